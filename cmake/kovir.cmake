@@ -1,0 +1,62 @@
+# Every folder of src/ builds one static library from the sources it holds, so a
+# new file needs no build edit. A folder may add a link.cmake beside its sources
+# for external libraries; it sees its target as KOVIR_TARGET.
+
+set(KOVIR_GAME_LIBS "" CACHE INTERNAL "")
+set(KOVIR_TOOL_LIBS "" CACHE INTERNAL "")
+
+function(kovir_library name dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    if(NOT sources)
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC Threads::Threads)
+    if(EXISTS ${dir}/link.cmake)
+        set(KOVIR_TARGET ${name})
+        include(${dir}/link.cmake)
+    endif()
+    set(KOVIR_GAME_LIBS ${KOVIR_GAME_LIBS} ${name} CACHE INTERNAL "")
+endfunction()
+
+# Writers in tools/<name>/: main.cpp is the command-line tool, the rest a
+# library that tests and the demo-disc builder call.
+function(kovir_tool name dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    if(sources)
+        add_library(kovir_tool_${name} STATIC ${sources})
+        target_include_directories(kovir_tool_${name} PUBLIC ${PROJECT_SOURCE_DIR}/tools
+                                                             ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(kovir_tool_${name} PUBLIC kovir_game)
+        if(EXISTS ${dir}/link.cmake)
+            set(KOVIR_TARGET kovir_tool_${name})
+            include(${dir}/link.cmake)
+        endif()
+        set(KOVIR_TOOL_LIBS ${KOVIR_TOOL_LIBS} kovir_tool_${name} CACHE INTERNAL "")
+    endif()
+    if(EXISTS ${dir}/main.cpp)
+        add_executable(kovir-${name} ${dir}/main.cpp)
+        target_include_directories(kovir-${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools
+                                                         ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(kovir-${name} PRIVATE kovir_tools)
+    endif()
+endfunction()
+
+# One test binary per folder of tests/ that holds tests; each links the whole game.
+function(kovir_test name dir)
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(test_${name} ${sources})
+    target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                                                    ${PROJECT_SOURCE_DIR}/src
+                                                    ${PROJECT_SOURCE_DIR}/tools)
+    target_link_libraries(test_${name} PRIVATE kovir_tools GTest::gtest GTest::gmock
+                                               kovir_test_main)
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "KOVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,19 @@
+// The port layer's precondition reporter. Failures name the source file and
+// line that the port layer has always reported ("Utility.cpp", 99), not the
+// host file, so that messages stay the same wherever the code lives.
+#pragma once
+
+// Formats into a 512-byte buffer (truncating) and returns it. The console
+// build printed nothing; callers decide whether the text goes to the log.
+const char* UtilPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "Fatal Error [ File:%s, Line:%d ]\n", written to the log, then the program stops.
+[[noreturn]] void UtilFatal(const char* file, int line);
+
+// "Warning [ File:%s, Line:%d ] %s\n", written to the log; the program goes on.
+void UtilWarning(const char* file, int line, const char* message);
+
+#define UTIL_REQUIRE(cond, file, line)                                                             \
+    do {                                                                                           \
+        if (!(cond)) UtilFatal(file, line);                                                        \
+    } while (0)

@@ -1,0 +1,30 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace test_support {
+
+temp_dir::temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kovir-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path source_dir() {
+    if (const char* s = std::getenv("KOVIR_SOURCE_DIR")) return s;
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+bool update_goldens() {
+    const char* s = std::getenv("KOVIR_UPDATE_GOLDENS");
+    return s && *s && *s != '0';
+}
+
+} // namespace test_support

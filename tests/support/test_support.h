@@ -1,0 +1,28 @@
+// Helpers shared by the test binaries.
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace test_support {
+
+// A fresh, empty folder for one test, removed when the object goes.
+class temp_dir {
+  public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The source tree, for goldens kept under tests/.
+std::filesystem::path source_dir();
+
+// True when goldens should be rewritten instead of compared (KOVIR_UPDATE_GOLDENS=1).
+bool update_goldens();
+
+} // namespace test_support
