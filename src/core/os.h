@@ -104,3 +104,36 @@ void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 typedef void (*os_report_hook)(const char* text);
 // Installs the receiver of OSReport texts (null = discard); returns the previous.
 os_report_hook OSSetReportHook(os_report_hook hook);
+
+// --- Time and system queries -----------------------------------------------
+
+constexpr u64 OS_TIMER_CLOCK = 147456000; // timer ticks per second
+
+// The 64-bit timer and its low 32 bits.
+u64 OSGetTime();
+s32 OSGetTick();
+
+struct OSCalendarTime {
+    s32 sec;
+    s32 min;
+    s32 hour;
+    s32 mday; // 1..31
+    s32 mon;  // 0..11
+    s32 year;
+    s32 wday; // days since day 0, mod 7
+    s32 yday; // 0..365
+    s32 msec;
+    s32 usec;
+};
+
+// Splits a tick count into a proleptic Gregorian date, day 0 being
+// 1 January of year 0 (64 bits of ticks reach into year 3964).
+void OSTicksToCalendarTime(u64 ticks, OSCalendarTime* out);
+
+// The platform's language setting as the game's language index (0 unless set).
+u8 OSGetLanguage();
+u32 OSGetPhysicalMemorySize();
+u32 OSGetSimulatedMemorySize();
+// 1 stereo (the start value), 0 mono.
+void OSSetSoundMode(s32 mode);
+s32 OSGetSoundMode();
