@@ -71,7 +71,7 @@ void require_fit(s32 id, const heap_layout& row, const heap_region& region) {
 // clang-format off
 const heap_layout heap_layout_table[HEAP_LAYOUT_COUNT] = {
     //  stage   background  chara    replay  flags
-    {4030752,  3473408, 3145728, 524320, 0},                      //  0 every main-loop run, after module modes
+    {4030752,  3473408, 3145728, 524320, 0},                      //  0 main-loop start; after modules
     {3670016,  3473408, 3670016,      0, 0},                      //  1 "rel_sam", "fight2"
     {2097184,     4128, 6815776,      0, 0},                      //  2 "bill"
     {4390944,  3473440, 3670048,      0, 0},                      //  3 "race2"

@@ -54,6 +54,14 @@ os_heap_desc& heap_desc(s32 heap, const char* caller) {
     return HeapArray[heap];
 }
 
+[[maybe_unused]] bool is_allocated_in(const os_heap_desc& hd, os_heap_cell* cell) {
+    if (!ee_memory_contains(cell, sizeof *cell) || !has_magic(cell)) return false;
+    for (os_heap_cell* c = hd.allocated; c; c = c->next) {
+        if (c == cell) return true;
+    }
+    return false;
+}
+
 // Links cell into the address-ordered free list and merges it with the
 // neighbours it touches; returns the new head.
 os_heap_cell* free_list_insert(os_heap_cell* head, os_heap_cell* cell) {
@@ -212,9 +220,10 @@ void OSFreeToHeap(s32 heap, void* ptr) {
     os_heap_desc& hd = heap_desc(heap, "OSFreeToHeap");
     os_heap_cell* cell = cell_of(ptr);
 #ifndef NDEBUG
-    // A pointer that is not an allocated block (freed twice, never allocated,
-    // moved) would otherwise be linked into the lists and corrupt them.
-    if (!ee_memory_contains(cell, sizeof *cell) || !has_magic(cell)) {
+    // A pointer that is not an allocated block of this heap (freed twice,
+    // never allocated, moved, or from another heap) would otherwise be linked
+    // into the lists and corrupt them.
+    if (!is_allocated_in(hd, cell)) {
         OSPanic(source_name, __LINE__, "OSFreeToHeap: %p is not an allocated block of heap %d", ptr,
                 heap);
     }

@@ -312,6 +312,10 @@ TEST_F(OsHeapDeathTest, FreeingSomethingThatIsNotABlockStops) {
     EXPECT_EXIT(OSFreeToHeap(h, p), testing::ExitedWithCode(1),
                 "Panic in file os_heap.cpp.*\n.*is not an allocated block of heap 0");
     EXPECT_EXIT(OSFreeToHeap(h, base + 8), testing::ExitedWithCode(1), "is not an allocated block");
+    s32 other = OSCreateHeap(base + 4096, base + 8192);
+    void* q = OSAllocFromHeap(other, 32);
+    EXPECT_EXIT(OSFreeToHeap(h, q), testing::ExitedWithCode(1),
+                "is not an allocated block of heap 0");
 }
 
 TEST_F(OsHeapDeathTest, HandlesThatNameNoHeapStop) {
