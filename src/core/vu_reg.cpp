@@ -4,7 +4,7 @@
 #include "core/math_mtx.h"
 #include "core/math_mtx_ops.h"
 
-alignas(16) mtx vu_mtx;
+mtx vu_mtx;
 
 void vu_mtx_a_load() { vu_mtx = mtx_a; }
 void vu_mtx_b_load() { vu_mtx = mtx_b; }
