@@ -9,6 +9,9 @@
 #include <cfloat>
 #include <cmath>
 
+// 2^-23: the library's threshold for "too small to divide by".
+constexpr f32 MATH_EPSILON = 1.1920929e-7f;
+
 // a / b; for b = ±0 the largest finite float with the quotient's sign.
 inline f32 math_div(f32 a, f32 b) {
     if (b == 0.0f) {

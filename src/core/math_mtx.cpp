@@ -3,6 +3,7 @@
 #include "core/math_angle.h"
 #include "core/math_float.h"
 #include "core/math_mtx_ops.h"
+#include "core/math_vec.h"
 #include "platform/ee/ee_fatal.h"
 
 #include <cstring>
@@ -116,9 +117,7 @@ void mtx_a_rot_from_mtx(const mtx* m) { std::memmove(&mtx_a, m, 3 * sizeof mtx_a
 
 namespace {
 
-vec3 cross(const f32* a, const f32* b) {
-    return vec3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+vec3 row3_of(const f32* r) { return vec3{r[0], r[1], r[2]}; }
 
 // Rows 0-2 already hold the inverse rotation; row 3 becomes -(t applied to them).
 void finish_inverse_translation(f32 tx, f32 ty, f32 tz) {
@@ -130,9 +129,9 @@ void finish_inverse_translation(f32 tx, f32 ty, f32 tz) {
 } // namespace
 
 void mtx_a_invert() {
-    const f32 *r0 = mtx_a[0], *r1 = mtx_a[1], *r2 = mtx_a[2];
-    vec3 c0 = cross(r1, r2), c1 = cross(r2, r0), c2 = cross(r0, r1);
-    f32 q = math_div(1.0f, r0[0] * c0.x + r0[1] * c0.y + r0[2] * c0.z);
+    vec3 r0 = row3_of(mtx_a[0]), r1 = row3_of(mtx_a[1]), r2 = row3_of(mtx_a[2]);
+    vec3 c0 = vec3_cross(r1, r2), c1 = vec3_cross(r2, r0), c2 = vec3_cross(r0, r1);
+    f32 q = math_div(1.0f, vec3_dot(r0, c0));
     f32 tx = mtx_a[3][0], ty = mtx_a[3][1], tz = mtx_a[3][2];
     row_store(mtx_a[0], row4{c0.x, c1.x, c2.x, 0.0f} * row_splat(q));
     row_store(mtx_a[1], row4{c0.y, c1.y, c2.y, 0.0f} * row_splat(q));

@@ -12,13 +12,12 @@ constexpr f32 SCREEN_CENTRE_X = 320.0f;
 constexpr f32 SCREEN_CENTRE_Y = 224.0f;
 constexpr f32 SCREEN_WIDTH = 640.0f;
 constexpr f32 SCREEN_HEIGHT = 448.0f;
-constexpr f32 EPSILON_2_23 = 1.1920929e-7f;
 
 // Into view space; false (with the far marker written) when z is too close to
 // 0 to divide by.
 bool to_view(const vec3* in, vec3* out) {
     mtx_a_tf_point(in, out);
-    if (std::fabs(out->z) <= EPSILON_2_23) {
+    if (std::fabs(out->z) <= MATH_EPSILON) {
         out->x = PROJECT_FAR_MARKER;
         out->y = PROJECT_FAR_MARKER;
         return false;

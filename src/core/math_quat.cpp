@@ -3,12 +3,12 @@
 #include "core/math_angle.h"
 #include "core/math_float.h"
 #include "core/math_mtx.h"
+#include "core/math_vec.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr f32 EPSILON_2_23 = 1.1920929e-7f; // 2^-23
 constexpr f32 PI = 3.1415927f;
 constexpr f32 HALF_PI = 1.5707964f;
 constexpr quat IDENTITY{0.0f, 0.0f, 0.0f, 1.0f};
@@ -26,14 +26,8 @@ quat scaled(const quat& q, f32 k) { return quat{q.x * k, q.y * k, q.z * k, q.w *
 
 quat normalised(const quat& q) { return scaled(q, math_rsqrt(norm2(q))); }
 
-f32 dot3(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-vec3 cross3(const vec3& a, const vec3& b) {
-    return vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 vec3 normalised3(const vec3& v) {
-    f32 k = math_rsqrt(dot3(v, v));
+    f32 k = math_rsqrt(vec3_dot(v, v));
     return vec3{v.x * k, v.y * k, v.z * k};
 }
 
@@ -73,7 +67,7 @@ void quat_normalize_fast(quat* q) { *q = normalised(*q); }
 
 void quat_inverse(quat* q) {
     f32 n = norm2(*q);
-    if (n < EPSILON_2_23) {
+    if (n < MATH_EPSILON) {
         *q = IDENTITY;
         return;
     }
@@ -120,8 +114,8 @@ void quat_from_mtx_a(quat* out) {
 }
 
 void quat_from_axis_angle(quat* out, const vec3* axis, s16 angle) {
-    f32 len2 = dot3(*axis, *axis);
-    if (len2 < EPSILON_2_23) {
+    f32 len2 = vec3_dot(*axis, *axis);
+    if (len2 < MATH_EPSILON) {
         *out = IDENTITY;
         return;
     }
@@ -132,9 +126,9 @@ void quat_from_axis_angle(quat* out, const vec3* axis, s16 angle) {
 }
 
 void quat_from_axis_rad(quat* out, const vec3* axis, f32 radians) {
-    f32 len2 = dot3(*axis, *axis);
+    f32 len2 = vec3_dot(*axis, *axis);
     f32 h = radians * 0.5f;
-    if (len2 < EPSILON_2_23 || (h == 0.0f && !std::signbit(h))) {
+    if (len2 < MATH_EPSILON || (h == 0.0f && !std::signbit(h))) {
         *out = IDENTITY;
         return;
     }
@@ -148,19 +142,19 @@ f32 quat_to_axis_angle(const quat* q, vec3* axis) {
 }
 
 void quat_from_two_dirs(quat* out, const vec3* a, const vec3* b) {
-    f32 d = dot3(*a, *b);
+    f32 d = vec3_dot(*a, *b);
     if (std::fabs(d) >= 0.99999f) {
         if (d > 0.0f) {
             *out = IDENTITY;
             return;
         }
         vec3 perp{0.0f, a->z, -a->y}; // a x (1, 0, 0)
-        if (std::sqrt(dot3(perp, perp)) < 0.000001f) perp = vec3{-a->z, 0.0f, a->x}; // a x (0, 1, 0)
+        if (std::sqrt(vec3_dot(perp, perp)) < 0.000001f) perp = vec3{-a->z, 0.0f, a->x}; // a x (0, 1, 0)
         vec3 u = normalised3(perp);
         *out = quat{u.x, u.y, u.z, 0.0f};
         return;
     }
-    vec3 u = normalised3(cross3(*a, *b));
+    vec3 u = normalised3(vec3_cross(*a, *b));
     f32 s = std::sqrt(0.5f - 0.5f * d);
     *out = quat{u.x * s, u.y * s, u.z * s, std::sqrt(0.5f + 0.5f * d)};
 }
@@ -176,10 +170,10 @@ void quat_nlerp(quat* out, const quat* a, const quat* b, f32 t) {
 }
 
 void quat_from_roll(quat* out, const vec3* d, const vec3* n, f32 r) {
-    vec3 axis = normalised3(cross3(*d, *n));
+    vec3 axis = normalised3(vec3_cross(*d, *n));
     mtx_lib.scratch = vec4{axis.x, axis.y, axis.z, 0.0f};
-    f32 len = std::sqrt(dot3(*d, *d));
-    f32 limit = PI * r - EPSILON_2_23;
+    f32 len = std::sqrt(vec3_dot(*d, *d));
+    f32 limit = PI * r - MATH_EPSILON;
     f32 m = len < limit ? len : limit;
     s16 angle = static_cast<s16>(math_trunc_s32(math_div(-ANG_UNITS_PER_RADIAN * m, r)));
     quat_from_axis_angle(out, &axis, angle);
@@ -187,11 +181,11 @@ void quat_from_roll(quat* out, const vec3* d, const vec3* n, f32 r) {
 
 void quat_point_velocity(const quat* q, vec3* out, const vec3* r, f32 s) {
     vec3 u = normalised3(vec3{q->x, q->y, q->z});
-    if (std::fabs(dot3(u, *r)) >= 0.99999988f) {
+    if (std::fabs(vec3_dot(u, *r)) >= 0.99999988f) {
         *out = vec3{0.0f, 0.0f, 0.0f};
         return;
     }
-    vec3 c = cross3(u, *r);
+    vec3 c = vec3_cross(u, *r);
     f32 k = 2.0f * clamped_acos(q->w);
     *out = vec3{c.x * k * s, c.y * k * s, c.z * k * s};
 }
@@ -199,7 +193,7 @@ void quat_point_velocity(const quat* q, vec3* out, const vec3* r, f32 s) {
 void quat_mul_conj_scaled(quat* out, const quat* a, const quat* b) {
     quat c{-b->x, -b->y, -b->z, b->w};
     quat v = normalised(hamilton(c, c));
-    if (std::fabs(v.w) < EPSILON_2_23) {
+    if (std::fabs(v.w) < MATH_EPSILON) {
         *out = IDENTITY;
         return;
     }

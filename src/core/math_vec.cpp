@@ -2,12 +2,8 @@
 
 #include "core/math_float.h"
 
-namespace {
-f32 dot(const vec3* a, const vec3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
-} // namespace
-
 f32 vec_cos_between(const vec3* a, const vec3* b) {
-    return dot(a, b) * math_rsqrt(dot(a, a) * dot(b, b));
+    return vec3_dot(*a, *b) * math_rsqrt(vec3_dot(*a, *a) * vec3_dot(*b, *b));
 }
 
 f32 vec_cos_between_xyz(f32 ax, f32 ay, f32 az, f32 bx, f32 by, f32 bz) {
@@ -22,11 +18,11 @@ void vec_lerp(const vec3* a, const vec3* b, vec3* out, f32 t) {
 }
 
 void vec_set_len(const vec3* v, vec3* out, f32 len) {
-    vec_scale(v, out, math_div_sqrt(len, dot(v, v)));
+    vec_scale(v, out, math_div_sqrt(len, vec3_dot(*v, *v)));
 }
 
 f32 vec_normalize_len(vec3* v) {
-    f32 len = std::sqrt(dot(v, v));
+    f32 len = std::sqrt(vec3_dot(*v, *v));
     vec_scale(v, v, math_div(1.0f, len));
     return len;
 }

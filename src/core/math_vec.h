@@ -3,6 +3,11 @@
 #pragma once
 #include "core/math_types.h"
 
+inline f32 vec3_dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline vec3 vec3_cross(const vec3& a, const vec3& b) {
+    return vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 // (a . b) / sqrt((a . a)(b . b)), with one reciprocal square root.
 f32 vec_cos_between(const vec3* a, const vec3* b);
 f32 vec_cos_between_xyz(f32 ax, f32 ay, f32 az, f32 bx, f32 by, f32 bz);
