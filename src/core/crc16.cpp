@@ -9,7 +9,8 @@ constexpr std::array<u16, 256> make_crc16_table() {
     std::array<u16, 256> table{};
     for (u32 i = 0; i < 256; i++) {
         u32 r = i << 8;
-        for (int bit = 0; bit < 8; bit++) r = (r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1;
+        for (int bit = 0; bit < 8; bit++)
+            r = (r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1;
         table[i] = static_cast<u16>(r);
     }
     return table;

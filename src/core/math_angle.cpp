@@ -16,7 +16,9 @@ struct tables_at_load {
 
 // The single-precision value of an arc function: evaluated in double and
 // rounded once, so every host's maths library gives the same bits.
-f32 single(f64 v) { return static_cast<f32>(v); }
+f32 single(f64 v) {
+    return static_cast<f32>(v);
+}
 
 // Radians to units, rounding toward minus infinity: a negative angle is taken
 // up by a whole turn before truncation, and the low 16 bits are kept.
@@ -45,7 +47,9 @@ f32 ang_tan(u16 angle) {
     return ang_tan_table[i];
 }
 
-s16 ang_atan(f32 x) { return units_from_radians(single(std::atan(static_cast<f64>(x)))); }
+s16 ang_atan(f32 x) {
+    return units_from_radians(single(std::atan(static_cast<f64>(x))));
+}
 
 s16 ang_atan2(f32 y, f32 x) {
     return units_from_radians(single(std::atan2(static_cast<f64>(y), static_cast<f64>(x))));

@@ -33,7 +33,9 @@ inline void ang_sin_cos(s16 angle, f32* sine, f32* cosine) {
     *cosine = std::bit_cast<f32>(std::bit_cast<u32>(ang_sin_cos_table[i][swap ^ 1]) | cosine_sign);
 }
 
-inline void ang_sin_cos_v(s16 angle, f32 out[2]) { ang_sin_cos(angle, &out[0], &out[1]); }
+inline void ang_sin_cos_v(s16 angle, f32 out[2]) {
+    ang_sin_cos(angle, &out[0], &out[1]);
+}
 
 inline f32 ang_sin(u16 angle) {
     u32 a = angle;

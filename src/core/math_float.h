@@ -22,9 +22,13 @@ inline f32 math_div(f32 a, f32 b) {
 }
 
 // a / sqrt(b): one reciprocal square root, saturating at b = 0.
-inline f32 math_div_sqrt(f32 a, f32 b) { return math_div(a, std::sqrt(b)); }
+inline f32 math_div_sqrt(f32 a, f32 b) {
+    return math_div(a, std::sqrt(b));
+}
 
-inline f32 math_rsqrt(f32 x) { return math_div_sqrt(1.0f, x); }
+inline f32 math_rsqrt(f32 x) {
+    return math_div_sqrt(1.0f, x);
+}
 
 // Truncation toward zero that saturates instead of overflowing: inputs come
 // from callers' physics and must never be undefined behaviour.

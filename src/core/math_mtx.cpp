@@ -25,7 +25,9 @@ struct lib_start {
 
 } // namespace
 
-void mtx_lib_init() { mtx_lib_init_stack(mtx_lib.stack, MTX_STACK_ENTRIES); }
+void mtx_lib_init() {
+    mtx_lib_init_stack(mtx_lib.stack, MTX_STACK_ENTRIES);
+}
 
 void mtx_lib_init_stack(mtx* base, int entries) {
     mtx_lib.stack_base = base;
@@ -39,14 +41,20 @@ void mtx_identity(mtx* m) {
     mtxop_identity_rot(*m);
     mtxop_set_translation(*m, 0.0f, 0.0f, 0.0f);
 }
-void mtx_a_identity() { mtx_identity(&mtx_a); }
-void mtx_a_identity_rot() { mtxop_identity_rot(mtx_a); }
+void mtx_a_identity() {
+    mtx_identity(&mtx_a);
+}
+void mtx_a_identity_rot() {
+    mtxop_identity_rot(mtx_a);
+}
 
 void mtx_a_from_translate(f32 x, f32 y, f32 z) {
     mtxop_identity_rot(mtx_a);
     mtxop_set_translation(mtx_a, x, y, z);
 }
-void mtx_a_from_translate_v(const vec3* v) { mtx_a_from_translate(v->x, v->y, v->z); }
+void mtx_a_from_translate_v(const vec3* v) {
+    mtx_a_from_translate(v->x, v->y, v->z);
+}
 
 void mtx_a_from_rot_x_sc(f32 s, f32 c) {
     mtxop_rot_x_sc(mtx_a, s, c);
@@ -80,7 +88,9 @@ void mtx_a_from_mtx_b_translate(f32 x, f32 y, f32 z) {
     mtx_a_from_mtx_b();
     mtxop_translate(mtx_a, x, y, z);
 }
-void mtx_a_from_mtx_b_translate_v(const vec3* v) { mtx_a_from_mtx_b_translate(v->x, v->y, v->z); }
+void mtx_a_from_mtx_b_translate_v(const vec3* v) {
+    mtx_a_from_mtx_b_translate(v->x, v->y, v->z);
+}
 
 void mtx_a_normalize_rows() {
     for (int i = 0; i < 3; i++) {
@@ -103,21 +113,35 @@ void mtx_a_peek() {
     mtx_a = *mtx_lib.stack_ptr;
 }
 
-void mtx_copy(const mtx* src, mtx* dst) { std::memmove(dst, src, sizeof(mtx)); }
-void mtx_a_to_mtx(mtx* m) { mtx_copy(&mtx_a, m); }
-void mtx_a_from_mtx(const mtx* m) { mtx_copy(m, &mtx_a); }
-void mtx_a_from_mtx_b() { mtx_copy(&mtx_b, &mtx_a); }
-void mtx_a_to_mtx_b() { mtx_copy(&mtx_a, &mtx_b); }
+void mtx_copy(const mtx* src, mtx* dst) {
+    std::memmove(dst, src, sizeof(mtx));
+}
+void mtx_a_to_mtx(mtx* m) {
+    mtx_copy(&mtx_a, m);
+}
+void mtx_a_from_mtx(const mtx* m) {
+    mtx_copy(m, &mtx_a);
+}
+void mtx_a_from_mtx_b() {
+    mtx_copy(&mtx_b, &mtx_a);
+}
+void mtx_a_to_mtx_b() {
+    mtx_copy(&mtx_a, &mtx_b);
+}
 
 void mtx_a_rot_to_mtx(mtx* m) {
     std::memmove(m, &mtx_a, 3 * sizeof mtx_a.m[0]);
     mtxop_set_translation(*m, 0.0f, 0.0f, 0.0f);
 }
-void mtx_a_rot_from_mtx(const mtx* m) { std::memmove(&mtx_a, m, 3 * sizeof mtx_a.m[0]); }
+void mtx_a_rot_from_mtx(const mtx* m) {
+    std::memmove(&mtx_a, m, 3 * sizeof mtx_a.m[0]);
+}
 
 namespace {
 
-vec3 row3_of(const f32* r) { return vec3{r[0], r[1], r[2]}; }
+vec3 row3_of(const f32* r) {
+    return vec3{r[0], r[1], r[2]};
+}
 
 // Rows 0-2 already hold the inverse rotation; row 3 becomes -(t applied to them).
 void finish_inverse_translation(f32 tx, f32 ty, f32 tz) {
@@ -150,22 +174,48 @@ void mtx_a_rigid_invert() {
     finish_inverse_translation(a[3][0], a[3][1], a[3][2]);
 }
 
-void mtx_mul(const mtx* m1, const mtx* m2, mtx* out) { mtxop_mul(*m1, *m2, *out); }
-void mtx_a_mul_right(const mtx* m) { mtxop_mul(mtx_a, *m, mtx_a); }
-void mtx_a_mul_left(const mtx* m) { mtxop_mul(*m, mtx_a, mtx_a); }
+void mtx_mul(const mtx* m1, const mtx* m2, mtx* out) {
+    mtxop_mul(*m1, *m2, *out);
+}
+void mtx_a_mul_right(const mtx* m) {
+    mtxop_mul(mtx_a, *m, mtx_a);
+}
+void mtx_a_mul_left(const mtx* m) {
+    mtxop_mul(*m, mtx_a, mtx_a);
+}
 
-void mtx_a_translate(f32 x, f32 y, f32 z) { mtxop_translate(mtx_a, x, y, z); }
-void mtx_a_translate_v(const vec3* v) { mtxop_translate(mtx_a, v->x, v->y, v->z); }
-void mtx_a_translate_neg(f32 x, f32 y, f32 z) { mtxop_translate(mtx_a, -x, -y, -z); }
-void mtx_a_translate_neg_v(const vec3* v) { mtxop_translate(mtx_a, -v->x, -v->y, -v->z); }
+void mtx_a_translate(f32 x, f32 y, f32 z) {
+    mtxop_translate(mtx_a, x, y, z);
+}
+void mtx_a_translate_v(const vec3* v) {
+    mtxop_translate(mtx_a, v->x, v->y, v->z);
+}
+void mtx_a_translate_neg(f32 x, f32 y, f32 z) {
+    mtxop_translate(mtx_a, -x, -y, -z);
+}
+void mtx_a_translate_neg_v(const vec3* v) {
+    mtxop_translate(mtx_a, -v->x, -v->y, -v->z);
+}
 
-void mtx_a_scale(f32 x, f32 y, f32 z) { mtxop_scale(mtx_a, x, y, z); }
-void mtx_a_scale_v(const vec3* v) { mtxop_scale(mtx_a, v->x, v->y, v->z); }
-void mtx_a_scale_uniform(f32 s) { mtxop_scale(mtx_a, s, s, s); }
+void mtx_a_scale(f32 x, f32 y, f32 z) {
+    mtxop_scale(mtx_a, x, y, z);
+}
+void mtx_a_scale_v(const vec3* v) {
+    mtxop_scale(mtx_a, v->x, v->y, v->z);
+}
+void mtx_a_scale_uniform(f32 s) {
+    mtxop_scale(mtx_a, s, s, s);
+}
 
-void mtx_a_rotate_x_sc(f32 s, f32 c) { mtxop_rotate_x_sc(mtx_a, s, c); }
-void mtx_a_rotate_y_sc(f32 s, f32 c) { mtxop_rotate_y_sc(mtx_a, s, c); }
-void mtx_a_rotate_z_sc(f32 s, f32 c) { mtxop_rotate_z_sc(mtx_a, s, c); }
+void mtx_a_rotate_x_sc(f32 s, f32 c) {
+    mtxop_rotate_x_sc(mtx_a, s, c);
+}
+void mtx_a_rotate_y_sc(f32 s, f32 c) {
+    mtxop_rotate_y_sc(mtx_a, s, c);
+}
+void mtx_a_rotate_z_sc(f32 s, f32 c) {
+    mtxop_rotate_z_sc(mtx_a, s, c);
+}
 void mtx_a_rotate_x(s16 angle) {
     f32 s, c;
     ang_sin_cos(angle, &s, &c);
@@ -183,15 +233,23 @@ void mtx_a_rotate_z(s16 angle) {
 }
 
 namespace {
-void store3(vec3* out, row4 r) { *out = vec3{r[0], r[1], r[2]}; }
+void store3(vec3* out, row4 r) {
+    *out = vec3{r[0], r[1], r[2]};
+}
 } // namespace
 
 void mtx_a_tf_point_xyz(vec3* out, f32 x, f32 y, f32 z) {
     store3(out, mtxop_tf_point(mtx_a, x, y, z));
 }
-void mtx_a_tf_vec_xyz(vec3* out, f32 x, f32 y, f32 z) { store3(out, mtxop_tf_vec(mtx_a, x, y, z)); }
-void mtx_a_tf_point(const vec3* in, vec3* out) { mtx_a_tf_point_xyz(out, in->x, in->y, in->z); }
-void mtx_a_tf_vec(const vec3* in, vec3* out) { mtx_a_tf_vec_xyz(out, in->x, in->y, in->z); }
+void mtx_a_tf_vec_xyz(vec3* out, f32 x, f32 y, f32 z) {
+    store3(out, mtxop_tf_vec(mtx_a, x, y, z));
+}
+void mtx_a_tf_point(const vec3* in, vec3* out) {
+    mtx_a_tf_point_xyz(out, in->x, in->y, in->z);
+}
+void mtx_a_tf_vec(const vec3* in, vec3* out) {
+    mtx_a_tf_vec_xyz(out, in->x, in->y, in->z);
+}
 
 void mtx_a_tf_point_q(const vec4* in, vec4* out) {
     *out = vec4_of(mtxop_tf_point(mtx_a, in->x, in->y, in->z));

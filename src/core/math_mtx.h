@@ -11,7 +11,7 @@ constexpr int MTX_STACK_ENTRIES = 32;
 struct mtx_lib_block {
     mtx a;
     mtx b;
-    vec4 scratch; // quat_from_roll keeps its rolling axis here
+    vec4 scratch;    // quat_from_roll keeps its rolling axis here
     mtx* stack_base; // lowest entry
     mtx* stack_end;  // one past the highest entry
     mtx* stack_ptr;  // current top; stack_end when empty (the stack grows down)

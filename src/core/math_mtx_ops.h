@@ -48,8 +48,8 @@ inline void mtxop_rotate_z_sc(mtx& m, f32 s, f32 c) {
 }
 
 inline void mtxop_translate(mtx& m, f32 x, f32 y, f32 z) {
-    row_store(m[3], row_affine(row_load(m[3]), row_load(m[0]), row_load(m[1]), row_load(m[2]),
-                               x, y, z));
+    row_store(m[3],
+              row_affine(row_load(m[3]), row_load(m[0]), row_load(m[1]), row_load(m[2]), x, y, z));
 }
 
 // Only the x, y and z lanes scale: w stays exactly as it was.
@@ -78,7 +78,9 @@ inline row4 mtxop_tf_vec(const mtx& m, f32 x, f32 y, f32 z) {
     return row_linear(row_load(m[0]), row_load(m[1]), row_load(m[2]), x, y, z);
 }
 
-inline f32 mtxop_dot3(const f32* a, f32 x, f32 y, f32 z) { return a[0] * x + a[1] * y + a[2] * z; }
+inline f32 mtxop_dot3(const f32* a, f32 x, f32 y, f32 z) {
+    return a[0] * x + a[1] * y + a[2] * z;
+}
 
 // The direction (x, y, z) seen in the matrix's frame: dots with rows 0-2.
 inline vec3 mtxop_rigid_inv_vec(const mtx& m, f32 x, f32 y, f32 z) {

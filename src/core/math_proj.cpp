@@ -32,9 +32,13 @@ void to_pixels(vec3* v, f32 f, f32 aspect) {
     v->x = x;
 }
 
-f32 horizontal(f32 x, f32 z) { return std::sqrt(x * x + z * z); }
+f32 horizontal(f32 x, f32 z) {
+    return std::sqrt(x * x + z * z);
+}
 
-s16 pitch_of(const vec3& d) { return ang_atan2(d.y, horizontal(d.x, d.z)); }
+s16 pitch_of(const vec3& d) {
+    return ang_atan2(d.y, horizontal(d.x, d.z));
+}
 
 } // namespace
 
@@ -111,7 +115,9 @@ void mtx_a_to_view_angles3(s16* yaw, s16* pitch, s16* roll) {
     mtx_a_pop();
 }
 
-void mtx_a_to_view_angles(s16 out[3]) { mtx_a_to_view_angles3(&out[1], &out[0], &out[2]); }
+void mtx_a_to_view_angles(s16 out[3]) {
+    mtx_a_to_view_angles3(&out[1], &out[0], &out[2]);
+}
 
 void mtx_to_angles_zyx(s16* z, s16* y, s16* x) {
     mtx_a_push();

@@ -11,11 +11,16 @@ constexpr f32 PROJECT_FAR_MARKER = 10000.0f;
 // All projections write (screen x, screen y, view z). f is the tangent of half
 // the field of view, aspect the width over the height. A point at view z 0
 // gets the far marker; points behind the viewer project mirrored.
-void project_to_screen(const vec3* in, vec3* out, f32 f, f32 aspect);       // normalised
-void project_to_screen_px(const vec3* in, vec3* out, f32 f, f32 aspect);    // 640 x 448 pixels
-void project_to_screen_clip(const vec3* in, vec3* out, f32 f, f32 aspect);  // pixels, marker off screen
-void project_to_screen_persp(const vec3* in, vec3* out, f32 f);             // normalised, screen aspect
-void project_to_screen_px_sq(const vec3* in, vec3* out, f32 f);             // pixels, no aspect
+// Normalised coordinates.
+void project_to_screen(const vec3* in, vec3* out, f32 f, f32 aspect);
+// Pixels of the 640 x 448 picture.
+void project_to_screen_px(const vec3* in, vec3* out, f32 f, f32 aspect);
+// Pixels, with the far marker for anything on or beyond the picture's edges.
+void project_to_screen_clip(const vec3* in, vec3* out, f32 f, f32 aspect);
+// Normalised, with the picture's own aspect.
+void project_to_screen_persp(const vec3* in, vec3* out, f32 f);
+// Pixels without aspect correction.
+void project_to_screen_px_sq(const vec3* in, vec3* out, f32 f);
 
 // The direction from -> to.
 void dir_to_angles_xy(const vec3* from, const vec3* to, s16* pitch, s16* yaw);
@@ -40,11 +45,19 @@ void mtx_a_look_dir(const vec3* eye, const vec3* target);
 
 // The names the rest of the game calls these by.
 // dir_to_view_angles
-inline void mtx_to_angles(const vec3* d, s16* pitch, s16* yaw) { dir_to_view_angles(d, pitch, yaw); }
+inline void mtx_to_angles(const vec3* d, s16* pitch, s16* yaw) {
+    dir_to_view_angles(d, pitch, yaw);
+}
 // dir_to_view_angles_xy
-inline void mtx_to_angles_xy(const vec3* d, s16 out[3]) { dir_to_view_angles_xy(d, out); }
+inline void mtx_to_angles_xy(const vec3* d, s16 out[3]) {
+    dir_to_view_angles_xy(d, out);
+}
 // mtx_a_to_view_angles3
-inline void vec_to_angles(s16* yaw, s16* pitch, s16* roll) { mtx_a_to_view_angles3(yaw, pitch, roll); }
+inline void vec_to_angles(s16* yaw, s16* pitch, s16* roll) {
+    mtx_a_to_view_angles3(yaw, pitch, roll);
+}
 // mtx_a_to_angles_yxz: the x, y, z triple that drawing with rotate Y, X, Z
 // turns back into A's rotation.
-inline void vec_to_angles_yx(s16 out[3]) { mtx_a_to_angles_yxz(out); }
+inline void vec_to_angles_yx(s16 out[3]) {
+    mtx_a_to_angles_yxz(out);
+}

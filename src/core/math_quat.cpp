@@ -20,11 +20,17 @@ quat hamilton(const quat& p, const quat& q) {
                 p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
 }
 
-f32 norm2(const quat& q) { return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w; }
+f32 norm2(const quat& q) {
+    return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+}
 
-quat scaled(const quat& q, f32 k) { return quat{q.x * k, q.y * k, q.z * k, q.w * k}; }
+quat scaled(const quat& q, f32 k) {
+    return quat{q.x * k, q.y * k, q.z * k, q.w * k};
+}
 
-quat normalised(const quat& q) { return scaled(q, math_rsqrt(norm2(q))); }
+quat normalised(const quat& q) {
+    return scaled(q, math_rsqrt(norm2(q)));
+}
 
 vec3 normalised3(const vec3& v) {
     f32 k = math_rsqrt(vec3_dot(v, v));
@@ -41,8 +47,7 @@ f32 series_sin(f32 v) {
     f32 x5 = x3 * x2;
     f32 x7 = x5 * x2;
     f32 x9 = x7 * x2;
-    f32 s = x - 0.16666657f * x3 + 0.0083330255f * x5 - 0.00019807414f * x7 +
-            0.0000026018870f * x9;
+    f32 s = x - 0.16666657f * x3 + 0.0083330255f * x5 - 0.00019807414f * x7 + 0.0000026018870f * x9;
     return (n & 1) ? -s : s;
 }
 
@@ -55,7 +60,9 @@ f32 clamped_acos(f32 w) {
 
 } // namespace
 
-void quat_mul(quat* out, const quat* a, const quat* b) { *out = normalised(hamilton(*a, *b)); }
+void quat_mul(quat* out, const quat* a, const quat* b) {
+    *out = normalised(hamilton(*a, *b));
+}
 
 void quat_normalize(quat* q) {
     f32 n = norm2(*q);
@@ -63,7 +70,9 @@ void quat_normalize(quat* q) {
     *q = scaled(*q, math_rsqrt(n));
 }
 
-void quat_normalize_fast(quat* q) { *q = normalised(*q); }
+void quat_normalize_fast(quat* q) {
+    *q = normalised(*q);
+}
 
 void quat_inverse(quat* q) {
     f32 n = norm2(*q);
@@ -149,7 +158,8 @@ void quat_from_two_dirs(quat* out, const vec3* a, const vec3* b) {
             return;
         }
         vec3 perp{0.0f, a->z, -a->y}; // a x (1, 0, 0)
-        if (std::sqrt(vec3_dot(perp, perp)) < 0.000001f) perp = vec3{-a->z, 0.0f, a->x}; // a x (0, 1, 0)
+        if (std::sqrt(vec3_dot(perp, perp)) < 0.000001f)
+            perp = vec3{-a->z, 0.0f, a->x}; // a x (0, 1, 0)
         vec3 u = normalised3(perp);
         *out = quat{u.x, u.y, u.z, 0.0f};
         return;

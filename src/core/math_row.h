@@ -12,10 +12,18 @@ inline row4 row_load(const f32* p) {
     std::memcpy(&r, p, sizeof r);
     return r;
 }
-inline void row_store(f32* p, row4 r) { std::memcpy(p, &r, sizeof r); }
-inline row4 row_splat(f32 v) { return row4{v, v, v, v}; }
-inline row4 row_of(const vec4& v) { return row4{v.x, v.y, v.z, v.w}; }
-inline vec4 vec4_of(row4 r) { return vec4{r[0], r[1], r[2], r[3]}; }
+inline void row_store(f32* p, row4 r) {
+    std::memcpy(p, &r, sizeof r);
+}
+inline row4 row_splat(f32 v) {
+    return row4{v, v, v, v};
+}
+inline row4 row_of(const vec4& v) {
+    return row4{v.x, v.y, v.z, v.w};
+}
+inline vec4 vec4_of(row4 r) {
+    return vec4{r[0], r[1], r[2], r[3]};
+}
 
 // One summation order everywhere, translation first, so that a transform
 // reached by two roads (translate then apply, or multiply) gives the same bits.

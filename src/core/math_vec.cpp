@@ -11,7 +11,9 @@ f32 vec_cos_between_xyz(f32 ax, f32 ay, f32 az, f32 bx, f32 by, f32 bz) {
     return vec_cos_between(&a, &b);
 }
 
-f32 vec_cos_between_w(const vec3* a, const vec3* b) { return vec_cos_between(a, b); }
+f32 vec_cos_between_w(const vec3* a, const vec3* b) {
+    return vec_cos_between(a, b);
+}
 
 void vec_lerp(const vec3* a, const vec3* b, vec3* out, f32 t) {
     *out = vec3{a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t, a->z + (b->z - a->z) * t};
@@ -35,4 +37,6 @@ void vec_add(const vec3* a, const vec3* b, vec3* out) {
     *out = vec3{a->x + b->x, a->y + b->y, a->z + b->z};
 }
 
-void vec_scale(const vec3* v, vec3* out, f32 s) { *out = vec3{v->x * s, v->y * s, v->z * s}; }
+void vec_scale(const vec3* v, vec3* out, f32 s) {
+    *out = vec3{v->x * s, v->y * s, v->z * s};
+}

@@ -3,7 +3,9 @@
 #pragma once
 #include "core/math_types.h"
 
-inline f32 vec3_dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline f32 vec3_dot(const vec3& a, const vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline vec3 vec3_cross(const vec3& a, const vec3& b) {
     return vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

@@ -61,7 +61,7 @@ void vu_mtx_rotate_y_sc(vec4 sc);
 void vu_mtx_rotate_y(s16 angle);
 void vu_mtx_rotate_z_sc(vec4 sc);
 void vu_mtx_rotate_z(s16 angle);
-void vu_mtx_mul_right(const mtx* m); // R = R o m
+void vu_mtx_mul_right(const mtx* m);  // R = R o m
 void vu_mtx_from_quat(const quat* q); // row 3 = (0, 0, 0, 1)
 
 // A = R, and R becomes position and normal matrix 0 of the graphics layer.

@@ -29,9 +29,12 @@ TEST(AngleSinCos, QuarterAnglesAndSignedZeros) {
         f32 sine, cosine;
     };
     const row rows[] = {
-        {0x0000, 0.0f, 1.0f},        {0x4000, 1.0f, -0.0f},
-        {0x8000, -0.0f, -1.0f},      {0xC000, -1.0f, 0.0f},
-        {0x2000, 0.70710677f, 0.70710677f}, {0xE000, -0.70710677f, 0.70710677f},
+        {0x0000, 0.0f, 1.0f},
+        {0x4000, 1.0f, -0.0f},
+        {0x8000, -0.0f, -1.0f},
+        {0xC000, -1.0f, 0.0f},
+        {0x2000, 0.70710677f, 0.70710677f},
+        {0xE000, -0.70710677f, 0.70710677f},
     };
     for (const row& r : rows) {
         f32 s, c;
@@ -51,7 +54,8 @@ TEST(AngleSinCos, EveryAngleAgreesWithTheShiftedSine) {
         ang_sin_cos(static_cast<s16>(a), &s, &c);
         ang_sin_cos_v(static_cast<s16>(a), v);
         ASSERT_EQ(std::bit_cast<u32>(s), std::bit_cast<u32>(ang_sin(static_cast<u16>(a)))) << a;
-        ASSERT_EQ(std::bit_cast<u32>(c), std::bit_cast<u32>(ang_sin(static_cast<u16>(a + 0x4000)))) << a;
+        ASSERT_EQ(std::bit_cast<u32>(c), std::bit_cast<u32>(ang_sin(static_cast<u16>(a + 0x4000))))
+            << a;
         ASSERT_EQ(std::bit_cast<u32>(v[0]), std::bit_cast<u32>(s));
         ASSERT_EQ(std::bit_cast<u32>(v[1]), std::bit_cast<u32>(c));
     }

@@ -148,7 +148,8 @@ TEST_F(MtxTest, GeneralInverseAndTheSingularCase) {
     mtx_a_scale(1, 0, 1);
     mtx_a_invert();
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) EXPECT_TRUE(std::isfinite(mtx_a[i][j])) << i << "," << j;
+        for (int j = 0; j < 4; j++)
+            EXPECT_TRUE(std::isfinite(mtx_a[i][j])) << i << "," << j;
     EXPECT_EQ(mtx_a[3][3], 1.0f);
 }
 
@@ -197,15 +198,18 @@ TEST_F(MtxTest, StackPushPopPeek) {
     EXPECT_TRUE(same_values(mtx_a, pushed));
     EXPECT_EQ(mtx_lib.stack_ptr, empty);
 
-    for (int i = 0; i < MTX_STACK_ENTRIES; i++) mtx_a_push();
-    for (int i = 0; i < MTX_STACK_ENTRIES; i++) mtx_a_pop();
+    for (int i = 0; i < MTX_STACK_ENTRIES; i++)
+        mtx_a_push();
+    for (int i = 0; i < MTX_STACK_ENTRIES; i++)
+        mtx_a_pop();
     EXPECT_EQ(mtx_lib.stack_ptr, empty);
 }
 
 TEST_F(MtxTest, StackMisuseStopsTheProgram) {
     EXPECT_EXIT(
         {
-            for (int i = 0; i <= MTX_STACK_ENTRIES; i++) mtx_a_push();
+            for (int i = 0; i <= MTX_STACK_ENTRIES; i++)
+                mtx_a_push();
         },
         testing::ExitedWithCode(1), "matrix stack overflow");
     EXPECT_EXIT(mtx_a_pop(), testing::ExitedWithCode(1), "matrix stack underflow");

@@ -57,11 +57,9 @@ TEST_F(ProjTest, ClipMarksPixelsOnOrBeyondTheEdges) {
         bool kept;
     };
     const row rows[] = {
-        {{0, 1, -1}, false},  // y' = 0 exactly
-        {{0, -1, -1}, false}, // y' = 448 exactly
-        {{0, 0.99f, -1}, true},
-        {{1, 0, -1}, true},
-        {{1.1f, 0, -1}, false}, // past x' = 640
+        {{0, 1, -1}, false},                                                 // y' = 0 exactly
+        {{0, -1, -1}, false},                                                // y' = 448 exactly
+        {{0, 0.99f, -1}, true},  {{1, 0, -1}, true}, {{1.1f, 0, -1}, false}, // past x' = 640
         {{-1.1f, 0, -1}, false},
     };
     for (const row& r : rows) {
@@ -109,7 +107,10 @@ struct extraction_case {
     s16 x, y, z;
 };
 const extraction_case extraction_cases[] = {
-    {0, 0, 0}, {0x1000, 0x2000, 0x0400}, {-0x2000, 0x6000, -0x1800}, {0x3800, -0x7000, 0x7f00},
+    {0, 0, 0},
+    {0x1000, 0x2000, 0x0400},
+    {-0x2000, 0x6000, -0x1800},
+    {0x3800, -0x7000, 0x7f00},
 };
 
 void expect_angle_near(s16 actual, s16 expected) {

@@ -179,8 +179,10 @@ TEST_F(QuatTest, RollTurnsWithTheSurfaceAndStopsShortOfAHalfTurn) {
 
 TEST_F(QuatTest, FromMatrixGivesTheQuaternionBack) {
     const quat cases[] = {
-        normalised({0.1f, 0.2f, 0.3f, 0.9f}),  normalised({0.9f, 0.1f, 0.2f, 0.1f}),
-        normalised({0.1f, 0.9f, -0.2f, 0.1f}), normalised({-0.1f, 0.2f, 0.9f, 0.1f}),
+        normalised({0.1f, 0.2f, 0.3f, 0.9f}),
+        normalised({0.9f, 0.1f, 0.2f, 0.1f}),
+        normalised({0.1f, 0.9f, -0.2f, 0.1f}),
+        normalised({-0.1f, 0.2f, 0.9f, 0.1f}),
         {1, 0, 0, 0},
     };
     for (const quat& q : cases) {
