@@ -4,7 +4,7 @@
 #include "core/math_float.h"
 #include "core/math_mtx_ops.h"
 #include "core/math_vec.h"
-#include "platform/ee/ee_fatal.h"
+#include "core/os.h"
 
 #include <cstring>
 
@@ -15,8 +15,8 @@ namespace {
 // The stack fits balanced use; a 33rd push or a pop of an empty stack would
 // write or read outside it, so they stop the program instead.
 [[noreturn, gnu::cold, gnu::noinline]] void mtx_stack_fault(const char* what) {
-    ee_fatal("matrix stack %s (%d entries)", what,
-             static_cast<int>(mtx_lib.stack_end - mtx_lib.stack_base));
+    OSPanic("math_mtx.cpp", __LINE__, "matrix stack %s (%d entries)\n", what,
+            static_cast<int>(mtx_lib.stack_end - mtx_lib.stack_base));
 }
 
 struct lib_start {
