@@ -109,13 +109,21 @@ u32 lz_decompress(const u8* src, u32 src_size, u8* dst, u32 dst_size, lz_status*
 lz_header lz_file_header(const char* name, const u8* head, u32 head_size, u32 file_size) {
     lz_header header;
     lz_status status = lz_read_header(head, head_size, file_size, &header);
-    if (status != LZ_OK) ee_fatal("%s: %s", name, lz_status_text(status));
+    if (status != LZ_OK)
+        ee_fatal("%s: %s (header: packed %u, unpacked %u; file of %u bytes)", name,
+                 lz_status_text(status), header.packed_size, header.unpacked_size, file_size);
     return header;
 }
 
 u32 lz_file_unpack(const char* name, const u8* image, u32 image_size, u8* dst, u32 dst_size) {
     lz_status status;
     u32 size = lz_decompress(image, image_size, dst, dst_size, &status);
-    if (status != LZ_OK) ee_fatal("%s: %s", name, lz_status_text(status));
+    if (status != LZ_OK) {
+        lz_header header;
+        lz_read_header(image, image_size, image_size, &header);
+        ee_fatal("%s: %s (header: packed %u, unpacked %u; %u bytes read, buffer of %u)", name,
+                 lz_status_text(status), header.packed_size, header.unpacked_size, image_size,
+                 dst_size);
+    }
     return size;
 }
