@@ -14,8 +14,8 @@ namespace {
 constexpr size_t MIXED_SIZE = 1 << 20;
 
 std::vector<u8> make_mixed() {
-    static const char* vocabulary[] = {"ball", "stage", "goal", "banana", "tilt", "floor",
-                                       "course", "time", "jump", "bumper", "switch", "world"};
+    static const char* vocabulary[] = {"ball",   "stage", "goal", "banana", "tilt",   "floor",
+                                       "course", "time",  "jump", "bumper", "switch", "world"};
     std::mt19937 rng(1);
     std::vector<u8> out;
     while (out.size() < MIXED_SIZE) {
@@ -38,7 +38,8 @@ std::vector<u8> make_mixed() {
             out.insert(out.end(), 16 + rng() % 200, u8(rng() % 3));
             break;
         default: // noise, as in packed texture data
-            for (int b = 0; b < 96; ++b) out.push_back(u8(rng()));
+            for (int b = 0; b < 96; ++b)
+                out.push_back(u8(rng()));
             break;
         }
     }

@@ -49,8 +49,7 @@ template <class T> void CScpParser::FreePool(UtilPool<T>& pool, T*& storage) {
 
 void CScpParser::Init(UtilAllocator* alloc, u32 token_capacity, u32 keywords, u32 separators) {
     UTIL_REQUIRE(token_ == nullptr && token_capacity >= 2, FILE_NAME, 223);
-    UTIL_REQUIRE(alloc != nullptr, FILE_NAME, 223);
-    alloc_ = alloc;
+    alloc_ = alloc ? alloc : UtilSystemAllocator();
     token_ = static_cast<char*>(alloc_->Allocate(token_capacity));
     UTIL_REQUIRE(token_ != nullptr, FILE_NAME, 228);
     token_[0] = 0;
@@ -138,7 +137,8 @@ bool CScpParser::SkipToToken(bool same_line) {
             ++cursor_;
         } else if (c == '/' && cursor_ + 1 < end_ && cursor_[1] == '/') {
             if (same_line) return false;
-            while (cursor_ < end_ && *cursor_ != '\n') ++cursor_;
+            while (cursor_ < end_ && *cursor_ != '\n')
+                ++cursor_;
         } else {
             return true;
         }

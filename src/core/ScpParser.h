@@ -56,8 +56,7 @@ class CScpParser {
     s32 ScpDispatchKeyword(const char* token, void* arg);
 
   private:
-    template <class T>
-    void BuildPool(UtilPool<T>& pool, T*& storage, u32 count, int nodes_line);
+    template <class T> void BuildPool(UtilPool<T>& pool, T*& storage, u32 count, int nodes_line);
     template <class T> void FreePool(UtilPool<T>& pool, T*& storage);
     bool IsSeparator(char c);
     bool SkipToToken(bool same_line);

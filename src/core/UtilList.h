@@ -98,7 +98,8 @@ template <class T> class UtilList {
     }
     // Empties the list; its nodes become free-standing.
     void Reset() {
-        while (head_) Detach(head_);
+        while (head_)
+            Detach(head_);
         iterator_ = nullptr;
     }
     u32 Count() const { return count_; }
@@ -183,7 +184,8 @@ template <class T> class UtilPool {
         free_.PushBack(node);
     }
     void Clear() {
-        while (Node* node = used_.PopFront()) free_.PushBack(node);
+        while (Node* node = used_.PopFront())
+            free_.PushBack(node);
     }
     // Forgets the node array, e.g. before its memory is released.
     void Teardown() {

@@ -11,7 +11,8 @@ const char FILE_NAME[] = "Utility.cpp";
 // A 64-byte copy of a caller's name with "/" taken as "\".
 void copy_with_backslashes(char* out, const char* in) {
     size_t i = 0;
-    for (; in[i]; ++i) out[i] = in[i] == '/' ? '\\' : in[i];
+    for (; in[i]; ++i)
+        out[i] = in[i] == '/' ? '\\' : in[i];
     out[i] = 0;
 }
 
@@ -36,7 +37,8 @@ void PathUpDir(char* out, const char* dir) {
     UTIL_REQUIRE(n > 1, FILE_NAME, 689);
     if (out[n - 2] == ':') return;
     size_t cut = n - 1;
-    while (cut > 0 && out[cut - 1] != '\\') --cut;
+    while (cut > 0 && out[cut - 1] != '\\')
+        --cut;
     out[cut] = 0;
 }
 

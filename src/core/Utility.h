@@ -15,3 +15,20 @@ class UtilAllocator {
   protected:
     ~UtilAllocator() = default;
 };
+
+// Bit 31 of a size asks for the user area to be zero-filled; bits 0-30 are
+// the size.
+constexpr u32 UTIL_ALLOC_CLEAR = 0x80000000;
+
+// A block from OS heap 0, the system heap (made current for the call and
+// restored). Pass the block to UtilUserPtr for its memory and to UtilFree.
+void* UtilAlloc(u32 size);
+// The same from the current heap.
+void* UtilAllocCurHeap(u32 size);
+// The block's 64-byte-aligned user area.
+void* UtilUserPtr(void* block);
+// Returns the block to the heap it came from; null does nothing.
+void UtilFree(void* block);
+
+// Blocks of UtilAlloc, for port-layer objects that take an allocator.
+UtilAllocator* UtilSystemAllocator();

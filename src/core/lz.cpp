@@ -1,6 +1,6 @@
 #include "core/lz.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "core/os.h"
 
 #include <cstring>
 
@@ -29,14 +29,16 @@ void copy_match(u8* dst, u8* out, u32 dist, u32 len, const u8* out_end) {
         // Eight bytes at a time; each block reads only bytes already written
         // since dist >= 8. Up to 7 bytes past the match are scribbled, inside
         // the buffer, and rewritten by what follows.
-        for (u32 k = 0; k < blocks; k += 8) std::memcpy(out + k, from + k, 8);
+        for (u32 k = 0; k < blocks; k += 8)
+            std::memcpy(out + k, from + k, 8);
         return;
     }
     if (dist == 1) {
         std::memset(out, *from, len);
         return;
     }
-    for (u32 k = 0; k < len; ++k) out[k] = from[k];
+    for (u32 k = 0; k < len; ++k)
+        out[k] = from[k];
 }
 
 // The stream ends when the input runs out; a well-formed one has produced
@@ -73,13 +75,20 @@ lz_status unpack_stream(const u8* in, const u8* in_end, u8* dst, u8* out_end) {
 
 const char* lz_status_text(lz_status status) {
     switch (status) {
-    case LZ_OK: return "ok";
-    case LZ_SHORT_HEADER: return "file is shorter than its 8-byte header";
-    case LZ_ZERO_SIZE: return "header gives a size of 0";
-    case LZ_BAD_PACKED_SIZE: return "packed size in the header does not match the file";
-    case LZ_NO_ROOM: return "unpacked size is larger than the buffer given";
-    case LZ_OVERRUN: return "stream goes on past the unpacked size";
-    case LZ_SHORT_STREAM: return "stream ends before the unpacked size";
+    case LZ_OK:
+        return "ok";
+    case LZ_SHORT_HEADER:
+        return "file is shorter than its 8-byte header";
+    case LZ_ZERO_SIZE:
+        return "header gives a size of 0";
+    case LZ_BAD_PACKED_SIZE:
+        return "packed size in the header does not match the file";
+    case LZ_NO_ROOM:
+        return "unpacked size is larger than the buffer given";
+    case LZ_OVERRUN:
+        return "stream goes on past the unpacked size";
+    case LZ_SHORT_STREAM:
+        return "stream ends before the unpacked size";
     }
     return "unknown fault";
 }
@@ -110,8 +119,8 @@ lz_header lz_file_header(const char* name, const u8* head, u32 head_size, u32 fi
     lz_header header;
     lz_status status = lz_read_header(head, head_size, file_size, &header);
     if (status != LZ_OK)
-        ee_fatal("%s: %s (header: packed %u, unpacked %u; file of %u bytes)", name,
-                 lz_status_text(status), header.packed_size, header.unpacked_size, file_size);
+        OSPanic("lz.cpp", __LINE__, "%s: %s (header: packed %u, unpacked %u; file of %u bytes)",
+                name, lz_status_text(status), header.packed_size, header.unpacked_size, file_size);
     return header;
 }
 
@@ -121,9 +130,10 @@ u32 lz_file_unpack(const char* name, const u8* image, u32 image_size, u8* dst, u
     if (status != LZ_OK) {
         lz_header header;
         lz_read_header(image, image_size, image_size, &header);
-        ee_fatal("%s: %s (header: packed %u, unpacked %u; %u bytes read, buffer of %u)", name,
-                 lz_status_text(status), header.packed_size, header.unpacked_size, image_size,
-                 dst_size);
+        OSPanic("lz.cpp", __LINE__,
+                "%s: %s (header: packed %u, unpacked %u; %u bytes read, buffer of %u)", name,
+                lz_status_text(status), header.packed_size, header.unpacked_size, image_size,
+                dst_size);
     }
     return size;
 }

@@ -41,8 +41,7 @@ lz_status lz_read_header(const u8* image, u32 image_size, u32 file_size, lz_head
 // Returns the unpacked size, or 0 when the image is unusable; status (when
 // given) says why. Nothing is read or written outside the two buffers, and a
 // damaged stream never writes past the unpacked size.
-u32 lz_decompress(const u8* src, u32 src_size, u8* dst, u32 dst_size,
-                  lz_status* status = nullptr);
+u32 lz_decompress(const u8* src, u32 src_size, u8* dst, u32 dst_size, lz_status* status = nullptr);
 
 // For loaders: the same two steps, stopping the program with a message that
 // names the file and the fault. lz_file_header takes the first bytes of the

@@ -6,10 +6,13 @@ namespace {
 
 u32 pixel_size(u32 mode) {
     switch (mode) {
-    case RLE_PALETTE_RGBA32: return 4;
-    case RLE_PALETTE_RGB24: return 3;
+    case RLE_PALETTE_RGBA32:
+        return 4;
+    case RLE_PALETTE_RGB24:
+        return 3;
     case RLE_PALETTE_RAW16:
-    case RLE_PALETTE_RAW16_ALT: return 2;
+    case RLE_PALETTE_RAW16_ALT:
+        return 2;
     }
     return 0;
 }
@@ -24,7 +27,8 @@ void build_pixels(u8 pixels[256][4], const u8* palette, u32 mode) {
             value = (colour & 0x1f) << 3 | ((colour >> 5) & 0x1f) << 11 |
                     ((colour >> 10) & 0x1f) << 19 | (colour & 0x8000 ? 0x80000000u : 0);
         }
-        for (u32 b = 0; b < 4; ++b) pixels[i][b] = u8(value >> (8 * b));
+        for (u32 b = 0; b < 4; ++b)
+            pixels[i][b] = u8(value >> (8 * b));
     }
 }
 
@@ -46,12 +50,14 @@ u32 rle_palette_unpack(u8* dst, const u8* src, u32 src_size, u32 count, u32 mode
             const u8* pixel = pixels[*in++];
             u32 run = control & 0x7f;
             if (run > count) run = count;
-            for (u32 k = 0; k < run; ++k, dst += size) std::memcpy(dst, pixel, size);
+            for (u32 k = 0; k < run; ++k, dst += size)
+                std::memcpy(dst, pixel, size);
             count -= run;
         } else {
             u32 run = control <= count ? control : count;
             u32 have = run <= u32(in_end - in) ? run : u32(in_end - in);
-            for (u32 k = 0; k < have; ++k, dst += size) std::memcpy(dst, pixels[in[k]], size);
+            for (u32 k = 0; k < have; ++k, dst += size)
+                std::memcpy(dst, pixels[in[k]], size);
             if (have < run) return 0;
             in += run;
             count -= run;

@@ -46,7 +46,8 @@ bytes reference_unpack(const bytes& stream) {
                 u32 pos = stream[in] | (stream[in + 1] & 0xf0) << 4;
                 u32 len = (stream[in + 1] & 0x0f) + 3;
                 in += 2;
-                for (u32 k = 0; k < len; ++k) put(window[(pos + k) % 4096]);
+                for (u32 k = 0; k < len; ++k)
+                    put(window[(pos + k) % 4096]);
             }
         }
     }
@@ -61,7 +62,9 @@ struct unpack_case {
     bytes expected; // the whole output buffer afterwards (0xcc where untouched)
 };
 
-void PrintTo(const unpack_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const unpack_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LzDecompress : public testing::TestWithParam<unpack_case> {};
 
@@ -85,27 +88,39 @@ INSTANTIATE_TEST_SUITE_P(
         unpack_case{"ZeroPackedSize", lz_file(0, 5, {}), 8, LZ_ZERO_SIZE, {}},
         // A header announcing bytes that the stream never gives is damage, not success.
         unpack_case{"HeaderOnlyIsShort", lz_file(8, 5, {}), 8, LZ_SHORT_STREAM, {}},
-        unpack_case{"EightLiterals", lz_file(8, {0xff, 1, 2, 3, 4, 5, 6, 7, 8}), 8, LZ_OK,
+        unpack_case{"EightLiterals",
+                    lz_file(8, {0xff, 1, 2, 3, 4, 5, 6, 7, 8}),
+                    8,
+                    LZ_OK,
                     {1, 2, 3, 4, 5, 6, 7, 8}},
         unpack_case{"RunOverlapsItself", lz_file(6, {0x01, 0x41, 0xee, 0xf2}), 6, LZ_OK,
                     bytes(6, 'A')},
         unpack_case{"MatchIntoZeroFill", lz_file(3, {0x00, 0x00, 0x00}), 3, LZ_OK, {0, 0, 0}},
-        unpack_case{"ZeroFillIncludesTheLast18", lz_file(4, {0x01, 7, 0xf0, 0xf0}), 4, LZ_OK,
-                    {7, 0, 0, 0}},
+        unpack_case{
+            "ZeroFillIncludesTheLast18", lz_file(4, {0x01, 7, 0xf0, 0xf0}), 4, LZ_OK, {7, 0, 0, 0}},
         unpack_case{"TruncatedHeader", bytes{8, 0, 0, 0, 1, 0, 0}, 8, LZ_SHORT_HEADER, {}},
-        unpack_case{"PackedSizeBeyondFile", lz_file(20, 2, {0x03, 1, 2}), 8,
-                    LZ_BAD_PACKED_SIZE, {}},
-        unpack_case{"PackedSizeInsideHeader", lz_file(4, 2, {0x03, 1, 2}), 8,
-                    LZ_BAD_PACKED_SIZE, {}},
-        unpack_case{"UnpackedSizeBeyondBuffer", lz_file(9, {0xff, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
-                    8, LZ_NO_ROOM, {}},
-        unpack_case{"LiteralPastUnpackedSize", lz_file(3, {0x0f, 1, 2, 3, 4}), 8, LZ_OVERRUN,
+        unpack_case{
+            "PackedSizeBeyondFile", lz_file(20, 2, {0x03, 1, 2}), 8, LZ_BAD_PACKED_SIZE, {}},
+        unpack_case{
+            "PackedSizeInsideHeader", lz_file(4, 2, {0x03, 1, 2}), 8, LZ_BAD_PACKED_SIZE, {}},
+        unpack_case{"UnpackedSizeBeyondBuffer",
+                    lz_file(9, {0xff, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+                    8,
+                    LZ_NO_ROOM,
+                    {}},
+        unpack_case{"LiteralPastUnpackedSize",
+                    lz_file(3, {0x0f, 1, 2, 3, 4}),
+                    8,
+                    LZ_OVERRUN,
                     {1, 2, 3, X, X, X, X, X}},
-        unpack_case{"MatchPastUnpackedSize", lz_file(3, {0x01, 9, 0xee, 0xf0}), 8, LZ_OVERRUN,
+        unpack_case{"MatchPastUnpackedSize",
+                    lz_file(3, {0x01, 9, 0xee, 0xf0}),
+                    8,
+                    LZ_OVERRUN,
                     {9, X, X, X, X, X, X, X}},
         // Bytes read beyond the packed size (disc reads are rounded up) are ignored.
-        unpack_case{"TrailingBytesIgnored", lz_file(11, 2, {0x03, 1, 2, 0xff, 0xff}), 8, LZ_OK,
-                    {1, 2}}),
+        unpack_case{
+            "TrailingBytesIgnored", lz_file(11, 2, {0x03, 1, 2, 0xff, 0xff}), 8, LZ_OK, {1, 2}}),
     [](const testing::TestParamInfo<unpack_case>& info) { return info.param.name; });
 
 // Random streams exercise every distance, wrap-around of the window and
@@ -114,7 +129,8 @@ TEST(LzDecompressRandom, AgreesWithTheRingBuffer) {
     std::mt19937 rng(7);
     for (int round = 0; round < 40; ++round) {
         bytes stream(1 + rng() % 6000);
-        for (u8& b : stream) b = u8(rng() & (round % 2 ? 0xff : 0x0f));
+        for (u8& b : stream)
+            b = u8(rng() & (round % 2 ? 0xff : 0x0f));
         bytes expected = reference_unpack(stream);
         bytes file = lz_file(u32(expected.size()), stream);
         bytes dst(expected.size());
@@ -128,12 +144,12 @@ TEST(LzDecompressRandom, AgreesWithTheRingBuffer) {
 TEST(LzFileDeathTest, FaultsNameTheFile) {
     bytes shortened = lz_file(6, {0x01, 0x41, 0xee, 0xf0});
     bytes dst(6);
-    EXPECT_EXIT(lz_file_unpack("STAGE001.lz", shortened.data(), u32(shortened.size()),
-                               dst.data(), 6),
-                testing::ExitedWithCode(1), "STAGE001.lz: stream ends before the unpacked size");
+    EXPECT_EXIT(
+        lz_file_unpack("STAGE001.lz", shortened.data(), u32(shortened.size()), dst.data(), 6),
+        testing::ExitedWithCode(1), "STAGE001.lz: stream ends before the unpacked size");
     bytes head = lz_file(4096, 100, {});
-    EXPECT_EXIT(lz_file_header("bmp/bmp_com.lz", head.data(), 8, 2048),
-                testing::ExitedWithCode(1), "bmp/bmp_com.lz: packed size .* does not match");
+    EXPECT_EXIT(lz_file_header("bmp/bmp_com.lz", head.data(), 8, 2048), testing::ExitedWithCode(1),
+                "bmp/bmp_com.lz: packed size .* does not match");
 }
 
 TEST(LzFile, GoodFilePassesBothSteps) {

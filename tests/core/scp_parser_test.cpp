@@ -54,14 +54,16 @@ struct ScpParserTest : testing::Test {
 
 TEST_F(ScpParserTest, Tokenizes) {
     parser.Init(&alloc, 32, 4, 4);
-    for (char c : {'\0', '(', ')', '*'}) EXPECT_EQ(parser.ScpAddSeparator(c), 1);
+    for (char c : {'\0', '(', ')', '*'})
+        EXPECT_EQ(parser.ScpAddSeparator(c), 1);
     struct tokenize_case {
         std::string text;
         const char* flags;
         std::vector<std::string> tokens;
     };
     for (const tokenize_case& c : {
-             tokenize_case{"#define A 3 x.bin // note\nnext", "1111100",
+             tokenize_case{"#define A 3 x.bin // note\nnext",
+                           "1111100",
                            {"#define", "A", "3", "x.bin", "-", "next", "-"}},
              tokenize_case{"a/b", "000", {"a", "b", "-"}},
              tokenize_case{"a//b\nc", "000", {"a", "c", "-"}},
@@ -81,7 +83,8 @@ TEST_F(ScpParserTest, Tokenizes) {
 
 TEST_F(ScpParserTest, SeparatorsAndKeywordsRegisterOnce) {
     parser.Init(&alloc, 8, 2, 2);
-    for (char c : {' ', '\t', '\n', '\r', '/'}) EXPECT_EQ(parser.ScpAddSeparator(c), 0);
+    for (char c : {' ', '\t', '\n', '\r', '/'})
+        EXPECT_EQ(parser.ScpAddSeparator(c), 0);
     EXPECT_EQ(parser.ScpAddSeparator(','), 1);
     EXPECT_EQ(parser.ScpAddSeparator(','), 0);
     EXPECT_EQ(parser.ScpAddSeparator(';'), 1);
@@ -128,8 +131,7 @@ TEST_F(ScpParserTest, BrokenScriptsAndMisuseStop) {
     parser.Init(&alloc, 4, 2, 0);
     Read("abc abcd");
     EXPECT_STREQ(parser.ScpNextToken(0), "abc");
-    EXPECT_EXIT(parser.ScpNextToken(0), testing::ExitedWithCode(1),
-                "File:Utility.cpp, Line:482");
+    EXPECT_EXIT(parser.ScpNextToken(0), testing::ExitedWithCode(1), "File:Utility.cpp, Line:482");
 
     accept_all refuses;
     refuses.result = 0;
@@ -140,15 +142,13 @@ TEST_F(ScpParserTest, BrokenScriptsAndMisuseStop) {
                 testing::ExitedWithCode(1), "File:Utility.cpp, Line:309");
     EXPECT_EXIT(parser.ScpAddKeyword("k", nullptr), testing::ExitedWithCode(1),
                 "File:Utility.cpp, Line:308");
-    EXPECT_EXIT(parser.ScpSetText("x", 0), testing::ExitedWithCode(1),
-                "File:Utility.h, Line:2239");
+    EXPECT_EXIT(parser.ScpSetText("x", 0), testing::ExitedWithCode(1), "File:Utility.h, Line:2239");
     EXPECT_EXIT(parser.ScpSetText(nullptr, 1), testing::ExitedWithCode(1),
                 "File:Utility.h, Line:2230");
 
     CScpParser unread;
     unread.Init(&alloc, 4, 0, 0);
-    EXPECT_EXIT(unread.ScpNextToken(0), testing::ExitedWithCode(1),
-                "File:Utility.cpp, Line:421");
+    EXPECT_EXIT(unread.ScpNextToken(0), testing::ExitedWithCode(1), "File:Utility.cpp, Line:421");
 }
 
 TEST_F(ScpParserTest, InitFailuresStop) {

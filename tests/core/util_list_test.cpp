@@ -9,7 +9,8 @@ typedef UtilNode<int> Node;
 
 std::vector<int> contents(UtilList<int>& list) {
     std::vector<int> out;
-    for (Node* n = list.First(); n; n = list.Next()) out.push_back(*n->data);
+    for (Node* n = list.First(); n; n = list.Next())
+        out.push_back(*n->data);
     return out;
 }
 
@@ -18,7 +19,8 @@ struct UtilListTest : testing::Test {
     Node nodes[6];
     UtilList<int> list;
     void SetUp() override {
-        for (int i = 0; i < 6; ++i) nodes[i].data = &values[i];
+        for (int i = 0; i < 6; ++i)
+            nodes[i].data = &values[i];
     }
 };
 
@@ -109,8 +111,7 @@ TEST(UtilCallback, CallsItsOwnerAndStopsWhenUnbound) {
     EXPECT_EQ(bound.Invoke(&three), 1);
     EXPECT_EQ(o.calls, 3);
     UtilMemberCallback<owner> unbound;
-    EXPECT_EXIT(unbound.Invoke(&three), testing::ExitedWithCode(1),
-                "File:Utility.h, Line:485");
+    EXPECT_EXIT(unbound.Invoke(&three), testing::ExitedWithCode(1), "File:Utility.h, Line:485");
 }
 
 } // namespace

@@ -12,8 +12,12 @@ struct two_paths {
 };
 
 TEST(UtilPath, UpDir) {
-    for (two_paths c : {two_paths{"cdrom0:\\", "cdrom0:\\"}, {"a\\b\\", "a\\"}, {"a\\", ""},
-                        {"", ""}, {"cdrom0:\\a\\", "cdrom0:\\"}, {"a\\b\\c\\", "a\\b\\"}}) {
+    for (two_paths c : {two_paths{"cdrom0:\\", "cdrom0:\\"},
+                        {"a\\b\\", "a\\"},
+                        {"a\\", ""},
+                        {"", ""},
+                        {"cdrom0:\\a\\", "cdrom0:\\"},
+                        {"a\\b\\c\\", "a\\b\\"}}) {
         char out[UTIL_PATH_SIZE];
         PathUpDir(out, c.in);
         EXPECT_STREQ(out, c.out) << "PathUpDir of " << c.in;
@@ -71,8 +75,7 @@ TEST(UtilPathDeathTest, PathsThatDoNotFitStop) {
     std::string root(60, 'r');
     p.PathInit(root.c_str());
     EXPECT_EXIT(p.PathMakeFull("name.bin"), testing::ExitedWithCode(1), "Line:602");
-    EXPECT_EXIT(p.PathInit(std::string(63, 'r').c_str()), testing::ExitedWithCode(1),
-                "Line:563");
+    EXPECT_EXIT(p.PathInit(std::string(63, 'r').c_str()), testing::ExitedWithCode(1), "Line:563");
     EXPECT_EXIT(p.PathInit("\\abs"), testing::ExitedWithCode(1), "Line:560");
     p.PathInit("cdrom0:\\");
     p.PathChangeDir(std::string(40, 'd').c_str());

@@ -21,16 +21,18 @@ bytes unpack(const bytes& file) {
 bytes random_bytes(size_t n, u32 seed, u32 mask = 0xff) {
     std::mt19937 rng(seed);
     bytes b(n);
-    for (u8& x : b) x = u8(rng() & mask);
+    for (u8& x : b)
+        x = u8(rng() & mask);
     return b;
 }
 
 bytes words(size_t n) {
-    static const char* vocabulary[] = {"ball ", "stage ", "goal ", "banana ", "tilt ",
-                                       "floor ", "course ", "time ", "\n", "jump "};
+    static const char* vocabulary[] = {"ball ",  "stage ",  "goal ", "banana ", "tilt ",
+                                       "floor ", "course ", "time ", "\n",      "jump "};
     std::mt19937 rng(3);
     std::string s;
-    while (s.size() < n) s += vocabulary[rng() % 10];
+    while (s.size() < n)
+        s += vocabulary[rng() % 10];
     s.resize(n);
     return bytes(s.begin(), s.end());
 }
@@ -39,7 +41,8 @@ bytes words(size_t n) {
 bytes repeated(size_t n, size_t period) {
     bytes unit = random_bytes(period, 5);
     bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = unit[i % period];
+    for (size_t i = 0; i < n; ++i)
+        b[i] = unit[i % period];
     return b;
 }
 
@@ -49,7 +52,9 @@ struct pack_case {
     double max_ratio; // packed file size / data size must stay below this
 };
 
-void PrintTo(const pack_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const pack_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LzPack : public testing::TestWithParam<pack_case> {};
 
@@ -66,8 +71,7 @@ TEST_P(LzPack, RoundTripsAndCompresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Data, LzPack,
-    testing::Values(pack_case{"Empty", {}, 0},
-                    pack_case{"OneByte", {42}, 11},
+    testing::Values(pack_case{"Empty", {}, 0}, pack_case{"OneByte", {42}, 11},
                     pack_case{"Random", random_bytes(70000, 1), 1.13},
                     pack_case{"SmallAlphabet", random_bytes(50000, 2, 0x03), 0.6},
                     pack_case{"Zeros", bytes(100000, 0), 0.13},

@@ -38,14 +38,15 @@ std::vector<match> find_matches(const std::vector<u8>& text, u32 start) {
             u32 limit = end - pos < LZ_MAX_MATCH ? end - pos : LZ_MAX_MATCH;
             match best = {0, 0};
             u32 chain = 0;
-            for (s32 cand = head[h]; cand >= 0 && pos - u32(cand) <= LZ_WINDOW_SIZE &&
-                                     chain < MAX_CHAIN;
+            for (s32 cand = head[h];
+                 cand >= 0 && pos - u32(cand) <= LZ_WINDOW_SIZE && chain < MAX_CHAIN;
                  cand = prev[cand], ++chain) {
                 const u8* a = &text[cand];
                 const u8* b = &text[pos];
                 if (a[best.length] != b[best.length]) continue;
                 u32 len = 0;
-                while (len < limit && a[len] == b[len]) ++len;
+                while (len < limit && a[len] == b[len])
+                    ++len;
                 if (len > best.length) {
                     best = {u16(len), u16(pos - cand)};
                     if (len == limit) break;
@@ -60,7 +61,8 @@ std::vector<match> find_matches(const std::vector<u8>& text, u32 start) {
 }
 
 void put_u32le(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = u8(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = u8(v >> (8 * i));
 }
 
 } // namespace
