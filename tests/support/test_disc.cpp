@@ -10,14 +10,16 @@ namespace test_support {
 
 std::vector<u8> pattern_bytes(size_t size, u8 seed) {
     std::vector<u8> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<u8>((i + seed) % 251);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<u8>((i + seed) % 251);
     return bytes;
 }
 
 void write_file(const std::filesystem::path& path, const std::vector<u8>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 

@@ -44,24 +44,24 @@ TEST(Mkdisc, DemoDiscHoldsTheModuleFilesAtTheSizesTheBootReads) {
     for (int i = 0; i < MKDISC_IOP_MODULES; ++i) {
         char head[30] = {};
         ASSERT_EQ(disc_read(irx, mkdisc_iop_module_offsets[i], head, 29), 29);
-        EXPECT_EQ(std::string(head), "kovir I/O processor module " + std::string(i < 10 ? "0" : "") +
-                                         std::to_string(i));
+        EXPECT_EQ(std::string(head), "kovir I/O processor module " +
+                                         std::string(i < 10 ? "0" : "") + std::to_string(i));
     }
 }
 
 TEST(Mkdisc, PacksAreSortedByNameInTheirListAndArchive) {
     test_support::temp_dir dir;
     mkdisc_desc desc;
-    desc.packs.push_back({"stage", {{"st001.tpl", pattern_bytes(3000, 1)},
-                                    {"STAGE001.lz", pattern_bytes(100, 2)},
-                                    {"st001.gma", pattern_bytes(5000, 3)}}});
+    desc.packs.push_back({"stage",
+                          {{"st001.tpl", pattern_bytes(3000, 1)},
+                           {"STAGE001.lz", pattern_bytes(100, 2)},
+                           {"st001.gma", pattern_bytes(5000, 3)}}});
     std::string why;
     ASSERT_TRUE(mkdisc_write_tree(desc, dir.path().string(), &why)) << why;
-    EXPECT_EQ(read_text(dir / "KOVIR/data/stage/stage.scp"),
-              "#FileNum 3\n"
-              "#define STAGE001_LZ 0 STAGE001.lz\n"
-              "#define ST001_GMA 1 st001.gma\n"
-              "#define ST001_TPL 2 st001.tpl\n");
+    EXPECT_EQ(read_text(dir / "KOVIR/data/stage/stage.scp"), "#FileNum 3\n"
+                                                             "#define STAGE001_LZ 0 STAGE001.lz\n"
+                                                             "#define ST001_GMA 1 st001.gma\n"
+                                                             "#define ST001_TPL 2 st001.tpl\n");
 
     test_support::mounted_disc disc(dir.path());
     ASSERT_EQ(ADXF_LoadPartitionNw(0, "KOVIR\\data\\stage\\stage.afs", nullptr, nullptr), 0);
@@ -80,12 +80,14 @@ TEST(Mkdisc, RefusesDescriptionsTheGameCouldNotRead) {
     auto with_pack = [](std::string name, std::vector<std::string> files) {
         mkdisc_desc d;
         mkdisc_pack p{std::move(name), {}};
-        for (std::string& f : files) p.files.push_back({std::move(f), {1}});
+        for (std::string& f : files)
+            p.files.push_back({std::move(f), {1}});
         d.packs.push_back(std::move(p));
         return d;
     };
     mkdisc_desc too_many_packs;
-    for (int i = 0; i < 51; ++i) too_many_packs.packs.push_back({"p" + std::to_string(i), {{"a", {}}}});
+    for (int i = 0; i < 51; ++i)
+        too_many_packs.packs.push_back({"p" + std::to_string(i), {{"a", {}}}});
     mkdisc_desc twice = with_pack("stage", {"a"});
     twice.packs.push_back({"STAGE", {{"b", {}}}});
     mkdisc_desc file_on_folder = with_loose("KOVIR/data");

@@ -22,7 +22,8 @@ bool run_program(const std::vector<std::string>& argv, std::string* output, std:
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid;
     int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -45,9 +46,9 @@ bool run_program(const std::vector<std::string>& argv, std::string* output, std:
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *why = argv[0] + (WIFEXITED(status) ? " failed with exit code " +
-                                              std::to_string(WEXITSTATUS(status))
-                                        : std::string(" was stopped by a signal"));
+    *why = argv[0] + (WIFEXITED(status)
+                          ? " failed with exit code " + std::to_string(WEXITSTATUS(status))
+                          : std::string(" was stopped by a signal"));
     return false;
 }
 

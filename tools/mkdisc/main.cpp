@@ -10,8 +10,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Writes the kovir demo disc."};
     std::string out_dir;
     std::string iso;
-    app.add_option("out_dir", out_dir, "folder to write the disc into (an earlier disc there is "
-                                       "replaced)")
+    app.add_option("out_dir", out_dir,
+                   "folder to write the disc into (an earlier disc there is "
+                   "replaced)")
         ->required();
     app.add_option("--iso", iso, "also write an ISO 9660 image of it (needs xorriso)");
     CLI11_PARSE(app, argc, argv);

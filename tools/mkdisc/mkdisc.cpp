@@ -75,11 +75,14 @@ bool check_game_path(const std::string& game_path, const std::string& what, std:
     return true;
 }
 
-std::string pack_dir(const std::string& pack) { return "KOVIR/data/" + pack + "/"; }
+std::string pack_dir(const std::string& pack) {
+    return "KOVIR/data/" + pack + "/";
+}
 
 std::vector<const mkdisc_file*> sorted_files(const mkdisc_pack& pack) {
     std::vector<const mkdisc_file*> files;
-    for (const mkdisc_file& f : pack.files) files.push_back(&f);
+    for (const mkdisc_file& f : pack.files)
+        files.push_back(&f);
     std::sort(files.begin(), files.end(),
               [](const mkdisc_file* a, const mkdisc_file* b) { return a->name < b->name; });
     return files;

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-bool mkdisc_have_xorriso() { return program_on_path("xorriso"); }
+bool mkdisc_have_xorriso() {
+    return program_on_path("xorriso");
+}
 
 bool mkdisc_write_iso(const std::string& tree_dir, const std::string& iso_path, std::string* why) {
     std::error_code ec;

@@ -12,16 +12,19 @@ static bool name_char_ok(char c) {
 static std::string symbol_for(const std::string& name) {
     std::string s;
     for (char c : name) {
-        if (c >= 'a' && c <= 'z') s += static_cast<char>(c - 32);
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) s += c;
-        else s += '_';
+        if (c >= 'a' && c <= 'z')
+            s += static_cast<char>(c - 32);
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            s += c;
+        else
+            s += '_';
     }
     if (s.size() > SCP_NAME_MAX) s.resize(SCP_NAME_MAX);
     return s;
 }
 
-bool scp_build(const std::string& origin, const std::vector<std::string>& names,
-               std::string* text, std::string* why) {
+bool scp_build(const std::string& origin, const std::vector<std::string>& names, std::string* text,
+               std::string* why) {
     if (names.empty() || names.size() > SCP_FILES_MAX) {
         *why = origin + ": a pack holds 1 to " + std::to_string(SCP_FILES_MAX) + " files, not " +
                std::to_string(names.size());

@@ -20,8 +20,8 @@ constexpr size_t SCP_FILES_MAX = 65535;
 // False, with the reason, for an empty or too long list, a name that is
 // empty, too long or holds a character the script reader splits at, or names
 // out of order or repeated. origin names the list in messages.
-bool scp_build(const std::string& origin, const std::vector<std::string>& names,
-               std::string* text, std::string* why);
+bool scp_build(const std::string& origin, const std::vector<std::string>& names, std::string* text,
+               std::string* why);
 
 bool scp_write_file(const std::string& path, const std::vector<std::string>& names,
                     std::string* why);

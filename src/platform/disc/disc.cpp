@@ -14,7 +14,9 @@
 static std::unique_ptr<host_disc_image> g_disc;
 static std::string g_last_error;
 
-static void note(std::string why) { g_last_error = std::move(why); }
+static void note(std::string why) {
+    g_last_error = std::move(why);
+}
 
 // Faults of the disc itself (a damaged image, a file that vanished) are
 // worth a line in the log even when the caller only sees an error code.
@@ -38,7 +40,9 @@ bool disc_mount(const std::string& host_path, std::string* why) {
     return true;
 }
 
-void disc_unmount() { g_disc.reset(); }
+void disc_unmount() {
+    g_disc.reset();
+}
 
 std::string disc_demo_path() {
     std::string dir = host_executable_dir();
@@ -48,7 +52,9 @@ std::string disc_demo_path() {
     return std::filesystem::is_directory(demo, ec) ? demo.string() : "";
 }
 
-bool disc_mounted() { return g_disc != nullptr; }
+bool disc_mounted() {
+    return g_disc != nullptr;
+}
 
 static disc_entry entry_of(const host_disc_node& node, std::string path) {
     disc_entry e;
@@ -175,4 +181,6 @@ s64 disc_read(const disc_entry& file, u64 offset, void* out, u64 size) {
     return static_cast<s64>(size);
 }
 
-const std::string& disc_last_error() { return g_last_error; }
+const std::string& disc_last_error() {
+    return g_last_error;
+}

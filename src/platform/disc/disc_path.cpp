@@ -1,6 +1,8 @@
 #include "platform/disc/disc_path.h"
 
-static char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+static char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool disc_name_equal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -146,9 +146,10 @@ class folder_disc : public host_disc_image {
             ssize_t n = ::pread(fd_, dst + done, have - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                *why = "cannot read " + f.host_path + " at byte " + std::to_string(offset + done) +
-                       (n < 0 ? std::string(": ") + std::strerror(errno)
-                              : std::string(": the file is shorter than when the disc was mounted"));
+                *why =
+                    "cannot read " + f.host_path + " at byte " + std::to_string(offset + done) +
+                    (n < 0 ? std::string(": ") + std::strerror(errno)
+                           : std::string(": the file is shorter than when the disc was mounted"));
                 close_cached();
                 return false;
             }

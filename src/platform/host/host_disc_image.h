@@ -14,8 +14,8 @@ constexpr u32 HOST_DISC_SECTOR = 2048;
 struct host_disc_node {
     std::string name; // as stored, without a ";1" version
     bool is_dir = false;
-    u32 size = 0; // bytes; files only
-    u32 lsn = 0;  // first sector; files only
+    u32 size = 0;                         // bytes; files only
+    u32 lsn = 0;                          // first sector; files only
     std::vector<host_disc_node> children; // directories only; see host_disc_sort
 };
 

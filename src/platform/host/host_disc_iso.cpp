@@ -87,8 +87,8 @@ class iso_disc : public host_disc_image {
     bool scan(const std::string& dir, host_disc_node& node, int depth, size_t& nodes,
               std::string* why) {
         if (depth > HOST_DISC_MAX_DEPTH) {
-            *why = path_ + ": directories nest deeper than " +
-                   std::to_string(HOST_DISC_MAX_DEPTH) + " at " + dir;
+            *why = path_ + ": directories nest deeper than " + std::to_string(HOST_DISC_MAX_DEPTH) +
+                   " at " + dir;
             return false;
         }
         CdioISO9660FileList_t* list = iso9660_ifs_readdir(iso_, dir.c_str());

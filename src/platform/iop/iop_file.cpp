@@ -24,7 +24,9 @@ iop_slot g_slots[IOP_MAX_DESCRIPTORS];
 
 // Descriptors count from 1, so that a caller testing the result for zero
 // cannot take a good descriptor for a failure.
-s32 descriptor_of(int index) { return index + 1; }
+s32 descriptor_of(int index) {
+    return index + 1;
+}
 
 iop_slot* slot_of(s32 fd, u8 status) {
     if (fd < 1 || fd > IOP_MAX_DESCRIPTORS) return nullptr;
@@ -81,10 +83,17 @@ s32 iop_file_lseek(s32 fd, s32 offset, s32 whence) {
     if (!s) return IOP_EBADF;
     s64 base;
     switch (whence) {
-    case IOP_SEEK_SET: base = 0; break;
-    case IOP_SEEK_CUR: base = s->pos; break;
-    case IOP_SEEK_END: base = s->file.size; break;
-    default: return IOP_EINVAL;
+    case IOP_SEEK_SET:
+        base = 0;
+        break;
+    case IOP_SEEK_CUR:
+        base = s->pos;
+        break;
+    case IOP_SEEK_END:
+        base = s->file.size;
+        break;
+    default:
+        return IOP_EINVAL;
     }
     s64 pos = base + offset;
     if (pos < 0 || pos > 0x7fffffff) return IOP_EINVAL;

@@ -55,8 +55,9 @@ class DiscIsoTest : public testing::Test {
         mkdisc_add_iop_modules(&desc);
         desc.loose.push_back({"KOVIR/MAINGAME.BIN", pattern_bytes(4096, 3)});
         desc.loose.push_back({"KOVIR/empty.bin", {}});
-        desc.packs.push_back({"stage", {{"st001.tpl", pattern_bytes(3000, 1)},
-                                        {"STAGE001.lz", pattern_bytes(70000, 2)}}});
+        desc.packs.push_back(
+            {"stage",
+             {{"st001.tpl", pattern_bytes(3000, 1)}, {"STAGE001.lz", pattern_bytes(70000, 2)}}});
         desc.packs.push_back({"init", {{"common.gma", pattern_bytes(10, 5)}}});
         std::string why;
         ASSERT_TRUE(mkdisc_write_tree(desc, (dir_ / "tree").string(), &why)) << why;

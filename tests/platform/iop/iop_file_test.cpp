@@ -73,7 +73,8 @@ TEST_F(IopFileTest, DescriptorsRunOutAndComeBack) {
     EXPECT_EQ(iop_dopen("cdrom0:\\KOVIR"), IOP_EMFILE);
     EXPECT_EQ(iop_file_close(fds[5]), 0);
     EXPECT_EQ(iop_file_open("cdrom0:\\KOVIR\\MAINGAME.BIN;1", IOP_O_RDONLY), fds[5]);
-    for (s32 fd : fds) EXPECT_EQ(iop_file_close(fd), 0);
+    for (s32 fd : fds)
+        EXPECT_EQ(iop_file_close(fd), 0);
 }
 
 TEST_F(IopFileTest, WithoutADiscNothingOpens) {
@@ -87,7 +88,8 @@ TEST_F(IopFileTest, DirectoriesListDotsThenEntriesWithTheirAttributes) {
     ASSERT_GT(dd, 0);
     std::vector<std::pair<std::string, u32>> seen;
     iop_dirent entry;
-    while (iop_dread(dd, &entry) > 0) seen.emplace_back(entry.name, entry.attr);
+    while (iop_dread(dd, &entry) > 0)
+        seen.emplace_back(entry.name, entry.attr);
     EXPECT_EQ(iop_dread(dd, &entry), 0);
     EXPECT_EQ(iop_dclose(dd), 0);
     std::vector<std::pair<std::string, u32>> want = {{".", IOP_ATTR_DIR},

@@ -13,7 +13,8 @@ namespace {
 using test_support::pattern_bytes;
 
 void put_u32(std::vector<u8>& v, size_t at, u32 x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<u8>(x >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = static_cast<u8>(x >> (8 * i));
 }
 
 TEST(AfsTable, ReadsTheTableTheWriterMakes) {
@@ -56,7 +57,8 @@ TEST(AfsTable, RefusesDamagedArchivesNamingThem) {
         if (d.at != none) put_u32(afs, static_cast<size_t>(d.at), d.value);
         std::vector<afs_entry> entries;
         std::string why;
-        EXPECT_FALSE(afs_table_parse("pack.afs", afs.data(), afs.size(), afs.size(), &entries, &why))
+        EXPECT_FALSE(
+            afs_table_parse("pack.afs", afs.data(), afs.size(), afs.size(), &entries, &why))
             << d.what;
         EXPECT_NE(why.find("pack.afs: "), std::string::npos) << d.what << ": " << why;
         EXPECT_NE(why.find(d.reason), std::string::npos) << d.what << ": " << why;

@@ -46,7 +46,9 @@ ADXF take_handle(const disc_entry& file, u64 base, u32 size) {
     return nullptr;
 }
 
-bool live(ADXF adxf) { return adxf && adxf->used; }
+bool live(ADXF adxf) {
+    return adxf && adxf->used;
+}
 
 // Faults are logged here: the disc layer has already logged a failed read.
 bool load_table(partition& p, const char* fname) {
@@ -138,30 +140,47 @@ s32 ADXF_Stop(ADXF adxf) {
     return 0;
 }
 
-s32 ADXF_GetStat(ADXF adxf) { return live(adxf) ? adxf->stat : ADXF_STAT_ERROR; }
+s32 ADXF_GetStat(ADXF adxf) {
+    return live(adxf) ? adxf->stat : ADXF_STAT_ERROR;
+}
 
 s32 ADXF_Seek(ADXF adxf, s32 pos, s32 type) {
     if (!live(adxf)) return -1;
     s64 base;
     switch (type) {
-    case ADXF_SEEK_SET: base = 0; break;
-    case ADXF_SEEK_CUR: base = adxf->pos; break;
-    case ADXF_SEEK_END: base = sectors_of(adxf); break;
-    default: return -1;
+    case ADXF_SEEK_SET:
+        base = 0;
+        break;
+    case ADXF_SEEK_CUR:
+        base = adxf->pos;
+        break;
+    case ADXF_SEEK_END:
+        base = sectors_of(adxf);
+        break;
+    default:
+        return -1;
     }
     adxf->pos = static_cast<s32>(std::clamp<s64>(base + pos, 0, sectors_of(adxf)));
     return adxf->pos;
 }
 
-s32 ADXF_Tell(ADXF adxf) { return live(adxf) ? adxf->pos : -1; }
+s32 ADXF_Tell(ADXF adxf) {
+    return live(adxf) ? adxf->pos : -1;
+}
 
-s32 ADXF_GetFsizeSct(ADXF adxf) { return live(adxf) ? sectors_of(adxf) : -1; }
+s32 ADXF_GetFsizeSct(ADXF adxf) {
+    return live(adxf) ? sectors_of(adxf) : -1;
+}
 
-s32 ADXF_GetFsizeByte(ADXF adxf) { return live(adxf) ? static_cast<s32>(adxf->size) : -1; }
+s32 ADXF_GetFsizeByte(ADXF adxf) {
+    return live(adxf) ? static_cast<s32>(adxf->size) : -1;
+}
 
 void ADXM_ExecMain() {}
 
 void adxf_reset() {
-    for (adxf_file& f : g_files) f = adxf_file();
-    for (partition& p : g_partitions) p = partition();
+    for (adxf_file& f : g_files)
+        f = adxf_file();
+    for (partition& p : g_partitions)
+        p = partition();
 }

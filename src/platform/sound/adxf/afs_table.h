@@ -17,7 +17,9 @@ inline u32 afs_get_u32(const u8* p) {
     return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
            static_cast<u32>(p[3]) << 24;
 }
-inline u64 afs_table_end(u32 count) { return AFS_HEAD_BYTES + 8 * static_cast<u64>(count); }
+inline u64 afs_table_end(u32 count) {
+    return AFS_HEAD_BYTES + 8 * static_cast<u64>(count);
+}
 
 // head holds the archive's first head_size bytes (at least through the
 // table); file_size is the archive's whole length. False, with the reason
