@@ -1,0 +1,3 @@
+#include "core/language.h"
+
+s32 language = LANGUAGE_ENGLISH;
