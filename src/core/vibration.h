@@ -6,13 +6,12 @@
 #include "core/pad_status.h"
 #include "platform/types.h"
 
-enum : u8 {
-    VIBRATION_NONE = 0,
-    VIBRATION_RUMBLE = 1,      // for a duration; a longer one replaces it
-    VIBRATION_RUMBLE_SOFT = 2, // for a duration; a shorter one replaces it
-    VIBRATION_STOP = 3,        // at once
-    VIBRATION_STOP_HARD = 4,   // at once
-};
+// Request types.
+constexpr u8 VIBRATION_NONE = 0;
+constexpr u8 VIBRATION_RUMBLE = 1;      // for a duration; a longer one replaces it
+constexpr u8 VIBRATION_RUMBLE_SOFT = 2; // for a duration; a shorter one replaces it
+constexpr u8 VIBRATION_STOP = 3;        // at once
+constexpr u8 VIBRATION_STOP_HARD = 4;   // at once
 
 // Longest request taken, in ticks.
 constexpr s32 VIBRATION_MAX_TICKS = 180;
