@@ -248,14 +248,19 @@ void motor(s32 pad, bool on) {
     pad_emu_status& b = pad_emu_blocks[pad];
     b.actuator[0] = on ? 1 : 0;
     b.actuator[1] = on ? 100 : 0;
-    pad_lib_set_actuators(PAD_PORT[pad][0], PAD_PORT[pad][1], b.actuator);
+    const pad_emu_port_entry& e = pad_emu_port_map[pad];
+    pad_lib_set_actuators(e.port, e.slot, b.actuator);
 }
 
 } // namespace
 
 void PADInit() {
     std::memset(pad_emu_blocks, 0, sizeof pad_emu_blocks);
-    std::memset(pad_emu_port_map, 0, sizeof pad_emu_port_map);
+    // Each pad's own port from the start, so that a motor command for a pad
+    // not yet seen goes to its port (which refuses it), never to pad 0.
+    for (s32 n = 0; n < PAD_COUNT; ++n) {
+        pad_emu_port_map[n] = {PAD_PORT[n][0], PAD_PORT[n][1], {}};
+    }
     std::memset(pad_emu_type, 0, sizeof pad_emu_type);
     pad_emu_retries = 0;
     mtap_lib_init();

@@ -164,6 +164,27 @@ TEST(VibrationMain, WaitsOutTheAttractMode) {
     EXPECT_TRUE(motor_on(0));
 }
 
+TEST(PadMotors, EachPadTakesItsOwnCommand) {
+    vibration_rig rig;
+    rig.hold(0, pad_holding());
+    rig.settle(0);
+    // Pad 2 has never been seen: its rumble must not land on pad 0.
+    PadEmuStartMotor(2);
+    EXPECT_FALSE(motor_on(0));
+
+    rig.hold(2, pad_holding());
+    rig.settle(2);
+    const u32 commands[PAD_COUNT] = {PAD_MOTOR_RUMBLE, PAD_MOTOR_STOP_HARD, PAD_MOTOR_RUMBLE,
+                                     PAD_MOTOR_STOP};
+    PADSetAllMotors(commands);
+    EXPECT_TRUE(motor_on(0));
+    EXPECT_TRUE(motor_on(2));
+    PADControlMotor(0, 7); // not a command
+    EXPECT_TRUE(motor_on(0));
+    PADControlMotor(0, PAD_MOTOR_STOP);
+    EXPECT_FALSE(motor_on(0));
+}
+
 TEST(VibrationMask, GetAndSet) {
     vibration_set_mask(0x5);
     EXPECT_EQ(vibration_get_mask(), 0x5);
