@@ -1,0 +1,15 @@
+// The bus clock behind the console's timer (147.456 MHz). Play reads real
+// time; tests and headless runs switch to a virtual clock that only moves when
+// told, so that runs are fast and repeatable. Switching keeps the count going
+// from where it was.
+#pragma once
+#include "platform/types.h"
+
+constexpr u64 EE_BUS_CLOCK_HZ = 147456000;
+
+void ee_clock_use_virtual(bool use_virtual);
+bool ee_clock_is_virtual();
+// Sets or moves the count (in either mode; real time carries on from there).
+void ee_clock_set(u64 ticks);
+void ee_clock_advance(u64 ticks);
+u64 ee_clock_ticks();

@@ -1,0 +1,5 @@
+// Bitmap groups: the 2-D pictures of the screens.
+#pragma once
+
+// Releases groups 1 to 25; group 0 stays.
+void bitmap_free_all_groups();

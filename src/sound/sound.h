@@ -1,0 +1,14 @@
+// The sound services other subsystems call.
+#pragma once
+#include "platform/types.h"
+
+// Loads sound group n (script, samples, banks) into the current heap and
+// pushes it on the group stack.
+void sound_group_load(s32 group);
+// Unloads the top group while the stack holds only the resident groups (1-4).
+void sound_group_pop();
+// Unloads the top temporary group (stack holding 5 or more).
+void sound_group_pop_temp();
+// Clears the effect-buffer-allocated flag so that the next SOUND start looks
+// at the main heap again; called before every heap-layout change.
+void sound_effect_flag_clear();

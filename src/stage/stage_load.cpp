@@ -1,0 +1,4 @@
+// The stage subsystem fills this in; until then no stage is ever loaded.
+#include "stage/stage_load.h"
+
+void free_stage() {}
