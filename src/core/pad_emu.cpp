@@ -3,7 +3,7 @@
 // mode, then read it every tick. Unplugging or a mode change starts over.
 #include "core/pad_emu.h"
 
-#include "core/language.h"
+#include "core/os.h"
 #include "platform/pad/pad_lib.h"
 
 #include <cstring>
@@ -162,6 +162,7 @@ void set_up_analog(pad_emu_status& b) {
             b.pressure_mode = 0;
             b.no_pressure_mode = 1;
             go(b, PHASE_READ);
+            OSReport("There is a DUALSHOCK controller");
             break;
         }
         b.no_pressure_mode = 0;
@@ -237,7 +238,7 @@ u16 map_buttons(u16 con) {
     u16 out = 0;
     for (const bit_pair& p : MAP)
         if (con & p.from) out |= p.to;
-    bool swap = language == 5;
+    bool swap = OSGetLanguage() == 5;
     if (con & PAD_LIB_CROSS) out |= swap ? PAD_BTN_B : PAD_BTN_A;
     if (con & PAD_LIB_CIRCLE) out |= swap ? PAD_BTN_A : PAD_BTN_B;
     return out;

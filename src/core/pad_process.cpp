@@ -3,7 +3,7 @@
 #include "core/pad.h"
 
 #include "core/mode_stub.h"
-#include "core/pool_stub.h"
+#include "core/pool.h"
 #include "frontend/sel_pad_scope_stub.h"
 
 namespace {
@@ -103,7 +103,7 @@ void pad_merge_players() {
         return;
     }
     pad_free_mask = 0xF;
-    const u8* players = pool_status_array(POOL_PLAYERS);
+    const u8* players = pool_table[POOL_PLAYER].status;
     if (players == nullptr) return;
     bool own_players = mode_game_kind() == GAME_KIND_OWN_PLAYERS;
     for (s32 i = 0; i < PAD_COUNT; ++i) {

@@ -1,6 +1,6 @@
 #include "core/vibration.h"
 
-#include "core/event_stub.h"
+#include "core/event.h"
 #include "core/mode_stub.h"
 #include "core/pad_emu.h"
 
@@ -45,7 +45,7 @@ u8 vibration_get_mask() { return vibration_mask; }
 void vibration_set_mask(u8 mask) { vibration_mask = mask; }
 
 void vibration_request(s32 pad, u8 type, s32 duration) {
-    if (event_state(EVENT_VIBRATION) != STAT_NORMAL || type == VIBRATION_NONE) return;
+    if (event_get_state(EVENT_VIBRATION) != STAT_NORMAL || type == VIBRATION_NONE) return;
     if (pad < 0 || pad >= PAD_COUNT) return;
     // A negative duration would wrap into a rumble of many minutes.
     if (duration < 0 || duration > VIBRATION_MAX_TICKS) return;

@@ -1,11 +1,12 @@
 // Drives the pads through the whole stack for core tests: the none host
 // source, the console's pad library, the pad emulation and the pad records.
 #pragma once
-#include "core/language.h"
 #include "core/mode_stub.h"
 #include "core/pad.h"
 #include "core/pad_emu.h"
-#include "core/pool_stub.h"
+#include "core/os.h"
+#include "core/pool.h"
+#include "platform/ee/ee_config.h"
 #include "platform/pad/pad_host.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,14 @@ struct pad_rig {
         pad_host_use_none();
         PADInit();
         pad_init();
-        language = LANGUAGE_ENGLISH;
+        ee_config_set_language(0);
         mode_stub_set(MD_ADV, 0, -1);
-        pool_stub_set_status_array(POOL_PLAYERS, nullptr);
+        pool_table[POOL_PLAYER].status = nullptr;
     }
     ~pad_rig() {
         pad_host_use_none();
-        language = LANGUAGE_ENGLISH;
+        ee_config_set_language(0);
+        pool_table[POOL_PLAYER].status = nullptr;
     }
 
     // One logic tick as the main loop runs it.

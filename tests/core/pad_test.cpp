@@ -1,8 +1,7 @@
 #include "core/pad.h"
 
-#include "core/language.h"
 #include "core/mode_stub.h"
-#include "core/pool_stub.h"
+#include "core/pool.h"
 #include "pad_rig.h"
 #include "platform/pad/pad_lib.h"
 
@@ -72,28 +71,28 @@ TEST(PadRead, TriggersComeFromL1AndR1Pressure) {
 
 TEST(PadRead, ButtonsByLanguage) {
     const struct {
-        s32 language;
+        int language; // 5 is Japanese
         u16 console;
         u16 expected;
     } cases[] = {
-        {LANGUAGE_ENGLISH, PAD_LIB_CROSS, PAD_BTN_A},
-        {LANGUAGE_ENGLISH, PAD_LIB_CIRCLE, PAD_BTN_B},
-        {LANGUAGE_GERMAN, PAD_LIB_CROSS, PAD_BTN_A},
-        {LANGUAGE_JAPANESE, PAD_LIB_CROSS, PAD_BTN_B},
-        {LANGUAGE_JAPANESE, PAD_LIB_CIRCLE, PAD_BTN_A},
-        {LANGUAGE_ENGLISH, PAD_LIB_SQUARE, PAD_BTN_X},
-        {LANGUAGE_ENGLISH, PAD_LIB_TRIANGLE, PAD_BTN_Y},
-        {LANGUAGE_ENGLISH, PAD_LIB_R2, PAD_BTN_Z},
-        {LANGUAGE_ENGLISH, PAD_LIB_R1, PAD_BTN_R},
-        {LANGUAGE_ENGLISH, PAD_LIB_L1, PAD_BTN_L},
-        {LANGUAGE_ENGLISH, PAD_LIB_START, PAD_BTN_START},
-        {LANGUAGE_ENGLISH, PAD_LIB_UP | PAD_LIB_LEFT, PAD_BTN_UP | PAD_BTN_LEFT},
-        {LANGUAGE_ENGLISH, PAD_LIB_DOWN | PAD_LIB_RIGHT, PAD_BTN_DOWN | PAD_BTN_RIGHT},
-        {LANGUAGE_ENGLISH, PAD_LIB_L2 | PAD_LIB_SELECT | PAD_LIB_L3 | PAD_LIB_R3, 0},
+        {0, PAD_LIB_CROSS, PAD_BTN_A},
+        {0, PAD_LIB_CIRCLE, PAD_BTN_B},
+        {1, PAD_LIB_CROSS, PAD_BTN_A},
+        {5, PAD_LIB_CROSS, PAD_BTN_B},
+        {5, PAD_LIB_CIRCLE, PAD_BTN_A},
+        {0, PAD_LIB_SQUARE, PAD_BTN_X},
+        {0, PAD_LIB_TRIANGLE, PAD_BTN_Y},
+        {0, PAD_LIB_R2, PAD_BTN_Z},
+        {0, PAD_LIB_R1, PAD_BTN_R},
+        {0, PAD_LIB_L1, PAD_BTN_L},
+        {0, PAD_LIB_START, PAD_BTN_START},
+        {0, PAD_LIB_UP | PAD_LIB_LEFT, PAD_BTN_UP | PAD_BTN_LEFT},
+        {0, PAD_LIB_DOWN | PAD_LIB_RIGHT, PAD_BTN_DOWN | PAD_BTN_RIGHT},
+        {0, PAD_LIB_L2 | PAD_LIB_SELECT | PAD_LIB_L3 | PAD_LIB_R3, 0},
     };
     for (const auto& c : cases) {
         pad_rig rig;
-        language = c.language;
+        ee_config_set_language(c.language);
         rig.hold(0, pad_holding(c.console));
         rig.settle(0);
         EXPECT_EQ(pad_records[0].current.button, c.expected)
@@ -281,7 +280,7 @@ TEST(PadProcess, MergeCountsPadsByMode) {
         player_pad_map[2] = 0;
         player_pad_map[3] = 3;
         mode_stub_set(c.main_mode, c.sub_mode, c.game_kind);
-        pool_stub_set_status_array(POOL_PLAYERS, c.players);
+        pool_table[POOL_PLAYER].status = c.players;
         pad_merge_players();
         EXPECT_EQ(pad_merged.current, c.merged) << c.what;
         EXPECT_EQ(pad_free_mask, c.free_mask) << c.what;

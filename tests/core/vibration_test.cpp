@@ -1,6 +1,6 @@
 #include "core/vibration.h"
 
-#include "core/event_stub.h"
+#include "core/event.h"
 #include "core/mode_stub.h"
 #include "pad_rig.h"
 #include "platform/pad/pad_lib.h"
@@ -11,14 +11,14 @@ namespace {
 
 struct vibration_rig : pad_rig {
     vibration_rig() {
-        event_stub_set_state(EVENT_VIBRATION, STAT_NORMAL);
+        event_set_state(EVENT_VIBRATION, STAT_NORMAL);
         vibration_set_mask(0xF);
         vibration_init();
         mode_stub_set(MD_GAME, 50, 0);
     }
     ~vibration_rig() {
         vibration_dest();
-        event_stub_set_state(EVENT_VIBRATION, STAT_NULL);
+        event_set_state(EVENT_VIBRATION, STAT_NULL);
     }
 };
 
@@ -80,7 +80,7 @@ TEST(VibrationRequest, RefusedRequests) {
     for (const auto& c : cases) {
         vibration_rig rig;
         vibration_set_mask(c.mask);
-        event_stub_set_state(EVENT_VIBRATION, c.event);
+        event_set_state(EVENT_VIBRATION, c.event);
         vibration_request(c.pad, VIBRATION_RUMBLE, c.ticks);
         bool taken = false;
         for (const vibration_slot& r : vibration_req) taken |= r.type != VIBRATION_NONE;

@@ -1,3 +1,0 @@
-#include "core/language.h"
-
-s32 language = LANGUAGE_ENGLISH;
