@@ -19,10 +19,12 @@ u32 pad_free_mask;
 s32 player_pad_map[PAD_COUNT];
 
 // A typical main stick's gate; the player's own is restored from the save.
-#define PAD_DEFAULT_GATE {{84, 0}, {59, 59}, {0, 84}, {-59, 59}, {-84, 0}, {-59, -59}, {0, -84}, {59, -59}}
 pad_gate_corner pad_stick_gate[PAD_COUNT][PAD_GATE_CORNERS] = {
-    PAD_DEFAULT_GATE, PAD_DEFAULT_GATE, PAD_DEFAULT_GATE, PAD_DEFAULT_GATE};
-#undef PAD_DEFAULT_GATE
+    {{84, 0}, {59, 59}, {0, 84}, {-59, 59}, {-84, 0}, {-59, -59}, {0, -84}, {59, -59}},
+    {{84, 0}, {59, 59}, {0, 84}, {-59, 59}, {-84, 0}, {-59, -59}, {0, -84}, {59, -59}},
+    {{84, 0}, {59, 59}, {0, 84}, {-59, 59}, {-84, 0}, {-59, -59}, {0, -84}, {59, -59}},
+    {{84, 0}, {59, 59}, {0, 84}, {-59, 59}, {-84, 0}, {-59, -59}, {0, -84}, {59, -59}},
+};
 
 namespace {
 
@@ -123,7 +125,9 @@ void pad_read() {
     }
 }
 
-void pad_stick_gate_get(void* dst) { std::memcpy(dst, pad_stick_gate, PAD_STICK_GATE_BYTES); }
+void pad_stick_gate_get(void* dst) {
+    std::memcpy(dst, pad_stick_gate, PAD_STICK_GATE_BYTES);
+}
 
 void pad_stick_gate_set(const void* src) {
     std::memcpy(pad_stick_gate, src, PAD_STICK_GATE_BYTES);

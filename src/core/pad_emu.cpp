@@ -57,7 +57,9 @@ void clear_input(pad_emu_status& b) {
     b.pressure_l1 = b.pressure_r1 = 0;
 }
 
-void go(pad_emu_status& b, u32 phase, u32 step = 0) { b.detect = phase | step; }
+void go(pad_emu_status& b, u32 phase, u32 step = 0) {
+    b.detect = phase | step;
+}
 
 // A failed or refused request steps back; too many in a row start over.
 void retry(pad_emu_status& b, u32 back_to) {
@@ -125,16 +127,21 @@ void detect_controller(pad_emu_status& b, s32 state) {
     s32 ext = pad_lib_extended_id(b.port, b.slot);
     if (ext > 0) id = ext;
     pad_emu_type[b.port + b.slot] = static_cast<u32>(id);
-    if (id == PAD_LIB_ID_ANALOG) go(b, PHASE_ANALOG_SETUP);
-    else if (id == PAD_LIB_ID_DIGITAL) go(b, PHASE_TO_ANALOG);
-    else go(b, PHASE_READ);
+    if (id == PAD_LIB_ID_ANALOG)
+        go(b, PHASE_ANALOG_SETUP);
+    else if (id == PAD_LIB_ID_DIGITAL)
+        go(b, PHASE_TO_ANALOG);
+    else
+        go(b, PHASE_READ);
 }
 
 void switch_to_analog(pad_emu_status& b) {
     switch (b.detect & 0xFF) {
     case 0:
-        if (pad_lib_mode_count(b.port, b.slot) == 0) go(b, PHASE_READ);
-        else ++b.detect;
+        if (pad_lib_mode_count(b.port, b.slot) == 0)
+            go(b, PHASE_READ);
+        else
+            ++b.detect;
         break;
     case 1:
         if (pad_lib_set_main_mode(b.port, b.slot, 1, 3)) accepted(b);
@@ -169,8 +176,10 @@ void set_up_analog(pad_emu_status& b) {
         ++b.detect;
         break;
     case 3:
-        if (pad_lib_enter_pressure_mode(b.port, b.slot)) accepted(b);
-        else retry(b, 2);
+        if (pad_lib_enter_pressure_mode(b.port, b.slot))
+            accepted(b);
+        else
+            retry(b, 2);
         break;
     case 4:
         if (request_done(b, 3)) {
@@ -229,11 +238,11 @@ u16 map_buttons(u16 con) {
         u16 to;
     };
     static constexpr bit_pair MAP[] = {
-        {PAD_LIB_LEFT, PAD_BTN_LEFT},       {PAD_LIB_RIGHT, PAD_BTN_RIGHT},
-        {PAD_LIB_DOWN, PAD_BTN_DOWN},       {PAD_LIB_UP, PAD_BTN_UP},
-        {PAD_LIB_R2, PAD_BTN_Z},            {PAD_LIB_R1, PAD_BTN_R},
-        {PAD_LIB_L1, PAD_BTN_L},            {PAD_LIB_SQUARE, PAD_BTN_X},
-        {PAD_LIB_TRIANGLE, PAD_BTN_Y},      {PAD_LIB_START, PAD_BTN_START},
+        {PAD_LIB_LEFT, PAD_BTN_LEFT},  {PAD_LIB_RIGHT, PAD_BTN_RIGHT},
+        {PAD_LIB_DOWN, PAD_BTN_DOWN},  {PAD_LIB_UP, PAD_BTN_UP},
+        {PAD_LIB_R2, PAD_BTN_Z},       {PAD_LIB_R1, PAD_BTN_R},
+        {PAD_LIB_L1, PAD_BTN_L},       {PAD_LIB_SQUARE, PAD_BTN_X},
+        {PAD_LIB_TRIANGLE, PAD_BTN_Y}, {PAD_LIB_START, PAD_BTN_START},
     };
     u16 out = 0;
     for (const bit_pair& p : MAP)
@@ -268,11 +277,13 @@ void PADInit() {
     pad_lib_init();
     mtap_lib_port_open(0);
     mtap_lib_port_open(1);
+    // A block stays tied to its own port even when the port does not open;
+    // it then reads as disconnected rather than as another pad.
     for (s32 n = 0; n < PAD_COUNT; ++n) {
         pad_emu_status& b = pad_emu_blocks[n];
-        if (!pad_lib_port_open(PAD_PORT[n][0], PAD_PORT[n][1], b.reply)) continue;
         b.port = PAD_PORT[n][0];
         b.slot = PAD_PORT[n][1];
+        pad_lib_port_open(b.port, b.slot, b.reply);
     }
 }
 
@@ -303,19 +314,34 @@ void PADRead(pad_status out[PAD_COUNT]) {
     }
 }
 
-bool PADIsMultitapPresent(s32 port) { return mtap_lib_connection(port) == 1; }
-s32 pad_has_multitap() { return PADIsMultitapPresent(1) ? 1 : 0; }
-s32 pad_port0_multitap() { return PADIsMultitapPresent(0) ? 1 : 0; }
+bool PADIsMultitapPresent(s32 port) {
+    return mtap_lib_connection(port) == 1;
+}
+s32 pad_has_multitap() {
+    return PADIsMultitapPresent(1) ? 1 : 0;
+}
+s32 pad_port0_multitap() {
+    return PADIsMultitapPresent(0) ? 1 : 0;
+}
 
 void PADControlMotor(s32 pad, u32 command) {
-    if (command == PAD_MOTOR_RUMBLE) motor(pad, true);
-    else if (command == PAD_MOTOR_STOP || command == PAD_MOTOR_STOP_HARD) motor(pad, false);
+    if (command == PAD_MOTOR_RUMBLE)
+        motor(pad, true);
+    else if (command == PAD_MOTOR_STOP || command == PAD_MOTOR_STOP_HARD)
+        motor(pad, false);
 }
 
 void PADSetAllMotors(const u32 commands[PAD_COUNT]) {
-    for (s32 n = 0; n < PAD_COUNT; ++n) PADControlMotor(n, commands[n]);
+    for (s32 n = 0; n < PAD_COUNT; ++n)
+        PADControlMotor(n, commands[n]);
 }
 
-void PadEmuStartMotor(s32 pad) { motor(pad, true); }
-void PADStopMotor(s32 pad) { motor(pad, false); }
-void PadEmuStopMotor(s32 pad) { motor(pad, false); }
+void PadEmuStartMotor(s32 pad) {
+    motor(pad, true);
+}
+void PADStopMotor(s32 pad) {
+    motor(pad, false);
+}
+void PadEmuStopMotor(s32 pad) {
+    motor(pad, false);
+}

@@ -37,8 +37,8 @@ bool all_pads_count() {
 
 void merge_pad(s32 n) {
     const pad_record& r = pad_records[n];
-    const u16 buttons[] = {r.current.button, r.previous.button, r.pressed.button,
-                           r.released.button, r.repeat.button};
+    const u16 buttons[] = {r.current.button, r.previous.button, r.pressed.button, r.released.button,
+                           r.repeat.button};
     pad_merged.current |= buttons[0];
     pad_merged.previous |= buttons[1];
     pad_merged.pressed |= buttons[2];

@@ -14,7 +14,9 @@ namespace {
 
 pad_hook_fn pad_hook;
 
-bool is_stop(u8 type) { return type == VIBRATION_STOP || type == VIBRATION_STOP_HARD; }
+bool is_stop(u8 type) {
+    return type == VIBRATION_STOP || type == VIBRATION_STOP_HARD;
+}
 
 // Folds a new request into the one already pending this tick.
 void merge(vibration_slot& p, u8 type, u16 ticks) {
@@ -23,13 +25,18 @@ void merge(vibration_slot& p, u8 type, u16 ticks) {
         p = {type, ticks};
         break;
     case VIBRATION_RUMBLE:
-        if (type == VIBRATION_RUMBLE && ticks > p.ticks) p = {type, ticks};
-        else if (is_stop(type)) p.type = type;
+        if (type == VIBRATION_RUMBLE && ticks > p.ticks)
+            p = {type, ticks};
+        else if (is_stop(type))
+            p.type = type;
         break;
     case VIBRATION_RUMBLE_SOFT:
-        if (type == VIBRATION_RUMBLE) p = {type, ticks};
-        else if (type == VIBRATION_RUMBLE_SOFT && ticks <= p.ticks) p = {type, ticks};
-        else if (is_stop(type)) p.type = type;
+        if (type == VIBRATION_RUMBLE)
+            p = {type, ticks};
+        else if (type == VIBRATION_RUMBLE_SOFT && ticks <= p.ticks)
+            p = {type, ticks};
+        else if (is_stop(type))
+            p.type = type;
         break;
     case VIBRATION_STOP_HARD:
         if (type == VIBRATION_STOP) p.type = type;
@@ -41,8 +48,12 @@ void merge(vibration_slot& p, u8 type, u16 ticks) {
 
 } // namespace
 
-u8 vibration_get_mask() { return vibration_mask; }
-void vibration_set_mask(u8 mask) { vibration_mask = mask; }
+u8 vibration_get_mask() {
+    return vibration_mask;
+}
+void vibration_set_mask(u8 mask) {
+    vibration_mask = mask;
+}
 
 void vibration_request(s32 pad, u8 type, s32 duration) {
     if (event_get_state(EVENT_VIBRATION) != STAT_NORMAL || type == VIBRATION_NONE) return;
@@ -98,5 +109,9 @@ void vibration_dest() {
     vibration_init();
 }
 
-void pad_hook_set(pad_hook_fn hook) { pad_hook = hook; }
-pad_hook_fn pad_hook_get() { return pad_hook; }
+void pad_hook_set(pad_hook_fn hook) {
+    pad_hook = hook;
+}
+pad_hook_fn pad_hook_get() {
+    return pad_hook;
+}

@@ -35,7 +35,8 @@ struct pad_rig {
         pad_process();
     }
     void steps(int n) {
-        for (int i = 0; i < n; ++i) step();
+        for (int i = 0; i < n; ++i)
+            step();
     }
 
     static void hold(int pad, const pad_source_state& s) { pad_host_set(pad, s); }
@@ -44,7 +45,8 @@ struct pad_rig {
     // Ticks until the pad reads valid (its set-up takes a handful of ticks).
     void settle(int pad) {
         int i = 0;
-        do step();
+        do
+            step();
         while (++i < 40 && pad_records[pad].current.err != PAD_ERR_NONE);
         ASSERT_EQ(pad_records[pad].current.err, PAD_ERR_NONE) << "pad " << pad << " never settled";
     }

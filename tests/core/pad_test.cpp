@@ -119,7 +119,8 @@ TEST(PadRead, EdgesOfOnePress) {
 
 TEST(PadRead, MultitapIsReadOnlyWithAPadInTheFirstPort) {
     pad_rig rig;
-    for (int p = 1; p < PAD_COUNT; ++p) rig.hold(p, pad_holding(PAD_LIB_CROSS));
+    for (int p = 1; p < PAD_COUNT; ++p)
+        rig.hold(p, pad_holding(PAD_LIB_CROSS));
     rig.steps(40);
     for (int p = 0; p < PAD_COUNT; ++p) {
         EXPECT_EQ(pad_records[p].current.err, PAD_ERR_NO_PAD) << "pad " << p;
@@ -259,8 +260,7 @@ TEST(PadProcess, MergeCountsPadsByMode) {
         {"attract: every pad", MD_ADV, 0, -1, players_in_play, every_pad, 0},
         {"options: every pad", MD_OPTION, 0, -1, nullptr, every_pad, 0},
         {"test mode: every pad", MD_TEST, 113, -1, nullptr, every_pad, 0},
-        {"selection menu: every pad", MD_SEL, SMD_SEL_NGC_MAIN, -1, players_in_play, every_pad,
-         0},
+        {"selection menu: every pad", MD_SEL, SMD_SEL_NGC_MAIN, -1, players_in_play, every_pad, 0},
         {"stage select: players", MD_SEL, 30, 0, players_in_play, PAD_BTN_B | PAD_BTN_A, 0xC},
         {"game, no pool", MD_GAME, 50, 0, nullptr, 0, 0xF},
         {"game, nobody in play", MD_GAME, 50, 0, nobody, 0, 0xF},
@@ -319,7 +319,8 @@ TEST(PadGate, SavedGateChangesTheMapping) {
 
     // A worn stick that only reaches half way still reaches the full range.
     u8 worn[PAD_STICK_GATE_BYTES];
-    for (int i = 0; i < PAD_STICK_GATE_BYTES; ++i) worn[i] = static_cast<u8>(saved[i] / 2);
+    for (int i = 0; i < PAD_STICK_GATE_BYTES; ++i)
+        worn[i] = static_cast<u8>(saved[i] / 2);
     pad_stick_gate_set(worn);
     s8 stick[2] = {42, 0};
     pad_stick_map_gate(stick, pad_stick_gate[0]);
@@ -353,7 +354,8 @@ TEST(PadInit, ClearsRecordsAndMapsNoPlayer) {
     pad_init();
     EXPECT_EQ(pad_records[2].current.button, 0);
     EXPECT_EQ(pad_shadow[1].pressed.button, 0);
-    for (int p = 0; p < PAD_COUNT; ++p) EXPECT_EQ(player_pad_map[p], -1);
+    for (int p = 0; p < PAD_COUNT; ++p)
+        EXPECT_EQ(player_pad_map[p], -1);
 }
 
 } // namespace

@@ -83,7 +83,8 @@ TEST(VibrationRequest, RefusedRequests) {
         event_set_state(EVENT_VIBRATION, c.event);
         vibration_request(c.pad, VIBRATION_RUMBLE, c.ticks);
         bool taken = false;
-        for (const vibration_slot& r : vibration_req) taken |= r.type != VIBRATION_NONE;
+        for (const vibration_slot& r : vibration_req)
+            taken |= r.type != VIBRATION_NONE;
         EXPECT_EQ(taken, c.taken) << c.what;
     }
 }
@@ -102,9 +103,8 @@ TEST(VibrationMain, MotorOnAndOffTicks) {
         s32 ticks;
         int off_after;
     } cases[] = {
-        {VIBRATION_RUMBLE, 30, 28},     {VIBRATION_RUMBLE_SOFT, 30, 28},
-        {VIBRATION_RUMBLE, 5, 3},       {VIBRATION_RUMBLE, 3, 1},
-        {VIBRATION_RUMBLE, 2, 0},       {VIBRATION_RUMBLE, 1, -1},
+        {VIBRATION_RUMBLE, 30, 28}, {VIBRATION_RUMBLE_SOFT, 30, 28}, {VIBRATION_RUMBLE, 5, 3},
+        {VIBRATION_RUMBLE, 3, 1},   {VIBRATION_RUMBLE, 2, 0},        {VIBRATION_RUMBLE, 1, -1},
         {VIBRATION_RUMBLE, 0, -1},
     };
     for (const auto& c : cases) {
@@ -128,11 +128,15 @@ TEST(VibrationMain, MotorOnAndOffTicks) {
 
 TEST(VibrationMain, StopsAndDest) {
     vibration_rig rig;
-    for (int p = 0; p < PAD_COUNT; ++p) rig.hold(p, pad_holding());
-    for (int p = 0; p < PAD_COUNT; ++p) rig.settle(p);
-    for (int p = 0; p < PAD_COUNT; ++p) vibration_request(p, VIBRATION_RUMBLE, 0);
+    for (int p = 0; p < PAD_COUNT; ++p)
+        rig.hold(p, pad_holding());
+    for (int p = 0; p < PAD_COUNT; ++p)
+        rig.settle(p);
+    for (int p = 0; p < PAD_COUNT; ++p)
+        vibration_request(p, VIBRATION_RUMBLE, 0);
     vibration_main();
-    for (int p = 0; p < PAD_COUNT; ++p) EXPECT_TRUE(motor_on(p)) << "pad " << p;
+    for (int p = 0; p < PAD_COUNT; ++p)
+        EXPECT_TRUE(motor_on(p)) << "pad " << p;
 
     vibration_request(1, VIBRATION_STOP, 0);
     vibration_request(2, VIBRATION_STOP_HARD, 0);
@@ -145,7 +149,8 @@ TEST(VibrationMain, StopsAndDest) {
 
     vibration_request(0, VIBRATION_RUMBLE, 40);
     vibration_dest();
-    for (int p = 0; p < PAD_COUNT; ++p) EXPECT_FALSE(motor_on(p)) << "pad " << p;
+    for (int p = 0; p < PAD_COUNT; ++p)
+        EXPECT_FALSE(motor_on(p)) << "pad " << p;
     EXPECT_EQ(vibration_req[0].type, VIBRATION_NONE);
     EXPECT_EQ(vibration_state[3].type, VIBRATION_NONE);
 }

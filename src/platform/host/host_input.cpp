@@ -61,7 +61,8 @@ void follow_plugging() {
     for (int i = 0; i < count; ++i) {
         if (!SDL_IsGameController(i) || in_use(SDL_JoystickGetDeviceInstanceID(i))) continue;
         int free = 0;
-        while (free < PAD_SOURCE_PADS && pads_in_use[free].controller != nullptr) ++free;
+        while (free < PAD_SOURCE_PADS && pads_in_use[free].controller != nullptr)
+            ++free;
         if (free == PAD_SOURCE_PADS) return;
         SDL_GameController* gc = SDL_GameControllerOpen(i);
         if (gc == nullptr) continue;
@@ -137,8 +138,10 @@ pad_source_state read_gamepad(SDL_GameController* gc) {
 // The keyboard belongs to the presenter's window: it plays pad 0 once a window
 // has had the focus, and for as long as video runs.
 bool keyboard_available() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) keyboard_seen = false;
-    else if (SDL_GetKeyboardFocus() != nullptr) keyboard_seen = true;
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        keyboard_seen = false;
+    else if (SDL_GetKeyboardFocus() != nullptr)
+        keyboard_seen = true;
     return keyboard_seen;
 }
 
@@ -168,7 +171,8 @@ void host_input_stop() {
 }
 
 void host_input_read(pad_source_state pads[PAD_SOURCE_PADS]) {
-    for (int n = 0; n < PAD_SOURCE_PADS; ++n) pads[n] = pad_source_state{};
+    for (int n = 0; n < PAD_SOURCE_PADS; ++n)
+        pads[n] = pad_source_state{};
     if (!started) return;
     follow_plugging();
     for (int n = 0; n < PAD_SOURCE_PADS; ++n) {

@@ -20,7 +20,8 @@ pad_script_player player;
 void leave_source() {
     if (source == SOURCE_DEVICES) host_input_stop();
     source = SOURCE_NONE;
-    for (pad_source_state& s : states) s = pad_source_state{};
+    for (pad_source_state& s : states)
+        s = pad_source_state{};
 }
 
 void start_script() {
@@ -30,7 +31,9 @@ void start_script() {
 
 } // namespace
 
-void pad_host_use_none() { leave_source(); }
+void pad_host_use_none() {
+    leave_source();
+}
 
 void pad_host_use_script(const char* path) {
     leave_source();
@@ -59,7 +62,8 @@ void pad_host_poll(u32 tick) {
         break;
     case SOURCE_SCRIPT:
         pad_script_advance(player, tick);
-        for (int n = 0; n < PAD_SOURCE_PADS; ++n) states[n] = player.pads[n];
+        for (int n = 0; n < PAD_SOURCE_PADS; ++n)
+            states[n] = player.pads[n];
         break;
     case SOURCE_DEVICES:
         host_input_read(states);

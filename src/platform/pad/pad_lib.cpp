@@ -127,7 +127,8 @@ int write_reply(const pad_unit& u, u8* out) {
 } // namespace
 
 int pad_lib_init() {
-    for (int n = 0; n < PAD_SOURCE_PADS; ++n) unplug(n);
+    for (int n = 0; n < PAD_SOURCE_PADS; ++n)
+        unplug(n);
     std::memset(ports, 0, sizeof ports);
     return 1;
 }
@@ -150,7 +151,9 @@ int pad_lib_current_id(int port, int slot) {
     return u->analog ? PAD_LIB_ID_ANALOG : PAD_LIB_ID_DIGITAL;
 }
 
-int pad_lib_extended_id(int, int) { return 0; }
+int pad_lib_extended_id(int, int) {
+    return 0;
+}
 
 int pad_lib_mode_count(int port, int slot) {
     const pad_unit* u = live_unit(port, slot);

@@ -67,8 +67,7 @@ std::string apply_word(std::string_view word, pad_source_state& st) {
     for (const button_name& b : BUTTONS) {
         if (key != b.name) continue;
         if (st.buttons & b.bit) return "button '" + std::string(key) + "' given twice";
-        if (has_value && b.pressure < 0)
-            return "button '" + std::string(key) + "' has no pressure";
+        if (has_value && b.pressure < 0) return "button '" + std::string(key) + "' has no pressure";
         if (has_value && (!parse_int(value, n) || n < 1 || n > 255))
             return "pressure of '" + std::string(key) + "' must be 1 to 255";
         st.buttons |= b.bit;
@@ -169,7 +168,8 @@ void pad_script_start(pad_script_player& player, const pad_script* script) {
     player.script = script;
     player.next = 0;
     player.last_tick = 0;
-    for (pad_source_state& p : player.pads) p = pad_source_state{};
+    for (pad_source_state& p : player.pads)
+        p = pad_source_state{};
 }
 
 void pad_script_advance(pad_script_player& player, u32 tick) {

@@ -142,8 +142,10 @@ TEST(PadKeyboard, DefaultLayout) {
     } cases[] = {
         {{SDL_SCANCODE_Z}, PAD_LIB_CROSS, -1, 0},
         {{SDL_SCANCODE_SPACE, SDL_SCANCODE_X}, PAD_LIB_CROSS | PAD_LIB_CIRCLE, -1, 0},
-        {{SDL_SCANCODE_RETURN, SDL_SCANCODE_Q, SDL_SCANCODE_R}, PAD_LIB_START | PAD_LIB_L1 |
-                                                                     PAD_LIB_R2, -1, 0},
+        {{SDL_SCANCODE_RETURN, SDL_SCANCODE_Q, SDL_SCANCODE_R},
+         PAD_LIB_START | PAD_LIB_L1 | PAD_LIB_R2,
+         -1,
+         0},
         {{SDL_SCANCODE_W, SDL_SCANCODE_D}, PAD_LIB_UP | PAD_LIB_RIGHT, -1, 0},
         {{SDL_SCANCODE_LEFT}, 0, PAD_STICK_LX, 0},
         {{SDL_SCANCODE_DOWN}, 0, PAD_STICK_LY, 255},

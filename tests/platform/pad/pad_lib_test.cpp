@@ -72,13 +72,14 @@ TEST(PadLib, RepliesGrowWithTheModes) {
 
 TEST(PadLib, PortsAndMultitap) {
     lib_rig rig;
-    for (int p = 0; p < PAD_SOURCE_PADS; ++p) pad_host_set(p, holding(0));
+    for (int p = 0; p < PAD_SOURCE_PADS; ++p)
+        pad_host_set(p, holding(0));
     rig.update();
     EXPECT_EQ(pad_lib_get_state(0, 0), PAD_LIB_STATE_STABLE);
-    EXPECT_EQ(pad_lib_get_state(1, 2), PAD_LIB_STATE_STABLE);  // pad 3
+    EXPECT_EQ(pad_lib_get_state(1, 2), PAD_LIB_STATE_STABLE);       // pad 3
     EXPECT_EQ(pad_lib_get_state(1, 0), PAD_LIB_STATE_DISCONNECTED); // never opened
-    EXPECT_EQ(pad_lib_port_open(1, 0, rig.buffer[0] + 1), 0); // not 64-byte aligned
-    EXPECT_EQ(pad_lib_port_open(0, 0, rig.buffer[0]), 0); // already open
+    EXPECT_EQ(pad_lib_port_open(1, 0, rig.buffer[0] + 1), 0);       // not 64-byte aligned
+    EXPECT_EQ(pad_lib_port_open(0, 0, rig.buffer[0]), 0);           // already open
     EXPECT_EQ(pad_lib_port_open(2, 0, rig.buffer[0]), 0);
 
     EXPECT_EQ(mtap_lib_connection(1), -1); // port not open
