@@ -63,9 +63,9 @@ struct gs_image {
 };
 
 // The displayed picture: both read circuits as DISPFB and DISPLAY select
-// them, merged as PMODE says, over the area the enabled circuits cover
-// (one output pixel per display pixel of the finer circuit, one row per
-// buffer line). Empty when no circuit is enabled.
+// them, merged as PMODE says, over the first enabled circuit's display
+// rectangle (one output pixel per display pixel of that circuit, one row
+// per buffer line). Empty when no circuit is enabled.
 void gs_read_display(gs_image* out);
 
 // A rectangle of a colour buffer as RGBA. Alpha is as stored; PSMCT24 has

@@ -73,19 +73,14 @@ void gs_read_display(gs_image* out) {
     circuit c[2] = {read_circuit(0), read_circuit(1)};
     out->width = out->height = 0;
     out->rgba.clear();
-    s32 x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN, hstep = 16, vstep = 4;
-    for (const circuit& k : c) {
-        if (!k.on) continue;
-        x0 = std::min(x0, k.dx);
-        y0 = std::min(y0, k.dy);
-        x1 = std::max(x1, k.dx + k.dw);
-        y1 = std::max(y1, k.dy + k.dh);
-        hstep = std::min(hstep, k.hmag);
-        vstep = std::min(vstep, k.vmag);
-    }
-    if (x0 >= x1) return;
-    out->width = u32((x1 - x0 + hstep - 1) / hstep);
-    out->height = u32((y1 - y0 + vstep - 1) / vstep);
+    // The picture is the first circuit's rectangle (the second one's when the
+    // first is off); the other circuit is sampled into it.
+    const circuit& main = c[0].on ? c[0] : c[1];
+    if (!main.on) return;
+    const s32 x0 = main.dx, y0 = main.dy, hstep = main.hmag, vstep = main.vmag;
+    out->width = u32(main.dw / hstep);
+    out->height = u32(main.dh / vstep);
+    if (!out->width || !out->height) return;
     out->rgba.resize(size_t(out->width) * out->height * 4);
 
     const u32 pmode = u32(gs_priv.pmode);

@@ -1,6 +1,7 @@
 // Small helpers for driving the GS from tests.
 #pragma once
 #include "platform/gs/gs.h"
+#include "platform/gs/gs_memory.h"
 
 #include <vector>
 
