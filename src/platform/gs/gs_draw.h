@@ -7,8 +7,7 @@
 // One mip level of a decoded texture, with its wrap rule folded into
 // x' = ((clamp(x, lo, hi) & mask) | fix) & (size - 1).
 struct gs_tex_level {
-    const u32* rgba; // direct-colour texels, or null
-    const u8* index; // indexed texels, or null
+    const u32* rgba; // texels as colours, row after row
     u32 log2w, log2h;
     s32 lo_u, hi_u, lo_v, hi_v;
     u32 mask_u, fix_u, mask_v, fix_v;
@@ -17,7 +16,6 @@ struct gs_tex_level {
 struct gs_sampler {
     gs_tex_level level[7];
     u32 levels;             // 1 + MXL, limited by the levels that exist
-    const u32* palette;     // 256 RGBA entries for indexed textures
     u8 mag_linear;          // MMAG
     u8 min_filter;          // MMIN
     u8 lcm, l;              // LOD rule

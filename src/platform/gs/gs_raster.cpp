@@ -151,7 +151,7 @@ void draw_triangle(const gs_vertex* in) {
     g.area = g.dx1 * g.dy2 - g.dx2 * g.dy1;
 
     const gs_vertex& last = in[2]; // flat shading takes the kicking vertex
-    plane col[4], fog, z = g.make(v[0]->z, v[1]->z, v[2]->z), ts, tt, tq;
+    plane col[4], fog, z = g.make(v[0]->z, v[1]->z, v[2]->z), ts{}, tt{}, tq{};
     auto channel = [](const gs_vertex& p, int k) {
         return double(k == 0 ? p.r : k == 1 ? p.g : k == 2 ? p.b : p.a);
     };

@@ -5,6 +5,8 @@
 #include "platform/gs/gs_draw.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 gs_draw_env gs_env;
 
@@ -18,20 +20,19 @@ inline u32 wrap(s32 x, s32 lo, s32 hi, u32 mask, u32 fix, u32 size_mask) {
     x = x < lo ? lo : (x > hi ? hi : x);
     return ((u32(x) & mask) | fix) & size_mask;
 }
-
-inline u32 texel(const gs_tex_level& lv, const u32* pal, s32 x, s32 y) {
-    u32 xi = wrap(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, (1u << lv.log2w) - 1);
-    u32 yi = wrap(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, (1u << lv.log2h) - 1);
-    u32 i = (yi << lv.log2w) | xi;
-    return lv.rgba ? lv.rgba[i] : pal[lv.index[i]];
+inline u32 wrap_u(const gs_tex_level& lv, s32 x) {
+    return wrap(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, (1u << lv.log2w) - 1);
+}
+inline u32 wrap_v(const gs_tex_level& lv, s32 y) {
+    return wrap(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, (1u << lv.log2h) - 1);
 }
 
 // Coordinates are in sixteenths of a texel, as the GS keeps them.
-inline u32 sample_nearest(const gs_tex_level& lv, const u32* pal, s32 u, s32 v) {
-    return texel(lv, pal, u >> 4, v >> 4);
+__attribute__((always_inline)) inline u32 sample_nearest(const gs_tex_level& lv, s32 u, s32 v) {
+    return lv.rgba[(wrap_v(lv, v >> 4) << lv.log2w) | wrap_u(lv, u >> 4)];
 }
 
-inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx, u32 fy) {
+__attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx, u32 fy) {
     // Red/blue and green/alpha two at a time; every lane stays below 16 bits.
     const u32 m = 0x00ff00ff;
     u32 rb0 = (c00 & m) * (16 - fx) + (c01 & m) * fx;
@@ -43,19 +44,21 @@ inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx, u32 fy) {
     return rb | ga << 8;
 }
 
-inline u32 sample_bilinear(const gs_tex_level& lv, const u32* pal, s32 u, s32 v) {
+__attribute__((always_inline)) inline u32 sample_bilinear(const gs_tex_level& lv, s32 u, s32 v) {
     u -= 8;
     v -= 8;
     s32 x = u >> 4, y = v >> 4;
-    return bilerp(texel(lv, pal, x, y), texel(lv, pal, x + 1, y), texel(lv, pal, x, y + 1),
-                  texel(lv, pal, x + 1, y + 1), u32(u) & 15, u32(v) & 15);
+    u32 x0 = wrap_u(lv, x), x1 = wrap_u(lv, x + 1);
+    const u32* row0 = lv.rgba + (wrap_v(lv, y) << lv.log2w);
+    const u32* row1 = lv.rgba + (wrap_v(lv, y + 1) << lv.log2w);
+    return bilerp(row0[x0], row0[x1], row1[x0], row1[x1], u32(u) & 15, u32(v) & 15);
 }
 
 inline u32 sample_level(const gs_sampler& t, u32 level, bool linear, s32 u, s32 v) {
     const gs_tex_level& lv = t.level[level];
     u >>= level;
     v >>= level;
-    return linear ? sample_bilinear(lv, t.palette, u, v) : sample_nearest(lv, t.palette, u, v);
+    return linear ? sample_bilinear(lv, u, v) : sample_nearest(lv, u, v);
 }
 
 // log2 from the float's exponent and a straight line through its mantissa:
@@ -94,16 +97,10 @@ u32 sample_lod(const gs_sampler& t, s32 u, s32 v, f32 q) {
     }
 }
 
-inline s32 to_fixed4(f32 x) {
-    f32 v = x * 16.0f;
-    v = v < -1e9f ? -1e9f : (v > 1e9f ? 1e9f : v);
-    s32 i = s32(v);
-    return f32(i) > v ? i - 1 : i;
-}
 
 inline u32 clamp255(s32 v) { return u32(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-inline u32 texture_function(u32 t, u32 r, u32 g, u32 b, u32 a, u32 tfx, u32 tcc) {
+__attribute__((always_inline)) inline u32 texture_function(u32 t, u32 r, u32 g, u32 b, u32 a, u32 tfx, u32 tcc) {
     u32 tr = t & 0xff, tg = (t >> 8) & 0xff, tb = (t >> 16) & 0xff, ta = t >> 24;
     switch (tfx) {
     case GS_TFX_MODULATE:
@@ -131,46 +128,77 @@ inline u32 apply_fog(u32 c, u32 f, u32 fogcol) {
 
 enum { TEX_NONE, TEX_NEAREST, TEX_BILINEAR, TEX_LOD };
 
+// Texture coordinates in 1/4096 of a texel: exact (divided by q) at every
+// eighth pixel and stepped linearly in between.
+constexpr s32 tex_segment = 8;
+
+inline s32 to_fixed12(f32 x) {
+    f32 v = x * 4096.0f;
+    v = v < -1073741824.0f ? -1073741824.0f : (v > 1073741824.0f ? 1073741824.0f : v);
+    s32 i = s32(v);
+    return f32(i) > v ? i - 1 : i;
+}
+
 template <int TEX, bool GOURAUD, bool PERSP, bool FOG>
 void shade(const gs_span& s, u32* out) {
     const gs_draw_env& e = gs_env;
     const gs_sampler& t = e.tex;
-    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16),
-                             clamp255(s.c[2] >> 16), clamp255(s.c[3] >> 16));
-    for (s32 i = 0; i < s.n; i++) {
-        u32 r, g, b, a;
-        if (GOURAUD) {
-            r = clamp255((s.c[0] + i * s.dc[0]) >> 16);
-            g = clamp255((s.c[1] + i * s.dc[1]) >> 16);
-            b = clamp255((s.c[2] + i * s.dc[2]) >> 16);
-            a = clamp255((s.c[3] + i * s.dc[3]) >> 16);
-        } else {
-            r = flat & 0xff;
-            g = (flat >> 8) & 0xff;
-            b = (flat >> 16) & 0xff;
-            a = flat >> 24;
+    s32 r = s.c[0], g = s.c[1], b = s.c[2], a = s.c[3], f = s.f;
+    const u32 flat = gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
+                             clamp255(a >> 16));
+    s32 u_next = 0, v_next = 0;
+    auto coords_at = [&](s32 i, s32& u, s32& v) {
+        f32 fi = f32(i), su = s.s + fi * s.ds, tv = s.t + fi * s.dt;
+        if (PERSP) {
+            f32 inv = 1.0f / (s.q + fi * s.dq);
+            su *= inv;
+            tv *= inv;
         }
-        u32 c;
-        if (TEX == TEX_NONE) {
-            c = GOURAUD ? gs_rgba(r, g, b, a) : flat;
-        } else {
-            f32 fi = f32(i);
-            f32 su = s.s + fi * s.ds, tv = s.t + fi * s.dt, q = 1.0f;
-            if (PERSP) {
-                q = s.q + fi * s.dq;
-                f32 inv = 1.0f / q;
-                su *= inv;
-                tv *= inv;
+        u = to_fixed12(su);
+        v = to_fixed12(tv);
+    };
+    if (TEX != TEX_NONE) coords_at(0, u_next, v_next);
+    for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
+        const s32 len = std::min(tex_segment, s.n - i0);
+        s32 u = u_next, v = v_next, du = 0, dv = 0;
+        if (TEX != TEX_NONE) {
+            coords_at(i0 + len, u_next, v_next);
+            du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+            dv = len == tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
+        }
+        for (s32 k = 0; k < len; k++) {
+            u32 c;
+            if (TEX == TEX_NONE) {
+                c = GOURAUD ? gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
+                                      clamp255(a >> 16))
+                            : flat;
+            } else {
+                const s32 u4 = u >> 8, v4 = v >> 8;
+                u32 tc;
+                if (TEX == TEX_NEAREST) tc = sample_nearest(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR) tc = sample_bilinear(t.level[0], u4, v4);
+                else tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
+                if (GOURAUD)
+                    c = texture_function(tc, clamp255(r >> 16), clamp255(g >> 16),
+                                         clamp255(b >> 16), clamp255(a >> 16), t.tfx, t.tcc);
+                else
+                    c = texture_function(tc, flat & 0xff, (flat >> 8) & 0xff, (flat >> 16) & 0xff,
+                                         flat >> 24, t.tfx, t.tcc);
+                u += du;
+                v += dv;
             }
-            s32 u = to_fixed4(su), v = to_fixed4(tv);
-            u32 tc;
-            if (TEX == TEX_NEAREST) tc = sample_nearest(t.level[0], t.palette, u, v);
-            else if (TEX == TEX_BILINEAR) tc = sample_bilinear(t.level[0], t.palette, u, v);
-            else tc = sample_lod(t, u, v, q);
-            c = texture_function(tc, r, g, b, a, t.tfx, t.tcc);
+            if (FOG) {
+                c = apply_fog(c, clamp255(f >> 16), e.fogcol);
+                f += s.df;
+            }
+            if (GOURAUD) {
+                r += s.dc[0];
+                g += s.dc[1];
+                b += s.dc[2];
+                a += s.dc[3];
+            }
+            out[i0 + k] = c;
         }
-        if (FOG) c = apply_fog(c, clamp255((s.f + i * s.df) >> 16), e.fogcol);
-        out[i] = c;
     }
 }
 
@@ -186,6 +214,39 @@ const shade_fn* const shade_table[4] = {shade_row<TEX_NONE>, shade_row<TEX_NEARE
                                         shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>};
 
 // ---- output stage -----------------------------------------------------------
+
+struct buffer_row {
+    const u16* table;
+    u32 base, mask, pw_mask, log2_pw, page_shift, log2_bits;
+    buffer_row(const gs_layout& l, u32 bp, u32 ppr, u32 y) {
+        const u32 shift = 11 - l.log2_bits;
+        table = l.table + ((y & ((1u << l.log2_ph) - 1)) << l.log2_pw);
+        base = (bp + (y >> l.log2_ph) * ppr * 32) << shift;
+        mask = (GS_VRAM_BYTES * 8 >> l.log2_bits) - 1;
+        pw_mask = (1u << l.log2_pw) - 1;
+        log2_pw = l.log2_pw;
+        page_shift = 5 + shift;
+        log2_bits = l.log2_bits;
+    }
+    u32 at(u32 x) const { return (base + ((x >> log2_pw) << page_shift) + table[x & pw_mask]) & mask; }
+    // Swizzled rows defeat the hardware prefetcher; asking for the lines of
+    // a row a little ahead hides most of the wait.
+    void prefetch(u32 x, u32 n) const {
+        const u8* mem = gs_vram;
+        for (u32 i = 0; i < n; i += 8) __builtin_prefetch(mem + ((at(x + i) << log2_bits) >> 3), 1);
+    }
+};
+
+buffer_row frame_row(u32 y) {
+    const gs_draw_env& e = gs_env;
+    return buffer_row(*e.fpsm->layout, e.fbp_blocks, e.fppr, y);
+}
+buffer_row depth_row(u32 y) {
+    const gs_draw_env& e = gs_env;
+    return buffer_row(*e.zpsm->layout, e.zbp_blocks, e.zppr, y);
+}
+constexpr u32 prefetch_rows_ahead = 2;
+
 
 inline bool alpha_pass(u32 a, u32 atst, u32 aref) {
     switch (atst) {
@@ -216,115 +277,139 @@ inline u32 from16(u32 v) {
                    v & 0x8000 ? 0x80 : 0);
 }
 
-template <bool W32, bool BLEND, bool ZTEST>
+// EXTRA covers the rarely used parts: alpha test, destination alpha test,
+// dithering and write masks (including the top byte of 24-bit frames).
+template <bool W32, bool BLEND, bool ZTEST, bool ZWRITE, bool EXTRA>
 void output(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
-    const gs_layout& fl = *e.fpsm->layout;
     const u32 y = u32(s.y);
-    const u32 fshift = 11 - fl.log2_bits;
-    const u32 fmask = (GS_VRAM_BYTES * 8 >> fl.log2_bits) - 1;
-    const u16* frow = fl.table + ((y & ((1u << fl.log2_ph) - 1)) << fl.log2_pw);
-    const u32 fbase = (e.fbp_blocks + (y >> fl.log2_ph) * e.fppr * 32) << fshift;
-    const u32 fpw_mask = (1u << fl.log2_pw) - 1;
+    const buffer_row frow = frame_row(y), zrow = depth_row(y);
+    const bool z32 = zrow.log2_bits == 5, z_whole = e.zmax == 0xffffffffu;
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     u16* const vram16 = reinterpret_cast<u16*>(gs_vram);
 
-    const gs_layout& zl = *e.zpsm->layout;
-    const bool z32 = zl.log2_bits == 5;
-    const u32 zshift = 11 - zl.log2_bits;
-    const u32 zmask_total = (GS_VRAM_BYTES * 8 >> zl.log2_bits) - 1;
-    const u16* zrow = zl.table + ((y & ((1u << zl.log2_ph) - 1)) << zl.log2_pw);
-    const u32 zbase = (e.zbp_blocks + (y >> zl.log2_ph) * e.zppr * 32) << zshift;
-    const u32 zpw_mask = (1u << zl.log2_pw) - 1;
-
     const bool is24 = e.fpsm->mask == 0xffffff;
-    const u32 keep = W32 ? (e.fbmsk | (is24 ? 0xff000000u : 0)) : 0;
-    const u32 keep16 = W32 ? 0 : to16(e.fbmsk);
+    const u32 keep = W32 ? (e.fbmsk | (is24 ? 0xff000000u : 0)) : to16(e.fbmsk);
     const u32 fba = e.fba ? 0x80000000u : 0;
+    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
+                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
+    s64 z = s.z;
 
-    for (s32 i = 0; i < s.n; i++) {
+    for (s32 i = 0; i < s.n; i++, z += s.dz) {
         const u32 x = u32(s.x + i);
         u32 c = col[i];
-        bool fb = true, zb = e.zwrite;
+        bool fb = true, zb = ZWRITE;
         u32 extra_keep = 0;
-        if (e.ate && !alpha_pass(c >> 24, e.atst, e.aref)) {
+        if (EXTRA && e.ate && !alpha_pass(c >> 24, e.atst, e.aref)) {
             switch (e.afail) {
             case GS_AFAIL_KEEP: continue;
             case GS_AFAIL_FB_ONLY: zb = false; break;
             case GS_AFAIL_ZB_ONLY: fb = false; break;
             default:
                 zb = false;
-                extra_keep = 0xff000000u;
+                extra_keep = W32 ? 0xff000000u : 0x8000u;
                 break;
             }
         }
-        const u32 fe =
-            (fbase + ((x >> fl.log2_pw) << (5 + fshift)) + frow[x & fpw_mask]) & fmask;
+        const u32 fe = frow.at(x);
         u32 dst = 0;
-        if (BLEND || e.date) dst = W32 ? vram32[fe] : from16(vram16[fe]);
-        if (e.date && ((dst >> 31) & 1) != e.datm) continue;
+        if (BLEND || (EXTRA && e.date)) dst = W32 ? vram32[fe] : from16(vram16[fe]);
+        if (EXTRA && e.date && ((dst >> 31) & 1) != e.datm) continue;
 
-        u32 ze = 0, zv = 0;
-        if (ZTEST || zb) {
-            s64 zz = s.z + s64(i) * s.dz;
-            zz = zz < 0 ? 0 : zz >> 16;
-            zv = zz > s64(e.zmax) ? e.zmax : u32(zz);
-            ze = (zbase + ((x >> zl.log2_pw) << (5 + zshift)) + zrow[x & zpw_mask]) & zmask_total;
-        }
-        if (ZTEST) {
-            u32 zd = z32 ? (vram32[ze] & e.zmax) : vram16[ze];
-            bool pass = e.ztst == GS_ZTST_GEQUAL ? zv >= zd
-                                                 : (e.ztst == GS_ZTST_GREATER ? zv > zd : false);
-            if (!pass) continue;
-        }
-        if (zb) {
-            if (!z32) vram16[ze] = u16(zv);
-            else if (e.zmax == 0xffffffffu) vram32[ze] = zv;
-            else vram32[ze] = (vram32[ze] & ~e.zmax) | zv;
+        if (ZTEST || ZWRITE) {
+            const s64 zz = z < 0 ? 0 : z >> 16;
+            const u32 zv = zz > s64(e.zmax) ? e.zmax : u32(zz);
+            const u32 ze = zrow.at(x);
+            if (ZTEST) {
+                u32 zd = z32 ? (vram32[ze] & e.zmax) : vram16[ze];
+                bool pass = e.ztst == GS_ZTST_GEQUAL ? zv >= zd
+                                                     : (e.ztst == GS_ZTST_GREATER && zv > zd);
+                if (!pass) continue;
+            }
+            if (ZWRITE && zb) {
+                if (!z32) vram16[ze] = u16(zv);
+                else if (z_whole) vram32[ze] = zv;
+                else vram32[ze] = (vram32[ze] & ~e.zmax) | zv; // PSMZ24 leaves the top byte
+            }
         }
         if (!fb) continue;
 
-        u32 as = c >> 24;
+        const u32 as = c >> 24;
         if (BLEND && !(e.pabe && !(as & 0x80))) {
-            u32 ad = is24 ? 0x80 : dst >> 24;
-            s32 cf = s32(e.blend_c == GS_BLEND_AS ? as : (e.blend_c == GS_BLEND_AD ? ad : e.blend_fix));
-            s32 r = blend_channel(s32(c & 0xff), s32(dst & 0xff), cf, e);
-            s32 g = blend_channel(s32((c >> 8) & 0xff), s32((dst >> 8) & 0xff), cf, e);
-            s32 b = blend_channel(s32((c >> 16) & 0xff), s32((dst >> 16) & 0xff), cf, e);
-            if (!W32 && e.dither) {
-                s32 d = e.dimx[y & 3][x & 3];
-                r += d;
-                g += d;
-                b += d;
+            const s32 cs[3] = {s32(c & 0xff), s32((c >> 8) & 0xff), s32((c >> 16) & 0xff)};
+            const s32 cd[3] = {s32(dst & 0xff), s32((dst >> 8) & 0xff), s32((dst >> 16) & 0xff)};
+            s32 out[3];
+            if (common_blend) {
+                for (int k = 0; k < 3; k++) out[k] = (((cs[k] - cd[k]) * s32(as)) >> 7) + cd[k];
+            } else {
+                const u32 ad = is24 ? 0x80 : dst >> 24;
+                const s32 cf = s32(e.blend_c == GS_BLEND_AS   ? as
+                                   : e.blend_c == GS_BLEND_AD ? ad
+                                                              : e.blend_fix);
+                for (int k = 0; k < 3; k++) out[k] = blend_channel(cs[k], cd[k], cf, e);
             }
-            if (e.colclamp) c = gs_rgba(clamp255(r), clamp255(g), clamp255(b), as);
-            else c = gs_rgba(u32(r) & 0xff, u32(g) & 0xff, u32(b) & 0xff, as);
-        } else if (!W32 && e.dither) {
+            if (!W32 && EXTRA && e.dither)
+                for (int k = 0; k < 3; k++) out[k] += e.dimx[y & 3][x & 3];
+            if (e.colclamp) c = gs_rgba(clamp255(out[0]), clamp255(out[1]), clamp255(out[2]), as);
+            else c = gs_rgba(u32(out[0]) & 0xff, u32(out[1]) & 0xff, u32(out[2]) & 0xff, as);
+        } else if (!W32 && EXTRA && e.dither) {
             s32 d = e.dimx[y & 3][x & 3];
             c = gs_rgba(clamp255(s32(c & 0xff) + d), clamp255(s32((c >> 8) & 0xff) + d),
                         clamp255(s32((c >> 16) & 0xff) + d), as);
         }
         c |= fba;
         if (W32) {
-            u32 k = keep | extra_keep;
-            vram32[fe] = k ? (vram32[fe] & k) | (c & ~k) : c;
+            if (EXTRA) {
+                const u32 k = keep | extra_keep;
+                vram32[fe] = (vram32[fe] & k) | (c & ~k);
+            } else {
+                vram32[fe] = c;
+            }
         } else {
-            u32 k = keep16 | (extra_keep ? 0x8000u : 0);
-            u32 v = to16(c);
-            vram16[fe] = u16(k ? (vram16[fe] & k) | (v & ~k) : v);
+            const u32 v = to16(c);
+            if (EXTRA) {
+                const u32 k = keep | extra_keep;
+                vram16[fe] = u16((vram16[fe] & k) | (v & ~k));
+            } else {
+                vram16[fe] = u16(v);
+            }
         }
     }
 }
 
+// Opaque 32-bit writes with nothing to test, blend or mask: the common case
+// of 2-D drawing.
+
+void output_plain32(const gs_span& s, const u32* col) {
+    const buffer_row row = frame_row(u32(s.y));
+    frame_row(u32(s.y) + prefetch_rows_ahead).prefetch(u32(s.x), u32(s.n));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 fba = gs_env.fba ? 0x80000000u : 0;
+    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = col[i] | fba;
+}
+
+void fill_flat32(const gs_span& s) {
+    const buffer_row row = frame_row(u32(s.y));
+    frame_row(u32(s.y) + prefetch_rows_ahead).prefetch(u32(s.x), u32(s.n));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 c = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
+                          clamp255(s.c[3] >> 16)) |
+                  (gs_env.fba ? 0x80000000u : 0);
+    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = c;
+}
+
 using output_fn = void (*)(const gs_span&, const u32*);
-const output_fn output_table[8] = {
-    output<false, false, false>, output<false, false, true>, output<false, true, false>,
-    output<false, true, true>,   output<true, false, false>, output<true, false, true>,
-    output<true, true, false>,   output<true, true, true>,
-};
+
+template <int I> constexpr output_fn output_at =
+    output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>;
+template <int... I> constexpr std::array<output_fn, sizeof...(I)> make_outputs(std::integer_sequence<int, I...>) {
+    return {output_at<I>...};
+}
+constexpr auto output_table = make_outputs(std::make_integer_sequence<int, 32>{});
 
 shade_fn current_shade;
 output_fn current_output;
+bool flat_fill;
 
 } // namespace
 
@@ -337,11 +422,20 @@ void gs_select_stages(bool perspective) {
     }
     current_shade =
         shade_table[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) | (e.fge ? 1 : 0)];
-    bool w32 = e.fpsm->layout->log2_bits == 5;
-    current_output = output_table[(w32 ? 4 : 0) | (e.abe ? 2 : 0) | (e.ztest ? 1 : 0)];
+    const bool w32 = e.fpsm->layout->log2_bits == 5;
+    const bool extra = e.ate || e.date || e.dither || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
+    current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |
+                                  (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
+    const bool plain = w32 && !extra && !e.abe && !e.ztest && !e.zwrite;
+    if (plain) current_output = output_plain32;
+    flat_fill = plain && tex == TEX_NONE && !e.iip && !e.fge;
 }
 
 void gs_draw_span(const gs_span& s) {
+    if (flat_fill) {
+        fill_flat32(s);
+        return;
+    }
     u32 col[max_span];
     gs_span part = s;
     while (part.n > 0) {

@@ -97,11 +97,22 @@ const u32* expand_palette(u64 tex0, u64 texa) {
     return palette;
 }
 
+// Indexed levels keep their indices and, beside them, colour copies made
+// through the palettes they were drawn with, so that sampling reads colours
+// directly and a texture bound again with a palette it had costs nothing.
+struct palette_copy {
+    u32 colours[256];
+    u32 count;
+    std::vector<u32> rgba;
+};
+constexpr size_t palette_copies_kept = 4;
+
 struct decoded_level {
     u32 w, h;
     bool indexed;
     std::vector<u32> rgba;
     std::vector<u8> index;
+    std::vector<palette_copy> through; // newest first
     std::vector<u16> pages;
     u64 decoded_at = 0, checked_at = 0;
 };
@@ -147,7 +158,26 @@ void decode(decoded_level& d, u32 psm, u32 tbp, u32 tbw, u64 texa) {
             else d.rgba[i] = v;
         }
     }
+    d.through.clear();
     d.decoded_at = d.checked_at = gs_write_clock;
+}
+
+const u32* through_palette(decoded_level& d, const u32* pal, u32 count) {
+    for (size_t i = 0; i < d.through.size(); i++) {
+        palette_copy& p = d.through[i];
+        if (p.count != count || !std::equal(pal, pal + count, p.colours)) continue;
+        if (i) std::rotate(d.through.begin(), d.through.begin() + long(i), d.through.begin() + long(i) + 1);
+        return d.through.front().rgba.data();
+    }
+    if (d.through.size() == palette_copies_kept) d.through.pop_back();
+    else cache_bytes += d.index.size() * 4;
+    d.through.insert(d.through.begin(), palette_copy{});
+    palette_copy& p = d.through.front();
+    std::copy(pal, pal + count, p.colours);
+    p.count = count;
+    p.rgba.resize(d.index.size());
+    for (size_t i = 0; i < d.index.size(); i++) p.rgba[i] = pal[d.index[i]];
+    return p.rgba.data();
 }
 
 bool stale(decoded_level& d) {
@@ -158,7 +188,7 @@ bool stale(decoded_level& d) {
     return false;
 }
 
-const decoded_level& get_level(u32 psm, u32 tbp, u32 tbw, u32 log2w, u32 log2h, u64 texa) {
+decoded_level& get_level(u32 psm, u32 tbp, u32 tbw, u32 log2w, u32 log2h, u64 texa) {
     bool indexed = is_indexed(psm);
     u64 texa_part = indexed || psm == GS_PSMCT32 || psm == GS_PSMZ32 ? 0 : (texa & 0xff00ff80ff);
     u64 key = tbp | u64(tbw) << 14 | u64(psm) << 20 | u64(log2w) << 26 | u64(log2h) << 30 |
@@ -306,14 +336,14 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     u32 minu = u32(c.clamp >> 4) & 0x3ff, maxu = u32(c.clamp >> 14) & 0x3ff;
     u32 minv = u32(c.clamp >> 24) & 0x3ff, maxv = u32(c.clamp >> 34) & 0x3ff;
     bool indexed = is_indexed(psm);
-    smp.palette = indexed ? expand_palette(tex0, gs.texa) : nullptr;
+    const u32* pal = indexed ? expand_palette(tex0, gs.texa) : nullptr;
+    const u32 pal_count = is_8bit_index(psm) ? 256 : 16;
     for (u32 i = 0; i < smp.levels; i++) {
         gs_tex_level& lv = smp.level[i];
         lv.log2w = tw > i ? tw - i : 0;
         lv.log2h = th > i ? th - i : 0;
-        const decoded_level& d = get_level(psm, bases[i], widths[i], lv.log2w, lv.log2h, gs.texa);
-        lv.rgba = indexed ? nullptr : d.rgba.data();
-        lv.index = indexed ? d.index.data() : nullptr;
+        decoded_level& d = get_level(psm, bases[i], widths[i], lv.log2w, lv.log2h, gs.texa);
+        lv.rgba = indexed ? through_palette(d, pal, pal_count) : d.rgba.data();
         wrap_axis(wms, minu, maxu, lv.log2w, i, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
         wrap_axis(wmt, minv, maxv, lv.log2h, i, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v);
     }
