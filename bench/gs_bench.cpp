@@ -62,8 +62,10 @@ void report(benchmark::State& state, double pixels_per_frame) {
         pixels_per_frame * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// Flat sprites; with state.range(0) = 1 depth writes are off, as in 2-D passes.
 void BM_GS_FlatSprites(benchmark::State& state) {
     setup();
+    if (state.range(0)) gs_write_reg(GS_ZBUF_1, gs_zbuf(zbuf_page, GS_PSMZ24, 1));
     for (auto _ : state) {
         // Sprites of 64 x 64 tiling the frame.
         for (u32 y = 0; y < H; y += 64)
@@ -76,7 +78,7 @@ void BM_GS_FlatSprites(benchmark::State& state) {
     }
     report(state, W * H);
 }
-BENCHMARK(BM_GS_FlatSprites);
+BENCHMARK(BM_GS_FlatSprites)->Arg(0)->Arg(1);
 
 void BM_GS_GouraudTriangles(benchmark::State& state) {
     setup();

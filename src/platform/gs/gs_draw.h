@@ -23,6 +23,7 @@ struct gs_sampler {
     u8 tfx, tcc;
     bool per_pixel_lod;     // mip levels or different filters for near and far
     u8 linear;              // the filter when the LOD does not matter
+    bool repeat;            // REPEAT on both axes
     f32 scale_u, scale_v;   // texture size (STQ coordinates are fractions of it)
 };
 
@@ -68,7 +69,7 @@ struct gs_span {
 extern gs_draw_env gs_env;
 
 // Fills gs_env for the next primitive; false when nothing can be drawn.
-bool gs_env_setup(bool textured_prim);
+bool gs_env_setup();
 // Draws one span through the pixel stages.
 void gs_draw_span(const gs_span& s);
 // Picks the span stages for the primitive; called after gs_env_setup.

@@ -11,14 +11,32 @@
 namespace {
 
 inline s32 ceil16(s32 v) { return (v + 15) >> 4; }
-inline s64 floor_div(s64 a, s64 b) { // b > 0
-    s64 q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
+// Where a*px + k >= 0 begins (a > 0) or ends (a < 0, passed as -a): a
+// floating-point guess made exact by looking at its neighbours.
+inline s64 first_inside(s64 a, s64 k) {
+    s64 p = s64(-double(k) / double(a));
+    while (a * p + k < 0) p++;
+    while (a * (p - 1) + k >= 0) p--;
+    return p;
 }
-inline s64 ceil_div(s64 a, s64 b) { return -floor_div(-a, b); }
+inline s64 last_inside(s64 neg_a, s64 k) {
+    s64 p = s64(double(k) / double(neg_a));
+    while (k - neg_a * p < 0) p--;
+    while (k - neg_a * (p + 1) >= 0) p++;
+    return p;
+}
 
-s32 fixed16(double v) { return s32(std::floor(v * 65536.0 + 0.5)); }
-s64 fixed16z(double v) { return s64(std::floor(v * 65536.0 + 0.5)); }
+// Rounded 16.16 fixed point, clear of the C library's floor (a call here).
+s64 fixed16z(double v) {
+    double f = v * 65536.0 + 0.5;
+    f = f < -9.0e18 ? -9.0e18 : (f > 9.0e18 ? 9.0e18 : f);
+    s64 i = s64(f);
+    return double(i) > f ? i - 1 : i;
+}
+s32 fixed16(double v) {
+    s64 i = fixed16z(v);
+    return s32(i < INT32_MIN ? INT32_MIN : (i > INT32_MAX ? INT32_MAX : i));
+}
 
 // Bounding box of what the primitive wrote, for the page marks.
 struct dirty_box {
@@ -180,9 +198,9 @@ void draw_triangle(const gs_vertex* in) {
     for (s32 py = py0; py < py1; py++) {
         s64 lo = bx0, hi = bx1;
         for (int i = 0; i < 3; i++) {
-            s64 k = eb[i] * py + ec[i];
-            if (ea[i] > 0) lo = std::max(lo, ceil_div(bias[i] - k, ea[i]));
-            else if (ea[i] < 0) hi = std::min(hi, floor_div(k - bias[i], -ea[i]));
+            const s64 k = eb[i] * py + ec[i];
+            if (ea[i] > 0) lo = std::max(lo, first_inside(ea[i], k - bias[i]));
+            else if (ea[i] < 0) hi = std::min(hi, last_inside(-ea[i], k - bias[i]));
             else if (k < bias[i]) hi = lo - 1;
         }
         if (lo > hi) continue;
@@ -264,7 +282,7 @@ void draw_point(const gs_vertex& p) {
 
 } // namespace
 
-bool gs_env_setup(bool textured_prim) {
+bool gs_env_setup() {
     gs_draw_env& e = gs_env;
     const u32 attrs = gs_prim_attrs();
     const gs_context_regs& c = gs.ctx[(attrs & GS_PRIM_CTXT) ? 1 : 0];
@@ -316,7 +334,7 @@ bool gs_env_setup(bool textured_prim) {
     e.fge = attrs & GS_PRIM_FGE;
     e.fst = attrs & GS_PRIM_FST;
     e.fogcol = u32(gs.fogcol) & 0xffffff;
-    e.tme = textured_prim && (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
+    e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
 
     e.sx0 = s32(c.scissor & 0x7ff);
     e.sx1 = s32((c.scissor >> 16) & 0x7ff);
@@ -326,7 +344,7 @@ bool gs_env_setup(bool textured_prim) {
 }
 
 void gs_draw_primitive(u32 type, const gs_vertex* v) {
-    if (!gs_env_setup(true)) return;
+    if (!gs_env_setup()) return;
     bool sprite = type == GS_PRIM_SPRITE;
     if (sprite) gs_env.iip = false; // sprites are flat and map textures linearly
     gs_select_stages(!sprite && !gs_env.fst);

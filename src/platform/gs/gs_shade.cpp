@@ -12,7 +12,7 @@ gs_draw_env gs_env;
 
 namespace {
 
-constexpr u32 max_span = 2048;
+constexpr u32 max_span = 2048; // scissor coordinates have 11 bits
 
 // ---- texture sampling -------------------------------------------------------
 
@@ -20,16 +20,20 @@ inline u32 wrap(s32 x, s32 lo, s32 hi, u32 mask, u32 fix, u32 size_mask) {
     x = x < lo ? lo : (x > hi ? hi : x);
     return ((u32(x) & mask) | fix) & size_mask;
 }
-inline u32 wrap_u(const gs_tex_level& lv, s32 x) {
+// REPEAT on both axes, the usual case, needs only the size masks.
+template <bool REPEAT> inline u32 wrap_u(const gs_tex_level& lv, s32 x) {
+    if (REPEAT) return u32(x) & lv.mask_u;
     return wrap(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, (1u << lv.log2w) - 1);
 }
-inline u32 wrap_v(const gs_tex_level& lv, s32 y) {
+template <bool REPEAT> inline u32 wrap_v(const gs_tex_level& lv, s32 y) {
+    if (REPEAT) return u32(y) & lv.mask_v;
     return wrap(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, (1u << lv.log2h) - 1);
 }
 
 // Coordinates are in sixteenths of a texel, as the GS keeps them.
+template <bool REPEAT = false>
 __attribute__((always_inline)) inline u32 sample_nearest(const gs_tex_level& lv, s32 u, s32 v) {
-    return lv.rgba[(wrap_v(lv, v >> 4) << lv.log2w) | wrap_u(lv, u >> 4)];
+    return lv.rgba[(wrap_v<REPEAT>(lv, v >> 4) << lv.log2w) | wrap_u<REPEAT>(lv, u >> 4)];
 }
 
 __attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx, u32 fy) {
@@ -44,13 +48,14 @@ __attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 
     return rb | ga << 8;
 }
 
+template <bool REPEAT = false>
 __attribute__((always_inline)) inline u32 sample_bilinear(const gs_tex_level& lv, s32 u, s32 v) {
     u -= 8;
     v -= 8;
     s32 x = u >> 4, y = v >> 4;
-    u32 x0 = wrap_u(lv, x), x1 = wrap_u(lv, x + 1);
-    const u32* row0 = lv.rgba + (wrap_v(lv, y) << lv.log2w);
-    const u32* row1 = lv.rgba + (wrap_v(lv, y + 1) << lv.log2w);
+    u32 x0 = wrap_u<REPEAT>(lv, x), x1 = wrap_u<REPEAT>(lv, x + 1);
+    const u32* row0 = lv.rgba + (wrap_v<REPEAT>(lv, y) << lv.log2w);
+    const u32* row1 = lv.rgba + (wrap_v<REPEAT>(lv, y + 1) << lv.log2w);
     return bilerp(row0[x0], row0[x1], row1[x0], row1[x1], u32(u) & 15, u32(v) & 15);
 }
 
@@ -126,7 +131,8 @@ inline u32 apply_fog(u32 c, u32 f, u32 fogcol) {
 
 // ---- colour stage -----------------------------------------------------------
 
-enum { TEX_NONE, TEX_NEAREST, TEX_BILINEAR, TEX_LOD };
+// Texture paths; the _REPEAT ones know that both axes repeat.
+enum { TEX_NONE, TEX_NEAREST, TEX_BILINEAR, TEX_LOD, TEX_NEAREST_REPEAT, TEX_BILINEAR_REPEAT };
 
 // Texture coordinates in 1/4096 of a texel: exact (divided by q) at every
 // eighth pixel and stepped linearly in between.
@@ -177,6 +183,8 @@ void shade(const gs_span& s, u32* out) {
                 u32 tc;
                 if (TEX == TEX_NEAREST) tc = sample_nearest(t.level[0], u4, v4);
                 else if (TEX == TEX_BILINEAR) tc = sample_bilinear(t.level[0], u4, v4);
+                else if (TEX == TEX_NEAREST_REPEAT) tc = sample_nearest<true>(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR_REPEAT) tc = sample_bilinear<true>(t.level[0], u4, v4);
                 else tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
                 if (GOURAUD)
                     c = texture_function(tc, clamp255(r >> 16), clamp255(g >> 16),
@@ -210,11 +218,14 @@ template <int TEX> constexpr shade_fn shade_row[8] = {
     shade<TEX, true, false, false>,  shade<TEX, true, false, true>,
     shade<TEX, true, true, false>,   shade<TEX, true, true, true>,
 };
-const shade_fn* const shade_table[4] = {shade_row<TEX_NONE>, shade_row<TEX_NEAREST>,
-                                        shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>};
+const shade_fn* const shade_table[6] = {shade_row<TEX_NONE>,    shade_row<TEX_NEAREST>,
+                                        shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>,
+                                        shade_row<TEX_NEAREST_REPEAT>,
+                                        shade_row<TEX_BILINEAR_REPEAT>};
 
 // ---- output stage -----------------------------------------------------------
 
+// Element addresses along one row of a buffer, for the swizzled layouts.
 struct buffer_row {
     const u16* table;
     u32 base, mask, pw_mask, log2_pw, page_shift, log2_bits;
@@ -229,12 +240,6 @@ struct buffer_row {
         log2_bits = l.log2_bits;
     }
     u32 at(u32 x) const { return (base + ((x >> log2_pw) << page_shift) + table[x & pw_mask]) & mask; }
-    // Swizzled rows defeat the hardware prefetcher; asking for the lines of
-    // a row a little ahead hides most of the wait.
-    void prefetch(u32 x, u32 n) const {
-        const u8* mem = gs_vram;
-        for (u32 i = 0; i < n; i += 8) __builtin_prefetch(mem + ((at(x + i) << log2_bits) >> 3), 1);
-    }
 };
 
 buffer_row frame_row(u32 y) {
@@ -245,7 +250,6 @@ buffer_row depth_row(u32 y) {
     const gs_draw_env& e = gs_env;
     return buffer_row(*e.zpsm->layout, e.zbp_blocks, e.zppr, y);
 }
-constexpr u32 prefetch_rows_ahead = 2;
 
 
 inline bool alpha_pass(u32 a, u32 atst, u32 aref) {
@@ -336,22 +340,30 @@ void output(const gs_span& s, const u32* col) {
 
         const u32 as = c >> 24;
         if (BLEND && !(e.pabe && !(as & 0x80))) {
-            const s32 cs[3] = {s32(c & 0xff), s32((c >> 8) & 0xff), s32((c >> 16) & 0xff)};
-            const s32 cd[3] = {s32(dst & 0xff), s32((dst >> 8) & 0xff), s32((dst >> 16) & 0xff)};
-            s32 out[3];
+            const s32 sr = s32(c & 0xff), sg = s32((c >> 8) & 0xff), sb = s32((c >> 16) & 0xff);
+            const s32 dr = s32(dst & 0xff), dg = s32((dst >> 8) & 0xff), db = s32((dst >> 16) & 0xff);
+            s32 r, g, b;
             if (common_blend) {
-                for (int k = 0; k < 3; k++) out[k] = (((cs[k] - cd[k]) * s32(as)) >> 7) + cd[k];
+                r = (((sr - dr) * s32(as)) >> 7) + dr;
+                g = (((sg - dg) * s32(as)) >> 7) + dg;
+                b = (((sb - db) * s32(as)) >> 7) + db;
             } else {
                 const u32 ad = is24 ? 0x80 : dst >> 24;
                 const s32 cf = s32(e.blend_c == GS_BLEND_AS   ? as
                                    : e.blend_c == GS_BLEND_AD ? ad
                                                               : e.blend_fix);
-                for (int k = 0; k < 3; k++) out[k] = blend_channel(cs[k], cd[k], cf, e);
+                r = blend_channel(sr, dr, cf, e);
+                g = blend_channel(sg, dg, cf, e);
+                b = blend_channel(sb, db, cf, e);
             }
-            if (!W32 && EXTRA && e.dither)
-                for (int k = 0; k < 3; k++) out[k] += e.dimx[y & 3][x & 3];
-            if (e.colclamp) c = gs_rgba(clamp255(out[0]), clamp255(out[1]), clamp255(out[2]), as);
-            else c = gs_rgba(u32(out[0]) & 0xff, u32(out[1]) & 0xff, u32(out[2]) & 0xff, as);
+            if (!W32 && EXTRA && e.dither) {
+                const s32 d = e.dimx[y & 3][x & 3];
+                r += d;
+                g += d;
+                b += d;
+            }
+            if (e.colclamp) c = gs_rgba(clamp255(r), clamp255(g), clamp255(b), as);
+            else c = gs_rgba(u32(r) & 0xff, u32(g) & 0xff, u32(b) & 0xff, as);
         } else if (!W32 && EXTRA && e.dither) {
             s32 d = e.dimx[y & 3][x & 3];
             c = gs_rgba(clamp255(s32(c & 0xff) + d), clamp255(s32((c >> 8) & 0xff) + d),
@@ -382,7 +394,6 @@ void output(const gs_span& s, const u32* col) {
 
 void output_plain32(const gs_span& s, const u32* col) {
     const buffer_row row = frame_row(u32(s.y));
-    frame_row(u32(s.y) + prefetch_rows_ahead).prefetch(u32(s.x), u32(s.n));
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 fba = gs_env.fba ? 0x80000000u : 0;
     for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = col[i] | fba;
@@ -390,7 +401,6 @@ void output_plain32(const gs_span& s, const u32* col) {
 
 void fill_flat32(const gs_span& s) {
     const buffer_row row = frame_row(u32(s.y));
-    frame_row(u32(s.y) + prefetch_rows_ahead).prefetch(u32(s.x), u32(s.n));
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 c = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
                           clamp255(s.c[3] >> 16)) |
@@ -418,6 +428,7 @@ void gs_select_stages(bool perspective) {
     int tex = TEX_NONE;
     if (e.tme) {
         if (e.tex.per_pixel_lod) tex = TEX_LOD;
+        else if (e.tex.repeat) tex = e.tex.linear ? TEX_BILINEAR_REPEAT : TEX_NEAREST_REPEAT;
         else tex = e.tex.linear ? TEX_BILINEAR : TEX_NEAREST;
     }
     current_shade =
@@ -436,21 +447,8 @@ void gs_draw_span(const gs_span& s) {
         fill_flat32(s);
         return;
     }
+    // The scissor keeps spans within 2048 pixels.
     u32 col[max_span];
-    gs_span part = s;
-    while (part.n > 0) {
-        gs_span piece = part;
-        piece.n = std::min<s32>(part.n, max_span);
-        current_shade(piece, col);
-        current_output(piece, col);
-        // Rows longer than the buffer go on from where the piece stopped.
-        part.x += piece.n;
-        part.n -= piece.n;
-        for (int k = 0; k < 4; k++) part.c[k] += piece.n * part.dc[k];
-        part.z += piece.n * part.dz;
-        part.f += piece.n * part.df;
-        part.s += f32(piece.n) * part.ds;
-        part.t += f32(piece.n) * part.dt;
-        part.q += f32(piece.n) * part.dq;
-    }
+    current_shade(s, col);
+    current_output(s, col);
 }

@@ -333,6 +333,7 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     }
 
     u32 wms = u32(c.clamp) & 3, wmt = u32(c.clamp >> 2) & 3;
+    smp.repeat = wms == GS_WRAP_REPEAT && wmt == GS_WRAP_REPEAT;
     u32 minu = u32(c.clamp >> 4) & 0x3ff, maxu = u32(c.clamp >> 14) & 0x3ff;
     u32 minv = u32(c.clamp >> 24) & 0x3ff, maxv = u32(c.clamp >> 34) & 0x3ff;
     bool indexed = is_indexed(psm);
