@@ -106,3 +106,21 @@ void BM_GS_BlendedTexturedTriangles(benchmark::State& state) {
 BENCHMARK(BM_GS_BlendedTexturedTriangles);
 
 } // namespace
+
+namespace {
+
+// The display read-out of every presented frame: two circuits on a 512 x 512
+// buffer, mixed.
+void BM_GS_DisplayReadout(benchmark::State& state) {
+    setup();
+    gs_priv.pmode = 0x8027;
+    gs_priv.dispfb1 = gs_priv.dispfb2 = gs_dispfb(280, 8, GS_PSMCT32, 0, 0);
+    gs_priv.display1 = u64(511) << 44 | u64(2559) << 32 | 0x02048290;
+    gs_priv.display2 = u64(511) << 44 | u64(2559) << 32 | 0x02049291;
+    gs_image img;
+    for (auto _ : state) gs_read_display(&img);
+    report(state, 512 * 512);
+}
+BENCHMARK(BM_GS_DisplayReadout);
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "platform/gs/gs_internal.h"
 
 #include <algorithm>
+#include <vector>
 
 gs_priv_regs gs_priv;
 
@@ -34,8 +35,7 @@ circuit read_circuit(int n) {
     return c;
 }
 
-u32 to_rgba(u32 psm, u32 v) {
-    const gs_psm_info* p = gs_psm(psm);
+u32 to_rgba(const gs_psm_info* p, u32 v) {
     if (p->bits == 16)
         return (v & 0x1f) << 3 | ((v >> 5) & 0x1f) << 11 | ((v >> 10) & 0x1f) << 19 |
                (v & 0x8000 ? 0x80u << 24 : 0);
@@ -49,18 +49,19 @@ bool sample(const circuit& c, s32 x, s32 y, u32& rgba) {
     u32 px = u32((x - c.dx) / c.hmag), py = u32((y - c.dy) / c.vmag);
     // Frame mode on an interlaced display reads every buffer line in each field.
     if ((gs_priv.smode2 & 3) == 3) py /= 2;
-    rgba = to_rgba(c.psm, gs_read_pixel(c.psm, c.bp, c.bw, (c.dbx + px) & 2047,
+    rgba = to_rgba(gs_psm(c.psm), gs_read_pixel(c.psm, c.bp, c.bw, (c.dbx + px) & 2047,
                                         (c.dby + py) & 2047));
     return true;
 }
 
+// top x a / 255 + bottom x (255 - a) / 255, rounded, two channels at a time.
 u32 mix(u32 top, u32 bottom, u32 a) {
-    u32 out = 0;
-    for (int k = 0; k < 24; k += 8) {
-        u32 t = (top >> k) & 0xff, b = (bottom >> k) & 0xff;
-        out |= ((t * a + b * (255 - a) + 127) / 255) << k;
-    }
-    return out;
+    const u32 m = 0x00ff00ff;
+    auto blend = [&](u32 t, u32 b) {
+        u32 x = (t & m) * a + (b & m) * (255 - a) + 0x00800080;
+        return ((x + ((x >> 8) & m)) >> 8) & m;
+    };
+    return blend(top, bottom) | blend(top >> 8, bottom >> 8) << 8;
 }
 
 u32 luma(u32 c) {
@@ -69,12 +70,54 @@ u32 luma(u32 c) {
 
 } // namespace
 
+namespace {
+
+// The buffer row a circuit shows on display line y, or -1.
+s32 circuit_row(const circuit& c, s32 y) {
+    if (!c.on || y < c.dy || y >= c.dy + c.dh) return -1;
+    s32 py = (y - c.dy) / c.vmag;
+    if ((gs_priv.smode2 & 3) == 3) py /= 2;
+    return py;
+}
+
+// One circuit's pixels for the output columns of a line, read a row at a time.
+struct circuit_line {
+    std::vector<s32> column; // buffer pixel of each output column, -1 outside
+    std::vector<u32> pixels; // the current row, as RGBA
+    s32 row = -1;
+
+    void setup(const circuit& c, s32 x0, s32 hstep, u32 width) {
+        column.assign(width, -1);
+        if (!c.on) return;
+        for (u32 i = 0; i < width; i++) {
+            s32 x = x0 + s32(i) * hstep + hstep / 2;
+            if (x >= c.dx && x < c.dx + c.dw) column[i] = (x - c.dx) / c.hmag;
+        }
+        pixels.resize(size_t(c.dw / c.hmag) + 1);
+        row = -1;
+    }
+    void load(const circuit& c, s32 py) {
+        if (py == row) return;
+        row = py;
+        const gs_psm_info& p = *gs_psm(c.psm);
+        const gs_layout& l = *p.layout;
+        const gs_row_addr addr(l, c.bp, gs_pages_per_row(l, c.bw), (c.dby + u32(py)) & 2047);
+        for (u32 i = 0; i < pixels.size(); i++) {
+            u32 e = addr.at((c.dbx + i) & 2047);
+            pixels[i] = to_rgba(&p, (gs_load_elem(l.log2_bits, e) >> p.shift) & p.mask);
+        }
+    }
+};
+
+} // namespace
+
 void gs_read_display(gs_image* out) {
     circuit c[2] = {read_circuit(0), read_circuit(1)};
     out->width = out->height = 0;
     out->rgba.clear();
     // The picture is the first circuit's rectangle (the second one's when the
-    // first is off); the other circuit is sampled into it.
+    // first is off); the other circuit is sampled into it, each at the middle
+    // of the output pixel, so offsets of less than a pixel round the same way.
     const circuit& main = c[0].on ? c[0] : c[1];
     if (!main.on) return;
     const s32 x0 = main.dx, y0 = main.dy, hstep = main.hmag, vstep = main.vmag;
@@ -87,17 +130,23 @@ void gs_read_display(gs_image* out) {
     const bool fixed_alpha = (pmode >> 5) & 1, over_background = (pmode >> 7) & 1;
     const u32 alp = (pmode >> 8) & 0xff;
     const u32 bg = u32(gs_priv.bgcolor) & 0xffffff;
+    static circuit_line lines[2];
+    for (int k = 0; k < 2; k++) lines[k].setup(c[k], x0, hstep, out->width);
     u8* dst = out->rgba.data();
     for (u32 j = 0; j < out->height; j++) {
-        s32 y = y0 + s32(j) * vstep;
+        const s32 y = y0 + s32(j) * vstep;
+        const s32 row1 = circuit_row(c[0], y), row2 = circuit_row(c[1], y);
+        if (row1 >= 0) lines[0].load(c[0], row1);
+        if (row2 >= 0) lines[1].load(c[1], row2);
         for (u32 i = 0; i < out->width; i++) {
-            // Sample each circuit at the middle of the output pixel, so that
-            // offsets of less than a pixel between them round the same way.
-            s32 x = x0 + s32(i) * hstep + hstep / 2;
-            u32 p1 = 0, p2 = 0;
-            bool has1 = sample(c[0], x, y, p1), has2 = sample(c[1], x, y, p2);
-            u32 bottom = (!over_background && has2) ? p2 : bg;
-            u32 rgb = has1 ? mix(p1, bottom, fixed_alpha ? alp : p1 >> 24) : bottom;
+            const s32 px1 = row1 >= 0 ? lines[0].column[i] : -1;
+            const s32 px2 = row2 >= 0 ? lines[1].column[i] : -1;
+            const u32 bottom = (!over_background && px2 >= 0) ? lines[1].pixels[u32(px2)] : bg;
+            u32 rgb = bottom;
+            if (px1 >= 0) {
+                const u32 p1 = lines[0].pixels[u32(px1)];
+                rgb = mix(p1, bottom, fixed_alpha ? alp : p1 >> 24);
+            }
             *dst++ = u8(rgb);
             *dst++ = u8(rgb >> 8);
             *dst++ = u8(rgb >> 16);
@@ -115,7 +164,7 @@ void gs_read_buffer(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, gs_imag
     u8* dst = out->rgba.data();
     for (u32 j = 0; j < h; j++)
         for (u32 i = 0; i < w; i++) {
-            u32 v = to_rgba(psm, gs_read_pixel(psm, bp, bw, (x + i) & 2047, (y + j) & 2047));
+            u32 v = to_rgba(p, gs_read_pixel(psm, bp, bw, (x + i) & 2047, (y + j) & 2047));
             for (int k = 0; k < 4; k++) *dst++ = u8(v >> (k * 8));
         }
 }

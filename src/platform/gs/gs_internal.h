@@ -36,7 +36,6 @@ struct gs_state {
     // Vertex queue of the current primitive.
     gs_vertex queue[3];
     u32 queue_count; // vertices held
-    u32 strip_count; // vertices since PRIM (decides when strips and fans draw)
     f32 q;           // Q latched by ST in PACKED mode
 
     gs_transfer_state xfer;

@@ -49,6 +49,24 @@ inline u32 gs_elem_addr(const gs_layout& l, u32 bp, u32 bw, u32 x, u32 y) {
     return (((bp + page * 32) << (11 - l.log2_bits)) + in_page) & (total - 1);
 }
 
+// Element addresses along row y of a buffer at block bp with ppr pages per
+// row: the row's table and page-row base worked out once.
+struct gs_row_addr {
+    const u16* table;
+    u32 base, mask, pw_mask, log2_pw, page_shift, log2_bits;
+    gs_row_addr(const gs_layout& l, u32 bp, u32 ppr, u32 y) {
+        const u32 shift = 11 - l.log2_bits;
+        table = l.table + ((y & ((1u << l.log2_ph) - 1)) << l.log2_pw);
+        base = (bp + (y >> l.log2_ph) * ppr * 32) << shift;
+        mask = (GS_VRAM_BYTES * 8 >> l.log2_bits) - 1;
+        pw_mask = (1u << l.log2_pw) - 1;
+        log2_pw = l.log2_pw;
+        page_shift = 5 + shift;
+        log2_bits = l.log2_bits;
+    }
+    u32 at(u32 x) const { return (base + ((x >> log2_pw) << page_shift) + table[x & pw_mask]) & mask; }
+};
+
 inline u32 gs_load_elem(u32 log2_bits, u32 e) {
     switch (log2_bits) {
     case 5: return reinterpret_cast<const u32*>(gs_vram)[e];

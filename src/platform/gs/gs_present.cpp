@@ -29,9 +29,10 @@ bool gs_present_init(const gs_present_config& c) {
 }
 
 void gs_present_frame() {
-    gs_read_display(&picture);
+    const bool shot_due = !config.shot_dir.empty() && frames % config.shot_every == 0;
+    if (has_window || shot_due) gs_read_display(&picture);
     if (has_window) host_video_show(picture.rgba.data(), picture.width, picture.height);
-    if (!config.shot_dir.empty() && frames % config.shot_every == 0 && picture.width) {
+    if (shot_due && picture.width) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06u.png", frames);
         std::string error;

@@ -39,7 +39,6 @@ gs_vertex make_vertex(u64 xyz, bool with_fog) {
 void vertex_kick(u64 xyz, bool with_fog, bool draw) {
     u32 type = u32(gs.prim) & 7;
     gs.queue[gs.queue_count++] = make_vertex(xyz, with_fog);
-    gs.strip_count++;
     switch (type) {
     case GS_PRIM_POINT:
         if (draw) gs_draw_primitive(type, gs.queue);
@@ -185,7 +184,6 @@ void gs_write_reg(u8 addr, u64 value) {
     case GS_PRIM:
         gs.prim = value & 0x7ff;
         gs.queue_count = 0;
-        gs.strip_count = 0;
         return;
     case GS_TEX0_1: set_tex0(0, value); return;
     case GS_TEX0_2: set_tex0(1, value); return;

@@ -225,30 +225,14 @@ const shade_fn* const shade_table[6] = {shade_row<TEX_NONE>,    shade_row<TEX_NE
 
 // ---- output stage -----------------------------------------------------------
 
-// Element addresses along one row of a buffer, for the swizzled layouts.
-struct buffer_row {
-    const u16* table;
-    u32 base, mask, pw_mask, log2_pw, page_shift, log2_bits;
-    buffer_row(const gs_layout& l, u32 bp, u32 ppr, u32 y) {
-        const u32 shift = 11 - l.log2_bits;
-        table = l.table + ((y & ((1u << l.log2_ph) - 1)) << l.log2_pw);
-        base = (bp + (y >> l.log2_ph) * ppr * 32) << shift;
-        mask = (GS_VRAM_BYTES * 8 >> l.log2_bits) - 1;
-        pw_mask = (1u << l.log2_pw) - 1;
-        log2_pw = l.log2_pw;
-        page_shift = 5 + shift;
-        log2_bits = l.log2_bits;
-    }
-    u32 at(u32 x) const { return (base + ((x >> log2_pw) << page_shift) + table[x & pw_mask]) & mask; }
-};
 
-buffer_row frame_row(u32 y) {
+gs_row_addr frame_row(u32 y) {
     const gs_draw_env& e = gs_env;
-    return buffer_row(*e.fpsm->layout, e.fbp_blocks, e.fppr, y);
+    return gs_row_addr(*e.fpsm->layout, e.fbp_blocks, e.fppr, y);
 }
-buffer_row depth_row(u32 y) {
+gs_row_addr depth_row(u32 y) {
     const gs_draw_env& e = gs_env;
-    return buffer_row(*e.zpsm->layout, e.zbp_blocks, e.zppr, y);
+    return gs_row_addr(*e.zpsm->layout, e.zbp_blocks, e.zppr, y);
 }
 
 
@@ -287,7 +271,7 @@ template <bool W32, bool BLEND, bool ZTEST, bool ZWRITE, bool EXTRA>
 void output(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const u32 y = u32(s.y);
-    const buffer_row frow = frame_row(y), zrow = depth_row(y);
+    const gs_row_addr frow = frame_row(y), zrow = depth_row(y);
     const bool z32 = zrow.log2_bits == 5, z_whole = e.zmax == 0xffffffffu;
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     u16* const vram16 = reinterpret_cast<u16*>(gs_vram);
@@ -393,14 +377,14 @@ void output(const gs_span& s, const u32* col) {
 // of 2-D drawing.
 
 void output_plain32(const gs_span& s, const u32* col) {
-    const buffer_row row = frame_row(u32(s.y));
+    const gs_row_addr row = frame_row(u32(s.y));
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 fba = gs_env.fba ? 0x80000000u : 0;
     for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = col[i] | fba;
 }
 
 void fill_flat32(const gs_span& s) {
-    const buffer_row row = frame_row(u32(s.y));
+    const gs_row_addr row = frame_row(u32(s.y));
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 c = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
                           clamp255(s.c[3] >> 16)) |

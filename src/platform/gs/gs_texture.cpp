@@ -74,15 +74,15 @@ void load_clut(u64 tex0) {
 
 // The expanded palette of the last sampler set-up, and what it was made from.
 u32 palette[256];
-u64 palette_key[4];
+u64 palette_key[3]; // never matches before the first set-up: clut_version is never 0
 
 const u32* expand_palette(u64 tex0, u64 texa) {
     u32 psm = u32(tex0 >> 20) & 0x3f, cpsm = u32(tex0 >> 51) & 0xf;
     u32 csa = u32(tex0 >> 56) & 0x1f;
     u32 count = is_8bit_index(psm) ? 256 : 16;
-    u64 key[4] = {clut_version, cpsm | u64(csa) << 8 | u64(count) << 16, texa, 1};
-    if (std::equal(key, key + 4, palette_key)) return palette;
-    std::copy(key, key + 4, palette_key);
+    u64 key[3] = {clut_version, cpsm | u64(csa) << 8 | u64(count) << 16, texa};
+    if (std::equal(key, key + 3, palette_key)) return palette;
+    std::copy(key, key + 3, palette_key);
     bool wide = cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24;
     for (u32 i = 0; i < count; i++) {
         if (wide) {
@@ -140,16 +140,11 @@ void list_pages(decoded_level& d, const gs_psm_info& p, u32 tbp, u32 tbw) {
 void decode(decoded_level& d, u32 psm, u32 tbp, u32 tbw, u64 texa) {
     const gs_psm_info& p = *gs_psm(psm);
     const gs_layout& l = *p.layout;
-    const u32 pw_mask = (1u << l.log2_pw) - 1, ph_mask = (1u << l.log2_ph) - 1;
     const u32 ppr = gs_pages_per_row(l, tbw);
-    const u32 total_mask = (GS_VRAM_BYTES * 8 >> l.log2_bits) - 1;
-    const u32 block_shift = 11 - l.log2_bits;
     for (u32 y = 0; y < d.h; y++) {
-        const u16* row = l.table + ((y & ph_mask) << l.log2_pw);
-        u32 page_row = (y >> l.log2_ph) * ppr;
+        const gs_row_addr addr(l, tbp, ppr, y);
         for (u32 x = 0; x < d.w; x++) {
-            u32 e = (((tbp + (page_row + (x >> l.log2_pw)) * 32) << block_shift) + row[x & pw_mask]) &
-                    total_mask;
+            const u32 e = addr.at(x);
             u32 v = (gs_load_elem(l.log2_bits, e) >> p.shift) & p.mask;
             u32 i = y * d.w + x;
             if (d.indexed) d.index[i] = u8(v);
