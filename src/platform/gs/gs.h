@@ -6,6 +6,10 @@
 // Feeding it: register writes go through gs_write_reg (what an A+D descriptor
 // does), GIF packets through gs_gif_transfer, which keeps a partly consumed tag
 // per path across calls, so a DMA walker may hand over a packet in pieces.
+// The retrace emulation calls gs_priv_vblank once per field; the presenter
+// (gs_present.h) reads the picture out with gs_read_display. Register numbers,
+// storage modes and field packers are in gs_regs.h; direct pixel access for
+// tests and tools in gs_memory.h (gs_read_pixel, gs_write_pixel).
 #pragma once
 #include "platform/gs/gs_regs.h"
 #include "platform/types.h"

@@ -82,6 +82,17 @@ TEST(GsDisplay, SixteenBitBufferAndBackground) {
     EXPECT_EQ(pixel(img, 1, 0), 0xff0000fbu);
 }
 
+TEST(GsDisplay, BufferAsRgba) {
+    gs_reset();
+    gs_write_pixel(GS_PSMCT24, 0, 1, 2, 3, 0x123456);
+    gs_write_pixel(GS_PSMCT16, 64, 1, 0, 0, 0x801f);
+    gs_image img;
+    gs_read_buffer(GS_PSMCT24, 0, 1, 2, 3, 1, 1, &img);
+    EXPECT_EQ(img.rgba, (std::vector<u8>{0x56, 0x34, 0x12, 0x80}));
+    gs_read_buffer(GS_PSMCT16, 64, 1, 0, 0, 1, 1, &img);
+    EXPECT_EQ(img.rgba, (std::vector<u8>{0xf8, 0, 0, 0x80}));
+}
+
 // The feedback write copies what read circuit 2 shows into a buffer, as the
 // program's loading indicator does.
 TEST(GsDisplay, FeedbackWriteCopiesTheSecondCircuit) {

@@ -197,6 +197,13 @@ TEST_F(GsDraw, SixteenBitFrame) {
     setup_frame(GS_PSMCT16);
     sprite(0, 0, 2, 2, gs_rgbaq(0xf8, 0x80, 0x08, 0x80));
     EXPECT_EQ(gs_read_pixel(GS_PSMCT16, 0, 10, 1, 1), 0x1fu | 0x10u << 5 | 1u << 10 | 0x8000u);
+    // Dithering adds the matrix entry before the colour loses its low bits:
+    // +3 at (0, 0), -4 at (1, 0).
+    gs_write_reg(GS_DTHE, 1);
+    gs_write_reg(GS_DIMX, 0x3 | 0x4 << 4);
+    sprite(0, 0, 2, 1, gs_rgbaq(0x85, 0x85, 0x85, 0));
+    EXPECT_EQ(gs_read_pixel(GS_PSMCT16, 0, 10, 0, 0), 0x11u * 0x421u);
+    EXPECT_EQ(gs_read_pixel(GS_PSMCT16, 0, 10, 1, 0), 0x10u * 0x421u);
 }
 
 TEST_F(GsDraw, LinesAndPoints) {
