@@ -32,6 +32,7 @@ void gs_present_frame() {
     const bool shot_due = !config.shot_dir.empty() && frames % config.shot_every == 0;
     if (has_window || shot_due) gs_read_display(&picture);
     if (has_window) host_video_show(picture.rgba.data(), picture.width, picture.height);
+    host_video_pump();
     if (shot_due && picture.width) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06u.png", frames);
@@ -45,7 +46,7 @@ void gs_present_frame() {
 
 u32 gs_present_frame_count() { return frames; }
 
-bool gs_present_quit_requested() { return has_window && host_video_close_requested(); }
+bool gs_present_quit_requested() { return host_video_close_requested(); }
 
 void gs_present_shutdown() {
     if (has_window) host_video_close();

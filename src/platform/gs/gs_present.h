@@ -18,11 +18,13 @@ struct gs_present_config {
 // Returns true when a window is open.
 bool gs_present_init(const gs_present_config& config);
 // Reads the display out and shows it, and writes it to shot_dir when due
-// ("frame_000123.png", numbered from 0 by presented frames).
+// ("frame_000123.png", numbered from 0 by presented frames). It also takes
+// the PC's pending input events, which keeps the pads' view of the keyboard
+// and gamepads current: call it once per displayed frame.
 void gs_present_frame();
 // Frames presented since init.
 u32 gs_present_frame_count();
-// True once the user asked the window to close.
+// True once the user asked the window (or the program) to close.
 bool gs_present_quit_requested();
 void gs_present_shutdown();
 

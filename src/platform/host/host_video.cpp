@@ -50,16 +50,17 @@ void host_video_show(const u8* rgba, u32 width, u32 height) {
     SDL_RenderPresent(renderer);
 }
 
-bool host_video_close_requested() {
-    if (!window) return false;
-    // Peeks without taking events away from whoever else reads them.
-    SDL_PumpEvents();
+void host_video_pump() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
-    if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) close_requested = true;
-    return close_requested;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) close_requested = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
+            close_requested = true;
+    }
 }
+
+bool host_video_close_requested() { return close_requested; }
 
 void host_video_close() {
     if (texture) SDL_DestroyTexture(texture);
