@@ -43,14 +43,22 @@ u32 to_rgba(const gs_psm_info* p, u32 v) {
     return v;
 }
 
-// The pixel a circuit shows at clock x of line y, if it shows one there.
-bool sample(const circuit& c, s32 x, s32 y, u32& rgba) {
-    if (!c.on || x < c.dx || x >= c.dx + c.dw || y < c.dy || y >= c.dy + c.dh) return false;
-    u32 px = u32((x - c.dx) / c.hmag), py = u32((y - c.dy) / c.vmag);
+// The buffer row a circuit shows on display line y, or -1.
+s32 circuit_row(const circuit& c, s32 y) {
+    if (!c.on || y < c.dy || y >= c.dy + c.dh) return -1;
+    s32 py = (y - c.dy) / c.vmag;
     // Frame mode on an interlaced display reads every buffer line in each field.
     if ((gs_priv.smode2 & 3) == 3) py /= 2;
+    return py;
+}
+
+// The pixel a circuit shows at clock x of line y, if it shows one there.
+bool sample(const circuit& c, s32 x, s32 y, u32& rgba) {
+    const s32 py = circuit_row(c, y);
+    if (py < 0 || x < c.dx || x >= c.dx + c.dw) return false;
+    const u32 px = u32((x - c.dx) / c.hmag);
     rgba = to_rgba(gs_psm(c.psm), gs_read_pixel(c.psm, c.bp, c.bw, (c.dbx + px) & 2047,
-                                        (c.dby + py) & 2047));
+                                                (c.dby + u32(py)) & 2047));
     return true;
 }
 
@@ -72,13 +80,6 @@ u32 luma(u32 c) {
 
 namespace {
 
-// The buffer row a circuit shows on display line y, or -1.
-s32 circuit_row(const circuit& c, s32 y) {
-    if (!c.on || y < c.dy || y >= c.dy + c.dh) return -1;
-    s32 py = (y - c.dy) / c.vmag;
-    if ((gs_priv.smode2 & 3) == 3) py /= 2;
-    return py;
-}
 
 // One circuit's pixels for the output columns of a line, read a row at a time.
 struct circuit_line {
