@@ -54,10 +54,10 @@ void mark_written(const dirty_box& box) {
     const gs_draw_env& e = gs_env;
     u32 frame = e.fpsm_code;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
-    u32 fbw = u32(c.frame >> 16) & 0x3f, zbw = fbw;
+    const u32 fbw = u32(c.frame >> 16) & 0x3f; // the depth buffer shares the frame's width
     gs_mark_rect(frame, e.fbp_blocks, fbw, u32(box.x0), u32(box.y0), u32(box.x1), u32(box.y1));
     if (e.zwrite)
-        gs_mark_rect(0x30 | (u32(c.zbuf >> 24) & 0xf), e.zbp_blocks, zbw, u32(box.x0),
+        gs_mark_rect(0x30 | (u32(c.zbuf >> 24) & 0xf), e.zbp_blocks, fbw, u32(box.x0),
                      u32(box.y0), u32(box.x1), u32(box.y1));
 }
 
