@@ -1,0 +1,28 @@
+#include "platform/gs/dma/dma_memory.h"
+
+#include "platform/ee/ee_fatal.h"
+#include "platform/ee/ee_memory.h"
+
+// Bounds of the executable's image, from the linker (the program is linked
+// at a fixed low address, so its static data has 32-bit addresses).
+extern "C" char __executable_start[];
+extern "C" char _end[];
+
+bool dma_readable(const void* p, size_t size) {
+    if (ee_memory_contains(p, size)) return true;
+    auto a = reinterpret_cast<uintptr_t>(p);
+    auto lo = reinterpret_cast<uintptr_t>(__executable_start);
+    auto hi = reinterpret_cast<uintptr_t>(_end);
+    return a >= lo && a <= hi && size <= hi - a;
+}
+
+const u8* dma_source(u32 addr, u32 qwc, const char* what) {
+    if (addr & 0x80000000u) ee_fatal("%s: DMA address 0x%08x is in the scratchpad", what, addr);
+    u32 plain = ee_strip_mirror(addr);
+    if (plain & 15) ee_fatal("%s: DMA address 0x%08x is not quadword-aligned", what, addr);
+    auto* p = reinterpret_cast<const u8*>(uintptr_t(plain));
+    if (!dma_readable(p, size_t(qwc) * 16)) {
+        ee_fatal("%s: DMA reads %u quadwords at 0x%08x, outside main memory", what, qwc, addr);
+    }
+    return p;
+}

@@ -1,0 +1,298 @@
+// The batch entry: shades every vertex of the batch, decides for each
+// primitive whether the GS draws it as it is, whether it is culled or lies
+// wholly outside the guard band (its closing vertex then goes out with the
+// no-draw flag, so the rest of a strip or fan stays intact), or whether it
+// crosses the guard band, in which case it is clipped and sent after the
+// batch as triangles of the template at 0x3ff.
+#include "platform/ee/ee_fatal.h"
+#include "platform/gs/dma/gif_out.h"
+#include "platform/gs/gs_regs.h"
+#include "platform/gs/vu1/vu1.h"
+#include "platform/gs/vu1/vu1_vertex.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+namespace {
+
+enum : u32 {
+    REG_RGBAQ = 0x1,
+    REG_ST = 0x2,
+    REG_XYZF2 = 0x4,
+    REG_XYZ2 = 0x5,
+};
+
+struct gif_tag_words {
+    u64 lo, hi;
+    u32 nloop() const { return u32(lo & 0x7fff); }
+    u32 prim() const { return u32(lo >> 47) & 7; }
+    u32 nreg() const { return u32(lo >> 60) == 0 ? 16 : u32(lo >> 60); }
+    u32 flg() const { return u32(lo >> 58) & 3; }
+    u32 reg(u32 i) const { return u32(hi >> (4 * i)) & 15; }
+};
+
+gif_tag_words tag_at(u32 qw) {
+    const u32* w = vu1_mem[qw % VU1_DATA_QWORDS];
+    return {u64(w[0]) | u64(w[1]) << 32, u64(w[2]) | u64(w[3]) << 32};
+}
+
+// Only tags the programs can fill: PACKED, with the registers a vertex gives.
+void check_tag(const gif_tag_words& t, const char* what) {
+    bool ok = t.flg() == GS_GIF_PACKED;
+    for (u32 i = 0; ok && i < t.nreg(); ++i) {
+        u32 r = t.reg(i);
+        ok = r == REG_RGBAQ || r == REG_ST || r == REG_XYZF2 || r == REG_XYZ2;
+    }
+    if (!ok)
+        ee_fatal("VU1: %s is not a vertex GIF tag (0x%016llx 0x%016llx)", what,
+                 (unsigned long long)t.lo, (unsigned long long)t.hi);
+}
+
+// --- Guard band ----------------------------------------------------------------
+
+// One bit per clip plane the point lies beyond.
+u32 outcode(const vu1_vec& c) {
+    u32 code = 0;
+    if (c.x > c.w) code |= 1;
+    if (c.x < -c.w) code |= 2;
+    if (c.y > c.w) code |= 4;
+    if (c.y < -c.w) code |= 8;
+    if (c.z > c.w) code |= 16;
+    if (c.z < -c.w) code |= 32;
+    if (!(c.w > 0.0f)) code |= 64;
+    return code;
+}
+
+f32 plane_distance(const vu1_vec& c, u32 plane) {
+    switch (plane) {
+    case 0:
+        return c.w - c.x;
+    case 1:
+        return c.w + c.x;
+    case 2:
+        return c.w - c.y;
+    case 3:
+        return c.w + c.y;
+    case 4:
+        return c.w - c.z;
+    default:
+        return c.w + c.z;
+    }
+}
+
+vu1_vertex lerp(const vu1_vertex& a, const vu1_vertex& b, f32 k) {
+    auto mix = [k](f32 x, f32 y) { return x + (y - x) * k; };
+    vu1_vertex r;
+    r.clip = {mix(a.clip.x, b.clip.x), mix(a.clip.y, b.clip.y), mix(a.clip.z, b.clip.z),
+              mix(a.clip.w, b.clip.w)};
+    r.s = mix(a.s, b.s);
+    r.t = mix(a.t, b.t);
+    for (u32 e = 0; e < 4; ++e)
+        r.rgba[e] = mix(a.rgba[e], b.rgba[e]);
+    r.eye_depth = mix(a.eye_depth, b.eye_depth);
+    return r;
+}
+
+// Cuts a polygon to the inside of the guard band.
+std::vector<vu1_vertex> clip_polygon(std::vector<vu1_vertex> poly) {
+    for (u32 plane = 0; plane < 6 && !poly.empty(); ++plane) {
+        std::vector<vu1_vertex> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const vu1_vertex& a = poly[i];
+            const vu1_vertex& b = poly[(i + 1) % poly.size()];
+            f32 da = plane_distance(a.clip, plane), db = plane_distance(b.clip, plane);
+            if (da >= 0) out.push_back(a);
+            if ((da >= 0) != (db >= 0)) out.push_back(lerp(a, b, da / (da - db)));
+        }
+        poly = std::move(out);
+    }
+    return poly;
+}
+
+// --- Screen output ---------------------------------------------------------------
+
+struct screen_vertex {
+    f32 x, y, z, q;
+};
+
+screen_vertex project(const vu1_vertex& v) {
+    vu1_vec s = vu1_mul4(VU1_SCREEN_MTX, v.clip);
+    f32 q = 1.0f / s.w;
+    return {s.x * q, s.y * q, s.z * q, q};
+}
+
+// Twice the signed screen area; positive for clockwise vertices (y down).
+f32 area2(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c) {
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// Float to integer as the unit converts: truncated, then held to the field.
+u32 to_field(f32 v, f32 max) {
+    if (!(v > 0.0f)) return 0;
+    return v >= max ? u32(max) : u32(v);
+}
+
+void emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, const gif_tag_words& t,
+                 std::vector<u64>& out) {
+    for (u32 i = 0; i < t.nreg(); ++i) {
+        u64 lo = 0, hi = 0;
+        switch (t.reg(i)) {
+        case REG_ST:
+            lo = u64(std::bit_cast<u32>(v.s * s.q)) | u64(std::bit_cast<u32>(v.t * s.q)) << 32;
+            hi = std::bit_cast<u32>(s.q);
+            break;
+        case REG_RGBAQ:
+            lo = to_field(v.rgba[0], 255) | u64(to_field(v.rgba[1], 255)) << 32;
+            hi = to_field(v.rgba[2], 255) | u64(to_field(v.rgba[3], 255)) << 32;
+            break;
+        case REG_XYZF2:
+        case REG_XYZ2: {
+            lo = to_field(s.x * 16.0f, 65535) | u64(to_field(s.y * 16.0f, 65535)) << 32;
+            u64 z = to_field(s.z, 16777215);
+            if (t.reg(i) == REG_XYZF2) {
+                vu1_vec fog = vu1_load(VU1_FOG);
+                u64 f = to_field(fog.x * v.eye_depth + fog.y, 255);
+                hi = z << 4 | f << 36;
+            } else {
+                hi = z;
+            }
+            hi |= u64(no_draw) << 47;
+            break;
+        }
+        }
+        out.push_back(lo);
+        out.push_back(hi);
+    }
+}
+
+// --- Primitives ---------------------------------------------------------------
+
+enum : u8 { DRAW, DROP, CLIP };
+
+struct batch_work {
+    std::vector<vu1_vertex> verts;
+    std::vector<screen_vertex> screen;
+    std::vector<u32> codes;
+    std::vector<u8> no_draw;
+    std::vector<vu1_vertex> clipped; // three per triangle
+};
+
+// A triangle (a, b, c) closed by vertex c. orient is +1 or -1: the sign
+// that makes the area positive for a front face of the primitive.
+void judge_triangle(batch_work& w, const vu1_program& p, f32 cull, u32 a, u32 b, u32 c,
+                    f32 orient) {
+    u32 ca = w.codes[a], cb = w.codes[b], cc = w.codes[c];
+    if (ca & cb & cc) {
+        w.no_draw[c] = 1;
+        return;
+    }
+    if ((ca | cb | cc) == 0) {
+        f32 d = orient * area2(w.screen[a], w.screen[b], w.screen[c]);
+        if (p.culls && !(cull * d < 0)) w.no_draw[c] = 1;
+        return;
+    }
+    w.no_draw[c] = 1;
+    std::vector<vu1_vertex> poly = clip_polygon({w.verts[a], w.verts[b], w.verts[c]});
+    if (poly.size() < 3) return;
+    std::vector<screen_vertex> s;
+    for (const vu1_vertex& v : poly)
+        s.push_back(project(v));
+    f32 d = 0;
+    for (size_t i = 1; i + 1 < s.size(); ++i)
+        d += area2(s[0], s[i], s[i + 1]);
+    if (p.culls && !(cull * orient * d < 0)) return;
+    for (size_t i = 1; i + 1 < poly.size(); ++i) {
+        w.clipped.push_back(poly[0]);
+        w.clipped.push_back(poly[i]);
+        w.clipped.push_back(poly[i + 1]);
+    }
+}
+
+// Points and lines are not clipped: one outside the guard band is dropped.
+void judge_unclipped(batch_work& w, u32 first, u32 last) {
+    u32 any = 0;
+    for (u32 i = first; i <= last; ++i)
+        any |= w.codes[i];
+    if (any) w.no_draw[last] = 1;
+}
+
+void judge_primitives(batch_work& w, const vu1_program& p, u32 prim) {
+    u32 n = u32(w.verts.size());
+    f32 cull = std::bit_cast<f32>(vu1_mem[VU1_PARAMS][2]);
+    // Triangle strips alternate their winding. The primitive sign at 0x084
+    // (-1 for strips) tells the program to flip every other triangle, so that
+    // each triangle (k, k + 1, k + 2) is judged with the winding of the first.
+    bool alternate = std::bit_cast<f32>(vu1_mem[VU1_PRIM_SIGN][0]) < 0;
+    switch (prim) {
+    case GS_PRIM_TRIANGLE:
+        for (u32 k = 0; k + 2 < n; k += 3)
+            judge_triangle(w, p, cull, k, k + 1, k + 2, 1);
+        break;
+    case GS_PRIM_TRISTRIP:
+        for (u32 k = 0; k + 2 < n; ++k) {
+            f32 orient = alternate && (k & 1) ? -1.0f : 1.0f;
+            judge_triangle(w, p, cull, k, k + 1, k + 2, orient);
+        }
+        break;
+    case GS_PRIM_TRIFAN:
+        for (u32 k = 0; k + 2 < n; ++k)
+            judge_triangle(w, p, cull, 0, k + 1, k + 2, 1);
+        break;
+    case GS_PRIM_POINT:
+        for (u32 k = 0; k < n; ++k)
+            judge_unclipped(w, k, k);
+        break;
+    case GS_PRIM_LINE:
+    case GS_PRIM_SPRITE:
+        for (u32 k = 0; k + 1 < n; k += 2)
+            judge_unclipped(w, k, k + 1);
+        break;
+    case GS_PRIM_LINESTRIP:
+        for (u32 k = 0; k + 1 < n; ++k)
+            judge_unclipped(w, k, k + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void vu1_program_batch(const vu1_program& p, u32 top) {
+    gif_tag_words tag = tag_at(top);
+    u32 n = tag.nloop();
+    if (n == 0) return;
+    check_tag(tag, "the batch's tag");
+
+    static batch_work w;
+    w.verts.clear();
+    w.screen.clear();
+    w.codes.clear();
+    w.clipped.clear();
+    w.no_draw.assign(n, 0);
+    for (u32 i = 0; i < n; ++i) {
+        w.verts.push_back(vu1_shade_vertex(p, top, i));
+        w.codes.push_back(outcode(w.verts.back().clip));
+        w.screen.push_back(project(w.verts.back()));
+    }
+    judge_primitives(w, p, tag.prim());
+
+    std::vector<u64> out;
+    out.reserve(2 + 2 * size_t(n) * tag.nreg());
+    out.push_back((tag.lo & ~u64(0x7fff)) | n | u64(1) << 15);
+    out.push_back(tag.hi);
+    for (u32 i = 0; i < n; ++i)
+        emit_vertex(w.verts[i], w.screen[i], w.no_draw[i], tag, out);
+
+    if (!w.clipped.empty()) {
+        gif_tag_words tri = tag_at(VU1_TRI_TEMPLATE);
+        check_tag(tri, "the triangle template");
+        u32 count = u32(w.clipped.size());
+        out.push_back((tri.lo & ~u64(0x7fff)) | count | u64(1) << 15);
+        out.push_back(tri.hi);
+        for (const vu1_vertex& v : w.clipped)
+            emit_vertex(v, project(v), false, tri, out);
+    }
+    gif_out(out.data(), u32(out.size() / 2), 1);
+}

@@ -1,0 +1,204 @@
+#include "platform/gs/vu1/vu1_vertex.h"
+
+#include "platform/gs/vu1/vu1.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// Fraction bits of 16-bit vertex data (the compact vertex format): positions
+// and texture coordinates 13, normals 14. 8-bit data is taken as integers.
+constexpr u32 FRAC_POSITION = 13;
+constexpr u32 FRAC_NORMAL = 14;
+constexpr u32 FRAC_TEXCOORD = 13;
+
+u32 wrap(u32 qw) {
+    return qw % VU1_DATA_QWORDS;
+}
+
+f32 lane(u32 qw, u32 e) {
+    return std::bit_cast<f32>(vu1_mem[wrap(qw)][e]);
+}
+
+// An attribute quadword as numbers: floats as unpacked from 32-bit data,
+// fixed point from 16-bit data, integers from 8-bit data.
+vu1_vec attribute(u32 qw, u32 frac16) {
+    qw = wrap(qw);
+    const u32* w = vu1_mem[qw];
+    switch (vu1_mem_width[qw]) {
+    case 32:
+        return vu1_load(qw);
+    case 16: {
+        f32 k = 1.0f / f32(1u << frac16);
+        return {f32(s32(w[0])) * k, f32(s32(w[1])) * k, f32(s32(w[2])) * k, f32(s32(w[3])) * k};
+    }
+    default:
+        return {f32(s32(w[0])), f32(s32(w[1])), f32(s32(w[2])), f32(s32(w[3]))};
+    }
+}
+
+vu1_vec mul3(u32 addr, vu1_vec v) {
+    vu1_vec a = vu1_load(addr), b = vu1_load(addr + 1), c = vu1_load(addr + 2);
+    return {a.x * v.x + b.x * v.y + c.x * v.z, a.y * v.x + b.y * v.y + c.y * v.z,
+            a.z * v.x + b.z * v.y + c.z * v.z, a.w * v.x + b.w * v.y + c.w * v.z};
+}
+
+// x, y, z scaled to length 1 (a zero vector stays zero); w = 0.
+vu1_vec unit3(vu1_vec v) {
+    f32 len2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (len2 == 0.0f) return {0, 0, 0, 0};
+    f32 k = 1.0f / std::sqrt(len2);
+    return {v.x * k, v.y * k, v.z * k, 0};
+}
+
+u32 params(u32 e) {
+    return vu1_mem[VU1_PARAMS][e];
+}
+
+// --- Texture-coordinate generation, one function per kind --------------------
+
+struct texgen_input {
+    vu1_vec position; // model space, w = 1
+    vu1_vec normal;   // model space, w = 0 (zero without normals)
+    vu1_vec tex0;     // first texture coordinate (zero without one)
+};
+
+vu1_vec through_tex_mtx(vu1_vec v) {
+    return vu1_mul4(VU1_TEX_MTX + 4 * params(1), v);
+}
+
+// The post-transform matrix, when one is named, after normalising.
+vu1_vec through_post_mtx(vu1_vec v) {
+    u32 slot = params(3);
+    if (slot == VU1_NO_POST_MTX) return v;
+    vu1_vec n = unit3(v);
+    n.w = 1.0f;
+    return vu1_mul4(VU1_POST_MTX + 4 * slot, n);
+}
+
+// Kind 0: the coordinates as given (immediate-mode drawing).
+vu1_vec texgen_as_given(const texgen_input& in) {
+    return in.tex0;
+}
+
+// Kind 1: scaled by the texture-generation quadword's x, y and moved by z, w.
+vu1_vec texgen_scale_offset(const texgen_input& in) {
+    vu1_vec q = vu1_load(VU1_TEXGEN);
+    return {in.tex0.x * q.x + q.z, in.tex0.y * q.y + q.w, 0, 0};
+}
+
+// Kind 2: environment map: the normal through the texture matrix (the view
+// rotation), normalised, then the post-transform matrix maps it to [0, 1].
+vu1_vec texgen_environment(const texgen_input& in) {
+    return through_post_mtx(through_tex_mtx(in.normal));
+}
+
+// Kind 3: the model's coordinates through the texture matrix.
+vu1_vec texgen_tex_mtx(const texgen_input& in) {
+    return through_tex_mtx({in.tex0.x, in.tex0.y, 0, 1});
+}
+
+// Kind 4: as kind 3, then the post-transform matrix when one is named.
+vu1_vec texgen_tex_mtx_post(const texgen_input& in) {
+    return through_post_mtx(texgen_tex_mtx(in));
+}
+
+// Kind 5: generated from the model-space position through the texture
+// matrix (and the post-transform matrix when one is named).
+vu1_vec texgen_position(const texgen_input& in) {
+    return through_post_mtx(through_tex_mtx(in.position));
+}
+
+typedef vu1_vec (*texgen_fn)(const texgen_input&);
+constexpr texgen_fn texgen_by_kind[6] = {
+    texgen_as_given, texgen_scale_offset, texgen_environment,
+    texgen_tex_mtx,  texgen_tex_mtx_post, texgen_position,
+};
+
+// --- Colour ------------------------------------------------------------------
+
+// Ambient plus the three directional lights; the light colours already
+// carry the material colour (gx_state.h describes the block).
+void light(vu1_vec n_view, f32 rgba[4]) {
+    vu1_vec dots = mul3(VU1_LIGHT_DIR, n_view);
+    const f32 d[3] = {std::max(dots.x, 0.0f), std::max(dots.y, 0.0f), std::max(dots.z, 0.0f)};
+    vu1_vec amb = vu1_load(VU1_LIGHT_COLOUR + 3);
+    rgba[0] = amb.x;
+    rgba[1] = amb.y;
+    rgba[2] = amb.z;
+    rgba[3] = amb.w;
+    for (u32 i = 0; i < 3; ++i) {
+        vu1_vec c = vu1_load(VU1_LIGHT_COLOUR + i);
+        rgba[0] += d[i] * c.x;
+        rgba[1] += d[i] * c.y;
+        rgba[2] += d[i] * c.z;
+    }
+}
+
+} // namespace
+
+vu1_vec vu1_load(u32 qw) {
+    return {lane(qw, 0), lane(qw, 1), lane(qw, 2), lane(qw, 3)};
+}
+
+vu1_vec vu1_mul4(u32 addr, vu1_vec v) {
+    vu1_vec a = vu1_load(addr), b = vu1_load(addr + 1), c = vu1_load(addr + 2),
+            d = vu1_load(addr + 3);
+    return {a.x * v.x + b.x * v.y + c.x * v.z + d.x * v.w,
+            a.y * v.x + b.y * v.y + c.y * v.z + d.y * v.w,
+            a.z * v.x + b.z * v.y + c.z * v.z + d.z * v.w,
+            a.w * v.x + b.w * v.y + c.w * v.z + d.w * v.w};
+}
+
+vu1_vertex vu1_shade_vertex(const vu1_program& p, u32 top, u32 i) {
+    u32 qw = top + 1 + i * p.attrs;
+    vu1_vec pos = attribute(qw, FRAC_POSITION);
+    pos.w = 1.0f;
+    u32 slot = p.mtx_index ? vu1_mem[wrap(qw)][3] / 3 : params(0);
+    ++qw;
+
+    vu1_vertex v{};
+    vu1_vec view = vu1_mul4(VU1_POS_MTX + 4 * slot, pos);
+    v.clip = vu1_mul4(VU1_CLIP_MTX, view);
+    v.eye_depth = -view.z;
+
+    texgen_input in{pos, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    vu1_vec n_view{0, 0, 0, 0};
+    if (p.normal) {
+        in.normal = attribute(qw++, FRAC_NORMAL);
+        in.normal.w = 0;
+        n_view = unit3(mul3(VU1_NRM_MTX + 3 * slot, in.normal));
+    }
+    f32 vc[4] = {0, 0, 0, 0};
+    if (p.colour) {
+        const u32* c = vu1_mem[wrap(qw++)];
+        for (u32 e = 0; e < 4; ++e)
+            vc[e] = f32(c[e]);
+    }
+    if (p.texcoords > 0) in.tex0 = attribute(qw, FRAC_TEXCOORD);
+
+    if (p.normal) {
+        light(n_view, v.rgba);
+        if (p.colour) {
+            for (u32 e = 0; e < 4; ++e)
+                v.rgba[e] *= vc[e] / 255.0f;
+        }
+    } else if (p.colour) {
+        for (u32 e = 0; e < 4; ++e)
+            v.rgba[e] = vc[e];
+    } else {
+        for (u32 e = 0; e < 4; ++e)
+            v.rgba[e] = f32(vu1_mem[VU1_CONST_COLOUR][e]);
+    }
+    // The model alpha of translucent models drawn with vertex colours.
+    if (p.colour && vu1_mem[VU1_EXTRA][3] != 0) {
+        v.rgba[3] *= f32(vu1_mem[VU1_EXTRA][0]) / 255.0f;
+    }
+
+    vu1_vec st = texgen_by_kind[p.texgen_kind](in);
+    v.s = st.x;
+    v.t = st.y;
+    return v;
+}
