@@ -1,10 +1,10 @@
 #include "core/vu_reg.h"
 
-// The packet and the GX state block belong to the graphics back end; until it
-// exists there is no packet to append to, and the matrix only reaches A.
-// The back end fills this in: R's rows 0-3 to the position-matrix address of
-// slot 0, rows 0-2 each normalised to the normal-matrix address of slot 0,
-// the packet pointer past them, and matrix-dirty bit 8 of gx_state set.
+#include "render/gx_state.h"
+
+// The same packet data as the GX matrix loads of slot 0; both mark the
+// matrices dirty, so the next flush runs the program's set-up entry.
 void vu_pos_nrm_mtx_to_packet(const mtx* r) {
-    (void)r;
+    GXLoadPosMtxImm(r, 0);
+    GXLoadNrmMtxImm(r, 0);
 }

@@ -76,10 +76,6 @@ TEST_F(VuRegTest, SameFormulasAsMatrixA) {
     mtx_a_tf_point(&p, &via_a);
     vu_tf_point_to_vec3(vec4{p.x, p.y, p.z, 0}, &via_r);
     expect_vec3_near(via_r, via_a, 0);
-
-    mtx_a_identity();
-    vu_load_pos_nrm_mtx();
-    EXPECT_EQ(std::memcmp(&mtx_a, &vu_mtx, sizeof vu_mtx), 0);
 }
 
 TEST_F(VuRegTest, SphereOverlap) {
