@@ -33,11 +33,11 @@ class gif_capture {
     std::vector<gs_reg_write> writes;
     std::vector<u64> raw[4]; // quadwords per path as sent
 
-    // Writes of one register, in order.
-    std::vector<u64> values_of(u8 reg) const {
+    // Writes of one register, in order (on one path when path is not 0).
+    std::vector<u64> values_of(u8 reg, u32 path = 0) const {
         std::vector<u64> out;
         for (const gs_reg_write& w : writes) {
-            if (w.reg == reg) out.push_back(w.value);
+            if (w.reg == reg && (path == 0 || w.path == path)) out.push_back(w.value);
         }
         return out;
     }
