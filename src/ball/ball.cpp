@@ -1,0 +1,6 @@
+// The ball subsystem fills these in; until then no ball exists.
+#include "ball/ball.h"
+
+void ball_init() {}
+void ball_main() {}
+void ball_dest(s32) {}

@@ -1,0 +1,6 @@
+// The camera code fills these in; until then the cameras stand still.
+#include "ball/camera.h"
+
+void camera_init() {}
+void camera_main() {}
+void camera_dest(s32) {}
