@@ -1,0 +1,34 @@
+// The port layer's memory. Blocks come from an OS heap with a 64-byte header
+// in front of a 64-byte-aligned user area; the header remembers the heap, so
+// a block goes back where it came from whatever heap is current then.
+#pragma once
+#include "platform/types.h"
+
+// Where port-layer objects (the script parser's buffers and pools) get their
+// memory, so that tests can give them their own.
+class UtilAllocator {
+  public:
+    // Null when there is no memory left.
+    virtual void* Allocate(u32 size) = 0;
+    virtual void Release(void* p) = 0;
+
+  protected:
+    ~UtilAllocator() = default;
+};
+
+// Bit 31 of a size asks for the user area to be zero-filled; bits 0-30 are
+// the size.
+constexpr u32 UTIL_ALLOC_CLEAR = 0x80000000;
+
+// A block from OS heap 0, the system heap (made current for the call and
+// restored). Pass the block to UtilUserPtr for its memory and to UtilFree.
+void* UtilAlloc(u32 size);
+// The same from the current heap.
+void* UtilAllocCurHeap(u32 size);
+// The block's 64-byte-aligned user area.
+void* UtilUserPtr(void* block);
+// Returns the block to the heap it came from; null does nothing.
+void UtilFree(void* block);
+
+// Blocks of UtilAlloc, for port-layer objects that take an allocator.
+UtilAllocator* UtilSystemAllocator();

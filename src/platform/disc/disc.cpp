@@ -1,0 +1,186 @@
+#include "platform/disc/disc.h"
+
+#include "platform/disc/disc_path.h"
+#include "platform/host/host_disc_image.h"
+#include "platform/host/host_paths.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+static std::unique_ptr<host_disc_image> g_disc;
+static std::string g_last_error;
+
+static void note(std::string why) {
+    g_last_error = std::move(why);
+}
+
+// Faults of the disc itself (a damaged image, a file that vanished) are
+// worth a line in the log even when the caller only sees an error code.
+void disc_report_fault(std::string why) {
+    std::fprintf(stderr, "kovir: disc: %s\n", why.c_str());
+    note(std::move(why));
+}
+
+bool disc_mount(const std::string& host_path, std::string* why) {
+    std::error_code ec;
+    std::unique_ptr<host_disc_image> disc;
+    if (std::filesystem::is_directory(host_path, ec)) {
+        disc = host_disc_open_folder(host_path, why);
+    } else if (std::filesystem::exists(host_path, ec)) {
+        disc = host_disc_open_iso(host_path, why);
+    } else {
+        *why = host_path + ": no such folder or disc image";
+    }
+    if (!disc) return false;
+    g_disc = std::move(disc);
+    return true;
+}
+
+void disc_unmount() {
+    g_disc.reset();
+}
+
+std::string disc_demo_path() {
+    std::string dir = host_executable_dir();
+    if (dir.empty()) return "";
+    std::error_code ec;
+    std::filesystem::path demo = std::filesystem::path(dir) / "disc";
+    return std::filesystem::is_directory(demo, ec) ? demo.string() : "";
+}
+
+bool disc_mounted() {
+    return g_disc != nullptr;
+}
+
+static disc_entry entry_of(const host_disc_node& node, std::string path) {
+    disc_entry e;
+    e.name = node.name;
+    e.path = std::move(path);
+    e.is_dir = node.is_dir;
+    e.size = node.size;
+    e.lsn = node.lsn;
+    return e;
+}
+
+static const host_disc_node* resolve(std::string_view path, std::string* stored_path) {
+    if (!g_disc) {
+        note("no disc is mounted");
+        return nullptr;
+    }
+    std::vector<std::string> elements;
+    std::string why;
+    if (!disc_path_split(path, &elements, &why)) {
+        note(why);
+        return nullptr;
+    }
+    const host_disc_node* node = &g_disc->root();
+    stored_path->clear();
+    for (const std::string& element : elements) {
+        const host_disc_node* next = nullptr;
+        if (node->is_dir) {
+            for (const host_disc_node& child : node->children) {
+                if (disc_name_equal(child.name, element)) {
+                    next = &child;
+                    break;
+                }
+            }
+        }
+        if (!next) {
+            note("'" + std::string(path) + "' is not on the disc");
+            return nullptr;
+        }
+        if (!stored_path->empty()) *stored_path += '/';
+        *stored_path += next->name;
+        node = next;
+    }
+    return node;
+}
+
+bool disc_find(std::string_view path, disc_entry* out) {
+    std::string stored;
+    const host_disc_node* node = resolve(path, &stored);
+    if (!node) return false;
+    *out = entry_of(*node, stored);
+    return true;
+}
+
+bool disc_list(std::string_view path, std::vector<disc_entry>* out) {
+    std::string stored;
+    const host_disc_node* node = resolve(path, &stored);
+    if (!node) return false;
+    if (!node->is_dir) {
+        note("'" + std::string(path) + "' is a file, not a directory");
+        return false;
+    }
+    out->clear();
+    for (const host_disc_node& child : node->children) {
+        out->push_back(entry_of(child, stored.empty() ? child.name : stored + "/" + child.name));
+    }
+    return true;
+}
+
+static bool read_raw(u32 lsn, u32 count, void* out, std::string* why) {
+    if (!g_disc) {
+        *why = "no disc is mounted";
+        return false;
+    }
+    return g_disc->read_sectors(lsn, count, out, why);
+}
+
+bool disc_read_sectors(u32 lsn, u32 count, void* out) {
+    std::string why;
+    if (!read_raw(lsn, count, out, &why)) {
+        disc_report_fault(why);
+        return false;
+    }
+    return true;
+}
+
+s64 disc_read(const disc_entry& file, u64 offset, void* out, u64 size) {
+    if (file.is_dir) {
+        note(file.path + " is a directory");
+        return -1;
+    }
+    if (offset >= file.size) return 0;
+    size = std::min<u64>(size, file.size - offset);
+    u8* dst = static_cast<u8*>(out);
+    u64 sector = offset / DISC_SECTOR_SIZE;
+    u32 head = static_cast<u32>(offset % DISC_SECTOR_SIZE);
+    u64 left = size;
+    u8 bounce[DISC_SECTOR_SIZE];
+    std::string why;
+    while (left > 0) {
+        u32 lsn = file.lsn + static_cast<u32>(sector);
+        bool ok;
+        u64 n;
+        if (head == 0 && left >= DISC_SECTOR_SIZE) {
+            // Whole sectors go straight to the caller, as many as fit.
+            u64 whole = left / DISC_SECTOR_SIZE;
+            u32 count = static_cast<u32>(std::min<u64>(whole, 0x10000));
+            n = static_cast<u64>(count) * DISC_SECTOR_SIZE;
+            ok = read_raw(lsn, count, dst, &why);
+            sector += count;
+        } else {
+            n = std::min<u64>(left, DISC_SECTOR_SIZE - head);
+            ok = read_raw(lsn, 1, bounce, &why);
+            if (ok) std::memcpy(dst, bounce + head, n);
+            sector += 1;
+            head = 0;
+        }
+        if (!ok) {
+            disc_report_fault("cannot read " + file.path + ": " + why);
+            return -1;
+        }
+        dst += n;
+        left -= n;
+    }
+    return static_cast<s64>(size);
+}
+
+const std::string& disc_last_error() {
+    return g_last_error;
+}

@@ -1,0 +1,100 @@
+// A disc written as a folder and the ISO 9660 image made of it must read alike.
+#include "platform/disc/disc.h"
+
+#include "mkdisc/mkdisc.h"
+#include "support/test_disc.h"
+#include "support/test_support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::pattern_bytes;
+
+struct file_image {
+    bool is_dir;
+    u32 size;
+    std::vector<u8> bytes;   // read by bytes
+    std::vector<u8> sectors; // read by whole sectors from its first one
+};
+
+// Every entry of the mounted disc by its stored path.
+void walk(const std::string& dir, std::map<std::string, file_image>* out) {
+    std::vector<disc_entry> list;
+    ASSERT_TRUE(disc_list(dir, &list)) << dir;
+    for (const disc_entry& e : list) {
+        file_image img{e.is_dir, e.size, {}, {}};
+        if (e.is_dir) {
+            walk(e.path, out);
+        } else {
+            img.bytes.resize(e.size);
+            EXPECT_EQ(disc_read(e, 0, img.bytes.data(), e.size), static_cast<s64>(e.size));
+            u32 sectors = (e.size + DISC_SECTOR_SIZE - 1) / DISC_SECTOR_SIZE;
+            img.sectors.resize(static_cast<size_t>(sectors) * DISC_SECTOR_SIZE);
+            EXPECT_TRUE(disc_read_sectors(e.lsn, sectors, img.sectors.data())) << e.path;
+        }
+        (*out)[e.path] = std::move(img);
+    }
+}
+
+std::map<std::string, file_image> read_whole_disc(const fs::path& path) {
+    std::map<std::string, file_image> files;
+    test_support::mounted_disc disc(path);
+    if (disc.mounted()) walk("", &files);
+    return files;
+}
+
+class DiscIsoTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!mkdisc_have_xorriso()) GTEST_SKIP() << "xorriso is not installed";
+        mkdisc_desc desc;
+        mkdisc_add_iop_modules(&desc);
+        desc.loose.push_back({"KOVIR/MAINGAME.BIN", pattern_bytes(4096, 3)});
+        desc.loose.push_back({"KOVIR/empty.bin", {}});
+        desc.packs.push_back(
+            {"stage",
+             {{"st001.tpl", pattern_bytes(3000, 1)}, {"STAGE001.lz", pattern_bytes(70000, 2)}}});
+        desc.packs.push_back({"init", {{"common.gma", pattern_bytes(10, 5)}}});
+        std::string why;
+        ASSERT_TRUE(mkdisc_write_tree(desc, (dir_ / "tree").string(), &why)) << why;
+        ASSERT_TRUE(mkdisc_write_iso((dir_ / "tree").string(), (dir_ / "disc.iso").string(), &why))
+            << why;
+    }
+    test_support::temp_dir dir_;
+};
+
+TEST_F(DiscIsoTest, FolderAndImageGiveTheSameNamesAndBytes) {
+    std::map<std::string, file_image> folder = read_whole_disc(dir_ / "tree");
+    std::map<std::string, file_image> iso = read_whole_disc(dir_ / "disc.iso");
+    ASSERT_EQ(folder.size(), 13u); // 5 folders, 4 loose files, 2 packs of 2 files
+    ASSERT_EQ(iso.size(), folder.size());
+    for (const auto& [path, f] : folder) {
+        auto it = iso.find(path);
+        ASSERT_NE(it, iso.end()) << path << " is missing from the image";
+        EXPECT_EQ(it->second.is_dir, f.is_dir) << path;
+        EXPECT_EQ(it->second.size, f.size) << path;
+        EXPECT_EQ(it->second.bytes, f.bytes) << path;
+        EXPECT_EQ(it->second.sectors, f.sectors) << path;
+    }
+}
+
+TEST_F(DiscIsoTest, ImageCutShortOfAFileDoesNotMount) {
+    u32 last_lsn = 0;
+    {
+        test_support::mounted_disc disc(dir_ / "disc.iso");
+        disc_entry e;
+        ASSERT_TRUE(disc_find("KOVIR/data/stage/stage.afs", &e));
+        last_lsn = e.lsn;
+    }
+    fs::resize_file(dir_ / "disc.iso", static_cast<u64>(last_lsn) * DISC_SECTOR_SIZE + 100);
+    std::string why;
+    EXPECT_FALSE(disc_mount((dir_ / "disc.iso").string(), &why));
+    EXPECT_NE(why.find("past the end"), std::string::npos) << why;
+    EXPECT_NE(why.find("disc.iso"), std::string::npos) << why;
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// Builds a disc from a description of its files: loose files at given paths,
+// and file packs, each written as KOVIR/data/<pack>/<pack>.afs (the entries,
+// sorted by name) with its list KOVIR/data/<pack>/<pack>.scp.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+#include <vector>
+
+struct mkdisc_file {
+    std::string name; // loose files: the path from the disc's top, "/" between folders
+    std::vector<u8> bytes;
+};
+
+struct mkdisc_pack {
+    std::string name;               // the folder under KOVIR/data
+    std::vector<mkdisc_file> files; // any order; written sorted by name
+};
+
+struct mkdisc_desc {
+    std::vector<mkdisc_file> loose;
+    std::vector<mkdisc_pack> packs;
+};
+
+// What the game needs of a disc, checked before anything is written: loose
+// files inside KOVIR/, names the game can spell (letters, digits, "_", "-",
+// "."), every path within the 64-byte buffers the game builds it in, pack
+// names unique ignoring case and at most 50 packs, each pack's list valid
+// (scp_build), nothing written twice.
+bool mkdisc_check(const mkdisc_desc& desc, std::string* why);
+
+// Writes the tree under out_dir. An out_dir that exists must be empty or hold
+// only an earlier disc (a KOVIR folder), which is replaced.
+bool mkdisc_write_tree(const mkdisc_desc& desc, const std::string& out_dir, std::string* why);
+
+// An ISO 9660 image (with Rock Ridge names) of a written tree, made by xorriso.
+bool mkdisc_have_xorriso();
+bool mkdisc_write_iso(const std::string& tree_dir, const std::string& iso_path, std::string* why);
+
+// The demo disc the build generates. Content generators add to it here.
+mkdisc_desc mkdisc_demo_disc();
+
+// KOVIR/MODULES/IOPRP300.IMG and KOVIR/MODULES/KOVIR.IRX. The module file is
+// eleven I/O-processor modules back to back, cut where the boot's table of
+// offsets says.
+void mkdisc_add_iop_modules(mkdisc_desc* desc);
+constexpr int MKDISC_IOP_MODULES = 11;
+extern const u32 mkdisc_iop_module_offsets[MKDISC_IOP_MODULES + 1];
