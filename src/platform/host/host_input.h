@@ -1,0 +1,21 @@
+// The PC's keyboard and gamepads, for the pad library's devices source. This
+// header stays free of SDL: only the host layer's own files include SDL.
+#pragma once
+#include "platform/pad/pad_source.h"
+#include "platform/types.h"
+
+// Opens SDL's game-controller, joystick and haptic subsystems (not SDL as a
+// whole: the presenter owns video and events). False, with SDL's reason on
+// stderr, when gamepads cannot be used.
+bool host_input_start();
+// Stops every rumble, closes the gamepads and the subsystems it opened.
+void host_input_stop();
+
+// The pads as the devices hold them now. Gamepads keep the pad they were
+// given when plugged in (the lowest free one); the keyboard plays pad 0,
+// together with a gamepad there, once a window has had the keyboard focus.
+void host_input_read(pad_source_state pads[PAD_SOURCE_PADS]);
+
+// Drives the rumble of the gamepad playing pad (small motor: high-frequency
+// rumble at full strength; large motor: low-frequency rumble at its speed).
+void host_input_rumble(int pad, bool small_on, u8 large_speed);

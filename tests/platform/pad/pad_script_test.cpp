@@ -1,0 +1,118 @@
+#include "platform/pad/pad_script.h"
+
+#include "platform/pad/pad_host.h"
+#include "platform/pad/pad_lib.h"
+#include "support/test_support.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const FIXTURE = R"(# two pads, one of them on the multitap
+0    0                      # plugged in, nothing held
+10   0 cross start  lx=127 ly=-128
++5   0 l1=90 r1 rx=-1
+20   1 model=dualshock circle
++10  1 unplug
+)";
+
+std::filesystem::path write_file(const test_support::temp_dir& dir, const char* text) {
+    std::filesystem::path path = dir / "input.txt";
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(PadScript, ParsesAndPlaysAFile) {
+    test_support::temp_dir dir;
+    pad_script script;
+    std::string error;
+    ASSERT_TRUE(pad_script_load(write_file(dir, FIXTURE).c_str(), script, error)) << error;
+    ASSERT_EQ(script.lines.size(), 5u);
+
+    pad_script_player player;
+    pad_script_start(player, &script);
+    pad_script_advance(player, 0);
+    EXPECT_TRUE(player.pads[0].connected);
+    EXPECT_EQ(player.pads[0].buttons, 0);
+    EXPECT_EQ(player.pads[0].stick[PAD_STICK_LX], 128);
+    EXPECT_FALSE(player.pads[1].connected); // unplugged until its first line
+
+    pad_script_advance(player, 14);
+    EXPECT_EQ(player.pads[0].buttons, PAD_LIB_CROSS | PAD_LIB_START);
+    EXPECT_EQ(player.pads[0].pressure[PAD_PRESS_CROSS], 255);
+    EXPECT_EQ(player.pads[0].stick[PAD_STICK_LX], 255);
+    EXPECT_EQ(player.pads[0].stick[PAD_STICK_LY], 0);
+
+    pad_script_advance(player, 15); // a line replaces the whole state
+    EXPECT_EQ(player.pads[0].buttons, PAD_LIB_L1 | PAD_LIB_R1);
+    EXPECT_EQ(player.pads[0].pressure[PAD_PRESS_L1], 90);
+    EXPECT_EQ(player.pads[0].pressure[PAD_PRESS_R1], 255);
+    EXPECT_EQ(player.pads[0].stick[PAD_STICK_LX], 128);
+    EXPECT_EQ(player.pads[0].stick[PAD_STICK_RX], 127);
+
+    pad_script_advance(player, 29);
+    EXPECT_TRUE(player.pads[1].connected);
+    EXPECT_EQ(player.pads[1].model, PAD_MODEL_DUALSHOCK);
+    EXPECT_EQ(player.pads[1].buttons, PAD_LIB_CIRCLE);
+    pad_script_advance(player, 30);
+    EXPECT_FALSE(player.pads[1].connected);
+
+    pad_script_advance(player, 12); // going back starts over
+    EXPECT_EQ(player.pads[0].buttons, PAD_LIB_CROSS | PAD_LIB_START);
+    EXPECT_FALSE(player.pads[1].connected);
+}
+
+TEST(PadScript, BadLinesNameTheLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"0 0 crss", "demo line 1: unknown word 'crss'"},
+        {"# fine\n\n0 0\n5 0 lx=128", "demo line 4: stick 'lx' needs a value from -128 to 127"},
+        {"0 0 ly", "demo line 1: stick 'ly' needs a value"},
+        {"10 0\n5 0", "demo line 2: tick 5 goes back"},
+        {"x 0", "demo line 1: bad tick 'x'"},
+        {"-3 0", "demo line 1: bad tick '-3'"},
+        {"0 4", "demo line 1: pad must be 0 to 3, not '4'"},
+        {"0", "demo line 1: expected a tick and a pad"},
+        {"0 0 l1=0", "demo line 1: pressure of 'l1' must be 1 to 255"},
+        {"0 0 cross=256", "demo line 1: pressure of 'cross' must be 1 to 255"},
+        {"0 0 start=9", "demo line 1: button 'start' has no pressure"},
+        {"0 0 cross cross", "demo line 1: button 'cross' given twice"},
+        {"0 0 cross unplug", "demo line 1: 'unplug' stands alone on its line"},
+        {"0 0 model=joystick", "demo line 1: unknown model 'joystick'"},
+    };
+    for (const auto& c : cases) {
+        pad_script script;
+        std::string error;
+        EXPECT_FALSE(pad_script_parse(c.text, "demo", script, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
+    }
+}
+
+TEST(PadScriptDeathTest, HostStopsOnABadScript) {
+    test_support::temp_dir dir;
+    std::filesystem::path path = write_file(dir, "0 0 start\n1 0 jump\n");
+    EXPECT_EXIT(pad_host_use_script(path.c_str()), testing::ExitedWithCode(1),
+                "input script .*input.txt line 2: unknown word 'jump'");
+    EXPECT_EXIT(pad_host_use_script((dir / "missing.txt").c_str()), testing::ExitedWithCode(1),
+                "missing.txt: cannot open the input script");
+}
+
+TEST(PadScript, HostFeedsThePadLibrary) {
+    pad_lib_init();
+    alignas(PAD_LIB_BUFFER_ALIGN) static u8 buffer[PAD_LIB_BUFFER_SIZE];
+    ASSERT_EQ(pad_lib_port_open(0, 0, buffer), 1);
+    pad_host_use_script_text("3 0 triangle\n", "inline");
+    pad_host_poll(2);
+    EXPECT_EQ(pad_lib_get_state(0, 0), PAD_LIB_STATE_DISCONNECTED);
+    pad_host_poll(3);
+    EXPECT_EQ(pad_lib_get_state(0, 0), PAD_LIB_STATE_STABLE);
+    EXPECT_EQ(pad_host_state(0).buttons, PAD_LIB_TRIANGLE);
+    pad_host_use_none();
+    pad_host_poll(4);
+    EXPECT_EQ(pad_lib_get_state(0, 0), PAD_LIB_STATE_DISCONNECTED);
+}
+
+} // namespace
