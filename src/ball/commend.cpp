@@ -4,3 +4,6 @@
 void commend_init() {}
 void commend_main() {}
 void commend_dest(s32) {}
+
+void commend_test_init() {}
+void commend_test_main() {}
