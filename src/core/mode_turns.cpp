@@ -44,6 +44,7 @@ s32 next_stage_id() {
     case GAME_KIND_PRACTICE:
         return stage_id;
     default:
+        // With bit 0x1 the course script has chosen the next floor.
         if (mode.flag & M_MODE_START_GAME) return info.next_stage_id;
         return stage_id + 1 < 1000 ? stage_id + 1 : -1;
     }

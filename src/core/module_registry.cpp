@@ -14,9 +14,6 @@ s32 registry_count;
 } // namespace
 
 void module_register(const module_desc* module) {
-    if (std::strlen(module->name) > MODULE_NAME_MAX)
-        OSPanic(source_name, __LINE__, "module name \"%s\" is longer than %d characters\n",
-                module->name, MODULE_NAME_MAX);
     const module_desc* same = module_find(module->name);
     if (same == module) return;
     if (same) OSPanic(source_name, __LINE__, "two modules are named \"%s\"\n", module->name);

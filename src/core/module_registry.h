@@ -22,7 +22,7 @@ constexpr s32 MODULE_REGISTRY_SIZE = 32;
 constexpr s32 MODULE_NAME_MAX = 15;
 
 // Registering the same record again changes nothing; another record under a
-// name already taken, a name too long, or a full registry stops the program.
+// name already taken, or a full registry, stops the program.
 void module_register(const module_desc* module);
 // Null when no module has that name.
 const module_desc* module_find(const char* name);

@@ -24,7 +24,8 @@ template <s32 N> void rec_init() {
 }
 template <s32 N> void rec_main() {
     calls.push_back({N, 'm', 0});
-    if (N < EVENT_COUNT && main_action[N]) main_action[N]();
+    if constexpr (N < EVENT_COUNT)
+        if (main_action[N]) main_action[N]();
 }
 template <s32 N> void rec_dest(s32 reason) {
     calls.push_back({N, 'd', reason});
