@@ -1,0 +1,5 @@
+// The file layer's read-ahead requests.
+#pragma once
+
+// Cancels every pending read-ahead request.
+void file_request_flush();
