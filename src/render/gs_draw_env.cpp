@@ -57,8 +57,8 @@ void GsClearScreen(u8 r, u8 g, u8 b) {
     gs_pkt_tag(dma_tag(DMA_TAG_CNT, 7), VIF_NOP, vif_direct(7));
     gs_pkt_qword(gs_giftag(1, 0, 0, 0, GS_GIF_PACKED, 1), GS_GIF_AD);
     gs_pkt_qword(0, GS_PRMODE);
-    gs_pkt_qword(gs_giftag(2, 1, 1, GS_PRIM_SPRITE, GS_GIF_PACKED, 2), u64(GS_RGBAQ) | u64(GS_XYZ2)
-                                                                                           << 4);
+    u64 regs = u64(GS_RGBAQ) | u64(GS_XYZ2) << 4;
+    gs_pkt_qword(gs_giftag(2, 1, 1, GS_PRIM_SPRITE, GS_GIF_PACKED, 2), regs);
     const u32 corners[2][2] = {{left_16(), top_16()}, {right_16(), bottom_16()}};
     for (const auto& xy : corners) {
         gs_pkt_qword(r | u64(g) << 32, b | u64(128) << 32);

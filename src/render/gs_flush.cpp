@@ -12,7 +12,7 @@
 
 namespace {
 
-void gs_write(u8 reg, u64 data) {
+void send_reg(u8 reg, u64 data) {
     const gs_ad_write w{data, reg};
     gs_pkt_gs_writes(&w, 1, VIF_NOP);
 }
@@ -32,9 +32,10 @@ void send_templates() {
     u32 nreg = with_st ? 3 : 2;
     u64 regs = with_st ? u64(GS_ST) | u64(GS_RGBAQ) << 4 | u64(GS_XYZF2) << 8
                        : u64(GS_RGBAQ) | u64(GS_XYZF2) << 4;
-    alignas(16)
-        const u64 tri[2] = {gs_giftag(0, 1, 1, GS_PRIM_TRIANGLE, GS_GIF_PACKED, nreg), regs};
-    alignas(16) const u64 fan[2] = {gs_giftag(0, 1, 1, GS_PRIM_TRIFAN, GS_GIF_PACKED, nreg), regs};
+    u64 tri_tag = gs_giftag(0, 1, 1, GS_PRIM_TRIANGLE, GS_GIF_PACKED, nreg);
+    u64 fan_tag = gs_giftag(0, 1, 1, GS_PRIM_TRIFAN, GS_GIF_PACKED, nreg);
+    alignas(16) const u64 tri[2] = {tri_tag, regs};
+    alignas(16) const u64 fan[2] = {fan_tag, regs};
     gs_pkt_unpack(VU1_TRI_TEMPLATE, tri, 1);
     gs_pkt_unpack(VU1_FAN_TEMPLATE, fan, 1);
 }
@@ -74,19 +75,19 @@ void GsFlushState() {
         if (dirty & GX_DIRTY_PROGRAM) gs_pkt_flush_then(vif_mscal(VU1_SETUP_ENTRY));
     }
 
-    if (dirty & GX_DIRTY_PRIM_ATTR) gs_write(GS_PRMODE, gx->prim_attr);
-    if (dirty & GX_DIRTY_PIXEL_TEST) gs_write(GS_TEST_1, gx->pixel_test);
+    if (dirty & GX_DIRTY_PRIM_ATTR) send_reg(GS_PRMODE, gx->prim_attr);
+    if (dirty & GX_DIRTY_PIXEL_TEST) send_reg(GS_TEST_1, gx->pixel_test);
     if (dirty & GX_DIRTY_DEPTH) {
-        gs_write(GS_ZBUF_1, gs_zbuf(gx->depth_base / 32, gx->depth_format, gx->depth_write_off));
+        send_reg(GS_ZBUF_1, gs_zbuf(gx->depth_base / 32, gx->depth_format, gx->depth_write_off));
     }
-    if (dirty & GX_DIRTY_SCISSOR) gs_write(GS_SCISSOR_1, gs_scissor_image());
+    if (dirty & GX_DIRTY_SCISSOR) send_reg(GS_SCISSOR_1, gs_scissor_image());
     if (dirty & GX_DIRTY_CONST_COLOUR) {
         const u8* c = gx->const_colour;
         unpack_words(VU1_CONST_COLOUR, c[0], c[1], c[2], c[3]);
     }
     if ((dirty & GX_DIRTY_BLEND) && (gx->prim_attr & GX_PRIM_BLEND)) {
         const u8* s = gx->blend_sel;
-        gs_write(GS_ALPHA_1, gs_alpha(s[0], s[1], s[2], s[3], s[4]));
+        send_reg(GS_ALPHA_1, gs_alpha(s[0], s[1], s[2], s[3], s[4]));
     }
     if (dirty & GX_DIRTY_PRIM_TYPE) {
         const f32* sign =
@@ -96,11 +97,11 @@ void GsFlushState() {
     if (dirty & GX_DIRTY_EXTRA) unpack_words(VU1_EXTRA, gx->vu1_extra[0], 0, 0, gx->vu1_extra[1]);
     send_templates();
     if (gx->prim_attr & GX_PRIM_FOG) {
-        alignas(16)
-            const f32 fog[4] = {gx->fog_scale, gx->fog_offset, gx->fog_extra[0], gx->fog_extra[1]};
+        const f32* extra = gx->fog_extra;
+        alignas(16) const f32 fog[4] = {gx->fog_scale, gx->fog_offset, extra[0], extra[1]};
         gs_pkt_unpack(VU1_FOG, fog, 1);
         const u8* c = gx->fog_colour;
-        gs_write(GS_FOGCOL, gs_fogcol(c[0], c[1], c[2]));
+        send_reg(GS_FOGCOL, gs_fogcol(c[0], c[1], c[2]));
     }
     gx->dirty = 0;
 }

@@ -1,5 +1,6 @@
 #include "render/gs_packet.h"
 
+#include "core/os.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/gs/dma/dma_ch1.h"
 #include "platform/gs/dma/dma_codes.h"
@@ -16,6 +17,12 @@ namespace {
 
 // Source chain, tag transfer to VIF1, tag interrupt, start.
 constexpr u32 DMA_CH1_KICK = 0x1c5;
+
+// The writers always leave room for this quadword.
+void write_end_tag(u8* p) {
+    std::memset(p, 0, 16);
+    std::memcpy(p, &DMA_END_TAG, 8);
+}
 
 } // namespace
 
@@ -38,16 +45,12 @@ void GsPacketBegin(gs_packet_buf* buf) {
     gx->packet_cur = buf;
     buf->write = ee_uncached(buf->base.get());
     GsSendDrawEnv();
-    u8* p = gs_pkt_ptr();
-    std::memset(p, 0, 16);
-    std::memcpy(p, &DMA_END_TAG, 8);
+    write_end_tag(buf->write);
 }
 
 void GsPacketKick(gs_packet_buf* buf) {
-    gs_packet_buf* saved = gs_packet_current;
-    gs_packet_current = buf;
-    gs_pkt_tag(DMA_END_TAG, VIF_NOP, VIF_NOP);
-    gs_packet_current = saved;
+    write_end_tag(buf->write);
+    buf->write = buf->write.get() + 16;
     gx->packet_in_flight = buf;
     buf->kicked = 1;
     GsFlushDCache();
@@ -71,15 +74,23 @@ u8* gs_pkt_ptr() {
     return gs_packet_current->write;
 }
 
-void gs_pkt_set_ptr(u8* p) {
-    gs_packet_current->write = p;
+u8* gs_pkt_reserve(u32 bytes) {
+    gs_packet_buf* buf = gs_packet_current;
+    u8* p = buf->write;
+    u32 room = u32(buf->end.get() - p);
+    // The closing end tag must still fit behind the data.
+    if (bytes > room || room - bytes < 16) {
+        OSPanic("gspacket", __LINE__, "packet buffer full: %u bytes asked, %u left of %u\n", bytes,
+                room, buf->size);
+    }
+    buf->write = p + bytes;
+    return p;
 }
 
 void gs_pkt_qword(u64 lo, u64 hi) {
-    u8* p = gs_pkt_ptr();
+    u8* p = gs_pkt_reserve(16);
     std::memcpy(p, &lo, 8);
     std::memcpy(p + 8, &hi, 8);
-    gs_pkt_set_ptr(p + 16);
 }
 
 void gs_pkt_tag(u64 tag, u32 vif0, u32 vif1) {
@@ -92,9 +103,7 @@ void gs_pkt_flush_then(u32 vif_code) {
 
 void gs_pkt_unpack(u32 vu_addr, const void* qwords, u32 n) {
     gs_pkt_tag(dma_tag(DMA_TAG_CNT, n), vif_stcycl(1, 1), vif_unpack(VIF_V4_32, n, vu_addr));
-    u8* p = gs_pkt_ptr();
-    std::memcpy(p, qwords, n * 16);
-    gs_pkt_set_ptr(p + n * 16);
+    std::memcpy(gs_pkt_reserve(n * 16), qwords, n * 16);
 }
 
 void gs_pkt_gs_writes(const gs_ad_write* writes, u32 n, u32 vif0) {

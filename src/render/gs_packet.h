@@ -39,7 +39,10 @@ void GsFlushDCache();
 
 // The next free quadword of the current buffer.
 u8* gs_pkt_ptr();
-void gs_pkt_set_ptr(u8* p);
+// Takes bytes (a multiple of 16) at the write pointer and returns them. A
+// frame that outgrows its buffer stops the program instead of writing past
+// it.
+u8* gs_pkt_reserve(u32 bytes);
 void gs_pkt_qword(u64 lo, u64 hi);
 // A DMA tag quadword carrying two VIF codes.
 void gs_pkt_tag(u64 tag, u32 vif0, u32 vif1);

@@ -240,4 +240,17 @@ TEST_F(GsPacketDeathTest, MaskWithoutAProgramStops) {
     EXPECT_EXIT(GsFlushState(), testing::ExitedWithCode(1), "texture generation 1");
 }
 
+TEST_F(GsPacketDeathTest, FrameOutgrowingItsBufferStops) {
+    // 16 quadwords: the draw environment takes 7, the end tag needs 1.
+    gs_packet_buf small{};
+    GsPacketInit(&small, fifo, 256);
+    GsPacketReset(&small, fifo, fifo);
+    GsPacketBegin(&small);
+    for (int i = 0; i < 8; ++i)
+        gs_pkt_qword(dma_tag(DMA_TAG_CNT, 0), 0);
+    EXPECT_EXIT(gs_pkt_qword(0, 0), testing::ExitedWithCode(1), "packet buffer full");
+    GsPacketKick(&small);
+    EXPECT_EQ(small.write.get(), small.end.get());
+}
+
 } // namespace

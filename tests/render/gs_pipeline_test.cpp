@@ -47,11 +47,10 @@ void append_batch(u32 prim, u32 n, bool with_st, const std::vector<attr_data>& a
         const attr_data& a = attrs[i];
         gs_pkt_qword(0, u64(vif_stcycl(u32(attrs.size()), 1)) |
                             u64(vif_unpack(a.format, n, 1 + i, rel)) << 32);
-        u8* p = gs_pkt_ptr();
         u32 room = u32(a.bytes.size() + 15) / 16 * 16;
+        u8* p = gs_pkt_reserve(room);
         std::memset(p, 0, room);
         std::memcpy(p, a.bytes.data(), a.bytes.size());
-        gs_pkt_set_ptr(p + room);
     }
     gs_pkt_flush_then(vif_mscal(VU1_BATCH_ENTRY));
 }

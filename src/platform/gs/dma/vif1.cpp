@@ -51,7 +51,7 @@ void start_program(u32 addr) {
     vif1.itop = vif1.itops;
     vif1.dbf ^= 1;
     vif1.tops = vif1.base + (vif1.dbf ? vif1.offset : 0);
-    vu1_run(addr, vif1.top, vif1.itop);
+    vu1_run(addr, vif1.top);
 }
 
 // Element e (0-3) of vector v in the unpack data, widened to 32 bits.

@@ -22,8 +22,7 @@ void vu1_reset() {
     next_entry = VU1_SETUP_ENTRY;
 }
 
-void vu1_run(u32 entry, u32 top, u32 itop) {
-    (void)itop;
+void vu1_run(u32 entry, u32 top) {
     u64 head = vu1_code[0];
     if (u32(head) != VU1_PROGRAM_MAGIC) {
         ee_fatal("VU1: started at 0x%x with no program loaded", entry);

@@ -16,7 +16,7 @@ extern u64 vu1_code[VU1_CODE_INSTRUCTIONS];
 // Clears both memories and the program state.
 void vu1_reset();
 // Runs the loaded program from an entry (VU1_SETUP_ENTRY or
-// VU1_BATCH_ENTRY), with the VIF's TOP (the batch's input quadword) and ITOP.
-void vu1_run(u32 entry, u32 top, u32 itop);
+// VU1_BATCH_ENTRY), with the VIF's TOP (the batch's input quadword).
+void vu1_run(u32 entry, u32 top);
 // Where a continue (MSCNT) starts: the entry after the last one run.
 u32 vu1_next_entry();

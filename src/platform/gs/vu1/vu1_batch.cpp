@@ -3,7 +3,10 @@
 // wholly outside the guard band (its closing vertex then goes out with the
 // no-draw flag, so the rest of a strip or fan stays intact), or whether it
 // crosses the guard band, in which case it is clipped and sent after the
-// batch as triangles of the template at 0x3ff.
+// batch as triangles of the template at 0x3ff. The primitive and registers
+// of the batch come from its own GIF tag. The fan template at 0x0a5 is not
+// read: in the input layout based at 0x8c the batches overwrite it, while
+// nothing reaches 0x3ff.
 #include "platform/ee/ee_fatal.h"
 #include "platform/gs/dma/gif_out.h"
 #include "platform/gs/gs_regs.h"
@@ -178,8 +181,11 @@ struct batch_work {
     std::vector<vu1_vertex> clipped; // three per triangle
 };
 
-// A triangle (a, b, c) closed by vertex c. orient is +1 or -1: the sign
-// that makes the area positive for a front face of the primitive.
+// A triangle (a, b, c) closed by vertex c; orient (+1 or -1) turns the
+// area of a strip's odd triangles back to the winding of the first. Front
+// faces are clockwise on the screen, as in GX. A culling program keeps a
+// triangle when cull sign x area < 0: sign -1 keeps front faces, +1 keeps
+// back faces, and 0 (cull mode 3, "cull all") keeps none.
 void judge_triangle(batch_work& w, const vu1_program& p, f32 cull, u32 a, u32 b, u32 c,
                     f32 orient) {
     u32 ca = w.codes[a], cb = w.codes[b], cc = w.codes[c];
@@ -278,8 +284,8 @@ void vu1_program_batch(const vu1_program& p, u32 top) {
     }
     judge_primitives(w, p, tag.prim());
 
-    std::vector<u64> out;
-    out.reserve(2 + 2 * size_t(n) * tag.nreg());
+    static std::vector<u64> out;
+    out.clear();
     out.push_back((tag.lo & ~u64(0x7fff)) | n | u64(1) << 15);
     out.push_back(tag.hi);
     for (u32 i = 0; i < n; ++i)

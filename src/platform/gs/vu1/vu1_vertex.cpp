@@ -162,6 +162,9 @@ vu1_vertex vu1_shade_vertex(const vu1_program& p, u32 top, u32 i) {
     vu1_vertex v{};
     vu1_vec view = vu1_mul4(VU1_POS_MTX + 4 * slot, pos);
     v.clip = vu1_mul4(VU1_CLIP_MTX, view);
+    // Fog counts the distance in front of the eye (the eye looks down -z),
+    // the unit in which fog start and end are given; the projected depth
+    // would bend the fog with the projection.
     v.eye_depth = -view.z;
 
     texgen_input in{pos, {0, 0, 0, 0}, {0, 0, 0, 0}};

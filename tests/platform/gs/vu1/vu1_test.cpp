@@ -78,7 +78,7 @@ class Vu1Test : public testing::Test {
     static void run(u32 row, u32 mask) {
         u64 head = VU1_PROGRAM_MAGIC | u64(vu1_program_id(row, mask)) << 32;
         vu1_code[0] = head;
-        vu1_run(VU1_BATCH_ENTRY, TOP, 0);
+        vu1_run(VU1_BATCH_ENTRY, TOP);
     }
 
     // A batch of positions only (column P), constant colour.
@@ -327,14 +327,13 @@ TEST_F(Vu1Test, PerspectiveDividesTextureCoordinatesByW) {
 using Vu1DeathTest = Vu1Test;
 
 TEST_F(Vu1DeathTest, NoProgramOrABadIdStops) {
-    EXPECT_EXIT(vu1_run(VU1_BATCH_ENTRY, TOP, 0), testing::ExitedWithCode(1), "no program loaded");
+    EXPECT_EXIT(vu1_run(VU1_BATCH_ENTRY, TOP), testing::ExitedWithCode(1), "no program loaded");
     vu1_code[0] = VU1_PROGRAM_MAGIC | u64(vu1_program_id(0, C)) << 32;
-    EXPECT_EXIT(vu1_run(VU1_BATCH_ENTRY, TOP, 0), testing::ExitedWithCode(1), "not a program id");
+    EXPECT_EXIT(vu1_run(VU1_BATCH_ENTRY, TOP), testing::ExitedWithCode(1), "not a program id");
     vu1_code[0] = VU1_PROGRAM_MAGIC | u64(vu1_program_id(0, P)) << 32;
-    EXPECT_EXIT(vu1_run(0x40, TOP, 0), testing::ExitedWithCode(1), "no entry at 0x40");
+    EXPECT_EXIT(vu1_run(0x40, TOP), testing::ExitedWithCode(1), "no entry at 0x40");
     put_words(TOP, 1, 0, 0x7, 0); // one vertex, register 7 (not a vertex register)
-    EXPECT_EXIT(vu1_run(VU1_BATCH_ENTRY, TOP, 0), testing::ExitedWithCode(1),
-                "not a vertex GIF tag");
+    EXPECT_EXIT(vu1_run(VU1_BATCH_ENTRY, TOP), testing::ExitedWithCode(1), "not a vertex GIF tag");
 }
 
 } // namespace
