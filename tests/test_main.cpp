@@ -1,9 +1,11 @@
-// Every test binary starts here: death tests fork, so they run in the
-// thread-safe style (the console layer may have started threads).
+// Every test binary starts here. Death tests use the plain fork style: the
+// console layer starts no threads of its own, and re-running the whole binary
+// for every death test (the thread-safe style) is many times slower under the
+// sanitizers.
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 // triggers, auto-repeat, and the merged input of the pads that count.
 #include "core/pad.h"
 
-#include "core/mode_stub.h"
+#include "core/mode.h"
 #include "core/pool.h"
 #include "frontend/sel_pad_scope_stub.h"
 
@@ -30,9 +30,8 @@ u16 trigger_dir(int v, u16 prev, u16 bit) {
 constexpr u32 ALL_PADS_MODES = 0xA9;
 
 bool all_pads_count() {
-    s32 main_mode = mode_main_mode();
-    if (main_mode >= 0 && main_mode < 8 && (ALL_PADS_MODES >> main_mode & 1)) return true;
-    return main_mode == MD_SEL && mode_sub_mode() == SMD_SEL_NGC_MAIN && sel_pad_scope() == 0;
+    if (main_mode >= 0 && main_mode < MD_COUNT && (ALL_PADS_MODES >> main_mode & 1)) return true;
+    return main_mode == MD_SEL && sub_mode == SMD_SEL_NGC_MAIN && sel_pad_scope() == 0;
 }
 
 void merge_pad(s32 n) {
@@ -105,7 +104,7 @@ void pad_merge_players() {
     pad_free_mask = 0xF;
     const u8* players = pool_table[POOL_PLAYER].status;
     if (players == nullptr) return;
-    bool own_players = mode_game_kind() == GAME_KIND_OWN_PLAYERS;
+    bool own_players = mode.game_kind == GAME_KIND_OWN_PLAYERS;
     for (s32 i = 0; i < PAD_COUNT; ++i) {
         if (!own_players && players[i] != PLAYER_IN_PLAY) continue;
         s32 p = player_pad_map[i];

@@ -1,7 +1,7 @@
 #include "core/vibration.h"
 
 #include "core/event.h"
-#include "core/mode_stub.h"
+#include "core/mode.h"
 #include "core/pad_emu.h"
 
 #include <cstring>
@@ -71,7 +71,7 @@ void vibration_init() {
 }
 
 void vibration_main() {
-    if (mode_main_mode() == MD_ADV) return;
+    if (main_mode == MD_ADV) return;
     for (s32 n = 0; n < PAD_COUNT; ++n) {
         vibration_slot& req = vibration_req[n];
         if (req.type == VIBRATION_NONE) continue;

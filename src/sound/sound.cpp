@@ -1,7 +1,12 @@
 // The sound subsystem fills these in; until it does there are no sound groups,
-// no effect buffer, no players to serve, no effect requests to send and no
-// stream-script manager, so there is nothing to load, release, serve or read.
+// no effect buffer, no sound cue, no players to serve, no effect requests to
+// send and no stream-script manager, so there is nothing to load, release,
+// start, serve or read.
 #include "sound/sound.h"
+
+void SoundEffectInit() {}
+void sound_event_main() {}
+void sound_event_dest(s32) {}
 
 void sound_group_load(s32) {}
 void sound_group_pop() {}

@@ -2,6 +2,11 @@
 #pragma once
 #include "platform/types.h"
 
+// The SOUND event: starts the sounds queued by the sound cue.
+void SoundEffectInit();
+void sound_event_main();
+void sound_event_dest(s32 reason);
+
 // Loads sound group n (script, samples, banks) into the current heap and
 // pushes it on the group stack.
 void sound_group_load(s32 group);

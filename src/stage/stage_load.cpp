@@ -1,4 +1,6 @@
 // The stage subsystem fills this in; until then no stage is ever loaded.
 #include "stage/stage_load.h"
 
+s16 stage_id;
+
 void free_stage() {}

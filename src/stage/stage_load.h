@@ -1,5 +1,9 @@
 // Stage loading.
 #pragma once
+#include "platform/types.h"
+
+// The stage the game is on.
+extern s16 stage_id;
 
 // Frees the background and everything the loaded stage holds.
 void free_stage();

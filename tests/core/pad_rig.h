@@ -1,7 +1,7 @@
 // Drives the pads through the whole stack for core tests: the none host
 // source, the console's pad library, the pad emulation and the pad records.
 #pragma once
-#include "core/mode_stub.h"
+#include "core/mode.h"
 #include "core/pad.h"
 #include "core/pad_emu.h"
 #include "core/os.h"
@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+// The mode words the pad and rumble code read.
+inline void set_mode(s32 md, s32 smd, s32 game_kind) {
+    main_mode = md;
+    sub_mode = smd;
+    mode.game_kind = game_kind;
+}
+
 struct pad_rig {
     u32 tick = 0;
 
@@ -19,7 +26,7 @@ struct pad_rig {
         PADInit();
         pad_init();
         ee_config_set_language(0);
-        mode_stub_set(MD_ADV, 0, -1);
+        set_mode(MD_ADV, 0, -1);
         pool_table[POOL_PLAYER].status = nullptr;
     }
     ~pad_rig() {

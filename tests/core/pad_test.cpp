@@ -1,6 +1,5 @@
 #include "core/pad.h"
 
-#include "core/mode_stub.h"
 #include "core/pool.h"
 #include "pad_rig.h"
 #include "platform/pad/pad_lib.h"
@@ -279,7 +278,7 @@ TEST(PadProcess, MergeCountsPadsByMode) {
         player_pad_map[0] = 1;
         player_pad_map[2] = 0;
         player_pad_map[3] = 3;
-        mode_stub_set(c.main_mode, c.sub_mode, c.game_kind);
+        set_mode(c.main_mode, c.sub_mode, c.game_kind);
         pool_table[POOL_PLAYER].status = c.players;
         pad_merge_players();
         EXPECT_EQ(pad_merged.current, c.merged) << c.what;

@@ -1,7 +1,6 @@
 #include "core/vibration.h"
 
 #include "core/event.h"
-#include "core/mode_stub.h"
 #include "pad_rig.h"
 #include "platform/pad/pad_lib.h"
 
@@ -14,7 +13,7 @@ struct vibration_rig : pad_rig {
         event_set_state(EVENT_VIBRATION, STAT_NORMAL);
         vibration_set_mask(0xF);
         vibration_init();
-        mode_stub_set(MD_GAME, 50, 0);
+        set_mode(MD_GAME, 50, 0);
     }
     ~vibration_rig() {
         vibration_dest();
@@ -159,12 +158,12 @@ TEST(VibrationMain, WaitsOutTheAttractMode) {
     vibration_rig rig;
     rig.hold(0, pad_holding());
     rig.settle(0);
-    mode_stub_set(MD_ADV, 8, -1);
+    set_mode(MD_ADV, 8, -1);
     vibration_request(0, VIBRATION_RUMBLE, 30);
     vibration_main();
     EXPECT_FALSE(motor_on(0));
     EXPECT_EQ(vibration_req[0].type, VIBRATION_RUMBLE);
-    mode_stub_set(MD_GAME, 50, 0);
+    set_mode(MD_GAME, 50, 0);
     vibration_main();
     EXPECT_TRUE(motor_on(0));
 }

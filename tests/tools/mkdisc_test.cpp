@@ -1,5 +1,6 @@
 #include "mkdisc/mkdisc.h"
 
+#include "core/overlay.h"
 #include "platform/disc/disc.h"
 #include "platform/sound/adxf/adxf.h"
 #include "support/test_disc.h"
@@ -47,6 +48,16 @@ TEST(Mkdisc, DemoDiscHoldsTheModuleFilesAtTheSizesTheBootReads) {
         EXPECT_EQ(std::string(head), "kovir I/O processor module " +
                                          std::string(i < 10 ? "0" : "") + std::to_string(i));
     }
+}
+
+TEST(Mkdisc, DemoDiscHoldsAFileForEveryLoadableModule) {
+    test_support::temp_dir dir;
+    std::string why;
+    ASSERT_TRUE(mkdisc_write_tree(mkdisc_demo_disc(), dir.path().string(), &why)) << why;
+    test_support::mounted_disc disc(dir.path());
+    InitOverlayBase();
+    for (s32 i = 0; i < game_module_count; ++i)
+        EXPECT_EQ(LoadOverlayBin(game_modules[i]->name), 1) << game_modules[i]->name;
 }
 
 TEST(Mkdisc, PacksAreSortedByNameInTheirListAndArchive) {

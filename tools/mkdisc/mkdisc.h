@@ -37,6 +37,10 @@ bool mkdisc_write_tree(const mkdisc_desc& desc, const std::string& out_dir, std:
 bool mkdisc_have_xorriso();
 bool mkdisc_write_iso(const std::string& tree_dir, const std::string& iso_path, std::string* why);
 
+// KOVIR/<NAME>.BIN for every loadable module of the game: the code is the
+// game's own, the file only has to be there. Each starts with a line naming it.
+void mkdisc_add_game_modules(mkdisc_desc* desc);
+
 // The demo disc the build generates. Content generators add to it here.
 mkdisc_desc mkdisc_demo_disc();
 

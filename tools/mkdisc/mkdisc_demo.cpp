@@ -1,5 +1,7 @@
 #include "mkdisc/mkdisc.h"
 
+#include "core/overlay.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -25,8 +27,19 @@ void mkdisc_add_iop_modules(mkdisc_desc* desc) {
     desc->loose.push_back({"KOVIR/MODULES/KOVIR.IRX", std::move(modules)});
 }
 
+void mkdisc_add_game_modules(mkdisc_desc* desc) {
+    for (s32 i = 0; i < game_module_count; ++i) {
+        const char* name = game_modules[i]->name;
+        char file[OVERLAY_FILE_SIZE];
+        overlay_module_file(file, name);
+        std::string banner = std::string("kovir module ") + name + "\n";
+        desc->loose.push_back({std::string("KOVIR/") + file, {banner.begin(), banner.end()}});
+    }
+}
+
 mkdisc_desc mkdisc_demo_disc() {
     mkdisc_desc desc;
     mkdisc_add_iop_modules(&desc);
+    mkdisc_add_game_modules(&desc);
     return desc;
 }

@@ -1,0 +1,4 @@
+// The attract demo.
+#pragma once
+
+void demo_exit();

@@ -1,0 +1,6 @@
+// The front end fills these in; until then no name is entered.
+#include "frontend/name_entry.h"
+
+void name_entry_event_init() {}
+void name_entry_event_main() {}
+void name_entry_exit(s32) {}

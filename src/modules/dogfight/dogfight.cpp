@@ -1,0 +1,8 @@
+// The dogfight party game: a loadable module. Its own code is not written yet:
+// it runs on the party-game shell's entry points and keeps no data.
+#include "modules/module_list.h"
+#include "modules/shell/shell.h"
+
+const module_desc dogfight_module = {
+    "dogfight", nullptr, 0,
+    nullptr,    0,       {party_shell_prolog, party_shell_epilog, module_unresolved}};

@@ -1,0 +1,7 @@
+// The stage-select menu: a loadable module. Its own code is not written yet: it
+// runs on the selection-module shell's entry points and keeps no data.
+#include "modules/module_list.h"
+#include "modules/shell/shell.h"
+
+const module_desc sel_stg_module = {
+    "sel_stg", nullptr, 0, nullptr, 0, {sel_shell_prolog, sel_shell_epilog, module_unresolved}};

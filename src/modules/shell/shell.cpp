@@ -1,0 +1,36 @@
+#include "modules/shell/shell.h"
+
+#include "core/mode.h"
+#include "frontend/mini_mode.h"
+#include "frontend/sel_mode.h"
+
+namespace {
+void nothing() {}
+} // namespace
+
+s32 mode_shell_prolog() {
+    rel_frame_hook = nothing;
+    return 0;
+}
+
+void mode_shell_epilog() {
+    rel_frame_hook = nullptr;
+}
+
+s32 sel_shell_prolog() {
+    sel_set_hooks(nothing, nothing, nullptr, nullptr);
+    return 0;
+}
+
+void sel_shell_epilog() {
+    sel_set_hooks(nullptr, nullptr, nullptr, nullptr);
+}
+
+s32 party_shell_prolog() {
+    mini_rel_set_hooks(nothing, nothing, nothing, nullptr, nullptr);
+    return 0;
+}
+
+void party_shell_epilog() {
+    mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,81 @@
+// The drawing pipeline's per-primitive state: everything the registers say,
+// resolved once when a primitive starts, and the span that the rasterisers
+// hand to the pixel stages.
+#pragma once
+#include "platform/gs/gs_internal.h"
+
+// One mip level of a decoded texture, with its wrap rule folded into
+// x' = ((clamp(x, lo, hi) & mask) | fix) & (size - 1).
+struct gs_tex_level {
+    const u32* rgba; // texels as colours, row after row
+    u32 log2w, log2h;
+    s32 lo_u, hi_u, lo_v, hi_v;
+    u32 mask_u, fix_u, mask_v, fix_v;
+};
+
+struct gs_sampler {
+    gs_tex_level level[7];
+    u32 levels;             // 1 + MXL, limited by the levels that exist
+    u8 mag_linear;          // MMAG
+    u8 min_filter;          // MMIN
+    u8 lcm, l;              // LOD rule
+    f32 k;                  // LOD bias
+    u8 tfx, tcc;
+    bool per_pixel_lod;     // mip levels or different filters for near and far
+    u8 linear;              // the filter when the LOD does not matter
+    bool repeat;            // REPEAT on both axes
+    f32 scale_u, scale_v;   // texture size (STQ coordinates are fractions of it)
+};
+
+struct gs_draw_env {
+    // Frame buffer.
+    const gs_psm_info* fpsm;
+    u32 fpsm_code;
+    u32 fbp_blocks, fppr, fbmsk;
+    // Depth buffer.
+    const gs_psm_info* zpsm;
+    u32 zbp_blocks, zppr, zmax;
+    bool ztest, zwrite;
+    u32 ztst;
+    // Tests.
+    bool ate;
+    u32 atst, aref, afail;
+    bool date;
+    u32 datm;
+    // Blending and output.
+    bool abe, pabe, colclamp, dither;
+    u32 blend_a, blend_b, blend_c, blend_d, blend_fix;
+    u32 fba;
+    s8 dimx[4][4];
+    // Colour sources.
+    bool tme, fge, iip, fst;
+    u32 fogcol;
+    gs_sampler tex;
+    // Scissor, inclusive.
+    s32 sx0, sx1, sy0, sy1;
+};
+
+// A run of pixels on one row, with the attributes at its first pixel and
+// their change per pixel. Colours and fog are 16.16 fixed point, depth 48.16,
+// texture coordinates in texels (divided by q when q varies).
+struct gs_span {
+    s32 x, y, n;
+    s32 c[4], dc[4];
+    s64 z, dz;
+    s32 f, df;
+    f32 s, t, q, ds, dt, dq;
+};
+
+extern gs_draw_env gs_env;
+
+// Fills gs_env for the next primitive; false when nothing can be drawn.
+bool gs_env_setup();
+// Draws one span through the pixel stages.
+void gs_draw_span(const gs_span& s);
+// Picks the span stages for the primitive; called after gs_env_setup.
+void gs_select_stages(bool perspective);
+// Texture state for the primitive (gs_texture.cpp); false when the texture
+// cannot be used (the primitive is then drawn untextured).
+bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c);
+
+inline u32 gs_rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }

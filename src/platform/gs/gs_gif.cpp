@@ -1,0 +1,123 @@
+// The GIF: reads GIF tags and their data on the three paths and turns them
+// into register writes (PACKED, REGLIST) or image data (IMAGE).
+#include "platform/gs/gs_internal.h"
+
+namespace {
+
+struct gif_path {
+    bool in_packet;  // a tag was read and its data is not used up
+    u64 regs;        // register descriptors, 4 bits each
+    u32 nreg;        // descriptors per loop (1..16)
+    u32 loops_left;  // NLOOP still to go
+    u32 reg_index;   // next descriptor inside the loop
+    u32 flg;         // GS_GIF_PACKED, GS_GIF_REGLIST, GS_GIF_IMAGE
+    bool eop;
+};
+
+gif_path paths[4];
+
+void write_packed(u32 reg, u64 lo, u64 hi) {
+    switch (reg) {
+    case 0x0: gs_write_reg(GS_PRIM, lo & 0x7ff); break;
+    case 0x1: {
+        u64 rgba = (lo & 0xff) | ((lo >> 32) & 0xff) << 8 | (hi & 0xff) << 16 |
+                   ((hi >> 32) & 0xff) << 24;
+        gs_write_reg(GS_RGBAQ, rgba | u64(__builtin_bit_cast(u32, gs.q)) << 32);
+        break;
+    }
+    case 0x2:
+        gs.q = __builtin_bit_cast(f32, u32(hi));
+        gs_write_reg(GS_ST, lo);
+        break;
+    case 0x3: gs_write_reg(GS_UV, (lo & 0x3fff) | ((lo >> 32) & 0x3fff) << 16); break;
+    case 0x4: {
+        u64 v = (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | ((hi >> 4) & 0xffffff) << 32 |
+                ((hi >> 36) & 0xff) << 56;
+        gs_write_reg((hi >> 47) & 1 ? GS_XYZF3 : GS_XYZF2, v);
+        break;
+    }
+    case 0x5: {
+        u64 v = (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | (hi & 0xffffffff) << 32;
+        gs_write_reg((hi >> 47) & 1 ? GS_XYZ3 : GS_XYZ2, v);
+        break;
+    }
+    case 0xa: gs_write_reg(GS_FOG, ((hi >> 36) & 0xff) << 56); break;
+    case 0xe: gs_write_reg(u8(hi & 0xff), lo); break;
+    case 0xf: break;
+    default: gs_write_reg(u8(reg), lo); break; // TEX0, CLAMP, XYZF3, XYZ3 as they are
+    }
+}
+
+void write_reglist(u32 reg, u64 value) {
+    if (reg == 0xe || reg == 0xf) return; // no A+D in a register list
+    gs_write_reg(u8(reg), value);
+}
+
+u32 current_reg(const gif_path& p) { return u32(p.regs >> (p.reg_index * 4)) & 15; }
+
+// Steps to the next descriptor; true when the packet's data is used up.
+bool next_reg(gif_path& p) {
+    if (++p.reg_index < p.nreg) return false;
+    p.reg_index = 0;
+    return --p.loops_left == 0;
+}
+
+void read_tag(gif_path& p, u64 lo, u64 hi) {
+    p.loops_left = u32(lo & 0x7fff);
+    p.eop = (lo >> 15) & 1;
+    p.flg = u32(lo >> 58) & 3;
+    if (p.flg == 3) p.flg = GS_GIF_IMAGE;
+    p.nreg = u32(lo >> 60);
+    if (p.nreg == 0) p.nreg = 16;
+    p.regs = hi;
+    p.reg_index = 0;
+    gs.q = 1.0f;
+    if (p.flg != GS_GIF_IMAGE && ((lo >> 46) & 1)) gs_write_reg(GS_PRIM, (lo >> 47) & 0x7ff);
+    p.in_packet = p.loops_left != 0;
+}
+
+} // namespace
+
+bool gs_gif_idle(u32 path) { return path > 3 || !paths[path].in_packet; }
+
+u32 gs_gif_transfer(const u64* qwords, u32 qword_count, u32 path) {
+    gif_path& p = paths[path & 3];
+    u32 ended = 0;
+    for (u32 i = 0; i < qword_count; i++) {
+        u64 lo = qwords[i * 2], hi = qwords[i * 2 + 1];
+        if (!p.in_packet) {
+            read_tag(p, lo, hi);
+            if (!p.in_packet && p.eop) ended++;
+            continue;
+        }
+        bool done = false;
+        switch (p.flg) {
+        case GS_GIF_PACKED:
+            write_packed(current_reg(p), lo, hi);
+            done = next_reg(p);
+            break;
+        case GS_GIF_REGLIST:
+            write_reglist(current_reg(p), lo);
+            done = next_reg(p);
+            // An odd count of registers leaves the last high half as padding.
+            if (!done) {
+                write_reglist(current_reg(p), hi);
+                done = next_reg(p);
+            }
+            break;
+        default:
+            gs_write_image_data(qwords + i * 2, 2);
+            done = --p.loops_left == 0;
+            break;
+        }
+        if (done) {
+            p.in_packet = false;
+            if (p.eop) ended++;
+        }
+    }
+    return ended;
+}
+
+void gs_gif_reset() {
+    for (gif_path& p : paths) p = gif_path{};
+}

@@ -1,0 +1,33 @@
+// Showing the console's picture on the PC: in a window, or, headless, as PNG
+// files. Game code calls this; it knows nothing of the PC libraries behind it.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+
+struct gs_present_config {
+    bool headless = false;   // never open a window
+    bool fullscreen = false;
+    u32 scale = 1;           // window size in multiples of 640 x 480
+    std::string shot_dir;    // where frames go as PNG files ("" = nowhere)
+    u32 shot_every = 1;      // write every n-th frame to shot_dir
+    std::string title = "kovir";
+};
+
+// Opens the window unless headless; without a display it goes on headless.
+// Returns true when a window is open.
+bool gs_present_init(const gs_present_config& config);
+// Reads the display out and shows it, and writes it to shot_dir when due
+// ("frame_000123.png", numbered from 0 by presented frames). It also takes
+// the PC's pending input events, which keeps the pads' view of the keyboard
+// and gamepads current: call it once per displayed frame.
+void gs_present_frame();
+// Frames presented since init.
+u32 gs_present_frame_count();
+// True once the user asked the window (or the program) to close.
+bool gs_present_quit_requested();
+void gs_present_shutdown();
+
+// The displayed picture as a PNG file; false (with *error) when it cannot be
+// written or nothing is displayed.
+bool gs_write_display_png(const std::string& path, std::string* error);

@@ -1,0 +1,361 @@
+// Primitive set-up and rasterisation: sprites, triangles, lines and points
+// become spans for the pixel stages. Pixels are sampled at integer window
+// coordinates; edges follow the top-left rule (a pixel on a top or left edge
+// is drawn, one on a right or bottom edge is not).
+#include "platform/gs/gs_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+inline s32 ceil16(s32 v) { return (v + 15) >> 4; }
+// Where a*px + k >= 0 begins (a > 0) or ends (a < 0, passed as -a): a
+// floating-point guess made exact by looking at its neighbours.
+inline s64 first_inside(s64 a, s64 k) {
+    s64 p = s64(-double(k) / double(a));
+    while (a * p + k < 0) p++;
+    while (a * (p - 1) + k >= 0) p--;
+    return p;
+}
+inline s64 last_inside(s64 neg_a, s64 k) {
+    s64 p = s64(double(k) / double(neg_a));
+    while (k - neg_a * p < 0) p--;
+    while (k - neg_a * (p + 1) >= 0) p++;
+    return p;
+}
+
+// Rounded 16.16 fixed point, clear of the C library's floor (a call here).
+s64 fixed16z(double v) {
+    double f = v * 65536.0 + 0.5;
+    f = f < -9.0e18 ? -9.0e18 : (f > 9.0e18 ? 9.0e18 : f);
+    s64 i = s64(f);
+    return double(i) > f ? i - 1 : i;
+}
+s32 fixed16(double v) {
+    s64 i = fixed16z(v);
+    return s32(i < INT32_MIN ? INT32_MIN : (i > INT32_MAX ? INT32_MAX : i));
+}
+
+// Bounding box of what the primitive wrote, for the page marks.
+struct dirty_box {
+    s32 x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    void add(s32 x, s32 y, s32 n) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + n);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+    }
+};
+
+void mark_written(const dirty_box& box) {
+    if (box.x1 <= box.x0) return;
+    const gs_draw_env& e = gs_env;
+    u32 frame = e.fpsm_code;
+    const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
+    const u32 fbw = u32(c.frame >> 16) & 0x3f; // the depth buffer shares the frame's width
+    gs_mark_rect(frame, e.fbp_blocks, fbw, u32(box.x0), u32(box.y0), u32(box.x1), u32(box.y1));
+    if (e.zwrite)
+        gs_mark_rect(0x30 | (u32(c.zbuf >> 24) & 0xf), e.zbp_blocks, fbw, u32(box.x0),
+                     u32(box.y0), u32(box.x1), u32(box.y1));
+}
+
+// Texture coordinates of a vertex in texels (STQ ones still divided by nothing).
+struct tex_coords {
+    double s, t, q;
+};
+tex_coords vertex_tex(const gs_vertex& v, bool divide) {
+    const gs_draw_env& e = gs_env;
+    if (e.fst) return {v.u / 16.0, v.v / 16.0, 1.0};
+    double s = double(v.s) * e.tex.scale_u, t = double(v.t) * e.tex.scale_v;
+    if (divide) return {s / v.q, t / v.q, 1.0};
+    return {s, t, double(v.q)};
+}
+
+void draw_sprite(const gs_vertex* v) {
+    const gs_draw_env& e = gs_env;
+    gs_vertex a = v[0], b = v[1];
+    tex_coords ta = vertex_tex(a, true), tb = vertex_tex(b, true);
+    if (a.x > b.x) {
+        std::swap(a.x, b.x);
+        std::swap(ta.s, tb.s);
+    }
+    if (a.y > b.y) {
+        std::swap(a.y, b.y);
+        std::swap(ta.t, tb.t);
+    }
+    s32 px0 = std::max(ceil16(a.x), e.sx0), px1 = std::min(ceil16(b.x), e.sx1 + 1);
+    s32 py0 = std::max(ceil16(a.y), e.sy0), py1 = std::min(ceil16(b.y), e.sy1 + 1);
+    if (px0 >= px1 || py0 >= py1) return;
+
+    gs_span s{};
+    s.x = px0;
+    s.n = px1 - px0;
+    s.c[0] = s32(b.r) << 16;
+    s.c[1] = s32(b.g) << 16;
+    s.c[2] = s32(b.b) << 16;
+    s.c[3] = s32(b.a) << 16;
+    s.z = s64(b.z) << 16;
+    s.f = s32(b.f) << 16;
+    s.q = 1.0f;
+    double dsdx = 0, dtdy = 0;
+    if (e.tme) {
+        dsdx = (tb.s - ta.s) * 16.0 / (b.x - a.x);
+        dtdy = (tb.t - ta.t) * 16.0 / (b.y - a.y);
+        s.s = f32(ta.s + (px0 * 16 - a.x) / 16.0 * dsdx);
+        s.ds = f32(dsdx);
+    }
+    dirty_box box;
+    for (s32 y = py0; y < py1; y++) {
+        s.y = y;
+        if (e.tme) s.t = f32(ta.t + (y * 16 - a.y) / 16.0 * dtdy);
+        gs_draw_span(s);
+    }
+    box.add(px0, py0, s.n);
+    box.add(px0, py1 - 1, s.n);
+    mark_written(box);
+}
+
+// A linear attribute over the triangle, per pixel, from vertex 0.
+struct plane {
+    double at0, dx, dy;
+    double at(double px, double py, double x0, double y0) const {
+        return at0 + dx * (px - x0) + dy * (py - y0);
+    }
+};
+
+struct tri_geom {
+    double x0, y0, dx1, dy1, dx2, dy2, area;
+    plane make(double a0, double a1, double a2) const {
+        return {a0, ((a1 - a0) * dy2 - (a2 - a0) * dy1) / area,
+                ((a2 - a0) * dx1 - (a1 - a0) * dx2) / area};
+    }
+};
+
+void draw_triangle(const gs_vertex* in) {
+    const gs_draw_env& e = gs_env;
+    const gs_vertex* v[3] = {&in[0], &in[1], &in[2]};
+    s64 area2 = s64(v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) -
+                s64(v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
+    if (area2 == 0) return;
+    if (area2 < 0) std::swap(v[1], v[2]);
+
+    // Edge i runs from v[i] to v[(i + 1) % 3]; inside means a*px + k >= bias.
+    s64 ea[3], eb[3], ec[3], bias[3];
+    for (int i = 0; i < 3; i++) {
+        const gs_vertex& p = *v[i];
+        const gs_vertex& q = *v[(i + 1) % 3];
+        s64 dx = q.x - p.x, dy = q.y - p.y;
+        ea[i] = -dy * 16;
+        eb[i] = dx * 16;
+        ec[i] = dy * p.x - dx * p.y;
+        bool top_left = dy < 0 || (dy == 0 && dx > 0);
+        bias[i] = top_left ? 0 : 1;
+    }
+    s32 ymin = std::min({v[0]->y, v[1]->y, v[2]->y}), ymax = std::max({v[0]->y, v[1]->y, v[2]->y});
+    s32 xmin = std::min({v[0]->x, v[1]->x, v[2]->x}), xmax = std::max({v[0]->x, v[1]->x, v[2]->x});
+    s32 py0 = std::max(ceil16(ymin), e.sy0), py1 = std::min((ymax >> 4) + 1, e.sy1 + 1);
+    s32 bx0 = std::max(ceil16(xmin), e.sx0), bx1 = std::min((xmax >> 4), e.sx1);
+    if (py0 >= py1 || bx0 > bx1) return;
+
+    tri_geom g;
+    g.x0 = v[0]->x / 16.0;
+    g.y0 = v[0]->y / 16.0;
+    g.dx1 = (v[1]->x - v[0]->x) / 16.0;
+    g.dy1 = (v[1]->y - v[0]->y) / 16.0;
+    g.dx2 = (v[2]->x - v[0]->x) / 16.0;
+    g.dy2 = (v[2]->y - v[0]->y) / 16.0;
+    g.area = g.dx1 * g.dy2 - g.dx2 * g.dy1;
+
+    const gs_vertex& last = in[2]; // flat shading takes the kicking vertex
+    plane col[4], fog, z = g.make(v[0]->z, v[1]->z, v[2]->z), ts{}, tt{}, tq{};
+    auto channel = [](const gs_vertex& p, int k) {
+        return double(k == 0 ? p.r : k == 1 ? p.g : k == 2 ? p.b : p.a);
+    };
+    for (int k = 0; k < 4; k++) {
+        if (e.iip) col[k] = g.make(channel(*v[0], k), channel(*v[1], k), channel(*v[2], k));
+        else col[k] = {channel(last, k), 0, 0};
+    }
+    fog = e.iip ? g.make(v[0]->f, v[1]->f, v[2]->f) : plane{double(last.f), 0, 0};
+    bool persp = e.tme && !e.fst;
+    if (e.tme) {
+        tex_coords t0 = vertex_tex(*v[0], false), t1 = vertex_tex(*v[1], false),
+                   t2 = vertex_tex(*v[2], false);
+        ts = g.make(t0.s, t1.s, t2.s);
+        tt = g.make(t0.t, t1.t, t2.t);
+        tq = g.make(t0.q, t1.q, t2.q);
+    }
+
+    gs_span s{};
+    for (int k = 0; k < 4; k++) s.dc[k] = fixed16(col[k].dx);
+    s.dz = fixed16z(z.dx);
+    s.df = fixed16(fog.dx);
+    s.ds = f32(ts.dx);
+    s.dt = f32(tt.dx);
+    s.dq = f32(tq.dx);
+    dirty_box box;
+    for (s32 py = py0; py < py1; py++) {
+        s64 lo = bx0, hi = bx1;
+        for (int i = 0; i < 3; i++) {
+            const s64 k = eb[i] * py + ec[i];
+            if (ea[i] > 0) lo = std::max(lo, first_inside(ea[i], k - bias[i]));
+            else if (ea[i] < 0) hi = std::min(hi, last_inside(-ea[i], k - bias[i]));
+            else if (k < bias[i]) hi = lo - 1;
+        }
+        if (lo > hi) continue;
+        double px = double(lo), pyd = double(py);
+        s.x = s32(lo);
+        s.y = py;
+        s.n = s32(hi - lo + 1);
+        for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
+        s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
+        s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
+        if (e.tme) {
+            s.s = f32(ts.at(px, pyd, g.x0, g.y0));
+            s.t = f32(tt.at(px, pyd, g.x0, g.y0));
+            s.q = persp ? f32(tq.at(px, pyd, g.x0, g.y0)) : 1.0f;
+        }
+        gs_draw_span(s);
+        box.add(s.x, py, s.n);
+    }
+    mark_written(box);
+}
+
+// One pixel with the attributes of a point between a and b at fraction w.
+void plot(s32 x, s32 y, const gs_vertex& a, const gs_vertex& b, double w, bool persp) {
+    const gs_draw_env& e = gs_env;
+    if (x < e.sx0 || x > e.sx1 || y < e.sy0 || y > e.sy1) return;
+    auto mix = [w](double p, double q) { return p + (q - p) * w; };
+    const gs_vertex& flat = b;
+    gs_span s{};
+    s.x = x;
+    s.y = y;
+    s.n = 1;
+    s.c[0] = fixed16(e.iip ? mix(a.r, b.r) : flat.r);
+    s.c[1] = fixed16(e.iip ? mix(a.g, b.g) : flat.g);
+    s.c[2] = fixed16(e.iip ? mix(a.b, b.b) : flat.b);
+    s.c[3] = fixed16(e.iip ? mix(a.a, b.a) : flat.a);
+    s.z = fixed16z(mix(a.z, b.z));
+    s.f = fixed16(e.iip ? mix(a.f, b.f) : flat.f);
+    if (e.tme) {
+        tex_coords ta = vertex_tex(a, false), tb = vertex_tex(b, false);
+        s.s = f32(mix(ta.s, tb.s));
+        s.t = f32(mix(ta.t, tb.t));
+        s.q = persp ? f32(mix(ta.q, tb.q)) : 1.0f;
+    }
+    gs_draw_span(s);
+    dirty_box box;
+    box.add(x, y, 1);
+    mark_written(box);
+}
+
+// Lines step along their longer axis, one pixel per step, from the first
+// pixel centre at or after the start to the last one before the end, so the
+// shared end of two strip segments is drawn once.
+void draw_line(const gs_vertex* v) {
+    const gs_draw_env& e = gs_env;
+    gs_vertex a = v[0], b = v[1];
+    bool persp = e.tme && !e.fst;
+    s32 dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0) return;
+    bool x_major = std::abs(dx) >= std::abs(dy);
+    s32 from = x_major ? a.x : a.y, to = x_major ? b.x : b.y;
+    s32 step = to > from ? 1 : -1;
+    s32 len = x_major ? dx : dy;
+    // Walk in the direction of the line; the end pixel is left out.
+    s32 first = step > 0 ? ceil16(from) : from >> 4;
+    s32 last = step > 0 ? ceil16(to) - 1 : (to >> 4) + 1;
+    for (s32 p = first; step > 0 ? p <= last : p >= last; p += step) {
+        double w = double(p * 16 - from) / len;
+        double minor = x_major ? a.y + dy * w : a.x + dx * w;
+        s32 m = s32(std::floor((minor + 8) / 16.0));
+        if (x_major) plot(p, m, a, b, w, persp);
+        else plot(m, p, a, b, w, persp);
+    }
+}
+
+void draw_point(const gs_vertex& p) {
+    bool persp = gs_env.tme && !gs_env.fst;
+    plot((p.x + 8) >> 4, (p.y + 8) >> 4, p, p, 0.0, persp);
+}
+
+} // namespace
+
+bool gs_env_setup() {
+    gs_draw_env& e = gs_env;
+    const u32 attrs = gs_prim_attrs();
+    const gs_context_regs& c = gs.ctx[(attrs & GS_PRIM_CTXT) ? 1 : 0];
+
+    e.fpsm_code = u32(c.frame >> 24) & 0x3f;
+    e.fpsm = gs_psm(e.fpsm_code);
+    if (!e.fpsm || e.fpsm->bits < 16) return false;
+    e.fbp_blocks = (u32(c.frame) & 0x1ff) * 32;
+    e.fppr = gs_pages_per_row(*e.fpsm->layout, u32(c.frame >> 16) & 0x3f);
+    e.fbmsk = u32(c.frame >> 32);
+
+    e.zpsm = gs_psm(0x30 | (u32(c.zbuf >> 24) & 0xf));
+    if (!e.zpsm) e.zpsm = gs_psm(GS_PSMZ32);
+    e.zbp_blocks = (u32(c.zbuf) & 0x1ff) * 32;
+    e.zppr = gs_pages_per_row(*e.zpsm->layout, u32(c.frame >> 16) & 0x3f);
+    e.zmax = e.zpsm->mask;
+
+    const u64 t = c.test;
+    e.ate = t & 1;
+    e.atst = u32(t >> 1) & 7;
+    e.aref = u32(t >> 4) & 0xff;
+    e.afail = u32(t >> 12) & 3;
+    if (e.atst == GS_ATST_ALWAYS) e.ate = false;
+    // The destination alpha test reads the alpha bit, which 24-bit frames lack.
+    e.date = ((t >> 14) & 1) && e.fpsm->mask != 0xffffff;
+    e.datm = u32(t >> 15) & 1;
+    const bool zte = (t >> 16) & 1;
+    e.ztst = zte ? u32(t >> 17) & 3 : u32(GS_ZTST_ALWAYS);
+    e.ztest = e.ztst != GS_ZTST_ALWAYS;
+    e.zwrite = zte && !((c.zbuf >> 32) & 1);
+
+    e.abe = attrs & GS_PRIM_ABE;
+    e.blend_a = u32(c.alpha) & 3;
+    e.blend_b = u32(c.alpha >> 2) & 3;
+    e.blend_c = u32(c.alpha >> 4) & 3;
+    e.blend_d = u32(c.alpha >> 6) & 3;
+    e.blend_fix = u32(c.alpha >> 32) & 0xff;
+    e.pabe = gs.pabe & 1;
+    e.colclamp = gs.colclamp & 1;
+    e.fba = u32(c.fba) & 1;
+    e.dither = (gs.dthe & 1) && e.fpsm->bits == 16;
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            u32 d = u32(gs.dimx >> (y * 16 + x * 4)) & 7;
+            e.dimx[y][x] = s8(d & 4 ? s32(d) - 8 : s32(d));
+        }
+
+    e.iip = attrs & GS_PRIM_IIP;
+    e.fge = attrs & GS_PRIM_FGE;
+    e.fst = attrs & GS_PRIM_FST;
+    e.fogcol = u32(gs.fogcol) & 0xffffff;
+    e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
+
+    e.sx0 = s32(c.scissor & 0x7ff);
+    e.sx1 = s32((c.scissor >> 16) & 0x7ff);
+    e.sy0 = s32((c.scissor >> 32) & 0x7ff);
+    e.sy1 = s32((c.scissor >> 48) & 0x7ff);
+    return e.sx0 <= e.sx1 && e.sy0 <= e.sy1;
+}
+
+void gs_draw_primitive(u32 type, const gs_vertex* v) {
+    if (!gs_env_setup()) return;
+    bool sprite = type == GS_PRIM_SPRITE;
+    if (sprite) gs_env.iip = false; // sprites are flat and map textures linearly
+    gs_select_stages(!sprite && !gs_env.fst);
+    switch (type) {
+    case GS_PRIM_POINT: draw_point(v[0]); break;
+    case GS_PRIM_LINE:
+    case GS_PRIM_LINESTRIP: draw_line(v); break;
+    case GS_PRIM_TRIANGLE:
+    case GS_PRIM_TRISTRIP:
+    case GS_PRIM_TRIFAN: draw_triangle(v); break;
+    case GS_PRIM_SPRITE: draw_sprite(v); break;
+    default: break;
+    }
+}

@@ -1,0 +1,225 @@
+// Drawing-register writes and the vertex queue that turns XYZ writes into
+// primitives.
+#include "platform/gs/gs_internal.h"
+
+#include <cstring>
+
+gs_state gs;
+
+namespace {
+
+u32 ctx_index() { return (gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0; }
+
+gs_vertex make_vertex(u64 xyz, bool with_fog) {
+    const gs_context_regs& c = gs.ctx[ctx_index()];
+    gs_vertex v;
+    v.x = s32(u32(xyz) & 0xffff) - s32(u32(c.xyoffset) & 0xffff);
+    v.y = s32(u32(xyz >> 16) & 0xffff) - s32(u32(c.xyoffset >> 32) & 0xffff);
+    if (with_fog) {
+        v.z = u32(xyz >> 32) & 0xffffff;
+        gs.fog = (xyz >> 56) << 56;
+    } else {
+        v.z = u32(xyz >> 32);
+    }
+    v.f = u8(gs.fog >> 56);
+    v.r = u8(gs.rgbaq);
+    v.g = u8(gs.rgbaq >> 8);
+    v.b = u8(gs.rgbaq >> 16);
+    v.a = u8(gs.rgbaq >> 24);
+    v.q = __builtin_bit_cast(f32, u32(gs.rgbaq >> 32));
+    v.s = __builtin_bit_cast(f32, u32(gs.st));
+    v.t = __builtin_bit_cast(f32, u32(gs.st >> 32));
+    v.u = u16(gs.uv & 0x3fff);
+    v.v = u16((gs.uv >> 16) & 0x3fff);
+    return v;
+}
+
+// Adds a vertex; draws when the primitive type has enough of them and the
+// write was a drawing kick (XYZ2/XYZF2, not XYZ3/XYZF3).
+void vertex_kick(u64 xyz, bool with_fog, bool draw) {
+    u32 type = u32(gs.prim) & 7;
+    gs.queue[gs.queue_count++] = make_vertex(xyz, with_fog);
+    switch (type) {
+    case GS_PRIM_POINT:
+        if (draw) gs_draw_primitive(type, gs.queue);
+        gs.queue_count = 0;
+        break;
+    case GS_PRIM_LINE:
+    case GS_PRIM_SPRITE:
+        if (gs.queue_count < 2) break;
+        if (draw) gs_draw_primitive(type, gs.queue);
+        gs.queue_count = 0;
+        break;
+    case GS_PRIM_TRIANGLE:
+        if (gs.queue_count < 3) break;
+        if (draw) gs_draw_primitive(type, gs.queue);
+        gs.queue_count = 0;
+        break;
+    case GS_PRIM_LINESTRIP:
+        if (gs.queue_count < 2) break;
+        if (draw) gs_draw_primitive(type, gs.queue);
+        gs.queue[0] = gs.queue[1];
+        gs.queue_count = 1;
+        break;
+    case GS_PRIM_TRISTRIP:
+        if (gs.queue_count < 3) break;
+        if (draw) gs_draw_primitive(type, gs.queue);
+        gs.queue[0] = gs.queue[1];
+        gs.queue[1] = gs.queue[2];
+        gs.queue_count = 2;
+        break;
+    case GS_PRIM_TRIFAN:
+        if (gs.queue_count < 3) break;
+        if (draw) gs_draw_primitive(type, gs.queue);
+        gs.queue[1] = gs.queue[2];
+        gs.queue_count = 2;
+        break;
+    default: // prohibited type: the vertices go nowhere
+        gs.queue_count = 0;
+        break;
+    }
+}
+
+u64* context_reg(u8 addr) {
+    gs_context_regs* c = &gs.ctx[0];
+    switch (addr) {
+    case GS_TEX0_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_TEX0_1: return &c->tex0;
+    case GS_CLAMP_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_CLAMP_1: return &c->clamp;
+    case GS_TEX1_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_TEX1_1: return &c->tex1;
+    case GS_XYOFFSET_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_XYOFFSET_1: return &c->xyoffset;
+    case GS_MIPTBP1_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_MIPTBP1_1: return &c->miptbp1;
+    case GS_MIPTBP2_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_MIPTBP2_1: return &c->miptbp2;
+    case GS_SCISSOR_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_SCISSOR_1: return &c->scissor;
+    case GS_ALPHA_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_ALPHA_1: return &c->alpha;
+    case GS_TEST_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_TEST_1: return &c->test;
+    case GS_FBA_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_FBA_1: return &c->fba;
+    case GS_FRAME_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_FRAME_1: return &c->frame;
+    case GS_ZBUF_2: c = &gs.ctx[1]; [[fallthrough]];
+    case GS_ZBUF_1: return &c->zbuf;
+    default: return nullptr;
+    }
+}
+
+u64* plain_reg(u8 addr) {
+    switch (addr) {
+    case GS_PRIM: return &gs.prim;
+    case GS_RGBAQ: return &gs.rgbaq;
+    case GS_ST: return &gs.st;
+    case GS_UV: return &gs.uv;
+    case GS_FOG: return &gs.fog;
+    case GS_TEX2_1: return &gs.tex2[0];
+    case GS_TEX2_2: return &gs.tex2[1];
+    case GS_PRMODECONT: return &gs.prmodecont;
+    case GS_PRMODE: return &gs.prmode;
+    case GS_TEXCLUT: return &gs.texclut;
+    case GS_SCANMSK: return &gs.scanmsk;
+    case GS_TEXA: return &gs.texa;
+    case GS_FOGCOL: return &gs.fogcol;
+    case GS_DIMX: return &gs.dimx;
+    case GS_DTHE: return &gs.dthe;
+    case GS_COLCLAMP: return &gs.colclamp;
+    case GS_PABE: return &gs.pabe;
+    case GS_BITBLTBUF: return &gs.bitbltbuf;
+    case GS_TRXPOS: return &gs.trxpos;
+    case GS_TRXREG: return &gs.trxreg;
+    case GS_TRXDIR: return &gs.trxdir;
+    case GS_SIGNAL: return &gs.signal;
+    case GS_FINISH: return &gs.finish;
+    case GS_LABEL: return &gs.label;
+    default: return nullptr;
+    }
+}
+
+// TEX2 replaces the storage-mode and CLUT fields of TEX0.
+constexpr u64 tex2_fields = (u64(0x3f) << 20) | ~((u64(1) << 37) - 1);
+
+void set_tex0(u32 ctx, u64 value) {
+    gs.ctx[ctx].tex0 = value;
+    gs_clut_load(value);
+}
+
+} // namespace
+
+void gs_reset_drawing() {
+    gs = gs_state{};
+    gs.q = 1.0f;
+    gs.xfer.dir = 3;
+    gs_priv.csr = 0;
+    gs_clut_reset();
+    gs_gif_reset();
+}
+
+void gs_reset() {
+    std::memset(gs_vram, 0, sizeof gs_vram);
+    for (u64& p : gs_page_written) p = 0;
+    gs_write_clock++;
+    gs_priv = gs_priv_regs{};
+    gs_texture_cache_reset();
+    gs_reset_drawing();
+}
+
+u64 gs_read_reg(u8 addr) {
+    if (u64* r = context_reg(addr)) return *r;
+    if (u64* r = plain_reg(addr)) return *r;
+    return 0;
+}
+
+void gs_write_reg(u8 addr, u64 value) {
+    switch (addr) {
+    case GS_XYZ2: vertex_kick(value, false, true); return;
+    case GS_XYZF2: vertex_kick(value, true, true); return;
+    case GS_XYZ3: vertex_kick(value, false, false); return;
+    case GS_XYZF3: vertex_kick(value, true, false); return;
+    case GS_PRIM:
+        gs.prim = value & 0x7ff;
+        gs.queue_count = 0;
+        return;
+    case GS_TEX0_1: set_tex0(0, value); return;
+    case GS_TEX0_2: set_tex0(1, value); return;
+    case GS_TEX2_1:
+    case GS_TEX2_2: {
+        u32 c = addr - GS_TEX2_1;
+        gs.tex2[c] = value;
+        set_tex0(c, (gs.ctx[c].tex0 & ~tex2_fields) | (value & tex2_fields));
+        return;
+    }
+    case GS_TRXDIR:
+        gs.trxdir = value;
+        gs_transfer_start();
+        return;
+    case GS_HWREG: gs_write_image_data(&value, 1); return;
+    case GS_SIGNAL: {
+        u32 id = u32(value), mask = u32(value >> 32);
+        u32 old = u32(gs_priv.siglblid);
+        gs_priv.siglblid = (gs_priv.siglblid & ~u64(0xffffffff)) | ((old & ~mask) | (id & mask));
+        gs_priv.csr |= 1;
+        gs.signal = value;
+        return;
+    }
+    case GS_FINISH:
+        gs_priv.csr |= 2;
+        gs.finish = value;
+        return;
+    case GS_LABEL: {
+        u32 id = u32(value), mask = u32(value >> 32);
+        u32 old = u32(gs_priv.siglblid >> 32);
+        gs_priv.siglblid = (gs_priv.siglblid & 0xffffffff) | u64((old & ~mask) | (id & mask)) << 32;
+        gs.label = value;
+        return;
+    }
+    default: break;
+    }
+    if (u64* r = context_reg(addr)) *r = value;
+    else if (u64* r = plain_reg(addr)) *r = value;
+}

@@ -1,0 +1,438 @@
+// The pixel stages of a span: colour (vertex colour, texture, fog), then
+// output (alpha test, destination alpha test, depth test, blending, write).
+// Each stage is a template specialised on the switches that change the inner
+// loop; the pair for a primitive is picked once, before its first span.
+#include "platform/gs/gs_draw.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+gs_draw_env gs_env;
+
+namespace {
+
+constexpr u32 max_span = 2048; // scissor coordinates have 11 bits
+
+// ---- texture sampling -------------------------------------------------------
+
+inline u32 wrap(s32 x, s32 lo, s32 hi, u32 mask, u32 fix, u32 size_mask) {
+    x = x < lo ? lo : (x > hi ? hi : x);
+    return ((u32(x) & mask) | fix) & size_mask;
+}
+// REPEAT on both axes, the usual case, needs only the size masks.
+template <bool REPEAT> inline u32 wrap_u(const gs_tex_level& lv, s32 x) {
+    if (REPEAT) return u32(x) & lv.mask_u;
+    return wrap(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, (1u << lv.log2w) - 1);
+}
+template <bool REPEAT> inline u32 wrap_v(const gs_tex_level& lv, s32 y) {
+    if (REPEAT) return u32(y) & lv.mask_v;
+    return wrap(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, (1u << lv.log2h) - 1);
+}
+
+// Coordinates are in sixteenths of a texel, as the GS keeps them.
+template <bool REPEAT = false>
+__attribute__((always_inline)) inline u32 sample_nearest(const gs_tex_level& lv, s32 u, s32 v) {
+    return lv.rgba[(wrap_v<REPEAT>(lv, v >> 4) << lv.log2w) | wrap_u<REPEAT>(lv, u >> 4)];
+}
+
+__attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx, u32 fy) {
+    // Red/blue and green/alpha two at a time; every lane stays below 16 bits.
+    const u32 m = 0x00ff00ff;
+    u32 rb0 = (c00 & m) * (16 - fx) + (c01 & m) * fx;
+    u32 rb1 = (c10 & m) * (16 - fx) + (c11 & m) * fx;
+    u32 ga0 = ((c00 >> 8) & m) * (16 - fx) + ((c01 >> 8) & m) * fx;
+    u32 ga1 = ((c10 >> 8) & m) * (16 - fx) + ((c11 >> 8) & m) * fx;
+    u32 rb = ((rb0 * (16 - fy) + rb1 * fy) >> 8) & m;
+    u32 ga = ((ga0 * (16 - fy) + ga1 * fy) >> 8) & m;
+    return rb | ga << 8;
+}
+
+template <bool REPEAT = false>
+__attribute__((always_inline)) inline u32 sample_bilinear(const gs_tex_level& lv, s32 u, s32 v) {
+    u -= 8;
+    v -= 8;
+    s32 x = u >> 4, y = v >> 4;
+    u32 x0 = wrap_u<REPEAT>(lv, x), x1 = wrap_u<REPEAT>(lv, x + 1);
+    const u32* row0 = lv.rgba + (wrap_v<REPEAT>(lv, y) << lv.log2w);
+    const u32* row1 = lv.rgba + (wrap_v<REPEAT>(lv, y + 1) << lv.log2w);
+    return bilerp(row0[x0], row0[x1], row1[x0], row1[x1], u32(u) & 15, u32(v) & 15);
+}
+
+inline u32 sample_level(const gs_sampler& t, u32 level, bool linear, s32 u, s32 v) {
+    const gs_tex_level& lv = t.level[level];
+    u >>= level;
+    v >>= level;
+    return linear ? sample_bilinear(lv, u, v) : sample_nearest(lv, u, v);
+}
+
+// log2 from the float's exponent and a straight line through its mantissa:
+// cheap, monotonic and exact at powers of two.
+inline f32 rough_log2(f32 x) {
+    u32 bits = __builtin_bit_cast(u32, x);
+    f32 mant = __builtin_bit_cast(f32, (bits & 0x007fffff) | 0x3f800000);
+    return f32(s32((bits >> 23) & 0xff) - 127) + (mant - 1.0f);
+}
+
+u32 sample_lod(const gs_sampler& t, s32 u, s32 v, f32 q) {
+    f32 lod = t.k;
+    if (!t.lcm) {
+        f32 aq = q < 0 ? -q : q;
+        if (aq < 1e-20f) aq = 1e-20f;
+        lod += -rough_log2(aq) * f32(1u << t.l);
+    }
+    if (lod <= 0) return sample_level(t, 0, t.mag_linear, u, v);
+    const u32 last = t.levels - 1;
+    switch (t.min_filter) {
+    case GS_FILTER_NEAREST: return sample_level(t, 0, false, u, v);
+    case GS_FILTER_LINEAR: return sample_level(t, 0, true, u, v);
+    case GS_FILTER_NEAREST_MIP_NEAREST:
+    case GS_FILTER_LINEAR_MIP_NEAREST: {
+        u32 level = std::min(u32(lod + 0.5f), last);
+        return sample_level(t, level, t.min_filter == GS_FILTER_LINEAR_MIP_NEAREST, u, v);
+    }
+    default: { // between two levels
+        bool linear = t.min_filter == GS_FILTER_LINEAR_MIP_LINEAR;
+        u32 level = u32(lod);
+        if (level >= last) return sample_level(t, last, linear, u, v);
+        u32 frac = u32((lod - f32(level)) * 16.0f);
+        u32 c0 = sample_level(t, level, linear, u, v), c1 = sample_level(t, level + 1, linear, u, v);
+        return bilerp(c0, c1, c0, c1, frac, 0);
+    }
+    }
+}
+
+
+inline u32 clamp255(s32 v) { return u32(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+__attribute__((always_inline)) inline u32 texture_function(u32 t, u32 r, u32 g, u32 b, u32 a, u32 tfx, u32 tcc) {
+    u32 tr = t & 0xff, tg = (t >> 8) & 0xff, tb = (t >> 16) & 0xff, ta = t >> 24;
+    switch (tfx) {
+    case GS_TFX_MODULATE:
+        return gs_rgba(std::min((tr * r) >> 7, 255u), std::min((tg * g) >> 7, 255u),
+                       std::min((tb * b) >> 7, 255u), tcc ? std::min((ta * a) >> 7, 255u) : a);
+    case GS_TFX_DECAL: return tcc ? t : (t & 0xffffff) | a << 24;
+    case GS_TFX_HIGHLIGHT:
+        return gs_rgba(std::min(((tr * r) >> 7) + a, 255u), std::min(((tg * g) >> 7) + a, 255u),
+                       std::min(((tb * b) >> 7) + a, 255u), tcc ? std::min(ta + a, 255u) : a);
+    default: // highlight 2
+        return gs_rgba(std::min(((tr * r) >> 7) + a, 255u), std::min(((tg * g) >> 7) + a, 255u),
+                       std::min(((tb * b) >> 7) + a, 255u), tcc ? ta : a);
+    }
+}
+
+inline u32 apply_fog(u32 c, u32 f, u32 fogcol) {
+    u32 nf = 255 - f;
+    u32 r = ((c & 0xff) * f + (fogcol & 0xff) * nf) >> 8;
+    u32 g = (((c >> 8) & 0xff) * f + ((fogcol >> 8) & 0xff) * nf) >> 8;
+    u32 b = (((c >> 16) & 0xff) * f + ((fogcol >> 16) & 0xff) * nf) >> 8;
+    return gs_rgba(r, g, b, c >> 24);
+}
+
+// ---- colour stage -----------------------------------------------------------
+
+// Texture paths; the _REPEAT ones know that both axes repeat.
+enum { TEX_NONE, TEX_NEAREST, TEX_BILINEAR, TEX_LOD, TEX_NEAREST_REPEAT, TEX_BILINEAR_REPEAT };
+
+// Texture coordinates in 1/4096 of a texel: exact (divided by q) at every
+// eighth pixel and stepped linearly in between.
+constexpr s32 tex_segment = 8;
+
+inline s32 to_fixed12(f32 x) {
+    f32 v = x * 4096.0f;
+    v = v < -1073741824.0f ? -1073741824.0f : (v > 1073741824.0f ? 1073741824.0f : v);
+    s32 i = s32(v);
+    return f32(i) > v ? i - 1 : i;
+}
+
+template <int TEX, bool GOURAUD, bool PERSP, bool FOG>
+void shade(const gs_span& s, u32* out) {
+    const gs_draw_env& e = gs_env;
+    const gs_sampler& t = e.tex;
+    s32 r = s.c[0], g = s.c[1], b = s.c[2], a = s.c[3], f = s.f;
+    const u32 flat = gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
+                             clamp255(a >> 16));
+    s32 u_next = 0, v_next = 0;
+    auto coords_at = [&](s32 i, s32& u, s32& v) {
+        f32 fi = f32(i), su = s.s + fi * s.ds, tv = s.t + fi * s.dt;
+        if (PERSP) {
+            f32 inv = 1.0f / (s.q + fi * s.dq);
+            su *= inv;
+            tv *= inv;
+        }
+        u = to_fixed12(su);
+        v = to_fixed12(tv);
+    };
+    if (TEX != TEX_NONE) coords_at(0, u_next, v_next);
+    for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
+        const s32 len = std::min(tex_segment, s.n - i0);
+        s32 u = u_next, v = v_next, du = 0, dv = 0;
+        if (TEX != TEX_NONE) {
+            coords_at(i0 + len, u_next, v_next);
+            du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+            dv = len == tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
+        }
+        for (s32 k = 0; k < len; k++) {
+            u32 c;
+            if (TEX == TEX_NONE) {
+                c = GOURAUD ? gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
+                                      clamp255(a >> 16))
+                            : flat;
+            } else {
+                const s32 u4 = u >> 8, v4 = v >> 8;
+                u32 tc;
+                if (TEX == TEX_NEAREST) tc = sample_nearest(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR) tc = sample_bilinear(t.level[0], u4, v4);
+                else if (TEX == TEX_NEAREST_REPEAT) tc = sample_nearest<true>(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR_REPEAT) tc = sample_bilinear<true>(t.level[0], u4, v4);
+                else tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
+                if (GOURAUD)
+                    c = texture_function(tc, clamp255(r >> 16), clamp255(g >> 16),
+                                         clamp255(b >> 16), clamp255(a >> 16), t.tfx, t.tcc);
+                else
+                    c = texture_function(tc, flat & 0xff, (flat >> 8) & 0xff, (flat >> 16) & 0xff,
+                                         flat >> 24, t.tfx, t.tcc);
+                u += du;
+                v += dv;
+            }
+            if (FOG) {
+                c = apply_fog(c, clamp255(f >> 16), e.fogcol);
+                f += s.df;
+            }
+            if (GOURAUD) {
+                r += s.dc[0];
+                g += s.dc[1];
+                b += s.dc[2];
+                a += s.dc[3];
+            }
+            out[i0 + k] = c;
+        }
+    }
+}
+
+using shade_fn = void (*)(const gs_span&, u32*);
+
+template <int TEX> constexpr shade_fn shade_row[8] = {
+    shade<TEX, false, false, false>, shade<TEX, false, false, true>,
+    shade<TEX, false, true, false>,  shade<TEX, false, true, true>,
+    shade<TEX, true, false, false>,  shade<TEX, true, false, true>,
+    shade<TEX, true, true, false>,   shade<TEX, true, true, true>,
+};
+const shade_fn* const shade_table[6] = {shade_row<TEX_NONE>,    shade_row<TEX_NEAREST>,
+                                        shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>,
+                                        shade_row<TEX_NEAREST_REPEAT>,
+                                        shade_row<TEX_BILINEAR_REPEAT>};
+
+// ---- output stage -----------------------------------------------------------
+
+
+gs_row_addr frame_row(u32 y) {
+    const gs_draw_env& e = gs_env;
+    return gs_row_addr(*e.fpsm->layout, e.fbp_blocks, e.fppr, y);
+}
+gs_row_addr depth_row(u32 y) {
+    const gs_draw_env& e = gs_env;
+    return gs_row_addr(*e.zpsm->layout, e.zbp_blocks, e.zppr, y);
+}
+
+
+inline bool alpha_pass(u32 a, u32 atst, u32 aref) {
+    switch (atst) {
+    case GS_ATST_NEVER: return false;
+    case GS_ATST_ALWAYS: return true;
+    case GS_ATST_LESS: return a < aref;
+    case GS_ATST_LEQUAL: return a <= aref;
+    case GS_ATST_EQUAL: return a == aref;
+    case GS_ATST_GEQUAL: return a >= aref;
+    case GS_ATST_GREATER: return a > aref;
+    default: return a != aref;
+    }
+}
+
+inline s32 blend_channel(s32 cs, s32 cd, s32 c, const gs_draw_env& e) {
+    s32 a = e.blend_a == GS_BLEND_CS ? cs : (e.blend_a == GS_BLEND_CD ? cd : 0);
+    s32 b = e.blend_b == GS_BLEND_CS ? cs : (e.blend_b == GS_BLEND_CD ? cd : 0);
+    s32 d = e.blend_d == GS_BLEND_CS ? cs : (e.blend_d == GS_BLEND_CD ? cd : 0);
+    return (((a - b) * c) >> 7) + d;
+}
+
+inline u32 to16(u32 c) {
+    return ((c >> 3) & 0x1f) | ((c >> 11) & 0x1f) << 5 | ((c >> 19) & 0x1f) << 10 |
+           ((c >> 31) & 1) << 15;
+}
+inline u32 from16(u32 v) {
+    return gs_rgba((v & 0x1f) << 3, ((v >> 5) & 0x1f) << 3, ((v >> 10) & 0x1f) << 3,
+                   v & 0x8000 ? 0x80 : 0);
+}
+
+// EXTRA covers the rarely used parts: alpha test, destination alpha test,
+// dithering and write masks (including the top byte of 24-bit frames).
+template <bool W32, bool BLEND, bool ZTEST, bool ZWRITE, bool EXTRA>
+void output(const gs_span& s, const u32* col) {
+    const gs_draw_env& e = gs_env;
+    const u32 y = u32(s.y);
+    const gs_row_addr frow = frame_row(y), zrow = depth_row(y);
+    const bool z32 = zrow.log2_bits == 5, z_whole = e.zmax == 0xffffffffu;
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    u16* const vram16 = reinterpret_cast<u16*>(gs_vram);
+
+    const bool is24 = e.fpsm->mask == 0xffffff;
+    const u32 keep = W32 ? (e.fbmsk | (is24 ? 0xff000000u : 0)) : to16(e.fbmsk);
+    const u32 fba = e.fba ? 0x80000000u : 0;
+    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
+                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
+    s64 z = s.z;
+
+    for (s32 i = 0; i < s.n; i++, z += s.dz) {
+        const u32 x = u32(s.x + i);
+        u32 c = col[i];
+        bool fb = true, zb = ZWRITE;
+        u32 extra_keep = 0;
+        if (EXTRA && e.ate && !alpha_pass(c >> 24, e.atst, e.aref)) {
+            switch (e.afail) {
+            case GS_AFAIL_KEEP: continue;
+            case GS_AFAIL_FB_ONLY: zb = false; break;
+            case GS_AFAIL_ZB_ONLY: fb = false; break;
+            default:
+                zb = false;
+                extra_keep = W32 ? 0xff000000u : 0x8000u;
+                break;
+            }
+        }
+        const u32 fe = frow.at(x);
+        u32 dst = 0;
+        if (BLEND || (EXTRA && e.date)) dst = W32 ? vram32[fe] : from16(vram16[fe]);
+        if (EXTRA && e.date && ((dst >> 31) & 1) != e.datm) continue;
+
+        if (ZTEST || ZWRITE) {
+            const s64 zz = z < 0 ? 0 : z >> 16;
+            const u32 zv = zz > s64(e.zmax) ? e.zmax : u32(zz);
+            const u32 ze = zrow.at(x);
+            if (ZTEST) {
+                u32 zd = z32 ? (vram32[ze] & e.zmax) : vram16[ze];
+                bool pass = e.ztst == GS_ZTST_GEQUAL ? zv >= zd
+                                                     : (e.ztst == GS_ZTST_GREATER && zv > zd);
+                if (!pass) continue;
+            }
+            if (ZWRITE && zb) {
+                if (!z32) vram16[ze] = u16(zv);
+                else if (z_whole) vram32[ze] = zv;
+                else vram32[ze] = (vram32[ze] & ~e.zmax) | zv; // PSMZ24 leaves the top byte
+            }
+        }
+        if (!fb) continue;
+
+        const u32 as = c >> 24;
+        if (BLEND && !(e.pabe && !(as & 0x80))) {
+            const s32 sr = s32(c & 0xff), sg = s32((c >> 8) & 0xff), sb = s32((c >> 16) & 0xff);
+            const s32 dr = s32(dst & 0xff), dg = s32((dst >> 8) & 0xff), db = s32((dst >> 16) & 0xff);
+            s32 r, g, b;
+            if (common_blend) {
+                r = (((sr - dr) * s32(as)) >> 7) + dr;
+                g = (((sg - dg) * s32(as)) >> 7) + dg;
+                b = (((sb - db) * s32(as)) >> 7) + db;
+            } else {
+                const u32 ad = is24 ? 0x80 : dst >> 24;
+                const s32 cf = s32(e.blend_c == GS_BLEND_AS   ? as
+                                   : e.blend_c == GS_BLEND_AD ? ad
+                                                              : e.blend_fix);
+                r = blend_channel(sr, dr, cf, e);
+                g = blend_channel(sg, dg, cf, e);
+                b = blend_channel(sb, db, cf, e);
+            }
+            if (!W32 && EXTRA && e.dither) {
+                const s32 d = e.dimx[y & 3][x & 3];
+                r += d;
+                g += d;
+                b += d;
+            }
+            if (e.colclamp) c = gs_rgba(clamp255(r), clamp255(g), clamp255(b), as);
+            else c = gs_rgba(u32(r) & 0xff, u32(g) & 0xff, u32(b) & 0xff, as);
+        } else if (!W32 && EXTRA && e.dither) {
+            s32 d = e.dimx[y & 3][x & 3];
+            c = gs_rgba(clamp255(s32(c & 0xff) + d), clamp255(s32((c >> 8) & 0xff) + d),
+                        clamp255(s32((c >> 16) & 0xff) + d), as);
+        }
+        c |= fba;
+        if (W32) {
+            if (EXTRA) {
+                const u32 k = keep | extra_keep;
+                vram32[fe] = (vram32[fe] & k) | (c & ~k);
+            } else {
+                vram32[fe] = c;
+            }
+        } else {
+            const u32 v = to16(c);
+            if (EXTRA) {
+                const u32 k = keep | extra_keep;
+                vram16[fe] = u16((vram16[fe] & k) | (v & ~k));
+            } else {
+                vram16[fe] = u16(v);
+            }
+        }
+    }
+}
+
+// Opaque 32-bit writes with nothing to test, blend or mask: the common case
+// of 2-D drawing.
+
+void output_plain32(const gs_span& s, const u32* col) {
+    const gs_row_addr row = frame_row(u32(s.y));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 fba = gs_env.fba ? 0x80000000u : 0;
+    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = col[i] | fba;
+}
+
+void fill_flat32(const gs_span& s) {
+    const gs_row_addr row = frame_row(u32(s.y));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 c = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
+                          clamp255(s.c[3] >> 16)) |
+                  (gs_env.fba ? 0x80000000u : 0);
+    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = c;
+}
+
+using output_fn = void (*)(const gs_span&, const u32*);
+
+template <int I> constexpr output_fn output_at =
+    output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>;
+template <int... I> constexpr std::array<output_fn, sizeof...(I)> make_outputs(std::integer_sequence<int, I...>) {
+    return {output_at<I>...};
+}
+constexpr auto output_table = make_outputs(std::make_integer_sequence<int, 32>{});
+
+shade_fn current_shade;
+output_fn current_output;
+bool flat_fill;
+
+} // namespace
+
+void gs_select_stages(bool perspective) {
+    const gs_draw_env& e = gs_env;
+    int tex = TEX_NONE;
+    if (e.tme) {
+        if (e.tex.per_pixel_lod) tex = TEX_LOD;
+        else if (e.tex.repeat) tex = e.tex.linear ? TEX_BILINEAR_REPEAT : TEX_NEAREST_REPEAT;
+        else tex = e.tex.linear ? TEX_BILINEAR : TEX_NEAREST;
+    }
+    current_shade =
+        shade_table[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) | (e.fge ? 1 : 0)];
+    const bool w32 = e.fpsm->layout->log2_bits == 5;
+    const bool extra = e.ate || e.date || e.dither || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
+    current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |
+                                  (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
+    const bool plain = w32 && !extra && !e.abe && !e.ztest && !e.zwrite;
+    if (plain) current_output = output_plain32;
+    flat_fill = plain && tex == TEX_NONE && !e.iip && !e.fge;
+}
+
+void gs_draw_span(const gs_span& s) {
+    if (flat_fill) {
+        fill_flat32(s);
+        return;
+    }
+    // The scissor keeps spans within 2048 pixels.
+    u32 col[max_span];
+    current_shade(s, col);
+    current_output(s, col);
+}

@@ -1,0 +1,123 @@
+// Image transfers: host to local memory (HWREG / IMAGE data), local to host,
+// and local to local, pixels packed as the storage mode packs them (24-bit
+// pixels take 3 bytes, 4-bit pixels go low nibble first).
+#include "platform/gs/gs_internal.h"
+
+namespace {
+
+constexpr u32 coord_mask = 2047;
+
+void advance(gs_transfer_state& t) {
+    if (++t.x < t.w) return;
+    t.x = 0;
+    if (++t.y >= t.h) t.dir = 3;
+}
+
+void mark_whole(const gs_transfer_state& t) {
+    gs_mark_rect(t.psm, t.bp, t.bw, t.x0, t.y0, t.x0 + t.w, t.y0 + t.h);
+}
+
+void copy_local_to_local() {
+    u32 spsm = u32(gs.bitbltbuf >> 24) & 0x3f, dpsm = u32(gs.bitbltbuf >> 56) & 0x3f;
+    u32 sbp = u32(gs.bitbltbuf) & 0x3fff, sbw = u32(gs.bitbltbuf >> 16) & 0x3f;
+    u32 dbp = u32(gs.bitbltbuf >> 32) & 0x3fff, dbw = u32(gs.bitbltbuf >> 48) & 0x3f;
+    u32 sx = u32(gs.trxpos) & 0x7ff, sy = u32(gs.trxpos >> 16) & 0x7ff;
+    u32 dx = u32(gs.trxpos >> 32) & 0x7ff, dy = u32(gs.trxpos >> 48) & 0x7ff;
+    u32 dir = u32(gs.trxpos >> 59) & 3;
+    u32 w = u32(gs.trxreg) & 0xfff, h = u32(gs.trxreg >> 32) & 0xfff;
+    if (!gs_psm(spsm) || !gs_psm(dpsm)) return;
+    // The direction bits say which corner goes first, which matters when
+    // source and destination overlap.
+    bool up = dir & 1, left = dir & 2;
+    for (u32 j = 0; j < h; j++) {
+        u32 row = up ? h - 1 - j : j;
+        for (u32 i = 0; i < w; i++) {
+            u32 col = left ? w - 1 - i : i;
+            u32 v = gs_read_pixel(spsm, sbp, sbw, (sx + col) & coord_mask, (sy + row) & coord_mask);
+            gs_write_pixel(dpsm, dbp, dbw, (dx + col) & coord_mask, (dy + row) & coord_mask, v);
+        }
+    }
+    gs_mark_rect(dpsm, dbp, dbw, dx, dy, dx + w, dy + h);
+}
+
+} // namespace
+
+void gs_transfer_start() {
+    gs_transfer_state& t = gs.xfer;
+    u32 dir = u32(gs.trxdir) & 3;
+    t.dir = 3;
+    t.acc = 0;
+    t.acc_bits = 0;
+    t.x = t.y = 0;
+    t.w = u32(gs.trxreg) & 0xfff;
+    t.h = u32(gs.trxreg >> 32) & 0xfff;
+    if (dir == 2) {
+        copy_local_to_local();
+        return;
+    }
+    if (dir == 3 || t.w == 0 || t.h == 0) return;
+    if (dir == 0) {
+        t.psm = u8((gs.bitbltbuf >> 56) & 0x3f);
+        t.bp = u32(gs.bitbltbuf >> 32) & 0x3fff;
+        t.bw = u32(gs.bitbltbuf >> 48) & 0x3f;
+        t.x0 = u32(gs.trxpos >> 32) & 0x7ff;
+        t.y0 = u32(gs.trxpos >> 48) & 0x7ff;
+    } else {
+        t.psm = u8((gs.bitbltbuf >> 24) & 0x3f);
+        t.bp = u32(gs.bitbltbuf) & 0x3fff;
+        t.bw = u32(gs.bitbltbuf >> 16) & 0x3f;
+        t.x0 = u32(gs.trxpos) & 0x7ff;
+        t.y0 = u32(gs.trxpos >> 16) & 0x7ff;
+    }
+    if (!gs_psm(t.psm)) return;
+    t.dir = u8(dir);
+}
+
+void gs_write_image_data(const u64* data, u32 count) {
+    gs_transfer_state& t = gs.xfer;
+    if (t.dir != 0) return;
+    const u32 bits = gs_psm(t.psm)->bits;
+    const u32 pixel_mask = bits == 32 ? 0xffffffffu : (1u << bits) - 1;
+    for (u32 i = 0; i < count && t.dir == 0; i++) {
+        u64 word = data[i];
+        for (u32 b = 0; b < 8 && t.dir == 0; b++) {
+            t.acc |= ((word >> (b * 8)) & 0xff) << t.acc_bits;
+            t.acc_bits += 8;
+            while (t.acc_bits >= bits && t.dir == 0) {
+                gs_write_pixel(t.psm, t.bp, t.bw, (t.x0 + t.x) & coord_mask,
+                               (t.y0 + t.y) & coord_mask, u32(t.acc) & pixel_mask);
+                t.acc >>= bits;
+                t.acc_bits -= bits;
+                advance(t);
+            }
+        }
+    }
+    mark_whole(t);
+}
+
+u32 gs_read_image_data(u64* out, u32 count) {
+    gs_transfer_state& t = gs.xfer;
+    u32 produced = 0;
+    if (t.dir != 1) return 0;
+    const u32 bits = gs_psm(t.psm)->bits;
+    while (produced < count && t.dir == 1) {
+        // Fill 64 bits, carrying a straddling pixel's rest into the next word.
+        unsigned __int128 acc = t.acc;
+        u32 acc_bits = t.acc_bits;
+        while (acc_bits < 64 && t.dir == 1) {
+            u32 v = gs_read_pixel(t.psm, t.bp, t.bw, (t.x0 + t.x) & coord_mask,
+                                  (t.y0 + t.y) & coord_mask);
+            acc |= static_cast<unsigned __int128>(v) << acc_bits;
+            acc_bits += bits;
+            advance(t);
+        }
+        out[produced++] = u64(acc);
+        t.acc = acc_bits > 64 ? u64(acc >> 64) : 0;
+        t.acc_bits = acc_bits > 64 ? acc_bits - 64 : 0;
+        if (t.dir != 1 && t.acc_bits && produced < count) {
+            out[produced++] = t.acc;
+            t.acc_bits = 0;
+        }
+    }
+    return produced;
+}

@@ -1,0 +1,19 @@
+// The PC window that shows the console's picture. Only the video part of SDL
+// is started and stopped here, so other users of SDL (the pads) are left
+// alone; but SDL's event queue is emptied here, once per frame, which also
+// brings the keyboard and gamepad states up to date for the pad code. The
+// header carries nothing of SDL.
+#pragma once
+#include "platform/types.h"
+
+// Opens a window of width x height (or full screen); false when there is no
+// display to open one on.
+bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen);
+// Shows an RGBA picture scaled into the window at a 4:3 aspect, letterboxed.
+void host_video_show(const u8* rgba, u32 width, u32 height);
+// Takes SDL's pending events (when any part of SDL runs) and notes a request
+// to close.
+void host_video_pump();
+// True once the user asked the window (or the program) to close.
+bool host_video_close_requested();
+void host_video_close();

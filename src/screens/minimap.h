@@ -1,0 +1,7 @@
+// The minimap: the MINIMAP event.
+#pragma once
+#include "platform/types.h"
+
+void minimap_init();
+void minimap_main();
+void minimap_dest(s32 reason);

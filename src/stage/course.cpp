@@ -1,0 +1,5 @@
+// The stage subsystem fills these in; until then no floor follows another.
+#include "stage/course.h"
+
+void course_init() {}
+void course_main() {}

@@ -1,0 +1,102 @@
+#include "gs_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace gs_fixture;
+
+namespace {
+
+constexpr u32 rgb(u32 r, u32 g, u32 b, u32 a = 0x80) { return r | g << 8 | b << 16 | a << 24; }
+
+struct packet {
+    std::vector<u64> q;
+    void add(u64 lo, u64 hi) {
+        q.push_back(lo);
+        q.push_back(hi);
+    }
+    u32 count() const { return u32(q.size() / 2); }
+};
+
+TEST(GsGif, PackedSpriteWithPrimFromTheTag) {
+    setup_frame();
+    packet p;
+    p.add(gs_giftag(2, 1, 1, GS_PRIM_SPRITE, GS_GIF_PACKED, 2), GS_RGBAQ | GS_XYZ2 << 4);
+    for (u32 v = 0; v < 2; v++) {
+        p.add(10 | u64(20) << 32, 30 | u64(0x80) << 32); // R G | B A
+        p.add(px(4 + 4 * v) | px(6 + 4 * v) << 32, 0);  // X Y | Z
+    }
+    EXPECT_EQ(gs_gif_transfer(p.q.data(), p.count(), 2), 1u);
+    EXPECT_TRUE(gs_gif_idle(2));
+    EXPECT_EQ(frame_pixel(5, 7), rgb(10, 20, 30));
+    EXPECT_EQ(frame_pixel(8, 10), 0u);
+}
+
+TEST(GsGif, AddressPlusDataAndNoKickVertices) {
+    setup_frame();
+    packet p;
+    p.add(gs_giftag(5, 1, 0, 0, GS_GIF_PACKED, 1), GS_GIF_AD);
+    p.add(GS_PRIM_SPRITE, GS_PRIM);
+    p.add(gs_rgbaq(1, 2, 3, 4), GS_RGBAQ);
+    p.add(gs_xyz2(0, 0, 0), GS_XYZ2);
+    p.add(gs_xyz2(px(2), px(2), 0), GS_XYZ3); // queued, not drawn
+    p.add(gs_xyz2(px(4), px(4), 0), GS_XYZ2);
+    gs_gif_transfer(p.q.data(), p.count(), 1);
+    EXPECT_EQ(frame_pixel(1, 1), 0u);
+    EXPECT_EQ(gs_read_reg(GS_RGBAQ), gs_rgbaq(1, 2, 3, 4));
+    // The XYZF2 descriptor's ADC bit makes the vertex a non-drawing one too.
+    packet d;
+    d.add(gs_giftag(2, 1, 1, GS_PRIM_SPRITE, GS_GIF_PACKED, 1), GS_XYZF2);
+    d.add(0, 0);
+    d.add(px(4) | px(4) << 32, u64(1) << 47);
+    gs_gif_transfer(d.q.data(), d.count(), 1);
+    EXPECT_EQ(frame_pixel(1, 1), 0u);
+}
+
+TEST(GsGif, RegisterListWithPadding) {
+    setup_frame();
+    packet p;
+    p.add(gs_giftag(1, 1, 1, GS_PRIM_SPRITE, GS_GIF_REGLIST, 3),
+          GS_RGBAQ | GS_XYZ2 << 4 | GS_XYZ2 << 8);
+    p.add(gs_rgbaq(7, 8, 9, 10), gs_xyz2(0, 0, 0));
+    p.add(gs_xyz2(px(3), px(3), 0), 0xdeadbeef); // the high half is padding
+    p.add(gs_giftag(0, 1, 0, 0, GS_GIF_PACKED, 1), 0); // an empty packet after it
+    EXPECT_EQ(gs_gif_transfer(p.q.data(), p.count(), 3), 2u);
+    EXPECT_EQ(frame_pixel(2, 2), rgb(7, 8, 9, 10));
+}
+
+// An image transfer whose data arrives in two calls, as DMA hands it over.
+TEST(GsGif, ImageDataInPieces) {
+    setup_frame();
+    packet p;
+    p.add(gs_giftag(4, 0, 0, 0, GS_GIF_PACKED, 1), GS_GIF_AD);
+    p.add(gs_bitbltbuf(0, 0, 0, 0, 10, GS_PSMCT32), GS_BITBLTBUF);
+    p.add(gs_trxpos(0, 0, 100, 50), GS_TRXPOS);
+    p.add(gs_trxreg(4, 2), GS_TRXREG);
+    p.add(0, GS_TRXDIR);
+    p.add(gs_giftag(4, 1, 0, 0, GS_GIF_IMAGE, 0), 0);
+    for (u32 i = 0; i < 8; i += 2) p.add(i | u64(i + 1) << 32, (i + 100) | u64(i + 101) << 32);
+    gs_gif_transfer(p.q.data(), 8, 3);
+    EXPECT_FALSE(gs_gif_idle(3));
+    EXPECT_EQ(gs_gif_transfer(p.q.data() + 16, p.count() - 8, 3), 1u);
+    EXPECT_EQ(frame_pixel(100, 50), 0u);
+    EXPECT_EQ(frame_pixel(101, 50), 1u);
+    EXPECT_EQ(frame_pixel(102, 50), 100u);
+    EXPECT_EQ(frame_pixel(103, 51), 103u);
+}
+
+TEST(GsGif, SignalFinishAndReset) {
+    gs_reset();
+    gs_write_reg(GS_SIGNAL, 0x12 | u64(0xff) << 32);
+    gs_write_reg(GS_FINISH, 0);
+    EXPECT_EQ(gs_priv.csr & 3, 3u);
+    EXPECT_EQ(gs_priv.siglblid & 0xffffffff, 0x12u);
+    gs_priv_write(0x12001000, 2); // clears FINISH only
+    EXPECT_EQ(gs_priv.csr & 3, 1u);
+    gs_write_reg(GS_FOGCOL, 5);
+    gs_priv_write(0x12000070, 0x1234);
+    gs_priv_write(0x12001000, 0x200);
+    EXPECT_EQ(gs_read_reg(GS_FOGCOL), 0u);
+    EXPECT_EQ(gs_priv_read(0x12000070), 0x1234u);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "gs_test_util.h"
+#include "platform/gs/gs_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace gs_fixture;
+
+namespace {
+
+struct psm_case {
+    u32 psm;
+    u32 page_w, page_h;
+    u32 bits;
+};
+const psm_case all_psms[] = {
+    {GS_PSMCT32, 64, 32, 32}, {GS_PSMCT24, 64, 32, 24}, {GS_PSMCT16, 64, 64, 16},
+    {GS_PSMCT16S, 64, 64, 16}, {GS_PSMT8, 128, 64, 8},  {GS_PSMT4, 128, 128, 4},
+    {GS_PSMT8H, 64, 32, 8},   {GS_PSMT4HL, 64, 32, 4}, {GS_PSMT4HH, 64, 32, 4},
+    {GS_PSMZ32, 64, 32, 32},  {GS_PSMZ24, 64, 32, 24}, {GS_PSMZ16, 64, 64, 16},
+    {GS_PSMZ16S, 64, 64, 16},
+};
+
+std::vector<u32> random_pixels(u32 n, u32 bits, u32 seed) {
+    std::mt19937 rng(seed);
+    std::vector<u32> v(n);
+    for (u32& p : v) p = u32(rng()) & (bits == 32 ? 0xffffffffu : (1u << bits) - 1);
+    return v;
+}
+
+class GsMemory : public ::testing::TestWithParam<psm_case> {
+  protected:
+    void SetUp() override { gs_reset(); }
+};
+
+// An odd rectangle at an odd place, across page edges, comes back unchanged.
+TEST_P(GsMemory, TransferRoundTrip) {
+    const psm_case c = GetParam();
+    const u32 w = 77, h = 45, x = 19, y = 27, bp = 0x100, bw = 4;
+    std::vector<u32> pixels = random_pixels(w * h, c.bits, c.psm);
+    upload(c.psm, bp, bw, x, y, w, h, pixels);
+    EXPECT_EQ(download(c.psm, bp, bw, x, y, w, h), pixels);
+    for (u32 j = 0; j < h; j += 11)
+        for (u32 i = 0; i < w; i += 7)
+            EXPECT_EQ(gs_read_pixel(c.psm, bp, bw, x + i, y + j), pixels[j * w + i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, GsMemory, ::testing::ValuesIn(all_psms),
+                         [](const auto& info) { return "psm" + std::to_string(info.param.psm); });
+
+// One page of pixels fills exactly one 8 KB page of memory and no byte
+// outside it (modes that own whole elements).
+class GsPage : public GsMemory {};
+TEST_P(GsPage, OnePageFillsOnePage) {
+    const psm_case c = GetParam();
+    const u32 page = 5, bw = c.page_w / 64;
+    upload(c.psm, page * 32, bw, 0, 0, c.page_w, c.page_h,
+           std::vector<u32>(c.page_w * c.page_h, c.bits == 32 ? 0xffffffffu : (1u << c.bits) - 1));
+    const u8* mem = gs_vram;
+    const u8* begin = mem + page * 8192;
+    EXPECT_TRUE(std::all_of(begin, begin + 8192, [](u8 b) { return b == 0xff; }));
+    EXPECT_TRUE(std::all_of(mem, begin, [](u8 b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(begin + 8192, mem + GS_VRAM_BYTES, [](u8 b) { return b == 0; }));
+}
+
+const psm_case owning_psms[] = {
+    {GS_PSMCT32, 64, 32, 32}, {GS_PSMCT16, 64, 64, 16}, {GS_PSMCT16S, 64, 64, 16},
+    {GS_PSMT8, 128, 64, 8},   {GS_PSMT4, 128, 128, 4},  {GS_PSMZ32, 64, 32, 32},
+    {GS_PSMZ16, 64, 64, 16},  {GS_PSMZ16S, 64, 64, 16},
+};
+INSTANTIATE_TEST_SUITE_P(OwningModes, GsPage, ::testing::ValuesIn(owning_psms),
+                         [](const auto& info) { return "psm" + std::to_string(info.param.psm); });
+
+TEST(GsMemoryLayout, BlocksOfThirtyTwoBitPages) {
+    gs_reset();
+    // Block numbers across the top row of a 64 x 32 page: 0 1 4 5 16 17 20 21.
+    const u32 expected[8] = {0, 1, 4, 5, 16, 17, 20, 21};
+    for (u32 b = 0; b < 8; b++) {
+        gs_reset();
+        gs_write_pixel(GS_PSMCT32, 0, 1, b * 8, 0, 0x11223344);
+        u32 word = 0;
+        while (reinterpret_cast<u32*>(gs_vram)[word] != 0x11223344) word++;
+        EXPECT_EQ(word / 64, expected[b]) << "block column " << b;
+    }
+    // Depth pages swap the halves: Z (0, 0) is the word of colour (32, 16).
+    gs_write_pixel(GS_PSMCT32, 0, 1, 32, 16, 0xcafe);
+    EXPECT_EQ(gs_read_pixel(GS_PSMZ32, 0, 1, 0, 0), 0xcafeu);
+}
+
+TEST(GsMemoryLayout, ModesSharingWords) {
+    gs_reset();
+    gs_write_pixel(GS_PSMCT32, 0, 1, 3, 5, 0x5a123456);
+    EXPECT_EQ(gs_read_pixel(GS_PSMT8H, 0, 1, 3, 5), 0x5au);
+    EXPECT_EQ(gs_read_pixel(GS_PSMT4HL, 0, 1, 3, 5), 0xau);
+    EXPECT_EQ(gs_read_pixel(GS_PSMT4HH, 0, 1, 3, 5), 0x5u);
+    EXPECT_EQ(gs_read_pixel(GS_PSMCT24, 0, 1, 3, 5), 0x123456u);
+    // A 24-bit store and a 4-bit texture in the top nibbles leave each other alone.
+    gs_write_pixel(GS_PSMCT24, 0, 1, 3, 5, 0xabcdef);
+    gs_write_pixel(GS_PSMT4HH, 0, 1, 3, 5, 0x7);
+    EXPECT_EQ(gs_read_pixel(GS_PSMCT32, 0, 1, 3, 5), 0x7aabcdefu);
+}
+
+// The 8-bit view of a 32-bit block is the same 256 bytes, block for block.
+TEST(GsMemoryLayout, EightBitBlocksOverThirtyTwoBitBlocks) {
+    gs_reset();
+    std::vector<u32> pixels(64 * 32);
+    for (u32 i = 0; i < pixels.size(); i++) pixels[i] = i * 0x01010101u * 7 + i;
+    upload(GS_PSMCT32, 0, 1, 0, 0, 64, 32, pixels);
+    // Block 1 of the 32-bit page is at (8, 0); of the 8-bit page at (16, 0).
+    std::vector<u8> as32, as8;
+    for (u32 y = 0; y < 8; y++)
+        for (u32 x = 8; x < 16; x++)
+            for (int k = 0; k < 4; k++) as32.push_back(u8(gs_read_pixel(GS_PSMCT32, 0, 1, x, y) >> (k * 8)));
+    for (u32 y = 0; y < 16; y++)
+        for (u32 x = 16; x < 32; x++) as8.push_back(u8(gs_read_pixel(GS_PSMT8, 0, 2, x, y)));
+    std::sort(as32.begin(), as32.end());
+    std::sort(as8.begin(), as8.end());
+    EXPECT_EQ(as32, as8);
+    // And the 16-bit page of the same memory: its block 2 (at (16, 0)) holds
+    // the 32-bit block 2 (at (0, 8)).
+    std::vector<u16> as32h, as16;
+    for (u32 y = 8; y < 16; y++)
+        for (u32 x = 0; x < 8; x++) {
+            u32 v = gs_read_pixel(GS_PSMCT32, 0, 1, x, y);
+            as32h.push_back(u16(v));
+            as32h.push_back(u16(v >> 16));
+        }
+    for (u32 y = 0; y < 8; y++)
+        for (u32 x = 16; x < 32; x++) as16.push_back(u16(gs_read_pixel(GS_PSMCT16, 0, 1, x, y)));
+    std::sort(as32h.begin(), as32h.end());
+    std::sort(as16.begin(), as16.end());
+    EXPECT_EQ(as32h, as16);
+}
+
+TEST(GsTransfer, PackedTwentyFourAndFourBitData) {
+    gs_reset();
+    upload(GS_PSMCT24, 0, 1, 0, 0, 2, 1, {0x030201, 0x060504});
+    EXPECT_EQ(gs_read_pixel(GS_PSMCT24, 0, 1, 0, 0), 0x030201u);
+    EXPECT_EQ(gs_read_pixel(GS_PSMCT24, 0, 1, 1, 0), 0x060504u);
+    // Through HWREG by hand: bytes 01 02 03 04 05 06 are two 24-bit pixels.
+    gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 0, 1, GS_PSMT4));
+    gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 4, 2));
+    gs_write_reg(GS_TRXREG, gs_trxreg(16, 1));
+    gs_write_reg(GS_TRXDIR, 0);
+    gs_write_reg(GS_HWREG, 0xfedcba9876543210ull);
+    for (u32 i = 0; i < 16; i++) EXPECT_EQ(gs_read_pixel(GS_PSMT4, 0, 1, 4 + i, 2), i);
+}
+
+TEST(GsTransfer, LocalToLocalCopy) {
+    gs_reset();
+    std::vector<u32> pixels = random_pixels(20 * 10, 32, 7);
+    upload(GS_PSMCT32, 0, 2, 3, 4, 20, 10, pixels);
+    gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 2, GS_PSMCT32, 64, 1, GS_PSMCT32));
+    gs_write_reg(GS_TRXPOS, gs_trxpos(3, 4, 40, 1));
+    gs_write_reg(GS_TRXREG, gs_trxreg(20, 10));
+    gs_write_reg(GS_TRXDIR, 2);
+    EXPECT_EQ(download(GS_PSMCT32, 64, 1, 40, 1, 20, 10), pixels);
+}
+
+} // namespace
