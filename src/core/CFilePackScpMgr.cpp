@@ -82,8 +82,8 @@ s32 CFilePackScpMgr::OnFileNum(void*) {
     if (!token) UtilFatalReason(FILE_NAME, 136, "%s: #FileNum without a file count", origin_);
     s32 count = 0;
     if (!read_number(token, 1, DVD_PACK_FILES_MAX, &count)) {
-        UtilFatalReason(FILE_NAME, 139, "%s: file count '%s' is not a number from 1 to %d",
-                        origin_, token, DVD_PACK_FILES_MAX);
+        UtilFatalReason(FILE_NAME, 139, "%s: file count '%s' is not a number from 1 to %d", origin_,
+                        token, DVD_PACK_FILES_MAX);
     }
     void* block = UtilAlloc((static_cast<u32>(count) * DVD_NAME_SIZE) | UTIL_ALLOC_CLEAR);
     UTIL_REQUIRE(block != nullptr, FILE_NAME, 142);
@@ -110,8 +110,9 @@ s32 CFilePackScpMgr::OnDefine(void*) {
                         index);
     }
     if (std::strlen(name) >= DVD_NAME_SIZE) {
-        UtilFatalReason(FILE_NAME, 166, "%s: #define %s %d: the name '%s' is longer than %u characters",
-                        origin_, symbol, index, name, DVD_NAME_SIZE - 1);
+        UtilFatalReason(FILE_NAME, 166,
+                        "%s: #define %s %d: the name '%s' is longer than %u characters", origin_,
+                        symbol, index, name, DVD_NAME_SIZE - 1);
     }
     char* slot = pack_->names[index];
     if (slot[0]) {

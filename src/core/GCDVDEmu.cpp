@@ -127,8 +127,8 @@ void DVDEmuLoadPacks(void* buffer, s32 size) {
         pack_file_path(list, folder, ".scp");
         if (!mxeFileExists(list, 0)) continue;
         if (index >= DVD_PACK_MAX) {
-            UtilFatalReason(FILE_NAME, __LINE__, "pack %s: the disc holds more than %d packs",
-                            list, DVD_PACK_MAX);
+            UtilFatalReason(FILE_NAME, __LINE__, "pack %s: the disc holds more than %d packs", list,
+                            DVD_PACK_MAX);
         }
         // The list's path has already bounded the folder's name well below
         // the 32 bytes of a pack name.

@@ -121,8 +121,7 @@ s32 DVDEmuClose(DVDEmuFileInfo* info);
 // size. A read the disc cannot deliver stops the program naming the file.
 s32 DVDEmuRead(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset);
 // DVDEmuRead, then callback(result, info); the read is done when it returns.
-s32 DVDReadAsync(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset,
-                 DVDEmuCallback callback);
+s32 DVDReadAsync(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset, DVDEmuCallback callback);
 // Queues a read for DVDEmuServer, which moves it in steps of at most 100
 // sectors and then calls callback(size, info). 0 when the queue is full.
 // The resident program reads synchronously; loadable modules may queue.
@@ -146,11 +145,11 @@ DVDEmuErrorCallback DVDEmuSetErrorCallback(DVDEmuErrorCallback callback);
 // (pack_mode 1).
 struct DVDEmuDir {
     u8 end;
-    s32 fd;       // the disc directory; negative when none is open
-    u32 attr;     // of the entry read ahead (disc mode)
+    s32 fd;   // the disc directory; negative when none is open
+    u32 attr; // of the entry read ahead (disc mode)
     char name[256];
-    s32 pack;     // -1 when listing a disc folder
-    s32 next;     // the next file index (pack mode)
+    s32 pack; // -1 when listing a disc folder
+    s32 next; // the next file index (pack mode)
 };
 
 struct DVDEmuDirEntry {

@@ -40,8 +40,8 @@ s32 sectors_spanned(s32 offset, s32 size) {
 [[noreturn]] void read_failed(s32 entry) {
     DVDEmuSetError(DVD_RESULT_ERROR);
     DVDEmuRaiseError();
-    UtilFatalReason(FILE_NAME, __LINE__, "cannot read %s from the disc: %s",
-                    DVDEmuEntryName(entry), disc_last_error().c_str());
+    UtilFatalReason(FILE_NAME, __LINE__, "cannot read %s from the disc: %s", DVDEmuEntryName(entry),
+                    disc_last_error().c_str());
 }
 
 ADXF open_entry(s32 entry) {
@@ -270,9 +270,11 @@ void DVDEmuServer() {
         ADXF f = open_entry(r->entry);
         if (!f) read_failed(r->entry);
         if (r->start_sector + r->sectors_left > ADXF_GetFsizeSct(f)) {
-            UtilFatalReason(FILE_NAME, __LINE__, "reading %d bytes from sector %d of %s, which "
-                            "has %d sectors", r->bytes_left, r->start_sector,
-                            DVDEmuEntryName(r->entry), ADXF_GetFsizeSct(f));
+            UtilFatalReason(FILE_NAME, __LINE__,
+                            "reading %d bytes from sector %d of %s, which "
+                            "has %d sectors",
+                            r->bytes_left, r->start_sector, DVDEmuEntryName(r->entry),
+                            ADXF_GetFsizeSct(f));
         }
         r->bounce = static_cast<u8*>(UtilAlloc(QUEUE_STEP_SECTORS * DVD_SECTOR_SIZE));
         ADXF_Seek(f, r->start_sector, ADXF_SEEK_SET);
@@ -293,8 +295,10 @@ void DVDEmuServer() {
     if (r->sectors_in_flight <= 0) {
         const s32 n = std::min(r->sectors_left, QUEUE_STEP_SECTORS);
         if (ADXF_ReadNw(r->handle, n, chunk) != n) {
-            UtilFatalReason(FILE_NAME, __LINE__, "%s: the middleware refused a read of %d "
-                            "sectors", DVDEmuEntryName(r->entry), n);
+            UtilFatalReason(FILE_NAME, __LINE__,
+                            "%s: the middleware refused a read of %d "
+                            "sectors",
+                            DVDEmuEntryName(r->entry), n);
         }
         r->sectors_in_flight = n;
     }

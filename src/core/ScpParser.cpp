@@ -160,8 +160,8 @@ char* CScpParser::ScpNextToken(s32 same_line) {
         while (cursor_ < end_ && !splits_always(*cursor_) && !IsSeparator(*cursor_)) {
             if (length + 1 >= token_capacity_) {
                 if (origin_)
-                    UtilFatalReason(FILE_NAME, 482, "%s: a word longer than %u characters",
-                                    origin_, token_capacity_ - 1);
+                    UtilFatalReason(FILE_NAME, 482, "%s: a word longer than %u characters", origin_,
+                                    token_capacity_ - 1);
                 UtilFatal(FILE_NAME, 482);
             }
             token_[length++] = *cursor_++;

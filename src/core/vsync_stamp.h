@@ -6,11 +6,11 @@
 constexpr s32 VSYNC_STAMP_COUNT = 8;
 
 struct vsync_stamp_state {
-    u32 timer;     // 0 to 3
+    u32 timer; // 0 to 3
     u16 last_count;
-    u32 high;      // + 0x10000 whenever the count wrapped
+    u32 high; // + 0x10000 whenever the count wrapped
     u32 stamps[VSYNC_STAMP_COUNT];
-    s32 index;     // next stamp to write
+    s32 index; // next stamp to write
 };
 extern vsync_stamp_state vsync_stamp;
 

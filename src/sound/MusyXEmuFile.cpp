@@ -52,8 +52,10 @@ bool read_all(ADXF f, s32 sectors, void* out) {
         while (ok) {
             s32 stat = ADXF_GetStat(f);
             if (stat == ADXF_STAT_READEND) break;
-            if (stat == ADXF_STAT_ERROR) ok = false;
-            else ADXM_ExecMain();
+            if (stat == ADXF_STAT_ERROR)
+                ok = false;
+            else
+                ADXM_ExecMain();
         }
     }
     ADXF_Close(f);

@@ -165,16 +165,11 @@ TEST_F(DvdEmu, ReadsGiveTheSameBytesWhateverTheAlignment) {
         s32 offset, size;
         u32 misalign; // of the buffer from a 64-byte boundary
     } rows[] = {
-        {0, 50000, 0},
-        {0, 4096, 0},
-        {2048, 100, 0},
-        {2048, 22 * 2048 + 17, 0},
-        {49152, 2048, 0},
-        {2044, 10, 0},
-        {0, 4096, 4},
-        {4, 20 * 2048 + 10, 0},
-        {8, 22 * 2048 + 4, 16},
-        {0, 21 * 2048 + 100, 32},
+        {0, 50000, 0},          {0, 4096, 0},
+        {2048, 100, 0},         {2048, 22 * 2048 + 17, 0},
+        {49152, 2048, 0},       {2044, 10, 0},
+        {0, 4096, 4},           {4, 20 * 2048 + 10, 0},
+        {8, 22 * 2048 + 4, 16}, {0, 21 * 2048 + 100, 32},
         {49996, 1204, 0},
     };
     DVDEmuFileInfo info;
@@ -327,12 +322,12 @@ TEST_F(DvdEmu, ListsDiscFoldersAndPacks) {
     DVDEmuChangeDir("/");
     auto top = listing("./", 0);
     std::sort(top.begin(), top.end());
-    EXPECT_EQ(top, (std::vector<std::pair<std::string, int>>{
-                       {"init", 1}, {"many", 1}, {"stage", 1}}));
+    EXPECT_EQ(top,
+              (std::vector<std::pair<std::string, int>>{{"init", 1}, {"many", 1}, {"stage", 1}}));
     auto folder = listing("stage/", 0);
     std::sort(folder.begin(), folder.end());
-    EXPECT_EQ(folder, (std::vector<std::pair<std::string, int>>{{"stage.afs", 0},
-                                                               {"stage.scp", 0}}));
+    EXPECT_EQ(folder,
+              (std::vector<std::pair<std::string, int>>{{"stage.afs", 0}, {"stage.scp", 0}}));
     EXPECT_TRUE(listing("nowhere/", 0).empty());
 
     const std::vector<std::pair<std::string, int>> files = {

@@ -56,7 +56,8 @@ TEST_F(FilePackList, ReadsTheWritersListAndTheLooserForms) {
     for (const std::string& text : {written, loose}) {
         FilePack* pack = load(text);
         ASSERT_NE(pack, nullptr);
-        EXPECT_EQ(names_of(pack), (std::vector<std::string>{"STAGE001.lz", "st001.gma", "st001.tpl"}));
+        EXPECT_EQ(names_of(pack),
+                  (std::vector<std::string>{"STAGE001.lz", "st001.gma", "st001.tpl"}));
     }
 }
 
@@ -92,8 +93,7 @@ TEST_F(FilePackListDeathTest, GrammarErrorsStopNamingTheList) {
          "a word longer than 31 characters"},
         {"#FileNum 2\n#define A 0 a\n#define B 0 b\n", "CFilePackScpMgr.cpp, Line:168",
          "index 0 is defined twice \\('a' and 'b'\\)"},
-        {"#FileNum 2\n#define A 0 a\n", "CFilePackScpMgr.cpp, Line:120",
-         "index 1 has no #define"},
+        {"#FileNum 2\n#define A 0 a\n", "CFilePackScpMgr.cpp, Line:120", "index 1 has no #define"},
         {"#FileNum 2\n#define A 0 b\n#define B 1 a\n", "CFilePackScpMgr.cpp, Line:121",
          "names out of order: 'a' \\(index 1\\) does not come after 'b' \\(index 0\\)"},
     };
@@ -136,7 +136,9 @@ TEST_F(BadPacksDeathTest, BadPacksStopNamingTheFile) {
          "pack list KOVIR.data.pk.pk.scp names 3 files, but KOVIR.data.pk.pk.afs holds 2"},
         {"past the end", "#FileNum 2\n#define A 0 a\n#define B 1 b\n", past_end,
          "pack archive KOVIR.data.pk.pk.afs cannot be read: .*entry 0 .* runs past"},
-        {"no archive", "#FileNum 2\n#define A 0 a\n#define B 1 b\n", {},
+        {"no archive",
+         "#FileNum 2\n#define A 0 a\n#define B 1 b\n",
+         {},
          "the archive KOVIR.data.pk.pk.afs cannot be opened"},
         {"too long", "#FileNum 1\n#define A 0 a\n" + std::string(112000, ' '), two,
          "pack list KOVIR.data.pk.pk.scp: 112640 bytes of sectors do not fit the "

@@ -110,13 +110,12 @@ TEST_F(ReadAhead, CancelDropsCancelledRequestsAtTheNewestEndOnly) {
     struct row {
         std::vector<s32> owners; // of the queued requests, oldest first
         s32 cancel;
-        s32 left;                // requests the ring still spans
+        s32 left; // requests the ring still spans
     } rows[] = {
-        {{1}, 1, 1},          // the request at the tail is never dropped
-        {{2, 1, 1}, 1, 1},    // the two newest go
-        {{1, 2, 1}, 1, 2},    // the oldest stays marked behind a live one
-        {{1, 1, 1}, 1, 1},
-        {{2, 2}, 1, 2},
+        {{1}, 1, 1},       // the request at the tail is never dropped
+        {{2, 1, 1}, 1, 1}, // the two newest go
+        {{1, 2, 1}, 1, 2}, // the oldest stays marked behind a live one
+        {{1, 1, 1}, 1, 1}, {{2, 2}, 1, 2},
     };
     for (const row& r : rows) {
         file_request_head = file_request_tail = 126; // across the wrap
