@@ -73,7 +73,7 @@ FilePack* read_pack_list(const char* pack_name, const char* list, void* buffer, 
     mxeGetFileSize(list, &need);
     // need is the list's sectors + the 64-byte head; 64 more cover the
     // buffer's alignment.
-    if (need <= 0 || need + 64 > size) {
+    if (need + 64 > size) {
         UtilFatalReason(FILE_NAME, __LINE__,
                         "pack list %s: %d bytes of sectors do not fit the %d-byte buffer", list,
                         need - 64, size);
@@ -101,7 +101,6 @@ void DVDEmuInit() {
     pack_list_reader = UtilNewInSystemHeap<CFilePackScpMgr>();
     pack_list_reader->Init(parser);
     path_state = UtilNewInSystemHeap<UtilPath>();
-    path_state->PathReset();
     path_state->PathInit(DATA_ROOT);
     DVDEmuRequestsInit();
     std::memset(DVDEmuPackTable, 0, sizeof DVDEmuPackTable);

@@ -26,7 +26,7 @@ mkdisc_desc sample_disc() {
                        {{"st001.tpl", pattern_bytes(3000, 1)},
                         {"STAGE001.lz", pattern_bytes(100, 2)},
                         {"st001.gma", gma}}});
-    d.packs.push_back({"init", {{"common.gma", pattern_bytes(700, 4)}}});
+    d.packs.push_back({"init", {{"common.gma", pattern_bytes(700, 4)}, {"empty.bin", {}}}});
     mkdisc_pack many{"many", {}};
     for (int i = 0; i < 40; ++i) {
         char name[32];
@@ -206,6 +206,27 @@ TEST_F(DvdEmuDeathTest, BadReadsStop) {
     DVDEmuFileInfo closed;
     EXPECT_EXIT(DVDEmuRead(&closed, buffer.data(), 10, 0), testing::ExitedWithCode(1),
                 "Fatal Error \\[ File:GCDVDEmu.cpp");
+    EXPECT_EXIT(DVDEmuOpen("init/empty.bin", &closed), testing::ExitedWithCode(1),
+                "init.empty.bin is empty");
+}
+
+TEST_F(DvdEmu, StreamPacksAreKnownByNameWhateverTheCase) {
+    mkdisc_desc d;
+    d.packs.push_back(
+        {"SNDSTM", {{"bgm00.adx", pattern_bytes(10)}, {"bgm01.adx", pattern_bytes(10)}}});
+    d.packs.push_back({"sndstmse", {{"se00.adx", pattern_bytes(10)}}});
+    DVDEmuInit();
+    boot(d);
+    ASSERT_NE(DVDEmuStreamPack[0], nullptr);
+    ASSERT_NE(DVDEmuStreamPack[1], nullptr);
+    EXPECT_STREQ(DVDEmuStreamPack[0]->name, "SNDSTM\\");
+    EXPECT_STREQ(DVDEmuStreamPack[1]->name, "sndstmse\\");
+    u8 flags[2] = {0, 1};
+    DVDEmuStreamTable[0] = flags;
+    EXPECT_EQ(DVDEmuGetStreamParam(0, 1), 1);
+    EXPECT_EXIT(DVDEmuGetStreamParam(0, 2), testing::ExitedWithCode(1), "GCDVDEmu.cpp");
+    EXPECT_EXIT(DVDEmuGetStreamParam(1, 0), testing::ExitedWithCode(1), "GCDVDEmu.cpp");
+    EXPECT_EXIT(DVDEmuGetStreamParam(2, 0), testing::ExitedWithCode(1), "GCDVDEmu.cpp");
 }
 
 void say_error(s32 code) {
@@ -349,6 +370,7 @@ std::vector<std::vector<u8>> read_all_files(const mkdisc_desc& desc) {
     std::vector<std::vector<u8>> out;
     for (const mkdisc_pack& pack : desc.packs) {
         for (const mkdisc_file& f : pack.files) {
+            if (f.bytes.empty()) continue; // opening an empty file stops the game
             std::string path = pack.name + "/" + f.name;
             file_handle h;
             EXPECT_EQ(file_open(path.c_str(), &h), 1) << path;
