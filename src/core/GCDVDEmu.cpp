@@ -184,14 +184,20 @@ const char* DVDEmuMakeFullPath(const char* path) {
 
 void DVDEmuPathInData(const char* path, s32 relative, char* rest) {
     UTIL_REQUIRE(path != nullptr && rest != nullptr, FILE_NAME, __LINE__);
-    const char* full = path;
+    char full[UTIL_PATH_SIZE];
     if (relative) {
-        full = DVDEmuMakeFullPath(path);
-    } else if (std::strlen(path) >= UTIL_PATH_SIZE) {
-        UtilFatalReason(FILE_NAME, __LINE__, "path '%.200s' does not fit %u bytes", path,
-                        UTIL_PATH_SIZE);
+        std::strcpy(full, DVDEmuMakeFullPath(path));
+    } else {
+        size_t n = std::strlen(path);
+        if (n >= UTIL_PATH_SIZE) {
+            UtilFatalReason(FILE_NAME, __LINE__, "path '%.200s' does not fit %u bytes", path,
+                            UTIL_PATH_SIZE);
+        }
+        for (size_t i = 0; i <= n; ++i)
+            full[i] = path[i] == '/' ? '\\' : path[i];
     }
     // Whole elements up to the root, so that "KOVIR\database\" is no match.
+    // What is taken is never longer than the path it comes from.
     char taken[UTIL_PATH_SIZE] = {};
     char element[UTIL_PATH_SIZE];
     const char* next = full;
@@ -201,10 +207,6 @@ void DVDEmuPathInData(const char* path, s32 relative, char* rest) {
                             path_state->root);
         }
         next = PathSplitFirst(element, next);
-        if (std::strlen(taken) + std::strlen(element) >= UTIL_PATH_SIZE) {
-            UtilFatalReason(FILE_NAME, __LINE__, "'%s' is not a path inside %s", path,
-                            path_state->root);
-        }
         std::strcat(taken, element);
     }
     std::snprintf(rest, UTIL_PATH_SIZE, "%s", next ? next : "");

@@ -96,6 +96,8 @@ void DVDEmuInit();
 // long, malformed or unsorted, or that disagrees with its archive, stops the
 // program naming the file.
 void DVDEmuLoadPacks(void* buffer, s32 size);
+// The loop flags of the stream packs from their stream scripts, read by the
+// sound subsystem's stream-script manager with buffer (size bytes).
 void DVDEmuLoadStreamScripts(void* buffer, s32 size);
 // The loop-flag byte of file index of stream pack pack_kind.
 u8 DVDEmuGetStreamParam(s32 pack_kind, s32 index);

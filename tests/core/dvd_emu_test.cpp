@@ -86,6 +86,8 @@ TEST_F(DvdEmu, PathsBecomeAPackAndAFileName) {
     DVDEmuChangeDir("init/");
     s32 entry = DVDConvPToE("KOVIR\\data\\stage\\st001.tpl", 0, nullptr, nullptr);
     EXPECT_STREQ(DVDEmuEntryName(entry), "stage\\st001.tpl");
+    entry = DVDConvPToE("KOVIR/DATA/stage/st001.tpl", 0, nullptr, nullptr);
+    EXPECT_STREQ(DVDEmuEntryName(entry), "stage\\st001.tpl");
     EXPECT_EQ(DVDEmuConvertPathToEntry("common.gma"), DVDConvPToE("/init/common.gma", 1, 0, 0));
 }
 
