@@ -14,14 +14,14 @@ namespace {
 const char FILE_NAME[] = "MusyXEmu.cpp";
 
 mxe_alloc_hook alloc_hook;
-mxe_free_hook free_hook;
+mxe_free_hook free_hook; // for the bank code, which frees what it loaded
 
 u8* align64(void* p) {
     return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(p) + 63) & ~uintptr_t{63});
 }
 
-// The Part-fixed warning text first, then what the disc said, so that a log
-// names the file.
+// The warning's fixed text first (logs are searched for it), then the file
+// and what the disc said.
 void warn(int line, const char* what, const char* name) {
     char message[400];
     std::snprintf(message, sizeof message, "%s %.120s: %.200s", what, name,
