@@ -59,11 +59,12 @@ void CScpParser::Init(UtilAllocator* alloc, u32 token_capacity, u32 keywords, u3
     if (separators) BuildPool(separators_, separator_storage_, separators, 258);
 }
 
-void CScpParser::ScpSetText(const char* text, u32 length) {
+void CScpParser::ScpSetText(const char* text, u32 length, const char* origin) {
     UTIL_REQUIRE(text != nullptr, "Utility.h", 2230);
     UTIL_REQUIRE(length >= 1, "Utility.h", 2239);
     cursor_ = text;
     end_ = text + length;
+    origin_ = origin;
 }
 
 bool CScpParser::IsSeparator(char c) {
@@ -157,7 +158,12 @@ char* CScpParser::ScpNextToken(s32 same_line) {
         }
         u32 length = 0;
         while (cursor_ < end_ && !splits_always(*cursor_) && !IsSeparator(*cursor_)) {
-            UTIL_REQUIRE(length + 1 < token_capacity_, FILE_NAME, 482);
+            if (length + 1 >= token_capacity_) {
+                if (origin_)
+                    UtilFatalReason(FILE_NAME, 482, "%s: a word longer than %u characters", origin_,
+                                    token_capacity_ - 1);
+                UtilFatal(FILE_NAME, 482);
+            }
             token_[length++] = *cursor_++;
         }
         token_[length] = 0;

@@ -34,8 +34,9 @@ class CScpParser {
     // alloc, or from the system heap when alloc is null.
     void Init(UtilAllocator* alloc, u32 token_capacity, u32 keywords, u32 separators);
 
-    // The text to read next; it must outlive the reading.
-    void ScpSetText(const char* text, u32 length);
+    // The text to read next; it must outlive the reading. origin (may be
+    // null) names the script in the report of a word too long to read.
+    void ScpSetText(const char* text, u32 length, const char* origin = nullptr);
 
     // 1 when registered; 0 without a separator pool, when full, for a
     // character that already splits tokens, or when already registered.
@@ -64,6 +65,7 @@ class CScpParser {
     UtilAllocator* alloc_ = nullptr;
     const char* cursor_ = nullptr;
     const char* end_ = nullptr;
+    const char* origin_ = nullptr;
     char* token_ = nullptr;
     u32 token_length_ = 0;
     u32 token_capacity_ = 0;

@@ -16,6 +16,13 @@ void copy_with_backslashes(char* out, const char* in) {
     out[i] = 0;
 }
 
+// Names and directories come from game code and scripts; say which one
+// overflowed the 64-byte path buffers.
+[[noreturn]] void too_long(int line, const char* name) {
+    UtilFatalReason(FILE_NAME, line, "path '%.200s' does not fit the %u-byte path buffer", name,
+                    UTIL_PATH_SIZE);
+}
+
 } // namespace
 
 const char* PathSplitFirst(char* out, const char* path) {
@@ -81,15 +88,16 @@ void UtilPath::PathReset() {
 const char* UtilPath::PathMakeFull(const char* name) {
     UTIL_REQUIRE(name != nullptr, FILE_NAME, 599);
     size_t n = std::strlen(name);
-    UTIL_REQUIRE(n >= 1 && n < UTIL_PATH_SIZE, FILE_NAME, 602);
+    if (n < 1) UtilFatalReason(FILE_NAME, 602, "an empty file name");
+    if (n >= UTIL_PATH_SIZE) too_long(602, name);
     char path[UTIL_PATH_SIZE];
     char dir[UTIL_PATH_SIZE];
     copy_with_backslashes(path, name);
     std::memcpy(dir, cur_dir, sizeof dir);
-    UTIL_REQUIRE(PathResolve(dir, path), FILE_NAME, 602);
+    if (!PathResolve(dir, path)) too_long(602, name);
     size_t root_len = std::strlen(root);
     size_t dir_len = std::strlen(dir);
-    UTIL_REQUIRE(root_len + dir_len < UTIL_PATH_SIZE, FILE_NAME, 602);
+    if (root_len + dir_len >= UTIL_PATH_SIZE) too_long(602, name);
     std::memcpy(full_path, root, root_len);
     std::memcpy(full_path + root_len, dir, dir_len + 1);
     return full_path;
@@ -97,15 +105,15 @@ const char* UtilPath::PathMakeFull(const char* name) {
 
 void UtilPath::PathChangeDir(const char* dir) {
     UTIL_REQUIRE(dir != nullptr && dir[0] != 0, FILE_NAME, 579);
-    UTIL_REQUIRE(std::strlen(dir) < UTIL_PATH_SIZE, FILE_NAME, 582);
+    if (std::strlen(dir) >= UTIL_PATH_SIZE) too_long(582, dir);
     char path[UTIL_PATH_SIZE];
     char resolved[UTIL_PATH_SIZE];
     copy_with_backslashes(path, dir);
     std::memcpy(resolved, cur_dir, sizeof resolved);
-    UTIL_REQUIRE(PathResolve(resolved, path), FILE_NAME, 582);
+    if (!PathResolve(resolved, path)) too_long(582, dir);
     size_t n = std::strlen(resolved);
     if (n > 0 && resolved[n - 1] != '\\') {
-        UTIL_REQUIRE(n + 1 < UTIL_PATH_SIZE, FILE_NAME, 582);
+        if (n + 1 >= UTIL_PATH_SIZE) too_long(582, dir);
         std::memcpy(resolved + n, "\\", 2);
     }
     std::memcpy(cur_dir, resolved, sizeof cur_dir);

@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/types.h"
 
+#include <new>
+
 // Where port-layer objects (the script parser's buffers and pools) get their
 // memory, so that tests can give them their own.
 class UtilAllocator {
@@ -29,6 +31,12 @@ void* UtilAllocCurHeap(u32 size);
 void* UtilUserPtr(void* block);
 // Returns the block to the heap it came from; null does nothing.
 void UtilFree(void* block);
+
+// A port-layer object built in a zero-filled block of the system heap (the
+// block's user area; it is never destroyed).
+template <class T> T* UtilNewInSystemHeap() {
+    return new (UtilUserPtr(UtilAlloc(sizeof(T) | UTIL_ALLOC_CLEAR))) T();
+}
 
 // Blocks of UtilAlloc, for port-layer objects that take an allocator.
 UtilAllocator* UtilSystemAllocator();

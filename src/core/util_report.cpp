@@ -23,6 +23,17 @@ void UtilFatal(const char* file, int line) {
     std::exit(1);
 }
 
+void UtilFatalReason(const char* file, int line, const char* format, ...) {
+    char reason[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", reason);
+    UtilFatal(file, line);
+}
+
 void UtilWarning(const char* file, int line, const char* message) {
     std::fputs(UtilPrintf("Warning [ File:%s, Line:%d ] %s\n", file, line, message), stderr);
 }

@@ -10,6 +10,12 @@ const char* UtilPrintf(const char* format, ...) __attribute__((format(printf, 1,
 // "Fatal Error [ File:%s, Line:%d ]\n", written to the log, then the program stops.
 [[noreturn]] void UtilFatal(const char* file, int line);
 
+// The reason (naming the file or path at fault) on its own line, then the
+// fatal report: for checks of names and data that come from the disc, where
+// file and line alone would not tell a user what is wrong.
+[[noreturn]] void UtilFatalReason(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // "Warning [ File:%s, Line:%d ] %s\n", written to the log; the program goes on.
 void UtilWarning(const char* file, int line, const char* message);
 

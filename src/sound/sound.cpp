@@ -1,6 +1,7 @@
 // The sound subsystem fills these in; until it does there are no sound groups,
-// no effect buffer and no sound cue, so there is nothing to load, release or
-// start.
+// no effect buffer, no sound cue, no players to serve, no effect requests to
+// send and no stream-script manager, so there is nothing to load, release,
+// start, serve or read.
 #include "sound/sound.h"
 
 void SoundEffectInit() {}
@@ -11,3 +12,6 @@ void sound_group_load(s32) {}
 void sound_group_pop() {}
 void sound_group_pop_temp() {}
 void sound_effect_flag_clear() {}
+void mxeUpdate() {}
+void emxFlushRequests() {}
+void stream_scripts_load(void*, s32) {}

@@ -17,3 +17,14 @@ void sound_group_pop_temp();
 // Clears the effect-buffer-allocated flag so that the next SOUND start looks
 // at the main heap again; called before every heap-layout change.
 void sound_effect_flag_clear();
+
+// The sound server step (MusyX emulation): every tick, and in every
+// synchronous disc wait.
+void mxeUpdate();
+// Sends the sound-effect requests queued since the last call to the I/O
+// processor: once per displayed frame, and after every disc read request.
+void emxFlushRequests();
+// Reads the stream scripts of the two stream packs ("sndstm", "sndstmse")
+// into their loop-flag tables (DVDEmuStreamTable) with the stream-script
+// manager; buffer is the boot's work buffer of size bytes.
+void stream_scripts_load(void* buffer, s32 size);

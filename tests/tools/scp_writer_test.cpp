@@ -55,7 +55,7 @@ TEST(ScpWriter, RefusesAListTooLongForTheBootBuffer) {
     }
     std::string text, why;
     EXPECT_FALSE(scp_build("pack big", names, &text, &why));
-    EXPECT_NE(why.find("more than 112512"), std::string::npos) << why;
+    EXPECT_NE(why.find("more than 110592"), std::string::npos) << why;
 }
 
 } // namespace

@@ -11,9 +11,9 @@
 
 // A name fills a 32-byte field with its terminator.
 constexpr size_t SCP_NAME_MAX = 31;
-// The boot loads every list into a 112640-byte buffer with 128 bytes of head
-// room.
-constexpr size_t SCP_LIST_MAX_BYTES = 112640 - 128;
+// The boot reads every list in whole 2048-byte sectors into a 112640-byte
+// buffer that must keep 128 bytes of head room beside them.
+constexpr size_t SCP_LIST_MAX_BYTES = (112640 - 128) / 2048 * 2048;
 // Entry numbers keep the file index in 16 bits.
 constexpr size_t SCP_FILES_MAX = 65535;
 

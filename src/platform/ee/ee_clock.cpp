@@ -43,3 +43,7 @@ void ee_clock_set(u64 ticks) {
 void ee_clock_advance(u64 ticks) {
     offset += ticks;
 }
+
+u16 ee_timer_count(u32 timer) {
+    return timer < EE_TIMER_COUNT ? static_cast<u16>(ee_clock_ticks() >> 8) : 0;
+}

@@ -13,3 +13,9 @@ bool ee_clock_is_virtual();
 void ee_clock_set(u64 ticks);
 void ee_clock_advance(u64 ticks);
 u64 ee_clock_ticks();
+
+// The four processor timers: 16-bit counters, here all counting the bus clock
+// divided by 256 (the slowest of their prescales), so that one wraps about
+// every 114 ms. Timers other than 0 to 3 read 0.
+constexpr u32 EE_TIMER_COUNT = 4;
+u16 ee_timer_count(u32 timer);
