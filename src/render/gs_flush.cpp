@@ -75,7 +75,11 @@ void GsFlushState() {
         if (dirty & GX_DIRTY_PROGRAM) gs_pkt_flush_then(vif_mscal(VU1_SETUP_ENTRY));
     }
 
-    if (dirty & GX_DIRTY_PRIM_ATTR) send_reg(GS_PRMODE, gx->prim_attr);
+    if (dirty & GX_DIRTY_PRIM_ATTR) {
+        u64 attr = gx->prim_attr;
+        if (gx->texture_missing) attr &= ~u64(GX_PRIM_TEXTURE);
+        send_reg(GS_PRMODE, attr);
+    }
     if (dirty & GX_DIRTY_PIXEL_TEST) send_reg(GS_TEST_1, gx->pixel_test);
     if (dirty & GX_DIRTY_DEPTH) {
         send_reg(GS_ZBUF_1, gs_zbuf(gx->depth_base / 32, gx->depth_format, gx->depth_write_off));

@@ -41,13 +41,13 @@ gs_packet_buf* GsVideoInit(void* fifo, u32 size, u32 unused) {
     // as one region whose lowest (last) tile is the depth buffer's base.
     u32 w = gx->fb_width, h = gx->fb_height;
     for (int i = 0; i < 2; ++i) {
-        s32 id = GsTexCacheCreateVram(w, h, gx->fb_format, 1);
+        s32 id = GsTexCacheCreateVram(gs_tex_cache_ptr, w, h, gx->fb_format, 1);
         gx->fb_cache_id[i] = u16(id);
         gx->fb_base[i] = GsTexCacheVramBase(id);
     }
     u32 tiles = (w / DEPTH_TILE) * (h / DEPTH_TILE);
     for (u32 i = 0; i < tiles; ++i) {
-        s32 id = GsTexCacheCreateVram(DEPTH_TILE, DEPTH_TILE, gx->depth_format, 1);
+        s32 id = GsTexCacheCreateVram(gs_tex_cache_ptr, DEPTH_TILE, DEPTH_TILE, gx->depth_format, 1);
         gx->depth_cache_id = u16(id);
         gx->depth_base = GsTexCacheVramBase(id);
     }

@@ -23,6 +23,7 @@ void GXInitEmuState() {
     gx->vu1_program = nullptr;
     gx->vu1_layout = 0;
     gx->prim_attr = GX_PRIM_GOURAUD;
+    gx->texture_missing = 0;
     gx->retrace_count = 0;
     gx->retrace_callback = nullptr;
     gx->draw_done_callback = nullptr;

@@ -164,6 +164,9 @@ struct gx_state {
     u32 vu1_extra[2]; // model alpha word, model alpha switch
     u8 translucent_pass;
     u8 force_opaque;
+    // The texture last bound found no room in VRAM: primitives are drawn
+    // untextured until a bind succeeds.
+    u8 texture_missing;
     // Current primitive and the immediate-mode vertex state.
     u32 prim_type;
     u32 prim_fmt;

@@ -1,7 +1,6 @@
 // The whole path: GX calls and vertex batches into the packet, the kick,
 // DMA channel 1, VIF1, the vector-unit program, and the GS.
 #include "core/math_mtx.h"
-#include "platform/ee/ee_memory.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/vu1/vu1_map.h"
@@ -9,6 +8,7 @@
 #include "render/gs_packet.h"
 #include "render/gx_state.h"
 #include "support/gif_capture.h"
+#include "support/video_heaps.h"
 
 #include <bit>
 #include <cstring>
@@ -70,7 +70,8 @@ class GsPipelineTest : public testing::Test {
         gx->fb_format = 0;
         gx->depth_format = 0x31;
         GXSetScissor(0, 0, 640, 448);
-        fifo = static_cast<u8*>(ee_memory_take(FIFO_SIZE));
+        s32 heap = test_support::video_heaps_init();
+        fifo = static_cast<u8*>(OSAllocFromHeap(heap, FIFO_SIZE));
         ASSERT_NE(fifo, nullptr);
         buf = GsVideoInit(fifo, FIFO_SIZE, 0);
         gx->drawn_base = gx->fb_base[0];
@@ -98,7 +99,7 @@ class GsPipelineTest : public testing::Test {
     }
     void TearDown() override {
         gs_packet_current = nullptr;
-        ee_memory_release(fifo);
+        test_support::video_heaps_release();
     }
 
     gs_image frame() const {

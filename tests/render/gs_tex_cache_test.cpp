@@ -1,0 +1,209 @@
+// The texture cache through texture objects: binds and what they send,
+// ageing, sharing by key and content, eviction and a full VRAM.
+#include "render/gs_tex_cache.h"
+#include "render/gs_texture.h"
+#include "render/tex_fixture.h"
+#include "support/gif_capture.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using test_support::gif_capture;
+
+class TexCacheTest : public TexTest {
+  protected:
+    // Kicks what was appended and counts the writes of one register.
+    size_t sent(gif_capture& cap, u8 reg) { return cap.values_of(reg).size(); }
+};
+
+TEST_F(TexCacheTest, SecondBindOfTheCurrentTextureSendsTex0Only) {
+    texture_object obj = no_texture();
+    GsTexObjInit(&obj, plain_image(TEX_FORMAT_C4, 16, 16, 0x1234), 16, 16, TEX_FORMAT_C4);
+    ASSERT_NE(obj.cache_id, TEX_CACHE_NONE);
+    gif_capture cap;
+    GsTexBind(&obj);
+    GsTexBind(&obj);
+    GsPacketKick(buf);
+    EXPECT_EQ(sent(cap, GS_TEX0_1), 2u);
+    EXPECT_EQ(sent(cap, GS_TEX1_1), 1u);
+    EXPECT_EQ(sent(cap, GS_CLAMP_1), 1u);
+    EXPECT_EQ(sent(cap, GS_TEXFLUSH), 1u);
+    EXPECT_EQ(sent(cap, GS_BITBLTBUF), 2u); // palette and pixels, once
+
+    // A frame start forgets the current texture: the full set goes again,
+    // without a new upload.
+    GsPacketBegin(buf);
+    gif_capture again;
+    GsTexBind(&obj);
+    GsPacketKick(buf);
+    EXPECT_EQ(sent(again, GS_TEX1_1), 1u);
+    EXPECT_EQ(sent(again, GS_BITBLTBUF), 0u);
+}
+
+TEST_F(TexCacheTest, UnboundTexturesLeaveAtThe66thFrameStart) {
+    texture_object idle = no_texture(), busy = no_texture();
+    GsTexObjInit(&idle, plain_image(TEX_FORMAT_C4, 16, 16, 1), 16, 16, TEX_FORMAT_C4);
+    GsTexObjInit(&busy, plain_image(TEX_FORMAT_C8, 16, 16, 2), 16, 16, TEX_FORMAT_C8);
+    GsTexBind(&idle);
+    for (int frame = 1; frame <= 300; ++frame) {
+        GsTexCacheAge();
+        EXPECT_EQ(entry(idle)->resident, frame < 66) << "frame " << frame;
+        if (frame % 2 == 1) GsTexBind(&busy);
+        ASSERT_TRUE(entry(busy)->resident) << "frame " << frame;
+    }
+}
+
+struct sharing_case {
+    const char* name;
+    bool same_pixels;
+    bool same_key;
+    bool in_console_memory;
+    bool shared;
+};
+
+const sharing_case sharing_cases[] = {
+    {"EqualImagesWithOneKey", true, true, true, true},
+    {"DifferentImagesWithOneKey", false, true, true, false},
+    {"EqualImagesWithTwoKeys", true, false, true, false},
+    // The word after the pixels of an image outside console memory is not
+    // read: such images have no key.
+    {"KeyBeyondConsoleMemory", true, true, false, false},
+};
+
+class Sharing : public TexCacheTest, public testing::WithParamInterface<sharing_case> {};
+
+TEST_P(Sharing, OneEntryOnlyForEqualImagesWithEqualKeys) {
+    const sharing_case& c = GetParam();
+    u8* a = plain_image(TEX_FORMAT_C8, 32, 16, 77);
+    u8* b = plain_image(TEX_FORMAT_C8, 32, 16, c.same_key ? 77 : 78, c.same_pixels ? 0 : 1);
+    const u32 size = 1024 + 32 * 16 + 16;
+    std::vector<u8> host_a(a, a + size), host_b(b, b + size);
+    texture_object ta = no_texture(), tb = no_texture();
+    GsTexObjInit(&ta, c.in_console_memory ? a : host_a.data(), 32, 16, TEX_FORMAT_C8);
+    GsTexObjInit(&tb, c.in_console_memory ? b : host_b.data(), 32, 16, TEX_FORMAT_C8);
+    EXPECT_EQ(ta.cache_id == tb.cache_id, c.shared);
+    EXPECT_EQ(GsTexGetWidth(&tb), 32u);
+    GsTexFree(&ta);
+    GsTexFree(&tb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Sharing, testing::ValuesIn(sharing_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(TexCacheTest, FreeingOneSharerKeepsTheEntryForTheOther) {
+    u8* a = plain_image(TEX_FORMAT_C4, 16, 16, 5);
+    u8* b = plain_image(TEX_FORMAT_C4, 16, 16, 5);
+    texture_object ta = no_texture(), tb = no_texture();
+    GsTexObjInit(&ta, a, 16, 16, TEX_FORMAT_C4);
+    GsTexObjInit(&tb, b, 16, 16, TEX_FORMAT_C4);
+    ASSERT_EQ(ta.cache_id, tb.cache_id);
+    u32 id = tb.cache_id;
+    ASSERT_EQ(GsTexGetData(&tb), a); // the first image is the entry's
+
+    // A copy of an object is no user: freeing it leaves the entry alone.
+    texture_object copy = ta;
+    GsTexFree(&copy);
+    EXPECT_EQ(copy.cache_id, TEX_CACHE_NONE);
+    EXPECT_TRUE(GsTexCacheIsValid(&cache->entries, id));
+
+    GsTexFree(&ta);
+    EXPECT_EQ(ta.cache_id, TEX_CACHE_NONE);
+    ASSERT_TRUE(GsTexCacheIsValid(&cache->entries, id));
+    // a may go now: the entry reads b's copy of the image.
+    EXPECT_EQ(GsTexGetData(&tb), b);
+    gif_capture cap;
+    GsTexBind(&tb);
+    GsPacketKick(buf);
+    EXPECT_EQ(cap.values_of(GS_TEX0_1).size(), 1u);
+
+    GsTexFree(&tb);
+    EXPECT_FALSE(GsTexCacheIsValid(&cache->entries, id));
+}
+
+// VRAM with only [0, 64) free: a 128 x 64 4-bit texture takes 32 blocks and
+// its palette one, and is too large for the top byte of a depth tile.
+class FullVramTest : public TexCacheTest {
+  protected:
+    void SetUp() override {
+        TexCacheTest::SetUp();
+        ASSERT_GE(GsTexCacheCreateVram(cache, 64, 2880, GS_PSMCT32, 1), 0);
+        GsTexObjInit(&a, plain_image(TEX_FORMAT_C4, 128, 64, 1), 128, 64, TEX_FORMAT_C4);
+        GsTexObjInit(&b, plain_image(TEX_FORMAT_C4, 128, 64, 2, 1), 128, 64, TEX_FORMAT_C4);
+    }
+    texture_object a = no_texture(), b = no_texture();
+};
+
+TEST_F(FullVramTest, ABindEvictsTheNewestTextureThatIsNotLocked) {
+    GsTexBind(&a);
+    GsTexBind(&b);
+    EXPECT_FALSE(entry(a)->resident);
+    EXPECT_TRUE(entry(b)->resident);
+    EXPECT_EQ(gx->texture_missing, 0);
+}
+
+TEST_F(FullVramTest, NothingToEvictDrawsUntexturedWithAWarning) {
+    GsTexBind(&a);
+    GsTexCacheLock(cache, a.cache_id);
+    gx->vtx_attr_mask = 0x2200; // position and texture coordinate 0
+    GXSetTevOrder(0, 0, 0);
+    GsFlushState();
+
+    gif_capture cap;
+    testing::internal::CaptureStderr();
+    GsTexBind(&b);
+    GsTexBind(&b);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("128 x 64 texture does not fit in video memory"), std::string::npos);
+    EXPECT_EQ(log.find("does not fit", log.find("does not fit") + 1), std::string::npos)
+        << "warned once";
+    EXPECT_TRUE(entry(a)->resident);
+    EXPECT_FALSE(entry(b)->resident);
+    GsFlushState();
+    GsPacketKick(buf);
+    // No register points the GS at b's missing image (the one TEX0 is a's
+    // bind); the primitive mode goes out without texturing.
+    EXPECT_EQ(cap.values_of(GS_TEX0_1), std::vector<u64>{entry(a)->reg_tex0});
+    ASSERT_FALSE(cap.values_of(GS_PRMODE).empty());
+    EXPECT_EQ(cap.values_of(GS_PRMODE).back() & GX_PRIM_TEXTURE, 0u);
+
+    // The next texture that binds turns texturing back on.
+    GsPacketBegin(buf);
+    gif_capture later;
+    GsTexBind(&a);
+    GsFlushState();
+    GsPacketKick(buf);
+    EXPECT_EQ(gx->texture_missing, 0);
+    ASSERT_FALSE(later.values_of(GS_PRMODE).empty());
+    EXPECT_NE(later.values_of(GS_PRMODE).back() & GX_PRIM_TEXTURE, 0u);
+}
+
+TEST_F(TexCacheTest, ObjectCallsAndTables) {
+    EXPECT_EQ(GsTexCalcSize(64, 32), 1088u);
+    const u8 codes[6] = {0, 1, 2, 4, 3, 5};
+    for (u32 f = 0; f < 6; ++f)
+        EXPECT_EQ(gs_filter_code(f), codes[f]) << f;
+
+    texture_object obj = no_texture();
+    GsTexObjInit(&obj, plain_image(TEX_FORMAT_C4, 32, 32, 9), 32, 32, TEX_FORMAT_C4, GX_CLAMP,
+                 GX_REPEAT, 1);
+    EXPECT_EQ(entry(obj)->clamp_s, 1);
+    EXPECT_EQ(entry(obj)->clamp_t, 0);
+    EXPECT_EQ(entry(obj)->min_filter, GS_FILTER_LINEAR_MIP_LINEAR);
+    GsTexSetWrapMode(&obj, GX_MIRROR, GX_REPEAT); // mirror is drawn as repeat
+    EXPECT_EQ(entry(obj)->clamp_s, 0);
+    EXPECT_EQ(entry(obj)->clamp_t, 0);
+    GsTexSetFilter(&obj, GX_LIN_MIP_NEAR, GX_NEAR);
+    EXPECT_EQ(entry(obj)->min_filter, GS_FILTER_LINEAR_MIP_NEAREST);
+    EXPECT_EQ(entry(obj)->mag_filter, GS_FILTER_NEAREST);
+    EXPECT_EQ(GsTexGetMipmap(&obj), 0);
+
+    texture_object none{TEX_CACHE_NONE, 30, 0, 0, {}};
+    GsTexBind(&none); // binds nothing
+    GsTexFree(&none);
+    EXPECT_EXIT(GsTexObjInitVram(&obj, nullptr, 256, 256, TEX_FORMAT_C8, 0, 0, 0),
+                testing::ExitedWithCode(1), "GsTexObjInitVram: format 31");
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// The video set-up as the boot leaves it (heaps, GX state, frame and depth
+// buffers in VRAM, an open packet), and palette-first images made in console
+// memory, for the texture tests.
+#pragma once
+#include "platform/gs/gs.h"
+#include "render/gs_draw.h"
+#include "render/gs_packet.h"
+#include "render/gs_tex_cache.h"
+#include "render/gs_texture.h"
+#include "render/gx_state.h"
+#include "support/video_heaps.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+class TexTest : public testing::Test {
+  protected:
+    static constexpr u32 FIFO_SIZE = 0x40000;
+
+    void SetUp() override {
+        gs_reset();
+        gx_state_block = gx_state{};
+        gx_cull_factor = 1.0f;
+        gx_setter_caches_power_on();
+        GXInitEmuState();
+        gx->fb_width = 640;
+        gx->fb_height = 448;
+        gx->fb_format = 0;
+        gx->depth_format = 0x31;
+        GXSetScissor(0, 0, 640, 448);
+        heap = test_support::video_heaps_init();
+        fifo = static_cast<u8*>(OSAllocFromHeap(heap, FIFO_SIZE));
+        ASSERT_NE(fifo, nullptr);
+        buf = GsVideoInit(fifo, FIFO_SIZE, 0);
+        gx->drawn_base = gx->fb_base[0];
+        gx->displayed_base = gx->fb_base[1];
+        GsPacketBegin(buf);
+        cache = gs_tex_cache_ptr;
+    }
+    void TearDown() override {
+        gs_packet_current = nullptr;
+        test_support::video_heaps_release();
+    }
+
+    // A palette-first image in console memory: 16 colours (format 30) or 256
+    // (format 31), pixels from fill(x, y), then the key word.
+    template <class F> u8* make_image(u32 format, u32 w, u32 h, u32 key, F fill) {
+        u32 colours = format == TEX_FORMAT_C4 ? 16 : 256;
+        u32 bits = format == TEX_FORMAT_C4 ? 4 : 8;
+        u32 pixel_bytes = (w * h * bits / 8 + 15) & ~15u;
+        u32 size = colours * 4 + pixel_bytes + 16;
+        auto* p = static_cast<u8*>(OSAllocFromHeap(heap, size));
+        std::memset(p, 0, size);
+        for (u32 i = 0; i < colours; ++i) {
+            u32 c = 0x80000000u | i * 0x010203u;
+            std::memcpy(p + i * 4, &c, 4);
+        }
+        u8* px = p + colours * 4;
+        for (u32 y = 0; y < h; ++y) {
+            for (u32 x = 0; x < w; ++x) {
+                u32 i = y * w + x, v = fill(x, y) & (colours - 1);
+                if (bits == 8) {
+                    px[i] = u8(v);
+                } else {
+                    px[i / 2] |= u8(v << (i % 2 * 4));
+                }
+            }
+        }
+        std::memcpy(px + pixel_bytes, &key, 4);
+        return p;
+    }
+    u8* plain_image(u32 format, u32 w, u32 h, u32 key, u32 seed = 0) {
+        return make_image(format, w, h, key, [seed](u32 x, u32 y) { return x + y + seed; });
+    }
+
+    static texture_object no_texture() { return {TEX_CACHE_NONE, 0, 0, 0, {}}; }
+    tex_cache_entry* entry(const texture_object& obj) const {
+        return GsTexCacheEntry(cache, obj.cache_id);
+    }
+
+    s32 heap = -1;
+    u8* fifo = nullptr;
+    gs_packet_buf* buf = nullptr;
+    gs_tex_cache* cache = nullptr;
+};
