@@ -1,0 +1,75 @@
+// The GMA writer: the model table with names and empty slots, the model
+// header with its descriptors and matrices, and meshes with their lists.
+#include "gma/gma_writer.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+u32 get32(const std::vector<u8>& f, size_t at) {
+    u32 v;
+    std::memcpy(&v, f.data() + at, 4);
+    return v;
+}
+u16 get16(const std::vector<u8>& f, size_t at) {
+    u16 v;
+    std::memcpy(&v, f.data() + at, 2);
+    return v;
+}
+
+TEST(GmaWriter, LaysOutTheTableModelsAndMeshes) {
+    gma_model a{.name = "alpha", .flags = 0x04};
+    a.textures = {gma_texture{.flags = 0x800, .tpl_index = 3, .lod_bias = -5, .texture_number = 7}};
+    a.matrices = {std::array<f32, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    a.matrix_ids = {0, 255, 255, 255, 255, 255, 255, 255};
+    a.layer1 = {gma_mesh{.list0 = std::vector<u8>(32, 0xaa)}};
+    a.layer2 = {gma_mesh{.alpha = 100, .layer_count = 0, .list1 = std::vector<u8>(16, 0xbb)}};
+    std::vector<u8> f = gma_build({a, gma_model{.name = "gone", .empty = true}});
+
+    ASSERT_EQ(get32(f, 0), 2u);
+    size_t base = get32(f, 4);
+    EXPECT_EQ(base % 32, 0u);
+    size_t names = 8 + 8 * 2;
+    EXPECT_STREQ(reinterpret_cast<const char*>(&f[names + get32(f, 12)]), "alpha");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&f[names + get32(f, 20)]), "gone");
+    EXPECT_EQ(get32(f, 16), 0xffffffffu);
+
+    size_t m = base + get32(f, 8);
+    EXPECT_EQ(m % 32, 0u);
+    EXPECT_EQ(get32(f, m), 0x47434d46u);
+    EXPECT_EQ(get32(f, m + 4), 0x04u);
+    EXPECT_EQ(get16(f, m + 24), 1);
+    EXPECT_EQ(get16(f, m + 26), 1);
+    EXPECT_EQ(get16(f, m + 28), 1);
+    EXPECT_EQ(f[m + 30], 1);
+    EXPECT_EQ(f[m + 40], 0);
+    EXPECT_EQ(get32(f, m + 96), 0x800u);
+    EXPECT_EQ(get16(f, m + 100), 3);
+    EXPECT_EQ(s8(f[m + 102]), -5);
+    EXPECT_EQ(f[m + 109], 7);
+    f32 one;
+    std::memcpy(&one, &f[m + 128 + 20], 4); // matrix row 1, column 1
+    EXPECT_EQ(one, 1.0f);
+
+    size_t mesh = m + get32(f, m + 32);
+    EXPECT_EQ(mesh % 32, 0u);
+    EXPECT_EQ(f[mesh + 19], 1); // list 0 only
+    EXPECT_EQ(get32(f, mesh + 40), 32u);
+    EXPECT_EQ(f[mesh + 96], 0xaa);
+    size_t second = mesh + 96 + 32;
+    EXPECT_EQ(f[second + 17], 100);
+    EXPECT_EQ(f[second + 18], 0);
+    EXPECT_EQ(f[second + 19], 2); // list 1 only
+    EXPECT_EQ(get32(f, second + 44), 16u);
+    EXPECT_EQ(f[second + 96], 0xbb);
+}
+
+TEST(GmaWriter, RefusesListsThatAreNotWholeQuadwords) {
+    gma_model m{.name = "odd"};
+    m.layer1 = {gma_mesh{.list0 = std::vector<u8>(20)}};
+    EXPECT_THROW(gma_build({m}), std::invalid_argument);
+}
+
+} // namespace
