@@ -1,0 +1,316 @@
+// GMA model sets: their checks, relocation and texture binding.
+#include "core/os.h"
+#include "core/reloc.h"
+#include "core/util_report.h"
+#include "render/gs_tex_cache.h"
+#include "render/gs_texture.h"
+#include "render/qeload.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Display lists are DMA packets: they start and end on quadwords.
+constexpr u32 LIST_ALIGN = 16;
+constexpr u8 NO_MATRIX = 255;
+constexpr u32 EXT_HEADER = 32;
+
+char invalid_model_name[] = "Invalid Model";
+
+u32 ext_word(const gcmf_mesh* mesh, u32 at) {
+    u32 v;
+    std::memcpy(&v, reinterpret_cast<const u8*>(mesh) + sizeof(gcmf_mesh) + at, 4);
+    return v;
+}
+
+u32 list_bytes(const gcmf_mesh* mesh, u32 list) {
+    return mesh->list_mask & (1u << list) ? mesh->list_size[list] : 0;
+}
+
+// The header and the display lists; then the extension block, if any.
+u64 lists_end(const gcmf_mesh* mesh) {
+    return sizeof(gcmf_mesh) + u64(list_bytes(mesh, 0)) + list_bytes(mesh, 1);
+}
+
+u64 mesh_bytes(const gcmf_mesh* mesh) {
+    u64 size = lists_end(mesh);
+    if (mesh->list_mask & GCMF_LIST_EXT) {
+        u32 ext = u32(size) - sizeof(gcmf_mesh);
+        size += EXT_HEADER + u64(ext_word(mesh, ext + 8)) + ext_word(mesh, ext + 12);
+    }
+    return size;
+}
+
+void check_matrix_ids(const reloc_image* img, const u8* ids, u32 matrices, const char* what) {
+    for (u32 slot = 0; slot < 8; ++slot) {
+        if (ids[slot] != NO_MATRIX && ids[slot] >= matrices) {
+            reloc_fail(img, "%s: slot %u names matrix %u of %u", what, slot + 1, ids[slot],
+                       matrices);
+        }
+    }
+}
+
+void check_mesh_fields(reloc_image* img, const gcmf_model* m, const gcmf_mesh* mesh) {
+    if (mesh->layer_count && mesh->texture_index >= m->texture_count) {
+        reloc_fail(img, "uses texture descriptor %u of %u", mesh->texture_index,
+                   m->texture_count);
+    }
+    if (m->flags & GCMF_MULTI_MATRIX) {
+        check_matrix_ids(img, mesh->matrix_ids, m->matrix_count, "matrix ids");
+    }
+}
+
+// Strips of one list: {count, count vertex-record offsets} filling the
+// list's words exactly, each offset naming a record of the vertex buffer.
+void check_strips(const reloc_image* img, const u32* words, u32 count, u32 vertices) {
+    for (u32 at = 0; at < count;) {
+        u32 n = words[at++];
+        if (n > count - at) reloc_fail(img, "a strip of %u vertices runs past its list", n);
+        for (u32 i = 0; i < n; ++i, ++at) {
+            u32 off = words[at];
+            if (off % 16 != 0 || u64(off) + GCMF_VERTEX_SIZE > u64(vertices) * GCMF_VERTEX_SIZE) {
+                reloc_fail(img, "a strip names a vertex at byte %u of a buffer of %u vertices", off,
+                           vertices);
+            }
+        }
+    }
+}
+
+void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
+    auto* head = reinterpret_cast<gcmf_effective_header*>(
+        reloc_span(img, at, sizeof(gcmf_effective_header), LIST_ALIGN, "effective header"));
+    u32 meshes = u32(m->layer1_count) + m->layer2_count;
+    auto* mesh = reinterpret_cast<gcmf_mesh*>(reloc_span(
+        img, at + sizeof(gcmf_effective_header), u64(meshes) * sizeof(gcmf_mesh), 16, "meshes"));
+    u32 n = head->vertex_count;
+    const u8* buffer =
+        reloc_span(img, at + head->vertex_buffer_offset, 2 * u64(n) * GCMF_VERTEX_SIZE, 16,
+                   "vertex buffers");
+    u64 strip_words = 0;
+    for (u32 i = 0; i < meshes; ++i)
+        strip_words += u64(list_bytes(&mesh[i], 0)) + list_bytes(&mesh[i], 1);
+    const u32* words = reinterpret_cast<const u32*>(
+        reloc_span(img, at + head->strip_offset, strip_words * 4, 4, "strip lists"));
+    for (u32 i = 0; i < meshes; ++i) {
+        reloc_context(img, "model \"%s\", mesh %u", name, i);
+        check_mesh_fields(img, m, &mesh[i]);
+        for (u32 list = 0; list < 2; ++list) {
+            u32 count = list_bytes(&mesh[i], list);
+            check_strips(img, words, count, n);
+            words += count;
+        }
+    }
+    reloc_context(img, "model \"%s\"", name);
+    if (m->flags & GCMF_SKINNED) {
+        u64 influences = 0;
+        for (u32 v = 0; v < n; ++v) {
+            auto count = s8(buffer[v * GCMF_VERTEX_SIZE + GCMF_VERTEX_INFLUENCES]);
+            if (count < 0) reloc_fail(img, "vertex %u has %d skinning influences", v, count);
+            influences += u32(count);
+        }
+        reloc_span(img, at + head->skin_source_offset, influences * GCMF_INFLUENCE_SIZE, 4,
+                   "skinning source");
+        reloc_span(img, at + head->skin_data_offset, 0, 4, "skinning data");
+    }
+}
+
+void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
+    u32 meshes = u32(m->layer1_count) + m->layer2_count;
+    for (u32 i = 0; i < meshes; ++i) {
+        reloc_context(img, "model \"%s\", mesh %u", name, i);
+        auto* mesh =
+            reinterpret_cast<gcmf_mesh*>(reloc_span(img, at, sizeof(gcmf_mesh), 16, "header"));
+        check_mesh_fields(img, m, mesh);
+        for (u32 list = 0; list < 2; ++list) {
+            if (list_bytes(mesh, list) % LIST_ALIGN != 0) {
+                reloc_fail(img, "display list %u has %u bytes, not whole quadwords", list,
+                           list_bytes(mesh, list));
+            }
+        }
+        if (mesh->list_mask & GCMF_LIST_EXT) {
+            reloc_span(img, at + lists_end(mesh), EXT_HEADER, 4, "extension block");
+        }
+        u64 size = mesh_bytes(mesh);
+        reloc_span(img, at, size, 16, "mesh with its display lists");
+        at += size;
+    }
+}
+
+} // namespace
+
+u32 gcmf_mesh_size(const gcmf_mesh* mesh) {
+    return u32(mesh_bytes(mesh));
+}
+
+void gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
+    reloc_context(img, "model \"%s\"", name);
+    auto* m =
+        reinterpret_cast<gcmf_model*>(reloc_span(img, offset, sizeof(gcmf_model), 16, "header"));
+    if (m->magic != GCMF_MAGIC) reloc_fail(img, "no GCMF mark (0x%08x)", m->magic);
+    reloc_claim(img, offset, "model");
+    u64 at = offset + sizeof(gcmf_model);
+    reloc_span(img, at, u64(m->texture_count) * sizeof(gcmf_texture), 4, "texture descriptors");
+    at += u64(m->texture_count) * sizeof(gcmf_texture);
+    reloc_span(img, at, u64(m->matrix_count) * 64, 4, "default matrices");
+    if (m->flags & GCMF_MULTI_MATRIX) {
+        check_matrix_ids(img, m->matrix_ids, m->matrix_count, "default matrix ids");
+    }
+    if (gcmf_is_effective(m->flags)) {
+        check_effective(img, name, m, offset + m->mesh_offset);
+    } else {
+        check_plain(img, name, m, offset + m->mesh_offset);
+    }
+}
+
+void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set* tpl,
+                           const char* name) {
+    reloc_image img;
+    reloc_begin(&img, name, file, length);
+    reloc_context(&img, "model table");
+    const u32* words = reloc_array<u32>(&img, 0, 2, "header");
+    u32 count = words[0];
+    u64 base = words[1];
+    gma_entry* entries = reloc_array<gma_entry>(&img, 8, count, "model table");
+    u64 names = 8 + 8 * u64(count);
+    reloc_span(&img, base, 0, 1, "model base");
+    header->count = count;
+    header->model_base = file + base;
+    header->entries = entries;
+    header->names = reinterpret_cast<char*>(file + names);
+    header->last = 0;
+    for (u32 i = 0; i < count; ++i) {
+        gma_entry& e = entries[i];
+        if (e.model.addr == GMA_EMPTY_SLOT) {
+            e.model = nullptr;
+            e.name = invalid_model_name;
+            continue;
+        }
+        reloc_context(&img, "model %u", i);
+        reloc_string(&img, names + e.name.addr, "name");
+        char* model_name = reloc_pointer(&img, &e.name, names, 1, "name");
+        gcmf_check_model(&img, base + e.model.addr, model_name);
+        reloc_pointer(&img, &e.model, base, sizeof(gcmf_model), "model");
+        qedisp_init_model_textures(e.model, tpl, nullptr, model_name);
+    }
+}
+
+u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, const char* name) {
+    if (!tpl) model->texture_count = 0;
+    u32 count = model->texture_count;
+    u8* end = buffer;
+    texture_object* objs = nullptr;
+    if (count) {
+        u32 bytes = count * sizeof(texture_object);
+        if (buffer) {
+            objs = reinterpret_cast<texture_object*>(buffer);
+            end = buffer + bytes;
+        } else {
+            objs = static_cast<texture_object*>(qeCallAlloc(bytes));
+        }
+        if (!objs) {
+            OSReport("Error <%s>\n", name);
+            OSPanic("qedisp", __LINE__, "not enough texobj memory.");
+        }
+        // Objects a descriptor leaves without an image are freed with the
+        // others: they must bind nothing.
+        for (u32 i = 0; i < count; ++i)
+            objs[i] = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}};
+    }
+    model->texobjs = objs;
+    gcmf_texture* desc = model->textures();
+    for (u32 i = 0; i < count; ++i) {
+        gcmf_texture& d = desc[i];
+        d.texobj = &objs[i];
+        const tpl_entry* entry = nullptr;
+        if (d.tpl_index < tpl->count) {
+            entry = &tpl->entries[d.tpl_index];
+        } else if (!(d.flags & GCMF_TEX_NONE)) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "model <%s> uses texture %u of a TPL that has %u; it is drawn "
+                          "without it",
+                          name, d.tpl_index, tpl->count);
+            UtilWarning("qeload_model.cpp", __LINE__, text);
+        }
+        qeInitTextureIfNeeded(&d, entry, tpl);
+        if (!(d.flags & GCMF_TEX_NONE) && !d.texobj) {
+            OSReport("Warning: texture init : model <%s> use texno <%d> in tpl invalid.\n", name,
+                     d.tpl_index);
+        }
+    }
+
+    u8* at = reinterpret_cast<u8*>(model) + model->mesh_offset;
+    bool effective = gcmf_is_effective(model->flags);
+    if (effective) {
+        reinterpret_cast<gcmf_effective_header*>(at)->model_flags = model->flags;
+        at += sizeof(gcmf_effective_header);
+    }
+    for (u32 i = 0; i < u32(model->layer1_count) + model->layer2_count; ++i) {
+        auto* mesh = reinterpret_cast<gcmf_mesh*>(at);
+        if (!tpl) mesh->layer_count = 0;
+        if (mesh->attr_mask & GX_VA_CLR0_BIT) mesh->flags |= GCMF_MESH_VERTEX_COLOURS;
+        if (mesh->layer_count == 0) mesh->flags |= GCMF_MESH_UNTEXTURED;
+        at += effective ? sizeof(gcmf_mesh) : gcmf_mesh_size(mesh);
+    }
+    return end;
+}
+
+void qeInitTextureIfNeeded(gcmf_texture* desc, const tpl_entry* entry, tpl_set* tpl) {
+    if ((desc->flags & GCMF_TEX_NONE) || !entry) {
+        desc->texobj = nullptr;
+        return;
+    }
+    qeInitTexture(desc, entry, tpl);
+}
+
+void qeInitTexture(gcmf_texture* desc, const tpl_entry* entry, tpl_set* tpl) {
+    u8* image = tpl->file + entry->offset;
+    if ((entry->format & TPL_FORMAT_EMPTY) || entry->width == 0 || entry->height == 0) {
+        OSReport("invalid texture!\n");
+        desc->texobj = nullptr;
+        return;
+    }
+    u32 flags = desc->flags;
+    auto wrap_of = [](u32 field) { return (field & 3) == 2 ? GX_MIRROR : GX_REPEAT; };
+    u32 wrap_s = wrap_of(flags >> GCMF_TEX_WRAP_S_SHIFT);
+    u32 wrap_t = wrap_of(flags >> GCMF_TEX_WRAP_T_SHIFT);
+    u32 levels = qeCalcMipLevels(entry->width, entry->height);
+    u32 max_level = (flags >> GCMF_TEX_MAX_LEVEL_SHIFT) & 15;
+    if (levels == 255) {
+        OSReport("Warning: texture init : %dx%d texture not support repeat or mirror.\n",
+                 entry->width, entry->height);
+        wrap_s = wrap_t = GX_CLAMP;
+        max_level = 0;
+    } else if (max_level == 15 || max_level > levels) {
+        max_level = levels;
+    }
+    // Never more levels than the file holds.
+    u32 held = entry->levels > 1 ? entry->levels - 1u : 0u;
+    if (max_level > held) max_level = held;
+    bool mipmapped = max_level > 0;
+    GsTexObjInit(desc->texobj, image, entry->width, entry->height,
+                 entry->format & TPL_FORMAT_MASK, wrap_s, wrap_t, mipmapped, entry);
+    desc->image = image;
+    u32 min_filter, mag_filter;
+    if (flags & GCMF_TEX_NEAREST) {
+        min_filter = mipmapped ? GX_NEAR_MIP_LIN : GX_NEAR_MIP_NEAR;
+        mag_filter = GX_NEAR;
+    } else {
+        min_filter = mipmapped ? GX_LIN_MIP_LIN : GX_LIN_MIP_NEAR;
+        mag_filter = GX_LINEAR;
+    }
+    GsTexSetFilter(desc->texobj, min_filter, mag_filter, 0.0f, f32(max_level),
+                   f32(desc->lod_bias) / 10.0f, (flags & GCMF_TEX_BIAS_CLAMP) != 0, 0,
+                   desc->max_aniso);
+}
+
+u32 qeCalcMipLevels(u32 w, u32 h) {
+    auto single_bit = [](u32 v) { return __builtin_popcount(v & 0x3ff) <= 1; };
+    if (!single_bit(w) || !single_bit(h)) return 255;
+    u32 side = w < h ? w : h;
+    u32 levels = 0;
+    for (; side > 4; side >>= 1)
+        ++levels;
+    return levels;
+}

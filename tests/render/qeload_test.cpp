@@ -1,0 +1,345 @@
+// The model loader over files made by the TPL and GMA writers: what a load
+// leaves in memory, the texture set-up of the descriptors, frees, and the
+// damaged files that must stop it with a message naming them.
+#include "core/os.h"
+#include "gma/gma_writer.h"
+#include "render/gs_tex_cache.h"
+#include "render/gs_texture.h"
+#include "render/qeload.h"
+#include "render/tex_fixture.h"
+#include "tpl/tpl_writer.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace {
+
+// Files served to the loader from memory.
+std::map<std::string, std::vector<u8>> files;
+const std::vector<u8>* open_file;
+
+void* mem_record(const char* name) {
+    auto it = files.find(name);
+    return it == files.end() ? nullptr : &it->second;
+}
+s32 mem_open(const char*, void* record) {
+    open_file = static_cast<const std::vector<u8>*>(record);
+    return record != nullptr;
+}
+s32 mem_length(void* record) {
+    return s32(static_cast<std::vector<u8>*>(record)->size());
+}
+s32 mem_read(void* record, void* buffer, s32 length, s32 offset) {
+    const auto* f = static_cast<std::vector<u8>*>(record);
+    std::memcpy(buffer, f->data() + offset, size_t(length));
+    return length;
+}
+s32 mem_close(void*) {
+    open_file = nullptr;
+    return 1;
+}
+void mem_after_close(void*) {}
+
+const qe_file_hooks memory_hooks = {mem_record, mem_open,  mem_length,
+                                    mem_read,   mem_close, mem_after_close};
+
+class QeLoadTest : public TexTest {
+  protected:
+    void SetUp() override {
+        TexTest::SetUp();
+        files.clear();
+        qeSetFileHooks(&memory_hooks);
+        qeSetDefaultMemHooks();
+        files["common.tpl"] = tpl_make_demo_common();
+        files["common.gma"] = gma_make_demo_common();
+    }
+    void TearDown() override {
+        qeSetDefaultFileHooks();
+        TexTest::TearDown();
+    }
+
+    static bool inside(const void* p, const void* block, size_t size) {
+        auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(block);
+        return a >= b && a < b + size;
+    }
+};
+
+TEST_F(QeLoadTest, TplSetPointsIntoItsOwnCopy) {
+    tpl_set* set = qeLoadTexture("common.tpl");
+    ASSERT_NE(set, nullptr);
+    const size_t block = files["common.tpl"].size() + 64;
+    EXPECT_EQ(set->count, 4u);
+    EXPECT_EQ(set->file.get(), reinterpret_cast<u8*>(set) + 64);
+    EXPECT_EQ(reinterpret_cast<u8*>(set->entries.get()), set->file + 4);
+    EXPECT_EQ(set->last, 0u);
+    for (u32 i = 0; i < set->count; ++i) {
+        if (set->entries[i].format & TPL_FORMAT_EMPTY) continue;
+        u8* image = qeGetTextureImage(set->file, i);
+        EXPECT_EQ(image, set->file + set->entries[i].offset);
+        EXPECT_TRUE(inside(image, set, block)) << i;
+    }
+    EXPECT_EQ(qeGetTextureImage(set->file, 4), nullptr);
+    EXPECT_EQ(qeLoadTexture("missing.tpl"), nullptr);
+    qeFreeTexture(set);
+}
+
+TEST_F(QeLoadTest, GmaSetRelocatesModelsNamesAndTextures) {
+    tpl_set* tpl = qeLoadTexture("common.tpl");
+    gma_model_set* set = qeLoadModel("common.gma", tpl);
+    ASSERT_NE(set, nullptr);
+    const size_t block = files["common.gma"].size() + 64;
+    u8* file = reinterpret_cast<u8*>(set) + 64;
+    EXPECT_EQ(set->count, 3u);
+    EXPECT_EQ(reinterpret_cast<u8*>(set->entries.get()), file + 8);
+    EXPECT_EQ(set->names.get(), reinterpret_cast<char*>(file + 8 + 8 * 3));
+    EXPECT_STREQ(set->entries[0].name, "demo_plate");
+    EXPECT_STREQ(set->entries[1].name, "Invalid Model");
+    EXPECT_EQ(set->entries[1].model.get(), nullptr);
+    EXPECT_STREQ(set->entries[2].name, "demo_marker");
+    for (u32 i : {0u, 2u}) {
+        EXPECT_TRUE(inside(set->entries[i].model, set, block)) << i;
+        EXPECT_TRUE(inside(set->entries[i].name, set, block)) << i;
+        EXPECT_EQ(set->entries[i].model->magic, GCMF_MAGIC);
+    }
+
+    gcmf_model* plate = set->entries[0].model;
+    ASSERT_EQ(plate->texture_count, 2);
+    gcmf_texture* desc = plate->textures();
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(desc[i].texobj.get(), &plate->texobjs[i]);
+        EXPECT_EQ(desc[i].image.get(), qeGetTextureImage(tpl->file, desc[i].tpl_index));
+    }
+    // The checkerboard has two mipmap levels and asks for all of them; the
+    // gradient has none and asks for nearest texels.
+    EXPECT_EQ(GsTexGetWidth(desc[0].texobj), 32u);
+    EXPECT_EQ(entry(*desc[0].texobj)->min_filter, GS_FILTER_LINEAR_MIP_LINEAR);
+    EXPECT_EQ(entry(*desc[0].texobj)->image.level_count, 2);
+    EXPECT_EQ(entry(*desc[1].texobj)->min_filter, GS_FILTER_NEAREST_MIP_NEAREST);
+    EXPECT_EQ(entry(*desc[1].texobj)->mag_filter, GS_FILTER_NEAREST);
+
+    auto* mesh = reinterpret_cast<gcmf_mesh*>(reinterpret_cast<u8*>(plate) + plate->mesh_offset);
+    EXPECT_EQ(mesh->flags & GCMF_MESH_UNTEXTURED, 0u);
+    gcmf_model* marker = set->entries[2].model;
+    mesh = reinterpret_cast<gcmf_mesh*>(reinterpret_cast<u8*>(marker) + marker->mesh_offset);
+    EXPECT_EQ(mesh->flags & (GCMF_MESH_UNTEXTURED | GCMF_MESH_VERTEX_COLOURS),
+              GCMF_MESH_UNTEXTURED | GCMF_MESH_VERTEX_COLOURS);
+    qeFreeModel(set);
+    qeFreeTexture(tpl);
+}
+
+TEST_F(QeLoadTest, WithoutATplEveryMeshIsUntextured) {
+    gma_model_set* set = qeLoadModel("common.gma", nullptr);
+    gcmf_model* plate = set->entries[0].model;
+    EXPECT_EQ(plate->texture_count, 0);
+    EXPECT_EQ(plate->texobjs.get(), nullptr);
+    auto* mesh = reinterpret_cast<gcmf_mesh*>(reinterpret_cast<u8*>(plate) + plate->mesh_offset);
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(mesh->layer_count, 0);
+        EXPECT_NE(mesh->flags & GCMF_MESH_UNTEXTURED, 0u);
+        mesh = reinterpret_cast<gcmf_mesh*>(reinterpret_cast<u8*>(mesh) + gcmf_mesh_size(mesh));
+    }
+    qeFreeModel(set);
+}
+
+TEST_F(QeLoadTest, TwoSetsShareTexturesAndFreeingGivesEverythingBack) {
+    const s32 free_before = OSCheckHeap(heap);
+    const s32 entries_before = cache->entries.count;
+    tpl_set* tpl_a = qeLoadTexture("common.tpl");
+    tpl_set* tpl_b = qeLoadTexture("common.tpl");
+    gma_model_set* a = qeLoadModel("common.gma", tpl_a);
+    gma_model_set* b = qeLoadModel("common.gma", tpl_b);
+    texture_object* ta = a->entries[0].model->texobjs;
+    texture_object* tb = b->entries[0].model->texobjs;
+    EXPECT_EQ(ta[0].cache_id, tb[0].cache_id);
+    EXPECT_EQ(cache->entries.count, entries_before + 2);
+
+    // The first set goes, with its copy of the images: the second's
+    // textures still bind, from its own copy.
+    qeFreeModel(a);
+    qeFreeTexture(tpl_a);
+    ASSERT_TRUE(GsTexCacheIsValid(&cache->entries, tb[0].cache_id));
+    EXPECT_EQ(GsTexGetData(&tb[0]), qeGetTextureImage(tpl_b->file, 0));
+    GsTexBind(&tb[0]);
+    EXPECT_TRUE(entry(tb[0])->resident);
+
+    qeFreeModel(b);
+    qeFreeTexture(tpl_b);
+    EXPECT_EQ(cache->entries.count, entries_before);
+    EXPECT_EQ(OSCheckHeap(heap), free_before);
+}
+
+TEST_F(QeLoadTest, MipLevelsOfASize) {
+    const u32 cases[][3] = {{4, 4, 0},    {8, 8, 1},    {16, 16, 2},   {256, 256, 6},
+                            {128, 32, 3}, {32, 128, 3}, {96, 64, 255}, {64, 96, 255},
+                            {1, 1, 0},    {512, 8, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qeCalcMipLevels(c[0], c[1]), c[2]) << c[0] << " x " << c[1];
+}
+
+// One descriptor against one TPL entry of its own.
+struct descriptor_case {
+    const char* name;
+    u32 flags;
+    u16 w, h, levels;
+    u8 clamp_s, clamp_t;
+    u8 min, mag;
+};
+
+const descriptor_case descriptor_cases[] = {
+    {"WrapZeroAndThreeRepeat", 0 << 2 | 3 << 4, 32, 32, 1, 0, 0, GS_FILTER_LINEAR_MIP_NEAREST,
+     GS_FILTER_LINEAR},
+    {"MirrorIsDrawnAsRepeat", 2 << 2 | 2 << 4, 32, 32, 1, 0, 0, GS_FILTER_LINEAR_MIP_NEAREST,
+     GS_FILTER_LINEAR},
+    {"NotAPowerOfTwoClamps", 15 << 7, 96, 64, 1, 1, 1, GS_FILTER_LINEAR_MIP_NEAREST,
+     GS_FILTER_LINEAR},
+    {"AllLevelsTrilinear", 15 << 7, 64, 64, 4, 0, 0, GS_FILTER_LINEAR_MIP_LINEAR,
+     GS_FILTER_LINEAR},
+    {"LevelsTheFileLacksAreNotUsed", 15 << 7, 64, 64, 1, 0, 0, GS_FILTER_LINEAR_MIP_NEAREST,
+     GS_FILTER_LINEAR},
+    {"NearestWithLevels", 0x800 | 2 << 7, 64, 64, 3, 0, 0, GS_FILTER_NEAREST_MIP_LINEAR,
+     GS_FILTER_NEAREST},
+    {"NearestWithout", 0x800, 64, 64, 3, 0, 0, GS_FILTER_NEAREST_MIP_NEAREST, GS_FILTER_NEAREST},
+};
+
+class Descriptor : public QeLoadTest, public testing::WithParamInterface<descriptor_case> {};
+
+TEST_P(Descriptor, SetsWrapAndFilters) {
+    const descriptor_case& c = GetParam();
+    tpl_image img{.format = 30, .width = c.w, .height = c.h};
+    for (u32 l = 0; l < c.levels; ++l)
+        img.levels.emplace_back(size_t(c.w >> l) * (c.h >> l), 1);
+    files["one.tpl"] = tpl_build({img});
+    gma_model m{.name = "one"};
+    m.textures = {gma_texture{.flags = c.flags}};
+    m.layer1 = {gma_mesh{}};
+    files["one.gma"] = gma_build({m});
+
+    tpl_set* tpl = qeLoadTexture("one.tpl");
+    gma_model_set* set = qeLoadModel("one.gma", tpl);
+    const tex_cache_entry* e = entry(set->entries[0].model->texobjs[0]);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->clamp_s, c.clamp_s);
+    EXPECT_EQ(e->clamp_t, c.clamp_t);
+    EXPECT_EQ(e->min_filter, c.min);
+    EXPECT_EQ(e->mag_filter, c.mag);
+    qeFreeModel(set);
+    qeFreeTexture(tpl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, Descriptor, testing::ValuesIn(descriptor_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(QeLoadTest, AnIndexPastTheTplDrawsUntexturedWithAWarning) {
+    gma_model m{.name = "stray"};
+    m.textures = {gma_texture{.tpl_index = 9}};
+    m.layer1 = {gma_mesh{}};
+    files["stray.gma"] = gma_build({m});
+    tpl_set* tpl = qeLoadTexture("common.tpl");
+    testing::internal::CaptureStderr();
+    gma_model_set* set = qeLoadModel("stray.gma", tpl);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("model <stray> uses texture 9 of a TPL "
+                                                          "that has 4"),
+              std::string::npos);
+    EXPECT_EQ(set->entries[0].model->textures()[0].texobj.get(), nullptr);
+    qeFreeModel(set);
+    qeFreeTexture(tpl);
+}
+
+// --- Damaged files ---------------------------------------------------------------
+
+u32 get32(const std::vector<u8>& f, size_t at) {
+    u32 v;
+    std::memcpy(&v, f.data() + at, 4);
+    return v;
+}
+void set32(std::vector<u8>& f, size_t at, u32 v) {
+    std::memcpy(f.data() + at, &v, 4);
+}
+void set16(std::vector<u8>& f, size_t at, u16 v) {
+    std::memcpy(f.data() + at, &v, 2);
+}
+// Offsets in the demo GMA: the first model and its first mesh.
+size_t model0(const std::vector<u8>& f) {
+    return get32(f, 4) + get32(f, 8);
+}
+size_t mesh0(const std::vector<u8>& f) {
+    return model0(f) + get32(f, model0(f) + 32);
+}
+
+struct damage_case {
+    const char* name;
+    const char* file; // "common.tpl" or "common.gma"
+    std::function<void(std::vector<u8>&)> damage;
+    const char* message;
+};
+
+const damage_case damage_cases[] = {
+    {"TplCut", "common.tpl", [](auto& f) { f.resize(2); },
+     "common.tpl: entry table: entry count at offset 0 \\(4 bytes\\) runs past the end"},
+    {"TplCountTooLarge", "common.tpl", [](auto& f) { set32(f, 0, 1000); },
+     "common.tpl: entry table: entry table at offset 4 \\(20000 bytes\\) runs past"},
+    {"TplImagePastTheEnd", "common.tpl", [](auto& f) { set32(f, 8, u32(f.size()) - 32); },
+     "common.tpl: entry 0: .* runs past the end of the file"},
+    {"TplImageNotAligned", "common.tpl", [](auto& f) { set32(f, 8, get32(f, 8) + 4); },
+     "common.tpl: entry 0: image at offset [0-9]+ is not aligned to 16 bytes"},
+    {"TplUnknownFormat", "common.tpl", [](auto& f) { set32(f, 4, 5); },
+     "common.tpl: entry 0: texture format 5 is not one this program draws"},
+    {"TplTooWide", "common.tpl", [](auto& f) { set16(f, 12, 2048); },
+     "common.tpl: entry 0: a 2048 x 32 texture is larger than the GS draws"},
+    {"TplTooManyLevels", "common.tpl", [](auto& f) { set16(f, 16, 7); },
+     "common.tpl: entry 0: 7 mipmap levels are more than a 32 x 32 texture has"},
+    {"TplKeyPastTheEnd", "common.tpl", [](auto& f) { set16(f, 22, 0xffff); },
+     "common.tpl: entry 0: key at offset [0-9]+ \\(4 bytes\\) runs past"},
+    {"GmaCountTooLarge", "common.gma", [](auto& f) { set32(f, 0, 0x10000000); },
+     "common.gma: model table: model table at offset 8 .* runs past"},
+    {"GmaBasePastTheEnd", "common.gma", [](auto& f) { set32(f, 4, 0x7fffffff); },
+     "common.gma: model table: model base at offset 2147483647"},
+    {"GmaModelPastTheEnd", "common.gma", [](auto& f) { set32(f, 8, u32(f.size())); },
+     "common.gma: model \"demo_plate\": header at offset [0-9]+ \\(96 bytes\\) runs past"},
+    {"GmaNameWithoutEnd", "common.gma", [](auto& f) { set32(f, 12, 0x100000); },
+     "common.gma: model 0: name at offset [0-9]+ \\(0 bytes\\) runs past"},
+    {"GmaNotAModel", "common.gma", [](auto& f) { set32(f, model0(f), 0x12345678); },
+     "common.gma: model \"demo_plate\": no GCMF mark \\(0x12345678\\)"},
+    {"GmaModelTwice", "common.gma", [](auto& f) { set32(f, 24, get32(f, 8)); },
+     "common.gma: model \"demo_marker\": model at offset [0-9]+ is reached a second time"},
+    {"GmaTooManyTextures", "common.gma", [](auto& f) { set16(f, model0(f) + 24, 0xffff); },
+     "common.gma: model \"demo_plate\": texture descriptors at offset [0-9]+ .* runs past"},
+    {"GmaMeshesPastTheEnd", "common.gma", [](auto& f) { set32(f, model0(f) + 32, 0x100000); },
+     "common.gma: model \"demo_plate\", mesh 0: header at offset [0-9]+ .* runs past"},
+    {"GmaMeshTextureIndex", "common.gma", [](auto& f) { set16(f, mesh0(f) + 22, 5); },
+     "common.gma: model \"demo_plate\", mesh 0: uses texture descriptor 5 of 2"},
+    {"GmaListNotQuadwords", "common.gma",
+     [](auto& f) {
+         f[mesh0(f) + 19] = 1;
+         set32(f, mesh0(f) + 40, 8);
+     },
+     "common.gma: model \"demo_plate\", mesh 0: display list 0 has 8 bytes, not whole "
+     "quadwords"},
+    {"GmaListPastTheEnd", "common.gma",
+     [](auto& f) {
+         f[mesh0(f) + 19] = 2;
+         set32(f, mesh0(f) + 44, 0x10000);
+     },
+     "common.gma: model \"demo_plate\", mesh 0: mesh with its display lists at offset"},
+};
+
+class Damaged : public QeLoadTest, public testing::WithParamInterface<damage_case> {};
+
+TEST_P(Damaged, StopsTheLoadNamingTheFile) {
+    const damage_case& c = GetParam();
+    GetParam().damage(files[c.file]);
+    EXPECT_EXIT(
+        {
+            tpl_set* tpl = qeLoadTexture("common.tpl");
+            qeLoadModel("common.gma", tpl);
+        },
+        testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(damage_cases),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
