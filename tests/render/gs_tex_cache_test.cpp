@@ -179,6 +179,64 @@ TEST_F(FullVramTest, NothingToEvictDrawsUntexturedWithAWarning) {
     EXPECT_NE(later.values_of(GS_PRMODE).back() & GX_PRIM_TEXTURE, 0u);
 }
 
+TEST_F(TexCacheTest, ResidentSmallTexturesStayForGood) {
+    u8* image = plain_image(TEX_FORMAT_C4, 64, 64, 0x77);
+    s32 id = GsTexObjCreate(cache, 0x77, image + 64, 64, 64, GS_PSMT4HL, image, 16);
+    ASSERT_GE(id, 0);
+    tex_cache_entry* e = GsTexCacheEntry(cache, u32(id));
+    EXPECT_TRUE(e->resident && e->pinned);
+    EXPECT_EQ(e->psm, GS_PSMT4HL);
+    EXPECT_EQ(e->level_base[0], 2944); // the newest depth tile's top bits
+
+    // An object made later from the same image uses it and cannot free it.
+    texture_object obj = no_texture();
+    GsTexObjInit(&obj, image, 64, 64, TEX_FORMAT_C4);
+    EXPECT_EQ(obj.cache_id, u32(id));
+    for (int frame = 0; frame < 100; ++frame)
+        GsTexCacheAge();
+    GsTexFree(&obj);
+    EXPECT_EQ(obj.cache_id, u32(id));
+    EXPECT_TRUE(e->resident);
+}
+
+TEST_F(TexCacheTest, ReplacingTheImageOfAResidentTextureUploadsItAtOnce) {
+    u8* first = plain_image(TEX_FORMAT_C8, 16, 16, 3);
+    u8* second = plain_image(TEX_FORMAT_C8, 16, 16, 4, 9);
+    texture_object obj = no_texture();
+    GsTexObjInit(&obj, first, 16, 16, TEX_FORMAT_C8);
+    GsTexBind(&obj);
+    u16 base = entry(obj)->level_base[0];
+    entry(obj)->age = 5;
+
+    gif_capture cap;
+    GsTexObjReplaceImage(&obj, second);
+    GsPacketKick(buf);
+    EXPECT_EQ(cap.values_of(GS_BITBLTBUF).size(), 4u); // both uploads, then the new ones
+    EXPECT_EQ(entry(obj)->level_base[0], base);
+    EXPECT_EQ(entry(obj)->age, TEX_AGE_FRESH);
+    EXPECT_EQ(GsTexGetData(&obj), second);
+
+    // The entry no longer shows the image its key names: a new object made
+    // from that image gets an entry of its own.
+    texture_object again = no_texture();
+    GsTexObjInit(&again, first, 16, 16, TEX_FORMAT_C8);
+    EXPECT_NE(again.cache_id, obj.cache_id);
+}
+
+TEST_F(TexCacheTest, ImagesDrawnIntoArePageAlignedAndOwnTheirBuffer) {
+    const s32 free_before = OSCheckHeap(heap);
+    void* pixels = OSAllocFromHeap(heap, 64 * 64 * 4);
+    texture_object target = no_texture();
+    GsTexObjInitVram(&target, pixels, 64, 64, TEX_FORMAT_RGBA32, 0, 0, 0);
+    gs_tex_render_target = 1;
+    GsTexBind(&target);
+    gs_tex_render_target = 0;
+    EXPECT_EQ(entry(target)->level_base[0] % 32, 0);
+    EXPECT_EQ(entry(target)->key, TEX_KEY_RENDER);
+    GsTexFree(&target);
+    EXPECT_EQ(OSCheckHeap(heap), free_before);
+}
+
 TEST_F(TexCacheTest, ObjectCallsAndTables) {
     EXPECT_EQ(GsTexCalcSize(64, 32), 1088u);
     const u8 codes[6] = {0, 1, 2, 4, 3, 5};
