@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -74,6 +75,12 @@ int main(int argc, char** argv) {
     std::string why;
     if (!disc_mount(disc_path, &why)) ee_fatal("cannot use the disc: %s", why.c_str());
     ee_config_set_language(languages.at(language));
+
+    if (!shot_dir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(shot_dir, error);
+        if (error) ee_fatal("cannot make the folder %s: %s", shot_dir.c_str(), error.message().c_str());
+    }
 
     gs_present_config config;
     config.headless = headless;
