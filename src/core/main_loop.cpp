@@ -114,8 +114,12 @@ void mem_copy(void* dst, const void* src, u32 size) {
 }
 
 void sound_dvd_pump(s32 force) {
+    call_trace("mxeUpdate");
     mxeUpdate();
-    if (tick_countdown == 1 || (force & 0xff) == 1) DVDEmuServer();
+    if (tick_countdown == 1 || (force & 0xff) == 1) {
+        call_trace("DVDEmuServer");
+        DVDEmuServer();
+    }
 }
 
 void cut_fixed_work() {
@@ -169,6 +173,9 @@ void main_loop_teardown() {
     DVDEmuChangeDir("/");
     if (draw_work_area) qesystem_locked_cache_free(draw_work_area);
     draw_work_area = nullptr;
+    // The next run cuts the same arena again: its heaps must not keep
+    // descriptors over memory that is about to be reused.
+    heap_layout_free();
 }
 
 void wait_draw_done() {
