@@ -1,44 +1,14 @@
 // Immediate-mode primitives through the whole path: writers, batches in the
 // packet, the kick, VIF1, the vector-unit program and the GS.
-#include "core/math_mtx.h"
-#include "display_fixture.h"
 #include "render/prim.h"
-#include "support/gif_capture.h"
+#include "screen_fixture.h"
 
 #include <vector>
 
 namespace {
 
 using test_support::gif_capture;
-
-// Screen pixels: x right, y down over 640 x 448, z from 0 (near) to -1.
-class PrimTest : public DisplayTest {
-  protected:
-    void SetUp() override {
-        DisplayTest::SetUp();
-        GXSetCopyClear(0xff000000, 0xffffff);
-        GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
-        const f32 ortho[7] = {1, 2.0f / 640, -1, -2.0f / 448, -1, 1, 0};
-        GXProjectionFromParams(ortho);
-        mtx_a_identity();
-        mtx_load_current();
-        GXSetCurrentMtx(0);
-        GXSetCullMode(0);
-        GXSetBlendMode(0, 1, 0);
-        GXSetTevOrder(0, 0, 255);
-        gx->vtx_attr_mask = 0xa00; // position, colour 0
-    }
-    // Sends the frame's packet to the GS.
-    void kick() { GsPacketKick(gs_packet_current); }
-    std::vector<u64> xy_of(const gif_capture& cap) {
-        std::vector<u64> out;
-        for (u64 v : cap.values_of(GS_XYZF2, 1))
-            out.push_back(v & 0xffffffff);
-        return out;
-    }
-    static u64 screen_xy(u32 x, u32 y) { return gs_xyzf2((1728 + x) * 16, (1824 + y) * 16, 0, 0); }
-};
+using PrimTest = ScreenTest;
 
 void vertex(f32 x, f32 y, u32 rgba = 0xff0000ff) {
     prim_position3f(x, y, -0.5f);
@@ -70,12 +40,12 @@ TEST_F(PrimTest, LongStripContinuesInASecondBatchWithTwoRepeatedVertices) {
     gif_capture cap;
     kick();
     EXPECT_EQ(cap.values_of(GS_PRIM, 1), (std::vector<u64>{GS_PRIM_TRISTRIP, GS_PRIM_TRISTRIP}));
-    const std::vector<u64> xy = cap.values_of(GS_XYZF2, 1);
+    const std::vector<u64> xy = xy_of(cap);
     ASSERT_EQ(xy.size(), 36u + 6u);
     // The second batch opens with vertices 35 and 36 of the strip.
-    EXPECT_EQ(xy[36] & 0xffffffff, xy[34] & 0xffffffff);
-    EXPECT_EQ(xy[37] & 0xffffffff, xy[35] & 0xffffffff);
-    EXPECT_EQ(xy[38] & 0xffffffff, screen_xy(10 + 10 * 18, 100) & 0xffffffff);
+    EXPECT_EQ(xy[36], xy[34]);
+    EXPECT_EQ(xy[37], xy[35]);
+    EXPECT_EQ(xy[38], screen_xy(10 + 10 * 18, 100));
 }
 
 TEST_F(PrimTest, PrimitivesLandOnExactPixels) {
