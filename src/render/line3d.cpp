@@ -47,7 +47,7 @@ void vertex_rgba(const vec3* p, u32 rgba) {
 
 void store_state(u32* words) {
     const u32 w[6] = {line3d_state.blend_type, line3d_state.blend_src, line3d_state.blend_dst,
-                      line3d_state.extra[0],  line3d_state.extra[1],  line3d_state.extra[2]};
+                      line3d_state.extra[0],   line3d_state.extra[1],  line3d_state.extra[2]};
     std::memcpy(words, w, sizeof w);
 }
 

@@ -14,11 +14,11 @@ static_assert(sizeof(line3d_point) == 16);
 
 // The state every line is drawn with; queued lines carry a copy.
 struct line3d_state_rec {
-    u8 width;         // 6 x the width given to line3d_width_set; no drawing reads it
-    u32 blend_type;   // GXSetBlendMode arguments
+    u8 width;       // 6 x the width given to line3d_width_set; no drawing reads it
+    u32 blend_type; // GXSetBlendMode arguments
     u32 blend_src;
     u32 blend_dst;
-    u32 extra[3];     // the fourth word of line3d_color_set, then two more
+    u32 extra[3]; // the fourth word of line3d_color_set, then two more
 };
 extern line3d_state_rec line3d_state;
 

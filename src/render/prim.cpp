@@ -26,11 +26,11 @@ constexpr u32 BATCH_OTHER = 36;
 constexpr u32 STRIP_OVERLAP = 2;
 
 struct attr_slot {
-    u32 attr;   // GX attribute
-    u32 type;   // component type
-    u32 frac;   // fraction bits of 8- and 16-bit data
-    u8* start;  // this batch's array
-    u8* end;    // end of its data
+    u32 attr;  // GX attribute
+    u32 type;  // component type
+    u32 frac;  // fraction bits of 8- and 16-bit data
+    u8* start; // this batch's array
+    u8* end;   // end of its data
     u32 vertex_bytes;
     u32 matrix_words; // trailing words of a matrix index
 };
@@ -48,9 +48,12 @@ struct prim_code {
     u8 gs;
 };
 constexpr prim_code prim_codes[] = {
-    {GX_QUADS, GS_PRIM_TRIFAN},        {GX_TRIANGLES, GS_PRIM_TRIANGLE},
-    {GX_TRIANGLESTRIP, GS_PRIM_TRISTRIP}, {GX_TRIANGLEFAN, GS_PRIM_TRIFAN},
-    {GX_LINES, GS_PRIM_LINE},          {GX_LINESTRIP, GS_PRIM_LINESTRIP},
+    {GX_QUADS, GS_PRIM_TRIFAN},
+    {GX_TRIANGLES, GS_PRIM_TRIANGLE},
+    {GX_TRIANGLESTRIP, GS_PRIM_TRISTRIP},
+    {GX_TRIANGLEFAN, GS_PRIM_TRIFAN},
+    {GX_LINES, GS_PRIM_LINE},
+    {GX_LINESTRIP, GS_PRIM_LINESTRIP},
     {GX_POINTS, GS_PRIM_POINT},
 };
 
@@ -176,7 +179,8 @@ void position(f32 x, f32 y, f32 z) {
 }
 
 void texcoord(f32 s_coord, f32 t) {
-    if (gx->texcoord_attrs == 0) misuse("prim_texcoord2f: the vertex-attribute mask has no texture coordinate");
+    if (gx->texcoord_attrs == 0)
+        misuse("prim_texcoord2f: the vertex-attribute mask has no texture coordinate");
     const u32 k = gx->next_texcoord;
     gx->next_texcoord = u8((k + 1) % gx->texcoord_attrs);
     attr_slot& s = slots[texcoord_slot[k]];

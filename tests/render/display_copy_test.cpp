@@ -60,7 +60,8 @@ TEST_P(AccessIcon, ShowsOneFrameEveryEightRetraces) {
     gif_capture cap;
     gs_indicator_swap_write();
     const f32 f = f32(GetParam().frame);
-    EXPECT_EQ(cap.values_of(GS_ST, 3), (std::vector<u64>{gs_st(f / 8, 0.25f), gs_st((f + 1) / 8, 0.75f)}));
+    EXPECT_EQ(cap.values_of(GS_ST, 3),
+              (std::vector<u64>{gs_st(f / 8, 0.25f), gs_st((f + 1) / 8, 0.75f)}));
     const u32 x = (2048 + 80 - 256) * 16, y = (2048 + 200 - 256) * 16;
     EXPECT_EQ(cap.values_of(GS_XYZ2, 3),
               (std::vector<u64>{gs_xyz2(x, y, 0xffffff00), gs_xyz2(x + 512, y + 512, 0xffffff00)}));

@@ -29,9 +29,8 @@ TEST_P(FramePacing, FrameIsShownAtTheFirstRetraceItMayUse) {
 // Two fields at least (the retrace wait, then the swap's field read); a
 // frame that runs past them is shown at the next retrace after it.
 INSTANTIATE_TEST_SUITE_P(DrawingTimes, FramePacing,
-                         testing::Values(pacing_case{0, 2}, pacing_case{10, 2},
-                                         pacing_case{30, 2}, pacing_case{50, 3},
-                                         pacing_case{70, 4}));
+                         testing::Values(pacing_case{0, 2}, pacing_case{10, 2}, pacing_case{30, 2},
+                                         pacing_case{50, 3}, pacing_case{70, 4}));
 
 TEST_F(DisplayTest, PacketOfAFrameReachesTheGsAtTheNextFrameStart) {
     frame([] {});

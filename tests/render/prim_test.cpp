@@ -104,10 +104,12 @@ TEST_F(PrimTest, WritingPastTheAnnouncedCountStops) {
         vertex(0, 0);
     EXPECT_EXIT(vertex(0, 0), testing::ExitedWithCode(1),
                 "prim_position3f: more than the 4 vertices announced");
-    EXPECT_EXIT({
-        prim_color4u8(1, 2, 3, 4);
-        prim_color4u8(1, 2, 3, 4);
-    }, testing::ExitedWithCode(1), "prim_color4u8: more than the 4 vertices announced");
+    EXPECT_EXIT(
+        {
+            prim_color4u8(1, 2, 3, 4);
+            prim_color4u8(1, 2, 3, 4);
+        },
+        testing::ExitedWithCode(1), "prim_color4u8: more than the 4 vertices announced");
     GsPrimEnd();
 }
 
@@ -128,8 +130,8 @@ TEST_F(PrimTest, UnknownTypesAndComponentCountsStop) {
 
 TEST(PrimBatchSize, QuadsTakeFourOthersThirtySix) {
     EXPECT_EQ(GsPrimBatchSize(GX_QUADS), 4u);
-    for (u32 type : {GX_TRIANGLES, GX_TRIANGLESTRIP, GX_TRIANGLEFAN, GX_LINES, GX_LINESTRIP,
-                     GX_POINTS})
+    for (u32 type :
+         {GX_TRIANGLES, GX_TRIANGLESTRIP, GX_TRIANGLEFAN, GX_LINES, GX_LINESTRIP, GX_POINTS})
         EXPECT_EQ(GsPrimBatchSize(type), 36u);
 }
 

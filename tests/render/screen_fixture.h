@@ -36,4 +36,3 @@ class ScreenTest : public DisplayTest {
     // XYZF2's x and y of a screen pixel.
     static u64 screen_xy(u32 x, u32 y) { return gs_xyz2((1728 + x) * 16, (1824 + y) * 16, 0); }
 };
-
