@@ -50,8 +50,9 @@ void GsDrawSyncBegin() {
     if (qesystem_flags & QESYSTEM_DOUBLE_FIFO) {
         // The frame drawn in frame n goes to the GS at the start of frame n + 1.
         GsFlushDCache();
-        gs_packet_buf* other =
-            current == gs_display_record->packet[0] ? gs_display_record->packet[1] : gs_display_record->packet[0];
+        gs_packet_buf* other = current == gs_display_record->packet[0]
+                                   ? gs_display_record->packet[1]
+                                   : gs_display_record->packet[0];
         GsPacketBegin(other);
         GsPacketKick(current);
     } else {

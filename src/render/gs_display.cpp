@@ -22,8 +22,18 @@ const gx_render_mode gs_render_mode_pal640 = {
     .xfb_mode = 1,
     .field_rendering = 0,
     .antialias = 0,
-    .sample_pattern = {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},
-                       {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+    .sample_pattern = {{6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6},
+                       {6, 6}},
     .vfilter = {0, 0, 21, 22, 21, 0, 0},
 };
 gx_render_mode gs_render_mode;
@@ -171,8 +181,8 @@ void GsSetDisplayRegs() {
     const u32 w = gx->fb_width;
     set_ad(setup_packet, 1, GS_FRAME_1, gs_frame(gx->displayed_base / 32, DISPLAY_WIDTH / 64, 0));
     set_ad(setup_packet, 5, GS_TEX0_1,
-           gs_tex0(gx->drawn_base, w / 64, GS_PSMCT32, log2_of(drawn_pow2_w),
-                   log2_of(drawn_pow2_h), 1, GS_TFX_DECAL));
+           gs_tex0(gx->drawn_base, w / 64, GS_PSMCT32, log2_of(drawn_pow2_w), log2_of(drawn_pow2_h),
+                   1, GS_TFX_DECAL));
     set_ad(restore_packet, 1, GS_FRAME_1, gs_frame(gx->drawn_base / 32, w / 64, gx->fb_format));
 }
 

@@ -67,8 +67,7 @@ void draw_strip(u8* indices, u16* palette) {
                 for (u32 x = 0; x < GS_INDICATOR_SIZE; ++x) {
                     const f32 dx = f32(x) - cx, dy = f32(y) - cy;
                     if (dx * dx + dy * dy <= 10.0f) {
-                        indices[y * GS_INDICATOR_STRIP_W + f * GS_INDICATOR_SIZE + x] =
-                            u8(1 + age);
+                        indices[y * GS_INDICATOR_STRIP_W + f * GS_INDICATOR_SIZE + x] = u8(1 + age);
                     }
                 }
             }
@@ -189,8 +188,8 @@ void gs_overlay_vblank() {
     if (!gs_overlay_on) return;
     gs_priv_write(GS_PRIV_PMODE, PMODE_OVERLAY);
     gs_priv_write(GS_PRIV_DISPLAY2, OVERLAY_DISPLAY2[pal_index()]);
-    gs_priv_write(GS_PRIV_DISPFB2, gs_dispfb(strip_base() / 32, GS_INDICATOR_STRIP_W / 64,
-                                            GS_PSMCT16S, current_frame() * GS_INDICATOR_SIZE,
-                                            STRIP_TOP));
+    gs_priv_write(GS_PRIV_DISPFB2,
+                  gs_dispfb(strip_base() / 32, GS_INDICATOR_STRIP_W / 64, GS_PSMCT16S,
+                            current_frame() * GS_INDICATOR_SIZE, STRIP_TOP));
     gs_priv_write(GS_PRIV_EXTWRITE, 1);
 }

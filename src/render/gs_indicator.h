@@ -13,7 +13,7 @@ constexpr u32 GS_INDICATOR_STRIP_H = GS_INDICATOR_SIZE;
 // Blocks between the display buffer's base and the strip's.
 constexpr u32 GS_INDICATOR_VRAM_OFFSET = 4096;
 
-extern u8 gs_overlay_on;         // the overlay shows the indicator
+extern u8 gs_overlay_on;          // the overlay shows the indicator
 extern u8 gs_indicator_requested; // draw the indicator at the next swap
 
 // The strip as the program holds it: run-length packed through a palette of

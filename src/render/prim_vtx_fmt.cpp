@@ -5,12 +5,12 @@ namespace {
 constexpr u32 POS_XYZ = 1, NRM_XYZ = 0, CLR_RGBA = 1, TEX_ST = 1;
 
 constexpr gx_vtx_attr_fmt_entry format0[] = {
-    {GX_VA_POS, POS_XYZ, GX_F32, 0},      {GX_VA_NRM, NRM_XYZ, GX_F32, 0},
-    {GX_VA_CLR0, CLR_RGBA, GX_RGBA8, 0},  {GX_VA_TEX0, TEX_ST, GX_F32, 0},
-    {GX_VA_TEX0 + 1, TEX_ST, GX_F32, 0},  {GX_VA_TEX0 + 2, TEX_ST, GX_F32, 0},
-    {GX_VA_TEX0 + 3, TEX_ST, GX_F32, 0},  {GX_VA_TEX0 + 4, TEX_ST, GX_F32, 0},
-    {GX_VA_TEX0 + 5, TEX_ST, GX_F32, 0},  {GX_VA_TEX0 + 6, TEX_ST, GX_F32, 0},
-    {GX_VA_TEX0 + 7, TEX_ST, GX_F32, 0},  {GX_VA_NULL, 0, 0, 0},
+    {GX_VA_POS, POS_XYZ, GX_F32, 0},     {GX_VA_NRM, NRM_XYZ, GX_F32, 0},
+    {GX_VA_CLR0, CLR_RGBA, GX_RGBA8, 0}, {GX_VA_TEX0, TEX_ST, GX_F32, 0},
+    {GX_VA_TEX0 + 1, TEX_ST, GX_F32, 0}, {GX_VA_TEX0 + 2, TEX_ST, GX_F32, 0},
+    {GX_VA_TEX0 + 3, TEX_ST, GX_F32, 0}, {GX_VA_TEX0 + 4, TEX_ST, GX_F32, 0},
+    {GX_VA_TEX0 + 5, TEX_ST, GX_F32, 0}, {GX_VA_TEX0 + 6, TEX_ST, GX_F32, 0},
+    {GX_VA_TEX0 + 7, TEX_ST, GX_F32, 0}, {GX_VA_NULL, 0, 0, 0},
 };
 
 // The compact format of model data: 16-bit fixed point.

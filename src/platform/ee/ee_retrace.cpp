@@ -45,7 +45,8 @@ void ee_retrace_add_handler(ee_vblank_handler handler) {
     for (u32 i = 0; i < handler_count; ++i) {
         if (handlers[i] == handler) return;
     }
-    if (handler_count == MAX_HANDLERS) ee_fatal("more than %u vertical-blank handlers", MAX_HANDLERS);
+    if (handler_count == MAX_HANDLERS)
+        ee_fatal("more than %u vertical-blank handlers", MAX_HANDLERS);
     handlers[handler_count++] = handler;
 }
 
