@@ -26,7 +26,7 @@
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/model_disp.h"
-#include "render/ot.h"
+#include "render/ordering_table.h"
 #include "render/qesystem.h"
 #include "render/sprite.h"
 #include "render/world_draw.h"
@@ -303,7 +303,7 @@ s32 main_loop_prolog() {
     camera_init_all();
     stage_fog_select();
     ot_pool_init(fixed_work[2], FIXED_WORK_SIZE[2]);
-    ot_set_range(16384, 0.0f, 400.0f);
+    ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
     draw_init_hook();
     draw_req_reset();
 
