@@ -1,82 +1,101 @@
-// kovir: the game's executable. Boot and the main loop come with the system
-// core; until then it sets up the console memory, the arena and the game
-// heaps as boot and the main-loop start do, puts the disc in the drive, and
-// reports what it built.
-#include "core/alloc.h"
-#include "core/ar.h"
-#include "core/os.h"
+// kovir: the game's executable. It sets up the console the game runs on (the
+// memory, the disc in the drive, the display, the pads, the clock) from the
+// command line, then hands over to the game, which never returns: the
+// program ends from the per-frame check after --frames frames or when the
+// window is closed.
+#include "core/boot.h"
+#include "core/main_loop.h"
+#include "core/mode.h"
 #include "platform/disc/disc.h"
+#include "platform/ee/ee_clock.h"
+#include "platform/ee/ee_config.h"
 #include "platform/ee/ee_fatal.h"
 #include "platform/ee/ee_memory.h"
+#include "platform/gs/gs_present.h"
+#include "platform/pad/pad_host.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
 
-void print_heap(const char* name, s32 heap, u32 free_at_build) {
-    if (heap < 0) {
-        std::printf("  %-10s  absent\n", name);
-        return;
-    }
-    std::printf("  %-10s  heap %d, %8d bytes, %8u free\n", name, heap, HeapArray[heap].size,
-                free_at_build);
+u32 frames_wanted; // 0: no limit
+
+void print_status() {
+    std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", frame_counter - 1,
+                game_tick_counter, mode_names[main_mode], sub_mode_names[sub_mode]);
+    std::fflush(stdout);
+}
+
+// After every displayed frame (the frame counter starts at 1).
+void check_frame() {
+    bool done = frames_wanted != 0 && frame_counter - 1 >= frames_wanted;
+    if (!done && !gs_present_quit_requested()) return;
+    print_status();
+    gs_present_shutdown();
+    std::exit(0);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote)"};
     std::string disc_path;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: kovir [--disc DIR|ISO] [--help]\n"
-                        "  --disc DIR|ISO  the disc to play: a folder or an ISO 9660 image\n"
-                        "                  (default: the demo disc the build wrote)\n"
-                        "The game does not boot yet: this build sets up the console memory, "
-                        "the arena and the game heaps, mounts the disc, and exits.\n");
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--disc") == 0) {
-            if (i + 1 >= argc) ee_fatal("--disc needs a folder or an ISO image");
-            disc_path = argv[++i];
-        }
-    }
-    u8* base = ee_memory_init();
-    std::printf("kovir: console memory of %u MB mapped at %p\n", EE_MEMORY_SIZE >> 20,
-                static_cast<void*>(base));
+    bool headless = false;
+    std::string input_path;
+    std::string shot_dir;
+    std::string language = "en";
+    u32 scale = 1;
+    bool fullscreen = false;
+    s64 seed = -1;
+    app.add_option("--disc", disc_path, "the disc to play: a folder or an ISO 9660 image");
+    app.add_flag("--headless", headless, "run without a window (also when there is no display)");
+    app.add_option("--frames", frames_wanted, "stop after N displayed frames");
+    app.add_option("--input", input_path, "play the pads from an input script")
+        ->check(CLI::ExistingFile);
+    app.add_option("--shots", shot_dir, "write every displayed frame as PNG into DIR");
+    const std::map<std::string, int> languages = {{"en", 0}, {"de", 1}, {"fr", 2},
+                                                  {"es", 3}, {"it", 4}, {"ja", 5}};
+    app.add_option("--language", language, "en, de, fr, es, it or ja")
+        ->check(CLI::IsMember({"en", "de", "fr", "es", "it", "ja"}));
+    app.add_option("--seed", seed, "seed of the game's random numbers (default: the clock)");
+    app.add_option("--scale", scale, "window size in multiples of 640 x 480")
+        ->check(CLI::Range(1, 8));
+    app.add_flag("--fullscreen", fullscreen, "fill the screen");
+    CLI11_PARSE(app, argc, argv);
 
+    ee_memory_init();
     if (disc_path.empty()) disc_path = disc_demo_path();
     if (disc_path.empty()) ee_fatal("no disc: give one with --disc, or build the demo disc");
     std::string why;
     if (!disc_mount(disc_path, &why)) ee_fatal("cannot use the disc: %s", why.c_str());
-    std::printf("kovir: disc %s mounted\n", disc_path.c_str());
+    ee_config_set_language(languages.at(language));
 
-    OSInit();
-    std::printf("kovir: arena of %u bytes at [%p, %p)\n", OS_ARENA_SIZE, OSGetArenaLo(),
-                OSGetArenaHi());
-    AramEmuInit();
-    std::printf("kovir: emulated ARAM of %u KB at 0x%08x\n", ARAM_EMU_SIZE >> 10, AramEmuGetBase());
-    s32 system_heap = system_heap_init();
-    std::printf("kovir: system heap %d with %d bytes free\n", system_heap,
-                OSCheckHeap(system_heap));
+    if (!shot_dir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(shot_dir, error);
+        if (error) ee_fatal("cannot make the folder %s: %s", shot_dir.c_str(), error.message().c_str());
+    }
 
-    // The main-loop start: the rest of the arena is the first main heap, from
-    // which regions A and B and then heap layout 0 are made.
-    MainHeap = OSCreateHeap(OSGetArenaLo(), OSGetArenaHi());
-    OSSetArenaLo(OSGetArenaHi());
-    heap_region_a_init();
-    heap_layout_setup();
-    std::printf("kovir: region A of %ld bytes, region B of %ld bytes\n",
-                static_cast<long>(heap_region_a.high - heap_region_a.low),
-                static_cast<long>(heap_region_b.high - heap_region_b.low));
-    std::printf("kovir: heap layout %d built:\n", heap_layout_id);
-    print_heap("main", MainHeap, heap_free_at_build.main);
-    print_heap("stage", StageHeap, heap_free_at_build.stage);
-    print_heap("background", BackgroundHeap, heap_free_at_build.background);
-    print_heap("chara", CharaHeap, heap_free_at_build.chara);
-    print_heap("replay", ReplayHeap, heap_free_at_build.replay);
-    std::printf("kovir: the game does not boot yet; nothing more to run\n");
-    OSFreeArena();
-    return 0;
+    gs_present_config config;
+    config.headless = headless;
+    config.fullscreen = fullscreen;
+    config.scale = scale;
+    config.shot_dir = shot_dir;
+    bool window = gs_present_init(config);
+    // Without a window nothing needs real time: the retraces come at once.
+    ee_clock_use_virtual(!window);
+    if (!input_path.empty())
+        pad_host_use_script(input_path.c_str());
+    else if (!window || !pad_host_use_devices())
+        pad_host_use_none();
+    if (seed >= 0) main_loop_seed = seed;
+
+    main_loop_frame_done_hook = check_frame;
+    game_main(argc, argv);
 }

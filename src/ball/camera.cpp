@@ -6,3 +6,5 @@ camera_module_fn camera_mode_module_hook;
 void camera_init() {}
 void camera_main() {}
 void camera_dest(s32) {}
+
+void camera_init_all() {}

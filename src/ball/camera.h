@@ -13,3 +13,4 @@ void camera_dest(s32 reason);
 // its ball to this hook (null: nothing runs).
 typedef void (*camera_module_fn)(camera* c, ball* b);
 extern camera_module_fn camera_mode_module_hook;
+void camera_init_all();

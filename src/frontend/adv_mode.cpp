@@ -1,7 +1,12 @@
 // The front end fills these in; until then the attract mode shows nothing.
 #include "frontend/adv_mode.h"
 
-void sub_mode_adv() {}
+#include "core/mode.h"
+
+// Runs the handler of the current attract sub-mode.
+void sub_mode_adv() {
+    if (mode_handler_fn handler = sub_mode_handler_table[sub_mode]) handler();
+}
 void adv_movie_init() {}
 void adv_movie_return() {}
 void adv_logo_init() {}
@@ -13,5 +18,11 @@ void adv_start_main() {}
 void adv_title_init() {}
 void adv_title_main() {}
 void adv_title_reinit() {}
-void adv_first_logo_init() {}
+// Only the hand-over to the first logo's main step so far: its timer and
+// the request.
+void adv_first_logo_init() {
+    mode.timer = 60;
+    mode.flag &= ~M_MODE_READY;
+    sub_mode_request = SMD_ADV_FIRST_LOGO_MAIN;
+}
 void adv_first_logo_main() {}

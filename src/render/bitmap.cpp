@@ -3,3 +3,7 @@
 #include "render/bitmap.h"
 
 void bitmap_free_all_groups() {}
+
+void bitmap_init() {}
+
+void bitmap_draw_all() {}

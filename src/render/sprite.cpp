@@ -4,3 +4,5 @@
 void sprite_init() {}
 void sprite_main() {}
 void sprite_dest(s32) {}
+
+void nlSprReset() {}

@@ -5,3 +5,4 @@
 void sprite_init();
 void sprite_main();
 void sprite_dest(s32 reason);
+void nlSprReset();

@@ -7,3 +7,5 @@ void recplay_main() {}
 void recplay_dest(s32) {}
 
 void replay_free_all() {}
+
+void replay_module_init() {}

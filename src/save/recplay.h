@@ -9,3 +9,4 @@ void recplay_dest(s32 reason);
 
 // Frees every replay slot and the compact replay.
 void replay_free_all();
+void replay_module_init();

@@ -3,3 +3,5 @@
 
 void course_init() {}
 void course_main() {}
+
+void course_played_clear() {}

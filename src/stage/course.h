@@ -3,3 +3,4 @@
 
 void course_init();
 void course_main();
+void course_played_clear();

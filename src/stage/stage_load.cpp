@@ -4,3 +4,7 @@
 s16 stage_id;
 
 void free_stage() {}
+
+void common_archive_load() {}
+
+void stage_boot_init() {}

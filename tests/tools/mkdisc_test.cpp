@@ -1,5 +1,6 @@
 #include "mkdisc/mkdisc.h"
 
+#include "core/iop_boot.h"
 #include "core/overlay.h"
 #include "platform/disc/disc.h"
 #include "platform/sound/adxf/adxf.h"
@@ -42,9 +43,9 @@ TEST(Mkdisc, DemoDiscHoldsTheModuleFilesAtTheSizesTheBootReads) {
     EXPECT_EQ(irx.size, 0x52530u);
     EXPECT_GT(img.size, 0u);
     // Each module is cut at its table offset; its first line names it.
-    for (int i = 0; i < MKDISC_IOP_MODULES; ++i) {
+    for (int i = 0; i < IOP_GAME_MODULES; ++i) {
         char head[30] = {};
-        ASSERT_EQ(disc_read(irx, mkdisc_iop_module_offsets[i], head, 29), 29);
+        ASSERT_EQ(disc_read(irx, iop_module_offsets[i], head, 29), 29);
         EXPECT_EQ(std::string(head), "kovir I/O processor module " +
                                          std::string(i < 10 ? "0" : "") + std::to_string(i));
     }

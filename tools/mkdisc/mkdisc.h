@@ -46,7 +46,10 @@ mkdisc_desc mkdisc_demo_disc();
 
 // KOVIR/MODULES/IOPRP300.IMG and KOVIR/MODULES/KOVIR.IRX. The module file is
 // eleven I/O-processor modules back to back, cut where the boot's table of
-// offsets says.
+// offsets says (iop_module_offsets).
 void mkdisc_add_iop_modules(mkdisc_desc* desc);
-constexpr int MKDISC_IOP_MODULES = 11;
-extern const u32 mkdisc_iop_module_offsets[MKDISC_IOP_MODULES + 1];
+
+// What boot reads: the packs "ape" (the eight character-select pictures),
+// "init" (the common texture and model sets, per language) and "font" (the
+// resident ARAM font).
+void mkdisc_add_boot_content(mkdisc_desc* desc);

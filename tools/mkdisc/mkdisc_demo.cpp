@@ -1,14 +1,10 @@
 #include "mkdisc/mkdisc.h"
 
+#include "core/iop_boot.h"
 #include "core/overlay.h"
 
 #include <cstdio>
 #include <cstring>
-
-const u32 mkdisc_iop_module_offsets[MKDISC_IOP_MODULES + 1] = {
-    0x0,     0x1a00,  0xc530,  0xefa0,  0x26630, 0x28330,
-    0x2f2c0, 0x31690, 0x33b50, 0x42470, 0x44280, 0x52530,
-};
 
 // Our I/O-processor services run on the PC; the files only have to be there,
 // at the sizes the boot reads. Each module starts with a line naming it.
@@ -18,11 +14,11 @@ void mkdisc_add_iop_modules(mkdisc_desc* desc) {
     std::memcpy(image.data(), banner, std::strlen(banner));
     desc->loose.push_back({"KOVIR/MODULES/IOPRP300.IMG", std::move(image)});
 
-    std::vector<u8> modules(mkdisc_iop_module_offsets[MKDISC_IOP_MODULES], 0);
-    for (int i = 0; i < MKDISC_IOP_MODULES; ++i) {
+    std::vector<u8> modules(iop_module_offsets[IOP_GAME_MODULES], 0);
+    for (int i = 0; i < IOP_GAME_MODULES; ++i) {
         char line[48];
         int n = std::snprintf(line, sizeof line, "kovir I/O processor module %02d\n", i);
-        std::memcpy(modules.data() + mkdisc_iop_module_offsets[i], line, static_cast<size_t>(n));
+        std::memcpy(modules.data() + iop_module_offsets[i], line, static_cast<size_t>(n));
     }
     desc->loose.push_back({"KOVIR/MODULES/KOVIR.IRX", std::move(modules)});
 }
@@ -41,5 +37,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_desc desc;
     mkdisc_add_iop_modules(&desc);
     mkdisc_add_game_modules(&desc);
+    mkdisc_add_boot_content(&desc);
     return desc;
 }

@@ -1,0 +1,19 @@
+// The I/O-processor boot: the replacement image, then the game's own eleven
+// modules, cut from one module file by a table of offsets that the disc
+// writer shares.
+#pragma once
+#include "platform/types.h"
+
+constexpr s32 IOP_GAME_MODULES = 11;
+// Module i is bytes [offset i, offset i + 1) of the module file.
+extern const u32 iop_module_offsets[IOP_GAME_MODULES + 1];
+
+extern const char* const iop_replacement_image_path;
+extern const char* const iop_game_module_path;
+
+// Reboots the I/O processor with the replacement image, then loads the game
+// modules. A missing image stops the program.
+void IopBootModules();
+// Reads the module file into the arena's bottom (borrowed, not allocated)
+// and loads the eleven modules from it.
+void IopLoadGameModule();

@@ -1,0 +1,12 @@
+#include "sound/sound_system.h"
+
+// Nothing to do until the subsystem is built; boot and the main loop already
+// call it in its place.
+void emxSetupIop() {}
+void mxeInit() {}
+void* mxeGetHandlePool() { return {}; }
+void emxInit(void*) {}
+void sound_init() {}
+void sound_se_volume_refresh() {}
+void soft_stream_frame() {}
+void sound_frame_stub() {}

@@ -1,0 +1,12 @@
+// The sound system's start-up and per-frame services.
+#pragma once
+#include "platform/types.h"
+
+void emxSetupIop();
+void mxeInit();
+void* mxeGetHandlePool();
+void emxInit(void* handle_pool);
+void sound_init();
+void sound_se_volume_refresh();
+void soft_stream_frame();
+void sound_frame_stub();

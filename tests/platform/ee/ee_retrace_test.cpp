@@ -1,0 +1,78 @@
+#include "platform/ee/ee_clock.h"
+#include "platform/ee/ee_retrace.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string order;
+
+s32 first(s32 cause) {
+    order += "a" + std::to_string(cause);
+    return 0;
+}
+s32 second(s32) {
+    order += "b";
+    return 0;
+}
+
+class RetraceTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ee_clock_use_virtual(true);
+        ee_clock_set(1000);
+        ee_retrace_reset();
+        order.clear();
+    }
+    void TearDown() override {
+        ee_retrace_reset();
+        ee_clock_use_virtual(false);
+    }
+};
+
+TEST_F(RetraceTest, VirtualWaitMovesTheClockOneFieldAndRunsTheHandlersOnce) {
+    ee_retrace_add_handler(first);
+    ee_retrace_add_handler(second);
+    ee_retrace_add_handler(first); // already there
+    ee_retrace_wait();
+    EXPECT_EQ(ee_clock_ticks(), 1000 + EE_RETRACE_TICKS);
+    EXPECT_EQ(ee_retrace_count(), 1u);
+    EXPECT_EQ(order, "a2b");
+    ee_retrace_wait();
+    EXPECT_EQ(ee_clock_ticks(), 1000 + 2 * EE_RETRACE_TICKS);
+    EXPECT_EQ(order, "a2ba2b");
+}
+
+TEST_F(RetraceTest, PollRunsOnlyTheRetracesWhoseTimeHasCome) {
+    ee_retrace_add_handler(second);
+    EXPECT_EQ(ee_retrace_poll(), 0u);
+    ee_clock_advance(EE_RETRACE_TICKS * 5 / 2); // two and a half fields
+    EXPECT_EQ(ee_retrace_poll(), 2u);
+    EXPECT_EQ(ee_retrace_poll(), 0u);
+    EXPECT_EQ(order, "bb");
+    // A wait after a late poll still waits for the next retrace, not a past one.
+    ee_retrace_wait();
+    EXPECT_EQ(ee_retrace_count(), 3u);
+    EXPECT_EQ(ee_clock_ticks(), 1000 + 3 * EE_RETRACE_TICKS);
+}
+
+TEST_F(RetraceTest, RemovedHandlerNoLongerRuns) {
+    ee_retrace_add_handler(first);
+    ee_retrace_add_handler(second);
+    ee_retrace_remove_handler(first);
+    ee_retrace_wait();
+    EXPECT_EQ(order, "b");
+}
+
+TEST(RetraceRealTime, WaitSleepsUntilTheFieldIsDue) {
+    ee_clock_use_virtual(false);
+    ee_retrace_reset();
+    const u64 due = ee_retrace_next_due();
+    ee_retrace_wait();
+    EXPECT_GE(ee_clock_ticks(), due);
+    EXPECT_EQ(ee_retrace_count(), 1u);
+    ee_retrace_reset();
+}
+
+} // namespace

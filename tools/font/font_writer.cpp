@@ -1,0 +1,45 @@
+#include "font/font_writer.h"
+
+#include <cstring>
+
+namespace {
+
+void put(u8* image, u32 x, u32 y, u8 value) {
+    u8& b = image[(y * FONT_FILE_IMAGE_SIDE + x) / 2];
+    if (x % 2 == 0)
+        b = static_cast<u8>((b & 0xf0) | value);
+    else
+        b = static_cast<u8>((b & 0x0f) | value << 4);
+}
+
+} // namespace
+
+void font_glyph_draw(u16 code, u8 image[FONT_FILE_IMAGE_SIDE * FONT_FILE_IMAGE_SIDE / 2]) {
+    std::memset(image, 0, FONT_FILE_IMAGE_SIDE * FONT_FILE_IMAGE_SIDE / 2);
+    // A frame inside the 24 x 24 cell the glyph is drawn in.
+    for (u32 i = 2; i < 22; ++i) {
+        put(image, i, 2, 15);
+        put(image, i, 21, 15);
+        put(image, 2, i, 15);
+        put(image, 21, i, 15);
+    }
+    // The code's 16 bits as a 4 x 4 grid of 4 x 4 blocks.
+    for (u32 bit = 0; bit < 16; ++bit) {
+        if (!(code >> bit & 1)) continue;
+        u32 bx = 4 + (bit % 4) * 4;
+        u32 by = 4 + (bit / 4) * 4;
+        for (u32 y = by; y < by + 3; ++y)
+            for (u32 x = bx; x < bx + 3; ++x)
+                put(image, x, y, 12);
+    }
+}
+
+std::vector<u8> font_file_build(const u16* codes) {
+    std::vector<u8> file;
+    for (const u16* c = codes; *c; ++c) {
+        size_t at = file.size();
+        file.resize(at + FONT_FILE_RECORD, 0);
+        font_glyph_draw(*c, file.data() + at);
+    }
+    return file;
+}
