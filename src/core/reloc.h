@@ -30,8 +30,7 @@ void reloc_context(reloc_image* img, const char* format, ...) __attribute__((for
 // The bytes [offset, offset + size) of the image, which must lie inside it
 // and start on a multiple of align; `what` names them in the message.
 u8* reloc_span(const reloc_image* img, u64 offset, u64 size, u32 align, const char* what);
-template <class T>
-T* reloc_array(const reloc_image* img, u64 offset, u64 count, const char* what) {
+template <class T> T* reloc_array(const reloc_image* img, u64 offset, u64 count, const char* what) {
     return reinterpret_cast<T*>(reloc_span(img, offset, count * sizeof(T), alignof(T), what));
 }
 // A zero-terminated string that ends inside the image.

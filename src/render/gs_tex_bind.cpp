@@ -27,11 +27,16 @@ struct format_choice {
 format_choice formats_for(const tex_cache_entry* e) {
     if (e->image.preset || e->kind == TEX_KIND_VRAM) return {{e->psm}, 1};
     switch (e->image.bits) {
-    case 4: return {{GS_PSMT4, GS_PSMT4HL, GS_PSMT4HH}, 3};
-    case 8: return {{GS_PSMT8, GS_PSMT8H}, 2};
-    case 16: return {{GS_PSMCT16}, 1};
-    case 24: return {{GS_PSMCT24}, 1};
-    default: return {{GS_PSMCT32}, 1};
+    case 4:
+        return {{GS_PSMT4, GS_PSMT4HL, GS_PSMT4HH}, 3};
+    case 8:
+        return {{GS_PSMT8, GS_PSMT8H}, 2};
+    case 16:
+        return {{GS_PSMCT16}, 1};
+    case 24:
+        return {{GS_PSMCT24}, 1};
+    default:
+        return {{GS_PSMCT32}, 1};
     }
 }
 
@@ -137,9 +142,8 @@ bool evict_one(gs_tex_cache* cache) {
 
 void send_all(const tex_cache_entry* e) {
     gs_ad_write w[7] = {
-        {e->reg_texa, GS_TEXA},       {0, GS_TEXFLUSH},
-        {e->reg_tex0, GS_TEX0_1},     {e->reg_tex1, GS_TEX1_1},
-        {e->reg_clamp, GS_CLAMP_1},   {e->reg_miptbp1, GS_MIPTBP1_1},
+        {e->reg_texa, GS_TEXA},         {0, GS_TEXFLUSH},           {e->reg_tex0, GS_TEX0_1},
+        {e->reg_tex1, GS_TEX1_1},       {e->reg_clamp, GS_CLAMP_1}, {e->reg_miptbp1, GS_MIPTBP1_1},
         {e->reg_miptbp2, GS_MIPTBP2_1},
     };
     gs_pkt_gs_writes(w, e->image.level_count ? 7 : 5, VIF_NOP);
@@ -154,11 +158,10 @@ void texture_available(bool available) {
 } // namespace
 
 void gs_tex_entry_build_regs(tex_cache_entry* e) {
-    e->reg_tex0 = gs_tex0(e->level_base[0], tbw(e, 0), e->psm, e->log2_w, e->log2_h, 1,
-                          e->tex_func, e->palette_base, e->palette_psm, 0, 0,
-                          e->has_palette ? 1 : 0);
-    e->reg_tex1 = gs_tex1(0, e->image.level_count, e->mag_filter & 1, e->min_filter, 0,
-                          e->lod_l, u64(s64(e->lod_k)));
+    e->reg_tex0 = gs_tex0(e->level_base[0], tbw(e, 0), e->psm, e->log2_w, e->log2_h, 1, e->tex_func,
+                          e->palette_base, e->palette_psm, 0, 0, e->has_palette ? 1 : 0);
+    e->reg_tex1 = gs_tex1(0, e->image.level_count, e->mag_filter & 1, e->min_filter, 0, e->lod_l,
+                          u64(s64(e->lod_k)));
     u64 mip[TEX_MAX_LEVELS][2] = {};
     for (u32 i = 1; i <= e->image.level_count; ++i) {
         mip[i][0] = e->level_base[i];

@@ -188,9 +188,7 @@ s32 GsTexCacheFindOrCreate(gs_tex_cache* cache, u32 key, u32 levels, u32 w, u32 
 
 s32 GsTexObjCreate(gs_tex_cache* cache, u32 key, const u8* pixels, u32 w, u32 h, u32 psm,
                    const u8* palette, u32 colours) {
-    u32 bits = psm == GS_PSMT8 || psm == GS_PSMT8H ? 8
-               : psm == GS_PSMCT32                 ? 32
-                                                   : 4;
+    u32 bits = psm == GS_PSMT8 || psm == GS_PSMT8H ? 8 : psm == GS_PSMCT32 ? 32 : 4;
     s32 id;
     {
         tex_heap_scope scope;

@@ -85,9 +85,9 @@ class tex_cache_entry : public os_heap_object {
     u64 log2_h;
     u8 has_palette;
     u8 needs_upload;
-    u8 psm;         // GS pixel format in VRAM
-    u8 palette_psm; // GS pixel format of the palette
-    u16 level_base[TEX_MAX_LEVELS]; // VRAM blocks; level 0 is the texture base
+    u8 psm;                          // GS pixel format in VRAM
+    u8 palette_psm;                  // GS pixel format of the palette
+    u16 level_base[TEX_MAX_LEVELS];  // VRAM blocks; level 0 is the texture base
     u16 level_width[TEX_MAX_LEVELS]; // buffer width in pixels
     u16 palette_base;
     u8 palette_uploaded;

@@ -6,8 +6,8 @@
 namespace {
 
 tex_node* alloc_nodes(s32 capacity) {
-    auto* nodes =
-        static_cast<tex_node*>(OSAllocFromHeap(OSGetCurrentHeap(), u32(capacity) * sizeof(tex_node)));
+    auto* nodes = static_cast<tex_node*>(
+        OSAllocFromHeap(OSGetCurrentHeap(), u32(capacity) * sizeof(tex_node)));
     if (nodes) std::memset(nodes, 0, size_t(capacity) * sizeof(tex_node));
     return nodes;
 }

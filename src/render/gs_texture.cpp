@@ -66,10 +66,14 @@ u32 gs_tex_palette_bytes(u32 format) {
 
 u32 gs_tex_format_bits(u32 format) {
     switch (format) {
-    case TEX_FORMAT_C4: return 4;
-    case TEX_FORMAT_C8: return 8;
-    case TEX_FORMAT_RGBA32: return 32;
-    default: return 0;
+    case TEX_FORMAT_C4:
+        return 4;
+    case TEX_FORMAT_C8:
+        return 8;
+    case TEX_FORMAT_RGBA32:
+        return 32;
+    default:
+        return 0;
     }
 }
 
@@ -167,8 +171,7 @@ void GsTexSetWrapMode(texture_object* obj, u32 wrap_s, u32 wrap_t) {
 
 void GsTexSetFilter(texture_object* obj, u32 min_filter, u32 mag_filter, f32 min_lod, f32 max_lod,
                     f32 lod_bias, u8 bias_clamp, u8 edge_lod, u8 max_aniso) {
-    (void)min_lod, (void)max_lod, (void)lod_bias, (void)bias_clamp, (void)edge_lod,
-        (void)max_aniso;
+    (void)min_lod, (void)max_lod, (void)lod_bias, (void)bias_clamp, (void)edge_lod, (void)max_aniso;
     if (tex_cache_entry* e = entry_of(obj)) {
         e->min_filter = gs_filter_code(min_filter);
         e->mag_filter = gs_filter_code(mag_filter);

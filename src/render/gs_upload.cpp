@@ -18,17 +18,22 @@ constexpr u32 IMAGE_TAG_MAX = 32767;
 u32 transfer_bits(u32 psm) {
     switch (psm) {
     case GS_PSMCT24:
-    case GS_PSMZ24: return 24;
+    case GS_PSMZ24:
+        return 24;
     case GS_PSMCT16:
     case GS_PSMCT16S:
     case GS_PSMZ16:
-    case GS_PSMZ16S: return 16;
+    case GS_PSMZ16S:
+        return 16;
     case GS_PSMT8:
-    case GS_PSMT8H: return 8;
+    case GS_PSMT8H:
+        return 8;
     case GS_PSMT4:
     case GS_PSMT4HL:
-    case GS_PSMT4HH: return 4;
-    default: return 32;
+    case GS_PSMT4HH:
+        return 4;
+    default:
+        return 32;
     }
 }
 

@@ -47,7 +47,8 @@ gs_packet_buf* GsVideoInit(void* fifo, u32 size, u32 unused) {
     }
     u32 tiles = (w / DEPTH_TILE) * (h / DEPTH_TILE);
     for (u32 i = 0; i < tiles; ++i) {
-        s32 id = GsTexCacheCreateVram(gs_tex_cache_ptr, DEPTH_TILE, DEPTH_TILE, gx->depth_format, 1);
+        s32 id =
+            GsTexCacheCreateVram(gs_tex_cache_ptr, DEPTH_TILE, DEPTH_TILE, gx->depth_format, 1);
         gx->depth_cache_id = u16(id);
         gx->depth_base = GsTexCacheVramBase(id);
     }

@@ -120,10 +120,14 @@ psm_class class_of(u32 psm) {
     case GS_PSMCT16:
     case GS_PSMCT16S:
     case GS_PSMZ16:
-    case GS_PSMZ16S: return {16, 64, 64, 16, 8};
-    case GS_PSMT8: return {8, 128, 64, 16, 16};
-    case GS_PSMT4: return {4, 128, 128, 32, 16};
-    default: return {32, 64, 32, 8, 8};
+    case GS_PSMZ16S:
+        return {16, 64, 64, 16, 8};
+    case GS_PSMT8:
+        return {8, 128, 64, 16, 16};
+    case GS_PSMT4:
+        return {4, 128, 128, 32, 16};
+    default:
+        return {32, 64, 32, 8, 8};
     }
 }
 
@@ -148,13 +152,19 @@ u16 gs_vram_use_mask(u32 psm) {
     case GS_PSMCT16S:
     case GS_PSMT8:
     case GS_PSMT4:
-    case GS_PSMZ32: return VRAM_USE_FULL;
+    case GS_PSMZ32:
+        return VRAM_USE_FULL;
     case GS_PSMCT24:
-    case GS_PSMZ24: return VRAM_USE_LOW24;
-    case GS_PSMT8H: return VRAM_USE_8H;
-    case GS_PSMT4HL: return VRAM_USE_4HL;
-    case GS_PSMT4HH: return VRAM_USE_4HH;
-    default: return VRAM_USE_FREE;
+    case GS_PSMZ24:
+        return VRAM_USE_LOW24;
+    case GS_PSMT8H:
+        return VRAM_USE_8H;
+    case GS_PSMT4HL:
+        return VRAM_USE_4HL;
+    case GS_PSMT4HH:
+        return VRAM_USE_4HH;
+    default:
+        return VRAM_USE_FREE;
     }
 }
 

@@ -12,8 +12,8 @@
 struct reloc_image;
 
 struct qe_file_hooks {
-    void* (*record)(const char* name);            // the file record to use
-    s32 (*open)(const char* name, void* record);  // non-zero on success
+    void* (*record)(const char* name);           // the file record to use
+    s32 (*open)(const char* name, void* record); // non-zero on success
     s32 (*length)(void* record);
     s32 (*read)(void* record, void* buffer, s32 length, s32 offset);
     s32 (*close)(void* record);

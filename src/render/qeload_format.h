@@ -12,7 +12,7 @@ struct texture_object;
 // --- TPL -----------------------------------------------------------------------
 
 enum : u32 {
-    TPL_FORMAT_MASK = 0x1f,  // the texture format of the texture objects
+    TPL_FORMAT_MASK = 0x1f,   // the texture format of the texture objects
     TPL_FORMAT_EMPTY = 0x100, // a slot without an image
 };
 

@@ -53,8 +53,7 @@ void check_matrix_ids(const reloc_image* img, const u8* ids, u32 matrices, const
 
 void check_mesh_fields(reloc_image* img, const gcmf_model* m, const gcmf_mesh* mesh) {
     if (mesh->layer_count && mesh->texture_index >= m->texture_count) {
-        reloc_fail(img, "uses texture descriptor %u of %u", mesh->texture_index,
-                   m->texture_count);
+        reloc_fail(img, "uses texture descriptor %u of %u", mesh->texture_index, m->texture_count);
     }
     if (m->flags & GCMF_MULTI_MATRIX) {
         check_matrix_ids(img, mesh->matrix_ids, m->matrix_count, "matrix ids");
@@ -84,9 +83,8 @@ void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) 
     auto* mesh = reinterpret_cast<gcmf_mesh*>(reloc_span(
         img, at + sizeof(gcmf_effective_header), u64(meshes) * sizeof(gcmf_mesh), 16, "meshes"));
     u32 n = head->vertex_count;
-    const u8* buffer =
-        reloc_span(img, at + head->vertex_buffer_offset, 2 * u64(n) * GCMF_VERTEX_SIZE, 16,
-                   "vertex buffers");
+    const u8* buffer = reloc_span(img, at + head->vertex_buffer_offset,
+                                  2 * u64(n) * GCMF_VERTEX_SIZE, 16, "vertex buffers");
     u64 strip_words = 0;
     for (u32 i = 0; i < meshes; ++i)
         strip_words += u64(list_bytes(&mesh[i], 0)) + list_bytes(&mesh[i], 1);
@@ -289,8 +287,8 @@ void qeInitTexture(gcmf_texture* desc, const tpl_entry* entry, tpl_set* tpl) {
     u32 held = entry->levels > 1 ? entry->levels - 1u : 0u;
     if (max_level > held) max_level = held;
     bool mipmapped = max_level > 0;
-    GsTexObjInit(desc->texobj, image, entry->width, entry->height,
-                 entry->format & TPL_FORMAT_MASK, wrap_s, wrap_t, mipmapped, entry);
+    GsTexObjInit(desc->texobj, image, entry->width, entry->height, entry->format & TPL_FORMAT_MASK,
+                 wrap_s, wrap_t, mipmapped, entry);
     desc->image = image;
     u32 min_filter, mag_filter;
     if (flags & GCMF_TEX_NEAREST) {

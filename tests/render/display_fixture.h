@@ -1,7 +1,9 @@
 // The display system brought up as boot does it, on the virtual retrace:
-// arena, local cache, the 640 x 448 PAL render mode, two packet buffers,
-// the matrix stack and the frame-pacing state.
+// arena, system heap (also the texture heap), local cache, the 640 x 448 PAL
+// render mode, two packet buffers, the matrix stack and the frame-pacing
+// state.
 #pragma once
+#include "core/alloc.h"
 #include "core/os.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_retrace.h"
@@ -12,6 +14,7 @@
 #include "render/gs_packet.h"
 #include "render/gx_state.h"
 #include "render/qesystem.h"
+#include "support/video_heaps.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@ class DisplayTest : public testing::Test {
         gs_overlay_on = 0;
         gs_indicator_requested = 0;
         OSInit();
+        GsSetTexHeap(system_heap_init());
         qesystem_alloc_local_cache();
         qesystem_detect_memory();
         GXAdjustForOverscan(&gs_render_mode_pal640, &gs_render_mode, 0, 16);
@@ -40,7 +44,7 @@ class DisplayTest : public testing::Test {
     void TearDown() override {
         gs_packet_current = nullptr;
         ee_retrace_reset();
-        OSFreeArena();
+        test_support::video_heaps_release();
         ee_clock_use_virtual(false);
     }
 

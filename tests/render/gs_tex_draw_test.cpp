@@ -22,8 +22,8 @@ u32 palette_slot(u32 i, u32 colours) {
 struct draw_case {
     const char* name;
     u32 format, w, h;
-    bool fill_free_vram; // leaves room for a palette and the top byte of the depth tiles
-    u32 psm;             // the GS format the texture must land in
+    bool fill_free_vram;    // leaves room for a palette and the top byte of the depth tiles
+    u32 psm;                // the GS format the texture must land in
     bool from_host = false; // an image the DMA cannot read in place: copied into the packet
 };
 

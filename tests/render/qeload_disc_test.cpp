@@ -17,9 +17,9 @@ class QeLoadDiscTest : public test_support::dvd_rig {
     void SetUp() override {
         dvd_rig::SetUp();
         mkdisc_desc d;
-        d.packs.push_back({"init",
-                           {{"common.tpl", tpl_make_demo_common()},
-                            {"common.gma", gma_make_demo_common()}}});
+        d.packs.push_back(
+            {"init",
+             {{"common.tpl", tpl_make_demo_common()}, {"common.gma", gma_make_demo_common()}}});
         boot(d);
         OSSetCurrentHeap(SystemHeap);
         GsSetTexHeap(SystemHeap);

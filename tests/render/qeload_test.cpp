@@ -172,9 +172,8 @@ TEST_F(QeLoadTest, TwoSetsShareTexturesAndFreeingGivesEverythingBack) {
 }
 
 TEST_F(QeLoadTest, MipLevelsOfASize) {
-    const u32 cases[][3] = {{4, 4, 0},    {8, 8, 1},    {16, 16, 2},   {256, 256, 6},
-                            {128, 32, 3}, {32, 128, 3}, {96, 64, 255}, {64, 96, 255},
-                            {1, 1, 0},    {512, 8, 1}};
+    const u32 cases[][3] = {{4, 4, 0},    {8, 8, 1},     {16, 16, 2},   {256, 256, 6}, {128, 32, 3},
+                            {32, 128, 3}, {96, 64, 255}, {64, 96, 255}, {1, 1, 0},     {512, 8, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(qeCalcMipLevels(c[0], c[1]), c[2]) << c[0] << " x " << c[1];
 }
@@ -195,8 +194,7 @@ const descriptor_case descriptor_cases[] = {
      GS_FILTER_LINEAR},
     {"NotAPowerOfTwoClamps", 15 << 7, 96, 64, 1, 1, 1, GS_FILTER_LINEAR_MIP_NEAREST,
      GS_FILTER_LINEAR},
-    {"AllLevelsTrilinear", 15 << 7, 64, 64, 4, 0, 0, GS_FILTER_LINEAR_MIP_LINEAR,
-     GS_FILTER_LINEAR},
+    {"AllLevelsTrilinear", 15 << 7, 64, 64, 4, 0, 0, GS_FILTER_LINEAR_MIP_LINEAR, GS_FILTER_LINEAR},
     {"LevelsTheFileLacksAreNotUsed", 15 << 7, 64, 64, 1, 0, 0, GS_FILTER_LINEAR_MIP_NEAREST,
      GS_FILTER_LINEAR},
     {"NearestWithLevels", 0x800 | 2 << 7, 64, 64, 3, 0, 0, GS_FILTER_NEAREST_MIP_LINEAR,

@@ -120,8 +120,8 @@ std::vector<u8> gma_make_demo_common() {
     plate.layer2 = {gma_mesh{.alpha = 128, .texture_index = 1}};
 
     gma_model marker{.name = "demo_marker"};
-    marker.layer1 = {gma_mesh{.flags = 0x09, .colour = {255, 200, 0}, .layer_count = 0,
-                              .attr_mask = 0xa00}};
+    marker.layer1 = {
+        gma_mesh{.flags = 0x09, .colour = {255, 200, 0}, .layer_count = 0, .attr_mask = 0xa00}};
 
     return gma_build({plate, gma_model{.name = "demo_unused", .empty = true}, marker});
 }

@@ -60,8 +60,8 @@ std::vector<u8> image_bytes(const tpl_image& img, size_t index) {
         if (w == 0 || h == 0) bad(index, "more mipmap levels than the size allows");
         const std::vector<u32>& texels = img.levels[l];
         if (texels.size() != size_t(w) * h) {
-            bad(index, "level " + std::to_string(l) + " must hold " + std::to_string(w * h) +
-                           " texels");
+            bad(index,
+                "level " + std::to_string(l) + " must hold " + std::to_string(w * h) + " texels");
         }
         size_t at = out.size();
         out.resize(align(at + (size_t(w) * h * bits + 7) / 8, 16), 0);
@@ -106,7 +106,8 @@ std::vector<u8> tpl_build(const std::vector<tpl_image>& images) {
         std::vector<u8> bytes = image_bytes(img, i);
         std::vector<u8> identity = bytes;
         for (u32 v : {img.format, u32(img.width), u32(img.height), u32(img.levels.size())})
-            identity.insert(identity.end(), reinterpret_cast<u8*>(&v), reinterpret_cast<u8*>(&v) + 4);
+            identity.insert(identity.end(), reinterpret_cast<u8*>(&v),
+                            reinterpret_cast<u8*>(&v) + 4);
         u32 key = fnv1a32(identity, 0);
         for (u32 salt = 1;; ++salt) {
             auto it = keys.find(key);
