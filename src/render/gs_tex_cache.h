@@ -26,7 +26,7 @@ constexpr s32 TEX_AGE_FRESH = 64;
 constexpr u32 TEX_MAX_LEVELS = 7;
 
 enum : u32 {
-    TEX_KIND_VRAM = 0,     // frame buffers, depth blocks, render targets
+    TEX_KIND_VRAM = 0,     // frame buffers and depth blocks: nothing to upload
     TEX_KIND_IMAGE = 1,    // an image in main memory
     TEX_KIND_RESIDENT = 3, // a small texture kept in VRAM for good
 };
@@ -172,7 +172,7 @@ s32 GsTexCacheCreateVram(gs_tex_cache* cache, u32 w, u32 h, u32 psm, u8 alloc_no
 s32 gs_tex_cache_create_target(gs_tex_cache* cache, const u8* pixels, u32 w, u32 h, u32 bits);
 // Frees the entry's VRAM and the entry. An id not in use is ignored.
 void GsTexCacheRelease(gs_tex_cache* cache, u32 id);
-// Locking keeps a resident entry from being evicted.
+// Locking keeps a resident entry in VRAM: neither evicted nor aged out.
 void GsTexCacheLock(gs_tex_cache* cache, u32 id);
 void GsTexCacheUnlock(gs_tex_cache* cache, u32 id);
 

@@ -324,6 +324,54 @@ const damage_case damage_cases[] = {
      "common.gma: model \"demo_plate\", mesh 0: mesh with its display lists at offset"},
 };
 
+// A skinned model with its vertices in the model: no writer makes one yet,
+// so it is put together behind a model without meshes. Two vertices, one
+// strip over both, three skinning influences. Returns the file and, in
+// `at`, the offset of its effective header.
+std::vector<u8> skinned_gma(size_t* at) {
+    gma_model m{.name = "skin"};
+    std::vector<u8> f = gma_build({m});
+    size_t model = model0(f), h = f.size();
+    set32(f, model + 4, 0x18);
+    set16(f, model + 26, 1);
+    set32(f, model + 32, u32(h - model));
+    f.resize(h + 544, 0);
+    const u32 head[] = {2, 400, 128, 384, 544};
+    std::memcpy(&f[h], head, sizeof head);
+    f[h + 32 + 19] = 1;       // list 0
+    set32(f, h + 32 + 40, 3); // of three words
+    f[h + 128 + 76] = 1;      // influences of vertex 0
+    f[h + 128 + 96 + 76] = 2; // and of vertex 1
+    const u32 strip[] = {2, 0, 96};
+    std::memcpy(&f[h + 384], strip, sizeof strip);
+    *at = h;
+    return f;
+}
+
+TEST_F(QeLoadTest, SkinnedModelsHaveTheirVerticesAndStripsChecked) {
+    size_t h;
+    files["skin.gma"] = skinned_gma(&h);
+    gma_model_set* set = qeLoadModel("skin.gma", nullptr);
+    auto* head = reinterpret_cast<gcmf_effective_header*>(reinterpret_cast<u8*>(set) + 64 + h);
+    EXPECT_EQ(head->model_flags, 0x18u);
+    qeFreeModel(set);
+
+    const std::pair<std::function<void(std::vector<u8>&, size_t)>, const char*> damages[] = {
+        {[](auto& f, size_t h) { set32(f, h, 1000); }, "vertex buffers at offset"},
+        {[](auto& f, size_t h) { set32(f, h + 384, 5); }, "a strip of 5 vertices runs past"},
+        {[](auto& f, size_t h) { set32(f, h + 392, 97); }, "a strip names a vertex at byte 97"},
+        {[](auto& f, size_t h) { f[h + 128 + 96 + 76] = 0xff; },
+         "vertex 1 has -1 skinning influences"},
+        {[](auto& f, size_t h) { f[h + 128 + 76] = 4; }, "skinning source at offset"},
+    };
+    for (const auto& [damage, message] : damages) {
+        files["skin.gma"] = skinned_gma(&h);
+        damage(files["skin.gma"], h);
+        EXPECT_EXIT(qeLoadModel("skin.gma", nullptr), testing::ExitedWithCode(1),
+                    std::string("skin.gma: model \"skin\"(, mesh 0)?: ") + message);
+    }
+}
+
 class Damaged : public QeLoadTest, public testing::WithParamInterface<damage_case> {};
 
 TEST_P(Damaged, StopsTheLoadNamingTheFile) {
