@@ -19,14 +19,12 @@ namespace {
 
 // Files served to the loader from memory.
 std::map<std::string, std::vector<u8>> files;
-const std::vector<u8>* open_file;
 
 void* mem_record(const char* name) {
     auto it = files.find(name);
     return it == files.end() ? nullptr : &it->second;
 }
 s32 mem_open(const char*, void* record) {
-    open_file = static_cast<const std::vector<u8>*>(record);
     return record != nullptr;
 }
 s32 mem_length(void* record) {
@@ -38,13 +36,31 @@ s32 mem_read(void* record, void* buffer, s32 length, s32 offset) {
     return length;
 }
 s32 mem_close(void*) {
-    open_file = nullptr;
     return 1;
 }
 void mem_after_close(void*) {}
 
 const qe_file_hooks memory_hooks = {mem_record, mem_open,  mem_length,
                                     mem_read,   mem_close, mem_after_close};
+
+u32 get32(const std::vector<u8>& f, size_t at) {
+    u32 v;
+    std::memcpy(&v, f.data() + at, 4);
+    return v;
+}
+void set32(std::vector<u8>& f, size_t at, u32 v) {
+    std::memcpy(f.data() + at, &v, 4);
+}
+void set16(std::vector<u8>& f, size_t at, u16 v) {
+    std::memcpy(f.data() + at, &v, 2);
+}
+// Offsets in the demo GMA: the first model and its first mesh.
+size_t model0(const std::vector<u8>& f) {
+    return get32(f, 4) + get32(f, 8);
+}
+size_t mesh0(const std::vector<u8>& f) {
+    return model0(f) + get32(f, model0(f) + 32);
+}
 
 class QeLoadTest : public TexTest {
   protected:
@@ -246,26 +262,25 @@ TEST_F(QeLoadTest, AnIndexPastTheTplDrawsUntexturedWithAWarning) {
     qeFreeTexture(tpl);
 }
 
-// --- Damaged files ---------------------------------------------------------------
+TEST_F(QeLoadTest, SingleModelFilesLoadOrAreRefused) {
+    const std::vector<u8>& gma = files["common.gma"];
+    // The plate model on its own, as the first bytes of a file.
+    files["plate.bin"].assign(gma.begin() + long(get32(gma, 4) + get32(gma, 8)),
+                              gma.begin() + long(get32(gma, 4) + get32(gma, 24)));
+    tpl_set* tpl = qeLoadTexture("common.tpl");
+    gcmf_model* model = qeLoadSingleModel("plate.bin", tpl);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(GsTexGetWidth(&model->texobjs[0]), 32u);
+    qeFreeSingleModel(model);
 
-u32 get32(const std::vector<u8>& f, size_t at) {
-    u32 v;
-    std::memcpy(&v, f.data() + at, 4);
-    return v;
+    const s32 free_before = OSCheckHeap(heap);
+    files["plate.bin"][0] ^= 1;
+    EXPECT_EQ(qeLoadSingleModel("plate.bin", tpl), nullptr);
+    EXPECT_EQ(OSCheckHeap(heap), free_before);
+    qeFreeTexture(tpl);
 }
-void set32(std::vector<u8>& f, size_t at, u32 v) {
-    std::memcpy(f.data() + at, &v, 4);
-}
-void set16(std::vector<u8>& f, size_t at, u16 v) {
-    std::memcpy(f.data() + at, &v, 2);
-}
-// Offsets in the demo GMA: the first model and its first mesh.
-size_t model0(const std::vector<u8>& f) {
-    return get32(f, 4) + get32(f, 8);
-}
-size_t mesh0(const std::vector<u8>& f) {
-    return model0(f) + get32(f, model0(f) + 32);
-}
+
+// --- Damaged files ---------------------------------------------------------------
 
 struct damage_case {
     const char* name;
@@ -324,6 +339,22 @@ const damage_case damage_cases[] = {
      "common.gma: model \"demo_plate\", mesh 0: mesh with its display lists at offset"},
 };
 
+class Damaged : public QeLoadTest, public testing::WithParamInterface<damage_case> {};
+
+TEST_P(Damaged, StopsTheLoadNamingTheFile) {
+    const damage_case& c = GetParam();
+    GetParam().damage(files[c.file]);
+    EXPECT_EXIT(
+        {
+            tpl_set* tpl = qeLoadTexture("common.tpl");
+            qeLoadModel("common.gma", tpl);
+        },
+        testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(damage_cases),
+                         [](const auto& info) { return info.param.name; });
+
 // A skinned model with its vertices in the model: no writer makes one yet,
 // so it is put together behind a model without meshes. Two vertices, one
 // strip over both, three skinning influences. Returns the file and, in
@@ -371,21 +402,5 @@ TEST_F(QeLoadTest, SkinnedModelsHaveTheirVerticesAndStripsChecked) {
                     std::string("skin.gma: model \"skin\"(, mesh 0)?: ") + message);
     }
 }
-
-class Damaged : public QeLoadTest, public testing::WithParamInterface<damage_case> {};
-
-TEST_P(Damaged, StopsTheLoadNamingTheFile) {
-    const damage_case& c = GetParam();
-    GetParam().damage(files[c.file]);
-    EXPECT_EXIT(
-        {
-            tpl_set* tpl = qeLoadTexture("common.tpl");
-            qeLoadModel("common.gma", tpl);
-        },
-        testing::ExitedWithCode(1), c.message);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(damage_cases),
-                         [](const auto& info) { return info.param.name; });
 
 } // namespace
