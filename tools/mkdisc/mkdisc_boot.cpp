@@ -4,50 +4,27 @@
 #include "core/boot.h"
 #include "font/font_writer.h"
 #include "render/font_sys.h"
+#include "gma/gma_writer.h"
+#include "tpl/tpl_writer.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr u32 TPL_ENTRY_SIZE = 20;
-constexpr u32 TPL_FORMAT_4BIT = 30;
-// Bytes between an entry's image offset and its pixels.
-constexpr u32 TPL_IMAGE_HEAD = 64;
-
-void put32(std::vector<u8>& b, size_t at, u32 v) {
-    std::memcpy(b.data() + at, &v, 4);
-}
-void put16(std::vector<u8>& b, size_t at, u16 v) {
-    std::memcpy(b.data() + at, &v, 2);
-}
-
-size_t round16(size_t v) {
-    return (v + 15) & ~size_t{15};
-}
-
-// A texture file of one 4-bit w x h picture: diagonal stripes whose spacing
-// depends on seed, then the key word after the pixels.
-std::vector<u8> one_picture_tpl(u16 w, u16 h, u32 seed, u32 key) {
-    const size_t image = round16(4 + TPL_ENTRY_SIZE);
-    const size_t pixels = image + TPL_IMAGE_HEAD;
-    const size_t key_at = round16(pixels + size_t{w} * h / 2);
-    std::vector<u8> file(key_at + 16, 0);
-    put32(file, 0, 1);
-    put32(file, 4, TPL_FORMAT_4BIT);
-    put32(file, 8, static_cast<u32>(image));
-    put16(file, 12, w);
-    put16(file, 14, h);
-    put16(file, 16, 1);
-    put16(file, 18, w);
-    put16(file, 20, h);
+// A character-select picture: one 4-bit w x h image of diagonal stripes whose
+// spacing depends on seed, over a 16-step grey ramp.
+std::vector<u8> select_picture_tpl(u16 w, u16 h, u32 seed) {
+    tpl_image image;
+    image.format = 30;
+    image.width = w;
+    image.height = h;
+    for (u32 i = 0; i < 16; ++i) image.palette.push_back(0x80000000u | (i * 0x111111u));
+    std::vector<u32> texels(size_t{w} * h);
     for (u32 y = 0; y < h; ++y)
-        for (u32 x = 0; x < w; x += 2) {
-            auto texel = [&](u32 px) { return static_cast<u8>(((px + y) / (2 + seed % 5)) & 15); };
-            file[pixels + (y * w + x) / 2] = static_cast<u8>(texel(x) | texel(x + 1) << 4);
-        }
-    put32(file, key_at, key);
-    return file;
+        for (u32 x = 0; x < w; ++x) texels[y * w + x] = ((x + y) / (2 + seed % 5)) & 15;
+    image.levels.push_back(std::move(texels));
+    return tpl_build({image});
 }
 
 } // namespace
@@ -58,20 +35,18 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
         std::string name = ape_select_tpl_names[i] + std::strlen("/ape/");
         u16 side = name.find("_sl") != std::string::npos ? 64 : 32;
         ape.files.push_back(
-            {name, one_picture_tpl(side, side, static_cast<u32>(i), 0x41500000u + static_cast<u32>(i))});
+            {name, select_picture_tpl(side, side, static_cast<u32>(i))});
     }
     desc->packs.push_back(std::move(ape));
 
-    // Every language's common sets: one small texture and no models yet.
+    // Every language's common sets; the variants share their content.
     mkdisc_pack init{"init", {}};
     for (s32 lang = 0; lang < LANGUAGE_COUNT - 1; ++lang) {
         char gma[32];
         char tpl[32];
         static_data_names(lang, gma, tpl);
-        std::vector<u8> no_models(8, 0);
-        put32(no_models, 4, 8);
-        init.files.push_back({gma, std::move(no_models)});
-        init.files.push_back({tpl, one_picture_tpl(8, 8, static_cast<u32>(lang), 0)});
+        init.files.push_back({gma, gma_make_demo_common()});
+        init.files.push_back({tpl, tpl_make_demo_common()});
     }
     desc->packs.push_back(std::move(init));
 
