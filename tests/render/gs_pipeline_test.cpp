@@ -6,6 +6,7 @@
 #include "platform/gs/vu1/vu1_map.h"
 #include "render/gs_draw.h"
 #include "render/gs_packet.h"
+#include "render/gx_fixture.h"
 #include "render/gx_state.h"
 #include "support/gif_capture.h"
 #include "support/video_heaps.h"
@@ -61,14 +62,7 @@ class GsPipelineTest : public testing::Test {
 
     void SetUp() override {
         gs_reset();
-        gx_state_block = gx_state{};
-        gx_cull_factor = 1.0f;
-        gx_setter_caches_power_on();
-        GXInitEmuState();
-        gx->fb_width = 640;
-        gx->fb_height = 448;
-        gx->fb_format = 0;
-        gx->depth_format = 0x31;
+        gx_test_state_640x448();
         GXSetScissor(0, 0, 640, 448);
         s32 heap = test_support::video_heaps_init();
         fifo = static_cast<u8*>(OSAllocFromHeap(heap, FIFO_SIZE));

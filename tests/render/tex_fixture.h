@@ -7,6 +7,7 @@
 #include "render/gs_packet.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
+#include "render/gx_fixture.h"
 #include "render/gx_state.h"
 #include "support/video_heaps.h"
 
@@ -20,14 +21,7 @@ class TexTest : public testing::Test {
 
     void SetUp() override {
         gs_reset();
-        gx_state_block = gx_state{};
-        gx_cull_factor = 1.0f;
-        gx_setter_caches_power_on();
-        GXInitEmuState();
-        gx->fb_width = 640;
-        gx->fb_height = 448;
-        gx->fb_format = 0;
-        gx->depth_format = 0x31;
+        gx_test_state_640x448();
         GXSetScissor(0, 0, 640, 448);
         heap = test_support::video_heaps_init();
         fifo = static_cast<u8*>(OSAllocFromHeap(heap, FIFO_SIZE));
