@@ -3,6 +3,7 @@
 #include "core/util_report.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs_regs.h"
+#include "render/gs_display.h"
 #include "render/gs_draw.h"
 #include "render/gs_packet.h"
 #include "render/gs_tex_cache.h"
@@ -17,15 +18,9 @@ texture_object screen_capture_tex = {TEX_CACHE_NONE, 0, 0, 0, {nullptr, nullptr}
 
 namespace {
 
-constexpr u32 GS_CENTRE = 2048;
-
 // The image the capture texture is made over; the GS draws into its VRAM,
 // so its contents never matter, but the DMA reads it at the first bind.
 alignas(64) u8 capture_image[CAPTURE_SIZE * CAPTURE_SIZE * 4];
-
-u32 pow2_at_least(u32 v) {
-    return std::bit_ceil(v < 16 ? 16u : v);
-}
 
 void release_capture() {
     gs_tex_cache* cache = gs_tex_cache_ptr;
@@ -63,7 +58,7 @@ void GsCaptureCopy(u32 w, u32 h) {
     gs_pkt_gs_writes(writes, 2, VIF_FLUSH);
 
     const u32 fw = gx->fb_width, fh = gx->fb_height;
-    const f32 tw = f32(pow2_at_least(fw)), th = f32(pow2_at_least(fh));
+    const f32 tw = f32(gs_texture_span(fw)), th = f32(gs_texture_span(fh));
     const f32 s[2] = {1.5f / tw, f32(fw - 1) / tw}, t[2] = {1.5f / th, f32(fh - 1) / th};
     const u32 x[2] = {(GS_CENTRE - w / 2) * 16, (GS_CENTRE + w / 2) * 16};
     const u32 y[2] = {(GS_CENTRE - h / 2) * 16, (GS_CENTRE + h / 2) * 16};

@@ -40,7 +40,6 @@ gx_render_mode gs_render_mode;
 
 namespace {
 
-constexpr u32 GS_CENTRE = 2048;
 constexpr u32 DISPLAY_WIDTH = 512;
 
 // Display rectangles of the two read circuits; circuit 2 starts one clock
@@ -71,18 +70,14 @@ void set_ad_tag(u64 (*packet)[2], u32 writes) {
     packet[0][1] = GS_GIF_AD;
 }
 
-u32 pow2_at_least(u32 v) {
-    return std::bit_ceil(v < 16 ? 16u : v);
-}
-
 u32 log2_of(u32 pow2) {
     return u32(std::countr_zero(pow2));
 }
 
 void build_copy_packets() {
     const u32 w = gx->fb_width, h = gx->fb_height, hd = display_height;
-    drawn_pow2_w = pow2_at_least(w);
-    drawn_pow2_h = pow2_at_least(h);
+    drawn_pow2_w = gs_texture_span(w);
+    drawn_pow2_h = gs_texture_span(h);
 
     set_ad_tag(setup_packet, 7);
     set_ad(setup_packet, 2, GS_XYOFFSET_1,
@@ -161,6 +156,10 @@ void video_setup(gx_render_mode* rm, u32 mode) {
 void GsApplyRenderMode(gx_render_mode* rm) {
     GXInitEmuState();
     video_setup(rm, rm->tv_mode / 4);
+}
+
+u32 gs_texture_span(u32 n) {
+    return std::bit_ceil(n < 16 ? 16u : n);
 }
 
 u32 GsGetDisplayMode() {
