@@ -100,7 +100,8 @@ void build_copy_packets() {
     f32 s = 1.0f / tw;
     u64(*q)[2] = strip_packet + 1;
     for (u32 i = 0; i < 8; ++i) {
-        const u32 left = (1792 + 64 * i) * 16, right = (1792 + 64 * (i + 1)) * 16;
+        const u32 x0 = GS_CENTRE - DISPLAY_WIDTH / 2;
+        const u32 left = (x0 + 64 * i) * 16, right = (x0 + 64 * (i + 1)) * 16;
         const f32 corner_s[2] = {s, s + step}, corner_t[2] = {t0, t1};
         const u32 corner_x[2] = {left, right}, corner_y[2] = {top, bottom};
         for (u32 c = 0; c < 2; ++c) {
