@@ -19,7 +19,7 @@
 #include "render/qeload.h"
 #include "render/qesystem.h"
 #include "render/startup_picture.h"
-#include "render/tex_pending.h"
+#include "render/resident_tex.h"
 #include "sound/movie.h"
 #include "sound/sound_system.h"
 

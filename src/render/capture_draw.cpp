@@ -3,6 +3,3 @@
 // Nothing to do until the subsystem is built; boot and the main loop already
 // call it in its place.
 void capture_draw() {}
-void GsCopyToDisplay() {}
-
-u8 screen_capture_release;

@@ -40,7 +40,6 @@ gx_render_mode gs_render_mode;
 
 namespace {
 
-constexpr u32 GS_CENTRE = 2048;
 constexpr u32 DISPLAY_WIDTH = 512;
 
 // Display rectangles of the two read circuits; circuit 2 starts one clock
@@ -71,18 +70,14 @@ void set_ad_tag(u64 (*packet)[2], u32 writes) {
     packet[0][1] = GS_GIF_AD;
 }
 
-u32 pow2_at_least(u32 v) {
-    return std::bit_ceil(v < 16 ? 16u : v);
-}
-
 u32 log2_of(u32 pow2) {
     return u32(std::countr_zero(pow2));
 }
 
 void build_copy_packets() {
     const u32 w = gx->fb_width, h = gx->fb_height, hd = display_height;
-    drawn_pow2_w = pow2_at_least(w);
-    drawn_pow2_h = pow2_at_least(h);
+    drawn_pow2_w = gs_texture_span(w);
+    drawn_pow2_h = gs_texture_span(h);
 
     set_ad_tag(setup_packet, 7);
     set_ad(setup_packet, 2, GS_XYOFFSET_1,
@@ -105,7 +100,8 @@ void build_copy_packets() {
     f32 s = 1.0f / tw;
     u64(*q)[2] = strip_packet + 1;
     for (u32 i = 0; i < 8; ++i) {
-        const u32 left = (1792 + 64 * i) * 16, right = (1792 + 64 * (i + 1)) * 16;
+        const u32 x0 = GS_CENTRE - DISPLAY_WIDTH / 2;
+        const u32 left = (x0 + 64 * i) * 16, right = (x0 + 64 * (i + 1)) * 16;
         const f32 corner_s[2] = {s, s + step}, corner_t[2] = {t0, t1};
         const u32 corner_x[2] = {left, right}, corner_y[2] = {top, bottom};
         for (u32 c = 0; c < 2; ++c) {
@@ -161,6 +157,10 @@ void video_setup(gx_render_mode* rm, u32 mode) {
 void GsApplyRenderMode(gx_render_mode* rm) {
     GXInitEmuState();
     video_setup(rm, rm->tv_mode / 4);
+}
+
+u32 gs_texture_span(u32 n) {
+    return std::bit_ceil(n < 16 ? 16u : n);
 }
 
 u32 GsGetDisplayMode() {

@@ -15,6 +15,12 @@ extern gx_render_mode gs_render_mode;
 
 enum : u32 { GS_DISPLAY_NTSC = 0, GS_DISPLAY_PAL = 1 };
 
+// The centre of the GS drawing space, where every buffer's picture sits.
+constexpr u32 GS_CENTRE = 2048;
+// The texture size that covers n pixels of a buffer sampled as a texture:
+// the smallest power of two, at least 16, not below n.
+u32 gs_texture_span(u32 n);
+
 // Resets the GX state and sets the GS up for rm (display mode = TV mode / 4).
 // Run at boot and when the main loop applies a changed render mode; the VRAM
 // layout stays.

@@ -18,7 +18,6 @@ namespace {
 constexpr u32 STRIP_PIXELS = GS_INDICATOR_STRIP_W * GS_INDICATOR_STRIP_H;
 // The strip's rows inside its 256 x 64 area.
 constexpr u32 STRIP_TOP = 16;
-constexpr u32 GS_CENTRE = 2048;
 
 // Read circuit 2's capture rectangle (32 clocks x 16 field lines at its
 // display origin) and its display rectangle while the overlay is on.

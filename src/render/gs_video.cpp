@@ -52,7 +52,7 @@ gs_packet_buf* GsVideoInit(void* fifo, u32 size, u32 unused) {
         gx->depth_cache_id = u16(id);
         gx->depth_base = GsTexCacheVramBase(id);
     }
-    GsResidentTexReset(w, h);
+    resident_tex_reset(w, h);
 
     GsPacketKick(buf);
     gs_path_sync();

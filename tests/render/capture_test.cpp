@@ -1,0 +1,70 @@
+#include "render/capture.h"
+#include "render/gs_tex_cache.h"
+#include "render/prim.h"
+#include "screen_fixture.h"
+
+namespace {
+
+class CaptureTest : public ScreenTest {
+  protected:
+    void TearDown() override {
+        screen_capture_request = CAPTURE_IDLE;
+        screen_capture_release = 0;
+        screen_capture_hold = 0;
+        screen_capture_tex.cache_id = TEX_CACHE_NONE;
+        ScreenTest::TearDown();
+    }
+    static void quad(f32 x0, f32 x1, u8 r, u8 g, u8 b) {
+        GsPrimBegin(GX_QUADS, 0, 4);
+        for (auto [x, y] : {std::pair{x0, 0.0f}, {x1, 0.0f}, {x1, 448.0f}, {x0, 448.0f}}) {
+            prim_position3f(x, y, -0.5f);
+            prim_color4u8(r, g, b, 255);
+        }
+        GsPrimEnd();
+    }
+    static gs_image captured() {
+        const tex_cache_entry* e = GsTexCacheEntry(gs_tex_cache_ptr, screen_capture_tex.cache_id);
+        gs_image img;
+        gs_read_buffer(GS_PSMCT32, e->level_base[0], CAPTURE_SIZE / 64, 0, 0, CAPTURE_SIZE,
+                       CAPTURE_SIZE, &img);
+        return img;
+    }
+};
+
+TEST_F(CaptureTest, CaptureRequestedInAFrameHoldsThatFrameScaledWhenItEnds) {
+    // The frame: red on the left half, blue on the right.
+    quad(0, 320, 255, 0, 0);
+    quad(320, 640, 0, 0, 255);
+    screen_capture_request = CAPTURE_REQUESTED;
+    GsCopyToDisplay();
+    EXPECT_EQ(screen_capture_request, CAPTURE_DONE);
+    GsDrawSyncWait();
+    GsVSyncWait();
+    GsDrawSyncBegin(); // the frame's packet, capture included, reaches the GS
+    const gs_image img = captured();
+    EXPECT_EQ(rgb(img, 64, 128), 0x0000ffu);
+    EXPECT_EQ(rgb(img, 192, 20), 0xff0000u);
+    // The frame's drawing environment is back: FRAME_1 is the drawn buffer.
+    EXPECT_EQ(gs_read_reg(GS_FRAME_1) & 0x1ff, gx->drawn_base / 32u);
+    // Later frames leave the captured picture alone.
+    GsCopyToDisplay();
+    EXPECT_EQ(screen_capture_request, CAPTURE_DONE);
+}
+
+TEST_F(CaptureTest, ReleaseFreesTheTextureUnlessHeld) {
+    for (u8 hold : {0, 1}) {
+        screen_capture_hold = hold;
+        screen_capture_request = CAPTURE_REQUESTED;
+        GsCopyToDisplay();
+        const u32 id = screen_capture_tex.cache_id;
+        ASSERT_NE(id, TEX_CACHE_NONE);
+        screen_capture_request = CAPTURE_IDLE;
+        screen_capture_release = 2;
+        GsCopyToDisplay();
+        EXPECT_EQ(screen_capture_release, 0);
+        EXPECT_EQ(screen_capture_tex.cache_id, TEX_CACHE_NONE);
+        EXPECT_EQ(GsTexCacheIsValid(&gs_tex_cache_ptr->entries, id), hold == 1) << int(hold);
+    }
+}
+
+} // namespace
