@@ -11,7 +11,6 @@ namespace {
 
 const char* const source_name = "PS2Layout.cpp";
 
-s32 overlay_area_ready;
 
 // The size of the file at path, 0 when it cannot be opened.
 s32 image_size(const char* path) {
@@ -23,6 +22,8 @@ s32 image_size(const char* path) {
 }
 
 } // namespace
+
+s32 overlay_area_ready;
 
 void InitOverlayBase() {
     overlay_area_ready = 1;

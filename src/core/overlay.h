@@ -9,6 +9,9 @@
 constexpr s32 OVERLAY_PATH_SIZE = 64;
 constexpr s32 OVERLAY_FILE_SIZE = MODULE_NAME_MAX + 5;
 
+// Non-zero once the module area is set up; until then loading is refused.
+extern s32 overlay_area_ready;
+
 // Makes the module area usable and registers the game's modules; the first
 // thing main does.
 void InitOverlayBase();

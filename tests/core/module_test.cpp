@@ -143,6 +143,7 @@ TEST_F(ModuleLoading, LoadClearsTheDataThenRunsTheConstructorsInOrder) {
 }
 
 TEST_F(ModuleLoading, FailuresStopWithTheirMessage) {
+    overlay_area_ready = 0;
     EXPECT_EXIT(LoadOverlayBin("maingame"), testing::ExitedWithCode(1),
                 "Fatal Error \\[ File:PS2Layout.cpp, Line:68 \\]");
     test_support::mounted_disc disc(dir_.path());
