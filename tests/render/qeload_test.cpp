@@ -11,11 +11,17 @@
 
 #include <cstring>
 #include <functional>
+#include "support/file_bytes.h"
+
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
 
 namespace {
+
+using test_support::get32;
+using test_support::set32;
+using test_support::set16;
 
 // Files served to the loader from memory.
 std::map<std::string, std::vector<u8>> files;
@@ -43,17 +49,6 @@ void mem_after_close(void*) {}
 const qe_file_hooks memory_hooks = {mem_record, mem_open,  mem_length,
                                     mem_read,   mem_close, mem_after_close};
 
-u32 get32(const std::vector<u8>& f, size_t at) {
-    u32 v;
-    std::memcpy(&v, f.data() + at, 4);
-    return v;
-}
-void set32(std::vector<u8>& f, size_t at, u32 v) {
-    std::memcpy(f.data() + at, &v, 4);
-}
-void set16(std::vector<u8>& f, size_t at, u16 v) {
-    std::memcpy(f.data() + at, &v, 2);
-}
 // Offsets in the demo GMA: the first model and its first mesh.
 size_t model0(const std::vector<u8>& f) {
     return get32(f, 4) + get32(f, 8);

@@ -3,21 +3,15 @@
 #include "gma/gma_writer.h"
 
 #include <cstring>
+#include "support/file_bytes.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace {
 
-u32 get32(const std::vector<u8>& f, size_t at) {
-    u32 v;
-    std::memcpy(&v, f.data() + at, 4);
-    return v;
-}
-u16 get16(const std::vector<u8>& f, size_t at) {
-    u16 v;
-    std::memcpy(&v, f.data() + at, 2);
-    return v;
-}
+using test_support::get32;
+using test_support::get16;
 
 TEST(GmaWriter, LaysOutTheTableModelsAndMeshes) {
     gma_model a{.name = "alpha", .flags = 0x04};
