@@ -1,6 +1,6 @@
 // The ".lz" decoder and the packer on 1 MB of data shaped like a disc's
 // files: text, records of small numbers, runs and noise.
-#include "core/lz.h"
+#include "core/util/lz.h"
 #include "lz/lz_pack.h"
 
 #include <benchmark/benchmark.h>

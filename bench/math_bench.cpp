@@ -1,6 +1,6 @@
-#include "core/math_mtx.h"
-#include "core/math_quat.h"
-#include "core/vu_reg.h"
+#include "core/math/math_mtx.h"
+#include "core/math/math_quat.h"
+#include "core/math/vu_reg.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "core/game_rand.h"
+#include "core/os/game_rand.h"
 
 #include <benchmark/benchmark.h>
 

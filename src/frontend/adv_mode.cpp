@@ -1,7 +1,7 @@
 // The front end fills these in; until then the attract mode shows nothing.
 #include "frontend/adv_mode.h"
 
-#include "core/mode.h"
+#include "core/mode/mode.h"
 
 // Runs the handler of the current attract sub-mode.
 void sub_mode_adv() {

@@ -1,6 +1,6 @@
 // Every loadable module of the game; modules_register_all registers them.
 #pragma once
-#include "core/module_registry.h"
+#include "core/module/module_registry.h"
 
 extern const module_desc maingame_module;
 extern const module_desc testmode_module;

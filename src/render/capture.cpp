@@ -1,6 +1,6 @@
 #include "render/capture.h"
 
-#include "core/util_report.h"
+#include "core/util/util_report.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs_regs.h"
 #include "render/gs_display.h"

@@ -1,9 +1,9 @@
 #include "render/font_sys.h"
 
-#include "core/ar.h"
-#include "core/debug_mode.h"
-#include "core/file.h"
-#include "core/os.h"
+#include "core/memory/ar.h"
+#include "core/debug/debug_mode.h"
+#include "core/disc/file.h"
+#include "core/os/os.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/ee/ptr32.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs_regs.h"

@@ -1,7 +1,7 @@
 #include "render/gs_indicator.h"
 
-#include "core/os.h"
-#include "core/rle_palette.h"
+#include "core/os/os.h"
+#include "core/util/rle_palette.h"
 #include "platform/gs/gs.h"
 #include "render/gs_display.h"
 #include "render/gx_state.h"

@@ -1,6 +1,6 @@
 #include "render/gs_packet.h"
 
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/gs/dma/dma_ch1.h"
 #include "platform/gs/dma/dma_codes.h"

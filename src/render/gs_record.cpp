@@ -1,6 +1,6 @@
 #include "render/gs_record.h"
 
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "render/gs_draw.h"
 #include "render/gs_packet.h"

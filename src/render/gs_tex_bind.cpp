@@ -1,6 +1,6 @@
 // Residency: placing entries in VRAM, uploading them, their GS register
 // images, binds, eviction and the frame-start ageing.
-#include "core/util_report.h"
+#include "core/util/util_report.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs_regs.h"
 #include "render/gs_packet.h"

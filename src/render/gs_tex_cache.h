@@ -8,7 +8,7 @@
 // All cache memory comes from the texture heap (GsSetTexHeap); every cache
 // call makes it current for its allocations and puts the previous heap back.
 #pragma once
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/types.h"
 #include "render/gs_vram.h"
 

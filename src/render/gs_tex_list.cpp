@@ -1,4 +1,4 @@
-#include "core/os.h"
+#include "core/os/os.h"
 #include "render/gs_tex_cache.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "render/gs_texture.h"
 
-#include "core/os.h"
-#include "core/util_report.h"
+#include "core/os/os.h"
+#include "core/util/util_report.h"
 #include "platform/ee/ee_memory.h"
 #include "render/gs_tex_cache.h"
 #include "render/qeload_format.h"

@@ -1,6 +1,6 @@
 #include "render/gs_upload.h"
 
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/ee/ptr32.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/dma/dma_memory.h"

@@ -1,4 +1,4 @@
-#include "core/math_mtx.h"
+#include "core/math/math_mtx.h"
 #include "platform/gs/dma/gs_path.h"
 #include "render/draw_sync.h"
 #include "render/gs_draw.h"

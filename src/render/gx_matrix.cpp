@@ -2,7 +2,7 @@
 // packet at once as VU1 data. They are passed in the matrix library's layout
 // (rows, translation in row 3), which the vector unit reads as columns, so
 // they go as given; only the two projection products are transposed.
-#include "core/math_float.h"
+#include "core/math/math_float.h"
 #include "platform/gs/vu1/vu1_map.h"
 #include "render/gs_packet.h"
 #include "render/gx_state.h"

@@ -4,7 +4,7 @@
 // next primitive's state flush (gs_flush.cpp) sends exactly the dirty
 // pieces. Matrix loads go into the packet at once (gx_matrix.cpp).
 #pragma once
-#include "core/math_types.h"
+#include "core/math/math_types.h"
 #include "platform/types.h"
 
 struct gs_packet_buf;

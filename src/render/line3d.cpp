@@ -1,6 +1,6 @@
 #include "render/line3d.h"
 
-#include "core/math_mtx.h"
+#include "core/math/math_mtx.h"
 #include "render/gx_state.h"
 #include "render/ordering_table.h"
 #include "render/prim.h"

@@ -2,7 +2,7 @@
 // queued in the ordering table so that they sort with other translucent
 // things.
 #pragma once
-#include "core/math_types.h"
+#include "core/math/math_types.h"
 #include "platform/types.h"
 
 // A line end: position and colour.

@@ -1,8 +1,8 @@
 #include "render/ordering_table.h"
 
-#include "core/debug_mode.h"
-#include "core/math_mtx.h"
-#include "core/os.h"
+#include "core/debug/debug_mode.h"
+#include "core/math/math_mtx.h"
+#include "core/os/os.h"
 #include "platform/ee/ee_fatal.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // draws the requests from the farthest to the nearest (and, among equal keys,
 // the newest first). Requests live in a bump pool emptied at every flush.
 #pragma once
-#include "core/math_types.h"
+#include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
 

@@ -6,7 +6,7 @@
 // them; the batch entry of the program runs when the batch is full.
 #include "render/prim.h"
 
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs_regs.h"
 #include "platform/gs/vu1/vu1_map.h"

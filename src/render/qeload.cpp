@@ -1,8 +1,8 @@
 #include "render/qeload.h"
 
-#include "core/GCDVDEmu.h"
-#include "core/os.h"
-#include "core/reloc.h"
+#include "core/disc/GCDVDEmu.h"
+#include "core/os/os.h"
+#include "core/util/image_reloc.h"
 #include "render/gs_texture.h"
 
 #include <cstdio>

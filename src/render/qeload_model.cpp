@@ -1,7 +1,7 @@
 // GMA model sets: their checks, relocation and texture binding.
-#include "core/os.h"
-#include "core/reloc.h"
-#include "core/util_report.h"
+#include "core/os/os.h"
+#include "core/util/image_reloc.h"
+#include "core/util/util_report.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/qeload.h"

@@ -1,4 +1,4 @@
-#include "core/reloc.h"
+#include "core/util/image_reloc.h"
 #include "render/gs_texture.h"
 #include "render/qeload.h"
 

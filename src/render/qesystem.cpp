@@ -1,7 +1,7 @@
 #include "render/qesystem.h"
 
-#include "core/math_mtx.h"
-#include "core/os.h"
+#include "core/math/math_mtx.h"
+#include "core/os/os.h"
 #include "render/gs_display.h"
 #include "render/gs_draw.h"
 #include "render/gs_packet.h"

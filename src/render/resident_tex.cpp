@@ -1,6 +1,6 @@
 #include "render/resident_tex.h"
 
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/gs/gs_regs.h"
 #include "render/gs_tex_cache.h"
 

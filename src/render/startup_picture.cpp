@@ -1,6 +1,6 @@
 #include "render/startup_picture.h"
 
-#include "core/os.h"
+#include "core/os/os.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs_regs.h"
 #include "render/draw_sync.h"

@@ -3,8 +3,8 @@
 // render mode, two packet buffers, the matrix stack and the frame-pacing
 // state.
 #pragma once
-#include "core/alloc.h"
-#include "core/os.h"
+#include "core/memory/alloc.h"
+#include "core/os/os.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_retrace.h"
 #include "platform/gs/gs.h"

@@ -1,6 +1,6 @@
 // The whole path: GX calls and vertex batches into the packet, the kick,
 // DMA channel 1, VIF1, the vector-unit program, and the GS.
-#include "core/math_mtx.h"
+#include "core/math/math_mtx.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/vu1/vu1_map.h"

@@ -1,5 +1,5 @@
-#include "core/math_mtx.h"
-#include "core/vu_reg.h"
+#include "core/math/math_mtx.h"
+#include "core/math/vu_reg.h"
 #include "render/gx_state.h"
 
 #include "gx_fixture.h"

@@ -1,4 +1,4 @@
-#include "core/math_mtx.h"
+#include "core/math/math_mtx.h"
 #include "platform/ee/ee_memory.h"
 #include "render/ordering_table.h"
 

@@ -1,6 +1,6 @@
 // The loader's default hooks: the common pair read from the disc's "init"
 // pack through the DVD emulation, as the boot loads it.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "gma/gma_writer.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"

@@ -1,7 +1,7 @@
 // The model loader over files made by the TPL and GMA writers: what a load
 // leaves in memory, the texture set-up of the descriptors, frees, and the
 // damaged files that must stop it with a message naming them.
-#include "core/os.h"
+#include "core/os/os.h"
 #include "gma/gma_writer.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"

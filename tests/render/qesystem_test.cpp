@@ -1,4 +1,4 @@
-#include "core/math_mtx.h"
+#include "core/math/math_mtx.h"
 #include "render/gs_display.h"
 #include "render/qesystem.h"
 #include "support/test_support.h"

@@ -1,7 +1,7 @@
 // A frame open for drawing in screen pixels after the display system's
 // boot: x right, y down over 640 x 448, z from 0 (near) to -1 (far).
 #pragma once
-#include "core/math_mtx.h"
+#include "core/math/math_mtx.h"
 #include "display_fixture.h"
 #include "support/gif_capture.h"
 

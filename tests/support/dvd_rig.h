@@ -2,11 +2,11 @@
 // arena, emulated ARAM and the system heap, DVDEmuInit, then the pack scan of
 // the disc written into a temporary folder.
 #pragma once
-#include "core/GCDVDEmu.h"
-#include "core/alloc.h"
-#include "core/ar.h"
-#include "core/file.h"
-#include "core/os.h"
+#include "core/disc/GCDVDEmu.h"
+#include "core/memory/alloc.h"
+#include "core/memory/ar.h"
+#include "core/disc/file.h"
+#include "core/os/os.h"
 #include "mkdisc/mkdisc.h"
 #include "support/test_disc.h"
 #include "support/test_support.h"

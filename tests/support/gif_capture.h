@@ -1,7 +1,7 @@
 // Catches the GIF packets that VIF1 and VU1 send and reads them back as the
 // GS register writes they make, for tests that check exact register values.
 #pragma once
-#include "platform/gs/dma/gif_out.h"
+#include "platform/gs/gif_out.h"
 #include "platform/gs/gs_regs.h"
 
 #include <bit>

@@ -1,7 +1,7 @@
 // The OS heaps that the video set-up needs before it runs: the arena, one
 // heap over all of it (made current) that is also the texture heap.
 #pragma once
-#include "core/os.h"
+#include "core/os/os.h"
 #include "render/gs_tex_cache.h"
 
 namespace test_support {

@@ -1,4 +1,4 @@
-#include "core/lz.h"
+#include "core/util/lz.h"
 #include "lz/lz_pack.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // (17 bits), which beats greedy parsing on the short matches of this format.
 #include "lz/lz_pack.h"
 
-#include "core/lz.h"
+#include "core/util/lz.h"
 
 #include <cstring>
 #include <stdexcept>

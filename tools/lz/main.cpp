@@ -1,5 +1,5 @@
 // kovir-lz pack|unpack IN OUT: makes ".lz" files for the disc and checks them.
-#include "core/lz.h"
+#include "core/util/lz.h"
 #include "lz/lz_pack.h"
 
 #include <cerrno>

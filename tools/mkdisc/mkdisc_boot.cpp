@@ -1,7 +1,7 @@
 // What boot reads from the demo disc, drawn by our own code.
 #include "mkdisc/mkdisc.h"
 
-#include "core/boot.h"
+#include "game/boot.h"
 #include "font/font_writer.h"
 #include "render/font_sys.h"
 #include "gma/gma_writer.h"

@@ -2,8 +2,8 @@
 // Its own code is not written yet: while linked it hands the resident program
 // its per-tick hook, the VIEW event and its story next-stage answer, all
 // empty, and takes them back when unlinked. It keeps no data.
-#include "core/event.h"
-#include "core/mode.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
 #include "modules/module_list.h"
 
 namespace {

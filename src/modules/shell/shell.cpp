@@ -1,6 +1,6 @@
 #include "modules/shell/shell.h"
 
-#include "core/mode.h"
+#include "core/mode/mode.h"
 #include "frontend/mini_mode.h"
 #include "frontend/sel_mode.h"
 

@@ -1,7 +1,7 @@
 // The PC's keyboard and gamepads, for the pad library's devices source. This
 // header stays free of SDL: only the host layer's own files include SDL.
 #pragma once
-#include "platform/pad/pad_source.h"
+#include "platform/host/pad_source.h"
 #include "platform/types.h"
 
 // Opens SDL's game-controller, joystick and haptic subsystems (not SDL as a

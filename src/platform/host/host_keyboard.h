@@ -10,7 +10,7 @@
 //   F                L2             R   R2
 //   Return           START          Backspace   SELECT
 #pragma once
-#include "platform/pad/pad_source.h"
+#include "platform/host/pad_source.h"
 #include "platform/types.h"
 
 // Adds the keys held (keys[scancode] != 0, as SDL reports them) to pad: their

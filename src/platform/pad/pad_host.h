@@ -10,7 +10,7 @@
 //            gamepads in pads 0 to 3, plugged and unplugged at any time; the
 //            rumble motors drive the gamepads' rumble
 #pragma once
-#include "platform/pad/pad_source.h"
+#include "platform/host/pad_source.h"
 #include "platform/types.h"
 
 void pad_host_use_none();

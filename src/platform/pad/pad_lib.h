@@ -5,7 +5,7 @@
 // which also writes each open port's reply into its buffer, as the I/O
 // processor's pad service does between two reads.
 #pragma once
-#include "platform/pad/pad_source.h"
+#include "platform/host/pad_source.h"
 #include "platform/types.h"
 
 // pad_lib_get_state

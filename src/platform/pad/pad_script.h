@@ -26,7 +26,7 @@
 //   +50  0 ly=-128
 //   +100 0
 #pragma once
-#include "platform/pad/pad_source.h"
+#include "platform/host/pad_source.h"
 #include "platform/types.h"
 
 #include <string>

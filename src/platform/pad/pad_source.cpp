@@ -1,4 +1,4 @@
-#include "platform/pad/pad_source.h"
+#include "platform/host/pad_source.h"
 
 pad_source_state pad_source_idle(u8 model) {
     pad_source_state s{};

@@ -2,7 +2,7 @@
 
 #include "platform/ee/ee_fatal.h"
 #include "platform/gs/dma/dma_codes.h"
-#include "platform/gs/dma/gif_out.h"
+#include "platform/gs/gif_out.h"
 #include "platform/gs/vu1/vu1.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 // read: in the input layout based at 0x8c the batches overwrite it, while
 // nothing reaches 0x3ff.
 #include "platform/ee/ee_fatal.h"
-#include "platform/gs/dma/gif_out.h"
+#include "platform/gs/gif_out.h"
 #include "platform/gs/gs_regs.h"
 #include "platform/gs/vu1/vu1.h"
 #include "platform/gs/vu1/vu1_vertex.h"

@@ -1,3 +1,0 @@
-#include "core/call_trace.h"
-
-call_trace_fn call_trace_hook;

@@ -1,0 +1,71 @@
+#include "core/module/overlay.h"
+
+#include "core/os/os.h"
+#include "core/util/util_report.h"
+#include "platform/iop/iop_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const source_name = "PS2Layout.cpp";
+
+
+// The size of the file at path, 0 when it cannot be opened.
+s32 image_size(const char* path) {
+    s32 fd = iop_file_open(path, IOP_O_RDONLY);
+    if (fd < 0) return 0;
+    s32 size = iop_file_lseek(fd, 0, IOP_SEEK_END);
+    iop_file_close(fd);
+    return size > 0 ? size : 0;
+}
+
+} // namespace
+
+s32 overlay_area_ready;
+
+void InitOverlayBase() {
+    overlay_area_ready = 1;
+    modules_register_all();
+}
+
+void overlay_module_file(char file[OVERLAY_FILE_SIZE], const char* name) {
+    if (std::strlen(name) > MODULE_NAME_MAX)
+        OSPanic(source_name, __LINE__, "module name \"%s\" is longer than %d characters\n", name,
+                MODULE_NAME_MAX);
+    size_t i = 0;
+    for (; name[i]; ++i)
+        file[i] =
+            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    std::strcpy(file + i, ".BIN");
+}
+
+void overlay_module_path(char path[OVERLAY_PATH_SIZE], const char* name) {
+    char file[OVERLAY_FILE_SIZE];
+    overlay_module_file(file, name);
+    std::snprintf(path, OVERLAY_PATH_SIZE, "cdrom0:\\KOVIR\\%s;1", file);
+}
+
+s32 LoadOverlayBin(const char* name) {
+    if (!overlay_area_ready) UtilFatal(source_name, 68);
+    char path[OVERLAY_PATH_SIZE];
+    overlay_module_path(path, name);
+    const module_desc* module = module_find(name);
+    if (!module) OSPanic(source_name, __LINE__, "%s: there is no module \"%s\"\n", path, name);
+    if (!OverlayLoadImage(path, module))
+        OSPanic(source_name, __LINE__, "%s: the module file is missing or empty\n", path);
+    return 1;
+}
+
+s32 OverlayLoadImage(const char* path, const module_desc* module) {
+    if (image_size(path) <= 0) return 0;
+    if (module->data_size) std::memset(module->data, 0, module->data_size);
+    OverlayRunCtors(module->ctors, module->ctors + module->ctor_count);
+    return 1;
+}
+
+void OverlayRunCtors(const module_ctor_fn* begin, const module_ctor_fn* end) {
+    for (const module_ctor_fn* ctor = begin; ctor != end; ++ctor)
+        (*ctor)();
+}

@@ -1,0 +1,42 @@
+// Reports and panics. The debug print goes nowhere in the game; tests and
+// debugging sessions may hand it a receiver.
+#include "core/os/os.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+os_report_hook report_hook;
+}
+
+os_report_hook OSSetReportHook(os_report_hook hook) {
+    os_report_hook previous = report_hook;
+    report_hook = hook;
+    return previous;
+}
+
+void OSReport(const char* format, ...) {
+    if (!report_hook) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    report_hook(text);
+}
+
+void OSPanic(const char* file, int line, const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::fprintf(stderr, "Panic in file %s , LINE %d:\n%s", file, line, message);
+    size_t n = std::strlen(message);
+    if (n == 0 || message[n - 1] != '\n') std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::exit(1);
+}

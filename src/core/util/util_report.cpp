@@ -1,0 +1,39 @@
+#include "core/util/util_report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+char util_print_buffer[512];
+}
+
+const char* UtilPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(util_print_buffer, sizeof util_print_buffer, format, args);
+    va_end(args);
+    return util_print_buffer;
+}
+
+void UtilFatal(const char* file, int line) {
+    std::fflush(stdout);
+    std::fputs(UtilPrintf("Fatal Error [ File:%s, Line:%d ]\n", file, line), stderr);
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+void UtilFatalReason(const char* file, int line, const char* format, ...) {
+    char reason[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", reason);
+    UtilFatal(file, line);
+}
+
+void UtilWarning(const char* file, int line, const char* message) {
+    std::fputs(UtilPrintf("Warning [ File:%s, Line:%d ] %s\n", file, line, message), stderr);
+}

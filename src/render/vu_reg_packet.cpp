@@ -1,0 +1,10 @@
+#include "core/math/vu_reg.h"
+
+#include "render/gx_state.h"
+
+// The same packet data as the GX matrix loads of slot 0; both mark the
+// matrices dirty, so the next flush runs the program's set-up entry.
+void vu_pos_nrm_mtx_to_packet(const mtx* r) {
+    GXLoadPosMtxImm(r, 0);
+    GXLoadNrmMtxImm(r, 0);
+}
