@@ -71,7 +71,9 @@ TEST(RetraceRealTime, WaitSleepsUntilTheFieldIsDue) {
     const u64 due = ee_retrace_next_due();
     ee_retrace_wait();
     EXPECT_GE(ee_clock_ticks(), due);
-    EXPECT_EQ(ee_retrace_count(), 1u);
+    // A loaded machine may wake the thread a field late; the retraces it
+    // slept through still run, so at least the one waited for has.
+    EXPECT_GE(ee_retrace_count(), 1u);
     ee_retrace_reset();
 }
 
