@@ -3,9 +3,9 @@
 // command line, then hands over to the game, which never returns: the
 // program ends from the per-frame check after --frames frames or when the
 // window is closed.
+#include "core/mode/mode.h"
 #include "game/boot.h"
 #include "game/main_loop.h"
-#include "core/mode/mode.h"
 #include "platform/disc/disc.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_config.h"

@@ -1,16 +1,17 @@
 #include "game/boot.h"
+#include "game/game_hooks.h"
 
 #include "core/disc/GCDVDEmu.h"
-#include "core/util/Utility.h"
+#include "core/disc/file.h"
 #include "core/memory/alloc.h"
 #include "core/memory/ar.h"
+#include "core/module/overlay.h"
+#include "core/os/os.h"
+#include "core/pad/pad.h"
+#include "core/util/Utility.h"
 #include "game/call_trace.h"
-#include "core/disc/file.h"
 #include "game/iop_boot.h"
 #include "game/main_loop.h"
-#include "core/os/os.h"
-#include "core/module/overlay.h"
-#include "core/pad/pad.h"
 #include "render/draw_sync.h"
 #include "render/font_sys.h"
 #include "render/gs_display.h"
@@ -18,8 +19,8 @@
 #include "render/model_disp.h"
 #include "render/qeload.h"
 #include "render/qesystem.h"
-#include "render/startup_picture.h"
 #include "render/resident_tex.h"
+#include "render/startup_picture.h"
 #include "sound/movie.h"
 #include "sound/sound_system.h"
 
@@ -173,6 +174,7 @@ void startup_picture_step() {
 }
 
 void boot_init(int, char**) {
+    game_hooks_install();
     call_trace("OSInit");
     OSInit();
     IopBootModules();

@@ -1,7 +1,7 @@
 #include "game/iop_boot.h"
 
-#include "game/call_trace.h"
 #include "core/os/os.h"
+#include "game/call_trace.h"
 #include "platform/iop/iop_disc.h"
 #include "platform/iop/iop_modules.h"
 

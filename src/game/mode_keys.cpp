@@ -6,6 +6,7 @@
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
 #include "frontend/demo.h"
+#include "game/mode_main.h"
 #include "screens/pause.h"
 
 #include <cstdio>

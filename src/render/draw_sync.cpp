@@ -1,8 +1,8 @@
 #include "render/draw_sync.h"
 
+#include "core/disc/vsync_stamp.h"
 #include "core/math/math_mtx.h"
 #include "core/os/os.h"
-#include "core/disc/vsync_stamp.h"
 #include "platform/ee/ee_retrace.h"
 #include "render/gs_display.h"
 #include "render/gs_indicator.h"

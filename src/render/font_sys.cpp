@@ -1,8 +1,8 @@
 #include "render/font_sys.h"
 
-#include "core/memory/ar.h"
 #include "core/debug/debug_mode.h"
 #include "core/disc/file.h"
+#include "core/memory/ar.h"
 #include "core/os/os.h"
 
 #include <array>

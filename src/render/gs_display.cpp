@@ -1,7 +1,7 @@
 #include "render/gs_display.h"
 
-#include "platform/gs/gif_out.h"
 #include "platform/gs/dma/gs_path.h"
+#include "platform/gs/gif_out.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_present.h"
 #include "platform/gs/gs_regs.h"

@@ -1,3 +1,5 @@
+#include "render/vu_reg_packet.h"
+
 #include "core/math/vu_reg.h"
 
 #include "render/gx_state.h"
@@ -7,4 +9,9 @@
 void vu_pos_nrm_mtx_to_packet(const mtx* r) {
     GXLoadPosMtxImm(r, 0);
     GXLoadNrmMtxImm(r, 0);
+}
+
+void vu_load_pos_nrm_mtx() {
+    vu_mtx_a_store();
+    vu_pos_nrm_mtx_to_packet(&vu_mtx);
 }

@@ -15,3 +15,16 @@ void sound_effect_flag_clear() {}
 void mxeUpdate() {}
 void emxFlushRequests() {}
 void stream_scripts_load(void*, s32) {}
+
+namespace {
+constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};
+} // namespace
+
+void sound_resident_groups_unload() {
+    for (int i = 0; i < 3; ++i) sound_group_pop_temp();
+    for (int i = 0; i < 4; ++i) sound_group_pop();
+}
+
+void sound_resident_groups_reload() {
+    for (s32 group : resident_sound_groups) sound_group_load(group);
+}

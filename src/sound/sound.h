@@ -17,6 +17,11 @@ void sound_group_pop_temp();
 // Clears the effect-buffer-allocated flag so that the next SOUND start looks
 // at the main heap again; called before every heap-layout change.
 void sound_effect_flag_clear();
+// The resident groups live in heap region A: a heap layout that takes region A
+// unloads them (and the temporary groups above them) first; one that gives it
+// back reloads them into the current heap.
+void sound_resident_groups_unload();
+void sound_resident_groups_reload();
 
 // The sound server step (MusyX emulation): every tick, and in every
 // synchronous disc wait.

@@ -1,7 +1,7 @@
-// Players taking turns: each player keeps a copy of the floor's game
-// information and of the mode flags while the others play.
-#include "core/mode/mode.h"
+#include "stage/player_turns.h"
+
 #include "core/memory/pool.h"
+#include "core/mode/mode.h"
 #include "stage/info.h"
 #include "stage/stage_load.h"
 

@@ -1,11 +1,11 @@
 #include "game/boot.h"
 
-#include "game/call_trace.h"
 #include "core/debug/debug_mode.h"
-#include "game/main_loop.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
+#include "game/call_trace.h"
+#include "game/main_loop.h"
 #include "mkdisc/mkdisc.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_memory.h"

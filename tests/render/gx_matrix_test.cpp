@@ -1,6 +1,7 @@
 #include "core/math/math_mtx.h"
 #include "core/math/vu_reg.h"
 #include "render/gx_state.h"
+#include "render/vu_reg_packet.h"
 
 #include "gx_fixture.h"
 

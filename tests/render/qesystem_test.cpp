@@ -1,8 +1,8 @@
 #include "core/math/math_mtx.h"
+#include "display_fixture.h"
 #include "render/gs_display.h"
 #include "render/qesystem.h"
 #include "support/test_support.h"
-#include "display_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the disc written into a temporary folder.
 #pragma once
 #include "core/disc/GCDVDEmu.h"
+#include "core/disc/file.h"
 #include "core/memory/alloc.h"
 #include "core/memory/ar.h"
-#include "core/disc/file.h"
 #include "core/os/os.h"
 #include "mkdisc/mkdisc.h"
 #include "support/test_disc.h"

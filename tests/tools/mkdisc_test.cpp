@@ -1,7 +1,7 @@
 #include "mkdisc/mkdisc.h"
 
-#include "game/iop_boot.h"
 #include "core/module/overlay.h"
+#include "game/iop_boot.h"
 #include "platform/disc/disc.h"
 #include "platform/sound/adxf/adxf.h"
 #include "support/test_disc.h"

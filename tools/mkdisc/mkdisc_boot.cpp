@@ -1,10 +1,10 @@
 // What boot reads from the demo disc, drawn by our own code.
 #include "mkdisc/mkdisc.h"
 
-#include "game/boot.h"
 #include "font/font_writer.h"
-#include "render/font_sys.h"
+#include "game/boot.h"
 #include "gma/gma_writer.h"
+#include "render/font_sys.h"
 #include "tpl/tpl_writer.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "mkdisc/mkdisc.h"
 
-#include "game/iop_boot.h"
 #include "core/module/overlay.h"
+#include "game/iop_boot.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,15 +2,15 @@
 #include "core/disc/GCDVDEmu.h"
 
 #include "core/disc/CFilePackScpMgr.h"
+#include "core/disc/MusyXEmuFile.h"
+#include "core/disc/disc_sound.h"
+#include "core/os/os.h"
 #include "core/util/ScpParser.h"
 #include "core/util/UtilPath.h"
 #include "core/util/Utility.h"
-#include "core/os/os.h"
 #include "core/util/util_report.h"
 #include "platform/disc/disc.h"
 #include "platform/sound/adxf/adxf.h"
-#include "core/disc/MusyXEmuFile.h"
-#include "sound/sound.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +21,8 @@ FilePack* DVDEmuStreamPack[2];
 u8* DVDEmuStreamTable[2];
 s32 DVDEmuOpenFiles;
 s32 DVDEmuReadsInFlight;
+
+disc_sound_client disc_sound;
 
 namespace {
 
@@ -161,7 +163,7 @@ void DVDEmuLoadPacks(void* buffer, s32 size) {
 
 void DVDEmuLoadStreamScripts(void* buffer, s32 size) {
     UTIL_REQUIRE(buffer != nullptr && size > 0, FILE_NAME, __LINE__);
-    stream_scripts_load(buffer, size);
+    if (disc_sound.load_stream_scripts) disc_sound.load_stream_scripts(buffer, size);
 }
 
 u8 DVDEmuGetStreamParam(s32 pack_kind, s32 index) {

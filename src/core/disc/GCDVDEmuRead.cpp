@@ -1,12 +1,12 @@
 // Opening, reading, queued reads and their server.
 #include "core/disc/GCDVDEmu.h"
+#include "core/disc/disc_sound.h"
 
 #include "core/util/UtilList.h"
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
 #include "platform/disc/disc.h"
 #include "platform/sound/adxf/adxf.h"
-#include "sound/sound.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,7 +55,7 @@ void read_sectors(ADXF f, s32 entry, s32 count, void* dst) {
         UtilFatalReason(FILE_NAME, __LINE__, "%s: the middleware refused a read of %d sectors",
                         DVDEmuEntryName(entry), count);
     }
-    emxFlushRequests();
+    if (disc_sound.flush_requests) disc_sound.flush_requests();
     for (;;) {
         s32 stat = ADXF_GetStat(f);
         if (stat == ADXF_STAT_READEND) return;

@@ -1,9 +1,9 @@
 #include "core/disc/file.h"
 
+#include "core/disc/disc_sound.h"
 #include "core/memory/ar.h"
 #include "core/util/util_report.h"
 #include "platform/ee/ptr32.h"
-#include "sound/sound.h"
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ volatile s32 aram_busy;
 // The waits run what a tick would run, so that sound keeps playing and
 // queued reads keep moving while the game thread waits.
 void pump() {
-    mxeUpdate();
+    if (disc_sound.server_step) disc_sound.server_step();
     DVDEmuServer();
 }
 

@@ -172,10 +172,6 @@ void vu_mtx_from_quat(const quat* q) {
     mtxop_set_translation(vu_mtx, 0.0f, 0.0f, 0.0f);
 }
 
-void vu_load_pos_nrm_mtx() {
-    vu_mtx_a_store();
-    vu_pos_nrm_mtx_to_packet(&vu_mtx);
-}
 
 bool vu_sphere_overlap(const void* ref_points, const vec3* ref_point, f32 bound_radius,
                        const vec4* sphere) {

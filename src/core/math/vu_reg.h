@@ -64,12 +64,6 @@ void vu_mtx_rotate_z(s16 angle);
 void vu_mtx_mul_right(const mtx* m);  // R = R o m
 void vu_mtx_from_quat(const quat* q); // row 3 = (0, 0, 0, 1)
 
-// A = R, and R becomes position and normal matrix 0 of the graphics layer.
-void vu_load_pos_nrm_mtx();
-// The graphics layer's half of vu_load_pos_nrm_mtx: appends R (rows 0-3) as
-// position matrix 0 and its rows 0-2 normalised as normal matrix 0 to the
-// current vector-unit packet, and marks the matrices dirty in the GX state.
-void vu_pos_nrm_mtx_to_packet(const mtx* r);
 
 // Whether a collision group must be tested against the sphere {x, y, z; r}:
 // always when the group has no reference points (ref_points null), else when

@@ -1,11 +1,6 @@
 #include "core/memory/alloc.h"
 
-#include "ball/ape.h"
 #include "core/os/os.h"
-#include "render/bitmap.h"
-#include "save/recplay.h"
-#include "sound/sound.h"
-#include "stage/stage_load.h"
 
 #include <initializer_list>
 
@@ -14,7 +9,6 @@ namespace {
 const char* const source_name = "alloc.cpp";
 constexpr u32 system_heap_size = 0x400000;
 constexpr s32 heap_count = 6;
-constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};
 
 u8* round_up32(void* p) {
     auto a = reinterpret_cast<uintptr_t>(p);
@@ -185,28 +179,24 @@ void heap_layout_free() {
     }
 }
 
+heap_layout_client heap_layout_clients;
+
 void heap_layout_change(s32 id) {
     if (id == heap_layout_id) return;
     layout_row(id);
 
-    sound_effect_flag_clear();
-    sound_effect_flag_clear();
-    bitmap_free_all_groups();
-    free_stage();
-    ape_free_all();
-    replay_free_all();
+    if (heap_layout_clients.release_all) heap_layout_clients.release_all();
     heap_layout_free();
 
     bool from_a = in_region_a(heap_layout_id);
     bool to_a = in_region_a(id);
     if (!from_a && to_a) {
         // Region A overlaps the memory of the resident sound groups.
-        for (int i = 0; i < 3; ++i) sound_group_pop_temp();
-        for (int i = 0; i < 4; ++i) sound_group_pop();
+        if (heap_layout_clients.sound_groups_unload) heap_layout_clients.sound_groups_unload();
     } else if (from_a && !to_a) {
         s32 heap = create_heap(heap_region_a.low, heap_region_a.high);
         OSSetCurrentHeap(heap);
-        for (s32 group : resident_sound_groups) sound_group_load(group);
+        if (heap_layout_clients.sound_groups_reload) heap_layout_clients.sound_groups_reload();
         heap_region rest = take_whole_free(heap, 412);
         // Region B must come back exactly, or blocks placed in it would clash
         // with the groups just reloaded.

@@ -63,6 +63,17 @@ void heap_region_a_init();
 // heap: region B is what they left; builds layout 0.
 void heap_layout_setup();
 
+// What a heap-layout change asks of the game above the heaps: release all that
+// lives in the game heaps before they go, and unload the resident sound groups
+// when region A is taken or reload them (into the current heap) when it comes
+// back. The game's top fills these at start-up; an empty one is skipped.
+struct heap_layout_client {
+    void (*release_all)();
+    void (*sound_groups_unload)();
+    void (*sound_groups_reload)();
+};
+extern heap_layout_client heap_layout_clients;
+
 void heap_layout_build(s32 id);
 void heap_layout_free();
 // Frees every user of the game heaps and rebuilds them as layout id; nothing

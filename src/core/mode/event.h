@@ -53,7 +53,11 @@ struct event_info {
     u32 time; // performance-timer reading after the row ran (always 0)
 };
 
+// Defined by the game's top, which lists every subsystem's functions.
 extern event_info event_table[EVENT_COUNT];
+// The functions of a row that does nothing.
+void event_none();
+void event_none_dest(s32 reason);
 
 // Stops the event if it runs (dest), then starts it (init): STAT_NORMAL. Its
 // main first runs in the next pass, or in this one if the pass has not yet

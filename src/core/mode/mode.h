@@ -3,8 +3,8 @@
 // it at its next run (once per tick, before the events), links and unlinks
 // the main modes that live in loadable modules, and runs the handler in charge.
 #pragma once
-#include "core/module/module_reloc.h"
 #include "core/mode/sub_mode_list.h"
+#include "core/module/module_reloc.h"
 #include "platform/types.h"
 
 #include <array>
@@ -102,11 +102,6 @@ extern sub_mode_dest_fn sub_mode_dest;
 extern mode_handler_fn main_mode_handler_table[MD_COUNT];
 extern const std::array<mode_handler_fn, SMD_COUNT> sub_mode_handler_table;
 
-struct mode_module_row {
-    char name[10]; // "" when the main mode is resident
-};
-extern const mode_module_row mode_module_table[MD_COUNT];
-
 // The per-tick function of the linked mode module (null while none).
 extern mode_handler_fn rel_frame_hook;
 // The main-game module's answer to which story stage comes next (null while
@@ -118,27 +113,8 @@ extern mode_next_stage_fn mode_story_next_stage_hook;
 // loadable modules set it).
 extern u8 mode_capture_inhibit;
 
-// The stage the main game plays next, set when another player's turn starts.
-extern s32 mode_next_stage;
-
 // Once per main-loop run: attract mode, first logo, no requests.
 void mode_init();
-void mode_main();
 // Registers the one-shot destructor run at the next sub-mode change.
 void set_sub_mode_dest(sub_mode_dest_fn fn);
-void mode_check_start_pause();
-void mode_check_debug_keys();
-// The debug start menu; true when it acted this tick.
-bool mode_debug_keys_sub();
 
-// The stage number to play next, -1 for none.
-s32 next_stage_id();
-
-// Turn records of the games where players take turns: the game information
-// and the flag word of each of the four players; a player's state is the
-// status byte of the player pool (2 its turn, 4 waiting, 0 not playing).
-constexpr u8 PLAYER_TURN = 2;
-constexpr u8 PLAYER_WAITING = 4;
-void player_info_save();
-void player_info_init_all();
-s32 next_active_player();

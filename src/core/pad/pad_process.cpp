@@ -2,9 +2,10 @@
 // triggers, auto-repeat, and the merged input of the pads that count.
 #include "core/pad/pad.h"
 
-#include "core/mode/mode.h"
 #include "core/memory/pool.h"
-#include "frontend/sel_pad_scope_stub.h"
+#include "core/mode/mode.h"
+
+s32 (*pad_sel_scope_hook)();
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr u32 ALL_PADS_MODES = 0xA9;
 
 bool all_pads_count() {
     if (main_mode >= 0 && main_mode < MD_COUNT && (ALL_PADS_MODES >> main_mode & 1)) return true;
-    return main_mode == MD_SEL && sub_mode == SMD_SEL_NGC_MAIN && sel_pad_scope() == 0;
+    return main_mode == MD_SEL && sub_mode == SMD_SEL_NGC_MAIN && (pad_sel_scope_hook ? pad_sel_scope_hook() : 0) == 0;
 }
 
 void merge_pad(s32 n) {

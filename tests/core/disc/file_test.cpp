@@ -1,9 +1,9 @@
 #include "core/disc/file.h"
 
-#include "core/memory/ar.h"
 #include "core/disc/file_request.h"
-#include "core/memory/mem_fast.h"
 #include "core/disc/vsync_stamp.h"
+#include "core/memory/ar.h"
+#include "core/memory/mem_fast.h"
 #include "platform/ee/ee_clock.h"
 #include "support/dvd_rig.h"
 

@@ -1,5 +1,5 @@
-#include "core/mode/event.h"
 #include "core/memory/pool.h"
+#include "core/mode/event.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>

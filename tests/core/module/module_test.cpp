@@ -3,8 +3,8 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
-#include "core/module/overlay.h"
 #include "core/module/module_reloc.h"
+#include "core/module/overlay.h"
 #include "frontend/mini_mode.h"
 #include "frontend/sel_mode.h"
 

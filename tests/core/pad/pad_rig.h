@@ -1,11 +1,11 @@
 // Drives the pads through the whole stack for core tests: the none host
 // source, the console's pad library, the pad emulation and the pad records.
 #pragma once
+#include "core/memory/pool.h"
 #include "core/mode/mode.h"
+#include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "core/pad/pad_emu.h"
-#include "core/os/os.h"
-#include "core/memory/pool.h"
 #include "platform/ee/ee_config.h"
 #include "platform/pad/pad_host.h"
 

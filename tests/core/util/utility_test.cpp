@@ -1,6 +1,6 @@
+#include "core/os/os.h"
 #include "core/util/ScpParser.h"
 #include "core/util/Utility.h"
-#include "core/os/os.h"
 
 #include <cstdint>
 #include <cstring>
