@@ -15,3 +15,5 @@ void sound_effect_flag_clear() {}
 void mxeUpdate() {}
 void emxFlushRequests() {}
 void stream_scripts_load(void*, s32) {}
+
+void mxePauseAllStreams() {}
