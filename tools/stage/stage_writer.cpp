@@ -487,9 +487,10 @@ StageBuilder stage_make_demo(s32 stage) {
     g.bananas.push_back({{-2, 0.5f, -4}, 1, 0});
     g.bumpers.push_back({{3, 0, -6}, {0, 0, 0}, 0, {1, 1, 1}});
     g.ref_points.push_back({{0, 0, -4}, 24});
-    char name[16];
-    std::snprintf(name, sizeof name, "ST%03d_FLOOR", stage);
-    s.model_defs.push_back({0, {{name, 0}}});
+    // The floor model: stage 1's model file holds it; other stages draw
+    // nothing of their own.
+    (void)stage; // every demo stage has the same layout
+    s.model_defs.push_back({0, {{"demo_plate", 0}}});
     g.models.push_back(0);
     s.fog_kind = 4;
     return s;
