@@ -38,7 +38,7 @@ void match_objects(stage_list<stage_bg_object>& list, const char* warning) {
     for (u32 i = 0; i < list.count; ++i) {
         stage_bg_object& o = list.items[i];
         o.model = model_find_any_set(o.name);
-        if (!o.model && (dip_switch & DIP_DEBUG)) OSReport(warning, o.name.get());
+        if (!o.model && (dip_switch & DIP_DISP)) OSReport(warning, o.name.get());
     }
 }
 

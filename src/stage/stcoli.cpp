@@ -210,11 +210,7 @@ void relocate_objects(reloc_image* img, stage_list<stage_bg_object>* objects, co
         reloc_string(img, o[i].name.addr, "name");
         always(img, &o[i].name, 1, "name");
         o[i].model = nullptr;
-        if (o[i].anim.addr) {
-            stage_obj_anim* a = always(img, &o[i].anim, sizeof(stage_obj_anim), "animation");
-            for (keyframe_curve& c : a->curves)
-                curve(img, &c, false, "animation keys");
-        }
+        if (o[i].anim.addr) stage_anim_reloc(img, &o[i].anim);
         if (stage_obj_extra* x = if_set(img, &o[i].extra, sizeof(stage_obj_extra), "extra")) {
             for (u32* w : {&x->addr1, &x->addr3, &x->addr4})
                 if_set(img, reinterpret_cast<ptr32<u8>*>(w), 0, "extra's address");
@@ -290,6 +286,13 @@ void check_references(reloc_image* img, stagedef* def) {
 }
 
 } // namespace
+
+stage_obj_anim* stage_anim_reloc(reloc_image* img, ptr32<stage_obj_anim>* field) {
+    stage_obj_anim* a = always(img, field, sizeof(stage_obj_anim), "animation");
+    for (keyframe_curve& c : a->curves)
+        curve(img, &c, false, "animation keys");
+    return a;
+}
 
 u32 stage_bg_flags_convert(u32 flags) {
     if (!(flags & STAGE_BG_OLD_FLAGS)) return flags;

@@ -6,6 +6,7 @@
 #include "stage/stcoli_format.h"
 
 struct gma_model_set;
+struct reloc_image;
 struct stage_group_handler;
 
 // One per collision group, in group order, zeroed at load.
@@ -46,6 +47,9 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name);
 // The stage-file name of a stage: the "_sky" variant on the stages that have
 // one when the game and player count call for it.
 void stcoli_file_name(s32 stage, char out[32]);
+
+// Relocates an object-animation address and its eleven curves' keys.
+stage_obj_anim* stage_anim_reloc(reloc_image* img, ptr32<stage_obj_anim>* field);
 
 // A background object's flags word of the old form in the new form.
 u32 stage_bg_flags_convert(u32 flags);

@@ -1,10 +1,16 @@
 // The stage definition loader over StageBuilder images: every address word
 // relocated once to a place inside the image, the values the loader derives,
 // and damaged images each stopped with a message naming the file.
+#include "render/qeload_format.h"
 #include "stage/stage_fixture.h"
 #include "stage/stage_tree.h"
 #include "support/file_bytes.h"
 
+#include "core/game_rand.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 
 namespace {
@@ -197,6 +203,120 @@ TEST_F(StcoliTest, DamagedImagesStopNamingTheStage) {
         EXPECT_EXIT(load(image), testing::ExitedWithCode(1),
                     std::string("STAGE001.lz: .*") + d.message);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Model sets made by hand in the heap: names and models are all a lookup reads.
+class ModelLookupTest : public test_support::stage_heap_test {
+  protected:
+    gma_model_set* set_of(std::initializer_list<const char*> names) {
+        auto* set = static_cast<gma_model_set*>(OSAllocFromHeap(heap_, sizeof(gma_model_set)));
+        auto* entries =
+            static_cast<gma_entry*>(OSAllocFromHeap(heap_, u32(names.size() * sizeof(gma_entry))));
+        blocks_.push_back(reinterpret_cast<u8*>(set));
+        blocks_.push_back(reinterpret_cast<u8*>(entries));
+        *set = {};
+        set->count = u32(names.size());
+        set->entries = entries;
+        u32 i = 0;
+        for (const char* n : names) {
+            char* copy = static_cast<char*>(OSAllocFromHeap(heap_, 32));
+            std::snprintf(copy, 32, "%s", n);
+            blocks_.push_back(reinterpret_cast<u8*>(copy));
+            entries[i].name = copy;
+            entries[i].model = reinterpret_cast<gcmf_model*>(copy); // any distinct address
+            ++i;
+        }
+        return set;
+    }
+    static const char* name_of(const gcmf_model* m) { return reinterpret_cast<const char*>(m); }
+};
+
+TEST_F(ModelLookupTest, ExactAndLongestPrefixMatches) {
+    gma_model_set* a = set_of({"st01GOAL_G", "st01GOAL", "GOAL", "CONTINUE"});
+    gma_model_set* b = set_of({"bg02GOAL", "xxxxCONTINUE_X", "CONTINUE"});
+    gma_model_set** const sets[] = {&a, &b, nullptr};
+    auto best = [&](const char* name) {
+        gcmf_model* m = model_find_best_prefix(sets, name, s32(std::strlen(name)) - 1, 4);
+        return m ? std::string(name_of(m)) : std::string("(none)");
+    };
+    // A full match beats a longer name; of equal scores the first found stays.
+    EXPECT_EQ(best("GOAL"), "st01GOAL");
+    EXPECT_EQ(best("GOAL_G"), "st01GOAL_G");
+    EXPECT_EQ(best("GOAL_R"), "(none)"); // five in common is not above five
+    EXPECT_EQ(best("CONTINUE"), "xxxxCONTINUE_X");
+    EXPECT_EQ(best("BUMPER"), "(none)");
+    EXPECT_EQ(name_of(model_find_by_name(a, "GOAL")), std::string("GOAL"));
+    EXPECT_EQ(model_find_by_name(a, "GOA"), nullptr);
+    EXPECT_EQ(model_find_by_name(nullptr, "GOAL"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Runs f in a child process; its exit status and what it wrote to stderr.
+int run_child(const std::function<void()>& f, std::string* err) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        close(fds[0]);
+        f();
+        _exit(0);
+    }
+    close(fds[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        err->append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Seeded damage anywhere in a stage image: every load either succeeds (and
+// answers tree look-ups) or stops through the panic naming the stage; never
+// a sanitizer report, a crash or a hang. A stand-in for the loader's fuzz
+// target, with the same seeds.
+TEST_F(StcoliTest, RandomDamageLoadsOrStopsNamingTheStage) {
+    const std::vector<u8> good = test_support::stage_full().image();
+    game_srand(24);
+    int loaded = 0, stopped = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<u8> image = good;
+        int words = 1 + int(game_rand() % 3);
+        for (int w = 0; w < words; ++w) {
+            // Mostly the headers, where the address words are.
+            size_t limit = game_rand() % 2 ? 216 + 3 * GROUP_SIZE : image.size();
+            size_t at = (game_rand() % (limit / 2)) * 2;
+            u32 value = game_rand() % 3 == 0 ? u32(game_rand()) : u32(game_rand() % image.size());
+            std::memcpy(image.data() + at, &value, std::min<size_t>(4, image.size() - at));
+        }
+        std::string err;
+        int status = run_child(
+            [&] {
+                stagedef* d = load(image);
+                for (u32 g = 0; g < d->group_count && g < 8; ++g)
+                    stage_coli_cell_lookup(&d->groups[g], 0.5f, 0.0f, 0.5f);
+            },
+            &err);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": " << err;
+        ++(WEXITSTATUS(status) == 0 ? loaded : stopped);
+        if (WEXITSTATUS(status) != 0) {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << "round " << round;
+            EXPECT_NE(err.find("Panic in file"), std::string::npos) << "round " << round << err;
+            EXPECT_NE(err.find("STAGE001.lz: "), std::string::npos) << "round " << round << err;
+        }
+    }
+    // The damage reaches both kinds of outcome.
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(stopped, 0);
 }
 
 } // namespace
