@@ -12,6 +12,7 @@
 #include "stage/stage_fixture.h"
 #include "stage/stage_fog.h"
 #include "stage/stage_load.h"
+#include "stage/stage_tree.h"
 #include "support/dvd_rig.h"
 #include "support/file_bytes.h"
 #include "tpl/tpl_writer.h"
@@ -52,6 +53,9 @@ class StageLoadTest : public test_support::dvd_rig {
         if (with_stage0) files.push_back({"STAGE000.lz", stage_make_demo(0).file()});
         files.insert(files.end(), extra.begin(), extra.end());
         d.packs.push_back({"stage", files});
+        boot_desc(d);
+    }
+    void boot_desc(const mkdisc_desc& d) {
         boot(d);
         OSSetCurrentHeap(SystemHeap);
         StageHeap = SystemHeap;
@@ -59,6 +63,9 @@ class StageLoadTest : public test_support::dvd_rig {
         GsTexCacheSetup();
         qeSetDefaultFileHooks();
         qeSetDefaultMemHooks();
+        // This disc has no stage names: the names read empty.
+        stage_name_entry = -1;
+        stage_boot_init();
     }
 };
 
@@ -70,6 +77,7 @@ TEST_F(StageLoadTest, LoadReloadAndFree) {
     EXPECT_EQ(stage_id, 1);
     EXPECT_EQ(stage_loaded_id, 1);
     EXPECT_STREQ(stage_def_file, "STAGE001.lz");
+    EXPECT_STREQ(stage_name_text, "");
     ASSERT_NE(stage_gma, nullptr);
     EXPECT_EQ(bg_type, bg_stage_type_table[1]);
     EXPECT_EQ(stage_fog_anim_kind, 4);
@@ -112,6 +120,23 @@ TEST_F(StageLoadTest, LoadReloadAndFree) {
     EXPECT_EQ(stage_id, 0);
     EXPECT_EQ(bg_type, -1);
     EXPECT_EQ(OSCheckHeap(SystemHeap), free_before);
+}
+
+TEST_F(StageLoadTest, TheDemoDiscStagesLoadWithTheirNames) {
+    mkdisc_desc d;
+    mkdisc_add_stage_content(&d);
+    boot_desc(d);
+    stage_boot_init();
+    load_stage(1, 0);
+    EXPECT_STREQ(stage_name_text, "First Steps");
+    ASSERT_NE(stage_gma, nullptr);
+    EXPECT_EQ(stage_def->model_defs.items[0].lods[0].model.get(),
+              model_find_by_name(stage_gma, "demo_plate"));
+    ASSERT_NE(stage_def->groups[0].tris.get(), nullptr);
+    EXPECT_NE(stage_coli_cell_lookup(&stage_def->groups[0], 0, 0, 0), nullptr);
+    load_stage(0, 0);
+    EXPECT_STREQ(stage_name_text, "Training Floor");
+    EXPECT_EQ(stage_gma, nullptr);
 }
 
 TEST_F(StageLoadTest, Stage190HasNoModelFilesAndTheEndingUsesNoBackground) {
