@@ -79,6 +79,8 @@ char* stage_name_read(s32 stage, char* buffer, s32 size) {
     if (stage_name_entry >= 0 && stage >= 0 && stage < STAGE_NAME_LINES) {
         n = line_length[stage];
         if (n > u32(size - 1)) n = u32(size - 1);
+        // The span read covers the line with up to 31 bytes either side.
+        if (n > sizeof name_work - 64) n = sizeof name_work - 64;
     }
     if (n > 0) {
         u32 from = line_start[stage] & ~31u;
