@@ -2,6 +2,7 @@
 // sequencing, the fall-back stage, files without models, name matching,
 // the stage bounds, and damaged or missing files stopping with their names.
 #include "background/background.h"
+#include "core/file_request.h"
 #include "core/mode.h"
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
@@ -137,6 +138,14 @@ TEST_F(StageLoadTest, TheDemoDiscStagesLoadWithTheirNames) {
     load_stage(0, 0);
     EXPECT_STREQ(stage_name_text, "Training Floor");
     EXPECT_EQ(stage_gma, nullptr);
+    // Read-ahead of the names file, the stage file and its two model files.
+    s32 head = file_request_head;
+    preload_stage(1);
+    EXPECT_EQ((file_request_head - head + FILE_REQUEST_RING_SIZE) % FILE_REQUEST_RING_SIZE, 4);
+    // Party-game sets outside the table load nothing.
+    minigame_model_load(16);
+    minigame_model_load(-1);
+    EXPECT_EQ(minigame_gma, nullptr);
 }
 
 TEST_F(StageLoadTest, Stage190HasNoModelFilesAndTheEndingUsesNoBackground) {
