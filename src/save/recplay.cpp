@@ -9,3 +9,5 @@ void recplay_dest(s32) {}
 void replay_free_all() {}
 
 void replay_module_init() {}
+
+void replay_free(s32) {}

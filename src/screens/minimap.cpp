@@ -4,3 +4,5 @@
 void minimap_init() {}
 void minimap_main() {}
 void minimap_dest(s32) {}
+
+void minimap_origin_update() {}

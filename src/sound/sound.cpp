@@ -16,6 +16,8 @@ void mxeUpdate() {}
 void emxFlushRequests() {}
 void stream_scripts_load(void*, s32) {}
 
+void mxePauseAllStreams() {}
+
 namespace {
 constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};
 } // namespace

@@ -33,3 +33,6 @@ void emxFlushRequests();
 // into their loop-flag tables (DVDEmuStreamTable) with the stream-script
 // manager; buffer is the boot's work buffer of size bytes.
 void stream_scripts_load(void* buffer, s32 size);
+
+// Pauses every music stream (a stand-in until the stream player is built).
+void mxePauseAllStreams();

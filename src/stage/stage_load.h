@@ -1,11 +1,68 @@
-// Stage loading.
+// Stage loading: making a stage current with its definition, models,
+// textures, NL models, background, lights and fog; and the resident model
+// sets that belong to no stage (effects, party games, the common archive).
 #pragma once
 #include "platform/types.h"
+#include "render/nl_model.h"
+
+struct tpl_set;
+struct gma_model_set;
 
 // The stage the game is on.
 extern s16 stage_id;
+// The stage whose models and collision data are in memory; -1 none.
+extern s32 stage_loaded_id;
+extern s32 stage_requested_id;
+extern tpl_set* stage_tpl;
+extern gma_model_set* stage_gma;
+extern nl_model_slot stage_nl_slot;
+extern nl_model_slot common_nl_slot;
+extern tpl_set* efcmdl_tpl;
+extern gma_model_set* efcmdl_gma;
+extern tpl_set* minigame_tpl;
+extern gma_model_set* minigame_gma;
+// The current stage's name.
+extern char stage_name_text[128];
 
+struct stage_bounds_record {
+    f32 centre[3];
+    f32 radius;
+};
+extern stage_bounds_record stage_bounds;
+
+// -1: no fog animation.
+extern s8 stage_fog_anim_kind;
+extern u8 stage_light_anim_flag;
+
+// 24-byte entries of stage 892's deformed shapes, ended by a null name.
+typedef void (*stage_shape_fn)();
+struct stage_shape_hook {
+    const char* name;
+    void* source;
+    stage_shape_fn deform[3];
+    void* copy;
+};
+extern stage_shape_hook stage_shape_hooks[2];
+
+// Waits until the frame in flight is drawn; models are freed only after.
+extern void (*stage_draw_wait)();
+
+void load_stage(s32 stage, s32 pause_streams);
+void load_stage_models(s32 stage);
+void preload_stage(s32 stage);
 // Frees the background and everything the loaded stage holds.
 void free_stage();
-void common_archive_load();
+void stage_nop();
 void stage_boot_init();
+s32 stage_id_class_test(s32 stage);
+// The background type a stage is shown with now.
+s32 stage_bg_type_of(s32 stage);
+// Centre and radius of the box around the stage's model spheres.
+void stage_bounds_setup(s32 stage);
+
+void efcmdl_load();
+void efcmdl_preload();
+void efcmdl_free();
+void minigame_model_load(s32 n);
+void minigame_model_free();
+void common_archive_load();

@@ -53,3 +53,7 @@ void mkdisc_add_iop_modules(mkdisc_desc* desc);
 // "init" (the common texture and model sets, per language) and "font" (the
 // resident ARAM font).
 void mkdisc_add_boot_content(mkdisc_desc* desc);
+
+// The packs "stage" (the demo's first stage files and their models) and
+// "stgname" (the stage names of every language).
+void mkdisc_add_stage_content(mkdisc_desc* desc);

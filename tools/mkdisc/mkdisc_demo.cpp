@@ -38,5 +38,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_iop_modules(&desc);
     mkdisc_add_game_modules(&desc);
     mkdisc_add_boot_content(&desc);
+    mkdisc_add_stage_content(&desc);
     return desc;
 }

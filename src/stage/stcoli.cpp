@@ -1,0 +1,396 @@
+// Loading the stage definition: read, unpack, relocate, build the trees.
+//
+// Every address word of the image goes through the checked relocation once.
+// Records reached through a collision group's lists are relocated only
+// through the stage-wide list that holds them, so the group lists must be
+// windows into those arrays; the loader checks that, and that every address
+// that must name a record of an array (placed models, model-definition
+// lists, wormhole partners) names one.
+#include "stage/stcoli.h"
+
+#include "background/background.h"
+#include "core/disc/file.h"
+#include "core/memory/alloc.h"
+#include "core/mode/mode.h"
+#include "core/os/os.h"
+#include "core/util/image_reloc.h"
+#include "core/util/lz.h"
+#include "stage/stage_event.h"
+#include "stage/stage_tree.h"
+
+#include <cstdio>
+#include <cstring>
+
+stagedef* stage_def;
+coli_group_state* coli_group_states;
+u8* stage_def_image;
+u32 stage_def_size;
+char stage_def_file[32];
+
+namespace {
+
+constexpr u32 KEY_SIZE = sizeof(keyframe_key);
+// The heap the loaded stage came from; its parts go back to it.
+s32 stcoli_heap = -1;
+
+void stage_load_hook_a() {}
+void stage_load_hook_b() {}
+
+[[noreturn]] void stcoli_panic(int line, const char* message) {
+    OSPanic("stcoli", line, "%s", message);
+}
+
+// An address word relocated whatever it holds (0 names the image start).
+template <class T> T* always(reloc_image* img, ptr32<T>* word, u64 bytes, const char* what) {
+    return reloc_pointer(img, word, 0, bytes, what);
+}
+
+// An address word where 0 means absent.
+template <class T> T* if_set(reloc_image* img, ptr32<T>* word, u64 bytes, const char* what) {
+    if (!word->addr) return nullptr;
+    return reloc_pointer(img, word, 0, bytes, what);
+}
+
+// A list's address; a list with records but no address is damaged, since
+// whoever reads it walks count records from there.
+template <class T>
+T* list(reloc_image* img, stage_list<T>* l, const char* what, u64 size = sizeof(T)) {
+    if (!l->items.addr) {
+        if (l->count) reloc_fail(img, "%s: %u records but no address", what, l->count);
+        return nullptr;
+    }
+    return reloc_pointer(img, &l->items, 0, u64(l->count) * size, what);
+}
+
+void curve(reloc_image* img, keyframe_curve* c, bool always_set, const char* what) {
+    if (!always_set && !c->keys.addr) return;
+    reloc_pointer(img, &c->keys, 0, u64(c->count) * KEY_SIZE, what);
+}
+
+void group_anim_reloc(reloc_image* img, group_anim* a) {
+    if (!a) return;
+    for (keyframe_curve& c : a->rot)
+        curve(img, &c, false, "animation keys");
+    for (keyframe_curve& c : a->pos)
+        curve(img, &c, false, "animation keys");
+}
+
+// The image offset of a relocated address.
+u64 at(const reloc_image* img, const void* p) {
+    return reloc_offset_of(img, p);
+}
+
+// p must name a record of the array (count records of size bytes at base).
+void check_in_array(const reloc_image* img, const void* p, const void* base, u32 count, u64 size,
+                    const char* what, const char* array) {
+    u64 o = at(img, p);
+    u64 b = base ? at(img, base) : 0;
+    if (!base || o < b || o >= b + u64(count) * size || (o - b) % size != 0) {
+        reloc_fail(img, "%s at offset %llu is not a record of the stage's %s", what,
+                   static_cast<unsigned long long>(o), array);
+    }
+}
+
+// A group list must be a window of whole records into the stage-wide array.
+template <class T>
+void check_window(const reloc_image* img, const stage_list<T>& window, const stage_list<T>& all,
+                  const char* what) {
+    if (window.count == 0) return;
+    u64 size = sizeof(T);
+    check_in_array(img, window.items.get(), all.items.get(), all.count, size, what, what);
+    u64 first = (at(img, window.items.get()) - at(img, all.items.get())) / size;
+    if (first + window.count > all.count) {
+        reloc_fail(img, "%s: %u records from record %llu run past the stage's %u", what,
+                   window.count, static_cast<unsigned long long>(first), all.count);
+    }
+}
+
+void relocate_group(reloc_image* img, stagedef* def, coli_header* g) {
+    if (g->loop_start == 0.0f && g->loop_end == 0.0f) {
+        g->loop_start = def->loop_start;
+        g->loop_end = def->loop_end;
+    }
+    group_anim_reloc(img, if_set(img, &g->anim, sizeof(group_anim), "animation"));
+    coli_tri* tris = if_set(img, &g->tris, 0, "triangles");
+    u32 tri_count = tris ? u32((img->size - at(img, tris)) / sizeof(coli_tri)) : 0;
+    if (g->tree.addr) {
+        reloc_claim(img, at(img, &g->tree), "tree");
+        u64 stream = g->tree.addr;
+        reloc_span(img, stream, 2, 2, "tree stream");
+        stage_tree_source src = {img, img->size, tri_count};
+        g->tree = stage_tree_build(&src, stream);
+    }
+    list(img, &g->goals, "goals");
+    list(img, &g->bumpers, "bumpers");
+    list(img, &g->bars, "bars");
+    list(img, &g->bananas, "bananas");
+    list(img, &g->cones, "cones");
+    list(img, &g->spheres, "spheres");
+    list(img, &g->cylinders, "cylinders");
+    list(img, &g->fallout_boxes, "fall-out boxes");
+    list(img, &g->unread132, "list +132", 0);
+    list(img, &g->model_places, "placed models");
+    list(img, &g->model_defs, "model-definition list");
+    list(img, &g->switches, "switches");
+    list(img, &g->ref_points, "reference points");
+    list(img, &g->wormholes, "wormholes");
+    list(img, &g->effect_models, "effect models");
+    if_set(img, &g->scroll, sizeof(tex_scroll), "texture scroll");
+}
+
+void relocate_effect_model(reloc_image* img, stage_effect_model* e) {
+    always(img, reinterpret_cast<ptr32<u8>*>(&e->word0), 0, "effect model word");
+    for (s32 i = 0; i < 7; ++i)
+        curve(img, &e->curves[i], false, "effect model keys");
+    // The alpha curve exists only beside a green one; without it the word
+    // stays unread, so it is cleared rather than left as an offset.
+    if (e->curves[5].keys.addr) {
+        curve(img, &e->curves[7], true, "effect model alpha keys");
+    } else {
+        e->curves[7].count = 0;
+        e->curves[7].keys = nullptr;
+    }
+}
+
+void relocate_stage_lists(reloc_image* img, stagedef* def) {
+    reloc_context(img, "stage");
+    if_set(img, &def->start, sizeof(stage_start), "start");
+    if_set(img, &def->fallout_height, sizeof(f32), "fall-out height");
+    list(img, &def->goals, "goals");
+    for (auto& l : def->unread32)
+        list(img, &l, "unread list", 0);
+    for (auto& l : def->unread72)
+        list(img, &l, "unread list", 0);
+    if (u32* rows = list(img, &def->unread112, "list +112", 12)) {
+        for (u32 i = 0; i < def->unread112.count; ++i) {
+            auto* w = reinterpret_cast<ptr32<u8>*>(rows + 3 * i);
+            always(img, w, 0, "list +112 record");
+        }
+    }
+    list(img, &def->props, "props");
+    if (stage_model_place* p = list(img, &def->model_places, "placed models")) {
+        for (u32 i = 0; i < def->model_places.count; ++i)
+            always(img, &p[i].def, sizeof(stage_model_def), "placed model's definition");
+    }
+    if (auto* p = list(img, &def->group_model_defs, "model-definition list")) {
+        for (u32 i = 0; i < def->group_model_defs.count; ++i)
+            always(img, &p[i], sizeof(stage_model_def), "model-definition list entry");
+    }
+    list(img, &def->switches, "switches");
+    if (fog_anim_record* f =
+            if_set(img, &def->fog_anim, sizeof(fog_anim_record), "fog animation")) {
+        for (keyframe_curve& c : f->curves)
+            curve(img, &c, true, "fog animation keys");
+    }
+    if_set(img, &def->fog_settings, sizeof(stage_fog_settings), "fog settings");
+    if (light_anim_record* l = list(img, &def->light_anims, "light animation")) {
+        for (u32 i = 0; i < def->light_anims.count; ++i) {
+            for (keyframe_curve& c : l[i].dir)
+                curve(img, &c, false, "light animation keys");
+        }
+    }
+    if (stage_wormhole* w = list(img, &def->wormholes, "wormholes")) {
+        for (u32 i = 0; i < def->wormholes.count; ++i)
+            always(img, &w[i].partner, sizeof(stage_wormhole), "wormhole partner");
+    }
+    list(img, &def->guest_places, "guest places");
+    if_set(img, &def->unread200, 0, "record +200");
+    if (stage_effect_model* e = list(img, &def->effect_models, "effect models")) {
+        for (u32 i = 0; i < def->effect_models.count; ++i)
+            relocate_effect_model(img, &e[i]);
+    }
+    if_set(img, &def->start2, sizeof(stage_start), "second start");
+}
+
+void relocate_objects(reloc_image* img, stage_list<stage_bg_object>* objects, const char* what) {
+    stage_bg_object* o = list(img, objects, what);
+    for (u32 i = 0; o && i < objects->count; ++i) {
+        reloc_context(img, "%s %u", what, i);
+        o[i].flags = stage_bg_flags_convert(o[i].flags);
+        reloc_string(img, o[i].name.addr, "name");
+        always(img, &o[i].name, 1, "name");
+        o[i].model = nullptr;
+        if (o[i].anim.addr) stage_anim_reloc(img, &o[i].anim);
+        if (stage_obj_extra* x = if_set(img, &o[i].extra, sizeof(stage_obj_extra), "extra")) {
+            for (u32* w : {&x->addr1, &x->addr3, &x->addr4})
+                if_set(img, reinterpret_cast<ptr32<u8>*>(w), 0, "extra's address");
+        }
+    }
+}
+
+void relocate_models_and_aux(reloc_image* img, stagedef* def) {
+    reloc_context(img, "stage");
+    if (stage_aux_a* a = if_set(img, &def->aux_a, sizeof(stage_aux_a), "record +104")) {
+        for (s32 i = 0; i < 13; ++i) {
+            if (i == 3) continue;
+            if_set(img, &a->lists[i].items, 0, "record +104 list");
+        }
+        if (a->lists[3].items.addr) {
+            auto* rows = reinterpret_cast<stage_aux_a_row*>(
+                always(img, &a->lists[3].items, u64(a->lists[3].count) * sizeof(stage_aux_a_row),
+                       "record +104 rows"));
+            for (u32 r = 0; r < a->lists[3].count; ++r) {
+                for (auto& l : rows[r].lists)
+                    if_set(img, &l.items, 0, "record +104 row list");
+            }
+        }
+    }
+    if (def->model_defs.count > 0) {
+        stage_model_def* d =
+            always(img, &def->model_defs.items,
+                   u64(def->model_defs.count) * sizeof(stage_model_def), "model definitions");
+        for (u32 i = 0; i < def->model_defs.count; ++i) {
+            reloc_context(img, "model definition %u", i);
+            stage_model_lod* lod =
+                always(img, &d[i].lods, u64(d[i].lod_count) * sizeof(stage_model_lod), "levels");
+            for (u32 k = 0; k < d[i].lod_count; ++k) {
+                reloc_string(img, lod[k].name.addr, "level name");
+                always(img, &lod[k].name, 1, "level name");
+                lod[k].model = nullptr;
+            }
+        }
+    }
+    reloc_context(img, "stage");
+    if (stage_aux_b* b = if_set(img, &def->aux_b, sizeof(stage_aux_b), "record +120")) {
+        group_anim_reloc(img, if_set(img, &b->anim_a, sizeof(group_anim), "record +120 curves"));
+        group_anim_reloc(img, if_set(img, &b->anim_b, sizeof(group_anim), "record +120 curves"));
+    }
+}
+
+// What must name records of the stage-wide arrays does.
+void check_references(reloc_image* img, stagedef* def) {
+    reloc_context(img, "stage");
+    for (u32 i = 0; i < def->model_places.count; ++i) {
+        check_in_array(img, def->model_places.items[i].def.get(), def->model_defs.items.get(),
+                       def->model_defs.count, sizeof(stage_model_def),
+                       "a placed model's definition", "model definitions");
+    }
+    for (u32 i = 0; i < def->group_model_defs.count; ++i) {
+        check_in_array(img, def->group_model_defs.items[i].get(), def->model_defs.items.get(),
+                       def->model_defs.count, sizeof(stage_model_def),
+                       "a model-definition list entry", "model definitions");
+    }
+    for (u32 i = 0; i < def->wormholes.count; ++i) {
+        check_in_array(img, def->wormholes.items[i].partner.get(), def->wormholes.items.get(),
+                       def->wormholes.count, sizeof(stage_wormhole), "a wormhole's partner",
+                       "wormholes");
+    }
+    for (u32 i = 0; i < def->group_count; ++i) {
+        reloc_context(img, "collision group %u", i);
+        coli_header* g = &def->groups[i];
+        check_window(img, g->model_places, def->model_places, "placed models");
+        check_window(img, g->model_defs, def->group_model_defs, "model-definition list");
+        check_window(img, g->effect_models, def->effect_models, "effect models");
+        check_window(img, g->wormholes, def->wormholes, "wormholes");
+    }
+}
+
+} // namespace
+
+stage_obj_anim* stage_anim_reloc(reloc_image* img, ptr32<stage_obj_anim>* field) {
+    stage_obj_anim* a = always(img, field, sizeof(stage_obj_anim), "animation");
+    for (keyframe_curve& c : a->curves)
+        curve(img, &c, false, "animation keys");
+    return a;
+}
+
+u32 stage_bg_flags_convert(u32 flags) {
+    if (!(flags & STAGE_BG_OLD_FLAGS)) return flags;
+    return (flags & 0xf) | ((flags >> 16) << 4);
+}
+
+stagedef* stcoli_relocate(u8* image, u32 size, const char* name) {
+    reloc_image img;
+    reloc_begin(&img, name, image, size);
+    reloc_context(&img, "stage");
+    auto* def = reloc_array<stagedef>(&img, 0, 1, "stage table");
+    coli_header* groups =
+        always(&img, &def->groups, u64(def->group_count) * sizeof(coli_header), "collision groups");
+    for (u32 i = 0; i < def->group_count; ++i) {
+        reloc_context(&img, "collision group %u", i);
+        relocate_group(&img, def, &groups[i]);
+    }
+    relocate_stage_lists(&img, def);
+    relocate_objects(&img, &def->bg_objects, "background object");
+    relocate_objects(&img, &def->fg_objects, "foreground object");
+    relocate_models_and_aux(&img, def);
+    check_references(&img, def);
+    return def;
+}
+
+void stcoli_file_name(s32 stage, char out[32]) {
+    static const s32 sky_stages[] = {133, 136, 153, 154, 635, 805};
+    bool sky = false;
+    if (mode.game_kind == 1) {
+        for (s32 id : sky_stages) {
+            if (id != stage) continue;
+            s32 level = bg_sky_sphere_level(stage);
+            sky = level != 0 && mode.player_count >= level;
+        }
+    }
+    std::snprintf(out, 32, sky ? "STAGE%03d_sky.lz" : "STAGE%03d.lz", stage);
+}
+
+void stcoli_load(s32 stage) {
+    file_handle fh;
+    stcoli_file_name(stage, stage_def_file);
+    if (!file_open(stage_def_file, &fh)) {
+        std::snprintf(stage_def_file, sizeof stage_def_file, "STAGE000.lz");
+        if (!file_open(stage_def_file, &fh)) stcoli_panic(__LINE__, "cannot Open STAGE000.lz");
+    }
+    alignas(4) u8 head[32];
+    s32 length = file_length(&fh);
+    std::memset(head, 0, sizeof head);
+    if (file_read(&fh, head, length < 32 ? (length + 3) & ~3 : 32, 0) < 0) {
+        stcoli_panic(__LINE__, "cannot Read");
+    }
+    lz_header h = lz_file_header(stage_def_file, head, u32(length < 32 ? length : 32), u32(length));
+    // The stream cannot give more than 9 bytes for each it holds: a header
+    // asking for more is damaged, and must not size an allocation.
+    if (u64(h.unpacked_size) > u64(h.packed_size - LZ_HEADER_SIZE) * 9) {
+        OSPanic("stcoli", __LINE__, "%s: unpacked size %u is more than %u packed bytes can give\n",
+                stage_def_file, h.unpacked_size, h.packed_size);
+    }
+    u32 image_size = (h.unpacked_size + 31) & ~31u;
+    u32 read_size = (h.packed_size + 31) & ~31u;
+    stcoli_heap = OSGetCurrentHeap();
+    auto* image =
+        static_cast<u8*>(heap_alloc_or_panic(HEAP_CURRENT, image_size, "stcoli", __LINE__));
+    auto* packed =
+        static_cast<u8*>(heap_alloc_or_panic(HEAP_CURRENT, read_size, "stcoli", __LINE__));
+    if (file_read(&fh, packed, s32(read_size), 0) < 0) stcoli_panic(__LINE__, "cannot Read");
+    if (file_close(&fh) != 1) stcoli_panic(__LINE__, "cannot Close");
+    std::memset(image, 0, image_size);
+    lz_file_unpack(stage_def_file, packed, h.packed_size, image, image_size);
+    OSFreeToHeap(stcoli_heap, packed);
+
+    stage_def_image = image;
+    stage_def_size = h.unpacked_size;
+    stage_def = stcoli_relocate(image, h.unpacked_size, stage_def_file);
+
+    u32 n = stage_def->group_count;
+    coli_group_states = static_cast<coli_group_state*>(heap_alloc_or_panic(
+        HEAP_CURRENT, n ? n * u32(sizeof(coli_group_state)) : 32, "stcoli", __LINE__));
+    std::memset(static_cast<void*>(coli_group_states), 0, n * sizeof(coli_group_state));
+    stage_group_state_init();
+    stage_group_handlers_create();
+    stage_load_hook_b();
+}
+
+void stcoli_free() {
+    if (!stage_def) return;
+    stage_load_hook_a();
+    s32 previous = OSSetCurrentHeap(stcoli_heap);
+    stage_group_handlers_destroy();
+    OSFreeToHeap(stcoli_heap, coli_group_states);
+    coli_group_states = nullptr;
+    for (u32 i = 0; i < stage_def->group_count; ++i) {
+        stage_tree_free(stage_def->groups[i].tree.get());
+        stage_def->groups[i].tree = nullptr;
+    }
+    OSFreeToHeap(stcoli_heap, stage_def_image);
+    OSSetCurrentHeap(previous);
+    stage_def = nullptr;
+    stage_def_image = nullptr;
+    stage_def_size = 0;
+}

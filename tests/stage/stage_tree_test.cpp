@@ -1,0 +1,188 @@
+// Spatial trees: routing of points to cells (ties, NaN, both kinds), lists
+// absent or empty, the leaf marker rule, and trees the writer builds checked
+// against the triangles they hold.
+#include "core/os/game_rand.h"
+#include "core/util/image_reloc.h"
+#include "stage/stage_fixture.h"
+#include "stage/stage_tree.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct stream {
+    std::vector<u8> b;
+    stream& u16_(u16 v) {
+        b.push_back(u8(v));
+        b.push_back(u8(v >> 8));
+        return *this;
+    }
+    stream& f32_(f32 v) {
+        u8 x[4];
+        std::memcpy(x, &v, 4);
+        b.insert(b.end(), x, x + 4);
+        return *this;
+    }
+    // A leaf whose list is {index, end mark}, or no list for index < 0.
+    stream& leaf(int index, int axes) {
+        if (index < 0) {
+            u16_(0xffff);
+        } else {
+            u16_(2).u16_(u16(index)).u16_(0xffff);
+        }
+        for (int i = 0; i < axes; ++i)
+            f32_(0);
+        return u16_(0xffff);
+    }
+};
+
+class StageTreeTest : public test_support::stage_heap_test {
+  protected:
+    stage_tree* build(const std::vector<u8>& bytes, u32 tri_count = 100) {
+        u8* image = place(bytes);
+        reloc_begin(&img_, "STAGE001.lz", image, u32(bytes.size()));
+        stage_tree_source src = {&img_, bytes.size(), tri_count};
+        stage_tree* t = stage_tree_build(&src, 0);
+        trees_.push_back(t);
+        return t;
+    }
+    void TearDown() override {
+        for (stage_tree* t : trees_)
+            stage_tree_free(t);
+        test_support::stage_heap_test::TearDown();
+    }
+    static int first(const u16* list) { return list ? int(list[0]) : -1; }
+
+    reloc_image img_;
+    std::vector<stage_tree*> trees_;
+};
+
+// An octree whose root splits at (1, 2, 3) into eight leaves listing their
+// own child index; the markers before children 2 to 8 are 0xffff.
+std::vector<u8> octree_of_eight() {
+    stream s;
+    s.u16_('O').u16_(0xffff).f32_(1).f32_(2).f32_(3);
+    for (int i = 0; i < 8; ++i)
+        s.u16_(i == 0 ? 0 : 0xffff).leaf(i, 3);
+    return s.b;
+}
+
+TEST_F(StageTreeTest, OctreeRoutesTiesAndNaNToTheirSides) {
+    stage_tree* t = build(octree_of_eight());
+    const f32 nan = std::nanf("");
+    struct probe {
+        f32 x, y, z;
+        int child;
+    } const probes[] = {
+        {0, 3, 0, 0},   {0, 1, 0, 4}, {2, 3, 0, 2},
+        {0, 3, 4, 1},   {2, 1, 4, 7}, {1, 2, 3, 0}, // on the centre: every side without its bit
+        {nan, 3, 0, 2},                             // NaN x: the side with bit 2
+        {0, nan, 0, 0},                             // NaN y: the side without bit 4
+        {0, 3, nan, 1},
+    };
+    for (const probe& p : probes) {
+        EXPECT_EQ(first(octree_find(t, p.x, p.y, p.z)), p.child)
+            << p.x << ", " << p.y << ", " << p.z;
+    }
+}
+
+TEST_F(StageTreeTest, QuadtreeIgnoresHeight) {
+    stream s;
+    s.u16_('Q').u16_(0xffff).f32_(1).f32_(3);
+    for (int i = 0; i < 4; ++i)
+        s.u16_(0).leaf(i, 2);
+    stage_tree* t = build(s.b);
+    for (f32 y : {-1e9f, 0.0f, 1e9f, std::nanf("")}) {
+        EXPECT_EQ(first(quadtree_find(t, 0, y, 0)), 0);
+        EXPECT_EQ(first(quadtree_find(t, 2, y, 4)), 3);
+        EXPECT_EQ(first(quadtree_find(t, 1, y, 3)), 0);
+    }
+}
+
+TEST_F(StageTreeTest, LeafRootsAndMissingLists) {
+    stream with_list, without_list, inner_list;
+    with_list.u16_('Q').leaf(7, 2);
+    without_list.u16_('O').leaf(-1, 3);
+    // An inner node's own list is read but never returned.
+    inner_list.u16_('Q').u16_(2).u16_(9).u16_(0xffff).f32_(0).f32_(0);
+    for (int i = 0; i < 4; ++i)
+        inner_list.u16_(1).leaf(-1, 2);
+    EXPECT_EQ(first(stage_tree_find(build(with_list.b), 1e6f, 0, -1e6f)), 7);
+    EXPECT_EQ(stage_tree_find(build(without_list.b), 0, 0, 0), nullptr);
+    EXPECT_EQ(stage_tree_find(build(inner_list.b), 5, 0, 5), nullptr);
+    EXPECT_EQ(stage_tree_find(nullptr, 0, 0, 0), nullptr);
+}
+
+// Every triangle under a random point of it is in the list of the cell.
+TEST_F(StageTreeTest, WrittenTreesListEveryTriangleAtItsPoints) {
+    game_srand(7);
+    std::vector<coli_tri> tris;
+    std::vector<std::array<stage_v3, 3>> corners;
+    auto r = [] { return f32(game_rand() % 2000) / 10.0f - 100.0f; };
+    while (tris.size() < 300) {
+        stage_v3 a = {r(), r() / 4, r()};
+        stage_v3 b = {a[0] + r() / 10, a[1] + r() / 20, a[2] + r() / 10};
+        stage_v3 c = {a[0] + r() / 10, a[1] + r() / 20, a[2] + r() / 10};
+        try {
+            tris.push_back(coli_tri_build(a, b, c));
+            corners.push_back({a, b, c});
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    for (stage_tree_kind kind : {stage_tree_kind::octree, stage_tree_kind::quadtree}) {
+        stage_tree* t = build(stage_tree_stream(tris, kind, 4), u32(tris.size()));
+        for (size_t i = 0; i < tris.size(); ++i) {
+            f32 u = f32(game_rand() % 100) / 200.0f, v = f32(game_rand() % 100) / 200.0f;
+            stage_v3 p;
+            for (int k = 0; k < 3; ++k)
+                p[k] = corners[i][0][k] + u * (corners[i][1][k] - corners[i][0][k]) +
+                       v * (corners[i][2][k] - corners[i][0][k]);
+            const u16* list = stage_tree_find(t, p[0], p[1], p[2]);
+            ASSERT_NE(list, nullptr);
+            bool found = false;
+            for (; s16(*list) >= 0; ++list)
+                found |= *list == i;
+            EXPECT_TRUE(found) << "triangle " << i;
+        }
+    }
+}
+
+TEST_F(StageTreeTest, FreeingATreeGivesBackEveryNode) {
+    std::vector<u8> bytes = octree_of_eight();
+    u8* image = place(bytes);
+    reloc_begin(&img_, "STAGE001.lz", image, u32(bytes.size()));
+    stage_tree_source src = {&img_, bytes.size(), 8};
+    s32 before = OSCheckHeap(heap_);
+    stage_tree* t = stage_tree_build(&src, 0);
+    EXPECT_LE(OSCheckHeap(heap_), before - s32(9 * sizeof(stage_tree)));
+    stage_tree_free(t);
+    EXPECT_EQ(OSCheckHeap(heap_), before);
+}
+
+TEST(ColiTriBuild, ThePlaneFrameHoldsTheTriangle) {
+    const stage_v3 cases[][3] = {
+        {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}},   // a floor facing up
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},   // a wall facing +z
+        {{2, 1, -3}, {5, 2, -1}, {1, 4, 0}}, // any slant
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},   // a ceiling facing down
+    };
+    for (const auto& c : cases) {
+        coli_tri t = coli_tri_build(c[0], c[1], c[2]);
+        EXPECT_EQ(t.v2[1], 0.0f);
+        EXPECT_GT(t.v3[1], 0.0f);
+        // The edge normals point into the triangle: its centroid is inside.
+        f32 gx = (t.v2[0] + t.v3[0]) / 3, gy = (t.v2[1] + t.v3[1]) / 3;
+        EXPECT_GT((gx - t.v2[0]) * t.edge2_normal[0] + (gy - t.v2[1]) * t.edge2_normal[1], 0);
+        EXPECT_GT((gx - t.v3[0]) * t.edge3_normal[0] + (gy - t.v3[1]) * t.edge3_normal[1], 0);
+        // Lengths in the plane frame are the triangle's own.
+        auto dist = [](const stage_v3& a, const stage_v3& b) {
+            return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        };
+        EXPECT_NEAR(t.v2[0], dist(c[0], c[1]), 1e-3);
+        EXPECT_NEAR(std::hypot(t.v3[0], t.v3[1]), dist(c[0], c[2]), 1e-3);
+        EXPECT_NEAR(std::hypot(t.v3[0] - t.v2[0], t.v3[1]), dist(c[1], c[2]), 1e-3);
+    }
+}
+
+} // namespace
