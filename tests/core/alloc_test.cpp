@@ -158,8 +158,10 @@ TEST_F(HeapLayouts, RandomSequencesKeepTheGameHeapsConsistent) {
         SCOPED_TRACE(testing::Message() << "step " << step << " layout " << heap_layout_id);
         const u32 op = rng() % 100;
         if (op < 4) {
-            heap_layout_change(s32(rng() % HEAP_LAYOUT_COUNT));
-            rebuild();
+            const s32 id = s32(rng() % HEAP_LAYOUT_COUNT);
+            const bool same = id == heap_layout_id; // keeps every heap and block
+            heap_layout_change(id);
+            if (!same) rebuild();
         } else if (op < 60) {
             const s32 handles[] = {MainHeap, StageHeap, BackgroundHeap, CharaHeap, ReplayHeap};
             const s32 h = handles[rng() % 5];
