@@ -304,6 +304,10 @@ struct vram_area {
 // and no two resident images or palettes share VRAM bits; after every kick
 // each resident texture's palette and texels read back from VRAM.
 TEST_F(TexCacheTest, RandomSequencesKeepListsAndVramConsistent) {
+    // About 220 blocks stay free below the depth tiles: the textures below
+    // need several times that, so binds evict, and the largest ones meet a
+    // VRAM with nothing left to evict.
+    ASSERT_GE(GsTexCacheCreateVram(cache, 64, 2720, GS_PSMCT32, 1), 0);
     std::mt19937 rng(51);
     struct image {
         u8* data;
