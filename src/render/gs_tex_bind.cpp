@@ -64,14 +64,18 @@ bool place_image(gs_tex_cache* cache, tex_cache_entry* e) {
                                     nullptr, gs_tex_render_target != 0);
             if (base >= 0) e->level_base[0] = u16(base);
         } else {
-            u32 sizes[TEX_MAX_LEVELS], total = 0;
+            // Each level starts at its own alignment inside the run; levels
+            // whose sizes are powers of two follow each other without gaps.
+            u32 offsets[TEX_MAX_LEVELS], total = 0;
             for (u32 i = 0; i <= levels; ++i) {
-                sizes[i] = GsPsmBlockSize(psm, level_w(e, i), level_h(e, i), nullptr, nullptr);
-                total += sizes[i];
+                u32 size = GsPsmBlockSize(psm, level_w(e, i), level_h(e, i), nullptr, nullptr);
+                u32 mask = gs_vram_align_mask(size);
+                offsets[i] = (total + mask) & ~mask;
+                total = offsets[i] + size;
             }
             base = GsVramAllocBlocks(cache->vram, psm, total);
-            for (u32 i = 0, at = u32(base); base >= 0 && i <= levels; at += sizes[i++])
-                e->level_base[i] = u16(at);
+            for (u32 i = 0; base >= 0 && i <= levels; ++i)
+                e->level_base[i] = u16(u32(base) + offsets[i]);
         }
         if (base < 0) continue;
         e->psm = u8(psm);

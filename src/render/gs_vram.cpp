@@ -3,6 +3,7 @@
 #include "platform/gs/gs_regs.h"
 
 #include <algorithm>
+#include <bit>
 
 gs_vram_alloc gs_vram_allocator;
 
@@ -110,25 +111,65 @@ s32 alloc_run(gs_vram_alloc* a, u32 blocks, u16 mask, u32 align) {
     return -1;
 }
 
-// Page and block sizes, in pixels, of the four layout classes.
+// Block numbers inside a page, row by row of blocks: 8 x 4 blocks for the
+// 32-bit and 8-bit formats, 4 x 8 for the 16-bit and 4-bit ones.
+const u8 blocks_8x4[32] = {0, 1, 4,  5,  16, 17, 20, 21, 2,  3,  6,  7,  18, 19, 22, 23,
+                           8, 9, 12, 13, 24, 25, 28, 29, 10, 11, 14, 15, 26, 27, 30, 31};
+const u8 blocks_4x8[32] = {0,  2,  8,  10, 1,  3,  9,  11, 4,  6,  12, 14, 5,  7,  13, 15,
+                           16, 18, 24, 26, 17, 19, 25, 27, 20, 22, 28, 30, 21, 23, 29, 31};
+const u8 blocks_4x8s[32] = {0, 2, 16, 18, 1, 3, 17, 19, 8,  10, 24, 26, 9,  11, 25, 27,
+                            4, 6, 20, 22, 5, 7, 21, 23, 12, 14, 28, 30, 13, 15, 29, 31};
+// Depth pages number their blocks with the page halves exchanged.
+constexpr u32 DEPTH_BLOCK_XOR = 24;
+
+// Page and block sizes, in pixels, and block numbering of a format.
 struct psm_class {
     u32 bits, page_w, page_h, block_w, block_h;
+    const u8* blocks;
+    u32 block_xor;
 };
 
 psm_class class_of(u32 psm) {
     switch (psm) {
     case GS_PSMCT16:
+        return {16, 64, 64, 16, 8, blocks_4x8, 0};
     case GS_PSMCT16S:
+        return {16, 64, 64, 16, 8, blocks_4x8s, 0};
     case GS_PSMZ16:
+        return {16, 64, 64, 16, 8, blocks_4x8, DEPTH_BLOCK_XOR};
     case GS_PSMZ16S:
-        return {16, 64, 64, 16, 8};
+        return {16, 64, 64, 16, 8, blocks_4x8s, DEPTH_BLOCK_XOR};
     case GS_PSMT8:
-        return {8, 128, 64, 16, 16};
+        return {8, 128, 64, 16, 16, blocks_8x4, 0};
     case GS_PSMT4:
-        return {4, 128, 128, 32, 16};
+        return {4, 128, 128, 32, 16, blocks_4x8, 0};
+    case GS_PSMZ32:
+    case GS_PSMZ24:
+        return {32, 64, 32, 8, 8, blocks_8x4, DEPTH_BLOCK_XOR};
     default:
-        return {32, 64, 32, 8, 8};
+        return {32, 64, 32, 8, 8, blocks_8x4, 0};
     }
+}
+
+// Blocks from an image's base up to the last block its pixels touch, laid
+// out with the row width its upload uses (whole 64-pixel units). Within one
+// page that is the highest block number of the blocks it covers; an image
+// over several pages takes every page of its rows.
+u32 covered_blocks(const psm_class& c, u32 w, u32 h) {
+    w = std::max(w, 1u);
+    h = std::max(h, 1u);
+    if (w > c.page_w || h > c.page_h) {
+        u32 row_w = (w + 63) / 64 * 64;
+        u32 pages_per_row = (row_w + c.page_w - 1) / c.page_w;
+        u32 page_rows = (h + c.page_h - 1) / c.page_h;
+        return u32(std::min<u64>(u64(pages_per_row) * page_rows * PAGE_BLOCKS, ~0u));
+    }
+    const u32 cols = c.page_w / c.block_w;
+    u32 last = 0;
+    for (u32 by = 0; by < (h + c.block_h - 1) / c.block_h; ++by)
+        for (u32 bx = 0; bx < (w + c.block_w - 1) / c.block_w; ++bx)
+            last = std::max(last, u32(c.blocks[by * cols + bx]) ^ c.block_xor);
+    return last + 1;
 }
 
 } // namespace
@@ -184,19 +225,27 @@ u32 GsPsmBlockSize(u32 psm, u32 w, u32 h, u32* w_out, u32* h_out) {
     if (W > 64) W = (W + 63) / 64 * 64;
     if (w_out) *w_out = W;
     if (h_out) *h_out = H;
-    return u32(u64(c.bits / 4) * W * H / 512);
+    // The padded square or page is exact for sides that are powers of two;
+    // other sides can reach blocks beyond it (a 3 x 3 square of blocks spans
+    // 13 block numbers), and the image owns every block up to its last.
+    u64 padded = u64(c.bits / 4) * W * H / 512;
+    return u32(std::max<u64>(padded, covered_blocks(c, w, h)));
+}
+
+u32 gs_vram_align_mask(u32 blocks) {
+    if (blocks >= PAGE_BLOCKS) return PAGE_BLOCKS - 1;
+    return std::bit_ceil(std::max(blocks, 1u)) - 1;
 }
 
 s32 GsVramAllocImage(gs_vram_alloc* alloc, u32 psm, u32 w, u32 h, u32* w_out, u32* h_out,
                      bool page_aligned) {
     u32 blocks = GsPsmBlockSize(psm, w, h, w_out, h_out);
-    u32 align = blocks < PAGE_BLOCKS && !page_aligned ? blocks - 1 : PAGE_BLOCKS - 1;
+    u32 align = page_aligned ? PAGE_BLOCKS - 1 : gs_vram_align_mask(blocks);
     return alloc_run(alloc, blocks, gs_vram_use_mask(psm), align);
 }
 
 s32 GsVramAllocBlocks(gs_vram_alloc* alloc, u32 psm, u32 blocks) {
-    u32 align = blocks < PAGE_BLOCKS ? blocks - 1 : PAGE_BLOCKS - 1;
-    return alloc_run(alloc, blocks, gs_vram_use_mask(psm), align);
+    return alloc_run(alloc, blocks, gs_vram_use_mask(psm), gs_vram_align_mask(blocks));
 }
 
 void GsVramFree(gs_vram_alloc* alloc, u32 start, u16 mask) {

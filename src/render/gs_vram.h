@@ -51,9 +51,15 @@ void GsVramInit(gs_vram_alloc* alloc);
 u16 gs_vram_use_mask(u32 psm);
 
 // Blocks a w x h image of a format takes, and the padded size (w_out,
-// h_out, may be null) it is laid out at: small images become squares of
-// whole GS blocks, larger ones whole pages.
+// h_out, may be null) it is padded to: small images become squares of whole
+// GS blocks, larger ones whole pages. The count covers every block the
+// image's pixels reach in the format's block arrangement.
 u32 GsPsmBlockSize(u32 psm, u32 w, u32 h, u32* w_out, u32* h_out);
+
+// The alignment (as a mask of block-number bits that must be 0) of a run of
+// blocks: the power of two that holds it, at most one page, so that an
+// image's block numbers never carry into its base's.
+u32 gs_vram_align_mask(u32 blocks);
 
 // The first block of a new run for an image, or -1 when nothing fits.
 // Page alignment is for images the GS draws into.

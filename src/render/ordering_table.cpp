@@ -1,6 +1,7 @@
 #include "render/ordering_table.h"
 
 #include "core/debug/debug_mode.h"
+#include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/os/os.h"
 #include "platform/ee/ee_fatal.h"
@@ -14,9 +15,11 @@ ot_request ot_key_header;
 namespace {
 
 s32 key_of_distance(f32 d) {
+    // A point out at the floats' limit has an infinite (or, from inf - inf,
+    // undefined) distance: it sorts as the farthest, not by a wild key.
+    if (std::isnan(d) || d == INFINITY) return ot_state.keys - 1;
     if (d < 0.0f) return 0;
-    const f32 k = f32(ot_state.keys) * d / (d + ot_state.range);
-    s32 key = k >= f32(ot_state.keys) ? ot_state.keys : s32(k);
+    const s32 key = math_trunc_s32(f32(ot_state.keys) * d / (d + ot_state.range));
     return key >= ot_state.keys ? ot_state.keys - 1 : key;
 }
 

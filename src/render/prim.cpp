@@ -6,6 +6,7 @@
 // them; the batch entry of the program runs when the batch is full.
 #include "render/prim.h"
 
+#include "core/math/math_float.h"
 #include "core/os/os.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gs_regs.h"
@@ -13,6 +14,7 @@
 #include "render/gs_draw.h"
 #include "render/gs_packet.h"
 
+#include <cmath>
 #include <cstring>
 
 u8 prim_tex_mtx_index[8] = {60, 60, 60, 60, 60, 60, 60, 60};
@@ -23,13 +25,13 @@ constexpr u32 FIRST_ATTR = GX_VA_POS; // attributes 9..16
 constexpr u32 MAX_ATTRS = 8;
 constexpr u32 BATCH_QUADS = 4;
 constexpr u32 BATCH_OTHER = 36;
-constexpr u32 STRIP_OVERLAP = 2;
 
 struct attr_slot {
     u32 attr;  // GX attribute
     u32 type;  // component type
     u32 frac;  // fraction bits of 8- and 16-bit data
     u8* start; // this batch's array
+    u8* first; // the primitive's first vertex (a fan's centre)
     u8* end;   // end of its data
     u32 vertex_bytes;
     u32 matrix_words; // trailing words of a matrix index
@@ -88,14 +90,20 @@ u8* take(attr_slot& s, u32 bytes, const char* what) {
 // data in fixed point with the format's fraction bits.
 void put(u8*& p, const attr_slot& s, f32 v) {
     const u32 width = gx->attr[&s - slots].bytes;
-    const f32 scaled = v * f32(1u << s.frac);
+    // Out-of-range values keep the type's extreme, as the console's quantised
+    // stores do.
+    const f32 scaled = std::ldexp(v, s.frac);
     if (width == 4) {
         std::memcpy(p, &v, 4);
     } else if (width == 2) {
-        const u16 x = s.type == GX_U16 ? u16(scaled) : u16(s16(scaled));
-        std::memcpy(p, &x, 2);
+        const s32 x = s.type == GX_U16 ? math_trunc_clamp(scaled, 0, 0xffff)
+                                       : math_trunc_clamp(scaled, -0x8000, 0x7fff);
+        const u16 bits = u16(x);
+        std::memcpy(p, &bits, 2);
     } else {
-        *p = s.type == GX_U8 ? u8(scaled) : u8(s8(scaled));
+        const s32 x = s.type == GX_U8 ? math_trunc_clamp(scaled, 0, 0xff)
+                                      : math_trunc_clamp(scaled, -0x80, 0x7f);
+        *p = u8(x);
     }
     p += width;
 }
@@ -105,14 +113,36 @@ void put_word(u8*& p, u32 w) {
     p += 4;
 }
 
-// Reserves the batch of n vertices; for a continued strip the first two
-// are copies of the last two of the batch before.
-void open_batch(u32 n, bool continue_strip) {
+// How a primitive that goes on in a new batch picks up where the last one
+// stopped: a strip repeats its last two vertices, a fan its centre and its
+// last rim vertex, a line strip its last point. The rest start afresh.
+struct continuation {
+    u32 centre;   // vertices copied from the primitive's start (0 or 1)
+    u32 previous; // vertices copied from the end of the batch before
+};
+
+continuation continuation_of(u32 type) {
+    switch (type) {
+    case GX_TRIANGLESTRIP:
+        return {0, 2};
+    case GX_TRIANGLEFAN:
+        return {1, 1};
+    case GX_LINESTRIP:
+        return {0, 1};
+    default:
+        return {0, 0};
+    }
+}
+
+// Reserves the batch of n new vertices, preceded by the copies that
+// continue the primitive from the batch before.
+void open_batch(u32 n, bool continued) {
     const u32 count = gx->attr_count;
     u8* previous_end[MAX_ATTRS];
     for (u32 i = 0; i < count; ++i)
         previous_end[i] = gx->attr[i].write;
-    const u32 total = continue_strip ? n + STRIP_OVERLAP : n;
+    const continuation carry = continued ? continuation_of(gx->prim_type) : continuation{0, 0};
+    const u32 total = n + carry.centre + carry.previous;
 
     u32 qwords = 1;
     for (u32 i = 0; i < count; ++i)
@@ -138,12 +168,15 @@ void open_batch(u32 n, bool continue_strip) {
         std::memset(array, 0, room);
         s.start = array;
         s.end = array + bytes;
-        gx->attr[i].write = array;
-        if (continue_strip) {
-            const u32 overlap = STRIP_OVERLAP * s.vertex_bytes;
-            std::memcpy(array, previous_end[i] - overlap, overlap);
-            gx->attr[i].write = array + overlap;
+        if (!continued) s.first = array;
+        u8* w = array;
+        if (carry.centre) {
+            std::memcpy(w, s.first, s.vertex_bytes);
+            w += s.vertex_bytes;
         }
+        const u32 overlap = carry.previous * s.vertex_bytes;
+        if (overlap) std::memcpy(w, previous_end[i] - overlap, overlap);
+        gx->attr[i].write = w + overlap;
     }
     gx->batch_verts = u16(total);
     gx->verts_left = u16(n);
@@ -163,7 +196,7 @@ void count_vertex() {
     if (gx->verts_left == 0) {
         if (vertices_unopened == 0) overrun("prim_position3f");
         close_batch();
-        open_batch(next_batch_vertices(), gx->prim_type == GX_TRIANGLESTRIP);
+        open_batch(next_batch_vertices(), true);
     }
     --gx->verts_left;
 }

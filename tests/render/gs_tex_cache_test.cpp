@@ -1,11 +1,16 @@
 // The texture cache through texture objects: binds and what they send,
 // ageing, sharing by key and content, eviction and a full VRAM.
+#include "platform/gs/gs_memory.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/tex_fixture.h"
 #include "support/gif_capture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -262,6 +267,191 @@ TEST_F(TexCacheTest, ObjectCallsAndTables) {
     GsTexFree(&none);
     EXPECT_EXIT(GsTexObjInitVram(&obj, nullptr, 256, 256, TEX_FORMAT_C8, 0, 0, 0),
                 testing::ExitedWithCode(1), "GsTexObjInitVram: format 31");
+}
+
+// A list of the cache: a chain from head to tail with sound back links,
+// every node on it used and counted; returns the node indices in order.
+std::vector<s32> walk_list(const tex_node_list& l) {
+    std::vector<s32> order;
+    s32 prev = -1;
+    for (s32 i = l.head; i >= 0; i = l.nodes[i].next) {
+        EXPECT_LT(i, l.capacity);
+        EXPECT_TRUE(l.nodes[i].used) << "node " << i;
+        EXPECT_EQ(l.nodes[i].prev, prev) << "node " << i;
+        order.push_back(i);
+        prev = i;
+        if (order.size() > size_t(l.capacity)) break;
+    }
+    EXPECT_EQ(l.tail, prev);
+    EXPECT_EQ(s32(order.size()), l.count);
+    s32 used = 0;
+    for (s32 i = 0; i < l.capacity; ++i)
+        used += l.nodes[i].used != 0;
+    EXPECT_EQ(used, l.count) << "used nodes off the list";
+    return order;
+}
+
+struct vram_area {
+    u32 start, blocks;
+    u16 mask;
+    u32 id;
+};
+
+// A seeded mix of texture objects made (some sharing one image), bound,
+// freed, locked and unlocked, frame starts and kicks, with VRAM too small
+// for all of them. After every step both lists are whole, the resident list
+// is exactly the resident entries, pinned and locked entries stay resident,
+// and no two resident images or palettes share VRAM bits; after every kick
+// each resident texture's palette and texels read back from VRAM.
+TEST_F(TexCacheTest, RandomSequencesKeepListsAndVramConsistent) {
+    // About 220 blocks stay free below the depth tiles: the textures below
+    // need several times that, so binds evict, and the largest ones meet a
+    // VRAM with nothing left to evict.
+    ASSERT_GE(GsTexCacheCreateVram(cache, 64, 2720, GS_PSMCT32, 1), 0);
+    std::mt19937 rng(51);
+    struct image {
+        u8* data;
+        u32 format, w, h;
+    };
+    std::vector<image> images;
+    for (u32 i = 0; i < 14; ++i) {
+        const u32 formats[] = {TEX_FORMAT_C4, TEX_FORMAT_C8, TEX_FORMAT_RGBA32};
+        const u32 format = formats[rng() % 3];
+        const u32 w = 4 + rng() % (rng() % 4 ? 60 : 200), h = 4 + rng() % (rng() % 4 ? 60 : 200);
+        u8* data;
+        if (format == TEX_FORMAT_RGBA32) {
+            data = static_cast<u8*>(OSAllocFromHeap(heap, w * h * 4 + 16));
+            ASSERT_NE(data, nullptr);
+            for (u32 k = 0; k < w * h * 4; ++k)
+                data[k] = u8(rng());
+            const u32 key = 0x900 + i;
+            std::memcpy(data + w * h * 4, &key, 4);
+        } else {
+            data = plain_image(format, w, h, 0x900 + i, i);
+        }
+        images.push_back({data, format, w, h});
+    }
+    images.push_back(images[3]); // the same image twice: one shared entry
+
+    constexpr u32 OBJECTS = 16;
+    texture_object objs[OBJECTS];
+    for (texture_object& o : objs)
+        o = no_texture();
+    u32 image_of[OBJECTS] = {};
+
+    for (int step = 0; step < 2500; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const u32 op = rng() % 100;
+        texture_object& o = objs[rng() % OBJECTS];
+        const bool made = o.cache_id != TEX_CACHE_NONE;
+        const u32 slot = u32(&o - objs);
+        if (op < 25) {
+            if (made) continue;
+            image_of[slot] = rng() % images.size();
+            const image& im = images[image_of[slot]];
+            GsTexObjInit(&o, im.data, im.w, im.h, im.format);
+            ASSERT_NE(o.cache_id, TEX_CACHE_NONE);
+        } else if (op < 60) {
+            if (!made) continue;
+            GsTexBind(&o);
+            tex_cache_entry* e = entry(o);
+            ASSERT_NE(e, nullptr);
+            if (!e->resident) {
+                // Only a VRAM that nothing more can leave refuses a bind.
+                for (s32 i : walk_list(cache->resident)) {
+                    const tex_cache_entry* r = cache->resident.nodes[i].entry;
+                    ASSERT_TRUE(r->pinned || r->locked) << "entry " << r->id << " was evictable";
+                }
+            }
+        } else if (op < 75) {
+            if (made) GsTexFree(&o);
+        } else if (op < 85) {
+            if (!made) continue;
+            if (rng() % 2) {
+                GsTexCacheLock(cache, o.cache_id);
+            } else {
+                GsTexCacheUnlock(cache, o.cache_id);
+            }
+        } else if (op < 93) {
+            GsTexCacheAge();
+        } else {
+            GsPacketKick(buf);
+            GsPacketBegin(buf);
+            for (s32 i : walk_list(cache->resident)) {
+                const tex_cache_entry* e = cache->resident.nodes[i].entry;
+                if (e->kind != TEX_KIND_IMAGE) continue;
+                SCOPED_TRACE(testing::Message() << "entry " << e->id);
+                u32 wrong = 0;
+                if (e->has_palette) {
+                    const tex_image_desc& p = e->palette;
+                    for (u32 y = 0; y < p.height; ++y)
+                        for (u32 x = 0; x < p.width; ++x) {
+                            u32 want;
+                            std::memcpy(&want, p.data + (y * p.width + x) * 4, 4);
+                            wrong +=
+                                gs_read_pixel(e->palette_psm, e->palette_base, 1, x, y) != want;
+                        }
+                }
+                const u32 tbw = std::max(1u, u32(e->level_width[0]) / 64);
+                const u32 bits = e->image.bits;
+                for (u32 y = 0; y < e->image.height; ++y)
+                    for (u32 x = 0; x < e->image.width; ++x) {
+                        const u32 k = y * e->image.width + x;
+                        u32 want;
+                        if (bits == 32) {
+                            std::memcpy(&want, e->image.data + k * 4, 4);
+                        } else if (bits == 8) {
+                            want = e->image.data[k];
+                        } else {
+                            want = (e->image.data[k / 2] >> (k % 2 * 4)) & 15;
+                        }
+                        wrong += gs_read_pixel(e->psm, e->level_base[0], tbw, x, y) != want;
+                    }
+                ASSERT_EQ(wrong, 0u) << "a resident texture's VRAM was overwritten";
+            }
+        }
+
+        const std::vector<s32> ids = walk_list(cache->entries);
+        const std::vector<s32> resident_nodes = walk_list(cache->resident);
+        std::set<const tex_cache_entry*> on_resident_list;
+        for (s32 n : resident_nodes) {
+            const tex_cache_entry* e = cache->resident.nodes[n].entry;
+            ASSERT_TRUE(on_resident_list.insert(e).second) << "entry resident twice";
+            ASSERT_EQ(e->resident_node, n);
+        }
+        std::vector<vram_area> areas;
+        for (s32 id : ids) {
+            const tex_cache_entry* e = cache->entries.nodes[id].entry;
+            ASSERT_EQ(e->id, u32(id));
+            ASSERT_EQ(e->resident != 0, on_resident_list.count(e) != 0) << "entry " << id;
+            if (e->pinned || e->locked) {
+                ASSERT_TRUE(e->resident) << "entry " << id;
+            }
+            if (e->palette_uploaded) {
+                ASSERT_TRUE(e->resident) << "entry " << id;
+            }
+            if (!e->resident) continue;
+            areas.push_back(
+                {e->level_base[0],
+                 GsPsmBlockSize(e->psm, e->image.width, e->image.height, nullptr, nullptr),
+                 gs_vram_use_mask(e->psm), u32(id)});
+            if (e->palette_uploaded) {
+                areas.push_back({e->palette_base,
+                                 GsPsmBlockSize(e->palette_psm, e->palette.width, e->palette.height,
+                                                nullptr, nullptr),
+                                 gs_vram_use_mask(e->palette_psm), u32(id)});
+            }
+        }
+        for (size_t i = 0; i < areas.size(); ++i)
+            for (size_t j = 0; j < i; ++j) {
+                const vram_area &a = areas[i], &b = areas[j];
+                const bool overlap = a.start < b.start + b.blocks && b.start < a.start + a.blocks;
+                ASSERT_FALSE(overlap && (a.mask & b.mask))
+                    << "entries " << a.id << " and " << b.id << " share blocks " << a.start
+                    << " and " << b.start;
+            }
+        if (HasFailure()) return;
+    }
 }
 
 } // namespace

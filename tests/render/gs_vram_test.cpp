@@ -5,6 +5,9 @@
 #include "render/gs_vram.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -127,6 +130,141 @@ TEST_F(VramTest, FreeingInsideAPartlyUsedRunClearsThatRun) {
     EXPECT_EQ(alloc.block[2944].mask, 3);
     GsVramFree(&alloc, u32(t), VRAM_USE_4HL);
     EXPECT_EQ(alloc.block[2944].mask, 1);
+}
+
+// The allocator's structure: runs tile VRAM from block 0 without gaps, each
+// with a head, inner blocks pointing at it and its last block too; no two
+// completely free runs touch (they merge); the free-run list is doubly
+// linked and holds exactly the runs not completely used.
+void check_runs(const gs_vram_alloc& a) {
+    std::set<u32> listed_should;
+    bool previous_free = false;
+    for (u32 i = 0; i < GS_VRAM_BLOCK_COUNT;) {
+        const gs_vram_block& head = a.block[i];
+        ASSERT_EQ(head.mask & VRAM_INNER, 0) << "block " << i << " is no run head";
+        const u32 len = u32(u16(head.length)), mask = head.mask & VRAM_USE_FULL;
+        ASSERT_GE(len, 1u) << i;
+        ASSERT_LE(i + len, GS_VRAM_BLOCK_COUNT) << i;
+        ASSERT_EQ(a.block[i + len - 1].start, i) << "last block of run " << i;
+        for (u32 b = i + 1; b < i + len; ++b) {
+            ASSERT_NE(a.block[b].mask & VRAM_INNER, 0) << "run " << i << " block " << b;
+            if (mask != VRAM_USE_FREE) {
+                ASSERT_EQ(a.block[b].start, i) << "run " << i;
+            }
+        }
+        ASSERT_FALSE(previous_free && mask == VRAM_USE_FREE) << "free runs not merged at " << i;
+        previous_free = mask == VRAM_USE_FREE;
+        if (mask != VRAM_USE_FULL) listed_should.insert(i);
+        i += len;
+    }
+    std::set<u32> listed;
+    u32 prev = GS_VRAM_NONE;
+    for (u32 r = a.free_head; r != GS_VRAM_NONE; r = a.block[r].next_free) {
+        ASSERT_LT(r, GS_VRAM_BLOCK_COUNT);
+        ASSERT_EQ(a.block[r].prev_free, prev) << "back link of run " << r;
+        ASSERT_TRUE(listed.insert(r).second) << "run " << r << " listed twice";
+        ASSERT_LE(listed.size(), listed_should.size() + 1);
+        prev = r;
+    }
+    ASSERT_EQ(listed, listed_should);
+}
+
+// A seeded mix of images of every format and size, raw block runs and frees,
+// starting from the video set-up's buffers. After every step the runs and
+// the free list are whole (check_runs), every live allocation has its
+// alignment, lies in one run that carries its use bits, and shares blocks
+// only with allocations of other bits; a colour or 24-bit request fails only
+// when no completely free run has an aligned place for it.
+TEST_F(VramTest, RandomSequencesKeepRunsAndListConsistent) {
+    struct live {
+        u32 start, blocks;
+        u16 mask;
+    };
+    const u32 formats[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8,  GS_PSMT4,
+                           GS_PSMZ24,  GS_PSMT8H,  GS_PSMT4HL, GS_PSMT4HH};
+    for (u32 seed : {41u, 42u, 43u}) {
+        GsVramInit(&alloc);
+        std::mt19937 rng(seed);
+        std::vector<live> lives;
+        for (int step = 0; step < 3000; ++step) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
+            const u32 op = rng() % 100;
+            if (op < 55) {
+                const u32 psm = formats[rng() % std::size(formats)];
+                const u16 mask = gs_vram_use_mask(psm);
+                u32 blocks, align;
+                s32 at;
+                if (rng() % 5) {
+                    const u32 big = rng() % 8 == 0;
+                    const u32 w = 1 + rng() % (big ? 640 : 130), h = 1 + rng() % (big ? 448 : 130);
+                    const bool page = rng() % 10 == 0;
+                    blocks = GsPsmBlockSize(psm, w, h, nullptr, nullptr);
+                    align = page ? 31 : gs_vram_align_mask(blocks);
+                    at = GsVramAllocImage(&alloc, psm, w, h, nullptr, nullptr, page);
+                } else {
+                    blocks = 1 + rng() % 100;
+                    align = gs_vram_align_mask(blocks);
+                    at = GsVramAllocBlocks(&alloc, psm, blocks);
+                }
+                if (at < 0) {
+                    if (mask == VRAM_USE_FULL || mask == VRAM_USE_LOW24) {
+                        for (u32 r = alloc.free_head; r != GS_VRAM_NONE;
+                             r = alloc.block[r].next_free) {
+                            const gs_vram_block& b = alloc.block[r];
+                            if ((b.mask & VRAM_USE_FULL) != VRAM_USE_FREE) continue;
+                            const u32 len = u32(u16(b.length));
+                            if (len < blocks) continue;
+                            const u32 top = ((r + len - blocks) & ~align);
+                            ASSERT_LT(top, r) << "refused although run " << r << " fits";
+                        }
+                    }
+                    continue;
+                }
+                ASSERT_EQ(u32(at) & align, 0u) << "misaligned";
+                lives.push_back({u32(at), blocks, mask});
+            } else if (!lives.empty()) {
+                const size_t i = rng() % lives.size();
+                GsVramFree(&alloc, lives[i].start, lives[i].mask);
+                lives.erase(lives.begin() + std::ptrdiff_t(i));
+            }
+
+            check_runs(alloc);
+            if (HasFatalFailure()) return;
+            for (size_t i = 0; i < lives.size(); ++i) {
+                const live& l = lives[i];
+                const u32 run =
+                    alloc.block[l.start].mask & VRAM_INNER ? alloc.block[l.start].start : l.start;
+                const gs_vram_block& head = alloc.block[run];
+                ASSERT_EQ(head.mask & l.mask, l.mask) << "run " << run << " lost the bits";
+                ASSERT_LE(l.start + l.blocks, run + u32(u16(head.length)));
+                for (size_t j = 0; j < i; ++j) {
+                    const live& o = lives[j];
+                    const bool overlap =
+                        l.start < o.start + o.blocks && o.start < l.start + l.blocks;
+                    ASSERT_FALSE(overlap && (l.mask & o.mask))
+                        << "blocks " << l.start << " and " << o.start << " given twice";
+                }
+            }
+        }
+    }
+}
+
+// Sides that are not powers of two take every block their pixels reach and
+// a power-of-two alignment; powers of two keep the square or page sizes.
+TEST(BlockSizeUneven, CoversTheBlocksThePixelsReach) {
+    struct row {
+        u32 psm, w, h, blocks, align;
+    };
+    const row rows[] = {
+        {GS_PSMT8, 24, 24, 4, 3},     {GS_PSMT4, 48, 48, 7, 7},    {GS_PSMT8, 48, 40, 13, 15},
+        {GS_PSMCT32, 24, 24, 13, 15}, {GS_PSMCT16, 32, 24, 8, 7},  {GS_PSMT4, 192, 64, 64, 31},
+        {GS_PSMCT32, 64, 48, 64, 31}, {GS_PSMCT32, 32, 8, 16, 15}, {GS_PSMT8, 32, 32, 4, 3},
+    };
+    for (const row& r : rows) {
+        const u32 blocks = GsPsmBlockSize(r.psm, r.w, r.h, nullptr, nullptr);
+        EXPECT_EQ(blocks, r.blocks) << r.psm << " " << r.w << "x" << r.h;
+        EXPECT_EQ(gs_vram_align_mask(blocks), r.align) << r.psm << " " << r.w << "x" << r.h;
+    }
 }
 
 } // namespace

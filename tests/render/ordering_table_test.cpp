@@ -2,7 +2,11 @@
 #include "platform/ee/ee_memory.h"
 #include "render/ordering_table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -50,6 +54,10 @@ TEST_F(OrderingTable, KeyGrowsWithDistanceAndNeverReachesTheCount) {
         {{0, 0, -1e9f}, 0, 16383}, //
         {{0, 0, -300}, 100, 8192}, // bias adds to the distance
         {{0, 0, -100}, -200, 0},   // below zero
+        // Beyond the floats: an infinite or undefined distance sorts farthest.
+        {{0, 0, -1e30f}, 0, 16383},
+        {{1e30f, 1e30f, 0}, 0, 16383},
+        {{std::nanf(""), 0, -10}, 0, 16383},
     };
     for (const key_case& c : cases) {
         ot_set_depth_bias(c.bias);
@@ -104,6 +112,126 @@ TEST_F(OrderingTable, ResetForgetsTheQueueWithoutDrawing) {
     ot_reset();
     ot_flush();
     EXPECT_TRUE(drawn.empty());
+}
+
+// A request of the random sequence: its number and size, and a fill of its
+// data that the draw checks.
+struct filled : ot_request {
+    u32 number;
+    u32 bytes;
+    u8* data() { return reinterpret_cast<u8*>(this) + sizeof(filled); }
+};
+std::vector<std::pair<s32, u32>> random_drawn; // key, number
+void draw_filled(ot_request* r) {
+    auto* f = static_cast<filled*>(r);
+    for (u32 i = 0; i < f->bytes - sizeof(filled); ++i)
+        ASSERT_EQ(f->data()[i], u8(f->number + i)) << "request " << f->number << " overwritten";
+    random_drawn.emplace_back(r->key, f->number);
+}
+
+// A seeded mix of requests of every size, keys from every key function
+// (points out at the floats' limits among them), flushes and resets. After
+// every step the requests are 16-aligned inside the pool and apart, used and
+// left bytes add up, a request is refused only below the reserve or when it
+// does not fit, and the list holds the queued requests in descending key
+// order; every flush draws each of them once, farthest first, data intact.
+TEST_F(OrderingTable, RandomSequencesKeepPoolAndOrderConsistent) {
+    std::mt19937 rng(61);
+    struct queued {
+        u8* at;
+        u32 rounded;
+        s32 key;
+        u32 number;
+    };
+    std::vector<queued> live;
+    u32 next_number = 0;
+    auto random_float = [&] {
+        switch (rng() % 8) {
+        case 0:
+            return 1e30f;
+        case 1:
+            return -1e30f;
+        case 2:
+            return std::nanf("");
+        case 3:
+            return f32(INFINITY);
+        default:
+            return f32(s32(rng() % 2001) - 1000);
+        }
+    };
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const u32 op = rng() % 100;
+        if (op < 85) {
+            const u32 size = u32(sizeof(filled)) + 1 + rng() % 600;
+            const u32 rounded = (size + 15) & ~15u;
+            const u32 left = ot_pool_state.left;
+            auto* r = static_cast<filled*>(ot_alloc(size));
+            ASSERT_EQ(r == nullptr, left < OT_POOL_RESERVE || rounded > left);
+            if (!r) continue;
+            r->number = next_number++;
+            r->bytes = size;
+            for (u32 i = 0; i < size - sizeof(filled); ++i)
+                r->data()[i] = u8(r->number + i);
+            r->set_draw(draw_filled);
+            const vec3 v{random_float(), random_float(), random_float()};
+            const ot_request* header = nullptr;
+            switch (rng() % 3) {
+            case 0:
+                header = ot_key_of_vec(&v);
+                break;
+            case 1:
+                header = ot_key_of_depth(v.z);
+                break;
+            default:
+                header = ot_set_key(s32(rng() % 16384));
+                break;
+            }
+            ASSERT_GE(header->key, 0);
+            ASSERT_LT(header->key, 16384);
+            ot_insert(header, r);
+            live.push_back({reinterpret_cast<u8*>(r), rounded, r->key, r->number});
+        } else if (op < 95) {
+            random_drawn.clear();
+            ot_flush();
+            ASSERT_EQ(random_drawn.size(), live.size());
+            std::multiset<u32> numbers;
+            for (size_t i = 0; i < random_drawn.size(); ++i) {
+                numbers.insert(random_drawn[i].second);
+                if (i) {
+                    ASSERT_GE(random_drawn[i - 1].first, random_drawn[i].first);
+                }
+            }
+            for (const queued& q : live)
+                ASSERT_EQ(numbers.count(q.number), 1u) << "request " << q.number;
+            live.clear();
+        } else {
+            ot_reset();
+            live.clear();
+        }
+
+        u32 used = 0;
+        std::vector<std::pair<u8*, u8*>> spans;
+        for (const queued& q : live) {
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(q.at) % 16, 0u);
+            ASSERT_GE(q.at, static_cast<u8*>(pool));
+            ASSERT_LE(q.at + q.rounded, static_cast<u8*>(pool) + POOL);
+            spans.emplace_back(q.at, q.at + q.rounded);
+            used += q.rounded;
+        }
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 1; i < spans.size(); ++i)
+            ASSERT_LE(spans[i - 1].second, spans[i].first);
+        ASSERT_EQ(used + ot_pool_state.left, POOL);
+        ASSERT_EQ(ot_state.count, s32(live.size()));
+        s32 n = 0, previous = INT32_MAX;
+        for (const ot_request* r = ot_state.head; r; r = r->next, ++n) {
+            ASSERT_LE(r->key, previous);
+            previous = r->key;
+            ASSERT_LE(n, ot_state.count);
+        }
+        ASSERT_EQ(n, ot_state.count);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "render/prim.h"
 #include "screen_fixture.h"
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -46,6 +48,40 @@ TEST_F(PrimTest, LongStripContinuesInASecondBatchWithTwoRepeatedVertices) {
     EXPECT_EQ(xy[36], xy[34]);
     EXPECT_EQ(xy[37], xy[35]);
     EXPECT_EQ(xy[38], screen_xy(10 + 10 * 18, 100));
+}
+
+// A disc drawn as one 40-vertex fan (centre and 39 rim points, the last on
+// the first) and a 40-point line strip both run over two batches; the
+// picture has no gap where the second batch starts.
+TEST_F(PrimTest, LongFansAndLineStripsContinueAcrossBatches) {
+    constexpr u32 rim = 39;
+    constexpr f32 cx = 320, cy = 224, radius = 100;
+    GsPrimBegin(GX_TRIANGLEFAN, 0, rim + 1);
+    vertex(cx, cy);
+    for (u32 k = 0; k < rim; ++k) {
+        const f32 a = 6.2831853f * f32(k % (rim - 1)) / f32(rim - 1);
+        vertex(cx + radius * std::cos(a), cy + radius * std::sin(a));
+    }
+    GsPrimEnd();
+    // A row of 40 points 15 pixels apart.
+    GsPrimBegin(GX_LINESTRIP, 0, 40);
+    for (u32 i = 0; i < 40; ++i)
+        vertex(20 + 15 * f32(i), 400, 0xff00ff00);
+    GsPrimEnd();
+    kick();
+    const gs_image img = drawn_frame();
+    u32 holes = 0;
+    for (u32 y = 0; y < 448; ++y)
+        for (u32 x = 0; x < 640; ++x) {
+            const f32 dx = f32(x) + 0.5f - cx, dy = f32(y) + 0.5f - cy;
+            holes +=
+                dx * dx + dy * dy < 0.9f * radius * 0.9f * radius && rgb(img, x, y) != 0x0000ff;
+        }
+    EXPECT_EQ(holes, 0u) << "pixels of the disc left undrawn";
+    u32 gaps = 0;
+    for (u32 x = 20; x < 20 + 15 * 39; ++x)
+        gaps += rgb(img, x, 400) != 0x00ff00;
+    EXPECT_EQ(gaps, 0u) << "pixels of the line strip left undrawn";
 }
 
 TEST_F(PrimTest, PrimitivesLandOnExactPixels) {
@@ -96,6 +132,37 @@ TEST_F(PrimTest, TexturedBatchCarriesCoordinates) {
     kick();
     EXPECT_EQ(cap.values_of(GS_ST, 1),
               (std::vector<u64>{gs_st(0, 1), gs_st(0.5f, 1), gs_st(1, 1)}));
+}
+
+// Fixed-point attributes keep their type's extreme value for numbers out of
+// its range (and 0 for NaN) instead of wrapping around.
+TEST_F(PrimTest, FixedPointAttributesSaturate) {
+    gx->vtx_attr_mask = 0x2a00; // position, colour, texture coordinate 0
+    GXSetVtxAttrFmt(1, GX_VA_POS, 1, GX_S16, 4);
+    GXSetVtxAttrFmt(1, GX_VA_TEX0, 1, GX_U8, 2);
+    struct row {
+        f32 in[3];
+        s16 pos[3];
+        f32 st[2];
+        u8 tex[2];
+    };
+    const row rows[] = {
+        {{1e6f, -1e6f, 3.5f}, {32767, -32768, 56}, {300.0f, -1.0f}, {255, 0}},
+        {{1e30f, std::nanf(""), -2047.9f}, {32767, 0, -32766}, {63.75f, 1e9f}, {255, 255}},
+    };
+    for (const row& r : rows) {
+        GsPrimBegin(GX_POINTS, 1, 1);
+        prim_position3f(r.in[0], r.in[1], r.in[2]);
+        prim_color4u8(1, 2, 3, 4);
+        prim_texcoord2f(r.st[0], r.st[1]);
+        s16 pos[3];
+        u8 tex[2];
+        std::memcpy(pos, gx->attr[0].write - 6, 6);
+        std::memcpy(tex, gx->attr[2].write - 2, 2);
+        GsPrimEnd();
+        EXPECT_EQ(std::vector<s16>(pos, pos + 3), std::vector<s16>(r.pos, r.pos + 3)) << r.in[0];
+        EXPECT_EQ(std::vector<u8>(tex, tex + 2), std::vector<u8>(r.tex, r.tex + 2)) << r.st[0];
+    }
 }
 
 TEST_F(PrimTest, WritingPastTheAnnouncedCountStops) {

@@ -37,3 +37,10 @@ inline s32 math_trunc_s32(f32 v) {
     if (v >= 2147483648.0f) return INT32_MAX;
     return static_cast<s32>(v);
 }
+
+// The same, held to [lo, hi]: for numbers stored in narrower fixed-point
+// fields, which keep their extreme value instead of wrapping.
+inline s32 math_trunc_clamp(f32 v, s32 lo, s32 hi) {
+    const s32 t = math_trunc_s32(v);
+    return t < lo ? lo : t > hi ? hi : t;
+}

@@ -111,9 +111,10 @@ void* alloc_cell(s32 heap, u64 size) {
                  hd.free ? static_cast<s32>(hd.free->size) : 0);
         return nullptr;
     }
+    // The cell leaves the free list: either a free cell made of its tail
+    // takes its place, or it is unlinked whole and its neighbours join.
     os_heap_cell* prev = cell->prev;
     os_heap_cell* next = cell->next;
-    os_heap_cell* replacement = next;
     if (cell->size - needed >= OS_HEAP_MIN_CELL) {
         os_heap_cell* rest = cell_at(bytes(cell) + needed);
         rest->size = cell->size - static_cast<u32>(needed);
@@ -121,13 +122,19 @@ void* alloc_cell(s32 heap, u64 size) {
         rest->prev = prev;
         rest->next = next;
         cell->size = static_cast<u32>(needed);
-        replacement = rest;
-    }
-    if (next) next->prev = replacement;
-    if (prev) {
-        prev->next = replacement;
+        if (next) next->prev = rest;
+        if (prev) {
+            prev->next = rest;
+        } else {
+            hd.free = rest;
+        }
     } else {
-        hd.free = replacement;
+        if (next) next->prev = prev;
+        if (prev) {
+            prev->next = next;
+        } else {
+            hd.free = next;
+        }
     }
 
     std::memcpy(cell->magic, cell_magic, 4);

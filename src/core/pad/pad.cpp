@@ -1,5 +1,6 @@
 #include "core/pad/pad.h"
 
+#include "core/math/math_float.h"
 #include "core/pad/pad_emu.h"
 
 #include <algorithm>
@@ -84,8 +85,8 @@ void pad_stick_map_gate(s8 stick[2], const pad_gate_corner gate[PAD_GATE_CORNERS
         if (a < 0 || b < 0) continue;
         const pad_gate_corner& tp = pad_stick_target[k];
         const pad_gate_corner& tq = pad_stick_target[(k + 1) % PAD_GATE_CORNERS];
-        int x = static_cast<int>(a * tp.x + b * tq.x);
-        int y = static_cast<int>(a * tp.y + b * tq.y);
+        int x = math_trunc_s32(a * tp.x + b * tq.x);
+        int y = math_trunc_s32(a * tp.y + b * tq.y);
         stick[0] = curve(x);
         stick[1] = curve(y);
         return;

@@ -67,13 +67,14 @@ void build_t8() {
         }
 }
 
+// Each group of 8 pixels of a row takes the next even nibble of the same
+// words (0, 2, 4, 6); the second row pair the odd nibbles.
 void build_t4() {
-    static const u8 group_nibble[4] = {0, 4, 2, 6};
     for (u32 y = 0; y < 128; y++)
         for (u32 x = 0; x < 128; x++) {
             u32 b = blocks_16[y >> 4][x >> 5];
             u32 xb = x & 31, yb = y & 15, col = yb >> 2, yy = yb & 3;
-            u32 nib = (yy >> 1) + group_nibble[xb >> 3];
+            u32 nib = (yy >> 1) + (xb >> 3) * 2;
             table_t4[y * 128 + x] =
                 u16(b * 512 + col * 128 + indexed_word(xb, yy, col) * 8 + nib);
         }

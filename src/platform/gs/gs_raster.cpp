@@ -29,6 +29,7 @@ inline s64 last_inside(s64 neg_a, s64 k) {
 // Rounded 16.16 fixed point, clear of the C library's floor (a call here).
 s64 fixed16z(double v) {
     double f = v * 65536.0 + 0.5;
+    if (f != f) return 0;
     f = f < -9.0e18 ? -9.0e18 : (f > 9.0e18 ? 9.0e18 : f);
     s64 i = s64(f);
     return double(i) > f ? i - 1 : i;

@@ -81,7 +81,8 @@ u32 sample_lod(const gs_sampler& t, s32 u, s32 v, f32 q) {
         if (aq < 1e-20f) aq = 1e-20f;
         lod += -rough_log2(aq) * f32(1u << t.l);
     }
-    if (lod <= 0) return sample_level(t, 0, t.mag_linear, u, v);
+    if (!(lod > 0)) return sample_level(t, 0, t.mag_linear, u, v);
+    lod = std::min(lod, 64.0f); // far past the last level, and clear of the conversions below
     const u32 last = t.levels - 1;
     switch (t.min_filter) {
     case GS_FILTER_NEAREST: return sample_level(t, 0, false, u, v);
@@ -140,6 +141,7 @@ constexpr s32 tex_segment = 8;
 
 inline s32 to_fixed12(f32 x) {
     f32 v = x * 4096.0f;
+    if (v != v) return 0; // a coordinate divided by a q of 0
     v = v < -1073741824.0f ? -1073741824.0f : (v > 1073741824.0f ? 1073741824.0f : v);
     s32 i = s32(v);
     return f32(i) > v ? i - 1 : i;

@@ -1,7 +1,12 @@
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -120,6 +125,102 @@ TEST_F(HeapLayouts, AllocOrPanicUsesTheGivenOrCurrentHeap) {
     OSSetCurrentHeap(CharaHeap);
     void* q = heap_alloc_or_panic(HEAP_CURRENT, 100, "ape.cpp", 2);
     EXPECT_EQ(HeapArray[CharaHeap].allocated.get() + 1, q);
+}
+
+// A seeded mix of layout changes, allocations from every game heap and frees.
+// After every step: each heap passes OSCheckHeap and its free space, free
+// headers and live cells add up to its size; heaps lie inside their layout's
+// region, apart from each other and from the system heap; live blocks lie in
+// their heap, apart, with their contents; no descriptor is lost.
+TEST_F(HeapLayouts, RandomSequencesKeepTheGameHeapsConsistent) {
+    struct span {
+        u8* lo;
+        u8* hi;
+    };
+    struct live {
+        s32 heap;
+        u8* p;
+        u32 size;
+        u8 fill;
+    };
+    std::mt19937 rng(31);
+    std::vector<live> blocks;
+    std::map<s32, span> heaps; // the game heaps of the layout, as built
+    auto rebuild = [&] {
+        blocks.clear();
+        heaps.clear();
+        for (s32 h : {MainHeap, StageHeap, BackgroundHeap, CharaHeap, ReplayHeap})
+            if (h >= 0) heaps[h] = {heap_start(h), heap_end(h)};
+    };
+    rebuild();
+    const span system = {heap_start(SystemHeap), heap_end(SystemHeap)};
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step << " layout " << heap_layout_id);
+        const u32 op = rng() % 100;
+        if (op < 4) {
+            const s32 id = s32(rng() % HEAP_LAYOUT_COUNT);
+            const bool same = id == heap_layout_id; // keeps every heap and block
+            heap_layout_change(id);
+            if (!same) rebuild();
+        } else if (op < 60) {
+            const s32 handles[] = {MainHeap, StageHeap, BackgroundHeap, CharaHeap, ReplayHeap};
+            const s32 h = handles[rng() % 5];
+            if (h < 0) continue;
+            const u32 size = rng() % 10 == 0 ? rng() % 300000 : rng() % 2000;
+            auto* p = static_cast<u8*>(OSAllocFromHeap(h, size));
+            if (!p) continue;
+            const u8 fill = u8(rng());
+            std::memset(p, fill, size);
+            blocks.push_back({h, p, size, fill});
+        } else if (!blocks.empty()) {
+            const size_t i = rng() % blocks.size();
+            OSFreeToHeap(blocks[i].heap, blocks[i].p);
+            blocks.erase(blocks.begin() + std::ptrdiff_t(i));
+        }
+
+        EXPECT_EQ(OSGetCurrentHeap(), MainHeap);
+        const heap_region& region = heap_layout_table[heap_layout_id].flags & HEAP_LAYOUT_REGION_A
+                                        ? heap_region_a
+                                        : heap_region_b;
+        std::map<s32, u64> live_bytes;
+        std::vector<span> used;
+        for (const live& b : blocks) {
+            auto* cell = reinterpret_cast<os_heap_cell*>(b.p - OS_HEAP_HEADER_SIZE);
+            const span& in = heaps.at(b.heap);
+            ASSERT_GE(reinterpret_cast<u8*>(cell), in.lo);
+            ASSERT_LE(reinterpret_cast<u8*>(cell) + cell->size, in.hi);
+            ASSERT_GE(cell->size, b.size + OS_HEAP_HEADER_SIZE);
+            used.push_back({reinterpret_cast<u8*>(cell), reinterpret_cast<u8*>(cell) + cell->size});
+            live_bytes[b.heap] += cell->size;
+            if (b.size) {
+                ASSERT_EQ(b.p[0], b.fill);
+                ASSERT_EQ(b.p[b.size - 1], b.fill);
+            }
+        }
+        std::vector<span> areas = {system};
+        for (const auto& [h, range] : heaps) {
+            const s32 free_space = OSCheckHeap(h);
+            ASSERT_GE(free_space, 0) << "heap " << h;
+            u32 free_cells = 0;
+            for (os_heap_cell* c = HeapArray[h].free; c; c = c->next)
+                ++free_cells;
+            ASSERT_EQ(u64(free_space) + free_cells * OS_HEAP_HEADER_SIZE + live_bytes[h],
+                      u64(HeapArray[h].size))
+                << "heap " << h;
+            ASSERT_GE(range.lo, region.low);
+            ASSERT_LE(range.hi, region.high);
+            areas.push_back(range);
+        }
+        for (std::vector<span>* list : {&used, &areas}) {
+            std::sort(list->begin(), list->end(), [](span a, span b) { return a.lo < b.lo; });
+            for (size_t i = 1; i < list->size(); ++i)
+                ASSERT_LE((*list)[i - 1].hi, (*list)[i].lo) << "overlap";
+        }
+        s32 in_use = 0;
+        for (s32 i = 0; i < NumHeaps; ++i)
+            in_use += HeapArray[i].size >= 0;
+        ASSERT_EQ(in_use, s32(heaps.size()) + 1) << "descriptors lost or leaked";
+    }
 }
 
 using HeapLayoutsDeathTest = HeapLayouts;

@@ -1,7 +1,9 @@
 #include "core/os/os.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -346,6 +348,109 @@ TEST(OsReport, SilentWithoutHook) {
     EXPECT_EQ(OSSetReportHook(nullptr), capture);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "4-x");
+}
+
+TEST_F(OsHeap, TakingAFreeCellWholeKeepsItsSuccessorLinked) {
+    s32 h = make_heap(4096);
+    void* a = OSAllocFromHeap(h, 100); // 160-byte cell
+    void* b = OSAllocFromHeap(h, 100);
+    OSFreeToHeap(h, a);
+    // The freed first cell is taken whole; the tail behind it must become the
+    // head of the free list with no prev.
+    EXPECT_EQ(OSAllocFromHeap(h, 100), a);
+    EXPECT_GE(OSCheckHeap(h), 0);
+    void* c = OSAllocFromHeap(h, 100);
+    void* d = OSAllocFromHeap(h, 100);
+    EXPECT_NE(c, d);
+    EXPECT_GE(OSCheckHeap(h), 0);
+    (void)b;
+}
+
+// A seeded mix of allocations and frees of every kind, with the heap's
+// invariants checked after each step: OSCheckHeap passes, live blocks lie in
+// the heap without overlapping and keep their contents, and free space plus
+// free headers plus live cells cover the heap exactly.
+TEST_F(OsHeap, RandomSequencesKeepTheHeapConsistent) {
+    constexpr u32 heap_size = 64 * 1024;
+    struct live {
+        u8* user;      // what the allocator returned
+        u32 requested; // bytes the caller may use
+        bool aligned64;
+        u8 fill;
+    };
+    auto cell_start = [](const live& b) {
+        os_heap_cell* c = cell_of(b.user);
+        if (b.aligned64 && std::memcmp(c->magic, "DTZQ", 4) != 0) c = cell_of(b.user - 32);
+        return c;
+    };
+    for (u32 seed : {1u, 2u, 3u, 4u}) {
+        s32 h = make_heap(heap_size);
+        std::mt19937 rng(seed);
+        std::vector<live> blocks;
+        for (int step = 0; step < 3000; ++step) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
+            bool grow = blocks.empty() || rng() % 100 < 55;
+            if (grow) {
+                u32 size = rng() % 8 == 0 ? rng() % 4000 : rng() % 200;
+                bool aligned = rng() % 4 == 0;
+                u32 largest = 0;
+                for (os_heap_cell* c = HeapArray[h].free; c; c = c->next)
+                    largest = std::max(largest, c->size);
+                auto* p =
+                    static_cast<u8*>(aligned ? OSAlignBlock64(h, size) : OSAllocFromHeap(h, size));
+                u32 need = (size + (aligned ? 32 : 0) + 63) / 32 * 32;
+                need = std::max(need, OS_HEAP_MIN_CELL);
+                if (!p) {
+                    ASSERT_LT(largest, need) << "refused although a cell fits";
+                    continue;
+                }
+                if (aligned) {
+                    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+                }
+                u8 fill = static_cast<u8>(rng());
+                std::memset(p, fill, size);
+                blocks.push_back({p, size, aligned, fill});
+            } else {
+                size_t i = rng() % blocks.size();
+                if (blocks[i].aligned64) {
+                    OSFreeToHeapChecked(h, blocks[i].user);
+                } else {
+                    OSFreeToHeap(h, blocks[i].user);
+                }
+                blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+
+            s32 free_space = OSCheckHeap(h);
+            ASSERT_GE(free_space, 0) << (reports.empty() ? "" : reports.back());
+            u32 free_cells = 0;
+            for (os_heap_cell* c = HeapArray[h].free; c; c = c->next)
+                ++free_cells;
+            std::vector<std::pair<u8*, u8*>> spans;
+            u64 live_bytes = 0;
+            for (const live& b : blocks) {
+                os_heap_cell* c = cell_start(b);
+                ASSERT_EQ(std::memcmp(c->magic, "DTZQ", 4), 0);
+                ASSERT_LE(b.user + b.requested, reinterpret_cast<u8*>(c) + c->size);
+                spans.emplace_back(reinterpret_cast<u8*>(c), reinterpret_cast<u8*>(c) + c->size);
+                live_bytes += c->size;
+                if (b.requested) {
+                    ASSERT_EQ(b.user[0], b.fill);
+                    ASSERT_EQ(b.user[b.requested / 2], b.fill);
+                    ASSERT_EQ(b.user[b.requested - 1], b.fill);
+                }
+            }
+            std::sort(spans.begin(), spans.end());
+            for (size_t i = 0; i < spans.size(); ++i) {
+                ASSERT_GE(spans[i].first, base);
+                ASSERT_LE(spans[i].second, base + heap_size);
+                if (i) {
+                    ASSERT_LE(spans[i - 1].second, spans[i].first) << "blocks overlap";
+                }
+            }
+            ASSERT_EQ(u64(free_space) + free_cells * OS_HEAP_HEADER_SIZE + live_bytes, heap_size);
+        }
+        OSDestroyHeap(h);
+    }
 }
 
 } // namespace
