@@ -1,5 +1,6 @@
 #include "platform/gs/gs_present_scale.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -29,6 +30,21 @@ void make_taps(u32 in, u32 out, std::vector<tap>* taps) {
     }
 }
 
+// One source row mixed across into the output's columns: four channels in
+// 16-bit lanes of a word, each the channel times 256 (at most 255 x 256, so
+// the lanes never carry into each other).
+void scale_row(const u8* src, const std::vector<tap>& columns, u16* out) {
+    auto spread = [](const u8* p) {
+        return u64(p[0]) | u64(p[1]) << 16 | u64(p[2]) << 32 | u64(p[3]) << 48;
+    };
+    for (size_t x = 0; x < columns.size(); x++) {
+        const tap& c = columns[x];
+        const u64 mixed = spread(src + size_t(c.first) * 4) * (256 - c.weight) +
+                          spread(src + size_t(c.second) * 4) * c.weight;
+        std::memcpy(out + x * 4, &mixed, 8); // lane k is channel k on this little-endian host
+    }
+}
+
 } // namespace
 
 void gs_scale_bilinear(const gs_image& in, u32 width, u32 height, gs_image* out) {
@@ -44,24 +60,32 @@ void gs_scale_bilinear(const gs_image& in, u32 width, u32 height, gs_image* out)
     static std::vector<tap> columns, rows;
     make_taps(in.width, width, &columns);
     make_taps(in.height, height, &rows);
-    // One source-wide row mixed from the two rows above and below, in
-    // 256ths, then mixed across.
-    static std::vector<u32> mixed;
-    mixed.resize(size_t(in.width) * 4);
+    // Source rows mixed across, two at a time (the rows go down in order),
+    // then each output row mixed from two of them.
+    static std::vector<u16> across[2];
+    s64 held[2] = {-1, -1};
+    for (auto& row : across)
+        row.resize(size_t(width) * 4);
     const size_t stride = size_t(in.width) * 4;
     u8* dst = out->rgba.data();
     for (u32 y = 0; y < height; y++) {
         const tap& r = rows[y];
-        const u8* a = in.rgba.data() + stride * r.first;
-        const u8* b = in.rgba.data() + stride * r.second;
-        for (size_t i = 0; i < stride; i++)
-            mixed[i] = a[i] * (256 - r.weight) + b[i] * r.weight;
-        for (u32 x = 0; x < width; x++) {
-            const tap& c = columns[x];
-            const u32* p = &mixed[size_t(c.first) * 4];
-            const u32* q = &mixed[size_t(c.second) * 4];
-            for (int k = 0; k < 4; k++)
-                *dst++ = u8((p[k] * (256 - c.weight) + q[k] * c.weight + 32768) >> 16);
+        const u16* lanes[2];
+        for (int k = 0; k < 2; k++) {
+            const s64 want = k == 0 ? r.first : r.second;
+            int slot = held[0] == want ? 0 : held[1] == want ? 1 : -1;
+            if (slot < 0) {
+                // Replace the row the other tap does not need.
+                const s64 other = k == 0 ? r.second : r.first;
+                slot = held[0] == other ? 1 : 0;
+                scale_row(in.rgba.data() + stride * size_t(want), columns, across[slot].data());
+                held[slot] = want;
+            }
+            lanes[k] = across[slot].data();
         }
+        const u32 wb = r.weight, wa = 256 - wb;
+        for (size_t i = 0; i < size_t(width) * 4; i++)
+            dst[i] = u8((lanes[0][i] * wa + lanes[1][i] * wb + 32768) >> 16);
+        dst += size_t(width) * 4;
     }
 }

@@ -33,6 +33,25 @@ size_t begin_chunk(std::vector<u8>* out, const char* type) {
 
 } // namespace
 
+namespace {
+
+// Kept from picture to picture: a frame a second or more would otherwise
+// pay for fresh buffers and a fresh deflate state (page faults and zeroing)
+// more than for the compression itself.
+struct png_encoder {
+    z_stream z{};
+    bool ready = false;
+    std::vector<u8> row;        // one filtered row: filter type, then the bytes
+    std::vector<u8> compressed; // the IDAT data
+    std::vector<u8> file;       // for host_png_write
+    ~png_encoder() {
+        if (ready) deflateEnd(&z);
+    }
+};
+thread_local png_encoder encoder;
+
+} // namespace
+
 void host_png_encode(u32 width, u32 height, const u8* rgba, std::vector<u8>* out) {
     static const u8 signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out->assign(signature, signature + 8);
@@ -42,35 +61,39 @@ void host_png_encode(u32 width, u32 height, const u8* rgba, std::vector<u8>* out
     out->insert(out->end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, filters, no interlace
     end_chunk(out, chunk);
 
+    png_encoder& e = encoder;
+    if (!e.ready) {
+        deflateInit(&e.z, 1);
+        e.ready = true;
+    } else {
+        deflateReset(&e.z);
+    }
+    const size_t stride = size_t(width) * 4;
+    const size_t bound = deflateBound(&e.z, uLong((stride + 1) * height));
+    if (e.compressed.size() < bound) e.compressed.resize(bound);
+    e.row.resize(stride + 1);
+    e.z.next_out = e.compressed.data();
+    e.z.avail_out = uInt(bound);
     // Each row: filter type 2 (up), then each byte less the byte above it.
     // Flat areas and vertical gradients become runs of zeros.
-    const size_t stride = size_t(width) * 4;
-    std::vector<u8> rows((stride + 1) * height);
+    e.row[0] = 2;
     for (u32 y = 0; y < height; y++) {
-        u8* row = &rows[(stride + 1) * y];
         const u8* src = rgba + stride * y;
-        row[0] = 2;
         if (y == 0) {
-            std::memcpy(row + 1, src, stride);
-            continue;
+            std::memcpy(&e.row[1], src, stride);
+        } else {
+            const u8* above = src - stride;
+            for (size_t i = 0; i < stride; i++)
+                e.row[1 + i] = u8(src[i] - above[i]);
         }
-        const u8* above = src - stride;
-        for (size_t i = 0; i < stride; i++)
-            row[1 + i] = u8(src[i] - above[i]);
+        e.z.next_in = e.row.data();
+        e.z.avail_in = uInt(stride + 1);
+        deflate(&e.z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH); // the bound leaves room
     }
+    if (height == 0) deflate(&e.z, Z_FINISH);
 
     chunk = begin_chunk(out, "IDAT");
-    z_stream z{};
-    deflateInit(&z, 1);
-    const size_t data_start = out->size();
-    out->resize(data_start + deflateBound(&z, uLong(rows.size())));
-    z.next_in = rows.data();
-    z.avail_in = uInt(rows.size());
-    z.next_out = out->data() + data_start;
-    z.avail_out = uInt(out->size() - data_start);
-    deflate(&z, Z_FINISH); // the bound leaves room for all of it
-    out->resize(data_start + z.total_out);
-    deflateEnd(&z);
+    out->insert(out->end(), e.compressed.data(), e.compressed.data() + e.z.total_out);
     end_chunk(out, chunk);
 
     end_chunk(out, begin_chunk(out, "IEND"));
@@ -78,7 +101,7 @@ void host_png_encode(u32 width, u32 height, const u8* rgba, std::vector<u8>* out
 
 bool host_png_write(const std::string& path, u32 width, u32 height, const u8* rgba,
                     std::string* error) {
-    std::vector<u8> bytes;
+    std::vector<u8>& bytes = encoder.file;
     host_png_encode(width, height, rgba, &bytes);
 
     // Beside the target, so that the rename stays on one file system.
