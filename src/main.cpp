@@ -58,7 +58,7 @@ CLI::Validator whole_number(u64 max) {
             }
             return ok ? std::string() : "Value " + text + " not in range " + range;
         },
-        "UINT");
+        "");
 }
 
 } // namespace
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     u32 seed = 0;
     app.add_option("--disc", disc_path,
                    "the disc to play: a folder or an ISO 9660 image; it must hold the game's "
-                   "modules (KOVIR/MODULES/IOPRP300.IMG)");
+                   "modules (KOVIR/MODULES/IOPRP300.IMG)")
+        ->type_name("DIR|ISO");
     app.add_flag("--headless", headless,
                  "run without a window (needs --frames N of 1 or more); without a display and "
                  "without --headless the program stops with exit code 1");
@@ -84,12 +85,14 @@ int main(int argc, char** argv) {
                    "stop after N displayed frames, counted from the first one the boot shows "
                    "(with --shots: frame_000000.png to N - 1); 0, the default, runs until the "
                    "window is closed and is refused with --headless")
-        ->check(whole_number(0xffffffffu));
+        ->check(whole_number(0xffffffffu))
+        ->type_name("N");
     app.add_option("--input", input_path, "play the pads from an input script")
         ->check(CLI::ExistingFile);
     app.add_option("--shots", shot_dir,
                    "write every displayed frame as a 640 x 480 PNG, as the window shows it, into "
-                   "DIR; a frame that cannot be written stops the run with exit code 1");
+                   "DIR; a frame that cannot be written stops the run with exit code 1")
+        ->type_name("DIR");
     const std::map<std::string, int> languages = {{"en", 0}, {"de", 1}, {"fr", 2},
                                                   {"es", 3}, {"it", 4}, {"ja", 5}};
     app.add_option("--language", language, "en, de, fr, es, it or ja")
@@ -97,9 +100,11 @@ int main(int argc, char** argv) {
     CLI::Option* seed_option =
         app.add_option("--seed", seed,
                        "seed of the game's random numbers, 0 to 4294967295 (default: the clock)")
-            ->check(whole_number(0xffffffffu));
+            ->check(whole_number(0xffffffffu))
+            ->type_name("N");
     app.add_option("--scale", scale, "window size in multiples of 640 x 480")
-        ->check(CLI::Range(1, 8));
+        ->check(CLI::Range(1, 8))
+        ->type_name("N");
     app.add_flag("--fullscreen", fullscreen, "fill the screen");
     app.footer("Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
                "run or a frame cannot be written (no display, not a game disc, a fault of the "
