@@ -31,10 +31,6 @@ size_t begin_chunk(std::vector<u8>* out, const char* type) {
     return start;
 }
 
-} // namespace
-
-namespace {
-
 // Kept from picture to picture: a frame a second or more would otherwise
 // pay for fresh buffers and a fresh deflate state (page faults and zeroing)
 // more than for the compression itself.
