@@ -4,7 +4,11 @@
 // program ends from the per-frame check after --frames frames or when the
 // window is closed.
 #include "core/mode/mode.h"
+#include "core/mode/mode.h"
 #include "game/boot.h"
+#include "game/boot.h"
+#include "game/iop_boot.h"
+#include "game/main_loop.h"
 #include "game/main_loop.h"
 #include "platform/disc/disc.h"
 #include "platform/ee/ee_clock.h"
@@ -24,27 +28,47 @@
 
 namespace {
 
-u32 frames_wanted; // 0: no limit
+u32 frames_wanted; // 0: until the window is closed
 
 void print_status() {
-    std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", frame_counter - 1,
+    std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", gs_present_frame_count(),
                 game_tick_counter, mode_names[main_mode], sub_mode_names[sub_mode]);
     std::fflush(stdout);
 }
 
-// After every displayed frame (the frame counter starts at 1).
+// After every presented frame, from the first one the boot shows.
 void check_frame() {
-    bool done = frames_wanted != 0 && frame_counter - 1 >= frames_wanted;
+    bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
     print_status();
     gs_present_shutdown();
     std::exit(0);
 }
 
+// A whole number from 0 to max, checked as text: read straight into an
+// unsigned option, "-5" would wrap and a number too long would be clipped.
+CLI::Validator whole_number(u64 max) {
+    const std::string range = "0 to " + std::to_string(max);
+    return CLI::Validator(
+        [max, range](std::string& text) -> std::string {
+            bool ok = !text.empty();
+            u64 value = 0;
+            for (char ch : text) {
+                if (ch < '0' || ch > '9' || (value = value * 10 + u64(ch - '0')) > max) {
+                    ok = false;
+                    break;
+                }
+            }
+            return ok ? std::string() : "Value " + text + " not in range " + range;
+        },
+        "");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote)"};
+    CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote).\n"
+                 "With a display it opens a window; without one it needs --headless."};
     std::string disc_path;
     bool headless = false;
     std::string input_path;
@@ -52,34 +76,68 @@ int main(int argc, char** argv) {
     std::string language = "en";
     u32 scale = 1;
     bool fullscreen = false;
-    s64 seed = -1;
-    app.add_option("--disc", disc_path, "the disc to play: a folder or an ISO 9660 image");
-    app.add_flag("--headless", headless, "run without a window (also when there is no display)");
-    app.add_option("--frames", frames_wanted, "stop after N displayed frames");
+    u32 seed = 0;
+    app.add_option("--disc", disc_path,
+                   "the disc to play: a folder or an ISO 9660 image; it must hold the game's "
+                   "modules (KOVIR/MODULES/IOPRP300.IMG)")
+        ->type_name("DIR|ISO");
+    app.add_flag("--headless", headless,
+                 "run without a window (needs --frames N of 1 or more); without a display and "
+                 "without --headless the program stops with exit code 1");
+    app.add_option("--frames", frames_wanted,
+                   "stop after N displayed frames, counted from the first one the boot shows "
+                   "(with --shots: frame_000000.png to N - 1); 0, the default, runs until the "
+                   "window is closed and is refused with --headless")
+        ->check(whole_number(0xffffffffu))
+        ->type_name("N");
     app.add_option("--input", input_path, "play the pads from an input script")
         ->check(CLI::ExistingFile);
-    app.add_option("--shots", shot_dir, "write every displayed frame as PNG into DIR");
+    app.add_option("--shots", shot_dir,
+                   "write every displayed frame as a 640 x 480 PNG, as the window shows it, into "
+                   "DIR; a frame that cannot be written stops the run with exit code 1")
+        ->type_name("DIR");
     const std::map<std::string, int> languages = {{"en", 0}, {"de", 1}, {"fr", 2},
                                                   {"es", 3}, {"it", 4}, {"ja", 5}};
     app.add_option("--language", language, "en, de, fr, es, it or ja")
         ->check(CLI::IsMember({"en", "de", "fr", "es", "it", "ja"}));
-    app.add_option("--seed", seed, "seed of the game's random numbers (default: the clock)");
+    CLI::Option* seed_option =
+        app.add_option("--seed", seed,
+                       "seed of the game's random numbers, 0 to 4294967295 (default: the clock)")
+            ->check(whole_number(0xffffffffu))
+            ->type_name("N");
     app.add_option("--scale", scale, "window size in multiples of 640 x 480")
-        ->check(CLI::Range(1, 8));
+        ->check(CLI::Range(1, 8))
+        ->type_name("N");
     app.add_flag("--fullscreen", fullscreen, "fill the screen");
-    CLI11_PARSE(app, argc, argv);
+    app.footer("Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
+               "run or a frame cannot be written (no display, not a game disc, a fault of the "
+               "game), with the reason on standard error; 100 and up for a wrong command line.");
+    try {
+        app.parse(argc, argv);
+        if (headless && frames_wanted == 0)
+            throw CLI::ValidationError(
+                "--frames", "without a window the run would never end: give --frames N of 1 or "
+                            "more with --headless");
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
 
     ee_memory_init();
     if (disc_path.empty()) disc_path = disc_demo_path();
     if (disc_path.empty()) ee_fatal("no disc: give one with --disc, or build the demo disc");
     std::string why;
     if (!disc_mount(disc_path, &why)) ee_fatal("cannot use the disc: %s", why.c_str());
+    if (const char* missing = iop_boot_missing_file())
+        ee_fatal("%s is not a game disc (no %s); the build writes the demo disc to "
+                 "build/<preset>/disc, or make one with kovir-mkdisc",
+                 disc_path.c_str(), missing);
     ee_config_set_language(languages.at(language));
 
     if (!shot_dir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(shot_dir, error);
-        if (error) ee_fatal("cannot make the folder %s: %s", shot_dir.c_str(), error.message().c_str());
+        if (error)
+            ee_fatal("cannot make the folder %s: %s", shot_dir.c_str(), error.message().c_str());
     }
 
     gs_present_config config;
@@ -87,15 +145,19 @@ int main(int argc, char** argv) {
     config.fullscreen = fullscreen;
     config.scale = scale;
     config.shot_dir = shot_dir;
-    bool window = gs_present_init(config);
+    config.frame_shown = check_frame;
+    bool window = gs_present_init(config, &why);
+    if (!headless && !window)
+        ee_fatal("no display to open a window on (%s); to run without one: kovir --headless "
+                 "--frames N --shots DIR",
+                 why.c_str());
     // Without a window nothing needs real time: the retraces come at once.
     ee_clock_use_virtual(!window);
     if (!input_path.empty())
         pad_host_use_script(input_path.c_str());
     else if (!window || !pad_host_use_devices())
         pad_host_use_none();
-    if (seed >= 0) main_loop_seed = seed;
+    if (seed_option->count()) main_loop_seed = seed;
 
-    main_loop_frame_done_hook = check_frame;
     game_main(argc, argv);
 }

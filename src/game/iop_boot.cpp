@@ -1,7 +1,10 @@
 #include "game/iop_boot.h"
 
 #include "core/os/os.h"
+#include "core/os/os.h"
 #include "game/call_trace.h"
+#include "game/call_trace.h"
+#include "platform/disc/disc.h"
 #include "platform/iop/iop_disc.h"
 #include "platform/iop/iop_modules.h"
 
@@ -26,6 +29,19 @@ namespace {
 }
 
 } // namespace
+
+const char* iop_boot_missing_file() {
+    static const struct {
+        const char* const* path;
+        const char* name;
+    } needed[] = {{&iop_replacement_image_path, "IOPRP300.IMG"},
+                  {&iop_game_module_path, "KOVIR.IRX"}};
+    for (const auto& file : needed) {
+        disc_entry entry;
+        if (!disc_find(*file.path, &entry) || entry.is_dir) return file.name;
+    }
+    return nullptr;
+}
 
 void IopBootModules() {
     call_trace("IopBootModules");
@@ -52,8 +68,8 @@ void IopLoadGameModule() {
     const u32 sectors = file.size / 2048 + 1;
     auto lo = reinterpret_cast<uintptr_t>(OSGetArenaLo());
     u8* buffer = reinterpret_cast<u8*>((lo + 63) & ~uintptr_t{63});
-    if (static_cast<u64>(sectors) * 2048 > reinterpret_cast<uintptr_t>(OSGetArenaHi()) -
-                                              reinterpret_cast<uintptr_t>(buffer))
+    if (static_cast<u64>(sectors) * 2048 >
+        reinterpret_cast<uintptr_t>(OSGetArenaHi()) - reinterpret_cast<uintptr_t>(buffer))
         halt("ERROR:Can't Read KOVIR.IRX from DVD disk!\n");
     if (!iop_disc_read_sectors(file.lsn, sectors, buffer))
         halt("ERROR:Can't Read KOVIR.IRX from DVD disk!\n");

@@ -11,6 +11,11 @@ extern const u32 iop_module_offsets[IOP_GAME_MODULES + 1];
 extern const char* const iop_replacement_image_path;
 extern const char* const iop_game_module_path;
 
+// Whether the disc in the drive can boot at all, asked before the boot so a
+// wrong folder gets a plain answer: the name of the first module file the
+// boot needs that the disc lacks ("IOPRP300.IMG", "KOVIR.IRX"), or nullptr.
+const char* iop_boot_missing_file();
+
 // Reboots the I/O processor with the replacement image, then loads the game
 // modules. A missing image stops the program.
 void IopBootModules();

@@ -1,5 +1,5 @@
 // The executable boots the demo disc headless, shows the start-up picture and
-// settles in the attract mode's first logo at two ticks a frame.
+// settles in the attract mode's first logo.
 #include "platform/host/host_png.h"
 #include "support/test_support.h"
 
@@ -26,11 +26,13 @@ TEST(BootEndToEnd, TwentyFramesHeadless) {
     test_support::temp_dir shots;
     int status = -1;
     std::string out = run(std::string(KOVIR_BINARY) + " --disc " + KOVIR_DEMO_DISC +
-                              " --headless --frames 20 --shots " + shots.path().string() +
-                              " 2>&1",
+                              " --headless --frames 20 --shots " + shots.path().string() + " 2>&1",
                           &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("kovir: frames 20 ticks 40 mode MD_ADV sub-mode SMD_ADV_FIRST_LOGO_MAIN"),
+    // Eleven frames of boot, then nine of the main loop at two ticks each;
+    // the run stops as the last frame is shown, before the frame's end
+    // counts its second tick.
+    EXPECT_NE(out.find("kovir: frames 20 ticks 17 mode MD_ADV sub-mode SMD_ADV_FIRST_LOGO_MAIN"),
               std::string::npos)
         << out;
 

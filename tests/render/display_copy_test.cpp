@@ -47,6 +47,28 @@ TEST_F(DisplayTest, SwapScalesTheDrawnFrameIntoTheDisplayBuffer) {
     EXPECT_EQ(rgb(picture, 32, 40), band_colour(0, false));
 }
 
+// A white frame on a TV: the second circuit starts one line lower, so above
+// its first line the first circuit's top line is mixed half and half with
+// the background colour (black), as the merge circuit does on the console.
+// Every other line is two white lines mixed, and stays white.
+TEST_F(DisplayTest, TopLineOfAWhiteFrameIsHalfBackground) {
+    for (u32 y = 0; y < 448; ++y)
+        for (u32 x = 0; x < 640; ++x)
+            gs_write_pixel(GS_PSMCT32, gx->fb_base[0], 10, x, y, ~0u);
+    gs_mark_rect(GS_PSMCT32, gx->fb_base[0], 10, 0, 0, 640, 448);
+    GsSetDisplayRegs();
+    GsFrameSwap();
+    EXPECT_EQ(gs_priv.bgcolor & 0xffffff, 0u);
+    gs_image picture;
+    gs_read_display(&picture);
+    ASSERT_EQ(picture.height, 512u);
+    for (u32 x : {0u, 256u, 511u}) {
+        EXPECT_EQ(rgb(picture, x, 0), 0x808080u) << x;
+        EXPECT_EQ(rgb(picture, x, 1), 0xffffffu) << x;
+        EXPECT_EQ(rgb(picture, x, 511), 0xffffffu) << x;
+    }
+}
+
 struct icon_case {
     u32 retraces;
     u32 frame;

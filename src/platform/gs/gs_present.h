@@ -6,21 +6,27 @@
 #include <string>
 
 struct gs_present_config {
-    bool headless = false;   // never open a window
+    bool headless = false; // never open a window
     bool fullscreen = false;
-    u32 scale = 1;           // window size in multiples of 640 x 480
-    std::string shot_dir;    // where frames go as PNG files ("" = nowhere)
-    u32 shot_every = 1;      // write every n-th frame to shot_dir
+    u32 scale = 1;        // window size in multiples of 640 x 480
+    std::string shot_dir; // where frames go as PNG files ("" = nowhere)
+    u32 shot_every = 1;   // write every n-th frame to shot_dir
     std::string title = "kovir";
+    // Called after every presented frame, its picture shown and written (the
+    // executable counts frames and stops there).
+    void (*frame_shown)() = nullptr;
 };
 
-// Opens the window unless headless; without a display it goes on headless.
-// Returns true when a window is open.
-bool gs_present_init(const gs_present_config& config);
+// Opens the window unless headless. Returns true when a window is open;
+// false when headless, or with the reason in *why when there is no display
+// to open one on.
+bool gs_present_init(const gs_present_config& config, std::string* why = nullptr);
 // Reads the display out and shows it, and writes it to shot_dir when due
-// ("frame_000123.png", numbered from 0 by presented frames). It also takes
-// the PC's pending input events, which keeps the pads' view of the keyboard
-// and gamepads current: call it once per displayed frame.
+// ("frame_000123.png", numbered from 0 by presented frames; 640 x 480 as the
+// window shows it at scale 1). A frame that cannot be written stops the
+// program, naming the file and the reason. It also takes the PC's pending
+// input events, which keeps the pads' view of the keyboard and gamepads
+// current: call it once per displayed frame.
 void gs_present_frame();
 // Frames presented since init.
 u32 gs_present_frame_count();
@@ -28,6 +34,6 @@ u32 gs_present_frame_count();
 bool gs_present_quit_requested();
 void gs_present_shutdown();
 
-// The displayed picture as a PNG file; false (with *error) when it cannot be
-// written or nothing is displayed.
+// The displayed picture as a PNG file, 640 x 480 as a frame of shot_dir;
+// false (with *error) when it cannot be written or nothing is displayed.
 bool gs_write_display_png(const std::string& path, std::string* error);

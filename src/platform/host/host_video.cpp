@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace {
 
 SDL_Window* window;
@@ -13,9 +15,22 @@ bool video_started; // our own reference on SDL's video part
 
 } // namespace
 
-bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen) {
+bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, std::string* why) {
     if (window) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    auto fail = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    // Without a display server named there is nothing to open a window on;
+    // asking SDL anyway only fills the terminal with its drivers' complaints.
+    // A chosen driver (SDL_VIDEODRIVER: kmsdrm on a console, dummy in tests)
+    // is always tried.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!driver || !*driver) && (!x11 || !*x11) && (!wayland || !*wayland))
+        return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
     video_started = true;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
@@ -23,8 +38,9 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen) 
     if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
+        std::string reason = SDL_GetError();
         host_video_close();
-        return false;
+        return fail(reason);
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // A TV picture is 4:3 whatever the buffer's size; bars fill the rest.
@@ -37,8 +53,8 @@ void host_video_show(const u8* rgba, u32 width, u32 height) {
     if (!renderer || !width || !height) return;
     if (!texture || texture_w != width || texture_h != height) {
         if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
-                                    SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                    int(width), int(height));
         texture_w = width;
         texture_h = height;
         if (!texture) return;
@@ -60,7 +76,9 @@ void host_video_pump() {
     }
 }
 
-bool host_video_close_requested() { return close_requested; }
+bool host_video_close_requested() {
+    return close_requested;
+}
 
 void host_video_close() {
     if (texture) SDL_DestroyTexture(texture);

@@ -6,9 +6,12 @@
 #pragma once
 #include "platform/types.h"
 
-// Opens a window of width x height (or full screen); false when there is no
-// display to open one on.
-bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen);
+#include <string>
+
+// Opens a window of width x height (or full screen); false, with the reason
+// in *why, when there is no display to open one on.
+bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen,
+                     std::string* why = nullptr);
 // Shows an RGBA picture scaled into the window at a 4:3 aspect, letterboxed.
 void host_video_show(const u8* rgba, u32 width, u32 height);
 // Takes SDL's pending events (when any part of SDL runs) and notes a request

@@ -1,5 +1,6 @@
 #include "gs_test_util.h"
 #include "platform/gs/gs_present.h"
+#include "platform/gs/gs_present_scale.h"
 #include "platform/host/host_png.h"
 #include "support/test_support.h"
 
@@ -27,7 +28,8 @@ TEST(GsPresent, HeadlessWritesFramesAsPng) {
     config.shot_dir = dir.path().string();
     config.shot_every = 2;
     EXPECT_FALSE(gs_present_init(config));
-    for (int i = 0; i < 3; i++) gs_present_frame();
+    for (int i = 0; i < 3; i++)
+        gs_present_frame();
     EXPECT_EQ(gs_present_frame_count(), 3u);
     EXPECT_FALSE(gs_present_quit_requested());
     gs_present_shutdown();
@@ -37,12 +39,64 @@ TEST(GsPresent, HeadlessWritesFramesAsPng) {
     std::vector<u8> rgba;
     std::string error;
     ASSERT_TRUE(host_png_read((dir / "frame_000002.png").string(), &w, &h, &rgba, &error)) << error;
-    gs_image expected;
-    gs_read_display(&expected);
-    EXPECT_EQ(w, 128u);
-    EXPECT_EQ(h, 64u);
+    // The 128 x 64 display as a TV shows it: stretched to 640 x 480, so the
+    // 64 x 32 green sprite covers the top left 320 x 240.
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 480u);
+    gs_image shown, expected;
+    gs_read_display(&shown);
+    gs_scale_bilinear(shown, 640, 480, &expected);
     EXPECT_EQ(rgba, expected.rgba);
-    EXPECT_EQ(rgba[(10 * 128 + 5) * 4 + 1], 200);
+    EXPECT_EQ(rgba[(100 * 640 + 50) * 4 + 1], 200);
+    EXPECT_EQ(rgba[(100 * 640 + 400) * 4 + 1], 0);
+}
+
+TEST(GsPresent, EveryFrameIsCountedAndNothingShownIsBlack) {
+    test_support::temp_dir dir;
+    gs_reset(); // no circuit on
+    static u32 calls;
+    calls = 0;
+    gs_present_config config;
+    config.headless = true;
+    config.shot_dir = dir.path().string();
+    config.frame_shown = [] { calls = gs_present_frame_count(); };
+    gs_present_init(config);
+    gs_present_frame();
+    EXPECT_EQ(calls, 1u);
+    u32 w = 0, h = 0;
+    std::vector<u8> rgba;
+    std::string error;
+    ASSERT_TRUE(host_png_read((dir / "frame_000000.png").string(), &w, &h, &rgba, &error)) << error;
+    ASSERT_EQ(rgba.size(), 640u * 480 * 4);
+    EXPECT_EQ(rgba[0], 0);
+    EXPECT_EQ(rgba[3], 255);
+    gs_present_shutdown();
+}
+
+TEST(GsPresentDeathTest, AFrameThatCannotBeWrittenStops) {
+    test_support::temp_dir dir;
+    small_display();
+    gs_present_config config;
+    config.headless = true;
+    config.shot_dir = (dir / "gone").string(); // never made
+    gs_present_init(config);
+    EXPECT_EXIT(gs_present_frame(), testing::ExitedWithCode(1),
+                "cannot write a frame: .*gone/frame_000000.png: No such file or directory");
+}
+
+TEST(GsPresent, NoDisplayNoWindow) {
+    const char* saved[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::vector<std::pair<const char*, std::string>> keep;
+    for (const char* name : saved)
+        if (const char* v = std::getenv(name)) keep.emplace_back(name, v);
+    for (const char* name : saved)
+        unsetenv(name);
+    gs_present_config config;
+    std::string why;
+    EXPECT_FALSE(gs_present_init(config, &why));
+    EXPECT_EQ(why, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    for (const auto& [name, value] : keep)
+        setenv(name, value.c_str(), 1);
 }
 
 TEST(GsPresent, WindowOnADisplaylessDriver) {

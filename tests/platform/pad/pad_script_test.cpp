@@ -4,7 +4,11 @@
 #include "platform/pad/pad_lib.h"
 #include "support/test_support.h"
 
+#include <cctype>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +93,55 @@ TEST(PadScript, BadLinesNameTheLine) {
         EXPECT_FALSE(pad_script_parse(c.text, "demo", script, error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
     }
+}
+
+// The fenced blocks of a Markdown file that are input scripts: those whose
+// first line with something on it (not blank, not a comment) starts with a
+// tick, as the example scripts do and the syntax and error samples do not.
+std::vector<std::string> example_scripts(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> scripts;
+    std::string line, block;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("```", 0) == 0) {
+            if (inside) scripts.push_back(block);
+            inside = !inside;
+            block.clear();
+            continue;
+        }
+        if (inside) block += line + "\n";
+    }
+    std::erase_if(scripts, [](const std::string& text) {
+        std::istringstream lines(text);
+        std::string l;
+        while (std::getline(lines, l)) {
+            size_t at = l.find_first_not_of(" \t");
+            if (at == std::string::npos || l[at] == '#') continue;
+            return !(std::isdigit(u8(l[at])) || l[at] == '+');
+        }
+        return true;
+    });
+    return scripts;
+}
+
+TEST(PadScript, EveryExampleInTheDocsReads) {
+    const std::filesystem::path docs = test_support::source_dir() / "docs";
+    size_t examples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(docs)) {
+        if (entry.path().extension() != ".md") continue;
+        for (const std::string& text : example_scripts(entry.path())) {
+            pad_script script;
+            std::string error;
+            EXPECT_TRUE(pad_script_parse(text, entry.path().filename().string(), script, error))
+                << error << "\n"
+                << text;
+            EXPECT_FALSE(script.lines.empty()) << text;
+            ++examples;
+        }
+    }
+    // The format's own page must keep an example for this to guard.
+    EXPECT_GE(examples, 1u);
 }
 
 TEST(PadScriptDeathTest, HostStopsOnABadScript) {

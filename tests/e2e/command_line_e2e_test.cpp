@@ -1,0 +1,129 @@
+// What a user meets at the command line: no display, frames that cannot be
+// written, frame counts, seeds and a folder that is not a game disc.
+#include "e2e/e2e_run.h"
+#include "platform/host/host_png.h"
+#include "platform/types.h"
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::run_kovir;
+
+const std::string DISC = std::string("--disc ") + KOVIR_DEMO_DISC;
+
+std::string frame_name(u32 i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06u.png", i);
+    return name;
+}
+
+std::set<std::string> files_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CommandLineEndToEnd, NoDisplayStopsAndSaysWhatToRun) {
+    const auto r = run_kovir(DISC, "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER;");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, "no display")) << r.output;
+    EXPECT_TRUE(contains(r.output, "--headless --frames N --shots DIR")) << r.output;
+    EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
+}
+
+TEST(CommandLineEndToEnd, FramesCountFromTheFirstOneShown) {
+    for (u32 frames : {1u, 20u}) {
+        test_support::temp_dir shots;
+        const auto r = run_kovir(DISC + " --headless --frames " + std::to_string(frames) +
+                                 " --shots " + shots.path().string());
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_TRUE(contains(r.output, "kovir: frames " + std::to_string(frames) + " ticks"))
+            << r.output;
+        std::set<std::string> expected;
+        for (u32 i = 0; i < frames; i++)
+            expected.insert(frame_name(i));
+        EXPECT_EQ(files_in(shots.path()), expected) << frames;
+        // As the window shows them at scale 1: the TV's 4:3.
+        u32 w = 0, h = 0;
+        std::vector<u8> rgba;
+        std::string why;
+        ASSERT_TRUE(host_png_read((shots / frame_name(frames - 1)).string(), &w, &h, &rgba, &why))
+            << why;
+        EXPECT_EQ(w, 640u);
+        EXPECT_EQ(h, 480u);
+    }
+}
+
+TEST(CommandLineEndToEnd, HeadlessRunsMustEnd) {
+    for (const char* args : {" --headless --frames 0", " --headless"}) {
+        const auto r = run_kovir(DISC + args);
+        EXPECT_EQ(r.exit_code, 105) << args << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, "--frames: without a window the run would never end"))
+            << r.output;
+    }
+}
+
+TEST(CommandLineEndToEnd, SeedsAreWholeNumbersUpTo32Bits) {
+    for (const char* seed : {"-5", "99999999999999999999", "4294967296", "12x", "''"}) {
+        const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);
+        EXPECT_EQ(r.exit_code, 105) << seed << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, "--seed: Value")) << seed << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, "not in range 0 to 4294967295")) << r.output;
+    }
+    for (const char* seed : {"0", "4294967295"}) {
+        const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);
+        EXPECT_EQ(r.exit_code, 0) << seed << ": " << r.output;
+    }
+}
+
+TEST(CommandLineEndToEnd, AnEmptyFolderIsNotAGameDisc) {
+    test_support::temp_dir empty;
+    const auto r = run_kovir("--disc " + empty.path().string() + " --headless --frames 1");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, empty.path().string() +
+                                       " is not a game disc (no IOPRP300.IMG); the build writes "
+                                       "the demo disc to build/<preset>/disc, or make one with "
+                                       "kovir-mkdisc"))
+        << r.output;
+    EXPECT_FALSE(contains(r.output, "ERROR:")) << r.output;
+}
+
+// The tests run as root in CI, for whom a folder without write permission is
+// still writable. /proc is a folder in which no one can make a file; a file
+// size limit (which binds root too) stands in for a full disk, failing in the
+// middle of a file, with the signal it raises ignored so the write fails
+// with an error instead.
+TEST(CommandLineEndToEnd, AFrameThatCannotBeWrittenStopsTheRun) {
+    {
+        const auto r = run_kovir(DISC + " --headless --frames 5 --shots /proc");
+        EXPECT_EQ(r.exit_code, 1) << r.output;
+        EXPECT_TRUE(contains(r.output, "cannot write a frame: /proc/frame_000000.png: "))
+            << r.output;
+        EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
+    }
+    // The first frame is several KB; the limit stops it part way through.
+    test_support::temp_dir shots;
+    const auto r = run_kovir(DISC + " --headless --frames 5 --shots " + shots.path().string(),
+                             "trap '' XFSZ; ulimit -f 2;");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, "cannot write a frame: " + (shots / frame_name(0)).string() +
+                                       ": File too large"))
+        << r.output;
+    EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
+    EXPECT_EQ(files_in(shots.path()), std::set<std::string>{}); // no part of a picture is left
+}
+
+} // namespace
