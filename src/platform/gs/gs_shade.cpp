@@ -5,10 +5,13 @@
 #include "platform/gs/gs_draw.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <array>
+#include <cstring>
 #include <utility>
 
 gs_draw_env gs_env;
+bool gs_reference_path;
 
 namespace {
 
@@ -48,7 +51,25 @@ __attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 
     return rb | ga << 8;
 }
 
-template <bool REPEAT = false>
+// The same sums as bilerp, one channel per 16-bit lane: the left texels'
+// share in lanes 0-3 and the right ones' in lanes 4-7, added at the end.
+// Every partial sum stays within 255 x 16 x 16, so 16 bits hold it exactly.
+__attribute__((always_inline)) inline u32 bilerp_simd(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx,
+                                                      u32 fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(c00)), _mm_cvtsi32_si128(s32(c01))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(c10)), _mm_cvtsi32_si128(s32(c11))), zero);
+    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(s16(16 - fx)), _mm_set1_epi16(s16(fx)));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_mullo_epi16(top, wx), _mm_set1_epi16(s16(16 - fy))),
+                      _mm_mullo_epi16(_mm_mullo_epi16(bottom, wx), _mm_set1_epi16(s16(fy))));
+    const __m128i total = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+    return u32(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
+}
+
+template <bool REPEAT = false, bool FAST = false>
 __attribute__((always_inline)) inline u32 sample_bilinear(const gs_tex_level& lv, s32 u, s32 v) {
     u -= 8;
     v -= 8;
@@ -56,6 +77,7 @@ __attribute__((always_inline)) inline u32 sample_bilinear(const gs_tex_level& lv
     u32 x0 = wrap_u<REPEAT>(lv, x), x1 = wrap_u<REPEAT>(lv, x + 1);
     const u32* row0 = lv.rgba + (wrap_v<REPEAT>(lv, y) << lv.log2w);
     const u32* row1 = lv.rgba + (wrap_v<REPEAT>(lv, y + 1) << lv.log2w);
+    if (FAST) return bilerp_simd(row0[x0], row0[x1], row1[x0], row1[x1], u32(u) & 15, u32(v) & 15);
     return bilerp(row0[x0], row0[x1], row1[x0], row1[x1], u32(u) & 15, u32(v) & 15);
 }
 
@@ -145,7 +167,7 @@ inline s32 to_fixed12(f32 x) {
     return f32(i) > v ? i - 1 : i;
 }
 
-template <int TEX, bool GOURAUD, bool PERSP, bool FOG>
+template <int TEX, bool GOURAUD, bool PERSP, bool FOG, bool FAST = false>
 void shade(const gs_span& s, u32* out) {
     const gs_draw_env& e = gs_env;
     const gs_sampler& t = e.tex;
@@ -182,9 +204,11 @@ void shade(const gs_span& s, u32* out) {
                 const s32 u4 = u >> 8, v4 = v >> 8;
                 u32 tc;
                 if (TEX == TEX_NEAREST) tc = sample_nearest(t.level[0], u4, v4);
-                else if (TEX == TEX_BILINEAR) tc = sample_bilinear(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR)
+                    tc = sample_bilinear<false, FAST>(t.level[0], u4, v4);
                 else if (TEX == TEX_NEAREST_REPEAT) tc = sample_nearest<true>(t.level[0], u4, v4);
-                else if (TEX == TEX_BILINEAR_REPEAT) tc = sample_bilinear<true>(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR_REPEAT)
+                    tc = sample_bilinear<true, FAST>(t.level[0], u4, v4);
                 else tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
                 if (GOURAUD)
                     c = texture_function(tc, clamp255(r >> 16), clamp255(g >> 16),
@@ -212,16 +236,21 @@ void shade(const gs_span& s, u32* out) {
 
 using shade_fn = void (*)(const gs_span&, u32*);
 
-template <int TEX> constexpr shade_fn shade_row[8] = {
-    shade<TEX, false, false, false>, shade<TEX, false, false, true>,
-    shade<TEX, false, true, false>,  shade<TEX, false, true, true>,
-    shade<TEX, true, false, false>,  shade<TEX, true, false, true>,
-    shade<TEX, true, true, false>,   shade<TEX, true, true, true>,
+template <int TEX, bool FAST = false>
+constexpr shade_fn shade_row[8] = {
+    shade<TEX, false, false, false, FAST>, shade<TEX, false, false, true, FAST>,
+    shade<TEX, false, true, false, FAST>,  shade<TEX, false, true, true, FAST>,
+    shade<TEX, true, false, false, FAST>,  shade<TEX, true, false, true, FAST>,
+    shade<TEX, true, true, false, FAST>,   shade<TEX, true, true, true, FAST>,
 };
 const shade_fn* const shade_table[6] = {shade_row<TEX_NONE>,    shade_row<TEX_NEAREST>,
                                         shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>,
                                         shade_row<TEX_NEAREST_REPEAT>,
                                         shade_row<TEX_BILINEAR_REPEAT>};
+// The bilinear rows again with the filter in SIMD lanes.
+const shade_fn* const shade_table_fast[6] = {
+    shade_row<TEX_NONE>, shade_row<TEX_NEAREST>,        shade_row<TEX_BILINEAR, true>,
+    shade_row<TEX_LOD>,  shade_row<TEX_NEAREST_REPEAT>, shade_row<TEX_BILINEAR_REPEAT, true>};
 
 // ---- output stage -----------------------------------------------------------
 
@@ -392,7 +421,70 @@ void fill_flat32(const gs_span& s) {
     for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = c;
 }
 
+// 32-bit frames without masks or the rarer tests, over a 24- or 32-bit depth
+// buffer, unblended or with the usual (Cs - Cd) As + Cd: what the game draws
+// almost everything with. Z: 0 no depth access, 1 written only, 2 tested.
+// A 24-bit depth value goes in as three bytes, which leaves the top byte
+// alone without reading the word first.
+template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const u32* col) {
+    const gs_draw_env& e = gs_env;
+    const u32 y = u32(s.y);
+    const gs_row_addr frow = frame_row(y);
+    const gs_row_addr zrow = depth_row(y);
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 fba = e.fba ? 0x80000000u : 0;
+    const u32 zmax = Z32 ? 0xffffffffu : 0xffffffu;
+    const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
+               greater = e.ztst == GS_ZTST_GREATER;
+    const bool pabe = e.pabe, colclamp = e.colclamp;
+    s64 z = s.z;
+    for (s32 i = 0; i < s.n; i++, z += s.dz) {
+        const u32 x = u32(s.x + i);
+        u32 c = col[i];
+        if (Z != 0) {
+            const s64 zz = z < 0 ? 0 : z >> 16;
+            const u32 zv = zz > s64(zmax) ? zmax : u32(zz);
+            const u32 ze = zrow.at(x);
+            if (Z == 2) {
+                const u32 zd = vram32[ze] & zmax;
+                if (!(gequal ? zv >= zd : (greater && zv > zd))) continue;
+            }
+            if (Z == 1 || zwrite) {
+                if (Z32)
+                    vram32[ze] = zv;
+                else
+                    std::memcpy(gs_vram + size_t(ze) * 4, &zv, 3);
+            }
+        }
+        const u32 fe = frow.at(x);
+        const u32 as = c >> 24;
+        if (BLEND && !(pabe && !(as & 0x80))) {
+            const u32 dst = vram32[fe];
+            const s32 dr = s32(dst & 0xff), dg = s32((dst >> 8) & 0xff),
+                      db = s32((dst >> 16) & 0xff);
+            const s32 r = (((s32(c & 0xff) - dr) * s32(as)) >> 7) + dr;
+            const s32 g = (((s32((c >> 8) & 0xff) - dg) * s32(as)) >> 7) + dg;
+            const s32 b = (((s32((c >> 16) & 0xff) - db) * s32(as)) >> 7) + db;
+            if (colclamp)
+                c = gs_rgba(clamp255(r), clamp255(g), clamp255(b), as);
+            else
+                c = gs_rgba(u32(r) & 0xff, u32(g) & 0xff, u32(b) & 0xff, as);
+        }
+        vram32[fe] = c | fba;
+    }
+}
+
 using output_fn = void (*)(const gs_span&, const u32*);
+
+// [blend][z mode][32-bit depth]
+constexpr output_fn output_fast_table[2][3][2] = {
+    {{output_fast<false, 0, false>, output_fast<false, 0, true>},
+     {output_fast<false, 1, false>, output_fast<false, 1, true>},
+     {output_fast<false, 2, false>, output_fast<false, 2, true>}},
+    {{output_fast<true, 0, false>, output_fast<true, 0, true>},
+     {output_fast<true, 1, false>, output_fast<true, 1, true>},
+     {output_fast<true, 2, false>, output_fast<true, 2, true>}},
+};
 
 template <int I> constexpr output_fn output_at =
     output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>;
@@ -415,14 +507,24 @@ void gs_select_stages(bool perspective) {
         else if (e.tex.repeat) tex = e.tex.linear ? TEX_BILINEAR_REPEAT : TEX_NEAREST_REPEAT;
         else tex = e.tex.linear ? TEX_BILINEAR : TEX_NEAREST;
     }
-    current_shade =
-        shade_table[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) | (e.fge ? 1 : 0)];
+    current_shade = (gs_reference_path
+                         ? shade_table
+                         : shade_table_fast)[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) |
+                                                  (e.fge ? 1 : 0)];
     const bool w32 = e.fpsm->layout->log2_bits == 5;
     const bool extra = e.ate || e.date || e.dither || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
     current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |
                                   (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
-    const bool plain = w32 && !extra && !e.abe && !e.ztest && !e.zwrite;
+    const bool plain = w32 && !extra && !e.abe && !e.ztest && !e.zwrite && !gs_reference_path;
     if (plain) current_output = output_plain32;
+    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
+                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
+    const bool z_fast =
+        e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
+    if (!gs_reference_path && !plain && w32 && !extra && (!e.abe || common_blend) &&
+        (z_fast || (!e.ztest && !e.zwrite)))
+        current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)]
+                                          [e.zmax == 0xffffffffu ? 1 : 0];
     flat_fill = plain && tex == TEX_NONE && !e.iip && !e.fge;
 }
 
