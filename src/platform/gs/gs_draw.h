@@ -27,6 +27,10 @@ struct gs_sampler {
     u8 linear;              // the filter when the LOD does not matter
     bool repeat;            // REPEAT on both axes
     f32 scale_u, scale_v;   // texture size (STQ coordinates are fractions of it)
+    // One level of 32-bit colours: it may be read straight from local memory
+    // (at block tbp, width tbw) instead of through its decoded copy.
+    bool direct;
+    u32 tbp, tbw;
 };
 
 struct gs_draw_env {
@@ -88,6 +92,11 @@ struct gs_texel_rect {
 // of rect, or of every level when rect is null. Run after gs_sampler_setup,
 // before the first span.
 void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect);
+
+// True when the span stages picked for the primitive read its texture
+// straight from local memory, so that no decoded copy need be brought up to
+// date for it.
+extern bool gs_stages_read_vram;
 
 // The reference path: every texel decoded and only the generic span stages,
 // so that the fast paths can be checked against it. Off by default.

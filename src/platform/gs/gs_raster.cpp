@@ -126,7 +126,9 @@ void draw_sprite(const gs_vertex* v) {
         s.s = f32(ta.s + (px0 * 16 - a.x) / 16.0 * dsdx);
         s.ds = f32(dsdx);
     }
-    if (e.tme)
+    // Sprites sample rows of constant t: stages that read the texture where
+    // it lies need nothing decoded.
+    if (e.tme && !gs_stages_read_vram)
         prepare_sprite_texels(s, ta.t + (py0 * 16 - a.y) / 16.0 * dtdy,
                               ta.t + ((py1 - 1) * 16 - a.y) / 16.0 * dtdy);
     dirty_box box;

@@ -12,6 +12,7 @@
 
 gs_draw_env gs_env;
 bool gs_reference_path;
+bool gs_stages_read_vram;
 
 namespace {
 
@@ -234,6 +235,81 @@ void shade(const gs_span& s, u32* out) {
     }
 }
 
+// Bilinear spans along which the texture row does not change (sprites): the
+// two rows and their weight are fixed for the span, and neighbouring texels
+// come in one load. Coordinates are stepped exactly as shade() steps them.
+__attribute__((always_inline)) inline u32 bilerp_rows(const u32* row0, const u32* row1, u32 x0,
+                                                      u32 x1, u32 fx, __m128i wy0, __m128i wy1) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top, bottom;
+    if (x1 == x0 + 1) {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x0));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x0));
+    } else {
+        top =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(row0[x0])), _mm_cvtsi32_si128(s32(row0[x1])));
+        bottom =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(row1[x0])), _mm_cvtsi32_si128(s32(row1[x1])));
+    }
+    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(s16(16 - fx)), _mm_set1_epi16(s16(fx)));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wx), wy0),
+                      _mm_mullo_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wx), wy1));
+    const __m128i total = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+    return u32(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
+}
+
+template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
+    if (s.dt != 0.0f) {
+        shade<REPEAT ? TEX_BILINEAR_REPEAT : TEX_BILINEAR, false, false, false, true>(s, out);
+        return;
+    }
+    const gs_sampler& t = gs_env.tex;
+    const gs_tex_level& lv = t.level[0];
+    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
+                             clamp255(s.c[3] >> 16));
+    const bool decal = t.tfx == GS_TFX_DECAL && t.tcc;
+    const s32 vv = (to_fixed12(s.t) >> 8) - 8;
+    const u32 fy = u32(vv) & 15;
+    const u32* row0 = lv.rgba + (wrap_v<REPEAT>(lv, vv >> 4) << lv.log2w);
+    const u32* row1 = lv.rgba + (wrap_v<REPEAT>(lv, (vv >> 4) + 1) << lv.log2w);
+    const __m128i wy0 = _mm_set1_epi16(s16(16 - fy)), wy1 = _mm_set1_epi16(s16(fy));
+    // A 32-bit texture is read where it lies: texel x of a row at its word,
+    // and an even texel with its right neighbour as one pair.
+    const bool direct = t.direct;
+    const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
+    const u32 ppr = gs_pages_per_row(l, t.tbw);
+    const gs_row_addr vrow0(l, t.tbp, ppr, wrap_v<REPEAT>(lv, vv >> 4));
+    const gs_row_addr vrow1(l, t.tbp, ppr, wrap_v<REPEAT>(lv, (vv >> 4) + 1));
+    const u32* const vram32 = reinterpret_cast<const u32*>(gs_vram);
+    auto u_at = [&](s32 i) { return to_fixed12(s.s + f32(i) * s.ds); };
+    s32 u_next = u_at(0);
+    for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
+        const s32 len = std::min(tex_segment, s.n - i0);
+        s32 u = u_next;
+        u_next = u_at(i0 + len);
+        const s32 du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+        for (s32 k = 0; k < len; k++, u += du) {
+            const s32 uu = (u >> 8) - 8;
+            const u32 x0 = wrap_u<REPEAT>(lv, uu >> 4), x1 = wrap_u<REPEAT>(lv, (uu >> 4) + 1);
+            u32 tc;
+            if (!direct) {
+                tc = bilerp_rows(row0, row1, x0, x1, u32(uu) & 15, wy0, wy1);
+            } else if (x1 == x0 + 1 && !(x0 & 1)) {
+                tc = bilerp_rows(vram32 + vrow0.at(x0), vram32 + vrow1.at(x0), 0, 1, u32(uu) & 15,
+                                 wy0, wy1);
+            } else {
+                const u32 pair0[2] = {vram32[vrow0.at(x0)], vram32[vrow0.at(x1)]};
+                const u32 pair1[2] = {vram32[vrow1.at(x0)], vram32[vrow1.at(x1)]};
+                tc = bilerp_rows(pair0, pair1, 0, 1, u32(uu) & 15, wy0, wy1);
+            }
+            out[i0 + k] = decal ? tc
+                                : texture_function(tc, flat & 0xff, (flat >> 8) & 0xff,
+                                                   (flat >> 16) & 0xff, flat >> 24, t.tfx, t.tcc);
+        }
+    }
+}
+
 using shade_fn = void (*)(const gs_span&, u32*);
 
 template <int TEX, bool FAST = false>
@@ -405,20 +481,34 @@ void output(const gs_span& s, const u32* col) {
 // Opaque 32-bit writes with nothing to test, blend or mask: the common case
 // of 2-D drawing.
 
-void output_plain32(const gs_span& s, const u32* col) {
+// In the 32-bit layouts eight neighbours on a row share a block column:
+// their words lie at fixed offsets from the first one's.
+constexpr u8 group_word[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+
+// Calls put(i, word) for every pixel of the span on a 32-bit frame.
+template <typename F>
+__attribute__((always_inline)) inline void for_frame_words(const gs_span& s, F put) {
     const gs_row_addr row = frame_row(u32(s.y));
+    u32 group = row.at(u32(s.x) & ~7u);
+    for (s32 i = 0; i < s.n; i++) {
+        const u32 x = u32(s.x + i);
+        if ((x & 7) == 0 && i) group = row.at(x);
+        put(i, group + group_word[x & 7]);
+    }
+}
+
+void output_plain32(const gs_span& s, const u32* col) {
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 fba = gs_env.fba ? 0x80000000u : 0;
-    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = col[i] | fba;
+    for_frame_words(s, [&](s32 i, u32 w) { vram32[w] = col[i] | fba; });
 }
 
 void fill_flat32(const gs_span& s) {
-    const gs_row_addr row = frame_row(u32(s.y));
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 c = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
                           clamp255(s.c[3] >> 16)) |
                   (gs_env.fba ? 0x80000000u : 0);
-    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = c;
+    for_frame_words(s, [&](s32, u32 w) { vram32[w] = c; });
 }
 
 // 32-bit frames without masks or the rarer tests, over a 24- or 32-bit depth
@@ -437,14 +527,19 @@ template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const 
     const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
                greater = e.ztst == GS_ZTST_GREATER;
     const bool pabe = e.pabe, colclamp = e.colclamp;
+    u32 fgroup = frow.at(u32(s.x) & ~7u), zgroup = Z != 0 ? zrow.at(u32(s.x) & ~7u) : 0;
     s64 z = s.z;
     for (s32 i = 0; i < s.n; i++, z += s.dz) {
         const u32 x = u32(s.x + i);
+        if ((x & 7) == 0 && i) {
+            fgroup = frow.at(x);
+            if (Z != 0) zgroup = zrow.at(x);
+        }
         u32 c = col[i];
         if (Z != 0) {
             const s64 zz = z < 0 ? 0 : z >> 16;
             const u32 zv = zz > s64(zmax) ? zmax : u32(zz);
-            const u32 ze = zrow.at(x);
+            const u32 ze = zgroup + group_word[x & 7];
             if (Z == 2) {
                 const u32 zd = vram32[ze] & zmax;
                 if (!(gequal ? zv >= zd : (greater && zv > zd))) continue;
@@ -456,7 +551,7 @@ template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const 
                     std::memcpy(gs_vram + size_t(ze) * 4, &zv, 3);
             }
         }
-        const u32 fe = frow.at(x);
+        const u32 fe = fgroup + group_word[x & 7];
         const u32 as = c >> 24;
         if (BLEND && !(pabe && !(as & 0x80))) {
             const u32 dst = vram32[fe];
@@ -511,6 +606,12 @@ void gs_select_stages(bool perspective) {
                          ? shade_table
                          : shade_table_fast)[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) |
                                                   (e.fge ? 1 : 0)];
+    gs_stages_read_vram = false;
+    if (!gs_reference_path && !e.iip && !e.fge && !(perspective && e.tme)) {
+        if (tex == TEX_BILINEAR) current_shade = shade_linear_row<false>;
+        if (tex == TEX_BILINEAR_REPEAT) current_shade = shade_linear_row<true>;
+        gs_stages_read_vram = e.tex.direct && (tex == TEX_BILINEAR || tex == TEX_BILINEAR_REPEAT);
+    }
     const bool w32 = e.fpsm->layout->log2_bits == 5;
     const bool extra = e.ate || e.date || e.dither || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
     current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |

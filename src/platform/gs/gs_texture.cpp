@@ -390,6 +390,9 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     u32 min_base = (smp.min_filter == 1 || smp.min_filter >= 4) ? 1 : 0;
     if (!mip_filter) mxl = 0;
     smp.levels = mxl + 1;
+    smp.direct = psm == GS_PSMCT32 && smp.levels == 1;
+    smp.tbp = u32(tex0) & 0x3fff;
+    smp.tbw = u32(tex0 >> 14) & 0x3f;
     smp.per_pixel_lod = mxl > 0 || min_base != smp.mag_linear;
     smp.linear = smp.mag_linear;
     if (smp.lcm && mxl == 0) { // a fixed LOD picks the filter once
