@@ -168,11 +168,33 @@ inline s32 to_fixed12(f32 x) {
     return f32(i) > v ? i - 1 : i;
 }
 
+// A colour of four 16.16 channels in 32-bit lanes, clamped to bytes as
+// clamp255 does: saturating to 16 and then to 8 bits gives the same bytes.
+__attribute__((always_inline)) inline u32 pack_colour(__m128i c) {
+    const __m128i w = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_setzero_si128());
+    return u32(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+// MODULATE in 16-bit lanes (255 x 255 fits; the pack clamps to 255);
+// the other functions as texture_function has them.
+__attribute__((always_inline)) inline u32 texture_function_simd(u32 t, u32 c, u32 tfx, u32 tcc) {
+    if (tfx != GS_TFX_MODULATE)
+        return texture_function(t, c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff, c >> 24, tfx, tcc);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(t)), zero);
+    const __m128i cw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(c)), zero);
+    const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(tw, cw), 7);
+    const u32 out = u32(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
+    return tcc ? out : (out & 0xffffff) | (c & 0xff000000u);
+}
+
 template <int TEX, bool GOURAUD, bool PERSP, bool FOG, bool FAST = false>
 void shade(const gs_span& s, u32* out) {
     const gs_draw_env& e = gs_env;
     const gs_sampler& t = e.tex;
     s32 r = s.c[0], g = s.c[1], b = s.c[2], a = s.c[3], f = s.f;
+    __m128i vc = _mm_setr_epi32(r, g, b, a);
+    const __m128i vdc = _mm_setr_epi32(s.dc[0], s.dc[1], s.dc[2], s.dc[3]);
     const u32 flat = gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
                              clamp255(a >> 16));
     s32 u_next = 0, v_next = 0;
@@ -198,9 +220,11 @@ void shade(const gs_span& s, u32* out) {
         for (s32 k = 0; k < len; k++) {
             u32 c;
             if (TEX == TEX_NONE) {
-                c = GOURAUD ? gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
-                                      clamp255(a >> 16))
-                            : flat;
+                if (FAST && GOURAUD) c = pack_colour(vc);
+                else
+                    c = GOURAUD ? gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
+                                          clamp255(a >> 16))
+                                : flat;
             } else {
                 const s32 u4 = u >> 8, v4 = v >> 8;
                 u32 tc;
@@ -211,7 +235,8 @@ void shade(const gs_span& s, u32* out) {
                 else if (TEX == TEX_BILINEAR_REPEAT)
                     tc = sample_bilinear<true, FAST>(t.level[0], u4, v4);
                 else tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
-                if (GOURAUD)
+                if (FAST) c = texture_function_simd(tc, GOURAUD ? pack_colour(vc) : flat, t.tfx, t.tcc);
+                else if (GOURAUD)
                     c = texture_function(tc, clamp255(r >> 16), clamp255(g >> 16),
                                          clamp255(b >> 16), clamp255(a >> 16), t.tfx, t.tcc);
                 else
@@ -225,10 +250,14 @@ void shade(const gs_span& s, u32* out) {
                 f += s.df;
             }
             if (GOURAUD) {
-                r += s.dc[0];
-                g += s.dc[1];
-                b += s.dc[2];
-                a += s.dc[3];
+                if (FAST) {
+                    vc = _mm_add_epi32(vc, vdc);
+                } else {
+                    r += s.dc[0];
+                    g += s.dc[1];
+                    b += s.dc[2];
+                    a += s.dc[3];
+                }
             }
             out[i0 + k] = c;
         }
@@ -323,10 +352,12 @@ const shade_fn* const shade_table[6] = {shade_row<TEX_NONE>,    shade_row<TEX_NE
                                         shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>,
                                         shade_row<TEX_NEAREST_REPEAT>,
                                         shade_row<TEX_BILINEAR_REPEAT>};
-// The bilinear rows again with the filter in SIMD lanes.
+// The same with colours, the texture function and the bilinear filter in
+// SIMD lanes.
 const shade_fn* const shade_table_fast[6] = {
-    shade_row<TEX_NONE>, shade_row<TEX_NEAREST>,        shade_row<TEX_BILINEAR, true>,
-    shade_row<TEX_LOD>,  shade_row<TEX_NEAREST_REPEAT>, shade_row<TEX_BILINEAR_REPEAT, true>};
+    shade_row<TEX_NONE, true>,           shade_row<TEX_NEAREST, true>,
+    shade_row<TEX_BILINEAR, true>,       shade_row<TEX_LOD, true>,
+    shade_row<TEX_NEAREST_REPEAT, true>, shade_row<TEX_BILINEAR_REPEAT, true>};
 
 // ---- output stage -----------------------------------------------------------
 
