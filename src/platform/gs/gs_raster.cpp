@@ -213,6 +213,9 @@ void draw_triangle(const gs_vertex* in) {
     }
 
     gs_span s{};
+    // A flat colour is the same on every row.
+    if (!e.iip)
+        for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at0);
     for (int k = 0; k < 4; k++) s.dc[k] = fixed16(col[k].dx);
     s.dz = fixed16z(z.dx);
     s.df = fixed16(fog.dx);
@@ -233,9 +236,11 @@ void draw_triangle(const gs_vertex* in) {
         s.x = s32(lo);
         s.y = py;
         s.n = s32(hi - lo + 1);
-        for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
-        s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
-        s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
+        // Attributes that the span's stages never read are left alone.
+        if (e.iip)
+            for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
+        if (e.ztest || e.zwrite) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
+        if (e.fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
         if (e.tme) {
             s.s = f32(ts.at(px, pyd, g.x0, g.y0));
             s.t = f32(tt.at(px, pyd, g.x0, g.y0));
