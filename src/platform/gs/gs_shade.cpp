@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -318,6 +319,11 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         s32 u = u_next;
         u_next = u_at(i0 + len);
         const s32 du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+        if (direct) { // the texels two segments on, as for the output's rows
+            const u32 ahead = wrap_u<REPEAT>(lv, (((u_next >> 8) - 8) >> 4) + 16);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow0.at(ahead)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow1.at(ahead)), _MM_HINT_T0);
+        }
         for (s32 k = 0; k < len; k++, u += du) {
             const s32 uu = (u >> 8) - 8;
             const u32 x0 = wrap_u<REPEAT>(lv, uu >> 4), x1 = wrap_u<REPEAT>(lv, (uu >> 4) + 1);
@@ -565,6 +571,10 @@ template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const 
         if ((x & 7) == 0 && i) {
             fgroup = frow.at(x);
             if (Z != 0) zgroup = zrow.at(x);
+            // Swizzled rows defeat the hardware's prefetch: ask two groups ahead.
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + frow.at(x + 16)), _MM_HINT_T0);
+            if (Z != 0)
+                _mm_prefetch(reinterpret_cast<const char*>(vram32 + zrow.at(x + 16)), _MM_HINT_T0);
         }
         u32 c = col[i];
         if (Z != 0) {
