@@ -594,7 +594,19 @@ template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const 
         }
         const u32 fe = fgroup + group_word[x & 7];
         const u32 as = c >> 24;
-        if (BLEND && !(pabe && !(as & 0x80))) {
+        if (BLEND && colclamp && !(pabe && !(as & 0x80))) {
+            // (Cs - Cd) As >> 7 + Cd per channel in 32-bit lanes: each source
+            // and destination pair times (As, -As), clamped by the packs.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i pairs =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(c)), zero),
+                                   _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(vram32[fe])), zero));
+            const __m128i w = _mm_set1_epi32(s32((u32(-s32(as)) << 16) | as));
+            const __m128i d = _mm_srli_epi32(pairs, 16);
+            const __m128i sum = _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(pairs, w), 7), d);
+            const __m128i w16 = _mm_packs_epi32(sum, zero);
+            c = (u32(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16))) & 0xffffff) | as << 24;
+        } else if (BLEND && !(pabe && !(as & 0x80))) {
             const u32 dst = vram32[fe];
             const s32 dr = s32(dst & 0xff), dg = s32((dst >> 8) & 0xff),
                       db = s32((dst >> 16) & 0xff);
