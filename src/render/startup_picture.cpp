@@ -103,16 +103,28 @@ void startup_picture_draw() {
     // The pixels go into the packet itself, scaled to the frame, so that
     // nothing outside the packet must outlive the frame's transfer.
     const u32 total = w * h / 4;
-    u32 pixel = 0;
+    // The frame position and the picture's pixel under it (x N / w and
+    // y N / h), stepped rather than divided out per pixel.
+    u32 x = 0, y = 0, sx = 0, sx_rest = 0;
+    const u8* source_row = p.pixels.data();
     for (u32 done = 0; done < total;) {
         const u32 n = total - done < IMAGE_CHUNK_QWORDS ? total - done : IMAGE_CHUNK_QWORDS;
         done += n;
         gs_pkt_tag(dma_tag(DMA_TAG_CNT, n + 1), VIF_NOP, vif_direct(n + 1));
         gs_pkt_qword(gs_giftag(n, done == total, 0, 0, GS_GIF_IMAGE, 0), 0);
         u32* out = reinterpret_cast<u32*>(gs_pkt_reserve(n * 16));
-        for (u32 i = 0; i < n * 4; ++i, ++pixel) {
-            const u32 x = pixel % w, y = pixel / w;
-            out[i] = p.palette[p.pixels[(y * N / h) * N + x * N / w]];
+        for (u32 i = 0; i < n * 4; ++i) {
+            out[i] = p.palette[source_row[sx]];
+            sx_rest += N;
+            while (sx_rest >= w) {
+                sx_rest -= w;
+                ++sx;
+            }
+            if (++x == w) {
+                x = sx = sx_rest = 0;
+                ++y;
+                source_row = p.pixels.data() + size_t(y * N / h) * N;
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 #include "platform/gs/gs_internal.h"
 
 #include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 gs_priv_regs gs_priv;
@@ -103,6 +105,16 @@ struct circuit_line {
         const gs_psm_info& p = *gs_psm(c.psm);
         const gs_layout& l = *p.layout;
         const gs_row_addr addr(l, c.bp, gs_pages_per_row(l, c.bw), (c.dby + u32(py)) & 2047);
+        if (c.psm == GS_PSMCT32 && (c.dbx & 1) == 0) {
+            // Neighbouring pixel pairs share consecutive words.
+            const u32* vram = reinterpret_cast<const u32*>(gs_vram);
+            const u32 n = u32(pixels.size());
+            u32 i = 0;
+            for (; i + 1 < n; i += 2)
+                std::memcpy(&pixels[i], vram + addr.at((c.dbx + i) & 2047), 8);
+            if (i < n) pixels[i] = vram[addr.at((c.dbx + i) & 2047)];
+            return;
+        }
         for (u32 i = 0; i < pixels.size(); i++) {
             u32 e = addr.at((c.dbx + i) & 2047);
             pixels[i] = to_rgba(&p, (gs_load_elem(l.log2_bits, e) >> p.shift) & p.mask);
@@ -133,12 +145,65 @@ void gs_read_display(gs_image* out) {
     const u32 bg = u32(gs_priv.bgcolor) & 0xffffff;
     static circuit_line lines[2];
     for (int k = 0; k < 2; k++) lines[k].setup(c[k], x0, hstep, out->width);
+    // Both circuits over every column, mixed at a fixed alpha: the picture the
+    // display copy leaves, read without a test per pixel.
+    const bool both_whole =
+        c[0].on && c[1].on && fixed_alpha && !over_background &&
+        std::find(lines[0].column.begin(), lines[0].column.end(), -1) == lines[0].column.end() &&
+        std::find(lines[1].column.begin(), lines[1].column.end(), -1) == lines[1].column.end();
+    // ... and when each circuit shows consecutive buffer pixels, in SIMD lanes.
+    auto straight = [&](const std::vector<s32>& column) {
+        for (size_t i = 1; i < column.size(); i++)
+            if (column[i] != column[0] + s32(i)) return false;
+        return true;
+    };
+    const bool both_straight = both_whole && straight(lines[0].column) && straight(lines[1].column);
     u8* dst = out->rgba.data();
     for (u32 j = 0; j < out->height; j++) {
         const s32 y = y0 + s32(j) * vstep;
         const s32 row1 = circuit_row(c[0], y), row2 = circuit_row(c[1], y);
         if (row1 >= 0) lines[0].load(c[0], row1);
         if (row2 >= 0) lines[1].load(c[1], row2);
+        if (both_whole && row1 >= 0 && row2 >= 0) {
+            const s32* col1 = lines[0].column.data();
+            const s32* col2 = lines[1].column.data();
+            const u32* p1 = lines[0].pixels.data();
+            const u32* p2 = lines[1].pixels.data();
+            u32 i = 0;
+            if (both_straight) { // four pixels at a time, each channel in a 16-bit lane
+                const __m128i zero = _mm_setzero_si128(), m8 = _mm_set1_epi16(0xff);
+                const __m128i wa = _mm_set1_epi16(s16(alp)), wb = _mm_set1_epi16(s16(255 - alp));
+                const __m128i half = _mm_set1_epi16(0x80);
+                const __m128i opaque = _mm_set1_epi32(s32(0xff000000u));
+                auto mix_lanes = [&](__m128i t, __m128i b) {
+                    const __m128i x = _mm_add_epi16(
+                        _mm_add_epi16(_mm_mullo_epi16(t, wa), _mm_mullo_epi16(b, wb)), half);
+                    return _mm_and_si128(
+                        _mm_srli_epi16(_mm_add_epi16(x, _mm_and_si128(_mm_srli_epi16(x, 8), m8)),
+                                       8),
+                        m8);
+                };
+                for (; i + 4 <= out->width; i += 4) {
+                    const __m128i t =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + col1[i]));
+                    const __m128i b =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + col2[i]));
+                    const __m128i lo =
+                        mix_lanes(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+                    const __m128i hi =
+                        mix_lanes(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                                     _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+                    dst += 16;
+                }
+            }
+            for (; i < out->width; i++) {
+                const u32 rgb = mix(p1[col1[i]], p2[col2[i]], alp) | 0xff000000u;
+                std::memcpy(dst, &rgb, 4);
+                dst += 4;
+            }
+            continue;
+        }
         for (u32 i = 0; i < out->width; i++) {
             const s32 px1 = row1 >= 0 ? lines[0].column[i] : -1;
             const s32 px2 = row2 >= 0 ? lines[1].column[i] : -1;

@@ -6,8 +6,10 @@
 
 // One mip level of a decoded texture, with its wrap rule folded into
 // x' = ((clamp(x, lo, hi) & mask) | fix) & (size - 1).
+struct gs_decoded_level;
 struct gs_tex_level {
     const u32* rgba; // texels as colours, row after row
+    gs_decoded_level* src; // where they are kept
     u32 log2w, log2h;
     s32 lo_u, hi_u, lo_v, hi_v;
     u32 mask_u, fix_u, mask_v, fix_v;
@@ -25,6 +27,10 @@ struct gs_sampler {
     u8 linear;              // the filter when the LOD does not matter
     bool repeat;            // REPEAT on both axes
     f32 scale_u, scale_v;   // texture size (STQ coordinates are fractions of it)
+    // One level of 32-bit colours: it may be read straight from local memory
+    // (at block tbp, width tbw) instead of through its decoded copy.
+    bool direct;
+    u32 tbp, tbw;
 };
 
 struct gs_draw_env {
@@ -77,5 +83,23 @@ void gs_select_stages(bool perspective);
 // Texture state for the primitive (gs_texture.cpp); false when the texture
 // cannot be used (the primitive is then drawn untextured).
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c);
+
+// Texels of level 0, unwrapped and inclusive, that a primitive may sample.
+struct gs_texel_rect {
+    s32 u0, u1, v0, v1;
+};
+// Brings the decoded texels that the primitive may sample up to date: those
+// of rect, or of every level when rect is null. Run after gs_sampler_setup,
+// before the first span.
+void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect);
+
+// True when the span stages picked for the primitive read its texture
+// straight from local memory, so that no decoded copy need be brought up to
+// date for it.
+extern bool gs_stages_read_vram;
+
+// The reference path: every texel decoded and only the generic span stages,
+// so that the fast paths can be checked against it. Off by default.
+extern bool gs_reference_path;
 
 inline u32 gs_rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }

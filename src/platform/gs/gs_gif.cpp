@@ -2,6 +2,8 @@
 // into register writes (PACKED, REGLIST) or image data (IMAGE).
 #include "platform/gs/gs_internal.h"
 
+#include <algorithm>
+
 namespace {
 
 struct gif_path {
@@ -105,10 +107,14 @@ u32 gs_gif_transfer(const u64* qwords, u32 qword_count, u32 path) {
                 done = next_reg(p);
             }
             break;
-        default:
-            gs_write_image_data(qwords + i * 2, 2);
-            done = --p.loops_left == 0;
+        default: { // image data: every quadword of it that is here at once
+            const u32 n = std::min(p.loops_left, qword_count - i);
+            gs_write_image_data(qwords + i * 2, n * 2);
+            p.loops_left -= n;
+            i += n - 1;
+            done = p.loops_left == 0;
             break;
+        }
         }
         if (done) {
             p.in_packet = false;

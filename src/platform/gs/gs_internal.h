@@ -25,6 +25,9 @@ struct gs_transfer_state {
     u32 x, y;         // next pixel, relative to x0, y0
     u64 acc;          // bits of a pixel that straddles two words
     u32 acc_bits;
+    // Rows (relative) before mark_end are marked written, as of mark_clock.
+    u64 mark_clock;
+    u32 mark_end;
 };
 
 struct gs_state {

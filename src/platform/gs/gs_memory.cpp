@@ -5,6 +5,7 @@
 alignas(64) u8 gs_vram[GS_VRAM_BYTES];
 u64 gs_write_clock = 1;
 u64 gs_page_written[GS_VRAM_PAGES];
+u64 gs_block_written[GS_VRAM_BLOCKS];
 
 namespace {
 
@@ -93,14 +94,14 @@ struct tables_init {
     }
 } tables_init_once;
 
-const gs_layout layout_ct32 = {6, 5, 5, table_ct32};
-const gs_layout layout_z32 = {6, 5, 5, table_z32};
-const gs_layout layout_ct16 = {6, 6, 4, table_ct16};
-const gs_layout layout_ct16s = {6, 6, 4, table_ct16s};
-const gs_layout layout_z16 = {6, 6, 4, table_z16};
-const gs_layout layout_z16s = {6, 6, 4, table_z16s};
-const gs_layout layout_t8 = {7, 6, 3, table_t8};
-const gs_layout layout_t4 = {7, 7, 2, table_t4};
+const gs_layout layout_ct32 = {6, 5, 3, 3, 5, table_ct32};
+const gs_layout layout_z32 = {6, 5, 3, 3, 5, table_z32};
+const gs_layout layout_ct16 = {6, 6, 4, 3, 4, table_ct16};
+const gs_layout layout_ct16s = {6, 6, 4, 3, 4, table_ct16s};
+const gs_layout layout_z16 = {6, 6, 4, 3, 4, table_z16};
+const gs_layout layout_z16s = {6, 6, 4, 3, 4, table_z16s};
+const gs_layout layout_t8 = {7, 6, 4, 4, 3, table_t8};
+const gs_layout layout_t4 = {7, 7, 5, 4, 2, table_t4};
 
 const gs_psm_info psm_ct32 = {&layout_ct32, 32, 0, 0xffffffff, false};
 const gs_psm_info psm_ct24 = {&layout_ct32, 24, 0, 0xffffff, false};
@@ -162,13 +163,14 @@ void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1) {
     const gs_psm_info* p = gs_psm(psm);
     if (!p || x1 <= x0 || y1 <= y0) return;
     const gs_layout& l = *p->layout;
-    u64 stamp = ++gs_write_clock;
-    u32 ppr = gs_pages_per_row(l, bw);
-    for (u32 py = y0 >> l.log2_ph; py <= (y1 - 1) >> l.log2_ph; py++)
-        for (u32 px = x0 >> l.log2_pw; px <= (x1 - 1) >> l.log2_pw; px++) {
-            u32 block = bp + (py * ppr + px) * 32;
-            // A base that is not page-aligned spreads a page over two.
-            gs_page_written[(block >> 5) % GS_VRAM_PAGES] = stamp;
-            if (block & 31) gs_page_written[((block >> 5) + 1) % GS_VRAM_PAGES] = stamp;
+    const u64 stamp = ++gs_write_clock;
+    const u32 ppr = gs_pages_per_row(l, bw);
+    for (u32 by = y0 >> l.log2_bh; by <= (y1 - 1) >> l.log2_bh; by++) {
+        const gs_row_addr row(l, bp, ppr, by << l.log2_bh);
+        for (u32 bx = x0 >> l.log2_bw; bx <= (x1 - 1) >> l.log2_bw; bx++) {
+            const u32 block = gs_elem_block(l.log2_bits, row.at(bx << l.log2_bw));
+            gs_block_written[block] = stamp;
+            gs_page_written[block >> 5] = stamp;
         }
+    }
 }

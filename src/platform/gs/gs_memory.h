@@ -15,6 +15,7 @@ extern u8 gs_vram[GS_VRAM_BYTES];
 // pixel of the page, row by row.
 struct gs_layout {
     u8 log2_pw, log2_ph; // page size in pixels
+    u8 log2_bw, log2_bh; // block size in pixels
     u8 log2_bits;        // element size: 5 words, 4 halfwords, 3 bytes, 2 nibbles
     const u16* table;    // [ph][pw]
 };
@@ -93,9 +94,16 @@ inline void gs_store_elem(u32 log2_bits, u32 e, u32 v) {
 u32 gs_read_pixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
 void gs_write_pixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 v);
 
+// The block (256 bytes) that holds element e.
+inline u32 gs_elem_block(u32 log2_bits, u32 e) {
+    return e >> (11 - log2_bits);
+}
+
 // Marks of what was written where, so that decoded textures know when to go
-// stale: a clock that ticks at every write batch, and each page's last tick.
+// stale: a clock that ticks at every write batch and every decode, and each
+// block's and each page's last tick (the page marks are the cheap first look).
 extern u64 gs_write_clock;
 extern u64 gs_page_written[GS_VRAM_PAGES];
-// Marks every page that a rectangle of a buffer touches.
+extern u64 gs_block_written[GS_VRAM_BLOCKS];
+// Marks every block (and page) that a rectangle of a buffer touches.
 void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1);

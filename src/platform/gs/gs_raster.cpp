@@ -74,6 +74,26 @@ tex_coords vertex_tex(const gs_vertex& v, bool divide) {
     return {s, t, double(v.q)};
 }
 
+// A sprite samples texels along a row from s to s + n ds (the span's end
+// included, where the last stretch of coordinates is aimed) and the same
+// rows on every column; two texels of margin cover the bilinear filter's
+// neighbour and the rounding of the stepped coordinates.
+void prepare_sprite_texels(const gs_span& s, double t_first, double t_last) {
+    const f32 u_first = s.s, u_last = s.s + f32(s.n) * s.ds;
+    const f32 v_first = f32(t_first), v_last = f32(t_last);
+    const double limit = 1 << 20;
+    const double u[2] = {std::min(u_first, u_last), std::max(u_first, u_last)};
+    const double v[2] = {std::min(v_first, v_last), std::max(v_first, v_last)};
+    // NaN fails every comparison, so it lands here too.
+    if (gs_reference_path || !(u[0] > -limit && u[1] < limit && v[0] > -limit && v[1] < limit)) {
+        gs_texture_prepare(gs_env.tex, nullptr);
+        return;
+    }
+    const gs_texel_rect r = {s32(std::floor(u[0])) - 2, s32(std::floor(u[1])) + 2,
+                             s32(std::floor(v[0])) - 2, s32(std::floor(v[1])) + 2};
+    gs_texture_prepare(gs_env.tex, &r);
+}
+
 void draw_sprite(const gs_vertex* v) {
     const gs_draw_env& e = gs_env;
     gs_vertex a = v[0], b = v[1];
@@ -107,6 +127,11 @@ void draw_sprite(const gs_vertex* v) {
         s.s = f32(ta.s + (px0 * 16 - a.x) / 16.0 * dsdx);
         s.ds = f32(dsdx);
     }
+    // Sprites sample rows of constant t: stages that read the texture where
+    // it lies need nothing decoded.
+    if (e.tme && !gs_stages_read_vram)
+        prepare_sprite_texels(s, ta.t + (py0 * 16 - a.y) / 16.0 * dtdy,
+                              ta.t + ((py1 - 1) * 16 - a.y) / 16.0 * dtdy);
     dirty_box box;
     for (s32 y = py0; y < py1; y++) {
         s.y = y;
@@ -189,6 +214,9 @@ void draw_triangle(const gs_vertex* in) {
     }
 
     gs_span s{};
+    // A flat colour is the same on every row.
+    if (!e.iip)
+        for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at0);
     for (int k = 0; k < 4; k++) s.dc[k] = fixed16(col[k].dx);
     s.dz = fixed16z(z.dx);
     s.df = fixed16(fog.dx);
@@ -209,9 +237,11 @@ void draw_triangle(const gs_vertex* in) {
         s.x = s32(lo);
         s.y = py;
         s.n = s32(hi - lo + 1);
-        for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
-        s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
-        s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
+        // Attributes that the span's stages never read are left alone.
+        if (e.iip)
+            for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
+        if (e.ztest || e.zwrite) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
+        if (e.fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
         if (e.tme) {
             s.s = f32(ts.at(px, pyd, g.x0, g.y0));
             s.t = f32(tt.at(px, pyd, g.x0, g.y0));
@@ -349,6 +379,8 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     bool sprite = type == GS_PRIM_SPRITE;
     if (sprite) gs_env.iip = false; // sprites are flat and map textures linearly
     gs_select_stages(!sprite && !gs_env.fst);
+    // Sprites bring their texels up to date once their extent is known.
+    if (gs_env.tme && !sprite) gs_texture_prepare(gs_env.tex, nullptr);
     switch (type) {
     case GS_PRIM_POINT: draw_point(v[0]); break;
     case GS_PRIM_LINE:

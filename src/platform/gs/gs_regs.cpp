@@ -163,6 +163,8 @@ void gs_reset_drawing() {
 void gs_reset() {
     std::memset(gs_vram, 0, sizeof gs_vram);
     for (u64& p : gs_page_written) p = 0;
+    for (u64& b : gs_block_written)
+        b = 0;
     gs_write_clock++;
     gs_priv = gs_priv_regs{};
     gs_texture_cache_reset();

@@ -5,10 +5,15 @@
 #include "platform/gs/gs_draw.h"
 
 #include <algorithm>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #include <array>
+#include <cstring>
 #include <utility>
 
 gs_draw_env gs_env;
+bool gs_reference_path;
+bool gs_stages_read_vram;
 
 namespace {
 
@@ -48,7 +53,25 @@ __attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 
     return rb | ga << 8;
 }
 
-template <bool REPEAT = false>
+// The same sums as bilerp, one channel per 16-bit lane: the left texels'
+// share in lanes 0-3 and the right ones' in lanes 4-7, added at the end.
+// Every partial sum stays within 255 x 16 x 16, so 16 bits hold it exactly.
+__attribute__((always_inline)) inline u32 bilerp_simd(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx,
+                                                      u32 fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(c00)), _mm_cvtsi32_si128(s32(c01))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(c10)), _mm_cvtsi32_si128(s32(c11))), zero);
+    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(s16(16 - fx)), _mm_set1_epi16(s16(fx)));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_mullo_epi16(top, wx), _mm_set1_epi16(s16(16 - fy))),
+                      _mm_mullo_epi16(_mm_mullo_epi16(bottom, wx), _mm_set1_epi16(s16(fy))));
+    const __m128i total = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+    return u32(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
+}
+
+template <bool REPEAT = false, bool FAST = false>
 __attribute__((always_inline)) inline u32 sample_bilinear(const gs_tex_level& lv, s32 u, s32 v) {
     u -= 8;
     v -= 8;
@@ -56,6 +79,7 @@ __attribute__((always_inline)) inline u32 sample_bilinear(const gs_tex_level& lv
     u32 x0 = wrap_u<REPEAT>(lv, x), x1 = wrap_u<REPEAT>(lv, x + 1);
     const u32* row0 = lv.rgba + (wrap_v<REPEAT>(lv, y) << lv.log2w);
     const u32* row1 = lv.rgba + (wrap_v<REPEAT>(lv, y + 1) << lv.log2w);
+    if (FAST) return bilerp_simd(row0[x0], row0[x1], row1[x0], row1[x1], u32(u) & 15, u32(v) & 15);
     return bilerp(row0[x0], row0[x1], row1[x0], row1[x1], u32(u) & 15, u32(v) & 15);
 }
 
@@ -147,11 +171,33 @@ inline s32 to_fixed12(f32 x) {
     return f32(i) > v ? i - 1 : i;
 }
 
-template <int TEX, bool GOURAUD, bool PERSP, bool FOG>
+// A colour of four 16.16 channels in 32-bit lanes, clamped to bytes as
+// clamp255 does: saturating to 16 and then to 8 bits gives the same bytes.
+__attribute__((always_inline)) inline u32 pack_colour(__m128i c) {
+    const __m128i w = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_setzero_si128());
+    return u32(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+// MODULATE in 16-bit lanes (255 x 255 fits; the pack clamps to 255);
+// the other functions as texture_function has them.
+__attribute__((always_inline)) inline u32 texture_function_simd(u32 t, u32 c, u32 tfx, u32 tcc) {
+    if (tfx != GS_TFX_MODULATE)
+        return texture_function(t, c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff, c >> 24, tfx, tcc);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(t)), zero);
+    const __m128i cw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(c)), zero);
+    const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(tw, cw), 7);
+    const u32 out = u32(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
+    return tcc ? out : (out & 0xffffff) | (c & 0xff000000u);
+}
+
+template <int TEX, bool GOURAUD, bool PERSP, bool FOG, bool FAST = false>
 void shade(const gs_span& s, u32* out) {
     const gs_draw_env& e = gs_env;
     const gs_sampler& t = e.tex;
     s32 r = s.c[0], g = s.c[1], b = s.c[2], a = s.c[3], f = s.f;
+    __m128i vc = _mm_setr_epi32(r, g, b, a);
+    const __m128i vdc = _mm_setr_epi32(s.dc[0], s.dc[1], s.dc[2], s.dc[3]);
     const u32 flat = gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
                              clamp255(a >> 16));
     s32 u_next = 0, v_next = 0;
@@ -177,18 +223,23 @@ void shade(const gs_span& s, u32* out) {
         for (s32 k = 0; k < len; k++) {
             u32 c;
             if (TEX == TEX_NONE) {
-                c = GOURAUD ? gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
-                                      clamp255(a >> 16))
-                            : flat;
+                if (FAST && GOURAUD) c = pack_colour(vc);
+                else
+                    c = GOURAUD ? gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
+                                          clamp255(a >> 16))
+                                : flat;
             } else {
                 const s32 u4 = u >> 8, v4 = v >> 8;
                 u32 tc;
                 if (TEX == TEX_NEAREST) tc = sample_nearest(t.level[0], u4, v4);
-                else if (TEX == TEX_BILINEAR) tc = sample_bilinear(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR)
+                    tc = sample_bilinear<false, FAST>(t.level[0], u4, v4);
                 else if (TEX == TEX_NEAREST_REPEAT) tc = sample_nearest<true>(t.level[0], u4, v4);
-                else if (TEX == TEX_BILINEAR_REPEAT) tc = sample_bilinear<true>(t.level[0], u4, v4);
+                else if (TEX == TEX_BILINEAR_REPEAT)
+                    tc = sample_bilinear<true, FAST>(t.level[0], u4, v4);
                 else tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
-                if (GOURAUD)
+                if (FAST) c = texture_function_simd(tc, GOURAUD ? pack_colour(vc) : flat, t.tfx, t.tcc);
+                else if (GOURAUD)
                     c = texture_function(tc, clamp255(r >> 16), clamp255(g >> 16),
                                          clamp255(b >> 16), clamp255(a >> 16), t.tfx, t.tcc);
                 else
@@ -202,28 +253,119 @@ void shade(const gs_span& s, u32* out) {
                 f += s.df;
             }
             if (GOURAUD) {
-                r += s.dc[0];
-                g += s.dc[1];
-                b += s.dc[2];
-                a += s.dc[3];
+                if (FAST) {
+                    vc = _mm_add_epi32(vc, vdc);
+                } else {
+                    r += s.dc[0];
+                    g += s.dc[1];
+                    b += s.dc[2];
+                    a += s.dc[3];
+                }
             }
             out[i0 + k] = c;
         }
     }
 }
 
+// Bilinear spans along which the texture row does not change (sprites): the
+// two rows and their weight are fixed for the span, and neighbouring texels
+// come in one load. Coordinates are stepped exactly as shade() steps them.
+__attribute__((always_inline)) inline u32 bilerp_rows(const u32* row0, const u32* row1, u32 x0,
+                                                      u32 x1, u32 fx, __m128i wy0, __m128i wy1) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top, bottom;
+    if (x1 == x0 + 1) {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x0));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x0));
+    } else {
+        top =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(row0[x0])), _mm_cvtsi32_si128(s32(row0[x1])));
+        bottom =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(row1[x0])), _mm_cvtsi32_si128(s32(row1[x1])));
+    }
+    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(s16(16 - fx)), _mm_set1_epi16(s16(fx)));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wx), wy0),
+                      _mm_mullo_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wx), wy1));
+    const __m128i total = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+    return u32(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
+}
+
+template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
+    if (s.dt != 0.0f) {
+        shade<REPEAT ? TEX_BILINEAR_REPEAT : TEX_BILINEAR, false, false, false, true>(s, out);
+        return;
+    }
+    const gs_sampler& t = gs_env.tex;
+    const gs_tex_level& lv = t.level[0];
+    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
+                             clamp255(s.c[3] >> 16));
+    const bool decal = t.tfx == GS_TFX_DECAL && t.tcc;
+    const s32 vv = (to_fixed12(s.t) >> 8) - 8;
+    const u32 fy = u32(vv) & 15;
+    const u32* row0 = lv.rgba + (wrap_v<REPEAT>(lv, vv >> 4) << lv.log2w);
+    const u32* row1 = lv.rgba + (wrap_v<REPEAT>(lv, (vv >> 4) + 1) << lv.log2w);
+    const __m128i wy0 = _mm_set1_epi16(s16(16 - fy)), wy1 = _mm_set1_epi16(s16(fy));
+    // A 32-bit texture is read where it lies: texel x of a row at its word,
+    // and an even texel with its right neighbour as one pair.
+    const bool direct = t.direct;
+    const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
+    const u32 ppr = gs_pages_per_row(l, t.tbw);
+    const gs_row_addr vrow0(l, t.tbp, ppr, wrap_v<REPEAT>(lv, vv >> 4));
+    const gs_row_addr vrow1(l, t.tbp, ppr, wrap_v<REPEAT>(lv, (vv >> 4) + 1));
+    const u32* const vram32 = reinterpret_cast<const u32*>(gs_vram);
+    auto u_at = [&](s32 i) { return to_fixed12(s.s + f32(i) * s.ds); };
+    s32 u_next = u_at(0);
+    for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
+        const s32 len = std::min(tex_segment, s.n - i0);
+        s32 u = u_next;
+        u_next = u_at(i0 + len);
+        const s32 du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+        if (direct) { // the texels two segments on, as for the output's rows
+            const u32 ahead = wrap_u<REPEAT>(lv, (((u_next >> 8) - 8) >> 4) + 16);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow0.at(ahead)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow1.at(ahead)), _MM_HINT_T0);
+        }
+        for (s32 k = 0; k < len; k++, u += du) {
+            const s32 uu = (u >> 8) - 8;
+            const u32 x0 = wrap_u<REPEAT>(lv, uu >> 4), x1 = wrap_u<REPEAT>(lv, (uu >> 4) + 1);
+            u32 tc;
+            if (!direct) {
+                tc = bilerp_rows(row0, row1, x0, x1, u32(uu) & 15, wy0, wy1);
+            } else if (x1 == x0 + 1 && !(x0 & 1)) {
+                tc = bilerp_rows(vram32 + vrow0.at(x0), vram32 + vrow1.at(x0), 0, 1, u32(uu) & 15,
+                                 wy0, wy1);
+            } else {
+                const u32 pair0[2] = {vram32[vrow0.at(x0)], vram32[vrow0.at(x1)]};
+                const u32 pair1[2] = {vram32[vrow1.at(x0)], vram32[vrow1.at(x1)]};
+                tc = bilerp_rows(pair0, pair1, 0, 1, u32(uu) & 15, wy0, wy1);
+            }
+            out[i0 + k] = decal ? tc
+                                : texture_function(tc, flat & 0xff, (flat >> 8) & 0xff,
+                                                   (flat >> 16) & 0xff, flat >> 24, t.tfx, t.tcc);
+        }
+    }
+}
+
 using shade_fn = void (*)(const gs_span&, u32*);
 
-template <int TEX> constexpr shade_fn shade_row[8] = {
-    shade<TEX, false, false, false>, shade<TEX, false, false, true>,
-    shade<TEX, false, true, false>,  shade<TEX, false, true, true>,
-    shade<TEX, true, false, false>,  shade<TEX, true, false, true>,
-    shade<TEX, true, true, false>,   shade<TEX, true, true, true>,
+template <int TEX, bool FAST = false>
+constexpr shade_fn shade_row[8] = {
+    shade<TEX, false, false, false, FAST>, shade<TEX, false, false, true, FAST>,
+    shade<TEX, false, true, false, FAST>,  shade<TEX, false, true, true, FAST>,
+    shade<TEX, true, false, false, FAST>,  shade<TEX, true, false, true, FAST>,
+    shade<TEX, true, true, false, FAST>,   shade<TEX, true, true, true, FAST>,
 };
 const shade_fn* const shade_table[6] = {shade_row<TEX_NONE>,    shade_row<TEX_NEAREST>,
                                         shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>,
                                         shade_row<TEX_NEAREST_REPEAT>,
                                         shade_row<TEX_BILINEAR_REPEAT>};
+// The same with colours, the texture function and the bilinear filter in
+// SIMD lanes.
+const shade_fn* const shade_table_fast[6] = {
+    shade_row<TEX_NONE, true>,           shade_row<TEX_NEAREST, true>,
+    shade_row<TEX_BILINEAR, true>,       shade_row<TEX_LOD, true>,
+    shade_row<TEX_NEAREST_REPEAT, true>, shade_row<TEX_BILINEAR_REPEAT, true>};
 
 // ---- output stage -----------------------------------------------------------
 
@@ -378,23 +520,121 @@ void output(const gs_span& s, const u32* col) {
 // Opaque 32-bit writes with nothing to test, blend or mask: the common case
 // of 2-D drawing.
 
-void output_plain32(const gs_span& s, const u32* col) {
+// In the 32-bit layouts eight neighbours on a row share a block column:
+// their words lie at fixed offsets from the first one's.
+constexpr u8 group_word[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+
+// Calls put(i, word) for every pixel of the span on a 32-bit frame.
+template <typename F>
+__attribute__((always_inline)) inline void for_frame_words(const gs_span& s, F put) {
     const gs_row_addr row = frame_row(u32(s.y));
+    u32 group = row.at(u32(s.x) & ~7u);
+    for (s32 i = 0; i < s.n; i++) {
+        const u32 x = u32(s.x + i);
+        if ((x & 7) == 0 && i) group = row.at(x);
+        put(i, group + group_word[x & 7]);
+    }
+}
+
+void output_plain32(const gs_span& s, const u32* col) {
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 fba = gs_env.fba ? 0x80000000u : 0;
-    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = col[i] | fba;
+    for_frame_words(s, [&](s32 i, u32 w) { vram32[w] = col[i] | fba; });
 }
 
 void fill_flat32(const gs_span& s) {
-    const gs_row_addr row = frame_row(u32(s.y));
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 c = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
                           clamp255(s.c[3] >> 16)) |
                   (gs_env.fba ? 0x80000000u : 0);
-    for (s32 i = 0; i < s.n; i++) vram32[row.at(u32(s.x + i))] = c;
+    for_frame_words(s, [&](s32, u32 w) { vram32[w] = c; });
+}
+
+// 32-bit frames without masks or the rarer tests, over a 24- or 32-bit depth
+// buffer, unblended or with the usual (Cs - Cd) As + Cd: what the game draws
+// almost everything with. Z: 0 no depth access, 1 written only, 2 tested.
+// A 24-bit depth value goes in as three bytes, which leaves the top byte
+// alone without reading the word first.
+template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const u32* col) {
+    const gs_draw_env& e = gs_env;
+    const u32 y = u32(s.y);
+    const gs_row_addr frow = frame_row(y);
+    const gs_row_addr zrow = depth_row(y);
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 fba = e.fba ? 0x80000000u : 0;
+    const u32 zmax = Z32 ? 0xffffffffu : 0xffffffu;
+    const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
+               greater = e.ztst == GS_ZTST_GREATER;
+    const bool pabe = e.pabe, colclamp = e.colclamp;
+    u32 fgroup = frow.at(u32(s.x) & ~7u), zgroup = Z != 0 ? zrow.at(u32(s.x) & ~7u) : 0;
+    s64 z = s.z;
+    for (s32 i = 0; i < s.n; i++, z += s.dz) {
+        const u32 x = u32(s.x + i);
+        if ((x & 7) == 0 && i) {
+            fgroup = frow.at(x);
+            if (Z != 0) zgroup = zrow.at(x);
+            // Swizzled rows defeat the hardware's prefetch: ask two groups ahead.
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + frow.at(x + 16)), _MM_HINT_T0);
+            if (Z != 0)
+                _mm_prefetch(reinterpret_cast<const char*>(vram32 + zrow.at(x + 16)), _MM_HINT_T0);
+        }
+        u32 c = col[i];
+        if (Z != 0) {
+            const s64 zz = z < 0 ? 0 : z >> 16;
+            const u32 zv = zz > s64(zmax) ? zmax : u32(zz);
+            const u32 ze = zgroup + group_word[x & 7];
+            if (Z == 2) {
+                const u32 zd = vram32[ze] & zmax;
+                if (!(gequal ? zv >= zd : (greater && zv > zd))) continue;
+            }
+            if (Z == 1 || zwrite) {
+                if (Z32)
+                    vram32[ze] = zv;
+                else
+                    std::memcpy(gs_vram + size_t(ze) * 4, &zv, 3);
+            }
+        }
+        const u32 fe = fgroup + group_word[x & 7];
+        const u32 as = c >> 24;
+        if (BLEND && colclamp && !(pabe && !(as & 0x80))) {
+            // (Cs - Cd) As >> 7 + Cd per channel in 32-bit lanes: each source
+            // and destination pair times (As, -As), clamped by the packs.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i pairs =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(c)), zero),
+                                   _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(vram32[fe])), zero));
+            const __m128i w = _mm_set1_epi32(s32((u32(-s32(as)) << 16) | as));
+            const __m128i d = _mm_srli_epi32(pairs, 16);
+            const __m128i sum = _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(pairs, w), 7), d);
+            const __m128i w16 = _mm_packs_epi32(sum, zero);
+            c = (u32(_mm_cvtsi128_si32(_mm_packus_epi16(w16, w16))) & 0xffffff) | as << 24;
+        } else if (BLEND && !(pabe && !(as & 0x80))) {
+            const u32 dst = vram32[fe];
+            const s32 dr = s32(dst & 0xff), dg = s32((dst >> 8) & 0xff),
+                      db = s32((dst >> 16) & 0xff);
+            const s32 r = (((s32(c & 0xff) - dr) * s32(as)) >> 7) + dr;
+            const s32 g = (((s32((c >> 8) & 0xff) - dg) * s32(as)) >> 7) + dg;
+            const s32 b = (((s32((c >> 16) & 0xff) - db) * s32(as)) >> 7) + db;
+            if (colclamp)
+                c = gs_rgba(clamp255(r), clamp255(g), clamp255(b), as);
+            else
+                c = gs_rgba(u32(r) & 0xff, u32(g) & 0xff, u32(b) & 0xff, as);
+        }
+        vram32[fe] = c | fba;
+    }
 }
 
 using output_fn = void (*)(const gs_span&, const u32*);
+
+// [blend][z mode][32-bit depth]
+constexpr output_fn output_fast_table[2][3][2] = {
+    {{output_fast<false, 0, false>, output_fast<false, 0, true>},
+     {output_fast<false, 1, false>, output_fast<false, 1, true>},
+     {output_fast<false, 2, false>, output_fast<false, 2, true>}},
+    {{output_fast<true, 0, false>, output_fast<true, 0, true>},
+     {output_fast<true, 1, false>, output_fast<true, 1, true>},
+     {output_fast<true, 2, false>, output_fast<true, 2, true>}},
+};
 
 template <int I> constexpr output_fn output_at =
     output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>;
@@ -417,14 +657,30 @@ void gs_select_stages(bool perspective) {
         else if (e.tex.repeat) tex = e.tex.linear ? TEX_BILINEAR_REPEAT : TEX_NEAREST_REPEAT;
         else tex = e.tex.linear ? TEX_BILINEAR : TEX_NEAREST;
     }
-    current_shade =
-        shade_table[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) | (e.fge ? 1 : 0)];
+    current_shade = (gs_reference_path
+                         ? shade_table
+                         : shade_table_fast)[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) |
+                                                  (e.fge ? 1 : 0)];
+    gs_stages_read_vram = false;
+    if (!gs_reference_path && !e.iip && !e.fge && !(perspective && e.tme)) {
+        if (tex == TEX_BILINEAR) current_shade = shade_linear_row<false>;
+        if (tex == TEX_BILINEAR_REPEAT) current_shade = shade_linear_row<true>;
+        gs_stages_read_vram = e.tex.direct && (tex == TEX_BILINEAR || tex == TEX_BILINEAR_REPEAT);
+    }
     const bool w32 = e.fpsm->layout->log2_bits == 5;
     const bool extra = e.ate || e.date || e.dither || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
     current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |
                                   (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
-    const bool plain = w32 && !extra && !e.abe && !e.ztest && !e.zwrite;
+    const bool plain = w32 && !extra && !e.abe && !e.ztest && !e.zwrite && !gs_reference_path;
     if (plain) current_output = output_plain32;
+    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
+                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
+    const bool z_fast =
+        e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
+    if (!gs_reference_path && !plain && w32 && !extra && (!e.abe || common_blend) &&
+        (z_fast || (!e.ztest && !e.zwrite)))
+        current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)]
+                                          [e.zmax == 0xffffffffu ? 1 : 0];
     flat_fill = plain && tex == TEX_NONE && !e.iip && !e.fge;
 }
 

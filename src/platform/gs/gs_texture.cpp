@@ -5,6 +5,8 @@
 #include "platform/gs/gs_draw.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -107,57 +109,152 @@ struct palette_copy {
 };
 constexpr size_t palette_copies_kept = 4;
 
-struct decoded_level {
+} // namespace
+
+// A decoded level is kept in tiles of one VRAM block each (smaller for
+// levels smaller than a block); each tile remembers when it was decoded and
+// is decoded again only when its block was written since and a primitive
+// samples it.
+struct gs_decoded_level {
     u32 w, h;
+    u32 psm, tbp, tbw;
+    u64 texa;
     bool indexed;
+    u32 log2_tw, log2_th, tiles_x, tiles_y;
     std::vector<u32> rgba;
     std::vector<u8> index;
     std::vector<palette_copy> through; // newest first
     std::vector<u16> pages;
-    u64 decoded_at = 0, checked_at = 0;
+    std::vector<u32> tile_block; // the VRAM block of each tile
+    std::vector<u64> tile_at;    // when each tile was decoded (0: never)
+    u64 whole_at = 0;            // when every tile was last known current
 };
 
-std::unordered_map<u64, std::unique_ptr<decoded_level>> cache;
+namespace {
+
+std::unordered_map<u64, std::unique_ptr<gs_decoded_level>> cache;
 size_t cache_bytes;
 constexpr size_t cache_budget = size_t(256) << 20;
 
-void list_pages(decoded_level& d, const gs_psm_info& p, u32 tbp, u32 tbw) {
+void list_tiles(gs_decoded_level& d) {
+    const gs_psm_info& p = *gs_psm(d.psm);
     const gs_layout& l = *p.layout;
-    u32 ppr = gs_pages_per_row(l, tbw);
-    u32 rows = (d.h + (1u << l.log2_ph) - 1) >> l.log2_ph;
-    u32 cols = (d.w + (1u << l.log2_pw) - 1) >> l.log2_pw;
+    const u32 ppr = gs_pages_per_row(l, d.tbw);
+    const u32 log2w = u32(std::countr_zero(d.w)), log2h = u32(std::countr_zero(d.h));
+    d.log2_tw = std::min<u32>(l.log2_bw, log2w);
+    d.log2_th = std::min<u32>(l.log2_bh, log2h);
+    d.tiles_x = d.w >> d.log2_tw;
+    d.tiles_y = d.h >> d.log2_th;
+    d.tile_block.resize(size_t(d.tiles_x) * d.tiles_y);
+    d.tile_at.assign(d.tile_block.size(), 0);
     d.pages.clear();
-    for (u32 py = 0; py < rows; py++)
-        for (u32 px = 0; px < cols; px++) {
-            u32 block = tbp + (py * ppr + px) * 32;
-            d.pages.push_back(u16((block >> 5) % GS_VRAM_PAGES));
-            if (block & 31) d.pages.push_back(u16(((block >> 5) + 1) % GS_VRAM_PAGES));
+    for (u32 ty = 0; ty < d.tiles_y; ty++) {
+        const gs_row_addr row(l, d.tbp, ppr, ty << d.log2_th);
+        for (u32 tx = 0; tx < d.tiles_x; tx++) {
+            const u32 block = gs_elem_block(l.log2_bits, row.at(tx << d.log2_tw));
+            d.tile_block[ty * d.tiles_x + tx] = block;
+            d.pages.push_back(u16(block >> 5));
         }
+    }
     std::sort(d.pages.begin(), d.pages.end());
     d.pages.erase(std::unique(d.pages.begin(), d.pages.end()), d.pages.end());
 }
 
-void decode(decoded_level& d, u32 psm, u32 tbp, u32 tbw, u64 texa) {
-    const gs_psm_info& p = *gs_psm(psm);
+// Element values of one tile's texels into out (row pitch d.w).
+template <u32 LOG2_BITS, typename T, typename F>
+void read_tile(const gs_decoded_level& d, u32 tx, u32 ty, T* out, F convert) {
+    const gs_psm_info& p = *gs_psm(d.psm);
     const gs_layout& l = *p.layout;
-    const u32 ppr = gs_pages_per_row(l, tbw);
-    for (u32 y = 0; y < d.h; y++) {
-        const gs_row_addr addr(l, tbp, ppr, y);
-        for (u32 x = 0; x < d.w; x++) {
-            const u32 e = addr.at(x);
-            u32 v = (gs_load_elem(l.log2_bits, e) >> p.shift) & p.mask;
-            u32 i = y * d.w + x;
-            if (d.indexed) d.index[i] = u8(v);
-            else if (is_16bit(psm)) d.rgba[i] = expand16(v, texa);
-            else if (is_24bit(psm)) d.rgba[i] = expand24(v, texa);
-            else d.rgba[i] = v;
-        }
+    const u32 ppr = gs_pages_per_row(l, d.tbw);
+    const u32 x0 = tx << d.log2_tw, y0 = ty << d.log2_th;
+    const u32 tw = 1u << d.log2_tw, th = 1u << d.log2_th;
+    for (u32 y = y0; y < y0 + th; y++) {
+        const gs_row_addr addr(l, d.tbp, ppr, y);
+        T* dst = out + size_t(y) * d.w + x0;
+        for (u32 x = 0; x < tw; x++)
+            dst[x] = convert(gs_load_elem(LOG2_BITS, addr.at(x0 + x)));
     }
-    d.through.clear();
-    d.decoded_at = d.checked_at = gs_write_clock;
 }
 
-const u32* through_palette(decoded_level& d, const u32* pal, u32 count) {
+// 32-bit texels lie in pairs of neighbours (a column's rows keep pixels 0-1,
+// 4-5 ... and 2-3, 6-7 ... in consecutive words), so a tile row of whole
+// colours is four 8-byte copies.
+void read_tile_ct32(gs_decoded_level& d, u32 tx, u32 ty) {
+    const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
+    const u32 ppr = gs_pages_per_row(l, d.tbw);
+    const u32 x0 = tx << d.log2_tw, y0 = ty << d.log2_th;
+    const u32 tw = 1u << d.log2_tw, th = 1u << d.log2_th;
+    const u32* vram = reinterpret_cast<const u32*>(gs_vram);
+    for (u32 y = y0; y < y0 + th; y++) {
+        const gs_row_addr addr(l, d.tbp, ppr, y);
+        u32* dst = d.rgba.data() + size_t(y) * d.w + x0;
+        if (tw == 1) {
+            dst[0] = vram[addr.at(x0)];
+            continue;
+        }
+        for (u32 x = 0; x < tw; x += 2)
+            std::memcpy(dst + x, vram + addr.at(x0 + x), 8);
+    }
+}
+
+void decode_tile(gs_decoded_level& d, u32 tx, u32 ty) {
+    const gs_psm_info& p = *gs_psm(d.psm);
+    const u32 shift = p.shift, mask = p.mask;
+    const u64 texa = d.texa;
+    if (d.indexed) {
+        auto idx = [=](u32 v) { return u8((v >> shift) & mask); };
+        switch (p.layout->log2_bits) {
+        case 5:
+            read_tile<5>(d, tx, ty, d.index.data(), idx);
+            break;
+        case 3:
+            read_tile<3>(d, tx, ty, d.index.data(), idx);
+            break;
+        default:
+            read_tile<2>(d, tx, ty, d.index.data(), idx);
+            break;
+        }
+        // The colour copies follow their indices.
+        const u32 x0 = tx << d.log2_tw, y0 = ty << d.log2_th;
+        for (palette_copy& c : d.through)
+            for (u32 y = y0; y < y0 + (1u << d.log2_th); y++)
+                for (u32 x = x0; x < x0 + (1u << d.log2_tw); x++) {
+                    const size_t i = size_t(y) * d.w + x;
+                    c.rgba[i] = c.colours[d.index[i]];
+                }
+    } else if (is_16bit(d.psm)) {
+        read_tile<4>(d, tx, ty, d.rgba.data(), [=](u32 v) { return expand16(v, texa); });
+    } else if (is_24bit(d.psm)) {
+        read_tile<5>(d, tx, ty, d.rgba.data(), [=](u32 v) { return expand24(v, texa); });
+    } else {
+        read_tile_ct32(d, tx, ty);
+    }
+}
+
+bool pages_written_since(const gs_decoded_level& d, u64 stamp) {
+    for (u16 page : d.pages)
+        if (gs_page_written[page] > stamp) return true;
+    return false;
+}
+
+// Brings tiles tx0..tx1 x ty0..ty1 (inclusive) up to date.
+// The reference path decodes every tile every time, trusting no mark.
+void refresh(gs_decoded_level& d, u32 tx0, u32 tx1, u32 ty0, u32 ty1) {
+    if (!gs_reference_path && d.whole_at && !pages_written_since(d, d.whole_at)) return;
+    const u64 now = ++gs_write_clock;
+    for (u32 ty = ty0; ty <= ty1; ty++)
+        for (u32 tx = tx0; tx <= tx1; tx++) {
+            const u32 i = ty * d.tiles_x + tx;
+            if (!gs_reference_path && d.tile_at[i] &&
+                gs_block_written[d.tile_block[i]] <= d.tile_at[i])
+                continue;
+            decode_tile(d, tx, ty);
+            d.tile_at[i] = now;
+        }
+    if (tx0 == 0 && ty0 == 0 && tx1 == d.tiles_x - 1 && ty1 == d.tiles_y - 1) d.whole_at = now;
+}
+
+const u32* through_palette(gs_decoded_level& d, const u32* pal, u32 count) {
     for (size_t i = 0; i < d.through.size(); i++) {
         palette_copy& p = d.through[i];
         if (p.count != count || !std::equal(pal, pal + count, p.colours)) continue;
@@ -169,42 +266,35 @@ const u32* through_palette(decoded_level& d, const u32* pal, u32 count) {
     d.through.insert(d.through.begin(), palette_copy{});
     palette_copy& p = d.through.front();
     std::copy(pal, pal + count, p.colours);
+    std::fill(p.colours + count, p.colours + 256, 0);
     p.count = count;
     p.rgba.resize(d.index.size());
-    for (size_t i = 0; i < d.index.size(); i++) p.rgba[i] = pal[d.index[i]];
+    for (size_t i = 0; i < d.index.size(); i++)
+        p.rgba[i] = p.colours[d.index[i]];
     return p.rgba.data();
 }
 
-bool stale(decoded_level& d) {
-    if (d.checked_at == gs_write_clock) return false;
-    for (u16 page : d.pages)
-        if (gs_page_written[page] > d.decoded_at) return true;
-    d.checked_at = gs_write_clock;
-    return false;
-}
-
-decoded_level& get_level(u32 psm, u32 tbp, u32 tbw, u32 log2w, u32 log2h, u64 texa) {
+gs_decoded_level& get_level(u32 psm, u32 tbp, u32 tbw, u32 log2w, u32 log2h, u64 texa) {
     bool indexed = is_indexed(psm);
     u64 texa_part = indexed || psm == GS_PSMCT32 || psm == GS_PSMZ32 ? 0 : (texa & 0xff00ff80ff);
     u64 key = tbp | u64(tbw) << 14 | u64(psm) << 20 | u64(log2w) << 26 | u64(log2h) << 30 |
               (texa_part & 0xff) << 34 | ((texa_part >> 15) & 1) << 42 |
               ((texa_part >> 32) & 0xff) << 43;
     auto it = cache.find(key);
-    if (it != cache.end()) {
-        decoded_level& d = *it->second;
-        if (stale(d)) decode(d, psm, tbp, tbw, texa);
-        return d;
-    }
-    auto d = std::make_unique<decoded_level>();
+    if (it != cache.end()) return *it->second;
+    auto d = std::make_unique<gs_decoded_level>();
     d->w = 1u << log2w;
     d->h = 1u << log2h;
+    d->psm = psm;
+    d->tbp = tbp;
+    d->tbw = tbw;
+    d->texa = texa_part;
     d->indexed = indexed;
     size_t texels = size_t(d->w) * d->h;
     if (indexed) d->index.resize(texels);
     else d->rgba.resize(texels);
     cache_bytes += texels * (indexed ? 1 : 4);
-    list_pages(*d, *gs_psm(psm), tbp, tbw);
-    decode(*d, psm, tbp, tbw, texa);
+    list_tiles(*d);
     return *cache.emplace(key, std::move(d)).first->second;
 }
 
@@ -300,6 +390,9 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     u32 min_base = (smp.min_filter == 1 || smp.min_filter >= 4) ? 1 : 0;
     if (!mip_filter) mxl = 0;
     smp.levels = mxl + 1;
+    smp.direct = psm == GS_PSMCT32 && smp.levels == 1;
+    smp.tbp = u32(tex0) & 0x3fff;
+    smp.tbw = u32(tex0 >> 14) & 0x3f;
     smp.per_pixel_lod = mxl > 0 || min_base != smp.mag_linear;
     smp.linear = smp.mag_linear;
     if (smp.lcm && mxl == 0) { // a fixed LOD picks the filter once
@@ -338,10 +431,53 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
         gs_tex_level& lv = smp.level[i];
         lv.log2w = tw > i ? tw - i : 0;
         lv.log2h = th > i ? th - i : 0;
-        decoded_level& d = get_level(psm, bases[i], widths[i], lv.log2w, lv.log2h, gs.texa);
+        gs_decoded_level& d = get_level(psm, bases[i], widths[i], lv.log2w, lv.log2h, gs.texa);
+        lv.src = &d;
         lv.rgba = indexed ? through_palette(d, pal, pal_count) : d.rgba.data();
         wrap_axis(wms, minu, maxu, lv.log2w, i, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
         wrap_axis(wmt, minv, maxv, lv.log2h, i, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v);
     }
     return true;
+}
+
+namespace {
+
+// The tiles that texels lo..hi (unwrapped, inclusive) of one axis reach
+// through the wrap rule; false when that is not one plain run.
+bool wrapped_run(s32 lo, s32 hi, s32 clamp_lo, s32 clamp_hi, u32 mask, u32 fix, u32 log2,
+                 u32 log2_tile, u32& t0, u32& t1) {
+    const s32 size = s32(1u << log2);
+    if (clamp_lo > clamp_hi || lo > hi) return false;
+    lo = std::clamp(lo, clamp_lo, clamp_hi);
+    hi = std::clamp(hi, clamp_lo, clamp_hi);
+    if (fix != 0 || (mask != ~0u && mask != u32(size - 1))) return false;
+    // A run inside one period of the texture maps onto one run.
+    if ((lo >> log2) != (hi >> log2)) return false;
+    t0 = u32(lo & (size - 1)) >> log2_tile;
+    t1 = u32(hi & (size - 1)) >> log2_tile;
+    return true;
+}
+
+} // namespace
+
+void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect) {
+    for (u32 i = 0; i < smp.levels; i++) {
+        const gs_tex_level& lv = smp.level[i];
+        gs_decoded_level& d = *lv.src;
+        u32 tx0 = 0, tx1 = d.tiles_x - 1, ty0 = 0, ty1 = d.tiles_y - 1;
+        if (rect && smp.levels == 1) {
+            u32 a, b;
+            if (wrapped_run(rect->u0, rect->u1, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w,
+                            d.log2_tw, a, b)) {
+                tx0 = a;
+                tx1 = b;
+            }
+            if (wrapped_run(rect->v0, rect->v1, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h,
+                            d.log2_th, a, b)) {
+                ty0 = a;
+                ty1 = b;
+            }
+        }
+        refresh(d, tx0, tx1, ty0, ty1);
+    }
 }

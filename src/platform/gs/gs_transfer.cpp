@@ -13,8 +13,19 @@ void advance(gs_transfer_state& t) {
     if (++t.y >= t.h) t.dir = 3;
 }
 
-void mark_whole(const gs_transfer_state& t) {
-    gs_mark_rect(t.psm, t.bp, t.bw, t.x0, t.y0, t.x0 + t.w, t.y0 + t.h);
+// Marks the rows that pixels went to since first_row. While nothing else
+// was written or decoded since the last mark, the block row marked then
+// needs no second mark, so data that arrives a quadword at a time costs one
+// mark per block row.
+void mark_rows(gs_transfer_state& t, u32 first_row) {
+    const u32 last_row = t.dir != 0 ? t.h - 1 : (t.x == 0 ? t.y - 1 : t.y);
+    if (t.dir == 0 && t.x == 0 && t.y == 0) return;
+    if (gs_write_clock == t.mark_clock && first_row < t.mark_end) first_row = t.mark_end;
+    if (first_row > last_row) return;
+    gs_mark_rect(t.psm, t.bp, t.bw, t.x0, t.y0 + first_row, t.x0 + t.w, t.y0 + last_row + 1);
+    const u32 bh_mask = (1u << gs_psm(t.psm)->layout->log2_bh) - 1;
+    t.mark_clock = gs_write_clock;
+    t.mark_end = (((t.y0 + last_row) | bh_mask) + 1) - t.y0;
 }
 
 void copy_local_to_local() {
@@ -49,6 +60,8 @@ void gs_transfer_start() {
     t.acc = 0;
     t.acc_bits = 0;
     t.x = t.y = 0;
+    t.mark_clock = 0;
+    t.mark_end = 0;
     t.w = u32(gs.trxreg) & 0xfff;
     t.h = u32(gs.trxreg >> 32) & 0xfff;
     if (dir == 2) {
@@ -78,7 +91,29 @@ void gs_write_image_data(const u64* data, u32 count) {
     if (t.dir != 0) return;
     const u32 bits = gs_psm(t.psm)->bits;
     const u32 pixel_mask = bits == 32 ? 0xffffffffu : (1u << bits) - 1;
-    for (u32 i = 0; i < count && t.dir == 0; i++) {
+    const u32 first_row = t.y;
+    u32 i = 0;
+    // Whole 32-bit pixels, two to a word, straight to their row's addresses.
+    if (bits == 32 && gs_psm(t.psm)->mask == 0xffffffffu && t.acc_bits == 0) {
+        const gs_layout& l = *gs_psm(t.psm)->layout;
+        const u32 ppr = gs_pages_per_row(l, t.bw);
+        u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+        u32 row_y = t.y;
+        gs_row_addr row(l, t.bp, ppr, (t.y0 + t.y) & coord_mask);
+        auto put = [&](u32 v) {
+            if (t.y != row_y) {
+                row_y = t.y;
+                row = gs_row_addr(l, t.bp, ppr, (t.y0 + t.y) & coord_mask);
+            }
+            vram32[row.at((t.x0 + t.x) & coord_mask)] = v;
+            advance(t);
+        };
+        for (; i < count && t.dir == 0; i++) {
+            put(u32(data[i]));
+            if (t.dir == 0) put(u32(data[i] >> 32));
+        }
+    }
+    for (; i < count && t.dir == 0; i++) {
         u64 word = data[i];
         for (u32 b = 0; b < 8 && t.dir == 0; b++) {
             t.acc |= ((word >> (b * 8)) & 0xff) << t.acc_bits;
@@ -92,7 +127,7 @@ void gs_write_image_data(const u64* data, u32 count) {
             }
         }
     }
-    mark_whole(t);
+    mark_rows(t, first_row);
 }
 
 u32 gs_read_image_data(u64* out, u32 count) {

@@ -35,8 +35,10 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
     Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
                               int(height), flags);
-    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    // No wait for the monitor's refresh: the game keeps its own 50 Hz
+    // retrace clock, and a present that blocked until the monitor's next
+    // refresh (up to 1/24 s at 24 Hz) would make frames miss their retrace.
+    if (window) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
         std::string reason = SDL_GetError();
         host_video_close();

@@ -1,0 +1,103 @@
+// One whole displayed frame of the start-up and logo pages, through the
+// frame cycle the main loop runs: the packet kicked (the clear at its head),
+// the page drawn, the drawing waited for, and the swap (the display copy of
+// the drawn frame into the display buffer). Headless: no read-out.
+#include "core/alloc.h"
+#include "core/os.h"
+#include "platform/ee/ee_clock.h"
+#include "platform/ee/ee_retrace.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/gs_memory.h"
+#include "render/draw_sync.h"
+#include "render/gs_display.h"
+#include "render/gs_indicator.h"
+#include "render/gs_packet.h"
+#include "render/gs_tex_cache.h"
+#include "render/gx_state.h"
+#include "render/prim.h"
+#include "render/qesystem.h"
+#include "render/startup_picture.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The display system brought up as boot does it, on the virtual retrace.
+void display_up() {
+    ee_clock_use_virtual(true);
+    ee_clock_set(0);
+    ee_retrace_reset();
+    gs_reset();
+    gx_state_block = gx_state{};
+    gx_setter_caches_power_on();
+    qesystem_flags = 0;
+    gs_overlay_on = 0;
+    gs_indicator_requested = 0;
+    OSInit();
+    GsSetTexHeap(system_heap_init());
+    qesystem_alloc_local_cache();
+    qesystem_detect_memory();
+    GXAdjustForOverscan(&gs_render_mode_pal640, &gs_render_mode, 0, 16);
+    GsApplyRenderMode(&gs_render_mode);
+    qesystem_alloc_fifo(1, 0x200000, 0);
+    qesystem_init(32, 1);
+    GsDisplayInit();
+}
+
+void display_down() {
+    gs_packet_current = nullptr;
+    ee_retrace_reset();
+    gs_tex_cache_ready = 0;
+    gs_tex_cache_ptr = nullptr;
+    OSFreeArena();
+    ee_clock_use_virtual(false);
+}
+
+template <class F> void frame(F draw) {
+    GsDrawSyncBegin();
+    draw();
+    GsDrawSyncWait();
+    GsVSyncWait();
+}
+
+void report(benchmark::State& state) {
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A logo page: the white clear and nothing else drawn over it.
+void BM_Frame_WhitePage(benchmark::State& state) {
+    display_up();
+    GXSetCopyClear(0xffffffff, 0xffffff);
+    for (auto _ : state)
+        frame([] {});
+    report(state);
+    display_down();
+}
+BENCHMARK(BM_Frame_WhitePage)->Unit(benchmark::kMicrosecond);
+
+// The start-up picture: the whole frame sent as an image in the packet.
+void BM_Frame_StartupPicture(benchmark::State& state) {
+    display_up();
+    GXSetCopyClear(0xffffffff, 0xffffff);
+    for (auto _ : state)
+        frame(startup_picture_draw);
+    report(state);
+    display_down();
+}
+BENCHMARK(BM_Frame_StartupPicture)->Unit(benchmark::kMicrosecond);
+
+// The display copy alone: the drawn frame scaled into the display buffer.
+void BM_Frame_SwapOnly(benchmark::State& state) {
+    display_up();
+    GsSetDisplayRegs();
+    for (auto _ : state) {
+        gs_mark_rect(GS_PSMCT32, gx->fb_base[0], 10, 0, 0, 640, 448); // drawn again
+        GsFrameSwap();
+    }
+    report(state);
+    display_down();
+}
+BENCHMARK(BM_Frame_SwapOnly)->Unit(benchmark::kMicrosecond);
+
+} // namespace
