@@ -2,8 +2,8 @@
 // frame cycle the main loop runs: the packet kicked (the clear at its head),
 // the page drawn, the drawing waited for, and the swap (the display copy of
 // the drawn frame into the display buffer). Headless: no read-out.
-#include "core/alloc.h"
-#include "core/os.h"
+#include "core/memory/alloc.h"
+#include "core/os/os.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_retrace.h"
 #include "platform/gs/gs.h"
