@@ -3,3 +3,7 @@
 #include "platform/types.h"
 
 void light_init();
+// Makes a group current again (the light objects of its last load).
+void light_group_set(s32 group);
+// The current group, -1 for none.
+s32 light_group_current();
