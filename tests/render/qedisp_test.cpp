@@ -8,6 +8,7 @@
 #include "render/prim.h"
 #include "render/gs_vu1_program.h"
 #include "render/model_fixture.h"
+#include "tpl/tpl_writer.h"
 
 #include <cmath>
 
@@ -217,7 +218,10 @@ TEST_F(QedispTest, SkinningWeighsPositionsAndSumsTurnedNormals) {
         {.position = {1, 2, 3}, .normal = {0, 0, 1}, .matrix = 0, .weight = 0.25f},
         {.position = {1, 0, 0}, .normal = {1, 0, 0}, .matrix = 1, .weight = 0.75f},
     };
-    gcmf_model* m = load_model(g);
+    model_fixture::files["t.tpl"] = tpl_build(
+        {tpl_image{.format = 6, .width = 8, .height = 8, .levels = {std::vector<u32>(64)}}});
+    model_fixture::files["m.gma"] = gma_build({g});
+    gcmf_model* m = load("m.gma", "t.tpl")->entries[0].model;
     static mtx bones[2];
     mtx_identity(&bones[0]);
     bones[0][3][0] = 1.0f; // moved by 1 along x
@@ -396,6 +400,85 @@ TEST_F(QedispTest, EffectiveGettersWarnOnOtherModels) {
     auto* skin = static_cast<const u8*>(qedisp_get_skin(skinned));
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(skin[3], 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QedispTest, MeshFlagsByGroupAndTextureNibblesByNumber) {
+    gma_model g = prelit_plate(255);
+    g.layer1.push_back(g.layer1[0]);
+    g.layer1[1].group = 3;
+    g.textures = {gma_texture{.flags = 0x200000, .texture_number = 5},
+                  gma_texture{.flags = 0x200000, .texture_number = 6}};
+    model_fixture::files["t.tpl"] = tpl_build(
+        {tpl_image{.format = 6, .width = 8, .height = 8, .levels = {std::vector<u32>(64)}}});
+    model_fixture::files["m.gma"] = gma_build({g});
+    gcmf_model* m = load("m.gma", "t.tpl")->entries[0].model;
+    auto* first = reinterpret_cast<gcmf_mesh*>(reinterpret_cast<u8*>(m) + m->mesh_offset);
+    auto* second =
+        reinterpret_cast<gcmf_mesh*>(reinterpret_cast<u8*>(first) + gcmf_mesh_size(first));
+    qedisp_set_mesh_flags(m, 0x1000, 3);
+    EXPECT_EQ(first->flags & 0x1000, 0u);
+    EXPECT_EQ(second->flags & 0x1000, 0x1000u);
+    qedisp_set_mesh_flags(m, 0x2000, -1);
+    EXPECT_EQ(first->flags & second->flags & 0x2000, 0x2000u);
+
+    m->textures()[0].coord_nibbles = 0x1234;
+    qedisp_set_texture_nibbles(m, 5, 0x1f, 0x2e);
+    EXPECT_EQ(m->textures()[0].coord_nibbles, 0x34u | 0x0f | 0xe0);
+    EXPECT_EQ(m->textures()[1].coord_nibbles, 0u);
+}
+
+TEST_F(QedispTest, EnvironmentMappedTexturesGenerateFromNormals) {
+    model_fixture::files["t.tpl"] = tpl_build({tpl_image{
+        .format = 6, .width = 8, .height = 8, .levels = {std::vector<u32>(64, 0x80ffffff)}}});
+    gma_model g{.name = "env"};
+    g.textures = {gma_texture{.flags = 0x1}, gma_texture{.flags = 0x20000}, gma_texture{}};
+    g.layer1 = {gma_mesh{.texture_index = 0}, gma_mesh{.texture_index = 1},
+                gma_mesh{.texture_index = 2}};
+    model_fixture::files["m.gma"] = gma_build({g});
+    gcmf_model* m = load("m.gma", "t.tpl")->entries[0].model;
+    begin_frame();
+    qedisp_begin_model(m);
+    u8* at = reinterpret_cast<u8*>(m) + m->mesh_offset;
+    struct want {
+        u8 kind;
+        u32 tex_slot, post_slot;
+    };
+    // Matrix 30 and post matrix 64; matrix 36 (the model's); matrix 60 (the identity).
+    for (const want& w :
+         {want{2, 0, 0}, want{3, 2, VU1_NO_POST_MTX}, want{3, 10, VU1_NO_POST_MTX}}) {
+        auto* mesh = reinterpret_cast<gcmf_mesh*>(at);
+        gx->vtx_attr_mask = mesh->attr_mask;
+        qedisp_setup_material(mesh, m->textures());
+        EXPECT_EQ(gx->texgen_kind, w.kind);
+        EXPECT_EQ(gx->tex_slot, w.tex_slot);
+        EXPECT_EQ(gx->post_slot, w.post_slot);
+        gx->texgen_kind = 0;
+        at += gcmf_mesh_size(mesh);
+    }
+    end_frame();
+}
+
+u32 hooked_meshes;
+void count_mesh(gcmf_mesh*, gcmf_texture*) {
+    ++hooked_meshes;
+}
+
+TEST_F(QedispTest, TextureHookRunsForEveryMeshTexturedOrNot) {
+    gma_model g = prelit_plate(255);
+    g.layer1.push_back(g.layer1[0]);
+    gcmf_model* m = load_model(g);
+    hooked_meshes = 0;
+    EXPECT_EQ(qedisp_swap_mode(count_mesh), nullptr);
+    begin_frame();
+    load_matrix();
+    qedisp_draw_model_fx(m);
+    EXPECT_EQ(qedisp_swap_mode(nullptr), count_mesh);
+    EXPECT_EQ(hooked_meshes, 2u);
+    end_frame();
 }
 
 } // namespace
