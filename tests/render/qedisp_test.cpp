@@ -8,6 +8,7 @@
 #include "render/prim.h"
 #include "render/gs_vu1_program.h"
 #include "render/model_fixture.h"
+#include "support/gif_capture.h"
 #include "tpl/tpl_writer.h"
 
 #include <cmath>
@@ -479,6 +480,35 @@ TEST_F(QedispTest, TextureHookRunsForEveryMeshTexturedOrNot) {
     EXPECT_EQ(qedisp_swap_mode(nullptr), count_mesh);
     EXPECT_EQ(hooked_meshes, 2u);
     end_frame();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QedispTest, RebindFlagBindsTheDescriptorForEveryMeshThatUsesIt) {
+    model_fixture::files["t.tpl"] = tpl_build(
+        {tpl_image{.format = 6, .width = 8, .height = 8, .levels = {std::vector<u32>(64)}}});
+    std::vector<gma_vertex> strip(4);
+    for (u32 k = 0; k < 4; ++k)
+        strip[k].position = {f32(k / 2), f32(k % 2), 0};
+    u32 tex0_writes[2];
+    for (u32 rebind : {0u, 1u}) {
+        gma_model g{.name = "two"};
+        g.textures = {gma_texture{.flags = rebind ? 0x10000u : 0u}};
+        gma_mesh mesh{.list0 = gma_display_list(0x2600, {strip})};
+        g.layer1 = {mesh, mesh};
+        model_fixture::files["m.gma"] = gma_build({g});
+        gcmf_model* m = load("m.gma", "t.tpl")->entries[0].model;
+        begin_frame();
+        mtx_a_translate(0, 0, -5);
+        load_matrix();
+        qedisp_draw_model_fx(m);
+        test_support::gif_capture cap;
+        end_frame();
+        tex0_writes[rebind] = u32(cap.values_of(GS_TEX0_1).size());
+    }
+    EXPECT_EQ(tex0_writes[1], tex0_writes[0] + 1);
 }
 
 } // namespace
