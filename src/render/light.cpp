@@ -1,7 +1,23 @@
 #include "render/light.h"
 
-// Nothing to do until the subsystem is built; boot and the main loop already
-// call it in its place.
-void light_init() {}
+namespace {
+
+s32 current_group = -1;
+
+} // namespace
+
+// Until the light groups are built these only keep the current group's id,
+// which queued model draws carry and restore.
+void light_init() {
+    current_group = -1;
+}
+
+void light_group_set(s32 group) {
+    current_group = group;
+}
+
+s32 light_group_current() {
+    return current_group;
+}
 
 void light_reset(s32) {}

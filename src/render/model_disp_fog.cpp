@@ -1,8 +1,7 @@
-// The renderers keep their fog settings here until their draws are built
-// and read them.
+// The NL renderer keeps its fog settings here until its draws are built and
+// read them.
 #include "render/model_disp_fog.h"
 
-renderer_fog model_disp_fog;
 renderer_fog nl_fog;
 
 namespace {
@@ -21,15 +20,6 @@ void set_range(renderer_fog* f, u8 type, f32 start, f32 end) {
 
 } // namespace
 
-void model_disp_set_fog(u8 enable) {
-    model_disp_fog.enable = enable;
-}
-void model_disp_set_fog_color(u8 r, u8 g, u8 b) {
-    set_colour(&model_disp_fog, r, g, b);
-}
-void model_disp_set_fog_range(u8 type, f32 start, f32 end) {
-    set_range(&model_disp_fog, type, start, end);
-}
 void nl_set_fog_enable(u8 enable) {
     nl_fog.enable = enable;
 }

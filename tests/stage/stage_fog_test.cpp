@@ -41,15 +41,18 @@ TEST(StageFog, ApplyHandsTheSettingToBothRenderers) {
     bg_type = 17;
     stage_fog_select();
     fog_apply();
-    for (const renderer_fog* f : {&model_disp_fog, &nl_fog}) {
-        EXPECT_EQ(f->enable, 1);
-        EXPECT_EQ(f->type, 2);
-        EXPECT_EQ(f->start, 2000.0f);
-        EXPECT_EQ(f->end, 4000.0f);
-        EXPECT_EQ(f->colour[0], 139);
-    }
+    EXPECT_EQ(model_disp.fog_enable, 1);
+    EXPECT_EQ(model_disp.fog_type, 2);
+    EXPECT_EQ(model_disp.fog_start, 2000.0f);
+    EXPECT_EQ(model_disp.fog_end, 4000.0f);
+    EXPECT_EQ(model_disp.fog_colour[0], 139);
+    EXPECT_EQ(nl_fog.enable, 1);
+    EXPECT_EQ(nl_fog.type, 2);
+    EXPECT_EQ(nl_fog.start, 2000.0f);
+    EXPECT_EQ(nl_fog.end, 4000.0f);
+    EXPECT_EQ(nl_fog.colour[0], 139);
     fog_enable(0);
-    EXPECT_EQ(model_disp_fog.enable, 0);
+    EXPECT_EQ(model_disp.fog_enable, 0);
     EXPECT_EQ(nl_fog.enable, 0);
     EXPECT_EQ(fog_state.on, 1);
     fog_enable_stored();
@@ -57,7 +60,7 @@ TEST(StageFog, ApplyHandsTheSettingToBothRenderers) {
     bg_type = -1;
     stage_fog_select();
     fog_apply();
-    EXPECT_EQ(model_disp_fog.enable, 0);
+    EXPECT_EQ(model_disp.fog_enable, 0);
 }
 
 TEST(KeyframeLookup, RowsSlopesAndEnds) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-using test_support::get32;
 using test_support::get16;
+using test_support::get32;
 
 TEST(GmaWriter, LaysOutTheTableModelsAndMeshes) {
     gma_model a{.name = "alpha", .flags = 0x04};
@@ -63,6 +63,43 @@ TEST(GmaWriter, LaysOutTheTableModelsAndMeshes) {
 TEST(GmaWriter, RefusesListsThatAreNotWholeQuadwords) {
     gma_model m{.name = "odd"};
     m.layer1 = {gma_mesh{.list0 = std::vector<u8>(20)}};
+    EXPECT_THROW(gma_build({m}), std::invalid_argument);
+}
+
+TEST(GmaWriter, DisplayListsEndInARetTagAndNeedAVectorUnitProgram) {
+    std::vector<gma_vertex> strip(5);
+    std::vector<u8> list = gma_display_list(0x2600, {strip});
+    ASSERT_GE(list.size(), 32u);
+    EXPECT_EQ(list.size() % 16, 0u);
+    EXPECT_EQ(get32(list, list.size() - 16) >> 28 & 7, 6u); // ret
+    EXPECT_THROW(gma_display_list(0x400, {strip}), std::invalid_argument);
+}
+
+TEST(GmaWriter, EffectiveModelsKeepTheirVerticesStripsAndSkinning) {
+    gma_model m{.name = "skin", .flags = 0x18};
+    m.matrices = {std::array<f32, 16>{}};
+    m.effective.vertices = {gma_vertex{.position = {1, 2, 3}}, gma_vertex{}, gma_vertex{}};
+    m.effective.influences = {{gma_influence{.matrix = 0, .weight = 0.5f}}, {}, {}};
+    m.effective.skin_data = {9, 8, 7, 6};
+    m.layer1 = {gma_mesh{.strips1 = {{2, 0, 1}}}};
+    std::vector<u8> f = gma_build({m});
+    size_t model = get32(f, 4) + get32(f, 8), h = model + get32(f, model + 32);
+    EXPECT_EQ(get32(f, h), 3u);
+    size_t buffers = h + get32(f, h + 8), source = h + get32(f, h + 4);
+    EXPECT_EQ(source, buffers + 2 * 3 * 96);
+    f32 x;
+    std::memcpy(&x, &f[buffers + 3 * 96], 4); // vertex 0 of buffer 1
+    EXPECT_EQ(x, 1.0f);
+    EXPECT_EQ(f[buffers + 76], 1); // one influence
+    EXPECT_EQ(get32(f, source + 32), 0u);
+    size_t strips = h + get32(f, h + 12);
+    EXPECT_EQ(f[h + 32 + 19], 2); // list 1 only, of four words
+    EXPECT_EQ(get32(f, h + 32 + 44), 4u);
+    EXPECT_EQ(get32(f, strips), 3u);
+    EXPECT_EQ(get32(f, strips + 4), 2u * 96);
+    EXPECT_EQ(f[h + get32(f, h + 16)], 9);
+
+    m.layer1[0].strips1 = {{3}};
     EXPECT_THROW(gma_build({m}), std::invalid_argument);
 }
 

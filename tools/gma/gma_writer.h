@@ -4,7 +4,10 @@
 // block, then each model from a 32-byte boundary: its 96-byte header, its
 // 32-byte texture descriptors, its 64-byte default matrices, and from a
 // 32-byte boundary its meshes, each a 96-byte header followed by its display
-// lists (ready-made DMA packets, whole quadwords).
+// lists (ready-made DMA packets, whole quadwords). An effective model (flags
+// & 0x18) keeps its vertices in the model instead: a 32-byte effective
+// header, its 96-byte mesh headers, two vertex buffers of 96-byte records,
+// the skinning source, the strip lists and the skinning data.
 #pragma once
 #include "platform/types.h"
 
@@ -20,6 +23,36 @@ struct gma_texture {
     u8 texture_number = 0;
 };
 
+// One vertex of a display list or a vertex buffer.
+struct gma_vertex {
+    std::array<f32, 3> position = {0, 0, 0};
+    std::array<f32, 3> normal = {0, 0, 1};
+    std::array<std::array<f32, 2>, 3> uv = {};
+    std::array<u8, 4> colour = {255, 255, 255, 255};
+    // Multi-matrix models: the matrix slot (1..8) of the vertex, 0 for the
+    // model's own matrix.
+    u8 matrix_slot = 0;
+};
+
+// A skinning influence of a vertex of a skinned model: the vertex as the
+// matrix sees it, the matrix and the weight of its position.
+struct gma_influence {
+    std::array<f32, 3> position = {0, 0, 0};
+    std::array<f32, 3> normal = {0, 0, 1};
+    u32 matrix = 0;
+    f32 weight = 1.0f;
+};
+
+// Triangle strips as a display list, encoded by the game's own immediate-mode
+// batch encoder and closed by a DMA ret tag, for a mesh of that
+// vertex-attribute mask (bit 0 matrix index, 9 position, 10 normal, 11
+// colour, 13-15 texture coordinates 0-2; all as f32 but the colour). The
+// drawing culls list 0 with cull mode 1 and list 1 with cull mode 2: faces
+// meant to be seen are wound counter-clockwise on the screen in list 0 and
+// clockwise in list 1. Throws std::invalid_argument for a mask the vector
+// unit has no program for.
+std::vector<u8> gma_display_list(u32 attr_mask, const std::vector<std::vector<gma_vertex>>& strips);
+
 struct gma_mesh {
     u32 flags = 0;
     std::array<u8, 3> colour = {255, 255, 255};
@@ -34,6 +67,18 @@ struct gma_mesh {
     // An empty list is left out of the mesh's list mask.
     std::vector<u8> list0 = {};
     std::vector<u8> list1 = {};
+    // Effective models: strips of vertex-buffer indices in place of the
+    // display lists (an empty list is left out of the mask).
+    std::vector<std::vector<u32>> strips0 = {};
+    std::vector<std::vector<u32>> strips1 = {};
+};
+
+// The vertices of an effective model; for a skinned one (flag 0x08) each
+// vertex's influences and the skinning data block the game reads.
+struct gma_effective {
+    std::vector<gma_vertex> vertices = {};
+    std::vector<std::vector<gma_influence>> influences = {};
+    std::vector<u8> skin_data = {};
 };
 
 struct gma_model {
@@ -48,13 +93,19 @@ struct gma_model {
     std::vector<gma_mesh> layer2 = {}; // translucent meshes
     std::vector<std::array<f32, 16>> matrices = {};
     std::array<u8, 8> matrix_ids = {255, 255, 255, 255, 255, 255, 255, 255};
+    gma_effective effective = {};
 };
 
 // Throws std::invalid_argument naming the model for what the game could not
-// load (display lists that are not whole quadwords, more than 255 matrices).
+// load (display lists that are not whole quadwords, more than 255 matrices,
+// strips naming vertices the model does not have).
 std::vector<u8> gma_build(const std::vector<gma_model>& models);
 
+// A cube of side 2 around the origin, one mesh of six faces with texture
+// coordinates running 0..1 over each face, drawn through descriptor 0.
+gma_model gma_make_cube(const std::string& name);
+
 // The demo disc's common models, whose descriptors index the entries of
-// tpl_make_demo_common: a textured plate, an empty slot and an untextured
-// marker.
+// tpl_make_demo_common: a textured plate (an opaque and a translucent
+// mesh), an empty slot and a marker in vertex colours.
 std::vector<u8> gma_make_demo_common();

@@ -1,0 +1,81 @@
+#include "ball/view_frustum.h"
+
+#include "core/math/math_angle.h"
+#include "core/math/math_mtx.h"
+
+view_frustum_record view_frustum;
+
+namespace {
+
+constexpr f32 ANGLE_PER_DEGREE = 182.04445f;
+constexpr f32 SIMPLE_ASPECT = 1.4285715f;
+
+void set_planes(s16 left, s16 right, s16 bottom, s16 top) {
+    const s16 angles[4] = {s16(right - 0x4000), s16(left + 0x4000), s16(bottom + 0x4000),
+                           s16(top - 0x4000)};
+    for (int i = 0; i < 4; ++i) {
+        f32 s, c;
+        ang_sin_cos(angles[i], &s, &c);
+        vec4& n = view_frustum.view_planes[i];
+        n = i < 2 ? vec4{-s, 0.0f, -c, 1.0f} : vec4{0.0f, -s, -c, 1.0f};
+        mtx_a_tf_vec_xyz(&view_frustum.world_planes[i], n.x, n.y, n.z);
+    }
+}
+
+bool sphere_inside(const vec3* centre, f32 r, vec3* p) {
+    mtx_a_tf_point(centre, p);
+    if (p->z > r) return false;
+    for (const vec4& n : view_frustum.view_planes) {
+        if (p->x * n.x + p->y * n.y + p->z * n.z < -r) return false;
+    }
+    return true;
+}
+
+bool box_inside(const view_box* box, f32 scale) {
+    vec3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        vec3 c{(i & 1 ? box->max : box->min)[0] * scale, (i & 2 ? box->max : box->min)[1] * scale,
+               (i & 4 ? box->max : box->min)[2] * scale};
+        mtx_a_tf_point(&c, &corners[i]);
+    }
+    for (const vec4& n : view_frustum.view_planes) {
+        bool all_out = true;
+        for (const vec3& p : corners) {
+            if (p.x * n.x + p.y * n.y + p.z * n.z > 0.0f) all_out = false;
+        }
+        if (all_out) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void view_frustum_set_simple(const vec3* eye, f32 fov) {
+    view_frustum.origin = *eye;
+    s16 h = s16(ANGLE_PER_DEGREE * 0.5f * fov);
+    s16 g = s16(2 * ang_atan(SIMPLE_ASPECT * ang_tan(u16(h))));
+    s16 f = s16(ANGLE_PER_DEGREE * fov);
+    set_planes(s16(-g / 2), s16(g / 2), s16(-f / 2), s16(f / 2));
+}
+
+s32 view_sphere_visible(const vec3* centre, const view_box* box, f32 radius, f32 scale) {
+    vec3 p;
+    if (!sphere_inside(centre, radius * scale, &p)) return 0;
+    return box_inside(box, scale) ? 1 : 0;
+}
+
+s32 view_sphere_visible_scaled(const vec3* centre, const view_box* box, f32 radius) {
+    vec3 p;
+    if (!sphere_inside(centre, radius, &p)) return 0;
+    return box_inside(box, 1.0f) ? 1 : 0;
+}
+
+s32 view_point_visible(const vec3* centre, f32 radius, f32 scale) {
+    vec3 p;
+    return sphere_inside(centre, radius * scale, &p) ? 1 : 0;
+}
+
+s32 view_point_visible_b(const vec3* centre, f32 radius) {
+    vec3 p;
+    return sphere_inside(centre, radius, &p) ? 1 : 0;
+}

@@ -1,0 +1,232 @@
+// Models from the TPL and GMA writers drawn through the whole path (display
+// state, model display library, packets, VU1, GS) and checked against what
+// they must look like: where a known mesh at a known matrix lands on the
+// screen, the colours its material gives, what skinning does to vertices.
+#include "gma/gma_writer.h"
+#include "platform/host/host_png.h"
+#include "render/model_fixture.h"
+#include "support/test_support.h"
+#include "tpl/tpl_writer.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr u32 RED = 0x800000ff, GREEN = 0x8000ff00, BLUE = 0x80ff0000, WHITE = 0x80ffffff;
+
+// An 8 x 8 texture in four quadrants: red, green (top), blue, white (bottom).
+std::vector<u8> quadrant_tpl() {
+    tpl_image img{.format = 6, .width = 8, .height = 8};
+    std::vector<u32> texels(64);
+    for (u32 y = 0; y < 8; ++y) {
+        for (u32 x = 0; x < 8; ++x)
+            texels[y * 8 + x] = y < 4 ? (x < 4 ? RED : GREEN) : (x < 4 ? BLUE : WHITE);
+    }
+    img.levels = {texels};
+    return tpl_build({img});
+}
+
+// The cube with nearest filtering, so that each quadrant keeps its colour.
+std::vector<u8> cube_gma() {
+    gma_model cube = gma_make_cube("cube");
+    cube.textures[0].flags = 0x800;
+    return gma_build({cube});
+}
+
+// A bar from x = -2 to 2, 1 high, facing +z: a strip of ten vertices. Bone 0
+// moves the left half, bone 1 the right half, the middle pair half each.
+std::vector<u8> skinned_bar_gma() {
+    gma_model bar{.name = "bar", .flags = 0x18, .radius = 2.1f};
+    bar.box = {-2.0f, -0.5f, 0.0f, 0.0f, 2.0f, 0.5f, 0.0f, 0.0f};
+    const std::array<f32, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bar.matrices = {identity, identity};
+    std::vector<u32> strip;
+    for (u32 i = 0; i < 5; ++i) {
+        f32 x = -2.0f + f32(i);
+        for (f32 y : {0.5f, -0.5f}) {
+            gma_vertex v{.position = {x, y, 0}};
+            std::vector<gma_influence> in;
+            if (x <= 0)
+                in.push_back({.position = {x, y, 0}, .matrix = 0, .weight = x < 0 ? 1 : 0.5f});
+            if (x >= 0)
+                in.push_back({.position = {x, y, 0}, .matrix = 1, .weight = x > 0 ? 1 : 0.5f});
+            strip.push_back(u32(bar.effective.vertices.size()));
+            bar.effective.vertices.push_back(v);
+            bar.effective.influences.push_back(in);
+        }
+    }
+    bar.layer1 = {gma_mesh{.flags = 0,
+                           .colour = {0, 200, 255},
+                           .ambient = {0, 200, 255},
+                           .layer_count = 0,
+                           .attr_mask = 0x600,
+                           .strips0 = {strip}}};
+    bar.effective.skin_data = {0xff, 0xff, 0, 0};
+    return gma_build({bar});
+}
+
+// Row-vector rotation about z by a quarter turn, about the origin.
+mtx quarter_turn_z() {
+    mtx m;
+    mtx_identity(&m);
+    m[0][0] = 0;
+    m[0][1] = 1;
+    m[1][0] = -1;
+    m[1][1] = 0;
+    return m;
+}
+
+// Where a view-space point lands on the 640 x 448 screen.
+std::pair<f32, f32> screen_of(f32 x, f32 y, f32 z) {
+    f32 c = 1.0f / std::tan(22.5f * 3.14159265f / 180.0f);
+    f32 aspect = 640.0f / 448.0f;
+    return {320.0f + 320.0f * c / aspect * x / -z, 224.0f - 224.0f * c * y / -z};
+}
+
+class ModelDraw : public ModelTest {
+  protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        model_fixture::files["cube.tpl"] = quadrant_tpl();
+        model_fixture::files["cube.gma"] = cube_gma();
+        model_fixture::files["bar.gma"] = skinned_bar_gma();
+    }
+    gcmf_model* cube() {
+        if (!cube_set) cube_set = load("cube.gma", "cube.tpl");
+        return cube_set->entries[0].model;
+    }
+    gcmf_model* bar() {
+        if (!bar_set) bar_set = load("bar.gma", "");
+        return bar_set->entries[0].model;
+    }
+    // The cube unturned 5 units in front of the camera, the bar with its
+    // right half turned up 6 units in front.
+    void draw_front_cube() {
+        mtx_a_push();
+        mtx_a_translate(0, 0, -5);
+        load_matrix();
+        model_draw(cube());
+        mtx_a_pop();
+    }
+    void draw_bent_bar(f32 x, f32 y) {
+        static mtx bones[2];
+        mtx_identity(&bones[0]);
+        bones[1] = quarter_turn_z();
+        qedisp_set_model_matrices(bar(), bones);
+        mtx_a_push();
+        mtx_a_translate(x, y, -6);
+        load_matrix();
+        model_draw(bar());
+        mtx_a_pop();
+    }
+
+    gma_model_set* cube_set = nullptr;
+    gma_model_set* bar_set = nullptr;
+};
+
+TEST_F(ModelDraw, FrontFaceOfATexturedCubeCoversItsProjectedSquareInTheTexturesColours) {
+    begin_frame();
+    draw_front_cube();
+    end_frame();
+    gs_image img = drawn_frame();
+    // The front face at z = -4 spans x and y in [-1, 1].
+    auto [left, top] = screen_of(-1, 1, -4);
+    auto [right, bottom] = screen_of(1, -1, -4);
+    ASSERT_NEAR(left, 184.8f, 0.1f);
+    ASSERT_NEAR(top, 88.8f, 0.1f);
+    // Lit head-on by light 0 (192) over the ambient (255 x 0.25), the
+    // material colour of 128 shows the texture unchanged.
+    const u32 red = 0x0000ff, green = 0x00ff00, blue = 0xff0000, white = 0xffffff;
+    EXPECT_EQ(rgb(img, u32(left) + 3, u32(top) + 3), red);
+    EXPECT_EQ(rgb(img, u32(right) - 3, u32(top) + 3), green);
+    EXPECT_EQ(rgb(img, u32(left) + 3, u32(bottom) - 3), blue);
+    EXPECT_EQ(rgb(img, u32(right) - 3, u32(bottom) - 3), white);
+    EXPECT_EQ(rgb(img, u32(left) - 3, 224), 0u);
+    EXPECT_EQ(rgb(img, u32(right) + 3, 224), 0u);
+    EXPECT_EQ(rgb(img, 320, u32(top) - 3), 0u);
+    EXPECT_EQ(rgb(img, 320, u32(bottom) + 3), 0u);
+    u32 covered = 0;
+    for (u32 y = 0; y < 448; ++y) {
+        for (u32 x = 0; x < 640; ++x)
+            covered += rgb(img, x, y) != 0;
+    }
+    f32 side = right - left;
+    EXPECT_NEAR(f32(covered), side * side, 2 * 4 * side);
+}
+
+TEST_F(ModelDraw, MaterialColourAndDisplayAlphaOfAnUntexturedLitMesh) {
+    // The bar unbent: its mesh colour (0, 200, 255), lit head-on.
+    static mtx bones[2];
+    mtx_identity(&bones[0]);
+    mtx_identity(&bones[1]);
+    begin_frame();
+    qedisp_set_model_matrices(bar(), bones);
+    mtx_a_translate(0, 0, -6);
+    load_matrix();
+    model_draw(bar());
+    end_frame();
+    gs_image img = drawn_frame();
+    auto [x, y] = screen_of(-1.5f, 0, -6);
+    // colour x (63.75 + 192) / 255, truncated: (0, 200, 255).
+    EXPECT_EQ(rgb(img, u32(x), u32(y)), 0xffc800u);
+}
+
+TEST_F(ModelDraw, SkinningMovesTheBarsRightHalfWithItsBone) {
+    begin_frame();
+    draw_bent_bar(0, 0);
+    end_frame();
+    gs_image img = drawn_frame();
+    // The left half stays; the right half, turned a quarter about the
+    // origin, now stands from y = 0 to 2 between x = -0.5 and 0.5.
+    auto [lx, ly] = screen_of(-1.5f, 0, -6);
+    auto [ux, uy] = screen_of(0, 1.5f, -6);
+    auto [rx, ry] = screen_of(1.5f, 0, -6);
+    EXPECT_NE(rgb(img, u32(lx), u32(ly)), 0u);
+    EXPECT_NE(rgb(img, u32(ux), u32(uy)), 0u);
+    EXPECT_EQ(rgb(img, u32(rx), u32(ry)), 0u);
+}
+
+// A turned, lit textured cube and the bent bar, the frame halved to 320 x 224.
+TEST_F(ModelDraw, TurnedCubeAndSkinnedBarMatchTheGolden) {
+    begin_frame();
+    mtx_a_push();
+    mtx_a_translate(-1.2f, 0.3f, -6);
+    mtx_a_rotate_y(0x1555);
+    mtx_a_rotate_x(0x0e00);
+    load_matrix();
+    model_draw(cube());
+    mtx_a_pop();
+    draw_bent_bar(1.8f, -1.0f);
+    end_frame();
+    gs_image img = drawn_frame();
+
+    const u32 w = 320, h = 224;
+    std::vector<u8> small(w * h * 4);
+    for (u32 y = 0; y < h; ++y) {
+        for (u32 x = 0; x < w; ++x) {
+            std::memcpy(&small[(y * w + x) * 4], &img.rgba[((2 * y) * 640 + 2 * x) * 4], 4);
+            small[(y * w + x) * 4 + 3] = 255;
+        }
+    }
+    const std::string golden =
+        (test_support::source_dir() / "tests/render/golden/cube_and_bar.png").string();
+    std::string error;
+    if (test_support::update_goldens()) {
+        ASSERT_TRUE(host_png_write(golden, w, h, small.data(), &error)) << error;
+        return;
+    }
+    u32 gw = 0, gh = 0;
+    std::vector<u8> want;
+    ASSERT_TRUE(host_png_read(golden, &gw, &gh, &want, &error))
+        << error << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    if (want == small) return;
+    host_png_write("cube_and_bar.actual.png", w, h, small.data(), &error);
+    u32 differing = 0;
+    for (size_t i = 0; i < want.size(); i += 4)
+        differing += !std::equal(&want[i], &want[i] + 4, &small[i]);
+    FAIL() << differing << " pixels differ from " << golden << "; see cube_and_bar.actual.png";
+}
+
+} // namespace
