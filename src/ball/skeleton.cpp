@@ -3,13 +3,12 @@
 #include "ball/skeleton.h"
 
 #include "ball/motion_table.h"
+#include "ball/skeleton_mem.h"
 #include "core/alloc.h"
 #include "core/os.h"
 #include "core/reloc.h"
 
 #include <cstring>
-
-namespace {
 
 void* skel_alloc(u32 size, int line) {
     void* p = heap_alloc_or_panic(HEAP_CURRENT, (size + 31) & ~31u, "skeleton.cpp", line);
@@ -20,6 +19,8 @@ void* skel_alloc(u32 size, int line) {
 void skel_release(void* p) {
     if (p) OSFreeToHeap(OSGetCurrentHeap(), p);
 }
+
+namespace {
 
 // A motion list, checked: every section inside the image, every index and
 // names offset inside what it names.
@@ -162,6 +163,7 @@ skeleton* skel_instance_create(const char* name, void* image, u32 size) {
     s->flags = h->flags | SKEL_KEY_ARRAYS;
     s->names = v.names;
     s->keys = h->key_count ? v.keys : nullptr;
+    s->key_capacity = h->key_count;
     s->nodes = nodes_from(v);
     s->motions = motions_from(v, s->nodes);
     u32 states = h->channel_count * u32(sizeof(motion_key));

@@ -66,6 +66,9 @@ struct skeleton {
     u16 extra_node_count;
     u16 extra_key_count;
     u8 extra_base;
+    // Editing form: keys the key array has room for (key_count for a loaded
+    // skeleton, whose keys are not edited).
+    u16 key_capacity;
 };
 
 // What the runtime gets per channel: the targets around the current frame
@@ -111,3 +114,21 @@ const motion_key* channel_key_current(skeleton* s, u32 channel);
 const motion_key* channel_key_next(skeleton* s, u32 channel);
 
 void skel_free(skeleton* s);
+
+// Editing form (for the loadable modules): nodes in linked lists, channel
+// keys in binary trees by frame, converted to the array form and packed into
+// a motion-list image.
+skeleton* skel_create_empty();
+motion_node* motion_node_init(motion_node* node, u8 byte);
+void motion_nodes_append(skeleton* s, u32 n);
+// The keys a list-form skeleton edits, with room for capacity keys; the
+// skeleton takes them over (skel_free frees them).
+void skel_set_key_storage(skeleton* s, motion_key* keys, u16 capacity);
+void channel_key_insert(skeleton* s, u32 channel, u32 target, u32 frame, f32 weight);
+void channel_key_delete(skeleton* s, u32 channel, u32 frame);
+u32 channel_keys_copy(skeleton* s, u32 channel, motion_key* out);
+u16 key_tree_build(motion_key* keys, u32 n);
+skeleton* skel_to_array(skeleton* s);
+// A motion-list image from the current heap (null unless in array form);
+// its size in bytes goes to size when given.
+void* skel_pack(skeleton* s, u32* size);
