@@ -263,6 +263,21 @@ TEST_F(PoseTest, BetweenFramesMixesTwoFramesOfTrackZeroWithoutMovingTheClock) {
     EXPECT_FLOAT_EQ(p->track[0].frame, 1.0f);
 }
 
+TEST_F(PoseTest, BetweenFramesAJointThatDoesNotInheritKeepsOnlyItsParentsPosition) {
+    // The root turns a quarter about z; the child hangs one unit along x.
+    mta_clip c{"c", 10, {curves({{RZ, hold(90)}}), mta_joint{}}};
+    skl_joint child{"child", 0, JOINT_NO_INHERIT};
+    child.offset = {1, 0, 0};
+    pose* p = make_pose({{"root"}, child}, {c});
+    pose_set_motion(p, nullptr, 0);
+    pose_update(p); // on a track the child turns with the root
+    EXPECT_ROW(p->joints[1].world, 3, 0, 1, 0);
+    EXPECT_ROW(p->joints[1].world, 0, 0, 1, 0);
+    pose_update_between(p, 1.0f, 1.0f, 0.0f);
+    EXPECT_ROW(p->joints[1].world, 3, 1, 0, 0);
+    EXPECT_ROW(p->joints[1].world, 0, 1, 0, 0);
+}
+
 TEST_F(PoseTest, SkinningSlotsTakeTheListedJointsWorldMatrices) {
     mta_clip c{"c", 10, {curves({{TX, hold(3)}}), mta_joint{}}};
     skl_joint child{"child", 0};
