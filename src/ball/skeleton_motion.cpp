@@ -3,6 +3,7 @@
 #include "ball/skeleton.h"
 
 #include "core/boot.h"
+#include "core/math_float.h"
 #include "core/os.h"
 
 namespace {
@@ -22,7 +23,8 @@ const motion_channel* current_channel(skeleton* s, u32 channel) {
 
 u32 track_frame(const skeleton* s) {
     f32 f = s->body ? s->body->track[0].frame : 0.0f;
-    return f > 0.0f ? u32(f) : 0;
+    s32 frame = math_trunc_s32(f);
+    return frame > 0 ? u32(frame) : 0;
 }
 
 // Tree form: from the root, earlier frames to the left.
