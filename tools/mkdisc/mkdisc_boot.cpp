@@ -4,7 +4,11 @@
 #include "font/font_writer.h"
 #include "game/boot.h"
 #include "gma/gma_writer.h"
+<<<<<<< HEAD
 #include "render/font_sys.h"
+=======
+#include "motion/ape_demo.h"
+>>>>>>> issue-30
 #include "tpl/tpl_writer.h"
 
 #include <cstring>
@@ -19,10 +23,12 @@ std::vector<u8> select_picture_tpl(u16 w, u16 h, u32 seed) {
     image.format = 30;
     image.width = w;
     image.height = h;
-    for (u32 i = 0; i < 16; ++i) image.palette.push_back(0x80000000u | (i * 0x111111u));
+    for (u32 i = 0; i < 16; ++i)
+        image.palette.push_back(0x80000000u | (i * 0x111111u));
     std::vector<u32> texels(size_t{w} * h);
     for (u32 y = 0; y < h; ++y)
-        for (u32 x = 0; x < w; ++x) texels[y * w + x] = ((x + y) / (2 + seed % 5)) & 15;
+        for (u32 x = 0; x < w; ++x)
+            texels[y * w + x] = ((x + y) / (2 + seed % 5)) & 15;
     image.levels.push_back(std::move(texels));
     return tpl_build({image});
 }
@@ -34,9 +40,10 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
     for (s32 i = 0; i < APE_SELECT_FILES; ++i) {
         std::string name = ape_select_tpl_names[i] + std::strlen("/ape/");
         u16 side = name.find("_sl") != std::string::npos ? 64 : 32;
-        ape.files.push_back(
-            {name, select_picture_tpl(side, side, static_cast<u32>(i))});
+        ape.files.push_back({name, select_picture_tpl(side, side, static_cast<u32>(i))});
     }
+    for (auto& [name, bytes] : ape_demo_motion_files())
+        ape.files.push_back({name, std::move(bytes)});
     desc->packs.push_back(std::move(ape));
 
     // Every language's common sets; the variants share their content.

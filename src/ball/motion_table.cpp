@@ -1,0 +1,121 @@
+#include "ball/motion_table.h"
+
+#include "core/util/image_reloc.h"
+
+#include <cstring>
+
+namespace {
+
+void check_joint_tree(reloc_image* img, u64 at) {
+    auto* head = reinterpret_cast<joint_tree_header*>(
+        reloc_span(img, at, sizeof(joint_tree_header), 4, "joint tree header"));
+    u32 count = head->joint_count;
+    at += sizeof(joint_tree_header);
+    for (u32 j = 0; j < count; ++j) {
+        auto* rec = reloc_array<joint_record>(img, at, 1, "joint record");
+        const char* name = reloc_string(img, at + sizeof(joint_record), "joint name");
+        u32 size = joint_record_size(u32(std::strlen(name)));
+        reloc_span(img, at, size, 4, "joint record with its name");
+        if (rec->parent != JOINT_NO_PARENT && rec->parent >= count) {
+            reloc_fail(img, "joint %u (\"%s\") names parent %u of %u joints", j, name, rec->parent,
+                       count);
+        }
+        at += size;
+    }
+}
+
+void check_clip(reloc_image* img, u64 at) {
+    // Records hold floats: everything lies on 4-byte boundaries.
+    auto* head =
+        reinterpret_cast<clip_header*>(reloc_span(img, at, sizeof(clip_header), 4, "clip header"));
+    u32 joints = head->joint_count;
+    at += sizeof(clip_header);
+    for (u32 j = 0; j < joints; ++j) {
+        auto* block = reinterpret_cast<clip_block_header*>(
+            reloc_span(img, at, sizeof(clip_block_header), 4, "joint block"));
+        if (block->mask & ~CLIP_CHANNEL_MASK) {
+            reloc_fail(img, "joint %u has channel mask 0x%x, beyond the nine channels", j,
+                       block->mask);
+        }
+        at += sizeof(clip_block_header);
+        for (u32 c = 0; c < CLIP_CHANNELS; ++c) {
+            if (!(block->mask & (1u << c))) continue;
+            auto* curve = reloc_array<curve_header>(img, at, 1, "curve header");
+            at += sizeof(curve_header);
+            reloc_array<curve_key>(img, at, curve->key_count, "curve keys");
+            at += u64(curve->key_count) * sizeof(curve_key);
+        }
+    }
+}
+
+// The header, the name block and the entry offsets; returns the count.
+u32 check_table(reloc_image* img, motion_table_kind kind) {
+    reloc_context(img, "table");
+    auto* t = reloc_array<motion_table>(img, 0, 1, "header");
+    if (t->count_word & MOTION_TABLE_RELOCATED) {
+        reloc_fail(img, "count word 0x%08x is marked as relocated", t->count_word);
+    }
+    u32 count = motion_table_count(t);
+    const ptr32<u8>* entries = reloc_array<ptr32<u8>>(img, sizeof(motion_table), count, "entries");
+    u64 name_at = t->names.addr;
+    for (u32 i = 0; i < count; ++i) {
+        reloc_context(img, "entry %u", i);
+        const char* name = reloc_string(img, name_at, "name");
+        name_at += std::strlen(name) + 1;
+        reloc_context(img, "entry %u (\"%s\")", i, name);
+        u64 at = entries[i].addr;
+        if (kind == MOTION_TABLE_CLIPS) {
+            check_clip(img, at);
+        } else {
+            check_joint_tree(img, at);
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+void motion_table_fixup(motion_table* table) {
+    if (table->count_word & MOTION_TABLE_RELOCATED) return;
+    u32 base = addr32(table);
+    u32 count = motion_table_count(table);
+    table->names.addr += base;
+    ptr32<u8>* entries = motion_table_entries(table);
+    for (u32 i = 0; i < count; ++i)
+        entries[i].addr += base;
+    table->count_word |= MOTION_TABLE_RELOCATED;
+}
+
+motion_table* motion_table_load(const char* name, void* image, u32 size, motion_table_kind kind) {
+    reloc_image img;
+    reloc_begin(&img, name, image, size);
+    check_table(&img, kind);
+    auto* t = static_cast<motion_table*>(image);
+    motion_table_fixup(t);
+    return t;
+}
+
+void joint_tree_check(const char* name, const void* image, u32 size) {
+    reloc_image img;
+    reloc_begin(&img, name, const_cast<void*>(image), size);
+    reloc_context(&img, "joint tree");
+    check_joint_tree(&img, 0);
+}
+
+s32 motion_find_by_name(const motion_table* table, const char* name) {
+    u32 count = motion_table_count(table);
+    const char* s = table->names.get();
+    for (u32 i = 0; i < count; ++i) {
+        if (std::strcmp(s, name) == 0) return s32(i);
+        s += std::strlen(s) + 1;
+    }
+    return -1;
+}
+
+const char* motion_table_name(const motion_table* table, u32 i) {
+    if (i >= motion_table_count(table)) return nullptr;
+    const char* s = table->names.get();
+    while (i--)
+        s += std::strlen(s) + 1;
+    return s;
+}

@@ -1,0 +1,193 @@
+#include "motion/ape_demo.h"
+
+#include "motion/motion_writer.h"
+
+const char* const ape_demo_kind_names[APE_DEMO_KINDS] = {
+    "kolo", "nuunuu", "vevi",   "rakrak", "madh", "kobun", "male",   "female", "jiji",
+    "baba", "madspa", "madfrg", "madnkd", "rob",  "whale", "madcrs", "kobspa"};
+const char* const ape_demo_kind_codes[APE_DEMO_KINDS] = {"APE", "GAL", "KID", "GOR", "MAD", "KOB",
+                                                         "YGM", "YGW", "ODM", "ODW", "MAD", "MAD",
+                                                         "MAD", "APE", "APE", "MAD", "KOB"};
+
+namespace {
+
+constexpr u32 SX = 0, RX = 3, RY = 4, RZ = 5, TY = 7;
+constexpr u16 HERMITE = 0, LINEAR = 1;
+
+skl_joint joint(const char* name, u16 parent, f32 x, f32 y, f32 z, u16 flags = 0) {
+    skl_joint j;
+    j.name = name;
+    j.parent = parent;
+    j.flags = flags;
+    j.offset = {x, y, z};
+    return j;
+}
+
+std::vector<skl_joint> body_tree() {
+    constexpr u16 none = 0xffff;
+    return {joint("hips", none, 0, 0.3f, 0),    joint("spine", 0, 0, 0.15f, 0),
+            joint("head", 1, 0, 0.2f, 0),       joint("arm_l", 1, 0.12f, 0.1f, 0),
+            joint("elbow_l", 3, 0.1f, 0, 0),    joint("hand_l", 4, 0.1f, 0, 0),
+            joint("arm_r", 1, -0.12f, 0.1f, 0), joint("elbow_r", 6, -0.1f, 0, 0),
+            joint("hand_r", 7, -0.1f, 0, 0),    joint("leg_l", 0, 0.06f, -0.05f, 0),
+            joint("foot_l", 9, 0, -0.2f, 0),    joint("leg_r", 0, -0.06f, -0.05f, 0),
+            joint("foot_r", 11, 0, -0.2f, 0)};
+}
+
+// A wrist and five fingers of three joints: the hand mirror table's 16.
+std::vector<skl_joint> hand_tree() {
+    std::vector<skl_joint> j = {joint("wrist", 0xffff, 0, 0, 0)};
+    const char* fingers[] = {"thumb", "index", "middle", "ring", "little"};
+    for (u32 f = 0; f < 5; ++f) {
+        u16 base = u16(j.size());
+        f32 side = 0.02f * (f32(f) - 2.0f);
+        j.push_back(joint((std::string(fingers[f]) + "1").c_str(), 0, 0.05f, 0, side));
+        j.push_back(joint((std::string(fingers[f]) + "2").c_str(), base, 0.025f, 0, 0));
+        j.push_back(joint((std::string(fingers[f]) + "3").c_str(), u16(base + 1), 0.02f, 0, 0));
+    }
+    return j;
+}
+
+std::vector<skl_joint> face_tree() {
+    return {joint("face", 0xffff, 0, 0, 0), joint("jaw", 0, 0, -0.05f, 0.05f),
+            joint("brow_l", 0, 0.03f, 0.04f, 0.06f), joint("brow_r", 0, -0.03f, 0.04f, 0.06f)};
+}
+
+std::vector<skl_joint> tail_tree() {
+    return {joint("tail0", 0xffff, 0, 0, -0.1f), joint("tail1", 0, 0, 0, -0.1f),
+            joint("tail2", 1, 0, 0, -0.1f), joint("tail3", 2, 0, 0, -0.1f)};
+}
+
+std::vector<mta_key> swing(u16 length, f32 amplitude) {
+    return {{HERMITE, 0, 0, 0, 0},
+            {HERMITE, u16(length / 2), amplitude, 0, 0},
+            {HERMITE, length, 0, 0, 0}};
+}
+
+mta_clip body_clip(const char* name, u16 length, f32 legs, f32 arms, f32 bob) {
+    mta_clip c{name, length, std::vector<mta_joint>(13)};
+    c.joints[1].curves[RX] = swing(length, legs / 4);
+    c.joints[3].curves[RZ] = swing(length, arms);
+    c.joints[6].curves[RZ] = swing(length, -arms);
+    c.joints[9].curves[RX] = swing(length, legs);
+    c.joints[11].curves[RX] = swing(length, -legs);
+    c.joints[0].curves[TY] = {
+        {LINEAR, 0, 0.3f}, {LINEAR, u16(length / 2), 0.3f + bob}, {LINEAR, length, 0.3f}};
+    return c;
+}
+
+std::vector<mta_clip> body_clips() {
+    return {body_clip("stand", 60, 2, 4, 0.005f),  body_clip("walk", 30, 30, 20, 0.01f),
+            body_clip("run", 20, 50, 40, 0.02f),   body_clip("fall", 40, 10, 80, 0),
+            body_clip("cheer", 30, 5, 120, 0.04f), body_clip("slump", 60, 0, 10, -0.03f),
+            body_clip("teeter", 24, 20, 90, 0),    body_clip("spin", 30, 0, 60, 0)};
+}
+
+// Expression n sits at frame 10 n: the jaw opens and the brows rise.
+std::vector<mta_clip> face_clips() {
+    mta_clip c{"face", 100, std::vector<mta_joint>(4)};
+    for (u16 n = 0; n < 10; ++n) {
+        f32 v = f32(n % 5);
+        c.joints[1].curves[RX].push_back({LINEAR, u16(10 * n), 4 * v});
+        c.joints[2].curves[TY].push_back({LINEAR, u16(10 * n), 0.002f * v});
+        c.joints[3].curves[TY].push_back({LINEAR, u16(10 * n), 0.002f * v});
+    }
+    return {c};
+}
+
+// Two-pose clips mixed between frames 0 and 100: fingers from curl to open.
+mta_clip hand_clip(const std::string& name, f32 from, f32 to) {
+    mta_clip c{name, 100, std::vector<mta_joint>(16)};
+    for (u32 j = 1; j < 16; ++j)
+        c.joints[j].curves[RZ] = {{LINEAR, 0, from}, {LINEAR, 100, to}};
+    return c;
+}
+
+std::vector<mta_clip> tail_clips() {
+    mta_clip c{"MAD_TAIL_Default", 100, std::vector<mta_joint>(4)};
+    for (u32 j = 0; j < 4; ++j) {
+        c.joints[j].curves[RY] = {{LINEAR, 0, -15}, {LINEAR, 100, 15}};
+        c.joints[j].curves[SX] = {{LINEAR, 0, 1}};
+    }
+    return {c};
+}
+
+mal_node node(const char* clip, std::string status, const std::string& hand, bool tail,
+              f32 threshold = 0, u8 blend = 8) {
+    mal_node n;
+    n.clip = clip;
+    n.status = std::move(status);
+    n.blend_frames = blend;
+    n.end = 999; // the clip's own length
+    n.speed_threshold = threshold;
+    n.channels = {{{0, 0, 0, "base"}, {0, 50, 10000, "base"}},
+                  {{0, 0, 0, hand}},
+                  {{0, 0, 0, hand}},
+                  {{0, 0, 0, tail ? "MAD_TAIL_Default" : "ear"}},
+                  {{0, 0, 0, "ear"}}};
+    return n;
+}
+
+// Motions 0-8; motion 2 (rolling) grades its 13 nodes by ball speed, motion
+// 7 has 10 nodes.
+mal_file common_list(u32 kind, const std::string& code) {
+    bool tail = kind == 4 || kind == 12;
+    std::string hand = code + "_TE_R";
+    mal_file f;
+    f.kind = u8(kind);
+    f.channel_count = 5;
+    auto one = [&](const char* name, const char* clip, u16 flags = 0) {
+        mal_node n = node(clip, name, hand, tail);
+        n.flags = flags;
+        return mal_motion{name, {n}};
+    };
+    mal_motion roll{"roll", {}};
+    for (u32 i = 0; i < 13; ++i) {
+        const char* clip = i < 4 ? "stand" : i < 9 ? "walk" : "run";
+        roll.nodes.push_back(node(clip, "roll" + std::to_string(i), hand, tail, 4.0f * f32(i)));
+    }
+    mal_motion react{"react", {}};
+    for (u32 i = 0; i < 10; ++i) {
+        react.nodes.push_back(
+            node(i % 2 ? "cheer" : "spin", "react" + std::to_string(i), hand, tail));
+    }
+    f.motions = {one("stand", "stand"),
+                 one("turn", "walk"),
+                 roll,
+                 one("fall", "fall"),
+                 one("goal", "cheer", 0x10),
+                 one("lose", "slump", 0x10),
+                 one("edge", "teeter"),
+                 react,
+                 one("ready", "stand", 0x08)};
+    return f;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files() {
+    std::vector<std::pair<std::string, std::vector<u8>>> files;
+    std::vector<u8> body = skl_build(body_tree());
+    std::vector<motion_table_entry_bytes> trees;
+    for (u32 k = 0; k < APE_DEMO_KINDS; ++k)
+        trees.push_back({ape_demo_kind_names[k], body});
+    files.emplace_back("skel.ska", motion_table_build(trees));
+
+    std::vector<u8> face = skl_build(face_tree()), hand = skl_build(hand_tree());
+    std::vector<u8> face_mta = mta_build(face_clips()), main_mta = mta_build(body_clips());
+    for (u32 k = 0; k < APE_DEMO_KINDS; ++k) {
+        std::string name = ape_demo_kind_names[k], code = ape_demo_kind_codes[k];
+        files.emplace_back(name + "_face.skl", face);
+        files.emplace_back(name + "_handr.skl", hand);
+        files.emplace_back(name + "_handl.skl", hand);
+        files.emplace_back(name + "_face.mta", face_mta);
+        files.emplace_back(name + "_hand.mta", mta_build({hand_clip(code + "_TE_R", 70, 20),
+                                                          hand_clip(code + "_TE_OPEN_R", 0, -10)}));
+        files.emplace_back(name + "_main.mta", main_mta);
+        files.emplace_back(name + "_common.mal", mal_build(common_list(k, code)));
+    }
+    files.emplace_back("madh_tail.skl", skl_build(tail_tree()));
+    files.emplace_back("madh_tail.mta", mta_build(tail_clips()));
+    files.emplace_back("madnkd_tail.mta", mta_build(tail_clips()));
+    return files;
+}
