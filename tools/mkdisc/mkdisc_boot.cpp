@@ -4,11 +4,8 @@
 #include "font/font_writer.h"
 #include "game/boot.h"
 #include "gma/gma_writer.h"
-<<<<<<< HEAD
 #include "render/font_sys.h"
-=======
 #include "motion/ape_demo.h"
->>>>>>> issue-30
 #include "tpl/tpl_writer.h"
 
 #include <cstring>
