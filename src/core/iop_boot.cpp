@@ -2,6 +2,7 @@
 
 #include "core/call_trace.h"
 #include "core/os.h"
+#include "platform/ee/ee_stop.h"
 #include "platform/iop/iop_disc.h"
 #include "platform/iop/iop_modules.h"
 
@@ -22,7 +23,7 @@ namespace {
 [[noreturn]] void halt(const char* message) {
     std::fputs(message, stderr);
     std::fflush(stderr);
-    std::exit(1);
+    ee_stop_program();
 }
 
 } // namespace
@@ -52,8 +53,8 @@ void IopLoadGameModule() {
     const u32 sectors = file.size / 2048 + 1;
     auto lo = reinterpret_cast<uintptr_t>(OSGetArenaLo());
     u8* buffer = reinterpret_cast<u8*>((lo + 63) & ~uintptr_t{63});
-    if (static_cast<u64>(sectors) * 2048 > reinterpret_cast<uintptr_t>(OSGetArenaHi()) -
-                                              reinterpret_cast<uintptr_t>(buffer))
+    if (static_cast<u64>(sectors) * 2048 >
+        reinterpret_cast<uintptr_t>(OSGetArenaHi()) - reinterpret_cast<uintptr_t>(buffer))
         halt("ERROR:Can't Read KOVIR.IRX from DVD disk!\n");
     if (!iop_disc_read_sectors(file.lsn, sectors, buffer))
         halt("ERROR:Can't Read KOVIR.IRX from DVD disk!\n");
