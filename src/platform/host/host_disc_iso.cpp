@@ -14,6 +14,9 @@
 
 namespace {
 
+// The fixed part of an ISO 9660 directory record, with its name length byte.
+constexpr u32 ISO_RECORD_HEAD = 33;
+
 // libcdio reports through a log hook; its last complaint explains a failure
 // better than our own words alone, and it must not reach the console.
 std::string g_cdio_message;
@@ -106,6 +109,44 @@ class iso_disc : public host_disc_image {
             *why = path_ + ": the directory " + dir + " is the same as another (sector " +
                    std::to_string(lsn) + ")";
             return false;
+        }
+        return records_sound(dir, lsn, size, why);
+    }
+
+    // libiso9660 trusts the lengths inside a directory's records: a record
+    // running past its sector, a name or a Rock Ridge entry past its record
+    // makes it read past its own buffer. Such a directory is refused first.
+    bool records_sound(const std::string& dir, u32 lsn, u64 size, std::string* why) {
+        const u32 sectors = host_disc_sectors(size);
+        std::vector<u8> bytes(static_cast<size_t>(sectors) * HOST_DISC_SECTOR);
+        if (!read_sectors(lsn, sectors, bytes.data(), why)) return false;
+        auto bad = [&](size_t at, const char* what) {
+            *why = path_ + ": the directory " + dir + " has a damaged record at byte " +
+                   std::to_string(at) + " (" + what + ")";
+            return false;
+        };
+        // The reader walks every record of the directory's whole sectors.
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t in_sector = at % HOST_DISC_SECTOR;
+            const u32 length = bytes[at];
+            if (length == 0) { // the rest of the sector is unused
+                at += HOST_DISC_SECTOR - in_sector;
+                continue;
+            }
+            if (length < ISO_RECORD_HEAD + 1 || in_sector + length > HOST_DISC_SECTOR)
+                return bad(at, "its length runs past its sector");
+            const u32 name = bytes[at + ISO_RECORD_HEAD - 1];
+            u32 system_use = ISO_RECORD_HEAD + name + ((ISO_RECORD_HEAD + name) & 1);
+            if (ISO_RECORD_HEAD + name > length) return bad(at, "its name runs past it");
+            // System use entries (Rock Ridge): {signature, length, version, ...}.
+            while (system_use + 4 <= length) {
+                const u32 entry = bytes[at + system_use + 2];
+                if (entry == 0) break;
+                if (entry < 4 || system_use + entry > length)
+                    return bad(at, "a system use entry runs past it");
+                system_use += entry;
+            }
+            at += length;
         }
         return true;
     }

@@ -169,4 +169,18 @@ TEST_F(DiscIsoTest, TwoDirectoriesOnOneExtentDoNotMount) {
     EXPECT_NE(why.find("is the same as another"), std::string::npos) << why;
 }
 
+// The image reader trusts the lengths inside directory records: a name
+// running past its record (or a record past its sector) would make it read
+// past its own buffer, so the directory is refused first.
+TEST_F(DiscIsoTest, ADirectoryWithADamagedRecordDoesNotMount) {
+    std::vector<u8> iso = read_bytes(dir_ / "disc.iso");
+    size_t kovir = find_record(iso, ROOT_RECORD, "KOVIR");
+    iso[kovir + 32] = 250;
+    std::string why = mount_failure(dir_ / "record.iso", iso);
+    EXPECT_NE(why.find("record.iso: the directory / has a damaged record at byte"),
+              std::string::npos)
+        << why;
+    EXPECT_NE(why.find("its name runs past it"), std::string::npos) << why;
+}
+
 } // namespace
