@@ -1,11 +1,17 @@
 # The two commands of the README, plus a few conveniences.
 #   make run    set up, build (release), generate the demo disc, play it
 #   make test   set up, build (debug: AddressSanitizer + UBSan), run every test
+#   make fuzz   build the libFuzzer targets (clang) and run each FUZZ_SECONDS
+#               (default 180), FUZZ_JOBS (default 3) at a time; FUZZ_TARGETS
+#               picks some (e.g. make fuzz FUZZ_SECONDS=10 FUZZ_TARGETS="lz tpl")
 JOBS   ?= $(shell nproc)
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 ARGS   ?=
+FUZZ_SECONDS ?= 180
+FUZZ_JOBS    ?= 3
+FUZZ_TARGETS ?=
 
-.PHONY: all setup run test release debug bench format clean
+.PHONY: all setup run test release debug bench fuzz fuzz-build format clean
 
 all: release
 
@@ -28,6 +34,14 @@ run: release
 
 bench: release
 	bash scripts/run-benchmarks
+
+fuzz-build: setup
+	bash scripts/fuzz-setup
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/run-fuzz $(FUZZ_TARGETS)
 
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -1,10 +1,9 @@
 #include "game/iop_boot.h"
 
 #include "core/os/os.h"
-#include "core/os/os.h"
-#include "game/call_trace.h"
 #include "game/call_trace.h"
 #include "platform/disc/disc.h"
+#include "platform/ee/ee_stop.h"
 #include "platform/iop/iop_disc.h"
 #include "platform/iop/iop_modules.h"
 
@@ -25,7 +24,7 @@ namespace {
 [[noreturn]] void halt(const char* message) {
     std::fputs(message, stderr);
     std::fflush(stderr);
-    std::exit(1);
+    ee_stop_program();
 }
 
 } // namespace

@@ -46,7 +46,10 @@ file_handle font_file;
 } // namespace
 
 const aram_font_desc aram_fonts[FONT_COUNT] = {
-    no_font, no_font, no_font, {"asc_24x24", FONT_GLYPH_RECORD, ascii_24_codes.data(), 24},
+    no_font,
+    no_font,
+    no_font,
+    {"asc_24x24", FONT_GLYPH_RECORD, ascii_24_codes.data(), 24},
 };
 
 u32 aram_font_base[FONT_COUNT];
@@ -62,14 +65,29 @@ void ARAMFont_DVDRead() {
     std::snprintf(path, sizeof path, "font/fnt_%s.bin", fd.file_name);
     if (!file_open(path, &font_file))
         OSPanic("font_sys.cpp", 172, "ARAMFont_DVDRead()\nCan not find fnt_%s.bin\n", fd.file_name);
-    const u32 length = (static_cast<u32>(file_length(&font_file)) + ALIGN_32) & ~ALIGN_32;
+    // Glyph slots point at record i of the file for code i: a file shorter
+    // than its records would hand out slots past what was read.
+    const s32 file_bytes = file_length(&font_file);
+    u32 codes = 0;
+    while (fd.codes[codes])
+        ++codes;
+    const u64 needed = u64(codes) * fd.glyph_size;
+    if (file_bytes < 0 || u64(file_bytes) < needed) {
+        file_close(&font_file);
+        OSPanic("font_sys.cpp", __LINE__,
+                "ARAMFont_DVDRead()\n%s: %d bytes, too short for its %u glyphs of %u bytes "
+                "(%llu bytes)\n",
+                path, file_bytes, codes, fd.glyph_size, static_cast<unsigned long long>(needed));
+    }
+    const u32 length = (static_cast<u32>(file_bytes) + ALIGN_32) & ~ALIGN_32;
     // Checked before the read, so that a font too large for ARAM never
     // writes past it.
     if (aram_font_next_offset + length >= ARAM_EMU_SIZE) {
         file_close(&font_file);
         OSPanic("font_sys.cpp", 184, "ARAMFont_DVDRead()\nNot enough ARAM for FONTDATA.\n");
     }
-    u8* dest = reinterpret_cast<u8*>(static_cast<uintptr_t>(AramEmuGetBase() + aram_font_next_offset));
+    u8* dest =
+        reinterpret_cast<u8*>(static_cast<uintptr_t>(AramEmuGetBase() + aram_font_next_offset));
     file_read(&font_file, dest, static_cast<s32>(length), 0);
     file_close(&font_file);
     aram_font_base[FONT_ASCII_24] = aram_font_next_offset;

@@ -115,12 +115,15 @@ const u8* gs_access_icon_strip(u32* size) {
     return packed.data();
 }
 
-void GsUploadSplash(const u8* packed, u32 size) {
+void GsUploadSplash(const u8* packed, u32 size, const char* name) {
     // The arena's low end serves as the unpacking buffer: nothing is taken.
     auto lo = reinterpret_cast<uintptr_t>(OSGetArenaLo());
     u8* pixels = reinterpret_cast<u8*>((lo + 15) & ~uintptr_t(15));
     if (!rle_palette_unpack(pixels, packed, size, STRIP_PIXELS, RLE_PALETTE_RAW16_ALT)) {
-        OSPanic("qesystem", __LINE__, "the access indicator's picture is damaged\n");
+        OSPanic("qesystem", __LINE__,
+                "%s: the access indicator's picture is damaged: its %u bytes hold fewer than "
+                "%u x %u pixels\n",
+                name, size, GS_INDICATOR_STRIP_W, GS_INDICATOR_STRIP_H);
     }
     const u32 base = strip_base();
     alignas(16) u64 head[6][2] = {

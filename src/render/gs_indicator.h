@@ -22,8 +22,11 @@ const u8* gs_access_icon_strip(u32* size);
 
 // Unpacks the packed strip (size bytes) at the arena's low end and sends it
 // to VRAM beside the display buffer; clears the overlay and the request.
-// A strip that unpacks to fewer than 256 x 32 pixels stops the program.
-void GsUploadSplash(const u8* packed, u32 size);
+// A strip that unpacks to fewer than 256 x 32 pixels stops the program with
+// a message naming it (name: the file it came from, or what made it).
+void GsUploadSplash(const u8* packed, u32 size, const char* name);
+// The name the program's own strip goes by in messages.
+constexpr char GS_ACCESS_ICON_STRIP_NAME[] = "access indicator strip (built in)";
 // Draws the indicator's current frame (one every 8 retraces) at (x, y) of
 // the 640-wide screen at the next swap.
 void GsDrawAccessIcon(s32 x, s32 y);

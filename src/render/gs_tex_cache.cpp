@@ -22,11 +22,9 @@ u32 ceil_log2(u32 v) {
     return v <= 1 ? 0 : u32(std::bit_width(v - 1));
 }
 
-// Bytes of level i of an image in memory, padded to 16 as the levels follow
-// each other.
 u32 level_bytes(const tex_image_desc& d, u32 i) {
     u32 w = std::max(1u, u32(d.width) >> i), h = std::max(1u, u32(d.height) >> i);
-    return (w * h * d.bits / 8 + 15) & ~15u;
+    return gs_tex_level_bytes(w, h, d.bits);
 }
 
 u64 fnv1a(u64 hash, const u8* p, u32 n) {

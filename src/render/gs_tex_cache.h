@@ -127,6 +127,14 @@ extern u8 gs_tex_render_target;
 
 void GsSetTexHeap(s32 heap);
 
+// Bytes of one w x h level of an image in memory: what its upload sends
+// (whole quadwords, a part-filled byte counted whole), so that levels follow
+// each other at 16-byte boundaries and a 4-bit 1 x 1 level takes 16 bytes.
+inline u32 gs_tex_level_bytes(u32 w, u32 h, u32 bits) {
+    u64 bytes = (u64(w) * h * bits + 7) / 8;
+    return u32((bytes + 15) & ~u64(15));
+}
+
 // Makes the texture heap current for its lifetime; every cache call that may
 // allocate or free holds one.
 struct tex_heap_scope {

@@ -102,8 +102,7 @@ void GsTexObjInit(texture_object* obj, void* image, u32 w, u32 h, u32 format, u3
         levels = entry->levels > 1 ? entry->levels - 1u : 0u;
         key = read_key(buffer + 16 * u32(entry->key_unit));
     } else {
-        u32 pixel_bytes = (w * h * bits / 8 + 15) & ~15u;
-        key = read_key(pixels + pixel_bytes);
+        key = read_key(pixels + gs_tex_level_bytes(w, h, bits));
     }
     gs_tex_cache* c = cache();
     s32 id = GsTexCacheFindOrCreate(c, key, levels, w, h, bits, pixels,

@@ -186,6 +186,7 @@ gcmf_model* qeLoadSingleModel(const char* name, tpl_set* tpl) {
     reloc_begin(&img, name, f.data, f.length);
     gcmf_check_model(&img, 0, "Single Load Model");
     auto* model = reinterpret_cast<gcmf_model*>(f.data);
+    gcmf_clear_runtime(model);
     qedisp_init_model_textures(model, tpl, nullptr, "Single Load Model");
     return model;
 }

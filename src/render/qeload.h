@@ -77,6 +77,12 @@ u32 qeCalcMipLevels(u32 w, u32 h);
 // second reference to it is a load error.
 void gcmf_check_model(reloc_image* img, u64 offset, const char* name);
 
+// Clears what the program keeps in a checked model while it runs (packets
+// built, their pointers and sizes, texture objects, the vertex buffer in use,
+// the meshes' untextured and vertex-colour marks), whatever the file held:
+// a file must not choose what is later freed or drawn from.
+void gcmf_clear_runtime(gcmf_model* model);
+
 // Bytes of a plain mesh: its header, the display lists its mask names and
 // its extension block.
 u32 gcmf_mesh_size(const gcmf_mesh* mesh);

@@ -79,17 +79,24 @@ void check_strips(const reloc_image* img, const u32* words, u32 count, u32 verti
 void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
     auto* head = reinterpret_cast<gcmf_effective_header*>(
         reloc_span(img, at, sizeof(gcmf_effective_header), LIST_ALIGN, "effective header"));
+    reloc_claim_span(img, at, sizeof(gcmf_effective_header), "effective header");
     u32 meshes = u32(m->layer1_count) + m->layer2_count;
-    auto* mesh = reinterpret_cast<gcmf_mesh*>(reloc_span(
-        img, at + sizeof(gcmf_effective_header), u64(meshes) * sizeof(gcmf_mesh), 16, "meshes"));
+    u64 meshes_at = at + sizeof(gcmf_effective_header);
+    auto* mesh = reinterpret_cast<gcmf_mesh*>(
+        reloc_span(img, meshes_at, u64(meshes) * sizeof(gcmf_mesh), 16, "meshes"));
+    reloc_claim_span(img, meshes_at, u64(meshes) * sizeof(gcmf_mesh), "meshes");
     u32 n = head->vertex_count;
-    const u8* buffer = reloc_span(img, at + head->vertex_buffer_offset,
-                                  2 * u64(n) * GCMF_VERTEX_SIZE, 16, "vertex buffers");
+    u64 buffers = 2 * u64(n) * GCMF_VERTEX_SIZE;
+    const u8* buffer =
+        reloc_span(img, at + head->vertex_buffer_offset, buffers, 16, "vertex buffers");
+    // The skinning pass writes the buffers at every draw.
+    reloc_claim_span(img, at + head->vertex_buffer_offset, buffers, "vertex buffers");
     u64 strip_words = 0;
     for (u32 i = 0; i < meshes; ++i)
         strip_words += u64(list_bytes(&mesh[i], 0)) + list_bytes(&mesh[i], 1);
     const u32* words = reinterpret_cast<const u32*>(
         reloc_span(img, at + head->strip_offset, strip_words * 4, 4, "strip lists"));
+    reloc_claim_span(img, at + head->strip_offset, strip_words * 4, "strip lists");
     for (u32 i = 0; i < meshes; ++i) {
         reloc_context(img, "model \"%s\", mesh %u", name, i);
         check_mesh_fields(img, m, &mesh[i]);
@@ -109,6 +116,8 @@ void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) 
         }
         reloc_span(img, at + head->skin_source_offset, influences * GCMF_INFLUENCE_SIZE, 4,
                    "skinning source");
+        reloc_claim_span(img, at + head->skin_source_offset, influences * GCMF_INFLUENCE_SIZE,
+                         "skinning source");
         reloc_span(img, at + head->skin_data_offset, 0, 4, "skinning data");
     }
 }
@@ -131,6 +140,7 @@ void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
         }
         u64 size = mesh_bytes(mesh);
         reloc_span(img, at, size, 16, "mesh with its display lists");
+        reloc_claim_span(img, at, size, "mesh with its display lists");
         at += size;
     }
 }
@@ -146,11 +156,17 @@ void gcmf_check_model(reloc_image* img, u64 offset, const char* name) {
     auto* m =
         reinterpret_cast<gcmf_model*>(reloc_span(img, offset, sizeof(gcmf_model), 16, "header"));
     if (m->magic != GCMF_MAGIC) reloc_fail(img, "no GCMF mark (0x%08x)", m->magic);
-    reloc_claim(img, offset, "model");
+    // Every part the load writes (header, descriptors, meshes) or reads as
+    // one thing is claimed, so no part can lie on another: a second
+    // reference to the model is refused the same way.
+    reloc_claim_span(img, offset, sizeof(gcmf_model), "model");
     u64 at = offset + sizeof(gcmf_model);
-    reloc_span(img, at, u64(m->texture_count) * sizeof(gcmf_texture), 4, "texture descriptors");
-    at += u64(m->texture_count) * sizeof(gcmf_texture);
+    u64 descriptors = u64(m->texture_count) * sizeof(gcmf_texture);
+    reloc_span(img, at, descriptors, 4, "texture descriptors");
+    reloc_claim_span(img, at, descriptors, "texture descriptors");
+    at += descriptors;
     reloc_span(img, at, u64(m->matrix_count) * 64, 4, "default matrices");
+    reloc_claim_span(img, at, u64(m->matrix_count) * 64, "default matrices");
     if (m->flags & GCMF_MULTI_MATRIX) {
         check_matrix_ids(img, m->matrix_ids, m->matrix_count, "default matrix ids");
     }
@@ -170,6 +186,8 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
     u32 count = words[0];
     u64 base = words[1];
     gma_entry* entries = reloc_array<gma_entry>(&img, 8, count, "model table");
+    // The table's words become pointers: no model may lie on them.
+    reloc_claim_span(&img, 0, 8 + 8 * u64(count), "model table");
     u64 names = 8 + 8 * u64(count);
     reloc_span(&img, base, 0, 1, "model base");
     header->count = count;
@@ -185,11 +203,38 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
             continue;
         }
         reloc_context(&img, "model %u", i);
-        reloc_string(&img, names + e.name.addr, "name");
-        char* model_name = reloc_pointer(&img, &e.name, names, 1, "name");
-        gcmf_check_model(&img, base + e.model.addr, model_name);
-        reloc_pointer(&img, &e.model, base, sizeof(gcmf_model), "model");
-        qedisp_init_model_textures(e.model, tpl, nullptr, model_name);
+        u64 name_at = names + e.name.addr;
+        auto* model_name = const_cast<char*>(reloc_string(&img, name_at, "name"));
+        // Models may share a name; no model may lie on one.
+        reloc_share_span(&img, name_at, std::strlen(model_name) + 1, "name");
+        u64 model_at = base + e.model.addr;
+        gcmf_check_model(&img, model_at, model_name);
+        auto* model = reinterpret_cast<gcmf_model*>(file + model_at);
+        e.name = model_name;
+        e.model = model;
+        gcmf_clear_runtime(model);
+        qedisp_init_model_textures(model, tpl, nullptr, model_name);
+    }
+}
+
+void gcmf_clear_runtime(gcmf_model* model) {
+    model->flags &= ~GCMF_PACKETS_BUILT;
+    model->texobjs = nullptr;
+    model->vertex_buffer_select = 0;
+    u8* at = reinterpret_cast<u8*>(model) + model->mesh_offset;
+    bool effective = gcmf_is_effective(model->flags);
+    if (effective) at += sizeof(gcmf_effective_header);
+    for (u32 i = 0; i < u32(model->layer1_count) + model->layer2_count; ++i) {
+        auto* mesh = reinterpret_cast<gcmf_mesh*>(at);
+        mesh->flags &= ~(GCMF_MESH_UNTEXTURED | GCMF_MESH_VERTEX_COLOURS);
+        if (effective) {
+            for (u32 list = 0; list < 2; ++list) {
+                mesh->packet0[list] = nullptr;
+                mesh->packet1[list] = nullptr;
+                mesh->packet_size[list] = 0;
+            }
+        }
+        at += effective ? sizeof(gcmf_mesh) : gcmf_mesh_size(mesh);
     }
 }
 

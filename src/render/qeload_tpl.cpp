@@ -1,8 +1,10 @@
 #include "core/util/image_reloc.h"
+#include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/qeload.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -27,16 +29,17 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
         if (e.width > MAX_TEXTURE_SIDE || e.height > MAX_TEXTURE_SIDE) {
             reloc_fail(&img, "a %u x %u texture is larger than the GS draws", e.width, e.height);
         }
+        // Each level halves both sides; the last must still be a texel wide
+        // and high. Bounded before any shift by the count.
         u32 levels = std::max<u32>(e.levels, 1);
-        if ((e.width >> (levels - 1)) == 0 || (e.height >> (levels - 1)) == 0) {
+        if (levels > u32(std::bit_width(std::min<u32>(e.width, e.height)))) {
             reloc_fail(&img, "%u mipmap levels are more than a %u x %u texture has", levels,
                        e.width, e.height);
         }
         u64 palette = gs_tex_palette_bytes(format);
         u64 size = palette;
         for (u32 l = 0; l < levels; ++l) {
-            u64 pixels = u64(e.width >> l) * (e.height >> l);
-            size += (pixels * bits / 8 + 15) & ~u64(15);
+            size += gs_tex_level_bytes(u32(e.width) >> l, u32(e.height) >> l, bits);
             // Without its TPL entry an image is keyed by the word after its
             // first level's pixels.
             if (l == 0) reloc_span(&img, u64(e.offset) + size, 4, 4, "key after the pixels");

@@ -138,7 +138,7 @@ void startup_picture_show() {
     GsVSyncWait();
     u32 size;
     const u8* strip = gs_access_icon_strip(&size);
-    GsUploadSplash(strip, size);
+    GsUploadSplash(strip, size, GS_ACCESS_ICON_STRIP_NAME);
     for (u32 i = 0; i < STARTUP_PICTURE_FRAMES; ++i) {
         GsDrawSyncBegin();
         startup_picture_draw();

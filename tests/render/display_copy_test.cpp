@@ -104,7 +104,7 @@ constexpr u32 HEAD_COLOUR = 0xc8f8f8;
 TEST_F(DisplayTest, IndicatorIsDrawnIntoTheDisplayBufferAtTheSwap) {
     u32 size;
     const u8* strip = gs_access_icon_strip(&size);
-    GsUploadSplash(strip, size);
+    GsUploadSplash(strip, size, GS_ACCESS_ICON_STRIP_NAME);
     gx->retrace_count = 0;
     GsDrawAccessIcon(100, 200);
     GsSetDisplayRegs();
@@ -115,10 +115,19 @@ TEST_F(DisplayTest, IndicatorIsDrawnIntoTheDisplayBufferAtTheSwap) {
     EXPECT_EQ(rgb(shown, 80 + 16, 200 + 16), rgb(shown, 80 + 16, 200 + 40));
 }
 
+using DisplayDeathTest = DisplayTest;
+
+TEST_F(DisplayDeathTest, ADamagedIndicatorStripStopsNamingIt) {
+    u32 size;
+    const u8* strip = gs_access_icon_strip(&size);
+    EXPECT_EXIT(GsUploadSplash(strip, size - 10, "init/icon.rle"), testing::ExitedWithCode(1),
+                "init/icon.rle: the access indicator's picture is damaged");
+}
+
 TEST_F(DisplayTest, OverlayCopiesTheIndicatorAtEveryRetraceWithoutDrawing) {
     u32 size;
     const u8* strip = gs_access_icon_strip(&size);
-    GsUploadSplash(strip, size);
+    GsUploadSplash(strip, size, GS_ACCESS_ICON_STRIP_NAME);
     gx->retrace_count = 0;
     GsCaptureControl(1, 100, 200);
     ee_retrace_wait();

@@ -20,8 +20,8 @@
 namespace {
 
 using test_support::get32;
-using test_support::set32;
 using test_support::set16;
+using test_support::set32;
 
 // Files served to the loader from memory.
 std::map<std::string, std::vector<u8>> files;
@@ -312,7 +312,16 @@ const damage_case damage_cases[] = {
     {"GmaNotAModel", "common.gma", [](auto& f) { set32(f, model0(f), 0x12345678); },
      "common.gma: model \"demo_plate\": no GCMF mark \\(0x12345678\\)"},
     {"GmaModelTwice", "common.gma", [](auto& f) { set32(f, 24, get32(f, 8)); },
-     "common.gma: model \"demo_marker\": model at offset [0-9]+ is reached a second time"},
+     "common.gma: model \"demo_marker\": model at offset [0-9]+ \\(96 bytes\\) overlaps "
+     "another part"},
+    // The texture set-up writes object pointers into the descriptors: a mesh
+    // placed on them would have its checked sizes changed.
+    {"GmaMeshOnTheDescriptors", "common.gma", [](auto& f) { set32(f, model0(f) + 32, 96); },
+     "common.gma: model \"demo_plate\", mesh 0: mesh with its display lists at offset [0-9]+ "
+     "\\(96 bytes\\) overlaps another part"},
+    // Level counts are checked against the sides before any shift by them.
+    {"TplLevelsPastAnyShift", "common.tpl", [](auto& f) { set16(f, 16, 40); },
+     "common.tpl: entry 0: 40 mipmap levels are more than a 32 x 32 texture has"},
     {"GmaTooManyTextures", "common.gma", [](auto& f) { set16(f, model0(f) + 24, 0xffff); },
      "common.gma: model \"demo_plate\": texture descriptors at offset [0-9]+ .* runs past"},
     {"GmaMeshesPastTheEnd", "common.gma", [](auto& f) { set32(f, model0(f) + 32, 0x100000); },
@@ -361,15 +370,17 @@ std::vector<u8> skinned_gma(size_t* at) {
     set32(f, model + 4, 0x18);
     set16(f, model + 26, 1);
     set32(f, model + 32, u32(h - model));
-    f.resize(h + 544, 0);
-    const u32 head[] = {2, 400, 128, 384, 544};
+    // Header, mesh, the two vertex buffers (128 to 512), the strip list,
+    // the skinning source (528, three influences).
+    f.resize(h + 672, 0);
+    const u32 head[] = {2, 528, 128, 512, 672};
     std::memcpy(&f[h], head, sizeof head);
     f[h + 32 + 19] = 1;       // list 0
     set32(f, h + 32 + 40, 3); // of three words
     f[h + 128 + 76] = 1;      // influences of vertex 0
     f[h + 128 + 96 + 76] = 2; // and of vertex 1
     const u32 strip[] = {2, 0, 96};
-    std::memcpy(&f[h + 384], strip, sizeof strip);
+    std::memcpy(&f[h + 512], strip, sizeof strip);
     *at = h;
     return f;
 }
@@ -384,8 +395,14 @@ TEST_F(QeLoadTest, SkinnedModelsHaveTheirVerticesAndStripsChecked) {
 
     const std::pair<std::function<void(std::vector<u8>&, size_t)>, const char*> damages[] = {
         {[](auto& f, size_t h) { set32(f, h, 1000); }, "vertex buffers at offset"},
-        {[](auto& f, size_t h) { set32(f, h + 384, 5); }, "a strip of 5 vertices runs past"},
-        {[](auto& f, size_t h) { set32(f, h + 392, 97); }, "a strip names a vertex at byte 97"},
+        {[](auto& f, size_t h) { set32(f, h + 512, 5); }, "a strip of 5 vertices runs past"},
+        {[](auto& f, size_t h) { set32(f, h + 520, 97); }, "a strip names a vertex at byte 97"},
+        // The load writes the model's flags into the effective header: strips
+        // placed there would change after they were checked.
+        {[](auto& f, size_t h) { set32(f, h + 12, 0); },
+         "strip lists at offset [0-9]+ \\(12 bytes\\) overlaps another part"},
+        {[](auto& f, size_t h) { set32(f, h + 4, 128); },
+         "skinning source at offset [0-9]+ \\(144 bytes\\) overlaps another part"},
         {[](auto& f, size_t h) { f[h + 128 + 96 + 76] = 0xff; },
          "vertex 1 has -1 skinning influences"},
         {[](auto& f, size_t h) { f[h + 128 + 76] = 4; }, "skinning source at offset"},
@@ -396,6 +413,67 @@ TEST_F(QeLoadTest, SkinnedModelsHaveTheirVerticesAndStripsChecked) {
         EXPECT_EXIT(qeLoadModel("skin.gma", nullptr), testing::ExitedWithCode(1),
                     std::string("skin.gma: model \"skin\"(, mesh 0)?: ") + message);
     }
+}
+
+// A 4-bit 4 x 4 texture with 2 x 2 and 1 x 1 levels: each level is sent as
+// one quadword, so each takes 16 bytes of the file, the last one too.
+TEST_F(QeLoadTest, TinyMipLevelsTakeTheQuadwordTheirUploadSends) {
+    tpl_image tiny{.format = TEX_FORMAT_C4, .width = 4, .height = 4, .palette = {0x80ffffff}};
+    tiny.levels = {std::vector<u32>(16, 1), {1, 2, 3, 4}, {5}};
+    std::vector<u8> f = tpl_build({tiny});
+    const u32 image = get32(f, 8);
+    // The key comes from the palette's first word, and the file ends with
+    // the last level.
+    set16(f, 4 + 18, 0);
+    f.resize(image + 64 + 3 * 16);
+    files["tiny.tpl"] = f;
+    tpl_set* tpl = qeLoadTexture("tiny.tpl");
+    gma_model m{.name = "m", .textures = {gma_texture{.flags = 15u << 7}}};
+    files["m.gma"] = gma_build({m});
+    gma_model_set* set = qeLoadModel("m.gma", tpl);
+    const texture_object& obj = set->entries[0].model->texobjs[0];
+    ASSERT_NE(obj.cache_id, TEX_CACHE_NONE);
+    const tex_cache_entry* e = entry(obj);
+    ASSERT_EQ(e->image.level_count, 2);
+    for (u32 level = 0; level < 3; ++level)
+        EXPECT_EQ(e->image.level[level], tpl->file + image + 64 + 16 * level) << level;
+    qeFreeModel(set);
+    qeFreeTexture(tpl);
+
+    // Without the last level's quadword its upload would read past the file.
+    f.resize(f.size() - 16);
+    files["tiny.tpl"] = f;
+    EXPECT_EXIT(qeLoadTexture("tiny.tpl"), testing::ExitedWithCode(1),
+                "tiny.tpl: entry 0: image at offset [0-9]+ \\(112 bytes\\) runs past the end");
+}
+
+// Packets built, their pointers and sizes are the program's own: a file
+// holding them must not make the free give back blocks it names.
+TEST_F(QeLoadTest, RunTimeFieldsOfAModelAreClearedAtLoad) {
+    size_t h;
+    std::vector<u8> f = skinned_gma(&h);
+    const size_t model = model0(f), mesh = h + 32;
+    set32(f, model + 4, 0x18 | GCMF_PACKETS_BUILT);
+    set32(f, model + 56, 1);
+    for (size_t at = mesh + 72; at < mesh + 96; at += 4)
+        set32(f, at, 0x40001000);
+    // The file marks the mesh with vertex colours that its mask does not have.
+    set32(f, mesh, GCMF_MESH_VERTEX_COLOURS);
+    files["skin.gma"] = f;
+    gma_model_set* set = qeLoadModel("skin.gma", nullptr);
+    gcmf_model* m = set->entries[0].model;
+    EXPECT_EQ(m->flags, 0x18u);
+    EXPECT_EQ(m->vertex_buffer_select, 0u);
+    const auto* loaded =
+        reinterpret_cast<const gcmf_mesh*>(reinterpret_cast<u8*>(m) + (mesh - model));
+    for (u32 list = 0; list < 2; ++list) {
+        EXPECT_EQ(loaded->packet0[list].get(), nullptr);
+        EXPECT_EQ(loaded->packet1[list].get(), nullptr);
+        EXPECT_EQ(loaded->packet_size[list], 0u);
+    }
+    // Untextured (no texture layers); no vertex colours without them in the mask.
+    EXPECT_EQ(loaded->flags, u32(GCMF_MESH_UNTEXTURED));
+    qeFreeModel(set);
 }
 
 } // namespace

@@ -114,6 +114,15 @@ s32 CFilePackScpMgr::OnDefine(void*) {
                         "%s: #define %s %d: the name '%s' is longer than %u characters", origin_,
                         symbol, index, name, DVD_NAME_SIZE - 1);
     }
+    // Paths split at a backslash and drop elements that start with a dot, so
+    // such a name could never be opened: refused here rather than when the
+    // game asks for the file.
+    if (std::strpbrk(name, "\\/") || name[0] == '.') {
+        UtilFatalReason(FILE_NAME, 167,
+                        "%s: line %u: #define %s %d: no path can reach the name '%s' (it holds a "
+                        "'\\' or '/', or starts with '.')",
+                        origin_, parser_->ScpTokenLine(), symbol, index, name);
+    }
     char* slot = pack_->names[index];
     if (slot[0]) {
         UtilFatalReason(FILE_NAME, 168, "%s: index %d is defined twice ('%s' and '%s')", origin_,

@@ -143,11 +143,17 @@ s32 DVDEmuFastOpen(s32 entry, DVDEmuFileInfo* info) {
         DVDEmuRaiseError();
         return 0;
     }
-    s32 length = ADXF_GetFsizeSct(f) * DVD_SECTOR_SIZE;
+    const s64 length = s64(ADXF_GetFsizeSct(f)) * DVD_SECTOR_SIZE;
     ADXF_Close(f);
     if (length <= 0) UtilFatalReason(FILE_NAME, __LINE__, "%s is empty", DVDEmuEntryName(entry));
+    // Lengths are 32-bit words here and in every caller; a file of 2 GB or
+    // more is no file of this game (the console has 32 MB).
+    if (length > INT32_MAX) {
+        UtilFatalReason(FILE_NAME, __LINE__, "%s has %lld bytes, more than a file may hold",
+                        DVDEmuEntryName(entry), static_cast<long long>(length));
+    }
     info->entry = entry;
-    info->length = length;
+    info->length = static_cast<s32>(length);
     ++DVDEmuOpenFiles;
     return 1;
 }
@@ -177,9 +183,10 @@ s32 DVDEmuRead(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset) {
     ADXF f = open_entry(entry);
     if (!f) read_failed(entry);
     const s32 file_sectors = ADXF_GetFsizeSct(f);
-    if (file_sectors * DVD_SECTOR_SIZE != info->length) {
-        UtilFatalReason(FILE_NAME, __LINE__, "%s changed its length from %d to %d bytes",
-                        DVDEmuEntryName(entry), info->length, file_sectors * DVD_SECTOR_SIZE);
+    if (s64(file_sectors) * DVD_SECTOR_SIZE != info->length) {
+        UtilFatalReason(FILE_NAME, __LINE__, "%s changed its length from %d to %lld bytes",
+                        DVDEmuEntryName(entry), info->length,
+                        static_cast<long long>(s64(file_sectors) * DVD_SECTOR_SIZE));
     }
     info->handle = f;
     ++DVDEmuReadsInFlight;

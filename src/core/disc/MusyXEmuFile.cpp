@@ -6,6 +6,7 @@
 #include "platform/disc/disc.h"
 #include "platform/sound/adxf/adxf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -120,7 +121,12 @@ s32 mxeGetFileSize(const char* name, s32* buffer_size) {
         disc_error();
         return -1;
     }
-    if (buffer_size) *buffer_size = ADXF_GetFsizeSct(f) * ADXF_SECTOR_SIZE + MXE_FILE_HEAD;
+    // A file too large for a 32-bit size asks for the largest buffer, which
+    // every caller refuses.
+    if (buffer_size) {
+        s64 bytes = s64(ADXF_GetFsizeSct(f)) * ADXF_SECTOR_SIZE + MXE_FILE_HEAD;
+        *buffer_size = static_cast<s32>(std::min<s64>(bytes, INT32_MAX));
+    }
     s32 size = ADXF_GetFsizeByte(f);
     ADXF_Close(f);
     return size;

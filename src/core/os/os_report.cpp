@@ -1,6 +1,7 @@
 // Reports and panics. The debug print goes nowhere in the game; tests and
 // debugging sessions may hand it a receiver.
 #include "core/os/os.h"
+#include "platform/ee/ee_stop.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -38,5 +39,5 @@ void OSPanic(const char* file, int line, const char* format, ...) {
     size_t n = std::strlen(message);
     if (n == 0 || message[n - 1] != '\n') std::fputc('\n', stderr);
     std::fflush(stderr);
-    std::exit(1);
+    ee_stop_program();
 }

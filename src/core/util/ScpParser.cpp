@@ -62,9 +62,18 @@ void CScpParser::Init(UtilAllocator* alloc, u32 token_capacity, u32 keywords, u3
 void CScpParser::ScpSetText(const char* text, u32 length, const char* origin) {
     UTIL_REQUIRE(text != nullptr, "Utility.h", 2230);
     UTIL_REQUIRE(length >= 1, "Utility.h", 2239);
+    text_ = text;
+    token_start_ = text;
     cursor_ = text;
     end_ = text + length;
     origin_ = origin;
+}
+
+u32 CScpParser::ScpTokenLine() const {
+    u32 line = 1;
+    for (const char* p = text_; p && p < token_start_; ++p)
+        line += *p == '\n';
+    return line;
 }
 
 bool CScpParser::IsSeparator(char c) {
@@ -156,6 +165,7 @@ char* CScpParser::ScpNextToken(s32 same_line) {
             ++cursor_;
             continue;
         }
+        token_start_ = cursor_;
         u32 length = 0;
         while (cursor_ < end_ && !splits_always(*cursor_) && !IsSeparator(*cursor_)) {
             if (length + 1 >= token_capacity_) {

@@ -51,6 +51,9 @@ class CScpParser {
     // (or, with same_line, at the end of the line).
     char* ScpNextToken(s32 same_line);
     u32 ScpTokenLength() const { return token_length_; }
+    // The line (from 1) of the text on which the last token began, for
+    // messages.
+    u32 ScpTokenLine() const;
 
     // 0 when token is no keyword; else runs its handler with arg, which
     // must accept the statement, and answers 1.
@@ -63,6 +66,8 @@ class CScpParser {
     bool SkipToToken(bool same_line);
 
     UtilAllocator* alloc_ = nullptr;
+    const char* text_ = nullptr;
+    const char* token_start_ = nullptr;
     const char* cursor_ = nullptr;
     const char* end_ = nullptr;
     const char* origin_ = nullptr;

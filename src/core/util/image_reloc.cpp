@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 void reloc_begin(reloc_image* img, const char* name, void* base, u32 size) {
     img->name = name;
@@ -12,6 +13,7 @@ void reloc_begin(reloc_image* img, const char* name, void* base, u32 size) {
     img->size = size;
     img->context[0] = '\0';
     img->claimed.assign((size_t(size) / 4 + 63) / 64 + 1, 0);
+    img->shared.assign(img->claimed.size(), 0);
 }
 
 void reloc_context(reloc_image* img, const char* format, ...) {
@@ -72,4 +74,41 @@ void reloc_claim(reloc_image* img, u64 offset, const char* what) {
 u8* reloc_word(reloc_image* img, u32* word, u64 from, u64 size, u32 align, const char* what) {
     reloc_claim(img, reloc_offset_of(img, word), what);
     return reloc_span(img, from + *word, size, align, what);
+}
+
+namespace {
+
+bool word_in(const std::vector<u64>& bits, u64 word) {
+    return (bits[word / 64] >> (word % 64)) & 1;
+}
+
+// Marks the words of a span in `mark`; a word already in any of `taken`
+// fails the load.
+void mark_span(reloc_image* img, u64 offset, u64 size, const char* what, std::vector<u64>& mark,
+               std::initializer_list<const std::vector<u64>*> taken) {
+    reloc_span(img, offset, size, 1, what);
+    if (size == 0) return;
+    for (u64 word = offset / 4, end = (offset + size + 3) / 4; word < end; ++word) {
+        for (const std::vector<u64>* bits : taken) {
+            if (word_in(*bits, word)) {
+                reloc_fail(img,
+                           "%s at offset %llu (%llu bytes) overlaps another part of the file at "
+                           "offset %llu",
+                           what, static_cast<unsigned long long>(offset),
+                           static_cast<unsigned long long>(size),
+                           static_cast<unsigned long long>(word * 4));
+            }
+        }
+        mark[word / 64] |= u64(1) << (word % 64);
+    }
+}
+
+} // namespace
+
+void reloc_claim_span(reloc_image* img, u64 offset, u64 size, const char* what) {
+    mark_span(img, offset, size, what, img->claimed, {&img->claimed, &img->shared});
+}
+
+void reloc_share_span(reloc_image* img, u64 offset, u64 size, const char* what) {
+    mark_span(img, offset, size, what, img->shared, {&img->claimed});
 }

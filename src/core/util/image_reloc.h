@@ -18,6 +18,7 @@ struct reloc_image {
     // What is being read, for messages ("model \"ball\""); set with reloc_context.
     char context[96];
     std::vector<u64> claimed; // one bit per 4-byte word
+    std::vector<u64> shared;  // words of parts that may be read more than once
 };
 
 void reloc_begin(reloc_image* img, const char* name, void* base, u32 size);
@@ -40,6 +41,14 @@ u64 reloc_offset_of(const reloc_image* img, const void* p);
 
 // Marks the record at offset as handled; a second claim is a load error.
 void reloc_claim(reloc_image* img, u64 offset, const char* what);
+
+// Marks the words of [offset, offset + size) as one part of the file. A part
+// the loader writes, or reads as one thing, may overlap no other part: a
+// write would change what was checked. An overlap is a load error.
+void reloc_claim_span(reloc_image* img, u64 offset, u64 size, const char* what);
+// A part only ever read (a name): parts of this kind may overlap each other,
+// but not a claimed part.
+void reloc_share_span(reloc_image* img, u64 offset, u64 size, const char* what);
 
 // Turns the offset held in word (counted from the image offset `from`) into
 // a pointer to size bytes inside the image, aligned to align. Fails for a

@@ -1,4 +1,5 @@
 #include "core/util/util_report.h"
+#include "platform/ee/ee_stop.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,7 +21,7 @@ void UtilFatal(const char* file, int line) {
     std::fflush(stdout);
     std::fputs(UtilPrintf("Fatal Error [ File:%s, Line:%d ]\n", file, line), stderr);
     std::fflush(stderr);
-    std::exit(1);
+    ee_stop_program();
 }
 
 void UtilFatalReason(const char* file, int line, const char* format, ...) {

@@ -1,4 +1,5 @@
 #include "platform/ee/ee_fatal.h"
+#include "platform/ee/ee_stop.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,5 +14,5 @@ void ee_fatal(const char* format, ...) {
     va_end(args);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-    std::exit(1);
+    ee_stop_program();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -210,6 +211,35 @@ TEST_F(DvdEmuDeathTest, BadReadsStop) {
                 "Fatal Error \\[ File:GCDVDEmu.cpp");
     EXPECT_EXIT(DVDEmuOpen("init/empty.bin", &closed), testing::ExitedWithCode(1),
                 "init.empty.bin is empty");
+}
+
+// Lengths are 32-bit words: an entry of 2 GB (the archive is made that long
+// without taking the space) is refused by name, not wrapped negative.
+TEST_F(DvdEmuDeathTest, AnEntryOfTwoGigabytesStopsNamingIt) {
+    mkdisc_desc d;
+    d.packs.push_back({"big", {{"huge.bin", pattern_bytes(10)}}});
+    std::string why;
+    ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;
+    const std::filesystem::path afs = dir_.path() / "KOVIR/data/big/big.afs";
+    std::vector<u8> bytes(2048);
+    {
+        std::FILE* f = std::fopen(afs.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fread(bytes.data(), 1, 16, f), 16u);
+        const u32 size = 0x80000000u;
+        std::fseek(f, 12, SEEK_SET);
+        std::fwrite(&size, 4, 1, f);
+        std::fclose(f);
+    }
+    u32 offset;
+    std::memcpy(&offset, &bytes[8], 4);
+    std::filesystem::resize_file(afs, u64(offset) + 0x80000000u);
+    DVDEmuInit();
+    mount_and_scan(dir_.path());
+    DVDEmuFileInfo info;
+    DVDEmuFileInfoInit(&info);
+    EXPECT_EXIT(DVDEmuOpen("big/huge.bin", &info), testing::ExitedWithCode(1),
+                "big.huge.bin has 2147483648 bytes, more than a file may hold");
 }
 
 TEST_F(DvdEmu, StreamPacksAreKnownByNameWhateverTheCase) {

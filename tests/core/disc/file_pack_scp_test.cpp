@@ -96,6 +96,14 @@ TEST_F(FilePackListDeathTest, GrammarErrorsStopNamingTheList) {
         {"#FileNum 2\n#define A 0 a\n", "CFilePackScpMgr.cpp, Line:120", "index 1 has no #define"},
         {"#FileNum 2\n#define A 0 b\n#define B 1 a\n", "CFilePackScpMgr.cpp, Line:121",
          "names out of order: 'a' \\(index 1\\) does not come after 'b' \\(index 0\\)"},
+        // Path look-up splits at a backslash and drops elements starting with
+        // a dot: these names could never be opened.
+        {"#FileNum 1\n\n#define A 0 a\\b\n", "CFilePackScpMgr.cpp, Line:167",
+         "line 3: #define A 0: no path can reach the name 'a.b'"},
+        {"#FileNum 2\n#define A 0 a\n#define B 1 \\..\n", "CFilePackScpMgr.cpp, Line:167",
+         "line 3: #define B 1: no path can reach the name '...'"},
+        {"#FileNum 1\n#define A 0 .hidden\n", "CFilePackScpMgr.cpp, Line:167",
+         "line 2: #define A 0: no path can reach the name '.hidden'"},
     };
     for (const row& r : rows) {
         EXPECT_EXIT(load(r.text), testing::ExitedWithCode(1),

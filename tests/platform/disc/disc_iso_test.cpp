@@ -5,6 +5,7 @@
 #include "support/test_disc.h"
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -95,6 +96,91 @@ TEST_F(DiscIsoTest, ImageCutShortOfAFileDoesNotMount) {
     EXPECT_FALSE(disc_mount((dir_ / "disc.iso").string(), &why));
     EXPECT_NE(why.find("past the end"), std::string::npos) << why;
     EXPECT_NE(why.find("disc.iso"), std::string::npos) << why;
+}
+
+// Directory records of an image, found and changed in place.
+u32 le32(const std::vector<u8>& b, size_t at) {
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+// Both-byte-order fields as ISO 9660 stores extents and sizes.
+void set_both32(std::vector<u8>& b, size_t at, u32 v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = u8(v >> (8 * i));
+        b[at + 7 - i] = u8(v >> (8 * i));
+    }
+}
+constexpr size_t ROOT_RECORD = 16 * DISC_SECTOR_SIZE + 156;
+// The record of the directory named name (as ISO 9660 stores it) inside the
+// directory whose record is at dir.
+size_t find_record(const std::vector<u8>& iso, size_t dir, const std::string& name) {
+    const size_t start = size_t(le32(iso, dir + 2)) * DISC_SECTOR_SIZE;
+    const size_t end = start + le32(iso, dir + 10);
+    for (size_t at = start; at < end;) {
+        u8 length = iso[at];
+        if (length == 0) {
+            at = (at / DISC_SECTOR_SIZE + 1) * DISC_SECTOR_SIZE;
+            continue;
+        }
+        if (std::string(reinterpret_cast<const char*>(&iso[at + 33]), iso[at + 32]) == name)
+            return at;
+        at += length;
+    }
+    ADD_FAILURE() << name << " is not in the image";
+    return 0;
+}
+
+std::vector<u8> read_bytes(const fs::path& path) {
+    std::vector<u8> b(fs::file_size(path));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
+    std::fclose(f);
+    return b;
+}
+
+std::string mount_failure(const fs::path& path, const std::vector<u8>& iso) {
+    test_support::write_file(path, iso);
+    std::string why;
+    EXPECT_FALSE(disc_mount(path.string(), &why));
+    return why;
+}
+
+// Reading a directory takes the size its record claims: a claim past the
+// image's end is refused before anything is allocated for it.
+TEST_F(DiscIsoTest, ADirectoryClaimingMoreThanTheImageDoesNotMount) {
+    std::vector<u8> iso = read_bytes(dir_ / "disc.iso");
+    set_both32(iso, find_record(iso, ROOT_RECORD, "KOVIR") + 10, 0xe8000000u);
+    std::string why = mount_failure(dir_ / "big.iso", iso);
+    EXPECT_NE(why.find("big.iso: the directory /KOVIR/ (3892314112 bytes"), std::string::npos)
+        << why;
+    EXPECT_NE(why.find("lies past the end of the image"), std::string::npos) << why;
+}
+
+// Entries that lead to one folder would have it read again for each, with
+// everything inside it.
+TEST_F(DiscIsoTest, TwoDirectoriesOnOneExtentDoNotMount) {
+    std::vector<u8> iso = read_bytes(dir_ / "disc.iso");
+    size_t kovir = find_record(iso, ROOT_RECORD, "KOVIR");
+    size_t data = find_record(iso, kovir, "DATA");
+    size_t modules = find_record(iso, kovir, "MODULES");
+    set_both32(iso, modules + 2, le32(iso, data + 2));
+    set_both32(iso, modules + 10, le32(iso, data + 10));
+    std::string why = mount_failure(dir_ / "twice.iso", iso);
+    EXPECT_NE(why.find("twice.iso: the directory /KOVIR/"), std::string::npos) << why;
+    EXPECT_NE(why.find("is the same as another"), std::string::npos) << why;
+}
+
+// The image reader trusts the lengths inside directory records: a name
+// running past its record (or a record past its sector) would make it read
+// past its own buffer, so the directory is refused first.
+TEST_F(DiscIsoTest, ADirectoryWithADamagedRecordDoesNotMount) {
+    std::vector<u8> iso = read_bytes(dir_ / "disc.iso");
+    size_t kovir = find_record(iso, ROOT_RECORD, "KOVIR");
+    iso[kovir + 32] = 250;
+    std::string why = mount_failure(dir_ / "record.iso", iso);
+    EXPECT_NE(why.find("record.iso: the directory / has a damaged record at byte"),
+              std::string::npos)
+        << why;
+    EXPECT_NE(why.find("its name runs past it"), std::string::npos) << why;
 }
 
 } // namespace

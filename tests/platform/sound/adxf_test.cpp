@@ -65,6 +65,19 @@ TEST(AfsTable, RefusesDamagedArchivesNamingThem) {
     }
 }
 
+// Two entries naming the same bytes are shared data, which the reader
+// serves safely; only an entry over the table cannot be right.
+TEST(AfsTable, EntriesMayShareTheirBytes) {
+    std::vector<u8> afs = afs_build({pattern_bytes(3000), pattern_bytes(100)});
+    put_u32(afs, 16, 2048);
+    put_u32(afs, 20, 1000);
+    std::vector<afs_entry> entries;
+    std::string why;
+    ASSERT_TRUE(afs_table_parse("a.afs", afs.data(), afs.size(), afs.size(), &entries, &why))
+        << why;
+    EXPECT_EQ(entries[1].offset, entries[0].offset);
+}
+
 class AdxfTest : public testing::Test {
   protected:
     void SetUp() override {

@@ -24,6 +24,8 @@ inline u64 afs_table_end(u32 count) {
 // head holds the archive's first head_size bytes (at least through the
 // table); file_size is the archive's whole length. False, with the reason
 // naming the archive, for a wrong magic, a table or an entry running past the
-// archive's end, an entry off a sector boundary or over the table.
+// archive's end, an entry off a sector boundary or over the table. Entries
+// may overlap each other: two names for the same bytes are shared data, and
+// reading either is safe.
 bool afs_table_parse(const std::string& archive, const u8* head, size_t head_size, u64 file_size,
                      std::vector<afs_entry>* out, std::string* why);

@@ -1,0 +1,106 @@
+#include "fuzzseed/fuzz_seeds.h"
+
+#include "afs/afs_writer.h"
+#include "font/font_writer.h"
+#include "gma/gma_writer.h"
+#include "lz/lz_pack.h"
+#include "mkdisc/mkdisc.h"
+#include "render/font_sys.h"
+#include "render/gs_indicator.h"
+#include "scp/scp_writer.h"
+#include "tpl/tpl_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+std::vector<u8> text_bytes(const std::string& s) {
+    return std::vector<u8>(s.begin(), s.end());
+}
+
+std::vector<u8> sample(size_t size, u32 seed) {
+    std::vector<u8> v(size);
+    for (size_t i = 0; i < size; ++i)
+        v[i] = u8((i * 7 + seed) % 13 == 0 ? i : i / 16 + seed);
+    return v;
+}
+
+// A bare GCMF model: the first model of a GMA file from its first byte on
+// (its offsets count from the model, so it needs no table).
+std::vector<u8> bare_model(const std::vector<u8>& gma) {
+    u32 base, offset;
+    std::memcpy(&base, &gma[4], 4);
+    std::memcpy(&offset, &gma[8], 4);
+    return std::vector<u8>(gma.begin() + base + offset, gma.end());
+}
+
+// A small image of a small disc; none without xorriso.
+std::vector<std::vector<u8>> iso_seeds() {
+    if (!mkdisc_have_xorriso()) return {};
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kovir-seed-" + std::to_string(getpid()));
+    mkdisc_desc desc;
+    desc.loose.push_back({"KOVIR/A.BIN", sample(100, 1)});
+    desc.packs.push_back({"pk", {{"a.bin", sample(3000, 2)}, {"b.bin", sample(10, 3)}}});
+    std::string why;
+    std::vector<std::vector<u8>> out;
+    if (mkdisc_write_tree(desc, (dir / "tree").string(), &why) &&
+        mkdisc_write_iso((dir / "tree").string(), (dir / "disc.iso").string(), &why)) {
+        std::vector<u8> image(fs::file_size(dir / "disc.iso"));
+        if (std::FILE* f = std::fopen((dir / "disc.iso").c_str(), "rb")) {
+            if (std::fread(image.data(), 1, image.size(), f) == image.size()) {
+                // Without the zeros xorriso pads the image with.
+                size_t used = image.size();
+                while (used > 0 && image[used - 1] == 0)
+                    --used;
+                image.resize((used + 2047) / 2048 * 2048);
+                out.push_back(std::move(image));
+            }
+            std::fclose(f);
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return out;
+}
+
+} // namespace
+
+std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
+    std::map<std::string, std::vector<std::vector<u8>>> seeds;
+    seeds["lz"] = {lz_pack(sample(3000, 1)), lz_pack(text_bytes("a stage, a stage, a stage")),
+                   lz_pack(std::vector<u8>(600, 0))};
+
+    // The target's three bytes (mode, pixel count) in front of the block.
+    u32 strip_size;
+    const u8* strip = gs_access_icon_strip(&strip_size);
+    const u32 pixels = GS_INDICATOR_STRIP_W * GS_INDICATOR_STRIP_H;
+    for (u8 mode : {3, 2}) {
+        std::vector<u8> s = {mode, u8(pixels), u8(pixels >> 8)};
+        s.insert(s.end(), strip, strip + strip_size);
+        seeds["rle"].push_back(s);
+    }
+
+    std::string list, why;
+    scp_build("pk", {"STAGE001.lz", "st001.gma", "st001.tpl"}, &list, &why);
+    seeds["scp"] = {text_bytes(list), text_bytes("#FileNum 2\n#define A 0 a.bin // one\n"
+                                                 "#define *B* 1 b.bin\n")};
+
+    seeds["afs"] = {afs_build({sample(3000, 1), sample(20, 4), sample(5000, 2)}),
+                    afs_build({sample(10, 3)})};
+
+    tpl_image tiny{.format = 30, .width = 2, .height = 2, .palette = {0x80ffffff}};
+    tiny.levels = {{1, 2, 3, 4}, {5}};
+    seeds["tpl"] = {tpl_make_demo_common(), tpl_build({tiny})};
+
+    const std::vector<u8> gma = gma_make_demo_common();
+    seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}})};
+    seeds["gcmf"] = {bare_model(gma)};
+
+    seeds["font"] = {font_file_build(aram_fonts[FONT_ASCII_24].codes)};
+    seeds["iso"] = iso_seeds();
+    return seeds;
+}
