@@ -13,7 +13,7 @@
 #include "platform/disc/disc.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_config.h"
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/gs/gs_present.h"
 #include "platform/pad/pad_host.h"

@@ -2,7 +2,7 @@
 // channel keys, and the queries the ape runtime reads.
 #include "ball/skeleton.h"
 
-#include "game/boot.h"
+#include "core/os/frame_clock.h"
 #include "core/math/math_float.h"
 #include "core/os/os.h"
 

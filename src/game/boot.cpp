@@ -28,14 +28,6 @@
 #include <cstdio>
 #include <cstring>
 
-s32 tick_rate;
-f32 tick_rate_f;
-s32 display_50hz;
-s32 language_index;
-const char* const language_suffix_table[LANGUAGE_COUNT] = {"", "_g", "_f", "_s", "_i", ""};
-tpl_set* common_tpl;
-gma_model_set* common_gma;
-
 const char ape_select_tpl_names[APE_SELECT_FILES][30] = {
     "/ape/kolo_sl.tpl",   "/ape/kolo_sm.tpl",   "/ape/nuunuu_sl.tpl", "/ape/nuunuu_sm.tpl",
     "/ape/vevi_sl.tpl",   "/ape/vevi_sm.tpl",   "/ape/rakrak_sl.tpl", "/ape/rakrak_sm.tpl",

@@ -2,25 +2,10 @@
 // module, with the start-up picture between runs.
 #pragma once
 #include "core/module/module_reloc.h"
+#include "core/os/frame_clock.h"
+#include "core/os/language.h"
+#include "render/common_sets.h"
 #include "platform/types.h"
-
-struct tpl_set;
-struct gma_model_set;
-
-// The tick rate (50 a second), as an integer and a float, and the 50-hertz
-// display flag that screens scaling by the display rate read.
-extern s32 tick_rate;
-extern f32 tick_rate_f;
-extern s32 display_50hz;
-
-// 0 English, 1 German, 2 French, 3 Spanish, 4 Italian, 5 Japanese.
-extern s32 language_index;
-constexpr s32 LANGUAGE_COUNT = 6;
-extern const char* const language_suffix_table[LANGUAGE_COUNT];
-
-// The resident common texture and model sets from "/init/".
-extern tpl_set* common_tpl;
-extern gma_model_set* common_gma;
 
 constexpr s32 APE_SELECT_FILES = 8;
 extern const char ape_select_tpl_names[APE_SELECT_FILES][30];

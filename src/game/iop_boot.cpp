@@ -3,7 +3,7 @@
 #include "core/os/os.h"
 #include "game/call_trace.h"
 #include "platform/disc/disc.h"
-#include "platform/ee/ee_stop.h"
+#include "platform/stop/ee_stop.h"
 #include "platform/iop/iop_disc.h"
 #include "platform/iop/iop_modules.h"
 

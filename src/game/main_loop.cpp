@@ -44,9 +44,6 @@
 #include <cstring>
 
 s32 tick_countdown;
-u32 frame_counter;
-u32 game_tick_counter;
-u8 frame_parity;
 f32 draw_time_meter;
 u32 perf_ring[PERF_RING_SIZE];
 s32 perf_ring_index;

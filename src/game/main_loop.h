@@ -3,6 +3,7 @@
 // logic ticks and then draws once, in a fixed order that the rest of the
 // game relies on.
 #pragma once
+#include "core/os/frame_clock.h"
 #include "platform/types.h"
 
 s32 main_loop_prolog();
@@ -27,9 +28,6 @@ void mem_copy(void* dst, const void* src, u32 size);
 
 // 2 at a frame's start, 1 in its first tick, 0 in its second.
 extern s32 tick_countdown;
-extern u32 frame_counter;
-extern u32 game_tick_counter;
-extern u8 frame_parity;
 // The per-frame time spent drawing, in sixtieths of a second.
 extern f32 draw_time_meter;
 

@@ -4,7 +4,7 @@
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/os/os.h"
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <cmath>
 

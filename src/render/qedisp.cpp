@@ -2,7 +2,7 @@
 // three passes over a model's meshes.
 #include "render/qedisp.h"
 
-#include "game/main_loop.h"
+#include "core/os/frame_clock.h"
 #include "core/math/math_mtx.h"
 #include "core/os/os.h"
 #include "platform/gs/dma/dma_codes.h"

@@ -7,7 +7,7 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
-#include "game/boot.h"
+#include "core/os/language.h"
 #include "render/draw_sync.h"
 #include "render/light.h"
 #include "render/qeload.h"

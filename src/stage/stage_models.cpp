@@ -1,7 +1,7 @@
 // Finding the stage's models by name in the resident model sets.
 #include "core/debug/debug_mode.h"
 #include "core/os/os.h"
-#include "game/boot.h"
+#include "render/common_sets.h"
 #include "render/qeload.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"

@@ -7,7 +7,7 @@
 #include "core/os/os.h"
 #include "platform/disc/disc.h"
 #include "platform/ee/ee_memory.h"
-#include "platform/ee/ee_stop.h"
+#include "platform/stop/ee_stop.h"
 #include "platform/sound/adxf/adxf.h"
 #include "platform/gs/gs.h"
 #include "render/gs_draw.h"

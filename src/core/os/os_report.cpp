@@ -1,7 +1,7 @@
 // Reports and panics. The debug print goes nowhere in the game; tests and
 // debugging sessions may hand it a receiver.
 #include "core/os/os.h"
-#include "platform/ee/ee_stop.h"
+#include "platform/stop/ee_stop.h"
 
 #include <cstdarg>
 #include <cstdio>

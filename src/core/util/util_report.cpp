@@ -1,5 +1,5 @@
 #include "core/util/util_report.h"
-#include "platform/ee/ee_stop.h"
+#include "platform/stop/ee_stop.h"
 
 #include <cstdarg>
 #include <cstdio>

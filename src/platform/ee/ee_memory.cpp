@@ -1,6 +1,6 @@
 #include "platform/ee/ee_memory.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <cerrno>
 #include <cstring>

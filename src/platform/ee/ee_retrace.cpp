@@ -1,7 +1,7 @@
 #include "platform/ee/ee_retrace.h"
 
 #include "platform/ee/ee_clock.h"
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/gs/gs.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // them. Storing an address that does not fit stops the program: it would
 // otherwise come back as a pointer to somewhere else.
 #pragma once
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/types.h"
 
 template <class T> struct ptr32 {

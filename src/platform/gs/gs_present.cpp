@@ -1,6 +1,6 @@
 #include "platform/gs/gs_present.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_present_scale.h"
 #include "platform/host/host_png.h"

@@ -1,6 +1,6 @@
 #include "platform/pad/pad_host.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/host/host_input.h"
 #include "platform/pad/pad_lib.h"
 #include "platform/pad/pad_script.h"

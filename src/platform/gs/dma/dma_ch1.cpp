@@ -1,6 +1,6 @@
 #include "platform/gs/dma/dma_ch1.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/dma/dma_memory.h"
 #include "platform/gs/dma/vif1.h"

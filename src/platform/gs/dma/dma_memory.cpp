@@ -1,6 +1,6 @@
 #include "platform/gs/dma/dma_memory.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/ee/ee_memory.h"
 
 // Bounds of the executable's image, from the linker (the program is linked

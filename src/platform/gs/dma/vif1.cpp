@@ -1,6 +1,6 @@
 #include "platform/gs/dma/vif1.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gif_out.h"
 #include "platform/gs/vu1/vu1.h"

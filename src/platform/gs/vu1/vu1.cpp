@@ -1,6 +1,6 @@
 #include "platform/gs/vu1/vu1.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/gs/vu1/vu1_program.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
 // of the batch come from its own GIF tag. The fan template at 0x0a5 is not
 // read: in the input layout based at 0x8c the batches overwrite it, while
 // nothing reaches 0x3ff.
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/gs/gif_out.h"
 #include "platform/gs/gs_regs.h"
 #include "platform/gs/vu1/vu1.h"

@@ -1,6 +1,6 @@
 #include "platform/gs/vu1/vu1_program.h"
 
-#include "platform/ee/ee_fatal.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/gs/vu1/vu1_map.h"
 
 vu1_program vu1_program_decode(u32 id) {

@@ -1,5 +1,5 @@
-#include "platform/ee/ee_fatal.h"
-#include "platform/ee/ee_stop.h"
+#include "platform/stop/ee_fatal.h"
+#include "platform/stop/ee_stop.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/ee/ee_stop.h"
+#include "platform/stop/ee_stop.h"
 
 #include <cstdlib>
 
