@@ -17,31 +17,14 @@
 #include "render/prim.h"
 #include "render/qesystem.h"
 #include "render/startup_picture.h"
+#include "support/display_bringup.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// The display system brought up as boot does it, on the virtual retrace.
 void display_up() {
-    ee_clock_use_virtual(true);
-    ee_clock_set(0);
-    ee_retrace_reset();
-    gs_reset();
-    gx_state_block = gx_state{};
-    gx_setter_caches_power_on();
-    qesystem_flags = 0;
-    gs_overlay_on = 0;
-    gs_indicator_requested = 0;
-    OSInit();
-    GsSetTexHeap(system_heap_init());
-    qesystem_alloc_local_cache();
-    qesystem_detect_memory();
-    GXAdjustForOverscan(&gs_render_mode_pal640, &gs_render_mode, 0, 16);
-    GsApplyRenderMode(&gs_render_mode);
-    qesystem_alloc_fifo(1, 0x200000, 0);
-    qesystem_init(32, 1);
-    GsDisplayInit();
+    test_support::display_bringup();
 }
 
 void display_down() {

@@ -15,6 +15,7 @@
 #include "render/gs_tex_cache.h"
 #include "render/gx_state.h"
 #include "render/qeload.h"
+#include "support/gx_test_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -214,14 +215,7 @@ gs_packet_buf* video_packet;
 
 void video_boot() {
     gs_reset();
-    gx_state_block = gx_state{};
-    gx_cull_factor = 1.0f;
-    gx_setter_caches_power_on();
-    GXInitEmuState();
-    gx->fb_width = 640;
-    gx->fb_height = 448;
-    gx->fb_format = 0;
-    gx->depth_format = 0x31;
+    gx_test_state_640x448();
     GXSetScissor(0, 0, 640, 448);
     s32 heap = OSCreateHeap(OSGetArenaLo(), OSGetArenaHi());
     OSSetCurrentHeap(heap);

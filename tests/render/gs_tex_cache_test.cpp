@@ -381,33 +381,8 @@ TEST_F(TexCacheTest, RandomSequencesKeepListsAndVramConsistent) {
                 const tex_cache_entry* e = cache->resident.nodes[i].entry;
                 if (e->kind != TEX_KIND_IMAGE) continue;
                 SCOPED_TRACE(testing::Message() << "entry " << e->id);
-                u32 wrong = 0;
-                if (e->has_palette) {
-                    const tex_image_desc& p = e->palette;
-                    for (u32 y = 0; y < p.height; ++y)
-                        for (u32 x = 0; x < p.width; ++x) {
-                            u32 want;
-                            std::memcpy(&want, p.data + (y * p.width + x) * 4, 4);
-                            wrong +=
-                                gs_read_pixel(e->palette_psm, e->palette_base, 1, x, y) != want;
-                        }
-                }
-                const u32 tbw = std::max(1u, u32(e->level_width[0]) / 64);
-                const u32 bits = e->image.bits;
-                for (u32 y = 0; y < e->image.height; ++y)
-                    for (u32 x = 0; x < e->image.width; ++x) {
-                        const u32 k = y * e->image.width + x;
-                        u32 want;
-                        if (bits == 32) {
-                            std::memcpy(&want, e->image.data + k * 4, 4);
-                        } else if (bits == 8) {
-                            want = e->image.data[k];
-                        } else {
-                            want = (e->image.data[k / 2] >> (k % 2 * 4)) & 15;
-                        }
-                        wrong += gs_read_pixel(e->psm, e->level_base[0], tbw, x, y) != want;
-                    }
-                ASSERT_EQ(wrong, 0u) << "a resident texture's VRAM was overwritten";
+                ASSERT_EQ(tex_palette_wrong(e) + tex_texels_wrong(e), 0u)
+                    << "a resident texture's VRAM was overwritten";
             }
         }
 

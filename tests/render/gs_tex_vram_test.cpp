@@ -70,33 +70,8 @@ TEST_P(TexVram, NeighboursKeepTheirPalettesAndTexels) {
     for (u32 t = 0; t < count; ++t) {
         SCOPED_TRACE(testing::Message() << "texture " << t);
         const tex_cache_entry* e = entry(obj[t]);
-        const u32 tbw = std::max(1u, u32(e->level_width[0]) / 64);
-        u32 wrong = 0;
-        if (e->has_palette) {
-            const tex_image_desc& p = e->palette;
-            for (u32 y = 0; y < p.height; ++y)
-                for (u32 x = 0; x < p.width; ++x) {
-                    u32 want;
-                    std::memcpy(&want, p.data + (y * p.width + x) * 4, 4);
-                    wrong += gs_read_pixel(e->palette_psm, e->palette_base, 1, x, y) != want;
-                }
-            EXPECT_EQ(wrong, 0u) << "palette colours overwritten";
-        }
-        wrong = 0;
-        const u8* pixels = e->image.data;
-        for (u32 y = 0; y < c.h; ++y)
-            for (u32 x = 0; x < c.w; ++x) {
-                u32 i = y * c.w + x, want;
-                if (c.format == TEX_FORMAT_RGBA32) {
-                    std::memcpy(&want, pixels + i * 4, 4);
-                } else if (c.format == TEX_FORMAT_C8) {
-                    want = pixels[i];
-                } else {
-                    want = (pixels[i / 2] >> (i % 2 * 4)) & 15;
-                }
-                wrong += gs_read_pixel(e->psm, e->level_base[0], tbw, x, y) != want;
-            }
-        EXPECT_EQ(wrong, 0u) << "texels overwritten";
+        EXPECT_EQ(tex_palette_wrong(e), 0u) << "palette colours overwritten";
+        EXPECT_EQ(tex_texels_wrong(e), 0u) << "texels overwritten";
     }
 }
 

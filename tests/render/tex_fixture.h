@@ -3,6 +3,7 @@
 // memory, for the texture tests.
 #pragma once
 #include "platform/gs/gs.h"
+#include "platform/gs/gs_memory.h"
 #include "render/gs_draw.h"
 #include "render/gs_packet.h"
 #include "render/gs_tex_cache.h"
@@ -78,3 +79,38 @@ class TexTest : public testing::Test {
     gs_packet_buf* buf = nullptr;
     gs_tex_cache* cache = nullptr;
 };
+
+// How many palette colours and texels of a resident image entry differ in
+// VRAM from the image it was made from: 0 when nothing overwrote it.
+inline u32 tex_palette_wrong(const tex_cache_entry* e) {
+    u32 wrong = 0;
+    if (!e->has_palette) return 0;
+    const tex_image_desc& p = e->palette;
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            u32 want;
+            std::memcpy(&want, p.data + (y * p.width + x) * 4, 4);
+            wrong += gs_read_pixel(e->palette_psm, e->palette_base, 1, x, y) != want;
+        }
+    return wrong;
+}
+
+inline u32 tex_texels_wrong(const tex_cache_entry* e) {
+    const u32 tbw = e->level_width[0] / 64 > 1 ? e->level_width[0] / 64 : 1;
+    const u32 bits = e->image.bits;
+    u32 wrong = 0;
+    for (u32 y = 0; y < e->image.height; ++y)
+        for (u32 x = 0; x < e->image.width; ++x) {
+            const u32 k = y * e->image.width + x;
+            u32 want;
+            if (bits == 32) {
+                std::memcpy(&want, e->image.data + k * 4, 4);
+            } else if (bits == 8) {
+                want = e->image.data[k];
+            } else {
+                want = (e->image.data[k / 2] >> (k % 2 * 4)) & 15;
+            }
+            wrong += gs_read_pixel(e->psm, e->level_base[0], tbw, x, y) != want;
+        }
+    return wrong;
+}
