@@ -3,9 +3,7 @@
 // they must look like: where a known mesh at a known matrix lands on the
 // screen, the colours its material gives, what skinning does to vertices.
 #include "gma/gma_writer.h"
-#include "platform/host/host_png.h"
 #include "render/model_fixture.h"
-#include "support/test_support.h"
 #include "tpl/tpl_writer.h"
 
 #include <cmath>
@@ -200,33 +198,7 @@ TEST_F(ModelDraw, TurnedCubeAndSkinnedBarMatchTheGolden) {
     end_frame();
     gs_image img = drawn_frame();
 
-    const u32 w = 320, h = 224;
-    std::vector<u8> small(w * h * 4);
-    for (u32 y = 0; y < h; ++y) {
-        for (u32 x = 0; x < w; ++x) {
-            std::memcpy(&small[(y * w + x) * 4], &img.rgba[((2 * y) * 640 + 2 * x) * 4], 4);
-            small[(y * w + x) * 4 + 3] = 255;
-        }
-    }
-    const std::string golden =
-        (test_support::source_dir() / "tests/render/golden/cube_and_bar.png").string();
-    std::string error;
-    if (test_support::update_goldens()) {
-        ASSERT_TRUE(host_png_write(golden, w, h, small.data(), &error)) << error;
-        return;
-    }
-    u32 gw = 0, gh = 0;
-    std::vector<u8> want;
-    ASSERT_TRUE(host_png_read(golden, &gw, &gh, &want, &error))
-        << error << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    if (want == small) return;
-    host_png_write("cube_and_bar.actual.png", w, h, small.data(), &error);
-    u32 differing = 0;
-    for (size_t i = 0; i < want.size(); i += 4)
-        differing += !std::equal(&want[i], &want[i] + 4, &small[i]);
-    FAIL() << differing << " pixels differ from " << golden << "; see cube_and_bar.actual.png";
+    check_half_frame_golden(img, "cube_and_bar");
 }
 
 } // namespace

@@ -7,9 +7,7 @@
 #include "ball/pose.h"
 #include "gma/gma_writer.h"
 #include "motion/motion_writer.h"
-#include "platform/host/host_png.h"
 #include "render/model_fixture.h"
-#include "support/test_support.h"
 
 #include <cmath>
 
@@ -127,38 +125,6 @@ class SkinnedPoseDraw : public ModelTest {
     mtx* bones = nullptr; // in console memory: the display keeps 32-bit pointers
 };
 
-// Compares the frame halved to 320 x 224 with the golden, or rewrites it.
-void check_golden(const gs_image& img, const std::string& name) {
-    const u32 w = 320, h = 224;
-    std::vector<u8> small(w * h * 4);
-    for (u32 y = 0; y < h; ++y) {
-        for (u32 x = 0; x < w; ++x) {
-            std::memcpy(&small[(y * w + x) * 4], &img.rgba[((2 * y) * 640 + 2 * x) * 4], 4);
-            small[(y * w + x) * 4 + 3] = 255;
-        }
-    }
-    const std::string golden =
-        (test_support::source_dir() / ("tests/render/golden/" + name + ".png")).string();
-    std::string error;
-    if (test_support::update_goldens()) {
-        ASSERT_TRUE(host_png_write(golden, w, h, small.data(), &error)) << error;
-        return;
-    }
-    u32 gw = 0, gh = 0;
-    std::vector<u8> want;
-    ASSERT_TRUE(host_png_read(golden, &gw, &gh, &want, &error))
-        << error << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    if (want == small) return;
-    const std::string actual = name + ".actual.png";
-    host_png_write(actual, w, h, small.data(), &error);
-    u32 differing = 0;
-    for (size_t i = 0; i < want.size(); i += 4)
-        differing += !std::equal(&want[i], &want[i] + 4, &small[i]);
-    FAIL() << differing << " pixels differ from " << golden << "; see " << actual;
-}
-
 TEST_F(SkinnedPoseDraw, TheElbowsClipBendsTheOuterHalfAwayAndShadesItByItsTurn) {
     struct bend_case {
         f32 frame;
@@ -207,7 +173,7 @@ TEST_F(SkinnedPoseDraw, TheElbowsClipBendsTheOuterHalfAwayAndShadesItByItsTurn) 
         for (u32 k = 0; k < 3; ++k)
             EXPECT_NEAR(got[k], want[k], 2) << "channel " << k;
 
-        check_golden(img, bc.golden);
+        check_half_frame_golden(img, bc.golden);
     }
 }
 
