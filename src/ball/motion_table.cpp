@@ -57,13 +57,26 @@ u32 check_table(reloc_image* img, motion_table_kind kind) {
     }
     u32 count = motion_table_count(t);
     const ptr32<u8>* entries = reloc_array<ptr32<u8>>(img, sizeof(motion_table), count, "entries");
+    // Relocation rewrites the header and entry words: a name or an entry
+    // lying over them would change after it was checked.
+    const u64 table_end = sizeof(motion_table) + u64(count) * sizeof(ptr32<u8>);
     u64 name_at = t->names.addr;
+    if (count && name_at < table_end) {
+        reloc_fail(img, "names at offset %llu lie inside the table's %llu bytes of header",
+                   static_cast<unsigned long long>(name_at),
+                   static_cast<unsigned long long>(table_end));
+    }
     for (u32 i = 0; i < count; ++i) {
         reloc_context(img, "entry %u", i);
         const char* name = reloc_string(img, name_at, "name");
         name_at += std::strlen(name) + 1;
         reloc_context(img, "entry %u (\"%s\")", i, name);
         u64 at = entries[i].addr;
+        if (at < table_end) {
+            reloc_fail(img, "entry at offset %llu lies inside the table's %llu bytes of header",
+                       static_cast<unsigned long long>(at),
+                       static_cast<unsigned long long>(table_end));
+        }
         if (kind == MOTION_TABLE_CLIPS) {
             check_clip(img, at);
         } else {

@@ -114,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "entry 0: name at offset [0-9]+ has no end inside the file"},
         damage_case{"entry offset", false, [](auto& f) { set32(f, 12, u32(f.size()) - 2); },
                     "entry 1 \\(\"Run\"\\): clip header at offset [0-9]+ \\(4 bytes\\) runs past"},
+        // Relocation rewrites the header and entry words after the checks.
+        damage_case{"entry over the header", false, [](auto& f) { set32(f, 8, 0); },
+                    "entry 0 \\(\"walk\"\\): entry at offset 0 lies inside the table's 16 bytes"},
+        damage_case{"names over the entries", false, [](auto& f) { set32(f, 4, 8); },
+                    "ape/x.mta: table: names at offset 8 lie inside the table's 16 bytes"},
         damage_case{"misaligned entry", false, [](auto& f) { set32(f, 8, clip0(f) + 2); },
                     "entry 0 \\(\"walk\"\\): clip header at offset [0-9]+ is not aligned"},
         damage_case{"joint count", false, [](auto& f) { set16(f, get32(f, 12) + 2, 5000); },

@@ -262,9 +262,12 @@ void iso_target(const u8* data, size_t size) {
 namespace fuzz {
 
 const target targets[] = {
-    {"lz", lz_target, 1 << 16},     {"rle", rle_target, 1 << 15},   {"scp", scp_target, 1 << 14},
-    {"afs", afs_target, 1 << 16},   {"tpl", tpl_target, 1 << 16},   {"gma", gma_target, 1 << 16},
-    {"gcmf", gcmf_target, 1 << 16}, {"font", font_target, 1 << 18}, {"iso", iso_target, 1 << 18},
+    {"lz", lz_target, 1 << 16},         {"rle", rle_target, 1 << 15},
+    {"scp", scp_target, 1 << 14},       {"afs", afs_target, 1 << 16},
+    {"tpl", tpl_target, 1 << 16},       {"gma", gma_target, 1 << 16},
+    {"gcmf", gcmf_target, 1 << 16},     {"font", font_target, 1 << 18},
+    {"iso", iso_target, 1 << 18},       {"stage", stage_target, 1 << 16},
+    {"motion", motion_target, 1 << 16},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -5,9 +5,11 @@
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
+#include "motion/ape_demo.h"
 #include "render/font_sys.h"
 #include "render/gs_indicator.h"
 #include "scp/scp_writer.h"
+#include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
 
 #include <cstdio>
@@ -67,6 +69,56 @@ std::vector<std::vector<u8>> iso_seeds() {
     return out;
 }
 
+// The demo stage with more of what a stage can hold: an octree group with an
+// animation and a wormhole, a group without a tree, model definitions placed
+// in a group, effect models, objects with names and curves, fog and light.
+StageBuilder stage_rich() {
+    StageBuilder s = stage_make_demo(1);
+    s.has_start2 = true;
+    s.start2 = {{1, 2, 3}, {0, 0, 0}, 0};
+    s.groups.resize(3);
+    s.groups[1].tris.push_back(coli_tri_build({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    s.groups[1].tris.push_back(coli_tri_build({2, 1, 2}, {2, 1, 3}, {3, 1, 2}));
+    s.groups[1].tree = stage_tree_kind::octree;
+    s.groups[1].tree_depth = 2;
+    s.groups[1].anim[1] = {{0, 0}, {2, 90}};
+    s.groups[1].wormholes.push_back({1, {0, 0, 0}, {0, 0, 0}, 1});
+    s.groups[2].wormholes.push_back({1, {5, 0, 0}, {0, 0, 0}, 0});
+    s.groups[2].tree = stage_tree_kind::none;
+    s.groups[2].has_scroll = true;
+    s.groups[2].scroll = {0.5f, 0};
+    s.model_defs.push_back({STAGE_MODEL_LATE, {{"demo_plate", 10}, {"demo_marker", 0}}});
+    s.groups[2].models.push_back(0);
+    s.groups[2].places.push_back({0, {1, 0, 1}, {0, 0, 0}, 0, {1, 1, 1}});
+    stage_effect_desc e;
+    e.curves[5] = {{0, 1}};
+    e.curves[7] = {{0, 0.5f}};
+    s.groups[2].effects.push_back(e);
+    s.groups[0].cones.push_back({{0, 0, 0}, {0, 0, 0}, 0, 1, 2, 0});
+    s.groups[0].spheres.push_back({{0, 1, 0}, 1, 0, 0});
+    s.groups[0].ref_points.push_back({{0, 1, 0}, 2});
+    stage_object_desc bg;
+    bg.name = "demo_plate";
+    bg.anim[0] = {{0, 1}, {1, 2}};
+    s.bg_objects.push_back(bg);
+    stage_object_desc fg;
+    fg.name = "GOAL_G";
+    fg.flags = 0x00128005;
+    s.fg_objects.push_back(fg);
+    s.guest_places.push_back({{0, 0, 0}, {0, 0, 0}, 1, 2, 1.0f, {}});
+    s.fog_anim[1] = {{0, 100}, {5, 200}};
+    s.fog_kind = 1;
+    s.light_anim[0] = {{0, 1}};
+    return s;
+}
+
+// The motion target's first byte picks the kind of file.
+std::vector<u8> motion_seed(u8 kind, const std::vector<u8>& file) {
+    std::vector<u8> s = {kind};
+    s.insert(s.end(), file.begin(), file.end());
+    return s;
+}
+
 } // namespace
 
 std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
@@ -102,5 +154,26 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
 
     seeds["font"] = {font_file_build(aram_fonts[FONT_ASCII_24].codes)};
     seeds["iso"] = iso_seeds();
+
+    // The stage target packs a plain image itself and takes a whole ".lz" file as it is.
+    for (const StageBuilder& s : {stage_make_demo(1), stage_rich()}) {
+        seeds["stage"].push_back(s.image());
+        seeds["stage"].push_back(s.file());
+    }
+
+    std::map<std::string, std::vector<u8>> ape;
+    for (auto& [name, bytes] : ape_demo_motion_files())
+        ape[name] = std::move(bytes);
+    const std::string kind0 = ape_demo_kind_names[0], kind4 = ape_demo_kind_names[4];
+    for (const std::string& clips : {kind0 + "_main.mta", kind0 + "_face.mta", kind0 + "_hand.mta",
+                                     std::string("madh_tail.mta")})
+        seeds["motion"].push_back(motion_seed(0, ape.at(clips)));
+    seeds["motion"].push_back(motion_seed(1, ape.at("skel.ska")));
+    for (const std::string& tree :
+         {kind0 + "_face.skl", kind0 + "_handr.skl", std::string("madh_tail.skl")})
+        seeds["motion"].push_back(motion_seed(2, ape.at(tree)));
+    for (const std::string& list : {kind0 + "_common.mal", kind4 + "_common.mal"})
+        seeds["motion"].push_back(motion_seed(3, ape.at(list)));
+    seeds["motion"].push_back(motion_seed(4, ape.at(kind0 + "_common.mal")));
     return seeds;
 }
