@@ -4,19 +4,16 @@
 // program ends from the per-frame check after --frames frames or when the
 // window is closed.
 #include "core/mode/mode.h"
-#include "core/mode/mode.h"
-#include "game/boot.h"
 #include "game/boot.h"
 #include "game/iop_boot.h"
-#include "game/main_loop.h"
 #include "game/main_loop.h"
 #include "platform/disc/disc.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_config.h"
-#include "platform/stop/ee_fatal.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/gs/gs_present.h"
 #include "platform/pad/pad_host.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <CLI/CLI.hpp>
 
