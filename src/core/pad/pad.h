@@ -67,6 +67,10 @@ extern pad_gate_corner pad_stick_gate[PAD_COUNT][PAD_GATE_CORNERS];
 void pad_init();
 void pad_read();
 void pad_process();
+// The selection module's fixed entry that decides, while players are being
+// chosen, whether every pad counts (0: all do). The module sets it while it is
+// linked and clears it when unlinked; with none set, every pad counts.
+extern s32 (*pad_sel_scope_hook)();
 void pad_stick_to_dirs();
 void pad_repeat();
 void pad_merge_players();

@@ -32,7 +32,8 @@ constexpr u32 ALL_PADS_MODES = 0xA9;
 
 bool all_pads_count() {
     if (main_mode >= 0 && main_mode < MD_COUNT && (ALL_PADS_MODES >> main_mode & 1)) return true;
-    return main_mode == MD_SEL && sub_mode == SMD_SEL_NGC_MAIN && (pad_sel_scope_hook ? pad_sel_scope_hook() : 0) == 0;
+    if (main_mode != MD_SEL || sub_mode != SMD_SEL_NGC_MAIN) return false;
+    return !pad_sel_scope_hook || pad_sel_scope_hook() == 0;
 }
 
 void merge_pad(s32 n) {
