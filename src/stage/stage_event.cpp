@@ -3,6 +3,8 @@
 
 #include "stage/stcoli.h"
 
+stage_state_record stage_state;
+
 void stage_init() {}
 void stage_main() {}
 void stage_dest(s32) {}
