@@ -237,12 +237,21 @@ template <class R>
 s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a[2], const f32 b[2],
              const f32 m[2]) {
     f32 r = q.radius;
+    // The sphere must end the tick within r of the edge line. Judged first
+    // with the stored inward normal, with room for the edge frame's turn
+    // being a whole number of angle units, so that only calls that cannot
+    // touch are left out before the frames are built.
+    {
+        f32 dx = lq.x - a[0], dy = lq.y - a[1];
+        f32 across = std::fabs(dx * m[0] + dy * m[1]);
+        f32 slack = 2e-4f * (std::fabs(dx) + std::fabs(dy)) + 1e-5f;
+        if (across > slack) {
+            f32 low = across - slack;
+            if (low * low + lq.z * lq.z > r * r * 1.0001f) return 0;
+        }
+    }
     // E1: at the edge start, x along the edge, y its inward normal.
     s16 along = s16(-ang_atan2(m[0], m[1]));
-    mtx e1 = plane;
-    mtxop_translate(e1, a[0], a[1], 0.0f);
-    turn_z(e1, along);
-    // Plane-frame points into E1: the same move and turn in two dimensions.
     f32 s = 0.0f, c = 1.0f;
     if (along) ang_sin_cos(along, &s, &c);
     auto in_e1 = [&](const vec3& l) {
@@ -267,7 +276,9 @@ s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a
     if (x < 0.0f || x > len) return 0;
     f32 s_2 = A.y * A.y + hs * hs;
     if (s_2 <= COLI_EPSILON) return 0;
-    mtx e2 = e1;
+    mtx e2 = plane;
+    mtxop_translate(e2, a[0], a[1], 0.0f);
+    turn_z(e2, along);
     turn_x(e2, turn);
     f32 k = 1.0f / std::sqrt(s_2);
     vec3 n = from_local_dir(e2, vec3{0.0f, A.y * k, hs * k});

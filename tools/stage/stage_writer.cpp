@@ -196,7 +196,7 @@ coli_tri coli_tri_build(const stage_v3& a, const stage_v3& b, const stage_v3& c,
 }
 
 std::vector<u8> stage_tree_stream(const std::vector<coli_tri>& tris, stage_tree_kind kind,
-                                  s32 depth) {
+                                  s32 depth, f32 reach) {
     if (tris.size() > 0x7fff) throw std::invalid_argument("a group of more than 32767 triangles");
     std::vector<u8> out;
     bool octree = kind == stage_tree_kind::octree;
@@ -214,9 +214,14 @@ std::vector<u8> stage_tree_stream(const std::vector<coli_tri>& tris, stage_tree_
             for (int k = 0; k < 3; ++k) {
                 b.lo[k] = std::min(b.lo[k], q[k]);
                 b.hi[k] = std::max(b.hi[k], q[k]);
-                all.lo[k] = std::min(all.lo[k], q[k]);
-                all.hi[k] = std::max(all.hi[k], q[k]);
             }
+        }
+        // A ball's centre finds the triangle from anywhere within its reach.
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] -= reach;
+            b.hi[k] += reach;
+            all.lo[k] = std::min(all.lo[k], b.lo[k]);
+            all.hi[k] = std::max(all.hi[k], b.hi[k]);
         }
         ids.push_back(u16(boxes.size()));
         boxes.push_back(b);

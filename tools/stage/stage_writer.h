@@ -140,9 +140,11 @@ struct StageBuilder {
 std::string stage_file_name(s32 stage);
 
 // A tree stream for triangles (tag first): cells split depth times over the
-// triangles' box, each leaf listing the triangles whose box meets the cell.
+// triangles' box, each leaf listing the triangles whose box, grown by reach
+// on every side (so that a ball's centre near a triangle finds it), meets
+// the cell.
 std::vector<u8> stage_tree_stream(const std::vector<coli_tri>& tris, stage_tree_kind kind,
-                                  s32 depth);
+                                  s32 depth, f32 reach = 1.0f);
 
 // The demo disc's first stage: a floor with a slope, a wall, a step, a goal,
 // bananas, a bumper and a fall-out height; and its model names.
