@@ -11,6 +11,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/ar.h"
 #include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
 #include "mkdisc/mkdisc.h"
 #include "motion/ape_demo.h"
 #include "render/model_fixture.h"
@@ -90,6 +91,8 @@ class ApeTest : public ModelTest {
         CharaHeap = MainHeap = chara;
         OSSetCurrentHeap(chara);
         mode.game_kind = GAME_KIND_CHALLENGE;
+        tick_rate = 50;
+        tick_rate_f = 50.0f;
         stage_loaded_id = 1;
         ape_init();
     }
