@@ -77,7 +77,9 @@ class ApeTest : public ModelTest {
         aram_file_area_init();
         DVDEmuInit();
         std::string why;
-        ASSERT_TRUE(mkdisc_write_tree(ape_fixture::disc(), dir_.path().string(), &why)) << why;
+        mkdisc_desc d = ape_fixture::disc();
+        edit_disc(d);
+        ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;
         disc_ = std::make_unique<test_support::mounted_disc>(dir_.path());
         ASSERT_TRUE(disc_->mounted());
         DVDEmuLoadPacks(work_.data(), DVD_PACK_BUFFER_SIZE);
@@ -95,6 +97,7 @@ class ApeTest : public ModelTest {
         tick_rate_f = 50.0f;
         stage_loaded_id = 1;
         ape_init();
+        DVDEmuChangeDir("/");
     }
     void TearDown() override {
         ape_fixture::reset_globals();
@@ -103,6 +106,9 @@ class ApeTest : public ModelTest {
         disc_.reset();
         ModelTest::TearDown();
     }
+
+    // Lets a test damage or drop files before the disc is written.
+    virtual void edit_disc(mkdisc_desc&) {}
 
     // Runs the per-tick update n times.
     static void ticks(ape* a, s32 n) {
