@@ -350,6 +350,12 @@ void ape_draw(ape* a);
 void ape_draw_model(ape* a, f32 alpha);
 void ape_body_texture_set(ape* a, const void* texture);
 void ape_body_texture_reset(ape* a);
+// What the draw shows for a part: the eye model for the blink, eye state or
+// eye cycle (model when none applies); the fist or open hand of the low
+// levels; the ear twitch turn (angle units) at a twitch timer value.
+gcmf_model* ape_eye_pick(const ape* a, gcmf_model* model);
+gcmf_model* ape_low_hand(const ape* a, bool left);
+s16 ape_twitch_turn(s32 timer);
 // Whether part entry e is drawn for the ape's prop words and flags.
 bool ape_part_shown(const ape* a, const ape_part_entry* e);
 

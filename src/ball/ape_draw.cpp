@@ -78,8 +78,9 @@ bool is_face_or_hand(u8 part) {
     return part == APE_PART_FACE || part == APE_PART_HAND_L || part == APE_PART_HAND_R;
 }
 
-// The fist or open hand shown at the low levels.
-gcmf_model* low_hand(const ape* a, bool left) {
+} // namespace
+
+gcmf_model* ape_low_hand(const ape* a, bool left) {
     u16 clip = left ? a->hand_l_clip : a->hand_r_clip;
     u16 flags = left ? a->hand_l_flags : a->hand_r_flags;
     f32 mix = left ? a->hand_l_mix : a->hand_r_mix;
@@ -94,16 +95,13 @@ gcmf_model* low_hand(const ape* a, bool left) {
     return m;
 }
 
-void ear_turn(const ape* a, f32 angle, s32 sign) {
-    mtx_a_rotate_z(angle_of(angle));
-    s32 t = a->twitch_timer;
-    if (t > 0) {
-        f32 k = t >= 8 ? 1.0f - f32(t - 8) / 8.0f : f32(t) / 8.0f;
-        mtx_a_rotate_z(s16(s32(f32(sign * 1820) * k)));
-    }
+s16 ape_twitch_turn(s32 t) {
+    if (t <= 0) return 0;
+    f32 k = t >= 8 ? 1.0f - f32(t - 8) / 8.0f : f32(t) / 8.0f;
+    return s16(s32(1820.0f * k));
 }
 
-gcmf_model* eye_model(const ape* a, gcmf_model* model) {
+gcmf_model* ape_eye_pick(const ape* a, gcmf_model* model) {
     s32 b = a->blink;
     if (a->kind == 0) {
         return b > 0 && b < s32(APE_EYE_MODELS) ? a->eye_models[b] : model;
@@ -124,6 +122,13 @@ gcmf_model* eye_model(const ape* a, gcmf_model* model) {
         return a->kind_eye_models[i];
     }
     return b > 0 && b < s32(APE_EYE_MODELS) ? a->eye_models[b] : model;
+}
+
+namespace {
+
+void ear_turn(const ape* a, f32 angle, s32 sign) {
+    mtx_a_rotate_z(angle_of(angle));
+    if (a->twitch_timer > 0) mtx_a_rotate_z(s16(sign * ape_twitch_turn(a->twitch_timer)));
 }
 
 gcmf_model* body_model(const ape* a) {
@@ -346,13 +351,13 @@ void ape_draw_model(ape* a, f32 alpha) {
             case APE_PART_HAND_L:
             case APE_PART_HAND_R:
                 if (a->lod >= 2) {
-                    if (gcmf_model* h = low_hand(a, e.kind == APE_PART_HAND_L)) model = h;
+                    if (gcmf_model* h = ape_low_hand(a, e.kind == APE_PART_HAND_L)) model = h;
                 }
                 break;
             case APE_PART_EAR_L: ear_turn(a, a->ear_l_angle, 1); break;
             case APE_PART_EAR_R: ear_turn(a, a->ear_r_angle, -1); break;
             case APE_PART_EYE:
-                if (gcmf_model* m = eye_model(a, model)) model = m;
+                if (gcmf_model* m = ape_eye_pick(a, model)) model = m;
                 break;
             default: break;
             }

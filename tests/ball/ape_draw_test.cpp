@@ -152,4 +152,65 @@ TEST_F(ApeDraw, PropWordsShowAndHidePropParts) {
     EXPECT_TRUE(ape_part_shown(a, &hair));
 }
 
+TEST_F(ApeDraw, EarsTwitchByTheTimer) {
+    const f32 deg = 182.04445f;
+    EXPECT_EQ(ape_twitch_turn(0), 0);
+    EXPECT_NEAR(ape_twitch_turn(14), 2.5f * deg, 1.0f);
+    EXPECT_NEAR(ape_twitch_turn(8), 10.0f * deg, 1.0f);
+    EXPECT_NEAR(ape_twitch_turn(1), 1.25f * deg, 1.0f);
+}
+
+TEST_F(ApeDraw, EyesFollowBlinkSmileAndTheEyeCycle) {
+    gcmf_model* own = a->eye_models[0];
+    a->blink = 0;
+    EXPECT_EQ(ape_eye_pick(a, own), own);
+    a->blink = 5;
+    EXPECT_EQ(ape_eye_pick(a, own), a->eye_models[5]);
+
+    ape* g = ape_create(1, 0, 1);
+    g->eye_state = 1;
+    g->face_mix100 = 50.0f;
+    EXPECT_EQ(ape_eye_pick(g, own), g->kind_eye_models[7]);
+    g->eye_state = 3;
+    EXPECT_EQ(ape_eye_pick(g, own), g->kind_eye_models[14]);
+    // A mix past its range picks the last model, never one past the table.
+    g->eye_state = 1;
+    g->face_mix100 = 900.0f;
+    EXPECT_EQ(ape_eye_pick(g, own), g->kind_eye_models[14]);
+    g->face_mix100 = -50.0f;
+    EXPECT_EQ(ape_eye_pick(g, own), g->kind_eye_models[0]);
+
+    // Kind 13 on "fast": five frames of the first eye, five of the second.
+    ape_eye_cycle_select(4);
+    std::vector<s32> seen;
+    ape r{};
+    r.kind = 13;
+    gcmf_model* m[2] = {reinterpret_cast<gcmf_model*>(0x10), reinterpret_cast<gcmf_model*>(0x20)};
+    r.kind_eye_models[0] = m[0];
+    r.kind_eye_models[1] = m[1];
+    for (s32 f = 0; f < 20; ++f) {
+        seen.push_back(ape_eye_pick(&r, nullptr) == m[1]);
+        ape_eye_cycle.counter = (ape_eye_cycle.counter + 1) % ape_eye_cycle.length;
+    }
+    EXPECT_EQ(seen, (std::vector<s32>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
+}
+
+TEST_F(ApeDraw, LowLevelHandsOpenAsTheirMixPassesHalf) {
+    ape* low = ape_create(0, 2, 1);
+    gcmf_model* fist = low->hand_models[0];
+    gcmf_model* open = low->hand_models[1];
+    ASSERT_NE(fist, nullptr);
+    ASSERT_NE(open, nullptr);
+    low->hand_l_flags = 0;
+    low->hand_l_mix = 0.5f;
+    EXPECT_EQ(ape_low_hand(low, true), fist);
+    low->hand_l_mix = 0.6f;
+    EXPECT_EQ(ape_low_hand(low, true), open);
+    low->hand_l_flags = 2; // playing a clip: the fist, unless it is the open hand
+    EXPECT_EQ(ape_low_hand(low, true), fist);
+    low->hand_l_clip = low->open_hand_clip;
+    EXPECT_EQ(ape_low_hand(low, true), open);
+    EXPECT_EQ(ape_low_hand(low, false), low->hand_models[2]);
+}
+
 } // namespace
