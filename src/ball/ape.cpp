@@ -27,12 +27,10 @@ s32 ape_ball_flag;
 
 namespace {
 
-const char* const face_table_a[] = {"base",      "smile",       "sob",        "dissut",
-                                    "pistoff",   "talk",        "smiletalk",  "sobtalk",
-                                    "pistofftalk"};
-const char* const face_table_b[] = {"base",      "closeeye",  "smile",       "pistoff",
-                                    "sob",       "surprise",  "talk",        "smiletalk",
-                                    "pistofftalk", "sobtalk"};
+const char* const face_table_a[] = {"base", "smile",     "sob",     "dissut",     "pistoff",
+                                    "talk", "smiletalk", "sobtalk", "pistofftalk"};
+const char* const face_table_b[] = {"base",     "closeeye", "smile",     "pistoff",     "sob",
+                                    "surprise", "talk",     "smiletalk", "pistofftalk", "sobtalk"};
 const char* const face_table_c[] = {"base", "off", "slow", "middle", "fast", "veryfast"};
 
 struct face_names {
@@ -80,8 +78,9 @@ u16 one_resolve(void*, const char*) {
 
 pose* part_pose(pose* p, const void* tree, int line) {
     u32 joints = static_cast<const joint_tree_header*>(tree)->joint_count;
-    if (!p) p = static_cast<pose*>(heap_alloc_or_panic(HEAP_CURRENT, pose_block_size(joints),
-                                                       "new_ape.cpp", line));
+    if (!p)
+        p = static_cast<pose*>(
+            heap_alloc_or_panic(HEAP_CURRENT, pose_block_size(joints), "new_ape.cpp", line));
     pose_create(p, pose_block_joints(p), tree);
     return p;
 }
@@ -135,9 +134,20 @@ void ape_channels_setup(ape* a, s32 kind, s32 set) {
         c_names{face_table_c, 6};
     const face_names* f = &a_names;
     switch (kind) {
-    case 4: case 5: case 10: case 11: case 12: case 15: case 16: f = &b_names; break;
-    case 13: f = &c_names; break;
-    default: break;
+    case 4:
+    case 5:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+        f = &b_names;
+        break;
+    case 13:
+        f = &c_names;
+        break;
+    default:
+        break;
     }
     skel_channel_resolve(a->skel, APE_CH_FACE, face_resolve, const_cast<face_names*>(f));
     skel_channel_resolve(a->skel, APE_CH_HAND_L, hand_resolve, a);
@@ -190,7 +200,8 @@ ape* ape_create(s32 kind, s32 lod, s32 set, s32) {
     OSSetCurrentHeap(ape_heap());
     DVDEmuChangeDir("ape");
     ape_skel_load(kind, set);
-    auto* a = static_cast<ape*>(heap_alloc_or_panic(HEAP_CURRENT, sizeof(ape), "new_ape.cpp", 1854));
+    auto* a =
+        static_cast<ape*>(heap_alloc_or_panic(HEAP_CURRENT, sizeof(ape), "new_ape.cpp", 1854));
     std::memset(static_cast<void*>(a), 0, sizeof(ape));
     a->kind = kind;
     if (!ape_cutscene_flag) a->parts = &ape_part_rows[kind][lod];
@@ -239,18 +250,41 @@ ape* ape_create_simple(s32 kind, s32 lod, s32 set) {
 s32 ape_game_motion_set() {
     s32 set = 1;
     switch (mode.game_kind) {
-    case GAME_KIND_RACE: set = 12; break;
-    case GAME_KIND_TARGET: set = 14; break;
-    case GAME_KIND_BILLIARDS: set = 17; break;
-    case GAME_KIND_BOWLING: set = 16; break;
-    case GAME_KIND_GOLF: set = 15; break;
-    case GAME_KIND_SHOT: set = 23; break;
-    case GAME_KIND_BOAT: set = 18; break;
-    case GAME_KIND_SOCCER: set = 21; break;
-    case GAME_KIND_DOGFIGHT: set = 19; break;
-    case GAME_KIND_BASEBALL: set = 22; break;
-    case GAME_KIND_TENNIS: set = 20; break;
-    default: break;
+    case GAME_KIND_RACE:
+        set = 12;
+        break;
+    case GAME_KIND_TARGET:
+        set = 14;
+        break;
+    case GAME_KIND_BILLIARDS:
+        set = 17;
+        break;
+    case GAME_KIND_BOWLING:
+        set = 16;
+        break;
+    case GAME_KIND_GOLF:
+        set = 15;
+        break;
+    case GAME_KIND_SHOT:
+        set = 23;
+        break;
+    case GAME_KIND_BOAT:
+        set = 18;
+        break;
+    case GAME_KIND_SOCCER:
+        set = 21;
+        break;
+    case GAME_KIND_DOGFIGHT:
+        set = 19;
+        break;
+    case GAME_KIND_BASEBALL:
+        set = 22;
+        break;
+    case GAME_KIND_TENNIS:
+        set = 20;
+        break;
+    default:
+        break;
     }
     if (bg_type == 30) set = 17;
     if (commend_active()) set = 26;
@@ -267,7 +301,8 @@ ape* ape_create_for_game_1(s32 kind, s32 lod) {
 
 void ape_free(ape* a) {
     if (!a) return;
-    if (a->slot >= 0 && a->slot < APE_SLOTS && ape_slots[a->slot] == a) ape_slots[a->slot] = nullptr;
+    if (a->slot >= 0 && a->slot < APE_SLOTS && ape_slots[a->slot] == a)
+        ape_slots[a->slot] = nullptr;
     s32 kind = a->kind, lod = a->lod, skin = a->skin;
     s32 previous = OSGetCurrentHeap();
     OSSetCurrentHeap(ape_heap());

@@ -66,11 +66,16 @@ void draw_deferred(ot_request* r) {
 
 const pose* source_pose(const ape* a, u8 part) {
     switch (part) {
-    case APE_PART_HAND_R: return a->hand_r;
-    case APE_PART_HAND_L: return a->hand_l;
-    case APE_PART_FACE: return a->face;
-    case APE_PART_TAIL: return a->tail;
-    default: return a->body;
+    case APE_PART_HAND_R:
+        return a->hand_r;
+    case APE_PART_HAND_L:
+        return a->hand_l;
+    case APE_PART_FACE:
+        return a->face;
+    case APE_PART_TAIL:
+        return a->tail;
+    default:
+        return a->body;
     }
 }
 
@@ -167,22 +172,38 @@ bool ape_part_shown(const ape* a, const ape_part_entry* e) {
     const u32 pa = a->props[0], pb = a->props[1], pc = a->props[2];
     if ((a->flags & APE_FLAG_BODY_FACE_ONLY) && e->kind >= 2) return false;
     switch (e->kind) {
-    case APE_PART_HAIR: return !(a->flags & APE_FLAG_HEAD_HIDDEN);
-    case 10: return pb == 0;
-    case 11: return (pb & 2) != 0;
-    case 12: return (pb & 4) != 0;
-    case 13: return (pb & 8) != 0;
-    case 14: return !(pa & 2);
-    case 15: return (pc & 0x20) != 0;
-    case 16: return (pc & 0x40) != 0;
-    case 17: return !(pa & 4);
-    case 18: return !(pa & 8);
-    case 19: return !(pa & 0x10);
-    case 20: return (pc & 2) != 0;
-    case 21: return (pc & 4) != 0;
-    case 22: return (pc & 8) != 0;
-    case 23: return (pc & 0x10) != 0;
-    default: return true;
+    case APE_PART_HAIR:
+        return !(a->flags & APE_FLAG_HEAD_HIDDEN);
+    case 10:
+        return pb == 0;
+    case 11:
+        return (pb & 2) != 0;
+    case 12:
+        return (pb & 4) != 0;
+    case 13:
+        return (pb & 8) != 0;
+    case 14:
+        return !(pa & 2);
+    case 15:
+        return (pc & 0x20) != 0;
+    case 16:
+        return (pc & 0x40) != 0;
+    case 17:
+        return !(pa & 4);
+    case 18:
+        return !(pa & 8);
+    case 19:
+        return !(pa & 0x10);
+    case 20:
+        return (pc & 2) != 0;
+    case 21:
+        return (pc & 4) != 0;
+    case 22:
+        return (pc & 8) != 0;
+    case 23:
+        return (pc & 0x10) != 0;
+    default:
+        return true;
     }
 }
 
@@ -210,22 +231,23 @@ void ape_parts_bind(ape* a) {
         for (u32 i = 0; i < a->parts->count && i < APE_PART_MODELS; ++i)
             a->part_models[i] = ape_model_find(set, a->parts->entries[i].name);
     }
-    static const char* const blink[APE_EYE_MODELS] = {
-        "EYE", "EYE00", "EYE01", "EYE02", "EYE03", "EYE04", "EYE05", "EYE06",
-        "EYE06", "EYE05", "EYE04", "EYE03", "EYE02", "EYE01", "EYE00"};
+    static const char* const blink[APE_EYE_MODELS] = {"EYE",   "EYE00", "EYE01", "EYE02", "EYE03",
+                                                      "EYE04", "EYE05", "EYE06", "EYE06", "EYE05",
+                                                      "EYE04", "EYE03", "EYE02", "EYE01", "EYE00"};
     static const char* const smile12[APE_EYE_MODELS] = {
-        "EYE", "EYE00", "EYE01", "EYE02", "EYE03", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE",
-        "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE"};
+        "EYE",       "EYE00",     "EYE01",     "EYE02",     "EYE03",
+        "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE",
+        "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE", "EYE_SMILE"};
     static const char* const smile3[APE_EYE_MODELS] = {
-        "EYE", "EYE00", "EYE01", "EYE02", "EYE03", "EYE_SMILE00", "EYE_SMILE01", "EYE_SMILE02",
-        "EYE_SMILE02", "EYE_SMILE03", "EYE_SMILE03", "EYE_SMILE03", "EYE_SMILE03", "EYE_SMILE03",
-        "EYE_SMILE03"};
+        "EYE",         "EYE00",       "EYE01",       "EYE02",       "EYE03",
+        "EYE_SMILE00", "EYE_SMILE01", "EYE_SMILE02", "EYE_SMILE02", "EYE_SMILE03",
+        "EYE_SMILE03", "EYE_SMILE03", "EYE_SMILE03", "EYE_SMILE03", "EYE_SMILE03"};
     static const char* const rob[APE_EYE_MODELS] = {"EYE", "EYE01", "EYE", "EYE", "EYE",
                                                     "EYE", "EYE",   "EYE", "EYE", "EYE",
                                                     "EYE", "EYE",   "EYE", "EYE", "EYE"};
-    static const char* const other[APE_EYE_MODELS] = {
-        "EYE00", "EYE01", "EYE02", "EYE03", "EYE04", "EYE05", "EYE06", "EYE06",
-        "EYE06", "EYE05", "EYE04", "EYE03", "EYE02", "EYE01", "EYE00"};
+    static const char* const other[APE_EYE_MODELS] = {"EYE00", "EYE01", "EYE02", "EYE03", "EYE04",
+                                                      "EYE05", "EYE06", "EYE06", "EYE06", "EYE05",
+                                                      "EYE04", "EYE03", "EYE02", "EYE01", "EYE00"};
     const char* const* kind_eyes = other;
     if (a->kind == 1 || a->kind == 2) kind_eyes = smile12;
     if (a->kind == 3) kind_eyes = smile3;
@@ -234,9 +256,9 @@ void ape_parts_bind(ape* a) {
         a->eye_models[i] = ape_model_find(set, blink[i]);
         a->kind_eye_models[i] = ape_model_find(set, kind_eyes[i]);
     }
-    static const char* const faces[9] = {"FACE",         "FACE_SMILE", "FACE_SOB",
-                                         "FACE_DISSUT",  "FACE_PISTOFF", "FACE",
-                                         "FACE_SMILE",   "FACE_SOB",   "FACE_PISTOFF"};
+    static const char* const faces[9] = {"FACE",        "FACE_SMILE",   "FACE_SOB",
+                                         "FACE_DISSUT", "FACE_PISTOFF", "FACE",
+                                         "FACE_SMILE",  "FACE_SOB",     "FACE_PISTOFF"};
     std::memset(a->face_models, 0, sizeof a->face_models);
     for (u32 i = 0; i < 9; ++i)
         a->face_models[i] = ape_model_find(set, faces[i]);
@@ -354,12 +376,17 @@ void ape_draw_model(ape* a, f32 alpha) {
                     if (gcmf_model* h = ape_low_hand(a, e.kind == APE_PART_HAND_L)) model = h;
                 }
                 break;
-            case APE_PART_EAR_L: ear_turn(a, a->ear_l_angle, 1); break;
-            case APE_PART_EAR_R: ear_turn(a, a->ear_r_angle, -1); break;
+            case APE_PART_EAR_L:
+                ear_turn(a, a->ear_l_angle, 1);
+                break;
+            case APE_PART_EAR_R:
+                ear_turn(a, a->ear_r_angle, -1);
+                break;
             case APE_PART_EYE:
                 if (gcmf_model* m = ape_eye_pick(a, model)) model = m;
                 break;
-            default: break;
+            default:
+                break;
             }
             qedisp_copy_rest_matrices(model, nullptr);
         }

@@ -76,9 +76,12 @@ void ape_set_motion_by_clip(ape* a, s32 set, const char* clip) {
         }
     }
     ape_set_motion_force(a, set, 0, found);
-    if (set == 30 && found == 3 && a->kind == 0) a->look_dir = {0.009232f, -0.338064f, -0.941078f, 0};
-    if (set == 30 && found == 1 && a->kind == 4) a->look_dir = {0.480069f, -0.351745f, -0.803623f, 0};
-    if (set == 31 && found == 12 && a->kind == 0) a->look_dir = {0.31503f, -0.243232f, -0.917385f, 0};
+    if (set == 30 && found == 3 && a->kind == 0)
+        a->look_dir = {0.009232f, -0.338064f, -0.941078f, 0};
+    if (set == 30 && found == 1 && a->kind == 4)
+        a->look_dir = {0.480069f, -0.351745f, -0.803623f, 0};
+    if (set == 31 && found == 12 && a->kind == 0)
+        a->look_dir = {0.31503f, -0.243232f, -0.917385f, 0};
 }
 
 void ape_find_motion_index(ape* a, s32 set, const char* clip) {
@@ -124,9 +127,11 @@ f32 ape_node_clip_length(ape* a, bool extra, s32 motion, s32 node) {
     u32 number = u32(motion + (extra ? APE_EXTRA_BASE : 0));
     const motion_node* n = motion_node_at(a->skel, number, u32(node));
     if (!n) return 0.0f;
-    s32 clip = motion_find_by_name(a->body_clips, node_clip_name(a->skel, n, number >= a->skel->motion_count));
+    s32 clip = motion_find_by_name(a->body_clips,
+                                   node_clip_name(a->skel, n, number >= a->skel->motion_count));
     if (clip < 0) return 0.0f;
-    return f32(reinterpret_cast<const clip_header*>(motion_table_entry(a->body_clips, u32(clip)))->length);
+    return f32(
+        reinterpret_cast<const clip_header*>(motion_table_entry(a->body_clips, u32(clip)))->length);
 }
 
 bool ape_is_node(const ape* a, s32, s32 node) {
@@ -157,19 +162,26 @@ mtx* ape_joint8_matrix(ape* a) {
 // --- Debug names ---------------------------------------------------------------------
 
 namespace {
-const char* const face_a[] = {"base", "smile", "sob", "dissut", "pistoff",
+const char* const face_a[] = {"base", "smile",     "sob",     "dissut",     "pistoff",
                               "talk", "smiletalk", "sobtalk", "pistofftalk"};
-const char* const face_b[] = {"base", "closeeye", "smile", "pistoff", "sob",
-                              "surprise", "talk", "smiletalk", "pistofftalk", "sobtalk"};
+const char* const face_b[] = {"base",     "closeeye", "smile",     "pistoff",     "sob",
+                              "surprise", "talk",     "smiletalk", "pistofftalk", "sobtalk"};
 } // namespace
 
 const char* ape_face_name(const ape* a) {
     if (!a) return "null";
     u32 t = a->face_target == APE_CLIP_NONE ? 0 : a->face_target;
     switch (a->kind) {
-    case 4: case 5: case 10: case 11: case 12: case 15: case 16:
+    case 4:
+    case 5:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
         return t < 10 ? face_b[t] : "null";
-    default: return t < 9 ? face_a[t] : "null";
+    default:
+        return t < 9 ? face_a[t] : "null";
     }
 }
 

@@ -18,10 +18,10 @@ constexpr ape_part_entry part(u8 kind, u16 joint, const char* name, const s8* sk
     return ape_part_entry{kind, 0, flags, joint, 0, name, skin, {0, 0, 0}, {x, y, z}};
 }
 
-#define APE_HEAD_PARTS                                                                 \
-    part(APE_PART_HAIR, 2, "HAIR", nullptr, 0, 0.17f, 0),                             \
-        part(APE_PART_EYE, 2, "EYE", nullptr, 0, 0.1f, 0.1f),                         \
-        part(APE_PART_EAR_L, 2, "EARL", nullptr, 0.11f, 0.1f, 0),                     \
+#define APE_HEAD_PARTS                                                                             \
+    part(APE_PART_HAIR, 2, "HAIR", nullptr, 0, 0.17f, 0),                                          \
+        part(APE_PART_EYE, 2, "EYE", nullptr, 0, 0.1f, 0.1f),                                      \
+        part(APE_PART_EAR_L, 2, "EARL", nullptr, 0.11f, 0.1f, 0),                                  \
         part(APE_PART_EAR_R, 2, "EARR", nullptr, -0.11f, 0.1f, 0)
 
 constexpr ape_part_entry high[] = {

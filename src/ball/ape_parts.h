@@ -20,9 +20,9 @@ enum : u8 {
 
 // Part flags.
 enum : u16 {
-    APE_PART_BLEND = 0x1,       // drawn with blend mode (1, 3, 0)
-    APE_PART_SORTED = 0x2,      // translucent: depth-sorted with a bias
-    APE_PART_BIAS_SHIFT = 12,   // bits 12-15: the bias step
+    APE_PART_BLEND = 0x1,     // drawn with blend mode (1, 3, 0)
+    APE_PART_SORTED = 0x2,    // translucent: depth-sorted with a bias
+    APE_PART_BIAS_SHIFT = 12, // bits 12-15: the bias step
 };
 
 struct ape_part_entry {

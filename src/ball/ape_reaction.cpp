@@ -15,22 +15,21 @@
 
 #include <cmath>
 
-const char* const ape_rc_names[RC_COUNT] = {"RC_MOTION",   "RC_MOVE",      "RC_LOSE",
-                                            "RC_GOAL",     "RC_SUSPEND",   "RC_GAMESTART",
-                                            "RC_CONTINUE", "RC_COMMEND",   "RC_GUEST"};
+const char* const ape_rc_names[RC_COUNT] = {"RC_MOTION",   "RC_MOVE",    "RC_LOSE",
+                                            "RC_GOAL",     "RC_SUSPEND", "RC_GAMESTART",
+                                            "RC_CONTINUE", "RC_COMMEND", "RC_GUEST"};
 
-const s8 ape_rc_guest_table[2][8][9] = {
-    {{17, 3, 0, 17, 3, 1, 17, 3, 2},
-     {17, 4, 0, 17, 4, 1, 17, 4, 2},
-     {17, 5, 0, 17, 5, 0, 17, 5, 1}},
-    {{21, 11, 0, 21, 11, 0, 21, 12, 0},
-     {21, 11, 1, 21, 11, 1, 21, 12, 1},
-     {21, 11, 2, 21, 11, 2, 21, 12, 2},
-     {21, 11, 3, 21, 11, 3, 21, 12, 5},
-     {21, 11, 4, 21, 11, 4, 21, 12, 5},
-     {21, 11, 5, 21, 11, 5, 21, 12, 3},
-     {21, 11, 6, 21, 11, 6, 21, 12, 6},
-     {21, 11, 7, 21, 11, 7, 21, 12, 4}}};
+const s8 ape_rc_guest_table[2][8][9] = {{{17, 3, 0, 17, 3, 1, 17, 3, 2},
+                                         {17, 4, 0, 17, 4, 1, 17, 4, 2},
+                                         {17, 5, 0, 17, 5, 0, 17, 5, 1}},
+                                        {{21, 11, 0, 21, 11, 0, 21, 12, 0},
+                                         {21, 11, 1, 21, 11, 1, 21, 12, 1},
+                                         {21, 11, 2, 21, 11, 2, 21, 12, 2},
+                                         {21, 11, 3, 21, 11, 3, 21, 12, 5},
+                                         {21, 11, 4, 21, 11, 4, 21, 12, 5},
+                                         {21, 11, 5, 21, 11, 5, 21, 12, 3},
+                                         {21, 11, 6, 21, 11, 6, 21, 12, 6},
+                                         {21, 11, 7, 21, 11, 7, 21, 12, 4}}};
 
 void (*ape_voice_hook)(u32 label, s32 variant, s32 player);
 void (*ape_effect_hook)(s32 kind, s32 serial, s32 slot);
@@ -81,7 +80,7 @@ void rc_motion(ape* a) {
     if (a->rc.step == 0) {
         if (!ape_motion_done(a)) return;
         s32 motion = a->request_motion >= APE_EXTRA_BASE ? a->request_motion - APE_EXTRA_BASE
-                                                          : a->request_motion;
+                                                         : a->request_motion;
         ape_set_motion(a, a->request_set, motion, a->request_node);
         a->rc.step = 1;
     } else if (ape_motion_flag8(a)) {
@@ -136,7 +135,7 @@ void rc_goal(ape* a) {
         {
             // Re-request what plays with the follow-up node.
             s32 motion = a->current_motion >= APE_EXTRA_BASE ? a->current_motion - APE_EXTRA_BASE
-                                                              : a->current_motion;
+                                                             : a->current_motion;
             ape_set_motion(a, a->current_set, motion, a->rc.timer);
         }
         a->rc.timer = -1;
@@ -185,7 +184,8 @@ void rc_suspend(ape* a) {
             ++a->rc.step;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     const ball* b = ball_of(a);
     if (length(b->bottom_offset) > 0.08f / kmh()) ape_rc_set_param(a, RC_MOVE, 1);
@@ -242,8 +242,12 @@ void rc_move(ape* a) {
             ape_rc_set_param(a, RC_SUSPEND, 0);
         }
         break;
-    case 1: ape_set_motion(a, 0, 5, 0); break;
-    case 2: ape_set_motion(a, 0, 9, 0); break;
+    case 1:
+        ape_set_motion(a, 0, 5, 0);
+        break;
+    case 2:
+        ape_set_motion(a, 0, 9, 0);
+        break;
     default: {
         static const s32 bases[] = {0, 3, 9, 6};
         s32 base = bases[kase - 3];
@@ -289,7 +293,8 @@ void rc_commend(ape* a) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     u32 m = commend_passed_mask();
     u32 bit = 1u << ((a->counter >> 8) & 31);
@@ -341,9 +346,8 @@ void rc_guest(ape* a) {
 }
 
 typedef void (*rc_handler)(ape* a);
-const rc_handler handlers[RC_COUNT] = {rc_motion,   rc_move,     rc_lose,
-                                       rc_goal,     rc_suspend,  rc_gamestart,
-                                       rc_continue, rc_commend,  rc_guest};
+const rc_handler handlers[RC_COUNT] = {rc_motion,    rc_move,     rc_lose,    rc_goal, rc_suspend,
+                                       rc_gamestart, rc_continue, rc_commend, rc_guest};
 
 } // namespace
 

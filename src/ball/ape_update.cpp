@@ -118,7 +118,8 @@ bool special_loop(ape* a) {
     const motion_node* n = motion_node_at(s, APE_EXTRA_BASE, u32(a->request_node));
     if (!n || !s->extra_names || n->clip_name >= s->extra_names_size) return false;
     const char* clip = s->extra_names + n->clip_name;
-    if (set == 32) return !std::strcmp(clip, "MAD_MB_TENOUE") || !std::strcmp(clip, "MAD_MB_TENOUE_NAGEKI");
+    if (set == 32)
+        return !std::strcmp(clip, "MAD_MB_TENOUE") || !std::strcmp(clip, "MAD_MB_TENOUE_NAGEKI");
     return !std::strcmp(clip, "KOB_OP_ROCKET_02");
 }
 
@@ -137,7 +138,7 @@ void ape_eye_cycle_select(u16 target) {
         const u8* list;
         s32 length;
     };
-    const entry lists[] = {{cycle_base, 1},  {cycle_off, 1},  {cycle_slow, 30},
+    const entry lists[] = {{cycle_base, 1},    {cycle_off, 1},   {cycle_slow, 30},
                            {cycle_middle, 20}, {cycle_fast, 10}, {cycle_veryfast, 6}};
     ape_eye_cycle.target = target;
     ape_eye_cycle.counter = 0;
@@ -239,8 +240,9 @@ void ape_update(ape* a) {
                 if (ape_eye_cycle.target != a->face_target) ape_eye_cycle_select(a->face_target);
                 if (frame_counter != ape_eye_cycle.frame) {
                     ape_eye_cycle.frame = frame_counter;
-                    ape_eye_cycle.counter =
-                        ape_eye_cycle.length ? (ape_eye_cycle.counter + 1) % ape_eye_cycle.length : 0;
+                    ape_eye_cycle.counter = ape_eye_cycle.length
+                                                ? (ape_eye_cycle.counter + 1) % ape_eye_cycle.length
+                                                : 0;
                 }
             }
         }

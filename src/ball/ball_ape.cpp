@@ -15,10 +15,9 @@ struct driver_slot {
     ape* who;
     s32 node;
 };
-driver_slot drivers[BALL_APE_DRIVER_SLOTS] = {{nullptr, nullptr, -1}, {nullptr, nullptr, -1},
-                                             {nullptr, nullptr, -1}, {nullptr, nullptr, -1},
-                                             {nullptr, nullptr, -1}, {nullptr, nullptr, -1},
-                                             {nullptr, nullptr, -1}, {nullptr, nullptr, -1}};
+driver_slot drivers[BALL_APE_DRIVER_SLOTS] = {
+    {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1},
+    {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1}};
 
 // The callback-list node of a slot: its argument is the slot number.
 int drive(u32 arg, int code, timer_list_node* node) {

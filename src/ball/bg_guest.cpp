@@ -65,7 +65,8 @@ void draw_full(ape* a, const stage_guest_place& s) {
         a->replace_texture = 1;
         gcmf_model* first = set_model(stage_gma, 0);
         const void* image = nullptr;
-        if (first && first->texture_count && first->texobjs.get()) image = GsTexGetData(first->texobjs.get());
+        if (first && first->texture_count && first->texobjs.get())
+            image = GsTexGetData(first->texobjs.get());
         ape_body_texture_set(a, image);
         a->replace_texture = 0;
         ape_draw(a);
@@ -170,7 +171,8 @@ void bg_guest_exit() {
         }
     }
     bg_guest.row = nullptr;
-    if (bg_guest.guests) OSFreeToHeap(BackgroundHeap >= 0 ? BackgroundHeap : OSGetCurrentHeap(), bg_guest.guests);
+    if (bg_guest.guests)
+        OSFreeToHeap(BackgroundHeap >= 0 ? BackgroundHeap : OSGetCurrentHeap(), bg_guest.guests);
     bg_guest.guests = nullptr;
 }
 
@@ -221,7 +223,8 @@ void bg_guest_draw() {
             if (!far) continue;
             mtx_a_from_mtx_b();
             mtx_a_translate(s.pos[0], s.pos[1], s.pos[2]);
-            if (mtx* j0 = ape_get_joint_matrix(a, 0)) mtx_a_translate((*j0)[3][0], (*j0)[3][1], (*j0)[3][2]);
+            if (mtx* j0 = ape_get_joint_matrix(a, 0))
+                mtx_a_translate((*j0)[3][0], (*j0)[3][1], (*j0)[3][2]);
             mtx_a_rotate_y(ape_draw_camera_yaw);
             mtx_load_current();
             model_draw_alpha(far);
@@ -229,7 +232,8 @@ void bg_guest_draw() {
     }
     if (row->bg_type == 27) {
         k = 0;
-        for (sort_node* n = head->next; n != tail && k < bg_guest.full_draw_limit; n = n->next, ++k) {
+        for (sort_node* n = head->next; n != tail && k < bg_guest.full_draw_limit;
+             n = n->next, ++k) {
             const stage_guest_place& s = *n->spot;
             if (!(s.guest <= 2 || s.guest == 5 || s.guest == 6)) continue;
             gcmf_model* shadow = set_model(common_gma, 87);

@@ -127,10 +127,11 @@ TEST_F(ApeDraw, PropWordsShowAndHidePropParts) {
         u32 a, b, c;
         bool shown;
     };
-    const row rows[] = {{10, 0, 0, 0, true},     {10, 0, 2, 0, false}, {11, 0, 2, 0, true},
-                        {11, 0, 0, 0, false},    {14, 0, 0, 0, true},  {14, 2, 0, 0, false},
-                        {15, 0, 0, 0x20, true},  {15, 0, 0, 0, false}, {23, 0, 0, 0x10, true},
-                        {19, 0x10, 0, 0, false}, {24, 0xff, 0xff, 0xff, true}};
+    const row rows[] = {
+        {10, 0, 0, 0, true},     {10, 0, 2, 0, false},        {11, 0, 2, 0, true},
+        {11, 0, 0, 0, false},    {14, 0, 0, 0, true},         {14, 2, 0, 0, false},
+        {15, 0, 0, 0x20, true},  {15, 0, 0, 0, false},        {23, 0, 0, 0x10, true},
+        {19, 0x10, 0, 0, false}, {24, 0xff, 0xff, 0xff, true}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << int(r.kind) << " " << r.a << " " << r.b << " " << r.c);
         ape_part_entry e{};

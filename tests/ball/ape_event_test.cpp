@@ -110,7 +110,8 @@ class ApeGuests : public ApeTest {
         bg_type = 30;
         def = static_cast<stagedef*>(OSAllocFromHeap(chara, sizeof(stagedef)));
         std::memset(static_cast<void*>(def), 0, sizeof(stagedef));
-        spots = static_cast<stage_guest_place*>(OSAllocFromHeap(chara, 5 * sizeof(stage_guest_place)));
+        spots =
+            static_cast<stage_guest_place*>(OSAllocFromHeap(chara, 5 * sizeof(stage_guest_place)));
         std::memset(static_cast<void*>(spots), 0, 5 * sizeof(stage_guest_place));
         const f32 z[5] = {-3, -4, -5, -6, -7};
         const s8 guest[5] = {0, 1, 0, 2, 9};

@@ -33,11 +33,11 @@ TEST_F(ApeMotion, RequestsOutsideTheListsFallBackToTheCommonReaction) {
         s32 set, motion, node;
         s32 want_set, want_motion, want_node;
     };
-    const row rows[] = {
-        {false, 0, 999, 0, 0, 7, 2},  {false, 0, 1, 99, 0, 7, 4}, {true, 0, 1, 99, 0, 7, 2},
-        {false, 0, -1, 0, 0, 7, 2},   {false, 1, 5, 0, 0, 7, 2},  {false, 1, 2, 5, 0, 7, 2},
-        {false, 1, 2, 1, 1, 102, 1},  {false, 0, 2, 11, 0, 2, 11}, {false, 24, 0, 1, 24, 100, 1},
-        {true, 1, 0, 1, 1, 100, 1}};
+    const row rows[] = {{false, 0, 999, 0, 0, 7, 2},   {false, 0, 1, 99, 0, 7, 4},
+                        {true, 0, 1, 99, 0, 7, 2},     {false, 0, -1, 0, 0, 7, 2},
+                        {false, 1, 5, 0, 0, 7, 2},     {false, 1, 2, 5, 0, 7, 2},
+                        {false, 1, 2, 1, 1, 102, 1},   {false, 0, 2, 11, 0, 2, 11},
+                        {false, 24, 0, 1, 24, 100, 1}, {true, 1, 0, 1, 1, 100, 1}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.set << "," << r.motion << "," << r.node);
         if (r.force) {

@@ -143,11 +143,12 @@ TEST_F(ApeRegistry, TheGameKindChoosesTheMotionSet) {
         s32 game_kind;
         s32 set;
     };
-    const row rows[] = {{GAME_KIND_CHALLENGE, 1}, {GAME_KIND_RACE, 12},    {GAME_KIND_FIGHT, 1},
-                        {GAME_KIND_TARGET, 14},   {GAME_KIND_BILLIARDS, 17}, {GAME_KIND_BOWLING, 16},
-                        {GAME_KIND_GOLF, 15},     {GAME_KIND_SHOT, 23},    {GAME_KIND_BOAT, 18},
-                        {GAME_KIND_SOCCER, 21},   {GAME_KIND_DOGFIGHT, 19}, {GAME_KIND_BASEBALL, 22},
-                        {GAME_KIND_TENNIS, 20},   {GAME_KIND_STORY, 1}};
+    const row rows[] = {
+        {GAME_KIND_CHALLENGE, 1}, {GAME_KIND_RACE, 12},      {GAME_KIND_FIGHT, 1},
+        {GAME_KIND_TARGET, 14},   {GAME_KIND_BILLIARDS, 17}, {GAME_KIND_BOWLING, 16},
+        {GAME_KIND_GOLF, 15},     {GAME_KIND_SHOT, 23},      {GAME_KIND_BOAT, 18},
+        {GAME_KIND_SOCCER, 21},   {GAME_KIND_DOGFIGHT, 19},  {GAME_KIND_BASEBALL, 22},
+        {GAME_KIND_TENNIS, 20},   {GAME_KIND_STORY, 1}};
     for (const row& r : rows) {
         mode.game_kind = r.game_kind;
         EXPECT_EQ(ape_game_motion_set(), r.set) << r.game_kind;

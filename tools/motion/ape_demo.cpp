@@ -151,20 +151,21 @@ mal_file common_list(u32 kind, const std::string& code) {
     }
     mal_motion edge{"edge", {}};
     for (u32 i = 0; i < 12; ++i)
-        edge.nodes.push_back(node("teeter", "edge" + std::to_string(i), hand, tail, 10.0f * f32(i % 3)));
-    f.motions = {chain("ready", {"stand"}, hand, tail),
-                 chain("idle", {"stand", "stand", "cheer", "stand", "spin", "stand", "slump"}, hand,
-                       tail),
-                 roll,
-                 chain("land", {"fall", "fall", "fall"}, hand, tail),
-                 edge,
-                 chain("fall", {"fall"}, hand, tail),
-                 chain("turn", {"walk"}, hand, tail),
-                 chain("goal", {"cheer", "spin", "cheer", "spin", "cheer", "spin", "cheer", "spin",
-                                "cheer", "spin"},
-                       hand, tail, 0, "smile"),
-                 chain("lose", {"slump", "slump"}, hand, tail, 0x10, "sob"),
-                 chain("drop", {"fall"}, hand, tail)};
+        edge.nodes.push_back(
+            node("teeter", "edge" + std::to_string(i), hand, tail, 10.0f * f32(i % 3)));
+    f.motions = {
+        chain("ready", {"stand"}, hand, tail),
+        chain("idle", {"stand", "stand", "cheer", "stand", "spin", "stand", "slump"}, hand, tail),
+        roll,
+        chain("land", {"fall", "fall", "fall"}, hand, tail),
+        edge,
+        chain("fall", {"fall"}, hand, tail),
+        chain("turn", {"walk"}, hand, tail),
+        chain("goal",
+              {"cheer", "spin", "cheer", "spin", "cheer", "spin", "cheer", "spin", "cheer", "spin"},
+              hand, tail, 0, "smile"),
+        chain("lose", {"slump", "slump"}, hand, tail, 0x10, "sob"),
+        chain("drop", {"fall"}, hand, tail)};
     return f;
 }
 

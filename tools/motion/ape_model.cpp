@@ -13,10 +13,10 @@ using v3 = std::array<f32, 3>;
 using rgb = std::array<u8, 3>;
 
 // The body joint tree's rest positions (see ape_demo.cpp).
-constexpr v3 body_rest[13] = {{0, 0.3f, 0},     {0, 0.45f, 0},      {0, 0.65f, 0},
-                              {0.12f, 0.55f, 0}, {0.22f, 0.55f, 0},  {0.32f, 0.55f, 0},
+constexpr v3 body_rest[13] = {{0, 0.3f, 0},       {0, 0.45f, 0},      {0, 0.65f, 0},
+                              {0.12f, 0.55f, 0},  {0.22f, 0.55f, 0},  {0.32f, 0.55f, 0},
                               {-0.12f, 0.55f, 0}, {-0.22f, 0.55f, 0}, {-0.32f, 0.55f, 0},
-                              {0.06f, 0.25f, 0}, {0.06f, 0.05f, 0},  {-0.06f, 0.25f, 0},
+                              {0.06f, 0.25f, 0},  {0.06f, 0.05f, 0},  {-0.06f, 0.25f, 0},
                               {-0.06f, 0.05f, 0}};
 
 struct box {
@@ -37,9 +37,10 @@ v3 mul(const v3& a, f32 s) {
 struct face_axes {
     v3 n, u, v;
 };
-constexpr face_axes faces[6] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-                                {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-                                {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+constexpr face_axes faces[6] = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
 
 template <class F> void box_faces(const box& b, F emit) {
     for (const face_axes& f : faces) {
@@ -48,20 +49,23 @@ template <class F> void box_faces(const box& b, F emit) {
             c[k] += f.n[k] * b.half[k];
         v3 u = {f.u[0] * b.half[0], f.u[1] * b.half[1], f.u[2] * b.half[2]};
         v3 v = {f.v[0] * b.half[0], f.v[1] * b.half[1], f.v[2] * b.half[2]};
-        std::array<v3, 4> corners = {add(add(c, mul(u, -1)), v), add(add(c, mul(u, -1)), mul(v, -1)),
-                                     add(add(c, u), v), add(add(c, u), mul(v, -1))};
+        std::array<v3, 4> corners = {add(add(c, mul(u, -1)), v),
+                                     add(add(c, mul(u, -1)), mul(v, -1)), add(add(c, u), v),
+                                     add(add(c, u), mul(v, -1))};
         emit(f.n, corners);
     }
 }
 
 // A skinned model: each box one mesh colour group, following its joint.
-gma_model skinned(const std::string& name, u32 joints, const std::vector<std::pair<box, rgb>>& boxes) {
+gma_model skinned(const std::string& name, u32 joints,
+                  const std::vector<std::pair<box, rgb>>& boxes) {
     gma_model m{.name = name, .flags = 0x18, .centre = {0, 0.4f, 0}, .radius = 1.0f};
     m.box = {-1, -1, -1, 0, 1, 1, 1, 0};
     const std::array<f32, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     m.matrices.assign(joints, identity);
     for (const auto& [b, colour] : boxes) {
-        gma_mesh mesh{.flags = 0, .colour = colour, .ambient = colour, .layer_count = 0, .attr_mask = 0x600};
+        gma_mesh mesh{
+            .flags = 0, .colour = colour, .ambient = colour, .layer_count = 0, .attr_mask = 0x600};
         box_faces(b, [&](const v3& n, const std::array<v3, 4>& corners) {
             std::vector<u32> strip;
             for (const v3& p : corners) {
@@ -108,9 +112,10 @@ box local(u32 joint, v3 centre, v3 half) {
 }
 
 constexpr rgb kind_colours[APE_KINDS] = {
-    {150, 90, 40},  {230, 150, 170}, {240, 200, 90}, {90, 70, 60},   {120, 120, 140}, {200, 80, 60},
-    {80, 140, 200}, {220, 120, 160}, {140, 140, 110}, {170, 130, 170}, {110, 160, 110}, {90, 170, 90},
-    {150, 150, 150}, {180, 180, 200}, {70, 110, 200}, {130, 100, 80},  {210, 110, 70}};
+    {150, 90, 40},   {230, 150, 170}, {240, 200, 90},  {90, 70, 60},    {120, 120, 140},
+    {200, 80, 60},   {80, 140, 200},  {220, 120, 160}, {140, 140, 110}, {170, 130, 170},
+    {110, 160, 110}, {90, 170, 90},   {150, 150, 150}, {180, 180, 200}, {70, 110, 200},
+    {130, 100, 80},  {210, 110, 70}};
 constexpr rgb skin_colour = {240, 210, 170};
 constexpr rgb eye_colour = {30, 30, 40};
 
@@ -119,27 +124,27 @@ constexpr rgb eye_colour = {30, 30, 40};
 std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
     const rgb fur = kind_colours[kind % APE_KINDS];
     std::vector<gma_model> models;
-    models.push_back(skinned(
-        "BODY", 13,
-        {{at(0, {0, 0.04f, 0}, {0.1f, 0.07f, 0.07f}), fur},
-         {at(1, {0, 0.08f, 0}, {0.1f, 0.09f, 0.07f}), fur},
-         {at(2, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
-         {at(3, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-         {at(4, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
-         {at(6, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-         {at(7, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
-         {at(9, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-         {at(10, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
-         {at(11, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-         {at(12, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
+    models.push_back(skinned("BODY", 13,
+                             {{at(0, {0, 0.04f, 0}, {0.1f, 0.07f, 0.07f}), fur},
+                              {at(1, {0, 0.08f, 0}, {0.1f, 0.09f, 0.07f}), fur},
+                              {at(2, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
+                              {at(3, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(4, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(6, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(7, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(9, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+                              {at(10, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
+                              {at(11, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+                              {at(12, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
     const box muzzle = local(0, {0, 0, 0.02f}, {0.07f, 0.04f, 0.03f});
     const box jaw = local(1, {0, 0, 0.01f}, {0.05f, 0.015f, 0.03f});
     if (lod < 2) {
         models.push_back(skinned("FACE", 4, {{muzzle, skin_colour}, {jaw, {200, 90, 90}}}));
         for (const char* hand : {"HANDL", "HANDR"}) {
-            models.push_back(skinned(hand, 16,
-                                     {{local(0, {0.03f, 0, 0}, {0.03f, 0.02f, 0.03f}), skin_colour},
-                                      {local(7, {0.01f, 0, 0}, {0.02f, 0.01f, 0.01f}), skin_colour}}));
+            models.push_back(
+                skinned(hand, 16,
+                        {{local(0, {0.03f, 0, 0}, {0.03f, 0.02f, 0.03f}), skin_colour},
+                         {local(7, {0.01f, 0, 0}, {0.02f, 0.01f, 0.01f}), skin_colour}}));
         }
     } else {
         // One face per expression, the mouth coloured by it.
@@ -150,20 +155,25 @@ std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
                                                            {"FACE_PISTOFF", {160, 40, 40}}};
         for (const auto& [name, mouth] : expressions) {
             gma_model face = rigid(name, {muzzle}, skin_colour);
-            gma_model m = rigid(name, {local(0, {0, -0.04f, 0.04f}, {0.04f, 0.012f, 0.012f})}, mouth);
+            gma_model m =
+                rigid(name, {local(0, {0, -0.04f, 0.04f}, {0.04f, 0.012f, 0.012f})}, mouth);
             face.layer1.push_back(m.layer1[0]);
             models.push_back(face);
         }
         for (const char* fist : {"HANDL_GHA", "HANDR_GHA"})
-            models.push_back(rigid(fist, {local(0, {0, 0, 0}, {0.035f, 0.035f, 0.035f})}, skin_colour));
+            models.push_back(
+                rigid(fist, {local(0, {0, 0, 0}, {0.035f, 0.035f, 0.035f})}, skin_colour));
         for (const char* open : {"HANDL_PHA", "HANDR_PHA"})
-            models.push_back(rigid(open, {local(0, {0, 0, 0}, {0.05f, 0.01f, 0.04f})}, skin_colour));
+            models.push_back(
+                rigid(open, {local(0, {0, 0, 0}, {0.05f, 0.01f, 0.04f})}, skin_colour));
     }
     models.push_back(rigid("HAIR", {local(0, {0, 0, 0}, {0.06f, 0.02f, 0.06f})}, {40, 30, 20}));
     // Eyes: open, then closing over EYE00 to EYE06, and the smiling arcs.
     auto eyes = [&](const std::string& name, f32 open) {
         f32 h = 0.02f * open + 0.002f;
-        return rigid(name, {local(0, {0.04f, 0, 0}, {0.015f, h, 0.01f}), local(0, {-0.04f, 0, 0}, {0.015f, h, 0.01f})},
+        return rigid(name,
+                     {local(0, {0.04f, 0, 0}, {0.015f, h, 0.01f}),
+                      local(0, {-0.04f, 0, 0}, {0.015f, h, 0.01f})},
                      eye_colour);
     };
     models.push_back(eyes("EYE", 1.0f));
