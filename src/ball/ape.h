@@ -261,6 +261,9 @@ void ape_model_release(s32 kind, s32 lod);
 void ape_motion_preload(s32 set, s32 kind);
 // Drops what a kind holds once its counts allow (the rules of ape_free).
 void ape_assets_drop(s32 kind, s32 lod, s32 skin);
+// Drops every kind's cached files and counts, acquisitions included: the
+// heaps they live in are about to go.
+void ape_assets_release_all();
 // The heap the character files live in.
 s32 ape_heap();
 

@@ -361,3 +361,14 @@ void ape_asset_preload(s32 kind, s32 lod, s32, s32 set) {
     file_request_by_path(name);
     DVDEmuChangeDir("..");
 }
+
+void ape_assets_release_all() {
+    for (s32 k = 0; k < APE_KINDS; ++k) {
+        for (s32 l = 0; l < APE_LODS; ++l) {
+            for (s32 v = 0; v < APE_SKINS; ++v)
+                ape_refs[k][l][v] = 0;
+            if (ape_cache[k].models[l] || ape_cache[k].textures[l]) ape_model_release(k, l);
+        }
+        ape_kind_motions_release(k);
+    }
+}

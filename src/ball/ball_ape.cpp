@@ -14,19 +14,30 @@ struct driver_slot {
     ball_ape_driver driver;
     ape* who;
     s32 node;
+    s32 serial; // of who: an ape freed by others is not driven
 };
-driver_slot drivers[BALL_APE_DRIVER_SLOTS] = {
-    {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1},
-    {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1}, {nullptr, nullptr, -1}};
+constexpr driver_slot NO_DRIVER = {nullptr, nullptr, -1, -1};
+driver_slot drivers[BALL_APE_DRIVER_SLOTS] = {NO_DRIVER, NO_DRIVER, NO_DRIVER, NO_DRIVER,
+                                              NO_DRIVER, NO_DRIVER, NO_DRIVER, NO_DRIVER};
+
+// The slot's ape while it is still registered (a heap-layout change frees
+// every ape under the drivers).
+ape* live_ape(const driver_slot& d) {
+    for (s32 s = 0; s < APE_SLOTS; ++s) {
+        ape* a = ape_slot_get(s);
+        if (a && a == d.who && a->serial == d.serial) return a;
+    }
+    return nullptr;
+}
 
 // The callback-list node of a slot: its argument is the slot number.
 int drive(u32 arg, int code, timer_list_node* node) {
     if (arg >= u32(BALL_APE_DRIVER_SLOTS)) return 0;
     driver_slot& d = drivers[arg];
     ball_ape_driver fn = d.driver;
-    ape* a = d.who;
+    ape* a = live_ape(d);
     if (code == TIMER_LIST_REMOVED) {
-        d = {nullptr, nullptr, -1};
+        d = NO_DRIVER;
         if (fn) fn(a, 3, node->index);
         return 0;
     }
@@ -63,7 +74,7 @@ ape* ball_ape_attach(s32 slot, s32 kind, ball_ape_driver driver) {
     s32 node = timer_list_add(BALL_APE_DRIVER_LIST, drive, u32(slot));
     if (node < 0) return nullptr;
     ape* a = ball_ape_attach(kind);
-    drivers[slot] = {driver, a, node};
+    drivers[slot] = {driver, a, node, a->serial};
     return a;
 }
 

@@ -87,6 +87,19 @@ TEST_F(ApeEvent, AttachedApesAreDrivenEveryTickUntilDetached) {
         EXPECT_EQ(ape_slot_get(i), nullptr);
     EXPECT_EQ(ball_ape_attach(8, 0, driver), nullptr);
 
+    // An ape freed under its driver (a heap-layout change) is not driven;
+    // the detach still tells the driver, with no ape.
+    ball_ape_attach(2, 0, driver);
+    ape_free_all();
+    ape_assets_release_all();
+    driven.clear();
+    timer_list_run(~(1u << BALL_APE_DRIVER_LIST));
+    EXPECT_TRUE(driven.empty());
+    EXPECT_TRUE(ball_ape_detach(2));
+    EXPECT_EQ(driven, (std::vector<std::pair<ape*, s32>>{{nullptr, 3}}));
+    for (s32 k = 0; k < APE_KINDS; ++k)
+        EXPECT_EQ(ape_cache[k].body_clips, nullptr);
+
     // The five-argument form requests a blend only for a change of motion.
     ape* c = ball_ape_attach(0);
     ball_ape_update_thunk(c);
