@@ -301,6 +301,28 @@ TEST_F(ApeMotion, ASmilingFaceClosesTheEyes) {
     EXPECT_EQ(g->blink, 14);
 }
 
+// On the line-up the winner waits for the camera; the others play their
+// rank's node (odd or even by chance) and stop there. The demo lists lack
+// set 26, so the requests land on the common fall-back: the node choice is
+// checked on the request the state makes.
+TEST_F(ApeMotion, TheLineUpPicksNodesByRank) {
+    for (s32 rank : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(rank);
+        ape_rc_set_param(a, RC_COMMEND, rank);
+        s32 t = 0;
+        while (!ape_motion_done(a) && t++ < 100)
+            ape_update(a);
+        ape_rc_exec(a);
+        EXPECT_EQ(a->rc.step, rank >= 1 && rank <= 3 ? 3 : 1);
+        EXPECT_EQ(a->rc.counter, 0);
+    }
+    // The camera never passes: the winner stays in step 1.
+    ape_rc_set_param(a, RC_COMMEND, 0);
+    for (s32 i = 0; i < 300; ++i)
+        tick();
+    EXPECT_EQ(a->rc.step, 1);
+}
+
 TEST_F(ApeMotion, SpectatorsAlternateTheirMotionsAndCheerOnRequest) {
     // Row 0 entry 1 of the guest table: A (17,4,0), B (17,4,1), C (17,4,2);
     // the demo's lists lack set 17, so each request falls back to (0,7,2).
