@@ -7,3 +7,13 @@ void commend_dest(s32) {}
 
 void commend_test_init() {}
 void commend_test_main() {}
+
+bool commend_active() {
+    return false;
+}
+bool commend_passed() {
+    return false;
+}
+u32 commend_passed_mask() {
+    return 0;
+}

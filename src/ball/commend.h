@@ -10,3 +10,9 @@ void commend_dest(s32 reason);
 // Handlers of SMD_MINI_COMMEND_INIT and SMD_MINI_COMMEND_MAIN.
 void commend_test_init();
 void commend_test_main();
+
+// True while the line-up is shown; whether the camera has passed it, and the
+// mask of the players it has passed.
+bool commend_active();
+bool commend_passed();
+u32 commend_passed_mask();

@@ -17,6 +17,7 @@ void release_game_heaps() {
     bitmap_free_all_groups();
     free_stage();
     ape_free_all();
+    ape_assets_release_all();
     replay_free_all();
 }
 

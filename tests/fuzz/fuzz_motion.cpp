@@ -46,7 +46,7 @@ const std::vector<u8>& demo_file(const std::string& name) {
 }
 
 std::string kind0(const char* suffix) {
-    return std::string(ape_demo_kind_names[0]) + suffix;
+    return std::string(ape_kind_table[0].name) + suffix;
 }
 
 // A fresh copy of a demo file in console memory (loaders relocate in place).

@@ -60,7 +60,7 @@ TEST_F(ApeDemoFiles, EveryFilePassesItsLoaderAndTheListsPlayTheirClips) {
                      u32(files.at("madh_tail.skl").size()));
 
     for (u32 k = 0; k < APE_DEMO_KINDS; ++k) {
-        std::string kind = ape_demo_kind_names[k], code = ape_demo_kind_codes[k];
+        std::string kind = ape_kind_table[k].name, code = ape_kind_table[k].code;
         SCOPED_TRACE(kind);
         for (const char* part : {"_face.skl", "_handr.skl", "_handl.skl"}) {
             const std::vector<u8>& f = files.at(kind + part);
@@ -80,13 +80,13 @@ TEST_F(ApeDemoFiles, EveryFilePassesItsLoaderAndTheListsPlayTheirClips) {
         skel_set_motion_table(s, body);
         skel_motion_assign(s);
         EXPECT_EQ(s->kind, k);
-        EXPECT_EQ(s->motion_count, 9);
-        EXPECT_EQ(motion_get_entry(s, 2)->node_count, 13);
+        EXPECT_EQ(s->motion_count, 10);
+        EXPECT_EQ(motion_get_entry(s, 2)->node_count, 12);
         EXPECT_EQ(motion_get_entry(s, 7)->node_count, 10);
         for (u32 j = 0; j < s->node_count; ++j) {
             EXPECT_GE(motion_find_by_name(body, s->names + s->nodes[j].clip_name), 0) << j;
         }
-        skel_motion_request(s, 2, 12);
+        skel_motion_request(s, 2, 11);
         for (int i = 0; i < 30; ++i)
             skel_update(s);
         skel_free(s);

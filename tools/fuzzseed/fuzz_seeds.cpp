@@ -164,7 +164,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     std::map<std::string, std::vector<u8>> ape;
     for (auto& [name, bytes] : ape_demo_motion_files())
         ape[name] = std::move(bytes);
-    const std::string kind0 = ape_demo_kind_names[0], kind4 = ape_demo_kind_names[4];
+    const std::string kind0 = ape_kind_table[0].name, kind4 = ape_kind_table[4].name;
     for (const std::string& clips : {kind0 + "_main.mta", kind0 + "_face.mta", kind0 + "_hand.mta",
                                      std::string("madh_tail.mta")})
         seeds["motion"].push_back(motion_seed(0, ape.at(clips)));

@@ -41,6 +41,8 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
     }
     for (auto& [name, bytes] : ape_demo_motion_files())
         ape.files.push_back({name, std::move(bytes)});
+    for (auto& [name, bytes] : ape_demo_model_files())
+        ape.files.push_back({name, std::move(bytes)});
     desc->packs.push_back(std::move(ape));
 
     // Every language's common sets; the variants share their content.

@@ -2,13 +2,6 @@
 
 #include "motion/motion_writer.h"
 
-const char* const ape_demo_kind_names[APE_DEMO_KINDS] = {
-    "kolo", "nuunuu", "vevi",   "rakrak", "madh", "kobun", "male",   "female", "jiji",
-    "baba", "madspa", "madfrg", "madnkd", "rob",  "whale", "madcrs", "kobspa"};
-const char* const ape_demo_kind_codes[APE_DEMO_KINDS] = {"APE", "GAL", "KID", "GOR", "MAD", "KOB",
-                                                         "YGM", "YGW", "ODM", "ODW", "MAD", "MAD",
-                                                         "MAD", "APE", "APE", "MAD", "KOB"};
-
 namespace {
 
 constexpr u32 SX = 0, RX = 3, RY = 4, RZ = 5, TY = 7;
@@ -113,14 +106,14 @@ std::vector<mta_clip> tail_clips() {
 }
 
 mal_node node(const char* clip, std::string status, const std::string& hand, bool tail,
-              f32 threshold = 0, u8 blend = 8) {
+              f32 threshold = 0, u8 blend = 8, const char* face = "base") {
     mal_node n;
     n.clip = clip;
     n.status = std::move(status);
     n.blend_frames = blend;
     n.end = 999; // the clip's own length
     n.speed_threshold = threshold;
-    n.channels = {{{0, 0, 0, "base"}, {0, 50, 10000, "base"}},
+    n.channels = {{{0, 0, 0, "base"}, {0, 20, 10000, face}},
                   {{0, 0, 0, hand}},
                   {{0, 0, 0, hand}},
                   {{0, 0, 0, tail ? "MAD_TAIL_Default" : "ear"}},
@@ -128,38 +121,65 @@ mal_node node(const char* clip, std::string status, const std::string& hand, boo
     return n;
 }
 
-// Motions 0-8; motion 2 (rolling) grades its 13 nodes by ball speed, motion
-// 7 has 10 nodes.
+// A motion of nodes playing the clips given, one node each.
+mal_motion chain(const char* name, const std::vector<const char*>& clips, const std::string& hand,
+                 bool tail, u16 flags = 0, const char* face = "base") {
+    mal_motion m{name, {}};
+    for (size_t i = 0; i < clips.size(); ++i) {
+        mal_node n = node(clips[i], std::string(name) + std::to_string(i), hand, tail, 0, 8, face);
+        n.flags = flags;
+        m.nodes.push_back(n);
+    }
+    return m;
+}
+
+// The common motions the reactions ask for: 0 ready, 1 the idle chain (7
+// nodes), 2 rolling graded by ball speed (12 nodes), 3 landing by strength,
+// 4 teetering at an edge (four sides, three speeds), 5 falling fast, 6 turn,
+// 7 the goal grades (pairs of a cheer and its follow-up), 8 losing, 9
+// falling far.
 mal_file common_list(u32 kind, const std::string& code) {
     bool tail = kind == 4 || kind == 12;
     std::string hand = code + "_TE_R";
     mal_file f;
     f.kind = u8(kind);
     f.channel_count = 5;
-    auto one = [&](const char* name, const char* clip, u16 flags = 0) {
-        mal_node n = node(clip, name, hand, tail);
-        n.flags = flags;
-        return mal_motion{name, {n}};
-    };
     mal_motion roll{"roll", {}};
-    for (u32 i = 0; i < 13; ++i) {
-        const char* clip = i < 4 ? "stand" : i < 9 ? "walk" : "run";
+    for (u32 i = 0; i < 12; ++i) {
+        const char* clip = i < 4 ? "stand" : i < 8 ? "walk" : "run";
         roll.nodes.push_back(node(clip, "roll" + std::to_string(i), hand, tail, 4.0f * f32(i)));
     }
-    mal_motion react{"react", {}};
-    for (u32 i = 0; i < 10; ++i) {
-        react.nodes.push_back(
-            node(i % 2 ? "cheer" : "spin", "react" + std::to_string(i), hand, tail));
-    }
-    f.motions = {one("stand", "stand"),
-                 one("turn", "walk"),
-                 roll,
-                 one("fall", "fall"),
-                 one("goal", "cheer", 0x10),
-                 one("lose", "slump", 0x10),
-                 one("edge", "teeter"),
-                 react,
-                 one("ready", "stand", 0x08)};
+    mal_motion edge{"edge", {}};
+    for (u32 i = 0; i < 12; ++i)
+        edge.nodes.push_back(
+            node("teeter", "edge" + std::to_string(i), hand, tail, 10.0f * f32(i % 3)));
+    f.motions = {
+        chain("ready", {"stand"}, hand, tail),
+        chain("idle", {"stand", "stand", "cheer", "stand", "spin", "stand", "slump"}, hand, tail),
+        roll,
+        chain("land", {"fall", "fall", "fall"}, hand, tail),
+        edge,
+        chain("fall", {"fall"}, hand, tail),
+        chain("turn", {"walk"}, hand, tail),
+        chain("goal",
+              {"cheer", "spin", "cheer", "spin", "cheer", "spin", "cheer", "spin", "cheer", "spin"},
+              hand, tail, 0, "smile"),
+        chain("lose", {"slump", "slump"}, hand, tail, 0x10, "sob"),
+        chain("drop", {"fall"}, hand, tail)};
+    return f;
+}
+
+// The "main" set: 0 the special goal (cheer, then its follow-up), 1 losing
+// on time, 2 the continue (three nodes).
+mal_file main_list(u32 kind, const std::string& code) {
+    bool tail = kind == 4 || kind == 12;
+    std::string hand = code + "_TE_R";
+    mal_file f;
+    f.kind = u8(kind);
+    f.channel_count = 5;
+    f.motions = {chain("goal_special", {"cheer", "spin"}, hand, tail, 0, "smile"),
+                 chain("time_over", {"slump"}, hand, tail, 0x10, "sob"),
+                 chain("continue", {"stand", "cheer", "walk"}, hand, tail)};
     return f;
 }
 
@@ -170,13 +190,13 @@ std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files() {
     std::vector<u8> body = skl_build(body_tree());
     std::vector<motion_table_entry_bytes> trees;
     for (u32 k = 0; k < APE_DEMO_KINDS; ++k)
-        trees.push_back({ape_demo_kind_names[k], body});
+        trees.push_back({ape_kind_table[k].name, body});
     files.emplace_back("skel.ska", motion_table_build(trees));
 
     std::vector<u8> face = skl_build(face_tree()), hand = skl_build(hand_tree());
     std::vector<u8> face_mta = mta_build(face_clips()), main_mta = mta_build(body_clips());
     for (u32 k = 0; k < APE_DEMO_KINDS; ++k) {
-        std::string name = ape_demo_kind_names[k], code = ape_demo_kind_codes[k];
+        std::string name = ape_kind_table[k].name, code = ape_kind_table[k].code;
         files.emplace_back(name + "_face.skl", face);
         files.emplace_back(name + "_handr.skl", hand);
         files.emplace_back(name + "_handl.skl", hand);
@@ -185,6 +205,7 @@ std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files() {
                                                           hand_clip(code + "_TE_OPEN_R", 0, -10)}));
         files.emplace_back(name + "_main.mta", main_mta);
         files.emplace_back(name + "_common.mal", mal_build(common_list(k, code)));
+        files.emplace_back(name + "_main.mal", mal_build(main_list(k, code)));
     }
     files.emplace_back("madh_tail.skl", skl_build(tail_tree()));
     files.emplace_back("madh_tail.mta", mta_build(tail_clips()));

@@ -2,19 +2,24 @@
 // joint tree and clip set that every kind shares, face, hand and tail trees
 // and clips, and each kind's common motion list (motions 0-8).
 #pragma once
+#include "ball/ape.h"
 #include "platform/types.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-constexpr u32 APE_DEMO_KINDS = 17;
-// Kind names as the character files are named, and each kind's clip code.
-extern const char* const ape_demo_kind_names[APE_DEMO_KINDS];
-extern const char* const ape_demo_kind_codes[APE_DEMO_KINDS];
+// The kinds, named and coded as the ape registry's kind table says.
+constexpr u32 APE_DEMO_KINDS = APE_KINDS;
 
 // {file name inside the "ape" directory, bytes}: "skel.ska", every kind's
 // "%s_face.skl", "%s_handr.skl", "%s_handl.skl", "%s_face.mta",
-// "%s_hand.mta", "%s_main.mta" and "%s_common.mal", "madh_tail.skl", and the
-// tail clips "madh_tail.mta" and "madnkd_tail.mta".
+// "%s_hand.mta", "%s_main.mta", "%s_common.mal" and "%s_main.mal",
+// "madh_tail.skl", and the tail clips "madh_tail.mta" and "madnkd_tail.mta".
 std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files();
+
+// Every kind's model sets "%s_sh.gma", "%s_sm.gma" and "%s_sl.gma" (the low
+// levels share one), holding the parts the ape part rows name.
+std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_model_files();
+// One kind's model set at a level of detail (0-3), in the kind's colour.
+std::vector<u8> ape_demo_model_set(u32 kind, u32 lod);

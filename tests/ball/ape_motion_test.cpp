@@ -1,0 +1,343 @@
+// Motion requests and the per-tick update, and the reaction states that
+// choose motions from what the ball does. The demo disc's common list
+// (motions 0-9, see tools/motion/ape_demo.cpp) grades rolling (motion 2) by
+// 4 km/h a node and teetering (motion 4) by 10 km/h.
+#include "ball/ape_fixture.h"
+#include "core/os/frame_clock.h"
+
+#include <vector>
+
+namespace {
+
+class ApeMotion : public ApeTest {
+  protected:
+    void SetUp() override {
+        ApeTest::SetUp();
+        a = ape_create(0, 1, 1);
+        a->player = 0;
+        ball_pool[0].status = BALL_ACTIVE;
+        ball_pool[0].ape_ptr = a;
+        ape_update(a); // the first motion: common 0, node 0
+    }
+    // One tick of the controller: the reaction, then the update.
+    void tick() {
+        ape_rc_exec(a);
+        ape_update(a);
+    }
+    ape* a = nullptr;
+};
+
+TEST_F(ApeMotion, RequestsOutsideTheListsFallBackToTheCommonReaction) {
+    struct row {
+        bool force;
+        s32 set, motion, node;
+        s32 want_set, want_motion, want_node;
+    };
+    const row rows[] = {{false, 0, 999, 0, 0, 7, 2},   {false, 0, 1, 99, 0, 7, 4},
+                        {true, 0, 1, 99, 0, 7, 2},     {false, 0, -1, 0, 0, 7, 2},
+                        {false, 1, 5, 0, 0, 7, 2},     {false, 1, 2, 5, 0, 7, 2},
+                        {false, 1, 2, 1, 1, 102, 1},   {false, 0, 2, 11, 0, 2, 11},
+                        {false, 24, 0, 1, 24, 100, 1}, {true, 1, 0, 1, 1, 100, 1}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.set << "," << r.motion << "," << r.node);
+        if (r.force) {
+            ape_set_motion_force(a, r.set, r.motion, r.node);
+        } else {
+            ape_set_motion(a, r.set, r.motion, r.node);
+        }
+        EXPECT_EQ(a->request_set, r.want_set);
+        EXPECT_EQ(a->request_motion, r.want_motion);
+        EXPECT_EQ(a->request_node, r.want_node);
+    }
+    ape_set_motion(a, 1, 2, 1);
+    ape_update(a);
+    EXPECT_TRUE(ape_is_motion(a, 1, 2));
+    EXPECT_TRUE(ape_is_node(a, 0, 1));
+    EXPECT_STREQ(ape_motion_set_name(a), "main");
+    EXPECT_STREQ(ape_motion_category_name(a), "continue");
+    EXPECT_STREQ(ape_motion_status_name(a), "continue1");
+}
+
+TEST_F(ApeMotion, TheFirstMotionStartsWithoutABlendAndLaterRequestsWaitForTheBlend) {
+    ape* b = ape_create(0, 1, 1);
+    ape_set_motion(b, 0, 1, 2);
+    ape_update(b);
+    EXPECT_EQ(b->current_motion, 1);
+    EXPECT_EQ(b->current_node, 2);
+    EXPECT_EQ(b->body->blend_length, 0.0f);
+
+    ape_set_motion(b, 0, 2, 3);
+    ape_update(b);
+    ASSERT_EQ(b->current_motion, 2);
+    ASSERT_GT(b->body->blend_length, 0.0f);
+    ASSERT_FALSE(ape_motion_done(b));
+    // Held while the blend runs...
+    ape_set_motion(b, 0, 5, 0);
+    s32 waited = 0;
+    while (b->current_motion != 5 && waited < 100) {
+        ape_update(b);
+        ++waited;
+        if (b->current_motion != 5) {
+            EXPECT_LE(b->body->blend_elapsed, b->body->blend_length);
+        }
+    }
+    EXPECT_EQ(b->current_motion, 5);
+    EXPECT_GT(waited, 1);
+    // ...unless a blend length comes with it.
+    ape_set_motion(b, 0, 6, 0);
+    b->request_blend = 0.0f;
+    ape_update(b);
+    EXPECT_EQ(b->current_motion, 6);
+    // Requesting what plays changes nothing.
+    f32 frame = ape_motion_frame(b);
+    ape_set_motion(b, 0, 6, 0);
+    ape_update(b);
+    EXPECT_GT(ape_motion_frame(b), frame);
+}
+
+TEST_F(ApeMotion, TheRateIsScaledForTheTickRateOnBodyAndHandsButNotTheFace) {
+    ASSERT_EQ(tick_rate, 50);
+    f32 face_rate = a->face->rate;
+    ape_set_motion_rate(a, 1.0f);
+    EXPECT_FLOAT_EQ(a->body->rate, 1.2f);
+    EXPECT_FLOAT_EQ(a->hand_l->rate, 1.2f);
+    EXPECT_FLOAT_EQ(a->hand_r->rate, 1.2f);
+    EXPECT_EQ(a->face->rate, face_rate);
+}
+
+TEST_F(ApeMotion, JointQueriesStayInsideThePoses) {
+    EXPECT_EQ(ape_get_joint_matrix(a, 14), &a->face->joints[0].world);
+    EXPECT_EQ(ape_get_joint_matrix(a, 2), &a->body->joints[2].world);
+    EXPECT_EQ(ape_get_joint_matrix(a, 99), &a->body->joints[12].world);
+    EXPECT_EQ(ape_get_joint_matrix(a, -5), &a->body->joints[0].world);
+    EXPECT_EQ(ape_joint8_matrix(a), &a->body->joints[8].world);
+    EXPECT_GT(ape_node_clip_length(a, false, 1, 0), 0.0f); // "stand", 60 frames
+    EXPECT_EQ(ape_node_clip_length(a, false, 1, 0), 60.0f);
+    EXPECT_EQ(ape_node_clip_length(a, true, 9, 0), 0.0f);
+}
+
+// The rolling reaction chooses its motion from the ball's speed and state.
+TEST_F(ApeMotion, RollingChoosesTheMotionFromTheBallsSpeedAndState) {
+    const f32 k = 3.6f * 50.0f; // km/h per unit a tick
+    struct row {
+        const char* what;
+        bool ground;
+        f32 ground_y; // relative to the ball
+        f32 kmh;      // along x
+        f32 vy;       // vertical, units a tick
+        bool edges;   // probe the edges (no stage: every probe finds nothing)
+        s32 motion, node;
+    };
+    const row rows[] = {
+        {"standing on ground", true, -0.5f, 0, 0, false, 2, 0},
+        {"just at a threshold", true, -0.5f, 4, 0, false, 2, 0},
+        {"past node 1", true, -0.5f, 5, 0, false, 2, 1},
+        {"between 7 and 8", true, -0.5f, 30, 0, false, 2, 7},
+        {"faster than every node", true, -0.5f, 1000, 0, false, 2, 11},
+        {"ground far below", true, -10.5f, 30, 0, false, 9, 0},
+        {"falling fast", false, 0, 0, -36.0f / k, false, 5, 0},
+        {"falling at exactly 35", false, 0, 0, -35.0f / k, false, 2, 8}, // |v| is 35 km/h
+        {"edge ahead, slow", true, -0.5f, 5, 0, true, 4, 0},
+        {"edge ahead, middling", true, -0.5f, 15, 0, true, 4, 1},
+        {"edge ahead, fast", true, -0.5f, 25, 0, true, 4, 2},
+    };
+    ball& b = ball_pool[0];
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        b.ground_probe.flags = r.ground;
+        b.ground_probe.point = {0, r.ground_y, 0};
+        b.position = {0, 0, 0};
+        b.velocity = {r.kmh / k, r.vy, 0};
+        b.bottom_offset = {0.01f, 0, 0}; // moving: no settling into RC_SUSPEND
+        b.impact_speed = 0;
+        a->flags = r.edges ? 0u : u32(APE_FLAG_NO_EDGE_PROBE);
+        ape_rc_set_param(a, RC_MOVE, 0);
+        ape_rc_exec(a);
+        EXPECT_EQ(a->rc.state, RC_MOVE);
+        EXPECT_EQ(a->request_motion, r.motion);
+        EXPECT_EQ(a->request_node, r.node);
+        EXPECT_EQ((a->flags & APE_FLAG_FALLING) != 0, r.motion == 5);
+    }
+    // An edge offers a look target one below the ball.
+    EXPECT_EQ(b.look_kind, 3);
+    EXPECT_FLOAT_EQ(b.look_point.y, -1.0f);
+    // A ball at rest for two ticks settles.
+    b.bottom_offset = {0, 0, 0};
+    b.bottom_offset_length = 0;
+    a->flags = APE_FLAG_NO_EDGE_PROBE;
+    ape_rc_exec(a);
+    EXPECT_EQ(a->rc.state, RC_SUSPEND);
+}
+
+TEST_F(ApeMotion, LandingsPlayAVoiceAndALandingMotionByStrength) {
+    struct row {
+        f32 impact;
+        s32 label; // 0: none
+        s32 node;
+    };
+    const row rows[] = {{-0.099f, 0, 0}, {-0.12f, 23, 0}, {-0.15f, 24, 1}, {-0.2f, 26, 2}};
+    static std::vector<u32> voices;
+    ape_voice_hook = [](u32 label, s32, s32) { voices.push_back(label); };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.impact);
+        voices.clear();
+        ball_pool[0].impact_speed = r.impact;
+        ball_pool[0].bottom_offset = {0, 0, 0};
+        a->request_motion = 0;
+        a->request_node = 0;
+        ape_rc_set_param(a, RC_SUSPEND, 0);
+        a->rc.step = 7;
+        ape_rc_exec(a);
+        if (!r.label) {
+            EXPECT_TRUE(voices.empty());
+            EXPECT_EQ(a->rc.state, RC_SUSPEND);
+            continue;
+        }
+        ASSERT_EQ(voices.size(), 1u);
+        EXPECT_EQ(voices[0], u32(r.label));
+        EXPECT_EQ(a->rc.state, RC_MOTION);
+        EXPECT_EQ(a->request_motion, 3);
+        EXPECT_EQ(a->request_node, r.node);
+    }
+    // Starting to move and landing in one tick ends in the landing.
+    ball_pool[0].impact_speed = -0.2f;
+    ball_pool[0].bottom_offset = {1, 0, 0};
+    ape_rc_set_param(a, RC_SUSPEND, 0);
+    ape_rc_exec(a);
+    EXPECT_EQ(a->rc.state, RC_MOTION);
+}
+
+// Standing still, the idle chain moves on after 5, 1, 4, 1, 4 and 1 ends of
+// a loop of nodes 0 to 5; node 6 plays on.
+TEST_F(ApeMotion, TheIdleChainCountsLoopsBeforeEachNode) {
+    ball_pool[0].bottom_offset = {0, 0, 0};
+    ball_pool[0].impact_speed = 0;
+    ape_rc_set_param(a, RC_SUSPEND, 0);
+    std::vector<s32> loops(7, 0);
+    std::vector<s32> order;
+    for (s32 t = 0; t < 2000; ++t) {
+        tick();
+        if (a->current_motion != 1) continue;
+        if (order.empty() || order.back() != a->current_node) order.push_back(a->current_node);
+        if (ape_motion_flag8(a)) ++loops[size_t(a->current_node)];
+    }
+    EXPECT_EQ(order, (std::vector<s32>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(loops[0], 5);
+    EXPECT_EQ(loops[1], 1);
+    EXPECT_EQ(loops[2], 4);
+    EXPECT_EQ(loops[3], 1);
+    EXPECT_EQ(loops[4], 4);
+    EXPECT_EQ(loops[5], 1);
+    EXPECT_GT(loops[6], 1);
+    EXPECT_EQ(a->rc.step, 7);
+    EXPECT_TRUE(a->flags & APE_FLAG_STILL);
+}
+
+TEST_F(ApeMotion, TheGoalPlaysItsGradeThenTheFollowUpThenSpins) {
+    struct row {
+        s32 param;
+        s32 motion, first, follow;
+    };
+    const row rows[] = {{4, 7, 0, 1}, {0, 7, 8, 9}, {2, 7, 4, 5}, {8, 100, 0, 1}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.param);
+        ape_rc_set_param(a, RC_GOAL, r.param);
+        s32 settle = 0;
+        while (!ape_motion_done(a) && settle++ < 100)
+            tick();
+        tick();
+        EXPECT_EQ(a->current_motion, r.motion);
+        EXPECT_EQ(a->current_node, r.first);
+        s32 t = 0;
+        while (a->current_node == r.first && t++ < 500)
+            tick();
+        EXPECT_EQ(a->current_motion, r.motion);
+        EXPECT_EQ(a->current_node, r.follow);
+        tick();
+        EXPECT_TRUE(a->flags & APE_FLAG_GOAL_SPIN);
+        quat before = a->facing;
+        tick();
+        tick();
+        EXPECT_NE(std::memcmp(&before, &a->facing, sizeof before), 0); // turning every tick
+        a->facing = {0, 0, 0, 1};
+    }
+}
+
+TEST_F(ApeMotion, GamestartLeadsToTheIdleChainAndLosingHolds) {
+    ape_rc_set(a, RC_GAMESTART);
+    ball_pool[0].bottom_offset = {0, 0, 0};
+    s32 t = 0;
+    while (a->rc.state == RC_GAMESTART && t++ < 500)
+        tick();
+    EXPECT_EQ(a->rc.state, RC_SUSPEND);
+    EXPECT_EQ(a->rc.timer, -1);
+
+    ape_rc_set_param(a, RC_LOSE, 1);
+    tick();
+    EXPECT_EQ(a->current_motion, 8);
+    EXPECT_EQ(a->current_node, 1);
+    for (s32 i = 0; i < 200; ++i)
+        tick();
+    EXPECT_EQ(a->rc.state, RC_LOSE);
+    ape_rc_set_param(a, RC_LOSE, 4);
+    tick();
+    EXPECT_EQ(a->current_motion, 101);
+    ape_rc_set_param(nullptr, RC_LOSE, 0); // nothing
+}
+
+// A smiling face closes the smiling kinds' eyes: the blink counter climbs to
+// 14 while the eye state holds.
+TEST_F(ApeMotion, ASmilingFaceClosesTheEyes) {
+    ape* g = ape_create(1, 1, 1);
+    ape_set_motion(g, 0, 7, 0); // the goal's face keys run from base to smile
+    for (s32 i = 0; i < 12; ++i)
+        ape_update(g);
+    ASSERT_LT(ape_motion_frame(g), 20.0f);
+    EXPECT_EQ(g->face_target, 1);
+    EXPECT_EQ(g->eye_state, 1);
+    EXPECT_GE(g->blink, 12);
+    for (s32 i = 0; i < 3; ++i)
+        ape_update(g);
+    EXPECT_EQ(g->blink, 14);
+}
+
+// On the line-up the winner waits for the camera; the others play their
+// rank's node (odd or even by chance) and stop there. The demo lists lack
+// set 26, so the requests land on the common fall-back: the node choice is
+// checked on the request the state makes.
+TEST_F(ApeMotion, TheLineUpPicksNodesByRank) {
+    for (s32 rank : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(rank);
+        ape_rc_set_param(a, RC_COMMEND, rank);
+        s32 t = 0;
+        while (!ape_motion_done(a) && t++ < 100)
+            ape_update(a);
+        ape_rc_exec(a);
+        EXPECT_EQ(a->rc.step, rank >= 1 && rank <= 3 ? 3 : 1);
+        EXPECT_EQ(a->rc.counter, 0);
+    }
+    // The camera never passes: the winner stays in step 1.
+    ape_rc_set_param(a, RC_COMMEND, 0);
+    for (s32 i = 0; i < 300; ++i)
+        tick();
+    EXPECT_EQ(a->rc.step, 1);
+}
+
+TEST_F(ApeMotion, SpectatorsAlternateTheirMotionsAndCheerOnRequest) {
+    // Row 0 entry 1 of the guest table: A (17,4,0), B (17,4,1), C (17,4,2);
+    // the demo's lists lack set 17, so each request falls back to (0,7,2).
+    ape_rc_set_param(a, RC_GUEST, 1);
+    tick();
+    EXPECT_EQ(a->rc.step, 1);
+    EXPECT_EQ(a->request_motion, 7);
+    a->rc.param |= 0x40;
+    tick();
+    EXPECT_EQ(a->rc.step, 3);
+    a->rc.param &= ~0x40;
+    s32 t = 0;
+    while (a->rc.step == 3 && t++ < 500)
+        tick();
+    EXPECT_EQ(a->rc.step, 1);
+}
+
+} // namespace

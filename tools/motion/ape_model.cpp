@@ -1,0 +1,205 @@
+// The demo disc's ape model sets, our own: every part the ape part rows name,
+// built from boxes. Skinned parts (body, face, hands, tail) are effective
+// models whose boxes each follow one joint of their pose; the rest are plain
+// models hung on a body joint.
+#include "gma/gma_writer.h"
+#include "motion/ape_demo.h"
+
+#include <array>
+
+namespace {
+
+using v3 = std::array<f32, 3>;
+using rgb = std::array<u8, 3>;
+
+// The body joint tree's rest positions (see ape_demo.cpp).
+constexpr v3 body_rest[13] = {{0, 0.3f, 0},       {0, 0.45f, 0},      {0, 0.65f, 0},
+                              {0.12f, 0.55f, 0},  {0.22f, 0.55f, 0},  {0.32f, 0.55f, 0},
+                              {-0.12f, 0.55f, 0}, {-0.22f, 0.55f, 0}, {-0.32f, 0.55f, 0},
+                              {0.06f, 0.25f, 0},  {0.06f, 0.05f, 0},  {-0.06f, 0.25f, 0},
+                              {-0.06f, 0.05f, 0}};
+
+struct box {
+    u32 joint;
+    v3 rest;   // the joint's rest position in the model
+    v3 centre; // in the joint's frame
+    v3 half;
+};
+
+v3 add(const v3& a, const v3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+v3 mul(const v3& a, f32 s) {
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+
+// Six faces of four vertices, each wound to be seen from outside.
+struct face_axes {
+    v3 n, u, v;
+};
+constexpr face_axes faces[6] = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+
+template <class F> void box_faces(const box& b, F emit) {
+    for (const face_axes& f : faces) {
+        v3 c = b.centre;
+        for (u32 k = 0; k < 3; ++k)
+            c[k] += f.n[k] * b.half[k];
+        v3 u = {f.u[0] * b.half[0], f.u[1] * b.half[1], f.u[2] * b.half[2]};
+        v3 v = {f.v[0] * b.half[0], f.v[1] * b.half[1], f.v[2] * b.half[2]};
+        std::array<v3, 4> corners = {add(add(c, mul(u, -1)), v),
+                                     add(add(c, mul(u, -1)), mul(v, -1)), add(add(c, u), v),
+                                     add(add(c, u), mul(v, -1))};
+        emit(f.n, corners);
+    }
+}
+
+// A skinned model: each box one mesh colour group, following its joint.
+gma_model skinned(const std::string& name, u32 joints,
+                  const std::vector<std::pair<box, rgb>>& boxes) {
+    gma_model m{.name = name, .flags = 0x18, .centre = {0, 0.4f, 0}, .radius = 1.0f};
+    m.box = {-1, -1, -1, 0, 1, 1, 1, 0};
+    const std::array<f32, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m.matrices.assign(joints, identity);
+    for (const auto& [b, colour] : boxes) {
+        gma_mesh mesh{
+            .flags = 0, .colour = colour, .ambient = colour, .layer_count = 0, .attr_mask = 0x600};
+        box_faces(b, [&](const v3& n, const std::array<v3, 4>& corners) {
+            std::vector<u32> strip;
+            for (const v3& p : corners) {
+                strip.push_back(u32(m.effective.vertices.size()));
+                m.effective.vertices.push_back({.position = add(p, b.rest), .normal = n});
+                m.effective.influences.push_back(
+                    {{.position = p, .normal = n, .matrix = b.joint, .weight = 1.0f}});
+            }
+            mesh.strips0.push_back(strip);
+        });
+        m.layer1.push_back(mesh);
+    }
+    m.effective.skin_data = {0xff, 0xff, 0, 0};
+    return m;
+}
+
+// A plain model of boxes in one colour.
+gma_model rigid(const std::string& name, const std::vector<box>& boxes, rgb colour) {
+    gma_model m{.name = name, .flags = 0, .centre = {0, 0, 0}, .radius = 0.3f};
+    m.box = {-0.3f, -0.3f, -0.3f, 0, 0.3f, 0.3f, 0.3f, 0};
+    std::vector<std::vector<gma_vertex>> strips;
+    for (const box& b : boxes) {
+        box_faces(b, [&](const v3& n, const std::array<v3, 4>& corners) {
+            std::vector<gma_vertex> s;
+            for (const v3& p : corners)
+                s.push_back({.position = p, .normal = n});
+            strips.push_back(s);
+        });
+    }
+    m.layer1 = {gma_mesh{.flags = 0,
+                         .colour = colour,
+                         .ambient = colour,
+                         .layer_count = 0,
+                         .attr_mask = 0x600,
+                         .list0 = gma_display_list(0x600, strips)}};
+    return m;
+}
+
+box at(u32 joint, v3 centre, v3 half) {
+    return {joint, joint < 13 ? body_rest[joint] : v3{0, 0, 0}, centre, half};
+}
+box local(u32 joint, v3 centre, v3 half) {
+    return {joint, {0, 0, 0}, centre, half};
+}
+
+constexpr rgb kind_colours[APE_KINDS] = {
+    {150, 90, 40},   {230, 150, 170}, {240, 200, 90},  {90, 70, 60},    {120, 120, 140},
+    {200, 80, 60},   {80, 140, 200},  {220, 120, 160}, {140, 140, 110}, {170, 130, 170},
+    {110, 160, 110}, {90, 170, 90},   {150, 150, 150}, {180, 180, 200}, {70, 110, 200},
+    {130, 100, 80},  {210, 110, 70}};
+constexpr rgb skin_colour = {240, 210, 170};
+constexpr rgb eye_colour = {30, 30, 40};
+
+} // namespace
+
+std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
+    const rgb fur = kind_colours[kind % APE_KINDS];
+    std::vector<gma_model> models;
+    models.push_back(skinned("BODY", 13,
+                             {{at(0, {0, 0.04f, 0}, {0.1f, 0.07f, 0.07f}), fur},
+                              {at(1, {0, 0.08f, 0}, {0.1f, 0.09f, 0.07f}), fur},
+                              {at(2, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
+                              {at(3, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(4, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(6, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(7, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(9, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+                              {at(10, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
+                              {at(11, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+                              {at(12, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
+    const box muzzle = local(0, {0, 0, 0.02f}, {0.07f, 0.04f, 0.03f});
+    const box jaw = local(1, {0, 0, 0.01f}, {0.05f, 0.015f, 0.03f});
+    if (lod < 2) {
+        models.push_back(skinned("FACE", 4, {{muzzle, skin_colour}, {jaw, {200, 90, 90}}}));
+        for (const char* hand : {"HANDL", "HANDR"}) {
+            models.push_back(
+                skinned(hand, 16,
+                        {{local(0, {0.03f, 0, 0}, {0.03f, 0.02f, 0.03f}), skin_colour},
+                         {local(7, {0.01f, 0, 0}, {0.02f, 0.01f, 0.01f}), skin_colour}}));
+        }
+    } else {
+        // One face per expression, the mouth coloured by it.
+        const std::pair<const char*, rgb> expressions[] = {{"FACE", {200, 90, 90}},
+                                                           {"FACE_SMILE", {250, 60, 60}},
+                                                           {"FACE_SOB", {80, 80, 200}},
+                                                           {"FACE_DISSUT", {120, 160, 80}},
+                                                           {"FACE_PISTOFF", {160, 40, 40}}};
+        for (const auto& [name, mouth] : expressions) {
+            gma_model face = rigid(name, {muzzle}, skin_colour);
+            gma_model m =
+                rigid(name, {local(0, {0, -0.04f, 0.04f}, {0.04f, 0.012f, 0.012f})}, mouth);
+            face.layer1.push_back(m.layer1[0]);
+            models.push_back(face);
+        }
+        for (const char* fist : {"HANDL_GHA", "HANDR_GHA"})
+            models.push_back(
+                rigid(fist, {local(0, {0, 0, 0}, {0.035f, 0.035f, 0.035f})}, skin_colour));
+        for (const char* open : {"HANDL_PHA", "HANDR_PHA"})
+            models.push_back(
+                rigid(open, {local(0, {0, 0, 0}, {0.05f, 0.01f, 0.04f})}, skin_colour));
+    }
+    models.push_back(rigid("HAIR", {local(0, {0, 0, 0}, {0.06f, 0.02f, 0.06f})}, {40, 30, 20}));
+    // Eyes: open, then closing over EYE00 to EYE06, and the smiling arcs.
+    auto eyes = [&](const std::string& name, f32 open) {
+        f32 h = 0.02f * open + 0.002f;
+        return rigid(name,
+                     {local(0, {0.04f, 0, 0}, {0.015f, h, 0.01f}),
+                      local(0, {-0.04f, 0, 0}, {0.015f, h, 0.01f})},
+                     eye_colour);
+    };
+    models.push_back(eyes("EYE", 1.0f));
+    for (u32 i = 0; i <= 6; ++i)
+        models.push_back(eyes("EYE0" + std::to_string(i), 1.0f - f32(i + 1) / 7.0f));
+    models.push_back(eyes("EYE_SMILE", 0.1f));
+    for (u32 i = 0; i <= 3; ++i)
+        models.push_back(eyes("EYE_SMILE0" + std::to_string(i), 0.4f - 0.1f * f32(i)));
+    models.push_back(rigid("EARL", {local(0, {0.03f, 0, 0}, {0.03f, 0.04f, 0.01f})}, fur));
+    models.push_back(rigid("EARR", {local(0, {-0.03f, 0, 0}, {0.03f, 0.04f, 0.01f})}, fur));
+    if (ape_kind_has_tail(s32(kind))) {
+        std::vector<std::pair<box, rgb>> tail;
+        for (u32 j = 0; j < 4; ++j)
+            tail.push_back({local(j, {0, 0, -0.05f}, {0.015f, 0.015f, 0.05f}), fur});
+        models.push_back(skinned("TAIL", 4, tail));
+    }
+    return gma_build(models);
+}
+
+std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_model_files() {
+    std::vector<std::pair<std::string, std::vector<u8>>> files;
+    for (u32 k = 0; k < APE_DEMO_KINDS; ++k) {
+        std::string name = ape_kind_table[k].name;
+        files.emplace_back(name + "_sh.gma", ape_demo_model_set(k, 0));
+        files.emplace_back(name + "_sm.gma", ape_demo_model_set(k, 1));
+        files.emplace_back(name + "_sl.gma", ape_demo_model_set(k, 2));
+    }
+    return files;
+}
