@@ -50,7 +50,6 @@ s32 perf_ring_index;
 u32 perf_latest;
 void* fixed_work[FIXED_WORK_AREAS];
 s32 main_heap_free_at_start;
-void* draw_work_area;
 main_loop_service_fn main_loop_service_hook[3];
 main_loop_frame_done_fn main_loop_frame_done_hook;
 u8 render_mode_change_pending;

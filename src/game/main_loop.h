@@ -41,7 +41,6 @@ constexpr s32 FIXED_WORK_AREAS = 3;
 extern void* fixed_work[FIXED_WORK_AREAS];
 // The main heap's free bytes right after it was made.
 extern s32 main_heap_free_at_start;
-extern void* draw_work_area;
 
 // Set when a screen changed the render mode; applied at the frame end.
 extern u8 render_mode_change_pending;

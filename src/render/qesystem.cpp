@@ -15,6 +15,7 @@ u8 qesystem_locked_pages[QESYSTEM_LOCKED_PAGES];
 u32 qesystem_flags;
 u32 qesystem_debug_window[2];
 u32 qesystem_fifo_size;
+void* draw_work_area;
 qesystem_scratch_defaults qesystem_scratch;
 
 namespace {

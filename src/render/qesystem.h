@@ -35,6 +35,9 @@ extern u8 qesystem_locked_pages[QESYSTEM_LOCKED_PAGES];
 extern u32 qesystem_flags;
 extern u32 qesystem_debug_window[2];
 extern u32 qesystem_fifo_size;
+// The draw work area: a locked-cache page the main loop takes at each run
+// (null outside one); making a camera current fills its view matrices.
+extern void* draw_work_area;
 
 // The matrix library's defaults that the display system resets.
 struct qesystem_scratch_defaults {

@@ -1,0 +1,109 @@
+// The camera modes by number. Slots 93 to 97 have no function and are never
+// given to a camera.
+#include "ball/camera_modes.h"
+
+namespace {
+constexpr camera_mode_fn nothing = camera_mode_nothing;
+constexpr camera_mode_fn module = camera_mode_module;
+} // namespace
+
+camera_mode_fn const camera_mode_table[CAMERA_MODE_SLOTS] = {
+    camera_mode_stage_start,          // 0
+    camera_mode_play,                 // 1
+    camera_mode_test,                 // 2
+    camera_mode_hold,                 // 3
+    camera_mode_fall_out,             // 4
+    camera_mode_replay_far_init,      // 5
+    nothing,                          // 6
+    camera_mode_replay_near_init,     // 7
+    camera_mode_replay_shot,          // 8
+    nothing,                          // 9
+    camera_mode_fly_in_init,          // 10
+    camera_mode_fly_in,               // 11
+    camera_mode_orbit_init,           // 12
+    camera_mode_orbit,                // 13
+    camera_mode_goal_drift_init,      // 14
+    camera_mode_goal_drift,           // 15
+    camera_mode_goal_choice,          // 16
+    camera_mode_goal_shot,            // 17
+    camera_mode_goal_approach,        // 18
+    camera_mode_goal_side,            // 19
+    camera_mode_goal_random,          // 20
+    camera_mode_goal_follow_init,     // 21
+    camera_mode_goal_follow,          // 22
+    camera_mode_goal_follow,          // 23
+    camera_mode_goal_follow,          // 24
+    camera_mode_second_start_init,    // 25
+    camera_mode_second_start,         // 26
+    camera_mode_logo_init,            // 27
+    nothing,                          // 28
+    camera_mode_demo_init,            // 29
+    camera_mode_demo,                 // 30
+    camera_mode_start_point_init,     // 31
+    camera_mode_start_point,          // 32
+    camera_mode_intro_init,           // 33
+    camera_mode_intro,                // 34
+    camera_mode_side_axis_init,       // 35
+    camera_mode_side_axis,            // 36
+    camera_mode_side_goal,            // 37
+    camera_mode_fly_in_fixed,         // 38
+    nothing,                          // 39
+    nothing,                          // 40
+    camera_mode_ape_script_init,      // 41
+    camera_mode_ape_script,           // 42
+    camera_mode_play_start_yaw0,      // 43
+    camera_mode_replay_director,      // 44
+    camera_mode_replay_director_shot, // 45
+    camera_mode_replay_travel_init,   // 46
+    camera_mode_replay_travel,        // 47
+    camera_mode_replay_ride_init,     // 48
+    camera_mode_replay_ride,          // 49
+    camera_mode_circle_init,          // 50
+    camera_mode_circle,               // 51
+    camera_mode_fixed_far,            // 52
+    nothing,                          // 53
+    camera_mode_no_tilt_reset,        // 54
+    nothing,                          // 55
+    camera_mode_front_init,           // 56
+    camera_mode_front,                // 57
+    module,                           // 58
+    module,                           // 59
+    module,                           // 60
+    module,                           // 61
+    camera_mode_aim_only,             // 62
+    camera_mode_fixed_near,           // 63
+    module,                           // 64
+    module,                           // 65
+    camera_mode_down,                 // 66
+    module,                           // 67
+    camera_mode_overview3_init,       // 68
+    camera_mode_overview3,            // 69
+    camera_mode_lineup_init,          // 70
+    camera_mode_lineup,               // 71
+    camera_mode_below_init,           // 72
+    camera_mode_below,                // 73
+    module,                           // 74
+    camera_mode_restart,              // 75
+    camera_mode_play_rate,            // 76
+    module,                           // 77
+    module,                           // 78
+    module,                           // 79
+    camera_mode_preview_init,         // 80
+    camera_mode_preview,              // 81
+    camera_mode_tour_init,            // 82
+    camera_mode_tour,                 // 83
+    camera_mode_author_init,          // 84
+    camera_mode_author,               // 85
+    module,                           // 86
+    camera_mode_fixed_raised,         // 87
+    nothing,                          // 88
+    camera_mode_close_orbit_init,     // 89
+    camera_mode_close_orbit,          // 90
+    camera_mode_stage_overview_init,  // 91
+    camera_mode_stage_overview,       // 92
+    nullptr,                          // 93
+    nullptr,                          // 94
+    nullptr,                          // 95
+    nullptr,                          // 96
+    nullptr,                          // 97
+};
