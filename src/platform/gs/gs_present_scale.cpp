@@ -124,14 +124,14 @@ void gs_scale_bilinear(const gs_image& in, u32 width, u32 height, gs_image* out)
         return;
     }
     out->rgba.resize(size_t(width) * height * 4);
-    static std::vector<tap> columns, rows;
-    static std::vector<u16> column_weights;
+    thread_local std::vector<tap> columns, rows;
+    thread_local std::vector<u16> column_weights;
     make_taps(in.width, width, &columns);
     make_taps(in.height, height, &rows);
     make_column_weights(columns, &column_weights);
     // Source rows mixed across, two at a time (the rows go down in order),
     // then each output row mixed from two of them.
-    static std::vector<u16> across[2];
+    thread_local std::vector<u16> across[2];
     s64 held[2] = {-1, -1};
     for (auto& row : across)
         row.resize(size_t(width) * 4);
