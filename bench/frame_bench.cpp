@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -85,6 +86,25 @@ void BM_Frame_SwapOnly(benchmark::State& state) {
     display_down();
 }
 BENCHMARK(BM_Frame_SwapOnly)->Unit(benchmark::kMicrosecond);
+
+// The display read-out of the start-up picture as the game shows it (both
+// read circuits, mixed), which a window or a shot needs every frame.
+void BM_Frame_StartupPictureReadOut(benchmark::State& state) {
+    display_up();
+    GXSetCopyClear(0xffffffff, 0xffffff);
+    frame(startup_picture_draw);
+    gs_image picture;
+    for (auto _ : state) {
+        gs_read_display(&picture);
+        benchmark::DoNotOptimize(picture.rgba.data());
+    }
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(double(state.iterations()) * picture.width * picture.height / 1e6,
+                           benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+    display_down();
+}
+BENCHMARK(BM_Frame_StartupPictureReadOut)->Unit(benchmark::kMicrosecond);
 
 // The start-up picture presented headless, without (0) and with (1) a PNG
 // of every frame: what shots cost on top of a frame. The CPU column is the

@@ -1,9 +1,10 @@
 #include "platform/host/host_png.h"
 
+#include "platform/host/host_deflate.h"
+
 #include <png.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,15 +38,10 @@ size_t begin_chunk(std::vector<u8>* out, const char* type) {
 // pay for fresh buffers and a fresh deflate state (page faults and zeroing)
 // more than for the compression itself.
 struct png_encoder {
-    z_stream z{};
-    bool ready = false;
     std::vector<u8> filtered;   // every row: filter type, then the bytes
     std::vector<u8> rows[2];    // this row and the one above, as stored
     std::vector<u8> compressed; // the IDAT data
     std::vector<u8> file;       // for host_png_write
-    ~png_encoder() {
-        if (ready) deflateEnd(&z);
-    }
 };
 thread_local png_encoder encoder;
 
@@ -88,42 +84,6 @@ void filter_up(const u8* row, const u8* above, size_t n, u8* out) {
         out[i] = u8(row[i] - above[i]);
 }
 
-// The zlib stream's check value, sixteen bytes a step: the plain sum in
-// sums of absolute differences, the position-weighted sum in multiply-adds.
-// Blocks are short enough that no lane overflows before the reduction.
-u32 adler32_sse2(const u8* p, size_t n) {
-    constexpr u32 base = 65521;
-    u64 a = 1, b = 0;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i w_lo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-    const __m128i w_hi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-    while (n >= 16) {
-        const size_t block = std::min<size_t>(n, 4096) & ~size_t(15);
-        n -= block;
-        __m128i s1 = zero, s1_before = zero, s2 = zero;
-        for (size_t i = 0; i < block; i += 16, p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            s1_before = _mm_add_epi32(s1_before, s1);
-            s1 = _mm_add_epi32(s1, _mm_sad_epu8(v, zero));
-            s2 = _mm_add_epi32(s2, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), w_lo),
-                                                 _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), w_hi)));
-        }
-        alignas(16) u32 l1[4], l1b[4], l2[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(l1), s1);
-        _mm_store_si128(reinterpret_cast<__m128i*>(l1b), s1_before);
-        _mm_store_si128(reinterpret_cast<__m128i*>(l2), s2);
-        b += a * block + 16 * (u64(l1b[0]) + l1b[2]) + u64(l2[0]) + l2[1] + l2[2] + l2[3];
-        a += u64(l1[0]) + l1[2];
-        a %= base;
-        b %= base;
-    }
-    for (; n; n--) {
-        a += *p++;
-        b += a;
-    }
-    return u32((b % base) << 16 | (a % base));
-}
-
 } // namespace
 
 void host_png_encode(u32 width, u32 height, const u8* rgba, std::vector<u8>* out) {
@@ -160,27 +120,8 @@ void host_png_encode(u32 width, u32 height, const u8* rgba, std::vector<u8>* out
         filter_up(src, above, stride, &e.filtered[line * y + 1]);
     }
 
-    // A bare deflate stream inside our own zlib header and check value: the
-    // library's check value is the slower part of a fast compression.
-    if (!e.ready) {
-        deflateInit2(&e.z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        e.ready = true;
-    } else {
-        deflateReset(&e.z);
-    }
-    const size_t bound = deflateBound(&e.z, uLong(e.filtered.size())) + 6;
-    if (e.compressed.size() < bound) e.compressed.resize(bound);
-    e.compressed[0] = 0x78; // deflate, 32 KB window
-    e.compressed[1] = 0x01; // fastest level; header check bits
-    e.z.next_in = e.filtered.data();
-    e.z.avail_in = uInt(e.filtered.size());
-    e.z.next_out = e.compressed.data() + 2;
-    e.z.avail_out = uInt(bound - 6);
-    deflate(&e.z, Z_FINISH); // the bound leaves room
-    size_t size = 2 + e.z.total_out;
-    const u32 check = adler32_sse2(e.filtered.data(), e.filtered.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        e.compressed[size++] = u8(check >> shift);
+    const size_t size =
+        host_deflate_pixels(e.filtered.data(), e.filtered.size(), channels, &e.compressed);
 
     chunk = begin_chunk(out, "IDAT");
     out->insert(out->end(), e.compressed.data(), e.compressed.data() + size);
