@@ -82,6 +82,15 @@ u32 luma(u32 c) {
 
 namespace {
 
+// True when every block row of this page row holds its eight pixels as
+// pairs at words 0, 4, 8 and 12 from the first.
+bool pairs_four_apart(const gs_row_addr& addr) {
+    for (u32 x = 0; x <= addr.pw_mask; x += 8)
+        for (u32 k = 0; k < 8; k++)
+            if (u32(addr.table[x + k]) != u32(addr.table[x]) + (k / 2) * 4 + (k & 1)) return false;
+    return true;
+}
+
 // One circuit's pixels for the output columns of a line, read a row at a time.
 struct circuit_line {
     std::vector<s32> column; // buffer pixel of each output column, -1 outside
@@ -105,10 +114,23 @@ struct circuit_line {
         const gs_layout& l = *p.layout;
         const gs_row_addr addr(l, c.bp, gs_pages_per_row(l, c.bw), (c.dby + u32(py)) & 2047);
         if (c.psm == GS_PSMCT32 && (c.dbx & 1) == 0) {
-            // Neighbouring pixel pairs share consecutive words.
+            // Neighbouring pixel pairs share consecutive words; eight pixels of
+            // a block's row lie as four pairs four words apart.
             const u32* vram = reinterpret_cast<const u32*>(gs_vram);
             const u32 n = u32(pixels.size());
             u32 i = 0;
+            if ((c.dbx & 7) == 0 && pairs_four_apart(addr)) {
+                for (; i + 8 <= n; i += 8) {
+                    const u32* w = vram + addr.at((c.dbx + i) & 2047);
+                    auto pair = [](const u32* at) {
+                        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+                    };
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&pixels[i]),
+                                     _mm_unpacklo_epi64(pair(w), pair(w + 4)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&pixels[i + 4]),
+                                     _mm_unpacklo_epi64(pair(w + 8), pair(w + 12)));
+                }
+            }
             for (; i + 1 < n; i += 2)
                 std::memcpy(&pixels[i], vram + addr.at((c.dbx + i) & 2047), 8);
             if (i < n) pixels[i] = vram[addr.at((c.dbx + i) & 2047)];
