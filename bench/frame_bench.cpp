@@ -8,6 +8,7 @@
 #include "platform/ee/ee_retrace.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_memory.h"
+#include "platform/gs/gs_present.h"
 #include "render/draw_sync.h"
 #include "render/gs_display.h"
 #include "render/gs_indicator.h"
@@ -20,6 +21,9 @@
 #include "support/display_bringup.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -82,5 +86,59 @@ void BM_Frame_SwapOnly(benchmark::State& state) {
     display_down();
 }
 BENCHMARK(BM_Frame_SwapOnly)->Unit(benchmark::kMicrosecond);
+
+// The display read-out of the start-up picture as the game shows it (both
+// read circuits, mixed), which a window or a shot needs every frame.
+void BM_Frame_StartupPictureReadOut(benchmark::State& state) {
+    display_up();
+    GXSetCopyClear(0xffffffff, 0xffffff);
+    frame(startup_picture_draw);
+    gs_image picture;
+    for (auto _ : state) {
+        gs_read_display(&picture);
+        benchmark::DoNotOptimize(picture.rgba.data());
+    }
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(double(state.iterations()) * picture.width * picture.height / 1e6,
+                           benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+    display_down();
+}
+BENCHMARK(BM_Frame_StartupPictureReadOut)->Unit(benchmark::kMicrosecond);
+
+// The start-up picture presented headless, without (0) and with (1) a PNG
+// of every frame: what shots cost on top of a frame. The CPU column is the
+// game thread's time (shots are scaled, encoded and written beside it); the
+// process figures count the writer's time too.
+void BM_Frame_StartupPicturePresented(benchmark::State& state) {
+    const bool shots = state.range(0) != 0;
+    char dir[] = "/tmp/kovir-bench-XXXXXX";
+    if (shots && !mkdtemp(dir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    display_up();
+    GXSetCopyClear(0xffffffff, 0xffffff);
+    gs_present_config config;
+    config.headless = true;
+    if (shots) config.shot_dir = dir;
+    gs_present_init(config);
+    for (auto _ : state) {
+        frame(startup_picture_draw);
+        gs_present_frame();
+    }
+    gs_present_shutdown();
+    report(state);
+    display_down();
+    if (shots) std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Frame_StartupPicturePresented)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_StartupPicturePresented)
+    ->Name("BM_Frame_StartupPicturePresented_Process")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -37,8 +37,8 @@ void print_status() {
 void check_frame() {
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
+    gs_present_shutdown(); // the last frames written (or the run stopped) first
     print_status();
-    gs_present_shutdown();
     std::exit(0);
 }
 

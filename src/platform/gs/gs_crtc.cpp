@@ -59,8 +59,8 @@ bool sample(const circuit& c, s32 x, s32 y, u32& rgba) {
     const s32 py = circuit_row(c, y);
     if (py < 0 || x < c.dx || x >= c.dx + c.dw) return false;
     const u32 px = u32((x - c.dx) / c.hmag);
-    rgba = to_rgba(gs_psm(c.psm), gs_read_pixel(c.psm, c.bp, c.bw, (c.dbx + px) & 2047,
-                                                (c.dby + u32(py)) & 2047));
+    rgba = to_rgba(gs_psm(c.psm),
+                   gs_read_pixel(c.psm, c.bp, c.bw, (c.dbx + px) & 2047, (c.dby + u32(py)) & 2047));
     return true;
 }
 
@@ -82,6 +82,14 @@ u32 luma(u32 c) {
 
 namespace {
 
+// True when every block row of this page row holds its eight pixels as
+// pairs at words 0, 4, 8 and 12 from the first.
+bool pairs_four_apart(const gs_row_addr& addr) {
+    for (u32 x = 0; x <= addr.pw_mask; x += 8)
+        for (u32 k = 0; k < 8; k++)
+            if (u32(addr.table[x + k]) != u32(addr.table[x]) + (k / 2) * 4 + (k & 1)) return false;
+    return true;
+}
 
 // One circuit's pixels for the output columns of a line, read a row at a time.
 struct circuit_line {
@@ -106,10 +114,23 @@ struct circuit_line {
         const gs_layout& l = *p.layout;
         const gs_row_addr addr(l, c.bp, gs_pages_per_row(l, c.bw), (c.dby + u32(py)) & 2047);
         if (c.psm == GS_PSMCT32 && (c.dbx & 1) == 0) {
-            // Neighbouring pixel pairs share consecutive words.
+            // Neighbouring pixel pairs share consecutive words; eight pixels of
+            // a block's row lie as four pairs four words apart.
             const u32* vram = reinterpret_cast<const u32*>(gs_vram);
             const u32 n = u32(pixels.size());
             u32 i = 0;
+            if ((c.dbx & 7) == 0 && pairs_four_apart(addr)) {
+                for (; i + 8 <= n; i += 8) {
+                    const u32* w = vram + addr.at((c.dbx + i) & 2047);
+                    auto pair = [](const u32* at) {
+                        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+                    };
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&pixels[i]),
+                                     _mm_unpacklo_epi64(pair(w), pair(w + 4)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&pixels[i + 4]),
+                                     _mm_unpacklo_epi64(pair(w + 8), pair(w + 12)));
+                }
+            }
             for (; i + 1 < n; i += 2)
                 std::memcpy(&pixels[i], vram + addr.at((c.dbx + i) & 2047), 8);
             if (i < n) pixels[i] = vram[addr.at((c.dbx + i) & 2047)];
@@ -127,16 +148,23 @@ struct circuit_line {
 void gs_read_display(gs_image* out) {
     circuit c[2] = {read_circuit(0), read_circuit(1)};
     out->width = out->height = 0;
-    out->rgba.clear();
     // The picture is the first circuit's rectangle (the second one's when the
     // first is off); the other circuit is sampled into it, each at the middle
     // of the output pixel, so offsets of less than a pixel round the same way.
     const circuit& main = c[0].on ? c[0] : c[1];
-    if (!main.on) return;
+    if (!main.on) {
+        out->rgba.clear();
+        return;
+    }
     const s32 x0 = main.dx, y0 = main.dy, hstep = main.hmag, vstep = main.vmag;
     out->width = u32(main.dw / hstep);
     out->height = u32(main.dh / vstep);
-    if (!out->width || !out->height) return;
+    if (!out->width || !out->height) {
+        out->rgba.clear();
+        return;
+    }
+    // Every byte is written below: a picture of the same size as the last one
+    // is not cleared first.
     out->rgba.resize(size_t(out->width) * out->height * 4);
 
     const u32 pmode = u32(gs_priv.pmode);
@@ -144,7 +172,8 @@ void gs_read_display(gs_image* out) {
     const u32 alp = (pmode >> 8) & 0xff;
     const u32 bg = u32(gs_priv.bgcolor) & 0xffffff;
     static circuit_line lines[2];
-    for (int k = 0; k < 2; k++) lines[k].setup(c[k], x0, hstep, out->width);
+    for (int k = 0; k < 2; k++)
+        lines[k].setup(c[k], x0, hstep, out->width);
     // Both circuits over every column, mixed at a fixed alpha: the picture the
     // display copy leaves, read without a test per pixel.
     const bool both_whole =
@@ -231,7 +260,8 @@ void gs_read_buffer(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, gs_imag
     for (u32 j = 0; j < h; j++)
         for (u32 i = 0; i < w; i++) {
             u32 v = to_rgba(p, gs_read_pixel(psm, bp, bw, (x + i) & 2047, (y + j) & 2047));
-            for (int k = 0; k < 4; k++) *dst++ = u8(v >> (k * 8));
+            for (int k = 0; k < 4; k++)
+                *dst++ = u8(v >> (k * 8));
         }
 }
 
@@ -269,26 +299,46 @@ namespace {
 
 u64* priv_reg(u32 address) {
     switch (address) {
-    case 0x12000000: return &gs_priv.pmode;
-    case 0x12000010: return &gs_priv.smode1;
-    case 0x12000020: return &gs_priv.smode2;
-    case 0x12000030: return &gs_priv.srfsh;
-    case 0x12000040: return &gs_priv.synch1;
-    case 0x12000050: return &gs_priv.synch2;
-    case 0x12000060: return &gs_priv.syncv;
-    case 0x12000070: return &gs_priv.dispfb1;
-    case 0x12000080: return &gs_priv.display1;
-    case 0x12000090: return &gs_priv.dispfb2;
-    case 0x120000a0: return &gs_priv.display2;
-    case 0x120000b0: return &gs_priv.extbuf;
-    case 0x120000c0: return &gs_priv.extdata;
-    case 0x120000d0: return &gs_priv.extwrite;
-    case 0x120000e0: return &gs_priv.bgcolor;
-    case 0x12001000: return &gs_priv.csr;
-    case 0x12001010: return &gs_priv.imr;
-    case 0x12001040: return &gs_priv.busdir;
-    case 0x12001080: return &gs_priv.siglblid;
-    default: return nullptr;
+    case 0x12000000:
+        return &gs_priv.pmode;
+    case 0x12000010:
+        return &gs_priv.smode1;
+    case 0x12000020:
+        return &gs_priv.smode2;
+    case 0x12000030:
+        return &gs_priv.srfsh;
+    case 0x12000040:
+        return &gs_priv.synch1;
+    case 0x12000050:
+        return &gs_priv.synch2;
+    case 0x12000060:
+        return &gs_priv.syncv;
+    case 0x12000070:
+        return &gs_priv.dispfb1;
+    case 0x12000080:
+        return &gs_priv.display1;
+    case 0x12000090:
+        return &gs_priv.dispfb2;
+    case 0x120000a0:
+        return &gs_priv.display2;
+    case 0x120000b0:
+        return &gs_priv.extbuf;
+    case 0x120000c0:
+        return &gs_priv.extdata;
+    case 0x120000d0:
+        return &gs_priv.extwrite;
+    case 0x120000e0:
+        return &gs_priv.bgcolor;
+    case 0x12001000:
+        return &gs_priv.csr;
+    case 0x12001010:
+        return &gs_priv.imr;
+    case 0x12001040:
+        return &gs_priv.busdir;
+    case 0x12001080:
+        return &gs_priv.siglblid;
+    default:
+        return nullptr;
     }
 }
 

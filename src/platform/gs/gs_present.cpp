@@ -6,25 +6,104 @@
 #include "platform/host/host_png.h"
 #include "platform/host/host_video.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 gs_present_config config;
 bool has_window;
 u32 frames;
-gs_image picture, tv_picture;
+gs_image picture;
+
+// Shots are scaled, encoded and written on a thread of their own while the
+// game goes on to the next frame. One at a time: each shot waits for the one
+// before, so a frame that cannot be written stops the run before a later one
+// is written. Made on the first shot and never destroyed: an exit from
+// anywhere (a fatal stop) lets the shot in hand finish whole, and leaves no
+// running thread to a destructor.
+struct shot_writer {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread thread;
+    bool busy = false, quit = false, failed = false;
+    gs_image picture, tv_picture;
+    std::string path, error;
+
+    void run() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            changed.wait(hold, [this] { return busy || quit; });
+            if (!busy) return;
+            hold.unlock();
+            gs_scale_bilinear(picture, GS_TV_WIDTH, GS_TV_HEIGHT, &tv_picture);
+            std::string why;
+            const bool ok = host_png_write(path, tv_picture.width, tv_picture.height,
+                                           tv_picture.rgba.data(), &why);
+            hold.lock();
+            if (!ok && !failed) {
+                failed = true;
+                error = why;
+            }
+            busy = false;
+            changed.notify_all();
+        }
+    }
+    // Waits for the shot in hand; false (with the reason in error) when a
+    // shot could not be written.
+    bool wait() {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return !busy; });
+        return !failed;
+    }
+    void stop() {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [this] { return !busy; });
+            quit = true;
+            changed.notify_all();
+        }
+        if (thread.joinable()) thread.join();
+    }
+};
+shot_writer* writer;
+
+void stop_writer() {
+    if (writer) writer->stop();
+}
+
+// A run that was asked for its pictures and cannot give them has failed:
+// going on would only leave gaps.
+void check_shots() {
+    if (writer && !writer->wait()) {
+        const std::string error = writer->error;
+        stop_writer();
+        ee_fatal("cannot write a frame: %s", error.c_str());
+    }
+}
 
 void write_shot() {
+    check_shots();
+    if (!writer) {
+        writer = new shot_writer;
+        static bool at_exit_set;
+        if (!at_exit_set) std::atexit(stop_writer);
+        at_exit_set = true;
+    }
+    if (!writer->thread.joinable()) {
+        writer->quit = writer->failed = false;
+        writer->thread = std::thread([] { writer->run(); });
+    }
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06u.png", frames);
-    gs_scale_bilinear(picture, GS_TV_WIDTH, GS_TV_HEIGHT, &tv_picture);
-    std::string error;
-    // A run that was asked for its pictures and cannot give them has failed:
-    // going on would only leave gaps.
-    if (!host_png_write(config.shot_dir + name, tv_picture.width, tv_picture.height,
-                        tv_picture.rgba.data(), &error))
-        ee_fatal("cannot write a frame: %s", error.c_str());
+    std::lock_guard<std::mutex> hold(writer->lock);
+    std::swap(writer->picture, picture);
+    writer->path = config.shot_dir + name;
+    writer->busy = true;
+    writer->changed.notify_all();
 }
 
 } // namespace
@@ -61,9 +140,16 @@ bool gs_present_quit_requested() {
     return host_video_close_requested();
 }
 
+void gs_present_flush() {
+    check_shots();
+}
+
 void gs_present_shutdown() {
+    check_shots();
+    stop_writer();
     if (has_window) host_video_close();
     has_window = false;
+    config = gs_present_config{}; // a frame shown after this goes nowhere
 }
 
 bool gs_write_display_png(const std::string& path, std::string* error) {

@@ -12,8 +12,9 @@ struct gs_present_config {
     std::string shot_dir; // where frames go as PNG files ("" = nowhere)
     u32 shot_every = 1;   // write every n-th frame to shot_dir
     std::string title = "kovir";
-    // Called after every presented frame, its picture shown and written (the
-    // executable counts frames and stops there).
+    // Called after every presented frame, its picture shown and handed to the
+    // writer (the executable counts frames and stops there, through
+    // gs_present_shutdown, which finishes the writing).
     void (*frame_shown)() = nullptr;
 };
 
@@ -23,15 +24,21 @@ struct gs_present_config {
 bool gs_present_init(const gs_present_config& config, std::string* why = nullptr);
 // Reads the display out and shows it, and writes it to shot_dir when due
 // ("frame_000123.png", numbered from 0 by presented frames; 640 x 480 as the
-// window shows it at scale 1). A frame that cannot be written stops the
-// program, naming the file and the reason. It also takes the PC's pending
-// input events, which keeps the pads' view of the keyboard and gamepads
-// current: call it once per displayed frame.
+// window shows it at scale 1). The file is written on a thread of its own
+// while the game goes on; a frame that cannot be written stops the program,
+// naming the file and the reason, at the next shot or at gs_present_flush or
+// gs_present_shutdown, before any later frame is written. It also takes the
+// PC's pending input events, which keeps the pads' view of the keyboard and
+// gamepads current: call it once per displayed frame.
 void gs_present_frame();
+// Waits until every frame due so far is written (or stops as above).
+void gs_present_flush();
 // Frames presented since init.
 u32 gs_present_frame_count();
 // True once the user asked the window (or the program) to close.
 bool gs_present_quit_requested();
+// Finishes writing the frames due (stopping as above when one cannot be
+// written) and closes the window.
 void gs_present_shutdown();
 
 // The displayed picture as a PNG file, 640 x 480 as a frame of shot_dir;

@@ -1,6 +1,7 @@
 #include "platform/gs/gs_present_scale.h"
 
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 namespace {
@@ -30,19 +31,85 @@ void make_taps(u32 in, u32 out, std::vector<tap>* taps) {
     }
 }
 
-// One source row mixed across into the output's columns: four channels in
-// 16-bit lanes of a word, each the channel times 256 (at most 255 x 256, so
-// the lanes never carry into each other).
-void scale_row(const u8* src, const std::vector<tap>& columns, u16* out) {
-    auto spread = [](const u8* p) {
-        return u64(p[0]) | u64(p[1]) << 16 | u64(p[2]) << 32 | u64(p[3]) << 48;
-    };
+// The columns' weights as 16-bit lanes, one lane per channel: the first
+// pixel's weights of two neighbouring output pixels in one vector, the
+// second pixel's in the next.
+void make_column_weights(const std::vector<tap>& columns, std::vector<u16>* weights) {
+    const size_t pairs = (columns.size() + 1) / 2;
+    weights->assign(pairs * 16, 0);
     for (size_t x = 0; x < columns.size(); x++) {
-        const tap& c = columns[x];
-        const u64 mixed = spread(src + size_t(c.first) * 4) * (256 - c.weight) +
-                          spread(src + size_t(c.second) * 4) * c.weight;
-        std::memcpy(out + x * 4, &mixed, 8); // lane k is channel k on this little-endian host
+        u16* w = weights->data() + (x / 2) * 16 + (x % 2) * 4;
+        for (int k = 0; k < 4; k++) {
+            w[k] = u16(256 - columns[x].weight);
+            w[8 + k] = u16(columns[x].weight);
+        }
     }
+}
+
+// One source row mixed across into the output's columns: each channel in a
+// 16-bit lane, the channel times 256 (at most 255 x 256, which fits).
+void scale_row(const u8* src, const std::vector<tap>& columns, const u16* weights, u16* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const size_t n = columns.size();
+    size_t x = 0;
+    for (; x + 2 <= n; x += 2) {
+        const tap& c0 = columns[x];
+        const tap& c1 = columns[x + 1];
+        u32 a0, a1, b0, b1;
+        std::memcpy(&a0, src + size_t(c0.first) * 4, 4);
+        std::memcpy(&a1, src + size_t(c1.first) * 4, 4);
+        std::memcpy(&b0, src + size_t(c0.second) * 4, 4);
+        std::memcpy(&b1, src + size_t(c1.second) * 4, 4);
+        const __m128i a = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(a0)), _mm_cvtsi32_si128(s32(a1))), zero);
+        const __m128i b = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(b0)), _mm_cvtsi32_si128(s32(b1))), zero);
+        const u16* w = weights + x * 8;
+        const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+        const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4),
+                         _mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)));
+    }
+    for (; x < n; x++) {
+        const tap& c = columns[x];
+        for (int k = 0; k < 4; k++)
+            out[x * 4 + k] = u16(src[size_t(c.first) * 4 + k] * (256 - c.weight) +
+                                 src[size_t(c.second) * 4 + k] * c.weight);
+    }
+}
+
+// Eight lanes of a and b mixed down: (a x wa + b x wb + 32768) >> 16, the
+// products taken whole in 32 bits.
+inline __m128i mix_down(__m128i a, __m128i b, __m128i wa, __m128i wb) {
+    const __m128i alo = _mm_mullo_epi16(a, wa), ahi = _mm_mulhi_epu16(a, wa);
+    const __m128i blo = _mm_mullo_epi16(b, wb), bhi = _mm_mulhi_epu16(b, wb);
+    const __m128i round = _mm_set1_epi32(32768);
+    const __m128i lo = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(alo, ahi), _mm_unpacklo_epi16(blo, bhi)),
+                      round),
+        16);
+    const __m128i hi = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(alo, ahi), _mm_unpackhi_epi16(blo, bhi)),
+                      round),
+        16);
+    return _mm_packs_epi32(lo, hi); // at most 255 each
+}
+
+void mix_rows(const u16* a, const u16* b, u32 weight, size_t count, u8* dst) {
+    const u32 wb = weight, wa = 256 - wb;
+    const __m128i va = _mm_set1_epi16(s16(u16(wa))), vb = _mm_set1_epi16(s16(u16(wb)));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i lo =
+            mix_down(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), va, vb);
+        const __m128i hi =
+            mix_down(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 8)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 8)), va, vb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < count; i++)
+        dst[i] = u8((a[i] * wa + b[i] * wb + 32768) >> 16);
 }
 
 } // namespace
@@ -57,12 +124,14 @@ void gs_scale_bilinear(const gs_image& in, u32 width, u32 height, gs_image* out)
         return;
     }
     out->rgba.resize(size_t(width) * height * 4);
-    static std::vector<tap> columns, rows;
+    thread_local std::vector<tap> columns, rows;
+    thread_local std::vector<u16> column_weights;
     make_taps(in.width, width, &columns);
     make_taps(in.height, height, &rows);
+    make_column_weights(columns, &column_weights);
     // Source rows mixed across, two at a time (the rows go down in order),
     // then each output row mixed from two of them.
-    static std::vector<u16> across[2];
+    thread_local std::vector<u16> across[2];
     s64 held[2] = {-1, -1};
     for (auto& row : across)
         row.resize(size_t(width) * 4);
@@ -78,14 +147,13 @@ void gs_scale_bilinear(const gs_image& in, u32 width, u32 height, gs_image* out)
                 // Replace the row the other tap does not need.
                 const s64 other = k == 0 ? r.second : r.first;
                 slot = held[0] == other ? 1 : 0;
-                scale_row(in.rgba.data() + stride * size_t(want), columns, across[slot].data());
+                scale_row(in.rgba.data() + stride * size_t(want), columns, column_weights.data(),
+                          across[slot].data());
                 held[slot] = want;
             }
             lanes[k] = across[slot].data();
         }
-        const u32 wb = r.weight, wa = 256 - wb;
-        for (size_t i = 0; i < size_t(width) * 4; i++)
-            dst[i] = u8((lanes[0][i] * wa + lanes[1][i] * wb + 32768) >> 16);
+        mix_rows(lanes[0], lanes[1], r.weight, size_t(width) * 4, dst);
         dst += size_t(width) * 4;
     }
 }

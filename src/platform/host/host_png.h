@@ -6,8 +6,9 @@
 #include <vector>
 
 // The picture as a PNG file's bytes. Screenshots are written every frame, so
-// this favours speed over size: the fastest deflate level over rows that each
-// take the difference to the row above.
+// this favours speed over size: rows that each take the difference to the
+// row above, compressed by host_deflate_pixels. A picture whose alpha is 255
+// throughout is stored as RGB (it reads back as the same RGBA).
 void host_png_encode(u32 width, u32 height, const u8* rgba, std::vector<u8>* out);
 // Writes the file under a temporary name in the same folder and renames it
 // into place, so the path never holds part of a picture. False with

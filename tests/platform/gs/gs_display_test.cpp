@@ -1,6 +1,7 @@
 #include "gs_test_util.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace gs_fixture;
 
@@ -43,6 +44,36 @@ TEST(GsDisplay, OneCircuitShowsItsBuffer) {
     ASSERT_EQ(img.height, 448u);
     EXPECT_EQ(pixel(img, 10, 1), 0xff445566u);
     EXPECT_EQ(pixel(img, 0, 0), 0xff000000u);
+}
+
+// Every pixel of a noisy buffer read out as stored, from buffer columns on
+// and off the 8-pixel block grid and over widths that end inside a block.
+TEST(GsDisplay, OneCircuitReadsEveryPixelWhereverItStarts) {
+    std::mt19937 rng(18);
+    const u32 starts[][2] = {{0, 0}, {8, 3}, {16, 32}, {2, 1}, {5, 7}, {56, 31}};
+    for (const auto& [dbx, dby] : starts) {
+        for (u32 width : {512u, 509u, 13u}) {
+            gs_reset();
+            for (u32 y = dby; y < dby + 40; y++)
+                for (u32 x = dbx; x < dbx + width; x++)
+                    gs_write_pixel(GS_PSMCT32, display_page * 32, display_bw, x, y, u32(rng()));
+            gs_priv.pmode = gs_pmode(1, 0, 1, 0, 0, 255);
+            gs_priv.dispfb1 = gs_dispfb(display_page, display_bw, GS_PSMCT32, dbx, dby);
+            gs_priv.display1 = gs_display(636, 50, 4, 0, width * 5 - 1, 39);
+            gs_image img;
+            gs_read_display(&img);
+            ASSERT_EQ(img.width, width);
+            ASSERT_EQ(img.height, 40u);
+            for (u32 y = 0; y < 40; y++)
+                for (u32 x = 0; x < width; x++) {
+                    const u32 stored =
+                        gs_read_pixel(GS_PSMCT32, display_page * 32, display_bw, dbx + x, dby + y);
+                    ASSERT_EQ(pixel(img, x, y), (stored & 0xffffff) | 0xff000000u)
+                        << "start " << dbx << ", " << dby << " width " << width << " at " << x
+                        << ", " << y;
+                }
+        }
+    }
 }
 
 TEST(GsDisplay, TwoCircuitsMixNeighbouringLines) {

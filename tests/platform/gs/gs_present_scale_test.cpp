@@ -2,9 +2,11 @@
 // bilinear filter.
 #include "platform/gs/gs_present_scale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,60 @@ TEST(GsPresentScale, FlatStaysFlatAndTheSameSizeIsACopy) {
         v = u8(rng());
     gs_scale_bilinear(noise, 37, 11, &out);
     EXPECT_EQ(out.rgba, noise.rgba);
+}
+
+// The filter one pixel at a time as its definition reads: positions and
+// weights in 256ths, each source row mixed across first (channel x 256), then
+// two such rows mixed down and rounded.
+std::vector<u8> scale_by_definition(const gs_image& in, u32 w, u32 h) {
+    auto tap_of = [](u32 d, u32 size_in, u32 size_out, u32* first, u32* second) {
+        s64 pos = std::max<s64>(0, s64(2 * d + 1) * size_in * 256 / (2 * s64(size_out)) - 128);
+        *first = u32(pos >> 8);
+        *second = *first + 1;
+        if (*second >= size_in) {
+            *first = *second = size_in - 1;
+            return 0u;
+        }
+        return u32(pos & 255);
+    };
+    std::vector<u8> out(size_t(w) * h * 4);
+    for (u32 y = 0; y < h; y++) {
+        u32 r0, r1;
+        const u32 wy = tap_of(y, in.height, h, &r0, &r1);
+        for (u32 x = 0; x < w; x++) {
+            u32 c0, c1;
+            const u32 wx = tap_of(x, in.width, w, &c0, &c1);
+            for (int k = 0; k < 4; k++) {
+                auto across = [&](u32 row) {
+                    return at(in, c0, row)[k] * (256 - wx) + at(in, c1, row)[k] * wx;
+                };
+                out[(size_t(y) * w + x) * 4 + k] =
+                    u8((across(r0) * (256 - wy) + across(r1) * wy + 32768) >> 16);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(GsPresentScale, NoiseOfEverySizeGivesTheDefinitionExactly) {
+    // Odd sizes up and down exercise the tails of the vector loops; values
+    // near 255 the largest sums.
+    const u32 sizes[][4] = {{512, 448, 640, 480}, {512, 512, 640, 480}, {37, 11, 101, 29},
+                            {3, 2, 1, 1},         {1, 1, 5, 3},         {640, 480, 333, 217},
+                            {17, 9, 18, 10}};
+    std::mt19937 rng(1618);
+    for (const auto& s : sizes) {
+        gs_image in;
+        in.width = s[0];
+        in.height = s[1];
+        in.rgba.resize(size_t(s[0]) * s[1] * 4);
+        for (u8& v : in.rgba)
+            v = rng() % 4 ? u8(rng()) : u8(255 - rng() % 3);
+        gs_image out;
+        gs_scale_bilinear(in, s[2], s[3], &out);
+        ASSERT_EQ(out.rgba, scale_by_definition(in, s[2], s[3]))
+            << s[0] << "x" << s[1] << " to " << s[2] << "x" << s[3];
+    }
 }
 
 TEST(GsPresentScale, NothingDisplayedIsBlack) {

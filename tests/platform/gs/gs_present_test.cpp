@@ -63,6 +63,7 @@ TEST(GsPresent, EveryFrameIsCountedAndNothingShownIsBlack) {
     gs_present_init(config);
     gs_present_frame();
     EXPECT_EQ(calls, 1u);
+    gs_present_flush();
     u32 w = 0, h = 0;
     std::vector<u8> rgba;
     std::string error;
@@ -80,8 +81,23 @@ TEST(GsPresentDeathTest, AFrameThatCannotBeWrittenStops) {
     config.headless = true;
     config.shot_dir = (dir / "gone").string(); // never made
     gs_present_init(config);
-    EXPECT_EXIT(gs_present_frame(), testing::ExitedWithCode(1),
-                "cannot write a frame: .*gone/frame_000000.png: No such file or directory");
+    // The writer runs beside the game: the failure stops the run at the next
+    // frame, before that frame is written ...
+    EXPECT_EXIT(
+        {
+            gs_present_frame();
+            gs_present_frame();
+        },
+        testing::ExitedWithCode(1),
+        "cannot write a frame: .*gone/frame_000000.png: No such file or directory");
+    // ... or when the run ends.
+    EXPECT_EXIT(
+        {
+            gs_present_frame();
+            gs_present_shutdown();
+        },
+        testing::ExitedWithCode(1),
+        "cannot write a frame: .*gone/frame_000000.png: No such file or directory");
 }
 
 TEST(GsPresent, NoDisplayNoWindow) {

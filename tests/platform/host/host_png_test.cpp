@@ -35,10 +35,21 @@ TEST(HostPng, WhatIsWrittenReadsBack) {
         std::vector<u8> smooth(size_t(s.w) * s.h * 4);
         for (size_t i = 0; i < smooth.size(); i++)
             smooth[i] = u8(i / 4 / s.w + (i & 3) * 40);
-        for (const std::vector<u8>& rgba : {noise(s.w, s.h, seed++), smooth}) {
+        // Opaque pictures (what the display gives) are stored without alpha.
+        std::vector<u8> opaque = noise(s.w, s.h, seed++);
+        for (size_t i = 3; i < opaque.size(); i += 4)
+            opaque[i] = 0xff;
+        for (const std::vector<u8>& rgba : {noise(s.w, s.h, seed++), smooth, opaque}) {
             const std::string path = (dir / "p.png").string();
             std::string error;
             ASSERT_TRUE(host_png_write(path, s.w, s.h, rgba.data(), &error)) << error;
+            std::ifstream file(path, std::ios::binary);
+            char header[26] = {};
+            file.read(header, sizeof header);
+            bool all_opaque = true;
+            for (size_t i = 3; i < rgba.size(); i += 4)
+                all_opaque = all_opaque && rgba[i] == 0xff;
+            EXPECT_EQ(header[25], all_opaque ? 2 : 6) << "colour type";
             u32 w = 0, h = 0;
             std::vector<u8> back;
             ASSERT_TRUE(host_png_read(path, &w, &h, &back, &error)) << error;
