@@ -1,5 +1,16 @@
-// Drawing the captured picture.
+// The captured screen: the request for a capture at the end of the frame,
+// and the draw of the captured picture over the whole screen.
 #pragma once
 #include "platform/types.h"
 
+struct capture_request_record {
+    u8 pending;
+    void* buffer;
+    s16 x, y;          // rounded down to even numbers
+    s16 width, height; // rounded up to even numbers
+    u32 flag;
+};
+extern capture_request_record capture_req;
+
+void capture_request(void* buffer, s32 x, s32 y, s32 width, s32 height, u32 flag);
 void capture_draw();

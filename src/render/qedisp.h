@@ -85,6 +85,9 @@ void qedisp_draw_layer2(gcmf_model* model);
 void qedisp_draw_model_fx(gcmf_model* model);
 
 void qedisp_set_alpha(f32 alpha);
+// Light colours 0-2 times the material, the ambient times the material and
+// the lit alpha, into the light block when they changed (colour units).
+void qedisp_send_lighting(const f32 material[4], const f32 ambient[4]);
 void qedisp_set_material_rgba(f32 r, f32 g, f32 b, f32 a);
 void qedisp_set_ambient(f32 r, f32 g, f32 b, f32 a);
 void qedisp_set_ambient_scale(f32 r, f32 g, f32 b);

@@ -44,6 +44,14 @@ void send_lighting(const f32 material[4], const f32 ambient[4]) {
     store_light_colours(colour);
 }
 
+} // namespace
+
+void qedisp_send_lighting(const f32 material[4], const f32 ambient[4]) {
+    send_lighting(material, ambient);
+}
+
+namespace {
+
 // The vector-unit programs light every vertex that has a normal. A pre-lit
 // mesh with normals is lit by its own colour alone: no light colours, and
 // the colour (or white, for vertex colours) as the ambient term.

@@ -7,3 +7,6 @@ void draw_req_reset() {}
 void draw_frame() {}
 void frame_end_hook() {}
 void loading_work_clear() {}
+
+u32 draw_layer_mask = 0xffffffff;
+s32 draw_view_index = 0;

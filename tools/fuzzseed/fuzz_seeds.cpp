@@ -5,6 +5,7 @@
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
+#include "nl/nl_writer.h"
 #include "motion/ape_demo.h"
 #include "render/font_sys.h"
 #include "render/gs_indicator.h"
@@ -175,5 +176,6 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     for (const std::string& list : {kind0 + "_common.mal", kind4 + "_common.mal"})
         seeds["motion"].push_back(motion_seed(3, ape.at(list)));
     seeds["motion"].push_back(motion_seed(4, ape.at(kind0 + "_common.mal")));
+    seeds["nl"] = {nl_make_demo(), nl_build({nl_demo_objects()[1]})};
     return seeds;
 }
