@@ -2,6 +2,9 @@
 
 // Nothing to do until the subsystem is built; boot and the main loop already
 // call it in its place.
+u32 draw_pass_flags;
+u32 draw_layer_mask = 0xffffffff;
+
 void draw_init_hook() {}
 void draw_req_reset() {}
 void draw_frame() {}
