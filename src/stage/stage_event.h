@@ -54,6 +54,35 @@ struct stage_light_anim_result {
 };
 extern stage_light_anim_result stage_light_anim_out;
 
+// The group handlers (seesaws), one per group whose header asks for one.
+struct stage_group_handler;
+typedef void (*group_handler_init_fn)(stage_group_handler* h, s32 arg);
+typedef void (*group_handler_fn)(stage_group_handler* h);
+// The ball collision's hit on a handler's group, both vectors in the group's
+// frame: who touched it, where the ball ended, and the contact normal scaled
+// to the impact speed.
+struct coli_handler_hit {
+    u16 source_number; // the ball's player index
+    u16 source_kind;   // 0 for a ball
+    f32 pos[3];
+    f32 impact[3];
+};
+typedef void (*group_handler_hit_fn)(stage_group_handler* h, const coli_handler_hit* hit);
+typedef void (*group_handler_save_fn)(stage_group_handler* h, void* out);
+typedef void (*group_handler_replay_fn)(stage_group_handler* h, s32 slot, f32 position);
+
+struct stage_group_handler {
+    u16 group;
+    u16 kind;
+    void* work;
+    group_handler_init_fn init;
+    group_handler_fn dest;
+    group_handler_fn tick;
+    group_handler_hit_fn hit;
+    group_handler_save_fn save;
+    group_handler_replay_fn replay;
+};
+
 void stage_init();
 void stage_main();
 void stage_dest(s32 reason);
@@ -84,30 +113,6 @@ void stage_group_state_init();
 
 // The group handlers (seesaws): made with the stage's group states from the
 // current heap, released last group first.
-struct stage_group_handler;
-typedef void (*group_handler_init_fn)(stage_group_handler* h, s32 arg);
-typedef void (*group_handler_fn)(stage_group_handler* h);
-// The ball collision's hit on a handler's group, both in the group's frame.
-struct coli_handler_hit {
-    f32 pos[3];
-    f32 impact[3]; // the contact normal scaled to the impact speed
-};
-typedef void (*group_handler_hit_fn)(stage_group_handler* h, const coli_handler_hit* hit);
-typedef void (*group_handler_save_fn)(stage_group_handler* h, void* out);
-typedef void (*group_handler_replay_fn)(stage_group_handler* h, s32 slot, f32 position);
-
-struct stage_group_handler {
-    u16 group;
-    u16 kind;
-    void* work;
-    group_handler_init_fn init;
-    group_handler_fn dest;
-    group_handler_fn tick;
-    group_handler_hit_fn hit;
-    group_handler_save_fn save;
-    group_handler_replay_fn replay;
-};
-
 struct group_handler_kind {
     u32 work_size;
     u32 replay_bytes; // per recorded frame

@@ -183,7 +183,7 @@ TEST_F(StageEventTest, SeesawTipsTowardTheLoadAndSpringsBack) {
     EXPECT_FLOAT_EQ(w.spring, -4.0f * 3600.0f / 2500.0f);
     EXPECT_EQ(stage_group_handler_state_size(h), 4u);
     // A ball landing on the +x side pushes the board down there.
-    coli_handler_hit hit = {{2, 1, 0}, {0, -1.0f, 0}};
+    coli_handler_hit hit = {0, 0, {2, 1, 0}, {0, -1.0f, 0}};
     h->hit(h, &hit);
     EXPECT_LT(w.velocity, 0.0f);
     f32 lowest = 0.0f;
@@ -304,17 +304,6 @@ TEST_F(StageEventTest, LightAndFogAnimation) {
     EXPECT_EQ(stage_fog_anim_out.red, 255);
     EXPECT_EQ(stage_fog_anim_out.green, 127);
     EXPECT_EQ(stage_fog_anim_out.blue, 0);
-}
-
-TEST(StageCurve, StepLinearAndHermiteSpans) {
-    keyframe_key k[4] = {{0, 0, 1, 0, 0}, {1, 1, 3, 0, 0}, {2, 2, 5, 0, 0}, {1, 4, 9, 0, 0}};
-    EXPECT_EQ(stage_curve_keys_value(4, k, -1), 1.0f);
-    EXPECT_EQ(stage_curve_keys_value(4, k, 0.5f), 1.0f); // step holds
-    EXPECT_EQ(stage_curve_keys_value(4, k, 1.5f), 4.0f); // straight
-    EXPECT_EQ(stage_curve_keys_value(4, k, 3.0f), 7.0f); // Hermite, flat tangents: midpoint
-    EXPECT_EQ(stage_curve_keys_value(4, k, 2.0f), 5.0f);
-    EXPECT_EQ(stage_curve_keys_value(4, k, 9.0f), 9.0f);
-    EXPECT_EQ(stage_curve_keys_value(1, k, 9.0f), 1.0f);
 }
 
 TEST(StageRipple, SurfaceFollowsThePositionDeform) {

@@ -1,0 +1,169 @@
+// The ball query: the ball's working copy is taken through every group's
+// triangle faces, then their edges, then their vertices (each pass seeing
+// the pushes of the ones before it), then the record meets the groups'
+// shapes and goal frames, and last the shape field.
+#include "core/debug/debug_mode.h"
+#include "core/math/math_mtx.h"
+#include "core/math/math_vec.h"
+#include "stage/coli_shapes.h"
+#include "stage/stage_coli.h"
+#include "stage/stage_coli_impl.h"
+#include "stage/stage_event.h"
+#include "stage/stage_tree.h"
+
+using namespace coli_detail;
+
+namespace {
+
+enum class pass { face, edges, vertices };
+
+// The group's triangles listed for the copy's position, up to the first
+// negative index.
+template <class Fn> void each_listed(const coli_header& h, const vec4& pos, Fn fn) {
+    const u16* list = stage_coli_cell_lookup(&h, pos.x, pos.y, pos.z);
+    if (!list) return;
+    for (; s16(*list) >= 0; ++list)
+        fn(h.tris[*list]);
+}
+
+void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, pass which) {
+    for (u32 g = 0; g < stage->group_count; ++g) {
+        const coli_header& h = stage->groups[g];
+        if (!stage_coli_bounds_test(&coli_group_states[g], &h, s32(g), &query)) continue;
+        if (q.frame_group != s32(g)) change_frame(q, s32(g));
+        each_listed(h, q.pos, [&](coli_tri& t) {
+            switch (which) {
+            case pass::face:
+                t.surface &= u16(~COLI_TRI_MARK);
+                tri_face(q, &t);
+                break;
+            case pass::edges:
+                if (!(t.surface & COLI_TRI_MARK)) tri_edges(q, &t);
+                break;
+            case pass::vertices:
+                if (!(t.surface & COLI_TRI_MARK)) tri_vertices(q, &t);
+                break;
+            }
+        });
+    }
+}
+
+bool has_shapes(const coli_header& h) {
+    return h.goals.count || h.cones.count || h.spheres.count || h.cylinders.count;
+}
+
+// Cones, spheres, cylinders and goals of one group, in that order; the
+// record is in the group's frame.
+void group_shapes(ball_contact* rec, const coli_header& h) {
+    for (u32 i = 0; i < h.cones.count; ++i)
+        coli_ball_cone(rec, &h.cones.items[i]);
+    for (u32 i = 0; i < h.spheres.count; ++i)
+        coli_ball_sphere(rec, &h.spheres.items[i]);
+    for (u32 i = 0; i < h.cylinders.count; ++i)
+        coli_ball_cylinder(rec, &h.cylinders.items[i]);
+    for (u32 i = 0; i < h.goals.count; ++i)
+        coli_ball_goal(rec, &h.goals.items[i]);
+}
+
+void copy_back(ball_contact* rec, const coli_ball_q& q) {
+    put(rec->pos, v3(q.pos));
+    put(rec->prev_pos, v3(q.prev_pos));
+    put(rec->vel, v3(q.vel));
+    put(rec->contact_point, v3(q.contact_point));
+    put(rec->contact_normal, v3(q.contact_normal));
+    rec->flags = q.flags;
+    rec->frame_group = q.frame_group;
+}
+
+void debug_triangle(ball_contact* rec) {
+    mark_scope marks(false);
+    coli_tri t = coli_debug_triangle;
+    rec->frame_group = 0;
+    tri_face(*rec, &t);
+    tri_edges(*rec, &t);
+    tri_vertices(*rec, &t);
+}
+
+void ball_query(ball_contact* rec, stagedef* stage, bool rounded) {
+    if (dip_switch & DIP_TRIANGLE) {
+        debug_triangle(rec);
+        return;
+    }
+    if (!stage || !coli_group_states) return;
+    coli_sphere query = {{rec->pos.x, rec->pos.y, rec->pos.z}, rec->radius};
+    coli_ball_q q;
+    coli_ball_rec_copy_q(&q, rec);
+    if (!rounded) q.pos = v4(rec->pos);
+    {
+        mark_scope marks(true);
+        tri_pass(q, stage, query, pass::face);
+        tri_pass(q, stage, query, pass::edges);
+        tri_pass(q, stage, query, pass::vertices);
+    }
+    copy_back(rec, q);
+    for (u32 g = 0; g < stage->group_count; ++g) {
+        const coli_header& h = stage->groups[g];
+        if (!has_shapes(h)) continue;
+        if (!stage_coli_bounds_test(&coli_group_states[g], &h, s32(g), &query)) continue;
+        if (rec->frame_group != s32(g)) change_frame(*rec, s32(g));
+        group_shapes(rec, h);
+    }
+    if (rec->frame_group != 0) change_frame(*rec, 0);
+    if (stage_shape_surface) stage_coli_shape_field(rec, stage_shape_surface);
+}
+
+} // namespace
+
+void stage_coli_ball(ball_contact* rec, stagedef* stage) {
+    ball_query(rec, stage, true);
+}
+
+void stage_coli_ball_unrounded(ball_contact* rec, stagedef* stage) {
+    ball_query(rec, stage, false);
+}
+
+void stage_coli_ball_faces(ball_contact* rec, stagedef* stage, u32 options) {
+    if (!stage || !coli_group_states) return;
+    coli_sphere query = {{rec->pos.x, rec->pos.y, rec->pos.z}, rec->radius};
+    coli_ball_q q;
+    coli_ball_rec_copy_q(&q, rec);
+    {
+        mark_scope marks(true);
+        tri_pass(q, stage, query, pass::face);
+        if (options & 1) tri_pass(q, stage, query, pass::edges);
+    }
+    change_frame(q, 0);
+    copy_back(rec, q);
+}
+
+void stage_coli_handler_groups(u16 source_kind, u16 source_number, const ball_contact* rec) {
+    if (!stage_def || !coli_group_states) return;
+    coli_sphere query = {{rec->pos.x, rec->pos.y, rec->pos.z}, rec->radius};
+    mark_scope marks(true);
+    for (u32 g = 0; g < stage_def->group_count; ++g) {
+        stage_group_handler* handler = coli_group_states[g].handler;
+        if (!handler) continue;
+        const coli_header& h = stage_def->groups[g];
+        ball_contact copy = *rec;
+        change_frame(copy, s32(g));
+        if (stage_coli_bounds_test(&coli_group_states[g], &h, s32(g), &query)) {
+            vec4 at = v4(copy.pos);
+            each_listed(h, at, [&](coli_tri& t) {
+                tri_face(copy, &t);
+                tri_edges(copy, &t);
+                tri_vertices(copy, &t);
+            });
+        }
+        group_shapes(&copy, h);
+        if (!(copy.flags & COLI_HIT)) continue;
+        mtx_a_from_mtx(&coli_group_states[g].current);
+        coli_handler_hit hit = {};
+        hit.source_number = source_number;
+        hit.source_kind = source_kind;
+        put(hit.pos, copy.pos);
+        vec3 impact;
+        vec_set_len(&copy.contact_normal, &impact, copy.impact_speed);
+        put(hit.impact, impact);
+        if (handler->hit) handler->hit(handler, &hit);
+    }
+}
