@@ -1,9 +1,11 @@
 #include "game/game_hooks.h"
 
+#include "background/background.h"
 #include "ball/ape.h"
 #include "core/disc/disc_sound.h"
 #include "core/memory/alloc.h"
 #include "render/bitmap.h"
+#include "render/light.h"
 #include "save/recplay.h"
 #include "sound/sound.h"
 #include "stage/stage_load.h"
@@ -26,4 +28,5 @@ void game_hooks_install() {
     heap_layout_clients = {release_game_heaps, sound_resident_groups_unload,
                            sound_resident_groups_reload};
     disc_sound = {mxeUpdate, emxFlushRequests, stream_scripts_load};
+    light_hooks_installed.bg_type = [] { return s32(bg_type); };
 }

@@ -4,6 +4,7 @@
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
+#include "render/light.h"
 #include "render/qeload.h"
 #include "stage/stage_curve.h"
 #include "stage/stage_event.h"
@@ -70,6 +71,18 @@ void stage_light_anim(f32 c) {
     stage_light_anim_out.dir[2] = z;
     stage_light_anim_out.yaw = s16(ang_atan2(x, z) - 0x8000);
     stage_light_anim_out.pitch = ang_atan2(y, std::sqrt(x * x + z * z));
+    light_slot def{};
+    def.kind = LIGHT_STAGE;
+    def.id = 0;
+    def.type = 0; // infinite
+    def.spot_func = 3;
+    def.colour[0] = def.colour[1] = def.colour[2] = 1.0f;
+    def.angle_x = stage_light_anim_out.pitch;
+    def.angle_y = stage_light_anim_out.yaw;
+    def.ref_distance = 2.0f;
+    def.intensity = 1.0f;
+    def.spot_angle = 45.0f;
+    light_add(&def);
 }
 
 void stage_fog_anim(f32 c) {

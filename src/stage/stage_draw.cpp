@@ -22,8 +22,6 @@
 
 stage_view_record stage_view = {{0, 0, 0}, 0.57735026f, 1.0f, 1};
 u8 stage_minimap_drawing;
-s16 stage_light_yaw;
-s16 stage_light_pitch;
 void (*stage_nl_draw_hook)(s32 model, f32 alpha, s32 sorted);
 
 namespace {

@@ -22,9 +22,6 @@ struct stage_view_record {
 extern stage_view_record stage_view;
 // Set by the minimap around its pass: the coarsest levels, no shadows.
 extern u8 stage_minimap_drawing;
-// The stage's main light direction angles (the stage light set-up keeps them).
-extern s16 stage_light_yaw;
-extern s16 stage_light_pitch;
 // Draws a model of the common NL archive (the start marker) at matrix A with
 // an alpha, sorted or not; null: not drawn.
 extern void (*stage_nl_draw_hook)(s32 model, f32 alpha, s32 sorted);

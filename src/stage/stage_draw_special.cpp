@@ -6,6 +6,7 @@
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "render/light.h"
 #include "render/model_disp.h"
 #include "render/ordering_table.h"
 #include "render/qeload.h"
@@ -59,9 +60,9 @@ void stage_320_shadows() {
         f32 height = s.pos[1];
         scaled_view(0.99f);
         mtx_a_translate(s.pos[0], s.pos[1], s.pos[2]);
-        mtx_a_rotate_y(s16(stage_light_yaw - 0x8000));
-        mtx_a_translate(0.0f, -height, -height * ang_tan(u16(0x4000 - stage_light_pitch)));
-        mtx_a_rotate_y(s16(0x8000 - stage_light_yaw));
+        mtx_a_rotate_y(s16(s16(lights.main_angle_y) - 0x8000));
+        mtx_a_translate(0.0f, -height, -height * ang_tan(u16(0x4000 - s16(lights.main_angle_x))));
+        mtx_a_rotate_y(s16(0x8000 - s16(lights.main_angle_y)));
         mtx_a_rotate_z(s.rot[2]);
         mtx_a_rotate_y(s.rot[1]);
         mtx_a_rotate_x(s.rot[0]);
@@ -115,8 +116,8 @@ const f32 stage_229_far_point[3] = {-3, -0.5f, -73};
 void pillar_shadow(const f32 p[3], s16 k) {
     scaled_view(0.99f);
     mtx_a_translate(p[0], p[1], p[2]);
-    mtx_a_rotate_y(s16(stage_light_yaw - k));
-    mtx_a_translate(0.0f, -p[1], -p[1] * ang_tan(u16(0x4000 - stage_light_pitch)));
+    mtx_a_rotate_y(s16(s16(lights.main_angle_y) - k));
+    mtx_a_translate(0.0f, -p[1], -p[1] * ang_tan(u16(0x4000 - s16(lights.main_angle_x))));
 }
 
 void stage_229_shadows() {
@@ -141,7 +142,7 @@ void stage_229_shadows() {
 void stage_263_shadows() {
     gcmf_model* m = stage_common_model(COMMON_SPHERE_SHADOW);
     if (!m) return;
-    s16 q = s16(0x4000 - stage_light_pitch);
+    s16 q = s16(0x4000 - s16(lights.main_angle_x));
     f32 sine = ang_sin(u16(q + 0x4000));
     f32 depth = sine == 0.0f ? 250.0f : 2.5f / sine;
     for (u32 g = 0; g < stage_def->group_count; ++g) {
@@ -149,7 +150,7 @@ void stage_263_shadows() {
         const coli_group_state& s = coli_group_states[g];
         scaled_view(0.95f);
         mtx_a_translate(s.pos[0], s.pos[1], s.pos[2]);
-        mtx_a_rotate_y(s16(stage_light_yaw - 0x8000));
+        mtx_a_rotate_y(s16(s16(lights.main_angle_y) - 0x8000));
         mtx_a_translate(0.0f, -2.0f, -2.0f * ang_tan(u16(q)));
         mtx_a_scale(2.5f, 2.5f, depth);
         mtx_a_rotate_x(0x4000);

@@ -2,7 +2,8 @@
 
 #include "background/background.h"
 #include "render/gx_state.h"
-#include "render/model_disp_fog.h"
+#include "render/model_disp.h"
+#include "render/nl_state.h"
 
 fog_state_record fog_state;
 

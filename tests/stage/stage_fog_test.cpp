@@ -2,7 +2,8 @@
 // and stage names read from the disc (a language with fewer lines, a last
 // line without its line feed, the whole file with line offsets).
 #include "background/background.h"
-#include "render/model_disp_fog.h"
+#include "render/model_disp.h"
+#include "render/nl_state.h"
 #include "stage/stage_fog.h"
 #include "support/dvd_rig.h"
 
@@ -46,17 +47,17 @@ TEST(StageFog, ApplyHandsTheSettingToBothRenderers) {
     EXPECT_EQ(model_disp.fog_start, 2000.0f);
     EXPECT_EQ(model_disp.fog_end, 4000.0f);
     EXPECT_EQ(model_disp.fog_colour[0], 139);
-    EXPECT_EQ(nl_fog.enable, 1);
-    EXPECT_EQ(nl_fog.type, 2);
-    EXPECT_EQ(nl_fog.start, 2000.0f);
-    EXPECT_EQ(nl_fog.end, 4000.0f);
-    EXPECT_EQ(nl_fog.colour[0], 139);
+    EXPECT_EQ(nl_state.fog.enable, 1);
+    EXPECT_EQ(nl_state.fog.type, 2);
+    EXPECT_EQ(nl_state.fog.start, 2000.0f);
+    EXPECT_EQ(nl_state.fog.end, 4000.0f);
+    EXPECT_EQ(nl_state.fog.colour[0], 139);
     fog_enable(0);
     EXPECT_EQ(model_disp.fog_enable, 0);
-    EXPECT_EQ(nl_fog.enable, 0);
+    EXPECT_EQ(nl_state.fog.enable, 0);
     EXPECT_EQ(fog_state.on, 1);
     fog_enable_stored();
-    EXPECT_EQ(nl_fog.enable, 1);
+    EXPECT_EQ(nl_state.fog.enable, 1);
     bg_type = -1;
     stage_fog_select();
     fog_apply();
