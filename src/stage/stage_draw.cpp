@@ -131,10 +131,7 @@ void draw_effect_models() {
         for (u32 i = 0; i < h.effect_models.count; ++i) {
             const stage_effect_model& e = h.effect_models.items[i];
             f32 t = f32(stage_state.frame) / 60.0f;
-            f32 length = e.loop_end - e.loop_start;
-            // A loop of no length holds its start.
-            t = length == 0.0f ? e.loop_start
-                               : e.loop_start + (t - length * std::floor(t / length));
+            t = stage_loop_wrap(t, e.loop_start, e.loop_end);
             f32 sx = curve_or(e.curves[0], t, 1.0f);
             f32 sy = curve_or(e.curves[1], t, 1.0f);
             f32 sz = curve_or(e.curves[2], t, 1.0f);

@@ -53,11 +53,8 @@ s32 countdown_frames() {
     return f < 0 ? 0 : f;
 }
 
-// A time wrapped into the group's loop; a loop of no length holds its start.
 f32 loop_wrap(f32 time, const coli_header& h) {
-    f32 length = h.loop_end - h.loop_start;
-    if (length == 0.0f) return h.loop_start;
-    return h.loop_start + (time - length * std::floor(time / length));
+    return stage_loop_wrap(time, h.loop_start, h.loop_end);
 }
 
 s16 degrees_to_angle(f32 degrees) {
@@ -132,6 +129,12 @@ bool stage_loaded() {
 }
 
 } // namespace
+
+f32 stage_loop_wrap(f32 t, f32 start, f32 end) {
+    f32 length = end - start;
+    if (length == 0.0f) return start;
+    return start + (t - length * std::floor(t / length));
+}
 
 void stage_group_pose_matrix(const coli_header& h, const f32 pos[3], const s16 rot[3], mtx* out) {
     mtx_a_from_translate(pos[0], pos[1], pos[2]);

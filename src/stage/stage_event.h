@@ -90,6 +90,9 @@ void stage_dest(s32 reason);
 // Advances and rebuilds every group; screens that show a stage without the
 // event call it directly.
 void stage_anim_update();
+// A time wrapped into a loop: start + (t - L floor(t / L)) with L = end -
+// start; a loop of no length holds its start.
+f32 stage_loop_wrap(f32 t, f32 start, f32 end);
 // Advances one group's frame; returns its animation time in seconds.
 f32 stage_group_clock(coli_group_state* state, const coli_header* header);
 // Sets the play state of every group with that animation id.

@@ -16,6 +16,7 @@
 #include "stage/stage_fixture.h"
 #include "stage/stage_fog.h"
 #include "stage/stage_load.h"
+#include "stage/stage_tree.h"
 #include "support/test_disc.h"
 #include "tpl/tpl_writer.h"
 
@@ -179,6 +180,40 @@ class StageDrawTest : public ModelTest {
         stage_view.eye = eye;
         stage_view.tan_half_fov = std::tan(22.5f * 3.14159265f / 180.0f);
     }
+    // A StageBuilder stage made current from memory, its models named from
+    // the common set, animated to its first tick.
+    void use_stage(const StageBuilder& b) {
+        std::vector<u8> image = b.image();
+        image_ = static_cast<u8*>(OSAllocFromHeap(0, u32(image.size() + 32)));
+        std::memcpy(image_, image.data(), image.size());
+        stage_def = stcoli_relocate(image_, u32(image.size()), "STAGE002.lz");
+        u32 n = stage_def->group_count;
+        coli_group_states =
+            static_cast<coli_group_state*>(OSAllocFromHeap(0, n * u32(sizeof(coli_group_state))));
+        std::memset(static_cast<void*>(coli_group_states), 0, n * sizeof(coli_group_state));
+        stage_id = 2;
+        stage_bg_match_names();
+        stage_init();
+        stage_anim_update();
+    }
+    void drop_stage() {
+        for (u32 i = 0; i < stage_def->group_count; ++i)
+            stage_tree_free(stage_def->groups[i].tree.get());
+        OSFreeToHeap(0, coli_group_states);
+        OSFreeToHeap(0, image_);
+        coli_group_states = nullptr;
+        stage_def = nullptr;
+    }
+    // The stage drawn; the ordering table flushed or dropped.
+    gs_image draw(bool flush = true) {
+        begin_frame();
+        camera();
+        stage_display();
+        if (!flush) ot_reset();
+        end_frame();
+        return drawn_frame();
+    }
+    u8* image_ = nullptr;
     test_support::temp_dir dir_;
     std::unique_ptr<test_support::mounted_disc> disc_;
     std::vector<u8> work_ = std::vector<u8>(DVD_PACK_BUFFER_SIZE);
@@ -202,6 +237,37 @@ TEST_F(StageDrawTest, DemoStageFromAFixedCameraMatchesTheGolden) {
     EXPECT_EQ(rgb(img, 320, 230), 0u);
     EXPECT_EQ(rgb(img, 200, 294), 0u);
     check_half_frame_golden(img, "stage_demo_1");
+}
+
+// One plate model; group 0 moved far off by its animation, group 1 moved 3
+// along x. Under this camera the origin is at (320, 294), (3, 0, 0) at (394, 294).
+TEST_F(StageDrawTest, GroupZeroIgnoresItsMatrixOtherGroupsFollowTheirs) {
+    StageBuilder b;
+    b.groups.resize(2);
+    b.model_defs.push_back({0, {{"demo_plate", 0}}});
+    b.groups[0].anim[3] = {{0, 100}};
+    b.groups[0].models.push_back(0);
+    b.groups[1].anim[3] = {{0, 3}};
+    b.groups[1].models.push_back(0);
+    use_stage(b);
+    EXPECT_FLOAT_EQ(coli_group_states[0].current[3][0], 100.0f);
+    gs_image img = draw();
+    EXPECT_NE(rgb(img, 320, 294), 0u);
+    EXPECT_NE(rgb(img, 394, 294), 0u);
+    EXPECT_EQ(rgb(img, 357, 294), 0u);
+    drop_stage();
+}
+
+TEST_F(StageDrawTest, LateModelsOnlyInTheLatePass) {
+    StageBuilder b;
+    b.groups.resize(1);
+    b.model_defs.push_back({STAGE_MODEL_LATE, {{"demo_plate", 0}}});
+    b.groups[0].models.push_back(0);
+    use_stage(b);
+    EXPECT_TRUE(stage_state.flags & STAGE_HAS_LATE_MODELS);
+    EXPECT_EQ(rgb(draw(false), 320, 294), 0u); // the main pass drew nothing
+    EXPECT_NE(rgb(draw(true), 320, 294), 0u);  // the queued late pass draws it
+    drop_stage();
 }
 
 TEST_F(StageDrawTest, LayerMaskAndSwitchHideTheStage) {

@@ -84,6 +84,9 @@ TEST_F(StageEventTest, ZeroLengthLoopHoldsItsStart) {
     load(one_group(0, 2.0f, 2.0f));
     for (s32 frame : {0, 37, 1000})
         EXPECT_EQ(time_at(1, frame), 2.0f);
+    // The effect models wrap their clock the same way.
+    EXPECT_EQ(stage_loop_wrap(5.5f, 1.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(stage_loop_wrap(5.5f, 1.0f, 3.0f), 2.5f);
 }
 
 TEST_F(StageEventTest, OneShotStopsAtSixtyFramesASecond) {
