@@ -228,6 +228,40 @@ TEST_F(StageEventTest, HandlersGoBackToTheHeap) {
     EXPECT_EQ(OSCheckHeap(heap_), before);
 }
 
+TEST_F(StageEventTest, SpinPairCarriesTheShadowWithTheTop) {
+    StageBuilder b;
+    b.groups.resize(3);
+    b.model_defs.push_back({0, {{"MOT_TOP_SDWg", 0}}});
+    b.model_defs.push_back({0, {{"MOT_NOCOLI_SPIN_SHADOW", 0}}});
+    b.groups[1].models.push_back(0);
+    b.groups[1].anim[1] = {{0, 0}, {10, 3600}}; // 360 degrees a second about y
+    b.groups[1].anim[3] = {{0, 2}};
+    b.groups[1].loop_end = 10;
+    b.groups[2].models.push_back(1);
+    load(b);
+    stage_id = 5;
+    for (s32 i = 0; i < 5; ++i)
+        stage_anim_update();
+    const coli_group_state& top = coli_group_states[1];
+    const mtx& shadow = coli_group_states[2].current;
+    // Turning forward (previous below current): the shadow takes the top's
+    // translation and its angle.
+    ASSERT_LT(top.prev_rot[1], top.rot[1]);
+    mtx_a_from_translate(2, 0, 0);
+    mtx_a_rotate_y(top.rot[1]);
+    mtx want;
+    mtx_a_to_mtx(&want);
+    for (s32 r = 0; r < 4; ++r)
+        for (s32 c = 0; c < 3; ++c)
+            EXPECT_NEAR(shadow[r][c], want[r][c], 1e-5f) << r << c;
+    // Without both named groups nothing moves.
+    stage_id = 209;
+    stage_def->groups[2].model_defs.count = 0;
+    mtx before = coli_group_states[2].current;
+    stage_anim_update();
+    EXPECT_EQ(0, std::memcmp(&before, &coli_group_states[2].current, sizeof(mtx)));
+}
+
 TEST_F(StageEventTest, EventClockRules) {
     StageBuilder b = one_group(0, 0.0f, 100.0f);
     b.groups[1].ref_points.push_back({{0, 0, 0}, 2});
