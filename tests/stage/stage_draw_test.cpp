@@ -237,6 +237,11 @@ TEST_F(StageDrawTest, DemoStageFromAFixedCameraMatchesTheGolden) {
     EXPECT_EQ(rgb(img, 320, 230), 0u);
     EXPECT_EQ(rgb(img, 200, 294), 0u);
     check_half_frame_golden(img, "stage_demo_1");
+    // The minimap's centre and size: the plate's sphere about the origin.
+    f32 centre[3], radius;
+    stage_group_pos(centre, &radius);
+    EXPECT_FLOAT_EQ(centre[0], 0.0f);
+    EXPECT_FLOAT_EQ(radius, 0.75f * stage_gma->entries[0].model->radius);
 }
 
 // One plate model; group 0 moved far off by its animation, group 1 moved 3
@@ -267,6 +272,21 @@ TEST_F(StageDrawTest, LateModelsOnlyInTheLatePass) {
     EXPECT_TRUE(stage_state.flags & STAGE_HAS_LATE_MODELS);
     EXPECT_EQ(rgb(draw(false), 320, 294), 0u); // the main pass drew nothing
     EXPECT_NE(rgb(draw(true), 320, 294), 0u);  // the queued late pass draws it
+    drop_stage();
+}
+
+// The wormhole models stand in as the common plates here: a wormhole at
+// (3, 0, 0) far from the eye is drawn whole; 0x80 of the pass flags hides it.
+TEST_F(StageDrawTest, WormholesDrawUnlessSwitchedOff) {
+    StageBuilder b;
+    b.groups.resize(1);
+    b.groups[0].wormholes.push_back({1, {3, 0, 0}, {0, 0, 0}, 0});
+    use_stage(b);
+    ASSERT_NE(stage_wormhole_models[0], nullptr);
+    EXPECT_NE(rgb(draw(), 394, 294), 0u);
+    draw_pass_flags = 0x80;
+    EXPECT_EQ(rgb(draw(), 394, 294), 0u);
+    draw_pass_flags = 0;
     drop_stage();
 }
 
