@@ -2,6 +2,8 @@
 
 // Nothing to do until the subsystem is built; boot and the main loop already
 // call it in its place.
+u32 draw_pass_flags;
+
 void draw_init_hook() {}
 void draw_req_reset() {}
 void draw_frame() {}

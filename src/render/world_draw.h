@@ -2,6 +2,11 @@
 #pragma once
 #include "platform/types.h"
 
+// The world draw's pass switches: 0x1 and 0x10 cleared every frame, 0x8
+// while an extra-camera pass draws; 0x2, 0x4, 0x80 and 0x400 set by loadable
+// code switch parts of the stage drawing off.
+extern u32 draw_pass_flags;
+
 void draw_init_hook();
 void draw_req_reset();
 void draw_frame();

@@ -11,3 +11,23 @@ void replay_free_all() {}
 void replay_module_init() {}
 
 void replay_free(s32) {}
+
+replay_playback_record replay_playback;
+
+f32 replay_stage_frame(s32, f32) {
+    return 0.0f;
+}
+
+void replay_get_counter(s32, s32, f32 out[2], f32) {
+    out[0] = 0.0f;
+    out[1] = 0.0f;
+}
+
+void replay_get_object(s32, s32, s32, void* out) {
+    *static_cast<f32*>(out) = 0.0f;
+}
+
+void replay_get_tilt(s32, s16 out[2], f32) {
+    out[0] = 0;
+    out[1] = 0;
+}

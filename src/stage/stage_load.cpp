@@ -150,14 +150,14 @@ void load_stage(s32 stage, s32 pause_streams) {
     light_reset(stage);
     if (stage_def && stage_def->fog_anim) {
         stage_fog_anim_kind = stage_def->fog_settings ? s8(stage_def->fog_settings->kind) : 4;
-        stage_fog_anim_eval(0.0f);
+        stage_fog_anim(0.0f);
     } else {
         stage_fog_anim_kind = -1;
     }
     stage_fog_select();
     if (stage_def && stage_def->light_anims.count > 0) {
         stage_light_anim_flag = 1;
-        stage_light_anim_eval(0.0f);
+        stage_light_anim(0.0f);
     } else {
         stage_light_anim_flag = 0;
     }
@@ -226,10 +226,8 @@ void stage_nop() {}
 void stage_boot_init() {
     stage_name_init(language_index);
     stage_shape_hooks[0] = {
-        "SHAPE_STAGE134",
-        nullptr,
-        {shape_stage134_deform_a, shape_stage134_deform_b, shape_stage134_deform_c},
-        nullptr};
+        "SHAPE_STAGE134",       nullptr, shape_stage134_deform_normal, shape_stage134_deform_pos,
+        shape_stage134_surface, nullptr};
     stage_shape_hooks[1] = {};
 }
 

@@ -34,12 +34,15 @@ extern stage_bounds_record stage_bounds;
 extern s8 stage_fog_anim_kind;
 extern u8 stage_light_anim_flag;
 
-// 24-byte entries of stage 892's deformed shapes, ended by a null name.
-typedef void (*stage_shape_fn)();
+// Entries of stage 892's deformed shapes, ended by a null name: the source
+// NL model, the two vertex deforms, the surface query the collision asks,
+// and the copy the deformed vertices go to (null when no source was found).
 struct stage_shape_hook {
     const char* name;
     void* source;
-    stage_shape_fn deform[3];
+    void (*deform_normal)(f32 pos[3], f32 normal[3], f32 clock);
+    void (*deform_pos)(f32 pos[3], f32 clock);
+    s32 (*surface)(const f32 p[3], f32 out[3], f32* normal, f32 clock);
     void* copy;
 };
 extern stage_shape_hook stage_shape_hooks[2];

@@ -381,7 +381,7 @@ void stcoli_free() {
     if (!stage_def) return;
     stage_load_hook_a();
     s32 previous = OSSetCurrentHeap(stcoli_heap);
-    stage_group_handlers_destroy();
+    stage_group_handlers_free();
     OSFreeToHeap(stcoli_heap, coli_group_states);
     coli_group_states = nullptr;
     for (u32 i = 0; i < stage_def->group_count; ++i) {
