@@ -13,6 +13,7 @@
 #include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -115,8 +116,11 @@ StageBuilder stage_rich() {
 
 // The motion target's first byte picks the kind of file.
 std::vector<u8> motion_seed(u8 kind, const std::vector<u8>& file) {
-    std::vector<u8> s = {kind};
-    s.insert(s.end(), file.begin(), file.end());
+    // Sized once and filled: growing a one-byte vector by insert trips a
+    // false array-bounds warning in GCC 12's release builds.
+    std::vector<u8> s(file.size() + 1);
+    s[0] = kind;
+    std::copy(file.begin(), file.end(), s.begin() + 1);
     return s;
 }
 
