@@ -2,6 +2,7 @@
 // and the draw work area, its projection, viewport and scissor into the
 // graphics layer, and the view frustum; the split-screen layouts and the
 // screen modes with their widescreen rule.
+#include "ball/ape.h"
 #include "ball/camera_internal.h"
 #include "ball/view_frustum.h"
 #include "core/math/math_angle.h"
@@ -13,6 +14,7 @@
 #include "render/gx_state.h"
 #include "render/qedisp.h"
 #include "render/qesystem.h"
+#include "stage/stage_draw.h"
 
 camera* camera_current = &camera_pool[0];
 s32 camera_current_id = -1;
@@ -159,6 +161,19 @@ bool camera_screen_base_aspect(f32* out) {
     return false;
 }
 
+namespace {
+
+// What the ape and stage drawing read of the camera they draw for.
+void publish_view(const camera& c, s32 id) {
+    ape_draw_camera = id;
+    ape_draw_camera_yaw = c.yaw;
+    stage_view.eye = c.eye;
+    stage_view.tan_half_fov = c.tan_half_fov;
+    stage_view.viewport_height = c.viewport_h;
+}
+
+} // namespace
+
 void camera_apply(s32 id) {
     if (!valid_id(id)) return;
     camera_current_id = camera_viewport_id = id;
@@ -168,6 +183,7 @@ void camera_apply(s32 id) {
     load_projection(c, id);
     load_viewport(c);
     load_frustum(c);
+    publish_view(c, id);
 }
 
 void camera_apply_view(s32 id) {
@@ -178,6 +194,7 @@ void camera_apply_view(s32 id) {
     load_matrices(c, id);
     load_projection(c, id);
     load_frustum(c);
+    publish_view(c, id);
 }
 
 void camera_select(s32 id) {

@@ -2,6 +2,7 @@
 
 #include "background/background.h"
 #include "ball/ape.h"
+#include "ball/camera.h"
 #include "core/disc/disc_sound.h"
 #include "core/memory/alloc.h"
 #include "render/bitmap.h"
@@ -9,6 +10,7 @@
 #include "save/recplay.h"
 #include "sound/sound.h"
 #include "stage/stage_load.h"
+#include "stage/world.h"
 
 namespace {
 
@@ -30,4 +32,14 @@ void game_hooks_install() {
                            sound_resident_groups_reload};
     disc_sound = {mxeUpdate, emxFlushRequests, stream_scripts_load};
     light_hooks_installed.bg_type = [] { return s32(bg_type); };
+    // Cameras lean with their player's world; the stick tilts relative to
+    // the camera's yaw; an idle ape narrows the play camera's dead zone.
+    camera_world_tilt_source = [](s32 player, s16* tilt_x, s16* tilt_z) {
+        *tilt_x = world_records[player].tilt_x;
+        *tilt_z = world_records[player].tilt_z;
+    };
+    world_camera_yaw_hook = [](s32 player) -> s16 {
+        return player >= 0 && player < CAMERA_COUNT ? camera_pool[player].yaw : 0;
+    };
+    camera_ape_suspended = [](const ape* a) { return a->rc.state == RC_SUSPEND; };
 }
