@@ -18,9 +18,19 @@ texture_object screen_capture_tex = {TEX_CACHE_NONE, 0, 0, 0, {nullptr, nullptr}
 
 namespace {
 
-// The image the capture texture is made over; the GS draws into its VRAM,
-// so its contents never matter, but the DMA reads it at the first bind.
+// The image the capture texture is made over; the DMA sends it at the first
+// bind. The copy writes only colour and keeps this alpha, which the captured
+// picture is later blended with: it must be full (128), or the picture
+// draws as nothing.
 alignas(64) u8 capture_image[CAPTURE_SIZE * CAPTURE_SIZE * 4];
+
+void capture_image_make_opaque() {
+    static bool done;
+    if (done) return;
+    for (u32 i = 3; i < sizeof capture_image; i += 4)
+        capture_image[i] = 0x80;
+    done = true;
+}
 
 void release_capture() {
     gs_tex_cache* cache = gs_tex_cache_ptr;
@@ -88,6 +98,7 @@ void GsCopyToDisplay() {
     gs_tex_cache* cache = gs_tex_cache_ptr;
     if (screen_capture_request == CAPTURE_REQUESTED) {
         texture_object* obj = &screen_capture_tex;
+        capture_image_make_opaque();
         GsTexObjInitVram(obj, capture_image, CAPTURE_SIZE, CAPTURE_SIZE, TEX_FORMAT_RGBA32,
                          GX_CLAMP, GX_CLAMP, 0);
         gs_tex_render_target = 1;

@@ -1,4 +1,5 @@
 #include "render/capture.h"
+#include "render/capture_draw.h"
 #include "render/gs_tex_cache.h"
 #include "render/prim.h"
 #include "screen_fixture.h"
@@ -49,6 +50,28 @@ TEST_F(CaptureTest, CaptureRequestedInAFrameHoldsThatFrameScaledWhenItEnds) {
     // Later frames leave the captured picture alone.
     GsCopyToDisplay();
     EXPECT_EQ(screen_capture_request, CAPTURE_DONE);
+}
+
+TEST_F(CaptureTest, TheCapturedPictureCoversTheNextFrameWhole) {
+    quad(0, 320, 255, 0, 0);
+    quad(320, 640, 0, 0, 255);
+    screen_capture_request = CAPTURE_REQUESTED;
+    GsCopyToDisplay();
+    GsDrawSyncWait();
+    GsVSyncWait();
+    GsDrawSyncBegin();
+    const gs_image shot = captured();
+    // The next frame is green; the captured picture is drawn over all of it.
+    gx->vtx_attr_mask = 0xa00;
+    quad(0, 640, 0, 255, 0);
+    GXSetZMode(1, 7, 0);
+    capture_draw();
+    kick();
+    gs_image frame;
+    gs_read_buffer(GS_PSMCT32, gx->drawn_base, 640 / 64, 0, 0, 640, 448, &frame);
+    EXPECT_EQ(rgb(frame, 160, 224), rgb(shot, 64, 128));
+    EXPECT_EQ(rgb(frame, 480, 224), rgb(shot, 192, 128));
+    EXPECT_NE(rgb(shot, 64, 128), rgb(shot, 192, 128));
 }
 
 TEST_F(CaptureTest, ReleaseFreesTheTextureUnlessHeld) {
