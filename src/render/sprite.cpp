@@ -137,6 +137,7 @@ void sprite_init() {
     for (s32 i = 0; i < top; ++i)
         *status_of(i) = 0;
     sprite_text_reset();
+    sprite_text_home();
     sprite_msgwin_reset();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 void sprite_text_reset() {}
+void sprite_text_home() {}
 
 void sprite_draw_text(sprite*) {}
 
