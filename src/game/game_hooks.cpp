@@ -5,6 +5,7 @@
 #include "ball/camera.h"
 #include "core/disc/disc_sound.h"
 #include "core/memory/alloc.h"
+#include "frontend/mini_mode.h"
 #include "render/bitmap.h"
 #include "render/light.h"
 #include "save/recplay.h"
@@ -42,4 +43,7 @@ void game_hooks_install() {
         return player >= 0 && player < CAMERA_COUNT ? camera_pool[player].yaw : 0;
     };
     camera_ape_suspended = [](const ape* a) { return a->rc.state == RC_SUSPEND; };
+    bitmap_pass_clients.party_draw_2d = [] {
+        if (mini_draw2d_hook) mini_draw2d_hook();
+    };
 }
