@@ -153,6 +153,10 @@ s32 sprite_font_code(s32 font, u8 c);
 s32 sprite_font_advance(s32 font, s32 code);
 f32 sprite_font_kerning(s32 font, s32 code, u8 next);
 
+// The texel rectangle (left, top, right, bottom, inclusive) of an accent
+// kind 1..13 in fonts 1, 4, 5 and 9; false for other fonts and empty kinds.
+bool sprite_font_accent_rect(s32 font, s32 kind, s16 out[4]);
+
 // Measures of the engine under the sprite library's names.
 s32 text_line_count(const char* s);
 s32 text_max_line_chars(const char* s);

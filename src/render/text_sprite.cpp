@@ -181,6 +181,18 @@ void cell_rect(const font_desc& fd, s32 code, f32 inset, sprite_quad* q) {
 
 } // namespace
 
+bool sprite_font_accent_rect(s32 font, s32 kind, s16 out[4]) {
+    const accent* table = accent_table(font);
+    if (!table || kind < 1 || kind > 13) return false;
+    const accent& r = table[kind];
+    if (r.right == 0 && r.bottom == 0) return false;
+    out[0] = r.left;
+    out[1] = r.top;
+    out[2] = r.right;
+    out[3] = r.bottom;
+    return true;
+}
+
 s32 sprite_font_code(s32 font, u8 c) {
     if (font == FONT_ASC_72x64) {
         switch (c) {

@@ -108,6 +108,15 @@ struct faces {
     FT_Library lib = nullptr;
     FT_Face list[3] = {};
     s32 count = 0;
+    u32 size = 0;
+    faces() {
+        if (FT_Init_FreeType(&lib)) return;
+        for (const char* path : font_paths) {
+            FT_Face face;
+            if (FT_New_Face(lib, path, 0, &face)) continue;
+            list[count++] = face;
+        }
+    }
     ~faces() {
         for (s32 i = 0; i < count; ++i)
             FT_Done_Face(list[i]);
@@ -115,21 +124,61 @@ struct faces {
     }
 };
 
-// The glyph centred on its advance in the 32 x 32 image, baseline at 26.
-bool draw(FT_Face face, u32 ch, u8 image[FONT_FILE_IMAGE]) {
-    const FT_UInt index = FT_Get_Char_Index(face, ch);
-    if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER)) return false;
-    const FT_GlyphSlot g = face->glyph;
-    const FT_Bitmap& bm = g->bitmap;
-    const s32 advance = s32(g->advance.x >> 6);
-    s32 left = 16 - advance / 2 + g->bitmap_left;
-    if (bm.width > 0 && (left < 0 || left + s32(bm.width) > 32)) left = (32 - s32(bm.width)) / 2;
-    const s32 top = 26 - g->bitmap_top;
-    for (u32 y = 0; y < bm.rows; ++y) {
-        for (u32 x = 0; x < bm.width; ++x) {
-            const u8 grey = bm.buffer[y * u32(bm.pitch) + x];
-            const u8 level = static_cast<u8>((grey * 15 + 127) / 255);
-            if (level) put(image, left + s32(x), top + s32(y), level);
+faces& the_faces() {
+    static faces f;
+    return f;
+}
+
+} // namespace
+
+bool font_raster_available(std::string* why) {
+    if (the_faces().count > 0) return true;
+    *why =
+        std::string("no font to rasterise glyphs from (install fonts-vlgothic): ") + font_paths[0];
+    return false;
+}
+
+bool font_raster_char(u32 ch, u32 w, u32 h, u32 pixels, u32 baseline, std::vector<u8>* coverage) {
+    coverage->assign(size_t(w) * h, 0);
+    faces& f = the_faces();
+    for (s32 i = 0; i < f.count; ++i) {
+        FT_Face face = f.list[i];
+        const FT_UInt index = FT_Get_Char_Index(face, ch);
+        if (!index) continue;
+        FT_Set_Pixel_Sizes(face, 0, pixels);
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER)) continue;
+        const FT_GlyphSlot g = face->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        // The ink is centred: the proportional tables assume glyphs in the
+        // middle of their cells.
+        const s32 left = (s32(w) - s32(bm.width)) / 2;
+        const s32 top = s32(baseline) - g->bitmap_top;
+        for (u32 y = 0; y < bm.rows; ++y) {
+            for (u32 x = 0; x < bm.width; ++x) {
+                const s32 px = left + s32(x), py = top + s32(y);
+                if (px < 0 || py < 0 || px >= s32(w) || py >= s32(h)) continue;
+                (*coverage)[size_t(py) * w + size_t(px)] = bm.buffer[y * u32(bm.pitch) + x];
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+u32 font_code_character(u16 code) {
+    return unicode_of(code);
+}
+
+namespace {
+
+// The glyph of a character in the 32 x 32 image, baseline at 26.
+bool draw(u32 ch, u8 image[FONT_FILE_IMAGE]) {
+    std::vector<u8> coverage;
+    if (!font_raster_char(ch, 32, 32, 28, 26, &coverage)) return false;
+    for (u32 y = 0; y < 32; ++y) {
+        for (u32 x = 0; x < 32; ++x) {
+            const u8 level = static_cast<u8>((coverage[y * 32 + x] * 15 + 127) / 255);
+            if (level) put(image, s32(x), s32(y), level);
         }
     }
     return true;
@@ -138,32 +187,14 @@ bool draw(FT_Face face, u32 ch, u8 image[FONT_FILE_IMAGE]) {
 } // namespace
 
 std::vector<u8> font_file_render(const u16* codes, u32 font, std::string* why) {
-    faces f;
-    if (FT_Init_FreeType(&f.lib)) {
-        *why = "FreeType could not start";
-        return {};
-    }
-    for (const char* path : font_paths) {
-        FT_Face face;
-        if (FT_New_Face(f.lib, path, 0, &face)) continue;
-        FT_Set_Pixel_Sizes(face, 0, 28);
-        f.list[f.count++] = face;
-    }
-    if (f.count == 0) {
-        *why = std::string("no font to rasterise glyphs from (install fonts-vlgothic): ") +
-               font_paths[0];
-        return {};
-    }
+    if (!font_raster_available(why)) return {};
     std::vector<u8> file;
     u8 image[FONT_FILE_IMAGE];
     for (const u16* c = codes; *c; ++c) {
         std::memset(image, 0, sizeof image);
         const u32 ch = unicode_of(*c);
-        bool drawn = false;
-        for (s32 i = 0; i < f.count && !drawn && ch; ++i)
-            drawn = draw(f.list[i], ch, image);
         // A code no font has keeps a visible pattern rather than a blank.
-        if (!drawn && ch != 0x3000) font_glyph_draw(*c, image);
+        if (!ch || !draw(ch, image)) font_glyph_draw(*c, image);
         const size_t at = file.size();
         file.resize(at + FONT_FILE_RECORD);
         font_record_write(file.data() + at, font, *c, image);

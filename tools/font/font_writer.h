@@ -5,6 +5,7 @@
 // then a 16-byte unit whose first word is the glyph's key.
 #pragma once
 #include "platform/types.h"
+#include "tpl/tpl_writer.h"
 
 #include <string>
 #include <vector>
@@ -34,3 +35,17 @@ void font_glyph_draw(u16 code, u8 image[FONT_FILE_IMAGE]);
 // game gives its own meaning are mapped to the characters they stand for).
 // Empty with *why set when no font file can be read.
 std::vector<u8> font_file_render(const u16* codes, u32 font, std::string* why);
+
+// The rasteriser under both: whether a font file could be read, and one
+// character's coverage (0..255) centred in a w x h box at a pixel size with
+// its baseline at the given row. False when no font has the character.
+bool font_raster_available(std::string* why);
+bool font_raster_char(u32 ch, u32 w, u32 h, u32 pixels, u32 baseline, std::vector<u8>* coverage);
+// The character a Shift-JIS code of the ARAM fonts stands for (0 none).
+u32 font_code_character(u16 code);
+
+// The sheet of a sprite font (fonts with a bitmap texture) as a 4-bit TPL
+// image of the font's texture size: its cells rasterised, the accent marks
+// in their rectangles, the frame pieces of the message windows. Empty with
+// *why set when no font file can be read or the font has no sheet.
+tpl_image font_sheet_render(s32 font, std::string* why);
