@@ -18,8 +18,9 @@ constexpr s16 bitmap(s32 group, s32 index) {
     return static_cast<s16>(group << 8 | index);
 }
 
-// A sheet font: cells of cw x ch in a grid of cols x rows on a texture of
-// tw x th texels.
+// A sheet font: cells of cw x ch in a grid of cols x rows on a picture of
+// tw x th texels (its texture covers the picture whole, so the steps and
+// texel sizes are fractions of the picture).
 constexpr font_desc sheet(s16 texture, u8 cw, u8 ch, u32 first, u32 last, s8 cols, u8 rows, u32 tw,
                           u32 th, s8 trim_l = 0, s8 trim_r = 0, s8 trim_t = 0, s8 trim_b = 0) {
     font_desc fd{};
@@ -64,23 +65,23 @@ font_desc font_row(s32 i) {
     const font_desc font0 = sheet(bitmap(0, 1), 8, 8, 0, 127, 16, 8, 128, 64);
     switch (i) {
     case 1:
-        return sheet(bitmap(0, 10), 8, 16, 32, 122, 16, 6, 128, 128);
+        return sheet(bitmap(0, 10), 8, 16, 32, 122, 16, 6, 128, 112);
     case 2:
-        return sheet(bitmap(0, 3), 12, 12, 0, 127, 16, 8, 256, 128);
+        return sheet(bitmap(0, 3), 12, 12, 0, 127, 16, 8, 192, 96);
     case 3:
         return aram("asc_24x24", 24, 24, font3_codes, font3_slots, font3_prop);
     case 4:
-        return sheet(bitmap(0, 4), 16, 16, 32, 103, 12, 6, 256, 128, 0, 0, 1, 1);
+        return sheet(bitmap(0, 4), 16, 16, 32, 103, 12, 6, 192, 96, 0, 0, 1, 1);
     case 5:
-        return sheet(bitmap(0, 4), 16, 16, 32, 103, 12, 6, 256, 128, 0, 0, 1, 1);
+        return sheet(bitmap(0, 4), 16, 16, 32, 103, 12, 6, 192, 96, 0, 0, 1, 1);
     case 9:
-        return sheet(bitmap(0, 6), 72, 64, 48, 102, 7, 8, 512, 512, 0, 1, 0, 2);
+        return sheet(bitmap(0, 6), 72, 64, 48, 102, 7, 8, 504, 512, 0, 1, 0, 2);
     case 10:
         return aram("asc_72x64", 72, 64, font10_codes, font10_slots, font10_prop);
     case FONT_ICON_SD:
-        return sheet(bitmap(0, 11), 24, 24, 1, 25, 5, 5, 128, 128);
+        return sheet(bitmap(0, 11), 24, 24, 1, 25, 5, 5, 120, 120);
     case FONT_ICON_SD2:
-        return sheet(bitmap(0, 12), 24, 24, 1, 25, 5, 5, 128, 128);
+        return sheet(bitmap(0, 12), 24, 24, 1, 25, 5, 5, 120, 120);
     case 32:
         return sheet(bitmap(4, 8), 32, 32, 32, 95, 16, 4, 512, 128);
     case FONT_JAP_TAG: {
@@ -90,9 +91,9 @@ font_desc font_row(s32 i) {
     }
     case FONT_JAP_24x24_2:
     case FONT_JAP_24x24_2P:
-        return sheet(bitmap(0, 5), 24, 24, 0, 400, 20, 20, 512, 512);
+        return sheet(bitmap(0, 5), 24, 24, 0, 400, 20, 20, 480, 480);
     case FONT_JAP_24x24_I:
-        return sheet(bitmap(0, 0), 24, 24, 0, 400, 5, 2, 128, 64);
+        return sheet(bitmap(0, 0), 24, 24, 0, 400, 5, 2, 120, 48);
     default:
         return font0;
     }

@@ -481,7 +481,9 @@ void msgwin_draw_all() {
     for (s32 w = 0; w < MSGWIN_COUNT; ++w) {
         msgwin* win = &msgwins[w];
         if (win->state == MSGWIN_CLOSED) continue;
+        sprite_wide_begin(320);
         msgwin_draw(w, win);
+        sprite_wide_end();
     }
 }
 

@@ -5,19 +5,19 @@
 #include "platform/types.h"
 
 struct sprite_quad {
-    u32 bitmap_id;  // group << 8 | index; a glyph quad carries the glyph key
-    f32 x;          // 640 x 480 screen units
+    u32 bitmap_id; // group << 8 | index; a glyph quad carries the glyph key
+    f32 x;         // 640 x 480 screen units
     f32 y;
-    f32 depth;      // drawn at z = -depth: smaller is nearer
-    f32 scale_x;    // drawn width = picture width x scale x
+    f32 depth;   // drawn at z = -depth: smaller is nearer
+    f32 scale_x; // drawn width = picture width x scale x
     f32 scale_y;
     f32 u_left;
     f32 v_top;
     f32 u_right;
     f32 v_bottom;
-    s32 angle;      // low 16 bits: signed, 65536 to a turn
+    s32 angle; // low 16 bits: signed, 65536 to a turn
     f32 alpha;
-    s32 minus_one;  // every builder sets -1
+    s32 minus_one; // every builder sets -1
     u32 flags;
     u32 colour;     // red 16-23, green 8-15, blue 0-7
     u32 add_colour; // same layout; bits 24-31 add to the alpha
@@ -38,6 +38,36 @@ constexpr u32 SPRQ_DEPTH_ALWAYS = 0x200000;
 constexpr u32 SPRQ_ARAM_GLYPH = 0x400000;
 constexpr u32 SPRQ_SQUEEZE = 0x1000000;
 constexpr u32 SPRQ_TEXT_FIT = 0x2000000;
+
+// The sprite request buffer: quads held back until their moment of the
+// frame, in the order they came.
+constexpr s32 SPRITE_BUFFER_SIZE = 640;
+enum : s32 {
+    SPRQ_PHASE_QUEUE = 0, // before the 2-D pass: every quad waits
+    SPRQ_PHASE_HOLD = 1,  // the sprite passes: only quads that must show above the fade wait
+    SPRQ_PHASE_DRAIN = 2, // the buffer is being drawn: quads draw at once
+    SPRQ_PHASE_FADE = 3,  // the fade is being drawn: quads draw at once
+};
+extern sprite_quad sprite_buffer[SPRITE_BUFFER_SIZE];
+extern s32 sprite_buffer_count;
+extern s32 sprite_buffer_phase;
+
+// The widescreen squeeze: while active, 2-D drawing is narrowed by 0.75
+// about the centre (only when the mode's widescreen flag is set).
+extern u8 sprite_squeeze_active;
+extern s16 sprite_squeeze_centre;
+void sprite_wide_begin(s32 centre_x);
+void sprite_wide_end();
+
+// The size of the picture a group-27 quad draws, set by its maker together
+// with the texture it binds.
+extern s32 sprite_picture_width;
+extern s32 sprite_picture_height;
+
+// Empties the request buffer and starts a frame in phase 0.
+void nlSprReset();
+// Draws the queued quads in order (the count stays).
+void sprite_buffer_drain();
 
 // Draws q now or hands it to the sprite request buffer.
 void sprite_put_quad(const sprite_quad* q);

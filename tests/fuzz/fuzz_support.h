@@ -27,6 +27,7 @@ const target* find_target(const std::string& name);
 // Targets with files of their own (fuzz_stage.cpp, fuzz_motion.cpp).
 void stage_target(const u8* data, size_t size);
 void motion_target(const u8* data, size_t size);
+void bitmap_target(const u8* data, size_t size);
 
 // Runs one input. False when the program refused it through its fatal
 // reporter, which in fuzz builds throws; elsewhere the stop ends the process.

@@ -273,7 +273,7 @@ const target targets[] = {
     {"tpl", tpl_target, 1 << 16},       {"gma", gma_target, 1 << 16},
     {"gcmf", gcmf_target, 1 << 16},     {"font", font_target, 1 << 18},
     {"iso", iso_target, 1 << 18},       {"stage", stage_target, 1 << 16},
-    {"motion", motion_target, 1 << 16},
+    {"motion", motion_target, 1 << 16}, {"bmp", bitmap_target, 1 << 16},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

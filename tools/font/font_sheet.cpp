@@ -271,12 +271,27 @@ tpl_image font_sheet_render(s32 font, std::string* why) {
             s.glyph(accent_marks[kind], u32(r[0]), u32(r[1]), rw, rh);
         }
     }
+    // The texture is the picture resampled to power-of-two sides, as the
+    // bitmap groups store their pictures.
+    auto side = [](u32 n) {
+        u32 p = 8;
+        while (p < n)
+            p *= 2;
+        return p;
+    };
     tpl_image img;
     img.format = 30;
-    img.width = static_cast<u16>(s.w);
-    img.height = static_cast<u16>(s.h);
+    img.width = static_cast<u16>(side(s.w));
+    img.height = static_cast<u16>(side(s.h));
+    img.picture_width = static_cast<u16>(s.w);
+    img.picture_height = static_cast<u16>(s.h);
     for (u32 i = 0; i < 16; ++i)
         img.palette.push_back(0x00FFFFFFu | ((i * 128 + 7) / 15) << 24);
-    img.levels.push_back(std::move(s.texels));
+    std::vector<u32> texels(size_t(img.width) * img.height);
+    for (u32 y = 0; y < img.height; ++y)
+        for (u32 x = 0; x < img.width; ++x)
+            texels[size_t(y) * img.width + x] =
+                s.texels[size_t(y * s.h / img.height) * s.w + x * s.w / img.width];
+    img.levels.push_back(std::move(texels));
     return img;
 }

@@ -148,6 +148,16 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     tiny.levels = {{1, 2, 3, 4}, {5}};
     seeds["tpl"] = {tpl_make_demo_common(), tpl_build({tiny})};
 
+    // The bitmap-group target: a first byte picking plain (even) or packed.
+    for (const std::vector<u8>& group : {tpl_make_demo_common(), tpl_build({tiny})}) {
+        std::vector<u8> plain = {0}, packed = {1};
+        plain.insert(plain.end(), group.begin(), group.end());
+        const std::vector<u8> lz = lz_pack(group);
+        packed.insert(packed.end(), lz.begin(), lz.end());
+        seeds["bmp"].push_back(plain);
+        seeds["bmp"].push_back(packed);
+    }
+
     const std::vector<u8> gma = gma_make_demo_common();
     seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}})};
     seeds["gcmf"] = {bare_model(gma)};

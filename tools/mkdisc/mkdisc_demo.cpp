@@ -1,5 +1,7 @@
 #include "mkdisc/mkdisc.h"
 
+#include "bitmaps/bitmap_groups.h"
+
 #include "core/module/overlay.h"
 #include "game/iop_boot.h"
 
@@ -39,5 +41,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_game_modules(&desc);
     mkdisc_add_boot_content(&desc);
     mkdisc_add_stage_content(&desc);
+    mkdisc_add_bitmap_content(&desc);
     return desc;
 }

@@ -1,0 +1,78 @@
+// The demo disc's bitmap groups: every group loads in every language, group
+// 0 holds the pictures the 2-D layer and the sprite fonts need at the sizes
+// their cells and pieces ask for, and its sheets draw through the pass.
+#include "bitmaps/bitmap_groups.h"
+#include "render/twod_fixture.h"
+
+#include <cstdlib>
+
+namespace {
+
+class BitmapDemoTest : public TwoDTest {
+  protected:
+    void SetUp() override {
+        TwoDTest::SetUp();
+        std::vector<mkdisc_file> files = bitmap_group_pack_files();
+        boot(files);
+    }
+};
+
+TEST_F(BitmapDemoTest, EveryGroupLoadsInEveryLanguage) {
+    for (s32 language = 0; language < LANGUAGE_COUNT; ++language) {
+        language_index = language;
+        bitmap_release_group(BMP_COM);
+        bitmap_init();
+        for (s32 g = 0; g < BITMAP_GROUP_COUNT; ++g) {
+            bitmap_request_group(g);
+            ASSERT_TRUE(bitmap_groups[g].loaded) << bitmap_groups[g].file;
+            const u32 pictures = g == BMP_COM ? u32(BMP_COM_ENTRIES) : 4u;
+            EXPECT_EQ(bitmap_groups[g].set->count, pictures) << bitmap_groups[g].file;
+        }
+        bitmap_free_all_groups();
+    }
+}
+
+TEST_F(BitmapDemoTest, GroupZeroHasThePicturesTheFontsAndTheFadeNeed) {
+    struct size_case {
+        u32 index;
+        u16 w, h;
+    };
+    const size_case sizes[] = {
+        {BMP_COM_BUTTONS, 120, 48},     {BMP_COM_FONT_8x8, 128, 64},
+        {BMP_COM_FRAME, 32, 32},        {BMP_COM_FONT_12x12, 192, 96},
+        {BMP_COM_FONT_16x16, 192, 96},  {BMP_COM_FONT_JAPANESE, 480, 480},
+        {BMP_COM_FONT_72x64, 504, 512}, {BMP_COM_FONT_8x16, 128, 112},
+        {BITMAP_COM_OVERLAY, 128, 64},  {BITMAP_COM_WHITE, 8, 8},
+    };
+    for (const size_case& c : sizes) {
+        EXPECT_EQ(bitmap_width(c.index), c.w) << c.index;
+        EXPECT_EQ(bitmap_height(c.index), c.h) << c.index;
+        EXPECT_NE(bitmap_texobj(c.index)->cache_id, TEX_CACHE_NONE) << c.index;
+    }
+}
+
+// The 8 x 8 sheet drawn 1:1 by the text buffer: "A" leaves ink inside its
+// cell and none in the space beside it; the white of the fade is white.
+TEST_F(BitmapDemoTest, TheSheetsDrawInkWhereTheirCellsAre) {
+    gs_image img = frame_2d([] {
+        text_buffer_set_pos(100, 96);
+        text_buffer_puts("H H");
+        bitmap_param_reset();
+        bitmap_set_offset(400, 240);
+        bitmap_set_scale(4, 4);
+        bitmap_draw(BITMAP_COM_WHITE);
+    });
+    auto ink = [&](u32 x0, u32 y0) {
+        u32 sum = 0;
+        for (u32 y = line_of(f32(y0)); y < line_of(f32(y0 + 8)); ++y)
+            for (u32 x = x0; x < x0 + 8; ++x)
+                sum += rgb(img, x, y) & 0xff;
+        return sum;
+    };
+    EXPECT_GT(ink(100, 96), 8u * 255);
+    EXPECT_EQ(ink(108, 96), 0u);
+    EXPECT_GT(ink(116, 96), 8u * 255);
+    EXPECT_GT(rgb(img, 400, 224) & 0xff, 0xf0u);
+}
+
+} // namespace
