@@ -28,6 +28,8 @@ class TextDraw : public ScreenTest {
         GXSetTevOrder(0, 0, 0);
         GXSetBlendMode(1, 4, 5);
         GXSetZMode(1, 3, 1);
+        // Quads draw at once, as while the 2-D pass drains its buffer.
+        sprite_buffer_phase = SPRQ_PHASE_DRAIN;
         text_reset();
         text_set_pos(0, 0);
     }

@@ -3,6 +3,7 @@
 // mark-up, the button pictures) and the frame pieces of the message windows.
 #include "font/font_writer.h"
 #include "render/text.h"
+#include "render/text_markup.h"
 
 #include <cmath>
 
@@ -181,6 +182,15 @@ struct sheet {
         if (ch && font_raster_char(ch, cw, cellh, px, baseline, &coverage))
             blit(coverage, x0, y0, cw, cellh);
     }
+    // The glyph centred in a box of the given width at the cell's left.
+    void glyph_left(u32 ch, u32 x0, u32 y0, u32 cw, u32 cellh, s32 width) {
+        std::vector<u8> coverage;
+        const u32 px = u32(std::lround(f32(cellh) * 0.8f));
+        const u32 baseline = u32(std::lround(f32(cellh) * 0.8f));
+        const u32 w = width > 0 && u32(width) < cw ? u32(width) : cw;
+        if (!ch || !font_raster_char(ch, w, cellh, px, baseline, &coverage)) return;
+        blit(coverage, x0, y0, w, cellh);
+    }
     void fill(u32 x0, u32 y0, u32 x1, u32 y1, u32 v) {
         for (u32 y = y0; y < y1 && y < h; ++y)
             for (u32 x = x0; x < x1 && x < w; ++x)
@@ -193,17 +203,15 @@ struct sheet {
 void frame_piece(sheet* s, s32 code, u32 x0, u32 y0) {
     const u32 n = 24;
     const s32 col = (code - 1) % 5, row = (code - 1) / 5;
-    const bool tail = code == 4 || code == 5 || code == 16 || code == 21;
-    if (tail) {
-        for (u32 y = 0; y < n; ++y) {
-            for (u32 x = 0; x < n; ++x) {
-                const s32 along = code == 4    ? s32(n - 1 - x)
-                                  : code == 5  ? s32(x)
-                                  : code == 16 ? s32(n - 1 - y)
-                                               : s32(y);
-                const s32 across = code == 4 || code == 5 ? s32(y) : s32(x);
-                const s32 half = (s32(n) - along) / 2;
-                if (std::abs(across - s32(n) / 2) < half) s->texels[(y0 + y) * s->w + x0 + x] = 9;
+    // A tail is the border piece it replaces with a point outside the line.
+    if (code == 4 || code == 5 || code == 16 || code == 21) {
+        frame_piece(s, code == 4 ? 6 : code == 5 ? 8 : code == 16 ? 2 : 12, x0, y0);
+        for (u32 d = 0; d < 8; ++d) {
+            const u32 half = 8 - d;
+            for (u32 a = 12 - half; a < 12 + half; ++a) {
+                const u32 x = code == 4 ? 7 - d : code == 5 ? 16 + d : a;
+                const u32 y = code == 16 ? 7 - d : code == 21 ? 16 + d : a;
+                s->texels[(y0 + y) * s->w + x0 + x] = 9;
             }
         }
         return;
@@ -245,7 +253,13 @@ tpl_image font_sheet_render(s32 font, std::string* why) {
         } else if (font == FONT_JAP_24x24_I) {
             if (code < 10) s.glyph(buttons[code], x0, y0, cw, ch, 0.95f);
         } else if (font >= FONT_JAP_DMY) {
-            s.glyph(japanese_character(s32(code)), x0, y0, cw, ch);
+            // Letters start at the cell's left edge: the proportional sheet
+            // advances them by their own widths.
+            const u32 c = japanese_character(s32(code));
+            if (code >= 200 && code < 340)
+                s.glyph_left(c, x0, y0, cw, ch, markup_glyph_width(s32(code)) - 1);
+            else
+                s.glyph(c, x0, y0, cw, ch);
         } else {
             u32 c = code;
             if (font == FONT_ASC_72x64 && code >= 91 && code <= 95) {
