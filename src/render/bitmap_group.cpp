@@ -12,6 +12,7 @@
 #include "render/qeload.h"
 #include "render/sprite_quad.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -158,8 +159,8 @@ tpl_set* bitmap_load_group(const char* path) {
     std::memcpy(&set->count, image, 4);
     set->entries = reinterpret_cast<tpl_entry*>(image + 4);
     set->file = image;
-    auto* objs = static_cast<texture_object*>(
-        heap_alloc_or_panic(HEAP_CURRENT, set->count * sizeof(texture_object), SOURCE, 540));
+    auto* objs = static_cast<texture_object*>(heap_alloc_or_panic(
+        HEAP_CURRENT, std::max<u32>(set->count, 1) * sizeof(texture_object), SOURCE, 540));
     set->last = addr32(objs);
     for (u32 i = 0; i < set->count; ++i) {
         const tpl_entry& e = set->entries[i];

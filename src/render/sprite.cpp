@@ -5,7 +5,6 @@
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
 #include "render/sprite_text.h"
-#include "render/text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -138,7 +137,7 @@ void sprite_init() {
     for (s32 i = 0; i < top; ++i)
         *status_of(i) = 0;
     sprite_text_reset();
-    text_set_pos(0, 0);
+    sprite_text_home();
     sprite_msgwin_reset();
 }
 

@@ -39,7 +39,7 @@ bool wanted(const sprite& s, s32 pass, bool view_running) {
 }
 
 u32 rgb_alpha(u8 r, u8 g, u8 b, f32 alpha) {
-    return u32(u8(alpha * 255.0f)) << 24 | u32(r) << 16 | u32(g) << 8 | b;
+    return u32(sprite_alpha_byte(alpha)) << 24 | u32(r) << 16 | u32(g) << 8 | b;
 }
 
 // The quad of a bitmap or picture sprite, centred in its rectangle.

@@ -142,7 +142,7 @@ u8 half_channel(u32 word, u32 shift) {
 
 // Colour and add colour halved and summed: 128 is full intensity.
 void set_quad_colour(const sprite_quad* q) {
-    const u8 alpha = u8(q->alpha * 255.0f);
+    const u8 alpha = sprite_alpha_byte(q->alpha);
     const u32 r = half_channel(q->colour, 16) + half_channel(q->add_colour, 16);
     const u32 g = half_channel(q->colour, 8) + half_channel(q->add_colour, 8);
     const u32 b = half_channel(q->colour, 0) + half_channel(q->add_colour, 0);
@@ -153,7 +153,7 @@ void set_quad_colour(const sprite_quad* q) {
 // Scales, turns and places the corners, then sends one quad.
 void emit_quad(const sprite_quad* q, const corner local[4], f32 perspective) {
     f32 s, c;
-    ang_sin_cos(s16(-q->angle), &s, &c);
+    ang_sin_cos(s16(-s16(q->angle)), &s, &c);
     f32 px[4], py[4];
     for (int i = 0; i < 4; ++i) {
         const f32 lx = local[i].x * q->scale_x, ly = local[i].y * q->scale_y;
@@ -182,6 +182,13 @@ f32 perspective_of(const sprite_quad* q) {
 }
 
 } // namespace
+
+u8 sprite_alpha_byte(f32 alpha) {
+    // Outside 0..1 (or not a number) the byte would not hold it.
+    if (!(alpha > 0.0f)) return 0;
+    if (alpha >= 1.0f) return 255;
+    return u8(alpha * 255.0f);
+}
 
 void sprite_wide_begin(s32 centre_x) {
     if (!mode.widescreen) return;

@@ -69,6 +69,9 @@ void nlSprReset();
 // Draws the queued quads in order (the count stays).
 void sprite_buffer_drain();
 
+// alpha x 255 as a byte, alpha taken as 0 below 0 and 1 above 1.
+u8 sprite_alpha_byte(f32 alpha);
+
 // Draws q now or hands it to the sprite request buffer.
 void sprite_put_quad(const sprite_quad* q);
 // 1 when the request buffer took q (the caller must not draw it), 0 when the

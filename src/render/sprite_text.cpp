@@ -15,6 +15,10 @@ void sprite_text_reset() {
     text_reset();
 }
 
+void sprite_text_home() {
+    text_set_pos(0, 0);
+}
+
 void sprite_draw_text(sprite* s) {
     f32 alpha = s->alpha * 255.0f;
     if (alpha < 0) alpha = 0;

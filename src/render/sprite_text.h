@@ -9,11 +9,17 @@
 
 struct sprite;
 
+// text_reset.
 void sprite_text_reset();
+// The pen to (0, 0): the SPRITE event's start.
+void sprite_text_home();
 // Loads the text state from a text sprite whose rectangle is computed, and
-// draws its text (the fit-to-width rule included).
+// draws its text (the fit-to-width rule included): the sprite pass's
+// sprite_draw_text.
 void sprite_draw_text(sprite* s);
-// The size of a text sprite's text before its scales.
+// The size of a text sprite's text before its scales (the rectangle's
+// measure by font: mark-up fonts from 142, the font engine for 3 and 9,
+// cell widths, advances and kerning for the others).
 void sprite_text_size(const sprite* s, s32* width, s32* height);
 
 // The font engine's glyph drawer for quads with SPRQ_ARAM_GLYPH.

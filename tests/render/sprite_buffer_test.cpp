@@ -3,6 +3,7 @@
 #include "render/twod_fixture.h"
 
 #include <array>
+#include <random>
 
 namespace {
 
@@ -96,6 +97,74 @@ TEST_F(SpriteBufferTest, ThePauseMenuHoldsBackQuadsInFrontOfItsBackdrop) {
     how->id = SPRITE_ID_HOW_TO;
     EXPECT_EQ(nlSprPut(&front), 0);
     EXPECT_EQ(sprite_buffer_count, 1);
+}
+
+// Puts in a seeded random order of phases, depths, flags, fades and pause
+// menus: the buffer holds exactly the quads the rules queue, in the order
+// they came, never more than it has room for.
+TEST_F(SpriteBufferTest, RandomPutsQueueExactlyWhatTheRulesSay) {
+    event_set_state(EVENT_SPRITE, STAT_NORMAL);
+    std::mt19937 rng(1357);
+    std::vector<f32> model; // the x of each queued quad, in order
+    sprite* pause = nullptr;
+    for (int step = 0; step < 3000; ++step) {
+        switch (rng() % 40) {
+        case 0:
+            nlSprReset();
+            model.clear();
+            break;
+        case 1:
+            sprite_buffer_phase = s32(rng() % 4);
+            break;
+        case 2:
+            fade_state = {u32(rng() % 3) | (rng() % 2 ? FADE_NEAR : 0u), 0, s32(rng() % 3), 20};
+            break;
+        case 3:
+            if (pause) {
+                pool_table[POOL_SPRITE].status[pause->slot] = 0;
+                pause = nullptr;
+            } else {
+                pause = sprite_alloc();
+                pause->id = SPRITE_ID_PAUSE;
+                pause->owner.floats[SPRITE_HOLD_BACK_WORD] = f32(rng() % 100) / 200.0f;
+            }
+            break;
+        default: {
+            sprite_quad q =
+                quad_at_depth(f32(rng() % 100) / 200.0f, rng() % 4 == 0 ? SPRQ_PERSPECTIVE : 0u);
+            q.x = f32(step);
+            const bool room = model.size() < size_t(SPRITE_BUFFER_SIZE);
+            bool want;
+            s32 answer;
+            switch (sprite_buffer_phase) {
+            case SPRQ_PHASE_QUEUE:
+                want = room;
+                answer = 1;
+                break;
+            case SPRQ_PHASE_HOLD: {
+                const bool before_fade =
+                    !(q.flags & SPRQ_PERSPECTIVE) && fade_state.timer > 0 && q.depth < fade_depth();
+                const bool held = pause && q.depth <= pause->owner.floats[SPRITE_HOLD_BACK_WORD];
+                want = room && (before_fade || held);
+                answer = want ? 1 : 0;
+                break;
+            }
+            default:
+                want = false;
+                answer = 0;
+                break;
+            }
+            ASSERT_EQ(nlSprPut(&q), answer) << "step " << step;
+            if (want) model.push_back(q.x);
+            break;
+        }
+        }
+        ASSERT_EQ(sprite_buffer_count, s32(model.size())) << "step " << step;
+        ASSERT_LE(sprite_buffer_count, SPRITE_BUFFER_SIZE);
+        if (!model.empty()) {
+            ASSERT_EQ(sprite_buffer[model.size() - 1].x, model.back());
+        }
+    }
 }
 
 // --- The fade -------------------------------------------------------------------

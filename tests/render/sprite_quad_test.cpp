@@ -108,6 +108,8 @@ TEST_F(SpriteQuadTest, ColourAndAddColourAreHalvedAndSummed) {
         {0x00000000, 0x00ff0000, 1.0f, PX_RED},   // add colour alone
         {0xffff0000, 0x0000ff00, 1.0f, 0x00ffff}, // red plus added green
         {0xffffffff, 0, 0.5f, 0x808080},          // half alpha over black
+        {0xffffffff, 0, 1.5f, PX_WHITE},          // alpha beyond 1 counts as 1
+        {0xffffffff, 0, -2.0f, PX_BLACK},         // and below 0 as 0
     };
     for (const colour_case& c : cases) {
         gs_image img = frame_2d([&] {
