@@ -216,7 +216,7 @@ void gcmf_target(const u8* data, size_t size) {
 // hands out is read whole, and ARAM past the file is poisoned.
 void font_target(const u8* data, size_t size) {
     fuzz::console_boot();
-    const aram_font_desc& fd = aram_fonts[FONT_ASCII_24];
+    const font_desc& fd = font_descs[FONT_ASCII_24];
     const std::string name = std::string("fnt_") + fd.file_name + ".bin";
     std::string list, why;
     if (!scp_build("font", {name}, &list, &why)) __builtin_trap();
@@ -227,9 +227,15 @@ void font_target(const u8* data, size_t size) {
     ARAMFont_DVDRead();
     const u8* aram = reinterpret_cast<const u8*>(uintptr_t(AramEmuGetBase()));
     fuzz::poison(aram + aram_font_next_offset, ARAM_EMU_SIZE - aram_font_next_offset);
+    // Each slot's texture object reads its record (palette, pixels, key).
+    fuzz::video_boot();
     font_cache_reset();
     for (u32 address : font_slot_address)
         if (address) touch(reinterpret_cast<const u8*>(uintptr_t(address)), fd.glyph_size);
+    // Binding uploads each glyph's palette and pixels.
+    for (s32 slot = 0; slot < FONT_CACHE_SLOTS; ++slot)
+        if (font_slot_address[slot]) GsTexBind(&font_slot_texture[slot]);
+    fuzz::video_kick();
 }
 
 void walk(const std::string& dir, int depth) {

@@ -43,6 +43,7 @@ TEST_F(BitmapDemoTest, GroupZeroHasThePicturesTheFontsAndTheFadeNeed) {
         {BMP_COM_FONT_16x16, 192, 96},  {BMP_COM_FONT_JAPANESE, 480, 480},
         {BMP_COM_FONT_72x64, 504, 512}, {BMP_COM_FONT_8x16, 128, 112},
         {BITMAP_COM_OVERLAY, 128, 64},  {BITMAP_COM_WHITE, 8, 8},
+        {BMP_COM_FRAME_FONT, 120, 120}, {BMP_COM_FRAME_FONT2, 120, 120},
     };
     for (const size_case& c : sizes) {
         EXPECT_EQ(bitmap_width(c.index), c.w) << c.index;

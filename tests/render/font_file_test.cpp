@@ -4,6 +4,7 @@
 
 #include "core/memory/ar.h"
 #include "font/font_writer.h"
+#include "render/gs_tex_cache.h"
 #include "support/dvd_rig.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,21 @@ class FontFile : public test_support::dvd_rig {
         mkdisc_desc d;
         d.packs.push_back({"font", {{"fnt_asc_24x24.bin", std::move(file)}}});
         boot(d);
+        OSSetCurrentHeap(SystemHeap);
+        GsSetTexHeap(SystemHeap);
+        GsTexCacheSetup();
+    }
+    void TearDown() override {
+        gs_tex_cache_ready = 0;
+        gs_tex_cache_ptr = nullptr;
+        dvd_rig::TearDown();
     }
 };
 
 TEST_F(FontFile, TheWritersFileFillsARAMAndEveryGlyphSlotLiesInIt) {
-    const std::vector<u8> file = font_file_build(aram_fonts[FONT_ASCII_24].codes);
+    const std::vector<u8> file = font_file_build(font_descs[FONT_ASCII_24].codes);
     boot_with(file);
+    aram_font_next_offset = 64; // fonts start at the running offset
     const u32 start = aram_font_next_offset;
     ARAMFont_DVDRead();
     EXPECT_EQ(aram_font_base[FONT_ASCII_24], start);

@@ -1,9 +1,12 @@
 #include "bitmaps/bitmap_groups.h"
 
 #include "bitmaps/bitmap_art.h"
+#include "font/font_writer.h"
+#include "render/text.h"
 #include "render/bitmap.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -162,7 +165,13 @@ std::vector<u8> common_group() {
     images[BMP_COM_FRAME] = art_to_tpl(frame_box(0xff4060c0, 0xe0101830));
     images[BMP_COM_FONT_12x12] = art_to_tpl_coverage(sheet(12, 12, 16, 8, 0, 127, ART_MONO, 11));
     images[BMP_COM_FONT_16x16] = art_to_tpl_coverage(font_16x16());
-    images[BMP_COM_FONT_JAPANESE] = art_to_tpl_coverage(art_canvas(24 * 20, 24 * 20));
+    // The mark-up sheet and the message windows' frame pieces (fonts 21, 22).
+    std::string why;
+    images[BMP_COM_FONT_JAPANESE] = font_sheet_render(FONT_JAP_24x24_2, &why);
+    images[BMP_COM_FRAME_FONT] = font_sheet_render(FONT_ICON_SD, &why);
+    images[BMP_COM_FRAME_FONT2] = font_sheet_render(FONT_ICON_SD2, &why);
+    for (u32 i : {BMP_COM_FONT_JAPANESE, BMP_COM_FRAME_FONT, BMP_COM_FRAME_FONT2})
+        if (images[i].levels.empty()) throw std::runtime_error(why);
     images[BMP_COM_FONT_72x64] = art_to_tpl_coverage(large_letters());
     images[BMP_COM_FONT_8x16] = art_to_tpl_coverage(font_8x16());
     images[BITMAP_COM_OVERLAY] = art_to_tpl(loading_overlay());

@@ -14,8 +14,19 @@ void put(u8* image, u32 x, u32 y, u8 value) {
 
 } // namespace
 
-void font_glyph_draw(u16 code, u8 image[FONT_FILE_IMAGE_SIDE * FONT_FILE_IMAGE_SIDE / 2]) {
-    std::memset(image, 0, FONT_FILE_IMAGE_SIDE * FONT_FILE_IMAGE_SIDE / 2);
+void font_record_write(u8* record, u32 font, u16 code, const u8 image[FONT_FILE_IMAGE]) {
+    std::memset(record, 0, FONT_FILE_RECORD);
+    for (u32 i = 0; i < 16; ++i) {
+        const u32 colour = 0x00FFFFFFu | ((i * 128 + 7) / 15) << 24;
+        std::memcpy(record + i * 4, &colour, 4);
+    }
+    std::memcpy(record + FONT_FILE_PALETTE, image, FONT_FILE_IMAGE);
+    const u32 key = font_file_key(font, code);
+    std::memcpy(record + FONT_FILE_PALETTE + FONT_FILE_IMAGE, &key, 4);
+}
+
+void font_glyph_draw(u16 code, u8 image[FONT_FILE_IMAGE]) {
+    std::memset(image, 0, FONT_FILE_IMAGE);
     // A frame inside the 24 x 24 cell the glyph is drawn in.
     for (u32 i = 2; i < 22; ++i) {
         put(image, i, 2, 15);
@@ -34,12 +45,14 @@ void font_glyph_draw(u16 code, u8 image[FONT_FILE_IMAGE_SIDE * FONT_FILE_IMAGE_S
     }
 }
 
-std::vector<u8> font_file_build(const u16* codes) {
+std::vector<u8> font_file_build(const u16* codes, u32 font) {
     std::vector<u8> file;
+    u8 image[FONT_FILE_IMAGE];
     for (const u16* c = codes; *c; ++c) {
-        size_t at = file.size();
+        const size_t at = file.size();
         file.resize(at + FONT_FILE_RECORD, 0);
-        font_glyph_draw(*c, file.data() + at);
+        font_glyph_draw(*c, image);
+        font_record_write(file.data() + at, font, *c, image);
     }
     return file;
 }

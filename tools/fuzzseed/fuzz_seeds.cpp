@@ -167,7 +167,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}})};
     seeds["gcmf"] = {bare_model(gma)};
 
-    seeds["font"] = {font_file_build(aram_fonts[FONT_ASCII_24].codes)};
+    seeds["font"] = {font_file_build(font_descs[FONT_ASCII_24].codes)};
     seeds["iso"] = iso_seeds();
 
     // The stage target packs a plain image itself and takes a whole ".lz" file as it is.

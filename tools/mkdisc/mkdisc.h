@@ -54,6 +54,9 @@ void mkdisc_add_iop_modules(mkdisc_desc* desc);
 // resident ARAM font).
 void mkdisc_add_boot_content(mkdisc_desc* desc);
 
+// The pack "font": the ARAM fonts' files, glyphs rasterised from a free font.
+void mkdisc_add_font_content(mkdisc_desc* desc);
+
 // The packs "stage" (the demo's first stage files and their models) and
 // "stgname" (the stage names of every language).
 void mkdisc_add_stage_content(mkdisc_desc* desc);

@@ -1,10 +1,8 @@
 // What boot reads from the demo disc, drawn by our own code.
 #include "mkdisc/mkdisc.h"
 
-#include "font/font_writer.h"
 #include "game/boot.h"
 #include "gma/gma_writer.h"
-#include "render/font_sys.h"
 #include "motion/ape_demo.h"
 #include "tpl/tpl_writer.h"
 
@@ -56,7 +54,5 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
     }
     desc->packs.push_back(std::move(init));
 
-    const aram_font_desc& fd = aram_fonts[FONT_ASCII_24];
-    desc->packs.push_back(
-        {"font", {{std::string("fnt_") + fd.file_name + ".bin", font_file_build(fd.codes)}}});
+    mkdisc_add_font_content(desc);
 }

@@ -1,0 +1,219 @@
+// Sprite-font text through the 2-D layer: the glyph quads it queues (cells,
+// advances, justification, limits, the mark-up sheet) and pictures of
+// English, German and Japanese text and a message window, drawn from sheets
+// rasterised from the free fonts the disc builder uses.
+#include "font/font_writer.h"
+#include "platform/host/host_png.h"
+#include "render/font_sys.h"
+#include "render/msgwin.h"
+#include "render/text.h"
+#include "render/text_markup.h"
+#include "twod_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TextSprite : public TwoDTest {
+  protected:
+    void SetUp() override {
+        TwoDTest::SetUp();
+        text_reset();
+        text_set_pos(0, 0);
+        msgwin_reset();
+    }
+    // The quads the logic part queued (phase 0 holds every quad).
+    static std::vector<sprite_quad> queued() {
+        return std::vector<sprite_quad>(sprite_buffer, sprite_buffer + sprite_buffer_count);
+    }
+    static void draw_queued(const char* s) {
+        nlSprReset();
+        text_draw_string(s);
+    }
+};
+
+TEST_F(TextSprite, GlyphsTakeTheirCellsAndAdvance) {
+    boot();
+    text_set_font(FONT_ASCII);
+    text_set_pos(100, 50);
+    draw_queued("AB C");
+    const std::vector<sprite_quad> q = queued();
+    ASSERT_EQ(q.size(), 3u); // the space draws nothing
+    const font_desc& fd = font_descs[FONT_ASCII];
+    EXPECT_EQ(q[0].bitmap_id, u32(fd.texture));
+    EXPECT_FLOAT_EQ(q[0].x, 100);
+    EXPECT_FLOAT_EQ(q[1].x, 108);
+    EXPECT_FLOAT_EQ(q[2].x, 124);
+    EXPECT_FLOAT_EQ(q[0].u_left, fd.u_step * ('A' % 16));
+    EXPECT_FLOAT_EQ(q[0].v_top, fd.v_step * ('A' / 16));
+    EXPECT_FLOAT_EQ(q[0].scale_x, fd.u_step);
+    EXPECT_EQ(q[0].flags & SPRQ_ANCHOR_MASK, SPRQ_ANCHOR_LEFT_TOP);
+    EXPECT_FLOAT_EQ(text.x, 132);
+}
+
+TEST_F(TextSprite, AJustifiedLineSpreadsItsGapsAndDropsTheSpacing) {
+    boot();
+    text_set_font(FONT_ASCII);
+    text_set_scale(2.5f, 2.5f); // five characters, 100 units
+    text_set_spacing2(3, 0);
+    text.justify_width = 140;
+    text_set_align(TEXT_ALIGN_JUSTIFY);
+    text_set_pos(10, 10);
+    draw_queued("ABCDE");
+    const std::vector<sprite_quad> q = queued();
+    ASSERT_EQ(q.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(q[i].x, 10 + 30 * f32(i)) << i;
+    EXPECT_FLOAT_EQ(text.char_spacing, 3); // restored at the end
+}
+
+TEST_F(TextSprite, TheCharacterLimitCountsSpaces) {
+    boot();
+    text_set_font(FONT_ASCII);
+    text_set_max_chars(3);
+    draw_queued("A BCD");
+    EXPECT_EQ(queued().size(), 2u); // A, space, B
+}
+
+TEST_F(TextSprite, Font9DrawsTheSlashAsGlyph92AndAdvances48) {
+    boot();
+    text_set_font(FONT_ASC_72x64);
+    draw_queued("/A");
+    const std::vector<sprite_quad> q = queued();
+    ASSERT_EQ(q.size(), 2u);
+    const font_desc& fd = font_descs[FONT_ASC_72x64];
+    const s32 g = 92 - 48;
+    const f32 inset = fd.u_step * 0.5f * f32(72 - 48) / 72.0f;
+    EXPECT_FLOAT_EQ(q[0].u_left, fd.u_step * f32(g % 7) + inset);
+    EXPECT_FLOAT_EQ(q[0].v_top, fd.v_step * f32(g / 7));
+    EXPECT_FLOAT_EQ(q[1].x, 48);
+}
+
+TEST_F(TextSprite, SpriteFont143KeepsItsMarkUpAndTextSetFontSelectsFont3) {
+    boot();
+    text.font = FONT_JAP_24x24_2;
+    draw_queued("h/KAc/0xff0000/A");
+    const std::vector<sprite_quad> q = queued();
+    ASSERT_EQ(q.size(), 2u);
+    const font_desc& fd = font_descs[FONT_JAP_24x24_2];
+    EXPECT_FLOAT_EQ(q[0].u_left, fd.u_step * f32(15 % 20));
+    EXPECT_EQ(q[0].colour & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(q[1].colour & 0xFFFFFF, 0xFF0000u);
+    EXPECT_FLOAT_EQ(q[1].x, 24);
+    text_set_font(FONT_JAP_24x24_2);
+    EXPECT_EQ(text.font, FONT_ASC_24x24);
+}
+
+TEST_F(TextSprite, AButtonOfTheMarkUpDrawsFromTheButtonSheet) {
+    boot();
+    text.font = FONT_JAP_24x24_2;
+    draw_queued("p/BUTTON_R/");
+    const std::vector<sprite_quad> q = queued();
+    ASSERT_EQ(q.size(), 1u);
+    const font_desc& b = font_descs[FONT_JAP_24x24_I];
+    EXPECT_EQ(q[0].bitmap_id, u32(b.texture));
+    EXPECT_FLOAT_EQ(q[0].u_left, b.u_step * 4);
+}
+
+// Compares the frame with tests/render/golden/<name>.png (rewritten with
+// KOVIR_UPDATE_GOLDENS=1); a mismatch leaves <name>.actual.png.
+void check_golden(const gs_image& img, const std::string& name) {
+    const u32 w = 640, h = 448;
+    std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    const std::string golden =
+        (test_support::source_dir() / ("tests/render/golden/" + name + ".png")).string();
+    std::string error;
+    if (test_support::update_goldens()) {
+        ASSERT_TRUE(host_png_write(golden, w, h, pixels.data(), &error)) << error;
+        return;
+    }
+    u32 gw = 0, gh = 0;
+    std::vector<u8> want;
+    ASSERT_TRUE(host_png_read(golden, &gw, &gh, &want, &error))
+        << error << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    if (want == pixels) return;
+    host_png_write(name + ".actual.png", w, h, pixels.data(), &error);
+    FAIL() << "the picture differs from " << golden << "; see " << name << ".actual.png";
+}
+
+// Group 0 with sheets rasterised for the fonts drawn below.
+std::vector<u8> sheet_group0(std::string* why) {
+    std::vector<std::pair<u32, tpl_image>> images;
+    for (s32 font : {FONT_ASCII, FONT_ASC_8x16, FONT_ASC_16x16P, FONT_ICON_SD, FONT_JAP_24x24_2,
+                     FONT_JAP_24x24_I}) {
+        tpl_image img = font_sheet_render(font, why);
+        if (img.levels.empty()) return {};
+        images.push_back({u32(font_descs[font].texture) & 0xFF, std::move(img)});
+    }
+    images.push_back({BITMAP_COM_OVERLAY, twod::flat(64, 32, twod::GREEN)});
+    images.push_back({BITMAP_COM_WHITE, twod::flat(8, 8, twod::WHITE)});
+    return twod::group_tpl(97, images);
+}
+
+TEST_F(TextSprite, EnglishGermanAndJapaneseOnTheSheets) {
+    std::string why;
+    const std::vector<u8> group0 = sheet_group0(&why);
+    ASSERT_FALSE(group0.empty()) << why;
+    boot({{"bmp_com.tpl", group0}});
+    const gs_image img = frame_2d([] {
+        text_reset();
+        text.font = FONT_ASC_8x16;
+        text_set_scale(2, 2);
+        text_set_pos(20, 20);
+        text_draw_string("The quick brown fox, 123!\n");
+        text_set_color(0xFFD040);
+        text_draw_string("Gr\xFC\xDF"
+                         "e aus M\xFC"
+                         "nchen: \xC4rger, \xE9t\xE9, \xC7"
+                         "a\n");
+        text.font = FONT_ASC_16x16P;
+        text_set_scale(1.5f, 1.5f);
+        text_set_color(0x80FFFF);
+        text_draw_string("AVATAR \xC0 \xC9 \xD1 \xBF\n");
+        text.font = FONT_JAP_24x24_2;
+        text_set_scale(1, 1);
+        text_set_color(0xFFFFFF);
+        text_draw_string("h/KONNNICHIHA k/KYARA a/ OK p/SHOKYUU/ p/MARU/ p/BUTTON_A/\n");
+        text.font = FONT_JAP_24x24_2P;
+        text_draw_string("fp/h/SHA CHI TTA c/0xff8000/k/RA-MENN a/Width: iiWW\n");
+    });
+    check_golden(img, "text_sprite_fonts");
+}
+
+TEST_F(TextSprite, AMessageWindowOpensAroundItsText) {
+    std::string why;
+    const std::vector<u8> group0 = sheet_group0(&why);
+    ASSERT_FALSE(group0.empty()) << why;
+    boot({{"bmp_com.tpl", group0}});
+    // Font 3 in ARAM for the window's text.
+    const std::vector<u8> font =
+        font_file_render(font_descs[FONT_ASC_24x24].codes, FONT_ASC_24x24, &why);
+    ASSERT_FALSE(font.empty()) << why;
+    std::memcpy(reinterpret_cast<u8*>(uintptr_t(AramEmuGetBase())), font.data(), font.size());
+    font_aram_place(FONT_ASC_24x24, 0);
+    text_reset();
+    font_cache_reset();
+    msgwin d{};
+    d.x = 320;
+    d.y = 300;
+    d.tail = 11;
+    d.columns = 12;
+    d.lines = 2;
+    d.text_colour = 0xFFFFFF;
+    d.align = 0;
+    msgwin_set_state(0, MSGWIN_OPENING, &d);
+    msgwin_add_text(0, "Roll the ball\nto the goal!");
+    for (s32 i = 0; i < 60; ++i)
+        msgwin_update();
+    EXPECT_EQ(msgwins[0].state, MSGWIN_OPEN);
+    const gs_image img = frame_2d([] { msgwin_draw_all(); });
+    check_golden(img, "text_msgwin");
+}
+
+} // namespace
