@@ -25,12 +25,29 @@ s32 ape_free_mode;
 u8 ape_cutscene_flag;
 s32 ape_ball_flag;
 
+const char* const ape_face_names_a[APE_FACE_NAMES_A] = {
+    "base", "smile", "sob", "dissut", "pistoff", "talk", "smiletalk", "sobtalk", "pistofftalk"};
+const char* const ape_face_names_b[APE_FACE_NAMES_B] = {
+    "base", "closeeye", "smile", "pistoff", "sob", "surprise", "talk", "smiletalk", "pistofftalk",
+    "sobtalk"};
+
+bool ape_kind_uses_face_b(s32 kind) {
+    switch (kind) {
+    case 4:
+    case 5:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
-const char* const face_table_a[] = {"base", "smile",     "sob",     "dissut",     "pistoff",
-                                    "talk", "smiletalk", "sobtalk", "pistofftalk"};
-const char* const face_table_b[] = {"base",     "closeeye", "smile",     "pistoff",     "sob",
-                                    "surprise", "talk",     "smiletalk", "pistofftalk", "sobtalk"};
 const char* const face_table_c[] = {"base", "off", "slow", "middle", "fast", "veryfast"};
 
 struct face_names {
@@ -130,25 +147,9 @@ void ape_channels_setup(ape* a, s32 kind, s32 set) {
         pose_set_motion(a->tail, nullptr, 0);
         skel_channel_resolve(a->skel, APE_CH_TAIL, tail_resolve, a);
     }
-    static const face_names a_names{face_table_a, 9}, b_names{face_table_b, 10},
-        c_names{face_table_c, 6};
-    const face_names* f = &a_names;
-    switch (kind) {
-    case 4:
-    case 5:
-    case 10:
-    case 11:
-    case 12:
-    case 15:
-    case 16:
-        f = &b_names;
-        break;
-    case 13:
-        f = &c_names;
-        break;
-    default:
-        break;
-    }
+    static const face_names a_names{ape_face_names_a, APE_FACE_NAMES_A},
+        b_names{ape_face_names_b, APE_FACE_NAMES_B}, c_names{face_table_c, 6};
+    const face_names* f = kind == 13 ? &c_names : ape_kind_uses_face_b(kind) ? &b_names : &a_names;
     skel_channel_resolve(a->skel, APE_CH_FACE, face_resolve, const_cast<face_names*>(f));
     skel_channel_resolve(a->skel, APE_CH_HAND_L, hand_resolve, a);
     skel_channel_resolve(a->skel, APE_CH_HAND_R, hand_resolve, a);

@@ -296,6 +296,13 @@ const char* ape_kind_name(s32 kind);
 const char* ape_lod_name(s32 lod);
 const char* ape_skin_name(s32 skin);
 const char* ape_face_name(const ape* a);
+// The face clip names: kinds of the second face set (4, 5, 10, 11, 12, 15,
+// 16) use set b; kind 13 has a face of its own; every other kind set a.
+constexpr u32 APE_FACE_NAMES_A = 9;
+constexpr u32 APE_FACE_NAMES_B = 10;
+extern const char* const ape_face_names_a[APE_FACE_NAMES_A];
+extern const char* const ape_face_names_b[APE_FACE_NAMES_B];
+bool ape_kind_uses_face_b(s32 kind);
 const char* ape_motion_set_name(const ape* a);
 const char* ape_motion_category_name(ape* a);
 const char* ape_motion_status_name(ape* a);

@@ -161,28 +161,11 @@ mtx* ape_joint8_matrix(ape* a) {
 
 // --- Debug names ---------------------------------------------------------------------
 
-namespace {
-const char* const face_a[] = {"base", "smile",     "sob",     "dissut",     "pistoff",
-                              "talk", "smiletalk", "sobtalk", "pistofftalk"};
-const char* const face_b[] = {"base",     "closeeye", "smile",     "pistoff",     "sob",
-                              "surprise", "talk",     "smiletalk", "pistofftalk", "sobtalk"};
-} // namespace
-
 const char* ape_face_name(const ape* a) {
     if (!a) return "null";
     u32 t = a->face_target == APE_CLIP_NONE ? 0 : a->face_target;
-    switch (a->kind) {
-    case 4:
-    case 5:
-    case 10:
-    case 11:
-    case 12:
-    case 15:
-    case 16:
-        return t < 10 ? face_b[t] : "null";
-    default:
-        return t < 9 ? face_a[t] : "null";
-    }
+    if (ape_kind_uses_face_b(a->kind)) return t < APE_FACE_NAMES_B ? ape_face_names_b[t] : "null";
+    return t < APE_FACE_NAMES_A ? ape_face_names_a[t] : "null";
 }
 
 const char* ape_motion_set_name(const ape* a) {

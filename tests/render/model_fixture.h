@@ -8,7 +8,7 @@
 #include "game/main_loop.h"
 #include "core/math/math_mtx.h"
 #include "core/os/os.h"
-#include "platform/host/host_png.h"
+#include "support/golden_check.h"
 #include "render/display_fixture.h"
 #include "render/model_disp.h"
 #include "render/ordering_table.h"
@@ -125,24 +125,5 @@ inline void check_half_frame_golden(const gs_image& img, const std::string& name
             small[(y * w + x) * 4 + 3] = 255;
         }
     }
-    const std::string golden =
-        (test_support::source_dir() / ("tests/render/golden/" + name + ".png")).string();
-    std::string error;
-    if (test_support::update_goldens()) {
-        ASSERT_TRUE(host_png_write(golden, w, h, small.data(), &error)) << error;
-        return;
-    }
-    u32 gw = 0, gh = 0;
-    std::vector<u8> want;
-    ASSERT_TRUE(host_png_read(golden, &gw, &gh, &want, &error))
-        << error << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    if (want == small) return;
-    const std::string actual = name + ".actual.png";
-    host_png_write(actual, w, h, small.data(), &error);
-    u32 differing = 0;
-    for (size_t i = 0; i < want.size(); i += 4)
-        differing += !std::equal(&want[i], &want[i] + 4, &small[i]);
-    FAIL() << differing << " pixels differ from " << golden << "; see " << actual;
+    test_support::check_golden_png(small, w, h, "tests/render", name);
 }

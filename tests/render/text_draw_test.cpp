@@ -3,7 +3,7 @@
 // shadow and outline; pictures checked against where the cells must lie.
 #include "core/memory/ar.h"
 #include "font/font_writer.h"
-#include "platform/host/host_png.h"
+#include "support/golden_check.h"
 #include "render/font_sys.h"
 #include "render/sprite_quad.h"
 #include "render/text.h"
@@ -75,22 +75,7 @@ void check_golden(const gs_image& img, const std::string& name, u32 w = 640, u32
         for (u32 x = 0; x < w; ++x)
             pixels[(y * w + x) * 4 + 3] = 255;
     }
-    const std::string golden =
-        (test_support::source_dir() / ("tests/render/golden/" + name + ".png")).string();
-    std::string error;
-    if (test_support::update_goldens()) {
-        ASSERT_TRUE(host_png_write(golden, w, h, pixels.data(), &error)) << error;
-        return;
-    }
-    u32 gw = 0, gh = 0;
-    std::vector<u8> want;
-    ASSERT_TRUE(host_png_read(golden, &gw, &gh, &want, &error))
-        << error << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    if (want == pixels) return;
-    host_png_write(name + ".actual.png", w, h, pixels.data(), &error);
-    FAIL() << "the picture differs from " << golden << "; see " << name << ".actual.png";
+    test_support::check_golden_png(pixels, w, h, "tests/render", name);
 }
 
 TEST_F(TextDraw, AGlyphFillsItsCellFromThePen) {

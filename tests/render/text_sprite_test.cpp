@@ -3,7 +3,7 @@
 // English, German and Japanese text and a message window, drawn from sheets
 // rasterised from the free fonts the disc builder uses.
 #include "font/font_writer.h"
-#include "platform/host/host_png.h"
+#include "support/golden_check.h"
 #include "render/font_sys.h"
 #include "render/msgwin.h"
 #include "render/text.h"
@@ -124,22 +124,7 @@ void check_golden(const gs_image& img, const std::string& name) {
     std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
     for (size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;
-    const std::string golden =
-        (test_support::source_dir() / ("tests/render/golden/" + name + ".png")).string();
-    std::string error;
-    if (test_support::update_goldens()) {
-        ASSERT_TRUE(host_png_write(golden, w, h, pixels.data(), &error)) << error;
-        return;
-    }
-    u32 gw = 0, gh = 0;
-    std::vector<u8> want;
-    ASSERT_TRUE(host_png_read(golden, &gw, &gh, &want, &error))
-        << error << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
-    ASSERT_EQ(gw, w);
-    ASSERT_EQ(gh, h);
-    if (want == pixels) return;
-    host_png_write(name + ".actual.png", w, h, pixels.data(), &error);
-    FAIL() << "the picture differs from " << golden << "; see " << name << ".actual.png";
+    test_support::check_golden_png(pixels, w, h, "tests/render", name);
 }
 
 // Group 0 with sheets rasterised for the fonts drawn below.
