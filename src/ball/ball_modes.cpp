@@ -1,0 +1,357 @@
+// The ball modes: holding, start placement and release, play, the goal float
+// and launch, fall-out and respawn, and the module and demo forwarders.
+#include "ball/ape.h"
+#include "ball/ball.h"
+#include "ball/ball_record.h"
+#include "ball/ball_services.h"
+#include "ball/camera.h"
+#include "core/math/math_angle.h"
+#include "core/math/math_mtx.h"
+#include "core/math/math_quat.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "stage/info.h"
+#include "stage/stage_coli.h"
+#include "stage/stage_event.h"
+#include "stage/stage_load.h"
+#include "stage/stcoli.h"
+#include "stage/world.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr s32 SOUND_LAUNCH = 294;
+constexpr s32 SOUND_READY = 30;
+constexpr s32 SOUND_FALL_OUT = 29;
+constexpr s32 SOUND_FALL_OUT_LAST = 81;
+constexpr s32 SOUND_FALL = 21;
+
+struct start_point {
+    vec3 pos;
+    s16 rot[3];
+};
+
+start_point stage_start_point() {
+    start_point s = {{0, 0, 0}, {0, 0, 0}};
+    if (stage_def && stage_def->start.get()) {
+        const stage_start* p = stage_def->start.get();
+        s.pos = {p->pos[0], p->pos[1], p->pos[2]};
+        for (int i = 0; i < 3; ++i)
+            s.rot[i] = p->rot[i];
+    }
+    return s;
+}
+
+void set_model(mtx* m, const vec3& pos, const s16 rot[3]) {
+    mtx_a_push();
+    mtx_a_from_translate_v(&pos);
+    mtx_a_rotate_y(rot[1]);
+    mtx_a_rotate_x(rot[0]);
+    mtx_a_rotate_z(rot[2]);
+    mtx_a_to_mtx(m);
+    mtx_a_pop();
+}
+
+void ape_facing_yaw(ape* a, s16 yaw) {
+    if (!a) return;
+    mtx_a_push();
+    mtx_a_from_rot_y(yaw);
+    quat_from_mtx_a(&a->facing);
+    mtx_a_pop();
+}
+
+// Clears the motion state a placement leaves behind.
+void clear_motion(ball* b, bool clear_launch = true) {
+    b->bottom_offset = {0, 0, 0};
+    b->bottom_offset_length = 0;
+    b->speed = 0;
+    if (clear_launch && b->ape_ptr) b->ape_ptr->flags &= ~APE_FLAG_GOAL_SPIN;
+    b->tick_rotation = {0, 0, 0, 1};
+    b->roll = b->tick_rotation;
+}
+
+void rc_set(ball* b, s32 state) {
+    if (b->ape_ptr) ape_rc_set(b->ape_ptr, state);
+}
+
+void launch_check(ball* b) {
+    if (b->flags & BALL_FLAG_REVERSE_GRAVITY) return;
+    if (!b->ape_ptr || !(b->ape_ptr->flags & APE_FLAG_GOAL_SPIN)) return;
+    b->flags &= ~(BALL_FLAG_NO_GRAVITY | BALL_FLAG_DAMPED);
+    b->flags |= BALL_FLAG_REVERSE_GRAVITY;
+    ball_sound_request(SOUND_LAUNCH);
+}
+
+void float_setup(ball* b, u8 next) {
+    b->mode = next;
+    b->flags |= BALL_FLAG_NO_GRAVITY | BALL_FLAG_DAMPED;
+    if (b->flags & (BALL_FLAG_GOAL | BALL_FLAG_BONUS_CLEAR)) b->flags |= BALL_FLAG_SPARKLE;
+    clear_motion(b, false);
+}
+
+s32 goal_reaction_param(const ball* b) {
+    if (b->flags & BALL_FLAG_BONUS_CLEAR) return 8;
+    f32 t = info.timer, l = info.time_limit;
+    if (t > 0.8f * l) return 0;
+    if (t > 0.6f * l) return 1;
+    if (t > 0.4f * l) return 2;
+    if (t > 0.2f * l) return 3;
+    return 4;
+}
+
+void drop_place(ball* b, bool reaction) {
+    ball_reset_floor(b);
+    start_point s = stage_start_point();
+    f32 t = 0.4f * f32(tick_rate);
+    b->position = {s.pos.x, s.pos.y + 0.5f * b->gravity * t * t, s.pos.z};
+    b->previous_position = b->position;
+    mtx_a_push();
+    mtx_a_from_translate_v(&b->position);
+    mtx_a_to_mtx(&b->model);
+    mtx_a_pop();
+    b->flags |= BALL_FLAG_PLACED;
+    if (b->ape_ptr) b->ape_ptr->flags |= APE_FLAG_HIDDEN;
+    b->mode = 0;
+    clear_motion(b);
+    if (reaction) rc_set(b, RC_GAMESTART);
+}
+
+void ready(ball* b, u8 next) {
+    start_point s = stage_start_point();
+    b->previous_position = b->position;
+    f32 t = f32(mode.timer);
+    if (t > 0.0f)
+        b->velocity = {0, (s.pos.y - b->position.y) / t + 0.5f * b->gravity * t, 0};
+    else
+        b->velocity = {0, 0, 0}; // no time left: drop from where it is
+    b->rotation[0] = 0x2000;
+    b->rotation[1] = s16(s.rot[1] - 0x4000);
+    b->rotation[2] = 0;
+    set_model(&b->model, b->position, b->rotation);
+    b->previous_model = b->model;
+    b->flags &= ~BALL_FLAG_PLACED;
+    b->flags |= BALL_FLAG_READY;
+    if (b->ape_ptr) b->ape_ptr->flags &= ~APE_FLAG_HIDDEN;
+    ball_sound_request(SOUND_READY);
+    b->mode = next;
+    b->bottom_offset = {0, 0, 0};
+    b->bottom_offset_length = 0;
+    b->speed = 0;
+    if (b->ape_ptr) b->ape_ptr->flags &= ~APE_FLAG_GOAL_SPIN;
+    b->roll = {0, 0, 0, 1};
+    mtx_a_push();
+    mtx_a_from_mtx(&b->model);
+    quat_from_mtx_a(&b->tick_rotation);
+    mtx_a_pop();
+    rc_set(b, RC_GAMESTART);
+}
+
+void place_at(ball* b, vec3 pos) {
+    b->position = pos;
+    if (b->ape_ptr) {
+        b->ape_ptr->position = pos;
+        b->ape_ptr->motion_vec = {0, 0, 0};
+    }
+    clear_motion(b);
+}
+
+// --- The handlers -------------------------------------------------------------------
+
+void mode_hold(ball* b) {
+    b->velocity = {0, 0, 0};
+    b->angular_velocity[0] = b->angular_velocity[1] = b->angular_velocity[2] = 0;
+}
+void mode_reset_drop(ball* b) {
+    ball_reset(b);
+    drop_place(b, true);
+}
+void mode_drop_place(ball* b) {
+    drop_place(b, true);
+}
+void mode_ready(ball* b) {
+    ready(b, 4);
+}
+void mode_normal(ball* b) {
+    ball_physics_chain(b);
+}
+void mode_goal(ball* b) {
+    float_setup(b, 6);
+    if (b->ape_ptr) ape_rc_set_param(b->ape_ptr, RC_GOAL, goal_reaction_param(b));
+    launch_check(b);
+    ball_physics_chain(b);
+}
+void mode_float_goal(ball* b) {
+    launch_check(b);
+    ball_physics_chain(b);
+}
+// Replay playback needs the replay store; until it exists the ball plays on.
+void mode_replay_start(ball* b) {
+    b->physics_ticks = 0;
+    b->flags &=
+        ~(BALL_FLAG_NO_GRAVITY | BALL_FLAG_REVERSE_GRAVITY | BALL_FLAG_DAMPED | BALL_FLAG_PLACED);
+    b->mode = 4;
+}
+void mode_replay_step(ball* b) {
+    b->mode = 4;
+}
+void mode_empty(ball*) {}
+void mode_place_yaw_light(ball* b) {
+    ball_reset_floor(b);
+    place_at(b, stage_start_point().pos);
+    s16 yaw = s16(stage_light_anim_out.yaw + 0x2000);
+    b->rotation[1] = yaw;
+    ape_facing_yaw(b->ape_ptr, yaw);
+    b->mode = 12;
+}
+void mode_place_high(ball* b) {
+    ball_reset_floor(b);
+    start_point s = stage_start_point();
+    place_at(b, {s.pos.x, s.pos.y + 10.0f, s.pos.z});
+    ape_facing_yaw(b->ape_ptr, s.rot[1]);
+    b->mode = 14;
+}
+void mode_drop_high(ball* b) {
+    ball_reset_floor(b);
+    start_point s = stage_start_point();
+    b->velocity = {0, 0, 0};
+    b->flags |= BALL_FLAG_SPARKLE;
+    b->mode = 4;
+    place_at(b, {s.pos.x, s.pos.y + 10.0f, s.pos.z});
+    ape_facing_yaw(b->ape_ptr, 0);
+}
+void mode_place_attract(ball* b) {
+    ball_reset_floor(b);
+    start_point s = stage_start_point();
+    bool on_start = mode.timer == s32(5160 * tick_rate / 60);
+    vec3 pos = on_start ? s.pos : vec3{14.5f, 2.5f, -20.0f};
+    b->previous_position = pos;
+    mtx_a_push();
+    mtx_a_from_translate_v(&pos);
+    mtx_a_to_mtx(&b->model);
+    mtx_a_pop();
+    place_at(b, pos);
+    if (!on_start) ape_facing_yaw(b->ape_ptr, s.rot[1]);
+}
+void mode_pull_to_eye(ball* b) {
+    if (camera_current) {
+        vec3 d = {camera_current->eye.x - b->position.x, 0, camera_current->eye.z - b->position.z};
+        f32 len = std::sqrt(d.x * d.x + d.z * d.z);
+        if (len > 0.0f) {
+            b->velocity.x += d.x / len * 0.00064f;
+            b->velocity.z += d.z / len * 0.00064f;
+        }
+    }
+    ball_physics_chain(b);
+}
+void mode_second_start(ball* b) {
+    ball_reset_floor(b);
+    b->flags |= BALL_FLAG_PLACED;
+    if (stage_def && stage_def->start2.get()) {
+        stage_start* s = stage_def->start2.get();
+        b->position = b->previous_position = {s->pos[0], s->pos[1], s->pos[2]};
+        s16 rot[3] = {s->rot[0], s->rot[1], s->rot[2]};
+        if (stage_id == 311 || stage_id == 318) {
+            rot[0] = 0;
+            rot[1] = s16(0xE001);
+            rot[2] = 0;
+        }
+        for (int i = 0; i < 3; ++i)
+            b->rotation[i] = rot[i];
+    }
+    b->position.y += 0.32f;
+    b->previous_position.y += 0.32f;
+    b->rotation[0] = s16(b->rotation[0] + 0x2000);
+    set_model(&b->model, b->position, b->rotation);
+    b->previous_model = b->model;
+    b->mode = 0;
+    clear_motion(b);
+    mtx_a_push();
+    mtx_a_from_mtx(&b->model);
+    quat roll;
+    quat_from_mtx_a(&roll);
+    mtx_a_pop();
+    if (b->ape_ptr) {
+        b->ape_ptr->flags |= APE_FLAG_NO_BODY_OFFSET;
+        b->ape_ptr->facing = roll;
+    }
+    b->roll = b->tick_rotation = roll;
+}
+void mode_fallout(ball* b) {
+    b->fall_out_countdown = 60;
+    world_records[b->player & (WORLD_COUNT - 1)].countdown = 90;
+    if (b->player >= 0 && b->player < CAMERA_COUNT) camera_pool[b->player].mode = 4;
+    ball_sound_request(b->lives == 1 ? SOUND_FALL_OUT_LAST : SOUND_FALL_OUT);
+    ball_sound_request(SOUND_FALL);
+    b->mode = 20;
+}
+void mode_fallout_wait(ball* b) {
+    ball_physics_chain(b);
+    if (--b->fall_out_countdown > 0) return;
+    start_point s = stage_start_point();
+    b->position = {s.pos.x, s.pos.y + 0.5f * b->gravity * 24.0f * 24.0f, s.pos.z};
+    b->previous_position = b->position;
+    b->velocity = {0, 0, 0};
+    b->physics_ticks = 0;
+    b->roll = {0, 0, 0, 1};
+    b->service_timer = 30;
+    world_records[b->player & (WORLD_COUNT - 1)].countdown = 30;
+    ape_facing_yaw(b->ape_ptr, s.rot[1]);
+    if (b->player >= 0 && b->player < CAMERA_COUNT) camera_pool[b->player].mode = 75;
+    b->flags &= ~BALL_FLAG_FALLEN_OUT;
+    b->mode = 32;
+}
+void mode_demo(ball* b) {
+    if (ball_demo_hook) ball_demo_hook(b);
+}
+void mode_module(ball* b) {
+    if (ball_mode_module_hook) ball_mode_module_hook(b);
+}
+void mode_float_start(ball* b) {
+    float_setup(b, 28);
+    launch_check(b);
+    ball_physics_chain(b);
+}
+void mode_float(ball* b) {
+    launch_check(b);
+    ball_contact c;
+    ball_move(b);
+    ball_contact_init(b, &c);
+    ball_rotate_by_motion(b, &c);
+    ball_impact_flags(b, &c);
+    ++b->physics_ticks;
+}
+void mode_reset_drop2(ball* b) {
+    ball_reset(b);
+    drop_place(b, false);
+}
+void mode_drop_place2(ball* b) {
+    drop_place(b, false);
+}
+void mode_ready2(ball* b) {
+    ready(b, 32);
+}
+void mode_normal2(ball* b) {
+    ball_contact c;
+    ball_move_world_gravity(b);
+    ball_collide_stage(b, &c);
+    ball_rotate_by_motion(b, &c);
+    ball_impact_flags(b, &c);
+    ++b->physics_ticks;
+}
+
+} // namespace
+
+ball_module_fn ball_demo_hook;
+
+const ball_mode_fn ball_mode_table[BALL_MODES] = {
+    mode_hold,          mode_reset_drop,   mode_drop_place,   mode_ready,
+    mode_normal,        mode_goal,         mode_float_goal,   mode_replay_start,
+    mode_replay_step,   mode_replay_start, mode_replay_step,  mode_place_yaw_light,
+    mode_empty,         mode_place_high,   mode_empty,        mode_drop_high,
+    mode_place_attract, mode_pull_to_eye,  mode_second_start, mode_fallout,
+    mode_fallout_wait,  mode_demo,         mode_module,       mode_module,
+    mode_module,        mode_module,       mode_module,       mode_float_start,
+    mode_float,         mode_reset_drop2,  mode_drop_place2,  mode_ready2,
+    mode_normal2,       mode_module,       mode_module,       mode_module,
+};
