@@ -70,11 +70,15 @@ void window_put_text(s32 layer, const char* text) {
     debug_text_layer& l = debug_text_layers[layer];
     s32 x0, y0, x1, y1;
     clip_of(layer, &x0, &y0, &x1, &y1);
+    // The second byte of a two-byte character written by this call must not
+    // blank the first byte it belongs to.
+    bool after_lead = false;
     for (const char* p = text; *p; ++p) {
         u8 b = u8(*p);
         if (b == '\n') {
             ++window_cursor_y;
             window_cursor_x = window_line_start_x;
+            after_lead = false;
             continue;
         }
         s32 x = window_cursor_x, y = window_cursor_y;
@@ -83,7 +87,10 @@ void window_put_text(s32 layer, const char* text) {
             if (starts_double(row, x) && x + 1 < DEBUG_TEXT_COLUMNS) row[x + 1] = ' ';
             row[x] = b;
             l.attr[y * DEBUG_TEXT_COLUMNS + x] = window_color;
-            if (x > 0 && starts_double(row, x - 1)) row[x - 1] = ' ';
+            if (!after_lead && x > 0 && starts_double(row, x - 1)) row[x - 1] = ' ';
+            after_lead = is_lead_byte(b) && !after_lead;
+        } else {
+            after_lead = false;
         }
         ++window_cursor_x;
     }
