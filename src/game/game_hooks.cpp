@@ -5,11 +5,16 @@
 #include "ball/camera.h"
 #include "core/disc/disc_sound.h"
 #include "core/memory/alloc.h"
+#include "core/memory/timer_list.h"
+#include "core/mode/mode.h"
 #include "frontend/mini_mode.h"
 #include "render/bitmap.h"
 #include "render/light.h"
+#include "render/world_draw.h"
 #include "save/recplay.h"
 #include "sound/sound.h"
+#include "stage/stage_draw.h"
+#include "stage/stage_fog.h"
 #include "stage/stage_load.h"
 #include "stage/world.h"
 
@@ -43,6 +48,20 @@ void game_hooks_install() {
         return player >= 0 && player < CAMERA_COUNT ? camera_pool[player].yaw : 0;
     };
     camera_ape_suspended = [](const ape* a) { return a->rc.state == RC_SUSPEND; };
+    // The world draw's parts that live above rendering; stage objects, items,
+    // balls and the lens flare join as they are built.
+    world_draw_parts.fog_apply = fog_apply;
+    world_draw_parts.fog_off = [] { fog_enable(0); };
+    world_draw_parts.fog_color = [](u32* rgba) -> s32 {
+        if (!fog_state.on) return 0;
+        *rgba =
+            u32(fog_state.red) << 24 | u32(fog_state.green) << 16 | u32(fog_state.blue) << 8 | 0xff;
+        return 1;
+    };
+    world_draw_parts.stage_display = stage_display;
+    world_draw_parts.stage_special = stage_special_28;
+    world_draw_parts.players_in_play = [] { return mode.players_in_play; };
+    world_draw_parts.callback_list_7 = [] { timer_list_run(0xffff7f); };
     bitmap_pass_clients.party_draw_2d = [] {
         if (mini_draw2d_hook) mini_draw2d_hook();
     };

@@ -1,17 +1,22 @@
-// The per-frame world draw and its hooks.
+// The per-frame world draw: the loading text, lights and fog, the clear
+// colour, the render-effect phases around the mode's own draw, the game views
+// per camera, the overlays, and the deferred glowing-model list.
 #pragma once
+#include "core/math/math_types.h"
 #include "platform/types.h"
 
-// The world draw's pass switches: 0x1 and 0x10 cleared every frame, 0x8
-// while an extra-camera pass draws; 0x2, 0x4, 0x80 and 0x400 set by loadable
-// code switch parts of the stage drawing off.
-extern u32 draw_pass_flags;
+struct gcmf_model;
 
-void draw_init_hook();
-void draw_req_reset();
-void draw_frame();
-void frame_end_hook();
-void loading_work_clear();
+// The world draw's pass switches: 0x1 and 0x10 cleared every frame, 0x10 set
+// while the commend line-up runs, 0x8 while an extra-camera pass draws, 0x40
+// asks for the clear colour as a full-screen quad when it changed; 0x2, 0x4,
+// 0x80 and 0x400 set by loadable code switch parts of the stage drawing off.
+extern u32 draw_pass_flags;
+enum : u32 {
+    DRAW_PASS_EXTRA_CAMERA = 0x8,
+    DRAW_PASS_COMMEND = 0x10,
+    DRAW_PASS_CLEAR_QUAD = 0x40,
+};
 
 // Draw-layer mask: each drawing part draws only while its bit is set (all
 // set at start; loadable code changes it).
@@ -29,3 +34,104 @@ enum : u32 {
 extern u32 draw_layer_mask;
 // The index of the game view being drawn (0-3).
 extern s32 draw_view_index;
+
+// The drawing parts of other subsystems that the world draw calls; the game's
+// top fills them in and an empty one is skipped (parts not yet built stay
+// empty). Lights and render effects default to their render functions.
+struct world_draw_client {
+    // Per frame, before the views.
+    void (*lights_update)() = nullptr;
+    void (*fog_apply)() = nullptr;
+    void (*fog_off)() = nullptr; // fog off on both renderers
+    void (*ball_extras)() = nullptr;
+    void (*item_frame)() = nullptr;
+    void (*bg_loading_draw)() = nullptr;
+    void (*rend_efc_phase)(u32 phase) = nullptr;
+    void (*view_event_draw)() = nullptr; // the loadable module's view draw
+    void (*ranking_draw)() = nullptr;
+    void (*minimap_draw)() = nullptr;
+    void (*capture_sync)() = nullptr; // the drawing sync of a capture requested this frame
+    s32 (*commend_active)() = nullptr;
+    s32 (*loading_left)() = nullptr; // file requests still to load
+    s32 (*players_in_play)() = nullptr;
+    // The clear colour: the current background's (0xRRGGBBAA) and the fog's
+    // (returns 0 when the fog is off).
+    u32 (*bg_clear_color)() = nullptr;
+    s32 (*fog_color)(u32* rgba) = nullptr;
+    // Per view.
+    void (*lights_view_reset)() = nullptr;
+    void (*bg_view_hook)() = nullptr; // the background's draw hook at the start of a view
+    void (*stage_display)() = nullptr;
+    void (*stage_special)() = nullptr;
+    void (*bg_draw)() = nullptr; // at the current ordering-table depth bias
+    void (*items_draw)() = nullptr;
+    void (*stobj_draw)() = nullptr;
+    void (*effects_draw)() = nullptr;
+    void (*balls_draw)() = nullptr;
+    s32 (*lens_flare_on)() = nullptr;
+    void (*flare_halo_draw)() = nullptr;
+    void (*flare_draw)() = nullptr;
+    void (*ot_flush)() = nullptr;
+    void (*ot_depth_bias)(f32 bias) = nullptr; // sets the bias
+    void (*ot_add_bias)(f32 delta) = nullptr;
+    void (*callback_list_7)() = nullptr;
+    void (*player_markers)() = nullptr;
+    // The mode draws of linked modules and screens.
+    void (*sel_draw)() = nullptr;
+    void (*test_draw)() = nullptr;
+    void (*module_draw)() = nullptr; // options and extra options
+    void (*author_draw)() = nullptr;
+    void (*mini_draw)() = nullptr;
+    void (*game_continue_draw)() = nullptr;
+    void (*game_roll_draw)() = nullptr;
+    void (*game_scenario_draw)() = nullptr;
+    void (*name_entry_draw)() = nullptr;
+    void (*adv_first_logo_draw)() = nullptr;
+};
+extern world_draw_client world_draw_parts;
+
+void draw_init_hook();
+void draw_frame();
+void draw_by_mode();
+void draw_set_clear_color();
+void draw_game();
+void draw_game_cameras();
+void draw_game_result();
+void draw_game_extra();
+void draw_adv();
+void draw_test_cam_overlay();
+void frame_end_hook();
+void loading_work_clear();
+// Empty call points kept for loadable code.
+void draw_debug_stub();
+void draw_view_hook();
+void stage_draw_stub();
+
+// The clear colour of last frame and the kept attract colour (0xRRGGBBAA).
+extern u32 draw_clear_color_last;
+extern u32 draw_clear_color_kept;
+
+// --- Deferred model draw -------------------------------------------------------------
+
+struct draw_req {
+    vec3 position;
+    s16 rot_x, rot_y, rot_z;
+    vec3 scale;
+    f32 fade_start, fade_end; // projected sizes
+    gcmf_model* mdl;
+    u8 red, green, blue, alpha;
+    f32 cull_scale;  // set on add: the largest scale component
+    f32 cull_radius; // set on add: cull scale x model radius
+    f32 unused;      // the draw never reads it
+    u8 on_top;
+};
+constexpr s32 DRAW_REQ_COUNT = 64;
+extern draw_req draw_req_queue[DRAW_REQ_COUNT];
+extern s32 draw_req_count;
+
+s32 draw_req_add(draw_req* desc);
+s32 draw_req_add_flag(draw_req* desc, u8 on_top);
+s32 draw_req_add_alt(draw_req* desc);
+s32 draw_req_free_slots();
+void draw_req_flush();
+void draw_req_reset();
