@@ -20,6 +20,11 @@ void camera_mode_restart(camera* c, ball* b);          // 75
 void camera_mode_play_rate(camera* c, ball* b);        // 76
 
 // Goal cameras.
+// The recorded position of a player's ball that many frames back from the
+// newest; false (or no hook) while nothing is recorded, and the goal cameras
+// take the ball's own position.
+typedef bool (*camera_replay_ball_fn)(s32 player, f32 frames_back, vec3* out);
+extern camera_replay_ball_fn camera_replay_ball_hook;
 void camera_mode_goal_drift_init(camera* c, ball* b);  // 14
 void camera_mode_goal_drift(camera* c, ball* b);       // 15
 void camera_mode_goal_choice(camera* c, ball* b);      // 16
