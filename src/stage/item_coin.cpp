@@ -1,0 +1,158 @@
+// The banana: a single one or a bunch. Touched, it jumps off the ball; the
+// first touch by a ball the player drives counts it and swaps it for a
+// pick-up effect, any other touch lets it fly off and shrink away.
+#include "ball/ape_in_ball.h"
+#include "ball/ball_record.h"
+#include "core/debug/debug_text.h"
+#include "core/math/math_mtx.h"
+#include "core/mode/mode.h"
+#include "stage/info.h"
+#include "stage/item.h"
+#include "stage/stage_coli.h"
+#include "stage/stage_draw_util.h"
+#include "stage/stage_load.h"
+#include "stage/stcoli.h"
+#include "stage/stobj.h"
+
+#include <cstdio>
+
+void (*item_bananas_hook)(s32 player, s32 count);
+void (*item_score_hook)(s32 kind, s32 score);
+void (*item_pickup_effect_hook)(const item_entry* item);
+void (*item_bg_notify_hook)(s32 bunch);
+
+namespace {
+const item_lod single_lods[] = {{77, 150}, {76, 100}, {78, 50}, {75, 0}, {-1, 0}};
+const item_lod bunch_lods[] = {{80, 100}, {79, 0}, {-1, 0}};
+
+const banana_row& row_of(const item_entry* it) {
+    return banana_rows[it->sub_kind == 1 ? 1 : 0];
+}
+
+// The info replay clock runs (flag 0x10 without 0x800): no voices.
+bool replay_clock() {
+    return (info.flags & 0x10) && !(info.flags & 0x800);
+}
+} // namespace
+
+const banana_row banana_rows[2] = {
+    {single_lods, 0.5f, 1, 0, 100, {0, 1024, 0}},
+    {bunch_lods, 0.75f, 10, 1, 1000, {0, 768, 0}},
+};
+
+void item_coin_init(item_entry* it) {
+    const banana_row& r = row_of(it);
+    it->life = -1;
+    it->state = 1;
+    it->lods = r.lods;
+    it->scale = r.scale;
+    for (s32 i = 0; i < 3; i++)
+        it->rot_speed[i] = r.rot_speed[i];
+    it->flags = ITEM_FLAG_TOUCHABLE | ITEM_FLAG_SHADOW;
+    it->mass = 0.25f;
+    it->shadow_model = stage_common_model(87);
+    it->shadow_colour[0] = 70;
+    it->shadow_colour[1] = 71;
+    it->shadow_colour[2] = 95;
+    it->shadow_colour[3] = 0;
+    it->shadow_size = {it->scale, 0.8f * it->scale, it->scale};
+    if (stage_id == 300) {
+        it->flags |= ITEM_FLAG_GROUND | ITEM_FLAG_FIXED_GROUND;
+        it->probe.flags = 1;
+        it->probe.point = {0, 0, 0};
+        it->probe.normal = {0, 1, 0};
+    }
+}
+
+void item_coin_main(item_entry* it) {
+    switch (it->state) {
+    case 0:
+        return;
+    case 1:
+        it->state = 2;
+        break;
+    case 3:
+    case 4:
+        it->state = 5;
+        it->timer = 15;
+        break;
+    case 5:
+        it->timer--;
+        if (it->timer < 0) it->state = 6;
+        break;
+    case 6:
+        it->scale -= 0.033333335f;
+        if (it->scale <= 1.1920929e-7f) {
+            it->scale = 1.1920929e-7f;
+            it->state = 0;
+            it->flags |= ITEM_FLAG_TAKEN;
+        }
+        break;
+    default:
+        break;
+    }
+    it->prev_position = it->position;
+    for (s32 i = 0; i < 3; i++)
+        it->prev_rot[i] = it->rot[i];
+    it->position.x += it->velocity.x;
+    it->position.y += it->velocity.y;
+    it->position.z += it->velocity.z;
+    for (s32 i = 0; i < 3; i++)
+        it->rot[i] = s16(it->rot[i] + it->rot_speed[i]);
+    vec3 look = it->position;
+    if (it->group != 0 && coli_group_states) {
+        mtx_a_from_mtx(&coli_group_states[it->group].current);
+        mtx_a_tf_point(&it->position, &look);
+    }
+    ape_look_target_offer(2, &look, 1.0f);
+    it->shadow_turn = s16(-it->rot[1]);
+    it->shadow_size = {it->scale, 0.7f * it->scale, it->scale};
+}
+
+void item_coin_draw(item_entry*) {}
+
+void item_coin_hit(item_entry* it, ball_contact* rec) {
+    ball* b = nowball;
+    if (mode.game_kind == GAME_KIND_COMPETITION && b && (b->flags & BALL_FLAG_GOAL)) return;
+    const banana_row& r = row_of(it);
+    it->flags &= ~ITEM_FLAG_TOUCHABLE;
+    it->state = 3;
+    it->velocity.y += 0.1875f * it->scale;
+    it->velocity.x += 0.25f * rec->vel.x;
+    it->velocity.y += 0.25f * rec->vel.y;
+    it->velocity.z += 0.25f * rec->vel.z;
+    it->rot_speed[1] = s16(it->rot_speed[1] * 4);
+    if (it->taken_timer >= 0) return;
+    if (b && (b->flags & BALL_FLAG_REPLAY_DRIVEN)) return;
+    if (sub_mode == SMD_ADV_DEMO_MAIN) return;
+    it->taken_timer = info.timer;
+    if (item_bananas_hook && b) item_bananas_hook(b->player, r.bananas);
+    if (item_score_hook) item_score_hook(r.score_kind, r.score);
+    it->state = 0;
+    it->flags |= ITEM_FLAG_TAKEN;
+    if (item_pickup_effect_hook) item_pickup_effect_hook(it);
+    bool bunch = it->sub_kind == 1;
+    stobj_sound(bunch ? 57 : 3);
+    if (!replay_clock()) stobj_sound(bunch ? 10272 : 10271);
+    if (item_bg_notify_hook) item_bg_notify_hook(bunch ? 1 : 0);
+}
+
+void item_coin_reset(item_entry* it) {
+    if (it->state == 2) return;
+    if (it->source) {
+        const stage_banana* s = static_cast<const stage_banana*>(it->source);
+        it->position = {s->pos[0], s->pos[1], s->pos[2]};
+    }
+    it->velocity = {0, 0, 0};
+    item_coin_init(it);
+}
+
+void item_coin_print(item_entry* it) {
+    window_print("\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                 "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                 "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+                 "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\n");
+    char text[32];
+    std::snprintf(text, sizeof text, "Coin Value: %d\n", row_of(it).bananas);
+    window_print(text);
+}
