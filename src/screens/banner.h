@@ -1,0 +1,44 @@
+// The floor banners: the big animated words of play (READY, GO, GOAL, TIME
+// OVER, FALL OUT, BONUS FINISH, PERFECT). Each is one or more sprites living
+// on their own step; the creators return nothing a caller uses and make
+// nothing when the sprite pool is full.
+#pragma once
+#include "platform/types.h"
+#include "render/sprite.h"
+
+void screen_ready(s32 duration);
+void screen_go(s32 unused = 0);
+void screen_goal(s32 duration);
+void screen_time_over(s32 duration);
+void screen_fall_out(s32 duration);
+void screen_bonus_finish();
+void screen_perfect();
+
+// The sound requests the banners make go through this hook (unset: silent).
+extern void (*screen_sound_hook)(s32 id);
+
+// The banner's clock: the timer counts down from the duration held in the
+// first parameter word, so elapsed = duration - timer.
+inline s32 banner_elapsed(const sprite* s) {
+    return s->owner.words[0] - s->owner_counter;
+}
+
+// Colours of players 1 to 4, as RGB.
+extern const u8 screen_player_colours[4][3];
+// The words of the banners per language (0 English .. 5 Japanese).
+extern const char* const banner_ready_text[6];
+extern const char* const banner_go_text[6];
+extern const char* const banner_time_over_text[6];
+extern const char* const banner_fall_out_text[6];
+extern const char* const banner_bonus_finish_text[6];
+extern const char* const banner_perfect_text[6];
+extern const char* const banner_jump_text[6];
+extern const char* const banner_player_label_text[6];
+extern const s32 banner_goal_width[6];
+
+// The common count-down step: ends the sprite when its timer runs out.
+void banner_countdown_main(u8* status, sprite* s);
+// The language index clamped to the tables.
+s32 banner_language();
+// Sends a sound request through the hook.
+void banner_sound(s32 id);

@@ -1,0 +1,65 @@
+// The score counter: a frame, the digits counting up towards the current
+// ball's score, and the caption.
+#include "ball/ball_record.h"
+#include "render/bitmap.h"
+#include "render/text.h"
+#include "screens/disp_nml.h"
+
+#include <algorithm>
+
+f32 disp_nml_score_step(f32 shown, s32 score) {
+    const f32 target = f32(score);
+    if (shown < target) shown = std::min(shown + 0.1f * ((target + 1.0f) - shown), target);
+    return shown;
+}
+
+void disp_nml_score_main(u8*, sprite* s) {
+    const s32 score = nowball ? nowball->score : 0;
+    f32& shown = s->owner.floats[3];
+    shown = disp_nml_score_step(shown, score);
+    sprite_printf(s, "%07d", s32(shown));
+}
+
+void disp_nml_score_draw(sprite* s) {
+    const sprite* frame = s->parent;
+    if (!frame) return;
+    const f32 w = f32(bitmap_width(frame->bitmap_id));
+    text_reset();
+    text_set_font(s->font);
+    text_set_spacing2(1.0f, 0.0f);
+    text_set_color(0x000000);
+    text_set_alpha(0.5f);
+    text_set_depth(s->depth + 0.01f);
+    text_set_pos(frame->x + w + 2.0f, frame->y + s->y + 2.0f);
+    text_draw_string(s->text);
+    text_set_color(0xffffff);
+    text_set_alpha(1.0f);
+    text_set_depth(s->depth);
+    text_set_pos(frame->x + w, frame->y + s->y);
+    text_draw_string(s->text);
+}
+
+void disp_nml_score_req(f32 x, f32 y) {
+    sprite* frame = disp_nml_sprite(SPRITE_KIND_BITMAP, x, y, 96);
+    if (frame) {
+        frame->bitmap_id = 0x605;
+        sprite_set_text(frame, "game_kiwaku_score");
+        if (sprite* s = sprite_alloc_child(frame)) {
+            s->kind = SPRITE_KIND_TEXT;
+            s->font = 94;
+            s->x = 0;
+            s->y = 1;
+            s->flags |= SPRQ_SQUEEZE;
+            s->squeeze_x = 96;
+            s->owner.floats[3] = nowball ? f32(nowball->score) : 0.0f;
+            s->main = disp_nml_score_main;
+            s->draw = disp_nml_score_draw;
+            sprite_printf(s, "%07d", s32(s->owner.floats[3]));
+        }
+    }
+    if (sprite* s = disp_nml_sprite(SPRITE_KIND_BITMAP, x, y, 96)) {
+        s->bitmap_id = 0x60b;
+        s->depth = 0.09f;
+        sprite_set_text(s, "game_socre_asc");
+    }
+}
