@@ -77,13 +77,13 @@ void stage_320_shadows() {
     }
 }
 
-struct stage_340_part {
+struct stage_340_piece {
     s8 model;
     f32 point[3];
     f32 normal[3];
     u8 flags;
 };
-const stage_340_part stage_340_parts[7] = {
+const stage_340_piece stage_340_pieces[7] = {
     {3, {0, 0, 0}, {1, 0, 0}, 0},        {7, {0, 3.75f, 0}, {0, 1, 0}, 0},
     {8, {0, 0, 0}, {-1, 0, 0}, 0},       {9, {0, -3.75f, 0}, {0, -1, 0}, 0},
     {10, {0, 0, 5}, {0, 0, 1}, 0},       {11, {0, 0, -5}, {0, 0, -1}, 0},
@@ -95,7 +95,7 @@ void stage_340_box() {
     mtx_a_from_mtx(&coli_group_states[2].current);
     vec3 eye;
     mtx_a_rigid_inv_tf_point(&stage_view.eye, &eye);
-    for (const stage_340_part& p : stage_340_parts) {
+    for (const stage_340_piece& p : stage_340_pieces) {
         gcmf_model* m = stage_model(u32(p.model));
         if (!m) continue;
         f32 side = (eye.x - p.point[0]) * p.normal[0] + (eye.y - p.point[1]) * p.normal[1] +

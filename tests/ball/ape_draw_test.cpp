@@ -1,6 +1,6 @@
 // Apes drawn through the whole path from the demo disc's model sets: the
 // camera at the origin looking down -z, the ape 2.5 in front of it facing
-// the camera. Where the picture lands is worked out from the Part's offsets;
+// the camera. Where the picture lands is worked out from the body offsets;
 // the goldens pin the rest.
 #include "ball/ape_fixture.h"
 
