@@ -5,6 +5,7 @@
 // window is closed.
 #include "core/mode/mode.h"
 #include "game/boot.h"
+#include "game/debug_menu.h"
 #include "game/iop_boot.h"
 #include "game/main_loop.h"
 #include "platform/disc/disc.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string input_path;
     std::string shot_dir;
+    std::string replay_dir;
     std::string language = "en";
     u32 scale = 1;
     bool fullscreen = false;
@@ -92,6 +94,10 @@ int main(int argc, char** argv) {
     app.add_option("--shots", shot_dir,
                    "write every displayed frame as a 640 x 480 PNG, as the window shows it, into "
                    "DIR; a frame that cannot be written stops the run with exit code 1")
+        ->type_name("DIR");
+    app.add_option("--replay-dir", replay_dir,
+                   "where the debug menu's replay save writes its files (without it, it saves "
+                   "nothing)")
         ->type_name("DIR");
     const std::map<std::string, int> languages = {{"en", 0}, {"de", 1}, {"fr", 2},
                                                   {"es", 3}, {"it", 4}, {"ja", 5}};
@@ -155,6 +161,7 @@ int main(int argc, char** argv) {
     else if (!window || !pad_host_use_devices())
         pad_host_use_none();
     if (seed_option->count()) main_loop_seed = seed;
+    debug_replay_set_folder(replay_dir.c_str());
 
     game_main(argc, argv);
 }

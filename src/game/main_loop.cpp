@@ -63,10 +63,6 @@ constexpr u32 CALLBACK_LIST_5_ONLY = 0xffffdf;
 constexpr s32 TIMER_NODES = 128;
 constexpr s32 STORY_GAME_KIND = GAME_KIND_STORY;
 
-// Comparison functions of the depth and alpha tests.
-constexpr u32 CMP_LEQUAL = 3;
-constexpr u32 CMP_GREATER = 4;
-constexpr u32 CMP_ALWAYS = 7;
 
 timer_list_node timer_nodes[TIMER_NODES];
 u32 frame_start_tick;
@@ -98,9 +94,9 @@ bool ticks_counted() {
 void draw_captured_picture() {
     ot_reset();
     viewport_full_screen();
-    GXSetZMode(1, CMP_ALWAYS, 0);
+    GXSetZMode(1, GX_CMP_ALWAYS, 0);
     capture_draw();
-    GXSetZMode(1, CMP_LEQUAL, 1);
+    GXSetZMode(1, GX_CMP_LEQUAL, 1);
     screen_capture_release = 2;
 }
 
@@ -188,8 +184,8 @@ void viewport_full_screen() {
 void frame_begin() {
     GsDrawSyncBegin();
     frame_start_tick = static_cast<u32>(OSGetTick());
-    GXSetZMode(1, CMP_LEQUAL, 1);
-    GsSetAlphaCompare(CMP_GREATER, 0);
+    GXSetZMode(1, GX_CMP_LEQUAL, 1);
+    GsSetAlphaCompare(GX_CMP_GREATER, 0);
 }
 
 void frame_draw_done() {

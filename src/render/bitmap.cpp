@@ -17,8 +17,6 @@ bitmap_pass_client bitmap_pass_clients;
 namespace {
 
 constexpr u32 ATTRS_2D = 0x2200; // position, texture coordinate 0
-constexpr u32 CMP_LEQUAL = 3;
-constexpr u32 CMP_ALWAYS = 7;
 constexpr u32 BLEND_SRC_ALPHA = 4;
 constexpr u32 BLEND_INV_SRC_ALPHA = 5;
 constexpr u32 CULL_BACK = 2;
@@ -47,7 +45,7 @@ void bitmap_set_2d_state() {
     gx->texgen_kind = 0;
     GsSetModelAlphaSwitch(0);
     GsSetColorReg(0, 0x80808080);
-    GXSetZMode(1, CMP_LEQUAL, 1);
+    GXSetZMode(1, GX_CMP_LEQUAL, 1);
     GXSetBlendMode(1, BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     GXDisableFog();
     GXSetCullMode(CULL_BACK);
@@ -108,10 +106,10 @@ void bitmap_draw_all() {
     sprite_buffer_drain();
 
     // 9: over everything.
-    GXSetZMode(0, CMP_ALWAYS, 0);
+    GXSetZMode(0, GX_CMP_ALWAYS, 0);
     if (bitmap_pass_clients.memcard_draw) bitmap_pass_clients.memcard_draw();
     fade_overlay_draw();
-    GXSetZMode(1, CMP_LEQUAL, 1);
+    GXSetZMode(1, GX_CMP_LEQUAL, 1);
 
     // 10: the debug text screen, whose font lives in group 0.
     const tpl_set* font_group = bitmap_groups[BMP_COM].set;

@@ -223,6 +223,17 @@ void GXSetFogColor(u32 rgba);
 void GXDisableFog();
 void GXSetBlendMode(u32 type, u32 src, u32 dst);
 void GXSetBlendFixAlpha(u8 alpha);
+// Comparison functions of the depth and alpha tests.
+enum : u32 {
+    GX_CMP_NEVER = 0,
+    GX_CMP_LESS = 1,
+    GX_CMP_EQUAL = 2,
+    GX_CMP_LEQUAL = 3,
+    GX_CMP_GREATER = 4,
+    GX_CMP_NEQUAL = 5,
+    GX_CMP_GEQUAL = 6,
+    GX_CMP_ALWAYS = 7,
+};
 void GXSetZMode(u8 enable, u32 func, u8 update);
 void GXGetZMode(u8* enable, u32* func, u8* update);
 void GXGetViewportv(f32 out[6]);

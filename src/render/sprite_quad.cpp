@@ -26,7 +26,6 @@ constexpr f32 PERSPECTIVE_UNIT = 0.0024056260f;
 constexpr f32 SQUEEZE = 0.75f;
 // The vertex format of the 2-D layer: position xyz f32, texture st f32.
 constexpr u32 VTX_FMT_2D = 7;
-constexpr u32 CMP_ALWAYS = 7;
 
 struct corner {
     f32 x, y;
@@ -123,7 +122,7 @@ void anchor_corners(u32 flags, f32 w, f32 h, corner out[4]) {
 void begin_depth_always(const sprite_quad* q) {
     if (!(q->flags & SPRQ_DEPTH_ALWAYS)) return;
     GXGetZMode(&batch.saved_z_enable, &batch.saved_z_func, &batch.saved_z_update);
-    GXSetZMode(1, CMP_ALWAYS, 1);
+    GXSetZMode(1, GX_CMP_ALWAYS, 1);
 }
 
 void end_depth_always(const sprite_quad* q) {

@@ -5,15 +5,20 @@
 #include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
 #include "core/disc/file_request.h"
+#include "core/math/math_mtx.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "render/capture_draw.h"
 #include "render/gx_state.h"
 #include "render/light.h"
+#include "render/model_disp.h"
 #include "render/ordering_table.h"
 #include "render/qeload_format.h"
 #include "render/rend_efc.h"
+
+#include <algorithm>
+#include <cmath>
 
 u32 draw_pass_flags;
 u32 draw_layer_mask = 0xffffffff;
@@ -491,4 +496,48 @@ s32 draw_req_free_slots() {
 void draw_req_reset() {
     draw_req_count = 0;
 }
-void draw_req_flush() {}
+// Glowing models queued during the ticks, drawn for the current view: each
+// fades in with its projected size and is pulled a little toward the eye so
+// that it glows in front of what it sits on.
+void draw_req_flush() {
+    if (draw_req_count == 0 || !camera_current) return;
+    const camera& cam = *camera_current;
+    const f32 view_height = cam.viewport_h * 448.0f;
+    const f32 k = view_height > 0.0f ? -cam.tan_half_fov / view_height : 0.0f;
+    for (s32 i = 0; i < draw_req_count; ++i) {
+        draw_req& e = draw_req_queue[i];
+        model_disp_set_zmode(1, e.on_top ? GX_CMP_ALWAYS : GX_CMP_LEQUAL, 0);
+        e.on_top = 0;
+        if (!e.mdl) continue;
+        mtx_a_from_mtx(&cam.view);
+        mtx_a_translate_v(&e.position);
+        mtx_a_rotate_y(e.rot_y);
+        mtx_a_rotate_x(e.rot_x);
+        mtx_a_rotate_z(e.rot_z);
+        const vec3 p = {mtx_a[3][0], mtx_a[3][1], mtx_a[3][2]};
+        f32 fade = 1.0f;
+        if (p.z < 0.0f && k != 0.0f) {
+            const f32 size = e.cull_radius / (p.z * k);
+            if (size < e.fade_start) continue;
+            const f32 span = e.fade_end - e.fade_start;
+            fade = span > 0.0f ? std::min(1.0f, (size - e.fade_start) / span) : 1.0f;
+        }
+        const f32 distance = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        const f32 f = distance > 0.2f ? 1.0f - 0.2f / distance : 0.0f;
+        if (f <= 0.0f) continue; // the eye is inside the pull
+        mtx_a[3][0] *= f;
+        mtx_a[3][1] *= f;
+        mtx_a[3][2] *= f;
+        mtx_a_scale(e.scale.x * f, e.scale.y * f, e.scale.z * f);
+        GXLoadPosMtxImm(&mtx_a, 0);
+        GXLoadNrmMtxImm(&mtx_a, 0);
+        model_disp_set_cull_scale(e.cull_scale);
+        model_disp_set_color(e.red * fade / 255.0f, e.green * fade / 255.0f,
+                             e.blue * fade / 255.0f, 1.0f);
+        model_disp_set_alpha(std::min(1.0f, 1.5f * 0.0013046315f * f32(e.red + e.green + e.blue)));
+        model_draw_culled(e.mdl);
+        model_disp_set_color(1.0f, 1.0f, 1.0f, 1.0f);
+        model_disp_set_alpha(1.0f); // later models must not inherit the glow's alpha
+    }
+    model_disp_set_zmode(1, GX_CMP_LEQUAL, 1);
+}

@@ -26,6 +26,31 @@ art_canvas sheet(u32 cell_w, u32 cell_h, u32 columns, u32 rows, u32 first, u32 l
     return c;
 }
 
+// The box-drawing glyphs of the debug windows in the 12 x 12 sheet: codes
+// 0x16 (horizontal) and 0x17 (vertical) edges, 0x18-0x1B the corners
+// top-left, top-right, bottom-left, bottom-right; 2-texel lines through the
+// cell's middle so neighbouring cells join.
+art_canvas with_box_glyphs(art_canvas c) {
+    constexpr s32 CELL = 12, MID = 5, LINE = 2;
+    struct arms {
+        u32 code;
+        bool left, right, up, down;
+    };
+    const arms glyphs[] = {
+        {0x16, true, true, false, false}, {0x17, false, false, true, true},
+        {0x18, false, true, false, true}, {0x19, true, false, false, true},
+        {0x1a, false, true, true, false}, {0x1b, true, false, true, false},
+    };
+    for (const arms& g : glyphs) {
+        const s32 x = s32(g.code & 15) * CELL, y = s32(g.code >> 4) * CELL;
+        if (g.left) c.fill(x, y + MID, MID + LINE, LINE, WHITE);
+        if (g.right) c.fill(x + MID, y + MID, CELL - MID, LINE, WHITE);
+        if (g.up) c.fill(x + MID, y, LINE, MID + LINE, WHITE);
+        if (g.down) c.fill(x + MID, y + MID, LINE, CELL - MID, WHITE);
+    }
+    return c;
+}
+
 // The pieces of accented letters: a mark, or a whole replacement glyph,
 // in a rectangle of texels of the sheet.
 struct accent_piece {
@@ -163,7 +188,8 @@ std::vector<u8> common_group() {
     images[BMP_COM_BUTTONS] = art_to_tpl(buttons());
     images[BMP_COM_FONT_8x8] = art_to_tpl_coverage(sheet(8, 8, 16, 8, 0, 127, ART_MONO, 8));
     images[BMP_COM_FRAME] = art_to_tpl(frame_box(0xff4060c0, 0xe0101830));
-    images[BMP_COM_FONT_12x12] = art_to_tpl_coverage(sheet(12, 12, 16, 8, 0, 127, ART_MONO, 11));
+    images[BMP_COM_FONT_12x12] =
+        art_to_tpl_coverage(with_box_glyphs(sheet(12, 12, 16, 8, 0, 127, ART_MONO, 11)));
     images[BMP_COM_FONT_16x16] = art_to_tpl_coverage(font_16x16());
     // The mark-up sheet and the message windows' frame pieces (fonts 21, 22).
     std::string why;

@@ -14,7 +14,7 @@ enum : u32 {
     BMP_COM_BUTTONS = 0,       // 24 x 24 button pictures, 5 x 2
     BMP_COM_FONT_8x8 = 1,      // codes 0-127, 16 x 8 cells
     BMP_COM_FRAME = 2,         // 32 x 32 with a 6-unit border
-    BMP_COM_FONT_12x12 = 3,    // codes 0-127, 16 x 8 cells
+    BMP_COM_FONT_12x12 = 3,    // the debug font: codes 0-127, 16 x 8 cells, box pieces 0x16-0x1B
     BMP_COM_FONT_16x16 = 4,    // codes 32-103, 12 x 6 cells, accent pieces in row 5
     BMP_COM_FONT_JAPANESE = 5, // 24 x 24 cells, 20 x 20: the mark-up sheet
     BMP_COM_FONT_72x64 = 6,    // codes 48-102, 7 x 8 cells, accent pieces from row 6
