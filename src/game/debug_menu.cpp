@@ -48,13 +48,14 @@ const debug_window dip_page = {1, 1, 50, 27, dip_items.items, 0, 0, 0, 0, 0, 0};
 
 void build_dip_page() {
     dip_items.add(heading(2, 1, "Dip Switch"));
-    for (const dip_switch_info& s : dip_switch_table) {
-        const s32 half = s.bit / 16, in_half = s.bit % 16;
-        const s32 row = 3 + (in_half / 4) * 5 + in_half % 4;
-        dip_items.add({DBG_LABEL, 3 + 24 * half, row, s.name, nullptr, nullptr});
-        dip_items.add({DBG_BIT | DBG_NO_ELEMENT, 2 + 24 * half, row, "                  %s",
-                       &dip_switch, debug_mask(1u << s.bit)});
-    }
+    auto row_of = [](s32 bit) { return 3 + (bit % 16 / 4) * 5 + bit % 4; };
+    // The switch items write 18 spaces before their state: the names go on
+    // after them.
+    for (const dip_switch_info& s : dip_switch_table)
+        dip_items.add({DBG_BIT | DBG_NO_ELEMENT, 2 + 24 * (s.bit / 16), row_of(s.bit),
+                       "                  %s", &dip_switch, debug_mask(1u << s.bit)});
+    for (const dip_switch_info& s : dip_switch_table)
+        dip_items.add({DBG_LABEL, 3 + 24 * (s.bit / 16), row_of(s.bit), s.name, nullptr, nullptr});
 }
 
 // --- Event ---------------------------------------------------------------------------
