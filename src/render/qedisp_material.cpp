@@ -78,6 +78,10 @@ void lighting_colours(const gcmf_mesh* mesh) {
     }
     material[3] = half(mesh->alpha);
     if (qedisp.alpha_flag) material[3] *= qedisp.alpha;
+    // The library's material colour tints every mesh: glows fading in,
+    // effect models taking their curves' colour.
+    for (u32 c = 0; c < 4; ++c)
+        material[c] *= qedisp.material[c];
     ambient[3] = 255.0f * qedisp.alpha;
     send_lighting(material, ambient);
 }
@@ -99,9 +103,9 @@ void prelit_colour(const gcmf_mesh* mesh) {
     u32 rgba = 0;
     for (u32 c = 0; c < 3; ++c) {
         u32 v = own ? mesh->colour[c] : 255;
-        rgba |= u32(untextured ? v : u32(half(v))) << (8 * c);
+        rgba |= u32(to_byte(f32(untextured ? v : u32(half(v))) * qedisp.material[c])) << (8 * c);
     }
-    f32 alpha = half(mesh->alpha);
+    f32 alpha = half(mesh->alpha) * qedisp.material[3];
     if (qedisp.alpha_flag) alpha *= qedisp.alpha;
     GsSetColorReg(0, rgba | u32(to_byte(alpha)) << 24);
     const f32 as_lit[4] = {f32(rgba & 255), f32(rgba >> 8 & 255), f32(rgba >> 16 & 255),

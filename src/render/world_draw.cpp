@@ -34,6 +34,7 @@ world_draw_client world_draw_parts = {
     .ot_flush = ot_flush,
     .ot_depth_bias = ot_set_depth_bias,
     .ot_add_bias = ot_add_depth_bias,
+    .player_markers = draw_player_markers,
 };
 
 namespace {
@@ -254,9 +255,17 @@ void draw_adv() {
     case SMD_ADV_GAME_READY_MAIN:
     case SMD_ADV_GAME_PLAY_INIT:
     case SMD_ADV_GAME_PLAY_MAIN:
-    case SMD_ADV_INFO_MAIN:
         draw_game();
         ot_flush_view();
+        draw_adv_overlay();
+        break;
+    case SMD_ADV_INFO_MAIN:
+        draw_game();
+        draw_adv_info();
+        break;
+    case SMD_ADV_DEMO_INIT:
+    case SMD_ADV_DEMO_MAIN:
+        if (world_draw_parts.adv_demo_end_test) world_draw_parts.adv_demo_end_test();
         break;
     case SMD_ADV_LOGO_MAIN:
         draw_test_cam_overlay();

@@ -87,6 +87,11 @@ struct world_draw_client {
     void (*game_scenario_draw)() = nullptr;
     void (*name_entry_draw)() = nullptr;
     void (*adv_first_logo_draw)() = nullptr;
+    s32 (*adv_demo_end_test)() = nullptr; // the attract demo movie's end test
+    // The attract indicator: the tilt of a world and the two display angles
+    // it shares with the info screen (its own pair when not given).
+    void (*world_tilt)(s32 world, s16* x, s16* z) = nullptr;
+    s16* (*indicator_angles)() = nullptr;
 };
 extern world_draw_client world_draw_parts;
 
@@ -99,6 +104,18 @@ void draw_game_cameras();
 void draw_game_result();
 void draw_game_extra();
 void draw_adv();
+// The attract tilt indicator: its angles follow world 0 (overlay), then the
+// board is drawn with its own projection (info).
+void draw_adv_overlay();
+void draw_adv_info();
+// Markers over the active players' balls in the extra-camera pass.
+void draw_player_markers();
+struct draw_adv_indicator_state {
+    s16 angles[2];  // display angles x and z
+    f32 visibility; // 0 hidden .. 1 shown, 0.05 a frame
+    s32 show;       // set by the attract mode: 0 shown, positive hidden, 2 flattened
+};
+extern draw_adv_indicator_state draw_adv_indicator;
 void draw_test_cam_overlay();
 void frame_end_hook();
 void loading_work_clear();

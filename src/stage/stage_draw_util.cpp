@@ -29,8 +29,7 @@ bool stage_model_in_view(const gcmf_model* model, f32 scale) {
 }
 
 gcmf_model* stage_common_model(u32 n) {
-    if (!common_gma || n >= common_gma->count) return nullptr;
-    return common_gma->entries[n].model;
+    return common_model(n);
 }
 
 void stage_tex_mtx(mtx* out, f32 u, f32 v) {

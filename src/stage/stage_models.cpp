@@ -22,11 +22,6 @@ constexpr u32 COMMON_GOAL_MODEL = 0;
 constexpr u32 COMMON_CONTINUE_MODEL = 0;
 constexpr u32 COMMON_WORMHOLE_MODELS[2] = {0, 1};
 
-gcmf_model* common_model(u32 index) {
-    if (!common_gma || index >= common_gma->count) return nullptr;
-    return common_gma->entries[index].model;
-}
-
 s32 prefix_score(const char* sought, const char* name) {
     s32 k = 0;
     while (sought[k] && sought[k] == name[k])

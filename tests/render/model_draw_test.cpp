@@ -3,7 +3,9 @@
 // they must look like: where a known mesh at a known matrix lands on the
 // screen, the colours its material gives, what skinning does to vertices.
 #include "gma/gma_writer.h"
+#include "ball/camera.h"
 #include "render/model_fixture.h"
+#include "render/world_draw.h"
 #include "tpl/tpl_writer.h"
 
 #include <cmath>
@@ -199,6 +201,58 @@ TEST_F(ModelDraw, TurnedCubeAndSkinnedBarMatchTheGolden) {
     gs_image img = drawn_frame();
 
     check_half_frame_golden(img, "cube_and_bar");
+}
+
+} // namespace
+
+namespace {
+
+// The world draw's deferred glowing models, drawn by the bar's material:
+// below the fade start a queued model is skipped, between start and end its
+// colour fades in linearly with its projected size.
+TEST_F(ModelDraw, DeferredModelsFadeInWithTheirProjectedSize) {
+    static mtx bones[2];
+    mtx_identity(&bones[0]);
+    mtx_identity(&bones[1]);
+    camera& cam = camera_pool[0];
+    mtx_identity(&cam.view);
+    cam.tan_half_fov = std::tan(22.5f * 3.14159265f / 180.0f);
+    cam.viewport_h = 1.0f;
+    camera_current = &cam;
+    // Radius 2.1 at 6 units: 2.1 x 448 / (6 x tan 22.5) = 378.5 "pixels".
+    const f32 size = 2.1f * 448.0f / (6.0f * cam.tan_half_fov);
+    struct fade_case {
+        f32 start, end;
+        u32 expected; // the bar's (0, 200, 255) times the fade
+    };
+    const fade_case cases[] = {
+        {size + 1.0f, size + 100.0f, 0x000000},
+        {0.0f, 2.0f * size, 0x7f6400},
+        {0.0f, 100.0f, 0xffc800},
+    };
+    for (const fade_case& c : cases) {
+        begin_frame();
+        qedisp_set_model_matrices(bar(), bones);
+        draw_req_reset();
+        draw_req d{};
+        d.position = {0.0f, 0.0f, -6.0f};
+        d.scale = {1.0f, 1.0f, 1.0f};
+        d.fade_start = c.start;
+        d.fade_end = c.end;
+        d.mdl = bar();
+        d.red = d.green = d.blue = 255;
+        ASSERT_EQ(draw_req_add(&d), 1);
+        draw_req_flush();
+        end_frame();
+        const gs_image img = drawn_frame();
+        auto [x, y] = screen_of(-1.5f, 0, -6);
+        const u32 got = rgb(img, u32(x), u32(y));
+        for (u32 ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(f32(got >> (8 * ch) & 0xff), f32(c.expected >> (8 * ch) & 0xff), 3.0f)
+                << std::hex << got << " for fade start " << c.start;
+    }
+    draw_req_reset();
+    camera_current = nullptr;
 }
 
 } // namespace
