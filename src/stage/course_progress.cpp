@@ -132,6 +132,10 @@ void course_custom_build() {
     }
     course_custom_script[COURSE_CUSTOM_MAX * 4] = {COURSE_END, 0, 0};
     s32 count = std::clamp(course_custom_count, 0, COURSE_CUSTOM_MAX);
+    // A record names a floor of its own course, never of the custom one
+    // being built.
+    u32 custom = course_custom;
+    course_custom = 0;
     for (s32 f = 0; f < count; ++f) {
         const course_custom_entry& e = course_custom_list[f];
         course_cmd* c = &course_custom_script[f * 4];
@@ -145,6 +149,7 @@ void course_custom_build() {
             c[0].value = course_script_floor(e.difficulty, e.floor, u32(e.flags));
         }
     }
+    course_custom = custom;
     if (count > 0) course_custom_script[(count - 1) * 4 + 3].sub = COURSE_THEN_END;
 }
 
