@@ -178,12 +178,18 @@ s32 course_table_index(s32 difficulty, u32 flags) {
             mode.course = 2;
             mode.flag |= MODE_FLAG_MASTER_BITS;
             return 6;
-        case 16: return set(2, true, 5);
-        case 8: return set(2, false, 2);
-        case 4: return set(1, true, 4);
-        case 2: return set(1, false, 1);
-        case 1: return set(0, true, 3);
-        case 0: return set(0, false, 0);
+        case 16:
+            return set(2, true, 5);
+        case 8:
+            return set(2, false, 2);
+        case 4:
+            return set(1, true, 4);
+        case 2:
+            return set(1, false, 1);
+        case 1:
+            return set(0, true, 3);
+        case 0:
+            return set(0, false, 0);
         default:
             // "Ultimate mode save data error!" goes to the silent report channel.
             return std::clamp(difficulty, 0, 2);
@@ -253,7 +259,8 @@ s32 time_after(const course_cmd* c) {
 } // namespace
 
 s32 course_floor_time_limit() {
-    if (!course_all_floors || mode.game_kind == GAME_KIND_COMPETITION) return time_after(course_cur);
+    if (!course_all_floors || mode.game_kind == GAME_KIND_COMPETITION)
+        return time_after(course_cur);
     const course_custom_entry& e = course_custom_list[0];
     s32 index;
     if (e.flags & COURSE_FLAG_TEN)

@@ -102,7 +102,10 @@ void clear_sprite_draw(sprite* s) {
         s32 shown = i == 0 ? r.branch_count : std::min<s32>(r.branch_count, 1);
         for (s32 k = 0; k < shown && k < 3; ++k) {
             const course_branch& b = r.branches[k];
-            char glyph = r.branch_count == 1 ? 0x16 : k == 0 ? 0x13 : k == r.branch_count - 1 ? 0x1A : 0x11;
+            char glyph = r.branch_count == 1       ? 0x16
+                         : k == 0                  ? 0x13
+                         : k == r.branch_count - 1 ? 0x1A
+                                                   : 0x11;
             bool blink = b.floor == info.floor && (frame_counter % 60) < 45;
             text_set_pos(s->x + 16.0f, y);
             text_set_color(blink ? 0x00FF00 : 0xFFFFFF);

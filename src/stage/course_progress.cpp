@@ -141,9 +141,8 @@ void course_custom_build() {
         course_cmd* c = &course_custom_script[f * 4];
         if (course_all_floors) {
             c[0].value = e.floor;
-            bool short_floor =
-                std::find(std::begin(short_floor_ids), std::end(short_floor_ids), e.floor) !=
-                std::end(short_floor_ids);
+            bool short_floor = std::find(std::begin(short_floor_ids), std::end(short_floor_ids),
+                                         e.floor) != std::end(short_floor_ids);
             c[1].value = short_floor ? 1800 : INFO_DEFAULT_TIME;
         } else {
             c[0].value = course_script_floor(e.difficulty, e.floor, u32(e.flags));

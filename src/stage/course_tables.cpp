@@ -1,6 +1,7 @@
 // The course scripts and the floor and story tables.
 #include "stage/course.h"
 
+// clang-format off
 #define F(id) {COURSE_DATA, COURSE_DATA_FLOOR, id}
 #define FINISHED {COURSE_IF, COURSE_IF_FINISHED, 0}
 #define KIND(k) {COURSE_IF, COURSE_IF_GOAL_KIND, k}
@@ -21,6 +22,7 @@ const course_cmd course_script_7[] = {
     F(978), FINISHED, END_COURSE,
     {COURSE_END, 0, 0},
 };
+// clang-format on
 
 #undef F
 #undef FINISHED
@@ -33,8 +35,8 @@ const course_cmd course_script_7[] = {
 course_cmd course_custom_script[COURSE_CUSTOM_MAX * 4 + 1];
 
 const course_cmd* const course_scripts[COURSE_SCRIPT_COUNT] = {
-    course_script_0, course_script_1, course_script_2, course_script_3, course_script_4,
-    course_script_5, course_script_6, course_script_7, course_script_7, course_script_9,
+    course_script_0, course_script_1, course_script_2,  course_script_3,      course_script_4,
+    course_script_5, course_script_6, course_script_7,  course_script_7,      course_script_9,
     course_script_9, course_script_9, course_script_12, course_custom_script,
 };
 

@@ -78,10 +78,17 @@ void add_goal_score() {
         for (s32 i = 0; i < pool.count && i < BALL_SLOTS; ++i) {
             ball* b = &ball_pool[i];
             switch (b->finish_order) {
-            case 1: add_to(b, score); break;
-            case 2: add_to(b, score / 2); break;
-            case 3: add_to(b, score / 3); break;
-            default: break;
+            case 1:
+                add_to(b, score);
+                break;
+            case 2:
+                add_to(b, score / 2);
+                break;
+            case 3:
+                add_to(b, score / 3);
+                break;
+            default:
+                break;
             }
         }
         break;

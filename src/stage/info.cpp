@@ -41,8 +41,8 @@ constexpr u8 BALL_MODE_FALL_OUT = 19;
 
 constexpr u64 BALL_FLAG_OUT_OF_PLAY = 0x400 | 0x100; // with time over, for non-finishers
 
-const s16 special_list[] = {205, 225, 230, 240, 265, 270, 280, 290, 300,
-                            942, 943, 960, 969, 891, 892, 893, 894, 895, 0};
+const s16 special_list[] = {205, 225, 230, 240, 265, 270, 280, 290, 300, 942,
+                            943, 960, 969, 891, 892, 893, 894, 895, 0};
 
 bool in_list(s32 stage) {
     for (const s16* p = special_list; *p; ++p)
@@ -85,8 +85,7 @@ void mark_at_goal(ball* b) {
 
 bool replay_counts(ball* b) {
     if (!(b->flags & BALL_FLAG_REPLAY_DRIVEN)) return true;
-    return info_services.replay_ended_in_goal &&
-           info_services.replay_ended_in_goal(player_of(b));
+    return info_services.replay_ended_in_goal && info_services.replay_ended_in_goal(player_of(b));
 }
 
 void mark_replay(void (*fn)(s32), s32 player) {

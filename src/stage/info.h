@@ -42,7 +42,7 @@ extern info_record info;
 
 // Bits of info.flags.
 enum : u32 {
-    INFO_FLAG_GOAL = 0x1,         // finished through a goal
+    INFO_FLAG_GOAL = 0x1, // finished through a goal
     INFO_FLAG_TIME_OVER = 0x2,
     INFO_FLAG_FALL_OUT = 0x4,
     INFO_FLAG_TIMER_STOP = 0x8,

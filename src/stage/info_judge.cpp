@@ -70,7 +70,9 @@ bool crossing_test(ball* b, f32 lift, f32 size, s32* running_out, s32* group_out
             });
     return each_entry<stage_wormhole>(
         [](const coli_header& h) -> const stage_list<stage_wormhole>& { return h.wormholes; },
-        [&](s32 g, s32 running, const stage_wormhole& w) { return test(g, running, w.pos, w.rot); });
+        [&](s32 g, s32 running, const stage_wormhole& w) {
+            return test(g, running, w.pos, w.rot);
+        });
 }
 
 // The first goal of kind k (the goal count when there is none).

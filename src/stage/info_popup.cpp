@@ -23,7 +23,7 @@ enum { W_PLACE, W_PLAYER };
 const char* const place_text[5] = {"", "1ST", "2ND", "3RD", "4TH"};
 
 const char* const streak_text[LANGUAGE_COUNT] = {
-    "STRAIGHT\n VICTORIES X %d",  "DIREKTE\n SIEGE X %d",    "VICTOIRES\n CONSECUTIVES X %d",
+    "STRAIGHT\n VICTORIES X %d", "DIREKTE\n SIEGE X %d",        "VICTOIRES\n CONSECUTIVES X %d",
     "VICTORIAS\n DIRECTAS X %d", "VITTORIE\n CONSECUTIVE X %d", "STRAIGHT\n VICTORIES X %d",
 };
 

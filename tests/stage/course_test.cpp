@@ -67,13 +67,24 @@ constexpr course_cmd end_() {
 }
 
 TEST_F(CourseTest, RulesFireByPredicateAndAction) {
-    const std::vector<course_cmd> two_kinds = {
-        floor_(100), if_(COURSE_IF_FINISHED), if_(COURSE_IF_GOAL_KIND, 1),
-        then_(COURSE_THEN_ADVANCE), if_(COURSE_IF_FINISHED), if_(COURSE_IF_GOAL_KIND, 2),
-        then_(COURSE_THEN_ADVANCE), floor_(101), floor_(102), floor_(103), floor_(104), end_()};
-    const std::vector<course_cmd> timed = {
-        floor_(100), if_(COURSE_IF_TIMER, 500), then_(COURSE_THEN_ADVANCE),
-        floor_(101), floor_(102), end_()};
+    const std::vector<course_cmd> two_kinds = {floor_(100),
+                                               if_(COURSE_IF_FINISHED),
+                                               if_(COURSE_IF_GOAL_KIND, 1),
+                                               then_(COURSE_THEN_ADVANCE),
+                                               if_(COURSE_IF_FINISHED),
+                                               if_(COURSE_IF_GOAL_KIND, 2),
+                                               then_(COURSE_THEN_ADVANCE),
+                                               floor_(101),
+                                               floor_(102),
+                                               floor_(103),
+                                               floor_(104),
+                                               end_()};
+    const std::vector<course_cmd> timed = {floor_(100),
+                                           if_(COURSE_IF_TIMER, 500),
+                                           then_(COURSE_THEN_ADVANCE),
+                                           floor_(101),
+                                           floor_(102),
+                                           end_()};
     struct {
         const char* name;
         const std::vector<course_cmd>* script;
@@ -88,10 +99,12 @@ TEST_F(CourseTest, RulesFireByPredicateAndAction) {
         {"kind 2 advances 3", &two_kinds, INFO_FLAG_GOAL, 2, 0, GAME_KIND_CHALLENGE, 103, 4},
         {"kind 0 matches no rule", &two_kinds, INFO_FLAG_GOAL, 0, 0, GAME_KIND_CHALLENGE, 0, 1},
         {"not finished", &two_kinds, 0, 1, 0, GAME_KIND_CHALLENGE, 0, 1},
-        {"bonus clear finishes", &two_kinds, INFO_FLAG_BONUS_CLEAR, 1, 0, GAME_KIND_CHALLENGE, 102, 3},
+        {"bonus clear finishes", &two_kinds, INFO_FLAG_BONUS_CLEAR, 1, 0, GAME_KIND_CHALLENGE, 102,
+         3},
         {"fall-out finishes a special floor", &two_kinds, INFO_FLAG_FALL_OUT | INFO_FLAG_SPECIAL, 1,
          0, GAME_KIND_CHALLENGE, 102, 3},
-        {"fall-out alone does not", &two_kinds, INFO_FLAG_FALL_OUT, 1, 0, GAME_KIND_CHALLENGE, 0, 1},
+        {"fall-out alone does not", &two_kinds, INFO_FLAG_FALL_OUT, 1, 0, GAME_KIND_CHALLENGE, 0,
+         1},
         {"competition: time over finishes, one floor", &two_kinds, INFO_FLAG_TIME_OVER, 2, 0,
          GAME_KIND_COMPETITION, 101, 2},
         {"timer at the value", &timed, 0, 0, 500, GAME_KIND_CHALLENGE, 101, 2},
@@ -142,8 +155,8 @@ TEST_F(CourseTest, ActionsAndTheEndOfTheScript) {
     SetUp();
     mode.game_kind = GAME_KIND_PRACTICE;
     goal(2);
-    run({floor_(100), if_(COURSE_IF_FINISHED), then_(COURSE_THEN_ADVANCE), floor_(101),
-         floor_(102), end_()});
+    run({floor_(100), if_(COURSE_IF_FINISHED), then_(COURSE_THEN_ADVANCE), floor_(101), floor_(102),
+         end_()});
     EXPECT_EQ(info.next_stage_id, 101);
     EXPECT_EQ(info.floor, 1);
     EXPECT_EQ(course_cur, &script_[1]);
@@ -175,8 +188,8 @@ TEST_F(CourseTest, ScriptSevenRunThrough) {
         u8 kind;
         s32 next;
         s16 floor;
-    } steps[] = {{331, 0, 332, 2}, {332, 1, 334, 4}, {334, 2, 337, 7}, {337, 1, 339, 9},
-                 {339, 0, 978, 10}};
+    } steps[] = {
+        {331, 0, 332, 2}, {332, 1, 334, 4}, {334, 2, 337, 7}, {337, 1, 339, 9}, {339, 0, 978, 10}};
     for (auto& st : steps) {
         stage_id = s16(st.stage);
         info_reset_keep();
@@ -256,7 +269,7 @@ TEST_F(CourseTest, UltimateStateRewritesTheCourse) {
         u32 state;
         s32 index, difficulty;
         bool extra;
-    } cases[] = {{0, 0, 0, false}, {1, 3, 0, true}, {2, 1, 1, false}, {4, 4, 1, true},
+    } cases[] = {{0, 0, 0, false}, {1, 3, 0, true},  {2, 1, 1, false}, {4, 4, 1, true},
                  {8, 2, 2, false}, {16, 5, 2, true}, {32, 6, 2, true}, {64, 7, 2, true}};
     for (auto& c : cases) {
         ultimate_record.state = c.state;
@@ -270,9 +283,14 @@ TEST_F(CourseTest, UltimateStateRewritesTheCourse) {
 }
 
 TEST_F(CourseTest, FloorTimeLimits) {
-    std::vector<course_cmd> s = {floor_(100), time_(1800), if_(COURSE_IF_FINISHED),
-                                 then_(COURSE_THEN_ADVANCE), floor_(101), if_(COURSE_IF_FINISHED),
-                                 then_(COURSE_THEN_END), end_()};
+    std::vector<course_cmd> s = {floor_(100),
+                                 time_(1800),
+                                 if_(COURSE_IF_FINISHED),
+                                 then_(COURSE_THEN_ADVANCE),
+                                 floor_(101),
+                                 if_(COURSE_IF_FINISHED),
+                                 then_(COURSE_THEN_END),
+                                 end_()};
     course_cur = &s[1];
     EXPECT_EQ(course_floor_time_limit(), 1800);
     course_cur = &s[5];
@@ -335,8 +353,12 @@ TEST_F(CourseTest, PlayedAndSeenBitmaps) {
         s32 d;
         u32 flags;
         s32 bit;
-    } bases[] = {{0, 0, 0},       {2, 0, 110},   {0, COURSE_FLAG_EXTRA, 210}, {2, COURSE_FLAG_EXTRA, 250},
-                 {0, COURSE_FLAG_TEN, 270}, {0, COURSE_FLAG_MASTER, 290}};
+    } bases[] = {{0, 0, 0},
+                 {2, 0, 110},
+                 {0, COURSE_FLAG_EXTRA, 210},
+                 {2, COURSE_FLAG_EXTRA, 250},
+                 {0, COURSE_FLAG_TEN, 270},
+                 {0, COURSE_FLAG_MASTER, 290}};
     for (auto& b : bases) {
         course_played_clear();
         course_mark_floor_played(b.d, 1, b.flags);

@@ -313,9 +313,9 @@ TEST_F(InfoTest, FallOutHeightAndBoxEdges) {
         vec3 at;
         bool out;
     } cases[] = {
-        {{0, -10.01f, 0}, true},  {{0, -10, 0}, false},   {{22.99f, 0, 0}, true},
+        {{0, -10.01f, 0}, true}, {{0, -10, 0}, false},     {{22.99f, 0, 0}, true},
         {{23.01f, 0, 0}, false}, {{20, 0, 1.99f}, true},   {{20, 0, 2.01f}, false},
-        {{20, 1, 0}, true},      {{20, 1.01f, 0}, false}, {{101, 1, -1}, true},
+        {{20, 1, 0}, true},      {{20, 1.01f, 0}, false},  {{101, 1, -1}, true},
         {{1, 1, -1}, false},     {{101.01f, 0, 0}, false},
     };
     for (auto& c : cases) {
