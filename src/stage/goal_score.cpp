@@ -1,6 +1,7 @@
 #include "stage/goal_score.h"
 
 #include "ball/ball_record.h"
+#include "ball/ball_services.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 
 void (*screen_bonus_counter_hook)(s32 base, s32 score, s32 flags);
-ball_countdown_record ball_countdown;
 
 s32 score_saturating_add(s32 a, s32 b) {
     s64 sum = s64(a) + s64(b);
@@ -116,14 +116,14 @@ void goal_score_add(s32 kind, s32 value) {
 }
 
 void ball_counter_clear() {
-    ball_countdown = {};
+    ball_counter[0] = ball_counter[1] = 0;
 }
 
 void ball_counter_clear2() {
-    ball_countdown = {};
+    ball_counter[0] = ball_counter[1] = 0;
 }
 
 void ball_counter_tick() {
-    if (ball_countdown.countdown > INT16_MIN) --ball_countdown.countdown;
-    if (ball_countdown.countdown <= 0) ball_countdown.flag = 0;
+    if (ball_counter[0] > INT32_MIN) --ball_counter[0];
+    if (ball_counter[0] <= 0) ball_counter[1] = 0;
 }

@@ -25,12 +25,8 @@ s32 score_saturating_add(s32 a, s32 b);
 // The bonus counter sprite of the floor screens (null: nothing shown).
 extern void (*screen_bonus_counter_hook)(s32 base, s32 score, s32 flags);
 
-// The countdown block: the modes set it; BALL counts it down.
-struct ball_countdown_record {
-    s16 countdown;
-    u8 flag;
-};
-extern ball_countdown_record ball_countdown;
+// The countdown block (the ball's shared two-word counter: countdown, flag):
+// the modes set it; BALL clears it at init and dest and counts it down.
 void ball_counter_clear();
 void ball_counter_clear2();
 void ball_counter_tick();

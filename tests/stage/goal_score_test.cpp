@@ -1,6 +1,7 @@
 // The goal score with its saturation and shares, the countdown block, and
 // the lens flare's strength.
 #include "ball/ball_record.h"
+#include "ball/ball_services.h"
 #include "ball/camera.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
@@ -114,15 +115,16 @@ TEST_F(GoalScoreTest, AddsSaturateAndShareByPlace) {
 }
 
 TEST_F(GoalScoreTest, CountdownClearsItsFlag) {
-    ball_countdown = {2, 1};
+    ball_counter[0] = 2;
+    ball_counter[1] = 1;
     ball_counter_tick();
-    EXPECT_EQ(ball_countdown.flag, 1);
+    EXPECT_EQ(ball_counter[1], 1);
     ball_counter_tick();
-    EXPECT_EQ(ball_countdown.flag, 0);
-    ball_countdown.flag = 1;
+    EXPECT_EQ(ball_counter[1], 0);
+    ball_counter[1] = 1;
     ball_counter_clear();
-    EXPECT_EQ(ball_countdown.countdown, 0);
-    EXPECT_EQ(ball_countdown.flag, 0);
+    EXPECT_EQ(ball_counter[0], 0);
+    EXPECT_EQ(ball_counter[1], 0);
 }
 
 // A camera at the origin looking down -z with a 60 degree view.
