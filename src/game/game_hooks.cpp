@@ -8,6 +8,7 @@
 #include "core/memory/timer_list.h"
 #include "core/mode/mode.h"
 #include "frontend/mini_mode.h"
+#include "game/hooks_info.h"
 #include "render/bitmap.h"
 #include "render/debug_screen.h"
 #include "render/light.h"
@@ -64,6 +65,7 @@ void game_hooks_install() {
     world_draw_parts.players_in_play = [] { return mode.players_in_play; };
     world_draw_parts.callback_list_7 = [] { timer_list_run(0xffff7f); };
     bitmap_pass_clients.debug_screen_draw = [](const tpl_set*) { debug_window_draw(); };
+    hooks_info_install();
     bitmap_pass_clients.party_draw_2d = [] {
         if (mini_draw2d_hook) mini_draw2d_hook();
     };

@@ -1,0 +1,18 @@
+#include "game/hooks_info.h"
+
+#include "ball/camera.h"
+#include "render/world_draw.h"
+#include "screens/disp_nml.h"
+#include "stage/goal_flare.h"
+#include "stage/goal_score.h"
+#include "stage/info.h"
+#include "stage/item.h"
+
+void hooks_info_install() {
+    info_practice_options = disp_nml_practice_options;
+    item_score_hook = goal_score_add;
+    // The flare of the view being drawn; the background decides whether it
+    // shows (lens_flare_on).
+    world_draw_parts.flare_halo_draw = [] { flare_draw_halo(camera_current_id); };
+    world_draw_parts.flare_draw = [] { flare_draw(camera_current_id); };
+}
