@@ -151,6 +151,8 @@ void ape_pose_follow_roll(ape* a) {
     ball* b = ape_ball(a);
     f32 c = tick_rate == 50 ? 0.7162854f : 0.65f;
     quat& q = b->tick_rotation;
+    // A ball that has not run a second pass yet has no tick rotation.
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 0.0f) q.w = 1.0f;
     q.w /= c;
     q.x *= c;
     q.y *= c;
