@@ -2,6 +2,7 @@
 #include "mkdisc/mkdisc.h"
 
 #include "game/boot.h"
+#include "gma/gma_ball_models.h"
 #include "gma/gma_writer.h"
 #include "motion/ape_demo.h"
 #include "tpl/tpl_writer.h"
@@ -49,7 +50,7 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
         char gma[32];
         char tpl[32];
         static_data_names(lang, gma, tpl);
-        init.files.push_back({gma, gma_make_demo_common()});
+        init.files.push_back({gma, gma_make_demo_common_with_balls()});
         init.files.push_back({tpl, tpl_make_demo_common()});
     }
     desc->packs.push_back(std::move(init));
