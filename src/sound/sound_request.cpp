@@ -28,6 +28,14 @@ void SoundIcsReq(u32 word, u8 input, s32 volume) {
     log_push({SOUND_REQ_ICS, word, input, volume});
 }
 
+void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume) {
+    log_push({SOUND_REQ_BGM, u32(row),
+              u8(fade_ticks < 0     ? 0
+                 : fade_ticks > 255 ? 255
+                                    : fade_ticks),
+              volume});
+}
+
 void sound_req_log_clear() {
     sound_req_record.count = 0;
     sound_req_record.first = 0;

@@ -22,16 +22,19 @@ s32 SoundReqID(u32 word);
 // The rolling sound of one ball: word bits 0-10 the player slot, input a
 // speed level 0-127, volume a loudness 0-68. Input 0 silences the slot.
 void SoundIcsReq(u32 word, u8 input, s32 volume);
+// Cross-fades to music row `row` of the music table: the running music
+// fades out over fade_ticks, the new one plays at volume 0-127.
+void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume);
 
 // The record of requests made since the last clear, oldest first. It keeps
 // the last SOUND_REQ_LOG_SIZE calls; older ones are dropped (counted in
 // `dropped`).
-enum sound_req_kind : u8 { SOUND_REQ_ID = 1, SOUND_REQ_ICS = 2 };
+enum sound_req_kind : u8 { SOUND_REQ_ID = 1, SOUND_REQ_ICS = 2, SOUND_REQ_BGM = 3 };
 struct sound_req_entry {
     u8 kind;
     u32 word;
-    u8 input;   // SoundIcsReq only
-    s32 volume; // SoundIcsReq only
+    u8 input;   // SoundIcsReq: the speed level; music: the fade ticks
+    s32 volume; // SoundIcsReq and music
 };
 constexpr s32 SOUND_REQ_LOG_SIZE = 256;
 struct sound_req_log {

@@ -1,5 +1,6 @@
 // What boot reads from the demo disc, drawn by our own code.
 #include "mkdisc/mkdisc.h"
+#include "mkdisc/mkdisc_commend.h"
 
 #include "game/boot.h"
 #include "gma/gma_ball_models.h"
@@ -53,6 +54,7 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
         init.files.push_back({gma, gma_make_demo_common_with_balls()});
         init.files.push_back({tpl, tpl_make_demo_common()});
     }
+    mkdisc_add_commend_files(&init);
     desc->packs.push_back(std::move(init));
 
     mkdisc_add_font_content(desc);
