@@ -47,6 +47,9 @@ const u8 ball_shadow_colours[BALL_SHADOW_COLOURS][4] = {
 };
 
 s16 ball_draw_story_word;
+
+// The shell draw with the emblem's heading and radius already chosen.
+void ball_draw_shell_emblem_set(const mtx* matrix, s32 colour, s32 kind);
 u32 ball_draw_tint = 0xFFFFFFFF;
 
 namespace {
@@ -101,10 +104,18 @@ void draw_tinted(const mtx* matrix, gcmf_model* model, s32 colour) {
     draw_at(matrix, model);
 }
 
+// The emblem's lift and turn for the next shell draw.
+s16 emblem_heading;
+f32 emblem_radius = 0.5f;
+
+void emblem_from_current_ball() {
+    emblem_heading = nowball ? nowball->heading : 0;
+    emblem_radius = nowball ? nowball->radius : 0.5f;
+}
+
 void draw_emblem(const mtx* matrix) {
     gcmf_model* emblem = ball_common_model(BALL_EMBLEM_MODEL);
     if (!emblem) return;
-    const ball* b = nowball;
     mtx_a_push();
     mtx_a_from_mtx(matrix);
     vec3 t = {mtx_a[3][0], mtx_a[3][1], mtx_a[3][2]};
@@ -113,9 +124,9 @@ void draw_emblem(const mtx* matrix) {
     mtx_a[3][1] = t.y;
     mtx_a[3][2] = t.z;
     mtx_a_rotate_x(EMBLEM_TILT);
-    mtx_a_rotate_z(s16(-(b ? b->heading : 0)));
+    mtx_a_rotate_z(s16(-emblem_heading));
     mtx_a_rotate_x(EMBLEM_LIFT);
-    mtx_a_translate(0, 0, b ? b->radius : 0.5f);
+    mtx_a_translate(0, 0, emblem_radius);
     if (gcmf_mesh* m = first_mesh(emblem)) {
         m->flags |= 0x60;
         m->blend = 0x14; // source alpha onto one: additive
@@ -126,7 +137,8 @@ void draw_emblem(const mtx* matrix) {
     mtx_a_pop();
 }
 
-ball_draw_request* queue(const mtx* matrix, s32 colour, s32 kind, ot_draw_fn fn) {
+ball_draw_request* queue(const mtx* matrix, s32 colour, s32 kind, ot_draw_fn fn,
+                         const ball* owner) {
     auto* r = reinterpret_cast<ball_draw_request*>(ot_alloc(sizeof(ball_draw_request)));
     if (!r) return nullptr;
     auto* head = reinterpret_cast<ot_request*>(r);
@@ -135,6 +147,9 @@ ball_draw_request* queue(const mtx* matrix, s32 colour, s32 kind, ot_draw_fn fn)
     r->matrix = *matrix;
     r->colour = u8(colour);
     r->shell_kind = u8(kind);
+    if (!owner) owner = nowball;
+    r->heading = owner ? owner->heading : 0;
+    r->radius = owner ? owner->radius : 0.5f;
     const vec3 at = {matrix->m[3][0], matrix->m[3][1], matrix->m[3][2]};
     ot_insert(ot_key_of_vec(&at), head);
     return r;
@@ -143,7 +158,9 @@ ball_draw_request* queue(const mtx* matrix, s32 colour, s32 kind, ot_draw_fn fn)
 void req_draw_shell(ot_request* head) {
     auto* r = reinterpret_cast<ball_draw_request*>(head);
     light_group_set(r->light_group);
-    ball_draw_shell(&r->matrix, r->colour, r->shell_kind);
+    emblem_heading = r->heading;
+    emblem_radius = r->radius;
+    ball_draw_shell_emblem_set(&r->matrix, r->colour, r->shell_kind);
 }
 
 void req_draw_part_b(ot_request* head) {
@@ -212,6 +229,11 @@ void ball_model_tint(gcmf_model* model, const u8 rgb[3]) {
 }
 
 void ball_draw_shell(const mtx* matrix, s32 colour, s32 kind) {
+    emblem_from_current_ball();
+    ball_draw_shell_emblem_set(matrix, colour, kind);
+}
+
+void ball_draw_shell_emblem_set(const mtx* matrix, s32 colour, s32 kind) {
     const ball_shell_models& s = shell_models(kind);
     const u8* rgb = ball_shell_colour(u32(colour), false);
     gcmf_model* inner = ball_common_model(s.inner);
@@ -275,15 +297,15 @@ void ball_draw_part_a2(const mtx* matrix, s32 kind) {
 }
 
 void ball_draw_sorted(const mtx* matrix, s32 colour, s32 kind) {
-    queue(matrix, colour, kind, req_draw_shell);
+    queue(matrix, colour, kind, req_draw_shell, nullptr);
 }
 
 void ball_draw_part_b_sorted(const mtx* matrix, s32 colour, s32 kind) {
-    queue(matrix, colour, kind, req_draw_part_b);
+    queue(matrix, colour, kind, req_draw_part_b, nullptr);
 }
 
 void ball_draw_part_a_sorted(const mtx* matrix, s32 kind) {
-    queue(matrix, 0, kind, req_draw_part_a);
+    queue(matrix, 0, kind, req_draw_part_a, nullptr);
 }
 
 void ball_draw_all() {
@@ -303,7 +325,7 @@ void ball_draw_all() {
             mtx_a_scale_uniform(b.scale);
             mtx m;
             mtx_a_to_mtx(&m);
-            queue(&m, b.colour_index, b.shell_kind, req_draw_shell);
+            queue(&m, b.colour_index, b.shell_kind, req_draw_shell, &b);
             ot_set_depth_bias(0.0f);
         }
         mtx_a_pop();

@@ -39,7 +39,13 @@ const u8* ball_shadow_colour(u32 index);
 struct alignas(16) ball_draw_request {
     u8 head[16]; // the ordering-table request header
     s32 light_group;
-    u8 pad[12];
+    // The emblem's turn and lift: the heading and radius of the ball the
+    // request was queued for (of the current ball for balls outside the
+    // records).
+    s16 heading;
+    u8 pad[2];
+    f32 radius;
+    u8 pad2[4];
     mtx matrix; // view x model x scale
     u8 colour;
     u8 shell_kind;

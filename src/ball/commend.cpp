@@ -645,12 +645,14 @@ void commend_slot_of_player(s32 player, vec3* out) {
 }
 
 bool commend_passed() {
+    // Without a line-up there is nothing to pass.
+    if (!(st.flags & COMMEND_ACTIVE)) return false;
     return travel() >= s32(TRAVEL_PER_SLOT) * commend_count();
 }
 
 u32 commend_passed_mask() {
     s32 n = std::clamp(commend_count(), 0, COMMEND_SLOTS);
-    if (n == 0) return 0;
+    if (n == 0 || !(st.flags & COMMEND_ACTIVE)) return 0;
     s32 t = travel();
     if (t >= s32(TRAVEL_PER_SLOT) * n) {
         u32 m = 0;

@@ -387,3 +387,32 @@ TEST_F(ape_in_ball_motion_test, MotionByTheBallsState) {
 }
 
 } // namespace
+
+namespace {
+
+// The whole tick: BALL moves and rolls the ball, the ape's controller
+// follows. Rolling across a floor, the ape ends up upright and facing the
+// way it rolls.
+TEST_F(ape_in_ball_stage_test, AnApeRollingAcrossTheFloorFacesItsWay) {
+    const vec3 rows[] = {{0.025f, 0, 0}, {-0.018f, 0, 0.018f}, {0, 0, 0.025f}, {0.012f, 0, -0.02f}};
+    for (const vec3& v : rows) {
+        SCOPED_TRACE(testing::Message() << v.x << " " << v.z);
+        b->mode = 4;
+        b->position = b->previous_position = {0, 0.5f, 0};
+        b->velocity = v;
+        b->flags = 0;
+        a.facing = {0, 0, 0, 1};
+        for (s32 t = 0; t < 60; ++t) { // a half turn takes 45 ticks
+            ball_main();
+            ape_control_in_ball(&a, 0);
+        }
+        vec3 f = ape_forward(&a);
+        f32 h = std::sqrt(b->velocity.x * b->velocity.x + b->velocity.z * b->velocity.z);
+        ASSERT_GT(h, 0.0f);
+        f32 fh = std::sqrt(f.x * f.x + f.z * f.z);
+        EXPECT_GT((f.x * b->velocity.x + f.z * b->velocity.z) / (h * fh), 0.98f);
+        EXPECT_GT(up_of(a).y, 0.9f);
+    }
+}
+
+} // namespace
