@@ -4,6 +4,7 @@
 #include "ball/ape.h"
 #include "ball/ape_in_ball.h"
 #include "ball/ball_ape.h"
+#include "ball/ball_effect.h"
 #include "ball/ball_record.h"
 #include "ball/ball_services.h"
 #include "core/debug/debug_mode.h"
@@ -40,15 +41,25 @@ constexpr s8 NO_REQUEST = s8(0xFF);
 
 void ball_services_hook() {} // the ball-ape code's empty hook
 
-// The effect, heading and size services of the second pass.
-void ball_sparks(ball*) {}
-void ball_landing_effects(ball*) {}
-void ball_heading(ball*) {}
-void ball_trail(ball*) {}
-void ball_size_service(ball* b) {
-    if (b->ape_ptr) b->ape_ptr->scale = b->scale;
+// The effect, heading, size and sound services of the second pass.
+void ball_sparks(ball* b) {
+    ball_fx_sparks(b);
 }
-void ball_sound_service(ball*) {}
+void ball_landing_effects(ball* b) {
+    ball_fx_landing(b);
+}
+void ball_heading(ball* b) {
+    ball_update_heading(b);
+}
+void ball_trail(ball*) {
+    ball_fx_trail();
+}
+void ball_size_service(ball* b) {
+    ball_size_update(b);
+}
+void ball_sound_service(ball* b) {
+    ball_sound_update(b);
+}
 
 void identity(mtx* m) {
     *m = {};
@@ -256,7 +267,7 @@ void ball_create(s32 slot, s32 mode_, s32 ape_kind, s32 colour, s32 lod,
         a->colour = colour == 255 ? 0 : u8(colour);
         a->counter = 0;
         place_ape_at_start(a);
-        a->callback = callback; // null: the default in-ball controller
+        a->callback = callback ? callback : ape_control_in_ball;
     }
     ball_ape_lod_default();
 }
@@ -286,6 +297,7 @@ void ball_create_for_players() {
         if (players >= 2) a->flags |= APE_FLAG_BALL_STATE;
         a->player = s8(i);
         a->colour = u8(i);
+        a->callback = ape_control_in_ball;
         place_ape_at_start(a);
         bool shared_view = k == 13 || k == 5 || k == 8 || k == 4 || k == 3 || k == 1;
         if (!shared_view) a->camera_hide = u8(~(1u << i));

@@ -1,5 +1,7 @@
 #include "ball/ball_services.h"
 
+#include "sound/sound_request.h"
+
 u8 ball_player_status[BALL_PLAYERS] = {1, 0, 0, 0};
 s32 player_ape_kind[BALL_PLAYERS];
 s32 ball_lives_option = 3;
@@ -14,5 +16,6 @@ void (*ball_1up_hook)(s32 ticks);
 void (*ball_story_numbers_hook)(s32* score, s32* bananas);
 
 void ball_sound_request(s32 id) {
+    SoundReqID(u32(id));
     if (ball_sound_hook) ball_sound_hook(id);
 }

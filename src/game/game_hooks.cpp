@@ -1,4 +1,5 @@
 #include "game/game_hooks.h"
+#include "game/hooks_ball.h"
 
 #include "background/background.h"
 #include "ball/ape.h"
@@ -69,4 +70,5 @@ void game_hooks_install() {
     bitmap_pass_clients.party_draw_2d = [] {
         if (mini_draw2d_hook) mini_draw2d_hook();
     };
+    hooks_ball_install();
 }

@@ -341,6 +341,10 @@ gma_model gma_make_cube(const std::string& name) {
 }
 
 std::vector<u8> gma_make_demo_common() {
+    return gma_build(gma_demo_common_models());
+}
+
+std::vector<gma_model> gma_demo_common_models() {
     // A unit square facing +z, wound to be seen from the front.
     std::vector<gma_vertex> square(4);
     for (u32 k = 0; k < 4; ++k) {
@@ -365,5 +369,5 @@ std::vector<u8> gma_make_demo_common() {
                               .attr_mask = 0xa00,
                               .list0 = gma_display_list(0xa00, {square})}};
 
-    return gma_build({plate, gma_model{.name = "demo_unused", .empty = true}, marker});
+    return {plate, gma_model{.name = "demo_unused", .empty = true}, marker};
 }

@@ -109,3 +109,4 @@ gma_model gma_make_cube(const std::string& name);
 // tpl_make_demo_common: a textured plate (an opaque and a translucent
 // mesh), an empty slot and a marker in vertex colours.
 std::vector<u8> gma_make_demo_common();
+std::vector<gma_model> gma_demo_common_models();

@@ -1,7 +1,9 @@
 // What boot reads from the demo disc, drawn by our own code.
 #include "mkdisc/mkdisc.h"
+#include "mkdisc/mkdisc_commend.h"
 
 #include "game/boot.h"
+#include "gma/gma_ball_models.h"
 #include "gma/gma_writer.h"
 #include "motion/ape_demo.h"
 #include "tpl/tpl_writer.h"
@@ -49,9 +51,10 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
         char gma[32];
         char tpl[32];
         static_data_names(lang, gma, tpl);
-        init.files.push_back({gma, gma_make_demo_common()});
+        init.files.push_back({gma, gma_make_demo_common_with_balls()});
         init.files.push_back({tpl, tpl_make_demo_common()});
     }
+    mkdisc_add_commend_files(&init);
     desc->packs.push_back(std::move(init));
 
     mkdisc_add_font_content(desc);

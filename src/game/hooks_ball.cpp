@@ -1,0 +1,18 @@
+// Wires the ball drawing and the commend line-up into the world draw.
+#include "game/hooks_ball.h"
+
+#include "ball/ball_draw.h"
+#include "ball/commend.h"
+#include "core/mode/mode.h"
+#include "render/world_draw.h"
+
+void hooks_ball_install() {
+    world_draw_parts.balls_draw = ball_draw_all;
+    world_draw_parts.ball_extras = ball_draw_extra;
+    world_draw_parts.commend_active = [] { return s32(commend_active()); };
+    // The party-game mode's draw: the line-up's test screen.
+    world_draw_parts.mini_draw = [] {
+        if (sub_mode == SMD_MINI_COMMEND_INIT || sub_mode == SMD_MINI_COMMEND_MAIN)
+            commend_test_draw();
+    };
+}

@@ -1,0 +1,58 @@
+// The sound request entry points, kept as a record until the sound cue lands.
+#include "sound/sound_request.h"
+
+sound_req_log sound_req_record;
+
+namespace {
+
+void log_push(const sound_req_entry& e) {
+    sound_req_log& log = sound_req_record;
+    if (log.count < SOUND_REQ_LOG_SIZE) {
+        log.entries[(log.first + log.count) % SOUND_REQ_LOG_SIZE] = e;
+        ++log.count;
+        return;
+    }
+    log.entries[log.first] = e;
+    log.first = (log.first + 1) % SOUND_REQ_LOG_SIZE;
+    ++log.dropped;
+}
+
+} // namespace
+
+s32 SoundReqID(u32 word) {
+    log_push({SOUND_REQ_ID, word, 0, 0});
+    return s32(sound_req_label(word));
+}
+
+void SoundIcsReq(u32 word, u8 input, s32 volume) {
+    log_push({SOUND_REQ_ICS, word, input, volume});
+}
+
+void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume) {
+    log_push({SOUND_REQ_BGM, u32(row),
+              u8(fade_ticks < 0     ? 0
+                 : fade_ticks > 255 ? 255
+                                    : fade_ticks),
+              volume});
+}
+
+void sound_req_log_clear() {
+    sound_req_record.count = 0;
+    sound_req_record.first = 0;
+    sound_req_record.dropped = 0;
+}
+
+const sound_req_entry* sound_req_log_at(s32 i) {
+    const sound_req_log& log = sound_req_record;
+    if (i < 0 || i >= log.count) return nullptr;
+    return &log.entries[(log.first + i) % SOUND_REQ_LOG_SIZE];
+}
+
+s32 sound_req_log_count(u8 kind, u32 label) {
+    s32 n = 0;
+    for (s32 i = 0; i < sound_req_record.count; ++i) {
+        const sound_req_entry* e = sound_req_log_at(i);
+        if (e->kind == kind && sound_req_label(e->word) == (label & SOUND_REQ_LABEL_MASK)) ++n;
+    }
+    return n;
+}

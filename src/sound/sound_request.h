@@ -1,0 +1,52 @@
+// The sound request entry points the game calls: a request by label
+// (`SoundReqID`) and the continuous rolling sound of a ball (`SoundIcsReq`).
+// Until the sound cue and its voices are built, the calls are kept in a
+// short record instead of being played; the record is what a debug page or
+// a test reads to see which sounds the game asked for.
+#pragma once
+#include "platform/types.h"
+
+// One request word: bits 0-10 the label, 11-17 a volume offset (7-bit two's
+// complement), 18-24 pan, 25-31 surround depth.
+constexpr u32 SOUND_REQ_LABEL_MASK = 0x7FF;
+inline u32 sound_req_label(u32 word) {
+    return word & SOUND_REQ_LABEL_MASK;
+}
+// A label with a volume offset (-64 .. 63) from full volume.
+inline u32 sound_req_with_volume(u32 label, s32 offset) {
+    return (label & SOUND_REQ_LABEL_MASK) | ((u32(offset) & 0x7F) << 11);
+}
+
+// Queues a request by label; returns the label row it was filed under, or -1.
+s32 SoundReqID(u32 word);
+// The rolling sound of one ball: word bits 0-10 the player slot, input a
+// speed level 0-127, volume a loudness 0-68. Input 0 silences the slot.
+void SoundIcsReq(u32 word, u8 input, s32 volume);
+// Cross-fades to music row `row` of the music table: the running music
+// fades out over fade_ticks, the new one plays at volume 0-127.
+void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume);
+
+// The record of requests made since the last clear, oldest first. It keeps
+// the last SOUND_REQ_LOG_SIZE calls; older ones are dropped (counted in
+// `dropped`).
+enum sound_req_kind : u8 { SOUND_REQ_ID = 1, SOUND_REQ_ICS = 2, SOUND_REQ_BGM = 3 };
+struct sound_req_entry {
+    u8 kind;
+    u32 word;
+    u8 input;   // SoundIcsReq: the speed level; music: the fade ticks
+    s32 volume; // SoundIcsReq and music
+};
+constexpr s32 SOUND_REQ_LOG_SIZE = 256;
+struct sound_req_log {
+    sound_req_entry entries[SOUND_REQ_LOG_SIZE];
+    s32 count;   // entries held, at most SOUND_REQ_LOG_SIZE
+    s32 first;   // index of the oldest entry
+    u32 dropped; // entries pushed out since the last clear
+};
+extern sound_req_log sound_req_record;
+
+void sound_req_log_clear();
+// Entry i (0 = oldest held), or null past the end.
+const sound_req_entry* sound_req_log_at(s32 i);
+// How many held entries of a kind carry this label (bits 0-10).
+s32 sound_req_log_count(u8 kind, u32 label);

@@ -1,0 +1,260 @@
+// The commend line-up: who stands where, the banner's message, the timed
+// cues and sparkles, the queries the camera and effects use, and the draw
+// with the demo disc's commend models.
+#include "background/effect_request.h"
+#include "ball/ape_fixture.h"
+#include "ball/ball_draw.h"
+#include "ball/camera.h"
+#include "ball/commend.h"
+#include "core/mode/event.h"
+#include "gma/gma_ball_models.h"
+#include "mkdisc/mkdisc_commend.h"
+#include "render/common_sets.h"
+#include "sound/sound_request.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr s8 ABSENT = -1;
+constexpr s8 COM = 0x40;
+
+class Commend : public ApeTest {
+  protected:
+    void edit_disc(mkdisc_desc& d) override {
+        mkdisc_pack init{"init", {}};
+        mkdisc_add_commend_files(&init);
+        d.packs.push_back(std::move(init));
+    }
+    void SetUp() override {
+        ApeTest::SetUp();
+        mode.game_kind = 1;
+        commend_init();
+        camera_pool[0].timer = 0;
+        sound_req_log_clear();
+        effect_log_clear();
+    }
+    void TearDown() override {
+        commend_dest(0);
+        camera_pool[0].timer = 0;
+        common_gma = nullptr;
+        ApeTest::TearDown();
+    }
+    void start(std::array<s8, 8> characters, std::array<s8, 8> ranks) {
+        chars = characters;
+        rk = ranks;
+        commend_start(chars.data(), rk.data());
+    }
+    s32 live_apes() {
+        s32 n = 0;
+        for (ape* a : ape_slots)
+            n += a != nullptr;
+        return n;
+    }
+    std::array<s8, 8> chars{}, rk{};
+};
+
+TEST_F(Commend, OnePresentPlayerStandsAloneAndRanksIn) {
+    start({0, ABSENT, ABSENT, ABSENT, ABSENT, ABSENT, ABSENT, ABSENT}, {2});
+    const commend_lineup& s = *commend_state();
+    EXPECT_TRUE(commend_active());
+    EXPECT_TRUE(s.flags & COMMEND_ALONE);
+    EXPECT_EQ(s.message, 10);
+    EXPECT_EQ(s.character_count, 1);
+    ASSERT_NE(s.apes[0], nullptr);
+    EXPECT_EQ(s.apes[0]->counter & 0xFF, 0u); // pedestal byte 0 though ranked 2
+    EXPECT_FLOAT_EQ(commend_slot_pos(0).y, 1.0f);
+    EXPECT_NE(s.models, nullptr);
+    // The music change goes to the sound layer.
+    ASSERT_GE(sound_req_record.count, 1);
+    const sound_req_entry* e = sound_req_log_at(sound_req_record.count - 1);
+    EXPECT_EQ(e->kind, SOUND_REQ_BGM);
+    EXPECT_EQ(e->word, 49u);
+    EXPECT_EQ(e->volume, 100);
+}
+
+TEST_F(Commend, LineUpsByRankAndMessage) {
+    struct row {
+        std::array<s8, 8> characters, ranks;
+        u32 flags;
+        s32 message;
+        std::array<s8, 4> players; // by slot
+    } rows[] = {
+        // Four humans all first: congratulations, nobody exchanges.
+        {{0, 1, 4, 0, -1, -1, -1, -1}, {0, 0, 0, 0}, COMMEND_ALL_FIRST, 0, {0, 1, 2, 3}},
+        // Three ranked 0, 1, 2: the winner moves to the middle (slot 1).
+        {{0, 1, 4, -1, -1, -1, -1, -1}, {0, 1, 2}, 0, 5, {1, 0, 2, -1}},
+        // Player 2 wins among humans: "3P WINS".
+        {{0, 1, 4, 0, -1, -1, -1, -1}, {3, 1, 0, 2}, 0, 7, {1, 2, 3, 0}},
+        // One human last of four: you lose.
+        {{0, 1 | COM, 4 | COM, 0 | COM, -1, -1, -1, -1}, {3, 0, 1, 2}, 0, 2, {2, 1, 3, 0}},
+        // One human first: you win.
+        {{0, 1 | COM, 4 | COM, 0 | COM, -1, -1, -1, -1}, {0, 1, 2, 3}, 0, 12, {1, 0, 2, 3}},
+        // One human second: the computer wins.
+        {{0, 1 | COM, 4 | COM, -1, -1, -1, -1, -1}, {1, 0, 2}, 0, 4, {0, 1, 2, -1}},
+        // Everybody last.
+        {{0, 1, 4, 0, -1, -1, -1, -1}, {3, 3, 3, 3}, COMMEND_ALL_LAST, 3, {0, 1, 2, 3}},
+        // All computers.
+        {{0 | COM, 1 | COM, -1, -1, -1, -1, -1, -1}, {0, 1}, 0, 0, {0, 1, -1, -1}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "message " << r.message);
+        start(r.characters, r.ranks);
+        const commend_lineup& s = *commend_state();
+        EXPECT_EQ(s.flags & (COMMEND_ALL_FIRST | COMMEND_ALL_LAST | COMMEND_ALONE), r.flags);
+        EXPECT_EQ(s.message, r.message);
+        for (s32 i = 0; i < 4 && r.players[i] >= 0; ++i) {
+            EXPECT_EQ(s.player[i], r.players[i]) << "slot " << i;
+            ASSERT_NE(s.apes[i], nullptr);
+            EXPECT_EQ((s.apes[i]->counter >> 8) & 0xFF, u32(r.players[i]));
+            EXPECT_EQ((s.apes[i]->counter >> 16) & 0xFF, u32(i));
+        }
+        // The computer bits were taken out of the caller's array.
+        for (s8 c : chars)
+            EXPECT_FALSE(c >= 0 && (c & COM));
+    }
+}
+
+TEST_F(Commend, TwoPlayersTheSecondStandsLowest) {
+    start({0, 1, -1, -1, -1, -1, -1, -1}, {0, 1});
+    EXPECT_EQ(rk[1], 3);
+    EXPECT_EQ(commend_state()->pedestal[1], 3);
+    EXPECT_FLOAT_EQ(commend_slot_pos(1).y, 0.0f);
+    EXPECT_FLOAT_EQ(commend_slot_pos(0).x, 0.0f); // 0.5 (2 - 1) - 0 - 0.5
+    EXPECT_FLOAT_EQ(commend_slot_pos(1).x, -1.0f);
+}
+
+TEST_F(Commend, ASecondStartEndsTheFirst) {
+    s32 before = live_apes();
+    start({0, 1, 4, 0, -1, -1, -1, -1}, {0, 1, 2, 3});
+    EXPECT_EQ(live_apes(), before + 4);
+    start({0, 1, -1, -1, -1, -1, -1, -1}, {0, 1});
+    EXPECT_EQ(live_apes(), before + 2);
+    commend_end();
+    EXPECT_EQ(live_apes(), before);
+    EXPECT_FALSE(commend_active());
+    commend_end(); // again: nothing
+}
+
+TEST_F(Commend, CuesPlayOnceTheCameraHasPassed) {
+    start({0, 1, 4, 0, -1, -1, -1, -1}, {0, 1, 2, 3}); // 1P wins: 489, 490, 495
+    ASSERT_EQ(commend_state()->message, 5);
+    sound_req_log_clear();
+    camera_pool[0].timer = 272 * 4 - 1;
+    commend_main();
+    EXPECT_FALSE(commend_passed());
+    EXPECT_EQ(sound_req_log_count(SOUND_REQ_ID, 489), 0);
+    camera_pool[0].timer = 272 * 4;
+    for (s32 t = 0; t < 700; ++t)
+        commend_main();
+    EXPECT_EQ(sound_req_log_count(SOUND_REQ_ID, 489), 1);
+    EXPECT_EQ(sound_req_log_count(SOUND_REQ_ID, 490), 1);
+    EXPECT_EQ(sound_req_log_count(SOUND_REQ_ID, 495), 1);
+    EXPECT_EQ(commend_state()->cue_clock, 600);
+}
+
+TEST_F(Commend, SparklesOverTheWinnersOnlyWhileEffectsRun) {
+    start({0, 1, 4, -1, -1, -1, -1, -1}, {0, 1, 2});
+    u8 keep = event_table[EVENT_EFFECT].state;
+    event_table[EVENT_EFFECT].state = STAT_NULL;
+    commend_main();
+    EXPECT_EQ(effect_log_count(EFFECT_COMMEND_SPARKLE), 0);
+    event_table[EVENT_EFFECT].state = STAT_NORMAL;
+    for (s32 i = 0; i < 50; ++i)
+        commend_main();
+    EXPECT_EQ(effect_log_count(EFFECT_COMMEND_SPARKLE), 50);
+    // Around the winner's slot (slot 1 after the exchange), 3.8 up, within
+    // the radius 0.4.
+    vec3 p = commend_slot_pos(1);
+    for (s32 i = 0; i < effect_record.count; ++i) {
+        const effect_entry* e = effect_log_at(i);
+        f32 dx = e->position.x - p.x, dy = e->position.y - 3.8f, dz = e->position.z - p.z;
+        EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), 0.4f + 1e-4f);
+        EXPECT_GE(e->size, 0.4f);
+        EXPECT_LT(e->size, 0.7f);
+    }
+    commend_side_set(0);
+    effect_log_clear();
+    commend_main();
+    EXPECT_EQ(effect_log_count(EFFECT_COMMEND_SPARKLE), 0);
+    event_table[EVENT_EFFECT].state = keep;
+}
+
+TEST_F(Commend, PassedMaskFollowsTheCameraAlongTheRow) {
+    start({0, 1, 4, -1, -1, -1, -1, -1}, {0, 1, 2}); // slots: players 1, 0, 2
+    struct row {
+        s16 timer;
+        u32 mask;
+    } rows[] = {{0, 1u << 0}, {271, 1u << 0}, {272, 1u << 1}, {544, 1u << 2}, {816, 0x7}};
+    for (const row& r : rows) {
+        camera_pool[0].timer = r.timer;
+        EXPECT_EQ(commend_passed_mask(), r.mask) << r.timer;
+    }
+}
+
+TEST_F(Commend, BoundsAndFloor) {
+    start({0, 1, 4, 0, -1, -1, -1, -1}, {0, 1, 2, 3});
+    vec3 b;
+    commend_bounds(&b);
+    EXPECT_FLOAT_EQ(b.x, -0.5f);
+    EXPECT_FLOAT_EQ(b.y, 0.5f); // between 0 and the winner's 1.0
+    EXPECT_FLOAT_EQ(b.z, 0.0f);
+    stage_probe_result r;
+    vec3 v = {1, 1, 1};
+    const vec3 winner = commend_slot_pos(1);
+    EXPECT_EQ(commend_floor_query(&winner, &r, &v), 1u);
+    EXPECT_FLOAT_EQ(r.point.y, 1.0f);
+    EXPECT_EQ(v.x, 0.0f);
+    // With two slots (x 0 and -1) the stage square shows at its ends.
+    start({0, 1, -1, -1, -1, -1, -1, -1}, {0, 1});
+    const vec3 stage = {-2.4f, 5, 0.4f};
+    EXPECT_EQ(commend_floor_query(&stage, &r, nullptr), 1u);
+    EXPECT_FLOAT_EQ(r.point.y, -0.05f);
+    const vec3 off = {3, 0, 3};
+    EXPECT_EQ(commend_floor_query(&off, &r, nullptr), 0u);
+}
+
+// Game kind 3 with eight characters: the fan layout. Its players 4-7 have
+// no plates (plates exist for players 0-3): they are left out, never read
+// past the tables.
+TEST_F(Commend, FanLayoutDrawsWithoutPlatesForPlayersFourToSeven) {
+    qeSetFileHooks(&model_fixture::memory_hooks);
+    model_fixture::files["common.gma"] = gma_make_demo_common_with_balls();
+    common_gma = qeLoadModel("common.gma", nullptr);
+    qeSetDefaultFileHooks();
+    mode.game_kind = 3;
+    start({0, 1, 4, 0, 1 | COM, 4 | COM, 0 | COM, 1 | COM}, {7, 6, 5, 4, 3, 2, 1, 0});
+    const commend_lineup& s = *commend_state();
+    EXPECT_TRUE(s.flags & COMMEND_FAN);
+    EXPECT_EQ(commend_count(), 4);
+    EXPECT_EQ(s.character_count, 8);
+    for (s32 i = 0; i < 8; ++i)
+        EXPECT_LE(s.pedestal[i], 3); // ranks past 3 stand on pedestal 3
+    EXPECT_FLOAT_EQ(commend_slot_pos(4).z, 0.3f);
+    camera_pool[0].timer = 272 * 4;
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_translate(0.5f, -1.0f, -6.0f);
+    mtx_a_to_mtx_b();
+    commend_draw();
+    end_frame();
+    gs_image img = drawn_frame();
+    s32 lit = 0;
+    for (u32 y = 0; y < 448; y += 4)
+        for (u32 x = 0; x < 640; x += 4)
+            lit += rgb(img, x, y) != 0;
+    EXPECT_GT(lit, 500);
+}
+
+TEST_F(Commend, GlyphTable) {
+    EXPECT_EQ(commend_glyph_model('A'), 16u);
+    EXPECT_EQ(commend_glyph_model('0'), 52u);
+    EXPECT_EQ(commend_glyph_model('.'), 56u);
+    EXPECT_EQ(commend_glyph_model(0xA1), 21u); // the inverted mark uses "!"
+    EXPECT_EQ(commend_glyph_model(0xDC), 55u);
+    EXPECT_EQ(commend_glyph_model('a'), 52u);
+}
+
+} // namespace

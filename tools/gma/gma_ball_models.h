@@ -1,0 +1,14 @@
+// The demo disc's ball models in the common set: the shells of the five
+// shell kinds (inner and outer spheres, tinted by the game), their part
+// models, the emblem, the soft shadow, the player plates of the line-up and
+// the debug marker. Our own simple shapes.
+#pragma once
+#include "gma/gma_writer.h"
+
+// The demo common models with the ball entries filled in (entries 1, 3, 5,
+// 7, 9, 12-30, 87 and 106; the set grows to 107 entries).
+std::vector<gma_model> gma_demo_common_models_with_balls();
+std::vector<u8> gma_make_demo_common_with_balls();
+
+// A sphere of the given radius as triangle strips (normals outward).
+std::vector<std::vector<gma_vertex>> gma_sphere_strips(f32 radius, u32 rings, u32 segments);
