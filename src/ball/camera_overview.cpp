@@ -41,8 +41,8 @@ struct view_sphere_row {
 };
 
 constexpr view_sphere_row view_sphere_rows[] = {
-    {52, {0, 0, -110}, 150}, {279, {0, 0, -50}, 100}, {17, {0, 0, 0}, 200},
-    {504, {0, 0, 0}, 50},    {514, {0, 0, 0}, 50},    {804, {0, 0, 0}, 50},
+    {52, {0, 0, -110}, 150}, {279, {0, 0, -50}, 100},  {17, {0, 0, 0}, 200},
+    {504, {0, 0, 0}, 50},    {514, {0, 0, 0}, 50},     {804, {0, 0, 0}, 50},
     {814, {0, 0, 0}, 50},    {644, {0, 0, 0}, 31.25f}, {927, {0, 0, 0}, 50},
     {785, {0, 0, 0}, 50},    {955, {0, 0, 0}, 200},
 };
@@ -202,8 +202,8 @@ overview_pose players_overview() {
     const vec3 target = {0.5f * (lo.x + hi.x), hi.y, 0.5f * (lo.z + hi.z)};
     f32 widest = 0.0f;
     for (const vec3& p : pts) {
-        const f32 h = std::sqrt((p.x - target.x) * (p.x - target.x) +
-                                (p.z - target.z) * (p.z - target.z));
+        const f32 h =
+            std::sqrt((p.x - target.x) * (p.x - target.x) + (p.z - target.z) * (p.z - target.z));
         if (h > widest) widest = h;
     }
     const f32 d = std::max(15.0f, 2.3f * widest);
@@ -277,8 +277,8 @@ void camera_mode_fly_in_init(camera* c, ball* b) {
 
     const stage_start* start = start_record();
     const f32 rise = stage_id == 346 ? 0.8f : 0.98f;
-    c->work_point_b = start ? vec3{start->pos[0], start->pos[1] + rise, start->pos[2]}
-                            : vec3{0.0f, rise, 0.0f};
+    c->work_point_b =
+        start ? vec3{start->pos[0], start->pos[1] + rise, start->pos[2]} : vec3{0.0f, rise, 0.0f};
     c->work_i_b[0] = stage_id == 346 ? PLAY_PITCH_346 : PLAY_PITCH;
     c->work_i_b[1] = start_yaw();
     c->work_i_b[2] = 0;
@@ -398,8 +398,8 @@ void camera_mode_tour(camera* c, ball* b) {
 
     c->work_f_a[1] *= 0.998f;
     if (c->work_f_a[0] > 0.0f)
-        c->eye = add(s.c, turn_about(sub(c->eye, s.c), c->work_point_a,
-                                     c->work_f_a[1] / c->work_f_a[0]));
+        c->eye = add(
+            s.c, turn_about(sub(c->eye, s.c), c->work_point_a, c->work_f_a[1] / c->work_f_a[0]));
     f32 floor_y;
     if ((bg_type == BG_TYPE_25 || bg_type == 36) && fall_out_height(&floor_y) && c->eye.y < floor_y)
         c->eye.y = floor_y;
@@ -407,8 +407,8 @@ void camera_mode_tour(camera* c, ball* b) {
 
     c->work_f_b[1] *= 0.998f;
     if (c->work_f_b[0] > 0.0f)
-        c->look = add(s.c, turn_about(sub(c->look, s.c), c->work_point_b,
-                                      c->work_f_b[1] / c->work_f_b[0]));
+        c->look = add(
+            s.c, turn_about(sub(c->look, s.c), c->work_point_b, c->work_f_b[1] / c->work_f_b[0]));
     c->look_velocity = sub(c->look, old_look);
 
     camera_aim(c);

@@ -112,7 +112,8 @@ void drift_setup(camera* c, ball* b, bool near) {
 // the attached goal.
 mtx ride_frame(const camera* c, bool previous) {
     const s32 g = c->attached_group;
-    const bool group_ok = stage_def && coli_group_states && g >= 0 && u32(g) < stage_def->group_count;
+    const bool group_ok =
+        stage_def && coli_group_states && g >= 0 && u32(g) < stage_def->group_count;
     mtx m;
     if (group_ok) {
         m = previous ? coli_group_states[g].previous : coli_group_states[g].current;
@@ -195,8 +196,9 @@ void camera_mode_replay_director_shot(camera* c, ball* b) {
     if (camera_frozen()) return;
     replay_director_row& row = director(c);
     c->timer = s16(c->timer + 1);
-    const camera_mode_fn shot =
-        row.running >= 0 && row.running < CAMERA_MODE_SLOTS ? camera_mode_table[row.running] : nullptr;
+    const camera_mode_fn shot = row.running >= 0 && row.running < CAMERA_MODE_SLOTS
+                                    ? camera_mode_table[row.running]
+                                    : nullptr;
     if (shot) {
         c->mode = u8(row.running);
         shot(c, b);

@@ -39,8 +39,7 @@ constexpr std::array<stage_preview_row, STAGE_PREVIEW_ROWS> build_table() {
     for (const own_row& r : own_rows)
         t[r.index] = r.row;
     t[0] = {{0, 0, -100}, {0, 0, -100}, {0, 0, 0}, {0, 0, 0}, 50, 30, 0.016f, 3072, -16128};
-    t[4] = {{0, 100, 350},  {0, 100, 350}, {100, 0, 100}, {25, 0, 25}, 50, 50, 0.1f,
-            3072,           -4096};
+    t[4] = {{0, 100, 350}, {0, 100, 350}, {100, 0, 100}, {25, 0, 25}, 50, 50, 0.1f, 3072, -4096};
     t[6] = {{0, 10, -50}, {0, 0, -150}, {0, 0, 0}, {0, 0, 0}, 10, 120, 0.016f, 16383, -16128};
     return t;
 }
@@ -123,7 +122,7 @@ void new_shot(camera* c, const stage_preview_row& row, bool opening) {
 } // namespace
 
 const stage_preview_row stage_preview_table[STAGE_PREVIEW_ROWS] = {
-    table[0], table[1], table[2],  table[3],  table[4],  table[5],  table[6],
+    table[0], table[1], table[2], table[3],  table[4],  table[5],  table[6],
     table[7], table[8], table[9], table[10], table[11], table[12], table[13],
 };
 

@@ -8,6 +8,7 @@
 #include "core/memory/timer_list.h"
 #include "core/mode/mode.h"
 #include "frontend/mini_mode.h"
+#include "game/hooks_camera.h"
 #include "render/bitmap.h"
 #include "render/light.h"
 #include "render/world_draw.h"
@@ -65,4 +66,5 @@ void game_hooks_install() {
     bitmap_pass_clients.party_draw_2d = [] {
         if (mini_draw2d_hook) mini_draw2d_hook();
     };
+    hooks_camera_install();
 }
