@@ -145,6 +145,8 @@ static_assert(sizeof(stage_preview_row) == 64);
 constexpr s32 STAGE_PREVIEW_ROWS = 14;
 extern const stage_preview_row stage_preview_table[STAGE_PREVIEW_ROWS];
 extern const s32 stage_preview_stages[STAGE_PREVIEW_ROWS];
+// The rows mode 81 reads: the table above unless a test lends its own.
+extern const stage_preview_row* stage_preview_rows;
 // The row of a stage; row 0 when the stage has none.
 s32 stage_preview_row_of(s32 stage);
 // Tries mode 81 makes at a new shot before it keeps the last good one.

@@ -129,6 +129,8 @@ const stage_preview_row stage_preview_table[STAGE_PREVIEW_ROWS] = {
 const s32 stage_preview_stages[STAGE_PREVIEW_ROWS] = {3,   201, 131, 143, 155, 160, 159,
                                                       164, 138, 121, 152, 102, 351, 353};
 
+const stage_preview_row* stage_preview_rows = stage_preview_table;
+
 s32 stage_preview_row_of(s32 stage) {
     for (s32 i = 0; i < STAGE_PREVIEW_ROWS; ++i)
         if (stage_preview_stages[i] == stage) return i;
@@ -156,7 +158,7 @@ void camera_mode_preview(camera* c, ball*) {
     if (camera_frozen()) return;
     const bool cut = c->timer == 1 || c->timer == -1;
     if (fade_get_type() == FADE_HOLD && !cut) return;
-    const stage_preview_row& row = stage_preview_table[stage_preview_row_of(stage_id)];
+    const stage_preview_row& row = stage_preview_rows[stage_preview_row_of(stage_id)];
     if (cut) new_shot(c, row, c->timer == -1);
 
     if (!camera_preview_hold() && c->timer > 0) --c->timer;
