@@ -113,8 +113,8 @@ void orbit_init(camera* c, ball* b, s32 angle, u8 next) {
     c->work_i_a[0] = 128;
     c->work_i_a[1] = angle;
     c->work_f_a[0] = 1.0f;
-    c->mode = next;
     camera_mode_table[next](c, b);
+    c->mode = next;
 }
 
 void orbit_step(camera* c, f32 height, f32 distance) {
@@ -387,8 +387,8 @@ void camera_mode_tour_init(camera* c, ball* b) {
     c->look = add(s.c, mul(look_dir, look_radius));
     c->work_f_b[0] = look_radius;
     c->work_f_b[1] = 0.5f * rnd();
-    c->mode = 83;
     camera_mode_tour(c, b);
+    c->mode = 83;
 }
 
 void camera_mode_tour(camera* c, ball* b) {

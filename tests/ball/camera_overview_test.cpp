@@ -273,3 +273,20 @@ TEST_F(OverviewCameraTest, CloseUpWithoutAnApeSettlesItsLookOnTheBall) {
     expect_near_vec(cam(0).look, {1, 2, 3}, 1e-3f);
     EXPECT_LT(cam(0).eye_velocity.x, 0.2f);
 }
+
+TEST_F(OverviewCameraTest, SetUpsPlaceTheCameraWhileFrozenButTheirModesHold) {
+    debug_flags = DEBUG_FLAG_PAUSE;
+    for (u8 m : {u8(91), u8(12), u8(10), u8(82)}) {
+        SCOPED_TRACE(int(m));
+        start(m);
+        ASSERT_EQ(cam(0).mode, m + 1);
+        EXPECT_GT(vec_distance(cam(0).eye, {0, 0, 10}), 1.0f); // placed, not left at the reset
+        const vec3 eye = cam(0).eye;
+        const s16 timer = cam(0).timer;
+        for (s32 t = 0; t < 5; ++t)
+            tick();
+        expect_near_vec(cam(0).eye, eye, 0);
+        EXPECT_EQ(cam(0).timer, timer);
+    }
+    debug_flags = 0;
+}
