@@ -4,6 +4,7 @@
 // plus the goal drift of the attract replays and a soft follow.
 #include "ball/ball_record.h"
 #include "ball/camera_modes.h"
+#include "ball/camera_shot_math.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/pad/pad.h"
@@ -12,7 +13,6 @@
 #include "stage/stcoli_format.h"
 
 #include <cmath>
-#include <cstdlib>
 
 camera_replay_ball_fn camera_replay_ball_hook;
 
@@ -22,27 +22,13 @@ constexpr f32 GOAL_NEAR = 16.0f;
 constexpr f32 GOAL_RECHOOSE = 12.0f;
 constexpr u64 BALL_FLAG_REVERSED_GRAVITY = 0x200;
 
-f32 rnd() {
-    return f32(std::rand()) / 2147483648.0f;
-}
-
-vec3 add(const vec3& a, const vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-vec3 sub(const vec3& a, const vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-vec3 mul(const vec3& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-f32 len(const vec3& a) {
-    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-}
-// v at length l; a zero vector stays zero.
-vec3 with_len(const vec3& v, f32 l) {
-    const f32 n = len(v);
-    return n > 0.0f ? mul(v, l / n) : vec3{0.0f, 0.0f, 0.0f};
-}
+using camshot::add;
+using camshot::len;
+using camshot::mul;
+using camshot::rnd;
+using camshot::sub;
+using camshot::through;
+using camshot::with_len;
 
 // The goal the ball went through, in the stage's current frame.
 struct goal_frame {
@@ -92,13 +78,6 @@ goal_frame goal_of(const ball* b) {
     mtx_a_rotate_x(goal->rot[0]);
     mtx_a_to_mtx(&g.n);
     return g;
-}
-
-vec3 through(const mtx& m, const vec3& p) {
-    mtx_a_from_mtx(&m);
-    vec3 out;
-    mtx_a_tf_point(&p, &out);
-    return out;
 }
 
 vec3 goal_velocity() {
@@ -151,7 +130,7 @@ void camera_mode_goal_choice(camera* c, ball* b) {
         c->mode = 17;
         const vec3 gv = goal_velocity();
         const f32 s = len(gv);
-        if (len(sub(g.position, r)) > 2.5f && (std::rand() & 3) != 0 && r.y > g.position.y) {
+        if (len(sub(g.position, r)) > 2.5f && (game_rand() & 3) != 0 && r.y > g.position.y) {
             // A drifting eye just above the ball's path.
             c->eye_velocity = mul(c->eye_velocity, 0.02f);
             const vec3 p = through(g.n, {0.0f, 2.0f, 0.0f});
@@ -168,7 +147,7 @@ void camera_mode_goal_choice(camera* c, ball* b) {
                     w = with_len(w, 2.0f);
             }
             c->eye = add(r, w);
-        } else if (s <= 0.25f || (std::rand() & 3) == 0) {
+        } else if (s <= 0.25f || (game_rand() & 3) == 0) {
             // From the goal's side, against the travel.
             c->eye_velocity.x *= 0.02f;
             c->eye_velocity.z *= 0.02f;
@@ -184,7 +163,7 @@ void camera_mode_goal_choice(camera* c, ball* b) {
             // A random point about the goal.
             c->mode = 20;
             vec3 a = {2.0f + rnd(), 1.0f + 5.0f * rnd(), 4.0f * (rnd() - 0.5f)};
-            if (std::rand() & 1) a.x = -a.x;
+            if (game_rand() & 1) a.x = -a.x;
             c->work_point_a = a;
             c->work_f_a[0] = a.y + 0.5f * (0.5f + rnd());
             const vec3 p = through(g.m, a);

@@ -36,6 +36,33 @@ void camera_mode_goal_follow_init(camera* c, ball* b); // 21
 void camera_mode_goal_follow(camera* c, ball* b);      // 22, 23, 24
 
 // Replay cameras.
+// The head of a replay as the replay player keeps it (24 bytes).
+struct camera_replay_head {
+    u16 flags; // REPLAY_HEAD_GOAL: the recording ends in a goal
+    u16 stage;
+    u8 course, floor, character, spare;
+    char name[4];
+    f32 demo_priority;
+    u8 extra[8];
+};
+static_assert(sizeof(camera_replay_head) == 24);
+constexpr u16 REPLAY_HEAD_GOAL = 0x1;
+// What the replay player tells the replay cameras; a null member reads as
+// nothing recorded (position 0, no frames, an empty head).
+struct camera_replay_source {
+    f32 (*position)();              // frames back from the newest, counting down to 0
+    f32 (*frame_count)(s32 player); // the last playable frame index of the player's replay
+    void (*head)(s32 player, camera_replay_head* out);
+};
+extern camera_replay_source camera_replay_hooks;
+// The director's row of each camera.
+struct replay_director_row {
+    s32 running; // the camera mode the running shot is in
+    s32 last;    // the shot chosen last
+    camera_replay_head head;
+};
+static_assert(sizeof(replay_director_row) == 32);
+extern replay_director_row replay_director_state[CAMERA_COUNT];
 void camera_mode_replay_far_init(camera* c, ball* b);      // 5
 void camera_mode_replay_near_init(camera* c, ball* b);     // 7
 void camera_mode_replay_shot(camera* c, ball* b);          // 8
@@ -47,6 +74,9 @@ void camera_mode_replay_ride_init(camera* c, ball* b);     // 48
 void camera_mode_replay_ride(camera* c, ball* b);          // 49
 
 // Overview, fly-in and orbit cameras.
+// The overview sphere of the current stage: its own row or the stage's
+// bounding sphere, radius at least 31.25. out = {centre x, y, z, radius}.
+void stage_view_sphere(f32 out[4]);
 void camera_mode_fly_in_init(camera* c, ball* b);         // 10
 void camera_mode_fly_in(camera* c, ball* b);              // 11
 void camera_mode_orbit_init(camera* c, ball* b);          // 12
@@ -64,6 +94,63 @@ void camera_mode_stage_overview_init(camera* c, ball* b); // 91
 void camera_mode_stage_overview(camera* c, ball* b);      // 92
 
 // Scripted, fixed and test cameras.
+// The line-up of characters after a course, as the camera films it (null
+// members: no line-up, nothing filmed).
+struct camera_lineup_source {
+    s32 (*count)();
+    void (*slot_pos)(s32 slot, vec3* out);
+    void (*bounds)(vec3* out);
+    bool (*is_idle)();
+    void (*frame)(mtx* out); // the line-up's frame
+};
+extern camera_lineup_source camera_lineup_hooks;
+// The author camera of the cut-scene player.
+struct camera_author_record {
+    s16 roll;
+    s16 fov;
+    vec3 eye;
+    vec3 look;
+};
+extern camera_author_record camera_author;
+// The attract demo's own camera (null: the camera holds).
+typedef void (*camera_demo_init_fn)(camera* c);
+extern camera_demo_init_fn camera_demo_init_hook;
+extern camera_mode_fn camera_demo_main_hook;
+// The ape the scripted look-at films; set by loadable modules.
+struct ape;
+extern ape* camera_script_ape;
+// The selection module's bytes the stage preview reads: the preview byte of
+// the game settings (0 or less: open with the sway fading in) and the hold
+// byte (nonzero: the shot does not run out). Both read 0 until the
+// selection module installs a reader.
+typedef s32 (*camera_byte_fn)();
+extern camera_byte_fn camera_preview_byte_hook;
+extern camera_byte_fn camera_preview_hold_hook;
+s32 camera_preview_byte();
+s32 camera_preview_hold();
+// The stage preview rows of the selection menu: row 0 stage 3, row 1 stage
+// 201, rows 2 to 13 the menu's stages in order.
+struct stage_preview_row {
+    f32 eye_base[3];
+    f32 look_base[3];
+    f32 eye_offset[3];
+    f32 look_offset[3];
+    f32 eye_spread;
+    f32 look_spread;
+    f32 sway;
+    s16 pitch_upper;
+    s16 pitch_lower;
+};
+static_assert(sizeof(stage_preview_row) == 64);
+constexpr s32 STAGE_PREVIEW_ROWS = 14;
+extern const stage_preview_row stage_preview_table[STAGE_PREVIEW_ROWS];
+extern const s32 stage_preview_stages[STAGE_PREVIEW_ROWS];
+// The rows mode 81 reads: the table above unless a test lends its own.
+extern const stage_preview_row* stage_preview_rows;
+// The row of a stage; row 0 when the stage has none.
+s32 stage_preview_row_of(s32 stage);
+// Tries mode 81 makes at a new shot before it keeps the last good one.
+constexpr s32 PREVIEW_SHOT_TRIES = 64;
 void camera_mode_test(camera* c, ball* b);              // 2
 void camera_mode_hold(camera* c, ball* b);              // 3
 void camera_mode_second_start_init(camera* c, ball* b); // 25

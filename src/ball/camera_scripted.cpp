@@ -1,18 +1,23 @@
 // Scripted, fixed and test cameras: the debug fly-through camera, the hold
 // camera every camera boots into, fixed shots for title and overlay screens,
-// a camera circling the ball and the ball's front close-up. Modes not built
-// yet leave the camera where it is.
+// a camera circling the ball, the ball's front close-up, the second-start
+// pull-back, the attract demo's and the cut-scene author's cameras and the
+// scripted look at an ape.
 #include "ball/ape.h"
 #include "ball/ball_record.h"
 #include "ball/camera_modes.h"
+#include "ball/camera_shot_math.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/pad/pad.h"
 
+#include "core/mode/mode.h"
+#include "stage/stcoli.h"
+#include "stage/stcoli_format.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -22,13 +27,8 @@ constexpr f32 TEST_STICK_FULL = 74.0f;
 constexpr f32 TEST_TRIGGER_FULL = 170.0f;
 constexpr s16 FRONT_TICKS = 90;
 
-f32 rnd() {
-    return f32(std::rand()) / 2147483648.0f;
-}
-
-f32 smoothstep(f32 x) {
-    return (3.0f - 2.0f * x) * x * x;
-}
+using camshot::rnd;
+using camshot::smoothstep;
 
 f32 stick(s8 v) {
     return (v > -TEST_STICK_DEAD && v < TEST_STICK_DEAD) ? 0.0f : f32(v);
@@ -190,8 +190,8 @@ void camera_mode_front_init(camera* c, ball* b) {
     camera_reset(c);
     c->eye = {b->position.x + 15.0f * (rnd() - 0.5f), b->position.y + 1.0f + 5.0f * rnd(),
               b->position.z + 15.0f * (rnd() - 0.5f)};
-    c->work_i_a[0] = (std::rand() & 0x7FFF) * 2;
-    c->work_i_a[1] = (std::rand() & 0x7FFF) >> 2;
+    c->work_i_a[0] = (game_rand() & 0x7FFF) * 2;
+    c->work_i_a[1] = (game_rand() & 0x7FFF) >> 2;
     c->yaw = s16(c->work_i_a[0]);
     c->pitch = s16(c->work_i_a[1]);
     c->roll = 0;
@@ -229,15 +229,133 @@ void camera_mode_front(camera* c, ball* b) {
     c->look = {c->eye.x + dir.x, c->eye.y + dir.y, c->eye.z + dir.z};
 }
 
-void camera_mode_second_start_init(camera*, ball*) {}
-void camera_mode_second_start(camera*, ball*) {}
-void camera_mode_demo_init(camera*, ball*) {}
-void camera_mode_demo(camera*, ball*) {}
-void camera_mode_ape_script_init(camera*, ball*) {}
-void camera_mode_ape_script(camera*, ball*) {}
-void camera_mode_lineup_init(camera*, ball*) {}
-void camera_mode_lineup(camera*, ball*) {}
-void camera_mode_preview_init(camera*, ball*) {}
-void camera_mode_preview(camera*, ball*) {}
-void camera_mode_author_init(camera*, ball*) {}
-void camera_mode_author(camera*, ball*) {}
+camera_author_record camera_author;
+camera_demo_init_fn camera_demo_init_hook;
+camera_mode_fn camera_demo_main_hook;
+ape* camera_script_ape;
+
+namespace {
+
+constexpr s16 SECOND_START_LAST_TICK = 659;
+constexpr u32 MODE_FLAG_START_CHOSEN = 0x4;
+
+// The second start's frame; the stage origin when there is none.
+mtx second_start_frame() {
+    const stage_start* s = stage_def ? static_cast<stage_start*>(stage_def->start2) : nullptr;
+    if (s) {
+        mtx_a_from_translate(s->pos[0], s->pos[1], s->pos[2]);
+        mtx_a_rotate_z(s->rot[2]);
+        mtx_a_rotate_y(s->rot[1]);
+        mtx_a_rotate_x(s->rot[0]);
+    } else {
+        mtx_a_identity();
+    }
+    mtx m;
+    mtx_a_to_mtx(&m);
+    return m;
+}
+
+// Script points of the look at an ape.
+constexpr vec3 SCRIPT_P0 = {0.0f, 2.3f, -4.0f};
+constexpr vec3 SCRIPT_P1 = {0.0f, 0.4f, -4.0f};
+constexpr vec3 SCRIPT_P2 = {0.0f, 0.4f, -3.0f};
+constexpr vec3 SCRIPT_P3 = {0.0f, 4.0f, -2.0f};
+
+void copy_author(camera* c) {
+    c->eye = camera_author.eye;
+    c->look = camera_author.look;
+    camera_aim(c);
+    c->roll = camera_author.roll;
+    c->fov = camera_author.fov;
+}
+
+} // namespace
+
+void camera_mode_second_start_init(camera* c, ball*) {
+    camera_reset(c);
+    const mtx m = second_start_frame();
+    place(c, camshot::through(m, {0.0f, 0.2f, -1.4f}), camshot::through(m, {0.0f, 0.1f, 0.0f}));
+    c->timer = 0;
+    c->lens_kind = 7;
+    c->mode = 26;
+}
+
+void camera_mode_second_start(camera* c, ball*) {
+    if (camera_frozen()) return;
+    const mtx m = second_start_frame();
+    const f32 back = 0.005f * f32(c->timer);
+    vec3 eye_local = {0.0f, 0.2f, -1.4f - back};
+    vec3 look_local = {0.0f, 0.1f, -back};
+    // A confirmed second choice on the start menu pulls the camera in.
+    if ((mode.flag & MODE_FLAG_START_CHOSEN) && mode.cursor == 1) {
+        eye_local.z = -2.8f;
+        look_local.z = -1.4f;
+    }
+    c->eye = camshot::toward(c->eye, camshot::through(m, eye_local), 0.1f);
+    c->look = camshot::toward(c->look, camshot::through(m, look_local), 0.1f);
+    camera_aim(c);
+    if (c->timer < SECOND_START_LAST_TICK) ++c->timer;
+}
+
+void camera_mode_demo_init(camera* c, ball*) {
+    camera_reset(c);
+    if (camera_demo_init_hook) camera_demo_init_hook(c);
+    c->mode = 30;
+}
+
+void camera_mode_demo(camera* c, ball* b) {
+    if (camera_demo_main_hook) camera_demo_main_hook(c, b);
+}
+
+void camera_mode_author_init(camera* c, ball*) {
+    copy_author(c);
+    c->mode = 85;
+}
+
+void camera_mode_author(camera* c, ball*) {
+    copy_author(c);
+}
+
+void camera_mode_ape_script_init(camera* c, ball* b) {
+    camera_reset(c);
+    c->timer = 0;
+    c->lens_kind = 6;
+    camera_mode_ape_script(c, b);
+    c->mode = 42;
+}
+
+void camera_mode_ape_script(camera* c, ball* b) {
+    if (camera_frozen() && c->mode == 42) return;
+    // Without a scripted ape the ball stands in for it.
+    const vec3 q = camera_script_ape ? camera_script_ape->position : b->position;
+    const vec3 above = {q.x, q.y + 0.4f, q.z};
+    const s32 t = c->timer;
+    if (t < 480) {
+        c->eye = camshot::toward(SCRIPT_P0, SCRIPT_P1, smoothstep(f32(t) / 480.0f));
+        c->look = {q.x, q.y + c->eye.y, q.z};
+    } else if (t < 600) {
+        c->eye = SCRIPT_P1;
+        c->look = above;
+    } else if (t < 1140) {
+        c->look = above;
+        const f32 w = smoothstep(f32(t - 600) / 540.0f);
+        mtx_a_from_rot_y(s16(math_trunc_s32(-8192.0f + 16384.0f * w)));
+        vec3 turned;
+        const vec3 arm = camshot::sub(SCRIPT_P2, c->look);
+        mtx_a_tf_vec(&arm, &turned);
+        c->eye = camshot::add(c->look, turned);
+    } else if (t < 1200) {
+        c->eye = SCRIPT_P3;
+        c->look = above;
+    } else {
+        const f32 x = f32(t - 1200) / 165.0f;
+        const f32 w = smoothstep(x < 1.0f ? x : 1.0f);
+        c->eye = {SCRIPT_P3.x, SCRIPT_P3.y, SCRIPT_P3.z - 2.6f * w};
+        c->look = {q.x, 0.4f + 15.0f * w, q.z};
+    }
+    camera_aim(c);
+    // The trigger runs the script at double speed; the timer stops at its
+    // largest value rather than wrapping back to the start.
+    const s32 step = (pad_merged_dirs.current & PAD_DIR_TRIGGER_L) ? 2 : 1;
+    c->timer = s16(t + step < 32767 ? t + step : 32767);
+}

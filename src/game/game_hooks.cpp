@@ -10,6 +10,7 @@
 #include "core/mode/mode.h"
 #include "frontend/mini_mode.h"
 #include "game/hooks_info.h"
+#include "game/hooks_camera.h"
 #include "render/bitmap.h"
 #include "render/debug_screen.h"
 #include "render/light.h"
@@ -71,4 +72,5 @@ void game_hooks_install() {
         if (mini_draw2d_hook) mini_draw2d_hook();
     };
     hooks_ball_install();
+    hooks_camera_install();
 }

@@ -2,6 +2,7 @@
 // the shot choice near the goal, the shots the choice makes, and the goal
 // drift settling at its distance. The modes run directly, tick by tick.
 #include "ball/camera_fixture.h"
+#include "core/os/game_rand.h"
 #include "ball/camera_modes.h"
 #include "core/memory/alloc.h"
 #include "stage/info.h"
@@ -75,7 +76,7 @@ class GoalCameraTest : public CameraTest {
 };
 
 TEST_F(GoalCameraTest, ChaseHandsOverToTheShotChoiceInsideTwelveUnits) {
-    std::srand(3);
+    game_srand(3);
     ball& b = ball_pool[0];
     b.position = {0, 0.5f, 3.0f}; // 20 from the goal
     b.velocity = {0, 0, -0.1f};
@@ -102,7 +103,7 @@ TEST_F(GoalCameraTest, ShotsNearTheGoalStayInTheirBounds) {
     b.position = {0.5f, 3.5f, -14.0f}; // above the goal, 3.x units from it
     for (u32 seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
-        std::srand(seed);
+        game_srand(seed);
         info.goal_velocity[0] = info.goal_velocity[1] = info.goal_velocity[2] = 0;
         cam(0).mode = 16;
         tick();
@@ -120,7 +121,7 @@ TEST_F(GoalCameraTest, ShotsNearTheGoalStayInTheirBounds) {
     // A fast ball can get the random point, filmed from its shot distance.
     bool random_point = false;
     for (u32 seed = 1; seed <= 60 && !random_point; ++seed) {
-        std::srand(seed);
+        game_srand(seed);
         info.goal_velocity[2] = -1.0f;
         cam(0).mode = 16;
         tick();

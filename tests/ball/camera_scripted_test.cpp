@@ -2,6 +2,7 @@
 // the pads, the hold camera cameras boot into, the fixed shots, the camera
 // circling the ball and the ball's front close-up run over their ticks.
 #include "ball/camera_fixture.h"
+#include "core/os/game_rand.h"
 #include "core/pad/pad.h"
 
 #include <cstdlib>
@@ -144,7 +145,7 @@ TEST_F(ScriptedCameraTest, CircleKeepsTheBallInViewAtAVaryingDistance) {
 }
 
 TEST_F(ScriptedCameraTest, FrontCloseUpEndsFacingTheBallFromItsFront) {
-    std::srand(7);
+    game_srand(7);
     ball_pool[0].rotation[1] = 0x2000;
     run_camera(0, 56);
     camera_main();
