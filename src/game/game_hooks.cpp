@@ -65,4 +65,5 @@ void game_hooks_install() {
     bitmap_pass_clients.party_draw_2d = [] {
         if (mini_draw2d_hook) mini_draw2d_hook();
     };
+    hooks_ball_install();
 }
