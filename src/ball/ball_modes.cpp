@@ -10,6 +10,7 @@
 #include "core/math/math_quat.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "save/recplay.h"
 #include "stage/info.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_event.h"
@@ -26,6 +27,7 @@ constexpr s32 SOUND_READY = 30;
 constexpr s32 SOUND_FALL_OUT = 29;
 constexpr s32 SOUND_FALL_OUT_LAST = 81;
 constexpr s32 SOUND_FALL = 21;
+constexpr u32 INFO_FLAG_REPLAY_TIME = 0x10;
 
 struct start_point {
     vec3 pos;
@@ -90,14 +92,26 @@ void float_setup(ball* b, u8 next) {
     clear_motion(b, false);
 }
 
-s32 goal_reaction_param(const ball* b) {
-    if (b->flags & BALL_FLAG_BONUS_CLEAR) return 8;
+// The goal reaction's grade by the share of the time limit left.
+s32 goal_grade(const ball*) {
     f32 t = info.timer, l = info.time_limit;
     if (t > 0.8f * l) return 0;
     if (t > 0.6f * l) return 1;
     if (t > 0.4f * l) return 2;
     if (t > 0.2f * l) return 3;
     return 4;
+}
+
+s32 goal_reaction_param(const ball* b) {
+    if (b->flags & BALL_FLAG_BONUS_CLEAR) return 8;
+    return goal_grade(b);
+}
+
+// Straight ahead from the start yaw a: (-sin a, 0, -cos a).
+vec3 start_forward(s16 a) {
+    f32 s, c;
+    ang_sin_cos(a, &s, &c);
+    return {-s, 0.0f, -c};
 }
 
 void drop_place(ball* b, bool reaction) {
@@ -185,16 +199,78 @@ void mode_float_goal(ball* b) {
     launch_check(b);
     ball_physics_chain(b);
 }
-// Replay playback needs the replay store; until it exists the ball plays on.
+// --- Replay playback -----------------------------------------------------------------
+
+// The replay slot that holds the ball's player, -1 for the slots no player
+// record covers.
+s32 replay_slot_of(const ball* b) {
+    if (b->player < 0 || b->player >= 4) return -1;
+    return replay_playback.slot[b->player];
+}
+
+// The recorded frame at the play position. A slot with nothing recorded
+// answers with the ball as it stands.
+replay_ball_frame replay_frame(const ball* b) {
+    replay_ball_frame f;
+    f.position[0] = b->position.x;
+    f.position[1] = b->position.y;
+    f.position[2] = b->position.z;
+    const f32 dir[3] = {b->surface_direction.x, b->surface_direction.y, b->surface_direction.z};
+    for (int i = 0; i < 3; ++i) {
+        f.rotation[i] = b->rotation[i];
+        f.direction[i] = s16(std::fmin(std::fmax(dir[i], -1.0f), 1.0f) * 32767.0f);
+    }
+    f.flags = u32(b->flags);
+    f.impact_speed = b->impact_speed;
+    s32 slot = replay_slot_of(b);
+    if (slot >= 0 && ball_replay.get_ball) ball_replay.get_ball(slot, &f, replay_playback.position);
+    return f;
+}
+
+void mode_replay_step(ball* b) {
+    b->previous_position = b->position;
+    if (b->player == replay_playback.player) replay_playback.position -= 1.0f;
+    replay_ball_frame f = replay_frame(b);
+    b->position = {f.position[0], f.position[1], f.position[2]};
+    b->velocity = {b->position.x - b->previous_position.x, b->position.y - b->previous_position.y,
+                   b->position.z - b->previous_position.z};
+    for (int i = 0; i < 3; ++i) {
+        b->angular_velocity[i] = s16(f.rotation[i] - b->rotation[i]);
+        b->rotation[i] = f.rotation[i];
+    }
+    b->surface_direction = {f32(f.direction[0]) / 32767.0f, f32(f.direction[1]) / 32767.0f,
+                            f32(f.direction[2]) / 32767.0f};
+    b->flags = (b->flags & ~0xFFFFFFFFull) | f.flags | BALL_FLAG_REPLAY_DRIVEN;
+    b->impact_speed = f.impact_speed;
+    bool goal_now = (b->flags & BALL_FLAG_GOAL) && !(b->previous_flags & BALL_FLAG_GOAL);
+    if (goal_now && b->ape_ptr) ape_rc_set_param(b->ape_ptr, RC_GOAL, goal_grade(b));
+    if (replay_playback.position <= 0.0f || !(info.flags & INFO_FLAG_REPLAY_TIME)) b->mode = 4;
+    set_model(&b->model, b->position, b->rotation);
+    ++b->physics_ticks;
+}
+
 void mode_replay_start(ball* b) {
     b->physics_ticks = 0;
+    b->mode = 10;
     b->flags &=
         ~(BALL_FLAG_NO_GRAVITY | BALL_FLAG_REVERSE_GRAVITY | BALL_FLAG_DAMPED | BALL_FLAG_PLACED);
-    b->mode = 4;
+    if (b->ape_ptr) b->ape_ptr->flags &= ~APE_FLAG_HIDDEN;
+    replay_ball_frame f = replay_frame(b);
+    b->position = {f.position[0], f.position[1], f.position[2]};
+    if (b->ape_ptr) b->ape_ptr->position = b->position;
+    clear_motion(b);
+    if (b->ape_ptr) b->ape_ptr->facing = b->roll;
+    mode_replay_step(b);
+    vec3 along = {b->velocity.x, 0.0f, b->velocity.z};
+    if (along.x == 0.0f && along.z == 0.0f) along = start_forward(stage_start_point().rot[1]);
+    ape_face_direction(b->ape_ptr, &along);
+    s32 slot = replay_slot_of(b);
+    bool from_start = slot == REPLAY_COMPACT_SLOT && ball_replay.frame_count &&
+                      replay_playback.position == ball_replay.frame_count(slot);
+    rc_set(b, from_start ? RC_GAMESTART : RC_MOVE);
+    b->previous_model = b->model;
 }
-void mode_replay_step(ball* b) {
-    b->mode = 4;
-}
+
 void mode_empty(ball*) {}
 void mode_place_yaw_light(ball* b) {
     ball_reset_floor(b);
@@ -296,7 +372,8 @@ void mode_fallout_wait(ball* b) {
     b->roll = {0, 0, 0, 1};
     b->service_timer = 30;
     world_records[b->player & (WORLD_COUNT - 1)].countdown = 30;
-    ape_facing_yaw(b->ape_ptr, s.rot[1]);
+    vec3 ahead = start_forward(s.rot[1]);
+    ape_face_direction(b->ape_ptr, &ahead);
     if (b->player >= 0 && b->player < CAMERA_COUNT) camera_pool[b->player].mode = 75;
     b->flags &= ~BALL_FLAG_FALLEN_OUT;
     b->mode = 32;
@@ -343,6 +420,7 @@ void mode_normal2(ball* b) {
 } // namespace
 
 ball_module_fn ball_demo_hook;
+ball_replay_queries ball_replay = {replay_get_ball, replay_frame_count};
 
 const ball_mode_fn ball_mode_table[BALL_MODES] = {
     mode_hold,          mode_reset_drop,   mode_drop_place,   mode_ready,

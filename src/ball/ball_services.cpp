@@ -19,3 +19,4 @@ void ball_sound_request(s32 id) {
     SoundReqID(u32(id));
     if (ball_sound_hook) ball_sound_hook(id);
 }
+

@@ -4,9 +4,11 @@
 // story module's numbers. Each is a word or a hook the owning subsystem
 // fills in; the defaults keep the ball code running alone.
 #pragma once
+#include "core/math/math_types.h"
 #include "platform/types.h"
 
 struct ball;
+struct ape;
 
 constexpr s32 BALL_PLAYERS = 4;
 // Non-zero: the player takes part; BALL_PLAYER_WAITING: waits for a turn.
@@ -31,3 +33,7 @@ extern void (*ball_1up_hook)(s32 ticks);
 extern void (*ball_story_numbers_hook)(s32* score, s32* bananas);
 
 void ball_sound_request(s32 id);
+
+// Turns the ape to look along the horizontal part of dir (the ape-in-ball
+// code's; the ball's replay and respawn modes call it).
+void ape_face_direction(ape* a, const vec3* dir);

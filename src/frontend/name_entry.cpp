@@ -1,6 +1,10 @@
 // The front end fills these in; until then no name is entered.
 #include "frontend/name_entry.h"
 
+#include "ball/ball.h"
+
 void name_entry_event_init() {}
-void name_entry_event_main() {}
+void name_entry_event_main() {
+    ball_nop();
+}
 void name_entry_exit(s32) {}

@@ -4,3 +4,6 @@
 #pragma once
 
 void game_hooks_install();
+
+// The ball's hooks into the screens (hooks_ball.cpp).
+void hooks_ball_install();

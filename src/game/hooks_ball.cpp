@@ -1,10 +1,14 @@
-// Wires the ball drawing and the commend line-up into the world draw.
+// Wires the ball drawing and the commend line-up into the world draw, and
+// the ball's reach into the floor screens: the heads-up display hears of
+// every banana picked up in the normal game.
 #include "game/hooks_ball.h"
 
 #include "ball/ball_draw.h"
+#include "ball/ball_services.h"
 #include "ball/commend.h"
 #include "core/mode/mode.h"
 #include "render/world_draw.h"
+#include "screens/disp_nml.h"
 
 void hooks_ball_install() {
     world_draw_parts.balls_draw = ball_draw_all;
@@ -15,4 +19,5 @@ void hooks_ball_install() {
         if (sub_mode == SMD_MINI_COMMEND_INIT || sub_mode == SMD_MINI_COMMEND_MAIN)
             commend_test_draw();
     };
+    ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
 }

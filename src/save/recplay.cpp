@@ -31,3 +31,9 @@ void replay_get_tilt(s32, s16 out[2], f32) {
     out[0] = 0;
     out[1] = 0;
 }
+
+void replay_get_ball(s32, replay_ball_frame*, f32) {}
+
+f32 replay_frame_count(s32) {
+    return 0.0f;
+}

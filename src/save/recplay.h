@@ -31,3 +31,20 @@ void replay_get_counter(s32 slot, s32 group, f32 out[2], f32 position);
 void replay_get_object(s32 slot, s32 frames_back, s32 object, void* out);
 // The player's recorded tilt x and z at the play position.
 void replay_get_tilt(s32 slot, s16 out[2], f32 position);
+
+// The compact replay's slot number.
+constexpr s32 REPLAY_COMPACT_SLOT = 17;
+// One recorded tick of a ball.
+struct replay_ball_frame {
+    f32 position[3];
+    s16 rotation[3];
+    s16 direction[3]; // the unit contact normal times 32767
+    u32 flags;        // the low 32 bits of the ball's flag word
+    f32 impact_speed;
+};
+static_assert(sizeof(replay_ball_frame) == 32);
+// The ball frame at a play position, blended between recorded ticks; a slot
+// with no frames leaves out as it is.
+void replay_get_ball(s32 slot, replay_ball_frame* out, f32 position);
+// The largest useful play position of a slot (0 when it holds nothing).
+f32 replay_frame_count(s32 slot);

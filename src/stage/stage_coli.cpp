@@ -28,8 +28,7 @@ bool mark_logging;
 
 namespace coli_detail {
 
-void mark(coli_tri* t) {
-    if (t->surface & COLI_TRI_MARK) return;
+void mark_new(coli_tri* t) {
     if (mark_logging) {
         if (mark_count == MARK_LOG_SIZE) return;
         mark_log[mark_count++] = t;

@@ -5,6 +5,7 @@
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
+#include "stage/coli_frames.h"
 #include "stage/coli_shapes.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_coli_impl.h"
@@ -26,25 +27,46 @@ template <class Fn> void each_listed(const coli_header& h, const vec4& pos, Fn f
         fn(h.tris[*list]);
 }
 
-void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, pass which) {
+template <pass which>
+void tri_list(coli_ball_q& q, coli_tri* tris, const u16* list, coli_tri_frames frames) {
+    for (; s16(*list) >= 0; ++list) {
+        u16 i = *list;
+        coli_tri& t = tris[i];
+        const mtx* frame = frames.plane ? &frames.plane[i] : nullptr;
+        if constexpr (which == pass::face) {
+            t.surface &= u16(~COLI_TRI_MARK);
+            tri_face(q, &t, frame);
+        } else if (!(t.surface & COLI_TRI_MARK)) {
+            if constexpr (which == pass::edges)
+                tri_edges(q, &t, frame, frames.edge_turn ? &frames.edge_turn[3 * i] : nullptr);
+            else
+                tri_vertices(q, &t, frame);
+        }
+    }
+}
+
+// The list a pass found last; the next pass that looks from the very same
+// point in the same group's tree takes it again.
+struct last_lookup {
+    const coli_header* group = nullptr;
+    f32 x = 0, y = 0, z = 0;
+    const u16* list = nullptr;
+};
+
+const u16* cell_list(last_lookup& last, const coli_header& h, const vec4& pos) {
+    if (last.group == &h && last.x == pos.x && last.y == pos.y && last.z == pos.z) return last.list;
+    last = {&h, pos.x, pos.y, pos.z, stage_coli_cell_lookup(&h, pos.x, pos.y, pos.z)};
+    return last.list;
+}
+
+template <pass which>
+void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, last_lookup& last) {
     for (u32 g = 0; g < stage->group_count; ++g) {
         const coli_header& h = stage->groups[g];
         if (!stage_coli_bounds_test(&coli_group_states[g], &h, s32(g), &query)) continue;
         if (q.frame_group != s32(g)) change_frame(q, s32(g));
-        each_listed(h, q.pos, [&](coli_tri& t) {
-            switch (which) {
-            case pass::face:
-                t.surface &= u16(~COLI_TRI_MARK);
-                tri_face(q, &t);
-                break;
-            case pass::edges:
-                if (!(t.surface & COLI_TRI_MARK)) tri_edges(q, &t);
-                break;
-            case pass::vertices:
-                if (!(t.surface & COLI_TRI_MARK)) tri_vertices(q, &t);
-                break;
-            }
-        });
+        const u16* list = cell_list(last, h, q.pos);
+        if (list) tri_list<which>(q, h.tris.get(), list, coli_frames_of(stage, g));
     }
 }
 
@@ -96,9 +118,10 @@ void ball_query(ball_contact* rec, stagedef* stage, bool rounded) {
     if (!rounded) q.pos = v4(rec->pos);
     {
         mark_scope marks(true);
-        tri_pass(q, stage, query, pass::face);
-        tri_pass(q, stage, query, pass::edges);
-        tri_pass(q, stage, query, pass::vertices);
+        last_lookup last;
+        tri_pass<pass::face>(q, stage, query, last);
+        tri_pass<pass::edges>(q, stage, query, last);
+        tri_pass<pass::vertices>(q, stage, query, last);
     }
     copy_back(rec, q);
     for (u32 g = 0; g < stage->group_count; ++g) {
@@ -129,8 +152,9 @@ void stage_coli_ball_faces(ball_contact* rec, stagedef* stage, u32 options) {
     coli_ball_rec_copy_q(&q, rec);
     {
         mark_scope marks(true);
-        tri_pass(q, stage, query, pass::face);
-        if (options & 1) tri_pass(q, stage, query, pass::edges);
+        last_lookup last;
+        tri_pass<pass::face>(q, stage, query, last);
+        if (options & 1) tri_pass<pass::edges>(q, stage, query, last);
     }
     change_frame(q, 0);
     copy_back(rec, q);

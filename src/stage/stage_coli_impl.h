@@ -5,6 +5,7 @@
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx_ops.h"
+#include "stage/coli_frames.h"
 #include "stage/stage_coli.h"
 #include "stage/stcoli.h"
 
@@ -113,7 +114,10 @@ inline ball_contact& params(coli_ball_q& q) {
 
 // Triangle marks of the running query, cleared when it ends so that no
 // later query (another ball's) skips a triangle for a reason of this one.
-void mark(coli_tri* t);
+void mark_new(coli_tri* t);
+inline void mark(coli_tri* t) {
+    if (!(t->surface & COLI_TRI_MARK)) mark_new(t);
+}
 // A driver's span of work: its marks on the stage's own triangles are
 // logged (log true) and cleared when the outermost span ends; triangles
 // built on the stack (shape field, debug triangle) are marked unlogged.
@@ -199,7 +203,7 @@ inline f32 edge_value(const coli_tri& t, s32 e, const vec3& l) {
 
 // Steps shared by the face, edge and vertex tests: the ball must have begun
 // the tick on the open side and end it within its radius of the plane.
-template <class R> bool near_plane(R& q, coli_tri* t) {
+template <class R> inline bool near_plane(R& q, coli_tri* t) {
     vec3 v1 = v3(t->v1), n = v3(t->normal);
     if (dot(sub(v3(q.prev_pos), v1), n) < 0.0f) {
         mark(t);
@@ -212,10 +216,24 @@ template <class R> bool near_plane(R& q, coli_tri* t) {
     return true;
 }
 
-template <class R> void tri_face(R& q, coli_tri* t) {
+// The triangle's plane frame: the stage's cached one when there is one.
+struct plane_frame {
+    plane_frame(const coli_tri* t, const mtx* cached) : m(cached) {
+        if (!m) {
+            coli_tri_plane_frame(t, &own);
+            m = &own;
+        }
+    }
+    plane_frame(const plane_frame&) = delete;
+    plane_frame& operator=(const plane_frame&) = delete;
+    const mtx* m;
+    mtx own;
+};
+
+template <class R> void tri_face(R& q, coli_tri* t, const mtx* cached = nullptr) {
     if (!near_plane(q, t)) return;
-    mtx plane;
-    coli_tri_plane_frame(t, &plane);
+    plane_frame frame(t, cached);
+    const mtx& plane = *frame.m;
     vec3 lp = to_local(plane, v3(q.prev_pos));
     vec3 lq = to_local(plane, v3(q.pos));
     bool inside = true;
@@ -235,7 +253,7 @@ template <class R> void tri_face(R& q, coli_tri* t) {
 
 template <class R>
 s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a[2], const f32 b[2],
-             const f32 m[2]) {
+             const f32 m[2], const s16* cached_turn = nullptr) {
     f32 r = q.radius;
     // The sphere must end the tick within r of the edge line. Judged first
     // with the stored inward normal, with room for the edge frame's turn
@@ -251,7 +269,7 @@ s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a
         }
     }
     // E1: at the edge start, x along the edge, y its inward normal.
-    s16 along = s16(-ang_atan2(m[0], m[1]));
+    s16 along = cached_turn ? *cached_turn : coli_edge_turn(m);
     f32 s = 0.0f, c = 1.0f;
     if (along) ang_sin_cos(along, &s, &c);
     auto in_e1 = [&](const vec3& l) {
@@ -287,10 +305,11 @@ s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a
     return 1;
 }
 
-template <class R> void tri_edges(R& q, coli_tri* t) {
+template <class R>
+void tri_edges(R& q, coli_tri* t, const mtx* cached = nullptr, const s16* turns = nullptr) {
     if (!near_plane(q, t)) return;
-    mtx plane;
-    coli_tri_plane_frame(t, &plane);
+    plane_frame frame(t, cached);
+    const mtx& plane = *frame.m;
     vec3 lp = to_local(plane, v3(q.prev_pos));
     vec3 lq = to_local(plane, v3(q.pos));
     for (s32 e = 0; e < 3; ++e) {
@@ -301,15 +320,15 @@ template <class R> void tri_edges(R& q, coli_tri* t) {
     }
     static const f32 origin[2] = {0.0f, 0.0f};
     static const f32 up[2] = {0.0f, 1.0f};
-    tri_edge(q, plane, lq, lp, origin, t->v2, up);
-    tri_edge(q, plane, lq, lp, t->v2, t->v3, t->edge2_normal);
-    tri_edge(q, plane, lq, lp, t->v3, origin, t->edge3_normal);
+    tri_edge(q, plane, lq, lp, origin, t->v2, up, turns);
+    tri_edge(q, plane, lq, lp, t->v2, t->v3, t->edge2_normal, turns ? turns + 1 : nullptr);
+    tri_edge(q, plane, lq, lp, t->v3, origin, t->edge3_normal, turns ? turns + 2 : nullptr);
 }
 
-template <class R> void tri_vertices(R& q, coli_tri* t) {
+template <class R> void tri_vertices(R& q, coli_tri* t, const mtx* cached = nullptr) {
     if (!near_plane(q, t)) return;
-    mtx plane;
-    coli_tri_plane_frame(t, &plane);
+    plane_frame frame(t, cached);
+    const mtx& plane = *frame.m;
     vec3 lq = to_local(plane, v3(q.pos));
     const vec3 corners[3] = {
         {0.0f, 0.0f, 0.0f}, {t->v2[0], t->v2[1], 0.0f}, {t->v3[0], t->v3[1], 0.0f}};

@@ -15,6 +15,7 @@
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
 #include "core/util/lz.h"
+#include "stage/coli_frames.h"
 #include "stage/stage_event.h"
 #include "stage/stage_tree.h"
 
@@ -315,6 +316,7 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name) {
     relocate_objects(&img, &def->fg_objects, "foreground object");
     relocate_models_and_aux(&img, def);
     check_references(&img, def);
+    coli_frames_build(def);
     return def;
 }
 

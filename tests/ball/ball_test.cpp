@@ -7,7 +7,9 @@
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "save/recplay.h"
 #include "stage/coli_fixture.h"
+#include "stage/info.h"
 #include "stage/world.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +383,190 @@ TEST_F(ball_stage_test, TheSameScriptGivesTheSamePathBitForBit) {
     ASSERT_EQ(a.size(), c.size());
     EXPECT_EQ(std::memcmp(a.data(), c.data(), a.size() * sizeof(vec3)), 0);
     EXPECT_NE(a.back().x, 0.0f); // the tilt moved it
+}
+
+// --- Start placement -----------------------------------------------------------------
+
+TEST_F(ball_stage_test, PlacementModesPutTheBallWhereTheirRowsSay) {
+    struct row {
+        u8 mode;
+        s32 timer;
+        bool start2;
+        u8 next;
+        vec3 want;
+    } rows[] = {
+        {13, 0, false, 14, {2, 1.5f + 10, -3}},      // ten above the start, held
+        {11, 0, false, 12, {2, 1.5f, -3}},           // on the start, held
+        {16, 4300, false, 0, {2, 1.5f, -3}},         // the info screen's own tick
+        {16, 4299, false, 0, {14.5f, 2.5f, -20.0f}}, // any other tick
+        {18, 0, true, 0, {1, 2 + 0.32f, 3}},         // the second start, lifted
+        {18, 0, false, 0, {0, 0.32f, 0}},            // none: the origin, lifted
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.mode));
+        StageBuilder sb = flat_stage();
+        sb.start = {{2, 1.5f, -3}, {0, 0x1000, 0}, 0};
+        sb.has_start2 = r.start2;
+        sb.start2 = {{1, 2, 3}, {0, 0, 0}, 0};
+        ball_dest(0);
+        ball_init();
+        ball& b = play(sb, {7, 7, 7}, r.mode);
+        b.velocity = {1, 1, 1};
+        mode.timer = r.timer;
+        run(3);
+        EXPECT_EQ(b.mode, r.next);
+        EXPECT_FLOAT_EQ(b.position.x, r.want.x);
+        EXPECT_FLOAT_EQ(b.position.y, r.want.y);
+        EXPECT_FLOAT_EQ(b.position.z, r.want.z);
+    }
+}
+
+TEST_F(ball_stage_test, AStartOnASlopeDropsOntoItAndRollsDownhill) {
+    // The floor falls 1 in 10 toward +z; the start sits on it facing +x.
+    StageBuilder sb;
+    sb.groups.resize(1);
+    sb.add_slope(0, -20, -20, 20, 20, 4, 0);
+    f32 cos_t = 1.0f / std::sqrt(1.01f);
+    f32 start_y = 2.0f + 0.5f / cos_t; // the centre of a ball touching at z = 0
+    sb.start = {{0, start_y, 0}, {0, 0x4000, 0}, 0};
+    ball& b = play(sb, {0, 0, 0}, 2);
+    ball_main();
+    f32 t = 0.4f * 50;
+    EXPECT_FLOAT_EQ(b.position.y, start_y + 0.5f * G50 * t * t);
+    EXPECT_TRUE(b.flags & BALL_FLAG_PLACED);
+    mode.timer = 20;
+    b.pending_mode = 3;
+    ball_main();
+    EXPECT_EQ(b.rotation[0], 0x2000);
+    EXPECT_EQ(b.rotation[1], 0); // the start yaw less a quarter turn
+    // Released from rest: y(n) = y0 - g n(n + 1) / 2 with y0 = start + 200 g;
+    // tick 19 still leaves it 10 g above touching, tick 20 10 g into the slope.
+    s32 first = 0;
+    for (s32 n = 1; n <= 25 && !first; ++n) {
+        ball_main();
+        if (b.flags & BALL_FLAG_TOUCHING) first = n;
+    }
+    EXPECT_EQ(first, 20);
+    EXPECT_NEAR(b.position.z, 0.0f, 0.03f);
+    run(50);
+    // Then it runs downhill only.
+    EXPECT_GT(b.velocity.z, 0.0f);
+    EXPECT_NEAR(b.position.x, 0.0f, 1e-4);
+    EXPECT_GT(b.position.z, 0.1f);
+}
+
+// --- Replay playback ---------------------------------------------------------------
+
+// A recording: frame k lies k ticks back from the newest; whole positions
+// only, the rest clamps as the replay store does.
+std::vector<replay_ball_frame> recording;
+constexpr s32 REC_SLOT = 3;
+void recording_get_ball(s32 slot, replay_ball_frame* out, f32 t) {
+    if (slot != REC_SLOT || recording.empty()) return;
+    s32 k = t < 0 ? 0 : s32(t);
+    if (k > s32(recording.size()) - 1) k = s32(recording.size()) - 1;
+    *out = recording[size_t(k)];
+}
+f32 recording_frame_count(s32) {
+    return f32(recording.size() - 1);
+}
+
+class ball_replay_test : public ball_stage_test {
+  protected:
+    void SetUp() override {
+        ball_stage_test::SetUp();
+        saved_ = ball_replay;
+        ball_replay = {recording_get_ball, recording_frame_count};
+        replay_playback = {};
+        replay_playback.slot[0] = REC_SLOT;
+        info = {};
+        info.flags = 0x10; // replay time
+        recording.clear();
+        // Ten ticks down a line: x = 10 - k, spinning about y, goal at k <= 3.
+        for (s32 k = 0; k < 10; ++k) {
+            replay_ball_frame f = {};
+            f.position[0] = 10.0f - f32(k);
+            f.position[1] = 0.5f;
+            f.rotation[1] = s16(1000 * (10 - k));
+            f.direction[1] = -32767;
+            f.flags = k <= 3 ? u32(BALL_FLAG_GOAL | BALL_FLAG_TOUCHING) : u32(BALL_FLAG_TOUCHING);
+            f.impact_speed = -0.01f * f32(k);
+            recording.push_back(f);
+        }
+    }
+    void TearDown() override {
+        ball_replay = saved_;
+        replay_playback = {};
+        info = {};
+        ball_stage_test::TearDown();
+    }
+    ball_replay_queries saved_ = {};
+};
+
+TEST_F(ball_replay_test, TheBallFollowsItsRecordingUntilThePlayTimeRunsOut) {
+    ball& b = play(flat_stage(), {0, 3, 0}, 9);
+    b.flags = BALL_FLAG_NO_GRAVITY | BALL_FLAG_DAMPED | BALL_FLAG_PLACED | (1ull << 33);
+    b.physics_ticks = 77;
+    replay_playback.position = 9;
+    ball_main();
+    // The start took frame 9, then stepped once to frame 8.
+    EXPECT_EQ(b.mode, 10);
+    EXPECT_EQ(replay_playback.position, 8.0f);
+    EXPECT_EQ(b.position.x, 2.0f);
+    EXPECT_EQ(b.velocity.x, 1.0f);
+    EXPECT_EQ(b.rotation[1], 2000);
+    EXPECT_EQ(b.angular_velocity[1], 2000); // the start took the position only
+    EXPECT_EQ(b.physics_ticks, 1);
+    EXPECT_EQ(b.flags, BALL_FLAG_TOUCHING | BALL_FLAG_REPLAY_DRIVEN | (1ull << 33));
+    EXPECT_FLOAT_EQ(b.surface_direction.y, -1.0f);
+    EXPECT_FLOAT_EQ(b.impact_speed, -0.08f);
+    EXPECT_EQ(b.model[3][0], 2.0f);
+    for (s32 k = 7; k >= 1; --k) {
+        ball_main();
+        EXPECT_EQ(b.position.x, 10.0f - f32(k)) << k;
+        EXPECT_EQ(b.angular_velocity[1], 1000) << k;
+        EXPECT_EQ(b.mode, 10);
+    }
+    EXPECT_TRUE(b.flags & BALL_FLAG_GOAL);
+    ball_main(); // position 0: the last frame, then play on
+    EXPECT_EQ(b.position.x, 10.0f);
+    EXPECT_EQ(b.mode, 4);
+    EXPECT_EQ(b.physics_ticks, 9);
+    ball_main();
+    EXPECT_EQ(b.physics_ticks, 10); // the physics chain took over
+}
+
+TEST_F(ball_replay_test, OnlyTheClockPlayersBallMovesThePlayTime) {
+    ball& b = play(flat_stage(), {0, 3, 0}, 7);
+    replay_playback.position = 5;
+    replay_playback.player = 1; // another player's ball keeps the clock
+    ball_main();
+    EXPECT_EQ(replay_playback.position, 5.0f);
+    EXPECT_EQ(b.position.x, 5.0f);
+    EXPECT_EQ(b.velocity.x, 0.0f); // the start and its step read one frame
+    replay_playback.position = 4;
+    ball_main();
+    EXPECT_EQ(b.velocity.x, 1.0f);
+    // Out of replay time the ball plays on from where the frame put it.
+    info.flags = 0;
+    ball_main();
+    EXPECT_EQ(b.mode, 4);
+    EXPECT_EQ(b.position.x, 6.0f);
+}
+
+TEST_F(ball_replay_test, WithNothingRecordedTheBallStandsAndPlaysOn) {
+    recording.clear();
+    ball& b = play(flat_stage(), {1, 2, 3}, 7);
+    b.flags = BALL_FLAG_TIME_OVER;
+    replay_playback.position = 1;
+    ball_main();
+    EXPECT_EQ(b.position.x, 1.0f);
+    EXPECT_EQ(b.position.y, 2.0f);
+    EXPECT_EQ(b.velocity.y, 0.0f);
+    EXPECT_EQ(b.flags, BALL_FLAG_TIME_OVER | BALL_FLAG_REPLAY_DRIVEN);
+    EXPECT_EQ(b.mode, 4); // the step took the time to 0
+    ball_free(0);
+    EXPECT_FALSE(b.flags & BALL_FLAG_REPLAY_DRIVEN);
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 // group handlers, masks, trees without triangles, the debug triangle, and a
 // seeded random stream of balls checked after every query.
 #include "coli_fixture.h"
+#include "stage/coli_frames.h"
 
 #include "core/os/game_rand.h"
 
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -535,6 +538,103 @@ TEST_F(ColiStage, RandomBallsKeepTheQueryInvariants) {
             ASSERT_NEAR(c.pos.x, pos.x, 2e-4f);
         }
     }
+}
+
+// The frame table built at load answers every query exactly as frames built
+// in the query do: random balls over random stages, each asked both ways
+// through every entry that walks the triangle lists.
+TEST_F(ColiStage, TheLoadedFrameTableChangesNoAnswer) {
+    game_srand(2525);
+    auto rnd = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand()) / GAME_RAND_MAX; };
+    s32 hits = 0, edge_or_vertex = 0;
+    for (int stage = 0; stage < 4; ++stage) {
+        StageBuilder s;
+        s.groups.resize(2);
+        for (u32 g = 0; g < 2; ++g) {
+            s.groups[g].tree = stage % 2 ? stage_tree_kind::quadtree : stage_tree_kind::octree;
+            for (int i = 0; i < 40; ++i) {
+                f32 x = rnd(-8, 8), z = rnd(-8, 8), w = rnd(0.5f, 3), y = rnd(-2, 2);
+                // Faces carry surface bit 2; edges and vertices answer with 0.
+                if (i % 4 == 0) s.add_floor(g, x, z, x + w, z + w, y, 4);
+                if (i % 4 == 1) s.add_slope(g, x, z, x + w, z + w, y, y + rnd(-2, 2), 4);
+                if (i % 4 == 2) s.add_wall(g, x, z, x + w, z + rnd(-2, 2), y, y + 2, 4);
+                if (i % 4 == 3) {
+                    stage_v3 a = {x, y, z}, b = {x + rnd(-2, 2), y + rnd(-2, 2), z + rnd(-2, 2)},
+                             c = {x + rnd(-2, 2), y + rnd(-2, 2), z + rnd(-2, 2)};
+                    try {
+                        s.groups[g].tris.push_back(coli_tri_build(a, b, c, 4));
+                    } catch (const std::invalid_argument&) {
+                    }
+                }
+            }
+        }
+        load(s);
+        for (u32 g = 0; g < 2; ++g)
+            ASSERT_NE(coli_frames_of(stage_def, g).plane, nullptr);
+        for (int i = 0; i < 1500; ++i) {
+            f32 turn = rnd(-0.1f, 0.1f);
+            mtx m = translation(rnd(-0.2f, 0.2f), rnd(-0.2f, 0.2f), 0);
+            m[0][0] = std::cos(turn), m[0][1] = std::sin(turn);
+            m[1][0] = -std::sin(turn), m[1][1] = std::cos(turn);
+            states_[1].current = m;
+            states_[1].previous = translation(0, rnd(-0.05f, 0.05f), 0);
+            // Near a corner of a random triangle, so that faces, edges and
+            // vertices all come up.
+            const coli_header& h = stage_def->groups[u32(i) % 2];
+            u32 n = u32(s.groups[u32(i) % 2].tris.size());
+            const coli_tri& t = h.tris[u32(game_rand()) % n];
+            vec3 pos = {t.v1[0] + rnd(-0.8f, 0.8f), t.v1[1] + rnd(-0.8f, 0.8f),
+                        t.v1[2] + rnd(-0.8f, 0.8f)};
+            vec3 vel = {rnd(-0.4f, 0.4f), rnd(-0.4f, 0.4f), rnd(-0.4f, 0.4f)};
+            ball_contact start = make_contact(pos, vel);
+            start.restitution = rnd(0, 1);
+            for (int entry = 0; entry < 3; ++entry) {
+                ball_contact fast, plain;
+                std::memcpy(&fast, &start, sizeof start);
+                std::memcpy(&plain, &start, sizeof start);
+                auto ask = [&](ball_contact* c) {
+                    if (entry == 0) stage_coli_ball(c, stage_def);
+                    if (entry == 1) stage_coli_ball_unrounded(c, stage_def);
+                    if (entry == 2) stage_coli_ball_faces(c, stage_def, 1);
+                };
+                ask(&fast);
+                coli_frames_enabled = false;
+                ask(&plain);
+                coli_frames_enabled = true;
+                ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0)
+                    << "stage " << stage << " ball " << i << " entry " << entry;
+                ASSERT_TRUE(no_marks());
+                if (entry == 0 && (fast.flags & COLI_HIT)) {
+                    ++hits;
+                    if (fast.surface == 0) ++edge_or_vertex;
+                }
+            }
+        }
+    }
+    // The stream met the stage often, edges and vertices among it.
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(edge_or_vertex, 100);
+}
+
+TEST_F(ColiStage, TheFrameTableServesOnlyTheStageItWasBuiltFor) {
+    StageBuilder a;
+    a.groups.resize(1);
+    a.groups[0].tree = stage_tree_kind::octree;
+    a.add_floor(0, -5, -5, 5, 5, 0);
+    stagedef* first = load(a);
+    EXPECT_NE(coli_frames_of(first, 0).plane, nullptr);
+    EXPECT_EQ(coli_frames_of(first, 1).plane, nullptr); // no such group
+    StageBuilder b = a;
+    b.groups[0].tree = stage_tree_kind::none;
+    stagedef* second = load(b);
+    EXPECT_EQ(coli_frames_of(first, 0).plane, nullptr);  // another stage came since
+    EXPECT_EQ(coli_frames_of(second, 0).plane, nullptr); // nothing listed
+    // The first stage is still answered, by frames built in the query.
+    load(a);
+    ball_contact c = make_contact({0, 0.45f, 0}, {0, -0.05f, 0});
+    stage_coli_ball(&c, first);
+    EXPECT_TRUE(c.flags & COLI_HIT);
+    EXPECT_NEAR(c.pos.y, 0.5f, 1e-6f);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // Spatial trees: routing of points to cells (ties, NaN, both kinds), lists
 // absent or empty, the leaf marker rule, and trees the writer builds checked
 // against the triangles they hold.
+#include "core/math/math_mtx.h"
 #include "core/os/game_rand.h"
 #include "core/util/image_reloc.h"
+#include "stage/stage_coli.h"
 #include "stage/stage_fixture.h"
 #include "stage/stage_tree.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -182,6 +186,64 @@ TEST(ColiTriBuild, ThePlaneFrameHoldsTheTriangle) {
         EXPECT_NEAR(t.v2[0], dist(c[0], c[1]), 1e-3);
         EXPECT_NEAR(std::hypot(t.v3[0], t.v3[1]), dist(c[0], c[2]), 1e-3);
         EXPECT_NEAR(std::hypot(t.v3[0] - t.v2[0], t.v3[1]), dist(c[1], c[2]), 1e-3);
+    }
+}
+
+// The writer's own depth on a wide, low field of tilted quads: the cells are
+// halved across the field only, yet every point, inside the field or beyond
+// it, above or below, finds every triangle whose box grown by the reach holds
+// it, and no list carries more than a small neighbourhood.
+TEST_F(StageTreeTest, WrittenTreesOfAWideFieldListTheTrianglesWithinReach) {
+    StageBuilder s;
+    s.groups.resize(1);
+    for (int x = 0; x < 40; ++x)
+        for (int z = 0; z < 20; ++z)
+            s.add_slope(0, f32(x), f32(z), f32(x + 1), f32(z + 1), f32((x * 7 + z * 3) % 5) * 0.1f,
+                        f32((x * 3 + z * 7) % 5) * 0.1f);
+    const std::vector<coli_tri>& tris = s.groups[0].tris;
+    std::vector<std::array<f32, 6>> boxes;
+    for (const coli_tri& t : tris) {
+        f32 lo[3], hi[3];
+        mtx m;
+        coli_tri_plane_frame(&t, &m);
+        const vec3 local[3] = {{0, 0, 0}, {t.v2[0], t.v2[1], 0}, {t.v3[0], t.v3[1], 0}};
+        for (int c = 0; c < 3; ++c) {
+            vec3 w;
+            mtx_a_from_mtx(&m);
+            mtx_a_tf_point(&local[c], &w);
+            const f32 p[3] = {w.x, w.y, w.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = c ? std::min(lo[k], p[k]) : p[k];
+                hi[k] = c ? std::max(hi[k], p[k]) : p[k];
+            }
+        }
+        boxes.push_back({lo[0] - 0.999f, lo[1] - 0.999f, lo[2] - 0.999f, hi[0] + 0.999f,
+                         hi[1] + 0.999f, hi[2] + 0.999f});
+    }
+    game_srand(11);
+    auto r = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand() % 10000) / 10000.0f; };
+    for (stage_tree_kind kind : {stage_tree_kind::octree, stage_tree_kind::quadtree}) {
+        stage_tree* t = build(stage_tree_stream(tris, kind, -1), u32(tris.size()));
+        size_t longest = 0;
+        for (int i = 0; i < 4000; ++i) {
+            f32 p[3] = {r(-3, 43), r(-4, 4), r(-3, 23)};
+            const u16* list = stage_tree_find(t, p[0], p[1], p[2]);
+            ASSERT_NE(list, nullptr);
+            std::vector<bool> listed(tris.size());
+            size_t n = 0;
+            for (; s16(*list) >= 0; ++list, ++n)
+                listed[*list] = true;
+            longest = std::max(longest, n);
+            for (size_t k = 0; k < tris.size(); ++k) {
+                const std::array<f32, 6>& b = boxes[k];
+                bool within = p[0] >= b[0] && p[0] <= b[3] && p[1] >= b[1] && p[1] <= b[4] &&
+                              p[2] >= b[2] && p[2] <= b[5];
+                if (within) {
+                    ASSERT_TRUE(listed[k]) << "triangle " << k << " point " << i;
+                }
+            }
+        }
+        EXPECT_LE(longest, 60u); // a few quads around the cell, not a stripe of the field
     }
 }
 

@@ -108,6 +108,7 @@ struct tree_writer {
     std::vector<u8>& out;
     const std::vector<box>& boxes;
     bool octree;
+    f32 reach;
 
     void u16_(u16 v) {
         out.push_back(u8(v));
@@ -120,10 +121,28 @@ struct tree_writer {
     }
 
     void node(const box& cell, const std::vector<u16>& ids, s32 depth) {
-        f32 c[3];
+        // A cell is halved along its long axes only: those at least half as
+        // long as the longest and longer than two reaches (the lists of
+        // narrower cells would hardly shrink). An axis left whole gets an
+        // infinite centre: every point goes to the same side of it, the
+        // children on the other side stay empty.
+        f32 c[3], longest = 0;
+        bool split[3];
         for (int k = 0; k < 3; ++k)
+            if (k != 1 || octree) longest = std::max(longest, cell.hi[k] - cell.lo[k]);
+        bool any = false;
+        for (int k = 0; k < 3; ++k) {
+            f32 e = cell.hi[k] - cell.lo[k];
+            split[k] = (k != 1 || octree) && e * 2 >= longest && e > 2 * reach;
+            any |= split[k];
             c[k] = (cell.lo[k] + cell.hi[k]) * 0.5f;
-        bool leaf = depth <= 0 || ids.size() <= 8;
+        }
+        bool leaf = depth <= 0 || ids.size() <= 8 || !any;
+        if (!leaf) {
+            if (!split[0]) c[0] = INFINITY;
+            if (!split[1]) c[1] = octree ? -INFINITY : 0.0f;
+            if (!split[2]) c[2] = INFINITY;
+        }
         if (leaf) {
             u16_(u16(ids.size() + 1));
             for (u16 id : ids)
@@ -144,12 +163,14 @@ struct tree_writer {
             box sub = cell;
             // Child index bits: 4 below the centre in y, 2 right of it in x,
             // 1 beyond it in z.
-            if (octree) (i & 4 ? sub.hi[1] : sub.lo[1]) = c[1];
-            (i & 2 ? sub.lo[0] : sub.hi[0]) = c[0];
-            (i & 1 ? sub.lo[2] : sub.hi[2]) = c[2];
+            if (octree && split[1]) (i & 4 ? sub.hi[1] : sub.lo[1]) = c[1];
+            if (split[0]) (i & 2 ? sub.lo[0] : sub.hi[0]) = c[0];
+            if (split[2]) (i & 1 ? sub.lo[2] : sub.hi[2]) = c[2];
+            bool outside = ((i & 4) && octree && !split[1]) || ((i & 2) && !split[0]) ||
+                           ((i & 1) && !split[2]);
             std::vector<u16> in;
             for (u16 id : ids) {
-                if (overlaps(boxes[id], sub, octree)) in.push_back(id);
+                if (!outside && overlaps(boxes[id], sub, octree)) in.push_back(id);
             }
             u16_(u16(i)); // any marker but the leaf mark
             node(sub, in, depth - 1);
@@ -229,10 +250,10 @@ std::vector<u8> stage_tree_stream(const std::vector<coli_tri>& tris, stage_tree_
     if (tris.empty()) all = {{0, 0, 0}, {0, 0, 0}};
     if (depth < 0) {
         depth = 0;
-        for (size_t n = tris.size(); n > 16 && depth < 8; n /= 4)
+        for (size_t n = tris.size(); n > 16 && depth < 8; n /= 2)
             ++depth;
     }
-    tree_writer w{out, boxes, octree};
+    tree_writer w{out, boxes, octree, reach};
     w.node(all, ids, depth);
     return out;
 }
