@@ -55,7 +55,8 @@ class ball_ape_test : public ApeTest {
         coli_group_states = states_.data();
         // The normal game's balls; player 0's with an ape of kind 0.
         ball_init();
-        ball_create(0, 4, 0, 255, 1, nullptr);
+        // The ape's own controller: its goal motion asks for the launch.
+        ball_create(0, 4, 0, 255, 1, ape_control_default);
     }
     void TearDown() override {
         ball_dest(0);
@@ -155,8 +156,10 @@ class ball_ape_replay_test : public ball_ape_test {
     ball_replay_queries saved_ = {};
 };
 
+// The ape looks along its facing applied to (0, 0, -1), the frame the
+// ape-in-ball code turns it in.
 vec3 ape_front(const ape* a) {
-    vec3 x = {1, 0, 0}, out;
+    vec3 x = {0, 0, -1}, out;
     mtx_a_push();
     mtx_a_from_quat(&a->facing);
     mtx_a_tf_vec(&x, &out);
