@@ -123,6 +123,12 @@ void stobj_type_table_reset() {
     const stobj_ops jamabar = {
         stobj_jamabar_init, stobj_jamabar_main, stobj_jamabar_draw, stobj_jamabar_collide, nullptr,
         stobj_debug_offsets};
+    const stobj_ops button = {stobj_switch_init,    stobj_switch_main, stobj_switch_draw,
+                              stobj_switch_collide, nullptr,           nullptr};
+    const stobj_ops membrane = {stobj_membrane_init,    nullptr, nullptr,
+                                stobj_membrane_collide, nullptr, nullptr};
+    stobj_type_set(STOBJ_SWITCH, &button);
+    stobj_type_set(STOBJ_WORMHOLE, &membrane);
     stobj_type_set(STOBJ_BUMPER, &bumper);
     stobj_type_set(STOBJ_JAMABAR, &jamabar);
     stobj_type_set(STOBJ_BUMPER_BG, &bumper2);
