@@ -6,6 +6,7 @@
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "render/qeload_format.h"
+#include "stage/goal_tape.h"
 #include "stage/stage_draw_util.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
@@ -127,6 +128,13 @@ void stobj_type_table_reset() {
                               stobj_switch_collide, nullptr,           nullptr};
     const stobj_ops membrane = {stobj_membrane_init,    nullptr, nullptr,
                                 stobj_membrane_collide, nullptr, nullptr};
+    const stobj_ops tape = {goal_tape_init,    goal_tape_main, goal_tape_draw,
+                            goal_tape_collide, nullptr,        nullptr};
+    const stobj_ops bag = {goal_bag_init,    goal_bag_main, goal_bag_draw,
+                           goal_bag_collide, nullptr,       nullptr};
+    stobj_type_set(STOBJ_GOAL_TAPE, &tape);
+    stobj_type_set(STOBJ_GOAL_BAG, &bag);
+    stobj_type_set(STOBJ_GOAL_BAG_ALT, &bag);
     stobj_type_set(STOBJ_SWITCH, &button);
     stobj_type_set(STOBJ_WORMHOLE, &membrane);
     stobj_type_set(STOBJ_BUMPER, &bumper);
@@ -288,6 +296,7 @@ void stobj_init() {
     stobj_create_bumpers();
     stobj_create_jamabars();
     stobj_create_switches();
+    if (stage_def) goal_tape_setup(stage_def->groups.get(), s32(stage_def->group_count));
     stobj_create_wormholes();
     stobj_sound_request = 0;
 }
