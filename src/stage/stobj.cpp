@@ -135,6 +135,9 @@ void stobj_type_table_reset() {
     stobj_type_set(STOBJ_GOAL_TAPE, &tape);
     stobj_type_set(STOBJ_GOAL_BAG, &bag);
     stobj_type_set(STOBJ_GOAL_BAG_ALT, &bag);
+    const stobj_ops block = {stobj_block_init,    stobj_block_main, stobj_block_draw,
+                             stobj_block_collide, nullptr,          nullptr};
+    stobj_type_set(STOBJ_BLOCK, &block);
     stobj_type_set(STOBJ_SWITCH, &button);
     stobj_type_set(STOBJ_WORMHOLE, &membrane);
     stobj_type_set(STOBJ_BUMPER, &bumper);
@@ -286,6 +289,7 @@ void stobj_create_wormholes() {
 
 void stobj_init() {
     serial_counter = 0;
+    stobj_chosen_block = nullptr;
     for (s32 i = 0; i < STOBJ_MAX; i++) {
         stobj_pool[i] = stobj{};
         stobj_pool[i].slot = u16(i);

@@ -121,6 +121,14 @@ void stobj_matrix(const stobj* obj);
 void stobj_op_none(stobj* obj);
 void stobj_coli_none(stobj* obj, ball_contact* rec);
 
+// A pushable block's source record: its colour, which lights up when it is
+// the chosen block.
+struct stobj_block_colour {
+    f32 r, g, b;
+};
+// The first block pushed more than 1.0 from home (null until then).
+extern stobj* stobj_chosen_block;
+
 // The shared models (set up with the stage).
 extern gcmf_model* stobj_bumper_models[4];
 extern s32 stobj_bumper_model_count;

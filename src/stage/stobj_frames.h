@@ -1,6 +1,7 @@
 // Frames the stage objects share: a collision group's current and previous
 // matrix (the identity for the static world) and an object's own frame.
 #pragma once
+#include "core/math/math_mtx.h"
 #include "stage/stage_coli_impl.h"
 #include "stage/stobj.h"
 

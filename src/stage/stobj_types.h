@@ -22,6 +22,11 @@ void stobj_switch_main(stobj* obj);
 void stobj_switch_draw(stobj* obj);
 void stobj_switch_collide(stobj* obj, ball_contact* rec);
 
+void stobj_block_init(stobj* obj);
+void stobj_block_main(stobj* obj);
+void stobj_block_draw(stobj* obj);
+void stobj_block_collide(stobj* obj, ball_contact* rec);
+
 void stobj_membrane_init(stobj* obj);
 void stobj_membrane_collide(stobj* obj, ball_contact* rec);
 
