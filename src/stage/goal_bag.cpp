@@ -294,5 +294,3 @@ void goal_bag_collide(stobj* obj, ball_contact* rec) {
         }
     }
 }
-
-void goal_bag_draw(stobj*) {}

@@ -370,5 +370,3 @@ s32 goal_tape_strip_build(const goal_tape* tape, goal_tape_vertex* out, s32 runs
     *run_count = count;
     return n;
 }
-
-void goal_tape_draw(stobj*) {}

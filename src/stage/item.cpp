@@ -1,11 +1,13 @@
 // The item pool, its operation table and the ITEM event.
 #include "stage/item.h"
 
+#include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
+#include "render/qeload_format.h"
 #include "render/world_draw.h"
 #include "stage/coli_geom.h"
 #include "stage/info.h"
@@ -186,10 +188,27 @@ void item_reset_all(s32 t) {
 }
 
 void item_draw_view(const view*) {
+    if (!(draw_layer_mask & DRAW_LAYER_ITEMS) || (dip_switch & DIP_NO_STAGE)) return;
+    mtx saved;
+    mtx_a_push();
+    mtx_a_from_mtx_b();
+    mtx_a_to_mtx(&saved);
     u8* st = status();
-    for (s32 i = 0; i < ITEM_MAX; i++)
-        if (st[i] && !(item_pool[i].flags & ITEM_FLAG_TAKEN))
-            item_kind_ops[u32(item_pool[i].kind) % ITEM_KIND_COUNT].draw(&item_pool[i]);
+    s32 group = 0;
+    for (s32 i = 0; i < ITEM_MAX; i++) {
+        item_entry* it = &item_pool[i];
+        if (!st[i] || (it->flags & ITEM_FLAG_TAKEN)) continue;
+        if (it->group != group) {
+            group = it->group;
+            mtx_a_from_mtx(&saved);
+            if (group > 0 && coli_group_states) mtx_a_mul_right(&coli_group_states[group].current);
+            mtx_a_to_mtx_b();
+        }
+        item_kind_ops[u32(it->kind) % ITEM_KIND_COUNT].draw(it);
+    }
+    mtx_a_from_mtx(&saved);
+    mtx_a_to_mtx_b();
+    mtx_a_pop();
 }
 
 void item_draw() {
@@ -241,7 +260,22 @@ void item_draw() {
 
 gcmf_model* item_lod_select(const item_lod* list) {
     if (list == nullptr || list[0].model <= 0) return nullptr;
-    return stage_common_model(u32(list[0].model));
+    s32 last = 0;
+    while (list[last + 1].model > 0)
+        last++;
+    gcmf_model* first = stage_common_model(u32(list[0].model));
+    if (!first) return stage_common_model(u32(list[last].model));
+    vec3 c;
+    mtx_a_tf_point_xyz(&c, first->centre[0], first->centre[1], first->centre[2]);
+    f32 near = camera_near_plane > 0.0f ? camera_near_plane : 0.1f;
+    if (c.z > first->radius) return stage_common_model(u32(list[last].model));
+    if (c.z > -near) return first;
+    f32 h = camera_current ? camera_current->viewport_h : 1.0f;
+    f32 t = camera_effective_tan > 0.0f ? camera_effective_tan : 0.57735026f;
+    f32 p = -480.0f * h * first->radius / (c.z * t);
+    for (s32 i = 0; i <= last; i++)
+        if (list[i].min_size < p) return stage_common_model(u32(list[i].model));
+    return stage_common_model(u32(list[last].model));
 }
 
 void item_touch_ball(ball_contact* rec, const coli_sphere* sphere) {

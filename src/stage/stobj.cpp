@@ -3,6 +3,9 @@
 
 #include "ball/ape_in_ball.h"
 #include "core/debug/debug_mode.h"
+#include "render/light.h"
+#include "render/model_disp.h"
+#include "render/world_draw.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "render/qeload_format.h"
@@ -358,7 +361,31 @@ void stobj_dest(s32) {
 }
 
 void stobj_draw_all() {
+    if (!(draw_layer_mask & DRAW_LAYER_STOBJ) || (dip_switch & DIP_NO_STAGE)) return;
+    s32 lights = light_group_current();
+    light_group_set(0);
+    mtx view;
+    mtx_a_push();
+    mtx_a_from_mtx_b();
+    mtx_a_to_mtx(&view);
     u8* st = status();
-    for (s32 i = 0; i < STOBJ_MAX; i++)
-        if (st[i] != 0) stobj_type_ops[stobj_pool[i].type & 15].draw(&stobj_pool[i]);
+    s32 group = 0;
+    for (s32 i = 0; i < STOBJ_MAX; i++) {
+        if (st[i] == 0) continue;
+        stobj* obj = &stobj_pool[i];
+        if (obj->group != group) {
+            group = obj->group;
+            // The objects draw from matrix B: the view, times the group's
+            // matrix for a moving group.
+            mtx_a_from_mtx(&view);
+            if (group > 0 && coli_group_states) mtx_a_mul_right(&coli_group_states[group].current);
+            mtx_a_to_mtx_b();
+        }
+        stobj_type_ops[obj->type & 15].draw(obj);
+    }
+    mtx_a_from_mtx(&view);
+    mtx_a_to_mtx_b();
+    mtx_a_pop();
+    model_disp_set_mesh_hook(nullptr);
+    light_group_set(lights);
 }

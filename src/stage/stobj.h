@@ -109,6 +109,10 @@ void stobj_type_set(s32 type, const stobj_ops* ops);
 // installed by the game's top; null: plain bumpers.
 extern s32 (*stobj_bg_type_hook)();
 
+// Model n of the background's model set, installed by the game's top; null
+// (or a null answer): the bumpers' background extras are not drawn.
+extern gcmf_model* (*stobj_bg_model_hook)(s32 index);
+
 // The stage's objects, from each collision group's lists.
 void stobj_create_bumpers();
 void stobj_create_jamabars();

@@ -78,5 +78,3 @@ void stobj_block_collide(stobj* obj, ball_contact* rec) {
     block_frame(obj);
     coli_rec_to_world(&local, rec);
 }
-
-void stobj_block_draw(stobj*) {}

@@ -60,8 +60,6 @@ void stobj_bumper_main(stobj* obj) {
     obj->spin = s16(obj->spin + obj->spin_speed);
 }
 
-void stobj_bumper_draw(stobj*) {}
-
 void stobj_bumper_hit(stobj* obj, ball_contact* rec) {
     obj->state = 1;
     // Back to where the ball first met the bumper; the bumper stays put.
@@ -104,9 +102,6 @@ void stobj_bumper2_init(stobj* obj) {
 }
 void stobj_bumper2_main(stobj* obj) {
     stobj_bumper_main(obj);
-}
-void stobj_bumper2_draw(stobj* obj) {
-    stobj_bumper_draw(obj);
 }
 void stobj_bumper2_collide(stobj* obj, ball_contact* rec) {
     stobj_bumper_hit(obj, rec);

@@ -127,5 +127,3 @@ void stobj_switch_collide(stobj* obj, ball_contact* rec) {
     obj->state = s16(obj->state | SWITCH_PRESSED);
     if (std::fabs(copy.impact_speed) > std::fabs(rec->impact_speed)) *rec = copy;
 }
-
-void stobj_switch_draw(stobj*) {}

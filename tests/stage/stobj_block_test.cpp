@@ -1,6 +1,8 @@
 // Pushable blocks and the bumper's voice.
 #include "ball/ape.h"
+#include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
+#include "render/world_draw.h"
 #include "stage/stage_coli.h"
 #include "stage/stobj_stage_fixture.h"
 
@@ -111,6 +113,40 @@ TEST_F(block_test, a_bumper_hit_gives_the_ape_a_cry_of_the_frame) {
     }
     ape_voice_hook = nullptr;
     EXPECT_EQ(cries, (std::vector<u32>{90, 95}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(block_test, the_object_pass_draws_every_type_and_leaves_the_view_as_it_was) {
+    StageBuilder b;
+    b.groups.resize(2);
+    b.groups[0].goals.push_back({{0, 0, 0}, {0, 0, 0}, 0, 0});
+    b.groups[1].switches.push_back({{1, 0, 1}, {0, 0, 0}, 0, 7, 0});
+    b.groups[1].bumpers.push_back({{2, 0, 2}, {0, 0, 0}, 0, {1, 1, 1}});
+    b.groups[1].bars.push_back({{3, 0, 3}, {0, 0, 0}, 0, {1, 1, 1}});
+    b.groups[0].wormholes.push_back({1, {0, 0, 0}, {0, 0, 0}, 0});
+    load(b);
+    stobj_init();
+    stobj_block_colour colour = {0.5f, 0.5f, 0.5f};
+    ASSERT_NE(block({5, 0, 0}, &colour), nullptr);
+    mtx_a_from_translate(0, -2, -10);
+    mtx_a_to_mtx_b();
+    mtx view;
+    mtx_a_from_mtx_b();
+    mtx_a_to_mtx(&view);
+    for (u32 mask : {0xffffffffu, 0u}) {
+        draw_layer_mask = mask;
+        stobj_draw_all();
+        mtx after;
+        mtx_a_from_mtx_b();
+        mtx_a_to_mtx(&after);
+        for (s32 r = 0; r < 4; r++)
+            for (s32 c = 0; c < 4; c++)
+                EXPECT_FLOAT_EQ(after[r][c], view[r][c]);
+    }
+    draw_layer_mask = 0xffffffff;
 }
 
 } // namespace
