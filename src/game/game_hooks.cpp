@@ -1,5 +1,6 @@
 #include "game/game_hooks.h"
 #include "game/hooks_ball.h"
+#include "game/hooks_stage_objects.h"
 
 #include "background/background.h"
 #include "ball/ape.h"
@@ -73,4 +74,5 @@ void game_hooks_install() {
     };
     hooks_ball_install();
     hooks_camera_install();
+    hooks_stage_objects_install();
 }

@@ -1,10 +1,14 @@
 // The item pool, its operation table and the ITEM event.
 #include "stage/item.h"
 
+#include "ball/camera.h"
 #include "core/debug/debug_mode.h"
+#include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
+#include "render/qeload_format.h"
+#include "render/world_draw.h"
 #include "stage/coli_geom.h"
 #include "stage/info.h"
 #include "stage/stage_coli.h"
@@ -17,6 +21,8 @@
 item_entry item_pool[ITEM_MAX];
 item_ops item_kind_ops[ITEM_KIND_COUNT];
 void (*item_pre_hook)();
+bool (*item_special_stage_hook)(s32 stage);
+u32 (*item_comp_settings_hook)();
 
 namespace {
 
@@ -114,9 +120,14 @@ void item_init() {
     pool_clear(POOL_ITEM);
     // The party games place their own bananas; only some of their stages
     // keep the stage's.
+    bool special = item_special_stage_hook && item_special_stage_hook(stage_id);
     bool create = true;
-    if (mode.game_kind == GAME_KIND_COMPETITION || mode.game_kind == GAME_KIND_FIGHT)
-        create = false; // the special-stage list belongs to the game information
+    if (mode.game_kind == GAME_KIND_COMPETITION) {
+        u32 settings = item_comp_settings_hook ? item_comp_settings_hook() : 0;
+        create = special || main_mode == MD_SEL || (settings & 0x8);
+    } else if (mode.game_kind == GAME_KIND_FIGHT) {
+        create = special;
+    }
     if (create) item_stage_bananas();
 }
 
@@ -177,17 +188,94 @@ void item_reset_all(s32 t) {
 }
 
 void item_draw_view(const view*) {
+    if (!(draw_layer_mask & DRAW_LAYER_ITEMS) || (dip_switch & DIP_NO_STAGE)) return;
+    mtx saved;
+    mtx_a_push();
+    mtx_a_from_mtx_b();
+    mtx_a_to_mtx(&saved);
     u8* st = status();
-    for (s32 i = 0; i < ITEM_MAX; i++)
-        if (st[i] && !(item_pool[i].flags & ITEM_FLAG_TAKEN))
-            item_kind_ops[u32(item_pool[i].kind) % ITEM_KIND_COUNT].draw(&item_pool[i]);
+    s32 group = 0;
+    for (s32 i = 0; i < ITEM_MAX; i++) {
+        item_entry* it = &item_pool[i];
+        if (!st[i] || (it->flags & ITEM_FLAG_TAKEN)) continue;
+        if (it->group != group) {
+            group = it->group;
+            mtx_a_from_mtx(&saved);
+            if (group > 0 && coli_group_states) mtx_a_mul_right(&coli_group_states[group].current);
+            mtx_a_to_mtx_b();
+        }
+        item_kind_ops[u32(it->kind) % ITEM_KIND_COUNT].draw(it);
+    }
+    mtx_a_from_mtx(&saved);
+    mtx_a_to_mtx_b();
+    mtx_a_pop();
 }
 
-void item_draw() {}
+void item_draw() {
+    u8* st = status();
+    for (s32 i = 0; i < ITEM_MAX; i++) {
+        item_entry* it = &item_pool[i];
+        if (st[i] == 0 || !(it->flags & ITEM_FLAG_SHADOW) || (it->flags & ITEM_FLAG_TAKEN))
+            continue;
+        vec3 at;
+        if (it->flags & ITEM_FLAG_GROUND) {
+            it->shadow_shown = 1;
+            it->shadow_alpha += (1.0f - it->shadow_alpha) * 0.15f;
+            const vec3& n = it->probe.normal;
+            it->shadow_tilt[0] = ang_atan2(n.z, n.y);
+            it->shadow_tilt[1] = s16(-ang_atan2(n.x, std::sqrt(n.y * n.y + n.z * n.z)));
+            at = it->probe.point;
+            it->ground_height = it->probe.point.y - it->world_position.y;
+        } else {
+            if (!it->shadow_shown) continue;
+            it->shadow_alpha -= 0.033333335f;
+            if (it->shadow_alpha <= 0.0f) {
+                it->shadow_alpha = 0.0f;
+                it->shadow_shown = 0;
+            }
+            at = it->world_position;
+            at.y += it->ground_height;
+        }
+        f32 k = -0.0625f * it->ground_height;
+        if (mode.players_in_play >= 2 || k > 1.0f) continue;
+        f32 shade = it->shadow_alpha;
+        if (k > 0.5f) shade *= 1.0f - 2.0f * (k - 0.5f);
+        draw_req req{};
+        req.position = at;
+        req.rot_x = it->shadow_tilt[0];
+        req.rot_y = it->shadow_turn;
+        req.rot_z = it->shadow_tilt[1];
+        f32 grow = 1.0f + 3.0f * k;
+        req.scale = {it->shadow_size.x * grow, it->shadow_size.y * grow, it->shadow_size.z * grow};
+        req.red = u8(f32(it->shadow_colour[0]) * shade);
+        req.green = u8(f32(it->shadow_colour[1]) * shade);
+        req.blue = u8(f32(it->shadow_colour[2]) * shade);
+        req.alpha = it->shadow_colour[3];
+        req.mdl = it->shadow_model;
+        req.fade_start = 0.075f;
+        req.fade_end = 0.1f;
+        draw_req_add(&req);
+    }
+}
 
 gcmf_model* item_lod_select(const item_lod* list) {
     if (list == nullptr || list[0].model <= 0) return nullptr;
-    return stage_common_model(u32(list[0].model));
+    s32 last = 0;
+    while (list[last + 1].model > 0)
+        last++;
+    gcmf_model* first = stage_common_model(u32(list[0].model));
+    if (!first) return stage_common_model(u32(list[last].model));
+    vec3 c;
+    mtx_a_tf_point_xyz(&c, first->centre[0], first->centre[1], first->centre[2]);
+    f32 near = camera_near_plane > 0.0f ? camera_near_plane : 0.1f;
+    if (c.z > first->radius) return stage_common_model(u32(list[last].model));
+    if (c.z > -near) return first;
+    f32 h = camera_current ? camera_current->viewport_h : 1.0f;
+    f32 t = camera_effective_tan > 0.0f ? camera_effective_tan : 0.57735026f;
+    f32 p = -480.0f * h * first->radius / (c.z * t);
+    for (s32 i = 0; i <= last; i++)
+        if (list[i].min_size < p) return stage_common_model(u32(list[i].model));
+    return stage_common_model(u32(list[last].model));
 }
 
 void item_touch_ball(ball_contact* rec, const coli_sphere* sphere) {

@@ -115,6 +115,13 @@ extern void (*item_score_hook)(s32 kind, s32 score);
 extern void (*item_pickup_effect_hook)(const item_entry* item);
 extern void (*item_bg_notify_hook)(s32 bunch);
 
+// The party games' rules on the stage's bananas, installed by the game's
+// top: whether a stage is on the special list of the game information, and
+// the competition settings word (bit 0x8: keep the stage's bananas). Null:
+// no stage is special, no setting is on.
+extern bool (*item_special_stage_hook)(s32 stage);
+extern u32 (*item_comp_settings_hook)();
+
 // The ITEM event.
 void item_init();
 void item_main();

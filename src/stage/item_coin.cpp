@@ -3,6 +3,9 @@
 // pick-up effect, any other touch lets it fly off and shrink away.
 #include "ball/ape_in_ball.h"
 #include "ball/ball_record.h"
+#include "ball/camera.h"
+#include "render/model_disp.h"
+#include "render/qeload_format.h"
 #include "core/debug/debug_text.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -109,7 +112,33 @@ void item_coin_main(item_entry* it) {
     it->shadow_size = {it->scale, 0.7f * it->scale, it->scale};
 }
 
-void item_coin_draw(item_entry*) {}
+void item_coin_draw(item_entry* it) {
+    mtx_a_from_mtx_b();
+    mtx_a_translate_v(&it->position);
+    mtx_a_rotate_y(it->rot[1]);
+    mtx_a_rotate_x(it->rot[0]);
+    mtx_a_rotate_z(it->rot[2]);
+    gcmf_model* m = item_lod_select(it->lods);
+    if (!m || m->radius <= 0.0f) return;
+    f32 s = 1.5f * it->scale / m->radius;
+    vec3 c = {m->centre[0], m->centre[1], m->centre[2]};
+    vec3 v;
+    mtx_a_tf_point(&c, &v);
+    mtx_a_scale_uniform(s);
+    if (!stage_model_in_view(m, 1.0f)) return;
+    f32 near = camera_near_plane > 0.0f ? camera_near_plane : 0.1f;
+    f32 alpha = -(near + v.z + it->scale) / it->scale;
+    if (mode.game_kind == GAME_KIND_COMPETITION && nowball && (nowball->flags & BALL_FLAG_GOAL))
+        alpha = 0.25f;
+    if (alpha <= 0.0f) return;
+    stage_load_matrix();
+    if (alpha < 1.0f) {
+        model_disp_set_alpha(alpha);
+        model_draw_sorted(m);
+    } else {
+        model_draw(m);
+    }
+}
 
 void item_coin_hit(item_entry* it, ball_contact* rec) {
     ball* b = nowball;

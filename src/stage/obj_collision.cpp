@@ -3,6 +3,7 @@
 // the current-ball word follows them, as the objects' operations read it.
 #include "stage/obj_collision.h"
 
+#include "ball/ball.h"
 #include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
@@ -18,23 +19,6 @@ constexpr u32 INFO_FLAG_KEEP_BALLS = 0x10;
 
 void obj_collision_init() {}
 void obj_collision_dest(s32) {}
-
-void obj_collision_contact_from_ball(const ball* b, ball_contact* rec) {
-    *rec = ball_contact{};
-    rec->pos = b->position;
-    rec->prev_pos = b->previous_position;
-    rec->vel = b->velocity;
-    rec->radius = b->radius;
-    rec->gravity = b->gravity;
-    rec->restitution = b->restitution;
-    rec->frame_group = 0;
-}
-
-void obj_collision_contact_to_ball(const ball_contact* rec, ball* b) {
-    b->position = rec->pos;
-    b->velocity = rec->vel;
-    if (rec->flags & COLI_HIT) b->flags |= BALL_FLAG_TOUCHING;
-}
 
 namespace {
 
@@ -61,14 +45,14 @@ void obj_collision_main() {
         nowball = b;
         if (b->status == BALL_FREE || b->status == BALL_PARKED) continue;
         ball_contact rec;
-        obj_collision_contact_from_ball(b, &rec);
+        ball_contact_init(b, &rec);
         coli_sphere sphere = {{rec.pos.x, rec.pos.y, rec.pos.z}, rec.radius};
         if (event_get_state(EVENT_STOBJ) == STAT_NORMAL) objects_touch(&rec);
         if (!(b->flags & BALL_FLAG_NO_ITEMS) && event_get_state(EVENT_ITEM) == STAT_NORMAL)
             item_touch_ball(&rec, &sphere);
         if (!(info.flags & INFO_FLAG_KEEP_BALLS)) {
             if (rec.frame_group != 0) stage_coli_change_frame(&rec, 0);
-            obj_collision_contact_to_ball(&rec, b);
+            ball_contact_apply(b, &rec);
         }
     }
     nowball = saved;

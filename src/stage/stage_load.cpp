@@ -17,6 +17,7 @@
 #include "stage/stage_event.h"
 #include "stage/stage_fog.h"
 #include "stage/stcoli.h"
+#include "stage/wormhole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +174,7 @@ void load_stage_models(s32 stage) {
     s32 previous = OSSetCurrentHeap(StageHeap);
     stage_name_read(stage, stage_name_text, sizeof stage_name_text);
     stcoli_load(stage);
+    wormhole_partners_check(stage_def, stage_def_file);
     if (stage != STAGE_WITHOUT_MODELS) {
         char gma[32], tpl[32];
         model_file_names(stage, gma, tpl);

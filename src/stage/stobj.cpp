@@ -3,9 +3,13 @@
 
 #include "ball/ape_in_ball.h"
 #include "core/debug/debug_mode.h"
+#include "render/light.h"
+#include "render/model_disp.h"
+#include "render/world_draw.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "render/qeload_format.h"
+#include "stage/goal_tape.h"
 #include "stage/stage_draw_util.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
@@ -123,6 +127,22 @@ void stobj_type_table_reset() {
     const stobj_ops jamabar = {
         stobj_jamabar_init, stobj_jamabar_main, stobj_jamabar_draw, stobj_jamabar_collide, nullptr,
         stobj_debug_offsets};
+    const stobj_ops button = {stobj_switch_init,    stobj_switch_main, stobj_switch_draw,
+                              stobj_switch_collide, nullptr,           nullptr};
+    const stobj_ops membrane = {stobj_membrane_init,    nullptr, nullptr,
+                                stobj_membrane_collide, nullptr, nullptr};
+    const stobj_ops tape = {goal_tape_init,    goal_tape_main, goal_tape_draw,
+                            goal_tape_collide, nullptr,        nullptr};
+    const stobj_ops bag = {goal_bag_init,    goal_bag_main, goal_bag_draw,
+                           goal_bag_collide, nullptr,       nullptr};
+    stobj_type_set(STOBJ_GOAL_TAPE, &tape);
+    stobj_type_set(STOBJ_GOAL_BAG, &bag);
+    stobj_type_set(STOBJ_GOAL_BAG_ALT, &bag);
+    const stobj_ops block = {stobj_block_init,    stobj_block_main, stobj_block_draw,
+                             stobj_block_collide, nullptr,          nullptr};
+    stobj_type_set(STOBJ_BLOCK, &block);
+    stobj_type_set(STOBJ_SWITCH, &button);
+    stobj_type_set(STOBJ_WORMHOLE, &membrane);
     stobj_type_set(STOBJ_BUMPER, &bumper);
     stobj_type_set(STOBJ_JAMABAR, &jamabar);
     stobj_type_set(STOBJ_BUMPER_BG, &bumper2);
@@ -272,6 +292,7 @@ void stobj_create_wormholes() {
 
 void stobj_init() {
     serial_counter = 0;
+    stobj_chosen_block = nullptr;
     for (s32 i = 0; i < STOBJ_MAX; i++) {
         stobj_pool[i] = stobj{};
         stobj_pool[i].slot = u16(i);
@@ -282,6 +303,7 @@ void stobj_init() {
     stobj_create_bumpers();
     stobj_create_jamabars();
     stobj_create_switches();
+    if (stage_def) goal_tape_setup(stage_def->groups.get(), s32(stage_def->group_count));
     stobj_create_wormholes();
     stobj_sound_request = 0;
 }
@@ -339,7 +361,31 @@ void stobj_dest(s32) {
 }
 
 void stobj_draw_all() {
+    if (!(draw_layer_mask & DRAW_LAYER_STOBJ) || (dip_switch & DIP_NO_STAGE)) return;
+    s32 lights = light_group_current();
+    light_group_set(0);
+    mtx view;
+    mtx_a_push();
+    mtx_a_from_mtx_b();
+    mtx_a_to_mtx(&view);
     u8* st = status();
-    for (s32 i = 0; i < STOBJ_MAX; i++)
-        if (st[i] != 0) stobj_type_ops[stobj_pool[i].type & 15].draw(&stobj_pool[i]);
+    s32 group = 0;
+    for (s32 i = 0; i < STOBJ_MAX; i++) {
+        if (st[i] == 0) continue;
+        stobj* obj = &stobj_pool[i];
+        if (obj->group != group) {
+            group = obj->group;
+            // The objects draw from matrix B: the view, times the group's
+            // matrix for a moving group.
+            mtx_a_from_mtx(&view);
+            if (group > 0 && coli_group_states) mtx_a_mul_right(&coli_group_states[group].current);
+            mtx_a_to_mtx_b();
+        }
+        stobj_type_ops[obj->type & 15].draw(obj);
+    }
+    mtx_a_from_mtx(&view);
+    mtx_a_to_mtx_b();
+    mtx_a_pop();
+    model_disp_set_mesh_hook(nullptr);
+    light_group_set(lights);
 }

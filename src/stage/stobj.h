@@ -109,6 +109,10 @@ void stobj_type_set(s32 type, const stobj_ops* ops);
 // installed by the game's top; null: plain bumpers.
 extern s32 (*stobj_bg_type_hook)();
 
+// Model n of the background's model set, installed by the game's top; null
+// (or a null answer): the bumpers' background extras are not drawn.
+extern gcmf_model* (*stobj_bg_model_hook)(s32 index);
+
 // The stage's objects, from each collision group's lists.
 void stobj_create_bumpers();
 void stobj_create_jamabars();
@@ -120,6 +124,14 @@ void stobj_matrix(const stobj* obj);
 // The empty operations.
 void stobj_op_none(stobj* obj);
 void stobj_coli_none(stobj* obj, ball_contact* rec);
+
+// A pushable block's source record: its colour, which lights up when it is
+// the chosen block.
+struct stobj_block_colour {
+    f32 r, g, b;
+};
+// The first block pushed more than 1.0 from home (null until then).
+extern stobj* stobj_chosen_block;
 
 // The shared models (set up with the stage).
 extern gcmf_model* stobj_bumper_models[4];

@@ -1,6 +1,8 @@
 // Bumpers: a spinning post that throws a touching ball away from its centre
 // and swells for a moment. The variant of type 9 adds a background extra.
+#include "ball/ape.h"
 #include "ball/ball_record.h"
+#include "core/os/frame_clock.h"
 #include "core/math/math_mtx.h"
 #include "core/pad/vibration.h"
 #include "render/qeload_format.h"
@@ -58,8 +60,6 @@ void stobj_bumper_main(stobj* obj) {
     obj->spin = s16(obj->spin + obj->spin_speed);
 }
 
-void stobj_bumper_draw(stobj*) {}
-
 void stobj_bumper_hit(stobj* obj, ball_contact* rec) {
     obj->state = 1;
     // Back to where the ball first met the bumper; the bumper stays put.
@@ -88,6 +88,11 @@ void stobj_bumper_hit(stobj* obj, ball_contact* rec) {
     stobj_sound(20497);
     if (nowball) {
         nowball->flags |= BALL_FLAG_IMPACT;
+        // The ape in the ball cries out, a different cry each frame.
+        if (ape_voice_hook) {
+            s32 kind = nowball->ape_ptr ? nowball->ape_ptr->kind : -1;
+            ape_voice_hook(u32(90 + (frame_counter & 7)), kind, nowball->player);
+        }
         if (!(nowball->flags & (1ull << 43))) vibration_request(nowball->player, 1, 30);
     }
 }
@@ -97,9 +102,6 @@ void stobj_bumper2_init(stobj* obj) {
 }
 void stobj_bumper2_main(stobj* obj) {
     stobj_bumper_main(obj);
-}
-void stobj_bumper2_draw(stobj* obj) {
-    stobj_bumper_draw(obj);
 }
 void stobj_bumper2_collide(stobj* obj, ball_contact* rec) {
     stobj_bumper_hit(obj, rec);

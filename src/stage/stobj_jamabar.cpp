@@ -60,8 +60,6 @@ void stobj_jamabar_main(stobj* obj) {
                      obj->position.z - obj->prev_position.z};
 }
 
-void stobj_jamabar_draw(stobj*) {}
-
 void stobj_jamabar_collide(stobj* obj, ball_contact* rec) {
     coli_ball_jamabar(rec, &obj->position, obj->rot, &obj->offset, &obj->offset_speed);
 }

@@ -17,5 +17,18 @@ void stobj_jamabar_draw(stobj* obj);
 void stobj_jamabar_collide(stobj* obj, ball_contact* rec);
 void stobj_debug_offsets(stobj* obj);
 
+void stobj_switch_init(stobj* obj);
+void stobj_switch_main(stobj* obj);
+void stobj_switch_draw(stobj* obj);
+void stobj_switch_collide(stobj* obj, ball_contact* rec);
+
+void stobj_block_init(stobj* obj);
+void stobj_block_main(stobj* obj);
+void stobj_block_draw(stobj* obj);
+void stobj_block_collide(stobj* obj, ball_contact* rec);
+
+void stobj_membrane_init(stobj* obj);
+void stobj_membrane_collide(stobj* obj, ball_contact* rec);
+
 // The operation table as the resident program sets it up.
 void stobj_type_table_reset();

@@ -18,6 +18,7 @@
 #include "stage/stage_load.h"
 #include "stage/stage_tree.h"
 #include "stage/stcoli.h"
+#include "stage/wormhole.h"
 #include "tpl/tpl_writer.h"
 
 #include <cstring>
@@ -212,6 +213,7 @@ void stage_target(const u8* data, size_t size) {
                {"KOVIR/data/stage/stage.afs", afs_build({file})}});
     DVDEmuChangeDir("stage/");
     stcoli_load(1);
+    wormhole_partners_check(stage_def, stage_def_file); // as the stage loader does
     DVDEmuChangeDir("/");
     if (!stage_def) __builtin_trap();
     // The block rounds the image up; what lies past it is not the stage.
