@@ -161,9 +161,10 @@ art_canvas player_labels() {
 }
 
 // A caption: the word on a transparent picture.
-art_canvas caption(u32 w, u32 h, const char* word, u32 px, u32 argb) {
+art_canvas caption(u32 w, u32 h, const char* word, u32 px, u32 argb, s32 centre = -1) {
     art_canvas c(w, h);
-    centred_text(c, ART_SANS_BOLD, px, s32(w) / 2, s32(h) - s32(h - px) / 2 - 3, word, argb);
+    centred_text(c, ART_SANS_BOLD, px, centre < 0 ? s32(w) / 2 : centre,
+                 s32(h) - s32(h - px) / 2 - 3, word, argb);
     return c;
 }
 
@@ -179,11 +180,15 @@ art_canvas time_ball() {
 // The floor frame: left half the icon's round end, then the stretchable
 // middle, then the right end.
 art_canvas floor_frame() {
-    art_canvas c(64, 48);
-    c.fill(0, 4, 64, 40, 0xff202840);
-    c.fill(0, 6, 62, 36, 0xe0304070);
-    ellipse(c, 22, 24, 22, 22, 0xfff0f0f0);
-    ellipse(c, 22, 24, 20, 20, 0xff304070);
+    // The icon's disc stays in the left half and the middle quarter is plain
+    // bar: the middle is stretched to fit the texts.
+    art_canvas c(80, 48);
+    c.fill(18, 10, 46, 34, 0xfff0f0f0);
+    ellipse(c, 64, 27, 15, 17, 0xfff0f0f0);
+    ellipse(c, 64, 27, 13, 15, 0xe0304070);
+    c.fill(18, 12, 46, 30, 0xe0304070);
+    ellipse(c, 18, 18, 18, 18, 0xfff0f0f0);
+    ellipse(c, 18, 18, 16, 16, 0xff203050);
     return c;
 }
 
@@ -262,7 +267,7 @@ std::vector<u8> bitmap_nml_group(s32 column) {
     }
     images[BMP_NML_SCORE_CAPTION] = palette8(caption(84, 28, "SCORE", 16, 0xffffffa0));
     images[BMP_NML_WORLD_ICON] = palette8(level_icon(0xff20a060, "W"));
-    images[BMP_NML_TIME_CAPTION] = palette8(caption(200, 24, "TIME", 16, 0xffffe060));
+    images[BMP_NML_TIME_CAPTION] = palette8(caption(200, 24, "TIME", 16, 0xffffe060, 36));
     images[BMP_NML_TIME_BALL] = palette8(time_ball());
     {
         art_canvas f(200, 100);
