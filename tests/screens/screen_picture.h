@@ -11,6 +11,7 @@
 #include "render/font_sys.h"
 #include "render/text.h"
 #include "render/twod_fixture.h"
+#include "screens/face_icon.h"
 #include "stage/info.h"
 #include "stage/stage_load.h"
 #include "support/golden_check.h"
@@ -58,9 +59,14 @@ class ScreenPictureTest : public TwoDTest {
         std::strcpy(stage_name_text, "First Steps");
         stage_id = 1;
         frame_counter = 0;
+        main_mode = MD_GAME;
+        sub_mode = SMD_GAME_PLAY_MAIN;
+        face_icon = {{}, {}, {}, {}, 0, 50, 0, 16};
     }
     void TearDown() override {
         sprite_kill_all();
+        main_mode = 0;
+        sub_mode = 0;
         TwoDTest::TearDown();
     }
     // n logic ticks of the sprites.
