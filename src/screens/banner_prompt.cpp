@@ -155,12 +155,13 @@ void game_over_letter_main(u8* status, sprite* s) {
     const s32 e = banner_elapsed(s);
     const s32 start = s->owner.words[1];
     s32& spin = s->owner.words[2];
+    const s32 half = std::max(R / 2, 1);
     if (e < R) {
-        const s32 t = std::clamp(e - start, 0, R / 2);
+        const s32 t = std::clamp(e - start, 0, half);
         s->alpha = 0.03333f * f32(t);
-        if (e > start && e < start + R / 2)
-            s->y = 240.0f - 200.0f * ang_sin(u16(32768 * (e - start) / (R / 2)));
-        else if (e > start + R / 2)
+        if (e > start && e < start + half)
+            s->y = 240.0f - 200.0f * ang_sin(u16(32768 * (e - start) / half));
+        else if (e > start + half)
             s->y = 240.0f;
     } else if (f32(e) < 1.3334f * f32(R)) {
     } else if (f32(e) < 2.5f * f32(R)) {
