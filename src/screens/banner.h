@@ -13,6 +13,29 @@ void screen_time_over(s32 duration);
 void screen_fall_out(s32 duration);
 void screen_bonus_finish();
 void screen_perfect();
+// The flying "1UP" (id 16), shown for duration ticks after a 30-tick wait.
+void screen_1up(s32 duration);
+// "CONTINUE?" with the continues left, YES and NO; no end of its own.
+void screen_continue();
+// "GAME OVER" letter by letter; delay in sixtieths of a second.
+void screen_game_over(s32 delay);
+void screen_game_over_letter(s32 timer, f32 x, f32 y, s32 start, const char* letter);
+
+enum : s8 { SCREEN_ID_1UP = 16 };
+
+// A letter of "GAME OVER": x, start delay in sixtieths of a second.
+struct game_over_letter {
+    s32 x;
+    s32 start;
+    const char* letter;
+};
+
+// The 1UP's sound word, started at once with its reverb and chorus sends.
+extern void (*screen_sound_direct_hook)(u32 word, s32 reverb, s32 chorus);
+// The continues left of five (unset: 5) and whether the unlock message shows.
+extern s32 (*screen_continues_left_hook)();
+extern bool (*screen_unlock_message_hook)();
+extern const char* const banner_continue_text[6];
 
 // The sound requests the banners make go through this hook (unset: silent).
 extern void (*screen_sound_hook)(s32 id);

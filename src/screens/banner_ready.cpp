@@ -1,4 +1,5 @@
 // READY and GO: the words that start a floor.
+#include "core/util/game_text.h"
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -122,8 +123,8 @@ void go_draw(sprite* s) {
     const char* left_glyph = left;
     const char* right_glyph = right;
     if (banner_language() == 5) {
-        left_glyph = "ゴ";
-        right_glyph = "ー";
+        left_glyph = game_text<"ゴ">;
+        right_glyph = game_text<"ー">;
     } else {
         const s32 li = n / 2 - 1 - i, ri = n / 2 + i;
         const s32 len = s32(std::strlen(s->text));

@@ -1,7 +1,12 @@
 // The layout of the heads-up display for the current game kind, player
 // count and split-screen layout.
 #include "core/mode/mode.h"
+#include "render/text.h"
 #include "screens/disp_nml.h"
+#include "screens/banner.h"
+#include "screens/screen_quad.h"
+#include "screens/stage_title.h"
+#include "stage/info.h"
 
 namespace {
 
@@ -27,7 +32,29 @@ const player_flags* competition_flags(s32 layout, s32 players) {
 
 } // namespace
 
-void disp_nml_init() {
+namespace {
+
+// The final line in its corner, for a floor that starts without a title.
+void final_line() {
+    if (sprite_find(SCREEN_ID_FLOOR_LINE) || !(info.flags & SCREEN_INFO_FINAL_FLOOR) ||
+        mode.game_kind == GAME_KIND_PRACTICE)
+        return;
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->id = SCREEN_ID_FLOOR_LINE;
+    s->x = 320;
+    s->y = 300;
+    s->font = FONT_ASC_72x64;
+    s->align = 4;
+    s->scale_x = s->scale_y = 0.5f;
+    s->owner_counter = 150;
+    s->flags |= 0x1000;
+    s->main = screen_final_line_main;
+    s->draw = screen_final_line_draw;
+    sprite_set_text(s, stage_title_final_text[banner_language()]);
+}
+
+void layout() {
     if (mode.game_kind != GAME_KIND_COMPETITION) {
         const bool normal = mode.game_kind == GAME_KIND_CHALLENGE;
         disp_nml_time_req(320, 32);
@@ -52,4 +79,11 @@ void disp_nml_init() {
         }
     }
     disp_nml_time_req(320, 195);
+}
+
+} // namespace
+
+void disp_nml_init() {
+    layout();
+    final_line();
 }

@@ -69,6 +69,11 @@ void disp_nml_time_ball_main(u8* status, sprite* s);
 void disp_nml_time_draw(sprite* s);
 void disp_nml_score_main(u8* status, sprite* s);
 void disp_nml_score_draw(sprite* s);
+void disp_nml_world_frame_main(u8* status, sprite* s);
+void disp_nml_world_frame_draw(sprite* s);
+void disp_nml_world_text_main(u8* status, sprite* s);
+// The floor frame's stretch W: what the texts after the icon need.
+f32 disp_nml_world_frame_width();
 
 // The ball a per-player sprite shows: ball p, or the current one for -1.
 struct ball;

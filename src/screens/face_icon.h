@@ -24,5 +24,12 @@ extern face_icon_state face_icon;
 // The character each player slot chose (0-3); the selection screens write it.
 extern u8 face_player_character[4];
 
+// The ape's current motion number and that motion's face attribute for a
+// ball; false without an ape. The ape code installs it.
+struct ball;
+extern bool (*face_icon_motion_hook)(const ball* b, s32* motion, s32* attribute);
+// The width of the controls screen's caption in font 3 (the two faces flank it).
+extern f32 (*face_icon_caption_width_hook)();
+
 // The heads-up display's lives element makes the face: all slots start over.
 void face_icon_reset_for_hud();

@@ -1,6 +1,7 @@
 #include "bitmaps/bitmap_groups.h"
 
 #include "bitmaps/bitmap_art.h"
+#include "bitmaps/bitmap_nml.h"
 #include "font/font_writer.h"
 #include "render/text.h"
 #include "render/bitmap.h"
@@ -203,6 +204,7 @@ std::vector<u8> common_group() {
     images[BITMAP_COM_OVERLAY] = art_to_tpl(loading_overlay());
     art_canvas white(8, 8, WHITE);
     images[BITMAP_COM_WHITE] = art_to_tpl(white);
+    bitmap_com_add_play_pictures(images);
     return tpl_build(images);
 }
 
@@ -265,6 +267,7 @@ std::string pack_name(const char* path) {
 
 std::vector<u8> bitmap_group_tpl(s32 group, s32 column) {
     if (group == BMP_COM) return common_group();
+    if (group == BMP_NML) return bitmap_nml_group(column);
     std::vector<tpl_image> images = {
         art_to_tpl(title_plate(group, column)),
         art_to_tpl(frame_box(group_colour(group, 255), 0xe0101010)),

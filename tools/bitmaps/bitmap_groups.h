@@ -19,7 +19,7 @@ enum : u32 {
     BMP_COM_FONT_JAPANESE = 5, // 24 x 24 cells, 20 x 20: the mark-up sheet
     BMP_COM_FONT_72x64 = 6,    // codes 48-102, 7 x 8 cells, accent pieces from row 6
     BMP_COM_FONT_8x16 = 10,    // codes 32-122, 16 x 6 cells, accent pieces below
-    BMP_COM_FRAME_FONT = 11,   // message-window frame pieces, codes 1-25, 5 x 5 cells
+    BMP_COM_FRAME_FONT = 7,    // message-window frame pieces, codes 1-25, 5 x 5 cells
     BMP_COM_FRAME_FONT2 = 12,  // the same for the tiled frame
     BMP_COM_ENTRIES = 97,
 };

@@ -1,6 +1,7 @@
 // The demo disc's stages: the pack "stage" with the first stage files and
 // the models they name, and the pack "stgname" with the stage names of each
 // language.
+#include "core/util/game_text.h"
 #include "gma/gma_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_writer.h"
@@ -33,11 +34,12 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     stage.files.push_back({"st001.tpl", tpl_make_demo_common()});
     desc->packs.push_back(std::move(stage));
 
-    desc->packs.push_back({"stgname",
-                           {{"usa.str", names("Training Floor", "First Steps")},
-                            {"ger.str", names("Trainingsebene", "Erste Schritte")},
-                            {"fra.str", names("Niveau d'entrainement", "Premiers pas")},
-                            {"spa.str", names("Nivel de practica", "Primeros pasos")},
-                            {"ita.str", names("Livello di prova", "Primi passi")},
-                            {"jpn.str", names("Renshuu", "Hajimete no ippo")}}});
+    desc->packs.push_back(
+        {"stgname",
+         {{"usa.str", names("Training Floor", "First Steps")},
+          {"ger.str", names("Trainingsebene", "Erste Schritte")},
+          {"fra.str", names("Niveau d'entrainement", "Premiers pas")},
+          {"spa.str", names("Nivel de practica", "Primeros pasos")},
+          {"ita.str", names("Livello di prova", "Primi passi")},
+          {"jpn.str", names(game_text<"れんしゅう">, game_text<"はじめてのいっぽ">)}}});
 }

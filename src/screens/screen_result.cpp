@@ -1,0 +1,459 @@
+#include "screens/screen_result.h"
+
+#include "ball/ball_record.h"
+#include "ball/camera.h"
+#include "core/math/math_angle.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/os/game_rand.h"
+#include "core/os/os.h"
+#include "core/util/game_text.h"
+#include "render/bitmap.h"
+#include "render/text.h"
+#include "screens/banner.h"
+#include "screens/screen_quad.h"
+
+#include <algorithm>
+#include <cmath>
+
+s32 (*screen_retry_count_hook)() = nullptr;
+
+const char* const screen_save_question[6] = {
+    "Save Game Data", "Speichern",        "Sauvegarder",
+    "Guardar",        "Salva dati gioco", game_text<"ゲームデータをセーブしますか？">};
+const char* const screen_ultimate_question[6] = {
+    "Do you wish to save\nUltimate Data?",
+    game_text<"Möchtest du deine Daten\nim Ultimativen Level speichern?">,
+    "Sauvegarder la progression\ndu niveau Ultime?",
+    game_text<"¿Deseas guardar tus datos\nen el nivel Supremo?">,
+    "Vuoi salvare i progressi di\ngioco del livello Supremo?",
+    game_text<"てつじんデータをセーブしますか？">};
+const char* const screen_retry_text[6] = {
+    "RETRY?",   game_text<"ERNEUT?">,     game_text<"RÉESSAYER?">, game_text<"¿REINT?">,
+    "RIPROVA?", game_text<"やりなおす？">};
+const char* const screen_quit_text[6] = {
+    "QUIT", "SPIELENDE", "QUITTER", "SALIR DEL JUEGO", "ESCI", game_text<"ゲームをやめる">};
+const char* const screen_ultimate_label[6] = {"Save?",     "GER Save?", "FRA Save?",
+                                              "SPA Save?", "ITA Save?", "JP Save?"};
+const char* const screen_yes_text[6] = {
+    "YES", "JA", "OUI", game_text<"SÍ">, game_text<"SÌ">, game_text<"はい">};
+const char* const screen_no_text[6] = {"NO", "NIEN", "NON", "NO", "NO", game_text<"いいえ">};
+const char* const screen_continues_text[6] = {"Continue(s):%d", "Fortsetzg.(en):%d",
+                                              "Continuer : %d", game_text<"Continuación:%d">,
+                                              "Credito/i: %d",  game_text<"のこりかいすう:%d">};
+
+namespace {
+
+constexpr u32 DIVIDER_BITMAP = 0x00e;
+constexpr u32 PLACES_BITMAP = 0x608;
+constexpr u32 RESULT_BITMAP = 0x609;
+constexpr u32 BANANA_BITMAP = 0x00b;
+constexpr u32 PANEL_BITMAP = 0x05c;
+constexpr const char* BRACKETS = game_text<"［      ］">;
+
+// The place rectangles of the finish badge, in texels.
+constexpr s32 place_rects[3][4] = {{0, 0, 160, 32}, {0, 32, 128, 32}, {160, 0, 128, 32}};
+
+f32 grow_alpha(f32 a) {
+    return a + 0.1f * (1.0f - a);
+}
+
+void view_centre(s32 i, f32* x, f32* y) {
+    const camera& c = camera_pool[std::clamp(i, 0, CAMERA_COUNT - 1)];
+    *x = 640.0f * (c.viewport_x + c.viewport_w / 2.0f);
+    *y = 480.0f * (c.viewport_y + c.viewport_h / 2.0f);
+}
+
+void separate_draw(sprite* s) {
+    sprite_quad q = screen_quad(DIVIDER_BITMAP, 320, 240, s);
+    q.scale_x = s->scale_x;
+    q.scale_y = s->scale_y;
+    q.u_left = s->u_left;
+    q.v_top = s->v_top;
+    q.u_right = s->u_right;
+    q.v_bottom = s->v_bottom;
+    const s32 players = mode.player_count;
+    if (players < 2 || players > 4) return;
+    sprite_quad across = q;
+    across.angle = 49152;
+    sprite_put_quad(&across);
+    if (players == 2) return;
+    if (players == 3 && mode.split_layout != 3) {
+        q.y = mode.split_layout == 2 ? 40.0f : 440.0f;
+        q.scale_y *= 0.6f;
+    }
+    sprite_put_quad(&q);
+}
+
+sprite* divider() {
+    sprite* s = sprite_alloc();
+    if (!s) return nullptr;
+    s->kind = SPRITE_KIND_BITMAP;
+    s->bitmap_id = DIVIDER_BITMAP;
+    s->depth = 400.0f;
+    s->scale_x = 1.0f;
+    s->scale_y = 80.0f;
+    s->draw = separate_draw;
+    sprite_set_text(s, "separate");
+    return s;
+}
+
+void ranking_main(u8*, sprite* s) {
+    s32& phase = s->owner.words[1];
+    if (s->owner_counter > 0) --s->owner_counter;
+    const s32 timer = s->owner_counter;
+    if (phase == 0) {
+        s->scale_x = s->scale_y = 1.0f + 0.2f * f32(timer);
+        s->alpha = 0.066666f * f32(15 - timer);
+        if (timer == 0) phase = 1;
+        return;
+    }
+    if (timer > 0) {
+        const u8 g = u8(std::max(0.0f, 255.0f * ang_sin(u16(timer * 2184))));
+        s->add_r = s->add_g = s->add_b = g;
+    } else {
+        s->add_r = s->add_g = s->add_b = 0;
+        if (f32(game_rand()) / 2147483648.0f < 0.03f) s->owner_counter = 15;
+    }
+}
+
+void ranking_draw(sprite* s) {
+    const s32 place = std::clamp(s->owner.words[0], 1, 3) - 1;
+    const f32 tw = f32(bitmap_width(PLACES_BITMAP)), th = f32(bitmap_height(PLACES_BITMAP));
+    if (tw <= 0 || th <= 0) return;
+    const s32* r = place_rects[place];
+    sprite_quad q = screen_quad(PLACES_BITMAP, s->x, s->y, s);
+    q.u_left = f32(r[0]) / tw;
+    q.v_top = f32(r[1]) / th;
+    q.u_right = f32(r[0] + r[2]) / tw;
+    q.v_bottom = f32(r[1] + r[3]) / th;
+    // The quad is as big as the whole picture times its scale.
+    q.scale_x = s->scale_x * f32(r[2]) / tw;
+    q.scale_y = s->scale_y * f32(r[3]) / th;
+    q.angle = s->angle;
+    screen_quad_colour(&q, s->r, s->g, s->b, s->alpha);
+    screen_quad_add(&q, s->add_r, s->add_g, s->add_b);
+    sprite_put_quad(&q);
+}
+
+void bonus_count_main(u8*, sprite* s) {
+    const s32 i = std::clamp(s->owner.words[0], 0, BALL_SLOTS - 1);
+    sprite_printf(s, "%03d", ball_pool[i].finish_bonus);
+}
+
+// --- "Save?" windows ---
+
+constexpr f32 OPEN_STEP = 0.13333334f;
+
+void save_main(u8* status, sprite* s) {
+    s32& state = s->owner.words[0];
+    f32& angle = s->owner.floats[3];
+    f32& speed = s->owner.floats[4];
+    f32 target = 1.0f;
+    if (state == 0) state = 1;
+    if (state == 1) {
+        if (mode.flag & SCREEN_MODE_DECIDED) {
+            state = 2;
+            const f32 r = f32(game_rand()) / 2147483648.0f;
+            const f32 kick = 1024.0f * (1.0f + r);
+            speed += (game_rand() & 1) ? kick : -kick;
+        }
+    } else if (state == 2) {
+        if (f32(mode.timer) < 7.5f) state = 3;
+    }
+    if (state == 3) target = 0.0f;
+    speed = (speed - 1280.0f * ang_sin(u16(s32(angle)))) * 0.9f;
+    angle += speed;
+    f32& p = s->scale_y;
+    if (p < target)
+        p = std::min(p + OPEN_STEP, target);
+    else if (p > target)
+        p = std::max(p - OPEN_STEP, target);
+    if (state == 3 && p <= 0.0f) *status = 0;
+}
+
+bool ultimate_level_shown(s32 level) {
+    switch (level) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where a point of the window goes as the window swings and unfolds.
+struct swing {
+    f32 cx, cy, sx, sy, s, c;
+    s16 angle;
+    void at(f32 x, f32 y, f32* ox, f32* oy) const {
+        const f32 dx = (x - cx) * sx, dy = (y - cy) * sy;
+        *ox = cx + dx * c - dy * s;
+        *oy = cy + dx * s + dy * c;
+    }
+};
+
+void save_text(const swing& w, f32 x, f32 y, const char* str) {
+    f32 ox, oy;
+    w.at(x, y, &ox, &oy);
+    text_set_pos(ox, oy);
+    text_draw_string(str);
+}
+
+void save_draw(sprite* s, bool ultimate) {
+    const f32 p = s->scale_y;
+    if (!(p > 0.0f)) return;
+    const s32 lang = banner_language();
+    swing w{};
+    w.cx = s->x;
+    w.cy = s->y;
+    w.sx = 0.5f * (1.0f + p) * (mode.widescreen ? 0.75f : 1.0f);
+    w.sy = p;
+    w.angle = s16(s32(s->owner.floats[3]));
+    ang_sin_cos(w.angle, &w.s, &w.c);
+    const char* question = ultimate ? screen_ultimate_question[lang] : screen_save_question[lang];
+    bool show_question = true;
+    if (ultimate && !ultimate_level_shown(screen_play_stats.ultimate_level)) {
+        OSReport("Unknown ultimate level: %d", screen_play_stats.ultimate_level);
+        show_question = false;
+    }
+    // The panel.
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_char_spacing(4);
+    text_set_flags(TEXT_PROPORTIONAL);
+    const f32 wf = ultimate ? 480.0f : std::max(320.0f, 32.0f + text_height(question));
+    const f32 bw = f32(bitmap_width(PANEL_BITMAP)), bh = f32(bitmap_height(PANEL_BITMAP));
+    if (bw > 0 && bh > 0) {
+        bitmap_param_reset();
+        bitmap_set_offset(s->x, s->y);
+        bitmap_set_alpha(0.2f);
+        bitmap_set_depth(s->depth + 0.01f);
+        bitmap_set_scale(wf / bw * w.sx, 112.0f / bh * w.sy);
+        bitmap_set_angle(w.angle);
+        bitmap_draw(PANEL_BITMAP);
+    }
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_shadow_on();
+    text_set_char_spacing(4);
+    text_set_flags(TEXT_PROPORTIONAL);
+    text_set_depth(0.1f);
+    text_set_align(4);
+    text_set_scale(w.sx, w.sy);
+    text_set_angle(w.angle);
+    text_set_color(0xef9a00);
+    if (show_question) save_text(w, s->x, s->y - (ultimate ? 18.0f : 24.0f), question);
+    text_outline_on();
+    const bool decided = (mode.flag & SCREEN_MODE_DECIDED) != 0;
+    for (s32 value = 0; value < 2; ++value) {
+        const f32 x = s->x + (value == 0 ? -64.0f : 64.0f);
+        const char* word = value == 0 ? screen_yes_text[lang] : screen_no_text[lang];
+        if (value == mode.cursor) {
+            u32 g;
+            if (decided)
+                g = frame_counter % 4 == 0 ? 255 : 0;
+            else
+                g = u32(255.0f * (1.0f - std::fabs(2.0f * f32(frame_counter % 60) / 60.0f - 1.0f)));
+            text_set_color(0xffff00);
+            text_set_add_color(g << 16 | g << 8 | g);
+            save_text(w, x, s->y + 24.0f, BRACKETS);
+            save_text(w, x, s->y + 24.0f, word);
+        } else {
+            text_set_color(0x7f7f00);
+            text_set_add_color(0);
+            save_text(w, x, s->y + 24.0f, word);
+        }
+    }
+    text_set_add_color(0);
+}
+
+void save_draw_plain(sprite* s) {
+    save_draw(s, false);
+}
+void save_draw_ultimate(sprite* s) {
+    save_draw(s, true);
+}
+
+void save_window(bool ultimate) {
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->x = 320;
+    s->y = 240;
+    s->depth = 0.1f;
+    s->scale_y = 0.0f;
+    s->owner.words[0] = 0;
+    s->main = save_main;
+    s->draw = ultimate ? save_draw_ultimate : save_draw_plain;
+    sprite_set_text(s, ultimate ? screen_ultimate_label[banner_language()] : "Save?");
+}
+
+// --- "RETRY?" ---
+
+void retry_fade_main(u8*, sprite* s) {
+    s->alpha = grow_alpha(s->alpha);
+}
+
+void retry_count_main(u8*, sprite* s) {
+    s->alpha = grow_alpha(s->alpha);
+    const s32 n = screen_retry_count_hook ? screen_retry_count_hook() : 0;
+    sprite_printf(s, screen_continues_text[banner_language()], n);
+    s->outline_alpha = s->alpha;
+}
+
+void retry_item_main(u8*, sprite* s) {
+    s->alpha = grow_alpha(s->alpha);
+    const bool selected = s->owner.words[0] == mode.cursor;
+    if (mode.timer >= 1) {
+        if (selected) {
+            const u8 g = mode.timer % 4 == 0 ? 128 : 0;
+            s->add_r = s->add_g = s->add_b = g;
+        }
+        return;
+    }
+    if (!selected) {
+        s->add_r = s->add_g = s->add_b = 0;
+        return;
+    }
+    const f32 k = 0.5f * (1.0f + ang_sin(u16(frame_counter * 1024)));
+    auto pulse = [k](u8 c) { return u8(std::min(255.0f, 128.0f + f32(c) * k)); };
+    s->add_r = pulse(s->r);
+    s->add_g = pulse(s->g);
+    s->add_b = pulse(s->b);
+}
+
+sprite* retry_text(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b) {
+    sprite* s = sprite_alloc();
+    if (!s) return nullptr;
+    s->x = x;
+    s->y = y;
+    s->font = font;
+    s->align = 4;
+    s->r = r;
+    s->g = g;
+    s->b = b;
+    s->alpha = 0.0f;
+    s->flags |= SPRQ_SQUEEZE;
+    s->squeeze_x = 320;
+    return s;
+}
+
+} // namespace
+
+save_window_view screen_save_window(const sprite* s) {
+    return {s->owner.words[0], s->owner.floats[3], s->owner.floats[4], s->scale_y};
+}
+
+void screen_separate() {
+    divider();
+}
+
+void screen_ranking(ball* b) {
+    if (!b) return;
+    const s32 place = b->finish_order;
+    if (place < 1 || place > 3) return;
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    f32 x, y;
+    view_centre(s32(b - ball_pool), &x, &y);
+    s->kind = SPRITE_KIND_BITMAP;
+    s->bitmap_id = PLACES_BITMAP;
+    s->x = x;
+    s->y = y - 25.0f;
+    s->align = 4;
+    s->owner.words[0] = place;
+    s->owner_counter = 15;
+    s->scale_x = s->scale_y = 4.0f;
+    s->alpha = 0.0f;
+    s->main = ranking_main;
+    s->draw = ranking_draw;
+    sprite_set_text(s, "ranking");
+}
+
+void screen_result() {
+    divider();
+    if (sprite* s = sprite_alloc()) {
+        s->kind = SPRITE_KIND_BITMAP;
+        s->bitmap_id = RESULT_BITMAP;
+        s->x = 320;
+        s->y = 240;
+        s->align = 4;
+        sprite_set_text(s, "result");
+    }
+    for (s32 i = 0; i < mode.player_count && i < CAMERA_COUNT; ++i) {
+        f32 cx, cy;
+        view_centre(i, &cx, &cy);
+        if (sprite* s = sprite_alloc()) {
+            s->kind = SPRITE_KIND_BITMAP;
+            s->bitmap_id = BANANA_BITMAP;
+            s->x = cx - 40.0f;
+            s->y = cy - 69.0f;
+            s->align = 4;
+            s->scale_x = s->scale_y = 0.3f;
+            sprite_set_text(s, "result banana.pic");
+        }
+        if (sprite* s = sprite_alloc()) {
+            s->font = FONT_ASC_24x24;
+            s->align = 4;
+            s->r = 255;
+            s->g = 191;
+            s->b = 0;
+            s->x = cx + 20.0f;
+            s->y = cy - 65.0f;
+            s->owner.words[0] = i;
+            s->main = bonus_count_main;
+            sprite_set_text(s, "000");
+        }
+    }
+}
+
+void screen_save_prompt() {
+    save_window(false);
+}
+
+void screen_save_prompt_b() {
+    save_window(true);
+}
+
+void screen_retry() {
+    const s32 lang = banner_language();
+    if (sprite* s = retry_text(320, lang == 2 ? 64.0f : 50.0f, FONT_ASC_72x64, 255, 200, 0)) {
+        if (lang == 2) s->scale_x = 0.85f;
+        s->main = retry_fade_main;
+        sprite_set_text(s, screen_retry_text[lang]);
+    }
+    if (sprite* s = retry_text(576, 98, FONT_ASC_24x24, 255, 226, 128)) {
+        s->align = 7;
+        s->scale_x = s->scale_y = 0.6666667f;
+        s->flags |= TEXT_OUTLINE;
+        s->shadow_colour = 0x604000;
+        s->outline_alpha = 0.0f;
+        s->main = retry_count_main;
+        retry_count_main(nullptr, s);
+        s->alpha = 0.0f;
+        s->outline_alpha = 0.0f;
+    }
+    struct item {
+        f32 x, y;
+        u8 r, g, b;
+        const char* text;
+    } const items[3] = {{160, 260, 140, 255, 255, screen_yes_text[lang]},
+                        {480, 260, 255, 160, 190, screen_no_text[lang]},
+                        {320, 340, 255, 255, 255, screen_quit_text[lang]}};
+    for (s32 i = 0; i < 3; ++i) {
+        const item& it = items[i];
+        sprite* s = retry_text(it.x, it.y, FONT_ASC_72x64, it.r, it.g, it.b);
+        if (!s) continue;
+        s->scale_x = s->scale_y = 0.8f;
+        s->owner.words[0] = i;
+        s->owner_counter = 0;
+        s->main = retry_item_main;
+        sprite_set_text(s, it.text);
+    }
+}
