@@ -354,6 +354,8 @@ struct sprite_rows {
     s32 lo;
     u32 count;         // texels reached, from lo
     s32 pos[max_span]; // sixteenths of a texel, less half a texel
+    u32 off[max_span]; // each pixel's left texel, from lo
+    u8 fx[max_span];   // and its weight
     s32 row[2];        // wrapped texture row in each slot
     alignas(16) u64 across[2][max_span + 2];
     alignas(16) u32 texels[max_reach];
@@ -416,6 +418,10 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         const s64 count = s64(hi) - lo + 1;
         c.lo = lo;
         c.count = count > s64(max_reach) ? 0 : u32(count);
+        for (s32 i = 0; i < s.n; i++) {
+            c.off[i] = u32((c.pos[i] >> 4) - lo);
+            c.fx[i] = u8(c.pos[i] & 15);
+        }
     }
 
     if (c.count == 0) { // far apart: texel by texel
@@ -440,16 +446,19 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             const int k = c.row[0] == avoid ? 1 : 0;
             c.row[k] = s32(y);
             texels_of(y).fetch(c.lo, c.count, c.texels);
-            u64* h = c.across[k];
+            // Locals: the stores below could otherwise be any of c's fields.
+            u64* const h = c.across[k];
+            const u32* const texels = c.texels;
+            const u32* const off = c.off;
+            const u8* const fx = c.fx;
+            const s32 n = s.n;
             auto pair = [&](s32 i) {
-                const __m128i m =
-                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                          c.texels + ((c.pos[i] >> 4) - c.lo))),
-                                      zero);
-                return _mm_mullo_epi16(m, weights(c.pos[i]));
+                const __m128i m = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[i])), zero);
+                return _mm_mullo_epi16(m, weights(fx[i]));
             };
-            for (s32 i = 0; i < s.n; i += 2) {
-                const __m128i p0 = pair(i), p1 = pair(i + 1 < s.n ? i + 1 : i);
+            for (s32 i = 0; i < n; i += 2) {
+                const __m128i p0 = pair(i), p1 = pair(i + 1 < n ? i + 1 : i);
                 _mm_store_si128(
                     reinterpret_cast<__m128i*>(h + i),
                     _mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)));
