@@ -782,21 +782,30 @@ template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const 
         }
         std::memcpy(vram32 + w, &v, 8);
     };
-    auto one = [&](s32 i) {
-        const u32 x = u32(s.x + i);
+    // Pixel i alone, in the group whose words start at fg and zg.
+    auto one = [&](s32 i, u32 fg, u32 zg) {
+        const u32 w = group_word[u32(s.x + i) & 7];
         if (Z != 0) {
             const u32 zv = depth(s.z + s.dz * i);
-            const u32 ze = zrow.at(x);
             if (Z32)
-                vram32[ze] = zv;
+                vram32[zg + w] = zv;
             else
-                std::memcpy(gs_vram + size_t(ze) * 4, &zv, 3);
+                std::memcpy(gs_vram + size_t(zg + w) * 4, &zv, 3);
         }
-        vram32[frow.at(x)] = FLAT ? flat : col[i] | fba;
+        vram32[fg + w] = FLAT ? flat : col[i] | fba;
+    };
+    // The pixels of a part group, from i to i + len.
+    auto part = [&](s32 i, s32 len) {
+        const u32 x = u32(s.x + i) & ~7u;
+        const u32 fg = frow.at(x), zg = Z != 0 ? zrow.at(x) : 0;
+        for (s32 k = 0; k < len; k++)
+            one(i + k, fg, zg);
     };
     s32 i = 0;
-    for (; i < s.n && ((s.x + i) & 7); i++)
-        one(i);
+    if (s.x & 7) {
+        i = std::min(s.n, 8 - (s.x & 7));
+        part(0, i);
+    }
     const __m128i vfba = _mm_set1_epi32(s32(fba)), vflat = _mm_set1_epi32(s32(flat));
     for (; i + 8 <= s.n; i += 8) {
         const u32 x = u32(s.x + i);
@@ -822,8 +831,7 @@ template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const 
         _mm_storel_epi64(reinterpret_cast<__m128i*>(f + 8), hi4);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(f + 12), _mm_unpackhi_epi64(hi4, hi4));
     }
-    for (; i < s.n; i++)
-        one(i);
+    if (i < s.n) part(i, s.n - i);
 }
 
 using output_fn = void (*)(const gs_span&, const u32*);
