@@ -10,19 +10,25 @@
 
 namespace {
 
-inline s32 ceil16(s32 v) { return (v + 15) >> 4; }
+inline s32 ceil16(s32 v) {
+    return (v + 15) >> 4;
+}
 // Where a*px + k >= 0 begins (a > 0) or ends (a < 0, passed as -a): a
 // floating-point guess made exact by looking at its neighbours.
 inline s64 first_inside(s64 a, s64 k) {
     s64 p = s64(-double(k) / double(a));
-    while (a * p + k < 0) p++;
-    while (a * (p - 1) + k >= 0) p--;
+    while (a * p + k < 0)
+        p++;
+    while (a * (p - 1) + k >= 0)
+        p--;
     return p;
 }
 inline s64 last_inside(s64 neg_a, s64 k) {
     s64 p = s64(double(k) / double(neg_a));
-    while (k - neg_a * p < 0) p--;
-    while (k - neg_a * (p + 1) >= 0) p++;
+    while (k - neg_a * p < 0)
+        p--;
+    while (k - neg_a * (p + 1) >= 0)
+        p++;
     return p;
 }
 
@@ -58,8 +64,8 @@ void mark_written(const dirty_box& box) {
     const u32 fbw = u32(c.frame >> 16) & 0x3f; // the depth buffer shares the frame's width
     gs_mark_rect(frame, e.fbp_blocks, fbw, u32(box.x0), u32(box.y0), u32(box.x1), u32(box.y1));
     if (e.zwrite)
-        gs_mark_rect(0x30 | (u32(c.zbuf >> 24) & 0xf), e.zbp_blocks, fbw, u32(box.x0),
-                     u32(box.y0), u32(box.x1), u32(box.y1));
+        gs_mark_rect(0x30 | (u32(c.zbuf >> 24) & 0xf), e.zbp_blocks, fbw, u32(box.x0), u32(box.y0),
+                     u32(box.x1), u32(box.y1));
 }
 
 // Texture coordinates of a vertex in texels (STQ ones still divided by nothing).
@@ -162,8 +168,8 @@ struct tri_geom {
 void draw_triangle(const gs_vertex* in) {
     const gs_draw_env& e = gs_env;
     const gs_vertex* v[3] = {&in[0], &in[1], &in[2]};
-    s64 area2 = s64(v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) -
-                s64(v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
+    s64 area2 =
+        s64(v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - s64(v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
     if (area2 == 0) return;
     if (area2 < 0) std::swap(v[1], v[2]);
 
@@ -200,8 +206,10 @@ void draw_triangle(const gs_vertex* in) {
         return double(k == 0 ? p.r : k == 1 ? p.g : k == 2 ? p.b : p.a);
     };
     for (int k = 0; k < 4; k++) {
-        if (e.iip) col[k] = g.make(channel(*v[0], k), channel(*v[1], k), channel(*v[2], k));
-        else col[k] = {channel(last, k), 0, 0};
+        if (e.iip)
+            col[k] = g.make(channel(*v[0], k), channel(*v[1], k), channel(*v[2], k));
+        else
+            col[k] = {channel(last, k), 0, 0};
     }
     fog = e.iip ? g.make(v[0]->f, v[1]->f, v[2]->f) : plane{double(last.f), 0, 0};
     bool persp = e.tme && !e.fst;
@@ -216,21 +224,60 @@ void draw_triangle(const gs_vertex* in) {
     gs_span s{};
     // A flat colour is the same on every row.
     if (!e.iip)
-        for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at0);
-    for (int k = 0; k < 4; k++) s.dc[k] = fixed16(col[k].dx);
+        for (int k = 0; k < 4; k++)
+            s.c[k] = fixed16(col[k].at0);
+    for (int k = 0; k < 4; k++)
+        s.dc[k] = fixed16(col[k].dx);
     s.dz = fixed16z(z.dx);
     s.df = fixed16(fog.dx);
     s.ds = f32(ts.dx);
     s.dt = f32(tt.dx);
     s.dq = f32(tq.dx);
+    // Each sloped edge's bound on a row, walked from row to row with a
+    // remainder (no division per row): first_inside or last_inside of the
+    // row, with rem = |a| p + k (left edges) or k - |a| p (right edges), in
+    // [0, |a|). The reference path works every row out afresh.
+    const bool walk = !gs_reference_path;
+    s64 wp[3] = {}, wrem[3] = {}, wq[3] = {}, wr[3] = {}, wa[3] = {};
+    if (walk)
+        for (int i = 0; i < 3; i++) {
+            if (ea[i] == 0) continue;
+            const s64 a = ea[i] > 0 ? ea[i] : -ea[i];
+            const s64 k = eb[i] * py0 + ec[i] - bias[i];
+            wp[i] = ea[i] > 0 ? first_inside(a, k) : last_inside(a, k);
+            wrem[i] = ea[i] > 0 ? a * wp[i] + k : k - a * wp[i];
+            s64 q = eb[i] / a, r = eb[i] % a;
+            if (r < 0) {
+                r += a;
+                q--;
+            }
+            wq[i] = q;
+            wr[i] = r;
+            wa[i] = a;
+        }
     dirty_box box;
     for (s32 py = py0; py < py1; py++) {
         s64 lo = bx0, hi = bx1;
         for (int i = 0; i < 3; i++) {
+            if (walk && ea[i] != 0) {
+                if (ea[i] > 0)
+                    lo = std::max(lo, wp[i]);
+                else
+                    hi = std::min(hi, wp[i]);
+                // The next row: k grows by eb = a q + r.
+                const s64 t = wrem[i] + wr[i];
+                const s64 carry = t >= wa[i] ? 1 : 0;
+                wrem[i] = t - carry * wa[i];
+                wp[i] += ea[i] > 0 ? -(wq[i] + carry) : wq[i] + carry;
+                continue;
+            }
             const s64 k = eb[i] * py + ec[i];
-            if (ea[i] > 0) lo = std::max(lo, first_inside(ea[i], k - bias[i]));
-            else if (ea[i] < 0) hi = std::min(hi, last_inside(-ea[i], k - bias[i]));
-            else if (k < bias[i]) hi = lo - 1;
+            if (ea[i] > 0)
+                lo = std::max(lo, first_inside(ea[i], k - bias[i]));
+            else if (ea[i] < 0)
+                hi = std::min(hi, last_inside(-ea[i], k - bias[i]));
+            else if (k < bias[i])
+                hi = lo - 1;
         }
         if (lo > hi) continue;
         double px = double(lo), pyd = double(py);
@@ -239,7 +286,8 @@ void draw_triangle(const gs_vertex* in) {
         s.n = s32(hi - lo + 1);
         // Attributes that the span's stages never read are left alone.
         if (e.iip)
-            for (int k = 0; k < 4; k++) s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
+            for (int k = 0; k < 4; k++)
+                s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
         if (e.ztest || e.zwrite) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
         if (e.fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
         if (e.tme) {
@@ -301,8 +349,10 @@ void draw_line(const gs_vertex* v) {
         double w = double(p * 16 - from) / len;
         double minor = x_major ? a.y + dy * w : a.x + dx * w;
         s32 m = s32(std::floor((minor + 8) / 16.0));
-        if (x_major) plot(p, m, a, b, w, persp);
-        else plot(m, p, a, b, w, persp);
+        if (x_major)
+            plot(p, m, a, b, w, persp);
+        else
+            plot(m, p, a, b, w, persp);
     }
 }
 
@@ -382,13 +432,22 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     // Sprites bring their texels up to date once their extent is known.
     if (gs_env.tme && !sprite) gs_texture_prepare(gs_env.tex, nullptr);
     switch (type) {
-    case GS_PRIM_POINT: draw_point(v[0]); break;
+    case GS_PRIM_POINT:
+        draw_point(v[0]);
+        break;
     case GS_PRIM_LINE:
-    case GS_PRIM_LINESTRIP: draw_line(v); break;
+    case GS_PRIM_LINESTRIP:
+        draw_line(v);
+        break;
     case GS_PRIM_TRIANGLE:
     case GS_PRIM_TRISTRIP:
-    case GS_PRIM_TRIFAN: draw_triangle(v); break;
-    case GS_PRIM_SPRITE: draw_sprite(v); break;
-    default: break;
+    case GS_PRIM_TRIFAN:
+        draw_triangle(v);
+        break;
+    case GS_PRIM_SPRITE:
+        draw_sprite(v);
+        break;
+    default:
+        break;
     }
 }

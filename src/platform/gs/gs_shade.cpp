@@ -41,7 +41,8 @@ __attribute__((always_inline)) inline u32 sample_nearest(const gs_tex_level& lv,
     return lv.rgba[(wrap_v<REPEAT>(lv, v >> 4) << lv.log2w) | wrap_u<REPEAT>(lv, u >> 4)];
 }
 
-__attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx, u32 fy) {
+__attribute__((always_inline)) inline u32 bilerp(u32 c00, u32 c01, u32 c10, u32 c11, u32 fx,
+                                                 u32 fy) {
     // Red/blue and green/alpha two at a time; every lane stays below 16 bits.
     const u32 m = 0x00ff00ff;
     u32 rb0 = (c00 & m) * (16 - fx) + (c01 & m) * fx;
@@ -109,8 +110,10 @@ u32 sample_lod(const gs_sampler& t, s32 u, s32 v, f32 q) {
     lod = std::min(lod, 64.0f); // far past the last level, and clear of the conversions below
     const u32 last = t.levels - 1;
     switch (t.min_filter) {
-    case GS_FILTER_NEAREST: return sample_level(t, 0, false, u, v);
-    case GS_FILTER_LINEAR: return sample_level(t, 0, true, u, v);
+    case GS_FILTER_NEAREST:
+        return sample_level(t, 0, false, u, v);
+    case GS_FILTER_LINEAR:
+        return sample_level(t, 0, true, u, v);
     case GS_FILTER_NEAREST_MIP_NEAREST:
     case GS_FILTER_LINEAR_MIP_NEAREST: {
         u32 level = std::min(u32(lod + 0.5f), last);
@@ -121,22 +124,26 @@ u32 sample_lod(const gs_sampler& t, s32 u, s32 v, f32 q) {
         u32 level = u32(lod);
         if (level >= last) return sample_level(t, last, linear, u, v);
         u32 frac = u32((lod - f32(level)) * 16.0f);
-        u32 c0 = sample_level(t, level, linear, u, v), c1 = sample_level(t, level + 1, linear, u, v);
+        u32 c0 = sample_level(t, level, linear, u, v),
+            c1 = sample_level(t, level + 1, linear, u, v);
         return bilerp(c0, c1, c0, c1, frac, 0);
     }
     }
 }
 
+inline u32 clamp255(s32 v) {
+    return u32(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
 
-inline u32 clamp255(s32 v) { return u32(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-__attribute__((always_inline)) inline u32 texture_function(u32 t, u32 r, u32 g, u32 b, u32 a, u32 tfx, u32 tcc) {
+__attribute__((always_inline)) inline u32 texture_function(u32 t, u32 r, u32 g, u32 b, u32 a,
+                                                           u32 tfx, u32 tcc) {
     u32 tr = t & 0xff, tg = (t >> 8) & 0xff, tb = (t >> 16) & 0xff, ta = t >> 24;
     switch (tfx) {
     case GS_TFX_MODULATE:
         return gs_rgba(std::min((tr * r) >> 7, 255u), std::min((tg * g) >> 7, 255u),
                        std::min((tb * b) >> 7, 255u), tcc ? std::min((ta * a) >> 7, 255u) : a);
-    case GS_TFX_DECAL: return tcc ? t : (t & 0xffffff) | a << 24;
+    case GS_TFX_DECAL:
+        return tcc ? t : (t & 0xffffff) | a << 24;
     case GS_TFX_HIGHLIGHT:
         return gs_rgba(std::min(((tr * r) >> 7) + a, 255u), std::min(((tg * g) >> 7) + a, 255u),
                        std::min(((tb * b) >> 7) + a, 255u), tcc ? std::min(ta + a, 255u) : a);
@@ -198,8 +205,8 @@ void shade(const gs_span& s, u32* out) {
     s32 r = s.c[0], g = s.c[1], b = s.c[2], a = s.c[3], f = s.f;
     __m128i vc = _mm_setr_epi32(r, g, b, a);
     const __m128i vdc = _mm_setr_epi32(s.dc[0], s.dc[1], s.dc[2], s.dc[3]);
-    const u32 flat = gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
-                             clamp255(a >> 16));
+    const u32 flat =
+        gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16), clamp255(a >> 16));
     s32 u_next = 0, v_next = 0;
     auto coords_at = [&](s32 i, s32& u, s32& v) {
         f32 fi = f32(i), su = s.s + fi * s.ds, tv = s.t + fi * s.dt;
@@ -223,7 +230,8 @@ void shade(const gs_span& s, u32* out) {
         for (s32 k = 0; k < len; k++) {
             u32 c;
             if (TEX == TEX_NONE) {
-                if (FAST && GOURAUD) c = pack_colour(vc);
+                if (FAST && GOURAUD)
+                    c = pack_colour(vc);
                 else
                     c = GOURAUD ? gs_rgba(clamp255(r >> 16), clamp255(g >> 16), clamp255(b >> 16),
                                           clamp255(a >> 16))
@@ -231,14 +239,18 @@ void shade(const gs_span& s, u32* out) {
             } else {
                 const s32 u4 = u >> 8, v4 = v >> 8;
                 u32 tc;
-                if (TEX == TEX_NEAREST) tc = sample_nearest(t.level[0], u4, v4);
+                if (TEX == TEX_NEAREST)
+                    tc = sample_nearest(t.level[0], u4, v4);
                 else if (TEX == TEX_BILINEAR)
                     tc = sample_bilinear<false, FAST>(t.level[0], u4, v4);
-                else if (TEX == TEX_NEAREST_REPEAT) tc = sample_nearest<true>(t.level[0], u4, v4);
+                else if (TEX == TEX_NEAREST_REPEAT)
+                    tc = sample_nearest<true>(t.level[0], u4, v4);
                 else if (TEX == TEX_BILINEAR_REPEAT)
                     tc = sample_bilinear<true, FAST>(t.level[0], u4, v4);
-                else tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
-                if (FAST) c = texture_function_simd(tc, GOURAUD ? pack_colour(vc) : flat, t.tfx, t.tcc);
+                else
+                    tc = sample_lod(t, u4, v4, PERSP ? s.q + f32(i0 + k) * s.dq : 1.0f);
+                if (FAST)
+                    c = texture_function_simd(tc, GOURAUD ? pack_colour(vc) : flat, t.tfx, t.tcc);
                 else if (GOURAUD)
                     c = texture_function(tc, clamp255(r >> 16), clamp255(g >> 16),
                                          clamp255(b >> 16), clamp255(a >> 16), t.tfx, t.tcc);
@@ -291,6 +303,75 @@ __attribute__((always_inline)) inline u32 bilerp_rows(const u32* row0, const u32
     return u32(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
 }
 
+// Texels of one texture row fetched for a span: texel x (unwrapped, from
+// lo) at out[x - lo].
+template <bool REPEAT> struct texel_row {
+    const gs_tex_level& lv;
+    const u32* row; // in the decoded copy
+    bool direct;    // or in local memory
+    gs_row_addr vrow;
+
+    // Eight texels from x (a multiple of 8 once wrapped) on lie at the words
+    // of one block column: two neighbours per 8 bytes.
+    static __m128i group(const u32* at) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 4)));
+    }
+    void fetch(s32 lo, u32 count, u32* out) const {
+        const u32* const vram32 = reinterpret_cast<const u32*>(gs_vram);
+        for (u32 j = 0; j < count;) {
+            const s32 x = lo + s32(j);
+            const u32 wx = wrap_u<REPEAT>(lv, x);
+            if ((wx & 7) == 0 && j + 8 <= count && wrap_u<REPEAT>(lv, x + 7) == wx + 7) {
+                if (direct) {
+                    const u32* a = vram32 + vrow.at(wx);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), group(a));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), group(a + 8));
+                } else {
+                    std::memcpy(out + j, row + wx, 32);
+                }
+                j += 8;
+                continue;
+            }
+            out[j++] = direct ? vram32[vrow.at(wx)] : row[wx];
+        }
+    }
+};
+
+// Texels a sprite row may reach ahead of its pixels: enough for a
+// magnification or a modest minification; farther apart, texel by texel.
+constexpr u32 max_reach = 2 * max_span + 64;
+
+// Bilinear sprites sample every row at the same places: the texels' row
+// filtered across first, kept for the rows of the primitive that share it,
+// then the two rows mixed. (16 - fy) ((16 - fx) t00 + fx t01) + fy (...)
+// is the sum bilerp_rows takes, in another order; no partial sum passes 16
+// bits.
+struct sprite_rows {
+    u64 primitive; // the primitive the rows belong to
+    f32 s, ds;     // the span they were made for
+    s32 n;
+    s32 lo;
+    u32 count;         // texels reached, from lo
+    s32 pos[max_span]; // sixteenths of a texel, less half a texel
+    u32 off[max_span]; // each pixel's left texel, from lo
+    u8 fx[max_span];   // and its weight
+    s32 row[2];        // wrapped texture row in each slot
+    alignas(16) u64 across[2][max_span + 2];
+    alignas(16) u32 texels[max_reach];
+};
+thread_local sprite_rows sprite_row_cache;
+u64 primitive_serial = 1;
+
+// [16 - fx] x 4 and [fx] x 4 for each fx.
+alignas(16) const auto filter_weights = [] {
+    std::array<std::array<s16, 8>, 16> w{};
+    for (int fx = 0; fx < 16; fx++)
+        for (int k = 0; k < 8; k++)
+            w[fx][k] = s16(k < 4 ? 16 - fx : fx);
+    return w;
+}();
+
 template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     if (s.dt != 0.0f) {
         shade<REPEAT ? TEX_BILINEAR_REPEAT : TEX_BILINEAR, false, false, false, true>(s, out);
@@ -303,48 +384,111 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     const bool decal = t.tfx == GS_TFX_DECAL && t.tcc;
     const s32 vv = (to_fixed12(s.t) >> 8) - 8;
     const u32 fy = u32(vv) & 15;
-    const u32* row0 = lv.rgba + (wrap_v<REPEAT>(lv, vv >> 4) << lv.log2w);
-    const u32* row1 = lv.rgba + (wrap_v<REPEAT>(lv, (vv >> 4) + 1) << lv.log2w);
-    const __m128i wy0 = _mm_set1_epi16(s16(16 - fy)), wy1 = _mm_set1_epi16(s16(fy));
-    // A 32-bit texture is read where it lies: texel x of a row at its word,
-    // and an even texel with its right neighbour as one pair.
-    const bool direct = t.direct;
+    // A 32-bit texture may be read where it lies (sampler direct).
     const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
     const u32 ppr = gs_pages_per_row(l, t.tbw);
-    const gs_row_addr vrow0(l, t.tbp, ppr, wrap_v<REPEAT>(lv, vv >> 4));
-    const gs_row_addr vrow1(l, t.tbp, ppr, wrap_v<REPEAT>(lv, (vv >> 4) + 1));
-    const u32* const vram32 = reinterpret_cast<const u32*>(gs_vram);
-    auto u_at = [&](s32 i) { return to_fixed12(s.s + f32(i) * s.ds); };
-    s32 u_next = u_at(0);
-    for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
-        const s32 len = std::min(tex_segment, s.n - i0);
-        s32 u = u_next;
-        u_next = u_at(i0 + len);
-        const s32 du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
-        if (direct) { // the texels two segments on, as for the output's rows
-            const u32 ahead = wrap_u<REPEAT>(lv, (((u_next >> 8) - 8) >> 4) + 16);
-            _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow0.at(ahead)), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow1.at(ahead)), _MM_HINT_T0);
-        }
-        for (s32 k = 0; k < len; k++, u += du) {
-            const s32 uu = (u >> 8) - 8;
-            const u32 x0 = wrap_u<REPEAT>(lv, uu >> 4), x1 = wrap_u<REPEAT>(lv, (uu >> 4) + 1);
-            u32 tc;
-            if (!direct) {
-                tc = bilerp_rows(row0, row1, x0, x1, u32(uu) & 15, wy0, wy1);
-            } else if (x1 == x0 + 1 && !(x0 & 1)) {
-                tc = bilerp_rows(vram32 + vrow0.at(x0), vram32 + vrow1.at(x0), 0, 1, u32(uu) & 15,
-                                 wy0, wy1);
-            } else {
-                const u32 pair0[2] = {vram32[vrow0.at(x0)], vram32[vrow0.at(x1)]};
-                const u32 pair1[2] = {vram32[vrow1.at(x0)], vram32[vrow1.at(x1)]};
-                tc = bilerp_rows(pair0, pair1, 0, 1, u32(uu) & 15, wy0, wy1);
+    const u32 wy[2] = {wrap_v<REPEAT>(lv, vv >> 4), wrap_v<REPEAT>(lv, (vv >> 4) + 1)};
+    auto texels_of = [&](u32 y) {
+        return texel_row<REPEAT>{lv, lv.rgba + (y << lv.log2w), t.direct,
+                                 gs_row_addr(l, t.tbp, ppr, y)};
+    };
+
+    sprite_rows& c = sprite_row_cache;
+    if (c.primitive != primitive_serial || c.n != s.n || c.s != s.s || c.ds != s.ds) {
+        // Stepped as shade() steps: exact at every eighth pixel, linear between.
+        c.primitive = primitive_serial;
+        c.s = s.s;
+        c.ds = s.ds;
+        c.n = s.n;
+        c.row[0] = c.row[1] = -1;
+        auto u_at = [&](s32 i) { return to_fixed12(s.s + f32(i) * s.ds); };
+        s32 u_next = u_at(0), lo = INT32_MAX, hi = INT32_MIN;
+        for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
+            const s32 len = std::min(tex_segment, s.n - i0);
+            s32 u = u_next;
+            u_next = u_at(i0 + len);
+            const s32 du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+            for (s32 k = 0; k < len; k++, u += du) {
+                const s32 p = (u >> 8) - 8;
+                c.pos[i0 + k] = p;
+                lo = std::min(lo, p >> 4);
+                hi = std::max(hi, (p >> 4) + 1);
             }
-            out[i0 + k] = decal ? tc
-                                : texture_function(tc, flat & 0xff, (flat >> 8) & 0xff,
-                                                   (flat >> 16) & 0xff, flat >> 24, t.tfx, t.tcc);
+        }
+        const s64 count = s64(hi) - lo + 1;
+        c.lo = lo;
+        c.count = count > s64(max_reach) ? 0 : u32(count);
+        for (s32 i = 0; i < s.n; i++) {
+            c.off[i] = u32((c.pos[i] >> 4) - lo);
+            c.fx[i] = u8(c.pos[i] & 15);
         }
     }
+
+    if (c.count == 0) { // far apart: texel by texel
+        const texel_row<REPEAT> r0 = texels_of(wy[0]), r1 = texels_of(wy[1]);
+        const __m128i w0 = _mm_set1_epi16(s16(16 - fy)), w1 = _mm_set1_epi16(s16(fy));
+        for (s32 i = 0; i < s.n; i++) {
+            const s32 x = c.pos[i] >> 4;
+            u32 top[2], bottom[2];
+            r0.fetch(x, 2, top);
+            r1.fetch(x, 2, bottom);
+            out[i] = bilerp_rows(top, bottom, 0, 1, u32(c.pos[i]) & 15, w0, w1);
+        }
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        auto weights = [](s32 p) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(filter_weights[p & 15].data()));
+        };
+        // The slot holding row y, filtered across when it is new.
+        auto across = [&](u32 y, s32 avoid) -> const u64* {
+            for (int k = 0; k < 2; k++)
+                if (c.row[k] == s32(y)) return c.across[k];
+            const int k = c.row[0] == avoid ? 1 : 0;
+            c.row[k] = s32(y);
+            texels_of(y).fetch(c.lo, c.count, c.texels);
+            // Locals: the stores below could otherwise be any of c's fields.
+            u64* const h = c.across[k];
+            const u32* const texels = c.texels;
+            const u32* const off = c.off;
+            const u8* const fx = c.fx;
+            const s32 n = s.n;
+            auto pair = [&](s32 i) {
+                const __m128i m = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[i])), zero);
+                return _mm_mullo_epi16(m, weights(fx[i]));
+            };
+            for (s32 i = 0; i < n; i += 2) {
+                const __m128i p0 = pair(i), p1 = pair(i + 1 < n ? i + 1 : i);
+                _mm_store_si128(
+                    reinterpret_cast<__m128i*>(h + i),
+                    _mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)));
+            }
+            return h;
+        };
+        const u64* h0 = across(wy[0], -1);
+        const u64* h1 = across(wy[1], s32(wy[0]));
+        const __m128i wy0 = _mm_set1_epi16(s16(16 - fy)), wy1 = _mm_set1_epi16(s16(fy));
+        auto mixed = [&](s32 i) {
+            return _mm_srli_epi16(
+                _mm_add_epi16(
+                    _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(h0 + i)), wy0),
+                    _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(h1 + i)), wy1)),
+                8);
+        };
+        s32 i = 0;
+        for (; i + 4 <= s.n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packus_epi16(mixed(i), mixed(i + 2)));
+        for (; i < s.n; i += 2) {
+            const __m128i m = mixed(i);
+            const u64 two = u64(_mm_cvtsi128_si64(_mm_packus_epi16(m, m)));
+            out[i] = u32(two);
+            if (i + 1 < s.n) out[i + 1] = u32(two >> 32);
+        }
+    }
+    if (!decal)
+        for (s32 i = 0; i < s.n; i++)
+            out[i] = texture_function_simd(out[i], flat, t.tfx, t.tcc);
 }
 
 using shade_fn = void (*)(const gs_span&, u32*);
@@ -356,10 +500,9 @@ constexpr shade_fn shade_row[8] = {
     shade<TEX, true, false, false, FAST>,  shade<TEX, true, false, true, FAST>,
     shade<TEX, true, true, false, FAST>,   shade<TEX, true, true, true, FAST>,
 };
-const shade_fn* const shade_table[6] = {shade_row<TEX_NONE>,    shade_row<TEX_NEAREST>,
-                                        shade_row<TEX_BILINEAR>, shade_row<TEX_LOD>,
-                                        shade_row<TEX_NEAREST_REPEAT>,
-                                        shade_row<TEX_BILINEAR_REPEAT>};
+const shade_fn* const shade_table[6] = {
+    shade_row<TEX_NONE>, shade_row<TEX_NEAREST>,        shade_row<TEX_BILINEAR>,
+    shade_row<TEX_LOD>,  shade_row<TEX_NEAREST_REPEAT>, shade_row<TEX_BILINEAR_REPEAT>};
 // The same with colours, the texture function and the bilinear filter in
 // SIMD lanes.
 const shade_fn* const shade_table_fast[6] = {
@@ -368,7 +511,6 @@ const shade_fn* const shade_table_fast[6] = {
     shade_row<TEX_NEAREST_REPEAT, true>, shade_row<TEX_BILINEAR_REPEAT, true>};
 
 // ---- output stage -----------------------------------------------------------
-
 
 gs_row_addr frame_row(u32 y) {
     const gs_draw_env& e = gs_env;
@@ -379,17 +521,24 @@ gs_row_addr depth_row(u32 y) {
     return gs_row_addr(*e.zpsm->layout, e.zbp_blocks, e.zppr, y);
 }
 
-
 inline bool alpha_pass(u32 a, u32 atst, u32 aref) {
     switch (atst) {
-    case GS_ATST_NEVER: return false;
-    case GS_ATST_ALWAYS: return true;
-    case GS_ATST_LESS: return a < aref;
-    case GS_ATST_LEQUAL: return a <= aref;
-    case GS_ATST_EQUAL: return a == aref;
-    case GS_ATST_GEQUAL: return a >= aref;
-    case GS_ATST_GREATER: return a > aref;
-    default: return a != aref;
+    case GS_ATST_NEVER:
+        return false;
+    case GS_ATST_ALWAYS:
+        return true;
+    case GS_ATST_LESS:
+        return a < aref;
+    case GS_ATST_LEQUAL:
+        return a <= aref;
+    case GS_ATST_EQUAL:
+        return a == aref;
+    case GS_ATST_GEQUAL:
+        return a >= aref;
+    case GS_ATST_GREATER:
+        return a > aref;
+    default:
+        return a != aref;
     }
 }
 
@@ -434,9 +583,14 @@ void output(const gs_span& s, const u32* col) {
         u32 extra_keep = 0;
         if (EXTRA && e.ate && !alpha_pass(c >> 24, e.atst, e.aref)) {
             switch (e.afail) {
-            case GS_AFAIL_KEEP: continue;
-            case GS_AFAIL_FB_ONLY: zb = false; break;
-            case GS_AFAIL_ZB_ONLY: fb = false; break;
+            case GS_AFAIL_KEEP:
+                continue;
+            case GS_AFAIL_FB_ONLY:
+                zb = false;
+                break;
+            case GS_AFAIL_ZB_ONLY:
+                fb = false;
+                break;
             default:
                 zb = false;
                 extra_keep = W32 ? 0xff000000u : 0x8000u;
@@ -454,14 +608,17 @@ void output(const gs_span& s, const u32* col) {
             const u32 ze = zrow.at(x);
             if (ZTEST) {
                 u32 zd = z32 ? (vram32[ze] & e.zmax) : vram16[ze];
-                bool pass = e.ztst == GS_ZTST_GEQUAL ? zv >= zd
-                                                     : (e.ztst == GS_ZTST_GREATER && zv > zd);
+                bool pass =
+                    e.ztst == GS_ZTST_GEQUAL ? zv >= zd : (e.ztst == GS_ZTST_GREATER && zv > zd);
                 if (!pass) continue;
             }
             if (ZWRITE && zb) {
-                if (!z32) vram16[ze] = u16(zv);
-                else if (z_whole) vram32[ze] = zv;
-                else vram32[ze] = (vram32[ze] & ~e.zmax) | zv; // PSMZ24 leaves the top byte
+                if (!z32)
+                    vram16[ze] = u16(zv);
+                else if (z_whole)
+                    vram32[ze] = zv;
+                else
+                    vram32[ze] = (vram32[ze] & ~e.zmax) | zv; // PSMZ24 leaves the top byte
             }
         }
         if (!fb) continue;
@@ -469,7 +626,8 @@ void output(const gs_span& s, const u32* col) {
         const u32 as = c >> 24;
         if (BLEND && !(e.pabe && !(as & 0x80))) {
             const s32 sr = s32(c & 0xff), sg = s32((c >> 8) & 0xff), sb = s32((c >> 16) & 0xff);
-            const s32 dr = s32(dst & 0xff), dg = s32((dst >> 8) & 0xff), db = s32((dst >> 16) & 0xff);
+            const s32 dr = s32(dst & 0xff), dg = s32((dst >> 8) & 0xff),
+                      db = s32((dst >> 16) & 0xff);
             s32 r, g, b;
             if (common_blend) {
                 r = (((sr - dr) * s32(as)) >> 7) + dr;
@@ -490,8 +648,10 @@ void output(const gs_span& s, const u32* col) {
                 g += d;
                 b += d;
             }
-            if (e.colclamp) c = gs_rgba(clamp255(r), clamp255(g), clamp255(b), as);
-            else c = gs_rgba(u32(r) & 0xff, u32(g) & 0xff, u32(b) & 0xff, as);
+            if (e.colclamp)
+                c = gs_rgba(clamp255(r), clamp255(g), clamp255(b), as);
+            else
+                c = gs_rgba(u32(r) & 0xff, u32(g) & 0xff, u32(b) & 0xff, as);
         } else if (!W32 && EXTRA && e.dither) {
             s32 d = e.dimx[y & 3][x & 3];
             c = gs_rgba(clamp255(s32(c & 0xff) + d), clamp255(s32((c >> 8) & 0xff) + d),
@@ -517,38 +677,9 @@ void output(const gs_span& s, const u32* col) {
     }
 }
 
-// Opaque 32-bit writes with nothing to test, blend or mask: the common case
-// of 2-D drawing.
-
 // In the 32-bit layouts eight neighbours on a row share a block column:
 // their words lie at fixed offsets from the first one's.
 constexpr u8 group_word[8] = {0, 1, 4, 5, 8, 9, 12, 13};
-
-// Calls put(i, word) for every pixel of the span on a 32-bit frame.
-template <typename F>
-__attribute__((always_inline)) inline void for_frame_words(const gs_span& s, F put) {
-    const gs_row_addr row = frame_row(u32(s.y));
-    u32 group = row.at(u32(s.x) & ~7u);
-    for (s32 i = 0; i < s.n; i++) {
-        const u32 x = u32(s.x + i);
-        if ((x & 7) == 0 && i) group = row.at(x);
-        put(i, group + group_word[x & 7]);
-    }
-}
-
-void output_plain32(const gs_span& s, const u32* col) {
-    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
-    const u32 fba = gs_env.fba ? 0x80000000u : 0;
-    for_frame_words(s, [&](s32 i, u32 w) { vram32[w] = col[i] | fba; });
-}
-
-void fill_flat32(const gs_span& s) {
-    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
-    const u32 c = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
-                          clamp255(s.c[3] >> 16)) |
-                  (gs_env.fba ? 0x80000000u : 0);
-    for_frame_words(s, [&](s32, u32 w) { vram32[w] = c; });
-}
 
 // 32-bit frames without masks or the rarer tests, over a 24- or 32-bit depth
 // buffer, unblended or with the usual (Cs - Cd) As + Cd: what the game draws
@@ -624,6 +755,85 @@ template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const 
     }
 }
 
+// Unblended and untested 32-bit writes (Z: 0 no depth, 1 depth written),
+// eight pixels of a block column at a time: colours two neighbours per 8
+// bytes, depth likewise (a 24-bit depth keeps its word's top byte). FLAT
+// takes the span's own colour instead of col. The depth buffer must not share
+// pages with the frame: the writes of a group are not in pixel order.
+template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const u32* col) {
+    const gs_draw_env& e = gs_env;
+    const gs_row_addr frow = frame_row(u32(s.y));
+    const gs_row_addr zrow = depth_row(u32(s.y));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 fba = e.fba ? 0x80000000u : 0;
+    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
+                             clamp255(s.c[3] >> 16)) |
+                     fba;
+    const u64 zmax = Z32 ? 0xffffffffu : 0xffffffu;
+    auto depth = [&](s64 z) { return u32(z < 0 ? 0 : std::min<s64>(z >> 16, s64(zmax))); };
+    const bool z_flat = s.dz == 0;
+    const u32 zflat = depth(s.z);
+    const u64 keep = Z32 ? 0 : 0xff000000ff000000ull;
+    auto put_pair = [&](u32 w, u64 v) {
+        if (!Z32) {
+            u64 old;
+            std::memcpy(&old, vram32 + w, 8);
+            v |= old & keep;
+        }
+        std::memcpy(vram32 + w, &v, 8);
+    };
+    // Pixel i alone, in the group whose words start at fg and zg.
+    auto one = [&](s32 i, u32 fg, u32 zg) {
+        const u32 w = group_word[u32(s.x + i) & 7];
+        if (Z != 0) {
+            const u32 zv = depth(s.z + s.dz * i);
+            if (Z32)
+                vram32[zg + w] = zv;
+            else
+                std::memcpy(gs_vram + size_t(zg + w) * 4, &zv, 3);
+        }
+        vram32[fg + w] = FLAT ? flat : col[i] | fba;
+    };
+    // The pixels of a part group, from i to i + len.
+    auto part = [&](s32 i, s32 len) {
+        const u32 x = u32(s.x + i) & ~7u;
+        const u32 fg = frow.at(x), zg = Z != 0 ? zrow.at(x) : 0;
+        for (s32 k = 0; k < len; k++)
+            one(i + k, fg, zg);
+    };
+    s32 i = 0;
+    if (s.x & 7) {
+        i = std::min(s.n, 8 - (s.x & 7));
+        part(0, i);
+    }
+    const __m128i vfba = _mm_set1_epi32(s32(fba)), vflat = _mm_set1_epi32(s32(flat));
+    for (; i + 8 <= s.n; i += 8) {
+        const u32 x = u32(s.x + i);
+        if (Z != 0) {
+            const u32 zg = zrow.at(x);
+            for (u32 k = 0; k < 8; k += 2) {
+                const u64 pair = z_flat ? (zflat | u64(zflat) << 32)
+                                        : (depth(s.z + s.dz * (i + s32(k))) |
+                                           u64(depth(s.z + s.dz * (i + s32(k) + 1))) << 32);
+                put_pair(zg + k * 2, pair);
+            }
+        }
+        u32* f = vram32 + frow.at(x);
+        const __m128i lo4 =
+            FLAT ? vflat
+                 : _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + i)), vfba);
+        const __m128i hi4 =
+            FLAT ? vflat
+                 : _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + i + 4)),
+                                vfba);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f), lo4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + 4), _mm_unpackhi_epi64(lo4, lo4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + 8), hi4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + 12), _mm_unpackhi_epi64(hi4, hi4));
+    }
+    if (i < s.n) part(i, s.n - i);
+}
+
 using output_fn = void (*)(const gs_span&, const u32*);
 
 // [blend][z mode][32-bit depth]
@@ -636,26 +846,72 @@ constexpr output_fn output_fast_table[2][3][2] = {
      {output_fast<true, 2, false>, output_fast<true, 2, true>}},
 };
 
-template <int I> constexpr output_fn output_at =
+template <int I>
+constexpr output_fn output_at =
     output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>;
-template <int... I> constexpr std::array<output_fn, sizeof...(I)> make_outputs(std::integer_sequence<int, I...>) {
+template <int... I>
+constexpr std::array<output_fn, sizeof...(I)> make_outputs(std::integer_sequence<int, I...>) {
     return {output_at<I>...};
 }
 constexpr auto output_table = make_outputs(std::make_integer_sequence<int, 32>{});
 
 shade_fn current_shade;
 output_fn current_output;
-bool flat_fill;
+
+} // namespace
+
+namespace {
+
+// Blocks [first, first + count) of local memory, counted round its end.
+struct block_run {
+    u32 first, count;
+};
+bool runs_meet(block_run a, block_run b) {
+    constexpr u32 n = GS_VRAM_BLOCKS;
+    if (a.count >= n || b.count >= n) return true;
+    return ((b.first - a.first) & (n - 1)) < a.count || ((a.first - b.first) & (n - 1)) < b.count;
+}
+// The blocks of rows y0..y1, columns 0..x1, of a buffer.
+block_run buffer_blocks(const gs_layout& l, u32 bp, u32 ppr, u32 x1, u32 y0, u32 y1) {
+    const u32 first_page = (y0 >> l.log2_ph) * ppr;
+    const u32 last_page = (y1 >> l.log2_ph) * ppr + (x1 >> l.log2_pw);
+    return {(bp + first_page * 32) & (GS_VRAM_BLOCKS - 1), (last_page - first_page + 1) * 32};
+}
+block_run frame_blocks() {
+    const gs_draw_env& e = gs_env;
+    return buffer_blocks(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(e.sx1), u32(e.sy0), u32(e.sy1));
+}
+block_run depth_blocks() {
+    const gs_draw_env& e = gs_env;
+    return buffer_blocks(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(e.sx1), u32(e.sy0), u32(e.sy1));
+}
+
+using fill_fn = void (*)(const gs_span&, const u32*);
+fill_fn current_fill; // a flat span straight to memory, or null
 
 } // namespace
 
 void gs_select_stages(bool perspective) {
-    const gs_draw_env& e = gs_env;
+    gs_draw_env& e = gs_env;
+    primitive_serial++;
+    // A texture read where it lies must not be one the primitive draws
+    // into: its later rows would see its earlier ones.
+    if (e.tme && e.tex.direct) {
+        const gs_tex_level& lv = e.tex.level[0];
+        const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
+        const block_run tex = buffer_blocks(l, e.tex.tbp, gs_pages_per_row(l, e.tex.tbw),
+                                            (1u << lv.log2w) - 1, 0, (1u << lv.log2h) - 1);
+        if (runs_meet(tex, frame_blocks()) || (e.zwrite && runs_meet(tex, depth_blocks())))
+            e.tex.direct = false;
+    }
     int tex = TEX_NONE;
     if (e.tme) {
-        if (e.tex.per_pixel_lod) tex = TEX_LOD;
-        else if (e.tex.repeat) tex = e.tex.linear ? TEX_BILINEAR_REPEAT : TEX_NEAREST_REPEAT;
-        else tex = e.tex.linear ? TEX_BILINEAR : TEX_NEAREST;
+        if (e.tex.per_pixel_lod)
+            tex = TEX_LOD;
+        else if (e.tex.repeat)
+            tex = e.tex.linear ? TEX_BILINEAR_REPEAT : TEX_NEAREST_REPEAT;
+        else
+            tex = e.tex.linear ? TEX_BILINEAR : TEX_NEAREST;
     }
     current_shade = (gs_reference_path
                          ? shade_table
@@ -671,22 +927,30 @@ void gs_select_stages(bool perspective) {
     const bool extra = e.ate || e.date || e.dither || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
     current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |
                                   (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
-    const bool plain = w32 && !extra && !e.abe && !e.ztest && !e.zwrite && !gs_reference_path;
-    if (plain) current_output = output_plain32;
+    current_fill = nullptr;
+    if (gs_reference_path || !w32 || extra) return;
+    const bool flat = tex == TEX_NONE && !e.iip && !e.fge;
+    if (!e.abe && !e.ztest && !e.zwrite) {
+        current_output = output_store<0, true, false>;
+        if (flat) current_fill = output_store<0, true, true>;
+        return;
+    }
     const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
                               e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
     const bool z_fast =
         e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
-    if (!gs_reference_path && !plain && w32 && !extra && (!e.abe || common_blend) &&
-        (z_fast || (!e.ztest && !e.zwrite)))
-        current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)]
-                                          [e.zmax == 0xffffffffu ? 1 : 0];
-    flat_fill = plain && tex == TEX_NONE && !e.iip && !e.fge;
+    const bool z32 = e.zmax == 0xffffffffu;
+    if ((!e.abe || common_blend) && (z_fast || (!e.ztest && !e.zwrite)))
+        current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)][z32];
+    if (!e.abe && !e.ztest && z_fast && !runs_meet(frame_blocks(), depth_blocks())) {
+        current_output = z32 ? output_store<1, true, false> : output_store<1, false, false>;
+        if (flat) current_fill = z32 ? output_store<1, true, true> : output_store<1, false, true>;
+    }
 }
 
 void gs_draw_span(const gs_span& s) {
-    if (flat_fill) {
-        fill_flat32(s);
+    if (current_fill) {
+        current_fill(s, nullptr);
         return;
     }
     // The scissor keeps spans within 2048 pixels.

@@ -1,7 +1,9 @@
 // Image transfers: host to local memory (HWREG / IMAGE data), local to host,
 // and local to local, pixels packed as the storage mode packs them (24-bit
 // pixels take 3 bytes, 4-bit pixels go low nibble first).
-#include "platform/gs/gs_internal.h"
+#include "platform/gs/gs_draw.h"
+
+#include <cstring>
 
 namespace {
 
@@ -109,6 +111,21 @@ void gs_write_image_data(const u64* data, u32 count) {
             advance(t);
         };
         for (; i < count && t.dir == 0; i++) {
+            // A pixel at an even x and its right neighbour share 8 bytes.
+            const u32 x = (t.x0 + t.x) & coord_mask;
+            if (!(x & 1) && t.x + 2 <= t.w && !gs_reference_path) {
+                if (t.y != row_y) {
+                    row_y = t.y;
+                    row = gs_row_addr(l, t.bp, ppr, (t.y0 + t.y) & coord_mask);
+                }
+                std::memcpy(vram32 + row.at(x), data + i, 8);
+                t.x += 2;
+                if (t.x == t.w) {
+                    t.x = 0;
+                    if (++t.y >= t.h) t.dir = 3;
+                }
+                continue;
+            }
             put(u32(data[i]));
             if (t.dir == 0) put(u32(data[i] >> 32));
         }

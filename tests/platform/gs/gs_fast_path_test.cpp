@@ -35,6 +35,38 @@ struct rng {
     template <typename T, size_t N> T pick(const T (&a)[N]) { return a[below(N)]; }
 };
 
+// The states the game draws nearly everything with: 32-bit frames over 24-
+// or 32-bit depth, depth written or tested, no blending or the usual blend,
+// bilinear single-level textures; sprites often large and scaled (the
+// display copy).
+void common_state(rng& r) {
+    static const u32 tex_psms[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMT8};
+    if (r.chance(50)) {
+        const u32 fbp = r.chance(80) ? 0 : r.pick(tex_pages);
+        gs_write_reg(GS_FRAME_1, gs_frame(fbp, bw, GS_PSMCT32));
+        gs_write_reg(GS_ZBUF_1,
+                     gs_zbuf(z_page, r.chance(50) ? GS_PSMZ24 : GS_PSMZ32, r.chance(20)));
+    }
+    if (r.chance(60)) {
+        static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
+        gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, r.chance(80), r.pick(ztsts)));
+    }
+    if (r.chance(40))
+        gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
+    if (r.chance(20)) gs_write_reg(GS_PABE, r.below(2));
+    if (r.chance(20)) gs_write_reg(GS_COLCLAMP, r.below(2));
+    if (r.chance(20)) gs_write_reg(GS_FBA_1, r.chance(30));
+    if (r.chance(50)) {
+        const u32 psm = r.pick(tex_psms);
+        gs_write_reg(GS_TEX0_1,
+                     gs_tex0(r.pick(tex_pages) * 32, 1 + r.below(4), psm, 3 + r.below(6),
+                             3 + r.below(5), 1, r.below(4), clut_bp, GS_PSMCT32, 0, 0, 1));
+        gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, r.chance(80), r.chance(80)));
+        gs_write_reg(GS_CLAMP_1, gs_clamp(r.below(4), r.below(4), r.below(64), r.below(64),
+                                          r.below(64), r.below(64)));
+    }
+}
+
 void random_state(rng& r) {
     static const u32 frame_psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S};
     static const u32 z_psms[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
@@ -111,7 +143,7 @@ void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = null
         gs_write_reg(reg, gs_xyz2(xs, ys, z));
 }
 
-void random_primitive(rng& r) {
+void random_primitive(rng& r, bool common) {
     static const u32 types[] = {GS_PRIM_POINT,    GS_PRIM_LINE,     GS_PRIM_LINESTRIP,
                                 GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN,
                                 GS_PRIM_SPRITE,   GS_PRIM_SPRITE,   GS_PRIM_TRIANGLE};
@@ -129,9 +161,10 @@ void random_primitive(rng& r) {
     const u32 count = vertices + (r.chance(50) ? r.below(4) : 0);
     const bool fog = r.chance(50);
     if (type == GS_PRIM_SPRITE && r.chance(70)) {
+        const f32 reach = common ? 1.5f : 0.2f;
         corner_tex a{r.uniform(0.0f, 1.0f), r.uniform(0.0f, 1.0f), r.below(1024), r.below(1024)};
-        corner_tex b{a.s + r.uniform(-0.2f, 0.2f), a.t + r.uniform(-0.2f, 0.2f), a.u + r.below(256),
-                     a.v + r.below(256)};
+        corner_tex b{a.s + r.uniform(-reach, reach), a.t + r.uniform(-reach, reach),
+                     a.u + r.below(256), a.v + r.below(256)};
         random_vertex(r, 0, fog, &a);
         random_vertex(r, 0, fog, &b);
         return;
@@ -168,7 +201,7 @@ void random_local_copy(rng& r) {
 }
 
 // Runs the seed's scene on the path chosen and returns local memory.
-std::vector<u8> run_scene(u32 seed, bool reference, u32 steps) {
+std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, bool common = false) {
     gs_reference_path = reference;
     gs_reset();
     rng r(seed);
@@ -188,23 +221,47 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps) {
         else if (what < 6)
             random_local_copy(r);
         else {
-            random_state(r);
+            if (common)
+                common_state(r);
+            else
+                random_state(r);
             for (u32 k = 1 + r.below(3); k; k--)
-                random_primitive(r);
+                random_primitive(r, common);
         }
     }
     gs_reference_path = false;
     return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
 }
 
+// Offset of the first byte where the fast and reference runs differ, or the
+// size of memory when they agree.
+size_t first_difference(u32 seed, bool common) {
+    const std::vector<u8> fast = run_scene(seed, false, 120, common);
+    const std::vector<u8> ref = run_scene(seed, true, 120, common);
+    size_t first = 0;
+    while (first < fast.size() && fast[first] == ref[first])
+        first++;
+    return first;
+}
+
 TEST(GsFastPaths, RandomScenesMatchTheReferencePathBitForBit) {
-    for (u32 seed = 1; seed <= 24; seed++) {
-        const std::vector<u8> fast = run_scene(seed, false, 120);
-        const std::vector<u8> ref = run_scene(seed, true, 120);
-        size_t first = 0;
-        while (first < fast.size() && fast[first] == ref[first])
-            first++;
-        ASSERT_EQ(first, fast.size())
+    // 1-24, and scenes that once differed: 85 draws a sprite that samples
+    // the rows it writes (its texture read where it lies saw its own spans).
+    std::vector<u32> seeds = {85};
+    for (u32 seed = 1; seed <= 24; seed++)
+        seeds.push_back(seed);
+    for (u32 seed : seeds) {
+        const size_t first = first_difference(seed, false);
+        ASSERT_EQ(first, GS_VRAM_BYTES)
+            << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
+            << std::dec << first / 256 << ")";
+    }
+}
+
+TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
+    for (u32 seed = 1; seed <= 16; seed++) {
+        const size_t first = first_difference(seed, true);
+        ASSERT_EQ(first, GS_VRAM_BYTES)
             << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
             << std::dec << first / 256 << ")";
     }
