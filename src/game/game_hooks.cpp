@@ -1,4 +1,5 @@
 #include "game/game_hooks.h"
+#include "game/hooks_frontend.h"
 
 #include "background/background.h"
 #include "ball/ape.h"
@@ -65,4 +66,5 @@ void game_hooks_install() {
     bitmap_pass_clients.party_draw_2d = [] {
         if (mini_draw2d_hook) mini_draw2d_hook();
     };
+    hooks_frontend_install();
 }
