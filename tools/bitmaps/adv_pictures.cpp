@@ -39,16 +39,18 @@ art_canvas logo_plus() {
     return c;
 }
 
+// Drawn at half size: the texture stays small and the picture is shown at
+// twice its texels.
 art_canvas logo() {
-    art_canvas c(384, 192);
-    c.gradient(0, 0, 384, 192, 0xff1e3c78, 0xff0a1430);
-    c.frame(0, 0, 384, 192, 4, BANANA, 0);
-    c.gradient(4, 4, 376, 184, 0xff1e3c78, 0xff0a1430);
+    art_canvas c(192, 96);
+    c.gradient(0, 0, 192, 96, 0xff1e3c78, 0xff0a1430);
+    c.frame(0, 0, 192, 96, 2, BANANA, 0);
+    c.gradient(2, 2, 188, 92, 0xff1e3c78, 0xff0a1430);
     for (s32 i = 0; i < 5; ++i)
-        c.disc(72.0f + 60.0f * f32(i), 64.0f, 16.0f, 0xff000000u | u32(0x40 + 0x30 * i) << 16 |
-                                                      0x9000u | u32(0xf0 - 0x20 * i));
-    centred_text(c, ART_SANS_BOLD, 34, 130, "KOVIR", WHITE, 2);
-    centred_text(c, ART_SANS, 18, 164, "a game made by its players", 0xffd0d8f0);
+        c.disc(36.0f + 30.0f * f32(i), 32.0f, 8.0f, 0xff000000u | u32(0x40 + 0x30 * i) << 16 |
+                                                     0x9000u | u32(0xf0 - 0x20 * i));
+    centred_text(c, ART_SANS_BOLD, 18, 65, "KOVIR", WHITE, 1);
+    centred_text(c, ART_SANS, 10, 82, "a game made by its players", 0xffd0d8f0);
     return c;
 }
 
@@ -72,18 +74,26 @@ art_canvas stick() {
 
 // The title: the name on a sky plate with rolling balls; wide draws it
 // narrower so that it looks the same once the screen is stretched.
+// At half size, like the logo.
 art_canvas title(u32 width) {
-    art_canvas c(width, 256);
-    const f32 sx = f32(width) / 512.0f;
-    c.gradient(0, 40, s32(width), 176, SKY_TOP, SKY_BOTTOM);
-    c.frame(0, 40, s32(width), 176, 4, WHITE, 0);
-    c.gradient(4, 44, s32(width) - 8, 168, SKY_TOP, SKY_BOTTOM);
+    art_canvas c(width, 128);
+    const f32 sx = f32(width) / 256.0f;
+    c.gradient(0, 20, s32(width), 88, SKY_TOP, SKY_BOTTOM);
+    c.frame(0, 20, s32(width), 88, 2, WHITE, 0);
+    c.gradient(2, 22, s32(width) - 4, 84, SKY_TOP, SKY_BOTTOM);
     for (s32 i = 0; i < 3; ++i)
-        ball(c, sx * (70.0f + 186.0f * f32(i)), 40.0f, 28.0f * std::sqrt(sx));
-    const u32 h = width >= 512 ? 96 : 72;
-    centred_text(c, ART_SANS_BOLD, h, 168, "KOVIR", BANANA, 4);
-    centred_text(c, ART_SANS_BOLD, 22, 204, "ROLL THE WORLD", WHITE, 2);
+        ball(c, sx * (35.0f + 93.0f * f32(i)), 20.0f, 14.0f * std::sqrt(sx));
+    const u32 h = width >= 256 ? 48 : 36;
+    centred_text(c, ART_SANS_BOLD, h, 84, "KOVIR", BANANA, 2);
+    centred_text(c, ART_SANS_BOLD, 11, 102, "ROLL THE WORLD", WHITE, 1);
     return c;
+}
+
+tpl_image doubled(const art_canvas& c) {
+    tpl_image image = art_to_tpl(c);
+    image.picture_width = u16(c.width * 2);
+    image.picture_height = u16(c.height * 2);
+    return image;
 }
 
 art_canvas plate() {
@@ -118,8 +128,8 @@ std::vector<u8> adv_group_tpl() {
     images[ADV_PIC_ICON] = art_to_tpl(icon());
     images[ADV_PIC_STICK] = art_to_tpl(stick());
     images[ADV_PIC_ARROW] = art_to_tpl(arrow());
-    images[ADV_PIC_LOGO] = art_to_tpl(logo());
-    images[ADV_PIC_TITLE] = art_to_tpl(title(512));
-    images[ADV_PIC_TITLE_WIDE] = art_to_tpl(title(384));
+    images[ADV_PIC_LOGO] = doubled(logo());
+    images[ADV_PIC_TITLE] = doubled(title(256));
+    images[ADV_PIC_TITLE_WIDE] = doubled(title(192));
     return tpl_build(images);
 }
