@@ -17,26 +17,32 @@ constexpr s32 BLOCK_COUNT = 15;
 struct block_row {
     size_t member; // offset in game_settings
     u32 size;
+    u32 save_offset;
 };
+// Block J keeps a 16-bit word and starts on an even offset: one byte lies
+// unused between blocks I and J.
 constexpr block_row blocks[BLOCK_COUNT] = {
-    {offsetof(game_settings, a), 110}, {offsetof(game_settings, b), 34},
-    {offsetof(game_settings, c), 28},  {offsetof(game_settings, d), 28},
-    {offsetof(game_settings, e), 16},  {offsetof(game_settings, f), 12},
-    {offsetof(game_settings, g), 14},  {offsetof(game_settings, h), 4},
-    {offsetof(game_settings, i), 3},   {offsetof(game_settings, j), 6},
-    {offsetof(game_settings, k), 8},   {offsetof(game_settings, l), 8},
-    {offsetof(game_settings, m), 12},  {offsetof(game_settings, n), 12},
-    {offsetof(game_settings, o), 11},
+    {offsetof(game_settings, a), 110, 396}, {offsetof(game_settings, b), 34, 506},
+    {offsetof(game_settings, c), 28, 540},  {offsetof(game_settings, d), 28, 568},
+    {offsetof(game_settings, e), 16, 596},  {offsetof(game_settings, f), 12, 612},
+    {offsetof(game_settings, g), 14, 624},  {offsetof(game_settings, h), 4, 638},
+    {offsetof(game_settings, i), 3, 642},   {offsetof(game_settings, j), 6, 646},
+    {offsetof(game_settings, k), 8, 652},   {offsetof(game_settings, l), 8, 660},
+    {offsetof(game_settings, m), 12, 668},  {offsetof(game_settings, n), 12, 680},
+    {offsetof(game_settings, o), 11, 692},
 };
 
-constexpr u32 blocks_total() {
+constexpr bool blocks_in_order() {
     u32 total = 0;
-    for (const block_row& b : blocks)
-        total += b.size;
-    return total;
+    for (s32 i = 0; i < BLOCK_COUNT; ++i) {
+        total += blocks[i].size;
+        if (i > 0 && blocks[i].save_offset < blocks[i - 1].save_offset + blocks[i - 1].size)
+            return false;
+    }
+    return total == SETTINGS_SAVE_SIZE && blocks[0].save_offset == SETTINGS_SAVE_OFFSET &&
+           blocks[BLOCK_COUNT - 1].save_offset + blocks[BLOCK_COUNT - 1].size <= SETTINGS_SAVE_END;
 }
-static_assert(blocks_total() == SETTINGS_SAVE_SIZE);
-static_assert(SETTINGS_SAVE_OFFSET + SETTINGS_SAVE_SIZE == 702);
+static_assert(blocks_in_order());
 
 void put(u8* block, std::initializer_list<u8> bytes, u32 at = 0) {
     for (u8 v : bytes)
@@ -57,10 +63,7 @@ u32 settings_block_size(s32 index) {
 }
 
 u32 settings_block_offset(s32 index) {
-    u32 at = SETTINGS_SAVE_OFFSET;
-    for (s32 i = 0; i < index; ++i)
-        at += blocks[i].size;
-    return at;
+    return blocks[index].save_offset;
 }
 
 u32 settings_u32(const u8* at) {

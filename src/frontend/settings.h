@@ -1,13 +1,15 @@
 // Game settings: the option and selection values that the option and
 // selection modules edit and the rest of the game reads. Fifteen blocks of
-// bytes saved one after another in the system save image, plus a few working
+// bytes saved one after another in the system save image (at their own
+// offsets), plus a few working
 // values that are not saved. Multi-byte values inside a block are stored
 // little-endian, as the console keeps them.
 #pragma once
 #include "platform/types.h"
 
 constexpr u32 SETTINGS_SAVE_OFFSET = 396;
-constexpr u32 SETTINGS_SAVE_SIZE = 306;
+constexpr u32 SETTINGS_SAVE_SIZE = 306; // the blocks' bytes
+constexpr u32 SETTINGS_SAVE_END = 703;  // one past the last block (the unlock record is at 704)
 
 struct game_settings {
     u8 a[110]; // per-mode choices (13 rows of 8), one value per player
