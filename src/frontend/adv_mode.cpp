@@ -141,8 +141,8 @@ bool adv_check_start(s32 min_timer) {
 
 void adv_debug_skip() {
     if (!(dip_switch & DIP_DEBUG)) return;
-    if ((pad_records[0].current.button & PAD_BTN_X) && (pad_records[0].pressed.button & PAD_BTN_Y) &&
-        mode.timer >= CLOSING_FADE_AT + 1)
+    if ((pad_records[0].current.button & PAD_BTN_X) &&
+        (pad_records[0].pressed.button & PAD_BTN_Y) && mode.timer >= CLOSING_FADE_AT + 1)
         mode.timer = CLOSING_FADE_AT;
 }
 

@@ -123,7 +123,8 @@ void choose(u16 retry) {
 void enter_next_mode() {
     const bool debug = (dip_switch & DIP_DEBUG) != 0;
     if (!debug) {
-        if (mode.flag & M_MODE_OPTION_MODE) OSReport("### ERROR ### mode.flag & M_MODE_OPTION_MODE\n");
+        if (mode.flag & M_MODE_OPTION_MODE)
+            OSReport("### ERROR ### mode.flag & M_MODE_OPTION_MODE\n");
         main_mode_request = MD_SEL;
         sub_mode_request = SMD_SEL_NGC_INIT;
     } else if (mode.flag & M_MODE_START_GAME) {

@@ -66,8 +66,8 @@ bonus_row bonus_for_run(s32 course, u32 flags) {
         return (flags & MODE_EXTRA_RUN) ? row(advanced_extra) : row(advanced);
     case 2:
         if (flags & MODE_MASTER_RUN) {
-            bool hard = settings.a[otakara_sel_index % sizeof settings.a] == 2 ||
-                        (flags & MODE_STATS_RUN);
+            bool hard =
+                settings.a[otakara_sel_index % sizeof settings.a] == 2 || (flags & MODE_STATS_RUN);
             return hard ? row(expert_master_hard) : row(expert_master);
         }
         return (flags & MODE_EXTRA_RUN) ? row(expert_extra) : row(expert);

@@ -28,8 +28,8 @@ struct game_settings {
     u8 n[12];
     u8 o[11];
     // Not saved.
-    u8 start_apes;     // the apes a new normal game starts with
-    u8 working[3];     // 0, 1, 1
+    u8 start_apes; // the apes a new normal game starts with
+    u8 working[3]; // 0, 1, 1
 };
 extern game_settings settings;
 
@@ -51,11 +51,27 @@ void settings_save_copy();
 // Values the resident program reads.
 u32 settings_u32(const u8* at);
 void settings_put_u32(u8* at, u32 v);
-inline u8 settings_b0() { return settings.b[0]; }
-inline bool settings_b33_flag2() { return (settings.b[33] & 0x2) != 0; }
-inline u32 settings_item_word() { return settings_u32(settings.c + 8); }
-inline u32 settings_race_word() { return settings_u32(settings.d + 24); }
-inline u8 settings_target_version() { return settings.f[2]; }
-inline u8 settings_bowling() { return settings.h[0]; }
-inline u8 settings_golf_kind() { return settings.i[2]; }
-inline u16 settings_boat_word() { return u16(settings.j[4] | settings.j[5] << 8); }
+inline u8 settings_b0() {
+    return settings.b[0];
+}
+inline bool settings_b33_flag2() {
+    return (settings.b[33] & 0x2) != 0;
+}
+inline u32 settings_item_word() {
+    return settings_u32(settings.c + 8);
+}
+inline u32 settings_race_word() {
+    return settings_u32(settings.d + 24);
+}
+inline u8 settings_target_version() {
+    return settings.f[2];
+}
+inline u8 settings_bowling() {
+    return settings.h[0];
+}
+inline u8 settings_golf_kind() {
+    return settings.i[2];
+}
+inline u16 settings_boat_word() {
+    return u16(settings.j[4] | settings.j[5] << 8);
+}

@@ -177,8 +177,7 @@ s32 story_clear_order(s32 w, s32 k) {
 
 s32 story_stage_time_limit(s32 w, s32 e) {
     const s16 id = s16(story_stage_id(w, e));
-    return std::find(std::begin(short_stages), std::end(short_stages), id) !=
-                   std::end(short_stages)
+    return std::find(std::begin(short_stages), std::end(short_stages), id) != std::end(short_stages)
                ? 1800
                : 3600;
 }

@@ -28,7 +28,7 @@ enum : u16 {
 struct story_world_record {
     u16 flags;
     s16 cleared;
-    s8 order[STORY_WORLD_ENTRIES]; // entries in the order they were cleared
+    s8 order[STORY_WORLD_ENTRIES];        // entries in the order they were cleared
     u32 entry_flags[STORY_WORLD_ENTRIES]; // 0x1 cleared
 };
 static_assert(sizeof(story_world_record) == 104);

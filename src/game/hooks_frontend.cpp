@@ -3,6 +3,8 @@
 #include "frontend/records.h"
 #include "frontend/sel_mode.h"
 #include "render/world_draw.h"
+#include "render/bitmap.h"
+#include "save/memcard.h"
 #include "save/sysdata.h"
 
 void hooks_frontend_install() {
@@ -17,4 +19,5 @@ void hooks_frontend_install() {
         story_progress_save();
     };
     world_draw_parts.sel_draw = sel_draw_hook;
+    bitmap_pass_clients.memcard_draw = memcard_screen_draw;
 }

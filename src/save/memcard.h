@@ -45,5 +45,9 @@ void memcard_cursor_clear();
 s32 memcard_message_shown();
 s32 memcard_caption_shown();
 
+// Draws the message shown now (the 2-D pass's memory-card screen); the
+// stand-in writes its English text in the middle of the screen.
+void memcard_screen_draw();
+
 // The title of a save kind, in the current language (at most 31 characters).
 void memcard_file_title(s32 kind, char out[32]);

@@ -16,15 +16,19 @@ u8 adv_title_wide;
 s32 (*title_board_width_hook)();
 
 const char* const title_prompt_text[6] = {
-    "PRESS START BUTTON", "DR\xdc" "CKE START!", "APPUIE SUR START!", "PULSA START!",
+    "PRESS START BUTTON",
+    "DR\xdc"
+    "CKE START!",
+    "APPUIE SUR START!",
+    "PULSA START!",
     "PREMI START!",
     // Shift-JIS
     "\x83X\x83^\x81[\x83g\x83{\x83^\x83\x93\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb",
 };
 const char* const title_controls_text[6] = {
-    "   Controls description!   ", "   Steuerungsfunktionen!   ", "   Les commandes   ",
-    "   Descripci\xf3n controles   ", "   Descrizione comandi!   ",
-    "   \x82\xa0\x82\xbb\x82\xd1\x82\xa9\x82\xbd   ",
+    "   Controls description!   ", "   Steuerungsfunktionen!   ",
+    "   Les commandes   ",         "   Descripci\xf3n controles   ",
+    "   Descrizione comandi!   ",  "   \x82\xa0\x82\xbb\x82\xd1\x82\xa9\x82\xbd   ",
 };
 const char* const title_legal_text = "2026 KOVIR PROJECT";
 

@@ -76,8 +76,9 @@ constexpr unsigned LOGO_PRESS = 1490;
 TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     test_support::temp_dir dir;
     test_support::temp_dir shots;
-    const std::string pads = script(dir, "0 0\n" + std::to_string(EARLY_PRESS) + " 0 start\n+2 0\n" +
-                                             std::to_string(LOGO_PRESS) + " 0 start\n+2 0\n");
+    const std::string pads =
+        script(dir, "0 0\n" + std::to_string(EARLY_PRESS) + " 0 start\n+2 0\n" +
+                        std::to_string(LOGO_PRESS) + " 0 start\n+2 0\n");
     const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 780 "
                                              "--trace-modes --input " +
                                              pads + " --shots " + shots.path().string());
@@ -108,11 +109,11 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     const long logos = first_at(t, "SMD_ADV_LOGO_MAIN", &at);
     const long demo_again = first_at(t, "SMD_ADV_DEMO_INIT", &at);
     const long title_again = first_at(t, "SMD_ADV_TITLE_INIT", &at);
-    EXPECT_EQ(demo - 1 - lead_in, 60);   // the lead-in
-    EXPECT_EQ(demo_over - demo, 61);     // the demo ends at once, then 60 ticks
-    EXPECT_EQ(title - demo_over, 3);     // a title transition of one tick
-    EXPECT_EQ(controls - title, 1200);   // the title
-    EXPECT_EQ(demo_again - logos, 180);  // the logos
+    EXPECT_EQ(demo - 1 - lead_in, 60);  // the lead-in
+    EXPECT_EQ(demo_over - demo, 61);    // the demo ends at once, then 60 ticks
+    EXPECT_EQ(title - demo_over, 3);    // a title transition of one tick
+    EXPECT_EQ(controls - title, 1200);  // the title
+    EXPECT_EQ(demo_again - logos, 180); // the logos
     // Start on the logos: the title 30 ticks later, wherever the loop is.
     EXPECT_EQ(title_again, long(LOGO_PRESS) + 31);
 
@@ -153,8 +154,8 @@ TEST(AttractEndToEnd, WithoutACardTheNoticeWaitsForA) {
     test_support::temp_dir dir;
     // X looks for the card again; nothing presses A.
     const std::string pads = script(dir, "0 0\n200 0 start\n+2 0\n+40 0 square\n+2 0\n");
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --frames 200 --input " + pads);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 200 --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("mode MD_ADV sub-mode SMD_ADV_START_MAIN\n"), std::string::npos)
         << r.output;

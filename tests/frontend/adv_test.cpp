@@ -43,7 +43,10 @@ TEST_F(Adv, TheAttractCounterTurnsTheClearColourFromWhiteToOrange) {
     };
     // d = 240 - counter: green 255 - 2.1 d, blue 255 - 8.5 d, cut to integers.
     const row rows[] = {
-        {239, 0xFFFCF6}, {225, 0xFFDF7F}, {211, 0xFFC208}, {210, 0xFFC000},
+        {239, 0xFFFCF6},
+        {225, 0xFFDF7F},
+        {211, 0xFFC208},
+        {210, 0xFFC000},
     };
     for (const row& r : rows) {
         adv_clear_colour = 0xFFFFFF;
@@ -81,9 +84,9 @@ TEST_F(Adv, StartOrAIsRefusedWhileNotAllowed) {
         u16 button;
     };
     const row rows[] = {
-        {40, 0, 0, PAD_BTN_START},                       // too early
+        {40, 0, 0, PAD_BTN_START},                         // too early
         {41, ADV_FLAG_TITLE_TRANSITION, 0, PAD_BTN_START}, // already on the way
-        {41, 0, 5, PAD_BTN_A},                           // the title is due
+        {41, 0, 5, PAD_BTN_A},                             // the title is due
         {41, 0, 0, PAD_BTN_B},
     };
     for (const row& r : rows) {

@@ -42,14 +42,12 @@ TEST_F(Records, SettingsDefaultsSitAtTheirSaveOffsets) {
     };
     // Save-image offsets of known defaults: block start + byte.
     const row rows[] = {
-        {396 + 104, 0}, {396 + 105, 1}, {396 + 107, 3}, {506, 1},       {540 + 12, 3},
-        {540 + 16, 2},  {540 + 22, 255}, {568, 1},      {568 + 4, 1},   {568 + 9, 5},
-        {568 + 20, 2},  {568 + 24, 7},  {596 + 4, 3},   {596 + 13, 2},  {612 + 3, 6},
-        {612 + 4, 1},   {612 + 8, 6},   {624, 3},       {624 + 8, 1},   {638 + 1, 255},
-        {642 + 2, 1},   {646 + 1, 4},   {646 + 2, 2},   {646 + 3, 1},   {646 + 4, 14},
-        {660 + 2, 1},   {660 + 4, 1},   {668 + 3, 2},   {668 + 5, 2},   {680 + 2, 3},
-        {680 + 5, 9},   {680 + 6, 2},   {680 + 8, 1},   {692 + 3, 4},   {692 + 9, 2},
-        {692 + 10, 0},
+        {396 + 104, 0},  {396 + 105, 1}, {396 + 107, 3}, {506, 1},     {540 + 12, 3}, {540 + 16, 2},
+        {540 + 22, 255}, {568, 1},       {568 + 4, 1},   {568 + 9, 5}, {568 + 20, 2}, {568 + 24, 7},
+        {596 + 4, 3},    {596 + 13, 2},  {612 + 3, 6},   {612 + 4, 1}, {612 + 8, 6},  {624, 3},
+        {624 + 8, 1},    {638 + 1, 255}, {642 + 2, 1},   {646 + 1, 4}, {646 + 2, 2},  {646 + 3, 1},
+        {646 + 4, 14},   {660 + 2, 1},   {660 + 4, 1},   {668 + 3, 2}, {668 + 5, 2},  {680 + 2, 3},
+        {680 + 5, 9},    {680 + 6, 2},   {680 + 8, 1},   {692 + 3, 4}, {692 + 9, 2},  {692 + 10, 0},
     };
     settings_save_copy();
     for (const row& r : rows)
@@ -157,9 +155,8 @@ TEST_F(Records, GamesPlayedAddApesAtTheirCounts) {
         u32 games_after;
     };
     const row rows[] = {
-        {98, 0, 99},      {99, 1, 100},    {199, 2, 200},    {1299, 13, 1300},
-        {1300, 0, 1301},  {1399, 5, 1400}, {1409, 0, 1405},  {1405, 0, 1406},
-        {1410, 0, 1411},  {1499, 0, 1500},
+        {98, 0, 99},     {99, 1, 100},    {199, 2, 200},   {1299, 13, 1300}, {1300, 0, 1301},
+        {1399, 5, 1400}, {1409, 0, 1405}, {1405, 0, 1406}, {1410, 0, 1411},  {1499, 0, 1500},
     };
     mode.game_kind = GAME_KIND_STORY; // no floor bonus
     for (const row& r : rows) {
@@ -182,13 +179,13 @@ TEST_F(Records, FloorsReachedAddApesByCourseAndRun) {
         s32 apes_added;
     };
     const row rows[] = {
-        {0, 0x8, 0, 60, 2},        {0, 0x8, 0, 40, 0},       {0, 0, 0, 40, 1},
-        {0, 0, 0, 60, 0},          {1, 0x8, 0, 90, 6},       {1, 0, 0, 30, 1},
-        {1, 0, 0, 60, 2},          {1, 0, 0, 70, 3},         {1, 0, 0, 50, 0},
-        {2, 0x10, 2, 140, 20},     {2, 0x10, 2, 150, 30},    {2, 0x10 | 0x20000000, 0, 150, 30},
-        {2, 0x10, 0, 150, 0},      {2, 0x10, 0, 20, 10},     {2, 0x10, 0, 30, 20},
-        {2, 0x8, 0, 120, 10},      {2, 0, 0, 30, 2},         {2, 0, 0, 60, 3},
-        {2, 0, 0, 90, 4},          {2, 0, 0, 100, 5},        {2, 0, 0, 120, 0},
+        {0, 0x8, 0, 60, 2},    {0, 0x8, 0, 40, 0},    {0, 0, 0, 40, 1},
+        {0, 0, 0, 60, 0},      {1, 0x8, 0, 90, 6},    {1, 0, 0, 30, 1},
+        {1, 0, 0, 60, 2},      {1, 0, 0, 70, 3},      {1, 0, 0, 50, 0},
+        {2, 0x10, 2, 140, 20}, {2, 0x10, 2, 150, 30}, {2, 0x10 | 0x20000000, 0, 150, 30},
+        {2, 0x10, 0, 150, 0},  {2, 0x10, 0, 20, 10},  {2, 0x10, 0, 30, 20},
+        {2, 0x8, 0, 120, 10},  {2, 0, 0, 30, 2},      {2, 0, 0, 60, 3},
+        {2, 0, 0, 90, 4},      {2, 0, 0, 100, 5},     {2, 0, 0, 120, 0},
         {3, 0, 0, 30, 0},
     };
     for (const row& r : rows) {
@@ -267,13 +264,16 @@ TEST_F(Records, TheNewsIsPrintedOneItemAtATimeByPriority) {
     otakara_msg_lines();
     EXPECT_EQ(printed(), "You got more Zarbels.|Do your best to get even more.|");
     otakara_msg_lines();
-    EXPECT_EQ(printed(), "Movie Scene 1 is now available.|Do your best to get the other movies, too.|");
+    EXPECT_EQ(printed(),
+              "Movie Scene 1 is now available.|Do your best to get the other movies, too.|");
     otakara_msg_lines();
-    EXPECT_EQ(printed(), "Movie Scene 3 is now available.|Do your best to get the other movies, too.|");
+    EXPECT_EQ(printed(),
+              "Movie Scene 3 is now available.|Do your best to get the other movies, too.|");
     otakara_msg_lines();
     EXPECT_EQ(printed(), "You got Staff Roll Game 1.|You still need to get Staff Roll Game 2.|");
     otakara_msg_lines();
-    EXPECT_EQ(printed(), "You cleared the Beginner, Advanced and|Expert levels. Ultimate is now playable.|");
+    EXPECT_EQ(printed(),
+              "You cleared the Beginner, Advanced and|Expert levels. Ultimate is now playable.|");
     EXPECT_EQ(otakara_news, 0u);
 }
 

@@ -104,9 +104,9 @@ TEST_F(TitleSprites, TheStickPromptFadesOutAndBackAsItsTimerRunsDown) {
         f32 alpha;
     };
     // At 50 ticks a second: a 2583, b 3250, c 2433, d 3400.
-    for (const row& r : {row{3500, 1.0f}, row{3401, 1.0f}, row{3340, 0.5f}, row{3250, 0.0f},
-                         row{2583, 0.0f}, row{2582, 1.0f / 180.0f}, row{2433, 150.0f / 180.0f},
-                         row{2432, 1.0f}})
+    for (const row& r :
+         {row{3500, 1.0f}, row{3401, 1.0f}, row{3340, 0.5f}, row{3250, 0.0f}, row{2583, 0.0f},
+          row{2582, 1.0f / 180.0f}, row{2433, 150.0f / 180.0f}, row{2432, 1.0f}})
         EXPECT_NEAR(title_stick_alpha(r.timer), r.alpha, 1e-6f) << r.timer;
     screen_stick_prompt(3341);
     sprite* s = live().at(0);

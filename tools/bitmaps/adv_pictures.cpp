@@ -47,8 +47,8 @@ art_canvas logo() {
     c.frame(0, 0, 192, 96, 2, BANANA, 0);
     c.gradient(2, 2, 188, 92, 0xff1e3c78, 0xff0a1430);
     for (s32 i = 0; i < 5; ++i)
-        c.disc(36.0f + 30.0f * f32(i), 32.0f, 8.0f, 0xff000000u | u32(0x40 + 0x30 * i) << 16 |
-                                                     0x9000u | u32(0xf0 - 0x20 * i));
+        c.disc(36.0f + 30.0f * f32(i), 32.0f, 8.0f,
+               0xff000000u | u32(0x40 + 0x30 * i) << 16 | 0x9000u | u32(0xf0 - 0x20 * i));
     centred_text(c, ART_SANS_BOLD, 18, 65, "KOVIR", WHITE, 1);
     centred_text(c, ART_SANS, 10, 82, "a game made by its players", 0xffd0d8f0);
     return c;
