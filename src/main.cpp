@@ -6,6 +6,7 @@
 #include "core/mode/mode.h"
 #include "game/boot.h"
 #include "game/debug_menu.h"
+#include "game/call_trace.h"
 #include "game/iop_boot.h"
 #include "game/main_loop.h"
 #include "platform/disc/disc.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +29,18 @@
 namespace {
 
 u32 frames_wanted; // 0: until the window is closed
+
+// --trace-modes: a line at every change of main mode or sub-mode, taken
+// after the mode machine's run of the tick.
+void trace_modes(const char* step) {
+    static s32 last_main = -1, last_sub = -1;
+    if (std::strcmp(step, "event_main") != 0) return;
+    if (main_mode == last_main && sub_mode == last_sub) return;
+    last_main = main_mode;
+    last_sub = sub_mode;
+    std::printf("kovir: tick %u mode %s sub-mode %s\n", game_tick_counter, mode_names[main_mode],
+                sub_mode_names[sub_mode]);
+}
 
 void print_status() {
     std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", gs_present_frame_count(),
@@ -112,6 +126,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 8))
         ->type_name("N");
     app.add_flag("--fullscreen", fullscreen, "fill the screen");
+    bool trace = false;
+    app.add_flag("--trace-modes", trace,
+                 "print a line \"kovir: tick T mode M sub-mode S\" at every change of mode");
     app.footer("Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
                "run or a frame cannot be written (no display, not a game disc, a fault of the "
                "game), with the reason on standard error; 100 and up for a wrong command line.");
@@ -162,6 +179,7 @@ int main(int argc, char** argv) {
         pad_host_use_none();
     if (seed_option->count()) main_loop_seed = seed;
     debug_replay_set_folder(replay_dir.c_str());
+    if (trace) call_trace_hook = trace_modes;
 
     game_main(argc, argv);
 }

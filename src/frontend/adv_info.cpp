@@ -1,5 +1,13 @@
-// The front end fills these in; until then the screen shows nothing.
+// The controls-description screen is not built yet: the stand-in goes
+// straight on to the replay showing, as the screen does when its time is up.
 #include "frontend/adv_info.h"
 
-void adv_info_init() {}
-void adv_info_main() {}
+#include "core/mode/mode.h"
+
+void adv_info_init() {
+    sub_mode_request = SMD_ADV_INFO_MAIN;
+}
+
+void adv_info_main() {
+    sub_mode_request = SMD_ADV_GAME_READY_INIT;
+}

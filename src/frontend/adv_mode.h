@@ -1,5 +1,25 @@
-// The attract and title mode: the main-mode handler of MD_ADV and its sub-mode handlers.
+// The attract and title mode: the main-mode handler of MD_ADV, its sub-mode
+// handlers (the lead-in, the logos, the demo and movie glue, the title and
+// the start sequence that hands over to the selection mode) and the steps
+// that the controls screen and the replay showings share.
 #pragma once
+#include "platform/types.h"
+
+// Bit of mode.flag: a title transition runs (the start checks rest).
+constexpr u32 ADV_FLAG_TITLE_TRANSITION = 0x2000;
+
+// The last sub-mode run other than the start sequence's; the draw reads it.
+extern s32 adv_last_sub_mode;
+// 0xRRGGBB the frame is cleared with in the lead-in and the start sequence.
+extern u32 adv_clear_colour;
+// Ticks until the title is requested; 0 = none pending.
+extern s32 adv_title_countdown;
+extern s32 adv_demo_end_countdown;
+extern s32 adv_attract_counter;
+extern s8 adv_movie_list[4];
+extern s8 adv_movie_index;
+// False until the first Start after boot has looked for the saved game.
+extern bool adv_card_checked;
 
 void sub_mode_adv();
 void adv_movie_init();
@@ -15,3 +35,35 @@ void adv_title_main();
 void adv_title_reinit();
 void adv_first_logo_init();
 void adv_first_logo_main();
+
+// Starts the return to the title, which is requested n ticks later.
+void adv_title_transition(s32 n);
+// One step of the attract counter's sounds and colour.
+void adv_attract_timer();
+
+// Steps the other attract screens share.
+bool adv_paused();
+void adv_one_player_setup();
+// Start or A on any pad starts the title transition; true when it did.
+bool adv_check_start(s32 min_timer);
+void adv_debug_skip();
+void adv_closing_fade();
+void adv_set_title_wide();
+
+// The author mode's hooks for the attract movie.
+void adv_movie_start_hook();
+void adv_movie_frame_hook();
+void adv_movie_end_hook();
+void adv_movie_draw_hook();
+struct adv_movie_hooks {
+    void (*start)();
+    void (*frame)();
+    void (*end)();
+    void (*draw)();
+};
+// Installed by adv_movie_init for the author mode to run; the scene to play.
+extern adv_movie_hooks adv_movie_hooks_installed;
+extern s32 adv_movie_scene;
+// The author mode's view of the playback: its last step, scene frame and length.
+extern s32 (*adv_movie_position_hook)(s32* frame, s32* length);
+extern void (*adv_movie_author_end_hook)();

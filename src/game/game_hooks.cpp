@@ -1,6 +1,7 @@
 #include "game/game_hooks.h"
 #include "game/hooks_ball.h"
 #include "game/hooks_stage_objects.h"
+#include "game/hooks_frontend.h"
 
 #include "background/background.h"
 #include "ball/ape.h"
@@ -75,4 +76,5 @@ void game_hooks_install() {
     hooks_ball_install();
     hooks_camera_install();
     hooks_stage_objects_install();
+    hooks_frontend_install();
 }

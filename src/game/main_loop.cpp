@@ -167,7 +167,11 @@ void main_loop_teardown() {
     if (draw_work_area) qesystem_locked_cache_free(draw_work_area);
     draw_work_area = nullptr;
     // The next run cuts the same arena again: its heaps must not keep
-    // descriptors over memory that is about to be reused.
+    // descriptors over memory that is about to be reused, nor the bitmap
+    // groups loaded into them. Group 0 was loaded before the heaps were laid
+    // out and lies outside them: it is forgotten, and the next run loads it again.
+    bitmap_free_all_groups();
+    bitmap_forget_group(0);
     heap_layout_free();
 }
 

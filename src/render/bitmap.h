@@ -77,6 +77,9 @@ void bitmap_groups_select_language();
 void bitmap_request_group(s32 group);
 // BITMAP_ALL_GROUPS releases groups 1 to 25, any other value only that group.
 void bitmap_release_group(s32 group);
+// Lets go of a group whose heap is being given up whole: its textures leave
+// the cache, its memory is left to the heap.
+void bitmap_forget_group(s32 group);
 // Releases groups 1 to 25; group 0 stays.
 void bitmap_free_all_groups();
 // Queues a read-ahead of a group's file when it is not loaded.

@@ -203,6 +203,17 @@ void bitmap_release_group(s32 group) {
     }
 }
 
+void bitmap_forget_group(s32 group) {
+    if (group < 0 || group >= BITMAP_GROUP_COUNT) return;
+    bitmap_group& g = bitmap_groups[group];
+    if (!g.loaded) return;
+    if (texture_object* objs = texobjs_of(g.set))
+        for (u32 i = 0; i < g.set->count; ++i)
+            if (objs[i].cache_id != TEX_CACHE_NONE) GsTexFree(&objs[i]);
+    g.set = nullptr;
+    g.loaded = 0;
+}
+
 void bitmap_free_all_groups() {
     for (s32 i = 1; i < BITMAP_GROUP_COUNT; ++i)
         bitmap_release_group(i);

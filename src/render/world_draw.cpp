@@ -458,7 +458,8 @@ void draw_set_clear_color() {
     if (fog_may_replace && world_draw_parts.fog_color && world_draw_parts.fog_color(&fog))
         colour = (fog & 0xffffff00u) | 0xffu;
     colour |= 0xffu;
-    GXSetCopyClear(colour, 0xffffff);
+    // The copy clear takes its colour as bytes r, g, b, a from the low byte up.
+    GXSetCopyClear(__builtin_bswap32(colour), 0xffffff);
     if ((draw_pass_flags & DRAW_PASS_CLEAR_QUAD) && colour != draw_clear_color_last) {
         // The full-screen quad in the colour is drawn by the clear itself here:
         // the host frame is cleared to the same colour.

@@ -1,6 +1,7 @@
 // The demo disc's bitmap groups: every group loads in every language, group
 // 0 holds the pictures the 2-D layer and the sprite fonts need at the sizes
 // their cells and pieces ask for, and its sheets draw through the pass.
+#include "bitmaps/adv_pictures.h"
 #include "bitmaps/bitmap_groups.h"
 #include "bitmaps/bitmap_nml.h"
 #include "render/twod_fixture.h"
@@ -28,6 +29,7 @@ TEST_F(BitmapDemoTest, EveryGroupLoadsInEveryLanguage) {
             ASSERT_TRUE(bitmap_groups[g].loaded) << bitmap_groups[g].file;
             const u32 pictures = g == BMP_COM   ? u32(BMP_COM_ENTRIES)
                                  : g == BMP_NML ? u32(BMP_NML_ENTRIES)
+                                 : g == BMP_ADV ? u32(ADV_PIC_COUNT)
                                                 : 4u;
             EXPECT_EQ(bitmap_groups[g].set->count, pictures) << bitmap_groups[g].file;
         }

@@ -1,4 +1,5 @@
 #include "bitmaps/bitmap_groups.h"
+#include "bitmaps/adv_pictures.h"
 
 #include "bitmaps/bitmap_art.h"
 #include "bitmaps/bitmap_nml.h"
@@ -268,6 +269,7 @@ std::string pack_name(const char* path) {
 std::vector<u8> bitmap_group_tpl(s32 group, s32 column) {
     if (group == BMP_COM) return common_group();
     if (group == BMP_NML) return bitmap_nml_group(column);
+    if (group == BMP_ADV) return adv_group_tpl();
     std::vector<tpl_image> images = {
         art_to_tpl(title_plate(group, column)),
         art_to_tpl(frame_box(group_colour(group, 255), 0xe0101010)),

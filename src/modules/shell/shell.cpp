@@ -17,8 +17,14 @@ void mode_shell_epilog() {
     rel_frame_hook = nullptr;
 }
 
+// A menu that is not written yet goes straight to its main step and waits
+// there.
 s32 sel_shell_prolog() {
     sel_set_hooks(nothing, nothing, nullptr, nullptr);
+    if (sub_mode == SMD_SEL_STAGE_INIT)
+        sub_mode_request = SMD_SEL_STAGE_MAIN;
+    else if (sub_mode == SMD_SEL_NGC_INIT || sub_mode == SMD_SEL_NGC_REINIT)
+        sub_mode_request = SMD_SEL_NGC_MAIN;
     return 0;
 }
 

@@ -1,0 +1,164 @@
+// The attract loop end to end: the game boots the demo disc headless, runs
+// its pages in order with their timings (read from --trace-modes), shows them
+// in their colours, and Start on the title leads to the selection mode.
+#include "e2e/e2e_run.h"
+#include "platform/host/host_png.h"
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct mode_change {
+    unsigned tick;
+    std::string main_mode;
+    std::string sub_mode;
+};
+
+std::vector<mode_change> trace_of(const std::string& output) {
+    std::vector<mode_change> changes;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        char main_mode[32], sub_mode[64];
+        unsigned tick;
+        if (std::sscanf(line.c_str(), "kovir: tick %u mode %31s sub-mode %63s", &tick, main_mode,
+                        sub_mode) == 3)
+            changes.push_back({tick, main_mode, sub_mode});
+    }
+    return changes;
+}
+
+std::string script(const test_support::temp_dir& dir, const std::string& text) {
+    const std::string path = dir.path().string() + "/pads.txt";
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The tick of the first change to sub after index from; -1 when none.
+long first_at(const std::vector<mode_change>& t, const std::string& sub, size_t* from) {
+    for (size_t i = *from; i < t.size(); ++i)
+        if (t[i].sub_mode == sub) {
+            *from = i + 1;
+            return long(t[i].tick);
+        }
+    return -1;
+}
+
+struct pixel {
+    int r, g, b;
+};
+
+pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+    unsigned w = 0, h = 0;
+    std::vector<u8> rgba;
+    std::string why;
+    if (!host_png_read(dir + name, &w, &h, &rgba, &why)) {
+        ADD_FAILURE() << why;
+        return {-1, -1, -1};
+    }
+    const u8* p = &rgba[(y * w + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// Start on the logo page at tick 1340 comes too early and is ignored; at
+// 1490 it starts the title, 30 ticks on.
+constexpr unsigned EARLY_PRESS = 1340;
+constexpr unsigned LOGO_PRESS = 1490;
+
+TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
+    test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const std::string pads =
+        script(dir, "0 0\n" + std::to_string(EARLY_PRESS) + " 0 start\n+2 0\n" +
+                        std::to_string(LOGO_PRESS) + " 0 start\n+2 0\n");
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 780 "
+                                             "--trace-modes --input " +
+                                             pads + " --shots " + shots.path().string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<mode_change> t = trace_of(r.output);
+
+    std::vector<std::string> order;
+    for (const mode_change& c : t) {
+        EXPECT_EQ(c.main_mode, "MD_ADV") << c.tick;
+        order.push_back(c.sub_mode);
+    }
+    const std::vector<std::string> expected = {
+        "SMD_ADV_FIRST_LOGO_INIT", "SMD_ADV_FIRST_LOGO_MAIN", "SMD_ADV_DEMO_INIT",
+        "SMD_ADV_DEMO_MAIN",       "SMD_ADV_MOVIE_RETURN",    "SMD_ADV_TITLE_INIT",
+        "SMD_ADV_TITLE_MAIN",      "SMD_ADV_INFO_INIT",       "SMD_ADV_INFO_MAIN",
+        "SMD_ADV_GAME_READY_INIT", "SMD_ADV_LOGO_INIT",       "SMD_ADV_LOGO_MAIN",
+        "SMD_ADV_DEMO_INIT",       "SMD_ADV_DEMO_MAIN",       "SMD_ADV_TITLE_INIT",
+        "SMD_ADV_TITLE_MAIN",
+    };
+    ASSERT_EQ(order, expected) << r.output;
+
+    size_t at = 0;
+    const long lead_in = first_at(t, "SMD_ADV_FIRST_LOGO_MAIN", &at);
+    const long demo = first_at(t, "SMD_ADV_DEMO_MAIN", &at);
+    const long demo_over = first_at(t, "SMD_ADV_MOVIE_RETURN", &at);
+    const long title = first_at(t, "SMD_ADV_TITLE_MAIN", &at);
+    const long controls = first_at(t, "SMD_ADV_INFO_INIT", &at);
+    const long logos = first_at(t, "SMD_ADV_LOGO_MAIN", &at);
+    const long demo_again = first_at(t, "SMD_ADV_DEMO_INIT", &at);
+    const long title_again = first_at(t, "SMD_ADV_TITLE_INIT", &at);
+    EXPECT_EQ(demo - 1 - lead_in, 60);  // the lead-in
+    EXPECT_EQ(demo_over - demo, 61);    // the demo ends at once, then 60 ticks
+    EXPECT_EQ(title - demo_over, 3);    // a title transition of one tick
+    EXPECT_EQ(controls - title, 1200);  // the title
+    EXPECT_EQ(demo_again - logos, 180); // the logos
+    // Start on the logos: the title 30 ticks later, wherever the loop is.
+    EXPECT_EQ(title_again, long(LOGO_PRESS) + 31);
+
+    // The pictures: the lead-in's orange, the title on black, the logos on white.
+    const std::string dir_shots = shots.path().string();
+    const pixel lead = pixel_of(dir_shots, 14, 20, 240);
+    EXPECT_GT(lead.r, 200);
+    EXPECT_GT(lead.g, 140);
+    EXPECT_LT(lead.b, 60);
+    const pixel title_corner = pixel_of(dir_shots, 300, 20, 240);
+    EXPECT_LT(title_corner.r + title_corner.g + title_corner.b, 30);
+    const pixel title_sky = pixel_of(dir_shots, 300, 100, 200);
+    EXPECT_GT(title_sky.b, title_sky.r + 60);
+    const pixel logo_corner = pixel_of(dir_shots, 11 + 1400 / 2, 20, 440);
+    EXPECT_GT(logo_corner.r + logo_corner.g + logo_corner.b, 3 * 240);
+}
+
+TEST(AttractEndToEnd, StartOnTheTitleReachesTheSelectionModeAfterTheCardNotice) {
+    test_support::temp_dir dir;
+    // Start on the title; no card: the notice waits for A.
+    const std::string pads = script(dir, "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n");
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --frames 200 --trace-modes --input " + pads);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
+        << r.output;
+    const std::vector<mode_change> t = trace_of(r.output);
+    size_t at = 0;
+    const long start = first_at(t, "SMD_ADV_START_INIT", &at);
+    const long selection = first_at(t, "SMD_SEL_NGC_INIT", &at);
+    EXPECT_EQ(start, 200);
+    // A at tick 262, then the 30-tick fade.
+    EXPECT_GT(selection, 262 + 30);
+    EXPECT_LT(selection, 262 + 40);
+}
+
+TEST(AttractEndToEnd, WithoutACardTheNoticeWaitsForA) {
+    test_support::temp_dir dir;
+    // X looks for the card again; nothing presses A.
+    const std::string pads = script(dir, "0 0\n200 0 start\n+2 0\n+40 0 square\n+2 0\n");
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 200 --input " + pads);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("mode MD_ADV sub-mode SMD_ADV_START_MAIN\n"), std::string::npos)
+        << r.output;
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The attract mode's steps that run without a disc: the attract counter's
+// colours and sounds, the start checks, and the start sequence's card states.
+#include "core/debug/debug_mode.h"
+#include "core/mode/mode.h"
+#include "core/pad/pad.h"
+#include "frontend/adv_mode.h"
+#include "frontend/fe_sound.h"
+#include "render/screen_fade.h"
+#include "save/memcard.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Adv : public testing::Test {
+  protected:
+    void SetUp() override {
+        mode = {};
+        mode_init();
+        sub_mode_dest = nullptr;
+        dip_switch = 0;
+        debug_flags = 0;
+        adv_title_countdown = 0;
+        adv_attract_counter = 0;
+        adv_card_checked = false;
+        fe_sound_last = {};
+        memcard_init();
+        clear_pads();
+    }
+    void TearDown() override { sub_mode_dest = nullptr; }
+    static void clear_pads() { std::memset(pad_records, 0, sizeof pad_records); }
+    static void press(s32 pad, u16 buttons) {
+        clear_pads();
+        pad_records[pad].pressed.button = buttons;
+    }
+};
+
+TEST_F(Adv, TheAttractCounterTurnsTheClearColourFromWhiteToOrange) {
+    struct row {
+        s32 counter;
+        u32 colour;
+    };
+    // d = 240 - counter: green 255 - 2.1 d, blue 255 - 8.5 d, cut to integers.
+    const row rows[] = {
+        {239, 0xFFFCF6},
+        {225, 0xFFDF7F},
+        {211, 0xFFC208},
+        {210, 0xFFC000},
+    };
+    for (const row& r : rows) {
+        adv_clear_colour = 0xFFFFFF;
+        adv_attract_counter = r.counter;
+        adv_attract_timer();
+        EXPECT_EQ(adv_clear_colour, r.colour) << r.counter;
+        EXPECT_EQ(adv_attract_counter, r.counter - 1);
+    }
+    adv_clear_colour = 0xFFFFFF;
+    adv_attract_counter = 241;
+    adv_attract_timer();
+    EXPECT_EQ(adv_clear_colour, 0xFFFFFFu);
+    adv_attract_counter = 0;
+    adv_attract_timer();
+    EXPECT_EQ(adv_attract_counter, 0);
+}
+
+TEST_F(Adv, TheAttractCounterPlaysTheLogoSoundAndJingle) {
+    adv_attract_counter = 460;
+    adv_attract_timer();
+    EXPECT_EQ(fe_sound_last.label, 500);
+    EXPECT_EQ(fe_sound_last.volume_offset, -10);
+    adv_attract_counter = 240;
+    adv_attract_timer();
+    EXPECT_EQ(fe_sound_last.label, 498);
+    EXPECT_EQ(fe_sound_last.music_row, 40);
+}
+
+// (A press that is taken is seen end to end: it reads the title's files ahead.)
+TEST_F(Adv, StartOrAIsRefusedWhileNotAllowed) {
+    struct row {
+        s32 timer;
+        u32 flag;
+        s32 countdown;
+        u16 button;
+    };
+    const row rows[] = {
+        {40, 0, 0, PAD_BTN_START},                         // too early
+        {41, ADV_FLAG_TITLE_TRANSITION, 0, PAD_BTN_START}, // already on the way
+        {41, 0, 5, PAD_BTN_A},                             // the title is due
+        {41, 0, 0, PAD_BTN_B},
+    };
+    for (const row& r : rows) {
+        mode.timer = r.timer;
+        mode.flag = r.flag;
+        adv_title_countdown = r.countdown;
+        press(2, r.button);
+        EXPECT_FALSE(adv_check_start(41)) << r.timer << " " << r.flag << " " << r.button;
+        EXPECT_EQ(adv_title_countdown, r.countdown);
+    }
+}
+
+TEST_F(Adv, TheTitleCountdownRequestsTheTitleAndPauseHoldsIt) {
+    sub_mode = SMD_ADV_LOGO_MAIN;
+    adv_title_countdown = 2;
+    debug_flags = DEBUG_FLAG_PAUSE;
+    mode.timer = 800;
+    sub_mode_adv();
+    EXPECT_EQ(adv_title_countdown, 2);
+    EXPECT_EQ(mode.timer, 800);
+    debug_flags = 0;
+    sub_mode_adv();
+    EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+    sub_mode_adv();
+    EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_INIT);
+    EXPECT_EQ(adv_last_sub_mode, SMD_ADV_LOGO_MAIN);
+}
+
+// Without a card the first Start shows the notice and waits: A starts without
+// saving, X looks again; later Starts go straight to the fade.
+TEST_F(Adv, TheFirstStartLooksForTheCardAndWaitsOnTheNotice) {
+    sub_mode = SMD_ADV_START_INIT;
+    adv_start_init();
+    EXPECT_EQ(sub_mode_request, SMD_ADV_START_MAIN);
+    EXPECT_EQ(mode.sub_state, 0);
+    EXPECT_EQ(fe_sound_last.label, 2);
+    for (s32 p = 0; p < PAD_COUNT; ++p)
+        EXPECT_EQ(player_pad_map[p], -1);
+
+    clear_pads();
+    for (s32 tick = 0; tick < 50; ++tick)
+        adv_start_main();
+    EXPECT_EQ(mode.sub_state, 12);
+    EXPECT_EQ(memcard_message_shown(), 71);
+    EXPECT_EQ(memcard_caption_shown(), 72);
+
+    press(1, PAD_BTN_X);
+    adv_start_main();
+    EXPECT_EQ(mode.sub_state, 0);
+    EXPECT_EQ(memcard_message_shown(), -1);
+    clear_pads();
+    for (s32 tick = 0; tick < 3; ++tick)
+        adv_start_main();
+    EXPECT_EQ(mode.sub_state, 12);
+
+    press(3, PAD_BTN_A);
+    adv_start_main();
+    EXPECT_EQ(mode.sub_state, 2);
+    clear_pads();
+    adv_start_main();
+    EXPECT_EQ(mode.sub_state, 3);
+    EXPECT_EQ(fade_get_type(), s32(FADE_OUT));
+    for (s32 tick = 0; tick < 29; ++tick)
+        adv_start_main();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    adv_start_main();
+    EXPECT_EQ(main_mode_request, MD_SEL);
+    EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_INIT);
+    EXPECT_EQ(mode.players_in_play, 1);
+
+    // The next Start skips the card.
+    sub_mode_dest = nullptr;
+    adv_start_init();
+    EXPECT_EQ(mode.sub_state, 2);
+}
+
+TEST_F(Adv, TheDebugSwitchChoosesTheModeAfterTheStart) {
+    struct row {
+        u32 dip;
+        u32 flag;
+        s32 main, sub;
+    };
+    const row rows[] = {
+        {0, M_MODE_OPTION_MODE, MD_SEL, SMD_SEL_NGC_INIT},
+        {DIP_DEBUG, M_MODE_START_GAME, MD_SEL, SMD_SEL_NGC_INIT},
+        {DIP_DEBUG, M_MODE_OPTION_MODE, MD_OPTION, SMD_OPTION_SELECT_INIT},
+        {DIP_DEBUG, 0, MD_SEL, SMD_SEL_STAGE_INIT},
+    };
+    for (const row& r : rows) {
+        dip_switch = r.dip;
+        mode.flag = r.flag;
+        mode.sub_state = 3;
+        mode.timer = 1;
+        main_mode_request = MD_REQUEST_NONE;
+        adv_start_main();
+        EXPECT_EQ(main_mode_request, r.main) << r.dip << " " << r.flag;
+        EXPECT_EQ(sub_mode_request, r.sub) << r.dip << " " << r.flag;
+    }
+}
+
+} // namespace
