@@ -1,13 +1,15 @@
-// What the stage objects and items call outside the stage. Hooks whose
-// targets are not built yet stay null (the objects then stay silent or do
-// without): the sound requests, the goal score, the pick-up and confetti
-// effects, the background's banana notice and model set, the replay's frame
-// mark and clock, and the party games' special-stage list and settings.
+// What the stage objects and items call outside the stage: the sound
+// requests. Hooks whose targets are not built yet stay null (the objects then
+// do without): the pick-up and confetti effects, the background's banana
+// notice and model set, the replay's frame mark and clock, and the party
+// games' settings. The goal score is installed with the game information.
 #include "game/hooks_stage_objects.h"
 
 #include "background/background.h"
 #include "ball/ball.h"
 #include "render/world_draw.h"
+#include "sound/sound_request.h"
+#include "stage/info.h"
 #include "stage/item.h"
 #include "stage/stobj.h"
 
@@ -18,4 +20,6 @@ void hooks_stage_objects_install() {
     world_draw_parts.item_frame = item_draw;
     world_draw_parts.items_draw = [] { item_draw_view(nullptr); };
     world_draw_parts.stobj_draw = stobj_draw_all;
+    stobj_sound_hook = [](s32 label) { SoundReqID(u32(label)); };
+    item_special_stage_hook = stage_in_special_list;
 }

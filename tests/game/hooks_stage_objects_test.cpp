@@ -31,9 +31,9 @@ TEST(hooks_stage_objects, a_banana_counts_on_the_touching_ball_and_the_passes_dr
     EXPECT_EQ(world_draw_parts.stobj_draw, stobj_draw_all);
     EXPECT_EQ(world_draw_parts.item_frame, item_draw);
     EXPECT_NE(world_draw_parts.items_draw, nullptr);
-    // Not built yet: they stay silent.
-    EXPECT_EQ(stobj_sound_hook, nullptr);
-    EXPECT_EQ(item_score_hook, nullptr);
+    // Sounds go to the request queue; bananas score through the goal score.
+    EXPECT_NE(stobj_sound_hook, nullptr);
+    EXPECT_NE(item_score_hook, nullptr);
 }
 
 } // namespace

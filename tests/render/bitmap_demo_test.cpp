@@ -32,6 +32,8 @@ TEST_F(BitmapDemoTest, EveryGroupLoadsInEveryLanguage) {
                                  : g == BMP_ADV ? u32(ADV_PIC_COUNT)
                                                 : 4u;
             EXPECT_EQ(bitmap_groups[g].set->count, pictures) << bitmap_groups[g].file;
+            // The game never holds every group at once: one at a time beside group 0.
+            if (g != BMP_COM) bitmap_release_group(g);
         }
         bitmap_free_all_groups();
     }
