@@ -134,20 +134,6 @@ void continue_item_main(u8*, sprite* s) {
     }
 }
 
-sprite* prompt_text(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b) {
-    sprite* s = sprite_alloc();
-    if (!s) return nullptr;
-    s->x = x;
-    s->y = y;
-    s->font = font;
-    s->align = 4;
-    s->r = r;
-    s->g = g;
-    s->b = b;
-    s->alpha = 0.0f;
-    return s;
-}
-
 // --- GAME OVER ---
 
 void game_over_letter_main(u8* status, sprite* s) {
@@ -233,14 +219,14 @@ void screen_1up(s32 duration) {
 
 void screen_continue() {
     const s32 lang = banner_language();
-    if (sprite* s = prompt_text(320, 50, FONT_ASC_72x64, 255, 200, 0)) {
+    if (sprite* s = screen_text_sprite(320, 50, FONT_ASC_72x64, 255, 200, 0)) {
         s->scale_x = lang == 2 ? 0.9f : 1.0f;
         s->flags |= SPRQ_SQUEEZE;
         s->squeeze_x = 320;
         s->main = continue_title_main;
         sprite_set_text(s, banner_continue_text[lang]);
     }
-    if (sprite* s = prompt_text(490, 90, FONT_ASC_24x24, 255, 200, 0)) {
+    if (sprite* s = screen_text_sprite(490, 90, FONT_ASC_24x24, 255, 200, 0)) {
         s->depth = 0.1f;
         s->flags |= TEXT_PROPORTIONAL | TEXT_OUTLINE;
         s->outline_alpha = 1.0f;
@@ -250,7 +236,7 @@ void screen_continue() {
         s->alpha = 0.0f;
     }
     for (s32 yes = 1; yes >= 0; --yes) {
-        sprite* s = prompt_text(yes ? 160.0f : 480.0f, 260, FONT_ASC_72x64, 0, 0, 0);
+        sprite* s = screen_text_sprite(yes ? 160.0f : 480.0f, 260, FONT_ASC_72x64, 0, 0, 0);
         if (!s) continue;
         s->owner.words[0] = yes;
         s->owner_counter = 0;

@@ -27,3 +27,17 @@ void screen_quad_colour(sprite_quad* q, u8 r, u8 g, u8 b, f32 alpha) {
 void screen_quad_add(sprite_quad* q, u8 r, u8 g, u8 b) {
     q->add_colour = u32(r) << 16 | u32(g) << 8 | b;
 }
+
+sprite* screen_text_sprite(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b) {
+    sprite* s = sprite_alloc();
+    if (!s) return nullptr;
+    s->x = x;
+    s->y = y;
+    s->font = font;
+    s->align = 4;
+    s->r = r;
+    s->g = g;
+    s->b = b;
+    s->alpha = 0.0f;
+    return s;
+}

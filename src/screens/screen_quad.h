@@ -12,6 +12,9 @@ sprite_quad screen_quad(u32 bitmap_id, f32 x, f32 y, const sprite* s = nullptr);
 // Colour and alpha of a quad from RGB bytes and an alpha 0..1.
 void screen_quad_colour(sprite_quad* q, u8 r, u8 g, u8 b, f32 alpha);
 void screen_quad_add(sprite_quad* q, u8 r, u8 g, u8 b);
+// A text sprite centred on (x, y) in a font and colour, transparent until
+// its screen fades it in; null when the sprite pool is full.
+sprite* screen_text_sprite(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b);
 
 // The course as practice shows it (the practice menu writes it): its floor
 // number and its level bits.

@@ -329,16 +329,8 @@ void retry_item_main(u8*, sprite* s) {
 }
 
 sprite* retry_text(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b) {
-    sprite* s = sprite_alloc();
+    sprite* s = screen_text_sprite(x, y, font, r, g, b);
     if (!s) return nullptr;
-    s->x = x;
-    s->y = y;
-    s->font = font;
-    s->align = 4;
-    s->r = r;
-    s->g = g;
-    s->b = b;
-    s->alpha = 0.0f;
     s->flags |= SPRQ_SQUEEZE;
     s->squeeze_x = 320;
     return s;
