@@ -8,6 +8,7 @@
 #include "ball/commend.h"
 #include "core/mode/mode.h"
 #include "render/world_draw.h"
+#include "screens/banner.h"
 #include "screens/disp_nml.h"
 
 void hooks_ball_install() {
@@ -20,4 +21,5 @@ void hooks_ball_install() {
             commend_test_draw();
     };
     ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
+    ball_1up_hook = screen_1up;
 }

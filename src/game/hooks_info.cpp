@@ -7,10 +7,12 @@
 #include "stage/goal_score.h"
 #include "stage/info.h"
 #include "stage/item.h"
+#include "stage/wormhole.h"
 
 void hooks_info_install() {
     info_practice_options = disp_nml_practice_options;
     item_score_hook = goal_score_add;
+    info_services.wormhole_warp_ball = wormhole_warp_ball;
     // The flare of the view being drawn; the background decides whether it
     // shows (lens_flare_on).
     world_draw_parts.flare_halo_draw = [] { flare_draw_halo(camera_current_id); };
