@@ -2,6 +2,7 @@
 // the shot choice near the goal, the shots the choice makes, and the goal
 // drift settling at its distance. The modes run directly, tick by tick.
 #include "ball/camera_fixture.h"
+#include "support/stage_heap_load.h"
 #include "core/os/game_rand.h"
 #include "ball/camera_modes.h"
 #include "core/memory/alloc.h"
@@ -58,20 +59,7 @@ class GoalCameraTest : public CameraTest {
     static void tick() { camera_mode_table[cam(0).mode](&cam(0), &ball_pool[0]); }
 
     void load_stage(const StageBuilder& s) {
-        if (!heap_made_) {
-            constexpr u32 STAGE_HEAP_SIZE = 0x100000;
-            u8* lo = static_cast<u8*>(OSGetArenaLo());
-            StageHeap = OSCreateHeap(lo, lo + STAGE_HEAP_SIZE);
-            OSSetArenaLo(lo + STAGE_HEAP_SIZE);
-            heap_made_ = true;
-        }
-        const std::vector<u8> image = s.image();
-        auto* at = static_cast<u8*>(OSAllocFromHeap(StageHeap, u32(image.size() + 32)));
-        std::memcpy(at, image.data(), image.size());
-        const s32 was = OSSetCurrentHeap(StageHeap);
-        stage_def = stcoli_relocate(at, u32(image.size()), "STAGE001.lz");
-        OSSetCurrentHeap(was);
-        ASSERT_NE(stage_def, nullptr);
+        ASSERT_NE(test_support::stage_heap_load(s, &heap_made_), nullptr);
     }
 };
 

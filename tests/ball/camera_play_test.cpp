@@ -3,6 +3,7 @@
 // rate-scaled camera's idle dead zone, the set-ups and the side, intro,
 // start-point and fall-out variants; a floor of 200 ticks on a built stage.
 #include "ball/camera_fixture.h"
+#include "support/stage_heap_load.h"
 #include "core/memory/alloc.h"
 #include "stage/stage_writer.h"
 
@@ -43,20 +44,7 @@ class PlayCameraTest : public CameraTest {
     // The built stage made current: its image in a stage heap cut from the
     // arena, where address words can hold addresses.
     void load_stage(const StageBuilder& s) {
-        if (!stage_heap_made_) {
-            constexpr u32 STAGE_HEAP_SIZE = 0x100000;
-            u8* lo = static_cast<u8*>(OSGetArenaLo());
-            StageHeap = OSCreateHeap(lo, lo + STAGE_HEAP_SIZE);
-            OSSetArenaLo(lo + STAGE_HEAP_SIZE);
-            stage_heap_made_ = true;
-        }
-        const std::vector<u8> image = s.image();
-        auto* at = static_cast<u8*>(OSAllocFromHeap(StageHeap, u32(image.size() + 32)));
-        std::memcpy(at, image.data(), image.size());
-        const s32 was = OSSetCurrentHeap(StageHeap);
-        stage_def = stcoli_relocate(at, u32(image.size()), "STAGE001.lz");
-        OSSetCurrentHeap(was);
-        ASSERT_NE(stage_def, nullptr);
+        ASSERT_NE(test_support::stage_heap_load(s, &stage_heap_made_), nullptr);
     }
     void TearDown() override {
         if (stage_heap_made_) StageHeap = -1;

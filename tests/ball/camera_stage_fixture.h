@@ -3,6 +3,7 @@
 // mode tick by tick without building its view.
 #pragma once
 #include "ball/camera_fixture.h"
+#include "support/stage_heap_load.h"
 #include "ball/camera_modes.h"
 #include "core/memory/alloc.h"
 #include "core/os/game_rand.h"
@@ -53,20 +54,7 @@ class StageCameraTest : public CameraTest {
     }
 
     void load_stage(const StageBuilder& s) {
-        if (!heap_made_) {
-            constexpr u32 STAGE_HEAP_SIZE = 0x100000;
-            u8* lo = static_cast<u8*>(OSGetArenaLo());
-            StageHeap = OSCreateHeap(lo, lo + STAGE_HEAP_SIZE);
-            OSSetArenaLo(lo + STAGE_HEAP_SIZE);
-            heap_made_ = true;
-        }
-        const std::vector<u8> image = s.image();
-        auto* at = static_cast<u8*>(OSAllocFromHeap(StageHeap, u32(image.size() + 32)));
-        std::memcpy(at, image.data(), image.size());
-        const s32 was = OSSetCurrentHeap(StageHeap);
-        stage_def = stcoli_relocate(at, u32(image.size()), "STAGE001.lz");
-        OSSetCurrentHeap(was);
-        ASSERT_NE(stage_def, nullptr);
+        ASSERT_NE(test_support::stage_heap_load(s, &heap_made_), nullptr);
         states_.assign(stage_def->group_count, coli_group_state{});
         for (coli_group_state& g : states_) {
             mtx_identity(&g.current);
