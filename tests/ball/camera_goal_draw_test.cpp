@@ -13,6 +13,7 @@
 #include "mkdisc/mkdisc.h"
 #include "render/common_sets.h"
 #include "render/model_fixture.h"
+#include "stage/demo_stage_fixture.h"
 #include "render/world_draw.h"
 #include "stage/info.h"
 #include "stage/stage_draw.h"
@@ -28,55 +29,18 @@
 
 namespace {
 
-void no_wait() {}
 
 constexpr f32 HALF_FOV_TAN = 0.41421357f; // 45 degrees
 
-class GoalSequenceDrawTest : public ModelTest {
+class GoalSequenceDrawTest : public DemoStageTest {
   protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        AramEmuInit();
-        aram_file_area_init();
-        DVDEmuInit();
-        mkdisc_desc d;
-        d.packs.push_back(
-            {"init",
-             {{"common.tpl", tpl_make_demo_common()}, {"common.gma", gma_make_demo_common()}}});
-        mkdisc_add_stage_content(&d);
-        std::string why;
-        ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;
-        disc_ = std::make_unique<test_support::mounted_disc>(dir_.path());
-        DVDEmuLoadPacks(work_.data(), DVD_PACK_BUFFER_SIZE);
-        OSSetCurrentHeap(0);
-        StageHeap = 0;
-        qeSetDefaultFileHooks();
-        qeSetDefaultMemHooks();
-        DVDEmuChangeDir("/init/");
-        common_tpl = qeLoadTexture("common.tpl");
-        common_gma = qeLoadModel("common.gma", common_tpl);
-        DVDEmuChangeDir("/");
-        stage_draw_wait = no_wait;
-        stage_name_entry = -1;
-        stage_boot_init();
-        mode.game_kind = 0;
-        mode.player_count = 1;
-        sub_mode = 0;
-        draw_pass_flags = 0;
-        draw_layer_mask = 0xffffffff;
+        DemoStageTest::SetUp();
         debug_flags = 0;
         std::memset(static_cast<void*>(ball_pool), 0, sizeof ball_pool);
         std::memset(static_cast<void*>(&camera_pool[0]), 0, sizeof camera_pool[0]);
         camera_pool[0].fov = camera_pool[0].base_fov = CAMERA_DEFAULT_FOV;
         info = info_record{};
-    }
-    void TearDown() override {
-        free_stage();
-        common_gma = nullptr;
-        common_tpl = nullptr;
-        stage_draw_wait = GsDrawSyncWait;
-        disc_.reset();
-        ModelTest::TearDown();
     }
 
     // The stage drawn from camera 0's eye and angles.
@@ -121,9 +85,6 @@ class GoalSequenceDrawTest : public ModelTest {
         test_support::check_golden_png(small, w, h, "tests/ball", name);
     }
 
-    test_support::temp_dir dir_;
-    std::unique_ptr<test_support::mounted_disc> disc_;
-    std::vector<u8> work_ = std::vector<u8>(DVD_PACK_BUFFER_SIZE);
 };
 
 // The ball on the demo stage's slope (rising from y 0 at z -10 to y 2 at

@@ -10,6 +10,7 @@
 #include "mkdisc/mkdisc.h"
 #include "render/common_sets.h"
 #include "render/model_fixture.h"
+#include "stage/demo_stage_fixture.h"
 #include "render/world_draw.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_event.h"
@@ -125,50 +126,13 @@ TEST(StageShadowNames, ShadowModelsOfStages9And234) {
     EXPECT_EQ(stage_model_is_shadow("MOT_CLASS1_HOPSHADOW_B"), 0);
 }
 
-void no_wait() {}
 
 // The demo disc's stage content and the common set, served by the DVD
 // emulation; the display as boot leaves it.
-class StageDrawTest : public ModelTest {
+class StageDrawTest : public DemoStageTest {
   protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        AramEmuInit();
-        aram_file_area_init();
-        DVDEmuInit();
-        mkdisc_desc d;
-        d.packs.push_back(
-            {"init",
-             {{"common.tpl", tpl_make_demo_common()}, {"common.gma", gma_make_demo_common()}}});
-        mkdisc_add_stage_content(&d);
-        std::string why;
-        ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;
-        disc_ = std::make_unique<test_support::mounted_disc>(dir_.path());
-        DVDEmuLoadPacks(work_.data(), DVD_PACK_BUFFER_SIZE);
-        OSSetCurrentHeap(0);
-        StageHeap = 0;
-        qeSetDefaultFileHooks();
-        qeSetDefaultMemHooks();
-        DVDEmuChangeDir("/init/");
-        common_tpl = qeLoadTexture("common.tpl");
-        common_gma = qeLoadModel("common.gma", common_tpl);
-        DVDEmuChangeDir("/");
-        stage_draw_wait = no_wait;
-        stage_name_entry = -1;
-        stage_boot_init();
-        mode.game_kind = 0;
-        mode.player_count = 1;
-        sub_mode = 0;
-        draw_pass_flags = 0;
-        draw_layer_mask = 0xffffffff;
-    }
-    void TearDown() override {
-        free_stage();
-        common_gma = nullptr;
-        common_tpl = nullptr;
-        stage_draw_wait = GsDrawSyncWait;
-        disc_.reset();
-        ModelTest::TearDown();
+        DemoStageTest::SetUp();
     }
     // A camera above the start, looking down the floor toward the goal.
     void camera() {
@@ -214,9 +178,6 @@ class StageDrawTest : public ModelTest {
         return drawn_frame();
     }
     u8* image_ = nullptr;
-    test_support::temp_dir dir_;
-    std::unique_ptr<test_support::mounted_disc> disc_;
-    std::vector<u8> work_ = std::vector<u8>(DVD_PACK_BUFFER_SIZE);
 };
 
 TEST_F(StageDrawTest, DemoStageFromAFixedCameraMatchesTheGolden) {
