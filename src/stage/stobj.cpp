@@ -230,64 +230,57 @@ stobj stage_template(s16 type, const f32 pos[3], const s16 rot[3], s32 group, co
 
 s32 (*stobj_bg_type_hook)() = nullptr;
 
+namespace {
+
+// Calls visit(entry, group, index) for every entry of one list of every
+// collision group of the loaded stage.
+template <class T, class F> void each_group_entry(stage_list<T> coli_header::* list, F visit) {
+    if (!stage_def) return;
+    coli_header* groups = stage_def->groups.get();
+    for (u32 g = 0; g < stage_def->group_count; g++) {
+        const stage_list<T>& l = groups[g].*list;
+        for (u32 i = 0; i < l.count; i++)
+            visit(l.items.get()[i], g, i);
+    }
+}
+
+} // namespace
+
 void stobj_create_bumpers() {
     if (!stage_def) return;
     s32 bg = stobj_bg_type_hook ? stobj_bg_type_hook() : -1;
     s16 type = (bg == 2 || bg == 9 || bg == 17) ? STOBJ_BUMPER_BG : STOBJ_BUMPER;
-    coli_header* groups = stage_def->groups.get();
-    for (u32 g = 0; g < stage_def->group_count; g++) {
-        const stage_list<stage_bumper>& list = groups[g].bumpers;
-        for (u32 i = 0; i < list.count; i++) {
-            if (stage_id == 555 && g == 0 && (i == 10 || i == 11 || (i >= 24 && i <= 27))) continue;
-            const stage_bumper& b = list.items.get()[i];
-            stobj t = stage_template(type, b.pos, b.rot, s32(g), &b);
-            t.scale = {b.scale[0], b.scale[1], b.scale[2]};
-            stobj_create(&t);
-        }
-    }
+    each_group_entry(&coli_header::bumpers, [&](const stage_bumper& b, u32 g, u32 i) {
+        if (stage_id == 555 && g == 0 && (i == 10 || i == 11 || (i >= 24 && i <= 27))) return;
+        stobj t = stage_template(type, b.pos, b.rot, s32(g), &b);
+        t.scale = {b.scale[0], b.scale[1], b.scale[2]};
+        stobj_create(&t);
+    });
 }
 
 void stobj_create_jamabars() {
-    if (!stage_def) return;
-    coli_header* groups = stage_def->groups.get();
-    for (u32 g = 0; g < stage_def->group_count; g++) {
-        const stage_list<stage_bumper>& list = groups[g].bars;
-        for (u32 i = 0; i < list.count; i++) {
-            const stage_bumper& b = list.items.get()[i];
-            stobj t = stage_template(STOBJ_JAMABAR, b.pos, b.rot, s32(g), &b);
-            t.scale = {b.scale[0], b.scale[1], b.scale[2]};
-            t.home = t.position;
-            stobj_create(&t);
-        }
-    }
+    each_group_entry(&coli_header::bars, [](const stage_bumper& b, u32 g, u32) {
+        stobj t = stage_template(STOBJ_JAMABAR, b.pos, b.rot, s32(g), &b);
+        t.scale = {b.scale[0], b.scale[1], b.scale[2]};
+        t.home = t.position;
+        stobj_create(&t);
+    });
 }
 
 void stobj_create_switches() {
-    if (!stage_def) return;
-    coli_header* groups = stage_def->groups.get();
-    for (u32 g = 0; g < stage_def->group_count; g++) {
-        const stage_list<stage_switch>& list = groups[g].switches;
-        for (u32 i = 0; i < list.count; i++) {
-            const stage_switch& s = list.items.get()[i];
-            stobj t = stage_template(STOBJ_SWITCH, s.pos, s.rot, s32(g), &s);
-            t.home = t.position;
-            stobj_create(&t);
-        }
-    }
+    each_group_entry(&coli_header::switches, [](const stage_switch& s, u32 g, u32) {
+        stobj t = stage_template(STOBJ_SWITCH, s.pos, s.rot, s32(g), &s);
+        t.home = t.position;
+        stobj_create(&t);
+    });
 }
 
 void stobj_create_wormholes() {
-    if (!stage_def) return;
-    coli_header* groups = stage_def->groups.get();
-    for (u32 g = 0; g < stage_def->group_count; g++) {
-        const stage_list<stage_wormhole>& list = groups[g].wormholes;
-        for (u32 i = 0; i < list.count; i++) {
-            const stage_wormhole& w = list.items.get()[i];
-            if (!(w.flags & 1)) continue;
-            stobj t = stage_template(STOBJ_WORMHOLE, w.pos, w.rot, s32(g), &w);
-            stobj_create(&t);
-        }
-    }
+    each_group_entry(&coli_header::wormholes, [](const stage_wormhole& w, u32 g, u32) {
+        if (!(w.flags & 1)) return;
+        stobj t = stage_template(STOBJ_WORMHOLE, w.pos, w.rot, s32(g), &w);
+        stobj_create(&t);
+    });
 }
 
 void stobj_init() {
