@@ -63,7 +63,10 @@ gma_model skinned(const std::string& name, u32 joints,
     m.box = {-1, -1, -1, 0, 1, 1, 1, 0};
     const std::array<f32, 16> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     m.matrices.assign(joints, identity);
-    for (const auto& [b, colour] : boxes) {
+    for (const auto& entry : boxes) {
+        // Named, not a structured binding: the lambda below captures it.
+        const auto& b = entry.first;
+        const auto& colour = entry.second;
         gma_mesh mesh{
             .flags = 0, .colour = colour, .ambient = colour, .layer_count = 0, .attr_mask = 0x600};
         box_faces(b, [&](const v3& n, const std::array<v3, 4>& corners) {
