@@ -312,8 +312,10 @@ TEST_F(ModuleModes, LinkOnFirstTickKeepWhileTheModeStaysUnlinkOnLeaving) {
     test_support::mounted_disc disc(dir_.path());
     event_init(EVENT_SPRITE);
     event_init(EVENT_SOUND);
+    // A spare sub-mode, which the module's table leaves empty: the first
+    // tick shows only what the mode machine itself did.
     main_mode_request = MD_GAME;
-    sub_mode_request = SMD_GAME_READY_INIT;
+    sub_mode_request = SMD_GAME_DMY1;
     mode_main();
     for (s32 e = 0; e < EVENT_COUNT; ++e)
         EXPECT_EQ(event_get_state(e), STAT_NULL) << e;

@@ -1,28 +1,57 @@
-// The main game: a loadable module that runs the floors of every game kind.
-// Its own code is not written yet: while linked it hands the resident program
-// its per-tick hook, the VIEW event and its story next-stage answer, all
-// empty, and takes them back when unlinked. It keeps no data.
+// The main game: a loadable module that runs the floors of a one-player
+// normal game. While linked it hands the resident program its per-tick hook,
+// the VIEW event's functions, its fixed entries and its answers, and takes
+// every one of them back when unlinked.
+#include "modules/maingame/maingame.h"
+
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "modules/module_list.h"
+#include "screens/screen_result.h"
+#include "stage/info.h"
+
+maingame_work maingame;
 
 namespace {
 
-void maingame_frame() {}
+// The sub-modes of the main game run through the module's own table.
+void maingame_frame() {
+    const s32 row = sub_mode - SMD_GAME_TOP;
+    if (main_mode != MD_GAME || row < 0 || row >= maingame_mode_count) return;
+    if (maingame_mode_fn handler = maingame_modes[row]) handler();
+}
 
+// The VIEW event is for the module's own views; the normal game has none.
 void view_init() {}
 void view_main() {}
 void view_dest(s32) {}
 
-// The story's next-stage entry; until the story is written it answers -1.
+// The story's next-stage entry: there is no story floor to go to.
 s32 maingame_next_stage() {
     return -1;
 }
+
+// The count the "RETRY?" prompt shows: the lives left.
+s32 maingame_retry_count() {
+    return maingame.lives;
+}
+
+// A floor's time limit when the mode asks the module for it.
+s32 maingame_time_limit() {
+    return INFO_DEFAULT_TIME;
+}
+
+// Places earn no bonus in a one-player game.
+const s8 maingame_place_bonus[3] = {0, 0, 0};
 
 s32 maingame_prolog() {
     rel_frame_hook = maingame_frame;
     event_view_set(view_init, view_main, view_dest);
     mode_story_next_stage_hook = maingame_next_stage;
+    screen_retry_count_hook = maingame_retry_count;
+    info_services.module_time_limit = maingame_time_limit;
+    for (s32 i = 0; i < 3; ++i)
+        info_shared.place_bonus[i] = maingame_place_bonus[i];
     return 0;
 }
 
@@ -31,9 +60,13 @@ void maingame_epilog() {
     event_view_set(nullptr, nullptr, nullptr);
     rel_frame_hook = nullptr;
     mode_story_next_stage_hook = nullptr;
+    screen_retry_count_hook = nullptr;
+    info_services.module_time_limit = nullptr;
+    for (s8& bonus : info_shared.place_bonus)
+        bonus = 0;
 }
 
 } // namespace
 
-const module_desc maingame_module = {
-    "maingame", nullptr, 0, nullptr, 0, {maingame_prolog, maingame_epilog, module_unresolved}};
+const module_desc maingame_module = {"maingame", &maingame, sizeof maingame, nullptr, 0,
+                                     {maingame_prolog, maingame_epilog, module_unresolved}};

@@ -1,7 +1,96 @@
-// The selection menu: a loadable module. Its own code is not written yet: it
-// runs on the selection-module shell's entry points and keeps no data.
+// The selection menu: a loadable module. It offers the one road the game has
+// so far, a one-player normal game of the ten-floor course: Start or A on any
+// pad confirms it and hands over to the main game.
+#include "ball/ball_record.h"
+#include "ball/ball_services.h"
+#include "ball/camera_modes.h"
+#include "core/memory/pool.h"
+#include "core/mode/mode.h"
+#include "core/pad/pad.h"
+#include "frontend/sel_mode.h"
 #include "modules/module_list.h"
-#include "modules/shell/shell.h"
+#include "stage/course.h"
 
+namespace {
+
+// The menu's state: ticks on the menu and whether the game is chosen.
+struct sel_ngc_work {
+    s32 timer;
+    s32 chosen;
+};
+sel_ngc_work sel_ngc;
+
+// A press that arrives while the menu fades in belongs to the screen before.
+constexpr s32 SEL_NGC_SETTLE_TICKS = 10;
+constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = u32(M_MODE_START_GAME) | u32(COURSE_FLAG_TEN);
+
+// The game settings' preview byte and the hold byte of the stage preview:
+// the preview opens with its sway fading in and runs out by itself.
+s32 sel_ngc_preview_byte() {
+    return 0;
+}
+s32 sel_ngc_preview_hold() {
+    return 0;
+}
+// While players are chosen every pad counts.
+s32 sel_ngc_pad_scope() {
+    return 0;
+}
+
+bool confirm_pressed() {
+    for (const pad_record& p : pad_records)
+        if (p.pressed.button & (PAD_BTN_START | PAD_BTN_A)) return true;
+    return false;
+}
+
+void sel_ngc_one_player_normal_game() {
+    for (s32 p = 0; p < BALL_PLAYERS; ++p)
+        ball_player_status[p] = p == 0 ? 2 : 0;
+    if (u8* status = pool_table[POOL_PLAYER].status)
+        for (s32 p = 0; p < pool_table[POOL_PLAYER].count; ++p)
+            status[p] = p == 0 ? 2 : 0;
+    mode.game_kind = GAME_KIND_CHALLENGE;
+    mode.game_sub_kind = 0;
+    mode.player_count = 1;
+    mode.players_in_play = 1;
+    mode.current_player = 0;
+    mode.course = 0;
+    mode.flag = SEL_NGC_NORMAL_GAME_FLAGS;
+    nowball = &ball_pool[0];
+}
+
+void sel_ngc_main() {
+    if (sub_mode != SMD_SEL_NGC_MAIN || sel_ngc.chosen) return;
+    if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS || !confirm_pressed()) return;
+    sel_ngc.chosen = 1;
+    sel_ngc_one_player_normal_game();
+    // Leaving the selection mode unlinks this module.
+    main_mode_request = MD_GAME;
+    sub_mode_request = SMD_GAME_READY_INIT;
+}
+
+void sel_ngc_draw() {}
+
+s32 sel_ngc_prolog() {
+    sel_set_hooks(sel_ngc_main, sel_ngc_draw, nullptr, nullptr);
+    camera_preview_byte_hook = sel_ngc_preview_byte;
+    camera_preview_hold_hook = sel_ngc_preview_hold;
+    pad_sel_scope_hook = sel_ngc_pad_scope;
+    // First entry from the title and re-entry after a game alike.
+    if (sub_mode == SMD_SEL_NGC_INIT || sub_mode == SMD_SEL_NGC_REINIT)
+        sub_mode_request = SMD_SEL_NGC_MAIN;
+    return 0;
+}
+
+void sel_ngc_epilog() {
+    sel_set_hooks(nullptr, nullptr, nullptr, nullptr);
+    camera_preview_byte_hook = nullptr;
+    camera_preview_hold_hook = nullptr;
+    pad_sel_scope_hook = nullptr;
+}
+
+} // namespace
+
+// The menu's state is the module's zero-initialised data.
 const module_desc sel_ngc_module = {
-    "sel_ngc", nullptr, 0, nullptr, 0, {sel_shell_prolog, sel_shell_epilog, module_unresolved}};
+    "sel_ngc", &sel_ngc, sizeof sel_ngc, nullptr, 0, {sel_ngc_prolog, sel_ngc_epilog, module_unresolved}};

@@ -1,0 +1,30 @@
+// The main game module's own record and the services its sub-modes share.
+// The module runs the floors of a one-player normal game through the
+// resident services: each floor is loaded, played, and ended by a goal, a
+// fall-out or the time running out.
+#pragma once
+#include "platform/types.h"
+
+// The module's state; it lives in the module's zero-initialised data.
+struct maingame_work {
+    s32 stage;      // the floor being played (or about to be)
+    s32 next_stage; // the floor after a goal, -1 at the end of the course
+    s32 lives;      // lives left, kept over the floors
+    s32 bananas;    // bananas carried over the floors
+    s32 score;
+    u8 started;     // the first floor of the game is set up
+};
+extern maingame_work maingame;
+
+// The sub-mode handlers, by sub-mode number from SMD_GAME_TOP on.
+typedef void (*maingame_mode_fn)();
+extern const maingame_mode_fn* const maingame_modes;
+extern const s32 maingame_mode_count;
+
+// Floors: the start of a game, a floor made ready to play, and the end.
+void maingame_game_start();
+void maingame_floor_start();
+void maingame_floor_stop();
+// The ball of the player in play.
+struct ball;
+ball* maingame_ball();

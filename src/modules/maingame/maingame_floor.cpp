@@ -1,0 +1,90 @@
+// Starting a game and a floor through the resident services: the course
+// script chooses the floor, load_stage makes it current, and the events,
+// the ball with its ape, the camera and the screens of play are started.
+#include "ball/ball.h"
+#include "ball/ball_record.h"
+#include "ball/ball_services.h"
+#include "ball/camera.h"
+#include "core/memory/pool.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "modules/maingame/maingame.h"
+#include "render/bitmap.h"
+#include "render/screen_fade.h"
+#include "screens/disp_nml.h"
+#include "stage/course.h"
+#include "stage/info.h"
+#include "stage/stage_load.h"
+
+namespace {
+
+// The events a floor runs, in the order they are started.
+constexpr s32 floor_events[] = {
+    EVENT_INFO,     EVENT_STAGE,         EVENT_WORLD,   EVENT_BALL,   EVENT_APE,
+    EVENT_STOBJ,    EVENT_ITEM,          EVENT_OBJ_COLLISION,         EVENT_COURSE,
+    EVENT_MINIMAP,  EVENT_CAMERA,        EVENT_SPRITE,  EVENT_SOUND,  EVENT_EFFECT,
+    EVENT_REND_EFC, EVENT_BACKGROUND,
+};
+
+// Ball modes: placed above the start and held there until released.
+constexpr s32 BALL_MODE_FIRST_PLACE = 1; // a new game: lives from the options
+constexpr s32 BALL_MODE_PLACE = 2;
+constexpr s32 FLOOR_FADE_FRAMES = 30;
+constexpr u32 FADE_BLACK = 0x000000;
+
+} // namespace
+
+ball* maingame_ball() {
+    return &ball_pool[mode.current_player & 3];
+}
+
+void maingame_game_start() {
+    info_reset();
+    course_start();
+    maingame.stage = info.next_stage_id;
+    maingame.next_stage = info.next_stage_id;
+    maingame.lives = -1; // the ball's first placement gives the lives
+    maingame.bananas = 0;
+    maingame.score = 0;
+    maingame.started = 1;
+}
+
+void maingame_floor_stop() {
+    // Keep what the player carries from floor to floor.
+    const ball* b = maingame_ball();
+    if (b->status != 0) {
+        maingame.lives = b->lives;
+        maingame.bananas = b->bananas;
+        maingame.score = b->score;
+    }
+    event_dest_all();
+}
+
+void maingame_floor_start() {
+    maingame_floor_stop();
+    if (u8* status = pool_table[POOL_PLAYER].status) status[mode.current_player & 3] = 2;
+    load_stage(maingame.stage, 1);
+    bitmap_request_group(BMP_NML);
+    for (s32 e : floor_events)
+        event_init(e);
+    // The clock waits for play to begin.
+    info.flags |= INFO_FLAG_TIMER_STOP;
+
+    const s32 slot = mode.current_player & 3;
+    const bool first = maingame.lives < 0;
+    ball_create(slot, first ? BALL_MODE_FIRST_PLACE : BALL_MODE_PLACE, player_ape_kind[slot], 255,
+                1, nullptr);
+    ball* b = &ball_pool[slot];
+    if (!first) {
+        b->lives = u8(maingame.lives);
+        b->bananas = maingame.bananas;
+        b->score = maingame.score;
+    }
+    nowball = b;
+
+    camera_reset_viewports();
+    camera_enable_for_players();
+    camera_pool[slot].mode = CAMERA_MODE_STAGE_START;
+    disp_nml_init();
+    fade_screen(FADE_IN, FADE_BLACK, FLOOR_FADE_FRAMES);
+}

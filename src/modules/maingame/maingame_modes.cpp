@@ -1,0 +1,212 @@
+// The main game's sub-modes: a floor is READY, then PLAY until INFO marks a
+// goal, a fall-out or the time running out; a goal moves on to the floor the
+// course script chose, a lost attempt costs a life and retries the floor,
+// and the last life lost offers a continue before the game is over.
+#include "ball/ball.h"
+#include "ball/ball_record.h"
+#include "ball/ball_services.h"
+#include "ball/camera.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/pad/pad.h"
+#include "frontend/sel_mode.h"
+#include "modules/maingame/maingame.h"
+#include "screens/banner.h"
+#include "stage/goal_score.h"
+#include "stage/info.h"
+
+#include <array>
+
+namespace {
+
+// How long each step lasts, in ticks at 60 a second (rescaled to the tick
+// rate where they are used).
+constexpr s32 READY_TIME = 180;
+constexpr s32 GOAL_TIME = 180;
+constexpr s32 RINGOUT_TIME = 150;
+constexpr s32 TIMEOVER_TIME = 150;
+constexpr s32 CONTINUE_TIME = 600;
+constexpr s32 OVER_TIME = 240;
+
+// Ball modes the sub-modes hand the ball to.
+constexpr u8 BALL_MODE_READY = 3; // drops onto the start, then play
+constexpr u8 CAMERA_MODE_GOAL = 14;
+
+s32 ticks(s32 time60) {
+    return time60 * tick_rate / 60;
+}
+
+// The ball is released this many ticks before play: the time its drop from
+// above the start takes.
+s32 ball_drop_ticks() {
+    return s32(0.4f * f32(tick_rate));
+}
+
+void request(s32 next) {
+    sub_mode_request = next;
+}
+
+bool counted_down() {
+    if (mode.timer > 0) --mode.timer;
+    return mode.timer <= 0;
+}
+
+bool pressed(u16 buttons) {
+    for (const pad_record& p : pad_records)
+        if (p.pressed.button & buttons) return true;
+    return false;
+}
+
+void back_to_title() {
+    maingame.started = 0;
+    main_mode_request = MD_ADV;
+    request(SMD_ADV_TITLE_REINIT);
+}
+
+// A lost attempt: one life less, then the floor again or the continue.
+void lose_life() {
+    ball* b = maingame_ball();
+    if (b->lives > 0) --b->lives;
+    request(b->lives > 0 ? SMD_GAME_RETRY_INIT : SMD_GAME_CONTINUE_INIT);
+}
+
+void ready_init() {
+    if (!maingame.started) maingame_game_start();
+    maingame_floor_start();
+    mode.timer = ticks(READY_TIME);
+    screen_ready(mode.timer);
+    request(SMD_GAME_READY_MAIN);
+}
+
+void ready_main() {
+    if (mode.timer > 0) --mode.timer;
+    if (mode.timer == ball_drop_ticks()) maingame_ball()->mode = BALL_MODE_READY;
+    if (mode.timer <= 0) request(SMD_GAME_PLAY_INIT);
+}
+
+void play_init() {
+    info.flags &= ~INFO_FLAG_TIMER_STOP;
+    screen_go();
+    request(SMD_GAME_PLAY_MAIN);
+}
+
+void play_main() {
+    if (info.flags & INFO_FLAG_GOAL)
+        request(SMD_GAME_GOAL_INIT);
+    else if (info.flags & INFO_FLAG_FALL_OUT)
+        request(SMD_GAME_RINGOUT_INIT);
+    else if (info.flags & INFO_FLAG_TIME_OVER)
+        request(SMD_GAME_TIMEOVER_INIT);
+}
+
+void goal_init() {
+    goal_score_add(SCORE_KIND_GOAL, 0);
+    // The course script chose the next floor as the goal was crossed.
+    maingame.next_stage = info.next_stage_id;
+    camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
+    mode.timer = ticks(GOAL_TIME);
+    screen_goal(mode.timer);
+    request(SMD_GAME_GOAL_MAIN);
+}
+
+void goal_main() {
+    if (!counted_down()) return;
+    if (maingame.next_stage < 0) {
+        // The end of the course.
+        back_to_title();
+        return;
+    }
+    maingame.stage = maingame.next_stage;
+    request(SMD_GAME_READY_INIT);
+}
+
+void timeover_init() {
+    mode.timer = ticks(TIMEOVER_TIME);
+    screen_time_over(mode.timer);
+    request(SMD_GAME_TIMEOVER_MAIN);
+}
+
+void timeover_main() {
+    if (counted_down()) lose_life();
+}
+
+void ringout_init() {
+    camera_pool[mode.current_player & 3].mode = CAMERA_MODE_FALL_OUT;
+    mode.timer = ticks(RINGOUT_TIME);
+    screen_fall_out(mode.timer);
+    request(SMD_GAME_RINGOUT_MAIN);
+}
+
+void ringout_main() {
+    if (counted_down()) lose_life();
+}
+
+void retry_init() {
+    ++info.attempt;
+    request(SMD_GAME_READY_INIT);
+}
+
+void continue_init() {
+    mode.timer = ticks(CONTINUE_TIME);
+    screen_continue();
+    request(SMD_GAME_CONTINUE_MAIN);
+}
+
+// A continues the game with fresh lives; B or the time running out ends it.
+void continue_main() {
+    if (pressed(PAD_BTN_A | PAD_BTN_START)) {
+        ++info.continues;
+        maingame_ball()->lives = u8(ball_lives_option);
+        request(SMD_GAME_RETRY_INIT);
+        return;
+    }
+    if (pressed(PAD_BTN_B) || counted_down()) request(SMD_GAME_OVER_INIT);
+}
+
+void over_init() {
+    mode.timer = ticks(OVER_TIME);
+    screen_game_over(0);
+    request(SMD_GAME_OVER_MAIN);
+}
+
+void over_main() {
+    if (counted_down()) back_to_title();
+}
+
+// The pause menu's Exit: back to the selection menu.
+void intr_sel_init() {
+    maingame.started = 0;
+    sel_exit(-1);
+}
+
+struct mode_row {
+    s32 sub_mode;
+    maingame_mode_fn handler;
+};
+
+constexpr mode_row rows[] = {
+    {SMD_GAME_READY_INIT, ready_init},       {SMD_GAME_READY_MAIN, ready_main},
+    {SMD_GAME_PLAY_INIT, play_init},         {SMD_GAME_PLAY_MAIN, play_main},
+    {SMD_GAME_GOAL_INIT, goal_init},         {SMD_GAME_GOAL_MAIN, goal_main},
+    {SMD_GAME_TIMEOVER_INIT, timeover_init}, {SMD_GAME_TIMEOVER_MAIN, timeover_main},
+    {SMD_GAME_RINGOUT_INIT, ringout_init},   {SMD_GAME_RINGOUT_MAIN, ringout_main},
+    {SMD_GAME_OVER_INIT, over_init},         {SMD_GAME_OVER_MAIN, over_main},
+    {SMD_GAME_CONTINUE_INIT, continue_init}, {SMD_GAME_CONTINUE_MAIN, continue_main},
+    {SMD_GAME_INTR_SEL_INIT, intr_sel_init}, {SMD_GAME_RETRY_INIT, retry_init},
+};
+
+constexpr s32 MODE_ROWS = SMD_GAME_BOTTOM - SMD_GAME_TOP + 1;
+
+constexpr std::array<maingame_mode_fn, MODE_ROWS> build_table() {
+    std::array<maingame_mode_fn, MODE_ROWS> table{};
+    for (const mode_row& row : rows)
+        table[row.sub_mode - SMD_GAME_TOP] = row.handler;
+    return table;
+}
+
+constexpr std::array<maingame_mode_fn, MODE_ROWS> mode_table = build_table();
+
+} // namespace
+
+const maingame_mode_fn* const maingame_modes = mode_table.data();
+const s32 maingame_mode_count = MODE_ROWS;
