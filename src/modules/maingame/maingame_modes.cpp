@@ -6,6 +6,7 @@
 #include "ball/ball_record.h"
 #include "ball/ball_services.h"
 #include "ball/camera.h"
+#include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
@@ -14,6 +15,7 @@
 #include "screens/banner.h"
 #include "stage/goal_score.h"
 #include "stage/info.h"
+#include "stage/world.h"
 
 #include <array>
 
@@ -86,11 +88,17 @@ void ready_main() {
 
 void play_init() {
     info.flags &= ~INFO_FLAG_TIMER_STOP;
+    // From now on the stick tilts the player's world.
+    world_records[mode.current_player & 3].state = WORLD_START;
     screen_go();
     request(SMD_GAME_PLAY_MAIN);
 }
 
 void play_main() {
+    // The course script has judged the floor by now; it must not judge the
+    // next floor's rules on this floor's result.
+    if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_FALL_OUT | INFO_FLAG_TIME_OVER))
+        event_freeze(EVENT_COURSE);
     if (info.flags & INFO_FLAG_GOAL)
         request(SMD_GAME_GOAL_INIT);
     else if (info.flags & INFO_FLAG_FALL_OUT)
