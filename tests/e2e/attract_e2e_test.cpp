@@ -2,42 +2,20 @@
 // its pages in order with their timings (read from --trace-modes), shows them
 // in their colours, and Start on the title leads to the selection mode.
 #include "e2e/e2e_run.h"
-#include "platform/host/host_png.h"
 #include "support/test_support.h"
 
-#include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct mode_change {
-    unsigned tick;
-    std::string main_mode;
-    std::string sub_mode;
-};
-
-std::vector<mode_change> trace_of(const std::string& output) {
-    std::vector<mode_change> changes;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        char main_mode[32], sub_mode[64];
-        unsigned tick;
-        if (std::sscanf(line.c_str(), "kovir: tick %u mode %31s sub-mode %63s", &tick, main_mode,
-                        sub_mode) == 3)
-            changes.push_back({tick, main_mode, sub_mode});
-    }
-    return changes;
-}
+using e2e::mode_change;
+using e2e::pixel_of;
+using e2e::trace_of;
 
 std::string script(const test_support::temp_dir& dir, const std::string& text) {
-    const std::string path = dir.path().string() + "/pads.txt";
-    std::ofstream(path) << text;
-    return path;
+    return e2e::write_script(dir.path().string(), text);
 }
 
 // The tick of the first change to sub after index from; -1 when none.
@@ -48,24 +26,6 @@ long first_at(const std::vector<mode_change>& t, const std::string& sub, size_t*
             return long(t[i].tick);
         }
     return -1;
-}
-
-struct pixel {
-    int r, g, b;
-};
-
-pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
-    unsigned w = 0, h = 0;
-    std::vector<u8> rgba;
-    std::string why;
-    if (!host_png_read(dir + name, &w, &h, &rgba, &why)) {
-        ADD_FAILURE() << why;
-        return {-1, -1, -1};
-    }
-    const u8* p = &rgba[(y * w + x) * 4];
-    return {p[0], p[1], p[2]};
 }
 
 // Start on the logo page at tick 1340 comes too early and is ignored; at
@@ -119,15 +79,15 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
 
     // The pictures: the lead-in's orange, the title on black, the logos on white.
     const std::string dir_shots = shots.path().string();
-    const pixel lead = pixel_of(dir_shots, 14, 20, 240);
+    const e2e::pixel lead = pixel_of(dir_shots, 14, 20, 240);
     EXPECT_GT(lead.r, 200);
     EXPECT_GT(lead.g, 140);
     EXPECT_LT(lead.b, 60);
-    const pixel title_corner = pixel_of(dir_shots, 300, 20, 240);
+    const e2e::pixel title_corner = pixel_of(dir_shots, 300, 20, 240);
     EXPECT_LT(title_corner.r + title_corner.g + title_corner.b, 30);
-    const pixel title_sky = pixel_of(dir_shots, 300, 100, 200);
+    const e2e::pixel title_sky = pixel_of(dir_shots, 300, 100, 200);
     EXPECT_GT(title_sky.b, title_sky.r + 60);
-    const pixel logo_corner = pixel_of(dir_shots, 11 + 1400 / 2, 20, 440);
+    const e2e::pixel logo_corner = pixel_of(dir_shots, 11 + 1400 / 2, 20, 440);
     EXPECT_GT(logo_corner.r + logo_corner.g + logo_corner.b, 3 * 240);
 }
 

@@ -1,7 +1,12 @@
 #include "e2e/e2e_run.h"
 
+#include "platform/host/host_png.h"
+
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace e2e {
@@ -18,6 +23,47 @@ run_result run_kovir(const std::string& args, const std::string& shell_prefix) {
     const int status = pclose(p);
     if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     return result;
+}
+
+std::string write_script(const std::string& dir, const std::string& text) {
+    const std::string path = dir + "/pads.txt";
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::vector<mode_change> trace_of(const std::string& output) {
+    std::vector<mode_change> changes;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        char main_mode[32], sub_mode[64];
+        unsigned tick;
+        if (std::sscanf(line.c_str(), "kovir: tick %u mode %31s sub-mode %63s", &tick, main_mode,
+                        sub_mode) == 3)
+            changes.push_back({tick, main_mode, sub_mode});
+    }
+    return changes;
+}
+
+std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsigned* h) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+    std::vector<u8> rgba;
+    std::string why;
+    *w = *h = 0;
+    if (!host_png_read(dir + name, w, h, &rgba, &why)) {
+        ADD_FAILURE() << why;
+        rgba.clear();
+    }
+    return rgba;
+}
+
+pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = frame_rgba(dir, frame, &w, &h);
+    if (x >= w || y >= h) return {-1, -1, -1};
+    const u8* p = &rgba[(y * w + x) * 4];
+    return {p[0], p[1], p[2]};
 }
 
 } // namespace e2e

@@ -1,6 +1,9 @@
 // Running the built executable from the end-to-end tests.
 #pragma once
+#include "platform/types.h"
+
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -12,5 +15,25 @@ struct run_result {
 // Runs "<kovir> <args>" through the shell, after shell_prefix (for example
 // "ulimit -f 8;"), and waits for it.
 run_result run_kovir(const std::string& args, const std::string& shell_prefix = "");
+
+// Writes an input script into dir and gives its path.
+std::string write_script(const std::string& dir, const std::string& text);
+
+// A line of --trace-modes: the tick and the mode and sub-mode entered.
+struct mode_change {
+    unsigned tick;
+    std::string main_mode;
+    std::string sub_mode;
+};
+std::vector<mode_change> trace_of(const std::string& output);
+
+struct pixel {
+    int r, g, b;
+};
+// A pixel of frame n of a --shots directory ({-1, -1, -1} and a test failure
+// when the picture cannot be read).
+pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y);
+// The picture of frame n of a --shots directory, RGBA.
+std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsigned* h);
 
 } // namespace e2e
