@@ -1,24 +1,74 @@
-// The demo disc's stages: the pack "stage" with the first stage files and
-// the models they name, and the pack "stgname" with the stage names of each
-// language.
+// The demo disc's stages: the pack "stage" with the first stage files, the
+// ten-floor course and the models they name, and the pack "stgname" with
+// the stage names of each language.
 #include "core/util/game_text.h"
 #include "gma/gma_writer.h"
 #include "mkdisc/mkdisc.h"
+#include "stage/stage_course.h"
 #include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-std::vector<u8> bytes(const std::string& s) {
-    return {s.begin(), s.end()};
-}
+constexpr int LANGUAGES = 6; // usa, ger, fra, spa, ita, jpn
 
-// Line n names stage n; the lines after the demo's stages are empty.
-std::vector<u8> names(const char* first, const char* second) {
-    return bytes(std::string(first) + "\n" + second + "\n");
+struct stage_names {
+    s32 id;
+    std::array<const char*, LANGUAGES> name;
+};
+
+const stage_names names_table[] = {
+    {0,
+     {"Training Floor", "Trainingsebene", "Niveau d'entrainement", "Nivel de practica",
+      "Livello di prova", game_text<"れんしゅう">}},
+    {1,
+     {"First Steps", "Erste Schritte", "Premiers pas", "Primeros pasos", "Primi passi",
+      game_text<"はじめてのいっぽ">}},
+    {331,
+     {"Flat Start", "Flacher Start", "Depart plat", "Salida llana", "Partenza piana",
+      game_text<"たいらなスタート">}},
+    {332,
+     {"Down the Ramp", "Die Rampe hinab", "Descente", "Rampa abajo", "Giu per la rampa",
+      game_text<"くだりざか">}},
+    {333,
+     {"Narrow Bridge", "Schmale Brucke", "Pont etroit", "Puente estrecho", "Ponte stretto",
+      game_text<"ほそいはし">}},
+    {334,
+     {"The Ferry", "Die Fahre", "Le bac", "El transbordador", "Il traghetto",
+      game_text<"うごくゆか">}},
+    {335,
+     {"Uphill", "Bergauf", "La montee", "Cuesta arriba", "In salita", game_text<"のぼりざか">}},
+    {336,
+     {"Bridge Below", "Brucke unten", "Pont en contrebas", "Puente abajo", "Ponte in basso",
+      game_text<"さかのしたのはし">}},
+    {337,
+     {"Banana Field", "Bananenfeld", "Champ de bananes", "Campo de platanos", "Campo di banane",
+      game_text<"バナナのはら">}},
+    {338, {"Terraces", "Terrassen", "Terrasses", "Terrazas", "Terrazze", game_text<"だんだん">}},
+    {339,
+     {"Sliding Floor", "Gleitender Boden", "Sol glissant", "Suelo deslizante", "Pavimento mobile",
+      game_text<"よこにうごくゆか">}},
+    {978,
+     {"Final Floor", "Letzte Ebene", "Dernier niveau", "Ultimo nivel", "Ultimo livello",
+      game_text<"さいごのゆか">}},
+};
+
+// Line n names stage n; lines of stages without a name are empty.
+std::vector<u8> names_file(int language) {
+    std::string text;
+    s32 line = 0;
+    for (const stage_names& s : names_table) {
+        for (; line < s.id; ++line)
+            text += '\n';
+        text += s.name[language];
+        text += '\n';
+        ++line;
+    }
+    return {text.begin(), text.end()};
 }
 
 } // namespace
@@ -32,14 +82,20 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     // Stage 1's floor model is the common plate.
     stage.files.push_back({"st001.gma", gma_make_demo_common()});
     stage.files.push_back({"st001.tpl", tpl_make_demo_common()});
+    // The course floors' models are untextured: they have no texture file.
+    for (s32 id : stage_course_ids) {
+        stage_course_floor f = stage_course_make(id);
+        char gma[32];
+        std::snprintf(gma, sizeof gma, "st%03d.gma", id);
+        stage.files.push_back({stage_file_name(id), f.stage.file()});
+        stage.files.push_back({gma, gma_build(stage_course_models(f))});
+    }
     desc->packs.push_back(std::move(stage));
 
-    desc->packs.push_back(
-        {"stgname",
-         {{"usa.str", names("Training Floor", "First Steps")},
-          {"ger.str", names("Trainingsebene", "Erste Schritte")},
-          {"fra.str", names("Niveau d'entrainement", "Premiers pas")},
-          {"spa.str", names("Nivel de practica", "Primeros pasos")},
-          {"ita.str", names("Livello di prova", "Primi passi")},
-          {"jpn.str", names(game_text<"れんしゅう">, game_text<"はじめてのいっぽ">)}}});
+    static const char* const files[LANGUAGES] = {"usa.str", "ger.str", "fra.str",
+                                                 "spa.str", "ita.str", "jpn.str"};
+    mkdisc_pack stgname{"stgname", {}};
+    for (int i = 0; i < LANGUAGES; ++i)
+        stgname.files.push_back({files[i], names_file(i)});
+    desc->packs.push_back(std::move(stgname));
 }

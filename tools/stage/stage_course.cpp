@@ -1,0 +1,280 @@
+#include "stage/stage_course.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+constexpr s16 FACING_NEG_Z = s16(0x8000);
+constexpr f32 BALL_LIFT = 0.5f; // the ball's radius: it starts resting on the floor
+
+// Every floor starts at x = 0 facing -z: holding the stick forward rolls the
+// ball straight down the z axis towards the goal.
+struct floor_maker {
+    stage_course_floor f;
+
+    floor_maker(s32 id, const char* name, f32 start_z, f32 start_y) {
+        f.id = id;
+        f.name = name;
+        f.stage.start = {{0, start_y + BALL_LIFT, start_z}, {0, FACING_NEG_Z, 0}, 0};
+        f.stage.groups.resize(1);
+        f.stage.fog_kind = 4;
+    }
+    void piece(f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1, u32 group = 0) {
+        if (group >= f.stage.groups.size()) f.stage.groups.resize(group + 1);
+        f.stage.add_slope(group, x0, z0, x1, z1, y0, y1);
+        f.pieces.push_back({x0, z0, x1, z1, y0, y1, group});
+    }
+    void goal(f32 z, f32 y) { f.stage.groups[0].goals.push_back({{0, y, z}, {0, 0, 0}, 0, 0}); }
+    void banana(f32 x, f32 z, f32 y, u16 kind = 0, u32 group = 0) {
+        f.stage.groups.at(group).bananas.push_back({{x, y + BALL_LIFT, z}, kind, 0});
+    }
+    // Group g moves along axis (0 x, 2 z) through the offsets of keys
+    // {time, offset}, looping over the last key's time.
+    void moves(u32 g, s32 axis, std::vector<std::pair<f32, f32>> keys) {
+        stage_group_desc& d = f.stage.groups.at(g);
+        for (auto [t, v] : keys)
+            d.anim[3 + axis].push_back({t, v});
+        d.loop_start = 0;
+        d.loop_end = keys.back().first;
+    }
+    stage_course_floor done() {
+        // Falling well below the lowest piece is out.
+        f32 lowest = 0;
+        for (const stage_course_piece& p : f.pieces)
+            lowest = std::min({lowest, p.y0, p.y1});
+        f.stage.fallout_height = lowest - 10;
+        stage_group_desc& g0 = f.stage.groups[0];
+        g0.ref_points.push_back({{0, 0, 0}, 40});
+        char name[32];
+        for (u32 g = 0; g < f.stage.groups.size(); ++g) {
+            std::snprintf(name, sizeof name, "st%03d_g%u", f.id, g);
+            f.stage.model_defs.push_back({0, {{name, 0}}});
+            f.stage.groups[g].models.push_back(g);
+        }
+        return f;
+    }
+};
+
+// Floor layouts. Start and goal of each are on its comment line.
+
+// Start (0, 0, 7), goal (0, 0, -10): one flat plate, open on every side.
+stage_course_floor floor_flat_start() {
+    floor_maker m(331, "Flat Start", 7, 0);
+    m.piece(-4, -14, 4, 10, 0, 0);
+    m.goal(-10, 0);
+    m.banana(0, 2, 0);
+    m.banana(0, -3, 0);
+    m.banana(2.5f, -6, 0, 1);
+    return m.done();
+}
+
+// Start (0, 4, 7) on a high plate, goal (0, 0, -13) below a ramp.
+stage_course_floor floor_ramp() {
+    floor_maker m(332, "Down the Ramp", 7, 4);
+    m.piece(-4, 4, 4, 10, 4, 4);
+    m.piece(-4, -8, 4, 4, 0, 4);
+    m.piece(-5, -18, 5, -8, 0, 0);
+    m.goal(-13, 0);
+    m.banana(0, 1, 3);
+    m.banana(0, -2, 2);
+    m.banana(-3, -12, 0, 1);
+    return m.done();
+}
+
+// Start (0, 0, 7), goal (0, 0, -16): a bridge 1.5 wide between two plates.
+stage_course_floor floor_bridge() {
+    floor_maker m(333, "Narrow Bridge", 7, 0);
+    m.piece(-4, 2, 4, 10, 0, 0);
+    m.piece(-0.75f, -12, 0.75f, 2, 0, 0);
+    m.piece(-4, -20, 4, -12, 0, 0);
+    m.goal(-16, 0);
+    m.banana(0, -2, 0);
+    m.banana(0, -7, 0);
+    return m.done();
+}
+
+// Start (0, 0, 7), goal (0, 0, -15): a ferry (group 1) shuttles between the
+// start plate and the goal plate, resting 2 s at each end.
+stage_course_floor floor_ferry() {
+    floor_maker m(334, "The Ferry", 7, 0);
+    m.piece(-4, 2, 4, 10, 0, 0);
+    m.piece(-2, -4, 2, 2, 0, 0, 1);
+    m.piece(-4, -20, 4, -10, 0, 0);
+    m.moves(1, 2, {{0, 0}, {2, 0}, {5, -6}, {7, -6}, {10, 0}});
+    m.goal(-15, 0);
+    m.banana(0, -1, 0, 0, 1);
+    return m.done();
+}
+
+// Start (0, 0, 7), goal (0, 3, -12): a ramp up to a high plate.
+stage_course_floor floor_uphill() {
+    floor_maker m(335, "Uphill", 7, 0);
+    m.piece(-4, 4, 4, 10, 0, 0);
+    m.piece(-3, -8, 3, 4, 3, 0);
+    m.piece(-4, -16, 4, -8, 3, 3);
+    m.goal(-12, 3);
+    m.banana(0, -2, 1.5f);
+    m.banana(2, -12, 3, 1);
+    return m.done();
+}
+
+// Start (0, 4, 7), goal (0, 1, -18): down a ramp onto a narrow bridge.
+stage_course_floor floor_bridge_below() {
+    floor_maker m(336, "Bridge Below", 7, 4);
+    m.piece(-4, 4, 4, 10, 4, 4);
+    m.piece(-3, -4, 3, 4, 1, 4);
+    m.piece(-1, -14, 1, -4, 1, 1);
+    m.piece(-4, -22, 4, -14, 1, 1);
+    m.goal(-18, 1);
+    m.banana(0, 0, 2.5f);
+    m.banana(0, -9, 1);
+    return m.done();
+}
+
+// Start (0, 0, 7), goal (0, 0, -17): a wide field of bananas, then a neck.
+stage_course_floor floor_banana_field() {
+    floor_maker m(337, "Banana Field", 7, 0);
+    m.piece(-6, -6, 6, 10, 0, 0);
+    m.piece(-1, -12, 1, -6, 0, 0);
+    m.piece(-5, -22, 5, -12, 0, 0);
+    m.goal(-17, 0);
+    for (f32 x : {-4.0f, -2.0f, 2.0f, 4.0f})
+        for (f32 z : {3.0f, -1.0f, -4.0f})
+            m.banana(x, z, 0);
+    m.banana(0, -9, 0, 1);
+    return m.done();
+}
+
+// Start (0, 3, 7), goal (0, 0, -15): two plates and ramps stepping down.
+stage_course_floor floor_terraces() {
+    floor_maker m(338, "Terraces", 7, 3);
+    m.piece(-4, 4, 4, 10, 3, 3);
+    m.piece(-4, 0, 4, 4, 2, 3);
+    m.piece(-4, -6, 4, 0, 2, 2);
+    m.piece(-4, -10, 4, -6, 0, 2);
+    m.piece(-4, -20, 4, -10, 0, 0);
+    m.goal(-15, 0);
+    m.banana(-2, -3, 2);
+    m.banana(2, -3, 2);
+    return m.done();
+}
+
+// Start (0, 0, 7), goal (0, 0, -14): a floor (group 1) sliding 1.5 either
+// side across the way; 4 wide, it always holds the line x = 0.
+stage_course_floor floor_sliding() {
+    floor_maker m(339, "Sliding Floor", 7, 0);
+    m.piece(-4, 2, 4, 10, 0, 0);
+    m.piece(-2, -6, 2, 2, 0, 0, 1);
+    m.piece(-4, -20, 4, -6, 0, 0);
+    m.moves(1, 0, {{0, 0}, {1.5f, 1.5f}, {4.5f, -1.5f}, {6, 0}});
+    m.goal(-14, 0);
+    m.banana(0, -2, 0, 0, 1);
+    return m.done();
+}
+
+// Start (0, 2, 7), goal (0, 0, -26): a ramp, a bridge and a ferry (group 1).
+stage_course_floor floor_final() {
+    floor_maker m(978, "Final Floor", 7, 2);
+    m.piece(-4, 4, 4, 10, 2, 2);
+    m.piece(-3, -2, 3, 4, 0, 2);
+    m.piece(-0.75f, -10, 0.75f, -2, 0, 0);
+    m.piece(-2, -16, 2, -10, 0, 0, 1);
+    m.piece(-5, -30, 5, -22, 0, 0);
+    m.moves(1, 2, {{0, 0}, {2, 0}, {4, -6}, {6, -6}, {8, 0}});
+    m.goal(-26, 0);
+    m.banana(0, 1, 1);
+    m.banana(0, -6, 0);
+    m.banana(0, -13, 0, 1, 1);
+    return m.done();
+}
+
+} // namespace
+
+stage_course_floor stage_course_make(s32 id) {
+    switch (id) {
+    case 331:
+        return floor_flat_start();
+    case 332:
+        return floor_ramp();
+    case 333:
+        return floor_bridge();
+    case 334:
+        return floor_ferry();
+    case 335:
+        return floor_uphill();
+    case 336:
+        return floor_bridge_below();
+    case 337:
+        return floor_banana_field();
+    case 338:
+        return floor_terraces();
+    case 339:
+        return floor_sliding();
+    case 978:
+        return floor_final();
+    default:
+        throw std::invalid_argument("no course floor " + std::to_string(id));
+    }
+}
+
+std::vector<gma_model> stage_course_models(const stage_course_floor& f) {
+    std::vector<gma_model> out;
+    for (u32 g = 0; g < f.stage.groups.size(); ++g) {
+        char name[32];
+        std::snprintf(name, sizeof name, "st%03d_g%u", f.id, g);
+        std::vector<std::vector<gma_vertex>> strips;
+        f32 lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        auto vertex = [&](f32 x, f32 y, f32 z, std::array<u8, 4> c) {
+            gma_vertex v;
+            v.position = {x, y, z};
+            v.colour = c;
+            const f32 p[3] = {x, y, z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+            return v;
+        };
+        u32 n = 0;
+        for (const stage_course_piece& p : f.pieces) {
+            if (p.group != g) continue;
+            // Tops alternate two shades so that neighbouring pieces read
+            // apart; ramps are warmer than plates; the sides are darker.
+            bool ramp = p.y0 != p.y1;
+            std::array<u8, 4> top =
+                ramp ? std::array<u8, 4>{220, 170, 90, 255} : std::array<u8, 4>{90, 170, 220, 255};
+            if (n++ & 1) top = {u8(top[0] * 4 / 5), u8(top[1] * 4 / 5), u8(top[2] * 4 / 5), 255};
+            const std::array<u8, 4> side = {u8(top[0] / 2), u8(top[1] / 2), u8(top[2] / 2), 255};
+            strips.push_back({vertex(p.x0, p.y0, p.z0, top), vertex(p.x1, p.y0, p.z0, top),
+                              vertex(p.x0, p.y1, p.z1, top), vertex(p.x1, p.y1, p.z1, top)});
+            // The four sides hang below the top edges.
+            constexpr f32 DEPTH = 1.0f;
+            auto side_strip = [&](f32 xa, f32 za, f32 ya, f32 xb, f32 zb, f32 yb) {
+                strips.push_back({vertex(xa, ya, za, side), vertex(xa, ya - DEPTH, za, side),
+                                  vertex(xb, yb, zb, side), vertex(xb, yb - DEPTH, zb, side)});
+            };
+            side_strip(p.x0, p.z0, p.y0, p.x1, p.z0, p.y0);
+            side_strip(p.x0, p.z1, p.y1, p.x1, p.z1, p.y1);
+            side_strip(p.x0, p.z0, p.y0, p.x0, p.z1, p.y1);
+            side_strip(p.x1, p.z0, p.y0, p.x1, p.z1, p.y1);
+        }
+        if (strips.empty()) continue;
+        gma_model m{.name = name};
+        f32 r2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            m.centre[k] = (lo[k] + hi[k]) * 0.5f;
+            r2 += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
+        }
+        m.radius = std::sqrt(r2);
+        m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
+        // Both windings: every face shows from either side.
+        std::vector<u8> list = gma_display_list(0xa00, strips);
+        m.layer1 = {gma_mesh{
+            .flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = list, .list1 = list}};
+        out.push_back(std::move(m));
+    }
+    return out;
+}

@@ -1,0 +1,39 @@
+// The demo disc's course: ten short floors of our own under the stage ids
+// the ten-floor course script reads. Each floor is a list of pieces (flat
+// plates and ramps, some on a moving group) from which both the collision
+// triangles and the floor models are made, so what the ball rolls on is
+// what the player sees.
+#pragma once
+#include "gma/gma_writer.h"
+#include "stage/stage_writer.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// The course's stage ids, in course order.
+inline constexpr std::array<s32, 10> stage_course_ids = {331, 332, 333, 334, 335,
+                                                         336, 337, 338, 339, 978};
+
+// A rectangle of floor over x0..x1, z0..z1 (x0 < x1, z0 < z1), at height y0
+// along its z0 edge rising (or falling) to y1 along its z1 edge.
+struct stage_course_piece {
+    f32 x0, z0, x1, z1;
+    f32 y0, y1;
+    u32 group = 0;
+};
+
+struct stage_course_floor {
+    s32 id = 0;
+    std::string name; // the English stage name
+    StageBuilder stage;
+    std::vector<stage_course_piece> pieces;
+};
+
+// The floor of that id (one of stage_course_ids); throws
+// std::invalid_argument for any other id.
+stage_course_floor stage_course_make(s32 id);
+
+// The floor's models: one per collision group that has pieces, named
+// "st%03d_g%u", drawn in the group's frame; untextured, in vertex colours.
+std::vector<gma_model> stage_course_models(const stage_course_floor& f);
