@@ -95,8 +95,9 @@ TEST_F(StageCourse, TheGoalLiesOnAStraightLineOfFloorFromTheStart) {
         ASSERT_NE(stage_def, nullptr);
         const stage_start& s = *stage_def->start;
         const stage_goal& goal = stage_def->goals.items[0];
-        // The start faces the goal: facing -z, the goal is straight ahead.
-        EXPECT_EQ(u16(s.rot[1]), 0x8000);
+        // The start faces the goal: yaw 0 looks down -z (straight ahead is
+        // (-sin a, 0, -cos a)), and the goal is straight ahead.
+        EXPECT_EQ(u16(s.rot[1]), 0);
         EXPECT_FLOAT_EQ(goal.pos[0], s.pos[0]);
         EXPECT_LT(goal.pos[2], s.pos[2]);
 
