@@ -1,0 +1,123 @@
+// The selection and main-game modules as the resident program sees them: the
+// hooks their prologs hand over, the game the menu confirms, and epilogs that
+// take back every hook.
+#include "ball/ball_record.h"
+#include "ball/ball_services.h"
+#include "ball/camera.h"
+#include "ball/camera_modes.h"
+#include "core/memory/pool.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/module/module_registry.h"
+#include "core/pad/pad.h"
+#include "frontend/sel_mode.h"
+#include "screens/screen_result.h"
+#include "stage/info.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GameModules : public testing::Test {
+  protected:
+    void SetUp() override {
+        mode = {};
+        main_mode = MD_SEL;
+        sub_mode = SMD_SEL_NGC_INIT;
+        main_mode_request = MD_REQUEST_NONE;
+        sub_mode_request = SMD_REQUEST_NONE;
+        std::memset(pad_records, 0, sizeof pad_records);
+        pool_init_all();
+        modules_register_all();
+    }
+    void TearDown() override { pool_init_all(); }
+
+    // The prolog of a freshly loaded module: its data zeroed first.
+    static const rel_module& enter(const char* name) {
+        const module_desc* m = module_find(name);
+        EXPECT_NE(m, nullptr);
+        if (m->data_size) std::memset(m->data, 0, m->data_size);
+        m->entry.prolog();
+        return m->entry;
+    }
+    static void press(u16 buttons) { pad_records[0].pressed.button = buttons; }
+};
+
+TEST_F(GameModules, TheMenuComesUpOnBothEntriesAndTakesItsHooksBack) {
+    for (s32 entry : {SMD_SEL_NGC_INIT, SMD_SEL_NGC_REINIT}) {
+        sub_mode = entry;
+        sub_mode_request = SMD_REQUEST_NONE;
+        const rel_module& m = enter("sel_ngc");
+        EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_MAIN);
+        EXPECT_NE(sel_main_hook, nullptr);
+        EXPECT_NE(camera_preview_byte_hook, nullptr);
+        EXPECT_NE(pad_sel_scope_hook, nullptr);
+        // While players are chosen every pad counts.
+        EXPECT_EQ(pad_sel_scope_hook(), 0);
+        m.epilog();
+        EXPECT_EQ(sel_main_hook, nullptr);
+        EXPECT_EQ(sel_draw_hook_fn, nullptr);
+        EXPECT_EQ(ball_mode_module_hook, nullptr);
+        EXPECT_EQ(camera_mode_module_hook, nullptr);
+        EXPECT_EQ(camera_preview_byte_hook, nullptr);
+        EXPECT_EQ(camera_preview_hold_hook, nullptr);
+        EXPECT_EQ(pad_sel_scope_hook, nullptr);
+    }
+}
+
+TEST_F(GameModules, StartOnTheMenuConfirmsAOnePlayerNormalGameOfTheTenFloorCourse) {
+    const rel_module& m = enter("sel_ngc");
+    sub_mode = SMD_SEL_NGC_MAIN;
+    sub_mode_request = SMD_REQUEST_NONE;
+    // A press carried over from the screen before does not count.
+    press(PAD_BTN_START);
+    sel_main_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    press(0);
+    for (int i = 0; i < 20; ++i)
+        sel_main_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    press(PAD_BTN_START);
+    sel_main_hook();
+    EXPECT_EQ(main_mode_request, MD_GAME);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+    EXPECT_EQ(mode.flag, 0x800001u);
+    EXPECT_EQ(mode.game_kind, GAME_KIND_CHALLENGE);
+    EXPECT_EQ(mode.player_count, 1);
+    EXPECT_EQ(mode.players_in_play, 1);
+    EXPECT_EQ(mode.current_player, 0);
+    EXPECT_EQ(pool_table[POOL_PLAYER].status[0], 2);
+    EXPECT_EQ(pool_table[POOL_PLAYER].status[1], 0);
+    EXPECT_EQ(ball_player_status[0], 2);
+    // Chosen once: a second press asks for nothing new.
+    main_mode_request = MD_REQUEST_NONE;
+    sel_main_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    m.epilog();
+}
+
+TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_DMY1;
+    const rel_module& m = enter("maingame");
+    ASSERT_NE(rel_frame_hook, nullptr);
+    ASSERT_NE(mode_story_next_stage_hook, nullptr);
+    EXPECT_EQ(mode_story_next_stage_hook(), -1);
+    ASSERT_NE(screen_retry_count_hook, nullptr);
+    ASSERT_NE(info_services.module_time_limit, nullptr);
+    EXPECT_EQ(info_services.module_time_limit(), INFO_DEFAULT_TIME);
+    for (s8 bonus : info_shared.place_bonus)
+        EXPECT_EQ(bonus, 0);
+    // A sub-mode without a handler runs nothing and asks for nothing.
+    rel_frame_hook();
+    EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+    m.epilog();
+    EXPECT_EQ(rel_frame_hook, nullptr);
+    EXPECT_EQ(mode_story_next_stage_hook, nullptr);
+    EXPECT_EQ(screen_retry_count_hook, nullptr);
+    EXPECT_EQ(info_services.module_time_limit, nullptr);
+    EXPECT_EQ(event_get_state(EVENT_VIEW), STAT_NULL);
+}
+
+} // namespace
