@@ -4,6 +4,7 @@
 #include "ball/ape_in_ball.h"
 #include "ball/ball_record.h"
 #include "ball/camera.h"
+#include "background/background.h"
 #include "background/effect_request.h"
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
@@ -153,6 +154,8 @@ void item_coin_draw(item_entry* it) {
     stage_load_matrix();
     if (alpha < 1.0f) {
         model_disp_set_alpha(alpha);
+        model_draw_sorted(m);
+    } else if (bg_flags & BG_FLAG_SORTED_BANANAS) {
         model_draw_sorted(m);
     } else {
         model_draw(m);
