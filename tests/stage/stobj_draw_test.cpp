@@ -3,6 +3,7 @@
 // them, the tape's rope and its cut, the bumper halo's additive blend, and
 // the banana's level of detail by projected size. The common set's clock
 // digits are seven-segment glyphs and its banana levels have one colour each.
+#include "background/background.h"
 #include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/memory/pool.h"
@@ -57,6 +58,9 @@ class StobjDrawTest : public DemoStageTest {
         stobj_dest(0);
         event_set_state(EVENT_STOBJ, STAT_NULL);
         event_set_state(EVENT_ITEM, STAT_NULL);
+        stobj_bg_type_hook = nullptr;
+        stobj_minimap_scale_hook = nullptr;
+        bg_flags = 0;
         if (coli_group_states) OSFreeToHeap(0, coli_group_states);
         coli_group_states = nullptr;
         stage_def = nullptr;
@@ -271,6 +275,54 @@ TEST_F(StobjDrawTest, BananaLevelOfDetailFollowsItsProjectedSize) {
     for (item_entry& it : item_pool)
         it.flags |= ITEM_FLAG_TAKEN;
     EXPECT_EQ(at(draw(), 0.0f, 0.0f, -3.0f), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// On background 17 a bumper wears a halo that faces the view, pulled toward
+// the eye by its own radius with its size shrunk alike (so it keeps its size
+// on screen), drawn depth-sorted and additively; with the background's flag
+// 0x400 it grows with the minimap's scale.
+TEST_F(StobjDrawTest, Background17HaloFacesTheViewAddsAndFollowsTheMinimapScale) {
+    stobj_bg_type_hook = [] { return s32(17); };
+    static f32 minimap_scale = 2.0f;
+    stobj_minimap_scale_hook = [] { return minimap_scale; };
+    StageBuilder b;
+    b.groups.resize(1);
+    const vec3 p = {0.0f, 0.0f, -6.0f};
+    b.groups[0].bumpers.push_back({{p.x, p.y, p.z}, {0x1234, 0x2345, 0}, 0, {1, 1, 1}});
+    load(b);
+    stobj* bumper = nullptr;
+    for (stobj& o : stobj_pool)
+        if (pool_table[POOL_STOBJ].status[o.slot] && o.type == STOBJ_BUMPER_BG) bumper = &o;
+    ASSERT_NE(bumper, nullptr);
+    frame_counter = bumper->slot & 1; // no flicker this frame
+
+    // Size m = 2 x (bumper radius 0.5 / halo radius 0.707) = 1.414: a square
+    // of half-size 0.707 at the bumper's depth; the ball of radius 0.5 inside.
+    const u32 grey = 0x40;
+    const u32 grey_rgb = grey << 16 | grey << 8 | grey;
+    gs_image on_black = draw();
+    gs_image on_grey = draw(0xff000000 | grey_rgb);
+    u32 alone = at(on_black, 0.6f, 0.0f, p.z);
+    ASSERT_NE(alone, 0u);
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_NEAR(f32(channel(at(on_grey, 0.6f, 0.0f, p.z), i)), f32(channel(alone, i) + grey),
+                    2.0f)
+            << i;
+    EXPECT_EQ(at(on_grey, 0.78f, 0.0f, p.z), grey_rgb); // no bigger on screen for the pull
+    // In front of the ball: the halo is added over the ball's own colour.
+    u32 over_ball = at(on_black, 0.0f, 0.0f, p.z);
+    EXPECT_GT(channel(over_ball, 2), channel(alone, 2));
+
+    // Flag 0x400 with the minimap at scale 2: 1 + 0.8 (2 - 1) = 1.8 times.
+    bg_flags = BG_FLAG_HALO_MINIMAP_SIZE;
+    gs_image grown = draw();
+    EXPECT_NE(at(grown, 1.2f, 0.0f, p.z), 0u);
+    EXPECT_EQ(at(grown, 1.35f, 0.0f, p.z), 0u);
+    EXPECT_EQ(at(on_black, 1.2f, 0.0f, p.z), 0u);
 }
 
 } // namespace
