@@ -5,10 +5,8 @@
 
 namespace {
 
-constexpr u32 POS_CLR = 0xa00;    // position and vertex colour
-constexpr u32 MESH_FLAGS = 0x0b;  // pre-lit, own colour, double-sided
-constexpr u32 POS_NRM = 0x600;    // position and normal
-constexpr u32 LIT_FLAGS = 0x08;   // own colour
+constexpr u32 POS_CLR = 0xa00;   // position and vertex colour
+constexpr u32 MESH_FLAGS = 0x0b; // pre-lit, own colour, double-sided
 
 // One rectangle of the plane z = 0 as a strip.
 std::vector<gma_vertex> rect(f32 x0, f32 y0, f32 x1, f32 y1, std::array<u8, 3> rgb) {
@@ -34,10 +32,6 @@ gma_model flat_model(const std::string& name, const std::vector<std::vector<gma_
     return m;
 }
 
-gma_model square(const std::string& name, f32 half, std::array<u8, 3> rgb) {
-    return flat_model(name, {rect(-half, -half, half, half, rgb)}, rgb, {0, 0, 0}, half * 1.4143f);
-}
-
 gma_model digit(const std::string& name, const gma_digit_glyph& g, u32 value,
                 std::array<u8, 3> rgb) {
     std::vector<std::vector<gma_vertex>> strips;
@@ -60,17 +54,12 @@ gma_model digit(const std::string& name, const gma_digit_glyph& g, u32 value,
     return flat_model(name, strips, rgb, {g.centre_x, m, 0}, radius);
 }
 
-// A lit, opaque sphere.
+gma_model square(const std::string& name, f32 half, std::array<u8, 3> rgb) {
+    return gma_square_model(name, half, rgb, 255, false);
+}
+
 gma_model ball(const std::string& name, f32 radius, std::array<u8, 3> rgb) {
-    gma_model m{.name = name, .radius = radius};
-    m.box = {-radius, -radius, -radius, 0, radius, radius, radius, 0};
-    m.layer1 = {gma_mesh{.flags = LIT_FLAGS,
-                         .colour = rgb,
-                         .ambient = rgb,
-                         .layer_count = 0,
-                         .attr_mask = POS_NRM,
-                         .list0 = gma_display_list(POS_NRM, gma_sphere_strips(radius, 8, 12))}};
-    return m;
+    return gma_sphere_model(name, radius, 255, 0, false, rgb, true);
 }
 
 } // namespace
