@@ -326,3 +326,40 @@ TEST_F(StobjDrawTest, Background17HaloFacesTheViewAddsAndFollowsTheMinimapScale)
 }
 
 } // namespace
+
+namespace {
+
+// The goal bag fades as it nears the eye: alpha = -(depth + near + radius),
+// nothing at 0, translucent below 1. The bag hangs 2.8 above its goal.
+TEST_F(StobjDrawTest, GoalBagFadesNearTheEye) {
+    struct row {
+        f32 depth;
+        f32 alpha;
+    } rows[] = {{3.0f, 1.0f}, {0.9f, 0.3f}, {0.4f, 0.0f}};
+    u32 full = 0;
+    for (const row& r : rows) {
+        stobj_dest(0);
+        item_exit(0);
+        StageBuilder b;
+        b.groups.resize(1);
+        b.groups[0].goals.push_back({{0.0f, -2.8f, -r.depth}, {0, 0, 0}, 0, 0});
+        load(b);
+        ASSERT_NE(goal_bags[0].object, nullptr);
+        stobj* bag = goal_bags[0].object;
+        ASSERT_NEAR(bag->position.z, -r.depth, 1e-5f);
+        ASSERT_NEAR(bag->position.y, 0.0f, 1e-5f);
+        bag->rot[0] = bag->rot[1] = bag->rot[2] = 0;
+        u32 c = at(draw(), 0.0f, 0.0f, -r.depth);
+        u32 red = channel(c, 0);
+        if (r.alpha == 1.0f) {
+            full = red;
+            EXPECT_GT(full, 50u);
+        } else if (r.alpha == 0.0f) {
+            EXPECT_EQ(c, 0u);
+        } else {
+            EXPECT_NEAR(f32(red), r.alpha * f32(full), 0.05f * f32(full)) << r.depth;
+        }
+    }
+}
+
+} // namespace
