@@ -51,8 +51,8 @@ bool in_competition_game() {
     return mode.game_kind == GAME_KIND_COMPETITION && main_mode == MD_GAME;
 }
 
-// A piece marked with the current player's bit is seen in that player's
-// view only.
+// A marked piece carries the current player (its owner and view bit), as
+// the ball's own effects do.
 void effect(u8 kind, const vec3& pos, const s16 rot[3], const vec3& vel, bool marked) {
     if (!goal_bag_effect_hook) return;
     effect_entry e = {};
