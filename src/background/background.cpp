@@ -3,6 +3,7 @@
 #include "background/background.h"
 
 s16 bg_type = -1;
+u32 bg_flags;
 
 void background_init() {}
 void background_main() {}
@@ -13,5 +14,6 @@ void bg_load(s32 type) {
 }
 void bg_free() {
     bg_type = -1;
+    bg_flags = 0;
 }
 void bg_preload(s32) {}

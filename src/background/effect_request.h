@@ -6,11 +6,13 @@
 #include "core/math/math_types.h"
 #include "platform/types.h"
 
-// Effect kinds made by the ball code.
+// Effect kinds made by the ball and stage-object code.
 enum : u8 {
+    EFFECT_CONFETTI = 0,
     EFFECT_SPARK = 2,
+    EFFECT_BANANA_PICKUP = 3,
     EFFECT_TRAIL = 4,
-    EFFECT_LANDING_BIT = 5,
+    EFFECT_LANDING_BIT = 5, // also the bag's burst pieces
     EFFECT_LANDING_RING = 10,
     EFFECT_COMMEND_SPARKLE = 18,
 };

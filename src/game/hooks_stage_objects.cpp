@@ -1,14 +1,17 @@
 // What the stage objects and items call outside the stage: the sound
-// requests. Hooks whose targets are not built yet stay null (the objects then
-// do without): the pick-up and confetti effects, the background's banana
-// notice and model set, the replay's frame mark and clock, and the party
-// games' settings. The goal score is installed with the game information.
+// requests, the effects, the competition settings. Hooks whose targets are
+// not built yet stay null (the objects then do without): the background's
+// banana notice and model set, the replay's frame mark and clock. The goal
+// score is installed with the game information.
 #include "game/hooks_stage_objects.h"
 
 #include "background/background.h"
+#include "background/effect_request.h"
 #include "ball/ball.h"
+#include "frontend/settings.h"
 #include "render/world_draw.h"
 #include "sound/sound_request.h"
+#include "stage/goal_tape.h"
 #include "stage/info.h"
 #include "stage/item.h"
 #include "stage/stobj.h"
@@ -22,4 +25,7 @@ void hooks_stage_objects_install() {
     world_draw_parts.stobj_draw = stobj_draw_all;
     stobj_sound_hook = [](s32 label) { SoundReqID(u32(label)); };
     item_special_stage_hook = stage_in_special_list;
+    item_comp_settings_hook = settings_item_word;
+    item_pickup_effect_hook = effect_create;
+    goal_bag_effect_hook = effect_create;
 }

@@ -221,6 +221,13 @@ void GXAdjustForOverscan(const gx_render_mode* in, gx_render_mode* out, u16 hor,
 void GXSetFog(u32 type, f32 start, f32 end);
 void GXSetFogColor(u32 rgba);
 void GXDisableFog();
+// Blend factors of GXSetBlendMode (source, destination).
+enum : u32 {
+    GX_BLEND_ZERO = 0,
+    GX_BLEND_ONE = 1,
+    GX_BLEND_SRC_ALPHA = 4,
+    GX_BLEND_INV_SRC_ALPHA = 5,
+};
 void GXSetBlendMode(u32 type, u32 src, u32 dst);
 void GXSetBlendFixAlpha(u8 alpha);
 // Comparison functions of the depth and alpha tests.

@@ -69,6 +69,7 @@ void apply_fog(u8 enable, u8 type, const u8 colour[4], f32 start, f32 end) {
 
 void apply_state() {
     qedisp_set_alpha(model_disp.alpha);
+    qedisp_force_blend(model_disp.blend_forced, model_disp.blend_src, model_disp.blend_dst);
     GXSetZMode(model_disp.z_enable, model_disp.z_func, model_disp.z_update);
     if (!model_disp.mesh_hook) {
         apply_fog(model_disp.fog_enable, model_disp.fog_type, model_disp.fog_colour,
@@ -95,6 +96,7 @@ void restore_library(bool entry_had_tex_mtx) {
     const f32* a = model_disp.ambient;
     qedisp_set_ambient(a[0], a[1], a[2], a[3]);
     qedisp_set_cull_flip(model_disp.cull_flip);
+    qedisp_force_blend(model_disp.blend_forced, model_disp.blend_src, model_disp.blend_dst);
     GXSetZMode(model_disp.z_enable, model_disp.z_func, model_disp.z_update);
     if (model_disp_tex_mtx_enabled || entry_had_tex_mtx) {
         qedisp_set_tex_mtx(0, model_disp_tex_mtx_enabled ? &model_disp.tex_mtx : nullptr);
@@ -112,6 +114,7 @@ void replay(ot_request* request, void (*draw)(gcmf_model*)) {
     GXSetZMode(e->z_enable, e->z_func, e->z_update);
     qedisp_set_mesh_hook(e->mesh_hook);
     qedisp_set_cull_flip(e->cull_flip);
+    qedisp_force_blend(e->blend_forced, e->blend_src, e->blend_dst);
     if (!e->mesh_hook)
         apply_fog(e->fog_enable, e->fog_type, e->fog_colour, e->fog_start, e->fog_end);
     light_group_set(e->current_light_group);
@@ -156,6 +159,9 @@ void queue(gcmf_model* model, ot_draw_fn draw) {
     e->fog_end = model_disp.fog_end;
     e->light_group = model_disp.light_group;
     e->mesh_hook = model_disp.mesh_hook;
+    e->blend_forced = model_disp.blend_forced;
+    e->blend_src = model_disp.blend_src;
+    e->blend_dst = model_disp.blend_dst;
     e->tex_mtx = nullptr;
     if (model_disp_tex_mtx_enabled) {
         auto* copy = reinterpret_cast<mtx*>(ot_alloc(sizeof(mtx)));
@@ -290,6 +296,17 @@ void model_disp_set_light_group(s32 group) {
 void model_disp_set_mesh_hook(qedisp_mesh_hook hook) {
     model_disp.mesh_hook = hook;
     qedisp_set_mesh_hook(hook);
+}
+
+void model_disp_set_blend_mode(u8 src, u8 dst) {
+    model_disp.blend_forced = 1;
+    model_disp.blend_src = src;
+    model_disp.blend_dst = dst;
+}
+
+void model_disp_reset_blend_mode() {
+    model_disp.blend_forced = 0;
+    qedisp_force_blend(0, 0, 0);
 }
 
 void model_disp_set_tex_mtx(u32 slot, const mtx* m) {

@@ -26,6 +26,10 @@ struct model_disp_state {
     f32 fog_end;
     s32 light_group;
     qedisp_mesh_hook mesh_hook;
+    // Non-zero: the models blend with these factors, not their meshes' own.
+    u8 blend_forced;
+    u8 blend_src;
+    u8 blend_dst;
     mtx tex_mtx;
 };
 extern model_disp_state model_disp;
@@ -55,6 +59,9 @@ struct model_draw_entry {
     f32 fog_end;
     s32 light_group;
     qedisp_mesh_hook mesh_hook;
+    u8 blend_forced;
+    u8 blend_src;
+    u8 blend_dst;
     mtx* tex_mtx; // a copy in the ordering-table pool, or null
 };
 
@@ -76,6 +83,11 @@ void model_disp_set_fog_color(u8 r, u8 g, u8 b);
 void model_disp_set_fog_range(u8 type, f32 start, f32 end);
 void model_disp_set_light_group(s32 group);
 void model_disp_set_mesh_hook(qedisp_mesh_hook hook);
+// GX blend factors for every mesh of the following draws, queued ones
+// included (GX_BLEND_ONE, GX_BLEND_ONE: additive); the reset gives each mesh
+// its own factors again.
+void model_disp_set_blend_mode(u8 src, u8 dst);
+void model_disp_reset_blend_mode();
 void model_disp_set_tex_mtx(u32 slot, const mtx* m);
 u8 model_disp_enable_tex_mtx(u8 flag);
 void model_disp_set_cull_scale(f32 scale);

@@ -84,8 +84,8 @@ void send_colours(const f32 material[4], const f32 ambient[4]) {
     qedisp_send_lighting(material, ambient);
 }
 
-void begin(const nl_object* obj, bool alpha_scaled) {
-    gx->vtx_attr_mask = (obj->flags & NL_OBJ_PRELIT) ? PRELIT_ATTRS : LIT_ATTRS;
+void begin(u32 object_flags, bool alpha_scaled) {
+    gx->vtx_attr_mask = (object_flags & NL_OBJ_PRELIT) ? PRELIT_ATTRS : LIT_ATTRS;
     cache = {};
     cache.blend[0] = 0xffffffff;
     cache.depth[0] = 0xffffffff;
@@ -220,7 +220,7 @@ void display_data(const nl_mesh* m, bool prelit) {
 }
 
 void object_draw(nl_object* obj, mesh_filter filter, bool alpha_scaled) {
-    begin(obj, alpha_scaled);
+    begin(obj->flags, alpha_scaled);
     for (nl_mesh* m = nl_object_meshes(obj); m->flags != 0; m = nl_mesh_next(m)) {
         bool blended = nl_mesh_blended(m);
         if ((filter == MESHES_OPAQUE && blended) || (filter == MESHES_BLENDED && !blended))
@@ -341,4 +341,21 @@ void mesh_vertex_walk(nl_object* obj, nl_vertex_fn lit, nl_vertex_fn prelit) {
             }
         }
     }
+}
+
+void nl_strip_draw(nl_object* obj, const nl_vertex_lit* verts, u32 count) {
+    if (count < 3) return;
+    begin(0, false);
+    nl_mesh* m = obj && obj->empty != NL_EMPTY_OBJECT ? nl_object_meshes(obj) : nullptr;
+    if (m && m->flags != 0) {
+        material(m);
+    } else {
+        GXSetTevOrder(0, 255, 255);
+    }
+    // A ribbon: seen from either side.
+    GXSetCullMode(cull_modes[1]);
+    GsPrimBegin(GX_TRIANGLESTRIP, 0, count);
+    for (u32 i = 0; i < count; ++i)
+        lit_vertex(&verts[i]);
+    GsPrimEnd();
 }

@@ -50,6 +50,12 @@ inline void nl_obj_put_alias(nl_object* obj) {
 void nl_obj_put_model(nl_object* obj);
 void nl_obj_put_scaled(nl_object* obj, f32 alpha);
 
+// Draws one lit triangle strip under matrix A with the material of the
+// object's first mesh (its texture, blending, depth and colours scaled by
+// the NL colour scale); without an object, untextured in the colour scale.
+// Fewer than three vertices draw nothing.
+void nl_strip_draw(nl_object* obj, const nl_vertex_lit* verts, u32 count);
+
 // Visits the inline vertices of the object's meshes: lit meshes with the
 // first callback, pre-lit ones with the second (either may be null).
 typedef void (*nl_vertex_fn)(const void* vertex);

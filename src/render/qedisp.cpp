@@ -163,6 +163,10 @@ void qedisp_begin_model(gcmf_model* model) {
     u32 src = 4, dst = 5;
     if (mesh_count && (mesh->flags & GCMF_MESH_OWN_SRC)) src = mesh->blend & 15;
     if (mesh_count && (mesh->flags & GCMF_MESH_OWN_DST)) dst = (mesh->blend >> 4) & 15;
+    if (qedisp.blend_forced) {
+        src = qedisp.forced_src;
+        dst = qedisp.forced_dst;
+    }
     GXSetBlendMode(1, src, dst);
     qedisp.blend_src = src;
     qedisp.blend_dst = dst;
@@ -187,6 +191,7 @@ void qedisp_init() {
         c = 0.0f;
     qedisp.mesh_hook = nullptr;
     qedisp.tex_hook = nullptr;
+    qedisp.blend_forced = 0;
     qedisp.cull_flip = 0;
     for (f32& c : qedisp.ambient_scale)
         c = 1.0f;
@@ -238,6 +243,12 @@ void qedisp_set_ambient_scale(f32 r, f32 g, f32 b) {
 
 void qedisp_set_cull_flip(u8 flag) {
     qedisp.cull_flip = flag ? 3 : 0;
+}
+
+void qedisp_force_blend(u8 forced, u8 src, u8 dst) {
+    qedisp.blend_forced = forced ? 1 : 0;
+    qedisp.forced_src = src;
+    qedisp.forced_dst = dst;
 }
 
 qedisp_mesh_hook qedisp_set_mesh_hook(qedisp_mesh_hook hook) {

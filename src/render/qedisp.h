@@ -54,6 +54,11 @@ struct qedisp_lib_state {
     u8 cull_flip; // 0 or 3
     qedisp_mesh_hook mesh_hook;
     qedisp_tex_hook tex_hook;
+    // While set, every mesh blends with these factors instead of its own
+    // (glows and halos drawn additively with ordinary models).
+    u8 blend_forced;
+    u8 forced_src;
+    u8 forced_dst;
     mtx tex_mtx[QEDISP_TEX_SLOTS];
     u8 tex_mtx_on[QEDISP_TEX_SLOTS];
     mtx default_tex_mtx;
@@ -92,6 +97,9 @@ void qedisp_set_material_rgba(f32 r, f32 g, f32 b, f32 a);
 void qedisp_set_ambient(f32 r, f32 g, f32 b, f32 a);
 void qedisp_set_ambient_scale(f32 r, f32 g, f32 b);
 void qedisp_set_cull_flip(u8 flag);
+// Blend factors for every mesh of the following draws (forced 0: each mesh's
+// own again).
+void qedisp_force_blend(u8 forced, u8 src, u8 dst);
 qedisp_mesh_hook qedisp_set_mesh_hook(qedisp_mesh_hook hook);
 qedisp_tex_hook qedisp_swap_mode(qedisp_tex_hook hook);
 // Slot 0 is the model texture matrix (loaded as texture matrix 36 at each

@@ -181,6 +181,10 @@ void texture(gcmf_mesh* mesh, gcmf_texture* descriptors) {
 void blending(const gcmf_mesh* mesh) {
     u32 src = mesh->flags & GCMF_MESH_OWN_SRC ? mesh->blend & 15 : 4;
     u32 dst = mesh->flags & GCMF_MESH_OWN_DST ? (mesh->blend >> 4) & 15 : 5;
+    if (qedisp.blend_forced) {
+        src = qedisp.forced_src;
+        dst = qedisp.forced_dst;
+    }
     if (src == qedisp.blend_src && dst == qedisp.blend_dst) return;
     GXSetBlendMode(1, src, dst);
     qedisp.blend_src = src;

@@ -1,6 +1,7 @@
 // Goal bags: a ball hanging from a pivot above each goal. It swings with the
 // tilted gravity, never through the goal's top bar, and splits open with a
 // burst of confetti when a ball reaches the goal.
+#include "background/effect_request.h"
 #include "ball/ape_in_ball.h"
 #include "ball/ball_record.h"
 #include "core/math/math_angle.h"
@@ -22,8 +23,7 @@
 
 using namespace stobj_frames;
 
-void (*goal_bag_effect_hook)(s32 kind, const vec3* pos, const s16 rot[3], const vec3* vel,
-                             u32 player_bits);
+s32 (*goal_bag_effect_hook)(const effect_entry* desc);
 
 namespace {
 
@@ -51,12 +51,21 @@ bool in_competition_game() {
     return mode.game_kind == GAME_KIND_COMPETITION && main_mode == MD_GAME;
 }
 
-u32 player_bit() {
-    return nowball ? 1u << (nowball->player & 7) : 0u;
-}
-
-void effect(s32 kind, const vec3& pos, const s16 rot[3], const vec3& vel, u32 bits) {
-    if (goal_bag_effect_hook) goal_bag_effect_hook(kind, &pos, rot, &vel, bits);
+// A marked piece carries the current player (its owner and view bit), as
+// the ball's own effects do.
+void effect(u8 kind, const vec3& pos, const s16 rot[3], const vec3& vel, bool marked) {
+    if (!goal_bag_effect_hook) return;
+    effect_entry e = {};
+    e.kind = kind;
+    e.position = pos;
+    e.velocity = vel;
+    for (s32 i = 0; i < 3; i++)
+        e.rotation[i] = rot[i];
+    if (marked && nowball) {
+        e.owner = nowball->player;
+        e.view_mask = u16(1u << (nowball->player & 7));
+    }
+    goal_bag_effect_hook(&e);
 }
 
 // A point riding the bag's group: where it was a tick ago, in world space.
@@ -95,7 +104,7 @@ void confetti_burst(stobj* obj, const goal_bag* bag, const ball_contact* rec) {
         mtx_a_tf_point_xyz(&pos, 0, 0, spread * (1.0f + random01()));
         s16 rot[3] = {s16(game_rand() & 0x7FFF), s16(game_rand() & 0x7FFF),
                       s16(game_rand() & 0x7FFF)};
-        effect(0, pos, rot, vel, (i & 1) ? player_bit() : 0u);
+        effect(EFFECT_CONFETTI, pos, rot, vel, (i & 1) != 0);
     }
 }
 
@@ -277,7 +286,7 @@ void goal_bag_collide(stobj* obj, ball_contact* rec) {
         vec3 vel = mul(add(u, swing), 0.25f);
         s32 counts[2] = {std::min(24, s32(std::floor(16.0f + 16.0f * j))),
                          std::min(18, s32(std::floor(12.0f + 12.0f * j)))};
-        const s32 kinds[2] = {5, 2};
+        const u8 kinds[2] = {EFFECT_LANDING_BIT, EFFECT_SPARK};
         const mtx& gm = group_current(obj->group);
         vec3 centre = from_local(gm, obj->centre);
         for (s32 k = 0; k < 2; k++) {
@@ -289,7 +298,7 @@ void goal_bag_collide(stobj* obj, ball_contact* rec) {
                 mtx_a_tf_vec_xyz(&out, 0, 0, 1.0f);
                 vec3 pv = add(from_local_dir(gm, vel), mul(out, 0.02f * random01()));
                 s16 rot[3] = {0, s16(angle), 0};
-                effect(kinds[k], centre, rot, pv, player_bit());
+                effect(kinds[k], centre, rot, pv, true);
             }
         }
     }

@@ -10,6 +10,7 @@
 
 struct ball_contact;
 struct coli_header;
+struct effect_entry;
 struct stobj;
 
 constexpr s32 GOAL_TAPE_MAX = 16;
@@ -58,10 +59,8 @@ extern goal_bag goal_bags[GOAL_TAPE_MAX];
 // Non-zero: the tapes are not drawn.
 extern u8 goal_tape_hide;
 
-// Confetti and bursts of the bags (effect kind, position, rotation,
-// velocity, player bits); null: none.
-extern void (*goal_bag_effect_hook)(s32 kind, const vec3* pos, const s16 rot[3], const vec3* vel,
-                                    u32 player_bits);
+// Confetti and bursts of the bags, installed by the game's top (null: none).
+extern s32 (*goal_bag_effect_hook)(const effect_entry* desc);
 // The replay clock in ticks of the player shown by replay playback when its
 // ball is driven by a replay; -1 otherwise. Null: never.
 extern s32 (*goal_tape_replay_clock_hook)();

@@ -10,6 +10,7 @@
 #include "stage/stage_probe.h"
 
 struct ball_contact;
+struct effect_entry;
 struct coli_sphere;
 struct gcmf_model;
 struct view;
@@ -112,7 +113,7 @@ extern void (*item_pre_hook)();
 // effect, the background and the voice.
 extern void (*item_bananas_hook)(s32 player, s32 count);
 extern void (*item_score_hook)(s32 kind, s32 score);
-extern void (*item_pickup_effect_hook)(const item_entry* item);
+extern s32 (*item_pickup_effect_hook)(const effect_entry* desc);
 extern void (*item_bg_notify_hook)(s32 bunch);
 
 // The party games' rules on the stage's bananas, installed by the game's

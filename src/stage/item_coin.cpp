@@ -4,6 +4,8 @@
 #include "ball/ape_in_ball.h"
 #include "ball/ball_record.h"
 #include "ball/camera.h"
+#include "background/background.h"
+#include "background/effect_request.h"
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
 #include "core/debug/debug_text.h"
@@ -16,12 +18,13 @@
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
 #include "stage/stobj.h"
+#include "stage/stobj_frames.h"
 
 #include <cstdio>
 
 void (*item_bananas_hook)(s32 player, s32 count);
 void (*item_score_hook)(s32 kind, s32 score);
-void (*item_pickup_effect_hook)(const item_entry* item);
+s32 (*item_pickup_effect_hook)(const effect_entry* desc);
 void (*item_bg_notify_hook)(s32 bunch);
 
 namespace {
@@ -35,6 +38,23 @@ const banana_row& row_of(const item_entry* it) {
 // The info replay clock runs (flag 0x10 without 0x800): no voices.
 bool replay_clock() {
     return (info.flags & 0x10) && !(info.flags & 0x800);
+}
+
+// The picked-up banana's stand-in effect, where and as the banana was.
+void pickup_effect(const item_entry* it, s8 player) {
+    if (!item_pickup_effect_hook) return;
+    const mtx& gm = stobj_frames::group_current(it->group);
+    effect_entry e = {};
+    e.kind = EFFECT_BANANA_PICKUP;
+    e.owner = player;
+    e.position = stobj_frames::from_local(gm, it->position);
+    e.velocity = stobj_frames::from_local_dir(gm, it->velocity);
+    for (s32 i = 0; i < 3; i++)
+        e.rotation[i] = it->rot[i];
+    gcmf_model* m = item_lod_select(it->lods);
+    e.object = m;
+    e.size = m && m->radius > 0.0f ? 1.5f * it->scale / m->radius : 1.5f * it->scale;
+    item_pickup_effect_hook(&e);
 }
 } // namespace
 
@@ -125,7 +145,7 @@ void item_coin_draw(item_entry* it) {
     vec3 v;
     mtx_a_tf_point(&c, &v);
     mtx_a_scale_uniform(s);
-    if (!stage_model_in_view(m, 1.0f)) return;
+    if (!stage_model_in_view(m, s)) return;
     f32 near = camera_near_plane > 0.0f ? camera_near_plane : 0.1f;
     f32 alpha = -(near + v.z + it->scale) / it->scale;
     if (mode.game_kind == GAME_KIND_COMPETITION && nowball && (nowball->flags & BALL_FLAG_GOAL))
@@ -134,6 +154,8 @@ void item_coin_draw(item_entry* it) {
     stage_load_matrix();
     if (alpha < 1.0f) {
         model_disp_set_alpha(alpha);
+        model_draw_sorted(m);
+    } else if (bg_flags & BG_FLAG_SORTED_BANANAS) {
         model_draw_sorted(m);
     } else {
         model_draw(m);
@@ -159,7 +181,7 @@ void item_coin_hit(item_entry* it, ball_contact* rec) {
     if (item_score_hook) item_score_hook(r.score_kind, r.score);
     it->state = 0;
     it->flags |= ITEM_FLAG_TAKEN;
-    if (item_pickup_effect_hook) item_pickup_effect_hook(it);
+    pickup_effect(it, b ? b->player : 0);
     bool bunch = it->sub_kind == 1;
     stobj_sound(bunch ? 57 : 3);
     if (!replay_clock()) stobj_sound(bunch ? 10272 : 10271);

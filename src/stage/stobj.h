@@ -113,6 +113,9 @@ extern s32 (*stobj_bg_type_hook)();
 // (or a null answer): the bumpers' background extras are not drawn.
 extern gcmf_model* (*stobj_bg_model_hook)(s32 index);
 
+// The minimap's current scale, installed by the game's top; null: 1.0.
+extern f32 (*stobj_minimap_scale_hook)();
+
 // The stage's objects, from each collision group's lists.
 void stobj_create_bumpers();
 void stobj_create_jamabars();

@@ -1,10 +1,14 @@
 // The stage objects' draw operations. Every draw runs under the drawing
 // matrix the object pass leaves in matrix B (view x group matrix).
+#include "background/background.h"
 #include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
+#include "render/gx_state.h"
+#include "render/light.h"
 #include "render/model_disp.h"
+#include "render/nl_model.h"
 #include "render/qeload_format.h"
 #include "stage/goal_tape.h"
 #include "stage/stage_draw_util.h"
@@ -18,6 +22,7 @@
 using namespace stobj_frames;
 
 gcmf_model* (*stobj_bg_model_hook)(s32 index);
+f32 (*stobj_minimap_scale_hook)();
 
 namespace {
 
@@ -107,9 +112,11 @@ bool bumper_body(stobj* obj, f32* size_out) {
             mtx_a_scale_uniform(2.0f * k);
             model_disp_set_cull_scale(2.0f * k);
             model_disp_set_color(g, g, g, 1.0f);
+            model_disp_set_blend_mode(GX_BLEND_ONE, GX_BLEND_ONE);
             stage_load_matrix();
             model_draw(halo);
             model_disp_set_color(1, 1, 1, 1);
+            model_disp_reset_blend_mode();
         }
     }
     return true;
@@ -160,6 +167,8 @@ void stobj_bumper2_draw(stobj* obj) {
         gcmf_model* halo = stage_common_model(36);
         if (!halo || !first) return;
         f32 m = 2.0f * obj->draw_scale.x * obj->scale.x * (first->radius / halo->radius);
+        if ((bg_flags & BG_FLAG_HALO_MINIMAP_SIZE) && stobj_minimap_scale_hook)
+            m *= 1.0f + 0.8f * (stobj_minimap_scale_hook() - 1.0f);
         if ((frame_counter + obj->slot) & 1) m *= 0.95f;
         from_view();
         mtx_a_translate_v(&obj->position);
@@ -170,16 +179,24 @@ void stobj_bumper2_draw(stobj* obj) {
         // Facing the view: keep the place, drop the turn.
         vec3 at;
         mtx_a_tf_point_xyz(&at, 0, 0, 0);
+        // Pulled toward the eye by its own radius, position and size alike,
+        // so it keeps its look on screen but is not cut by the bumper.
         f32 d = length(at);
         f32 hr = m * halo->radius;
-        if (d > 0.01f + hr) at = mul(at, (d - hr) / d);
+        if (d > 0.01f + hr) {
+            f32 f = (d - hr) / d;
+            at = mul(at, f);
+            m *= f;
+        }
         mtx_a_from_translate_v(&at);
         mtx_a_scale_uniform(m);
-        if (!stage_model_in_view(halo, 1.0f)) return;
+        if (!stage_model_in_view(halo, m)) return;
         model_disp_set_color(1.0f, 0.95f, 0.8f, 1.0f);
+        model_disp_set_blend_mode(GX_BLEND_ONE, GX_BLEND_ONE);
         stage_load_matrix();
         model_draw_sorted(halo);
         model_disp_set_color(1, 1, 1, 1);
+        model_disp_reset_blend_mode();
     }
 }
 
@@ -244,10 +261,54 @@ void stobj_block_draw(stobj* obj) {
     model_draw_sorted(glow);
 }
 
+namespace {
+
+// The tape object of the common NL archive whose material the rope strips
+// take; null while the archive is not loaded.
+constexpr u32 GOAL_TAPE_NL_OBJECT = 0;
+nl_object* tape_material() {
+    nl_model* m = common_nl_slot.model;
+    if (!m || nl_model_object_count(m) <= GOAL_TAPE_NL_OBJECT) return nullptr;
+    return m->objects[GOAL_TAPE_NL_OBJECT].get();
+}
+
+void tape_frame(const stobj* obj) {
+    from_view();
+    mtx_a_translate_v(&obj->position);
+    mtx_a_rotate_z(obj->rot[2]);
+    mtx_a_rotate_y(obj->rot[1]);
+    mtx_a_rotate_x(obj->rot[0]);
+}
+
+void tape_strips(const stobj* obj) {
+    const goal_tape* tape = static_cast<const goal_tape*>(obj->source);
+    if (!tape) return;
+    goal_tape_vertex v[2 * GOAL_TAPE_POINTS];
+    s32 runs[4], run_count = 0;
+    goal_tape_strip_build(tape, v, runs, &run_count);
+    tape_frame(obj);
+    nl_object* material = tape_material();
+    nl_set_color(0.8f, 0.8f, 0.8f);
+    s32 at = 0;
+    for (s32 r = 0; r < run_count; r++) {
+        nl_vertex_lit strip[2 * GOAL_TAPE_POINTS];
+        s32 n = 2 * runs[r];
+        for (s32 i = 0; i < n; i++) {
+            const goal_tape_vertex& g = v[at + i];
+            strip[i] = {{g.pos.x, g.pos.y, g.pos.z}, {g.normal.x, g.normal.y, g.normal.z}, {g.u, g.v}};
+        }
+        nl_strip_draw(material, strip, u32(n));
+        at += n;
+    }
+    light_group_apply_ambient();
+    nl_set_color(1.0f, 1.0f, 1.0f);
+}
+
+} // namespace
+
 void goal_tape_draw(stobj* obj) {
     if (goal_tape_hide) return;
-    // The rope is drawn as strips by the tape's own material (not yet
-    // wired); the clock is drawn with the digit models.
+    tape_strips(obj);
     s32 digits[5];
     goal_clock_digits(goal_clock_hundredths(), digits);
     struct place {
@@ -257,11 +318,7 @@ void goal_tape_draw(stobj* obj) {
     for (s32 i = 0; i < 5; i++) {
         gcmf_model* m = stage_common_model(u32(places[i].base + digits[i]));
         if (!m) continue;
-        from_view();
-        mtx_a_translate_v(&obj->position);
-        mtx_a_rotate_z(obj->rot[2]);
-        mtx_a_rotate_y(obj->rot[1]);
-        mtx_a_rotate_x(obj->rot[0]);
+        tape_frame(obj);
         mtx_a_translate(places[i].x, 0, 0);
         stage_load_matrix();
         model_draw(m);

@@ -7,6 +7,8 @@
 #include "render/light.h"
 #include "render/model_fixture.h"
 
+#include <array>
+
 namespace {
 
 // A pre-lit plate with one layer-1 mesh, or with a layer-2 mesh too.
@@ -192,6 +194,27 @@ TEST_F(ModelDispTest, TextureMatrixTravelsWithAQueuedDrawOnlyWhenEnabled) {
     // The replay loaded the copy, then put the live (disabled) slot back.
     EXPECT_EQ(qedisp.tex_mtx_on[0], 0);
     EXPECT_FLOAT_EQ(qedisp.tex_mtx[0][3][0], 0.5f);
+}
+
+// A blend mode set on the display state replaces the meshes' own factors,
+// also for a queued draw replayed after the reset; after the reset each
+// mesh blends by its own factors again.
+TEST_F(ModelDispTest, BlendModeReplacesTheMeshFactorsAndTravelsWithAQueuedDraw) {
+    auto blend = [] { return std::array<u32, 3>{gx->blend_type, gx->blend_src, gx->blend_dst}; };
+    const std::array<u32, 3> additive = {1, GX_BLEND_ONE, GX_BLEND_ONE};
+    const std::array<u32, 3> own = {1, GX_BLEND_SRC_ALPHA, GX_BLEND_INV_SRC_ALPHA};
+    model_disp_set_blend_mode(GX_BLEND_ONE, GX_BLEND_ONE);
+    model_draw(mixed());
+    EXPECT_EQ(blend(), additive);
+    model_draw_sorted(opaque());
+    model_disp_reset_blend_mode();
+    model_draw(opaque());
+    EXPECT_EQ(blend(), own);
+    ot_flush();
+    EXPECT_EQ(blend(), additive); // the queued draw kept the mode
+    EXPECT_EQ(qedisp.blend_forced, 0); // and the live state is back
+    model_draw(opaque());
+    EXPECT_EQ(blend(), own);
 }
 
 TEST(ModelDisp, StrMatchLenCountsASharedTerminator) {

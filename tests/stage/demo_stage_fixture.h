@@ -24,6 +24,9 @@
 
 class DemoStageTest : public ModelTest {
   protected:
+    // The common model set the disc carries.
+    virtual std::vector<u8> common_models() { return gma_make_demo_common(); }
+
     void SetUp() override {
         ModelTest::SetUp();
         AramEmuInit();
@@ -32,7 +35,7 @@ class DemoStageTest : public ModelTest {
         mkdisc_desc d;
         d.packs.push_back(
             {"init",
-             {{"common.tpl", tpl_make_demo_common()}, {"common.gma", gma_make_demo_common()}}});
+             {{"common.tpl", tpl_make_demo_common()}, {"common.gma", common_models()}}});
         mkdisc_add_stage_content(&d);
         std::string why;
         ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;

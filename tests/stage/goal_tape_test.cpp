@@ -1,6 +1,7 @@
 // Goal tapes and bags: the table of 16 and the 17th goal, the cut and the
 // re-forming tape, the clock digits, the bag's opening times, its swing
 // under the top bar and its bounce.
+#include "background/effect_request.h"
 #include "core/mode/mode.h"
 #include "stage/goal_tape.h"
 #include "stage/stage_coli.h"
@@ -20,8 +21,10 @@ class goal_tape_test : public test_support::stobj_stage_test {
         mode.flag = 0;
         main_mode = MD_GAME;
         effects().clear();
-        goal_bag_effect_hook = [](s32 kind, const vec3*, const s16*, const vec3*, u32) {
-            effects()[kind]++;
+        goal_bag_effect_hook = [](const effect_entry* e) {
+            effects()[e->kind]++;
+            if (e->view_mask) effects()[-1 - e->owner]++; // marked for one player's view
+            return 0;
         };
     }
     void TearDown() override {
@@ -248,8 +251,11 @@ TEST_F(goal_tape_test, bag_opens_at_the_goal_and_closes_again_only_in_the_compet
         goal_bag& bag = goal_bags[0];
         effects().clear();
         ball_contact rec = crossing(0.3f);
+        nowball = ball_at(2, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
         goal_bag_open(0, &rec);
+        nowball = nullptr;
         EXPECT_EQ(effects()[0], 160);
+        EXPECT_EQ(effects()[-3], 80); // every second piece, player 2's
         EXPECT_EQ(sounds(), (std::vector<s32>{22, 295}));
         sounds().clear();
         s32 opened_at = -1, closing_at = -1;

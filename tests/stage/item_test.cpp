@@ -1,5 +1,6 @@
 // Items and bananas: the pool, the touch rule of the object collision and
 // the banana's pick-up and counting.
+#include "background/effect_request.h"
 #include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
@@ -42,6 +43,8 @@ class item_test : public testing::Test {
         item_bananas_hook = [](s32 p, s32 n) { got.bananas[p] += n; };
         item_score_hook = [](s32, s32 s) { got.score += s; };
         stobj_sound_hook = [](s32 l) { got.sounds.push_back(l); };
+        item_pickup_effect_hook = effect_create;
+        effect_log_clear();
         event_set_state(EVENT_ITEM, STAT_NORMAL);
         event_set_state(EVENT_STOBJ, STAT_NORMAL);
     }
@@ -51,6 +54,7 @@ class item_test : public testing::Test {
         item_bananas_hook = nullptr;
         item_score_hook = nullptr;
         stobj_sound_hook = nullptr;
+        item_pickup_effect_hook = nullptr;
         event_set_state(EVENT_ITEM, STAT_NULL);
         event_set_state(EVENT_STOBJ, STAT_NULL);
     }
@@ -101,6 +105,19 @@ TEST_F(item_test, single_and_bunch_count_their_rows) {
     EXPECT_EQ(got.score, 1100);
     EXPECT_EQ(got.sounds, (std::vector<s32>{57, 10272}));
     EXPECT_EQ(item_bananas_left(), 0);
+
+    // Each counted banana leaves a pick-up effect where it was, flying off
+    // as the banana would, owned by the ball that took it.
+    ASSERT_EQ(effect_log_count(EFFECT_BANANA_PICKUP), 2);
+    const vec3 at[2] = {{0, 0, 0}, {5, 0, 0}};
+    for (s32 i = 0; i < 2; i++) {
+        const effect_entry* e = effect_log_at(i);
+        EXPECT_EQ(e->owner, i);
+        EXPECT_FLOAT_EQ(e->position.x, at[i].x);
+        EXPECT_FLOAT_EQ(e->position.y, at[i].y);
+        EXPECT_GT(e->velocity.y, 0.0f);
+        EXPECT_GT(e->velocity.x, 0.0f); // a quarter of the ball's speed
+    }
 }
 
 TEST_F(item_test, two_balls_on_one_banana_count_it_once) {
@@ -123,6 +140,7 @@ TEST_F(item_test, replay_driven_ball_sends_the_banana_off_without_counting) {
     EXPECT_EQ(got.bananas[0], 0);
     EXPECT_EQ(got.score, 0);
     EXPECT_EQ(it->taken_timer, -1);
+    EXPECT_EQ(effect_log_count(EFFECT_BANANA_PICKUP), 0);
     EXPECT_FALSE(it->flags & ITEM_FLAG_TOUCHABLE);
     EXPECT_GT(it->velocity.y, 0.0f);
     b->status = BALL_FREE;

@@ -2,9 +2,13 @@
 #include "ball/ape.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
+#include "platform/ee/ee_memory.h"
+#include "platform/gs/dma/gs_path.h"
+#include "render/gs_packet.h"
 #include "render/world_draw.h"
 #include "stage/stage_coli.h"
 #include "stage/stobj_stage_fixture.h"
+#include "support/gx_test_state.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,16 @@ TEST_F(block_test, the_object_pass_draws_every_type_and_leaves_the_view_as_it_wa
     stobj_init();
     stobj_block_colour colour = {0.5f, 0.5f, 0.5f};
     ASSERT_NE(block({5, 0, 0}, &colour), nullptr);
+    // Something to draw into: the tape's rope goes to the packet.
+    gs_path_reset();
+    gx_test_state_640x448();
+    constexpr u32 FIFO_SIZE = 0x10000;
+    u8* fifo = static_cast<u8*>(ee_memory_take(FIFO_SIZE));
+    ASSERT_NE(fifo, nullptr);
+    gs_packet_buf buf{};
+    GsPacketInit(&buf, fifo, FIFO_SIZE);
+    GsPacketReset(&buf, fifo, fifo);
+    GsPacketBegin(&buf);
     mtx_a_from_translate(0, -2, -10);
     mtx_a_to_mtx_b();
     mtx view;
@@ -147,6 +161,8 @@ TEST_F(block_test, the_object_pass_draws_every_type_and_leaves_the_view_as_it_wa
                 EXPECT_FLOAT_EQ(after[r][c], view[r][c]);
     }
     draw_layer_mask = 0xffffffff;
+    gs_packet_current = nullptr;
+    ee_memory_release(fifo);
 }
 
 } // namespace

@@ -12,24 +12,29 @@ constexpr u32 MESH_COLOUR = 0x08;
 constexpr u32 MESH_DOUBLE_SIDED = 0x02;
 constexpr u32 MESH_PRELIT = 0x01;
 
-gma_model sphere_model(const std::string& name, f32 radius, u8 alpha, u8 material, bool inside) {
+} // namespace
+
+gma_model gma_sphere_model(const std::string& name, f32 radius, u8 alpha, u8 material, bool inside,
+                           std::array<u8, 3> rgb, bool opaque) {
     gma_model m{.name = name, .radius = radius};
     m.box = {-radius, -radius, -radius, 0, radius, radius, radius, 0};
     gma_mesh mesh{.flags = MESH_COLOUR | (inside ? MESH_DOUBLE_SIDED : 0u),
-                  .colour = {200, 200, 200},
-                  .ambient = {200, 200, 200},
+                  .colour = rgb,
+                  .ambient = rgb,
                   .alpha = alpha,
                   .layer_count = 0,
                   .group = material,
                   .attr_mask = POS_NRM,
                   .list0 = gma_display_list(POS_NRM, gma_sphere_strips(radius, 10, 16))};
-    m.layer2 = {mesh};
+    if (opaque)
+        m.layer1 = {mesh};
+    else
+        m.layer2 = {mesh};
     return m;
 }
 
-// A flat square facing +z of side 2 x half, in one colour.
-gma_model square_model(const std::string& name, f32 half, std::array<u8, 3> rgb, u8 alpha,
-                       bool translucent) {
+gma_model gma_square_model(const std::string& name, f32 half, std::array<u8, 3> rgb, u8 alpha,
+                           bool translucent) {
     std::vector<gma_vertex> square(4);
     for (u32 k = 0; k < 4; ++k) {
         square[k].position = {k & 2 ? half : -half, k & 1 ? -half : half, 0};
@@ -49,6 +54,8 @@ gma_model square_model(const std::string& name, f32 half, std::array<u8, 3> rgb,
         m.layer1 = {mesh};
     return m;
 }
+
+namespace {
 
 // A flat disc facing +z.
 gma_model disc_model(const std::string& name, f32 radius, std::array<u8, 3> rgb, u8 alpha) {
@@ -108,28 +115,28 @@ std::vector<gma_model> gma_demo_common_models_with_balls() {
     const std::array<u8, 3> plate_colours[4] = {
         {255, 0, 0}, {0, 76, 255}, {255, 229, 0}, {0, 204, 0}};
     for (u32 p = 0; p < 4; ++p)
-        models[1 + 2 * p] = square_model("plate_" + std::to_string(p + 1) + "p", 0.5f,
+        models[1 + 2 * p] = gma_square_model("plate_" + std::to_string(p + 1) + "p", 0.5f,
                                          plate_colours[p], 255, false);
-    models[9] = square_model("plate_com", 0.5f, {255, 255, 255}, 255, false);
+    models[9] = gma_square_model("plate_com", 0.5f, {255, 255, 255}, 255, false);
     // Shell kinds 3, 0, 1, 2 by entry: part models A 12-15, B 16-19, inner
     // shells 21-24, outer shells 25-28. Kinds differ by how clear they are.
     const u8 inner_alpha[4] = {90, 70, 80, 100};
     const u8 outer_alpha[4] = {70, 50, 60, 80};
     for (u32 k = 0; k < 4; ++k) {
         std::string n = std::to_string(k);
-        models[12 + k] = square_model("ball_part_a" + n, 0.12f, {230, 230, 230}, 255, false);
-        gma_model part_b = sphere_model("ball_part_b" + n, 0.2f, 255, 1, false);
+        models[12 + k] = gma_square_model("ball_part_a" + n, 0.12f, {230, 230, 230}, 255, false);
+        gma_model part_b = gma_sphere_model("ball_part_b" + n, 0.2f, 255, 1, false);
         part_b.layer1 = part_b.layer2;
         part_b.layer2.clear();
         models[16 + k] = part_b;
-        models[21 + k] = sphere_model("ball_inner" + n, 0.49f, inner_alpha[k], 1, true);
-        models[25 + k] = sphere_model("ball_outer" + n, 0.5f, outer_alpha[k], 1, false);
+        models[21 + k] = gma_sphere_model("ball_inner" + n, 0.49f, inner_alpha[k], 1, true);
+        models[25 + k] = gma_sphere_model("ball_outer" + n, 0.5f, outer_alpha[k], 1, false);
     }
     models[20] = gma_model{.name = "demo_unused", .empty = true};
     models[29] = gma_model{.name = "demo_unused", .empty = true};
-    models[30] = square_model("ball_emblem", 0.09f, {150, 140, 60}, 255, true);
+    models[30] = gma_square_model("ball_emblem", 0.09f, {150, 140, 60}, 255, true);
     models[87] = disc_model("shadow", 1.0f, {40, 40, 40}, 200);
-    models[106] = square_model("debug_marker", 0.5f, {255, 0, 255}, 255, false);
+    models[106] = gma_square_model("debug_marker", 0.5f, {255, 0, 255}, 255, false);
     return models;
 }
 

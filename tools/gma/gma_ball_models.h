@@ -12,3 +12,11 @@ std::vector<u8> gma_make_demo_common_with_balls();
 
 // A sphere of the given radius as triangle strips (normals outward).
 std::vector<std::vector<gma_vertex>> gma_sphere_strips(f32 radius, u32 rings, u32 segments);
+
+// A lit sphere in one colour: translucent (layer 2) with that alpha, or
+// opaque (layer 1); inside: double-sided.
+gma_model gma_sphere_model(const std::string& name, f32 radius, u8 alpha, u8 material, bool inside,
+                           std::array<u8, 3> rgb = {200, 200, 200}, bool opaque = false);
+// A flat pre-lit square of side 2 x half facing +z, in one colour.
+gma_model gma_square_model(const std::string& name, f32 half, std::array<u8, 3> rgb, u8 alpha,
+                           bool translucent);

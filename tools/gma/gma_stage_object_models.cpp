@@ -1,0 +1,103 @@
+// The stage-object entries of the test common set.
+#include "gma/gma_stage_object_models.h"
+
+#include "gma/gma_ball_models.h"
+
+namespace {
+
+constexpr u32 POS_CLR = 0xa00;   // position and vertex colour
+constexpr u32 MESH_FLAGS = 0x0b; // pre-lit, own colour, double-sided
+
+// One rectangle of the plane z = 0 as a strip.
+std::vector<gma_vertex> rect(f32 x0, f32 y0, f32 x1, f32 y1, std::array<u8, 3> rgb) {
+    std::vector<gma_vertex> s(4);
+    const f32 xs[4] = {x0, x0, x1, x1}, ys[4] = {y1, y0, y1, y0};
+    for (u32 k = 0; k < 4; ++k) {
+        s[k].position = {xs[k], ys[k], 0};
+        s[k].colour = {rgb[0], rgb[1], rgb[2], 255};
+    }
+    return s;
+}
+
+gma_model flat_model(const std::string& name, const std::vector<std::vector<gma_vertex>>& strips,
+                     std::array<u8, 3> rgb, std::array<f32, 3> centre, f32 radius) {
+    gma_model m{.name = name, .centre = centre, .radius = radius};
+    m.box = {centre[0] - radius, centre[1] - radius, -0.01f, 0,
+             centre[0] + radius, centre[1] + radius, 0.01f, 0};
+    m.layer1 = {gma_mesh{.flags = MESH_FLAGS,
+                         .colour = rgb,
+                         .layer_count = 0,
+                         .attr_mask = POS_CLR,
+                         .list0 = gma_display_list(POS_CLR, strips)}};
+    return m;
+}
+
+gma_model digit(const std::string& name, const gma_digit_glyph& g, u32 value,
+                std::array<u8, 3> rgb) {
+    std::vector<std::vector<gma_vertex>> strips;
+    const f32 l = g.centre_x - g.width / 2, r = g.centre_x + g.width / 2;
+    const f32 b = g.foot_y, t = g.foot_y + g.height, m = g.foot_y + g.height / 2;
+    const f32 k = g.thickness;
+    const std::array<f32, 4> seg[7] = {
+        {l, t - k, r, t},             // a
+        {r - k, m, r, t},             // b
+        {r - k, b, r, m},             // c
+        {l, b, r, b + k},             // d
+        {l, b, l + k, m},             // e
+        {l, m, l + k, t},             // f
+        {l, m - k / 2, r, m + k / 2}, // g
+    };
+    for (u32 s = 0; s < 7; ++s)
+        if (GMA_DIGIT_SEGMENTS[value] >> s & 1)
+            strips.push_back(rect(seg[s][0], seg[s][1], seg[s][2], seg[s][3], rgb));
+    const f32 radius = 0.5f * (g.width + g.height);
+    return flat_model(name, strips, rgb, {g.centre_x, m, 0}, radius);
+}
+
+gma_model square(const std::string& name, f32 half, std::array<u8, 3> rgb) {
+    return gma_square_model(name, half, rgb, 255, false);
+}
+
+gma_model ball(const std::string& name, f32 radius, std::array<u8, 3> rgb) {
+    return gma_sphere_model(name, radius, 255, 0, false, rgb, true);
+}
+
+} // namespace
+
+std::array<f32, 2> gma_digit_segment_centre(const gma_digit_glyph& g, u32 s) {
+    const f32 l = g.centre_x - g.width / 2 + g.thickness / 2;
+    const f32 r = g.centre_x + g.width / 2 - g.thickness / 2;
+    const f32 b = g.foot_y + g.thickness / 2, t = g.foot_y + g.height - g.thickness / 2;
+    const f32 up = g.foot_y + 0.75f * g.height, down = g.foot_y + 0.25f * g.height;
+    const std::array<f32, 2> at[7] = {{g.centre_x, t}, {r, up},   {r, down},
+                                      {g.centre_x, b}, {l, down}, {l, up},
+                                      {g.centre_x, g.foot_y + g.height / 2}};
+    return at[s % 7];
+}
+
+std::vector<gma_model> gma_demo_common_models_with_stage_objects() {
+    std::vector<gma_model> models = gma_demo_common_models_with_balls();
+    models[34] = square("button", 0.4f, {255, 128, 0});
+    models[36] = square("halo", 0.5f, GMA_HALO_RGB);
+    models[38] = square("glow", 0.5f, {128, 128, 64});
+    for (u32 d = 0; d < 10; ++d) {
+        models[59 + d] =
+            digit("clock_l" + std::to_string(d), GMA_LARGE_DIGIT, d, GMA_LARGE_DIGIT_RGB);
+        models[88 + d] =
+            digit("clock_s" + std::to_string(d), GMA_SMALL_DIGIT, d, GMA_SMALL_DIGIT_RGB);
+    }
+    models[69] = ball("bumper_far", 0.5f, {0, 120, 255});
+    models[70] = ball("bumper", 0.5f, {0, 120, 255});
+    models[71] = ball("jamabar", 0.5f, {200, 40, 40});
+    models[72] = ball("bag_left", 0.4f, {255, 220, 0});
+    models[73] = ball("bag_right", 0.4f, {255, 220, 0});
+    models[74] = ball("bag", 0.5f, {255, 220, 0});
+    for (u32 i = 0; i < 6; ++i)
+        models[75 + i] = square("banana" + std::to_string(i), 0.3f, GMA_BANANA_RGB[i]);
+    models[82] = square("confetti", 0.05f, {255, 255, 255});
+    return models;
+}
+
+std::vector<u8> gma_make_demo_common_with_stage_objects() {
+    return gma_build(gma_demo_common_models_with_stage_objects());
+}
