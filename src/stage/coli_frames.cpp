@@ -6,6 +6,9 @@
 #include "stage/stage_tree.h"
 #include "stage/stcoli.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 bool coli_frames_enabled = true;
@@ -15,10 +18,13 @@ namespace {
 struct group_frames {
     std::vector<mtx> plane;
     std::vector<s16> edge_turn;
+    std::vector<coli_plane4> leaves;
+    std::vector<u32> marks;
 };
 struct frame_table {
     const stagedef* stage = nullptr;
     std::vector<group_frames> groups;
+    u32 stamp = 0;
 };
 frame_table table;
 
@@ -37,27 +43,93 @@ u32 listed_end(const stage_tree* node) {
     return end;
 }
 
+void forget_slots(stage_tree* node) {
+    if (!node) return;
+    node->slot = STAGE_TREE_NO_SLOT;
+    for (stage_tree* c : node->child)
+        forget_slots(c);
+}
+
+// Packs the list of every leaf under node; false when a leaf already has a
+// slot (a tree that two groups share, whose packs could serve only one).
+bool pack_leaves(stage_tree* node, const coli_tri* tris, std::vector<coli_plane4>& out) {
+    if (!node) return true;
+    if (!node->child[0]) {
+        if (!node->list) return true;
+        if (node->slot != STAGE_TREE_NO_SLOT) return false;
+        node->slot = u32(out.size());
+        u32 lane = 0;
+        for (const u16* e = node->list; s16(*e) >= 0; ++e, ++lane) {
+            if (lane % 4 == 0) out.push_back(coli_plane4{});
+            const coli_tri& t = tris[*e];
+            for (s32 k = 0; k < 3; ++k) {
+                out.back().v1[k][lane % 4] = t.v1[k];
+                out.back().n[k][lane % 4] = t.normal[k];
+            }
+        }
+        return true;
+    }
+    for (stage_tree* c : node->child)
+        if (!pack_leaves(c, tris, out)) return false;
+    return true;
+}
+
+// True when the listed parts of two groups' triangle arrays overlap: their
+// marks are then one and the same bit and cannot be kept apart per group.
+bool listed_ranges_overlap(const stagedef* stage) {
+    std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+    for (u32 g = 0; g < stage->group_count; ++g) {
+        const coli_header& h = stage->groups[g];
+        u32 n = h.tris.get() ? listed_end(h.tree.get()) : 0;
+        if (n) {
+            auto at = reinterpret_cast<uintptr_t>(h.tris.get());
+            spans.push_back({at, at + n * sizeof(coli_tri)});
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second) return true;
+    return false;
+}
+
 } // namespace
 
-void coli_frames_build(const stagedef* stage) {
+void coli_frames_build(stagedef* stage) {
     coli_frames_clear();
     if (!stage) return;
+    for (u32 g = 0; g < stage->group_count; ++g) {
+        coli_header& h = stage->groups[g];
+        forget_slots(h.tree.get());
+        coli_tri* tris = h.tris.get();
+        if (!tris) continue;
+        u32 n = listed_end(h.tree.get());
+        for (u32 i = 0; i < n; ++i)
+            tris[i].surface &= u16(~COLI_TRI_MARK);
+    }
+    if (listed_ranges_overlap(stage)) return;
     table.stage = stage;
     table.groups.resize(stage->group_count);
     for (u32 g = 0; g < stage->group_count; ++g) {
-        const coli_header& h = stage->groups[g];
+        coli_header& h = stage->groups[g];
         const coli_tri* tris = h.tris.get();
         if (!tris) continue;
         u32 n = listed_end(h.tree.get());
         group_frames& frames = table.groups[g];
         frames.plane.resize(n);
         frames.edge_turn.resize(3 * size_t(n));
+        frames.marks.assign(n, 0);
         static const f32 up[2] = {0.0f, 1.0f};
         for (u32 i = 0; i < n; ++i) {
             coli_tri_plane_frame(&tris[i], &frames.plane[i]);
             frames.edge_turn[3 * i] = coli_edge_turn(up);
             frames.edge_turn[3 * i + 1] = coli_edge_turn(tris[i].edge2_normal);
             frames.edge_turn[3 * i + 2] = coli_edge_turn(tris[i].edge3_normal);
+        }
+        if (!pack_leaves(h.tree.get(), tris, frames.leaves)) {
+            for (u32 k = 0; k < stage->group_count; ++k)
+                forget_slots(stage->groups[k].tree.get());
+            coli_frames_clear();
+            return;
         }
     }
 }
@@ -70,10 +142,20 @@ void coli_frames_clear() {
 
 coli_tri_frames coli_frames_of(const stagedef* stage, u32 group) {
     if (!coli_frames_enabled || !stage || stage != table.stage || group >= table.groups.size())
-        return {nullptr, nullptr};
-    const group_frames& frames = table.groups[group];
-    if (frames.plane.empty()) return {nullptr, nullptr};
-    return {frames.plane.data(), frames.edge_turn.data()};
+        return {nullptr, nullptr, nullptr, nullptr};
+    group_frames& frames = table.groups[group];
+    if (frames.plane.empty()) return {nullptr, nullptr, nullptr, nullptr};
+    return {frames.plane.data(), frames.edge_turn.data(), frames.leaves.data(),
+            frames.marks.data()};
+}
+
+u32 coli_frames_new_stamp() {
+    if (++table.stamp == 0) {
+        for (group_frames& g : table.groups)
+            std::fill(g.marks.begin(), g.marks.end(), 0u);
+        table.stamp = 1;
+    }
+    return table.stamp;
 }
 
 s16 coli_edge_turn(const f32 m[2]) {

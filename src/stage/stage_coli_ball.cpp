@@ -12,6 +12,10 @@
 #include "stage/stage_event.h"
 #include "stage/stage_tree.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 using namespace coli_detail;
 
 namespace {
@@ -45,28 +49,146 @@ void tri_list(coli_ball_q& q, coli_tri* tris, const u16* list, coli_tri_frames f
     }
 }
 
-// The list a pass found last; the next pass that looks from the very same
-// point in the same group's tree takes it again.
-struct last_lookup {
-    const coli_header* group = nullptr;
-    f32 x = 0, y = 0, z = 0;
-    const u16* list = nullptr;
+// Marks of the query stamped into the stage's table.
+struct stamp_marker {
+    u32* marks;
+    const coli_tri* tris;
+    u32 stamp;
+    void operator()(coli_tri* t) const { marks[t - tris] = stamp; }
 };
 
-const u16* cell_list(last_lookup& last, const coli_header& h, const vec4& pos) {
-    if (last.group == &h && last.x == pos.x && last.y == pos.y && last.z == pos.z) return last.list;
-    last = {&h, pos.x, pos.y, pos.z, stage_coli_cell_lookup(&h, pos.x, pos.y, pos.z)};
-    return last.list;
+// Bit k set when listed triangle k of the pack cannot meet the ball: it
+// began the tick behind the plane or ends it beyond its radius (NaN too),
+// the first two steps of every triangle test, worked out as they do.
+u32 plane_rejects(const coli_plane4& p, const vec4& prev, const vec4& pos, f32 r) {
+#if defined(__SSE__)
+    auto dist = [&](const vec4& b) {
+        __m128 dx = _mm_sub_ps(_mm_set1_ps(b.x), _mm_load_ps(p.v1[0]));
+        __m128 dy = _mm_sub_ps(_mm_set1_ps(b.y), _mm_load_ps(p.v1[1]));
+        __m128 dz = _mm_sub_ps(_mm_set1_ps(b.z), _mm_load_ps(p.v1[2]));
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, _mm_load_ps(p.n[0])),
+                                     _mm_mul_ps(dy, _mm_load_ps(p.n[1]))),
+                          _mm_mul_ps(dz, _mm_load_ps(p.n[2])));
+    };
+    __m128 behind = _mm_cmplt_ps(dist(prev), _mm_setzero_ps());
+    __m128 beyond = _mm_cmpnle_ps(dist(pos), _mm_set1_ps(r));
+    return u32(_mm_movemask_ps(_mm_or_ps(behind, beyond)));
+#else
+    u32 out = 0;
+    for (s32 k = 0; k < 4; ++k) {
+        vec3 v1 = {p.v1[0][k], p.v1[1][k], p.v1[2][k]}, n = {p.n[0][k], p.n[1][k], p.n[2][k]};
+        if (dot(sub(v3(prev), v1), n) < 0.0f || !(dot(sub(v3(pos), v1), n) <= r)) out |= 1u << k;
+    }
+    return out;
+#endif
+}
+
+// The face pass over a leaf with the stage's tables: the plane steps four
+// triangles at a time from the leaf's packs, the rest of the test for those
+// that pass. A response moves the ball, so the packs' answers for the
+// triangles after it are worked out again.
+void face_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
+                      const coli_tri_frames& f, u32 stamp) {
+    const u16* list = leaf->list;
+    u32 count = 0;
+    while (s16(list[count]) >= 0)
+        ++count;
+    const coli_plane4* pack = f.leaves + leaf->slot;
+    for (u32 base = 0; base < count; base += 4, ++pack) {
+        u32 lanes = count - base < 4 ? count - base : 4;
+        u32 from = 0;
+        while (from < lanes) {
+            u32 rejects = plane_rejects(*pack, q.prev_pos, q.pos, q.radius);
+            u32 k = from;
+            from = lanes;
+            for (; k < lanes; ++k) {
+                u16 i = list[base + k];
+                if (rejects >> k & 1) {
+                    f.marks[i] = stamp;
+                    continue;
+                }
+                face_end end = face_in_plane(q, &tris[i], f.plane[i]);
+                if (end == face_end::marked) {
+                    f.marks[i] = stamp;
+                } else if (f.marks[i] == stamp) {
+                    f.marks[i] = 0; // listed twice: this test's answer stands
+                }
+                if (end == face_end::responded) {
+                    from = k + 1;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 template <pass which>
-void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, last_lookup& last) {
+void tri_list_marked(coli_ball_q& q, coli_tri* tris, const u16* list, const coli_tri_frames& f,
+                     u32 stamp) {
+    stamp_marker mk = {f.marks, tris, stamp};
+    for (; s16(*list) >= 0; ++list) {
+        u16 i = *list;
+        if (f.marks[i] == stamp) continue;
+        if constexpr (which == pass::edges)
+            tri_edges(q, &tris[i], &f.plane[i], &f.edge_turn[3 * i], mk);
+        else
+            tri_vertices(q, &tris[i], &f.plane[i], mk);
+    }
+}
+
+// The leaf a pass found last; the next pass that looks from a point of the
+// same group's tree in the same leaf takes it again.
+struct last_lookup {
+    const coli_header* group = nullptr;
+    stage_tree_cell cell = {};
+    f32 x = 0, y = 0, z = 0;
+    const stage_tree* leaf = nullptr;
+    const u16* list = nullptr;
+};
+
+void cell_list(last_lookup& last, const coli_header& h, const vec4& pos) {
+    if (last.group == &h) {
+        bool same = coli_frames_enabled ? stage_tree_cell_holds(last.cell, pos.x, pos.y, pos.z)
+                                        : last.x == pos.x && last.y == pos.y && last.z == pos.z;
+        if (same) return;
+    }
+    last.group = &h;
+    last.x = pos.x, last.y = pos.y, last.z = pos.z;
+    if (coli_frames_enabled) {
+        last.leaf = stage_tree_find_cell(h.tree.get(), pos.x, pos.y, pos.z, &last.cell);
+        last.list = last.leaf ? last.leaf->list : nullptr;
+    } else {
+        last.leaf = nullptr;
+        last.list = stage_coli_cell_lookup(&h, pos.x, pos.y, pos.z);
+    }
+}
+
+template <pass which>
+void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, last_lookup& last,
+              u32 stamp) {
     for (u32 g = 0; g < stage->group_count; ++g) {
         const coli_header& h = stage->groups[g];
         if (!stage_coli_bounds_test(&coli_group_states[g], &h, s32(g), &query)) continue;
         if (q.frame_group != s32(g)) change_frame(q, s32(g));
-        const u16* list = cell_list(last, h, q.pos);
-        if (list) tri_list<which>(q, h.tris.get(), list, coli_frames_of(stage, g));
+        cell_list(last, h, q.pos);
+        if (!last.list) continue;
+        coli_tri_frames f = coli_frames_of(stage, g);
+        coli_tri* tris = h.tris.get();
+        if (!f.marks) {
+            tri_list<which>(q, tris, last.list, f);
+        } else if constexpr (which == pass::face) {
+            if (last.leaf && last.leaf->slot != STAGE_TREE_NO_SLOT) {
+                face_list_packed(q, tris, last.leaf, f, stamp);
+            } else {
+                stamp_marker mk = {f.marks, tris, stamp};
+                for (const u16* e = last.list; s16(*e) >= 0; ++e) {
+                    if (f.marks[*e] == stamp) f.marks[*e] = 0;
+                    tri_face(q, &tris[*e], &f.plane[*e], mk);
+                }
+            }
+        } else {
+            tri_list_marked<which>(q, tris, last.list, f, stamp);
+        }
     }
 }
 
@@ -119,9 +241,10 @@ void ball_query(ball_contact* rec, stagedef* stage, bool rounded) {
     {
         mark_scope marks(true);
         last_lookup last;
-        tri_pass<pass::face>(q, stage, query, last);
-        tri_pass<pass::edges>(q, stage, query, last);
-        tri_pass<pass::vertices>(q, stage, query, last);
+        u32 stamp = coli_frames_new_stamp();
+        tri_pass<pass::face>(q, stage, query, last, stamp);
+        tri_pass<pass::edges>(q, stage, query, last, stamp);
+        tri_pass<pass::vertices>(q, stage, query, last, stamp);
     }
     copy_back(rec, q);
     for (u32 g = 0; g < stage->group_count; ++g) {
@@ -153,8 +276,9 @@ void stage_coli_ball_faces(ball_contact* rec, stagedef* stage, u32 options) {
     {
         mark_scope marks(true);
         last_lookup last;
-        tri_pass<pass::face>(q, stage, query, last);
-        if (options & 1) tri_pass<pass::edges>(q, stage, query, last);
+        u32 stamp = coli_frames_new_stamp();
+        tri_pass<pass::face>(q, stage, query, last, stamp);
+        if (options & 1) tri_pass<pass::edges>(q, stage, query, last, stamp);
     }
     change_frame(q, 0);
     copy_back(rec, q);
