@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace {
 struct group_frames {
     std::vector<mtx> plane;
     std::vector<s16> edge_turn;
-    std::vector<coli_plane4> leaves;
+    std::vector<coli_face4> leaves;
     std::vector<u32> marks;
 };
 struct frame_table {
@@ -51,8 +52,10 @@ void forget_slots(stage_tree* node) {
 }
 
 // Packs the list of every leaf under node; false when a leaf already has a
-// slot (a tree that two groups share, whose packs could serve only one).
-bool pack_leaves(stage_tree* node, const coli_tri* tris, std::vector<coli_plane4>& out) {
+// slot (a tree that two groups share, whose packs could serve only one) or
+// lists a triangle twice (whose second test must see the first one's mark).
+bool pack_leaves(stage_tree* node, const coli_tri* tris, const mtx* frames,
+                 std::vector<coli_face4>& out, std::vector<u32>& seen) {
     if (!node) return true;
     if (!node->child[0]) {
         if (!node->list) return true;
@@ -60,17 +63,37 @@ bool pack_leaves(stage_tree* node, const coli_tri* tris, std::vector<coli_plane4
         node->slot = u32(out.size());
         u32 lane = 0;
         for (const u16* e = node->list; s16(*e) >= 0; ++e, ++lane) {
-            if (lane % 4 == 0) out.push_back(coli_plane4{});
+            if (seen[*e] == node->slot + 1) return false;
+            seen[*e] = node->slot + 1;
+            if (lane % 4 == 0) out.push_back(coli_face4{});
+            coli_face4& p = out.back();
+            u32 k = lane % 4;
             const coli_tri& t = tris[*e];
-            for (s32 k = 0; k < 3; ++k) {
-                out.back().v1[k][lane % 4] = t.v1[k];
-                out.back().n[k][lane % 4] = t.normal[k];
+            const mtx& m = frames[*e];
+            for (s32 a = 0; a < 3; ++a) {
+                p.v1[a][k] = t.v1[a];
+                p.n[a][k] = t.normal[a];
+                for (s32 b = 0; b < 3; ++b)
+                    p.rot[a][b][k] = m[a][b];
+            }
+            for (s32 a = 0; a < 2; ++a) {
+                p.v2[a][k] = t.v2[a];
+                p.v3[a][k] = t.v3[a];
+                p.edge2_normal[a][k] = t.edge2_normal[a];
+                p.edge3_normal[a][k] = t.edge3_normal[a];
             }
         }
         return true;
     }
     for (stage_tree* c : node->child)
-        if (!pack_leaves(c, tris, out)) return false;
+        if (!pack_leaves(c, tris, frames, out, seen)) return false;
+    return true;
+}
+
+// True when every frame's origin is its vertex 1, as the packs assume.
+bool origins_are_vertices(const coli_tri* tris, const mtx* frames, u32 n) {
+    for (u32 i = 0; i < n; ++i)
+        if (std::memcmp(frames[i][3], tris[i].v1, sizeof tris[i].v1) != 0) return false;
     return true;
 }
 
@@ -125,11 +148,13 @@ void coli_frames_build(stagedef* stage) {
             frames.edge_turn[3 * i + 1] = coli_edge_turn(tris[i].edge2_normal);
             frames.edge_turn[3 * i + 2] = coli_edge_turn(tris[i].edge3_normal);
         }
-        if (!pack_leaves(h.tree.get(), tris, frames.leaves)) {
-            for (u32 k = 0; k < stage->group_count; ++k)
-                forget_slots(stage->groups[k].tree.get());
-            coli_frames_clear();
-            return;
+        // Without packs the group's leaves keep no slot and are walked one
+        // triangle at a time.
+        std::vector<u32> seen(n, 0);
+        if (!origins_are_vertices(tris, frames.plane.data(), n) ||
+            !pack_leaves(h.tree.get(), tris, frames.plane.data(), frames.leaves, seen)) {
+            forget_slots(h.tree.get());
+            frames.leaves.clear();
         }
     }
 }

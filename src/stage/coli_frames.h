@@ -17,19 +17,26 @@ struct stagedef;
 void coli_frames_build(stagedef* stage);
 void coli_frames_clear();
 
-// Vertex 1 and the normal of four listed triangles, one lane each, in list
-// order; a leaf's list fills as many as it needs, the last one padded.
-struct alignas(16) coli_plane4 {
+// What the face test reads of four listed triangles, one lane each, in list
+// order; a leaf's list fills as many packs as it needs, the last one padded.
+// The plane frame's origin is vertex 1 (a triangle whose frame says
+// otherwise keeps its group out of the packs).
+struct alignas(16) coli_face4 {
     f32 v1[3][4];
     f32 n[3][4];
+    f32 rot[3][3][4]; // rows 0-2 of the plane frame
+    f32 v2[2][4];
+    f32 v3[2][4];
+    f32 edge2_normal[2][4];
+    f32 edge3_normal[2][4];
 };
 
 // What a query needs of one group beyond its triangles.
 struct coli_tri_frames {
-    const mtx* plane;     // indexed like the group's triangles
-    const s16* edge_turn; // three a triangle
-    const coli_plane4* leaves; // a leaf's packs start at its slot
-    u32* marks;           // per triangle: the stamp of the query that marked it
+    const mtx* plane;         // indexed like the group's triangles
+    const s16* edge_turn;     // three a triangle
+    const coli_face4* leaves; // a leaf's packs start at its slot
+    u32* marks;               // per triangle: the stamp of the query that marked it
 };
 // Group g's frames; all null unless the table was built for this stage and
 // the lookups are on.

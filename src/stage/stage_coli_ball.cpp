@@ -57,63 +57,132 @@ struct stamp_marker {
     void operator()(coli_tri* t) const { marks[t - tris] = stamp; }
 };
 
-// Bit k set when listed triangle k of the pack cannot meet the ball: it
-// began the tick behind the plane or ends it beyond its radius (NaN too),
-// the first two steps of every triangle test, worked out as they do.
-u32 plane_rejects(const coli_plane4& p, const vec4& prev, const vec4& pos, f32 r) {
+// The face test of four packed triangles against the ball as it stands, as
+// lane masks (bit k for lane k): reject, the plane steps rule the triangle
+// out; respond, the face pushes the ball; mark, the ball is far outside an
+// edge. The arithmetic is the face test's own, step for step.
+struct face_answers {
+    u32 reject, respond, mark;
+};
+
 #if defined(__SSE__)
-    auto dist = [&](const vec4& b) {
-        __m128 dx = _mm_sub_ps(_mm_set1_ps(b.x), _mm_load_ps(p.v1[0]));
-        __m128 dy = _mm_sub_ps(_mm_set1_ps(b.y), _mm_load_ps(p.v1[1]));
-        __m128 dz = _mm_sub_ps(_mm_set1_ps(b.z), _mm_load_ps(p.v1[2]));
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, _mm_load_ps(p.n[0])),
-                                     _mm_mul_ps(dy, _mm_load_ps(p.n[1]))),
-                          _mm_mul_ps(dz, _mm_load_ps(p.n[2])));
+face_answers face_test4(const coli_face4& p, const coli_ball_q& q) {
+    auto ld = [](const f32* a) { return _mm_load_ps(a); };
+    auto dot3 = [](__m128 x, __m128 y, __m128 z, __m128 a, __m128 b, __m128 c) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c));
     };
-    __m128 behind = _mm_cmplt_ps(dist(prev), _mm_setzero_ps());
-    __m128 beyond = _mm_cmpnle_ps(dist(pos), _mm_set1_ps(r));
-    return u32(_mm_movemask_ps(_mm_or_ps(behind, beyond)));
+    __m128 nx = ld(p.n[0]), ny = ld(p.n[1]), nz = ld(p.n[2]);
+    __m128 px = _mm_sub_ps(_mm_set1_ps(q.prev_pos.x), ld(p.v1[0]));
+    __m128 py = _mm_sub_ps(_mm_set1_ps(q.prev_pos.y), ld(p.v1[1]));
+    __m128 pz = _mm_sub_ps(_mm_set1_ps(q.prev_pos.z), ld(p.v1[2]));
+    __m128 cx = _mm_sub_ps(_mm_set1_ps(q.pos.x), ld(p.v1[0]));
+    __m128 cy = _mm_sub_ps(_mm_set1_ps(q.pos.y), ld(p.v1[1]));
+    __m128 cz = _mm_sub_ps(_mm_set1_ps(q.pos.z), ld(p.v1[2]));
+    __m128 r = _mm_set1_ps(q.radius);
+    __m128 behind = _mm_cmplt_ps(dot3(px, py, pz, nx, ny, nz), _mm_setzero_ps());
+    __m128 beyond = _mm_cmpnle_ps(dot3(cx, cy, cz, nx, ny, nz), r);
+    face_answers out;
+    out.reject = u32(_mm_movemask_ps(_mm_or_ps(behind, beyond)));
+    if (out.reject == 15) return {15, 0, 15};
+    // Both points in the plane frame (x, y).
+    __m128 r0x = ld(p.rot[0][0]), r0y = ld(p.rot[0][1]), r0z = ld(p.rot[0][2]);
+    __m128 r1x = ld(p.rot[1][0]), r1y = ld(p.rot[1][1]), r1z = ld(p.rot[1][2]);
+    __m128 lpx = dot3(px, py, pz, r0x, r0y, r0z), lpy = dot3(px, py, pz, r1x, r1y, r1z);
+    __m128 lqx = dot3(cx, cy, cz, r0x, r0y, r0z), lqy = dot3(cx, cy, cz, r1x, r1y, r1z);
+    __m128 v2x = ld(p.v2[0]), v2y = ld(p.v2[1]), v3x = ld(p.v3[0]), v3y = ld(p.v3[1]);
+    __m128 m2x = ld(p.edge2_normal[0]), m2y = ld(p.edge2_normal[1]);
+    __m128 m3x = ld(p.edge3_normal[0]), m3y = ld(p.edge3_normal[1]);
+    auto edge = [](__m128 x, __m128 y, __m128 vx, __m128 vy, __m128 mx, __m128 my) {
+        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, vx), mx), _mm_mul_ps(_mm_sub_ps(y, vy), my));
+    };
+    __m128 p0 = lpy, p1 = edge(lpx, lpy, v2x, v2y, m2x, m2y), p2 = edge(lpx, lpy, v3x, v3y, m3x, m3y);
+    __m128 q0 = lqy, q1 = edge(lqx, lqy, v2x, v2y, m2x, m2y), q2 = edge(lqx, lqy, v3x, v3y, m3x, m3y);
+    __m128 eps = _mm_set1_ps(-COLI_EPSILON), nr = _mm_set1_ps(-q.radius);
+    __m128 out_p = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p0, eps), _mm_cmplt_ps(p1, eps)),
+                             _mm_cmplt_ps(p2, eps));
+    __m128 o0 = _mm_cmplt_ps(q0, eps), o1 = _mm_cmplt_ps(q1, eps), o2 = _mm_cmplt_ps(q2, eps);
+    // The first edge that the ball is now outside decides.
+    __m128 first1 = _mm_andnot_ps(o0, o1);
+    __m128 first2 = _mm_andnot_ps(_mm_or_ps(o0, o1), o2);
+    auto far = [&](__m128 a, __m128 b) { return _mm_and_ps(_mm_cmplt_ps(a, nr), _mm_cmplt_ps(b, nr)); };
+    __m128 far_out = _mm_or_ps(_mm_or_ps(_mm_and_ps(o0, far(p0, q0)), _mm_and_ps(first1, far(p1, q1))),
+                               _mm_and_ps(first2, far(p2, q2)));
+    __m128 out_q = _mm_or_ps(_mm_or_ps(o0, o1), o2);
+    u32 outside_p = u32(_mm_movemask_ps(out_p));
+    u32 outside_q = u32(_mm_movemask_ps(out_q));
+    out.respond = ~out.reject & (~outside_p | ~outside_q) & 15;
+    out.mark = out.reject | (~out.reject & outside_p & u32(_mm_movemask_ps(far_out)));
+    return out;
+}
 #else
-    u32 out = 0;
+face_answers face_test4(const coli_face4& p, const coli_ball_q& q) {
+    face_answers out = {0, 0, 0};
     for (s32 k = 0; k < 4; ++k) {
-        vec3 v1 = {p.v1[0][k], p.v1[1][k], p.v1[2][k]}, n = {p.n[0][k], p.n[1][k], p.n[2][k]};
-        if (dot(sub(v3(prev), v1), n) < 0.0f || !(dot(sub(v3(pos), v1), n) <= r)) out |= 1u << k;
+        coli_tri t = {};
+        mtx m = {};
+        for (s32 a = 0; a < 3; ++a) {
+            t.v1[a] = m[3][a] = p.v1[a][k];
+            t.normal[a] = p.n[a][k];
+            for (s32 b = 0; b < 3; ++b)
+                m[a][b] = p.rot[a][b][k];
+        }
+        for (s32 a = 0; a < 2; ++a) {
+            t.v2[a] = p.v2[a][k];
+            t.v3[a] = p.v3[a][k];
+            t.edge2_normal[a] = p.edge2_normal[a][k];
+            t.edge3_normal[a] = p.edge3_normal[a][k];
+        }
+        vec3 v1 = v3(t.v1), n = v3(t.normal);
+        if (dot(sub(v3(q.prev_pos), v1), n) < 0.0f || !(dot(sub(v3(q.pos), v1), n) <= q.radius)) {
+            out.reject |= 1u << k;
+            out.mark |= 1u << k;
+            continue;
+        }
+        vec3 lp = to_local(m, v3(q.prev_pos)), lq = to_local(m, v3(q.pos));
+        bool inside = true;
+        for (s32 e = 0; e < 3 && inside; ++e)
+            inside = !(edge_value(t, e, lp) < -COLI_EPSILON);
+        bool respond = true, far = false;
+        if (!inside) {
+            for (s32 e = 0; e < 3; ++e) {
+                f32 now = edge_value(t, e, lq);
+                if (now < -COLI_EPSILON) {
+                    respond = false;
+                    far = edge_value(t, e, lp) < -q.radius && now < -q.radius;
+                    break;
+                }
+            }
+        }
+        if (respond) out.respond |= 1u << k;
+        if (far) out.mark |= 1u << k;
     }
     return out;
-#endif
 }
+#endif
 
-// The face pass over a leaf with the stage's tables: the plane steps four
-// triangles at a time from the leaf's packs, the rest of the test for those
-// that pass. A response moves the ball, so the packs' answers for the
-// triangles after it are worked out again.
+// The face pass over a leaf with the stage's tables, four triangles at a
+// time from the leaf's packs. A response moves the ball, so the answers for
+// the triangles after it are worked out again.
 void face_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
                       const coli_tri_frames& f, u32 stamp) {
     const u16* list = leaf->list;
     u32 count = 0;
     while (s16(list[count]) >= 0)
         ++count;
-    const coli_plane4* pack = f.leaves + leaf->slot;
+    const coli_face4* pack = f.leaves + leaf->slot;
     for (u32 base = 0; base < count; base += 4, ++pack) {
         u32 lanes = count - base < 4 ? count - base : 4;
         u32 from = 0;
         while (from < lanes) {
-            u32 rejects = plane_rejects(*pack, q.prev_pos, q.pos, q.radius);
+            face_answers a = face_test4(*pack, q);
             u32 k = from;
             from = lanes;
             for (; k < lanes; ++k) {
-                u16 i = list[base + k];
-                if (rejects >> k & 1) {
-                    f.marks[i] = stamp;
-                    continue;
-                }
-                face_end end = face_in_plane(q, &tris[i], f.plane[i]);
-                if (end == face_end::marked) {
-                    f.marks[i] = stamp;
-                } else if (f.marks[i] == stamp) {
-                    f.marks[i] = 0; // listed twice: this test's answer stands
-                }
-                if (end == face_end::responded) {
+                coli_tri& t = tris[list[base + k]];
+                if (a.mark >> k & 1) {
+                    f.marks[list[base + k]] = stamp;
+                } else if (a.respond >> k & 1) {
+                    respond(q, v3(t.v1), v3(t.normal), t.surface);
                     from = k + 1;
                     break;
                 }
