@@ -58,7 +58,7 @@ bool pack_leaves(stage_tree* node, const coli_tri* tris, const mtx* frames,
                  std::vector<coli_face4>& out, std::vector<u32>& seen) {
     if (!node) return true;
     if (!node->child[0]) {
-        if (!node->list) return true;
+        if (!node->list || s16(node->list[0]) < 0) return true;
         if (node->slot != STAGE_TREE_NO_SLOT) return false;
         node->slot = u32(out.size());
         u32 lane = 0;
@@ -68,6 +68,8 @@ bool pack_leaves(stage_tree* node, const coli_tri* tris, const mtx* frames,
             if (lane % 4 == 0) out.push_back(coli_face4{});
             coli_face4& p = out.back();
             u32 k = lane % 4;
+            p.tri[k] = *e;
+            p.lanes = u16(k + 1);
             const coli_tri& t = tris[*e];
             const mtx& m = frames[*e];
             for (s32 a = 0; a < 3; ++a) {
@@ -83,6 +85,8 @@ bool pack_leaves(stage_tree* node, const coli_tri* tris, const mtx* frames,
                 p.edge3_normal[a][k] = t.edge3_normal[a];
             }
         }
+        for (size_t k = node->slot; k < out.size(); ++k)
+            out[k].packs = u16(std::min<size_t>(out.size() - k, 0xffff));
         return true;
     }
     for (stage_tree* c : node->child)

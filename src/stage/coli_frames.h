@@ -29,6 +29,9 @@ struct alignas(16) coli_face4 {
     f32 v3[2][4];
     f32 edge2_normal[2][4];
     f32 edge3_normal[2][4];
+    u16 tri[4]; // the lanes' triangles
+    u16 lanes;  // lanes in use
+    u16 packs;  // packs of the leaf from this one on
 };
 
 // What a query needs of one group beyond its triangles.

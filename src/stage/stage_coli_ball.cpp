@@ -165,25 +165,29 @@ face_answers face_test4(const coli_face4& p, const coli_ball_q& q) {
 // the triangles after it are worked out again.
 void face_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
                       const coli_tri_frames& f, u32 stamp) {
-    const u16* list = leaf->list;
-    u32 count = 0;
-    while (s16(list[count]) >= 0)
-        ++count;
     const coli_face4* pack = f.leaves + leaf->slot;
-    for (u32 base = 0; base < count; base += 4, ++pack) {
-        u32 lanes = count - base < 4 ? count - base : 4;
-        u32 from = 0;
-        while (from < lanes) {
+    u32 packs = pack->packs;
+#if defined(__SSE__)
+    // The leaf's packs lie together: ask for all of them at once rather
+    // than one after the other as the walk reaches them.
+    const char* from = reinterpret_cast<const char*>(pack + 1);
+    for (size_t at = 0; at < (packs - 1) * sizeof(coli_face4); at += 64)
+        _mm_prefetch(from + at, _MM_HINT_T0);
+#endif
+    for (const coli_face4* end = pack + packs; pack != end; ++pack) {
+        u32 lanes = pack->lanes;
+        u32 from_lane = 0;
+        while (from_lane < lanes) {
             face_answers a = face_test4(*pack, q);
-            u32 k = from;
-            from = lanes;
+            u32 k = from_lane;
+            from_lane = lanes;
             for (; k < lanes; ++k) {
-                coli_tri& t = tris[list[base + k]];
+                u16 i = pack->tri[k];
                 if (a.mark >> k & 1) {
-                    f.marks[list[base + k]] = stamp;
+                    f.marks[i] = stamp;
                 } else if (a.respond >> k & 1) {
-                    respond(q, v3(t.v1), v3(t.normal), t.surface);
-                    from = k + 1;
+                    respond(q, v3(tris[i].v1), v3(tris[i].normal), tris[i].surface);
+                    from_lane = k + 1;
                     break;
                 }
             }
