@@ -21,6 +21,7 @@ struct group_frames {
     std::vector<s16> edge_turn;
     std::vector<coli_face4> leaves;
     std::vector<u32> marks;
+    coli_leaf_memo memo = {};
 };
 struct frame_table {
     const stagedef* stage = nullptr;
@@ -171,11 +172,29 @@ void coli_frames_clear() {
 
 coli_tri_frames coli_frames_of(const stagedef* stage, u32 group) {
     if (!coli_frames_enabled || !stage || stage != table.stage || group >= table.groups.size())
-        return {nullptr, nullptr, nullptr, nullptr};
+        return {};
     group_frames& frames = table.groups[group];
-    if (frames.plane.empty()) return {nullptr, nullptr, nullptr, nullptr};
+    if (frames.plane.empty()) return {};
     return {frames.plane.data(), frames.edge_turn.data(), frames.leaves.data(),
-            frames.marks.data()};
+            frames.marks.data(), &frames.memo};
+}
+
+const stage_tree* coli_frames_leaf(const coli_tri_frames& f, const stage_tree* root, f32 x, f32 y,
+                                   f32 z, stage_tree_cell* cell) {
+    coli_leaf_memo& m = *f.memo;
+    for (u32 k = 0; k < coli_leaf_memo::SIZE; ++k) {
+        if (m.leaf[k] && stage_tree_cell_holds(m.cell[k], x, y, z)) {
+            *cell = m.cell[k];
+            return m.leaf[k];
+        }
+    }
+    const stage_tree* leaf = stage_tree_find_cell(root, x, y, z, cell);
+    if (leaf) {
+        u32 k = m.next++ % coli_leaf_memo::SIZE;
+        m.leaf[k] = leaf;
+        m.cell[k] = *cell;
+    }
+    return leaf;
 }
 
 u32 coli_frames_new_stamp() {

@@ -7,6 +7,7 @@
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"
+#include "stage/stage_tree.h"
 
 struct stagedef;
 
@@ -34,18 +35,33 @@ struct alignas(16) coli_face4 {
     u16 packs;  // packs of the leaf from this one on
 };
 
+// The leaves that the latest lookups in a group's tree found, with their
+// boxes: a ball asks from about the same place tick after tick.
+struct coli_leaf_memo {
+    static constexpr u32 SIZE = 4;
+    const stage_tree* leaf[SIZE];
+    stage_tree_cell cell[SIZE];
+    u32 next;
+};
+
 // What a query needs of one group beyond its triangles.
 struct coli_tri_frames {
     const mtx* plane;         // indexed like the group's triangles
     const s16* edge_turn;     // three a triangle
     const coli_face4* leaves; // a leaf's packs start at its slot
     u32* marks;               // per triangle: the stamp of the query that marked it
+    coli_leaf_memo* memo;
 };
 // Group g's frames; all null unless the table was built for this stage and
 // the lookups are on.
 coli_tri_frames coli_frames_of(const stagedef* stage, u32 group);
 // The stamp of a new query: marks of every earlier query read as unmarked.
 u32 coli_frames_new_stamp();
+// The leaf of the group's tree for a point of the group's frame and its box,
+// as stage_tree_find_cell gives them, from the memo when a leaf there holds
+// the point.
+const stage_tree* coli_frames_leaf(const coli_tri_frames& f, const stage_tree* root, f32 x, f32 y,
+                                   f32 z, stage_tree_cell* cell);
 // The turn of an edge with inward normal m, as the edge test works it out.
 s16 coli_edge_turn(const f32 m[2]);
 // Off: every query builds its frames itself and marks the triangles (for

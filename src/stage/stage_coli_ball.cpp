@@ -219,7 +219,7 @@ struct last_lookup {
     const u16* list = nullptr;
 };
 
-void cell_list(last_lookup& last, const coli_header& h, const vec4& pos) {
+void cell_list(last_lookup& last, const coli_header& h, const vec4& pos, const coli_tri_frames& f) {
     if (last.group == &h) {
         bool same = coli_frames_enabled ? stage_tree_cell_holds(last.cell, pos.x, pos.y, pos.z)
                                         : last.x == pos.x && last.y == pos.y && last.z == pos.z;
@@ -227,7 +227,10 @@ void cell_list(last_lookup& last, const coli_header& h, const vec4& pos) {
     }
     last.group = &h;
     last.x = pos.x, last.y = pos.y, last.z = pos.z;
-    if (coli_frames_enabled) {
+    if (f.memo) {
+        last.leaf = coli_frames_leaf(f, h.tree.get(), pos.x, pos.y, pos.z, &last.cell);
+        last.list = last.leaf ? last.leaf->list : nullptr;
+    } else if (coli_frames_enabled) {
         last.leaf = stage_tree_find_cell(h.tree.get(), pos.x, pos.y, pos.z, &last.cell);
         last.list = last.leaf ? last.leaf->list : nullptr;
     } else {
@@ -243,9 +246,9 @@ void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, l
         const coli_header& h = stage->groups[g];
         if (!stage_coli_bounds_test(&coli_group_states[g], &h, s32(g), &query)) continue;
         if (q.frame_group != s32(g)) change_frame(q, s32(g));
-        cell_list(last, h, q.pos);
-        if (!last.list) continue;
         coli_tri_frames f = coli_frames_of(stage, g);
+        cell_list(last, h, q.pos, f);
+        if (!last.list) continue;
         coli_tri* tris = h.tris.get();
         if (!f.marks) {
             tri_list<which>(q, tris, last.list, f);
