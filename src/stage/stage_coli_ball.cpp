@@ -12,6 +12,8 @@
 #include "stage/stage_event.h"
 #include "stage/stage_tree.h"
 
+#include <cstring>
+
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -160,6 +162,79 @@ face_answers face_test4(const coli_face4& p, const coli_ball_q& q) {
 }
 #endif
 
+// Lanes whose edge tests surely find nothing (settled), and of those the
+// ones that the tests mark: the plane steps, an edge that the ball stays far
+// outside, and each edge's own first check of its reach, as the edge tests
+// work them out.
+struct edge_answers {
+    u32 settled, mark;
+};
+
+#if defined(__SSE__)
+edge_answers edge_test4(const coli_face4& p, const coli_ball_q& q) {
+    auto ld = [](const f32* a) { return _mm_load_ps(a); };
+    auto dot3 = [](__m128 x, __m128 y, __m128 z, __m128 a, __m128 b, __m128 c) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c));
+    };
+    __m128 nx = ld(p.n[0]), ny = ld(p.n[1]), nz = ld(p.n[2]);
+    __m128 px = _mm_sub_ps(_mm_set1_ps(q.prev_pos.x), ld(p.v1[0]));
+    __m128 py = _mm_sub_ps(_mm_set1_ps(q.prev_pos.y), ld(p.v1[1]));
+    __m128 pz = _mm_sub_ps(_mm_set1_ps(q.prev_pos.z), ld(p.v1[2]));
+    __m128 cx = _mm_sub_ps(_mm_set1_ps(q.pos.x), ld(p.v1[0]));
+    __m128 cy = _mm_sub_ps(_mm_set1_ps(q.pos.y), ld(p.v1[1]));
+    __m128 cz = _mm_sub_ps(_mm_set1_ps(q.pos.z), ld(p.v1[2]));
+    __m128 r = _mm_set1_ps(q.radius);
+    __m128 behind = _mm_cmplt_ps(dot3(px, py, pz, nx, ny, nz), _mm_setzero_ps());
+    __m128 beyond = _mm_cmpnle_ps(dot3(cx, cy, cz, nx, ny, nz), r);
+    u32 reject = u32(_mm_movemask_ps(_mm_or_ps(behind, beyond)));
+    if (reject == 15) return {15, 15};
+    __m128 r0x = ld(p.rot[0][0]), r0y = ld(p.rot[0][1]), r0z = ld(p.rot[0][2]);
+    __m128 r1x = ld(p.rot[1][0]), r1y = ld(p.rot[1][1]), r1z = ld(p.rot[1][2]);
+    __m128 lpx = dot3(px, py, pz, r0x, r0y, r0z), lpy = dot3(px, py, pz, r1x, r1y, r1z);
+    __m128 lqx = dot3(cx, cy, cz, r0x, r0y, r0z), lqy = dot3(cx, cy, cz, r1x, r1y, r1z);
+    __m128 lqz = dot3(cx, cy, cz, ld(p.rot[2][0]), ld(p.rot[2][1]), ld(p.rot[2][2]));
+    __m128 v2x = ld(p.v2[0]), v2y = ld(p.v2[1]), v3x = ld(p.v3[0]), v3y = ld(p.v3[1]);
+    __m128 m2x = ld(p.edge2_normal[0]), m2y = ld(p.edge2_normal[1]);
+    __m128 m3x = ld(p.edge3_normal[0]), m3y = ld(p.edge3_normal[1]);
+    auto edge = [](__m128 x, __m128 y, __m128 vx, __m128 vy, __m128 mx, __m128 my) {
+        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, vx), mx), _mm_mul_ps(_mm_sub_ps(y, vy), my));
+    };
+    __m128 nr = _mm_set1_ps(-q.radius);
+    auto far = [&](__m128 a, __m128 b) { return _mm_and_ps(_mm_cmplt_ps(a, nr), _mm_cmplt_ps(b, nr)); };
+    __m128 far_out =
+        _mm_or_ps(_mm_or_ps(far(lpy, lqy), far(edge(lpx, lpy, v2x, v2y, m2x, m2y),
+                                                 edge(lqx, lqy, v2x, v2y, m2x, m2y))),
+                  far(edge(lpx, lpy, v3x, v3y, m3x, m3y), edge(lqx, lqy, v3x, v3y, m3x, m3y)));
+    // An edge's reach: the ball must end within r of the edge line.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 rr = _mm_mul_ps(_mm_mul_ps(r, r), _mm_set1_ps(1.0001f));
+    __m128 zz = _mm_mul_ps(lqz, lqz);
+    auto out_of_reach = [&](__m128 ax, __m128 ay, __m128 mx, __m128 my) {
+        __m128 dx = _mm_sub_ps(lqx, ax), dy = _mm_sub_ps(lqy, ay);
+        __m128 across =
+            _mm_andnot_ps(sign, _mm_add_ps(_mm_mul_ps(dx, mx), _mm_mul_ps(dy, my)));
+        __m128 slack = _mm_add_ps(
+            _mm_mul_ps(_mm_set1_ps(2e-4f),
+                       _mm_add_ps(_mm_andnot_ps(sign, dx), _mm_andnot_ps(sign, dy))),
+            _mm_set1_ps(1e-5f));
+        __m128 low = _mm_sub_ps(across, slack);
+        return _mm_and_ps(_mm_cmpgt_ps(across, slack),
+                          _mm_cmpgt_ps(_mm_add_ps(_mm_mul_ps(low, low), zz), rr));
+    };
+    __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    __m128 none = _mm_and_ps(_mm_and_ps(out_of_reach(zero, zero, zero, one),
+                                        out_of_reach(v2x, v2y, m2x, m2y)),
+                             out_of_reach(v3x, v3y, m3x, m3y));
+    u32 far_mask = u32(_mm_movemask_ps(far_out));
+    u32 mark = reject | (~reject & far_mask & 15);
+    return {mark | u32(_mm_movemask_ps(none)), mark};
+}
+#else
+edge_answers edge_test4(const coli_face4&, const coli_ball_q&) {
+    return {0, 0}; // every lane goes through the edge tests themselves
+}
+#endif
+
 // The face pass over a leaf with the stage's tables, four triangles at a
 // time from the leaf's packs. A response moves the ball, so the answers for
 // the triangles after it are worked out again.
@@ -167,13 +242,6 @@ void face_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
                       const coli_tri_frames& f, u32 stamp) {
     const coli_face4* pack = f.leaves + leaf->slot;
     u32 packs = pack->packs;
-#if defined(__SSE__)
-    // The leaf's packs lie together: ask for all of them at once rather
-    // than one after the other as the walk reaches them.
-    const char* from = reinterpret_cast<const char*>(pack + 1);
-    for (size_t at = 0; at < (packs - 1) * sizeof(coli_face4); at += 64)
-        _mm_prefetch(from + at, _MM_HINT_T0);
-#endif
     for (const coli_face4* end = pack + packs; pack != end; ++pack) {
         u32 lanes = pack->lanes;
         u32 from_lane = 0;
@@ -206,6 +274,37 @@ void tri_list_marked(coli_ball_q& q, coli_tri* tris, const u16* list, const coli
             tri_edges(q, &tris[i], &f.plane[i], &f.edge_turn[3 * i], mk);
         else
             tri_vertices(q, &tris[i], &f.plane[i], mk);
+    }
+}
+
+// The edge pass over a leaf with packs: the lanes that the packed checks
+// settle are marked or passed over; the others take the edge tests, and when
+// these move the ball the rest of the pack is checked again.
+void edge_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
+                      const coli_tri_frames& f, u32 stamp) {
+    stamp_marker mk = {f.marks, tris, stamp};
+    const coli_face4* pack = f.leaves + leaf->slot;
+    for (const coli_face4* end = pack + pack->packs; pack != end; ++pack) {
+        u32 lanes = pack->lanes;
+        u32 todo = 0;
+        for (u32 k = 0; k < lanes; ++k)
+            if (f.marks[pack->tri[k]] != stamp) todo |= 1u << k;
+        while (todo) {
+            edge_answers a = edge_test4(*pack, q);
+            bool moved = false;
+            while (todo && !moved) {
+                u32 k = u32(__builtin_ctz(todo));
+                todo &= todo - 1;
+                u16 i = pack->tri[k];
+                if (a.settled >> k & 1) {
+                    if (a.mark >> k & 1) f.marks[i] = stamp;
+                    continue;
+                }
+                vec4 before = q.pos;
+                tri_edges(q, &tris[i], &f.plane[i], &f.edge_turn[3 * i], mk);
+                moved = std::memcmp(&before, &q.pos, 3 * sizeof(f32)) != 0;
+            }
+        }
     }
 }
 
@@ -262,6 +361,8 @@ void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, l
                     tri_face(q, &tris[*e], &f.plane[*e], mk);
                 }
             }
+        } else if (which == pass::edges && last.leaf && last.leaf->slot != STAGE_TREE_NO_SLOT) {
+            edge_list_packed(q, tris, last.leaf, f, stamp);
         } else {
             tri_list_marked<which>(q, tris, last.list, f, stamp);
         }

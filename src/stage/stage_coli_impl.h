@@ -292,6 +292,17 @@ s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a
     };
     f32 len = (b[0] - a[0]) * c + (b[1] - a[1]) * s;
     vec3 cur = in_e1(lq), prev = in_e1(lp);
+    // The place along the edge where the ball meets it lies between the two
+    // ends of the move (to within rounding, far inside the room given here):
+    // a move wholly beyond one end of the edge is left to the vertices
+    // before the second frame is built. NaN goes on to the full test. Only
+    // the queries with the stage's tables take this way out, so that the
+    // others show that it changes no answer.
+    if (cached_turn) {
+        f32 room = 1e-4f * (std::fabs(cur.x) + std::fabs(prev.x) + std::fabs(len)) + 1e-6f;
+        if ((cur.x < -room && prev.x < -room) || (cur.x > len + room && prev.x > len + room))
+            return 0;
+    }
     vec3 d = sub(cur, prev);
     // E2: turned about x so that the move runs towards -z with no y part.
     s16 turn = s16(-ang_atan2(d.y, d.z) - 0x8000);
