@@ -2,6 +2,7 @@
 
 #include "core/math/math_angle.h"
 
+#include "stage/coli_lanes.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_tree.h"
 #include "stage/stcoli.h"
@@ -156,7 +157,7 @@ void coli_frames_build(stagedef* stage) {
         // Without packs the group's leaves keep no slot and are walked one
         // triangle at a time.
         std::vector<u32> seen(n, 0);
-        if (!origins_are_vertices(tris, frames.plane.data(), n) ||
+        if (!COLI_LANES || !origins_are_vertices(tris, frames.plane.data(), n) ||
             !pack_leaves(h.tree.get(), tris, frames.plane.data(), frames.leaves, seen)) {
             forget_slots(h.tree.get());
             frames.leaves.clear();
@@ -175,8 +176,8 @@ coli_tri_frames coli_frames_of(const stagedef* stage, u32 group) {
         return {};
     group_frames& frames = table.groups[group];
     if (frames.plane.empty()) return {};
-    return {frames.plane.data(), frames.edge_turn.data(), frames.leaves.data(),
-            frames.marks.data(), &frames.memo};
+    return {frames.plane.data(), frames.edge_turn.data(), frames.leaves.data(), frames.marks.data(),
+            &frames.memo};
 }
 
 const stage_tree* coli_frames_leaf(const coli_tri_frames& f, const stage_tree* root, f32 x, f32 y,

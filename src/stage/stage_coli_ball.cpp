@@ -6,6 +6,7 @@
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
 #include "stage/coli_frames.h"
+#include "stage/coli_lanes.h"
 #include "stage/coli_shapes.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_coli_impl.h"
@@ -13,10 +14,6 @@
 #include "stage/stage_tree.h"
 
 #include <cstring>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 using namespace coli_detail;
 
@@ -59,182 +56,7 @@ struct stamp_marker {
     void operator()(coli_tri* t) const { marks[t - tris] = stamp; }
 };
 
-// The face test of four packed triangles against the ball as it stands, as
-// lane masks (bit k for lane k): reject, the plane steps rule the triangle
-// out; respond, the face pushes the ball; mark, the ball is far outside an
-// edge. The arithmetic is the face test's own, step for step.
-struct face_answers {
-    u32 reject, respond, mark;
-};
-
-#if defined(__SSE__)
-face_answers face_test4(const coli_face4& p, const coli_ball_q& q) {
-    auto ld = [](const f32* a) { return _mm_load_ps(a); };
-    auto dot3 = [](__m128 x, __m128 y, __m128 z, __m128 a, __m128 b, __m128 c) {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c));
-    };
-    __m128 nx = ld(p.n[0]), ny = ld(p.n[1]), nz = ld(p.n[2]);
-    __m128 px = _mm_sub_ps(_mm_set1_ps(q.prev_pos.x), ld(p.v1[0]));
-    __m128 py = _mm_sub_ps(_mm_set1_ps(q.prev_pos.y), ld(p.v1[1]));
-    __m128 pz = _mm_sub_ps(_mm_set1_ps(q.prev_pos.z), ld(p.v1[2]));
-    __m128 cx = _mm_sub_ps(_mm_set1_ps(q.pos.x), ld(p.v1[0]));
-    __m128 cy = _mm_sub_ps(_mm_set1_ps(q.pos.y), ld(p.v1[1]));
-    __m128 cz = _mm_sub_ps(_mm_set1_ps(q.pos.z), ld(p.v1[2]));
-    __m128 r = _mm_set1_ps(q.radius);
-    __m128 behind = _mm_cmplt_ps(dot3(px, py, pz, nx, ny, nz), _mm_setzero_ps());
-    __m128 beyond = _mm_cmpnle_ps(dot3(cx, cy, cz, nx, ny, nz), r);
-    face_answers out;
-    out.reject = u32(_mm_movemask_ps(_mm_or_ps(behind, beyond)));
-    if (out.reject == 15) return {15, 0, 15};
-    // Both points in the plane frame (x, y).
-    __m128 r0x = ld(p.rot[0][0]), r0y = ld(p.rot[0][1]), r0z = ld(p.rot[0][2]);
-    __m128 r1x = ld(p.rot[1][0]), r1y = ld(p.rot[1][1]), r1z = ld(p.rot[1][2]);
-    __m128 lpx = dot3(px, py, pz, r0x, r0y, r0z), lpy = dot3(px, py, pz, r1x, r1y, r1z);
-    __m128 lqx = dot3(cx, cy, cz, r0x, r0y, r0z), lqy = dot3(cx, cy, cz, r1x, r1y, r1z);
-    __m128 v2x = ld(p.v2[0]), v2y = ld(p.v2[1]), v3x = ld(p.v3[0]), v3y = ld(p.v3[1]);
-    __m128 m2x = ld(p.edge2_normal[0]), m2y = ld(p.edge2_normal[1]);
-    __m128 m3x = ld(p.edge3_normal[0]), m3y = ld(p.edge3_normal[1]);
-    auto edge = [](__m128 x, __m128 y, __m128 vx, __m128 vy, __m128 mx, __m128 my) {
-        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, vx), mx), _mm_mul_ps(_mm_sub_ps(y, vy), my));
-    };
-    __m128 p0 = lpy, p1 = edge(lpx, lpy, v2x, v2y, m2x, m2y), p2 = edge(lpx, lpy, v3x, v3y, m3x, m3y);
-    __m128 q0 = lqy, q1 = edge(lqx, lqy, v2x, v2y, m2x, m2y), q2 = edge(lqx, lqy, v3x, v3y, m3x, m3y);
-    __m128 eps = _mm_set1_ps(-COLI_EPSILON), nr = _mm_set1_ps(-q.radius);
-    __m128 out_p = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(p0, eps), _mm_cmplt_ps(p1, eps)),
-                             _mm_cmplt_ps(p2, eps));
-    __m128 o0 = _mm_cmplt_ps(q0, eps), o1 = _mm_cmplt_ps(q1, eps), o2 = _mm_cmplt_ps(q2, eps);
-    // The first edge that the ball is now outside decides.
-    __m128 first1 = _mm_andnot_ps(o0, o1);
-    __m128 first2 = _mm_andnot_ps(_mm_or_ps(o0, o1), o2);
-    auto far = [&](__m128 a, __m128 b) { return _mm_and_ps(_mm_cmplt_ps(a, nr), _mm_cmplt_ps(b, nr)); };
-    __m128 far_out = _mm_or_ps(_mm_or_ps(_mm_and_ps(o0, far(p0, q0)), _mm_and_ps(first1, far(p1, q1))),
-                               _mm_and_ps(first2, far(p2, q2)));
-    __m128 out_q = _mm_or_ps(_mm_or_ps(o0, o1), o2);
-    u32 outside_p = u32(_mm_movemask_ps(out_p));
-    u32 outside_q = u32(_mm_movemask_ps(out_q));
-    out.respond = ~out.reject & (~outside_p | ~outside_q) & 15;
-    out.mark = out.reject | (~out.reject & outside_p & u32(_mm_movemask_ps(far_out)));
-    return out;
-}
-#else
-face_answers face_test4(const coli_face4& p, const coli_ball_q& q) {
-    face_answers out = {0, 0, 0};
-    for (s32 k = 0; k < 4; ++k) {
-        coli_tri t = {};
-        mtx m = {};
-        for (s32 a = 0; a < 3; ++a) {
-            t.v1[a] = m[3][a] = p.v1[a][k];
-            t.normal[a] = p.n[a][k];
-            for (s32 b = 0; b < 3; ++b)
-                m[a][b] = p.rot[a][b][k];
-        }
-        for (s32 a = 0; a < 2; ++a) {
-            t.v2[a] = p.v2[a][k];
-            t.v3[a] = p.v3[a][k];
-            t.edge2_normal[a] = p.edge2_normal[a][k];
-            t.edge3_normal[a] = p.edge3_normal[a][k];
-        }
-        vec3 v1 = v3(t.v1), n = v3(t.normal);
-        if (dot(sub(v3(q.prev_pos), v1), n) < 0.0f || !(dot(sub(v3(q.pos), v1), n) <= q.radius)) {
-            out.reject |= 1u << k;
-            out.mark |= 1u << k;
-            continue;
-        }
-        vec3 lp = to_local(m, v3(q.prev_pos)), lq = to_local(m, v3(q.pos));
-        bool inside = true;
-        for (s32 e = 0; e < 3 && inside; ++e)
-            inside = !(edge_value(t, e, lp) < -COLI_EPSILON);
-        bool respond = true, far = false;
-        if (!inside) {
-            for (s32 e = 0; e < 3; ++e) {
-                f32 now = edge_value(t, e, lq);
-                if (now < -COLI_EPSILON) {
-                    respond = false;
-                    far = edge_value(t, e, lp) < -q.radius && now < -q.radius;
-                    break;
-                }
-            }
-        }
-        if (respond) out.respond |= 1u << k;
-        if (far) out.mark |= 1u << k;
-    }
-    return out;
-}
-#endif
-
-// Lanes whose edge tests surely find nothing (settled), and of those the
-// ones that the tests mark: the plane steps, an edge that the ball stays far
-// outside, and each edge's own first check of its reach, as the edge tests
-// work them out.
-struct edge_answers {
-    u32 settled, mark;
-};
-
-#if defined(__SSE__)
-edge_answers edge_test4(const coli_face4& p, const coli_ball_q& q) {
-    auto ld = [](const f32* a) { return _mm_load_ps(a); };
-    auto dot3 = [](__m128 x, __m128 y, __m128 z, __m128 a, __m128 b, __m128 c) {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c));
-    };
-    __m128 nx = ld(p.n[0]), ny = ld(p.n[1]), nz = ld(p.n[2]);
-    __m128 px = _mm_sub_ps(_mm_set1_ps(q.prev_pos.x), ld(p.v1[0]));
-    __m128 py = _mm_sub_ps(_mm_set1_ps(q.prev_pos.y), ld(p.v1[1]));
-    __m128 pz = _mm_sub_ps(_mm_set1_ps(q.prev_pos.z), ld(p.v1[2]));
-    __m128 cx = _mm_sub_ps(_mm_set1_ps(q.pos.x), ld(p.v1[0]));
-    __m128 cy = _mm_sub_ps(_mm_set1_ps(q.pos.y), ld(p.v1[1]));
-    __m128 cz = _mm_sub_ps(_mm_set1_ps(q.pos.z), ld(p.v1[2]));
-    __m128 r = _mm_set1_ps(q.radius);
-    __m128 behind = _mm_cmplt_ps(dot3(px, py, pz, nx, ny, nz), _mm_setzero_ps());
-    __m128 beyond = _mm_cmpnle_ps(dot3(cx, cy, cz, nx, ny, nz), r);
-    u32 reject = u32(_mm_movemask_ps(_mm_or_ps(behind, beyond)));
-    if (reject == 15) return {15, 15};
-    __m128 r0x = ld(p.rot[0][0]), r0y = ld(p.rot[0][1]), r0z = ld(p.rot[0][2]);
-    __m128 r1x = ld(p.rot[1][0]), r1y = ld(p.rot[1][1]), r1z = ld(p.rot[1][2]);
-    __m128 lpx = dot3(px, py, pz, r0x, r0y, r0z), lpy = dot3(px, py, pz, r1x, r1y, r1z);
-    __m128 lqx = dot3(cx, cy, cz, r0x, r0y, r0z), lqy = dot3(cx, cy, cz, r1x, r1y, r1z);
-    __m128 lqz = dot3(cx, cy, cz, ld(p.rot[2][0]), ld(p.rot[2][1]), ld(p.rot[2][2]));
-    __m128 v2x = ld(p.v2[0]), v2y = ld(p.v2[1]), v3x = ld(p.v3[0]), v3y = ld(p.v3[1]);
-    __m128 m2x = ld(p.edge2_normal[0]), m2y = ld(p.edge2_normal[1]);
-    __m128 m3x = ld(p.edge3_normal[0]), m3y = ld(p.edge3_normal[1]);
-    auto edge = [](__m128 x, __m128 y, __m128 vx, __m128 vy, __m128 mx, __m128 my) {
-        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, vx), mx), _mm_mul_ps(_mm_sub_ps(y, vy), my));
-    };
-    __m128 nr = _mm_set1_ps(-q.radius);
-    auto far = [&](__m128 a, __m128 b) { return _mm_and_ps(_mm_cmplt_ps(a, nr), _mm_cmplt_ps(b, nr)); };
-    __m128 far_out =
-        _mm_or_ps(_mm_or_ps(far(lpy, lqy), far(edge(lpx, lpy, v2x, v2y, m2x, m2y),
-                                                 edge(lqx, lqy, v2x, v2y, m2x, m2y))),
-                  far(edge(lpx, lpy, v3x, v3y, m3x, m3y), edge(lqx, lqy, v3x, v3y, m3x, m3y)));
-    // An edge's reach: the ball must end within r of the edge line.
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    __m128 rr = _mm_mul_ps(_mm_mul_ps(r, r), _mm_set1_ps(1.0001f));
-    __m128 zz = _mm_mul_ps(lqz, lqz);
-    auto out_of_reach = [&](__m128 ax, __m128 ay, __m128 mx, __m128 my) {
-        __m128 dx = _mm_sub_ps(lqx, ax), dy = _mm_sub_ps(lqy, ay);
-        __m128 across =
-            _mm_andnot_ps(sign, _mm_add_ps(_mm_mul_ps(dx, mx), _mm_mul_ps(dy, my)));
-        __m128 slack = _mm_add_ps(
-            _mm_mul_ps(_mm_set1_ps(2e-4f),
-                       _mm_add_ps(_mm_andnot_ps(sign, dx), _mm_andnot_ps(sign, dy))),
-            _mm_set1_ps(1e-5f));
-        __m128 low = _mm_sub_ps(across, slack);
-        return _mm_and_ps(_mm_cmpgt_ps(across, slack),
-                          _mm_cmpgt_ps(_mm_add_ps(_mm_mul_ps(low, low), zz), rr));
-    };
-    __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    __m128 none = _mm_and_ps(_mm_and_ps(out_of_reach(zero, zero, zero, one),
-                                        out_of_reach(v2x, v2y, m2x, m2y)),
-                             out_of_reach(v3x, v3y, m3x, m3y));
-    u32 far_mask = u32(_mm_movemask_ps(far_out));
-    u32 mark = reject | (~reject & far_mask & 15);
-    return {mark | u32(_mm_movemask_ps(none)), mark};
-}
-#else
-edge_answers edge_test4(const coli_face4&, const coli_ball_q&) {
-    return {0, 0}; // every lane goes through the edge tests themselves
-}
-#endif
-
+#if COLI_LANES
 // The face pass over a leaf with the stage's tables, four triangles at a
 // time from the leaf's packs. A response moves the ball, so the answers for
 // the triangles after it are worked out again.
@@ -246,7 +68,7 @@ void face_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
         u32 lanes = pack->lanes;
         u32 from_lane = 0;
         while (from_lane < lanes) {
-            face_answers a = face_test4(*pack, q);
+            coli_face_answers a = coli_face_lanes(*pack, q);
             u32 k = from_lane;
             from_lane = lanes;
             for (; k < lanes; ++k) {
@@ -262,6 +84,7 @@ void face_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
         }
     }
 }
+#endif
 
 template <pass which>
 void tri_list_marked(coli_ball_q& q, coli_tri* tris, const u16* list, const coli_tri_frames& f,
@@ -277,6 +100,7 @@ void tri_list_marked(coli_ball_q& q, coli_tri* tris, const u16* list, const coli
     }
 }
 
+#if COLI_LANES
 // The edge pass over a leaf with packs: the lanes that the packed checks
 // settle are marked or passed over; the others take the edge tests, and when
 // these move the ball the rest of the pack is checked again.
@@ -290,7 +114,7 @@ void edge_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
         for (u32 k = 0; k < lanes; ++k)
             if (f.marks[pack->tri[k]] != stamp) todo |= 1u << k;
         while (todo) {
-            edge_answers a = edge_test4(*pack, q);
+            coli_edge_answers a = coli_edge_lanes(*pack, q);
             bool moved = false;
             while (todo && !moved) {
                 u32 k = u32(__builtin_ctz(todo));
@@ -307,6 +131,7 @@ void edge_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
         }
     }
 }
+#endif
 
 // The leaf a pass found last; the next pass that looks from a point of the
 // same group's tree in the same leaf takes it again.
@@ -349,20 +174,28 @@ void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, l
         cell_list(last, h, q.pos, f);
         if (!last.list) continue;
         coli_tri* tris = h.tris.get();
+        bool packed = last.leaf && last.leaf->slot != STAGE_TREE_NO_SLOT;
         if (!f.marks) {
             tri_list<which>(q, tris, last.list, f);
-        } else if constexpr (which == pass::face) {
-            if (last.leaf && last.leaf->slot != STAGE_TREE_NO_SLOT) {
+            continue;
+        }
+#if COLI_LANES
+        if (packed && which != pass::vertices) {
+            if constexpr (which == pass::face)
                 face_list_packed(q, tris, last.leaf, f, stamp);
-            } else {
-                stamp_marker mk = {f.marks, tris, stamp};
-                for (const u16* e = last.list; s16(*e) >= 0; ++e) {
-                    if (f.marks[*e] == stamp) f.marks[*e] = 0;
-                    tri_face(q, &tris[*e], &f.plane[*e], mk);
-                }
+            else
+                edge_list_packed(q, tris, last.leaf, f, stamp);
+            continue;
+        }
+#else
+        (void)packed;
+#endif
+        if constexpr (which == pass::face) {
+            stamp_marker mk = {f.marks, tris, stamp};
+            for (const u16* e = last.list; s16(*e) >= 0; ++e) {
+                if (f.marks[*e] == stamp) f.marks[*e] = 0; // listed twice
+                tri_face(q, &tris[*e], &f.plane[*e], mk);
             }
-        } else if (which == pass::edges && last.leaf && last.leaf->slot != STAGE_TREE_NO_SLOT) {
-            edge_list_packed(q, tris, last.leaf, f, stamp);
         } else {
             tri_list_marked<which>(q, tris, last.list, f, stamp);
         }

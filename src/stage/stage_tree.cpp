@@ -115,7 +115,8 @@ const u16* tree_find(const stage_tree* node, f32 x, f32 y, f32 z) {
 
 // tree_find narrowing the box around the point at every node on the way:
 // each side that a centre sends the point to bounds the box at that centre.
-const stage_tree* tree_find_cell(const stage_tree* node, f32 x, f32 y, f32 z, stage_tree_cell* cell) {
+const stage_tree* tree_find_cell(const stage_tree* node, f32 x, f32 y, f32 z,
+                                 stage_tree_cell* cell) {
     const f32 inf = __builtin_inff();
     *cell = {{-inf, -inf, -inf}, {inf, inf, inf}};
     while (node->child[0]) {
@@ -202,7 +203,7 @@ const u16* stage_tree_find(const stage_tree* root, f32 x, f32 y, f32 z) {
 }
 
 const stage_tree* stage_tree_find_cell(const stage_tree* root, f32 x, f32 y, f32 z,
-                                stage_tree_cell* cell) {
+                                       stage_tree_cell* cell) {
     if (root) return tree_find_cell(root, x, y, z, cell);
     const f32 inf = __builtin_inff();
     *cell = {{-inf, -inf, -inf}, {inf, inf, inf}};

@@ -68,7 +68,7 @@ struct stage_tree_cell {
 // null for want of a node), and the leaf's box, so that a caller asking
 // again from a point inside it can keep the list it has.
 const stage_tree* stage_tree_find_cell(const stage_tree* root, f32 x, f32 y, f32 z,
-                                stage_tree_cell* cell);
+                                       stage_tree_cell* cell);
 // False for NaN coordinates, whose leaf is left to a new lookup.
 inline bool stage_tree_cell_holds(const stage_tree_cell& c, f32 x, f32 y, f32 z) {
     return c.lo[0] < x && x <= c.hi[0] && c.lo[1] <= y && y < c.hi[1] && c.lo[2] < z &&
