@@ -140,6 +140,23 @@ TEST_F(ColiStage, ABallRestsOnAFloor) {
     EXPECT_TRUE(no_marks());
 }
 
+// A rejection mark means something only inside a query: one that a stage
+// file carries is gone once the stage is loaded, and the surface's own
+// flags reach the contact.
+TEST_F(ColiStage, AMarkInAStageFileIsClearedAtLoad) {
+    StageBuilder s;
+    s.groups.resize(1);
+    s.groups[0].tree = stage_tree_kind::octree;
+    s.add_floor(0, -5, -5, 5, 5, 0, COLI_TRI_MARK | 4);
+    load(s);
+    EXPECT_TRUE(no_marks());
+    ball_contact c = make_contact({0.3f, 0.45f, 0.7f}, {0, -0.05f, 0});
+    stage_coli_ball(&c, stage_def);
+    EXPECT_TRUE(c.flags & COLI_HIT);
+    EXPECT_EQ(c.surface, 4);
+    EXPECT_TRUE(no_marks());
+}
+
 TEST_F(ColiStage, LandingAtSeveralSpeeds) {
     load(flat_floor());
     for (f32 vn : {-1.0f, -4.0f, -6.0f, -20.0f}) {
