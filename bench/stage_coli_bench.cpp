@@ -96,6 +96,22 @@ void BM_StageColiBall10kTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_StageColiBall10kTriangles);
 
+// The same balls, each asked 16 times in a row: the game's case, where a
+// ball's neighbourhood is still cached from its query of the tick before.
+void BM_StageColiBall10kTrianglesWarm(benchmark::State& state) {
+    bench_stage& s = the_stage();
+    size_t i = 0, hits = 0;
+    for (auto _ : state) {
+        ball_contact c = s.balls[(i++ >> 4) & 1023];
+        stage_coli_ball(&c, stage_def);
+        hits += c.flags & 1;
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hit_share"] = f64(hits) / f64(state.iterations());
+}
+BENCHMARK(BM_StageColiBall10kTrianglesWarm);
+
 void BM_StageProbe10kTriangles(benchmark::State& state) {
     bench_stage& s = the_stage();
     size_t i = 0;

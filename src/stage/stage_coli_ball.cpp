@@ -6,11 +6,14 @@
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
 #include "stage/coli_frames.h"
+#include "stage/coli_lanes.h"
 #include "stage/coli_shapes.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_coli_impl.h"
 #include "stage/stage_event.h"
 #include "stage/stage_tree.h"
+
+#include <cstring>
 
 using namespace coli_detail;
 
@@ -45,28 +48,157 @@ void tri_list(coli_ball_q& q, coli_tri* tris, const u16* list, coli_tri_frames f
     }
 }
 
-// The list a pass found last; the next pass that looks from the very same
-// point in the same group's tree takes it again.
+// Marks of the query stamped into the stage's table.
+struct stamp_marker {
+    u32* marks;
+    const coli_tri* tris;
+    u32 stamp;
+    void operator()(coli_tri* t) const { marks[t - tris] = stamp; }
+};
+
+#if COLI_LANES
+// The face pass over a leaf with the stage's tables, four triangles at a
+// time from the leaf's packs. A response moves the ball, so the answers for
+// the triangles after it are worked out again.
+void face_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
+                      const coli_tri_frames& f, u32 stamp) {
+    const coli_face4* pack = f.leaves + leaf->slot;
+    u32 packs = pack->packs;
+    for (const coli_face4* end = pack + packs; pack != end; ++pack) {
+        u32 lanes = pack->lanes;
+        u32 from_lane = 0;
+        while (from_lane < lanes) {
+            coli_face_answers a = coli_face_lanes(*pack, q);
+            u32 k = from_lane;
+            from_lane = lanes;
+            for (; k < lanes; ++k) {
+                u16 i = pack->tri[k];
+                if (a.mark >> k & 1) {
+                    f.marks[i] = stamp;
+                } else if (a.respond >> k & 1) {
+                    respond(q, v3(tris[i].v1), v3(tris[i].normal), tris[i].surface);
+                    from_lane = k + 1;
+                    break;
+                }
+            }
+        }
+    }
+}
+#endif
+
+template <pass which>
+void tri_list_marked(coli_ball_q& q, coli_tri* tris, const u16* list, const coli_tri_frames& f,
+                     u32 stamp) {
+    stamp_marker mk = {f.marks, tris, stamp};
+    for (; s16(*list) >= 0; ++list) {
+        u16 i = *list;
+        if (f.marks[i] == stamp) continue;
+        if constexpr (which == pass::edges)
+            tri_edges(q, &tris[i], &f.plane[i], &f.edge_turn[3 * i], mk);
+        else
+            tri_vertices(q, &tris[i], &f.plane[i], mk);
+    }
+}
+
+#if COLI_LANES
+// The edge pass over a leaf with packs: the lanes that the packed checks
+// settle are marked or passed over; the others take the edge tests, and when
+// these move the ball the rest of the pack is checked again.
+void edge_list_packed(coli_ball_q& q, coli_tri* tris, const stage_tree* leaf,
+                      const coli_tri_frames& f, u32 stamp) {
+    stamp_marker mk = {f.marks, tris, stamp};
+    const coli_face4* pack = f.leaves + leaf->slot;
+    for (const coli_face4* end = pack + pack->packs; pack != end; ++pack) {
+        u32 lanes = pack->lanes;
+        u32 todo = 0;
+        for (u32 k = 0; k < lanes; ++k)
+            if (f.marks[pack->tri[k]] != stamp) todo |= 1u << k;
+        while (todo) {
+            coli_edge_answers a = coli_edge_lanes(*pack, q);
+            bool moved = false;
+            while (todo && !moved) {
+                u32 k = u32(__builtin_ctz(todo));
+                todo &= todo - 1;
+                u16 i = pack->tri[k];
+                if (a.settled >> k & 1) {
+                    if (a.mark >> k & 1) f.marks[i] = stamp;
+                    continue;
+                }
+                vec4 before = q.pos;
+                tri_edges(q, &tris[i], &f.plane[i], &f.edge_turn[3 * i], mk);
+                moved = std::memcmp(&before, &q.pos, 3 * sizeof(f32)) != 0;
+            }
+        }
+    }
+}
+#endif
+
+// The leaf a pass found last; the next pass that looks from a point of the
+// same group's tree in the same leaf takes it again.
 struct last_lookup {
     const coli_header* group = nullptr;
+    stage_tree_cell cell = {};
     f32 x = 0, y = 0, z = 0;
+    const stage_tree* leaf = nullptr;
     const u16* list = nullptr;
 };
 
-const u16* cell_list(last_lookup& last, const coli_header& h, const vec4& pos) {
-    if (last.group == &h && last.x == pos.x && last.y == pos.y && last.z == pos.z) return last.list;
-    last = {&h, pos.x, pos.y, pos.z, stage_coli_cell_lookup(&h, pos.x, pos.y, pos.z)};
-    return last.list;
+void cell_list(last_lookup& last, const coli_header& h, const vec4& pos, const coli_tri_frames& f) {
+    if (last.group == &h) {
+        bool same = coli_frames_enabled ? stage_tree_cell_holds(last.cell, pos.x, pos.y, pos.z)
+                                        : last.x == pos.x && last.y == pos.y && last.z == pos.z;
+        if (same) return;
+    }
+    last.group = &h;
+    last.x = pos.x, last.y = pos.y, last.z = pos.z;
+    if (f.memo) {
+        last.leaf = coli_frames_leaf(f, h.tree.get(), pos.x, pos.y, pos.z, &last.cell);
+        last.list = last.leaf ? last.leaf->list : nullptr;
+    } else if (coli_frames_enabled) {
+        last.leaf = stage_tree_find_cell(h.tree.get(), pos.x, pos.y, pos.z, &last.cell);
+        last.list = last.leaf ? last.leaf->list : nullptr;
+    } else {
+        last.leaf = nullptr;
+        last.list = stage_coli_cell_lookup(&h, pos.x, pos.y, pos.z);
+    }
 }
 
 template <pass which>
-void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, last_lookup& last) {
+void tri_pass(coli_ball_q& q, const stagedef* stage, const coli_sphere& query, last_lookup& last,
+              u32 stamp) {
     for (u32 g = 0; g < stage->group_count; ++g) {
         const coli_header& h = stage->groups[g];
         if (!stage_coli_bounds_test(&coli_group_states[g], &h, s32(g), &query)) continue;
         if (q.frame_group != s32(g)) change_frame(q, s32(g));
-        const u16* list = cell_list(last, h, q.pos);
-        if (list) tri_list<which>(q, h.tris.get(), list, coli_frames_of(stage, g));
+        coli_tri_frames f = coli_frames_of(stage, g);
+        cell_list(last, h, q.pos, f);
+        if (!last.list) continue;
+        coli_tri* tris = h.tris.get();
+        bool packed = last.leaf && last.leaf->slot != STAGE_TREE_NO_SLOT;
+        if (!f.marks) {
+            tri_list<which>(q, tris, last.list, f);
+            continue;
+        }
+#if COLI_LANES
+        if (packed && which != pass::vertices) {
+            if constexpr (which == pass::face)
+                face_list_packed(q, tris, last.leaf, f, stamp);
+            else
+                edge_list_packed(q, tris, last.leaf, f, stamp);
+            continue;
+        }
+#else
+        (void)packed;
+#endif
+        if constexpr (which == pass::face) {
+            stamp_marker mk = {f.marks, tris, stamp};
+            for (const u16* e = last.list; s16(*e) >= 0; ++e) {
+                if (f.marks[*e] == stamp) f.marks[*e] = 0; // listed twice
+                tri_face(q, &tris[*e], &f.plane[*e], mk);
+            }
+        } else {
+            tri_list_marked<which>(q, tris, last.list, f, stamp);
+        }
     }
 }
 
@@ -119,9 +251,10 @@ void ball_query(ball_contact* rec, stagedef* stage, bool rounded) {
     {
         mark_scope marks(true);
         last_lookup last;
-        tri_pass<pass::face>(q, stage, query, last);
-        tri_pass<pass::edges>(q, stage, query, last);
-        tri_pass<pass::vertices>(q, stage, query, last);
+        u32 stamp = coli_frames_new_stamp();
+        tri_pass<pass::face>(q, stage, query, last, stamp);
+        tri_pass<pass::edges>(q, stage, query, last, stamp);
+        tri_pass<pass::vertices>(q, stage, query, last, stamp);
     }
     copy_back(rec, q);
     for (u32 g = 0; g < stage->group_count; ++g) {
@@ -153,8 +286,9 @@ void stage_coli_ball_faces(ball_contact* rec, stagedef* stage, u32 options) {
     {
         mark_scope marks(true);
         last_lookup last;
-        tri_pass<pass::face>(q, stage, query, last);
-        if (options & 1) tri_pass<pass::edges>(q, stage, query, last);
+        u32 stamp = coli_frames_new_stamp();
+        tri_pass<pass::face>(q, stage, query, last, stamp);
+        if (options & 1) tri_pass<pass::edges>(q, stage, query, last, stamp);
     }
     change_frame(q, 0);
     copy_back(rec, q);

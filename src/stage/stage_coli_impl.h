@@ -201,16 +201,23 @@ inline f32 edge_value(const coli_tri& t, s32 e, const vec3& l) {
     return (l.x - t.v3[0]) * t.edge3_normal[0] + (l.y - t.v3[1]) * t.edge3_normal[1];
 }
 
+// How a test marks a triangle it rules out for the rest of the query: in
+// the triangle itself, or (the ball query with the stage's tables) in the
+// table's marks.
+struct tri_marker {
+    void operator()(coli_tri* t) const { mark(t); }
+};
+
 // Steps shared by the face, edge and vertex tests: the ball must have begun
 // the tick on the open side and end it within its radius of the plane.
-template <class R> inline bool near_plane(R& q, coli_tri* t) {
+template <class R, class M> inline bool near_plane(R& q, coli_tri* t, M mk) {
     vec3 v1 = v3(t->v1), n = v3(t->normal);
     if (dot(sub(v3(q.prev_pos), v1), n) < 0.0f) {
-        mark(t);
+        mk(t);
         return false;
     }
     if (!(dot(sub(v3(q.pos), v1), n) <= q.radius)) {
-        mark(t);
+        mk(t);
         return false;
     }
     return true;
@@ -230,10 +237,9 @@ struct plane_frame {
     mtx own;
 };
 
-template <class R> void tri_face(R& q, coli_tri* t, const mtx* cached = nullptr) {
-    if (!near_plane(q, t)) return;
-    plane_frame frame(t, cached);
-    const mtx& plane = *frame.m;
+// The face test once the ball is known to be near the plane.
+enum class face_end { none, marked, responded };
+template <class R> face_end face_in_plane(R& q, coli_tri* t, const mtx& plane) {
     vec3 lp = to_local(plane, v3(q.prev_pos));
     vec3 lq = to_local(plane, v3(q.pos));
     bool inside = true;
@@ -243,12 +249,20 @@ template <class R> void tri_face(R& q, coli_tri* t, const mtx* cached = nullptr)
         for (s32 e = 0; e < 3; ++e) {
             f32 now = edge_value(*t, e, lq);
             if (now < -COLI_EPSILON) {
-                if (edge_value(*t, e, lp) < -q.radius && now < -q.radius) mark(t);
-                return;
+                bool far = edge_value(*t, e, lp) < -q.radius && now < -q.radius;
+                return far ? face_end::marked : face_end::none;
             }
         }
     }
     respond(q, v3(t->v1), v3(t->normal), t->surface);
+    return face_end::responded;
+}
+
+template <class R, class M = tri_marker>
+void tri_face(R& q, coli_tri* t, const mtx* cached = nullptr, M mk = {}) {
+    if (!near_plane(q, t, mk)) return;
+    plane_frame frame(t, cached);
+    if (face_in_plane(q, t, *frame.m) == face_end::marked) mk(t);
 }
 
 template <class R>
@@ -278,6 +292,17 @@ s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a
     };
     f32 len = (b[0] - a[0]) * c + (b[1] - a[1]) * s;
     vec3 cur = in_e1(lq), prev = in_e1(lp);
+    // The place along the edge where the ball meets it lies between the two
+    // ends of the move (to within rounding, far inside the room given here):
+    // a move wholly beyond one end of the edge is left to the vertices
+    // before the second frame is built. NaN goes on to the full test. Only
+    // the queries with the stage's tables take this way out, so that the
+    // others show that it changes no answer.
+    if (cached_turn) {
+        f32 room = 1e-4f * (std::fabs(cur.x) + std::fabs(prev.x) + std::fabs(len)) + 1e-6f;
+        if ((cur.x < -room && prev.x < -room) || (cur.x > len + room && prev.x > len + room))
+            return 0;
+    }
     vec3 d = sub(cur, prev);
     // E2: turned about x so that the move runs towards -z with no y part.
     s16 turn = s16(-ang_atan2(d.y, d.z) - 0x8000);
@@ -305,16 +330,17 @@ s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a
     return 1;
 }
 
-template <class R>
-void tri_edges(R& q, coli_tri* t, const mtx* cached = nullptr, const s16* turns = nullptr) {
-    if (!near_plane(q, t)) return;
+template <class R, class M = tri_marker>
+void tri_edges(R& q, coli_tri* t, const mtx* cached = nullptr, const s16* turns = nullptr,
+               M mk = {}) {
+    if (!near_plane(q, t, mk)) return;
     plane_frame frame(t, cached);
     const mtx& plane = *frame.m;
     vec3 lp = to_local(plane, v3(q.prev_pos));
     vec3 lq = to_local(plane, v3(q.pos));
     for (s32 e = 0; e < 3; ++e) {
         if (edge_value(*t, e, lp) < -q.radius && edge_value(*t, e, lq) < -q.radius) {
-            mark(t);
+            mk(t);
             return;
         }
     }
@@ -325,8 +351,9 @@ void tri_edges(R& q, coli_tri* t, const mtx* cached = nullptr, const s16* turns 
     tri_edge(q, plane, lq, lp, t->v3, origin, t->edge3_normal, turns ? turns + 2 : nullptr);
 }
 
-template <class R> void tri_vertices(R& q, coli_tri* t, const mtx* cached = nullptr) {
-    if (!near_plane(q, t)) return;
+template <class R, class M = tri_marker>
+void tri_vertices(R& q, coli_tri* t, const mtx* cached = nullptr, M mk = {}) {
+    if (!near_plane(q, t, mk)) return;
     plane_frame frame(t, cached);
     const mtx& plane = *frame.m;
     vec3 lq = to_local(plane, v3(q.pos));

@@ -63,6 +63,7 @@ const u16* read_list(const u8** cursor, const stage_tree_source* src, u16 n) {
 
 void tree_clear(stage_tree* node, u16 kind) {
     node->kind = kind;
+    node->slot = STAGE_TREE_NO_SLOT;
     for (stage_tree*& c : node->child)
         c = nullptr;
 }
@@ -110,6 +111,37 @@ const u16* tree_find(const stage_tree* node, f32 x, f32 y, f32 z) {
         if (!node) return nullptr;
     }
     return node->list;
+}
+
+// tree_find narrowing the box around the point at every node on the way:
+// each side that a centre sends the point to bounds the box at that centre.
+const stage_tree* tree_find_cell(const stage_tree* node, f32 x, f32 y, f32 z,
+                                 stage_tree_cell* cell) {
+    const f32 inf = __builtin_inff();
+    *cell = {{-inf, -inf, -inf}, {inf, inf, inf}};
+    while (node->child[0]) {
+        const f32* c = node->centre;
+        if (node->kind == STAGE_TREE_OCTREE) {
+            if (y < c[1]) {
+                if (c[1] < cell->hi[1]) cell->hi[1] = c[1];
+            } else if (c[1] > cell->lo[1]) {
+                cell->lo[1] = c[1];
+            }
+        }
+        if (x <= c[0]) {
+            if (c[0] < cell->hi[0]) cell->hi[0] = c[0];
+        } else if (c[0] > cell->lo[0]) {
+            cell->lo[0] = c[0];
+        }
+        if (z <= c[2]) {
+            if (c[2] < cell->hi[2]) cell->hi[2] = c[2];
+        } else if (c[2] > cell->lo[2]) {
+            cell->lo[2] = c[2];
+        }
+        node = node->child[child_index(node, x, y, z)];
+        if (!node) return nullptr;
+    }
+    return node;
 }
 
 void tree_destroy(stage_tree* node) {
@@ -168,6 +200,14 @@ void stage_tree_free(stage_tree* root) {
 
 const u16* stage_tree_find(const stage_tree* root, f32 x, f32 y, f32 z) {
     return root ? tree_find(root, x, y, z) : nullptr;
+}
+
+const stage_tree* stage_tree_find_cell(const stage_tree* root, f32 x, f32 y, f32 z,
+                                       stage_tree_cell* cell) {
+    if (root) return tree_find_cell(root, x, y, z, cell);
+    const f32 inf = __builtin_inff();
+    *cell = {{-inf, -inf, -inf}, {inf, inf, inf}};
+    return nullptr;
 }
 
 const u16* stage_coli_cell_lookup(const coli_header* group, f32 x, f32 y, f32 z) {

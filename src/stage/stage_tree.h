@@ -13,11 +13,15 @@ constexpr u16 STAGE_TREE_OCTREE = 'O';
 constexpr u16 STAGE_TREE_QUADTREE = 'Q';
 // Deeper nesting than this is a damaged stream: real trees stop far earlier.
 constexpr s32 STAGE_TREE_MAX_DEPTH = 24;
+constexpr u32 STAGE_TREE_NO_SLOT = 0xffffffff;
 
 // One node; a node whose child[0] is null is a leaf. A quadtree node uses
 // centre x and z (centre[1] is 0) and four children.
 struct stage_tree {
     u16 kind; // STAGE_TREE_OCTREE or STAGE_TREE_QUADTREE
+    // A leaf's place in a table of data kept per leaf by the collision's
+    // caches (STAGE_TREE_NO_SLOT while none is kept).
+    u32 slot;
     const u16* list;
     f32 centre[3];
     stage_tree* child[8];
@@ -52,6 +56,24 @@ stage_tree* stage_tree_build(const stage_tree_source* src, u64 at);
 void stage_tree_free(stage_tree* root);
 // The list for a point of the tree's kind; null for no tree.
 const u16* stage_tree_find(const stage_tree* root, f32 x, f32 y, f32 z);
+
+// The box of points that reach the same leaf as the point a lookup started
+// from: lo < x <= hi and lo < z <= hi (ties go to the low side), lo <= y < hi
+// (ties go up). Unbounded sides are infinite.
+struct stage_tree_cell {
+    f32 lo[3];
+    f32 hi[3];
+};
+// The leaf that stage_tree_find takes its list from (null where that gives
+// null for want of a node), and the leaf's box, so that a caller asking
+// again from a point inside it can keep the list it has.
+const stage_tree* stage_tree_find_cell(const stage_tree* root, f32 x, f32 y, f32 z,
+                                       stage_tree_cell* cell);
+// False for NaN coordinates, whose leaf is left to a new lookup.
+inline bool stage_tree_cell_holds(const stage_tree_cell& c, f32 x, f32 y, f32 z) {
+    return c.lo[0] < x && x <= c.hi[0] && c.lo[1] <= y && y < c.hi[1] && c.lo[2] < z &&
+           z <= c.hi[2];
+}
 
 // The triangle list of the group's tree for a point in the group's frame,
 // null when the group has no tree or the point's cell has no list.

@@ -382,6 +382,7 @@ void stcoli_load(s32 stage) {
 void stcoli_free() {
     if (!stage_def) return;
     stage_load_hook_a();
+    coli_frames_clear();
     s32 previous = OSSetCurrentHeap(stcoli_heap);
     stage_group_handlers_free();
     OSFreeToHeap(stcoli_heap, coli_group_states);

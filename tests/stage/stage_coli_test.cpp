@@ -140,6 +140,23 @@ TEST_F(ColiStage, ABallRestsOnAFloor) {
     EXPECT_TRUE(no_marks());
 }
 
+// A rejection mark means something only inside a query: one that a stage
+// file carries is gone once the stage is loaded, and the surface's own
+// flags reach the contact.
+TEST_F(ColiStage, AMarkInAStageFileIsClearedAtLoad) {
+    StageBuilder s;
+    s.groups.resize(1);
+    s.groups[0].tree = stage_tree_kind::octree;
+    s.add_floor(0, -5, -5, 5, 5, 0, COLI_TRI_MARK | 4);
+    load(s);
+    EXPECT_TRUE(no_marks());
+    ball_contact c = make_contact({0.3f, 0.45f, 0.7f}, {0, -0.05f, 0});
+    stage_coli_ball(&c, stage_def);
+    EXPECT_TRUE(c.flags & COLI_HIT);
+    EXPECT_EQ(c.surface, 4);
+    EXPECT_TRUE(no_marks());
+}
+
 TEST_F(ColiStage, LandingAtSeveralSpeeds) {
     load(flat_floor());
     for (f32 vn : {-1.0f, -4.0f, -6.0f, -20.0f}) {
@@ -540,19 +557,30 @@ TEST_F(ColiStage, RandomBallsKeepTheQueryInvariants) {
     }
 }
 
-// The frame table built at load answers every query exactly as frames built
-// in the query do: random balls over random stages, each asked both ways
-// through every entry that walks the triangle lists.
+// The stage's tables (frames, packed leaves, marks kept aside, remembered
+// leaves) answer every query exactly as the plain walk that builds its
+// frames and marks the triangles: random balls over random stages, each
+// asked both ways through every entry that walks the triangle lists. Stages
+// 4 and 5 are rolling floors of small tilted quads whose trees have many
+// small leaves, with balls fast enough to leave their leaf during a query
+// and to cross edges wholly beyond their ends; the balls of a stage come in
+// runs from about one place, as a ball does tick after tick.
 TEST_F(ColiStage, TheLoadedFrameTableChangesNoAnswer) {
     game_srand(2525);
     auto rnd = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand()) / GAME_RAND_MAX; };
     s32 hits = 0, edge_or_vertex = 0;
-    for (int stage = 0; stage < 4; ++stage) {
+    for (int stage = 0; stage < 6; ++stage) {
         StageBuilder s;
         s.groups.resize(2);
+        bool rolling = stage >= 4;
         for (u32 g = 0; g < 2; ++g) {
             s.groups[g].tree = stage % 2 ? stage_tree_kind::quadtree : stage_tree_kind::octree;
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; rolling && i < 16 * 12; ++i) {
+                f32 x = f32(i % 16) - 8, z = f32(i / 16) - 6;
+                s.add_slope(g, x, z, x + 1, z + 1, f32((i * 7 + g) % 5) * 0.15f,
+                            f32((i * 3 + 1) % 5) * 0.15f, 4);
+            }
+            for (int i = 0; !rolling && i < 40; ++i) {
                 f32 x = rnd(-8, 8), z = rnd(-8, 8), w = rnd(0.5f, 3), y = rnd(-2, 2);
                 // Faces carry surface bit 2; edges and vertices answer with 0.
                 if (i % 4 == 0) s.add_floor(g, x, z, x + w, z + w, y, 4);
@@ -571,6 +599,7 @@ TEST_F(ColiStage, TheLoadedFrameTableChangesNoAnswer) {
         load(s);
         for (u32 g = 0; g < 2; ++g)
             ASSERT_NE(coli_frames_of(stage_def, g).plane, nullptr);
+        u32 near = 0;
         for (int i = 0; i < 1500; ++i) {
             f32 turn = rnd(-0.1f, 0.1f);
             mtx m = translation(rnd(-0.2f, 0.2f), rnd(-0.2f, 0.2f), 0);
@@ -582,10 +611,12 @@ TEST_F(ColiStage, TheLoadedFrameTableChangesNoAnswer) {
             // vertices all come up.
             const coli_header& h = stage_def->groups[u32(i) % 2];
             u32 n = u32(s.groups[u32(i) % 2].tris.size());
-            const coli_tri& t = h.tris[u32(game_rand()) % n];
+            if (i % 8 == 0) near = u32(game_rand()) % n;
+            const coli_tri& t = h.tris[rolling ? near : u32(game_rand()) % n];
             vec3 pos = {t.v1[0] + rnd(-0.8f, 0.8f), t.v1[1] + rnd(-0.8f, 0.8f),
                         t.v1[2] + rnd(-0.8f, 0.8f)};
-            vec3 vel = {rnd(-0.4f, 0.4f), rnd(-0.4f, 0.4f), rnd(-0.4f, 0.4f)};
+            f32 speed = rolling ? 1.2f : 0.4f;
+            vec3 vel = {rnd(-speed, speed), rnd(-speed, speed), rnd(-speed, speed)};
             ball_contact start = make_contact(pos, vel);
             start.restitution = rnd(0, 1);
             for (int entry = 0; entry < 3; ++entry) {

@@ -247,4 +247,56 @@ TEST_F(StageTreeTest, WrittenTreesOfAWideFieldListTheTrianglesWithinReach) {
     }
 }
 
+// The box a lookup gives back holds exactly the points of its leaf: points
+// drawn inside it, on its upper x and z faces and its lower y face (where
+// ties go) find the same list as the point that asked; stepping just past a
+// finite face leaves the box. Includes the hand-made tree's centre ties.
+TEST_F(StageTreeTest, TheLeafBoxOfALookupKeepsItsList) {
+    StageBuilder s;
+    s.groups.resize(1);
+    for (int x = 0; x < 24; ++x)
+        for (int z = 0; z < 12; ++z)
+            s.add_slope(0, f32(x), f32(z), f32(x + 1), f32(z + 1), f32((x + z) % 4) * 0.5f,
+                        f32((x * 3 + z) % 4) * 0.5f);
+    game_srand(2526);
+    auto r = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand() % 10000) / 10000.0f; };
+    const f32 inf = INFINITY;
+    const u32 n = u32(s.groups[0].tris.size());
+    const stage_tree* trees[] = {
+        build(stage_tree_stream(s.groups[0].tris, stage_tree_kind::octree, -1), n),
+        build(stage_tree_stream(s.groups[0].tris, stage_tree_kind::quadtree, -1), n),
+        build(octree_of_eight())};
+    for (const stage_tree* t : trees) {
+        for (int i = 0; i < 2000; ++i) {
+            f32 p[3] = {r(-3, 27), r(-3, 5), r(-3, 15)};
+            if (i % 7 == 0) p[0] = 1, p[1] = 2, p[2] = 3; // the hand-made tree's ties
+            stage_tree_cell cell;
+            const stage_tree* leaf = stage_tree_find_cell(t, p[0], p[1], p[2], &cell);
+            const u16* list = leaf ? leaf->list : nullptr;
+            ASSERT_EQ(list, stage_tree_find(t, p[0], p[1], p[2]));
+            ASSERT_TRUE(stage_tree_cell_holds(cell, p[0], p[1], p[2])) << i;
+            for (int k = 0; k < 8; ++k) {
+                f32 q[3];
+                for (int a = 0; a < 3; ++a) {
+                    f32 lo = std::max(cell.lo[a], p[a] - 4), hi = std::min(cell.hi[a], p[a] + 4);
+                    q[a] = r(lo, hi);
+                }
+                if (k == 1) q[0] = cell.hi[0] < inf ? cell.hi[0] : q[0];
+                if (k == 2) q[2] = cell.hi[2] < inf ? cell.hi[2] : q[2];
+                if (k == 3) q[1] = cell.lo[1] > -inf ? cell.lo[1] : q[1];
+                if (!stage_tree_cell_holds(cell, q[0], q[1], q[2])) continue; // a lower x face
+                ASSERT_EQ(stage_tree_find(t, q[0], q[1], q[2]), list) << i << " " << k;
+            }
+            for (int a = 0; a < 3; ++a) {
+                f32 q[3] = {p[0], p[1], p[2]};
+                if (cell.hi[a] < inf) {
+                    q[a] = std::nextafter(cell.hi[a], inf);
+                    EXPECT_FALSE(stage_tree_cell_holds(cell, q[0], q[1], q[2]));
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(stage_tree_cell_holds({{-inf, -inf, -inf}, {inf, inf, inf}}, NAN, 0, 0));
+}
+
 } // namespace
