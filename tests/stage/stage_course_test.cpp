@@ -5,6 +5,7 @@
 #include "demo_stage_fixture.h"
 
 #include "platform/host/host_png.h"
+#include "core/math/math_angle.h"
 #include "stage/stage_course.h"
 #include "stage/stage_curve.h"
 #include "stage/stage_draw.h"
@@ -97,8 +98,13 @@ TEST_F(StageCourse, TheGoalLiesOnAStraightLineOfFloorFromTheStart) {
         ASSERT_NE(stage_def, nullptr);
         const stage_start& s = *stage_def->start;
         const stage_goal& goal = stage_def->goals.items[0];
-        // The start faces the goal: facing -z, the goal is straight ahead.
-        EXPECT_EQ(u16(s.rot[1]), 0x8000);
+        // The start faces the goal: a start's yaw a faces (-sin a, 0, -cos a),
+        // where the camera behind the ball looks.
+        f32 sn, cs;
+        ang_sin_cos(s.rot[1], &sn, &cs);
+        const f32 ahead_x = goal.pos[0] - s.pos[0], ahead_z = goal.pos[2] - s.pos[2];
+        const f32 along = std::sqrt(ahead_x * ahead_x + ahead_z * ahead_z);
+        EXPECT_NEAR(-sn * ahead_x / along - cs * ahead_z / along, 1.0f, 1e-4f);
         EXPECT_FLOAT_EQ(goal.pos[0], s.pos[0]);
         EXPECT_LT(goal.pos[2], s.pos[2]);
 

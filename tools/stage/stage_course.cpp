@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr s16 FACING_NEG_Z = s16(0x8000);
+constexpr s16 FACING_NEG_Z = 0; // the camera behind the ball at +z looks down -z
 constexpr f32 BALL_LIFT = 0.5f; // the ball's radius: it starts resting on the floor
 
 // Every floor starts at x = 0 facing -z: holding the stick forward rolls the
