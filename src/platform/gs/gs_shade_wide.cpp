@@ -232,6 +232,100 @@ void shade_wide(const gs_span& s, u32* out) {
     }
 }
 
+// Eight depth or colour words of a 32-bit group: pixels 0-7 at words 0, 1,
+// 4, 5, 8, 9, 12, 13 of its 16.
+GS_WIDE __m256i group_load(const u32* at) {
+    const __m256i pick = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
+    const __m256i lo = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), pick);
+    const __m256i hi = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8)), pick);
+    return _mm256_blend_epi32(lo, hi, 0xf0);
+}
+// Stores the pixels whose lane in mask is set, and no other word.
+GS_WIDE void group_store(u32* at, __m256i v, __m256i mask) {
+    const __m256i lo = _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
+    const __m256i hi = _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
+    const __m256i words = _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+    int* const w = reinterpret_cast<int*>(at);
+    _mm256_maskstore_epi32(w, _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, lo), words),
+                           _mm256_permutevar8x32_epi32(v, lo));
+    _mm256_maskstore_epi32(w + 8, _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, hi), words),
+                           _mm256_permutevar8x32_epi32(v, hi));
+}
+
+// (Cs - Cd) As >> 7 + Cd of one channel (bytes in 32-bit lanes).
+GS_WIDE __m256i blend_channel8(__m256i cs, __m256i cd, __m256i as, bool colclamp) {
+    const __m256i v = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cs, cd), as), 7), cd);
+    const __m256i byte = _mm256_set1_epi32(255);
+    return colclamp ? _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), byte)
+                    : _mm256_and_si256(v, byte);
+}
+
+template <bool BLEND, bool Z32>
+void depth_tested_groups(const gs_span& s, const u32* col, s32 first, s32 groups) {
+    const gs_draw_env& e = gs_env;
+    const gs_row_addr frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
+    const gs_row_addr zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const __m256i fba = _mm256_set1_epi32(e.fba ? s32(0x80000000u) : 0);
+    const __m256i zmax = _mm256_set1_epi32(Z32 ? -1 : 0xffffff);
+    const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
+               greater = e.ztst == GS_ZTST_GREATER;
+    const bool pabe = e.pabe, colclamp = e.colclamp;
+    const __m256i byte = _mm256_set1_epi32(255);
+    // Depth of pixels 0-3 and 4-7 of the group, 48.16 in 64-bit lanes.
+    const __m256i dz4 = _mm256_set1_epi64x(s.dz * 4), dz8 = _mm256_set1_epi64x(s.dz * 8);
+    const s64 z0 = s.z + s.dz * first;
+    __m256i za = _mm256_setr_epi64x(z0, z0 + s.dz, z0 + 2 * s.dz, z0 + 3 * s.dz);
+    const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (s32 g = 0; g < groups; g++, za = _mm256_add_epi64(za, dz8)) {
+        const s32 i = first + g * 8;
+        const u32 x = u32(s.x + i);
+        // Within the buffer's range at both ends of the span: whole values.
+        const __m256i lo4 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(za, 16), low_words);
+        const __m256i hi4 = _mm256_permutevar8x32_epi32(
+            _mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16), low_words);
+        const __m256i zv = _mm256_blend_epi32(lo4, hi4, 0xf0);
+        u32* const zw = vram32 + zrow.at(x);
+        const __m256i zold = group_load(zw);
+        const __m256i zd = _mm256_and_si256(zold, zmax);
+        __m256i pass = _mm256_setzero_si256();
+        if (gequal || greater) {
+            pass = _mm256_cmpeq_epi32(_mm256_max_epu32(zv, zd), zv);
+            if (greater) pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), pass);
+        }
+        if (_mm256_testz_si256(pass, pass)) continue;
+        if (zwrite)
+            group_store(zw,
+                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), pass);
+        u32* const fw = vram32 + frow.at(x);
+        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + i));
+        if (BLEND) {
+            const __m256i dst = group_load(fw);
+            const __m256i as = _mm256_srli_epi32(c, 24);
+            auto channel = [&](__m256i v, int shift) {
+                return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte);
+            };
+            const __m256i blended = _mm256_or_si256(
+                _mm256_or_si256(blend_channel8(channel(c, 0), channel(dst, 0), as, colclamp),
+                                _mm256_slli_epi32(
+                                    blend_channel8(channel(c, 8), channel(dst, 8), as, colclamp),
+                                    8)),
+                _mm256_or_si256(_mm256_slli_epi32(blend_channel8(channel(c, 16),
+                                                                 channel(dst, 16), as, colclamp),
+                                                  16),
+                                _mm256_slli_epi32(as, 24)));
+            // A source alpha below 0x80 is written as it is under PABE.
+            const __m256i skip = pabe ? _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), as)
+                                      : _mm256_setzero_si256();
+            c = _mm256_blendv_epi8(blended, c, skip);
+        }
+        group_store(fw, _mm256_or_si256(c, fba), pass);
+    }
+}
+
 template <int TEX> constexpr gs_shade_fn wide_row[4] = {
     shade_wide<TEX, false, false>, shade_wide<TEX, false, true>, shade_wide<TEX, true, false>,
     shade_wide<TEX, true, true>};
@@ -248,6 +342,12 @@ bool has_avx2() {
 }
 
 } // namespace
+
+gs_group_fn gs_wide_depth_tested(bool blend, bool z32) {
+    if (!has_avx2()) return nullptr;
+    if (blend) return z32 ? depth_tested_groups<true, true> : depth_tested_groups<true, false>;
+    return z32 ? depth_tested_groups<false, true> : depth_tested_groups<false, false>;
+}
 
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective) {
     if (!has_avx2()) return nullptr;

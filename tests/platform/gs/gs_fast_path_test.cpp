@@ -131,7 +131,9 @@ struct corner_tex {
     u32 u, v;
 };
 
-void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr) {
+// flat_z: the depth of every vertex (0: random ones).
+void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr,
+                   u32 flat_z = 0) {
     const s32 x = s32(r.below((area_w + 64) * 16)) - 32 * 16;
     const s32 y = s32(r.below((area_h + 64) * 16)) - 32 * 16;
     const f32 q = r.chance(90) ? r.uniform(0.25f, 2.0f) : r.uniform(-1.0f, 4.0f);
@@ -144,7 +146,7 @@ void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = null
     }
     gs_write_reg(GS_RGBAQ, (r.bits() & 0xffffffffu) | u64(__builtin_bit_cast(u32, q)) << 32);
     const u64 xs = u64(s32(origin * 16) + x), ys = u64(s32(origin * 16) + y);
-    const u32 z = r.chance(50) ? r.bits() : r.bits() & 0xffffff;
+    const u32 z = flat_z ? flat_z : r.chance(50) ? r.bits() : r.bits() & 0xffffff;
     const u8 reg = kind == 1 ? (with_fog ? GS_XYZF3 : GS_XYZ3) : (with_fog ? GS_XYZF2 : GS_XYZ2);
     if (with_fog)
         gs_write_reg(reg, gs_xyzf2(xs, ys, z, r.below(256)));
@@ -180,8 +182,12 @@ void random_primitive(rng& r, scene kind) {
         random_vertex(r, 0, fog, &b);
         return;
     }
+    // Triangles at one of a few depths meet their own depth again, where
+    // GEQUAL and GREATER part.
+    static const u32 depths[] = {0x100, 0x8000, 0xffffff, 0x12345678};
+    const u32 flat_z = triangles && r.chance(40) ? r.pick(depths) : 0;
     for (u32 i = 0; i < count; i++)
-        random_vertex(r, r.chance(5) ? 1 : 0, fog);
+        random_vertex(r, r.chance(5) ? 1 : 0, fog, nullptr, flat_z);
 }
 
 // Pixels into local memory through HWREG, in pieces of random size.
