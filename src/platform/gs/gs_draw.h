@@ -122,12 +122,11 @@ inline s32 gs_to_fixed12(f32 x) {
 using gs_shade_fn = void (*)(const gs_span&, u32*);
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective);
 
-// Depth-tested writes to a 32-bit frame over a 32- or 24-bit depth buffer
-// with no pages in common, unblended or with (Cs - Cd) As >> 7 + Cd, eight
-// pixels at a time (AVX2): groups whole groups of a span from pixel first on,
-// which must start a group, every pixel's depth within the buffer's range.
-// Null when the processor lacks AVX2.
-using gs_group_fn = void (*)(const gs_span& s, const u32* col, s32 first, s32 groups);
-gs_group_fn gs_wide_depth_tested(bool blend, bool z32);
+// Writes to a 32-bit frame over a 32- or 24-bit depth buffer with no pages
+// in common, depth written or tested, unblended or with (Cs - Cd) As >> 7 +
+// Cd, eight pixels at a time (AVX2), every pixel's depth within the buffer's
+// range. Null when the processor lacks AVX2.
+using gs_output_fn = void (*)(const gs_span& s, const u32* col);
+gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32);
 
 inline u32 gs_rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }

@@ -825,29 +825,16 @@ template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const 
 
 using output_fn = void (*)(const gs_span&, const u32*);
 
-// output_fast's depth-tested spans with their whole groups eight pixels at a
-// time, where the depth needs no clamping; part groups as output_fast has them.
-gs_group_fn current_groups;
-template <bool BLEND, bool Z32> void output_depth_tested(const gs_span& s, const u32* col) {
+// Spans whose depth needs no clamping eight pixels at a time; the others
+// through the per-pixel stage FALLBACK.
+gs_output_fn current_wide_output;
+template <bool Z32, output_fn FALLBACK> void output_depth_wide(const gs_span& s, const u32* col) {
     const s64 top = (s64(Z32 ? 0xffffffffu : 0xffffffu) + 1) << 16;
     const s64 z_last = s.z + s.dz * (s.n - 1);
-    const s32 head = std::min(s.n, (8 - (s.x & 7)) & 7);
-    const s32 groups = (s.n - head) / 8;
-    if (groups == 0 || s.z < 0 || z_last < 0 || s.z >= top || z_last >= top) {
-        output_fast<BLEND, 2, Z32>(s, col);
-        return;
-    }
-    auto part = [&](s32 i, s32 len) {
-        gs_span p = s;
-        p.x += i;
-        p.n = len;
-        p.z = s.z + s.dz * i;
-        output_fast<BLEND, 2, Z32>(p, col + i);
-    };
-    if (head) part(0, head);
-    current_groups(s, col, head, groups);
-    const s32 done = head + groups * 8;
-    if (done < s.n) part(done, s.n - done);
+    if (s.z < 0 || z_last < 0 || s.z >= top || z_last >= top)
+        FALLBACK(s, col);
+    else
+        current_wide_output(s, col);
 }
 
 // [blend][z mode][32-bit depth]
@@ -959,14 +946,25 @@ void gs_select_stages(bool perspective) {
     const bool z32 = e.zmax == 0xffffffffu;
     if ((!e.abe || common_blend) && (z_fast || (!e.ztest && !e.zwrite)))
         current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)][z32];
-    if ((!e.abe || common_blend) && z_fast && e.ztest && !runs_meet(frame_blocks(), depth_blocks()))
-        if ((current_groups = gs_wide_depth_tested(e.abe, z32)))
-            current_output = e.abe ? (z32 ? output_depth_tested<true, true>
-                                          : output_depth_tested<true, false>)
-                                   : (z32 ? output_depth_tested<false, true>
-                                          : output_depth_tested<false, false>);
+    const bool wide = (!e.abe || common_blend) && z_fast && (e.ztest || e.zwrite) &&
+                      !runs_meet(frame_blocks(), depth_blocks()) &&
+                      (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32));
+    if (wide) {
+        // [blend][test][32-bit depth]
+        static constexpr output_fn table[2][2][2] = {
+            {{output_depth_wide<false, output_fast<false, 1, false>>,
+              output_depth_wide<true, output_fast<false, 1, true>>},
+             {output_depth_wide<false, output_fast<false, 2, false>>,
+              output_depth_wide<true, output_fast<false, 2, true>>}},
+            {{output_depth_wide<false, output_fast<true, 1, false>>,
+              output_depth_wide<true, output_fast<true, 1, true>>},
+             {output_depth_wide<false, output_fast<true, 2, false>>,
+              output_depth_wide<true, output_fast<true, 2, true>>}}};
+        current_output = table[e.abe][e.ztest][z32];
+    }
     if (!e.abe && !e.ztest && z_fast && !runs_meet(frame_blocks(), depth_blocks())) {
-        current_output = z32 ? output_store<1, true, false> : output_store<1, false, false>;
+        if (!wide)
+            current_output = z32 ? output_store<1, true, false> : output_store<1, false, false>;
         if (flat) current_fill = z32 ? output_store<1, true, true> : output_store<1, false, true>;
     }
 }

@@ -4,6 +4,7 @@
 // alpha), none of which passes 16 bits, so the bytes come out the same.
 #include "platform/gs/gs_draw.h"
 
+#include <cstdint>
 #include <immintrin.h>
 
 // Everything up to the processor check is compiled for AVX2 (lambdas
@@ -263,8 +264,7 @@ GS_WIDE __m256i blend_channel8(__m256i cs, __m256i cd, __m256i as, bool colclamp
                     : _mm256_and_si256(v, byte);
 }
 
-template <bool BLEND, bool Z32>
-void depth_tested_groups(const gs_span& s, const u32* col, s32 first, s32 groups) {
+template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const gs_row_addr frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
     const gs_row_addr zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
@@ -277,12 +277,19 @@ void depth_tested_groups(const gs_span& s, const u32* col, s32 first, s32 groups
     const __m256i byte = _mm256_set1_epi32(255);
     // Depth of pixels 0-3 and 4-7 of the group, 48.16 in 64-bit lanes.
     const __m256i dz4 = _mm256_set1_epi64x(s.dz * 4), dz8 = _mm256_set1_epi64x(s.dz * 8);
+    // Whole groups from the one holding the first pixel: lanes outside the
+    // span are masked off.
+    const s32 first = -(s.x & 7);
     const s64 z0 = s.z + s.dz * first;
     __m256i za = _mm256_setr_epi64x(z0, z0 + s.dz, z0 + 2 * s.dz, z0 + 3 * s.dz);
     const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    for (s32 g = 0; g < groups; g++, za = _mm256_add_epi64(za, dz8)) {
-        const s32 i = first + g * 8;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i none = _mm256_set1_epi32(-1), count = _mm256_set1_epi32(s.n);
+    for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
         const u32 x = u32(s.x + i);
+        const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
+        const __m256i valid =
+            _mm256_and_si256(_mm256_cmpgt_epi32(at, none), _mm256_cmpgt_epi32(count, at));
         // Within the buffer's range at both ends of the span: whole values.
         const __m256i lo4 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(za, 16), low_words);
         const __m256i hi4 = _mm256_permutevar8x32_epi32(
@@ -291,17 +298,25 @@ void depth_tested_groups(const gs_span& s, const u32* col, s32 first, s32 groups
         u32* const zw = vram32 + zrow.at(x);
         const __m256i zold = group_load(zw);
         const __m256i zd = _mm256_and_si256(zold, zmax);
-        __m256i pass = _mm256_setzero_si256();
-        if (gequal || greater) {
-            pass = _mm256_cmpeq_epi32(_mm256_max_epu32(zv, zd), zv);
-            if (greater) pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), pass);
+        __m256i pass = valid;
+        if (TEST) {
+            __m256i ok = _mm256_setzero_si256();
+            if (gequal || greater) {
+                ok = _mm256_cmpeq_epi32(_mm256_max_epu32(zv, zd), zv);
+                if (greater) ok = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), ok);
+            }
+            pass = _mm256_and_si256(pass, ok);
         }
         if (_mm256_testz_si256(pass, pass)) continue;
         if (zwrite)
             group_store(zw,
                         Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), pass);
         u32* const fw = vram32 + frow.at(x);
-        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + i));
+        // Lanes before the span read nothing (the address is never formed
+        // as a pointer before col).
+        const int* const from = reinterpret_cast<const int*>(
+            reinterpret_cast<uintptr_t>(col) + uintptr_t(intptr_t(i) * 4));
+        __m256i c = _mm256_maskload_epi32(from, valid);
         if (BLEND) {
             const __m256i dst = group_load(fw);
             const __m256i as = _mm256_srli_epi32(c, 24);
@@ -343,10 +358,14 @@ bool has_avx2() {
 
 } // namespace
 
-gs_group_fn gs_wide_depth_tested(bool blend, bool z32) {
+gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32) {
     if (!has_avx2()) return nullptr;
-    if (blend) return z32 ? depth_tested_groups<true, true> : depth_tested_groups<true, false>;
-    return z32 ? depth_tested_groups<false, true> : depth_tested_groups<false, false>;
+    static constexpr gs_output_fn table[2][2][2] = {
+        {{depth_span<false, false, false>, depth_span<false, false, true>},
+         {depth_span<false, true, false>, depth_span<false, true, true>}},
+        {{depth_span<true, false, false>, depth_span<true, false, true>},
+         {depth_span<true, true, false>, depth_span<true, true, true>}}};
+    return table[blend][test][z32];
 }
 
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective) {
