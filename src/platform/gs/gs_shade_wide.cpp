@@ -9,8 +9,12 @@
 
 // Everything up to the processor check is compiled for AVX2 (lambdas
 // included), and runs only once the check has passed.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -347,7 +351,11 @@ template <int TEX> constexpr gs_shade_fn wide_row[4] = {
 
 } // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 
