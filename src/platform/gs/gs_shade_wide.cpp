@@ -237,25 +237,34 @@ void shade_wide(const gs_span& s, u32* out) {
     }
 }
 
-// Eight depth or colour words of a 32-bit group: pixels 0-7 at words 0, 1,
-// 4, 5, 8, 9, 12, 13 of its 16.
-GS_WIDE __m256i group_load(const u32* at) {
-    const __m256i pick = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
+// A 32-bit group's eight pixels lie in one 16-word column, at words 0, 1, 4,
+// 5, 8, 9, 12, 13 from the word of its first pixel w, which is the column's
+// first (an even row) or its third (an odd row). Only the column is read.
+GS_WIDE __m256i group_load(const u32* vram32, u32 w) {
+    const u32* const column = vram32 + (w & ~15u);
+    const __m256i pick = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5),
+                                          _mm256_set1_epi32(s32(w & 2)));
     const __m256i lo = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), pick);
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), pick);
     const __m256i hi = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8)), pick);
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8)), pick);
     return _mm256_blend_epi32(lo, hi, 0xf0);
 }
 // Stores the pixels whose lane in mask is set, and no other word.
-GS_WIDE void group_store(u32* at, __m256i v, __m256i mask) {
-    const __m256i lo = _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
-    const __m256i hi = _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
-    const __m256i words = _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
-    int* const w = reinterpret_cast<int*>(at);
-    _mm256_maskstore_epi32(w, _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, lo), words),
+GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask) {
+    const bool odd = w & 2;
+    const __m256i lo = odd ? _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 3)
+                           : _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
+    const __m256i hi = odd ? _mm256_setr_epi32(0, 0, 4, 5, 0, 0, 6, 7)
+                           : _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
+    const __m256i words = odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
+                              : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+    int* const column = reinterpret_cast<int*>(vram32 + (w & ~15u));
+    _mm256_maskstore_epi32(column,
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, lo), words),
                            _mm256_permutevar8x32_epi32(v, lo));
-    _mm256_maskstore_epi32(w + 8, _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, hi), words),
+    _mm256_maskstore_epi32(column + 8,
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, hi), words),
                            _mm256_permutevar8x32_epi32(v, hi));
 }
 
@@ -299,8 +308,8 @@ template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, con
         const __m256i hi4 = _mm256_permutevar8x32_epi32(
             _mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16), low_words);
         const __m256i zv = _mm256_blend_epi32(lo4, hi4, 0xf0);
-        u32* const zw = vram32 + zrow.at(x);
-        const __m256i zold = group_load(zw);
+        const u32 zw = zrow.at(x);
+        const __m256i zold = group_load(vram32, zw);
         const __m256i zd = _mm256_and_si256(zold, zmax);
         __m256i pass = valid;
         if (TEST) {
@@ -313,16 +322,16 @@ template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, con
         }
         if (_mm256_testz_si256(pass, pass)) continue;
         if (zwrite)
-            group_store(zw,
+            group_store(vram32, zw,
                         Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), pass);
-        u32* const fw = vram32 + frow.at(x);
+        const u32 fw = frow.at(x);
         // Lanes before the span read nothing (the address is never formed
         // as a pointer before col).
         const int* const from = reinterpret_cast<const int*>(
             reinterpret_cast<uintptr_t>(col) + uintptr_t(intptr_t(i) * 4));
         __m256i c = _mm256_maskload_epi32(from, valid);
         if (BLEND) {
-            const __m256i dst = group_load(fw);
+            const __m256i dst = group_load(vram32, fw);
             const __m256i as = _mm256_srli_epi32(c, 24);
             auto channel = [&](__m256i v, int shift) {
                 return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte);
@@ -341,7 +350,7 @@ template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, con
                                       : _mm256_setzero_si256();
             c = _mm256_blendv_epi8(blended, c, skip);
         }
-        group_store(fw, _mm256_or_si256(c, fba), pass);
+        group_store(vram32, fw, _mm256_or_si256(c, fba), pass);
     }
 }
 
