@@ -102,4 +102,31 @@ extern bool gs_stages_read_vram;
 // so that the fast paths can be checked against it. Off by default.
 extern bool gs_reference_path;
 
+// Texture coordinates in 1/4096 of a texel: exact (divided by q) at every
+// eighth pixel and stepped linearly in between.
+constexpr s32 gs_tex_segment = 8;
+
+inline s32 gs_to_fixed12(f32 x) {
+    f32 v = x * 4096.0f;
+    if (v != v) return 0; // a coordinate divided by a q of 0
+    v = v < -1073741824.0f ? -1073741824.0f : (v > 1073741824.0f ? 1073741824.0f : v);
+    s32 i = s32(v);
+    return f32(i) > v ? i - 1 : i;
+}
+
+// The colour stage eight pixels at a time (AVX2), for the states that
+// triangles are mostly drawn with: Gouraud or flat colour, untextured or a
+// single-level texture filtered nearest or bilinear, without fog. Null when
+// the processor lacks AVX2 or the state is not one of these. tex is 0
+// (none), 1 nearest, 2 bilinear, 4 nearest repeating, 5 bilinear repeating.
+using gs_shade_fn = void (*)(const gs_span&, u32*);
+gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective);
+
+// Writes to a 32-bit frame over a 32- or 24-bit depth buffer with no pages
+// in common, depth written or tested, unblended or with (Cs - Cd) As >> 7 +
+// Cd, eight pixels at a time (AVX2), every pixel's depth within the buffer's
+// range. Null when the processor lacks AVX2.
+using gs_output_fn = void (*)(const gs_span& s, const u32* col);
+gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32);
+
 inline u32 gs_rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }

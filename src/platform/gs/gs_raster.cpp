@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <utility>
 
 namespace {
@@ -43,6 +44,21 @@ s64 fixed16z(double v) {
 s32 fixed16(double v) {
     s64 i = fixed16z(v);
     return s32(i < INT32_MIN ? INT32_MIN : (i > INT32_MAX ? INT32_MAX : i));
+}
+
+// fixed16 of two values at once. Clamping to the 32-bit range before
+// rounding down gives what rounding down and then clamping gives, as the
+// bounds are whole numbers.
+inline __m128i fixed16x2(__m128d v) {
+    const __m128d f = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+    const __m128d nan = _mm_cmpunord_pd(f, f);
+    const __m128d c = _mm_min_pd(_mm_max_pd(f, _mm_set1_pd(double(INT32_MIN))),
+                                 _mm_set1_pd(double(INT32_MAX)));
+    const __m128i t = _mm_cvttpd_epi32(c);
+    const __m128i below = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), c));
+    const __m128i down = _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(nan), _MM_SHUFFLE(3, 3, 2, 0));
+    return _mm_andnot_si128(keep, _mm_add_epi32(t, down));
 }
 
 // Bounding box of what the primitive wrote, for the page marks.
@@ -285,9 +301,21 @@ void draw_triangle(const gs_vertex* in) {
         s.y = py;
         s.n = s32(hi - lo + 1);
         // Attributes that the span's stages never read are left alone.
-        if (e.iip)
+        if (e.iip && walk) {
+            // The four colours two at a time, each summed as plane::at sums it.
+            const __m128d ox = _mm_set1_pd(px - g.x0), oy = _mm_set1_pd(pyd - g.y0);
+            auto two = [&](int k) {
+                const __m128d at0 = _mm_setr_pd(col[k].at0, col[k + 1].at0);
+                const __m128d dx = _mm_setr_pd(col[k].dx, col[k + 1].dx);
+                const __m128d dy = _mm_setr_pd(col[k].dy, col[k + 1].dy);
+                return fixed16x2(
+                    _mm_add_pd(_mm_add_pd(at0, _mm_mul_pd(dx, ox)), _mm_mul_pd(dy, oy)));
+            };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(s.c), _mm_unpacklo_epi64(two(0), two(2)));
+        } else if (e.iip) {
             for (int k = 0; k < 4; k++)
                 s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
+        }
         if (e.ztest || e.zwrite) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
         if (e.fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
         if (e.tme) {

@@ -166,17 +166,6 @@ inline u32 apply_fog(u32 c, u32 f, u32 fogcol) {
 // Texture paths; the _REPEAT ones know that both axes repeat.
 enum { TEX_NONE, TEX_NEAREST, TEX_BILINEAR, TEX_LOD, TEX_NEAREST_REPEAT, TEX_BILINEAR_REPEAT };
 
-// Texture coordinates in 1/4096 of a texel: exact (divided by q) at every
-// eighth pixel and stepped linearly in between.
-constexpr s32 tex_segment = 8;
-
-inline s32 to_fixed12(f32 x) {
-    f32 v = x * 4096.0f;
-    if (v != v) return 0; // a coordinate divided by a q of 0
-    v = v < -1073741824.0f ? -1073741824.0f : (v > 1073741824.0f ? 1073741824.0f : v);
-    s32 i = s32(v);
-    return f32(i) > v ? i - 1 : i;
-}
 
 // A colour of four 16.16 channels in 32-bit lanes, clamped to bytes as
 // clamp255 does: saturating to 16 and then to 8 bits gives the same bytes.
@@ -215,17 +204,17 @@ void shade(const gs_span& s, u32* out) {
             su *= inv;
             tv *= inv;
         }
-        u = to_fixed12(su);
-        v = to_fixed12(tv);
+        u = gs_to_fixed12(su);
+        v = gs_to_fixed12(tv);
     };
     if (TEX != TEX_NONE) coords_at(0, u_next, v_next);
-    for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
-        const s32 len = std::min(tex_segment, s.n - i0);
+    for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
+        const s32 len = std::min(gs_tex_segment, s.n - i0);
         s32 u = u_next, v = v_next, du = 0, dv = 0;
         if (TEX != TEX_NONE) {
             coords_at(i0 + len, u_next, v_next);
-            du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
-            dv = len == tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
+            du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+            dv = len == gs_tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
         }
         for (s32 k = 0; k < len; k++) {
             u32 c;
@@ -382,7 +371,7 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
                              clamp255(s.c[3] >> 16));
     const bool decal = t.tfx == GS_TFX_DECAL && t.tcc;
-    const s32 vv = (to_fixed12(s.t) >> 8) - 8;
+    const s32 vv = (gs_to_fixed12(s.t) >> 8) - 8;
     const u32 fy = u32(vv) & 15;
     // A 32-bit texture may be read where it lies (sampler direct).
     const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
@@ -401,13 +390,13 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         c.ds = s.ds;
         c.n = s.n;
         c.row[0] = c.row[1] = -1;
-        auto u_at = [&](s32 i) { return to_fixed12(s.s + f32(i) * s.ds); };
+        auto u_at = [&](s32 i) { return gs_to_fixed12(s.s + f32(i) * s.ds); };
         s32 u_next = u_at(0), lo = INT32_MAX, hi = INT32_MIN;
-        for (s32 i0 = 0; i0 < s.n; i0 += tex_segment) {
-            const s32 len = std::min(tex_segment, s.n - i0);
+        for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
+            const s32 len = std::min(gs_tex_segment, s.n - i0);
             s32 u = u_next;
             u_next = u_at(i0 + len);
-            const s32 du = len == tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+            const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
             for (s32 k = 0; k < len; k++, u += du) {
                 const s32 p = (u >> 8) - 8;
                 c.pos[i0 + k] = p;
@@ -836,6 +825,18 @@ template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const 
 
 using output_fn = void (*)(const gs_span&, const u32*);
 
+// Spans whose depth needs no clamping eight pixels at a time; the others
+// through the per-pixel stage FALLBACK.
+gs_output_fn current_wide_output;
+template <bool Z32, output_fn FALLBACK> void output_depth_wide(const gs_span& s, const u32* col) {
+    const s64 top = (s64(Z32 ? 0xffffffffu : 0xffffffu) + 1) << 16;
+    const s64 z_last = s.z + s.dz * (s.n - 1);
+    if (s.z < 0 || z_last < 0 || s.z >= top || z_last >= top)
+        FALLBACK(s, col);
+    else
+        current_wide_output(s, col);
+}
+
 // [blend][z mode][32-bit depth]
 constexpr output_fn output_fast_table[2][3][2] = {
     {{output_fast<false, 0, false>, output_fast<false, 0, true>},
@@ -918,6 +919,9 @@ void gs_select_stages(bool perspective) {
                          : shade_table_fast)[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) |
                                                   (e.fge ? 1 : 0)];
     gs_stages_read_vram = false;
+    if (!gs_reference_path && !e.fge && (e.iip || (perspective && e.tme)))
+        if (const gs_shade_fn wide = gs_wide_shade(tex, e.iip, perspective && e.tme))
+            current_shade = wide;
     if (!gs_reference_path && !e.iip && !e.fge && !(perspective && e.tme)) {
         if (tex == TEX_BILINEAR) current_shade = shade_linear_row<false>;
         if (tex == TEX_BILINEAR_REPEAT) current_shade = shade_linear_row<true>;
@@ -942,8 +946,25 @@ void gs_select_stages(bool perspective) {
     const bool z32 = e.zmax == 0xffffffffu;
     if ((!e.abe || common_blend) && (z_fast || (!e.ztest && !e.zwrite)))
         current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)][z32];
+    const bool wide = (!e.abe || common_blend) && z_fast && (e.ztest || e.zwrite) &&
+                      !runs_meet(frame_blocks(), depth_blocks()) &&
+                      (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32));
+    if (wide) {
+        // [blend][test][32-bit depth]
+        static constexpr output_fn table[2][2][2] = {
+            {{output_depth_wide<false, output_fast<false, 1, false>>,
+              output_depth_wide<true, output_fast<false, 1, true>>},
+             {output_depth_wide<false, output_fast<false, 2, false>>,
+              output_depth_wide<true, output_fast<false, 2, true>>}},
+            {{output_depth_wide<false, output_fast<true, 1, false>>,
+              output_depth_wide<true, output_fast<true, 1, true>>},
+             {output_depth_wide<false, output_fast<true, 2, false>>,
+              output_depth_wide<true, output_fast<true, 2, true>>}}};
+        current_output = table[e.abe][e.ztest][z32];
+    }
     if (!e.abe && !e.ztest && z_fast && !runs_meet(frame_blocks(), depth_blocks())) {
-        current_output = z32 ? output_store<1, true, false> : output_store<1, false, false>;
+        if (!wide)
+            current_output = z32 ? output_store<1, true, false> : output_store<1, false, false>;
         if (flat) current_fill = z32 ? output_store<1, true, true> : output_store<1, false, true>;
     }
 }

@@ -2,7 +2,13 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -13,8 +19,8 @@ namespace {
 // SDL's video start and its drawing leave blocks of the libraries under it
 // (D-Bus, which SDL loads for its own requests, and the X drawing libraries)
 // that nothing can free; a leak checker at exit would fail every windowed
-// run of a checked build for them. What is allocated while this lives is
-// not counted as a leak; nothing of ours is allocated meanwhile.
+// run of a checked build for them. What the calling thread allocates while
+// this lives is not counted as a leak; nothing of ours is allocated meanwhile.
 struct foreign_blocks {
 #if defined(__SANITIZE_ADDRESS__)
     foreign_blocks() {
@@ -26,12 +32,118 @@ struct foreign_blocks {
 #endif
 };
 
+// The window's pictures are drawn and presented on a thread of their own.
+// A present can stall for a retrace or more (an X server that is slow to
+// answer), and the game must not wait for it: its own 50 Hz clock paces the
+// frames. The game thread only hands the newest picture over; a picture that
+// is still waiting when the next one comes is dropped, never queued. The
+// presenter also takes the window's events from the display server, so that
+// SDL's renderer sees a resize on the thread that draws with it.
+struct presenter {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread thread;
+    SDL_Window* window = nullptr;
+    // Under lock: the picture waiting to be shown.
+    std::vector<u8> pending;
+    u32 pending_w = 0, pending_h = 0;
+    bool fresh = false, quit = false;
+    // Under lock until started: whether the renderer could be made.
+    bool started = false, ok = false;
+    std::string reason;
+
+    // The presenter thread's own.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    u32 texture_w = 0, texture_h = 0;
+
+    void show(const std::vector<u8>& rgba, u32 width, u32 height) {
+        if (!texture || texture_w != width || texture_h != height) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                        SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
+            texture_w = width;
+            texture_h = height;
+            if (!texture) return;
+        }
+        SDL_UpdateTexture(texture, nullptr, rgba.data(), int(width * 4));
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+
+    void run() {
+        // The presenter thread only ever allocates inside SDL and the
+        // libraries under it.
+        foreign_blocks exempt;
+        // No wait for the monitor's refresh: a present that blocked until
+        // the monitor's next refresh would only hold up the next picture.
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (renderer) {
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+            // A TV picture is 4:3 whatever the buffer's size; bars fill the rest.
+            SDL_RenderSetLogicalSize(renderer, 640, 480);
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            started = true;
+            ok = renderer != nullptr;
+            if (!ok) reason = SDL_GetError();
+            changed.notify_all();
+        }
+        if (!renderer) {
+            SDL_TLSCleanup();
+            return;
+        }
+        std::vector<u8> shown;
+        u32 w = 0, h = 0;
+        for (;;) {
+            bool draw = false;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                // Events are taken at least a hundred times a second, pictures
+                // or none.
+                changed.wait_for(hold, std::chrono::milliseconds(10),
+                                 [this] { return fresh || quit; });
+                if (quit) break;
+                if (fresh) {
+                    std::swap(shown, pending);
+                    w = pending_w;
+                    h = pending_h;
+                    fresh = false;
+                    draw = true;
+                }
+            }
+            if (draw) show(shown, w, h);
+            SDL_PumpEvents();
+        }
+        if (texture) SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        texture = nullptr;
+        renderer = nullptr;
+        // SDL keeps per-thread data (its error text) that only the threads
+        // it starts itself give back on their own.
+        SDL_TLSCleanup();
+    }
+};
+
 SDL_Window* window;
-SDL_Renderer* renderer;
-SDL_Texture* texture;
-u32 texture_w, texture_h;
+presenter* shower;
 bool close_requested;
 bool video_started; // our own reference on SDL's video part
+
+void stop_presenter() {
+    if (!shower) return;
+    {
+        std::lock_guard<std::mutex> hold(shower->lock);
+        shower->quit = true;
+        shower->changed.notify_all();
+    }
+    if (shower->thread.joinable()) shower->thread.join();
+    delete shower;
+    shower = nullptr;
+}
 
 } // namespace
 
@@ -55,47 +167,51 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
         video_started = true;
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
-                                  int(height), flags);
-        // No wait for the monitor's refresh: the game keeps its own 50 Hz
-        // retrace clock, and a present that blocked until the monitor's next
-        // refresh (up to 1/24 s at 24 Hz) would make frames miss their retrace.
-        if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+        window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  int(width), int(height), flags);
     }
-    if (!renderer) {
+    if (!window) {
         std::string reason = SDL_GetError();
         host_video_close();
         return fail(reason);
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    // A TV picture is 4:3 whatever the buffer's size; bars fill the rest.
-    SDL_RenderSetLogicalSize(renderer, 640, 480);
+    shower = new presenter;
+    shower->window = window;
+    shower->thread = std::thread([] { shower->run(); });
+    bool ok;
+    std::string reason;
+    {
+        std::unique_lock<std::mutex> hold(shower->lock);
+        shower->changed.wait(hold, [] { return shower->started; });
+        ok = shower->ok;
+        reason = shower->reason;
+    }
+    if (!ok) {
+        host_video_close();
+        return fail(reason);
+    }
     close_requested = false;
     return true;
 }
 
 void host_video_show(const u8* rgba, u32 width, u32 height) {
-    if (!renderer || !width || !height) return;
-    foreign_blocks exempt;
-    if (!texture || texture_w != width || texture_h != height) {
-        if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                    int(width), int(height));
-        texture_w = width;
-        texture_h = height;
-        if (!texture) return;
-    }
-    SDL_UpdateTexture(texture, nullptr, rgba, int(width * 4));
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    if (!shower || !width || !height) return;
+    std::lock_guard<std::mutex> hold(shower->lock);
+    shower->pending.resize(size_t(width) * height * 4);
+    std::memcpy(shower->pending.data(), rgba, shower->pending.size());
+    shower->pending_w = width;
+    shower->pending_h = height;
+    shower->fresh = true; // a picture not yet taken is replaced
+    shower->changed.notify_all();
 }
 
 void host_video_pump() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    // With a window its presenter takes the events from the display server;
+    // here they are only read from SDL's queue.
+    if (!shower) SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == SDL_QUIT) close_requested = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
             close_requested = true;
@@ -107,11 +223,8 @@ bool host_video_close_requested() {
 }
 
 void host_video_close() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    stop_presenter();
     if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
     if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started = false;

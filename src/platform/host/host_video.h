@@ -1,8 +1,9 @@
 // The PC window that shows the console's picture. Only the video part of SDL
 // is started and stopped here, so other users of SDL (the pads) are left
-// alone; but SDL's event queue is emptied here, once per frame, which also
-// brings the keyboard and gamepad states up to date for the pad code. The
-// header carries nothing of SDL.
+// alone; but SDL's event queue is emptied here, once per frame, and its
+// events are taken from the display server (by the window's presenter thread
+// while a window is open), which also brings the keyboard state up to date
+// for the pad code. The header carries nothing of SDL.
 #pragma once
 #include "platform/types.h"
 
@@ -13,6 +14,9 @@
 bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen,
                      std::string* why = nullptr);
 // Shows an RGBA picture scaled into the window at a 4:3 aspect, letterboxed.
+// The picture is copied and presented on another thread; the call never
+// waits for the display, and a picture that has not been presented when the
+// next one comes is dropped.
 void host_video_show(const u8* rgba, u32 width, u32 height);
 // Takes SDL's pending events (when any part of SDL runs) and notes a request
 // to close.

@@ -35,11 +35,17 @@ struct rng {
     template <typename T, size_t N> T pick(const T (&a)[N]) { return a[below(N)]; }
 };
 
+// What a scene draws: anything in any state; the states the game draws
+// nearly everything with; or triangles in those states, often Gouraud
+// shaded, textured in perspective and repeating, rarely fogged (the states
+// the span stages that take eight pixels at a time are made for).
+enum class scene { any, common, triangles };
+
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, no blending or the usual blend,
 // bilinear single-level textures; sprites often large and scaled (the
 // display copy).
-void common_state(rng& r) {
+void common_state(rng& r, bool repeating) {
     static const u32 tex_psms[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMT8};
     if (r.chance(50)) {
         const u32 fbp = r.chance(80) ? 0 : r.pick(tex_pages);
@@ -62,8 +68,11 @@ void common_state(rng& r) {
                      gs_tex0(r.pick(tex_pages) * 32, 1 + r.below(4), psm, 3 + r.below(6),
                              3 + r.below(5), 1, r.below(4), clut_bp, GS_PSMCT32, 0, 0, 1));
         gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, r.chance(80), r.chance(80)));
-        gs_write_reg(GS_CLAMP_1, gs_clamp(r.below(4), r.below(4), r.below(64), r.below(64),
-                                          r.below(64), r.below(64)));
+        if (repeating && r.chance(50))
+            gs_write_reg(GS_CLAMP_1, gs_clamp(GS_WRAP_REPEAT, GS_WRAP_REPEAT));
+        else
+            gs_write_reg(GS_CLAMP_1, gs_clamp(r.below(4), r.below(4), r.below(64), r.below(64),
+                                              r.below(64), r.below(64)));
     }
 }
 
@@ -122,7 +131,9 @@ struct corner_tex {
     u32 u, v;
 };
 
-void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr) {
+// flat_z: the depth of every vertex (0: random ones).
+void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr,
+                   u32 flat_z = 0) {
     const s32 x = s32(r.below((area_w + 64) * 16)) - 32 * 16;
     const s32 y = s32(r.below((area_h + 64) * 16)) - 32 * 16;
     const f32 q = r.chance(90) ? r.uniform(0.25f, 2.0f) : r.uniform(-1.0f, 4.0f);
@@ -135,7 +146,7 @@ void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = null
     }
     gs_write_reg(GS_RGBAQ, (r.bits() & 0xffffffffu) | u64(__builtin_bit_cast(u32, q)) << 32);
     const u64 xs = u64(s32(origin * 16) + x), ys = u64(s32(origin * 16) + y);
-    const u32 z = r.chance(50) ? r.bits() : r.bits() & 0xffffff;
+    const u32 z = flat_z ? flat_z : r.chance(50) ? r.bits() : r.bits() & 0xffffff;
     const u8 reg = kind == 1 ? (with_fog ? GS_XYZF3 : GS_XYZ3) : (with_fog ? GS_XYZF2 : GS_XYZ2);
     if (with_fog)
         gs_write_reg(reg, gs_xyzf2(xs, ys, z, r.below(256)));
@@ -143,15 +154,17 @@ void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = null
         gs_write_reg(reg, gs_xyz2(xs, ys, z));
 }
 
-void random_primitive(rng& r, bool common) {
+void random_primitive(rng& r, scene kind) {
     static const u32 types[] = {GS_PRIM_POINT,    GS_PRIM_LINE,     GS_PRIM_LINESTRIP,
                                 GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN,
                                 GS_PRIM_SPRITE,   GS_PRIM_SPRITE,   GS_PRIM_TRIANGLE};
-    const u32 type = r.pick(types);
+    static const u32 triangle_types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN};
+    const bool triangles = kind == scene::triangles;
+    const u32 type = triangles ? r.pick(triangle_types) : r.pick(types);
     u32 attrs = 0;
-    if (r.chance(50)) attrs |= GS_PRIM_IIP;
-    if (r.chance(60)) attrs |= GS_PRIM_TME;
-    if (r.chance(25)) attrs |= GS_PRIM_FGE;
+    if (r.chance(triangles ? 70 : 50)) attrs |= GS_PRIM_IIP;
+    if (r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
+    if (r.chance(triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
     if (r.chance(40)) attrs |= GS_PRIM_ABE;
     if (r.chance(30)) attrs |= GS_PRIM_FST;
     gs_write_reg(GS_PRIM, gs_prim(type, attrs));
@@ -161,7 +174,7 @@ void random_primitive(rng& r, bool common) {
     const u32 count = vertices + (r.chance(50) ? r.below(4) : 0);
     const bool fog = r.chance(50);
     if (type == GS_PRIM_SPRITE && r.chance(70)) {
-        const f32 reach = common ? 1.5f : 0.2f;
+        const f32 reach = kind == scene::common ? 1.5f : 0.2f;
         corner_tex a{r.uniform(0.0f, 1.0f), r.uniform(0.0f, 1.0f), r.below(1024), r.below(1024)};
         corner_tex b{a.s + r.uniform(-reach, reach), a.t + r.uniform(-reach, reach),
                      a.u + r.below(256), a.v + r.below(256)};
@@ -169,8 +182,12 @@ void random_primitive(rng& r, bool common) {
         random_vertex(r, 0, fog, &b);
         return;
     }
+    // Triangles at one of a few depths meet their own depth again, where
+    // GEQUAL and GREATER part.
+    static const u32 depths[] = {0x100, 0x8000, 0xffffff, 0x12345678};
+    const u32 flat_z = triangles && r.chance(40) ? r.pick(depths) : 0;
     for (u32 i = 0; i < count; i++)
-        random_vertex(r, r.chance(5) ? 1 : 0, fog);
+        random_vertex(r, r.chance(5) ? 1 : 0, fog, nullptr, flat_z);
 }
 
 // Pixels into local memory through HWREG, in pieces of random size.
@@ -201,7 +218,7 @@ void random_local_copy(rng& r) {
 }
 
 // Runs the seed's scene on the path chosen and returns local memory.
-std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, bool common = false) {
+std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scene::any) {
     gs_reference_path = reference;
     gs_reset();
     rng r(seed);
@@ -221,12 +238,12 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, bool common = fal
         else if (what < 6)
             random_local_copy(r);
         else {
-            if (common)
-                common_state(r);
-            else
+            if (kind == scene::any)
                 random_state(r);
+            else
+                common_state(r, kind == scene::triangles);
             for (u32 k = 1 + r.below(3); k; k--)
-                random_primitive(r, common);
+                random_primitive(r, kind);
         }
     }
     gs_reference_path = false;
@@ -235,9 +252,9 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, bool common = fal
 
 // Offset of the first byte where the fast and reference runs differ, or the
 // size of memory when they agree.
-size_t first_difference(u32 seed, bool common) {
-    const std::vector<u8> fast = run_scene(seed, false, 120, common);
-    const std::vector<u8> ref = run_scene(seed, true, 120, common);
+size_t first_difference(u32 seed, scene kind) {
+    const std::vector<u8> fast = run_scene(seed, false, 120, kind);
+    const std::vector<u8> ref = run_scene(seed, true, 120, kind);
     size_t first = 0;
     while (first < fast.size() && fast[first] == ref[first])
         first++;
@@ -251,7 +268,7 @@ TEST(GsFastPaths, RandomScenesMatchTheReferencePathBitForBit) {
     for (u32 seed = 1; seed <= 24; seed++)
         seeds.push_back(seed);
     for (u32 seed : seeds) {
-        const size_t first = first_difference(seed, false);
+        const size_t first = first_difference(seed, scene::any);
         ASSERT_EQ(first, GS_VRAM_BYTES)
             << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
             << std::dec << first / 256 << ")";
@@ -259,12 +276,14 @@ TEST(GsFastPaths, RandomScenesMatchTheReferencePathBitForBit) {
 }
 
 TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
-    for (u32 seed = 1; seed <= 16; seed++) {
-        const size_t first = first_difference(seed, true);
-        ASSERT_EQ(first, GS_VRAM_BYTES)
-            << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
-            << std::dec << first / 256 << ")";
-    }
+    for (scene kind : {scene::common, scene::triangles})
+        for (u32 seed = 1; seed <= 16; seed++) {
+            const size_t first = first_difference(seed, kind);
+            ASSERT_EQ(first, GS_VRAM_BYTES)
+                << (kind == scene::common ? "common" : "triangles") << " seed " << seed
+                << ": first difference at byte 0x" << std::hex << first << " (block " << std::dec
+                << first / 256 << ")";
+        }
 }
 
 // The same scene twice on the fast path: the texture memory that the first

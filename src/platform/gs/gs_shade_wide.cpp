@@ -1,0 +1,405 @@
+// The colour stage eight pixels at a time, one texture-coordinate stretch per
+// step, for processors with AVX2. Each sum is the generic stage's own, in
+// lanes: two channels of a pixel per 32-bit lane (red with blue, green with
+// alpha), none of which passes 16 bits, so the bytes come out the same.
+#include "platform/gs/gs_draw.h"
+
+#include <cstdint>
+#include <immintrin.h>
+
+// Everything up to the processor check is compiled for AVX2 (lambdas
+// included), and runs only once the check has passed.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace {
+
+#define GS_WIDE __attribute__((always_inline)) inline
+
+// Enough of a texture level's wrap rule for eight texels at once.
+struct wide_axis {
+    __m256i lo, hi, mask, fix, size_mask;
+};
+
+template <bool REPEAT> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
+    if (REPEAT) return _mm256_and_si256(x, a.mask);
+    // Below lo gives lo even when the region is empty (lo above hi).
+    x = _mm256_blendv_epi8(_mm256_min_epi32(x, a.hi), a.lo, _mm256_cmpgt_epi32(a.lo, x));
+    return _mm256_and_si256(_mm256_or_si256(_mm256_and_si256(x, a.mask), a.fix), a.size_mask);
+}
+
+// The weights w and 16 - w in both halves of each lane.
+GS_WIDE __m256i both_halves(__m256i w) {
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
+
+// ((c00 (16 - fx) + c01 fx) (16 - fy) + (c10 (16 - fx) + c11 fx) fy) >> 8 per
+// channel: at most 255 x 16 x 16, within a 16-bit half.
+GS_WIDE __m256i bilerp8(__m256i c00, __m256i c01, __m256i c10, __m256i c11, __m256i fx,
+                        __m256i fy) {
+    const __m256i m = _mm256_set1_epi32(0x00ff00ff), sixteen = _mm256_set1_epi32(0x00100010);
+    const __m256i wx1 = both_halves(fx), wx0 = _mm256_sub_epi16(sixteen, wx1);
+    const __m256i wy1 = both_halves(fy), wy0 = _mm256_sub_epi16(sixteen, wy1);
+    auto across = [&](__m256i a, __m256i b) {
+        return _mm256_add_epi16(_mm256_mullo_epi16(a, wx0), _mm256_mullo_epi16(b, wx1));
+    };
+    auto down = [&](__m256i a, __m256i b) {
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(a, wy0), _mm256_mullo_epi16(b, wy1)), 8);
+    };
+    auto rb = [&](__m256i c) { return _mm256_and_si256(c, m); };
+    auto ga = [&](__m256i c) { return _mm256_and_si256(_mm256_srli_epi32(c, 8), m); };
+    const __m256i out_rb = down(across(rb(c00), rb(c01)), across(rb(c10), rb(c11)));
+    const __m256i out_ga = down(across(ga(c00), ga(c01)), across(ga(c10), ga(c11)));
+    return _mm256_or_si256(out_rb, _mm256_slli_epi32(out_ga, 8));
+}
+
+// One channel of eight pixels, 16.16, clamped to a byte.
+GS_WIDE __m256i channel8(__m256i c) {
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(c, 16), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// The texture function of the generic stage for eight texels t and colours
+// whose channels are r, g, b, a (bytes in 32-bit lanes).
+GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __m256i a, u32 tfx,
+                                  bool tcc) {
+    const __m256i m = _mm256_set1_epi32(0x00ff00ff), byte = _mm256_set1_epi32(0x00ff00ff);
+    if (tfx == GS_TFX_DECAL)
+        return tcc ? t
+                   : _mm256_or_si256(_mm256_and_si256(t, _mm256_set1_epi32(0x00ffffff)),
+                                     _mm256_slli_epi32(a, 24));
+    // (t c) >> 7 for red and blue, green and alpha: at most 255 x 255 >> 7.
+    const __m256i c_rb = _mm256_or_si256(r, _mm256_slli_epi32(b, 16));
+    const __m256i c_ga = _mm256_or_si256(g, _mm256_slli_epi32(a, 16));
+    const __m256i t_ga = _mm256_and_si256(_mm256_srli_epi32(t, 8), m);
+    __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, m), c_rb), 7);
+    __m256i ga = _mm256_srli_epi16(_mm256_mullo_epi16(t_ga, c_ga), 7);
+    __m256i alpha;
+    const __m256i ta = _mm256_srli_epi32(t, 24);
+    if (tfx == GS_TFX_MODULATE) {
+        rb = _mm256_min_epu16(rb, byte);
+        ga = _mm256_min_epu16(ga, byte);
+        alpha = tcc ? _mm256_srli_epi32(ga, 16) : a;
+    } else {
+        // Highlights add the colour's alpha to red, green and blue.
+        rb = _mm256_min_epu16(_mm256_add_epi16(rb, _mm256_or_si256(a, _mm256_slli_epi32(a, 16))),
+                              byte);
+        ga = _mm256_min_epu16(_mm256_add_epi16(ga, a), byte);
+        if (!tcc)
+            alpha = a;
+        else if (tfx == GS_TFX_HIGHLIGHT)
+            alpha = _mm256_min_epi32(_mm256_add_epi32(ta, a), _mm256_set1_epi32(255));
+        else
+            alpha = ta;
+    }
+    const __m256i rgb =
+        _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(0xff)), 8));
+    return _mm256_or_si256(_mm256_and_si256(rgb, _mm256_set1_epi32(0x00ffffff)),
+                           _mm256_slli_epi32(alpha, 24));
+}
+
+// The texels at and after each of eight places: left ones in left, right
+// ones in right.
+GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& left, __m256i& right) {
+    alignas(32) s32 i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
+    auto two = [&](int k) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k]));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo),
+                                             reinterpret_cast<const double*>(texels + i[k + 1])));
+    };
+    const __m128 p01 = _mm_castsi128_ps(two(0)), p23 = _mm_castsi128_ps(two(2)),
+                 p45 = _mm_castsi128_ps(two(4)), p67 = _mm_castsi128_ps(two(6));
+    left = _mm256_castps_si256(_mm256_set_m128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(2, 0, 2, 0)),
+                                               _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0))));
+    right = _mm256_castps_si256(_mm256_set_m128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(3, 1, 3, 1)),
+                                                _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
+       TEX_BILINEAR_REPEAT = 5 };
+
+template <int TEX, bool GOURAUD, bool PERSP>
+void shade_wide(const gs_span& s, u32* out) {
+    constexpr bool REPEAT = TEX == TEX_NEAREST_REPEAT || TEX == TEX_BILINEAR_REPEAT;
+    constexpr bool LINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT;
+    const gs_sampler& t = gs_env.tex;
+    const gs_tex_level& lv = t.level[0];
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Colours at the segment's first pixel and their change per pixel.
+    __m256i c[4], dc8[4];
+    for (int k = 0; k < 4; k++) {
+        const s32 d = GOURAUD ? s.dc[k] : 0;
+        c[k] = _mm256_add_epi32(_mm256_set1_epi32(s.c[k]),
+                                _mm256_mullo_epi32(step, _mm256_set1_epi32(d)));
+        dc8[k] = _mm256_set1_epi32(s32(u32(d) * 8));
+    }
+    wide_axis ax{}, ay{};
+    if (TEX != TEX_NONE) {
+        ax = {_mm256_set1_epi32(lv.lo_u), _mm256_set1_epi32(lv.hi_u),
+              _mm256_set1_epi32(s32(lv.mask_u)), _mm256_set1_epi32(s32(lv.fix_u)),
+              _mm256_set1_epi32(s32((1u << lv.log2w) - 1))};
+        ay = {_mm256_set1_epi32(lv.lo_v), _mm256_set1_epi32(lv.hi_v),
+              _mm256_set1_epi32(s32(lv.mask_v)), _mm256_set1_epi32(s32(lv.fix_v)),
+              _mm256_set1_epi32(s32((1u << lv.log2h) - 1))};
+    }
+    const int* const texels = reinterpret_cast<const int*>(lv.rgba);
+    const __m128i log2w = _mm_cvtsi32_si128(s32(lv.log2w));
+    const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
+    auto fetch = [&](__m256i x, __m256i y) {
+        const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w),
+                                           wrap8<REPEAT>(x, ax));
+        return _mm256_i32gather_epi32(texels, at, 4);
+    };
+    s32 u_next = 0, v_next = 0;
+    auto coords_at = [&](s32 i, s32& u, s32& v) {
+        f32 fi = f32(i), su = s.s + fi * s.ds, tv = s.t + fi * s.dt;
+        if (PERSP) {
+            f32 inv = 1.0f / (s.q + fi * s.dq);
+            su *= inv;
+            tv *= inv;
+        }
+        u = gs_to_fixed12(su);
+        v = gs_to_fixed12(tv);
+    };
+    if (TEX != TEX_NONE) coords_at(0, u_next, v_next);
+    for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
+        const s32 len = s.n - i0 < gs_tex_segment ? s.n - i0 : gs_tex_segment;
+        const __m256i r = channel8(c[0]), g = channel8(c[1]), b = channel8(c[2]),
+                      a = channel8(c[3]);
+        __m256i px;
+        if (TEX == TEX_NONE) {
+            px = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                 _mm256_or_si256(_mm256_slli_epi32(b, 16),
+                                                 _mm256_slli_epi32(a, 24)));
+        } else {
+            const s32 u = u_next, v = v_next;
+            coords_at(i0 + len, u_next, v_next);
+            const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+            const s32 dv = len == gs_tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
+            // Sixteenths of a texel, as the generic stage steps them.
+            __m256i uu = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_set1_epi32(u),
+                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(du))),
+                8);
+            __m256i vv = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_set1_epi32(v),
+                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
+                8);
+            __m256i tex;
+            if (LINEAR) {
+                uu = _mm256_sub_epi32(uu, _mm256_set1_epi32(8));
+                vv = _mm256_sub_epi32(vv, _mm256_set1_epi32(8));
+                const __m256i x = _mm256_srai_epi32(uu, 4), y = _mm256_srai_epi32(vv, 4);
+                const __m256i fx = _mm256_and_si256(uu, fifteen),
+                              fy = _mm256_and_si256(vv, fifteen);
+                const __m256i wx0 = wrap8<REPEAT>(x, ax),
+                              wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), ax);
+                const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
+                const __m256i row1 =
+                    _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
+                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
+                    -1) {
+                    // Each pixel's two neighbours on a row are side by side:
+                    // one 8-byte load per row and pixel.
+                    __m256i c00, c01, c10, c11;
+                    pairs8(texels, _mm256_or_si256(row0, wx0), c00, c01);
+                    pairs8(texels, _mm256_or_si256(row1, wx0), c10, c11);
+                    tex = bilerp8(c00, c01, c10, c11, fx, fy);
+                } else {
+                    auto gather = [&](__m256i row, __m256i col) {
+                        return _mm256_i32gather_epi32(texels, _mm256_or_si256(row, col), 4);
+                    };
+                    tex = bilerp8(gather(row0, wx0), gather(row0, wx1), gather(row1, wx0),
+                                  gather(row1, wx1), fx, fy);
+                }
+            } else {
+                tex = fetch(_mm256_srai_epi32(uu, 4), _mm256_srai_epi32(vv, 4));
+            }
+            px = texture_function8(tex, r, g, b, a, t.tfx, t.tcc);
+        }
+        if (len == gs_tex_segment) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i0), px);
+        } else {
+            alignas(32) u32 part[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(part), px);
+            for (s32 k = 0; k < len; k++)
+                out[i0 + k] = part[k];
+        }
+        if (GOURAUD)
+            for (int k = 0; k < 4; k++)
+                c[k] = _mm256_add_epi32(c[k], dc8[k]);
+    }
+}
+
+// A 32-bit group's eight pixels lie in one 16-word column, at words 0, 1, 4,
+// 5, 8, 9, 12, 13 from the word of its first pixel w, which is the column's
+// first (an even row) or its third (an odd row). Only the column is read.
+GS_WIDE __m256i group_load(const u32* vram32, u32 w) {
+    const u32* const column = vram32 + (w & ~15u);
+    const __m256i pick = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5),
+                                          _mm256_set1_epi32(s32(w & 2)));
+    const __m256i lo = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), pick);
+    const __m256i hi = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8)), pick);
+    return _mm256_blend_epi32(lo, hi, 0xf0);
+}
+// Stores the pixels whose lane in mask is set, and no other word.
+GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask) {
+    const bool odd = w & 2;
+    const __m256i lo = odd ? _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 3)
+                           : _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
+    const __m256i hi = odd ? _mm256_setr_epi32(0, 0, 4, 5, 0, 0, 6, 7)
+                           : _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
+    const __m256i words = odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
+                              : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+    int* const column = reinterpret_cast<int*>(vram32 + (w & ~15u));
+    _mm256_maskstore_epi32(column,
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, lo), words),
+                           _mm256_permutevar8x32_epi32(v, lo));
+    _mm256_maskstore_epi32(column + 8,
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, hi), words),
+                           _mm256_permutevar8x32_epi32(v, hi));
+}
+
+// (Cs - Cd) As >> 7 + Cd of one channel (bytes in 32-bit lanes).
+GS_WIDE __m256i blend_channel8(__m256i cs, __m256i cd, __m256i as, bool colclamp) {
+    const __m256i v = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cs, cd), as), 7), cd);
+    const __m256i byte = _mm256_set1_epi32(255);
+    return colclamp ? _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), byte)
+                    : _mm256_and_si256(v, byte);
+}
+
+template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, const u32* col) {
+    const gs_draw_env& e = gs_env;
+    const gs_row_addr frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
+    const gs_row_addr zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const __m256i fba = _mm256_set1_epi32(e.fba ? s32(0x80000000u) : 0);
+    const __m256i zmax = _mm256_set1_epi32(Z32 ? -1 : 0xffffff);
+    const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
+               greater = e.ztst == GS_ZTST_GREATER;
+    const bool pabe = e.pabe, colclamp = e.colclamp;
+    const __m256i byte = _mm256_set1_epi32(255);
+    // Depth of pixels 0-3 and 4-7 of the group, 48.16 in 64-bit lanes.
+    const __m256i dz4 = _mm256_set1_epi64x(s.dz * 4), dz8 = _mm256_set1_epi64x(s.dz * 8);
+    // Whole groups from the one holding the first pixel: lanes outside the
+    // span are masked off.
+    const s32 first = -(s.x & 7);
+    const s64 z0 = s.z + s.dz * first;
+    __m256i za = _mm256_setr_epi64x(z0, z0 + s.dz, z0 + 2 * s.dz, z0 + 3 * s.dz);
+    const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i none = _mm256_set1_epi32(-1), count = _mm256_set1_epi32(s.n);
+    for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
+        const u32 x = u32(s.x + i);
+        const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
+        const __m256i valid =
+            _mm256_and_si256(_mm256_cmpgt_epi32(at, none), _mm256_cmpgt_epi32(count, at));
+        // Within the buffer's range at both ends of the span: whole values.
+        const __m256i lo4 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(za, 16), low_words);
+        const __m256i hi4 = _mm256_permutevar8x32_epi32(
+            _mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16), low_words);
+        const __m256i zv = _mm256_blend_epi32(lo4, hi4, 0xf0);
+        const u32 zw = zrow.at(x);
+        const __m256i zold = group_load(vram32, zw);
+        const __m256i zd = _mm256_and_si256(zold, zmax);
+        __m256i pass = valid;
+        if (TEST) {
+            __m256i ok = _mm256_setzero_si256();
+            if (gequal || greater) {
+                ok = _mm256_cmpeq_epi32(_mm256_max_epu32(zv, zd), zv);
+                if (greater) ok = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), ok);
+            }
+            pass = _mm256_and_si256(pass, ok);
+        }
+        if (_mm256_testz_si256(pass, pass)) continue;
+        if (zwrite)
+            group_store(vram32, zw,
+                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), pass);
+        const u32 fw = frow.at(x);
+        // Lanes before the span read nothing (the address is never formed
+        // as a pointer before col).
+        const int* const from = reinterpret_cast<const int*>(
+            reinterpret_cast<uintptr_t>(col) + uintptr_t(intptr_t(i) * 4));
+        __m256i c = _mm256_maskload_epi32(from, valid);
+        if (BLEND) {
+            const __m256i dst = group_load(vram32, fw);
+            const __m256i as = _mm256_srli_epi32(c, 24);
+            auto channel = [&](__m256i v, int shift) {
+                return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte);
+            };
+            const __m256i blended = _mm256_or_si256(
+                _mm256_or_si256(blend_channel8(channel(c, 0), channel(dst, 0), as, colclamp),
+                                _mm256_slli_epi32(
+                                    blend_channel8(channel(c, 8), channel(dst, 8), as, colclamp),
+                                    8)),
+                _mm256_or_si256(_mm256_slli_epi32(blend_channel8(channel(c, 16),
+                                                                 channel(dst, 16), as, colclamp),
+                                                  16),
+                                _mm256_slli_epi32(as, 24)));
+            // A source alpha below 0x80 is written as it is under PABE.
+            const __m256i skip = pabe ? _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), as)
+                                      : _mm256_setzero_si256();
+            c = _mm256_blendv_epi8(blended, c, skip);
+        }
+        group_store(vram32, fw, _mm256_or_si256(c, fba), pass);
+    }
+}
+
+template <int TEX> constexpr gs_shade_fn wide_row[4] = {
+    shade_wide<TEX, false, false>, shade_wide<TEX, false, true>, shade_wide<TEX, true, false>,
+    shade_wide<TEX, true, true>};
+
+} // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace {
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+} // namespace
+
+gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32) {
+    if (!has_avx2()) return nullptr;
+    static constexpr gs_output_fn table[2][2][2] = {
+        {{depth_span<false, false, false>, depth_span<false, false, true>},
+         {depth_span<false, true, false>, depth_span<false, true, true>}},
+        {{depth_span<true, false, false>, depth_span<true, false, true>},
+         {depth_span<true, true, false>, depth_span<true, true, true>}}};
+    return table[blend][test][z32];
+}
+
+gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective) {
+    if (!has_avx2()) return nullptr;
+    const int k = (gouraud ? 2 : 0) | (perspective ? 1 : 0);
+    switch (tex) {
+    case TEX_NONE:
+        return wide_row<TEX_NONE>[k & 2];
+    case TEX_NEAREST:
+        return wide_row<TEX_NEAREST>[k];
+    case TEX_BILINEAR:
+        return wide_row<TEX_BILINEAR>[k];
+    case TEX_NEAREST_REPEAT:
+        return wide_row<TEX_NEAREST_REPEAT>[k];
+    case TEX_BILINEAR_REPEAT:
+        return wide_row<TEX_BILINEAR_REPEAT>[k];
+    default:
+        return nullptr;
+    }
+}
