@@ -107,6 +107,8 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     ASSERT_NE(screen_retry_count_hook, nullptr);
     ASSERT_NE(info_services.module_time_limit, nullptr);
     EXPECT_EQ(info_services.module_time_limit(), INFO_DEFAULT_TIME);
+    ASSERT_NE(info_services.practice_time_limit, nullptr);
+    EXPECT_EQ(info_services.practice_time_limit(1, 0), INFO_DEFAULT_TIME);
     for (s8 bonus : info_shared.place_bonus)
         EXPECT_EQ(bonus, 0);
     // A sub-mode without a handler runs nothing and asks for nothing.
@@ -117,6 +119,7 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     EXPECT_EQ(mode_story_next_stage_hook, nullptr);
     EXPECT_EQ(screen_retry_count_hook, nullptr);
     EXPECT_EQ(info_services.module_time_limit, nullptr);
+    EXPECT_EQ(info_services.practice_time_limit, nullptr);
     EXPECT_EQ(event_get_state(EVENT_VIEW), STAT_NULL);
 }
 
