@@ -74,5 +74,6 @@ void maingame_epilog() {
 
 } // namespace
 
-const module_desc maingame_module = {"maingame", &maingame, sizeof maingame, nullptr, 0,
-                                     {maingame_prolog, maingame_epilog, module_unresolved}};
+const module_desc maingame_module = {
+    "maingame", &maingame, sizeof maingame,
+    nullptr,    0,         {maingame_prolog, maingame_epilog, module_unresolved}};

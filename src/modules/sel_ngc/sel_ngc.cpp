@@ -93,4 +93,5 @@ void sel_ngc_epilog() {
 
 // The menu's state is the module's zero-initialised data.
 const module_desc sel_ngc_module = {
-    "sel_ngc", &sel_ngc, sizeof sel_ngc, nullptr, 0, {sel_ngc_prolog, sel_ngc_epilog, module_unresolved}};
+    "sel_ngc", &sel_ngc, sizeof sel_ngc,
+    nullptr,   0,        {sel_ngc_prolog, sel_ngc_epilog, module_unresolved}};
