@@ -28,7 +28,7 @@ class GameModules : public testing::Test {
         sub_mode = SMD_SEL_NGC_INIT;
         main_mode_request = MD_REQUEST_NONE;
         sub_mode_request = SMD_REQUEST_NONE;
-        std::memset(pad_records, 0, sizeof pad_records);
+        pad_merged = {};
         pool_init_all();
         modules_register_all();
     }
@@ -42,7 +42,7 @@ class GameModules : public testing::Test {
         m->entry.prolog();
         return m->entry;
     }
-    static void press(u16 buttons) { pad_records[0].pressed.button = buttons; }
+    static void press(u16 buttons) { pad_merged.pressed = buttons; }
 };
 
 TEST_F(GameModules, TheMenuComesUpOnBothEntriesAndTakesItsHooksBack) {
