@@ -29,6 +29,7 @@
 namespace {
 
 u32 frames_wanted; // 0: until the window is closed
+bool hold_last;    // --hold: the window stays on the last frame until closed
 
 // --trace-modes: a line at every change of main mode or sub-mode, taken
 // after the mode machine's run of the tick.
@@ -52,6 +53,15 @@ void print_status() {
 void check_frame() {
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
+    if (hold_last && !gs_present_quit_requested()) {
+        // Everything is written and said before the wait, so that whoever
+        // looks at the window can read the status and the shots meanwhile.
+        gs_present_flush();
+        print_status();
+        gs_present_hold();
+        gs_present_shutdown();
+        std::exit(0);
+    }
     gs_present_shutdown(); // the last frames written (or the run stopped) first
     print_status();
     std::exit(0);
@@ -103,6 +113,9 @@ int main(int argc, char** argv) {
                    "window is closed and is refused with --headless")
         ->check(whole_number(0xffffffffu))
         ->type_name("N");
+    app.add_flag("--hold", hold_last,
+                 "after the --frames N, keep the window showing the last frame until it is "
+                 "closed (the status line comes first); needs a window and --frames N");
     app.add_option("--input", input_path, "play the pads from an input script")
         ->check(CLI::ExistingFile);
     app.add_option("--shots", shot_dir,
@@ -138,6 +151,10 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError(
                 "--frames", "without a window the run would never end: give --frames N of 1 or "
                             "more with --headless");
+        if (hold_last && (headless || frames_wanted == 0))
+            throw CLI::ValidationError(
+                "--hold", "holds the last of --frames N frames in the window: give --frames N "
+                          "of 1 or more, without --headless");
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }

@@ -76,6 +76,15 @@ TEST(CommandLineEndToEnd, HeadlessRunsMustEnd) {
     }
 }
 
+// Holding the last frame needs a window and a last frame.
+TEST(CommandLineEndToEnd, HoldNeedsAWindowAndFrames) {
+    for (const char* args : {" --hold --headless --frames 5", " --hold"}) {
+        const auto r = run_kovir(DISC + args);
+        EXPECT_EQ(r.exit_code, 105) << args << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, "--hold: holds the last of --frames N frames")) << r.output;
+    }
+}
+
 TEST(CommandLineEndToEnd, SeedsAreWholeNumbersUpTo32Bits) {
     for (const char* seed : {"-5", "99999999999999999999", "4294967296", "12x", "''"}) {
         const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);

@@ -4,8 +4,11 @@
 // their landings at both ends of their run and never cut into them.
 #include "demo_stage_fixture.h"
 
+#include "platform/host/host_png.h"
+#include "core/math/math_angle.h"
 #include "stage/stage_course.h"
 #include "stage/stage_curve.h"
+#include "stage/stage_draw.h"
 #include "stage/stage_event.h"
 #include "stage/stage_probe.h"
 #include "stage/stcoli.h"
@@ -95,9 +98,13 @@ TEST_F(StageCourse, TheGoalLiesOnAStraightLineOfFloorFromTheStart) {
         ASSERT_NE(stage_def, nullptr);
         const stage_start& s = *stage_def->start;
         const stage_goal& goal = stage_def->goals.items[0];
-        // The start faces the goal: yaw 0 looks down -z (straight ahead is
-        // (-sin a, 0, -cos a)), and the goal is straight ahead.
-        EXPECT_EQ(u16(s.rot[1]), 0);
+        // The start faces the goal: a start's yaw a faces (-sin a, 0, -cos a),
+        // where the camera behind the ball looks.
+        f32 sn, cs;
+        ang_sin_cos(s.rot[1], &sn, &cs);
+        const f32 ahead_x = goal.pos[0] - s.pos[0], ahead_z = goal.pos[2] - s.pos[2];
+        const f32 along = std::sqrt(ahead_x * ahead_x + ahead_z * ahead_z);
+        EXPECT_NEAR(-sn * ahead_x / along - cs * ahead_z / along, 1.0f, 1e-4f);
         EXPECT_FLOAT_EQ(goal.pos[0], s.pos[0]);
         EXPECT_LT(goal.pos[2], s.pos[2]);
 
@@ -144,10 +151,34 @@ TEST_F(StageCourse, TheFirstFloorHasAnEdgeToRollOff) {
     }
 }
 
-// A moving floor's footprint at time t: its pieces moved by its offset.
-struct footprint {
-    f32 x0, z0, x1, z1, y;
-};
+// Drawn from above the start looking down the floor, the first floor's
+// model covers the plate the ball rolls on and stops at its edges: (0, 0, 0)
+// projects to (320, 294), and each unit along x there to 24.7 pixels.
+TEST_F(StageCourse, TheFirstFloorsModelShowsWhereItsFloorIs) {
+    load_stage(stage_course_ids[0], 0);
+    ASSERT_NE(stage_def, nullptr);
+    stage_init();
+    begin_frame();
+    const vec3 eye = {0.0f, 9.0f, 20.0f};
+    mtx_a_from_translate(eye.x, eye.y, eye.z);
+    mtx_a_rotate_x(-0x0c00);
+    mtx_a_rigid_invert();
+    mtx_a_to_mtx_b();
+    stage_view.eye = eye;
+    stage_view.tan_half_fov = std::tan(22.5f * 3.14159265f / 180.0f);
+    stage_display();
+    end_frame();
+    gs_image img = drawn_frame();
+    if (const char* dir = std::getenv("KOVIR_COURSE_SHOT")) {
+        std::string why;
+        host_png_write(std::string(dir) + "/course_331.png", img.width, img.height, img.rgba.data(),
+                       &why);
+    }
+    EXPECT_NE(rgb(img, 320, 294), 0u);          // the plate's centre line
+    EXPECT_NE(rgb(img, 320 + 3 * 25, 294), 0u); // x = 3: on the plate
+    EXPECT_EQ(rgb(img, 320 + 6 * 25, 294), 0u); // x = 6: past its edge
+    EXPECT_EQ(rgb(img, 320 - 6 * 25, 294), 0u); // x = -6
+}
 
 TEST_F(StageCourse, MovingFloorsMeetTheirLandingsAndNeverCutIntoThem) {
     s32 moving_floors = 0;

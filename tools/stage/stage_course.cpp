@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr s16 FACING_NEG_Z = 0; // straight ahead is (-sin a, 0, -cos a)
+constexpr s16 FACING_NEG_Z = 0; // the camera behind the ball at +z looks down -z
 constexpr f32 BALL_LIFT = 0.5f; // the ball's radius: it starts resting on the floor
 
 // Every floor starts at x = 0 facing -z: holding the stick forward rolls the
@@ -32,11 +32,14 @@ struct floor_maker {
         f.stage.groups.at(group).bananas.push_back({{x, y + BALL_LIFT, z}, kind, 0});
     }
     // Group g moves along axis (0 x, 2 z) through the offsets of keys
-    // {time, offset}, looping over the last key's time.
+    // {time, offset}, looping over the last key's time. Cubic keys with
+    // flat tangents: the floor eases into and out of each key, since a
+    // floor that started or stopped at once would throw off a ball
+    // standing on it.
     void moves(u32 g, s32 axis, std::vector<std::pair<f32, f32>> keys) {
         stage_group_desc& d = f.stage.groups.at(g);
         for (auto [t, v] : keys)
-            d.anim[3 + axis].push_back({t, v});
+            d.anim[3 + axis].push_back({t, v, 2, 0, 0});
         d.loop_start = 0;
         d.loop_end = keys.back().first;
     }
@@ -101,9 +104,9 @@ stage_course_floor floor_bridge() {
 stage_course_floor floor_ferry() {
     floor_maker m(334, "The Ferry", 7, 0);
     m.piece(-4, 2, 4, 10, 0, 0);
-    m.piece(-2, -4, 2, 2, 0, 0, 1);
+    m.piece(-2, -6, 2, 2, 0, 0, 1);
     m.piece(-4, -20, 4, -10, 0, 0);
-    m.moves(1, 2, {{0, 0}, {2, 0}, {5, -6}, {7, -6}, {10, 0}});
+    m.moves(1, 2, {{0, 0}, {2, 0}, {5, -4}, {7, -4}, {10, 0}});
     m.goal(-15, 0);
     m.banana(0, -1, 0, 0, 1);
     return m.done();
@@ -163,11 +166,11 @@ stage_course_floor floor_terraces() {
 }
 
 // Start (0, 0, 7), goal (0, 0, -14): a floor (group 1) sliding 1.5 either
-// side across the way; 4 wide, it always holds the line x = 0.
+// side across the way; 6 wide, it always holds the line x = 0.
 stage_course_floor floor_sliding() {
     floor_maker m(339, "Sliding Floor", 7, 0);
     m.piece(-4, 2, 4, 10, 0, 0);
-    m.piece(-2, -6, 2, 2, 0, 0, 1);
+    m.piece(-3, -6, 3, 2, 0, 0, 1);
     m.piece(-4, -20, 4, -6, 0, 0);
     m.moves(1, 0, {{0, 0}, {1.5f, 1.5f}, {4.5f, -1.5f}, {6, 0}});
     m.goal(-14, 0);
@@ -181,9 +184,9 @@ stage_course_floor floor_final() {
     m.piece(-4, 4, 4, 10, 2, 2);
     m.piece(-3, -2, 3, 4, 0, 2);
     m.piece(-0.75f, -10, 0.75f, -2, 0, 0);
-    m.piece(-2, -16, 2, -10, 0, 0, 1);
+    m.piece(-2, -18, 2, -10, 0, 0, 1);
     m.piece(-5, -30, 5, -22, 0, 0);
-    m.moves(1, 2, {{0, 0}, {2, 0}, {4, -6}, {6, -6}, {8, 0}});
+    m.moves(1, 2, {{0, 0}, {2, 0}, {4, -4}, {6, -4}, {8, 0}});
     m.goal(-26, 0);
     m.banana(0, 1, 1);
     m.banana(0, -6, 0);

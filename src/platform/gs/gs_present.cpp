@@ -6,6 +6,7 @@
 #include "platform/host/host_png.h"
 #include "platform/host/host_video.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,19 @@ u32 gs_present_frame_count() {
 
 bool gs_present_quit_requested() {
     return host_video_close_requested();
+}
+
+void gs_present_hold() {
+    if (!has_window) return;
+    gs_image still;
+    gs_read_display(&still);
+    while (!host_video_close_requested()) {
+        // Shown again and again: a window that was covered or moved is
+        // drawn afresh without waiting for the window system to ask.
+        host_video_show(still.rgba.data(), still.width, still.height);
+        host_video_pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
 }
 
 void gs_present_flush() {

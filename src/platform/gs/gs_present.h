@@ -37,6 +37,10 @@ void gs_present_flush();
 u32 gs_present_frame_count();
 // True once the user asked the window (or the program) to close.
 bool gs_present_quit_requested();
+// Keeps the window showing the displayed picture, as it stands, until the
+// user (or a signal to the program) asks it to close; the game does not
+// run meanwhile. Returns at once without a window.
+void gs_present_hold();
 // Finishes writing the frames due (stopping as above when one cannot be
 // written) and closes the window.
 void gs_present_shutdown();

@@ -4,7 +4,27 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// SDL's video start and its drawing leave blocks of the libraries under it
+// (D-Bus, which SDL loads for its own requests, and the X drawing libraries)
+// that nothing can free; a leak checker at exit would fail every windowed
+// run of a checked build for them. What is allocated while this lives is
+// not counted as a leak; nothing of ours is allocated meanwhile.
+struct foreign_blocks {
+#if defined(__SANITIZE_ADDRESS__)
+    foreign_blocks() {
+        __lsan_disable();
+    }
+    ~foreign_blocks() {
+        __lsan_enable();
+    }
+#endif
+};
 
 SDL_Window* window;
 SDL_Renderer* renderer;
@@ -30,15 +50,18 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!driver || !*driver) && (!x11 || !*x11) && (!wayland || !*wayland))
         return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
-    video_started = true;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
-                              int(height), flags);
-    // No wait for the monitor's refresh: the game keeps its own 50 Hz
-    // retrace clock, and a present that blocked until the monitor's next
-    // refresh (up to 1/24 s at 24 Hz) would make frames miss their retrace.
-    if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+    {
+        foreign_blocks exempt;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+        video_started = true;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
+                                  int(height), flags);
+        // No wait for the monitor's refresh: the game keeps its own 50 Hz
+        // retrace clock, and a present that blocked until the monitor's next
+        // refresh (up to 1/24 s at 24 Hz) would make frames miss their retrace.
+        if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+    }
     if (!renderer) {
         std::string reason = SDL_GetError();
         host_video_close();
@@ -53,6 +76,7 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
 
 void host_video_show(const u8* rgba, u32 width, u32 height) {
     if (!renderer || !width || !height) return;
+    foreign_blocks exempt;
     if (!texture || texture_w != width || texture_h != height) {
         if (texture) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,

@@ -1,0 +1,246 @@
+// The game in its window, looked at from outside: under a virtual X server
+// (Xvfb) the executable opens its window and plays 100 frames from an input
+// script, holding the last one; the X server's own screen then shows the
+// very picture the game wrote as that frame's PNG. Skipped, saying why, on a
+// machine without Xvfb.
+#include "platform/host/host_png.h"
+#include "support/test_support.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr u32 SCREEN_W = 640, SCREEN_H = 480; // the window's size: it fills the screen
+
+std::string find_on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+        if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        at = end + 1;
+    }
+    return "";
+}
+
+// A child process, ended and reaped when the test leaves it running.
+struct child {
+    pid_t pid = -1;
+    int out = -1; // the read end of its standard output (and error)
+
+    ~child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+    }
+    // Runs argv with env added to the environment; keep_fd stays open in
+    // the child.
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               int keep_fd = -1) {
+        int pipe_fd[2];
+        if (pipe(pipe_fd) != 0) return false;
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            dup2(pipe_fd[1], 1);
+            dup2(pipe_fd[1], 2);
+            close(pipe_fd[0]);
+            close(pipe_fd[1]);
+            for (int fd = 3; fd < 256; ++fd)
+                if (fd != keep_fd) close(fd);
+            for (const std::string& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(pipe_fd[1]);
+        out = pipe_fd[0];
+        fcntl(out, F_SETFL, O_NONBLOCK);
+        return true;
+    }
+    // Reads what the child wrote until text appears or the time is up.
+    bool wait_for(const std::string& text, std::string* seen, std::chrono::seconds limit) {
+        const auto end = clock_type::now() + limit;
+        while (seen->find(text) == std::string::npos) {
+            if (clock_type::now() > end) return false;
+            pollfd p = {out, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[512];
+                ssize_t n = read(out, buf, sizeof buf);
+                if (n > 0) seen->append(buf, size_t(n));
+                if (n == 0) return seen->find(text) != std::string::npos; // it exited
+            }
+        }
+        return true;
+    }
+    // Sends sig and waits for the exit, adding what the child still wrote
+    // to seen; the exit code, or -1.
+    int stop(int sig, std::chrono::seconds limit, std::string* seen) {
+        kill(pid, sig);
+        const auto end = clock_type::now() + limit;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (clock_type::now() > end) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pid = -1;
+        char buf[512];
+        for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;)
+            seen->append(buf, size_t(n));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+u32 be32(const std::vector<u8>& b, size_t at) {
+    return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | u32(b[at + 3]);
+}
+
+// The screen as the X server holds it: Xvfb keeps it in an XWD file (a
+// big-endian header of 25 words, the window name, the colour map, then the
+// pixels). RGBA of width x height, or empty when the file is not that.
+std::vector<u8> read_screen(const fs::path& file, u32 width, u32 height, std::string* why) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<u8> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 100) return *why = "the screen file is too short", std::vector<u8>{};
+    const u32 header = be32(b, 0), w = be32(b, 16), h = be32(b, 20), byte_order = be32(b, 28),
+              bpp = be32(b, 44), line = be32(b, 48),
+              masks[3] = {be32(b, 56), be32(b, 60), be32(b, 64)}, colours = be32(b, 76);
+    if (w < width || h < height || bpp != 32)
+        return *why = "the screen is not 32-bit " + std::to_string(width) + " x " +
+                      std::to_string(height),
+               std::vector<u8>{};
+    const size_t pixels = size_t(header) + size_t(colours) * 12;
+    if (b.size() < pixels + size_t(line) * height)
+        return *why = "the screen file is cut short", std::vector<u8>{};
+    std::vector<u8> rgba(size_t(width) * height * 4);
+    for (u32 y = 0; y < height; ++y) {
+        for (u32 x = 0; x < width; ++x) {
+            const u8* p = &b[pixels + size_t(y) * line + x * 4];
+            u32 v = byte_order == 0 ? u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24
+                                    : be32(b, size_t(p - b.data()));
+            for (int c = 0; c < 3; ++c) {
+                const u32 m = masks[c];
+                rgba[(size_t(y) * width + x) * 4 + c] = m ? u8((v & m) >> __builtin_ctz(m)) : 0;
+            }
+            rgba[(size_t(y) * width + x) * 4 + 3] = 255;
+        }
+    }
+    return rgba;
+}
+
+// The largest difference of any colour channel of any pixel.
+int largest_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (i % 4 == 3) continue;
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    }
+    return a.size() == b.size() ? worst : 256;
+}
+
+TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the windowed run is not "
+                        "tested";
+    }
+    test_support::temp_dir dir;
+    const fs::path screen_dir = dir.path() / "screen", shots = dir.path() / "shots",
+                   script = dir.path() / "input.txt";
+    fs::create_directories(screen_dir);
+    {
+        // The title comes up; start is pressed and the stick pushed.
+        std::ofstream s(script);
+        s << "0 0\n40 0 start\n+2 0\n+10 0 ly=-128\n+20 0\n";
+    }
+
+    // The X server picks a free display and writes its number to a pipe.
+    int display_pipe[2];
+    ASSERT_EQ(pipe(display_pipe), 0);
+    child x;
+    ASSERT_TRUE(x.start({xvfb, "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
+                         std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24",
+                         "-fbdir", screen_dir.string(), "-nolisten", "tcp"},
+                        {}, display_pipe[1]));
+    close(display_pipe[1]);
+    std::string display;
+    {
+        child number; // reads the pipe through the same helper
+        number.out = display_pipe[0];
+        fcntl(number.out, F_SETFL, O_NONBLOCK);
+        ASSERT_TRUE(number.wait_for("\n", &display, std::chrono::seconds(30)))
+            << "Xvfb gave no display number";
+    }
+    display.erase(display.find('\n'));
+
+    child game;
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "100", "--hold",
+                            "--input", script.string(), "--shots", shots.string(), "--seed", "1"},
+                           {"DISPLAY=:" + display, "SDL_AUDIODRIVER=dummy"}));
+    std::string out;
+    ASSERT_TRUE(game.wait_for("kovir: frames 100 ", &out, std::chrono::seconds(300))) << out;
+
+    u32 w = 0, h = 0;
+    std::vector<u8> frame, before;
+    std::string why;
+    ASSERT_TRUE(host_png_read((shots / "frame_000099.png").string(), &w, &h, &frame, &why)) << why;
+    ASSERT_TRUE(host_png_read((shots / "frame_000098.png").string(), &w, &h, &before, &why)) << why;
+    ASSERT_EQ(w, SCREEN_W);
+    ASSERT_EQ(h, SCREEN_H);
+    // Not a blank picture, and one that tells this frame from the one before.
+    size_t lit = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+        lit += frame[i] + frame[i + 1] + frame[i + 2] > 60;
+    ASSERT_GT(lit, frame.size() / 4 / 10);
+
+    // The window system draws the window in its own time: look again for a
+    // while. Scaling and colour conversion may round a channel by one or two.
+    constexpr int TOLERANCE = 3;
+    int difference = 256;
+    std::vector<u8> screen;
+    const auto end = clock_type::now() + std::chrono::seconds(20);
+    while (difference > TOLERANCE && clock_type::now() < end) {
+        screen = read_screen(screen_dir / "Xvfb_screen0", SCREEN_W, SCREEN_H, &why);
+        ASSERT_FALSE(screen.empty()) << why;
+        difference = largest_difference(screen, frame);
+        if (difference > TOLERANCE) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LE(difference, TOLERANCE) << "the window does not show frame 99";
+    if (largest_difference(frame, before) > TOLERANCE) {
+        EXPECT_GT(largest_difference(screen, before), TOLERANCE) << "the window shows frame 98";
+    }
+
+    // Closing (a terminate signal is the window system's close) ends the
+    // run as done.
+    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
+    std::string x_out;
+    x.stop(SIGTERM, std::chrono::seconds(10), &x_out);
+}
+
+} // namespace
