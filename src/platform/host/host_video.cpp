@@ -51,7 +51,7 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
     if ((!driver || !*driver) && (!x11 || !*x11) && (!wayland || !*wayland))
         return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
     {
-        foreign_blocks exempt;
+        [[maybe_unused]] foreign_blocks exempt;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
         video_started = true;
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -76,7 +76,7 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
 
 void host_video_show(const u8* rgba, u32 width, u32 height) {
     if (!renderer || !width || !height) return;
-    foreign_blocks exempt;
+    [[maybe_unused]] foreign_blocks exempt;
     if (!texture || texture_w != width || texture_h != height) {
         if (texture) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
