@@ -72,8 +72,9 @@ game_run play(const std::string& pads, int frames, const std::string& shots) {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), pads);
     game_run r;
-    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --frames " +
-                              std::to_string(frames) + " --input " + path + " --shots " + shots);
+    r.result =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --frames " +
+                       std::to_string(frames) + " --input " + path + " --shots " + shots);
     r.trace = e2e::trace_of(r.result.output);
     return r;
 }
@@ -88,7 +89,7 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {
-        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT", "SMD_GAME_PLAY_MAIN",
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",  "SMD_GAME_PLAY_MAIN",
         "SMD_GAME_GOAL_INIT",  "SMD_GAME_GOAL_MAIN",  "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",
     };
     ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
@@ -103,7 +104,8 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     // not while the ball rolls.
     const std::string dir = shots.path().string();
     const unsigned second_ready = tick_of(r.trace, "SMD_GAME_READY_INIT", 1);
-    EXPECT_GT(ready_letter_pixels(dir, frame_after(tick_of(r.trace, "SMD_GAME_READY_INIT") + 50)), 500);
+    EXPECT_GT(ready_letter_pixels(dir, frame_after(tick_of(r.trace, "SMD_GAME_READY_INIT") + 50)),
+              500);
     EXPECT_EQ(ready_letter_pixels(dir, frame_after(PLAY_TICK + 60)), 0);
     EXPECT_GT(ready_letter_pixels(dir, frame_after(second_ready + 50)), 500);
 
@@ -126,9 +128,9 @@ TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {
-        "SMD_GAME_READY_INIT",   "SMD_GAME_READY_MAIN",   "SMD_GAME_PLAY_INIT",
-        "SMD_GAME_PLAY_MAIN",    "SMD_GAME_RINGOUT_INIT", "SMD_GAME_RINGOUT_MAIN",
-        "SMD_GAME_RETRY_INIT",   "SMD_GAME_READY_INIT",   "SMD_GAME_READY_MAIN",
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",   "SMD_GAME_PLAY_INIT",
+        "SMD_GAME_PLAY_MAIN",  "SMD_GAME_RINGOUT_INIT", "SMD_GAME_RINGOUT_MAIN",
+        "SMD_GAME_RETRY_INIT", "SMD_GAME_READY_INIT",   "SMD_GAME_READY_MAIN",
     };
     ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
 

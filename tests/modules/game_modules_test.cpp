@@ -11,6 +11,7 @@
 #include "core/module/module_registry.h"
 #include "core/pad/pad.h"
 #include "frontend/sel_mode.h"
+#include "modules/maingame/maingame.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
 
@@ -27,7 +28,7 @@ class GameModules : public testing::Test {
         sub_mode = SMD_SEL_NGC_INIT;
         main_mode_request = MD_REQUEST_NONE;
         sub_mode_request = SMD_REQUEST_NONE;
-        std::memset(pad_records, 0, sizeof pad_records);
+        pad_merged = {};
         pool_init_all();
         modules_register_all();
     }
@@ -41,7 +42,7 @@ class GameModules : public testing::Test {
         m->entry.prolog();
         return m->entry;
     }
-    static void press(u16 buttons) { pad_records[0].pressed.button = buttons; }
+    static void press(u16 buttons) { pad_merged.pressed = buttons; }
 };
 
 TEST_F(GameModules, TheMenuComesUpOnBothEntriesAndTakesItsHooksBack) {
@@ -107,6 +108,8 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     ASSERT_NE(screen_retry_count_hook, nullptr);
     ASSERT_NE(info_services.module_time_limit, nullptr);
     EXPECT_EQ(info_services.module_time_limit(), INFO_DEFAULT_TIME);
+    ASSERT_NE(info_services.practice_time_limit, nullptr);
+    EXPECT_EQ(info_services.practice_time_limit(1, 0), INFO_DEFAULT_TIME);
     for (s8 bonus : info_shared.place_bonus)
         EXPECT_EQ(bonus, 0);
     // A sub-mode without a handler runs nothing and asks for nothing.
@@ -117,7 +120,83 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     EXPECT_EQ(mode_story_next_stage_hook, nullptr);
     EXPECT_EQ(screen_retry_count_hook, nullptr);
     EXPECT_EQ(info_services.module_time_limit, nullptr);
+    EXPECT_EQ(info_services.practice_time_limit, nullptr);
     EXPECT_EQ(event_get_state(EVENT_VIEW), STAT_NULL);
+}
+
+// A fall-out or time over costs a life when its showing ends: the floor again
+// while lives are left, else the offer to continue.
+TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_DMY1;
+    const rel_module& m = enter("maingame");
+    struct row {
+        s32 sub_mode;
+        u8 lives;
+        u8 lives_after;
+        s32 next;
+    };
+    const row rows[] = {
+        {SMD_GAME_RINGOUT_MAIN, 3, 2, SMD_GAME_RETRY_INIT},
+        {SMD_GAME_RINGOUT_MAIN, 1, 0, SMD_GAME_CONTINUE_INIT},
+        {SMD_GAME_TIMEOVER_MAIN, 2, 1, SMD_GAME_RETRY_INIT},
+        {SMD_GAME_TIMEOVER_MAIN, 1, 0, SMD_GAME_CONTINUE_INIT},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.sub_mode);
+        sub_mode = r.sub_mode;
+        ball_pool[0].lives = r.lives;
+        mode.timer = 2;
+        sub_mode_request = SMD_REQUEST_NONE;
+        rel_frame_hook();
+        // Still showing: nothing lost yet.
+        EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+        EXPECT_EQ(ball_pool[0].lives, r.lives);
+        rel_frame_hook();
+        EXPECT_EQ(sub_mode_request, r.next);
+        EXPECT_EQ(ball_pool[0].lives, r.lives_after);
+    }
+    ball_pool[0].lives = 0;
+    m.epilog();
+}
+
+// After the goal's showing: the floor the course script chose, or at the end
+// of the course the title.
+TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheTitle) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_GOAL_MAIN;
+    const rel_module& m = enter("maingame");
+    maingame.started = 1;
+    maingame.stage = 331;
+    maingame.next_stage = 332;
+    mode.timer = 1;
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+    EXPECT_EQ(maingame.stage, 332);
+    EXPECT_EQ(maingame.started, 1);
+
+    maingame.next_stage = -1;
+    mode.timer = 1;
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_ADV);
+    EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_REINIT);
+    // The next visit to the main game starts a new game.
+    EXPECT_EQ(maingame.started, 0);
+    m.epilog();
+}
+
+// The pause menu's Exit asks for sub-mode 78: back to the selection menu,
+// which comes up again through its re-entry.
+TEST_F(GameModules, ExitFromTheGameReturnsToTheSelectionMenu) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_INTR_SEL_INIT;
+    mode.game_kind = GAME_KIND_CHALLENGE;
+    const rel_module& m = enter("maingame");
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_SEL);
+    EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_REINIT);
+    m.epilog();
 }
 
 } // namespace

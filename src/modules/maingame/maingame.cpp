@@ -36,8 +36,12 @@ s32 maingame_retry_count() {
     return maingame.lives;
 }
 
-// A floor's time limit when the mode asks the module for it.
+// A floor's time limit when the mode asks the module for it, and a practised
+// world's: the plain minute.
 s32 maingame_time_limit() {
+    return INFO_DEFAULT_TIME;
+}
+s32 maingame_practice_time_limit(s32, s32) {
     return INFO_DEFAULT_TIME;
 }
 
@@ -50,6 +54,7 @@ s32 maingame_prolog() {
     mode_story_next_stage_hook = maingame_next_stage;
     screen_retry_count_hook = maingame_retry_count;
     info_services.module_time_limit = maingame_time_limit;
+    info_services.practice_time_limit = maingame_practice_time_limit;
     for (s32 i = 0; i < 3; ++i)
         info_shared.place_bonus[i] = maingame_place_bonus[i];
     return 0;
@@ -62,11 +67,13 @@ void maingame_epilog() {
     mode_story_next_stage_hook = nullptr;
     screen_retry_count_hook = nullptr;
     info_services.module_time_limit = nullptr;
+    info_services.practice_time_limit = nullptr;
     for (s8& bonus : info_shared.place_bonus)
         bonus = 0;
 }
 
 } // namespace
 
-const module_desc maingame_module = {"maingame", &maingame, sizeof maingame, nullptr, 0,
-                                     {maingame_prolog, maingame_epilog, module_unresolved}};
+const module_desc maingame_module = {
+    "maingame", &maingame, sizeof maingame,
+    nullptr,    0,         {maingame_prolog, maingame_epilog, module_unresolved}};

@@ -12,7 +12,7 @@ struct maingame_work {
     s32 lives;      // lives left, kept over the floors
     s32 bananas;    // bananas carried over the floors
     s32 score;
-    u8 started;     // the first floor of the game is set up
+    u8 started; // the first floor of the game is set up
 };
 extern maingame_work maingame;
 

@@ -20,10 +20,9 @@ namespace {
 
 // The events a floor runs, in the order they are started.
 constexpr s32 floor_events[] = {
-    EVENT_INFO,     EVENT_STAGE,         EVENT_WORLD,   EVENT_BALL,   EVENT_APE,
-    EVENT_STOBJ,    EVENT_ITEM,          EVENT_OBJ_COLLISION,         EVENT_COURSE,
-    EVENT_MINIMAP,  EVENT_CAMERA,        EVENT_SPRITE,  EVENT_SOUND,  EVENT_EFFECT,
-    EVENT_REND_EFC, EVENT_BACKGROUND,
+    EVENT_INFO,  EVENT_STAGE,         EVENT_WORLD,    EVENT_BALL,       EVENT_APE,    EVENT_STOBJ,
+    EVENT_ITEM,  EVENT_OBJ_COLLISION, EVENT_COURSE,   EVENT_MINIMAP,    EVENT_CAMERA, EVENT_SPRITE,
+    EVENT_SOUND, EVENT_EFFECT,        EVENT_REND_EFC, EVENT_BACKGROUND,
 };
 
 // Ball modes: placed above the start and held there until released.

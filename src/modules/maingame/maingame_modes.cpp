@@ -54,9 +54,7 @@ bool counted_down() {
 }
 
 bool pressed(u16 buttons) {
-    for (const pad_record& p : pad_records)
-        if (p.pressed.button & buttons) return true;
-    return false;
+    return (pad_merged.pressed & buttons) != 0;
 }
 
 void back_to_title() {

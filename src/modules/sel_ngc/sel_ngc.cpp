@@ -37,10 +37,9 @@ s32 sel_ngc_pad_scope() {
     return 0;
 }
 
+// Every pad counts here (the pad scope above), so the merged input has them all.
 bool confirm_pressed() {
-    for (const pad_record& p : pad_records)
-        if (p.pressed.button & (PAD_BTN_START | PAD_BTN_A)) return true;
-    return false;
+    return (pad_merged.pressed & (PAD_BTN_START | PAD_BTN_A)) != 0;
 }
 
 void sel_ngc_one_player_normal_game() {
@@ -93,4 +92,5 @@ void sel_ngc_epilog() {
 
 // The menu's state is the module's zero-initialised data.
 const module_desc sel_ngc_module = {
-    "sel_ngc", &sel_ngc, sizeof sel_ngc, nullptr, 0, {sel_ngc_prolog, sel_ngc_epilog, module_unresolved}};
+    "sel_ngc", &sel_ngc, sizeof sel_ngc,
+    nullptr,   0,        {sel_ngc_prolog, sel_ngc_epilog, module_unresolved}};

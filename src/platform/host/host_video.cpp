@@ -76,7 +76,7 @@ struct presenter {
     void run() {
         // The presenter thread only ever allocates inside SDL and the
         // libraries under it.
-        foreign_blocks exempt;
+        [[maybe_unused]] foreign_blocks exempt;
         // No wait for the monitor's refresh: a present that blocked until
         // the monitor's next refresh would only hold up the next picture.
         renderer = SDL_CreateRenderer(window, -1, 0);
@@ -163,7 +163,7 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
     if ((!driver || !*driver) && (!x11 || !*x11) && (!wayland || !*wayland))
         return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
     {
-        foreign_blocks exempt;
+        [[maybe_unused]] foreign_blocks exempt;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
         video_started = true;
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
