@@ -9,6 +9,7 @@
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "core/os/game_rand.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
 #include "stage/stage_coli.h"
@@ -42,6 +43,9 @@ class ball_services_test : public testing::Test {
         sound_req_log_clear();
         for (s32& c : ball_voice_counter)
             c = 0;
+        // Dust, sparks and voices draw from the game's generator: each test
+        // starts it where a fresh process does.
+        game_srand(1);
     }
     void TearDown() override {
         b->ape_ptr = nullptr;
@@ -103,9 +107,17 @@ TEST_F(ball_services_test, LandingDustCountsFollowTheImpact) {
         EXPECT_EQ(ring->kind, EFFECT_LANDING_RING);
         EXPECT_FLOAT_EQ(ring->impact_speed, r.impact);
         EXPECT_FLOAT_EQ(ring->normal.y, 1.0f);
-        // Everything leaves the floor upward.
-        for (s32 i = 1; i < effect_record.count; ++i)
-            EXPECT_GT(effect_log_at(i)->velocity.y, 0.0f);
+        // Sparks leave the floor upward; dust rises at least 0.015 x spread
+        // along the normal against a sideways scatter of up to 0.025 x spread
+        // per axis, so it may sink a little but never more.
+        const f32 spread = 1.0f + std::fabs(r.impact / 0.33f);
+        for (s32 i = 1; i < effect_record.count; ++i) {
+            const effect_entry* e = effect_log_at(i);
+            if (e->kind == EFFECT_SPARK)
+                EXPECT_GT(e->velocity.y, 0.0f);
+            else
+                EXPECT_GE(e->velocity.y, -0.01f * spread - 1e-6f);
+        }
     }
 }
 
