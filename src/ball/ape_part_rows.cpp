@@ -1,9 +1,10 @@
 // The part rows of the demo disc's apes, our own data: which models of a
 // kind's model set an ape is drawn from, what each hangs on and what it is
-// skinned to. The apes face -z, their left side -x. Every kind shares one body plan (the body joint tree of the
-// demo disc: 0 hips, 1 spine, 2 head, 5 left hand, 8 right hand); the two
-// tail kinds add a tail; the low levels show the face and hands as single
-// models that the draw swaps by expression and grip.
+// skinned to. The apes face -z, their left side -x. Every kind shares one
+// body plan (the body joint tree of the demo disc: 0 hips, 1 spine, 2 head,
+// 5 left hand, 8 right hand); the two tail kinds add a tail; the low levels
+// show the face and hands as single models that the draw swaps by
+// expression and grip.
 #include "ball/ape_parts.h"
 
 namespace {

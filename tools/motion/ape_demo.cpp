@@ -19,12 +19,12 @@ skl_joint joint(const char* name, u16 parent, f32 x, f32 y, f32 z, u16 flags = 0
 // The ape stands with its front toward -z, so its left side is -x.
 std::vector<skl_joint> body_tree() {
     constexpr u16 none = 0xffff;
-    return {joint("hips", none, 0, 0.3f, 0),    joint("spine", 0, 0, 0.15f, 0),
-            joint("head", 1, 0, 0.2f, 0),       joint("arm_l", 1, -0.12f, 0.1f, 0),
-            joint("elbow_l", 3, -0.1f, 0, 0),   joint("hand_l", 4, -0.1f, 0, 0),
-            joint("arm_r", 1, 0.12f, 0.1f, 0),  joint("elbow_r", 6, 0.1f, 0, 0),
-            joint("hand_r", 7, 0.1f, 0, 0),     joint("leg_l", 0, -0.06f, -0.05f, 0),
-            joint("foot_l", 9, 0, -0.2f, 0),    joint("leg_r", 0, 0.06f, -0.05f, 0),
+    return {joint("hips", none, 0, 0.3f, 0),   joint("spine", 0, 0, 0.15f, 0),
+            joint("head", 1, 0, 0.2f, 0),      joint("arm_l", 1, -0.12f, 0.1f, 0),
+            joint("elbow_l", 3, -0.1f, 0, 0),  joint("hand_l", 4, -0.1f, 0, 0),
+            joint("arm_r", 1, 0.12f, 0.1f, 0), joint("elbow_r", 6, 0.1f, 0, 0),
+            joint("hand_r", 7, 0.1f, 0, 0),    joint("leg_l", 0, -0.06f, -0.05f, 0),
+            joint("foot_l", 9, 0, -0.2f, 0),   joint("leg_r", 0, 0.06f, -0.05f, 0),
             joint("foot_r", 11, 0, -0.2f, 0)};
 }
 
