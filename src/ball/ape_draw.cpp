@@ -298,10 +298,7 @@ void ape_draw_model(ape* a, f32 alpha) {
     mtx_a_from_mtx_b();
     mtx_a_translate_v(&a->position);
     mtx_a_scale_uniform(a->scale);
-    mtx rot;
-    mtx_from_quat(&rot, &a->facing);
-    rot[3][0] = rot[3][1] = rot[3][2] = 0.0f;
-    mtx_a_mul_right(&rot);
+    mtx_a_mul_quat(&a->facing);
     if (a->kind <= 3 && !(a->flags & APE_FLAG_NO_BODY_OFFSET)) mtx_a_translate(0, -0.12f, 0);
     mtx root;
     mtx_a_to_mtx(&root);

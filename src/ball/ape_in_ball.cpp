@@ -6,6 +6,7 @@
 #include "ball/ball.h"
 #include "ball/ball_effect.h"
 #include "ball/ball_record.h"
+#include "ball/pose.h"
 #include "ball/skeleton.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -117,6 +119,51 @@ s32 time_over_node(ball* b) {
     }
     if (info.flags & INFO_BONUS) return 1;
     return (info.floor & 1) ? 0 : 1;
+}
+
+// The head's forward in its parent joint's frame when it looks straight ahead.
+constexpr vec3 HEAD_REST = {0, 0, -1};
+
+// The body joint the look turns: the rig's joint named "head", or -1.
+s32 head_joint(const ape* a) {
+    if (!a->body) return -1;
+    for (u32 j = 0; j < a->body->joint_count; ++j) {
+        const pose_joint& pj = a->body->joints[j];
+        if (pj.name && pj.parent < a->body->joint_count && std::strcmp(pj.name, "head") == 0)
+            return s32(j);
+    }
+    return -1;
+}
+
+// The turn of a joint's matrix without its scale.
+quat joint_turn(const mtx& m) {
+    mtx r = m;
+    for (s32 row = 0; row < 3; ++row) {
+        vec3 v = unit({r[row][0], r[row][1], r[row][2]});
+        r[row][0] = v.x, r[row][1] = v.y, r[row][2] = v.z;
+    }
+    r[3][0] = r[3][1] = r[3][2] = 0.0f;
+    quat q;
+    mtx_a_push();
+    mtx_a_from_mtx(&r);
+    quat_from_mtx_a(&q);
+    mtx_a_pop();
+    quat_normalize(&q);
+    return q;
+}
+
+// Replaces the turn of a joint's matrix, keeping its scale and position.
+void set_joint_turn(mtx& m, const quat& q) {
+    mtx r;
+    mtx_a_push();
+    mtx_a_from_quat(&q);
+    mtx_a_to_mtx(&r);
+    mtx_a_pop();
+    for (s32 row = 0; row < 3; ++row) {
+        f32 l = len({m[row][0], m[row][1], m[row][2]});
+        for (s32 col = 0; col < 3; ++col)
+            m[row][col] = r[row][col] * l;
+    }
 }
 
 s32 rolling_node(ape* a, ball* b) {
@@ -360,25 +407,31 @@ void ape_head_look_at(ape* a, const vec3* point) {
         return;
     motion_node* node = motion_get_node(a->skel);
     bool looks = node && (node->flags & NODE_HEAD_LOOK);
-    vec3 cur = {a->look_dir.x, a->look_dir.y, a->look_dir.z};
     if (!looks && (a->flags & APE_FLAG_HEAD_HELD)) {
-        a->look_dir = {0, 0, -1, 0};
+        a->look_dir = {HEAD_REST.x, HEAD_REST.y, HEAD_REST.z, 0};
         return;
     }
-    // In the ape's own frame with its forward along x, as the head sees it.
+    // The look is worked out in the frame of the head's parent joint, where
+    // the rig faces -z like the ape itself; without a head joint, in the
+    // ape's own frame.
+    s32 head = head_joint(a);
+    quat parent = {0, 0, 0, 1};
+    if (head > 0) parent = joint_turn(a->body->joints[a->body->joints[head].parent].world);
+    vec3 cur = {a->look_dir.x, a->look_dir.y, a->look_dir.z};
     vec3 to = {point->x - a->position.x, point->y - a->position.y, point->z - a->position.z};
-    vec3 local = unrotate(a->facing, unit(to));
-    vec3 d = {-local.z, local.y, local.x};
+    vec3 d = unrotate(mul(a->facing, parent), unit(to));
     if (d.z > 0.8f || !looks) {
-        d = {1, 0, 0};
+        // Behind the ape, or a motion that keeps the head still: ahead.
+        d = HEAD_REST;
         if (looks) a->flags &= ~APE_FLAG_HEAD_HELD;
     } else if (d.z > -0.09f) {
+        // Off to the side: the head keeps its look.
         d = cur;
     }
     d.y = std::clamp(d.y, -0.3f, 0.4f);
     d = unit(d);
-    if (len(d) == 0.0f) d = {1, 0, 0};
-    if (len(cur) == 0.0f) cur = {1, 0, 0};
+    if (len(d) == 0.0f) d = HEAD_REST;
+    if (len(cur) == 0.0f) cur = HEAD_REST;
     f32 c = vec3_dot(unit(cur), d);
     if (c > 0.996f || (a->flags & APE_FLAG_HEAD_HELD)) {
         cur = d;
@@ -391,6 +444,7 @@ void ape_head_look_at(ape* a, const vec3* point) {
         cur = unit(rotate(turn, unit(cur)));
     }
     a->look_dir = {cur.x, cur.y, cur.z, a->look_dir.w};
+    if (head > 0) set_joint_turn(a->body->joints[head].world, mul(parent, arc(HEAD_REST, cur)));
 }
 
 void ape_look_target_offer(s32 kind, const vec3* point, f32 strength) {

@@ -95,8 +95,12 @@ void rolling(ball* b) {
 } // namespace
 
 void ball_sound_update(ball* b) {
+    // The requests are filed under the current ball's player slot.
+    ball* keep = nowball;
+    nowball = b;
     voice(b);
     fight_hit(b);
     landing(b);
     rolling(b);
+    nowball = keep;
 }

@@ -88,10 +88,7 @@ void draw_full(ape* a, const stage_guest_place& s) {
         } else {
             mtx_a_from_mtx_b();
             mtx_a_translate_v(&a->position);
-            mtx r;
-            mtx_from_quat(&r, &a->facing);
-            r[3][0] = r[3][1] = r[3][2] = 0.0f;
-            mtx_a_mul_right(&r);
+            mtx_a_mul_quat(&a->facing);
             mtx_a_scale_uniform(a->scale);
             if (mtx* j = ape_get_joint_matrix(a, prop.joint)) mtx_a_mul_right(j);
             mtx_a_scale_uniform(a->scale != 0.0f ? s.scale / a->scale : 1.0f);

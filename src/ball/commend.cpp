@@ -244,12 +244,7 @@ void draw_shadows() {
         mtx_a_from_translate_v(&a->position);
         mtx_a_scale_uniform(a->scale);
         mtx_a_translate_v(&a->body_offset);
-        mtx facing;
-        mtx_a_push();
-        mtx_a_from_quat(&a->facing);
-        mtx_a_to_mtx(&facing);
-        mtx_a_pop();
-        mtx_a_mul_right(&facing);
+        mtx_a_mul_quat(&a->facing);
         mtx_a_tf_point_xyz(&ground, root.x, 0, root.z);
         mtx_a_from_mtx_b_translate_v(&ground);
         // Scaled toward the eye so that it lies just over the floor.
@@ -273,14 +268,9 @@ void draw_prop(ape* a) {
     bool held = a->kind == 0 &&
                 (a->current_node == 2 || (a->current_node == 1 && ape_motion_frame(a) > 150.5f));
     mtx* hand = held && a->skel ? ape_get_joint_matrix(a, 3) : nullptr;
-    mtx facing;
-    mtx_a_push();
-    mtx_a_from_quat(&a->facing);
-    mtx_a_to_mtx(&facing);
-    mtx_a_pop();
     if (hand) {
         mtx_a_from_mtx_b_translate_v(&a->position);
-        mtx_a_mul_right(&facing);
+        mtx_a_mul_quat(&a->facing);
         mtx_a_scale_uniform(a->scale);
         mtx_a_mul_right(hand);
         mtx_a_scale_uniform(0.105f);
@@ -294,7 +284,7 @@ void draw_prop(ape* a) {
         mtx_a_from_mtx_b_translate_v(&a->position);
         mtx_a_scale_uniform(a->scale);
         mtx_a_translate_v(&a->body_offset);
-        mtx_a_mul_right(&facing);
+        mtx_a_mul_quat(&a->facing);
         // The props' curves are empty: they stand at the body's origin; the
         // kind-2 prop is turned about and moved a little forward.
         if (a->kind == 2) {

@@ -1,7 +1,10 @@
 // The sound request entry points, kept as a record until the sound cue lands.
 #include "sound/sound_request.h"
 
+#include "ball/ball_record.h"
+
 sound_req_log sound_req_record;
+s32 sound_req_player = -1;
 
 namespace {
 
@@ -19,13 +22,20 @@ void log_push(const sound_req_entry& e) {
 
 } // namespace
 
+s32 sound_req_take_player() {
+    s32 p = sound_req_player;
+    sound_req_player = -1;
+    if (p >= 0) return p & 7;
+    return nowball ? nowball->player & 7 : 0;
+}
+
 s32 SoundReqID(u32 word) {
-    log_push({SOUND_REQ_ID, word, 0, 0});
+    log_push({SOUND_REQ_ID, word, 0, 0, s8(sound_req_take_player())});
     return s32(sound_req_label(word));
 }
 
 void SoundIcsReq(u32 word, u8 input, s32 volume) {
-    log_push({SOUND_REQ_ICS, word, input, volume});
+    log_push({SOUND_REQ_ICS, word, input, volume, s8(sound_req_take_player())});
 }
 
 void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume) {
@@ -33,10 +43,11 @@ void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume) {
               u8(fade_ticks < 0     ? 0
                  : fade_ticks > 255 ? 255
                                     : fade_ticks),
-              volume});
+              volume, -1});
 }
 
 void sound_req_log_clear() {
+    sound_req_player = -1;
     sound_req_record.count = 0;
     sound_req_record.first = 0;
     sound_req_record.dropped = 0;

@@ -17,6 +17,14 @@ inline u32 sound_req_with_volume(u32 label, s32 offset) {
     return (label & SOUND_REQ_LABEL_MASK) | ((u32(offset) & 0x7F) << 11);
 }
 
+// The player slot (0-7) the next request is filed under, set by a caller
+// just before the request and consumed by it; -1 leaves the choice to the
+// current ball's player.
+extern s32 sound_req_player;
+// The slot a request is filed under: sound_req_player when set (it then
+// returns to -1), else the current ball's player, else 0.
+s32 sound_req_take_player();
+
 // Queues a request by label; returns the label row it was filed under, or -1.
 s32 SoundReqID(u32 word);
 // The rolling sound of one ball: word bits 0-10 the player slot, input a
@@ -35,6 +43,7 @@ struct sound_req_entry {
     u32 word;
     u8 input;   // SoundIcsReq: the speed level; music: the fade ticks
     s32 volume; // SoundIcsReq and music
+    s8 player;  // the player slot it is filed under; -1 for music
 };
 constexpr s32 SOUND_REQ_LOG_SIZE = 256;
 struct sound_req_log {
@@ -45,6 +54,7 @@ struct sound_req_log {
 };
 extern sound_req_log sound_req_record;
 
+// Empties the record and forgets a pending sound_req_player.
 void sound_req_log_clear();
 // Entry i (0 = oldest held), or null past the end.
 const sound_req_entry* sound_req_log_at(s32 i);

@@ -3,6 +3,7 @@
 // the camera. Where the picture lands is worked out from the body offsets;
 // the goldens pin the rest.
 #include "ball/ape_fixture.h"
+#include "ball/ape_in_ball.h"
 
 #include <cmath>
 
@@ -16,6 +17,9 @@ class ApeDraw : public ApeTest {
         ApeTest::SetUp();
         a = ape_create(0, 0, 1);
         a->position = {0, -0.4f, -DISTANCE};
+        // Apes look along -z of their facing: turned about to face the camera.
+        const vec3 toward_camera = {0, 0, 1};
+        ape_face_direction(a, &toward_camera);
         ape_set_motion(a, 0, 1, 0); // idle
         for (s32 i = 0; i < 10; ++i)
             ape_update(a);

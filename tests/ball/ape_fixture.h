@@ -11,6 +11,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/ar.h"
 #include "core/mode/mode.h"
+#include "core/os/game_rand.h"
 #include "core/os/frame_clock.h"
 #include "mkdisc/mkdisc.h"
 #include "motion/ape_demo.h"
@@ -62,6 +63,9 @@ inline void reset_globals() {
     ape_eye_cycle = {0, 0, nullptr, -1, 0};
     for (ball& b : ball_pool)
         b = ball{};
+    // Blinks, cheers and reaction nodes draw from the game's generator: each
+    // test starts it where a fresh process does.
+    game_srand(1);
 }
 
 } // namespace ape_fixture

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace test_support;
 
@@ -384,6 +386,56 @@ TEST_F(ape_in_ball_motion_test, MotionByTheBallsState) {
             EXPECT_NE(a->request_set, 99); // stored (or its fall-back)
         }
     }
+}
+
+// A look turns the head joint toward the point and leaves every other joint
+// as the motion put it; a point behind the ape brings the head back ahead.
+TEST_F(ape_in_ball_motion_test, ALookTurnsTheHeadJointAndNothingElse) {
+    ape_set_motion(a, 0, 1, 0);
+    ticks(a, 5);
+    ape_place_in_ball(a);
+    motion_node* node = motion_get_node(a->skel);
+    ASSERT_NE(node, nullptr);
+    node->flags |= 0x4; // a motion that lets the head look
+    constexpr u32 HEAD = 2;
+    ASSERT_STREQ(a->body->joints[HEAD].name, "head");
+    const u32 n = a->body->joint_count;
+    std::vector<mtx> before;
+    for (u32 j = 0; j < n; ++j)
+        before.push_back(a->body->joints[j].world);
+    auto head_forward = [&] {
+        const mtx& m = a->body->joints[HEAD].world;
+        return vec3{-m[2][0], -m[2][1], -m[2][2]};
+    };
+    auto unchanged_but_head = [&] {
+        for (u32 j = 0; j < n; ++j) {
+            if (j == HEAD) continue;
+            EXPECT_EQ(std::memcmp(&a->body->joints[j].world, &before[j], sizeof(mtx)), 0) << j;
+        }
+        for (s32 k = 0; k < 3; ++k)
+            EXPECT_EQ(a->body->joints[HEAD].world[3][k], before[HEAD][3][k]);
+    };
+
+    // Ahead and to the right of an ape facing -z, at the ball's height.
+    const vec3 to = {0.6f, 0, -0.8f};
+    const vec3 point = {a->position.x + to.x, a->position.y + to.y, a->position.z + to.z};
+    for (s32 t = 0; t < 30; ++t) // at most 6 degrees a tick
+        ape_head_look_at(a, &point);
+    vec3 f = head_forward();
+    EXPECT_NEAR(f.x, to.x, 0.02f);
+    EXPECT_NEAR(f.y, to.y, 0.02f);
+    EXPECT_NEAR(f.z, to.z, 0.02f);
+    EXPECT_NEAR(a->look_dir.x, to.x, 0.02f);
+    unchanged_but_head();
+
+    // Behind: the head turns back to where the motion holds it.
+    const vec3 behind = {a->position.x, a->position.y, a->position.z + 1.0f};
+    for (s32 t = 0; t < 30; ++t)
+        ape_head_look_at(a, &behind);
+    for (s32 r = 0; r < 3; ++r)
+        for (s32 c = 0; c < 3; ++c)
+            EXPECT_NEAR(a->body->joints[HEAD].world[r][c], before[HEAD][r][c], 1e-4f);
+    unchanged_but_head();
 }
 
 } // namespace

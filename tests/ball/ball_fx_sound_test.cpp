@@ -9,6 +9,7 @@
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "core/os/game_rand.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
 #include "stage/stage_coli.h"
@@ -42,6 +43,9 @@ class ball_services_test : public testing::Test {
         sound_req_log_clear();
         for (s32& c : ball_voice_counter)
             c = 0;
+        // Dust, sparks and voices draw from the game's generator: each test
+        // starts it where a fresh process does.
+        game_srand(1);
     }
     void TearDown() override {
         b->ape_ptr = nullptr;
@@ -103,9 +107,17 @@ TEST_F(ball_services_test, LandingDustCountsFollowTheImpact) {
         EXPECT_EQ(ring->kind, EFFECT_LANDING_RING);
         EXPECT_FLOAT_EQ(ring->impact_speed, r.impact);
         EXPECT_FLOAT_EQ(ring->normal.y, 1.0f);
-        // Everything leaves the floor upward.
-        for (s32 i = 1; i < effect_record.count; ++i)
-            EXPECT_GT(effect_log_at(i)->velocity.y, 0.0f);
+        // Sparks leave the floor upward; dust rises at least 0.015 x spread
+        // along the normal against a sideways scatter of up to 0.025 x spread
+        // per axis, so it may sink a little but never more.
+        const f32 spread = 1.0f + std::fabs(r.impact / 0.33f);
+        for (s32 i = 1; i < effect_record.count; ++i) {
+            const effect_entry* e = effect_log_at(i);
+            if (e->kind == EFFECT_SPARK)
+                EXPECT_GT(e->velocity.y, 0.0f);
+            else
+                EXPECT_GE(e->velocity.y, -0.01f * spread - 1e-6f);
+        }
     }
 }
 
@@ -248,6 +260,8 @@ TEST_F(ball_services_test, RollingSoundRefreshesEveryEighthTickStillEveryTick) {
     for (s32 i = 0; i < sound_req_record.count; ++i) {
         const sound_req_entry* e = sound_req_log_at(i);
         ASSERT_EQ(e->kind, SOUND_REQ_ICS);
+        // Filed under the ball's own player whatever the current ball was.
+        EXPECT_EQ(e->player, s8(e->word));
         if (e->word == 0) {
             ++rolling;
             EXPECT_EQ(e->input, 30);
@@ -340,12 +354,51 @@ TEST_F(ball_services_test, FightHitSoundBySpeed) {
               0);
 }
 
+TEST_F(ball_services_test, LandingSoundsAreFiledUnderTheBallsPlayer) {
+    mode.game_kind = 0;
+    ball_create(3, 0, 255, 255, 1, nullptr);
+    ball* other = &ball_pool[3];
+    other->flags = 1ull << 29;
+    nowball = b; // another ball is current
+    ball_sound_update(other);
+    ASSERT_EQ(sound_req_log_count(SOUND_REQ_ID, 20), 1);
+    const sound_req_entry* e = sound_req_log_at(0);
+    EXPECT_EQ(e->player, 3);
+    EXPECT_EQ(nowball, b); // and the current ball is given back
+}
+
 TEST_F(ball_services_test, BallModeSoundsReachTheSoundLayer) {
     b->lives = 1;
     b->pending_mode = 19;
     ball_main();
     EXPECT_EQ(sound_req_log_count(SOUND_REQ_ID, 81), 1);
     EXPECT_EQ(sound_req_log_count(SOUND_REQ_ID, 21), 1);
+}
+
+// The slot a request is filed under: an explicit player once, then the
+// current ball's player, and slot 0 with no current ball.
+TEST(sound_request_record, PlayerSlotSelection) {
+    ball* keep = nowball;
+    const s8 keep_player = ball_pool[5].player;
+    sound_req_log_clear();
+    ball_pool[5].player = 5;
+    nowball = &ball_pool[5];
+    sound_req_player = 2;
+    SoundReqID(30);
+    SoundReqID(31);
+    nowball = nullptr;
+    SoundReqID(32);
+    SoundIcsReq(6, 10, 20);
+    sound_req_player = 6;
+    SoundIcsReq(6, 10, 20);
+    bgm_crossfade_default(49, 30, 100);
+    const s8 want[] = {2, 5, 0, 0, 6, -1};
+    ASSERT_EQ(sound_req_record.count, 6);
+    for (s32 i = 0; i < 6; ++i)
+        EXPECT_EQ(sound_req_log_at(i)->player, want[i]) << i;
+    EXPECT_EQ(sound_req_player, -1);
+    nowball = keep;
+    ball_pool[5].player = keep_player;
 }
 
 TEST(sound_request_record, KeepsTheNewestAndCountsTheDropped) {

@@ -7,6 +7,7 @@
 #include "ball/camera.h"
 #include "ball/commend.h"
 #include "core/mode/event.h"
+#include "core/os/frame_clock.h"
 #include "gma/gma_ball_models.h"
 #include "mkdisc/mkdisc_commend.h"
 #include "render/common_sets.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -246,6 +248,93 @@ TEST_F(Commend, FanLayoutDrawsWithoutPlatesForPlayersFourToSeven) {
         for (u32 x = 0; x < 640; x += 4)
             lit += rgb(img, x, y) != 0;
     EXPECT_GT(lit, 500);
+}
+
+// The test screen's first line-up (player 0 against three computers, ranked
+// in player order), seen from in front and level with the middle pedestal's
+// knees. Where each pedestal and plate lands is worked out from the line-up's
+// layout rather than read off the picture: the winner in the middle slot
+// (x 0, top 1.0), second place at x 1 (0.65), third at -1 (0.4), fourth at -2
+// (on the floor); a plate 0.3 along +x from each slot (to the viewer's left),
+// 0.125 below its top and 0.4 toward the viewer, red for the human player 0,
+// the computers' plates tinted with their players' colours.
+TEST_F(Commend, TheLineUpFromInFront) {
+    qeSetFileHooks(&model_fixture::memory_hooks);
+    model_fixture::files["common.gma"] = gma_make_demo_common_with_balls();
+    common_gma = qeLoadModel("common.gma", nullptr);
+    qeSetDefaultFileHooks();
+    start({0, 1 | COM, 2 | COM, 3 | COM, ABSENT, ABSENT, ABSENT, ABSENT}, {0, 1, 2, 3});
+    ASSERT_EQ(commend_state()->message, 12); // "YOU WIN", over "CONGRATULATIONS!"
+    camera_pool[0].timer = 272 * 4;          // the camera has passed: the banner shows
+    game_tick_counter = 0;                   // the letters face the viewer
+    for (s32 t = 0; t < 5; ++t)
+        commend_main();
+
+    const vec3 eye = {-0.5f, 0.9f, -4.0f}; // looking along +z
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_rotate_y(s16(0x8000));
+    mtx_a_translate(-eye.x, -eye.y, -eye.z);
+    mtx_a_to_mtx_b();
+    commend_draw();
+    end_frame();
+    gs_image img = drawn_frame();
+
+    const f32 focal = 224.0f / std::tan(22.5f * 3.14159265f / 180.0f);
+    auto pixel = [&](u32 x, u32 y) {
+        const u8* c = &img.rgba[(y * 640 + x) * 4];
+        return std::array<s32, 3>{c[0], c[1], c[2]};
+    };
+    auto column = [&](vec3 p) {
+        return u32(std::lround(320.0f - focal * (p.x - eye.x) / (p.z - eye.z)));
+    };
+    auto row = [&](vec3 p) {
+        return u32(std::lround(224.0f - focal * (p.y - eye.y) / (p.z - eye.z)));
+    };
+    auto at = [&](vec3 p) { return pixel(column(p), row(p)); };
+    enum hue { RED, BLUE, YELLOW, GREEN };
+    auto is = [](std::array<s32, 3> c, hue h) {
+        switch (h) {
+        case RED:
+            return c[0] > 120 && c[1] < 60 && c[2] < 60;
+        case BLUE:
+            return c[2] > 120 && c[0] < 60 && c[2] > c[1] + 60;
+        case YELLOW:
+            return c[0] > 120 && c[1] > 100 && c[2] < 60;
+        case GREEN:
+            return c[1] > 100 && c[0] < 60 && c[2] < 60;
+        }
+        return false;
+    };
+    struct slot {
+        f32 x, top;
+        hue plate;
+    } slots[] = {{1, 0.65f, BLUE}, {0, 1.0f, RED}, {-1, 0.4f, YELLOW}, {-2, 0, GREEN}};
+    for (const slot& s : slots) {
+        SCOPED_TRACE(s.x);
+        // The plate's middle. On the floor the stage square (its top at
+        // -0.05, its front 0.1 before the plate) and the base (0.02 thick,
+        // 0.05 before it) leave only a thin strip of it showing, somewhere
+        // between those heights.
+        if (s.top > 0) {
+            EXPECT_TRUE(is(at({s.x + 0.3f, s.top - 0.125f, -0.4f}), s.plate));
+        } else {
+            const u32 x = column({s.x + 0.3f, 0, -0.4f});
+            bool seen = false;
+            for (u32 y = row({0, -0.02f, -0.4f}); y <= row({0, -0.05f, -0.4f}); ++y)
+                seen |= is(pixel(x, y), s.plate);
+            EXPECT_TRUE(seen);
+        }
+        // The pedestal's front face just under its top is lit; clear air
+        // over it (left of the ape, right of the plate's side).
+        if (s.top > 0) {
+            auto face = at({s.x - 0.25f, s.top - 0.06f, -0.35f});
+            EXPECT_GT(face[0] + face[1] + face[2], 90);
+        }
+        auto air = at({s.x - 0.25f, s.top + 0.12f, -0.4f});
+        EXPECT_EQ(air[0] + air[1] + air[2], 0);
+    }
+    check_half_frame_golden(img, "commend_lineup");
 }
 
 TEST_F(Commend, GlyphTable) {

@@ -57,6 +57,25 @@ gma_model gma_square_model(const std::string& name, f32 half, std::array<u8, 3> 
 
 namespace {
 
+// A flat white square facing +z whose colour comes from the mesh, not its
+// vertices, so that the material colour of the draw tints it.
+gma_model tinted_square_model(const std::string& name, f32 half) {
+    std::vector<gma_vertex> square(4);
+    for (u32 k = 0; k < 4; ++k) {
+        square[k].position = {k & 2 ? half : -half, k & 1 ? -half : half, 0};
+        square[k].normal = {0, 0, 1};
+    }
+    gma_model m{.name = name, .radius = half * 1.4143f};
+    m.box = {-half, -half, 0, 0, half, half, 0, 0};
+    m.layer1 = {gma_mesh{.flags = MESH_PRELIT | MESH_COLOUR | MESH_DOUBLE_SIDED,
+                         .colour = {255, 255, 255},
+                         .alpha = 255,
+                         .layer_count = 0,
+                         .attr_mask = POS_NRM,
+                         .list0 = gma_display_list(POS_NRM, {square})}};
+    return m;
+}
+
 // A flat disc facing +z.
 gma_model disc_model(const std::string& name, f32 radius, std::array<u8, 3> rgb, u8 alpha) {
     std::vector<std::vector<gma_vertex>> strips;
@@ -117,7 +136,7 @@ std::vector<gma_model> gma_demo_common_models_with_balls() {
     for (u32 p = 0; p < 4; ++p)
         models[1 + 2 * p] = gma_square_model("plate_" + std::to_string(p + 1) + "p", 0.5f,
                                          plate_colours[p], 255, false);
-    models[9] = gma_square_model("plate_com", 0.5f, {255, 255, 255}, 255, false);
+    models[9] = tinted_square_model("plate_com", 0.5f);
     // Shell kinds 3, 0, 1, 2 by entry: part models A 12-15, B 16-19, inner
     // shells 21-24, outer shells 25-28. Kinds differ by how clear they are.
     const u8 inner_alpha[4] = {90, 70, 80, 100};

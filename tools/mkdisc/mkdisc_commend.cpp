@@ -133,16 +133,18 @@ std::vector<u8> commend_demo_gma() {
     m[1] = box_model("prop",
                      {{-0.5f, 0, -0.5f, 0.5f, 3.0f, 0.5f}, {-1.5f, 3.0f, -0.3f, 1.5f, 3.6f, 0.3f}},
                      {255, 200, 60});
-    // Pedestals by rank: the top at the slot's height (the model's origin).
+    // Pedestals by rank: the top at the slot's height (the model's origin),
+    // 0.7 across so that the player plate 0.4 in front of the slot stands
+    // clear of the front face.
     const f32 heights[5] = {1.0f, 0.65f, 0.4f, 0.05f, 0.05f};
     const rgb colours[5] = {
         {230, 190, 40}, {190, 190, 200}, {180, 110, 60}, {120, 120, 120}, {100, 100, 100}};
     const u32 entries[5] = {2, 3, 4, 10, 11};
     for (int p = 0; p < 5; ++p)
         m[entries[p]] = box_model("pedestal_" + std::to_string(p),
-                                  {{-0.4f, -heights[p], -0.4f, 0.4f, 0, 0.4f}}, colours[p]);
+                                  {{-0.35f, -heights[p], -0.35f, 0.35f, 0, 0.35f}}, colours[p]);
     m[12] = box_model("crown_pedestal",
-                      {{-0.4f, -1.0f, -0.4f, 0.4f, 0, 0.4f},
+                      {{-0.35f, -1.0f, -0.35f, 0.35f, 0, 0.35f},
                        {-0.3f, 0, -0.3f, -0.2f, 0.1f, -0.2f},
                        {0.2f, 0, -0.3f, 0.3f, 0.1f, -0.2f}},
                       {255, 225, 60});

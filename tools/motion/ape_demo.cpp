@@ -16,14 +16,15 @@ skl_joint joint(const char* name, u16 parent, f32 x, f32 y, f32 z, u16 flags = 0
     return j;
 }
 
+// The ape stands with its front toward -z, so its left side is -x.
 std::vector<skl_joint> body_tree() {
     constexpr u16 none = 0xffff;
-    return {joint("hips", none, 0, 0.3f, 0),    joint("spine", 0, 0, 0.15f, 0),
-            joint("head", 1, 0, 0.2f, 0),       joint("arm_l", 1, 0.12f, 0.1f, 0),
-            joint("elbow_l", 3, 0.1f, 0, 0),    joint("hand_l", 4, 0.1f, 0, 0),
-            joint("arm_r", 1, -0.12f, 0.1f, 0), joint("elbow_r", 6, -0.1f, 0, 0),
-            joint("hand_r", 7, -0.1f, 0, 0),    joint("leg_l", 0, 0.06f, -0.05f, 0),
-            joint("foot_l", 9, 0, -0.2f, 0),    joint("leg_r", 0, -0.06f, -0.05f, 0),
+    return {joint("hips", none, 0, 0.3f, 0),   joint("spine", 0, 0, 0.15f, 0),
+            joint("head", 1, 0, 0.2f, 0),      joint("arm_l", 1, -0.12f, 0.1f, 0),
+            joint("elbow_l", 3, -0.1f, 0, 0),  joint("hand_l", 4, -0.1f, 0, 0),
+            joint("arm_r", 1, 0.12f, 0.1f, 0), joint("elbow_r", 6, 0.1f, 0, 0),
+            joint("hand_r", 7, 0.1f, 0, 0),    joint("leg_l", 0, -0.06f, -0.05f, 0),
+            joint("foot_l", 9, 0, -0.2f, 0),   joint("leg_r", 0, 0.06f, -0.05f, 0),
             joint("foot_r", 11, 0, -0.2f, 0)};
 }
 
@@ -33,22 +34,22 @@ std::vector<skl_joint> hand_tree() {
     const char* fingers[] = {"thumb", "index", "middle", "ring", "little"};
     for (u32 f = 0; f < 5; ++f) {
         u16 base = u16(j.size());
-        f32 side = 0.02f * (f32(f) - 2.0f);
-        j.push_back(joint((std::string(fingers[f]) + "1").c_str(), 0, 0.05f, 0, side));
-        j.push_back(joint((std::string(fingers[f]) + "2").c_str(), base, 0.025f, 0, 0));
-        j.push_back(joint((std::string(fingers[f]) + "3").c_str(), u16(base + 1), 0.02f, 0, 0));
+        f32 side = 0.02f * (2.0f - f32(f));
+        j.push_back(joint((std::string(fingers[f]) + "1").c_str(), 0, -0.05f, 0, side));
+        j.push_back(joint((std::string(fingers[f]) + "2").c_str(), base, -0.025f, 0, 0));
+        j.push_back(joint((std::string(fingers[f]) + "3").c_str(), u16(base + 1), -0.02f, 0, 0));
     }
     return j;
 }
 
 std::vector<skl_joint> face_tree() {
-    return {joint("face", 0xffff, 0, 0, 0), joint("jaw", 0, 0, -0.05f, 0.05f),
-            joint("brow_l", 0, 0.03f, 0.04f, 0.06f), joint("brow_r", 0, -0.03f, 0.04f, 0.06f)};
+    return {joint("face", 0xffff, 0, 0, 0), joint("jaw", 0, 0, -0.05f, -0.05f),
+            joint("brow_l", 0, -0.03f, 0.04f, -0.06f), joint("brow_r", 0, 0.03f, 0.04f, -0.06f)};
 }
 
 std::vector<skl_joint> tail_tree() {
-    return {joint("tail0", 0xffff, 0, 0, -0.1f), joint("tail1", 0, 0, 0, -0.1f),
-            joint("tail2", 1, 0, 0, -0.1f), joint("tail3", 2, 0, 0, -0.1f)};
+    return {joint("tail0", 0xffff, 0, 0, 0.1f), joint("tail1", 0, 0, 0, 0.1f),
+            joint("tail2", 1, 0, 0, 0.1f), joint("tail3", 2, 0, 0, 0.1f)};
 }
 
 std::vector<mta_key> swing(u16 length, f32 amplitude) {
@@ -59,11 +60,13 @@ std::vector<mta_key> swing(u16 length, f32 amplitude) {
 
 mta_clip body_clip(const char* name, u16 length, f32 legs, f32 arms, f32 bob) {
     mta_clip c{name, length, std::vector<mta_joint>(13)};
-    c.joints[1].curves[RX] = swing(length, legs / 4);
-    c.joints[3].curves[RZ] = swing(length, arms);
-    c.joints[6].curves[RZ] = swing(length, -arms);
-    c.joints[9].curves[RX] = swing(length, legs);
-    c.joints[11].curves[RX] = swing(length, -legs);
+    // Turns about x and z are signed for an ape whose front is -z: a
+    // negative turn about x leans the spine forward.
+    c.joints[1].curves[RX] = swing(length, -legs / 4);
+    c.joints[3].curves[RZ] = swing(length, -arms);
+    c.joints[6].curves[RZ] = swing(length, arms);
+    c.joints[9].curves[RX] = swing(length, -legs);
+    c.joints[11].curves[RX] = swing(length, legs);
     c.joints[0].curves[TY] = {
         {LINEAR, 0, 0.3f}, {LINEAR, u16(length / 2), 0.3f + bob}, {LINEAR, length, 0.3f}};
     return c;
@@ -81,7 +84,7 @@ std::vector<mta_clip> face_clips() {
     mta_clip c{"face", 100, std::vector<mta_joint>(4)};
     for (u16 n = 0; n < 10; ++n) {
         f32 v = f32(n % 5);
-        c.joints[1].curves[RX].push_back({LINEAR, u16(10 * n), 4 * v});
+        c.joints[1].curves[RX].push_back({LINEAR, u16(10 * n), -4 * v});
         c.joints[2].curves[TY].push_back({LINEAR, u16(10 * n), 0.002f * v});
         c.joints[3].curves[TY].push_back({LINEAR, u16(10 * n), 0.002f * v});
     }
@@ -92,7 +95,7 @@ std::vector<mta_clip> face_clips() {
 mta_clip hand_clip(const std::string& name, f32 from, f32 to) {
     mta_clip c{name, 100, std::vector<mta_joint>(16)};
     for (u32 j = 1; j < 16; ++j)
-        c.joints[j].curves[RZ] = {{LINEAR, 0, from}, {LINEAR, 100, to}};
+        c.joints[j].curves[RZ] = {{LINEAR, 0, -from}, {LINEAR, 100, -to}};
     return c;
 }
 

@@ -1,5 +1,6 @@
 // The demo disc's ape model sets, our own: every part the ape part rows name,
-// built from boxes. Skinned parts (body, face, hands, tail) are effective
+// built from boxes. The ape's front is -z (where its facing points it) and
+// its left side -x. Skinned parts (body, face, hands, tail) are effective
 // models whose boxes each follow one joint of their pose; the rest are plain
 // models hung on a body joint.
 #include "gma/gma_writer.h"
@@ -14,10 +15,10 @@ using rgb = std::array<u8, 3>;
 
 // The body joint tree's rest positions (see ape_demo.cpp).
 constexpr v3 body_rest[13] = {{0, 0.3f, 0},       {0, 0.45f, 0},      {0, 0.65f, 0},
-                              {0.12f, 0.55f, 0},  {0.22f, 0.55f, 0},  {0.32f, 0.55f, 0},
                               {-0.12f, 0.55f, 0}, {-0.22f, 0.55f, 0}, {-0.32f, 0.55f, 0},
-                              {0.06f, 0.25f, 0},  {0.06f, 0.05f, 0},  {-0.06f, 0.25f, 0},
-                              {-0.06f, 0.05f, 0}};
+                              {0.12f, 0.55f, 0},  {0.22f, 0.55f, 0},  {0.32f, 0.55f, 0},
+                              {-0.06f, 0.25f, 0}, {-0.06f, 0.05f, 0}, {0.06f, 0.25f, 0},
+                              {0.06f, 0.05f, 0}};
 
 struct box {
     u32 joint;
@@ -131,23 +132,23 @@ std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
                              {{at(0, {0, 0.04f, 0}, {0.1f, 0.07f, 0.07f}), fur},
                               {at(1, {0, 0.08f, 0}, {0.1f, 0.09f, 0.07f}), fur},
                               {at(2, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
-                              {at(3, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-                              {at(4, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
-                              {at(6, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-                              {at(7, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(3, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(4, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(6, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(7, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
                               {at(9, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-                              {at(10, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
+                              {at(10, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
                               {at(11, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-                              {at(12, {0, -0.02f, 0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
-    const box muzzle = local(0, {0, 0, 0.02f}, {0.07f, 0.04f, 0.03f});
-    const box jaw = local(1, {0, 0, 0.01f}, {0.05f, 0.015f, 0.03f});
+                              {at(12, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
+    const box muzzle = local(0, {0, 0, -0.02f}, {0.07f, 0.04f, 0.03f});
+    const box jaw = local(1, {0, 0, -0.01f}, {0.05f, 0.015f, 0.03f});
     if (lod < 2) {
         models.push_back(skinned("FACE", 4, {{muzzle, skin_colour}, {jaw, {200, 90, 90}}}));
         for (const char* hand : {"HANDL", "HANDR"}) {
             models.push_back(
                 skinned(hand, 16,
-                        {{local(0, {0.03f, 0, 0}, {0.03f, 0.02f, 0.03f}), skin_colour},
-                         {local(7, {0.01f, 0, 0}, {0.02f, 0.01f, 0.01f}), skin_colour}}));
+                        {{local(0, {-0.03f, 0, 0}, {0.03f, 0.02f, 0.03f}), skin_colour},
+                         {local(7, {-0.01f, 0, 0}, {0.02f, 0.01f, 0.01f}), skin_colour}}));
         }
     } else {
         // One face per expression, the mouth coloured by it.
@@ -159,7 +160,7 @@ std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
         for (const auto& [name, mouth] : expressions) {
             gma_model face = rigid(name, {muzzle}, skin_colour);
             gma_model m =
-                rigid(name, {local(0, {0, -0.04f, 0.04f}, {0.04f, 0.012f, 0.012f})}, mouth);
+                rigid(name, {local(0, {0, -0.04f, -0.04f}, {0.04f, 0.012f, 0.012f})}, mouth);
             face.layer1.push_back(m.layer1[0]);
             models.push_back(face);
         }
@@ -185,12 +186,12 @@ std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
     models.push_back(eyes("EYE_SMILE", 0.1f));
     for (u32 i = 0; i <= 3; ++i)
         models.push_back(eyes("EYE_SMILE0" + std::to_string(i), 0.4f - 0.1f * f32(i)));
-    models.push_back(rigid("EARL", {local(0, {0.03f, 0, 0}, {0.03f, 0.04f, 0.01f})}, fur));
-    models.push_back(rigid("EARR", {local(0, {-0.03f, 0, 0}, {0.03f, 0.04f, 0.01f})}, fur));
+    models.push_back(rigid("EARL", {local(0, {-0.03f, 0, 0}, {0.03f, 0.04f, 0.01f})}, fur));
+    models.push_back(rigid("EARR", {local(0, {0.03f, 0, 0}, {0.03f, 0.04f, 0.01f})}, fur));
     if (ape_kind_has_tail(s32(kind))) {
         std::vector<std::pair<box, rgb>> tail;
         for (u32 j = 0; j < 4; ++j)
-            tail.push_back({local(j, {0, 0, -0.05f}, {0.015f, 0.015f, 0.05f}), fur});
+            tail.push_back({local(j, {0, 0, 0.05f}, {0.015f, 0.015f, 0.05f}), fur});
         models.push_back(skinned("TAIL", 4, tail));
     }
     return gma_build(models);

@@ -180,6 +180,12 @@ void mtx_mul(const mtx* m1, const mtx* m2, mtx* out) {
 void mtx_a_mul_right(const mtx* m) {
     mtxop_mul(mtx_a, *m, mtx_a);
 }
+void mtx_a_mul_quat(const quat* q) {
+    mtx r;
+    mtxop_from_quat(r, *q);
+    mtxop_set_translation(r, 0.0f, 0.0f, 0.0f);
+    mtxop_mul(mtx_a, r, mtx_a);
+}
 void mtx_a_mul_left(const mtx* m) {
     mtxop_mul(*m, mtx_a, mtx_a);
 }

@@ -96,3 +96,5 @@ void mtx_a_rigid_inv_tf_vec_q(const vec4* in, vec4* out);
 
 // Rows 0-2 = the rotation of q (aligned or not), row 3 = (0, 0, 0, 1).
 void mtx_a_from_quat(const quat* q);
+// A = A x the rotation of q: turns the current frame by q.
+void mtx_a_mul_quat(const quat* q);
