@@ -18,6 +18,7 @@
 #include "support/test_disc.h"
 #include "tpl/tpl_writer.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,16 @@ class DemoStageTest : public ModelTest {
         sub_mode = 0;
         draw_pass_flags = 0;
         draw_layer_mask = 0xffffffff;
+    }
+    // A camera above the start, looking down the floor toward the goal.
+    static void camera_behind_start() {
+        const vec3 eye = {0.0f, 9.0f, 20.0f};
+        mtx_a_from_translate(eye.x, eye.y, eye.z);
+        mtx_a_rotate_x(-0x0c00);
+        mtx_a_rigid_invert();
+        mtx_a_to_mtx_b();
+        stage_view.eye = eye;
+        stage_view.tan_half_fov = std::tan(22.5f * 3.14159265f / 180.0f);
     }
     void TearDown() override {
         free_stage();

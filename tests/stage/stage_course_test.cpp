@@ -159,13 +159,7 @@ TEST_F(StageCourse, TheFirstFloorsModelShowsWhereItsFloorIs) {
     ASSERT_NE(stage_def, nullptr);
     stage_init();
     begin_frame();
-    const vec3 eye = {0.0f, 9.0f, 20.0f};
-    mtx_a_from_translate(eye.x, eye.y, eye.z);
-    mtx_a_rotate_x(-0x0c00);
-    mtx_a_rigid_invert();
-    mtx_a_to_mtx_b();
-    stage_view.eye = eye;
-    stage_view.tan_half_fov = std::tan(22.5f * 3.14159265f / 180.0f);
+    camera_behind_start();
     stage_display();
     end_frame();
     gs_image img = drawn_frame();

@@ -134,16 +134,6 @@ class StageDrawTest : public DemoStageTest {
     void SetUp() override {
         DemoStageTest::SetUp();
     }
-    // A camera above the start, looking down the floor toward the goal.
-    void camera() {
-        const vec3 eye = {0.0f, 9.0f, 20.0f};
-        mtx_a_from_translate(eye.x, eye.y, eye.z);
-        mtx_a_rotate_x(-0x0c00);
-        mtx_a_rigid_invert();
-        mtx_a_to_mtx_b();
-        stage_view.eye = eye;
-        stage_view.tan_half_fov = std::tan(22.5f * 3.14159265f / 180.0f);
-    }
     // A StageBuilder stage made current from memory, its models named from
     // the common set, animated to its first tick.
     void use_stage(const StageBuilder& b) {
@@ -171,7 +161,7 @@ class StageDrawTest : public DemoStageTest {
     // The stage drawn; the ordering table flushed or dropped.
     gs_image draw(bool flush = true) {
         begin_frame();
-        camera();
+        camera_behind_start();
         stage_display();
         if (!flush) ot_reset();
         end_frame();
@@ -186,7 +176,7 @@ TEST_F(StageDrawTest, DemoStageFromAFixedCameraMatchesTheGolden) {
     ASSERT_NE(stage_gma, nullptr);
     stage_init();
     begin_frame();
-    camera();
+    camera_behind_start();
     stage_display();
     end_frame();
     gs_image img = drawn_frame();
@@ -258,7 +248,7 @@ TEST_F(StageDrawTest, LayerMaskAndSwitchHideTheStage) {
         draw_layer_mask = variant == 0 ? 0xfffffffeu : 0xffffffffu;
         dip_switch = variant == 1 ? u32(DIP_NO_STAGE) : 0u;
         begin_frame();
-        camera();
+        camera_behind_start();
         stage_display();
         end_frame();
         gs_image img = drawn_frame();

@@ -114,6 +114,19 @@ inline s32 gs_to_fixed12(f32 x) {
     return f32(i) > v ? i - 1 : i;
 }
 
+// The exact texture coordinates of pixel i of a span, in 1/4096 of a texel.
+template <bool PERSP>
+inline void gs_span_coords_at(const gs_span& s, s32 i, s32& u, s32& v) {
+    f32 fi = f32(i), su = s.s + fi * s.ds, tv = s.t + fi * s.dt;
+    if (PERSP) {
+        f32 inv = 1.0f / (s.q + fi * s.dq);
+        su *= inv;
+        tv *= inv;
+    }
+    u = gs_to_fixed12(su);
+    v = gs_to_fixed12(tv);
+}
+
 // The colour stage eight pixels at a time (AVX2), for the states that
 // triangles are mostly drawn with: Gouraud or flat colour, untextured or a
 // single-level texture filtered nearest or bilinear, without fog. Null when

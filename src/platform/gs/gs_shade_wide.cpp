@@ -157,16 +157,7 @@ void shade_wide(const gs_span& s, u32* out) {
         return _mm256_i32gather_epi32(texels, at, 4);
     };
     s32 u_next = 0, v_next = 0;
-    auto coords_at = [&](s32 i, s32& u, s32& v) {
-        f32 fi = f32(i), su = s.s + fi * s.ds, tv = s.t + fi * s.dt;
-        if (PERSP) {
-            f32 inv = 1.0f / (s.q + fi * s.dq);
-            su *= inv;
-            tv *= inv;
-        }
-        u = gs_to_fixed12(su);
-        v = gs_to_fixed12(tv);
-    };
+    auto coords_at = [&](s32 i, s32& u, s32& v) { gs_span_coords_at<PERSP>(s, i, u, v); };
     if (TEX != TEX_NONE) coords_at(0, u_next, v_next);
     for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
         const s32 len = s.n - i0 < gs_tex_segment ? s.n - i0 : gs_tex_segment;
