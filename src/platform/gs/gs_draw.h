@@ -138,8 +138,9 @@ gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective);
 // Writes to a 32-bit frame over a 32- or 24-bit depth buffer with no pages
 // in common, depth written or tested, unblended or with (Cs - Cd) As >> 7 +
 // Cd, eight pixels at a time (AVX2), every pixel's depth within the buffer's
-// range. Null when the processor lacks AVX2.
+// range; with alpha_test, the alpha test of gs_env too (no other test or
+// mask). Null when the processor lacks AVX2.
 using gs_output_fn = void (*)(const gs_span& s, const u32* col);
-gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32);
+gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test);
 
 inline u32 gs_rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }

@@ -838,6 +838,19 @@ constexpr output_fn output_fast_table[2][3][2] = {
      {output_fast<true, 2, false>, output_fast<true, 2, true>}},
 };
 
+// The alpha-tested wide spans, whose spans that need their depth clamped go
+// through the generic stage: [blend][test][write][32-bit depth].
+template <bool BLEND, bool TEST, bool WRITE>
+constexpr output_fn alpha_wide_pair[2] = {
+    output_depth_wide<false, output<true, BLEND, TEST, WRITE, true>>,
+    output_depth_wide<true, output<true, BLEND, TEST, WRITE, true>>};
+template <bool BLEND, bool TEST>
+constexpr const output_fn* alpha_wide_row[2] = {alpha_wide_pair<BLEND, TEST, false>,
+                                                alpha_wide_pair<BLEND, TEST, true>};
+constexpr const output_fn* const* alpha_wide_table[2][2] = {
+    {alpha_wide_row<false, false>, alpha_wide_row<false, true>},
+    {alpha_wide_row<true, false>, alpha_wide_row<true, true>}};
+
 template <int I>
 constexpr output_fn output_at =
     output<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>;
@@ -919,27 +932,37 @@ void gs_select_stages(bool perspective) {
         gs_stages_read_vram = e.tex.direct && (tex == TEX_BILINEAR || tex == TEX_BILINEAR_REPEAT);
     }
     const bool w32 = e.fpsm->layout->log2_bits == 5;
-    const bool extra = e.ate || e.date || e.dither || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
+    // Dithering only touches 16-bit frames.
+    const bool masked = e.date || (e.dither && !w32) || e.fbmsk != 0 || e.fpsm->mask == 0xffffff;
+    const bool extra = e.ate || masked;
     current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |
                                   (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
     current_fill = nullptr;
-    if (gs_reference_path || !w32 || extra) return;
+    if (gs_reference_path || !w32 || masked) return;
+    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
+                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
+    const bool z_fast =
+        e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
+    const bool z32 = e.zmax == 0xffffffffu;
+    if (e.ate) {
+        // Alpha-tested cut-outs (floors, sprites) eight pixels at a time.
+        if ((!e.abe || common_blend) && z_fast && (e.ztest || e.zwrite) &&
+            !runs_meet(frame_blocks(), depth_blocks()) &&
+            (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, true)))
+            current_output = alpha_wide_table[e.abe][e.ztest][e.zwrite][z32];
+        return;
+    }
     const bool flat = tex == TEX_NONE && !e.iip && !e.fge;
     if (!e.abe && !e.ztest && !e.zwrite) {
         current_output = output_store<0, true, false>;
         if (flat) current_fill = output_store<0, true, true>;
         return;
     }
-    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
-                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
-    const bool z_fast =
-        e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
-    const bool z32 = e.zmax == 0xffffffffu;
     if ((!e.abe || common_blend) && (z_fast || (!e.ztest && !e.zwrite)))
         current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)][z32];
     const bool wide = (!e.abe || common_blend) && z_fast && (e.ztest || e.zwrite) &&
                       !runs_meet(frame_blocks(), depth_blocks()) &&
-                      (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32));
+                      (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, false));
     if (wide) {
         // [blend][test][32-bit depth]
         static constexpr output_fn table[2][2][2] = {

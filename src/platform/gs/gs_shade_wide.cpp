@@ -268,7 +268,53 @@ GS_WIDE __m256i blend_channel8(__m256i cs, __m256i cd, __m256i as, bool colclamp
                     : _mm256_and_si256(v, byte);
 }
 
-template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, const u32* col) {
+// The alpha test of eight pixels: as (lanes 0-255) against the reference,
+// lanes set where it passes. The comparison picks from less, equal and
+// greater by the masks that the test's kind sets.
+struct alpha_test8 {
+    __m256i ref, less, equal, greater;
+};
+GS_WIDE alpha_test8 alpha_test_for(const gs_draw_env& e) {
+    bool lt = false, eq = false, gt = false;
+    switch (e.atst) {
+    case GS_ATST_NEVER:
+        break;
+    case GS_ATST_ALWAYS:
+        lt = eq = gt = true;
+        break;
+    case GS_ATST_LESS:
+        lt = true;
+        break;
+    case GS_ATST_LEQUAL:
+        lt = eq = true;
+        break;
+    case GS_ATST_EQUAL:
+        eq = true;
+        break;
+    case GS_ATST_GEQUAL:
+        eq = gt = true;
+        break;
+    case GS_ATST_GREATER:
+        gt = true;
+        break;
+    default: // not equal
+        lt = gt = true;
+        break;
+    }
+    return {_mm256_set1_epi32(s32(e.aref)), _mm256_set1_epi32(lt ? -1 : 0),
+            _mm256_set1_epi32(eq ? -1 : 0), _mm256_set1_epi32(gt ? -1 : 0)};
+}
+GS_WIDE __m256i alpha_pass8(__m256i as, const alpha_test8& t) {
+    const __m256i lt = _mm256_and_si256(_mm256_cmpgt_epi32(t.ref, as), t.less);
+    const __m256i eq = _mm256_and_si256(_mm256_cmpeq_epi32(as, t.ref), t.equal);
+    const __m256i gt = _mm256_and_si256(_mm256_cmpgt_epi32(as, t.ref), t.greater);
+    return _mm256_or_si256(_mm256_or_si256(lt, eq), gt);
+}
+
+// ATEST: with the alpha test, whose failing pixels keep both buffers, write
+// the frame only, the depth only, or the frame's colour but not its alpha.
+template <bool BLEND, bool TEST, bool Z32, bool ATEST>
+void depth_span(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const gs_row_addr frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
     const gs_row_addr zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
@@ -289,6 +335,8 @@ template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, con
     const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i none = _mm256_set1_epi32(-1), count = _mm256_set1_epi32(s.n);
+    const alpha_test8 atest = ATEST ? alpha_test_for(e) : alpha_test8{};
+    const u32 afail = e.afail;
     for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
         const u32 x = u32(s.x + i);
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
@@ -311,16 +359,30 @@ template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, con
             }
             pass = _mm256_and_si256(pass, ok);
         }
-        if (_mm256_testz_si256(pass, pass)) continue;
-        if (zwrite)
-            group_store(vram32, zw,
-                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), pass);
-        const u32 fw = frow.at(x);
         // Lanes before the span read nothing (the address is never formed
         // as a pointer before col).
         const int* const from = reinterpret_cast<const int*>(
             reinterpret_cast<uintptr_t>(col) + uintptr_t(intptr_t(i) * 4));
-        __m256i c = _mm256_maskload_epi32(from, valid);
+        __m256i c = _mm256_setzero_si256();
+        __m256i zpass = pass, fpass = pass, apass = pass;
+        if (ATEST) {
+            if (_mm256_testz_si256(pass, pass)) continue;
+            c = _mm256_maskload_epi32(from, valid);
+            apass = alpha_pass8(_mm256_srli_epi32(c, 24), atest);
+            if (afail == GS_AFAIL_KEEP || afail == GS_AFAIL_ZB_ONLY)
+                fpass = _mm256_and_si256(pass, apass);
+            if (afail != GS_AFAIL_ZB_ONLY) zpass = _mm256_and_si256(pass, apass);
+            if (_mm256_testz_si256(_mm256_or_si256(zpass, fpass), _mm256_or_si256(zpass, fpass)))
+                continue;
+        } else {
+            if (_mm256_testz_si256(pass, pass)) continue;
+            c = _mm256_maskload_epi32(from, valid);
+        }
+        if (zwrite)
+            group_store(vram32, zw,
+                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass);
+        if (ATEST && _mm256_testz_si256(fpass, fpass)) continue;
+        const u32 fw = frow.at(x);
         if (BLEND) {
             const __m256i dst = group_load(vram32, fw);
             const __m256i as = _mm256_srli_epi32(c, 24);
@@ -341,7 +403,15 @@ template <bool BLEND, bool TEST, bool Z32> void depth_span(const gs_span& s, con
                                       : _mm256_setzero_si256();
             c = _mm256_blendv_epi8(blended, c, skip);
         }
-        group_store(vram32, fw, _mm256_or_si256(c, fba), pass);
+        c = _mm256_or_si256(c, fba);
+        // Failing pixels written without their alpha keep the frame's top byte.
+        if (ATEST && afail == GS_AFAIL_RGB_ONLY && !_mm256_testc_si256(apass, fpass)) {
+            const __m256i top = _mm256_set1_epi32(s32(0xff000000u));
+            const __m256i kept = _mm256_or_si256(_mm256_andnot_si256(top, c),
+                                                 _mm256_and_si256(group_load(vram32, fw), top));
+            c = _mm256_blendv_epi8(kept, c, apass);
+        }
+        group_store(vram32, fw, c, fpass);
     }
 }
 
@@ -366,14 +436,19 @@ bool has_avx2() {
 
 } // namespace
 
-gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32) {
+gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test) {
     if (!has_avx2()) return nullptr;
-    static constexpr gs_output_fn table[2][2][2] = {
-        {{depth_span<false, false, false>, depth_span<false, false, true>},
-         {depth_span<false, true, false>, depth_span<false, true, true>}},
-        {{depth_span<true, false, false>, depth_span<true, false, true>},
-         {depth_span<true, true, false>, depth_span<true, true, true>}}};
-    return table[blend][test][z32];
+    // [alpha test][blend][test][32-bit depth]
+    static constexpr gs_output_fn table[2][2][2][2] = {
+        {{{depth_span<false, false, false, false>, depth_span<false, false, true, false>},
+          {depth_span<false, true, false, false>, depth_span<false, true, true, false>}},
+         {{depth_span<true, false, false, false>, depth_span<true, false, true, false>},
+          {depth_span<true, true, false, false>, depth_span<true, true, true, false>}}},
+        {{{depth_span<false, false, false, true>, depth_span<false, false, true, true>},
+          {depth_span<false, true, false, true>, depth_span<false, true, true, true>}},
+         {{depth_span<true, false, false, true>, depth_span<true, false, true, true>},
+          {depth_span<true, true, false, true>, depth_span<true, true, true, true>}}}};
+    return table[alpha_test][blend][test][z32];
 }
 
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective) {

@@ -42,8 +42,8 @@ struct rng {
 enum class scene { any, common, triangles };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
-// or 32-bit depth, depth written or tested, no blending or the usual blend,
-// bilinear single-level textures; sprites often large and scaled (the
+// or 32-bit depth, depth written or tested, often alpha tested, no blending
+// or the usual blend, bilinear single-level textures; sprites often large and scaled (the
 // display copy).
 void common_state(rng& r, bool repeating) {
     static const u32 tex_psms[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMT8};
@@ -54,9 +54,15 @@ void common_state(rng& r, bool repeating) {
                      gs_zbuf(z_page, r.chance(50) ? GS_PSMZ24 : GS_PSMZ32, r.chance(20)));
     }
     if (r.chance(60)) {
+        // Cut-outs: the alpha test, often against a middling reference that
+        // random colours fall on both sides of, with each way of failing.
         static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
-        gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, r.chance(80), r.pick(ztsts)));
+        const bool ate = r.chance(40);
+        const u32 aref = r.chance(70) ? 0x40 + r.below(0x80) : r.below(256);
+        gs_write_reg(GS_TEST_1, gs_test(ate, r.below(8), aref, r.below(4), 0, 0, r.chance(80),
+                                        r.pick(ztsts)));
     }
+    if (r.chance(10)) gs_write_reg(GS_DTHE, r.below(2));
     if (r.chance(40))
         gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
     if (r.chance(20)) gs_write_reg(GS_PABE, r.below(2));
