@@ -129,11 +129,12 @@ inline void gs_span_coords_at(const gs_span& s, s32 i, s32& u, s32& v) {
 
 // The colour stage eight pixels at a time (AVX2), for the states that
 // triangles are mostly drawn with: Gouraud or flat colour, untextured or a
-// single-level texture filtered nearest or bilinear, without fog. Null when
-// the processor lacks AVX2 or the state is not one of these. tex is 0
-// (none), 1 nearest, 2 bilinear, 4 nearest repeating, 5 bilinear repeating.
+// single-level texture filtered nearest or bilinear, with fog or without.
+// Null when the processor lacks AVX2 or the state is not one of these. tex
+// is 0 (none), 1 nearest, 2 bilinear, 4 nearest repeating, 5 bilinear
+// repeating.
 using gs_shade_fn = void (*)(const gs_span&, u32*);
-gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective);
+gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog);
 
 // Writes to a 32-bit frame over a 32- or 24-bit depth buffer with no pages
 // in common, depth written or tested, unblended or with (Cs - Cd) As >> 7 +

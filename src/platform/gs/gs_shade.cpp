@@ -923,8 +923,8 @@ void gs_select_stages(bool perspective) {
                          : shade_table_fast)[tex][(e.iip ? 4 : 0) | (perspective && e.tme ? 2 : 0) |
                                                   (e.fge ? 1 : 0)];
     gs_stages_read_vram = false;
-    if (!gs_reference_path && !e.fge && (e.iip || (perspective && e.tme)))
-        if (const gs_shade_fn wide = gs_wide_shade(tex, e.iip, perspective && e.tme))
+    if (!gs_reference_path && (e.iip || (perspective && e.tme)))
+        if (const gs_shade_fn wide = gs_wide_shade(tex, e.iip, perspective && e.tme, e.fge))
             current_shade = wide;
     if (!gs_reference_path && !e.iip && !e.fge && !(perspective && e.tme)) {
         if (tex == TEX_BILINEAR) current_shade = shade_linear_row<false>;

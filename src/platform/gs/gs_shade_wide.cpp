@@ -124,7 +124,23 @@ GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& left, __m256i& right
 enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
        TEX_BILINEAR_REPEAT = 5 };
 
-template <int TEX, bool GOURAUD, bool PERSP>
+// The generic stage's fog: (C f + fog (255 - f)) >> 8 for red, green and
+// blue, whose sums stay within 255 x 255, so 16-bit halves hold them.
+GS_WIDE __m256i fog8(__m256i px, __m256i f, __m256i fogcol) {
+    const __m256i m = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i wf = both_halves(f), wn = _mm256_sub_epi16(m, wf);
+    auto mix = [&](__m256i c, __m256i fc) {
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(c, wf), _mm256_mullo_epi16(fc, wn)), 8);
+    };
+    const __m256i rb = mix(_mm256_and_si256(px, m), _mm256_and_si256(fogcol, m));
+    const __m256i g = mix(_mm256_and_si256(_mm256_srli_epi32(px, 8), _mm256_set1_epi32(0xff)),
+                          _mm256_and_si256(_mm256_srli_epi32(fogcol, 8), _mm256_set1_epi32(0xff)));
+    return _mm256_or_si256(_mm256_or_si256(rb, _mm256_slli_epi32(g, 8)),
+                           _mm256_and_si256(px, _mm256_set1_epi32(s32(0xff000000u))));
+}
+
+template <int TEX, bool GOURAUD, bool PERSP, bool FOG>
 void shade_wide(const gs_span& s, u32* out) {
     constexpr bool REPEAT = TEX == TEX_NEAREST_REPEAT || TEX == TEX_BILINEAR_REPEAT;
     constexpr bool LINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT;
@@ -139,6 +155,10 @@ void shade_wide(const gs_span& s, u32* out) {
                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(d)));
         dc8[k] = _mm256_set1_epi32(s32(u32(d) * 8));
     }
+    __m256i fog = _mm256_add_epi32(_mm256_set1_epi32(s.f),
+                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(s.df)));
+    const __m256i dfog8 = _mm256_set1_epi32(s32(u32(s.df) * 8));
+    const __m256i fogcol = _mm256_set1_epi32(s32(gs_env.fogcol));
     wide_axis ax{}, ay{};
     if (TEX != TEX_NONE) {
         ax = {_mm256_set1_epi32(lv.lo_u), _mm256_set1_epi32(lv.hi_u),
@@ -213,6 +233,10 @@ void shade_wide(const gs_span& s, u32* out) {
                 tex = fetch(_mm256_srai_epi32(uu, 4), _mm256_srai_epi32(vv, 4));
             }
             px = texture_function8(tex, r, g, b, a, t.tfx, t.tcc);
+        }
+        if (FOG) {
+            px = fog8(px, channel8(fog), fogcol);
+            fog = _mm256_add_epi32(fog, dfog8);
         }
         if (len == gs_tex_segment) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i0), px);
@@ -415,9 +439,11 @@ void depth_span(const gs_span& s, const u32* col) {
     }
 }
 
-template <int TEX> constexpr gs_shade_fn wide_row[4] = {
-    shade_wide<TEX, false, false>, shade_wide<TEX, false, true>, shade_wide<TEX, true, false>,
-    shade_wide<TEX, true, true>};
+template <int TEX> constexpr gs_shade_fn wide_row[8] = {
+    shade_wide<TEX, false, false, false>, shade_wide<TEX, false, true, false>,
+    shade_wide<TEX, true, false, false>,  shade_wide<TEX, true, true, false>,
+    shade_wide<TEX, false, false, true>,  shade_wide<TEX, false, true, true>,
+    shade_wide<TEX, true, false, true>,   shade_wide<TEX, true, true, true>};
 
 } // namespace
 
@@ -451,12 +477,12 @@ gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_te
     return table[alpha_test][blend][test][z32];
 }
 
-gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective) {
+gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog) {
     if (!has_avx2()) return nullptr;
-    const int k = (gouraud ? 2 : 0) | (perspective ? 1 : 0);
+    const int k = (fog ? 4 : 0) | (gouraud ? 2 : 0) | (perspective ? 1 : 0);
     switch (tex) {
     case TEX_NONE:
-        return wide_row<TEX_NONE>[k & 2];
+        return wide_row<TEX_NONE>[k & 6];
     case TEX_NEAREST:
         return wide_row<TEX_NEAREST>[k];
     case TEX_BILINEAR:
