@@ -21,6 +21,7 @@
 #include "tpl/tpl_writer.h"
 
 #include <memory>
+#include <vector>
 
 namespace twod {
 
@@ -152,6 +153,20 @@ class TwoDTest : public DisplayTest {
     }
     gs_image frame_2d() {
         return frame_2d([] {});
+    }
+
+    // The live sprites in slot order.
+    static std::vector<sprite*> live() {
+        std::vector<sprite*> out;
+        for (sprite& s : sprites)
+            if (sprite_live(&s)) out.push_back(&s);
+        return out;
+    }
+    // One step of s as the SPRITE event runs it; false once it has ended.
+    static bool step(sprite* s) {
+        u8 status = 2;
+        s->main(&status, s);
+        return status != 0;
     }
 
     // Screen units (640 x 480) to the 640 x 448 picture's lines.

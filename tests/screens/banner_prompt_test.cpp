@@ -42,17 +42,6 @@ class BannerPromptTest : public TwoDTest {
         sprite_kill_all();
         TwoDTest::TearDown();
     }
-    static std::vector<sprite*> live() {
-        std::vector<sprite*> out;
-        for (sprite& s : sprites)
-            if (sprite_live(&s)) out.push_back(&s);
-        return out;
-    }
-    static bool step(sprite* s) {
-        u8 status = 2;
-        s->main(&status, s);
-        return status != 0;
-    }
 };
 
 TEST_F(BannerPromptTest, OneUpWaitsThirtyTicksThenSoundsAndFliesThrough) {

@@ -34,19 +34,6 @@ class BannerTest : public TwoDTest {
         sprite_kill_all();
         TwoDTest::TearDown();
     }
-    // The live sprites in slot order.
-    static std::vector<sprite*> live() {
-        std::vector<sprite*> out;
-        for (sprite& s : sprites)
-            if (sprite_live(&s)) out.push_back(&s);
-        return out;
-    }
-    // One step of s; false once it has ended.
-    static bool step(sprite* s) {
-        u8 status = 2;
-        s->main(&status, s);
-        return status != 0;
-    }
     // Steps s until it ends; the number of steps it lived.
     static s32 run_out(sprite* s, s32 limit = 10000) {
         s32 n = 1;

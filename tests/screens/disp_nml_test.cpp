@@ -30,20 +30,10 @@ class DispNmlTest : public TwoDTest {
         sprite_kill_all();
         TwoDTest::TearDown();
     }
-    static std::vector<sprite*> live() {
-        std::vector<sprite*> out;
-        for (sprite& s : sprites)
-            if (sprite_live(&s)) out.push_back(&s);
-        return out;
-    }
     static sprite* labelled(const char* text) {
         for (sprite* s : live())
             if (std::string(s->text) == text) return s;
         return nullptr;
-    }
-    static void step(sprite* s) {
-        u8 status = 2;
-        s->main(&status, s);
     }
 };
 

@@ -45,17 +45,6 @@ class FloorScreensTest : public TwoDTest {
         sprite_kill_all();
         TwoDTest::TearDown();
     }
-    static std::vector<sprite*> live() {
-        std::vector<sprite*> out;
-        for (sprite& s : sprites)
-            if (sprite_live(&s)) out.push_back(&s);
-        return out;
-    }
-    static bool step(sprite* s) {
-        u8 status = 2;
-        s->main(&status, s);
-        return status != 0;
-    }
     static sprite* with_text(const std::string& t) {
         for (sprite* s : live())
             if (t == s->text) return s;

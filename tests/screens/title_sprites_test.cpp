@@ -28,16 +28,6 @@ class TitleSprites : public TwoDTest {
             if (sprite_live(&s) && s.id == id) out.push_back(&s);
         return out;
     }
-    static std::vector<sprite*> live() {
-        std::vector<sprite*> out;
-        for (sprite& s : sprites)
-            if (sprite_live(&s)) out.push_back(&s);
-        return out;
-    }
-    static void step(sprite* s) {
-        u8 status = 2;
-        s->main(&status, s);
-    }
 };
 
 TEST_F(TitleSprites, PressStartShowsSixteenLettersInThreeColourRuns) {

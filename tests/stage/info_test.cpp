@@ -35,9 +35,7 @@ class InfoTest : public test_support::stage_heap_test {
     }
     // Everything but the heap, for cases run one after another.
     void reset() {
-        if (coli_group_states) OSFreeToHeap(heap_, coli_group_states);
-        coli_group_states = nullptr;
-        stage_def = nullptr;
+        drop_stage();
         pool_init_all();
         tick_rate = 50;
         tick_rate_f = 50.0f;
@@ -69,18 +67,11 @@ class InfoTest : public test_support::stage_heap_test {
     }
     void TearDown() override {
         info_services = {};
-        if (coli_group_states) OSFreeToHeap(heap_, coli_group_states);
-        coli_group_states = nullptr;
-        stage_def = nullptr;
+        drop_stage();
         stage_heap_test::TearDown();
     }
     void load(const StageBuilder& b) {
-        stage_def = relocate(b.image());
-        u32 n = stage_def->group_count;
-        coli_group_states = static_cast<coli_group_state*>(
-            OSAllocFromHeap(heap_, n * u32(sizeof(coli_group_state))));
-        std::memset(static_cast<void*>(coli_group_states), 0, n * sizeof(coli_group_state));
-        stage_group_state_init();
+        make_stage_current(b);
     }
     // A stage with goals of kinds 0 and 2 side by side (facing +z, x = 0 and
     // x = 10) and a fall-out box under the second.

@@ -32,19 +32,12 @@ class StageEventTest : public test_support::stage_heap_test {
     }
     void TearDown() override {
         stage_group_handlers_free();
-        if (coli_group_states) OSFreeToHeap(heap_, coli_group_states);
-        coli_group_states = nullptr;
-        stage_def = nullptr;
+        drop_stage();
         stage_heap_test::TearDown();
     }
     // The stage made current with its group states, as the loader leaves it.
     void load(const StageBuilder& b) {
-        stage_def = relocate(b.image());
-        u32 n = stage_def->group_count;
-        coli_group_states = static_cast<coli_group_state*>(
-            OSAllocFromHeap(heap_, n * u32(sizeof(coli_group_state))));
-        std::memset(static_cast<void*>(coli_group_states), 0, n * sizeof(coli_group_state));
-        stage_group_state_init();
+        make_stage_current(b);
         stage_group_handlers_create();
     }
     static StageBuilder one_group(u16 flags, f32 start, f32 end) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
+#include "stage/stage_event.h"
 #include "stage/stage_writer.h"
 #include "stage/stcoli.h"
 
@@ -37,6 +38,22 @@ class stage_heap_test : public testing::Test {
     }
     stagedef* relocate(const std::vector<u8>& image, const char* name = "STAGE001.lz") {
         return stcoli_relocate(place(image), u32(image.size()), name);
+    }
+
+    // The stage made current with zeroed group states, as the loader leaves
+    // it; drop_stage undoes it.
+    void make_stage_current(const StageBuilder& b) {
+        stage_def = relocate(b.image());
+        u32 n = stage_def->group_count;
+        coli_group_states = static_cast<coli_group_state*>(
+            OSAllocFromHeap(heap_, n * u32(sizeof(coli_group_state))));
+        std::memset(static_cast<void*>(coli_group_states), 0, n * sizeof(coli_group_state));
+        stage_group_state_init();
+    }
+    void drop_stage() {
+        if (coli_group_states) OSFreeToHeap(heap_, coli_group_states);
+        coli_group_states = nullptr;
+        stage_def = nullptr;
     }
 
     s32 heap_ = -1;
