@@ -76,6 +76,24 @@ const picture& the_picture() {
     return p;
 }
 
+// The picture scaled to a w x h frame: frame pixel (x, y) shows picture
+// pixel (x N / w, y N / h).
+const u32* scaled_picture(const picture& p, u32 w, u32 h) {
+    static std::vector<u32> frame;
+    static u32 frame_w, frame_h;
+    if (frame.size() == size_t(w) * h && frame_w == w && frame_h == h) return frame.data();
+    frame.resize(size_t(w) * h);
+    frame_w = w;
+    frame_h = h;
+    u32* out = frame.data();
+    for (u32 y = 0; y < h; ++y) {
+        const u8* source_row = p.pixels.data() + size_t(y * N / h) * N;
+        for (u32 x = 0; x < w; ++x)
+            *out++ = p.palette[source_row[x * N / w]];
+    }
+    return frame.data();
+}
+
 // GIF IMAGE packets carry at most 32767 quadwords.
 constexpr u32 IMAGE_CHUNK_QWORDS = 32767;
 
@@ -100,32 +118,17 @@ void startup_picture_draw() {
     };
     gs_pkt_gs_writes(head, 4, VIF_FLUSH);
 
-    // The pixels go into the packet itself, scaled to the frame, so that
-    // nothing outside the packet must outlive the frame's transfer.
+    // The pixels go into the packet itself, so that nothing outside the
+    // packet must outlive the frame's transfer; the frame-sized picture they
+    // come from is scaled once per frame size.
+    const u32* frame = scaled_picture(p, w, h);
     const u32 total = w * h / 4;
-    // The frame position and the picture's pixel under it (x N / w and
-    // y N / h), stepped rather than divided out per pixel.
-    u32 x = 0, y = 0, sx = 0, sx_rest = 0;
-    const u8* source_row = p.pixels.data();
     for (u32 done = 0; done < total;) {
         const u32 n = total - done < IMAGE_CHUNK_QWORDS ? total - done : IMAGE_CHUNK_QWORDS;
-        done += n;
         gs_pkt_tag(dma_tag(DMA_TAG_CNT, n + 1), VIF_NOP, vif_direct(n + 1));
-        gs_pkt_qword(gs_giftag(n, done == total, 0, 0, GS_GIF_IMAGE, 0), 0);
-        u32* out = reinterpret_cast<u32*>(gs_pkt_reserve(n * 16));
-        for (u32 i = 0; i < n * 4; ++i) {
-            out[i] = p.palette[source_row[sx]];
-            sx_rest += N;
-            while (sx_rest >= w) {
-                sx_rest -= w;
-                ++sx;
-            }
-            if (++x == w) {
-                x = sx = sx_rest = 0;
-                ++y;
-                source_row = p.pixels.data() + size_t(y * N / h) * N;
-            }
-        }
+        gs_pkt_qword(gs_giftag(n, done + n == total, 0, 0, GS_GIF_IMAGE, 0), 0);
+        std::memcpy(gs_pkt_reserve(n * 16), frame + size_t(done) * 4, size_t(n) * 16);
+        done += n;
     }
 }
 

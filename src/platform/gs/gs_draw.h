@@ -84,6 +84,24 @@ void gs_select_stages(bool perspective);
 // cannot be used (the primitive is then drawn untextured).
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c);
 
+// Rectangles stored plainly: set by gs_select_stages when the stages picked
+// write colours unblended, untested and unmasked to a 32-bit frame, and
+// depth, if written, untested to a 32- or 24-bit depth buffer with no pages
+// in common with the frame (so that the order of the writes does not
+// matter).
+bool gs_stages_store_plainly();
+// True when the stages picked write every span's flat colour and nothing
+// else needs working out.
+bool gs_stages_fill_flat();
+// Takes the depth writes out of stages that store plainly: the caller has
+// written the primitive's depth itself.
+void gs_stages_without_depth();
+// Stores value into the pixels [x0, x1) x [y0, y1) of a buffer of a 32-bit
+// element layout (8 x 8 blocks) at block bp, ppr pages per row, keeping the
+// bits of keep of what was there.
+void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
+                    u32 value, u32 keep);
+
 // Texels of level 0, unwrapped and inclusive, that a primitive may sample.
 struct gs_texel_rect {
     s32 u0, u1, v0, v1;

@@ -116,6 +116,27 @@ void prepare_sprite_texels(const gs_span& s, double t_first, double t_last) {
     gs_texture_prepare(gs_env.tex, &r);
 }
 
+// A sprite stored plainly has one depth over a rectangle: that is filled
+// whole, blocks at a time, and the spans write colours only; a flat-coloured
+// one is filled whole too. True when the sprite is all drawn.
+bool fill_sprite(const gs_span& s, s32 y0, s32 y1) {
+    const gs_draw_env& e = gs_env;
+    if (gs_reference_path || !gs_stages_store_plainly()) return false;
+    const s32 x0 = s.x, x1 = s.x + s.n;
+    if (e.zwrite) {
+        const u32 z = u32(std::min<s64>(s.z >> 16, s64(e.zmax)));
+        const u32 keep = e.zmax == 0xffffffu ? 0xff000000u : 0;
+        gs_fill_rect32(*e.zpsm->layout, e.zbp_blocks, e.zppr, x0, y0, x1, y1, z, keep);
+        gs_stages_without_depth();
+    }
+    if (!gs_stages_fill_flat()) return false;
+    auto channel = [](s32 c) { return u32(std::clamp(c >> 16, 0, 255)); };
+    const u32 colour = gs_rgba(channel(s.c[0]), channel(s.c[1]), channel(s.c[2]), channel(s.c[3])) |
+                       (e.fba ? 0x80000000u : 0);
+    gs_fill_rect32(*e.fpsm->layout, e.fbp_blocks, e.fppr, x0, y0, x1, y1, colour, 0);
+    return true;
+}
+
 void draw_sprite(const gs_vertex* v) {
     const gs_draw_env& e = gs_env;
     gs_vertex a = v[0], b = v[1];
@@ -155,13 +176,17 @@ void draw_sprite(const gs_vertex* v) {
         prepare_sprite_texels(s, ta.t + (py0 * 16 - a.y) / 16.0 * dtdy,
                               ta.t + ((py1 - 1) * 16 - a.y) / 16.0 * dtdy);
     dirty_box box;
+    box.add(px0, py0, s.n);
+    box.add(px0, py1 - 1, s.n);
+    if (fill_sprite(s, py0, py1)) {
+        mark_written(box);
+        return;
+    }
     for (s32 y = py0; y < py1; y++) {
         s.y = y;
         if (e.tme) s.t = f32(ta.t + (y * 16 - a.y) / 16.0 * dtdy);
         gs_draw_span(s);
     }
-    box.add(px0, py0, s.n);
-    box.add(px0, py1 - 1, s.n);
     mark_written(box);
 }
 

@@ -893,6 +893,7 @@ block_run depth_blocks() {
 
 using fill_fn = void (*)(const gs_span&, const u32*);
 fill_fn current_fill; // a flat span straight to memory, or null
+bool plain_store;     // see gs_stages_store_plainly
 
 } // namespace
 
@@ -938,6 +939,7 @@ void gs_select_stages(bool perspective) {
     current_output = output_table[(w32 ? 16 : 0) | (e.abe ? 8 : 0) | (e.ztest ? 4 : 0) |
                                   (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
     current_fill = nullptr;
+    plain_store = false;
     if (gs_reference_path || !w32 || masked) return;
     const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
                               e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
@@ -956,6 +958,7 @@ void gs_select_stages(bool perspective) {
     if (!e.abe && !e.ztest && !e.zwrite) {
         current_output = output_store<0, true, false>;
         if (flat) current_fill = output_store<0, true, true>;
+        plain_store = true;
         return;
     }
     if ((!e.abe || common_blend) && (z_fast || (!e.ztest && !e.zwrite)))
@@ -980,7 +983,21 @@ void gs_select_stages(bool perspective) {
         if (!wide)
             current_output = z32 ? output_store<1, true, false> : output_store<1, false, false>;
         if (flat) current_fill = z32 ? output_store<1, true, true> : output_store<1, false, true>;
+        plain_store = true;
     }
+}
+
+bool gs_stages_store_plainly() {
+    return plain_store;
+}
+
+bool gs_stages_fill_flat() {
+    return current_fill != nullptr;
+}
+
+void gs_stages_without_depth() {
+    current_output = output_store<0, true, false>;
+    if (current_fill) current_fill = output_store<0, true, true>;
 }
 
 void gs_draw_span(const gs_span& s) {

@@ -39,7 +39,10 @@ struct rng {
 // nearly everything with; or triangles in those states, often Gouraud
 // shaded, textured in perspective and repeating, rarely fogged (the states
 // the span stages that take eight pixels at a time are made for).
-enum class scene { any, common, triangles };
+// or clears and display copies: whole-area and odd-sized flat sprites and
+// textured sprites copying one buffer into another, one to one or scaled,
+// over depth buffers written whole or masked.
+enum class scene { any, common, triangles, copies };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -79,6 +82,76 @@ void common_state(rng& r, bool repeating) {
         else
             gs_write_reg(GS_CLAMP_1, gs_clamp(r.below(4), r.below(4), r.below(64), r.below(64),
                                               r.below(64), r.below(64)));
+    }
+}
+
+// The frame cycle's own states: the clear (depth always passing, written
+// or masked) and the display copy (a bilinear 32-bit texture, often a
+// buffer that is drawn into elsewhere, decal).
+void copy_state(rng& r) {
+    static const u32 z_psms[] = {GS_PSMZ24, GS_PSMZ24, GS_PSMZ32, GS_PSMZ16};
+    static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_ALWAYS, GS_ZTST_ALWAYS, GS_ZTST_GEQUAL};
+    if (r.chance(60)) {
+        const u32 fbp = r.chance(70) ? 0 : r.pick(tex_pages);
+        gs_write_reg(GS_FRAME_1,
+                     gs_frame(fbp, bw, GS_PSMCT32, r.chance(90) ? 0 : r.bits()));
+        gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, r.pick(z_psms), r.chance(25)));
+    }
+    if (r.chance(60))
+        gs_write_reg(GS_TEST_1, gs_test(r.chance(10), r.below(8), r.below(256), r.below(4), 0, 0,
+                                        r.chance(90), r.pick(ztsts)));
+    if (r.chance(20)) gs_write_reg(GS_FBA_1, r.chance(30));
+    if (r.chance(50)) {
+        const u32 x0 = r.below(32), y0 = r.below(32);
+        gs_write_reg(GS_SCISSOR_1, r.chance(50)
+                                       ? gs_scissor(0, area_w - 1, 0, area_h - 1)
+                                       : gs_scissor(x0, x0 + r.below(area_w - x0), y0,
+                                                    y0 + r.below(area_h - y0)));
+    }
+    if (r.chance(60)) {
+        gs_write_reg(GS_TEX0_1, gs_tex0(r.pick(tex_pages) * 32, bw, GS_PSMCT32, 8 + r.below(2),
+                                        7 + r.below(2), 1, r.chance(80) ? u32(GS_TFX_DECAL) : r.below(4)));
+        gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, r.chance(85), r.chance(85)));
+        gs_write_reg(GS_CLAMP_1, r.chance(50) ? gs_clamp(GS_WRAP_REPEAT, GS_WRAP_REPEAT)
+                                              : gs_clamp(GS_WRAP_CLAMP, GS_WRAP_CLAMP));
+    }
+}
+
+// A sprite over a rectangle of odd or block-aligned size and place: flat, or
+// a texture copied one to one or scaled (as the display copy scales the
+// drawn frame), corners on whole pixels or between them.
+void random_copy_sprite(rng& r) {
+    u32 attrs = 0;
+    if (r.chance(60)) attrs |= GS_PRIM_TME;
+    if (r.chance(10)) attrs |= GS_PRIM_ABE;
+    if (r.chance(20)) attrs |= GS_PRIM_FST;
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, attrs));
+    auto coord = [&](u32 limit) {
+        const s32 p = s32(r.below(limit + 24)) - 8;
+        return r.chance(40) ? p & ~7 : p;
+    };
+    s32 x0 = coord(area_w), y0 = coord(area_h);
+    s32 x1 = r.chance(30) ? x0 + 1 + s32(r.below(9)) : coord(area_w);
+    s32 y1 = r.chance(30) ? y0 + 1 + s32(r.below(9)) : coord(area_h);
+    if (r.chance(15)) {
+        x0 = 0, y0 = 0, x1 = area_w, y1 = area_h; // the whole area, as a clear
+    }
+    const s32 fraction[2] = {r.chance(70) ? 0 : s32(r.below(16)), r.chance(70) ? 0 : s32(r.below(16))};
+    // Texels per pixel: one, the display copy's 1.25 across, or any.
+    static const f32 scales[] = {1.0f, 1.25f, 0.8f, 1.0f};
+    const f32 sx = r.chance(80) ? r.pick(scales) : r.uniform(0.1f, 3.0f);
+    const f32 sy = r.chance(80) ? r.pick(scales) : r.uniform(0.1f, 3.0f);
+    const f32 u0 = f32(r.below(64)) + (r.chance(50) ? 0.5f : 0.0f), v0 = f32(r.below(64));
+    const u32 z = r.chance(50) ? r.bits() : r.bits() & 0xffffff;
+    const u64 colour = r.bits();
+    const s32 xs[2] = {x0, x1}, ys[2] = {y0, y1};
+    for (int c = 0; c < 2; c++) {
+        const f32 u = u0 + f32(xs[c] - x0) * sx, v = v0 + f32(ys[c] - y0) * sy;
+        gs_write_reg(GS_ST, gs_st(u / 512.0f, v / 256.0f));
+        gs_write_reg(GS_UV, gs_uv(u32(u * 16.0f) & 0x3fff, u32(v * 16.0f) & 0x3fff));
+        gs_write_reg(GS_RGBAQ, colour | u64(__builtin_bit_cast(u32, 1.0f)) << 32);
+        gs_write_reg(GS_XYZ2, gs_xyz2(u64((s32(origin) + xs[c]) * 16 + fraction[c]),
+                                      u64((s32(origin) + ys[c]) * 16 + fraction[c]), z));
     }
 }
 
@@ -244,6 +317,12 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
         else if (what < 6)
             random_local_copy(r);
         else {
+            if (kind == scene::copies) {
+                copy_state(r);
+                for (u32 k = 1 + r.below(3); k; k--)
+                    random_copy_sprite(r);
+                continue;
+            }
             if (kind == scene::any)
                 random_state(r);
             else
@@ -290,6 +369,15 @@ TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
                 << ": first difference at byte 0x" << std::hex << first << " (block " << std::dec
                 << first / 256 << ")";
         }
+}
+
+TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
+    for (u32 seed = 1; seed <= 24; seed++) {
+        const size_t first = first_difference(seed, scene::copies);
+        ASSERT_EQ(first, GS_VRAM_BYTES) << "seed " << seed << ": first difference at byte 0x"
+                                        << std::hex << first << " (block " << std::dec
+                                        << first / 256 << ")";
+    }
 }
 
 // The same scene twice on the fast path: the texture memory that the first

@@ -5,6 +5,7 @@
 #include "platform/gs/gif_out.h"
 #include "platform/gs/vu1/vu1.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,7 +81,7 @@ u32 element(const u8* data, u32 format, bool is_unsigned, u32 v, u32 e) {
     }
 }
 
-void run_unpack(u32 code, const std::vector<u32>& words) {
+void run_unpack(u32 code, const u32* words) {
     u32 format = cmd_of(code) & 0xf;
     u32 num = (code >> 16) & 0xff;
     if (num == 0) num = 256;
@@ -88,7 +89,7 @@ void run_unpack(u32 code, const std::vector<u32>& words) {
     if (code & VIF_UNPACK_TOPS) addr += vif1.tops;
     bool is_unsigned = code & VIF_UNPACK_UNSIGNED;
     u32 cl = vif1.cycle_length, wl = vif1.write_length;
-    const u8* data = reinterpret_cast<const u8*>(words.data());
+    const u8* data = reinterpret_cast<const u8*>(words);
     u32 lanes = format == VIF_V4_5 ? 4 : (format >> 2) + 1;
     u32 width = format == VIF_V4_5 ? 8 : 32 >> (format & 3);
     for (u32 v = 0; v < num; ++v) {
@@ -105,9 +106,9 @@ void run_unpack(u32 code, const std::vector<u32>& words) {
     }
 }
 
-void run_mpg(u32 code, const std::vector<u32>& words) {
+void run_mpg(u32 code, const u32* words, u32 count) {
     u32 addr = code & 0xffff;
-    for (u32 i = 0; i * 2 < words.size(); ++i) {
+    for (u32 i = 0; i * 2 < count; ++i) {
         u64 instr = u64(words[2 * i]) | u64(words[2 * i + 1]) << 32;
         vu1_code[(addr + i) % VU1_CODE_INSTRUCTIONS] = instr;
     }
@@ -144,7 +145,7 @@ u32 data_words(u32 code, u32 data_pos) {
     }
 }
 
-void run_code(u32 code, const std::vector<u32>& data) {
+void run_code(u32 code, const u32* data, u32 count) {
     u32 cmd = cmd_of(code);
     if (is_unpack(cmd)) {
         run_unpack(code, data);
@@ -183,11 +184,11 @@ void run_code(u32 code, const std::vector<u32>& data) {
         start_program(vu1_next_entry());
         break;
     case CMD_MPG:
-        run_mpg(code, data);
+        run_mpg(code, data, count);
         break;
     case CMD_DIRECT:
     case CMD_DIRECTHL:
-        gif_out(reinterpret_cast<const u64*>(data.data()), u32(data.size() / 4), 2);
+        gif_out(reinterpret_cast<const u64*>(data), count / 4, 2);
         break;
     default:
         ee_fatal("VIF1: code 0x%08x is not emulated", code);
@@ -204,19 +205,29 @@ void vif1_reset() {
 void vif1_transfer(const u32* words, u32 count, u32 pos) {
     for (u32 i = 0; i < count; ++i) {
         if (pending.words_left > 0) {
-            pending.data.push_back(words[i]);
-            if (--pending.words_left == 0) run_code(pending.code, pending.data);
+            // A code's data that is here whole runs from where it lies; only
+            // data split over transfers is gathered first.
+            const u32 take = std::min(pending.words_left, count - i);
+            if (pending.data.empty() && take == pending.words_left) {
+                pending.words_left = 0;
+                run_code(pending.code, words + i, take);
+            } else {
+                pending.data.insert(pending.data.end(), words + i, words + i + take);
+                pending.words_left -= take;
+                if (pending.words_left == 0)
+                    run_code(pending.code, pending.data.data(), u32(pending.data.size()));
+            }
+            i += take - 1;
             continue;
         }
         u32 code = words[i];
         u32 n = data_words(code, (pos + i + 1) & 3);
         if (n == 0) {
-            run_code(code, {});
+            run_code(code, nullptr, 0);
             continue;
         }
         pending.code = code;
         pending.words_left = n;
         pending.data.clear();
-        pending.data.reserve(n);
     }
 }

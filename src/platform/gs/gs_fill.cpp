@@ -1,0 +1,56 @@
+// Flat rectangles of buffers whose elements are 32-bit words (32-bit frames,
+// 24- and 32-bit depth): the whole 8 x 8 blocks inside the rectangle are 256
+// contiguous bytes each and are filled as such; the rows and columns round
+// them pixel by pixel.
+#include "platform/gs/gs_draw.h"
+
+#include <emmintrin.h>
+
+namespace {
+
+u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+
+void fill_row(const gs_row_addr& row, s32 x0, s32 x1, u32 value, u32 keep) {
+    for (s32 x = x0; x < x1; x++) {
+        u32& w = vram32[row.at(u32(x))];
+        w = value | (w & keep);
+    }
+}
+
+void fill_block(u32 first_word, __m128i value, __m128i keep, bool keeps) {
+    __m128i* p = reinterpret_cast<__m128i*>(vram32 + first_word);
+    if (!keeps) {
+        for (int i = 0; i < 16; i++)
+            _mm_store_si128(p + i, value);
+        return;
+    }
+    for (int i = 0; i < 16; i++)
+        _mm_store_si128(p + i, _mm_or_si128(value, _mm_and_si128(_mm_load_si128(p + i), keep)));
+}
+
+} // namespace
+
+void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
+                    u32 value, u32 keep) {
+    if (x0 >= x1 || y0 >= y1) return;
+    const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
+    const bool blocks = bx0 < bx1 && by0 < by1;
+    const s32 mid0 = blocks ? by0 : y1, mid1 = blocks ? by1 : y1;
+    for (s32 y = y0; y < y1; y++) {
+        if (y == mid0) y = mid1;
+        if (y >= y1) break;
+        fill_row(gs_row_addr(l, bp, ppr, u32(y)), x0, x1, value, keep);
+    }
+    if (!blocks) return;
+    const __m128i v = _mm_set1_epi32(s32(value)), k = _mm_set1_epi32(s32(keep));
+    for (s32 y = by0; y < by1; y += 8) {
+        const gs_row_addr top(l, bp, ppr, u32(y));
+        for (s32 x = bx0; x < bx1; x += 8)
+            fill_block(top.at(u32(x)), v, k, keep != 0);
+        for (s32 r = y; r < y + 8; r++) {
+            const gs_row_addr row(l, bp, ppr, u32(r));
+            fill_row(row, x0, bx0, value, keep);
+            fill_row(row, bx1, x1, value, keep);
+        }
+    }
+}
