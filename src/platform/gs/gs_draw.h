@@ -102,6 +102,15 @@ void gs_stages_without_depth();
 void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
                     u32 value, u32 keep);
 
+// Records that the whole blocks inside [x0, x1) x [y0, y1) of such a buffer
+// hold value in every word, once the rectangle's writes are marked.
+void gs_note_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
+                            u32 value);
+// True when the texels [x0, x1] x [y0, y1] (inclusive, not wrapped) of the
+// 32-bit texture at block tbp, width tbw, lie in blocks recorded so with one
+// value, unwritten since; *value is that value.
+bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value);
+
 // Texels of level 0, unwrapped and inclusive, that a primitive may sample.
 struct gs_texel_rect {
     s32 u0, u1, v0, v1;

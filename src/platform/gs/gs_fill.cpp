@@ -54,3 +54,46 @@ void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
         }
     }
 }
+
+namespace {
+
+// Blocks seen to hold one value in every word: the block's write stamp when
+// it was seen so (0: never), and the value. A block stays so while its
+// stamp is unchanged.
+u64 uniform_at[GS_VRAM_BLOCKS];
+u32 uniform_value[GS_VRAM_BLOCKS];
+
+} // namespace
+
+void gs_note_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
+                            u32 value) {
+    const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
+    for (s32 y = by0; y < by1; y += 8) {
+        const gs_row_addr top(l, bp, ppr, u32(y));
+        for (s32 x = bx0; x < bx1; x += 8) {
+            const u32 block = gs_elem_block(5, top.at(u32(x)));
+            uniform_at[block] = gs_block_written[block];
+            uniform_value[block] = value;
+        }
+    }
+}
+
+bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value) {
+    const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
+    const u32 ppr = gs_pages_per_row(l, tbw);
+    bool first = true;
+    for (s32 y = y0 & ~7; y <= y1; y += 8) {
+        const gs_row_addr row(l, tbp, ppr, u32(y));
+        for (s32 x = x0 & ~7; x <= x1; x += 8) {
+            const u32 block = gs_elem_block(5, row.at(u32(x)));
+            const u64 at = uniform_at[block];
+            if (at == 0 || at != gs_block_written[block]) return false;
+            if (first)
+                *value = uniform_value[block];
+            else if (uniform_value[block] != *value)
+                return false;
+            first = false;
+        }
+    }
+    return !first;
+}

@@ -119,7 +119,7 @@ void prepare_sprite_texels(const gs_span& s, double t_first, double t_last) {
 // A sprite stored plainly has one depth over a rectangle: that is filled
 // whole, blocks at a time, and the spans write colours only; a flat-coloured
 // one is filled whole too. True when the sprite is all drawn.
-bool fill_sprite(const gs_span& s, s32 y0, s32 y1) {
+bool fill_sprite(const gs_span& s, s32 y0, s32 y1, u32* colour_out) {
     const gs_draw_env& e = gs_env;
     if (gs_reference_path || !gs_stages_store_plainly()) return false;
     const s32 x0 = s.x, x1 = s.x + s.n;
@@ -134,7 +134,66 @@ bool fill_sprite(const gs_span& s, s32 y0, s32 y1) {
     const u32 colour = gs_rgba(channel(s.c[0]), channel(s.c[1]), channel(s.c[2]), channel(s.c[3])) |
                        (e.fba ? 0x80000000u : 0);
     gs_fill_rect32(*e.fpsm->layout, e.fbp_blocks, e.fppr, x0, y0, x1, y1, colour, 0);
+    *colour_out = colour;
     return true;
+}
+
+// Texels lo..hi (inclusive) of an axis of size 1 << log2 that its wrap rule
+// leaves where they are.
+bool wrap_keeps(s32 lo, s32 hi, u32 log2, bool repeat, s32 lo_w, s32 hi_w, u32 mask, u32 fix) {
+    const u32 size_mask = (1u << log2) - 1;
+    if (lo < 0 || hi > s32(size_mask) || (mask & size_mask) != size_mask) return false;
+    return repeat || (lo >= lo_w && hi <= hi_w && fix == 0);
+}
+
+// A plain decal copy of a 32-bit texture read where it lies (the display
+// copy): where all the texels a band of rows samples hold one value, the
+// bilinear filter gives that value back, and the band is filled with it.
+struct uniform_copy {
+    bool on = false;
+    s32 u0 = 0, u1 = 0; // the texel columns every row samples, inclusive
+};
+
+uniform_copy uniform_copy_of(const gs_span& s) {
+    const gs_draw_env& e = gs_env;
+    uniform_copy c;
+    if (gs_reference_path || !e.tme || !gs_stages_read_vram || !gs_stages_store_plainly() ||
+        e.tex.tfx != GS_TFX_DECAL || !e.tex.tcc)
+        return c;
+    // The columns as the bilinear rows step them: exact at every eighth
+    // pixel, linear in between.
+    auto u_at = [&](s32 i) { return gs_to_fixed12(s.s + f32(i) * s.ds); };
+    s32 u_next = u_at(0), lo = INT32_MAX, hi = INT32_MIN;
+    for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
+        const s32 len = std::min(gs_tex_segment, s.n - i0);
+        s32 u = u_next;
+        u_next = u_at(i0 + len);
+        const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+        for (s32 k = 0; k < len; k++, u += du) {
+            const s32 p = (u >> 8) - 8;
+            lo = std::min(lo, p >> 4);
+            hi = std::max(hi, (p >> 4) + 1);
+        }
+    }
+    const gs_tex_level& lv = e.tex.level[0];
+    c.on = wrap_keeps(lo, hi, lv.log2w, e.tex.repeat, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
+    c.u0 = lo;
+    c.u1 = hi;
+    return c;
+}
+
+// The value every pixel of rows [y0, y1) of the copy takes, when there is one.
+bool uniform_band(const uniform_copy& c, s32 y0, s32 y1, const auto& t_of_row, u32* value) {
+    const gs_draw_env& e = gs_env;
+    s32 lo = INT32_MAX, hi = INT32_MIN;
+    for (s32 y = y0; y < y1; y++) {
+        const s32 vv = (gs_to_fixed12(t_of_row(y)) >> 8) - 8;
+        lo = std::min(lo, vv >> 4);
+        hi = std::max(hi, (vv >> 4) + 1);
+    }
+    const gs_tex_level& lv = e.tex.level[0];
+    return wrap_keeps(lo, hi, lv.log2h, e.tex.repeat, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v) &&
+           gs_uniform_texels(e.tex.tbp, e.tex.tbw, c.u0, lo, c.u1, hi, value);
 }
 
 void draw_sprite(const gs_vertex* v) {
@@ -178,13 +237,27 @@ void draw_sprite(const gs_vertex* v) {
     dirty_box box;
     box.add(px0, py0, s.n);
     box.add(px0, py1 - 1, s.n);
-    if (fill_sprite(s, py0, py1)) {
+    u32 colour;
+    if (fill_sprite(s, py0, py1, &colour)) {
         mark_written(box);
+        gs_note_uniform_blocks(*e.fpsm->layout, e.fbp_blocks, e.fppr, px0, py0, px1, py1, colour);
         return;
     }
+    auto t_of_row = [&](s32 y) { return f32(ta.t + (y * 16 - a.y) / 16.0 * dtdy); };
+    const uniform_copy copy = uniform_copy_of(s);
+    s32 band_end = py0;
     for (s32 y = py0; y < py1; y++) {
+        if (copy.on && y == band_end) {
+            band_end = std::min(py1, (y | 7) + 1);
+            if (uniform_band(copy, y, band_end, t_of_row, &colour)) {
+                gs_fill_rect32(*e.fpsm->layout, e.fbp_blocks, e.fppr, px0, y, px1, band_end,
+                               colour | (e.fba ? 0x80000000u : 0), 0);
+                y = band_end - 1;
+                continue;
+            }
+        }
         s.y = y;
-        if (e.tme) s.t = f32(ta.t + (y * 16 - a.y) / 16.0 * dtdy);
+        if (e.tme) s.t = t_of_row(y);
         gs_draw_span(s);
     }
     mark_written(box);

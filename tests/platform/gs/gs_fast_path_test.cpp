@@ -92,7 +92,8 @@ void copy_state(rng& r) {
     static const u32 z_psms[] = {GS_PSMZ24, GS_PSMZ24, GS_PSMZ32, GS_PSMZ16};
     static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_ALWAYS, GS_ZTST_ALWAYS, GS_ZTST_GEQUAL};
     if (r.chance(60)) {
-        const u32 fbp = r.chance(70) ? 0 : r.pick(tex_pages);
+        // Often a frame cleared at page 0 and then copied from it elsewhere.
+        const u32 fbp = r.chance(50) ? 0 : r.pick(tex_pages);
         gs_write_reg(GS_FRAME_1,
                      gs_frame(fbp, bw, GS_PSMCT32, r.chance(90) ? 0 : r.bits()));
         gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, r.pick(z_psms), r.chance(25)));
@@ -109,7 +110,8 @@ void copy_state(rng& r) {
                                                     y0 + r.below(area_h - y0)));
     }
     if (r.chance(60)) {
-        gs_write_reg(GS_TEX0_1, gs_tex0(r.pick(tex_pages) * 32, bw, GS_PSMCT32, 8 + r.below(2),
+        const u32 tbp = r.chance(50) ? 0 : r.pick(tex_pages) * 32;
+        gs_write_reg(GS_TEX0_1, gs_tex0(tbp, bw, GS_PSMCT32, 8 + r.below(2),
                                         7 + r.below(2), 1, r.chance(80) ? u32(GS_TFX_DECAL) : r.below(4)));
         gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, r.chance(85), r.chance(85)));
         gs_write_reg(GS_CLAMP_1, r.chance(50) ? gs_clamp(GS_WRAP_REPEAT, GS_WRAP_REPEAT)
