@@ -106,6 +106,10 @@ void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
 // hold value in every word, once the rectangle's writes are marked.
 void gs_note_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
                             u32 value);
+// Looks at the whole blocks inside the rectangle, written and marked, and
+// records those that hold one value.
+void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
+                            s32 y1);
 // True when the texels [x0, x1] x [y0, y1] (inclusive, not wrapped) of the
 // 32-bit texture at block tbp, width tbw, lie in blocks recorded so with one
 // value, unwritten since; *value is that value.

@@ -97,3 +97,23 @@ bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* va
     }
     return !first;
 }
+
+void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
+                            s32 y1) {
+    const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
+    for (s32 y = by0; y < by1; y += 8) {
+        const gs_row_addr top(l, bp, ppr, u32(y));
+        for (s32 x = bx0; x < bx1; x += 8) {
+            const u32 first = top.at(u32(x));
+            const __m128i* p = reinterpret_cast<const __m128i*>(vram32 + first);
+            const __m128i v = _mm_set1_epi32(s32(vram32[first]));
+            __m128i same = _mm_cmpeq_epi32(_mm_load_si128(p), v);
+            for (int i = 1; i < 16; i++)
+                same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_load_si128(p + i), v));
+            if (_mm_movemask_epi8(same) != 0xffff) continue;
+            const u32 block = gs_elem_block(5, first);
+            uniform_at[block] = gs_block_written[block];
+            uniform_value[block] = vram32[first];
+        }
+    }
+}

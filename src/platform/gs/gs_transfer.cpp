@@ -111,8 +111,26 @@ void gs_write_image_data(const u64* data, u32 count) {
             advance(t);
         };
         for (; i < count && t.dir == 0; i++) {
-            // A pixel at an even x and its right neighbour share 8 bytes.
             const u32 x = (t.x0 + t.x) & coord_mask;
+            // Eight pixels from an x that is a multiple of 8 lie at the words
+            // of one block column, two neighbours per 8 bytes.
+            if (!(x & 7) && t.x + 8 <= t.w && i + 4 <= count && !gs_reference_path) {
+                if (t.y != row_y) {
+                    row_y = t.y;
+                    row = gs_row_addr(l, t.bp, ppr, (t.y0 + t.y) & coord_mask);
+                }
+                u32* const group = vram32 + row.at(x);
+                for (u32 k = 0; k < 4; k++)
+                    std::memcpy(group + 4 * k, data + i + k, 8);
+                i += 3;
+                t.x += 8;
+                if (t.x == t.w) {
+                    t.x = 0;
+                    if (++t.y >= t.h) t.dir = 3;
+                }
+                continue;
+            }
+            // A pixel at an even x and its right neighbour share 8 bytes.
             if (!(x & 1) && t.x + 2 <= t.w && !gs_reference_path) {
                 if (t.y != row_y) {
                     row_y = t.y;
@@ -145,6 +163,14 @@ void gs_write_image_data(const u64* data, u32 count) {
         }
     }
     mark_rows(t, first_row);
+    // A 32-bit picture that is done may hold blocks of one colour, which a
+    // copy of it need not filter.
+    if (t.dir == 3 && bits == 32 && gs_psm(t.psm)->mask == 0xffffffffu && !gs_reference_path &&
+        t.x0 + t.w <= coord_mask + 1 && t.y0 + t.h <= coord_mask + 1) {
+        const gs_layout& l = *gs_psm(t.psm)->layout;
+        gs_find_uniform_blocks(l, t.bp, gs_pages_per_row(l, t.bw), s32(t.x0), s32(t.y0),
+                               s32(t.x0 + t.w), s32(t.y0 + t.h));
+    }
 }
 
 u32 gs_read_image_data(u64* out, u32 count) {

@@ -274,19 +274,29 @@ void random_primitive(rng& r, scene kind) {
 // Pixels into local memory through HWREG, in pieces of random size.
 void random_upload(rng& r) {
     static const u32 psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
-    const u32 psm = r.pick(psms), w = 8 * (1 + r.below(6)), h = 1 + r.below(40);
+    // Now and then a large 32-bit picture, as a whole frame sent at once.
+    const bool large = r.chance(20);
+    const u32 psm = large ? u32(GS_PSMCT32) : r.pick(psms);
+    const u32 w = 8 * (1 + r.below(large ? 24 : 6)), h = 1 + r.below(large ? 96 : 40);
     gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, r.pick(tex_pages) * 32, 1 + r.below(4), psm));
-    gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, r.below(64), r.below(64)));
+    // Often whole blocks, and often of one colour.
+    const u32 x = r.chance(50) ? 8 * r.below(8) : r.below(64);
+    const u32 y = r.chance(50) ? 8 * r.below(8) : r.below(64);
+    gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, x, y));
     gs_write_reg(GS_TRXREG, gs_trxreg(w, h));
+    const u64 plain = r.chance(30) ? r.bits64() : 0;
     gs_write_reg(GS_TRXDIR, 0);
     u32 words = (w * h * gs_psm(psm)->bits + 63) / 64;
-    while (words) {
+    // One colour but for one word, at times.
+    const u32 odd_word = plain && r.chance(50) ? r.below(words) : words;
+    for (u32 sent = 0; sent < words;) {
         u64 data[8];
-        const u32 n = std::min(words, 1 + r.below(8));
+        const u32 n = std::min(words - sent, 1 + r.below(8));
         for (u32 i = 0; i < n; i++)
-            data[i] = r.bits64();
+            data[i] = plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull
+                                                    : r.bits64();
         gs_write_image_data(data, n);
-        words -= n;
+        sent += n;
     }
 }
 
