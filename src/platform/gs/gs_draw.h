@@ -167,6 +167,16 @@ inline void gs_span_coords_at(const gs_span& s, s32 i, s32& u, s32& v) {
 using gs_shade_fn = void (*)(const gs_span&, u32*);
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog);
 
+// The passes of a bilinear sprite row four pixels at a time (AVX2): across
+// filters the row of texels (pixel i's pair at texels + off[i], weight
+// fx[i]) into h, mix mixes two such rows with weight fy into n colours.
+// Null when the processor lacks AVX2.
+struct gs_linear_row_passes {
+    void (*across)(const u32* texels, const u32* off, const u8* fx, s32 n, u64* h);
+    void (*mix)(const u64* h0, const u64* h1, u32 fy, s32 n, u32* out);
+};
+const gs_linear_row_passes* gs_wide_linear_row_passes();
+
 // Writes to a 32-bit frame over a 32- or 24-bit depth buffer with no pages
 // in common, depth written or tested, unblended or with (Cs - Cd) As >> 7 +
 // Cd, eight pixels at a time (AVX2), every pixel's depth within the buffer's

@@ -30,8 +30,8 @@ void fill_block(u32 first_word, __m128i value, __m128i keep, bool keeps) {
 
 } // namespace
 
-void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
-                    u32 value, u32 keep) {
+void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1, u32 value,
+                    u32 keep) {
     if (x0 >= x1 || y0 >= y1) return;
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     const bool blocks = bx0 < bx1 && by0 < by1;
@@ -98,8 +98,7 @@ bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* va
     return !first;
 }
 
-void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
-                            s32 y1) {
+void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1) {
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     for (s32 y = by0; y < by1; y += 8) {
         const gs_row_addr top(l, bp, ppr, u32(y));

@@ -373,6 +373,9 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
                                  gs_row_addr(l, t.tbp, ppr, y)};
     };
 
+    // Four pixels to a register where the processor can; the filtered rows
+    // are then kept in the order those passes keep them.
+    static const gs_linear_row_passes* const wide = gs_wide_linear_row_passes();
     sprite_rows& c = sprite_row_cache;
     if (c.primitive != primitive_serial || c.n != s.n || c.s != s.s || c.ds != s.ds) {
         // Stepped as shade() steps: exact at every eighth pixel, linear between.
@@ -432,6 +435,10 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             const u32* const off = c.off;
             const u8* const fx = c.fx;
             const s32 n = s.n;
+            if (wide) {
+                wide->across(texels, off, fx, n, h);
+                return h;
+            }
             auto pair = [&](s32 i) {
                 const __m128i m = _mm_unpacklo_epi8(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[i])), zero);
@@ -447,6 +454,8 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         };
         const u64* h0 = across(wy[0], -1);
         const u64* h1 = across(wy[1], s32(wy[0]));
+        if (wide) wide->mix(h0, h1, fy, s.n, out);
+        const s32 n = wide ? 0 : s.n; // what is left to the SSE passes
         const __m128i wy0 = _mm_set1_epi16(s16(16 - fy)), wy1 = _mm_set1_epi16(s16(fy));
         auto mixed = [&](s32 i) {
             return _mm_srli_epi16(
@@ -456,14 +465,14 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
                 8);
         };
         s32 i = 0;
-        for (; i + 4 <= s.n; i += 4)
+        for (; i + 4 <= n; i += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                              _mm_packus_epi16(mixed(i), mixed(i + 2)));
-        for (; i < s.n; i += 2) {
+        for (; i < n; i += 2) {
             const __m128i m = mixed(i);
             const u64 two = u64(_mm_cvtsi128_si64(_mm_packus_epi16(m, m)));
             out[i] = u32(two);
-            if (i + 1 < s.n) out[i + 1] = u32(two >> 32);
+            if (i + 1 < n) out[i + 1] = u32(two >> 32);
         }
     }
     if (!decal)

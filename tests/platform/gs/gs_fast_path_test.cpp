@@ -94,8 +94,7 @@ void copy_state(rng& r) {
     if (r.chance(60)) {
         // Often a frame cleared at page 0 and then copied from it elsewhere.
         const u32 fbp = r.chance(50) ? 0 : r.pick(tex_pages);
-        gs_write_reg(GS_FRAME_1,
-                     gs_frame(fbp, bw, GS_PSMCT32, r.chance(90) ? 0 : r.bits()));
+        gs_write_reg(GS_FRAME_1, gs_frame(fbp, bw, GS_PSMCT32, r.chance(90) ? 0 : r.bits()));
         gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, r.pick(z_psms), r.chance(25)));
     }
     if (r.chance(60))
@@ -104,15 +103,14 @@ void copy_state(rng& r) {
     if (r.chance(20)) gs_write_reg(GS_FBA_1, r.chance(30));
     if (r.chance(50)) {
         const u32 x0 = r.below(32), y0 = r.below(32);
-        gs_write_reg(GS_SCISSOR_1, r.chance(50)
-                                       ? gs_scissor(0, area_w - 1, 0, area_h - 1)
-                                       : gs_scissor(x0, x0 + r.below(area_w - x0), y0,
-                                                    y0 + r.below(area_h - y0)));
+        gs_write_reg(GS_SCISSOR_1, r.chance(50) ? gs_scissor(0, area_w - 1, 0, area_h - 1)
+                                                : gs_scissor(x0, x0 + r.below(area_w - x0), y0,
+                                                             y0 + r.below(area_h - y0)));
     }
     if (r.chance(60)) {
         const u32 tbp = r.chance(50) ? 0 : r.pick(tex_pages) * 32;
-        gs_write_reg(GS_TEX0_1, gs_tex0(tbp, bw, GS_PSMCT32, 8 + r.below(2),
-                                        7 + r.below(2), 1, r.chance(80) ? u32(GS_TFX_DECAL) : r.below(4)));
+        gs_write_reg(GS_TEX0_1, gs_tex0(tbp, bw, GS_PSMCT32, 8 + r.below(2), 7 + r.below(2), 1,
+                                        r.chance(80) ? u32(GS_TFX_DECAL) : r.below(4)));
         gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, r.chance(85), r.chance(85)));
         gs_write_reg(GS_CLAMP_1, r.chance(50) ? gs_clamp(GS_WRAP_REPEAT, GS_WRAP_REPEAT)
                                               : gs_clamp(GS_WRAP_CLAMP, GS_WRAP_CLAMP));
@@ -138,7 +136,8 @@ void random_copy_sprite(rng& r) {
     if (r.chance(15)) {
         x0 = 0, y0 = 0, x1 = area_w, y1 = area_h; // the whole area, as a clear
     }
-    const s32 fraction[2] = {r.chance(70) ? 0 : s32(r.below(16)), r.chance(70) ? 0 : s32(r.below(16))};
+    const s32 fraction[2] = {r.chance(70) ? 0 : s32(r.below(16)),
+                             r.chance(70) ? 0 : s32(r.below(16))};
     // Texels per pixel: one, the display copy's 1.25 across, or any.
     static const f32 scales[] = {1.0f, 1.25f, 0.8f, 1.0f};
     const f32 sx = r.chance(80) ? r.pick(scales) : r.uniform(0.1f, 3.0f);
@@ -293,8 +292,8 @@ void random_upload(rng& r) {
         u64 data[8];
         const u32 n = std::min(words - sent, 1 + r.below(8));
         for (u32 i = 0; i < n; i++)
-            data[i] = plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull
-                                                    : r.bits64();
+            data[i] =
+                plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull : r.bits64();
         gs_write_image_data(data, n);
         sent += n;
     }
@@ -386,9 +385,9 @@ TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
 TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
     for (u32 seed = 1; seed <= 24; seed++) {
         const size_t first = first_difference(seed, scene::copies);
-        ASSERT_EQ(first, GS_VRAM_BYTES) << "seed " << seed << ": first difference at byte 0x"
-                                        << std::hex << first << " (block " << std::dec
-                                        << first / 256 << ")";
+        ASSERT_EQ(first, GS_VRAM_BYTES)
+            << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
+            << std::dec << first / 256 << ")";
     }
 }
 
