@@ -98,14 +98,16 @@ bool gs_stages_fill_flat();
 void gs_stages_without_depth();
 // Stores value into the pixels [x0, x1) x [y0, y1) of a buffer of a 32-bit
 // element layout (8 x 8 blocks) at block bp, ppr pages per row, keeping the
-// bits of keep of what was there.
+// bits of keep of what was there. The whole blocks that are left holding
+// one value are recorded so under token (from gs_fill_token) until
+// gs_settle_fill, which the caller runs once the rectangle's writes are
+// marked and before anything else is written.
+u64 gs_fill_token();
 void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
-                    u32 value, u32 keep);
+                    u32 value, u32 keep, u64 token);
+void gs_settle_fill(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
+                    u64 token);
 
-// Records that the whole blocks inside [x0, x1) x [y0, y1) of such a buffer
-// hold value in every word, once the rectangle's writes are marked.
-void gs_note_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
-                            u32 value);
 // Looks at the whole blocks inside the rectangle, written and marked, and
 // records those that hold one value.
 void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,

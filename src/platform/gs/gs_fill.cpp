@@ -10,6 +10,18 @@ namespace {
 
 u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
 
+// Blocks seen to hold one value in every word: the block's write stamp when
+// it was seen so (0: never), and the value. A block stays so while its
+// stamp is unchanged. A fill leaves its own token (top bit set, which no
+// stamp has) until the writes are marked and it is settled.
+u64 uniform_at[GS_VRAM_BLOCKS];
+u32 uniform_value[GS_VRAM_BLOCKS];
+u64 fill_tokens;
+
+bool known_uniform(u32 block) {
+    return uniform_at[block] != 0 && uniform_at[block] == gs_block_written[block];
+}
+
 void fill_row(const gs_row_addr& row, s32 x0, s32 x1, u32 value, u32 keep) {
     for (s32 x = x0; x < x1; x++) {
         u32& w = vram32[row.at(u32(x))];
@@ -17,21 +29,53 @@ void fill_row(const gs_row_addr& row, s32 x0, s32 x1, u32 value, u32 keep) {
     }
 }
 
-void fill_block(u32 first_word, __m128i value, __m128i keep, bool keeps) {
+void store_block(__m128i* p, __m128i value) {
+    for (int i = 0; i < 16; i++)
+        _mm_store_si128(p + i, value);
+}
+
+// One whole block: a block known to hold one value needs no reading (and no
+// writing when it holds the result already); what it holds afterwards is
+// recorded under the token when it is one value.
+void fill_block(u32 first_word, u32 value, u32 keep, u64 token) {
     __m128i* p = reinterpret_cast<__m128i*>(vram32 + first_word);
-    if (!keeps) {
-        for (int i = 0; i < 16; i++)
-            _mm_store_si128(p + i, value);
+    const u32 block = gs_elem_block(5, first_word);
+    if (known_uniform(block)) {
+        const u32 now = value | (uniform_value[block] & keep);
+        if (now != uniform_value[block]) store_block(p, _mm_set1_epi32(s32(now)));
+        uniform_value[block] = now;
+        uniform_at[block] = token;
         return;
     }
-    for (int i = 0; i < 16; i++)
-        _mm_store_si128(p + i, _mm_or_si128(value, _mm_and_si128(_mm_load_si128(p + i), keep)));
+    if (!keep) {
+        store_block(p, _mm_set1_epi32(s32(value)));
+        uniform_value[block] = value;
+        uniform_at[block] = token;
+        return;
+    }
+    // Kept bits that are all alike leave the block one value too.
+    const __m128i v = _mm_set1_epi32(s32(value)), k = _mm_set1_epi32(s32(keep));
+    const u32 first_kept = vram32[first_word] & keep;
+    const __m128i kept0 = _mm_set1_epi32(s32(first_kept));
+    __m128i alike = _mm_set1_epi32(-1);
+    for (int i = 0; i < 16; i++) {
+        const __m128i kept = _mm_and_si128(_mm_load_si128(p + i), k);
+        alike = _mm_and_si128(alike, _mm_cmpeq_epi32(kept, kept0));
+        _mm_store_si128(p + i, _mm_or_si128(v, kept));
+    }
+    const bool one = _mm_movemask_epi8(alike) == 0xffff;
+    uniform_value[block] = value | first_kept;
+    uniform_at[block] = one ? token : 0;
 }
 
 } // namespace
 
+u64 gs_fill_token() {
+    return (u64(1) << 63) | ++fill_tokens;
+}
+
 void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1, u32 value,
-                    u32 keep) {
+                    u32 keep, u64 token) {
     if (x0 >= x1 || y0 >= y1) return;
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     const bool blocks = bx0 < bx1 && by0 < by1;
@@ -42,11 +86,10 @@ void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
         fill_row(gs_row_addr(l, bp, ppr, u32(y)), x0, x1, value, keep);
     }
     if (!blocks) return;
-    const __m128i v = _mm_set1_epi32(s32(value)), k = _mm_set1_epi32(s32(keep));
     for (s32 y = by0; y < by1; y += 8) {
         const gs_row_addr top(l, bp, ppr, u32(y));
         for (s32 x = bx0; x < bx1; x += 8)
-            fill_block(top.at(u32(x)), v, k, keep != 0);
+            fill_block(top.at(u32(x)), value, keep, token);
         for (s32 r = y; r < y + 8; r++) {
             const gs_row_addr row(l, bp, ppr, u32(r));
             fill_row(row, x0, bx0, value, keep);
@@ -55,47 +98,16 @@ void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
     }
 }
 
-namespace {
-
-// Blocks seen to hold one value in every word: the block's write stamp when
-// it was seen so (0: never), and the value. A block stays so while its
-// stamp is unchanged.
-u64 uniform_at[GS_VRAM_BLOCKS];
-u32 uniform_value[GS_VRAM_BLOCKS];
-
-} // namespace
-
-void gs_note_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
-                            u32 value) {
+void gs_settle_fill(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
+                    u64 token) {
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     for (s32 y = by0; y < by1; y += 8) {
         const gs_row_addr top(l, bp, ppr, u32(y));
         for (s32 x = bx0; x < bx1; x += 8) {
             const u32 block = gs_elem_block(5, top.at(u32(x)));
-            uniform_at[block] = gs_block_written[block];
-            uniform_value[block] = value;
+            if (uniform_at[block] == token) uniform_at[block] = gs_block_written[block];
         }
     }
-}
-
-bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value) {
-    const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
-    const u32 ppr = gs_pages_per_row(l, tbw);
-    bool first = true;
-    for (s32 y = y0 & ~7; y <= y1; y += 8) {
-        const gs_row_addr row(l, tbp, ppr, u32(y));
-        for (s32 x = x0 & ~7; x <= x1; x += 8) {
-            const u32 block = gs_elem_block(5, row.at(u32(x)));
-            const u64 at = uniform_at[block];
-            if (at == 0 || at != gs_block_written[block]) return false;
-            if (first)
-                *value = uniform_value[block];
-            else if (uniform_value[block] != *value)
-                return false;
-            first = false;
-        }
-    }
-    return !first;
 }
 
 void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1) {
@@ -115,4 +127,23 @@ void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0,
             uniform_value[block] = vram32[first];
         }
     }
+}
+
+bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value) {
+    const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
+    const u32 ppr = gs_pages_per_row(l, tbw);
+    bool first = true;
+    for (s32 y = y0 & ~7; y <= y1; y += 8) {
+        const gs_row_addr row(l, tbp, ppr, u32(y));
+        for (s32 x = x0 & ~7; x <= x1; x += 8) {
+            const u32 block = gs_elem_block(5, row.at(u32(x)));
+            if (!known_uniform(block)) return false;
+            if (first)
+                *value = uniform_value[block];
+            else if (uniform_value[block] != *value)
+                return false;
+            first = false;
+        }
+    }
+    return !first;
 }

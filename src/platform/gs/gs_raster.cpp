@@ -119,22 +119,41 @@ void prepare_sprite_texels(const gs_span& s, double t_first, double t_last) {
 // A sprite stored plainly has one depth over a rectangle: that is filled
 // whole, blocks at a time, and the spans write colours only; a flat-coloured
 // one is filled whole too. True when the sprite is all drawn.
-bool fill_sprite(const gs_span& s, s32 y0, s32 y1, u32* colour_out) {
+// Fills of a sprite's rectangle in the frame and the depth buffer, whose
+// blocks of one value are recorded once the sprite's writes are marked.
+struct sprite_fills {
+    u64 token = 0;
+    s32 x0, y0, x1, y1;
+    bool depth = false, frame = false;
+    void frame_rect(s32 fx0, s32 fy0, s32 fx1, s32 fy1, u32 value) {
+        const gs_draw_env& e = gs_env;
+        gs_fill_rect32(*e.fpsm->layout, e.fbp_blocks, e.fppr, fx0, fy0, fx1, fy1, value, 0, token);
+        frame = true;
+    }
+    void settle() const {
+        const gs_draw_env& e = gs_env;
+        if (frame) gs_settle_fill(*e.fpsm->layout, e.fbp_blocks, e.fppr, x0, y0, x1, y1, token);
+        if (depth) gs_settle_fill(*e.zpsm->layout, e.zbp_blocks, e.zppr, x0, y0, x1, y1, token);
+    }
+};
+
+bool fill_sprite(const gs_span& s, sprite_fills& f) {
     const gs_draw_env& e = gs_env;
     if (gs_reference_path || !gs_stages_store_plainly()) return false;
-    const s32 x0 = s.x, x1 = s.x + s.n;
+    f.token = gs_fill_token();
     if (e.zwrite) {
         const u32 z = u32(std::min<s64>(s.z >> 16, s64(e.zmax)));
         const u32 keep = e.zmax == 0xffffffu ? 0xff000000u : 0;
-        gs_fill_rect32(*e.zpsm->layout, e.zbp_blocks, e.zppr, x0, y0, x1, y1, z, keep);
+        gs_fill_rect32(*e.zpsm->layout, e.zbp_blocks, e.zppr, f.x0, f.y0, f.x1, f.y1, z, keep,
+                       f.token);
+        f.depth = true;
         gs_stages_without_depth();
     }
     if (!gs_stages_fill_flat()) return false;
     auto channel = [](s32 c) { return u32(std::clamp(c >> 16, 0, 255)); };
     const u32 colour = gs_rgba(channel(s.c[0]), channel(s.c[1]), channel(s.c[2]), channel(s.c[3])) |
                        (e.fba ? 0x80000000u : 0);
-    gs_fill_rect32(*e.fpsm->layout, e.fbp_blocks, e.fppr, x0, y0, x1, y1, colour, 0);
-    *colour_out = colour;
+    f.frame_rect(f.x0, f.y0, f.x1, f.y1, colour);
     return true;
 }
 
@@ -237,10 +256,11 @@ void draw_sprite(const gs_vertex* v) {
     dirty_box box;
     box.add(px0, py0, s.n);
     box.add(px0, py1 - 1, s.n);
-    u32 colour;
-    if (fill_sprite(s, py0, py1, &colour)) {
+    sprite_fills fills;
+    fills.x0 = px0, fills.y0 = py0, fills.x1 = px1, fills.y1 = py1;
+    if (fill_sprite(s, fills)) {
         mark_written(box);
-        gs_note_uniform_blocks(*e.fpsm->layout, e.fbp_blocks, e.fppr, px0, py0, px1, py1, colour);
+        fills.settle();
         return;
     }
     auto t_of_row = [&](s32 y) { return f32(ta.t + (y * 16 - a.y) / 16.0 * dtdy); };
@@ -249,9 +269,9 @@ void draw_sprite(const gs_vertex* v) {
     for (s32 y = py0; y < py1; y++) {
         if (copy.on && y == band_end) {
             band_end = std::min(py1, (y | 7) + 1);
+            u32 colour;
             if (uniform_band(copy, y, band_end, t_of_row, &colour)) {
-                gs_fill_rect32(*e.fpsm->layout, e.fbp_blocks, e.fppr, px0, y, px1, band_end,
-                               colour | (e.fba ? 0x80000000u : 0), 0);
+                fills.frame_rect(px0, y, px1, band_end, colour | (e.fba ? 0x80000000u : 0));
                 y = band_end - 1;
                 continue;
             }
@@ -261,6 +281,7 @@ void draw_sprite(const gs_vertex* v) {
         gs_draw_span(s);
     }
     mark_written(box);
+    fills.settle();
 }
 
 // A linear attribute over the triangle, per pixel, from vertex 0.
