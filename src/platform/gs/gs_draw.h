@@ -112,10 +112,11 @@ void gs_settle_fill(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
 // records those that hold one value.
 void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
                             s32 y1);
-// True when the texels [x0, x1] x [y0, y1] (inclusive, not wrapped) of the
-// 32-bit texture at block tbp, width tbw, lie in blocks recorded so with one
-// value, unwritten since; *value is that value.
-bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value);
+// Whether the texels [x0, x1] x [y0, y1] (inclusive, not wrapped) of the
+// 32-bit texture at block tbp, width tbw, lie in blocks recorded so,
+// unwritten since: 0 not all of them, 1 all with one value (*value), 2 all,
+// with more than one value.
+int gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value);
 
 // Texels of level 0, unwrapped and inclusive, that a primitive may sample.
 struct gs_texel_rect {

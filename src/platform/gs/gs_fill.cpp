@@ -22,11 +22,25 @@ bool known_uniform(u32 block) {
     return uniform_at[block] != 0 && uniform_at[block] == gs_block_written[block];
 }
 
+void fill_pixel(const gs_row_addr& row, s32 x, u32 value, u32 keep) {
+    u32& w = vram32[row.at(u32(x))];
+    w = value | (w & keep);
+}
+
+// Eight pixels of a row from a multiple of 8 lie at the words of one block
+// column, two neighbours per 8 bytes.
 void fill_row(const gs_row_addr& row, s32 x0, s32 x1, u32 value, u32 keep) {
-    for (s32 x = x0; x < x1; x++) {
-        u32& w = vram32[row.at(u32(x))];
-        w = value | (w & keep);
+    s32 x = x0;
+    for (; x < x1 && (x & 7); x++)
+        fill_pixel(row, x, value, keep);
+    const u64 pair = value | u64(value) << 32, kept = keep | u64(keep) << 32;
+    for (; x + 8 <= x1; x += 8) {
+        u64* group = reinterpret_cast<u64*>(vram32 + row.at(u32(x)));
+        for (int k = 0; k < 8; k += 2)
+            group[k] = pair | (keep ? group[k] & kept : 0);
     }
+    for (; x < x1; x++)
+        fill_pixel(row, x, value, keep);
 }
 
 void store_block(__m128i* p, __m128i value) {
@@ -129,21 +143,22 @@ void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0,
     }
 }
 
-bool gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value) {
+int gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value) {
     const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
     const u32 ppr = gs_pages_per_row(l, tbw);
+    int found = 1;
     bool first = true;
     for (s32 y = y0 & ~7; y <= y1; y += 8) {
         const gs_row_addr row(l, tbp, ppr, u32(y));
         for (s32 x = x0 & ~7; x <= x1; x += 8) {
             const u32 block = gs_elem_block(5, row.at(u32(x)));
-            if (!known_uniform(block)) return false;
+            if (!known_uniform(block)) return 0;
             if (first)
                 *value = uniform_value[block];
             else if (uniform_value[block] != *value)
-                return false;
+                found = 2;
             first = false;
         }
     }
-    return !first;
+    return first ? 0 : found;
 }

@@ -201,8 +201,9 @@ uniform_copy uniform_copy_of(const gs_span& s) {
     return c;
 }
 
-// The value every pixel of rows [y0, y1) of the copy takes, when there is one.
-bool uniform_band(const uniform_copy& c, s32 y0, s32 y1, const auto& t_of_row, u32* value) {
+// The value every pixel of rows [y0, y1) of the copy takes, when there is
+// one (1; 2 when the texels are all of plain blocks of more than one value).
+int uniform_band(const uniform_copy& c, s32 y0, s32 y1, const auto& t_of_row, u32* value) {
     const gs_draw_env& e = gs_env;
     s32 lo = INT32_MAX, hi = INT32_MIN;
     for (s32 y = y0; y < y1; y++) {
@@ -211,8 +212,9 @@ bool uniform_band(const uniform_copy& c, s32 y0, s32 y1, const auto& t_of_row, u
         hi = std::max(hi, (vv >> 4) + 1);
     }
     const gs_tex_level& lv = e.tex.level[0];
-    return wrap_keeps(lo, hi, lv.log2h, e.tex.repeat, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v) &&
-           gs_uniform_texels(e.tex.tbp, e.tex.tbw, c.u0, lo, c.u1, hi, value);
+    if (!wrap_keeps(lo, hi, lv.log2h, e.tex.repeat, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v))
+        return 0;
+    return gs_uniform_texels(e.tex.tbp, e.tex.tbw, c.u0, lo, c.u1, hi, value);
 }
 
 void draw_sprite(const gs_vertex* v) {
@@ -266,15 +268,22 @@ void draw_sprite(const gs_vertex* v) {
     auto t_of_row = [&](s32 y) { return f32(ta.t + (y * 16 - a.y) / 16.0 * dtdy); };
     const uniform_copy copy = uniform_copy_of(s);
     s32 band_end = py0;
+    int band = 0;
     for (s32 y = py0; y < py1; y++) {
+        u32 colour;
         if (copy.on && y == band_end) {
             band_end = std::min(py1, (y | 7) + 1);
-            u32 colour;
-            if (uniform_band(copy, y, band_end, t_of_row, &colour)) {
+            band = uniform_band(copy, y, band_end, t_of_row, &colour);
+            if (band == 1) {
                 fills.frame_rect(px0, y, px1, band_end, colour | (e.fba ? 0x80000000u : 0));
                 y = band_end - 1;
                 continue;
             }
+        }
+        // A band across an edge between two colours still has rows of one.
+        if (band == 2 && uniform_band(copy, y, y + 1, t_of_row, &colour) == 1) {
+            fills.frame_rect(px0, y, px1, y + 1, colour | (e.fba ? 0x80000000u : 0));
+            continue;
         }
         s.y = y;
         if (e.tme) s.t = t_of_row(y);

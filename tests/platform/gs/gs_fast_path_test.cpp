@@ -135,6 +135,12 @@ void random_copy_sprite(rng& r) {
     s32 y1 = r.chance(30) ? y0 + 1 + s32(r.below(9)) : coord(area_h);
     if (r.chance(15)) {
         x0 = 0, y0 = 0, x1 = area_w, y1 = area_h; // the whole area, as a clear
+    } else if (r.chance(15)) {
+        // A band of whole blocks across the area, as a picture of bands of
+        // colour has them.
+        x0 = 0, x1 = area_w, y0 = 8 * s32(r.below(16)), y1 = y0 + 8 * s32(1 + r.below(4));
+        attrs &= ~u32(GS_PRIM_TME | GS_PRIM_ABE);
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, attrs));
     }
     const s32 fraction[2] = {r.chance(70) ? 0 : s32(r.below(16)),
                              r.chance(70) ? 0 : s32(r.below(16))};
