@@ -37,25 +37,90 @@ GS_WIDE __m256i both_halves(__m256i w) {
     return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
-// ((c00 (16 - fx) + c01 fx) (16 - fy) + (c10 (16 - fx) + c11 fx) fy) >> 8 per
-// channel: at most 255 x 16 x 16, within a 16-bit half.
-GS_WIDE __m256i bilerp8(__m256i c00, __m256i c01, __m256i c10, __m256i c11, __m256i fx,
-                        __m256i fy) {
-    const __m256i m = _mm256_set1_epi32(0x00ff00ff), sixteen = _mm256_set1_epi32(0x00100010);
-    const __m256i wx1 = both_halves(fx), wx0 = _mm256_sub_epi16(sixteen, wx1);
-    const __m256i wy1 = both_halves(fy), wy0 = _mm256_sub_epi16(sixteen, wy1);
-    auto across = [&](__m256i a, __m256i b) {
-        return _mm256_add_epi16(_mm256_mullo_epi16(a, wx0), _mm256_mullo_epi16(b, wx1));
-    };
-    auto down = [&](__m256i a, __m256i b) {
+// The filter's sums with the texels' bytes side by side: each pixel's left
+// and right texel interleaved byte by byte, times (16 - fx, fx) and added in
+// pairs, gives a row's share per channel in a 16-bit lane (at most 255 x 16);
+// the two rows times (16 - fy, fy) stay within 255 x 16 x 16. Pixels 0, 1, 4
+// and 5 come out in lo and 2, 3, 6 and 7 in hi, a channel per 16-bit lane,
+// each at most 255.
+GS_WIDE void bilerp8_words(__m256i c00, __m256i c01, __m256i c10, __m256i c11, __m256i fx,
+                           __m256i fy, __m256i& lo, __m256i& hi) {
+    const __m256i sixteen = _mm256_set1_epi32(16);
+    const __m256i wx = both_halves(_mm256_or_si256(_mm256_sub_epi32(sixteen, fx),
+                                                   _mm256_slli_epi32(fx, 8)));
+    const __m256i wy1 = both_halves(fy), wy0 = both_halves(_mm256_sub_epi32(sixteen, fy));
+    auto half = [&](__m256i wxs, __m256i w0, __m256i w1, __m256i t, __m256i b) {
+        const __m256i top = _mm256_maddubs_epi16(t, wxs), bottom = _mm256_maddubs_epi16(b, wxs);
         return _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(a, wy0), _mm256_mullo_epi16(b, wy1)), 8);
+            _mm256_add_epi16(_mm256_mullo_epi16(top, w0), _mm256_mullo_epi16(bottom, w1)), 8);
     };
-    auto rb = [&](__m256i c) { return _mm256_and_si256(c, m); };
-    auto ga = [&](__m256i c) { return _mm256_and_si256(_mm256_srli_epi32(c, 8), m); };
-    const __m256i out_rb = down(across(rb(c00), rb(c01)), across(rb(c10), rb(c11)));
-    const __m256i out_ga = down(across(ga(c00), ga(c01)), across(ga(c10), ga(c11)));
-    return _mm256_or_si256(out_rb, _mm256_slli_epi32(out_ga, 8));
+    lo = half(_mm256_unpacklo_epi32(wx, wx), _mm256_unpacklo_epi32(wy0, wy0),
+              _mm256_unpacklo_epi32(wy1, wy1), _mm256_unpacklo_epi8(c00, c01),
+              _mm256_unpacklo_epi8(c10, c11));
+    hi = half(_mm256_unpackhi_epi32(wx, wx), _mm256_unpackhi_epi32(wy0, wy0),
+              _mm256_unpackhi_epi32(wy1, wy1), _mm256_unpackhi_epi8(c00, c01),
+              _mm256_unpackhi_epi8(c10, c11));
+}
+
+// Eight pixels' colours as bytes r, g, b, a from their 16.16 channels: the
+// saturating packs clamp to 0-255 as channel8 does, and the shuffle turns the
+// channels of four pixels into four pixels.
+GS_WIDE __m256i colour8(const __m256i (&c)[4]) {
+    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(c[0], 16), _mm256_srai_epi32(c[1], 16));
+    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(c[2], 16), _mm256_srai_epi32(c[3], 16));
+    const __m256i order =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                         9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
+}
+
+// MODULATE of texels whose channels are in 16-bit lanes (pixels 0, 1, 4, 5
+// in lo, the others in hi) by colours col (bytes): (t c) >> 7 is at most 508,
+// which the pack clamps to 255.
+GS_WIDE __m256i modulate8(__m256i lo, __m256i hi, __m256i col, bool tcc) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m_lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, _mm256_unpacklo_epi8(col, zero)), 7);
+    const __m256i m_hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(col, zero)), 7);
+    const __m256i out = _mm256_packus_epi16(m_lo, m_hi);
+    return tcc ? out : _mm256_blendv_epi8(out, col, _mm256_set1_epi32(s32(0xff000000u)));
+}
+
+// gs_to_fixed12 of eight values, with the same float operations.
+GS_WIDE __m256i to_fixed12_8(__m256 x) {
+    __m256 v = _mm256_mul_ps(x, _mm256_set1_ps(4096.0f));
+    const __m256 nan = _mm256_cmp_ps(v, v, _CMP_UNORD_Q);
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-1073741824.0f)),
+                      _mm256_set1_ps(1073741824.0f));
+    const __m256i i = _mm256_cvttps_epi32(v);
+    const __m256 below = _mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_GT_OQ);
+    return _mm256_andnot_si256(_mm256_castps_si256(nan),
+                               _mm256_add_epi32(i, _mm256_castps_si256(below)));
+}
+
+// Texture coordinates at the first pixel of every segment of a span and at
+// its end (gs_span_coords_at of each), eight places at a time: u[k] and v[k]
+// at pixel min(8 k, n), k up to the number of segments.
+constexpr s32 max_segments = 2048 / gs_tex_segment;
+template <bool PERSP>
+GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v) {
+    const s32 segments = (s.n + gs_tex_segment - 1) / gs_tex_segment;
+    const __m256i step = _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56);
+    const __m256i n = _mm256_set1_epi32(s.n);
+    for (s32 k = 0; k <= segments; k += 8) {
+        const __m256 fi = _mm256_cvtepi32_ps(
+            _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(k * gs_tex_segment), step), n));
+        __m256 su = _mm256_add_ps(_mm256_set1_ps(s.s), _mm256_mul_ps(fi, _mm256_set1_ps(s.ds)));
+        __m256 tv = _mm256_add_ps(_mm256_set1_ps(s.t), _mm256_mul_ps(fi, _mm256_set1_ps(s.dt)));
+        if (PERSP) {
+            const __m256 inv = _mm256_div_ps(
+                _mm256_set1_ps(1.0f),
+                _mm256_add_ps(_mm256_set1_ps(s.q), _mm256_mul_ps(fi, _mm256_set1_ps(s.dq))));
+            su = _mm256_mul_ps(su, inv);
+            tv = _mm256_mul_ps(tv, inv);
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u + k), to_fixed12_8(su));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v + k), to_fixed12_8(tv));
+    }
 }
 
 // One channel of eight pixels, 16.16, clamped to a byte.
@@ -176,21 +241,23 @@ void shade_wide(const gs_span& s, u32* out) {
                                            wrap8<REPEAT>(x, ax));
         return _mm256_i32gather_epi32(texels, at, 4);
     };
-    s32 u_next = 0, v_next = 0;
-    auto coords_at = [&](s32 i, s32& u, s32& v) { gs_span_coords_at<PERSP>(s, i, u, v); };
-    if (TEX != TEX_NONE) coords_at(0, u_next, v_next);
+    alignas(32) s32 seg_u[max_segments + 8], seg_v[max_segments + 8];
+    if (TEX != TEX_NONE) segment_coords<PERSP>(s, seg_u, seg_v);
     for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
         const s32 len = s.n - i0 < gs_tex_segment ? s.n - i0 : gs_tex_segment;
-        const __m256i r = channel8(c[0]), g = channel8(c[1]), b = channel8(c[2]),
-                      a = channel8(c[3]);
+        const __m256i col = colour8(c);
+        // The other texture functions take the channels apart.
+        auto other_function = [&](__m256i tex) {
+            return texture_function8(tex, channel8(c[0]), channel8(c[1]), channel8(c[2]),
+                                     channel8(c[3]), t.tfx, t.tcc);
+        };
+        const __m256i zero = _mm256_setzero_si256();
         __m256i px;
         if (TEX == TEX_NONE) {
-            px = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
-                                 _mm256_or_si256(_mm256_slli_epi32(b, 16),
-                                                 _mm256_slli_epi32(a, 24)));
+            px = col;
         } else {
-            const s32 u = u_next, v = v_next;
-            coords_at(i0 + len, u_next, v_next);
+            const s32 k = i0 / gs_tex_segment;
+            const s32 u = seg_u[k], v = seg_v[k], u_next = seg_u[k + 1], v_next = seg_v[k + 1];
             const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
             const s32 dv = len == gs_tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
             // Sixteenths of a texel, as the generic stage steps them.
@@ -202,7 +269,6 @@ void shade_wide(const gs_span& s, u32* out) {
                 _mm256_add_epi32(_mm256_set1_epi32(v),
                                  _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
                 8);
-            __m256i tex;
             if (LINEAR) {
                 uu = _mm256_sub_epi32(uu, _mm256_set1_epi32(8));
                 vv = _mm256_sub_epi32(vv, _mm256_set1_epi32(8));
@@ -214,25 +280,33 @@ void shade_wide(const gs_span& s, u32* out) {
                 const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
                 const __m256i row1 =
                     _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
+                __m256i c00, c01, c10, c11;
                 if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
                     -1) {
                     // Each pixel's two neighbours on a row are side by side:
                     // one 8-byte load per row and pixel.
-                    __m256i c00, c01, c10, c11;
                     pairs8(texels, _mm256_or_si256(row0, wx0), c00, c01);
                     pairs8(texels, _mm256_or_si256(row1, wx0), c10, c11);
-                    tex = bilerp8(c00, c01, c10, c11, fx, fy);
                 } else {
                     auto gather = [&](__m256i row, __m256i col) {
                         return _mm256_i32gather_epi32(texels, _mm256_or_si256(row, col), 4);
                     };
-                    tex = bilerp8(gather(row0, wx0), gather(row0, wx1), gather(row1, wx0),
-                                  gather(row1, wx1), fx, fy);
+                    c00 = gather(row0, wx0);
+                    c01 = gather(row0, wx1);
+                    c10 = gather(row1, wx0);
+                    c11 = gather(row1, wx1);
                 }
+                __m256i t_lo, t_hi;
+                bilerp8_words(c00, c01, c10, c11, fx, fy, t_lo, t_hi);
+                px = t.tfx == GS_TFX_MODULATE ? modulate8(t_lo, t_hi, col, t.tcc)
+                                              : other_function(_mm256_packus_epi16(t_lo, t_hi));
             } else {
-                tex = fetch(_mm256_srai_epi32(uu, 4), _mm256_srai_epi32(vv, 4));
+                const __m256i tex = fetch(_mm256_srai_epi32(uu, 4), _mm256_srai_epi32(vv, 4));
+                px = t.tfx == GS_TFX_MODULATE
+                         ? modulate8(_mm256_unpacklo_epi8(tex, zero),
+                                     _mm256_unpackhi_epi8(tex, zero), col, t.tcc)
+                         : other_function(tex);
             }
-            px = texture_function8(tex, r, g, b, a, t.tfx, t.tcc);
         }
         if (FOG) {
             px = fog8(px, channel8(fog), fogcol);
