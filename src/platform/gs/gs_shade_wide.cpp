@@ -38,13 +38,14 @@ GS_WIDE __m256i both_halves(__m256i w) {
 }
 
 // The filter's sums with the texels' bytes side by side: each pixel's left
-// and right texel interleaved byte by byte, times (16 - fx, fx) and added in
+// and right texel interleaved byte by byte (pixels 0, 1, 4 and 5 of a row in
+// its lo, 2, 3, 6 and 7 in its hi), times (16 - fx, fx) and added in
 // pairs, gives a row's share per channel in a 16-bit lane (at most 255 x 16);
 // the two rows times (16 - fy, fy) stay within 255 x 16 x 16. Pixels 0, 1, 4
 // and 5 come out in lo and 2, 3, 6 and 7 in hi, a channel per 16-bit lane,
 // each at most 255.
-GS_WIDE void bilerp8_words(__m256i c00, __m256i c01, __m256i c10, __m256i c11, __m256i fx,
-                           __m256i fy, __m256i& lo, __m256i& hi) {
+GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo,
+                           __m256i bottom_hi, __m256i fx, __m256i fy, __m256i& lo, __m256i& hi) {
     const __m256i sixteen = _mm256_set1_epi32(16);
     const __m256i wx = both_halves(_mm256_or_si256(_mm256_sub_epi32(sixteen, fx),
                                                    _mm256_slli_epi32(fx, 8)));
@@ -55,11 +56,9 @@ GS_WIDE void bilerp8_words(__m256i c00, __m256i c01, __m256i c10, __m256i c11, _
             _mm256_add_epi16(_mm256_mullo_epi16(top, w0), _mm256_mullo_epi16(bottom, w1)), 8);
     };
     lo = half(_mm256_unpacklo_epi32(wx, wx), _mm256_unpacklo_epi32(wy0, wy0),
-              _mm256_unpacklo_epi32(wy1, wy1), _mm256_unpacklo_epi8(c00, c01),
-              _mm256_unpacklo_epi8(c10, c11));
+              _mm256_unpacklo_epi32(wy1, wy1), top_lo, bottom_lo);
     hi = half(_mm256_unpackhi_epi32(wx, wx), _mm256_unpackhi_epi32(wy0, wy0),
-              _mm256_unpackhi_epi32(wy1, wy1), _mm256_unpackhi_epi8(c00, c01),
-              _mm256_unpackhi_epi8(c10, c11));
+              _mm256_unpackhi_epi32(wy1, wy1), top_hi, bottom_hi);
 }
 
 // Eight pixels' colours as bytes r, g, b, a from their 16.16 channels: the
@@ -168,22 +167,21 @@ GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __
                            _mm256_slli_epi32(alpha, 24));
 }
 
-// The texels at and after each of eight places: left ones in left, right
-// ones in right.
-GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& left, __m256i& right) {
-    alignas(32) s32 i[8];
+// The texels at and after each of eight places, one 8-byte load each,
+// interleaved byte by byte as bilerp8_words takes them.
+GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& lo, __m256i& hi) {
+    alignas(32) u32 i[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
     auto two = [&](int k) {
-        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k]));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo),
+        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k]));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(p),
                                              reinterpret_cast<const double*>(texels + i[k + 1])));
     };
-    const __m128 p01 = _mm_castsi128_ps(two(0)), p23 = _mm_castsi128_ps(two(2)),
-                 p45 = _mm_castsi128_ps(two(4)), p67 = _mm_castsi128_ps(two(6));
-    left = _mm256_castps_si256(_mm256_set_m128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(2, 0, 2, 0)),
-                                               _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0))));
-    right = _mm256_castps_si256(_mm256_set_m128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(3, 1, 3, 1)),
-                                                _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
+    lo = _mm256_shuffle_epi8(_mm256_set_m128i(two(4), two(0)), interleave);
+    hi = _mm256_shuffle_epi8(_mm256_set_m128i(two(6), two(2)), interleave);
 }
 
 enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
@@ -258,8 +256,17 @@ void shade_wide(const gs_span& s, u32* out) {
         } else {
             const s32 k = i0 / gs_tex_segment;
             const s32 u = seg_u[k], v = seg_v[k], u_next = seg_u[k + 1], v_next = seg_v[k + 1];
-            const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
-            const s32 dv = len == gs_tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
+            s32 du = (u_next - u) >> 3, dv = (v_next - v) >> 3;
+            if (len != gs_tex_segment) {
+                // Both quotients in one division: a double holds each exactly
+                // and no quotient rounds across a whole number, so the
+                // truncation gives the integer division's result.
+                const __m128d q = _mm_div_pd(_mm_setr_pd(double(u_next - u), double(v_next - v)),
+                                             _mm_set1_pd(double(len)));
+                const __m128i whole = _mm_cvttpd_epi32(q);
+                du = _mm_cvtsi128_si32(whole);
+                dv = _mm_extract_epi32(whole, 1);
+            }
             // Sixteenths of a texel, as the generic stage steps them.
             __m256i uu = _mm256_srai_epi32(
                 _mm256_add_epi32(_mm256_set1_epi32(u),
@@ -280,24 +287,26 @@ void shade_wide(const gs_span& s, u32* out) {
                 const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
                 const __m256i row1 =
                     _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
-                __m256i c00, c01, c10, c11;
+                __m256i top_lo, top_hi, bottom_lo, bottom_hi;
                 if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
                     -1) {
                     // Each pixel's two neighbours on a row are side by side:
                     // one 8-byte load per row and pixel.
-                    pairs8(texels, _mm256_or_si256(row0, wx0), c00, c01);
-                    pairs8(texels, _mm256_or_si256(row1, wx0), c10, c11);
+                    pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
+                    pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
                 } else {
                     auto gather = [&](__m256i row, __m256i col) {
                         return _mm256_i32gather_epi32(texels, _mm256_or_si256(row, col), 4);
                     };
-                    c00 = gather(row0, wx0);
-                    c01 = gather(row0, wx1);
-                    c10 = gather(row1, wx0);
-                    c11 = gather(row1, wx1);
+                    const __m256i c00 = gather(row0, wx0), c01 = gather(row0, wx1),
+                                  c10 = gather(row1, wx0), c11 = gather(row1, wx1);
+                    top_lo = _mm256_unpacklo_epi8(c00, c01);
+                    top_hi = _mm256_unpackhi_epi8(c00, c01);
+                    bottom_lo = _mm256_unpacklo_epi8(c10, c11);
+                    bottom_hi = _mm256_unpackhi_epi8(c10, c11);
                 }
                 __m256i t_lo, t_hi;
-                bilerp8_words(c00, c01, c10, c11, fx, fy, t_lo, t_hi);
+                bilerp8_words(top_lo, top_hi, bottom_lo, bottom_hi, fx, fy, t_lo, t_hi);
                 px = t.tfx == GS_TFX_MODULATE ? modulate8(t_lo, t_hi, col, t.tcc)
                                               : other_function(_mm256_packus_epi16(t_lo, t_hi));
             } else {
