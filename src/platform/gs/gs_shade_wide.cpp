@@ -122,6 +122,12 @@ GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v) {
     }
 }
 
+// The left texel of the bilinear filter's four at lane k of a segment from
+// u by du (1/4096 of a texel), as the lanes work it out.
+GS_WIDE s32 lane_texel(s32 u, s32 du, u32 k) {
+    return ((s32(u32(u) + k * u32(du)) >> 8) - 8) >> 4;
+}
+
 // One channel of eight pixels, 16.16, clamped to a byte.
 GS_WIDE __m256i channel8(__m256i c) {
     return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(c, 16), _mm256_setzero_si256()),
@@ -234,6 +240,14 @@ void shade_wide(const gs_span& s, u32* out) {
     const int* const texels = reinterpret_cast<const int*>(lv.rgba);
     const __m128i log2w = _mm_cvtsi32_si128(s32(lv.log2w));
     const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
+    // The wrap of one texel place, as wrap8 has it.
+    auto wrap_one = [&](s32 x, s32 lo, s32 hi, u32 mask, u32 fix, u32 log2) {
+        if (REPEAT) return u32(x) & mask;
+        x = x < lo ? lo : (x > hi ? hi : x);
+        return ((u32(x) & mask) | fix) & ((1u << log2) - 1);
+    };
+    auto wrap_u = [&](s32 x) { return wrap_one(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w); };
+    auto wrap_v = [&](s32 y) { return wrap_one(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h); };
     auto fetch = [&](__m256i x, __m256i y) {
         const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w),
                                            wrap8<REPEAT>(x, ax));
@@ -288,8 +302,22 @@ void shade_wide(const gs_span& s, u32* out) {
                 const __m256i row1 =
                     _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
                 __m256i top_lo, top_hi, bottom_lo, bottom_hi;
-                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
-                    -1) {
+                // The first and last lanes bound the texels of all eight,
+                // unless the lanes' sums overflow on the way.
+                const s32 x0 = lane_texel(u, du, 0), y0 = lane_texel(v, dv, 0);
+                const s64 u7 = s64(u) + 7 * s64(du), v7 = s64(v) + 7 * s64(dv);
+                if (u7 == s32(u7) && v7 == s32(v7) && lane_texel(u, du, 7) == x0 &&
+                    lane_texel(v, dv, 7) == y0) {
+                    // Magnified: all eight filter the same four texels.
+                    const u32 xa = wrap_u(x0), xb = wrap_u(x0 + 1);
+                    const u32 ra = wrap_v(y0) << lv.log2w, rb = wrap_v(y0 + 1) << lv.log2w;
+                    top_lo = top_hi = _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[ra | xa]),
+                                                           _mm256_set1_epi32(texels[ra | xb]));
+                    bottom_lo = bottom_hi =
+                        _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[rb | xa]),
+                                             _mm256_set1_epi32(texels[rb | xb]));
+                } else if (_mm256_movemask_epi8(
+                               _mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) == -1) {
                     // Each pixel's two neighbours on a row are side by side:
                     // one 8-byte load per row and pixel.
                     pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
