@@ -190,6 +190,16 @@ GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& lo, __m256i& hi) {
     hi = _mm256_shuffle_epi8(_mm256_set_m128i(two(6), two(2)), interleave);
 }
 
+// The texels at eight places, loaded one by one: quicker than a gather
+// instruction on the processors measured.
+GS_WIDE __m256i gather8(const int* texels, __m256i at) {
+    alignas(32) u32 i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
+    const __m128i lo = _mm_setr_epi32(texels[i[0]], texels[i[1]], texels[i[2]], texels[i[3]]);
+    const __m128i hi = _mm_setr_epi32(texels[i[4]], texels[i[5]], texels[i[6]], texels[i[7]]);
+    return _mm256_set_m128i(hi, lo);
+}
+
 enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
        TEX_BILINEAR_REPEAT = 5 };
 
@@ -251,7 +261,7 @@ void shade_wide(const gs_span& s, u32* out) {
     auto fetch = [&](__m256i x, __m256i y) {
         const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w),
                                            wrap8<REPEAT>(x, ax));
-        return _mm256_i32gather_epi32(texels, at, 4);
+        return gather8(texels, at);
     };
     alignas(32) s32 seg_u[max_segments + 8], seg_v[max_segments + 8];
     if (TEX != TEX_NONE) segment_coords<PERSP>(s, seg_u, seg_v);
@@ -324,7 +334,7 @@ void shade_wide(const gs_span& s, u32* out) {
                     pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
                 } else {
                     auto gather = [&](__m256i row, __m256i col) {
-                        return _mm256_i32gather_epi32(texels, _mm256_or_si256(row, col), 4);
+                        return gather8(texels, _mm256_or_si256(row, col));
                     };
                     const __m256i c00 = gather(row0, wx0), c01 = gather(row0, wx1),
                                   c10 = gather(row1, wx0), c11 = gather(row1, wx1);
