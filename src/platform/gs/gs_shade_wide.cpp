@@ -176,28 +176,32 @@ GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __
 // The texels at and after each of eight places, one 8-byte load each,
 // interleaved byte by byte as bilerp8_words takes them.
 GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& lo, __m256i& hi) {
-    alignas(32) u32 i[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
-    auto two = [&](int k) {
-        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k]));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(p),
-                                             reinterpret_cast<const double*>(texels + i[k + 1])));
+    // The places two at a time through general registers.
+    const __m128i a = _mm256_castsi256_si128(at), b = _mm256_extracti128_si256(at, 1);
+    const u64 p01 = u64(_mm_cvtsi128_si64(a)), p23 = u64(_mm_extract_epi64(a, 1));
+    const u64 p45 = u64(_mm_cvtsi128_si64(b)), p67 = u64(_mm_extract_epi64(b, 1));
+    auto two = [&](u64 p) {
+        const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + u32(p)));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(q),
+                                             reinterpret_cast<const double*>(texels + (p >> 32))));
     };
     const __m256i interleave =
         _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
                          7, 8, 12, 9, 13, 10, 14, 11, 15);
-    lo = _mm256_shuffle_epi8(_mm256_set_m128i(two(4), two(0)), interleave);
-    hi = _mm256_shuffle_epi8(_mm256_set_m128i(two(6), two(2)), interleave);
+    lo = _mm256_shuffle_epi8(_mm256_set_m128i(two(p45), two(p01)), interleave);
+    hi = _mm256_shuffle_epi8(_mm256_set_m128i(two(p67), two(p23)), interleave);
 }
 
 // The texels at eight places, loaded one by one: quicker than a gather
 // instruction on the processors measured.
 GS_WIDE __m256i gather8(const int* texels, __m256i at) {
-    alignas(32) u32 i[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
-    const __m128i lo = _mm_setr_epi32(texels[i[0]], texels[i[1]], texels[i[2]], texels[i[3]]);
-    const __m128i hi = _mm_setr_epi32(texels[i[4]], texels[i[5]], texels[i[6]], texels[i[7]]);
-    return _mm256_set_m128i(hi, lo);
+    const __m128i a = _mm256_castsi256_si128(at), b = _mm256_extracti128_si256(at, 1);
+    const u64 p01 = u64(_mm_cvtsi128_si64(a)), p23 = u64(_mm_extract_epi64(a, 1));
+    const u64 p45 = u64(_mm_cvtsi128_si64(b)), p67 = u64(_mm_extract_epi64(b, 1));
+    auto at_ = [&](u64 p) { return texels[u32(p)]; };
+    auto next = [&](u64 p) { return texels[p >> 32]; };
+    return _mm256_setr_epi32(at_(p01), next(p01), at_(p23), next(p23), at_(p45), next(p45),
+                             at_(p67), next(p67));
 }
 
 enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
