@@ -310,18 +310,14 @@ void shade_wide(const gs_span& s, u32* out) {
                 const __m256i x = _mm256_srai_epi32(uu, 4), y = _mm256_srai_epi32(vv, 4);
                 const __m256i fx = _mm256_and_si256(uu, fifteen),
                               fy = _mm256_and_si256(vv, fifteen);
-                const __m256i wx0 = wrap8<REPEAT>(x, ax),
-                              wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), ax);
-                const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
-                const __m256i row1 =
-                    _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
                 __m256i top_lo, top_hi, bottom_lo, bottom_hi;
-                // The first and last lanes bound the texels of all eight,
-                // unless the lanes' sums overflow on the way.
+                // Eight lanes within a texel step less than 4096 / 7 each,
+                // so their sums cannot overflow (coordinates stay within
+                // 2^30), and the first and last lanes bound the others.
                 const s32 x0 = lane_texel(u, du, 0), y0 = lane_texel(v, dv, 0);
-                const s64 u7 = s64(u) + 7 * s64(du), v7 = s64(v) + 7 * s64(dv);
-                if (u7 == s32(u7) && v7 == s32(v7) && lane_texel(u, du, 7) == x0 &&
-                    lane_texel(v, dv, 7) == y0) {
+                constexpr s32 within = 4096 / 7 + 1;
+                if (du > -within && du < within && dv > -within && dv < within &&
+                    lane_texel(u, du, 7) == x0 && lane_texel(v, dv, 7) == y0) {
                     // Magnified: all eight filter the same four texels.
                     const u32 xa = wrap_u(x0), xb = wrap_u(x0 + 1);
                     const u32 ra = wrap_v(y0) << lv.log2w, rb = wrap_v(y0 + 1) << lv.log2w;
@@ -330,22 +326,29 @@ void shade_wide(const gs_span& s, u32* out) {
                     bottom_lo = bottom_hi =
                         _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[rb | xa]),
                                              _mm256_set1_epi32(texels[rb | xb]));
-                } else if (_mm256_movemask_epi8(
-                               _mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) == -1) {
-                    // Each pixel's two neighbours on a row are side by side:
-                    // one 8-byte load per row and pixel.
-                    pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
-                    pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
                 } else {
-                    auto gather = [&](__m256i row, __m256i col) {
-                        return gather8(texels, _mm256_or_si256(row, col));
-                    };
-                    const __m256i c00 = gather(row0, wx0), c01 = gather(row0, wx1),
-                                  c10 = gather(row1, wx0), c11 = gather(row1, wx1);
-                    top_lo = _mm256_unpacklo_epi8(c00, c01);
-                    top_hi = _mm256_unpackhi_epi8(c00, c01);
-                    bottom_lo = _mm256_unpacklo_epi8(c10, c11);
-                    bottom_hi = _mm256_unpackhi_epi8(c10, c11);
+                    const __m256i wx0 = wrap8<REPEAT>(x, ax),
+                                  wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), ax);
+                    const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
+                    const __m256i row1 =
+                        _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
+                    if (_mm256_movemask_epi8(
+                            _mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) == -1) {
+                        // Each pixel's two neighbours on a row are side by
+                        // side: one 8-byte load per row and pixel.
+                        pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
+                        pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
+                    } else {
+                        auto gather = [&](__m256i row, __m256i col) {
+                            return gather8(texels, _mm256_or_si256(row, col));
+                        };
+                        const __m256i c00 = gather(row0, wx0), c01 = gather(row0, wx1),
+                                      c10 = gather(row1, wx0), c11 = gather(row1, wx1);
+                        top_lo = _mm256_unpacklo_epi8(c00, c01);
+                        top_hi = _mm256_unpackhi_epi8(c00, c01);
+                        bottom_lo = _mm256_unpacklo_epi8(c10, c11);
+                        bottom_hi = _mm256_unpackhi_epi8(c10, c11);
+                    }
                 }
                 __m256i t_lo, t_hi;
                 bilerp8_words(top_lo, top_hi, bottom_lo, bottom_hi, fx, fy, t_lo, t_hi);
