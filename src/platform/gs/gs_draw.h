@@ -136,6 +136,16 @@ inline void gs_span_coords_at(const gs_span& s, s32 i, s32& u, s32& v) {
 using gs_shade_fn = void (*)(const gs_span&, u32*);
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog);
 
+// The two steps of bilinear sprite rows eight pixels at a time (AVX2): a
+// texture row filtered across (h[i] from texels off[i] and off[i] + 1 by
+// fx[i], written up to n rounded up to 4), and two such rows mixed by fy into
+// n pixels. Null when the processor lacks AVX2.
+using gs_sprite_across_fn = void (*)(const u32* texels, const u32* off, const u8* fx, s32 n,
+                                     u64* h);
+using gs_sprite_mix_fn = void (*)(const u64* h0, const u64* h1, u32 fy, s32 n, u32* out);
+gs_sprite_across_fn gs_wide_sprite_across();
+gs_sprite_mix_fn gs_wide_sprite_mix();
+
 // Writes to a 32-bit frame over a 32- or 24-bit depth buffer with no pages
 // in common, depth written or tested, unblended or with (Cs - Cd) As >> 7 +
 // Cd, eight pixels at a time (AVX2), every pixel's depth within the buffer's

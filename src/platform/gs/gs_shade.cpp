@@ -166,7 +166,6 @@ inline u32 apply_fog(u32 c, u32 f, u32 fogcol) {
 // Texture paths; the _REPEAT ones know that both axes repeat.
 enum { TEX_NONE, TEX_NEAREST, TEX_BILINEAR, TEX_LOD, TEX_NEAREST_REPEAT, TEX_BILINEAR_REPEAT };
 
-
 // A colour of four 16.16 channels in 32-bit lanes, clamped to bytes as
 // clamp255 does: saturating to 16 and then to 8 bits gives the same bytes.
 __attribute__((always_inline)) inline u32 pack_colour(__m128i c) {
@@ -352,6 +351,10 @@ alignas(16) const auto filter_weights = [] {
     return w;
 }();
 
+// The sprite rows' two steps eight pixels at a time where the processor allows.
+const gs_sprite_across_fn wide_across = gs_wide_sprite_across();
+const gs_sprite_mix_fn wide_mix = gs_wide_sprite_mix();
+
 template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     if (s.dt != 0.0f) {
         shade<REPEAT ? TEX_BILINEAR_REPEAT : TEX_BILINEAR, false, false, false, true>(s, out);
@@ -432,6 +435,10 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             const u32* const off = c.off;
             const u8* const fx = c.fx;
             const s32 n = s.n;
+            if (wide_across) {
+                wide_across(texels, off, fx, n, h);
+                return h;
+            }
             auto pair = [&](s32 i) {
                 const __m128i m = _mm_unpacklo_epi8(
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[i])), zero);
@@ -447,23 +454,29 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         };
         const u64* h0 = across(wy[0], -1);
         const u64* h1 = across(wy[1], s32(wy[0]));
-        const __m128i wy0 = _mm_set1_epi16(s16(16 - fy)), wy1 = _mm_set1_epi16(s16(fy));
-        auto mixed = [&](s32 i) {
-            return _mm_srli_epi16(
-                _mm_add_epi16(
-                    _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(h0 + i)), wy0),
-                    _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(h1 + i)), wy1)),
-                8);
-        };
-        s32 i = 0;
-        for (; i + 4 <= s.n; i += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_packus_epi16(mixed(i), mixed(i + 2)));
-        for (; i < s.n; i += 2) {
-            const __m128i m = mixed(i);
-            const u64 two = u64(_mm_cvtsi128_si64(_mm_packus_epi16(m, m)));
-            out[i] = u32(two);
-            if (i + 1 < s.n) out[i + 1] = u32(two >> 32);
+        if (wide_mix) {
+            wide_mix(h0, h1, fy, s.n, out);
+        } else {
+            const __m128i wy0 = _mm_set1_epi16(s16(16 - fy)), wy1 = _mm_set1_epi16(s16(fy));
+            auto mixed = [&](s32 i) {
+                return _mm_srli_epi16(
+                    _mm_add_epi16(
+                        _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(h0 + i)),
+                                        wy0),
+                        _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(h1 + i)),
+                                        wy1)),
+                    8);
+            };
+            s32 i = 0;
+            for (; i + 4 <= s.n; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                 _mm_packus_epi16(mixed(i), mixed(i + 2)));
+            for (; i < s.n; i += 2) {
+                const __m128i m = mixed(i);
+                const u64 two = u64(_mm_cvtsi128_si64(_mm_packus_epi16(m, m)));
+                out[i] = u32(two);
+                if (i + 1 < s.n) out[i + 1] = u32(two >> 32);
+            }
         }
     }
     if (!decal)

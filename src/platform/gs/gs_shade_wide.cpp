@@ -567,6 +567,65 @@ void depth_span(const gs_span& s, const u32* col) {
     }
 }
 
+// The sprite rows' filter across a texture row: h[i] is pixel i's texels
+// off[i] and off[i] + 1 weighted 16 - fx[i] and fx[i], a channel per 16-bit
+// lane, four pixels at a time (the last group's missing pixels repeat the
+// last). The same sums as shade_linear_row's, from interleaved bytes.
+void sprite_across(const u32* texels, const u32* off, const u8* fx, s32 n, u64* h) {
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    for (s32 i = 0; i < n; i += 4) {
+        const s32 k1 = i + 1 < n ? i + 1 : n - 1, k2 = i + 2 < n ? i + 2 : n - 1,
+                  k3 = i + 3 < n ? i + 3 : n - 1;
+        auto two = [&](s32 a, s32 b) {
+            const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[a]));
+            return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(q),
+                                                 reinterpret_cast<const double*>(texels + off[b])));
+        };
+        const __m256i t = _mm256_shuffle_epi8(_mm256_set_m128i(two(k2, k3), two(i, k1)), interleave);
+        const u32 f4 = u32(fx[i]) | u32(fx[k1]) << 8 | u32(fx[k2]) << 16 | u32(fx[k3]) << 24;
+        const __m128i f = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(s32(f4)));
+        __m128i w = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(16), f), _mm_slli_epi32(f, 8));
+        w = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+        const __m256i weights = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(w), spread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + i), _mm256_maddubs_epi16(t, weights));
+    }
+}
+
+// The two filtered rows mixed, (h0 (16 - fy) + h1 fy) >> 8, into pixels:
+// eight at a time, then two (h holds a pixel past an odd end).
+void sprite_mix(const u64* h0, const u64* h1, u32 fy, s32 n, u32* out) {
+    const __m256i wy0 = _mm256_set1_epi16(s16(16 - fy)), wy1 = _mm256_set1_epi16(s16(fy));
+    auto mixed = [&](s32 i) {
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(
+                _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + i)),
+                                   wy0),
+                _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + i)),
+                                   wy1)),
+            8);
+    };
+    s32 i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed(i), mixed(i + 4)),
+                                                     _MM_SHUFFLE(3, 1, 2, 0)));
+    for (; i < n; i += 2) {
+        const __m128i m = _mm_srli_epi16(
+            _mm_add_epi16(
+                _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + i)),
+                                _mm256_castsi256_si128(wy0)),
+                _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + i)),
+                                _mm256_castsi256_si128(wy1))),
+            8);
+        const u64 two = u64(_mm_cvtsi128_si64(_mm_packus_epi16(m, m)));
+        out[i] = u32(two);
+        if (i + 1 < n) out[i + 1] = u32(two >> 32);
+    }
+}
+
 template <int TEX> constexpr gs_shade_fn wide_row[8] = {
     shade_wide<TEX, false, false, false>, shade_wide<TEX, false, true, false>,
     shade_wide<TEX, true, false, false>,  shade_wide<TEX, true, true, false>,
@@ -622,4 +681,12 @@ gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog) {
     default:
         return nullptr;
     }
+}
+
+gs_sprite_across_fn gs_wide_sprite_across() {
+    return has_avx2() ? sprite_across : nullptr;
+}
+
+gs_sprite_mix_fn gs_wide_sprite_mix() {
+    return has_avx2() ? sprite_mix : nullptr;
 }
