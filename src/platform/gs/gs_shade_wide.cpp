@@ -90,10 +90,8 @@ GS_WIDE __m256i to_fixed12_8(__m256 x) {
     const __m256 nan = _mm256_cmp_ps(v, v, _CMP_UNORD_Q);
     v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-1073741824.0f)),
                       _mm256_set1_ps(1073741824.0f));
-    const __m256i i = _mm256_cvttps_epi32(v);
-    const __m256 below = _mm256_cmp_ps(_mm256_cvtepi32_ps(i), v, _CMP_GT_OQ);
-    return _mm256_andnot_si256(_mm256_castps_si256(nan),
-                               _mm256_add_epi32(i, _mm256_castps_si256(below)));
+    // The scalar's truncation, one less where that rounded up, is the floor.
+    return _mm256_andnot_si256(_mm256_castps_si256(nan), _mm256_cvttps_epi32(_mm256_floor_ps(v)));
 }
 
 // Texture coordinates at the first pixel of every segment of a span and at
