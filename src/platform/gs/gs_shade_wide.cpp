@@ -39,16 +39,15 @@ GS_WIDE __m256i both_halves(__m256i w) {
 
 // The filter's sums with the texels' bytes side by side: each pixel's left
 // and right texel interleaved byte by byte (pixels 0, 1, 4 and 5 of a row in
-// its lo, 2, 3, 6 and 7 in its hi), times (16 - fx, fx) and added in
-// pairs, gives a row's share per channel in a 16-bit lane (at most 255 x 16);
-// the two rows times (16 - fy, fy) stay within 255 x 16 x 16. Pixels 0, 1, 4
-// and 5 come out in lo and 2, 3, 6 and 7 in hi, a channel per 16-bit lane,
-// each at most 255.
-GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo,
-                           __m256i bottom_hi, __m256i fx, __m256i fy, __m256i& lo, __m256i& hi) {
+// its lo, 2, 3, 6 and 7 in its hi), times (16 - fx, fx) and added in pairs,
+// gives a row's share per channel in a 16-bit lane (at most 255 x 16); the
+// two rows times (16 - fy, fy) stay within 255 x 16 x 16. The pixels come out
+// in the same halves, a channel per 16-bit lane, each at most 255.
+GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo, __m256i bottom_hi,
+                           __m256i fx, __m256i fy, __m256i& lo, __m256i& hi) {
     const __m256i sixteen = _mm256_set1_epi32(16);
-    const __m256i wx = both_halves(_mm256_or_si256(_mm256_sub_epi32(sixteen, fx),
-                                                   _mm256_slli_epi32(fx, 8)));
+    const __m256i wx =
+        both_halves(_mm256_or_si256(_mm256_sub_epi32(sixteen, fx), _mm256_slli_epi32(fx, 8)));
     const __m256i wy1 = both_halves(fy), wy0 = both_halves(_mm256_sub_epi32(sixteen, fy));
     auto half = [&](__m256i wxs, __m256i w0, __m256i w1, __m256i t, __m256i b) {
         const __m256i top = _mm256_maddubs_epi16(t, wxs), bottom = _mm256_maddubs_epi16(b, wxs);
@@ -67,9 +66,8 @@ GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo,
 GS_WIDE __m256i colour8(const __m256i (&c)[4]) {
     const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(c[0], 16), _mm256_srai_epi32(c[1], 16));
     const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(c[2], 16), _mm256_srai_epi32(c[3], 16));
-    const __m256i order =
-        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
-                         9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
+                                           4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
 }
 
@@ -78,8 +76,10 @@ GS_WIDE __m256i colour8(const __m256i (&c)[4]) {
 // which the pack clamps to 255.
 GS_WIDE __m256i modulate8(__m256i lo, __m256i hi, __m256i col, bool tcc) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i m_lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, _mm256_unpacklo_epi8(col, zero)), 7);
-    const __m256i m_hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(col, zero)), 7);
+    const __m256i m_lo =
+        _mm256_srli_epi16(_mm256_mullo_epi16(lo, _mm256_unpacklo_epi8(col, zero)), 7);
+    const __m256i m_hi =
+        _mm256_srli_epi16(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(col, zero)), 7);
     const __m256i out = _mm256_packus_epi16(m_lo, m_hi);
     return tcc ? out : _mm256_blendv_epi8(out, col, _mm256_set1_epi32(s32(0xff000000u)));
 }
@@ -97,9 +97,9 @@ GS_WIDE __m256i to_fixed12_8(__m256 x) {
 // Texture coordinates at the first pixel of every segment of a span and at
 // its end (gs_span_coords_at of each), eight places at a time: u[k] and v[k]
 // at pixel min(8 k, n), k up to the number of segments.
+// Spans are at most 2048 pixels (the scissor's 11 bits).
 constexpr s32 max_segments = 2048 / gs_tex_segment;
-template <bool PERSP>
-GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v) {
+template <bool PERSP> GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v) {
     const s32 segments = (s.n + gs_tex_segment - 1) / gs_tex_segment;
     const __m256i step = _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56);
     const __m256i n = _mm256_set1_epi32(s.n);
@@ -180,8 +180,8 @@ GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& lo, __m256i& hi) {
     const u64 p45 = u64(_mm_cvtsi128_si64(b)), p67 = u64(_mm_extract_epi64(b, 1));
     auto two = [&](u64 p) {
         const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + u32(p)));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(q),
-                                             reinterpret_cast<const double*>(texels + (p >> 32))));
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(q), reinterpret_cast<const double*>(texels + (p >> 32))));
     };
     const __m256i interleave =
         _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
@@ -221,8 +221,7 @@ GS_WIDE __m256i fog8(__m256i px, __m256i f, __m256i fogcol) {
                            _mm256_and_si256(px, _mm256_set1_epi32(s32(0xff000000u))));
 }
 
-template <int TEX, bool GOURAUD, bool PERSP, bool FOG>
-void shade_wide(const gs_span& s, u32* out) {
+template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_span& s, u32* out) {
     constexpr bool REPEAT = TEX == TEX_NEAREST_REPEAT || TEX == TEX_BILINEAR_REPEAT;
     constexpr bool LINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT;
     const gs_sampler& t = gs_env.tex;
@@ -236,8 +235,8 @@ void shade_wide(const gs_span& s, u32* out) {
                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(d)));
         dc8[k] = _mm256_set1_epi32(s32(u32(d) * 8));
     }
-    __m256i fog = _mm256_add_epi32(_mm256_set1_epi32(s.f),
-                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(s.df)));
+    __m256i fog =
+        _mm256_add_epi32(_mm256_set1_epi32(s.f), _mm256_mullo_epi32(step, _mm256_set1_epi32(s.df)));
     const __m256i dfog8 = _mm256_set1_epi32(s32(u32(s.df) * 8));
     const __m256i fogcol = _mm256_set1_epi32(s32(gs_env.fogcol));
     wide_axis ax{}, ay{};
@@ -258,11 +257,15 @@ void shade_wide(const gs_span& s, u32* out) {
         x = x < lo ? lo : (x > hi ? hi : x);
         return ((u32(x) & mask) | fix) & ((1u << log2) - 1);
     };
-    auto wrap_u = [&](s32 x) { return wrap_one(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w); };
-    auto wrap_v = [&](s32 y) { return wrap_one(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h); };
+    auto wrap_u = [&](s32 x) {
+        return wrap_one(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w);
+    };
+    auto wrap_v = [&](s32 y) {
+        return wrap_one(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h);
+    };
     auto fetch = [&](__m256i x, __m256i y) {
-        const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w),
-                                           wrap8<REPEAT>(x, ax));
+        const __m256i at =
+            _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w), wrap8<REPEAT>(x, ax));
         return gather8(texels, at);
     };
     alignas(32) s32 seg_u[max_segments + 8], seg_v[max_segments + 8];
@@ -294,14 +297,14 @@ void shade_wide(const gs_span& s, u32* out) {
                 dv = _mm_extract_epi32(whole, 1);
             }
             // Sixteenths of a texel, as the generic stage steps them.
-            __m256i uu = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(u),
-                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(du))),
-                8);
-            __m256i vv = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(v),
-                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
-                8);
+            __m256i uu =
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(u),
+                                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(du))),
+                                  8);
+            __m256i vv =
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(v),
+                                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
+                                  8);
             if (LINEAR) {
                 uu = _mm256_sub_epi32(uu, _mm256_set1_epi32(8));
                 vv = _mm256_sub_epi32(vv, _mm256_set1_epi32(8));
@@ -321,17 +324,16 @@ void shade_wide(const gs_span& s, u32* out) {
                     const u32 ra = wrap_v(y0) << lv.log2w, rb = wrap_v(y0 + 1) << lv.log2w;
                     top_lo = top_hi = _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[ra | xa]),
                                                            _mm256_set1_epi32(texels[ra | xb]));
-                    bottom_lo = bottom_hi =
-                        _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[rb | xa]),
-                                             _mm256_set1_epi32(texels[rb | xb]));
+                    bottom_lo = bottom_hi = _mm256_unpacklo_epi8(
+                        _mm256_set1_epi32(texels[rb | xa]), _mm256_set1_epi32(texels[rb | xb]));
                 } else {
                     const __m256i wx0 = wrap8<REPEAT>(x, ax),
                                   wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), ax);
                     const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
                     const __m256i row1 =
                         _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
-                    if (_mm256_movemask_epi8(
-                            _mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) == -1) {
+                    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
+                        -1) {
                         // Each pixel's two neighbours on a row are side by
                         // side: one 8-byte load per row and pixel.
                         pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
@@ -582,7 +584,8 @@ void sprite_across(const u32* texels, const u32* off, const u8* fx, s32 n, u64* 
             return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(q),
                                                  reinterpret_cast<const double*>(texels + off[b])));
         };
-        const __m256i t = _mm256_shuffle_epi8(_mm256_set_m128i(two(k2, k3), two(i, k1)), interleave);
+        const __m256i t =
+            _mm256_shuffle_epi8(_mm256_set_m128i(two(k2, k3), two(i, k1)), interleave);
         const u32 f4 = u32(fx[i]) | u32(fx[k1]) << 8 | u32(fx[k2]) << 16 | u32(fx[k3]) << 24;
         const __m128i f = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(s32(f4)));
         __m128i w = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(16), f), _mm_slli_epi32(f, 8));
@@ -612,11 +615,10 @@ void sprite_mix(const u64* h0, const u64* h1, u32 fy, s32 n, u32* out) {
                                                      _MM_SHUFFLE(3, 1, 2, 0)));
     for (; i < n; i += 2) {
         const __m128i m = _mm_srli_epi16(
-            _mm_add_epi16(
-                _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + i)),
-                                _mm256_castsi256_si128(wy0)),
-                _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + i)),
-                                _mm256_castsi256_si128(wy1))),
+            _mm_add_epi16(_mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + i)),
+                                          _mm256_castsi256_si128(wy0)),
+                          _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + i)),
+                                          _mm256_castsi256_si128(wy1))),
             8);
         const u64 two = u64(_mm_cvtsi128_si64(_mm_packus_epi16(m, m)));
         out[i] = u32(two);
