@@ -37,25 +37,93 @@ GS_WIDE __m256i both_halves(__m256i w) {
     return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
-// ((c00 (16 - fx) + c01 fx) (16 - fy) + (c10 (16 - fx) + c11 fx) fy) >> 8 per
-// channel: at most 255 x 16 x 16, within a 16-bit half.
-GS_WIDE __m256i bilerp8(__m256i c00, __m256i c01, __m256i c10, __m256i c11, __m256i fx,
-                        __m256i fy) {
-    const __m256i m = _mm256_set1_epi32(0x00ff00ff), sixteen = _mm256_set1_epi32(0x00100010);
-    const __m256i wx1 = both_halves(fx), wx0 = _mm256_sub_epi16(sixteen, wx1);
-    const __m256i wy1 = both_halves(fy), wy0 = _mm256_sub_epi16(sixteen, wy1);
-    auto across = [&](__m256i a, __m256i b) {
-        return _mm256_add_epi16(_mm256_mullo_epi16(a, wx0), _mm256_mullo_epi16(b, wx1));
-    };
-    auto down = [&](__m256i a, __m256i b) {
+// The filter's sums with the texels' bytes side by side: each pixel's left
+// and right texel interleaved byte by byte (pixels 0, 1, 4 and 5 of a row in
+// its lo, 2, 3, 6 and 7 in its hi), times (16 - fx, fx) and added in pairs,
+// gives a row's share per channel in a 16-bit lane (at most 255 x 16); the
+// two rows times (16 - fy, fy) stay within 255 x 16 x 16. The pixels come out
+// in the same halves, a channel per 16-bit lane, each at most 255.
+GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo, __m256i bottom_hi,
+                           __m256i fx, __m256i fy, __m256i& lo, __m256i& hi) {
+    const __m256i sixteen = _mm256_set1_epi32(16);
+    const __m256i wx =
+        both_halves(_mm256_or_si256(_mm256_sub_epi32(sixteen, fx), _mm256_slli_epi32(fx, 8)));
+    const __m256i wy1 = both_halves(fy), wy0 = both_halves(_mm256_sub_epi32(sixteen, fy));
+    auto half = [&](__m256i wxs, __m256i w0, __m256i w1, __m256i t, __m256i b) {
+        const __m256i top = _mm256_maddubs_epi16(t, wxs), bottom = _mm256_maddubs_epi16(b, wxs);
         return _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(a, wy0), _mm256_mullo_epi16(b, wy1)), 8);
+            _mm256_add_epi16(_mm256_mullo_epi16(top, w0), _mm256_mullo_epi16(bottom, w1)), 8);
     };
-    auto rb = [&](__m256i c) { return _mm256_and_si256(c, m); };
-    auto ga = [&](__m256i c) { return _mm256_and_si256(_mm256_srli_epi32(c, 8), m); };
-    const __m256i out_rb = down(across(rb(c00), rb(c01)), across(rb(c10), rb(c11)));
-    const __m256i out_ga = down(across(ga(c00), ga(c01)), across(ga(c10), ga(c11)));
-    return _mm256_or_si256(out_rb, _mm256_slli_epi32(out_ga, 8));
+    lo = half(_mm256_unpacklo_epi32(wx, wx), _mm256_unpacklo_epi32(wy0, wy0),
+              _mm256_unpacklo_epi32(wy1, wy1), top_lo, bottom_lo);
+    hi = half(_mm256_unpackhi_epi32(wx, wx), _mm256_unpackhi_epi32(wy0, wy0),
+              _mm256_unpackhi_epi32(wy1, wy1), top_hi, bottom_hi);
+}
+
+// Eight pixels' colours as bytes r, g, b, a from their 16.16 channels: the
+// saturating packs clamp to 0-255 as channel8 does, and the shuffle turns the
+// channels of four pixels into four pixels.
+GS_WIDE __m256i colour8(const __m256i (&c)[4]) {
+    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(c[0], 16), _mm256_srai_epi32(c[1], 16));
+    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(c[2], 16), _mm256_srai_epi32(c[3], 16));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
+                                           4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
+}
+
+// MODULATE of texels whose channels are in 16-bit lanes (pixels 0, 1, 4, 5
+// in lo, the others in hi) by colours col (bytes): (t c) >> 7 is at most 508,
+// which the pack clamps to 255.
+GS_WIDE __m256i modulate8(__m256i lo, __m256i hi, __m256i col, bool tcc) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m_lo =
+        _mm256_srli_epi16(_mm256_mullo_epi16(lo, _mm256_unpacklo_epi8(col, zero)), 7);
+    const __m256i m_hi =
+        _mm256_srli_epi16(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(col, zero)), 7);
+    const __m256i out = _mm256_packus_epi16(m_lo, m_hi);
+    return tcc ? out : _mm256_blendv_epi8(out, col, _mm256_set1_epi32(s32(0xff000000u)));
+}
+
+// gs_to_fixed12 of eight values, with the same float operations.
+GS_WIDE __m256i to_fixed12_8(__m256 x) {
+    __m256 v = _mm256_mul_ps(x, _mm256_set1_ps(4096.0f));
+    const __m256 nan = _mm256_cmp_ps(v, v, _CMP_UNORD_Q);
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-1073741824.0f)),
+                      _mm256_set1_ps(1073741824.0f));
+    // The scalar's truncation, one less where that rounded up, is the floor.
+    return _mm256_andnot_si256(_mm256_castps_si256(nan), _mm256_cvttps_epi32(_mm256_floor_ps(v)));
+}
+
+// Texture coordinates at the first pixel of every segment of a span and at
+// its end (gs_span_coords_at of each), eight places at a time: u[k] and v[k]
+// at pixel min(8 k, n), k up to the number of segments.
+// Spans are at most 2048 pixels (the scissor's 11 bits).
+constexpr s32 max_segments = 2048 / gs_tex_segment;
+template <bool PERSP> GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v) {
+    const s32 segments = (s.n + gs_tex_segment - 1) / gs_tex_segment;
+    const __m256i step = _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56);
+    const __m256i n = _mm256_set1_epi32(s.n);
+    for (s32 k = 0; k <= segments; k += 8) {
+        const __m256 fi = _mm256_cvtepi32_ps(
+            _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(k * gs_tex_segment), step), n));
+        __m256 su = _mm256_add_ps(_mm256_set1_ps(s.s), _mm256_mul_ps(fi, _mm256_set1_ps(s.ds)));
+        __m256 tv = _mm256_add_ps(_mm256_set1_ps(s.t), _mm256_mul_ps(fi, _mm256_set1_ps(s.dt)));
+        if (PERSP) {
+            const __m256 inv = _mm256_div_ps(
+                _mm256_set1_ps(1.0f),
+                _mm256_add_ps(_mm256_set1_ps(s.q), _mm256_mul_ps(fi, _mm256_set1_ps(s.dq))));
+            su = _mm256_mul_ps(su, inv);
+            tv = _mm256_mul_ps(tv, inv);
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u + k), to_fixed12_8(su));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v + k), to_fixed12_8(tv));
+    }
+}
+
+// The left texel of the bilinear filter's four at lane k of a segment from
+// u by du (1/4096 of a texel), as the lanes work it out.
+GS_WIDE s32 lane_texel(s32 u, s32 du, u32 k) {
+    return ((s32(u32(u) + k * u32(du)) >> 8) - 8) >> 4;
 }
 
 // One channel of eight pixels, 16.16, clamped to a byte.
@@ -103,22 +171,35 @@ GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __
                            _mm256_slli_epi32(alpha, 24));
 }
 
-// The texels at and after each of eight places: left ones in left, right
-// ones in right.
-GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& left, __m256i& right) {
-    alignas(32) s32 i[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
-    auto two = [&](int k) {
-        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k]));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo),
-                                             reinterpret_cast<const double*>(texels + i[k + 1])));
+// The texels at and after each of eight places, one 8-byte load each,
+// interleaved byte by byte as bilerp8_words takes them.
+GS_WIDE void pairs8(const int* texels, __m256i at, __m256i& lo, __m256i& hi) {
+    // The places two at a time through general registers.
+    const __m128i a = _mm256_castsi256_si128(at), b = _mm256_extracti128_si256(at, 1);
+    const u64 p01 = u64(_mm_cvtsi128_si64(a)), p23 = u64(_mm_extract_epi64(a, 1));
+    const u64 p45 = u64(_mm_cvtsi128_si64(b)), p67 = u64(_mm_extract_epi64(b, 1));
+    auto two = [&](u64 p) {
+        const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + u32(p)));
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(q), reinterpret_cast<const double*>(texels + (p >> 32))));
     };
-    const __m128 p01 = _mm_castsi128_ps(two(0)), p23 = _mm_castsi128_ps(two(2)),
-                 p45 = _mm_castsi128_ps(two(4)), p67 = _mm_castsi128_ps(two(6));
-    left = _mm256_castps_si256(_mm256_set_m128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(2, 0, 2, 0)),
-                                               _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0))));
-    right = _mm256_castps_si256(_mm256_set_m128(_mm_shuffle_ps(p45, p67, _MM_SHUFFLE(3, 1, 3, 1)),
-                                                _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
+    lo = _mm256_shuffle_epi8(_mm256_set_m128i(two(p45), two(p01)), interleave);
+    hi = _mm256_shuffle_epi8(_mm256_set_m128i(two(p67), two(p23)), interleave);
+}
+
+// The texels at eight places, loaded one by one: quicker than a gather
+// instruction on the processors measured.
+GS_WIDE __m256i gather8(const int* texels, __m256i at) {
+    const __m128i a = _mm256_castsi256_si128(at), b = _mm256_extracti128_si256(at, 1);
+    const u64 p01 = u64(_mm_cvtsi128_si64(a)), p23 = u64(_mm_extract_epi64(a, 1));
+    const u64 p45 = u64(_mm_cvtsi128_si64(b)), p67 = u64(_mm_extract_epi64(b, 1));
+    auto at_ = [&](u64 p) { return texels[u32(p)]; };
+    auto next = [&](u64 p) { return texels[p >> 32]; };
+    return _mm256_setr_epi32(at_(p01), next(p01), at_(p23), next(p23), at_(p45), next(p45),
+                             at_(p67), next(p67));
 }
 
 enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
@@ -140,8 +221,7 @@ GS_WIDE __m256i fog8(__m256i px, __m256i f, __m256i fogcol) {
                            _mm256_and_si256(px, _mm256_set1_epi32(s32(0xff000000u))));
 }
 
-template <int TEX, bool GOURAUD, bool PERSP, bool FOG>
-void shade_wide(const gs_span& s, u32* out) {
+template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_span& s, u32* out) {
     constexpr bool REPEAT = TEX == TEX_NEAREST_REPEAT || TEX == TEX_BILINEAR_REPEAT;
     constexpr bool LINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT;
     const gs_sampler& t = gs_env.tex;
@@ -155,8 +235,8 @@ void shade_wide(const gs_span& s, u32* out) {
                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(d)));
         dc8[k] = _mm256_set1_epi32(s32(u32(d) * 8));
     }
-    __m256i fog = _mm256_add_epi32(_mm256_set1_epi32(s.f),
-                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(s.df)));
+    __m256i fog =
+        _mm256_add_epi32(_mm256_set1_epi32(s.f), _mm256_mullo_epi32(step, _mm256_set1_epi32(s.df)));
     const __m256i dfog8 = _mm256_set1_epi32(s32(u32(s.df) * 8));
     const __m256i fogcol = _mm256_set1_epi32(s32(gs_env.fogcol));
     wide_axis ax{}, ay{};
@@ -171,68 +251,116 @@ void shade_wide(const gs_span& s, u32* out) {
     const int* const texels = reinterpret_cast<const int*>(lv.rgba);
     const __m128i log2w = _mm_cvtsi32_si128(s32(lv.log2w));
     const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
-    auto fetch = [&](__m256i x, __m256i y) {
-        const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w),
-                                           wrap8<REPEAT>(x, ax));
-        return _mm256_i32gather_epi32(texels, at, 4);
+    // The wrap of one texel place, as wrap8 has it.
+    auto wrap_one = [&](s32 x, s32 lo, s32 hi, u32 mask, u32 fix, u32 log2) {
+        if (REPEAT) return u32(x) & mask;
+        x = x < lo ? lo : (x > hi ? hi : x);
+        return ((u32(x) & mask) | fix) & ((1u << log2) - 1);
     };
-    s32 u_next = 0, v_next = 0;
-    auto coords_at = [&](s32 i, s32& u, s32& v) { gs_span_coords_at<PERSP>(s, i, u, v); };
-    if (TEX != TEX_NONE) coords_at(0, u_next, v_next);
+    auto wrap_u = [&](s32 x) {
+        return wrap_one(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w);
+    };
+    auto wrap_v = [&](s32 y) {
+        return wrap_one(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h);
+    };
+    auto fetch = [&](__m256i x, __m256i y) {
+        const __m256i at =
+            _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w), wrap8<REPEAT>(x, ax));
+        return gather8(texels, at);
+    };
+    alignas(32) s32 seg_u[max_segments + 8], seg_v[max_segments + 8];
+    if (TEX != TEX_NONE) segment_coords<PERSP>(s, seg_u, seg_v);
     for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
         const s32 len = s.n - i0 < gs_tex_segment ? s.n - i0 : gs_tex_segment;
-        const __m256i r = channel8(c[0]), g = channel8(c[1]), b = channel8(c[2]),
-                      a = channel8(c[3]);
+        const __m256i col = colour8(c);
+        // The other texture functions take the channels apart.
+        auto other_function = [&](__m256i tex) {
+            return texture_function8(tex, channel8(c[0]), channel8(c[1]), channel8(c[2]),
+                                     channel8(c[3]), t.tfx, t.tcc);
+        };
+        const __m256i zero = _mm256_setzero_si256();
         __m256i px;
         if (TEX == TEX_NONE) {
-            px = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
-                                 _mm256_or_si256(_mm256_slli_epi32(b, 16),
-                                                 _mm256_slli_epi32(a, 24)));
+            px = col;
         } else {
-            const s32 u = u_next, v = v_next;
-            coords_at(i0 + len, u_next, v_next);
-            const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
-            const s32 dv = len == gs_tex_segment ? (v_next - v) >> 3 : (v_next - v) / len;
+            const s32 k = i0 / gs_tex_segment;
+            const s32 u = seg_u[k], v = seg_v[k], u_next = seg_u[k + 1], v_next = seg_v[k + 1];
+            s32 du = (u_next - u) >> 3, dv = (v_next - v) >> 3;
+            if (len != gs_tex_segment) {
+                // Both quotients in one division: a double holds each exactly
+                // and no quotient rounds across a whole number, so the
+                // truncation gives the integer division's result.
+                const __m128d q = _mm_div_pd(_mm_setr_pd(double(u_next - u), double(v_next - v)),
+                                             _mm_set1_pd(double(len)));
+                const __m128i whole = _mm_cvttpd_epi32(q);
+                du = _mm_cvtsi128_si32(whole);
+                dv = _mm_extract_epi32(whole, 1);
+            }
             // Sixteenths of a texel, as the generic stage steps them.
-            __m256i uu = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(u),
-                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(du))),
-                8);
-            __m256i vv = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(v),
-                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
-                8);
-            __m256i tex;
+            __m256i uu =
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(u),
+                                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(du))),
+                                  8);
+            __m256i vv =
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(v),
+                                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
+                                  8);
             if (LINEAR) {
                 uu = _mm256_sub_epi32(uu, _mm256_set1_epi32(8));
                 vv = _mm256_sub_epi32(vv, _mm256_set1_epi32(8));
                 const __m256i x = _mm256_srai_epi32(uu, 4), y = _mm256_srai_epi32(vv, 4);
                 const __m256i fx = _mm256_and_si256(uu, fifteen),
                               fy = _mm256_and_si256(vv, fifteen);
-                const __m256i wx0 = wrap8<REPEAT>(x, ax),
-                              wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), ax);
-                const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
-                const __m256i row1 =
-                    _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
-                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
-                    -1) {
-                    // Each pixel's two neighbours on a row are side by side:
-                    // one 8-byte load per row and pixel.
-                    __m256i c00, c01, c10, c11;
-                    pairs8(texels, _mm256_or_si256(row0, wx0), c00, c01);
-                    pairs8(texels, _mm256_or_si256(row1, wx0), c10, c11);
-                    tex = bilerp8(c00, c01, c10, c11, fx, fy);
+                __m256i top_lo, top_hi, bottom_lo, bottom_hi;
+                // Eight lanes within a texel step less than 4096 / 7 each,
+                // so their sums cannot overflow (coordinates stay within
+                // 2^30), and the first and last lanes bound the others.
+                const s32 x0 = lane_texel(u, du, 0), y0 = lane_texel(v, dv, 0);
+                constexpr s32 within = 4096 / 7 + 1;
+                if (du > -within && du < within && dv > -within && dv < within &&
+                    lane_texel(u, du, 7) == x0 && lane_texel(v, dv, 7) == y0) {
+                    // Magnified: all eight filter the same four texels.
+                    const u32 xa = wrap_u(x0), xb = wrap_u(x0 + 1);
+                    const u32 ra = wrap_v(y0) << lv.log2w, rb = wrap_v(y0 + 1) << lv.log2w;
+                    top_lo = top_hi = _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[ra | xa]),
+                                                           _mm256_set1_epi32(texels[ra | xb]));
+                    bottom_lo = bottom_hi = _mm256_unpacklo_epi8(
+                        _mm256_set1_epi32(texels[rb | xa]), _mm256_set1_epi32(texels[rb | xb]));
                 } else {
-                    auto gather = [&](__m256i row, __m256i col) {
-                        return _mm256_i32gather_epi32(texels, _mm256_or_si256(row, col), 4);
-                    };
-                    tex = bilerp8(gather(row0, wx0), gather(row0, wx1), gather(row1, wx0),
-                                  gather(row1, wx1), fx, fy);
+                    const __m256i wx0 = wrap8<REPEAT>(x, ax),
+                                  wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), ax);
+                    const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
+                    const __m256i row1 =
+                        _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
+                    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
+                        -1) {
+                        // Each pixel's two neighbours on a row are side by
+                        // side: one 8-byte load per row and pixel.
+                        pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
+                        pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
+                    } else {
+                        auto gather = [&](__m256i row, __m256i col) {
+                            return gather8(texels, _mm256_or_si256(row, col));
+                        };
+                        const __m256i c00 = gather(row0, wx0), c01 = gather(row0, wx1),
+                                      c10 = gather(row1, wx0), c11 = gather(row1, wx1);
+                        top_lo = _mm256_unpacklo_epi8(c00, c01);
+                        top_hi = _mm256_unpackhi_epi8(c00, c01);
+                        bottom_lo = _mm256_unpacklo_epi8(c10, c11);
+                        bottom_hi = _mm256_unpackhi_epi8(c10, c11);
+                    }
                 }
+                __m256i t_lo, t_hi;
+                bilerp8_words(top_lo, top_hi, bottom_lo, bottom_hi, fx, fy, t_lo, t_hi);
+                px = t.tfx == GS_TFX_MODULATE ? modulate8(t_lo, t_hi, col, t.tcc)
+                                              : other_function(_mm256_packus_epi16(t_lo, t_hi));
             } else {
-                tex = fetch(_mm256_srai_epi32(uu, 4), _mm256_srai_epi32(vv, 4));
+                const __m256i tex = fetch(_mm256_srai_epi32(uu, 4), _mm256_srai_epi32(vv, 4));
+                px = t.tfx == GS_TFX_MODULATE
+                         ? modulate8(_mm256_unpacklo_epi8(tex, zero),
+                                     _mm256_unpackhi_epi8(tex, zero), col, t.tcc)
+                         : other_function(tex);
             }
-            px = texture_function8(tex, r, g, b, a, t.tfx, t.tcc);
         }
         if (FOG) {
             px = fog8(px, channel8(fog), fogcol);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -38,11 +39,13 @@ struct rng {
 // What a scene draws: anything in any state; the states the game draws
 // nearly everything with; or triangles in those states, often Gouraud
 // shaded, textured in perspective and repeating, rarely fogged (the states
-// the span stages that take eight pixels at a time are made for).
-// or clears and display copies: whole-area and odd-sized flat sprites and
+// the span stages that take eight pixels at a time are made for); or
+// clears and display copies: whole-area and odd-sized flat sprites and
 // textured sprites copying one buffer into another, one to one or scaled,
-// over depth buffers written whole or masked.
-enum class scene { any, common, triangles, copies };
+// over depth buffers written whole or masked; or textured triangles only, in
+// every wrap mode and texture function, their textures from far magnified to
+// far minified.
+enum class scene { any, common, triangles, copies, textured };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -162,6 +165,22 @@ void random_copy_sprite(rng& r) {
     }
 }
 
+// A single-level texture of any size in one of the wrap modes, with clamp
+// and region bounds about its size, so that groups of pixels fall inside,
+// across and outside them; either filter, any texture function.
+void textured_state(rng& r) {
+    common_state(r, true);
+    static const u32 tex_psms[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMT8, GS_PSMT4, GS_PSMCT16};
+    const u32 tw = r.below(9), th = r.below(9);
+    gs_write_reg(GS_TEX0_1, gs_tex0(r.pick(tex_pages) * 32, 1 + r.below(4), r.pick(tex_psms), tw,
+                                    th, r.below(2), r.below(4), clut_bp, GS_PSMCT32, 0, 0, 1));
+    const bool linear = r.chance(75);
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, linear, r.chance(90) ? linear : !linear));
+    auto bound = [&](u32 log2) { return r.below(std::min(1023u, (2u << log2) + 2)); };
+    gs_write_reg(GS_CLAMP_1,
+                 gs_clamp(r.below(4), r.below(4), bound(tw), bound(tw), bound(th), bound(th)));
+}
+
 void random_state(rng& r) {
     static const u32 frame_psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S};
     static const u32 z_psms[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
@@ -240,7 +259,43 @@ void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = null
         gs_write_reg(reg, gs_xyz2(xs, ys, z));
 }
 
+// A textured triangle about a place in the texture, reaching from a
+// sliver of a texel to several times the texture across its pixels.
+void textured_triangle(rng& r) {
+    static const u32 types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN};
+    u32 attrs = GS_PRIM_TME;
+    if (r.chance(70)) attrs |= GS_PRIM_IIP;
+    if (r.chance(10)) attrs |= GS_PRIM_FGE;
+    if (r.chance(30)) attrs |= GS_PRIM_ABE;
+    if (r.chance(20)) attrs |= GS_PRIM_FST;
+    gs_write_reg(GS_PRIM, gs_prim(r.pick(types), attrs));
+    static const f32 reaches[] = {0.002f, 0.02f, 0.1f, 0.5f, 2.0f, 6.0f};
+    const f32 reach = r.pick(reaches);
+    const f32 cs = r.uniform(-1.0f, 2.0f), ct = r.uniform(-1.0f, 2.0f);
+    const bool flat_q = r.chance(30);
+    const f32 q0 = r.uniform(0.25f, 2.0f);
+    for (u32 i = 0, count = 3 + (r.chance(50) ? r.below(4) : 0); i < count; i++) {
+        const f32 q = flat_q ? q0 : r.uniform(0.25f, 2.0f);
+        const f32 s = cs + r.uniform(-reach, reach), t = ct + r.uniform(-reach, reach);
+        gs_write_reg(GS_ST, gs_st(s * q, t * q));
+        gs_write_reg(GS_UV, gs_uv(u32(std::clamp(s * 256.0f, 0.0f, 16383.0f)),
+                                  u32(std::clamp(t * 256.0f, 0.0f, 16383.0f))));
+        gs_write_reg(GS_RGBAQ, (r.bits() & 0xffffffffu) | u64(__builtin_bit_cast(u32, q)) << 32);
+        const s32 x = s32(r.below((area_w + 64) * 16)) - 32 * 16;
+        const s32 y = s32(r.below((area_h + 64) * 16)) - 32 * 16;
+        const u64 xs = u64(s32(origin * 16) + x), ys = u64(s32(origin * 16) + y);
+        if (attrs & GS_PRIM_FGE)
+            gs_write_reg(GS_XYZF2, gs_xyzf2(xs, ys, r.bits() & 0xffffff, r.below(256)));
+        else
+            gs_write_reg(GS_XYZ2, gs_xyz2(xs, ys, r.bits()));
+    }
+}
+
 void random_primitive(rng& r, scene kind) {
+    if (kind == scene::textured) {
+        textured_triangle(r);
+        return;
+    }
     static const u32 types[] = {GS_PRIM_POINT,    GS_PRIM_LINE,     GS_PRIM_LINESTRIP,
                                 GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN,
                                 GS_PRIM_SPRITE,   GS_PRIM_SPRITE,   GS_PRIM_TRIANGLE};
@@ -342,6 +397,8 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             }
             if (kind == scene::any)
                 random_state(r);
+            else if (kind == scene::textured)
+                textured_state(r);
             else
                 common_state(r, kind == scene::triangles);
             for (u32 k = 1 + r.below(3); k; k--)
@@ -394,6 +451,15 @@ TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
         ASSERT_EQ(first, GS_VRAM_BYTES)
             << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
             << std::dec << first / 256 << ")";
+    }
+}
+
+TEST(GsFastPaths, TexturedTrianglesMatchTheReferencePathBitForBit) {
+    for (u32 seed = 1; seed <= 24; seed++) {
+        const size_t first = first_difference(seed, scene::textured);
+        ASSERT_EQ(first, GS_VRAM_BYTES) << "textured seed " << seed
+                                        << ": first difference at byte 0x" << std::hex << first
+                                        << " (block " << std::dec << first / 256 << ")";
     }
 }
 
