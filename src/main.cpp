@@ -13,23 +13,50 @@
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_config.h"
 #include "platform/ee/ee_memory.h"
+#include "platform/ee/ee_retrace.h"
 #include "platform/gs/gs_present.h"
 #include "platform/pad/pad_host.h"
 #include "platform/stop/ee_fatal.h"
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 u32 frames_wanted; // 0: until the window is closed
 bool hold_last;    // --hold: the window stays on the last frame until closed
+
+// --pacing-log: when each frame was handed to the display, and at which
+// retrace, written out when the run ends.
+struct pacing_entry {
+    u64 ns;
+    u64 retrace;
+};
+std::vector<pacing_entry> pacing;
+std::string pacing_path;
+const auto pacing_epoch = std::chrono::steady_clock::now();
+
+void write_pacing_log() {
+    if (pacing_path.empty()) return;
+    FILE* f = std::fopen(pacing_path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "kovir: cannot write %s\n", pacing_path.c_str());
+        return;
+    }
+    std::fprintf(f, "# frame ns retrace\n");
+    for (size_t i = 0; i < pacing.size(); ++i)
+        std::fprintf(f, "%zu %llu %llu\n", i, static_cast<unsigned long long>(pacing[i].ns),
+                     static_cast<unsigned long long>(pacing[i].retrace));
+    std::fclose(f);
+}
 
 // --trace-modes: a line at every change of main mode or sub-mode, taken
 // after the mode machine's run of the tick.
@@ -51,18 +78,25 @@ void print_status() {
 
 // After every presented frame, from the first one the boot shows.
 void check_frame() {
+    if (!pacing_path.empty()) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now() - pacing_epoch);
+        pacing.push_back({static_cast<u64>(ns.count()), ee_retrace_count()});
+    }
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
     if (hold_last && !gs_present_quit_requested()) {
         // Everything is written and said before the wait, so that whoever
         // looks at the window can read the status and the shots meanwhile.
         gs_present_flush();
+        write_pacing_log();
         print_status();
         gs_present_hold();
         gs_present_shutdown();
         std::exit(0);
     }
     gs_present_shutdown(); // the last frames written (or the run stopped) first
+    write_pacing_log();
     print_status();
     std::exit(0);
 }
@@ -139,6 +173,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 8))
         ->type_name("N");
     app.add_flag("--fullscreen", fullscreen, "fill the screen");
+    bool real_time = false;
+    app.add_flag("--real-time", real_time,
+                 "with --headless, wait for each retrace in real time as a window does, rather "
+                 "than moving the clock on at once");
+    app.add_option("--pacing-log", pacing_path,
+                   "write, when the run ends, a line \"frame nanoseconds retrace\" for every "
+                   "displayed frame: when it was handed to the display and at which retrace")
+        ->type_name("FILE");
     bool trace = false;
     app.add_flag("--trace-modes", trace,
                  "print a line \"kovir: tick T mode M sub-mode S\" at every change of mode");
@@ -189,7 +231,7 @@ int main(int argc, char** argv) {
                  "--frames N --shots DIR",
                  why.c_str());
     // Without a window nothing needs real time: the retraces come at once.
-    ee_clock_use_virtual(!window);
+    ee_clock_use_virtual(!window && !real_time);
     if (!input_path.empty())
         pad_host_use_script(input_path.c_str());
     else if (!window || !pad_host_use_devices())
