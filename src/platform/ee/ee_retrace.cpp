@@ -4,9 +4,6 @@
 #include "platform/stop/ee_fatal.h"
 #include "platform/gs/gs.h"
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 constexpr u32 MAX_HANDLERS = 4;
@@ -22,15 +19,6 @@ void run_retrace() {
     for (u32 i = 0; i < handler_count; ++i)
         handlers[i](EE_INTC_VBLANK_START);
     gs_priv_vblank();
-}
-
-void sleep_until_due() {
-    while (true) {
-        u64 now = ee_clock_ticks();
-        if (now >= next_due) return;
-        u64 ns = (next_due - now) * 15625 / 2304;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
-    }
 }
 
 } // namespace
@@ -70,13 +58,13 @@ u32 ee_retrace_poll() {
 }
 
 void ee_retrace_wait() {
-    ee_retrace_poll();
-    if (ee_clock_is_virtual()) {
-        ee_clock_set(next_due);
-    } else {
-        sleep_until_due();
-    }
-    ee_retrace_poll();
+    // Only the retrace waited for runs, however late the host wakes the
+    // thread: the frame code counts retraces to decide when a frame shows,
+    // and a wake a field late that ran two at once would show the frame a
+    // field late and start every later frame from there. Those that came due
+    // meanwhile run at the next poll, or at once at the next wait.
+    ee_clock_wait_until(next_due);
+    run_retrace();
 }
 
 u64 ee_retrace_count() {

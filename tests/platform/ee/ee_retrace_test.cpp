@@ -57,6 +57,35 @@ TEST_F(RetraceTest, PollRunsOnlyTheRetracesWhoseTimeHasCome) {
     EXPECT_EQ(ee_clock_ticks(), 1000 + 3 * EE_RETRACE_TICKS);
 }
 
+// However late the host wakes the thread, a wait runs the one retrace it
+// waited for; one that came due meanwhile runs at the next wait at once, or
+// at the next poll.
+TEST_F(RetraceTest, LateWakeRunsOnlyTheRetraceWaitedFor) {
+    ee_retrace_add_handler(second);
+    for (u64 late : {EE_RETRACE_TICKS / 4, EE_RETRACE_TICKS * 3 / 2, EE_RETRACE_TICKS * 7 / 2}) {
+        ee_retrace_reset();
+        ee_retrace_add_handler(second);
+        order.clear();
+        const u64 t0 = ee_clock_ticks();
+        ee_clock_delay_next_wake(late);
+        ee_retrace_wait();
+        EXPECT_EQ(ee_retrace_count(), 1u) << late;
+        EXPECT_EQ(order, "b") << late;
+        EXPECT_EQ(ee_clock_ticks(), t0 + EE_RETRACE_TICKS + late) << late;
+        const u64 overdue = late / EE_RETRACE_TICKS;
+        if (overdue) {
+            ee_retrace_wait(); // already due: no sleep
+            EXPECT_EQ(ee_retrace_count(), 2u) << late;
+            EXPECT_EQ(ee_clock_ticks(), t0 + EE_RETRACE_TICKS + late) << late;
+        }
+        EXPECT_EQ(ee_retrace_poll(), overdue ? overdue - 1 : 0) << late;
+        EXPECT_EQ(ee_retrace_count(), 1 + overdue) << late;
+        // The delay was for one wake only.
+        ee_retrace_wait();
+        EXPECT_EQ(ee_clock_ticks(), t0 + (2 + overdue) * EE_RETRACE_TICKS) << late;
+    }
+}
+
 TEST_F(RetraceTest, RemovedHandlerNoLongerRuns) {
     ee_retrace_add_handler(first);
     ee_retrace_add_handler(second);
@@ -71,9 +100,9 @@ TEST(RetraceRealTime, WaitSleepsUntilTheFieldIsDue) {
     const u64 due = ee_retrace_next_due();
     ee_retrace_wait();
     EXPECT_GE(ee_clock_ticks(), due);
-    // A loaded machine may wake the thread a field late; the retraces it
-    // slept through still run, so at least the one waited for has.
-    EXPECT_GE(ee_retrace_count(), 1u);
+    // However late a loaded machine wakes the thread, only the retrace
+    // waited for has run.
+    EXPECT_EQ(ee_retrace_count(), 1u);
     ee_retrace_reset();
 }
 
