@@ -15,6 +15,7 @@
 #include "platform/ee/ee_memory.h"
 #include "platform/ee/ee_retrace.h"
 #include "platform/gs/gs_present.h"
+#include "platform/host/host_video.h"
 #include "platform/pad/pad_host.h"
 #include "platform/stop/ee_fatal.h"
 
@@ -35,26 +36,36 @@ u32 frames_wanted; // 0: until the window is closed
 bool hold_last;    // --hold: the window stays on the last frame until closed
 
 // --pacing-log: when each frame was handed to the display, and at which
-// retrace, written out when the run ends.
+// retrace; and, with a window, when the window presented each picture.
 struct pacing_entry {
     u64 ns;
     u64 retrace;
 };
 std::vector<pacing_entry> pacing;
+std::vector<u64> pacing_presents;
 std::string pacing_path;
-const auto pacing_epoch = std::chrono::steady_clock::now();
 
+u64 steady_ns() {
+    return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
+
+// Before the window closes: its notes go with it.
 void write_pacing_log() {
     if (pacing_path.empty()) return;
+    pacing_presents = host_video_take_present_times();
     FILE* f = std::fopen(pacing_path.c_str(), "w");
     if (!f) {
         std::fprintf(stderr, "kovir: cannot write %s\n", pacing_path.c_str());
         return;
     }
-    std::fprintf(f, "# frame ns retrace\n");
+    std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock)\n");
     for (size_t i = 0; i < pacing.size(); ++i)
-        std::fprintf(f, "%zu %llu %llu\n", i, static_cast<unsigned long long>(pacing[i].ns),
+        std::fprintf(f, "handed %zu %llu %llu\n", i, static_cast<unsigned long long>(pacing[i].ns),
                      static_cast<unsigned long long>(pacing[i].retrace));
+    for (size_t i = 0; i < pacing_presents.size(); ++i)
+        std::fprintf(f, "shown %zu %llu\n", i, static_cast<unsigned long long>(pacing_presents[i]));
     std::fclose(f);
 }
 
@@ -78,11 +89,7 @@ void print_status() {
 
 // After every presented frame, from the first one the boot shows.
 void check_frame() {
-    if (!pacing_path.empty()) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::steady_clock::now() - pacing_epoch);
-        pacing.push_back({static_cast<u64>(ns.count()), ee_retrace_count()});
-    }
+    if (!pacing_path.empty()) pacing.push_back({steady_ns(), ee_retrace_count()});
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
     if (hold_last && !gs_present_quit_requested()) {
@@ -95,8 +102,8 @@ void check_frame() {
         gs_present_shutdown();
         std::exit(0);
     }
-    gs_present_shutdown(); // the last frames written (or the run stopped) first
     write_pacing_log();
+    gs_present_shutdown(); // the last frames written (or the run stopped) first
     print_status();
     std::exit(0);
 }
@@ -178,8 +185,10 @@ int main(int argc, char** argv) {
                  "with --headless, wait for each retrace in real time as a window does, rather "
                  "than moving the clock on at once");
     app.add_option("--pacing-log", pacing_path,
-                   "write, when the run ends, a line \"frame nanoseconds retrace\" for every "
-                   "displayed frame: when it was handed to the display and at which retrace")
+                   "write, when the run ends, a line \"handed FRAME NS RETRACE\" for every "
+                   "displayed frame (when it was handed to the display, on the steady clock, and "
+                   "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
+                   "picture the window presented; scripts/measure-pacing sums them up")
         ->type_name("FILE");
     bool trace = false;
     app.add_flag("--trace-modes", trace,
@@ -226,6 +235,7 @@ int main(int argc, char** argv) {
     config.shot_dir = shot_dir;
     config.frame_shown = check_frame;
     bool window = gs_present_init(config, &why);
+    if (window && !pacing_path.empty()) host_video_note_present_times(true);
     if (!headless && !window)
         ee_fatal("no display to open a window on (%s); to run without one: kovir --headless "
                  "--frames N --shots DIR",

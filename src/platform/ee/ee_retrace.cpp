@@ -12,6 +12,8 @@ ee_vblank_handler handlers[MAX_HANDLERS];
 u32 handler_count;
 u64 next_due = EE_RETRACE_TICKS;
 u64 count;
+// Where the clock stood when the last wait woke.
+u64 woke_at;
 
 void run_retrace() {
     next_due += EE_RETRACE_TICKS;
@@ -27,6 +29,7 @@ void ee_retrace_reset() {
     handler_count = 0;
     count = 0;
     next_due = ee_clock_ticks() + EE_RETRACE_TICKS;
+    woke_at = 0;
 }
 
 void ee_retrace_add_handler(ee_vblank_handler handler) {
@@ -58,12 +61,21 @@ u32 ee_retrace_poll() {
 }
 
 void ee_retrace_wait() {
-    // Only the retrace waited for runs, however late the host wakes the
-    // thread: the frame code counts retraces to decide when a frame shows,
-    // and a wake a field late that ran two at once would show the frame a
-    // field late and start every later frame from there. Those that came due
-    // meanwhile run at the next poll, or at once at the next wait.
+    // A wait runs only the retrace it waited for, however late the host
+    // wakes the thread: the frame code counts retraces to decide when a frame
+    // shows, and a wake a field late that ran two at once would show the
+    // frame a field late and count every later frame from there. A retrace
+    // the thread slept through is left to the next poll, or is the one the
+    // next wait waits for, at once.
+    if (next_due <= woke_at) {
+        run_retrace();
+        return;
+    }
+    // Those that came due while the game worked have passed, as they pass on
+    // the console while it works: the wait is for the next.
+    ee_retrace_poll();
     ee_clock_wait_until(next_due);
+    woke_at = ee_clock_ticks();
     run_retrace();
 }
 

@@ -25,9 +25,9 @@ void ee_retrace_remove_handler(ee_vblank_handler handler);
 
 // Runs every retrace whose time has come; returns how many ran.
 u32 ee_retrace_poll();
-// Runs the next retrace: at once when it is already due, otherwise when it
-// comes. One retrace a call: those that come due while the host is late to
-// wake the thread are left to the next poll or wait.
+// Runs the retraces already due, then waits for the next one and runs only
+// it: those that came due while the host was late to wake the thread are
+// left to the next poll, or are what the next wait waits for, at once.
 void ee_retrace_wait();
 // Retraces run since the last reset.
 u64 ee_retrace_count();

@@ -57,6 +57,15 @@ TEST_F(RetraceTest, PollRunsOnlyTheRetracesWhoseTimeHasCome) {
     EXPECT_EQ(ee_clock_ticks(), 1000 + 3 * EE_RETRACE_TICKS);
 }
 
+// Retraces that came due while the game worked have passed, polled or not:
+// a wait is for the next one.
+TEST_F(RetraceTest, WaitAfterLongWorkRunsThePassedRetracesAndWaitsForTheNext) {
+    ee_clock_advance(EE_RETRACE_TICKS * 5 / 2);
+    ee_retrace_wait();
+    EXPECT_EQ(ee_retrace_count(), 3u);
+    EXPECT_EQ(ee_clock_ticks(), 1000 + 3 * EE_RETRACE_TICKS);
+}
+
 // However late the host wakes the thread, a wait runs the one retrace it
 // waited for; one that came due meanwhile runs at the next wait at once, or
 // at the next poll.
