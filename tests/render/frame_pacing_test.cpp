@@ -36,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(DrawingTimes, FramePacing,
 
 // A busy host wakes the game thread late from one of the frame's retrace
 // waits. The frame was ready in time, so it keeps its retrace, and the frames
-// after it keep the clock's pace: every frame two fields, ten frames twenty
-// fields of the clock, for any lateness short of a frame's two fields.
+// after it catch up with the clock: every frame two fields, ten frames twenty
+// fields of the clock, for a lateness of up to the fields made up.
 struct late_wake_case {
     u64 drawing_ms; // before the late wait: 0 makes it the first wait, 30 the swap's
     u64 late_ms;    // how late that wait ends
@@ -67,7 +67,8 @@ TEST_P(FramePacingLateWake, FrameKeepsItsRetraceAndTheNextFramesThePace) {
 INSTANTIATE_TEST_SUITE_P(
     LateWakes, FramePacingLateWake,
     testing::Values(late_wake_case{0, 5}, late_wake_case{0, 25}, late_wake_case{0, 39},
-                    late_wake_case{30, 5}, late_wake_case{30, 25}, late_wake_case{30, 39}),
+                    late_wake_case{0, 110}, late_wake_case{30, 5}, late_wake_case{30, 25},
+                    late_wake_case{30, 39}, late_wake_case{30, 110}),
     [](const testing::TestParamInfo<late_wake_case>& info) {
         return "Drawing" + std::to_string(info.param.drawing_ms) + "msLate" +
                std::to_string(info.param.late_ms) + "ms";

@@ -4,6 +4,8 @@
 #include "platform/stop/ee_fatal.h"
 #include "platform/gs/gs.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr u32 MAX_HANDLERS = 4;
@@ -12,8 +14,10 @@ ee_vblank_handler handlers[MAX_HANDLERS];
 u32 handler_count;
 u64 next_due = EE_RETRACE_TICKS;
 u64 count;
-// Where the clock stood when the last wait woke.
-u64 woke_at;
+// Retraces due up to here came while the last wait slept and the host had not
+// yet woken the thread: they are made up by waits, one a wait, and the polls
+// leave them.
+u64 slept_until;
 
 void run_retrace() {
     next_due += EE_RETRACE_TICKS;
@@ -29,7 +33,7 @@ void ee_retrace_reset() {
     handler_count = 0;
     count = 0;
     next_due = ee_clock_ticks() + EE_RETRACE_TICKS;
-    woke_at = 0;
+    slept_until = 0;
 }
 
 void ee_retrace_add_handler(ee_vblank_handler handler) {
@@ -53,7 +57,7 @@ void ee_retrace_remove_handler(ee_vblank_handler handler) {
 
 u32 ee_retrace_poll() {
     u32 ran = 0;
-    while (ee_clock_ticks() >= next_due) {
+    while (ee_clock_ticks() >= next_due && next_due > slept_until) {
         run_retrace();
         ++ran;
     }
@@ -61,21 +65,24 @@ u32 ee_retrace_poll() {
 }
 
 void ee_retrace_wait() {
-    // A wait runs only the retrace it waited for, however late the host
-    // wakes the thread: the frame code counts retraces to decide when a frame
-    // shows, and a wake a field late that ran two at once would show the
-    // frame a field late and count every later frame from there. A retrace
-    // the thread slept through is left to the next poll, or is the one the
-    // next wait waits for, at once.
-    if (next_due <= woke_at) {
+    // A host that wakes the thread late (a busy machine, a virtual machine
+    // whose processor was off running another) must not cost the game its
+    // frames: the frame code counts retraces to decide when a frame shows, and
+    // a frame that waited has done its work in time. So a wait runs only the
+    // retrace it waited for; those it slept through are run by the next
+    // waits, one each and at once, so the frames after it catch up with the
+    // clock. Only a short lateness is made up: a longer stop of the program
+    // (a debugger, a suspended process) passes as time the game lost.
+    if (next_due <= slept_until) {
         run_retrace();
         return;
     }
     // Those that came due while the game worked have passed, as they pass on
     // the console while it works: the wait is for the next.
     ee_retrace_poll();
-    ee_clock_wait_until(next_due);
-    woke_at = ee_clock_ticks();
+    const u64 due = next_due;
+    ee_clock_wait_until(due);
+    slept_until = std::min(ee_clock_ticks(), due + EE_RETRACE_MAKE_UP * EE_RETRACE_TICKS);
     run_retrace();
 }
 

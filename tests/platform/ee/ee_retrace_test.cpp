@@ -1,6 +1,7 @@
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_retrace.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -66,12 +67,12 @@ TEST_F(RetraceTest, WaitAfterLongWorkRunsThePassedRetracesAndWaitsForTheNext) {
     EXPECT_EQ(ee_clock_ticks(), 1000 + 3 * EE_RETRACE_TICKS);
 }
 
-// However late the host wakes the thread, a wait runs the one retrace it
-// waited for; one that came due meanwhile runs at the next wait at once, or
-// at the next poll.
-TEST_F(RetraceTest, LateWakeRunsOnlyTheRetraceWaitedFor) {
-    ee_retrace_add_handler(second);
-    for (u64 late : {EE_RETRACE_TICKS / 4, EE_RETRACE_TICKS * 3 / 2, EE_RETRACE_TICKS * 7 / 2}) {
+// A wait the host wakes late runs only the retrace it waited for. Those it
+// slept through are made up by the next waits, one each and at once, and
+// polls leave them; beyond the make-up, the retraces are the poll's again.
+TEST_F(RetraceTest, LateWakeRunsOnlyTheRetraceWaitedForAndTheNextWaitsMakeUpTheRest) {
+    const u64 F = EE_RETRACE_TICKS;
+    for (u64 late : {F / 4, F * 3 / 2, F * 7 / 2, F * (EE_RETRACE_MAKE_UP * 2 + 5) / 2}) {
         ee_retrace_reset();
         ee_retrace_add_handler(second);
         order.clear();
@@ -80,18 +81,21 @@ TEST_F(RetraceTest, LateWakeRunsOnlyTheRetraceWaitedFor) {
         ee_retrace_wait();
         EXPECT_EQ(ee_retrace_count(), 1u) << late;
         EXPECT_EQ(order, "b") << late;
-        EXPECT_EQ(ee_clock_ticks(), t0 + EE_RETRACE_TICKS + late) << late;
-        const u64 overdue = late / EE_RETRACE_TICKS;
-        if (overdue) {
-            ee_retrace_wait(); // already due: no sleep
-            EXPECT_EQ(ee_retrace_count(), 2u) << late;
-            EXPECT_EQ(ee_clock_ticks(), t0 + EE_RETRACE_TICKS + late) << late;
+        const u64 woke = t0 + F + late;
+        EXPECT_EQ(ee_clock_ticks(), woke) << late;
+        const u64 passed = late / F, made_up = std::min(passed, EE_RETRACE_MAKE_UP);
+        EXPECT_EQ(ee_retrace_poll(), 0u) << late;
+        for (u64 k = 1; k <= made_up; ++k) {
+            ee_retrace_wait();
+            EXPECT_EQ(ee_retrace_count(), 1 + k) << late;
+            EXPECT_EQ(ee_clock_ticks(), woke) << late;
         }
-        EXPECT_EQ(ee_retrace_poll(), overdue ? overdue - 1 : 0) << late;
-        EXPECT_EQ(ee_retrace_count(), 1 + overdue) << late;
-        // The delay was for one wake only.
+        EXPECT_EQ(ee_retrace_poll(), passed - made_up) << late;
+        EXPECT_EQ(ee_retrace_count(), 1 + passed) << late;
+        // The next wait sleeps again, and wakes on time.
         ee_retrace_wait();
-        EXPECT_EQ(ee_clock_ticks(), t0 + (2 + overdue) * EE_RETRACE_TICKS) << late;
+        EXPECT_EQ(ee_clock_ticks(), t0 + (2 + passed) * F) << late;
+        EXPECT_EQ(ee_retrace_count(), 2 + passed) << late;
     }
 }
 
