@@ -10,8 +10,8 @@
 
 constexpr u32 EE_RETRACE_HZ = 50;
 constexpr u64 EE_RETRACE_TICKS = 147456000 / EE_RETRACE_HZ; // bus-clock ticks per field
-// How many fields after the retrace a wait waited for the host may wake the
-// thread and the game still make them up (see ee_retrace_wait).
+// When the host wakes a waiting thread late, the fields it slept through are
+// made up by the next waits, up to this many (see ee_retrace_wait).
 constexpr u64 EE_RETRACE_MAKE_UP = 10;
 
 // A vertical-blank handler, called with the interrupt cause (2).

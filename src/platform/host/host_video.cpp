@@ -36,8 +36,10 @@ struct foreign_blocks {
 // A present can stall for a retrace or more (an X server that is slow to
 // answer, or a driver that holds it for the monitor's refresh whatever it is
 // asked), and the game must not wait for it: its own 50 Hz clock paces the
-// frames, whatever the monitor's rate. The game thread only hands the newest picture over; a picture that
-// is still waiting when the next one comes is dropped, never queued. The
+// frames, whatever the monitor's rate. The game thread only hands the newest
+// picture over; a picture that is still waiting when the next one comes (two
+// frames in a row while the game catches up after the host woke it late) is
+// dropped, never queued. The
 // presenter also takes the window's events from the display server, so that
 // SDL's renderer sees a resize on the thread that draws with it.
 struct presenter {
