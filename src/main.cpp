@@ -13,23 +13,61 @@
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_config.h"
 #include "platform/ee/ee_memory.h"
+#include "platform/ee/ee_retrace.h"
 #include "platform/gs/gs_present.h"
+#include "platform/host/host_video.h"
 #include "platform/pad/pad_host.h"
 #include "platform/stop/ee_fatal.h"
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 u32 frames_wanted; // 0: until the window is closed
 bool hold_last;    // --hold: the window stays on the last frame until closed
+
+// --pacing-log: when each frame was handed to the display, and at which
+// retrace; and, with a window, when the window presented each picture.
+struct pacing_entry {
+    u64 ns;
+    u64 retrace;
+};
+std::vector<pacing_entry> pacing;
+std::vector<u64> pacing_presents;
+std::string pacing_path;
+
+u64 steady_ns() {
+    return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
+
+// Before the window closes: its notes go with it.
+void write_pacing_log() {
+    if (pacing_path.empty()) return;
+    pacing_presents = host_video_take_present_times();
+    FILE* f = std::fopen(pacing_path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "kovir: cannot write %s\n", pacing_path.c_str());
+        return;
+    }
+    std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock)\n");
+    for (size_t i = 0; i < pacing.size(); ++i)
+        std::fprintf(f, "handed %zu %llu %llu\n", i, static_cast<unsigned long long>(pacing[i].ns),
+                     static_cast<unsigned long long>(pacing[i].retrace));
+    for (size_t i = 0; i < pacing_presents.size(); ++i)
+        std::fprintf(f, "shown %zu %llu\n", i, static_cast<unsigned long long>(pacing_presents[i]));
+    std::fclose(f);
+}
 
 // --trace-modes: a line at every change of main mode or sub-mode, taken
 // after the mode machine's run of the tick.
@@ -51,17 +89,20 @@ void print_status() {
 
 // After every presented frame, from the first one the boot shows.
 void check_frame() {
+    if (!pacing_path.empty()) pacing.push_back({steady_ns(), ee_retrace_count()});
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
     if (hold_last && !gs_present_quit_requested()) {
         // Everything is written and said before the wait, so that whoever
         // looks at the window can read the status and the shots meanwhile.
         gs_present_flush();
+        write_pacing_log();
         print_status();
         gs_present_hold();
         gs_present_shutdown();
         std::exit(0);
     }
+    write_pacing_log();
     gs_present_shutdown(); // the last frames written (or the run stopped) first
     print_status();
     std::exit(0);
@@ -139,6 +180,16 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 8))
         ->type_name("N");
     app.add_flag("--fullscreen", fullscreen, "fill the screen");
+    bool real_time = false;
+    app.add_flag("--real-time", real_time,
+                 "with --headless, wait for each retrace in real time as a window does, rather "
+                 "than moving the clock on at once");
+    app.add_option("--pacing-log", pacing_path,
+                   "write, when the run ends, a line \"handed FRAME NS RETRACE\" for every "
+                   "displayed frame (when it was handed to the display, on the steady clock, and "
+                   "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
+                   "picture the window presented; scripts/measure-pacing sums them up")
+        ->type_name("FILE");
     bool trace = false;
     app.add_flag("--trace-modes", trace,
                  "print a line \"kovir: tick T mode M sub-mode S\" at every change of mode");
@@ -184,12 +235,13 @@ int main(int argc, char** argv) {
     config.shot_dir = shot_dir;
     config.frame_shown = check_frame;
     bool window = gs_present_init(config, &why);
+    if (window && !pacing_path.empty()) host_video_note_present_times(true);
     if (!headless && !window)
         ee_fatal("no display to open a window on (%s); to run without one: kovir --headless "
                  "--frames N --shots DIR",
                  why.c_str());
     // Without a window nothing needs real time: the retraces come at once.
-    ee_clock_use_virtual(!window);
+    ee_clock_use_virtual(!window && !real_time);
     if (!input_path.empty())
         pad_host_use_script(input_path.c_str());
     else if (!window || !pad_host_use_devices())

@@ -4,6 +4,8 @@
 #include "platform/gs/gs_present.h"
 #include "render/gs_draw.h"
 
+#include <string>
+
 namespace {
 
 struct pacing_case {
@@ -31,6 +33,46 @@ TEST_P(FramePacing, FrameIsShownAtTheFirstRetraceItMayUse) {
 INSTANTIATE_TEST_SUITE_P(DrawingTimes, FramePacing,
                          testing::Values(pacing_case{0, 2}, pacing_case{10, 2}, pacing_case{30, 2},
                                          pacing_case{50, 3}, pacing_case{70, 4}));
+
+// A busy host wakes the game thread late from one of the frame's retrace
+// waits. The frame was ready in time, so it keeps its retrace, and the frames
+// after it catch up with the clock: every frame two fields, ten frames twenty
+// fields of the clock, for a lateness of up to the fields made up.
+struct late_wake_case {
+    u64 drawing_ms; // before the late wait: 0 makes it the first wait, 30 the swap's
+    u64 late_ms;    // how late that wait ends
+};
+
+class FramePacingLateWake : public DisplayTest,
+                            public testing::WithParamInterface<late_wake_case> {};
+
+TEST_P(FramePacingLateWake, FrameKeepsItsRetraceAndTheNextFramesThePace) {
+    const late_wake_case c = GetParam();
+    const u32 start = gx->retrace_count;
+    const u64 t0 = ee_clock_ticks();
+    const u32 presented = gs_present_frame_count();
+    frame([&] {
+        ee_clock_advance(c.drawing_ms * EE_RETRACE_TICKS / 20);
+        ee_clock_delay_next_wake(c.late_ms * EE_RETRACE_TICKS / 20);
+    });
+    EXPECT_EQ(gx->retrace_count - start, 2u);
+    for (u32 n = 2; n <= 10; ++n) {
+        frame([] {});
+        EXPECT_EQ(gx->retrace_count - start, 2 * n) << "frame " << n;
+    }
+    EXPECT_EQ(ee_clock_ticks() - t0, 20 * EE_RETRACE_TICKS);
+    EXPECT_EQ(gs_present_frame_count(), presented + 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateWakes, FramePacingLateWake,
+    testing::Values(late_wake_case{0, 5}, late_wake_case{0, 25}, late_wake_case{0, 39},
+                    late_wake_case{0, 110}, late_wake_case{30, 5}, late_wake_case{30, 25},
+                    late_wake_case{30, 39}, late_wake_case{30, 110}),
+    [](const testing::TestParamInfo<late_wake_case>& info) {
+        return "Drawing" + std::to_string(info.param.drawing_ms) + "msLate" +
+               std::to_string(info.param.late_ms) + "ms";
+    });
 
 TEST_F(DisplayTest, PacketOfAFrameReachesTheGsAtTheNextFrameStart) {
     frame([] {});

@@ -13,6 +13,14 @@ bool ee_clock_is_virtual();
 void ee_clock_set(u64 ticks);
 void ee_clock_advance(u64 ticks);
 u64 ee_clock_ticks();
+// Waits until the count reaches ticks: the virtual clock moves there at once;
+// real time sleeps until then, and may wake late on a busy host. Returns at
+// once when the count is already there.
+void ee_clock_wait_until(u64 ticks);
+// The next wait of the virtual clock that has to move it ends this many ticks
+// after its time, as a busy host wakes a sleeping thread late: how the pacing
+// of the frames is tried against a loaded machine without real time.
+void ee_clock_delay_next_wake(u64 ticks);
 
 // The four processor timers: 16-bit counters, here all counting the bus clock
 // divided by 256 (the slowest of their prescales), so that one wraps about

@@ -4,8 +4,7 @@
 #include "platform/stop/ee_fatal.h"
 #include "platform/gs/gs.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +14,10 @@ ee_vblank_handler handlers[MAX_HANDLERS];
 u32 handler_count;
 u64 next_due = EE_RETRACE_TICKS;
 u64 count;
+// Retraces due up to here came while the last wait slept and the host had not
+// yet woken the thread: they are made up by waits, one a wait, and the polls
+// leave them.
+u64 slept_until;
 
 void run_retrace() {
     next_due += EE_RETRACE_TICKS;
@@ -24,21 +27,13 @@ void run_retrace() {
     gs_priv_vblank();
 }
 
-void sleep_until_due() {
-    while (true) {
-        u64 now = ee_clock_ticks();
-        if (now >= next_due) return;
-        u64 ns = (next_due - now) * 15625 / 2304;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
-    }
-}
-
 } // namespace
 
 void ee_retrace_reset() {
     handler_count = 0;
     count = 0;
     next_due = ee_clock_ticks() + EE_RETRACE_TICKS;
+    slept_until = 0;
 }
 
 void ee_retrace_add_handler(ee_vblank_handler handler) {
@@ -62,7 +57,7 @@ void ee_retrace_remove_handler(ee_vblank_handler handler) {
 
 u32 ee_retrace_poll() {
     u32 ran = 0;
-    while (ee_clock_ticks() >= next_due) {
+    while (ee_clock_ticks() >= next_due && next_due > slept_until) {
         run_retrace();
         ++ran;
     }
@@ -70,13 +65,25 @@ u32 ee_retrace_poll() {
 }
 
 void ee_retrace_wait() {
-    ee_retrace_poll();
-    if (ee_clock_is_virtual()) {
-        ee_clock_set(next_due);
-    } else {
-        sleep_until_due();
+    // A host that wakes the thread late (a busy machine, a virtual machine
+    // whose processor was off running another) must not cost the game its
+    // frames: the frame code counts retraces to decide when a frame shows, and
+    // a frame that waited has done its work in time. So a wait runs only the
+    // retrace it waited for; those it slept through are run by the next
+    // waits, one each and at once, so the frames after it catch up with the
+    // clock. Only a short lateness is made up: a longer stop of the program
+    // (a debugger, a suspended process) passes as time the game lost.
+    if (next_due <= slept_until) {
+        run_retrace();
+        return;
     }
+    // Those that came due while the game worked have passed, as they pass on
+    // the console while it works: the wait is for the next.
     ee_retrace_poll();
+    const u64 due = next_due;
+    ee_clock_wait_until(due);
+    slept_until = std::min(ee_clock_ticks(), due + EE_RETRACE_MAKE_UP * EE_RETRACE_TICKS);
+    run_retrace();
 }
 
 u64 ee_retrace_count() {

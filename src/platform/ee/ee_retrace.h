@@ -10,6 +10,9 @@
 
 constexpr u32 EE_RETRACE_HZ = 50;
 constexpr u64 EE_RETRACE_TICKS = 147456000 / EE_RETRACE_HZ; // bus-clock ticks per field
+// When the host wakes a waiting thread late, the fields it slept through are
+// made up by the next waits, up to this many (see ee_retrace_wait).
+constexpr u64 EE_RETRACE_MAKE_UP = 10;
 
 // A vertical-blank handler, called with the interrupt cause (2).
 typedef s32 (*ee_vblank_handler)(s32 cause);
@@ -23,9 +26,13 @@ void ee_retrace_reset();
 void ee_retrace_add_handler(ee_vblank_handler handler);
 void ee_retrace_remove_handler(ee_vblank_handler handler);
 
-// Runs every retrace whose time has come; returns how many ran.
+// Runs every retrace whose time has come, but those the last wait slept
+// through; returns how many ran.
 u32 ee_retrace_poll();
-// Runs the retraces already due, then waits for the next one and runs it.
+// Runs the retraces already due, then waits for the next one and runs only
+// it. A retrace the last wait slept through because the host woke the thread
+// late (up to EE_RETRACE_MAKE_UP fields) is left to the next waits: each runs
+// one of them at once, without sleeping.
 void ee_retrace_wait();
 // Retraces run since the last reset.
 u64 ee_retrace_count();

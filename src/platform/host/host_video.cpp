@@ -34,9 +34,12 @@ struct foreign_blocks {
 
 // The window's pictures are drawn and presented on a thread of their own.
 // A present can stall for a retrace or more (an X server that is slow to
-// answer), and the game must not wait for it: its own 50 Hz clock paces the
-// frames. The game thread only hands the newest picture over; a picture that
-// is still waiting when the next one comes is dropped, never queued. The
+// answer, or a driver that holds it for the monitor's refresh whatever it is
+// asked), and the game must not wait for it: its own 50 Hz clock paces the
+// frames, whatever the monitor's rate. The game thread only hands the newest
+// picture over; a picture that is still waiting when the next one comes (two
+// frames in a row while the game catches up after the host woke it late) is
+// dropped, never queued. The
 // presenter also takes the window's events from the display server, so that
 // SDL's renderer sees a resize on the thread that draws with it.
 struct presenter {
@@ -48,6 +51,9 @@ struct presenter {
     std::vector<u8> pending;
     u32 pending_w = 0, pending_h = 0;
     bool fresh = false, quit = false;
+    // Under lock: when pictures were presented, while asked to note it.
+    bool note_times = false;
+    std::vector<u64> present_times;
     // Under lock until started: whether the renderer could be made.
     bool started = false, ok = false;
     std::string reason;
@@ -71,14 +77,26 @@ struct presenter {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+        std::lock_guard<std::mutex> hold(lock);
+        if (note_times) {
+            present_times.push_back(static_cast<u64>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count()));
+        }
     }
 
     void run() {
         // The presenter thread only ever allocates inside SDL and the
         // libraries under it.
         [[maybe_unused]] foreign_blocks exempt;
-        // No wait for the monitor's refresh: a present that blocked until
-        // the monitor's next refresh would only hold up the next picture.
+        // No wait for the monitor's refresh, even when the environment asks
+        // for it (SDL_RENDER_VSYNC): the game's clock has already decided
+        // when this picture is due, and holding it for the monitor's next
+        // refresh would show it up to a refresh late and, at a rate that is
+        // no multiple of 25, a different lateness every frame. A compositor
+        // keeps the picture whole; without one a picture may tear.
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
         renderer = SDL_CreateRenderer(window, -1, 0);
         if (renderer) {
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -203,6 +221,20 @@ void host_video_show(const u8* rgba, u32 width, u32 height) {
     shower->pending_h = height;
     shower->fresh = true; // a picture not yet taken is replaced
     shower->changed.notify_all();
+}
+
+void host_video_note_present_times(bool on) {
+    if (!shower) return;
+    std::lock_guard<std::mutex> hold(shower->lock);
+    shower->note_times = on;
+}
+
+std::vector<u64> host_video_take_present_times() {
+    std::vector<u64> times;
+    if (!shower) return times;
+    std::lock_guard<std::mutex> hold(shower->lock);
+    std::swap(times, shower->present_times);
+    return times;
 }
 
 void host_video_pump() {

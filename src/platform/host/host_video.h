@@ -8,6 +8,7 @@
 #include "platform/types.h"
 
 #include <string>
+#include <vector>
 
 // Opens a window of width x height (or full screen); false, with the reason
 // in *why, when there is no display to open one on.
@@ -18,6 +19,10 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen,
 // waits for the display, and a picture that has not been presented when the
 // next one comes is dropped.
 void host_video_show(const u8* rgba, u32 width, u32 height);
+// From now on, notes when each picture was presented (steady-clock
+// nanoseconds); take_present_times hands over the notes so far and forgets them.
+void host_video_note_present_times(bool on);
+std::vector<u64> host_video_take_present_times();
 // Takes SDL's pending events (when any part of SDL runs) and notes a request
 // to close.
 void host_video_pump();

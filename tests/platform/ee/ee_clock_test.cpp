@@ -31,6 +31,28 @@ TEST(BusClock, SwitchingModesKeepsTheCountGoing) {
     EXPECT_LT(ee_clock_ticks(), frozen + 60 * EE_BUS_CLOCK_HZ);
 }
 
+TEST(BusClock, VirtualWaitMovesToItsTimeAndADelayTakesTheNextWaitThatMoves) {
+    ee_clock_use_virtual(true);
+    ee_clock_set(1000);
+    ee_clock_delay_next_wake(7);
+    ee_clock_wait_until(900); // already past: nothing moves, the delay stays
+    EXPECT_EQ(ee_clock_ticks(), 1000u);
+    ee_clock_wait_until(2000);
+    EXPECT_EQ(ee_clock_ticks(), 2007u);
+    ee_clock_wait_until(3000);
+    EXPECT_EQ(ee_clock_ticks(), 3000u);
+    ee_clock_use_virtual(false);
+}
+
+TEST(BusClock, RealWaitReturnsOnlyOnceItsTimeHasCome) {
+    ee_clock_use_virtual(false);
+    for (u64 ahead : {u64{0}, EE_BUS_CLOCK_HZ / 1000, EE_BUS_CLOCK_HZ / 100}) {
+        const u64 until = ee_clock_ticks() + ahead;
+        ee_clock_wait_until(until);
+        EXPECT_GE(ee_clock_ticks(), until) << ahead;
+    }
+}
+
 TEST(ConsoleConfig, LanguageDefaultsToEnglishAndKeepsItsSetting) {
     EXPECT_EQ(ee_config_language(), 0);
     ee_config_set_language(5);
