@@ -335,9 +335,22 @@ GS_WIDE __m256i alpha_pass8(__m256i as, const alpha_test8& t) {
     return _mm256_or_si256(_mm256_or_si256(lt, eq), gt);
 }
 
+// The untextured, unfogged colour of eight pixels from their four 16.16
+// channels: each clamped to a byte (saturating to 16 and then to 8 bits gives
+// the same bytes), then each half's bytes from channel order to pixel order.
+GS_WIDE __m256i vertex_colour8(const __m256i (&c)[4]) {
+    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(c[0], 16), _mm256_srai_epi32(c[1], 16));
+    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(c[2], 16), _mm256_srai_epi32(c[3], 16));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                           0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
+}
+
 // ATEST: with the alpha test, whose failing pixels keep both buffers, write
 // the frame only, the depth only, or the frame's colour but not its alpha.
-template <bool BLEND, bool TEST, bool Z32, bool ATEST>
+// OWN: the colour is the span's own, untextured and unfogged, worked out here
+// group by group instead of read from col.
+template <bool BLEND, bool TEST, bool Z32, bool ATEST, bool OWN = false>
 void depth_span(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const gs_row_addr frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
@@ -361,7 +374,22 @@ void depth_span(const gs_span& s, const u32* col) {
     const __m256i none = _mm256_set1_epi32(-1), count = _mm256_set1_epi32(s.n);
     const alpha_test8 atest = ATEST ? alpha_test_for(e) : alpha_test8{};
     const u32 afail = e.afail;
+    // The span's colours at each lane of the first group, and their change
+    // from group to group; wrapped sums give the stepped ones' bits.
+    __m256i own[4], own8[4];
+    if (OWN)
+        for (int k = 0; k < 4; k++) {
+            const s32 d = e.iip ? s.dc[k] : 0;
+            own[k] = _mm256_add_epi32(
+                _mm256_set1_epi32(s.c[k]),
+                _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), lane),
+                                   _mm256_set1_epi32(d)));
+            own8[k] = _mm256_set1_epi32(s32(u32(d) * 8));
+        }
     for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
+        if (OWN && i != first)
+            for (int k = 0; k < 4; k++)
+                own[k] = _mm256_add_epi32(own[k], own8[k]);
         const u32 x = u32(s.x + i);
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
         const __m256i valid =
@@ -391,7 +419,7 @@ void depth_span(const gs_span& s, const u32* col) {
         __m256i zpass = pass, fpass = pass, apass = pass;
         if (ATEST) {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = _mm256_maskload_epi32(from, valid);
+            c = OWN ? vertex_colour8(own) : _mm256_maskload_epi32(from, valid);
             apass = alpha_pass8(_mm256_srli_epi32(c, 24), atest);
             if (afail == GS_AFAIL_KEEP || afail == GS_AFAIL_ZB_ONLY)
                 fpass = _mm256_and_si256(pass, apass);
@@ -400,7 +428,7 @@ void depth_span(const gs_span& s, const u32* col) {
                 continue;
         } else {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = _mm256_maskload_epi32(from, valid);
+            c = OWN ? vertex_colour8(own) : _mm256_maskload_epi32(from, valid);
         }
         if (zwrite)
             group_store(vram32, zw,
@@ -462,19 +490,30 @@ bool has_avx2() {
 
 } // namespace
 
+namespace {
+
+// [alpha test][blend][test][32-bit depth]
+template <bool OWN>
+constexpr gs_output_fn depth_span_table[2][2][2][2] = {
+    {{{depth_span<false, false, false, false, OWN>, depth_span<false, false, true, false, OWN>},
+      {depth_span<false, true, false, false, OWN>, depth_span<false, true, true, false, OWN>}},
+     {{depth_span<true, false, false, false, OWN>, depth_span<true, false, true, false, OWN>},
+      {depth_span<true, true, false, false, OWN>, depth_span<true, true, true, false, OWN>}}},
+    {{{depth_span<false, false, false, true, OWN>, depth_span<false, false, true, true, OWN>},
+      {depth_span<false, true, false, true, OWN>, depth_span<false, true, true, true, OWN>}},
+     {{depth_span<true, false, false, true, OWN>, depth_span<true, false, true, true, OWN>},
+      {depth_span<true, true, false, true, OWN>, depth_span<true, true, true, true, OWN>}}}};
+
+} // namespace
+
 gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test) {
     if (!has_avx2()) return nullptr;
-    // [alpha test][blend][test][32-bit depth]
-    static constexpr gs_output_fn table[2][2][2][2] = {
-        {{{depth_span<false, false, false, false>, depth_span<false, false, true, false>},
-          {depth_span<false, true, false, false>, depth_span<false, true, true, false>}},
-         {{depth_span<true, false, false, false>, depth_span<true, false, true, false>},
-          {depth_span<true, true, false, false>, depth_span<true, true, true, false>}}},
-        {{{depth_span<false, false, false, true>, depth_span<false, false, true, true>},
-          {depth_span<false, true, false, true>, depth_span<false, true, true, true>}},
-         {{depth_span<true, false, false, true>, depth_span<true, false, true, true>},
-          {depth_span<true, true, false, true>, depth_span<true, true, true, true>}}}};
-    return table[alpha_test][blend][test][z32];
+    return depth_span_table<false>[alpha_test][blend][test][z32];
+}
+
+gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test) {
+    if (!has_avx2()) return nullptr;
+    return depth_span_table<true>[alpha_test][blend][test][z32];
 }
 
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog) {

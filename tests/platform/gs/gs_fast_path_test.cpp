@@ -38,8 +38,9 @@ struct rng {
 // What a scene draws: anything in any state; the states the game draws
 // nearly everything with; or triangles in those states, often Gouraud
 // shaded, textured in perspective and repeating, rarely fogged (the states
-// the span stages that take eight pixels at a time are made for).
-enum class scene { any, common, triangles };
+// the span stages that take eight pixels at a time are made for); or the
+// same triangles untextured (whose colour the output stage works out).
+enum class scene { any, common, triangles, untextured };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -165,11 +166,12 @@ void random_primitive(rng& r, scene kind) {
                                 GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN,
                                 GS_PRIM_SPRITE,   GS_PRIM_SPRITE,   GS_PRIM_TRIANGLE};
     static const u32 triangle_types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN};
-    const bool triangles = kind == scene::triangles;
+    const bool untextured = kind == scene::untextured;
+    const bool triangles = kind == scene::triangles || untextured;
     const u32 type = triangles ? r.pick(triangle_types) : r.pick(types);
     u32 attrs = 0;
     if (r.chance(triangles ? 70 : 50)) attrs |= GS_PRIM_IIP;
-    if (r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
+    if (!untextured && r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
     if (r.chance(triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
     if (r.chance(40)) attrs |= GS_PRIM_ABE;
     if (r.chance(30)) attrs |= GS_PRIM_FST;
@@ -247,7 +249,7 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             if (kind == scene::any)
                 random_state(r);
             else
-                common_state(r, kind == scene::triangles);
+                common_state(r, kind != scene::common);
             for (u32 k = 1 + r.below(3); k; k--)
                 random_primitive(r, kind);
         }
@@ -282,11 +284,14 @@ TEST(GsFastPaths, RandomScenesMatchTheReferencePathBitForBit) {
 }
 
 TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
-    for (scene kind : {scene::common, scene::triangles})
+    for (scene kind : {scene::common, scene::triangles, scene::untextured})
         for (u32 seed = 1; seed <= 16; seed++) {
             const size_t first = first_difference(seed, kind);
             ASSERT_EQ(first, GS_VRAM_BYTES)
-                << (kind == scene::common ? "common" : "triangles") << " seed " << seed
+                << (kind == scene::common      ? "common"
+                    : kind == scene::triangles ? "triangles"
+                                               : "untextured")
+                << " seed " << seed
                 << ": first difference at byte 0x" << std::hex << first << " (block " << std::dec
                 << first / 256 << ")";
         }
