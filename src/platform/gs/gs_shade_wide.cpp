@@ -338,13 +338,25 @@ GS_WIDE __m256i alpha_pass8(__m256i as, const alpha_test8& t) {
 // The untextured, unfogged colour of eight pixels from their four 16.16
 // channels: each clamped to a byte (saturating to 16 and then to 8 bits gives
 // the same bytes), then each half's bytes from channel order to pixel order.
-GS_WIDE __m256i vertex_colour8(const __m256i (&c)[4]) {
-    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(c[0], 16), _mm256_srai_epi32(c[1], 16));
-    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(c[2], 16), _mm256_srai_epi32(c[3], 16));
+GS_WIDE __m256i vertex_colour8(__m256i r, __m256i g, __m256i b, __m256i a) {
+    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(r, 16), _mm256_srai_epi32(g, 16));
+    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(b, 16), _mm256_srai_epi32(a, 16));
     const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
                                            0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
 }
+
+// gs_row_addr for the layouts of 32-bit words (pages of 64 x 32 pixels), the
+// only ones these stages draw to, with its shifts known.
+struct row32 {
+    const u16* table;
+    u32 base;
+    row32(const gs_layout& l, u32 bp, u32 ppr, u32 y)
+        : table(l.table + ((y & 31) << 6)), base((bp + (y >> 5) * ppr * 32) << 6) {}
+    u32 at(u32 x) const {
+        return (base + ((x >> 6) << 11) + table[x & 63]) & (GS_VRAM_BYTES / 4 - 1);
+    }
+};
 
 // ATEST: with the alpha test, whose failing pixels keep both buffers, write
 // the frame only, the depth only, or the frame's colour but not its alpha.
@@ -353,8 +365,8 @@ GS_WIDE __m256i vertex_colour8(const __m256i (&c)[4]) {
 template <bool BLEND, bool TEST, bool Z32, bool ATEST, bool OWN = false>
 void depth_span(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
-    const gs_row_addr frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
-    const gs_row_addr zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
+    const row32 frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
+    const row32 zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const __m256i fba = _mm256_set1_epi32(e.fba ? s32(0x80000000u) : 0);
     const __m256i zmax = _mm256_set1_epi32(Z32 ? -1 : 0xffffff);
@@ -376,20 +388,32 @@ void depth_span(const gs_span& s, const u32* col) {
     const u32 afail = e.afail;
     // The span's colours at each lane of the first group, and their change
     // from group to group; wrapped sums give the stepped ones' bits.
-    __m256i own[4], own8[4];
-    if (OWN)
-        for (int k = 0; k < 4; k++) {
-            const s32 d = e.iip ? s.dc[k] : 0;
-            own[k] = _mm256_add_epi32(
-                _mm256_set1_epi32(s.c[k]),
-                _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), lane),
-                                   _mm256_set1_epi32(d)));
-            own8[k] = _mm256_set1_epi32(s32(u32(d) * 8));
-        }
+    const bool iip = e.iip;
+    const __m256i from_first = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
+    auto own_at = [&](int k) {
+        return _mm256_add_epi32(_mm256_set1_epi32(s.c[k]),
+                                _mm256_mullo_epi32(from_first,
+                                                   _mm256_set1_epi32(iip ? s.dc[k] : 0)));
+    };
+    auto own_step = [&](int k) { return _mm256_set1_epi32(iip ? s32(u32(s.dc[k]) * 8) : 0); };
+    __m256i own_r{}, own_g{}, own_b{}, own_a{}, step_r{}, step_g{}, step_b{}, step_a{};
+    if (OWN) {
+        own_r = own_at(0);
+        own_g = own_at(1);
+        own_b = own_at(2);
+        own_a = own_at(3);
+        step_r = own_step(0);
+        step_g = own_step(1);
+        step_b = own_step(2);
+        step_a = own_step(3);
+    }
     for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
-        if (OWN && i != first)
-            for (int k = 0; k < 4; k++)
-                own[k] = _mm256_add_epi32(own[k], own8[k]);
+        if (OWN && i != first) {
+            own_r = _mm256_add_epi32(own_r, step_r);
+            own_g = _mm256_add_epi32(own_g, step_g);
+            own_b = _mm256_add_epi32(own_b, step_b);
+            own_a = _mm256_add_epi32(own_a, step_a);
+        }
         const u32 x = u32(s.x + i);
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
         const __m256i valid =
@@ -419,7 +443,8 @@ void depth_span(const gs_span& s, const u32* col) {
         __m256i zpass = pass, fpass = pass, apass = pass;
         if (ATEST) {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? vertex_colour8(own) : _mm256_maskload_epi32(from, valid);
+            c = OWN ? vertex_colour8(own_r, own_g, own_b, own_a)
+                    : _mm256_maskload_epi32(from, valid);
             apass = alpha_pass8(_mm256_srli_epi32(c, 24), atest);
             if (afail == GS_AFAIL_KEEP || afail == GS_AFAIL_ZB_ONLY)
                 fpass = _mm256_and_si256(pass, apass);
@@ -428,7 +453,8 @@ void depth_span(const gs_span& s, const u32* col) {
                 continue;
         } else {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? vertex_colour8(own) : _mm256_maskload_epi32(from, valid);
+            c = OWN ? vertex_colour8(own_r, own_g, own_b, own_a)
+                    : _mm256_maskload_epi32(from, valid);
         }
         if (zwrite)
             group_store(vram32, zw,
