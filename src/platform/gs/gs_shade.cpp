@@ -866,7 +866,7 @@ constexpr auto output_table = make_outputs(std::make_integer_sequence<int, 32>{}
 shade_fn current_shade;
 output_fn current_output;
 
-// Untextured, unfogged spans whose depth needs no clamping: colour and
+// Untextured spans whose depth needs no clamping: colour and
 // output in one stage eight pixels at a time, with no colours stored between
 // them; the others through the stages picked for the primitive.
 gs_output_fn current_wide_fill;
@@ -961,10 +961,9 @@ void gs_select_stages(bool perspective) {
     const bool z_fast =
         e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
     const bool z32 = e.zmax == 0xffffffffu;
-    const bool untextured = tex == TEX_NONE && !e.fge;
     auto fuse_untextured = [&] {
-        if (!untextured) return;
-        current_wide_fill = gs_wide_untextured_output(e.abe, e.ztest, z32, e.ate);
+        if (tex != TEX_NONE) return;
+        current_wide_fill = gs_wide_untextured_output(e.abe, e.ztest, z32, e.ate, e.fge);
         if (current_wide_fill)
             current_fill = z32 ? fill_depth_wide<true> : fill_depth_wide<false>;
     };
@@ -978,7 +977,7 @@ void gs_select_stages(bool perspective) {
         }
         return;
     }
-    const bool flat = untextured && !e.iip;
+    const bool flat = tex == TEX_NONE && !e.iip && !e.fge;
     if (!e.abe && !e.ztest && !e.zwrite) {
         current_output = output_store<0, true, false>;
         if (flat) current_fill = output_store<0, true, true>;

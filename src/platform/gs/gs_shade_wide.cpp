@@ -360,10 +360,12 @@ struct row32 {
 
 // ATEST: with the alpha test, whose failing pixels keep both buffers, write
 // the frame only, the depth only, or the frame's colour but not its alpha.
-// OWN: the colour is the span's own, untextured and unfogged, worked out here
-// group by group instead of read from col.
-template <bool BLEND, bool TEST, bool Z32, bool ATEST, bool OWN = false>
+// SRC: where the colours come from: col (SRC_COL), or the span's own,
+// untextured, worked out here group by group (SRC_OWN, SRC_OWN_FOG fogged).
+enum { SRC_COL, SRC_OWN, SRC_OWN_FOG };
+template <bool BLEND, bool TEST, bool Z32, bool ATEST, int SRC = SRC_COL>
 void depth_span(const gs_span& s, const u32* col) {
+    constexpr bool OWN = SRC != SRC_COL, FOG = SRC == SRC_OWN_FOG;
     const gs_draw_env& e = gs_env;
     const row32 frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
     const row32 zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
@@ -407,12 +409,25 @@ void depth_span(const gs_span& s, const u32* col) {
         step_b = own_step(2);
         step_a = own_step(3);
     }
+    __m256i fog{}, fog_step{}, fogcol{};
+    if (FOG) {
+        fog = _mm256_add_epi32(_mm256_set1_epi32(s.f),
+                               _mm256_mullo_epi32(from_first, _mm256_set1_epi32(s.df)));
+        fog_step = _mm256_set1_epi32(s32(u32(s.df) * 8));
+        fogcol = _mm256_set1_epi32(s32(e.fogcol));
+    }
+    // The span's colours of the group.
+    auto own_colour = [&] {
+        const __m256i px = vertex_colour8(own_r, own_g, own_b, own_a);
+        return FOG ? fog8(px, channel8(fog), fogcol) : px;
+    };
     for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
         if (OWN && i != first) {
             own_r = _mm256_add_epi32(own_r, step_r);
             own_g = _mm256_add_epi32(own_g, step_g);
             own_b = _mm256_add_epi32(own_b, step_b);
             own_a = _mm256_add_epi32(own_a, step_a);
+            if (FOG) fog = _mm256_add_epi32(fog, fog_step);
         }
         const u32 x = u32(s.x + i);
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
@@ -443,8 +458,7 @@ void depth_span(const gs_span& s, const u32* col) {
         __m256i zpass = pass, fpass = pass, apass = pass;
         if (ATEST) {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? vertex_colour8(own_r, own_g, own_b, own_a)
-                    : _mm256_maskload_epi32(from, valid);
+            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
             apass = alpha_pass8(_mm256_srli_epi32(c, 24), atest);
             if (afail == GS_AFAIL_KEEP || afail == GS_AFAIL_ZB_ONLY)
                 fpass = _mm256_and_si256(pass, apass);
@@ -453,8 +467,7 @@ void depth_span(const gs_span& s, const u32* col) {
                 continue;
         } else {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? vertex_colour8(own_r, own_g, own_b, own_a)
-                    : _mm256_maskload_epi32(from, valid);
+            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
         }
         if (zwrite)
             group_store(vram32, zw,
@@ -519,27 +532,29 @@ bool has_avx2() {
 namespace {
 
 // [alpha test][blend][test][32-bit depth]
-template <bool OWN>
+template <int SRC>
 constexpr gs_output_fn depth_span_table[2][2][2][2] = {
-    {{{depth_span<false, false, false, false, OWN>, depth_span<false, false, true, false, OWN>},
-      {depth_span<false, true, false, false, OWN>, depth_span<false, true, true, false, OWN>}},
-     {{depth_span<true, false, false, false, OWN>, depth_span<true, false, true, false, OWN>},
-      {depth_span<true, true, false, false, OWN>, depth_span<true, true, true, false, OWN>}}},
-    {{{depth_span<false, false, false, true, OWN>, depth_span<false, false, true, true, OWN>},
-      {depth_span<false, true, false, true, OWN>, depth_span<false, true, true, true, OWN>}},
-     {{depth_span<true, false, false, true, OWN>, depth_span<true, false, true, true, OWN>},
-      {depth_span<true, true, false, true, OWN>, depth_span<true, true, true, true, OWN>}}}};
+    {{{depth_span<false, false, false, false, SRC>, depth_span<false, false, true, false, SRC>},
+      {depth_span<false, true, false, false, SRC>, depth_span<false, true, true, false, SRC>}},
+     {{depth_span<true, false, false, false, SRC>, depth_span<true, false, true, false, SRC>},
+      {depth_span<true, true, false, false, SRC>, depth_span<true, true, true, false, SRC>}}},
+    {{{depth_span<false, false, false, true, SRC>, depth_span<false, false, true, true, SRC>},
+      {depth_span<false, true, false, true, SRC>, depth_span<false, true, true, true, SRC>}},
+     {{depth_span<true, false, false, true, SRC>, depth_span<true, false, true, true, SRC>},
+      {depth_span<true, true, false, true, SRC>, depth_span<true, true, true, true, SRC>}}}};
 
 } // namespace
 
 gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test) {
     if (!has_avx2()) return nullptr;
-    return depth_span_table<false>[alpha_test][blend][test][z32];
+    return depth_span_table<SRC_COL>[alpha_test][blend][test][z32];
 }
 
-gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test) {
+gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test,
+                                       bool fog) {
     if (!has_avx2()) return nullptr;
-    return depth_span_table<true>[alpha_test][blend][test][z32];
+    return fog ? depth_span_table<SRC_OWN_FOG>[alpha_test][blend][test][z32]
+               : depth_span_table<SRC_OWN>[alpha_test][blend][test][z32];
 }
 
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog) {

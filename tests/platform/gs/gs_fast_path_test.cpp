@@ -39,7 +39,8 @@ struct rng {
 // nearly everything with; or triangles in those states, often Gouraud
 // shaded, textured in perspective and repeating, rarely fogged (the states
 // the span stages that take eight pixels at a time are made for); or the
-// same triangles untextured (whose colour the output stage works out).
+// same triangles untextured, more often fogged (whose colour the output
+// stage works out).
 enum class scene { any, common, triangles, untextured };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
@@ -172,7 +173,7 @@ void random_primitive(rng& r, scene kind) {
     u32 attrs = 0;
     if (r.chance(triangles ? 70 : 50)) attrs |= GS_PRIM_IIP;
     if (!untextured && r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
-    if (r.chance(triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
+    if (r.chance(untextured ? 30 : triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
     if (r.chance(40)) attrs |= GS_PRIM_ABE;
     if (r.chance(30)) attrs |= GS_PRIM_FST;
     gs_write_reg(GS_PRIM, gs_prim(type, attrs));
