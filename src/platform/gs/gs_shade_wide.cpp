@@ -283,13 +283,27 @@ GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask) {
                            _mm256_permutevar8x32_epi32(v, hi));
 }
 
-// (Cs - Cd) As >> 7 + Cd of one channel (bytes in 32-bit lanes).
-GS_WIDE __m256i blend_channel8(__m256i cs, __m256i cd, __m256i as, bool colclamp) {
-    const __m256i v = _mm256_add_epi32(
-        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cs, cd), as), 7), cd);
-    const __m256i byte = _mm256_set1_epi32(255);
-    return colclamp ? _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), byte)
-                    : _mm256_and_si256(v, byte);
+// (Cs - Cd) As >> 7 + Cd of red, green and blue, the source's alpha kept.
+// Two channels per lane in 16-bit halves: (Cs - Cd) 128 (within 16 bits)
+// times As 4 is (Cs - Cd) As 512, whose top half is (Cs - Cd) As >> 7, and
+// the sums stay within -509..763.
+GS_WIDE __m256i blend8(__m256i c, __m256i dst, bool colclamp) {
+    const __m256i m = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i as = _mm256_srli_epi32(c, 24);
+    const __m256i w = _mm256_slli_epi16(_mm256_or_si256(as, _mm256_slli_epi32(as, 16)), 2);
+    auto mix = [&](__m256i cs, __m256i cd) {
+        const __m256i v = _mm256_add_epi16(
+            _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 7), w), cd);
+        return colclamp ? _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
+                                           _mm256_set1_epi32(0x00ff00ff))
+                        : _mm256_and_si256(v, m);
+    };
+    const __m256i rb = mix(_mm256_and_si256(c, m), _mm256_and_si256(dst, m));
+    const __m256i ga = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m),
+                           _mm256_and_si256(_mm256_srli_epi32(dst, 8), m));
+    return _mm256_or_si256(
+        _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(0xff)), 8)),
+        _mm256_and_si256(c, _mm256_set1_epi32(s32(0xff000000u))));
 }
 
 // The alpha test of eight pixels: as (lanes 0-255) against the reference,
@@ -375,7 +389,6 @@ void depth_span(const gs_span& s, const u32* col) {
     const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
                greater = e.ztst == GS_ZTST_GREATER;
     const bool pabe = e.pabe, colclamp = e.colclamp;
-    const __m256i byte = _mm256_set1_epi32(255);
     // Depth of pixels 0-3 and 4-7 of the group, 48.16 in 64-bit lanes.
     const __m256i dz4 = _mm256_set1_epi64x(s.dz * 4), dz8 = _mm256_set1_epi64x(s.dz * 8);
     // Whole groups from the one holding the first pixel: lanes outside the
@@ -386,6 +399,10 @@ void depth_span(const gs_span& s, const u32* col) {
     const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i none = _mm256_set1_epi32(-1), count = _mm256_set1_epi32(s.n);
+    // A block's columns lie one after another, two rows each: the next
+    // column down is the next 64 bytes, wanted by the rows after next
+    // (triangles are drawn row by row), except in a block's last column.
+    const bool prefetch_down = (s.y & 7) < 6;
     const alpha_test8 atest = ATEST ? alpha_test_for(e) : alpha_test8{};
     const u32 afail = e.afail;
     // The span's colours at each lane of the first group, and their change
@@ -439,6 +456,11 @@ void depth_span(const gs_span& s, const u32* col) {
             _mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16), low_words);
         const __m256i zv = _mm256_blend_epi32(lo4, hi4, 0xf0);
         const u32 zw = zrow.at(x);
+        if (prefetch_down) {
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw | 15u) + 1), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (frow.at(x) | 15u) + 1),
+                         _MM_HINT_T0);
+        }
         const __m256i zold = group_load(vram32, zw);
         const __m256i zd = _mm256_and_si256(zold, zmax);
         __m256i pass = valid;
@@ -477,18 +499,7 @@ void depth_span(const gs_span& s, const u32* col) {
         if (BLEND) {
             const __m256i dst = group_load(vram32, fw);
             const __m256i as = _mm256_srli_epi32(c, 24);
-            auto channel = [&](__m256i v, int shift) {
-                return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte);
-            };
-            const __m256i blended = _mm256_or_si256(
-                _mm256_or_si256(blend_channel8(channel(c, 0), channel(dst, 0), as, colclamp),
-                                _mm256_slli_epi32(
-                                    blend_channel8(channel(c, 8), channel(dst, 8), as, colclamp),
-                                    8)),
-                _mm256_or_si256(_mm256_slli_epi32(blend_channel8(channel(c, 16),
-                                                                 channel(dst, 16), as, colclamp),
-                                                  16),
-                                _mm256_slli_epi32(as, 24)));
+            const __m256i blended = blend8(c, dst, colclamp);
             // A source alpha below 0x80 is written as it is under PABE.
             const __m256i skip = pabe ? _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), as)
                                       : _mm256_setzero_si256();
