@@ -254,33 +254,42 @@ void shade_wide(const gs_span& s, u32* out) {
 
 // A 32-bit group's eight pixels lie in one 16-word column, at words 0, 1, 4,
 // 5, 8, 9, 12, 13 from the word of its first pixel w, which is the column's
-// first (an even row) or its third (an odd row). Only the column is read.
-GS_WIDE __m256i group_load(const u32* vram32, u32 w) {
+// first (an even row) or its third (an odd row). The permutations that
+// gather a row's pixels from its columns and spread them back, made once per
+// row.
+struct column_pick {
+    __m256i load;   // the row's words of each half column
+    __m256i lo, hi; // pixels to the words of the column's halves
+    __m256i words;  // the row's words of a half column
+    explicit column_pick(bool odd) {
+        load = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5),
+                                _mm256_set1_epi32(odd ? 2 : 0));
+        lo = odd ? _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 3)
+                 : _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
+        hi = odd ? _mm256_setr_epi32(0, 0, 4, 5, 0, 0, 6, 7)
+                 : _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
+        words = odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
+                    : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+    }
+};
+// Only the column is read.
+GS_WIDE __m256i group_load(const u32* vram32, u32 w, const column_pick& p) {
     const u32* const column = vram32 + (w & ~15u);
-    const __m256i pick = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5),
-                                          _mm256_set1_epi32(s32(w & 2)));
     const __m256i lo = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), pick);
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), p.load);
     const __m256i hi = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8)), pick);
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8)), p.load);
     return _mm256_blend_epi32(lo, hi, 0xf0);
 }
 // Stores the pixels whose lane in mask is set, and no other word.
-GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask) {
-    const bool odd = w & 2;
-    const __m256i lo = odd ? _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 3)
-                           : _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
-    const __m256i hi = odd ? _mm256_setr_epi32(0, 0, 4, 5, 0, 0, 6, 7)
-                           : _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
-    const __m256i words = odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
-                              : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask, const column_pick& p) {
     int* const column = reinterpret_cast<int*>(vram32 + (w & ~15u));
     _mm256_maskstore_epi32(column,
-                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, lo), words),
-                           _mm256_permutevar8x32_epi32(v, lo));
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, p.lo), p.words),
+                           _mm256_permutevar8x32_epi32(v, p.lo));
     _mm256_maskstore_epi32(column + 8,
-                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, hi), words),
-                           _mm256_permutevar8x32_epi32(v, hi));
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, p.hi), p.words),
+                           _mm256_permutevar8x32_epi32(v, p.hi));
 }
 
 // (Cs - Cd) As >> 7 + Cd of red, green and blue, the source's alpha kept.
@@ -383,6 +392,7 @@ void depth_span(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const row32 frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
     const row32 zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
+    const column_pick pick(s.y & 1);
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const __m256i fba = _mm256_set1_epi32(e.fba ? s32(0x80000000u) : 0);
     const __m256i zmax = _mm256_set1_epi32(Z32 ? -1 : 0xffffff);
@@ -461,7 +471,7 @@ void depth_span(const gs_span& s, const u32* col) {
             _mm_prefetch(reinterpret_cast<const char*>(vram32 + (frow.at(x) | 15u) + 1),
                          _MM_HINT_T0);
         }
-        const __m256i zold = group_load(vram32, zw);
+        const __m256i zold = group_load(vram32, zw, pick);
         const __m256i zd = _mm256_and_si256(zold, zmax);
         __m256i pass = valid;
         if (TEST) {
@@ -493,11 +503,12 @@ void depth_span(const gs_span& s, const u32* col) {
         }
         if (zwrite)
             group_store(vram32, zw,
-                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass);
+                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass,
+                        pick);
         if (ATEST && _mm256_testz_si256(fpass, fpass)) continue;
         const u32 fw = frow.at(x);
         if (BLEND) {
-            const __m256i dst = group_load(vram32, fw);
+            const __m256i dst = group_load(vram32, fw, pick);
             const __m256i as = _mm256_srli_epi32(c, 24);
             const __m256i blended = blend8(c, dst, colclamp);
             // A source alpha below 0x80 is written as it is under PABE.
@@ -509,11 +520,12 @@ void depth_span(const gs_span& s, const u32* col) {
         // Failing pixels written without their alpha keep the frame's top byte.
         if (ATEST && afail == GS_AFAIL_RGB_ONLY && !_mm256_testc_si256(apass, fpass)) {
             const __m256i top = _mm256_set1_epi32(s32(0xff000000u));
-            const __m256i kept = _mm256_or_si256(_mm256_andnot_si256(top, c),
-                                                 _mm256_and_si256(group_load(vram32, fw), top));
+            const __m256i kept =
+                _mm256_or_si256(_mm256_andnot_si256(top, c),
+                                _mm256_and_si256(group_load(vram32, fw, pick), top));
             c = _mm256_blendv_epi8(kept, c, apass);
         }
-        group_store(vram32, fw, c, fpass);
+        group_store(vram32, fw, c, fpass, pick);
     }
 }
 
