@@ -187,5 +187,9 @@ const gs_linear_row_passes* gs_wide_linear_row_passes();
 // mask). Null when the processor lacks AVX2.
 using gs_output_fn = void (*)(const gs_span& s, const u32* col);
 gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test);
+// The same for untextured spans, fogged or not, whose colours (Gouraud or
+// flat) are worked out in the output stage itself: col is not read.
+gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test,
+                                       bool fog);
 
 inline u32 gs_rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }

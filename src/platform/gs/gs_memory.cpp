@@ -159,12 +159,38 @@ void gs_write_pixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 v) {
     gs_store_elem(5, e, (old & ~m) | ((v << p->shift) & m));
 }
 
+namespace {
+
+// The marks of a buffer of 32-bit words (pages of 64 x 32 pixels in blocks
+// of 8 x 8), what every primitive drawn to a 32-bit frame or depth buffer
+// makes: the block's place in its page read off the layout's table at the
+// block's first pixel, with the shifts known.
+void mark_rect_32(const gs_layout& l, u32 bp, u32 ppr, u32 x0, u32 y0, u32 x1, u32 y1,
+                  u64 stamp) {
+    for (u32 by = y0 >> 3; by <= (y1 - 1) >> 3; by++) {
+        const u16* const table = l.table + ((by & 3) << 9);
+        const u32 row_base = bp + (by >> 2) * ppr * 32;
+        for (u32 bx = x0 >> 3; bx <= (x1 - 1) >> 3; bx++) {
+            const u32 block =
+                (row_base + (bx >> 3) * 32 + (table[(bx & 7) << 3] >> 6)) & (GS_VRAM_BLOCKS - 1);
+            gs_block_written[block] = stamp;
+            gs_page_written[block >> 5] = stamp;
+        }
+    }
+}
+
+} // namespace
+
 void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1) {
     const gs_psm_info* p = gs_psm(psm);
     if (!p || x1 <= x0 || y1 <= y0) return;
     const gs_layout& l = *p->layout;
     const u64 stamp = ++gs_write_clock;
     const u32 ppr = gs_pages_per_row(l, bw);
+    if (l.log2_bits == 5 && l.log2_pw == 6 && l.log2_ph == 5 && l.log2_bw == 3 && l.log2_bh == 3) {
+        mark_rect_32(l, bp, ppr, x0, y0, x1, y1, stamp);
+        return;
+    }
     for (u32 by = y0 >> l.log2_bh; by <= (y1 - 1) >> l.log2_bh; by++) {
         const gs_row_addr row(l, bp, ppr, by << l.log2_bh);
         for (u32 bx = x0 >> l.log2_bw; bx <= (x1 - 1) >> l.log2_bw; bx++) {

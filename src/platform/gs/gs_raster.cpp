@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <utility>
 
 namespace {
@@ -59,6 +59,36 @@ inline __m128i fixed16x2(__m128d v) {
     const __m128i down = _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 2, 0));
     const __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(nan), _MM_SHUFFLE(3, 3, 2, 0));
     return _mm_andnot_si128(keep, _mm_add_epi32(t, down));
+}
+
+// The colour and depth planes of a triangle side by side, so that a row's
+// first values are worked out together.
+struct row_planes {
+    alignas(32) double at0[4], dx[4], dy[4]; // red, green, blue, alpha
+    double z_at0, z_dx, z_dy;
+};
+
+// fixed16 of the four colours and fixed16z of the depth at (ox, oy) from
+// vertex 0, each summed as plane::at sums it, for processors with AVX2.
+// Clamping to a range before rounding down gives what rounding down and then
+// clamping gives, as the bounds are whole numbers; NaN gives 0.
+__attribute__((target("avx2"))) void row_start_wide(const row_planes& p, double ox, double oy,
+                                                    gs_span& s) {
+    const __m256d v =
+        _mm256_add_pd(_mm256_add_pd(_mm256_load_pd(p.at0),
+                                    _mm256_mul_pd(_mm256_load_pd(p.dx), _mm256_set1_pd(ox))),
+                      _mm256_mul_pd(_mm256_load_pd(p.dy), _mm256_set1_pd(oy)));
+    const __m256d f =
+        _mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5));
+    const __m256d n = _mm256_andnot_pd(_mm256_cmp_pd(f, f, _CMP_UNORD_Q), f);
+    const __m256d c = _mm256_min_pd(_mm256_max_pd(n, _mm256_set1_pd(double(INT32_MIN))),
+                                    _mm256_set1_pd(double(INT32_MAX)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.c), _mm256_cvttpd_epi32(_mm256_floor_pd(c)));
+    const __m128d z = _mm_set_sd((p.z_at0 + p.z_dx * ox) + p.z_dy * oy);
+    const __m128d zf = _mm_add_sd(_mm_mul_sd(z, _mm_set_sd(65536.0)), _mm_set_sd(0.5));
+    const __m128d zn = _mm_andnot_pd(_mm_cmpunord_sd(zf, zf), zf);
+    const __m128d zc = _mm_min_sd(_mm_max_sd(zn, _mm_set_sd(-9.0e18)), _mm_set_sd(9.0e18));
+    s.z = _mm_cvttsd_si64(_mm_floor_sd(zc, zc));
 }
 
 // Bounding box of what the primitive wrote, for the page marks.
@@ -378,50 +408,80 @@ void draw_triangle(const gs_vertex* in) {
     s.dt = f32(tt.dx);
     s.dq = f32(tq.dx);
     // Each sloped edge's bound on a row, walked from row to row with a
-    // remainder (no division per row): first_inside or last_inside of the
-    // row, with rem = |a| p + k (left edges) or k - |a| p (right edges), in
-    // [0, |a|). The reference path works every row out afresh.
+    // remainder (no division per row): first_inside (left edges) or
+    // last_inside (right edges) of the row p, with rem = |a| p + k or
+    // k - |a| p, in [0, |a|). The reference path works every row out afresh.
     const bool walk = !gs_reference_path;
-    s64 wp[3] = {}, wrem[3] = {}, wq[3] = {}, wr[3] = {}, wa[3] = {};
+    struct edge_walk {
+        s64 p, rem, q, r, a;
+        // The next row's bound moves by q + carry (k grows by eb = a q + r).
+        s64 step() {
+            const s64 t = rem + r;
+            const s64 carry = t >= a ? 1 : 0;
+            rem = t - carry * a;
+            return q + carry;
+        }
+    };
+    edge_walk left[3], right[3];
+    int lefts = 0, rights = 0, flats[3], flat_count = 0;
     if (walk)
         for (int i = 0; i < 3; i++) {
-            if (ea[i] == 0) continue;
-            const s64 a = ea[i] > 0 ? ea[i] : -ea[i];
-            const s64 k = eb[i] * py0 + ec[i] - bias[i];
-            wp[i] = ea[i] > 0 ? first_inside(a, k) : last_inside(a, k);
-            wrem[i] = ea[i] > 0 ? a * wp[i] + k : k - a * wp[i];
-            s64 q = eb[i] / a, r = eb[i] % a;
-            if (r < 0) {
-                r += a;
-                q--;
-            }
-            wq[i] = q;
-            wr[i] = r;
-            wa[i] = a;
-        }
-    dirty_box box;
-    for (s32 py = py0; py < py1; py++) {
-        s64 lo = bx0, hi = bx1;
-        for (int i = 0; i < 3; i++) {
-            if (walk && ea[i] != 0) {
-                if (ea[i] > 0)
-                    lo = std::max(lo, wp[i]);
-                else
-                    hi = std::min(hi, wp[i]);
-                // The next row: k grows by eb = a q + r.
-                const s64 t = wrem[i] + wr[i];
-                const s64 carry = t >= wa[i] ? 1 : 0;
-                wrem[i] = t - carry * wa[i];
-                wp[i] += ea[i] > 0 ? -(wq[i] + carry) : wq[i] + carry;
+            if (ea[i] == 0) {
+                flats[flat_count++] = i;
                 continue;
             }
-            const s64 k = eb[i] * py + ec[i];
-            if (ea[i] > 0)
-                lo = std::max(lo, first_inside(ea[i], k - bias[i]));
-            else if (ea[i] < 0)
-                hi = std::min(hi, last_inside(-ea[i], k - bias[i]));
-            else if (k < bias[i])
-                hi = lo - 1;
+            const s64 a = ea[i] > 0 ? ea[i] : -ea[i];
+            const s64 k = eb[i] * py0 + ec[i] - bias[i];
+            edge_walk w;
+            w.p = ea[i] > 0 ? first_inside(a, k) : last_inside(a, k);
+            w.rem = ea[i] > 0 ? a * w.p + k : k - a * w.p;
+            w.q = eb[i] / a;
+            w.r = eb[i] % a;
+            if (w.r < 0) {
+                w.r += a;
+                w.q--;
+            }
+            w.a = a;
+            (ea[i] > 0 ? left[lefts++] : right[rights++]) = w;
+        }
+    // What the span's stages read, asked once (the stages may write
+    // anything that the compiler cannot see through).
+    const bool iip = e.iip, depth = e.ztest || e.zwrite, fge = e.fge, tme = e.tme;
+    row_planes rp;
+    for (int k = 0; k < 4; k++) {
+        rp.at0[k] = col[k].at0;
+        rp.dx[k] = col[k].dx;
+        rp.dy[k] = col[k].dy;
+    }
+    rp.z_at0 = z.at0;
+    rp.z_dx = z.dx;
+    rp.z_dy = z.dy;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool wide = iip && depth && walk && avx2;
+    s32 box_x0 = INT32_MAX, box_x1 = INT32_MIN, box_y0 = -1, box_y1 = -1;
+    for (s32 py = py0; py < py1; py++) {
+        s64 lo = bx0, hi = bx1;
+        if (walk) {
+            for (int j = 0; j < lefts; j++) {
+                lo = std::max(lo, left[j].p);
+                left[j].p -= left[j].step();
+            }
+            for (int j = 0; j < rights; j++) {
+                hi = std::min(hi, right[j].p);
+                right[j].p += right[j].step();
+            }
+            for (int j = 0; j < flat_count; j++)
+                if (eb[flats[j]] * py + ec[flats[j]] < bias[flats[j]]) hi = lo - 1;
+        } else {
+            for (int i = 0; i < 3; i++) {
+                const s64 k = eb[i] * py + ec[i];
+                if (ea[i] > 0)
+                    lo = std::max(lo, first_inside(ea[i], k - bias[i]));
+                else if (ea[i] < 0)
+                    hi = std::min(hi, last_inside(-ea[i], k - bias[i]));
+                else if (k < bias[i])
+                    hi = lo - 1;
+            }
         }
         if (lo > hi) continue;
         double px = double(lo), pyd = double(py);
@@ -429,30 +489,43 @@ void draw_triangle(const gs_vertex* in) {
         s.y = py;
         s.n = s32(hi - lo + 1);
         // Attributes that the span's stages never read are left alone.
-        if (e.iip && walk) {
-            // The four colours two at a time, each summed as plane::at sums it.
-            const __m128d ox = _mm_set1_pd(px - g.x0), oy = _mm_set1_pd(pyd - g.y0);
-            auto two = [&](int k) {
-                const __m128d at0 = _mm_setr_pd(col[k].at0, col[k + 1].at0);
-                const __m128d dx = _mm_setr_pd(col[k].dx, col[k + 1].dx);
-                const __m128d dy = _mm_setr_pd(col[k].dy, col[k + 1].dy);
-                return fixed16x2(
-                    _mm_add_pd(_mm_add_pd(at0, _mm_mul_pd(dx, ox)), _mm_mul_pd(dy, oy)));
-            };
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s.c), _mm_unpacklo_epi64(two(0), two(2)));
-        } else if (e.iip) {
-            for (int k = 0; k < 4; k++)
-                s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
+        if (wide) {
+            row_start_wide(rp, px - g.x0, pyd - g.y0, s);
+        } else {
+            if (iip && walk) {
+                // The four colours two at a time, each summed as plane::at sums it.
+                const __m128d ox = _mm_set1_pd(px - g.x0), oy = _mm_set1_pd(pyd - g.y0);
+                auto two = [&](int k) {
+                    const __m128d at0 = _mm_load_pd(rp.at0 + k);
+                    const __m128d dx = _mm_load_pd(rp.dx + k);
+                    const __m128d dy = _mm_load_pd(rp.dy + k);
+                    return fixed16x2(
+                        _mm_add_pd(_mm_add_pd(at0, _mm_mul_pd(dx, ox)), _mm_mul_pd(dy, oy)));
+                };
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(s.c),
+                                 _mm_unpacklo_epi64(two(0), two(2)));
+            } else if (iip) {
+                for (int k = 0; k < 4; k++)
+                    s.c[k] = fixed16(col[k].at(px, pyd, g.x0, g.y0));
+            }
+            if (depth) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
         }
-        if (e.ztest || e.zwrite) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
-        if (e.fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
-        if (e.tme) {
+        if (fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
+        if (tme) {
             s.s = f32(ts.at(px, pyd, g.x0, g.y0));
             s.t = f32(tt.at(px, pyd, g.x0, g.y0));
             s.q = persp ? f32(tq.at(px, pyd, g.x0, g.y0)) : 1.0f;
         }
         gs_draw_span(s);
-        box.add(s.x, py, s.n);
+        box_x0 = std::min(box_x0, s.x);
+        box_x1 = std::max(box_x1, s.x + s.n);
+        if (box_y0 < 0) box_y0 = py;
+        box_y1 = py + 1;
+    }
+    dirty_box box;
+    if (box_y0 >= 0) {
+        box.add(box_x0, box_y0, box_x1 - box_x0);
+        box.add(box_x0, box_y1 - 1, box_x1 - box_x0);
     }
     mark_written(box);
 }

@@ -828,13 +828,16 @@ using output_fn = void (*)(const gs_span&, const u32*);
 // Spans whose depth needs no clamping eight pixels at a time; the others
 // through the per-pixel stage FALLBACK.
 gs_output_fn current_wide_output;
-template <bool Z32, output_fn FALLBACK> void output_depth_wide(const gs_span& s, const u32* col) {
+template <bool Z32> bool depth_in_range(const gs_span& s) {
     const s64 top = (s64(Z32 ? 0xffffffffu : 0xffffffu) + 1) << 16;
     const s64 z_last = s.z + s.dz * (s.n - 1);
-    if (s.z < 0 || z_last < 0 || s.z >= top || z_last >= top)
-        FALLBACK(s, col);
-    else
+    return !(s.z < 0 || z_last < 0 || s.z >= top || z_last >= top);
+}
+template <bool Z32, output_fn FALLBACK> void output_depth_wide(const gs_span& s, const u32* col) {
+    if (depth_in_range<Z32>(s))
         current_wide_output(s, col);
+    else
+        FALLBACK(s, col);
 }
 
 // [blend][z mode][32-bit depth]
@@ -871,6 +874,20 @@ constexpr auto output_table = make_outputs(std::make_integer_sequence<int, 32>{}
 
 shade_fn current_shade;
 output_fn current_output;
+
+// Untextured spans whose depth needs no clamping: colour and
+// output in one stage eight pixels at a time, with no colours stored between
+// them; the others through the stages picked for the primitive.
+gs_output_fn current_wide_fill;
+template <bool Z32> void fill_depth_wide(const gs_span& s, const u32*) {
+    if (depth_in_range<Z32>(s)) {
+        current_wide_fill(s, nullptr);
+        return;
+    }
+    u32 col[max_span];
+    current_shade(s, col);
+    current_output(s, col);
+}
 
 } // namespace
 
@@ -955,12 +972,20 @@ void gs_select_stages(bool perspective) {
     const bool z_fast =
         e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
     const bool z32 = e.zmax == 0xffffffffu;
+    auto fuse_untextured = [&] {
+        if (tex != TEX_NONE) return;
+        current_wide_fill = gs_wide_untextured_output(e.abe, e.ztest, z32, e.ate, e.fge);
+        if (current_wide_fill)
+            current_fill = z32 ? fill_depth_wide<true> : fill_depth_wide<false>;
+    };
     if (e.ate) {
         // Alpha-tested cut-outs (floors, sprites) eight pixels at a time.
         if ((!e.abe || common_blend) && z_fast && (e.ztest || e.zwrite) &&
             !runs_meet(frame_blocks(), depth_blocks()) &&
-            (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, true)))
+            (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, true))) {
             current_output = alpha_wide_table[e.abe][e.ztest][e.zwrite][z32];
+            fuse_untextured();
+        }
         return;
     }
     const bool flat = tex == TEX_NONE && !e.iip && !e.fge;
@@ -987,6 +1012,7 @@ void gs_select_stages(bool perspective) {
              {output_depth_wide<false, output_fast<true, 2, false>>,
               output_depth_wide<true, output_fast<true, 2, true>>}}};
         current_output = table[e.abe][e.ztest][z32];
+        fuse_untextured();
     }
     if (!e.abe && !e.ztest && z_fast && !runs_meet(frame_blocks(), depth_blocks())) {
         if (!wide)

@@ -382,42 +382,65 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
 
 // A 32-bit group's eight pixels lie in one 16-word column, at words 0, 1, 4,
 // 5, 8, 9, 12, 13 from the word of its first pixel w, which is the column's
-// first (an even row) or its third (an odd row). Only the column is read.
-GS_WIDE __m256i group_load(const u32* vram32, u32 w) {
+// first (an even row) or its third (an odd row). The permutations that
+// gather a row's pixels from its columns and spread them back, made once per
+// row.
+struct column_pick {
+    __m256i load;   // the row's words of each half column
+    __m256i lo, hi; // pixels to the words of the column's halves
+    __m256i words;  // the row's words of a half column
+    explicit column_pick(bool odd) {
+        load = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5),
+                                _mm256_set1_epi32(odd ? 2 : 0));
+        lo = odd ? _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 3)
+                 : _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
+        hi = odd ? _mm256_setr_epi32(0, 0, 4, 5, 0, 0, 6, 7)
+                 : _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
+        words = odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
+                    : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+    }
+};
+// Only the column is read.
+GS_WIDE __m256i group_load(const u32* vram32, u32 w, const column_pick& p) {
     const u32* const column = vram32 + (w & ~15u);
-    const __m256i pick = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5),
-                                          _mm256_set1_epi32(s32(w & 2)));
     const __m256i lo = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), pick);
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), p.load);
     const __m256i hi = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8)), pick);
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8)), p.load);
     return _mm256_blend_epi32(lo, hi, 0xf0);
 }
 // Stores the pixels whose lane in mask is set, and no other word.
-GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask) {
-    const bool odd = w & 2;
-    const __m256i lo = odd ? _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 3)
-                           : _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
-    const __m256i hi = odd ? _mm256_setr_epi32(0, 0, 4, 5, 0, 0, 6, 7)
-                           : _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
-    const __m256i words = odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
-                              : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
+GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask, const column_pick& p) {
     int* const column = reinterpret_cast<int*>(vram32 + (w & ~15u));
     _mm256_maskstore_epi32(column,
-                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, lo), words),
-                           _mm256_permutevar8x32_epi32(v, lo));
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, p.lo), p.words),
+                           _mm256_permutevar8x32_epi32(v, p.lo));
     _mm256_maskstore_epi32(column + 8,
-                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, hi), words),
-                           _mm256_permutevar8x32_epi32(v, hi));
+                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, p.hi), p.words),
+                           _mm256_permutevar8x32_epi32(v, p.hi));
 }
 
-// (Cs - Cd) As >> 7 + Cd of one channel (bytes in 32-bit lanes).
-GS_WIDE __m256i blend_channel8(__m256i cs, __m256i cd, __m256i as, bool colclamp) {
-    const __m256i v = _mm256_add_epi32(
-        _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cs, cd), as), 7), cd);
-    const __m256i byte = _mm256_set1_epi32(255);
-    return colclamp ? _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), byte)
-                    : _mm256_and_si256(v, byte);
+// (Cs - Cd) As >> 7 + Cd of red, green and blue, the source's alpha kept.
+// Two channels per lane in 16-bit halves: (Cs - Cd) 128 (within 16 bits)
+// times As 4 is (Cs - Cd) As 512, whose top half is (Cs - Cd) As >> 7, and
+// the sums stay within -509..763.
+GS_WIDE __m256i blend8(__m256i c, __m256i dst, bool colclamp) {
+    const __m256i m = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i as = _mm256_srli_epi32(c, 24);
+    const __m256i w = _mm256_slli_epi16(_mm256_or_si256(as, _mm256_slli_epi32(as, 16)), 2);
+    auto mix = [&](__m256i cs, __m256i cd) {
+        const __m256i v = _mm256_add_epi16(
+            _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(cs, cd), 7), w), cd);
+        return colclamp ? _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()),
+                                           _mm256_set1_epi32(0x00ff00ff))
+                        : _mm256_and_si256(v, m);
+    };
+    const __m256i rb = mix(_mm256_and_si256(c, m), _mm256_and_si256(dst, m));
+    const __m256i ga = mix(_mm256_and_si256(_mm256_srli_epi32(c, 8), m),
+                           _mm256_and_si256(_mm256_srli_epi32(dst, 8), m));
+    return _mm256_or_si256(
+        _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(0xff)), 8)),
+        _mm256_and_si256(c, _mm256_set1_epi32(s32(0xff000000u))));
 }
 
 // The alpha test of eight pixels: as (lanes 0-255) against the reference,
@@ -463,20 +486,47 @@ GS_WIDE __m256i alpha_pass8(__m256i as, const alpha_test8& t) {
     return _mm256_or_si256(_mm256_or_si256(lt, eq), gt);
 }
 
+// The untextured, unfogged colour of eight pixels from their four 16.16
+// channels: each clamped to a byte (saturating to 16 and then to 8 bits gives
+// the same bytes), then each half's bytes from channel order to pixel order.
+GS_WIDE __m256i vertex_colour8(__m256i r, __m256i g, __m256i b, __m256i a) {
+    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(r, 16), _mm256_srai_epi32(g, 16));
+    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(b, 16), _mm256_srai_epi32(a, 16));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                           0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
+}
+
+// gs_row_addr for the layouts of 32-bit words (pages of 64 x 32 pixels), the
+// only ones these stages draw to, with its shifts known.
+struct row32 {
+    const u16* table;
+    u32 base;
+    row32(const gs_layout& l, u32 bp, u32 ppr, u32 y)
+        : table(l.table + ((y & 31) << 6)), base((bp + (y >> 5) * ppr * 32) << 6) {}
+    u32 at(u32 x) const {
+        return (base + ((x >> 6) << 11) + table[x & 63]) & (GS_VRAM_BYTES / 4 - 1);
+    }
+};
+
 // ATEST: with the alpha test, whose failing pixels keep both buffers, write
 // the frame only, the depth only, or the frame's colour but not its alpha.
-template <bool BLEND, bool TEST, bool Z32, bool ATEST>
+// SRC: where the colours come from: col (SRC_COL), or the span's own,
+// untextured, worked out here group by group (SRC_OWN, SRC_OWN_FOG fogged).
+enum { SRC_COL, SRC_OWN, SRC_OWN_FOG };
+template <bool BLEND, bool TEST, bool Z32, bool ATEST, int SRC = SRC_COL>
 void depth_span(const gs_span& s, const u32* col) {
+    constexpr bool OWN = SRC != SRC_COL, FOG = SRC == SRC_OWN_FOG;
     const gs_draw_env& e = gs_env;
-    const gs_row_addr frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
-    const gs_row_addr zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
+    const row32 frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
+    const row32 zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
+    const column_pick pick(s.y & 1);
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const __m256i fba = _mm256_set1_epi32(e.fba ? s32(0x80000000u) : 0);
     const __m256i zmax = _mm256_set1_epi32(Z32 ? -1 : 0xffffff);
     const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
                greater = e.ztst == GS_ZTST_GREATER;
     const bool pabe = e.pabe, colclamp = e.colclamp;
-    const __m256i byte = _mm256_set1_epi32(255);
     // Depth of pixels 0-3 and 4-7 of the group, 48.16 in 64-bit lanes.
     const __m256i dz4 = _mm256_set1_epi64x(s.dz * 4), dz8 = _mm256_set1_epi64x(s.dz * 8);
     // Whole groups from the one holding the first pixel: lanes outside the
@@ -487,9 +537,53 @@ void depth_span(const gs_span& s, const u32* col) {
     const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i none = _mm256_set1_epi32(-1), count = _mm256_set1_epi32(s.n);
+    // A block's columns lie one after another, two rows each: the next
+    // column down is the next 64 bytes, wanted by the rows after next
+    // (triangles are drawn row by row), except in a block's last column.
+    const bool prefetch_down = (s.y & 7) < 6;
     const alpha_test8 atest = ATEST ? alpha_test_for(e) : alpha_test8{};
     const u32 afail = e.afail;
+    // The span's colours at each lane of the first group, and their change
+    // from group to group; wrapped sums give the stepped ones' bits.
+    const bool iip = e.iip;
+    const __m256i from_first = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
+    auto own_at = [&](int k) {
+        return _mm256_add_epi32(_mm256_set1_epi32(s.c[k]),
+                                _mm256_mullo_epi32(from_first,
+                                                   _mm256_set1_epi32(iip ? s.dc[k] : 0)));
+    };
+    auto own_step = [&](int k) { return _mm256_set1_epi32(iip ? s32(u32(s.dc[k]) * 8) : 0); };
+    __m256i own_r{}, own_g{}, own_b{}, own_a{}, step_r{}, step_g{}, step_b{}, step_a{};
+    if (OWN) {
+        own_r = own_at(0);
+        own_g = own_at(1);
+        own_b = own_at(2);
+        own_a = own_at(3);
+        step_r = own_step(0);
+        step_g = own_step(1);
+        step_b = own_step(2);
+        step_a = own_step(3);
+    }
+    __m256i fog{}, fog_step{}, fogcol{};
+    if (FOG) {
+        fog = _mm256_add_epi32(_mm256_set1_epi32(s.f),
+                               _mm256_mullo_epi32(from_first, _mm256_set1_epi32(s.df)));
+        fog_step = _mm256_set1_epi32(s32(u32(s.df) * 8));
+        fogcol = _mm256_set1_epi32(s32(e.fogcol));
+    }
+    // The span's colours of the group.
+    auto own_colour = [&] {
+        const __m256i px = vertex_colour8(own_r, own_g, own_b, own_a);
+        return FOG ? fog8(px, channel8(fog), fogcol) : px;
+    };
     for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
+        if (OWN && i != first) {
+            own_r = _mm256_add_epi32(own_r, step_r);
+            own_g = _mm256_add_epi32(own_g, step_g);
+            own_b = _mm256_add_epi32(own_b, step_b);
+            own_a = _mm256_add_epi32(own_a, step_a);
+            if (FOG) fog = _mm256_add_epi32(fog, fog_step);
+        }
         const u32 x = u32(s.x + i);
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
         const __m256i valid =
@@ -500,7 +594,12 @@ void depth_span(const gs_span& s, const u32* col) {
             _mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16), low_words);
         const __m256i zv = _mm256_blend_epi32(lo4, hi4, 0xf0);
         const u32 zw = zrow.at(x);
-        const __m256i zold = group_load(vram32, zw);
+        if (prefetch_down) {
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw | 15u) + 1), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (frow.at(x) | 15u) + 1),
+                         _MM_HINT_T0);
+        }
+        const __m256i zold = group_load(vram32, zw, pick);
         const __m256i zd = _mm256_and_si256(zold, zmax);
         __m256i pass = valid;
         if (TEST) {
@@ -519,7 +618,7 @@ void depth_span(const gs_span& s, const u32* col) {
         __m256i zpass = pass, fpass = pass, apass = pass;
         if (ATEST) {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = _mm256_maskload_epi32(from, valid);
+            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
             apass = alpha_pass8(_mm256_srli_epi32(c, 24), atest);
             if (afail == GS_AFAIL_KEEP || afail == GS_AFAIL_ZB_ONLY)
                 fpass = _mm256_and_si256(pass, apass);
@@ -528,28 +627,18 @@ void depth_span(const gs_span& s, const u32* col) {
                 continue;
         } else {
             if (_mm256_testz_si256(pass, pass)) continue;
-            c = _mm256_maskload_epi32(from, valid);
+            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
         }
         if (zwrite)
             group_store(vram32, zw,
-                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass);
+                        Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass,
+                        pick);
         if (ATEST && _mm256_testz_si256(fpass, fpass)) continue;
         const u32 fw = frow.at(x);
         if (BLEND) {
-            const __m256i dst = group_load(vram32, fw);
+            const __m256i dst = group_load(vram32, fw, pick);
             const __m256i as = _mm256_srli_epi32(c, 24);
-            auto channel = [&](__m256i v, int shift) {
-                return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte);
-            };
-            const __m256i blended = _mm256_or_si256(
-                _mm256_or_si256(blend_channel8(channel(c, 0), channel(dst, 0), as, colclamp),
-                                _mm256_slli_epi32(
-                                    blend_channel8(channel(c, 8), channel(dst, 8), as, colclamp),
-                                    8)),
-                _mm256_or_si256(_mm256_slli_epi32(blend_channel8(channel(c, 16),
-                                                                 channel(dst, 16), as, colclamp),
-                                                  16),
-                                _mm256_slli_epi32(as, 24)));
+            const __m256i blended = blend8(c, dst, colclamp);
             // A source alpha below 0x80 is written as it is under PABE.
             const __m256i skip = pabe ? _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), as)
                                       : _mm256_setzero_si256();
@@ -559,11 +648,12 @@ void depth_span(const gs_span& s, const u32* col) {
         // Failing pixels written without their alpha keep the frame's top byte.
         if (ATEST && afail == GS_AFAIL_RGB_ONLY && !_mm256_testc_si256(apass, fpass)) {
             const __m256i top = _mm256_set1_epi32(s32(0xff000000u));
-            const __m256i kept = _mm256_or_si256(_mm256_andnot_si256(top, c),
-                                                 _mm256_and_si256(group_load(vram32, fw), top));
+            const __m256i kept =
+                _mm256_or_si256(_mm256_andnot_si256(top, c),
+                                _mm256_and_si256(group_load(vram32, fw, pick), top));
             c = _mm256_blendv_epi8(kept, c, apass);
         }
-        group_store(vram32, fw, c, fpass);
+        group_store(vram32, fw, c, fpass, pick);
     }
 }
 
@@ -590,19 +680,32 @@ bool has_avx2() {
 
 } // namespace
 
+namespace {
+
+// [alpha test][blend][test][32-bit depth]
+template <int SRC>
+constexpr gs_output_fn depth_span_table[2][2][2][2] = {
+    {{{depth_span<false, false, false, false, SRC>, depth_span<false, false, true, false, SRC>},
+      {depth_span<false, true, false, false, SRC>, depth_span<false, true, true, false, SRC>}},
+     {{depth_span<true, false, false, false, SRC>, depth_span<true, false, true, false, SRC>},
+      {depth_span<true, true, false, false, SRC>, depth_span<true, true, true, false, SRC>}}},
+    {{{depth_span<false, false, false, true, SRC>, depth_span<false, false, true, true, SRC>},
+      {depth_span<false, true, false, true, SRC>, depth_span<false, true, true, true, SRC>}},
+     {{depth_span<true, false, false, true, SRC>, depth_span<true, false, true, true, SRC>},
+      {depth_span<true, true, false, true, SRC>, depth_span<true, true, true, true, SRC>}}}};
+
+} // namespace
+
 gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test) {
     if (!has_avx2()) return nullptr;
-    // [alpha test][blend][test][32-bit depth]
-    static constexpr gs_output_fn table[2][2][2][2] = {
-        {{{depth_span<false, false, false, false>, depth_span<false, false, true, false>},
-          {depth_span<false, true, false, false>, depth_span<false, true, true, false>}},
-         {{depth_span<true, false, false, false>, depth_span<true, false, true, false>},
-          {depth_span<true, true, false, false>, depth_span<true, true, true, false>}}},
-        {{{depth_span<false, false, false, true>, depth_span<false, false, true, true>},
-          {depth_span<false, true, false, true>, depth_span<false, true, true, true>}},
-         {{depth_span<true, false, false, true>, depth_span<true, false, true, true>},
-          {depth_span<true, true, false, true>, depth_span<true, true, true, true>}}}};
-    return table[alpha_test][blend][test][z32];
+    return depth_span_table<SRC_COL>[alpha_test][blend][test][z32];
+}
+
+gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test,
+                                       bool fog) {
+    if (!has_avx2()) return nullptr;
+    return fog ? depth_span_table<SRC_OWN_FOG>[alpha_test][blend][test][z32]
+               : depth_span_table<SRC_OWN>[alpha_test][blend][test][z32];
 }
 
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog) {

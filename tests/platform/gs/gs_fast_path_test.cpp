@@ -39,13 +39,14 @@ struct rng {
 // What a scene draws: anything in any state; the states the game draws
 // nearly everything with; or triangles in those states, often Gouraud
 // shaded, textured in perspective and repeating, rarely fogged (the states
-// the span stages that take eight pixels at a time are made for); or
-// clears and display copies: whole-area and odd-sized flat sprites and
-// textured sprites copying one buffer into another, one to one or scaled,
-// over depth buffers written whole or masked; or textured triangles only, in
-// every wrap mode and texture function, their textures from far magnified to
-// far minified.
-enum class scene { any, common, triangles, copies, textured };
+// the span stages that take eight pixels at a time are made for); or the
+// same triangles untextured, more often fogged (whose colour the output
+// stage works out); or clears and display copies: whole-area and odd-sized
+// flat sprites and textured sprites copying one buffer into another, one to
+// one or scaled, over depth buffers written whole or masked; or textured
+// triangles only, in every wrap mode and texture function, their textures
+// from far magnified to far minified.
+enum class scene { any, common, triangles, untextured, copies, textured };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -300,12 +301,13 @@ void random_primitive(rng& r, scene kind) {
                                 GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN,
                                 GS_PRIM_SPRITE,   GS_PRIM_SPRITE,   GS_PRIM_TRIANGLE};
     static const u32 triangle_types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN};
-    const bool triangles = kind == scene::triangles;
+    const bool untextured = kind == scene::untextured;
+    const bool triangles = kind == scene::triangles || untextured;
     const u32 type = triangles ? r.pick(triangle_types) : r.pick(types);
     u32 attrs = 0;
     if (r.chance(triangles ? 70 : 50)) attrs |= GS_PRIM_IIP;
-    if (r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
-    if (r.chance(triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
+    if (!untextured && r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
+    if (r.chance(untextured ? 30 : triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
     if (r.chance(40)) attrs |= GS_PRIM_ABE;
     if (r.chance(30)) attrs |= GS_PRIM_FST;
     gs_write_reg(GS_PRIM, gs_prim(type, attrs));
@@ -400,7 +402,7 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             else if (kind == scene::textured)
                 textured_state(r);
             else
-                common_state(r, kind == scene::triangles);
+                common_state(r, kind != scene::common);
             for (u32 k = 1 + r.below(3); k; k--)
                 random_primitive(r, kind);
         }
@@ -435,11 +437,14 @@ TEST(GsFastPaths, RandomScenesMatchTheReferencePathBitForBit) {
 }
 
 TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
-    for (scene kind : {scene::common, scene::triangles})
+    for (scene kind : {scene::common, scene::triangles, scene::untextured})
         for (u32 seed = 1; seed <= 16; seed++) {
             const size_t first = first_difference(seed, kind);
             ASSERT_EQ(first, GS_VRAM_BYTES)
-                << (kind == scene::common ? "common" : "triangles") << " seed " << seed
+                << (kind == scene::common      ? "common"
+                    : kind == scene::triangles ? "triangles"
+                                               : "untextured")
+                << " seed " << seed
                 << ": first difference at byte 0x" << std::hex << first << " (block " << std::dec
                 << first / 256 << ")";
         }

@@ -48,6 +48,34 @@ TEST_P(GsMemory, TransferRoundTrip) {
             EXPECT_EQ(gs_read_pixel(c.psm, bp, bw, x + i, y + j), pixels[j * w + i]);
 }
 
+// A written rectangle marks exactly the blocks that hold its pixels, and
+// their pages, with a newer tick than any earlier mark: random rectangles of
+// random buffers, the last ones reaching round the end of memory.
+TEST_P(GsMemory, MarksCoverExactlyTheBlocksOfARectangle) {
+    const psm_case c = GetParam();
+    const gs_layout& l = *gs_psm(c.psm)->layout;
+    std::mt19937 rng(c.psm);
+    for (int round = 0; round < 24; round++) {
+        const u32 bp = round < 20 ? u32(rng() % GS_VRAM_BLOCKS) : GS_VRAM_BLOCKS - 1 - round;
+        const u32 bw = 1 + u32(rng() % 10);
+        const u32 x0 = u32(rng() % 700), y0 = u32(rng() % 500);
+        const u32 x1 = x0 + 1 + u32(rng() % 90), y1 = y0 + 1 + u32(rng() % 90);
+        const u64 before = gs_write_clock;
+        gs_mark_rect(c.psm, bp, bw, x0, y0, x1, y1);
+        std::vector<bool> block(GS_VRAM_BLOCKS), page(GS_VRAM_PAGES);
+        for (u32 y = y0; y < y1; y++)
+            for (u32 x = x0; x < x1; x++) {
+                const u32 b = gs_elem_block(l.log2_bits, gs_elem_addr(l, bp, bw, x, y));
+                block[b] = true;
+                page[b >> 5] = true;
+            }
+        for (u32 b = 0; b < GS_VRAM_BLOCKS; b++)
+            ASSERT_EQ(gs_block_written[b] > before, block[b]) << "block " << b << " round " << round;
+        for (u32 p = 0; p < GS_VRAM_PAGES; p++)
+            ASSERT_EQ(gs_page_written[p] > before, page[p]) << "page " << p << " round " << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllModes, GsMemory, ::testing::ValuesIn(all_psms),
                          [](const auto& info) { return "psm" + std::to_string(info.param.psm); });
 
