@@ -920,6 +920,7 @@ block_run depth_blocks() {
 using fill_fn = void (*)(const gs_span&, const u32*);
 fill_fn current_fill; // a flat span straight to memory, or null
 bool plain_store;     // see gs_stages_store_plainly
+bool flat_fill;       // current_fill stores one colour (not the fused untextured stage)
 
 } // namespace
 
@@ -966,6 +967,7 @@ void gs_select_stages(bool perspective) {
                                   (e.zwrite ? 2 : 0) | (extra ? 1 : 0)];
     current_fill = nullptr;
     plain_store = false;
+    flat_fill = false;
     if (gs_reference_path || !w32 || masked) return;
     const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
                               e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
@@ -992,6 +994,7 @@ void gs_select_stages(bool perspective) {
     if (!e.abe && !e.ztest && !e.zwrite) {
         current_output = output_store<0, true, false>;
         if (flat) current_fill = output_store<0, true, true>;
+        flat_fill = flat;
         plain_store = true;
         return;
     }
@@ -1018,6 +1021,7 @@ void gs_select_stages(bool perspective) {
         if (!wide)
             current_output = z32 ? output_store<1, true, false> : output_store<1, false, false>;
         if (flat) current_fill = z32 ? output_store<1, true, true> : output_store<1, false, true>;
+        flat_fill = flat;
         plain_store = true;
     }
 }
@@ -1027,12 +1031,14 @@ bool gs_stages_store_plainly() {
 }
 
 bool gs_stages_fill_flat() {
-    return current_fill != nullptr;
+    return flat_fill;
 }
 
 void gs_stages_without_depth() {
     current_output = output_store<0, true, false>;
-    if (current_fill) current_fill = output_store<0, true, true>;
+    // The fused untextured stage writes depth too: without it, the span goes
+    // through the colour and output stages.
+    current_fill = flat_fill ? output_store<0, true, true> : nullptr;
 }
 
 void gs_draw_span(const gs_span& s) {
