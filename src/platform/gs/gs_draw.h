@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/gs/gs_internal.h"
 
+#include <array>
+
 // One mip level of a decoded texture, with its wrap rule folded into
 // x' = ((clamp(x, lo, hi) & mask) | fix) & (size - 1).
 struct gs_decoded_level;
@@ -160,6 +162,26 @@ inline void gs_span_coords_at(const gs_span& s, s32 i, s32& u, s32& v) {
     u = gs_to_fixed12(su);
     v = gs_to_fixed12(tv);
 }
+
+// The bilinear places of a sprite row's pixels across the texture, stepped
+// as the colour stages step them (exact at every eighth pixel, linear in
+// between): visit(i, p) with p in sixteenths of a texel, less half a texel.
+template <class F> inline void gs_sprite_row_places(const gs_span& s, F&& visit) {
+    auto u_at = [&](s32 i) { return gs_to_fixed12(s.s + f32(i) * s.ds); };
+    s32 u_next = u_at(0);
+    for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
+        const s32 len = s.n - i0 < gs_tex_segment ? s.n - i0 : gs_tex_segment;
+        s32 u = u_next;
+        u_next = u_at(i0 + len);
+        const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
+        for (s32 k = 0; k < len; k++, u += du)
+            visit(i0 + k, (u >> 8) - 8);
+    }
+}
+
+// The bilinear filter's weights across, for each fraction fx of a texel:
+// 16 - fx in the first four 16-bit lanes, fx in the last four.
+extern const std::array<std::array<s16, 8>, 16> gs_filter_weights;
 
 // The colour stage eight pixels at a time (AVX2), for the states that
 // triangles are mostly drawn with: Gouraud or flat colour, untextured or a

@@ -6,7 +6,6 @@
 // third, second and fourth.
 #include "platform/gs/gs_draw.h"
 
-#include <array>
 #include <immintrin.h>
 
 #if defined(__clang__)
@@ -18,22 +17,14 @@
 
 namespace {
 
-// [16 - fx] x 4 and [fx] x 4 for each fx.
-alignas(16) const auto pair_weights = [] {
-    std::array<std::array<s16, 8>, 16> w{};
-    for (int fx = 0; fx < 16; fx++)
-        for (int k = 0; k < 8; k++)
-            w[fx][k] = s16(k < 4 ? 16 - fx : fx);
-    return w;
-}();
 
 // Two pixels' texel pairs, each times its weights, in the two halves.
 inline __m256i weighted_pairs(const u32* texels, const u32* off, const u8* fx, s32 a, s32 b) {
     const __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[a]));
     const __m128i pb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[b]));
     const __m256i w =
-        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(pair_weights[fx[b]].data()),
-                            reinterpret_cast<const __m128i*>(pair_weights[fx[a]].data()));
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(gs_filter_weights[fx[b]].data()),
+                            reinterpret_cast<const __m128i*>(gs_filter_weights[fx[a]].data()));
     return _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(pa, pb)), w);
 }
 

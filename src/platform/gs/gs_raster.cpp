@@ -209,21 +209,12 @@ uniform_copy uniform_copy_of(const gs_span& s) {
     if (gs_reference_path || !e.tme || !gs_stages_read_vram || !gs_stages_store_plainly() ||
         e.tex.tfx != GS_TFX_DECAL || !e.tex.tcc)
         return c;
-    // The columns as the bilinear rows step them: exact at every eighth
-    // pixel, linear in between.
-    auto u_at = [&](s32 i) { return gs_to_fixed12(s.s + f32(i) * s.ds); };
-    s32 u_next = u_at(0), lo = INT32_MAX, hi = INT32_MIN;
-    for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
-        const s32 len = std::min(gs_tex_segment, s.n - i0);
-        s32 u = u_next;
-        u_next = u_at(i0 + len);
-        const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
-        for (s32 k = 0; k < len; k++, u += du) {
-            const s32 p = (u >> 8) - 8;
-            lo = std::min(lo, p >> 4);
-            hi = std::max(hi, (p >> 4) + 1);
-        }
-    }
+    // The columns as the bilinear rows step them.
+    s32 lo = INT32_MAX, hi = INT32_MIN;
+    gs_sprite_row_places(s, [&](s32, s32 p) {
+        lo = std::min(lo, p >> 4);
+        hi = std::max(hi, (p >> 4) + 1);
+    });
     const gs_tex_level& lv = e.tex.level[0];
     c.on = wrap_keeps(lo, hi, lv.log2w, e.tex.repeat, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
     c.u0 = lo;

@@ -15,6 +15,14 @@ gs_draw_env gs_env;
 bool gs_reference_path;
 bool gs_stages_read_vram;
 
+alignas(16) const std::array<std::array<s16, 8>, 16> gs_filter_weights = [] {
+    std::array<std::array<s16, 8>, 16> w{};
+    for (int fx = 0; fx < 16; fx++)
+        for (int k = 0; k < 8; k++)
+            w[fx][k] = s16(k < 4 ? 16 - fx : fx);
+    return w;
+}();
+
 namespace {
 
 constexpr u32 max_span = 2048; // scissor coordinates have 11 bits
@@ -343,15 +351,6 @@ struct sprite_rows {
 thread_local sprite_rows sprite_row_cache;
 u64 primitive_serial = 1;
 
-// [16 - fx] x 4 and [fx] x 4 for each fx.
-alignas(16) const auto filter_weights = [] {
-    std::array<std::array<s16, 8>, 16> w{};
-    for (int fx = 0; fx < 16; fx++)
-        for (int k = 0; k < 8; k++)
-            w[fx][k] = s16(k < 4 ? 16 - fx : fx);
-    return w;
-}();
-
 template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     if (s.dt != 0.0f) {
         shade<REPEAT ? TEX_BILINEAR_REPEAT : TEX_BILINEAR, false, false, false, true>(s, out);
@@ -384,20 +383,12 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         c.ds = s.ds;
         c.n = s.n;
         c.row[0] = c.row[1] = -1;
-        auto u_at = [&](s32 i) { return gs_to_fixed12(s.s + f32(i) * s.ds); };
-        s32 u_next = u_at(0), lo = INT32_MAX, hi = INT32_MIN;
-        for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
-            const s32 len = std::min(gs_tex_segment, s.n - i0);
-            s32 u = u_next;
-            u_next = u_at(i0 + len);
-            const s32 du = len == gs_tex_segment ? (u_next - u) >> 3 : (u_next - u) / len;
-            for (s32 k = 0; k < len; k++, u += du) {
-                const s32 p = (u >> 8) - 8;
-                c.pos[i0 + k] = p;
-                lo = std::min(lo, p >> 4);
-                hi = std::max(hi, (p >> 4) + 1);
-            }
-        }
+        s32 lo = INT32_MAX, hi = INT32_MIN;
+        gs_sprite_row_places(s, [&](s32 i, s32 p) {
+            c.pos[i] = p;
+            lo = std::min(lo, p >> 4);
+            hi = std::max(hi, (p >> 4) + 1);
+        });
         const s64 count = s64(hi) - lo + 1;
         c.lo = lo;
         c.count = count > s64(max_reach) ? 0 : u32(count);
@@ -420,7 +411,7 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     } else {
         const __m128i zero = _mm_setzero_si128();
         auto weights = [](s32 p) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(filter_weights[p & 15].data()));
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(gs_filter_weights[p & 15].data()));
         };
         // The slot holding row y, filtered across when it is new.
         auto across = [&](u32 y, s32 avoid) -> const u64* {
