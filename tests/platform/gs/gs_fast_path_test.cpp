@@ -351,9 +351,12 @@ void random_upload(rng& r) {
     u32 words = (w * h * gs_psm(psm)->bits + 63) / 64;
     // One colour but for one word, at times.
     const u32 odd_word = plain && r.chance(50) ? r.below(words) : words;
+    // Large pictures at times in pieces of several rows, which go two rows
+    // at a time.
+    const u32 most = large && r.chance(50) ? 3 * w : 8;
     for (u32 sent = 0; sent < words;) {
-        u64 data[8];
-        const u32 n = std::min(words - sent, 1 + r.below(8));
+        u64 data[3 * 8 * 24];
+        const u32 n = std::min(words - sent, 1 + r.below(most));
         for (u32 i = 0; i < n; i++)
             data[i] =
                 plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull : r.bits64();
