@@ -98,8 +98,9 @@ bool write_row_pair(gs_transfer_state& t, const gs_layout& l, u32 ppr, const u64
             run.alike = true;
         }
         const __m128i v = _mm_set1_epi32(s32(run.value));
-        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(a, v), _mm_cmpeq_epi32(b, v)),
-                                           _mm_and_si128(_mm_cmpeq_epi32(c, v), _mm_cmpeq_epi32(d, v)));
+        const __m128i same =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(a, v), _mm_cmpeq_epi32(b, v)),
+                          _mm_and_si128(_mm_cmpeq_epi32(c, v), _mm_cmpeq_epi32(d, v)));
         run.alike = run.alike && _mm_movemask_epi8(same) == 0xffff;
     }
     t.y += 2;
