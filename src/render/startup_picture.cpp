@@ -1,7 +1,9 @@
 #include "render/startup_picture.h"
 
 #include "core/os/os.h"
+#include "platform/ee/ptr32.h"
 #include "platform/gs/dma/dma_codes.h"
+#include "platform/gs/dma/dma_memory.h"
 #include "platform/gs/gs_regs.h"
 #include "render/draw_sync.h"
 #include "render/gs_indicator.h"
@@ -77,21 +79,29 @@ const picture& the_picture() {
 }
 
 // The picture scaled to a w x h frame: frame pixel (x, y) shows picture
-// pixel (x N / w, y N / h).
+// pixel (x N / w, y N / h). Frames up to the largest display mode are kept in
+// static data, where the packet can send them by reference instead of
+// copying a megabyte into itself every frame; the copy changes only with the
+// frame size, between frames, after the packets that sent the old one.
+constexpr size_t STATIC_FRAME_PIXELS = 640 * 512;
+alignas(16) u32 static_frame[STATIC_FRAME_PIXELS];
+
 const u32* scaled_picture(const picture& p, u32 w, u32 h) {
-    static std::vector<u32> frame;
+    static std::vector<u32> large_frame;
     static u32 frame_w, frame_h;
-    if (frame.size() == size_t(w) * h && frame_w == w && frame_h == h) return frame.data();
-    frame.resize(size_t(w) * h);
+    const size_t size = size_t(w) * h;
+    u32* const frame = size <= STATIC_FRAME_PIXELS ? static_frame : nullptr;
+    if (frame_w == w && frame_h == h) return frame ? frame : large_frame.data();
+    if (!frame) large_frame.resize(size);
     frame_w = w;
     frame_h = h;
-    u32* out = frame.data();
+    u32* out = frame ? frame : large_frame.data();
     for (u32 y = 0; y < h; ++y) {
         const u8* source_row = p.pixels.data() + size_t(y * N / h) * N;
         for (u32 x = 0; x < w; ++x)
             *out++ = p.palette[source_row[x * N / w]];
     }
-    return frame.data();
+    return frame ? frame : large_frame.data();
 }
 
 // GIF IMAGE packets carry at most 32767 quadwords.
@@ -118,16 +128,24 @@ void startup_picture_draw() {
     };
     gs_pkt_gs_writes(head, 4, VIF_FLUSH);
 
-    // The pixels go into the packet itself, so that nothing outside the
-    // packet must outlive the frame's transfer; the frame-sized picture they
-    // come from is scaled once per frame size.
+    // The pixels go by reference where the DMA can read them, else into the
+    // packet itself.
     const u32* frame = scaled_picture(p, w, h);
     const u32 total = w * h / 4;
+    const bool by_reference = dma_readable(frame, size_t(total) * 16);
     for (u32 done = 0; done < total;) {
         const u32 n = total - done < IMAGE_CHUNK_QWORDS ? total - done : IMAGE_CHUNK_QWORDS;
-        gs_pkt_tag(dma_tag(DMA_TAG_CNT, n + 1), VIF_NOP, vif_direct(n + 1));
-        gs_pkt_qword(gs_giftag(n, done + n == total, 0, 0, GS_GIF_IMAGE, 0), 0);
-        std::memcpy(gs_pkt_reserve(n * 16), frame + size_t(done) * 4, size_t(n) * 16);
+        const u64 giftag = gs_giftag(n, done + n == total, 0, 0, GS_GIF_IMAGE, 0);
+        const u32* chunk = frame + size_t(done) * 4;
+        if (by_reference) {
+            gs_pkt_tag(dma_tag(DMA_TAG_CNT, 1), VIF_NOP, vif_direct(1));
+            gs_pkt_qword(giftag, 0);
+            gs_pkt_tag(dma_tag(DMA_TAG_REF, n, addr32(chunk)), VIF_NOP, vif_direct(n));
+        } else {
+            gs_pkt_tag(dma_tag(DMA_TAG_CNT, n + 1), VIF_NOP, vif_direct(n + 1));
+            gs_pkt_qword(giftag, 0);
+            std::memcpy(gs_pkt_reserve(n * 16), chunk, size_t(n) * 16);
+        }
         done += n;
     }
 }

@@ -161,4 +161,27 @@ TEST_F(DisplayTest, StartUpPictureFillsTheScreenAndLeavesTheArena) {
     EXPECT_NE(palette[pixels[256 * 512 + 32]], palette[pixels[20 * 512 + 10]]);
 }
 
+// Every pixel of the drawn frame is the picture pixel it scales from, sent
+// whole, however the packet carries it.
+TEST_F(DisplayTest, StartUpPictureLandsWholeInTheDrawnFrame) {
+    GsDrawSyncBegin();
+    const u32 base = gx->drawn_base, w = gx->fb_width, h = gx->fb_height;
+    startup_picture_draw();
+    GsDrawSyncWait();
+    GsVSyncWait();
+    GsDrawSyncBegin(); // the packet is sent as the next frame starts
+    GsDrawSyncWait();
+    const u8* pixels = startup_picture_pixels();
+    const u32* palette = startup_picture_palette();
+    u32 wrong = 0;
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+            const u32 want = palette[pixels[(y * STARTUP_PICTURE_SIZE / h) * STARTUP_PICTURE_SIZE +
+                                            x * STARTUP_PICTURE_SIZE / w]];
+            if (gs_read_pixel(GS_PSMCT32, base, w / 64, x, y) != want && wrong++ < 5)
+                ADD_FAILURE() << x << "," << y;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 } // namespace

@@ -114,6 +114,10 @@ void gs_settle_fill(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
 // records those that hold one value.
 void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
                             s32 y1);
+// Records the 32-bit block at first_word, written and marked, as holding
+// value in every word.
+void gs_note_uniform_block(u32 first_word, u32 value);
+
 // Whether the texels [x0, x1] x [y0, y1] (inclusive, not wrapped) of the
 // 32-bit texture at block tbp, width tbw, lie in blocks recorded so,
 // unwritten since: 0 not all of them, 1 all with one value (*value), 2 all,

@@ -143,6 +143,12 @@ void gs_find_uniform_blocks(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0,
     }
 }
 
+void gs_note_uniform_block(u32 first_word, u32 value) {
+    const u32 block = gs_elem_block(5, first_word);
+    uniform_at[block] = gs_block_written[block];
+    uniform_value[block] = value;
+}
+
 int gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value) {
     const gs_layout& l = *gs_psm(GS_PSMCT32)->layout;
     const u32 ppr = gs_pages_per_row(l, tbw);

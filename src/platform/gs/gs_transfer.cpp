@@ -4,10 +4,24 @@
 #include "platform/gs/gs_draw.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
 constexpr u32 coord_mask = 2047;
+
+// The blocks of the block row that a 32-bit picture is writing two rows at a
+// time: whether every pixel so far is the block's first, and that pixel. A
+// block row written whole so is recorded as it completes, while its pixels
+// are still at hand, and the finished picture needs no second look.
+struct block_run {
+    u32 value;
+    bool alike;
+};
+block_run block_runs[(coord_mask + 1) / 8];
+u32 run_block_row, run_rows;
+// The block rows of the picture recorded so (by block row in local memory).
+u64 recorded_block_rows[(coord_mask + 1) / 8 / 64];
 
 void advance(gs_transfer_state& t) {
     if (++t.x < t.w) return;
@@ -53,6 +67,57 @@ void copy_local_to_local() {
     gs_mark_rect(dpsm, dbp, dbw, dx, dy, dx + w, dy + h);
 }
 
+// Rows t.y and t.y + 1 of a 32-bit picture whose rows start and end on
+// block columns, from the 2 x w pixels at data: in a block column, the pairs
+// of an even row and the row below share 16 bytes. False when the layout
+// does not pair rows so (the caller then goes pixel by pixel).
+bool write_row_pair(gs_transfer_state& t, const gs_layout& l, u32 ppr, const u64* data,
+                    u32 first_row) {
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const u32 ya = t.y0 + t.y;
+    const gs_row_addr upper_row(l, t.bp, ppr, ya), lower_row(l, t.bp, ppr, ya + 1);
+    if (lower_row.at(t.x0) != upper_row.at(t.x0) + 2) return false;
+    const u32 in_block = ya & 7;
+    const bool track = in_block == 0 || (run_block_row == ya >> 3 && run_rows == in_block);
+    const u64* const upper = data;
+    const u64* const lower = data + t.w / 2;
+    for (u32 g = 0; g < t.w / 8; g++) {
+        __m128i* const group = reinterpret_cast<__m128i*>(vram32 + upper_row.at(t.x0 + 8 * g));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 4 * g));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 4 * g + 2));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 4 * g));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 4 * g + 2));
+        _mm_storeu_si128(group, _mm_unpacklo_epi64(a, c));
+        _mm_storeu_si128(group + 1, _mm_unpackhi_epi64(a, c));
+        _mm_storeu_si128(group + 2, _mm_unpacklo_epi64(b, d));
+        _mm_storeu_si128(group + 3, _mm_unpackhi_epi64(b, d));
+        if (!track) continue;
+        block_run& run = block_runs[g];
+        if (in_block == 0) {
+            run.value = u32(upper[4 * g]);
+            run.alike = true;
+        }
+        const __m128i v = _mm_set1_epi32(s32(run.value));
+        const __m128i same =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(a, v), _mm_cmpeq_epi32(b, v)),
+                          _mm_and_si128(_mm_cmpeq_epi32(c, v), _mm_cmpeq_epi32(d, v)));
+        run.alike = run.alike && _mm_movemask_epi8(same) == 0xffff;
+    }
+    t.y += 2;
+    if (t.y >= t.h) t.dir = 3;
+    run_block_row = ya >> 3;
+    run_rows = track ? in_block + 2 : ~0u;
+    if (run_rows != 8) return true;
+    // The block row is whole: marked now, its one-value blocks are recorded
+    // under the stamp the mark gave them.
+    mark_rows(t, first_row);
+    const gs_row_addr top(l, t.bp, ppr, ya - 6);
+    for (u32 g = 0; g < t.w / 8; g++)
+        if (block_runs[g].alike) gs_note_uniform_block(top.at(t.x0 + 8 * g), block_runs[g].value);
+    recorded_block_rows[run_block_row / 64] |= u64(1) << (run_block_row % 64);
+    return true;
+}
+
 } // namespace
 
 void gs_transfer_start() {
@@ -64,6 +129,8 @@ void gs_transfer_start() {
     t.x = t.y = 0;
     t.mark_clock = 0;
     t.mark_end = 0;
+    run_rows = ~0u;
+    std::memset(recorded_block_rows, 0, sizeof recorded_block_rows);
     t.w = u32(gs.trxreg) & 0xfff;
     t.h = u32(gs.trxreg >> 32) & 0xfff;
     if (dir == 2) {
@@ -110,7 +177,14 @@ void gs_write_image_data(const u64* data, u32 count) {
             vram32[row.at((t.x0 + t.x) & coord_mask)] = v;
             advance(t);
         };
+        const bool pairs = !(t.x0 & 7) && !(t.w & 7) && t.x0 + t.w <= coord_mask + 1 &&
+                           t.y0 + t.h <= coord_mask + 1 && !gs_reference_path;
         for (; i < count && t.dir == 0; i++) {
+            if (pairs && t.x == 0 && !((t.y0 + t.y) & 1) && t.y + 2 <= t.h && count - i >= t.w &&
+                write_row_pair(t, l, ppr, data + i, first_row)) {
+                i += t.w - 1;
+                continue;
+            }
             const u32 x = (t.x0 + t.x) & coord_mask;
             // Eight pixels from an x that is a multiple of 8 lie at the words
             // of one block column, two neighbours per 8 bytes.
@@ -164,12 +238,18 @@ void gs_write_image_data(const u64* data, u32 count) {
     }
     mark_rows(t, first_row);
     // A 32-bit picture that is done may hold blocks of one colour, which a
-    // copy of it need not filter.
+    // copy of it need not filter; the block rows not recorded as they were
+    // written are looked at now.
     if (t.dir == 3 && bits == 32 && gs_psm(t.psm)->mask == 0xffffffffu && !gs_reference_path &&
         t.x0 + t.w <= coord_mask + 1 && t.y0 + t.h <= coord_mask + 1) {
         const gs_layout& l = *gs_psm(t.psm)->layout;
-        gs_find_uniform_blocks(l, t.bp, gs_pages_per_row(l, t.bw), s32(t.x0), s32(t.y0),
-                               s32(t.x0 + t.w), s32(t.y0 + t.h));
+        const u32 ppr = gs_pages_per_row(l, t.bw);
+        const bool columns = !(t.x0 & 7) && !(t.w & 7);
+        for (u32 y = (t.y0 + 7) & ~7u; y + 8 <= t.y0 + t.h; y += 8) {
+            const u32 block_row = y / 8;
+            if (columns && (recorded_block_rows[block_row / 64] >> (block_row % 64) & 1)) continue;
+            gs_find_uniform_blocks(l, t.bp, ppr, s32(t.x0), s32(y), s32(t.x0 + t.w), s32(y + 8));
+        }
     }
 }
 

@@ -46,7 +46,7 @@ struct rng {
 // one or scaled, over depth buffers written whole or masked; or textured
 // triangles only, in every wrap mode and texture function, their textures
 // from far magnified to far minified.
-enum class scene { any, common, triangles, untextured, copies, textured };
+enum class scene { any, common, triangles, untextured, copies, textured, pictures };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -333,27 +333,40 @@ void random_primitive(rng& r, scene kind) {
         random_vertex(r, r.chance(5) ? 1 : 0, fog, nullptr, flat_z);
 }
 
-// Pixels into local memory through HWREG, in pieces of random size.
-void random_upload(rng& r) {
+// Pixels into local memory through HWREG, in pieces of random size;
+// pictures: a large 32-bit picture of one colour but for one pixel.
+void random_upload(rng& r, bool picture = false) {
     static const u32 psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
     // Now and then a large 32-bit picture, as a whole frame sent at once.
-    const bool large = r.chance(20);
+    const bool large = picture || r.chance(20);
     const u32 psm = large ? u32(GS_PSMCT32) : r.pick(psms);
-    const u32 w = 8 * (1 + r.below(large ? 24 : 6)), h = 1 + r.below(large ? 96 : 40);
-    gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, r.pick(tex_pages) * 32, 1 + r.below(4), psm));
+    u32 w = 8 * (1 + r.below(large ? 24 : 6)), h = 1 + r.below(large ? 96 : 40);
     // Often whole blocks, and often of one colour.
-    const u32 x = r.chance(50) ? 8 * r.below(8) : r.below(64);
-    const u32 y = r.chance(50) ? 8 * r.below(8) : r.below(64);
+    u32 x = r.chance(50) ? 8 * r.below(8) : r.below(64);
+    u32 y = r.chance(50) ? 8 * r.below(8) : r.below(64);
+    u32 bp = r.pick(tex_pages) * 32, width = 1 + r.below(4);
+    if (picture) {
+        // Over the top of a texture the copies read, as wide as it.
+        bp = r.chance(50) ? 0 : bp;
+        width = bw;
+        x = 0;
+        y = r.chance(50) ? 0 : y;
+        w = area_w;
+    }
+    gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, bp, width, psm));
     gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, x, y));
     gs_write_reg(GS_TRXREG, gs_trxreg(w, h));
-    const u64 plain = r.chance(30) ? r.bits64() : 0;
+    const u64 plain = picture || r.chance(30) ? r.bits64() | 1 : 0;
     gs_write_reg(GS_TRXDIR, 0);
     u32 words = (w * h * gs_psm(psm)->bits + 63) / 64;
     // One colour but for one word, at times.
-    const u32 odd_word = plain && r.chance(50) ? r.below(words) : words;
+    const u32 odd_word = plain && (picture || r.chance(50)) ? r.below(words) : words;
+    // Large pictures at times in pieces of several rows, which go two rows
+    // at a time.
+    const u32 most = picture ? 8 * w : large && r.chance(50) ? 3 * w : 8;
     for (u32 sent = 0; sent < words;) {
-        u64 data[8];
-        const u32 n = std::min(words - sent, 1 + r.below(8));
+        u64 data[8 * area_w];
+        const u32 n = std::min(words - sent, 1 + r.below(most));
         for (u32 i = 0; i < n; i++)
             data[i] =
                 plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull : r.bits64();
@@ -386,6 +399,17 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
     gs_write_reg(GS_SCISSOR_1, gs_scissor(0, area_w - 1, 0, area_h - 1));
     for (u32 step = 0; step < steps; step++) {
         const u32 what = r.below(100);
+        if (kind == scene::pictures) {
+            // Pictures of one colour but for a pixel, copied by sprites that
+            // take one-colour blocks on trust.
+            if (what < 30) {
+                random_upload(r, true);
+                continue;
+            }
+            copy_state(r);
+            random_copy_sprite(r);
+            continue;
+        }
         if (what < 4)
             random_upload(r);
         else if (what < 6)
@@ -459,12 +483,21 @@ TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
     }
 }
 
+TEST(GsFastPaths, PicturesSentInRowsMatchTheReferencePathBitForBit) {
+    for (u32 seed = 1; seed <= 24; seed++) {
+        const size_t first = first_difference(seed, scene::pictures);
+        ASSERT_EQ(first, GS_VRAM_BYTES)
+            << "pictures seed " << seed << ": first difference at byte 0x" << std::hex << first
+            << " (block " << std::dec << first / 256 << ")";
+    }
+}
+
 TEST(GsFastPaths, TexturedTrianglesMatchTheReferencePathBitForBit) {
     for (u32 seed = 1; seed <= 24; seed++) {
         const size_t first = first_difference(seed, scene::textured);
-        ASSERT_EQ(first, GS_VRAM_BYTES) << "textured seed " << seed
-                                        << ": first difference at byte 0x" << std::hex << first
-                                        << " (block " << std::dec << first / 256 << ")";
+        ASSERT_EQ(first, GS_VRAM_BYTES)
+            << "textured seed " << seed << ": first difference at byte 0x" << std::hex << first
+            << " (block " << std::dec << first / 256 << ")";
     }
 }
 
