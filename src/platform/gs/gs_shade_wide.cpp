@@ -259,7 +259,10 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
     const gs_tex_level& lv = t.level[0];
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Colours at the segment's first pixel and their change per pixel.
+    // Unrolled, so that the channels stay in registers rather than on the
+    // stack from segment to segment.
     __m256i c[4], dc8[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
         const s32 d = GOURAUD ? s.dc[k] : 0;
         c[k] = _mm256_add_epi32(_mm256_set1_epi32(s.c[k]),
@@ -389,6 +392,7 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
         // past the span's end is never read.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i0), px);
         if (GOURAUD)
+#pragma GCC unroll 4
             for (int k = 0; k < 4; k++)
                 c[k] = _mm256_add_epi32(c[k], dc8[k]);
     }
