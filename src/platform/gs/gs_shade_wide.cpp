@@ -126,6 +126,37 @@ GS_WIDE s32 lane_texel(s32 u, s32 du, u32 k) {
     return ((s32(u32(u) + k * u32(du)) >> 8) - 8) >> 4;
 }
 
+// d times each lane's number (0 to 7), wrapping as a 32-bit multiply does,
+// from shifts and adds: a multiply's latency is the longer, and it sits on
+// the chain from a segment's coordinates to its texels.
+GS_WIDE __m256i lane_multiples(s32 d) {
+    const __m256i one = _mm256_set1_epi32(d);
+    const __m256i odd = _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
+    const __m256i twos = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
+    const __m256i fours = _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1);
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_and_si256(one, odd),
+                         _mm256_and_si256(_mm256_slli_epi32(one, 1), twos)),
+        _mm256_and_si256(_mm256_slli_epi32(one, 2), fours));
+}
+
+// The truncated quotients of two 32-bit values by len (1 to 7), as integer
+// division gives them, by a multiply. The product's error is below 2^-21 of
+// a unit; a nonzero remainder leaves the true quotient at least 1/7 from a
+// whole number, so a nudge of 2^-12 away from zero lifts an exact quotient
+// that came out a hair low without carrying any other across a whole number.
+GS_WIDE void divide_two(s32 a, s32 b, s32 len, s32& qa, s32& qb) {
+    static constexpr double reciprocal[8] = {0.0,       1.0,       1.0 / 2.0, 1.0 / 3.0,
+                                             1.0 / 4.0, 1.0 / 5.0, 1.0 / 6.0, 1.0 / 7.0};
+    const __m128d d = _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0));
+    const __m128d nudge =
+        _mm_or_pd(_mm_and_pd(d, _mm_set1_pd(-0.0)), _mm_set1_pd(1.0 / 4096.0));
+    const __m128i whole =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(d, _mm_set1_pd(reciprocal[len])), nudge));
+    qa = _mm_cvtsi128_si32(whole);
+    qb = _mm_extract_epi32(whole, 1);
+}
+
 // One channel of eight pixels, 16.16, clamped to a byte.
 GS_WIDE __m256i channel8(__m256i c) {
     return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(c, 16), _mm256_setzero_si256()),
@@ -228,7 +259,10 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
     const gs_tex_level& lv = t.level[0];
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Colours at the segment's first pixel and their change per pixel.
+    // Unrolled, so that the channels stay in registers rather than on the
+    // stack from segment to segment.
     __m256i c[4], dc8[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
         const s32 d = GOURAUD ? s.dc[k] : 0;
         c[k] = _mm256_add_epi32(_mm256_set1_epi32(s.c[k]),
@@ -286,25 +320,12 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
             const s32 k = i0 / gs_tex_segment;
             const s32 u = seg_u[k], v = seg_v[k], u_next = seg_u[k + 1], v_next = seg_v[k + 1];
             s32 du = (u_next - u) >> 3, dv = (v_next - v) >> 3;
-            if (len != gs_tex_segment) {
-                // Both quotients in one division: a double holds each exactly
-                // and no quotient rounds across a whole number, so the
-                // truncation gives the integer division's result.
-                const __m128d q = _mm_div_pd(_mm_setr_pd(double(u_next - u), double(v_next - v)),
-                                             _mm_set1_pd(double(len)));
-                const __m128i whole = _mm_cvttpd_epi32(q);
-                du = _mm_cvtsi128_si32(whole);
-                dv = _mm_extract_epi32(whole, 1);
-            }
+            if (len != gs_tex_segment) divide_two(u_next - u, v_next - v, len, du, dv);
             // Sixteenths of a texel, as the generic stage steps them.
             __m256i uu =
-                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(u),
-                                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(du))),
-                                  8);
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(u), lane_multiples(du)), 8);
             __m256i vv =
-                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(v),
-                                                   _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
-                                  8);
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(v), lane_multiples(dv)), 8);
             if (LINEAR) {
                 uu = _mm256_sub_epi32(uu, _mm256_set1_epi32(8));
                 vv = _mm256_sub_epi32(vv, _mm256_set1_epi32(8));
@@ -366,15 +387,12 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
             px = fog8(px, channel8(fog), fogcol);
             fog = _mm256_add_epi32(fog, dfog8);
         }
-        if (len == gs_tex_segment) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i0), px);
-        } else {
-            alignas(32) u32 part[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(part), px);
-            for (s32 k = 0; k < len; k++)
-                out[i0 + k] = part[k];
-        }
+        // The caller's buffer holds the longest span, a whole number of
+        // segments, so a short last segment is stored whole too: what lies
+        // past the span's end is never read.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i0), px);
         if (GOURAUD)
+#pragma GCC unroll 4
             for (int k = 0; k < 4; k++)
                 c[k] = _mm256_add_epi32(c[k], dc8[k]);
     }
