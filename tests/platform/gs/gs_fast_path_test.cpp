@@ -446,59 +446,49 @@ size_t first_difference(u32 seed, scene kind) {
     return first;
 }
 
+// Every seed's scene of the kind drawn on both paths, the first difference
+// reported by its block.
+void expect_seeds_match(scene kind, const char* name, const std::vector<u32>& seeds) {
+    for (u32 seed : seeds) {
+        const size_t first = first_difference(seed, kind);
+        ASSERT_EQ(first, GS_VRAM_BYTES)
+            << name << " seed " << seed << ": first difference at byte 0x" << std::hex << first
+            << " (block " << std::dec << first / 256 << ")";
+    }
+}
+
+std::vector<u32> seeds_up_to(u32 last) {
+    std::vector<u32> seeds;
+    for (u32 seed = 1; seed <= last; seed++)
+        seeds.push_back(seed);
+    return seeds;
+}
+
 TEST(GsFastPaths, RandomScenesMatchTheReferencePathBitForBit) {
     // 1-24, and scenes that once differed: 85 draws a sprite that samples
     // the rows it writes (its texture read where it lies saw its own spans).
     std::vector<u32> seeds = {85};
-    for (u32 seed = 1; seed <= 24; seed++)
+    for (u32 seed : seeds_up_to(24))
         seeds.push_back(seed);
-    for (u32 seed : seeds) {
-        const size_t first = first_difference(seed, scene::any);
-        ASSERT_EQ(first, GS_VRAM_BYTES)
-            << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
-            << std::dec << first / 256 << ")";
-    }
+    expect_seeds_match(scene::any, "any", seeds);
 }
 
 TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
-    for (scene kind : {scene::common, scene::triangles, scene::untextured})
-        for (u32 seed = 1; seed <= 16; seed++) {
-            const size_t first = first_difference(seed, kind);
-            ASSERT_EQ(first, GS_VRAM_BYTES)
-                << (kind == scene::common      ? "common"
-                    : kind == scene::triangles ? "triangles"
-                                               : "untextured")
-                << " seed " << seed
-                << ": first difference at byte 0x" << std::hex << first << " (block " << std::dec
-                << first / 256 << ")";
-        }
+    expect_seeds_match(scene::common, "common", seeds_up_to(16));
+    expect_seeds_match(scene::triangles, "triangles", seeds_up_to(16));
+    expect_seeds_match(scene::untextured, "untextured", seeds_up_to(16));
 }
 
 TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
-    for (u32 seed = 1; seed <= 24; seed++) {
-        const size_t first = first_difference(seed, scene::copies);
-        ASSERT_EQ(first, GS_VRAM_BYTES)
-            << "seed " << seed << ": first difference at byte 0x" << std::hex << first << " (block "
-            << std::dec << first / 256 << ")";
-    }
+    expect_seeds_match(scene::copies, "copies", seeds_up_to(24));
 }
 
 TEST(GsFastPaths, PicturesSentInRowsMatchTheReferencePathBitForBit) {
-    for (u32 seed = 1; seed <= 24; seed++) {
-        const size_t first = first_difference(seed, scene::pictures);
-        ASSERT_EQ(first, GS_VRAM_BYTES)
-            << "pictures seed " << seed << ": first difference at byte 0x" << std::hex << first
-            << " (block " << std::dec << first / 256 << ")";
-    }
+    expect_seeds_match(scene::pictures, "pictures", seeds_up_to(24));
 }
 
 TEST(GsFastPaths, TexturedTrianglesMatchTheReferencePathBitForBit) {
-    for (u32 seed = 1; seed <= 24; seed++) {
-        const size_t first = first_difference(seed, scene::textured);
-        ASSERT_EQ(first, GS_VRAM_BYTES)
-            << "textured seed " << seed << ": first difference at byte 0x" << std::hex << first
-            << " (block " << std::dec << first / 256 << ")";
-    }
+    expect_seeds_match(scene::textured, "textured", seeds_up_to(24));
 }
 
 // The same scene twice on the fast path: the texture memory that the first
