@@ -225,4 +225,27 @@ TEST_F(GsDraw, LinesAndPoints) {
     EXPECT_EQ(frame_pixel(8, 8), 0u);
 }
 
+// A picture of one colour but for a single pixel, then a sprite of exactly
+// that colour over it: whatever the picture's blocks were recorded as, every
+// pixel must come out the sprite's colour. The odd pixel is put on each row
+// of a block row pair, and at a block's corners.
+TEST_F(GsDraw, AFillOverAPictureOfItsOwnColourButOnePixelCoversThatPixel) {
+    const u32 colour = rgb(30, 20, 10);
+    struct spot {
+        u32 x, y;
+    };
+    for (const spot odd : {spot{3, 0}, spot{3, 1}, spot{0, 6}, spot{5, 7}, spot{7, 7}, spot{60, 31},
+                           spot{17, 9}}) {
+        setup_frame();
+        std::vector<u32> picture(64 * 32, colour);
+        picture[odd.y * 64 + odd.x] = rgb(200, 200, 200);
+        upload(GS_PSMCT32, 0, frame_width / 64, 0, 0, 64, 32, picture);
+        sprite(0, 0, 64, 32, gs_rgbaq(30, 20, 10, 0x80));
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 64; x++)
+                ASSERT_EQ(frame_pixel(x, y), colour)
+                    << "odd pixel at " << odd.x << "," << odd.y << ": pixel " << x << "," << y;
+    }
+}
+
 } // namespace
