@@ -187,6 +187,17 @@ template <class F> inline void gs_sprite_row_places(const gs_span& s, F&& visit)
 // 16 - fx in the first four 16-bit lanes, fx in the last four.
 extern const std::array<std::array<s16, 8>, 16> gs_filter_weights;
 
+// Code between these two is compiled for AVX2 (lambdas included); it must
+// run only once a processor check has passed.
+#if defined(__clang__)
+#define GS_AVX2_BEGIN \
+    _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define GS_AVX2_END _Pragma("clang attribute pop")
+#else
+#define GS_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define GS_AVX2_END _Pragma("GCC pop_options")
+#endif
+
 // The colour stage eight pixels at a time (AVX2), for the states that
 // triangles are mostly drawn with: Gouraud or flat colour, untextured or a
 // single-level texture filtered nearest or bilinear, with fog or without.

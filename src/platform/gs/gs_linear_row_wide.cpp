@@ -8,12 +8,7 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+GS_AVX2_BEGIN
 
 namespace {
 
@@ -70,11 +65,7 @@ const gs_linear_row_passes passes = {across, mix};
 
 } // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+GS_AVX2_END
 
 const gs_linear_row_passes* gs_wide_linear_row_passes() {
     static const bool yes = __builtin_cpu_supports("avx2");

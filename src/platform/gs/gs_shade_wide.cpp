@@ -9,12 +9,7 @@
 
 // Everything up to the processor check is compiled for AVX2 (lambdas
 // included), and runs only once the check has passed.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+GS_AVX2_BEGIN
 
 namespace {
 
@@ -683,11 +678,7 @@ template <int TEX> constexpr gs_shade_fn wide_row[8] = {
 
 } // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+GS_AVX2_END
 
 namespace {
 
