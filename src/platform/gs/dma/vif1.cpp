@@ -55,29 +55,76 @@ void start_program(u32 addr) {
     vu1_run(addr, vif1.top);
 }
 
-// Element e (0-3) of vector v in the unpack data, widened to 32 bits.
-u32 element(const u8* data, u32 format, bool is_unsigned, u32 v, u32 e) {
-    if (format == VIF_V4_5) {
-        u16 px;
-        std::memcpy(&px, data + v * 2, 2);
-        return e < 3 ? u32((px >> (5 * e)) & 0x1f) << 3 : u32(px >> 15) << 7;
-    }
-    u32 elements = (format >> 2) + 1;
-    u32 width = 4 >> (format & 3);
-    const u8* p = data + (v * elements + e) * width;
-    switch (width) {
-    case 4: {
+// Element e (0-3) of vector v of a V4-5 unpack, widened to 32 bits.
+u32 element_v4_5(const u8* data, u32 v, u32 e) {
+    u16 px;
+    std::memcpy(&px, data + v * 2, 2);
+    return e < 3 ? u32((px >> (5 * e)) & 0x1f) << 3 : u32(px >> 15) << 7;
+}
+
+// One element of BYTES bytes widened to 32 bits.
+template <u32 BYTES, bool UNSIGNED>
+u32 widen(const u8* p) {
+    if constexpr (BYTES == 4) {
         u32 w;
         std::memcpy(&w, p, 4);
         return w;
-    }
-    case 2: {
+    } else if constexpr (BYTES == 2) {
         u16 h;
         std::memcpy(&h, p, 2);
-        return is_unsigned ? u32(h) : u32(s32(s16(h)));
+        return UNSIGNED ? u32(h) : u32(s32(s16(h)));
+    } else {
+        return UNSIGNED ? u32(*p) : u32(s32(s8(*p)));
     }
-    default:
-        return is_unsigned ? u32(*p) : u32(s32(s8(*p)));
+}
+
+// Where the vectors of an unpack land: write_length of every cycle_length
+// quadwords, stepped without a division per vector.
+struct unpack_cursor {
+    u32 base, cl, wl;
+    u32 row = 0, col = 0;
+    u32 next() {
+        u32 qw = (base + row + col) % VU1_DATA_QWORDS;
+        if (++col == wl) {
+            col = 0;
+            row += cl;
+        }
+        return qw;
+    }
+};
+
+// A single element fills all four lanes; two or three leave the rest alone.
+template <u32 LANES, u32 BYTES, bool UNSIGNED>
+void unpack_vectors(unpack_cursor at, u32 num, const u8* data) {
+    constexpr u8 width = u8(BYTES * 8);
+    for (u32 v = 0; v < num; ++v, data += LANES * BYTES) {
+        u32 qw = at.next();
+        u32* lane = vu1_mem[qw];
+        if constexpr (LANES == 1) {
+            u32 x = widen<BYTES, UNSIGNED>(data);
+            lane[0] = lane[1] = lane[2] = lane[3] = x;
+        } else {
+            for (u32 e = 0; e < LANES; ++e)
+                lane[e] = widen<BYTES, UNSIGNED>(data + e * BYTES);
+        }
+        vu1_mem_width[qw] = width;
+    }
+}
+
+template <u32 LANES, u32 BYTES>
+void unpack_signed_or_not(bool is_unsigned, unpack_cursor at, u32 num, const u8* data) {
+    if (is_unsigned)
+        unpack_vectors<LANES, BYTES, true>(at, num, data);
+    else
+        unpack_vectors<LANES, BYTES, false>(at, num, data);
+}
+
+template <u32 LANES>
+void unpack_by_width(u32 bytes, bool is_unsigned, unpack_cursor at, u32 num, const u8* data) {
+    switch (bytes) {
+    case 4: unpack_vectors<LANES, 4, true>(at, num, data); break;
+    case 2: unpack_signed_or_not<LANES, 2>(is_unsigned, at, num, data); break;
+    default: unpack_signed_or_not<LANES, 1>(is_unsigned, at, num, data); break;
     }
 }
 
@@ -88,21 +135,23 @@ void run_unpack(u32 code, const u32* words) {
     u32 addr = code & 0x3ff;
     if (code & VIF_UNPACK_TOPS) addr += vif1.tops;
     bool is_unsigned = code & VIF_UNPACK_UNSIGNED;
-    u32 cl = vif1.cycle_length, wl = vif1.write_length;
     const u8* data = reinterpret_cast<const u8*>(words);
-    u32 lanes = format == VIF_V4_5 ? 4 : (format >> 2) + 1;
-    u32 width = format == VIF_V4_5 ? 8 : 32 >> (format & 3);
-    for (u32 v = 0; v < num; ++v) {
-        u32 qw = (addr + (v / wl) * cl + v % wl) % VU1_DATA_QWORDS;
-        if (lanes == 1) {
-            u32 x = element(data, format, is_unsigned, v, 0);
+    unpack_cursor at{addr, vif1.cycle_length, vif1.write_length};
+    if (format == VIF_V4_5) {
+        for (u32 v = 0; v < num; ++v) {
+            u32 qw = at.next();
             for (u32 e = 0; e < 4; ++e)
-                vu1_mem[qw][e] = x;
-        } else {
-            for (u32 e = 0; e < lanes; ++e)
-                vu1_mem[qw][e] = element(data, format, is_unsigned, v, e);
+                vu1_mem[qw][e] = element_v4_5(data, v, e);
+            vu1_mem_width[qw] = 8;
         }
-        vu1_mem_width[qw] = u8(width);
+        return;
+    }
+    u32 bytes = 4 >> (format & 3);
+    switch (format >> 2) {
+    case 0: unpack_by_width<1>(bytes, is_unsigned, at, num, data); break;
+    case 1: unpack_by_width<2>(bytes, is_unsigned, at, num, data); break;
+    case 2: unpack_by_width<3>(bytes, is_unsigned, at, num, data); break;
+    default: unpack_by_width<4>(bytes, is_unsigned, at, num, data); break;
     }
 }
 
@@ -120,6 +169,10 @@ u32 data_words(u32 code, u32 data_pos) {
     u32 cmd = cmd_of(code);
     if (is_unpack(cmd)) {
         if (cmd & 0x10) ee_fatal("VIF1: masked unpack (code 0x%08x) is not emulated", code);
+        // Element width code 3 is only the 16-bit colour form V4-5.
+        if ((cmd & 3) == 3 && (cmd & 0xf) != VIF_V4_5) {
+            ee_fatal("VIF1: unpack format 0x%x (code 0x%08x) does not exist", cmd & 0xf, code);
+        }
         u32 num = (code >> 16) & 0xff;
         if (num == 0) num = 256;
         if (vif1.write_length == 0 || vif1.write_length > vif1.cycle_length) {

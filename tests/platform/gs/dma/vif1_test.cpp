@@ -7,6 +7,8 @@
 #include "support/gif_capture.h"
 
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -151,6 +153,68 @@ TEST_F(Vif1Test, DataMayArriveInPieces) {
     EXPECT_EQ(lanes(7), (std::vector<u32>{1, 2, 3, 4}));
 }
 
+// The unpack as plainly as it can be put: vector v goes to quadword
+// addr + (v / write) x cycle + v % write, element by element.
+u32 model_element(const u8* data, u32 format, bool is_unsigned, u32 v, u32 e) {
+    if (format == VIF_V4_5) {
+        u32 px = data[v * 2] | u32(data[v * 2 + 1]) << 8;
+        return e < 3 ? ((px >> (5 * e)) & 0x1f) << 3 : (px >> 15) << 7;
+    }
+    u32 elements = (format >> 2) + 1, bytes = 4 >> (format & 3);
+    const u8* p = data + (v * elements + e) * bytes;
+    u32 x = 0;
+    for (u32 b = 0; b < bytes; ++b)
+        x |= u32(p[b]) << (8 * b);
+    if (bytes < 4 && !is_unsigned && (x >> (8 * bytes - 1)) & 1) x |= ~0u << (8 * bytes);
+    return x;
+}
+
+TEST_F(Vif1Test, RandomUnpacksMatchAPlainModel) {
+    const u32 formats[] = {VIF_S_32,  VIF_S_16,  VIF_S_8,   VIF_V2_32, VIF_V2_16,
+                           VIF_V2_8,  VIF_V3_32, VIF_V3_16, VIF_V3_8,  VIF_V4_32,
+                           VIF_V4_16, VIF_V4_8,  VIF_V4_5};
+    std::mt19937 rng(37);
+    for (int round = 0; round < 400; ++round) {
+        for (u32 q = 0; q < VU1_DATA_QWORDS; ++q) {
+            for (u32& w : vu1_mem[q])
+                w = rng();
+            vu1_mem_width[q] = 0;
+        }
+        u32 expect[VU1_DATA_QWORDS][4];
+        u8 expect_width[VU1_DATA_QWORDS];
+        std::memcpy(expect, vu1_mem, sizeof expect);
+        std::memcpy(expect_width, vu1_mem_width, sizeof expect_width);
+
+        const u32 format = formats[rng() % std::size(formats)];
+        const u32 cl = 1 + rng() % 5, wl = 1 + rng() % cl;
+        const u32 num = rng() % 4 == 0 ? 256 : 1 + rng() % 40;
+        const u32 addr = rng() % VU1_DATA_QWORDS;
+        const u32 flags = rng() % 2 ? VIF_UNPACK_UNSIGNED : 0;
+        std::vector<u32> words = {vif_stcycl(cl, wl), vif_unpack(format, num, addr, flags)};
+        const u32 data_words = (num * vif_unpack_vector_bytes(format) + 3) / 4;
+        for (u32 i = 0; i < data_words; ++i)
+            words.push_back(rng());
+        const u8* data = reinterpret_cast<const u8*>(words.data() + 2);
+
+        const u32 lanes_written = format == VIF_V4_5 ? 4 : (format >> 2) + 1;
+        for (u32 v = 0; v < num; ++v) {
+            u32 qw = (addr + (v / wl) * cl + v % wl) % VU1_DATA_QWORDS;
+            for (u32 e = 0; e < 4; ++e) {
+                if (lanes_written == 1)
+                    expect[qw][e] = model_element(data, format, flags, v, 0);
+                else if (e < lanes_written)
+                    expect[qw][e] = model_element(data, format, flags, v, e);
+            }
+            expect_width[qw] = format == VIF_V4_5 ? 8 : u8(32 >> (format & 3));
+        }
+        send(words);
+        SCOPED_TRACE(testing::Message() << "round " << round << " format " << format << " cycle "
+                                        << cl << " write " << wl << " num " << num);
+        ASSERT_EQ(std::memcmp(expect, vu1_mem, sizeof expect), 0);
+        ASSERT_EQ(std::memcmp(expect_width, vu1_mem_width, sizeof expect_width), 0);
+    }
+}
+
 using Vif1DeathTest = Vif1Test;
 
 TEST_F(Vif1DeathTest, WhatCannotBeCarriedStopsWithAMessage) {
@@ -163,6 +227,8 @@ TEST_F(Vif1DeathTest, WhatCannotBeCarriedStopsWithAMessage) {
     EXPECT_EXIT(send({vif_stcycl(1, 2), vif_unpack(VIF_V4_32, 1, 0)}), testing::ExitedWithCode(1),
                 "cycle 1 and write 2");
     EXPECT_EXIT(send({vif_mscal(0x80)}), testing::ExitedWithCode(1), "no program loaded");
+    EXPECT_EXIT(send({vif_stcycl(1, 1), vif_unpack(0x7, 4, 0), 1, 2}), testing::ExitedWithCode(1),
+                "unpack format 0x7");
 }
 
 } // namespace
