@@ -11,6 +11,7 @@
 #include "platform/gs/gif_out.h"
 #include "platform/gs/gs_regs.h"
 #include "platform/gs/vu1/vu1.h"
+#include "platform/gs/vu1/vu1_simd.h"
 #include "platform/gs/vu1/vu1_vertex.h"
 
 #include <algorithm>
@@ -120,10 +121,16 @@ struct screen_vertex {
     f32 x, y, z, q;
 };
 
+// The screen matrix, read once per batch.
+vu1_rows screen_mtx;
+
 screen_vertex project(const vu1_vertex& v) {
-    vu1_vec s = vu1_mul4(VU1_SCREEN_MTX, v.clip);
-    f32 q = 1.0f / s.w;
-    return {s.x * q, s.y * q, s.z * q, q};
+    const __m128 s = vu1_mul4_rows(screen_mtx, _mm_loadu_ps(&v.clip.x));
+    const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), vu1_splat<3>(s));
+    screen_vertex r;
+    _mm_storeu_ps(&r.x, _mm_mul_ps(s, q));
+    r.q = vu1_lane0(q);
+    return r;
 }
 
 // Twice the signed screen area; positive for clockwise vertices (y down).
@@ -137,11 +144,23 @@ u32 to_field(f32 v, f32 max) {
     return v >= max ? u32(max) : u32(v);
 }
 
-void emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, const gif_tag_words& t,
-                 std::vector<u64>& out) {
-    for (u32 i = 0; i < t.nreg(); ++i) {
+// A batch tag's registers, read once for all its vertices, and the fog
+// quadword the XYZF2 writes use.
+struct vertex_regs {
+    u32 n;
+    u32 reg[16];
+    vu1_vec fog;
+    explicit vertex_regs(const gif_tag_words& t) : n(t.nreg()), fog(vu1_load(VU1_FOG)) {
+        for (u32 i = 0; i < n; ++i)
+            reg[i] = t.reg(i);
+    }
+};
+
+u64* emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, const vertex_regs& t,
+                 u64* out) {
+    for (u32 i = 0; i < t.n; ++i) {
         u64 lo = 0, hi = 0;
-        switch (t.reg(i)) {
+        switch (t.reg[i]) {
         case REG_ST:
             lo = u64(std::bit_cast<u32>(v.s * s.q)) | u64(std::bit_cast<u32>(v.t * s.q)) << 32;
             hi = std::bit_cast<u32>(s.q);
@@ -154,9 +173,8 @@ void emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, cons
         case REG_XYZ2: {
             lo = to_field(s.x * 16.0f, 65535) | u64(to_field(s.y * 16.0f, 65535)) << 32;
             u64 z = to_field(s.z, 16777215);
-            if (t.reg(i) == REG_XYZF2) {
-                vu1_vec fog = vu1_load(VU1_FOG);
-                u64 f = to_field(fog.x * v.eye_depth + fog.y, 255);
+            if (t.reg[i] == REG_XYZF2) {
+                u64 f = to_field(t.fog.x * v.eye_depth + t.fog.y, 255);
                 hi = z << 4 | f << 36;
             } else {
                 hi = z;
@@ -165,9 +183,11 @@ void emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, cons
             break;
         }
         }
-        out.push_back(lo);
-        out.push_back(hi);
+        out[0] = lo;
+        out[1] = hi;
+        out += 2;
     }
+    return out;
 }
 
 // --- Primitives ---------------------------------------------------------------
@@ -273,33 +293,42 @@ void vu1_program_batch(const vu1_program& p, u32 top) {
     check_tag(tag, "the batch's tag");
 
     static batch_work w;
-    w.verts.clear();
-    w.screen.clear();
-    w.codes.clear();
+    screen_mtx = vu1_rows::load(VU1_SCREEN_MTX);
+    w.verts.resize(n);
+    w.screen.resize(n);
+    w.codes.resize(n);
     w.clipped.clear();
     w.no_draw.assign(n, 0);
+    vu1_shade_batch(p, top, n, w.verts.data());
     for (u32 i = 0; i < n; ++i) {
-        w.verts.push_back(vu1_shade_vertex(p, top, i));
-        w.codes.push_back(outcode(w.verts.back().clip));
-        w.screen.push_back(project(w.verts.back()));
+        w.codes[i] = outcode(w.verts[i].clip);
+        w.screen[i] = project(w.verts[i]);
     }
     judge_primitives(w, p, tag.prim());
 
+    const vertex_regs regs(tag);
+    gif_tag_words tri{};
+    u32 qwords = 1 + n * regs.n;
+    if (!w.clipped.empty()) {
+        tri = tag_at(VU1_TRI_TEMPLATE);
+        check_tag(tri, "the triangle template");
+        qwords += 1 + u32(w.clipped.size()) * tri.nreg();
+    }
     static std::vector<u64> out;
-    out.clear();
-    out.push_back((tag.lo & ~u64(0x7fff)) | n | u64(1) << 15);
-    out.push_back(tag.hi);
+    if (out.size() < 2 * qwords) out.resize(2 * qwords);
+    u64* o = out.data();
+    *o++ = (tag.lo & ~u64(0x7fff)) | n | u64(1) << 15;
+    *o++ = tag.hi;
     for (u32 i = 0; i < n; ++i)
-        emit_vertex(w.verts[i], w.screen[i], w.no_draw[i], tag, out);
+        o = emit_vertex(w.verts[i], w.screen[i], w.no_draw[i], regs, o);
 
     if (!w.clipped.empty()) {
-        gif_tag_words tri = tag_at(VU1_TRI_TEMPLATE);
-        check_tag(tri, "the triangle template");
+        const vertex_regs tri_regs(tri);
         u32 count = u32(w.clipped.size());
-        out.push_back((tri.lo & ~u64(0x7fff)) | count | u64(1) << 15);
-        out.push_back(tri.hi);
+        *o++ = (tri.lo & ~u64(0x7fff)) | count | u64(1) << 15;
+        *o++ = tri.hi;
         for (const vu1_vertex& v : w.clipped)
-            emit_vertex(v, project(v), false, tri, out);
+            o = emit_vertex(v, project(v), false, tri_regs, o);
     }
-    gif_out(out.data(), u32(out.size() / 2), 1);
+    gif_out(out.data(), qwords, 1);
 }

@@ -1,10 +1,12 @@
 #include "platform/gs/vu1/vu1_vertex.h"
 
 #include "platform/gs/vu1/vu1.h"
+#include "platform/gs/vu1/vu1_simd.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 
@@ -204,4 +206,106 @@ vu1_vertex vu1_shade_vertex(const vu1_program& p, u32 top, u32 i) {
     v.s = st.x;
     v.t = st.y;
     return v;
+}
+
+namespace {
+
+// attribute() as a vector.
+__m128 attribute_simd(u32 qw, u32 frac16) {
+    qw = wrap(qw);
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(vu1_mem[qw]));
+    switch (vu1_mem_width[qw]) {
+    case 32:
+        return _mm_castsi128_ps(w);
+    case 16:
+        return _mm_mul_ps(_mm_cvtepi32_ps(w), _mm_set1_ps(1.0f / f32(1u << frac16)));
+    default:
+        return _mm_cvtepi32_ps(w);
+    }
+}
+
+vu1_vec to_vec(__m128 v) {
+    vu1_vec r;
+    _mm_storeu_ps(&r.x, v);
+    return r;
+}
+
+// Lanes x, y, z of a, lane w of b.
+__m128 xyz_of_w_of(__m128 a, __m128 b) {
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    return _mm_or_ps(_mm_and_ps(xyz, a), _mm_andnot_ps(xyz, b));
+}
+
+// Colour words as numbers: f32 of the unsigned word, as the scalar path has it.
+__m128 colour_words(u32 qw) {
+    const u32* c = vu1_mem[wrap(qw)];
+    return _mm_setr_ps(f32(c[0]), f32(c[1]), f32(c[2]), f32(c[3]));
+}
+
+} // namespace
+
+void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
+    const __m128 w_one = _mm_setr_ps(0, 0, 0, 1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    u32 slot = params(0);
+    vu1_rows pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
+    vu1_rows nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+    const vu1_rows clip_mtx = vu1_rows::load(VU1_CLIP_MTX);
+    const vu1_rows light_dir = vu1_rows::load(VU1_LIGHT_DIR, 3);
+    const vu1_rows light_colour = vu1_rows::load(VU1_LIGHT_COLOUR); // row 3: ambient
+    const __m128 const_colour = colour_words(VU1_CONST_COLOUR);
+    const __m128 colour_unit = _mm_set1_ps(255.0f);
+    const bool model_alpha = p.colour && vu1_mem[VU1_EXTRA][3] != 0;
+    const f32 model_alpha_k = f32(vu1_mem[VU1_EXTRA][0]) / 255.0f;
+    const texgen_fn texgen = texgen_by_kind[p.texgen_kind];
+
+    for (u32 i = 0; i < n; ++i) {
+        u32 qw = top + 1 + i * p.attrs;
+        const __m128 pos = xyz_of_w_of(attribute_simd(qw, FRAC_POSITION), w_one);
+        if (p.mtx_index) {
+            const u32 own = vu1_mem[wrap(qw)][3] / 3;
+            if (own != slot) {
+                slot = own;
+                pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
+                nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+            }
+        }
+        ++qw;
+
+        vu1_vertex& v = out[i];
+        const __m128 view = vu1_mul4_rows(pos_mtx, pos);
+        _mm_storeu_ps(&v.clip.x, vu1_mul4_rows(clip_mtx, view));
+        v.eye_depth = -vu1_lane0(_mm_movehl_ps(view, view));
+
+        texgen_input in{to_vec(pos), {0, 0, 0, 0}, {0, 0, 0, 0}};
+        __m128 n_view = zero;
+        if (p.normal) {
+            const __m128 nrm = xyz_of_w_of(attribute_simd(qw++, FRAC_NORMAL), zero);
+            in.normal = to_vec(nrm);
+            vu1_vec u = unit3(to_vec(vu1_mul3_rows(nrm_mtx, nrm)));
+            n_view = _mm_loadu_ps(&u.x);
+        }
+        __m128 vc = zero;
+        if (p.colour) vc = colour_words(qw++);
+        if (p.texcoords > 0) in.tex0 = to_vec(attribute_simd(qw, FRAC_TEXCOORD));
+
+        __m128 rgba;
+        if (p.normal) {
+            const __m128 d = _mm_max_ps(zero, vu1_mul3_rows(light_dir, n_view));
+            __m128 lit = light_colour.r[3];
+            lit = _mm_add_ps(lit, _mm_mul_ps(vu1_splat<0>(d), light_colour.r[0]));
+            lit = _mm_add_ps(lit, _mm_mul_ps(vu1_splat<1>(d), light_colour.r[1]));
+            lit = _mm_add_ps(lit, _mm_mul_ps(vu1_splat<2>(d), light_colour.r[2]));
+            rgba = xyz_of_w_of(lit, light_colour.r[3]);
+            if (p.colour) rgba = _mm_mul_ps(rgba, _mm_div_ps(vc, colour_unit));
+        } else {
+            rgba = p.colour ? vc : const_colour;
+        }
+        _mm_storeu_ps(v.rgba, rgba);
+        if (model_alpha) v.rgba[3] *= model_alpha_k;
+
+        const vu1_vec st = texgen(in);
+        v.s = st.x;
+        v.t = st.y;
+    }
 }

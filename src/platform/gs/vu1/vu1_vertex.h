@@ -19,6 +19,9 @@ struct vu1_vertex {
 // Reads vertex i of the batch at top and runs the program's per-vertex
 // steps on it: transform, lighting or colour, texture coordinates.
 vu1_vertex vu1_shade_vertex(const vu1_program& p, u32 top, u32 i);
+// vu1_shade_vertex for vertices 0 to n - 1 of the batch, bit for bit, with
+// the state every vertex shares read once.
+void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out);
 
 // Quadword helpers over VU1 data memory (addresses wrap as on the unit).
 vu1_vec vu1_load(u32 qw);

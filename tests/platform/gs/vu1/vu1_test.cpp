@@ -1,4 +1,6 @@
 #include "platform/gs/vu1/vu1.h"
+#include "platform/gs/vu1/vu1_program.h"
+#include "platform/gs/vu1/vu1_vertex.h"
 
 #include "platform/gs/dma/gs_path.h"
 #include "platform/gs/gs_regs.h"
@@ -6,6 +8,7 @@
 
 #include <bit>
 #include <cstring>
+#include <random>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -87,6 +90,8 @@ class Vu1Test : public testing::Test {
         for (u32 i = 0; i < pts.size(); ++i)
             put(TOP + 1 + i, pts[i].x, pts[i].y, pts[i].z, 1);
     }
+
+    static u32 params_slot() { return vu1_mem[VU1_PARAMS][0]; }
 
     static u64 xyz(u32 x16, u32 y16, u32 z, u32 f = 0) { return gs_xyzf2(x16, y16, z, f); }
 };
@@ -322,6 +327,68 @@ TEST_F(Vu1Test, PerspectiveDividesTextureCoordinatesByW) {
     EXPECT_EQ(cap.values_of(GS_ST), (std::vector<u64>{gs_st(0.25f, 0.125f)}));
     EXPECT_EQ(cap.values_of(GS_RGBAQ), (std::vector<u64>{gs_rgbaq(10, 20, 30, 40, 0.5f)}));
     EXPECT_EQ(cap.values_of(GS_XYZF2), (std::vector<u64>{xyz(2073 * 16, 2048 * 16, 5000)}));
+}
+
+// A vertex's numbers as bits, every NaN alike: the vertex data may overlap
+// the matrices and make NaNs, whose payload depends on operand order, and
+// nothing downstream tells one NaN from another.
+std::vector<u32> fields(const vu1_vertex& v) {
+    static_assert(sizeof(vu1_vertex) == 11 * sizeof(f32));
+    f32 f[11];
+    std::memcpy(f, &v, sizeof f);
+    std::vector<u32> bits;
+    for (f32 x : f)
+        bits.push_back(x != x ? 0x7fc00000u : std::bit_cast<u32>(x));
+    return bits;
+}
+
+// The batch path shades every vertex as the vertex-by-vertex path does, bit
+// for bit, over random programs, memory, element widths and matrix slots.
+TEST_F(Vu1Test, RandomBatchesShadeAsVertexByVertex) {
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<f32> real(-4.0f, 4.0f);
+    const u32 optional[] = {MI, N, C, T0, VU1_ATTR_TEX1, VU1_ATTR_TEX2};
+    for (int round = 0; round < 300; ++round) {
+        for (u32 q = 0; q < VU1_DATA_QWORDS; ++q)
+            put(q, real(rng), real(rng), real(rng), real(rng));
+        put_words(VU1_PARAMS, rng() % 10, rng() % 11, 0, rng() % 2 ? VU1_NO_POST_MTX : rng() % 6);
+        put_words(VU1_CONST_COLOUR, rng(), rng() % 256, rng() % 256, rng() % 256);
+        put_words(VU1_EXTRA, rng() % 256, 0, 0, rng() % 2);
+        if (rng() % 8 == 0) put(VU1_NRM_MTX + 3 * params_slot(), 0, 0, 0, 0); // zero normals
+
+        u32 mask = P;
+        for (u32 bit : optional)
+            if (rng() % 2) mask |= bit;
+        const vu1_program p = vu1_program_decode(vu1_program_id(rng() % VU1_PROGRAM_ROWS, mask));
+        const u32 n = 1 + rng() % 40;
+        const u32 top = rng() % VU1_DATA_QWORDS;
+        for (u32 i = 0; i < n; ++i) {
+            const u32 qw = top + 1 + i * p.attrs;
+            for (u32 a = 0; a < p.attrs; ++a) {
+                const u32 q = (qw + a) % VU1_DATA_QWORDS;
+                const u32 width = (const u32[]){32, 16, 8}[rng() % 3];
+                if (width != 32) {
+                    for (u32& lane : vu1_mem[q])
+                        lane = u32(s32(rng() % 0x10000) - 0x8000);
+                }
+                vu1_mem_width[q] = u8(width);
+            }
+            const u32 pos = qw % VU1_DATA_QWORDS;
+            if (p.mtx_index && rng() % 4) vu1_mem[pos][3] = 3 * (rng() % 10);
+            if (p.colour && rng() % 2) {
+                for (u32& lane : vu1_mem[(qw + 1 + p.normal) % VU1_DATA_QWORDS])
+                    lane = rng() % 2 ? rng() % 256 : rng();
+            }
+        }
+        std::vector<vu1_vertex> batch(n);
+        vu1_shade_batch(p, top, n, batch.data());
+        for (u32 i = 0; i < n; ++i) {
+            const vu1_vertex one = vu1_shade_vertex(p, top, i);
+            ASSERT_EQ(fields(one), fields(batch[i]))
+                << "round " << round << " program 0x" << std::hex << p.id << std::dec
+                << " vertex " << i;
+        }
+    }
 }
 
 using Vu1DeathTest = Vu1Test;

@@ -1,0 +1,47 @@
+// Quadwords of VU1 data memory as SSE vectors, for the batch paths. Every
+// operation is the one the scalar helpers in vu1_vertex.cpp do, lane by lane
+// and in the same order (the build contracts no multiply-add), so the batch
+// paths give the scalar paths' numbers bit for bit.
+#pragma once
+#include "platform/gs/vu1/vu1.h"
+
+#include <xmmintrin.h>
+
+inline __m128 vu1_q(u32 qw) {
+    return _mm_load_ps(reinterpret_cast<const float*>(vu1_mem[qw % VU1_DATA_QWORDS]));
+}
+
+template <int LANE>
+inline __m128 vu1_splat(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(LANE, LANE, LANE, LANE));
+}
+
+// Up to four consecutive quadwords, read once for a whole batch.
+struct vu1_rows {
+    __m128 r[4];
+    static vu1_rows load(u32 addr, u32 rows = 4) {
+        vu1_rows m;
+        for (u32 i = 0; i < 4; ++i)
+            m.r[i] = i < rows ? vu1_q(addr + i) : _mm_setzero_ps();
+        return m;
+    }
+};
+
+// r0 x v.x + r1 x v.y + r2 x v.z + r3 x v.w, as vu1_mul4.
+inline __m128 vu1_mul4_rows(const vu1_rows& m, __m128 v) {
+    __m128 s = _mm_mul_ps(m.r[0], vu1_splat<0>(v));
+    s = _mm_add_ps(s, _mm_mul_ps(m.r[1], vu1_splat<1>(v)));
+    s = _mm_add_ps(s, _mm_mul_ps(m.r[2], vu1_splat<2>(v)));
+    return _mm_add_ps(s, _mm_mul_ps(m.r[3], vu1_splat<3>(v)));
+}
+
+// r0 x v.x + r1 x v.y + r2 x v.z: the three-row product.
+inline __m128 vu1_mul3_rows(const vu1_rows& m, __m128 v) {
+    __m128 s = _mm_mul_ps(m.r[0], vu1_splat<0>(v));
+    s = _mm_add_ps(s, _mm_mul_ps(m.r[1], vu1_splat<1>(v)));
+    return _mm_add_ps(s, _mm_mul_ps(m.r[2], vu1_splat<2>(v)));
+}
+
+inline f32 vu1_lane0(__m128 v) {
+    return _mm_cvtss_f32(v);
+}
