@@ -583,14 +583,27 @@ void draw_point(const gs_vertex& p) {
 
 } // namespace
 
-bool gs_env_setup() {
-    gs_draw_env& e = gs_env;
-    const u32 attrs = gs_prim_attrs();
-    const gs_context_regs& c = gs.ctx[(attrs & GS_PRIM_CTXT) ? 1 : 0];
+namespace {
 
+// The registers the last set-up decoded. Most primitives are drawn under the
+// same ones as the primitive before, and keep what those gave; only the
+// texture (whose memory may have changed) and the shading mode (which a
+// sprite turns off) are set again every time.
+struct env_key {
+    u64 frame, zbuf, test, alpha, fba, scissor, pabe, colclamp, dthe, dimx, fogcol;
+    u32 attrs;
+    bool operator==(const env_key&) const = default;
+};
+env_key env_last;
+bool env_known;
+bool env_frame_ok;   // a frame format the stages can draw into
+bool env_scissor_ok; // a scissor that leaves some pixels
+
+void env_decode(gs_draw_env& e, u32 attrs, const gs_context_regs& c) {
     e.fpsm_code = u32(c.frame >> 24) & 0x3f;
     e.fpsm = gs_psm(e.fpsm_code);
-    if (!e.fpsm || e.fpsm->bits < 16) return false;
+    env_frame_ok = e.fpsm && e.fpsm->bits >= 16;
+    if (!env_frame_ok) return;
     e.fbp_blocks = (u32(c.frame) & 0x1ff) * 32;
     e.fppr = gs_pages_per_row(*e.fpsm->layout, u32(c.frame >> 16) & 0x3f);
     e.fbmsk = u32(c.frame >> 32);
@@ -631,17 +644,34 @@ bool gs_env_setup() {
             e.dimx[y][x] = s8(d & 4 ? s32(d) - 8 : s32(d));
         }
 
-    e.iip = attrs & GS_PRIM_IIP;
     e.fge = attrs & GS_PRIM_FGE;
     e.fst = attrs & GS_PRIM_FST;
     e.fogcol = u32(gs.fogcol) & 0xffffff;
-    e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
 
     e.sx0 = s32(c.scissor & 0x7ff);
     e.sx1 = s32((c.scissor >> 16) & 0x7ff);
     e.sy0 = s32((c.scissor >> 32) & 0x7ff);
     e.sy1 = s32((c.scissor >> 48) & 0x7ff);
-    return e.sx0 <= e.sx1 && e.sy0 <= e.sy1;
+    env_scissor_ok = e.sx0 <= e.sx1 && e.sy0 <= e.sy1;
+}
+
+} // namespace
+
+bool gs_env_setup() {
+    gs_draw_env& e = gs_env;
+    const u32 attrs = gs_prim_attrs();
+    const gs_context_regs& c = gs.ctx[(attrs & GS_PRIM_CTXT) ? 1 : 0];
+    const env_key key{c.frame, c.zbuf,     c.test,  c.alpha, c.fba,     c.scissor,
+                      gs.pabe, gs.colclamp, gs.dthe, gs.dimx, gs.fogcol, attrs};
+    if (!env_known || !(key == env_last)) {
+        env_decode(e, attrs, c);
+        env_last = key;
+        env_known = true;
+    }
+    if (!env_frame_ok) return false;
+    e.iip = attrs & GS_PRIM_IIP;
+    e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
+    return env_scissor_ok;
 }
 
 void gs_draw_primitive(u32 type, const gs_vertex* v) {

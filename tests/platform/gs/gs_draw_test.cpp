@@ -1,7 +1,11 @@
 #include "gs_test_util.h"
+#include "platform/gs/gs_draw.h"
 #include "platform/gs/gs_memory.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 using namespace gs_fixture;
 
@@ -245,6 +249,113 @@ TEST_F(GsDraw, AFillOverAPictureOfItsOwnColourButOnePixelCoversThatPixel) {
             for (u32 x = 0; x < 64; x++)
                 ASSERT_EQ(frame_pixel(x, y), colour)
                     << "odd pixel at " << odd.x << "," << odd.y << ": pixel " << x << "," << y;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Everything the set-up decodes from the registers (the texture is set up
+// afresh for every primitive, so it is left out).
+std::vector<u64> decoded_env() {
+    const gs_draw_env& e = gs_env;
+    std::vector<u64> v = {u64(reinterpret_cast<uintptr_t>(e.fpsm)),
+                          e.fpsm_code,
+                          e.fbp_blocks,
+                          e.fppr,
+                          e.fbmsk,
+                          u64(reinterpret_cast<uintptr_t>(e.zpsm)),
+                          e.zbp_blocks,
+                          e.zppr,
+                          e.zmax,
+                          e.ztest,
+                          e.zwrite,
+                          e.ztst,
+                          e.ate,
+                          e.atst,
+                          e.aref,
+                          e.afail,
+                          e.date,
+                          e.datm,
+                          e.abe,
+                          e.pabe,
+                          e.colclamp,
+                          e.dither,
+                          e.blend_a,
+                          e.blend_b,
+                          e.blend_c,
+                          e.blend_d,
+                          e.blend_fix,
+                          e.fba,
+                          e.tme,
+                          e.fge,
+                          e.iip,
+                          e.fst,
+                          e.fogcol,
+                          u64(e.sx0),
+                          u64(e.sx1),
+                          u64(e.sy0),
+                          u64(e.sy1)};
+    for (const auto& row : e.dimx)
+        for (s8 d : row)
+            v.push_back(u64(d));
+    return v;
+}
+
+// A set-up under registers seen just before keeps what they gave; it must
+// leave the same state as a set-up that decodes them afresh, over random
+// sequences in which a few registers change at a time (or none), and after a
+// sprite has turned the shading mode off.
+TEST_F(GsDraw, RepeatedSetUpsMatchAFreshDecode) {
+    std::mt19937_64 rng(37);
+    struct reg_choice {
+        u8 reg;
+        std::vector<u64> values;
+    };
+    const u64 frame32 = gs_frame(0, 10, GS_PSMCT32, 0);
+    const std::vector<reg_choice> regs = {
+        {GS_FRAME_1,
+         {frame32, gs_frame(0, 10, GS_PSMCT16, 0), gs_frame(0, 10, GS_PSMCT24, 0xff),
+          gs_frame(0, 10, GS_PSMT8, 0), frame32 | u64(0x3f) << 24}},
+        {GS_FRAME_2, {frame32, gs_frame(40, 5, GS_PSMCT16S, 0x8000)}},
+        {GS_ZBUF_1, {gs_zbuf(zbuf_page, GS_PSMZ24, false), gs_zbuf(zbuf_page, GS_PSMZ16, true)}},
+        {GS_ZBUF_2, {gs_zbuf(zbuf_page, GS_PSMZ32, false)}},
+        {GS_TEST_1, {0, 0x3001d, 0x5000b, 0xcb03, 0x7f0fa}},
+        {GS_TEST_2, {0x50000}},
+        {GS_ALPHA_1, {0, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0x40)}},
+        {GS_ALPHA_2, {0x80000000a4}},
+        {GS_FBA_1, {0, 1}},
+        {GS_SCISSOR_1, {gs_scissor(0, 639, 0, 447), gs_scissor(10, 5, 0, 447)}},
+        {GS_SCISSOR_2, {gs_scissor(3, 30, 4, 40)}},
+        {GS_PABE, {0, 1}},
+        {GS_COLCLAMP, {0, 1}},
+        {GS_DTHE, {0, 1}},
+        {GS_DIMX, {0, 0x1234567812345678, 0xfedcba9876543210}},
+        {GS_FOGCOL, {0, 0x123456, 0xff00ff00}},
+        {GS_PRMODECONT, {0, 1}},
+        {GS_PRMODE, {0, 0x7f8, 0x208}},
+        {GS_PRIM, {GS_PRIM_TRIANGLE, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP | GS_PRIM_ABE),
+                   gs_prim(GS_PRIM_TRISTRIP, GS_PRIM_FGE | GS_PRIM_FST | GS_PRIM_CTXT)}},
+    };
+    for (int step = 0; step < 3000; ++step) {
+        for (u32 k = rng() % 3; k > 0; --k) {
+            const reg_choice& r = regs[rng() % regs.size()];
+            gs_write_reg(r.reg, r.values[rng() % r.values.size()]);
+        }
+        if (rng() % 4 == 0) gs_env.iip = false; // as a sprite leaves it
+        const bool kept = gs_env_setup();
+        const std::vector<u64> after_kept = decoded_env();
+        // Any other fog colour makes the next set-up decode everything.
+        const u64 fogcol = gs_read_reg(GS_FOGCOL);
+        gs_write_reg(GS_FOGCOL, fogcol ^ 1);
+        gs_env_setup();
+        gs_write_reg(GS_FOGCOL, fogcol);
+        const bool fresh = gs_env_setup();
+        ASSERT_EQ(kept, fresh) << "step " << step;
+        if (fresh) {
+            ASSERT_EQ(after_kept, decoded_env()) << "step " << step;
+        }
     }
 }
 
