@@ -38,7 +38,18 @@ void run_chain() {
         u32 id = u32(tag >> 28) & 7;
         u32 addr = u32(tag >> 32);
         dma_ch1.chcr = (dma_ch1.chcr & 0xffff) | u32(tag & 0xffff0000u);
-        if (tte) vif1_transfer(vif_words, 2, 2);
+        // Data that follows its tag reaches the VIF with the tag's codes in
+        // one stream, so that the codes' data need not wait for a second call.
+        const bool follows = id != DMA_TAG_REFE && id != DMA_TAG_REF && id != DMA_TAG_REFS;
+        bool sent = false;
+        if (tte && follows && qwc != 0) {
+            const u8* data = dma_source(tag_addr + 16, qwc, "DMA channel 1");
+            if (data == tag_bytes + 16) {
+                vif1_transfer(reinterpret_cast<const u32*>(tag_bytes + 8), 2 + qwc * 4, 2);
+                sent = true;
+            }
+        }
+        if (tte && !sent) vif1_transfer(vif_words, 2, 2);
 
         u32 after_tag = tag_addr + 16;
         u32 after_data = after_tag + qwc * 16;
@@ -49,11 +60,11 @@ void run_chain() {
             ends = true;
             break;
         case DMA_TAG_CNT:
-            send_data(after_tag, qwc);
+            if (!sent) send_data(after_tag, qwc);
             dma_ch1.tadr = after_data;
             break;
         case DMA_TAG_NEXT:
-            send_data(after_tag, qwc);
+            if (!sent) send_data(after_tag, qwc);
             dma_ch1.tadr = addr;
             break;
         case DMA_TAG_REF:
@@ -62,7 +73,7 @@ void run_chain() {
             dma_ch1.tadr = after_tag;
             break;
         case DMA_TAG_CALL:
-            send_data(after_tag, qwc);
+            if (!sent) send_data(after_tag, qwc);
             if (depth == 2) {
                 ee_fatal("DMA channel 1: call tag at 0x%08x nests deeper than two", tag_addr);
             }
@@ -70,7 +81,7 @@ void run_chain() {
             dma_ch1.tadr = addr;
             break;
         case DMA_TAG_RET:
-            send_data(after_tag, qwc);
+            if (!sent) send_data(after_tag, qwc);
             if (depth == 0) {
                 ends = true;
             } else {
@@ -78,7 +89,7 @@ void run_chain() {
             }
             break;
         case DMA_TAG_END:
-            send_data(after_tag, qwc);
+            if (!sent) send_data(after_tag, qwc);
             ends = true;
             break;
         }

@@ -256,31 +256,33 @@ void vif1_reset() {
 }
 
 void vif1_transfer(const u32* words, u32 count, u32 pos) {
-    for (u32 i = 0; i < count; ++i) {
-        if (pending.words_left > 0) {
-            // A code's data that is here whole runs from where it lies; only
-            // data split over transfers is gathered first.
-            const u32 take = std::min(pending.words_left, count - i);
-            if (pending.data.empty() && take == pending.words_left) {
-                pending.words_left = 0;
-                run_code(pending.code, words + i, take);
-            } else {
-                pending.data.insert(pending.data.end(), words + i, words + i + take);
-                pending.words_left -= take;
-                if (pending.words_left == 0)
-                    run_code(pending.code, pending.data.data(), u32(pending.data.size()));
-            }
-            i += take - 1;
-            continue;
+    u32 i = 0;
+    if (pending.words_left > 0) {
+        // A code's data that is here whole runs from where it lies; only
+        // data split over transfers is gathered first.
+        const u32 take = std::min(pending.words_left, count);
+        if (pending.data.empty() && take == pending.words_left) {
+            pending.words_left = 0;
+            run_code(pending.code, words, take);
+        } else {
+            pending.data.insert(pending.data.end(), words, words + take);
+            pending.words_left -= take;
+            if (pending.words_left == 0)
+                run_code(pending.code, pending.data.data(), u32(pending.data.size()));
         }
-        u32 code = words[i];
-        u32 n = data_words(code, (pos + i + 1) & 3);
-        if (n == 0) {
-            run_code(code, nullptr, 0);
+        i = take;
+    }
+    while (i < count) {
+        const u32 code = words[i++];
+        const u32 n = data_words(code, (pos + i) & 3);
+        if (n <= count - i) {
+            run_code(code, n ? words + i : nullptr, n);
+            i += n;
             continue;
         }
         pending.code = code;
-        pending.words_left = n;
-        pending.data.clear();
+        pending.words_left = n - (count - i);
+        pending.data.assign(words + i, words + count);
+        return;
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/gs/vu1/vu1.h"
 #include "support/gif_capture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -212,6 +213,61 @@ TEST_F(Vif1Test, RandomUnpacksMatchAPlainModel) {
                                         << cl << " write " << wl << " num " << num);
         ASSERT_EQ(std::memcmp(expect, vu1_mem, sizeof expect), 0);
         ASSERT_EQ(std::memcmp(expect_width, vu1_mem_width, sizeof expect_width), 0);
+    }
+}
+
+// A stream cut anywhere into transfers does what it does whole: random
+// streams of unpacks, DIRECT packets and data-less codes, cut at random.
+TEST_F(Vif1Test, RandomCutsOfAStreamActAsTheWhole) {
+    std::mt19937 rng(37);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<u32> words;
+        while (words.size() < 300) {
+            switch (rng() % 4) {
+            case 0: {
+                const u32 format = (const u32[]){VIF_V4_32, VIF_V3_16, VIF_V2_8, VIF_S_32}[rng() % 4];
+                const u32 num = 1 + rng() % 12;
+                words.push_back(vif_stcycl(1 + rng() % 3, 1));
+                words.push_back(vif_unpack(format, num, rng() % VU1_DATA_QWORDS));
+                for (u32 i = 0; i < (num * vif_unpack_vector_bytes(format) + 3) / 4; ++i)
+                    words.push_back(rng());
+                break;
+            }
+            case 1: {
+                // DIRECT data starts a quadword: pad the codes up to it.
+                while (words.size() % 4 != 3)
+                    words.push_back(VIF_NOP);
+                words.push_back(vif_direct(2));
+                const u64 packet[4] = {gs_giftag(1, 1, 0, 0, GS_GIF_PACKED, 1), GS_GIF_AD,
+                                       rng(), GS_LABEL};
+                const u32* pw = reinterpret_cast<const u32*>(packet);
+                words.insert(words.end(), pw, pw + 8);
+                break;
+            }
+            default:
+                words.push_back(rng() % 2 ? VIF_NOP : vif_base(rng()));
+                break;
+            }
+        }
+        gs_path_reset();
+        std::vector<u64> whole_gif;
+        {
+            gif_capture cap;
+            vif1_transfer(words.data(), u32(words.size()), 0);
+            whole_gif = cap.raw[2];
+        }
+        std::vector<u32> whole_mem(&vu1_mem[0][0], &vu1_mem[0][0] + 4 * VU1_DATA_QWORDS);
+
+        gs_path_reset();
+        gif_capture cap;
+        for (u32 at = 0; at < words.size();) {
+            const u32 n = std::min<u32>(u32(words.size()) - at, rng() % 20);
+            vif1_transfer(words.data() + at, n, at & 3);
+            at += n;
+        }
+        ASSERT_EQ(cap.raw[2], whole_gif) << "round " << round;
+        ASSERT_TRUE(std::equal(whole_mem.begin(), whole_mem.end(), &vu1_mem[0][0]))
+            << "round " << round;
     }
 }
 
