@@ -257,7 +257,16 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     const __m128 colour_unit = _mm_set1_ps(255.0f);
     const bool model_alpha = p.colour && vu1_mem[VU1_EXTRA][3] != 0;
     const f32 model_alpha_k = f32(vu1_mem[VU1_EXTRA][0]) / 255.0f;
-    const texgen_fn texgen = texgen_by_kind[p.texgen_kind];
+    // Texture-coordinate generation: the kinds' matrices, read once.
+    const vu1_rows tex_mtx = vu1_rows::load(VU1_TEX_MTX + 4 * params(1));
+    const bool post = params(3) != VU1_NO_POST_MTX;
+    const vu1_rows post_mtx = vu1_rows::load(VU1_POST_MTX + 4 * params(3));
+    const vu1_vec texgen_q = vu1_load(VU1_TEXGEN);
+    auto through_post = [&](__m128 v) {
+        if (!post) return v;
+        const vu1_vec u = unit3(to_vec(v));
+        return vu1_mul4_rows(post_mtx, xyz_of_w_of(_mm_loadu_ps(&u.x), w_one));
+    };
 
     for (u32 i = 0; i < n; ++i) {
         u32 qw = top + 1 + i * p.attrs;
@@ -277,17 +286,16 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
         _mm_storeu_ps(&v.clip.x, vu1_mul4_rows(clip_mtx, view));
         v.eye_depth = -vu1_lane0(_mm_movehl_ps(view, view));
 
-        texgen_input in{to_vec(pos), {0, 0, 0, 0}, {0, 0, 0, 0}};
-        __m128 n_view = zero;
+        __m128 nrm = zero, n_view = zero;
         if (p.normal) {
-            const __m128 nrm = xyz_of_w_of(attribute_simd(qw++, FRAC_NORMAL), zero);
-            in.normal = to_vec(nrm);
+            nrm = xyz_of_w_of(attribute_simd(qw++, FRAC_NORMAL), zero);
             vu1_vec u = unit3(to_vec(vu1_mul3_rows(nrm_mtx, nrm)));
             n_view = _mm_loadu_ps(&u.x);
         }
         __m128 vc = zero;
         if (p.colour) vc = colour_words(qw++);
-        if (p.texcoords > 0) in.tex0 = to_vec(attribute_simd(qw, FRAC_TEXCOORD));
+        __m128 tex0 = zero;
+        if (p.texcoords > 0) tex0 = attribute_simd(qw, FRAC_TEXCOORD);
 
         __m128 rgba;
         if (p.normal) {
@@ -304,8 +312,33 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
         _mm_storeu_ps(v.rgba, rgba);
         if (model_alpha) v.rgba[3] *= model_alpha_k;
 
-        const vu1_vec st = texgen(in);
-        v.s = st.x;
-        v.t = st.y;
+        // As texgen_by_kind, kind by kind.
+        __m128 st;
+        switch (p.texgen_kind) {
+        case 0:
+            st = tex0;
+            break;
+        case 1: {
+            const vu1_vec t = to_vec(tex0);
+            v.s = t.x * texgen_q.x + texgen_q.z;
+            v.t = t.y * texgen_q.y + texgen_q.w;
+            continue;
+        }
+        case 2:
+            st = through_post(vu1_mul4_rows(tex_mtx, nrm));
+            break;
+        case 3:
+            st = vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0)));
+            break;
+        case 4:
+            st = through_post(
+                vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0))));
+            break;
+        default:
+            st = through_post(vu1_mul4_rows(tex_mtx, pos));
+            break;
+        }
+        v.s = vu1_lane0(st);
+        v.t = vu1_lane0(vu1_splat<1>(st));
     }
 }
