@@ -94,10 +94,26 @@ u32 gs_gif_transfer(const u64* qwords, u32 qword_count, u32 path) {
         }
         bool done = false;
         switch (p.flg) {
-        case GS_GIF_PACKED:
-            write_packed(current_reg(p), lo, hi);
-            done = next_reg(p);
+        case GS_GIF_PACKED: {
+            // Every quadword of the packet that is here, with the place in
+            // it kept in locals.
+            const u64 regs = p.regs;
+            const u32 nreg = p.nreg;
+            u32 reg_index = p.reg_index, loops_left = p.loops_left;
+            for (;;) {
+                write_packed(u32(regs >> (reg_index * 4)) & 15, qwords[i * 2], qwords[i * 2 + 1]);
+                if (++reg_index == nreg) {
+                    reg_index = 0;
+                    if (--loops_left == 0) break;
+                }
+                if (i + 1 == qword_count) break;
+                ++i;
+            }
+            p.reg_index = reg_index;
+            p.loops_left = loops_left;
+            done = loops_left == 0;
             break;
+        }
         case GS_GIF_REGLIST:
             write_reglist(current_reg(p), lo);
             done = next_reg(p);

@@ -183,6 +183,11 @@ void gs_write_reg(u8 addr, u64 value) {
     case GS_XYZF2: vertex_kick(value, true, true); return;
     case GS_XYZ3: vertex_kick(value, false, false); return;
     case GS_XYZF3: vertex_kick(value, true, false); return;
+    // The registers every vertex brings, stored without the look-ups below.
+    case GS_RGBAQ: gs.rgbaq = value; return;
+    case GS_ST: gs.st = value; return;
+    case GS_UV: gs.uv = value; return;
+    case GS_FOG: gs.fog = value; return;
     case GS_PRIM:
         gs.prim = value & 0x7ff;
         gs.queue_count = 0;

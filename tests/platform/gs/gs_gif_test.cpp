@@ -1,6 +1,9 @@
 #include "gs_test_util.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 using namespace gs_fixture;
 
@@ -97,6 +100,56 @@ TEST(GsGif, SignalFinishAndReset) {
     gs_priv_write(0x12001000, 0x200);
     EXPECT_EQ(gs_read_reg(GS_FOGCOL), 0u);
     EXPECT_EQ(gs_priv_read(0x12000070), 0x1234u);
+}
+
+// PACKED packets cut anywhere into transfers draw what they draw whole:
+// random packets of colours, texture coordinates, drawing and non-drawing
+// vertices, A+D writes and NOPs, cut at random.
+TEST(GsGif, RandomCutsOfPackedPacketsActAsTheWhole) {
+    std::mt19937_64 rng(37);
+    const u32 vertex_regs[] = {GS_RGBAQ, GS_ST, GS_XYZ2, GS_XYZ2, GS_XYZF2, GS_XYZ3, GS_GIF_AD, 0xf};
+    for (int round = 0; round < 60; ++round) {
+        packet p;
+        u32 eops = 0;
+        while (p.count() < 120) {
+            const u32 nreg = 1 + u32(rng() % 5), nloop = u32(rng() % 6);
+            u64 regs = 0;
+            for (u32 r = 0; r < nreg; ++r)
+                regs |= u64(vertex_regs[rng() % std::size(vertex_regs)]) << (4 * r);
+            const bool eop = rng() % 2;
+            eops += eop;
+            p.add(gs_giftag(nloop, eop, 1, GS_PRIM_SPRITE, GS_GIF_PACKED, nreg), regs);
+            for (u32 q = 0; q < nloop * nreg; ++q) {
+                const u32 reg = u32(regs >> (4 * (q % nreg))) & 15;
+                if (reg == GS_GIF_AD)
+                    p.add(rng() % 0x1000, rng() % 2 ? GS_LABEL : GS_FOGCOL);
+                else if (reg == GS_XYZ2 || reg == GS_XYZF2 || reg == GS_XYZ3)
+                    p.add(px(double(rng() % 64)) | px(double(rng() % 64)) << 32, rng() % 0x1000);
+                else
+                    p.add(rng(), rng());
+            }
+        }
+        setup_frame();
+        EXPECT_EQ(gs_gif_transfer(p.q.data(), p.count(), 2), eops);
+        const std::vector<u32> whole = download(GS_PSMCT32, 0, 10, 0, 0, 64, 64);
+        const u64 whole_regs[] = {gs_read_reg(GS_RGBAQ), gs_read_reg(GS_ST), gs_read_reg(GS_LABEL),
+                                  gs_read_reg(GS_FOGCOL)};
+
+        setup_frame();
+        u32 ended = 0;
+        for (u32 at = 0; at < p.count();) {
+            const u32 n = std::min<u32>(p.count() - at, u32(rng() % 9));
+            ended += gs_gif_transfer(p.q.data() + 2 * at, n, 2);
+            at += n;
+        }
+        EXPECT_EQ(ended, eops) << "round " << round;
+        EXPECT_TRUE(gs_gif_idle(2));
+        EXPECT_EQ(download(GS_PSMCT32, 0, 10, 0, 0, 64, 64), whole) << "round " << round;
+        const u64 cut_regs[] = {gs_read_reg(GS_RGBAQ), gs_read_reg(GS_ST), gs_read_reg(GS_LABEL),
+                                gs_read_reg(GS_FOGCOL)};
+        EXPECT_TRUE(std::equal(std::begin(whole_regs), std::end(whole_regs), cut_regs))
+            << "round " << round;
+    }
 }
 
 } // namespace
