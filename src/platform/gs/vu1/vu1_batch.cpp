@@ -15,6 +15,7 @@
 #include "platform/gs/vu1/vu1_vertex.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <bit>
 #include <vector>
 
@@ -156,35 +157,46 @@ struct vertex_regs {
     }
 };
 
+// to_field on four lanes at once: clamped to 0 (NaN too) and max, truncated.
+__m128i to_fields(__m128 v, __m128 max) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), max));
+}
+
 u64* emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, const vertex_regs& t,
                  u64* out) {
     for (u32 i = 0; i < t.n; ++i) {
-        u64 lo = 0, hi = 0;
         switch (t.reg[i]) {
         case REG_ST:
-            lo = u64(std::bit_cast<u32>(v.s * s.q)) | u64(std::bit_cast<u32>(v.t * s.q)) << 32;
-            hi = std::bit_cast<u32>(s.q);
+            out[0] = u64(std::bit_cast<u32>(v.s * s.q)) | u64(std::bit_cast<u32>(v.t * s.q)) << 32;
+            out[1] = std::bit_cast<u32>(s.q);
             break;
         case REG_RGBAQ:
-            lo = to_field(v.rgba[0], 255) | u64(to_field(v.rgba[1], 255)) << 32;
-            hi = to_field(v.rgba[2], 255) | u64(to_field(v.rgba[3], 255)) << 32;
+            // Lanes r, g, b, a are the packed quadword's four words.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             to_fields(_mm_loadu_ps(v.rgba), _mm_set1_ps(255.0f)));
             break;
         case REG_XYZF2:
         case REG_XYZ2: {
-            lo = to_field(s.x * 16.0f, 65535) | u64(to_field(s.y * 16.0f, 65535)) << 32;
-            u64 z = to_field(s.z, 16777215);
+            alignas(16) u32 xyz[4];
+            const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(&s.x), _mm_setr_ps(16.0f, 16.0f, 1, 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(xyz),
+                            to_fields(scaled, _mm_setr_ps(65535, 65535, 16777215, 0)));
+            out[0] = xyz[0] | u64(xyz[1]) << 32;
+            u64 z = xyz[2];
+            u64 hi;
             if (t.reg[i] == REG_XYZF2) {
                 u64 f = to_field(t.fog.x * v.eye_depth + t.fog.y, 255);
                 hi = z << 4 | f << 36;
             } else {
                 hi = z;
             }
-            hi |= u64(no_draw) << 47;
+            out[1] = hi | u64(no_draw) << 47;
             break;
         }
+        default:
+            out[0] = out[1] = 0;
+            break;
         }
-        out[0] = lo;
-        out[1] = hi;
         out += 2;
     }
     return out;

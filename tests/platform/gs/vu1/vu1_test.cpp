@@ -342,52 +342,134 @@ std::vector<u32> fields(const vu1_vertex& v) {
     return bits;
 }
 
-// The batch path shades every vertex as the vertex-by-vertex path does, bit
-// for bit, over random programs, memory, element widths and matrix slots.
-TEST_F(Vu1Test, RandomBatchesShadeAsVertexByVertex) {
-    std::mt19937 rng(37);
+// Random memory, program and batch at a random top: vertex data of mixed
+// element widths (which may overlap the state area), matrix slots from the
+// parameters or the vertices, colours in and far out of range.
+struct random_batch {
+    vu1_program p;
+    u32 n, top;
+};
+random_batch make_random_batch(std::mt19937& rng) {
     std::uniform_real_distribution<f32> real(-4.0f, 4.0f);
     const u32 optional[] = {MI, N, C, T0, VU1_ATTR_TEX1, VU1_ATTR_TEX2};
-    for (int round = 0; round < 300; ++round) {
-        for (u32 q = 0; q < VU1_DATA_QWORDS; ++q)
-            put(q, real(rng), real(rng), real(rng), real(rng));
-        put_words(VU1_PARAMS, rng() % 10, rng() % 11, 0, rng() % 2 ? VU1_NO_POST_MTX : rng() % 6);
-        put_words(VU1_CONST_COLOUR, rng(), rng() % 256, rng() % 256, rng() % 256);
-        put_words(VU1_EXTRA, rng() % 256, 0, 0, rng() % 2);
-        if (rng() % 8 == 0) put(VU1_NRM_MTX + 3 * params_slot(), 0, 0, 0, 0); // zero normals
+    for (u32 q = 0; q < VU1_DATA_QWORDS; ++q) {
+        const f32 v[4] = {real(rng), real(rng), real(rng), real(rng)};
+        std::memcpy(vu1_mem[q], v, 16);
+        vu1_mem_width[q] = 32;
+    }
+    const u32 slot = rng() % 10;
+    const u32 params[4] = {slot, u32(rng() % 11), 0, rng() % 2 ? VU1_NO_POST_MTX : u32(rng() % 6)};
+    std::memcpy(vu1_mem[VU1_PARAMS], params, 16);
+    const u32 colour[4] = {u32(rng()), u32(rng() % 256), u32(rng() % 256), u32(rng() % 256)};
+    std::memcpy(vu1_mem[VU1_CONST_COLOUR], colour, 16);
+    const u32 extra[4] = {u32(rng() % 256), 0, 0, u32(rng() % 2)};
+    std::memcpy(vu1_mem[VU1_EXTRA], extra, 16);
+    if (rng() % 8 == 0) std::memset(vu1_mem[VU1_NRM_MTX + 3 * slot], 0, 16); // zero normals
 
-        u32 mask = P;
-        for (u32 bit : optional)
-            if (rng() % 2) mask |= bit;
-        const vu1_program p = vu1_program_decode(vu1_program_id(rng() % VU1_PROGRAM_ROWS, mask));
-        const u32 n = 1 + rng() % 40;
-        const u32 top = rng() % VU1_DATA_QWORDS;
-        for (u32 i = 0; i < n; ++i) {
-            const u32 qw = top + 1 + i * p.attrs;
-            for (u32 a = 0; a < p.attrs; ++a) {
-                const u32 q = (qw + a) % VU1_DATA_QWORDS;
-                const u32 width = (const u32[]){32, 16, 8}[rng() % 3];
-                if (width != 32) {
-                    for (u32& lane : vu1_mem[q])
-                        lane = u32(s32(rng() % 0x10000) - 0x8000);
-                }
-                vu1_mem_width[q] = u8(width);
+    u32 mask = P;
+    for (u32 bit : optional)
+        if (rng() % 2) mask |= bit;
+    random_batch b{vu1_program_decode(vu1_program_id(u32(rng() % VU1_PROGRAM_ROWS), mask)),
+                   u32(1 + rng() % 40), u32(rng() % VU1_DATA_QWORDS)};
+    for (u32 i = 0; i < b.n; ++i) {
+        const u32 qw = b.top + 1 + i * b.p.attrs;
+        for (u32 a = 0; a < b.p.attrs; ++a) {
+            const u32 q = (qw + a) % VU1_DATA_QWORDS;
+            const u32 width = (const u32[]){32, 16, 8}[rng() % 3];
+            if (width != 32) {
+                for (u32& lane : vu1_mem[q])
+                    lane = u32(s32(rng() % 0x10000) - 0x8000);
             }
-            const u32 pos = qw % VU1_DATA_QWORDS;
-            if (p.mtx_index && rng() % 4) vu1_mem[pos][3] = 3 * (rng() % 10);
-            if (p.colour && rng() % 2) {
-                for (u32& lane : vu1_mem[(qw + 1 + p.normal) % VU1_DATA_QWORDS])
-                    lane = rng() % 2 ? rng() % 256 : rng();
-            }
+            vu1_mem_width[q] = u8(width);
         }
-        std::vector<vu1_vertex> batch(n);
-        vu1_shade_batch(p, top, n, batch.data());
-        for (u32 i = 0; i < n; ++i) {
-            const vu1_vertex one = vu1_shade_vertex(p, top, i);
+        const u32 pos = qw % VU1_DATA_QWORDS;
+        if (b.p.mtx_index && rng() % 4) vu1_mem[pos][3] = 3 * (rng() % 10);
+        if (b.p.colour && rng() % 2) {
+            for (u32& lane : vu1_mem[(qw + 1 + b.p.normal) % VU1_DATA_QWORDS])
+                lane = rng() % 2 ? rng() % 256 : rng();
+        }
+    }
+    return b;
+}
+
+// The batch path shades every vertex as the vertex-by-vertex path does, bit
+// for bit.
+TEST_F(Vu1Test, RandomBatchesShadeAsVertexByVertex) {
+    std::mt19937 rng(37);
+    for (int round = 0; round < 300; ++round) {
+        const random_batch b = make_random_batch(rng);
+        std::vector<vu1_vertex> batch(b.n);
+        vu1_shade_batch(b.p, b.top, b.n, batch.data());
+        for (u32 i = 0; i < b.n; ++i) {
+            const vu1_vertex one = vu1_shade_vertex(b.p, b.top, i);
             ASSERT_EQ(fields(one), fields(batch[i]))
-                << "round " << round << " program 0x" << std::hex << p.id << std::dec
+                << "round " << round << " program 0x" << std::hex << b.p.id << std::dec
                 << " vertex " << i;
         }
+    }
+}
+
+// Float to a GS field as the unit converts: truncated, held to [0, max].
+u64 field(f32 v, f32 max) {
+    if (!(v > 0.0f)) return 0;
+    return v >= max ? u64(max) : u64(v);
+}
+u32 st_bits(f32 v) {
+    return v != v ? 0x7fc00000u : std::bit_cast<u32>(v);
+}
+
+// What a batch of points sends, register by register, against the
+// vertex-by-vertex shading and the plain quadword helpers: the projection
+// and the packing of the batch path give the same words.
+TEST_F(Vu1Test, RandomPointBatchesSendWhatTheVerticesGive) {
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<f32> real(-4.0f, 4.0f);
+    for (int round = 0; round < 300; ++round) {
+        const random_batch b = make_random_batch(rng);
+        // A screen matrix of about the real scale, so that the fields are
+        // neither all zero nor all held at their ends.
+        put(VU1_SCREEN_MTX + 0, 300 * real(rng), 10 * real(rng), 0, 0.1f * real(rng));
+        put(VU1_SCREEN_MTX + 1, 10 * real(rng), 300 * real(rng), 0, 0.1f * real(rng));
+        put(VU1_SCREEN_MTX + 2, 0, 0, 4e6f * real(rng), 0.1f * real(rng));
+        put(VU1_SCREEN_MTX + 3, 2048, 2048, 8e6f, 1 + real(rng));
+        put(VU1_FOG, 40 * real(rng), 128, 0, 0);
+        const bool st = rng() % 2;
+        u64 lo = gs_giftag(b.n, 1, 1, GS_PRIM_POINT, GS_GIF_PACKED, st ? 3 : 2);
+        u64 hi = st ? (u64(GS_ST) | u64(GS_RGBAQ) << 4 | u64(GS_XYZF2) << 8)
+                    : (u64(GS_RGBAQ) | u64(GS_XYZ2) << 4);
+        put_words(b.top, u32(lo), u32(lo >> 32), u32(hi), u32(hi >> 32));
+        const vu1_vec fog = vu1_load(VU1_FOG);
+
+        std::vector<u64> expect;
+        for (u32 i = 0; i < b.n; ++i) {
+            const vu1_vertex v = vu1_shade_vertex(b.p, b.top, i);
+            const vu1_vec s = vu1_mul4(VU1_SCREEN_MTX, v.clip);
+            const f32 q = 1.0f / s.w;
+            if (st) {
+                expect.push_back(st_bits(v.s * q) | u64(st_bits(v.t * q)) << 32);
+                expect.push_back(st_bits(q));
+            }
+            expect.push_back(field(v.rgba[0], 255) | field(v.rgba[1], 255) << 32);
+            expect.push_back(field(v.rgba[2], 255) | field(v.rgba[3], 255) << 32);
+            expect.push_back(field(s.x * q * 16.0f, 65535) | field(s.y * q * 16.0f, 65535) << 32);
+            const u64 z = field(s.z * q, 16777215);
+            expect.push_back(st ? z << 4 | field(fog.x * v.eye_depth + fog.y, 255) << 36 : z);
+        }
+        gif_capture cap;
+        vu1_code[0] = VU1_PROGRAM_MAGIC | u64(b.p.id) << 32;
+        vu1_run(VU1_BATCH_ENTRY, b.top);
+        std::vector<u64> got(cap.raw[1].begin() + 2, cap.raw[1].end());
+        ASSERT_EQ(got.size(), expect.size()) << "round " << round;
+        const u32 per_vertex = st ? 6 : 4;
+        for (size_t k = 0; k < got.size(); ++k) {
+            const u32 word = u32(k % per_vertex);
+            if (word == per_vertex - 1) got[k] &= ~(u64(1) << 47); // the no-draw flag
+            if (st && word < 2) {
+                got[k] = st_bits(std::bit_cast<f32>(u32(got[k]))) |
+                         u64(st_bits(std::bit_cast<f32>(u32(got[k] >> 32)))) << 32;
+            }
+        }
+        ASSERT_EQ(got, expect) << "round " << round << " program 0x" << std::hex << b.p.id;
     }
 }
 
