@@ -247,20 +247,27 @@ __m128 colour_words(u32 qw) {
 void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     const __m128 w_one = _mm_setr_ps(0, 0, 0, 1.0f);
     const __m128 zero = _mm_setzero_ps();
+    // What the program reads of the state area, read once.
     u32 slot = params(0);
     vu1_rows pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
-    vu1_rows nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+    vu1_rows nrm_mtx{}, light_dir{}, light_colour{}; // light_colour row 3: ambient
+    if (p.normal) {
+        nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+        light_dir = vu1_rows::load(VU1_LIGHT_DIR, 3);
+        light_colour = vu1_rows::load(VU1_LIGHT_COLOUR);
+    }
     const vu1_rows clip_mtx = vu1_rows::load(VU1_CLIP_MTX);
-    const vu1_rows light_dir = vu1_rows::load(VU1_LIGHT_DIR, 3);
-    const vu1_rows light_colour = vu1_rows::load(VU1_LIGHT_COLOUR); // row 3: ambient
-    const __m128 const_colour = colour_words(VU1_CONST_COLOUR);
+    const __m128 const_colour =
+        p.normal || p.colour ? _mm_setzero_ps() : colour_words(VU1_CONST_COLOUR);
     const __m128 colour_unit = _mm_set1_ps(255.0f);
     const bool model_alpha = p.colour && vu1_mem[VU1_EXTRA][3] != 0;
     const f32 model_alpha_k = f32(vu1_mem[VU1_EXTRA][0]) / 255.0f;
-    // Texture-coordinate generation: the kinds' matrices, read once.
-    const vu1_rows tex_mtx = vu1_rows::load(VU1_TEX_MTX + 4 * params(1));
+    // Texture-coordinate generation: the kinds' matrices.
+    const bool matrices = p.texgen_kind >= 2;
+    const vu1_rows tex_mtx = matrices ? vu1_rows::load(VU1_TEX_MTX + 4 * params(1)) : vu1_rows{};
     const bool post = params(3) != VU1_NO_POST_MTX;
-    const vu1_rows post_mtx = vu1_rows::load(VU1_POST_MTX + 4 * params(3));
+    const vu1_rows post_mtx =
+        matrices && post ? vu1_rows::load(VU1_POST_MTX + 4 * params(3)) : vu1_rows{};
     const vu1_vec texgen_q = vu1_load(VU1_TEXGEN);
     auto through_post = [&](__m128 v) {
         if (!post) return v;
@@ -276,7 +283,7 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
             if (own != slot) {
                 slot = own;
                 pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
-                nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+                if (p.normal) nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
             }
         }
         ++qw;
