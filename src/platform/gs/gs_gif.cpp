@@ -18,32 +18,34 @@ struct gif_path {
 
 gif_path paths[4];
 
+// The registers a vertex brings are stored, and its position kicked, here
+// directly; gs_write_reg does the same for them.
 void write_packed(u32 reg, u64 lo, u64 hi) {
     switch (reg) {
     case 0x0: gs_write_reg(GS_PRIM, lo & 0x7ff); break;
     case 0x1: {
         u64 rgba = (lo & 0xff) | ((lo >> 32) & 0xff) << 8 | (hi & 0xff) << 16 |
                    ((hi >> 32) & 0xff) << 24;
-        gs_write_reg(GS_RGBAQ, rgba | u64(__builtin_bit_cast(u32, gs.q)) << 32);
+        gs.rgbaq = rgba | u64(__builtin_bit_cast(u32, gs.q)) << 32;
         break;
     }
     case 0x2:
         gs.q = __builtin_bit_cast(f32, u32(hi));
-        gs_write_reg(GS_ST, lo);
+        gs.st = lo;
         break;
-    case 0x3: gs_write_reg(GS_UV, (lo & 0x3fff) | ((lo >> 32) & 0x3fff) << 16); break;
+    case 0x3: gs.uv = (lo & 0x3fff) | ((lo >> 32) & 0x3fff) << 16; break;
     case 0x4: {
         u64 v = (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | ((hi >> 4) & 0xffffff) << 32 |
                 ((hi >> 36) & 0xff) << 56;
-        gs_write_reg((hi >> 47) & 1 ? GS_XYZF3 : GS_XYZF2, v);
+        gs_vertex_kick(v, true, !((hi >> 47) & 1));
         break;
     }
     case 0x5: {
         u64 v = (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | (hi & 0xffffffff) << 32;
-        gs_write_reg((hi >> 47) & 1 ? GS_XYZ3 : GS_XYZ2, v);
+        gs_vertex_kick(v, false, !((hi >> 47) & 1));
         break;
     }
-    case 0xa: gs_write_reg(GS_FOG, ((hi >> 36) & 0xff) << 56); break;
+    case 0xa: gs.fog = ((hi >> 36) & 0xff) << 56; break;
     case 0xe: gs_write_reg(u8(hi & 0xff), lo); break;
     case 0xf: break;
     default: gs_write_reg(u8(reg), lo); break; // TEX0, CLAMP, XYZF3, XYZ3 as they are

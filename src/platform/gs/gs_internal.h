@@ -55,6 +55,10 @@ inline u32 gs_prim_attrs() {
 // memory and the display registers are kept (a CSR reset).
 void gs_reset_drawing();
 
+// An XYZ2/XYZF2 (draw) or XYZ3/XYZF3 (no draw) write: queues a vertex made
+// of the registers and the position, and draws when the primitive is whole.
+void gs_vertex_kick(u64 xyz, bool with_fog, bool draw);
+
 // Drawing: called by the vertex kick with the primitive's vertices in order.
 void gs_draw_primitive(u32 type, const gs_vertex* v);
 

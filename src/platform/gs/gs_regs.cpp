@@ -80,6 +80,14 @@ void vertex_kick(u64 xyz, bool with_fog, bool draw) {
     }
 }
 
+} // namespace
+
+void gs_vertex_kick(u64 xyz, bool with_fog, bool draw) {
+    vertex_kick(xyz, with_fog, draw);
+}
+
+namespace {
+
 u64* context_reg(u8 addr) {
     gs_context_regs* c = &gs.ctx[0];
     switch (addr) {

@@ -274,6 +274,7 @@ void vif1_transfer(const u32* words, u32 count, u32 pos) {
     }
     while (i < count) {
         const u32 code = words[i++];
+        if (code == VIF_NOP) continue; // the padding between codes
         const u32 n = data_words(code, (pos + i) & 3);
         if (n <= count - i) {
             run_code(code, n ? words + i : nullptr, n);
