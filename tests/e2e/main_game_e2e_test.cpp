@@ -79,6 +79,51 @@ game_run play(const std::string& pads, int frames, const std::string& shots) {
     return r;
 }
 
+// Bright (near-white) pixels in a band of rows, within columns x0..x1.
+int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned y1, unsigned x0,
+                  unsigned x1) {
+    int n = 0;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++n;
+        }
+    return n;
+}
+
+// The selection menu, once faded in, shows its three lines of text (the
+// menu, the game it offers, the Start prompt) centred on a framed panel,
+// and nothing above or below it.
+TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
+    // Start on the title and A on the card notice; the menu comes up at
+    // tick 295 and waits.
+    const std::string pads = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n";
+    test_support::temp_dir shots;
+    const game_run r = play(pads, 170, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
+        << r.result.output;
+
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots.path().string(), 168, &w, &h);
+    ASSERT_EQ(w, 640u);
+    ASSERT_EQ(h, 480u);
+    // Each line of text is lit in its band, and its letters sit inside the
+    // panel's middle, not at the panel's edges.
+    for (unsigned line_y : {172u, 232u, 292u}) {
+        SCOPED_TRACE(line_y);
+        EXPECT_GT(bright_pixels(rgba, w, line_y - 8, line_y + 8, 150, 490), 150);
+        EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 120, 140), 0);
+        EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 500, 520), 0);
+    }
+    // The gaps between the lines, and the screen above and below the panel,
+    // are dark.
+    EXPECT_EQ(bright_pixels(rgba, w, 196, 208, 150, 490), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 256, 268, 150, 490), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 0, 120, 0, 640), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 360, 480, 0, 640), 0);
+}
+
 // Rolling forward reaches the first floor's goal; the run ends on the second
 // floor's READY, and the same script gives the same frames again.
 TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
