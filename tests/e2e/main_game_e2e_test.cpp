@@ -5,6 +5,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -163,6 +164,109 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
         std::snprintf(name, sizeof name, "frame_%06d.png", f);
         ASSERT_TRUE(file_bytes(shots.path() / name) == file_bytes(again.path() / name)) << name;
     }
+}
+
+// Mean brightness (r + g + b) of a rectangle of a frame.
+double mean_brightness(const std::vector<u8>& rgba, unsigned w, unsigned x0, unsigned y0,
+                       unsigned x1, unsigned y1) {
+    double sum = 0;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            sum += p[0] + p[1] + p[2];
+        }
+    return sum / double((x1 - x0) * (y1 - y0));
+}
+
+// Pixels of the menu's item letters in a band of rows (x 217..480): the
+// cursor item is drawn in (255, 255, 0) and the rest in (128, 128, 0), so
+// only the cursor item has yellow brighter than 170 (its shaded letter edges
+// count as dim too).
+struct item_pixels {
+    int lit = 0, dim = 0;
+};
+item_pixels item_letters(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned y1) {
+    item_pixels n;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = 217; x < 480; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (p[2] > 70 || std::abs(int(p[0]) - int(p[1])) > 30) continue;
+            if (p[0] > 170) ++n.lit;
+            else if (p[0] > 100 && p[0] < 160) ++n.dim;
+        }
+    return n;
+}
+
+// Start in play holds the game under the pause menu: the shade darkens the
+// held picture, the normal game's four items stand on the panel with the
+// cursor item lit and the pausing player's face beside it. Down three times
+// puts the cursor on Exit game; A leaves, through the main game's return,
+// for the selection menu.
+TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu) {
+    const std::string pads = TO_THE_FIRST_FLOOR + "500 0 start\n+2 0\n600 0 down\n+2 0\n" +
+                             "620 0 down\n+2 0\n640 0 down\n+2 0\n660 0 cross\n+2 0\n";
+    test_support::temp_dir shots;
+    const game_run r = play(pads, 460, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::vector<std::string> expected = {
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",
+        "SMD_GAME_PLAY_MAIN",  "SMD_GAME_INTR_SEL_INIT",
+    };
+    ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
+    EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_REINIT\n"), std::string::npos);
+    EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos);
+
+    const std::string dir = shots.path().string();
+    unsigned w = 0, h = 0;
+    // Frames hold the picture of a tick: 2n - 23.
+    const std::vector<u8> before = e2e::frame_rgba(dir, 258, &w, &h);
+    const std::vector<u8> paused = e2e::frame_rgba(dir, 310, &w, &h);
+    const std::vector<u8> on_exit = e2e::frame_rgba(dir, 338, &w, &h);
+    ASSERT_EQ(w, 640u);
+    ASSERT_EQ(paused.size(), before.size());
+    ASSERT_EQ(on_exit.size(), before.size());
+
+    // Beside the panel the held picture shows through the half-black shade.
+    const double lit = mean_brightness(before, w, 520, 150, 630, 330);
+    const double shaded = mean_brightness(paused, w, 520, 150, 630, 330);
+    EXPECT_GT(lit, 60.0);
+    EXPECT_NEAR(shaded, lit / 2, lit / 8);
+
+    // The four items, 36 rows apart from 66 above the panel's middle (240).
+    const unsigned tops[4] = {174, 210, 246, 282};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const item_pixels a = item_letters(paused, w, tops[i], tops[i] + 24);
+        const item_pixels b = item_letters(on_exit, w, tops[i], tops[i] + 24);
+        EXPECT_GT(i == 0 ? a.lit : a.dim, 40);
+        EXPECT_GT(b.dim, 40);
+        if (i != 0) {
+            EXPECT_EQ(a.lit, 0);
+        }
+        if (i == 3) {
+            EXPECT_GT(b.lit, 40);
+        } else {
+            EXPECT_EQ(b.lit, 0);
+        }
+    }
+    // The face marks the cursor item, 160 left of the panel's centre (315).
+    auto face_moved = [&](unsigned y) {
+        int n = 0;
+        for (unsigned yy = y - 10; yy < y + 10; ++yy)
+            for (unsigned x = 145; x < 165; ++x)
+                for (unsigned c = 0; c < 3; ++c)
+                    if (std::abs(int(paused[(yy * w + x) * 4 + c]) -
+                                 int(on_exit[(yy * w + x) * 4 + c])) > 40)
+                        ++n;
+        return n;
+    };
+    EXPECT_GT(face_moved(186), 50);
+    EXPECT_GT(face_moved(294), 50);
+    EXPECT_EQ(face_moved(240), 0);
+
+    // The run ends on the selection menu again.
+    const std::vector<u8> last = e2e::frame_rgba(dir, 459, &w, &h);
+    EXPECT_GT(bright_pixels(last, w, 284, 300, 150, 490), 150);
 }
 
 // Rolling back off the edge: fall-out, a life lost, and the floor again.
