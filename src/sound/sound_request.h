@@ -44,6 +44,8 @@ enum : s8 {
     BGM_CTRL_SCALE = 10,
 };
 void bgm_ctrl(u32 arg, s8 command);
+// Records the start of a stage tune (the stage music's stand-in player).
+void sound_req_bgm_stage(s32 row, s32 volume, u8 hold);
 // Cross-fades to music row `row` of the music table: the running music
 // fades out over fade_ticks, the new one plays at volume 0-127.
 void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume);
@@ -59,6 +61,7 @@ enum sound_req_kind : u8 {
     SOUND_REQ_BGM = 3,
     SOUND_REQ_ID_DIRECT = 4,
     SOUND_REQ_BGM_CTRL = 5,
+    SOUND_REQ_BGM_STAGE = 6, // word the row, volume the volume, input the hold byte
 };
 struct sound_req_entry {
     u8 kind;

@@ -5,11 +5,13 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,26 @@ std::string file_bytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The ticks at which a stage tune was started, with its music row.
+struct stage_tune {
+    unsigned tick;
+    unsigned row;
+    int volume;
+};
+std::vector<stage_tune> stage_tunes(const std::string& output) {
+    std::vector<stage_tune> tunes;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        stage_tune t{};
+        unsigned hold = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u music stage row %u volume %d hold %u",
+                        &t.tick, &t.row, &t.volume, &hold) == 4)
+            tunes.push_back(t);
+    }
+    return tunes;
+}
+
 struct game_run {
     e2e::run_result result;
     std::vector<mode_change> trace;
@@ -74,7 +96,8 @@ game_run play(const std::string& pads, int frames, const std::string& shots) {
     const std::string path = e2e::write_script(dir.path().string(), pads);
     game_run r;
     r.result =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --frames " +
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                       " --headless --seed 7 --trace-modes --trace-music --frames " +
                        std::to_string(frames) + " --input " + path + " --shots " + shots);
     r.trace = e2e::trace_of(r.result.output);
     return r;
@@ -145,6 +168,13 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     EXPECT_NE(r.result.output.find("mode MD_GAME sub-mode SMD_GAME_READY_MAIN\n"),
               std::string::npos)
         << r.result.output;
+
+    // Each floor starts its tune as it is made ready, at full volume.
+    const std::vector<stage_tune> tunes = stage_tunes(r.result.output);
+    ASSERT_EQ(tunes.size(), 2u) << r.result.output;
+    EXPECT_EQ(tunes[0].tick, tick_of(r.trace, "SMD_GAME_READY_INIT"));
+    EXPECT_EQ(tunes[1].tick, tick_of(r.trace, "SMD_GAME_READY_INIT", 1));
+    EXPECT_EQ(tunes[0].volume, 100);
 
     // READY shows its letters on both floors (a second after it began) and
     // not while the ball rolls.
