@@ -299,6 +299,39 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     EXPECT_GT(bright_pixels(last, w, 284, 300, 150, 490), 150);
 }
 
+// Start while rolling holds the game; Start again continues it. The held
+// picture stands still beside the menu, and the game loses no time and
+// gains none: the goal comes at the same game tick as without the pause.
+TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
+    const std::string roll = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
+    const std::string pads =
+        roll + "500 0 ly=-128 start\n+2 0 ly=-128\n540 0 ly=-128 start\n+2 0 ly=-128\n";
+    test_support::temp_dir shots;
+    const game_run r = play(pads, 330, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    test_support::temp_dir plain_shots;
+    const game_run plain = play(roll, 310, plain_shots.path().string());
+    ASSERT_EQ(plain.result.exit_code, 0) << plain.result.output;
+
+    const unsigned goal = tick_of(plain.trace, "SMD_GAME_GOAL_INIT");
+    ASSERT_GT(goal, 500u) << plain.result.output;
+    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal) << r.result.output;
+    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
+
+    // Two frames of the hold (host ticks 510 and 530) beside the panel.
+    const std::string dir = shots.path().string();
+    unsigned w = 0, h = 0;
+    const std::vector<u8> a = e2e::frame_rgba(dir, 266, &w, &h);
+    const std::vector<u8> b = e2e::frame_rgba(dir, 276, &w, &h);
+    ASSERT_EQ(a.size(), b.size());
+    int changed = 0;
+    for (unsigned y = 140; y < 400; ++y)
+        for (unsigned x = 0; x < 110; ++x)
+            for (unsigned c = 0; c < 3; ++c)
+                if (a[(y * w + x) * 4 + c] != b[(y * w + x) * 4 + c]) ++changed;
+    EXPECT_EQ(changed, 0);
+}
+
 // Rolling back off the edge: fall-out, a life lost, and the floor again.
 TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=127\n";
