@@ -221,6 +221,8 @@ void pause_menu_step(u8*, sprite* s) {
     }
     if (st == PAUSE_MENU_GAME_OVER) {
         state(s) = PAUSE_MENU_FADING;
-        screen_game_over_letter(60, 320.0f, 240.0f, 0, "GAME OVER");
+        // One word, the same in every language, just in front of the menu.
+        if (sprite* word = screen_game_over_letter(60, 320.0f, 240.0f, 0, "GAME OVER"))
+            word->depth = s->depth - 0.001f;
     }
 }

@@ -13,6 +13,7 @@
 #include "stage/info.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -177,6 +178,37 @@ TEST_F(PauseMenu, ExitLeavesThroughTheMainGameAfterSixtyTicks) {
     EXPECT_EQ(sub_mode_request, SMD_GAME_INTR_SEL_INIT);
     EXPECT_EQ(pause_state.action, PAUSE_ACTION_EXIT_MODULE);
     EXPECT_FALSE(held());
+}
+
+// The picture slides in from above the screen and settles on the middle;
+// a game over asked of it shows "GAME OVER" just in front of it.
+TEST_F(PauseMenu, ThePictureSlidesInAndShowsGameOverWhenAsked) {
+    sprite* m = screen_pause_menu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->y, -128.0f);
+    EXPECT_EQ(m->depth, 0.005f);
+    u8 status = 2;
+    pause_menu_step(&status, m);
+    EXPECT_NEAR(m->y, -128.0f + 0.075f * 368.0f, 1e-3f);
+    for (s32 i = 0; i < 200; ++i)
+        pause_menu_step(&status, m);
+    EXPECT_NEAR(m->y, 240.0f, 0.01f);
+    EXPECT_EQ(m->alpha, 0.5f); // a shown menu keeps its half shade
+
+    m->owner.words[0] = PAUSE_MENU_GAME_OVER;
+    pause_menu_step(&status, m);
+    EXPECT_EQ(m->owner.words[0], PAUSE_MENU_FADING);
+    const sprite* word = nullptr;
+    for (const sprite& s : sprites)
+        if (sprite_live(&s) && std::string(s.text) == "GAME OVER") word = &s;
+    ASSERT_NE(word, nullptr);
+    EXPECT_FLOAT_EQ(word->depth, 0.004f);
+    EXPECT_EQ(word->owner_counter, 60);
+    // Fading out: the menu slides down off the screen and its shade deepens.
+    for (s32 i = 0; i < 200; ++i)
+        pause_menu_step(&status, m);
+    EXPECT_NEAR(m->y, 608.0f, 0.01f);
+    EXPECT_GT(m->alpha, 0.98f);
 }
 
 TEST_F(PauseMenu, RetryInPracticeRestartsTheFloorAndMarksTheBallsInPlay) {
