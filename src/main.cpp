@@ -18,6 +18,7 @@
 #include "platform/host/host_video.h"
 #include "platform/pad/pad_host.h"
 #include "platform/stop/ee_fatal.h"
+#include "sound/sound_request.h"
 
 #include <CLI/CLI.hpp>
 
@@ -71,6 +72,7 @@ void write_pacing_log() {
 
 // --trace-modes: a line at every change of main mode or sub-mode, taken
 // after the mode machine's run of the tick.
+bool trace_modes_on = false;
 void trace_modes(const char* step) {
     static s32 last_main = -1, last_sub = -1;
     if (std::strcmp(step, "event_main") != 0) return;
@@ -79,6 +81,35 @@ void trace_modes(const char* step) {
     last_sub = sub_mode;
     std::printf("kovir: tick %u mode %s sub-mode %s\n", game_tick_counter, mode_names[main_mode],
                 sub_mode_names[sub_mode]);
+}
+
+// --trace-music: a line for every music request the game made in the tick
+// (the stage tune, cross-fades, music commands), from the sound request record.
+bool trace_music_on = false;
+void trace_music() {
+    static u64 seen = 0;
+    const u64 total = u64(sound_req_record.dropped) + u64(sound_req_record.count);
+    if (total < seen) seen = 0; // the record was cleared
+    const u64 first_held = sound_req_record.dropped;
+    for (u64 n = seen > first_held ? seen : first_held; n < total; ++n) {
+        const sound_req_entry* e = sound_req_log_at(s32(n - first_held));
+        if (!e) break;
+        if (e->kind == SOUND_REQ_BGM_STAGE)
+            std::printf("kovir: tick %u music stage row %u volume %d hold %u\n",
+                        game_tick_counter, e->word, e->volume, e->input);
+        else if (e->kind == SOUND_REQ_BGM)
+            std::printf("kovir: tick %u music cross-fade row %u volume %d over %u\n",
+                        game_tick_counter, e->word, e->volume, e->input);
+        else if (e->kind == SOUND_REQ_BGM_CTRL)
+            std::printf("kovir: tick %u music command %u value %u\n", game_tick_counter,
+                        e->input, e->word);
+    }
+    seen = total;
+}
+
+void trace_step(const char* step) {
+    if (trace_modes_on) trace_modes(step);
+    if (trace_music_on && std::strcmp(step, "event_main") == 0) trace_music();
 }
 
 void print_status() {
@@ -190,9 +221,11 @@ int main(int argc, char** argv) {
                    "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
                    "picture the window presented; scripts/measure-pacing sums them up")
         ->type_name("FILE");
-    bool trace = false;
-    app.add_flag("--trace-modes", trace,
+    app.add_flag("--trace-modes", trace_modes_on,
                  "print a line \"kovir: tick T mode M sub-mode S\" at every change of mode");
+    app.add_flag("--trace-music", trace_music_on,
+                 "print a line \"kovir: tick T music ...\" for every music request the game "
+                 "makes (the stage tune, cross-fades, music commands)");
     app.footer("Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
                "run or a frame cannot be written (no display, not a game disc, a fault of the "
                "game), with the reason on standard error; 100 and up for a wrong command line.");
@@ -248,7 +281,7 @@ int main(int argc, char** argv) {
         pad_host_use_none();
     if (seed_option->count()) main_loop_seed = seed;
     debug_replay_set_folder(replay_dir.c_str());
-    if (trace) call_trace_hook = trace_modes;
+    if (trace_modes_on || trace_music_on) call_trace_hook = trace_step;
 
     game_main(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "platform/pad/pad_host.h"
 #include "render/bitmap.h"
 #include "render/capture.h"
+#include "screens/pause.h"
 #include "render/capture_draw.h"
 #include "render/draw_sync.h"
 #include "render/gs_display.h"
@@ -316,6 +317,7 @@ s32 main_loop_prolog() {
     story_progress_clear();
     otakara_init();
     settings_init();
+    pause_reset();
 
     ++frame_counter;
     game_srand(static_cast<u32>(main_loop_seed >= 0 ? static_cast<u64>(main_loop_seed) : OSGetTime()));

@@ -19,7 +19,8 @@ void screen_1up(s32 duration);
 void screen_continue();
 // "GAME OVER" letter by letter; delay in sixtieths of a second.
 void screen_game_over(s32 delay);
-void screen_game_over_letter(s32 timer, f32 x, f32 y, s32 start, const char* letter);
+// One letter (or word) of it; null when the sprite pool is full.
+sprite* screen_game_over_letter(s32 timer, f32 x, f32 y, s32 start, const char* letter);
 
 enum : s8 { SCREEN_ID_1UP = 16 };
 

@@ -249,11 +249,11 @@ void screen_continue() {
     }
 }
 
-void screen_game_over_letter(s32 timer, f32 x, f32 y, s32 start, const char* letter) {
+sprite* screen_game_over_letter(s32 timer, f32 x, f32 y, s32 start, const char* letter) {
     const s32 lang = banner_language();
     if (lang == 5) font_cache_preload(FONT_ASC_72x64, letter);
     sprite* s = sprite_alloc();
-    if (!s) return;
+    if (!s) return nullptr;
     s->x = x;
     s->y = y;
     s->font = FONT_ASC_72x64;
@@ -273,6 +273,7 @@ void screen_game_over_letter(s32 timer, f32 x, f32 y, s32 start, const char* let
     s->scale_y = narrow ? 0.8f : 1.0f;
     s->main = game_over_letter_main;
     sprite_set_text(s, letter);
+    return s;
 }
 
 void screen_game_over(s32 delay) {

@@ -17,6 +17,7 @@ void emxFlushRequests() {}
 void stream_scripts_load(void*, s32) {}
 
 void mxePauseAllStreams() {}
+void mxeResumeAllStreams() {}
 
 namespace {
 constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};

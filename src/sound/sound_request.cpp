@@ -34,6 +34,19 @@ s32 SoundReqID(u32 word) {
     return s32(sound_req_label(word));
 }
 
+s32 sound_req_id_direct(u32 word) {
+    log_push({SOUND_REQ_ID_DIRECT, word, 0, 0, s8(sound_req_take_player())});
+    return s32(sound_req_label(word));
+}
+
+void bgm_ctrl(u32 arg, s8 command) {
+    log_push({SOUND_REQ_BGM_CTRL, arg, u8(command), 0, -1});
+}
+
+void sound_req_bgm_stage(s32 row, s32 volume, u8 hold) {
+    log_push({SOUND_REQ_BGM_STAGE, u32(row), hold, volume, -1});
+}
+
 void SoundIcsReq(u32 word, u8 input, s32 volume) {
     log_push({SOUND_REQ_ICS, word, input, volume, s8(sound_req_take_player())});
 }

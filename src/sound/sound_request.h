@@ -30,6 +30,22 @@ s32 SoundReqID(u32 word);
 // The rolling sound of one ball: word bits 0-10 the player slot, input a
 // speed level 0-127, volume a loudness 0-68. Input 0 silences the slot.
 void SoundIcsReq(u32 word, u8 input, s32 volume);
+// The same request started at once instead of queued (menus and prompts).
+s32 sound_req_id_direct(u32 word);
+// The music command: 0 play row arg, 1 release row arg, 2 fade the loudest
+// music out over arg ticks, 3 fade it in over arg ticks, 8 fade all but the
+// jingles to volume arg, 10 scale all music to arg per cent.
+enum : s8 {
+    BGM_CTRL_PLAY = 0,
+    BGM_CTRL_RELEASE = 1,
+    BGM_CTRL_FADE_OUT = 2,
+    BGM_CTRL_FADE_IN = 3,
+    BGM_CTRL_FADE_TO = 8,
+    BGM_CTRL_SCALE = 10,
+};
+void bgm_ctrl(u32 arg, s8 command);
+// Records the start of a stage tune (the stage music's stand-in player).
+void sound_req_bgm_stage(s32 row, s32 volume, u8 hold);
 // Cross-fades to music row `row` of the music table: the running music
 // fades out over fade_ticks, the new one plays at volume 0-127.
 void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume);
@@ -37,7 +53,16 @@ void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume);
 // The record of requests made since the last clear, oldest first. It keeps
 // the last SOUND_REQ_LOG_SIZE calls; older ones are dropped (counted in
 // `dropped`).
-enum sound_req_kind : u8 { SOUND_REQ_ID = 1, SOUND_REQ_ICS = 2, SOUND_REQ_BGM = 3 };
+// SOUND_REQ_BGM: word the music row, input the fade ticks, volume the volume;
+// SOUND_REQ_BGM_CTRL: word the argument, input the command.
+enum sound_req_kind : u8 {
+    SOUND_REQ_ID = 1,
+    SOUND_REQ_ICS = 2,
+    SOUND_REQ_BGM = 3,
+    SOUND_REQ_ID_DIRECT = 4,
+    SOUND_REQ_BGM_CTRL = 5,
+    SOUND_REQ_BGM_STAGE = 6, // word the row, volume the volume, input the hold byte
+};
 struct sound_req_entry {
     u8 kind;
     u32 word;

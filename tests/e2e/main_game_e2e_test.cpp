@@ -5,10 +5,13 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,26 @@ std::string file_bytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The ticks at which a stage tune was started, with its music row.
+struct stage_tune {
+    unsigned tick;
+    unsigned row;
+    int volume;
+};
+std::vector<stage_tune> stage_tunes(const std::string& output) {
+    std::vector<stage_tune> tunes;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        stage_tune t{};
+        unsigned hold = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u music stage row %u volume %d hold %u",
+                        &t.tick, &t.row, &t.volume, &hold) == 4)
+            tunes.push_back(t);
+    }
+    return tunes;
+}
+
 struct game_run {
     e2e::run_result result;
     std::vector<mode_change> trace;
@@ -73,10 +96,56 @@ game_run play(const std::string& pads, int frames, const std::string& shots) {
     const std::string path = e2e::write_script(dir.path().string(), pads);
     game_run r;
     r.result =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --frames " +
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                       " --headless --seed 7 --trace-modes --trace-music --frames " +
                        std::to_string(frames) + " --input " + path + " --shots " + shots);
     r.trace = e2e::trace_of(r.result.output);
     return r;
+}
+
+// Bright (near-white) pixels in a band of rows, within columns x0..x1.
+int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned y1, unsigned x0,
+                  unsigned x1) {
+    int n = 0;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++n;
+        }
+    return n;
+}
+
+// The selection menu, once faded in, shows its three lines of text (the
+// menu, the game it offers, the Start prompt) centred on a framed panel,
+// and nothing above or below it.
+TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
+    // Start on the title and A on the card notice; the menu comes up at
+    // tick 295 and waits.
+    const std::string pads = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n";
+    test_support::temp_dir shots;
+    const game_run r = play(pads, 170, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
+        << r.result.output;
+
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots.path().string(), 168, &w, &h);
+    ASSERT_EQ(w, 640u);
+    ASSERT_EQ(h, 480u);
+    // Each line of text is lit in its band, and its letters sit inside the
+    // panel's middle, not at the panel's edges.
+    for (unsigned line_y : {172u, 232u, 292u}) {
+        SCOPED_TRACE(line_y);
+        EXPECT_GT(bright_pixels(rgba, w, line_y - 8, line_y + 8, 150, 490), 150);
+        EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 120, 140), 0);
+        EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 500, 520), 0);
+    }
+    // The gaps between the lines, and the screen above and below the panel,
+    // are dark.
+    EXPECT_EQ(bright_pixels(rgba, w, 196, 208, 150, 490), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 256, 268, 150, 490), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 0, 120, 0, 640), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 360, 480, 0, 640), 0);
 }
 
 // Rolling forward reaches the first floor's goal; the run ends on the second
@@ -100,6 +169,13 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
               std::string::npos)
         << r.result.output;
 
+    // Each floor starts its tune as it is made ready, at full volume.
+    const std::vector<stage_tune> tunes = stage_tunes(r.result.output);
+    ASSERT_EQ(tunes.size(), 2u) << r.result.output;
+    EXPECT_EQ(tunes[0].tick, tick_of(r.trace, "SMD_GAME_READY_INIT"));
+    EXPECT_EQ(tunes[1].tick, tick_of(r.trace, "SMD_GAME_READY_INIT", 1));
+    EXPECT_EQ(tunes[0].volume, 100);
+
     // READY shows its letters on both floors (a second after it began) and
     // not while the ball rolls.
     const std::string dir = shots.path().string();
@@ -118,6 +194,142 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
         std::snprintf(name, sizeof name, "frame_%06d.png", f);
         ASSERT_TRUE(file_bytes(shots.path() / name) == file_bytes(again.path() / name)) << name;
     }
+}
+
+// Mean brightness (r + g + b) of a rectangle of a frame.
+double mean_brightness(const std::vector<u8>& rgba, unsigned w, unsigned x0, unsigned y0,
+                       unsigned x1, unsigned y1) {
+    double sum = 0;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            sum += p[0] + p[1] + p[2];
+        }
+    return sum / double((x1 - x0) * (y1 - y0));
+}
+
+// Pixels of the menu's item letters in a band of rows (x 217..480): the
+// cursor item is drawn in (255, 255, 0) and the rest in (128, 128, 0), so
+// only the cursor item has yellow brighter than 170 (its shaded letter edges
+// count as dim too).
+struct item_pixels {
+    int lit = 0, dim = 0;
+};
+item_pixels item_letters(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned y1) {
+    item_pixels n;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = 217; x < 480; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (p[2] > 70 || std::abs(int(p[0]) - int(p[1])) > 30) continue;
+            if (p[0] > 170) ++n.lit;
+            else if (p[0] > 100 && p[0] < 160) ++n.dim;
+        }
+    return n;
+}
+
+// Start in play holds the game under the pause menu: the shade darkens the
+// held picture, the normal game's four items stand on the panel with the
+// cursor item lit and the pausing player's face beside it. Down three times
+// puts the cursor on Exit game; A leaves, through the main game's return,
+// for the selection menu.
+TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu) {
+    const std::string pads = TO_THE_FIRST_FLOOR + "500 0 start\n+2 0\n600 0 down\n+2 0\n" +
+                             "620 0 down\n+2 0\n640 0 down\n+2 0\n660 0 cross\n+2 0\n";
+    test_support::temp_dir shots;
+    const game_run r = play(pads, 460, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::vector<std::string> expected = {
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",
+        "SMD_GAME_PLAY_MAIN",  "SMD_GAME_INTR_SEL_INIT",
+    };
+    ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
+    EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_REINIT\n"), std::string::npos);
+    EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos);
+
+    const std::string dir = shots.path().string();
+    unsigned w = 0, h = 0;
+    // Frames hold the picture of a tick: 2n - 23.
+    const std::vector<u8> before = e2e::frame_rgba(dir, 258, &w, &h);
+    const std::vector<u8> paused = e2e::frame_rgba(dir, 310, &w, &h);
+    const std::vector<u8> on_exit = e2e::frame_rgba(dir, 338, &w, &h);
+    ASSERT_EQ(w, 640u);
+    ASSERT_EQ(paused.size(), before.size());
+    ASSERT_EQ(on_exit.size(), before.size());
+
+    // Beside the panel the held picture shows through the half-black shade.
+    const double lit = mean_brightness(before, w, 520, 150, 630, 330);
+    const double shaded = mean_brightness(paused, w, 520, 150, 630, 330);
+    EXPECT_GT(lit, 60.0);
+    EXPECT_NEAR(shaded, lit / 2, lit / 8);
+
+    // The four items, 36 rows apart from 66 above the panel's middle (240).
+    const unsigned tops[4] = {174, 210, 246, 282};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const item_pixels a = item_letters(paused, w, tops[i], tops[i] + 24);
+        const item_pixels b = item_letters(on_exit, w, tops[i], tops[i] + 24);
+        EXPECT_GT(i == 0 ? a.lit : a.dim, 40);
+        EXPECT_GT(b.dim, 40);
+        if (i != 0) {
+            EXPECT_EQ(a.lit, 0);
+        }
+        if (i == 3) {
+            EXPECT_GT(b.lit, 40);
+        } else {
+            EXPECT_EQ(b.lit, 0);
+        }
+    }
+    // The face marks the cursor item, 160 left of the panel's centre (315).
+    auto face_moved = [&](unsigned y) {
+        int n = 0;
+        for (unsigned yy = y - 10; yy < y + 10; ++yy)
+            for (unsigned x = 145; x < 165; ++x)
+                for (unsigned c = 0; c < 3; ++c)
+                    if (std::abs(int(paused[(yy * w + x) * 4 + c]) -
+                                 int(on_exit[(yy * w + x) * 4 + c])) > 40)
+                        ++n;
+        return n;
+    };
+    EXPECT_GT(face_moved(186), 50);
+    EXPECT_GT(face_moved(294), 50);
+    EXPECT_EQ(face_moved(240), 0);
+
+    // The run ends on the selection menu again.
+    const std::vector<u8> last = e2e::frame_rgba(dir, 459, &w, &h);
+    EXPECT_GT(bright_pixels(last, w, 284, 300, 150, 490), 150);
+}
+
+// Start while rolling holds the game; Start again continues it. The held
+// picture stands still beside the menu, and the game loses no time and
+// gains none: the goal comes at the same game tick as without the pause.
+TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
+    const std::string roll = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
+    const std::string pads =
+        roll + "500 0 ly=-128 start\n+2 0 ly=-128\n540 0 ly=-128 start\n+2 0 ly=-128\n";
+    test_support::temp_dir shots;
+    const game_run r = play(pads, 330, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    test_support::temp_dir plain_shots;
+    const game_run plain = play(roll, 310, plain_shots.path().string());
+    ASSERT_EQ(plain.result.exit_code, 0) << plain.result.output;
+
+    const unsigned goal = tick_of(plain.trace, "SMD_GAME_GOAL_INIT");
+    ASSERT_GT(goal, 500u) << plain.result.output;
+    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal) << r.result.output;
+    EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
+
+    // Two frames of the hold (host ticks 510 and 530) beside the panel.
+    const std::string dir = shots.path().string();
+    unsigned w = 0, h = 0;
+    const std::vector<u8> a = e2e::frame_rgba(dir, 266, &w, &h);
+    const std::vector<u8> b = e2e::frame_rgba(dir, 276, &w, &h);
+    ASSERT_EQ(a.size(), b.size());
+    int changed = 0;
+    for (unsigned y = 140; y < 400; ++y)
+        for (unsigned x = 0; x < 110; ++x)
+            for (unsigned c = 0; c < 3; ++c)
+                if (a[(y * w + x) * 4 + c] != b[(y * w + x) * 4 + c]) ++changed;
+    EXPECT_EQ(changed, 0);
 }
 
 // Rolling back off the edge: fall-out, a life lost, and the floor again.

@@ -288,6 +288,19 @@ std::vector<u8> bitmap_nml_group(s32 column) {
     return tpl_build(images);
 }
 
+static art_canvas menu_panel(u32 w, u32 h) {
+    // A frame fills its inside, so the rims come first and the gradient last.
+    art_canvas c(w, h);
+    c.frame(0, 0, s32(w), s32(h), 3, WHITE, 0);
+    c.frame(5, 5, s32(w) - 10, s32(h) - 10, 1, 0xffa0b0e0, 0);
+    c.gradient(6, 6, s32(w) - 12, s32(h) - 12, 0xf0304c8c, 0xf0182848);
+    c.fill(3, 3, s32(w) - 6, 2, 0xf0304c8c);
+    c.fill(3, s32(h) - 5, s32(w) - 6, 2, 0xf0182848);
+    c.fill(3, 5, 2, s32(h) - 10, 0xf0283c6c);
+    c.fill(s32(w) - 5, 5, 2, s32(h) - 10, 0xf0283c6c);
+    return c;
+}
+
 void bitmap_com_add_play_pictures(std::vector<tpl_image>& images) {
     images[BMP_COM_BANANA] = palette8(banana(64));
     art_canvas divider(8, 8, 0xffe0e0e0);
@@ -295,8 +308,9 @@ void bitmap_com_add_play_pictures(std::vector<tpl_image>& images) {
     images[BMP_COM_DIVIDER] = palette8(divider);
     for (u32 i = BMP_COM_FACES; i < BMP_COM_FACES_END; ++i)
         images[i] = palette8(face(i));
-    art_canvas panel(64, 32);
-    panel.gradient(0, 0, 64, 32, 0xff4060a0, 0xff203050);
-    panel.frame(0, 0, 64, 32, 2, WHITE, 0);
-    images[BMP_COM_PANEL] = palette8(panel);
+    // The pause menu's panels, one height per item count, drawn at their
+    // own size (the question screen scales the first).
+    const u32 heights[3] = {144, 192, 208};
+    for (u32 i = 0; i < 3; ++i)
+        images[BMP_COM_PANEL + i] = palette8(menu_panel(BMP_COM_PANEL_WIDTH, heights[i]));
 }

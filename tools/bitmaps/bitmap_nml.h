@@ -35,7 +35,8 @@ enum : u32 {
     BMP_COM_DIVIDER = 14,
     BMP_COM_FACES = 16, // 16-91
     BMP_COM_FACES_END = 92,
-    BMP_COM_PANEL = 92,
+    BMP_COM_PANEL = 92, // 92-94: the menu panels for 3, 5 and 6 items
+    BMP_COM_PANEL_WIDTH = 384,
 };
 
 // Group 6 for a language column (0 English .. 4 Italian).

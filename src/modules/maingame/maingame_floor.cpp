@@ -12,6 +12,8 @@
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "screens/disp_nml.h"
+#include "sound/bgm_stage.h"
+#include "sound/sound.h"
 #include "stage/course.h"
 #include "stage/info.h"
 #include "stage/stage_load.h"
@@ -30,6 +32,7 @@ constexpr s32 BALL_MODE_FIRST_PLACE = 1; // a new game: lives from the options
 constexpr s32 BALL_MODE_PLACE = 2;
 constexpr s32 FLOOR_FADE_FRAMES = 30;
 constexpr u32 FADE_BLACK = 0x000000;
+constexpr s8 STAGE_MUSIC_VOLUME = 100;
 
 } // namespace
 
@@ -86,4 +89,8 @@ void maingame_floor_start() {
     camera_pool[slot].mode = CAMERA_MODE_STAGE_START;
     disp_nml_init();
     fade_screen(FADE_IN, FADE_BLACK, FLOOR_FADE_FRAMES);
+    // The floor's tune; the stage load paused the music, and a retry's tune
+    // that still plays goes on where it was.
+    bgm_play_stage(STAGE_MUSIC_VOLUME, 0);
+    mxeResumeAllStreams();
 }

@@ -9,7 +9,12 @@
 #include "core/pad/pad.h"
 #include "frontend/sel_mode.h"
 #include "modules/module_list.h"
+#include "render/bitmap.h"
+#include "render/screen_fade.h"
+#include "render/text.h"
 #include "stage/course.h"
+
+#include <cstring>
 
 namespace {
 
@@ -22,6 +27,8 @@ sel_ngc_work sel_ngc;
 
 // A press that arrives while the menu fades in belongs to the screen before.
 constexpr s32 SEL_NGC_SETTLE_TICKS = 10;
+constexpr u32 SEL_NGC_FADE_COLOUR = 0x000000;
+constexpr s32 SEL_NGC_FADE_TICKS = 20;
 constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = u32(M_MODE_START_GAME) | u32(COURSE_FLAG_TEN);
 
 // The game settings' preview byte and the hold byte of the stage preview:
@@ -68,16 +75,59 @@ void sel_ngc_main() {
     sub_mode_request = SMD_GAME_READY_INIT;
 }
 
-void sel_ngc_draw() {}
+// The screen: a panel naming the menu and the game it offers, and the
+// prompt to press Start. The resident 2-D pass draws the module's queues.
+constexpr u32 SEL_NGC_PANEL_BITMAP = 92; // group 0: the question panel
+constexpr f32 SEL_NGC_PANEL_W = 440.0f;
+constexpr f32 SEL_NGC_PANEL_H = 200.0f;
+constexpr s32 SEL_NGC_CELL = 16; // the 16 x 16 sheet font: capitals only
+constexpr u8 SEL_NGC_NEUTRAL = 0x80;
+
+struct sel_ngc_line {
+    s32 y;
+    const char* text;
+};
+constexpr sel_ngc_line sel_ngc_lines[] = {
+    {172, "GAME SELECT"},
+    {232, "1 PLAYER  NORMAL GAME"},
+    {292, "PRESS START"},
+};
+
+void sel_ngc_panel() {
+    const u16 w = bitmap_width(SEL_NGC_PANEL_BITMAP), h = bitmap_height(SEL_NGC_PANEL_BITMAP);
+    if (w == 0 || h == 0) return;
+    bitmap_request r{};
+    r.x = 320.0f;
+    r.y = 240.0f;
+    r.scale_x = SEL_NGC_PANEL_W / f32(w);
+    r.scale_y = SEL_NGC_PANEL_H / f32(h);
+    r.id = s16(SEL_NGC_PANEL_BITMAP);
+    r.align = 4;
+    r.r = r.g = r.b = r.a = SEL_NGC_NEUTRAL;
+    bitmap_request_add(&r);
+}
+
+void sel_ngc_draw() {
+    sel_ngc_panel();
+    text_buffer_set_font(FONT_ASC_16x16P);
+    for (const sel_ngc_line& line : sel_ngc_lines) {
+        const s32 width = s32(std::strlen(line.text)) * SEL_NGC_CELL;
+        text_buffer_set_pos(u16(320 - width / 2), u16(line.y - SEL_NGC_CELL / 2));
+        text_buffer_puts(line.text);
+    }
+}
 
 s32 sel_ngc_prolog() {
     sel_set_hooks(sel_ngc_main, sel_ngc_draw, nullptr, nullptr);
     camera_preview_byte_hook = sel_ngc_preview_byte;
     camera_preview_hold_hook = sel_ngc_preview_hold;
     pad_sel_scope_hook = sel_ngc_pad_scope;
-    // First entry from the title and re-entry after a game alike.
-    if (sub_mode == SMD_SEL_NGC_INIT || sub_mode == SMD_SEL_NGC_REINIT)
+    // First entry from the title and re-entry after a game alike; the
+    // screen before left the picture covered in black.
+    if (sub_mode == SMD_SEL_NGC_INIT || sub_mode == SMD_SEL_NGC_REINIT) {
         sub_mode_request = SMD_SEL_NGC_MAIN;
+        fade_screen(FADE_IN, SEL_NGC_FADE_COLOUR, SEL_NGC_FADE_TICKS);
+    }
     return 0;
 }
 

@@ -1,0 +1,311 @@
+// The pause menu's logic tick by tick: opening on Start, who may pause when,
+// the item list of each game kind, the cursor and the countdown before a
+// chosen item runs.
+#include "ball/ball_record.h"
+#include "core/debug/debug_mode.h"
+#include "core/memory/pool.h"
+#include "core/mode/mode.h"
+#include "core/pad/pad.h"
+#include "render/screen_fade.h"
+#include "render/sprite.h"
+#include "screens/pause.h"
+#include "sound/sound_request.h"
+#include "stage/info.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class PauseMenu : public testing::Test {
+  protected:
+    void SetUp() override {
+        pool_init_all();
+        sprite_kill_all();
+        mode = {};
+        mode.game_kind = GAME_KIND_CHALLENGE;
+        mode.player_count = 1;
+        main_mode = MD_GAME;
+        sub_mode = SMD_GAME_PLAY_MAIN;
+        main_mode_request = MD_REQUEST_NONE;
+        sub_mode_request = SMD_REQUEST_NONE;
+        debug_flags = 0;
+        dip_switch = 0;
+        fade_state = {};
+        for (s32 p = 0; p < PAD_COUNT; ++p) {
+            pad_records[p] = {};
+            pad_dirs[p] = {};
+            player_pad_map[p] = p;
+        }
+        pad_merged = {};
+        info = {};
+        for (ball& b : ball_pool)
+            b = ball{};
+        pause_state = {};
+        pause_state.action = PAUSE_ACTION_NONE;
+        sound_req_log_clear();
+    }
+    void TearDown() override {
+        sprite_kill_all();
+        debug_flags = 0;
+        main_mode = 0;
+        sub_mode = 0;
+        sub_mode_request = SMD_REQUEST_NONE;
+        pool_init_all();
+    }
+
+    // One tick of the menu with these buttons newly pressed on pad 0 (and,
+    // for directions, its repeat word).
+    static void tick(u16 pressed = 0) {
+        pad_records[0].pressed.button = pressed;
+        pad_records[0].repeat.button = pressed;
+        pad_merged.pressed = pressed;
+        pause_main();
+        pad_records[0].pressed.button = 0;
+        pad_records[0].repeat.button = 0;
+        pad_merged.pressed = 0;
+    }
+    static bool held() { return (debug_flags & DEBUG_FLAG_HOLD) != 0; }
+    static sprite* menu() { return sprite_find(SPRITE_ID_PAUSE); }
+    static s32 direct_sounds(u32 label) {
+        return sound_req_log_count(SOUND_REQ_ID_DIRECT, label);
+    }
+    // The open menu with its 30-tick input lock run out.
+    static void open_menu() {
+        tick(PAD_BTN_START);
+        for (s32 i = 0; i < 30; ++i)
+            tick();
+    }
+};
+
+TEST_F(PauseMenu, StartHoldsTheGameAndOpensTheNormalGamesMenu) {
+    tick();
+    EXPECT_FALSE(held());
+    EXPECT_EQ(menu(), nullptr);
+    tick(PAD_BTN_START);
+    EXPECT_TRUE(held());
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(menu()->owner.words[0], PAUSE_MENU_SHOWN);
+    EXPECT_EQ(pause_state.menu_kind, 1);
+    EXPECT_EQ(pause_state.item_count, 4);
+    EXPECT_EQ(pause_state.cursor, 0);
+    EXPECT_EQ(direct_sounds(112), 1);
+    // The music drops to a quarter while the menu is up.
+    const sound_req_entry* last = sound_req_log_at(sound_req_record.count - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->kind, SOUND_REQ_BGM_CTRL);
+    EXPECT_EQ(last->word, 25u);
+    EXPECT_EQ(last->input, u8(BGM_CTRL_SCALE));
+    // The normal game's items, in the order the picture lists them.
+    const char* const items[] = {"Continue game", "View stage", "How to play", "Exit game"};
+    for (s32 i = 0; i < 4; ++i)
+        EXPECT_STREQ(pause_item_text(1, false, i, 0), items[i]);
+    EXPECT_EQ(pause_item_text(1, false, 4, 0), nullptr);
+}
+
+// Start again confirms with the cursor forced to Continue, and B continues
+// too, whatever the cursor is on: the menu closes two ticks later.
+TEST_F(PauseMenu, StartOrBContinuesTwoTicksLater) {
+    for (u16 button : {PAD_BTN_START, PAD_BTN_B}) {
+        SCOPED_TRACE(button);
+        SetUp();
+        open_menu();
+        tick(PAD_BTN_DOWN);
+        ASSERT_EQ(pause_state.cursor, 1);
+        tick(button);
+        EXPECT_EQ(pause_state.cursor, 0);
+        EXPECT_TRUE(held());
+        EXPECT_EQ(direct_sounds(110), 1);
+        tick();
+        EXPECT_FALSE(held());
+        EXPECT_EQ(menu(), nullptr);
+        EXPECT_EQ(pause_state.action, PAUSE_ACTION_CONTINUE);
+        EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+        TearDown();
+    }
+}
+
+TEST_F(PauseMenu, TheCursorWrapsAndWaitsTenTicksBetweenSteps) {
+    open_menu();
+    tick(PAD_BTN_UP);
+    EXPECT_EQ(pause_state.cursor, 3);
+    EXPECT_EQ(direct_sounds(111), 1);
+    // Locked: a second step right after is ignored.
+    tick(PAD_BTN_DOWN);
+    EXPECT_EQ(pause_state.cursor, 3);
+    for (s32 i = 0; i < 9; ++i)
+        tick();
+    tick(PAD_BTN_DOWN);
+    EXPECT_EQ(pause_state.cursor, 0);
+    EXPECT_EQ(direct_sounds(111), 2);
+    // The stick steps the cursor as the direction buttons do.
+    for (s32 i = 0; i < 10; ++i)
+        tick();
+    pad_dirs[0].repeat = PAD_DIR_DOWN;
+    tick();
+    pad_dirs[0].repeat = 0;
+    EXPECT_EQ(pause_state.cursor, 1);
+}
+
+// Exit waits sixty ticks: the picture fades out with forty left, the screen
+// fade starts with twenty left, and then the one-player normal game leaves
+// through the main game's return to the selection menu.
+TEST_F(PauseMenu, ExitLeavesThroughTheMainGameAfterSixtyTicks) {
+    open_menu();
+    tick(PAD_BTN_UP);
+    ASSERT_EQ(pause_state.cursor, 3);
+    // The exit reads the selection's stage ahead; without a disc here the
+    // read-ahead is left out by leaving through the countdown by hand.
+    pause_state.flags |= PAUSE_FLAG_ACTION;
+    pause_state.countdown = 60;
+    menu()->owner.words[0] = PAUSE_MENU_LEAVING;
+    for (s32 i = 0; i < 20; ++i)
+        tick();
+    EXPECT_EQ(menu()->owner.words[0], PAUSE_MENU_LEAVING);
+    tick(); // 40 left as it begins
+    EXPECT_EQ(menu()->owner.words[0], PAUSE_MENU_FADING);
+    for (s32 i = 0; i < 18; ++i)
+        tick();
+    EXPECT_EQ(fade_state.timer, 0);
+    tick(); // down to 20
+    EXPECT_GT(fade_state.timer, 0);
+    EXPECT_EQ(fade_state.type & FADE_KIND_MASK, u32(FADE_OUT));
+    for (s32 i = 0; i < 19; ++i)
+        tick();
+    EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+    EXPECT_TRUE(held());
+    tick();
+    EXPECT_EQ(sub_mode_request, SMD_GAME_INTR_SEL_INIT);
+    EXPECT_EQ(pause_state.action, PAUSE_ACTION_EXIT_MODULE);
+    EXPECT_FALSE(held());
+}
+
+// The picture slides in from above the screen and settles on the middle;
+// a game over asked of it shows "GAME OVER" just in front of it.
+TEST_F(PauseMenu, ThePictureSlidesInAndShowsGameOverWhenAsked) {
+    sprite* m = screen_pause_menu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->y, -128.0f);
+    EXPECT_EQ(m->depth, 0.005f);
+    u8 status = 2;
+    pause_menu_step(&status, m);
+    EXPECT_NEAR(m->y, -128.0f + 0.075f * 368.0f, 1e-3f);
+    for (s32 i = 0; i < 200; ++i)
+        pause_menu_step(&status, m);
+    EXPECT_NEAR(m->y, 240.0f, 0.01f);
+    EXPECT_EQ(m->alpha, 0.5f); // a shown menu keeps its half shade
+
+    m->owner.words[0] = PAUSE_MENU_GAME_OVER;
+    pause_menu_step(&status, m);
+    EXPECT_EQ(m->owner.words[0], PAUSE_MENU_FADING);
+    const sprite* word = nullptr;
+    for (const sprite& s : sprites)
+        if (sprite_live(&s) && std::string(s.text) == "GAME OVER") word = &s;
+    ASSERT_NE(word, nullptr);
+    EXPECT_FLOAT_EQ(word->depth, 0.004f);
+    EXPECT_EQ(word->owner_counter, 60);
+    // Fading out: the menu slides down off the screen and its shade deepens.
+    for (s32 i = 0; i < 200; ++i)
+        pause_menu_step(&status, m);
+    EXPECT_NEAR(m->y, 608.0f, 0.01f);
+    EXPECT_GT(m->alpha, 0.98f);
+}
+
+TEST_F(PauseMenu, RetryInPracticeRestartsTheFloorAndMarksTheBallsInPlay) {
+    mode.game_kind = GAME_KIND_PRACTICE;
+    ball_pool[0].status = 2;
+    ball_pool[1].status = 0;
+    info.attempt = 1;
+    open_menu();
+    EXPECT_EQ(pause_state.menu_kind, 2);
+    EXPECT_EQ(pause_state.item_count, 6);
+    tick(PAD_BTN_DOWN);
+    tick(PAD_BTN_A);
+    tick();
+    EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+    EXPECT_EQ(info.attempt, 2);
+    EXPECT_EQ(ball_pool[0].flags & 0x8000000000ull, 0x8000000000ull);
+    EXPECT_EQ(ball_pool[1].flags & 0x8000000000ull, 0u);
+    EXPECT_FALSE(held());
+}
+
+// While the menu is open Start does not reopen it; once closed, the input
+// lock keeps it shut for thirty ticks after it opened.
+TEST_F(PauseMenu, TheMenuOpensOnceAndNotAgainWithinItsInputLock) {
+    tick(PAD_BTN_START);
+    tick(PAD_BTN_START); // confirms Continue
+    tick();
+    ASSERT_FALSE(held());
+    tick(PAD_BTN_START);
+    EXPECT_FALSE(held());
+    for (s32 i = 0; i < 30; ++i)
+        tick();
+    tick(PAD_BTN_START);
+    EXPECT_TRUE(held());
+}
+
+TEST_F(PauseMenu, NoPauseWhileFadingForbiddenOrOnTheScreensAroundPlay) {
+    struct row {
+        const char* what;
+        s32 sub_mode;
+        s32 request;
+        s32 fade_timer;
+        u32 flags;
+        bool allowed;
+    };
+    const row rows[] = {
+        {"play", SMD_GAME_PLAY_MAIN, SMD_REQUEST_NONE, 0, 0, true},
+        {"ready", SMD_GAME_READY_MAIN, SMD_REQUEST_NONE, 0, 0, true},
+        {"fading", SMD_GAME_PLAY_MAIN, SMD_REQUEST_NONE, 10, 0, false},
+        {"forbidden", SMD_GAME_PLAY_MAIN, SMD_REQUEST_NONE, 0, PAUSE_FLAG_FORBIDDEN, false},
+        {"game over", SMD_GAME_OVER_MAIN, SMD_REQUEST_NONE, 0, 0, false},
+        {"continue", SMD_GAME_CONTINUE_MAIN, SMD_REQUEST_NONE, 0, 0, false},
+        {"selection return", SMD_GAME_INTR_SEL_INIT, SMD_REQUEST_NONE, 0, 0, false},
+        {"retry", SMD_GAME_RETRY_INIT, SMD_REQUEST_NONE, 0, 0, false},
+        {"going to game over", SMD_GAME_PLAY_MAIN, SMD_GAME_OVER_INIT, 0, 0, false},
+        {"going to retry", SMD_GAME_PLAY_MAIN, SMD_GAME_RETRY_INIT, 0, 0, false},
+        {"falling out, no card job", SMD_GAME_RINGOUT_MAIN, SMD_REQUEST_NONE, 0, 0, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sub_mode = r.sub_mode;
+        sub_mode_request = r.request;
+        fade_state.timer = r.fade_timer;
+        pause_state.flags = r.flags;
+        EXPECT_EQ(pause_allowed(), r.allowed);
+    }
+}
+
+TEST_F(PauseMenu, TheGameKindChoosesTheMenu) {
+    struct row {
+        s32 game_kind;
+        s32 sub_mode;
+        s32 kind;
+        s32 items;
+    };
+    const row rows[] = {
+        {GAME_KIND_CHALLENGE, SMD_GAME_PLAY_MAIN, 1, 4},
+        {GAME_KIND_COMPETITION, SMD_GAME_PLAY_MAIN, 1, 4},
+        {GAME_KIND_PRACTICE, SMD_GAME_PLAY_MAIN, 2, 6},
+        {GAME_KIND_STORY, SMD_GAME_PLAY_MAIN, 6, 6},
+        {GAME_KIND_STORY, SMD_GAME_SCENARIO_RETURN, 5, 3},
+        {GAME_KIND_FIGHT, SMD_GAME_PLAY_MAIN, 0, 3},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.game_kind);
+        SetUp();
+        mode.game_kind = r.game_kind;
+        sub_mode = r.sub_mode;
+        pause_open(nullptr);
+        EXPECT_EQ(pause_state.menu_kind, r.kind);
+        EXPECT_EQ(pause_state.item_count, r.items);
+        TearDown();
+    }
+    // The story's two Stage select rows differ in Italian and Japanese only.
+    EXPECT_STREQ(pause_item_text(2, false, 4, 4), "Scelta fase");
+    EXPECT_STREQ(pause_item_text(6, false, 4, 4), "Scelta livello");
+    EXPECT_STREQ(pause_item_text(6, true, 4, 4), "Scelta fase");
+    EXPECT_STREQ(pause_item_text(2, true, 2, 0), "Save replay");
+}
+
+} // namespace
