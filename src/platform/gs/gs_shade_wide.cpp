@@ -351,9 +351,41 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
                         -1) {
                         // Each pixel's two neighbours on a row are side by
-                        // side: one 8-byte load per row and pixel.
-                        pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
-                        pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
+                        // side. When the eight share their rows and lie
+                        // within eight texels of the first of them, as at
+                        // a texel a pixel or closer, two loads of a window
+                        // and a permute give a row; otherwise one 8-byte
+                        // load per row and pixel.
+                        const __m256i first = _mm256_min_epi32(
+                            _mm256_broadcastd_epi32(_mm256_castsi256_si128(wx0)),
+                            _mm256_permutevar8x32_epi32(wx0, _mm256_set1_epi32(7)));
+                        const __m256i off = _mm256_sub_epi32(wx0, first);
+                        const __m256i seven = _mm256_set1_epi32(7);
+                        const __m256i within = _mm256_and_si256(
+                            _mm256_cmpeq_epi32(_mm256_max_epu32(off, seven), seven),
+                            _mm256_cmpeq_epi32(
+                                y, _mm256_broadcastd_epi32(_mm256_castsi256_si128(y))));
+                        const s32 base = _mm256_cvtsi256_si32(first);
+                        if (_mm256_movemask_epi8(within) == -1 &&
+                            base <= s32(1u << lv.log2w) - 9) {
+                            auto window = [&](__m256i row, __m256i& lo, __m256i& hi) {
+                                const int* const at = texels + _mm256_cvtsi256_si32(row) + base;
+                                const __m256i left = _mm256_permutevar8x32_epi32(
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                    off);
+                                const __m256i right = _mm256_permutevar8x32_epi32(
+                                    _mm256_loadu_si256(
+                                        reinterpret_cast<const __m256i*>(at + 1)),
+                                    off);
+                                lo = _mm256_unpacklo_epi8(left, right);
+                                hi = _mm256_unpackhi_epi8(left, right);
+                            };
+                            window(row0, top_lo, top_hi);
+                            window(row1, bottom_lo, bottom_hi);
+                        } else {
+                            pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
+                            pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
+                        }
                     } else {
                         auto gather = [&](__m256i row, __m256i col) {
                             return gather8(texels, _mm256_or_si256(row, col));
