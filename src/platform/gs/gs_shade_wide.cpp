@@ -36,6 +36,15 @@ template <bool REPEAT> GS_WIDE u32 wrap1(s32 x, const wide_axis& a) {
     return (u32(x) & a.keep1) | a.set1;
 }
 
+// Constants of the colour stage in every lane, kept in memory and set with
+// the texture state: read as operands, they need no register across the
+// loop, where the compiler would otherwise build each from a general
+// register where it is used, or keep it on the stack.
+struct wide_splats {
+    __m256i one, seven, eight, fifteen, sixteen, sixteen_words, low_bytes, byte_max, rgb, alpha;
+};
+wide_splats splat;
+
 // The texture state that the wide stages read, worked out once per
 // primitive (by gs_wide_shade) rather than on every span.
 struct wide_texture {
@@ -72,6 +81,11 @@ bool wide_texture_setup(const gs_sampler& t) {
     w.last_window = s32(1u << lv.log2w) - 9;
     w.tfx = t.tfx;
     w.tcc = t.tcc;
+    splat = {_mm256_set1_epi32(1),          _mm256_set1_epi32(7),
+             _mm256_set1_epi32(8),          _mm256_set1_epi32(15),
+             _mm256_set1_epi32(16),         _mm256_set1_epi16(16),
+             _mm256_set1_epi32(0x00ff00ff), _mm256_set1_epi32(0xff),
+             _mm256_set1_epi32(0x00ffffff), _mm256_set1_epi32(s32(0xff000000u))};
     return u_ok && v_ok;
 }
 
@@ -85,18 +99,20 @@ bool wide_texture_setup(const gs_sampler& t) {
 // of its lane, are spread to its four channels by one byte shuffle per half.
 GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo, __m256i bottom_hi,
                            __m256i fx, __m256i fy, __m256i& lo, __m256i& hi) {
-    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(16), fx),
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(splat.sixteen, fx),
                                        _mm256_slli_epi32(fx, 8));
     const __m256i pairs_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1,
                                               0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-    const __m256i pairs_hi = _mm256_add_epi8(pairs_lo, _mm256_set1_epi8(8));
+    const __m256i pairs_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12,
+                                              13, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13,
+                                              12, 13);
     const __m256i byte_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4,
                                              -1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1,
                                              4, -1);
     const __m256i byte_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
                                              12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
                                              12, -1, 12, -1);
-    const __m256i sixteen = _mm256_set1_epi16(16);
+    const __m256i sixteen = splat.sixteen_words;
     auto half = [&](__m256i pairs, __m256i bytes, __m256i t, __m256i b) {
         const __m256i wxs = _mm256_shuffle_epi8(wx, pairs);
         const __m256i w1 = _mm256_shuffle_epi8(fy, bytes), w0 = _mm256_sub_epi16(sixteen, w1);
@@ -108,14 +124,16 @@ GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo, __
     hi = half(pairs_hi, byte_hi, top_hi, bottom_hi);
 }
 
-// Eight pixels' colours as bytes r, g, b, a from their 16.16 channels: the
-// saturating packs clamp to 0-255 as channel8 does, and the shuffle turns the
-// channels of four pixels into four pixels.
+// Eight pixels' colours as bytes r, g, b, a from their 16.16 channels. A
+// channel's whole part is its lane's top half, so the top halves of red and
+// green (blue and alpha) side by side give each pixel's pair; the saturating
+// pack clamps them to 0-255 as channel8 does, and the shuffle puts each
+// pixel's four bytes together.
 GS_WIDE __m256i colour8(const __m256i (&c)[4]) {
-    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(c[0], 16), _mm256_srai_epi32(c[1], 16));
-    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(c[2], 16), _mm256_srai_epi32(c[3], 16));
-    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
-                                           4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i rg = _mm256_blend_epi16(_mm256_srli_epi32(c[0], 16), c[1], 0xaa);
+    const __m256i ba = _mm256_blend_epi16(_mm256_srli_epi32(c[2], 16), c[3], 0xaa);
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                           1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
 }
 
@@ -129,7 +147,7 @@ GS_WIDE __m256i modulate8(__m256i lo, __m256i hi, __m256i col, bool tcc) {
     const __m256i m_hi =
         _mm256_srli_epi16(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(col, zero)), 7);
     const __m256i out = _mm256_packus_epi16(m_lo, m_hi);
-    return tcc ? out : _mm256_blendv_epi8(out, col, _mm256_set1_epi32(s32(0xff000000u)));
+    return tcc ? out : _mm256_blendv_epi8(out, col, splat.alpha);
 }
 
 // gs_to_fixed12 of eight values, with the same float operations.
@@ -201,10 +219,10 @@ GS_WIDE __m256i channel8(__m256i c) {
 // whose channels are r, g, b, a (bytes in 32-bit lanes).
 GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __m256i a, u32 tfx,
                                   bool tcc) {
-    const __m256i m = _mm256_set1_epi32(0x00ff00ff), byte = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i m = splat.low_bytes, byte = splat.low_bytes;
     if (tfx == GS_TFX_DECAL)
         return tcc ? t
-                   : _mm256_or_si256(_mm256_and_si256(t, _mm256_set1_epi32(0x00ffffff)),
+                   : _mm256_or_si256(_mm256_and_si256(t, splat.rgb),
                                      _mm256_slli_epi32(a, 24));
     // (t c) >> 7 for red and blue, green and alpha: at most 255 x 255 >> 7.
     const __m256i c_rb = _mm256_or_si256(r, _mm256_slli_epi32(b, 16));
@@ -226,13 +244,13 @@ GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __
         if (!tcc)
             alpha = a;
         else if (tfx == GS_TFX_HIGHLIGHT)
-            alpha = _mm256_min_epi32(_mm256_add_epi32(ta, a), _mm256_set1_epi32(255));
+            alpha = _mm256_min_epi32(_mm256_add_epi32(ta, a), splat.byte_max);
         else
             alpha = ta;
     }
     const __m256i rgb =
-        _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(0xff)), 8));
-    return _mm256_or_si256(_mm256_and_si256(rgb, _mm256_set1_epi32(0x00ffffff)),
+        _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, splat.byte_max), 8));
+    return _mm256_or_si256(_mm256_and_si256(rgb, splat.rgb),
                            _mm256_slli_epi32(alpha, 24));
 }
 
@@ -319,7 +337,7 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
         fogcol = _mm256_set1_epi32(s32(gs_env.fogcol));
     }
     const __m128i log2w = _mm_cvtsi32_si128(s32(w.log2w));
-    const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
+    const __m256i& one = splat.one;
     auto fetch = [&](__m256i x, __m256i y) {
         const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, w.v), log2w),
                                            wrap8<REPEAT>(x, w.u));
@@ -355,11 +373,11 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                                  _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
                 8);
             if (LINEAR) {
-                uu = _mm256_sub_epi32(uu, _mm256_set1_epi32(8));
-                vv = _mm256_sub_epi32(vv, _mm256_set1_epi32(8));
+                uu = _mm256_sub_epi32(uu, splat.eight);
+                vv = _mm256_sub_epi32(vv, splat.eight);
                 const __m256i x = _mm256_srai_epi32(uu, 4), y = _mm256_srai_epi32(vv, 4);
-                const __m256i fx = _mm256_and_si256(uu, fifteen),
-                              fy = _mm256_and_si256(vv, fifteen);
+                const __m256i fx = _mm256_and_si256(uu, splat.fifteen),
+                              fy = _mm256_and_si256(vv, splat.fifteen);
                 __m256i top_lo, top_hi, bottom_lo, bottom_hi;
                 // Eight lanes within a texel step less than 4096 / 7 each,
                 // so their sums cannot overflow (coordinates stay within
@@ -385,7 +403,7 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                     // texels of the first of them, as at a texel a pixel
                     // or closer: two loads of a window and a permute give
                     // each row's texels.
-                    const __m256i seven = _mm256_set1_epi32(7);
+                    const __m256i& seven = splat.seven;
                     const __m256i first = _mm256_min_epi32(
                         _mm256_broadcastd_epi32(_mm256_castsi256_si128(wx0)),
                         _mm256_permutevar8x32_epi32(wx0, seven));
