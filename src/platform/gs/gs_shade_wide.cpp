@@ -16,13 +16,11 @@ namespace {
 #define GS_WIDE __attribute__((always_inline)) inline
 
 // A texture level's wrap rule on one axis, ((clamp(x, lo, hi) & mask) | fix)
-// & (size - 1), folded into (clamp(x, lo, hi) & keep) | set: scalar for one
-// place, and broadcast for eight. An empty region (lo above hi) is left to
-// the generic stage, so the clamp is a minimum and a maximum.
+// & (size - 1), folded into (clamp(x, lo, hi) & keep) | set for eight places
+// at once. An empty region (lo above hi) is left to the generic stage, so the
+// clamp is a minimum and a maximum.
 struct wide_axis {
     __m256i lo, hi, keep, set;
-    s32 lo1, hi1;
-    u32 keep1, set1;
 };
 
 template <bool REPEAT> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
@@ -30,12 +28,6 @@ template <bool REPEAT> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
     return _mm256_or_si256(
         _mm256_and_si256(_mm256_max_epi32(_mm256_min_epi32(x, a.hi), a.lo), a.keep), a.set);
 }
-template <bool REPEAT> GS_WIDE u32 wrap1(s32 x, const wide_axis& a) {
-    if (REPEAT) return u32(x) & a.keep1;
-    x = x < a.lo1 ? a.lo1 : (x > a.hi1 ? a.hi1 : x);
-    return (u32(x) & a.keep1) | a.set1;
-}
-
 // Constants of the colour stage in every lane, kept in memory and set with
 // the texture state: read as operands, they need no register across the
 // loop, where the compiler would otherwise build each from a general
@@ -63,14 +55,10 @@ bool wide_texture_setup(const gs_sampler& t) {
     const gs_tex_level& lv = t.level[0];
     auto axis = [](wide_axis& a, s32 lo, s32 hi, u32 mask, u32 fix, u32 log2) {
         const u32 size_mask = (1u << log2) - 1;
-        a.lo1 = lo;
-        a.hi1 = hi;
-        a.keep1 = mask & size_mask;
-        a.set1 = fix & size_mask;
         a.lo = _mm256_set1_epi32(lo);
         a.hi = _mm256_set1_epi32(hi);
-        a.keep = _mm256_set1_epi32(s32(a.keep1));
-        a.set = _mm256_set1_epi32(s32(a.set1));
+        a.keep = _mm256_set1_epi32(s32(mask & size_mask));
+        a.set = _mm256_set1_epi32(s32(fix & size_mask));
         return lo <= hi;
     };
     wide_texture& w = wide_tex;
@@ -162,13 +150,30 @@ GS_WIDE __m256i to_fixed12_8(__m256 x) {
 
 // Texture coordinates at the first pixel of every segment of a span and at
 // its end (gs_span_coords_at of each), eight places at a time: u[k] and v[k]
-// at pixel min(8 k, n), k up to the number of segments.
+// at pixel min(8 k, n), k up to the number of segments; and a whole
+// segment's step per pixel, du[k] = (u[k + 1] - u[k]) >> 3 (dv the same),
+// for every segment but the last (whose step the caller works out when it
+// is short).
 // Spans are at most 2048 pixels (the scissor's 11 bits).
 constexpr s32 max_segments = 2048 / gs_tex_segment;
-template <bool PERSP> GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v) {
+template <bool PERSP>
+GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v, s32* du, s32* dv) {
     const s32 segments = (s.n + gs_tex_segment - 1) / gs_tex_segment;
     const __m256i step = _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56);
     const __m256i n = _mm256_set1_epi32(s.n);
+    // Each lane's next place, the last lane's from the next eight.
+    const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+    __m256i last_u{}, last_v{};
+    auto steps = [&](s32 k, __m256i first_u, __m256i first_v) {
+        const __m256i nu = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(last_u, next),
+                                              first_u, 0x80);
+        const __m256i nv = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(last_v, next),
+                                              first_v, 0x80);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(du + k),
+                           _mm256_srai_epi32(_mm256_sub_epi32(nu, last_u), 3));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dv + k),
+                           _mm256_srai_epi32(_mm256_sub_epi32(nv, last_v), 3));
+    };
     for (s32 k = 0; k <= segments; k += 8) {
         const __m256 fi = _mm256_cvtepi32_ps(
             _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(k * gs_tex_segment), step), n));
@@ -181,15 +186,23 @@ template <bool PERSP> GS_WIDE void segment_coords(const gs_span& s, s32* u, s32*
             su = _mm256_mul_ps(su, inv);
             tv = _mm256_mul_ps(tv, inv);
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(u + k), to_fixed12_8(su));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(v + k), to_fixed12_8(tv));
+        const __m256i cu = to_fixed12_8(su), cv = to_fixed12_8(tv);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u + k), cu);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v + k), cv);
+        if (k > 0)
+            steps(k - 8, _mm256_broadcastd_epi32(_mm256_castsi256_si128(cu)),
+                  _mm256_broadcastd_epi32(_mm256_castsi256_si128(cv)));
+        last_u = cu;
+        last_v = cv;
     }
+    // The last eight places end at the span's end: their last lane's step
+    // is never used.
+    steps(segments & ~7, last_u, last_v);
 }
 
-// The left texel of the bilinear filter's four at lane k of a segment from
-// u by du (1/4096 of a texel), as the lanes work it out.
-GS_WIDE s32 lane_texel(s32 u, s32 du, u32 k) {
-    return ((s32(u32(u) + k * u32(du)) >> 8) - 8) >> 4;
+// Lanes equal to the first.
+GS_WIDE __m256i same8(__m256i a) {
+    return _mm256_cmpeq_epi32(a, _mm256_broadcastd_epi32(_mm256_castsi256_si128(a)));
 }
 
 // The truncated quotients of two 32-bit values by len (1 to 7), as integer
@@ -344,7 +357,8 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
         return gather8(texels, at);
     };
     alignas(32) s32 seg_u[max_segments + 8], seg_v[max_segments + 8];
-    if (TEX != TEX_NONE) segment_coords<PERSP>(s, seg_u, seg_v);
+    alignas(32) s32 seg_du[max_segments + 8], seg_dv[max_segments + 8];
+    if (TEX != TEX_NONE) segment_coords<PERSP>(s, seg_u, seg_v, seg_du, seg_dv);
     for (s32 i0 = 0; i0 < n; i0 += gs_tex_segment) {
         const s32 len = n - i0 < gs_tex_segment ? n - i0 : gs_tex_segment;
         const __m256i col = colour8(c);
@@ -359,19 +373,22 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
             px = col;
         } else {
             const s32 k = i0 / gs_tex_segment;
-            const s32 u = seg_u[k], v = seg_v[k], u_next = seg_u[k + 1], v_next = seg_v[k + 1];
-            s32 du = (u_next - u) >> 3, dv = (v_next - v) >> 3;
-            if (len != gs_tex_segment) divide_two(u_next - u, v_next - v, len, du, dv);
+            __m256i du, dv;
+            if (len == gs_tex_segment) {
+                du = _mm256_set1_epi32(seg_du[k]);
+                dv = _mm256_set1_epi32(seg_dv[k]);
+            } else {
+                s32 du1, dv1;
+                divide_two(seg_u[k + 1] - seg_u[k], seg_v[k + 1] - seg_v[k], len, du1, dv1);
+                du = _mm256_set1_epi32(du1);
+                dv = _mm256_set1_epi32(dv1);
+            }
             // Sixteenths of a texel, as the generic stage steps them (the
             // products wrap as the sums of its steps do).
             __m256i uu = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(u),
-                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(du))),
-                8);
+                _mm256_add_epi32(_mm256_set1_epi32(seg_u[k]), _mm256_mullo_epi32(step, du)), 8);
             __m256i vv = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_set1_epi32(v),
-                                 _mm256_mullo_epi32(step, _mm256_set1_epi32(dv))),
-                8);
+                _mm256_add_epi32(_mm256_set1_epi32(seg_v[k]), _mm256_mullo_epi32(step, dv)), 8);
             if (LINEAR) {
                 uu = _mm256_sub_epi32(uu, splat.eight);
                 vv = _mm256_sub_epi32(vv, splat.eight);
@@ -379,83 +396,75 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                 const __m256i fx = _mm256_and_si256(uu, splat.fifteen),
                               fy = _mm256_and_si256(vv, splat.fifteen);
                 __m256i top_lo, top_hi, bottom_lo, bottom_hi;
-                // Eight lanes within a texel step less than 4096 / 7 each,
-                // so their sums cannot overflow (coordinates stay within
-                // 2^30), and the first and last lanes bound the others.
-                const s32 x0 = lane_texel(u, du, 0), y0 = lane_texel(v, dv, 0);
-                constexpr s32 within = 4096 / 7 + 1;
-                if (du > -within && du < within && dv > -within && dv < within &&
-                    lane_texel(u, du, 7) == x0 && lane_texel(v, dv, 7) == y0) {
-                    // Magnified: all eight filter the same four texels.
-                    const u32 xa = wrap1<REPEAT>(x0, w.u), xb = wrap1<REPEAT>(x0 + 1, w.u);
-                    const u32 ra = wrap1<REPEAT>(y0, w.v) << w.log2w,
-                              rb = wrap1<REPEAT>(y0 + 1, w.v) << w.log2w;
-                    top_lo = top_hi = _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[ra | xa]),
-                                                           _mm256_set1_epi32(texels[ra | xb]));
-                    bottom_lo = bottom_hi = _mm256_unpacklo_epi8(
-                        _mm256_set1_epi32(texels[rb | xa]), _mm256_set1_epi32(texels[rb | xb]));
-                } else {
-                    const __m256i wx0 = wrap8<REPEAT>(x, w.u);
-                    const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, w.v), log2w);
-                    const __m256i row1 =
-                        _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), w.v), log2w);
-                    // The eight share their rows and lie within eight
-                    // texels of the first of them, as at a texel a pixel
-                    // or closer: two loads of a window and a permute give
-                    // each row's texels.
-                    const __m256i& seven = splat.seven;
-                    const __m256i first = _mm256_min_epi32(
-                        _mm256_broadcastd_epi32(_mm256_castsi256_si128(wx0)),
-                        _mm256_permutevar8x32_epi32(wx0, seven));
-                    const __m256i off = _mm256_sub_epi32(wx0, first);
-                    __m256i window_ok = _mm256_and_si256(
-                        _mm256_cmpeq_epi32(_mm256_max_epu32(off, seven), seven),
-                        _mm256_cmpeq_epi32(y, _mm256_broadcastd_epi32(_mm256_castsi256_si128(y))));
-                    // Each pixel's right neighbour the texel after its left.
-                    // Repeating, a window that ends before the row's last
-                    // texel holds no wrap.
-                    __m256i adjacent{};
-                    auto adjacency = [&] {
-                        adjacent = _mm256_cmpeq_epi32(
-                            wrap8<REPEAT>(_mm256_add_epi32(x, one), w.u),
-                            _mm256_add_epi32(wx0, one));
+                const __m256i wx0 = wrap8<REPEAT>(x, w.u);
+                const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, w.v), log2w);
+                const __m256i row1 =
+                    _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), w.v), log2w);
+                // The eight share their rows and lie within eight texels of
+                // the first of them, as at a texel a pixel or closer: two
+                // loads of a window and a permute give each row's texels.
+                const __m256i& seven = splat.seven;
+                const __m256i first =
+                    _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(wx0)),
+                                     _mm256_permutevar8x32_epi32(wx0, seven));
+                const __m256i off = _mm256_sub_epi32(wx0, first);
+                const __m256i same_rows = same8(y);
+                __m256i window_ok =
+                    _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(off, seven), seven),
+                                     same_rows);
+                // Each pixel's right neighbour the texel after its left.
+                // Repeating, a window that ends before the row's last texel
+                // holds no wrap.
+                __m256i wx1{}, adjacent{};
+                auto right_neighbours = [&] {
+                    wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), w.u);
+                    adjacent = _mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one));
+                };
+                if (!REPEAT) {
+                    right_neighbours();
+                    window_ok = _mm256_and_si256(window_ok, adjacent);
+                }
+                const s32 base = _mm256_cvtsi256_si32(first);
+                if (_mm256_movemask_epi8(window_ok) == -1 && base <= w.last_window) {
+                    auto window = [&](__m256i row, __m256i& lo, __m256i& hi) {
+                        const int* const at = texels + _mm256_cvtsi256_si32(row) + base;
+                        const __m256i left = _mm256_permutevar8x32_epi32(
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), off);
+                        const __m256i right = _mm256_permutevar8x32_epi32(
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), off);
+                        lo = _mm256_unpacklo_epi8(left, right);
+                        hi = _mm256_unpackhi_epi8(left, right);
                     };
-                    if (!REPEAT) {
-                        adjacency();
-                        window_ok = _mm256_and_si256(window_ok, adjacent);
-                    }
-                    const s32 base = _mm256_cvtsi256_si32(first);
-                    if (_mm256_movemask_epi8(window_ok) == -1 && base <= w.last_window) {
-                        auto window = [&](__m256i row, __m256i& lo, __m256i& hi) {
-                            const int* const at = texels + _mm256_cvtsi256_si32(row) + base;
-                            const __m256i left = _mm256_permutevar8x32_epi32(
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), off);
-                            const __m256i right = _mm256_permutevar8x32_epi32(
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)),
-                                off);
-                            lo = _mm256_unpacklo_epi8(left, right);
-                            hi = _mm256_unpackhi_epi8(left, right);
-                        };
-                        window(row0, top_lo, top_hi);
-                        window(row1, bottom_lo, bottom_hi);
+                    window(row0, top_lo, top_hi);
+                    window(row1, bottom_lo, bottom_hi);
+                } else {
+                    if (REPEAT) right_neighbours();
+                    if (_mm256_movemask_epi8(_mm256_and_si256(
+                            same_rows, _mm256_and_si256(same8(wx0), same8(wx1)))) == -1) {
+                        // Magnified, or clamped at an edge: all eight filter
+                        // the same four texels.
+                        const u32 xa = u32(_mm256_cvtsi256_si32(wx0)),
+                                  xb = u32(_mm256_cvtsi256_si32(wx1));
+                        const u32 ra = u32(_mm256_cvtsi256_si32(row0)),
+                                  rb = u32(_mm256_cvtsi256_si32(row1));
+                        top_lo = top_hi = _mm256_unpacklo_epi8(
+                            _mm256_set1_epi32(texels[ra | xa]), _mm256_set1_epi32(texels[ra | xb]));
+                        bottom_lo = bottom_hi = _mm256_unpacklo_epi8(
+                            _mm256_set1_epi32(texels[rb | xa]), _mm256_set1_epi32(texels[rb | xb]));
+                    } else if (_mm256_movemask_epi8(adjacent) == -1) {
+                        // One 8-byte load per row and pixel.
+                        pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
+                        pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
                     } else {
-                        if (REPEAT) adjacency();
-                        if (_mm256_movemask_epi8(adjacent) == -1) {
-                            // One 8-byte load per row and pixel.
-                            pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
-                            pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
-                        } else {
-                            const __m256i wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), w.u);
-                            auto gather = [&](__m256i row, __m256i col) {
-                                return gather8(texels, _mm256_or_si256(row, col));
-                            };
-                            const __m256i c00 = gather(row0, wx0), c01 = gather(row0, wx1),
-                                          c10 = gather(row1, wx0), c11 = gather(row1, wx1);
-                            top_lo = _mm256_unpacklo_epi8(c00, c01);
-                            top_hi = _mm256_unpackhi_epi8(c00, c01);
-                            bottom_lo = _mm256_unpacklo_epi8(c10, c11);
-                            bottom_hi = _mm256_unpackhi_epi8(c10, c11);
-                        }
+                        auto gather = [&](__m256i row, __m256i col) {
+                            return gather8(texels, _mm256_or_si256(row, col));
+                        };
+                        const __m256i c00 = gather(row0, wx0), c01 = gather(row0, wx1),
+                                      c10 = gather(row1, wx0), c11 = gather(row1, wx1);
+                        top_lo = _mm256_unpacklo_epi8(c00, c01);
+                        top_hi = _mm256_unpackhi_epi8(c00, c01);
+                        bottom_lo = _mm256_unpacklo_epi8(c10, c11);
+                        bottom_hi = _mm256_unpackhi_epi8(c10, c11);
                     }
                 }
                 __m256i t_lo, t_hi;
