@@ -23,8 +23,12 @@ struct wide_axis {
     __m256i lo, hi, keep, set;
 };
 
-template <bool REPEAT> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
-    if (REPEAT) return _mm256_and_si256(x, a.keep);
+// REPEAT: both axes repeat, so the rule is the mask alone; CLAMP: both axes
+// clamp within the level, so the rule is the clamp alone.
+enum { WRAP_ANY, WRAP_REPEAT, WRAP_CLAMP };
+template <int WRAP> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
+    if (WRAP == WRAP_REPEAT) return _mm256_and_si256(x, a.keep);
+    if (WRAP == WRAP_CLAMP) return _mm256_max_epi32(_mm256_min_epi32(x, a.hi), a.lo);
     return _mm256_or_si256(
         _mm256_and_si256(_mm256_max_epi32(_mm256_min_epi32(x, a.hi), a.lo), a.keep), a.set);
 }
@@ -41,6 +45,7 @@ wide_splats splat;
 // primitive (by gs_wide_shade) rather than on every span.
 struct wide_texture {
     wide_axis u, v;
+    bool clamp_only; // both axes' rules are WRAP_CLAMP's
     const int* texels;
     u32 log2w;
     // The last texel of a row at which a window of nine may start.
@@ -53,8 +58,11 @@ wide_texture wide_tex;
 // False when the level's wrap rule is not one that wrap8 takes.
 bool wide_texture_setup(const gs_sampler& t) {
     const gs_tex_level& lv = t.level[0];
-    auto axis = [](wide_axis& a, s32 lo, s32 hi, u32 mask, u32 fix, u32 log2) {
+    bool clamp_only = true;
+    auto axis = [&](wide_axis& a, s32 lo, s32 hi, u32 mask, u32 fix, u32 log2) {
         const u32 size_mask = (1u << log2) - 1;
+        clamp_only = clamp_only && lo >= 0 && hi <= s32(size_mask) &&
+                     (mask & size_mask) == size_mask && (fix & size_mask) == 0;
         a.lo = _mm256_set1_epi32(lo);
         a.hi = _mm256_set1_epi32(hi);
         a.keep = _mm256_set1_epi32(s32(mask & size_mask));
@@ -64,6 +72,7 @@ bool wide_texture_setup(const gs_sampler& t) {
     wide_texture& w = wide_tex;
     const bool u_ok = axis(w.u, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w);
     const bool v_ok = axis(w.v, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h);
+    w.clamp_only = clamp_only;
     w.texels = reinterpret_cast<const int*>(lv.rgba);
     w.log2w = lv.log2w;
     w.last_window = s32(1u << lv.log2w) - 9;
@@ -298,8 +307,10 @@ GS_WIDE __m256i gather8(const int* texels, __m256i at) {
                              at_(p67), next(p67));
 }
 
+// The kinds of gs_wide_shade, and bilinear clamped within the level, which
+// it picks itself.
 enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
-       TEX_BILINEAR_REPEAT = 5 };
+       TEX_BILINEAR_REPEAT = 5, TEX_BILINEAR_CLAMP = 6 };
 
 // The weights w and 16 - w in both halves of each lane.
 GS_WIDE __m256i both_halves(__m256i w) {
@@ -324,7 +335,9 @@ GS_WIDE __m256i fog8(__m256i px, __m256i f, __m256i fogcol) {
 
 template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_span& s, u32* out) {
     constexpr bool REPEAT = TEX == TEX_NEAREST_REPEAT || TEX == TEX_BILINEAR_REPEAT;
-    constexpr bool LINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT;
+    constexpr bool LINEAR =
+        TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT || TEX == TEX_BILINEAR_CLAMP;
+    constexpr int WRAP = REPEAT ? WRAP_REPEAT : TEX == TEX_BILINEAR_CLAMP ? WRAP_CLAMP : WRAP_ANY;
     // Read once: the stores to out could otherwise be taken to change them.
     const s32 n = s.n;
     const wide_texture& w = wide_tex;
@@ -352,8 +365,8 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
     const __m128i log2w = _mm_cvtsi32_si128(s32(w.log2w));
     const __m256i& one = splat.one;
     auto fetch = [&](__m256i x, __m256i y) {
-        const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, w.v), log2w),
-                                           wrap8<REPEAT>(x, w.u));
+        const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<WRAP>(y, w.v), log2w),
+                                           wrap8<WRAP>(x, w.u));
         return gather8(texels, at);
     };
     alignas(32) s32 seg_u[max_segments + 8], seg_v[max_segments + 8];
@@ -396,10 +409,10 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                 const __m256i fx = _mm256_and_si256(uu, splat.fifteen),
                               fy = _mm256_and_si256(vv, splat.fifteen);
                 __m256i top_lo, top_hi, bottom_lo, bottom_hi;
-                const __m256i wx0 = wrap8<REPEAT>(x, w.u);
-                const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, w.v), log2w);
+                const __m256i wx0 = wrap8<WRAP>(x, w.u);
+                const __m256i row0 = _mm256_sll_epi32(wrap8<WRAP>(y, w.v), log2w);
                 const __m256i row1 =
-                    _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), w.v), log2w);
+                    _mm256_sll_epi32(wrap8<WRAP>(_mm256_add_epi32(y, one), w.v), log2w);
                 // The eight share their rows and lie within eight texels of
                 // the first of them, as at a texel a pixel or closer: two
                 // loads of a window and a permute give each row's texels.
@@ -417,7 +430,7 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                 // holds no wrap.
                 __m256i wx1{}, adjacent{};
                 auto right_neighbours = [&] {
-                    wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), w.u);
+                    wx1 = wrap8<WRAP>(_mm256_add_epi32(x, one), w.u);
                     adjacent = _mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one));
                 };
                 if (!REPEAT) {
@@ -840,5 +853,7 @@ gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog) {
     default:
         return nullptr;
     }
-    return wide_texture_setup(gs_env.tex) ? row[k] : nullptr;
+    if (!wide_texture_setup(gs_env.tex)) return nullptr;
+    if (tex == TEX_BILINEAR && wide_tex.clamp_only) row = wide_row<TEX_BILINEAR_CLAMP>;
+    return row[k];
 }
