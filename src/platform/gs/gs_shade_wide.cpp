@@ -48,8 +48,10 @@ struct wide_texture {
     bool clamp_only; // both axes' rules are WRAP_CLAMP's
     const int* texels;
     u32 log2w;
-    // The last texel of a row at which a window of nine may start.
-    s32 last_window;
+    // The last texel at which a window of nine may start: in a row (where
+    // the window is known to hold no wrap), and in the level (where each
+    // pixel's pair is known to be side by side, whatever lies past its row).
+    s32 last_in_row, last_in_level;
     u32 tfx;
     bool tcc;
 };
@@ -75,7 +77,8 @@ bool wide_texture_setup(const gs_sampler& t) {
     w.clamp_only = clamp_only;
     w.texels = reinterpret_cast<const int*>(lv.rgba);
     w.log2w = lv.log2w;
-    w.last_window = s32(1u << lv.log2w) - 9;
+    w.last_in_row = s32(1u << lv.log2w) - 9;
+    w.last_in_level = s32(1u << (lv.log2w + lv.log2h)) - 9;
     w.tfx = t.tfx;
     w.tcc = t.tcc;
     splat = {_mm256_set1_epi32(1),          _mm256_set1_epi32(7),
@@ -437,10 +440,13 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                     right_neighbours();
                     window_ok = _mm256_and_si256(window_ok, adjacent);
                 }
-                const s32 base = _mm256_cvtsi256_si32(first);
-                if (_mm256_movemask_epi8(window_ok) == -1 && base <= w.last_window) {
-                    auto window = [&](__m256i row, __m256i& lo, __m256i& hi) {
-                        const int* const at = texels + _mm256_cvtsi256_si32(row) + base;
+                const u32 at0 = u32(_mm256_cvtsi256_si32(_mm256_add_epi32(row0, first)));
+                const u32 at1 = u32(_mm256_cvtsi256_si32(_mm256_add_epi32(row1, first)));
+                const bool fits = REPEAT ? _mm256_cvtsi256_si32(first) <= w.last_in_row
+                                         : s32(at0 > at1 ? at0 : at1) <= w.last_in_level;
+                if (_mm256_movemask_epi8(window_ok) == -1 && fits) {
+                    auto window = [&](u32 row_at, __m256i& lo, __m256i& hi) {
+                        const int* const at = texels + row_at;
                         const __m256i left = _mm256_permutevar8x32_epi32(
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), off);
                         const __m256i right = _mm256_permutevar8x32_epi32(
@@ -448,8 +454,8 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                         lo = _mm256_unpacklo_epi8(left, right);
                         hi = _mm256_unpackhi_epi8(left, right);
                     };
-                    window(row0, top_lo, top_hi);
-                    window(row1, bottom_lo, bottom_hi);
+                    window(at0, top_lo, top_hi);
+                    window(at1, bottom_lo, bottom_hi);
                 } else {
                     if (REPEAT) right_neighbours();
                     if (_mm256_movemask_epi8(_mm256_and_si256(
