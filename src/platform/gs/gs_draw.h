@@ -203,7 +203,8 @@ extern const std::array<std::array<s16, 8>, 16> gs_filter_weights;
 // single-level texture filtered nearest or bilinear, with fog or without.
 // Null when the processor lacks AVX2 or the state is not one of these. tex
 // is 0 (none), 1 nearest, 2 bilinear, 4 nearest repeating, 5 bilinear
-// repeating.
+// repeating. A textured stage reads the texture state that this call
+// prepares from gs_env.tex, so it is called again for every primitive.
 using gs_shade_fn = void (*)(const gs_span&, u32*);
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog);
 

@@ -15,21 +15,78 @@ namespace {
 
 #define GS_WIDE __attribute__((always_inline)) inline
 
-// Enough of a texture level's wrap rule for eight texels at once.
+// A texture level's wrap rule on one axis, ((clamp(x, lo, hi) & mask) | fix)
+// & (size - 1), folded into (clamp(x, lo, hi) & keep) | set for eight places
+// at once. An empty region (lo above hi) is left to the generic stage, so the
+// clamp is a minimum and a maximum.
 struct wide_axis {
-    __m256i lo, hi, mask, fix, size_mask;
+    __m256i lo, hi, keep, set;
 };
 
-template <bool REPEAT> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
-    if (REPEAT) return _mm256_and_si256(x, a.mask);
-    // Below lo gives lo even when the region is empty (lo above hi).
-    x = _mm256_blendv_epi8(_mm256_min_epi32(x, a.hi), a.lo, _mm256_cmpgt_epi32(a.lo, x));
-    return _mm256_and_si256(_mm256_or_si256(_mm256_and_si256(x, a.mask), a.fix), a.size_mask);
+// REPEAT: both axes repeat, so the rule is the mask alone; CLAMP: both axes
+// clamp within the level, so the rule is the clamp alone.
+enum { WRAP_ANY, WRAP_REPEAT, WRAP_CLAMP };
+template <int WRAP> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
+    if (WRAP == WRAP_REPEAT) return _mm256_and_si256(x, a.keep);
+    if (WRAP == WRAP_CLAMP) return _mm256_max_epi32(_mm256_min_epi32(x, a.hi), a.lo);
+    return _mm256_or_si256(
+        _mm256_and_si256(_mm256_max_epi32(_mm256_min_epi32(x, a.hi), a.lo), a.keep), a.set);
 }
+// Constants of the colour stage in every lane, kept in memory and set with
+// the texture state: read as operands, they need no register across the
+// loop, where the compiler would otherwise build each from a general
+// register where it is used, or keep it on the stack.
+struct wide_splats {
+    __m256i one, seven, eight, fifteen, sixteen, sixteen_words, low_bytes, byte_max, rgb, alpha;
+};
+wide_splats splat;
 
-// The weights w and 16 - w in both halves of each lane.
-GS_WIDE __m256i both_halves(__m256i w) {
-    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+// The texture state that the wide stages read, worked out once per
+// primitive (by gs_wide_shade) rather than on every span.
+struct wide_texture {
+    wide_axis u, v;
+    bool clamp_only; // both axes' rules are WRAP_CLAMP's
+    const int* texels;
+    u32 log2w;
+    // The last texel at which a window of nine may start: in a row (where
+    // the window is known to hold no wrap), and in the level (where each
+    // pixel's pair is known to be side by side, whatever lies past its row).
+    s32 last_in_row, last_in_level;
+    u32 tfx;
+    bool tcc;
+};
+wide_texture wide_tex;
+
+// False when the level's wrap rule is not one that wrap8 takes.
+bool wide_texture_setup(const gs_sampler& t) {
+    const gs_tex_level& lv = t.level[0];
+    bool clamp_only = true;
+    auto axis = [&](wide_axis& a, s32 lo, s32 hi, u32 mask, u32 fix, u32 log2) {
+        const u32 size_mask = (1u << log2) - 1;
+        clamp_only = clamp_only && lo >= 0 && hi <= s32(size_mask) &&
+                     (mask & size_mask) == size_mask && (fix & size_mask) == 0;
+        a.lo = _mm256_set1_epi32(lo);
+        a.hi = _mm256_set1_epi32(hi);
+        a.keep = _mm256_set1_epi32(s32(mask & size_mask));
+        a.set = _mm256_set1_epi32(s32(fix & size_mask));
+        return lo <= hi;
+    };
+    wide_texture& w = wide_tex;
+    const bool u_ok = axis(w.u, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w);
+    const bool v_ok = axis(w.v, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h);
+    w.clamp_only = clamp_only;
+    w.texels = reinterpret_cast<const int*>(lv.rgba);
+    w.log2w = lv.log2w;
+    w.last_in_row = s32(1u << lv.log2w) - 9;
+    w.last_in_level = s32(1u << (lv.log2w + lv.log2h)) - 9;
+    w.tfx = t.tfx;
+    w.tcc = t.tcc;
+    splat = {_mm256_set1_epi32(1),          _mm256_set1_epi32(7),
+             _mm256_set1_epi32(8),          _mm256_set1_epi32(15),
+             _mm256_set1_epi32(16),         _mm256_set1_epi16(16),
+             _mm256_set1_epi32(0x00ff00ff), _mm256_set1_epi32(0xff),
+             _mm256_set1_epi32(0x00ffffff), _mm256_set1_epi32(s32(0xff000000u))};
+    return u_ok && v_ok;
 }
 
 // The filter's sums with the texels' bytes side by side: each pixel's left
@@ -38,31 +95,45 @@ GS_WIDE __m256i both_halves(__m256i w) {
 // gives a row's share per channel in a 16-bit lane (at most 255 x 16); the
 // two rows times (16 - fy, fy) stay within 255 x 16 x 16. The pixels come out
 // in the same halves, a channel per 16-bit lane, each at most 255.
+// Each pixel's weights, a byte pair (across) or a byte (down) in the low half
+// of its lane, are spread to its four channels by one byte shuffle per half.
 GS_WIDE void bilerp8_words(__m256i top_lo, __m256i top_hi, __m256i bottom_lo, __m256i bottom_hi,
                            __m256i fx, __m256i fy, __m256i& lo, __m256i& hi) {
-    const __m256i sixteen = _mm256_set1_epi32(16);
-    const __m256i wx =
-        both_halves(_mm256_or_si256(_mm256_sub_epi32(sixteen, fx), _mm256_slli_epi32(fx, 8)));
-    const __m256i wy1 = both_halves(fy), wy0 = both_halves(_mm256_sub_epi32(sixteen, fy));
-    auto half = [&](__m256i wxs, __m256i w0, __m256i w1, __m256i t, __m256i b) {
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(splat.sixteen, fx),
+                                       _mm256_slli_epi32(fx, 8));
+    const __m256i pairs_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1,
+                                              0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i pairs_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12,
+                                              13, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13,
+                                              12, 13);
+    const __m256i byte_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4,
+                                             -1, 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1,
+                                             4, -1);
+    const __m256i byte_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
+                                             12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
+                                             12, -1, 12, -1);
+    const __m256i sixteen = splat.sixteen_words;
+    auto half = [&](__m256i pairs, __m256i bytes, __m256i t, __m256i b) {
+        const __m256i wxs = _mm256_shuffle_epi8(wx, pairs);
+        const __m256i w1 = _mm256_shuffle_epi8(fy, bytes), w0 = _mm256_sub_epi16(sixteen, w1);
         const __m256i top = _mm256_maddubs_epi16(t, wxs), bottom = _mm256_maddubs_epi16(b, wxs);
         return _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_mullo_epi16(top, w0), _mm256_mullo_epi16(bottom, w1)), 8);
     };
-    lo = half(_mm256_unpacklo_epi32(wx, wx), _mm256_unpacklo_epi32(wy0, wy0),
-              _mm256_unpacklo_epi32(wy1, wy1), top_lo, bottom_lo);
-    hi = half(_mm256_unpackhi_epi32(wx, wx), _mm256_unpackhi_epi32(wy0, wy0),
-              _mm256_unpackhi_epi32(wy1, wy1), top_hi, bottom_hi);
+    lo = half(pairs_lo, byte_lo, top_lo, bottom_lo);
+    hi = half(pairs_hi, byte_hi, top_hi, bottom_hi);
 }
 
-// Eight pixels' colours as bytes r, g, b, a from their 16.16 channels: the
-// saturating packs clamp to 0-255 as channel8 does, and the shuffle turns the
-// channels of four pixels into four pixels.
+// Eight pixels' colours as bytes r, g, b, a from their 16.16 channels. A
+// channel's whole part is its lane's top half, so the top halves of red and
+// green (blue and alpha) side by side give each pixel's pair; the saturating
+// pack clamps them to 0-255 as channel8 does, and the shuffle puts each
+// pixel's four bytes together.
 GS_WIDE __m256i colour8(const __m256i (&c)[4]) {
-    const __m256i rg = _mm256_packs_epi32(_mm256_srai_epi32(c[0], 16), _mm256_srai_epi32(c[1], 16));
-    const __m256i ba = _mm256_packs_epi32(_mm256_srai_epi32(c[2], 16), _mm256_srai_epi32(c[3], 16));
-    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
-                                           4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i rg = _mm256_blend_epi16(_mm256_srli_epi32(c[0], 16), c[1], 0xaa);
+    const __m256i ba = _mm256_blend_epi16(_mm256_srli_epi32(c[2], 16), c[3], 0xaa);
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                           1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     return _mm256_shuffle_epi8(_mm256_packus_epi16(rg, ba), order);
 }
 
@@ -76,7 +147,7 @@ GS_WIDE __m256i modulate8(__m256i lo, __m256i hi, __m256i col, bool tcc) {
     const __m256i m_hi =
         _mm256_srli_epi16(_mm256_mullo_epi16(hi, _mm256_unpackhi_epi8(col, zero)), 7);
     const __m256i out = _mm256_packus_epi16(m_lo, m_hi);
-    return tcc ? out : _mm256_blendv_epi8(out, col, _mm256_set1_epi32(s32(0xff000000u)));
+    return tcc ? out : _mm256_blendv_epi8(out, col, splat.alpha);
 }
 
 // gs_to_fixed12 of eight values, with the same float operations.
@@ -91,13 +162,30 @@ GS_WIDE __m256i to_fixed12_8(__m256 x) {
 
 // Texture coordinates at the first pixel of every segment of a span and at
 // its end (gs_span_coords_at of each), eight places at a time: u[k] and v[k]
-// at pixel min(8 k, n), k up to the number of segments.
+// at pixel min(8 k, n), k up to the number of segments; and a whole
+// segment's step per pixel, du[k] = (u[k + 1] - u[k]) >> 3 (dv the same),
+// for every segment but the last (whose step the caller works out when it
+// is short).
 // Spans are at most 2048 pixels (the scissor's 11 bits).
 constexpr s32 max_segments = 2048 / gs_tex_segment;
-template <bool PERSP> GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v) {
+template <bool PERSP>
+GS_WIDE void segment_coords(const gs_span& s, s32* u, s32* v, s32* du, s32* dv) {
     const s32 segments = (s.n + gs_tex_segment - 1) / gs_tex_segment;
     const __m256i step = _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56);
     const __m256i n = _mm256_set1_epi32(s.n);
+    // Each lane's next place, the last lane's from the next eight.
+    const __m256i next = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+    __m256i last_u{}, last_v{};
+    auto steps = [&](s32 k, __m256i first_u, __m256i first_v) {
+        const __m256i nu = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(last_u, next),
+                                              first_u, 0x80);
+        const __m256i nv = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(last_v, next),
+                                              first_v, 0x80);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(du + k),
+                           _mm256_srai_epi32(_mm256_sub_epi32(nu, last_u), 3));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dv + k),
+                           _mm256_srai_epi32(_mm256_sub_epi32(nv, last_v), 3));
+    };
     for (s32 k = 0; k <= segments; k += 8) {
         const __m256 fi = _mm256_cvtepi32_ps(
             _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(k * gs_tex_segment), step), n));
@@ -110,29 +198,23 @@ template <bool PERSP> GS_WIDE void segment_coords(const gs_span& s, s32* u, s32*
             su = _mm256_mul_ps(su, inv);
             tv = _mm256_mul_ps(tv, inv);
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(u + k), to_fixed12_8(su));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(v + k), to_fixed12_8(tv));
+        const __m256i cu = to_fixed12_8(su), cv = to_fixed12_8(tv);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u + k), cu);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v + k), cv);
+        if (k > 0)
+            steps(k - 8, _mm256_broadcastd_epi32(_mm256_castsi256_si128(cu)),
+                  _mm256_broadcastd_epi32(_mm256_castsi256_si128(cv)));
+        last_u = cu;
+        last_v = cv;
     }
+    // The last eight places end at the span's end: their last lane's step
+    // is never used.
+    steps(segments & ~7, last_u, last_v);
 }
 
-// The left texel of the bilinear filter's four at lane k of a segment from
-// u by du (1/4096 of a texel), as the lanes work it out.
-GS_WIDE s32 lane_texel(s32 u, s32 du, u32 k) {
-    return ((s32(u32(u) + k * u32(du)) >> 8) - 8) >> 4;
-}
-
-// d times each lane's number (0 to 7), wrapping as a 32-bit multiply does,
-// from shifts and adds: a multiply's latency is the longer, and it sits on
-// the chain from a segment's coordinates to its texels.
-GS_WIDE __m256i lane_multiples(s32 d) {
-    const __m256i one = _mm256_set1_epi32(d);
-    const __m256i odd = _mm256_setr_epi32(0, -1, 0, -1, 0, -1, 0, -1);
-    const __m256i twos = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
-    const __m256i fours = _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1);
-    return _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_and_si256(one, odd),
-                         _mm256_and_si256(_mm256_slli_epi32(one, 1), twos)),
-        _mm256_and_si256(_mm256_slli_epi32(one, 2), fours));
+// Lanes equal to the first.
+GS_WIDE __m256i same8(__m256i a) {
+    return _mm256_cmpeq_epi32(a, _mm256_broadcastd_epi32(_mm256_castsi256_si128(a)));
 }
 
 // The truncated quotients of two 32-bit values by len (1 to 7), as integer
@@ -162,10 +244,10 @@ GS_WIDE __m256i channel8(__m256i c) {
 // whose channels are r, g, b, a (bytes in 32-bit lanes).
 GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __m256i a, u32 tfx,
                                   bool tcc) {
-    const __m256i m = _mm256_set1_epi32(0x00ff00ff), byte = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i m = splat.low_bytes, byte = splat.low_bytes;
     if (tfx == GS_TFX_DECAL)
         return tcc ? t
-                   : _mm256_or_si256(_mm256_and_si256(t, _mm256_set1_epi32(0x00ffffff)),
+                   : _mm256_or_si256(_mm256_and_si256(t, splat.rgb),
                                      _mm256_slli_epi32(a, 24));
     // (t c) >> 7 for red and blue, green and alpha: at most 255 x 255 >> 7.
     const __m256i c_rb = _mm256_or_si256(r, _mm256_slli_epi32(b, 16));
@@ -187,13 +269,13 @@ GS_WIDE __m256i texture_function8(__m256i t, __m256i r, __m256i g, __m256i b, __
         if (!tcc)
             alpha = a;
         else if (tfx == GS_TFX_HIGHLIGHT)
-            alpha = _mm256_min_epi32(_mm256_add_epi32(ta, a), _mm256_set1_epi32(255));
+            alpha = _mm256_min_epi32(_mm256_add_epi32(ta, a), splat.byte_max);
         else
             alpha = ta;
     }
     const __m256i rgb =
-        _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(0xff)), 8));
-    return _mm256_or_si256(_mm256_and_si256(rgb, _mm256_set1_epi32(0x00ffffff)),
+        _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, splat.byte_max), 8));
+    return _mm256_or_si256(_mm256_and_si256(rgb, splat.rgb),
                            _mm256_slli_epi32(alpha, 24));
 }
 
@@ -228,8 +310,15 @@ GS_WIDE __m256i gather8(const int* texels, __m256i at) {
                              at_(p67), next(p67));
 }
 
+// The kinds of gs_wide_shade, and bilinear clamped within the level, which
+// it picks itself.
 enum { TEX_NONE = 0, TEX_NEAREST = 1, TEX_BILINEAR = 2, TEX_NEAREST_REPEAT = 4,
-       TEX_BILINEAR_REPEAT = 5 };
+       TEX_BILINEAR_REPEAT = 5, TEX_BILINEAR_CLAMP = 6 };
+
+// The weights w and 16 - w in both halves of each lane.
+GS_WIDE __m256i both_halves(__m256i w) {
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
 
 // The generic stage's fog: (C f + fog (255 - f)) >> 8 for red, green and
 // blue, whose sums stay within 255 x 255, so 16-bit halves hold them.
@@ -249,9 +338,15 @@ GS_WIDE __m256i fog8(__m256i px, __m256i f, __m256i fogcol) {
 
 template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_span& s, u32* out) {
     constexpr bool REPEAT = TEX == TEX_NEAREST_REPEAT || TEX == TEX_BILINEAR_REPEAT;
-    constexpr bool LINEAR = TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT;
-    const gs_sampler& t = gs_env.tex;
-    const gs_tex_level& lv = t.level[0];
+    constexpr bool LINEAR =
+        TEX == TEX_BILINEAR || TEX == TEX_BILINEAR_REPEAT || TEX == TEX_BILINEAR_CLAMP;
+    constexpr int WRAP = REPEAT ? WRAP_REPEAT : TEX == TEX_BILINEAR_CLAMP ? WRAP_CLAMP : WRAP_ANY;
+    // Read once: the stores to out could otherwise be taken to change them.
+    const s32 n = s.n;
+    const wide_texture& w = wide_tex;
+    const int* const texels = w.texels;
+    const u32 tfx = w.tfx;
+    const bool tcc = w.tcc;
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Colours at the segment's first pixel and their change per pixel.
     // Unrolled, so that the channels stay in registers rather than on the
@@ -259,53 +354,34 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
     __m256i c[4], dc8[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
-        const s32 d = GOURAUD ? s.dc[k] : 0;
-        c[k] = _mm256_add_epi32(_mm256_set1_epi32(s.c[k]),
-                                _mm256_mullo_epi32(step, _mm256_set1_epi32(d)));
-        dc8[k] = _mm256_set1_epi32(s32(u32(d) * 8));
+        const __m256i d = _mm256_set1_epi32(GOURAUD ? s.dc[k] : 0);
+        c[k] = _mm256_add_epi32(_mm256_set1_epi32(s.c[k]), _mm256_mullo_epi32(step, d));
+        dc8[k] = _mm256_slli_epi32(d, 3);
     }
-    __m256i fog =
-        _mm256_add_epi32(_mm256_set1_epi32(s.f), _mm256_mullo_epi32(step, _mm256_set1_epi32(s.df)));
-    const __m256i dfog8 = _mm256_set1_epi32(s32(u32(s.df) * 8));
-    const __m256i fogcol = _mm256_set1_epi32(s32(gs_env.fogcol));
-    wide_axis ax{}, ay{};
-    if (TEX != TEX_NONE) {
-        ax = {_mm256_set1_epi32(lv.lo_u), _mm256_set1_epi32(lv.hi_u),
-              _mm256_set1_epi32(s32(lv.mask_u)), _mm256_set1_epi32(s32(lv.fix_u)),
-              _mm256_set1_epi32(s32((1u << lv.log2w) - 1))};
-        ay = {_mm256_set1_epi32(lv.lo_v), _mm256_set1_epi32(lv.hi_v),
-              _mm256_set1_epi32(s32(lv.mask_v)), _mm256_set1_epi32(s32(lv.fix_v)),
-              _mm256_set1_epi32(s32((1u << lv.log2h) - 1))};
+    __m256i fog{}, dfog8{}, fogcol{};
+    if (FOG) {
+        const __m256i d = _mm256_set1_epi32(s.df);
+        fog = _mm256_add_epi32(_mm256_set1_epi32(s.f), _mm256_mullo_epi32(step, d));
+        dfog8 = _mm256_slli_epi32(d, 3);
+        fogcol = _mm256_set1_epi32(s32(gs_env.fogcol));
     }
-    const int* const texels = reinterpret_cast<const int*>(lv.rgba);
-    const __m128i log2w = _mm_cvtsi32_si128(s32(lv.log2w));
-    const __m256i one = _mm256_set1_epi32(1), fifteen = _mm256_set1_epi32(15);
-    // The wrap of one texel place, as wrap8 has it.
-    auto wrap_one = [&](s32 x, s32 lo, s32 hi, u32 mask, u32 fix, u32 log2) {
-        if (REPEAT) return u32(x) & mask;
-        x = x < lo ? lo : (x > hi ? hi : x);
-        return ((u32(x) & mask) | fix) & ((1u << log2) - 1);
-    };
-    auto wrap_u = [&](s32 x) {
-        return wrap_one(x, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w);
-    };
-    auto wrap_v = [&](s32 y) {
-        return wrap_one(y, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h);
-    };
+    const __m128i log2w = _mm_cvtsi32_si128(s32(w.log2w));
+    const __m256i& one = splat.one;
     auto fetch = [&](__m256i x, __m256i y) {
-        const __m256i at =
-            _mm256_or_si256(_mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w), wrap8<REPEAT>(x, ax));
+        const __m256i at = _mm256_or_si256(_mm256_sll_epi32(wrap8<WRAP>(y, w.v), log2w),
+                                           wrap8<WRAP>(x, w.u));
         return gather8(texels, at);
     };
     alignas(32) s32 seg_u[max_segments + 8], seg_v[max_segments + 8];
-    if (TEX != TEX_NONE) segment_coords<PERSP>(s, seg_u, seg_v);
-    for (s32 i0 = 0; i0 < s.n; i0 += gs_tex_segment) {
-        const s32 len = s.n - i0 < gs_tex_segment ? s.n - i0 : gs_tex_segment;
+    alignas(32) s32 seg_du[max_segments + 8], seg_dv[max_segments + 8];
+    if (TEX != TEX_NONE) segment_coords<PERSP>(s, seg_u, seg_v, seg_du, seg_dv);
+    for (s32 i0 = 0; i0 < n; i0 += gs_tex_segment) {
+        const s32 len = n - i0 < gs_tex_segment ? n - i0 : gs_tex_segment;
         const __m256i col = colour8(c);
         // The other texture functions take the channels apart.
         auto other_function = [&](__m256i tex) {
             return texture_function8(tex, channel8(c[0]), channel8(c[1]), channel8(c[2]),
-                                     channel8(c[3]), t.tfx, t.tcc);
+                                     channel8(c[3]), tfx, tcc);
         };
         const __m256i zero = _mm256_setzero_si256();
         __m256i px;
@@ -313,45 +389,89 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
             px = col;
         } else {
             const s32 k = i0 / gs_tex_segment;
-            const s32 u = seg_u[k], v = seg_v[k], u_next = seg_u[k + 1], v_next = seg_v[k + 1];
-            s32 du = (u_next - u) >> 3, dv = (v_next - v) >> 3;
-            if (len != gs_tex_segment) divide_two(u_next - u, v_next - v, len, du, dv);
-            // Sixteenths of a texel, as the generic stage steps them.
-            __m256i uu =
-                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(u), lane_multiples(du)), 8);
-            __m256i vv =
-                _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(v), lane_multiples(dv)), 8);
+            __m256i du, dv;
+            if (len == gs_tex_segment) {
+                du = _mm256_set1_epi32(seg_du[k]);
+                dv = _mm256_set1_epi32(seg_dv[k]);
+            } else {
+                s32 du1, dv1;
+                divide_two(seg_u[k + 1] - seg_u[k], seg_v[k + 1] - seg_v[k], len, du1, dv1);
+                du = _mm256_set1_epi32(du1);
+                dv = _mm256_set1_epi32(dv1);
+            }
+            // Sixteenths of a texel, as the generic stage steps them (the
+            // products wrap as the sums of its steps do).
+            __m256i uu = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_set1_epi32(seg_u[k]), _mm256_mullo_epi32(step, du)), 8);
+            __m256i vv = _mm256_srai_epi32(
+                _mm256_add_epi32(_mm256_set1_epi32(seg_v[k]), _mm256_mullo_epi32(step, dv)), 8);
             if (LINEAR) {
-                uu = _mm256_sub_epi32(uu, _mm256_set1_epi32(8));
-                vv = _mm256_sub_epi32(vv, _mm256_set1_epi32(8));
+                uu = _mm256_sub_epi32(uu, splat.eight);
+                vv = _mm256_sub_epi32(vv, splat.eight);
                 const __m256i x = _mm256_srai_epi32(uu, 4), y = _mm256_srai_epi32(vv, 4);
-                const __m256i fx = _mm256_and_si256(uu, fifteen),
-                              fy = _mm256_and_si256(vv, fifteen);
+                const __m256i fx = _mm256_and_si256(uu, splat.fifteen),
+                              fy = _mm256_and_si256(vv, splat.fifteen);
                 __m256i top_lo, top_hi, bottom_lo, bottom_hi;
-                // Eight lanes within a texel step less than 4096 / 7 each,
-                // so their sums cannot overflow (coordinates stay within
-                // 2^30), and the first and last lanes bound the others.
-                const s32 x0 = lane_texel(u, du, 0), y0 = lane_texel(v, dv, 0);
-                constexpr s32 within = 4096 / 7 + 1;
-                if (du > -within && du < within && dv > -within && dv < within &&
-                    lane_texel(u, du, 7) == x0 && lane_texel(v, dv, 7) == y0) {
-                    // Magnified: all eight filter the same four texels.
-                    const u32 xa = wrap_u(x0), xb = wrap_u(x0 + 1);
-                    const u32 ra = wrap_v(y0) << lv.log2w, rb = wrap_v(y0 + 1) << lv.log2w;
-                    top_lo = top_hi = _mm256_unpacklo_epi8(_mm256_set1_epi32(texels[ra | xa]),
-                                                           _mm256_set1_epi32(texels[ra | xb]));
-                    bottom_lo = bottom_hi = _mm256_unpacklo_epi8(
-                        _mm256_set1_epi32(texels[rb | xa]), _mm256_set1_epi32(texels[rb | xb]));
+                const __m256i wx0 = wrap8<WRAP>(x, w.u);
+                const __m256i row0 = _mm256_sll_epi32(wrap8<WRAP>(y, w.v), log2w);
+                const __m256i row1 =
+                    _mm256_sll_epi32(wrap8<WRAP>(_mm256_add_epi32(y, one), w.v), log2w);
+                // The eight share their rows and lie within eight texels of
+                // the first of them, as at a texel a pixel or closer: two
+                // loads of a window and a permute give each row's texels.
+                const __m256i& seven = splat.seven;
+                const __m256i first =
+                    _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(wx0)),
+                                     _mm256_permutevar8x32_epi32(wx0, seven));
+                const __m256i off = _mm256_sub_epi32(wx0, first);
+                const __m256i same_rows = same8(y);
+                __m256i window_ok =
+                    _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(off, seven), seven),
+                                     same_rows);
+                // Each pixel's right neighbour the texel after its left.
+                // Repeating, a window that ends before the row's last texel
+                // holds no wrap.
+                __m256i wx1{}, adjacent{};
+                auto right_neighbours = [&] {
+                    wx1 = wrap8<WRAP>(_mm256_add_epi32(x, one), w.u);
+                    adjacent = _mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one));
+                };
+                if (!REPEAT) {
+                    right_neighbours();
+                    window_ok = _mm256_and_si256(window_ok, adjacent);
+                }
+                const u32 at0 = u32(_mm256_cvtsi256_si32(_mm256_add_epi32(row0, first)));
+                const u32 at1 = u32(_mm256_cvtsi256_si32(_mm256_add_epi32(row1, first)));
+                const bool fits = REPEAT ? _mm256_cvtsi256_si32(first) <= w.last_in_row
+                                         : s32(at0 > at1 ? at0 : at1) <= w.last_in_level;
+                if (_mm256_movemask_epi8(window_ok) == -1 && fits) {
+                    auto window = [&](u32 row_at, __m256i& lo, __m256i& hi) {
+                        const int* const at = texels + row_at;
+                        const __m256i left = _mm256_permutevar8x32_epi32(
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), off);
+                        const __m256i right = _mm256_permutevar8x32_epi32(
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), off);
+                        lo = _mm256_unpacklo_epi8(left, right);
+                        hi = _mm256_unpackhi_epi8(left, right);
+                    };
+                    window(at0, top_lo, top_hi);
+                    window(at1, bottom_lo, bottom_hi);
                 } else {
-                    const __m256i wx0 = wrap8<REPEAT>(x, ax),
-                                  wx1 = wrap8<REPEAT>(_mm256_add_epi32(x, one), ax);
-                    const __m256i row0 = _mm256_sll_epi32(wrap8<REPEAT>(y, ay), log2w);
-                    const __m256i row1 =
-                        _mm256_sll_epi32(wrap8<REPEAT>(_mm256_add_epi32(y, one), ay), log2w);
-                    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(wx1, _mm256_add_epi32(wx0, one))) ==
-                        -1) {
-                        // Each pixel's two neighbours on a row are side by
-                        // side: one 8-byte load per row and pixel.
+                    if (REPEAT) right_neighbours();
+                    if (_mm256_movemask_epi8(_mm256_and_si256(
+                            same_rows, _mm256_and_si256(same8(wx0), same8(wx1)))) == -1) {
+                        // Magnified, or clamped at an edge: all eight filter
+                        // the same four texels.
+                        const u32 xa = u32(_mm256_cvtsi256_si32(wx0)),
+                                  xb = u32(_mm256_cvtsi256_si32(wx1));
+                        const u32 ra = u32(_mm256_cvtsi256_si32(row0)),
+                                  rb = u32(_mm256_cvtsi256_si32(row1));
+                        top_lo = top_hi = _mm256_unpacklo_epi8(
+                            _mm256_set1_epi32(texels[ra | xa]), _mm256_set1_epi32(texels[ra | xb]));
+                        bottom_lo = bottom_hi = _mm256_unpacklo_epi8(
+                            _mm256_set1_epi32(texels[rb | xa]), _mm256_set1_epi32(texels[rb | xb]));
+                    } else if (_mm256_movemask_epi8(adjacent) == -1) {
+                        // One 8-byte load per row and pixel.
                         pairs8(texels, _mm256_or_si256(row0, wx0), top_lo, top_hi);
                         pairs8(texels, _mm256_or_si256(row1, wx0), bottom_lo, bottom_hi);
                     } else {
@@ -368,13 +488,13 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
                 }
                 __m256i t_lo, t_hi;
                 bilerp8_words(top_lo, top_hi, bottom_lo, bottom_hi, fx, fy, t_lo, t_hi);
-                px = t.tfx == GS_TFX_MODULATE ? modulate8(t_lo, t_hi, col, t.tcc)
-                                              : other_function(_mm256_packus_epi16(t_lo, t_hi));
+                px = tfx == GS_TFX_MODULATE ? modulate8(t_lo, t_hi, col, tcc)
+                                            : other_function(_mm256_packus_epi16(t_lo, t_hi));
             } else {
                 const __m256i tex = fetch(_mm256_srai_epi32(uu, 4), _mm256_srai_epi32(vv, 4));
-                px = t.tfx == GS_TFX_MODULATE
+                px = tfx == GS_TFX_MODULATE
                          ? modulate8(_mm256_unpacklo_epi8(tex, zero),
-                                     _mm256_unpackhi_epi8(tex, zero), col, t.tcc)
+                                     _mm256_unpackhi_epi8(tex, zero), col, tcc)
                          : other_function(tex);
             }
         }
@@ -720,18 +840,26 @@ gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alp
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog) {
     if (!has_avx2()) return nullptr;
     const int k = (fog ? 4 : 0) | (gouraud ? 2 : 0) | (perspective ? 1 : 0);
+    const gs_shade_fn* row = nullptr;
     switch (tex) {
     case TEX_NONE:
         return wide_row<TEX_NONE>[k & 6];
     case TEX_NEAREST:
-        return wide_row<TEX_NEAREST>[k];
+        row = wide_row<TEX_NEAREST>;
+        break;
     case TEX_BILINEAR:
-        return wide_row<TEX_BILINEAR>[k];
+        row = wide_row<TEX_BILINEAR>;
+        break;
     case TEX_NEAREST_REPEAT:
-        return wide_row<TEX_NEAREST_REPEAT>[k];
+        row = wide_row<TEX_NEAREST_REPEAT>;
+        break;
     case TEX_BILINEAR_REPEAT:
-        return wide_row<TEX_BILINEAR_REPEAT>[k];
+        row = wide_row<TEX_BILINEAR_REPEAT>;
+        break;
     default:
         return nullptr;
     }
+    if (!wide_texture_setup(gs_env.tex)) return nullptr;
+    if (tex == TEX_BILINEAR && wide_tex.clamp_only) row = wide_row<TEX_BILINEAR_CLAMP>;
+    return row[k];
 }
