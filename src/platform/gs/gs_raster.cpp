@@ -581,6 +581,48 @@ void draw_point(const gs_vertex& p) {
     plot((p.x + 8) >> 4, (p.y + 8) >> 4, p, p, 0.0, persp);
 }
 
+// The source alpha of every pixel of a triangle or sprite, where its vertices
+// and the texture function fix it (-1 where texels or interpolation vary
+// it): Gouraud alpha the same at the three vertices interpolates to exactly
+// that value, and fog leaves alpha alone.
+s32 primitive_alpha(u32 type, const gs_vertex* v) {
+    const gs_draw_env& e = gs_env;
+    s32 a;
+    if (type == GS_PRIM_SPRITE)
+        a = v[1].a; // the sprite's colour is its second vertex's
+    else if (type == GS_PRIM_TRIANGLE || type == GS_PRIM_TRISTRIP || type == GS_PRIM_TRIFAN)
+        a = !e.iip || (v[0].a == v[1].a && v[1].a == v[2].a) ? v[2].a : -1;
+    else
+        return -1;
+    if (a < 0 || !e.tme || !e.tex.tcc) return a;
+    // Texels times an alpha of 0 are 0; other texture functions keep them.
+    return e.tex.tfx == GS_TFX_MODULATE && a == 0 ? 0 : -1;
+}
+
+// What a source alpha known for the whole primitive settles, decided once
+// instead of at every pixel: an alpha test that every pixel passes is no
+// test; one that every pixel fails, keeping both buffers, leaves nothing to
+// draw (false); and the usual blend with an alpha of 128 gives the source
+// colour back.
+bool settle_alpha(u32 type, const gs_vertex* v) {
+    gs_draw_env& e = gs_env;
+    if (!e.ate && !e.abe) return true;
+    const s32 a = primitive_alpha(type, v);
+    if (a < 0) return true;
+    if (e.ate) {
+        if (gs_alpha_pass(u32(a), e.atst, e.aref))
+            e.ate = false;
+        else if (e.afail == GS_AFAIL_KEEP)
+            return false;
+    }
+    // (Cs - Cd) 128 >> 7 + Cd is Cs exactly, clamped or not; dithering
+    // alone treats blended and unblended colours differently.
+    if (e.abe && a == 128 && !e.dither && e.blend_a == GS_BLEND_CS &&
+        e.blend_b == GS_BLEND_CD && e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD)
+        e.abe = false;
+    return true;
+}
+
 } // namespace
 
 bool gs_env_setup() {
@@ -648,6 +690,7 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     if (!gs_env_setup()) return;
     bool sprite = type == GS_PRIM_SPRITE;
     if (sprite) gs_env.iip = false; // sprites are flat and map textures linearly
+    if (!gs_reference_path && !settle_alpha(type, v)) return;
     gs_select_stages(!sprite && !gs_env.fst);
     // Sprites bring their texels up to date once their extent is known.
     if (gs_env.tme && !sprite) gs_texture_prepare(gs_env.tex, nullptr);

@@ -45,8 +45,10 @@ struct rng {
 // flat sprites and textured sprites copying one buffer into another, one to
 // one or scaled, over depth buffers written whole or masked; or textured
 // triangles only, in every wrap mode and texture function, their textures
-// from far magnified to far minified.
-enum class scene { any, common, triangles, untextured, copies, textured, pictures };
+// from far magnified to far minified; or triangles and sprites whose
+// vertices share one alpha (which settles the alpha test and the blend for
+// the whole primitive), under alpha tests of every kind and way of failing.
+enum class scene { any, common, triangles, untextured, copies, textured, pictures, one_alpha };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -237,9 +239,10 @@ struct corner_tex {
     u32 u, v;
 };
 
-// flat_z: the depth of every vertex (0: random ones).
+// flat_z: the depth of every vertex (0: random ones); alpha: the alpha of
+// every vertex (-1: random ones).
 void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr,
-                   u32 flat_z = 0) {
+                   u32 flat_z = 0, s32 alpha = -1) {
     const s32 x = s32(r.below((area_w + 64) * 16)) - 32 * 16;
     const s32 y = s32(r.below((area_h + 64) * 16)) - 32 * 16;
     const f32 q = r.chance(90) ? r.uniform(0.25f, 2.0f) : r.uniform(-1.0f, 4.0f);
@@ -250,7 +253,8 @@ void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = null
         gs_write_reg(GS_ST, gs_st(r.uniform(-1.5f, 2.5f) * q, r.uniform(-1.5f, 2.5f) * q));
         gs_write_reg(GS_UV, gs_uv(r.below(2048), r.below(2048)));
     }
-    gs_write_reg(GS_RGBAQ, (r.bits() & 0xffffffffu) | u64(__builtin_bit_cast(u32, q)) << 32);
+    const u32 colour = alpha < 0 ? r.bits() : (r.bits() & 0xffffff) | u32(alpha) << 24;
+    gs_write_reg(GS_RGBAQ, colour | u64(__builtin_bit_cast(u32, q)) << 32);
     const u64 xs = u64(s32(origin * 16) + x), ys = u64(s32(origin * 16) + y);
     const u32 z = flat_z ? flat_z : r.chance(50) ? r.bits() : r.bits() & 0xffffff;
     const u8 reg = kind == 1 ? (with_fog ? GS_XYZF3 : GS_XYZ3) : (with_fog ? GS_XYZF2 : GS_XYZ2);
@@ -303,7 +307,12 @@ void random_primitive(rng& r, scene kind) {
     static const u32 triangle_types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN};
     const bool untextured = kind == scene::untextured;
     const bool triangles = kind == scene::triangles || untextured;
-    const u32 type = triangles ? r.pick(triangle_types) : r.pick(types);
+    static const u32 one_alpha_types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN,
+                                          GS_PRIM_SPRITE};
+    const bool one_alpha = kind == scene::one_alpha;
+    const u32 type = one_alpha   ? r.pick(one_alpha_types)
+                     : triangles ? r.pick(triangle_types)
+                                 : r.pick(types);
     u32 attrs = 0;
     if (r.chance(triangles ? 70 : 50)) attrs |= GS_PRIM_IIP;
     if (!untextured && r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
@@ -316,13 +325,16 @@ void random_primitive(rng& r, scene kind) {
                                                                             : 3;
     const u32 count = vertices + (r.chance(50) ? r.below(4) : 0);
     const bool fog = r.chance(50);
+    // Alphas at and about the usual references and the blend's one.
+    static const s32 alphas[] = {0, 1, 0x3f, 0x40, 0x41, 0x7f, 0x80, 0x81, 0xff};
+    const s32 alpha = !one_alpha ? -1 : r.chance(80) ? r.pick(alphas) : s32(r.below(256));
     if (type == GS_PRIM_SPRITE && r.chance(70)) {
         const f32 reach = kind == scene::common ? 1.5f : 0.2f;
         corner_tex a{r.uniform(0.0f, 1.0f), r.uniform(0.0f, 1.0f), r.below(1024), r.below(1024)};
         corner_tex b{a.s + r.uniform(-reach, reach), a.t + r.uniform(-reach, reach),
                      a.u + r.below(256), a.v + r.below(256)};
-        random_vertex(r, 0, fog, &a);
-        random_vertex(r, 0, fog, &b);
+        random_vertex(r, 0, fog, &a, 0, alpha);
+        random_vertex(r, 0, fog, &b, 0, alpha);
         return;
     }
     // Triangles at one of a few depths meet their own depth again, where
@@ -330,7 +342,7 @@ void random_primitive(rng& r, scene kind) {
     static const u32 depths[] = {0x100, 0x8000, 0xffffff, 0x12345678};
     const u32 flat_z = triangles && r.chance(40) ? r.pick(depths) : 0;
     for (u32 i = 0; i < count; i++)
-        random_vertex(r, r.chance(5) ? 1 : 0, fog, nullptr, flat_z);
+        random_vertex(r, r.chance(5) ? 1 : 0, fog, nullptr, flat_z, alpha);
 }
 
 // Pixels into local memory through HWREG, in pieces of random size;
@@ -421,12 +433,30 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                     random_copy_sprite(r);
                 continue;
             }
-            if (kind == scene::any)
+            if (kind == scene::any || (kind == scene::one_alpha && r.chance(30)))
                 random_state(r);
             else if (kind == scene::textured)
                 textured_state(r);
             else
                 common_state(r, kind != scene::common);
+            if (kind == scene::one_alpha && r.chance(70)) {
+                // The alpha test about the alphas drawn, failing every way.
+                static const u32 arefs[] = {0, 0x40, 0x7f, 0x80};
+                static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
+                gs_write_reg(GS_TEST_1, gs_test(r.chance(90), r.below(8),
+                                                r.chance(70) ? r.pick(arefs) : r.below(256),
+                                                r.below(4), 0, 0, r.chance(80), r.pick(ztsts)));
+            }
+            if (kind == scene::one_alpha && r.chance(30)) {
+                // Dithered 16-bit frames, where blended and unblended colours
+                // are clamped differently.
+                gs_write_reg(GS_FRAME_1, gs_frame(0, bw, GS_PSMCT16));
+                gs_write_reg(GS_DTHE, 1);
+                gs_write_reg(GS_DIMX, r.bits64());
+                gs_write_reg(GS_COLCLAMP, r.below(2));
+                gs_write_reg(GS_ALPHA_1,
+                             gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
+            }
             for (u32 k = 1 + r.below(3); k; k--)
                 random_primitive(r, kind);
         }
@@ -477,6 +507,10 @@ TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
     expect_seeds_match(scene::common, "common", seeds_up_to(16));
     expect_seeds_match(scene::triangles, "triangles", seeds_up_to(16));
     expect_seeds_match(scene::untextured, "untextured", seeds_up_to(16));
+}
+
+TEST(GsFastPaths, PrimitivesOfOneAlphaMatchTheReferencePathBitForBit) {
+    expect_seeds_match(scene::one_alpha, "one alpha", seeds_up_to(24));
 }
 
 TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
