@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <immintrin.h>
+#include <type_traits>
 
 // Everything up to the processor check is compiled for AVX2 (lambdas
 // included), and runs only once the check has passed.
@@ -522,6 +523,35 @@ struct row32 {
     }
 };
 
+// The generic stage's fog for a fog value the same at every pixel: the
+// fog colour's share of each channel made once.
+struct steady_fog {
+    __m256i wf, rb, g;
+    steady_fog() = default;
+    steady_fog(s32 f16, u32 fogcol) {
+        const s32 f = f16 >> 16 < 0 ? 0 : (f16 >> 16 > 255 ? 255 : f16 >> 16);
+        const __m256i m = _mm256_set1_epi32(0x00ff00ff);
+        wf = both_halves(_mm256_set1_epi32(f));
+        const __m256i wn = _mm256_sub_epi16(m, wf), fc = _mm256_set1_epi32(s32(fogcol));
+        rb = _mm256_mullo_epi16(_mm256_and_si256(fc, m), wn);
+        g = _mm256_mullo_epi16(
+            _mm256_and_si256(_mm256_srli_epi32(fc, 8), _mm256_set1_epi32(0xff)), wn);
+    }
+    GS_WIDE __m256i apply(__m256i px) const {
+        const __m256i m = _mm256_set1_epi32(0x00ff00ff);
+        const __m256i prb = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(px, m), wf), rb), 8);
+        const __m256i pg = _mm256_srli_epi16(
+            _mm256_add_epi16(
+                _mm256_mullo_epi16(
+                    _mm256_and_si256(_mm256_srli_epi32(px, 8), _mm256_set1_epi32(0xff)), wf),
+                g),
+            8);
+        return _mm256_or_si256(_mm256_or_si256(prb, _mm256_slli_epi32(pg, 8)),
+                               _mm256_and_si256(px, _mm256_set1_epi32(s32(0xff000000u))));
+    }
+};
+
 // ATEST: with the alpha test, whose failing pixels keep both buffers, write
 // the frame only, the depth only, or the frame's colour but not its alpha.
 // SRC: where the colours come from: col (SRC_COL), or the span's own,
@@ -578,25 +608,22 @@ void depth_span(const gs_span& s, const u32* col) {
         step_a = own_step(3);
     }
     __m256i fog{}, fog_step{}, fogcol{};
+    steady_fog fog_same{};
     if (FOG) {
         fog = _mm256_add_epi32(_mm256_set1_epi32(s.f),
                                _mm256_mullo_epi32(from_first, _mm256_set1_epi32(s.df)));
         fog_step = _mm256_set1_epi32(s32(u32(s.df) * 8));
         fogcol = _mm256_set1_epi32(s32(e.fogcol));
+        if (s.df == 0) fog_same = steady_fog(s.f, e.fogcol);
     }
-    // The span's colours of the group.
-    auto own_colour = [&] {
-        const __m256i px = vertex_colour8(own_r, own_g, own_b, own_a);
-        return FOG ? fog8(px, channel8(fog), fogcol) : px;
-    };
-    for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
-        if (OWN && i != first) {
-            own_r = _mm256_add_epi32(own_r, step_r);
-            own_g = _mm256_add_epi32(own_g, step_g);
-            own_b = _mm256_add_epi32(own_b, step_b);
-            own_a = _mm256_add_epi32(own_a, step_a);
-            if (FOG) fog = _mm256_add_epi32(fog, fog_step);
-        }
+    // The group's pixels from i on. PLAIN: the state nearly everything is
+    // drawn with (depth tested greater or equal and written, no PABE,
+    // colours clamped, no FBA), known here, so that the loop carries no
+    // switches; STEADY_FOG: a fog value the same at every pixel.
+    auto group = [&](s32 i, auto plain_k, auto steady_k) {
+        constexpr bool PLAIN = decltype(plain_k)::value, STEADY = decltype(steady_k)::value;
+        const bool zw = PLAIN || zwrite, ge = PLAIN || gequal, gt = !PLAIN && greater;
+        const bool pa = !PLAIN && pabe, clamp = PLAIN || colclamp;
         const u32 x = u32(s.x + i);
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
         const __m256i valid =
@@ -606,58 +633,63 @@ void depth_span(const gs_span& s, const u32* col) {
         const __m256i hi4 = _mm256_permutevar8x32_epi32(
             _mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16), low_words);
         const __m256i zv = _mm256_blend_epi32(lo4, hi4, 0xf0);
-        const u32 zw = zrow.at(x);
+        const u32 zw_at = zrow.at(x);
         if (prefetch_down) {
-            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw | 15u) + 1), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw_at | 15u) + 1), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(vram32 + (frow.at(x) | 15u) + 1),
                          _MM_HINT_T0);
         }
-        const __m256i zold = group_load(vram32, zw, pick);
+        const __m256i zold = group_load(vram32, zw_at, pick);
         const __m256i zd = _mm256_and_si256(zold, zmax);
         __m256i pass = valid;
         if (TEST) {
             __m256i ok = _mm256_setzero_si256();
-            if (gequal || greater) {
+            if (ge || gt) {
                 ok = _mm256_cmpeq_epi32(_mm256_max_epu32(zv, zd), zv);
-                if (greater) ok = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), ok);
+                if (gt) ok = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), ok);
             }
             pass = _mm256_and_si256(pass, ok);
         }
+        if (_mm256_testz_si256(pass, pass)) return;
         // Lanes before the span read nothing (the address is never formed
         // as a pointer before col).
         const int* const from = reinterpret_cast<const int*>(
             reinterpret_cast<uintptr_t>(col) + uintptr_t(intptr_t(i) * 4));
-        __m256i c = _mm256_setzero_si256();
+        __m256i c;
+        if (OWN) {
+            c = vertex_colour8(own_r, own_g, own_b, own_a);
+            if (FOG) c = STEADY ? fog_same.apply(c) : fog8(c, channel8(fog), fogcol);
+        } else {
+            c = _mm256_maskload_epi32(from, valid);
+        }
         __m256i zpass = pass, fpass = pass, apass = pass;
         if (ATEST) {
-            if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
             apass = alpha_pass8(_mm256_srli_epi32(c, 24), atest);
             if (afail == GS_AFAIL_KEEP || afail == GS_AFAIL_ZB_ONLY)
                 fpass = _mm256_and_si256(pass, apass);
             if (afail != GS_AFAIL_ZB_ONLY) zpass = _mm256_and_si256(pass, apass);
             if (_mm256_testz_si256(_mm256_or_si256(zpass, fpass), _mm256_or_si256(zpass, fpass)))
-                continue;
-        } else {
-            if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
+                return;
         }
-        if (zwrite)
-            group_store(vram32, zw,
+        if (zw)
+            group_store(vram32, zw_at,
                         Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass,
                         pick);
-        if (ATEST && _mm256_testz_si256(fpass, fpass)) continue;
+        if (ATEST && _mm256_testz_si256(fpass, fpass)) return;
         const u32 fw = frow.at(x);
         if (BLEND) {
             const __m256i dst = group_load(vram32, fw, pick);
-            const __m256i as = _mm256_srli_epi32(c, 24);
-            const __m256i blended = blend8(c, dst, colclamp);
+            const __m256i blended = blend8(c, dst, clamp);
             // A source alpha below 0x80 is written as it is under PABE.
-            const __m256i skip = pabe ? _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), as)
-                                      : _mm256_setzero_si256();
-            c = _mm256_blendv_epi8(blended, c, skip);
+            if (pa) {
+                const __m256i skip =
+                    _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), _mm256_srli_epi32(c, 24));
+                c = _mm256_blendv_epi8(blended, c, skip);
+            } else {
+                c = blended;
+            }
         }
-        c = _mm256_or_si256(c, fba);
+        if (!PLAIN) c = _mm256_or_si256(c, fba);
         // Failing pixels written without their alpha keep the frame's top byte.
         if (ATEST && afail == GS_AFAIL_RGB_ONLY && !_mm256_testc_si256(apass, fpass)) {
             const __m256i top = _mm256_set1_epi32(s32(0xff000000u));
@@ -667,7 +699,36 @@ void depth_span(const gs_span& s, const u32* col) {
             c = _mm256_blendv_epi8(kept, c, apass);
         }
         group_store(vram32, fw, c, fpass, pick);
+    };
+    auto run = [&](auto plain_k, auto steady_k) {
+        for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
+            if (OWN && i != first) {
+                own_r = _mm256_add_epi32(own_r, step_r);
+                own_g = _mm256_add_epi32(own_g, step_g);
+                own_b = _mm256_add_epi32(own_b, step_b);
+                own_a = _mm256_add_epi32(own_a, step_a);
+                if (FOG && !decltype(steady_k)::value) fog = _mm256_add_epi32(fog, fog_step);
+            }
+            group(i, plain_k, steady_k);
+        }
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    const bool plain = (!TEST || gequal) && zwrite && !pabe && colclamp && !e.fba;
+    // Only the blended and tested stages, the common ones, have a plain copy.
+    if constexpr (BLEND && TEST) {
+        if (plain) {
+            if (FOG && s.df == 0)
+                run(yes{}, yes{});
+            else
+                run(yes{}, no{});
+            return;
+        }
     }
+    if (FOG && s.df == 0)
+        run(no{}, yes{});
+    else
+        run(no{}, no{});
 }
 
 template <int TEX> constexpr gs_shade_fn wide_row[8] = {
