@@ -33,6 +33,9 @@ struct gs_sampler {
     // (at block tbp, width tbw) instead of through its decoded copy.
     bool direct;
     u32 tbp, tbw;
+    // Every texel's alpha lies within these (from the palette or TEXA where
+    // the format has no alpha of its own).
+    u8 alpha_lo, alpha_hi;
 };
 
 struct gs_draw_env {

@@ -581,43 +581,64 @@ void draw_point(const gs_vertex& p) {
     plot((p.x + 8) >> 4, (p.y + 8) >> 4, p, p, 0.0, persp);
 }
 
-// The source alpha of every pixel of a triangle or sprite, where its vertices
-// and the texture function fix it (-1 where texels or interpolation vary
-// it): Gouraud alpha the same at the three vertices interpolates to exactly
-// that value, and fog leaves alpha alone.
-s32 primitive_alpha(u32 type, const gs_vertex* v) {
+// The range of the source alpha of a triangle's or sprite's pixels, where
+// its vertices fix the colour's (Gouraud alpha the same at the three
+// vertices interpolates to exactly that value; fog leaves alpha alone) and
+// the texels' alphas are known to lie within a range: false where they
+// vary otherwise. Filtered texels lie within the range of those they are
+// made from, and the texture functions grow with the texel's alpha.
+bool primitive_alpha(u32 type, const gs_vertex* v, u32& lo, u32& hi) {
     const gs_draw_env& e = gs_env;
-    s32 a;
+    u32 a;
     if (type == GS_PRIM_SPRITE)
         a = v[1].a; // the sprite's colour is its second vertex's
-    else if (type == GS_PRIM_TRIANGLE || type == GS_PRIM_TRISTRIP || type == GS_PRIM_TRIFAN)
-        a = !e.iip || (v[0].a == v[1].a && v[1].a == v[2].a) ? v[2].a : -1;
+    else if ((type == GS_PRIM_TRIANGLE || type == GS_PRIM_TRISTRIP || type == GS_PRIM_TRIFAN) &&
+             (!e.iip || (v[0].a == v[1].a && v[1].a == v[2].a)))
+        a = v[2].a;
     else
-        return -1;
-    if (a < 0 || !e.tme || !e.tex.tcc) return a;
-    // Texels times an alpha of 0 are 0; other texture functions keep them.
-    return e.tex.tfx == GS_TFX_MODULATE && a == 0 ? 0 : -1;
+        return false;
+    lo = hi = a;
+    if (!e.tme || !e.tex.tcc) return true;
+    const u32 tlo = e.tex.alpha_lo, thi = e.tex.alpha_hi;
+    switch (e.tex.tfx) {
+    case GS_TFX_MODULATE:
+        lo = std::min((tlo * a) >> 7, 255u);
+        hi = std::min((thi * a) >> 7, 255u);
+        break;
+    case GS_TFX_HIGHLIGHT:
+        lo = std::min(tlo + a, 255u);
+        hi = std::min(thi + a, 255u);
+        break;
+    default: // decal and the second highlight take the texel's alpha
+        lo = tlo;
+        hi = thi;
+        break;
+    }
+    return true;
 }
 
-// What a source alpha known for the whole primitive settles, decided once
-// instead of at every pixel: an alpha test that every pixel passes is no
-// test; one that every pixel fails, keeping both buffers, leaves nothing to
-// draw (false); and the usual blend with an alpha of 128 gives the source
-// colour back.
+// What a source alpha range known for the whole primitive settles, decided
+// once instead of at every pixel: an alpha test that every pixel passes is
+// no test; one that every pixel fails, keeping both buffers, leaves nothing
+// to draw (false); and the usual blend with an alpha of 128 gives the
+// source colour back.
 bool settle_alpha(u32 type, const gs_vertex* v) {
     gs_draw_env& e = gs_env;
     if (!e.ate && !e.abe) return true;
-    const s32 a = primitive_alpha(type, v);
-    if (a < 0) return true;
+    u32 lo, hi;
+    if (!primitive_alpha(type, v, lo, hi)) return true;
     if (e.ate) {
-        if (gs_alpha_pass(u32(a), e.atst, e.aref))
+        u32 passing = 0;
+        for (u32 a = lo; a <= hi; a++)
+            passing += gs_alpha_pass(a, e.atst, e.aref) ? 1 : 0;
+        if (passing == hi - lo + 1)
             e.ate = false;
-        else if (e.afail == GS_AFAIL_KEEP)
+        else if (passing == 0 && e.afail == GS_AFAIL_KEEP)
             return false;
     }
     // (Cs - Cd) 128 >> 7 + Cd is Cs exactly, clamped or not; dithering
     // alone treats blended and unblended colours differently.
-    if (e.abe && a == 128 && !e.dither && e.blend_a == GS_BLEND_CS &&
+    if (e.abe && lo == 128 && hi == 128 && !e.dither && e.blend_a == GS_BLEND_CS &&
         e.blend_b == GS_BLEND_CD && e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD)
         e.abe = false;
     return true;

@@ -346,8 +346,9 @@ void random_primitive(rng& r, scene kind) {
 }
 
 // Pixels into local memory through HWREG, in pieces of random size;
-// pictures: a large 32-bit picture of one colour but for one pixel.
-void random_upload(rng& r, bool picture = false) {
+// pictures: a large 32-bit picture of one colour but for one pixel; black:
+// all zero (the texels that TEXA's AEM makes clear).
+void random_upload(rng& r, bool picture = false, bool black = false) {
     static const u32 psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
     // Now and then a large 32-bit picture, as a whole frame sent at once.
     const bool large = picture || r.chance(20);
@@ -380,8 +381,9 @@ void random_upload(rng& r, bool picture = false) {
         u64 data[8 * area_w];
         const u32 n = std::min(words - sent, 1 + r.below(most));
         for (u32 i = 0; i < n; i++)
-            data[i] =
-                plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull : r.bits64();
+            data[i] = black ? 0
+                      : plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull
+                                                      : r.bits64();
         gs_write_image_data(data, n);
         sent += n;
     }
@@ -422,9 +424,9 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             random_copy_sprite(r);
             continue;
         }
-        if (what < 4)
-            random_upload(r);
-        else if (what < 6)
+        if (what < (kind == scene::one_alpha ? 10u : 4u))
+            random_upload(r, false, kind == scene::one_alpha && r.chance(50));
+        else if (what < 6 && kind != scene::one_alpha)
             random_local_copy(r);
         else {
             if (kind == scene::copies) {
@@ -446,6 +448,14 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                 gs_write_reg(GS_TEST_1, gs_test(r.chance(90), r.below(8),
                                                 r.chance(70) ? r.pick(arefs) : r.below(256),
                                                 r.below(4), 0, 0, r.chance(80), r.pick(ztsts)));
+            }
+            if (kind == scene::one_alpha && r.chance(40)) {
+                // Textures whose alpha TEXA gives, black texels clear under AEM.
+                static const u32 psms[] = {GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S};
+                gs_write_reg(GS_TEXA, gs_texa(r.below(256), r.below(2), r.below(256)));
+                gs_write_reg(GS_TEX0_1, gs_tex0(r.pick(tex_pages) * 32, 1 + r.below(4),
+                                                r.pick(psms), 3 + r.below(4), 3 + r.below(4), 1,
+                                                r.below(4), clut_bp, GS_PSMCT32, 0, 0, 1));
             }
             if (kind == scene::one_alpha && r.chance(30)) {
                 // Dithered 16-bit frames, where blended and unblended colours
