@@ -475,6 +475,68 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
     return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
 }
 
+// A palette texture whose palette is opaque (alpha 0x80) at the indices its
+// texels hold and clear at the others, drawn alpha-tested (greater than 0),
+// then drawn again once some of its texels have been sent anew with clear
+// indices: the alpha test may be settled for the whole primitive only while
+// no texel can reach a clear entry.
+std::vector<u8> run_palette_scene(bool reference) {
+    gs_reference_path = reference;
+    gs_reset();
+    rng r(5);
+    for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
+        const u32 v = r.bits();
+        std::memcpy(gs_vram + i, &v, 4);
+    }
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(origin * 16, origin * 16));
+    gs_write_reg(GS_PRMODECONT, 1);
+    gs_write_reg(GS_FRAME_1, gs_frame(0, bw, GS_PSMCT32));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, GS_PSMZ24, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, area_w - 1, 0, area_h - 1));
+    auto send = [&](u32 bp, u32 width, u32 psm, u32 y, u32 w, u32 h, const std::vector<u64>& data) {
+        gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, bp, width, psm));
+        gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, y));
+        gs_write_reg(GS_TRXREG, gs_trxreg(w, h));
+        gs_write_reg(GS_TRXDIR, 0);
+        gs_write_image_data(data.data(), u32(data.size()));
+    };
+    // The palette's 16 x 16 picture: indices 0-15 are its first eight
+    // columns of its first two rows.
+    std::vector<u64> clut(16 * 16 / 2);
+    for (u32 i = 0; i < 16 * 16; i++) {
+        const u64 alpha = (i / 16 < 2 && i % 16 < 8) ? 0x80 : 0;
+        clut[i / 2] |= ((r.bits() & 0xffffffu) | alpha << 24) << (i % 2 * 32);
+    }
+    send(clut_bp, 1, GS_PSMCT32, 0, 16, 16, clut);
+    auto indices = [&](u32 first, u32 rows) {
+        std::vector<u64> data(16 * rows / 8);
+        for (u32 i = 0; i < 16 * rows; i++)
+            data[i / 8] |= u64(first + r.below(16)) << (i % 8 * 8);
+        return data;
+    };
+    const u32 tex_bp = tex_pages[1] * 32;
+    send(tex_bp, 1, GS_PSMT8, 0, 16, 16, indices(0, 16));
+    gs_write_reg(GS_TEX0_1, gs_tex0(tex_bp, 1, GS_PSMT8, 4, 4, 1, GS_TFX_MODULATE, clut_bp,
+                                    GS_PSMCT32, 0, 0, 1));
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, 1, 1));
+    gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GREATER, 0, GS_AFAIL_KEEP, 0, 0, 1,
+                                    GS_ZTST_ALWAYS));
+    auto draw = [&](u32 at) {
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_TME | GS_PRIM_IIP));
+        const u32 corners[3][2] = {{0, 0}, {64, 0}, {0, 64}};
+        for (const auto& c : corners) {
+            gs_write_reg(GS_ST, gs_st(f32(c[0]) / 64.0f, f32(c[1]) / 64.0f));
+            gs_write_reg(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), 0x7f));
+            gs_write_reg(GS_XYZ2, gs_xyz2((origin + at + c[0]) * 16, (origin + c[1]) * 16, 1));
+        }
+    };
+    draw(0);
+    send(tex_bp, 1, GS_PSMT8, 4, 16, 4, indices(16, 4));
+    draw(96);
+    gs_reference_path = false;
+    return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
+}
+
 // Offset of the first byte where the fast and reference runs differ, or the
 // size of memory when they agree.
 size_t first_difference(u32 seed, scene kind) {
@@ -521,6 +583,14 @@ TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
 
 TEST(GsFastPaths, PrimitivesOfOneAlphaMatchTheReferencePathBitForBit) {
     expect_seeds_match(scene::one_alpha, "one alpha", seeds_up_to(24));
+}
+
+TEST(GsFastPaths, PaletteTexturesSettleTheirAlphaTestOnlyWhereNoTexelCanBeClear) {
+    const std::vector<u8> fast = run_palette_scene(false), ref = run_palette_scene(true);
+    size_t first = 0;
+    while (first < fast.size() && fast[first] == ref[first])
+        first++;
+    EXPECT_EQ(first, fast.size()) << "first difference at byte 0x" << std::hex << first;
 }
 
 TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
