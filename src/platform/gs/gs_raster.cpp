@@ -91,6 +91,27 @@ __attribute__((target("avx2"))) void row_start_wide(const row_planes& p, double 
     s.z = _mm_cvttsd_si64(_mm_floor_sd(zc, zc));
 }
 
+// The texture coordinate planes of a triangle side by side (s, t, q and a
+// fourth left at 0).
+struct tex_planes {
+    alignas(32) double at0[4], dx[4], dy[4];
+};
+
+// f32 of s, t and q at (ox, oy) from vertex 0, each summed as plane::at sums
+// it, for processors with AVX2; q is 1 without perspective.
+__attribute__((target("avx2"))) void row_tex_wide(const tex_planes& p, double ox, double oy,
+                                                  bool persp, gs_span& s) {
+    const __m256d v =
+        _mm256_add_pd(_mm256_add_pd(_mm256_load_pd(p.at0),
+                                    _mm256_mul_pd(_mm256_load_pd(p.dx), _mm256_set1_pd(ox))),
+                      _mm256_mul_pd(_mm256_load_pd(p.dy), _mm256_set1_pd(oy)));
+    alignas(16) f32 f[4];
+    _mm_store_ps(f, _mm256_cvtpd_ps(v));
+    s.s = f[0];
+    s.t = f[1];
+    s.q = persp ? f[2] : 1.0f;
+}
+
 // Bounding box of what the primitive wrote, for the page marks.
 struct dirty_box {
     s32 x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
@@ -449,6 +470,21 @@ void draw_triangle(const gs_vertex* in) {
     rp.z_dy = z.dy;
     static const bool avx2 = __builtin_cpu_supports("avx2");
     const bool wide = iip && depth && walk && avx2;
+    tex_planes tp;
+    const bool tex_wide = tme && walk && avx2;
+    if (tex_wide) {
+        const plane* planes[3] = {&ts, &tt, &tq};
+        for (int k = 0; k < 3; k++) {
+            tp.at0[k] = planes[k]->at0;
+            tp.dx[k] = planes[k]->dx;
+            tp.dy[k] = planes[k]->dy;
+        }
+        tp.at0[3] = tp.dx[3] = tp.dy[3] = 0;
+    }
+    // A fog the same at the three vertices (or flat) is the same at every
+    // pixel: at0 plus nothing.
+    const bool fog_flat = walk && fge && fog.dx == 0 && fog.dy == 0;
+    if (fog_flat) s.f = fixed16(fog.at0);
     s32 box_x0 = INT32_MAX, box_x1 = INT32_MIN, box_y0 = -1, box_y1 = -1;
     for (s32 py = py0; py < py1; py++) {
         s64 lo = bx0, hi = bx1;
@@ -501,8 +537,10 @@ void draw_triangle(const gs_vertex* in) {
             }
             if (depth) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
         }
-        if (fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
-        if (tme) {
+        if (fge && !fog_flat) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
+        if (tex_wide) {
+            row_tex_wide(tp, px - g.x0, pyd - g.y0, persp, s);
+        } else if (tme) {
             s.s = f32(ts.at(px, pyd, g.x0, g.y0));
             s.t = f32(tt.at(px, pyd, g.x0, g.y0));
             s.q = persp ? f32(tq.at(px, pyd, g.x0, g.y0)) : 1.0f;
