@@ -105,6 +105,20 @@ void BM_GS_BlendedTexturedTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_GS_BlendedTexturedTriangles);
 
+// The floor's most drawn state: untextured Gouraud triangles, fogged, alpha
+// tested against 0, blended, depth tested and written.
+void BM_GS_FoggedCutoutTriangles(benchmark::State& state) {
+    setup();
+    gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
+    gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GREATER, 0, GS_AFAIL_KEEP, 0, 0, 1,
+                                    GS_ZTST_GEQUAL));
+    gs_write_reg(GS_FOGCOL, 0x204060);
+    gs_write_reg(GS_FOG, u64(200) << 56); // every vertex mostly unfogged
+    for (auto _ : state) triangle_grid(GS_PRIM_IIP | GS_PRIM_FGE | GS_PRIM_ABE);
+    report(state, W * H);
+}
+BENCHMARK(BM_GS_FoggedCutoutTriangles);
+
 } // namespace
 
 namespace {

@@ -33,6 +33,9 @@ struct gs_sampler {
     // (at block tbp, width tbw) instead of through its decoded copy.
     bool direct;
     u32 tbp, tbw;
+    // Every texel's alpha lies within these (from the palette or TEXA where
+    // the format has no alpha of its own).
+    u8 alpha_lo, alpha_hi;
 };
 
 struct gs_draw_env {
@@ -229,5 +232,27 @@ gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_te
 // flat) are worked out in the output stage itself: col is not read.
 gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test,
                                        bool fog);
+
+// Whether a source alpha passes the alpha test of kind atst against aref.
+inline bool gs_alpha_pass(u32 a, u32 atst, u32 aref) {
+    switch (atst) {
+    case GS_ATST_NEVER:
+        return false;
+    case GS_ATST_ALWAYS:
+        return true;
+    case GS_ATST_LESS:
+        return a < aref;
+    case GS_ATST_LEQUAL:
+        return a <= aref;
+    case GS_ATST_EQUAL:
+        return a == aref;
+    case GS_ATST_GEQUAL:
+        return a >= aref;
+    case GS_ATST_GREATER:
+        return a > aref;
+    default:
+        return a != aref;
+    }
+}
 
 inline u32 gs_rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }

@@ -91,6 +91,27 @@ __attribute__((target("avx2"))) void row_start_wide(const row_planes& p, double 
     s.z = _mm_cvttsd_si64(_mm_floor_sd(zc, zc));
 }
 
+// The texture coordinate planes of a triangle side by side (s, t, q and a
+// fourth left at 0).
+struct tex_planes {
+    alignas(32) double at0[4], dx[4], dy[4];
+};
+
+// f32 of s, t and q at (ox, oy) from vertex 0, each summed as plane::at sums
+// it, for processors with AVX2; q is 1 without perspective.
+__attribute__((target("avx2"))) void row_tex_wide(const tex_planes& p, double ox, double oy,
+                                                  bool persp, gs_span& s) {
+    const __m256d v =
+        _mm256_add_pd(_mm256_add_pd(_mm256_load_pd(p.at0),
+                                    _mm256_mul_pd(_mm256_load_pd(p.dx), _mm256_set1_pd(ox))),
+                      _mm256_mul_pd(_mm256_load_pd(p.dy), _mm256_set1_pd(oy)));
+    alignas(16) f32 f[4];
+    _mm_store_ps(f, _mm256_cvtpd_ps(v));
+    s.s = f[0];
+    s.t = f[1];
+    s.q = persp ? f[2] : 1.0f;
+}
+
 // Bounding box of what the primitive wrote, for the page marks.
 struct dirty_box {
     s32 x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
@@ -449,6 +470,21 @@ void draw_triangle(const gs_vertex* in) {
     rp.z_dy = z.dy;
     static const bool avx2 = __builtin_cpu_supports("avx2");
     const bool wide = iip && depth && walk && avx2;
+    tex_planes tp;
+    const bool tex_wide = tme && walk && avx2;
+    if (tex_wide) {
+        const plane* planes[3] = {&ts, &tt, &tq};
+        for (int k = 0; k < 3; k++) {
+            tp.at0[k] = planes[k]->at0;
+            tp.dx[k] = planes[k]->dx;
+            tp.dy[k] = planes[k]->dy;
+        }
+        tp.at0[3] = tp.dx[3] = tp.dy[3] = 0;
+    }
+    // A fog the same at the three vertices (or flat) is the same at every
+    // pixel: at0 plus nothing.
+    const bool fog_flat = walk && fge && fog.dx == 0 && fog.dy == 0;
+    if (fog_flat) s.f = fixed16(fog.at0);
     s32 box_x0 = INT32_MAX, box_x1 = INT32_MIN, box_y0 = -1, box_y1 = -1;
     for (s32 py = py0; py < py1; py++) {
         s64 lo = bx0, hi = bx1;
@@ -501,8 +537,10 @@ void draw_triangle(const gs_vertex* in) {
             }
             if (depth) s.z = fixed16z(z.at(px, pyd, g.x0, g.y0));
         }
-        if (fge) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
-        if (tme) {
+        if (fge && !fog_flat) s.f = fixed16(fog.at(px, pyd, g.x0, g.y0));
+        if (tex_wide) {
+            row_tex_wide(tp, px - g.x0, pyd - g.y0, persp, s);
+        } else if (tme) {
             s.s = f32(ts.at(px, pyd, g.x0, g.y0));
             s.t = f32(tt.at(px, pyd, g.x0, g.y0));
             s.q = persp ? f32(tq.at(px, pyd, g.x0, g.y0)) : 1.0f;
@@ -579,6 +617,69 @@ void draw_line(const gs_vertex* v) {
 void draw_point(const gs_vertex& p) {
     bool persp = gs_env.tme && !gs_env.fst;
     plot((p.x + 8) >> 4, (p.y + 8) >> 4, p, p, 0.0, persp);
+}
+
+// The range of the source alpha of a triangle's or sprite's pixels, where
+// its vertices fix the colour's (Gouraud alpha the same at the three
+// vertices interpolates to exactly that value; fog leaves alpha alone) and
+// the texels' alphas are known to lie within a range: false where they
+// vary otherwise. Filtered texels lie within the range of those they are
+// made from, and the texture functions grow with the texel's alpha.
+bool primitive_alpha(u32 type, const gs_vertex* v, u32& lo, u32& hi) {
+    const gs_draw_env& e = gs_env;
+    u32 a;
+    if (type == GS_PRIM_SPRITE)
+        a = v[1].a; // the sprite's colour is its second vertex's
+    else if ((type == GS_PRIM_TRIANGLE || type == GS_PRIM_TRISTRIP || type == GS_PRIM_TRIFAN) &&
+             (!e.iip || (v[0].a == v[1].a && v[1].a == v[2].a)))
+        a = v[2].a;
+    else
+        return false;
+    lo = hi = a;
+    if (!e.tme || !e.tex.tcc) return true;
+    const u32 tlo = e.tex.alpha_lo, thi = e.tex.alpha_hi;
+    switch (e.tex.tfx) {
+    case GS_TFX_MODULATE:
+        lo = std::min((tlo * a) >> 7, 255u);
+        hi = std::min((thi * a) >> 7, 255u);
+        break;
+    case GS_TFX_HIGHLIGHT:
+        lo = std::min(tlo + a, 255u);
+        hi = std::min(thi + a, 255u);
+        break;
+    default: // decal and the second highlight take the texel's alpha
+        lo = tlo;
+        hi = thi;
+        break;
+    }
+    return true;
+}
+
+// What a source alpha range known for the whole primitive settles, decided
+// once instead of at every pixel: an alpha test that every pixel passes is
+// no test; one that every pixel fails, keeping both buffers, leaves nothing
+// to draw (false); and the usual blend with an alpha of 128 gives the
+// source colour back.
+bool settle_alpha(u32 type, const gs_vertex* v) {
+    gs_draw_env& e = gs_env;
+    if (!e.ate && !e.abe) return true;
+    u32 lo, hi;
+    if (!primitive_alpha(type, v, lo, hi)) return true;
+    if (e.ate) {
+        u32 passing = 0;
+        for (u32 a = lo; a <= hi; a++)
+            passing += gs_alpha_pass(a, e.atst, e.aref) ? 1 : 0;
+        if (passing == hi - lo + 1)
+            e.ate = false;
+        else if (passing == 0 && e.afail == GS_AFAIL_KEEP)
+            return false;
+    }
+    // (Cs - Cd) 128 >> 7 + Cd is Cs exactly, clamped or not; dithering
+    // alone treats blended and unblended colours differently.
+    if (e.abe && lo == 128 && hi == 128 && !e.dither && e.blend_a == GS_BLEND_CS &&
+        e.blend_b == GS_BLEND_CD && e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD)
+        e.abe = false;
+    return true;
 }
 
 } // namespace
@@ -678,6 +779,7 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     if (!gs_env_setup()) return;
     bool sprite = type == GS_PRIM_SPRITE;
     if (sprite) gs_env.iip = false; // sprites are flat and map textures linearly
+    if (!gs_reference_path && !settle_alpha(type, v)) return;
     gs_select_stages(!sprite && !gs_env.fst);
     // Sprites bring their texels up to date once their extent is known.
     if (gs_env.tme && !sprite) gs_texture_prepare(gs_env.tex, nullptr);

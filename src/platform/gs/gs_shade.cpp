@@ -501,27 +501,6 @@ gs_row_addr depth_row(u32 y) {
     return gs_row_addr(*e.zpsm->layout, e.zbp_blocks, e.zppr, y);
 }
 
-inline bool alpha_pass(u32 a, u32 atst, u32 aref) {
-    switch (atst) {
-    case GS_ATST_NEVER:
-        return false;
-    case GS_ATST_ALWAYS:
-        return true;
-    case GS_ATST_LESS:
-        return a < aref;
-    case GS_ATST_LEQUAL:
-        return a <= aref;
-    case GS_ATST_EQUAL:
-        return a == aref;
-    case GS_ATST_GEQUAL:
-        return a >= aref;
-    case GS_ATST_GREATER:
-        return a > aref;
-    default:
-        return a != aref;
-    }
-}
-
 inline s32 blend_channel(s32 cs, s32 cd, s32 c, const gs_draw_env& e) {
     s32 a = e.blend_a == GS_BLEND_CS ? cs : (e.blend_a == GS_BLEND_CD ? cd : 0);
     s32 b = e.blend_b == GS_BLEND_CS ? cs : (e.blend_b == GS_BLEND_CD ? cd : 0);
@@ -561,7 +540,7 @@ void output(const gs_span& s, const u32* col) {
         u32 c = col[i];
         bool fb = true, zb = ZWRITE;
         u32 extra_keep = 0;
-        if (EXTRA && e.ate && !alpha_pass(c >> 24, e.atst, e.aref)) {
+        if (EXTRA && e.ate && !gs_alpha_pass(c >> 24, e.atst, e.aref)) {
             switch (e.afail) {
             case GS_AFAIL_KEEP:
                 continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <immintrin.h>
+#include <type_traits>
 
 // Everything up to the processor check is compiled for AVX2 (lambdas
 // included), and runs only once the check has passed.
@@ -515,42 +516,39 @@ template <int TEX, bool GOURAUD, bool PERSP, bool FOG> void shade_wide(const gs_
 
 // A 32-bit group's eight pixels lie in one 16-word column, at words 0, 1, 4,
 // 5, 8, 9, 12, 13 from the word of its first pixel w, which is the column's
-// first (an even row) or its third (an odd row). The permutations that
-// gather a row's pixels from its columns and spread them back, made once per
-// row.
-struct column_pick {
-    __m256i load;   // the row's words of each half column
-    __m256i lo, hi; // pixels to the words of the column's halves
-    __m256i words;  // the row's words of a half column
-    explicit column_pick(bool odd) {
-        load = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5),
-                                _mm256_set1_epi32(odd ? 2 : 0));
-        lo = odd ? _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 3)
-                 : _mm256_setr_epi32(0, 1, 0, 0, 2, 3, 0, 0);
-        hi = odd ? _mm256_setr_epi32(0, 0, 4, 5, 0, 0, 6, 7)
-                 : _mm256_setr_epi32(4, 5, 0, 0, 6, 7, 0, 0);
-        words = odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
-                    : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
-    }
+// first (an even row) or its third (an odd row). The output stage keeps a
+// group's pixels in the order in which the column's halves give them up
+// pair by pair, 0, 1, 4, 5, 2, 3, 6, 7 (the order is its own inverse as a
+// permutation of pairs), so that reading and writing them takes an unpack
+// rather than a permutation across the halves.
+GS_WIDE __m256i column_order(__m256i v) {
+    return _mm256_permute4x64_epi64(v, 0xd8);
+}
+struct group_column {
+    __m256i lo, hi;
 };
 // Only the column is read.
-GS_WIDE __m256i group_load(const u32* vram32, u32 w, const column_pick& p) {
+GS_WIDE group_column column_load(const u32* vram32, u32 w) {
     const u32* const column = vram32 + (w & ~15u);
-    const __m256i lo = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), p.load);
-    const __m256i hi = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8)), p.load);
-    return _mm256_blend_epi32(lo, hi, 0xf0);
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + 8))};
+}
+GS_WIDE __m256i column_pixels(const group_column& c, bool odd) {
+    return odd ? _mm256_unpackhi_epi64(c.lo, c.hi) : _mm256_unpacklo_epi64(c.lo, c.hi);
+}
+// The row's words of a half column.
+GS_WIDE __m256i row_words(bool odd) {
+    return odd ? _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1)
+               : _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0);
 }
 // Stores the pixels whose lane in mask is set, and no other word.
-GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask, const column_pick& p) {
+GS_WIDE void group_store(u32* vram32, u32 w, __m256i v, __m256i mask, __m256i words) {
     int* const column = reinterpret_cast<int*>(vram32 + (w & ~15u));
-    _mm256_maskstore_epi32(column,
-                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, p.lo), p.words),
-                           _mm256_permutevar8x32_epi32(v, p.lo));
+    _mm256_maskstore_epi32(column, _mm256_and_si256(_mm256_unpacklo_epi64(mask, mask), words),
+                           _mm256_unpacklo_epi64(v, v));
     _mm256_maskstore_epi32(column + 8,
-                           _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, p.hi), p.words),
-                           _mm256_permutevar8x32_epi32(v, p.hi));
+                           _mm256_and_si256(_mm256_unpackhi_epi64(mask, mask), words),
+                           _mm256_unpackhi_epi64(v, v));
 }
 
 // (Cs - Cd) As >> 7 + Cd of red, green and blue, the source's alpha kept.
@@ -642,6 +640,35 @@ struct row32 {
     }
 };
 
+// The generic stage's fog for a fog value the same at every pixel: the
+// fog colour's share of each channel made once.
+struct steady_fog {
+    __m256i wf, rb, g;
+    steady_fog() = default;
+    steady_fog(s32 f16, u32 fogcol) {
+        const s32 f = f16 >> 16 < 0 ? 0 : (f16 >> 16 > 255 ? 255 : f16 >> 16);
+        const __m256i m = _mm256_set1_epi32(0x00ff00ff);
+        wf = both_halves(_mm256_set1_epi32(f));
+        const __m256i wn = _mm256_sub_epi16(m, wf), fc = _mm256_set1_epi32(s32(fogcol));
+        rb = _mm256_mullo_epi16(_mm256_and_si256(fc, m), wn);
+        g = _mm256_mullo_epi16(
+            _mm256_and_si256(_mm256_srli_epi32(fc, 8), _mm256_set1_epi32(0xff)), wn);
+    }
+    GS_WIDE __m256i apply(__m256i px) const {
+        const __m256i m = _mm256_set1_epi32(0x00ff00ff);
+        const __m256i prb = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(px, m), wf), rb), 8);
+        const __m256i pg = _mm256_srli_epi16(
+            _mm256_add_epi16(
+                _mm256_mullo_epi16(
+                    _mm256_and_si256(_mm256_srli_epi32(px, 8), _mm256_set1_epi32(0xff)), wf),
+                g),
+            8);
+        return _mm256_or_si256(_mm256_or_si256(prb, _mm256_slli_epi32(pg, 8)),
+                               _mm256_and_si256(px, _mm256_set1_epi32(s32(0xff000000u))));
+    }
+};
+
 // ATEST: with the alpha test, whose failing pixels keep both buffers, write
 // the frame only, the depth only, or the frame's colour but not its alpha.
 // SRC: where the colours come from: col (SRC_COL), or the span's own,
@@ -653,7 +680,8 @@ void depth_span(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const row32 frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
     const row32 zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
-    const column_pick pick(s.y & 1);
+    const bool odd = s.y & 1;
+    const __m256i words = row_words(odd);
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const __m256i fba = _mm256_set1_epi32(e.fba ? s32(0x80000000u) : 0);
     const __m256i zmax = _mm256_set1_epi32(Z32 ? -1 : 0xffffff);
@@ -667,8 +695,8 @@ void depth_span(const gs_span& s, const u32* col) {
     const s32 first = -(s.x & 7);
     const s64 z0 = s.z + s.dz * first;
     __m256i za = _mm256_setr_epi64x(z0, z0 + s.dz, z0 + 2 * s.dz, z0 + 3 * s.dz);
-    const __m256i low_words = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Each lane's pixel, in column order.
+    const __m256i lane = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256i none = _mm256_set1_epi32(-1), count = _mm256_set1_epi32(s.n);
     // A block's columns lie one after another, two rows each: the next
     // column down is the next 64 bytes, wanted by the rows after next
@@ -698,96 +726,129 @@ void depth_span(const gs_span& s, const u32* col) {
         step_a = own_step(3);
     }
     __m256i fog{}, fog_step{}, fogcol{};
+    steady_fog fog_same{};
     if (FOG) {
         fog = _mm256_add_epi32(_mm256_set1_epi32(s.f),
                                _mm256_mullo_epi32(from_first, _mm256_set1_epi32(s.df)));
         fog_step = _mm256_set1_epi32(s32(u32(s.df) * 8));
         fogcol = _mm256_set1_epi32(s32(e.fogcol));
+        if (s.df == 0) fog_same = steady_fog(s.f, e.fogcol);
     }
-    // The span's colours of the group.
-    auto own_colour = [&] {
-        const __m256i px = vertex_colour8(own_r, own_g, own_b, own_a);
-        return FOG ? fog8(px, channel8(fog), fogcol) : px;
-    };
-    for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
-        if (OWN && i != first) {
-            own_r = _mm256_add_epi32(own_r, step_r);
-            own_g = _mm256_add_epi32(own_g, step_g);
-            own_b = _mm256_add_epi32(own_b, step_b);
-            own_a = _mm256_add_epi32(own_a, step_a);
-            if (FOG) fog = _mm256_add_epi32(fog, fog_step);
-        }
+    // The group's pixels from i on. PLAIN: the state nearly everything is
+    // drawn with (depth tested greater or equal and written, no PABE,
+    // colours clamped, no FBA), known here, so that the loop carries no
+    // switches; STEADY_FOG: a fog value the same at every pixel.
+    auto group = [&](s32 i, auto plain_k, auto steady_k) {
+        constexpr bool PLAIN = decltype(plain_k)::value, STEADY = decltype(steady_k)::value;
+        const bool zw = PLAIN || zwrite, ge = PLAIN || gequal, gt = !PLAIN && greater;
+        const bool pa = !PLAIN && pabe, clamp = PLAIN || colclamp;
         const u32 x = u32(s.x + i);
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(i), lane);
         const __m256i valid =
             _mm256_and_si256(_mm256_cmpgt_epi32(at, none), _mm256_cmpgt_epi32(count, at));
-        // Within the buffer's range at both ends of the span: whole values.
-        const __m256i lo4 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(za, 16), low_words);
-        const __m256i hi4 = _mm256_permutevar8x32_epi32(
-            _mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16), low_words);
-        const __m256i zv = _mm256_blend_epi32(lo4, hi4, 0xf0);
-        const u32 zw = zrow.at(x);
+        // Within the buffer's range at both ends of the span: whole values,
+        // the low words of pixels 0-3 and 4-7 taken in column order.
+        const __m256i zv = _mm256_castps_si256(_mm256_shuffle_ps(
+            _mm256_castsi256_ps(_mm256_srli_epi64(za, 16)),
+            _mm256_castsi256_ps(_mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16)),
+            _MM_SHUFFLE(2, 0, 2, 0)));
+        const u32 zw_at = zrow.at(x);
         if (prefetch_down) {
-            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw | 15u) + 1), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw_at | 15u) + 1), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(vram32 + (frow.at(x) | 15u) + 1),
                          _MM_HINT_T0);
         }
-        const __m256i zold = group_load(vram32, zw, pick);
+        const __m256i zold = column_pixels(column_load(vram32, zw_at), odd);
         const __m256i zd = _mm256_and_si256(zold, zmax);
         __m256i pass = valid;
         if (TEST) {
             __m256i ok = _mm256_setzero_si256();
-            if (gequal || greater) {
+            if (ge || gt) {
                 ok = _mm256_cmpeq_epi32(_mm256_max_epu32(zv, zd), zv);
-                if (greater) ok = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), ok);
+                if (gt) ok = _mm256_andnot_si256(_mm256_cmpeq_epi32(zv, zd), ok);
             }
             pass = _mm256_and_si256(pass, ok);
         }
+        if (_mm256_testz_si256(pass, pass)) return;
         // Lanes before the span read nothing (the address is never formed
         // as a pointer before col).
         const int* const from = reinterpret_cast<const int*>(
             reinterpret_cast<uintptr_t>(col) + uintptr_t(intptr_t(i) * 4));
-        __m256i c = _mm256_setzero_si256();
+        __m256i c;
+        if (OWN) {
+            c = vertex_colour8(own_r, own_g, own_b, own_a);
+            if (FOG) c = STEADY ? fog_same.apply(c) : fog8(c, channel8(fog), fogcol);
+        } else {
+            c = column_order(_mm256_maskload_epi32(from, column_order(valid)));
+        }
         __m256i zpass = pass, fpass = pass, apass = pass;
         if (ATEST) {
-            if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
             apass = alpha_pass8(_mm256_srli_epi32(c, 24), atest);
             if (afail == GS_AFAIL_KEEP || afail == GS_AFAIL_ZB_ONLY)
                 fpass = _mm256_and_si256(pass, apass);
             if (afail != GS_AFAIL_ZB_ONLY) zpass = _mm256_and_si256(pass, apass);
             if (_mm256_testz_si256(_mm256_or_si256(zpass, fpass), _mm256_or_si256(zpass, fpass)))
-                continue;
-        } else {
-            if (_mm256_testz_si256(pass, pass)) continue;
-            c = OWN ? own_colour() : _mm256_maskload_epi32(from, valid);
+                return;
         }
-        if (zwrite)
-            group_store(vram32, zw,
+        if (zw)
+            group_store(vram32, zw_at,
                         Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass,
-                        pick);
-        if (ATEST && _mm256_testz_si256(fpass, fpass)) continue;
+                        words);
+        if (ATEST && _mm256_testz_si256(fpass, fpass)) return;
         const u32 fw = frow.at(x);
         if (BLEND) {
-            const __m256i dst = group_load(vram32, fw, pick);
-            const __m256i as = _mm256_srli_epi32(c, 24);
-            const __m256i blended = blend8(c, dst, colclamp);
+            const __m256i dst = column_pixels(column_load(vram32, fw), odd);
+            const __m256i blended = blend8(c, dst, clamp);
             // A source alpha below 0x80 is written as it is under PABE.
-            const __m256i skip = pabe ? _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), as)
-                                      : _mm256_setzero_si256();
-            c = _mm256_blendv_epi8(blended, c, skip);
+            if (pa) {
+                const __m256i skip =
+                    _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), _mm256_srli_epi32(c, 24));
+                c = _mm256_blendv_epi8(blended, c, skip);
+            } else {
+                c = blended;
+            }
         }
-        c = _mm256_or_si256(c, fba);
+        if (!PLAIN) c = _mm256_or_si256(c, fba);
         // Failing pixels written without their alpha keep the frame's top byte.
         if (ATEST && afail == GS_AFAIL_RGB_ONLY && !_mm256_testc_si256(apass, fpass)) {
             const __m256i top = _mm256_set1_epi32(s32(0xff000000u));
             const __m256i kept =
                 _mm256_or_si256(_mm256_andnot_si256(top, c),
-                                _mm256_and_si256(group_load(vram32, fw, pick), top));
+                                _mm256_and_si256(column_pixels(column_load(vram32, fw), odd),
+                                                 top));
             c = _mm256_blendv_epi8(kept, c, apass);
         }
-        group_store(vram32, fw, c, fpass, pick);
+        group_store(vram32, fw, c, fpass, words);
+    };
+    auto run = [&](auto plain_k, auto steady_k) {
+        for (s32 i = first; i < s.n; i += 8, za = _mm256_add_epi64(za, dz8)) {
+            if (OWN && i != first) {
+                own_r = _mm256_add_epi32(own_r, step_r);
+                own_g = _mm256_add_epi32(own_g, step_g);
+                own_b = _mm256_add_epi32(own_b, step_b);
+                own_a = _mm256_add_epi32(own_a, step_a);
+                if (FOG && !decltype(steady_k)::value) fog = _mm256_add_epi32(fog, fog_step);
+            }
+            group(i, plain_k, steady_k);
+        }
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    const bool plain = (!TEST || gequal) && zwrite && !pabe && colclamp && !e.fba;
+    // Only the blended and tested stages, the common ones, have a plain copy.
+    if constexpr (BLEND && TEST) {
+        if (plain) {
+            if (FOG && s.df == 0)
+                run(yes{}, yes{});
+            else
+                run(yes{}, no{});
+            return;
+        }
     }
+    if (FOG && s.df == 0)
+        run(no{}, yes{});
+    else
+        run(no{}, no{});
 }
 
 template <int TEX> constexpr gs_shade_fn wide_row[8] = {

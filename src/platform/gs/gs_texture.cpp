@@ -74,8 +74,10 @@ void load_clut(u64 tex0) {
     clut_version++;
 }
 
-// The expanded palette of the last sampler set-up, and what it was made from.
+// The expanded palette of the last sampler set-up, the range of its alphas,
+// and what it was made from.
 u32 palette[256];
+u8 palette_alpha_lo, palette_alpha_hi;
 u64 palette_key[3]; // never matches before the first set-up: clut_version is never 0
 
 const u32* expand_palette(u64 tex0, u64 texa) {
@@ -96,7 +98,32 @@ const u32* expand_palette(u64 tex0, u64 texa) {
         }
     }
     std::fill(palette + count, palette + 256, 0);
+    u32 lo = 255, hi = 0;
+    for (u32 i = 0; i < count; i++) {
+        lo = std::min(lo, palette[i] >> 24);
+        hi = std::max(hi, palette[i] >> 24);
+    }
+    palette_alpha_lo = u8(lo);
+    palette_alpha_hi = u8(hi);
     return palette;
+}
+
+// The alphas that texels of a format without a palette can hold: those
+// TEXA gives formats without alpha (0 too where AEM makes black clear), any
+// for the others.
+void texel_alpha_range(u32 psm, u64 texa, u8& lo, u8& hi) {
+    const u32 ta0 = u32(texa) & 0xff, ta1 = u32(texa >> 32) & 0xff;
+    const bool aem = (texa >> 15) & 1;
+    u32 l = 0, h = 255;
+    if (is_16bit(psm)) {
+        l = std::min(ta0, ta1);
+        h = std::max(ta0, ta1);
+    } else if (is_24bit(psm)) {
+        l = h = ta0;
+    }
+    if (aem && (is_16bit(psm) || is_24bit(psm))) l = 0;
+    lo = u8(l);
+    hi = u8(h);
 }
 
 // Indexed levels keep their indices and, beside them, colour copies made
@@ -427,6 +454,12 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     bool indexed = is_indexed(psm);
     const u32* pal = indexed ? expand_palette(tex0, gs.texa) : nullptr;
     const u32 pal_count = is_8bit_index(psm) ? 256 : 16;
+    if (indexed) {
+        smp.alpha_lo = palette_alpha_lo;
+        smp.alpha_hi = palette_alpha_hi;
+    } else {
+        texel_alpha_range(psm, gs.texa, smp.alpha_lo, smp.alpha_hi);
+    }
     for (u32 i = 0; i < smp.levels; i++) {
         gs_tex_level& lv = smp.level[i];
         lv.log2w = tw > i ? tw - i : 0;

@@ -45,8 +45,10 @@ struct rng {
 // flat sprites and textured sprites copying one buffer into another, one to
 // one or scaled, over depth buffers written whole or masked; or textured
 // triangles only, in every wrap mode and texture function, their textures
-// from far magnified to far minified.
-enum class scene { any, common, triangles, untextured, copies, textured, pictures };
+// from far magnified to far minified; or triangles and sprites whose
+// vertices share one alpha (which settles the alpha test and the blend for
+// the whole primitive), under alpha tests of every kind and way of failing.
+enum class scene { any, common, triangles, untextured, copies, textured, pictures, one_alpha };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -237,9 +239,10 @@ struct corner_tex {
     u32 u, v;
 };
 
-// flat_z: the depth of every vertex (0: random ones).
+// flat_z: the depth of every vertex (0: random ones); alpha: the alpha of
+// every vertex (-1: random ones).
 void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr,
-                   u32 flat_z = 0) {
+                   u32 flat_z = 0, s32 alpha = -1) {
     const s32 x = s32(r.below((area_w + 64) * 16)) - 32 * 16;
     const s32 y = s32(r.below((area_h + 64) * 16)) - 32 * 16;
     const f32 q = r.chance(90) ? r.uniform(0.25f, 2.0f) : r.uniform(-1.0f, 4.0f);
@@ -250,7 +253,8 @@ void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = null
         gs_write_reg(GS_ST, gs_st(r.uniform(-1.5f, 2.5f) * q, r.uniform(-1.5f, 2.5f) * q));
         gs_write_reg(GS_UV, gs_uv(r.below(2048), r.below(2048)));
     }
-    gs_write_reg(GS_RGBAQ, (r.bits() & 0xffffffffu) | u64(__builtin_bit_cast(u32, q)) << 32);
+    const u32 colour = alpha < 0 ? r.bits() : (r.bits() & 0xffffff) | u32(alpha) << 24;
+    gs_write_reg(GS_RGBAQ, colour | u64(__builtin_bit_cast(u32, q)) << 32);
     const u64 xs = u64(s32(origin * 16) + x), ys = u64(s32(origin * 16) + y);
     const u32 z = flat_z ? flat_z : r.chance(50) ? r.bits() : r.bits() & 0xffffff;
     const u8 reg = kind == 1 ? (with_fog ? GS_XYZF3 : GS_XYZ3) : (with_fog ? GS_XYZF2 : GS_XYZ2);
@@ -303,7 +307,12 @@ void random_primitive(rng& r, scene kind) {
     static const u32 triangle_types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN};
     const bool untextured = kind == scene::untextured;
     const bool triangles = kind == scene::triangles || untextured;
-    const u32 type = triangles ? r.pick(triangle_types) : r.pick(types);
+    static const u32 one_alpha_types[] = {GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN,
+                                          GS_PRIM_SPRITE};
+    const bool one_alpha = kind == scene::one_alpha;
+    const u32 type = one_alpha   ? r.pick(one_alpha_types)
+                     : triangles ? r.pick(triangle_types)
+                                 : r.pick(types);
     u32 attrs = 0;
     if (r.chance(triangles ? 70 : 50)) attrs |= GS_PRIM_IIP;
     if (!untextured && r.chance(triangles ? 70 : 60)) attrs |= GS_PRIM_TME;
@@ -316,13 +325,16 @@ void random_primitive(rng& r, scene kind) {
                                                                             : 3;
     const u32 count = vertices + (r.chance(50) ? r.below(4) : 0);
     const bool fog = r.chance(50);
+    // Alphas at and about the usual references and the blend's one.
+    static const s32 alphas[] = {0, 1, 0x3f, 0x40, 0x41, 0x7f, 0x80, 0x81, 0xff};
+    const s32 alpha = !one_alpha ? -1 : r.chance(80) ? r.pick(alphas) : s32(r.below(256));
     if (type == GS_PRIM_SPRITE && r.chance(70)) {
         const f32 reach = kind == scene::common ? 1.5f : 0.2f;
         corner_tex a{r.uniform(0.0f, 1.0f), r.uniform(0.0f, 1.0f), r.below(1024), r.below(1024)};
         corner_tex b{a.s + r.uniform(-reach, reach), a.t + r.uniform(-reach, reach),
                      a.u + r.below(256), a.v + r.below(256)};
-        random_vertex(r, 0, fog, &a);
-        random_vertex(r, 0, fog, &b);
+        random_vertex(r, 0, fog, &a, 0, alpha);
+        random_vertex(r, 0, fog, &b, 0, alpha);
         return;
     }
     // Triangles at one of a few depths meet their own depth again, where
@@ -330,12 +342,13 @@ void random_primitive(rng& r, scene kind) {
     static const u32 depths[] = {0x100, 0x8000, 0xffffff, 0x12345678};
     const u32 flat_z = triangles && r.chance(40) ? r.pick(depths) : 0;
     for (u32 i = 0; i < count; i++)
-        random_vertex(r, r.chance(5) ? 1 : 0, fog, nullptr, flat_z);
+        random_vertex(r, r.chance(5) ? 1 : 0, fog, nullptr, flat_z, alpha);
 }
 
 // Pixels into local memory through HWREG, in pieces of random size;
-// pictures: a large 32-bit picture of one colour but for one pixel.
-void random_upload(rng& r, bool picture = false) {
+// pictures: a large 32-bit picture of one colour but for one pixel; black:
+// all zero (the texels that TEXA's AEM makes clear).
+void random_upload(rng& r, bool picture = false, bool black = false) {
     static const u32 psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
     // Now and then a large 32-bit picture, as a whole frame sent at once.
     const bool large = picture || r.chance(20);
@@ -368,8 +381,9 @@ void random_upload(rng& r, bool picture = false) {
         u64 data[8 * area_w];
         const u32 n = std::min(words - sent, 1 + r.below(most));
         for (u32 i = 0; i < n; i++)
-            data[i] =
-                plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull : r.bits64();
+            data[i] = black ? 0
+                      : plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull
+                                                      : r.bits64();
         gs_write_image_data(data, n);
         sent += n;
     }
@@ -410,9 +424,9 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             random_copy_sprite(r);
             continue;
         }
-        if (what < 4)
-            random_upload(r);
-        else if (what < 6)
+        if (what < (kind == scene::one_alpha ? 10u : 4u))
+            random_upload(r, false, kind == scene::one_alpha && r.chance(50));
+        else if (what < 6 && kind != scene::one_alpha)
             random_local_copy(r);
         else {
             if (kind == scene::copies) {
@@ -421,16 +435,104 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                     random_copy_sprite(r);
                 continue;
             }
-            if (kind == scene::any)
+            if (kind == scene::any || (kind == scene::one_alpha && r.chance(30)))
                 random_state(r);
             else if (kind == scene::textured)
                 textured_state(r);
             else
                 common_state(r, kind != scene::common);
+            if (kind == scene::one_alpha && r.chance(70)) {
+                // The alpha test about the alphas drawn, failing every way.
+                static const u32 arefs[] = {0, 0x40, 0x7f, 0x80};
+                static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
+                gs_write_reg(GS_TEST_1, gs_test(r.chance(90), r.below(8),
+                                                r.chance(70) ? r.pick(arefs) : r.below(256),
+                                                r.below(4), 0, 0, r.chance(80), r.pick(ztsts)));
+            }
+            if (kind == scene::one_alpha && r.chance(40)) {
+                // Textures whose alpha TEXA gives, black texels clear under AEM.
+                static const u32 psms[] = {GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S};
+                gs_write_reg(GS_TEXA, gs_texa(r.below(256), r.below(2), r.below(256)));
+                gs_write_reg(GS_TEX0_1, gs_tex0(r.pick(tex_pages) * 32, 1 + r.below(4),
+                                                r.pick(psms), 3 + r.below(4), 3 + r.below(4), 1,
+                                                r.below(4), clut_bp, GS_PSMCT32, 0, 0, 1));
+            }
+            if (kind == scene::one_alpha && r.chance(30)) {
+                // Dithered 16-bit frames, where blended and unblended colours
+                // are clamped differently.
+                gs_write_reg(GS_FRAME_1, gs_frame(0, bw, GS_PSMCT16));
+                gs_write_reg(GS_DTHE, 1);
+                gs_write_reg(GS_DIMX, r.bits64());
+                gs_write_reg(GS_COLCLAMP, r.below(2));
+                gs_write_reg(GS_ALPHA_1,
+                             gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
+            }
             for (u32 k = 1 + r.below(3); k; k--)
                 random_primitive(r, kind);
         }
     }
+    gs_reference_path = false;
+    return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
+}
+
+// A palette texture whose palette is opaque (alpha 0x80) at the indices its
+// texels hold and clear at the others, drawn alpha-tested (greater than 0),
+// then drawn again once some of its texels have been sent anew with clear
+// indices: the alpha test may be settled for the whole primitive only while
+// no texel can reach a clear entry.
+std::vector<u8> run_palette_scene(bool reference) {
+    gs_reference_path = reference;
+    gs_reset();
+    rng r(5);
+    for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
+        const u32 v = r.bits();
+        std::memcpy(gs_vram + i, &v, 4);
+    }
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(origin * 16, origin * 16));
+    gs_write_reg(GS_PRMODECONT, 1);
+    gs_write_reg(GS_FRAME_1, gs_frame(0, bw, GS_PSMCT32));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, GS_PSMZ24, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, area_w - 1, 0, area_h - 1));
+    auto send = [&](u32 bp, u32 width, u32 psm, u32 y, u32 w, u32 h, const std::vector<u64>& data) {
+        gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, bp, width, psm));
+        gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, y));
+        gs_write_reg(GS_TRXREG, gs_trxreg(w, h));
+        gs_write_reg(GS_TRXDIR, 0);
+        gs_write_image_data(data.data(), u32(data.size()));
+    };
+    // The palette's 16 x 16 picture: indices 0-15 are its first eight
+    // columns of its first two rows.
+    std::vector<u64> clut(16 * 16 / 2);
+    for (u32 i = 0; i < 16 * 16; i++) {
+        const u64 alpha = (i / 16 < 2 && i % 16 < 8) ? 0x80 : 0;
+        clut[i / 2] |= ((r.bits() & 0xffffffu) | alpha << 24) << (i % 2 * 32);
+    }
+    send(clut_bp, 1, GS_PSMCT32, 0, 16, 16, clut);
+    auto indices = [&](u32 first, u32 rows) {
+        std::vector<u64> data(16 * rows / 8);
+        for (u32 i = 0; i < 16 * rows; i++)
+            data[i / 8] |= u64(first + r.below(16)) << (i % 8 * 8);
+        return data;
+    };
+    const u32 tex_bp = tex_pages[1] * 32;
+    send(tex_bp, 1, GS_PSMT8, 0, 16, 16, indices(0, 16));
+    gs_write_reg(GS_TEX0_1, gs_tex0(tex_bp, 1, GS_PSMT8, 4, 4, 1, GS_TFX_MODULATE, clut_bp,
+                                    GS_PSMCT32, 0, 0, 1));
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, 1, 1));
+    gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GREATER, 0, GS_AFAIL_KEEP, 0, 0, 1,
+                                    GS_ZTST_ALWAYS));
+    auto draw = [&](u32 at) {
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_TME | GS_PRIM_IIP));
+        const u32 corners[3][2] = {{0, 0}, {64, 0}, {0, 64}};
+        for (const auto& c : corners) {
+            gs_write_reg(GS_ST, gs_st(f32(c[0]) / 64.0f, f32(c[1]) / 64.0f));
+            gs_write_reg(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), 0x7f));
+            gs_write_reg(GS_XYZ2, gs_xyz2((origin + at + c[0]) * 16, (origin + c[1]) * 16, 1));
+        }
+    };
+    draw(0);
+    send(tex_bp, 1, GS_PSMT8, 4, 16, 4, indices(16, 4));
+    draw(96);
     gs_reference_path = false;
     return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
 }
@@ -477,6 +579,18 @@ TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
     expect_seeds_match(scene::common, "common", seeds_up_to(16));
     expect_seeds_match(scene::triangles, "triangles", seeds_up_to(16));
     expect_seeds_match(scene::untextured, "untextured", seeds_up_to(16));
+}
+
+TEST(GsFastPaths, PrimitivesOfOneAlphaMatchTheReferencePathBitForBit) {
+    expect_seeds_match(scene::one_alpha, "one alpha", seeds_up_to(24));
+}
+
+TEST(GsFastPaths, PaletteTexturesSettleTheirAlphaTestOnlyWhereNoTexelCanBeClear) {
+    const std::vector<u8> fast = run_palette_scene(false), ref = run_palette_scene(true);
+    size_t first = 0;
+    while (first < fast.size() && fast[first] == ref[first])
+        first++;
+    EXPECT_EQ(first, fast.size()) << "first difference at byte 0x" << std::hex << first;
 }
 
 TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
