@@ -699,6 +699,10 @@ env_key env_last;
 bool env_known;
 bool env_frame_ok;   // a frame format the stages can draw into
 bool env_scissor_ok; // a scissor that leaves some pixels
+// The alpha test and blend switches as the registers give them: a primitive
+// whose alpha is fixed may turn its own copy off, which must not carry over
+// to the next primitive under the same registers.
+bool env_ate, env_abe;
 
 void env_decode(gs_draw_env& e, u32 attrs, const gs_context_regs& c) {
     e.fpsm_code = u32(c.frame >> 24) & 0x3f;
@@ -721,6 +725,7 @@ void env_decode(gs_draw_env& e, u32 attrs, const gs_context_regs& c) {
     e.aref = u32(t >> 4) & 0xff;
     e.afail = u32(t >> 12) & 3;
     if (e.atst == GS_ATST_ALWAYS) e.ate = false;
+    env_ate = e.ate;
     // The destination alpha test reads the alpha bit, which 24-bit frames lack.
     e.date = ((t >> 14) & 1) && e.fpsm->mask != 0xffffff;
     e.datm = u32(t >> 15) & 1;
@@ -730,6 +735,7 @@ void env_decode(gs_draw_env& e, u32 attrs, const gs_context_regs& c) {
     e.zwrite = zte && !((c.zbuf >> 32) & 1);
 
     e.abe = attrs & GS_PRIM_ABE;
+    env_abe = e.abe;
     e.blend_a = u32(c.alpha) & 3;
     e.blend_b = u32(c.alpha >> 2) & 3;
     e.blend_c = u32(c.alpha >> 4) & 3;
@@ -771,6 +777,8 @@ bool gs_env_setup() {
     }
     if (!env_frame_ok) return false;
     e.iip = attrs & GS_PRIM_IIP;
+    e.ate = env_ate;
+    e.abe = env_abe;
     e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
     return env_scissor_ok;
 }
