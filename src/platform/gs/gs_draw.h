@@ -124,6 +124,15 @@ void gs_note_uniform_block(u32 first_word, u32 value);
 // with more than one value.
 int gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value);
 
+// Texels lo..hi (inclusive) of an axis of size 1 << log2 that its wrap rule
+// leaves where they are.
+inline bool gs_wrap_keeps(s32 lo, s32 hi, u32 log2, bool repeat, s32 lo_w, s32 hi_w, u32 mask,
+                          u32 fix) {
+    const u32 size_mask = (1u << log2) - 1;
+    if (lo < 0 || hi > s32(size_mask) || (mask & size_mask) != size_mask) return false;
+    return repeat || (lo >= lo_w && hi <= hi_w && fix == 0);
+}
+
 // Texels of level 0, unwrapped and inclusive, that a primitive may sample.
 struct gs_texel_rect {
     s32 u0, u1, v0, v1;

@@ -187,14 +187,6 @@ bool fill_sprite(const gs_span& s, sprite_fills& f) {
     return true;
 }
 
-// Texels lo..hi (inclusive) of an axis of size 1 << log2 that its wrap rule
-// leaves where they are.
-bool wrap_keeps(s32 lo, s32 hi, u32 log2, bool repeat, s32 lo_w, s32 hi_w, u32 mask, u32 fix) {
-    const u32 size_mask = (1u << log2) - 1;
-    if (lo < 0 || hi > s32(size_mask) || (mask & size_mask) != size_mask) return false;
-    return repeat || (lo >= lo_w && hi <= hi_w && fix == 0);
-}
-
 // A plain decal copy of a 32-bit texture read where it lies (the display
 // copy): where all the texels a band of rows samples hold one value, the
 // bilinear filter gives that value back, and the band is filled with it.
@@ -216,7 +208,7 @@ uniform_copy uniform_copy_of(const gs_span& s) {
         hi = std::max(hi, (p >> 4) + 1);
     });
     const gs_tex_level& lv = e.tex.level[0];
-    c.on = wrap_keeps(lo, hi, lv.log2w, e.tex.repeat, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
+    c.on = gs_wrap_keeps(lo, hi, lv.log2w, e.tex.repeat, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
     c.u0 = lo;
     c.u1 = hi;
     return c;
@@ -233,7 +225,7 @@ int uniform_band(const uniform_copy& c, s32 y0, s32 y1, const auto& t_of_row, u3
         hi = std::max(hi, (vv >> 4) + 1);
     }
     const gs_tex_level& lv = e.tex.level[0];
-    if (!wrap_keeps(lo, hi, lv.log2h, e.tex.repeat, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v))
+    if (!gs_wrap_keeps(lo, hi, lv.log2h, e.tex.repeat, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v))
         return 0;
     return gs_uniform_texels(e.tex.tbp, e.tex.tbw, c.u0, lo, c.u1, hi, value);
 }

@@ -324,6 +324,19 @@ template <bool REPEAT> struct texel_row {
             out[j++] = direct ? vram32[vrow.at(wx)] : row[wx];
         }
     }
+    // The texels from lo & ~7 on, a whole group at a time, up to and past
+    // lo + count: those of lo..lo + count - 1 read where they lie and left
+    // where they are by the wrap rule (the others come from wherever their
+    // words are, and are not to be used).
+    void fetch_groups(s32 lo, u32 count, u32* out) const {
+        const u32* const vram32 = reinterpret_cast<const u32*>(gs_vram);
+        const u32 end = u32(lo) + count;
+        for (u32 x = u32(lo) & ~7u; x < end; x += 8, out += 8) {
+            const u32* a = vram32 + vrow.at(x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), group(a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), group(a + 8));
+        }
+    }
 };
 
 // Texels a sprite row may reach ahead of its pixels: enough for a
@@ -341,12 +354,13 @@ struct sprite_rows {
     s32 n;
     s32 lo;
     u32 count;         // texels reached, from lo
+    u32 skip;          // texels fetched ahead of lo (whole groups fetched)
     s32 pos[max_span]; // sixteenths of a texel, less half a texel
     u32 off[max_span]; // each pixel's left texel, from lo
     u8 fx[max_span];   // and its weight
     s32 row[2];        // wrapped texture row in each slot
     alignas(16) u64 across[2][max_span + 2];
-    alignas(16) u32 texels[max_reach];
+    alignas(16) u32 texels[max_reach + 16];
 };
 thread_local sprite_rows sprite_row_cache;
 u64 primitive_serial = 1;
@@ -396,6 +410,13 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             c.off[i] = u32((c.pos[i] >> 4) - lo);
             c.fx[i] = u8(c.pos[i] & 15);
         }
+        // Texels read where they lie and not moved by the wrap rule come a
+        // group at a time, from the group's start.
+        c.skip = t.direct && c.count != 0 &&
+                         gs_wrap_keeps(lo, hi, lv.log2w, REPEAT, lv.lo_u, lv.hi_u, lv.mask_u,
+                                       lv.fix_u)
+                     ? u32(lo) & 7
+                     : ~0u;
     }
 
     if (c.count == 0) { // far apart: texel by texel
@@ -419,10 +440,14 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
                 if (c.row[k] == s32(y)) return c.across[k];
             const int k = c.row[0] == avoid ? 1 : 0;
             c.row[k] = s32(y);
-            texels_of(y).fetch(c.lo, c.count, c.texels);
+            const bool groups = c.skip != ~0u;
+            if (groups)
+                texels_of(y).fetch_groups(c.lo, c.count, c.texels);
+            else
+                texels_of(y).fetch(c.lo, c.count, c.texels);
             // Locals: the stores below could otherwise be any of c's fields.
             u64* const h = c.across[k];
-            const u32* const texels = c.texels;
+            const u32* const texels = c.texels + (groups ? c.skip : 0);
             const u32* const off = c.off;
             const u8* const fx = c.fx;
             const s32 n = s.n;
