@@ -355,9 +355,10 @@ struct sprite_rows {
     s32 lo;
     u32 count;         // texels reached, from lo
     u32 skip;          // texels fetched ahead of lo (whole groups fetched)
-    s32 pos[max_span]; // sixteenths of a texel, less half a texel
-    u32 off[max_span]; // each pixel's left texel, from lo
-    u8 fx[max_span];   // and its weight
+    s32 pos[max_span];     // sixteenths of a texel, less half a texel
+    u32 off[max_span + 4]; // each pixel's left texel, from lo (the last again up to a
+    u8 fx[max_span];       // multiple of four), and its weight
+    alignas(32) u64 wx[max_span + 4]; // as the wide passes take it
     s32 row[2];        // wrapped texture row in each slot
     alignas(16) u64 across[2][max_span + 2];
     alignas(16) u32 texels[max_reach + 16];
@@ -409,6 +410,11 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         for (s32 i = 0; i < s.n; i++) {
             c.off[i] = u32((c.pos[i] >> 4) - lo);
             c.fx[i] = u8(c.pos[i] & 15);
+            c.wx[i] = gs_filter_byte_weights(c.fx[i]);
+        }
+        for (s32 i = s.n; i & 3; i++) {
+            c.off[i] = c.off[s.n - 1];
+            c.wx[i] = c.wx[s.n - 1];
         }
         // Texels read where they lie and not moved by the wrap rule come a
         // group at a time, from the group's start.
@@ -452,7 +458,7 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             const u8* const fx = c.fx;
             const s32 n = s.n;
             if (wide) {
-                wide->across(texels, off, fx, n, h);
+                wide->across(texels, off, c.wx, n, h);
                 return h;
             }
             auto pair = [&](s32 i) {
