@@ -22,6 +22,17 @@ bool known_uniform(u32 block) {
     return uniform_at[block] != 0 && uniform_at[block] == gs_block_written[block];
 }
 
+// Blocks whose words were seen to share one top byte: 1 + the top-byte
+// stamp of the block's page then (0: never), and the byte in place. Writes
+// of the 24-bit formats keep it, so a 24-bit depth buffer's blocks stay so
+// while it is drawn and filled.
+u64 top_at[GS_VRAM_BLOCKS];
+u32 top_value[GS_VRAM_BLOCKS];
+
+bool known_top(u32 block) {
+    return top_at[block] == gs_page_top_written[block >> 5] + 1;
+}
+
 void fill_pixel(const gs_row_addr& row, s32 x, u32 value, u32 keep) {
     u32& w = vram32[row.at(u32(x))];
     w = value | (w & keep);
@@ -67,6 +78,14 @@ void fill_block(u32 first_word, u32 value, u32 keep, u64 token) {
         uniform_at[block] = token;
         return;
     }
+    const bool top = keep == 0xff000000u;
+    if (top && known_top(block)) {
+        const u32 now = value | top_value[block];
+        store_block(p, _mm_set1_epi32(s32(now)));
+        uniform_value[block] = now;
+        uniform_at[block] = token;
+        return;
+    }
     // Kept bits that are all alike leave the block one value too.
     const __m128i v = _mm_set1_epi32(s32(value)), k = _mm_set1_epi32(s32(keep));
     const u32 first_kept = vram32[first_word] & keep;
@@ -80,6 +99,10 @@ void fill_block(u32 first_word, u32 value, u32 keep, u64 token) {
     const bool one = _mm_movemask_epi8(alike) == 0xffff;
     uniform_value[block] = value | first_kept;
     uniform_at[block] = one ? token : 0;
+    if (top && one) {
+        top_at[block] = gs_page_top_written[block >> 5] + 1;
+        top_value[block] = first_kept;
+    }
 }
 
 } // namespace

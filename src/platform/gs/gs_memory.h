@@ -105,5 +105,8 @@ inline u32 gs_elem_block(u32 log2_bits, u32 e) {
 extern u64 gs_write_clock;
 extern u64 gs_page_written[GS_VRAM_PAGES];
 extern u64 gs_block_written[GS_VRAM_BLOCKS];
+// Each page's last tick of a write that may have changed the top byte of its
+// 32-bit words: every write but those of the 24-bit formats, which keep it.
+extern u64 gs_page_top_written[GS_VRAM_PAGES];
 // Marks every block (and page) that a rectangle of a buffer touches.
 void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1);

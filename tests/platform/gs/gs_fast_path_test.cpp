@@ -45,8 +45,10 @@ struct rng {
 // flat sprites and textured sprites copying one buffer into another, one to
 // one or scaled, over depth buffers written whole or masked; or textured
 // triangles only, in every wrap mode and texture function, their textures
-// from far magnified to far minified.
-enum class scene { any, common, triangles, untextured, copies, textured, pictures };
+// from far magnified to far minified; or copies over a 24-bit depth buffer
+// whose words' top bytes are written between its fills (by uploads of the
+// formats that write them, or a frame over it).
+enum class scene { any, common, triangles, untextured, copies, textured, pictures, depth_tops };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -334,17 +336,22 @@ void random_primitive(rng& r, scene kind) {
 }
 
 // Pixels into local memory through HWREG, in pieces of random size;
-// pictures: a large 32-bit picture of one colour but for one pixel.
-void random_upload(rng& r, bool picture = false) {
+// pictures: a large 32-bit picture of one colour but for one pixel; depth:
+// into the depth buffer, in a format that writes its words' top bytes or
+// one that keeps them.
+void random_upload(rng& r, bool picture = false, bool depth = false) {
     static const u32 psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
+    static const u32 depth_psms[] = {GS_PSMT8H, GS_PSMT4HL, GS_PSMT4HH, GS_PSMCT24,
+                                     GS_PSMZ24, GS_PSMCT32, GS_PSMZ16};
     // Now and then a large 32-bit picture, as a whole frame sent at once.
-    const bool large = picture || r.chance(20);
-    const u32 psm = large ? u32(GS_PSMCT32) : r.pick(psms);
+    const bool large = !depth && (picture || r.chance(20));
+    const u32 psm = depth ? r.pick(depth_psms) : large ? u32(GS_PSMCT32) : r.pick(psms);
     u32 w = 8 * (1 + r.below(large ? 24 : 6)), h = 1 + r.below(large ? 96 : 40);
     // Often whole blocks, and often of one colour.
     u32 x = r.chance(50) ? 8 * r.below(8) : r.below(64);
     u32 y = r.chance(50) ? 8 * r.below(8) : r.below(64);
     u32 bp = r.pick(tex_pages) * 32, width = 1 + r.below(4);
+    if (depth) bp = z_page * 32, width = bw;
     if (picture) {
         // Over the top of a texture the copies read, as wide as it.
         bp = r.chance(50) ? 0 : bp;
@@ -399,6 +406,22 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
     gs_write_reg(GS_SCISSOR_1, gs_scissor(0, area_w - 1, 0, area_h - 1));
     for (u32 step = 0; step < steps; step++) {
         const u32 what = r.below(100);
+        if (kind == scene::depth_tops) {
+            if (what < 15) {
+                random_upload(r, false, true);
+                continue;
+            }
+            // Mostly fills of the 24-bit depth buffer, stored plainly.
+            copy_state(r);
+            if (r.chance(80)) gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, GS_PSMZ24, 0));
+            if (r.chance(70))
+                gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+            if (r.chance(10))
+                gs_write_reg(GS_FRAME_1,
+                             gs_frame(z_page, bw, r.chance(50) ? GS_PSMCT32 : GS_PSMCT24));
+            random_copy_sprite(r);
+            continue;
+        }
         if (kind == scene::pictures) {
             // Pictures of one colour but for a pixel, copied by sprites that
             // take one-colour blocks on trust.
@@ -481,6 +504,10 @@ TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
 
 TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
     expect_seeds_match(scene::copies, "copies", seeds_up_to(24));
+}
+
+TEST(GsFastPaths, DepthFillsBetweenWritesOfTopBytesMatchTheReferencePathBitForBit) {
+    expect_seeds_match(scene::depth_tops, "depth tops", seeds_up_to(24));
 }
 
 TEST(GsFastPaths, PicturesSentInRowsMatchTheReferencePathBitForBit) {
