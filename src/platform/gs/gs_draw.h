@@ -218,13 +218,13 @@ gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog);
 
 // The passes of a bilinear sprite row four pixels at a time (AVX2): across
 // filters the row of texels into h, pixel i's four channels (16 - fx) t0 +
-// fx t1 in 16-bit lanes of h[i] from its pair t0, t1 at texels + off[i] and
-// its weights wx[i] (the bytes 16 - fx, fx four times over); off and wx
-// hold n rounded up to four entries, and so many are written. mix mixes two
-// such rows with weight fy into n colours. Null when the processor lacks
-// AVX2.
+// fx t1 in 16-bit lanes of h[i] from its pair of texels t0, t1 at
+// pairs[off[i]] and its weights wx[i] (the bytes 16 - fx, fx four times
+// over); off and wx hold n rounded up to four entries, and so many are
+// written. mix mixes two such rows with weight fy into n colours. Null when
+// the processor lacks AVX2.
 struct gs_linear_row_passes {
-    void (*across)(const u32* texels, const u32* off, const u64* wx, s32 n, u64* h);
+    void (*across)(const u64* pairs, const u32* off, const u64* wx, s32 n, u64* h);
     void (*mix)(const u64* h0, const u64* h1, u32 fy, s32 n, u32* out);
 };
 // The bytes 16 - fx, fx four times over: a pixel's weights across.

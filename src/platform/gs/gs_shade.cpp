@@ -324,17 +324,30 @@ template <bool REPEAT> struct texel_row {
             out[j++] = direct ? vram32[vrow.at(wx)] : row[wx];
         }
     }
-    // The texels from lo & ~7 on, a whole group at a time, up to and past
-    // lo + count: those of lo..lo + count - 1 read where they lie and left
-    // where they are by the wrap rule (the others come from wherever their
-    // words are, and are not to be used).
-    void fetch_groups(s32 lo, u32 count, u32* out) const {
+    // The texel pairs (x, x + 1) from x = lo & ~7 on, a whole group at a
+    // time, up to and past lo + count: those within lo..lo + count - 1 read
+    // where they lie and left where they are by the wrap rule (the others
+    // come from wherever their words are, and are not to be used). Pairs
+    // stored two to 16 bytes are each read back from one store.
+    void fetch_pairs(s32 lo, u32 count, u64* out) const {
         const u32* const vram32 = reinterpret_cast<const u32*>(gs_vram);
         const u32 end = u32(lo) + count;
-        for (u32 x = u32(lo) & ~7u; x < end; x += 8, out += 8) {
-            const u32* a = vram32 + vrow.at(x);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), group(a));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), group(a + 8));
+        u32 x = u32(lo) & ~7u;
+        const u32* a = vram32 + vrow.at(x);
+        __m128i g0 = group(a), g1 = group(a + 8);
+        for (; x < end; x += 8, out += 8) {
+            const u32* next = vram32 + vrow.at(x + 8);
+            const __m128i n0 = group(next), n1 = group(next + 8);
+            // The texels one on: 1-4 and 5-8.
+            const __m128i s0 = _mm_or_si128(_mm_srli_si128(g0, 4), _mm_slli_si128(g1, 12));
+            const __m128i s1 = _mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(n0, 12));
+            __m128i* o = reinterpret_cast<__m128i*>(out);
+            _mm_store_si128(o, _mm_unpacklo_epi32(g0, s0));
+            _mm_store_si128(o + 1, _mm_unpackhi_epi32(g0, s0));
+            _mm_store_si128(o + 2, _mm_unpacklo_epi32(g1, s1));
+            _mm_store_si128(o + 3, _mm_unpackhi_epi32(g1, s1));
+            g0 = n0;
+            g1 = n1;
         }
     }
 };
@@ -361,7 +374,8 @@ struct sprite_rows {
     alignas(32) u64 wx[max_span + 4]; // as the wide passes take it
     s32 row[2];        // wrapped texture row in each slot
     alignas(16) u64 across[2][max_span + 2];
-    alignas(16) u32 texels[max_reach + 16];
+    alignas(16) u32 texels[max_reach];
+    alignas(16) u64 pairs[max_reach + 16]; // texels x and x + 1 from lo (less skip)
 };
 thread_local sprite_rows sprite_row_cache;
 u64 primitive_serial = 1;
@@ -447,23 +461,26 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             const int k = c.row[0] == avoid ? 1 : 0;
             c.row[k] = s32(y);
             const bool groups = c.skip != ~0u;
-            if (groups)
-                texels_of(y).fetch_groups(c.lo, c.count, c.texels);
-            else
+            if (groups) {
+                texels_of(y).fetch_pairs(c.lo, c.count, c.pairs);
+            } else {
                 texels_of(y).fetch(c.lo, c.count, c.texels);
+                for (u32 j = 0; j + 1 < c.count; j++)
+                    c.pairs[j] = c.texels[j] | u64(c.texels[j + 1]) << 32;
+            }
             // Locals: the stores below could otherwise be any of c's fields.
             u64* const h = c.across[k];
-            const u32* const texels = c.texels + (groups ? c.skip : 0);
+            const u64* const pairs = c.pairs + (groups ? c.skip : 0);
             const u32* const off = c.off;
             const u8* const fx = c.fx;
             const s32 n = s.n;
             if (wide) {
-                wide->across(texels, off, c.wx, n, h);
+                wide->across(pairs, off, c.wx, n, h);
                 return h;
             }
             auto pair = [&](s32 i) {
                 const __m128i m = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[i])), zero);
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + off[i])), zero);
                 return _mm_mullo_epi16(m, weights(fx[i]));
             };
             for (s32 i = 0; i < n; i += 2) {
