@@ -23,14 +23,13 @@ bool known_uniform(u32 block) {
 }
 
 // Blocks whose words were seen to share one top byte: 1 + the top-byte
-// stamp of the block's page then (0: never), and the byte in place. Writes
-// of the 24-bit formats keep it, so a 24-bit depth buffer's blocks stay so
-// while it is drawn and filled.
-u64 top_at[GS_VRAM_BLOCKS];
-u32 top_value[GS_VRAM_BLOCKS];
+// stamp of the block's page then (0: never) above the byte. Writes of the
+// 24-bit formats keep it, so a 24-bit depth buffer's blocks stay so while
+// it is drawn and filled.
+u64 top_seen[GS_VRAM_BLOCKS];
 
 bool known_top(u32 block) {
-    return top_at[block] == gs_page_top_written[block >> 5] + 1;
+    return top_seen[block] >> 8 == gs_page_top_written[block >> 5] + 1;
 }
 
 void fill_pixel(const gs_row_addr& row, s32 x, u32 value, u32 keep) {
@@ -80,7 +79,7 @@ void fill_block(u32 first_word, u32 value, u32 keep, u64 token) {
     }
     const bool top = keep == 0xff000000u;
     if (top && known_top(block)) {
-        const u32 now = value | top_value[block];
+        const u32 now = value | u32(top_seen[block] << 24);
         store_block(p, _mm_set1_epi32(s32(now)));
         uniform_value[block] = now;
         uniform_at[block] = token;
@@ -100,8 +99,7 @@ void fill_block(u32 first_word, u32 value, u32 keep, u64 token) {
     uniform_value[block] = value | first_kept;
     uniform_at[block] = one ? token : 0;
     if (top && one) {
-        top_at[block] = gs_page_top_written[block >> 5] + 1;
-        top_value[block] = first_kept;
+        top_seen[block] = (gs_page_top_written[block >> 5] + 1) << 8 | first_kept >> 24;
     }
 }
 

@@ -791,7 +791,7 @@ template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const 
 template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const gs_row_addr frow = frame_row(u32(s.y));
-    const gs_row_addr zrow = depth_row(u32(s.y));
+    const gs_row_addr zrow = Z != 0 ? depth_row(u32(s.y)) : frow;
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 fba = e.fba ? 0x80000000u : 0;
     const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
