@@ -387,9 +387,6 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     }
     const gs_sampler& t = gs_env.tex;
     const gs_tex_level& lv = t.level[0];
-    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
-                             clamp255(s.c[3] >> 16));
-    const bool decal = t.tfx == GS_TFX_DECAL && t.tcc;
     const s32 vv = (gs_to_fixed12(s.t) >> 8) - 8;
     const u32 fy = u32(vv) & 15;
     // A 32-bit texture may be read where it lies (sampler direct).
@@ -401,8 +398,7 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
                                  gs_row_addr(l, t.tbp, ppr, y)};
     };
 
-    // Four pixels to a register where the processor can; the filtered rows
-    // are then kept in the order those passes keep them.
+    // Four pixels to a register where the processor can.
     static const gs_linear_row_passes* const wide = gs_wide_linear_row_passes();
     sprite_rows& c = sprite_row_cache;
     if (c.primitive != primitive_serial || c.n != s.n || c.s != s.s || c.ds != s.ds) {
@@ -514,9 +510,11 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             if (i + 1 < n) out[i + 1] = u32(two >> 32);
         }
     }
-    if (!decal)
-        for (s32 i = 0; i < s.n; i++)
-            out[i] = texture_function_simd(out[i], flat, t.tfx, t.tcc);
+    if (t.tfx == GS_TFX_DECAL && t.tcc) return;
+    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
+                             clamp255(s.c[3] >> 16));
+    for (s32 i = 0; i < s.n; i++)
+        out[i] = texture_function_simd(out[i], flat, t.tfx, t.tcc);
 }
 
 using shade_fn = void (*)(const gs_span&, u32*);
