@@ -112,6 +112,13 @@ u64 gs_fill_token() {
 void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1, u32 value,
                     u32 keep, u64 token) {
     if (x0 >= x1 || y0 >= y1) return;
+    // Whole pages (clears, display copies): their blocks in a row.
+    if (x0 >= 0 && y0 >= 0 &&
+        gs_for_whole_pages(l, bp, ppr, u32(x0), u32(y0), u32(x1), u32(y1), [&](u32 page) {
+            for (u32 b = page * 32; b < page * 32 + 32; b++)
+                fill_block(b << 6, value, keep, token);
+        }))
+        return;
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     const bool blocks = bx0 < bx1 && by0 < by1;
     const s32 mid0 = blocks ? by0 : y1, mid1 = blocks ? by1 : y1;
@@ -135,6 +142,12 @@ void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
 
 void gs_settle_fill(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
                     u64 token) {
+    if (x0 >= 0 && y0 >= 0 &&
+        gs_for_whole_pages(l, bp, ppr, u32(x0), u32(y0), u32(x1), u32(y1), [&](u32 page) {
+            for (u32 b = page * 32; b < page * 32 + 32; b++)
+                if (uniform_at[b] == token) uniform_at[b] = gs_block_written[b];
+        }))
+        return;
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     for (s32 y = by0; y < by1; y += 8) {
         const gs_row_addr top(l, bp, ppr, u32(y));

@@ -208,6 +208,13 @@ void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1) {
     const u64 stamp = ++gs_write_clock;
     const u32 ppr = gs_pages_per_row(l, bw);
     const bool top = !(p->mask == 0xffffff && p->shift == 0 && l.log2_bits == 5);
+    // Whole pages (clears, display copies): their blocks in a row.
+    if (gs_for_whole_pages(l, bp, ppr, x0, y0, x1, y1, [&](u32 page) {
+            gs_page_written[page] = stamp;
+            if (top) gs_page_top_written[page] = stamp;
+            std::fill_n(gs_block_written + page * 32, 32, stamp);
+        }))
+        return;
     if (l.log2_bits == 5 && l.log2_pw == 6 && l.log2_ph == 5 && l.log2_bw == 3 && l.log2_bh == 3) {
         mark_rect_32(l, bp, ppr, x0, y0, x1, y1, stamp, top);
         return;
