@@ -14,9 +14,9 @@ namespace {
 // times its weights and summed in one multiply-add of bytes: the sums reach
 // 255 x 16 at most, well inside a signed 16-bit lane.
 void across(const u64* pairs, const u32* off, const u64* wx, s32 n, u64* h) {
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11,
-                                                15, 0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14,
-                                                11, 15);
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
     auto pair = [&](s32 i) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + off[i]));
     };

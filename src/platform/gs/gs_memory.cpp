@@ -189,8 +189,7 @@ void mark_rect_32(const gs_layout& l, u32 bp, u32 ppr, u32 x0, u32 y0, u32 x1, u
                 continue;
             }
             for (; bx <= end; bx++) {
-                const u32 block =
-                    (page_base + (table[(bx & 7) << 3] >> 6)) & (GS_VRAM_BLOCKS - 1);
+                const u32 block = (page_base + (table[(bx & 7) << 3] >> 6)) & (GS_VRAM_BLOCKS - 1);
                 gs_block_written[block] = stamp;
                 gs_page_written[block >> 5] = stamp;
                 if (top) gs_page_top_written[block >> 5] = stamp;

@@ -367,15 +367,17 @@ struct sprite_rows {
     s32 n;
     s32 lo;
     u32 count;         // texels reached, from lo
-    u32 skip;          // texels fetched ahead of lo (whole groups fetched)
-    s32 pos[max_span];     // sixteenths of a texel, less half a texel
-    u32 off[max_span + 4]; // each pixel's left texel, from lo (the last again up to a
-    u8 fx[max_span];       // multiple of four), and its weight
-    alignas(32) u64 wx[max_span + 4]; // as the wide passes take it
-    s32 row[2];        // wrapped texture row in each slot
+    u32 skip;          // pairs fetched ahead of lo, when whole groups are (else ~0)
+    s32 pos[max_span]; // sixteenths of a texel, less half a texel
+    // Each pixel's left texel from lo and its weight, and the weights as the
+    // wide passes take them; the last pixel's again up to a multiple of four.
+    u32 off[max_span + 4];
+    u8 fx[max_span];
+    alignas(32) u64 wx[max_span + 4];
+    s32 row[2]; // wrapped texture row in each slot
     alignas(16) u64 across[2][max_span + 2];
     alignas(16) u32 texels[max_reach];
-    alignas(16) u64 pairs[max_reach + 16]; // texels x and x + 1 from lo (less skip)
+    alignas(16) u64 pairs[max_reach + 16]; // texels x and x + 1, from lo - skip
 };
 thread_local sprite_rows sprite_row_cache;
 u64 primitive_serial = 1;
@@ -428,11 +430,11 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         }
         // Texels read where they lie and not moved by the wrap rule come a
         // group at a time, from the group's start.
-        c.skip = t.direct && c.count != 0 &&
-                         gs_wrap_keeps(lo, hi, lv.log2w, REPEAT, lv.lo_u, lv.hi_u, lv.mask_u,
-                                       lv.fix_u)
-                     ? u32(lo) & 7
-                     : ~0u;
+        c.skip =
+            t.direct && c.count != 0 &&
+                    gs_wrap_keeps(lo, hi, lv.log2w, REPEAT, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u)
+                ? u32(lo) & 7
+                : ~0u;
     }
 
     if (c.count == 0) { // far apart: texel by texel

@@ -414,8 +414,7 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             // Mostly fills of the 24-bit depth buffer, stored plainly.
             copy_state(r);
             if (r.chance(80)) gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, GS_PSMZ24, 0));
-            if (r.chance(70))
-                gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+            if (r.chance(70)) gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
             if (r.chance(10))
                 gs_write_reg(GS_FRAME_1,
                              gs_frame(z_page, bw, r.chance(50) ? GS_PSMCT32 : GS_PSMCT24));
