@@ -127,6 +127,15 @@ void gs_note_uniform_block(u32 first_word, u32 value);
 // with more than one value.
 int gs_uniform_texels(u32 tbp, u32 tbw, s32 x0, s32 y0, s32 x1, s32 y1, u32* value);
 
+// Texels lo..hi (inclusive) of an axis of size 1 << log2 that its wrap rule
+// leaves where they are.
+inline bool gs_wrap_keeps(s32 lo, s32 hi, u32 log2, bool repeat, s32 lo_w, s32 hi_w, u32 mask,
+                          u32 fix) {
+    const u32 size_mask = (1u << log2) - 1;
+    if (lo < 0 || hi > s32(size_mask) || (mask & size_mask) != size_mask) return false;
+    return repeat || (lo >= lo_w && hi <= hi_w && fix == 0);
+}
+
 // Texels of level 0, unwrapped and inclusive, that a primitive may sample.
 struct gs_texel_rect {
     s32 u0, u1, v0, v1;
@@ -212,13 +221,20 @@ using gs_shade_fn = void (*)(const gs_span&, u32*);
 gs_shade_fn gs_wide_shade(int tex, bool gouraud, bool perspective, bool fog);
 
 // The passes of a bilinear sprite row four pixels at a time (AVX2): across
-// filters the row of texels (pixel i's pair at texels + off[i], weight
-// fx[i]) into h, mix mixes two such rows with weight fy into n colours.
-// Null when the processor lacks AVX2.
+// filters the row of texels into h, pixel i's four channels (16 - fx) t0 +
+// fx t1 in 16-bit lanes of h[i] from its pair of texels t0, t1 at
+// pairs[off[i]] and its weights wx[i] (the bytes 16 - fx, fx four times
+// over); off and wx hold n rounded up to four entries, and so many are
+// written. mix mixes two such rows with weight fy into n colours. Null when
+// the processor lacks AVX2.
 struct gs_linear_row_passes {
-    void (*across)(const u32* texels, const u32* off, const u8* fx, s32 n, u64* h);
+    void (*across)(const u64* pairs, const u32* off, const u64* wx, s32 n, u64* h);
     void (*mix)(const u64* h0, const u64* h1, u32 fy, s32 n, u32* out);
 };
+// The bytes 16 - fx, fx four times over: a pixel's weights across.
+constexpr u64 gs_filter_byte_weights(u32 fx) {
+    return 0x0001000100010001ull * ((16 - fx) | fx << 8);
+}
 const gs_linear_row_passes* gs_wide_linear_row_passes();
 
 // Writes to a 32-bit frame over a 32- or 24-bit depth buffer with no pages

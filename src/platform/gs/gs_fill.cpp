@@ -22,6 +22,16 @@ bool known_uniform(u32 block) {
     return uniform_at[block] != 0 && uniform_at[block] == gs_block_written[block];
 }
 
+// Blocks whose words were seen to share one top byte: 1 + the top-byte
+// stamp of the block's page then (0: never) above the byte. Writes of the
+// 24-bit formats keep it, so a 24-bit depth buffer's blocks stay so while
+// it is drawn and filled.
+u64 top_seen[GS_VRAM_BLOCKS];
+
+bool known_top(u32 block) {
+    return top_seen[block] >> 8 == gs_page_top_written[block >> 5] + 1;
+}
+
 void fill_pixel(const gs_row_addr& row, s32 x, u32 value, u32 keep) {
     u32& w = vram32[row.at(u32(x))];
     w = value | (w & keep);
@@ -67,6 +77,14 @@ void fill_block(u32 first_word, u32 value, u32 keep, u64 token) {
         uniform_at[block] = token;
         return;
     }
+    const bool top = keep == 0xff000000u;
+    if (top && known_top(block)) {
+        const u32 now = value | u32(top_seen[block] << 24);
+        store_block(p, _mm_set1_epi32(s32(now)));
+        uniform_value[block] = now;
+        uniform_at[block] = token;
+        return;
+    }
     // Kept bits that are all alike leave the block one value too.
     const __m128i v = _mm_set1_epi32(s32(value)), k = _mm_set1_epi32(s32(keep));
     const u32 first_kept = vram32[first_word] & keep;
@@ -80,6 +98,9 @@ void fill_block(u32 first_word, u32 value, u32 keep, u64 token) {
     const bool one = _mm_movemask_epi8(alike) == 0xffff;
     uniform_value[block] = value | first_kept;
     uniform_at[block] = one ? token : 0;
+    if (top && one) {
+        top_seen[block] = (gs_page_top_written[block >> 5] + 1) << 8 | first_kept >> 24;
+    }
 }
 
 } // namespace
@@ -91,6 +112,13 @@ u64 gs_fill_token() {
 void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1, u32 value,
                     u32 keep, u64 token) {
     if (x0 >= x1 || y0 >= y1) return;
+    // Whole pages (clears, display copies): their blocks in a row.
+    if (x0 >= 0 && y0 >= 0 &&
+        gs_for_whole_pages(l, bp, ppr, u32(x0), u32(y0), u32(x1), u32(y1), [&](u32 page) {
+            for (u32 b = page * 32; b < page * 32 + 32; b++)
+                fill_block(b << 6, value, keep, token);
+        }))
+        return;
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     const bool blocks = bx0 < bx1 && by0 < by1;
     const s32 mid0 = blocks ? by0 : y1, mid1 = blocks ? by1 : y1;
@@ -114,6 +142,12 @@ void gs_fill_rect32(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1,
 
 void gs_settle_fill(const gs_layout& l, u32 bp, u32 ppr, s32 x0, s32 y0, s32 x1, s32 y1,
                     u64 token) {
+    if (x0 >= 0 && y0 >= 0 &&
+        gs_for_whole_pages(l, bp, ppr, u32(x0), u32(y0), u32(x1), u32(y1), [&](u32 page) {
+            for (u32 b = page * 32; b < page * 32 + 32; b++)
+                if (uniform_at[b] == token) uniform_at[b] = gs_block_written[b];
+        }))
+        return;
     const s32 bx0 = (x0 + 7) & ~7, bx1 = x1 & ~7, by0 = (y0 + 7) & ~7, by1 = y1 & ~7;
     for (s32 y = by0; y < by1; y += 8) {
         const gs_row_addr top(l, bp, ppr, u32(y));

@@ -2,10 +2,13 @@
 
 #include "platform/gs/gs_regs.h"
 
+#include <algorithm>
+
 alignas(64) u8 gs_vram[GS_VRAM_BYTES];
 u64 gs_write_clock = 1;
 u64 gs_page_written[GS_VRAM_PAGES];
 u64 gs_block_written[GS_VRAM_BLOCKS];
+u64 gs_page_top_written[GS_VRAM_PAGES];
 
 namespace {
 
@@ -164,17 +167,33 @@ namespace {
 // The marks of a buffer of 32-bit words (pages of 64 x 32 pixels in blocks
 // of 8 x 8), what every primitive drawn to a 32-bit frame or depth buffer
 // makes: the block's place in its page read off the layout's table at the
-// block's first pixel, with the shifts known.
-void mark_rect_32(const gs_layout& l, u32 bp, u32 ppr, u32 x0, u32 y0, u32 x1, u32 y1,
-                  u64 stamp) {
+// block's first pixel, with the shifts known. A buffer that starts on a
+// page has its page marks made once per page and row of blocks.
+void mark_rect_32(const gs_layout& l, u32 bp, u32 ppr, u32 x0, u32 y0, u32 x1, u32 y1, u64 stamp,
+                  bool top) {
+    const u32 bx0 = x0 >> 3, bx1 = (x1 - 1) >> 3;
+    const bool whole_pages = (bp & 31) == 0;
     for (u32 by = y0 >> 3; by <= (y1 - 1) >> 3; by++) {
         const u16* const table = l.table + ((by & 3) << 9);
         const u32 row_base = bp + (by >> 2) * ppr * 32;
-        for (u32 bx = x0 >> 3; bx <= (x1 - 1) >> 3; bx++) {
-            const u32 block =
-                (row_base + (bx >> 3) * 32 + (table[(bx & 7) << 3] >> 6)) & (GS_VRAM_BLOCKS - 1);
-            gs_block_written[block] = stamp;
-            gs_page_written[block >> 5] = stamp;
+        for (u32 bx = bx0; bx <= bx1;) {
+            const u32 page_base = row_base + (bx >> 3) * 32;
+            const u32 end = std::min(bx1, bx | 7);
+            if (whole_pages) {
+                const u32 page = (page_base & (GS_VRAM_BLOCKS - 1)) >> 5;
+                gs_page_written[page] = stamp;
+                if (top) gs_page_top_written[page] = stamp;
+                for (; bx <= end; bx++)
+                    gs_block_written[(page_base + (table[(bx & 7) << 3] >> 6)) &
+                                     (GS_VRAM_BLOCKS - 1)] = stamp;
+                continue;
+            }
+            for (; bx <= end; bx++) {
+                const u32 block = (page_base + (table[(bx & 7) << 3] >> 6)) & (GS_VRAM_BLOCKS - 1);
+                gs_block_written[block] = stamp;
+                gs_page_written[block >> 5] = stamp;
+                if (top) gs_page_top_written[block >> 5] = stamp;
+            }
         }
     }
 }
@@ -187,8 +206,16 @@ void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1) {
     const gs_layout& l = *p->layout;
     const u64 stamp = ++gs_write_clock;
     const u32 ppr = gs_pages_per_row(l, bw);
+    const bool top = !(p->mask == 0xffffff && p->shift == 0 && l.log2_bits == 5);
+    // Whole pages (clears, display copies): their blocks in a row.
+    if (gs_for_whole_pages(l, bp, ppr, x0, y0, x1, y1, [&](u32 page) {
+            gs_page_written[page] = stamp;
+            if (top) gs_page_top_written[page] = stamp;
+            std::fill_n(gs_block_written + page * 32, 32, stamp);
+        }))
+        return;
     if (l.log2_bits == 5 && l.log2_pw == 6 && l.log2_ph == 5 && l.log2_bw == 3 && l.log2_bh == 3) {
-        mark_rect_32(l, bp, ppr, x0, y0, x1, y1, stamp);
+        mark_rect_32(l, bp, ppr, x0, y0, x1, y1, stamp, top);
         return;
     }
     for (u32 by = y0 >> l.log2_bh; by <= (y1 - 1) >> l.log2_bh; by++) {
@@ -197,6 +224,7 @@ void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1) {
             const u32 block = gs_elem_block(l.log2_bits, row.at(bx << l.log2_bw));
             gs_block_written[block] = stamp;
             gs_page_written[block >> 5] = stamp;
+            if (top) gs_page_top_written[block >> 5] = stamp;
         }
     }
 }

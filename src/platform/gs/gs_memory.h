@@ -105,5 +105,22 @@ inline u32 gs_elem_block(u32 log2_bits, u32 e) {
 extern u64 gs_write_clock;
 extern u64 gs_page_written[GS_VRAM_PAGES];
 extern u64 gs_block_written[GS_VRAM_BLOCKS];
+// Each page's last tick of a write that may have changed the top byte of its
+// 32-bit words: every write but those of the 24-bit formats, which keep it.
+extern u64 gs_page_top_written[GS_VRAM_PAGES];
+// A rectangle of whole pages of a buffer at block bp (on a page), ppr pages
+// per row: visit(page) for each of its pages, whose 32 blocks all lie in it,
+// and true; false, and no visit, when it is not made of whole pages.
+template <class F>
+bool gs_for_whole_pages(const gs_layout& l, u32 bp, u32 ppr, u32 x0, u32 y0, u32 x1, u32 y1,
+                        F&& visit) {
+    const u32 pw = (1u << l.log2_pw) - 1, ph = (1u << l.log2_ph) - 1;
+    if ((bp & 31) || ((x0 | x1) & pw) || ((y0 | y1) & ph) || x0 >= x1 || y0 >= y1) return false;
+    for (u32 py = y0 >> l.log2_ph; py < y1 >> l.log2_ph; py++)
+        for (u32 px = x0 >> l.log2_pw; px < x1 >> l.log2_pw; px++)
+            visit(((bp >> 5) + py * ppr + px) & (GS_VRAM_PAGES - 1));
+    return true;
+}
+
 // Marks every block (and page) that a rectangle of a buffer touches.
 void gs_mark_rect(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1);

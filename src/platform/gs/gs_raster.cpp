@@ -52,8 +52,8 @@ s32 fixed16(double v) {
 inline __m128i fixed16x2(__m128d v) {
     const __m128d f = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
     const __m128d nan = _mm_cmpunord_pd(f, f);
-    const __m128d c = _mm_min_pd(_mm_max_pd(f, _mm_set1_pd(double(INT32_MIN))),
-                                 _mm_set1_pd(double(INT32_MAX)));
+    const __m128d c =
+        _mm_min_pd(_mm_max_pd(f, _mm_set1_pd(double(INT32_MIN))), _mm_set1_pd(double(INT32_MAX)));
     const __m128i t = _mm_cvttpd_epi32(c);
     const __m128i below = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), c));
     const __m128i down = _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 2, 0));
@@ -78,8 +78,7 @@ __attribute__((target("avx2"))) void row_start_wide(const row_planes& p, double 
         _mm256_add_pd(_mm256_add_pd(_mm256_load_pd(p.at0),
                                     _mm256_mul_pd(_mm256_load_pd(p.dx), _mm256_set1_pd(ox))),
                       _mm256_mul_pd(_mm256_load_pd(p.dy), _mm256_set1_pd(oy)));
-    const __m256d f =
-        _mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5));
+    const __m256d f = _mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5));
     const __m256d n = _mm256_andnot_pd(_mm256_cmp_pd(f, f, _CMP_UNORD_Q), f);
     const __m256d c = _mm256_min_pd(_mm256_max_pd(n, _mm256_set1_pd(double(INT32_MIN))),
                                     _mm256_set1_pd(double(INT32_MAX)));
@@ -208,14 +207,6 @@ bool fill_sprite(const gs_span& s, sprite_fills& f) {
     return true;
 }
 
-// Texels lo..hi (inclusive) of an axis of size 1 << log2 that its wrap rule
-// leaves where they are.
-bool wrap_keeps(s32 lo, s32 hi, u32 log2, bool repeat, s32 lo_w, s32 hi_w, u32 mask, u32 fix) {
-    const u32 size_mask = (1u << log2) - 1;
-    if (lo < 0 || hi > s32(size_mask) || (mask & size_mask) != size_mask) return false;
-    return repeat || (lo >= lo_w && hi <= hi_w && fix == 0);
-}
-
 // A plain decal copy of a 32-bit texture read where it lies (the display
 // copy): where all the texels a band of rows samples hold one value, the
 // bilinear filter gives that value back, and the band is filled with it.
@@ -237,7 +228,7 @@ uniform_copy uniform_copy_of(const gs_span& s) {
         hi = std::max(hi, (p >> 4) + 1);
     });
     const gs_tex_level& lv = e.tex.level[0];
-    c.on = wrap_keeps(lo, hi, lv.log2w, e.tex.repeat, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
+    c.on = gs_wrap_keeps(lo, hi, lv.log2w, e.tex.repeat, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u);
     c.u0 = lo;
     c.u1 = hi;
     return c;
@@ -254,7 +245,7 @@ int uniform_band(const uniform_copy& c, s32 y0, s32 y1, const auto& t_of_row, u3
         hi = std::max(hi, (vv >> 4) + 1);
     }
     const gs_tex_level& lv = e.tex.level[0];
-    if (!wrap_keeps(lo, hi, lv.log2h, e.tex.repeat, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v))
+    if (!gs_wrap_keeps(lo, hi, lv.log2h, e.tex.repeat, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v))
         return 0;
     return gs_uniform_texels(e.tex.tbp, e.tex.tbw, c.u0, lo, c.u1, hi, value);
 }
@@ -768,7 +759,7 @@ bool gs_env_setup() {
     gs_draw_env& e = gs_env;
     const u32 attrs = gs_prim_attrs();
     const gs_context_regs& c = gs.ctx[(attrs & GS_PRIM_CTXT) ? 1 : 0];
-    const env_key key{c.frame, c.zbuf,     c.test,  c.alpha, c.fba,     c.scissor,
+    const env_key key{c.frame, c.zbuf,      c.test,  c.alpha, c.fba,     c.scissor,
                       gs.pabe, gs.colclamp, gs.dthe, gs.dimx, gs.fogcol, attrs};
     if (!env_known || !(key == env_last)) {
         env_decode(e, attrs, c);

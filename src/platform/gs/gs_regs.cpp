@@ -174,6 +174,9 @@ void gs_reset() {
     for (u64& b : gs_block_written)
         b = 0;
     gs_write_clock++;
+    // The top bytes were all just written (to 0).
+    for (u64& p : gs_page_top_written)
+        p = gs_write_clock;
     gs_priv = gs_priv_regs{};
     gs_texture_cache_reset();
     gs_reset_drawing();

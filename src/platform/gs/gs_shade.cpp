@@ -324,6 +324,32 @@ template <bool REPEAT> struct texel_row {
             out[j++] = direct ? vram32[vrow.at(wx)] : row[wx];
         }
     }
+    // The texel pairs (x, x + 1) from x = lo & ~7 on, a whole group at a
+    // time, up to and past lo + count: those within lo..lo + count - 1 read
+    // where they lie and left where they are by the wrap rule (the others
+    // come from wherever their words are, and are not to be used). Pairs
+    // stored two to 16 bytes are each read back from one store.
+    void fetch_pairs(s32 lo, u32 count, u64* out) const {
+        const u32* const vram32 = reinterpret_cast<const u32*>(gs_vram);
+        const u32 end = u32(lo) + count;
+        u32 x = u32(lo) & ~7u;
+        const u32* a = vram32 + vrow.at(x);
+        __m128i g0 = group(a), g1 = group(a + 8);
+        for (; x < end; x += 8, out += 8) {
+            const u32* next = vram32 + vrow.at(x + 8);
+            const __m128i n0 = group(next), n1 = group(next + 8);
+            // The texels one on: 1-4 and 5-8.
+            const __m128i s0 = _mm_or_si128(_mm_srli_si128(g0, 4), _mm_slli_si128(g1, 12));
+            const __m128i s1 = _mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(n0, 12));
+            __m128i* o = reinterpret_cast<__m128i*>(out);
+            _mm_store_si128(o, _mm_unpacklo_epi32(g0, s0));
+            _mm_store_si128(o + 1, _mm_unpackhi_epi32(g0, s0));
+            _mm_store_si128(o + 2, _mm_unpacklo_epi32(g1, s1));
+            _mm_store_si128(o + 3, _mm_unpackhi_epi32(g1, s1));
+            g0 = n0;
+            g1 = n1;
+        }
+    }
 };
 
 // Texels a sprite row may reach ahead of its pixels: enough for a
@@ -341,12 +367,17 @@ struct sprite_rows {
     s32 n;
     s32 lo;
     u32 count;         // texels reached, from lo
+    u32 skip;          // pairs fetched ahead of lo, when whole groups are (else ~0)
     s32 pos[max_span]; // sixteenths of a texel, less half a texel
-    u32 off[max_span]; // each pixel's left texel, from lo
-    u8 fx[max_span];   // and its weight
-    s32 row[2];        // wrapped texture row in each slot
+    // Each pixel's left texel from lo and its weight, and the weights as the
+    // wide passes take them; the last pixel's again up to a multiple of four.
+    u32 off[max_span + 4];
+    u8 fx[max_span];
+    alignas(32) u64 wx[max_span + 4];
+    s32 row[2]; // wrapped texture row in each slot
     alignas(16) u64 across[2][max_span + 2];
     alignas(16) u32 texels[max_reach];
+    alignas(16) u64 pairs[max_reach + 16]; // texels x and x + 1, from lo - skip
 };
 thread_local sprite_rows sprite_row_cache;
 u64 primitive_serial = 1;
@@ -358,9 +389,6 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     }
     const gs_sampler& t = gs_env.tex;
     const gs_tex_level& lv = t.level[0];
-    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
-                             clamp255(s.c[3] >> 16));
-    const bool decal = t.tfx == GS_TFX_DECAL && t.tcc;
     const s32 vv = (gs_to_fixed12(s.t) >> 8) - 8;
     const u32 fy = u32(vv) & 15;
     // A 32-bit texture may be read where it lies (sampler direct).
@@ -372,8 +400,7 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
                                  gs_row_addr(l, t.tbp, ppr, y)};
     };
 
-    // Four pixels to a register where the processor can; the filtered rows
-    // are then kept in the order those passes keep them.
+    // Four pixels to a register where the processor can.
     static const gs_linear_row_passes* const wide = gs_wide_linear_row_passes();
     sprite_rows& c = sprite_row_cache;
     if (c.primitive != primitive_serial || c.n != s.n || c.s != s.s || c.ds != s.ds) {
@@ -395,7 +422,19 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
         for (s32 i = 0; i < s.n; i++) {
             c.off[i] = u32((c.pos[i] >> 4) - lo);
             c.fx[i] = u8(c.pos[i] & 15);
+            c.wx[i] = gs_filter_byte_weights(c.fx[i]);
         }
+        for (s32 i = s.n; i & 3; i++) {
+            c.off[i] = c.off[s.n - 1];
+            c.wx[i] = c.wx[s.n - 1];
+        }
+        // Texels read where they lie and not moved by the wrap rule come a
+        // group at a time, from the group's start.
+        c.skip =
+            t.direct && c.count != 0 &&
+                    gs_wrap_keeps(lo, hi, lv.log2w, REPEAT, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u)
+                ? u32(lo) & 7
+                : ~0u;
     }
 
     if (c.count == 0) { // far apart: texel by texel
@@ -419,20 +458,27 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
                 if (c.row[k] == s32(y)) return c.across[k];
             const int k = c.row[0] == avoid ? 1 : 0;
             c.row[k] = s32(y);
-            texels_of(y).fetch(c.lo, c.count, c.texels);
+            const bool groups = c.skip != ~0u;
+            if (groups) {
+                texels_of(y).fetch_pairs(c.lo, c.count, c.pairs);
+            } else {
+                texels_of(y).fetch(c.lo, c.count, c.texels);
+                for (u32 j = 0; j + 1 < c.count; j++)
+                    c.pairs[j] = c.texels[j] | u64(c.texels[j + 1]) << 32;
+            }
             // Locals: the stores below could otherwise be any of c's fields.
             u64* const h = c.across[k];
-            const u32* const texels = c.texels;
+            const u64* const pairs = c.pairs + (groups ? c.skip : 0);
             const u32* const off = c.off;
             const u8* const fx = c.fx;
             const s32 n = s.n;
             if (wide) {
-                wide->across(texels, off, fx, n, h);
+                wide->across(pairs, off, c.wx, n, h);
                 return h;
             }
             auto pair = [&](s32 i) {
                 const __m128i m = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + off[i])), zero);
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + off[i])), zero);
                 return _mm_mullo_epi16(m, weights(fx[i]));
             };
             for (s32 i = 0; i < n; i += 2) {
@@ -466,9 +512,11 @@ template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
             if (i + 1 < n) out[i + 1] = u32(two >> 32);
         }
     }
-    if (!decal)
-        for (s32 i = 0; i < s.n; i++)
-            out[i] = texture_function_simd(out[i], flat, t.tfx, t.tcc);
+    if (t.tfx == GS_TFX_DECAL && t.tcc) return;
+    const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),
+                             clamp255(s.c[3] >> 16));
+    for (s32 i = 0; i < s.n; i++)
+        out[i] = texture_function_simd(out[i], flat, t.tfx, t.tcc);
 }
 
 using shade_fn = void (*)(const gs_span&, u32*);
@@ -722,7 +770,7 @@ template <bool BLEND, int Z, bool Z32> void output_fast(const gs_span& s, const 
 template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const u32* col) {
     const gs_draw_env& e = gs_env;
     const gs_row_addr frow = frame_row(u32(s.y));
-    const gs_row_addr zrow = depth_row(u32(s.y));
+    const gs_row_addr zrow = Z != 0 ? depth_row(u32(s.y)) : frow;
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 fba = e.fba ? 0x80000000u : 0;
     const u32 flat = gs_rgba(clamp255(s.c[0] >> 16), clamp255(s.c[1] >> 16), clamp255(s.c[2] >> 16),

@@ -47,8 +47,21 @@ struct rng {
 // triangles only, in every wrap mode and texture function, their textures
 // from far magnified to far minified; or triangles and sprites whose
 // vertices share one alpha (which settles the alpha test and the blend for
-// the whole primitive), under alpha tests of every kind and way of failing.
-enum class scene { any, common, triangles, untextured, copies, textured, pictures, one_alpha };
+// the whole primitive), under alpha tests of every kind and way of failing;
+// or copies over a 24-bit depth buffer whose words' top bytes are written
+// between its fills (by uploads of the formats that write them, or a frame
+// over it).
+enum class scene {
+    any,
+    common,
+    triangles,
+    untextured,
+    copies,
+    textured,
+    pictures,
+    one_alpha,
+    depth_tops
+};
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
 // or 32-bit depth, depth written or tested, often alpha tested, no blending
@@ -68,8 +81,8 @@ void common_state(rng& r, bool repeating) {
         static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
         const bool ate = r.chance(40);
         const u32 aref = r.chance(70) ? 0x40 + r.below(0x80) : r.below(256);
-        gs_write_reg(GS_TEST_1, gs_test(ate, r.below(8), aref, r.below(4), 0, 0, r.chance(80),
-                                        r.pick(ztsts)));
+        gs_write_reg(GS_TEST_1,
+                     gs_test(ate, r.below(8), aref, r.below(4), 0, 0, r.chance(80), r.pick(ztsts)));
     }
     if (r.chance(10)) gs_write_reg(GS_DTHE, r.below(2));
     if (r.chance(40))
@@ -241,8 +254,8 @@ struct corner_tex {
 
 // flat_z: the depth of every vertex (0: random ones); alpha: the alpha of
 // every vertex (-1: random ones).
-void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr,
-                   u32 flat_z = 0, s32 alpha = -1) {
+void random_vertex(rng& r, u32 kind, bool with_fog, const corner_tex* tex = nullptr, u32 flat_z = 0,
+                   s32 alpha = -1) {
     const s32 x = s32(r.below((area_w + 64) * 16)) - 32 * 16;
     const s32 y = s32(r.below((area_h + 64) * 16)) - 32 * 16;
     const f32 q = r.chance(90) ? r.uniform(0.25f, 2.0f) : r.uniform(-1.0f, 4.0f);
@@ -347,17 +360,21 @@ void random_primitive(rng& r, scene kind) {
 
 // Pixels into local memory through HWREG, in pieces of random size;
 // pictures: a large 32-bit picture of one colour but for one pixel; black:
-// all zero (the texels that TEXA's AEM makes clear).
-void random_upload(rng& r, bool picture = false, bool black = false) {
+// all zero (the texels that TEXA's AEM makes clear); depth: into the depth
+// buffer, in a format that writes its words' top bytes or one that keeps them.
+void random_upload(rng& r, bool picture = false, bool black = false, bool depth = false) {
     static const u32 psms[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
+    static const u32 depth_psms[] = {GS_PSMT8H, GS_PSMT4HL, GS_PSMT4HH, GS_PSMCT24,
+                                     GS_PSMZ24, GS_PSMCT32, GS_PSMZ16};
     // Now and then a large 32-bit picture, as a whole frame sent at once.
-    const bool large = picture || r.chance(20);
-    const u32 psm = large ? u32(GS_PSMCT32) : r.pick(psms);
+    const bool large = !depth && (picture || r.chance(20));
+    const u32 psm = depth ? r.pick(depth_psms) : large ? u32(GS_PSMCT32) : r.pick(psms);
     u32 w = 8 * (1 + r.below(large ? 24 : 6)), h = 1 + r.below(large ? 96 : 40);
     // Often whole blocks, and often of one colour.
     u32 x = r.chance(50) ? 8 * r.below(8) : r.below(64);
     u32 y = r.chance(50) ? 8 * r.below(8) : r.below(64);
     u32 bp = r.pick(tex_pages) * 32, width = 1 + r.below(4);
+    if (depth) bp = z_page * 32, width = bw;
     if (picture) {
         // Over the top of a texture the copies read, as wide as it.
         bp = r.chance(50) ? 0 : bp;
@@ -381,7 +398,7 @@ void random_upload(rng& r, bool picture = false, bool black = false) {
         u64 data[8 * area_w];
         const u32 n = std::min(words - sent, 1 + r.below(most));
         for (u32 i = 0; i < n; i++)
-            data[i] = black ? 0
+            data[i] = black                           ? 0
                       : plain && sent + i != odd_word ? (plain & 0xffffffffu) * 0x100000001ull
                                                       : r.bits64();
         gs_write_image_data(data, n);
@@ -413,6 +430,21 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
     gs_write_reg(GS_SCISSOR_1, gs_scissor(0, area_w - 1, 0, area_h - 1));
     for (u32 step = 0; step < steps; step++) {
         const u32 what = r.below(100);
+        if (kind == scene::depth_tops) {
+            if (what < 15) {
+                random_upload(r, false, false, true);
+                continue;
+            }
+            // Mostly fills of the 24-bit depth buffer, stored plainly.
+            copy_state(r);
+            if (r.chance(80)) gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, GS_PSMZ24, 0));
+            if (r.chance(70)) gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+            if (r.chance(10))
+                gs_write_reg(GS_FRAME_1,
+                             gs_frame(z_page, bw, r.chance(50) ? GS_PSMCT32 : GS_PSMCT24));
+            random_copy_sprite(r);
+            continue;
+        }
         if (kind == scene::pictures) {
             // Pictures of one colour but for a pixel, copied by sprites that
             // take one-colour blocks on trust.
@@ -519,8 +551,7 @@ std::vector<u8> run_palette_scene(bool reference) {
     gs_write_reg(GS_TEX0_1, gs_tex0(tex_bp, 1, GS_PSMT8, 4, 4, 1, GS_TFX_MODULATE, clut_bp,
                                     GS_PSMCT32, 0, 0, 1));
     gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, 1, 1));
-    gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GREATER, 0, GS_AFAIL_KEEP, 0, 0, 1,
-                                    GS_ZTST_ALWAYS));
+    gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GREATER, 0, GS_AFAIL_KEEP, 0, 0, 1, GS_ZTST_ALWAYS));
     auto draw = [&](u32 at) {
         gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_TME | GS_PRIM_IIP));
         const u32 corners[3][2] = {{0, 0}, {64, 0}, {0, 64}};
@@ -595,6 +626,10 @@ TEST(GsFastPaths, PaletteTexturesSettleTheirAlphaTestOnlyWhereNoTexelCanBeClear)
 
 TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
     expect_seeds_match(scene::copies, "copies", seeds_up_to(24));
+}
+
+TEST(GsFastPaths, DepthFillsBetweenWritesOfTopBytesMatchTheReferencePathBitForBit) {
+    expect_seeds_match(scene::depth_tops, "depth tops", seeds_up_to(24));
 }
 
 TEST(GsFastPaths, PicturesSentInRowsMatchTheReferencePathBitForBit) {
