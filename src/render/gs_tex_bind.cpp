@@ -64,15 +64,9 @@ bool place_image(gs_tex_cache* cache, tex_cache_entry* e) {
                                     nullptr, gs_tex_render_target != 0);
             if (base >= 0) e->level_base[0] = u16(base);
         } else {
-            // Each level starts at its own alignment inside the run; levels
-            // whose sizes are powers of two follow each other without gaps.
-            u32 offsets[TEX_MAX_LEVELS], total = 0;
-            for (u32 i = 0; i <= levels; ++i) {
-                u32 size = GsPsmBlockSize(psm, level_w(e, i), level_h(e, i), nullptr, nullptr);
-                u32 mask = gs_vram_align_mask(size);
-                offsets[i] = (total + mask) & ~mask;
-                total = offsets[i] + size;
-            }
+            u32 offsets[TEX_MAX_LEVELS];
+            const u32 total =
+                gs_tex_run_blocks(psm, e->image.width, e->image.height, levels, offsets);
             base = GsVramAllocBlocks(cache->vram, psm, total);
             for (u32 i = 0; base >= 0 && i <= levels; ++i)
                 e->level_base[i] = u16(u32(base) + offsets[i]);
@@ -160,6 +154,21 @@ void texture_available(bool available) {
 }
 
 } // namespace
+
+u32 gs_tex_run_blocks(u32 psm, u32 w, u32 h, u32 levels, u32* offsets) {
+    // Each level starts at its own alignment inside the run; levels whose
+    // sizes are powers of two follow each other without gaps.
+    u32 total = 0;
+    for (u32 i = 0; i <= levels && i < TEX_MAX_LEVELS; ++i) {
+        const u32 size =
+            GsPsmBlockSize(psm, std::max(1u, w >> i), std::max(1u, h >> i), nullptr, nullptr);
+        const u32 mask = gs_vram_align_mask(size);
+        const u32 at = (total + mask) & ~mask;
+        if (offsets) offsets[i] = at;
+        total = at + size;
+    }
+    return total;
+}
 
 void gs_tex_entry_build_regs(tex_cache_entry* e) {
     e->reg_tex0 = gs_tex0(e->level_base[0], tbw(e, 0), e->psm, e->log2_w, e->log2_h, 1, e->tex_func,

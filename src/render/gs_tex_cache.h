@@ -135,6 +135,16 @@ inline u32 gs_tex_level_bytes(u32 w, u32 h, u32 bits) {
     return u32((bytes + 15) & ~u64(15));
 }
 
+// VRAM blocks an image of w x h in a GS format with `levels` mip levels
+// after the first takes as one run, as the cache places it; offsets (may be
+// null) receives each level's first block within the run.
+u32 gs_tex_run_blocks(u32 psm, u32 w, u32 h, u32 levels, u32* offsets);
+// The VRAM a 32-bit texture can count on: what the frame the game draws
+// (640 x 448) leaves beside its two frame buffers, its depth buffer and a
+// held screen capture, 1920 blocks (480 KB). A 32-bit texture has no other
+// GS format to fall back on, so one larger than this may never be drawn.
+u32 gs_tex_direct_room();
+
 // Makes the texture heap current for its lifetime; every cache call that may
 // allocate or free holds one.
 struct tex_heap_scope {

@@ -1,5 +1,7 @@
 #include "core/math/math_mtx.h"
 #include "platform/gs/dma/gs_path.h"
+#include "platform/gs/gs_regs.h"
+#include "render/capture.h"
 #include "render/draw_sync.h"
 #include "render/gs_draw.h"
 #include "render/gs_packet.h"
@@ -14,6 +16,17 @@ namespace {
 constexpr u32 DEPTH_TILE = 64;
 
 } // namespace
+
+u32 gs_tex_direct_room() {
+    // Boot's frame: the 640 x 480 mode less 16 lines of overscan at the top
+    // and at the bottom, drawn into 32-bit colour over 24-bit depth tiles.
+    constexpr u32 W = 640, H = 448;
+    const u32 frames = 2 * GsPsmBlockSize(GS_PSMCT32, W, H, nullptr, nullptr);
+    const u32 depth = (W / DEPTH_TILE) * (H / DEPTH_TILE) *
+                      GsPsmBlockSize(GS_PSMZ24, DEPTH_TILE, DEPTH_TILE, nullptr, nullptr);
+    const u32 capture = GsPsmBlockSize(GS_PSMCT32, CAPTURE_SIZE, CAPTURE_SIZE, nullptr, nullptr);
+    return GS_VRAM_BLOCK_COUNT - frames - depth - capture;
+}
 
 gs_packet_buf* GsVideoInit(void* fifo, u32 size, u32 unused) {
     (void)unused;

@@ -4,6 +4,9 @@
 #include "render/prim.h"
 #include "screen_fixture.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class CaptureTest : public ScreenTest {
@@ -50,6 +53,34 @@ TEST_F(CaptureTest, CaptureRequestedInAFrameHoldsThatFrameScaledWhenItEnds) {
     // Later frames leave the captured picture alone.
     GsCopyToDisplay();
     EXPECT_EQ(screen_capture_request, CAPTURE_DONE);
+}
+
+// A held capture leaves 32-bit textures the room the TPL loaders allow and
+// no more: one of exactly that size becomes resident beside it, one a page
+// row taller does not, and neither does a 512 x 256 picture.
+TEST_F(CaptureTest, BesideAHeldCaptureA32BitTextureHasTheRoomTheLoadersAllow) {
+    screen_capture_request = CAPTURE_REQUESTED;
+    GsCopyToDisplay();
+    ASSERT_EQ(screen_capture_request, CAPTURE_DONE);
+    gs_tex_cache* cache = gs_tex_cache_ptr;
+    struct size_case {
+        u32 w, h;
+        bool fits;
+    };
+    const size_case cases[] = {{512, 256, false}, {320, 416, false}, {320, 384, true}};
+    EXPECT_EQ(gs_tex_run_blocks(GS_PSMCT32, 320, 384, 0, nullptr), gs_tex_direct_room());
+    EXPECT_GT(gs_tex_run_blocks(GS_PSMCT32, 512, 256, 0, nullptr), gs_tex_direct_room());
+    std::vector<u32> pixels(512 * 416, 0x80ffffffu);
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const s32 id =
+            GsTexCacheFindOrCreate(cache, TEX_CACHE_NONE, 0, c.w, c.h, 32,
+                                   reinterpret_cast<const u8*>(pixels.data()), nullptr, 0);
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(gs_tex_cache_make_resident(cache, GsTexCacheEntry(cache, u32(id))), c.fits);
+        GsTexCacheRelease(cache, u32(id));
+    }
+    EXPECT_TRUE(GsTexCacheEntry(cache, screen_capture_tex.cache_id)->resident);
 }
 
 TEST_F(CaptureTest, TheCapturedPictureCoversTheNextFrameWhole) {

@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
-using test_support::get32;
 using test_support::get16;
+using test_support::get32;
 
 tpl_image indexed(u32 format, u16 w, u16 h, u32 levels, u32 seed) {
     tpl_image img{.format = format, .width = w, .height = h};
@@ -88,6 +89,42 @@ TEST(TplWriter, RefusesWhatTheGameCannotLoad) {
     };
     for (const tpl_image& img : bad)
         EXPECT_THROW(tpl_build({img}), std::invalid_argument);
+}
+
+tpl_image direct(u16 w, u16 h) {
+    return tpl_image{.format = 6,
+                     .width = w,
+                     .height = h,
+                     .levels = {std::vector<u32>(size_t{w} * h, 0x80ffffffu)}};
+}
+
+// VRAM keeps 480 KB for textures beside the frame, depth and captured-picture
+// buffers: a 32-bit picture over that could never be drawn (a 512 x 256 one
+// takes 512 KB), while the same size with a palette takes a quarter of it.
+TEST(TplWriter, RefusesA32BitTextureLargerThanTheVideoMemoryTexturesKeep) {
+    struct size_case {
+        tpl_image img;
+        bool fits;
+    };
+    const size_case cases[] = {
+        {direct(256, 256), true},  {direct(1024, 64), true},  {indexed(31, 512, 256, 1, 0), true},
+        {direct(512, 256), false}, {direct(256, 512), false}, {direct(1024, 1024), false},
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.img.width) + " x " + std::to_string(c.img.height));
+        if (c.fits) {
+            EXPECT_NO_THROW(tpl_build({c.img}));
+            continue;
+        }
+        try {
+            tpl_build({tpl_image{.empty = true}, c.img});
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            const std::string why = e.what();
+            EXPECT_NE(why.find("TPL entry 1"), std::string::npos) << why;
+            EXPECT_NE(why.find("video memory"), std::string::npos) << why;
+        }
+    }
 }
 
 } // namespace

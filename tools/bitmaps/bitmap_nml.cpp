@@ -309,7 +309,8 @@ void bitmap_com_add_play_pictures(std::vector<tpl_image>& images) {
     for (u32 i = BMP_COM_FACES; i < BMP_COM_FACES_END; ++i)
         images[i] = palette8(face(i));
     // The pause menu's panels, one height per item count, drawn at their
-    // own size (the question screen scales the first).
+    // own size (the question screen scales the first). In 32-bit colour a
+    // 384-wide panel is a 512 x 256 texture, more than VRAM keeps for one.
     const u32 heights[3] = {144, 192, 208};
     for (u32 i = 0; i < 3; ++i)
         images[BMP_COM_PANEL + i] = palette8(menu_panel(BMP_COM_PANEL_WIDTH, heights[i]));

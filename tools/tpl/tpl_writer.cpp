@@ -1,5 +1,8 @@
 #include "tpl/tpl_writer.h"
 
+#include "platform/gs/gs_regs.h"
+#include "render/gs_tex_cache.h"
+
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -49,6 +52,17 @@ std::vector<u8> image_bytes(const tpl_image& img, size_t index) {
         bad(index, "sides must be 1 to 1024 texels");
     }
     if (img.levels.empty()) bad(index, "no texels");
+    if (format == 6) {
+        const u32 blocks = gs_tex_run_blocks(GS_PSMCT32, img.width, img.height,
+                                             u32(img.levels.size()) - 1, nullptr);
+        if (blocks > gs_tex_direct_room()) {
+            bad(index, "a 32-bit " + std::to_string(img.width) + " x " +
+                           std::to_string(img.height) + " texture takes " +
+                           std::to_string(blocks / 4) + " KB of video memory, more than the " +
+                           std::to_string(gs_tex_direct_room() / 4) +
+                           " KB textures have; store it with a palette");
+        }
+    }
     if (img.palette.size() > colours) bad(index, "more colours than the format has");
     std::vector<u8> out(colours * 4, 0);
     for (u32 i = 0; i < img.palette.size(); ++i) {

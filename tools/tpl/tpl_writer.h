@@ -26,7 +26,8 @@ struct tpl_image {
 };
 
 // Throws std::invalid_argument naming the entry for a description the game
-// could not load (format, sizes, level sizes, indices past the palette).
+// could not load (format, sizes, level sizes, indices past the palette, a
+// 32-bit texture larger than the video memory textures have).
 std::vector<u8> tpl_build(const std::vector<tpl_image>& images);
 
 // A small checkerboard, gradient and colour set for the demo disc's common
