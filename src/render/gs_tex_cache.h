@@ -142,7 +142,10 @@ u32 gs_tex_run_blocks(u32 psm, u32 w, u32 h, u32 levels, u32* offsets);
 // The VRAM a 32-bit texture can count on: what the frame the game draws
 // (640 x 448) leaves beside its two frame buffers, its depth buffer and a
 // held screen capture, 1920 blocks (480 KB). A 32-bit texture has no other
-// GS format to fall back on, so one larger than this may never be drawn.
+// GS format to fall back on, so one larger than this finds no room while a
+// capture is held (the pause menu's) and is drawn untextured; the disc
+// writer keeps our own textures under it. The loaders take such a file,
+// which can still be drawn when no capture is held.
 u32 gs_tex_direct_room();
 
 // Makes the texture heap current for its lifetime; every cache call that may

@@ -1,5 +1,4 @@
 #include "core/util/image_reloc.h"
-#include "platform/gs/gs_regs.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/qeload.h"
@@ -44,18 +43,6 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
             // Without its TPL entry an image is keyed by the word after its
             // first level's pixels.
             if (l == 0) reloc_span(&img, u64(e.offset) + size, 4, 4, "key after the pixels");
-        }
-        // A 32-bit texture has no other GS format to go into, and none
-        // takes VRAM it could not have beside the frame's buffers.
-        if (format == TEX_FORMAT_RGBA32) {
-            const u32 blocks =
-                gs_tex_run_blocks(GS_PSMCT32, e.width, e.height, levels - 1, nullptr);
-            if (blocks > gs_tex_direct_room()) {
-                reloc_fail(&img,
-                           "a 32-bit %u x %u texture takes %u KB of video memory, more than "
-                           "the %u KB textures have",
-                           e.width, e.height, blocks / 4, gs_tex_direct_room() / 4);
-            }
         }
         reloc_span(&img, e.offset, size, 16, "image");
         reloc_span(&img, u64(e.offset) + 16 * u64(e.key_unit), 4, 4, "key");

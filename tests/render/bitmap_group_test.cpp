@@ -6,7 +6,6 @@
 #include "render/gs_tex_cache.h"
 #include "render/twod_fixture.h"
 
-#include <cstring>
 #include <random>
 
 namespace {
@@ -136,30 +135,6 @@ TEST_F(BitmapGroupTest, ADamagedFileStopsTheProgramNamingIt) {
     boot({{"bad.tpl", file}, {"bad.lz", packed}});
     EXPECT_EXIT(bitmap_load_group("bmp/bad.tpl"), testing::ExitedWithCode(1), "bad.tpl");
     EXPECT_EXIT(bitmap_load_group("bmp/bad.lz"), testing::ExitedWithCode(1), "bad.lz");
-}
-
-// A 32-bit 512 x 256 picture (the pause menu's panel in direct colour) takes
-// 512 KB of VRAM, more than textures keep beside the frame, depth and
-// captured-picture buffers: it could only ever draw untextured, so the load
-// refuses it. The writer refuses it too, so the file is put together here.
-TEST_F(BitmapGroupTest, A32BitPictureLargerThanTheTextureRoomStopsTheLoad) {
-    constexpr u32 W = 512, H = 256, IMAGE = 32, BYTES = W * H * 4;
-    std::vector<u8> file(IMAGE + BYTES + 32, 0);
-    auto put16 = [&](size_t at, u16 v) { std::memcpy(&file[at], &v, 2); };
-    auto put32 = [&](size_t at, u32 v) { std::memcpy(&file[at], &v, 4); };
-    put32(0, 1);
-    put32(4, 6);
-    put32(8, IMAGE);
-    put16(12, W);
-    put16(14, H);
-    put16(16, 1);
-    put16(18, 384);
-    put16(20, 144);
-    put16(22, u16(BYTES / 16));
-    put32(IMAGE + BYTES, 0x1234);
-    boot({{"wide.tpl", file}});
-    EXPECT_EXIT(bitmap_load_group("bmp/wide.tpl"), testing::ExitedWithCode(1),
-                "wide.tpl.*entry 0.*512 x 256.*video memory");
 }
 
 // Requests, releases and clear-outs in a seeded random order: the loaded
