@@ -414,8 +414,9 @@ void random_local_copy(rng& r) {
     gs_write_reg(GS_TRXDIR, 2);
 }
 
-// Runs the seed's scene on the path chosen and returns local memory.
-std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scene::any) {
+// A scene's start on the path chosen: local memory of seeded noise, and the
+// frame and depth buffers every scene draws into.
+rng start_scene(u32 seed, bool reference) {
     gs_reference_path = reference;
     gs_reset();
     rng r(seed);
@@ -428,6 +429,12 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
     gs_write_reg(GS_FRAME_1, gs_frame(0, bw, GS_PSMCT32));
     gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, GS_PSMZ24, 0));
     gs_write_reg(GS_SCISSOR_1, gs_scissor(0, area_w - 1, 0, area_h - 1));
+    return r;
+}
+
+// Runs the seed's scene on the path chosen and returns local memory.
+std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scene::any) {
+    rng r = start_scene(seed, reference);
     for (u32 step = 0; step < steps; step++) {
         const u32 what = r.below(100);
         if (kind == scene::depth_tops) {
@@ -513,18 +520,7 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
 // indices: the alpha test may be settled for the whole primitive only while
 // no texel can reach a clear entry.
 std::vector<u8> run_palette_scene(bool reference) {
-    gs_reference_path = reference;
-    gs_reset();
-    rng r(5);
-    for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
-        const u32 v = r.bits();
-        std::memcpy(gs_vram + i, &v, 4);
-    }
-    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(origin * 16, origin * 16));
-    gs_write_reg(GS_PRMODECONT, 1);
-    gs_write_reg(GS_FRAME_1, gs_frame(0, bw, GS_PSMCT32));
-    gs_write_reg(GS_ZBUF_1, gs_zbuf(z_page, GS_PSMZ24, 0));
-    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, area_w - 1, 0, area_h - 1));
+    rng r = start_scene(5, reference);
     auto send = [&](u32 bp, u32 width, u32 psm, u32 y, u32 w, u32 h, const std::vector<u64>& data) {
         gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, bp, width, psm));
         gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, y));
