@@ -2,7 +2,6 @@
 // with the stage collision) on a stage of 10 000 triangles with its octree,
 // the world tilted so that the ball keeps rolling over new triangles.
 #include "ball/ball.h"
-#include "ball/ball_record.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/os.h"
@@ -11,6 +10,7 @@
 #include "stage/stage_writer.h"
 #include "stage/stcoli.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

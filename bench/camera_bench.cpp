@@ -1,14 +1,14 @@
 // Cameras: one CAMERA tick with four play cameras following their balls
 // (modes, views, lenses, the selection of camera 0), and the visibility
 // test of 1000 spheres against the frustum of a camera.
-#include "ball/ball_record.h"
 #include "ball/camera.h"
-#include "ball/view_frustum.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "core/os/frame_clock.h"
 #include "render/draw_sync.h"
 #include "support/display_bringup.h"
+#include "world/ball_record.h"
+#include "world/view_frustum.h"
 
 #include <benchmark/benchmark.h>
 

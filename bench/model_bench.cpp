@@ -2,11 +2,10 @@
 // meshes drawn 20 times a frame (1000 meshes), its packets built at the
 // first draw and replayed, the frame sent through VIF1, VU1 and the GS.
 // Reported in frames per second.
-#include "ball/view_frustum.h"
-#include "core/memory/alloc.h"
-#include "game/main_loop.h"
 #include "core/math/math_mtx.h"
+#include "core/memory/alloc.h"
 #include "core/os/os.h"
+#include "game/main_loop.h"
 #include "gma/gma_writer.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_retrace.h"
@@ -18,6 +17,7 @@
 #include "render/ordering_table.h"
 #include "render/qeload.h"
 #include "render/qesystem.h"
+#include "world/view_frustum.h"
 
 #include <benchmark/benchmark.h>
 

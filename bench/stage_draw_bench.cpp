@@ -2,7 +2,6 @@
 // through the whole path: the stage passes with their view tests and level
 // of detail, the ordering table, VIF1 and VU1, and the software GS.
 // Reported in ms per frame.
-#include "ball/view_frustum.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
 #include "core/os/os.h"
@@ -21,6 +20,7 @@
 #include "stage/stcoli.h"
 #include "support/display_bringup.h"
 #include "tpl/tpl_writer.h"
+#include "world/view_frustum.h"
 
 #include <benchmark/benchmark.h>
 

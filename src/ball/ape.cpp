@@ -6,7 +6,6 @@
 
 #include "background/background.h"
 #include "ball/ape_parts.h"
-#include "ball/ball_record.h"
 #include "ball/commend.h"
 #include "ball/motion_table.h"
 #include "core/debug/debug_mode.h"
@@ -14,6 +13,7 @@
 #include "core/memory/alloc.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
+#include "world/ball_record.h"
 
 #include <cstdio>
 #include <cstring>

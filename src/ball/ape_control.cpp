@@ -3,9 +3,9 @@
 #include "ball/ape.h"
 
 #include "ball/ape_in_ball.h"
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "stage/stage_load.h"
+#include "world/ball_record.h"
 
 void ape_control_default(ape* a, s32) {
     if ((debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) || !a || stage_loaded_id < 0) return;

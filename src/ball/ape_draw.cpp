@@ -5,8 +5,6 @@
 #include "ball/ape.h"
 
 #include "ball/ape_parts.h"
-#include "ball/ball_record.h"
-#include "ball/view_frustum.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "render/common_sets.h"
@@ -17,6 +15,8 @@
 #include "render/ordering_table.h"
 #include "render/qedisp.h"
 #include "render/qeload.h"
+#include "world/ball_record.h"
+#include "world/view_frustum.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,6 @@
 #include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/ball_effect.h"
-#include "ball/ball_record.h"
 #include "ball/pose.h"
 #include "ball/skeleton.h"
 #include "core/debug/debug_mode.h"
@@ -17,6 +16,7 @@
 #include "core/os/frame_clock.h"
 #include "stage/info.h"
 #include "stage/stage_probe.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,13 +5,13 @@
 #include "ball/ape.h"
 
 #include "ball/ape_in_ball.h"
-#include "ball/ball_record.h"
 #include "ball/commend.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
 #include "stage/stage_probe.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

@@ -5,8 +5,6 @@
 #include "ball/ape_in_ball.h"
 #include "ball/ball_ape.h"
 #include "ball/ball_effect.h"
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
@@ -16,6 +14,8 @@
 #include "core/os/frame_clock.h"
 #include "stage/stage_probe.h"
 #include "stage/stcoli.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <cmath>
 #include <cstring>

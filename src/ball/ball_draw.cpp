@@ -3,12 +3,10 @@
 #include "ball/ball_draw.h"
 
 #include "ball/ape.h"
-#include "ball/ball_record.h"
 #include "ball/camera.h"
-#include "ball/view_frustum.h"
 #include "core/debug/debug_mode.h"
-#include "core/math/math_mtx.h"
 #include "core/math/math_angle.h"
+#include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
@@ -22,6 +20,8 @@
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
 #include "stage/stage_probe.h"
+#include "world/ball_record.h"
+#include "world/view_frustum.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 
 #include "background/effect_request.h"
 #include "ball/ape.h"
-#include "ball/ball_record.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
@@ -11,6 +10,7 @@
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

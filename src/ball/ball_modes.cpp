@@ -2,8 +2,6 @@
 // and launch, fall-out and respawn, and the module and demo forwarders.
 #include "ball/ape.h"
 #include "ball/ball.h"
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -17,6 +15,8 @@
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <cmath>
 

@@ -1,7 +1,6 @@
 // One ball's physics step: gravity turned by the player's world tilt, the
 // stage collision, rolling from the displacement, and the landing flags.
 #include "ball/ball.h"
-#include "ball/ball_record.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_proj.h"
@@ -15,6 +14,7 @@
 #include "stage/stage_event.h"
 #include "stage/stcoli.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

@@ -3,13 +3,13 @@
 #include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/ball_effect.h"
-#include "ball/ball_record.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
 #include "stage/stage_event.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 
 #include "background/background.h"
 #include "ball/ape.h"
-#include "ball/view_frustum.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
@@ -18,6 +17,7 @@
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
+#include "world/view_frustum.h"
 
 #include <cstring>
 

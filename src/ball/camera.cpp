@@ -3,7 +3,6 @@
 // the world tilt about the ball, with the lens and the shake on top.
 #include "ball/camera.h"
 
-#include "ball/ball_record.h"
 #include "ball/camera_internal.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
@@ -14,6 +13,7 @@
 #include "core/pad/pad.h"
 #include "core/util/util_report.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,6 @@
 // shot picked at random (a drifting eye, the goal's side against the travel,
 // a random point about the goal, or a chase while the ball is still far),
 // plus the goal drift of the attract replays and a soft follow.
-#include "ball/ball_record.h"
 #include "ball/camera_modes.h"
 #include "ball/camera_shot_math.h"
 #include "core/math/math_float.h"
@@ -11,6 +10,7 @@
 #include "stage/info.h"
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // Lens kinds: after its mode each camera's field of view and off-centre lens
 // shift are adjusted by the kind it carries.
-#include "ball/ball_record.h"
 #include "ball/camera_internal.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

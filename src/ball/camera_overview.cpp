@@ -4,7 +4,6 @@
 // overview from above and the close-up circling the character's head.
 #include "background/background.h"
 #include "ball/ape.h"
-#include "ball/ball_record.h"
 #include "ball/camera_modes.h"
 #include "ball/camera_shot_math.h"
 #include "core/debug/debug_mode.h"
@@ -20,6 +19,7 @@
 #include "stage/stage_probe.h"
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
+#include "world/ball_record.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Play cameras: while a floor is played each camera follows its ball from
 // behind and a little above, turns toward where the ball heads and tilts
 // down toward it; the side, intro, start-point and fall-out variants.
-#include "ball/ball_record.h"
 #include "ball/camera_modes.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
@@ -11,6 +10,7 @@
 #include "core/os/frame_clock.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

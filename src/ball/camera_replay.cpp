@@ -3,7 +3,6 @@
 // looks filmed. Every shot can read the recording at any time offset, so it
 // knows where the ball is going to be.
 #include "ball/ape_in_ball.h"
-#include "ball/ball_record.h"
 #include "ball/camera_modes.h"
 #include "ball/camera_shot_math.h"
 #include "core/math/math_float.h"
@@ -11,6 +10,7 @@
 #include "stage/info.h"
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
+#include "world/ball_record.h"
 
 camera_replay_source camera_replay_hooks;
 replay_director_row replay_director_state[CAMERA_COUNT];

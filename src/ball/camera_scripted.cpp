@@ -4,7 +4,6 @@
 // pull-back, the attract demo's and the cut-scene author's cameras and the
 // scripted look at an ape.
 #include "ball/ape.h"
-#include "ball/ball_record.h"
 #include "ball/camera_modes.h"
 #include "ball/camera_shot_math.h"
 #include "core/debug/debug_mode.h"
@@ -12,6 +11,7 @@
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/pad/pad.h"
+#include "world/ball_record.h"
 
 #include "core/mode/mode.h"
 #include "stage/stcoli.h"

@@ -5,7 +5,6 @@
 #include "background/effect_request.h"
 #include "ball/ape.h"
 #include "ball/ball_draw.h"
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
@@ -32,6 +31,7 @@
 #include "stage/stage_draw.h"
 #include "stage/stage_load.h"
 #include "stage/stage_probe.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

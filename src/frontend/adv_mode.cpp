@@ -1,7 +1,5 @@
 #include "frontend/adv_mode.h"
 
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
@@ -22,6 +20,8 @@
 #include "render/world_draw.h"
 #include "screens/title_sprites.h"
 #include "stage/stage_load.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 s32 adv_last_sub_mode;
 u32 adv_clear_colour;

@@ -1,12 +1,12 @@
 #include "game/debug_menu.h"
 
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
+#include "world/ball_record.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,12 +4,12 @@
 #include "game/hooks_ball.h"
 
 #include "ball/ball_draw.h"
-#include "ball/ball_services.h"
 #include "ball/commend.h"
 #include "core/mode/mode.h"
 #include "render/world_draw.h"
 #include "screens/banner.h"
 #include "screens/disp_nml.h"
+#include "world/ball_services.h"
 
 void hooks_ball_install() {
     world_draw_parts.balls_draw = ball_draw_all;

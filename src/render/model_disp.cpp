@@ -1,13 +1,13 @@
 // The display state, its setters and the eight draw calls.
 #include "render/model_disp.h"
 
-#include "ball/view_frustum.h"
 #include "core/disc/file.h"
 #include "core/math/math_mtx.h"
 #include "core/os/os.h"
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/qeload.h"
+#include "world/view_frustum.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,6 @@
 // Drawing NL objects: every vertex goes through the immediate-mode
 // primitives, pre-lit meshes with their vertex colours, lit ones with
 // normals under the current light group.
-#include "ball/view_frustum.h"
 #include "core/math/math_mtx.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
@@ -11,6 +10,7 @@
 #include "render/ordering_table.h"
 #include "render/prim.h"
 #include "render/qedisp.h"
+#include "world/view_frustum.h"
 
 #include <cstring>
 

@@ -1,7 +1,5 @@
 #include "render/rend_efc_wormhole.h"
 
-#include "ball/ball_record.h"
-#include "ball/view_frustum.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -15,6 +13,8 @@
 #include "render/ordering_table.h"
 #include "render/qeload_format.h"
 #include "render/view_lens.h"
+#include "world/ball_record.h"
+#include "world/view_frustum.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "render/world_draw.h"
 
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
@@ -16,6 +15,7 @@
 #include "render/ordering_table.h"
 #include "render/qeload_format.h"
 #include "render/rend_efc.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 // The attract screens' tilt indicator (a small board in the lower-left
 // corner leaning with the world and with the first pad's stick) and the
 // player markers of the extra-camera pass.
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
@@ -15,6 +14,7 @@
 #include "render/light.h"
 #include "render/model_disp.h"
 #include "render/world_draw.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,4 @@
 // The flying "1UP", the continue prompt and the falling "GAME OVER" letters.
-#include "ball/ball_record.h"
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -9,6 +8,7 @@
 #include "screens/banner.h"
 #include "screens/screen_quad.h"
 #include "screens/screen_result.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 

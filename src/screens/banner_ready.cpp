@@ -1,11 +1,11 @@
 // READY and GO: the words that start a floor.
-#include "core/util/game_text.h"
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "core/util/game_text.h"
 #include "render/text.h"
 #include "screens/banner.h"
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cstring>

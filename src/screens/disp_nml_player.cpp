@@ -1,6 +1,5 @@
 // The per-player elements of the heads-up display: lives, the banana counter
 // with its pick-up swing, and the speed meter.
-#include "ball/ball_record.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_vec.h"
 #include "core/mode/mode.h"
@@ -12,6 +11,7 @@
 #include "render/text.h"
 #include "screens/disp_nml.h"
 #include "screens/face_icon.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

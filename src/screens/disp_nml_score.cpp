@@ -1,9 +1,9 @@
 // The score counter: a frame, the digits counting up towards the current
 // ball's score, and the caption.
-#include "ball/ball_record.h"
 #include "render/bitmap.h"
 #include "render/text.h"
 #include "screens/disp_nml.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
 // The face sprite's draw: counts the expression's frames, wobbles the face
 // and draws the current picture.
+#include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
 #include "render/sprite.h"
 #include "render/sprite_quad.h"
 #include "screens/face_icon.h"
-#include "ball/ball_record.h"
-#include "core/debug/debug_mode.h"
-#include "core/os/frame_clock.h"
 #include "screens/screen_quad.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 

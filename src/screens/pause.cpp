@@ -3,7 +3,6 @@
 // actions that keep the game held until the player or the card ends them.
 #include "screens/pause.h"
 
-#include "ball/ball_record.h"
 #include "ball/commend.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/event.h"
@@ -18,6 +17,7 @@
 #include "save/memcard.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 pause_record pause_state = {0, 0, 0, 0, 0, 0, 0, 0, PAUSE_ACTION_NONE, 0, 0, 0, 0};
 void (*pause_story_exit_hook)(s32 how) = nullptr;

@@ -1,6 +1,5 @@
 #include "screens/screen_result.h"
 
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
@@ -12,6 +11,7 @@
 #include "render/text.h"
 #include "screens/banner.h"
 #include "screens/screen_quad.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The sound request entry points, kept as a record until the sound cue lands.
 #include "sound/sound_request.h"
 
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 
 sound_req_log sound_req_record;
 s32 sound_req_player = -1;

@@ -1,11 +1,11 @@
 // What the courses remember: the floors played and the stages seen (saved
 // in the system data), the custom course, and the Ultimate run's record.
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "stage/course.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <algorithm>
 #include <cstring>

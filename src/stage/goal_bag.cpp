@@ -3,7 +3,6 @@
 // burst of confetti when a ball reaches the goal.
 #include "background/effect_request.h"
 #include "ball/ape_in_ball.h"
-#include "ball/ball_record.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -17,6 +16,7 @@
 #include "stage/stobj_frames.h"
 #include "stage/stobj_types.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 #include <cmath>

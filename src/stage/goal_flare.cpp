@@ -1,6 +1,5 @@
 #include "stage/goal_flare.h"
 
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
@@ -9,6 +8,7 @@
 #include "render/gx_state.h"
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

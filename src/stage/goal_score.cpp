@@ -1,11 +1,11 @@
 #include "stage/goal_score.h"
 
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <algorithm>
 #include <cstdint>

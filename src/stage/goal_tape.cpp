@@ -3,7 +3,6 @@
 // it. The tape object also shows the floor clock.
 #include "stage/goal_tape.h"
 
-#include "ball/ball_record.h"
 #include "core/debug/debug_text.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -15,6 +14,7 @@
 #include "stage/stobj_frames.h"
 #include "stage/stobj_types.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,6 @@
 #include "stage/info.h"
 
 #include "ball/ape.h"
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
@@ -17,6 +16,7 @@
 #include "stage/item.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_load.h"
+#include "world/ball_record.h"
 
 info_record info;
 info_shared_record info_shared;

@@ -1,16 +1,15 @@
 // The banana: a single one or a bunch. Touched, it jumps off the ball; the
 // first touch by a ball the player drives counts it and swaps it for a
 // pick-up effect, any other touch lets it fly off and shrink away.
-#include "ball/ape_in_ball.h"
-#include "ball/ball_record.h"
-#include "ball/camera.h"
 #include "background/background.h"
 #include "background/effect_request.h"
-#include "render/model_disp.h"
-#include "render/qeload_format.h"
+#include "ball/ape_in_ball.h"
+#include "ball/camera.h"
 #include "core/debug/debug_text.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
+#include "render/model_disp.h"
+#include "render/qeload_format.h"
 #include "stage/info.h"
 #include "stage/item.h"
 #include "stage/stage_coli.h"
@@ -19,6 +18,7 @@
 #include "stage/stcoli.h"
 #include "stage/stobj.h"
 #include "stage/stobj_frames.h"
+#include "world/ball_record.h"
 
 #include <cstdio>
 

@@ -4,7 +4,6 @@
 #include "stage/obj_collision.h"
 
 #include "ball/ball.h"
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -13,6 +12,7 @@
 #include "stage/item.h"
 #include "stage/stage_coli.h"
 #include "stage/stobj.h"
+#include "world/ball_record.h"
 
 constexpr u64 BALL_FLAG_NO_ITEMS = 1ull << 36;
 constexpr u32 INFO_FLAG_KEEP_BALLS = 0x10;

@@ -1,6 +1,5 @@
 #include "stage/stage_draw.h"
 
-#include "ball/view_frustum.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
@@ -15,6 +14,7 @@
 #include "stage/stage_draw_util.h"
 #include "stage/stage_event.h"
 #include "stage/stage_load.h"
+#include "world/view_frustum.h"
 
 #include <algorithm>
 #include <cmath>

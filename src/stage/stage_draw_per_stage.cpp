@@ -1,7 +1,6 @@
 // The passes of particular stages: shadow copies, the see-through box of
 // stage 340, stage 348's layered planes around the ball, the start marker,
 // and the motion blur of stage 901.
-#include "ball/ball_record.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -17,6 +16,7 @@
 #include "stage/stage_draw_util.h"
 #include "stage/stage_event.h"
 #include "stage/stage_load.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

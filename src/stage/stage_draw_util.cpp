@@ -1,12 +1,12 @@
 #include "stage/stage_draw_util.h"
 
-#include "ball/view_frustum.h"
 #include "core/math/math_mtx.h"
 #include "render/common_sets.h"
 #include "render/gx_state.h"
 #include "render/model_disp.h"
 #include "render/qeload.h"
 #include "stage/stage_event.h"
+#include "world/view_frustum.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 // Bumpers: a spinning post that throws a touching ball away from its centre
 // and swells for a moment. The variant of type 9 adds a background extra.
 #include "ball/ape.h"
-#include "ball/ball_record.h"
-#include "core/os/frame_clock.h"
 #include "core/math/math_mtx.h"
+#include "core/os/frame_clock.h"
 #include "core/pad/vibration.h"
 #include "render/qeload_format.h"
 #include "stage/coli_geom.h"
 #include "stage/stobj_types.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

@@ -1,6 +1,5 @@
 #include "stage/world.h"
 
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -12,6 +11,7 @@
 #include "core/pad/pad.h"
 #include "save/recplay.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

@@ -5,19 +5,19 @@
 #pragma once
 #include "ball/ape.h"
 #include "ball/ape_parts.h"
-#include "ball/ball_record.h"
 #include "core/disc/GCDVDEmu.h"
 #include "core/disc/file.h"
 #include "core/memory/alloc.h"
 #include "core/memory/ar.h"
 #include "core/mode/mode.h"
-#include "core/os/game_rand.h"
 #include "core/os/frame_clock.h"
+#include "core/os/game_rand.h"
 #include "mkdisc/mkdisc.h"
 #include "motion/ape_demo.h"
 #include "render/model_fixture.h"
 #include "stage/stage_load.h"
 #include "support/test_disc.h"
+#include "world/ball_record.h"
 
 #include <cstring>
 #include <memory>

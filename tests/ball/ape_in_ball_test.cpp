@@ -6,13 +6,13 @@
 #include "ball/ape_in_ball.h"
 #include "ball/ball.h"
 #include "ball/ball_effect.h"
-#include "ball/ball_record.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "stage/coli_fixture.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <gtest/gtest.h>
 

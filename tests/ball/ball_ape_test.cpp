@@ -2,7 +2,6 @@
 // goal motion asks for, and replay playback turns and cues the ape.
 #include "ball/ape_fixture.h"
 #include "ball/ball.h"
-#include "ball/ball_services.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "save/recplay.h"
@@ -12,6 +11,7 @@
 #include "stage/stage_writer.h"
 #include "stage/stcoli.h"
 #include "stage/world.h"
+#include "world/ball_services.h"
 
 #include <cmath>
 #include <vector>

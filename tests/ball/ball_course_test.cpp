@@ -4,7 +4,6 @@
 // It must roll over every seam of plates and ramps into the goal without
 // leaving the floor, in a few seconds.
 #include "ball/ball.h"
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -15,6 +14,7 @@
 #include "stage/stage_event.h"
 #include "stage/stage_probe.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

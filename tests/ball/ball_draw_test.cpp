@@ -5,11 +5,11 @@
 #include "ball/ape_fixture.h"
 #include "ball/ape_in_ball.h"
 #include "ball/ball_draw.h"
-#include "ball/ball_record.h"
 #include "core/mode/event.h"
 #include "gma/gma_ball_models.h"
 #include "render/common_sets.h"
 #include "render/world_draw.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 

@@ -5,7 +5,6 @@
 #include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/ball_effect.h"
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -14,6 +13,7 @@
 #include "stage/info.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_event.h"
+#include "world/ball_record.h"
 
 #include <gtest/gtest.h>
 

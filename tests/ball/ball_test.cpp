@@ -1,8 +1,6 @@
 // The balls: records and the BALL event, the physics step on built stages,
 // and the start, goal and fall-out modes.
 #include "ball/ball.h"
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -11,6 +9,8 @@
 #include "stage/coli_fixture.h"
 #include "stage/info.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,7 @@
 // as the main loop's start and CAMERA init leave them, level worlds and
 // cleared balls.
 #pragma once
-#include "ball/ball_record.h"
 #include "ball/camera.h"
-#include "ball/view_frustum.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -16,6 +14,8 @@
 #include "render/display_fixture.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
+#include "world/ball_record.h"
+#include "world/view_frustum.h"
 
 #include <algorithm>
 #include <cmath>

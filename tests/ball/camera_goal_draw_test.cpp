@@ -1,7 +1,6 @@
 // A goal sequence filmed by the goal camera and drawn: the demo disc's
 // first stage through the whole drawing path, the ball rolling up the slope
 // into the goal, three frames of the shot against picture goldens.
-#include "ball/ball_record.h"
 #include "ball/camera_modes.h"
 #include "core/debug/debug_mode.h"
 #include "core/disc/GCDVDEmu.h"
@@ -13,8 +12,8 @@
 #include "mkdisc/mkdisc.h"
 #include "render/common_sets.h"
 #include "render/model_fixture.h"
-#include "stage/demo_stage_fixture.h"
 #include "render/world_draw.h"
+#include "stage/demo_stage_fixture.h"
 #include "stage/info.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_event.h"
@@ -23,6 +22,7 @@
 #include "stage/stcoli.h"
 #include "support/test_disc.h"
 #include "tpl/tpl_writer.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 #include <memory>

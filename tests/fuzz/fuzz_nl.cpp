@@ -1,12 +1,12 @@
 // The NL model target: a model image relocated as the loader does it, its
 // textures bound from the demo disc's common texture file, then every
 // object walked vertex by vertex and drawn through the primitives.
-#include "ball/view_frustum.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/alloc.h"
 #include "fuzz/fuzz_support.h"
 #include "render/nl_model.h"
 #include "tpl/tpl_writer.h"
+#include "world/view_frustum.h"
 
 #include <cstring>
 

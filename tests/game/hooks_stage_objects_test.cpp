@@ -1,11 +1,11 @@
 // The stage objects' and items' hooks as the game installs them.
 #include "background/background.h"
-#include "ball/ball_record.h"
 #include "core/mode/mode.h"
 #include "game/hooks_stage_objects.h"
 #include "render/world_draw.h"
 #include "stage/item.h"
 #include "stage/stobj.h"
+#include "world/ball_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
 // The selection and main-game modules as the resident program sees them: the
 // hooks their prologs hand over, the game the menu confirms, and epilogs that
 // take back every hook.
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "ball/camera.h"
 #include "ball/camera_modes.h"
 #include "core/memory/pool.h"
@@ -14,6 +12,8 @@
 #include "modules/maingame/maingame.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

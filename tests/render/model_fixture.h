@@ -4,17 +4,17 @@
 // The camera sits at the origin looking down -z with a 45-degree field of
 // view; light 0 shines from the camera.
 #pragma once
-#include "ball/view_frustum.h"
-#include "game/main_loop.h"
 #include "core/math/math_mtx.h"
 #include "core/os/os.h"
-#include "support/golden_check.h"
+#include "game/main_loop.h"
 #include "render/display_fixture.h"
 #include "render/model_disp.h"
 #include "render/ordering_table.h"
 #include "render/qedisp.h"
 #include "render/qeload.h"
+#include "support/golden_check.h"
 #include "support/test_support.h"
+#include "world/view_frustum.h"
 
 #include <algorithm>
 #include <cstring>

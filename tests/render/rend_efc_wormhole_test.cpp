@@ -1,9 +1,9 @@
-#include "ball/ball_record.h"
 #include "core/memory/alloc.h"
 #include "core/mode/event.h"
 #include "core/os/game_rand.h"
 #include "core/os/os.h"
 #include "render/rend_efc_wormhole.h"
+#include "world/ball_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The 1UP, the continue prompt, the GAME OVER letters and the face icon's
 // expressions, stepped tick by tick.
-#include "ball/ball_record.h"
 #include "core/os/frame_clock.h"
 #include "render/twod_fixture.h"
 #include "screens/banner.h"
 #include "screens/face_icon.h"
 #include "screens/screen_quad.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 // The floor banners: their clocks, the shapes they pass through and where
 // they end, stepped tick by tick as the SPRITE event would.
-#include "ball/ball_record.h"
-#include "render/twod_fixture.h"
 #include "render/text.h"
+#include "render/twod_fixture.h"
 #include "screens/banner.h"
 #include "screens/banner_goal.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // The heads-up display: where its elements go, the numbers they show and
 // the banana pick-up swing, stepped as the SPRITE event would.
-#include "ball/ball_record.h"
 #include "core/os/frame_clock.h"
 #include "render/twod_fixture.h"
 #include "screens/disp_nml.h"
 #include "screens/face_icon.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <string>
 #include <vector>

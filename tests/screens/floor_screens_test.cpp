@@ -1,7 +1,6 @@
 // The floor screens around the banners: stage titles and their lines, the
 // result and prompt screens, the goal score lines, the course announcement,
 // the replay marker and the floor frame, stepped as the SPRITE event would.
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/pad/pad.h"
 #include "render/sprite_quad.h"
@@ -14,6 +13,7 @@
 #include "screens/stage_title.h"
 #include "stage/info.h"
 #include "stage/stage_load.h"
+#include "world/ball_record.h"
 
 #include <cstring>
 #include <string>

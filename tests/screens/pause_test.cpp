@@ -1,7 +1,6 @@
 // The pause menu's logic tick by tick: opening on Start, who may pause when,
 // the item list of each game kind, the cursor and the countdown before a
 // chosen item runs.
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
@@ -11,6 +10,7 @@
 #include "screens/pause.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <gtest/gtest.h>
 #include <string>

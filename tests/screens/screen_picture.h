@@ -3,7 +3,6 @@
 // running; a test makes a screen, runs its ticks and compares the frame with
 // tests/screens/golden/<name>.png.
 #pragma once
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "bitmaps/bitmap_groups.h"
 #include "core/os/frame_clock.h"
@@ -15,6 +14,7 @@
 #include "stage/info.h"
 #include "stage/stage_load.h"
 #include "support/golden_check.h"
+#include "world/ball_record.h"
 
 #include <cstring>
 #include <string>

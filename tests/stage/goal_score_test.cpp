@@ -1,7 +1,5 @@
 // The goal score with its saturation and shares, the countdown block, and
 // the lens flare's strength.
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "ball/camera.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
@@ -10,6 +8,8 @@
 #include "stage/goal_flare.h"
 #include "stage/goal_score.h"
 #include "stage/info.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

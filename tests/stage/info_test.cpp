@@ -2,7 +2,6 @@
 // backward, on a moving group, shared places in one tick), fall-out height
 // and boxes, the timer's freeze and stop, practice without time over, bonus
 // floors and the replay marks.
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -15,6 +14,7 @@
 #include "stage/stage_event.h"
 #include "stage/stage_fixture.h"
 #include "stage/stage_load.h"
+#include "world/ball_record.h"
 
 #include <vector>
 

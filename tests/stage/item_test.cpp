@@ -1,7 +1,6 @@
 // Items and bananas: the pool, the touch rule of the object collision and
 // the banana's pick-up and counting.
 #include "background/effect_request.h"
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -11,6 +10,7 @@
 #include "stage/obj_collision.h"
 #include "stage/stage_coli.h"
 #include "stage/stobj.h"
+#include "world/ball_record.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -4,7 +4,6 @@
 // the banana's level of detail by projected size. The common set's clock
 // digits are seven-segment glyphs and its banana levels have one colour each.
 #include "background/background.h"
-#include "ball/ball_record.h"
 #include "ball/camera.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -20,6 +19,7 @@
 #include "stage/stobj.h"
 #include "stage/stobj_types.h"
 #include "support/stage_heap_load.h"
+#include "world/ball_record.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,6 @@
 // Stage-object tests over a StageBuilder stage made current with its group
 // states, as the loader leaves it, with the object and item events ready.
 #pragma once
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -13,6 +12,7 @@
 #include "stage/stobj.h"
 #include "stage/stobj_types.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <cstring>
 #include <vector>

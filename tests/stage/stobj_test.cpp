@@ -1,6 +1,5 @@
 // Stage objects: the pool and its operation table, bumpers, jamabars and the
 // object collision event that brings balls to them.
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -10,6 +9,7 @@
 #include "stage/stobj.h"
 #include "stage/stobj_types.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

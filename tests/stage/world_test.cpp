@@ -1,6 +1,5 @@
 // World tilt: stick easing and clamping, the ease back at the goal, skipped
 // slots, the single-axis variant and the global gravity.
-#include "ball/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/memory/pool.h"
@@ -8,6 +7,7 @@
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

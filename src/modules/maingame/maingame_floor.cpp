@@ -2,8 +2,6 @@
 // script chooses the floor, load_stage makes it current, and the events,
 // the ball with its ape, the camera and the screens of play are started.
 #include "ball/ball.h"
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "ball/camera.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -17,6 +15,8 @@
 #include "stage/course.h"
 #include "stage/info.h"
 #include "stage/stage_load.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 // course script chose, a lost attempt costs a life and retries the floor,
 // and the last life lost offers a continue before the game is over.
 #include "ball/ball.h"
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "ball/camera.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
@@ -16,6 +14,8 @@
 #include "stage/goal_score.h"
 #include "stage/info.h"
 #include "stage/world.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <array>
 

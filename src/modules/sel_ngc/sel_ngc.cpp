@@ -1,8 +1,6 @@
 // The selection menu: a loadable module. It offers the one road the game has
 // so far, a one-player normal game of the ten-floor course: Start or A on any
 // pad confirms it and hands over to the main game.
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
 #include "ball/camera_modes.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
@@ -13,6 +11,8 @@
 #include "render/screen_fade.h"
 #include "render/text.h"
 #include "stage/course.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <cstring>
 

@@ -4,7 +4,6 @@
 // screen modes with their widescreen rule.
 #include "ball/ape.h"
 #include "ball/camera_internal.h"
-#include "ball/view_frustum.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
@@ -15,6 +14,7 @@
 #include "render/qedisp.h"
 #include "render/qesystem.h"
 #include "stage/stage_draw.h"
+#include "world/view_frustum.h"
 
 camera* camera_current = &camera_pool[0];
 s32 camera_current_id = -1;

@@ -1,7 +1,7 @@
 // The view frustum: four side planes through the eye, kept in view space
 // for the tests that take their centre through matrix A and in world space
 // for the others.
-#include "ball/view_frustum.h"
+#include "world/view_frustum.h"
 
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"

@@ -1,4 +1,4 @@
-#include "ball/ball_services.h"
+#include "world/ball_services.h"
 
 #include "sound/sound_request.h"
 
