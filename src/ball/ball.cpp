@@ -20,8 +20,6 @@
 #include <cmath>
 #include <cstring>
 
-ball ball_pool[BALL_SLOTS];
-ball* nowball = &ball_pool[0];
 ball_module_fn ball_mode_module_hook;
 ball_post_mode_fn ball_post_mode_hook;
 const u16* ball_setup;

@@ -6,14 +6,8 @@
 #include "core/math/math_types.h"
 #include "platform/types.h"
 #include "stage/stcoli_format.h"
+#include "world/stage_probe_result.h"
 
-// What the probe found: flags bit 0 set on a hit, the other bits the hit
-// surface's flags; point and normal (stage frame) are written only on a hit.
-struct stage_probe_result {
-    u32 flags;
-    vec3 point;
-    vec3 normal;
-};
 using coli_probe_result = stage_probe_result;
 
 // Probes below point for the highest surface of every collision group, its

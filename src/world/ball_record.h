@@ -3,7 +3,7 @@
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"
-#include "stage/stage_probe.h"
+#include "world/stage_probe_result.h"
 
 struct ape;
 
