@@ -15,6 +15,8 @@ void ball_fx_landing(ball* b);
 void ball_fx_trail();
 void ball_size_update(ball* b);
 void ball_sound_update(ball* b);
+// A sound request, also told to the sound hook of the ball services.
+void ball_sound_request(s32 id);
 
 // The voice counters, one per player (ball slot).
 extern s32 ball_voice_counter[8];

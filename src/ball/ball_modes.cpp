@@ -1,7 +1,9 @@
 // The ball modes: holding, start placement and release, play, the goal float
 // and launch, fall-out and respawn, and the module and demo forwarders.
 #include "ball/ape.h"
+#include "ball/ape_in_ball.h"
 #include "ball/ball.h"
+#include "ball/ball_effect.h"
 #include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"

@@ -10,6 +10,7 @@
 #include "stage/info.h"
 #include "stage/stage_event.h"
 #include "world/ball_record.h"
+#include "world/ball_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,4 +104,9 @@ void ball_sound_update(ball* b) {
     landing(b);
     rolling(b);
     nowball = keep;
+}
+
+void ball_sound_request(s32 id) {
+    SoundReqID(u32(id));
+    if (ball_sound_hook) ball_sound_hook(id);
 }

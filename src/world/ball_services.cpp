@@ -1,7 +1,5 @@
 #include "world/ball_services.h"
 
-#include "sound/sound_request.h"
-
 u8 ball_player_status[BALL_PLAYERS] = {1, 0, 0, 0};
 s32 player_ape_kind[BALL_PLAYERS];
 s32 ball_lives_option = 3;
@@ -14,9 +12,4 @@ void (*ball_sound_hook)(s32 id);
 void (*ball_banana_get_hook)(s32 n);
 void (*ball_1up_hook)(s32 ticks);
 void (*ball_story_numbers_hook)(s32* score, s32* bananas);
-
-void ball_sound_request(s32 id) {
-    SoundReqID(u32(id));
-    if (ball_sound_hook) ball_sound_hook(id);
-}
 

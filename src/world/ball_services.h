@@ -1,14 +1,11 @@
 // What the ball code needs of other subsystems that are not built yet: the
-// players taking part and their ape kinds, the sound requests, the heads-up
+// players taking part and their ape kinds, the sound requests' hook, the heads-up
 // display's banana and 1UP notices, the lives a game starts with and the
 // story module's numbers. Each is a word or a hook the owning subsystem
 // fills in; the defaults keep the ball code running alone.
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"
-
-struct ball;
-struct ape;
 
 constexpr s32 BALL_PLAYERS = 4;
 // Non-zero: the player takes part; BALL_PLAYER_WAITING: waits for a turn.
@@ -31,9 +28,3 @@ extern void (*ball_banana_get_hook)(s32 n);
 extern void (*ball_1up_hook)(s32 ticks);
 // The story module's score and banana count for a new game or floor.
 extern void (*ball_story_numbers_hook)(s32* score, s32* bananas);
-
-void ball_sound_request(s32 id);
-
-// Turns the ape to look along the horizontal part of dir (the ape-in-ball
-// code's; the ball's replay and respawn modes call it).
-void ape_face_direction(ape* a, const vec3* dir);
