@@ -72,12 +72,10 @@ void ball_tick_rotation(ball* b);
 void ball_move(ball* b);
 void ball_move_world_gravity(ball* b);
 void ball_gravity_world(ball* b);
-void ball_contact_init(ball* b, ball_contact* c);
 void ball_collide_stage(ball* b, ball_contact* c);
 void ball_rotate_by_motion(ball* b, ball_contact* c);
 void ball_impact_flags(ball* b, ball_contact* c);
 void ball_physics_step(ball* b, ball_contact* c);
-void ball_contact_apply(ball* b, const ball_contact* c);
 // The normal chain: move, collide, roll, flags, physics ticks + 1.
 void ball_physics_chain(ball* b);
 

@@ -146,26 +146,6 @@ void ball_move_world_gravity(ball* b) {
     ball_gravity_world(b);
 }
 
-void ball_contact_init(ball* b, ball_contact* c) {
-    *c = {};
-    c->pos = b->position;
-    c->prev_pos = b->previous_position;
-    c->vel = b->velocity;
-    c->radius = b->radius;
-    c->gravity = b->gravity;
-    c->restitution = b->restitution;
-    c->impact_speed = 0.0f;
-    c->impact_group = 0;
-    c->frame_group = 0;
-    c->friction = tick_rate != 60 ? 0.011987967f : 0.01f;
-}
-
-void ball_contact_apply(ball* b, const ball_contact* c) {
-    if (c->flags & COLI_HIT) b->flags |= BALL_FLAG_TOUCHING;
-    b->position = c->pos;
-    b->velocity = c->vel;
-}
-
 void ball_collide_stage(ball* b, ball_contact* c) {
     ball_contact_init(b, c);
     if (stage_def) {

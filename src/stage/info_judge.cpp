@@ -1,11 +1,11 @@
 // The geometric judgements of INFO: goal and wormhole crossings (a segment
 // through a square standing in the goal's frame) and the fall-out tests.
-#include "ball/ball.h"
 #include "core/math/math_mtx.h"
 #include "core/pad/pad.h"
 #include "stage/coli_geom.h"
 #include "stage/info.h"
 #include "stage/info_internal.h"
+#include "stage/stage_coli.h"
 #include "stage/stcoli.h"
 #include "world/ball_record.h"
 

@@ -3,7 +3,6 @@
 // the current-ball word follows them, as the objects' operations read it.
 #include "stage/obj_collision.h"
 
-#include "ball/ball.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"

@@ -13,6 +13,7 @@
 #include "platform/types.h"
 #include "stage/stcoli_format.h"
 
+struct ball;
 struct stagedef;
 struct coli_group_state;
 struct coli_header;
@@ -38,6 +39,12 @@ struct ball_contact {
 // Record flags.
 constexpr u32 COLI_HIT = 0x1;       // a contact happened in this query
 constexpr u32 COLI_HIT_FLAG2 = 0x2; // a contacted surface had surface flag 2
+
+// The record of a ball for one step: its position, previous position,
+// velocity, radius, gravity and restitution, the friction of the tick rate;
+// then the query's position and velocity written back (touching on a hit).
+void ball_contact_init(ball* b, ball_contact* c);
+void ball_contact_apply(ball* b, const ball_contact* c);
 
 // Surface flags: bit 1 passes on to the record; bit 14 marks a triangle
 // that the face pass of the running query ruled out; bit 15 says that bits
