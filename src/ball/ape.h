@@ -6,6 +6,8 @@
 #include "ball/skeleton.h"
 #include "core/math/math_types.h"
 #include "platform/types.h"
+#include "world/ape_calls.h"
+#include "world/draw_view.h"
 
 struct gma_model_set;
 struct gcmf_model;
@@ -345,11 +347,8 @@ void ape_rc_set(ape* a, s32 state);
 
 // --- Drawing -------------------------------------------------------------------------
 
-// The camera the draw is for (bit of the hide mask); the camera code sets it
-// when it makes a camera current.
-extern s32 ape_draw_camera;
-// That camera's yaw, for things drawn facing it.
-extern s16 ape_draw_camera_yaw;
+// The camera the draw is for and its yaw (ape_draw_camera and
+// ape_draw_camera_yaw) are the drawn view's, in world/draw_view.h.
 // The draw-layer word's ape bit (64) gates all ape drawing.
 extern u32 ape_draw_layer;
 constexpr u32 APE_DRAW_LAYER_BIT = 64;
@@ -371,7 +370,7 @@ bool ape_part_shown(const ape* a, const ape_part_entry* e);
 
 // Voices and effects the reactions ask for, until the sound request and
 // effect services land: the voice label with the explicit sound variant
-// (-1 none) and player, and an effect kind with the ape's serial and slot.
+// (-1 none) and player (ape_voice_hook, in world/ape_calls.h, which the stage
+// calls too), and an effect kind with the ape's serial and slot.
 // Null: nothing is played.
-extern void (*ape_voice_hook)(u32 label, s32 variant, s32 player);
 extern void (*ape_effect_hook)(s32 kind, s32 serial, s32 slot);

@@ -21,8 +21,6 @@
 #include <cstdio>
 #include <cstring>
 
-s32 ape_draw_camera;
-s16 ape_draw_camera_yaw;
 u32 ape_draw_layer = APE_DRAW_LAYER_BIT;
 
 namespace {

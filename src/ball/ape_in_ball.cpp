@@ -446,35 +446,3 @@ void ape_head_look_at(ape* a, const vec3* point) {
     a->look_dir = {cur.x, cur.y, cur.z, a->look_dir.w};
     if (head > 0) set_joint_turn(a->body->joints[head].world, mul(parent, arc(HEAD_REST, cur)));
 }
-
-void ape_look_target_offer(s32 kind, const vec3* point, f32 strength) {
-    for (s32 i = 0; i < BALL_SLOTS; ++i) {
-        ball& b = ball_pool[i];
-        if (b.status == BALL_FREE) continue;
-        if (kind == 4 && &b == nowball) continue;
-        f32 s = strength;
-        vec3 d = {point->x - b.position.x, point->y - b.position.y, point->z - b.position.z};
-        f32 l = len(d);
-        vec3 dh = l > 0 ? vec3{d.x / l, d.y / l, d.z / l} : vec3{0, 0, 0};
-        if (l > TINY) s /= l;
-        if (b.look_score > s) continue;
-        vec3 t;
-        if (b.flags & BALL_FLAG_TOUCHING) {
-            t = {-b.surface_direction.x, -b.surface_direction.y, -b.surface_direction.z};
-        } else {
-            t = b.velocity;
-            if (t.y == 0.0f) t.y = TINY;
-            t = unit(t);
-        }
-        s *= 0.75f * (0.5f + vec3_dot(t, dh));
-        if (b.look_score > s) continue;
-        // A ball without an ape looks every way alike.
-        vec3 f = b.ape_ptr ? ape_forward(b.ape_ptr) : vec3{0, 0, 0};
-        s *= 0.5f + vec3_dot(f, dh);
-        if (s > b.look_score) {
-            b.look_kind = kind;
-            b.look_point = *point;
-            b.look_score = s;
-        }
-    }
-}

@@ -3,10 +3,12 @@
 // fast, makes it peek over edges, picks its motion from the ball's state,
 // places it at the ball's centre and turns its head to the most interesting
 // point on offer. Stage objects, items, other balls and screens offer those
-// points through ape_look_target_offer.
+// points through ape_look_target_offer (world/look_target.h), which reaches
+// the ape's facing through ape_calls.forward.
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"
+#include "world/look_target.h"
 
 struct ape;
 struct ball;
@@ -34,7 +36,6 @@ void ape_place_in_ball(ape* a);
 // The facing turned so that the ape looks along the horizontal part of dir.
 void ape_face_direction(ape* a, const vec3* dir);
 
-void ape_look_target_offer(s32 kind, const vec3* point, f32 strength);
 void ape_head_look_at(ape* a, const vec3* point);
 // The pose work of the default controller for the ape's ball.
 void ape_in_ball_pose(ape* a);

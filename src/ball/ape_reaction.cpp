@@ -31,7 +31,6 @@ const s8 ape_rc_guest_table[2][8][9] = {{{17, 3, 0, 17, 3, 1, 17, 3, 2},
                                          {21, 11, 6, 21, 11, 6, 21, 12, 6},
                                          {21, 11, 7, 21, 11, 7, 21, 12, 4}}};
 
-void (*ape_voice_hook)(u32 label, s32 variant, s32 player);
 void (*ape_effect_hook)(s32 kind, s32 serial, s32 slot);
 
 namespace {

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-camera camera_pool[CAMERA_COUNT];
 camera_module_fn camera_mode_module_hook;
 camera_world_tilt_fn camera_world_tilt_source;
 
@@ -164,11 +163,6 @@ void run_shake(camera* c) {
 
 bool camera_frozen() {
     return (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) != 0;
-}
-
-u8 camera_status(s32 id) {
-    const pool_info& p = pool_table[POOL_CAMERA];
-    return p.status && id >= 0 && id < CAMERA_COUNT ? p.status[id] : u8(CAMERA_OFF);
 }
 
 void camera_aim(camera* c) {

@@ -5,6 +5,7 @@
 
 #include "background/background.h"
 #include "ball/ape.h"
+#include "ball/ape_in_ball.h"
 #include "ball/camera.h"
 #include "core/disc/disc_sound.h"
 #include "core/memory/alloc.h"
@@ -54,6 +55,10 @@ void game_hooks_install() {
         return player >= 0 && player < CAMERA_COUNT ? camera_pool[player].yaw : 0;
     };
     camera_ape_suspended = [](const ape* a) { return a->rc.state == RC_SUSPEND; };
+    // The stage reaches the ape in a ball only through these.
+    ape_calls.kind = [](const ape* a) { return a->kind; };
+    ape_calls.lose = [](ape* a, s32 param) { ape_rc_set_param(a, RC_LOSE, param); };
+    ape_calls.forward = ape_forward;
     // The world draw's parts that live above rendering; stage objects, items,
     // balls and the lens flare join as they are built.
     world_draw_parts.fog_apply = fog_apply;

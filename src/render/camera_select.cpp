@@ -2,8 +2,8 @@
 // and the draw work area, its projection, viewport and scissor into the
 // graphics layer, and the view frustum; the split-screen layouts and the
 // screen modes with their widescreen rule.
-#include "ball/ape.h"
-#include "ball/camera_internal.h"
+#include "render/camera_select.h"
+
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
@@ -13,12 +13,10 @@
 #include "render/gx_state.h"
 #include "render/qedisp.h"
 #include "render/qesystem.h"
-#include "stage/stage_draw.h"
+#include "world/camera_record.h"
+#include "world/draw_view.h"
 #include "world/view_frustum.h"
 
-camera* camera_current = &camera_pool[0];
-s32 camera_current_id = -1;
-s32 camera_viewport_id = -1;
 s8 camera_screen_mode = 2;
 s8 camera_screen_mode_request = -1;
 f32 camera_screen_width = 640.0f;

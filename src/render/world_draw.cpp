@@ -1,6 +1,5 @@
 #include "render/world_draw.h"
 
-#include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
 #include "core/disc/file_request.h"
@@ -8,6 +7,7 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "render/camera_select.h"
 #include "render/capture_draw.h"
 #include "render/gx_state.h"
 #include "render/light.h"
@@ -16,6 +16,7 @@
 #include "render/qeload_format.h"
 #include "render/rend_efc.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 // The attract screens' tilt indicator (a small board in the lower-left
 // corner leaning with the world and with the first pad's stick) and the
 // player markers of the extra-camera pass.
-#include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -9,12 +8,14 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
+#include "render/camera_select.h"
 #include "render/common_sets.h"
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/model_disp.h"
 #include "render/world_draw.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
 
 #include <algorithm>
 #include <cmath>

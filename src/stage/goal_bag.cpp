@@ -2,7 +2,6 @@
 // tilted gravity, never through the goal's top bar, and splits open with a
 // burst of confetti when a ball reaches the goal.
 #include "background/effect_request.h"
-#include "ball/ape_in_ball.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -17,6 +16,7 @@
 #include "stage/stobj_types.h"
 #include "stage/world.h"
 #include "world/ball_record.h"
+#include "world/look_target.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "stage/goal_flare.h"
 
-#include "ball/camera.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -9,6 +8,7 @@
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
 
 #include <cmath>
 

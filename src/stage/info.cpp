@@ -3,8 +3,6 @@
 // goal, fall-out, time over) and keep the result in `info`.
 #include "stage/info.h"
 
-#include "ball/ape.h"
-#include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
@@ -16,7 +14,9 @@
 #include "stage/item.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_load.h"
+#include "world/ape_calls.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
 
 info_record info;
 info_shared_record info_shared;
@@ -65,7 +65,7 @@ void goal_voice(ball* b) {
         label = info.floors_advanced == 1 ? VOICE_GOAL_EARLY : VOICE_GOAL_EARLY_JUMP;
     else
         label = VOICE_GOAL_LATE;
-    ape_voice_hook(label, b->ape_ptr->kind, b->player);
+    ape_voice_hook(label, ape_kind_of(b->ape_ptr), b->player);
 }
 
 // The tape of the goal the ball went through, and its time and voice.
@@ -298,7 +298,7 @@ void time_over_other() {
     b->flags |= BALL_FLAG_TIME_OVER;
     if (b->ape_ptr) {
         s32 param = (info.flags & INFO_FLAG_SPECIAL) ? 4 : (b->lives & 1);
-        ape_rc_set_param(b->ape_ptr, RC_LOSE, param);
+        if (ape_calls.lose) ape_calls.lose(b->ape_ptr, param);
     }
 }
 

@@ -1,7 +1,6 @@
 // The competition's finish-place pop-ups: the place in the middle of the
 // finisher's view, then its bonus with a banana icon and, in a run of wins,
 // the streak.
-#include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
@@ -10,6 +9,7 @@
 #include "render/text.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
 
 #include <algorithm>
 

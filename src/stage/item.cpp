@@ -1,12 +1,12 @@
 // The item pool, its operation table and the ITEM event.
 #include "stage/item.h"
 
-#include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
+#include "render/camera_select.h"
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
 #include "stage/coli_geom.h"
@@ -15,6 +15,7 @@
 #include "stage/stage_draw_util.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
+#include "world/camera_record.h"
 
 #include <cmath>
 

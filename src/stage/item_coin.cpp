@@ -3,11 +3,10 @@
 // pick-up effect, any other touch lets it fly off and shrink away.
 #include "background/background.h"
 #include "background/effect_request.h"
-#include "ball/ape_in_ball.h"
-#include "ball/camera.h"
 #include "core/debug/debug_text.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
+#include "render/camera_select.h"
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
 #include "stage/info.h"
@@ -19,6 +18,8 @@
 #include "stage/stobj.h"
 #include "stage/stobj_frames.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
+#include "world/look_target.h"
 
 #include <cstdio>
 

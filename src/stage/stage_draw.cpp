@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstring>
 
-stage_view_record stage_view = {{0, 0, 0}, 0.57735026f, 1.0f, 1};
 u8 stage_minimap_drawing;
 void (*stage_nl_draw_hook)(s32 model, f32 alpha, s32 sorted);
 

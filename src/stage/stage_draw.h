@@ -8,18 +8,10 @@
 #include "core/math/math_types.h"
 #include "platform/types.h"
 #include "stage/stcoli_format.h"
+#include "world/draw_view.h"
 
 struct gcmf_model;
 
-// What the stage drawing needs of the current camera; the camera selection
-// keeps it. The viewport height is a fraction of the screen.
-struct stage_view_record {
-    vec3 eye;
-    f32 tan_half_fov;
-    f32 viewport_height;
-    u32 view_mask; // the bit of the current screen split, for placed models
-};
-extern stage_view_record stage_view;
 // Set by the minimap around its pass: the coarsest levels, no shadows.
 extern u8 stage_minimap_drawing;
 // Draws a model of the common NL archive (the start marker) at matrix A with

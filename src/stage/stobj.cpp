@@ -1,19 +1,19 @@
 // The stage-object pool, its operation table and the STOBJ event.
 #include "stage/stobj.h"
 
-#include "ball/ape_in_ball.h"
 #include "core/debug/debug_mode.h"
-#include "render/light.h"
-#include "render/model_disp.h"
-#include "render/world_draw.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
+#include "render/light.h"
+#include "render/model_disp.h"
 #include "render/qeload_format.h"
+#include "render/world_draw.h"
 #include "stage/goal_tape.h"
 #include "stage/stage_draw_util.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
 #include "stage/stobj_types.h"
+#include "world/look_target.h"
 
 #include <cstdio>
 #include <cstring>

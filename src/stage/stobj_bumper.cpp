@@ -1,12 +1,12 @@
 // Bumpers: a spinning post that throws a touching ball away from its centre
 // and swells for a moment. The variant of type 9 adds a background extra.
-#include "ball/ape.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/vibration.h"
 #include "render/qeload_format.h"
 #include "stage/coli_geom.h"
 #include "stage/stobj_types.h"
+#include "world/ape_calls.h"
 #include "world/ball_record.h"
 
 #include <cmath>
@@ -90,7 +90,7 @@ void stobj_bumper_hit(stobj* obj, ball_contact* rec) {
         nowball->flags |= BALL_FLAG_IMPACT;
         // The ape in the ball cries out, a different cry each frame.
         if (ape_voice_hook) {
-            s32 kind = nowball->ape_ptr ? nowball->ape_ptr->kind : -1;
+            s32 kind = ape_kind_of(nowball->ape_ptr);
             ape_voice_hook(u32(90 + (frame_counter & 7)), kind, nowball->player);
         }
         if (!(nowball->flags & (1ull << 43))) vibration_request(nowball->player, 1, 30);

@@ -1,10 +1,10 @@
 // The stage objects' draw operations. Every draw runs under the drawing
 // matrix the object pass leaves in matrix B (view x group matrix).
 #include "background/background.h"
-#include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
+#include "render/camera_select.h"
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/model_disp.h"
@@ -15,6 +15,7 @@
 #include "stage/stage_load.h"
 #include "stage/stobj_frames.h"
 #include "stage/stobj_types.h"
+#include "world/camera_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 // Wormholes: the warp from an entry to its partner.
 #include "stage/wormhole.h"
 
-#include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
@@ -10,6 +9,7 @@
 #include "stage/stcoli.h"
 #include "stage/stobj.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
 
 #include <initializer_list>
 
