@@ -1,6 +1,9 @@
 # The two commands of the README, plus a few conveniences.
-#   make run    set up, build (release), generate the demo disc, play it
-#   make test   set up, build (debug: AddressSanitizer + UBSan), run every test
+#   make run    set up, build the game and the writers (release), generate the
+#               demo disc, play it
+#   make test   set up, build the game, the writers, the disc and the tests
+#               (debug: AddressSanitizer + UBSan), run every test
+#   make bench  the game and the benchmarks (release), run them
 #   make fuzz   build the libFuzzer targets (clang) and run each FUZZ_SECONDS
 #               (default 180), FUZZ_JOBS (default 3) at a time; FUZZ_TARGETS
 #               picks some (e.g. make fuzz FUZZ_SECONDS=10 FUZZ_TARGETS="lz tpl")
@@ -11,7 +14,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_JOBS    ?= 3
 FUZZ_TARGETS ?=
 
-.PHONY: all setup run test release debug bench fuzz fuzz-build format clean
+.PHONY: all setup run test release release-configure debug bench fuzz fuzz-build ci-time format clean
 
 all: release
 
@@ -22,18 +25,26 @@ debug: setup
 	cmake --preset debug -DKOVIR_WERROR=$(WERROR)
 	cmake --build --preset debug -j $(JOBS)
 
-release: setup
+release-configure: setup
 	cmake --preset release -DKOVIR_WERROR=$(WERROR)
+
+release: release-configure
 	cmake --build --preset release -j $(JOBS)
 
 test: debug
 	ctest --preset debug -j $(JOBS)
 
-run: release
+run: release-configure
+	cmake --build --preset release -j $(JOBS) --target kovir_run
 	bash scripts/run-game $(ARGS)
 
-bench: release
+bench: release-configure
+	cmake --build --preset release -j $(JOBS) --target kovir_run kovir-bench
 	bash scripts/run-benchmarks
+
+# What CI costs on two cores: a clean clone's `make test`, timed.
+ci-time:
+	bash scripts/ci-time
 
 fuzz-build: setup
 	bash scripts/fuzz-setup

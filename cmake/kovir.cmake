@@ -44,7 +44,11 @@ function(kovir_tool name dir)
     endif()
 endfunction()
 
-# One test binary per folder of tests/ that holds tests; each links the whole game.
+# One test binary per folder of tests/ that holds tests; each links the whole
+# game. CTest runs each test suite of a binary as one test, named
+# <folder>:<suite> (cmake/test_suites.cmake); KOVIR_TEST_PER_CASE runs every
+# test case on its own instead, named <suite>.<case>.
+option(KOVIR_TEST_PER_CASE "One CTest test per test case instead of per suite" OFF)
 function(kovir_test name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
@@ -56,7 +60,27 @@ function(kovir_test name dir)
                                                     ${PROJECT_SOURCE_DIR}/tools)
     target_link_libraries(test_${name} PRIVATE kovir_tools GTest::gtest GTest::gmock
                                                kovir_test_main)
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "KOVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    if(KOVIR_TEST_PER_CASE)
+        gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+                             PROPERTIES ENVIRONMENT "KOVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        return()
+    endif()
+    set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+    add_custom_command(TARGET test_${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -D BINARY=$<TARGET_FILE:test_${name}> -D NAME=${name}
+                -D CTEST_FILE=${ctest_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+                -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D COSTS=${PROJECT_SOURCE_DIR}/tests/test_costs.txt
+                -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
+        BYPRODUCTS ${ctest_file}
+        VERBATIM)
+    # A binary not built yet has no tests: CTest says so rather than passing.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake
+         "if(EXISTS [==[${ctest_file}]==])\n"
+         "  include([==[${ctest_file}]==])\n"
+         "else()\n"
+         "  add_test([==[${name}:NOT_BUILT]==] [==[test_${name}_NOT_BUILT]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                 ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
 endfunction()
