@@ -15,6 +15,7 @@
 #include "render/common_sets.h"
 #include "render/qeload.h"
 #include "scp/scp_writer.h"
+#include "stage/stage_event.h"
 #include "stage/stage_load.h"
 #include "stage/stage_tree.h"
 #include "stage/stcoli.h"
@@ -219,6 +220,13 @@ void stage_target(const u8* data, size_t size) {
     // The block rounds the image up; what lies past it is not the stage.
     poison(stage_def_image + stage_def_size, ((stage_def_size + 31) & ~31u) - stage_def_size);
     visit_stage(stage_def);
+    // The animations a loaded stage plays: its groups' curves over a few
+    // ticks and the fog curves at the start of the floor, as load_stage
+    // evaluates them.
+    for (f32 clock : {0.0f, 1.0f, 90.5f}) {
+        stage_anim_update();
+        stage_fog_anim(clock);
+    }
 
     qe_hooks_add("st001.tpl", demo_tpl());
     qe_hooks_add("st001.gma", demo_gma());
