@@ -8,6 +8,7 @@
 #include "core/disc/GCDVDEmu.h"
 #include "core/memory/alloc.h"
 #include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
 #include "core/os/os.h"
 #include "fuzz/fuzz_support.h"
 #include "gma/gma_writer.h"
@@ -203,6 +204,8 @@ void stage_target(const u8* data, size_t size) {
     StageHeap = OSGetCurrentHeap();
     mode.game_kind = 0;
     mode.player_count = 1;
+    tick_rate = 60; // as the boot leaves it: the stage's clocks count in it
+    tick_rate_f = 60.0f;
 
     std::vector<u8> file(data, data + size);
     u32 first = 0;
