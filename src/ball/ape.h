@@ -12,6 +12,7 @@
 struct gma_model_set;
 struct gcmf_model;
 struct tpl_set;
+struct texture_object;
 struct ape_part_entry;
 struct ape_part_row;
 
@@ -236,6 +237,7 @@ struct ape_kind_cache {
     tpl_set* textures[APE_LODS];
     u8* replace_textures; // the "%s_rep.tpl" file image
     u32 replace_size;
+    u8 replace_warned; // a picture of it did not fit the body: said once
 };
 extern ape_kind_cache ape_cache[APE_KINDS];
 extern motion_table* ape_tail_clips; // shared by both tail kinds
@@ -357,7 +359,9 @@ void ape_parts_bind(ape* a);
 gcmf_model* ape_model_find(const gma_model_set* set, const char* name);
 void ape_draw(ape* a);
 void ape_draw_model(ape* a, f32 alpha);
-void ape_body_texture_set(ape* a, const void* texture);
+// The body shows the texture's picture in place of its own, where the two
+// are of one size and format; false when it keeps its own.
+bool ape_body_texture_set(ape* a, const texture_object* texture);
 void ape_body_texture_reset(ape* a);
 // What the draw shows for a part: the eye model for the blink, eye state or
 // eye cycle (model when none applies); the fist or open hand of the low

@@ -265,6 +265,7 @@ void ape_model_release(s32 kind, s32 lod) {
         free_block(c.replace_textures);
         c.replace_textures = nullptr;
         c.replace_size = 0;
+        c.replace_warned = 0;
     }
     if (c.textures[lod]) qeFreeTexture(c.textures[lod]);
     c.textures[lod] = nullptr;

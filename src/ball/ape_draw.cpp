@@ -7,8 +7,10 @@
 #include "ball/ape_parts.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
+#include "core/util/util_report.h"
 #include "render/common_sets.h"
 #include "render/draw_sync.h"
+#include "render/gs_texture.h"
 #include "render/light.h"
 #include "render/line3d.h"
 #include "render/model_disp.h"
@@ -313,12 +315,24 @@ void ape_draw_model(ape* a, f32 alpha) {
 
     // 3. The replacement body texture.
     gcmf_model* body = body_model(a);
-    const ape_kind_cache& cache = ape_cache[a->kind];
+    ape_kind_cache& cache = ape_cache[a->kind];
     bool replaced = false;
     if (a->replace_texture > 0 && cache.replace_textures && body) {
-        if (u8* image = qeGetTextureImage(cache.replace_textures, u32(a->replace_texture - 1))) {
-            qedisp_model_set_mesh_texture(body, 5, image);
+        const u32 index = u32(a->replace_texture - 1);
+        if (const tpl_entry* shape = qeGetTextureEntry(cache.replace_textures, index)) {
             replaced = true;
+            if (!qedisp_model_set_mesh_texture(body, 5, cache.replace_textures + shape->offset,
+                                               *shape) &&
+                !cache.replace_warned) {
+                // Once per file: the body keeps its own picture every frame.
+                cache.replace_warned = 1;
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "%s_rep.tpl: picture %u is not the size and format of the body's "
+                              "texture; the body keeps its own",
+                              ape_kind_table[a->kind].name, index);
+                UtilWarning("ape_draw.cpp", __LINE__, text);
+            }
         }
     }
     // 4.
@@ -405,19 +419,27 @@ void ape_draw_model(ape* a, f32 alpha) {
 
     // 7.
     if (a->flags & APE_FLAG_TRANSLUCENT) model_disp_set_color(1, 1, 1, 1);
-    if (replaced) qedisp_model_set_mesh_texture(body, 5, nullptr);
+    if (replaced) qedisp_model_reset_mesh_texture(body, 5);
 
     // 8. The slot number.
     if (dip_switch & DIP_APE_NUMBER) draw_number(a);
     mtx_a_pop();
 }
 
-void ape_body_texture_set(ape* a, const void* texture) {
-    if (!a || a->replace_texture <= 0 || !texture) return;
-    if (gcmf_model* body = body_model(a)) qedisp_model_set_mesh_texture(body, 5, texture);
+bool ape_body_texture_set(ape* a, const texture_object* texture) {
+    if (!a || a->replace_texture <= 0 || !texture) return false;
+    gcmf_model* body = body_model(a);
+    const void* image = GsTexGetData(texture);
+    if (!body || !image) return false;
+    tpl_entry shape = {};
+    shape.format = GsTexGetFormat(texture);
+    shape.width = u16(GsTexGetWidth(texture));
+    shape.height = u16(GsTexGetHeight(texture));
+    shape.levels = u16(gs_tex_obj_levels(texture));
+    return qedisp_model_set_mesh_texture(body, 5, image, shape);
 }
 
 void ape_body_texture_reset(ape* a) {
     if (!a || a->replace_texture <= 0) return;
-    if (gcmf_model* body = body_model(a)) qedisp_model_set_mesh_texture(body, 5, nullptr);
+    if (gcmf_model* body = body_model(a)) qedisp_model_reset_mesh_texture(body, 5);
 }

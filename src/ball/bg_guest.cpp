@@ -9,6 +9,7 @@
 #include "core/memory/alloc.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
+#include "core/util/util_report.h"
 #include "render/common_sets.h"
 #include "render/draw_sync.h"
 #include "render/gs_texture.h"
@@ -19,6 +20,7 @@
 #include "stage/stcoli_format.h"
 #include "world/view_frustum.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,6 +39,9 @@ struct sort_node {
     sort_node* prev;
     sort_node* next;
 };
+
+// The stage whose picture did not fit a guest's body was named once.
+s32 warned_stage = -1;
 
 gcmf_model* set_model(gma_model_set* set, u32 index) {
     if (!set || index >= set->count) return nullptr;
@@ -64,10 +69,18 @@ void draw_full(ape* a, const stage_guest_place& s) {
     if (row->bg_type == 30) {
         a->replace_texture = 1;
         gcmf_model* first = set_model(stage_gma, 0);
-        const void* image = nullptr;
-        if (first && first->texture_count && first->texobjs.get())
-            image = GsTexGetData(first->texobjs.get());
-        ape_body_texture_set(a, image);
+        const texture_object* picture = nullptr;
+        if (first && first->texture_count && first->texobjs.get()) picture = first->texobjs.get();
+        if (picture && !ape_body_texture_set(a, picture) && warned_stage != stage_loaded_id) {
+            // Once per stage: the guest keeps its own picture every frame.
+            warned_stage = stage_loaded_id;
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "st%03d.gma: the first model's texture is not the size and format of "
+                          "the guest's body texture; the guest keeps its own",
+                          stage_loaded_id);
+            UtilWarning("bg_guest.cpp", __LINE__, text);
+        }
         a->replace_texture = 0;
         ape_draw(a);
         a->replace_texture = 1;

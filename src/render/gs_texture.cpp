@@ -194,6 +194,18 @@ void GsTexObjReplaceImage(texture_object* obj, const void* image) {
     if (e->resident) GsTexCacheRefresh(cache(), e->id);
 }
 
+bool gs_tex_obj_accepts(const texture_object* obj, u32 w, u32 h, u32 format, u32 levels) {
+    const tex_cache_entry* e = entry_of(obj);
+    if (!e) return false;
+    return w == e->image.width && h == e->image.height && format == obj->format &&
+           levels >= e->image.level_count + 1u;
+}
+
+u32 gs_tex_obj_levels(const texture_object* obj) {
+    const tex_cache_entry* e = entry_of(obj);
+    return e ? e->image.level_count + 1u : 0;
+}
+
 void GsTexObjSetImage(texture_object* obj, const void* pixels, u8 preset) {
     tex_cache_entry* e = entry_of(obj);
     if (!e) return;

@@ -72,6 +72,13 @@ void GsTexSetFilter(texture_object* obj, u32 min_filter, u32 mag_filter, f32 min
 // A new image of the same size and format (palette first, as for
 // GsTexObjInit); a resident entry is uploaded again at once.
 void GsTexObjReplaceImage(texture_object* obj, const void* image);
+// Whether an image of w x h in `format` with `levels` levels (level 0
+// included) may go to GsTexObjReplaceImage for the object: that reads as
+// many bytes as the object's own image holds, so the new one must be the
+// same size and format, with at least as many levels.
+bool gs_tex_obj_accepts(const texture_object* obj, u32 w, u32 h, u32 format, u32 levels);
+// The object's levels, level 0 included (0 when it binds nothing).
+u32 gs_tex_obj_levels(const texture_object* obj);
 // New pixels (mip levels following) or a new palette for the object's
 // entry, uploaded at the next bind.
 void GsTexObjSetImage(texture_object* obj, const void* pixels, u8 preset);

@@ -123,7 +123,9 @@ inline const u8* nl_vertex_of(const u8* entry, u32* size) {
     *size = NL_REFERENCE_SIZE;
     s32 offset;
     __builtin_memcpy(&offset, entry + 4, 4);
-    return entry + offset + 8;
+    // One integer sum, so that no address outside the file is formed on
+    // the way to one inside it (the loader checked where it lands).
+    return entry + (s64(offset) + s64(NL_REFERENCE_SIZE));
 }
 
 // The next mesh: after the header and its display data.

@@ -130,13 +130,14 @@ void check_display_data(const reloc_image* img, u64 data, u32 size) {
         at += sizeof(nl_block);
         for (u64 v = 0; v < vertices; ++v) {
             if (end - at < NL_REFERENCE_SIZE) reloc_fail(img, "a vertex runs past the mesh's data");
-            u32 size;
-            const u8* entry = img->base + at;
-            const u8* vertex = nl_vertex_of(entry, &size);
+            // The entry is read as integers and its target checked against
+            // the file before any address is formed from it.
+            const u32* entry = reloc_array<u32>(img, at, 2, "vertex");
+            u32 size = (entry[0] & 1) ? NL_VERTEX_SIZE : NL_REFERENCE_SIZE;
             if (end - at < size) reloc_fail(img, "a vertex runs past the mesh's data");
             if (size == NL_REFERENCE_SIZE) {
-                s64 target = s64(at) + 8 + s64(reinterpret_cast<const s32*>(entry)[1]);
-                if (target < 0 || vertex != img->base + target)
+                s64 target = s64(at) + NL_REFERENCE_SIZE + s64(s32(entry[1]));
+                if (target < 0 || u64(target) > img->size)
                     reloc_fail(img, "a vertex reference at offset %llu points outside the file",
                                (unsigned long long)at);
                 reloc_span(img, u64(target), NL_VERTEX_SIZE, 4, "referenced vertex");

@@ -334,11 +334,29 @@ void qedisp_set_mesh_flags(gcmf_model* model, u32 bits, s32 group) {
     }
 }
 
-void qedisp_model_set_mesh_texture(gcmf_model* model, u32 texture_number, const void* image) {
+bool qedisp_model_set_mesh_texture(gcmf_model* model, u32 texture_number, const void* image,
+                                   const tpl_entry& shape) {
+    const u32 levels = shape.levels > 1 ? shape.levels : 1u;
+    const bool empty = (shape.format & TPL_FORMAT_EMPTY) != 0;
+    bool all = true;
     gcmf_texture* desc = model->textures();
     for (u32 i = 0; i < model->texture_count; ++i) {
         if (desc[i].texture_number != texture_number || !desc[i].texobj) continue;
-        GsTexObjReplaceImage(desc[i].texobj, image ? image : desc[i].image.get());
+        if (empty || !gs_tex_obj_accepts(desc[i].texobj, shape.width, shape.height,
+                                         shape.format & TPL_FORMAT_MASK, levels)) {
+            all = false;
+            continue;
+        }
+        GsTexObjReplaceImage(desc[i].texobj, image);
+    }
+    return all;
+}
+
+void qedisp_model_reset_mesh_texture(gcmf_model* model, u32 texture_number) {
+    gcmf_texture* desc = model->textures();
+    for (u32 i = 0; i < model->texture_count; ++i) {
+        if (desc[i].texture_number != texture_number || !desc[i].texobj) continue;
+        GsTexObjReplaceImage(desc[i].texobj, desc[i].image.get());
     }
 }
 

@@ -137,8 +137,15 @@ u8* qedisp_get_vertex_buffer_other(gcmf_model* model);
 
 // ORs bits into the flags of every mesh of the group (-1: every mesh).
 void qedisp_set_mesh_flags(gcmf_model* model, u32 bits, s32 group);
-// Every descriptor with the texture number shows image (null: its own).
-void qedisp_model_set_mesh_texture(gcmf_model* model, u32 texture_number, const void* image);
+// Every descriptor with the texture number shows `image` (palette first)
+// in place of its own, where `shape` (the image's TPL entry) has its own
+// texture's size, format and levels; one that differs keeps its own image,
+// since the upload would read the new one as large as the old. False when
+// any descriptor kept its own.
+bool qedisp_model_set_mesh_texture(gcmf_model* model, u32 texture_number, const void* image,
+                                   const tpl_entry& shape);
+// Every descriptor with the texture number shows its own image again.
+void qedisp_model_reset_mesh_texture(gcmf_model* model, u32 texture_number);
 void qedisp_set_texture_nibbles(gcmf_model* model, u32 texture_number, u32 s, u32 t);
 
 // --- Inside the library ----------------------------------------------------------

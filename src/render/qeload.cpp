@@ -211,6 +211,13 @@ void qeFreeSingleModel(gcmf_model* model) {
     qeCallFree(model);
 }
 
+const tpl_entry* qeGetTextureEntry(const u8* tpl_file, u32 index) {
+    u32 count;
+    std::memcpy(&count, tpl_file, 4);
+    if (index >= count) return nullptr;
+    return reinterpret_cast<const tpl_entry*>(tpl_file + 4) + index;
+}
+
 u8* qeGetTextureImage(u8* tpl_file, u32 index) {
     u32 count;
     std::memcpy(&count, tpl_file, 4);

@@ -50,6 +50,9 @@ void qeFreeSingleModel(gcmf_model* model);
 // The image of entry index of a TPL file (the file, not its set); null for
 // an index past its entries.
 u8* qeGetTextureImage(u8* tpl_file, u32 index);
+// The entry index of a TPL file (its format, size and levels); null for an
+// index past its entries.
+const tpl_entry* qeGetTextureEntry(const u8* tpl_file, u32 index);
 
 // The checks qeLoadTexture makes of a TPL file, for loaders that read TPL
 // files themselves: every entry with an image has a format the texture

@@ -326,8 +326,9 @@ s32 item_bananas_left() {
     u8* st = status();
     for (s32 i = 0; i < ITEM_MAX; i++) {
         const item_entry& it = item_pool[i];
-        if (st[i] == 0 || it.kind != ITEM_KIND_BANANA || it.taken_timer >= 0) continue;
-        n += banana_rows[it.sub_kind == 1 ? 1 : 0].bananas;
+        // A banana counts as left while it can still be touched: one sent off
+        // by a replayed ball is gone from the floor although nobody scored it.
+        if (st[i] != 0 && it.kind == ITEM_KIND_BANANA && (it.flags & ITEM_FLAG_TOUCHABLE)) n++;
     }
     return n;
 }

@@ -3,6 +3,7 @@
 
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
+#include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
@@ -57,8 +58,12 @@ f32 loop_wrap(f32 time, const coli_header& h) {
     return stage_loop_wrap(time, h.loop_start, h.loop_end);
 }
 
+// The curves are the file's: any float may come. An angle wraps as it
+// would for a value in range, and one that is no number stays level.
 s16 degrees_to_angle(f32 degrees) {
-    return s16(s64(ANG_UNITS_PER_DEGREE * degrees));
+    const f32 units = ANG_UNITS_PER_DEGREE * degrees;
+    if (!std::isfinite(units)) return 0;
+    return s16(s64(std::fmod(units, 65536.0f)));
 }
 
 // The group's curves at time t: rotations and translations move on, the
@@ -265,8 +270,8 @@ f32 stage_group_clock(coli_group_state* s, const coli_header* h) {
             if (!(stage_state.flags & STAGE_CLOCK_FROZEN)) s->frame += frame_step(state);
             if (one_shot) {
                 // The bounds count 60 frames a second whatever the tick rate.
-                s32 end = s32(60.0f * h->loop_end);
-                s32 start = s32(60.0f * h->loop_start);
+                s32 end = math_trunc_s32(60.0f * h->loop_end);
+                s32 start = math_trunc_s32(60.0f * h->loop_start);
                 bool forward = state == GROUP_PLAY || state == GROUP_FAST_FORWARD;
                 bool backward = state == GROUP_REVERSE || state == GROUP_FAST_REVERSE;
                 if ((forward && s->frame > end) || (backward && s->frame < start)) {

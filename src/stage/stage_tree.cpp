@@ -180,15 +180,18 @@ void quadtree_destroy(stage_tree* node) {
     tree_destroy(node);
 }
 
-stage_tree* stage_tree_build(const stage_tree_source* src, u64 at) {
+stage_tree* stage_tree_build(const stage_tree_source* src, u64 at, u64* end) {
     const u8* cursor = src->img->base + at;
     u16 tag = read_u16(&cursor, src, "the tree tag");
-    if (tag != STAGE_TREE_OCTREE && tag != STAGE_TREE_QUADTREE) return nullptr;
-    bool octree = tag == STAGE_TREE_OCTREE;
-    auto* root = static_cast<stage_tree*>(heap_alloc_or_panic(
-        HEAP_CURRENT, sizeof(stage_tree), octree ? "Octree" : "QuadTree", __LINE__));
-    tree_clear(root, tag);
-    tree_load(root, &cursor, src, 0);
+    stage_tree* root = nullptr;
+    if (tag == STAGE_TREE_OCTREE || tag == STAGE_TREE_QUADTREE) {
+        root = static_cast<stage_tree*>(heap_alloc_or_panic(
+            HEAP_CURRENT, sizeof(stage_tree), tag == STAGE_TREE_OCTREE ? "Octree" : "QuadTree",
+            __LINE__));
+        tree_clear(root, tag);
+        tree_load(root, &cursor, src, 0);
+    }
+    if (end) *end = reloc_offset_of(src->img, cursor);
     return root;
 }
 

@@ -50,8 +50,10 @@ void octree_destroy(stage_tree* node);
 void quadtree_destroy(stage_tree* node);
 
 // A tree built from the stream at image offset `at` (tag first), from the
-// current heap; null for a tag that is neither octree nor quadtree.
-stage_tree* stage_tree_build(const stage_tree_source* src, u64 at);
+// current heap; null for a tag that is neither octree nor quadtree. When
+// `end` is given it receives the offset just past the bytes read, so that
+// the loader can keep other parts of the file off the stream.
+stage_tree* stage_tree_build(const stage_tree_source* src, u64 at, u64* end = nullptr);
 // Destroys the tree and frees its root.
 void stage_tree_free(stage_tree* root);
 // The list for a point of the tree's kind; null for no tree.

@@ -1,6 +1,11 @@
 // Loading the stage definition: read, unpack, relocate, build the trees.
 //
-// Every address word of the image goes through the checked relocation once.
+// Every record the loader reads is a part of the file, marked as it is
+// first reached: a record holding address words (which the loader rewrites)
+// may lie on no other part, and a record only read (keys, names, goals)
+// may lie on other read-only records but on no rewritten one. A record
+// reached twice, or lying on another, refuses the file. So each address
+// word is relocated once, and a word read as absent (0) stays absent.
 // Records reached through a collision group's lists are relocated only
 // through the stage-wide list that holds them, so the group lists must be
 // windows into those arrays; the loader checks that, and that every address
@@ -41,31 +46,53 @@ void stage_load_hook_b() {}
     OSPanic("stcoli", line, "%s", message);
 }
 
+// How the loader uses the bytes an address word leads to.
+enum part_use : u8 {
+    PART_WRITTEN, // holds address words or fields the loader rewrites
+    PART_READ,    // only read
+    PART_NONE,    // not read through this word (an address checked elsewhere)
+};
+
+// The image offset of a relocated address.
+u64 at(const reloc_image* img, const void* p) {
+    return reloc_offset_of(img, p);
+}
+
+void mark(reloc_image* img, const void* p, u64 bytes, part_use use, const char* what) {
+    if (use == PART_WRITTEN) reloc_claim_span(img, at(img, p), bytes, what);
+    if (use == PART_READ) reloc_share_span(img, at(img, p), bytes, what);
+}
+
 // An address word relocated whatever it holds (0 names the image start).
-template <class T> T* always(reloc_image* img, ptr32<T>* word, u64 bytes, const char* what) {
-    return reloc_pointer(img, word, 0, bytes, what);
+template <class T>
+T* always(reloc_image* img, ptr32<T>* word, u64 bytes, const char* what, part_use use) {
+    T* p = reloc_part_pointer(img, word, 0, bytes, what);
+    mark(img, p, bytes, use, what);
+    return p;
 }
 
 // An address word where 0 means absent.
-template <class T> T* if_set(reloc_image* img, ptr32<T>* word, u64 bytes, const char* what) {
+template <class T>
+T* if_set(reloc_image* img, ptr32<T>* word, u64 bytes, const char* what, part_use use) {
     if (!word->addr) return nullptr;
-    return reloc_pointer(img, word, 0, bytes, what);
+    return always(img, word, bytes, what, use);
 }
 
 // A list's address; a list with records but no address is damaged, since
 // whoever reads it walks count records from there.
 template <class T>
-T* list(reloc_image* img, stage_list<T>* l, const char* what, u64 size = sizeof(T)) {
+T* list(reloc_image* img, stage_list<T>* l, const char* what, part_use use,
+        u64 size = sizeof(T)) {
     if (!l->items.addr) {
         if (l->count) reloc_fail(img, "%s: %u records but no address", what, l->count);
         return nullptr;
     }
-    return reloc_pointer(img, &l->items, 0, u64(l->count) * size, what);
+    return always(img, &l->items, u64(l->count) * size, what, use);
 }
 
 void curve(reloc_image* img, keyframe_curve* c, bool always_set, const char* what) {
     if (!always_set && !c->keys.addr) return;
-    reloc_pointer(img, &c->keys, 0, u64(c->count) * KEY_SIZE, what);
+    always(img, &c->keys, u64(c->count) * KEY_SIZE, what, PART_READ);
 }
 
 void group_anim_reloc(reloc_image* img, group_anim* a) {
@@ -76,9 +103,10 @@ void group_anim_reloc(reloc_image* img, group_anim* a) {
         curve(img, &c, false, "animation keys");
 }
 
-// The image offset of a relocated address.
-u64 at(const reloc_image* img, const void* p) {
-    return reloc_offset_of(img, p);
+// A name: read only, and often one string for several records.
+void name(reloc_image* img, ptr32<const char>* word, const char* what) {
+    const char* text = reloc_string(img, word->addr, what);
+    always(img, word, std::strlen(text) + 1, what, PART_READ);
 }
 
 // p must name a record of the array (count records of size bytes at base).
@@ -111,36 +139,40 @@ void relocate_group(reloc_image* img, stagedef* def, coli_header* g) {
         g->loop_start = def->loop_start;
         g->loop_end = def->loop_end;
     }
-    group_anim_reloc(img, if_set(img, &g->anim, sizeof(group_anim), "animation"));
-    coli_tri* tris = if_set(img, &g->tris, 0, "triangles");
+    group_anim_reloc(img, if_set(img, &g->anim, sizeof(group_anim), "animation", PART_WRITTEN));
+    // The triangles run to the end of the image as far as the loader knows;
+    // the tree's lists name which of them are read, and only as floats.
+    coli_tri* tris = if_set(img, &g->tris, 0, "triangles", PART_NONE);
     u32 tri_count = tris ? u32((img->size - at(img, tris)) / sizeof(coli_tri)) : 0;
     if (g->tree.addr) {
-        reloc_claim(img, at(img, &g->tree), "tree");
-        u64 stream = g->tree.addr;
+        u64 stream = g->tree.addr, end = stream;
         reloc_span(img, stream, 2, 2, "tree stream");
         stage_tree_source src = {img, img->size, tri_count};
-        g->tree = stage_tree_build(&src, stream);
+        g->tree = stage_tree_build(&src, stream, &end);
+        // The cells' lists stay in the stream and are read at every look-up.
+        reloc_share_span(img, stream, end - stream, "tree stream");
     }
-    list(img, &g->goals, "goals");
-    list(img, &g->bumpers, "bumpers");
-    list(img, &g->bars, "bars");
-    list(img, &g->bananas, "bananas");
-    list(img, &g->cones, "cones");
-    list(img, &g->spheres, "spheres");
-    list(img, &g->cylinders, "cylinders");
-    list(img, &g->fallout_boxes, "fall-out boxes");
-    list(img, &g->unread132, "list +132", 0);
-    list(img, &g->model_places, "placed models");
-    list(img, &g->model_defs, "model-definition list");
-    list(img, &g->switches, "switches");
-    list(img, &g->ref_points, "reference points");
-    list(img, &g->wormholes, "wormholes");
-    list(img, &g->effect_models, "effect models");
-    if_set(img, &g->scroll, sizeof(tex_scroll), "texture scroll");
+    list(img, &g->goals, "goals", PART_READ);
+    list(img, &g->bumpers, "bumpers", PART_READ);
+    list(img, &g->bars, "bars", PART_READ);
+    list(img, &g->bananas, "bananas", PART_READ);
+    list(img, &g->cones, "cones", PART_READ);
+    list(img, &g->spheres, "spheres", PART_READ);
+    list(img, &g->cylinders, "cylinders", PART_READ);
+    list(img, &g->fallout_boxes, "fall-out boxes", PART_READ);
+    list(img, &g->unread132, "list +132", PART_NONE, 0);
+    // Windows into the stage-wide arrays, which are marked with them.
+    list(img, &g->model_places, "placed models", PART_NONE);
+    list(img, &g->model_defs, "model-definition list", PART_NONE);
+    list(img, &g->switches, "switches", PART_READ);
+    list(img, &g->ref_points, "reference points", PART_READ);
+    list(img, &g->wormholes, "wormholes", PART_NONE);
+    list(img, &g->effect_models, "effect models", PART_NONE);
+    if_set(img, &g->scroll, sizeof(tex_scroll), "texture scroll", PART_READ);
 }
 
 void relocate_effect_model(reloc_image* img, stage_effect_model* e) {
-    always(img, reinterpret_cast<ptr32<u8>*>(&e->word0), 0, "effect model word");
+    always(img, reinterpret_cast<ptr32<u8>*>(&e->word0), 0, "effect model word", PART_NONE);
     for (s32 i = 0; i < 7; ++i)
         curve(img, &e->curves[i], false, "effect model keys");
     // The alpha curve exists only beside a green one; without it the word
@@ -155,106 +187,115 @@ void relocate_effect_model(reloc_image* img, stage_effect_model* e) {
 
 void relocate_stage_lists(reloc_image* img, stagedef* def) {
     reloc_context(img, "stage");
-    if_set(img, &def->start, sizeof(stage_start), "start");
-    if_set(img, &def->fallout_height, sizeof(f32), "fall-out height");
-    list(img, &def->goals, "goals");
+    if_set(img, &def->start, sizeof(stage_start), "start", PART_READ);
+    if_set(img, &def->fallout_height, sizeof(f32), "fall-out height", PART_READ);
+    list(img, &def->goals, "goals", PART_READ);
     for (auto& l : def->unread32)
-        list(img, &l, "unread list", 0);
+        list(img, &l, "unread list", PART_NONE, 0);
     for (auto& l : def->unread72)
-        list(img, &l, "unread list", 0);
-    if (u32* rows = list(img, &def->unread112, "list +112", 12)) {
+        list(img, &l, "unread list", PART_NONE, 0);
+    if (u32* rows = list(img, &def->unread112, "list +112", PART_WRITTEN, 12)) {
         for (u32 i = 0; i < def->unread112.count; ++i) {
             auto* w = reinterpret_cast<ptr32<u8>*>(rows + 3 * i);
-            always(img, w, 0, "list +112 record");
+            always(img, w, 0, "list +112 record", PART_NONE);
         }
     }
-    list(img, &def->props, "props");
-    if (stage_model_place* p = list(img, &def->model_places, "placed models")) {
+    list(img, &def->props, "props", PART_READ);
+    // The definitions these name are marked with the definitions' array,
+    // and checked to be records of it once it is in.
+    if (stage_model_place* p = list(img, &def->model_places, "placed models", PART_WRITTEN)) {
         for (u32 i = 0; i < def->model_places.count; ++i)
-            always(img, &p[i].def, sizeof(stage_model_def), "placed model's definition");
+            always(img, &p[i].def, sizeof(stage_model_def), "placed model's definition",
+                   PART_NONE);
     }
-    if (auto* p = list(img, &def->group_model_defs, "model-definition list")) {
+    if (auto* p = list(img, &def->group_model_defs, "model-definition list", PART_WRITTEN)) {
         for (u32 i = 0; i < def->group_model_defs.count; ++i)
-            always(img, &p[i], sizeof(stage_model_def), "model-definition list entry");
+            always(img, &p[i], sizeof(stage_model_def), "model-definition list entry",
+                   PART_NONE);
     }
-    list(img, &def->switches, "switches");
-    if (fog_anim_record* f =
-            if_set(img, &def->fog_anim, sizeof(fog_anim_record), "fog animation")) {
+    list(img, &def->switches, "switches", PART_READ);
+    if (fog_anim_record* f = if_set(img, &def->fog_anim, sizeof(fog_anim_record),
+                                    "fog animation", PART_WRITTEN)) {
         for (keyframe_curve& c : f->curves)
             curve(img, &c, true, "fog animation keys");
     }
-    if_set(img, &def->fog_settings, sizeof(stage_fog_settings), "fog settings");
-    if (light_anim_record* l = list(img, &def->light_anims, "light animation")) {
+    if_set(img, &def->fog_settings, sizeof(stage_fog_settings), "fog settings", PART_READ);
+    if (light_anim_record* l =
+            list(img, &def->light_anims, "light animation", PART_WRITTEN)) {
         for (u32 i = 0; i < def->light_anims.count; ++i) {
             for (keyframe_curve& c : l[i].dir)
                 curve(img, &c, false, "light animation keys");
         }
     }
-    if (stage_wormhole* w = list(img, &def->wormholes, "wormholes")) {
+    if (stage_wormhole* w = list(img, &def->wormholes, "wormholes", PART_WRITTEN)) {
         for (u32 i = 0; i < def->wormholes.count; ++i)
-            always(img, &w[i].partner, sizeof(stage_wormhole), "wormhole partner");
+            always(img, &w[i].partner, sizeof(stage_wormhole), "wormhole partner", PART_NONE);
     }
-    list(img, &def->guest_places, "guest places");
-    if_set(img, &def->unread200, 0, "record +200");
-    if (stage_effect_model* e = list(img, &def->effect_models, "effect models")) {
+    list(img, &def->guest_places, "guest places", PART_READ);
+    if_set(img, &def->unread200, 0, "record +200", PART_NONE);
+    if (stage_effect_model* e = list(img, &def->effect_models, "effect models", PART_WRITTEN)) {
         for (u32 i = 0; i < def->effect_models.count; ++i)
             relocate_effect_model(img, &e[i]);
     }
-    if_set(img, &def->start2, sizeof(stage_start), "second start");
+    if_set(img, &def->start2, sizeof(stage_start), "second start", PART_READ);
 }
 
 void relocate_objects(reloc_image* img, stage_list<stage_bg_object>* objects, const char* what) {
-    stage_bg_object* o = list(img, objects, what);
+    stage_bg_object* o = list(img, objects, what, PART_WRITTEN);
     for (u32 i = 0; o && i < objects->count; ++i) {
         reloc_context(img, "%s %u", what, i);
         o[i].flags = stage_bg_flags_convert(o[i].flags);
-        reloc_string(img, o[i].name.addr, "name");
-        always(img, &o[i].name, 1, "name");
+        name(img, &o[i].name, "name");
         o[i].model = nullptr;
         if (o[i].anim.addr) stage_anim_reloc(img, &o[i].anim);
-        if (stage_obj_extra* x = if_set(img, &o[i].extra, sizeof(stage_obj_extra), "extra")) {
+        if (stage_obj_extra* x =
+                if_set(img, &o[i].extra, sizeof(stage_obj_extra), "extra", PART_WRITTEN)) {
             for (u32* w : {&x->addr1, &x->addr3, &x->addr4})
-                if_set(img, reinterpret_cast<ptr32<u8>*>(w), 0, "extra's address");
+                if_set(img, reinterpret_cast<ptr32<u8>*>(w), 0, "extra's address", PART_NONE);
         }
     }
 }
 
 void relocate_models_and_aux(reloc_image* img, stagedef* def) {
     reloc_context(img, "stage");
-    if (stage_aux_a* a = if_set(img, &def->aux_a, sizeof(stage_aux_a), "record +104")) {
+    if (stage_aux_a* a =
+            if_set(img, &def->aux_a, sizeof(stage_aux_a), "record +104", PART_WRITTEN)) {
         for (s32 i = 0; i < 13; ++i) {
             if (i == 3) continue;
-            if_set(img, &a->lists[i].items, 0, "record +104 list");
+            if_set(img, &a->lists[i].items, 0, "record +104 list", PART_NONE);
         }
         if (a->lists[3].items.addr) {
             auto* rows = reinterpret_cast<stage_aux_a_row*>(
                 always(img, &a->lists[3].items, u64(a->lists[3].count) * sizeof(stage_aux_a_row),
-                       "record +104 rows"));
+                       "record +104 rows", PART_WRITTEN));
             for (u32 r = 0; r < a->lists[3].count; ++r) {
                 for (auto& l : rows[r].lists)
-                    if_set(img, &l.items, 0, "record +104 row list");
+                    if_set(img, &l.items, 0, "record +104 row list", PART_NONE);
             }
         }
     }
     if (def->model_defs.count > 0) {
-        stage_model_def* d =
-            always(img, &def->model_defs.items,
-                   u64(def->model_defs.count) * sizeof(stage_model_def), "model definitions");
+        stage_model_def* d = always(img, &def->model_defs.items,
+                                    u64(def->model_defs.count) * sizeof(stage_model_def),
+                                    "model definitions", PART_WRITTEN);
         for (u32 i = 0; i < def->model_defs.count; ++i) {
             reloc_context(img, "model definition %u", i);
-            stage_model_lod* lod =
-                always(img, &d[i].lods, u64(d[i].lod_count) * sizeof(stage_model_lod), "levels");
+            stage_model_lod* lod = always(img, &d[i].lods,
+                                          u64(d[i].lod_count) * sizeof(stage_model_lod), "levels",
+                                          PART_WRITTEN);
             for (u32 k = 0; k < d[i].lod_count; ++k) {
-                reloc_string(img, lod[k].name.addr, "level name");
-                always(img, &lod[k].name, 1, "level name");
+                name(img, &lod[k].name, "level name");
                 lod[k].model = nullptr;
             }
         }
     }
     reloc_context(img, "stage");
-    if (stage_aux_b* b = if_set(img, &def->aux_b, sizeof(stage_aux_b), "record +120")) {
-        group_anim_reloc(img, if_set(img, &b->anim_a, sizeof(group_anim), "record +120 curves"));
-        group_anim_reloc(img, if_set(img, &b->anim_b, sizeof(group_anim), "record +120 curves"));
+    if (stage_aux_b* b =
+            if_set(img, &def->aux_b, sizeof(stage_aux_b), "record +120", PART_WRITTEN)) {
+        group_anim_reloc(img, if_set(img, &b->anim_a, sizeof(group_anim), "record +120 curves",
+                                     PART_WRITTEN));
+        group_anim_reloc(img, if_set(img, &b->anim_b, sizeof(group_anim), "record +120 curves",
+                                     PART_WRITTEN));
     }
 }
 
@@ -289,7 +330,7 @@ void check_references(reloc_image* img, stagedef* def) {
 } // namespace
 
 stage_obj_anim* stage_anim_reloc(reloc_image* img, ptr32<stage_obj_anim>* field) {
-    stage_obj_anim* a = always(img, field, sizeof(stage_obj_anim), "animation");
+    stage_obj_anim* a = always(img, field, sizeof(stage_obj_anim), "animation", PART_WRITTEN);
     for (keyframe_curve& c : a->curves)
         curve(img, &c, false, "animation keys");
     return a;
@@ -305,8 +346,9 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name) {
     reloc_begin(&img, name, image, size);
     reloc_context(&img, "stage");
     auto* def = reloc_array<stagedef>(&img, 0, 1, "stage table");
-    coli_header* groups =
-        always(&img, &def->groups, u64(def->group_count) * sizeof(coli_header), "collision groups");
+    reloc_claim_span(&img, 0, sizeof(stagedef), "stage table");
+    coli_header* groups = always(&img, &def->groups, u64(def->group_count) * sizeof(coli_header),
+                                 "collision groups", PART_WRITTEN);
     for (u32 i = 0; i < def->group_count; ++i) {
         reloc_context(&img, "collision group %u", i);
         relocate_group(&img, def, &groups[i]);

@@ -303,7 +303,7 @@ void world_tilt_update(world* w) {
     }
     const ball& b = ball_pool[w->player & 3];
     bool ease = (b.flags & BALL_GOAL) || w->countdown > 0 ||
-                (b.mode == BALL_MODE_EASE && (b.sub_mode == 1 || b.sub_mode >= 4));
+                (b.mode == BALL_MODE_EASE && b.sub_mode >= 4) || b.sub_mode == 1;
     if (ease) {
         ease_back(w);
     } else {

@@ -25,6 +25,17 @@ void sanitizer_died() {
     _exit(SANITIZER_STATUS);
 }
 
+} // namespace
+
+// In this build UBSan is a library of its own beside ASan's: the death
+// callback set above is ASan's, and UBSan would end the child with the 1
+// that a refusal gives. Its reports end it with the sanitizer status too.
+extern "C" const char* __ubsan_default_options() {
+    return "exitcode=86";
+}
+
+namespace {
+
 void run_in_child(const fuzz::target& t, const std::vector<u8>& input) {
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(sanitizer_died);
     fuzz::run(t, input.data(), input.size());

@@ -8,6 +8,7 @@
 #include "core/disc/GCDVDEmu.h"
 #include "core/memory/alloc.h"
 #include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
 #include "core/os/os.h"
 #include "fuzz/fuzz_support.h"
 #include "gma/gma_writer.h"
@@ -15,6 +16,7 @@
 #include "render/common_sets.h"
 #include "render/qeload.h"
 #include "scp/scp_writer.h"
+#include "stage/stage_event.h"
 #include "stage/stage_load.h"
 #include "stage/stage_tree.h"
 #include "stage/stcoli.h"
@@ -202,6 +204,8 @@ void stage_target(const u8* data, size_t size) {
     StageHeap = OSGetCurrentHeap();
     mode.game_kind = 0;
     mode.player_count = 1;
+    tick_rate = 60; // as the boot leaves it: the stage's clocks count in it
+    tick_rate_f = 60.0f;
 
     std::vector<u8> file(data, data + size);
     u32 first = 0;
@@ -219,6 +223,13 @@ void stage_target(const u8* data, size_t size) {
     // The block rounds the image up; what lies past it is not the stage.
     poison(stage_def_image + stage_def_size, ((stage_def_size + 31) & ~31u) - stage_def_size);
     visit_stage(stage_def);
+    // The animations a loaded stage plays: its groups' curves over a few
+    // ticks and the fog curves at the start of the floor, as load_stage
+    // evaluates them.
+    for (f32 clock : {0.0f, 1.0f, 90.5f}) {
+        stage_anim_update();
+        stage_fog_anim(clock);
+    }
 
     qe_hooks_add("st001.tpl", demo_tpl());
     qe_hooks_add("st001.gma", demo_gma());

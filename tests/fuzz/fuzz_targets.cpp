@@ -16,6 +16,7 @@
 #include "render/font_sys.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
+#include "render/qedisp.h"
 #include "render/qeload.h"
 #include "scp/scp_writer.h"
 #include "tpl/tpl_writer.h"
@@ -170,6 +171,46 @@ void tpl_target(const u8* data, size_t size) {
     qeFreeTexture(tpl);
 }
 
+// An ape's replacement pictures (a "<kind>_rep.tpl" file), checked as the
+// ape loader checks them, then each shown on a body texture of 128 x 128
+// in 4 bits as the ape's draw shows it, the body texture sent with it and
+// again with its own picture back.
+void rep_target(const u8* data, size_t size) {
+    fuzz::console_boot();
+    fuzz::video_boot();
+    u8* file = fuzz::place_file(data, size);
+    if (!file) return;
+    tpl_check_file("fuzz_rep.tpl", file, u32(size));
+    constexpr u32 SIDE = 128;
+    const u32 own_bytes = gs_tex_palette_bytes(TEX_FORMAT_C4) + SIDE * SIDE / 2 + 4;
+    u8* own = fuzz::take(own_bytes);
+    auto* obj = reinterpret_cast<texture_object*>(fuzz::take(sizeof(texture_object)));
+    auto* body =
+        reinterpret_cast<gcmf_model*>(fuzz::take(sizeof(gcmf_model) + sizeof(gcmf_texture)));
+    if (!own || !obj || !body) return;
+    std::memset(own, 0x5a, own_bytes);
+    *obj = texture_object{TEX_CACHE_NONE, 0, 0, 0, {}};
+    GsTexObjInit(obj, own, SIDE, SIDE, TEX_FORMAT_C4, 0, 0, 0);
+    std::memset(static_cast<void*>(body), 0, sizeof(gcmf_model) + sizeof(gcmf_texture));
+    body->texture_count = 1;
+    gcmf_texture* desc = body->textures();
+    desc->texture_number = 5;
+    desc->texobj = obj;
+    desc->image = own;
+    u32 count;
+    std::memcpy(&count, file, 4);
+    for (u32 i = 0; i < count && i < 64; ++i) {
+        const tpl_entry* shape = qeGetTextureEntry(file, i);
+        qedisp_model_set_mesh_texture(body, 5, file + shape->offset, *shape);
+        if (obj->cache_id != TEX_CACHE_NONE) GsTexBind(obj);
+        fuzz::video_kick();
+        qedisp_model_reset_mesh_texture(body, 5);
+        if (obj->cache_id != TEX_CACHE_NONE) GsTexBind(obj);
+        fuzz::video_kick();
+    }
+    GsTexFree(obj);
+}
+
 const std::vector<u8>& common_tpl() {
     static const std::vector<u8> file = tpl_make_demo_common();
     return file;
@@ -274,7 +315,7 @@ const target targets[] = {
     {"gcmf", gcmf_target, 1 << 16},     {"font", font_target, 1 << 18},
     {"iso", iso_target, 1 << 18},       {"stage", stage_target, 1 << 16},
     {"motion", motion_target, 1 << 16}, {"nl", nl_target, 1 << 16},
-    {"bmp", bitmap_target, 1 << 16},
+    {"bmp", bitmap_target, 1 << 16},   {"rep", rep_target, 1 << 16},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

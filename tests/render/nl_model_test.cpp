@@ -262,6 +262,8 @@ TEST_F(NlDamageDeathTest, DamagedFilesStopNamingTheFile) {
         {"mesh size", with(mesh + 76, 0x100000), "past the end"},
         {"block type", with(block, 0), "no primitive type"},
         {"reference", with(ref + 4, u32(-0x100000)), "outside the file"},
+        // So far back that adding it to the entry's address would wrap.
+        {"reference -2^31", with(ref + 4, 0x80000000u), "outside the file"},
         {"block count", with(block + 4, 0x10000), "vertices"},
     };
     for (const row& r : rows)

@@ -6,6 +6,8 @@
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/vu1/vu1_map.h"
 #include "render/prim.h"
+#include "render/gs_tex_cache.h"
+#include "render/gs_texture.h"
 #include "render/gs_vu1_program.h"
 #include "render/model_fixture.h"
 #include "support/gif_capture.h"
@@ -430,6 +432,60 @@ TEST_F(QedispTest, MeshFlagsByGroupAndTextureNibblesByNumber) {
     qedisp_set_texture_nibbles(m, 5, 0x1f, 0x2e);
     EXPECT_EQ(m->textures()[0].coord_nibbles, 0x34u | 0x0f | 0xe0);
     EXPECT_EQ(m->textures()[1].coord_nibbles, 0u);
+}
+
+// A picture from another file (an ape's replacement body) shows on a
+// model's texture only with that texture's size, format and levels: the
+// upload reads as many bytes as the texture's own image holds. Each picture
+// here is exactly as large as its shape says, and is sent when it is shown.
+TEST_F(QedispTest, AReplacementPictureShowsOnlyWithTheTexturesOwnShape) {
+    gma_model g = prelit_plate(255);
+    // Bound with every level of its image.
+    g.textures = {gma_texture{.flags = 15u << GCMF_TEX_MAX_LEVEL_SHIFT, .texture_number = 5}};
+    tpl_image own{.format = 30, .width = 32, .height = 32, .palette = {0x80ffffff}};
+    own.levels = {std::vector<u32>(32 * 32, 0), std::vector<u32>(16 * 16, 0)};
+    model_fixture::files["t.tpl"] = tpl_build({own});
+    model_fixture::files["m.gma"] = gma_build({g});
+    gcmf_model* m = load("m.gma", "t.tpl")->entries[0].model;
+    texture_object* obj = m->textures()[0].texobj;
+    ASSERT_NE(obj, nullptr);
+    const void* own_image = GsTexGetData(obj);
+    struct row {
+        const char* what;
+        u32 format;
+        u16 width, height, levels;
+        bool shown;
+    } rows[] = {
+        {"the same shape", 30, 32, 32, 2, true},
+        {"a level more", 30, 32, 32, 3, true},
+        {"8 x 8", 30, 8, 8, 1, false},
+        {"wider", 30, 64, 32, 2, false},
+        {"narrower", 30, 16, 32, 2, false},
+        {"8 bits", 31, 32, 32, 2, false},
+        {"a level less", 30, 32, 32, 1, false},
+        {"an empty slot", 30 | TPL_FORMAT_EMPTY, 32, 32, 2, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const u32 fmt = r.format & TPL_FORMAT_MASK;
+        u32 bytes = gs_tex_palette_bytes(fmt);
+        for (u32 l = 0; l < r.levels; ++l)
+            bytes += gs_tex_level_bytes(u32(r.width) >> l, u32(r.height) >> l,
+                                        gs_tex_format_bits(fmt));
+        std::vector<u8> picture(bytes, 0x11);
+        tpl_entry shape{};
+        shape.format = r.format;
+        shape.width = r.width;
+        shape.height = r.height;
+        shape.levels = r.levels;
+        EXPECT_EQ(qedisp_model_set_mesh_texture(m, 5, picture.data(), shape), r.shown);
+        EXPECT_EQ(GsTexGetData(obj) == picture.data(), r.shown);
+        begin_frame();
+        GsTexBind(obj);
+        end_frame();
+        qedisp_model_reset_mesh_texture(m, 5);
+        EXPECT_EQ(GsTexGetData(obj), own_image);
+    }
 }
 
 TEST_F(QedispTest, EnvironmentMappedTexturesGenerateFromNormals) {

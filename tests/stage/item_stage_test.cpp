@@ -51,14 +51,14 @@ TEST_F(item_stage_test, the_party_games_keep_the_stages_bananas_only_where_their
         u32 settings;
         s32 bananas;
     } rows[] = {
-        {GAME_KIND_CHALLENGE, MD_GAME, false, 0, 12},
+        {GAME_KIND_CHALLENGE, MD_GAME, false, 0, 3},
         {GAME_KIND_COMPETITION, MD_GAME, false, 0, 0},
-        {GAME_KIND_COMPETITION, MD_GAME, true, 0, 12},
-        {GAME_KIND_COMPETITION, MD_SEL, false, 0, 12},
-        {GAME_KIND_COMPETITION, MD_GAME, false, 0x8, 12},
+        {GAME_KIND_COMPETITION, MD_GAME, true, 0, 3},
+        {GAME_KIND_COMPETITION, MD_SEL, false, 0, 3},
+        {GAME_KIND_COMPETITION, MD_GAME, false, 0x8, 3},
         {GAME_KIND_FIGHT, MD_GAME, false, 0x8, 0},
         {GAME_KIND_FIGHT, MD_SEL, false, 0, 0},
-        {GAME_KIND_FIGHT, MD_GAME, true, 0, 12},
+        {GAME_KIND_FIGHT, MD_GAME, true, 0, 3},
     };
     static bool special;
     static u32 settings;

@@ -87,7 +87,9 @@ TEST_F(item_test, single_and_bunch_count_their_rows) {
     ASSERT_TRUE(one && bunch);
     EXPECT_FLOAT_EQ(one->scale, 0.5f);
     EXPECT_FLOAT_EQ(bunch->scale, 0.75f);
-    EXPECT_EQ(item_bananas_left(), 11);
+    // What is left on the floor is counted in items, not bananas: a bunch
+    // is one item still to be taken.
+    EXPECT_EQ(item_bananas_left(), 2);
     item_main();
 
     ball_through(0, {0, 0, 0});
@@ -152,7 +154,9 @@ TEST_F(item_test, replay_driven_ball_sends_the_banana_off_without_counting) {
     EXPECT_TRUE(it->flags & ITEM_FLAG_TAKEN);
     EXPECT_GE(ticks, 15 + 10);
     EXPECT_LE(ticks, 15 + 25);
-    EXPECT_EQ(item_bananas_left(), 1); // never taken: still to be collected
+    // Nobody scored it, but it can no longer be touched: it is not left, so
+    // a bonus floor cleared by a replayed ball still ends.
+    EXPECT_EQ(item_bananas_left(), 0);
 }
 
 TEST_F(item_test, reset_brings_a_taken_banana_back_without_counting_again) {

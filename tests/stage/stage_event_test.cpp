@@ -154,6 +154,34 @@ TEST_F(StageEventTest, PoseMatrixAndConveyorPreviousTranslation) {
     EXPECT_NEAR(p.z, -std::sqrt(0.5f), 1e-3f);
 }
 
+// A rotation curve holds whatever floats the file has: the angle wraps as
+// it does in range, however large, and a value that is no number is level.
+TEST_F(StageEventTest, RotationCurvesOfAnyFloatGiveAnAngle) {
+    struct row {
+        f32 degrees;
+        s16 angle;
+    } rows[] = {
+        {90.0f, s16(s32(ANG_UNITS_PER_DEGREE * 90.0f))},
+        {-90.0f, s16(s32(ANG_UNITS_PER_DEGREE * -90.0f))},
+        {360.0f * 1000.0f + 90.0f, s16(s64(ANG_UNITS_PER_DEGREE * (360.0f * 1000.0f + 90.0f)))},
+        {3.0e30f, s16(s64(std::fmod(ANG_UNITS_PER_DEGREE * 3.0e30f, 65536.0f)))},
+        {-3.0e30f, s16(s64(std::fmod(ANG_UNITS_PER_DEGREE * -3.0e30f, 65536.0f)))},
+        {INFINITY, 0},
+        {NAN, 0},
+    };
+    for (const row& r : rows) {
+        StageBuilder b;
+        b.groups.resize(2);
+        b.groups[1].anim[2] = {{0, r.degrees, 0}}; // rotation z, held
+        b.groups[1].loop_end = 10;
+        load(b);
+        stage_anim_update();
+        EXPECT_EQ(coli_group_states[1].rot[2], r.angle) << r.degrees;
+        stage_group_handlers_free();
+        drop_stage();
+    }
+}
+
 TEST_F(StageEventTest, SeesawDampingAtFiftyTicks) {
     EXPECT_FLOAT_EQ(seesaw_damping_for_rate(1.0f, 50), 1.0f);
     EXPECT_FLOAT_EQ(seesaw_damping_for_rate(0.9f, 50), 0.8f * 0.9f + 0.2f * 0.81f);

@@ -191,7 +191,24 @@ TEST_F(StcoliTest, DamagedImagesStopNamingTheStage) {
          "a placed model's definition at offset [0-9]+ is not a record"},
         {"records reached twice",
          [&](auto& f) { set32(f, group(f, 0) + 20, get32(f, group(f, 1) + 20)); },
-         "reached a second time"},
+         "collision group 1: animation at offset [0-9]+ \\(48 bytes\\) overlaps another part"},
+        // The definitions' array on the stage table: its first level-list
+        // word is the table's fog-animation word, read as absent.
+        {"a list lying on the stage table",
+         [](auto& f) {
+             set32(f, 140, 1);
+             set32(f, 144, 168);
+         },
+         "model definitions at offset 168 \\(12 bytes\\) overlaps another part"},
+        // Keys read as curves lying on a record the loader rewrites.
+        {"keys lying on a rewritten record",
+         [&](auto& f) {
+             const u32 anim = get32(f, group(f, 1) + 20);
+             set32(f, anim + 12, group(f, 0)); // the second curve's keys
+         },
+         "animation keys at offset [0-9]+ \\([0-9]+ bytes\\) overlaps another part"},
+        {"a name lying on the stage table", [](auto& f) { set32(f, get32(f, 92) + 4, 0); },
+         "background object 0: name at offset 0 \\([0-9]+ bytes\\) overlaps another part"},
         {"a name without its end", [](auto& f) { set32(f, get32(f, 92) + 4, u32(f.size())); },
          "background object 0: name at offset [0-9]+ has no end inside the file"},
     };

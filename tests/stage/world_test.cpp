@@ -118,6 +118,42 @@ TEST_F(WorldTest, GoalEasesBackAndSnapsUp) {
     EXPECT_EQ(w.up.y, 1.0f);
 }
 
+// The world eases back when the ball is at the goal, or the countdown runs,
+// or the ball is in mode 23 with sub-state 4 or more, or -- in any ball
+// mode -- its sub-state is 1; every other ball state follows the stick.
+TEST_F(WorldTest, WhichBallStatesEaseBack) {
+    struct row {
+        u64 flags;
+        s16 countdown;
+        u8 mode, sub_mode;
+        bool eases;
+    } rows[] = {
+        {BALL_FLAG_GOAL, 0, 0, 0, true}, {0, 5, 0, 0, true},  {0, 0, 23, 4, true},
+        {0, 0, 23, 9, true},             {0, 0, 23, 1, true}, {0, 0, 0, 1, true},
+        {0, 0, 7, 1, true},              {0, 0, 23, 3, false}, {0, 0, 23, 0, false},
+        {0, 0, 7, 4, false},             {0, 0, 0, 0, false},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        start(0);
+        world& w = world_records[0];
+        pad_records[0].current.stick_y = 60;
+        for (s32 i = 0; i < 20; ++i)
+            world_main();
+        s16 tilted = w.tilt_x;
+        ball_pool[0].flags = r.flags;
+        ball_pool[0].mode = r.mode;
+        ball_pool[0].sub_mode = r.sub_mode;
+        w.countdown = r.countdown;
+        world_main();
+        // Easing snaps the up vector level and brings the tilt toward 0
+        // while the stick is still held.
+        bool eased = w.up.y == 1.0f && std::abs(w.tilt_x) < std::abs(tilted);
+        EXPECT_EQ(eased, r.eases) << "flags " << r.flags << " countdown " << r.countdown
+                                  << " mode " << int(r.mode) << " sub " << int(r.sub_mode);
+    }
+}
+
 TEST_F(WorldTest, SkippedSlotsAndGlobalGravity) {
     start(0);
     start(1);

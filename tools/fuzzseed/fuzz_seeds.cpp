@@ -153,6 +153,14 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     tiny.levels = {{1, 2, 3, 4}, {5}};
     seeds["tpl"] = {tpl_make_demo_common(), tpl_build({tiny})};
 
+    // Replacement pictures for a body texture of 128 x 128 in 4 bits: one
+    // that fits it, and files with a picture too small for it.
+    tpl_image body{.format = 30, .width = 128, .height = 128, .palette = {0x80ffffff, 0x80000000}};
+    body.levels = {std::vector<u32>(128 * 128, 1)};
+    tpl_image small{.format = 30, .width = 8, .height = 8, .palette = {0x80ffffff}};
+    small.levels = {std::vector<u32>(64, 0)};
+    seeds["rep"] = {tpl_build({body}), tpl_build({small, body}), tpl_build({small})};
+
     // The bitmap-group target: a first byte picking plain (even) or packed.
     for (const std::vector<u8>& group : {tpl_make_demo_common(), tpl_build({tiny})}) {
         std::vector<u8> plain = {0}, packed = {1};

@@ -105,6 +105,16 @@ void mark_span(reloc_image* img, u64 offset, u64 size, const char* what, std::ve
 
 } // namespace
 
+u8* reloc_part_word(reloc_image* img, u32* word, u64 from, u64 size, u32 align, const char* what) {
+    u64 at = reloc_offset_of(img, word);
+    reloc_span(img, at, 4, 4, what);
+    if (!word_in(img->claimed, at / 4)) {
+        reloc_fail(img, "%s at offset %llu lies in no part of the file read before it", what,
+                   static_cast<unsigned long long>(at));
+    }
+    return reloc_span(img, from + *word, size, align, what);
+}
+
 void reloc_claim_span(reloc_image* img, u64 offset, u64 size, const char* what) {
     mark_span(img, offset, size, what, img->claimed, {&img->claimed, &img->shared});
 }

@@ -61,3 +61,16 @@ T* reloc_pointer(reloc_image* img, ptr32<T>* word, u64 from, u64 size, const cha
     *word = p;
     return p;
 }
+
+// As reloc_word, for an address word inside a part claimed before with
+// reloc_claim_span: the part's claim is what keeps the word from being
+// reached twice (a part can be claimed once), so the word is not claimed on
+// its own. A word outside every claimed part is a load error.
+u8* reloc_part_word(reloc_image* img, u32* word, u64 from, u64 size, u32 align, const char* what);
+template <class T>
+T* reloc_part_pointer(reloc_image* img, ptr32<T>* word, u64 from, u64 size, const char* what) {
+    constexpr u32 align = alignof(T) < 4 ? u32(alignof(T)) : 4;
+    T* p = reinterpret_cast<T*>(reloc_part_word(img, &word->addr, from, size, align, what));
+    *word = p;
+    return p;
+}
