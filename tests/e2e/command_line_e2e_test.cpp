@@ -85,17 +85,42 @@ TEST(CommandLineEndToEnd, HoldNeedsAWindowAndFrames) {
     }
 }
 
-TEST(CommandLineEndToEnd, SeedsAreWholeNumbersUpTo32Bits) {
-    for (const char* seed : {"-5", "99999999999999999999", "4294967296", "12x", "''"}) {
-        const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);
-        EXPECT_EQ(r.exit_code, 105) << seed << ": " << r.output;
-        EXPECT_TRUE(contains(r.output, "--seed: Value")) << seed << ": " << r.output;
-        EXPECT_TRUE(contains(r.output, "not in range 0 to 4294967295")) << r.output;
+// A number out of range is told its range; a text that is no whole number
+// is told that, not that it is out of range.
+TEST(CommandLineEndToEnd, NumbersAreWholeAndInRange) {
+    const struct {
+        const char* args;
+        const char* said;
+    } wrong[] = {
+        {"--seed -5", "--seed: Value -5 not in range 0 to 4294967295"},
+        {"--seed 99999999999999999999", "not in range 0 to 4294967295"},
+        {"--seed 4294967296", "--seed: Value 4294967296 not in range 0 to 4294967295"},
+        {"--seed 12x", "--seed: 12x is not a whole number: give one from 0 to 4294967295"},
+        {"--seed ''", "--seed:  is not a whole number"},
+        {"--frames abc", "--frames: abc is not a whole number: give one from 0 to 4294967295"},
+        {"--frames 1.5", "--frames: 1.5 is not a whole number"},
+        {"--scale 9", "--scale: Value 9 not in range 1 to 8"},
+        {"--scale 0", "--scale: Value 0 not in range 1 to 8"},
+        {"--scale two", "--scale: two is not a whole number: give one from 1 to 8"},
+    };
+    for (const auto& w : wrong) {
+        const auto r = run_kovir(DISC + " --headless " + w.args);
+        EXPECT_EQ(r.exit_code, 105) << w.args << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, w.said)) << w.args << ": " << r.output;
     }
     for (const char* seed : {"0", "4294967295"}) {
         const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);
         EXPECT_EQ(r.exit_code, 0) << seed << ": " << r.output;
     }
+}
+
+// Where a new player looks first: the keys that answer the on-screen
+// buttons.
+TEST(CommandLineEndToEnd, HelpSaysWhichKeysAreTheGamesButtons) {
+    const auto r = run_kovir("--help");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "on-screen A = Z or Space, B = X, X = C, Y = V")) << r.output;
+    EXPECT_TRUE(contains(r.output, "Start = Return or Escape")) << r.output;
 }
 
 TEST(CommandLineEndToEnd, AnEmptyFolderIsNotAGameDisc) {
