@@ -211,10 +211,14 @@ int main(int argc, char** argv) {
                        "seed of the game's random numbers, 0 to 4294967295 (default: the clock)")
             ->check(whole_number(0, 0xffffffffu))
             ->type_name("N");
-    app.add_option("--scale", scale, "window size in multiples of 640 x 480")
+    app.add_option("--scale", scale,
+                   "window size in multiples of 640 x 480; lowered, saying so, to the largest "
+                   "that fits the screen")
         ->check(whole_number(1, 8))
         ->type_name("N");
-    app.add_flag("--fullscreen", fullscreen, "fill the screen");
+    app.add_flag("--fullscreen", fullscreen,
+                 "fill the screen at the desktop's resolution, the 4:3 picture centred between "
+                 "black bars");
     bool real_time = false;
     app.add_flag("--real-time", real_time,
                  "with --headless, wait for each retrace in real time as a window does, rather "

@@ -36,12 +36,38 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// An X display number that no server holds (no socket by its number).
+std::string display_without_server() {
+    for (int n = 271;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+}
+
+// No display named, or one named where no server answers: the same stop and
+// the same advice, at once; a driver the user chose is tried whatever the
+// display variables say.
 TEST(CommandLineEndToEnd, NoDisplayStopsAndSaysWhatToRun) {
-    const auto r = run_kovir(DISC, "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER;");
-    EXPECT_EQ(r.exit_code, 1) << r.output;
-    EXPECT_TRUE(contains(r.output, "no display")) << r.output;
-    EXPECT_TRUE(contains(r.output, "--headless --frames N --shots DIR")) << r.output;
-    EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
+    const std::string absent = display_without_server();
+    const struct {
+        std::string env;
+        const char* reason;
+    } cases[] = {
+        {"unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER;",
+         "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"unset WAYLAND_DISPLAY SDL_VIDEODRIVER; export DISPLAY=" + absent + ";",
+         "no display server answers at DISPLAY="},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_kovir(DISC + " --frames 5", c.env);
+        EXPECT_EQ(r.exit_code, 1) << c.env << r.output;
+        EXPECT_TRUE(contains(r.output, "no display to open a window on")) << r.output;
+        EXPECT_TRUE(contains(r.output, c.reason)) << r.output;
+        EXPECT_TRUE(contains(r.output, "--headless --frames N --shots DIR")) << r.output;
+        EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
+    }
+    const auto r = run_kovir(DISC + " --frames 3", "unset WAYLAND_DISPLAY; export DISPLAY=" +
+                                                       absent + " SDL_VIDEODRIVER=offscreen;");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "kovir: frames 3 ")) << r.output;
 }
 
 TEST(CommandLineEndToEnd, FramesCountFromTheFirstOneShown) {
