@@ -139,21 +139,25 @@ void check_frame() {
     std::exit(0);
 }
 
-// A whole number from 0 to max, checked as text: read straight into an
+// A whole number from min to max, checked as text: read straight into an
 // unsigned option, "-5" would wrap and a number too long would be clipped.
-CLI::Validator whole_number(u64 max) {
-    const std::string range = "0 to " + std::to_string(max);
+// A text that is no number at all is told so, not that it is out of range.
+CLI::Validator whole_number(u64 min, u64 max) {
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
     return CLI::Validator(
-        [max, range](std::string& text) -> std::string {
-            bool ok = !text.empty();
+        [min, max, range](std::string& text) -> std::string {
+            const size_t digits_from = !text.empty() && (text[0] == '-' || text[0] == '+');
+            bool number = text.size() > digits_from;
+            bool fits = text.empty() || text[0] != '-';
             u64 value = 0;
-            for (char ch : text) {
-                if (ch < '0' || ch > '9' || (value = value * 10 + u64(ch - '0')) > max) {
-                    ok = false;
-                    break;
-                }
+            for (size_t i = digits_from; i < text.size() && number; ++i) {
+                const char ch = text[i];
+                if (ch < '0' || ch > '9') number = false;
+                else if (fits && (value = value * 10 + u64(ch - '0')) > max) fits = false;
             }
-            return ok ? std::string() : "Value " + text + " not in range " + range;
+            if (!number) return text + " is not a whole number: give one from " + range;
+            if (!fits || value < min) return "Value " + text + " not in range " + range;
+            return std::string();
         },
         "");
 }
@@ -183,7 +187,7 @@ int main(int argc, char** argv) {
                    "stop after N displayed frames, counted from the first one the boot shows "
                    "(with --shots: frame_000000.png to N - 1); 0, the default, runs until the "
                    "window is closed and is refused with --headless")
-        ->check(whole_number(0xffffffffu))
+        ->check(whole_number(0, 0xffffffffu))
         ->type_name("N");
     app.add_flag("--hold", hold_last,
                  "after the --frames N, keep the window showing the last frame until it is "
@@ -205,12 +209,16 @@ int main(int argc, char** argv) {
     CLI::Option* seed_option =
         app.add_option("--seed", seed,
                        "seed of the game's random numbers, 0 to 4294967295 (default: the clock)")
-            ->check(whole_number(0xffffffffu))
+            ->check(whole_number(0, 0xffffffffu))
             ->type_name("N");
-    app.add_option("--scale", scale, "window size in multiples of 640 x 480")
-        ->check(CLI::Range(1, 8))
+    app.add_option("--scale", scale,
+                   "window size in multiples of 640 x 480; lowered, saying so, to the largest "
+                   "that fits the screen")
+        ->check(whole_number(1, 8))
         ->type_name("N");
-    app.add_flag("--fullscreen", fullscreen, "fill the screen");
+    app.add_flag("--fullscreen", fullscreen,
+                 "fill the screen at the desktop's resolution, the 4:3 picture centred between "
+                 "black bars");
     bool real_time = false;
     app.add_flag("--real-time", real_time,
                  "with --headless, wait for each retrace in real time as a window does, rather "
@@ -226,7 +234,12 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-music", trace_music_on,
                  "print a line \"kovir: tick T music ...\" for every music request the game "
                  "makes (the stage tune, cross-fades, music commands)");
-    app.footer("Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
+    app.footer("Keys (pad 0, once the window has had the focus): on-screen A = Z or Space, B = X, "
+               "X = C, Y = V (in Japanese A and B swap), Start = Return or Escape (pauses "
+               "play); the arrow keys tilt the floor (with Shift half way), W A S D are the "
+               "directional buttons, I J K L the second stick, Q and E the triggers L and R, R "
+               "the Z button. Gamepads and the whole table: docs/input.md.\n\n"
+               "Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
                "run or a frame cannot be written (no display, not a game disc, a fault of the "
                "game), with the reason on standard error; 100 and up for a wrong command line.");
     try {

@@ -14,10 +14,12 @@
 #include "frontend/mini_mode.h"
 #include "game/hooks_info.h"
 #include "game/hooks_camera.h"
+#include "platform/pad/pad_host.h"
 #include "render/bitmap.h"
 #include "render/debug_screen.h"
 #include "render/light.h"
 #include "render/world_draw.h"
+#include "screens/pause.h"
 #include "save/recplay.h"
 #include "sound/sound.h"
 #include "stage/stage_draw.h"
@@ -45,6 +47,7 @@ void game_hooks_install() {
                            sound_resident_groups_reload};
     disc_sound = {mxeUpdate, emxFlushRequests, stream_scripts_load};
     light_hooks_installed.bg_type = [] { return s32(bg_type); };
+    pause_turned_away_hook = pad_host_take_focus_lost;
     // Cameras lean with their player's world; the stick tilts relative to
     // the camera's yaw; an idle ape narrows the play camera's dead zone.
     camera_world_tilt_source = [](s32 player, s16* tilt_x, s16* tilt_z) {

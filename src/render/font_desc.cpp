@@ -86,13 +86,13 @@ font_desc font_row(s32 i) {
         return sheet(bitmap(4, 8), 32, 32, 32, 95, 16, 4, 512, 128);
     // The heads-up display's digits: codes 32-63 of the play group's sheets.
     case 94:
-        return sheet(bitmap(6, 26), 16, 24, 32, 63, 16, 2, 256, 48);
+        return sheet(bitmap(6, 26), 14, 20, 32, 63, 16, 2, 224, 40);
     case 95:
         return sheet(bitmap(6, 27), 24, 32, 32, 63, 16, 2, 384, 64);
     case 96:
         return sheet(bitmap(6, 28), 14, 20, 32, 63, 16, 2, 224, 40);
     case 97:
-        return sheet(bitmap(6, 29), 16, 24, 32, 63, 16, 2, 256, 48);
+        return sheet(bitmap(6, 29), 14, 20, 32, 63, 16, 2, 224, 40);
     case 98:
         return sheet(bitmap(6, 30), 20, 24, 32, 63, 16, 2, 320, 48);
     case FONT_JAP_TAG: {

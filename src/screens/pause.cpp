@@ -21,6 +21,7 @@
 
 pause_record pause_state = {0, 0, 0, 0, 0, 0, 0, 0, PAUSE_ACTION_NONE, 0, 0, 0, 0};
 void (*pause_story_exit_hook)(s32 how) = nullptr;
+bool (*pause_turned_away_hook)() = nullptr;
 pause_howto_client pause_howto;
 
 namespace {
@@ -276,6 +277,9 @@ bool pause_pad_owner(s32 pad) {
 
 bool pause_request() {
     if (!pause_allowed() || pause_state.input_lock != 0) return false;
+    // A player who turned away finds the game held, as by Start on pad 0; a
+    // turn away while it is held already needs nothing more.
+    if (pause_turned_away_hook && pause_turned_away_hook() && !paused()) return true;
     if (!paused() && (pad_merged.pressed & PAD_BTN_START)) {
         if (!(dip_switch & DIP_DEBUG)) return true;
         const u16 held = pad_records[0].current.button;

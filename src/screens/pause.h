@@ -77,6 +77,12 @@ struct pause_howto_client {
 };
 extern pause_howto_client pause_howto;
 
+// Set by the game's top: true once when the player turned away from the
+// game (its window lost the focus). Asked only when the menu could open now,
+// so a turn away while play cannot be paused opens it at the first moment it
+// can.
+extern bool (*pause_turned_away_hook)();
+
 void pause_reset();
 void pause_main();
 bool pause_request();

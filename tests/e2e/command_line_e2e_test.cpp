@@ -36,12 +36,38 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// An X display number that no server holds (no socket by its number).
+std::string display_without_server() {
+    for (int n = 271;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+}
+
+// No display named, or one named where no server answers: the same stop and
+// the same advice, at once; a driver the user chose is tried whatever the
+// display variables say.
 TEST(CommandLineEndToEnd, NoDisplayStopsAndSaysWhatToRun) {
-    const auto r = run_kovir(DISC, "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER;");
-    EXPECT_EQ(r.exit_code, 1) << r.output;
-    EXPECT_TRUE(contains(r.output, "no display")) << r.output;
-    EXPECT_TRUE(contains(r.output, "--headless --frames N --shots DIR")) << r.output;
-    EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
+    const std::string absent = display_without_server();
+    const struct {
+        std::string env;
+        const char* reason;
+    } cases[] = {
+        {"unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER;",
+         "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"unset WAYLAND_DISPLAY SDL_VIDEODRIVER; export DISPLAY=" + absent + ";",
+         "no display server answers at DISPLAY="},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_kovir(DISC + " --frames 5", c.env);
+        EXPECT_EQ(r.exit_code, 1) << c.env << r.output;
+        EXPECT_TRUE(contains(r.output, "no display to open a window on")) << r.output;
+        EXPECT_TRUE(contains(r.output, c.reason)) << r.output;
+        EXPECT_TRUE(contains(r.output, "--headless --frames N --shots DIR")) << r.output;
+        EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
+    }
+    const auto r = run_kovir(DISC + " --frames 3", "unset WAYLAND_DISPLAY; export DISPLAY=" +
+                                                       absent + " SDL_VIDEODRIVER=offscreen;");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "kovir: frames 3 ")) << r.output;
 }
 
 TEST(CommandLineEndToEnd, FramesCountFromTheFirstOneShown) {
@@ -85,17 +111,42 @@ TEST(CommandLineEndToEnd, HoldNeedsAWindowAndFrames) {
     }
 }
 
-TEST(CommandLineEndToEnd, SeedsAreWholeNumbersUpTo32Bits) {
-    for (const char* seed : {"-5", "99999999999999999999", "4294967296", "12x", "''"}) {
-        const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);
-        EXPECT_EQ(r.exit_code, 105) << seed << ": " << r.output;
-        EXPECT_TRUE(contains(r.output, "--seed: Value")) << seed << ": " << r.output;
-        EXPECT_TRUE(contains(r.output, "not in range 0 to 4294967295")) << r.output;
+// A number out of range is told its range; a text that is no whole number
+// is told that, not that it is out of range.
+TEST(CommandLineEndToEnd, NumbersAreWholeAndInRange) {
+    const struct {
+        const char* args;
+        const char* said;
+    } wrong[] = {
+        {"--seed -5", "--seed: Value -5 not in range 0 to 4294967295"},
+        {"--seed 99999999999999999999", "not in range 0 to 4294967295"},
+        {"--seed 4294967296", "--seed: Value 4294967296 not in range 0 to 4294967295"},
+        {"--seed 12x", "--seed: 12x is not a whole number: give one from 0 to 4294967295"},
+        {"--seed ''", "--seed:  is not a whole number"},
+        {"--frames abc", "--frames: abc is not a whole number: give one from 0 to 4294967295"},
+        {"--frames 1.5", "--frames: 1.5 is not a whole number"},
+        {"--scale 9", "--scale: Value 9 not in range 1 to 8"},
+        {"--scale 0", "--scale: Value 0 not in range 1 to 8"},
+        {"--scale two", "--scale: two is not a whole number: give one from 1 to 8"},
+    };
+    for (const auto& w : wrong) {
+        const auto r = run_kovir(DISC + " --headless " + w.args);
+        EXPECT_EQ(r.exit_code, 105) << w.args << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, w.said)) << w.args << ": " << r.output;
     }
     for (const char* seed : {"0", "4294967295"}) {
         const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);
         EXPECT_EQ(r.exit_code, 0) << seed << ": " << r.output;
     }
+}
+
+// Where a new player looks first: the keys that answer the on-screen
+// buttons.
+TEST(CommandLineEndToEnd, HelpSaysWhichKeysAreTheGamesButtons) {
+    const auto r = run_kovir("--help");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "on-screen A = Z or Space, B = X, X = C, Y = V")) << r.output;
+    EXPECT_TRUE(contains(r.output, "Start = Return or Escape")) << r.output;
 }
 
 TEST(CommandLineEndToEnd, AnEmptyFolderIsNotAGameDisc) {

@@ -332,6 +332,59 @@ TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
     EXPECT_EQ(changed, 0);
 }
 
+// Channels that differ between two frames in a box of the screen.
+int changed_in(const std::vector<u8>& a, const std::vector<u8>& b, unsigned w, unsigned x0,
+               unsigned y0, unsigned x1, unsigned y1) {
+    int changed = 0;
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1; ++x)
+            for (unsigned c = 0; c < 3; ++c)
+                if (a[(y * w + x) * 4 + c] != b[(y * w + x) * 4 + c]) ++changed;
+    return changed;
+}
+
+// A new game starts from nothing: after a goal (points on the score) the
+// pause menu's Exit game and Start again give a first floor whose score
+// reads as the first game's did before its goal.
+TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
+    const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) +
+                             " 0 ly=-128\n620 0\n"
+                             // Start on the second floor's READY; Exit game.
+                             "760 0 start\n+2 0\n800 0 down\n+2 0\n820 0 down\n+2 0\n"
+                             "840 0 down\n+2 0\n860 0 cross\n+2 0\n"
+                             // Start on the selection menu: a new game.
+                             "1000 0 start\n+2 0\n";
+    constexpr int FRAMES = 700;
+    test_support::temp_dir shots;
+    const game_run r = play(pads, FRAMES, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::vector<std::string> expected = {
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
+        "SMD_GAME_PLAY_MAIN",  "SMD_GAME_GOAL_INIT",     "SMD_GAME_GOAL_MAIN",
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
+        "SMD_GAME_PLAY_MAIN",  "SMD_GAME_INTR_SEL_INIT", "SMD_GAME_READY_INIT",
+        "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",     "SMD_GAME_PLAY_MAIN",
+    };
+    ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
+
+    // The score digits, top left over the dark sky, in play on the first
+    // floor, on the second floor's READY and in play on the new game's first
+    // floor (the run's last frame).
+    const std::string dir = shots.path().string();
+    unsigned w = 0, h = 0;
+    const std::vector<u8> first = e2e::frame_rgba(dir, frame_after(PLAY_TICK + 20), &w, &h);
+    const std::vector<u8> second =
+        e2e::frame_rgba(dir, frame_after(tick_of(r.trace, "SMD_GAME_READY_INIT", 1) + 20), &w, &h);
+    const std::vector<u8> again = e2e::frame_rgba(dir, FRAMES - 1, &w, &h);
+    ASSERT_EQ(w, 640u);
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_EQ(first.size(), again.size());
+    constexpr unsigned X0 = 96, Y0 = 40, X1 = 216, Y1 = 66;
+    EXPECT_GT(changed_in(first, second, w, X0, Y0, X1, Y1), 50) << "the goal scored nothing";
+    EXPECT_EQ(changed_in(first, again, w, X0, Y0, X1, Y1), 0)
+        << "the new game shows another score";
+}
+
 // Rolling back off the edge: fall-out, a life lost, and the floor again.
 TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=127\n";

@@ -6,6 +6,7 @@
 #include "platform/host/host_png.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -164,6 +165,59 @@ int largest_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
     return a.size() == b.size() ? worst : 256;
 }
 
+// A virtual X server of its own, with no window manager: it picks a free
+// display and keeps its screen in a file.
+struct x_server {
+    child x;
+    std::string display; // ":N"
+    fs::path screen_file;
+
+    // Empty when it runs; else why not.
+    std::string start(const std::string& xvfb, const fs::path& dir, u32 w, u32 h) {
+        const fs::path screen_dir = dir / "screen";
+        fs::create_directories(screen_dir);
+        screen_file = screen_dir / "Xvfb_screen0";
+        int display_pipe[2];
+        if (pipe(display_pipe) != 0) return "no pipe";
+        if (!x.start({xvfb, "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
+                      std::to_string(w) + "x" + std::to_string(h) + "x24", "-fbdir",
+                      screen_dir.string(), "-nolisten", "tcp"},
+                     {}, display_pipe[1]))
+            return "Xvfb did not start";
+        close(display_pipe[1]);
+        std::string number;
+        child reader; // reads the pipe through the same helper
+        reader.out = display_pipe[0];
+        fcntl(reader.out, F_SETFL, O_NONBLOCK);
+        if (!reader.wait_for("\n", &number, std::chrono::seconds(30)))
+            return "Xvfb gave no display number";
+        display = ":" + number.substr(0, number.find('\n'));
+        return "";
+    }
+    ~x_server() {
+        std::string out;
+        if (x.pid > 0) x.stop(SIGTERM, std::chrono::seconds(10), &out);
+    }
+};
+
+// Looks at the X server's screen for a while (the window system draws the
+// window in its own time) until it is within tolerance of what is wanted;
+// the largest difference found last.
+int screen_matches(const x_server& x, u32 w, u32 h, const std::vector<u8>& wanted,
+                   std::vector<u8>* screen) {
+    constexpr int TOLERANCE = 3;
+    int difference = 256;
+    std::string why;
+    const auto end = clock_type::now() + std::chrono::seconds(20);
+    while (difference > TOLERANCE && clock_type::now() < end) {
+        *screen = read_screen(x.screen_file, w, h, &why);
+        if (screen->empty()) return 256;
+        difference = largest_difference(*screen, wanted);
+        if (difference > TOLERANCE) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return difference;
+}
+
 TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
     const std::string xvfb = find_on_path("Xvfb");
     if (xvfb.empty()) {
@@ -171,38 +225,20 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
                         "tested";
     }
     test_support::temp_dir dir;
-    const fs::path screen_dir = dir.path() / "screen", shots = dir.path() / "shots",
-                   script = dir.path() / "input.txt";
-    fs::create_directories(screen_dir);
+    const fs::path shots = dir.path() / "shots", script = dir.path() / "input.txt";
     {
         // The title comes up; start is pressed and the stick pushed.
         std::ofstream s(script);
         s << "0 0\n40 0 start\n+2 0\n+10 0 ly=-128\n+20 0\n";
     }
-
-    // The X server picks a free display and writes its number to a pipe.
-    int display_pipe[2];
-    ASSERT_EQ(pipe(display_pipe), 0);
-    child x;
-    ASSERT_TRUE(x.start({xvfb, "-displayfd", std::to_string(display_pipe[1]), "-screen", "0",
-                         std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24",
-                         "-fbdir", screen_dir.string(), "-nolisten", "tcp"},
-                        {}, display_pipe[1]));
-    close(display_pipe[1]);
-    std::string display;
-    {
-        child number; // reads the pipe through the same helper
-        number.out = display_pipe[0];
-        fcntl(number.out, F_SETFL, O_NONBLOCK);
-        ASSERT_TRUE(number.wait_for("\n", &display, std::chrono::seconds(30)))
-            << "Xvfb gave no display number";
-    }
-    display.erase(display.find('\n'));
+    x_server x;
+    const std::string x_failed = x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H);
+    ASSERT_EQ(x_failed, "");
 
     child game;
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "100", "--hold",
                             "--input", script.string(), "--shots", shots.string(), "--seed", "1"},
-                           {"DISPLAY=:" + display, "SDL_AUDIODRIVER=dummy"}));
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
     std::string out;
     ASSERT_TRUE(game.wait_for("kovir: frames 100 ", &out, std::chrono::seconds(300))) << out;
 
@@ -219,19 +255,11 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
         lit += frame[i] + frame[i + 1] + frame[i + 2] > 60;
     ASSERT_GT(lit, frame.size() / 4 / 10);
 
-    // The window system draws the window in its own time: look again for a
-    // while. Scaling and colour conversion may round a channel by one or two.
+    // Scaling and colour conversion may round a channel by one or two.
     constexpr int TOLERANCE = 3;
-    int difference = 256;
     std::vector<u8> screen;
-    const auto end = clock_type::now() + std::chrono::seconds(20);
-    while (difference > TOLERANCE && clock_type::now() < end) {
-        screen = read_screen(screen_dir / "Xvfb_screen0", SCREEN_W, SCREEN_H, &why);
-        ASSERT_FALSE(screen.empty()) << why;
-        difference = largest_difference(screen, frame);
-        if (difference > TOLERANCE) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_LE(difference, TOLERANCE) << "the window does not show frame 99";
+    EXPECT_LE(screen_matches(x, SCREEN_W, SCREEN_H, frame, &screen), TOLERANCE)
+        << "the window does not show frame 99";
     if (largest_difference(frame, before) > TOLERANCE) {
         EXPECT_GT(largest_difference(screen, before), TOLERANCE) << "the window shows frame 98";
     }
@@ -239,8 +267,99 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
     // Closing (a terminate signal is the window system's close) ends the
     // run as done.
     EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
-    std::string x_out;
-    x.stop(SIGTERM, std::chrono::seconds(10), &x_out);
+}
+
+// The 640 x 480 frame as a screen of sw x sh shows it in full screen: scaled
+// to the screen's height, centred, black bars at the sides. Each screen
+// pixel is compared with the mean of the frame's pixels it covers.
+std::vector<u8> letterboxed(const std::vector<u8>& frame, u32 sw, u32 sh) {
+    std::vector<u8> out(size_t(sw) * sh * 4, 0);
+    const u32 pw = sh * 4 / 3, left = (sw - pw) / 2;
+    for (u32 y = 0; y < sh; ++y)
+        for (u32 x = 0; x < sw; ++x) {
+            u8* o = &out[(size_t(y) * sw + x) * 4];
+            o[3] = 255;
+            if (x < left || x >= left + pw) continue;
+            const u32 fx = (x - left) * 640 / pw, fy = y * 480 / sh;
+            for (int c = 0; c < 3; ++c)
+                o[c] = frame[(size_t(fy) * 640 + fx) * 4 + c];
+        }
+    return out;
+}
+
+// Full screen fills a screen wider than 4:3 without a window manager: the
+// whole picture, letterboxed, not a window-sized piece of it.
+TEST(WindowEndToEnd, FullScreenShowsTheWholePictureLetterboxed) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    constexpr u32 W = 960, H = 600; // the picture: 800 x 600 from x 80
+    test_support::temp_dir dir;
+    x_server x;
+    const std::string x_failed = x.start(xvfb, dir.path(), W, H);
+    ASSERT_EQ(x_failed, "");
+    const fs::path shots = dir.path() / "shots";
+    child game;
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "150", "--hold",
+                            "--fullscreen", "--shots", shots.string(), "--seed", "1"},
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+    std::string out;
+    ASSERT_TRUE(game.wait_for("kovir: frames 150 ", &out, std::chrono::seconds(300))) << out;
+    u32 w = 0, h = 0;
+    std::vector<u8> frame;
+    std::string why;
+    ASSERT_TRUE(host_png_read((shots / "frame_000149.png").string(), &w, &h, &frame, &why)) << why;
+
+    // The screen against the frame scaled by hand, block by block (the
+    // window's filter blends neighbours and rounds its places differently,
+    // so pixels at sharp edges differ): the mean of each 20 x 20 block
+    // within 16 levels, where a cropped or shifted picture misses by a
+    // hundred; and the bars black.
+    std::vector<u8> screen;
+    screen_matches(x, W, H, letterboxed(frame, W, H), &screen);
+    ASSERT_EQ(screen.size(), size_t(W) * H * 4);
+    const std::vector<u8> wanted = letterboxed(frame, W, H);
+    int worst = 0;
+    for (u32 by = 0; by < H; by += 20)
+        for (u32 bx = 0; bx < W; bx += 20)
+            for (int c = 0; c < 3; ++c) {
+                int a = 0, b = 0;
+                for (u32 y = by; y < by + 20; ++y)
+                    for (u32 xx = bx; xx < bx + 20; ++xx) {
+                        a += screen[(size_t(y) * W + xx) * 4 + c];
+                        b += wanted[(size_t(y) * W + xx) * 4 + c];
+                    }
+                worst = std::max(worst, std::abs(a - b) / 400);
+            }
+    EXPECT_LE(worst, 16) << "the screen is not the letterboxed frame";
+    int bar = 0;
+    for (u32 y = 0; y < H; ++y)
+        for (u32 xx : {0u, 79u, 880u, W - 1})
+            for (int c = 0; c < 3; ++c)
+                bar = std::max(bar, int(screen[(size_t(y) * W + xx) * 4 + c]));
+    EXPECT_EQ(bar, 0);
+    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
+}
+
+// A scale whose window the screen cannot hold opens at the largest that fits,
+// and says so.
+TEST(WindowEndToEnd, AScaleLargerThanTheScreenFitsTheLargestThatFits) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    test_support::temp_dir dir;
+    x_server x;
+    const std::string x_failed = x.start(xvfb, dir.path(), 1400, 1000);
+    ASSERT_EQ(x_failed, "");
+    child game;
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "2", "--hold",
+                            "--scale", "5", "--seed", "1"},
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
+    std::string out;
+    ASSERT_TRUE(game.wait_for("kovir: frames 2 ", &out, std::chrono::seconds(300))) << out;
+    EXPECT_NE(out.find("kovir: --scale 5 would not fit the screen (1400 x 1000); the window "
+                       "opens at scale 2 (1280 x 960)"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
 }
 
 } // namespace

@@ -244,6 +244,49 @@ TEST_F(PauseMenu, TheMenuOpensOnceAndNotAgainWithinItsInputLock) {
     EXPECT_TRUE(held());
 }
 
+// The window losing the focus: the game is held under the menu as by Start,
+// once; where no pause may open, the turn away waits for the first tick one
+// may; while the game is held already it is let go.
+s32 turned_away_pending;
+bool turned_away() {
+    const bool was = turned_away_pending != 0;
+    turned_away_pending = 0;
+    return was;
+}
+
+TEST_F(PauseMenu, TurningAwayHoldsTheGameOnceAtTheFirstMomentItMay) {
+    pause_turned_away_hook = turned_away;
+    turned_away_pending = 1;
+    sub_mode = SMD_GAME_OVER_MAIN;
+    tick();
+    EXPECT_FALSE(held());
+    EXPECT_EQ(turned_away_pending, 1);
+    sub_mode = SMD_GAME_PLAY_MAIN;
+    tick();
+    EXPECT_TRUE(held());
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(pause_state.owner_pad, 0);
+    EXPECT_EQ(pause_state.cursor, 0);
+    EXPECT_EQ(turned_away_pending, 0);
+    // Nothing resumes by itself.
+    for (s32 i = 0; i < 40; ++i)
+        tick();
+    EXPECT_TRUE(held());
+    // Turned away again while held: nothing more, and once continued the
+    // game runs on.
+    turned_away_pending = 1;
+    tick();
+    EXPECT_EQ(turned_away_pending, 0);
+    tick(PAD_BTN_START);
+    tick();
+    tick();
+    EXPECT_FALSE(held());
+    for (s32 i = 0; i < 40; ++i)
+        tick();
+    EXPECT_FALSE(held());
+    pause_turned_away_hook = nullptr;
+}
+
 TEST_F(PauseMenu, NoPauseWhileFadingForbiddenOrOnTheScreensAroundPlay) {
     struct row {
         const char* what;

@@ -9,6 +9,12 @@
 #include "screens/screen_result.h"
 #include "screens/stage_title.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+
 namespace {
 
 TEST_F(ScreenPictureTest, HeadsUpDisplay) {
@@ -28,6 +34,119 @@ TEST_F(ScreenPictureTest, HeadsUpDisplay) {
     EXPECT_GT(ink(img, 512, 40, 620, 80), 0u);
     EXPECT_GT(ink(img, 24, 416, 200, 470), 0u);
     check(img, "hud");
+}
+
+// The lit box of a picture (brightness above the black of the cleared
+// screen), in the picture's pixels; empty when nothing is lit.
+struct lit_box {
+    s32 x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1; // x1 and y1 inclusive
+    bool empty() const { return x1 < 0; }
+    bool meets(const lit_box& o) const {
+        return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+    }
+    bool inside(const lit_box& o) const {
+        return !empty() && x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const lit_box& b) {
+    return out << "(" << b.x0 << ", " << b.y0 << ") - (" << b.x1 << ", " << b.y1 << ")";
+}
+
+// The heads-up display of a one-player normal game, each of its parts drawn
+// alone: the parts that stand side by side share no pixel, and the parts
+// that sit on a frame stay inside it. (Made for our pictures and digit
+// sheets at the places the display gives them: a 7-digit score, a banana
+// count of three digits, lives of two digits.)
+TEST_F(ScreenPictureTest, HeadsUpDisplayPartsStandApart) {
+    ball_pool[0].score = 8888888;
+    ball_pool[0].bananas = 88;
+    ball_pool[0].lives = 12;
+    ball_pool[0].velocity = {2.0f, 0, 0};
+    info.timer = 2999; // 59.98 s
+    disp_nml_init();
+    run(90);
+    (void)picture(); // every sprite placed once
+    auto is_label = [](const char* label) {
+        return [label](const sprite& s) { return std::strcmp(s.text, label) == 0; };
+    };
+    const struct part {
+        const char* name;
+        std::function<bool(const sprite&)> is;
+    } parts[] = {
+        {"score frame",
+         [](const sprite& s) {
+             return std::strcmp(s.text, "game_kiwaku_score") == 0 ||
+                    std::strcmp(s.text, "game_socre_asc") == 0;
+         }},
+        {"score digits", [](const sprite& s) { return s.draw == disp_nml_score_draw; }},
+        {"time frame", is_label("game_time_waku")},
+        {"time caption", is_label("game_time_asc")},
+        {"time ball", is_label("game_time_ball")},
+        {"time digits", [](const sprite& s) { return s.draw == disp_nml_time_draw; }},
+        {"banana frame", is_label("game_kiwaku_banana")},
+        {"banana icon", is_label("game_banana")},
+        {"banana count", [](const sprite& s) { return s.main == disp_nml_banana_count_main; }},
+        {"lives frame", is_label("game_kiwaku_saru")},
+        {"face", [](const sprite& s) { return s.draw == face_icon_draw; }},
+        {"lives mark", [](const sprite& s) { return std::strcmp(s.text, ":") == 0; }},
+        {"small frame", is_label("game_kiwaku_saru mini")},
+        {"lives count", [](const sprite& s) { return s.main == disp_nml_life_count_main; }},
+        {"speed", [](const sprite& s) {
+             return s.main == disp_nml_speed_main || std::strcmp(s.text, "game_speed") == 0;
+         }},
+        {"floor frame", [](const sprite& s) {
+             return s.main == disp_nml_world_frame_main || s.main == disp_nml_world_text_main;
+         }},
+    };
+    std::map<std::string, lit_box> box;
+    for (const part& p : parts) {
+        s32 shown = 0;
+        for (sprite& s : sprites) {
+            const bool mine = sprite_live(&s) && p.is(s);
+            s.hidden = mine ? s.hidden & ~SPRITE_HIDDEN : s.hidden | SPRITE_HIDDEN;
+            shown += mine;
+        }
+        ASSERT_GT(shown, 0) << p.name;
+        const gs_image img = picture();
+        lit_box b;
+        for (u32 y = 0; y < 448; ++y)
+            for (u32 x = 0; x < 640; ++x) {
+                const u32 c = rgb(img, x, y);
+                if ((c & 0xff) + (c >> 8 & 0xff) + (c >> 16 & 0xff) <= 40) continue;
+                b.x0 = std::min(b.x0, s32(x));
+                b.y0 = std::min(b.y0, s32(y));
+                b.x1 = std::max(b.x1, s32(x));
+                b.y1 = std::max(b.y1, s32(y));
+            }
+        ASSERT_FALSE(b.empty()) << p.name << " draws nothing";
+        box[p.name] = b;
+    }
+    for (sprite& s : sprites)
+        s.hidden &= ~SPRITE_HIDDEN;
+
+    const char* const apart[][2] = {
+        {"score frame", "score digits"}, {"score digits", "time frame"},
+        {"time frame", "banana frame"},  {"time frame", "banana icon"},
+        {"time caption", "time ball"},   {"time caption", "time digits"},
+        {"time ball", "time digits"},    {"banana icon", "banana count"},
+        {"banana frame", "lives frame"}, {"banana frame", "small frame"},
+        {"lives frame", "small frame"},  {"lives mark", "lives frame"},
+        {"lives mark", "small frame"},   {"speed", "floor frame"},
+        {"score frame", "speed"},
+    };
+    for (const auto& pair : apart)
+        EXPECT_FALSE(box[pair[0]].meets(box[pair[1]]))
+            << pair[0] << " " << box[pair[0]] << " meets " << pair[1] << " " << box[pair[1]];
+    const char* const within[][2] = {
+        {"time caption", "time frame"}, {"time ball", "time frame"},
+        {"time digits", "time frame"},  {"banana count", "banana frame"},
+        {"face", "lives frame"},        {"lives count", "small frame"},
+    };
+    for (const auto& pair : within)
+        EXPECT_TRUE(box[pair[0]].inside(box[pair[1]]))
+            << pair[0] << " " << box[pair[0]] << " is not inside " << pair[1] << " "
+            << box[pair[1]];
 }
 
 TEST_F(ScreenPictureTest, ReadyBanner) {

@@ -168,12 +168,14 @@ art_canvas caption(u32 w, u32 h, const char* word, u32 px, u32 argb, s32 centre 
     return c;
 }
 
+// The time ball spins above the first digit of the seconds, in the 20 units
+// between the frame's top and the digits.
 art_canvas time_ball() {
-    art_canvas c(40, 40);
-    ellipse(c, 20, 20, 19, 19, 0xff303030);
-    ellipse(c, 20, 20, 17, 17, WHITE);
-    ellipse(c, 20, 20, 17, 6, 0xffb0b0b0);
-    ellipse(c, 14, 13, 5, 4, 0xfff8f8ff);
+    art_canvas c(20, 20);
+    ellipse(c, 10, 10, 9.5f, 9.5f, 0xff303030);
+    ellipse(c, 10, 10, 8.5f, 8.5f, WHITE);
+    ellipse(c, 10, 10, 8.5f, 3, 0xffb0b0b0);
+    ellipse(c, 7, 6.5f, 2.5f, 2, 0xfff8f8ff);
     return c;
 }
 
@@ -252,11 +254,16 @@ art_canvas face(u32 index) {
 
 std::vector<u8> bitmap_nml_group(s32 column) {
     std::vector<tpl_image> images(BMP_NML_ENTRIES, tpl_image{.empty = true});
-    images[BMP_NML_BANANA] = palette8(banana(32));
+    // The heads-up display places its parts a few units apart: the banana
+    // icon stands 23 units left of the count, the score digits follow the
+    // score frame, the count of lives sits in a small copy of the lives
+    // frame just below the banana counter. The pictures and digit sheets are
+    // sized to those places, so that no part covers another.
+    images[BMP_NML_BANANA] = palette8(banana(24));
     images[BMP_NML_GOAL] = palette8(goal_word(column));
-    images[BMP_NML_BANANA_FRAME] = palette8(plate(104, 36, 0xe0403010, 0xe0201008));
-    images[BMP_NML_LIVES_FRAME] = palette8(plate(56, 56, 0xe0204060, 0xe0102030));
-    images[BMP_NML_SCORE_FRAME] = palette8(plate(84, 28, 0xe0305020, 0xe0182810));
+    images[BMP_NML_BANANA_FRAME] = palette8(plate(104, 22, 0xe0403010, 0xe0201008));
+    images[BMP_NML_LIVES_FRAME] = palette8(plate(36, 36, 0xe0204060, 0xe0102030));
+    images[BMP_NML_SCORE_FRAME] = palette8(plate(76, 24, 0xe0305020, 0xe0182810));
     images[BMP_NML_FLOOR_FRAME] = palette8(floor_frame());
     images[BMP_NML_PLAYER_LABELS] = palette8(player_labels());
     images[BMP_NML_PLACES] = palette8(places());
@@ -265,7 +272,7 @@ std::vector<u8> bitmap_nml_group(s32 column) {
         centred_text(r, ART_SANS_BOLD, 40, 128, 48, "RESULT", 0xffffd040);
         images[BMP_NML_RESULT] = palette8(r);
     }
-    images[BMP_NML_SCORE_CAPTION] = palette8(caption(84, 28, "SCORE", 16, 0xffffffa0));
+    images[BMP_NML_SCORE_CAPTION] = palette8(caption(76, 24, "SCORE", 14, 0xffffffa0));
     images[BMP_NML_WORLD_ICON] = palette8(level_icon(0xff20a060, "W"));
     images[BMP_NML_TIME_CAPTION] = palette8(caption(200, 24, "TIME", 16, 0xffffe060, 36));
     images[BMP_NML_TIME_BALL] = palette8(time_ball());
@@ -280,10 +287,10 @@ std::vector<u8> bitmap_nml_group(s32 column) {
     images[BMP_NML_LEVEL_ICONS + 2] = palette8(level_icon(0xfff03020, "A"));
     images[BMP_NML_LEVEL_ICONS + 3] = palette8(level_icon(0xffc040f0, "M"));
     images[BMP_NML_SPEED_CAPTION] = palette8(caption(48, 20, "km/h", 14, 0xffc0ffc0));
-    images[BMP_NML_DIGITS + 0] = digit_sheet(16, 24, 22); // font 94, score
+    images[BMP_NML_DIGITS + 0] = digit_sheet(14, 20, 18); // font 94, score and bananas
     images[BMP_NML_DIGITS + 1] = digit_sheet(24, 32, 30); // font 95, whole seconds
     images[BMP_NML_DIGITS + 2] = digit_sheet(14, 20, 18); // font 96, hundredths
-    images[BMP_NML_DIGITS + 3] = digit_sheet(16, 24, 22); // font 97, speed
+    images[BMP_NML_DIGITS + 3] = digit_sheet(14, 20, 18); // font 97, speed and floor
     images[BMP_NML_DIGITS + 4] = digit_sheet(20, 24, 22); // font 98, lives
     return tpl_build(images);
 }

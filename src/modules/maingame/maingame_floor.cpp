@@ -74,6 +74,10 @@ void maingame_floor_start() {
 
     const s32 slot = mode.current_player & 3;
     const bool first = maingame.lives < 0;
+    // A new game's ball starts from nothing: the slot still holds the last
+    // game's score and bananas, and the display built below counts its score
+    // up from what it finds there.
+    if (first) ball_reset(&ball_pool[slot]);
     ball_create(slot, first ? BALL_MODE_FIRST_PLACE : BALL_MODE_PLACE, player_ape_kind[slot], 255,
                 1, nullptr);
     ball* b = &ball_pool[slot];

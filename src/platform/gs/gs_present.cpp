@@ -116,8 +116,8 @@ bool gs_present_init(const gs_present_config& c, std::string* why) {
     has_window = false;
     if (!config.headless) {
         u32 scale = config.scale ? config.scale : 1;
-        has_window = host_video_open(config.title.c_str(), GS_TV_WIDTH * scale,
-                                     GS_TV_HEIGHT * scale, config.fullscreen, why);
+        has_window = host_video_open(config.title.c_str(), GS_TV_WIDTH, GS_TV_HEIGHT, scale,
+                                     config.fullscreen, why);
     }
     return has_window;
 }

@@ -26,6 +26,8 @@ constexpr key_button KEY_BUTTONS[] = {
     {SDL_SCANCODE_R, PAD_LIB_R2, PAD_PRESS_R2},
     {SDL_SCANCODE_RETURN, PAD_LIB_START, -1},
     {SDL_SCANCODE_KP_ENTER, PAD_LIB_START, -1},
+    // A PC player reaches for Escape to pause, and again to play on.
+    {SDL_SCANCODE_ESCAPE, PAD_LIB_START, -1},
     {SDL_SCANCODE_BACKSPACE, PAD_LIB_SELECT, -1},
 };
 

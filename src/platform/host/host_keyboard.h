@@ -8,7 +8,7 @@
 //   Q                L1 (left analog trigger, fully pressed)
 //   E                R1 (right analog trigger, fully pressed)
 //   F                L2             R   R2
-//   Return           START          Backspace   SELECT
+//   Return, Escape   START          Backspace   SELECT
 #pragma once
 #include "platform/host/pad_source.h"
 #include "platform/types.h"

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,7 @@ struct presenter {
 SDL_Window* window;
 presenter* shower;
 bool close_requested;
+bool focus_lost; // since the last take, and not given back
 bool video_started; // our own reference on SDL's video part
 
 void stop_presenter() {
@@ -165,7 +167,8 @@ void stop_presenter() {
 
 } // namespace
 
-bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, std::string* why) {
+bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool fullscreen,
+                     std::string* why) {
     if (window) return true;
     auto fail = [&](std::string reason) {
         if (why) *why = std::move(reason);
@@ -178,15 +181,56 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!driver || !*driver) && (!x11 || !*x11) && (!wayland || !*wayland))
+    const bool chosen = driver && *driver;
+    const bool has_x11 = x11 && *x11, has_wayland = wayland && *wayland;
+    if (!chosen && !has_x11 && !has_wayland)
         return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    // Only the display servers named are tried: left to itself SDL would
+    // fall back to a driver that draws nowhere, and a display that answers
+    // no one would give an invisible run that never ends.
+    if (!chosen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland && has_x11 ? "wayland,x11"
+                                          : has_wayland          ? "wayland"
+                                                                 : "x11");
     {
         [[maybe_unused]] foreign_blocks exempt;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+        if (!chosen) SDL_ResetHint(SDL_HINT_VIDEODRIVER); // the choice was for this start only
+#endif
+        if (!started) {
+            if (chosen) return fail(SDL_GetError());
+            std::string named;
+            if (has_wayland) named = std::string("WAYLAND_DISPLAY=") + wayland;
+            if (has_x11) named += (named.empty() ? "DISPLAY=" : " or DISPLAY=") + std::string(x11);
+            return fail("no display server answers at " + named);
+        }
         video_started = true;
-        Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  int(width), int(height), flags);
+        SDL_Rect screen = {0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &screen) != 0) SDL_GetDisplayBounds(0, &screen);
+        if (fullscreen) {
+            // The window is made as large as the screen before it asks for
+            // full screen: without a window manager to grant that, SDL
+            // would draw for the screen's size into a window of the first
+            // size, and show only a piece of the picture.
+            SDL_Rect whole = {0, 0, int(width * scale), int(height * scale)};
+            SDL_GetDisplayBounds(0, &whole);
+            window = SDL_CreateWindow(title, whole.x, whole.y, whole.w, whole.h,
+                                      SDL_WINDOW_BORDERLESS);
+            if (window) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            u32 fits = scale;
+            while (screen.w > 0 && fits > 1 &&
+                   (int(width * fits) > screen.w || int(height * fits) > screen.h))
+                --fits;
+            if (fits != scale)
+                std::fprintf(stderr,
+                             "kovir: --scale %u would not fit the screen (%d x %d); the window "
+                             "opens at scale %u (%u x %u)\n",
+                             scale, screen.w, screen.h, fits, width * fits, height * fits);
+            window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      int(width * fits), int(height * fits), SDL_WINDOW_RESIZABLE);
+        }
     }
     if (!window) {
         std::string reason = SDL_GetError();
@@ -209,6 +253,7 @@ bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen, 
         return fail(reason);
     }
     close_requested = false;
+    focus_lost = false;
     return true;
 }
 
@@ -245,9 +290,17 @@ void host_video_pump() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == SDL_QUIT) close_requested = true;
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
-            close_requested = true;
+        if (e.type != SDL_WINDOWEVENT) continue;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_lost = false;
     }
+}
+
+bool host_video_take_focus_lost() {
+    const bool lost = focus_lost;
+    focus_lost = false;
+    return lost;
 }
 
 bool host_video_close_requested() {

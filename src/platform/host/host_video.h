@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-// Opens a window of width x height (or full screen); false, with the reason
-// in *why, when there is no display to open one on.
-bool host_video_open(const char* title, u32 width, u32 height, bool fullscreen,
+// Opens a window of scale times width x height, at the largest scale up to
+// that which fits the screen (saying so on stderr when it is less), or one
+// that fills the screen; false, with the reason in *why, when there is no
+// display to open one on.
+bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool fullscreen,
                      std::string* why = nullptr);
 // Shows an RGBA picture scaled into the window at a 4:3 aspect, letterboxed.
 // The picture is copied and presented on another thread; the call never
@@ -28,4 +30,8 @@ std::vector<u64> host_video_take_present_times();
 void host_video_pump();
 // True once the user asked the window (or the program) to close.
 bool host_video_close_requested();
+// True when the window has lost the keyboard focus since the last call and
+// not had it back (as far as the events pumped so far tell); the call
+// forgets it, so one loss is told once.
+bool host_video_take_focus_lost();
 void host_video_close();

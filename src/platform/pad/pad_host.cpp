@@ -2,6 +2,7 @@
 
 #include "platform/stop/ee_fatal.h"
 #include "platform/host/host_input.h"
+#include "platform/host/host_video.h"
 #include "platform/pad/pad_lib.h"
 #include "platform/pad/pad_script.h"
 
@@ -84,4 +85,8 @@ const pad_source_state& pad_host_state(int pad) {
 
 void pad_host_rumble(int pad, bool small_on, u8 large_speed) {
     if (source == SOURCE_DEVICES) host_input_rumble(pad, small_on, large_speed);
+}
+
+bool pad_host_take_focus_lost() {
+    return source == SOURCE_DEVICES && host_video_take_focus_lost();
 }

@@ -31,5 +31,10 @@ void pad_host_set(int pad, const pad_source_state& state);
 // What the pads were last given.
 const pad_source_state& pad_host_state(int pad);
 
+// True once after the window lost the keyboard focus (and has not had it
+// back), while the keyboard and gamepads play: the player has turned away,
+// as if a controller had been pulled out. Scripted runs are never told.
+bool pad_host_take_focus_lost();
+
 // Called by the pad library when a pad's motors change.
 void pad_host_rumble(int pad, bool small_on, u8 large_speed);

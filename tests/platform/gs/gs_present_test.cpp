@@ -2,11 +2,14 @@
 #include "platform/gs/gs_present.h"
 #include "platform/gs/gs_present_scale.h"
 #include "platform/host/host_png.h"
+#include "platform/host/host_video.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <cstdlib>
+#include <vector>
 
 using namespace gs_fixture;
 
@@ -123,6 +126,39 @@ TEST(GsPresent, WindowOnADisplaylessDriver) {
     gs_present_config config;
     ASSERT_TRUE(gs_present_init(config));
     gs_present_frame();
+    EXPECT_FALSE(gs_present_quit_requested());
+    gs_present_shutdown();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+// The window's focus as its events tell it: a loss is told once, and a loss
+// the focus came back from is not told at all.
+TEST(GsPresent, ALostFocusIsToldOnceUnlessItCameBack) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    small_display();
+    gs_present_config config;
+    ASSERT_TRUE(gs_present_init(config));
+    const struct {
+        std::vector<SDL_WindowEventID> events;
+        bool told;
+    } cases[] = {
+        {{SDL_WINDOWEVENT_FOCUS_LOST}, true},
+        {{SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}, false},
+        {{SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST}, true},
+        {{SDL_WINDOWEVENT_MOVED}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.events.size());
+        for (SDL_WindowEventID id : c.events) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = Uint8(id);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        gs_present_frame();
+        EXPECT_EQ(host_video_take_focus_lost(), c.told);
+        EXPECT_FALSE(host_video_take_focus_lost());
+    }
     EXPECT_FALSE(gs_present_quit_requested());
     gs_present_shutdown();
     unsetenv("SDL_VIDEODRIVER");

@@ -146,6 +146,8 @@ TEST(PadKeyboard, DefaultLayout) {
          PAD_LIB_START | PAD_LIB_L1 | PAD_LIB_R2,
          -1,
          0},
+        {{SDL_SCANCODE_ESCAPE}, PAD_LIB_START, -1, 0}, // pauses as Start does
+        {{SDL_SCANCODE_C, SDL_SCANCODE_V}, PAD_LIB_SQUARE | PAD_LIB_TRIANGLE, -1, 0},
         {{SDL_SCANCODE_W, SDL_SCANCODE_D}, PAD_LIB_UP | PAD_LIB_RIGHT, -1, 0},
         {{SDL_SCANCODE_LEFT}, 0, PAD_STICK_LX, 0},
         {{SDL_SCANCODE_DOWN}, 0, PAD_STICK_LY, 255},
