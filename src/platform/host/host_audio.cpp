@@ -4,11 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -98,15 +99,51 @@ void close_at_exit() {
     host_audio_close();
 }
 
+// The device's feed: a ring of frames that the game thread fills and SDL's
+// audio thread drains, each moving only its own index. (SDL's own queue
+// would run its thread on a 64 KB stack, too small beside the game's
+// thread-local storage.)
+constexpr u32 RING_FRAMES = 8 * RETRACE_FRAMES;
+s16 ring[RING_FRAMES * 2];
+std::atomic<u64> ring_written; // frames the game thread has put in
+std::atomic<u64> ring_read;    // frames the device has taken
+std::atomic<u64> dry_reads;    // callbacks that found too little
+
+void SDLCALL device_pull(void*, Uint8* stream, int len) {
+    auto* out = reinterpret_cast<s16*>(stream);
+    const u32 want = u32(len) / FRAME_BYTES;
+    const u64 read = ring_read.load(std::memory_order_relaxed);
+    const u64 have = ring_written.load(std::memory_order_acquire) - read;
+    const u32 n = u32(std::min<u64>(have, want));
+    for (u32 i = 0; i < n; ++i) {
+        const u32 at = u32((read + i) % RING_FRAMES);
+        out[2 * i] = ring[2 * at];
+        out[2 * i + 1] = ring[2 * at + 1];
+    }
+    std::memset(out + 2 * n, 0, size_t(want - n) * FRAME_BYTES);
+    if (n < want && audio_started) dry_reads.fetch_add(1, std::memory_order_relaxed);
+    ring_read.store(read + n, std::memory_order_release);
+}
+
+void ring_put(const s16* frames, u32 count) {
+    const u64 w = ring_written.load(std::memory_order_relaxed);
+    for (u32 i = 0; i < count; ++i) {
+        const u32 at = u32((w + i) % RING_FRAMES);
+        ring[2 * at] = frames ? frames[2 * i] : 0;
+        ring[2 * at + 1] = frames ? frames[2 * i + 1] : 0;
+    }
+    ring_written.store(w + count, std::memory_order_release);
+}
+
 void device_write(const s16* frames, u32 count) {
-    const u32 queued = SDL_GetQueuedAudioSize(device) / FRAME_BYTES;
+    const u64 queued =
+        ring_written.load(std::memory_order_relaxed) - ring_read.load(std::memory_order_acquire);
     if (queued + count > QUEUE_MAX) return;
     if (queued < QUEUE_MIN) {
         if (audio_started) ++underruns;
-        static const std::vector<u8> silence(QUEUE_MIN * FRAME_BYTES);
-        SDL_QueueAudio(device, silence.data(), (QUEUE_MIN - queued) * FRAME_BYTES);
+        ring_put(nullptr, u32(QUEUE_MIN - queued));
     }
-    SDL_QueueAudio(device, frames, count * FRAME_BYTES);
+    ring_put(frames, count);
     if (!audio_started) {
         SDL_PauseAudioDevice(device, 0);
         audio_started = true;
@@ -125,7 +162,10 @@ bool host_audio_open_device(std::string* why) {
     want.freq = int(RATE);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = 512;
+    want.callback = device_pull;
+    ring_written = ring_read = 0;
+    dry_reads = 0;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device) {
         if (why) *why = SDL_GetError();

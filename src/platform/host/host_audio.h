@@ -1,9 +1,9 @@
 // The PC's audio outputs for the console's mix (48 000 Hz, 16-bit stereo):
 // the sound device of a windowed run and the WAV file of --audio-out. The
-// game thread hands over each retrace's frames and never waits: the device is
-// fed through SDL's queue, kept 2 to 6 retraces ahead (a block that would run
-// further ahead is dropped, a queue that ran dry is topped up with silence
-// and counted as an underrun).
+// game thread hands over each retrace's frames and never waits: the device
+// drains a ring of frames kept 2 to 6 retraces ahead (a block that would run
+// further ahead is dropped, a ring that ran low is topped up with silence and
+// counted as an underrun).
 #pragma once
 #include "platform/types.h"
 
