@@ -28,11 +28,12 @@ struct table_voice {
     explicit table_voice(std::vector<s16> s, u32 rate) : samples(std::move(s)) {
         voice.owner = this;
         voice.rate = rate;
-        voice.pull = [](void* owner, s16 frame[2]) {
+        voice.pull = [](void* owner, s16* frames, u32 max) {
             auto* t = static_cast<table_voice*>(owner);
-            if (t->at >= t->samples.size()) return false;
-            frame[0] = frame[1] = t->samples[t->at++];
-            return true;
+            u32 n = 0;
+            for (; n < max && t->at < t->samples.size(); ++n)
+                frames[2 * n] = frames[2 * n + 1] = t->samples[t->at++];
+            return n;
         };
     }
 };

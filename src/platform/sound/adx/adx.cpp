@@ -78,15 +78,18 @@ bool adx_decode_block(const u8* block, s32 coef1, s32 coef2, adx_history* hist, 
     if (raw & 0x8000) return false;
     const s32 scale = s32(raw);
     s32 s1 = hist->s1, s2 = hist->s2;
-    for (u32 i = 0; i < ADX_BLOCK_SAMPLES; ++i) {
-        const u8 byte = block[2 + i / 2];
-        const s32 nibble = s32(i & 1 ? byte & 15 : byte >> 4);
-        const s32 d = nibble >= 8 ? nibble - 16 : nibble;
+    const auto next = [&](s32 nibble) {
+        const s32 d = (nibble ^ 8) - 8; // sign-extended
         s32 s = d * scale + ((coef1 * s1 + coef2 * s2) >> 12);
         s = s < -32768 ? -32768 : s > 32767 ? 32767 : s;
-        out[i] = s16(s);
         s2 = s1;
         s1 = s;
+        return s16(s);
+    };
+    for (u32 i = 0; i < ADX_BLOCK_SAMPLES / 2; ++i) {
+        const u8 byte = block[2 + i];
+        out[2 * i] = next(byte >> 4);
+        out[2 * i + 1] = next(byte & 15);
     }
     hist->s1 = s1;
     hist->s2 = s2;

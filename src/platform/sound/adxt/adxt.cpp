@@ -116,27 +116,39 @@ void seek(ADXT p, u32 s) {
     p->pos = s;
 }
 
-bool pull(void* owner, s16 frame[2]) {
+u32 pull(void* owner, s16* frames, u32 max) {
     ADXT p = static_cast<ADXT>(owner);
-    if (p->stat != ADXT_STAT_PREP && p->stat != ADXT_STAT_PLAYING) return false;
+    if (p->stat != ADXT_STAT_PREP && p->stat != ADXT_STAT_PLAYING) return 0;
     const adx_header& h = p->head;
-    const u32 end = p->loop && h.looped ? h.loop_end : h.samples;
-    if (p->pos >= end) {
-        if (!p->loop) return false;
-        seek(p, h.looped ? h.loop_start : 0);
+    const u32 right = h.channels - 1;
+    u32 n = 0;
+    while (n < max) {
+        const u32 end = p->loop && h.looped ? h.loop_end : h.samples;
+        if (p->pos >= end) {
+            if (!p->loop) break;
+            seek(p, h.looped ? h.loop_start : 0);
+        }
+        const u32 b = p->pos / ADX_BLOCK_SAMPLES;
+        if (p->block != s64(b) && !decode(p, b)) break;
+        // The rest of the block, as far as the end and the room go.
+        const u32 i = p->pos % ADX_BLOCK_SAMPLES;
+        const u32 count = std::min({ADX_BLOCK_SAMPLES - i, end - p->pos, max - n});
+        for (u32 k = 0; k < count; ++k) {
+            frames[2 * (n + k)] = p->buf[0][i + k];
+            frames[2 * (n + k) + 1] = p->buf[right][i + k];
+        }
+        n += count;
+        p->pos += count;
+        // The two samples played last, for a jump's history.
+        for (u32 ch = 0; ch < 2; ++ch) {
+            const s16 last = frames[2 * (n - 1) + ch];
+            const s16 before = n >= 2 ? frames[2 * (n - 2) + ch] : p->last[ch][0];
+            p->last[ch][0] = last;
+            p->last[ch][1] = before;
+        }
     }
-    const u32 b = p->pos / ADX_BLOCK_SAMPLES;
-    if (p->block != s64(b) && !decode(p, b)) return false;
-    const u32 i = p->pos % ADX_BLOCK_SAMPLES;
-    frame[0] = p->buf[0][i];
-    frame[1] = p->buf[h.channels - 1][i];
-    for (u32 ch = 0; ch < 2; ++ch) {
-        p->last[ch][1] = p->last[ch][0];
-        p->last[ch][0] = frame[ch];
-    }
-    ++p->pos;
-    p->stat = ADXT_STAT_PLAYING;
-    return true;
+    if (n > 0 && p->stat == ADXT_STAT_PREP) p->stat = ADXT_STAT_PLAYING;
+    return n;
 }
 
 void ended(void* owner) {

@@ -27,13 +27,29 @@ s16 saturate(s32 v) {
     return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
+// The voice's next source frame, pulled a few dozen at a time; false when
+// the source has ended.
+bool fetch(mixer_voice* v, s16* frame) {
+    if (v->taken == v->fetched) {
+        if (v->source_done) return false;
+        v->fetched = v->pull(v->owner, v->src, MIXER_PULL_FRAMES);
+        v->taken = 0;
+        v->source_done = v->fetched < MIXER_PULL_FRAMES;
+        if (v->fetched == 0) return false;
+    }
+    frame[0] = v->src[2 * v->taken];
+    frame[1] = v->src[2 * v->taken + 1];
+    ++v->taken;
+    return true;
+}
+
 // Moves the voice on by one source frame; false when it has run out.
 bool step(mixer_voice* v) {
     if (!v->next_valid) return false;
     v->cur[0] = v->next[0];
     v->cur[1] = v->next[1];
     ++v->position;
-    v->next_valid = v->pull(v->owner, v->next);
+    v->next_valid = fetch(v, v->next);
     if (!v->next_valid) v->next[0] = v->next[1] = 0;
     return true;
 }
@@ -47,18 +63,19 @@ void finish(mixer_voice* v) {
 void voice_render(mixer_voice* v, s32* acc, u32 frames) {
     if (!v->primed) {
         v->primed = true;
-        if (!v->pull(v->owner, v->cur)) {
+        if (!fetch(v, v->cur)) {
             finish(v);
             return;
         }
-        v->next_valid = v->pull(v->owner, v->next);
+        v->next_valid = fetch(v, v->next);
         if (!v->next_valid) v->next[0] = v->next[1] = 0;
     }
     const s32 gain = s32(mixer_gain(v->att));
     const u32 right = v->channels == 2 ? 1 : 0;
     for (u32 i = 0; i < frames; ++i) {
         if (acc) {
-            const s32 w = s32((u64(v->phase) << 16) / MIXER_RATE);
+            // phase x 65536 / 48000, by a reciprocal: 0 to 65534.
+            const s32 w = s32((u64(v->phase) * 1431656u) >> 20);
             const s32 l = v->cur[0] + (((v->next[0] - v->cur[0]) * w) >> 16);
             const s32 r = v->cur[right] + (((v->next[right] - v->cur[right]) * w) >> 16);
             acc[2 * i] += (l * gain) >> 15;
@@ -85,7 +102,8 @@ u32 mixer_gain(s32 att) {
 
 void mixer_voice_start(mixer_voice* voice) {
     mixer_voice_stop(voice);
-    voice->primed = voice->next_valid = false;
+    voice->primed = voice->next_valid = voice->source_done = false;
+    voice->fetched = voice->taken = 0;
     voice->phase = 0;
     voice->position = 0;
     voice->cur[0] = voice->cur[1] = voice->next[0] = voice->next[1] = 0;

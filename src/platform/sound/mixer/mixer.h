@@ -17,9 +17,13 @@ constexpr u32 MIXER_FRAMES_PER_RETRACE = 960;
 constexpr s32 MIXER_ATT_SILENT = -960;
 constexpr u32 MIXER_MAX_VOICES = 32;
 
-// Fetches the voice's next source frame (one sample per channel). False when
-// the source has ended: the voice then plays out to silence and stops.
-typedef bool (*mixer_pull)(void* owner, s16 frame[2]);
+constexpr u32 MIXER_PULL_FRAMES = 64;
+
+// Fetches up to max of the voice's next source frames into frames (two
+// samples each, left and right; a mono source gives the same twice). Fewer
+// than max when the source has ended: the voice then plays out to silence
+// and stops.
+typedef u32 (*mixer_pull)(void* owner, s16* frames, u32 max);
 // Told once when a voice has played its last frame.
 typedef void (*mixer_ended)(void* owner);
 
@@ -40,6 +44,9 @@ struct mixer_voice {
     u64 position = 0;      // source frames passed since the start (cur's index)
     s16 cur[2] = {};
     s16 next[2] = {};
+    bool source_done = false;  // the last pull came short
+    u32 fetched = 0, taken = 0; // frames in src, and how many were used
+    s16 src[2 * MIXER_PULL_FRAMES] = {};
 };
 
 // The gain of an attenuation (clamped to 0 to -960), in 1/32768.
