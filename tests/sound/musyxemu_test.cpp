@@ -60,7 +60,7 @@ class MusyXEmuTest : public testing::Test {
     s32 se_handles() const { return live_handles(s_->se_players, MXE_SE_PLAYERS); }
     s32 stream_handles() const { return live_handles(s_->stream_players, MXE_STREAM_PLAYERS); }
 
-    // A stream as Part of the stream layer leaves it: an owner slot taken.
+    // A stream as the stream layer starts one: its slot taken as the owner.
     MusyXEmuPlayer* take_stream(s32* handle, s32 slot) {
         MusyXEmuPlayer* p = ApplyADXTHandle(s_, handle, 1);
         if (p) {
