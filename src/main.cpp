@@ -15,6 +15,7 @@
 #include "platform/ee/ee_memory.h"
 #include "platform/ee/ee_retrace.h"
 #include "platform/gs/gs_present.h"
+#include "platform/host/host_audio.h"
 #include "platform/host/host_video.h"
 #include "platform/pad/pad_host.h"
 #include "platform/stop/ee_fatal.h"
@@ -219,6 +220,13 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", fullscreen,
                  "fill the screen at the desktop's resolution, the 4:3 picture centred between "
                  "black bars");
+    std::string audio_out;
+    app.add_option("--audio-out", audio_out,
+                   "write the game's sound, as mixed (48 000 Hz, 16-bit stereo, 960 frames a "
+                   "retrace), into a WAV file, with or without a window; a file that cannot be "
+                   "written stops the run with exit code 1. A window plays the sound on the "
+                   "sound device; without one (or when it fails: one warning) play is silent")
+        ->type_name("FILE.wav");
     bool real_time = false;
     app.add_flag("--real-time", real_time,
                  "with --headless, wait for each retrace in real time as a window does, rather "
@@ -286,6 +294,11 @@ int main(int argc, char** argv) {
         ee_fatal("no display to open a window on (%s); to run without one: kovir --headless "
                  "--frames N --shots DIR",
                  why.c_str());
+    if (!audio_out.empty() && !host_audio_open_wav(audio_out, &why))
+        ee_fatal("cannot write the audio: %s", why.c_str());
+    if (window && !host_audio_open_device(&why))
+        std::fprintf(stderr, "kovir: warning: no sound device (%s); playing without sound\n",
+                     why.c_str());
     // Without a window nothing needs real time: the retraces come at once.
     ee_clock_use_virtual(!window && !real_time);
     if (!input_path.empty())

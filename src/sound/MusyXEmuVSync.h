@@ -5,6 +5,9 @@
 #pragma once
 #include "platform/types.h"
 
+// The field mxeReadField read last.
+extern s32 mxe_field;
+
 // Set while the audio middleware runs (from mxeInit on); the vertical-blank
 // handler calls mxeVSyncCallback only then.
 extern u8 mxe_vsync_running;

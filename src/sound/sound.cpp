@@ -12,7 +12,6 @@ void sound_group_load(s32) {}
 void sound_group_pop() {}
 void sound_group_pop_temp() {}
 void sound_effect_flag_clear() {}
-void mxeUpdate() {}
 void emxFlushRequests() {}
 void stream_scripts_load(void*, s32) {}
 

@@ -23,8 +23,8 @@ void sound_effect_flag_clear();
 void sound_resident_groups_unload();
 void sound_resident_groups_reload();
 
-// The sound server step (MusyX emulation): every tick, and in every
-// synchronous disc wait.
+// The sound server step (MusyX emulation, MusyXEmu.h): every tick, and in
+// every synchronous disc wait.
 void mxeUpdate();
 // Sends the sound-effect requests queued since the last call to the I/O
 // processor: once per displayed frame, and after every disc read request.

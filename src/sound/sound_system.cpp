@@ -3,8 +3,6 @@
 // Nothing to do until the subsystem is built; boot and the main loop already
 // call it in its place.
 void emxSetupIop() {}
-void mxeInit() {}
-void* mxeGetHandlePool() { return {}; }
 void emxInit(void*) {}
 void sound_init() {}
 void sound_se_volume_refresh() {}

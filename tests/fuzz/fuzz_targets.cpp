@@ -316,6 +316,7 @@ const target targets[] = {
     {"iso", iso_target, 1 << 18},       {"stage", stage_target, 1 << 16},
     {"motion", motion_target, 1 << 16}, {"nl", nl_target, 1 << 16},
     {"bmp", bitmap_target, 1 << 16},   {"rep", rep_target, 1 << 16},
+    {"adx", adx_target, 1 << 16},       {"acx", acx_target, 1 << 16},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -1,5 +1,6 @@
 #include "fuzzseed/fuzz_seeds.h"
 
+#include "adx/adx_writer.h"
 #include "afs/afs_writer.h"
 #include "font/font_writer.h"
 #include "gma/gma_writer.h"
@@ -11,9 +12,11 @@
 #include "render/gs_indicator.h"
 #include "scp/scp_writer.h"
 #include "stage/stage_writer.h"
+#include "synth/synth.h"
 #include "tpl/tpl_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +127,35 @@ std::vector<u8> motion_seed(u8 kind, const std::vector<u8>& file) {
     return s;
 }
 
+
+// Small ADX files: mono, stereo at 44.1 kHz, and a looping one.
+std::vector<std::vector<u8>> adx_seeds() {
+    adx_source mono;
+    mono.rate = 22050;
+    mono.pcm = synth_tone(22050, 700, 440.0, 8000);
+    adx_source stereo;
+    stereo.rate = 44100;
+    stereo.channels = 2;
+    stereo.pcm = synth_stereo(synth_tone(44100, 500, 330.0, 9000), synth_noise(500, 3000, 2));
+    adx_source loop;
+    loop.rate = 32000;
+    loop.pcm = synth_tone(32000, 600, 250.0, 7000, SYNTH_SQUARE);
+    loop.looped = true;
+    loop.loop_start = 100;
+    loop.loop_end = 100 + 8 * 32;
+    std::vector<std::vector<u8>> out;
+    for (const adx_source* src : {&mono, &stereo, &loop}) {
+        std::vector<u8> file;
+        std::string why;
+        if (!adx_encode(*src, &file, nullptr, &why)) {
+            std::fprintf(stderr, "kovir-fuzzseed: %s\n", why.c_str());
+            std::exit(1);
+        }
+        out.push_back(file);
+    }
+    return out;
+}
+
 } // namespace
 
 std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
@@ -199,5 +231,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         seeds["motion"].push_back(motion_seed(3, ape.at(list)));
     seeds["motion"].push_back(motion_seed(4, ape.at(kind0 + "_common.mal")));
     seeds["nl"] = {nl_make_demo(), nl_build({nl_demo_objects()[1]})};
+    seeds["adx"] = adx_seeds();
+    seeds["acx"] = {acx_build(seeds["adx"])};
     return seeds;
 }

@@ -176,8 +176,6 @@ s32 ADXF_GetFsizeByte(ADXF adxf) {
     return live(adxf) ? static_cast<s32>(adxf->size) : -1;
 }
 
-void ADXM_ExecMain() {}
-
 void adxf_reset() {
     for (adxf_file& f : g_files)
         f = adxf_file();

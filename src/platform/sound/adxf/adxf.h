@@ -57,8 +57,8 @@ s32 ADXF_GetFsizeSct(ADXF adxf);
 s32 ADXF_GetFsizeByte(ADXF adxf);
 
 // One pass of the middleware's server, which the waits call while a status
-// says reading. Archive reads never stay in flight on the PC; the players add
-// their work here.
+// says reading. Archive reads never stay in flight on the PC; the pass is the
+// track players' read-ahead (adxt.h).
 void ADXM_ExecMain();
 
 // Tests: closes every handle and forgets every partition, as after a fresh

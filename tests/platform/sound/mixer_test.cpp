@@ -1,0 +1,168 @@
+// The mixer: the attenuation table, the fixed-point resampling, saturation,
+// and a golden WAV of a fixed scene of players made bit for bit.
+#include "platform/sound/mixer/mixer.h"
+
+#include "adx/adx_writer.h"
+#include "platform/ee/ee_memory.h"
+#include "platform/host/host_audio.h"
+#include "platform/sound/adxt/adxt.h"
+#include "support/test_support.h"
+#include "synth/synth.h"
+
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<u8> read_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
+}
+
+// A voice playing a table of mono samples once.
+struct table_voice {
+    std::vector<s16> samples;
+    size_t at = 0;
+    mixer_voice voice;
+    explicit table_voice(std::vector<s16> s, u32 rate) : samples(std::move(s)) {
+        voice.owner = this;
+        voice.rate = rate;
+        voice.pull = [](void* owner, s16* frames, u32 max) {
+            auto* t = static_cast<table_voice*>(owner);
+            u32 n = 0;
+            for (; n < max && t->at < t->samples.size(); ++n)
+                frames[2 * n] = frames[2 * n + 1] = t->samples[t->at++];
+            return n;
+        };
+    }
+};
+
+TEST(Mixer, GainsOfTheAttenuationSteps) {
+    const struct {
+        s32 att;
+        u32 gain;
+    } cases[] = {{0, 32768}, {5, 32768},   {-1, 32393},  {-60, 16423},
+                 {-200, 3277}, {-959, 1}, {-960, 0}, {-5000, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mixer_gain(c.att), c.gain) << c.att;
+}
+
+TEST(Mixer, ResamplesByAnExactPhaseAndSaturates) {
+    mixer_reset();
+    // 24 000 Hz: every other output frame lies half-way.
+    table_voice slow({0, 1000, 2000, -2000}, 24000);
+    mixer_voice_start(&slow.voice);
+    s16 out[16];
+    mixer_render(out, 8);
+    const s16 want[] = {0, 500, 1000, 1500, 2000, 0, -2000, -1000};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[2 * i], want[i]) << i;
+    EXPECT_FALSE(slow.voice.live);
+
+    // Two loud voices sum past 16 bits and are clipped.
+    table_voice a(std::vector<s16>(100, 30000), 48000), b(std::vector<s16>(100, 30000), 48000);
+    table_voice c(std::vector<s16>(100, -30000), 48000), d(std::vector<s16>(100, -30000), 48000);
+    mixer_voice_start(&a.voice);
+    mixer_voice_start(&b.voice);
+    mixer_render(out, 1);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], 32767);
+    mixer_voice_stop(&a.voice);
+    mixer_voice_stop(&b.voice);
+    mixer_voice_start(&c.voice);
+    mixer_voice_start(&d.voice);
+    mixer_render(out, 1);
+    EXPECT_EQ(out[0], -32768);
+    mixer_reset();
+}
+
+std::vector<u8> encode(const adx_source& src) {
+    std::vector<u8> file;
+    std::string why;
+    EXPECT_TRUE(adx_encode(src, &file, nullptr, &why)) << why;
+    return file;
+}
+
+// A looping 32 kHz mono sound at -10 dB, a 44.1 kHz stereo file, a third
+// stopped midway, and the mono fold for the last retraces, written through
+// the WAV output retrace by retrace.
+TEST(Mixer, GoldenSceneBitForBit) {
+    adxt_reset();
+    adx_source loop;
+    loop.rate = 32000;
+    loop.pcm = synth_tone(32000, 64 * 32, 250.0, 12000, SYNTH_TRIANGLE);
+    loop.looped = true;
+    loop.loop_start = 0;
+    loop.loop_end = 64 * 32;
+    adx_source stereo;
+    stereo.rate = 44100;
+    stereo.channels = 2;
+    stereo.pcm = synth_stereo(synth_tone(44100, 30000, 660.0, 9000),
+                              synth_tone(44100, 30000, 440.0, 9000, SYNTH_SQUARE));
+    adx_source noise;
+    noise.rate = 22050;
+    noise.pcm = synth_noise(20000, 6000, 9);
+    synth_lowpass(&noise.pcm, 22050, 2000.0);
+    const std::vector<u8> acx = acx_build({encode(loop), encode(stereo), encode(noise)});
+    ee_memory_init();
+    u8* at = static_cast<u8*>(ee_memory_take(u32(acx.size())));
+    std::memcpy(at, acx.data(), acx.size());
+
+    u8 work[3][16];
+    ADXT p[3];
+    for (int i = 0; i < 3; ++i) {
+        p[i] = ADXT_Create(2, work[i], 16);
+        ASSERT_NE(p[i], nullptr);
+    }
+    ADXT_SetOutVol(p[0], -100);
+    ADXT_StartMemIdx(p[0], at, 0);
+    ADXT_SetLpFlg(p[1], 0);
+    ADXT_StartMemIdx(p[1], at, 1);
+    ADXT_StartMemIdx(p[2], at, 2);
+
+    test_support::temp_dir dir;
+    const std::string path = (dir / "scene.wav").string();
+    std::string why;
+    ASSERT_TRUE(host_audio_open_wav(path, &why)) << why;
+    for (int r = 0; r < 40; ++r) {
+        if (r == 15) ADXT_Stop(p[2]);
+        if (r == 30) ADXT_SetOutputMono(1);
+        ADXM_ExecVint(0);
+    }
+    host_audio_close();
+    ee_memory_release(at);
+    adxt_reset();
+
+    const std::vector<u8> wav = read_bytes(path);
+    ASSERT_EQ(wav.size(), 44u + 40 * 960 * 4);
+    // Where only the mono fold plays, left and right agree.
+    const auto sample = [&](size_t frame, int ch) {
+        const size_t o = 44 + frame * 4 + size_t(ch) * 2;
+        return s16(wav[o] | wav[o + 1] << 8);
+    };
+    EXPECT_EQ(sample(35 * 960, 0), sample(35 * 960, 1));
+    EXPECT_NE(sample(5 * 960, 0), sample(5 * 960, 1));
+    // After the stereo file's end only the triangle (peak 12 000) sounds, at
+    // -10 dB: a peak of 12 000 x 10362 / 32768 = 3795, give or take the
+    // coding error.
+    s32 peak = 0;
+    for (size_t f = 36 * 960; f < 40 * 960; ++f)
+        peak = std::max<s32>(peak, std::abs(sample(f, 0)));
+    EXPECT_NEAR(peak, 3795, 60);
+    EXPECT_EQ(mixer_gain(-100), 10362u);
+
+    const std::string golden =
+        (test_support::source_dir() / "tests/platform/sound/golden/mixer_scene.wav").string();
+    if (test_support::update_goldens()) {
+        std::ofstream(golden, std::ios::binary)
+            .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+        return;
+    }
+    const std::vector<u8> want = read_bytes(golden);
+    ASSERT_EQ(want.size(), wav.size()) << golden << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
+    for (size_t i = 0; i < wav.size(); ++i)
+        ASSERT_EQ(wav[i], want[i]) << "byte " << i << " (frame " << (i - 44) / 4 << ")";
+}
+
+} // namespace
