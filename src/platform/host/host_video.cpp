@@ -149,6 +149,7 @@ struct presenter {
 SDL_Window* window;
 presenter* shower;
 bool close_requested;
+u32 card_key_presses;
 bool video_started; // our own reference on SDL's video part
 
 void stop_presenter() {
@@ -245,9 +246,17 @@ void host_video_pump() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == SDL_QUIT) close_requested = true;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F8)
+            ++card_key_presses;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
             close_requested = true;
     }
+}
+
+u32 host_video_take_card_key() {
+    const u32 n = card_key_presses;
+    card_key_presses = 0;
+    return n;
 }
 
 bool host_video_close_requested() {

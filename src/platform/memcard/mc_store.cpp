@@ -257,8 +257,8 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
     if (!read_marker(s)) {
         if (!entries.empty() || !create)
             return fail(MC_STORE_NOT_A_CARD,
-                        dir + " holds other files and is not a memory card; "
-                              "the slot is left empty and nothing in it is changed");
+                        dir + " holds other files and is not a memory card; nothing in it is "
+                              "changed");
         s.formatted = true;
         s.capacity = MC_STORE_CLUSTERS;
         if (int e = write_marker(s))
