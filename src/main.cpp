@@ -328,6 +328,7 @@ int main(int argc, char** argv) {
         else
             mc_lib_mount_root(card_root);
     }
+    mc_lib_set_background_commits(window || real_time);
     pad_script_card_hook = card_in_or_out;
     debug_replay_set_folder(replay_dir.c_str());
     if (trace_modes_on || trace_music_on) call_trace_hook = trace_step;

@@ -5,9 +5,12 @@
 #include "platform/memcard/mc_store.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -41,6 +44,60 @@ open_file files[FILES];
 bool registered;
 s32 reg_function, reg_result;
 
+s32 host_error(int e) {
+    if (e == ENOSPC || e == EDQUOT) return MC_ERR_FULL;
+    if (e == EACCES || e == EPERM || e == EROFS) return MC_ERR_DENIED;
+    return MC_ERR_OTHER;
+}
+
+// A durable commit running beside the game thread (real-time runs only): the
+// close that started it stays "running" at the poll until it has ended.
+bool background_commits;
+struct commit_work {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    int err = 0;
+    s32 port = 0;
+    mc_store_commit_job job;
+};
+// Never destroyed: a commit may still run while the program exits, which
+// leaves the folder as it was or as the save made it.
+commit_work& work = *new commit_work;
+bool commit_running;
+
+// Ends the running commit's registration when it is done (waiting for it
+// when asked); false while it still runs.
+bool finish_commit(bool wait) {
+    if (!commit_running) return true;
+    int err;
+    {
+        std::unique_lock<std::mutex> hold(work.lock);
+        if (!work.done && !wait) return false;
+        work.ended.wait(hold, [] { return work.done; });
+        err = work.err;
+        work.done = false;
+    }
+    commit_running = false;
+    mc_store_commit_end(ports[work.port].store, work.job, err);
+    if (err) reg_result = host_error(err);
+    return true;
+}
+
+void start_commit(s32 port, mc_store_commit_job&& job) {
+    work.port = port;
+    work.job = std::move(job);
+    work.done = false;
+    commit_running = true;
+    std::thread([] {
+        const int err = mc_store_commit_run(work.job);
+        std::lock_guard<std::mutex> hold(work.lock);
+        work.err = err;
+        work.done = true;
+        work.ended.notify_all();
+    }).detach();
+}
+
 s32 registered_as(s32 function, s32 result) {
     registered = true;
     reg_function = function;
@@ -48,11 +105,6 @@ s32 registered_as(s32 function, s32 result) {
     return result;
 }
 
-s32 host_error(int e) {
-    if (e == ENOSPC || e == EDQUOT) return MC_ERR_FULL;
-    if (e == EACCES || e == EPERM || e == EROFS) return MC_ERR_DENIED;
-    return MC_ERR_OTHER;
-}
 
 mc_time now() {
     const ee_rtc_time t = ee_rtc_now();
@@ -151,6 +203,7 @@ s32 done(s32 function, s32 result) {
 } // namespace
 
 s32 McInit() {
+    finish_commit(true);
     registered = false;
     for (open_file& f : files) f = open_file{};
     for (port_state& p : ports) p.cwd.clear();
@@ -339,9 +392,14 @@ s32 McClose(s32 fd) {
     file->on_host = false;
     file->modified = f->modified = now();
     // The save's last file: the folder becomes durable as a whole.
-    if (closing.name == "icon.sys" && closing.wrote)
-        if (int e = mc_store_commit(s, closing.folder))
-            return done(MC_FUNC_CLOSE, host_error(e));
+    if (closing.name == "icon.sys" && closing.wrote) {
+        mc_store_commit_job job;
+        if (background_commits && mc_store_commit_begin(s, closing.folder, &job)) {
+            start_commit(closing.port, std::move(job));
+            return done(MC_FUNC_CLOSE, 0);
+        }
+        if (int e = mc_store_commit(s, closing.folder)) return done(MC_FUNC_CLOSE, host_error(e));
+    }
     return done(MC_FUNC_CLOSE, 0);
 }
 
@@ -438,12 +496,18 @@ s32 McUnformat(s32 port, s32) {
     return done(MC_FUNC_UNFORMAT, 0);
 }
 
-s32 McSync(s32, s32* function, s32* result) {
+s32 McSync(s32 mode, s32* function, s32* result) {
     if (!registered) return -1;
+    if (!finish_commit(mode == MC_SYNC_WAIT)) return 0;
     registered = false;
     if (function) *function = reg_function;
     if (result) *result = reg_result;
     return 1;
+}
+
+void mc_lib_set_background_commits(bool on) {
+    finish_commit(true);
+    background_commits = on;
 }
 
 void mc_lib_mount_root(const std::string& root) {
@@ -472,6 +536,7 @@ void mc_lib_mount_root(const std::string& root) {
 }
 
 void mc_lib_unmount_all() {
+    finish_commit(true);
     for (s32 port = 0; port < PORTS; ++port) {
         mc_store_unmount(ports[port].store);
         ports[port] = port_state{};
@@ -486,6 +551,7 @@ std::string mc_lib_card_dir(s32 port) {
 
 void mc_lib_pull(s32 port) {
     if (port < 0 || port >= PORTS || !ports[port].in) return;
+    finish_commit(true);
     port_state& p = ports[port];
     p.in = false;
     lose_files(port);

@@ -57,7 +57,8 @@ enum : s32 {
     MC_TYPE_CARD = 2,
 };
 
-// McSync: 1 a result handed over, 0 still running, -1 nothing registered.
+// McSync: 1 a result handed over, 0 still running (MC_SYNC_POLL only; the
+// waiting mode waits), -1 nothing registered.
 enum : s32 {
     MC_SYNC_WAIT = 0,
     MC_SYNC_POLL = 1,
@@ -110,6 +111,11 @@ s32 McSync(s32 mode, s32* function, s32* result);
 // the user (a folder that is not a card, a lock held by another game) go to
 // standard error. An empty root leaves both slots empty.
 void mc_lib_mount_root(const std::string& root);
+// Real-time runs: the durable commit at the end of a save runs beside the
+// game thread, the poll answering "running" (0) meanwhile. Off (the default,
+// headless runs on the virtual clock), the close itself waits for it, so runs
+// repeat bit for bit.
+void mc_lib_set_background_commits(bool on);
 // Slot empty, nothing mounted.
 void mc_lib_unmount_all();
 // The port's card folder ("" when the slot is empty).

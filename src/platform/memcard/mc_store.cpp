@@ -346,59 +346,81 @@ void mc_store_drop_staged(mc_store& s) {
     }
 }
 
-int mc_store_commit(mc_store& s, const std::string& name) {
-    mc_store_folder* f = mc_store_find(s, name);
-    if (!f || s.staged != name) return 0;
-    const std::string stage_root = path_of(s, STAGE);
+bool mc_store_commit_begin(mc_store& s, const std::string& name, mc_store_commit_job* job) {
+    const mc_store_folder* f = mc_store_find(s, name);
+    if (!f || s.staged != name) return false;
+    job->card_dir = s.dir;
+    job->folder = *f;
+    return true;
+}
+
+int mc_store_commit_run(const mc_store_commit_job& job) {
+    const mc_store_folder& f = job.folder;
+    const std::string& name = f.name;
+    const std::string stage_root = job.card_dir + "/" + STAGE;
     const std::string staged = stage_root + "/" + name;
-    const std::string live = path_of(s, name);
+    const std::string live = job.card_dir + "/" + name;
     int err = host_card_mkdir(stage_root);
     if (!err) err = host_card_remove_tree(staged);
     if (!err) err = host_card_mkdir(staged);
-    for (size_t i = 0; !err && i < f->files.size(); ++i) {
-        const mc_store_file& file = f->files[i];
+    for (size_t i = 0; !err && i < f.files.size(); ++i) {
+        const mc_store_file& file = f.files[i];
         const std::string to = staged + "/" + file.name;
         // Bytes the host already holds are linked, not written again.
-        if (file.on_host && f->on_host && host_card_link(live + "/" + file.name, to) == 0) continue;
+        if (file.on_host && f.on_host && host_card_link(live + "/" + file.name, to) == 0) continue;
         err = host_card_write_new(to, file.data.data(), file.data.size());
     }
     if (!err) {
-        const std::vector<u8> meta = bytes_of(meta_text(*f));
+        const std::vector<u8> meta = bytes_of(meta_text(f));
         err = host_card_write_new(staged + "/" + FOLDER_META, meta.data(), meta.size());
     }
-    for (size_t i = 0; !err && i < f->foreign.size(); ++i)
-        err = host_card_link(live + "/" + f->foreign[i], staged + "/" + f->foreign[i]);
+    for (size_t i = 0; !err && i < f.foreign.size(); ++i)
+        err = host_card_link(live + "/" + f.foreign[i], staged + "/" + f.foreign[i]);
     if (!err) err = host_card_sync_dir(staged);
     if (!err) {
-        if (!f->on_host) {
+        if (!f.on_host) {
             err = host_card_rename(staged, live, true);
         } else {
             err = host_card_exchange(staged, live);
             if (err == EINVAL || err == ENOSYS) {
                 // No swap on this file system: a journal names the finished
                 // folder, so that a start after a kill puts it in place.
+                const std::string journal = job.card_dir + "/" + JOURNAL;
                 const std::vector<u8> j = bytes_of(name + "\n");
-                err = host_card_write_new(path_of(s, JOURNAL), j.data(), j.size());
-                if (!err) err = host_card_sync_dir(s.dir);
+                err = host_card_write_new(journal, j.data(), j.size());
+                if (!err) err = host_card_sync_dir(job.card_dir);
                 if (!err) err = host_card_rename(live, staged + ".old", false);
                 if (!err) err = host_card_rename(staged, live, false);
-                if (!err) err = host_card_sync_dir(s.dir);
-                if (!err) err = host_card_remove_tree(path_of(s, JOURNAL));
+                if (!err) err = host_card_sync_dir(job.card_dir);
+                if (!err) err = host_card_remove_tree(journal);
             }
         }
     }
-    if (!err) err = host_card_sync_dir(s.dir);
+    if (!err) err = host_card_sync_dir(job.card_dir);
+    // What is left beside the card is the old folder: it may go at leisure.
+    if (!err) host_card_remove_tree(stage_root);
+    return err;
+}
+
+void mc_store_commit_end(mc_store& s, const mc_store_commit_job& job, int err) {
     if (err) {
         mc_store_drop_staged(s);
-        return err;
+        return;
     }
-    // What is left beside the card is the old folder: it may go at leisure.
-    host_card_remove_tree(stage_root);
-    f = mc_store_find(s, name);
-    f->on_host = true;
-    for (mc_store_file& file : f->files) file.on_host = true;
-    s.staged.clear();
-    return 0;
+    mc_store_folder* f = mc_store_find(s, job.folder.name);
+    if (f) {
+        f->on_host = true;
+        for (mc_store_file& file : f->files) file.on_host = true;
+    }
+    if (s.staged == job.folder.name) s.staged.clear();
+}
+
+int mc_store_commit(mc_store& s, const std::string& name) {
+    mc_store_commit_job job;
+    if (!mc_store_commit_begin(s, name, &job)) return 0;
+    const int err = mc_store_commit_run(job);
+    mc_store_commit_end(s, job, err);
+    return err;
 }
 
 int mc_store_delete_folder(mc_store& s, const std::string& name) {

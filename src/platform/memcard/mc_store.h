@@ -94,6 +94,17 @@ void mc_store_drop_staged(mc_store& store);
 // Makes the staged change of the folder durable; 0 or the host's errno (the
 // change is then dropped).
 int mc_store_commit(mc_store& store, const std::string& folder);
+// The same in three steps, so that the host's part may run on another thread
+// while nothing else touches the store: begin takes a copy of the folder
+// (false: nothing staged there), run does the host's work only, end marks
+// the folder committed or drops the change.
+struct mc_store_commit_job {
+    std::string card_dir;
+    mc_store_folder folder;
+};
+bool mc_store_commit_begin(mc_store& store, const std::string& folder, mc_store_commit_job* job);
+int mc_store_commit_run(const mc_store_commit_job& job);
+void mc_store_commit_end(mc_store& store, const mc_store_commit_job& job, int err);
 // Removes a folder from the card and the host in one durable step; 0 or errno.
 int mc_store_delete_folder(mc_store& store, const std::string& folder);
 // Empties the card (every folder it shows) and marks it formatted; or marks it

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +135,29 @@ TEST_F(CardLibrary, AResultIsHandedOverOnceAndACallWhileOneWaitsIsRefused) {
     EXPECT_EQ(McSync(MC_SYNC_POLL, &function, &result), 1);
     EXPECT_EQ(function, MC_FUNC_OPEN);
     EXPECT_EQ(list("/*").size(), 1u); // B was never made
+}
+
+TEST_F(CardLibrary, ABackgroundCommitIsRunningUntilItHasLanded) {
+    mc_lib_mount_root(root.path().string());
+    info();
+    mc_lib_set_background_commits(true);
+    ASSERT_EQ(make_dir("KOVIR-A"), 0);
+    ASSERT_EQ(write_file("KOVIR-A/data", bytes(5000, 1)), 0);
+    const s32 fd = result_of(McOpen(0, 0, "KOVIR-A/icon.sys", MC_OPEN_CREATE));
+    ASSERT_EQ(result_of(McWrite(fd, bytes(964, 2).data(), 964)), 964);
+    ASSERT_EQ(McClose(fd), 0);
+    EXPECT_LT(McMkdir(0, 0, "KOVIR-B"), 0); // refused while the close is not synced
+    s32 function = 0, result = -99, sync = 0;
+    while ((sync = McSync(MC_SYNC_POLL, &function, &result)) == 0) std::this_thread::yield();
+    EXPECT_EQ(sync, 1);
+    EXPECT_EQ(function, MC_FUNC_CLOSE);
+    EXPECT_EQ(result, 0);
+    mc_lib_set_background_commits(false);
+    mc_lib_unmount_all();
+    mc_lib_mount_root(root.path().string());
+    info();
+    EXPECT_EQ(read_file("KOVIR-A/data"), bytes(5000, 1));
+    EXPECT_EQ(read_file("KOVIR-A/icon.sys"), bytes(964, 2));
 }
 
 TEST_F(CardLibrary, InjectedFaultsAnswerTheirCodes) {
