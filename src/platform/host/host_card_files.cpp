@@ -18,6 +18,7 @@
 #endif
 
 bool (*host_card_fault_hook)(u32 point) = nullptr;
+bool host_card_no_exchange = false;
 
 namespace {
 
@@ -140,6 +141,7 @@ int host_card_link(const std::string& from, const std::string& to) {
 }
 
 int host_card_exchange(const std::string& a, const std::string& b) {
+    if (host_card_no_exchange) return EINVAL;
     if (fault_point()) return EIO;
     return renameat2_call(a, b, RENAME_EXCHANGE);
 }

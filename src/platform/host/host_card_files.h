@@ -35,8 +35,10 @@ int host_card_sync_dir(const std::string& path);
 // A hard link of a plain file or a symbolic link (never following it).
 int host_card_link(const std::string& from, const std::string& to);
 // Swaps two folders in one step; ENOSYS or EINVAL when the file system
-// cannot (the caller then keeps a journal).
+// cannot (the caller then keeps a journal). Tests set host_card_no_exchange
+// to play such a file system.
 int host_card_exchange(const std::string& a, const std::string& b);
+extern bool host_card_no_exchange;
 // Renames; with no_replace an existing target is EEXIST.
 int host_card_rename(const std::string& from, const std::string& to, bool no_replace);
 // Removes a tree (never following symbolic links); 0 when it was absent.

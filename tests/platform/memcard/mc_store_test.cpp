@@ -331,7 +331,10 @@ bool kill_at_point(u32 point) {
     return false;
 }
 
-TEST_F(CardStore, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
+class CardStoreKill : public CardStore, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
+    host_card_no_exchange = GetParam();
     const std::string dir = "KOVIR-000000QKSYSTEM";
     const std::vector<u8> old_data = bytes(16384, 1), new_data = bytes(16384, 2);
     const std::vector<u8> old_sys = bytes(964, 3), new_sys = bytes(964, 4);
@@ -392,6 +395,10 @@ TEST_F(CardStore, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
     }
     EXPECT_TRUE(saw_old);
     EXPECT_TRUE(saw_new);
+    host_card_no_exchange = false;
 }
+
+// With the swap of the file system, and with the journal of one without it.
+INSTANTIATE_TEST_SUITE_P(SwapOrJournal, CardStoreKill, ::testing::Bool());
 
 } // namespace
