@@ -54,9 +54,13 @@ void mc_file_header_set_comment(u8* file, const char* comment);
 constexpr s32 MC_DAMAGED = -6;
 s32 mc_file_check(const u8* file, u32 card_size, u8 version);
 
-// "icon.sys".
+// "icon.sys": the title and icon names the card's browser shows. The
+// functions below take its bytes (an icon_sys or any buffer of its size).
 constexpr u32 ICON_SYS_SIZE = 964;
 constexpr char ICON_SYS_MAGIC[] = "KVIC";
+struct icon_sys {
+    u8 bytes[ICON_SYS_SIZE];
+};
 void icon_sys_init(u8* buffer);
 // Each copies a text and forces a zero at the start of the next field, so
 // that a text may fill its field and still end; a longer text is cut.
