@@ -56,7 +56,8 @@ void save(s32 kind, const std::string& dir, const std::vector<u8>& data) {
 void remove_save(const std::string& dir, bool replay, s32 kind) {
     for (const std::string& name :
          {dir, std::string(mc_file_table[kind].icon), std::string("REP"), std::string("icon.sys")})
-        if (replay || name != "REP") call([&] { return McDelete(0, 0, (dir + "/" + name).c_str()); });
+        if (replay || name != "REP")
+            call([&] { return McDelete(0, 0, (dir + "/" + name).c_str()); });
     call([&] { return McDelete(0, 0, dir.c_str()); });
 }
 

@@ -68,8 +68,8 @@ const char* const kind_names[MC_KIND_COUNT][6] = {
     {"Ultimate", "Ultimate", "Ultime", "Definitivo", "Definitivo", game_text<"てつじん">},
 };
 
-const char* const data_words[6] = {"Data", "Daten", game_text<"données">, "datos", "dati",
-                                   game_text<"データ">};
+const char* const data_words[6] = {"Data",  "Daten", game_text<"données">,
+                                   "datos", "dati",  game_text<"データ">};
 
 s32 language_index() {
     const s32 l = OSGetLanguage();
@@ -110,18 +110,22 @@ void icon_sys_init(u8* b) {
     std::memcpy(b, ICON_SYS_MAGIC, 4);
     icon_sys_set_line_break(b, 16);
     put_u32(b + 12, 128);
-    const u32 corners[4][4] = {{128, 0, 0, 128}, {0, 128, 0, 128}, {0, 0, 128, 128},
-                               {128, 128, 128, 128}};
+    const u32 corners[4][4] = {
+        {128, 0, 0, 128}, {0, 128, 0, 128}, {0, 0, 128, 128}, {128, 128, 128, 128}};
     for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 4; ++i) put_u32(b + 16 + 16 * c + 4 * i, corners[c][i]);
+        for (int i = 0; i < 4; ++i)
+            put_u32(b + 16 + 16 * c + 4 * i, corners[c][i]);
     const f32 unit = 1.0f / std::sqrt(3.0f);
     for (int l = 0; l < 3; ++l) {
-        for (int i = 0; i < 3; ++i) put_f32(b + 80 + 16 * l + 4 * i, unit);
+        for (int i = 0; i < 3; ++i)
+            put_f32(b + 80 + 16 * l + 4 * i, unit);
         put_f32(b + 80 + 16 * l + 12, 0.0f);
-        for (int i = 0; i < 3; ++i) put_f32(b + 128 + 16 * l + 4 * i, 0.5f);
+        for (int i = 0; i < 3; ++i)
+            put_f32(b + 128 + 16 * l + 4 * i, 0.5f);
         put_f32(b + 128 + 16 * l + 12, 1.0f);
     }
-    for (int i = 0; i < 3; ++i) put_f32(b + 176 + 4 * i, 0.3f);
+    for (int i = 0; i < 3; ++i)
+        put_f32(b + 176 + 4 * i, 0.3f);
     put_f32(b + 188, 1.0f);
 }
 
@@ -173,8 +177,8 @@ void mc_replay_dir_name(u8 stamp[14], char out[32]) {
         stamp[6] = 5;
     } else {
         // The fields are ORed unmasked: a wide one spills into the next.
-        value = u32(stamp[13]) | u32(stamp[12]) << 6 | u32(stamp[11]) << 10 |
-                u32(stamp[9]) << 15 | u32(stamp[8]) << 20 | u32(stamp[7]) << 26;
+        value = u32(stamp[13]) | u32(stamp[12]) << 6 | u32(stamp[11]) << 10 | u32(stamp[9]) << 15 |
+                u32(stamp[8]) << 20 | u32(stamp[7]) << 26;
     }
     std::snprintf(out, 32, "%s%08X", MC_DIR_PREFIX, value);
 }

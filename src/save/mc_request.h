@@ -47,8 +47,7 @@ void mc_req_update(mc_card_request* r);
 
 // Posts (ignored while a request is current or posted).
 void mc_req_card_info(mc_card_request* r);
-void mc_req_get_dir(mc_card_request* r, const char* path, u32 max, mc_dir_entry* table,
-                    s32* count);
+void mc_req_get_dir(mc_card_request* r, const char* path, u32 max, mc_dir_entry* table, s32* count);
 void mc_req_mkdir(mc_card_request* r, const char* path);
 void mc_req_write_file(mc_card_request* r, const char* path, void* buffer, u32 extra, u32 size);
 void mc_req_read_file(mc_card_request* r, const char* path, void* buffer, u32 extra, u32 size);

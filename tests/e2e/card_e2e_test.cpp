@@ -25,15 +25,16 @@ std::string text_of(const fs::path& file) {
 
 TEST(CardEndToEnd, AnEmptyFolderBecomesAnEmptyCard) {
     test_support::temp_dir root;
-    const std::string script = e2e::write_script(root.path().string(),
-                                                 "0 0\n3 card out\n5 card in\n");
+    const std::string script =
+        e2e::write_script(root.path().string(), "0 0\n3 card out\n5 card in\n");
     const auto r = run_kovir(RUN + " --card " + (root / "cards").string() + " --input " + script +
                              " --date 2010-05-06T07:08:09");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const fs::path card = root / "cards" / "card0";
     EXPECT_EQ(text_of(card / ".kovir-card"), "kovir-card\nformatted 1\nclusters 8192\n");
     size_t entries = 0;
-    for (const auto& e : fs::directory_iterator(card)) entries += e.path().filename() != ".kovir-card";
+    for (const auto& e : fs::directory_iterator(card))
+        entries += e.path().filename() != ".kovir-card";
     EXPECT_EQ(entries, 0u);
     EXPECT_FALSE(fs::exists(root / "cards" / "card1"));
 }

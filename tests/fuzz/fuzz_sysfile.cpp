@@ -26,28 +26,47 @@ volatile s64 sink;
 void read_back() {
     s64 sum = 0;
     // Each value on its own: the records hold whatever the file held.
-    for (s64 v : {s64(otakara_extra_apes()), s64(otakara_apes_maxed()), s64(otakara_all_movies()),
-                  s64(otakara_can_buy_movie()), s64(otakara_movie_buyable()),
-                  s64(otakara_can_buy_extra()), s64(otakara_can_buy_after_clear()),
-                  s64(otakara_all_complete()), s64(otakara_points()), s64(otakara_last_points()),
-                  s64(otakara_level_b()), s64(otakara_iron_open()), s64(otakara_flag0()),
-                  s64(otakara_games_played()), s64(course_any_stage_seen()),
-                  s64(vibration_get_mask()), s64(settings_b0()), s64(settings_b33_flag2()),
-                  s64(settings_item_word()), s64(settings_race_word()),
-                  s64(settings_target_version()), s64(settings_bowling()),
-                  s64(settings_golf_kind()), s64(settings_boat_word()), s64(mode.split_layout),
-                  s64(mode.widescreen), s64(camera_pool[0].aspect * 1000.0f)})
+    for (s64 v : {s64(otakara_extra_apes()),
+                  s64(otakara_apes_maxed()),
+                  s64(otakara_all_movies()),
+                  s64(otakara_can_buy_movie()),
+                  s64(otakara_movie_buyable()),
+                  s64(otakara_can_buy_extra()),
+                  s64(otakara_can_buy_after_clear()),
+                  s64(otakara_all_complete()),
+                  s64(otakara_points()),
+                  s64(otakara_last_points()),
+                  s64(otakara_level_b()),
+                  s64(otakara_iron_open()),
+                  s64(otakara_flag0()),
+                  s64(otakara_games_played()),
+                  s64(course_any_stage_seen()),
+                  s64(vibration_get_mask()),
+                  s64(settings_b0()),
+                  s64(settings_b33_flag2()),
+                  s64(settings_item_word()),
+                  s64(settings_race_word()),
+                  s64(settings_target_version()),
+                  s64(settings_bowling()),
+                  s64(settings_golf_kind()),
+                  s64(settings_boat_word()),
+                  s64(mode.split_layout),
+                  s64(mode.widescreen),
+                  s64(camera_pool[0].aspect * 1000.0f)})
         sum += v;
     for (s32 n = 0; n < 16; ++n)
         sum += s64(otakara_has_movie(n)) + otakara_movie_open(n) + otakara_extra_open(n);
-    for (s32 w = 0; w < 10; ++w) sum += story_world_locked(w);
+    for (s32 w = 0; w < 10; ++w)
+        sum += story_world_locked(w);
     for (s32 d = 0; d < 3; ++d)
-        for (s32 f = 0; f < 120; ++f) sum += course_floor_played(d, f, 0);
+        for (s32 f = 0; f < 120; ++f)
+            sum += course_floor_played(d, f, 0);
     sink = sink + sum;
 }
 
 void load(std::vector<u8>& buffer) {
-    if (mc_file_check(buffer.data(), u32(buffer.size()), mc_file_table[MC_KIND_SYSTEM].version) != 0)
+    if (mc_file_check(buffer.data(), u32(buffer.size()), mc_file_table[MC_KIND_SYSTEM].version) !=
+        0)
         return;
     std::memcpy(sysdata, buffer.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
     sysdata_apply();

@@ -64,8 +64,10 @@ TEST(CardFormats, TheLoadCheckWantsTheCrcAndTheVersion) {
 TEST(CardFormats, CardSizesRoundHeaderAndDataUpTo8K) {
     const struct {
         u32 data, card;
-    } table[] = {{11468, 16384}, {6128, 8192}, {52, 8192}, {16284, 16384}, {16285, 24576}, {0, 8192}};
-    for (const auto& row : table) EXPECT_EQ(mc_card_size(row.data), row.card) << row.data;
+    } table[] = {{11468, 16384}, {6128, 8192},   {52, 8192},
+                 {16284, 16384}, {16285, 24576}, {0, 8192}};
+    for (const auto& row : table)
+        EXPECT_EQ(mc_card_size(row.data), row.card) << row.data;
 }
 
 TEST(CardFormats, TheFileTableNamesOurFolders) {
@@ -88,7 +90,8 @@ TEST(CardFormats, IconSysAsWrittenByHand) {
     EXPECT_EQ(u32_at(b, 8), 0u);
     EXPECT_EQ(u32_at(b, 12), 128u);
     const u32 corners[16] = {128, 0, 0, 128, 0, 128, 0, 128, 0, 0, 128, 128, 128, 128, 128, 128};
-    for (u32 i = 0; i < 16; ++i) EXPECT_EQ(u32_at(b, 16 + 4 * i), corners[i]) << i;
+    for (u32 i = 0; i < 16; ++i)
+        EXPECT_EQ(u32_at(b, 16 + 4 * i), corners[i]) << i;
     for (u32 l = 0; l < 3; ++l) {
         for (u32 i = 0; i < 3; ++i) {
             EXPECT_FLOAT_EQ(f32_at(b, 80 + 16 * l + 4 * i), 0.57735026f);
@@ -99,7 +102,8 @@ TEST(CardFormats, IconSysAsWrittenByHand) {
     }
     EXPECT_FLOAT_EQ(f32_at(b, 176), 0.3f);
     EXPECT_EQ(f32_at(b, 188), 1.0f);
-    for (u32 i = 192; i < ICON_SYS_SIZE; ++i) ASSERT_EQ(b[i], 0) << i;
+    for (u32 i = 192; i < ICON_SYS_SIZE; ++i)
+        ASSERT_EQ(b[i], 0) << i;
     icon_sys_set_list_icon(b, "gamedata.ico");
     EXPECT_STREQ(reinterpret_cast<char*>(b + 260), "gamedata.ico");
 }
@@ -152,7 +156,8 @@ TEST(CardFormats, ReplayFolderNameFromTheStamp) {
     EXPECT_EQ(std::string(name).substr(0, 12), "KOVIR-000000");
     EXPECT_EQ(std::strlen(name), 20u);
     EXPECT_EQ(stamp[6], 5);
-    for (int i = 7; i < 14; ++i) EXPECT_EQ(stamp[i], 0) << i;
+    for (int i = 7; i < 14; ++i)
+        EXPECT_EQ(stamp[i], 0) << i;
 }
 
 TEST(CardFormats, RepHoldsTheKeyAndItsCrc) {
@@ -167,7 +172,12 @@ TEST(CardFormats, RepHoldsTheKeyAndItsCrc) {
 }
 
 TEST(CardFormats, TheSystemDataCommentInEachLanguage) {
-    const char* want[6] = {"Game Data", "Spiel Daten", "Jeu donn\xE9" "es", "Juego datos", "Gioco dati",
+    const char* want[6] = {"Game Data",
+                           "Spiel Daten",
+                           "Jeu donn\xE9"
+                           "es",
+                           "Juego datos",
+                           "Gioco dati",
                            "\x83\x51\x81\x5B\x83\x80 \x83\x66\x81\x5B\x83\x5E"};
     for (int l = 0; l < 6; ++l) {
         ee_config_set_language(l);
@@ -184,8 +194,8 @@ TEST(CardFormats, TheSystemDataCommentInEachLanguage) {
 TEST(CardFormats, IconTitlesPutTheKindTextOnTheSecondLine) {
     const std::string en = mc_icon_title(MC_KIND_SYSTEM, 0);
     EXPECT_EQ(en.size(), 32u + 16u);
-    EXPECT_EQ(en.substr(0, 2), "\x81\x40");                  // a full-width space first
-    EXPECT_EQ(en.substr(32, 4), "\x82\x66\x82\x81");         // "Ｇａ"
+    EXPECT_EQ(en.substr(0, 2), "\x81\x40");          // a full-width space first
+    EXPECT_EQ(en.substr(32, 4), "\x82\x66\x82\x81"); // "Ｇａ"
     EXPECT_EQ(std::string(mc_icon_title(MC_KIND_REPLAY, 0)).size(), 44u); // the number at 44
     EXPECT_EQ(std::string(mc_icon_title(MC_KIND_REPLAY, 1)), "\x82\x66\x82\x71\x82\x64");
     EXPECT_STREQ(mc_icon_title(MC_KIND_DEBUG, 0), "");

@@ -85,7 +85,8 @@ TEST_F(CardLayers, AFailedRequestStaysFailedUntilReset) {
     EXPECT_EQ(mc_req_status(r), -1);
     EXPECT_EQ(mc_req_result(r), -4);
     mc_req_mkdir(r, "KOVIR-A");
-    for (int i = 0; i < 6; ++i) mc_req_update(r);
+    for (int i = 0; i < 6; ++i)
+        mc_req_update(r);
     EXPECT_EQ(mc_req_status(r), -1);
     mc_req_reset(r);
     EXPECT_EQ(mc_req_status(r), 0);
@@ -117,10 +118,9 @@ TEST_F(CardLayers, TheResultMap) {
         s32 error, type, result;
         u8 changed;
     } table[] = {
-        {-1, 2, -1, 1},    {-2, 2, 1, 0},    {-3, 2, -9, 0},    {-4, 2, -4, 0},
-        {-5, 2, -5, 0},    {-5, 1, -3, 0},   {-5, 0, -3, 0},    {-6, 2, -9, 0},
-        {-7, 2, -128, 0},  {-8, 2, 0, 0},    {-9, 2, -128, 0},  {0, 2, -128, 0},
-        {5, 2, -128, 0},   {-10, 2, -3, 0},  {-200, 2, -3, 0},
+        {-1, 2, -1, 1},   {-2, 2, 1, 0},   {-3, 2, -9, 0},  {-4, 2, -4, 0},   {-5, 2, -5, 0},
+        {-5, 1, -3, 0},   {-5, 0, -3, 0},  {-6, 2, -9, 0},  {-7, 2, -128, 0}, {-8, 2, 0, 0},
+        {-9, 2, -128, 0}, {0, 2, -128, 0}, {5, 2, -128, 0}, {-10, 2, -3, 0},  {-200, 2, -3, 0},
     };
     for (const auto& row : table) {
         r->card_changed = 0;

@@ -33,7 +33,8 @@ class SaveImage : public ::testing::Test {
     }
     static void fill_random(u8* b, u32 n, u32 seed) {
         game_srand(seed);
-        for (u32 i = 0; i < n; ++i) b[i] = u8(game_rand());
+        for (u32 i = 0; i < n; ++i)
+            b[i] = u8(game_rand());
     }
 };
 
@@ -47,11 +48,13 @@ TEST_F(SaveImage, ApplyThenGatherKeepsEveryByte) {
     // Cleared: the regions the live records own, not the bytes between them.
     const struct {
         u32 at, size;
-    } owned[] = {{396, 249}, {646, 57}, {704, 144}, {848, 25}, {873, 40},
-                 {914, 3},   {918, 64}, {11260, 15}};
-    for (const auto& region : owned) std::memset(sysdata + region.at, 0, region.size);
+    } owned[] = {{396, 249}, {646, 57}, {704, 144}, {848, 25},
+                 {873, 40},  {914, 3},  {918, 64},  {11260, 15}};
+    for (const auto& region : owned)
+        std::memset(sysdata + region.at, 0, region.size);
     sysdata_gather();
-    for (u32 i = 0; i < SYSDATA_SIZE; ++i) ASSERT_EQ(sysdata[i], loaded[i]) << "byte " << i;
+    for (u32 i = 0; i < SYSDATA_SIZE; ++i)
+        ASSERT_EQ(sysdata[i], loaded[i]) << "byte " << i;
 }
 
 TEST_F(SaveImage, GatherThenApplyLeavesTheLiveRecordsAsTheyWere) {
@@ -85,8 +88,11 @@ TEST_F(SaveImage, CountersMergeIntoTheBackupHeldAt65535) {
     const struct {
         u32 offset;
         u16 live, kept, merged;
-    } table[] = {{5260, 65000, 1000, 65535}, {5262, 0, 0, 0}, {8000, 3, 4, 7},
-                 {11274, 0xFFFF, 1, 0xFFFF}, {11272, 100, 65435, 65535}};
+    } table[] = {{5260, 65000, 1000, 65535},
+                 {5262, 0, 0, 0},
+                 {8000, 3, 4, 7},
+                 {11274, 0xFFFF, 1, 0xFFFF},
+                 {11272, 100, 65435, 65535}};
     for (const auto& row : table) {
         std::memcpy(sysdata + row.offset, &row.live, 2);
         std::memcpy(sysdata_saved + row.offset, &row.kept, 2);
@@ -121,7 +127,8 @@ TEST_F(SaveImage, AnyChangedByteIsAChange) {
 
 TEST_F(SaveImage, ApplyOnTheTitleLoadLeavesViewportAndCameras) {
     sysdata[SYSDATA_WIDESCREEN_OFFSET] = 1;
-    for (camera& c : camera_pool) c.aspect = 0.5f;
+    for (camera& c : camera_pool)
+        c.aspect = 0.5f;
     gx->viewport[2] = 10.0f;
     sub_mode = SMD_ADV_START_MAIN;
     sysdata_apply();

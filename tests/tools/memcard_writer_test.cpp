@@ -26,7 +26,8 @@ std::map<std::string, u32> listing(const std::string& dir) {
     std::vector<mc_dir_entry> table(16);
     const s32 n = result_of(McGetDir(0, 0, (dir + "/*").c_str(), 0, 16, table.data()));
     std::map<std::string, u32> out;
-    for (s32 i = 2; i < n; ++i) out[table[i].name] = table[i].size;
+    for (s32 i = 2; i < n; ++i)
+        out[table[i].name] = table[i].size;
     return out;
 }
 
@@ -94,7 +95,8 @@ TEST_F(CardWriter, SavesOfEachKindAndEachDamageAsTheScansSeeThem) {
         EXPECT_EQ(files.count("REP"), row.kind == MC_KIND_REPLAY ? 1u : 0u);
         std::vector<u8> data = read(dir + "/" + dir, card_size);
         data.resize(card_size, 0);
-        EXPECT_EQ(mc_file_check(data.data(), card_size, mc_file_table[row.kind].version), row.check);
+        EXPECT_EQ(mc_file_check(data.data(), card_size, mc_file_table[row.kind].version),
+                  row.check);
         if (row.kind == MC_KIND_REPLAY) {
             EXPECT_TRUE(mc_rep_check(read(dir + "/REP", 30).data()));
         }
@@ -133,7 +135,8 @@ TEST_F(CardWriter, ForeignFilesStayAndAreNotListed) {
     EXPECT_EQ(listing(dir).size(), 3u);
     // The save's folder holds files the card does not show: the card will
     // not remove it whole.
-    for (const auto& f : listing(dir)) EXPECT_EQ(result_of(McDelete(0, 0, (dir + "/" + f.first).c_str())), 0);
+    for (const auto& f : listing(dir))
+        EXPECT_EQ(result_of(McDelete(0, 0, (dir + "/" + f.first).c_str())), 0);
     EXPECT_EQ(result_of(McDelete(0, 0, dir.c_str())), MC_ERR_DENIED);
     mc_lib_unmount_all();
     EXPECT_TRUE(fs::exists(root / "card0" / "notes.txt"));
@@ -144,7 +147,8 @@ TEST(DemoDiscIcons, TheIconFilesHaveTheSizesTheScansExpect) {
     mkdisc_desc desc;
     mkdisc_add_memcard_icons(&desc);
     std::map<std::string, size_t> sizes;
-    for (const mkdisc_file& f : desc.loose) sizes[f.name] = f.bytes.size();
+    for (const mkdisc_file& f : desc.loose)
+        sizes[f.name] = f.bytes.size();
     EXPECT_EQ(sizes.at("KOVIR/data/memcard/gamedata.ico"), 67672u);
     EXPECT_EQ(sizes.at("KOVIR/data/memcard/ultimate.ico"), 74440u);
     EXPECT_EQ(sizes.at("KOVIR/data/memcard/replay.ico"), 50176u);

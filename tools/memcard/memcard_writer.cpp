@@ -84,7 +84,8 @@ std::vector<u8> folder_record(const std::vector<std::pair<std::string, std::vect
     // 2001-01-01 00:00:00 as a card time: pad, s, m, h, day, month, year.
     const std::string t = "000000000101D107";
     std::string text = "kovir-dir 1\nfolder 1 " + t + " " + t + "\n";
-    for (const auto& f : files) text += "file " + t + " " + t + " " + f.first + "\n";
+    for (const auto& f : files)
+        text += "file " + t + " " + t + " " + f.first + "\n";
     return std::vector<u8>(text.begin(), text.end());
 }
 
@@ -131,8 +132,8 @@ bool memcard_write_card(const std::string& card_dir, u32 clusters, bool formatte
                        std::vector<u8>(text.begin(), text.end()), why);
 }
 
-bool memcard_write_save(const std::string& card_dir, const memcard_save& save,
-                        std::string* dir_out, std::string* why) {
+bool memcard_write_save(const std::string& card_dir, const memcard_save& save, std::string* dir_out,
+                        std::string* why) {
     if (save.kind < 0 || save.kind >= MC_KIND_COUNT) {
         if (why) *why = "no such save kind";
         return false;

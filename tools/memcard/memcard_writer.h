@@ -19,19 +19,19 @@ std::vector<u8> memcard_system_file(const std::vector<u8>& image);
 // How a written save is spoiled.
 enum memcard_damage {
     MEMCARD_INTACT,
-    MEMCARD_BAD_CRC,       // one data byte changed after the CRC
-    MEMCARD_VERSION_3,     // version 3 with a right CRC
-    MEMCARD_SHORT_DATA,    // the data file cut to half
-    MEMCARD_ICON_SIZE,     // the icon one byte short
-    MEMCARD_NO_ICON_SYS,   // no icon.sys
+    MEMCARD_BAD_CRC,     // one data byte changed after the CRC
+    MEMCARD_VERSION_3,   // version 3 with a right CRC
+    MEMCARD_SHORT_DATA,  // the data file cut to half
+    MEMCARD_ICON_SIZE,   // the icon one byte short
+    MEMCARD_NO_ICON_SYS, // no icon.sys
 };
 
 struct memcard_save {
     s32 kind = 0;
-    std::vector<u8> data;   // the data behind the header (kind 0: the 11468-byte image)
-    std::string comment;    // "" gives the kind's comment ("Game Data")
-    std::string dir;        // "" gives the kind's folder (a replay: prefix + "00000001")
-    std::string rep_key;    // a replay's 28-character key
+    std::vector<u8> data; // the data behind the header (kind 0: the 11468-byte image)
+    std::string comment;  // "" gives the kind's comment ("Game Data")
+    std::string dir;      // "" gives the kind's folder (a replay: prefix + "00000001")
+    std::string rep_key;  // a replay's 28-character key
     memcard_damage damage = MEMCARD_INTACT;
 };
 
@@ -39,8 +39,8 @@ struct memcard_save {
 bool memcard_write_card(const std::string& card_dir, u32 clusters, bool formatted,
                         std::string* why);
 // A save folder in card_dir; the folder's name is returned in *dir_out.
-bool memcard_write_save(const std::string& card_dir, const memcard_save& save,
-                        std::string* dir_out, std::string* why);
+bool memcard_write_save(const std::string& card_dir, const memcard_save& save, std::string* dir_out,
+                        std::string* why);
 // Files that are none of the game's: a text file in the card's root, a
 // hidden file and a symbolic link in the named save folder.
 bool memcard_write_foreign(const std::string& card_dir, const std::string& save_dir,

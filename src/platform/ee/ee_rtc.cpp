@@ -83,8 +83,8 @@ ee_rtc_time ee_rtc_now() {
 
 s32 ee_rtc_read(ee_rtc_record* out) {
     const ee_rtc_time t = ee_rtc_now();
-    *out = {0, bcd(t.second), bcd(t.minute), bcd(t.hour), 0, bcd(t.day), bcd(t.month),
-            bcd(t.year % 100)};
+    *out = {0, bcd(t.second), bcd(t.minute), bcd(t.hour),
+            0, bcd(t.day),    bcd(t.month),  bcd(t.year % 100)};
     return 0;
 }
 

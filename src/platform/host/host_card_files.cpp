@@ -73,7 +73,8 @@ int host_card_mkdir(const std::string& path) {
 
 int host_card_write_new(const std::string& path, const u8* data, size_t size) {
     if (stopped) return EIO;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return errno;
     int err = 0;
     size_t done = 0;
@@ -178,8 +179,8 @@ int host_card_list(const std::string& path, std::vector<host_card_entry>& out) {
         if (name == "." || name == "..") continue;
         struct stat st;
         if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        out.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), u64(st.st_size),
-                       s64(st.st_mtime)});
+        out.push_back(
+            {name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), u64(st.st_size), s64(st.st_mtime)});
     }
     ::closedir(dir);
     return 0;

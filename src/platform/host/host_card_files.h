@@ -50,7 +50,7 @@ struct host_card_entry {
     bool is_dir;
     bool is_file; // a plain file (symbolic links are neither)
     u64 size;
-    s64 mtime;    // seconds since 1970
+    s64 mtime; // seconds since 1970
 };
 int host_card_list(const std::string& path, std::vector<host_card_entry>& out);
 // Whether the path exists (as anything, links not followed).

@@ -105,7 +105,6 @@ s32 registered_as(s32 function, s32 result) {
     return result;
 }
 
-
 mc_time now() {
     const ee_rtc_time t = ee_rtc_now();
     return {0, u8(t.second), u8(t.minute), u8(t.hour), u8(t.day), u8(t.month), u16(t.year)};
@@ -205,8 +204,10 @@ s32 done(s32 function, s32 result) {
 s32 McInit() {
     finish_commit(true);
     registered = false;
-    for (open_file& f : files) f = open_file{};
-    for (port_state& p : ports) p.cwd.clear();
+    for (open_file& f : files)
+        f = open_file{};
+    for (port_state& p : ports)
+        p.cwd.clear();
     return 0;
 }
 
@@ -235,7 +236,9 @@ s32 McGetDir(s32 port, s32, const char* path, u32, s32 max, mc_dir_entry* table)
     if (s32 e = card_state(port)) return done(MC_FUNC_GET_DIR, e);
     std::string text = path ? path : "";
     const size_t cut = text.rfind('/');
-    const std::string parent = cut == std::string::npos ? "." : cut == 0 ? "/" : text.substr(0, cut);
+    const std::string parent = cut == std::string::npos ? "."
+                               : cut == 0               ? "/"
+                                                        : text.substr(0, cut);
     const std::string pattern = cut == std::string::npos ? text : text.substr(cut + 1);
     place at{};
     if (!resolve(port, parent.c_str(), &at) || at.depth > 1)
@@ -281,8 +284,7 @@ s32 McMkdir(s32 port, s32, const char* path) {
     if (!resolve(port, path, &at) || at.depth != 1 || !mc_store_name_ok(at.folder) ||
         mc_store_find(s, at.folder))
         return done(MC_FUNC_MKDIR, MC_ERR_NOT_FOUND);
-    if (mc_store_free(s) < mc_store_folder_clusters(0))
-        return done(MC_FUNC_MKDIR, MC_ERR_FULL);
+    if (mc_store_free(s) < mc_store_folder_clusters(0)) return done(MC_FUNC_MKDIR, MC_ERR_FULL);
     mc_store_begin_change(s, at.folder);
     mc_store_folder f{};
     f.name = at.folder;
@@ -301,14 +303,13 @@ s32 McOpen(s32 port, s32, const char* path, s32 mode) {
         return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
     mc_store_folder* f = mc_store_find(s, at.folder);
     if (!f) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
-    if (mode != MC_OPEN_READ && mode != MC_OPEN_CREATE)
-        return done(MC_FUNC_OPEN, MC_ERR_OTHER);
+    if (mode != MC_OPEN_READ && mode != MC_OPEN_CREATE) return done(MC_FUNC_OPEN, MC_ERR_OTHER);
     s32 fd = 0;
-    while (fd < FILES && files[fd].used) ++fd;
+    while (fd < FILES && files[fd].used)
+        ++fd;
     if (fd == FILES) return done(MC_FUNC_OPEN, MC_ERR_OTHER);
     if (mode == MC_OPEN_READ) {
-        if (!mc_store_find_file(*f, at.name))
-            return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
+        if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
     } else {
         if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_OPEN, MC_ERR_DENIED);
         f = mc_store_find(s, at.folder);
@@ -325,7 +326,8 @@ s32 McOpen(s32 port, s32, const char* path, s32 mode) {
             f->modified = file.created;
         }
     }
-    files[fd] = open_file{true, false, mode == MC_OPEN_CREATE, false, port, at.folder, at.name, {}, 0};
+    files[fd] =
+        open_file{true, false, mode == MC_OPEN_CREATE, false, port, at.folder, at.name, {}, 0};
     return done(MC_FUNC_OPEN, fd);
 }
 
@@ -408,8 +410,7 @@ s32 McDelete(s32 port, s32, const char* path) {
     if (s32 e = card_state(port)) return done(MC_FUNC_DELETE, e);
     place at{};
     mc_store& s = ports[port].store;
-    if (!resolve(port, path, &at) || at.depth == 0)
-        return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
+    if (!resolve(port, path, &at) || at.depth == 0) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     mc_store_folder* f = mc_store_find(s, at.folder);
     if (!f) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     if (at.depth == 1) {
@@ -423,8 +424,7 @@ s32 McDelete(s32 port, s32, const char* path) {
     if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_DELETE, MC_ERR_DENIED);
     f = mc_store_find(s, at.folder);
-    if (!f || !mc_store_find_file(*f, at.name))
-        return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
+    if (!f || !mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     std::erase_if(f->files, [&](const mc_store_file& x) { return x.name == at.name; });
     f->modified = now();
     return done(MC_FUNC_DELETE, 0);
@@ -480,8 +480,7 @@ s32 McFormat(s32 port, s32) {
     if (e && e != MC_ERR_UNFORMATTED) return done(MC_FUNC_FORMAT, e);
     lose_files(port);
     ports[port].cwd.clear();
-    if (int h = mc_store_format(ports[port].store))
-        return done(MC_FUNC_FORMAT, host_error(h));
+    if (int h = mc_store_format(ports[port].store)) return done(MC_FUNC_FORMAT, host_error(h));
     return done(MC_FUNC_FORMAT, 0);
 }
 
@@ -491,8 +490,7 @@ s32 McUnformat(s32 port, s32) {
     if (e && e != MC_ERR_UNFORMATTED) return done(MC_FUNC_UNFORMAT, e);
     lose_files(port);
     ports[port].cwd.clear();
-    if (int h = mc_store_unformat(ports[port].store))
-        return done(MC_FUNC_UNFORMAT, host_error(h));
+    if (int h = mc_store_unformat(ports[port].store)) return done(MC_FUNC_UNFORMAT, host_error(h));
     return done(MC_FUNC_UNFORMAT, 0);
 }
 

@@ -16,15 +16,15 @@
 
 // Results registered by the calls.
 enum : s32 {
-    MC_ERR_CHANGED = -1,     // another card came in since the last McGetInfo
+    MC_ERR_CHANGED = -1, // another card came in since the last McGetInfo
     MC_ERR_UNFORMATTED = -2,
-    MC_ERR_FULL = -3,        // not enough free clusters (or the host disk is full)
-    MC_ERR_NOT_FOUND = -4,   // no such file or folder, or it exists already (McMkdir)
+    MC_ERR_FULL = -3,      // not enough free clusters (or the host disk is full)
+    MC_ERR_NOT_FOUND = -4, // no such file or folder, or it exists already (McMkdir)
     MC_ERR_DENIED = -5,
     MC_ERR_NOT_EMPTY = -6,
     MC_ERR_OTHER = -7,
     MC_ERR_NO_CARD = -10,
-    MC_LIB_BUSY = -7,        // a call's return while a result waits to be synced
+    MC_LIB_BUSY = -7, // a call's return while a result waits to be synced
 };
 
 // Function numbers McSync reports.
@@ -66,7 +66,7 @@ enum : s32 {
 
 // A listing record, 64 bytes.
 struct mc_dir_entry {
-    u8 created[8];  // reserved, second, minute, hour, day, month, u16 year
+    u8 created[8]; // reserved, second, minute, hour, day, month, u16 year
     u8 modified[8];
     u32 size;       // bytes; a folder's entries
     u16 attributes; // MC_ATTR_*

@@ -27,7 +27,8 @@ std::string hex_time(const mc_time& t) {
     u8 b[8];
     std::memcpy(b, &t, 8);
     char out[17];
-    for (int i = 0; i < 8; ++i) std::snprintf(out + 2 * i, 3, "%02X", b[i]);
+    for (int i = 0; i < 8; ++i)
+        std::snprintf(out + 2 * i, 3, "%02X", b[i]);
     return out;
 }
 
@@ -47,8 +48,13 @@ mc_time host_time(s64 seconds) {
     std::time_t t = std::time_t(seconds);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {0,        u8(tm.tm_sec),       u8(tm.tm_min), u8(tm.tm_hour), u8(tm.tm_mday),
-            u8(tm.tm_mon + 1), u16(tm.tm_year + 1900)};
+    return {0,
+            u8(tm.tm_sec),
+            u8(tm.tm_min),
+            u8(tm.tm_hour),
+            u8(tm.tm_mday),
+            u8(tm.tm_mon + 1),
+            u16(tm.tm_year + 1900)};
 }
 
 std::vector<std::string> split_lines(const std::vector<u8>& bytes) {
@@ -75,8 +81,8 @@ std::string meta_text(const mc_store_folder& f) {
     text += "folder " + std::to_string(f.order) + " " + hex_time(f.created) + " " +
             hex_time(f.modified) + "\n";
     for (const mc_store_file& file : f.files)
-        text += "file " + hex_time(file.created) + " " + hex_time(file.modified) + " " +
-                file.name + "\n";
+        text += "file " + hex_time(file.created) + " " + hex_time(file.modified) + " " + file.name +
+                "\n";
     return text;
 }
 
@@ -137,7 +143,8 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
                     f.created = c;
                     f.modified = m;
                 }
-            } else if (std::sscanf(line.c_str(), "file %16s %16s %n", a, b, &used) == 2 && used > 0) {
+            } else if (std::sscanf(line.c_str(), "file %16s %16s %n", a, b, &used) == 2 &&
+                       used > 0) {
                 recorded r{line.substr(size_t(used)), {}, {}};
                 if (parse_time(a, &r.created) && parse_time(b, &r.modified)) order.push_back(r);
             }
@@ -174,7 +181,8 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     }
     for (mc_store_file& file : files)
         if (file.on_host) f.files.push_back(file);
-    for (mc_store_file& file : f.files) file.on_host = true;
+    for (mc_store_file& file : f.files)
+        file.on_host = true;
     return f;
 }
 
@@ -190,13 +198,13 @@ void load_card(mc_store& s) {
             s.folders.push_back(load_folder(s, e.name, e.mtime));
     // Folders without a record go after the others, by name.
     u64 top = 0;
-    for (const mc_store_folder& f : s.folders) top = std::max(top, f.order);
+    for (const mc_store_folder& f : s.folders)
+        top = std::max(top, f.order);
     for (mc_store_folder& f : s.folders)
         if (f.order == 0) f.order = ++top;
-    std::stable_sort(s.folders.begin(), s.folders.end(),
-                     [](const mc_store_folder& a, const mc_store_folder& b) {
-                         return a.order < b.order;
-                     });
+    std::stable_sort(
+        s.folders.begin(), s.folders.end(),
+        [](const mc_store_folder& a, const mc_store_folder& b) { return a.order < b.order; });
     s.next_order = top + 1;
 }
 
@@ -303,7 +311,8 @@ u32 mc_store_used(const mc_store& s) {
     u64 used = 0;
     for (const mc_store_folder& f : s.folders) {
         used += mc_store_folder_clusters(f.files.size());
-        for (const mc_store_file& file : f.files) used += mc_store_file_clusters(file.data.size());
+        for (const mc_store_file& file : f.files)
+            used += mc_store_file_clusters(file.data.size());
     }
     return used > 0xffffffffu ? 0xffffffffu : u32(used);
 }
@@ -410,7 +419,8 @@ void mc_store_commit_end(mc_store& s, const mc_store_commit_job& job, int err) {
     mc_store_folder* f = mc_store_find(s, job.folder.name);
     if (f) {
         f->on_host = true;
-        for (mc_store_file& file : f->files) file.on_host = true;
+        for (mc_store_file& file : f->files)
+            file.on_host = true;
     }
     if (s.staged == job.folder.name) s.staged.clear();
 }

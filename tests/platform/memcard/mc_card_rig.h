@@ -66,7 +66,8 @@ inline std::vector<listed> list(const std::string& pattern, s32* count = nullptr
     const s32 n = result_of(McGetDir(0, 0, pattern.c_str(), 0, 64, table.data()));
     if (count) *count = n;
     std::vector<listed> out;
-    for (s32 i = 0; i < n; ++i) out.push_back({table[i].name, table[i].size});
+    for (s32 i = 0; i < n; ++i)
+        out.push_back({table[i].name, table[i].size});
     return out;
 }
 
@@ -86,7 +87,8 @@ inline void make_card(const std::string& root, u32 clusters, bool formatted = tr
 
 inline std::vector<u8> bytes(size_t n, u8 seed) {
     std::vector<u8> b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = u8(seed + i * 7 + (i >> 8));
+    for (size_t i = 0; i < n; ++i)
+        b[i] = u8(seed + i * 7 + (i >> 8));
     return b;
 }
 

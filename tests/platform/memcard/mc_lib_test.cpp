@@ -29,7 +29,8 @@ struct call_case {
 };
 
 void run_table(const std::vector<call_case>& table) {
-    for (const call_case& c : table) EXPECT_EQ(c.call(), c.answer) << c.what;
+    for (const call_case& c : table)
+        EXPECT_EQ(c.call(), c.answer) << c.what;
 }
 
 s32 info(s32* type = nullptr) {
@@ -50,22 +51,39 @@ TEST_F(CardLibrary, CallsAnswerAsTheCardHoldsThem) {
         {"later card information", [&] { return info(); }, 0},
         {"mkdir", [&] { return make_dir(d); }, 0},
         {"mkdir of a folder that exists", [&] { return make_dir(d); }, MC_ERR_NOT_FOUND},
-        {"mkdir of a name the card cannot hold", [&] { return make_dir(".hidden"); }, MC_ERR_NOT_FOUND},
-        {"open read-only of a missing file", [&] { return read_file(d + "/none").size() == 0 ? result_of(McOpen(0, 0, (d + "/none").c_str(), MC_OPEN_READ)) : 1; }, MC_ERR_NOT_FOUND},
+        {"mkdir of a name the card cannot hold", [&] { return make_dir(".hidden"); },
+         MC_ERR_NOT_FOUND},
+        {"open read-only of a missing file",
+         [&] {
+             return read_file(d + "/none").size() == 0
+                        ? result_of(McOpen(0, 0, (d + "/none").c_str(), MC_OPEN_READ))
+                        : 1;
+         },
+         MC_ERR_NOT_FOUND},
         {"write a file", [&] { return write_file(d + "/" + d, bytes(3000, 1)); }, 0},
-        {"write icon.sys (the save lands)", [&] { return write_file(d + "/icon.sys", bytes(964, 2)); }, 0},
-        {"a write past the capacity", [&] { return write_file(d + "/big", bytes(40 * 1024, 3)); }, MC_ERR_FULL},
+        {"write icon.sys (the save lands)",
+         [&] { return write_file(d + "/icon.sys", bytes(964, 2)); }, 0},
+        {"a write past the capacity", [&] { return write_file(d + "/big", bytes(40 * 1024, 3)); },
+         MC_ERR_FULL},
         {"the big file was not kept", [&] { return s32(list(d + "/big").size()); }, 0},
         {"delete of a folder holding files", [&] { return erase(d); }, MC_ERR_NOT_EMPTY},
         {"delete of a missing file", [&] { return erase(d + "/none"); }, MC_ERR_NOT_FOUND},
         {"delete of a missing folder", [&] { return erase("KOVIR-none"); }, MC_ERR_NOT_FOUND},
-        {"listing of a missing folder", [&] { s32 n = 0; list("KOVIR-none/*", &n); return n; }, MC_ERR_NOT_FOUND},
-        {"free entries of a folder of two files", [&] { return result_of(McGetEntSpace(0, 0, d.c_str())); }, 0},
+        {"listing of a missing folder",
+         [&] {
+             s32 n = 0;
+             list("KOVIR-none/*", &n);
+             return n;
+         },
+         MC_ERR_NOT_FOUND},
+        {"free entries of a folder of two files",
+         [&] { return result_of(McGetEntSpace(0, 0, d.c_str())); }, 0},
         {"mkdir replay 1", [&] { return make_dir(r1); }, 0},
         {"replay 1's file", [&] { return write_file(r1 + "/icon.sys", bytes(10, 4)); }, 0},
         {"mkdir replay 2", [&] { return make_dir(r2); }, 0},
         {"replay 2's file", [&] { return write_file(r2 + "/icon.sys", bytes(10, 5)); }, 0},
-        {"free entries of a folder of one file", [&] { return result_of(McGetEntSpace(0, 0, r1.c_str())); }, 1},
+        {"free entries of a folder of one file",
+         [&] { return result_of(McGetEntSpace(0, 0, r1.c_str())); }, 1},
     });
     EXPECT_EQ(type, MC_TYPE_CARD);
 
@@ -106,7 +124,13 @@ TEST_F(CardLibrary, CallsAnswerAsTheCardHoldsThem) {
     run_table({
         {"card information without a card", [&] { return info(&type); }, MC_ERR_NO_CARD},
         {"mkdir without a card", [&] { return make_dir("KOVIR-x"); }, MC_ERR_NO_CARD},
-        {"listing without a card", [&] { s32 n = 0; list("/*", &n); return n; }, MC_ERR_NO_CARD},
+        {"listing without a card",
+         [&] {
+             s32 n = 0;
+             list("/*", &n);
+             return n;
+         },
+         MC_ERR_NO_CARD},
     });
     EXPECT_EQ(type, MC_TYPE_NONE);
     mc_lib_insert(0);
@@ -148,7 +172,8 @@ TEST_F(CardLibrary, ABackgroundCommitIsRunningUntilItHasLanded) {
     ASSERT_EQ(McClose(fd), 0);
     EXPECT_LT(McMkdir(0, 0, "KOVIR-B"), 0); // refused while the close is not synced
     s32 function = 0, result = -99, sync = 0;
-    while ((sync = McSync(MC_SYNC_POLL, &function, &result)) == 0) std::this_thread::yield();
+    while ((sync = McSync(MC_SYNC_POLL, &function, &result)) == 0)
+        std::this_thread::yield();
     EXPECT_EQ(sync, 1);
     EXPECT_EQ(function, MC_FUNC_CLOSE);
     EXPECT_EQ(result, 0);
@@ -222,7 +247,8 @@ TEST_F(CardLibrary, AFolderOfOtherFilesIsNotACardAndStaysAsItWas) {
     EXPECT_EQ(info(), MC_ERR_NO_CARD);
     EXPECT_EQ(make_dir("KOVIR-A"), MC_ERR_NO_CARD);
     size_t entries = 0;
-    for (const auto& e : fs::directory_iterator(card())) entries += e.path().filename() == "notes.txt" ? 1 : 100;
+    for (const auto& e : fs::directory_iterator(card()))
+        entries += e.path().filename() == "notes.txt" ? 1 : 100;
     EXPECT_EQ(entries, 1u);
 }
 

@@ -48,7 +48,8 @@ u32 used_of(const model_card& card) {
     u32 used = 0;
     for (const model_folder& f : card) {
         used += u32((f.files.size() + 3) / 2);
-        for (const model_file& file : f.files) used += clusters_of(file.data.size());
+        for (const model_file& file : f.files)
+            used += clusters_of(file.data.size());
     }
     return used;
 }
@@ -105,7 +106,8 @@ void expect_card_is(const model& m, const std::string& when) {
                 << f.name << "/" << f.files[j].name;
         }
         const s32 entries = s32(f.files.size()) + 2;
-        EXPECT_EQ(result_of(McGetEntSpace(0, 0, f.name.c_str())), 2 * ((entries + 1) / 2) - entries);
+        EXPECT_EQ(result_of(McGetEntSpace(0, 0, f.name.c_str())),
+                  2 * ((entries + 1) / 2) - entries);
     }
     EXPECT_EQ(free_clusters(), s32(m.free()));
 }
