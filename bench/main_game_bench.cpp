@@ -26,7 +26,7 @@ struct timed_run {
 
 timed_run run(const std::string& script, int frames) {
     const std::string command = std::string(KOVIR_BINARY) +
-                                " --disc " KOVIR_DEMO_DISC " --headless --seed 7 --frames " +
+                                " --disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --frames " +
                                 std::to_string(frames) + " --input " + script + " 2>&1";
     timed_run r;
     const auto start = std::chrono::steady_clock::now();

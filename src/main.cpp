@@ -14,10 +14,14 @@
 #include "platform/ee/ee_config.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/ee/ee_retrace.h"
+#include "platform/ee/ee_rtc.h"
 #include "platform/gs/gs_present.h"
 #include "platform/host/host_audio.h"
+#include "platform/host/host_card_files.h"
 #include "platform/host/host_video.h"
+#include "platform/memcard/mc_lib.h"
 #include "platform/pad/pad_host.h"
+#include "platform/pad/pad_script.h"
 #include "platform/stop/ee_fatal.h"
 #include "sound/sound_request.h"
 
@@ -119,8 +123,18 @@ void print_status() {
     std::fflush(stdout);
 }
 
+// The memory card of slot 1 pulled out or put back (F8 in the window, or a
+// card line of the input script).
+void card_in_or_out(bool in) {
+    if (in)
+        mc_lib_insert(0);
+    else
+        mc_lib_pull(0);
+}
+
 // After every presented frame, from the first one the boot shows.
 void check_frame() {
+    for (u32 n = host_video_take_card_key(); n > 0; --n) card_in_or_out(!mc_lib_card_in(0));
     if (!pacing_path.empty()) pacing.push_back({steady_ns(), ee_retrace_count()});
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
@@ -237,6 +251,29 @@ int main(int argc, char** argv) {
                    "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
                    "picture the window presented; scripts/measure-pacing sums them up")
         ->type_name("FILE");
+    std::string card_root;
+    app.add_option("--card", card_root,
+                   "the memory cards' folder: slot 1 is DIR/card0 (made an empty card when it is "
+                   "absent or empty; a folder of other files is left alone and the slot stays "
+                   "empty), slot 2 DIR/card1 when it exists; by default $XDG_DATA_HOME/kovir "
+                   "(~/.local/share/kovir); F8 in the window pulls and inserts the card")
+        ->type_name("DIR");
+    bool no_card = false;
+    app.add_flag("--no-card", no_card, "run with memory card slot 1 empty")->excludes("--card");
+    std::string date_text;
+    app.add_option("--date", date_text,
+                   "the console clock at the start of a run on the virtual clock (without a "
+                   "window or --real-time), moved on with it: it names and stamps the saves; "
+                   "default 2001-01-01T00:00:00; in real time the clock is the PC's")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                ee_rtc_time t;
+                return ee_rtc_parse(text.c_str(), &t) ? std::string()
+                                                      : "not a date YYYY-MM-DDTHH:MM:SS of "
+                                                        "2000 to 2099: " + text;
+            },
+            ""))
+        ->type_name("YYYY-MM-DDTHH:MM:SS");
     app.add_flag("--trace-modes", trace_modes_on,
                  "print a line \"kovir: tick T mode M sub-mode S\" at every change of mode");
     app.add_flag("--trace-music", trace_music_on,
@@ -306,6 +343,19 @@ int main(int argc, char** argv) {
     else if (!window || !pad_host_use_devices())
         pad_host_use_none();
     if (seed_option->count()) main_loop_seed = seed;
+    ee_rtc_time start_date;
+    if (!date_text.empty() && ee_rtc_parse(date_text.c_str(), &start_date))
+        ee_rtc_set_start(start_date);
+    if (!no_card) {
+        if (card_root.empty()) card_root = host_card_default_root();
+        if (card_root.empty())
+            std::fprintf(stderr, "kovir: no folder for the memory cards (HOME is not set); give "
+                                 "one with --card DIR; slot 1 is empty\n");
+        else
+            mc_lib_mount_root(card_root);
+    }
+    mc_lib_set_background_commits(window || real_time);
+    pad_script_card_hook = card_in_or_out;
     debug_replay_set_folder(replay_dir.c_str());
     if (trace_modes_on || trace_music_on) call_trace_hook = trace_step;
 

@@ -180,12 +180,6 @@ void wait_draw_done() {
     GsDrawSyncWait();
 }
 
-void viewport_full_screen() {
-    const gx_render_mode& rm = gs_render_mode;
-    GXSetViewport(0.0f, 0.0f, rm.fb_width, rm.efb_height, 0.0f, 1.0f);
-    GXSetScissor(0, 0, rm.fb_width, rm.efb_height);
-}
-
 void frame_begin() {
     GsDrawSyncBegin();
     frame_start_tick = static_cast<u32>(OSGetTick());

@@ -116,6 +116,6 @@ void memcard_screen_draw() {
     line(text_of(caption), 250.0f);
 }
 
-void memcard_file_title(s32 kind, char out[32]) {
-    std::snprintf(out, 32, kind == 2 ? "Replay" : "Game");
+s32 memcard_port() {
+    return 0;
 }

@@ -6,6 +6,7 @@
 // without saving; the message calls only record what would be shown.
 #pragma once
 #include "platform/types.h"
+#include "save/mc_files.h"
 
 enum : s32 {
     MEMCARD_SAVE = 0,
@@ -49,5 +50,5 @@ s32 memcard_caption_shown();
 // stand-in writes its English text in the middle of the screen.
 void memcard_screen_draw();
 
-// The title of a save kind, in the current language (at most 31 characters).
-void memcard_file_title(s32 kind, char out[32]);
+// The memory-card port the saves use (slot 1).
+s32 memcard_port();

@@ -1,24 +1,44 @@
 // The system save image: the one block of bytes that the memory card keeps
 // for the game. The records that survive a power-off (settings, unlocks,
-// story progress, rankings, played floors) each own a region of it and copy
-// themselves in before a save and out after a load. The save system does not
-// name those records: the game's top hands it the two copy steps.
+// story progress, rankings, played floors, the stick gates) each own a region
+// of it: sysdata_gather copies them in before a save, sysdata_apply copies
+// them out after a load. Regions the resident program does not read (the
+// modules' bytes, the counters, the tail) pass through load and save as they
+// are. The backup is the image as last loaded; comparing the two tells
+// whether a save is needed.
 #pragma once
 #include "platform/types.h"
 
-// Up to the end of the seen-stage bitmap (bytes 11260-11274), rounded to a word.
-constexpr u32 SYSDATA_SIZE = 11276;
+constexpr u32 SYSDATA_SIZE = 11468;
+// The u16 counters the modules fill, merged into the backup by sysdata_count_add.
+constexpr u32 SYSDATA_COUNTERS_OFFSET = 5260;
+constexpr u32 SYSDATA_COUNTERS_END = 11276;
+constexpr u32 SYSDATA_SPLIT_LAYOUT_OFFSET = 914;
+constexpr u32 SYSDATA_WIDESCREEN_OFFSET = 915;
+constexpr u32 SYSDATA_VIBRATION_OFFSET = 916;
+constexpr u32 SYSDATA_STICK_GATE_OFFSET = 918;
 
 extern u8 sysdata[SYSDATA_SIZE];
-// The copy kept by sysdata_backup (the image as last loaded or saved).
+// The backup: a snapshot taken after a successful load.
 extern u8 sysdata_saved[SYSDATA_SIZE];
+// Set to 1 by sysdata_backup: the system data was read from a card.
+extern u8 sysdata_present[2];
+// The memory-card port of the last backup, passed on by the pause menu's save.
+extern s32 sysdata_port;
 
-struct sysdata_client_hooks {
-    void (*apply)() = nullptr;  // image -> live records, after a load
-    void (*gather)() = nullptr; // live records -> image, before a save
-};
-extern sysdata_client_hooks sysdata_clients;
+// The debug save's data: its first word is the debug-switch word.
+constexpr u32 DEBUG_DATA_SIZE = 6128;
+extern u8 debug_data[DEBUG_DATA_SIZE];
+extern u8 debug_data_saved[DEBUG_DATA_SIZE];
 
-void sysdata_apply();
 void sysdata_gather();
+void sysdata_apply();
 void sysdata_backup();
+// 0 when the image equals its backup, else the sign of the first difference.
+s32 sysdata_changed();
+// Adds every counter of the image into the backup, each held at 65535.
+void sysdata_count_add();
+
+void debug_data_backup();
+void debug_flags_from_save();
+void debug_flags_to_save();

@@ -1,6 +1,7 @@
 #include "e2e/e2e_run.h"
 
 #include "platform/host/host_png.h"
+#include "support/test_support.h"
 
 #include <array>
 #include <cstdio>
@@ -13,8 +14,10 @@ namespace e2e {
 
 run_result run_kovir(const std::string& args, const std::string& shell_prefix) {
     run_result result;
-    const std::string command =
-        shell_prefix + " exec " + std::string(KOVIR_BINARY) + " " + args + " 2>&1";
+    // The memory cards of a run go to a folder of its own, never the user's.
+    const test_support::temp_dir cards;
+    const std::string command = shell_prefix + " XDG_DATA_HOME='" + cards.path().string() +
+                                "' exec " + std::string(KOVIR_BINARY) + " " + args + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return result;
     std::array<char, 512> buf;

@@ -13,7 +13,8 @@ struct run_result {
 };
 
 // Runs "<kovir> <args>" through the shell, after shell_prefix (for example
-// "ulimit -f 8;"), and waits for it.
+// "ulimit -f 8;"), and waits for it. The run's memory cards live in a
+// temporary folder (its XDG_DATA_HOME) unless the arguments give --card.
 run_result run_kovir(const std::string& args, const std::string& shell_prefix = "");
 
 // Writes an input script into dir and gives its path.

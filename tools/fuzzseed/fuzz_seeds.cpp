@@ -6,7 +6,9 @@
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
+#include "memcard/memcard_writer.h"
 #include "nl/nl_writer.h"
+#include "save/sysdata.h"
 #include "motion/ape_demo.h"
 #include "render/font_sys.h"
 #include "render/gs_indicator.h"
@@ -233,5 +235,14 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     seeds["nl"] = {nl_make_demo(), nl_build({nl_demo_objects()[1]})};
     seeds["adx"] = adx_seeds();
     seeds["acx"] = {acx_build(seeds["adx"])};
+
+    // System data files: an empty image, one of varied bytes, one damaged.
+    std::vector<u8> image(SYSDATA_SIZE, 0);
+    seeds["sysfile"].push_back(memcard_system_file(image));
+    for (u32 i = 0; i < SYSDATA_SIZE; ++i) image[i] = u8(i * 37 + (i >> 7));
+    seeds["sysfile"].push_back(memcard_system_file(image));
+    std::vector<u8> damaged = memcard_system_file(image);
+    damaged[3] = 3;
+    seeds["sysfile"].push_back(damaged);
     return seeds;
 }

@@ -41,6 +41,9 @@ bool mkdisc_write_iso(const std::string& tree_dir, const std::string& iso_path, 
 // game's own, the file only has to be there. Each starts with a line naming it.
 void mkdisc_add_game_modules(mkdisc_desc* desc);
 
+// KOVIR/data/memcard/: the icon files the saves copy to the card.
+void mkdisc_add_memcard_icons(mkdisc_desc* desc);
+
 // The demo disc the build generates. Content generators add to it here.
 mkdisc_desc mkdisc_demo_disc();
 

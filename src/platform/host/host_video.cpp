@@ -151,6 +151,7 @@ SDL_Window* window;
 presenter* shower;
 bool close_requested;
 bool focus_lost; // since the last take, and not given back
+u32 card_key_presses;
 bool video_started; // our own reference on SDL's video part
 
 void stop_presenter() {
@@ -290,6 +291,8 @@ void host_video_pump() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (e.type == SDL_QUIT) close_requested = true;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F8)
+            ++card_key_presses;
         if (e.type != SDL_WINDOWEVENT) continue;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost = true;
@@ -301,6 +304,12 @@ bool host_video_take_focus_lost() {
     const bool lost = focus_lost;
     focus_lost = false;
     return lost;
+}
+
+u32 host_video_take_card_key() {
+    const u32 n = card_key_presses;
+    card_key_presses = 0;
+    return n;
 }
 
 bool host_video_close_requested() {

@@ -28,6 +28,9 @@ std::vector<u64> host_video_take_present_times();
 // Takes SDL's pending events (when any part of SDL runs) and notes a request
 // to close.
 void host_video_pump();
+// How many times F8 (pull or insert the memory card of slot 1) was pressed in
+// the window since the last call.
+u32 host_video_take_card_key();
 // True once the user asked the window (or the program) to close.
 bool host_video_close_requested();
 // True when the window has lost the keyboard focus since the last call and

@@ -94,6 +94,8 @@ std::string apply_word(std::string_view word, pad_source_state& st) {
 
 } // namespace
 
+void (*pad_script_card_hook)(bool in) = nullptr;
+
 bool pad_script_parse(const std::string& text, const std::string& name, pad_script& out,
                       std::string& error) {
     out.name = name;
@@ -129,6 +131,14 @@ bool pad_script_parse(const std::string& text, const std::string& name, pad_scri
         if (tick < last_tick) return fail("tick " + std::to_string(tick) + " goes back");
         if (tick > 0xFFFFFFFFL) return fail("tick out of range");
 
+        if (words[1] == "card") {
+            if (words.size() != 3 || (words[2] != "out" && words[2] != "in"))
+                return fail("a card line is '<tick> card out' or '<tick> card in'");
+            last_tick = static_cast<u32>(tick);
+            out.lines.push_back({last_tick, 0, pad_source_state{},
+                                 words[2] == "in" ? PAD_SCRIPT_CARD_IN : PAD_SCRIPT_CARD_OUT});
+            continue;
+        }
         long pad = 0;
         if (!parse_int(words[1], pad) || pad < 0 || pad >= PAD_SOURCE_PADS)
             return fail("pad must be 0 to 3, not '" + std::string(words[1]) + "'");
@@ -144,7 +154,7 @@ bool pad_script_parse(const std::string& text, const std::string& name, pad_scri
             }
         }
         last_tick = static_cast<u32>(tick);
-        out.lines.push_back({last_tick, static_cast<u8>(pad), st});
+        out.lines.push_back({last_tick, static_cast<u8>(pad), st, PAD_SCRIPT_CARD_NONE});
     }
     return true;
 }
@@ -179,6 +189,10 @@ void pad_script_advance(pad_script_player& player, u32 tick) {
     const std::vector<pad_script_line>& lines = player.script->lines;
     while (player.next < lines.size() && lines[player.next].tick <= tick) {
         const pad_script_line& l = lines[player.next++];
+        if (l.card != PAD_SCRIPT_CARD_NONE) {
+            if (pad_script_card_hook) pad_script_card_hook(l.card == PAD_SCRIPT_CARD_IN);
+            continue;
+        }
         player.pads[l.pad] = l.state;
     }
 }

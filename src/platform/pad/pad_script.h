@@ -19,6 +19,10 @@
 //          unplug   no controller (alone on its line)
 //   A pad is unplugged until its first line.
 //
+//   <tick> card out|in
+//
+//   pulls the memory card out of slot 1, or puts it back, at that tick.
+//
 //   # start the game, then roll forward for two seconds
 //   0    0
 //   100  0 start
@@ -36,7 +40,16 @@ struct pad_script_line {
     u32 tick;
     u8 pad;
     pad_source_state state;
+    u8 card; // PAD_SCRIPT_CARD_*: a card line, not a pad's
 };
+
+enum : u8 {
+    PAD_SCRIPT_CARD_NONE = 0,
+    PAD_SCRIPT_CARD_OUT = 1,
+    PAD_SCRIPT_CARD_IN = 2,
+};
+// Runs a card line as the player passes it (in: true to put the card back).
+extern void (*pad_script_card_hook)(bool in);
 
 struct pad_script {
     std::string name;

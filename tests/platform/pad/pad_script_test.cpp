@@ -86,6 +86,8 @@ TEST(PadScript, BadLinesNameTheLine) {
         {"0 0 cross cross", "demo line 1: button 'cross' given twice"},
         {"0 0 cross unplug", "demo line 1: 'unplug' stands alone on its line"},
         {"0 0 model=joystick", "demo line 1: unknown model 'joystick'"},
+        {"0 card", "demo line 1: a card line is '<tick> card out' or '<tick> card in'"},
+        {"0 card pull", "demo line 1: a card line is"},
     };
     for (const auto& c : cases) {
         pad_script script;
@@ -93,6 +95,31 @@ TEST(PadScript, BadLinesNameTheLine) {
         EXPECT_FALSE(pad_script_parse(c.text, "demo", script, error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
     }
+}
+
+std::vector<bool> card_moves;
+void note_card(bool in) {
+    card_moves.push_back(in);
+}
+
+TEST(PadScript, CardLinesPullAndInsertAtTheirTicksAndLeaveThePadsAlone) {
+    pad_script script;
+    std::string error;
+    ASSERT_TRUE(pad_script_parse("0 0 cross\n10 card out\n+5 card in\n20 0\n", "demo", script,
+                                 error))
+        << error;
+    card_moves.clear();
+    pad_script_card_hook = note_card;
+    pad_script_player player;
+    pad_script_start(player, &script);
+    pad_script_advance(player, 9);
+    EXPECT_TRUE(card_moves.empty());
+    pad_script_advance(player, 14);
+    EXPECT_EQ(card_moves, std::vector<bool>{false});
+    EXPECT_TRUE(player.pads[0].buttons & PAD_LIB_CROSS);
+    pad_script_advance(player, 15);
+    EXPECT_EQ(card_moves, (std::vector<bool>{false, true}));
+    pad_script_card_hook = nullptr;
 }
 
 // The fenced blocks of a Markdown file that are input scripts: those whose

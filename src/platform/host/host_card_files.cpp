@@ -1,0 +1,208 @@
+#include "platform/host/host_card_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+
+bool (*host_card_fault_hook)(u32 point) = nullptr;
+bool host_card_no_exchange = false;
+
+namespace {
+
+u32 fault_count;
+bool stopped;
+
+// True when the operation must not happen (the store was stopped here or
+// before).
+bool fault_point() {
+    if (stopped) return true;
+    const u32 point = fault_count++;
+    if (host_card_fault_hook && host_card_fault_hook(point)) stopped = true;
+    return stopped;
+}
+
+int renameat2_call(const std::string& from, const std::string& to, unsigned flags) {
+    long r = syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+    return r == 0 ? 0 : errno;
+}
+
+} // namespace
+
+void host_card_fault_reset() {
+    fault_count = 0;
+    stopped = false;
+}
+
+u32 host_card_fault_points() {
+    return fault_count;
+}
+
+bool host_card_fault_stopped() {
+    return stopped;
+}
+
+std::string host_card_default_root() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/kovir";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/kovir";
+    return std::string();
+}
+
+int host_card_mkdir(const std::string& path) {
+    if (stopped) return EIO;
+    if (::mkdir(path.c_str(), 0755) == 0) return 0;
+    const int e = errno;
+    struct stat st;
+    if (e == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return e;
+}
+
+int host_card_write_new(const std::string& path, const u8* data, size_t size) {
+    if (stopped) return EIO;
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno;
+    int err = 0;
+    size_t done = 0;
+    if (fault_point()) {
+        // Cut in the middle: half the bytes reach the file, then nothing.
+        if (size / 2 > 0 && ::write(fd, data, size / 2) < 0) err = errno;
+        ::close(fd);
+        return EIO;
+    }
+    while (done < size && !err) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno != EINTR) err = errno;
+        } else {
+            done += size_t(n);
+        }
+    }
+    if (!err && fault_point()) err = EIO;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    return err;
+}
+
+int host_card_read(const std::string& path, std::vector<u8>& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    out.resize(size_t(st.st_size));
+    size_t done = 0;
+    int err = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    out.resize(done);
+    ::close(fd);
+    return err;
+}
+
+int host_card_sync_dir(const std::string& path) {
+    if (fault_point()) return EIO;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    // Some file systems cannot flush a folder; their entries are then as
+    // durable as they will get.
+    if (err == EINVAL) err = 0;
+    ::close(fd);
+    return err;
+}
+
+int host_card_link(const std::string& from, const std::string& to) {
+    if (stopped) return EIO;
+    return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int host_card_exchange(const std::string& a, const std::string& b) {
+    if (host_card_no_exchange) return EINVAL;
+    if (fault_point()) return EIO;
+    return renameat2_call(a, b, RENAME_EXCHANGE);
+}
+
+int host_card_rename(const std::string& from, const std::string& to, bool no_replace) {
+    if (fault_point()) return EIO;
+    if (no_replace) {
+        const int e = renameat2_call(from, to, RENAME_NOREPLACE);
+        if (e != EINVAL && e != ENOSYS) return e;
+        if (host_card_exists(to)) return EEXIST;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int host_card_remove_tree(const std::string& path) {
+    if (stopped) return EIO;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    std::vector<host_card_entry> entries;
+    if (int e = host_card_list(path, entries)) return e;
+    for (const host_card_entry& entry : entries)
+        if (int e = host_card_remove_tree(path + "/" + entry.name)) return e;
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+int host_card_list(const std::string& path, std::vector<host_card_entry>& out) {
+    out.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return errno;
+    const int dfd = ::dirfd(dir);
+    while (dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        out.push_back(
+            {name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), u64(st.st_size), s64(st.st_mtime)});
+    }
+    ::closedir(dir);
+    return 0;
+}
+
+bool host_card_exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+int host_card_lock(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+void host_card_unlock(int fd) {
+    if (fd >= 0) ::close(fd);
+}

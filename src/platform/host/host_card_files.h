@@ -1,0 +1,62 @@
+// Host file work of the memory-card folders: writes that reach the disk
+// before they are reported, renames that replace a folder in one step, a lock
+// per card folder and where the cards live by default. Every call answers 0 or
+// an errno value, never a half-done success.
+//
+// Tests stop the store in the middle of a change: each write, flush and
+// rename is a fault point; host_card_fault_hook runs before each one with its
+// number, and when it answers true the operation is cut there (a write writes
+// half its bytes), and every later one fails with EIO until the hook is
+// cleared, as if the game had been killed at that point.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+#include <vector>
+
+// $XDG_DATA_HOME/kovir, or $HOME/.local/share/kovir when that variable is
+// unset or not absolute ("" when neither is usable).
+std::string host_card_default_root();
+
+// Fault injection (see above). The count goes on across calls until reset.
+extern bool (*host_card_fault_hook)(u32 point);
+void host_card_fault_reset();
+u32 host_card_fault_points();
+bool host_card_fault_stopped();
+
+// Makes a folder (0 also when it is there already as a folder).
+int host_card_mkdir(const std::string& path);
+// Writes a whole file and flushes it to the disk (O_EXCL: it must be new).
+int host_card_write_new(const std::string& path, const u8* data, size_t size);
+// Reads a whole plain file (no symbolic link followed).
+int host_card_read(const std::string& path, std::vector<u8>& out);
+// Flushes a folder's entries to the disk.
+int host_card_sync_dir(const std::string& path);
+// A hard link of a plain file or a symbolic link (never following it).
+int host_card_link(const std::string& from, const std::string& to);
+// Swaps two folders in one step; ENOSYS or EINVAL when the file system
+// cannot (the caller then keeps a journal). Tests set host_card_no_exchange
+// to play such a file system.
+int host_card_exchange(const std::string& a, const std::string& b);
+extern bool host_card_no_exchange;
+// Renames; with no_replace an existing target is EEXIST.
+int host_card_rename(const std::string& from, const std::string& to, bool no_replace);
+// Removes a tree (never following symbolic links); 0 when it was absent.
+int host_card_remove_tree(const std::string& path);
+
+// One entry of a folder as the host has it.
+struct host_card_entry {
+    std::string name;
+    bool is_dir;
+    bool is_file; // a plain file (symbolic links are neither)
+    u64 size;
+    s64 mtime; // seconds since 1970
+};
+int host_card_list(const std::string& path, std::vector<host_card_entry>& out);
+// Whether the path exists (as anything, links not followed).
+bool host_card_exists(const std::string& path);
+
+// An exclusive lock held while the descriptor is open; -1 with errno set
+// (EWOULDBLOCK: another game holds it).
+int host_card_lock(const std::string& dir);
+void host_card_unlock(int fd);

@@ -1,0 +1,113 @@
+// The folder store under the card library: one host folder per card. The card
+// the game sees is kept in memory; the host folder is changed only by whole
+// save folders, so that a game killed at any moment leaves every save as it
+// was before the save or as the save made it.
+//
+// A change to a save folder is staged: the card shows it at once while the
+// host keeps the folder as it was. mc_store_commit makes it durable in one
+// step (the new folder is written beside the card as ".kovir-stage/NAME",
+// flushed, and swapped with the old one); mc_store_drop_staged forgets it.
+// Deleting a whole folder is durable at once (moved to ".kovir-trash" in one
+// rename, then removed). Mounting finishes or drops what a killed game left.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+#include <vector>
+
+// A card time as listings carry it: a reserved byte, then second, minute,
+// hour, day, month and a 16-bit year.
+struct mc_time {
+    u8 pad;
+    u8 second;
+    u8 minute;
+    u8 hour;
+    u8 day;
+    u8 month;
+    u16 year;
+};
+static_assert(sizeof(mc_time) == 8);
+
+struct mc_store_file {
+    std::string name;
+    std::vector<u8> data;
+    mc_time created, modified;
+    bool on_host; // the bytes are those of the committed host file
+};
+
+struct mc_store_folder {
+    std::string name;
+    mc_time created, modified;
+    u64 order;                        // creation order on the card
+    std::vector<mc_store_file> files; // in the order they were made
+    bool on_host;                     // committed on the host
+    std::vector<std::string> foreign; // host entries the card does not show, kept along
+    bool holds_folders;               // host sub-folders: the card will not change it
+};
+
+constexpr u32 MC_STORE_CLUSTERS = 8192; // 1-KB clusters of an 8-MB card
+
+struct mc_store {
+    std::string dir;
+    int lock_fd = -1;
+    bool mounted = false;
+    bool formatted = false;
+    u32 capacity = MC_STORE_CLUSTERS;
+    std::vector<mc_store_folder> folders; // in creation order
+    std::string staged;                   // the folder whose change is not committed yet
+    u64 next_order = 1;
+};
+
+enum mc_store_mount_result {
+    MC_STORE_MOUNTED,
+    MC_STORE_NOT_A_CARD, // a non-empty folder without the card's marker
+    MC_STORE_LOCKED,     // another game uses it
+    MC_STORE_FAILED,     // the host refused (why says how)
+};
+
+// Names the card can hold: 1-31 printable ASCII bytes, no '/', '\', '*' or
+// '?', not starting with '.'.
+bool mc_store_name_ok(const std::string& name);
+
+// Mounts a card folder. create: an absent or empty folder becomes a formatted
+// empty card (else an absent one fails). why: what went wrong, for the user.
+mc_store_mount_result mc_store_mount(mc_store& store, const std::string& dir, bool create,
+                                     std::string* why);
+// Forgets the card in memory (staged changes dropped) and releases the lock.
+void mc_store_unmount(mc_store& store);
+
+mc_store_folder* mc_store_find(mc_store& store, const std::string& name);
+mc_store_file* mc_store_find_file(mc_store_folder& folder, const std::string& name);
+
+// Clusters in use and free: a file takes ceil(size / 1024), a folder
+// ceil(entries / 2) with "." and ".." counted.
+u32 mc_store_used(const mc_store& store);
+u32 mc_store_free(const mc_store& store);
+u32 mc_store_folder_clusters(size_t files);
+u32 mc_store_file_clusters(size_t bytes);
+
+// A change to the named folder begins: another folder's staged change is
+// dropped first. false when the folder cannot be changed (foreign sub-folders).
+bool mc_store_begin_change(mc_store& store, const std::string& folder);
+// Puts the staged folder back as the host has it.
+void mc_store_drop_staged(mc_store& store);
+// Makes the staged change of the folder durable; 0 or the host's errno (the
+// change is then dropped).
+int mc_store_commit(mc_store& store, const std::string& folder);
+// The same in three steps, so that the host's part may run on another thread
+// while nothing else touches the store: begin takes a copy of the folder
+// (false: nothing staged there), run does the host's work only, end marks
+// the folder committed or drops the change.
+struct mc_store_commit_job {
+    std::string card_dir;
+    mc_store_folder folder;
+};
+bool mc_store_commit_begin(mc_store& store, const std::string& folder, mc_store_commit_job* job);
+int mc_store_commit_run(const mc_store_commit_job& job);
+void mc_store_commit_end(mc_store& store, const mc_store_commit_job& job, int err);
+// Removes a folder from the card and the host in one durable step; 0 or errno.
+int mc_store_delete_folder(mc_store& store, const std::string& folder);
+// Empties the card (every folder it shows) and marks it formatted; or marks it
+// unformatted, keeping what it holds.
+int mc_store_format(mc_store& store);
+int mc_store_unformat(mc_store& store);

@@ -1,0 +1,277 @@
+// The card library's calls and answers, on card folders made for each test.
+#include "mc_card_rig.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace mc_rig;
+namespace fs = std::filesystem;
+
+class CardLibrary : public ::testing::Test {
+  protected:
+    void TearDown() override { mc_lib_unmount_all(); }
+    std::string card() const { return root.path().string() + "/card0"; }
+    test_support::temp_dir root;
+};
+
+struct call_case {
+    const char* what;
+    std::function<s32()> call;
+    s32 answer;
+};
+
+void run_table(const std::vector<call_case>& table) {
+    for (const call_case& c : table)
+        EXPECT_EQ(c.call(), c.answer) << c.what;
+}
+
+s32 info(s32* type = nullptr) {
+    s32 t = -99, free = 0, formatted = 0;
+    const s32 r = result_of(McGetInfo(0, 0, &t, &free, &formatted));
+    if (type) *type = t;
+    return r;
+}
+
+TEST_F(CardLibrary, CallsAnswerAsTheCardHoldsThem) {
+    make_card(root.path().string(), 40);
+    mc_lib_mount_root(root.path().string());
+    const std::string d = "KOVIR-000000QKSYSTEM";
+    const std::string r1 = "KOVIR-00000012345678", r2 = "KOVIR-000000ABCDEF01";
+    s32 type = -99;
+    run_table({
+        {"first card information after the card came in", [&] { return info(&type); }, -1},
+        {"later card information", [&] { return info(); }, 0},
+        {"mkdir", [&] { return make_dir(d); }, 0},
+        {"mkdir of a folder that exists", [&] { return make_dir(d); }, MC_ERR_NOT_FOUND},
+        {"mkdir of a name the card cannot hold", [&] { return make_dir(".hidden"); },
+         MC_ERR_NOT_FOUND},
+        {"open read-only of a missing file",
+         [&] {
+             return read_file(d + "/none").size() == 0
+                        ? result_of(McOpen(0, 0, (d + "/none").c_str(), MC_OPEN_READ))
+                        : 1;
+         },
+         MC_ERR_NOT_FOUND},
+        {"write a file", [&] { return write_file(d + "/" + d, bytes(3000, 1)); }, 0},
+        {"write icon.sys (the save lands)",
+         [&] { return write_file(d + "/icon.sys", bytes(964, 2)); }, 0},
+        {"a write past the capacity", [&] { return write_file(d + "/big", bytes(40 * 1024, 3)); },
+         MC_ERR_FULL},
+        {"the big file was not kept", [&] { return s32(list(d + "/big").size()); }, 0},
+        {"delete of a folder holding files", [&] { return erase(d); }, MC_ERR_NOT_EMPTY},
+        {"delete of a missing file", [&] { return erase(d + "/none"); }, MC_ERR_NOT_FOUND},
+        {"delete of a missing folder", [&] { return erase("KOVIR-none"); }, MC_ERR_NOT_FOUND},
+        {"listing of a missing folder",
+         [&] {
+             s32 n = 0;
+             list("KOVIR-none/*", &n);
+             return n;
+         },
+         MC_ERR_NOT_FOUND},
+        {"free entries of a folder of two files",
+         [&] { return result_of(McGetEntSpace(0, 0, d.c_str())); }, 0},
+        {"mkdir replay 1", [&] { return make_dir(r1); }, 0},
+        {"replay 1's file", [&] { return write_file(r1 + "/icon.sys", bytes(10, 4)); }, 0},
+        {"mkdir replay 2", [&] { return make_dir(r2); }, 0},
+        {"replay 2's file", [&] { return write_file(r2 + "/icon.sys", bytes(10, 5)); }, 0},
+        {"free entries of a folder of one file",
+         [&] { return result_of(McGetEntSpace(0, 0, r1.c_str())); }, 1},
+    });
+    EXPECT_EQ(type, MC_TYPE_CARD);
+
+    // "." and ".." first, then the files in the order they were made.
+    const std::vector<listed> inside = list(d + "/*");
+    ASSERT_EQ(inside.size(), 4u);
+    EXPECT_EQ(inside[0].name, ".");
+    EXPECT_EQ(inside[1].name, "..");
+    EXPECT_EQ(inside[2].name, d);
+    EXPECT_EQ(inside[2].size, 3000u);
+    EXPECT_EQ(inside[3].name, "icon.sys");
+    // The replay pattern takes exactly eight characters after the prefix
+    // (the system folder's "QKSYSTEM" among them: the scans tell it apart).
+    const std::vector<listed> replays = list("/KOVIR-000000????????");
+    ASSERT_EQ(replays.size(), 3u);
+    EXPECT_EQ(replays[0].name, d);
+    EXPECT_EQ(replays[1].name, r1);
+    EXPECT_EQ(replays[2].name, r2);
+    EXPECT_EQ(list("/KOVIR-000000???????").size(), 0u);
+    EXPECT_EQ(list("/*").size(), 3u);
+    EXPECT_EQ(list("/KOVIR-000000QK*").size(), 1u);
+
+    // Reads answer what is there, fewer bytes at the end.
+    const s32 fd = result_of(McOpen(0, 0, (d + "/" + d).c_str(), MC_OPEN_READ));
+    ASSERT_GE(fd, 0);
+    std::vector<u8> buffer(2048);
+    EXPECT_EQ(result_of(McRead(fd, buffer.data(), 2048)), 2048);
+    EXPECT_EQ(result_of(McRead(fd, buffer.data(), 2048)), 952);
+    EXPECT_EQ(result_of(McRead(fd, buffer.data(), 2048)), 0);
+    EXPECT_EQ(result_of(McClose(fd)), 0);
+
+    // Space: each folder ceil(entries / 2) with "." and ".." counted (4, 3
+    // and 3 entries), each file ceil(size / 1024).
+    EXPECT_EQ(free_clusters(), 40 - (2 + 2 + 2) - (3 + 1 + 1 + 1));
+
+    // Pulled: no card for every call, then the card as after an insertion.
+    mc_lib_pull(0);
+    run_table({
+        {"card information without a card", [&] { return info(&type); }, MC_ERR_NO_CARD},
+        {"mkdir without a card", [&] { return make_dir("KOVIR-x"); }, MC_ERR_NO_CARD},
+        {"listing without a card",
+         [&] {
+             s32 n = 0;
+             list("/*", &n);
+             return n;
+         },
+         MC_ERR_NO_CARD},
+    });
+    EXPECT_EQ(type, MC_TYPE_NONE);
+    mc_lib_insert(0);
+    run_table({
+        {"a call before the card information", [&] { return make_dir("KOVIR-x"); }, MC_ERR_CHANGED},
+        {"card information after the insertion", [&] { return info(); }, -1},
+        {"then", [&] { return info(); }, 0},
+        {"the save survived", [&] { return s32(read_file(d + "/icon.sys").size()); }, 964},
+    });
+}
+
+TEST_F(CardLibrary, AResultIsHandedOverOnceAndACallWhileOneWaitsIsRefused) {
+    mc_lib_mount_root(root.path().string());
+    s32 function = 0, result = 0;
+    EXPECT_EQ(McSync(MC_SYNC_POLL, &function, &result), -1);
+    EXPECT_EQ(McMkdir(0, 0, "KOVIR-A"), 0);
+    EXPECT_LT(McMkdir(0, 0, "KOVIR-B"), 0); // refused: the first result waits
+    EXPECT_EQ(McSync(MC_SYNC_WAIT, &function, &result), 1);
+    EXPECT_EQ(function, MC_FUNC_MKDIR);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(McSync(MC_SYNC_POLL, &function, &result), -1);
+    EXPECT_EQ(McGetDir(0, 0, "/*", 0, 0, nullptr), 0);
+    EXPECT_EQ(McSync(MC_SYNC_POLL, &function, &result), 1);
+    EXPECT_EQ(function, MC_FUNC_GET_DIR);
+    EXPECT_EQ(McOpen(0, 0, "KOVIR-A/x", MC_OPEN_CREATE), 0);
+    EXPECT_EQ(McSync(MC_SYNC_POLL, &function, &result), 1);
+    EXPECT_EQ(function, MC_FUNC_OPEN);
+    EXPECT_EQ(list("/*").size(), 1u); // B was never made
+}
+
+TEST_F(CardLibrary, ABackgroundCommitIsRunningUntilItHasLanded) {
+    mc_lib_mount_root(root.path().string());
+    info();
+    mc_lib_set_background_commits(true);
+    ASSERT_EQ(make_dir("KOVIR-A"), 0);
+    ASSERT_EQ(write_file("KOVIR-A/data", bytes(5000, 1)), 0);
+    const s32 fd = result_of(McOpen(0, 0, "KOVIR-A/icon.sys", MC_OPEN_CREATE));
+    ASSERT_EQ(result_of(McWrite(fd, bytes(964, 2).data(), 964)), 964);
+    ASSERT_EQ(McClose(fd), 0);
+    EXPECT_LT(McMkdir(0, 0, "KOVIR-B"), 0); // refused while the close is not synced
+    s32 function = 0, result = -99, sync = 0;
+    while ((sync = McSync(MC_SYNC_POLL, &function, &result)) == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(sync, 1);
+    EXPECT_EQ(function, MC_FUNC_CLOSE);
+    EXPECT_EQ(result, 0);
+    mc_lib_set_background_commits(false);
+    mc_lib_unmount_all();
+    mc_lib_mount_root(root.path().string());
+    info();
+    EXPECT_EQ(read_file("KOVIR-A/data"), bytes(5000, 1));
+    EXPECT_EQ(read_file("KOVIR-A/icon.sys"), bytes(964, 2));
+}
+
+TEST_F(CardLibrary, InjectedFaultsAnswerTheirCodes) {
+    mc_lib_mount_root(root.path().string());
+    info();
+    EXPECT_EQ(make_dir("KOVIR-A"), 0);
+    mc_lib_inject_error(0, MC_ERR_DENIED);
+    EXPECT_EQ(make_dir("KOVIR-B"), MC_ERR_DENIED);
+    mc_lib_inject_error(0, 0);
+    mc_lib_inject_type(0, MC_TYPE_OTHER);
+    s32 type = 0;
+    info(&type);
+    EXPECT_EQ(type, MC_TYPE_OTHER);
+    EXPECT_EQ(make_dir("KOVIR-B"), MC_ERR_DENIED);
+    mc_lib_inject_type(0, MC_TYPE_CARD);
+    mc_lib_inject_swap(0);
+    EXPECT_EQ(make_dir("KOVIR-B"), MC_ERR_CHANGED);
+    EXPECT_EQ(info(), -1);
+    // The swap dropped the folder that was never saved whole.
+    EXPECT_EQ(list("/*").size(), 0u);
+    EXPECT_EQ(result_of(McUnformat(0, 0)), 0);
+    EXPECT_EQ(make_dir("KOVIR-B"), MC_ERR_UNFORMATTED);
+    mc_lib_unmount_all();
+    mc_lib_mount_root(root.path().string());
+    EXPECT_EQ(info(), -2);
+    EXPECT_EQ(result_of(McFormat(0, 0)), 0);
+    EXPECT_EQ(make_dir("KOVIR-B"), 0);
+}
+
+TEST_F(CardLibrary, HostEntriesTheCardCannotHoldAreNeitherListedNorOpened) {
+    mc_lib_mount_root(root.path().string());
+    info();
+    ASSERT_EQ(make_dir("KOVIR-A"), 0);
+    ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(5, 1)), 0);
+    mc_lib_unmount_all();
+    const fs::path a = fs::path(card()) / "KOVIR-A";
+    std::ofstream(a / ".hidden") << "x";
+    std::ofstream(a / "star*name") << "x";
+    std::ofstream(a / "a-name-longer-than-thirty-one-bytes") << "x";
+    fs::create_symlink("/etc/hostname", a / "link");
+    fs::create_directory(fs::path(card()) / ".dot-folder");
+    fs::create_directory_symlink("/tmp", fs::path(card()) / "KOVIR-LINK");
+    mc_lib_mount_root(root.path().string());
+    info();
+    const std::vector<listed> top = list("/*");
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].name, "KOVIR-A");
+    EXPECT_EQ(list("KOVIR-A/*").size(), 3u);
+    EXPECT_EQ(result_of(McOpen(0, 0, "KOVIR-A/link", MC_OPEN_READ)), MC_ERR_NOT_FOUND);
+    // A save over the folder keeps what the card does not show.
+    ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(7, 2)), 0);
+    EXPECT_TRUE(fs::exists(a / ".hidden"));
+    EXPECT_TRUE(fs::is_symlink(a / "link"));
+    EXPECT_EQ(fs::file_size(a / "icon.sys"), 7u);
+}
+
+TEST_F(CardLibrary, AFolderOfOtherFilesIsNotACardAndStaysAsItWas) {
+    fs::create_directories(card());
+    std::ofstream(card() + "/notes.txt") << "mine";
+    mc_lib_mount_root(root.path().string());
+    EXPECT_FALSE(mc_lib_card_in(0));
+    EXPECT_EQ(info(), MC_ERR_NO_CARD);
+    EXPECT_EQ(make_dir("KOVIR-A"), MC_ERR_NO_CARD);
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(card()))
+        entries += e.path().filename() == "notes.txt" ? 1 : 100;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(CardLibrary, AnEmptyRootBecomesAFormattedCardAndCard1OnlyWhenThere) {
+    mc_lib_mount_root(root.path().string());
+    EXPECT_TRUE(fs::exists(card() + "/.kovir-card"));
+    EXPECT_EQ(free_clusters(), 8192);
+    EXPECT_FALSE(mc_lib_card_in(1));
+    EXPECT_FALSE(fs::exists(root.path() / "card1"));
+    mc_lib_unmount_all();
+    fs::create_directory(root.path() / "card1");
+    mc_lib_mount_root(root.path().string());
+    EXPECT_TRUE(mc_lib_card_in(1));
+}
+
+TEST_F(CardLibrary, ASecondGameOnTheSameFolderFindsTheSlotEmpty) {
+    mc_store other;
+    ASSERT_EQ(mc_store_mount(other, card(), true, nullptr), MC_STORE_MOUNTED);
+    mc_lib_mount_root(root.path().string());
+    EXPECT_FALSE(mc_lib_card_in(0));
+    mc_store_unmount(other);
+    mc_lib_mount_root(root.path().string());
+    EXPECT_TRUE(mc_lib_card_in(0));
+}
+
+} // namespace

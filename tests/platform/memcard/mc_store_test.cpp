@@ -1,0 +1,406 @@
+// The folder store under the card library, driven through the library calls
+// as the game makes them: a seeded random run against a model of the card,
+// and a save overwritten under SIGKILL at every step.
+#include "mc_card_rig.h"
+#include "platform/memcard/mc_store.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace mc_rig;
+
+// The card as the game should see it, and as the host should keep it.
+struct model_file {
+    std::string name;
+    std::vector<u8> data;
+};
+struct model_folder {
+    std::string name;
+    std::vector<model_file> files;
+};
+using model_card = std::vector<model_folder>;
+
+model_folder* find(model_card& card, const std::string& name) {
+    for (model_folder& f : card)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+model_file* find(model_folder& folder, const std::string& name) {
+    for (model_file& f : folder.files)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+u32 clusters_of(size_t bytes) {
+    return u32((bytes + 1023) / 1024);
+}
+
+u32 used_of(const model_card& card) {
+    u32 used = 0;
+    for (const model_folder& f : card) {
+        used += u32((f.files.size() + 3) / 2);
+        for (const model_file& file : f.files)
+            used += clusters_of(file.data.size());
+    }
+    return used;
+}
+
+struct model {
+    u32 capacity;
+    model_card committed, view;
+    std::string staged;
+
+    void drop() {
+        if (staged.empty()) return;
+        model_folder* was = find(committed, staged);
+        std::erase_if(view, [&](const model_folder& f) { return f.name == staged; });
+        if (was) {
+            // Back in its place in the creation order.
+            size_t at = 0;
+            for (const model_folder& f : committed) {
+                if (&f == was) break;
+                if (find(view, f.name)) ++at;
+            }
+            view.insert(view.begin() + long(at), *was);
+        }
+        staged.clear();
+    }
+    void begin(const std::string& folder) {
+        if (staged != folder) drop();
+        staged = folder;
+    }
+    void reset() {
+        view = committed;
+        staged.clear();
+    }
+    u32 free() const {
+        const u32 used = used_of(view);
+        return used >= capacity ? 0 : capacity - used;
+    }
+};
+
+void expect_card_is(const model& m, const std::string& when) {
+    SCOPED_TRACE(when);
+    const std::vector<listed> root = list("/*");
+    ASSERT_EQ(root.size(), m.view.size());
+    for (size_t i = 0; i < root.size(); ++i) {
+        const model_folder& f = m.view[i];
+        EXPECT_EQ(root[i].name, f.name);
+        const std::vector<listed> inside = list(f.name + "/*");
+        ASSERT_EQ(inside.size(), f.files.size() + 2) << f.name;
+        EXPECT_EQ(inside[0].name, ".");
+        EXPECT_EQ(inside[1].name, "..");
+        for (size_t j = 0; j < f.files.size(); ++j) {
+            EXPECT_EQ(inside[j + 2].name, f.files[j].name);
+            EXPECT_EQ(inside[j + 2].size, f.files[j].data.size());
+            EXPECT_EQ(read_file(f.name + "/" + f.files[j].name), f.files[j].data)
+                << f.name << "/" << f.files[j].name;
+        }
+        const s32 entries = s32(f.files.size()) + 2;
+        EXPECT_EQ(result_of(McGetEntSpace(0, 0, f.name.c_str())),
+                  2 * ((entries + 1) / 2) - entries);
+    }
+    EXPECT_EQ(free_clusters(), s32(m.free()));
+}
+
+// Writes a file as the game does, following the store's rules in the model;
+// got is the library's answer (checked unless check is false).
+void model_write(model& m, const std::string& folder, const std::string& name,
+                 const std::vector<u8>& data, s32 got, bool check = true) {
+    auto expect = [&](s32 want) {
+        if (check) {
+            EXPECT_EQ(got, want);
+        }
+    };
+    if (!find(m.view, folder)) {
+        expect(MC_ERR_NOT_FOUND);
+        return;
+    }
+    m.begin(folder);
+    model_folder* f = find(m.view, folder);
+    model_file* old = find(*f, name);
+    if (!old) {
+        const u32 more = u32((f->files.size() + 4) / 2 - (f->files.size() + 3) / 2);
+        if (m.free() < more) {
+            expect(MC_ERR_FULL);
+            m.drop();
+            return;
+        }
+        f->files.push_back({name, {}});
+        old = &f->files.back();
+    }
+    if (clusters_of(data.size()) > m.free() + clusters_of(old->data.size())) {
+        expect(MC_ERR_FULL);
+        m.drop();
+        return;
+    }
+    expect(0);
+    old->data = data;
+    if (name == "icon.sys") {
+        // The whole folder lands.
+        model_folder* was = find(m.committed, folder);
+        if (was)
+            *was = *f;
+        else
+            m.committed.push_back(*f);
+        m.staged.clear();
+    }
+}
+
+// Whether the card shows exactly these folders and files (no test failure).
+bool card_matches(const model_card& card) {
+    const std::vector<listed> root = list("/*");
+    if (root.size() != card.size()) return false;
+    for (size_t i = 0; i < card.size(); ++i) {
+        if (root[i].name != card[i].name) return false;
+        const std::vector<listed> inside = list(card[i].name + "/*");
+        if (inside.size() != card[i].files.size() + 2) return false;
+        for (size_t j = 0; j < card[i].files.size(); ++j)
+            if (inside[j + 2].name != card[i].files[j].name ||
+                read_file(card[i].name + "/" + card[i].files[j].name) != card[i].files[j].data)
+                return false;
+    }
+    return true;
+}
+
+class CardStore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host_card_fault_reset();
+        host_card_fault_hook = nullptr;
+    }
+    void TearDown() override {
+        host_card_fault_hook = nullptr;
+        host_card_fault_reset();
+        mc_lib_unmount_all();
+    }
+    void mount() {
+        mc_lib_mount_root(root.path().string());
+        free_clusters(); // the answer after an insertion
+    }
+    test_support::temp_dir root;
+};
+
+u32 fault_at;
+bool fault_when(u32 point) {
+    return point == fault_at;
+}
+
+TEST_F(CardStore, RandomCallsPullsFormatsAndCrashesKeepTheCardAsTheModelSays) {
+    std::mt19937 rng(20261213);
+    model m{30, {}, {}, {}};
+    make_card(root.path().string(), m.capacity);
+    mount();
+    const char* folders[] = {"KOVIR-000000A", "KOVIR-000000B", "KOVIR-000000C"};
+    const char* names[] = {"data", "icon.ico", "REP", "icon.sys"};
+    for (int step = 0; step < 400; ++step) {
+        const std::string folder = folders[rng() % 3];
+        const std::string name = names[rng() % 4];
+        const int op = int(rng() % 100);
+        std::string what;
+        if (op < 20) {
+            what = "mkdir " + folder;
+            const s32 got = make_dir(folder);
+            if (find(m.view, folder)) {
+                EXPECT_EQ(got, MC_ERR_NOT_FOUND);
+            } else if (m.free() < 1) {
+                EXPECT_EQ(got, MC_ERR_FULL);
+            } else {
+                EXPECT_EQ(got, 0);
+                m.begin(folder);
+                m.view.push_back({folder, {}});
+            }
+        } else if (op < 64) {
+            const std::vector<u8> data = bytes(size_t(rng() % 12000), u8(step));
+            what = "write " + folder + "/" + name + " " + std::to_string(data.size());
+            model_write(m, folder, name, data, write_file(folder + "/" + name, data));
+        } else if (op < 72) {
+            what = "delete " + folder + "/" + name;
+            const s32 got = erase(folder + "/" + name);
+            model_folder* f = find(m.view, folder);
+            if (!f || !find(*f, name)) {
+                EXPECT_EQ(got, MC_ERR_NOT_FOUND);
+            } else {
+                EXPECT_EQ(got, 0);
+                m.begin(folder);
+                std::erase_if(find(m.view, folder)->files,
+                              [&](const model_file& x) { return x.name == name; });
+            }
+        } else if (op < 76) {
+            what = "delete folder " + folder;
+            const s32 got = erase(folder);
+            model_folder* f = find(m.view, folder);
+            if (!f) {
+                EXPECT_EQ(got, MC_ERR_NOT_FOUND);
+            } else if (!f->files.empty()) {
+                EXPECT_EQ(got, MC_ERR_NOT_EMPTY);
+            } else {
+                EXPECT_EQ(got, 0);
+                if (m.staged != folder) m.drop();
+                std::erase_if(m.view, [&](const model_folder& x) { return x.name == folder; });
+                std::erase_if(m.committed, [&](const model_folder& x) { return x.name == folder; });
+                m.staged.clear();
+            }
+        } else if (op < 81) {
+            what = "pull and insert";
+            mc_lib_pull(0);
+            EXPECT_EQ(make_dir(folder), MC_ERR_NO_CARD);
+            mc_lib_insert(0);
+            EXPECT_EQ(make_dir(folder), MC_ERR_CHANGED);
+            free_clusters();
+            m.reset();
+        } else if (op < 85) {
+            what = "game ends";
+            mc_lib_unmount_all();
+            mount();
+            m.reset();
+        } else if (op < 86) {
+            what = "format";
+            EXPECT_EQ(result_of(McFormat(0, 0)), 0);
+            m.committed.clear();
+            m.reset();
+        } else {
+            // Killed inside the last file of a save.
+            fault_at = u32(rng() % 12);
+            what = "crash at point " + std::to_string(fault_at) + " writing " + folder;
+            const std::vector<u8> data = bytes(size_t(964), u8(step));
+            host_card_fault_hook = fault_when;
+            const s32 got = write_file(folder + "/icon.sys", data);
+            const bool crashed = host_card_fault_stopped();
+            host_card_fault_hook = nullptr;
+            host_card_fault_reset();
+            if (!crashed) {
+                model_write(m, folder, "icon.sys", data, got);
+            } else {
+                // Either the save landed whole or nothing of it did.
+                model after = m;
+                model_write(after, folder, "icon.sys", data, got, false);
+                mc_lib_unmount_all();
+                mount();
+                const bool landed = card_matches(after.committed);
+                EXPECT_TRUE(landed || card_matches(m.committed));
+                if (landed) m.committed = after.committed;
+            }
+            mc_lib_unmount_all();
+            mount();
+            m.reset();
+        }
+        expect_card_is(m, "step " + std::to_string(step) + ": " + what);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The overwrite road of a save: the old data file and icon.sys deleted, the
+// new ones written; then calls_done() after each call.
+void overwrite_road(const std::vector<u8>& data, const std::vector<u8>& icon_sys,
+                    void (*after_call)(int)) {
+    const std::string dir = "KOVIR-000000QKSYSTEM";
+    int call = 0;
+    erase(dir + "/" + dir);
+    after_call(call++);
+    const s32 fd = result_of(McOpen(0, 0, (dir + "/" + dir).c_str(), MC_OPEN_CREATE));
+    after_call(call++);
+    result_of(McWrite(fd, data.data(), s32(data.size())));
+    after_call(call++);
+    result_of(McClose(fd));
+    after_call(call++);
+    erase(dir + "/icon.sys");
+    after_call(call++);
+    const s32 fd2 = result_of(McOpen(0, 0, (dir + "/icon.sys").c_str(), MC_OPEN_CREATE));
+    after_call(call++);
+    result_of(McWrite(fd2, icon_sys.data(), s32(icon_sys.size())));
+    after_call(call++);
+    result_of(McClose(fd2));
+    after_call(call++);
+}
+
+int kill_after_call;
+void kill_at_call(int call) {
+    if (call == kill_after_call) raise(SIGKILL);
+}
+void no_kill(int) {}
+bool kill_at_point(u32 point) {
+    if (point == fault_at) raise(SIGKILL);
+    return false;
+}
+
+class CardStoreKill : public CardStore, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
+    host_card_no_exchange = GetParam();
+    const std::string dir = "KOVIR-000000QKSYSTEM";
+    const std::vector<u8> old_data = bytes(16384, 1), new_data = bytes(16384, 2);
+    const std::vector<u8> old_sys = bytes(964, 3), new_sys = bytes(964, 4);
+    const std::vector<u8> icon = bytes(5000, 5);
+    mount();
+    ASSERT_EQ(make_dir(dir), 0);
+    ASSERT_EQ(write_file(dir + "/" + dir, old_data), 0);
+    ASSERT_EQ(write_file(dir + "/gamedata.ico", icon), 0);
+    ASSERT_EQ(write_file(dir + "/icon.sys", old_sys), 0);
+
+    // How many fault points the road passes, counted on a copy of the card.
+    test_support::temp_dir spare;
+    std::filesystem::copy(root.path(), spare.path(), std::filesystem::copy_options::recursive);
+    mc_lib_mount_root(spare.path().string());
+    free_clusters();
+    host_card_fault_reset();
+    overwrite_road(new_data, new_sys, no_kill);
+    const u32 points = host_card_fault_points();
+    ASSERT_GT(points, 3u);
+    mc_lib_unmount_all();
+
+    bool saw_old = false, saw_new = false;
+    const int calls = 8;
+    for (u32 n = 0; n < u32(calls) + points; ++n) {
+        SCOPED_TRACE(n < u32(calls) ? "killed after call " + std::to_string(n)
+                                    : "killed at fault point " + std::to_string(n - calls));
+        mc_lib_unmount_all();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            mc_lib_mount_root(root.path().string());
+            free_clusters();
+            host_card_fault_reset();
+            kill_after_call = n < u32(calls) ? int(n) : -1;
+            fault_at = n < u32(calls) ? ~0u : n - u32(calls);
+            host_card_fault_hook = kill_at_point;
+            overwrite_road(new_data, new_sys, kill_at_call);
+            _exit(0); // not killed: the road ended
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        mount();
+        const std::vector<u8> data = read_file(dir + "/" + dir);
+        const std::vector<u8> sys = read_file(dir + "/icon.sys");
+        const bool is_old = data == old_data && sys == old_sys;
+        const bool is_new = data == new_data && sys == new_sys;
+        EXPECT_TRUE(is_old || is_new);
+        EXPECT_EQ(read_file(dir + "/gamedata.ico"), icon);
+        saw_old |= is_old;
+        saw_new |= is_new;
+        if (is_new) {
+            // Put the old save back for the next kill.
+            ASSERT_EQ(write_file(dir + "/" + dir, old_data), 0);
+            ASSERT_EQ(write_file(dir + "/icon.sys", old_sys), 0);
+        }
+        EXPECT_FALSE(host_card_exists(root.path().string() + "/card0/.kovir-stage"));
+    }
+    EXPECT_TRUE(saw_old);
+    EXPECT_TRUE(saw_new);
+    host_card_no_exchange = false;
+}
+
+// With the swap of the file system, and with the journal of one without it.
+INSTANTIATE_TEST_SUITE_P(SwapOrJournal, CardStoreKill, ::testing::Bool());
+
+} // namespace

@@ -1,0 +1,158 @@
+// The card-folder writer: the saves it writes read back through the card
+// library as the game would judge them, and the folders a killed game leaves
+// are finished or dropped at the next start.
+#include "memcard/memcard_writer.h"
+#include "mkdisc/mkdisc.h"
+#include "platform/memcard/mc_lib.h"
+#include "save/mc_files.h"
+#include "save/sysdata.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+s32 result_of(s32 r) {
+    s32 f, result;
+    return r < 0 ? r : McSync(MC_SYNC_POLL, &f, &result) == 1 ? result : -1000;
+}
+
+std::map<std::string, u32> listing(const std::string& dir) {
+    std::vector<mc_dir_entry> table(16);
+    const s32 n = result_of(McGetDir(0, 0, (dir + "/*").c_str(), 0, 16, table.data()));
+    std::map<std::string, u32> out;
+    for (s32 i = 2; i < n; ++i)
+        out[table[i].name] = table[i].size;
+    return out;
+}
+
+std::vector<u8> read(const std::string& path, u32 size) {
+    std::vector<u8> b(size);
+    const s32 fd = result_of(McOpen(0, 0, path.c_str(), MC_OPEN_READ));
+    if (fd < 0) return {};
+    b.resize(u32(result_of(McRead(fd, b.data(), s32(size)))));
+    result_of(McClose(fd));
+    return b;
+}
+
+class CardWriter : public ::testing::Test {
+  protected:
+    void TearDown() override { mc_lib_unmount_all(); }
+    void mount() {
+        mc_lib_mount_root(root.path().string());
+        s32 t, f, fm;
+        result_of(McGetInfo(0, 0, &t, &f, &fm));
+    }
+    std::string card() const { return (root / "card0").string(); }
+    test_support::temp_dir root;
+};
+
+TEST_F(CardWriter, SavesOfEachKindAndEachDamageAsTheScansSeeThem) {
+    ASSERT_TRUE(memcard_write_card(card(), 8192, true, nullptr));
+    const struct {
+        s32 kind;
+        memcard_damage damage;
+        s32 check; // the load check of the data file
+        u32 icon_size;
+        bool icon_sys;
+    } table[] = {
+        {MC_KIND_SYSTEM, MEMCARD_INTACT, 0, 67672, true},
+        {MC_KIND_DEBUG, MEMCARD_INTACT, 0, 67672, true},
+        {MC_KIND_REPLAY, MEMCARD_INTACT, 0, 50176, true},
+        {MC_KIND_ULTIMATE, MEMCARD_INTACT, 0, 74440, true},
+        {MC_KIND_SYSTEM, MEMCARD_BAD_CRC, MC_DAMAGED, 67672, true},
+        {MC_KIND_SYSTEM, MEMCARD_VERSION_3, MC_DAMAGED, 67672, true},
+        {MC_KIND_SYSTEM, MEMCARD_SHORT_DATA, MC_DAMAGED, 67672, true},
+        {MC_KIND_SYSTEM, MEMCARD_ICON_SIZE, 0, 67671, true},
+        {MC_KIND_SYSTEM, MEMCARD_NO_ICON_SYS, 0, 67672, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(testing::Message() << "kind " << row.kind << " damage " << row.damage);
+        fs::remove_all(root / "card0");
+        ASSERT_TRUE(memcard_write_card(card(), 8192, true, nullptr));
+        memcard_save save;
+        save.kind = row.kind;
+        const u32 sizes[] = {SYSDATA_SIZE, DEBUG_DATA_SIZE, 3000, 52};
+        save.data.assign(sizes[row.kind], 0x21);
+        save.rep_key = "00112233445566778899AABBCCDD";
+        save.damage = row.damage;
+        std::string dir, why;
+        ASSERT_TRUE(memcard_write_save(card(), save, &dir, &why)) << why;
+        mount();
+        const std::map<std::string, u32> files = listing(dir);
+        const u32 card_size = mc_card_size(u32(save.data.size()));
+        EXPECT_EQ(files.at(dir), row.damage == MEMCARD_SHORT_DATA ? card_size / 2 : card_size);
+        EXPECT_EQ(files.at(mc_file_table[row.kind].icon), row.icon_size);
+        EXPECT_EQ(files.count("icon.sys"), row.icon_sys ? 1u : 0u);
+        if (row.icon_sys) {
+            EXPECT_EQ(files.at("icon.sys"), ICON_SYS_SIZE);
+        }
+        EXPECT_EQ(files.count("REP"), row.kind == MC_KIND_REPLAY ? 1u : 0u);
+        std::vector<u8> data = read(dir + "/" + dir, card_size);
+        data.resize(card_size, 0);
+        EXPECT_EQ(mc_file_check(data.data(), card_size, mc_file_table[row.kind].version),
+                  row.check);
+        if (row.kind == MC_KIND_REPLAY) {
+            EXPECT_TRUE(mc_rep_check(read(dir + "/REP", 30).data()));
+        }
+        mc_lib_unmount_all();
+    }
+}
+
+TEST_F(CardWriter, AKilledSaveIsDroppedOrFinishedAtTheNextStart) {
+    ASSERT_TRUE(memcard_write_card(card(), 8192, true, nullptr));
+    memcard_save old_save, new_save;
+    old_save.data.assign(SYSDATA_SIZE, 0x11);
+    new_save.data.assign(SYSDATA_SIZE, 0x22);
+    std::string dir;
+    ASSERT_TRUE(memcard_write_save(card(), old_save, &dir, nullptr));
+    for (bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "past the swap, with a journal" : "staged, not swapped");
+        ASSERT_TRUE(memcard_write_killed_commit(card(), new_save, journal, nullptr));
+        mount();
+        const std::vector<u8> data = read(dir + "/" + dir, 16384);
+        ASSERT_EQ(data.size(), 16384u);
+        EXPECT_EQ(data[MC_HEADER_SIZE], journal ? 0x22 : 0x11);
+        EXPECT_FALSE(fs::exists(root / "card0" / ".kovir-stage"));
+        EXPECT_FALSE(fs::exists(root / "card0" / ".kovir-journal"));
+        mc_lib_unmount_all();
+    }
+}
+
+TEST_F(CardWriter, ForeignFilesStayAndAreNotListed) {
+    ASSERT_TRUE(memcard_write_card(card(), 8192, true, nullptr));
+    memcard_save save;
+    save.data.assign(SYSDATA_SIZE, 0);
+    std::string dir;
+    ASSERT_TRUE(memcard_write_save(card(), save, &dir, nullptr));
+    ASSERT_TRUE(memcard_write_foreign(card(), dir, nullptr));
+    mount();
+    EXPECT_EQ(listing(dir).size(), 3u);
+    // The save's folder holds files the card does not show: the card will
+    // not remove it whole.
+    for (const auto& f : listing(dir))
+        EXPECT_EQ(result_of(McDelete(0, 0, (dir + "/" + f.first).c_str())), 0);
+    EXPECT_EQ(result_of(McDelete(0, 0, dir.c_str())), MC_ERR_DENIED);
+    mc_lib_unmount_all();
+    EXPECT_TRUE(fs::exists(root / "card0" / "notes.txt"));
+    EXPECT_TRUE(fs::is_symlink(root / "card0" / dir / "link"));
+}
+
+TEST(DemoDiscIcons, TheIconFilesHaveTheSizesTheScansExpect) {
+    mkdisc_desc desc;
+    mkdisc_add_memcard_icons(&desc);
+    std::map<std::string, size_t> sizes;
+    for (const mkdisc_file& f : desc.loose)
+        sizes[f.name] = f.bytes.size();
+    EXPECT_EQ(sizes.at("KOVIR/data/memcard/gamedata.ico"), 67672u);
+    EXPECT_EQ(sizes.at("KOVIR/data/memcard/ultimate.ico"), 74440u);
+    EXPECT_EQ(sizes.at("KOVIR/data/memcard/replay.ico"), 50176u);
+    EXPECT_NE(memcard_icon_bytes(MC_KIND_SYSTEM), memcard_icon_bytes(MC_KIND_ULTIMATE));
+}
+
+} // namespace

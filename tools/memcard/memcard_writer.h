@@ -1,0 +1,52 @@
+// Writes memory-card folders for tests and the demo disc's icon files: a card
+// folder, save folders of each kind as the game writes them, damaged saves,
+// files that are none of the game's, and a folder as a game killed in the
+// middle of a save leaves it.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+#include <vector>
+
+// The icon file of a save kind: our own bytes at the size the game expects
+// (gamedata.ico 67672, replay.ico 50176, ultimate.ico 74440).
+std::vector<u8> memcard_icon_bytes(s32 kind);
+
+// A system data file of card size: header with the comment "Game Data", the
+// image and zero padding, with its CRC.
+std::vector<u8> memcard_system_file(const std::vector<u8>& image);
+
+// How a written save is spoiled.
+enum memcard_damage {
+    MEMCARD_INTACT,
+    MEMCARD_BAD_CRC,     // one data byte changed after the CRC
+    MEMCARD_VERSION_3,   // version 3 with a right CRC
+    MEMCARD_SHORT_DATA,  // the data file cut to half
+    MEMCARD_ICON_SIZE,   // the icon one byte short
+    MEMCARD_NO_ICON_SYS, // no icon.sys
+};
+
+struct memcard_save {
+    s32 kind = 0;
+    std::vector<u8> data; // the data behind the header (kind 0: the 11468-byte image)
+    std::string comment;  // "" gives the kind's comment ("Game Data")
+    std::string dir;      // "" gives the kind's folder (a replay: prefix + "00000001")
+    std::string rep_key;  // a replay's 28-character key
+    memcard_damage damage = MEMCARD_INTACT;
+};
+
+// card_dir/.kovir-card: a card of this many 1-KB clusters.
+bool memcard_write_card(const std::string& card_dir, u32 clusters, bool formatted,
+                        std::string* why);
+// A save folder in card_dir; the folder's name is returned in *dir_out.
+bool memcard_write_save(const std::string& card_dir, const memcard_save& save, std::string* dir_out,
+                        std::string* why);
+// Files that are none of the game's: a text file in the card's root, a
+// hidden file and a symbolic link in the named save folder.
+bool memcard_write_foreign(const std::string& card_dir, const std::string& save_dir,
+                           std::string* why);
+// The named folder as a killed game leaves it mid-save: a new version of the
+// save staged beside the card (journal: the game was past the point of no
+// return on a file system without an atomic swap).
+bool memcard_write_killed_commit(const std::string& card_dir, const memcard_save& save,
+                                 bool journal, std::string* why);
