@@ -36,12 +36,13 @@ void sel_shell_epilog() {
 // after its INIT) and waits there.
 s32 party_shell_prolog() {
     mini_rel_set_hooks(nothing, nothing, nothing, nullptr, nullptr);
-    sub_mode_request = sub_mode + 1;
+    if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
     return 0;
 }
 
 s32 party_whole_game_prolog() {
-    sub_mode_request = SMD_MINI_SELECT_INIT;
+    mini_rel_set_hooks(nothing, nothing, nothing, nullptr, nullptr);
+    if (main_mode == MD_MINI) sub_mode_request = SMD_MINI_SELECT_INIT;
     return 0;
 }
 
