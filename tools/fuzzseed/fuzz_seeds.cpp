@@ -2,6 +2,7 @@
 
 #include "afs/afs_writer.h"
 #include "font/font_writer.h"
+#include "frontend/ranking.h"
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
@@ -191,5 +192,18 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         seeds["motion"].push_back(motion_seed(3, ape.at(list)));
     seeds["motion"].push_back(motion_seed(4, ape.at(kind0 + "_common.mal")));
     seeds["nl"] = {nl_make_demo(), nl_build({nl_demo_objects()[1]})};
+
+    // The rankings' regions as the game saves them: the defaults, then after
+    // a race batch took rows and the extra row.
+    std::vector<u8> image(RANKING_SAVE_PARTY + RANKING_PARTY_BLOCK_SIZE, 0);
+    ranking_init();
+    ranking_party_defaults();
+    ranking_save_to(image.data());
+    seeds["rankings"].push_back(image);
+    u8 race[4 * 12] = {};
+    race[8] = 1, race[12 + 8] = 0, race[12 + 9] = 10, race[24 + 8] = 9, race[36 + 9] = 5;
+    ranking_insert(3, race, 2);
+    ranking_save_to(image.data());
+    seeds["rankings"].push_back(image);
     return seeds;
 }
