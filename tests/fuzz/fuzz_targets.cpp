@@ -274,7 +274,19 @@ void rankings_target(const u8* data, size_t size) {
     ranking_init();
     ranking_party_defaults();
     ranking_load_from(image.data());
+    // Everything that came from the card is checked; after the batches, what
+    // the store made of the modules' records (their own names) is shown
+    // through display rows that must stay terminated.
+    for (s32 c = 0; c < RANKING_CATEGORIES; ++c) {
+        const s32 rows = c <= 23 || (c >= 41 && c <= 43) ? 6 : 5;
+        for (s32 r = 0; r < rows; ++r) {
+            const u8* rec = rank_category[c].table + r * rank_category[c].record_size;
+            if (rec[6] != 0 || rec[7] > 3) std::abort();
+        }
+    }
     auto check = [] {
+        for (const ranking_board_row& r : name_entry_work.ranking_board_rows)
+            if (strnlen(r.name, sizeof r.name) >= sizeof r.name) std::abort();
         for (const auto& board : ranking_boards)
             for (const ranking_entry& e : board)
                 if (e.name[7] != 0 || e.character > 3 || e.course_kind > 4) std::abort();
@@ -283,8 +295,6 @@ void rankings_target(const u8* data, size_t size) {
                 if (strnlen(r.name, sizeof r.name) >= sizeof r.name) std::abort();
         for (const story_rank_entry& e : ranking_story_board)
             if (e.name[7] != 0) std::abort();
-        for (s32 c = 0; c < RANKING_CATEGORIES; ++c)
-            if (rank_category[c].table[6] != 0 || rank_category[c].table[7] > 3) std::abort();
         for (s8 m : ranking_batch_marks)
             if (m < -1 || m > 5) std::abort();
     };
