@@ -7,4 +7,3 @@
 #include "platform/types.h"
 
 void ranking_reset_scores();
-void preview_capture();
