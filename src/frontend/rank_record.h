@@ -47,7 +47,7 @@ enum : u32 {
     RANK_SCREEN_EXTRA_ONLY = 0x4,     // ... by one that took no row
 };
 
-struct preview_picture;
+struct preview_pic;
 
 // The one state record of the best records' batch and the rank screens.
 struct rank_screen_state_record {
@@ -65,7 +65,7 @@ struct rank_screen_state_record {
     s8 saved_cursors[3];
     u32 grey;           // 0xRRGGBB
     f32 panel_x, first_row_y, spacing5, spacing6;
-    preview_picture* background; // the page's background picture, null none
+    preview_pic* background;     // the page's background picture, null none
     s32 background_kind = -1;    // the kind whose picture file is open, -1 none
 };
 extern rank_screen_state_record rank_screen_state;

@@ -5,8 +5,10 @@
 #include "core/pad/pad.h"
 #include "frontend/fe_sound.h"
 #include "frontend/name_entry_work.h"
+#include "frontend/preview.h"
 #include "frontend/rank_record.h"
 #include "render/bitmap.h"
+#include "render/gs_tex_cache.h"
 #include "render/sprite.h"
 #include "render/text.h"
 
@@ -56,6 +58,10 @@ constexpr u16 PIC_ARROW = 0x407;
 constexpr u16 PIC_MARKER_TIME = 1038;
 constexpr u16 PIC_MARKER_A = 1040;
 constexpr u16 PIC_MARKER_B = 1041;
+
+// The one background picture of the pages, read into the shared picture
+// work area.
+preview_pic background_picture;
 
 u32 rnk(u8 index) {
     return u32(BMP_RNK) << 8 | index;
@@ -281,7 +287,8 @@ void face_draw(f32 x, f32 y, s32 character, u32 colour) {
 
 void entry_panel_draw() {
     const rank_screen_state_record& st = rank_screen_state;
-    quad(PIC_BACKGROUND, 0, 0, 10.0f);
+    if (preview_pic* bg = st.background; bg && bg->state == PREVIEW_READY)
+        preview_draw(bg, 0xffffff, 0xffffff, 0, 0, 10.0f, 640, 480);
     quad(rnk(PIC_PANEL), st.panel_x, st.first_row_y - 20, 2.0f);
     quad(rnk(PIC_PANEL), st.panel_x, st.first_row_y + 200, 2.0f);
     const f32 y = 423 + st.panel_x - 412;
@@ -469,11 +476,20 @@ void ranking_screen_close() {
     ranking_background_close();
 }
 
-// The background picture comes with the preview pictures; until they are
-// in, the page shows its table on the cleared screen. Only the file in use
-// is remembered, so that switching between pages of one picture keeps it.
-void ranking_background_open(const char*) {}
+// Picture 0 of the file, read at once: the page shows it from its first frame.
+void ranking_background_open(const char* file) {
+    preview_pic* pic = &background_picture;
+    // Closed before (or never opened): it holds no texture.
+    pic->texture.cache_id = TEX_CACHE_NONE;
+    pic->flags = PREVIEW_SHARED;
+    preview_open(pic, file, 0, 640, 480, TEX_FORMAT_C4);
+    for (s32 i = 0; i < 4 && pic->state != PREVIEW_READY && pic->state != PREVIEW_IDLE; ++i)
+        preview_wait(pic);
+    rank_screen_state.background = pic;
+}
+
 void ranking_background_close() {
+    if (rank_screen_state.background) preview_close(rank_screen_state.background);
     rank_screen_state.background = nullptr;
     rank_screen_state.background_kind = -1;
 }
