@@ -46,13 +46,13 @@ constexpr u32 COLOUR_TITLE = 0xffff00;
 constexpr u32 COLOUR_SUBTITLE = 0xef9a00;
 
 // Pictures of bitmap group 4 the pages draw.
+constexpr u8 PIC_SINGLE_BAND = 8;
 constexpr u8 PIC_ROW_BAND = 9;
-constexpr u8 PIC_PLAYER_BANDS = 10; // 10-13 the players' bands, 14 the single player's
-constexpr u8 PIC_SINGLE_BAND = 14;
+constexpr u8 PIC_PLAYER_BANDS = 10; // 10-13 the players' bands
 constexpr u8 PIC_PANEL = 15;
-constexpr u8 PIC_FACES = 16; // 16-19 the characters' faces
-constexpr u8 PIC_EXTRA_LABEL = 20;
-constexpr u8 PIC_CURSOR = 21;
+constexpr u8 PIC_FACES = 18; // 18-21 the characters' faces
+constexpr u8 PIC_EXTRA_LABEL = 22;
+constexpr u8 PIC_CURSOR = 23;
 constexpr u16 PIC_BACKGROUND = 0x421;
 constexpr u16 PIC_ARROW = 0x407;
 constexpr u16 PIC_MARKER_TIME = 1038;
@@ -215,6 +215,7 @@ void rank_sprite(rank_table_draw_fn draw) {
 void quad(u32 id, f32 x, f32 y, f32 depth, u32 colour = 0xffffff, u32 add = 0, f32 sx = 1.0f,
           f32 sy = 1.0f) {
     bitmap_param_reset();
+    bitmap_set_blend(SPRQ_ANCHOR_LEFT_TOP); // rows and panels stand from their left top
     bitmap_set_offset(x, y);
     bitmap_set_depth(depth);
     bitmap_set_scale(sx, sy);
