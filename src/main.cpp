@@ -3,7 +3,10 @@
 // command line, then hands over to the game, which never returns: the
 // program ends from the per-frame check after --frames frames or when the
 // window is closed.
+#include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "frontend/name_entry_work.h"
 #include "game/boot.h"
 #include "game/debug_menu.h"
 #include "game/call_trace.h"
@@ -27,6 +30,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +119,37 @@ void trace_music() {
 void trace_step(const char* step) {
     if (trace_modes_on) trace_modes(step);
     if (trace_music_on && std::strcmp(step, "event_main") == 0) trace_music();
+}
+
+// --trace-records: a line for every name committed into a ranking.
+void trace_record(const char* where, s32 index, s32 row, const char* name, s32 value) {
+    if (index >= 0)
+        std::printf("kovir: tick %u record %s %d %d %s %d\n", game_tick_counter, where, index, row,
+                    name, value);
+    else
+        std::printf("kovir: tick %u record %s %d %s %d\n", game_tick_counter, where, row, name,
+                    value);
+}
+
+// The switch names of --dip: the table's names without "DIP_", any case.
+std::string dip_names() {
+    std::string names;
+    for (const dip_switch_info& d : dip_switch_table) {
+        if (!names.empty()) names += ", ";
+        names += d.name + 4;
+    }
+    return names;
+}
+
+bool dip_lookup(std::string word, u32* bit) {
+    for (char& c : word)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const dip_switch_info& d : dip_switch_table)
+        if (word == d.name + 4) {
+            *bit = 1u << d.bit;
+            return true;
+        }
+    return false;
 }
 
 void print_status() {
@@ -279,6 +314,22 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-music", trace_music_on,
                  "print a line \"kovir: tick T music ...\" for every music request the game "
                  "makes (the stage tune, cross-fades, music commands)");
+    bool trace_records_on = false;
+    app.add_flag("--trace-records", trace_records_on,
+                 "print a line \"kovir: tick T record WHERE ROW NAME VALUE\" at every commit of "
+                 "a name into a ranking (WHERE: board B, story, party C or best K)");
+    std::vector<std::string> dip_words;
+    app.add_option("--dip", dip_words,
+                   "turn on debug switches at every start of the main loop: a comma-separated "
+                   "list of " + dip_names())
+        ->delimiter(',')
+        ->type_name("NAME[,NAME...]")
+        ->check(CLI::Validator(
+            [](std::string& word) -> std::string {
+                u32 bit;
+                return dip_lookup(word, &bit) ? std::string() : "unknown switch " + word;
+            },
+            ""));
     app.footer("Keys (pad 0, once the window has had the focus): on-screen A = Z or Space, B = X, "
                "X = C, Y = V (in Japanese A and B swap), Start = Return or Escape (pauses "
                "play); the arrow keys tilt the floor (with Shift half way), W A S D are the "
@@ -356,6 +407,11 @@ int main(int argc, char** argv) {
     }
     mc_lib_set_background_commits(window || real_time);
     pad_script_card_hook = card_in_or_out;
+    for (const std::string& word : dip_words) {
+        u32 bit = 0;
+        if (dip_lookup(word, &bit)) dip_switch_extra |= bit;
+    }
+    if (trace_records_on) ranking_trace_hook = trace_record;
     debug_replay_set_folder(replay_dir.c_str());
     if (trace_modes_on || trace_music_on) call_trace_hook = trace_step;
 

@@ -8,3 +8,6 @@ void name_entry_event_main() {
     ball_nop();
 }
 void name_entry_exit(s32) {}
+void name_entry_init() {}
+void name_entry_main() {}
+void name_entry_scene_draw() {}

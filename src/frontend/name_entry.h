@@ -5,3 +5,7 @@
 void name_entry_event_init();
 void name_entry_event_main();
 void name_entry_exit(s32 reason);
+// The name-entry scene, run from a mode's INIT and MAIN and drawn by its draw.
+void name_entry_init();
+void name_entry_main();
+void name_entry_scene_draw();

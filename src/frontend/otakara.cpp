@@ -17,8 +17,6 @@ namespace {
 otakara_record record;
 
 constexpr s32 SOUND_BUY = 365;
-constexpr u32 RECORD_FLAG_ALL_CLEAR = 0x08;
-constexpr u32 RECORD_FLAG_ULTIMATE = 0x20;
 
 // Mode flag bits of the run just played.
 constexpr u32 MODE_EXTRA_RUN = 0x8;

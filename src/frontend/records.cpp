@@ -1,9 +1,5 @@
 #include "frontend/records.h"
 
-u32 record_flags;
-
-// Nothing to do until the rankings are built; boot and the main loop already
-// call them in their place.
+// Nothing to do until the score lists are built; the main loop already
+// calls it in its place.
 void ranking_reset_scores() {}
-void ranking_init() {}
-void preview_capture() {}

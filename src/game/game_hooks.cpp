@@ -78,9 +78,7 @@ void game_hooks_install() {
     world_draw_parts.callback_list_7 = [] { timer_list_run(0xffff7f); };
     bitmap_pass_clients.debug_screen_draw = [](const tpl_set*) { debug_window_draw(); };
     hooks_info_install();
-    bitmap_pass_clients.party_draw_2d = [] {
-        if (mini_draw2d_hook) mini_draw2d_hook();
-    };
+    bitmap_pass_clients.party_draw_2d = mini_rel_draw2d;
     hooks_ball_install();
     hooks_camera_install();
     hooks_stage_objects_install();

@@ -15,11 +15,6 @@ void hooks_ball_install() {
     world_draw_parts.balls_draw = ball_draw_all;
     world_draw_parts.ball_extras = ball_draw_extra;
     world_draw_parts.commend_active = [] { return s32(commend_active()); };
-    // The party-game mode's draw: the line-up's test screen.
-    world_draw_parts.mini_draw = [] {
-        if (sub_mode == SMD_MINI_COMMEND_INIT || sub_mode == SMD_MINI_COMMEND_MAIN)
-            commend_test_draw();
-    };
     ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
     ball_1up_hook = screen_1up;
 }

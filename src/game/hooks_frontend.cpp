@@ -1,12 +1,18 @@
 #include "game/hooks_frontend.h"
 
+#include "frontend/mini_mode.h"
 #include "frontend/records.h"
 #include "frontend/sel_mode.h"
 #include "render/world_draw.h"
 #include "render/bitmap.h"
 #include "save/memcard.h"
+#include "scene/ending.h"
 
 void hooks_frontend_install() {
     world_draw_parts.sel_draw = sel_draw_hook;
+    world_draw_parts.mini_draw = mini_mode_draw;
+    mini_ending_hooks.init = ending_init;
+    mini_ending_hooks.main = ending_main;
+    mini_ending_hooks.draw = ending_draw;
     bitmap_pass_clients.memcard_draw = memcard_screen_draw;
 }

@@ -11,6 +11,7 @@
 #include "core/util/lz.h"
 #include "core/os/os.h"
 #include "core/util/rle_palette.h"
+#include "frontend/ranking.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/disc/disc.h"
 #include "render/font_sys.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -304,6 +306,57 @@ void iso_target(const u8* data, size_t size) {
     disc_unmount();
 }
 
+// A system save image's ranking regions loaded as a card gives them, then a
+// batch of every family entered from the image's own bytes: names stay
+// terminated, kinds within what the boards draw, marks within the batch's.
+void rankings_target(const u8* data, size_t size) {
+    std::vector<u8> image(RANKING_SAVE_PARTY + RANKING_PARTY_BLOCK_SIZE, 0);
+    std::memcpy(image.data(), data, std::min(size, image.size()));
+    ranking_init();
+    ranking_party_defaults();
+    ranking_load_from(image.data());
+    // Everything that came from the card is checked; after the batches, what
+    // the store made of the modules' records (their own names) is shown
+    // through display rows that must stay terminated.
+    for (s32 c = 0; c < RANKING_CATEGORIES; ++c) {
+        const s32 rows = c <= 23 || (c >= 41 && c <= 43) ? 6 : 5;
+        for (s32 r = 0; r < rows; ++r) {
+            const u8* rec = rank_category[c].table + r * rank_category[c].record_size;
+            if (rec[6] != 0 || rec[7] > 3) std::abort();
+        }
+    }
+    auto check = [] {
+        for (const ranking_board_row& r : name_entry_work.ranking_board_rows)
+            if (strnlen(r.name, sizeof r.name) >= sizeof r.name) std::abort();
+        for (const auto& board : ranking_boards)
+            for (const ranking_entry& e : board)
+                if (e.name[7] != 0 || e.character > 3 || e.course_kind > 4) std::abort();
+        for (const auto& board : ranking_board_copies)
+            for (const ranking_board_row& r : board)
+                if (strnlen(r.name, sizeof r.name) >= sizeof r.name) std::abort();
+        for (const story_rank_entry& e : ranking_story_board)
+            if (e.name[7] != 0) std::abort();
+        for (s8 m : ranking_batch_marks)
+            if (m < -1 || m > 5) std::abort();
+    };
+    check();
+    const s32 categories[] = {0, 11, 16, 24, 31, 39, 41, 43, 44, 49};
+    size_t at = 0;
+    for (s32 c : categories) {
+        u8 records[8 * 16] = {};
+        for (u8& b : records)
+            b = size ? data[at++ % size] : 0;
+        const s32 count = 1 + records[0] % 4;
+        ranking_check(c, records);
+        ranking_insert(c, records, count);
+        touch(reinterpret_cast<const u8*>(name_entry_work.ranking_board_rows), sizeof name_entry_work.ranking_board_rows);
+        check();
+    }
+    std::vector<u8> out(image.size());
+    ranking_save_to(out.data());
+    touch(out.data(), out.size());
+}
+
 } // namespace
 
 namespace fuzz {
@@ -318,6 +371,7 @@ const target targets[] = {
     {"bmp", bitmap_target, 1 << 16},   {"rep", rep_target, 1 << 16},
     {"adx", adx_target, 1 << 16},       {"acx", acx_target, 1 << 16},
     {"sysfile", sysfile_target, 1 << 15},
+    {"rankings", rankings_target, 1 << 13}, {"gct", preview_target, 1 << 17},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

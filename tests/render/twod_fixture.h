@@ -125,13 +125,15 @@ class TwoDTest : public DisplayTest {
     }
 
     // The disc: a "bmp" pack of these files, group 0 the test group unless given.
-    void boot(std::vector<mkdisc_file> files = {}) {
+    void boot(std::vector<mkdisc_file> files = {}, std::vector<mkdisc_pack> more_packs = {}) {
         bool have0 = false;
         for (const auto& f : files)
             have0 |= f.name == "bmp_com.tpl";
         if (!have0) files.push_back({"bmp_com.tpl", twod::test_group0()});
         mkdisc_desc d;
         d.packs.push_back({"bmp", std::move(files)});
+        for (mkdisc_pack& p : more_packs)
+            d.packs.push_back(std::move(p));
         std::string why;
         ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;
         disc_ = std::make_unique<test_support::mounted_disc>(dir_.path());

@@ -3,6 +3,7 @@
 
 #include "bitmaps/bitmap_art.h"
 #include "bitmaps/bitmap_nml.h"
+#include "bitmaps/bitmap_rnk.h"
 #include "font/font_writer.h"
 #include "render/text.h"
 #include "render/bitmap.h"
@@ -270,6 +271,7 @@ std::vector<u8> bitmap_group_tpl(s32 group, s32 column) {
     if (group == BMP_COM) return common_group();
     if (group == BMP_NML) return bitmap_nml_group(column);
     if (group == BMP_ADV) return adv_group_tpl();
+    if (group == BMP_RNK) return bitmap_rnk_group(column);
     std::vector<tpl_image> images = {
         art_to_tpl(title_plate(group, column)),
         art_to_tpl(frame_box(group_colour(group, 255), 0xe0101010)),

@@ -3,6 +3,8 @@
 #include "adx/adx_writer.h"
 #include "afs/afs_writer.h"
 #include "font/font_writer.h"
+#include "gct/gct_writer.h"
+#include "frontend/ranking.h"
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
@@ -244,5 +246,25 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     std::vector<u8> damaged = memcard_system_file(image);
     damaged[3] = 3;
     seeds["sysfile"].push_back(damaged);
+
+    // The rankings' regions as the game saves them: the defaults, then after
+    // a race batch took rows and the extra row.
+    std::vector<u8> ranks(RANKING_SAVE_PARTY + RANKING_PARTY_BLOCK_SIZE, 0);
+    ranking_init();
+    ranking_party_defaults();
+    ranking_save_to(ranks.data());
+    seeds["rankings"].push_back(ranks);
+    u8 race[4 * 12] = {};
+    race[8] = 1, race[12 + 8] = 0, race[12 + 9] = 10, race[24 + 8] = 9, race[36 + 9] = 5;
+    ranking_insert(3, race, 2);
+    ranking_save_to(ranks.data());
+    seeds["rankings"].push_back(ranks);
+    // The preview target: width and height codes, index and buffer kind, then the file.
+    for (const std::vector<u8>& head : {std::vector<u8>{31, 23, 3, 0}, std::vector<u8>{7, 3, 0, 1}}) {
+        std::vector<u8> seed = head;
+        const std::vector<u8> file = gct_make_demo(4 * (1 + head[0]), 4 * (1 + head[1]), 5);
+        seed.insert(seed.end(), file.begin(), file.end());
+        seeds["gct"].push_back(seed);
+    }
     return seeds;
 }

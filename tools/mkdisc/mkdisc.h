@@ -63,3 +63,5 @@ void mkdisc_add_font_content(mkdisc_desc* desc);
 // The packs "stage" (the demo's first stage files and their models) and
 // "stgname" (the stage names of every language).
 void mkdisc_add_stage_content(mkdisc_desc* desc);
+// The rank screens' background pictures ("spr_bg" pack).
+void mkdisc_add_rank_backgrounds(mkdisc_desc* desc);

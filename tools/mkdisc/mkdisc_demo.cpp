@@ -43,5 +43,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_stage_content(&desc);
     mkdisc_add_bitmap_content(&desc);
     mkdisc_add_memcard_icons(&desc);
+    mkdisc_add_rank_backgrounds(&desc);
     return desc;
 }

@@ -68,8 +68,10 @@ u32 debug_flags_for_pad(s32 p, u32 flags) {
 
 } // namespace
 
+u32 dip_switch_extra;
+
 void dip_switch_init() {
-    dip_switch = DIP_OVERSEAS;
+    dip_switch = DIP_OVERSEAS | dip_switch_extra;
 }
 
 void debug_mode_check() {

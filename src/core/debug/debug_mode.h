@@ -66,8 +66,11 @@ extern u32 debug_mode_timer;
 // The pad that switched debug mode on.
 extern s16 debug_mode_pad;
 
-// DIP_OVERSEAS alone; at the start of every main-loop run.
+// DIP_OVERSEAS and the switches the command line asked for; at the start of
+// every main-loop run.
 void dip_switch_init();
+// The switches the command line turns on (--dip).
+extern u32 dip_switch_extra;
 // Every tick after the pads are read: debug mode on and off (trigger R +
 // START), its pause and single steps (Z), and the debug cursor (B + X).
 void debug_mode_check();

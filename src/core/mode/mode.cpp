@@ -3,6 +3,7 @@
 #include "core/os/os.h"
 
 mode_record mode;
+s32 player_chara_table[4];
 s32 main_mode;
 s32 main_mode_request = MD_REQUEST_NONE;
 s32 sub_mode;

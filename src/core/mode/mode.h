@@ -81,6 +81,8 @@ struct mode_record {
 };
 
 extern mode_record mode;
+// The character (0-3) each player plays.
+extern s32 player_chara_table[4];
 extern s32 main_mode;
 extern s32 main_mode_request;
 extern s32 sub_mode;

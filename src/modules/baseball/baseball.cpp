@@ -1,8 +1,8 @@
 // The baseball party game: a loadable module. Its own code is not written yet:
-// it runs on the party-game shell's entry points and keeps no data.
+// its game is over as soon as its prolog starts, and it keeps no data.
 #include "modules/module_list.h"
 #include "modules/shell/shell.h"
 
 const module_desc baseball_module = {
     "baseball", nullptr, 0,
-    nullptr,    0,       {party_shell_prolog, party_shell_epilog, module_unresolved}};
+    nullptr,    0,       {party_whole_game_prolog, party_shell_epilog, module_unresolved}};

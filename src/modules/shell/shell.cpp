@@ -32,8 +32,17 @@ void sel_shell_epilog() {
     sel_set_hooks(nullptr, nullptr, nullptr, nullptr);
 }
 
+// A party game that is not written yet goes on to its MAIN sub-mode (the one
+// after its INIT) and waits there.
 s32 party_shell_prolog() {
     mini_rel_set_hooks(nothing, nothing, nothing, nullptr, nullptr);
+    if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
+    return 0;
+}
+
+s32 party_whole_game_prolog() {
+    mini_rel_set_hooks(nothing, nothing, nothing, nullptr, nullptr);
+    if (main_mode == MD_MINI) sub_mode_request = SMD_MINI_SELECT_INIT;
     return 0;
 }
 

@@ -1,0 +1,683 @@
+#include "frontend/rank_screen.h"
+
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/pad/pad.h"
+#include "frontend/fe_sound.h"
+#include "frontend/name_entry_work.h"
+#include "frontend/preview.h"
+#include "frontend/rank_record.h"
+#include "render/bitmap.h"
+#include "render/gs_tex_cache.h"
+#include "render/sprite.h"
+#include "render/text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+const char rank_alphabet[RANK_ALPHABET_SIZE + 1] =
+    "\\]ABCDEFGHIJKLMNOPQRSTUVWXYZ.!?&-@0123456789[";
+const char* const rank_forbidden_names[RANK_FORBIDDEN_NAMES] = {"SEX", "XXX", "XX ",
+                                                                "XX",  " XX", "X X"};
+
+namespace {
+
+constexpr s8 RANK_SPRITE_ID = 101;
+constexpr s32 RANKING_MUSIC_ROW = 48;
+constexpr s32 SLIDE_STEPS = 8;
+constexpr s32 INPUT_DELAY = 8;
+constexpr s32 CURSOR_START = 2; // 'A'
+constexpr s32 CLOSING_POS = 3;
+constexpr s32 CURSOR_BACK = 0;
+constexpr s32 CURSOR_END = 1;
+constexpr s32 SOUND_LETTER = 101;
+constexpr s32 SOUND_BACK = 102;
+constexpr s32 SOUND_END = 106;
+constexpr s32 SOUND_CURSOR = 108;
+constexpr u8 FONT_TITLE = 144;
+constexpr u8 FONT_HELP = 143;
+constexpr u8 FONT_KANA = 3;
+constexpr s32 FONT_NAME = 32;
+constexpr s32 FONT_TIME = 33;
+constexpr s32 FONT_PLACE = 34;
+constexpr s32 FONT_SCORE = 35;
+constexpr u32 COLOUR_TITLE = 0xffff00;
+constexpr u32 COLOUR_SUBTITLE = 0xef9a00;
+
+// Pictures of bitmap group 4 the pages draw.
+constexpr u8 PIC_SINGLE_BAND = 8;
+constexpr u8 PIC_ROW_BAND = 9;
+constexpr u8 PIC_PLAYER_BANDS = 10; // 10-13 the players' bands
+constexpr u8 PIC_PANEL = 15;
+constexpr u8 PIC_FACES = 18; // 18-21 the characters' faces
+constexpr u8 PIC_EXTRA_LABEL = 22;
+constexpr u8 PIC_CURSOR = 23;
+constexpr u16 PIC_BACKGROUND = 0x421;
+constexpr u16 PIC_ARROW = 0x407;
+constexpr u16 PIC_MARKER_TIME = 1038;
+constexpr u16 PIC_MARKER_A = 1040;
+constexpr u16 PIC_MARKER_B = 1041;
+
+// The one background picture of the pages, read into the shared picture
+// work area.
+preview_pic background_picture;
+
+u32 rnk(u8 index) {
+    return u32(BMP_RNK) << 8 | index;
+}
+
+f32 approach(f32 v, f32 target) {
+    return v + (target - v) * 0.2f;
+}
+
+void grey_update() {
+    rank_screen_state_record& st = rank_screen_state;
+    const u32 c = u32(255 - (127 * st.slide_step) / SLIDE_STEPS);
+    st.grey = c << 16 | c << 8 | c;
+}
+
+bool is_timed(s32 kind) {
+    const rank_record_family f = rank_record_family_of(kind);
+    return f == RANK_FAMILY_RACE || f == RANK_FAMILY_BOAT;
+}
+
+// The name being typed: the extra row when only it was beaten by the
+// current record, else the record's table row.
+u8* target_name() {
+    rank_screen_state_record& st = rank_screen_state;
+    if ((st.flags & RANK_SCREEN_EXTRA_ONLY) && st.current == st.extra_index)
+        return rank_record_extra_row(st.kind);
+    const s8 row = st.marks[st.current];
+    if (row < 0 || row >= RANK_RECORD_ROWS) return nullptr;
+    return rank_record_table(st.kind) + row * rank_record_size(st.kind);
+}
+
+// The pad of the record's player; a player without a pad (the test screen
+// makes batches for nobody) reads the first pad.
+s32 current_pad() {
+    const s32 current = rank_screen_state.current;
+    const s32 pad = current >= 0 && current < PAD_COUNT ? player_pad_map[current] : -1;
+    return pad >= 0 && pad < PAD_COUNT ? pad : 0;
+}
+
+bool forbidden(const char* name3) {
+    char name[4] = {name3[0], name3[1], name3[2], 0};
+    for (const char* f : rank_forbidden_names)
+        if (std::strncmp(name, f, 3) == 0) return true;
+    return false;
+}
+
+s32 record_value(s32 kind, const u8* rec) {
+    switch (rank_record_family_of(kind)) {
+    case RANK_FAMILY_RACE:
+    case RANK_FAMILY_BOAT:
+        return rec[4] * 6000 + rec[5] * 100 + rec[6];
+    case RANK_FAMILY_GOLF:
+        return (rec[4] | rec[5] << 8) + (rec[6] | rec[7] << 8);
+    default:
+        return rec[4] | rec[5] << 8;
+    }
+}
+
+void name_finished(u8* name) {
+    rank_screen_state_record& st = rank_screen_state;
+    if (forbidden(reinterpret_cast<const char*>(name))) std::memcpy(name, "---", 3);
+    if (ranking_trace_hook) {
+        char text[4] = {char(name[0]), char(name[1]), char(name[2]), 0};
+        const bool extra = name == rank_record_extra_row(st.kind);
+        ranking_trace_hook("best", st.kind, extra ? RANK_RECORD_EXTRA : st.marks[st.current], text,
+                           record_value(st.kind, name));
+    }
+}
+
+void entry_input() {
+    rank_screen_state_record& st = rank_screen_state;
+    u8* name = target_name();
+    if (!name) {
+        ranking_next_new_record();
+        return;
+    }
+    const s32 pad = current_pad();
+    const pad_record& rec = pad_records[pad];
+    const u16 steps = rec.repeat.button | pad_dirs[pad].repeat;
+    s32 delta = 0;
+    if (steps & PAD_BTN_LEFT) --delta;
+    if (steps & PAD_BTN_RIGHT) ++delta;
+    if (delta != 0) {
+        if (st.letter_pos < CLOSING_POS) {
+            st.cursor = s8((st.cursor + delta + RANK_ALPHABET_SIZE) % RANK_ALPHABET_SIZE);
+            name[st.letter_pos] = u8(rank_alphabet[st.cursor]);
+        } else {
+            st.cursor = st.cursor == CURSOR_BACK ? CURSOR_END : CURSOR_BACK;
+        }
+        fe_sound_request(SOUND_CURSOR);
+    }
+    if ((rec.pressed.button & PAD_BTN_A) && st.input_delay >= INPUT_DELAY) {
+        const char c = rank_alphabet[st.cursor];
+        if (c == ']') {
+            if (st.letter_pos < CLOSING_POS) name[st.letter_pos] = 0;
+            name_finished(name);
+            ranking_next_new_record();
+            fe_sound_request(SOUND_END);
+        } else if (c == '\\') {
+            if (st.letter_pos >= 1) {
+                if (st.letter_pos < CLOSING_POS) name[st.letter_pos] = 0;
+                --st.letter_pos;
+                fe_sound_request(SOUND_BACK);
+            }
+        } else {
+            // The letter under the cursor is the one confirmed, also when
+            // the cursor has not moved since the previous letter.
+            name[st.letter_pos] = u8(c == '[' ? ' ' : c);
+            st.saved_cursors[st.letter_pos] = st.cursor;
+            ++st.letter_pos;
+            if (st.letter_pos == CLOSING_POS) st.cursor = CURSOR_END;
+            fe_sound_request(SOUND_LETTER);
+        }
+    } else if ((rec.pressed.button & PAD_BTN_B) && st.slide_step == SLIDE_STEPS &&
+               st.letter_pos >= 1) {
+        if (st.letter_pos < CLOSING_POS) name[st.letter_pos] = 0;
+        --st.letter_pos;
+        st.cursor = st.saved_cursors[st.letter_pos];
+        fe_sound_request(SOUND_BACK);
+    }
+}
+
+void label_sprite(f32 x, f32 y, u8 font, u32 colour, f32 scale, u8 align, const char* text) {
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->id = RANK_SPRITE_ID;
+    s->kind = SPRITE_KIND_TEXT;
+    s->x = x;
+    s->y = y;
+    s->font = font;
+    s->align = align;
+    s->r = u8(colour >> 16);
+    s->g = u8(colour >> 8);
+    s->b = u8(colour);
+    s->scale_x = s->scale_y = scale;
+    s->draw = ranking_label_draw;
+    sprite_set_text(s, text);
+}
+
+void rank_sprite(rank_table_draw_fn draw) {
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->id = RANK_SPRITE_ID;
+    s->kind = SPRITE_KIND_PICTURE;
+    s->depth = 1.0f;
+    s->main = ranking_name_entry;
+    s->draw = draw;
+    sprite_set_text(s, "RANK");
+}
+
+void quad(u32 id, f32 x, f32 y, f32 depth, u32 colour = 0xffffff, u32 add = 0, f32 sx = 1.0f,
+          f32 sy = 1.0f) {
+    bitmap_param_reset();
+    bitmap_set_blend(SPRQ_ANCHOR_LEFT_TOP); // rows and panels stand from their left top
+    bitmap_set_offset(x, y);
+    bitmap_set_depth(depth);
+    bitmap_set_scale(sx, sy);
+    bitmap_set_color(colour);
+    bitmap_set_add_color(add);
+    bitmap_draw(id);
+}
+
+void text_at(s32 font, f32 x, f32 y, u32 colour, u32 add, const char* s, f32 sx = 1.0f,
+             f32 sy = 1.0f) {
+    text_reset();
+    text_set_font(font);
+    text_set_pos(x, y);
+    text_set_depth(0.5f);
+    text_set_scale(sx, sy);
+    text_set_color(colour);
+    text_set_add_color(add);
+    text_draw_string(s);
+}
+
+// Digits 17 apart, without leading zeros.
+void number_at(s32 font, f32 x, f32 y, s32 value, u32 colour, u32 add, f32 sx = 1.0f,
+               f32 sy = 1.0f) {
+    char digits[12];
+    const s32 n = std::snprintf(digits, sizeof digits, "%d", value);
+    for (s32 i = 0; i < n; ++i) {
+        const char one[2] = {digits[i], 0};
+        text_at(font, x + 17.0f * f32(i), y, colour, add, one, sx, sy);
+    }
+}
+
+void time_at(f32 x, f32 y, const u8* rec, u32 colour, u32 add) {
+    const s32 parts[3] = {rec[4] > 99 ? 99 : rec[4], rec[5] > 59 ? 59 : rec[5],
+                          rec[6] > 99 ? 99 : rec[6]};
+    const f32 offsets[3] = {0, 40, 84};
+    for (s32 i = 0; i < 3; ++i) {
+        char d[2] = {char('0' + parts[i] / 10), 0};
+        text_at(FONT_TIME, x + offsets[i], y, colour, add, d);
+        d[0] = char('0' + parts[i] % 10);
+        text_at(FONT_TIME, x + offsets[i] + 17, y, colour, add, d);
+    }
+    text_at(FONT_TIME, x + 34, y, colour, add, ":");
+    text_at(FONT_TIME, x + 74, y, colour, add, ";");
+}
+
+u32 flash_add() {
+    s32 k = s32(frame_counter % 60);
+    if (k > 30) k = 60 - k;
+    const u32 v = u32(8 * k > 255 ? 255 : 8 * k);
+    return v << 16 | v << 8 | v;
+}
+
+// The batch record holding a row, -1 none.
+s32 batch_of_row(s32 row) {
+    const rank_screen_state_record& st = rank_screen_state;
+    for (s32 i = 0; i < st.count && i < RANK_RECORD_BATCH_MAX; ++i)
+        if (st.marks[i] == row) return i;
+    return -1;
+}
+
+void face_draw(f32 x, f32 y, s32 character, u32 colour) {
+    const s16 angle = s16(4096.0f * std::sin(f32(frame_counter * 400 + 16384) * 6.2831853f / 65536.0f));
+    bitmap_param_reset();
+    bitmap_set_offset(x + 32, y + 21);
+    bitmap_set_depth(0.6f);
+    bitmap_set_angle(angle);
+    bitmap_set_color(colour);
+    bitmap_draw(rnk(u8(PIC_FACES + (character & 3))));
+}
+
+void entry_panel_draw() {
+    const rank_screen_state_record& st = rank_screen_state;
+    if (preview_pic* bg = st.background; bg && bg->state == PREVIEW_READY)
+        preview_draw(bg, 0xffffff, 0xffffff, 0, 0, 10.0f, 640, 480);
+    quad(rnk(PIC_PANEL), st.panel_x, st.first_row_y - 20, 2.0f);
+    quad(rnk(PIC_PANEL), st.panel_x, st.first_row_y + 200, 2.0f);
+    const f32 y = 423 + st.panel_x - 412;
+    text_at(FONT_HELP, 124, y + 2, 0, 0, "p/LEVER/         p/BUTTON_A/");
+    text_at(FONT_HELP, 122, y, 0xffffff, 0, "p/LEVER/         p/BUTTON_A/");
+    text_at(FONT_HELP, 122, y, 0xffff00, 0, " h/DE   WOERANDE DEKIMETENE");
+    text_at(FONT_HELP, 122, y, 0xffa200, 0, "  h/NAMAE");
+}
+
+void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32, u32, u32)) {
+    const rank_screen_state_record& st = rank_screen_state;
+    const u32 size = rank_record_size(kind);
+    const u8* table = rank_record_table(kind);
+    const bool entry_on = st.flags & RANK_SCREEN_ENTRY_ON;
+    for (s32 r = 0; r < RANK_RECORD_ROWS; ++r) {
+        const u8* rec = table + r * size;
+        const f32 y = first_y + spacing * f32(r);
+        const s32 batch = batch_of_row(r);
+        const bool current = entry_on && batch == st.current;
+        const u32 colour = current ? 0xffffff : st.grey;
+        const u32 add = (!entry_on && (st.rank_bits >> r & 1)) ? flash_add() : 0;
+        const u8 band = batch < 0 ? PIC_ROW_BAND
+                        : st.count == 1 ? PIC_SINGLE_BAND
+                                        : u8(PIC_PLAYER_BANDS + batch);
+        quad(rnk(band), 0, y, 0.8f, colour, add);
+        char place[12];
+        std::snprintf(place, sizeof place, "%d", r + 1);
+        text_at(FONT_PLACE, 50, y, colour, add, place);
+        for (s32 i = 0; i < 3 && rec[i]; ++i) {
+            const char one[2] = {char(rec[i]), 0};
+            const u32 pulse = current && i == st.letter_pos ? (flash_add() & 0x7f7f7f) : add;
+            text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, pulse, one);
+        }
+        if (current) quad(rnk(PIC_CURSOR), 172 + 36.0f * f32(st.letter_pos), y, 0.4f);
+        value(rec, y, colour, add);
+        face_draw(520, y, rec[3], colour);
+    }
+}
+
+void time_value(const u8* rec, f32 y, u32 colour, u32 add) {
+    time_at(346, y, rec, colour, add);
+    if (rec[7] & 1) quad(PIC_MARKER_TIME, 568, y, 0.6f, colour, add);
+}
+
+void target_value(const u8* rec, f32 y, u32 colour, u32 add) {
+    number_at(FONT_SCORE, 357, y, rec[4] | rec[5] << 8, colour, add);
+    if ((rec[6] & 3) == 3) {
+        quad(PIC_MARKER_A, 568, y, 0.6f, colour, add);
+        quad(PIC_MARKER_B, 584, y, 0.6f, colour, add);
+    } else if (rec[6] & 1) {
+        quad(PIC_MARKER_A, 568, y, 0.6f, colour, add);
+    } else if (rec[6] & 2) {
+        quad(PIC_MARKER_B, 568, y, 0.6f, colour, add);
+    }
+}
+
+void bowling_value(const u8* rec, f32 y, u32 colour, u32 add) {
+    const s32 score = rec[4] | rec[5] << 8;
+    if (rank_screen_state.kind == RANK_KIND_BOWLING)
+        number_at(FONT_SCORE, 357, y, score > 300 ? 300 : score, colour, add);
+    else
+        number_at(FONT_SCORE, 367, y, score > 99 ? 99 : score, colour, add);
+}
+
+void golf_value(const u8* rec, f32 y, u32 colour, u32 add) {
+    const s32 a = rec[4] | rec[5] << 8, b = rec[6] | rec[7] << 8;
+    const s32 values[3] = {a, b, a + b};
+    for (s32 i = 0; i < 3; ++i)
+        number_at(FONT_SCORE, 311 + 70.0f * f32(i), y, values[i] > 999 ? 999 : values[i], colour,
+                  add, 0.8f, 0.8f * 0.7857f);
+}
+
+void extra_row_draw(s32 kind) {
+    const rank_screen_state_record& st = rank_screen_state;
+    const u8* rec = rank_record_extra_row(kind);
+    if (!rec) return;
+    const f32 y = 424 - 4 * (60 - st.spacing6);
+    const bool beaten = st.flags & (RANK_SCREEN_EXTRA_WITH_ROW | RANK_SCREEN_EXTRA_ONLY);
+    const f32 scale = beaten ? 1.0f : 1.0f - f32(st.slide_step) / SLIDE_STEPS;
+    if (scale <= 0) return;
+    const bool current = (st.flags & RANK_SCREEN_ENTRY_ON) && (st.flags & RANK_SCREEN_EXTRA_ONLY) &&
+                         st.current == st.extra_index;
+    const u32 colour = current ? 0xffffff : st.grey;
+    const u32 add = (!(st.flags & RANK_SCREEN_ENTRY_ON) && (st.rank_bits >> 5 & 1)) ? flash_add() : 0;
+    quad(rnk(PIC_EXTRA_LABEL), 0, y, 0.8f, colour, add, scale, scale);
+    for (s32 i = 0; i < 3 && rec[i]; ++i) {
+        const char one[2] = {char(rec[i]), 0};
+        text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, add, one, scale, scale);
+    }
+    time_at(346, y, rec, colour, add);
+}
+
+void page_draw(s32 kind, void (*value)(const u8*, f32, u32, u32)) {
+    const rank_screen_state_record& st = rank_screen_state;
+    entry_panel_draw();
+    const bool timed = is_timed(kind);
+    const f32 first_y = timed ? 118.0f : st.first_row_y;
+    const bool six = timed;
+    rows_draw(kind, first_y, six ? st.spacing6 : st.spacing5, value);
+    if (timed) extra_row_draw(kind);
+}
+
+void arrow_main(u8*, sprite* s) {
+    const f32 b = 30.0f * std::sin(f32(u16(frame_counter * 1024 + 16384)) * 6.2831853f / 65536.0f);
+    s->owner_counter = s16(b);
+    s->x = s->owner.words[0] > 0 ? 544 + b : 46 - b;
+}
+
+void arrow(f32 x, s32 direction) {
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->id = RANK_SPRITE_ID;
+    s->kind = SPRITE_KIND_BITMAP;
+    s->bitmap_id = PIC_ARROW;
+    s->flags |= 0x80000;
+    s->font = 143;
+    s->depth = 0.05f;
+    s->x = x;
+    s->y = 24;
+    s->owner.words[0] = direction;
+    s->main = arrow_main;
+    sprite_set_text(s, "work");
+}
+
+void page_common(s32 kind, s32 entry_on, const char* title, f32 title_x, u8 title_font,
+                 const char* subtitle, f32 subtitle_x, u8 subtitle_align, u8 subtitle_font,
+                 rank_table_draw_fn draw) {
+    ranking_screen_state_init(kind, entry_on);
+    label_sprite(title_x, 34, title_font, COLOUR_TITLE, 1.0f, 0, title);
+    if (subtitle) label_sprite(subtitle_x, 37, subtitle_font, COLOUR_SUBTITLE, 0.8f, subtitle_align, subtitle);
+    rank_sprite(draw);
+}
+
+void open_page(s32 kind, s32 entry_on) {
+    if (kind < 0 || kind >= RANK_RECORD_KINDS) kind = 0;
+    ranking_pages[kind].opener(kind, entry_on);
+}
+
+} // namespace
+
+ranking_page_row ranking_pages[26];
+
+namespace {
+struct pages_init {
+    pages_init() {
+        for (s32 k = 0; k < RANK_RECORD_KINDS; ++k) {
+            rank_page_fn opener;
+            const char* file;
+            switch (rank_record_family_of(k)) {
+            case RANK_FAMILY_RACE: opener = ranking_page_race; file = "spr_bg/bg_rac.gct"; break;
+            case RANK_FAMILY_TARGET: opener = ranking_page_target; file = "spr_bg/bg_tgt.gct"; break;
+            case RANK_FAMILY_BOWLING: opener = ranking_page_bowling; file = "spr_bg/bg_bwl.gct"; break;
+            case RANK_FAMILY_GOLF: opener = ranking_page_golf; file = "spr_bg/bg_glf.gct"; break;
+            default: opener = ranking_page_boat; file = "spr_bg/bg_glf.gct"; break;
+            }
+            ranking_pages[k] = {opener, rank_record_table(k), rank_record_size(k), file};
+        }
+    }
+} pages_ready;
+} // namespace
+
+void ranking_screen_init(s32 kind, s32 entry_on) {
+    bitmap_group_request(BMP_RNK);
+    if (main_mode != MD_OPTION) fe_music(RANKING_MUSIC_ROW, FE_MUSIC_PLAY);
+    sprite_kill(RANK_SPRITE_ID);
+    open_page(kind, entry_on);
+}
+
+void ranking_screen_open(s32 kind, s32 entry_on) {
+    if (kind < 0 || kind >= RANK_RECORD_KINDS) kind = 0;
+    const s32 old_kind = rank_screen_state.background_kind;
+    sprite_kill(RANK_SPRITE_ID);
+    open_page(kind, entry_on);
+    const char* file = ranking_pages[kind].picture_file;
+    if (old_kind < 0 || std::strcmp(ranking_pages[old_kind].picture_file, file) != 0) {
+        ranking_background_close();
+        ranking_background_open(file);
+        rank_screen_state.background_kind = kind;
+    }
+}
+
+void ranking_screen_close() {
+    sprite_kill(RANK_SPRITE_ID);
+    bitmap_group_release(BMP_RNK);
+    ranking_background_close();
+}
+
+// Picture 0 of the file, read at once: the page shows it from its first frame.
+void ranking_background_open(const char* file) {
+    preview_pic* pic = &background_picture;
+    // Closed before (or never opened): it holds no texture.
+    pic->texture.cache_id = TEX_CACHE_NONE;
+    pic->flags = PREVIEW_SHARED;
+    preview_open(pic, file, 0, 640, 480, TEX_FORMAT_C4);
+    for (s32 i = 0; i < 4 && pic->state != PREVIEW_READY && pic->state != PREVIEW_IDLE; ++i)
+        preview_wait(pic);
+    rank_screen_state.background = pic;
+}
+
+void ranking_background_close() {
+    if (rank_screen_state.background) preview_close(rank_screen_state.background);
+    rank_screen_state.background = nullptr;
+    rank_screen_state.background_kind = -1;
+}
+
+void ranking_marks_clear() {
+    rank_screen_state_record& st = rank_screen_state;
+    st.flags = 0;
+    for (s8& m : st.marks)
+        m = -1;
+    st.rank_bits = 0;
+    st.extra_index = -1;
+}
+
+void ranking_bg_create() {
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->id = RANK_SPRITE_ID;
+    s->kind = SPRITE_KIND_BITMAP;
+    s->bitmap_id = PIC_BACKGROUND;
+    s->x = 320;
+    s->y = 240;
+    s->align = 4;
+    s->depth = 10.0f;
+    sprite_set_text(s, "BG");
+}
+
+void ranking_arrow_create() {
+    arrow(544, 1);
+}
+
+void ranking_arrow_create_left() {
+    arrow(46, -1);
+}
+
+void ranking_screen_state_init(s32 kind, s32 entry_on) {
+    rank_screen_state_record& st = rank_screen_state;
+    st.kind = s8(kind);
+    st.flags |= entry_on ? u32(RANK_SCREEN_ENTRY_ON) : 0u;
+    st.letter_pos = 0;
+    st.cursor = CURSOR_START;
+    st.input_delay = 0;
+    std::memset(st.saved_cursors, 0, sizeof st.saved_cursors);
+    st.current = 0;
+    for (s32 i = 0; i < RANK_RECORD_BATCH_MAX; ++i)
+        if (st.marks[i] >= 0) {
+            st.current = s8(i);
+            break;
+        }
+    const bool on = st.flags & RANK_SCREEN_ENTRY_ON;
+    st.slide_step = on ? SLIDE_STEPS : 0;
+    st.panel_x = on ? 412.0f : 500.0f;
+    st.first_row_y = on ? 118.0f : 122.0f;
+    st.spacing5 = on ? 60.0f : 68.0f;
+    st.spacing6 = on && (st.flags & (RANK_SCREEN_EXTRA_WITH_ROW | RANK_SCREEN_EXTRA_ONLY)) ? 43.5f : 60.0f;
+    grey_update();
+}
+
+void ranking_next_new_record() {
+    rank_screen_state_record& st = rank_screen_state;
+    for (s32 i = st.current + 1; i < RANK_RECORD_BATCH_MAX; ++i)
+        if (st.marks[i] >= 0) {
+            st.current = s8(i);
+            st.letter_pos = 0;
+            st.cursor = CURSOR_START;
+            st.input_delay = 0;
+            std::memset(st.saved_cursors, 0, sizeof st.saved_cursors);
+            return;
+        }
+    st.flags &= ~RANK_SCREEN_ENTRY_ON;
+}
+
+void ranking_name_entry(u8*, sprite*) {
+    rank_screen_state_record& st = rank_screen_state;
+    const bool on = st.flags & RANK_SCREEN_ENTRY_ON;
+    if (on) {
+        if (st.slide_step < SLIDE_STEPS) ++st.slide_step;
+        st.panel_x = approach(st.panel_x, 412);
+        st.first_row_y = approach(st.first_row_y, 118);
+        st.spacing5 = approach(st.spacing5, 60);
+    } else {
+        if (st.slide_step > 0) --st.slide_step;
+        st.panel_x = approach(st.panel_x, 500);
+        st.first_row_y = approach(st.first_row_y, 122);
+        st.spacing5 = approach(st.spacing5, 68);
+    }
+    st.spacing6 = approach(
+        st.spacing6,
+        on && (st.flags & (RANK_SCREEN_EXTRA_WITH_ROW | RANK_SCREEN_EXTRA_ONLY)) ? 43.5f : 60.0f);
+    if (st.input_delay < INPUT_DELAY) ++st.input_delay;
+    grey_update();
+    if (!on) return;
+    entry_input();
+    if ((st.flags & RANK_SCREEN_EXTRA_WITH_ROW) && st.extra_index >= 0 &&
+        st.extra_index < RANK_RECORD_BATCH_MAX) {
+        const s8 row = st.marks[st.extra_index];
+        u8* extra = rank_record_extra_row(st.kind);
+        if (extra && row >= 0 && row < RANK_RECORD_ROWS)
+            std::memcpy(extra, rank_record_table(st.kind) + row * rank_record_size(st.kind), 3);
+    }
+}
+
+void ranking_table_draw(sprite*) {
+    page_draw(rank_screen_state.kind, time_value);
+}
+
+void ranking_table_draw_boat(sprite*) {
+    page_draw(rank_screen_state.kind, time_value);
+}
+
+void ranking_table_draw_golf(sprite*) {
+    page_draw(rank_screen_state.kind, golf_value);
+}
+
+void ranking_table_draw_bowling(sprite*) {
+    page_draw(rank_screen_state.kind, bowling_value);
+}
+
+void ranking_table_draw_target(sprite*) {
+    page_draw(rank_screen_state.kind, target_value);
+}
+
+void ranking_label_draw(sprite* s) {
+    const u32 colour = u32(s->r) << 16 | u32(s->g) << 8 | s->b;
+    for (s32 pass = 0; pass < 2; ++pass) {
+        text_reset();
+        text_set_font(s->font);
+        text_set_align(s->align);
+        text_set_scale(s->scale_x, s->scale_y);
+        text_set_depth(pass == 0 ? s->depth + 0.1f : s->depth);
+        text_set_pos(s->x + (pass == 0 ? 2.0f : 0.0f), s->y + (pass == 0 ? 2.0f : 0.0f));
+        text_set_color(pass == 0 ? 0 : colour);
+        text_set_add_color(pass == 0 ? 0 : u32(s->add_r) << 16 | u32(s->add_g) << 8 | s->add_b);
+        text_draw_string(s->text);
+    }
+}
+
+void ranking_page_race(s32 kind, s32 entry_on) {
+    static const char* const courses[6] = {
+        "k/~JYANNGURUSA-KITTO~", "k/~AKUAOHURO-DO~",      "k/~HURO-ZUNNHAIUXEI~",
+        "k/~SUKAIDAUNNTAUNN~",   "k/~PAIPUWA-PUTONNNERU~", "k/~SUPI-DODEZA-TO~",
+    };
+    static const s32 widths[6] = {10, 8, 10, 9, 10, 8};
+    const bool labelled = kind >= 0 && kind < 6;
+    page_common(kind, entry_on, "k/RE-SU", 160, FONT_TITLE, labelled ? courses[kind] : nullptr,
+                labelled ? 358.0f - 19.2f * f32(widths[kind]) / 2 : 0, 0, FONT_TITLE,
+                ranking_table_draw);
+}
+
+void ranking_page_target(s32 kind, s32 entry_on) {
+    static const char* const rounds[3] = {"a/~5k/RAUNNDO~", "a/~10k/RAUNNDO~", "a/~15k/RAUNNDO~"};
+    const bool labelled = kind >= 15 && kind <= 17;
+    page_common(kind, entry_on, "k/TA-GETTO", 188, FONT_TITLE, labelled ? rounds[kind - 15] : nullptr,
+                328, 0, FONT_TITLE, ranking_table_draw_target);
+}
+
+void ranking_page_bowling(s32 kind, s32 entry_on) {
+    const bool normal = kind == RANK_KIND_BOWLING;
+    page_common(kind, entry_on, "k/BOURINGU ", 152, FONT_TITLE,
+                normal ? "k/~NO-MARU MO-DO~" : "k/~CHARENJI MO-DO~", normal ? 304.0f : 294.0f, 4,
+                FONT_TITLE, ranking_table_draw_bowling);
+}
+
+void ranking_page_golf(s32 kind, s32 entry_on) {
+    page_common(kind, entry_on, "k/GORUHU", 222, FONT_TITLE, "a/~18k/HO-RU~", 316, 0, FONT_TITLE,
+                ranking_table_draw_golf);
+}
+
+void ranking_page_boat(s32 kind, s32 entry_on) {
+    // Course labels in kana, as the kana font draws them.
+    static const char* const courses[3] = {
+        "\x81\x60\x82\xb5\x82\xe5\x82\xab\x82\xe3\x82\xa4\x81\x60",
+        "\x81\x60\x82\xbf\x82\xe3\x82\xa4\x82\xab\x82\xe3\x82\xa4\x81\x60",
+        "\x81\x60\x82\xb6\x82\xe5\x82\xa4\x82\xab\x82\xe3\x82\xa4\x81\x60",
+    };
+    const char* course = courses[(kind - RANK_KIND_BOAT_FIRST + 3) % 3];
+    const f32 x = 358.0f - 24.0f * f32(std::strlen(course) / 2) / 2;
+    page_common(kind, entry_on, "\x83\x7b\x81\x5b\x83\x67", 160, FONT_KANA, course, x, 0, FONT_KANA,
+                ranking_table_draw_boat);
+}
+
+void ranking_screen_dest(const char*, s32 new_sub_mode) {
+    if (sub_mode == SMD_MINI_RANKING_INIT || sub_mode == SMD_MINI_RANKING_MAIN ||
+        new_sub_mode == SMD_MINI_RANKING_INIT || new_sub_mode == SMD_MINI_RANKING_MAIN) {
+        set_sub_mode_dest(ranking_screen_dest);
+        return;
+    }
+    sprite_kill(RANK_SPRITE_ID);
+    bitmap_group_release(BMP_RNK);
+    ranking_background_close();
+}
