@@ -6,4 +6,3 @@ u32 record_flags;
 // call them in their place.
 void ranking_reset_scores() {}
 void ranking_init() {}
-void preview_capture() {}

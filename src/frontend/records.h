@@ -11,4 +11,3 @@ extern u32 record_flags;
 
 void ranking_reset_scores();
 void ranking_init();
-void preview_capture();

@@ -14,6 +14,7 @@
 #include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "core/pad/vibration.h"
+#include "frontend/preview.h"
 #include "frontend/records.h"
 #include "game/call_trace.h"
 #include "game/debug_menu.h"
@@ -125,6 +126,9 @@ void cut_fixed_work() {
         lo += size;
         total += size;
     }
+    picture_work = lo;
+    lo += (PICTURE_WORK_SIZE + 31) & ~31u;
+    total += (PICTURE_WORK_SIZE + 31) & ~31u;
     OSReport("fixed work %u bytes\n", total);
     OSSetArenaLo(lo);
     MainHeap = OSCreateHeap(OSGetArenaLo(), OSGetArenaHi());
@@ -167,6 +171,7 @@ void main_loop_teardown() {
     DVDEmuChangeDir("/");
     if (draw_work_area) qesystem_locked_cache_free(draw_work_area);
     draw_work_area = nullptr;
+    picture_work = nullptr;
     // The next run cuts the same arena again: its heaps must not keep
     // descriptors over memory that is about to be reused, nor the bitmap
     // groups loaded into them. Group 0 was loaded before the heaps were laid

@@ -29,6 +29,7 @@ void stage_target(const u8* data, size_t size);
 void motion_target(const u8* data, size_t size);
 void nl_target(const u8* data, size_t size);
 void bitmap_target(const u8* data, size_t size);
+void preview_target(const u8* data, size_t size);
 
 // Runs one input. False when the program refused it through its fatal
 // reporter, which in fuzz builds throws; elsewhere the stop ends the process.

@@ -274,7 +274,7 @@ const target targets[] = {
     {"gcmf", gcmf_target, 1 << 16},     {"font", font_target, 1 << 18},
     {"iso", iso_target, 1 << 18},       {"stage", stage_target, 1 << 16},
     {"motion", motion_target, 1 << 16}, {"nl", nl_target, 1 << 16},
-    {"bmp", bitmap_target, 1 << 16},
+    {"bmp", bitmap_target, 1 << 16},     {"gct", preview_target, 1 << 17},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -2,6 +2,7 @@
 
 #include "afs/afs_writer.h"
 #include "font/font_writer.h"
+#include "gct/gct_writer.h"
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
@@ -191,5 +192,12 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         seeds["motion"].push_back(motion_seed(3, ape.at(list)));
     seeds["motion"].push_back(motion_seed(4, ape.at(kind0 + "_common.mal")));
     seeds["nl"] = {nl_make_demo(), nl_build({nl_demo_objects()[1]})};
+    // The preview target: width and height codes, index and buffer kind, then the file.
+    for (const std::vector<u8>& head : {std::vector<u8>{31, 23, 3, 0}, std::vector<u8>{7, 3, 0, 1}}) {
+        std::vector<u8> seed = head;
+        const std::vector<u8> file = gct_make_demo(4 * (1 + head[0]), 4 * (1 + head[1]), 5);
+        seed.insert(seed.end(), file.begin(), file.end());
+        seeds["gct"].push_back(seed);
+    }
     return seeds;
 }
