@@ -60,3 +60,6 @@ void mkdisc_add_font_content(mkdisc_desc* desc);
 // The packs "stage" (the demo's first stage files and their models) and
 // "stgname" (the stage names of every language).
 void mkdisc_add_stage_content(mkdisc_desc* desc);
+// Stage 70 of the controls screen, the main game's model set and the
+// common NL archive (mkdisc_howto.cpp).
+void mkdisc_add_howto_content(mkdisc_desc* desc);

@@ -42,5 +42,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_boot_content(&desc);
     mkdisc_add_stage_content(&desc);
     mkdisc_add_bitmap_content(&desc);
+    mkdisc_add_howto_content(&desc);
     return desc;
 }
