@@ -28,18 +28,36 @@ long first_at(const std::vector<mode_change>& t, const std::string& sub, size_t*
     return -1;
 }
 
-// Start on the logo page at tick 1340 comes too early and is ignored; at
-// 1490 it starts the title, 30 ticks on.
-constexpr unsigned EARLY_PRESS = 1340;
-constexpr unsigned LOGO_PRESS = 1490;
+// Start on the controls screen at tick 1600 starts the title, 30 ticks on.
+constexpr unsigned CONTROLS_PRESS = 1600;
+
+// Frame n holds the picture drawn after tick 2n - 23; the frame a few ticks
+// after a tick is safely past it.
+int frame_after(long tick) {
+    return int(tick + 23) / 2 + 4;
+}
+
+// Pixels of a box of a frame that pass a test.
+template <class F>
+int count_pixels(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
+                 unsigned y1, F test) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    int n = 0;
+    for (unsigned y = y0; y < y1 && y < h; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (test(p[0], p[1], p[2])) ++n;
+        }
+    return n;
+}
 
 TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     test_support::temp_dir dir;
     test_support::temp_dir shots;
     const std::string pads =
-        script(dir, "0 0\n" + std::to_string(EARLY_PRESS) + " 0 start\n+2 0\n" +
-                        std::to_string(LOGO_PRESS) + " 0 start\n+2 0\n");
-    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 780 "
+        script(dir, "0 0\n" + std::to_string(CONTROLS_PRESS) + " 0 start\n+2 0\n");
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 830 "
                                              "--trace-modes --input " +
                                              pads + " --shots " + shots.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -54,9 +72,7 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
         "SMD_ADV_FIRST_LOGO_INIT", "SMD_ADV_FIRST_LOGO_MAIN", "SMD_ADV_DEMO_INIT",
         "SMD_ADV_DEMO_MAIN",       "SMD_ADV_MOVIE_RETURN",    "SMD_ADV_TITLE_INIT",
         "SMD_ADV_TITLE_MAIN",      "SMD_ADV_INFO_INIT",       "SMD_ADV_INFO_MAIN",
-        "SMD_ADV_GAME_READY_INIT", "SMD_ADV_LOGO_INIT",       "SMD_ADV_LOGO_MAIN",
-        "SMD_ADV_DEMO_INIT",       "SMD_ADV_DEMO_MAIN",       "SMD_ADV_TITLE_INIT",
-        "SMD_ADV_TITLE_MAIN",
+        "SMD_ADV_TITLE_INIT",      "SMD_ADV_TITLE_MAIN",
     };
     ASSERT_EQ(order, expected) << r.output;
 
@@ -66,18 +82,15 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     const long demo_over = first_at(t, "SMD_ADV_MOVIE_RETURN", &at);
     const long title = first_at(t, "SMD_ADV_TITLE_MAIN", &at);
     const long controls = first_at(t, "SMD_ADV_INFO_INIT", &at);
-    const long logos = first_at(t, "SMD_ADV_LOGO_MAIN", &at);
-    const long demo_again = first_at(t, "SMD_ADV_DEMO_INIT", &at);
     const long title_again = first_at(t, "SMD_ADV_TITLE_INIT", &at);
     EXPECT_EQ(demo - 1 - lead_in, 60);  // the lead-in
     EXPECT_EQ(demo_over - demo, 61);    // the demo ends at once, then 60 ticks
     EXPECT_EQ(title - demo_over, 3);    // a title transition of one tick
     EXPECT_EQ(controls - title, 1200);  // the title
-    EXPECT_EQ(demo_again - logos, 180); // the logos
-    // Start on the logos: the title 30 ticks later, wherever the loop is.
-    EXPECT_EQ(title_again, long(LOGO_PRESS) + 31);
+    // Start on the controls screen: the title 30 ticks later.
+    EXPECT_EQ(title_again, long(CONTROLS_PRESS) + 31);
 
-    // The pictures: the lead-in's orange, the title on black, the logos on white.
+    // The pictures: the lead-in's orange, the title on black.
     const std::string dir_shots = shots.path().string();
     const e2e::pixel lead = pixel_of(dir_shots, 14, 20, 240);
     EXPECT_GT(lead.r, 200);
@@ -87,8 +100,31 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     EXPECT_LT(title_corner.r + title_corner.g + title_corner.b, 30);
     const e2e::pixel title_sky = pixel_of(dir_shots, 300, 100, 200);
     EXPECT_GT(title_sky.b, title_sky.r + 60);
-    const e2e::pixel logo_corner = pixel_of(dir_shots, 11 + 1400 / 2, 20, 440);
-    EXPECT_GT(logo_corner.r + logo_corner.g + logo_corner.b, 3 * 240);
+
+    // The controls screen: the minimap's dark disc fills the lower-right
+    // corner once open, and the first line's dark letters stand in the
+    // window at the middle, over the bright floor.
+    auto disc = [](u8 r, u8 g, u8 b) { return r < 60 && g < 80 && b > r + 15; };
+    EXPECT_GT(count_pixels(dir_shots, frame_after(controls + 100), 600, 440, 640, 480, disc), 800);
+    const int line_frame = frame_after(controls + 160);
+    auto ink = [](u8 r, u8 g, u8 b) { return r + g + b < 150; };
+    EXPECT_GT(count_pixels(dir_shots, line_frame, 170, 186, 450, 212, ink), 60);
+}
+
+// Left alone, the controls screen lasts 4300 ticks less the 183 cut, then
+// the game-ready step (no replay to show) leads to the logos.
+TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenTheLogos) {
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                                             " --headless --frames 2740 --trace-modes");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<mode_change> t = trace_of(r.output);
+    size_t at = 0;
+    const long controls = first_at(t, "SMD_ADV_INFO_MAIN", &at);
+    const long ready = first_at(t, "SMD_ADV_GAME_READY_INIT", &at);
+    const long logos = first_at(t, "SMD_ADV_LOGO_INIT", &at);
+    ASSERT_GT(controls, 0) << r.output;
+    EXPECT_EQ(ready - controls, 4300 - 183);
+    EXPECT_EQ(logos, ready + 1);
 }
 
 TEST(AttractEndToEnd, StartOnTheTitleReachesTheSelectionModeAfterTheCardNotice) {

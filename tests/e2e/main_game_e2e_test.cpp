@@ -418,3 +418,51 @@ TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of a box of a frame that pass a test.
+template <class F>
+int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
+             F test) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    int n = 0;
+    for (unsigned y = y0; y < y1 && y < h; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (test(p[0], p[1], p[2])) ++n;
+        }
+    return n;
+}
+
+// In play the minimap shows the floor from above in the lower right; the
+// pause menu's How to play opens its pages, a turn shows the rules page
+// (2/2 of the challenge), and B goes back to the menu.
+TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
+    const std::string pads = TO_THE_FIRST_FLOOR +
+                             "500 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
+                             "+10 0 cross\n+2 0\n+60 0 right\n+2 0\n+60 0 circle\n+2 0\n";
+    test_support::temp_dir shots;
+    const game_run r = play(pads, 360, shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::string dir = shots.path().string();
+    // The map's floor from above: dark blue in the lower right, there once
+    // play has begun and not before.
+    auto map_blue = [](u8 red, u8 green, u8 blue) {
+        return blue > 100 && blue > red + 60 && green < 100;
+    };
+    EXPECT_EQ(count_in(dir, frame_after(PLAY_TICK - 20), 540, 290, 630, 420, map_blue), 0);
+    EXPECT_GT(count_in(dir, frame_after(PLAY_TICK + 60), 540, 290, 630, 420, map_blue), 3000);
+    // The rules paragraphs in pale yellow on the second page, gone with B.
+    auto rules = [](u8 red, u8 green, u8 blue) {
+        return blue > 70 && red > 110 && green > 110 && blue + 20 < red;
+    };
+    EXPECT_GT(count_in(dir, 339, 110, 255, 610, 300, rules), 300);
+    EXPECT_LT(count_in(dir, 358, 110, 255, 610, 300, rules), 20);
+    // The menu's yellow items are back.
+    auto items = [](u8 red, u8 green, u8 blue) { return red > 100 && green > 100 && blue < 60; };
+    EXPECT_GT(count_in(dir, 358, 210, 265, 420, 400, items), 300);
+}
+
+} // namespace

@@ -28,9 +28,9 @@ void preview_target(const u8* data, size_t size) {
     MainHeap = OSGetCurrentHeap();
     const u16 w = u16(4 * (1 + data[0] % 64)), h = u16(4 * (1 + data[1] % 64));
     const s32 index = s8(data[2]);
-    static u8* work;
-    if (!work) work = static_cast<u8*>(OSAllocFromHeap(MainHeap, PICTURE_WORK_SIZE));
-    picture_work = work;
+    // Console memory is laid out afresh for every input: so is the area.
+    picture_work = static_cast<u8*>(OSAllocFromHeap(MainHeap, PICTURE_WORK_SIZE));
+    if (!picture_work) return;
     // Fresh for every input: a refused input may have left it half open.
     alignas(preview_pic) static u8 place[sizeof(preview_pic)];
     preview_pic& pic = *new (place) preview_pic{};

@@ -1,4 +1,5 @@
 #include "bitmaps/bitmap_groups.h"
+#include "bitmaps/bitmap_how.h"
 #include "bitmaps/adv_pictures.h"
 
 #include "bitmaps/bitmap_art.h"
@@ -272,6 +273,7 @@ std::vector<u8> bitmap_group_tpl(s32 group, s32 column) {
     if (group == BMP_NML) return bitmap_nml_group(column);
     if (group == BMP_ADV) return adv_group_tpl();
     if (group == BMP_RNK) return bitmap_rnk_group(column);
+    if (group == BMP_HOW) return bitmap_how_tpl(column);
     std::vector<tpl_image> images = {
         art_to_tpl(title_plate(group, column)),
         art_to_tpl(frame_box(group_colour(group, 255), 0xe0101010)),

@@ -65,3 +65,6 @@ void mkdisc_add_font_content(mkdisc_desc* desc);
 void mkdisc_add_stage_content(mkdisc_desc* desc);
 // The rank screens' background pictures ("spr_bg" pack).
 void mkdisc_add_rank_backgrounds(mkdisc_desc* desc);
+// Stage 70 of the controls screen, the main game's model set and the
+// common NL archive (mkdisc_howto.cpp).
+void mkdisc_add_howto_content(mkdisc_desc* desc);

@@ -196,6 +196,34 @@ stage_course_floor floor_final() {
 
 } // namespace
 
+// Start (0, 0, 7), goal (0, 2, -40): the controls screen's floor, in the
+// order its lines tell: a plate with bananas, a slope up, a switch that
+// stops and starts a ferry (group 1), a seesaw floor (group 2), the goal.
+stage_course_floor floor_controls() {
+    floor_maker m(STAGE_CONTROLS_ID, "Controls", 7, 0);
+    m.piece(-5, -4, 5, 10, 0, 0);
+    m.banana(-2, 2, 0);
+    m.banana(2, 2, 0);
+    m.banana(0, -1, 0, 1);
+    m.piece(-3, -12, 3, -4, 2, 0);
+    m.piece(-4, -18, 4, -12, 2, 2);
+    m.f.stage.groups[0].switches.push_back({{2.5f, 2, -15}, {0, 0, 0}, 1, 1, 0});
+    m.piece(-2, -24, 2, -18, 2, 2, 1);
+    m.moves(1, 0, {{0, 0}, {2, 0}, {4, 2}, {6, 2}, {8, 0}});
+    m.f.stage.groups[1].anim_id = 1;
+    m.piece(-4, -32, 4, -24, 2, 2, 2);
+    stage_group_desc& seesaw = m.f.stage.groups[2];
+    seesaw.flags |= 2; // a seesaw: it tips under the ball
+    seesaw.origin = {0, 2, -28};
+    seesaw.seesaw[0] = 0.5f;
+    seesaw.seesaw[1] = 0.1f;
+    seesaw.seesaw[2] = 0.2f;
+    m.piece(-5, -44, 5, -32, 2, 2);
+    m.goal(-40, 2);
+    m.banana(0, -36, 2);
+    return m.done();
+}
+
 stage_course_floor stage_course_make(s32 id) {
     switch (id) {
     case 331:
@@ -218,6 +246,8 @@ stage_course_floor stage_course_make(s32 id) {
         return floor_sliding();
     case 978:
         return floor_final();
+    case STAGE_CONTROLS_ID:
+        return floor_controls();
     default:
         throw std::invalid_argument("no course floor " + std::to_string(id));
     }

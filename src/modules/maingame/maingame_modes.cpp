@@ -11,6 +11,7 @@
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "screens/banner.h"
+#include "screens/minimap.h"
 #include "stage/goal_score.h"
 #include "stage/info.h"
 #include "stage/world.h"
@@ -89,14 +90,21 @@ void play_init() {
     // From now on the stick tilts the player's world.
     world_records[mode.current_player & 3].state = WORLD_START;
     screen_go();
+    // The map opens afresh on every floor, back in its first zoom.
+    minimap_set_mode(MINIMAP_RESET);
+    minimap_set_mode(MINIMAP_OPENING);
     request(SMD_GAME_PLAY_MAIN);
 }
 
 void play_main() {
     // The course script has judged the floor by now; it must not judge the
     // next floor's rules on this floor's result.
-    if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_FALL_OUT | INFO_FLAG_TIME_OVER))
+    if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_FALL_OUT | INFO_FLAG_TIME_OVER)) {
         event_freeze(EVENT_COURSE);
+        minimap_set_mode(MINIMAP_CLOSING);
+    } else if (pressed(PAD_BTN_A)) {
+        minimap_zoom_change();
+    }
     if (info.flags & INFO_FLAG_GOAL)
         request(SMD_GAME_GOAL_INIT);
     else if (info.flags & INFO_FLAG_FALL_OUT)

@@ -1,0 +1,17 @@
+#include "game/hooks_screens.h"
+
+#include "render/bitmap.h"
+#include "render/world_draw.h"
+#include "screens/howto.h"
+#include "screens/minimap.h"
+#include "screens/mouse.h"
+#include "screens/pause.h"
+#include "stage/stobj.h"
+
+void hooks_screens_install() {
+    world_draw_parts.minimap_draw = minimap_draw;
+    stobj_minimap_scale_hook = minimap_get_scale;
+    bitmap_pass_clients.mouse_draw = mouse_draw;
+    pause_howto.create = howto_create;
+    pause_howto.step = howto_main;
+}

@@ -1,0 +1,205 @@
+// The how-to screen's draw: the backing panel and frame, the title, the page
+// counter, the turn plates, the controller with its labels and the rules
+// paragraphs.
+#include "core/math/math_angle.h"
+#include "core/mode/mode.h"
+#include "core/os/language.h"
+#include "core/util/game_text.h"
+#include "render/bitmap.h"
+#include "render/sprite.h"
+#include "render/sprite_quad.h"
+#include "render/text.h"
+#include "screens/howto.h"
+#include "screens/screen_quad.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+#include "screens/data/howto_labels.inc"
+#include "screens/data/howto_rules.inc"
+#include "screens/data/howto_titles.inc"
+
+constexpr u32 PANEL_BITMAP = 0x60;
+constexpr u32 HOW_FRAME = BMP_HOW << 8 | 0x36;
+constexpr u32 HOW_CONTROLLER = BMP_HOW << 8 | 0;
+constexpr u32 HOW_CONTROLLER_2 = BMP_HOW << 8 | 1;
+constexpr u32 HOW_TURN_PLATE = BMP_HOW << 8 | 4;
+constexpr u32 HOW_DOT = BMP_HOW << 8 | 7;
+constexpr u32 HOW_LEADER = BMP_HOW << 8 | 8;
+constexpr u32 ORANGE = 0xFF8000;
+constexpr u32 BLACK = 0x000000;
+constexpr u32 PALE_YELLOW = 0xFFFFC0;
+
+const char* const page_words[6] = {"pages", " ", " ", " ", " ", game_text<"ページ">};
+const char* const back_words[6] = {
+    "Back", "Zur.", "Retour", game_text<"Atrás">, "Indietro", game_text<"まえ">};
+const char* const next_words[6] = {"Next", "Weiter", "Suiv.", "Sig.", "Succ.", game_text<"つぎ">};
+
+struct title_table {
+    const char* const (*rows)[6];
+    s32 count;
+};
+#define TABLE(t) {t, s32(std::size(t))}
+const title_table title_tables[HOWTO_GAME_KINDS] = {
+    TABLE(howto_titles_challenge), TABLE(howto_titles_competition), TABLE(howto_titles_practice),
+    TABLE(howto_titles_race),      TABLE(howto_titles_fight),       TABLE(howto_titles_target),
+    TABLE(howto_titles_billiards), TABLE(howto_titles_bowling),     TABLE(howto_titles_golf),
+    TABLE(howto_titles_shot),      TABLE(howto_titles_boat),        {nullptr, 0},
+    TABLE(howto_titles_soccer),    TABLE(howto_titles_dogfight),    TABLE(howto_titles_story),
+    TABLE(howto_titles_baseball),  TABLE(howto_titles_tennis),
+};
+#undef TABLE
+
+bool group_loaded(s32 group) {
+    return group >= 0 && group < BITMAP_GROUP_COUNT && bitmap_groups[group].loaded;
+}
+
+s32 lang() {
+    return language_index >= 0 && language_index < 6 ? language_index : 0;
+}
+
+bool main_game_kind(s32 kind) {
+    return kind == GAME_KIND_CHALLENGE || kind == GAME_KIND_COMPETITION ||
+           kind == GAME_KIND_PRACTICE || kind == GAME_KIND_STORY;
+}
+
+void quad(u32 bitmap, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha) {
+    if (!group_loaded(s32(bitmap >> 8))) return;
+    sprite_quad q = screen_quad(bitmap, x, y);
+    q.depth = depth;
+    q.scale_x = sx;
+    q.scale_y = sy;
+    screen_quad_colour(&q, u8(rgb >> 16), u8(rgb >> 8), u8(rgb), alpha);
+    sprite_put_quad(&q);
+}
+
+void text_at(f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_flags(TEXT_PROPORTIONAL);
+    text_set_depth(depth);
+    text_set_color(colour);
+    text_set_alpha(alpha);
+    text_set_scale(sx, sy);
+    text_set_pos(x, y);
+}
+
+// The label id as the kind uses it; false when the table has no such label.
+const howto_label* label_of(s32 kind, u8 id) {
+    if (id == 0 && kind == GAME_KIND_RACE) id = 147;
+    else if (id == 0 && !(kind <= 3 || kind == 5 || kind == 14 || kind == 16)) id = 145;
+    for (const howto_label& l : howto_labels)
+        if (l.id == id) return &l;
+    return nullptr;
+}
+
+} // namespace
+
+void howto_page_draw(sprite* s) {
+    const s32 kind = mode.game_kind;
+    const f32 depth = s->depth;
+    const f32 slide = -60.0f * howto.cover;
+    const f32 open = 1.0f - howto.cover;
+
+    // The panel opens sideways, then in height; the frame grows with the
+    // stick demonstration.
+    quad(PANEL_BITMAP, 320.0f, 240.0f, depth + 0.0009f, 0.7f * howto.panel_width,
+         0.6f * howto.panel_height, 0xC0C030, open * 2.0f / 3.0f);
+    const f32 lit = f32(howto.input_counter) / 30.0f;
+    // The frame picture may be smaller than the screen: it is drawn to fill it.
+    const f32 fw = bitmap_width(HOW_FRAME), fh = bitmap_height(HOW_FRAME);
+    if (fw > 0 && fh > 0)
+        quad(HOW_FRAME, 320.0f, 240.0f, depth + 0.0008f, (640.0f / fw) * (1.0f + 0.02f * lit),
+             (480.0f / fh) * (1.0f + 0.02f * lit), 0xFFFFFF, open);
+
+    // The title and the page counter.
+    const title_table& t = kind >= 0 && kind < HOWTO_GAME_KINDS ? title_tables[kind]
+                                                                 : title_tables[11];
+    if (t.rows && howto.title_row >= 0 && howto.title_row < t.count) {
+        text_at(320.0f, 15.0f + slide, depth - 0.0005f, ORANGE, open, 1.0f, 1.0f);
+        text_set_align(3);
+        text_set_shadow(2, 2, open);
+        text_set_char_spacing(3.0f);
+        text_draw_fit(t.rows[howto.title_row][lang()], 384.0f);
+    }
+    if (howto.page_count > 0) {
+        s32 shown, of;
+        howto_counter(kind, main_mode == MD_SEL, howto.page, howto.page_count, &shown, &of);
+        text_at(550.0f, 15.0f + slide, depth - 0.0005f, BLACK, open, 0.5f, 0.5f);
+        text_printf("%d/%d\n%s", shown, of, page_words[lang()]);
+
+        quad(HOW_TURN_PLATE, 90.0f, 450.0f - slide, depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, open);
+        quad(HOW_TURN_PLATE, 550.0f, 450.0f - slide, depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, open);
+        text_at(60.0f, 440.0f - slide, depth - 0.0006f, BLACK, open, 0.7f, 0.7f);
+        text_draw_string(back_words[lang()]);
+        text_at(520.0f, 440.0f - slide, depth - 0.0006f, BLACK, open, 0.7f, 0.7f);
+        text_draw_string(next_words[lang()]);
+    }
+
+    // The controller, moved and lit by the stick demonstration.
+    const f32 c = howto.fade[HOWTO_FADE_CONTROLLER] * open;
+    if (c > 0.0f) {
+        const u32 picture = howto.picture_kind == 4 ? HOW_CONTROLLER_2 : HOW_CONTROLLER;
+        quad(picture, 320.0f + 0.1f * howto.stick_x, 250.0f + 0.1f * howto.stick_y,
+             depth - 0.0002f, 1.0f, 1.0f, 0xFFFFFF, c);
+        howto_label_draw(s, 0);
+        howto_label_draw(s, 1);
+    }
+    howto_body_draw(s);
+}
+
+void howto_label_draw(sprite* s, s32 column) {
+    const s32 kind = mode.game_kind;
+    if (!main_game_kind(kind)) return;
+    const f32 fade = howto.fade[HOWTO_FADE_LABELS_1 + column] * (1.0f - howto.cover);
+    if (fade <= 0.0f) return;
+    const f32 slide_x = (column == 0 ? -1.0f : 1.0f) * 200.0f * (1.0f - fade);
+    for (u8 id : howto_columns_main[column]) {
+        if (id == 255) break;
+        const howto_label* l = label_of(kind, id);
+        if (!l) continue;
+        const f32 x = l->x + slide_x, y = l->y;
+        // The leader line from the plate to the control, ending in a dot.
+        const f32 dx = l->point_x - x, dy = l->point_y - y;
+        const f32 len = std::sqrt(dx * dx + dy * dy);
+        if (group_loaded(BMP_HOW)) {
+            sprite_quad q = screen_quad(HOW_LEADER, (x + l->point_x) / 2, (y + l->point_y) / 2);
+            q.depth = s->depth - 0.0001f;
+            q.scale_x = len / 16.0f;
+            q.scale_y = 0.25f;
+            q.angle = -s32(std::atan2(dy, dx) * (32768.0f / 3.14159265f));
+            screen_quad_colour(&q, 255, 255, 255, fade);
+            sprite_put_quad(&q);
+        }
+        quad(HOW_DOT, l->point_x, l->point_y, s->depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, fade);
+        quad(PANEL_BITMAP, x, y, s->depth - 0.0002f, 22.0f, 6.0f, 0x203060, fade * 0.8f);
+        text_at(x, y - 12.0f, s->depth - 0.0004f, 0xFFFF80, fade, 0.6f, 0.6f);
+        text_set_align(3);
+        text_draw_fit(l->name[lang()], 165.0f);
+        text_at(x, y + 8.0f, s->depth - 0.0004f, 0xFFFFFF, fade, 0.6f, 0.6f);
+        text_set_align(3);
+        text_draw_fit(l->does[lang()], 165.0f);
+    }
+}
+
+void howto_body_draw(sprite* s) {
+    const f32 fade = howto.fade[HOWTO_FADE_RULES] * (1.0f - howto.cover);
+    if (fade <= 0.0f || !main_game_kind(mode.game_kind)) return;
+    for (s32 i = 0; i < s32(std::size(howto_rules_main)); ++i) {
+        const f32 x = 50.0f, y = 80.0f + 88.0f * f32(i);
+        if (x < -550.0f || x > 600.0f || y > 480.0f) continue;
+        quad(PANEL_BITMAP, 320.0f, y + 28.0f, s->depth - 0.0002f, 68.0f, 10.0f, 0x302010,
+             fade * 0.7f);
+        text_at(x + 25.0f, y + 4.0f, s->depth - 0.0004f, BLACK, fade, 1.3f, 1.3f);
+        text_set_char_spacing(3.0f);
+        text_printf("%d", i + 1);
+        for (s32 line = 0; line < 2; ++line) {
+            text_at(x + 70.0f, y + 10.0f + 26.0f * f32(line), s->depth - 0.0004f, PALE_YELLOW,
+                    fade, 0.68f, 0.7f);
+            text_draw_fit(howto_rules_main[i].lines[lang()][line], 482.0f);
+        }
+    }
+}

@@ -1,0 +1,149 @@
+// The controls screen's script by the tick: rows at their 60-Hz times
+// scaled to 50 ticks a second, the cut from 1600 to 1380, the end after
+// 4300 - 183 ticks, and a title transition that skips the text rows while
+// the action rows still run.
+#include "ball/ball_record.h"
+#include "core/debug/debug_mode.h"
+#include "core/memory/pool.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/pad/pad.h"
+#include "frontend/adv_info.h"
+#include "frontend/adv_mode.h"
+#include "render/msgwin.h"
+#include "render/sprite.h"
+#include "render/world_draw.h"
+#include "screens/minimap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct change {
+    s32 tick;
+    std::string what;
+    bool operator==(const change&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const change& c) {
+    return o << c.tick << " " << c.what;
+}
+
+class AdvInfo : public testing::Test {
+  protected:
+    void SetUp() override {
+        mode = {};
+        mode_init();
+        pool_init_all();
+        event_clear_all();
+        sprite_init();
+        dip_switch = 0;
+        debug_flags = 0;
+        adv_title_countdown = 0;
+        tick_rate = 50;
+        std::memset(pad_records, 0, sizeof pad_records);
+        msgwin_reset();
+        ball_pool[0] = ball{};
+        nowball = &ball_pool[0];
+        minimap_dest(0);
+        minimap_set_mode(MINIMAP_SHOWN);
+        draw_adv_indicator = {};
+        mode.timer = ADV_INFO_START * 50 / 60;
+    }
+    void TearDown() override {
+        sprite_kill_all();
+        minimap_dest(0);
+    }
+    // Runs the screen to its end: what changed, at which tick from its start.
+    std::vector<change> run(s32 transition_at = -1) {
+        std::vector<change> out;
+        s32 zoom = minimap.zoom, guide = draw_adv_indicator.show;
+        u8 ball_mode = ball_pool[0].mode;
+        std::string text;
+        for (s32 k = 0; k < 5000; ++k) {
+            if (k == transition_at) mode.flag |= ADV_FLAG_TITLE_TRANSITION;
+            const s32 before = mode.timer;
+            sub_mode_request = -1;
+            adv_info_main();
+            msgwin_update();
+            if (minimap.zoom != zoom) out.push_back({k, "zoom " + std::to_string(minimap.zoom)});
+            if (draw_adv_indicator.show != guide)
+                out.push_back({k, "guide " + std::to_string(draw_adv_indicator.show)});
+            if (ball_pool[0].mode != ball_mode)
+                out.push_back({k, "ball " + std::to_string(ball_pool[0].mode)});
+            // The newest text line of window 1.
+            std::string last;
+            for (const msgwin_line& l : msgwin_lines[1])
+                if (l.state && l.text[0]) last = l.text;
+            if (last != text && !last.empty()) out.push_back({k, "text " + last});
+            if (before == 1334 && mode.timer != 1332) out.push_back({k, "cut"});
+            zoom = minimap.zoom;
+            guide = draw_adv_indicator.show;
+            ball_mode = ball_pool[0].mode;
+            text = last;
+            if (sub_mode_request == SMD_ADV_GAME_READY_INIT) {
+                out.push_back({k, "end"});
+                break;
+            }
+        }
+        return out;
+    }
+    static bool has(const std::vector<change>& log, const change& c) {
+        for (const change& x : log)
+            if (x == c) return true;
+        return false;
+    }
+};
+
+TEST_F(AdvInfo, ScriptRowsRunAtTheirTicksAndTheScreenEndsAfterTheCut) {
+    const std::vector<change> log = run();
+    // 60-Hz time V runs at tick 4300 - V x 50 / 60; after the cut (1600 ->
+    // 1380 at tick 2967) 183 ticks later.
+    const change expected[] = {
+        {50, "text How to play Orbanzi!"},
+        {200, "ball 4"},
+        {900, "guide 1"},
+        {1175, "zoom 1"},
+        {1175, "guide 2"},
+        {1188, "guide 1"},
+        {1375, "zoom 2"},
+        {1575, "zoom 0"},
+        {1800, "text I really love bananas!"},
+        {2967, "text Push if you find a switch."},
+        {2980, "ball 16"},
+        {2981, "ball 4"},
+        {4116, "end"},
+    };
+    for (const change& c : expected)
+        EXPECT_TRUE(has(log, c)) << c.tick << " " << c.what;
+    EXPECT_EQ(log.back(), (change{4116, "end"}));
+    EXPECT_EQ(ADV_INFO_START * 50 / 60 - 183, 4117);
+}
+
+TEST_F(AdvInfo, DuringATitleTransitionTextRowsAreSkippedAndActionsStillRun) {
+    const std::vector<change> log = run(1000);
+    EXPECT_TRUE(has(log, {50, "text How to play Orbanzi!"}));
+    EXPECT_FALSE(has(log, {1800, "text I really love bananas!"}));
+    EXPECT_TRUE(has(log, {1175, "zoom 1"}));
+    EXPECT_TRUE(has(log, {2981, "ball 4"}));
+    EXPECT_EQ(log.back(), (change{4116, "end"}));
+}
+
+TEST(AdvInfoScript, RowsAreSortedDownToTheEndRowAndNameKnownLines) {
+    s32 rows = 0;
+    for (const adv_info_row* r = adv_info_script; r->time != 0; ++r, ++rows) {
+        EXPECT_LE(r->kind, ADV_INFO_LINES - 1);
+        EXPECT_GE(r->kind, ADV_INFO_SOUND);
+    }
+    EXPECT_EQ(rows, ADV_INFO_ROWS);
+    for (s32 i = 0; i < ADV_INFO_LINES * 6; ++i)
+        EXPECT_NE(adv_info_line[i], nullptr) << i;
+    EXPECT_STREQ(adv_info_line[8 * 6 + 1], "Ich liebe Bananen!");
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The how-to screen's pages: counts by game kind in play and in the
+// selection menu (with the target's version setting), turns with their wrap
+// and skips, the counter's numbers, the turn lock, and kinds without pages.
+#include "core/memory/pool.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/pad/pad.h"
+#include "frontend/settings.h"
+#include "render/sprite.h"
+#include "screens/howto.h"
+#include "screens/pause.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class HowTo : public testing::Test {
+  protected:
+    void SetUp() override {
+        mode = {};
+        pool_init_all();
+        event_clear_all();
+        sprite_init();
+        std::memset(pad_records, 0, sizeof pad_records);
+        std::memset(pad_dirs, 0, sizeof pad_dirs);
+        std::memset(&settings, 0, sizeof settings);
+        pause_state = {};
+        main_mode = MD_GAME;
+    }
+    void TearDown() override {
+        sprite_kill_all();
+        main_mode = 0;
+    }
+    static void tick(u16 repeat) {
+        pad_records[0].repeat.button = repeat;
+        u8 status = 2;
+        howto_main(&status, sprite_find(SPRITE_ID_HOW_TO));
+    }
+};
+
+TEST_F(HowTo, PageCountsByKindInPlayAndInTheSelectionMenu) {
+    const struct {
+        s32 kind;
+        s32 play, selection;
+    } cases[] = {{0, 2, 2},  {1, 2, 2},  {2, 2, 2},  {4, 4, 5},  {6, 3, 6},  {9, 4, 4},
+                 {11, 0, 0}, {13, 3, 4}, {14, 2, 2}, {16, 2, 4}, {-1, 0, 0}, {17, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(howto_base_pages(c.kind, false), c.play) << c.kind;
+        EXPECT_EQ(howto_base_pages(c.kind, true), c.selection) << c.kind;
+    }
+    // The target with version option 0 has seven pages in play (3 to 6
+    // reachable); version 1 keeps its three.
+    settings.f[2] = 0;
+    EXPECT_EQ(howto_page_count(GAME_KIND_TARGET, false), 7);
+    settings.f[2] = 1;
+    EXPECT_EQ(howto_page_count(GAME_KIND_TARGET, false), 3);
+}
+
+TEST_F(HowTo, TurnsWrapAndSkipAndTheCounterCountsReachablePages) {
+    const struct {
+        s32 kind;
+        bool selection;
+        s32 count, page, dir, next, shown, of;
+    } cases[] = {
+        {0, false, 2, 1, +1, 0, 1, 2},  // the last page wraps to the first
+        {0, false, 2, 0, -1, 1, 2, 2},  // and back
+        {5, false, 7, 6, +1, 3, 1, 4},  // target, version 0: pages 3-6 shown as 1-4
+        {5, false, 7, 3, -1, 6, 4, 4},
+        {3, true, 7, 1, +1, 5, 3, 4},   // selection race: 5 and 6 shown as 3/4, 4/4
+        {3, true, 7, 5, -1, 1, 2, 4},
+        {3, true, 7, 6, +1, 0, 1, 4},
+    };
+    for (const auto& c : cases) {
+        const s32 next = howto_turn(c.kind, c.selection, c.page, c.count, c.dir);
+        EXPECT_EQ(next, c.next) << c.kind << " " << c.page << " " << c.dir;
+        s32 shown, of;
+        howto_counter(c.kind, c.selection, next, c.count, &shown, &of);
+        EXPECT_EQ(shown, c.shown) << c.kind << " " << next;
+        EXPECT_EQ(of, c.of) << c.kind;
+    }
+    EXPECT_EQ(howto_turn(11, false, 0, 0, +1), 0);
+}
+
+TEST_F(HowTo, TheOwnersPadTurnsAPageEveryFifteenTicks) {
+    mode.game_kind = GAME_KIND_CHALLENGE;
+    howto_create();
+    ASSERT_NE(sprite_find(SPRITE_ID_HOW_TO), nullptr);
+    EXPECT_EQ(howto.page, 0);
+    for (s32 i = 0; i < 14; ++i)
+        tick(PAD_BTN_RIGHT);
+    EXPECT_EQ(howto.page, 0); // locked for 15 ticks after opening
+    tick(PAD_BTN_RIGHT);
+    EXPECT_EQ(howto.page, 1);
+    EXPECT_EQ(howto.title_row, 1);
+    EXPECT_EQ(howto.picture_kind, 1);
+    tick(PAD_BTN_RIGHT);
+    EXPECT_EQ(howto.page, 1);
+    for (s32 i = 0; i < 14; ++i)
+        tick(0);
+    tick(PAD_BTN_LEFT);
+    EXPECT_EQ(howto.page, 0);
+    // Another pad than the menu's owner does nothing.
+    pause_state.owner_pad = 1;
+    for (s32 i = 0; i < 20; ++i)
+        tick(PAD_BTN_RIGHT);
+    EXPECT_EQ(howto.page, 0);
+}
+
+TEST_F(HowTo, KindsWithoutPagesShowNoCounterAndNeverTurn) {
+    for (s32 kind : {-1, 11}) {
+        mode.game_kind = kind;
+        howto_create();
+        for (s32 i = 0; i < 40; ++i)
+            tick(PAD_BTN_RIGHT);
+        EXPECT_EQ(howto.page_count, 0) << kind;
+        EXPECT_EQ(howto.page, 0) << kind;
+        sprite_kill(SPRITE_ID_HOW_TO);
+    }
+    // The target in play opens on its page 3.
+    mode.game_kind = GAME_KIND_TARGET;
+    howto_create();
+    EXPECT_EQ(howto.page, 3);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// The demo disc's content for the controls screen and the minimap: stage 70
+// with its floor models, the main game's model set ("init/m_main*.gma",
+// whose model 0 is the minimap's frame ring) and the common NL archive
+// ("init/common*.lz" with its textures "init/common_p.lz": object 1 the
+// ball marker, object 3 the minimap's disc).
+#include "gma/gma_writer.h"
+#include "lz/lz_pack.h"
+#include "mkdisc/mkdisc.h"
+#include "nl/nl_writer.h"
+#include "stage/stage_course.h"
+#include "tpl/tpl_writer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* LANGUAGE_SUFFIXES[] = {"", "_g", "_f", "_s", "_i"};
+constexpr f32 PI = 3.14159265f;
+
+mkdisc_pack& pack_named(mkdisc_desc* desc, const char* name) {
+    for (mkdisc_pack& p : desc->packs)
+        if (p.name == name) return p;
+    desc->packs.push_back({name, {}});
+    return desc->packs.back();
+}
+
+// A flat ring in the xy plane facing +z, inner and outer radius, in
+// vertex colours, seen from both sides.
+gma_model ring_model(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour) {
+    std::vector<gma_vertex> strip;
+    constexpr int STEPS = 32;
+    for (int i = 0; i <= STEPS; ++i) {
+        const f32 a = 2.0f * PI * f32(i) / STEPS;
+        for (f32 r : {outer, inner}) {
+            gma_vertex v;
+            v.position = {r * std::cos(a), r * std::sin(a), 0.0f};
+            v.colour = colour;
+            // A band of lighter spokes makes the ring's spin visible.
+            if (i % 8 == 0) v.colour = {255, 255, 255, 255};
+            strip.push_back(v);
+        }
+    }
+    gma_model m{.name = name};
+    m.radius = outer;
+    m.box = {-outer, -outer, -0.01f, 0, outer, outer, 0.01f, 0};
+    const std::vector<u8> list = gma_display_list(0xa00, {strip});
+    m.layer1 = {gma_mesh{.flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = list,
+                         .list1 = list}};
+    return m;
+}
+
+nl_vtx nl_point(f32 x, f32 y, f32 z, u32 argb) {
+    nl_vtx v;
+    v.pos[0] = x;
+    v.pos[1] = y;
+    v.pos[2] = z;
+    v.colour = argb;
+    return v;
+}
+
+// A pre-lit, untextured fan of triangles in the xy plane: a disc of radius
+// r (inner 0) or a ring.
+nl_object_desc nl_flat_ring(f32 inner, f32 outer, u32 argb, u32 blend_kind) {
+    nl_block_desc block;
+    block.prim = NL_WRITE_TRIANGLES;
+    block.cull = 1;
+    constexpr int STEPS = 24;
+    for (int i = 0; i < STEPS; ++i) {
+        const f32 a0 = 2.0f * PI * f32(i) / STEPS, a1 = 2.0f * PI * f32(i + 1) / STEPS;
+        const nl_vtx o0 = nl_point(outer * std::cos(a0), outer * std::sin(a0), 0, argb);
+        const nl_vtx o1 = nl_point(outer * std::cos(a1), outer * std::sin(a1), 0, argb);
+        const nl_vtx i0 = nl_point(inner * std::cos(a0), inner * std::sin(a0), 0, argb);
+        const nl_vtx i1 = nl_point(inner * std::cos(a1), inner * std::sin(a1), 0, argb);
+        block.verts.insert(block.verts.end(), {i0, o0, o1});
+        if (inner > 0.0f) block.verts.insert(block.verts.end(), {i0, o1, i1});
+    }
+    nl_mesh_desc mesh;
+    mesh.kind = -3;
+    mesh.texture = -1;
+    mesh.blend_kind = blend_kind;
+    mesh.references = false;
+    mesh.blocks = {block};
+    nl_object_desc o;
+    o.prelit = true;
+    o.radius = outer;
+    o.meshes = {mesh};
+    return o;
+}
+
+std::vector<nl_object_desc> common_nl_objects() {
+    return {
+        nl_flat_ring(0.0f, 0.5f, 0xffffffff, 0),         // 0: the goal tape's material
+        nl_flat_ring(0.35f, 0.5f, 0xffffe040, 0),        // 1: the ball marker
+        nl_flat_ring(0.0f, 0.5f, 0xffffffff, 0),         // 2
+        nl_flat_ring(0.0f, 1.0f, 0x80102030, 2),         // 3: the minimap's disc
+    };
+}
+
+} // namespace
+
+void mkdisc_add_howto_content(mkdisc_desc* desc) {
+    mkdisc_pack& stage = pack_named(desc, "stage");
+    const stage_course_floor f = stage_course_make(STAGE_CONTROLS_ID);
+    char gma[32];
+    std::snprintf(gma, sizeof gma, "st%03d.gma", STAGE_CONTROLS_ID);
+    stage.files.push_back({stage_file_name(STAGE_CONTROLS_ID), f.stage.file()});
+    stage.files.push_back({gma, gma_build(stage_course_models(f))});
+
+    mkdisc_pack& init = pack_named(desc, "init");
+    const std::vector<u8> ring =
+        gma_build({ring_model("MINIMAP_FRAME", 0.42f, 0.5f, {70, 160, 230, 255})});
+    const std::vector<u8> textures = tpl_make_demo_common();
+    const std::vector<u8> nl = lz_pack(nl_build(common_nl_objects()));
+    for (const char* s : LANGUAGE_SUFFIXES) {
+        init.files.push_back({std::string("m_main") + s + ".gma", ring});
+        init.files.push_back({std::string("m_main") + s + ".tpl", textures});
+        init.files.push_back({std::string("common") + s + ".lz", nl});
+    }
+    init.files.push_back({"common_p.lz", lz_pack(textures)});
+}
