@@ -4,8 +4,8 @@
 
 #include "ball/ape_in_ball.h"
 #include "ball/ball.h"
-#include "ball/ball_record.h"
-#include "ball/ball_services.h"
+#include "world/ball_record.h"
+#include "world/ball_services.h"
 #include "ball/camera.h"
 #include "core/debug/debug_text.h"
 #include "core/memory/pool.h"

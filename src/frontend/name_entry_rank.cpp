@@ -2,7 +2,7 @@
 // new results ranked into it, the entered name written into the rows it
 // belongs to, and the rows committed back into the store.
 #include "ball/ape.h"
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "frontend/ranking.h"

@@ -1,7 +1,7 @@
 #include "frontend/ranking.h"
 
 #include "ball/ape.h"
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 #include "core/mode/mode.h"
 #include "save/sysdata.h"
 #include "stage/course.h"

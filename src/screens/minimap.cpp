@@ -2,7 +2,7 @@
 // the frame ring, and the zoom's easing of scale, centre and markers.
 #include "screens/minimap.h"
 
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"

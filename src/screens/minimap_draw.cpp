@@ -3,9 +3,9 @@
 // the map camera, and the player's marker.
 #include "screens/minimap.h"
 
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 #include "ball/camera.h"
-#include "ball/view_frustum.h"
+#include "world/view_frustum.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_proj.h"

@@ -2,7 +2,7 @@
 // scaled to 50 ticks a second, the cut from 1600 to 1380, the end after
 // 4300 - 183 ticks, and a title transition that skips the text rows while
 // the action rows still run.
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"

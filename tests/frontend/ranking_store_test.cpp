@@ -1,6 +1,6 @@
 // The rankings store: the party categories' batch insertions, the extra
 // rows, the save-image copies, and the name entry's ranking and commit.
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 #include "core/mode/mode.h"
 #include "frontend/ranking.h"
 

@@ -1,7 +1,7 @@
 // The minimap's modes and easing: the iris opening and closing by the tick,
 // the pitch per width, the scale targets by zoom and stage radius, the
 // overview weight's rise and fall, and the zoom cycle.
-#include "ball/ball_record.h"
+#include "world/ball_record.h"
 #include "core/debug/debug_mode.h"
 #include "screens/minimap.h"
 
