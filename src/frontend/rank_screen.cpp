@@ -314,7 +314,7 @@ void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32,
         const u8 band = batch < 0 ? PIC_ROW_BAND
                         : st.count == 1 ? PIC_SINGLE_BAND
                                         : u8(PIC_PLAYER_BANDS + batch);
-        quad(rnk(band), 0, y, 0.8f, colour, add);
+        quad(rnk(band), 0, y, 0.8f, colour, add, 1.25f, 1.5f); // 512 x 32 to the screen's width
         char place[12];
         std::snprintf(place, sizeof place, "%d", r + 1);
         text_at(FONT_PLACE, 50, y, colour, add, place);

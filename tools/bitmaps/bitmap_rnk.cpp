@@ -19,7 +19,7 @@ const char* const board_labels[5][5] = {
     {"PRINCIPIANTE", "AVANZATO", "ESPERTO", "MAESTRO", "DEFINITIVO"},
 };
 
-art_canvas band(u32 top, u32 bottom, u32 w = 640, u32 h = 40) {
+art_canvas band(u32 top, u32 bottom, u32 w = 512, u32 h = 32) {
     art_canvas c(w, h);
     c.gradient(0, 0, s32(w), s32(h), top, bottom);
     c.fill(0, 0, s32(w), 2, 0xfff0f0f0);
@@ -86,12 +86,12 @@ std::vector<u8> bitmap_rnk_group(s32 column) {
         } else if (i == BMP_RNK_ARROW) {
             c = arrow();
         } else if (i == BMP_RNK_SINGLE_BAND) {
-            c = band(0xffe0c040, 0xff604010, 640, 48);
+            c = band(0xffe0c040, 0xff604010, 512, 32);
         } else if (i == BMP_RNK_ROW_BAND) {
-            c = band(0xff404858, 0xff181c24, 640, 48);
+            c = band(0xff404858, 0xff181c24, 512, 32);
         } else if (i >= BMP_RNK_PLAYER_BANDS && i < BMP_RNK_PLAYER_BANDS + 4) {
             const u32 p = player_colours[i - BMP_RNK_PLAYER_BANDS];
-            c = band(p, 0xff101010, 640, 48);
+            c = band(p, 0xff101010, 512, 32);
         } else if (i == BMP_RNK_MARKER_TIME) {
             c = marker(0xffffd000);
         } else if (i == BMP_RNK_PANEL) {
