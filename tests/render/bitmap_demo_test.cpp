@@ -3,6 +3,7 @@
 // their cells and pieces ask for, and its sheets draw through the pass.
 #include "bitmaps/adv_pictures.h"
 #include "bitmaps/bitmap_groups.h"
+#include "bitmaps/bitmap_how.h"
 #include "bitmaps/bitmap_nml.h"
 #include "render/twod_fixture.h"
 
@@ -30,6 +31,7 @@ TEST_F(BitmapDemoTest, EveryGroupLoadsInEveryLanguage) {
             const u32 pictures = g == BMP_COM   ? u32(BMP_COM_ENTRIES)
                                  : g == BMP_NML ? u32(BMP_NML_ENTRIES)
                                  : g == BMP_ADV ? u32(ADV_PIC_COUNT)
+                                 : g == BMP_HOW ? BITMAP_HOW_ENTRIES
                                                 : 4u;
             EXPECT_EQ(bitmap_groups[g].set->count, pictures) << bitmap_groups[g].file;
             // The game never holds every group at once: one at a time beside group 0.
