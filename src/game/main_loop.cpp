@@ -178,6 +178,9 @@ void main_loop_teardown() {
     // out and lies outside them: it is forgotten, and the next run loads it again.
     bitmap_free_all_groups();
     bitmap_forget_group(0);
+    // The common NL archive lives in the main heap, which goes with the
+    // arena: it is forgotten, and the next run loads it again.
+    common_nl_slot = nl_model_slot{};
     heap_layout_free();
 }
 

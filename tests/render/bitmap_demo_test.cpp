@@ -3,6 +3,7 @@
 // their cells and pieces ask for, and its sheets draw through the pass.
 #include "bitmaps/adv_pictures.h"
 #include "bitmaps/bitmap_groups.h"
+#include "bitmaps/bitmap_how.h"
 #include "bitmaps/bitmap_nml.h"
 #include "bitmaps/bitmap_rnk.h"
 #include "render/twod_fixture.h"
@@ -32,6 +33,7 @@ TEST_F(BitmapDemoTest, EveryGroupLoadsInEveryLanguage) {
                                  : g == BMP_NML ? u32(BMP_NML_ENTRIES)
                                  : g == BMP_ADV ? u32(ADV_PIC_COUNT)
                                  : g == BMP_RNK ? u32(BMP_RNK_PICTURES)
+                                 : g == BMP_HOW ? BITMAP_HOW_ENTRIES
                                                 : 4u;
             EXPECT_EQ(bitmap_groups[g].set->count, pictures) << bitmap_groups[g].file;
             // The game never holds every group at once: one at a time beside group 0.

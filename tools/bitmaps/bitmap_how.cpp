@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr u32 HOW_ENTRIES = 0x37;
-
 // A pad seen from above: a grey body, the stick on the left, Start in the
 // middle, A and B on the right.
 art_canvas controller() {
@@ -50,7 +48,7 @@ art_canvas frame() {
 } // namespace
 
 std::vector<u8> bitmap_how_tpl(s32) {
-    std::vector<tpl_image> images(HOW_ENTRIES, tpl_image{.empty = true});
+    std::vector<tpl_image> images(BITMAP_HOW_ENTRIES, tpl_image{.empty = true});
     images[0] = art_to_tpl(controller());
     images[1] = art_to_tpl(controller());
     images[4] = art_to_tpl(plate());

@@ -7,4 +7,7 @@
 
 #include <vector>
 
+// Entries of the group: up to the frame, 0x36.
+constexpr u32 BITMAP_HOW_ENTRIES = 0x37;
+
 std::vector<u8> bitmap_how_tpl(s32 column);
