@@ -5,6 +5,7 @@
 #include "core/os/game_rand.h"
 #include "core/pad/pad.h"
 #include "core/pad/vibration.h"
+#include "frontend/ranking.h"
 #include "frontend/records.h"
 #include "render/gs_display.h"
 #include "save/sysdata.h"
@@ -43,6 +44,11 @@ TEST_F(SaveImage, ApplyThenGatherKeepsEveryByte) {
     // reads pass through unchanged.
     fill_random(sysdata, SYSDATA_SIZE, 11);
     sysdata[SYSDATA_WIDESCREEN_OFFSET] = 1;
+    // The rankings mend names and characters as they load (their own tests
+    // cover that), so their regions hold boards as the game saves them.
+    ranking_init();
+    ranking_party_defaults();
+    ranking_save();
     std::vector<u8> loaded(sysdata, sysdata + SYSDATA_SIZE);
     sysdata_apply();
     // Cleared: the regions the live records own, not the bytes between them.
