@@ -218,6 +218,15 @@ void name_entry_board_prepare() {
     if (w.name_entry_mode == NAME_ENTRY_MODE_CHALLENGE && !w.board_prepared) prepare_challenge();
 }
 
+// A board row as its display copy keeps it (the mark stays the copy's own).
+static void copy_board_row(ranking_board_row& dst, const ranking_board_row& src) {
+    std::memcpy(dst.name, src.name, sizeof dst.name);
+    dst.character = src.character;
+    dst.score = src.score;
+    dst.floor_code = src.floor_code;
+    dst.course_kind = src.course_kind;
+}
+
 void name_entry_name_write() {
     name_entry_work_record& w = name_entry_work;
     const s32 player = current_player();
@@ -247,13 +256,7 @@ void name_entry_name_write() {
         if (w.ranking_board_rows[r].mark == player) set_name(w.ranking_board_rows[r].name, w.name_entry_name);
     const s32 board = name_entry_board_choose();
     for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r) {
-        const ranking_board_row& src = w.ranking_board_rows[r];
-        ranking_board_row& dst = ranking_board_copies[board][r];
-        std::memcpy(dst.name, src.name, sizeof dst.name);
-        dst.character = src.character;
-        dst.score = src.score;
-        dst.floor_code = src.floor_code;
-        dst.course_kind = src.course_kind;
+        copy_board_row(ranking_board_copies[board][r], w.ranking_board_rows[r]);
     }
 }
 
@@ -287,11 +290,7 @@ void name_entry_commit() {
     for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r) {
         const ranking_board_row& src = w.ranking_board_rows[r];
         ranking_board_row& dst = ranking_board_copies[board][r];
-        std::memcpy(dst.name, src.name, sizeof dst.name);
-        dst.character = src.character;
-        dst.score = src.score;
-        dst.floor_code = src.floor_code;
-        dst.course_kind = src.course_kind;
+        copy_board_row(dst, src);
         dst.mark = src.mark;
         if (src.mark == player) trace("board", board, r, src.name, src.score);
     }
