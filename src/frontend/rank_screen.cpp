@@ -11,6 +11,8 @@
 #include "render/gs_tex_cache.h"
 #include "render/sprite.h"
 #include "render/text.h"
+#include "render/text_markup.h"
+#include "screens/screen_quad.h"
 
 #include <cmath>
 #include <cstdio>
@@ -46,13 +48,14 @@ constexpr u32 COLOUR_TITLE = 0xffff00;
 constexpr u32 COLOUR_SUBTITLE = 0xef9a00;
 
 // Pictures of bitmap group 4 the pages draw.
-constexpr u8 PIC_SINGLE_BAND = 8;
 constexpr u8 PIC_ROW_BAND = 9;
-constexpr u8 PIC_PLAYER_BANDS = 10; // 10-13 the players' bands
 constexpr u8 PIC_PANEL = 15;
-constexpr u8 PIC_FACES = 18; // 18-21 the characters' faces
-constexpr u8 PIC_EXTRA_LABEL = 22;
 constexpr u8 PIC_CURSOR = 23;
+constexpr u8 PIC_SINGLE_BAND = 24;
+constexpr u8 PIC_CLOSING_SIGNS = 28;
+constexpr u8 PIC_EXTRA_LABEL = 35;
+constexpr u8 PIC_PLAYER_BANDS = 40; // 40-43 the players' bands
+constexpr u8 PIC_FACES = 44;        // 44-47 the characters' faces
 constexpr u16 PIC_BACKGROUND = 0x421;
 constexpr u16 PIC_ARROW = 0x407;
 constexpr u16 PIC_MARKER_TIME = 1038;
@@ -108,18 +111,6 @@ bool forbidden(const char* name3) {
     return false;
 }
 
-s32 record_value(s32 kind, const u8* rec) {
-    switch (rank_record_family_of(kind)) {
-    case RANK_FAMILY_RACE:
-    case RANK_FAMILY_BOAT:
-        return rec[4] * 6000 + rec[5] * 100 + rec[6];
-    case RANK_FAMILY_GOLF:
-        return (rec[4] | rec[5] << 8) + (rec[6] | rec[7] << 8);
-    default:
-        return rec[4] | rec[5] << 8;
-    }
-}
-
 void name_finished(u8* name) {
     rank_screen_state_record& st = rank_screen_state;
     if (forbidden(reinterpret_cast<const char*>(name))) std::memcpy(name, "---", 3);
@@ -127,7 +118,7 @@ void name_finished(u8* name) {
         char text[4] = {char(name[0]), char(name[1]), char(name[2]), 0};
         const bool extra = name == rank_record_extra_row(st.kind);
         ranking_trace_hook("best", st.kind, extra ? RANK_RECORD_EXTRA : st.marks[st.current], text,
-                           record_value(st.kind, name));
+                           rank_record_key(st.kind, name));
     }
 }
 
@@ -227,7 +218,7 @@ void quad(u32 id, f32 x, f32 y, f32 depth, u32 colour = 0xffffff, u32 add = 0, f
 void text_at(s32 font, f32 x, f32 y, u32 colour, u32 add, const char* s, f32 sx = 1.0f,
              f32 sy = 1.0f) {
     text_reset();
-    text_set_font(font);
+    text_set_markup_font(font);
     text_set_pos(x, y);
     text_set_depth(0.5f);
     text_set_scale(sx, sy);
@@ -299,6 +290,20 @@ void entry_panel_draw() {
     text_at(FONT_HELP, 122, y, 0xffa200, 0, "  h/NAMAE");
 }
 
+// The closing choice after the three letters: the back sign (left half of
+// its sheet) or the end sign (right half), whichever the cursor is on.
+void closing_sign_draw(f32 x, f32 y) {
+    sprite_quad q = screen_quad(rnk(PIC_CLOSING_SIGNS), x, y);
+    q.flags = (q.flags & ~SPRQ_ANCHOR_MASK) | SPRQ_ANCHOR_LEFT_TOP;
+    q.depth = 0.4f;
+    const f32 left = rank_screen_state.cursor == CURSOR_END ? 0.5f : 0.0f;
+    q.u_left = left;
+    q.u_right = left + 0.5f;
+    q.scale_x = 0.5f;
+    q.add_colour = flash_add() & 0x7f7f7f;
+    sprite_put_quad(&q);
+}
+
 void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32, u32, u32)) {
     const rank_screen_state_record& st = rank_screen_state;
     const u32 size = rank_record_size(kind);
@@ -323,7 +328,9 @@ void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32,
             const u32 pulse = current && i == st.letter_pos ? (flash_add() & 0x7f7f7f) : add;
             text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, pulse, one);
         }
-        if (current) quad(rnk(PIC_CURSOR), 172 + 36.0f * f32(st.letter_pos), y, 0.4f);
+        if (current && st.letter_pos < CLOSING_POS)
+            quad(rnk(PIC_CURSOR), 172 + 36.0f * f32(st.letter_pos), y, 0.4f);
+        if (current && st.letter_pos == CLOSING_POS) closing_sign_draw(172 + 36.0f * 3, y);
         value(rec, y, colour, add);
         face_draw(520, y, rec[3], colour);
     }
@@ -616,7 +623,7 @@ void ranking_label_draw(sprite* s) {
     const u32 colour = u32(s->r) << 16 | u32(s->g) << 8 | s->b;
     for (s32 pass = 0; pass < 2; ++pass) {
         text_reset();
-        text_set_font(s->font);
+        text_set_markup_font(s->font);
         text_set_align(s->align);
         text_set_scale(s->scale_x, s->scale_y);
         text_set_depth(pass == 0 ? s->depth + 0.1f : s->depth);

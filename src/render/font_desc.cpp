@@ -84,6 +84,14 @@ font_desc font_row(s32 i) {
         return sheet(bitmap(0, 12), 24, 24, 1, 25, 5, 5, 120, 120);
     case 32:
         return sheet(bitmap(4, 8), 32, 32, 32, 95, 16, 4, 512, 128);
+    // The ranking digits (times, rank numbers, scores): codes 32-63 of the
+    // rank group's own sheets.
+    case 33:
+        return sheet(bitmap(4, 37), 20, 28, 32, 63, 16, 2, 320, 56);
+    case 34:
+        return sheet(bitmap(4, 38), 28, 32, 32, 63, 16, 2, 448, 64);
+    case 35:
+        return sheet(bitmap(4, 39), 22, 30, 32, 63, 16, 2, 352, 60);
     // The heads-up display's digits: codes 32-63 of the play group's sheets.
     case 94:
         return sheet(bitmap(6, 26), 14, 20, 32, 63, 16, 2, 224, 40);

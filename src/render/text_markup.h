@@ -55,3 +55,8 @@ extern const markup_name* const markup_kanji_table;
 extern const markup_word* const markup_word_table;
 extern const u8* const markup_glyph_widths; // 140 entries, glyphs 200..339
 extern const u8* const font4_width_table;   // 72 entries, codes 32..103
+
+// As text_set_font, except that the mark-up sheets 143 and 144 stay
+// themselves (as a sprite's font byte keeps them) instead of meaning the
+// ARAM font: for screens that draw mark-up texts outside a text sprite.
+void text_set_markup_font(s32 font);

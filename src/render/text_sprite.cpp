@@ -307,6 +307,7 @@ void text_draw_string(const char* s) {
     q.add_colour = text.add_colour;
     q.flags = (text.flags & ~SPRQ_ANCHOR_MASK) | SPRQ_ANCHOR_LEFT_TOP;
     const s16 lines = static_cast<s16>(font_line_count(s));
+    const u32 batch_bitmap = q.bitmap_id;
     sprite_batch_begin(&q);
 
     markup_state mk;
@@ -413,7 +414,19 @@ void text_draw_string(const char* s) {
             cell_rect(*glyph_fd, code, inset, &q);
             q.scale_x = text.scale_x * (glyph_fd->u_step - 2 * inset);
             q.scale_y = text.scale_y * glyph_fd->v_step;
-            sprite_batch_put(&q);
+            if (q.bitmap_id != batch_bitmap) {
+                // A picture of another sheet (the mark-up's button pictures)
+                // is a batch of its own: the string's batch has its sheet bound.
+                sprite_quad head = q;
+                head.bitmap_id = batch_bitmap;
+                sprite_batch_end(&head);
+                sprite_batch_begin(&q);
+                sprite_batch_put(&q);
+                sprite_batch_end(&q);
+                sprite_batch_begin(&head);
+            } else {
+                sprite_batch_put(&q);
+            }
             if (table && kind >= 1 && kind <= 6) {
                 const accent& r = table[kind];
                 const accent_shape sh = shape_of(kind);
@@ -432,6 +445,7 @@ void text_draw_string(const char* s) {
         text.x += k * f32(a) * text.scale_x + text.char_spacing + extra;
         ++count;
     }
+    q.bitmap_id = batch_bitmap;
     sprite_batch_end(&q);
     if (!last_newline) text.y = text_block_y(&text, fd, lines, true);
     text.font = static_cast<s16>(entry_font);

@@ -2,6 +2,7 @@
 #include "core/os/os.h"
 #include "render/font_sys.h"
 #include "render/text.h"
+#include "render/text_markup.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -54,6 +55,11 @@ void text_set_font(s32 font) {
     }
     if (font < 0) font = 0;
     text.font = static_cast<s16>(font);
+}
+
+void text_set_markup_font(s32 font) {
+    text_set_font(font);
+    if (font == FONT_JAP_24x24_2 || font == FONT_JAP_24x24_2P) text.font = static_cast<s16>(font);
 }
 
 void text_set_color(u32 rgb) {

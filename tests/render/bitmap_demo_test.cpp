@@ -6,6 +6,8 @@
 #include "bitmaps/bitmap_how.h"
 #include "bitmaps/bitmap_nml.h"
 #include "bitmaps/bitmap_rnk.h"
+#include "render/font_sys.h"
+#include "render/text.h"
 #include "render/twod_fixture.h"
 
 #include <cstdlib>
@@ -85,6 +87,40 @@ TEST_F(BitmapDemoTest, TheSheetsDrawInkWhereTheirCellsAre) {
     EXPECT_EQ(ink(108, 96), 0u);
     EXPECT_GT(ink(116, 96), 8u * 255);
     EXPECT_GT(rgb(img, 400, 224) & 0xff, 0xf0u);
+}
+
+// The ranking fonts read their cells from the rank group's sheets: each
+// sheet is as large as the font's grid of cells, and "8 8" leaves ink in the
+// cells of the two eights and none in the space between.
+TEST_F(BitmapDemoTest, TheRankingFontsDrawFromSheetsOfTheirOwnGrid) {
+    bitmap_request_group(BMP_RNK);
+    ASSERT_TRUE(bitmap_groups[BMP_RNK].loaded);
+    for (s32 font : {32, 33, 34, 35}) {
+        const font_desc& fd = font_descs[font];
+        const u32 id = u32(fd.texture);
+        EXPECT_EQ(id >> 8, u32(BMP_RNK)) << font;
+        EXPECT_EQ(bitmap_width(id), u32(fd.columns) * fd.cell_width) << font;
+        EXPECT_EQ(bitmap_height(id), u32(fd.rows) * fd.cell_height) << font;
+        EXPECT_EQ(s64(fd.last_code - fd.first_code + 1), s64(fd.columns) * fd.rows) << font;
+        const gs_image img = frame_2d([font] {
+            text_reset();
+            text_set_font(font);
+            text_set_pos(100, 96);
+            text_draw_string("8 8");
+        });
+        auto ink = [&](u32 x0, u32 x1) {
+            u32 sum = 0;
+            for (u32 y = line_of(96); y < line_of(f32(96 + fd.cell_height)); ++y)
+                for (u32 x = x0; x < x1; ++x)
+                    sum += rgb(img, x, y) & 0xff;
+            return sum;
+        };
+        const u32 w = fd.cell_width;
+        EXPECT_GT(ink(100, 100 + w), 20u * 255) << font;
+        EXPECT_EQ(ink(100 + w + 2, 100 + 2 * w - 2), 0u) << font;
+        EXPECT_GT(ink(100 + 2 * w, 100 + 3 * w), 20u * 255) << font;
+    }
+    bitmap_release_group(BMP_RNK);
 }
 
 } // namespace

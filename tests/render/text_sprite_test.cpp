@@ -117,6 +117,35 @@ TEST_F(TextSprite, AButtonOfTheMarkUpDrawsFromTheButtonSheet) {
     EXPECT_FLOAT_EQ(q[0].u_left, b.u_step * 4);
 }
 
+// In the 2-D pass (a sprite's own text, drawn while the string's sheet is
+// bound) a button picture still comes from the button sheet: group 0's
+// picture 0, red in the test group, where the mark-up sheet (picture 5) is
+// the test frame.
+TEST_F(TextSprite, AButtonInASpritesTextDrawsFromTheButtonSheetInThePass) {
+    boot();
+    event_set_state(EVENT_SPRITE, STAT_NORMAL);
+    sprite* s = sprite_alloc();
+    ASSERT_NE(s, nullptr);
+    s->kind = SPRITE_KIND_TEXT;
+    s->font = FONT_JAP_24x24_2;
+    s->x = 200;
+    s->y = 200;
+    // The test pictures are small: scaled up, the button's cell of the
+    // 16 x 16 red picture is 32 x 80.
+    s->scale_x = s->scale_y = 10;
+    s->r = s->g = s->b = 255;
+    sprite_set_text(s, "p/BUTTON_A/A");
+    const gs_image img = frame_2d();
+    sprite_kill_all();
+    s32 red = 0;
+    for (u32 y = line_of(190); y < line_of(300); ++y)
+        for (u32 x = 190; x < 250; ++x) {
+            const u32 c = rgb(img, x, y);
+            red += (c & 0xff) > 200 && (c >> 8 & 0xff) < 40 && (c >> 16 & 0xff) < 40;
+        }
+    EXPECT_GT(red, 32 * 60);
+}
+
 // Compares the frame with tests/render/golden/<name>.png (rewritten with
 // KOVIR_UPDATE_GOLDENS=1); a mismatch leaves <name>.actual.png.
 void check_golden(const gs_image& img, const std::string& name) {

@@ -1,5 +1,5 @@
 // Pictures of the floor screens: the 2-D layer over the demo disc's own
-// group 0 and play group (English), font 3 in ARAM, the SPRITE event
+// group 0, play group and rank group (English), font 3 in ARAM, the SPRITE event
 // running; a test makes a screen, runs its ticks and compares the frame with
 // tests/screens/golden/<name>.png.
 #pragma once
@@ -25,7 +25,8 @@ class ScreenPictureTest : public TwoDTest {
         TwoDTest::SetUp();
         static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
         static const std::vector<u8> nml = bitmap_group_tpl(BMP_NML, 0);
-        boot({{"bmp_com.tpl", com}, {"bmp_nml.tpl", nml}});
+        static const std::vector<u8> rnk = bitmap_group_tpl(BMP_RNK, 0);
+        boot({{"bmp_com.tpl", com}, {"bmp_nml.tpl", nml}, {"bmp_rnk.tpl", rnk}});
         bitmap_request_group(BMP_NML);
         ASSERT_TRUE(bitmap_groups[BMP_NML].loaded);
         std::string why;
@@ -86,12 +87,13 @@ class ScreenPictureTest : public TwoDTest {
         GsPacketKick(gs_packet_current);
         return drawn_frame();
     }
-    static void check(const gs_image& img, const std::string& name) {
+    static void check(const gs_image& img, const std::string& name,
+                      const std::string& folder = "tests/screens") {
         const u32 w = 640, h = 448;
         std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
         for (size_t i = 3; i < pixels.size(); i += 4)
             pixels[i] = 255;
-        test_support::check_golden_png(pixels, w, h, "tests/screens", name);
+        test_support::check_golden_png(pixels, w, h, folder, name);
     }
     // The summed brightness of a box of the picture (screen units).
     u32 ink(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1) {

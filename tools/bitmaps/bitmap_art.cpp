@@ -166,6 +166,18 @@ void art_glyph_in_cell(art_canvas& c, art_face face, u32 pixel_height, s32 cell_
     }
 }
 
+art_canvas art_code_sheet(u32 cell_w, u32 cell_h, u32 columns, u32 rows, u32 first, art_face face,
+                          u32 pixel_height) {
+    art_canvas c(cell_w * columns, cell_h * rows);
+    for (u32 g = 0; g < columns * rows; ++g) {
+        const u32 code = first + g;
+        if (code <= 32 || code == 127) continue;
+        art_glyph_in_cell(c, face, pixel_height, s32(g % columns * cell_w),
+                          s32(g / columns * cell_h), s32(cell_w), s32(cell_h), code, 0xffffffff);
+    }
+    return c;
+}
+
 tpl_image art_to_tpl(const art_canvas& c) {
     tpl_image img;
     img.format = 6;

@@ -41,6 +41,12 @@ s32 art_text_width(art_face face, u32 pixel_height, const std::string& text);
 void art_glyph_in_cell(art_canvas& c, art_face face, u32 pixel_height, s32 cell_x, s32 cell_y,
                        s32 cell_w, s32 cell_h, u32 code, u32 argb);
 
+// A sheet of character cells, columns x rows of cell_w x cell_h from code
+// `first` on, each code set in white and centred (space and codes below it
+// stay empty): the fonts' sheets, drawn as coverage.
+art_canvas art_code_sheet(u32 cell_w, u32 cell_h, u32 columns, u32 rows, u32 first, art_face face,
+                          u32 pixel_height);
+
 // A 32-bit TPL image of the canvas: the texture is the next power of two of
 // each side (at least 8), resampled so that it spans the picture, whose
 // size is the canvas's.

@@ -204,13 +204,7 @@ art_canvas level_icon(u32 colour, const char* mark) {
 
 // A digit sheet: codes 32 to 63, 16 x 2 cells.
 tpl_image digit_sheet(u32 cw, u32 ch, u32 px) {
-    art_canvas c(cw * 16, ch * 2);
-    for (u32 code = 33; code < 64; ++code) {
-        const u32 g = code - 32;
-        art_glyph_in_cell(c, ART_SANS_BOLD, px, s32(g % 16 * cw), s32(g / 16 * ch), s32(cw),
-                          s32(ch), code, WHITE);
-    }
-    return art_to_tpl_coverage(c);
+    return art_to_tpl_coverage(art_code_sheet(cw, ch, 16, 2, 32, ART_SANS_BOLD, px));
 }
 
 // The four characters' colours.

@@ -2,6 +2,7 @@
 
 #include "bitmaps/bitmap_art.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -74,46 +75,250 @@ art_canvas board_labels_sheet(s32 column) {
     return c;
 }
 
+void centred(art_canvas& c, u32 px, s32 cx, s32 baseline, const std::string& text, u32 colour) {
+    art_text(c, ART_SANS_BOLD, px, cx - art_text_width(ART_SANS_BOLD, px, text) / 2, baseline, text,
+             colour);
+}
+
+// A strip with rounded ends: the boards' title strip, and the bar the score
+// ranking draws in three pieces (its left, middle and right all look alike).
+art_canvas title_strip() {
+    art_canvas c(256, 24);
+    c.disc(12, 12, 11.5f, 0xff703000);
+    c.disc(243, 12, 11.5f, 0xff703000);
+    c.gradient(12, 0, 232, 24, 0xffffe070, 0xffb06010);
+    c.fill(12, 2, 232, 2, 0xfffff8c0);
+    return c;
+}
+
+// Digits 0-9 in a grid of six columns and two rows.
+art_canvas digit_pictures() {
+    art_canvas c(6 * 24, 2 * 32);
+    for (u32 d = 0; d < 10; ++d) {
+        art_glyph_in_cell(c, ART_SANS_BOLD, 28, s32(d % 6 * 24), s32(d / 6 * 32), 24, 32, '0' + d,
+                          WHITE);
+    }
+    return c;
+}
+
+// The players' marks in the cells the boards take them from: mark 0 (a
+// computer player) at column 0 row 0; players 1-4 at (0, 2), (1, 1), (2, 3), (3, 0).
+art_canvas marker_sheet() {
+    art_canvas c(128, 128);
+    struct cell {
+        s32 column, row;
+        u32 colour;
+        const char* text;
+    };
+    const cell cells[5] = {{0, 0, 0xff808890, "C"},
+                           {0, 2, player_colours[0], "1P"},
+                           {1, 1, player_colours[1], "2P"},
+                           {2, 3, player_colours[2], "3P"},
+                           {3, 0, player_colours[3], "4P"}};
+    for (const cell& m : cells) {
+        const f32 cx = f32(m.column * 32 + 16), cy = f32(m.row * 32 + 16);
+        c.disc(cx, cy, 15, 0xff101010);
+        c.disc(cx, cy, 13, m.colour);
+        centred(c, 14, s32(cx), s32(cy) + 5, m.text, m.colour == player_colours[2] ? 0xff202020 : WHITE);
+    }
+    return c;
+}
+
+art_canvas unit(const char* text) {
+    art_canvas c(64, 24);
+    centred(c, 18, 32, 19, text, WHITE);
+    return c;
+}
+
+// Thirds of one sheet: the back sign, a dash (an empty floor), the end sign.
+art_canvas cursor_sheet() {
+    art_canvas c(96, 32);
+    for (s32 y = 8; y < 24; ++y) {
+        const s32 reach = 8 - (y < 16 ? 15 - y : y - 16);
+        c.fill(6 + 8 - reach, y, reach + 14, 1, WHITE);
+    }
+    c.fill(36, 13, 24, 6, WHITE);
+    centred(c, 16, 80, 22, "END", WHITE);
+    return c;
+}
+
+// The course kinds of a board's floor column: 1 advanced, 2 expert, 3 master.
+art_canvas course_icon(u32 colour, const char* letter) {
+    art_canvas c(32, 32);
+    c.disc(16, 16, 15, 0xff101010);
+    c.disc(16, 16, 13, colour);
+    centred(c, 18, 16, 23, letter, WHITE);
+    return c;
+}
+
+// The closing choice of the rank screens' entry: back (left half), end (right half).
+art_canvas closing_signs() {
+    art_canvas c(128, 32);
+    c.frame(0, 0, 64, 32, 2, WHITE, 0xc0303060);
+    c.frame(64, 0, 64, 32, 2, WHITE, 0xc0603030);
+    centred(c, 16, 32, 22, "BACK", WHITE);
+    centred(c, 16, 96, 22, "END", WHITE);
+    return c;
+}
+
+art_canvas course_header() {
+    art_canvas c(128, 32);
+    c.gradient(0, 0, 128, 32, 0xff304878, 0xff101830);
+    c.frame(0, 0, 128, 2, 0, WHITE, WHITE);
+    centred(c, 20, 64, 24, "COURSE", WHITE);
+    return c;
+}
+
+// A round badge with a star; the master badge shines through the add colour.
+art_canvas badge(u32 rim, u32 body) {
+    art_canvas c(32, 32);
+    c.disc(16, 16, 15, rim);
+    c.disc(16, 16, 12, body);
+    for (s32 i = 0; i < 5; ++i) {
+        const f32 a = 6.2831853f * f32(i) / 5 - 1.5707963f;
+        c.disc(16 + 6 * std::cos(a), 16 + 6 * std::sin(a), 2.5f, WHITE);
+    }
+    c.disc(16, 16, 3.5f, WHITE);
+    return c;
+}
+
+art_canvas page_frame() {
+    art_canvas c(64, 64);
+    c.frame(0, 0, 64, 64, 4, 0xfff0f0f0, 0x00000000);
+    c.frame(4, 4, 56, 56, 1, 0xff404060, 0x00000000);
+    return c;
+}
+
+// The column headings: the left column's cells 0-5 and the right's 0-3,
+// 21 of the sheet's 128 rows each.
+art_canvas headings_sheet() {
+    static const char* const left[6] = {"RANK", "NAME", "TOTAL", "SCORE", "FLOOR", "PLAYER"};
+    static const char* const right[4] = {"TIME", "IN", "OUT", "STAGES"};
+    art_canvas c(256, 128);
+    for (s32 i = 0; i < 6; ++i)
+        centred(c, 16, 64, 1 + 21 * i + 16, left[i], WHITE);
+    for (s32 i = 0; i < 4; ++i)
+        centred(c, 16, 192, 21 * i + 16, right[i], WHITE);
+    return c;
+}
+
+// The letters of the names: codes 32-95 in 16 x 4 cells of 32 x 32.
+tpl_image font_32_sheet() {
+    return art_to_tpl_coverage(art_code_sheet(32, 32, 16, 4, 32, ART_SANS_BOLD, 28));
+}
+
+// Digit sheets, codes 32-63 in 16 x 2 cells. In the times' sheet the
+// separators stand at the left of their cells (a time puts them 17 after a
+// digit and 6 before the next), and ';' (before the hundredths) is drawn as
+// a low dot.
+tpl_image digit_font_sheet(u32 cw, u32 ch, u32 px, bool time_separators) {
+    art_canvas c = art_code_sheet(cw, ch, 16, 2, 32, ART_SANS_BOLD, px);
+    if (time_separators) {
+        const u32 codes[2][2] = {{':', ':'}, {';', '.'}};
+        for (const auto& [code, shown] : codes) {
+            const u32 g = code - 32;
+            const s32 x = s32(g % 16 * cw), y = s32(g / 16 * ch);
+            c.fill(x, y, s32(cw), s32(ch), 0);
+            art_glyph_in_cell(c, ART_SANS_BOLD, px, x, y, 8, s32(ch), shown, WHITE);
+        }
+    }
+    return art_to_tpl_coverage(c);
+}
+
+art_canvas picture(u32 i, s32 column) {
+    if (i >= BMP_RNK_BAND_FIRST && i < BMP_RNK_BAND_FIRST + 5) {
+        static const u32 hues[5] = {0xff3070d0, 0xff30a050, 0xffd07020, 0xffa030b0, 0xffc03030};
+        return band(hues[i - BMP_RNK_BAND_FIRST], 0xff101010);
+    }
+    if (i >= BMP_RNK_PLAYER_BANDS && i < BMP_RNK_PLAYER_BANDS + 4)
+        return band(player_colours[i - BMP_RNK_PLAYER_BANDS], 0xff101010, 512, 32);
+    if (i >= BMP_RNK_FACES && i < BMP_RNK_FACES + 4) return face(s32(i - BMP_RNK_FACES));
+    if (i >= BMP_RNK_COURSE_ICONS && i < BMP_RNK_COURSE_ICONS + 3) {
+        static const u32 colours[3] = {0xff2c65ff, 0xffd07020, 0xffc03030};
+        static const char* const letters[3] = {"A", "E", "M"};
+        return course_icon(colours[i - BMP_RNK_COURSE_ICONS], letters[i - BMP_RNK_COURSE_ICONS]);
+    }
+    switch (i) {
+    case BMP_RNK_TITLE_STRIP:
+        return title_strip();
+    case BMP_RNK_ARROW:
+        return arrow();
+    case BMP_RNK_ROW_BAND:
+        return band(0xff404858, 0xff181c24, 512, 32);
+    case BMP_RNK_HEADER_BAND:
+        return band(0xff2060a0, 0xff0c1830, 512, 40);
+    case BMP_RNK_MARKER_TIME:
+        return marker(0xffffd000);
+    case BMP_RNK_PANEL: {
+        art_canvas c(256, 64);
+        c.frame(0, 0, 256, 64, 3, 0xfff0f0f0, 0xc0102040);
+        return c;
+    }
+    case BMP_RNK_MARKER_A:
+        return marker(0xff40e040);
+    case BMP_RNK_MARKER_B:
+        return marker(0xffe04040);
+    case BMP_RNK_DIGITS:
+        return digit_pictures();
+    case BMP_RNK_MARKER_SHEET:
+        return marker_sheet();
+    case BMP_RNK_UNIT_PINS:
+        return unit("PINS");
+    case BMP_RNK_UNIT_POINTS:
+        return unit("PTS");
+    case BMP_RNK_CURSOR_SHEET:
+        return cursor_sheet();
+    case BMP_RNK_CURSOR:
+        return art_canvas(32, 8, 0xfff0f0f0);
+    case BMP_RNK_SINGLE_BAND:
+        return band(0xffe0c040, 0xff604010, 512, 32);
+    case BMP_RNK_CLOSING_SIGNS:
+        return closing_signs();
+    case BMP_RNK_COURSE_HEADER:
+        return course_header();
+    case BMP_RNK_BOARD_LABELS:
+        return board_labels_sheet(column);
+    case BMP_RNK_BADGE_HIGH:
+        return badge(0xff806000, 0xffffc020);
+    case BMP_RNK_BADGE:
+        return badge(0xff505860, 0xffb0b8c8);
+    case BMP_RNK_BACKGROUND: {
+        art_canvas c(64, 48);
+        c.gradient(0, 0, 64, 48, 0xff203050, 0xff080810);
+        return c;
+    }
+    case BMP_RNK_PAGE_FRAME:
+        return page_frame();
+    case BMP_RNK_EXTRA_LABEL:
+        return labelled(160, 40, 0xc0603010, "BEST LAP");
+    case BMP_RNK_HEADINGS:
+        return headings_sheet();
+    default: // picture 0: not drawn by anything
+        return art_canvas(8, 8);
+    }
+}
+
 } // namespace
 
 std::vector<u8> bitmap_rnk_group(s32 column) {
     std::vector<tpl_image> images;
     for (u32 i = 0; i < BMP_RNK_PICTURES; ++i) {
-        art_canvas c(8, 8, 0x40808080);
-        if (i >= BMP_RNK_BAND_FIRST && i < BMP_RNK_BAND_FIRST + 5) {
-            static const u32 hues[5] = {0xff3070d0, 0xff30a050, 0xffd07020, 0xffa030b0, 0xffc03030};
-            c = band(hues[i - BMP_RNK_BAND_FIRST], 0xff101010);
-        } else if (i == BMP_RNK_ARROW) {
-            c = arrow();
-        } else if (i == BMP_RNK_SINGLE_BAND) {
-            c = band(0xffe0c040, 0xff604010, 512, 32);
-        } else if (i == BMP_RNK_ROW_BAND) {
-            c = band(0xff404858, 0xff181c24, 512, 32);
-        } else if (i >= BMP_RNK_PLAYER_BANDS && i < BMP_RNK_PLAYER_BANDS + 4) {
-            const u32 p = player_colours[i - BMP_RNK_PLAYER_BANDS];
-            c = band(p, 0xff101010, 512, 32);
-        } else if (i == BMP_RNK_MARKER_TIME) {
-            c = marker(0xffffd000);
-        } else if (i == BMP_RNK_PANEL) {
-            c = art_canvas(256, 64);
-            c.frame(0, 0, 256, 64, 3, 0xfff0f0f0, 0xc0102040);
-        } else if (i == BMP_RNK_MARKER_A) {
-            c = marker(0xff40e040);
-        } else if (i == BMP_RNK_MARKER_B) {
-            c = marker(0xffe04040);
-        } else if (i >= BMP_RNK_FACES && i < BMP_RNK_FACES + 4) {
-            c = face(s32(i - BMP_RNK_FACES));
-        } else if (i == BMP_RNK_EXTRA_LABEL) {
-            c = labelled(160, 40, 0xc0603010, "BEST LAP");
-        } else if (i == BMP_RNK_CURSOR) {
-            c = art_canvas(32, 8, 0xfff0f0f0);
-        } else if (i == BMP_RNK_BOARD_LABELS) {
-            c = board_labels_sheet(column);
-        } else if (i == BMP_RNK_BACKGROUND) {
-            c = art_canvas(64, 48);
-            c.gradient(0, 0, 64, 48, 0xff203050, 0xff080810);
+        switch (i) {
+        case BMP_RNK_FONT_32:
+            images.push_back(font_32_sheet());
+            break;
+        case BMP_RNK_FONT_33:
+            images.push_back(digit_font_sheet(20, 28, 24, true));
+            break;
+        case BMP_RNK_FONT_34:
+            images.push_back(digit_font_sheet(28, 32, 30, false));
+            break;
+        case BMP_RNK_FONT_35:
+            images.push_back(digit_font_sheet(22, 30, 26, false));
+            break;
+        default:
+            images.push_back(art_to_tpl(picture(i, column)));
         }
-        images.push_back(art_to_tpl(c));
     }
     return tpl_build(images);
 }
