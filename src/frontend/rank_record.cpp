@@ -1,5 +1,7 @@
 #include "frontend/rank_record.h"
 
+#include "frontend/best_rows.h"
+
 #include <cstring>
 
 namespace {
@@ -33,45 +35,41 @@ void write_u16(u8* p, u16 v) {
     std::memcpy(p, &v, 2);
 }
 
-s32 key_of(rank_record_family f, const u8* rec) {
-    switch (f) {
-    case RANK_FAMILY_RACE:
-    case RANK_FAMILY_BOAT:
-        return rec[4] * 6000 + rec[5] * 100 + rec[6];
-    case RANK_FAMILY_GOLF:
-        return s32(read_u16(rec + 4)) + s32(read_u16(rec + 6));
-    default:
-        return read_u16(rec + 4);
-    }
+// The sort keys: a time (lower is better), golf's sum (lower), a score.
+s32 time_key(const u8* rec) {
+    return rec[4] * 6000 + rec[5] * 100 + rec[6];
 }
+s32 golf_key(const u8* rec) {
+    return s32(read_u16(rec + 4)) + s32(read_u16(rec + 6));
+}
+s32 score_key(const u8* rec) {
+    return read_u16(rec + 4);
+}
+typedef s32 (*key_fn)(const u8*);
+const key_fn family_keys[5] = {time_key, score_key, score_key, golf_key, time_key};
 
 bool valid_kind(s32 kind) {
     return kind >= 0 && kind < RANK_RECORD_KINDS;
 }
+
+// The name's three letters are left for the rank screen to fill.
+constexpr u32 NAME_BYTES = 3;
 
 s32 insert_row(rank_record_family f, s32 kind, void* record, s32 index, s32 check_only) {
     if (!valid_kind(kind) || rank_record_family_of(kind) != f || index < 0 ||
         index >= RANK_RECORD_BATCH_MAX)
         return check_only ? -1 : 0;
     const family_desc& d = families[f];
-    u8* table = rank_record_table(kind);
+    const best_rows t = {rank_record_table(kind), d.record_size, RANK_RECORD_ROWS,
+                         d.highest_first != 0, family_keys[f]};
     u8* rec = static_cast<u8*>(record);
-    const s32 key = key_of(f, rec);
-    s32 p = 0;
-    for (; p < RANK_RECORD_ROWS; ++p) {
-        const s32 row_key = key_of(f, table + p * d.record_size);
-        if (d.highest_first ? row_key < key : key < row_key) break;
-    }
+    const s32 p = best_rows_place(t, t.key(rec));
     if (p == RANK_RECORD_ROWS) return check_only ? -1 : 0;
     if (check_only) return p;
-    std::memmove(table + (p + 1) * d.record_size, table + p * d.record_size,
-                 d.record_size * u32(RANK_RECORD_ROWS - 1 - p));
-    std::memset(rec, 0, 3);
-    std::memcpy(table + p * d.record_size, rec, d.record_size);
-    s8* marks = rank_screen_state.marks;
-    marks[index] = s8(p);
-    for (s32 j = index - 1; j >= 0; --j)
-        if (marks[j] >= p) marks[j] = marks[j] < 4 ? s8(marks[j] + 1) : s8(-1);
+    std::memset(rec, 0, NAME_BYTES);
+    best_rows_store(t, p, rec);
+    rank_screen_state.marks[index] = s8(p);
+    best_rows_push_marks(rank_screen_state.marks, index, p, 0, RANK_RECORD_ROWS);
     return 1;
 }
 
@@ -80,15 +78,14 @@ s32 insert_extra(rank_record_family f, s32 kind, void* records, s32 count, s32 c
     if (!extra || rank_record_family_of(kind) != f || count < 1 ||
         count > RANK_RECORD_BATCH_MAX)
         return check_only ? -1 : 0;
+    const u32 size = families[f].record_size;
     u8* recs = static_cast<u8*>(records);
-    s32 best = 0;
-    for (s32 i = 1; i < count; ++i)
-        if (key_of(f, recs + i * 8) < key_of(f, recs + best * 8)) best = i;
-    u8* rec = recs + best * 8;
-    if (key_of(f, rec) >= key_of(f, extra)) return check_only ? -1 : 0;
+    const s32 best = best_rows_lowest(recs, count, size, family_keys[f]);
+    u8* rec = recs + best * size;
+    if (family_keys[f](rec) >= family_keys[f](extra)) return check_only ? -1 : 0;
     if (check_only) return 5;
-    std::memset(rec, 0, 3);
-    std::memcpy(extra, rec, 8);
+    std::memset(rec, 0, NAME_BYTES);
+    std::memcpy(extra, rec, size);
     rank_screen_state.extra_index = s8(best);
     if (rank_screen_state.marks[best] < 0) {
         rank_screen_state.marks[best] = 5;
@@ -110,6 +107,10 @@ rank_record_family rank_record_family_of(s32 kind) {
         if (kind >= families[f].first_kind && kind <= families[f].last_kind)
             return rank_record_family(f);
     return RANK_FAMILY_RACE;
+}
+
+s32 rank_record_key(s32 kind, const u8* record) {
+    return family_keys[rank_record_family_of(kind)](record);
 }
 
 u32 rank_record_size(s32 kind) {

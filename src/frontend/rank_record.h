@@ -77,6 +77,8 @@ extern u8* rank_record_extra_rows[15];
 
 rank_record_family rank_record_family_of(s32 kind);
 u32 rank_record_size(s32 kind);
+// A record's sort key in its table: the time in hundredths, golf's sum, or the score.
+s32 rank_record_key(s32 kind, const u8* record);
 u8* rank_record_table(s32 kind);
 u8* rank_record_extra_row(s32 kind); // null for kinds without one
 void rank_record_defaults();

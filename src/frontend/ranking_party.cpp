@@ -1,6 +1,7 @@
 // The fifty party-game ranking categories: their tables in one saved block,
 // the batch insertions the party-game modules call, and the board opener.
 #include "core/mode/mode.h"
+#include "frontend/best_rows.h"
 #include "frontend/fe_sound.h"
 #include "frontend/ranking.h"
 #include "render/sprite.h"
@@ -26,6 +27,8 @@ constexpr s32 RANKING_FOLD_FIRST = 12; // categories 12-23 act on 0-11
 constexpr s32 RANKING_FOLD_LAST = 23;
 constexpr s8 SPRITE_ID_FACES_A = 27;
 constexpr s8 SPRITE_ID_FACES_B = 57;
+// The first six name bytes are left for the name entry to fill.
+constexpr u32 NAME_BYTES = 6;
 
 struct family_desc {
     u32 record_size;
@@ -48,25 +51,23 @@ u16 read_u16(const u8* p) {
     return v;
 }
 
-// The sort key of a record: lower is better for time and golf, higher for
-// the rest.
-s32 record_key(ranking_family f, const u8* rec) {
-    switch (f) {
-    case RANKING_FAMILY_RACE:
-    case RANKING_FAMILY_BOAT:
-        return rec[8] * 6000 + rec[9] * 100 + rec[10];
-    case RANKING_FAMILY_GOLF:
-        return s32(read_u16(rec + 8)) + s32(read_u16(rec + 10));
-    case RANKING_FAMILY_BOWLING:
-        return read_u16(rec + 8);
-    default:
-        return read_s32(rec + 8);
-    }
+// The sort keys: a time (lower is better), golf's sum (lower), a bowling
+// score, the other families' scores.
+s32 time_key(const u8* rec) {
+    return rec[8] * 6000 + rec[9] * 100 + rec[10];
 }
-
-bool beats(ranking_family f, s32 key, s32 row_key) {
-    return families[f].highest_first ? row_key < key : key < row_key;
+s32 golf_key(const u8* rec) {
+    return s32(read_u16(rec + 8)) + s32(read_u16(rec + 10));
 }
+s32 bowling_key(const u8* rec) {
+    return read_u16(rec + 8);
+}
+s32 score_key(const u8* rec) {
+    return read_s32(rec + 8);
+}
+typedef s32 (*key_fn)(const u8*);
+const key_fn family_keys[RANKING_FAMILIES] = {time_key,  score_key, bowling_key, golf_key,
+                                               time_key,  score_key, score_key};
 
 void row_values(ranking_family f, ranking_board_row* row, const u8* rec) {
     std::memset(row->name, 0, sizeof row->name);
@@ -115,26 +116,21 @@ s32 insert_main(ranking_family f, s32 category, void* record, s32 index, s32 che
     if (!category_valid(category) || index < 0 || index >= RANKING_BATCH_MAX) return -1;
     const rank_category_row& cat = rank_category[category];
     const u32 size = cat.record_size;
+    const best_rows t = {cat.table, size, RANKING_ROWS, families[f].highest_first != 0,
+                         family_keys[f]};
     u8* rec = static_cast<u8*>(record);
-    const s32 key = record_key(f, rec);
-    s32 p = 0;
-    while (p < RANKING_ROWS && !beats(f, key, record_key(f, cat.table + p * size)))
-        ++p;
+    const s32 p = best_rows_place(t, t.key(rec));
     s32 result = 0;
     if (p == RANKING_ROWS) {
         if (check_only) return -1;
     } else {
         if (check_only) return p;
-        std::memmove(cat.table + (p + 1) * size, cat.table + p * size,
-                     size * u32(RANKING_ROWS - 1 - p));
-        std::memset(rec, 0, 6);
-        std::memcpy(cat.table + p * size, rec, size);
+        std::memset(rec, 0, NAME_BYTES);
+        best_rows_store(t, p, rec);
+        // Marks here count places from 1.
         ranking_batch_marks[index] = s8(p + 1);
         ++ranking_new_count;
-        for (s32 j = index - 1; j >= 0; --j) {
-            s8& m = ranking_batch_marks[j];
-            if (m - 1 >= p) m = m - 1 < 4 ? s8(m + 1) : s8(-1);
-        }
+        best_rows_push_marks(ranking_batch_marks, index, p, 1, RANKING_ROWS);
         result = 1;
     }
     name_entry_work_record& w = name_entry_work;
@@ -164,14 +160,12 @@ s32 insert_extra(ranking_family f, s32 category, void* records, s32 count, s32 c
     if (!extra || count < 1 || count > RANKING_BATCH_MAX) return -1;
     const u32 size = families[f].record_size;
     u8* recs = static_cast<u8*>(records);
-    s32 best = 0;
-    for (s32 i = 1; i < count; ++i)
-        if (record_key(f, recs + i * size) < record_key(f, recs + best * size)) best = i;
+    const s32 best = best_rows_lowest(recs, count, size, family_keys[f]);
     u8* rec = recs + best * size;
     s32 result = 0;
-    if (record_key(f, rec) < record_key(f, extra)) {
+    if (family_keys[f](rec) < family_keys[f](extra)) {
         if (check_only) return 5;
-        std::memset(rec, 0, 6);
+        std::memset(rec, 0, NAME_BYTES);
         std::memcpy(extra, rec, size);
         if (ranking_batch_marks[best] < 0) {
             ranking_batch_marks[best] = 5;
