@@ -44,6 +44,14 @@ bool race_time_attack() {
     return race_mode() == 2;
 }
 
+// Mini golf is played when the golf kind setting is 0. The play style
+// (stroke or match) belongs to the golf module's own settings: stroke play
+// until it publishes it.
+bool mini_golf() {
+    return settings_golf_kind() == 0;
+}
+constexpr s8 GOLF_PLAY_STYLE = 0;
+
 // The buttons and stick directions that drive the screen this tick.
 struct howto_input {
     u16 turn;  // direction bits 1 left, 2 right (repeat)
@@ -93,6 +101,18 @@ void page_layout(s32 kind, bool sel, s32 page) {
     case GAME_KIND_TARGET:
         picture = page == 6 ? 3 : s8(page % 3);
         break;
+    case GAME_KIND_GOLF:
+        if (sel) {
+            if (page == 1) picture = 4;
+            if (page == 2) picture = 0, title = 0;
+            if (page >= 3) picture = 1, title = s8(page - 2);
+        } else if (mini_golf()) {
+            if (page == 1) picture = 4;
+            if (page >= 2) picture = 1, title = s8(2 + GOLF_PLAY_STYLE);
+        } else if (page >= 1) {
+            picture = 1, title = s8(1 + GOLF_PLAY_STYLE);
+        }
+        break;
     case GAME_KIND_BASEBALL:
         picture = page == 0 ? 0 : page <= 2 ? 1 : s8(page - 1);
         break;
@@ -129,10 +149,18 @@ s32 howto_page_count(s32 game_kind, bool selection) {
     case GAME_KIND_RACE:
         n = race_time_attack() ? 2 : race_first_items() ? 3 : n;
         break;
+    case GAME_KIND_GOLF:
+        if (mini_golf()) ++n;
+        break;
     default:
         break;
     }
     return n;
+}
+
+bool howto_minigolf_titles(s32 game_kind, bool selection, s32 page) {
+    if (game_kind != GAME_KIND_GOLF) return false;
+    return selection ? page <= 1 : mini_golf();
 }
 
 s32 howto_turn(s32 game_kind, bool selection, s32 page, s32 count, s32 dir) {

@@ -46,6 +46,9 @@ s32 howto_base_pages(s32 game_kind, bool selection);
 s32 howto_page_count(s32 game_kind, bool selection);
 // One page turn (-1 back, +1 forward) from page, with the kind's skips.
 s32 howto_turn(s32 game_kind, bool selection, s32 page, s32 count, s32 dir);
+// Whether golf's titles come from the mini-golf table: when mini golf is
+// played, and on pages 0 and 1 of the selection menu.
+bool howto_minigolf_titles(s32 game_kind, bool selection, s32 page);
 // What the counter shows: the page's number and the number of pages the
 // player can reach.
 void howto_counter(s32 game_kind, bool selection, s32 page, s32 count, s32* shown, s32* of);

@@ -116,8 +116,12 @@ void howto_page_draw(sprite* s) {
              (480.0f / fh) * (1.0f + 0.02f * lit), 0xFFFFFF, open);
 
     // The title and the page counter.
-    const title_table& t = kind >= 0 && kind < HOWTO_GAME_KINDS ? title_tables[kind]
-                                                                 : title_tables[11];
+    static const title_table minigolf = {howto_titles_minigolf,
+                                         s32(std::size(howto_titles_minigolf))};
+    const title_table& t =
+        howto_minigolf_titles(kind, main_mode == MD_SEL, howto.shown_page) ? minigolf
+        : kind >= 0 && kind < HOWTO_GAME_KINDS                             ? title_tables[kind]
+                                                                           : title_tables[11];
     if (t.rows && howto.title_row >= 0 && howto.title_row < t.count) {
         text_at(320.0f, 15.0f + slide, depth - 0.0005f, ORANGE, open, 1.0f, 1.0f);
         text_set_align(3);

@@ -56,6 +56,23 @@ TEST_F(HowTo, PageCountsByKindInPlayAndInTheSelectionMenu) {
     EXPECT_EQ(howto_page_count(GAME_KIND_TARGET, false), 7);
     settings.f[2] = 1;
     EXPECT_EQ(howto_page_count(GAME_KIND_TARGET, false), 3);
+    // Golf: one page more in mini golf (golf kind setting 0), whose titles
+    // then come from the mini-golf table; the selection menu takes them for
+    // its pages 0 and 1 only, whatever is played.
+    const struct {
+        u8 golf_kind;
+        s32 pages;
+        bool minigolf_in_play, minigolf_sel_page1, minigolf_sel_page2;
+    } golf[] = {{0, 3, true, true, false}, {1, 2, false, true, false}};
+    for (const auto& c : golf) {
+        settings.i[2] = c.golf_kind;
+        EXPECT_EQ(howto_page_count(GAME_KIND_GOLF, false), c.pages) << int(c.golf_kind);
+        EXPECT_EQ(howto_page_count(GAME_KIND_GOLF, true), 5) << int(c.golf_kind);
+        EXPECT_EQ(howto_minigolf_titles(GAME_KIND_GOLF, false, 2), c.minigolf_in_play);
+        EXPECT_EQ(howto_minigolf_titles(GAME_KIND_GOLF, true, 1), c.minigolf_sel_page1);
+        EXPECT_EQ(howto_minigolf_titles(GAME_KIND_GOLF, true, 2), c.minigolf_sel_page2);
+        EXPECT_FALSE(howto_minigolf_titles(GAME_KIND_BOAT, false, 0));
+    }
 }
 
 TEST_F(HowTo, TurnsWrapAndSkipAndTheCounterCountsReachablePages) {
@@ -106,6 +123,29 @@ TEST_F(HowTo, TheOwnersPadTurnsAPageEveryFifteenTicks) {
     for (s32 i = 0; i < 20; ++i)
         tick(PAD_BTN_RIGHT);
     EXPECT_EQ(howto.page, 0);
+}
+
+TEST_F(HowTo, GolfPagesTakeTheirPictureAndTitleByPage) {
+    mode.game_kind = GAME_KIND_GOLF;
+    const struct {
+        bool selection;
+        u8 golf_kind; // 0 mini golf
+        s32 page;
+        s8 picture, title;
+    } cases[] = {
+        {false, 1, 0, 0, 0}, {false, 1, 1, 1, 1}, {false, 0, 1, 4, 1}, {false, 0, 2, 1, 2},
+        {true, 1, 1, 4, 1},  {true, 1, 2, 0, 0},  {true, 1, 3, 1, 1},  {true, 0, 4, 1, 2},
+    };
+    for (const auto& c : cases) {
+        main_mode = c.selection ? MD_SEL : MD_GAME;
+        settings.i[2] = c.golf_kind;
+        howto_create();
+        howto.page = s8(c.page);
+        tick(0);
+        EXPECT_EQ(howto.picture_kind, c.picture) << c.selection << " " << c.page;
+        EXPECT_EQ(howto.title_row, c.title) << c.selection << " " << c.page;
+        sprite_kill_all();
+    }
 }
 
 TEST_F(HowTo, KindsWithoutPagesShowNoCounterAndNeverTurn) {
