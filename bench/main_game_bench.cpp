@@ -2,7 +2,9 @@
 // starts a normal game, rolls the ball to the first floor's goal and waits on
 // the second floor's READY. Two runs of the same script, one stopping where
 // play begins and one going on, time the floor alone; the counter says how
-// many times faster than real time (50 ticks a second) it runs.
+// many times faster than real time (50 ticks a second) it runs. The minimap
+// pair times frames of the first floor with the ball at rest, the map open
+// (it draws the stage a second time) and switched off.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -24,10 +26,10 @@ struct timed_run {
     long ticks = -1;
 };
 
-timed_run run(const std::string& script, int frames) {
+timed_run run(const std::string& script, int frames, const std::string& extra = "") {
     const std::string command = std::string(KOVIR_BINARY) +
                                 " --disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --frames " +
-                                std::to_string(frames) + " --input " + script + " 2>&1";
+                                std::to_string(frames) + " --input " + script + extra + " 2>&1";
     timed_run r;
     const auto start = std::chrono::steady_clock::now();
     FILE* p = popen(command.c_str(), "r");
@@ -43,15 +45,22 @@ timed_run run(const std::string& script, int frames) {
     return r;
 }
 
-void BM_MainGame_ScriptedFloor(benchmark::State& state) {
+// The script in a temporary file; empty when none could be made.
+std::string script_file(const char* text) {
     char path[] = "/tmp/kovir_bench_pads_XXXXXX";
     const int fd = mkstemp(path);
-    if (fd < 0) {
+    if (fd < 0) return "";
+    close(fd);
+    std::ofstream(path) << text;
+    return path;
+}
+
+void BM_MainGame_ScriptedFloor(benchmark::State& state) {
+    const std::string path = script_file(SCRIPT);
+    if (path.empty()) {
         state.SkipWithError("no temporary file");
         return;
     }
-    close(fd);
-    std::ofstream(path) << SCRIPT;
     double floor_seconds = 0;
     long floor_ticks = 0;
     for (auto _ : state) {
@@ -66,12 +75,48 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
         floor_seconds += s;
         floor_ticks += through.ticks - to_play.ticks;
     }
-    std::remove(path);
+    std::remove(path.c_str());
     if (floor_seconds > 0) {
         state.counters["ticks"] = double(floor_ticks) / double(state.iterations());
         state.counters["x_real_time"] = double(floor_ticks) / 50.0 / floor_seconds;
     }
 }
 BENCHMARK(BM_MainGame_ScriptedFloor)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+// The normal game started as above, the ball left at rest: the map opens at
+// GO (frame 242) and is whole from frame 262; frames 280 to 480 are play
+// with the map shown. The closed case runs the same frames with the map
+// switched off, so the difference is the map's own draw.
+const char* const REST_SCRIPT = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n310 0 start\n+2 0\n";
+constexpr int MAP_FIRST_FRAME = 280;
+constexpr int MAP_LAST_FRAME = 480;
+
+void BM_MainGame_FirstFloorFrame(benchmark::State& state) {
+    const bool open = state.range(0) != 0;
+    const std::string path = script_file(REST_SCRIPT);
+    if (path.empty()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    const std::string extra = open ? "" : " --dip NO_MINIMAP";
+    for (auto _ : state) {
+        const timed_run before = run(path, MAP_FIRST_FRAME, extra);
+        const timed_run through = run(path, MAP_LAST_FRAME, extra);
+        if (before.ticks < 0 || through.ticks < 0) {
+            state.SkipWithError("the game did not finish its run");
+            break;
+        }
+        const double s = (through.seconds - before.seconds) / (MAP_LAST_FRAME - MAP_FIRST_FRAME);
+        state.SetIterationTime(s > 0 ? s : 1e-9);
+    }
+    std::remove(path.c_str());
+    state.SetLabel(open ? "minimap open" : "minimap off");
+}
+BENCHMARK(BM_MainGame_FirstFloorFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
