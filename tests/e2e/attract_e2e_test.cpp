@@ -109,6 +109,7 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     const int line_frame = frame_after(controls + 160);
     auto ink = [](u8 r, u8 g, u8 b) { return r + g + b < 150; };
     EXPECT_GT(count_pixels(dir_shots, line_frame, 170, 186, 450, 212, ink), 60);
+    e2e::check_frame_golden(dir_shots, line_frame, 120, 160, 520, 240, "controls_first_line");
 }
 
 // Left alone, the controls screen lasts 4300 ticks less the 183 cut, then

@@ -1,6 +1,7 @@
 #include "e2e/e2e_run.h"
 
 #include "platform/host/host_png.h"
+#include "support/golden_check.h"
 #include "support/test_support.h"
 
 #include <array>
@@ -59,6 +60,22 @@ std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsig
         rgba.clear();
     }
     return rgba;
+}
+
+void check_frame_golden(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
+                        unsigned y1, const std::string& name) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = frame_rgba(dir, frame, &w, &h);
+    ASSERT_TRUE(x0 < x1 && x1 <= w && y0 < y1 && y1 <= h) << name << ": the box is outside frame " << frame;
+    std::vector<u8> box;
+    box.reserve(size_t(x1 - x0) * (y1 - y0) * 4);
+    for (unsigned y = y0; y < y1; ++y) {
+        for (unsigned x = x0; x < x1; ++x) {
+            const u8* p = &rgba[(size_t(y) * w + x) * 4];
+            box.insert(box.end(), {p[0], p[1], p[2], 255});
+        }
+    }
+    test_support::check_golden_png(box, x1 - x0, y1 - y0, "tests/e2e", name);
 }
 
 pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y) {

@@ -36,5 +36,9 @@ struct pixel {
 pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y);
 // The picture of frame n of a --shots directory, RGBA.
 std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsigned* h);
+// A box of frame n (x0 <= x < x1, y0 <= y < y1) compared with the golden
+// tests/e2e/golden/<name>.png (KOVIR_UPDATE_GOLDENS=1 writes it).
+void check_frame_golden(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
+                        unsigned y1, const std::string& name);
 
 } // namespace e2e

@@ -436,33 +436,46 @@ int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsign
     return n;
 }
 
-// In play the minimap shows the floor from above in the lower right; the
-// pause menu's How to play opens its pages, a turn shows the rules page
-// (2/2 of the challenge), and B goes back to the menu.
+// In play the minimap shows the floor from above in the lower right and A
+// in play takes it to its next zoom; the pause menu's How to play opens its
+// pages, a turn shows the rules page (2/2 of the challenge), and B goes back
+// to the menu.
 TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
-    const std::string pads = TO_THE_FIRST_FLOOR +
-                             "500 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
+    const std::string pads = TO_THE_FIRST_FLOOR + "560 0 cross\n+2 0\n" +
+                             "640 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
                              "+10 0 cross\n+2 0\n+60 0 right\n+2 0\n+60 0 circle\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 360, shots.path().string());
+    const game_run r = play(pads, 430, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::string dir = shots.path().string();
-    // The map's floor from above: dark blue in the lower right, there once
-    // play has begun and not before.
+    // The map's floor from above: blue in the lower right, there once play
+    // has begun and not before; zoom 0 around the ball, then (A at tick
+    // 560) zoom 1, the whole floor, narrower.
     auto map_blue = [](u8 red, u8 green, u8 blue) {
-        return blue > 100 && blue > red + 60 && green < 100;
+        return blue > 200 && red < 100 && green > 100 && green < 180;
     };
-    EXPECT_EQ(count_in(dir, frame_after(PLAY_TICK - 20), 540, 290, 630, 420, map_blue), 0);
-    EXPECT_GT(count_in(dir, frame_after(PLAY_TICK + 60), 540, 290, 630, 420, map_blue), 3000);
-    // The rules paragraphs in pale yellow on the second page, gone with B.
+    constexpr int ZOOM0_FRAME = 276, ZOOM1_FRAME = 330;
+    EXPECT_EQ(count_in(dir, frame_after(PLAY_TICK - 20), 482, 290, 632, 480, map_blue), 0);
+    const int zoom0 = count_in(dir, ZOOM0_FRAME, 482, 290, 632, 480, map_blue);
+    const int zoom1 = count_in(dir, ZOOM1_FRAME, 482, 290, 632, 480, map_blue);
+    EXPECT_GT(zoom0, 8000);
+    EXPECT_GT(zoom1, 2000);
+    EXPECT_LT(zoom1, zoom0 * 3 / 4);
+    e2e::check_frame_golden(dir, ZOOM0_FRAME, 440, 260, 640, 480, "minimap_zoom0");
+    e2e::check_frame_golden(dir, ZOOM1_FRAME, 440, 260, 640, 480, "minimap_zoom1");
+    // How to play (chosen at tick 686): the controls page, then (right at
+    // 748) the rules paragraphs in pale yellow, gone with B at 810.
+    constexpr int PAGE1_FRAME = 375, PAGE2_FRAME = 409, MENU_FRAME = 428;
     auto rules = [](u8 red, u8 green, u8 blue) {
         return blue > 70 && red > 110 && green > 110 && blue + 20 < red;
     };
-    EXPECT_GT(count_in(dir, 339, 110, 255, 610, 300, rules), 300);
-    EXPECT_LT(count_in(dir, 358, 110, 255, 610, 300, rules), 20);
+    EXPECT_GT(count_in(dir, PAGE2_FRAME, 110, 255, 610, 300, rules), 300);
+    EXPECT_LT(count_in(dir, MENU_FRAME, 110, 255, 610, 300, rules), 20);
+    e2e::check_frame_golden(dir, PAGE1_FRAME, 0, 0, 640, 480, "howto_challenge_page1");
+    e2e::check_frame_golden(dir, PAGE2_FRAME, 0, 0, 640, 480, "howto_challenge_page2");
     // The menu's yellow items are back.
     auto items = [](u8 red, u8 green, u8 blue) { return red > 100 && green > 100 && blue < 60; };
-    EXPECT_GT(count_in(dir, 358, 210, 265, 420, 400, items), 300);
+    EXPECT_GT(count_in(dir, MENU_FRAME, 210, 265, 420, 400, items), 300);
 }
 
 } // namespace
