@@ -142,13 +142,24 @@ void confetti_draw(effect_entry* e, bool lineup) {
     }
 }
 
+// A piece given no life, model or size gets 210-270 ticks, one of five
+// colours (from the mode's set in the race game's line-up) and a size.
+void confetti_init(effect_entry* e, f32 size_base, f32 size_span, bool mode_models) {
+    if (e->life == 0) e->life = s32(210.0f + 60.0f * effect_rand01());
+    if (!e->model) {
+        static const s32 mode_model_ids[5] = {14, 10, 11, 12, 13};
+        s32 pick = (game_rand() & 0x7fff) % 5;
+        e->model = mode_models ? effect_mode_model(mode_model_ids[pick])
+                               : effect_set_model(EFCMDL_CONFETTI + pick);
+    }
+    e->state = 0;
+    if (e->scale[0] == 0.0f) e->scale[0] = size_base + size_span * effect_rand01();
+}
+
 } // namespace
 
 void effect0_init(effect_entry* e) {
-    if (e->life == 0) e->life = s32(210.0f + 60.0f * effect_rand01());
-    if (!e->model) e->model = effect_set_model(EFCMDL_CONFETTI + (game_rand() & 0x7fff) % 5);
-    e->state = 0;
-    if (e->scale[0] == 0.0f) e->scale[0] = 0.5f + 0.5f * effect_rand01();
+    confetti_init(e, 0.5f, 0.5f, false);
 }
 
 void effect0_main(effect_entry* e) {
@@ -160,15 +171,7 @@ void effect0_draw(effect_entry* e) {
 }
 
 void effect18_init(effect_entry* e) {
-    if (e->life == 0) e->life = s32(210.0f + 60.0f * effect_rand01());
-    if (!e->model) {
-        static const s32 mode_models[5] = {14, 10, 11, 12, 13};
-        s32 pick = (game_rand() & 0x7fff) % 5;
-        e->model = mode.game_kind == GAME_KIND_RACE ? effect_mode_model(mode_models[pick])
-                                                   : effect_set_model(EFCMDL_CONFETTI + pick);
-    }
-    e->state = 0;
-    if (e->scale[0] == 0.0f) e->scale[0] = 0.2f + 0.3f * effect_rand01();
+    confetti_init(e, 0.2f, 0.3f, mode.game_kind == GAME_KIND_RACE);
 }
 
 void effect18_main(effect_entry* e) {

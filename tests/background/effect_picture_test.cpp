@@ -32,7 +32,6 @@
 namespace {
 
 constexpr f32 TAN_HALF_FOV = 0.41421356f; // the fixture's 45-degree view
-constexpr f32 ASPECT = 640.0f / 448.0f;
 
 u32 channel(u32 c, u32 i) {
     return (c >> (8 * i)) & 255;
@@ -88,15 +87,6 @@ class EffectPicture : public ModelTest {
         GsDrawSyncWait();
         return drawn_frame();
     }
-    static std::array<u32, 2> pixel(f32 x, f32 y, f32 z) {
-        f32 sx = 320.0f + 320.0f * x / (-z * TAN_HALF_FOV * ASPECT);
-        f32 sy = 224.0f - 224.0f * y / (-z * TAN_HALF_FOV);
-        return {u32(std::lround(sx)), u32(std::lround(sy))};
-    }
-    static u32 at(const gs_image& img, f32 x, f32 y, f32 z) {
-        auto p = pixel(x, y, z);
-        return rgb(img, p[0], p[1]);
-    }
     gcmf_model* backdrop = nullptr;
 };
 
@@ -107,17 +97,17 @@ TEST_F(EffectPicture, SparkIsALineBackAlongItsMotion) {
     e->prev_pos = {-0.5f, 0, -5};
     e->pos = {0.5f, 0, -5}; // tail at -1.0: one and a half steps back from the head
     gs_image first = draw();
-    EXPECT_EQ(at(first, 0, 0, -5), 0u);
+    EXPECT_EQ(view_rgb(first, 0, 0, -5), 0u);
     gs_image img = draw();
-    u32 head = at(img, 0.5f, 0, -5);
+    u32 head = view_rgb(img, 0.5f, 0, -5);
     EXPECT_NEAR(channel(head, 0), 229, 8);
     EXPECT_NEAR(channel(head, 1), 204, 8);
     EXPECT_NEAR(channel(head, 2), 102, 8);
-    EXPECT_NE(at(img, -0.25f, 0, -5), 0u); // along the line
-    EXPECT_NE(at(img, -0.95f, 0, -5), 0u);
-    EXPECT_EQ(at(img, -1.2f, 0, -5), 0u); // past the tail
-    EXPECT_EQ(at(img, 0.7f, 0, -5), 0u);  // past the head
-    EXPECT_EQ(at(img, 0, 0.3f, -5), 0u);
+    EXPECT_NE(view_rgb(img, -0.25f, 0, -5), 0u); // along the line
+    EXPECT_NE(view_rgb(img, -0.95f, 0, -5), 0u);
+    EXPECT_EQ(view_rgb(img, -1.2f, 0, -5), 0u); // past the tail
+    EXPECT_EQ(view_rgb(img, 0.7f, 0, -5), 0u);  // past the head
+    EXPECT_EQ(view_rgb(img, 0, 0.3f, -5), 0u);
 }
 
 TEST_F(EffectPicture, ImpactRingFaceOnAndFadingWithDistance) {
@@ -139,10 +129,10 @@ TEST_F(EffectPicture, ImpactRingFaceOnAndFadingWithDistance) {
     const f32 z = -5.0f, q = (5.0f + 0.65f) / 5.0f, s = 2.0f * 0.325f * q;
     gs_image img = ring_at(z);
     const f32 zr = -(5.0f + 0.65f);
-    u32 ring = at(img, 0.9f * s, 0, zr);
-    u32 glow = at(img, 0, 0.54f * s, zr);
-    u32 back = at(img, 0, 0, zr);
-    u32 between = at(img, 0.7f * s, 0, zr);
+    u32 ring = view_rgb(img, 0.9f * s, 0, zr);
+    u32 glow = view_rgb(img, 0, 0.54f * s, zr);
+    u32 back = view_rgb(img, 0, 0, zr);
+    u32 between = view_rgb(img, 0.7f * s, 0, zr);
     EXPECT_GT(channel(ring, 0), channel(back, 0) + 100);
     EXPECT_GT(channel(glow, 0), channel(back, 0) + 100);
     EXPECT_EQ(between, back);
@@ -152,8 +142,8 @@ TEST_F(EffectPicture, ImpactRingFaceOnAndFadingWithDistance) {
     // the grey g with its own alpha a: a (255 - g) near, a (127.5 - g) here.
     const f32 zf = -20.0f, qf = (20.0f + 0.65f) / 20.0f, sf = 2.0f * 0.325f * qf;
     gs_image far = ring_at(zf);
-    f32 dim = f32(channel(at(far, 0.9f * sf, 0, -(20.0f + 0.65f)), 0));
-    f32 grey = f32(channel(at(far, 0, 0, -(20.0f + 0.65f)), 0));
+    f32 dim = f32(channel(view_rgb(far, 0.9f * sf, 0, -(20.0f + 0.65f)), 0));
+    f32 grey = f32(channel(view_rgb(far, 0, 0, -(20.0f + 0.65f)), 0));
     f32 full = f32(channel(ring, 0)) - f32(channel(back, 0));
     EXPECT_NEAR(dim - grey, full * (127.5f - grey) / (255.0f - grey), 4.0f);
 
@@ -167,7 +157,7 @@ TEST_F(EffectPicture, ImpactRingFaceOnAndFadingWithDistance) {
     effect_create(&d);
     effect_main();
     gs_image away = draw(z);
-    EXPECT_EQ(at(away, 0.9f * s, 0, zr), back);
+    EXPECT_EQ(view_rgb(away, 0.9f * s, 0, zr), back);
 }
 
 TEST_F(EffectPicture, FlyingBananaEndsInTheCounterArea) {
@@ -187,7 +177,7 @@ TEST_F(EffectPicture, FlyingBananaEndsInTheCounterArea) {
     // The counter: 127/120 and 101/120 of twice the half-field tangent at
     // depth 2, the upper right of the screen.
     const f32 t2 = 2.0f * TAN_HALF_FOV;
-    auto p = pixel(127.0f / 120.0f * t2, 101.0f / 120.0f * t2, -2.0f);
+    auto p = view_pixel(127.0f / 120.0f * t2, 101.0f / 120.0f * t2, -2.0f);
     EXPECT_GT(p[0], 500u);
     EXPECT_LT(p[1], 60u);
     EXPECT_NE(rgb(img, p[0], p[1]), 0u);
