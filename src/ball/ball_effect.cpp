@@ -1,7 +1,7 @@
 // Heading, sparks, landing dust, the sparkle trail and size changes.
 #include "ball/ball_effect.h"
 
-#include "background/effect_request.h"
+#include "background/effect.h"
 #include "ball/ape.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -28,11 +28,11 @@ f32 length(const vec3& v) {
     return std::sqrt(vec3_dot(v, v));
 }
 
-effect_entry effect_at(const ball* b, u8 kind, const vec3& pos) {
+effect_entry effect_at(const ball* b, s16 kind, const vec3& pos) {
     effect_entry e = {};
     e.kind = kind;
-    e.owner = b->player;
-    e.position = pos;
+    e.player = b->player;
+    e.pos = pos;
     return e;
 }
 
@@ -85,7 +85,7 @@ void ball_fx_sparks(ball* b) {
         effect_entry e = effect_at(b, EFFECT_SPARK, p);
         f32 r0 = rnd(), r1 = rnd(), r2 = rnd(), r3 = rnd();
         f32 m = 0.1f * s * r0;
-        e.velocity = {k * b->velocity.x + m * (nrm.x + 1.5f * r1 - 0.75f),
+        e.vel = {k * b->velocity.x + m * (nrm.x + 1.5f * r1 - 0.75f),
                       k * b->velocity.y + m * (nrm.y + 1.5f * r2 - 0.75f),
                       k * b->velocity.z + m * (nrm.z + 1.5f * r3 - 0.75f)};
         effect_create(&e);
@@ -101,21 +101,21 @@ void ball_fx_landing(ball* b) {
     s32 count = std::min(s32(std::fabs(b->impact_speed / 0.0165f)), 32);
     f32 spread = 1.0f + std::fabs(b->impact_speed / 0.33f);
 
-    effect_entry ring = effect_at(b, EFFECT_LANDING_RING, p);
-    ring.normal = n;
-    ring.impact_speed = b->impact_speed;
+    effect_entry ring = effect_at(b, EFFECT_IMPACT_RING, p);
+    effect_work_of(&ring).a = n;
+    effect_work_of(&ring).last = b->impact_speed;
     effect_create(&ring);
 
     s32 half = count / 2;
     for (s32 i = 0; i < count; ++i) {
         bool dust = i < half;
-        effect_entry e = effect_at(b, dust ? EFFECT_LANDING_BIT : EFFECT_SPARK, p);
+        effect_entry e = effect_at(b, dust ? EFFECT_STAR : EFFECT_SPARK, p);
         f32 base = dust ? 1.0f : 0.5f;
         f32 jx = spread * (0.05f * rnd() - 0.025f);
         f32 jy = spread * (0.05f * rnd() - 0.025f);
         f32 jz = spread * (0.05f * rnd() - 0.025f);
         f32 up = spread * (dust ? 0.015f + 0.055f * rnd() : 0.06f + 0.05f * rnd());
-        e.velocity = {base * vt.x + jx + n.x * up, base * vt.y + jy + n.y * up,
+        e.vel = {base * vt.x + jx + n.x * up, base * vt.y + jy + n.y * up,
                       base * vt.z + jz + n.z * up};
         effect_create(&e);
     }
@@ -132,7 +132,7 @@ void ball_fx_trail() {
     else
         now = rising || odd;
     if (!now) return;
-    effect_entry e = effect_at(b, EFFECT_TRAIL, b->position);
+    effect_entry e = effect_at(b, EFFECT_TWINKLE, b->position);
     effect_create(&e);
 }
 

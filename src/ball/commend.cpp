@@ -2,7 +2,7 @@
 // queries the camera, effects and reactions use, and the test screen.
 #include "ball/commend.h"
 
-#include "background/effect_request.h"
+#include "background/effect.h"
 #include "ball/ape.h"
 #include "ball/ball_draw.h"
 #include "ball/camera.h"
@@ -356,18 +356,18 @@ void sparkle() {
     if ((st.flags & COMMEND_SPARKLES_HALF) && (game_tick_counter & 1)) return;
     auto rnd = [] { return f32(game_rand()) / 2147483648.0f; };
     effect_entry e = {};
-    e.kind = EFFECT_COMMEND_SPARKLE;
+    e.kind = EFFECT_COMMEND_CONFETTI;
     s16 yaw = s16(game_rand() & 0x7FFF), pitch = s16(game_rand() & 0x7FFF);
     f32 d = 0.5f * radius * (1.0f + rnd());
     f32 sy, cy, sp, cp;
     ang_sin_cos(yaw, &sy, &cy);
     ang_sin_cos(pitch, &sp, &cp);
-    e.position = {centre.x + d * cp * sy, centre.y + d * sp, centre.z + d * cp * cy};
-    for (s32& r : e.random)
-        r = game_rand() & 0x7FFF;
-    e.size = 0.4f + 0.3f * rnd();
-    e.owner = nowball ? nowball->player : 0;
-    e.view_mask = u16(1u << (e.owner & 15));
+    e.pos = {centre.x + d * cp * sy, centre.y + d * sp, centre.z + d * cp * cy};
+    for (s16& r : e.rot)
+        r = s16(game_rand() & 0x7FFF);
+    e.scale[0] = 0.4f + 0.3f * rnd();
+    e.player = s16(nowball ? nowball->player : 0);
+    e.view_mask = u16(1u << (e.player & 15));
     effect_create(&e);
 }
 

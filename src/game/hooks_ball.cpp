@@ -1,8 +1,10 @@
-// Wires the ball drawing and the commend line-up into the world draw, and
-// the ball's reach into the floor screens: the heads-up display hears of
-// every banana picked up in the normal game.
+// Wires the ball drawing, the effects and the commend line-up into the world
+// draw, and the ball's reach into the floor screens: the heads-up display
+// hears of every banana picked up in the normal game.
 #include "game/hooks_ball.h"
 
+#include "background/effect.h"
+#include "ball/ape.h"
 #include "ball/ball_draw.h"
 #include "ball/commend.h"
 #include "core/mode/mode.h"
@@ -17,4 +19,13 @@ void hooks_ball_install() {
     world_draw_parts.commend_active = [] { return s32(commend_active()); };
     ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
     ball_1up_hook = screen_1up;
+    world_draw_parts.effects_draw = effect_draw;
+    // The praise stars follow the character by its serial in its slot.
+    ape_effect_hook = [](s32 kind, s32 serial, s32 slot) {
+        effect_entry e = {};
+        e.kind = s16(kind);
+        e.timer = serial;
+        e.player = s16(slot);
+        effect_create(&e);
+    };
 }

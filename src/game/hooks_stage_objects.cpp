@@ -6,7 +6,7 @@
 #include "game/hooks_stage_objects.h"
 
 #include "background/background.h"
-#include "background/effect_request.h"
+#include "background/effect.h"
 #include "ball/ball.h"
 #include "frontend/settings.h"
 #include "render/world_draw.h"

@@ -1,7 +1,7 @@
 // Goal bags: a ball hanging from a pivot above each goal. It swings with the
 // tilted gravity, never through the goal's top bar, and splits open with a
 // burst of confetti when a ball reaches the goal.
-#include "background/effect_request.h"
+#include "background/effect.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -53,16 +53,16 @@ bool in_competition_game() {
 
 // A marked piece carries the current player (its owner and view bit), as
 // the ball's own effects do.
-void effect(u8 kind, const vec3& pos, const s16 rot[3], const vec3& vel, bool marked) {
+void effect(s16 kind, const vec3& pos, const s16 rot[3], const vec3& vel, bool marked) {
     if (!goal_bag_effect_hook) return;
     effect_entry e = {};
     e.kind = kind;
-    e.position = pos;
-    e.velocity = vel;
+    e.pos = pos;
+    e.vel = vel;
     for (s32 i = 0; i < 3; i++)
-        e.rotation[i] = rot[i];
+        e.rot[i] = rot[i];
     if (marked && nowball) {
-        e.owner = nowball->player;
+        e.player = nowball->player;
         e.view_mask = u16(1u << (nowball->player & 7));
     }
     goal_bag_effect_hook(&e);
@@ -286,7 +286,7 @@ void goal_bag_collide(stobj* obj, ball_contact* rec) {
         vec3 vel = mul(add(u, swing), 0.25f);
         s32 counts[2] = {std::min(24, s32(std::floor(16.0f + 16.0f * j))),
                          std::min(18, s32(std::floor(12.0f + 12.0f * j)))};
-        const u8 kinds[2] = {EFFECT_LANDING_BIT, EFFECT_SPARK};
+        const s16 kinds[2] = {EFFECT_STAR, EFFECT_SPARK};
         const mtx& gm = group_current(obj->group);
         vec3 centre = from_local(gm, obj->centre);
         for (s32 k = 0; k < 2; k++) {

@@ -2,7 +2,7 @@
 // first touch by a ball the player drives counts it and swaps it for a
 // pick-up effect, any other touch lets it fly off and shrink away.
 #include "background/background.h"
-#include "background/effect_request.h"
+#include "background/effect.h"
 #include "core/debug/debug_text.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -41,20 +41,23 @@ bool replay_clock() {
     return (info.flags & 0x10) && !(info.flags & 0x800);
 }
 
-// The picked-up banana's stand-in effect, where and as the banana was.
+// The picked-up banana's effect, where and as the banana was, sized to the
+// banana's radius.
 void pickup_effect(const item_entry* it, s8 player) {
     if (!item_pickup_effect_hook) return;
     const mtx& gm = stobj_frames::group_current(it->group);
     effect_entry e = {};
     e.kind = EFFECT_BANANA_PICKUP;
-    e.owner = player;
-    e.position = stobj_frames::from_local(gm, it->position);
-    e.velocity = stobj_frames::from_local_dir(gm, it->velocity);
+    e.player = player;
+    e.pos = stobj_frames::from_local(gm, it->position);
+    e.vel = stobj_frames::from_local_dir(gm, it->velocity);
     for (s32 i = 0; i < 3; i++)
-        e.rotation[i] = it->rot[i];
+        e.rot[i] = it->rot[i];
     gcmf_model* m = item_lod_select(it->lods);
-    e.object = m;
-    e.size = m && m->radius > 0.0f ? 1.5f * it->scale / m->radius : 1.5f * it->scale;
+    e.model = m;
+    f32 size = m && m->radius > 0.0f ? 1.5f * it->scale / m->radius : 1.5f * it->scale;
+    for (f32& s : e.scale)
+        s = size;
     item_pickup_effect_hook(&e);
 }
 } // namespace

@@ -1,7 +1,6 @@
-// The second pass's services: sparks and landing dust as effect requests,
+// The second pass's services: sparks and landing dust as effects,
 // the sparkle trail, size changes, the heading, and the ball's sounds as the
 // sound layer receives them.
-#include "background/effect_request.h"
 #include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/ball_effect.h"
@@ -14,6 +13,8 @@
 #include "stage/stage_coli.h"
 #include "stage/stage_event.h"
 #include "world/ball_record.h"
+
+#include "support/effect_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ class ball_services_test : public testing::Test {
         ball_create(0, 0, 255, 255, 1, nullptr);
         b = &ball_pool[0];
         nowball = b;
-        effect_log_clear();
+        effect_walk_reset();
         sound_req_log_clear();
         for (s32& c : ball_voice_counter)
             c = 0;
@@ -72,19 +73,18 @@ TEST_F(ball_services_test, SparksNeedContactAndSpeed) {
         {false, 1.0f, 0}, {true, 0.3f, 0}, {true, 0.35f, 1}, {true, 0.5f, 2}, {true, 1.0f, 5}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.speed);
-        effect_log_clear();
+        effect_walk_reset();
         on_floor({r.speed, 0, 0});
         if (!r.touching) b->flags = 0;
         ball_fx_sparks(b);
-        EXPECT_EQ(effect_record.count, r.sparks);
-        EXPECT_EQ(effect_log_count(EFFECT_SPARK), r.sparks);
-        for (s32 i = 0; i < effect_record.count; ++i) {
-            const effect_entry* e = effect_log_at(i);
+        EXPECT_EQ(effect_walk_count(), r.sparks);
+        EXPECT_EQ(effect_walk_count(EFFECT_SPARK), r.sparks);
+        for (const effect_entry* e : effect_walk()) {
             // At the contact point, thrown along with the ball (0.85 of its
             // velocity, plus a kick no larger than 0.1 x 5 x speed x 1.75).
-            EXPECT_FLOAT_EQ(e->position.y, 0.0f);
-            EXPECT_EQ(e->owner, 0);
-            EXPECT_NEAR(e->velocity.x, 0.85f * r.speed, 0.5f * r.speed * 1.75f + 1e-6f);
+            EXPECT_FLOAT_EQ(e->pos.y, 0.0f);
+            EXPECT_EQ(e->player, 0);
+            EXPECT_NEAR(e->vel.x, 0.85f * r.speed, 0.5f * r.speed * 1.75f + 1e-6f);
         }
     }
 }
@@ -96,27 +96,26 @@ TEST_F(ball_services_test, LandingDustCountsFollowTheImpact) {
     } rows[] = {{-0.2f, 6, 6}, {-0.06f, 1, 2}, {-0.528f, 16, 16}, {-2.0f, 16, 16}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.impact);
-        effect_log_clear();
+        effect_walk_reset();
         on_floor({0.1f, 0, 0});
         b->impact_speed = r.impact;
         ball_fx_landing(b);
-        EXPECT_EQ(effect_log_count(EFFECT_LANDING_RING), 1);
-        EXPECT_EQ(effect_log_count(EFFECT_LANDING_BIT), r.dust);
-        EXPECT_EQ(effect_log_count(EFFECT_SPARK), r.sparks);
-        const effect_entry* ring = effect_log_at(0);
-        EXPECT_EQ(ring->kind, EFFECT_LANDING_RING);
-        EXPECT_FLOAT_EQ(ring->impact_speed, r.impact);
-        EXPECT_FLOAT_EQ(ring->normal.y, 1.0f);
+        EXPECT_EQ(effect_walk_count(EFFECT_IMPACT_RING), 1);
+        EXPECT_EQ(effect_walk_count(EFFECT_STAR), r.dust);
+        EXPECT_EQ(effect_walk_count(EFFECT_SPARK), r.sparks);
+        const effect_entry* ring = effect_walk()[0];
+        EXPECT_EQ(ring->kind, EFFECT_IMPACT_RING);
+        EXPECT_FLOAT_EQ(effect_work_of(ring).last, r.impact);
+        EXPECT_FLOAT_EQ(effect_work_of(ring).a.y, 1.0f);
         // Sparks leave the floor upward; dust rises at least 0.015 x spread
         // along the normal against a sideways scatter of up to 0.025 x spread
         // per axis, so it may sink a little but never more.
         const f32 spread = 1.0f + std::fabs(r.impact / 0.33f);
-        for (s32 i = 1; i < effect_record.count; ++i) {
-            const effect_entry* e = effect_log_at(i);
+        for (const effect_entry* e : effect_walk()) {
             if (e->kind == EFFECT_SPARK)
-                EXPECT_GT(e->velocity.y, 0.0f);
-            else
-                EXPECT_GE(e->velocity.y, -0.01f * spread - 1e-6f);
+                EXPECT_GT(e->vel.y, 0.0f);
+            else if (e->kind == EFFECT_STAR)
+                EXPECT_GE(e->vel.y, -0.01f * spread - 1e-6f);
         }
     }
 }
@@ -130,21 +129,21 @@ TEST_F(ball_services_test, TrailTicksByGameKindAndRise) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.kind << " " << r.rising);
         mode.game_kind = r.kind;
-        effect_log_clear();
+        effect_walk_reset();
         b->flags = BALL_FLAG_SPARKLE | (r.rising ? BALL_FLAG_REVERSE_GRAVITY : 0);
         for (s32 t = 0; t < 8; ++t) {
             b->physics_ticks = t;
             ball_fx_trail();
         }
-        EXPECT_EQ(effect_log_count(EFFECT_TRAIL), r.ticks);
+        EXPECT_EQ(effect_walk_count(EFFECT_TWINKLE), r.ticks);
     }
-    effect_log_clear();
+    effect_walk_reset();
     b->flags = BALL_FLAG_SPARKLE | BALL_FLAG_NO_SPARKS;
     b->physics_ticks = 1;
     ball_fx_trail();
     b->flags = 0;
     ball_fx_trail();
-    EXPECT_EQ(effect_record.count, 0);
+    EXPECT_EQ(effect_walk_count(), 0);
 }
 
 TEST_F(ball_services_test, SizeChangesEaseAndReturn) {

@@ -1,7 +1,6 @@
 // The commend line-up: who stands where, the banner's message, the timed
 // cues and sparkles, the queries the camera and effects use, and the draw
 // with the demo disc's commend models.
-#include "background/effect_request.h"
 #include "ball/ape_fixture.h"
 #include "ball/ball_draw.h"
 #include "ball/camera.h"
@@ -12,6 +11,8 @@
 #include "mkdisc/mkdisc_commend.h"
 #include "render/common_sets.h"
 #include "sound/sound_request.h"
+
+#include "support/effect_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ class Commend : public ApeTest {
         commend_init();
         camera_pool[0].timer = 0;
         sound_req_log_clear();
-        effect_log_clear();
+        effect_walk_reset();
     }
     void TearDown() override {
         commend_dest(0);
@@ -162,25 +163,24 @@ TEST_F(Commend, SparklesOverTheWinnersOnlyWhileEffectsRun) {
     u8 keep = event_table[EVENT_EFFECT].state;
     event_table[EVENT_EFFECT].state = STAT_NULL;
     commend_main();
-    EXPECT_EQ(effect_log_count(EFFECT_COMMEND_SPARKLE), 0);
+    EXPECT_EQ(effect_walk_count(EFFECT_COMMEND_CONFETTI), 0);
     event_table[EVENT_EFFECT].state = STAT_NORMAL;
     for (s32 i = 0; i < 50; ++i)
         commend_main();
-    EXPECT_EQ(effect_log_count(EFFECT_COMMEND_SPARKLE), 50);
+    EXPECT_EQ(effect_walk_count(EFFECT_COMMEND_CONFETTI), 50);
     // Around the winner's slot (slot 1 after the exchange), 3.8 up, within
     // the radius 0.4.
     vec3 p = commend_slot_pos(1);
-    for (s32 i = 0; i < effect_record.count; ++i) {
-        const effect_entry* e = effect_log_at(i);
-        f32 dx = e->position.x - p.x, dy = e->position.y - 3.8f, dz = e->position.z - p.z;
+    for (const effect_entry* e : effect_walk()) {
+        f32 dx = e->pos.x - p.x, dy = e->pos.y - 3.8f, dz = e->pos.z - p.z;
         EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), 0.4f + 1e-4f);
-        EXPECT_GE(e->size, 0.4f);
-        EXPECT_LT(e->size, 0.7f);
+        EXPECT_GE(e->scale[0], 0.4f);
+        EXPECT_LT(e->scale[0], 0.7f);
     }
     commend_side_set(0);
-    effect_log_clear();
+    effect_walk_reset();
     commend_main();
-    EXPECT_EQ(effect_log_count(EFFECT_COMMEND_SPARKLE), 0);
+    EXPECT_EQ(effect_walk_count(EFFECT_COMMEND_CONFETTI), 0);
     event_table[EVENT_EFFECT].state = keep;
 }
 

@@ -17,6 +17,8 @@
 #include "world/view_frustum.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
@@ -103,6 +105,19 @@ class ModelTest : public DisplayTest {
     void end_frame() {
         ot_flush();
         GsPacketKick(gs_packet_current);
+    }
+
+    // The pixel of a view-space point seen by the camera at the origin, and
+    // its colour in a frame.
+    static std::array<u32, 2> view_pixel(f32 x, f32 y, f32 z) {
+        constexpr f32 tan_half_fov = 0.41421356f, aspect = 640.0f / 448.0f;
+        f32 sx = 320.0f + 320.0f * x / (-z * tan_half_fov * aspect);
+        f32 sy = 224.0f - 224.0f * y / (-z * tan_half_fov);
+        return {u32(std::lround(sx)), u32(std::lround(sy))};
+    }
+    static u32 view_rgb(const gs_image& img, f32 x, f32 y, f32 z) {
+        auto p = view_pixel(x, y, z);
+        return rgb(img, p[0], p[1]);
     }
 
     gma_model_set* load(const std::string& gma, const std::string& tpl) {

@@ -1,7 +1,7 @@
 // Goal tapes and bags: the table of 16 and the 17th goal, the cut and the
 // re-forming tape, the clock digits, the bag's opening times, its swing
 // under the top bar and its bounce.
-#include "background/effect_request.h"
+#include "background/effect.h"
 #include "core/mode/mode.h"
 #include "stage/goal_tape.h"
 #include "stage/stage_coli.h"
@@ -23,7 +23,7 @@ class goal_tape_test : public test_support::stobj_stage_test {
         effects().clear();
         goal_bag_effect_hook = [](const effect_entry* e) {
             effects()[e->kind]++;
-            if (e->view_mask) effects()[-1 - e->owner]++; // marked for one player's view
+            if (e->view_mask) effects()[-1 - e->player]++; // marked for one player's view
             return 0;
         };
     }

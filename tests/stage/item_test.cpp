@@ -1,6 +1,5 @@
 // Items and bananas: the pool, the touch rule of the object collision and
 // the banana's pick-up and counting.
-#include "background/effect_request.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -11,6 +10,8 @@
 #include "stage/stage_coli.h"
 #include "stage/stobj.h"
 #include "world/ball_record.h"
+
+#include "support/effect_walk.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -44,7 +45,7 @@ class item_test : public testing::Test {
         item_score_hook = [](s32, s32 s) { got.score += s; };
         stobj_sound_hook = [](s32 l) { got.sounds.push_back(l); };
         item_pickup_effect_hook = effect_create;
-        effect_log_clear();
+        effect_walk_reset();
         event_set_state(EVENT_ITEM, STAT_NORMAL);
         event_set_state(EVENT_STOBJ, STAT_NORMAL);
     }
@@ -110,15 +111,15 @@ TEST_F(item_test, single_and_bunch_count_their_rows) {
 
     // Each counted banana leaves a pick-up effect where it was, flying off
     // as the banana would, owned by the ball that took it.
-    ASSERT_EQ(effect_log_count(EFFECT_BANANA_PICKUP), 2);
+    ASSERT_EQ(effect_walk_count(EFFECT_BANANA_PICKUP), 2);
     const vec3 at[2] = {{0, 0, 0}, {5, 0, 0}};
     for (s32 i = 0; i < 2; i++) {
-        const effect_entry* e = effect_log_at(i);
-        EXPECT_EQ(e->owner, i);
-        EXPECT_FLOAT_EQ(e->position.x, at[i].x);
-        EXPECT_FLOAT_EQ(e->position.y, at[i].y);
-        EXPECT_GT(e->velocity.y, 0.0f);
-        EXPECT_GT(e->velocity.x, 0.0f); // a quarter of the ball's speed
+        const effect_entry* e = effect_walk()[size_t(i)];
+        EXPECT_EQ(e->player, i);
+        EXPECT_FLOAT_EQ(e->pos.x, at[i].x);
+        EXPECT_FLOAT_EQ(e->pos.y, at[i].y);
+        EXPECT_GT(e->vel.y, 0.0f);
+        EXPECT_GT(e->vel.x, 0.0f); // a quarter of the ball's speed
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(item_test, replay_driven_ball_sends_the_banana_off_without_counting) {
     EXPECT_EQ(got.bananas[0], 0);
     EXPECT_EQ(got.score, 0);
     EXPECT_EQ(it->taken_timer, -1);
-    EXPECT_EQ(effect_log_count(EFFECT_BANANA_PICKUP), 0);
+    EXPECT_EQ(effect_walk_count(EFFECT_BANANA_PICKUP), 0);
     EXPECT_FALSE(it->flags & ITEM_FLAG_TOUCHABLE);
     EXPECT_GT(it->velocity.y, 0.0f);
     b->status = BALL_FREE;

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr f32 TAN_HALF_FOV = 0.41421356f; // the fixture's 45-degree view
-constexpr f32 ASPECT = 640.0f / 448.0f;
 
 class StobjDrawTest : public DemoStageTest {
   protected:
@@ -95,16 +94,6 @@ class StobjDrawTest : public DemoStageTest {
         return drawn_frame();
     }
 
-    // The pixel of a view-space point.
-    static std::array<u32, 2> pixel(f32 x, f32 y, f32 z) {
-        f32 sx = 320.0f + 320.0f * x / (-z * TAN_HALF_FOV * ASPECT);
-        f32 sy = 224.0f - 224.0f * y / (-z * TAN_HALF_FOV);
-        return {u32(std::lround(sx)), u32(std::lround(sy))};
-    }
-    static u32 at(const gs_image& img, f32 x, f32 y, f32 z) {
-        auto p = pixel(x, y, z);
-        return rgb(img, p[0], p[1]);
-    }
     static u32 channel(u32 c, u32 i) { return (c >> (8 * i)) & 255; }
 
     // The digit a glyph of the clock shows at x along the tape (goal at g),
@@ -115,7 +104,7 @@ class StobjDrawTest : public DemoStageTest {
         u32 lit = 0;
         for (u32 s = 0; s < 7; ++s) {
             auto c = gma_digit_segment_centre(glyph, s);
-            u32 px = at(img, g.x + x + c[0], g.y + c[1], g.z);
+            u32 px = view_rgb(img, g.x + x + c[0], g.y + c[1], g.z);
             if (px == 0) continue;
             bool white = channel(px, 2) > 100;
             if (white != large) return -1;
@@ -180,7 +169,7 @@ TEST_F(StobjDrawTest, RopeSpansTheGoalAndShowsItsCut) {
     gs_image whole = draw();
     for (s32 i = 0; i + 1 < GOAL_TAPE_POINTS; ++i) {
         vec3 m = middle(i);
-        u32 c = at(whole, m.x, m.y, m.z);
+        u32 c = view_rgb(whole, m.x, m.y, m.z);
         EXPECT_NE(c, 0u) << "link " << i;
         // Grey: lit without a colour of its own.
         EXPECT_EQ(channel(c, 0), channel(c, 1)) << "link " << i;
@@ -188,8 +177,8 @@ TEST_F(StobjDrawTest, RopeSpansTheGoalAndShowsItsCut) {
     }
     // Above and below the ribbon's 0.25 height nothing is drawn.
     vec3 m = middle(3);
-    EXPECT_EQ(at(whole, m.x, m.y + 0.2f, m.z), 0u);
-    EXPECT_EQ(at(whole, m.x, m.y - 0.2f, m.z), 0u);
+    EXPECT_EQ(view_rgb(whole, m.x, m.y + 0.2f, m.z), 0u);
+    EXPECT_EQ(view_rgb(whole, m.x, m.y - 0.2f, m.z), 0u);
 
     // A ball through the middle cuts the link nearest it: only that gap.
     ball_contact rec{};
@@ -205,9 +194,9 @@ TEST_F(StobjDrawTest, RopeSpansTheGoalAndShowsItsCut) {
     for (s32 i = 0; i + 1 < GOAL_TAPE_POINTS; ++i) {
         vec3 mi = middle(i);
         if (i == cut)
-            EXPECT_EQ(at(broken, mi.x, mi.y, mi.z), 0u) << "cut link " << i;
+            EXPECT_EQ(view_rgb(broken, mi.x, mi.y, mi.z), 0u) << "cut link " << i;
         else
-            EXPECT_NE(at(broken, mi.x, mi.y, mi.z), 0u) << "link " << i;
+            EXPECT_NE(view_rgb(broken, mi.x, mi.y, mi.z), 0u) << "link " << i;
     }
 }
 
@@ -225,24 +214,24 @@ TEST_F(StobjDrawTest, BumperHaloAddsToThePictureBehindIt) {
     ASSERT_NE(bumper, nullptr);
     // Resting: no halo; just hit (draw scale 1.5): halo of half-size 1.5.
     const f32 hx = 1.2f, hy = p.y + 0.05f;
-    EXPECT_EQ(at(draw(), hx, hy, p.z), 0u);
+    EXPECT_EQ(view_rgb(draw(), hx, hy, p.z), 0u);
     bumper->draw_scale = {1.5f, 1.0f, 1.5f};
     const u32 grey = 0x40;
     gs_image on_black = draw();
     gs_image on_grey = draw(0xff000000 | grey << 16 | grey << 8 | grey);
-    u32 alone = at(on_black, hx, hy, p.z);
-    u32 added = at(on_grey, hx, hy, p.z);
+    u32 alone = view_rgb(on_black, hx, hy, p.z);
+    u32 added = view_rgb(on_grey, hx, hy, p.z);
     ASSERT_NE(alone, 0u);
     for (u32 i = 0; i < 3; ++i) {
         EXPECT_GT(channel(alone, i), 0x20u) << i;
         EXPECT_NEAR(f32(channel(added, i)), f32(channel(alone, i) + grey), 2.0f) << i;
     }
     // Outside the halo the clear colour stays.
-    EXPECT_EQ(at(on_grey, 2.0f, hy, p.z), grey << 16 | grey << 8 | grey);
+    EXPECT_EQ(view_rgb(on_grey, 2.0f, hy, p.z), grey << 16 | grey << 8 | grey);
     // Nothing of the halo's blend outlives it: the bumper itself, drawn
     // after it in the next frame, covers what is behind.
-    u32 body = at(on_grey, 0.0f, hy, p.z);
-    EXPECT_EQ(body, at(on_black, 0.0f, hy, p.z));
+    u32 body = view_rgb(on_grey, 0.0f, hy, p.z);
+    EXPECT_EQ(body, view_rgb(on_black, 0.0f, hy, p.z));
 }
 
 // A single banana's levels by projected size (480 x radius / (depth x
@@ -267,14 +256,14 @@ TEST_F(StobjDrawTest, BananaLevelOfDetailFollowsItsProjectedSize) {
                 it.flags = shown ? it.flags & ~ITEM_FLAG_TAKEN : it.flags | ITEM_FLAG_TAKEN;
             }
         const auto& want = GMA_BANANA_RGB[rows[i].level];
-        u32 c = at(draw(), 0.0f, 0.0f, -rows[i].depth);
+        u32 c = view_rgb(draw(), 0.0f, 0.0f, -rows[i].depth);
         for (u32 k = 0; k < 3; ++k)
             EXPECT_EQ(channel(c, k) > 100, want[k] > 100) << rows[i].depth << " channel " << k;
     }
     // Taken: not drawn.
     for (item_entry& it : item_pool)
         it.flags |= ITEM_FLAG_TAKEN;
-    EXPECT_EQ(at(draw(), 0.0f, 0.0f, -3.0f), 0u);
+    EXPECT_EQ(view_rgb(draw(), 0.0f, 0.0f, -3.0f), 0u);
 }
 
 } // namespace
@@ -306,23 +295,23 @@ TEST_F(StobjDrawTest, Background17HaloFacesTheViewAddsAndFollowsTheMinimapScale)
     const u32 grey_rgb = grey << 16 | grey << 8 | grey;
     gs_image on_black = draw();
     gs_image on_grey = draw(0xff000000 | grey_rgb);
-    u32 alone = at(on_black, 0.6f, 0.0f, p.z);
+    u32 alone = view_rgb(on_black, 0.6f, 0.0f, p.z);
     ASSERT_NE(alone, 0u);
     for (u32 i = 0; i < 3; ++i)
-        EXPECT_NEAR(f32(channel(at(on_grey, 0.6f, 0.0f, p.z), i)), f32(channel(alone, i) + grey),
+        EXPECT_NEAR(f32(channel(view_rgb(on_grey, 0.6f, 0.0f, p.z), i)), f32(channel(alone, i) + grey),
                     2.0f)
             << i;
-    EXPECT_EQ(at(on_grey, 0.78f, 0.0f, p.z), grey_rgb); // no bigger on screen for the pull
+    EXPECT_EQ(view_rgb(on_grey, 0.78f, 0.0f, p.z), grey_rgb); // no bigger on screen for the pull
     // In front of the ball: the halo is added over the ball's own colour.
-    u32 over_ball = at(on_black, 0.0f, 0.0f, p.z);
+    u32 over_ball = view_rgb(on_black, 0.0f, 0.0f, p.z);
     EXPECT_GT(channel(over_ball, 2), channel(alone, 2));
 
     // Flag 0x400 with the minimap at scale 2: 1 + 0.8 (2 - 1) = 1.8 times.
     bg_flags = BG_FLAG_HALO_MINIMAP_SIZE;
     gs_image grown = draw();
-    EXPECT_NE(at(grown, 1.2f, 0.0f, p.z), 0u);
-    EXPECT_EQ(at(grown, 1.35f, 0.0f, p.z), 0u);
-    EXPECT_EQ(at(on_black, 1.2f, 0.0f, p.z), 0u);
+    EXPECT_NE(view_rgb(grown, 1.2f, 0.0f, p.z), 0u);
+    EXPECT_EQ(view_rgb(grown, 1.35f, 0.0f, p.z), 0u);
+    EXPECT_EQ(view_rgb(on_black, 1.2f, 0.0f, p.z), 0u);
 }
 
 } // namespace
@@ -349,7 +338,7 @@ TEST_F(StobjDrawTest, GoalBagFadesNearTheEye) {
         ASSERT_NEAR(bag->position.z, -r.depth, 1e-5f);
         ASSERT_NEAR(bag->position.y, 0.0f, 1e-5f);
         bag->rot[0] = bag->rot[1] = bag->rot[2] = 0;
-        u32 c = at(draw(), 0.0f, 0.0f, -r.depth);
+        u32 c = view_rgb(draw(), 0.0f, 0.0f, -r.depth);
         u32 red = channel(c, 0);
         if (r.alpha == 1.0f) {
             full = red;

@@ -5,6 +5,7 @@
 #include "font/font_writer.h"
 #include "gct/gct_writer.h"
 #include "frontend/ranking.h"
+#include "gma/gma_effect_models.h"
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
@@ -187,7 +188,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
 
     tpl_image tiny{.format = 30, .width = 2, .height = 2, .palette = {0x80ffffff}};
     tiny.levels = {{1, 2, 3, 4}, {5}};
-    seeds["tpl"] = {tpl_make_demo_common(), tpl_build({tiny})};
+    seeds["tpl"] = {tpl_make_demo_common(), tpl_build({tiny}), gma_make_effect_textures()};
 
     // Replacement pictures for a body texture of 128 x 128 in 4 bits: one
     // that fits it, and files with a picture too small for it.
@@ -208,7 +209,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     }
 
     const std::vector<u8> gma = gma_make_demo_common();
-    seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}})};
+    seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}}), gma_make_effect_models()};
     seeds["gcmf"] = {bare_model(gma)};
 
     seeds["font"] = {font_file_build(font_descs[FONT_ASCII_24].codes)};

@@ -4,6 +4,7 @@
 
 #include "game/boot.h"
 #include "gma/gma_ball_models.h"
+#include "gma/gma_effect_models.h"
 #include "gma/gma_writer.h"
 #include "motion/ape_demo.h"
 #include "tpl/tpl_writer.h"
@@ -55,6 +56,8 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
         init.files.push_back({tpl, tpl_make_demo_common()});
     }
     mkdisc_add_commend_files(&init);
+    init.files.push_back({"efcmdl.gma", gma_make_effect_models()});
+    init.files.push_back({"efcmdl.tpl", gma_make_effect_textures()});
     desc->packs.push_back(std::move(init));
 
     mkdisc_add_font_content(desc);

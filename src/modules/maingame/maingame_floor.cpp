@@ -65,6 +65,8 @@ void maingame_floor_stop() {
 void maingame_floor_start() {
     maingame_floor_stop();
     if (u8* status = pool_table[POOL_PLAYER].status) status[mode.current_player & 3] = 2;
+    // The effect models stay loaded from the first floor on.
+    efcmdl_load();
     load_stage(maingame.stage, 1);
     bitmap_request_group(BMP_NML);
     for (s32 e : floor_events)
