@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-mc_state mc_card_state;
+// Idle before the first set-up too: nothing is busy before the main loop runs.
+mc_state mc_card_state = {-3, MC_PHASE_IDLE, MC_STEP_NONE, MC_STEP_NONE, MC_STEP_NONE, 0, MC_MSG_NONE, MC_MSG_NONE, nullptr};
 u32 mc_abort;
 u8 mc_replay_used[MC_REPLAY_NUMBERS];
 u8 mc_input;

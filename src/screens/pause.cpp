@@ -213,6 +213,7 @@ void view_stage(sprite* menu) {
 void save_game_data(sprite* menu) {
     pause_state.action = PAUSE_ACTION_SAVE_AFTER_NEWS;
     pause_state.flags |= PAUSE_FLAG_ACTION;
+    debug_flags |= DEBUG_FLAG_HOLD;
     if (menu) menu->hidden |= SPRITE_HIDDEN;
 }
 
