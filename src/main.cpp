@@ -26,6 +26,7 @@
 #include "platform/pad/pad_host.h"
 #include "platform/pad/pad_script.h"
 #include "platform/stop/ee_fatal.h"
+#include "save/memcard.h"
 #include "sound/sound_request.h"
 
 #include <CLI/CLI.hpp>
@@ -314,6 +315,11 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-music", trace_music_on,
                  "print a line \"kovir: tick T music ...\" for every music request the game "
                  "makes (the stage tune, cross-fades, music commands)");
+    bool trace_card_on = false;
+    app.add_flag("--trace-card", trace_card_on,
+                 "print a line \"kovir: tick T card phase P step S title A body B\" at each step "
+                 "of a memory-card job and \"kovir: tick T card end result R has-result H crc C\" "
+                 "at its end (C: the CRC of the data file it wrote or read)");
     bool trace_records_on = false;
     app.add_flag("--trace-records", trace_records_on,
                  "print a line \"kovir: tick T record WHERE ROW NAME VALUE\" at every commit of "
@@ -412,6 +418,7 @@ int main(int argc, char** argv) {
         if (dip_lookup(word, &bit)) dip_switch_extra |= bit;
     }
     if (trace_records_on) ranking_trace_hook = trace_record;
+    if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());
     if (trace_modes_on || trace_music_on) call_trace_hook = trace_step;
 

@@ -86,17 +86,17 @@ u16 directions_pressed() {
 }
 
 void show(s32 message, s32 caption) {
-    memcard_cursor_set(0, message, caption, WORD_GAME);
+    memcard_notice_set(0, message, caption, WORD_GAME);
 }
 
 void card_job(s32 phase) {
     static char title[32];
-    memcard_request r{};
-    r.kind = 0;
+    mc_request r{};
+    r.kind = MC_KIND_SYSTEM;
     r.flags = phase == MEMCARD_LOAD ? LOAD_FLAGS : SAVE_FLAGS;
     if (phase == MEMCARD_SAVE) {
         memcard_file_title(0, title);
-        r.title = title;
+        r.comment = title;
     }
     r.data = sysdata;
     r.size = SYSDATA_SIZE;
@@ -112,10 +112,10 @@ void back_to_title() {
 void choose(u16 retry) {
     const u16 b = buttons_pressed();
     if (b & PAD_BTN_A) {
-        memcard_cursor_clear();
+        memcard_notice_clear();
         mode.sub_state = START_FADE;
     } else if (b & retry) {
-        memcard_cursor_clear();
+        memcard_notice_clear();
         mode.sub_state = START_LOAD;
     }
 }
@@ -144,7 +144,7 @@ void adv_start_dest(const char*, s32 new_sub_mode) {
         demo_exit();
         set_sub_mode_dest(adv_start_dest);
     } else {
-        memcard_cursor_clear();
+        memcard_notice_clear();
     }
 }
 
@@ -248,7 +248,7 @@ void adv_start_main() {
             else if (pressed & PAD_BTN_B)
                 back_to_title();
         } else if (--mode.timer <= 0) {
-            memcard_cursor_clear();
+            memcard_notice_clear();
             mode.sub_state = mode.cursor == 0 ? START_SAVE : START_FADE;
         }
         break;
@@ -259,7 +259,7 @@ void adv_start_main() {
         mode.sub_state = START_SAVE_WAIT;
         break;
     case START_SAVE_WAIT:
-        memcard_cursor_clear();
+        memcard_notice_clear();
         if (memcard_is_busy()) break;
         if (memcard_has_result()) {
             sysdata_backup();

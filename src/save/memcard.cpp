@@ -1,121 +1,391 @@
 #include "save/memcard.h"
 
-#include "render/bitmap.h"
-#include "render/sprite_quad.h"
-#include "render/text.h"
+#include "core/os/os.h"
+#include "core/pad/pad.h"
+#include "core/util/crc16.h"
+#include "sound/sound_request.h"
 
 #include <cstdio>
+#include <cstring>
+
+// Idle before the first set-up too: nothing is busy before the main loop runs.
+mc_state mc_card_state = {-3, MC_PHASE_IDLE, MC_STEP_NONE, MC_STEP_NONE, MC_STEP_NONE, 0, MC_MSG_NONE, MC_MSG_NONE, nullptr};
+u32 mc_abort;
+u8 mc_replay_used[MC_REPLAY_NUMBERS];
+u8 mc_input;
+u32 mc_frame;
+u8 mc_pad_port = 255;
+u8 mc_has_result_byte;
+s32 mc_result_word;
+s32 mc_required_kb;
+s32 mc_dir_kb;
+u16 mc_replay_number;
+char mc_replay_number_text[8];
+s32 mc_remove_index;
+mc_notice mc_notice_slot = {MC_MSG_NONE, MC_MSG_NONE, MC_MSG_NONE};
+s32 mc_last_crc = -1;
+memcard_trace_client memcard_trace;
 
 namespace {
 
-s32 last_result;
-bool last_ok;
-s32 message = -1;
-s32 caption = -1;
+void sound_direct(s32 label) {
+    sound_req_id_direct(u32(label));
+}
+
+constexpr char FILE_NAME[] = "memcard";
+
+// Every buffer of a job comes from the heap current at its start, so that a
+// heap change while it runs frees them where they were taken.
+s32 job_heap = -1;
 
 } // namespace
 
-void memcard_init() {
-    last_result = 0;
-    last_ok = false;
-    message = caption = -1;
+void* mc_alloc(u32 size) {
+    if (job_heap < 0) job_heap = OSGetCurrentHeap();
+    void* p = OSAllocFromHeap(job_heap, size);
+    if (!p) OSPanic(FILE_NAME, __LINE__, "memcard: no memory for %u bytes\n", size);
+    std::memset(p, 0, size);
+    return p;
 }
 
-void memcard_update() {}
+void mc_release(void* p) {
+    if (p) OSFreeToHeap(job_heap, p);
+}
 
-// No card: every job ends at once without a result.
-void memcard_start(s32, s32, const memcard_request*) {
-    last_ok = false;
-    last_result = MEMCARD_NO_CARD;
+namespace {
+
+// Phases 1 to 3 come with the load, the replay list and the delete; until
+// then a load finds no save data and the others end as quit.
+void phase_stand_in(mc_state* s) {
+    if (s->step == MC_STEP_NONE) return;
+    s->job->result = s->phase == MEMCARD_LOAD ? MC_RESULT_NOT_FOUND : MC_RESULT_QUIT;
+    mc_result_word = s->job->result;
+    mc_end_now(s);
+}
+
+using phase_handler = void (*)(mc_state*);
+constexpr phase_handler phase_handlers[4] = {memcard_phase_save, phase_stand_in, phase_stand_in,
+                                             phase_stand_in};
+
+u8 pad_input() {
+    u16 buttons = 0, dirs = 0, stick = 0;
+    for (s32 p = 0; p < PAD_COUNT; ++p) {
+        if (mc_pad_port != 255 && p != mc_pad_port) continue;
+        buttons |= pad_records[p].pressed.button;
+        stick |= pad_dirs[p].pressed & 0xf;
+    }
+    dirs = stick ? stick : u16(buttons & 0xf);
+    u8 in = u8(dirs & 0xf);
+    if (buttons & PAD_BTN_A) in |= MC_IN_A;
+    if (buttons & PAD_BTN_B) in |= MC_IN_B;
+    if (buttons & PAD_BTN_X) in |= MC_IN_X;
+    if (buttons & PAD_BTN_Y) in |= MC_IN_Y;
+    return in;
+}
+
+u8 traced_phase = 255, traced_step = 255;
+
+} // namespace
+
+void (*memcard_sound)(s32 label) = sound_direct;
+
+void memcard_init() {
+    mc_req();
+    mc_state& s = mc_card_state;
+    std::memset(&s, 0, sizeof s);
+    s.job = nullptr;
+    s.phase = s.step = s.next_step = s.prev_step = 255;
+    s.title_msg = s.body_msg = MC_MSG_NONE;
+    s.card_status = -3;
+    mc_notice_slot = {MC_MSG_NONE, MC_MSG_NONE, MC_MSG_NONE};
+    mc_has_result_byte = 0;
+    mc_result_word = 0;
+    mc_abort = 0;
+    mc_pad_port = 255;
+    mc_input = 0;
+    mc_frame = 0;
+    mc_required_kb = mc_dir_kb = mc_remove_index = 0;
+    mc_replay_number = 0;
+    std::memset(mc_replay_number_text, 0, sizeof mc_replay_number_text);
+    std::memset(mc_replay_used, 0, sizeof mc_replay_used);
+    mc_last_crc = -1;
+    traced_phase = traced_step = 255;
+    mc_req()->card_changed = 1;
+}
+
+void memcard_start(s32 phase, s32, const mc_request* r) {
+    mc_state* s = &mc_card_state;
+    // A second job would orphan the running one's buffers and card command.
+    if (s->job || s->phase != MC_PHASE_IDLE) {
+        std::fprintf(stderr, "kovir: a memory-card job was started while another runs; refused\n");
+        return;
+    }
+    if (phase < 0 || phase > 3 || !r || r->kind >= MC_KIND_COUNT) {
+        std::fprintf(stderr, "kovir: a memory-card job with phase %d was refused\n", phase);
+        return;
+    }
+    job_heap = OSGetCurrentHeap();
+    mc_job* j = static_cast<mc_job*>(mc_alloc(sizeof(mc_job)));
+    j->kind = r->kind;
+    j->flags = r->flags;
+    j->row = &mc_file_table[r->kind];
+    s->job = j;
+    s->phase = u8(phase);
+    mc_has_result_byte = 0;
+    mc_last_crc = -1;
+    if (phase == MEMCARD_REPLAY_LIST) {
+        j->flags |= MC_JOB_CALLER_BUFFER;
+        j->data = static_cast<u8*>(r->data);
+        std::snprintf(j->dir, sizeof j->dir, "%s", j->row->dir);
+        j->rep = static_cast<u8*>(mc_alloc(MC_REP_SIZE));
+    } else if (phase == MEMCARD_DELETE) {
+        j->flags |= MC_JOB_CALLER_BUFFER;
+        std::snprintf(j->dir, sizeof j->dir, "%s", r->dir ? r->dir : "");
+        j->rep = static_cast<u8*>(mc_alloc(MC_REP_SIZE));
+        std::memcpy(j->rep, j->dir, MC_REP_SIZE - 1);
+    } else if (j->row->data_size != 0) {
+        j->data_size = j->row->data_size;
+        j->card_size = mc_card_size(j->data_size);
+        std::snprintf(j->dir, sizeof j->dir, "%s", j->row->dir);
+        j->data = static_cast<u8*>(mc_alloc(j->card_size));
+        j->verify = static_cast<u8*>(mc_alloc(j->card_size));
+    } else {
+        j->flags |= MC_JOB_CALLER_BUFFER;
+        j->data_size = r->size;
+        j->card_size = mc_card_size(r->size);
+        if (phase == MEMCARD_LOAD) std::snprintf(j->dir, sizeof j->dir, "%s", r->dir ? r->dir : "");
+        j->data = static_cast<u8*>(r->data);
+        j->rep = static_cast<u8*>(mc_alloc(MC_REP_SIZE));
+    }
+    mc_phase_start(phase, r, s);
+}
+
+void mc_phase_start(s32 phase, const mc_request* r, mc_state* s) {
+    mc_job* j = s->job;
+    s32 first = 18;
+    s->file_flags = 0;
+    if (phase == MEMCARD_SAVE) {
+        s->existing_kb = 0;
+        if (!(j->flags & MC_JOB_CALLER_BUFFER)) {
+            if (r->comment) mc_file_header_set_comment(j->data, r->comment);
+            if (r->data) std::memcpy(j->data + MC_HEADER_SIZE, r->data, j->data_size);
+        }
+        if (j->kind == MC_KIND_REPLAY) j->flags &= ~MC_JOB_DELAY_DONE;
+    } else if (phase == MEMCARD_LOAD) {
+        s->existing_kb = 0;
+        if (!(j->flags & MC_JOB_CALLER_BUFFER)) j->dest = r->data;
+        first = 14;
+    } else {
+        first = phase == MEMCARD_REPLAY_LIST ? 7 : 4;
+    }
+    s->sub_step = 0;
+    mc_goto(s, first);
+}
+
+void mc_goto(mc_state* s, s32 n) {
+    s->step_id = u64(n);
+    s->next_step = u8(n);
+    s->sub_step = 0;
+    if (s->job) s->job->flags |= MC_JOB_REDRAW;
+}
+
+void mc_finish(mc_state* s) {
+    s->ui_flags |= MC_UI_END_SCREEN;
+    s->phase = MC_PHASE_DONE;
+}
+
+void mc_free_buffers(mc_state* s) {
+    mc_job* j = s->job;
+    if (!j) return;
+    if (j->flags & MC_JOB_CALLER_BUFFER) {
+        mc_release(j->rep);
+        j->rep = nullptr;
+    } else {
+        mc_release(j->data);
+        mc_release(j->verify);
+        j->data = j->verify = nullptr;
+    }
+    // A step cut short may still hold these.
+    mc_release(j->icon_sys);
+    mc_release(j->icon_alloc);
+    j->icon_sys = nullptr;
+    j->icon_alloc = nullptr;
+}
+
+void mc_end_now(mc_state* s) {
+    s->ui_flags |= MC_UI_END_SCREEN;
+    s->card_lost = 0;
+    mc_abort = 0;
+    mc_free_buffers(s);
+    memcard_job_free(s);
+}
+
+void memcard_job_free(mc_state* s) {
+    if (memcard_trace.end) memcard_trace.end(mc_result_word, mc_has_result_byte != 0, u32(mc_last_crc));
+    mc_release(s->job);
+    s->job = nullptr;
+    s->phase = s->step = s->next_step = s->prev_step = 255;
+    s->card_lost = 0;
+    s->title_msg = s->body_msg = MC_MSG_NONE;
+    s->progress = 0.0f;
+    s->ui_flags &= ~MC_UI_END_SCREEN;
+    traced_phase = traced_step = 255;
+}
+
+void memcard_update() {
+    mc_state* s = &mc_card_state;
+    ++mc_frame;
+    mc_input = pad_input();
+    if (s->phase == MC_PHASE_IDLE) return;
+    if (s->phase == MC_PHASE_DONE) {
+        s->card_lost = 0;
+        mc_abort = 0;
+        mc_free_buffers(s);
+        memcard_job_free(s);
+        return;
+    }
+    phase_handlers[s->phase](s);
+    if (s->job && s->step != MC_STEP_NONE && (s->step != traced_step || s->phase != traced_phase)) {
+        traced_step = s->step;
+        traced_phase = s->phase;
+        if (memcard_trace.step) memcard_trace.step(s->phase, s->step, s->title_msg, s->body_msg);
+    }
+    if (s->next_step != MC_STEP_NONE) {
+        s->prev_step = s->step;
+        if (s->step != s->next_step && s->job) s->job->flags &= ~MC_JOB_ENTERED;
+        s->step = s->next_step;
+        s->next_step = MC_STEP_NONE;
+    }
 }
 
 bool memcard_is_busy() {
-    return false;
+    return mc_card_state.phase < MC_PHASE_IDLE;
 }
 
 bool memcard_has_result() {
-    return last_ok;
+    return mc_has_result_byte != 0;
 }
 
 s32 memcard_result_code() {
-    return last_result;
+    return mc_result_word;
 }
 
-void memcard_cursor_set(s32, s32 message_id, s32 caption_id, s32) {
-    message = message_id;
-    caption = caption_id;
+void memcard_set_abort() {
+    mc_abort = 1;
 }
 
-void memcard_cursor_clear() {
-    message = caption = -1;
+bool memcard_job_flag() {
+    return mc_card_state.job && (mc_card_state.job->flags & MC_JOB_WRITING);
 }
 
-s32 memcard_message_shown() {
-    return message;
-}
-
-s32 memcard_caption_shown() {
-    return caption;
-}
-
-namespace {
-
-struct message_text {
-    s32 id;
-    const char* text;
-};
-constexpr message_text messages[] = {
-    {22, "OK: A"},
-    {37, "No more files can be made on the Memory Card."},
-    {71, "There is no Memory Card in slot 1."},
-    {72, "Start without saving: A    Try again: X"},
-    {78, "Reading the Memory Card in slot 1. Do not remove it."},
-    {91, "The game data could not be saved."},
-    {92, "There is not enough space on the Memory Card."},
-};
-
-const char* text_of(s32 id) {
-    for (const message_text& m : messages)
-        if (m.id == id) return m.text;
-    return nullptr;
-}
-
-void line(const char* text, f32 y) {
-    if (!text) return;
-    text_reset();
-    text_set_font(FONT_ASC_8x16);
-    text_set_depth(0.005f);
-    text_set_color(0xffffff);
-    text_set_pos(320.0f - 0.5f * text_width(text), y);
-    text_draw_string(text);
-}
-
-// A dark panel behind the lines.
-void panel() {
-    sprite_quad q{};
-    q.bitmap_id = BITMAP_COM_WHITE;
-    q.x = 320.0f;
-    q.y = 240.0f;
-    q.depth = 0.006f;
-    q.scale_x = 64.0f;
-    q.scale_y = 10.0f;
-    q.u_right = q.v_bottom = 1.0f;
-    q.alpha = 0.75f;
-    q.minus_one = -1;
-    q.flags = SPRQ_ANCHOR_CENTRE;
-    q.colour = u32(sprite_alpha_byte(q.alpha)) << 24;
-    sprite_put_quad(&q);
-}
-
-} // namespace
-
-void memcard_screen_draw() {
-    if (message < 0) return;
-    panel();
-    line(text_of(message), 220.0f);
-    line(text_of(caption), 250.0f);
+s32 memcard_poll() {
+    mc_state* s = &mc_card_state;
+    mc_card_request* r = mc_req();
+    if (mc_req_status(r) == 0) mc_req_card_info(r);
+    if (mc_req_status(r) == -1) {
+        const s32 result = mc_req_result(r);
+        if (result == MC_RESULT_NO_CARD) {
+            mc_req_reset(r);
+            s->card_status = -3;
+        } else if (result == MC_RESULT_UNFORMATTED) {
+            s->card_status = 0;
+            if (mc_req_card_type(r) == MC_TYPE_CARD) mc_req_reset(r);
+        } else {
+            s->card_status = 0;
+        }
+    }
+    mc_req_update(r);
+    return s->card_status;
 }
 
 s32 memcard_port() {
     return 0;
+}
+
+void memcard_notice_set(s32, s32 title, s32 body, s32 file_name) {
+    mc_notice_slot = {u16(title), u16(body), u16(file_name)};
+}
+
+void memcard_notice_clear() {
+    mc_notice_slot.title = MC_MSG_NONE;
+}
+
+s32 mc_yesno_input(u8* cursor, mc_state* s) {
+    const bool replay = s->job && s->job->kind == MC_KIND_REPLAY;
+    bool moved = false;
+    if ((mc_input & MC_IN_LEFT) && *cursor == 1) {
+        *cursor = 0;
+        moved = true;
+    } else if ((mc_input & MC_IN_RIGHT) && *cursor == 0) {
+        *cursor = 1;
+        moved = true;
+    }
+    if (moved) {
+        mc_frame = 0;
+        if (replay) memcard_sound(217);
+    }
+    if (mc_input & MC_IN_B) {
+        mc_frame = 0;
+        if (replay) memcard_sound(243);
+        return 2;
+    }
+    if (mc_input & MC_IN_A) {
+        mc_frame = 0;
+        if (replay) memcard_sound(244);
+        return 1;
+    }
+    return 0;
+}
+
+s32 mc_question(mc_state* s, u8 default_cursor) {
+    mc_job* j = s->job;
+    if (s->sub_step == 0) {
+        j->cursor = default_cursor;
+        s->title_msg = s->body_msg = MC_MSG_NONE;
+        s->ui_flags &= ~MC_UI_LATCHED;
+        s->sub_step = 1;
+    }
+    if (!(s->ui_flags & MC_UI_LATCHED)) {
+        j->result = mc_yesno_input(&j->cursor, s);
+        if (j->result == 2) j->cursor = 1;
+        if (j->result != 0) {
+            s->ui_flags |= MC_UI_LATCHED;
+            s->countdown = 12;
+        }
+        return 0;
+    }
+    if (--s->countdown > 0) return 0;
+    return (j->result == 2 || j->cursor == 1) ? 2 : 1;
+}
+
+bool mc_wait(mc_state* s, s8 ticks, u32 flag) {
+    mc_job* j = s->job;
+    if (!(j->flags & flag)) {
+        j->flags |= flag;
+        s->countdown = ticks;
+    }
+    return --s->countdown <= 0;
+}
+
+void mc_messages(mc_state* s, u16 title, u16 body) {
+    s->title_msg = title;
+    s->body_msg = body;
+}
+
+s32 mc_free_kb() {
+    const s32 free = mc_req_card_free(mc_req()) - 2;
+    return free < 0 ? 0 : free;
+}
+
+s32 memcard_message_shown() {
+    const mc_state& s = mc_card_state;
+    if (s.job && s.title_msg != MC_MSG_NONE) return s.title_msg;
+    return mc_notice_slot.title == MC_MSG_NONE ? -1 : mc_notice_slot.title;
+}
+
+s32 memcard_caption_shown() {
+    const mc_state& s = mc_card_state;
+    if (s.job && s.title_msg != MC_MSG_NONE) return s.body_msg == MC_MSG_NONE ? -1 : s.body_msg;
+    if (mc_notice_slot.title == MC_MSG_NONE || mc_notice_slot.body == MC_MSG_NONE) return -1;
+    return mc_notice_slot.body;
 }

@@ -1,54 +1,257 @@
-// The memory card: set-up at every main-loop start and its per-tick step,
-// the jobs that load and save the game's files, and the card messages.
-//
-// Until the card subsystem is built this is a stand-in that answers every job
-// as if slot 1 held no card (result MEMCARD_NO_CARD), so the game starts
-// without saving; the message calls only record what would be shown.
+// The memory-card jobs: one job at a time, started by a caller, run a little
+// every logic tick by memcard_update and ended by the job itself. A job is a
+// save, a load, a replay listing or a delete; each is a step machine whose
+// steps show a screen and wait for the pad, or drive one step function that
+// posts card requests (at most one card command a tick).
 #pragma once
 #include "platform/types.h"
 #include "save/mc_files.h"
+#include "save/mc_request.h"
 
+// Phases of a job.
 enum : s32 {
     MEMCARD_SAVE = 0,
     MEMCARD_LOAD = 1,
+    MEMCARD_REPLAY_LIST = 2,
+    MEMCARD_DELETE = 3,
 };
+constexpr u8 MC_PHASE_DONE = 254; // finished, cleaned up at the next tick
+constexpr u8 MC_PHASE_IDLE = 255;
+constexpr u8 MC_STEP_NONE = 255;
+constexpr u16 MC_MSG_NONE = 65535;
 
-// Result codes of a finished job (0 after a success).
+// Result codes of a job.
 enum : s32 {
-    MEMCARD_NO_CARD = -3,
+    MC_RESULT_OK = 0,
+    MC_RESULT_UNFORMATTED = 1, // also the answer A of a question that ends the job
+    MC_RESULT_CANCEL = 2,      // the answer B of a question that ends the job
+    MC_RESULT_OTHER_CARD = -1,
+    MC_RESULT_NO_CARD = -3,
+    MC_RESULT_NOT_FOUND = -4,
+    MC_RESULT_DENIED = -5,
+    MC_RESULT_DAMAGED = -6,
+    MC_RESULT_FULL = -9,
+    MC_RESULT_QUIT = -120,
+    MC_RESULT_FORMATTED = -121,
+    MC_RESULT_SAVE_FAILED = -123,
+    MC_RESULT_CARD_ERROR = -128,
 };
 
-// What a job reads or writes.
-struct memcard_request {
-    u8 kind; // 0 system data, 2 replay
-    u32 flags;
-    const char* title;
-    void* data;
-    u32 size;
+// Caller options and the job's own bits (mc_job.flags).
+enum : u32 {
+    MC_OPT_NO_CARD_ENDS = 0x2000,      // modules: A on the no-card screen ends the job
+    MC_JOB_REDRAW = 0x4000,            // the screen must be rebuilt
+    MC_JOB_ENTERED = 0x8000,           // the step has done its entry work
+    MC_OPT_QUIET = 0x20000,            // modules: overwrite without asking
+    MC_OPT_TITLE_SAVE = 0x40000,       // the title flow's system save
+    MC_OPT_PAUSE_SAVE = 0x80000,       // the pause menu's system save
+    MC_JOB_DAMAGED = 0x100000,         // the data found is damaged
+    MC_JOB_WRITING = 0x400000,         // the card is being written
+    MC_OPT_STARTUP = 0x800000,         // the title flow's start-up load
+    MC_JOB_CALLER_BUFFER = 0x4000000,  // the data buffer is the caller's
+    MC_JOB_DELAY_DONE = 0x10000000,    // the replay save's start delay has run
+    MC_OPT_20000000 = 0x20000000,
 };
+
+// mc_state.ui_flags
+enum : u8 {
+    MC_UI_LATCHED = 0x01,
+    MC_UI_YES = 0x02,
+    MC_UI_END_SCREEN = 0x04,
+    MC_UI_ULTIMATE_LOAD = 0x20,
+};
+
+// mc_state.file_flags: what the scans found and the steps did.
+enum : u32 {
+    MC_FILE_FORMATTED = 0x001,
+    MC_FILE_NO_DIR = 0x002,
+    MC_FILE_NO_DATA = 0x010,
+    MC_FILE_NO_ICON = 0x020,
+    MC_FILE_NO_ICON_SYS = 0x040,
+    MC_FILE_NO_REP = 0x080,
+    MC_FILE_BAD_DATA = 0x100,
+    MC_FILE_BAD_ICON = 0x200,
+    MC_FILE_BAD_ICON_SYS = 0x400,
+    MC_FILE_BAD_REP = 0x800,
+    MC_FILE_FIXED_MASK = 0x772,  // an intact save of a fixed kind has none of these
+    MC_FILE_REPLAY_MASK = 0x4F2, // an intact replay has none of these
+    MC_FILE_REPLAY_ALL = 0xff2,
+};
+
+constexpr s32 MC_LIST_MAX = 999;
+constexpr s32 MC_PROBE_MAX = 6;
+constexpr s32 MC_REPLAY_NUMBERS = 300;
+
+// A running job.
+struct mc_job {
+    u8 kind;
+    u8 cursor; // yes/no: 0 YES (left), 1 NO (right)
+    s32 result;
+    u32 flags;
+    u32 card_size;
+    const mc_file_entry* row;
+    void* dest; // load of a fixed kind: where the caller wants the data
+    u8* data;   // header and data, card_size bytes
+    u8* icon_data;
+    void* icon_alloc;
+    u8* icon_sys;
+    u8* rep; // 30 bytes; a delete's folder name
+    char dir[32];
+    u32 data_size;
+    s32 free_kb; // free clusters - 2, never below 0
+    u8* verify;  // the existing file read back before it is overwritten
+};
+
+// The job state, one global record.
+struct mc_state {
+    s8 card_status; // of memcard_poll: -3 no usable card, 0 a card is present
+    u8 phase;
+    u8 next_step;
+    u8 step;
+    u8 prev_step;
+    u8 card_lost;
+    u16 title_msg, body_msg;
+    mc_job* job;
+    s8 countdown;
+    u8 ui_flags;
+    u32 index;
+    u32 count2;
+    f32 progress;
+    u64 step_id;
+    u64 sub_step;
+    s32 free_entries;
+    s32 existing_kb;
+    u32 file_flags;
+    s32 entry_count;
+    s32 probe_count;
+    mc_dir_entry entries[MC_LIST_MAX];
+    mc_dir_entry probe[MC_PROBE_MAX];
+};
+extern mc_state mc_card_state;
+
+// What a caller passes to memcard_start.
+struct mc_request {
+    u8 kind;
+    u32 flags;
+    const char* comment; // 64 bytes into the header on save; may be null
+    void* data;          // save: the data (variable kinds: the whole file image); load: where it goes
+    u32 size;            // variable kinds: the data bytes
+    const char* dir;     // load or delete of one replay: its folder
+};
+
+// Beside the record.
+extern u32 mc_abort;
+extern u8 mc_replay_used[MC_REPLAY_NUMBERS];
+extern u8 mc_input; // this tick's pad input: left 0x01, right 0x02, down 0x04, up 0x08, A 0x10, B 0x20, X 0x40, Y 0x80
+extern u32 mc_frame;
+extern u8 mc_pad_port; // 255: every pad
+extern u8 mc_has_result_byte;
+extern s32 mc_result_word;
+extern s32 mc_required_kb;
+extern s32 mc_dir_kb;
+extern u16 mc_replay_number;
+extern char mc_replay_number_text[8];
+extern s32 mc_remove_index;
+enum : u8 {
+    MC_IN_LEFT = 0x01,
+    MC_IN_RIGHT = 0x02,
+    MC_IN_DOWN = 0x04,
+    MC_IN_UP = 0x08,
+    MC_IN_A = 0x10,
+    MC_IN_B = 0x20,
+    MC_IN_X = 0x40,
+    MC_IN_Y = 0x80,
+};
+
+// The stand-alone notice the card screen shows while no job supplies its own.
+struct mc_notice {
+    u16 title, body, file_name;
+};
+extern mc_notice mc_notice_slot;
 
 void memcard_init();
+// Starts a job (the port is not used: the card in slot 1 always is). A start
+// while a job runs is refused with a warning and changes nothing.
+void memcard_start(s32 phase, s32 port, const mc_request* request);
 void memcard_update();
-
-// Starts a job: phase MEMCARD_SAVE or MEMCARD_LOAD on a card slot.
-void memcard_start(s32 phase, s32 slot, const memcard_request* request);
-// True while a job runs.
 bool memcard_is_busy();
-// True when the last job succeeded.
 bool memcard_has_result();
-// The last finished job's result code.
 s32 memcard_result_code();
+void memcard_set_abort();
+// True while a job writes the card.
+bool memcard_job_flag();
+// One tick of the stand-alone card poll; -3 no usable card, 0 a card.
+s32 memcard_poll();
+s32 memcard_port();
+void memcard_notice_set(s32 slot, s32 title, s32 body, s32 file_name);
+void memcard_notice_clear();
+// The yes/no input of question screens: 0 nothing, 1 A (confirm), 2 B (cancel).
+s32 mc_yesno_input(u8* cursor, mc_state* s);
+void memcard_job_free(mc_state* s);
 
-// The card message: message id, caption id (-1 none) and file word id.
-void memcard_cursor_set(s32 port, s32 message, s32 caption, s32 word);
-void memcard_cursor_clear();
-// The message shown now (-1 none) and its caption.
+// The phase start operations, a table by phase.
+void mc_phase_start(s32 phase, const mc_request* request, mc_state* s);
+// The phase handlers, once a tick.
+void memcard_phase_save(mc_state* s);
+
+// Going to step n: step_id and next_step n, sub_step 0, a redraw.
+void mc_goto(mc_state* s, s32 n);
+// Finishing: ui_flags 0x04 and phase 254 (freed at the next tick).
+void mc_finish(mc_state* s);
+// Ends the job in this very tick: the result word kept, buffers freed.
+void mc_end_now(mc_state* s);
+// Frees the job's buffers as the cleanup does.
+void mc_free_buffers(mc_state* s);
+// Question steps: entry (cursor default, messages cleared), then the answer:
+// 0 none yet, 1 YES, 2 NO (after the 12-tick latch).
+s32 mc_question(mc_state* s, u8 default_cursor);
+// Minimum-wait and hold counters: true once the wait has run out.
+bool mc_wait(mc_state* s, s8 ticks, u32 flag);
+void mc_messages(mc_state* s, u16 title, u16 body);
+// Free clusters - 2 of the last card information, at least 0.
+s32 mc_free_kb();
+// Job buffers from the current OS heap; running out stops the program
+// naming this file.
+void* mc_alloc(u32 size);
+void mc_release(void* block);
+
+// Step functions: 1 running, 0 finished, -1 failed.
+s32 mc_dir_scan(mc_state* s);
+s32 mc_ultimate_dir_scan(mc_state* s);
+s32 mc_dir_probe(mc_state* s);
+s32 mc_dir_size(mc_state* s);
+s32 mc_delete_icon_sys(mc_state* s);
+s32 mc_delete_data(mc_state* s);
+s32 mc_delete_icon(mc_state* s);
+s32 mc_delete_rep(mc_state* s);
+s32 mc_clear_icon_sys(mc_state* s);
+s32 mc_remove_dir(mc_state* s);
+s32 mc_write_data(mc_state* s);
+s32 mc_write_replay_key(mc_state* s);
+s32 mc_copy_icon(mc_state* s);
+s32 mc_write_icon(mc_state* s);
+s32 mc_write_icon_sys(mc_state* s);
+s32 mc_read_check(mc_state* s);
+s32 mc_read_data(mc_state* s);
+s32 mc_replay_number_pick(mc_state* s);
+// 1 when the save fits (sets mc_required_kb, clears existing_kb).
+s32 mc_space_check(mc_state* s);
+
+// The sounds of replay questions (217 move, 243 cancel, 244 confirm).
+extern void (*memcard_sound)(s32 label);
+// Told at each step change and at each job's end (--trace-card).
+struct memcard_trace_client {
+    void (*step)(s32 phase, s32 step, s32 title, s32 body) = nullptr;
+    void (*end)(s32 result, bool has_result, u32 crc) = nullptr;
+};
+extern memcard_trace_client memcard_trace;
+// Sends both to standard output.
+void memcard_trace_print();
+// The CRC of the data file the last job wrote or read (-1 none).
+extern s32 mc_last_crc;
+
+// What the card screen shows now: the job's messages, or the notice.
 s32 memcard_message_shown();
 s32 memcard_caption_shown();
-
-// Draws the message shown now (the 2-D pass's memory-card screen); the
-// stand-in writes its English text in the middle of the screen.
+// The 2-D pass's memory-card screen.
 void memcard_screen_draw();
-
-// The memory-card port the saves use (slot 1).
-s32 memcard_port();

@@ -15,6 +15,7 @@
 #include "render/screen_fade.h"
 #include "render/sprite.h"
 #include "save/memcard.h"
+#include "save/sysdata.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
@@ -205,6 +206,29 @@ void view_stage(sprite* menu) {
     debug_flags |= DEBUG_FLAG_HOLD;
     event_init(EVENT_VIEW);
     if (menu) menu->hidden |= SPRITE_HIDDEN;
+}
+
+// Save Game Data: the last game's news first (action 8), then the save (7);
+// the game stays paused and the card's screens show while it runs.
+void save_game_data(sprite* menu) {
+    pause_state.action = PAUSE_ACTION_SAVE_AFTER_NEWS;
+    pause_state.flags |= PAUSE_FLAG_ACTION;
+    debug_flags |= DEBUG_FLAG_HOLD;
+    if (menu) menu->hidden |= SPRITE_HIDDEN;
+}
+
+void start_card_save() {
+    static char comment[32];
+    sysdata_gather();
+    memcard_file_title(MC_KIND_SYSTEM, comment);
+    mc_request r{};
+    r.kind = MC_KIND_SYSTEM;
+    r.flags = MC_OPT_PAUSE_SAVE;
+    r.comment = comment;
+    r.data = sysdata;
+    r.size = SYSDATA_SIZE;
+    memcard_start(MEMCARD_SAVE, 0, &r);
+    pause_state.action = PAUSE_ACTION_CARD_SAVE;
 }
 
 void exit_to_selection() {
@@ -440,8 +464,10 @@ void pause_menu_proc(sprite* menu) {
         if (c == 0)
             close_menu();
         else if (c == 1)
-            pause_howto_open(menu);
+            save_game_data(menu);
         else if (c == 2)
+            pause_howto_open(menu);
+        else if (c == 3)
             exit_through_module();
         break;
     case 6:
@@ -476,12 +502,16 @@ void pause_action(sprite* menu) {
     const s32 pad = p.owner_pad & 3;
     const bool leave = newly_pressed(pad, PAD_BTN_A | PAD_BTN_B | PAD_BTN_START);
     switch (p.action) {
+    case PAUSE_ACTION_SAVE_AFTER_NEWS:
+        if (!memcard_is_busy()) start_card_save();
+        break;
     case PAUSE_ACTION_CARD_SAVE:
     case PAUSE_ACTION_SAVE_REPLAY:
         if (!memcard_is_busy()) {
             sound(SOUND_OPEN_CLOSE);
             p.action = PAUSE_ACTION_NONE;
             p.flags &= ~PAUSE_FLAG_ACTION;
+            if (menu) menu->hidden &= ~SPRITE_HIDDEN;
         }
         break;
     case PAUSE_ACTION_HOWTO:

@@ -1,10 +1,13 @@
 // The attract mode's steps that run without a disc: the attract counter's
 // colours and sounds, the start checks, and the start sequence's card states.
 #include "core/debug/debug_mode.h"
+#include "core/memory/alloc.h"
 #include "core/mode/mode.h"
+#include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "frontend/adv_mode.h"
 #include "frontend/fe_sound.h"
+#include "platform/memcard/mc_lib.h"
 #include "render/screen_fade.h"
 #include "save/memcard.h"
 
@@ -25,10 +28,17 @@ class Adv : public testing::Test {
         adv_attract_counter = 0;
         adv_card_checked = false;
         fe_sound_last = {};
+        // The card jobs take their buffers from the current heap; slot 1 is empty.
+        OSInit();
+        OSSetCurrentHeap(system_heap_init());
+        mc_lib_unmount_all();
         memcard_init();
         clear_pads();
     }
-    void TearDown() override { sub_mode_dest = nullptr; }
+    void TearDown() override {
+        sub_mode_dest = nullptr;
+        OSFreeArena();
+    }
     static void clear_pads() { std::memset(pad_records, 0, sizeof pad_records); }
     static void press(s32 pad, u16 buttons) {
         clear_pads();
@@ -115,8 +125,9 @@ TEST_F(Adv, TheTitleCountdownRequestsTheTitleAndPauseHoldsIt) {
     EXPECT_EQ(adv_last_sub_mode, SMD_ADV_LOGO_MAIN);
 }
 
-// Without a card the first Start shows the notice and waits: A starts without
-// saving, X looks again; later Starts go straight to the fade.
+// Without a card the first Start finds no save, offers to make one and the
+// card check shows its notice: A starts without saving, X looks again; later
+// Starts go straight to the fade.
 TEST_F(Adv, TheFirstStartLooksForTheCardAndWaitsOnTheNotice) {
     sub_mode = SMD_ADV_START_INIT;
     adv_start_init();
@@ -126,27 +137,33 @@ TEST_F(Adv, TheFirstStartLooksForTheCardAndWaitsOnTheNotice) {
     for (s32 p = 0; p < PAD_COUNT; ++p)
         EXPECT_EQ(player_pad_map[p], -1);
 
+    const auto ticks = [](s32 n) {
+        for (s32 tick = 0; tick < n; ++tick) {
+            adv_start_main();
+            memcard_update();
+        }
+    };
     clear_pads();
-    for (s32 tick = 0; tick < 50; ++tick)
-        adv_start_main();
-    EXPECT_EQ(mode.sub_state, 12);
+    ticks(100);
+    EXPECT_EQ(mode.sub_state, 7);
     EXPECT_EQ(memcard_message_shown(), 71);
     EXPECT_EQ(memcard_caption_shown(), 72);
 
     press(1, PAD_BTN_X);
-    adv_start_main();
-    EXPECT_EQ(mode.sub_state, 0);
-    EXPECT_EQ(memcard_message_shown(), -1);
+    ticks(1);
     clear_pads();
-    for (s32 tick = 0; tick < 3; ++tick)
-        adv_start_main();
-    EXPECT_EQ(mode.sub_state, 12);
+    ticks(2);
+    EXPECT_EQ(memcard_message_shown(), 78);
+    ticks(80);
+    EXPECT_EQ(memcard_message_shown(), 71);
 
+    // A ends the job (its end is busy one tick more); the start goes on
+    // without saving.
     press(3, PAD_BTN_A);
-    adv_start_main();
-    EXPECT_EQ(mode.sub_state, 2);
+    ticks(1);
     clear_pads();
-    adv_start_main();
+    ticks(4);
+    EXPECT_FALSE(memcard_is_busy());
     EXPECT_EQ(mode.sub_state, 3);
     EXPECT_EQ(fade_get_type(), s32(FADE_OUT));
     for (s32 tick = 0; tick < 29; ++tick)

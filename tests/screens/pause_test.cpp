@@ -2,7 +2,11 @@
 // the item list of each game kind, the cursor and the countdown before a
 // chosen item runs.
 #include "core/debug/debug_mode.h"
+#include "core/memory/alloc.h"
 #include "core/memory/pool.h"
+#include "core/os/os.h"
+#include "platform/memcard/mc_lib.h"
+#include "save/memcard.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
 #include "render/screen_fade.h"
@@ -319,6 +323,55 @@ TEST_F(PauseMenu, NoPauseWhileFadingForbiddenOrOnTheScreensAroundPlay) {
     }
 }
 
+// Save Game Data in the story's menu between scenes: the save runs with the
+// menu hidden and the game held; its screens take the pad; when the job has
+// ended the menu is back and the game still paused.
+TEST_F(PauseMenu, SaveGameDataSavesAndBringsTheMenuBack) {
+    OSInit();
+    OSSetCurrentHeap(system_heap_init());
+    mc_lib_unmount_all();
+    memcard_init();
+    const auto frame = [](u16 pressed = 0) {
+        pad_records[0].pressed.button = pressed;
+        pad_merged.pressed = pressed;
+        pause_main();
+        memcard_update();
+        pad_records[0].pressed.button = 0;
+        pad_merged.pressed = 0;
+    };
+    mode.game_kind = GAME_KIND_STORY;
+    sub_mode = SMD_GAME_SCENARIO_RETURN;
+    open_menu();
+    ASSERT_EQ(pause_state.menu_kind, 5);
+    tick(PAD_BTN_DOWN);
+    ASSERT_EQ(pause_state.cursor, 1);
+    for (s32 i = 0; i < 10; ++i)
+        tick();
+    tick(PAD_BTN_A);
+    s32 t = 0;
+    while (!memcard_is_busy() && t++ < 100)
+        frame();
+    ASSERT_TRUE(memcard_is_busy());
+    EXPECT_TRUE(menu()->hidden & SPRITE_HIDDEN);
+    // Slot 1 is empty: the card check ends on the pause menu's no-card
+    // screen, and A goes on without saving.
+    for (t = 0; t < 200 && memcard_message_shown() != 105; ++t)
+        frame();
+    EXPECT_EQ(memcard_message_shown(), 105);
+    EXPECT_EQ(memcard_caption_shown(), 119);
+    EXPECT_TRUE(held());
+    frame(PAD_BTN_A);
+    for (t = 0; t < 5; ++t)
+        frame();
+    EXPECT_FALSE(memcard_is_busy());
+    EXPECT_FALSE(memcard_has_result());
+    EXPECT_EQ(memcard_result_code(), -3);
+    EXPECT_EQ(pause_state.action, PAUSE_ACTION_NONE);
+    EXPECT_FALSE(menu()->hidden & SPRITE_HIDDEN);
+    EXPECT_TRUE(held());
+    OSFreeArena();
+}
+
 TEST_F(PauseMenu, TheGameKindChoosesTheMenu) {
     struct row {
         s32 game_kind;
@@ -331,7 +384,7 @@ TEST_F(PauseMenu, TheGameKindChoosesTheMenu) {
         {GAME_KIND_COMPETITION, SMD_GAME_PLAY_MAIN, 1, 4},
         {GAME_KIND_PRACTICE, SMD_GAME_PLAY_MAIN, 2, 6},
         {GAME_KIND_STORY, SMD_GAME_PLAY_MAIN, 6, 6},
-        {GAME_KIND_STORY, SMD_GAME_SCENARIO_RETURN, 5, 3},
+        {GAME_KIND_STORY, SMD_GAME_SCENARIO_RETURN, 5, 4},
         {GAME_KIND_FIGHT, SMD_GAME_PLAY_MAIN, 0, 3},
     };
     for (const row& r : rows) {

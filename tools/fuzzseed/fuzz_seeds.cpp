@@ -11,6 +11,7 @@
 #include "mkdisc/mkdisc.h"
 #include "memcard/memcard_writer.h"
 #include "nl/nl_writer.h"
+#include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "motion/ape_demo.h"
 #include "render/font_sys.h"
@@ -247,6 +248,20 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     std::vector<u8> damaged = memcard_system_file(image);
     damaged[3] = 3;
     seeds["sysfile"].push_back(damaged);
+
+    // Replay titles as the game writes them, a card of two per language.
+    for (s32 language = 0; language < 6; ++language) {
+        std::vector<u8> card;
+        for (s32 number : {1, 12 + language * 40}) {
+            memcard_save save;
+            save.kind = MC_KIND_REPLAY;
+            save.replay_number = number;
+            save.language = language;
+            const std::vector<u8> sys = memcard_icon_sys(save);
+            card.insert(card.end(), sys.begin(), sys.end());
+        }
+        seeds["card_titles"].push_back(card);
+    }
 
     // The rankings' regions as the game saves them: the defaults, then after
     // a race batch took rows and the extra row.

@@ -49,8 +49,9 @@ std::vector<u8> icon_sys_of(const memcard_save& save) {
     std::vector<u8> b(ICON_SYS_SIZE);
     icon_sys_init(b.data());
     icon_sys_set_line_break(b.data(), 16);
-    std::string title = mc_icon_title(save.kind, 0);
-    if (save.kind == MC_KIND_REPLAY) title += "\x82\x50"; // replay number 1
+    const std::string title = save.kind == MC_KIND_REPLAY
+                                  ? memcard_replay_title(save.replay_number, save.language)
+                                  : std::string(mc_icon_title(save.kind, save.language));
     icon_sys_set_title(b.data(), title.c_str());
     const char* icon = mc_file_table[save.kind].icon;
     icon_sys_set_list_icon(b.data(), icon);
@@ -103,6 +104,20 @@ bool write_folder(const fs::path& dir, const memcard_save& save, std::string* wh
 }
 
 } // namespace
+
+std::string memcard_replay_title(s32 number, s32 language) {
+    std::string title = mc_icon_title(MC_KIND_REPLAY, language);
+    if (number <= 0) return title;
+    for (char c : std::to_string(number)) {
+        title += char(0x82);
+        title += char(0x4f + (c - '0'));
+    }
+    return title;
+}
+
+std::vector<u8> memcard_icon_sys(const memcard_save& save) {
+    return icon_sys_of(save);
+}
 
 std::vector<u8> memcard_icon_bytes(s32 kind) {
     const u32 size = kind == MC_KIND_REPLAY ? 50176 : kind == MC_KIND_ULTIMATE ? 74440 : 67672;

@@ -1,0 +1,736 @@
+// The card jobs over card folders made by the memory-card writer: the save's
+// roads from the first card check to the last screen, the end screens by
+// option, the space check, the scans and the replay number.
+#include "core/pad/pad.h"
+#include "memcard/memcard_writer.h"
+#include "platform/memcard/mc_lib.h"
+#include "save/memcard.h"
+#include "save/sysdata.h"
+#include "support/dvd_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<s32> trace_steps;
+std::string steps_text() {
+    std::string t = "steps:";
+    for (s32 n : trace_steps)
+        t += " " + std::to_string(n);
+    return t;
+}
+std::vector<s32> sounds;
+struct end_record {
+    s32 result = 999;
+    bool has_result = false;
+    u32 crc = 0;
+    s32 count = 0;
+} ended;
+
+void note_step(s32, s32 step, s32, s32) {
+    trace_steps.push_back(step);
+}
+void note_end(s32 result, bool has_result, u32 crc) {
+    ended = {result, has_result, crc, ended.count + 1};
+}
+void note_sound(s32 label) {
+    sounds.push_back(label);
+}
+
+std::vector<u8> image_bytes(u8 seed) {
+    std::vector<u8> b(SYSDATA_SIZE);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = u8(seed + i * 13 + (i >> 7));
+    return b;
+}
+
+std::vector<u8> read_host(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+}
+
+class CardJobs : public test_support::dvd_rig {
+  protected:
+    void SetUp() override {
+        dvd_rig::SetUp();
+        OSSetCurrentHeap(SystemHeap);
+        mkdisc_desc d;
+        mkdisc_add_memcard_icons(&d);
+        boot(d);
+        root = std::make_unique<test_support::temp_dir>();
+        card = root->path() / "card0";
+        trace_steps.clear();
+        sounds.clear();
+        ended = {};
+        memcard_trace.step = note_step;
+        memcard_trace.end = note_end;
+        memcard_sound = note_sound;
+    }
+    void TearDown() override {
+        press(0);
+        memcard_trace = {};
+        mc_lib_unmount_all();
+        dvd_rig::TearDown();
+    }
+    // A card of this many clusters (mounted by mount()).
+    void make_card(u32 clusters, bool formatted = true) {
+        std::string why;
+        ASSERT_TRUE(memcard_write_card(card.string(), clusters, formatted, &why)) << why;
+    }
+    std::string put(const memcard_save& save) {
+        std::string dir, why;
+        EXPECT_TRUE(memcard_write_save(card.string(), save, &dir, &why)) << why;
+        return dir;
+    }
+    void mount() {
+        mc_lib_mount_root(root->path().string());
+        memcard_init();
+        mc_req_reset(mc_req());
+    }
+    static void press(u16 buttons) {
+        for (s32 p = 0; p < PAD_COUNT; ++p) {
+            pad_records[p].pressed.button = p == 0 ? buttons : 0;
+            pad_dirs[p].pressed = 0;
+        }
+    }
+    void start_save(u8 kind, u32 flags) {
+        mc_request r{};
+        r.kind = kind;
+        r.flags = flags;
+        if (kind == MC_KIND_REPLAY) {
+            replay_file.assign(mc_card_size(5000), 0);
+            mc_file_header_set_comment(replay_file.data(), "Floor 1 replay");
+            for (u32 i = 0; i < 5000; ++i)
+                replay_file[MC_HEADER_SIZE + i] = u8(i * 7);
+            r.data = replay_file.data();
+            r.size = 5000;
+        } else {
+            image = image_bytes(u8(kind + 3));
+            r.comment = "Game Data";
+            r.data = image.data();
+        }
+        memcard_start(MEMCARD_SAVE, 0, &r);
+    }
+    // Runs the job: presses is "step:keys ..." (keys L, R, A, B, X, Y, each
+    // on its own tick, once the job stands on that step), faults "step:what"
+    // (out: the card pulled; eN: every file call answers -N). Returns the
+    // ticks it took, or -1 when the job did not end.
+    s32 run(const std::string& presses, const std::string& faults = "", s32 limit = 4000) {
+        std::vector<std::pair<s32, std::string>> queue, fault_queue;
+        std::istringstream in(presses), fin(faults);
+        std::string word;
+        while (in >> word)
+            queue.push_back({std::stoi(word), word.substr(word.find(':') + 1)});
+        while (fin >> word)
+            fault_queue.push_back({std::stoi(word), word.substr(word.find(':') + 1)});
+        size_t key = 0;
+        for (s32 tick = 1; tick <= limit; ++tick) {
+            const mc_state& s = mc_card_state;
+            if (s.step == stop_step) return tick;
+            press(0);
+            if (!fault_queue.empty() && s.step == fault_queue.front().first) {
+                const std::string what = fault_queue.front().second;
+                if (what == "out")
+                    mc_lib_pull(0);
+                else if (what == "in")
+                    mc_lib_insert(0);
+                else
+                    mc_lib_inject_error(0, -std::stoi(what.substr(1)));
+                fault_queue.erase(fault_queue.begin());
+            }
+            // A question takes no key once its answer is latched.
+            const bool latched = s.title_msg == MC_MSG_NONE && (s.ui_flags & MC_UI_LATCHED);
+            if (!queue.empty() && s.step == queue.front().first && !latched) {
+                const char k = queue.front().second[key];
+                press(k == 'L'   ? PAD_BTN_LEFT
+                      : k == 'R' ? PAD_BTN_RIGHT
+                      : k == 'A' ? PAD_BTN_A
+                      : k == 'B' ? PAD_BTN_B
+                      : k == 'X' ? PAD_BTN_X
+                                 : PAD_BTN_Y);
+                if (++key == queue.front().second.size()) {
+                    key = 0;
+                    queue.erase(queue.begin());
+                }
+            }
+            memcard_update();
+            if (!memcard_is_busy()) {
+                EXPECT_TRUE(queue.empty()) << "presses left over";
+                return tick;
+            }
+        }
+        return -1;
+    }
+    // "name size" of every file in a save folder, sorted.
+    std::string files_in(const std::string& dir) const {
+        std::vector<std::string> lines;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(card / dir, ec))
+            if (e.path().filename().string()[0] != '.')
+                lines.push_back(e.path().filename().string() + " " +
+                                std::to_string(fs::file_size(e.path())));
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const auto& l : lines)
+            out += (out.empty() ? "" : ", ") + l;
+        return out;
+    }
+    std::vector<std::string> save_dirs() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(card, ec))
+            if (e.is_directory() && e.path().filename().string()[0] != '.')
+                out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::unique_ptr<test_support::temp_dir> root;
+    fs::path card;
+    s32 stop_step = -1;
+    std::vector<u8> image;
+    std::vector<u8> replay_file;
+};
+
+const std::string SYSTEM_DIR = mc_file_table[MC_KIND_SYSTEM].dir;
+const std::string SYSTEM_FILES = SYSTEM_DIR + " 16384, gamedata.ico 67672, icon.sys 964";
+
+enum card_kind { EMPTY, INTACT, BAD_CRC, NO_ICON_SYS, UNFORMATTED, NO_CARD };
+
+struct road {
+    const char* name;
+    card_kind card;
+    u32 clusters;
+    u8 kind;
+    u32 flags;
+    const char* presses;
+    const char* faults;
+    std::vector<s32> steps;
+    s32 result;
+    bool has_result;
+};
+
+// The save's roads: each row a card, the job, what the player presses, and the
+// steps, result and has-result it must end with.
+TEST_F(CardJobs, SaveRoadsEndWhereThePlayerLeadsThem) {
+    const std::vector<s32> writing = {9, 23, 24, 25, 28, 8};
+    const std::vector<road> roads = {
+        {"new system save", EMPTY, 8192, 0, 0, "3:A 8:A", "",
+         {18, 32, 20, 3, 9, 23, 24, 25, 28, 8}, 1, true},
+        {"overwrite an intact save", INTACT, 8192, 0, 0, "2:LA 8:A", "",
+         {18, 32, 21, 2, 9, 24, 25, 28, 8}, 1, true},
+        {"overwrite declined", INTACT, 8192, 0, 0, "2:A", "", {18, 32, 21, 2, 31}, -120, false},
+        {"damaged save written anew", BAD_CRC, 8192, 0, 0, "15:LA 8:A", "",
+         {18, 32, 21, 15, 37, 9, 23, 24, 25, 28, 8}, 1, true},
+        {"incomplete save written anew", NO_ICON_SYS, 8192, 0, 0, "15:LA 8:A", "",
+         {18, 32, 39, 15, 37, 9, 23, 24, 25, 28, 8}, 1, true},
+        {"quiet save asks only after the card came in", INTACT, 8192, 0, MC_OPT_QUIET,
+         "6:LA 8:A", "", {18, 32, 6, 9, 24, 25, 28, 8}, 1, true},
+        {"replay save", EMPTY, 8192, 2, 0, "3:A 8:A", "",
+         {18, 20, 3, 9, 23, 24, 25, 26, 27, 28, 8}, 1, true},
+        {"unformatted card formatted, then saved", UNFORMATTED, 8192, 0, 0,
+         "10:Y 4:LA 7:A 3:A 8:A", "",
+         {18, 10, 4, 22, 7, 18, 32, 20, 3, 9, 23, 24, 25, 28, 8}, 1, true},
+        {"title save with room for replays", EMPTY, 300, 0, MC_OPT_TITLE_SAVE, "3:A 8:A", "",
+         {18, 32, 20, 3, 9, 23, 24, 25, 28, 8, 40, 35}, 1, true},
+        {"title save declined", EMPTY, 8192, 0, MC_OPT_TITLE_SAVE, "3:RA", "",
+         {18, 32, 20, 3}, 1, true},
+        {"title save short of room", EMPTY, 100, 0, MC_OPT_TITLE_SAVE, "13:A", "",
+         {18, 32, 20, 13}, 1, true},
+        {"card pulled on the question", INTACT, 8192, 0, 0, "33:A 29:A 30:A", "2:out",
+         {18, 32, 21, 2, 33, 18, 29, 30, 36}, -3, false},
+    };
+    for (const road& r : roads) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        make_card(r.clusters, r.card != UNFORMATTED);
+        if (r.card == INTACT || r.card == BAD_CRC || r.card == NO_ICON_SYS) {
+            memcard_save s;
+            s.data = image_bytes(1);
+            s.damage = r.card == BAD_CRC ? MEMCARD_BAD_CRC
+                       : r.card == NO_ICON_SYS ? MEMCARD_NO_ICON_SYS
+                                               : MEMCARD_INTACT;
+            put(s);
+        }
+        mount();
+        start_save(r.kind, r.flags);
+        ASSERT_GT(run(r.presses, r.faults), 0) << steps_text();
+        const size_t shown = std::min(trace_steps.size(), r.steps.size());
+        EXPECT_EQ(std::vector<s32>(trace_steps.begin(), trace_steps.begin() + shown), r.steps);
+        EXPECT_EQ(memcard_result_code(), r.result);
+        EXPECT_EQ(memcard_has_result(), r.has_result);
+        EXPECT_EQ(ended.count, 1);
+        if (r.has_result && trace_steps.size() > 6 && r.kind == MC_KIND_SYSTEM &&
+            std::find(trace_steps.begin(), trace_steps.end(), 28) != trace_steps.end()) {
+            EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
+            const std::vector<u8> file = read_host(card / SYSTEM_DIR / SYSTEM_DIR);
+            ASSERT_EQ(file.size(), 16384u);
+            EXPECT_EQ(mc_file_check(file.data(), 16384, 4), 0);
+            EXPECT_EQ(file[2], 0);
+            EXPECT_EQ(file[3], 4);
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin() + MC_HEADER_SIZE));
+            EXPECT_EQ(ended.crc, u32(file[0] | file[1] << 8));
+        }
+    }
+}
+
+// A replay save: its folder named from the stamp, the number picked, the key
+// file and the title carrying the number.
+TEST_F(CardJobs, AReplaySaveWritesItsFourFilesWithTheNextNumber) {
+    make_card(8192);
+    for (s32 n : {1, 2}) {
+        memcard_save s;
+        s.kind = MC_KIND_REPLAY;
+        s.data.assign(3000, u8(n));
+        s.dir = std::string(MC_DIR_PREFIX) + "0000000" + char('0' + n);
+        s.replay_number = n;
+        put(s);
+    }
+    mount();
+    start_save(MC_KIND_REPLAY, 0);
+    ASSERT_GT(run("3:A 8:A"), 0);
+    const std::vector<std::string> dirs = save_dirs();
+    ASSERT_EQ(dirs.size(), 3u);
+    const std::string made = dirs[0];
+    EXPECT_EQ(made, std::string(MC_DIR_PREFIX) + "00000000");
+    EXPECT_EQ(files_in(made), made + " 8192, REP 30, icon.sys 964, replay.ico 50176");
+    const std::vector<u8> sys = read_host(card / made / "icon.sys");
+    const std::string title(reinterpret_cast<const char*>(sys.data() + 192));
+    EXPECT_EQ(title, memcard_replay_title(3, 0) + "Floor 1 replay");
+    const std::vector<u8> rep = read_host(card / made / "REP");
+    EXPECT_TRUE(mc_rep_check(rep.data()));
+    // A question moved and answered in a replay job sounds; the same in a
+    // system job is silent (checked in the machine's test).
+    EXPECT_EQ(sounds, (std::vector<s32>{244}));
+}
+
+// The replay save waits 30 ticks before it touches the card, then at least
+// 60 on the checking screen.
+TEST_F(CardJobs, AReplaySaveWaitsBeforeItsCardCheck) {
+    make_card(8192);
+    mount();
+    start_save(MC_KIND_REPLAY, 0);
+    s32 tick = 0;
+    while (mc_card_state.step != 20 && tick < 500) {
+        press(0);
+        memcard_update();
+        ++tick;
+    }
+    EXPECT_GE(tick, 1 + 30 + 60);
+    EXPECT_LT(tick, 1 + 30 + 60 + 20);
+}
+
+struct end_screen {
+    const char* name;
+    card_kind card;
+    u32 clusters;
+    u32 flags;
+    const char* presses;
+    const char* faults;
+    s32 screen, title, body; // an end screen on the way and its messages
+    s32 result;
+    bool has_result;
+};
+
+// The end screens by option: what each shows and where A, X and Y lead.
+TEST_F(CardJobs, EndScreensFollowTheCallersOption) {
+    const std::vector<end_screen> rows = {
+        {"no card, title flow: A starts", NO_CARD, 8192, MC_OPT_TITLE_SAVE, "29:A", "", 29, 71, 72, -3, true},
+        {"no card, title flow: X retries", NO_CARD, 8192, MC_OPT_TITLE_SAVE, "29:X 29:A", "", 29, 71, 72, -3, true},
+        {"no card, pause menu", NO_CARD, 8192, MC_OPT_PAUSE_SAVE, "29:A", "", 29, 105, 119, -3, false},
+        {"no card, modules", NO_CARD, 8192, MC_OPT_QUIET, "29:A", "", 29, 105, 83, -3, false},
+        {"no card, ends at once", NO_CARD, 8192, MC_OPT_NO_CARD_ENDS, "29:A", "", 29, 101, 83, -3, false},
+        {"no card, plain", NO_CARD, 8192, 0, "29:A 30:A", "", 29, 101, 83, -3, false},
+        {"unformatted, title flow", UNFORMATTED, 8192, MC_OPT_TITLE_SAVE, "10:A 30:A", "", 10, 73, 74, 1, true},
+        {"unformatted, pause menu", UNFORMATTED, 8192, MC_OPT_PAUSE_SAVE, "10:A 30:A", "", 10, 73, 120, 1, false},
+        {"unformatted, plain", UNFORMATTED, 8192, 0, "10:A 30:A", "", 10, 73, 84, 1, false},
+        {"full, plain", EMPTY, 60, 0, "12:A", "", 12, 132, 83, -120, false},
+        {"full, pause menu", EMPTY, 60, MC_OPT_PAUSE_SAVE, "12:A", "", 12, 132, 119, -120, false},
+        {"full, modules", EMPTY, 60, MC_OPT_QUIET, "12:A 30:A", "", 12, 132, 72, -4, false},
+        {"full, retried", EMPTY, 60, 0, "12:X 12:A", "", 12, 132, 83, -120, false},
+        {"format failed, title flow", UNFORMATTED, 8192, MC_OPT_TITLE_SAVE, "10:Y 4:LA 16:A", "22:e7",
+         16, 80, 72, -128, true},
+        {"format failed, plain", UNFORMATTED, 8192, 0, "10:Y 4:LA 16:A", "22:e7", 16, 80, 83, -120, false},
+        {"format failed, pause menu", UNFORMATTED, 8192, MC_OPT_PAUSE_SAVE, "10:Y 4:LA 16:A", "22:e7",
+         16, 80, 77, -120, false},
+        {"format failed, card gone", UNFORMATTED, 8192, 0, "10:Y 4:LA 46:A 29:A 30:A", "22:out",
+         46, 102, 77, -3, false},
+        {"card error while writing", EMPTY, 8192, 0, "3:A 34:A 3:A 8:A", "25:out 18:in", 34, 94, 77, 1, true},
+        {"card error, title flow", INTACT, 8192, MC_OPT_TITLE_SAVE, "33:A", "2:out", 33, 93, 77, -120, false},
+    };
+    for (const end_screen& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        if (r.card != NO_CARD) {
+            make_card(r.clusters, r.card != UNFORMATTED);
+            if (r.card == INTACT) {
+                memcard_save s;
+                s.data = image_bytes(1);
+                put(s);
+            }
+        } else {
+            make_card(r.clusters);
+        }
+        mount();
+        // The messages of each step as the job first showed them.
+        static std::map<s32, std::pair<s32, s32>> shown;
+        shown.clear();
+        memcard_trace.step = [](s32, s32 step, s32 title, s32 body) {
+            trace_steps.push_back(step);
+            shown.insert({step, {title, body}});
+        };
+        if (r.card == NO_CARD) mc_lib_pull(0);
+        start_save(MC_KIND_SYSTEM, r.flags);
+        ASSERT_GT(run(r.presses, r.faults), 0) << steps_text();
+        ASSERT_TRUE(shown.count(r.screen));
+        EXPECT_EQ(shown[r.screen], std::make_pair(r.title, r.body));
+        EXPECT_EQ(memcard_result_code(), r.result);
+        EXPECT_EQ(memcard_has_result(), r.has_result);
+    }
+}
+
+// The overwrite deletes the old data file before it writes the new one; the
+// card pulled there, or the game ending, leaves the old save byte for byte.
+TEST_F(CardJobs, AnOverwriteCutShortLeavesTheOldSaveWhole) {
+    for (const char* fault : {"28:out", "kill"}) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        make_card(8192);
+        memcard_save s;
+        s.data = image_bytes(9);
+        put(s);
+        const std::vector<u8> old_data = read_host(card / SYSTEM_DIR / SYSTEM_DIR);
+        const std::vector<u8> old_sys = read_host(card / SYSTEM_DIR / "icon.sys");
+        mount();
+        start_save(MC_KIND_SYSTEM, 0);
+        if (std::string(fault) == "kill") {
+            // Stop once the new data file is written, as a killed game would.
+            stop_step = 28;
+            run("2:LA");
+            stop_step = -1;
+            ASSERT_EQ(mc_card_state.step, 28);
+            mc_lib_unmount_all();
+        } else {
+            ASSERT_GT(run("2:LA 34:A 2:A", "28:out 18:in"), 0);
+            EXPECT_NE(std::find(trace_steps.begin(), trace_steps.end(), 34), trace_steps.end());
+        }
+        EXPECT_EQ(read_host(card / SYSTEM_DIR / SYSTEM_DIR), old_data);
+        EXPECT_EQ(read_host(card / SYSTEM_DIR / "icon.sys"), old_sys);
+        EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
+    }
+}
+
+// Space: what a save needs and when it fits.
+TEST_F(CardJobs, TheSpaceCheckCountsWhatTheSaveNeeds) {
+    struct row {
+        const char* name;
+        u32 flags_found;
+        s32 existing_kb;
+        s32 free_entries;
+        u32 option;
+        s32 free_clusters;
+        s32 required;
+        bool fits;
+    };
+    const u32 none = MC_FILE_FIXED_MASK;
+    const std::vector<row> rows = {
+        {"new save fits", none, 0, 0, 0, 89, 87, true},
+        {"new save short by one", none, 0, 0, 0, 88, 87, false},
+        {"whole save fits", 0, 84, 1, 0, 3, 0, true},
+        {"whole save, no room at all", 0, 84, 1, 0, 2, 0, false},
+        {"whole title save fits", 0, 84, 1, MC_OPT_TITLE_SAVE, 192, 0, true},
+        {"whole title save short by one", 0, 84, 1, MC_OPT_TITLE_SAVE, 191, 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        make_card(u32(r.free_clusters));
+        mount();
+        start_save(MC_KIND_SYSTEM, r.option);
+        mc_req_card_info(mc_req());
+        for (s32 i = 0; i < 8; ++i)
+            mc_req_update(mc_req());
+        mc_req_reset(mc_req());
+        mc_state& s = mc_card_state;
+        s.file_flags = r.flags_found;
+        s.existing_kb = r.existing_kb;
+        s.free_entries = r.free_entries;
+        EXPECT_EQ(mc_space_check(&s), r.fits ? 1 : 0);
+        EXPECT_EQ(mc_required_kb, r.required);
+        EXPECT_EQ(s.existing_kb, 0);
+    }
+}
+
+// Step functions run alone on the job: until they end, one update a tick.
+class CardSteps : public CardJobs {
+  protected:
+    s32 drive(s32 (*step)(mc_state*)) {
+        mc_state& s = mc_card_state;
+        s.sub_step = 0;
+        deleted.clear();
+        for (s32 t = 0; t < 5000; ++t) {
+            const s32 r = step(&s);
+            if (mc_req()->pending == MC_REQ_DELETE) deleted.push_back(mc_req()->path);
+            if (r != 1) return r;
+            mc_req_update(mc_req());
+        }
+        return 99;
+    }
+    void start_on(const std::vector<memcard_save>& saves, u8 kind) {
+        make_card(8192);
+        for (const auto& s : saves)
+            put(s);
+        mount();
+        start_save(kind, 0);
+        mc_req_card_info(mc_req());
+        for (s32 i = 0; i < 8; ++i)
+            mc_req_update(mc_req());
+        mc_req_reset(mc_req());
+    }
+    std::vector<std::string> deleted;
+};
+
+TEST_F(CardSteps, ScansMarkWhatIsMissingOrWrong) {
+    struct row {
+        const char* name;
+        memcard_damage damage;
+        u32 left;
+    };
+    for (const row& r : std::vector<row>{{"whole", MEMCARD_INTACT, 0},
+                                          {"icon one byte short", MEMCARD_ICON_SIZE, 0x200},
+                                          {"no icon.sys", MEMCARD_NO_ICON_SYS, 0x440},
+                                          {"data cut short", MEMCARD_SHORT_DATA, 0x100},
+                                          {"bad CRC looks whole", MEMCARD_BAD_CRC, 0}}) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        memcard_save s;
+        s.data = image_bytes(2);
+        s.damage = r.damage;
+        start_on({s}, MC_KIND_SYSTEM);
+        ASSERT_EQ(drive(mc_dir_scan), 0);
+        EXPECT_EQ(mc_card_state.file_flags & MC_FILE_FIXED_MASK, r.left);
+    }
+}
+
+TEST_F(CardSteps, RemovingAFolderDeletesFromTheLastEntryThenTheFolder) {
+    memcard_save s;
+    s.kind = MC_KIND_REPLAY;
+    s.data.assign(100, 1);
+    s.dir = std::string(MC_DIR_PREFIX) + "00000001";
+    start_on({s}, MC_KIND_REPLAY);
+    std::strcpy(mc_card_state.job->dir, s.dir.c_str());
+    ASSERT_EQ(drive(mc_remove_dir), 0);
+    // Listed ".", "..", then the files in the order they were made; the
+    // deletes run backwards and the folder goes last.
+    const std::string d = s.dir + "/";
+    EXPECT_EQ(deleted, (std::vector<std::string>{d + "icon.sys", d + "REP", d + "replay.ico",
+                                                 d + s.dir, s.dir}));
+    EXPECT_FALSE(fs::exists(card / s.dir));
+    EXPECT_EQ(mc_card_state.file_flags & (MC_FILE_FIXED_MASK | MC_FILE_NO_DIR),
+              u32(MC_FILE_FIXED_MASK | MC_FILE_NO_DIR));
+    EXPECT_EQ(mc_remove_index, 1);
+}
+
+// The replay number: the lowest one no replay on the card carries.
+TEST_F(CardSteps, TheReplayNumberIsTheLowestFree) {
+    struct row {
+        const char* name;
+        std::vector<std::pair<s32, s32>> replays; // number, language
+        s32 expected;                             // -1: the pick fails
+    };
+    std::vector<std::pair<s32, s32>> all;
+    const std::vector<row> rows = {
+        {"1, 2 and 4 give 3", {{1, 0}, {2, 0}, {4, 0}}, 3},
+        {"each language read after its own kind text",
+         {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 0}}, 7},
+        {"no digits marks 1", {{0, 0}, {2, 0}}, 3},
+        {"an empty card gives 1", {}, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        std::vector<memcard_save> saves;
+        s32 i = 0;
+        for (auto [number, language] : r.replays) {
+            memcard_save s;
+            s.kind = MC_KIND_REPLAY;
+            s.data.assign(10, 1);
+            char suffix[9];
+            std::snprintf(suffix, sizeof suffix, "%08X", ++i);
+            s.dir = std::string(MC_DIR_PREFIX) + suffix;
+            s.replay_number = number;
+            s.language = language;
+            saves.push_back(s);
+        }
+        // The system save's folder matches the pattern too and is passed by.
+        memcard_save system;
+        system.data = image_bytes(1);
+        saves.push_back(system);
+        start_on(saves, MC_KIND_REPLAY);
+        const s32 got = drive(mc_replay_number_pick);
+        if (r.expected < 0) {
+            EXPECT_EQ(got, -1);
+        } else {
+            ASSERT_EQ(got, 0);
+            EXPECT_EQ(mc_replay_number, r.expected);
+        }
+    }
+}
+
+TEST_F(CardSteps, AllThreeHundredNumbersUsedFailsThePick) {
+    start_on({}, MC_KIND_REPLAY);
+    // Every number marked as the listing walk would leave it.
+    mc_state& s = mc_card_state;
+    std::memset(mc_replay_used, 1, sizeof mc_replay_used);
+    s.sub_step = 5;
+    EXPECT_EQ(mc_replay_number_pick(&s), -1);
+    mc_replay_used[299] = 0;
+    s.sub_step = 5;
+    EXPECT_EQ(mc_replay_number_pick(&s), 0);
+    EXPECT_EQ(mc_replay_number, 300);
+    EXPECT_STREQ(mc_replay_number_text, "\x82\x52\x82\x4f\x82\x4f");
+}
+
+// The machine itself.
+TEST_F(CardJobs, TheFirstUpdateOnlyCommitsAndTheEndStaysBusyOneTick) {
+    make_card(8192);
+    mount();
+    start_save(MC_KIND_SYSTEM, 0);
+    EXPECT_EQ(mc_card_state.step, MC_STEP_NONE);
+    EXPECT_TRUE(memcard_is_busy());
+    memcard_update();
+    EXPECT_EQ(mc_card_state.step, 18);
+    EXPECT_TRUE(trace_steps.empty());
+    EXPECT_EQ(mc_req_status(mc_req()), 0) << "no card request before the first step runs";
+
+    // A second start while this one runs changes nothing.
+    mc_job* running = mc_card_state.job;
+    start_save(MC_KIND_REPLAY, 0);
+    EXPECT_EQ(mc_card_state.job, running);
+    EXPECT_EQ(mc_card_state.job->kind, MC_KIND_SYSTEM);
+
+    // Decline at the question: step 31 ends the job; busy one more tick.
+    for (s32 t = 0; t < 400 && mc_card_state.step != 3; ++t)
+        memcard_update();
+    ASSERT_EQ(mc_card_state.step, 3);
+    press(PAD_BTN_RIGHT);
+    memcard_update();
+    press(PAD_BTN_A);
+    memcard_update();
+    press(0);
+    while (mc_card_state.phase != MC_PHASE_DONE && mc_card_state.job)
+        memcard_update();
+    EXPECT_TRUE(memcard_is_busy());
+    memcard_update();
+    EXPECT_FALSE(memcard_is_busy());
+    EXPECT_EQ(memcard_result_code(), -120);
+    EXPECT_TRUE(sounds.empty()) << "system jobs are silent";
+}
+
+TEST_F(CardJobs, YesNoInputMovesTheCursorAndAnswers) {
+    struct row {
+        u16 buttons;
+        u8 cursor_before;
+        u8 cursor_after;
+        s32 answer;
+        bool replay;
+        std::vector<s32> sounds;
+    };
+    const std::vector<row> rows = {
+        {PAD_BTN_LEFT | PAD_BTN_RIGHT, 1, 0, 0, true, {217}},
+        {PAD_BTN_LEFT | PAD_BTN_RIGHT, 0, 1, 0, true, {217}},
+        {PAD_BTN_LEFT, 0, 0, 0, true, {}},
+        {PAD_BTN_RIGHT, 0, 1, 0, false, {}},
+        {PAD_BTN_A, 0, 0, 1, true, {244}},
+        {PAD_BTN_B, 0, 0, 2, true, {243}},
+        {PAD_BTN_A | PAD_BTN_B, 0, 0, 2, false, {}},
+    };
+    make_card(8192);
+    mount();
+    for (const row& r : rows) {
+        start_save(r.replay ? MC_KIND_REPLAY : MC_KIND_SYSTEM, 0);
+        sounds.clear();
+        press(r.buttons);
+        memcard_update();
+        mc_frame = 7;
+        u8 cursor = r.cursor_before;
+        EXPECT_EQ(mc_yesno_input(&cursor, &mc_card_state), r.answer);
+        EXPECT_EQ(cursor, r.cursor_after);
+        EXPECT_EQ(sounds, r.sounds);
+        EXPECT_EQ(mc_frame == 0, r.answer != 0 || cursor != r.cursor_before);
+        mc_free_buffers(&mc_card_state);
+        memcard_job_free(&mc_card_state);
+    }
+}
+
+TEST_F(CardJobs, ThePollReportsACardAndLeavesTheLayerFree) {
+    {
+        make_card(8192, false);
+        mount();
+        s32 status = -99;
+        for (s32 t = 0; t < 12; ++t)
+            status = memcard_poll();
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(mc_req_status(mc_req()), -1);
+        mc_lib_pull(0);
+        for (s32 t = 0; t < 12; ++t)
+            status = memcard_poll();
+        EXPECT_EQ(status, -3);
+        EXPECT_NE(mc_req_status(mc_req()), -1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// After the title flow's save: room for replays (and the ultimate data) left.
+TEST_F(CardJobs, TheTitleSaveTellsWhenRoomForReplaysRunsShort) {
+    struct row {
+        u32 clusters;
+        const char* presses;
+        std::vector<s32> steps;
+    };
+    // The trace shows the committed step 18 once before the jump runs.
+    for (const row& r : std::vector<row>{{300, "", {18, 40, 35}},
+                                         {150, "48:A", {18, 40, 11, 48, 35}},
+                                         {80, "47:A", {18, 40, 11, 47, 35}}}) {
+        SCOPED_TRACE(r.clusters);
+        TearDown();
+        SetUp();
+        make_card(r.clusters);
+        mount();
+        // The card's first information (it came in) is taken by the card
+        // check that runs before this step.
+        mc_req_card_info(mc_req());
+        for (s32 i = 0; i < 8; ++i)
+            mc_req_update(mc_req());
+        mc_req_reset(mc_req());
+        start_save(MC_KIND_SYSTEM, MC_OPT_TITLE_SAVE);
+        memcard_update();
+        mc_goto(&mc_card_state, 40);
+        ASSERT_GT(run(r.presses), 0);
+        EXPECT_EQ(trace_steps, r.steps);
+        EXPECT_TRUE(memcard_has_result());
+    }
+}
+
+} // namespace
