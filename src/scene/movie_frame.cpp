@@ -56,7 +56,8 @@ void sprite(u32 x0, u32 y0, u32 x1, u32 y1, u32 z) {
 
 u32 movie_frame_tex_log2(u32 n) {
     u32 t = 8;
-    while ((1u << t) < n) ++t;
+    while ((1u << t) < n)
+        ++t;
     return t;
 }
 
@@ -90,8 +91,8 @@ void movie_frame_draw(const MwsfdFrmObj* f) {
     if (W < 64 || H < BAND_LINES || !f->bufadr || f->width <= 0 || f->height <= 0) return;
     upload(f, W, H);
 
-    const s32 b = std::clamp(movie_frame_band(W, H, mode.widescreen != 0, GsGetDisplayMode()), 0,
-                             s32(H / 2));
+    const s32 b =
+        std::clamp(movie_frame_band(W, H, mode.widescreen != 0, GsGetDisplayMode()), 0, s32(H / 2));
     const u32 left = GS_CENTRE - W / 2, right = GS_CENTRE + W / 2;
     const u32 top = GS_CENTRE - H / 2, bottom = GS_CENTRE + H / 2;
     const u32 tw = movie_frame_tex_log2(W), th = movie_frame_tex_log2(H);

@@ -92,9 +92,8 @@ TEST_F(MovieFrameTest, ThePictureIsSqueezedBetweenTheBands) {
     const struct {
         u32 x, y, want;
     } probes[] = {
-        {10, b + 1, 240},     {300, 221, 240},        {340, b + 1, 240u << 16},
-        {630, 221, 240u << 16}, {10, 227, 90},        {300, 446 - b, 90},
-        {340, 227, 90u << 16},  {630, 446 - b, 90u << 16},
+        {10, b + 1, 240}, {300, 221, 240},    {340, b + 1, 240u << 16}, {630, 221, 240u << 16},
+        {10, 227, 90},    {300, 446 - b, 90}, {340, 227, 90u << 16},    {630, 446 - b, 90u << 16},
     };
     for (const auto& p : probes)
         EXPECT_EQ(rgb(img, p.x, p.y), p.want) << p.x << "," << p.y;
@@ -130,7 +129,7 @@ TEST_F(MovieFrameTest, FramesLargerThanTheAreaAreCutToIt) {
     std::vector<u32> px = quadrants(720, 500);
     draw(px, 720, 500);
     const gs_image img = shown();
-    EXPECT_EQ(rgb(img, 10, 40), 240u);   // the left half of 720 reaches x 360
+    EXPECT_EQ(rgb(img, 10, 40), 240u); // the left half of 720 reaches x 360
     EXPECT_EQ(rgb(img, 630, 40), 240u << 16);
 
     // 40 lines: two whole bands; the rest of the area keeps what was there.

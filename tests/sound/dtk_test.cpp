@@ -58,8 +58,10 @@ class DTKTest : public test_support::dvd_rig {
     void SetUp() override {
         dvd_rig::SetUp();
         mkdisc_desc d;
-        d.packs.push_back({"dtk", {{"a.adx", short_tune(4800)}, {"b.adx", short_tune(9600)},
-                                   {"c.adx", short_tune(2400)}}});
+        d.packs.push_back({"dtk",
+                           {{"a.adx", short_tune(4800)},
+                            {"b.adx", short_tune(9600)},
+                            {"c.adx", short_tune(2400)}}});
         boot(d);
         mxe_reset_for_tests();
         mxeInit();

@@ -15,7 +15,7 @@ namespace test_support {
 
 // The colour of picture n of a solid-colour movie.
 inline std::array<u8, 3> movie_solid_colour(u32 n) {
-    static const u8 table[7][3] = {{200, 40, 40}, {40, 200, 40},  {40, 40, 200}, {220, 220, 60},
+    static const u8 table[7][3] = {{200, 40, 40}, {40, 200, 40},   {40, 40, 200}, {220, 220, 60},
                                    {30, 30, 30},  {240, 240, 240}, {60, 180, 200}};
     const u8* c = table[n % 7];
     return {c[0], c[1], c[2]};
@@ -36,8 +36,7 @@ inline std::vector<u8> movie_click_sound(u32 rate, u32 frames, u32 click) {
     return out;
 }
 
-inline std::vector<u8> movie_solid(u32 frames, u32 width, u32 height,
-                                   std::vector<u8> sound = {}) {
+inline std::vector<u8> movie_solid(u32 frames, u32 width, u32 height, std::vector<u8> sound = {}) {
     sfd_source src;
     src.width = width;
     src.height = height;

@@ -33,11 +33,11 @@ void put(u8* rgb, u32 width, u32 x, u32 y, rgbf c) {
 }
 
 struct scene {
-    f64 t;          // seconds
-    f64 travel;     // how far the ball has rolled
-    f64 ball_x;     // across the plane
-    f64 light[3];   // x, height, z (z from the eye)
-    f64 horizon;    // screen row
+    f64 t;        // seconds
+    f64 travel;   // how far the ball has rolled
+    f64 ball_x;   // across the plane
+    f64 light[3]; // x, height, z (z from the eye)
+    f64 horizon;  // screen row
 };
 
 scene scene_at(u32 n, u32 height) {
@@ -80,7 +80,8 @@ void draw_world(const scene& s, u8* rgb, u32 width, u32 height) {
             // The ball's shadow: a soft disc under it.
             const f64 bx = wx - s.ball_x, bz = z - BALL_DISTANCE;
             const f64 d2 = bx * bx + bz * bz;
-            if (d2 < BALL_RADIUS * BALL_RADIUS * 1.4) l *= 0.45 + 0.55 * d2 / (BALL_RADIUS * BALL_RADIUS * 1.4);
+            if (d2 < BALL_RADIUS * BALL_RADIUS * 1.4)
+                l *= 0.45 + 0.55 * d2 / (BALL_RADIUS * BALL_RADIUS * 1.4);
             const rgbf base = light_tile ? rgbf{210, 200, 170} : rgbf{70, 120, 90};
             const rgbf sky{100, 150, 220};
             put(rgb, width, x, y,
@@ -114,8 +115,9 @@ void draw_ball(const scene& s, u8* rgb, u32 width, u32 height) {
             const bool band = std::fmod(std::fabs(a), PI / 2) < PI / 6;
             const rgbf base = band ? rgbf{250, 240, 240} : rgbf{230, 60, 40};
             const f64 l = 0.3 + 0.9 * diffuse;
-            const f64 spec = std::pow(std::max(0.0, diffuse), 24.0) * 120.0;
-            put(rgb, width, u32(x), u32(y), {base.r * l + spec, base.g * l + spec, base.b * l + spec});
+            const f64 shine = std::pow(std::max(0.0, diffuse), 24.0) * 120.0;
+            put(rgb, width, u32(x), u32(y),
+                {base.r * l + shine, base.g * l + shine, base.b * l + shine});
         }
     }
 }

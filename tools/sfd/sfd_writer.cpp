@@ -164,8 +164,8 @@ void sfd_put_packet(std::vector<u8>* out, u8 stream_id, const u8* payload, size_
 }
 
 bool sfd_write(const sfd_source& src, std::vector<u8>* out, std::string* why) {
-    if (src.width == 0 || src.height == 0 || src.width % 2 || src.height % 2 ||
-        src.width > 4095 || src.height > 4095)
+    if (src.width == 0 || src.height == 0 || src.width % 2 || src.height % 2 || src.width > 4095 ||
+        src.height > 4095)
         return *why = "a movie's sides must be even and 2 to 4094", false;
     if (src.frames == 0 || !src.draw) return *why = "a movie needs pictures", false;
     av_log_set_level(AV_LOG_QUIET);

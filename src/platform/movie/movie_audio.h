@@ -17,10 +17,10 @@ struct movie_audio {
     bool header_read = false;
     adx_header header;
     adx_history hist[2];
-    u32 blocks_done = 0;        // blocks of each channel decoded
-    std::vector<s16> frames;    // decoded stereo-ready frames not yet played
-    size_t frames_taken = 0;    // read position in frames (interleaved samples)
-    bool finished = false;      // the last sample or an end block was decoded
+    u32 blocks_done = 0;     // blocks of each channel decoded
+    std::vector<s16> frames; // decoded stereo-ready frames not yet played
+    size_t frames_taken = 0; // read position in frames (interleaved samples)
+    bool finished = false;   // the last sample or an end block was decoded
     bool failed = false;
     std::string why;
     mixer_voice voice;

@@ -115,7 +115,8 @@ std::string av_reason(int err) {
 
 void close_stream(mwply_player* p) {
     movie_audio_stop(&p->audio);
-    for (AVPacket* q : p->video_queue) av_packet_free(&q);
+    for (AVPacket* q : p->video_queue)
+        av_packet_free(&q);
     p->video_queue.clear();
     p->video_queue_bytes = 0;
     sws_freeContext(p->sws);
@@ -159,7 +160,8 @@ bool demux_one(mwply_player* p) {
     const int r = av_read_frame(p->fmt, p->packet);
     if (r < 0) {
         p->demux_ended = true;
-        if (r != AVERROR_EOF && p->pos < p->size) fail(p, "the file cannot be read (" + av_reason(r) + ")");
+        if (r != AVERROR_EOF && p->pos < p->size)
+            fail(p, "the file cannot be read (" + av_reason(r) + ")");
         return false;
     }
     const AVStream* st = p->fmt->streams[p->packet->stream_index];
@@ -216,7 +218,8 @@ void start(mwply_player* p) {
     // The demuxer is named, never probed: the bytes decide nothing about
     // which code reads them.
     const AVInputFormat* mpeg = av_find_input_format("mpeg");
-    const int r = mpeg ? avformat_open_input(&p->fmt, nullptr, mpeg, nullptr) : AVERROR_DEMUXER_NOT_FOUND;
+    const int r =
+        mpeg ? avformat_open_input(&p->fmt, nullptr, mpeg, nullptr) : AVERROR_DEMUXER_NOT_FOUND;
     if (r < 0) {
         p->fmt = nullptr; // freed by the failed open
         fail(p, "not a movie (" + av_reason(r) + ")");
@@ -237,10 +240,9 @@ bool convert(mwply_player* p, MwsfdFrmObj* frm) {
                     " is larger than the player takes");
         return false;
     }
-    p->sws = sws_getCachedContext(p->sws, f->width, f->height, AVPixelFormat(f->format), f->width,
-                                  f->height, AV_PIX_FMT_RGBA,
-                                  SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr,
-                                  nullptr);
+    p->sws = sws_getCachedContext(
+        p->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height, AV_PIX_FMT_RGBA,
+        SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!p->sws) {
         fail(p, "the picture cannot be converted");
         return false;
@@ -250,7 +252,8 @@ bool convert(mwply_player* p, MwsfdFrmObj* frm) {
     int stride[4] = {int(w * 4), 0, 0, 0};
     sws_scale(p->sws, f->data, f->linesize, 0, f->height, dst, stride);
     u8* px = p->work;
-    for (u32 i = 0; i < w * h; ++i) px[4 * i + 3] = 0x80;
+    for (u32 i = 0; i < w * h; ++i)
+        px[4 * i + 3] = 0x80;
     for (u32 i = w * h; i < w * h16; ++i) {
         px[4 * i + 0] = px[4 * i + 1] = px[4 * i + 2] = 0;
         px[4 * i + 3] = 0x80;
