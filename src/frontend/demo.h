@@ -1,6 +1,6 @@
 // The attract demo. Until it is built the demo is a stand-in that is ready
-// at once and ends on its first tick, so that the attract loop goes straight
-// on from the demo to the title.
+// at once, shows the attract movie and ends when the movie ends or on Start
+// or A, so that the attract loop goes on from the movie to the title.
 #pragma once
 #include "platform/types.h"
 

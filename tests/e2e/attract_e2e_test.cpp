@@ -28,6 +28,9 @@ long first_at(const std::vector<mode_change>& t, const std::string& sub, size_t*
     return -1;
 }
 
+// Start during the attract movie at tick 100 ends the demo.
+constexpr unsigned DEMO_PRESS = 100;
+const std::string END_THE_DEMO = "0 0\n100 0 start\n+2 0\n";
 // Start on the controls screen at tick 1600 starts the title, 30 ticks on.
 constexpr unsigned CONTROLS_PRESS = 1600;
 
@@ -56,7 +59,7 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     test_support::temp_dir dir;
     test_support::temp_dir shots;
     const std::string pads =
-        script(dir, "0 0\n" + std::to_string(CONTROLS_PRESS) + " 0 start\n+2 0\n");
+        script(dir, END_THE_DEMO + std::to_string(CONTROLS_PRESS) + " 0 start\n+2 0\n");
     const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 830 "
                                              "--trace-modes --input " +
                                              pads + " --shots " + shots.path().string());
@@ -84,7 +87,8 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     const long controls = first_at(t, "SMD_ADV_INFO_INIT", &at);
     const long title_again = first_at(t, "SMD_ADV_TITLE_INIT", &at);
     EXPECT_EQ(demo - 1 - lead_in, 60);  // the lead-in
-    EXPECT_EQ(demo_over - demo, 61);    // the demo ends at once, then 60 ticks
+    EXPECT_GT(demo, 0);
+    EXPECT_EQ(demo_over, long(DEMO_PRESS) + 61); // Start ends the demo, then 60 ticks
     EXPECT_EQ(title - demo_over, 3);    // a title transition of one tick
     EXPECT_EQ(controls - title, 1200);  // the title
     // Start on the controls screen: the title 30 ticks later.
@@ -115,8 +119,10 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
 // Left alone, the controls screen lasts 4300 ticks less the 183 cut, then
 // the game-ready step (no replay to show) leads to the logos.
 TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenTheLogos) {
-    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --frames 2740 --trace-modes");
+    test_support::temp_dir dir;
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 2770 --trace-modes --input " +
+                       script(dir, END_THE_DEMO));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     size_t at = 0;
@@ -131,7 +137,8 @@ TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenTheLogos) {
 TEST(AttractEndToEnd, StartOnTheTitleReachesTheSelectionModeAfterTheCardNotice) {
     test_support::temp_dir dir;
     // Start on the title; no card: the notice waits for A.
-    const std::string pads = script(dir, "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n");
+    const std::string pads =
+        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n+60 0 cross\n+2 0\n");
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --frames 200 --trace-modes --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -150,7 +157,8 @@ TEST(AttractEndToEnd, StartOnTheTitleReachesTheSelectionModeAfterTheCardNotice) 
 TEST(AttractEndToEnd, WithoutACardTheNoticeWaitsForA) {
     test_support::temp_dir dir;
     // X looks for the card again; nothing presses A.
-    const std::string pads = script(dir, "0 0\n200 0 start\n+2 0\n+40 0 square\n+2 0\n");
+    const std::string pads =
+        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n+40 0 square\n+2 0\n");
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 200 --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;

@@ -19,9 +19,11 @@ namespace {
 
 using e2e::mode_change;
 
-// Start on the title, A on the card notice, Start on the selection menu: the
-// first floor's READY begins at tick 311 and play at tick 462.
+// Start ending the attract movie, Start on the title, A on the card notice,
+// Start on the selection menu: the first floor's READY begins at tick 311
+// and play at tick 462.
 const std::string TO_THE_FIRST_FLOOR = "0 0\n"
+                                       "100 0 start\n+2 0\n"
                                        "200 0 start\n+2 0\n"
                                        "+60 0 cross\n+2 0\n"
                                        "310 0 start\n+2 0\n";
@@ -119,9 +121,10 @@ int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned
 // menu, the game it offers, the Start prompt) centred on a framed panel,
 // and nothing above or below it.
 TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
-    // Start on the title and A on the card notice; the menu comes up at
+    // Start ending the attract movie, Start on the title and A on the card
+    // notice; the menu comes up at
     // tick 295 and waits.
-    const std::string pads = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n";
+    const std::string pads = "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n";
     test_support::temp_dir shots;
     const game_run r = play(pads, 170, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;

@@ -17,7 +17,7 @@ using e2e::mode_change;
 // The script of the whole road. Ticks: the menu at 225, RANKING at 257, the
 // batch at 279, its rows named by 510, the menu again at 544, RACE2 at 613.
 std::string road_script() {
-    std::string s = "0 0\n200 0 cross circle\n+2 0\n";
+    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n"; // the movie, the title
     for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
     s += "+4 0 cross\n+2 0\n";
     s += "+20 0 up\n+2 0\n+2 0 up\n+2 0\n+4 0 cross\n+2 0\n"; // up twice to "RANKING"

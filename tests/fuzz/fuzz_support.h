@@ -31,6 +31,7 @@ void nl_target(const u8* data, size_t size);
 void bitmap_target(const u8* data, size_t size);
 void adx_target(const u8* data, size_t size);
 void acx_target(const u8* data, size_t size);
+void sfd_target(const u8* data, size_t size);
 void sysfile_target(const u8* data, size_t size);
 void preview_target(const u8* data, size_t size);
 void card_titles_target(const u8* data, size_t size);

@@ -370,7 +370,7 @@ const target targets[] = {
     {"motion", motion_target, 1 << 16}, {"nl", nl_target, 1 << 16},
     {"bmp", bitmap_target, 1 << 16},   {"rep", rep_target, 1 << 16},
     {"adx", adx_target, 1 << 16},       {"acx", acx_target, 1 << 16},
-    {"sysfile", sysfile_target, 1 << 15},
+    {"sysfile", sysfile_target, 1 << 15}, {"sfd", sfd_target, 1 << 16},
     {"rankings", rankings_target, 1 << 13}, {"gct", preview_target, 1 << 17},
     {"card_titles", card_titles_target, 8 * 964},
 };

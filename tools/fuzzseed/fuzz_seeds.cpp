@@ -2,6 +2,7 @@
 
 #include "adx/adx_writer.h"
 #include "afs/afs_writer.h"
+#include "sfd/sfd_writer.h"
 #include "font/font_writer.h"
 #include "gct/gct_writer.h"
 #include "frontend/ranking.h"
@@ -135,6 +136,36 @@ std::vector<u8> motion_seed(u8 kind, const std::vector<u8>& file) {
 
 
 // Small ADX files: mono, stereo at 44.1 kHz, and a looping one.
+// Small movies: silent, and with a sound; a few pictures each, key pictures
+// and the pictures that follow them.
+std::vector<std::vector<u8>> sfd_seeds(const std::vector<u8>& sound) {
+    std::vector<std::vector<u8>> out;
+    for (const bool with_sound : {false, true}) {
+        sfd_source src;
+        src.width = 48;
+        src.height = 32;
+        src.frames = 4;
+        src.gop = 2;
+        src.qscale = 8;
+        if (with_sound) src.adx = sound;
+        src.draw = [](u32 n, u8* rgb) {
+            for (u32 i = 0; i < 48 * 32; ++i) {
+                rgb[3 * i] = u8(i * 7 + n * 40);
+                rgb[3 * i + 1] = u8(i / 48 * 8);
+                rgb[3 * i + 2] = u8(n * 60);
+            }
+        };
+        std::vector<u8> file;
+        std::string why;
+        if (!sfd_write(src, &file, &why)) {
+            std::fprintf(stderr, "kovir-fuzzseed: %s\n", why.c_str());
+            std::exit(1);
+        }
+        out.push_back(file);
+    }
+    return out;
+}
+
 std::vector<std::vector<u8>> adx_seeds() {
     adx_source mono;
     mono.rate = 22050;
@@ -239,6 +270,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     seeds["nl"] = {nl_make_demo(), nl_build({nl_demo_objects()[1]})};
     seeds["adx"] = adx_seeds();
     seeds["acx"] = {acx_build(seeds["adx"])};
+    seeds["sfd"] = sfd_seeds(seeds["adx"][0]);
 
     // System data files: an empty image, one of varied bytes, one damaged.
     std::vector<u8> image(SYSDATA_SIZE, 0);

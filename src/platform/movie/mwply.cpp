@@ -1,0 +1,390 @@
+#include "platform/movie/mwply.h"
+
+#include "platform/disc/disc.h"
+#include "platform/movie/movie_audio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Video packets read ahead while the sound is looked for, or while the sound
+// wants frames from further on; a file whose sound lies further away than
+// this is played silent from there.
+constexpr size_t VIDEO_QUEUE_BYTES = 8u << 20;
+// How far the start reads for the sound's header before the pictures begin.
+constexpr s32 START_PACKETS = 64;
+
+u32 round16(u32 v) {
+    return (v + 15) & ~15u;
+}
+
+} // namespace
+
+struct mwply_player {
+    u8* work = nullptr;
+    s32 work_size = 0;
+    s32 max_width = 0;
+    s32 max_height = 0;
+    s32 status = MWSFD_STAT_STOP;
+    std::string name;
+    std::string why;
+
+    // The file: a disc entry or bytes of our own.
+    bool from_disc = false;
+    disc_entry file;
+    std::vector<u8> mem;
+    u64 size = 0;
+    u64 pos = 0;
+
+    AVIOContext* io = nullptr;
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* vdec = nullptr;
+    SwsContext* sws = nullptr;
+    AVFrame* picture = nullptr;
+    AVPacket* packet = nullptr;
+    s32 video_stream = -1;
+    s32 audio_stream = -1;
+    std::deque<AVPacket*> video_queue;
+    size_t video_queue_bytes = 0;
+    bool demux_ended = false;
+    bool decoder_flushed = false;
+    s32 frame_no = 0;
+    bool holding = false;
+
+    movie_audio audio;
+};
+
+namespace {
+
+u8* read_buffer(mwply_player* p) {
+    return p->work + (p->work_size - MWPLY_READ_BUF_BYTES);
+}
+
+// The disc read goes into the work memory's read buffer and is handed on.
+int io_read(void* opaque, uint8_t* buf, int size) {
+    mwply_player* p = static_cast<mwply_player*>(opaque);
+    if (p->pos >= p->size) return AVERROR_EOF;
+    const u64 n = std::min<u64>({u64(size), p->size - p->pos, u64(MWPLY_READ_BUF_BYTES)});
+    if (p->from_disc) {
+        const s64 got = disc_read(p->file, p->pos, read_buffer(p), n);
+        if (got <= 0) return got == 0 ? AVERROR_EOF : AVERROR(EIO);
+        std::memcpy(buf, read_buffer(p), size_t(got));
+        p->pos += u64(got);
+        return int(got);
+    }
+    std::memcpy(read_buffer(p), &p->mem[p->pos], n);
+    std::memcpy(buf, read_buffer(p), n);
+    p->pos += n;
+    return int(n);
+}
+
+int64_t io_seek(void* opaque, int64_t offset, int whence) {
+    mwply_player* p = static_cast<mwply_player*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return int64_t(p->size);
+    u64 base = whence == SEEK_CUR ? p->pos : whence == SEEK_END ? p->size : 0;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    const int64_t to = int64_t(base) + offset;
+    if (to < 0 || u64(to) > p->size) return -1;
+    p->pos = u64(to);
+    return to;
+}
+
+void fail(mwply_player* p, std::string why) {
+    if (p->status == MWSFD_STAT_ERROR) return;
+    p->status = MWSFD_STAT_ERROR;
+    p->why = p->name + ": " + why;
+    movie_audio_stop(&p->audio);
+}
+
+std::string av_reason(int err) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, text, sizeof text);
+    return text;
+}
+
+void close_stream(mwply_player* p) {
+    movie_audio_stop(&p->audio);
+    for (AVPacket* q : p->video_queue)
+        av_packet_free(&q);
+    p->video_queue.clear();
+    p->video_queue_bytes = 0;
+    sws_freeContext(p->sws);
+    p->sws = nullptr;
+    avcodec_free_context(&p->vdec);
+    av_frame_free(&p->picture);
+    av_packet_free(&p->packet);
+    avformat_close_input(&p->fmt);
+    if (p->io) av_freep(&p->io->buffer);
+    avio_context_free(&p->io);
+    p->mem.clear();
+    p->mem.shrink_to_fit();
+    p->audio = movie_audio{};
+    p->video_stream = p->audio_stream = -1;
+    p->demux_ended = p->decoder_flushed = p->holding = false;
+    p->frame_no = 0;
+    p->pos = p->size = 0;
+}
+
+bool open_video_decoder(mwply_player* p, const AVStream* st) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+    if (!codec) return false;
+    p->vdec = avcodec_alloc_context3(codec);
+    if (!p->vdec) return false;
+    p->vdec->thread_count = 1;
+    p->vdec->flags |= AV_CODEC_FLAG_BITEXACT;
+    p->vdec->err_recognition = AV_EF_EXPLODE;
+    (void)st;
+    if (avcodec_open2(p->vdec, codec, nullptr) < 0) {
+        avcodec_free_context(&p->vdec);
+        return false;
+    }
+    p->video_stream = st->index;
+    return true;
+}
+
+// Reads one packet: video is queued, sound decoded. False at the end of the
+// file or on an error (the status then says which).
+bool demux_one(mwply_player* p) {
+    if (p->demux_ended || p->status == MWSFD_STAT_ERROR) return false;
+    const int r = av_read_frame(p->fmt, p->packet);
+    if (r < 0) {
+        p->demux_ended = true;
+        if (r != AVERROR_EOF && p->pos < p->size)
+            fail(p, "the file cannot be read (" + av_reason(r) + ")");
+        return false;
+    }
+    const AVStream* st = p->fmt->streams[p->packet->stream_index];
+    const AVCodecID id = st->codecpar->codec_id;
+    if (p->video_stream < 0 && id == AV_CODEC_ID_MPEG1VIDEO) {
+        if (!open_video_decoder(p, st)) {
+            av_packet_unref(p->packet);
+            fail(p, "the video decoder cannot be opened");
+            return false;
+        }
+    }
+    if (p->audio_stream < 0 && id == AV_CODEC_ID_ADPCM_ADX) p->audio_stream = st->index;
+    if (st->index == p->video_stream) {
+        AVPacket* q = av_packet_clone(p->packet);
+        if (!q) {
+            av_packet_unref(p->packet);
+            fail(p, "out of memory");
+            return false;
+        }
+        p->video_queue.push_back(q);
+        p->video_queue_bytes += size_t(q->size);
+    } else if (st->index == p->audio_stream) {
+        const bool had_header = p->audio.header_read;
+        movie_audio_feed(&p->audio, p->packet->data, size_t(p->packet->size));
+        if (!had_header && p->audio.header_read) movie_audio_start(&p->audio);
+    }
+    av_packet_unref(p->packet);
+    return true;
+}
+
+bool audio_refill(void* owner) {
+    mwply_player* p = static_cast<mwply_player*>(owner);
+    if (p->video_queue_bytes > VIDEO_QUEUE_BYTES) return false;
+    return demux_one(p);
+}
+
+void start(mwply_player* p) {
+    p->audio.name = p->name;
+    p->audio.refill = audio_refill;
+    p->audio.refill_owner = p;
+    u8* buf = static_cast<u8*>(av_malloc(MWPLY_READ_BUF_BYTES));
+    p->io = buf ? avio_alloc_context(buf, MWPLY_READ_BUF_BYTES, 0, p, io_read, nullptr, io_seek)
+                : nullptr;
+    p->fmt = avformat_alloc_context();
+    p->packet = av_packet_alloc();
+    p->picture = av_frame_alloc();
+    if (!p->io || !p->fmt || !p->packet || !p->picture) {
+        if (!p->io) av_free(buf);
+        fail(p, "out of memory");
+        return;
+    }
+    p->fmt->pb = p->io;
+    p->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The demuxer is named, never probed: the bytes decide nothing about
+    // which code reads them.
+    const AVInputFormat* mpeg = av_find_input_format("mpeg");
+    const int r =
+        mpeg ? avformat_open_input(&p->fmt, nullptr, mpeg, nullptr) : AVERROR_DEMUXER_NOT_FOUND;
+    if (r < 0) {
+        p->fmt = nullptr; // freed by the failed open
+        fail(p, "not a movie (" + av_reason(r) + ")");
+        return;
+    }
+    p->status = MWSFD_STAT_PLAYING;
+    for (s32 i = 0; i < START_PACKETS && !p->audio.header_read && demux_one(p); ++i) {
+    }
+    if (p->status == MWSFD_STAT_PLAYING && p->video_stream < 0 && p->demux_ended)
+        fail(p, "the file holds no MPEG-1 video");
+}
+
+// The converted picture in the work memory; false when it does not fit.
+bool convert(mwply_player* p, MwsfdFrmObj* frm) {
+    const AVFrame* f = p->picture;
+    if (f->width <= 0 || f->height <= 0 || f->width > p->max_width || f->height > p->max_height) {
+        fail(p, "a picture of " + std::to_string(f->width) + " x " + std::to_string(f->height) +
+                    " is larger than the player takes");
+        return false;
+    }
+    p->sws = sws_getCachedContext(
+        p->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height, AV_PIX_FMT_RGBA,
+        SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (!p->sws) {
+        fail(p, "the picture cannot be converted");
+        return false;
+    }
+    const u32 w = u32(f->width), h = u32(f->height), h16 = round16(h);
+    u8* dst[4] = {p->work, nullptr, nullptr, nullptr};
+    int stride[4] = {int(w * 4), 0, 0, 0};
+    sws_scale(p->sws, f->data, f->linesize, 0, f->height, dst, stride);
+    u8* px = p->work;
+    for (u32 i = 0; i < w * h; ++i)
+        px[4 * i + 3] = 0x80;
+    for (u32 i = w * h; i < w * h16; ++i) {
+        px[4 * i + 0] = px[4 * i + 1] = px[4 * i + 2] = 0;
+        px[4 * i + 3] = 0x80;
+    }
+    frm->bufadr = p->work;
+    frm->width = s32(w);
+    frm->height = s32(h16);
+    frm->frame_no = p->frame_no++;
+    return true;
+}
+
+// Decodes the next picture; false at the end of the video or on an error.
+bool decode_next(mwply_player* p) {
+    for (;;) {
+        if (p->status != MWSFD_STAT_PLAYING) return false;
+        if (p->vdec) {
+            const int r = avcodec_receive_frame(p->vdec, p->picture);
+            if (r == 0) return true;
+            if (r == AVERROR_EOF) return false;
+            if (r != AVERROR(EAGAIN)) {
+                fail(p, "a picture cannot be decoded (" + av_reason(r) + ")");
+                return false;
+            }
+        }
+        while (p->video_queue.empty() && demux_one(p)) {
+        }
+        if (p->status != MWSFD_STAT_PLAYING) return false;
+        if (!p->vdec) return false;
+        AVPacket* q = nullptr;
+        if (!p->video_queue.empty()) {
+            q = p->video_queue.front();
+            p->video_queue.pop_front();
+            p->video_queue_bytes -= size_t(q->size);
+        } else if (p->decoder_flushed) {
+            return false;
+        } else {
+            p->decoder_flushed = true;
+        }
+        const int r = avcodec_send_packet(p->vdec, q);
+        av_packet_free(&q);
+        if (r < 0 && r != AVERROR_EOF) {
+            fail(p, "a picture cannot be decoded (" + av_reason(r) + ")");
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+void mwPlyInitSfdFx(MwsfdInitPrm*, void*) {
+    av_log_set_level(AV_LOG_QUIET);
+}
+
+s32 mwPlyCalcWorkCprmSfd(const MwsfdCrePrm* cprm, s32) {
+    if (!cprm || cprm->max_width <= 0 || cprm->max_height <= 0 || cprm->max_width > 4096 ||
+        cprm->max_height > 4096)
+        return 0;
+    return s32(u32(cprm->max_width) * round16(u32(cprm->max_height)) * 4) + MWPLY_READ_BUF_BYTES;
+}
+
+MWPLY mwPlyCreateSofdec(const MwsfdCrePrm* cprm) {
+    const s32 need = mwPlyCalcWorkCprmSfd(cprm, 1);
+    if (need == 0 || !cprm->work || cprm->wksize < need) return nullptr;
+    mwply_player* p = new mwply_player;
+    p->work = cprm->work;
+    p->work_size = cprm->wksize;
+    p->max_width = cprm->max_width;
+    p->max_height = cprm->max_height;
+    return p;
+}
+
+void mwPlyDestroy(MWPLY ply) {
+    if (!ply) return;
+    close_stream(ply);
+    delete ply;
+}
+
+void mwPlyStartFname(MWPLY p, const char* fname) {
+    close_stream(p);
+    p->status = MWSFD_STAT_PREP;
+    p->why.clear();
+    p->name = fname ? fname : "(null)";
+    if (!fname || !disc_find(fname, &p->file) || p->file.is_dir) {
+        fail(p, "no such file on the disc");
+        return;
+    }
+    p->from_disc = true;
+    p->size = p->file.size;
+    start(p);
+}
+
+void mwPlyStartMem(MWPLY p, const void* data, u64 size) {
+    close_stream(p);
+    p->status = MWSFD_STAT_PREP;
+    p->why.clear();
+    p->name = "(memory)";
+    p->from_disc = false;
+    p->mem.assign(static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
+    p->size = size;
+    start(p);
+}
+
+void mwSfdStop(MWPLY p) {
+    if (!p) return;
+    close_stream(p);
+    p->status = MWSFD_STAT_STOP;
+}
+
+s32 mwSfdGetStat(MWPLY p) {
+    return p ? p->status : MWSFD_STAT_STOP;
+}
+
+void mwPlyGetCurFrm(MWPLY p, MwsfdFrmObj* frm) {
+    *frm = MwsfdFrmObj{};
+    if (p->status != MWSFD_STAT_PLAYING) return;
+    if (!decode_next(p)) {
+        if (p->status == MWSFD_STAT_PLAYING) {
+            // The pictures have ended; the sound ends with them.
+            movie_audio_stop(&p->audio);
+            p->status = MWSFD_STAT_PLAYEND;
+        }
+        return;
+    }
+    if (convert(p, frm)) p->holding = true;
+    av_frame_unref(p->picture);
+}
+
+void mwPlyRelCurFrm(MWPLY p) {
+    p->holding = false;
+}
+
+const std::string& mwply_last_error(MWPLY p) {
+    return p->why;
+}

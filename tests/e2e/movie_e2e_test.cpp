@@ -1,0 +1,109 @@
+// The attract movie seen from outside: the frames show the writer's
+// pictures, one a frame, between the letterbox bands; its tune is in the WAV;
+// left alone the demo lasts the movie and the loop goes on to the title.
+#include "e2e/e2e_run.h"
+#include "sfd/sfd_demo.h"
+#include "support/test_support.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DISC = std::string("--disc ") + KOVIR_DEMO_DISC;
+
+// The mean difference per channel between a shot and picture n of the movie
+// over a grid of points, mapped through the display's scaling and the 50-Hz
+// display's 40-line bands.
+double difference(const std::vector<u8>& shot, u32 w, u32 h, const std::vector<u8>& picture) {
+    constexpr u32 BAND = 40;
+    double sum = 0;
+    int n = 0;
+    for (u32 y = 70; y < 410; y += 17)
+        for (u32 x = 16; x < 624; x += 24) {
+            const u32 fy = y * 448 / h;
+            const u32 sy = (fy - BAND) * SFD_DEMO_HEIGHT / (448 - 2 * BAND);
+            const u32 sx = x * SFD_DEMO_WIDTH / w;
+            const u8* s = &shot[(size_t(y) * w + x) * 4];
+            const u8* p = &picture[(size_t(sy) * SFD_DEMO_WIDTH + sx) * 3];
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(s[c]) - int(p[c]));
+            n += 3;
+        }
+    return sum / n;
+}
+
+// The picture a shot shows: the best match among the pictures up to it.
+int picture_of(const std::string& dir, int shot, double* error) {
+    u32 w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, shot, &w, &h);
+    std::vector<u8> picture(size_t(SFD_DEMO_WIDTH) * SFD_DEMO_HEIGHT * 3);
+    int best = -1;
+    *error = 1e9;
+    for (int p = std::max(0, shot - 50); p <= shot; ++p) {
+        sfd_demo_draw(u32(p), picture.data(), SFD_DEMO_WIDTH, SFD_DEMO_HEIGHT);
+        const double e = difference(rgba, w, h, picture);
+        if (e < *error) *error = e, best = p;
+    }
+    return best;
+}
+
+TEST(MovieEndToEnd, TheFramesShowThePicturesAndTheWavHoldsTheTune) {
+    test_support::temp_dir dir;
+    const std::string shots = (dir / "shots").string(), wav = (dir / "a.wav").string();
+    const e2e::run_result r = e2e::run_kovir(DISC + " --headless --frames 110 --no-card --shots " +
+                                             shots + " --audio-out " + wav);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    double e60 = 0, e100 = 0;
+    const int p60 = picture_of(shots, 60, &e60);
+    const int p100 = picture_of(shots, 100, &e100);
+    EXPECT_LT(e60, 12.0) << "picture " << p60;
+    EXPECT_LT(e100, 12.0) << "picture " << p100;
+    // One picture a frame; the scene moves little from one picture to the
+    // next, so the best match may be a neighbour.
+    EXPECT_NEAR(p100 - p60, 40, 3);
+
+    // The tune sounds from the movie's start: a level well above silence in
+    // every tenth of a second of the second after the picture p60 - 25.
+    std::ifstream f(wav, std::ios::binary);
+    const std::vector<u8> bytes{std::istreambuf_iterator<char>(f), {}};
+    ASSERT_GT(bytes.size(), 44u);
+    const size_t frames = (bytes.size() - 44) / 4;
+    const size_t from = size_t(60 - (p60 - 25)) * 1920;
+    ASSERT_LT(from + 48000, frames);
+    for (size_t part = 0; part < 10; ++part) {
+        double sq = 0;
+        for (size_t i = from + part * 4800; i < from + (part + 1) * 4800; ++i) {
+            const s16 l = s16(bytes[44 + 4 * i] | bytes[45 + 4 * i] << 8);
+            sq += double(l) * l;
+        }
+        EXPECT_GT(std::sqrt(sq / 4800), 500.0) << "tenth " << part;
+    }
+}
+
+TEST(MovieEndToEnd, LeftAloneTheDemoLastsTheMovieThenTheTitleComes) {
+    const e2e::run_result r =
+        e2e::run_kovir(DISC + " --headless --frames 1300 --no-card --trace-modes");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<e2e::mode_change> t = e2e::trace_of(r.output);
+    long demo = -1, over = -1, title = -1;
+    for (const e2e::mode_change& c : t) {
+        if (c.sub_mode == "SMD_ADV_DEMO_MAIN" && demo < 0) demo = long(c.tick);
+        if (c.sub_mode == "SMD_ADV_MOVIE_RETURN" && over < 0) over = long(c.tick);
+        if (c.sub_mode == "SMD_ADV_TITLE_MAIN" && title < 0) title = long(c.tick);
+    }
+    ASSERT_GT(demo, 0) << r.output;
+    // 1200 pictures at two ticks each, the end seen two frames on, then the
+    // 60-tick wait.
+    EXPECT_EQ(over - demo, 2 * long(SFD_DEMO_FRAMES) + 2 + 61) << r.output;
+    EXPECT_GT(title, over);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The movie player over writer-made movies: the pictures and their colours,
+// the sound in the mix on the pictures' clock, files read through the disc,
+// and damaged, missing or oversized movies ending in the error status.
+#include "platform/movie/mwply.h"
+
+#include "platform/sound/mixer/mixer.h"
+#include "support/movie_fixture.h"
+#include "support/test_disc.h"
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_support::movie_solid;
+using test_support::movie_solid_colour;
+
+class MwPlyTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        mixer_reset();
+        mwPlyInitSfdFx(&iprm_, nullptr);
+        cprm_.max_width = 160;
+        cprm_.max_height = 128;
+        cprm_.wksize = mwPlyCalcWorkCprmSfd(&cprm_, 1);
+        work_.assign(size_t(cprm_.wksize), 0);
+        cprm_.work = work_.data();
+        ply_ = mwPlyCreateSofdec(&cprm_);
+        ASSERT_NE(ply_, nullptr);
+    }
+    void TearDown() override {
+        mwPlyDestroy(ply_);
+        mixer_reset();
+    }
+
+    // Pictures until the player leaves status 2, at most limit of them.
+    s32 run(s32 limit) {
+        s32 n = 0;
+        for (; n < limit && mwSfdGetStat(ply_) == MWSFD_STAT_PLAYING; ++n) {
+            MwsfdFrmObj f;
+            mwPlyGetCurFrm(ply_, &f);
+            if (f.bufadr) mwPlyRelCurFrm(ply_);
+        }
+        return n;
+    }
+
+    MwsfdInitPrm iprm_{};
+    MwsfdCrePrm cprm_{};
+    std::vector<u8> work_;
+    MWPLY ply_ = nullptr;
+};
+
+TEST(MwPlyWork, RoomForTheLargestPictureAndTheReadBuffer) {
+    MwsfdCrePrm c{};
+    c.max_width = 640;
+    c.max_height = 480;
+    EXPECT_EQ(mwPlyCalcWorkCprmSfd(&c, 1), 640 * 480 * 4 + MWPLY_READ_BUF_BYTES);
+    c.max_height = 440; // rounded up to 448
+    EXPECT_EQ(mwPlyCalcWorkCprmSfd(&c, 1), 640 * 448 * 4 + MWPLY_READ_BUF_BYTES);
+    std::vector<u8> small(1000);
+    c.work = small.data();
+    c.wksize = 1000;
+    EXPECT_EQ(mwPlyCreateSofdec(&c), nullptr);
+}
+
+// Fifty pictures of two seconds, each its own colour, then the play end.
+TEST_F(MwPlyTest, SolidColoursComeOutOnePictureACall) {
+    const std::vector<u8> movie = movie_solid(50, 96, 40);
+    mwPlyStartMem(ply_, movie.data(), movie.size());
+    ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
+    for (u32 n = 0; n < 50; ++n) {
+        MwsfdFrmObj f;
+        mwPlyGetCurFrm(ply_, &f);
+        ASSERT_NE(f.bufadr, nullptr) << "picture " << n << ": " << mwply_last_error(ply_);
+        EXPECT_EQ(f.width, 96);
+        EXPECT_EQ(f.height, 48); // 40 rounded up to whole bands of 16
+        EXPECT_EQ(f.frame_no, s32(n));
+        const std::array<u8, 3> want = movie_solid_colour(n);
+        for (u32 at : {0u, 96u * 20 + 48, 96u * 40 - 1}) {
+            const u8* px = f.bufadr + 4 * at;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(px[c], want[c], 4) << "picture " << n << " pixel " << at;
+            EXPECT_EQ(px[3], 0x80);
+        }
+        // The lines past the picture are black.
+        const u8* pad = f.bufadr + 4 * (96 * 47);
+        EXPECT_EQ(pad[0] | pad[1] | pad[2], 0);
+        mwPlyRelCurFrm(ply_);
+    }
+    MwsfdFrmObj f;
+    mwPlyGetCurFrm(ply_, &f);
+    EXPECT_EQ(f.bufadr, nullptr);
+    EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYEND);
+}
+
+// A click at one second sounds while picture 25 is shown: two retraces of
+// mix go out per picture.
+TEST_F(MwPlyTest, TheSoundKeepsThePicturesClock) {
+    const u32 rate = 32000;
+    const std::vector<u8> movie =
+        movie_solid(50, 32, 32, test_support::movie_click_sound(rate, 2 * rate, rate));
+    mwPlyStartMem(ply_, movie.data(), movie.size());
+    ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
+    std::vector<s16> mix(2 * 2 * MIXER_FRAMES_PER_RETRACE);
+    s32 click_picture = -1;
+    for (s32 n = 0; n < 50 && click_picture < 0; ++n) {
+        MwsfdFrmObj f;
+        mwPlyGetCurFrm(ply_, &f);
+        ASSERT_NE(f.bufadr, nullptr);
+        mwPlyRelCurFrm(ply_);
+        mixer_render(mix.data(), 2 * MIXER_FRAMES_PER_RETRACE);
+        for (s16 v : mix)
+            if (std::abs(v) > 8000) click_picture = n;
+    }
+    EXPECT_NEAR(click_picture, 25, 1);
+}
+
+TEST_F(MwPlyTest, AMovieOnTheDiscIsReadThroughIt) {
+    test_support::temp_dir dir;
+    test_support::write_file(dir / "KOVIR/DATA/MOVIES/25FPS/MOVIE_DE.SFD", movie_solid(6, 32, 16));
+    test_support::mounted_disc disc(dir.path());
+    mwPlyStartFname(ply_, "KOVIR\\Data\\movies\\25fps\\movie_de.sfd");
+    ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
+    EXPECT_EQ(run(100), 7); // six pictures, then the end
+    EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYEND);
+
+    mwPlyStartFname(ply_, "KOVIR\\Data\\movies\\none.sfd");
+    EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_ERROR);
+    EXPECT_NE(mwply_last_error(ply_).find("none.sfd"), std::string::npos);
+    // Stopping a failed player leaves it stopped.
+    mwSfdStop(ply_);
+    EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_STOP);
+}
+
+// Whatever is wrong with a file, the player ends in the play end or the
+// error status, never stuck playing.
+TEST_F(MwPlyTest, DamagedMoviesEndInTheErrorStatusOrThePlayEnd) {
+    const std::vector<u8> good = movie_solid(8, 32, 16);
+    std::vector<u8> flipped = good;
+    for (size_t i = 200; i < flipped.size(); i += 97)
+        flipped[i] ^= 0x5A;
+    std::vector<u8> text(300, 'x');
+    const struct {
+        const char* what;
+        std::vector<u8> bytes;
+        bool error;
+    } cases[] = {
+        {"empty", {}, true},
+        {"text", text, true},
+        {"cut after its first packets", std::vector<u8>(good.begin(), good.begin() + 120), false},
+        {"cut in half", std::vector<u8>(good.begin(), good.begin() + good.size() / 2), false},
+        {"bytes changed", flipped, false},
+        {"too large for the player", movie_solid(2, 176, 16), true},
+    };
+    for (const auto& c : cases) {
+        mwPlyStartMem(ply_, c.bytes.data(), c.bytes.size());
+        run(1000);
+        const s32 stat = mwSfdGetStat(ply_);
+        if (c.error)
+            EXPECT_EQ(stat, MWSFD_STAT_ERROR) << c.what;
+        else
+            EXPECT_TRUE(stat == MWSFD_STAT_ERROR || stat == MWSFD_STAT_PLAYEND) << c.what;
+    }
+}
+
+TEST(SfdWriter, TheSameFramesGiveTheSameBytes) {
+    const std::vector<u8> a =
+        movie_solid(5, 48, 32, test_support::movie_click_sound(24000, 9600, 100));
+    const std::vector<u8> b =
+        movie_solid(5, 48, 32, test_support::movie_click_sound(24000, 9600, 100));
+    EXPECT_EQ(a, b);
+    // A pack header, the system header, then the announcing packet.
+    ASSERT_GT(a.size(), 64u);
+    EXPECT_EQ(a[3], 0xBA);
+    size_t at = 12;
+    EXPECT_EQ(a[at + 3], 0xBB);
+    at += 6 + (size_t(a[at + 4]) << 8 | a[at + 5]);
+    EXPECT_EQ(a[at + 3], 0xBA);
+    at += 12;
+    EXPECT_EQ(a[at + 3], 0xBF);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&a[at + 6]), 6), "Sofdec");
+}
+
+} // namespace

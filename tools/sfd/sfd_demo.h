@@ -1,0 +1,21 @@
+// The demo disc's attract movie: a ball rolling over a tiled plane under a
+// moving light, with title cards drawn from shapes, and a tune of the
+// synthesiser. Everything is worked out from the picture number, so the
+// same build writes the same bytes.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+#include <vector>
+
+constexpr u32 SFD_DEMO_WIDTH = 640;
+constexpr u32 SFD_DEMO_HEIGHT = 448;
+constexpr u32 SFD_DEMO_FRAMES = 48 * 25;
+constexpr u32 SFD_DEMO_TUNE_RATE = 32000;
+
+// Picture n as RGB rows (width x height x 3 bytes).
+void sfd_demo_draw(u32 n, u8* rgb, u32 width, u32 height);
+// The tune, mono frames at SFD_DEMO_TUNE_RATE, as long as the pictures.
+std::vector<s16> sfd_demo_tune();
+// The whole movie; false, with the reason, when it cannot be made.
+bool sfd_demo_movie(std::vector<u8>* out, std::string* why);
