@@ -352,7 +352,10 @@ void scene_setup() {
 
 void name_entry_frame() {
     if (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) return;
-    camera_select(player());
+    // The entering player's camera is the one the scene moves (the draw
+    // makes it current for drawing).
+    camera_current = &scene_camera();
+    camera_current_id = player();
     name_entry_wheel_balls();
     name_entry_apes_main();
     switch (phase()) {
