@@ -5,7 +5,8 @@
 void name_entry_event_init();
 void name_entry_event_main();
 void name_entry_exit(s32 reason);
-// The name-entry scene, run from a mode's INIT and MAIN and drawn by its draw.
+// The name-entry scene after a run, run from a mode's INIT and MAIN and drawn
+// by its draw; it sets the mode record's frame timer to 0 when it is done.
 void name_entry_init();
 void name_entry_main();
 void name_entry_scene_draw();

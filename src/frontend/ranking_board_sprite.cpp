@@ -73,10 +73,6 @@ sprite* board_sprite_alloc(sprite_main_fn main, sprite_draw_fn draw) {
 
 } // namespace
 
-// The painters of the rows come with the board painters; until then the
-// board shows its band and label alone.
-void ranking_challenge_rows_draw() {}
-void ranking_story_board_draw() {}
 
 void ranking_board_sprite(s32 board) {
     if (board < 0 || board >= RANKING_BOARDS) board = 0;

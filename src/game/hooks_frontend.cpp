@@ -1,6 +1,7 @@
 #include "game/hooks_frontend.h"
 
 #include "frontend/mini_mode.h"
+#include "frontend/name_entry.h"
 #include "frontend/records.h"
 #include "frontend/sel_mode.h"
 #include "render/world_draw.h"
@@ -11,6 +12,7 @@
 void hooks_frontend_install() {
     world_draw_parts.sel_draw = sel_draw_hook;
     world_draw_parts.mini_draw = mini_mode_draw;
+    world_draw_parts.name_entry_draw = name_entry_scene_draw;
     mini_ending_hooks.init = ending_init;
     mini_ending_hooks.main = ending_main;
     mini_ending_hooks.draw = ending_draw;

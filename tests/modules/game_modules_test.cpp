@@ -8,6 +8,7 @@
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
 #include "core/pad/pad.h"
+#include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "screens/screen_result.h"
@@ -161,8 +162,8 @@ TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
 }
 
 // After the goal's showing: the floor the course script chose, or at the end
-// of the course the title.
-TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheTitle) {
+// of the course the name entry with the run's result, and then the title.
+TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheTitle) {
     main_mode = MD_GAME;
     sub_mode = SMD_GAME_GOAL_MAIN;
     const rel_module& m = enter("maingame");
@@ -177,6 +178,23 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheTitle) {
     EXPECT_EQ(maingame.started, 1);
 
     maingame.next_stage = -1;
+    mode.timer = 1;
+    ball_pool[0].score = 23456;
+    for (auto& list : ranking_recent_lists)
+        for (ranking_recent_entry& e : list)
+            e.score = -1;
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_NAMEENTRY_INIT);
+    EXPECT_EQ(ranking_recent_lists[0][0].score, 23456);
+    EXPECT_EQ(name_entry_work.score, 23456);
+
+    // The scene's last tick sets the frame timer to 0: the title.
+    sub_mode = SMD_GAME_NAMEENTRY_MAIN;
+    sub_mode_request = SMD_REQUEST_NONE;
+    name_entry_work.name_entry_mode = NAME_ENTRY_MODE_CHALLENGE;
+    name_entry_work.name_entry_state = 7;
+    name_entry_work.name_entry_timer = 1;
     mode.timer = 1;
     rel_frame_hook();
     EXPECT_EQ(main_mode_request, MD_ADV);

@@ -7,6 +7,7 @@
 #include "render/gx_state.h"
 #include "render/prim.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -370,4 +371,30 @@ std::vector<gma_model> gma_demo_common_models() {
                               .list0 = gma_display_list(0xa00, {square})}};
 
     return {plate, gma_model{.name = "demo_unused", .empty = true}, marker};
+}
+
+gma_model gma_make_ring(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
+                        std::array<f32, 3> centre) {
+    std::vector<gma_vertex> strip;
+    constexpr int STEPS = 32;
+    for (int i = 0; i <= STEPS; ++i) {
+        const f32 a = 2.0f * 3.14159265f * f32(i) / STEPS;
+        for (f32 r : {outer, inner}) {
+            gma_vertex v;
+            v.position = {centre[0] + r * std::cos(a), centre[1] + r * std::sin(a), centre[2]};
+            v.colour = colour;
+            // A band of lighter spokes makes the ring's spin visible.
+            if (i % 8 == 0) v.colour = {255, 255, 255, 255};
+            strip.push_back(v);
+        }
+    }
+    gma_model m{.name = name};
+    m.centre = centre;
+    m.radius = outer;
+    m.box = {centre[0] - outer, centre[1] - outer, centre[2] - 0.01f, 0,
+             centre[0] + outer, centre[1] + outer, centre[2] + 0.01f, 0};
+    const std::vector<u8> list = gma_display_list(0xa00, {strip});
+    m.layer1 = {gma_mesh{.flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = list,
+                         .list1 = list}};
+    return m;
 }

@@ -101,6 +101,12 @@ struct gma_model {
 // strips naming vertices the model does not have).
 std::vector<u8> gma_build(const std::vector<gma_model>& models);
 
+// A flat ring in the xy plane facing +z, inner and outer radius (inner 0: a
+// disc), in vertex colours with a lighter spoke every eighth of a turn (so
+// its spin shows), seen from both sides, around centre.
+gma_model gma_make_ring(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
+                        std::array<f32, 3> centre = {0, 0, 0});
+
 // A cube of side 2 around the origin, one mesh of six faces with texture
 // coordinates running 0..1 over each face, drawn through descriptor 0.
 gma_model gma_make_cube(const std::string& name);

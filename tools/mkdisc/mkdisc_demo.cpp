@@ -46,5 +46,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_rank_backgrounds(&desc);
     mkdisc_add_howto_content(&desc);
     mkdisc_add_movie_content(&desc);
+    mkdisc_add_name_entry_content(&desc);
     return desc;
 }

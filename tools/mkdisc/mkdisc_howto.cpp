@@ -25,31 +25,6 @@ mkdisc_pack& pack_named(mkdisc_desc* desc, const char* name) {
     return desc->packs.back();
 }
 
-// A flat ring in the xy plane facing +z, inner and outer radius, in
-// vertex colours, seen from both sides.
-gma_model ring_model(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour) {
-    std::vector<gma_vertex> strip;
-    constexpr int STEPS = 32;
-    for (int i = 0; i <= STEPS; ++i) {
-        const f32 a = 2.0f * PI * f32(i) / STEPS;
-        for (f32 r : {outer, inner}) {
-            gma_vertex v;
-            v.position = {r * std::cos(a), r * std::sin(a), 0.0f};
-            v.colour = colour;
-            // A band of lighter spokes makes the ring's spin visible.
-            if (i % 8 == 0) v.colour = {255, 255, 255, 255};
-            strip.push_back(v);
-        }
-    }
-    gma_model m{.name = name};
-    m.radius = outer;
-    m.box = {-outer, -outer, -0.01f, 0, outer, outer, 0.01f, 0};
-    const std::vector<u8> list = gma_display_list(0xa00, {strip});
-    m.layer1 = {gma_mesh{.flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = list,
-                         .list1 = list}};
-    return m;
-}
-
 nl_vtx nl_point(f32 x, f32 y, f32 z, u32 argb) {
     nl_vtx v;
     v.pos[0] = x;
@@ -109,7 +84,7 @@ void mkdisc_add_howto_content(mkdisc_desc* desc) {
 
     mkdisc_pack& init = pack_named(desc, "init");
     const std::vector<u8> ring =
-        gma_build({ring_model("MINIMAP_FRAME", 0.42f, 0.5f, {70, 160, 230, 255})});
+        gma_build({gma_make_ring("MINIMAP_FRAME", 0.42f, 0.5f, {70, 160, 230, 255})});
     const std::vector<u8> textures = tpl_make_demo_common();
     const std::vector<u8> nl = lz_pack(nl_build(common_nl_objects()));
     for (const char* s : LANGUAGE_SUFFIXES) {

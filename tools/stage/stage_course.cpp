@@ -224,6 +224,15 @@ stage_course_floor floor_controls() {
     return m.done();
 }
 
+// The name-entry stage: the plate the six slot balls roll onto (they rest
+// at y -2.15, a ball's radius above it) and the ground behind the wheel.
+stage_course_floor floor_name_entry() {
+    floor_maker m(STAGE_NAME_ENTRY_ID, "Name Entry", 0, -2.65f);
+    m.piece(-4, -1, 4, 3.5f, -2.65f, -2.65f);
+    m.piece(-9, -11, 9, -1, -2.65f, -2.65f);
+    return m.done();
+}
+
 stage_course_floor stage_course_make(s32 id) {
     switch (id) {
     case 331:
@@ -248,6 +257,8 @@ stage_course_floor stage_course_make(s32 id) {
         return floor_final();
     case STAGE_CONTROLS_ID:
         return floor_controls();
+    case STAGE_NAME_ENTRY_ID:
+        return floor_name_entry();
     default:
         throw std::invalid_argument("no course floor " + std::to_string(id));
     }

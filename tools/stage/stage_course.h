@@ -17,6 +17,8 @@ inline constexpr std::array<s32, 10> stage_course_ids = {331, 332, 333, 334, 335
 
 // The attract loop's controls screen plays this floor (not a course floor).
 inline constexpr s32 STAGE_CONTROLS_ID = 70;
+// The name-entry scene's stage: a plate under the six name places.
+inline constexpr s32 STAGE_NAME_ENTRY_ID = 200;
 
 // A rectangle of floor over x0..x1, z0..z1 (x0 < x1, z0 < z1), at height y0
 // along its z0 edge rising (or falling) to y1 along its z1 edge.
@@ -33,7 +35,8 @@ struct stage_course_floor {
     std::vector<stage_course_piece> pieces;
 };
 
-// The floor of that id (one of stage_course_ids, or STAGE_CONTROLS_ID); throws
+// The floor of that id (one of stage_course_ids, STAGE_CONTROLS_ID or
+// STAGE_NAME_ENTRY_ID); throws
 // std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 

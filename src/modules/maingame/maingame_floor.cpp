@@ -6,6 +6,7 @@
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
+#include "frontend/name_entry_work.h"
 #include "modules/maingame/maingame.h"
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
@@ -41,6 +42,7 @@ ball* maingame_ball() {
 }
 
 void maingame_game_start() {
+    name_entry_rankings_reset();
     info_reset();
     course_start();
     maingame.stage = info.next_stage_id;

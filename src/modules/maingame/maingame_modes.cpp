@@ -8,6 +8,8 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
+#include "frontend/name_entry.h"
+#include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "screens/banner.h"
@@ -62,6 +64,14 @@ void back_to_title() {
     maingame.started = 0;
     main_mode_request = MD_ADV;
     request(SMD_ADV_TITLE_REINIT);
+}
+
+// The end of a one-player run: the result goes into the recent results and
+// the board, and the name-entry scene takes the player's name.
+void run_end() {
+    ranking_recent_add();
+    ranking_board_prepare();
+    request(SMD_GAME_NAMEENTRY_INIT);
 }
 
 // A lost attempt: one life less, then the floor again or the continue.
@@ -127,7 +137,7 @@ void goal_main() {
     if (!counted_down()) return;
     if (maingame.next_stage < 0) {
         // The end of the course.
-        back_to_title();
+        run_end();
         return;
     }
     maingame.stage = maingame.next_stage;
@@ -184,7 +194,18 @@ void over_init() {
 }
 
 void over_main() {
-    if (counted_down()) back_to_title();
+    if (counted_down()) run_end();
+}
+
+void nameentry_init() {
+    name_entry_init();
+    request(SMD_GAME_NAMEENTRY_MAIN);
+}
+
+// The scene sets the frame timer to 0 when it is done.
+void nameentry_main() {
+    name_entry_main();
+    if (mode.timer == 0) back_to_title();
 }
 
 // The pause menu's Exit: back to the selection menu.
@@ -207,6 +228,7 @@ constexpr mode_row rows[] = {
     {SMD_GAME_OVER_INIT, over_init},         {SMD_GAME_OVER_MAIN, over_main},
     {SMD_GAME_CONTINUE_INIT, continue_init}, {SMD_GAME_CONTINUE_MAIN, continue_main},
     {SMD_GAME_INTR_SEL_INIT, intr_sel_init}, {SMD_GAME_RETRY_INIT, retry_init},
+    {SMD_GAME_NAMEENTRY_INIT, nameentry_init}, {SMD_GAME_NAMEENTRY_MAIN, nameentry_main},
 };
 
 constexpr s32 MODE_ROWS = SMD_GAME_BOTTOM - SMD_GAME_TOP + 1;

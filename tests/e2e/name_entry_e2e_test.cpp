@@ -1,0 +1,118 @@
+// The road of a name, headless from boot: a run on the demo course scores on
+// its first floor, falls out on the second until the game is over, declines
+// the continue, and the name-entry scene takes "ABC" with the letter wheel;
+// the trace shows the commit into the beginner board before the title, and
+// the frames show the wheel with its characters and the board.
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::mode_change;
+
+// Start on the title, A on the card notice, Start on the selection menu;
+// forward to the first floor's goal, backward off the second floor three
+// times, B on the continue prompt. The scene's first tick is 2053.
+std::string run_script(const char* a, const char* b) {
+    std::string s = std::string("0 0\n200 0 start\n+2 0\n+60 0 ") + a +
+                    "\n+2 0\n310 0 start\n+2 0\n462 0 ly=-128\n712 0 ly=127\n1850 0 " + b +
+                    "\n+2 0\n";
+    // The intro: A during the first line skips to the second, A again ends it.
+    // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
+    // A confirms it, and A on the board closes the scene early.
+    const std::vector<std::pair<int, std::string>> keys = {
+        {2233, a},    {2240, a},    {2310, a},    {2330, "l1"}, {2350, a},
+        {2370, "l1"}, {2390, a},    {2410, "r1"}, {2430, "r1"}, {2450, "r1"},
+        {2470, "r1"}, {2490, a},    {2700, a},
+    };
+    for (const auto& [tick, word] : keys)
+        s += std::to_string(tick) + " 0 " + word + "\n+2 0\n";
+    return s;
+}
+
+constexpr int FRAMES = 1400;
+
+struct run {
+    e2e::run_result result;
+    std::vector<mode_change> trace;
+};
+
+run play(const std::string& script, const std::string& extra) {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), script);
+    run r;
+    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                              " --headless --seed 7 --no-card --trace-modes --trace-records "
+                              "--frames " +
+                              std::to_string(FRAMES) + " --input " + path + " " + extra);
+    r.trace = e2e::trace_of(r.result.output);
+    return r;
+}
+
+unsigned tick_of(const std::vector<mode_change>& t, const std::string& sub) {
+    for (const mode_change& c : t)
+        if (c.sub_mode == sub) return c.tick;
+    return 0;
+}
+
+// Frame n holds the picture drawn after tick 2n - 23.
+int frame_after(unsigned tick) {
+    return int(tick + 23) / 2 + 2;
+}
+
+template <class F>
+int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
+             F test) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    int n = 0;
+    for (unsigned y = y0; y < y1 && y < h; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (test(p[0], p[1], p[2])) ++n;
+        }
+    return n;
+}
+
+// The commit line of the trace: "record board 0 ROW ABC    SCORE".
+void expect_commit_before_title(const run& r) {
+    const std::string& out = r.result.output;
+    const size_t commit = out.find(" record board 0 4 ABC    ");
+    ASSERT_NE(commit, std::string::npos) << out;
+    const size_t title = out.find("sub-mode SMD_ADV_TITLE_REINIT");
+    ASSERT_NE(title, std::string::npos) << out;
+    EXPECT_LT(commit, title);
+    EXPECT_GT(tick_of(r.trace, "SMD_GAME_NAMEENTRY_MAIN"), tick_of(r.trace, "SMD_GAME_OVER_INIT"));
+}
+
+TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTitle) {
+    test_support::temp_dir shots;
+    const run r = play(run_script("cross", "circle"), "--shots " + shots.path().string());
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    expect_commit_before_title(r);
+
+    const std::string dir = shots.path().string();
+    auto yellow = [](u8 red, u8 g, u8 b) { return red > 200 && g > 150 && b < 120; };
+    auto bright = [](u8 red, u8 g, u8 b) { return red > 180 && g > 180 && b > 180; };
+    auto brown = [](u8 red, u8 g, u8 b) { return red > 90 && red < 220 && g > 40 && g < 140 && b < 90; };
+    // Entering: the wheel's yellow letters above the middle, and characters.
+    const int entry = frame_after(2420);
+    EXPECT_GT(count_in(dir, entry, 240, 100, 400, 220, yellow), 40);
+    EXPECT_GT(count_in(dir, entry, 0, 0, 640, 480, brown), 200);
+    // The board: the new fifth row's name in white letters.
+    const int board = frame_after(2640);
+    EXPECT_GT(count_in(dir, board, 119, 388, 240, 428, bright), 60);
+}
+
+TEST(NameEntryEndToEnd, TheJapaneseSceneRunsItsOwnStatesToTheTitle) {
+    // A and B swap in Japanese.
+    const run r = play(run_script("circle", "cross"), "--language ja");
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    expect_commit_before_title(r);
+}
+
+} // namespace
