@@ -68,3 +68,6 @@ void mkdisc_add_rank_backgrounds(mkdisc_desc* desc);
 // Stage 70 of the controls screen, the main game's model set and the
 // common NL archive (mkdisc_howto.cpp).
 void mkdisc_add_howto_content(mkdisc_desc* desc);
+// The stream packs "sndstm" and "sndstmse" with their stream scripts: the
+// demo's tunes and streamed ambience (mkdisc_music.cpp).
+void mkdisc_add_music_content(mkdisc_desc* desc);
