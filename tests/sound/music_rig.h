@@ -1,7 +1,7 @@
 // The music path as the game runs it, over a small disc: the stream packs
 // and their scripts, the MusyX emulation, the stream slots and the ports.
 // Each tick runs the port work, the emulation's server and a tick's share of
-// the mix (480 stereo frames), keeping the left and right peaks of the tick.
+// the mix (960 stereo frames), keeping the left and right peaks of the tick.
 #pragma once
 #include "adx/adx_writer.h"
 #include "platform/sound/mixer/mixer.h"
@@ -20,7 +20,8 @@
 namespace test_support {
 
 constexpr u32 MUSIC_TEST_RATE = 48000; // no resampling: the mix is the decoded samples
-constexpr u32 FRAMES_PER_TICK = 480;
+// Ticks and retraces both come 50 a second.
+constexpr u32 FRAMES_PER_TICK = MIXER_FRAMES_PER_RETRACE;
 
 struct test_tune {
     const char* file; // without ".adx"

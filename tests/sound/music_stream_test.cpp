@@ -56,7 +56,7 @@ TEST_F(Streams, TurnedDownToTheQuietestStepAStreamStopsAndStartsAgainFromItsStar
         ASSERT_TRUE(mxe_stream_has_player(n));
         EXPECT_EQ(ADXT_GetStatPause(mxe_state->streams[n].player->handle), paused ? 1 : 0);
         tick();
-        EXPECT_EQ(played(n), paused ? 0 : 480);
+        EXPECT_EQ(played(n), paused ? 0 : s32(test_support::FRAMES_PER_TICK));
         EXPECT_EQ(left_peak > 0, !paused);
         mxeStreamReset(n);
     }
@@ -70,7 +70,7 @@ TEST_F(Streams, APauseBeforeTheStartHoldsItAtTheStart) {
     EXPECT_EQ(left_peak, 0);
     EXPECT_EQ(mxeResumeStream(n), 1);
     tick();
-    EXPECT_EQ(played(n), 480);
+    EXPECT_EQ(played(n), s32(test_support::FRAMES_PER_TICK));
     EXPECT_GT(left_peak, 15000);
 }
 

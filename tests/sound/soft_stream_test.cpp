@@ -11,13 +11,14 @@ namespace {
 
 using test_support::music_rig;
 using test_support::test_tune;
+using test_support::FRAMES_PER_TICK;
 
 // Title (row 54) on the left, the pause menu's tune (row 0) on the right,
 // the logo jingle (row 40) on the right and playing once.
 const std::vector<test_tune> tunes = {
     {"title", 4800, true, 16000, 0},
     {"sel_world", 4800, true, 0, 16000},
-    {"qelogo", 2400, false, 0, 16000},
+    {"qelogo", 9600, false, 0, 16000},
     {"river_l", 4800, true, 8000, 8000},
 };
 
@@ -57,7 +58,7 @@ TEST_F(Music, AStartReturnsItsPortAndSoundsFromTheSecondTickAfter) {
     tick();
     EXPECT_GT(left_peak, 14000);
     EXPECT_EQ(right_peak, 0);
-    const std::vector<s16> first(mix.end() - 2 * 480, mix.end());
+    const std::vector<s16> first(mix.end() - 2 * FRAMES_PER_TICK, mix.end());
     ticks(3);
     EXPECT_EQ(soft_stream_is_active(54), port);
 
@@ -67,7 +68,7 @@ TEST_F(Music, AStartReturnsItsPortAndSoundsFromTheSecondTickAfter) {
     tick();
     EXPECT_EQ(left_peak, 0);
     tick();
-    const std::vector<s16> again(mix.end() - 2 * 480, mix.end());
+    const std::vector<s16> again(mix.end() - 2 * FRAMES_PER_TICK, mix.end());
     EXPECT_EQ(again, first);
 }
 
@@ -214,10 +215,10 @@ TEST_F(Music, LoopsEndsAndMissingTunes) {
     test_support::tune_adx(tunes[0], &layout);
     ASSERT_GT(layout.loop_end, layout.loop_start);
     soft_stream_start_bgm(54);
-    ticks(s32(layout.loop_end / 480) + 10);
+    ticks(s32(layout.loop_end / FRAMES_PER_TICK) + 6);
     // Past the loop end the tune goes on at the loop start, sample for
-    // sample; it sounds from the second tick (frame 480).
-    const size_t start = 2 * 480;
+    // sample; it sounds from the tick that starts it, the second.
+    const size_t start = 2 * FRAMES_PER_TICK; // left and right of each frame
     for (size_t i = 0; i < 2 * 2000; ++i)
         ASSERT_EQ(mix[start + 2 * layout.loop_end + i], mix[start + 2 * layout.loop_start + i]) << i;
     bgm_stop_all();
@@ -228,7 +229,7 @@ TEST_F(Music, LoopsEndsAndMissingTunes) {
     soft_stream_start_bgm(40);
     ticks(4);
     EXPECT_GT(right_peak, 14000);
-    ticks(8);
+    ticks(11);
     EXPECT_EQ(right_peak, 0);
     EXPECT_TRUE(free_of(40));
 
