@@ -94,7 +94,8 @@ void trace_modes(const char* step) {
 }
 
 // --trace-music: a line for every music request the game made in the tick
-// (the stage tune, cross-fades, music commands), from the sound request record.
+// (the stage tune, cross-fades, music commands), from the sound request
+// record, with the stereo frames mixed before it.
 bool trace_music_on = false;
 void trace_music() {
     static u64 seen = 0;
@@ -104,15 +105,19 @@ void trace_music() {
     for (u64 n = seen > first_held ? seen : first_held; n < total; ++n) {
         const sound_req_entry* e = sound_req_log_at(s32(n - first_held));
         if (!e) break;
+        const unsigned long long audio = e->audio_frames;
         if (e->kind == SOUND_REQ_BGM_STAGE)
-            std::printf("kovir: tick %u music stage row %u volume %d hold %u\n",
-                        game_tick_counter, e->word, e->volume, e->input);
+            std::printf("kovir: tick %u music stage row %u volume %d hold %u audio %llu\n",
+                        game_tick_counter, e->word, e->volume, e->input, audio);
         else if (e->kind == SOUND_REQ_BGM)
-            std::printf("kovir: tick %u music cross-fade row %u volume %d over %u\n",
-                        game_tick_counter, e->word, e->volume, e->input);
+            std::printf("kovir: tick %u music cross-fade row %u volume %d over %u audio %llu\n",
+                        game_tick_counter, e->word, e->volume, e->input, audio);
+        else if (e->kind == SOUND_REQ_JINGLE)
+            std::printf("kovir: tick %u music jingle row %u audio %llu\n", game_tick_counter,
+                        e->word, audio);
         else if (e->kind == SOUND_REQ_BGM_CTRL)
-            std::printf("kovir: tick %u music command %u value %u\n", game_tick_counter,
-                        e->input, e->word);
+            std::printf("kovir: tick %u music command %u value %u audio %llu\n",
+                        game_tick_counter, e->input, e->word, audio);
     }
     seen = total;
 }

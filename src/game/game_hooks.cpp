@@ -14,6 +14,7 @@
 #include "core/mode/mode.h"
 #include "frontend/mini_mode.h"
 #include "game/hooks_info.h"
+#include "game/hooks_music.h"
 #include "game/hooks_camera.h"
 #include "platform/pad/pad_host.h"
 #include "render/bitmap.h"
@@ -79,6 +80,7 @@ void game_hooks_install() {
     world_draw_parts.callback_list_7 = [] { timer_list_run(0xffff7f); };
     bitmap_pass_clients.debug_screen_draw = [](const tpl_set*) { debug_window_draw(); };
     hooks_info_install();
+    hooks_music_install();
     bitmap_pass_clients.party_draw_2d = mini_rel_draw2d;
     hooks_ball_install();
     hooks_camera_install();

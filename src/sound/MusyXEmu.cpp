@@ -267,7 +267,10 @@ s32 mxeUpdateVoices() {
         }
         node = node->next;
     }
-    for (UtilPoolNode* node = s->stream_busy->Head(); node; node = node->next) {
+    // The update callback may give its own player back (an ended stream):
+    // the next node is taken first.
+    for (UtilPoolNode *node = s->stream_busy->Head(), *next; node; node = next) {
+        next = node->next;
         MusyXEmuPlayer* p = record_of(node);
         if (p->dtk_owned) continue;
         MXE_REQUIRE(p->owner != nullptr && !p->owner->free);

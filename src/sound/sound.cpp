@@ -1,7 +1,6 @@
 // The sound subsystem fills these in; until it does there are no sound groups,
-// no effect buffer, no sound cue, no players to serve, no effect requests to
-// send and no stream-script manager, so there is nothing to load, release,
-// start, serve or read.
+// no effect buffer, no sound cue, no players to serve and no effect requests to
+// send, so there is nothing to load, release, start or serve.
 #include "sound/sound.h"
 
 void SoundEffectInit() {}
@@ -13,10 +12,6 @@ void sound_group_pop() {}
 void sound_group_pop_temp() {}
 void sound_effect_flag_clear() {}
 void emxFlushRequests() {}
-void stream_scripts_load(void*, s32) {}
-
-void mxePauseAllStreams() {}
-void mxeResumeAllStreams() {}
 
 namespace {
 constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};

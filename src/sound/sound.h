@@ -34,7 +34,7 @@ void emxFlushRequests();
 // manager; buffer is the boot's work buffer of size bytes.
 void stream_scripts_load(void* buffer, s32 size);
 
-// Pauses every music stream, and resumes the ones that pause stopped (a
-// stand-in until the stream player is built).
+// Pauses every music stream, and resumes the ones that pause stopped
+// (MusyXEmuStream.cpp).
 void mxePauseAllStreams();
 void mxeResumeAllStreams();

@@ -1,6 +1,7 @@
 // The sound request entry points, kept as a record until the sound cue lands.
 #include "sound/sound_request.h"
 
+#include "platform/sound/mixer/mixer.h"
 #include "world/ball_record.h"
 
 sound_req_log sound_req_record;
@@ -30,33 +31,21 @@ s32 sound_req_take_player() {
 }
 
 s32 SoundReqID(u32 word) {
-    log_push({SOUND_REQ_ID, word, 0, 0, s8(sound_req_take_player())});
+    log_push({SOUND_REQ_ID, word, 0, 0, s8(sound_req_take_player()), mixer_frames_done()});
     return s32(sound_req_label(word));
 }
 
 s32 sound_req_id_direct(u32 word) {
-    log_push({SOUND_REQ_ID_DIRECT, word, 0, 0, s8(sound_req_take_player())});
+    log_push({SOUND_REQ_ID_DIRECT, word, 0, 0, s8(sound_req_take_player()), mixer_frames_done()});
     return s32(sound_req_label(word));
 }
 
-void bgm_ctrl(u32 arg, s8 command) {
-    log_push({SOUND_REQ_BGM_CTRL, arg, u8(command), 0, -1});
-}
-
-void sound_req_bgm_stage(s32 row, s32 volume, u8 hold) {
-    log_push({SOUND_REQ_BGM_STAGE, u32(row), hold, volume, -1});
+void sound_req_trace_music(u8 kind, u32 word, u8 input, s32 volume) {
+    log_push({kind, word, input, volume, -1, mixer_frames_done()});
 }
 
 void SoundIcsReq(u32 word, u8 input, s32 volume) {
-    log_push({SOUND_REQ_ICS, word, input, volume, s8(sound_req_take_player())});
-}
-
-void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume) {
-    log_push({SOUND_REQ_BGM, u32(row),
-              u8(fade_ticks < 0     ? 0
-                 : fade_ticks > 255 ? 255
-                                    : fade_ticks),
-              volume, -1});
+    log_push({SOUND_REQ_ICS, word, input, volume, s8(sound_req_take_player()), mixer_frames_done()});
 }
 
 void sound_req_log_clear() {

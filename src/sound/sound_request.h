@@ -1,8 +1,9 @@
 // The sound request entry points the game calls: a request by label
 // (`SoundReqID`) and the continuous rolling sound of a ball (`SoundIcsReq`).
-// Until the sound cue and its voices are built, the calls are kept in a
-// short record instead of being played; the record is what a debug page or
-// a test reads to see which sounds the game asked for.
+// Until the sound cue and its voices are built, the effect calls are kept in
+// a short record instead of being played; the music calls play and are kept
+// there too. The record is what a debug page or a test reads to see which
+// sounds the game asked for.
 #pragma once
 #include "platform/types.h"
 
@@ -44,11 +45,12 @@ enum : s8 {
     BGM_CTRL_SCALE = 10,
 };
 void bgm_ctrl(u32 arg, s8 command);
-// Records the start of a stage tune (the stage music's stand-in player).
-void sound_req_bgm_stage(s32 row, s32 volume, u8 hold);
-// Cross-fades to music row `row` of the music table: the running music
-// fades out over fade_ticks, the new one plays at volume 0-127.
+// Cross-fades to music row `row` of the music table: the new tune fades in
+// over 15 ticks to volume (0-100), the running music out over fade_ticks.
 void bgm_crossfade_default(s32 row, s32 fade_ticks, s32 volume);
+// The music calls (stage tune, cross-fade, commands) put themselves on the
+// record for --trace-music and the tests, with the audio position.
+void sound_req_trace_music(u8 kind, u32 word, u8 input, s32 volume);
 
 // The record of requests made since the last clear, oldest first. It keeps
 // the last SOUND_REQ_LOG_SIZE calls; older ones are dropped (counted in
@@ -62,6 +64,7 @@ enum sound_req_kind : u8 {
     SOUND_REQ_ID_DIRECT = 4,
     SOUND_REQ_BGM_CTRL = 5,
     SOUND_REQ_BGM_STAGE = 6, // word the row, volume the volume, input the hold byte
+    SOUND_REQ_JINGLE = 7,    // word the music row
 };
 struct sound_req_entry {
     u8 kind;
@@ -69,6 +72,7 @@ struct sound_req_entry {
     u8 input;   // SoundIcsReq: the speed level; music: the fade ticks
     s32 volume; // SoundIcsReq and music
     s8 player;  // the player slot it is filed under; -1 for music
+    u64 audio_frames; // stereo frames mixed before the request
 };
 constexpr s32 SOUND_REQ_LOG_SIZE = 256;
 struct sound_req_log {

@@ -4,7 +4,5 @@
 // call it in its place.
 void emxSetupIop() {}
 void emxInit(void*) {}
-void sound_init() {}
 void sound_se_volume_refresh() {}
-void soft_stream_frame() {}
 void sound_frame_stub() {}

@@ -373,6 +373,7 @@ const target targets[] = {
     {"sysfile", sysfile_target, 1 << 15}, {"sfd", sfd_target, 1 << 16},
     {"rankings", rankings_target, 1 << 13}, {"gct", preview_target, 1 << 17},
     {"card_titles", card_titles_target, 8 * 964},
+    {"stmscp", stream_script_target, 1 << 12},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -18,6 +18,7 @@
 #include "render/font_sys.h"
 #include "render/gs_indicator.h"
 #include "scp/scp_writer.h"
+#include "scp/stm_scp_writer.h"
 #include "stage/stage_writer.h"
 #include "synth/synth.h"
 #include "tpl/tpl_writer.h"
@@ -214,6 +215,22 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     scp_build("pk", {"STAGE001.lz", "st001.gma", "st001.tpl"}, &list, &why);
     seeds["scp"] = {text_bytes(list), text_bytes("#FileNum 2\n#define A 0 a.bin // one\n"
                                                  "#define *B* 1 b.bin\n")};
+
+    // The stream-script target: a byte giving the pack's size (files named
+    // s00.adx, s01.adx, ...), then the script the writer makes for it.
+    for (u32 n : {1u, 2u, 7u, 50u}) {
+        std::vector<stm_scp_file> files;
+        for (u32 i = 0; i < n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "s%02u.adx", i);
+            files.push_back({name, i % 3 != 1});
+        }
+        std::string script;
+        if (!stm_scp_build("stmx.scp", files, &script, &why)) continue;
+        std::vector<u8> seed = {u8(n - 1)};
+        seed.insert(seed.end(), script.begin(), script.end());
+        seeds["stmscp"].push_back(seed);
+    }
 
     seeds["afs"] = {afs_build({sample(3000, 1), sample(20, 4), sample(5000, 2)}),
                     afs_build({sample(10, 3)})};

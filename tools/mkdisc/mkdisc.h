@@ -75,3 +75,6 @@ void mkdisc_add_movie_content(mkdisc_desc* desc);
 void mkdisc_add_name_entry_content(mkdisc_desc* desc);
 struct gma_model;
 std::vector<gma_model> mkdisc_name_entry_models();
+// The stream packs "sndstm" and "sndstmse" with their stream scripts: the
+// demo's tunes and streamed ambience (mkdisc_music.cpp).
+void mkdisc_add_music_content(mkdisc_desc* desc);

@@ -47,5 +47,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_howto_content(&desc);
     mkdisc_add_movie_content(&desc);
     mkdisc_add_name_entry_content(&desc);
+    mkdisc_add_music_content(&desc);
     return desc;
 }

@@ -1,0 +1,40 @@
+#include "game/hooks_music.h"
+
+#include "frontend/fe_sound.h"
+#include "sound/bgm_ctrl.h"
+#include "sound/bgm_stage.h"
+#include "sound/soft_stream.h"
+#include "sound/sound_request.h"
+#include "sound/sound_tables_music.h"
+#include "stage/info.h"
+
+namespace {
+
+// The front end names a jingle by its music row; it plays as the jingle of
+// the label bound to that row (a music command would act on the row before).
+s32 jingle_label_of(s32 row) {
+    for (const jingle_entry& j : jingle_table)
+        if (j.row == row) return j.label;
+    return -1;
+}
+
+} // namespace
+
+void hooks_music_install() {
+    fe_sound_clients.music = [](s32 row, s32 command, s32 frames) {
+        const s32 jingle = command == FE_MUSIC_PLAY ? jingle_label_of(row) : -1;
+        if (jingle >= 0)
+            sound_jingle_play(u32(jingle));
+        else if (command == FE_MUSIC_PLAY)
+            bgm_ctrl(u32(row), BGM_CTRL_PLAY);
+        else if (command == FE_MUSIC_FADE)
+            bgm_ctrl(u32(frames), BGM_CTRL_FADE_OUT);
+    };
+    fe_sound_clients.stop_streams = [] {
+        bgm_stop_all();
+        se_stream_stop_all();
+    };
+    info_services.bgm_play_stage = [](s32 volume, s32 hold) {
+        bgm_play_stage(s8(volume), u8(hold));
+    };
+}

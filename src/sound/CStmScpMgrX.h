@@ -1,0 +1,52 @@
+// Reads a stream pack's stream script: the loop flag of every file of the
+// pack, in the pack's own order,
+//     #FileNum <count>
+//     #Stm <flag> <name>      (one line per file, from the first)
+// checked against the pack's file list: the count must be the pack's, each
+// name the pack's file at that place, each flag 0 (plays once) or 1 (loops).
+// Files after the last line keep flag 0. A script that breaks any of this
+// stops the program naming the script.
+#pragma once
+#include "core/disc/GCDVDEmu.h"
+#include "core/util/ScpParser.h"
+#include "core/util/UtilList.h"
+
+class CStmScpMgrX {
+  public:
+    CStmScpMgrX();
+    CStmScpMgrX(const CStmScpMgrX&) = delete;
+    CStmScpMgrX& operator=(const CStmScpMgrX&) = delete;
+
+    void Init(CScpParser* parser);
+    void Setup();
+    // The pack the next script is checked against, and the script's name
+    // for messages.
+    void BindPack(const FilePack* pack, const char* origin) {
+        pack_ = pack;
+        origin_ = origin;
+    }
+    // Forgets the table of the last script, which its caller keeps.
+    void ClearTable() { flags_ = nullptr; }
+    // The pack's flag table (from the system heap), one byte per file; null
+    // while the last table is still held.
+    u8* Load(const char* text, u32 length);
+
+  private:
+    s32 OnFileNum(void* arg);
+    s32 OnStm(void* arg);
+    const char* Argument(const char* statement);
+
+    UtilMemberCallback<CStmScpMgrX> on_file_num_;
+    UtilMemberCallback<CStmScpMgrX> on_stm_;
+    CScpParser* parser_ = nullptr;
+    u8* flags_ = nullptr;
+    s32 next_index_ = 0;
+    s32 number_ = 0;
+    const FilePack* pack_ = nullptr;
+    const char* origin_ = "stream script";
+};
+
+// The boot's reading of both stream scripts ("KOVIR\data\sndstm\stmx.scp"
+// and "KOVIR\data\sndstmse\stmsex.scp") into DVDEmuStreamTable, through
+// buffer of size bytes. A missing pack or script stops the program.
+void stream_scripts_load(void* buffer, s32 size);

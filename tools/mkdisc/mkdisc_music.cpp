@@ -1,0 +1,98 @@
+// The packs "sndstm" (music) and "sndstmse" (streamed effects) with their
+// stream scripts: our own tunes for the rows the demo reaches, stereo 32 kHz
+// ADX with loop points; every other row has no file.
+#include "mkdisc/mkdisc.h"
+
+#include "adx/adx_writer.h"
+#include "scp/stm_scp_writer.h"
+#include "synth/synth.h"
+#include "synth/synth_seq.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr u32 MUSIC_RATE = 32000;
+
+// Our own content failing its own writer is a fault of this program.
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "mkdisc: %s\n", why.c_str());
+    std::exit(1);
+}
+
+struct demo_tune {
+    const char* file; // the row's file name
+    u32 seed;
+    u32 bars; // of two seconds
+    bool minor;
+    bool loops;
+};
+
+// Rows 40 (the logo jingle), 54 (title), 58 (the first course's floors), 12
+// and 13 (continue, game over), 48 and 49 (entry, award), 0 (the pause
+// menu's cross-fade).
+const demo_tune demo_tunes[] = {
+    {"qelogo", 40, 2, false, false}, {"title", 54, 8, false, true},
+    {"sf", 58, 8, true, true},       {"continue", 12, 4, true, true},
+    {"over", 13, 4, true, false},    {"entry", 48, 4, false, true},
+    {"hyosho", 49, 4, false, true},  {"sel_world", 0, 4, false, true},
+};
+
+std::vector<u8> adx_file(const std::vector<s16>& stereo, bool loops, const char* name) {
+    adx_source src;
+    src.rate = MUSIC_RATE;
+    src.channels = 2;
+    src.pcm = stereo;
+    src.looped = loops;
+    src.loop_start = 0;
+    src.loop_end = u32(stereo.size() / 2);
+    std::vector<u8> out;
+    adx_layout layout;
+    std::string why;
+    if (!adx_encode(src, &out, &layout, &why))
+        fail(std::string("stream ") + name + ": " + why);
+    return out;
+}
+
+// Running water: two bands of noise, slowly swelling, one per side.
+std::vector<s16> ambience(u32 seed, f64 cutoff, u32 seconds) {
+    const u32 frames = MUSIC_RATE * seconds;
+    std::vector<s16> left = synth_noise(frames, 9000, seed);
+    std::vector<s16> right = synth_noise(frames, 9000, seed + 1);
+    synth_lowpass(&left, MUSIC_RATE, cutoff);
+    synth_lowpass(&right, MUSIC_RATE, cutoff * 1.3);
+    return synth_stereo(left, right);
+}
+
+void add_pack(mkdisc_desc* desc, const char* pack, const char* script,
+              std::vector<mkdisc_file> files, const std::vector<stm_scp_file>& flags) {
+    std::string text, why;
+    if (!stm_scp_build(std::string("stream script ") + script, flags, &text, &why))
+        fail(why);
+    desc->packs.push_back({pack, std::move(files)});
+    desc->loose.push_back({std::string("KOVIR/data/") + pack + "/" + script,
+                           std::vector<u8>(text.begin(), text.end())});
+}
+
+} // namespace
+
+void mkdisc_add_music_content(mkdisc_desc* desc) {
+    std::vector<mkdisc_file> music;
+    std::vector<stm_scp_file> music_flags;
+    for (const demo_tune& t : demo_tunes) {
+        const synth_song song = synth_song_from_seed(t.seed, t.bars, t.minor, MUSIC_RATE);
+        const std::string name = std::string(t.file) + ".adx";
+        music.push_back({name, adx_file(synth_sequence(song), t.loops, t.file)});
+        music_flags.push_back({name, t.loops});
+    }
+    add_pack(desc, "sndstm", "stmx.scp", std::move(music), music_flags);
+
+    // RIVER_L (row 0) and the jungle's ambience (row 13), both looping.
+    std::vector<mkdisc_file> effects;
+    effects.push_back({"river_l.adx", adx_file(ambience(7, 900.0, 8), true, "river_l")});
+    effects.push_back(
+        {"jungle_ambience_l.adx", adx_file(ambience(11, 2500.0, 8), true, "jungle_ambience_l")});
+    add_pack(desc, "sndstmse", "stmsex.scp", std::move(effects),
+             {{"river_l.adx", true}, {"jungle_ambience_l.adx", true}});
+}
