@@ -88,7 +88,7 @@ bool sound_group_resident(s32 group) {
 
 void sound_group_collection_path(s32 group, s32 language, char* out, u32 size) {
     const char* suffix = language >= 1 && language <= 4 ? language_suffix[language] : "";
-    std::snprintf(out, size, "KOVIR\\data\\sndvrk\\%s%s.acx", sound_group_table[group].base,
+    std::snprintf(out, size, "sndvrk\\%s%s.acx", sound_group_table[group].base,
                   suffix);
 }
 
@@ -108,10 +108,10 @@ void sound_group_load(s32 group) {
     if (sound_group_stack.depth >= SOUND_GROUP_STACK || slot.loaded || on_stack(group)) return;
 
     char script_path[96], samples_path[96], hd_path[96], bd_path[96];
-    std::snprintf(script_path, sizeof script_path, "KOVIR\\data\\sndvrk\\%s.scp", row.base);
+    std::snprintf(script_path, sizeof script_path, "sndvrk\\%s.scp", row.base);
     sound_group_collection_path(group, OSGetLanguage(), samples_path, sizeof samples_path);
-    std::snprintf(hd_path, sizeof hd_path, "KOVIR\\data\\sndhdbd\\%s.hd", row.base);
-    std::snprintf(bd_path, sizeof bd_path, "KOVIR\\data\\sndhdbd\\%s.bd", row.base);
+    std::snprintf(hd_path, sizeof hd_path, "sndhdbd\\%s.hd", row.base);
+    std::snprintf(bd_path, sizeof bd_path, "sndhdbd\\%s.bd", row.base);
     UtilPrintf("snd load.....acx = %s\n", samples_path);
 
     const bool pair = mxeFileExists(hd_path, 1) && mxeFileExists(bd_path, 1);

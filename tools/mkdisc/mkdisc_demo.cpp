@@ -45,5 +45,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_memcard_icons(&desc);
     mkdisc_add_rank_backgrounds(&desc);
     mkdisc_add_howto_content(&desc);
+    mkdisc_add_sound_content(&desc);
     return desc;
 }
