@@ -469,8 +469,10 @@ void emxFlushRequests() {
     for (s32 i = 0; i < emx.volume_count; ++i)
         if (emx.volumes[i].active) emxSendVolume(s32(emx.volumes[i].id), emx.volumes[i].volume);
     emx.volume_count = 0;
+    // A popped group's sounds were stopped with it.
     for (s32 i = 0; i < emx.stop_count; ++i)
-        if (emx.stops[i] & EMX_OWN_BIT) send_stop(emx.stops[i]);
+        if ((emx.stops[i] & EMX_OWN_BIT) && s32(group_of(emx.stops[i])) < emx.group_count)
+            send_stop(emx.stops[i]);
     emx.stop_count = 0;
 }
 

@@ -372,6 +372,8 @@ const target targets[] = {
     {"adx", adx_target, 1 << 16},       {"acx", acx_target, 1 << 16},
     {"sysfile", sysfile_target, 1 << 15},
     {"rankings", rankings_target, 1 << 13}, {"gct", preview_target, 1 << 17},
+    {"sndscp", sndscp_target, 1 << 12},     {"sndbank", sndbank_target, 1 << 16},
+    {"sndgrp", sndgrp_target, 1 << 16},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -98,6 +98,11 @@ bool iop_dma_to_address(u32 address, const void* src, u32 size) {
     return true;
 }
 
+void iop_memory_reset() {
+    iop_memory_used = 0;
+    iop_blocks.clear();
+}
+
 u32 iop_memory_in_use() {
     return iop_memory_used;
 }

@@ -37,6 +37,8 @@ u8* iop_pointer(u32 address, u32 size);
 // Copies into I/O-processor memory by address; false when the destination
 // runs outside it.
 bool iop_dma_to_address(u32 address, const void* src, u32 size);
+// Tests: every block given back.
+void iop_memory_reset();
 // Bytes handed out and not given back (from the bottom up to the top block).
 u32 iop_memory_in_use();
 // Copies size bytes of main memory into I/O-processor memory; complete on return.
