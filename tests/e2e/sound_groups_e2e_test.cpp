@@ -38,6 +38,7 @@ TEST(SoundDemoDisc, EachResidentGroupSoundsInTheNextRetrace) {
     AramEmuInit();
     aram_file_area_init();
     system_heap_init();
+    OSSetCurrentHeap(0);
     DVDEmuInit();
     test_support::mounted_disc disc(KOVIR_DEMO_DISC);
     ASSERT_TRUE(disc.mounted());

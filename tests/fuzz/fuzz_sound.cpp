@@ -1,10 +1,12 @@
-// The sound effect targets: a bank script pushed and every id of its range
-// started; a bank pair bound by the effect server as a group load does it
-// and each of its sounds played a little; a collection pushed with its
-// script and each of its effects played a little. A script, header or
+// The sound effect targets: a bank script pushed (beside a small collection)
+// and every id of its range started; a bank pair bound by the effect server
+// as a group load does it and each of its sounds played a little; a
+// collection pushed with its script and each of its effects played a little. A script, header or
 // collection the checks let through must play without reading past what was
 // loaded.
+#include "adx/adx_writer.h"
 #include "core/disc/GCDVDEmu.h"
+#include "core/disc/MusyXEmuFile.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/iop/iop_modules.h"
 #include "platform/iop/iop_rpc.h"
@@ -15,10 +17,13 @@
 #include "sound/MusyXEmuSe.h"
 #include "sound/emx_client.h"
 #include "sound/sound_system.h"
+#include "synth/synth.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,12 +85,27 @@ void finish() {
 
 namespace fuzz {
 
+// The script beside a collection of three short tones.
 void sndscp_target(const u8* data, size_t size) {
     if (size < 2) return;
+    static const std::vector<u8> acx = [] {
+        std::vector<std::vector<u8>> entries;
+        for (u32 i = 0; i < 3; ++i) {
+            adx_source src;
+            src.rate = 24000;
+            src.pcm = synth_tone(24000, 600, 300.0 * (i + 1), 9000);
+            std::vector<u8> file;
+            std::string why;
+            if (!adx_encode(src, &file, nullptr, &why)) __builtin_trap();
+            entries.push_back(file);
+        }
+        return acx_build(entries);
+    }();
     sound_boot();
     u8* script = loaded(data, size);
-    if (!script) return;
-    mxePushBank(script, 1, nullptr, nullptr, nullptr, -1, "fuzz.scp");
+    u8* samples = loaded(acx.data(), acx.size());
+    if (!script || !samples) return;
+    mxePushBank(script, 1, samples, nullptr, nullptr, -1, "fuzz.scp");
     start_range(64);
     mxePopBank();
     finish();

@@ -5,9 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-void mkdisc_add_sound_content(mkdisc_desc* desc) {
+namespace {
+
+// The packs once per run: the words come from espeak-ng, which takes a while,
+// and the same build always makes the same bytes.
+struct sound_packs {
     mkdisc_pack sndvrk{"sndvrk", {}};
     mkdisc_pack sndhdbd{"sndhdbd", {}};
+};
+
+sound_packs make_packs() {
+    sound_packs p;
+    mkdisc_pack& sndvrk = p.sndvrk;
+    mkdisc_pack& sndhdbd = p.sndhdbd;
     for (const sound_group_desc& group : sound_content_groups()) {
         std::vector<sound_file> scripts, banks;
         std::string why;
@@ -20,6 +30,13 @@ void mkdisc_add_sound_content(mkdisc_desc* desc) {
         for (sound_file& f : banks)
             sndhdbd.files.push_back({f.name, std::move(f.bytes)});
     }
-    desc->packs.push_back(std::move(sndvrk));
-    if (!sndhdbd.files.empty()) desc->packs.push_back(std::move(sndhdbd));
+    return p;
+}
+
+} // namespace
+
+void mkdisc_add_sound_content(mkdisc_desc* desc) {
+    static const sound_packs packs = make_packs();
+    desc->packs.push_back(packs.sndvrk);
+    if (!packs.sndhdbd.files.empty()) desc->packs.push_back(packs.sndhdbd);
 }
