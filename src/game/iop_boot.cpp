@@ -6,6 +6,7 @@
 #include "platform/stop/ee_stop.h"
 #include "platform/iop/iop_disc.h"
 #include "platform/iop/iop_modules.h"
+#include "platform/sound/effect_server/effect_server.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -79,4 +80,7 @@ void IopLoadGameModule() {
         iop_dma_to(dest, buffer + iop_module_offsets[i], size);
         iop_load_module_buffer(dest, size);
     }
+    // The game's module file holds the effect server; ours runs in the
+    // process and starts when its module is loaded.
+    effect_server_start();
 }

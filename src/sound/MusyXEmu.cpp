@@ -3,6 +3,7 @@
 #include "core/disc/GCDVDEmu.h"
 #include "core/util/Utility.h"
 #include "sound/MusyXEmuVSync.h"
+#include "sound/emx_client.h"
 
 #include <cmath>
 #include <cstring>
@@ -334,6 +335,7 @@ s32 mxeVolumeToAtt(u8 volume) {
 
 void mxe_reset_for_tests() {
     mxe_state = nullptr;
+    emx_reset_for_tests();
     mxe_vsync_running = 0;
     adxt_reset();
 }

@@ -9,6 +9,7 @@
 #include "core/util/UtilNodePool.h"
 #include "platform/sound/adxt/adxt.h"
 #include "platform/types.h"
+#include "sound/CSndScpMgr.h"
 
 #define MXE_REQUIRE(cond) UTIL_REQUIRE(cond, "MusyXEmu.cpp", __LINE__)
 
@@ -102,6 +103,7 @@ struct MusyXEmuState {
     MusyXEmuPlayerPool* stream_pool;
     UtilPoolList* stream_busy;
     CScpParser parser;
+    CSndScpMgr scp_mgr;
     MusyXEmuStream streams[MXE_STREAMS];
     f32 master_scale;
     u8 se_volume;

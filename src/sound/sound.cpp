@@ -1,17 +1,13 @@
-// The sound subsystem fills these in; until it does there are no sound groups,
-// no effect buffer, no sound cue, no players to serve and no effect requests to
-// send, so there is nothing to load, release, start or serve.
+// The sound subsystem fills these in; until it does there is no effect
+// buffer, no sound cue and no players to serve, so there is nothing to
+// release, start or serve.
 #include "sound/sound.h"
 
 void SoundEffectInit() {}
 void sound_event_main() {}
 void sound_event_dest(s32) {}
 
-void sound_group_load(s32) {}
-void sound_group_pop() {}
-void sound_group_pop_temp() {}
 void sound_effect_flag_clear() {}
-void emxFlushRequests() {}
 
 namespace {
 constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};

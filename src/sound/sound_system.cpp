@@ -1,8 +1,6 @@
 #include "sound/sound_system.h"
 
-// Nothing to do until the subsystem is built; boot and the main loop already
-// call it in its place.
-void emxSetupIop() {}
-void emxInit(void*) {}
+// Nothing to do until the subsystem is built; boot and the main loop
+// already call it in its place.
 void sound_se_volume_refresh() {}
 void sound_frame_stub() {}

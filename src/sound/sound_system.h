@@ -2,9 +2,8 @@
 #pragma once
 #include "platform/types.h"
 #include "sound/MusyXEmu.h"
+#include "sound/emx_client.h"
 
-void emxSetupIop();
-void emxInit(void* handle_pool);
 void sound_init();
 void sound_se_volume_refresh();
 void soft_stream_frame();

@@ -38,6 +38,9 @@ void card_titles_target(const u8* data, size_t size);
 // The stream-script target's largest pack.
 constexpr s32 STREAM_SCRIPT_FUZZ_FILES_MAX = 50;
 void stream_script_target(const u8* data, size_t size);
+void sndscp_target(const u8* data, size_t size);
+void sndbank_target(const u8* data, size_t size);
+void sndgrp_target(const u8* data, size_t size);
 
 // Runs one input. False when the program refused it through its fatal
 // reporter, which in fuzz builds throws; elsewhere the stop ends the process.

@@ -374,6 +374,8 @@ const target targets[] = {
     {"rankings", rankings_target, 1 << 13}, {"gct", preview_target, 1 << 17},
     {"card_titles", card_titles_target, 8 * 964},
     {"stmscp", stream_script_target, 1 << 12},
+    {"sndscp", sndscp_target, 1 << 12},     {"sndbank", sndbank_target, 1 << 16},
+    {"sndgrp", sndgrp_target, 1 << 16},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

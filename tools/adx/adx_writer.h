@@ -56,3 +56,7 @@ std::vector<u8> acx_build(const std::vector<std::vector<u8>>& entries);
 // Decodes a whole file as the players do without a loop (tests, the
 // writer's own check). False when the header or data is damaged.
 bool adx_decode_all(const std::vector<u8>& file, std::vector<s16>* pcm, std::string* why);
+
+// The "fmt " and "data" chunks of a 16-bit PCM RIFF WAVE file into src (rate,
+// channels, frames). False, with the reason, for anything else.
+bool adx_read_wav(const std::vector<u8>& bytes, adx_source* src, std::string* why);

@@ -32,40 +32,6 @@ bool read_file(const char* path, std::vector<u8>* bytes) {
     return !in.bad();
 }
 
-u32 le(const std::vector<u8>& b, size_t at, int n) {
-    u32 v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | b[at + size_t(i)];
-    return v;
-}
-
-// The "fmt " and "data" chunks of a RIFF WAVE file.
-bool read_wav(const std::vector<u8>& b, adx_source* src, std::string* why) {
-    if (b.size() < 12 || std::memcmp(&b[0], "RIFF", 4) || std::memcmp(&b[8], "WAVE", 4))
-        return *why = "not a WAV file", false;
-    bool have_fmt = false;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const u32 size = le(b, at + 4, 4);
-        const size_t body = at + 8;
-        if (size > b.size() - body) return *why = "a chunk runs past the file", false;
-        if (!std::memcmp(&b[at], "fmt ", 4) && size >= 16) {
-            if (le(b, body, 2) != 1 || le(b, body + 14, 2) != 16)
-                return *why = "not 16-bit PCM", false;
-            src->channels = le(b, body + 2, 2);
-            src->rate = le(b, body + 4, 4);
-            have_fmt = true;
-        } else if (!std::memcmp(&b[at], "data", 4)) {
-            if (!have_fmt) return *why = "the data comes before the format", false;
-            src->pcm.resize(size / 2);
-            for (size_t i = 0; i < src->pcm.size(); ++i)
-                src->pcm[i] = s16(le(b, body + 2 * i, 2));
-            return true;
-        }
-        at = body + size + (size & 1);
-    }
-    return *why = "no data chunk", false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +42,7 @@ int main(int argc, char** argv) {
         std::vector<u8> wav;
         if (!read_file(argv[2], &wav)) return std::fprintf(stderr, "kovir-adx: cannot read %s\n", argv[2]), 1;
         adx_source src;
-        if (!read_wav(wav, &src, &why))
+        if (!adx_read_wav(wav, &src, &why))
             return std::fprintf(stderr, "kovir-adx: %s: %s\n", argv[2], why.c_str()), 1;
         if (argc == 6) {
             src.looped = true;

@@ -19,6 +19,7 @@
 #include "render/gs_indicator.h"
 #include "scp/scp_writer.h"
 #include "scp/stm_scp_writer.h"
+#include "sndbank/sndbank.h"
 #include "stage/stage_writer.h"
 #include "synth/synth.h"
 #include "tpl/tpl_writer.h"
@@ -136,7 +137,6 @@ std::vector<u8> motion_seed(u8 kind, const std::vector<u8>& file) {
 }
 
 
-// Small ADX files: mono, stereo at 44.1 kHz, and a looping one.
 // Small movies: silent, and with a sound; a few pictures each, key pictures
 // and the pictures that follow them.
 std::vector<std::vector<u8>> sfd_seeds(const std::vector<u8>& sound) {
@@ -167,6 +167,44 @@ std::vector<std::vector<u8>> sfd_seeds(const std::vector<u8>& sound) {
     return out;
 }
 
+// The sound effect targets' seeds, made by the bank writers: scripts, bank
+// pairs (the header's length first) and a script with its collection (the
+// script's length first).
+void add_sound_seeds(std::map<std::string, std::vector<std::vector<u8>>>* seeds,
+                     const std::vector<u8>& acx) {
+    auto bytes = [](const std::string& s) { return std::vector<u8>(s.begin(), s.end()); };
+    const std::string one = sndbank_script(4, 100, {{0, 0, 1, 0}, {1, 2, -1, 1}, {3, 0, 2, 1}});
+    const std::string server = sndbank_script(3, 0, {{0, 1, -1, 0}, {2, 2, -1, 1}});
+    (*seeds)["sndscp"] = {bytes(one), bytes(server)};
+    std::vector<sndbank_source> sounds(3);
+    sounds[0].pcm = synth_tone(24000, 500, 440.0, 9000);
+    sounds[1].pcm = synth_tone(48000, 320, 880.0, 9000);
+    sounds[1].rate = 48000;
+    sounds[1].loop_start = 100;
+    sounds[2].pcm = synth_tone(22050, 640, 300.0, 12000);
+    sounds[2].rate = 22050;
+    sounds[2].encoding = SNDBANK_ADPCM;
+    sounds[2].loop_start = 64;
+    std::vector<u8> hd, bd;
+    std::string why;
+    if (!sndbank_write(sounds, &hd, &bd, &why)) {
+        std::fprintf(stderr, "kovir-fuzzseed: sndbank: %s\n", why.c_str());
+        std::exit(1);
+    }
+    std::vector<u8> pair(4);
+    const u32 n = u32(hd.size());
+    std::memcpy(pair.data(), &n, 4);
+    pair.insert(pair.end(), hd.begin(), hd.end());
+    pair.insert(pair.end(), bd.begin(), bd.end());
+    (*seeds)["sndbank"] = {pair};
+    const std::string grp = sndbank_script(3, 500, {{0, 0, 1, 0}, {1, 0, 2, 1}, {2, 0, 3, 0}});
+    std::vector<u8> group = {u8(grp.size()), u8(grp.size() >> 8)};
+    group.insert(group.end(), grp.begin(), grp.end());
+    group.insert(group.end(), acx.begin(), acx.end());
+    (*seeds)["sndgrp"] = {group};
+}
+
+// Small ADX files: mono, stereo at 44.1 kHz, and a looping one.
 std::vector<std::vector<u8>> adx_seeds() {
     adx_source mono;
     mono.rate = 22050;
@@ -288,6 +326,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     seeds["adx"] = adx_seeds();
     seeds["acx"] = {acx_build(seeds["adx"])};
     seeds["sfd"] = sfd_seeds(seeds["adx"][0]);
+    add_sound_seeds(&seeds, seeds["acx"][0]);
 
     // System data files: an empty image, one of varied bytes, one damaged.
     std::vector<u8> image(SYSDATA_SIZE, 0);

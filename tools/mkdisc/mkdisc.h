@@ -63,6 +63,11 @@ void mkdisc_add_font_content(mkdisc_desc* desc);
 // The packs "stage" (the demo's first stage files and their models) and
 // "stgname" (the stage names of every language).
 void mkdisc_add_stage_content(mkdisc_desc* desc);
+// The packs "sndvrk" (each sound group's bank script and collections) and
+// "sndhdbd" (the effect server's bank pairs) of the groups the demo disc
+// ships (mkdisc_sound.cpp). Stops naming the group when a sound cannot be
+// made (espeak-ng missing).
+void mkdisc_add_sound_content(mkdisc_desc* desc);
 // The rank screens' background pictures ("spr_bg" pack).
 void mkdisc_add_rank_backgrounds(mkdisc_desc* desc);
 // Stage 70 of the controls screen, the main game's model set and the

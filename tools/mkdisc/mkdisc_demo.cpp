@@ -48,5 +48,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_movie_content(&desc);
     mkdisc_add_name_entry_content(&desc);
     mkdisc_add_music_content(&desc);
+    mkdisc_add_sound_content(&desc);
     return desc;
 }

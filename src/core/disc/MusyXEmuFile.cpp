@@ -70,6 +70,18 @@ void mxeSetMemHooks(mxe_alloc_hook alloc, mxe_free_hook free) {
     free_hook = free;
 }
 
+ADXF mxeOpenFile(const char* name, s32 from_pack) {
+    return open_file(name, from_pack);
+}
+
+mxe_alloc_hook mxeGetAllocHook() {
+    return alloc_hook;
+}
+
+mxe_free_hook mxeGetFreeHook() {
+    return free_hook;
+}
+
 void* mxeLoadFile(const char* name, void* buffer, s32 from_pack) {
     UTIL_REQUIRE(name != nullptr, FILE_NAME, __LINE__);
     ADXF f = open_file(name, from_pack);

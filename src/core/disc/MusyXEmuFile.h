@@ -15,12 +15,18 @@ typedef void (*mxe_free_hook)(void* block);
 // The allocator of mxeLoadFile without a buffer (and of the bank code). The
 // block it returns must hold a 64-byte-aligned head and the size after it.
 void mxeSetMemHooks(mxe_alloc_hook alloc, mxe_free_hook free);
+mxe_alloc_hook mxeGetAllocHook();
+mxe_free_hook mxeGetFreeHook();
 
 // The file name (from_pack: a game path found in the packs, else a plain
 // disc file by name, too) into buffer, or into a new block of the hook when
 // buffer is null. Returns the buffer or block, or 0 on failure. A given
 // buffer must hold 63 + 64 + the file's whole sectors.
 void* mxeLoadFile(const char* name, void* buffer, s32 from_pack);
+// Opens name through the middleware: from_pack, an entry of the packs when
+// they list it, else a plain disc file by name. Null when neither opens.
+struct adxf_file;
+adxf_file* mxeOpenFile(const char* name, s32 from_pack);
 // A plain disc file at the buffer's first 64-byte boundary, without a head;
 // returns that boundary, or 0 on failure.
 void* mxeReadFile(const char* name, void* buffer);

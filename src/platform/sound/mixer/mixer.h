@@ -15,7 +15,7 @@
 constexpr u32 MIXER_RATE = 48000;
 constexpr u32 MIXER_FRAMES_PER_RETRACE = 960;
 constexpr s32 MIXER_ATT_SILENT = -960;
-constexpr u32 MIXER_MAX_VOICES = 32;
+constexpr u32 MIXER_MAX_VOICES = 96; // the track players and the effect server's 48
 
 constexpr u32 MIXER_PULL_FRAMES = 64;
 

@@ -1,0 +1,228 @@
+// The effect server with bank pairs made by the writer: a sound's first
+// samples in the mix at the level the volume law and its base volume give, a
+// looping sound going on from its loop start, sound memory rewound by a pop
+// and reused cleanly, and every damaged header field refused at the bind,
+// naming the file, with the group pushed empty.
+#include "support/sound_rig.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_support::text_bytes;
+
+// Three sounds: a one-shot ramp, a 48 kHz one-shot at base volume 100, and a
+// looping PCM pattern whose loop starts at sample 32.
+std::vector<sndbank_source> three_sounds() {
+    std::vector<sndbank_source> s(3);
+    for (int i = 0; i < 400; ++i)
+        s[0].pcm.push_back(s16(i * 50));
+    s[0].rate = 24000;
+    s[1].rate = 48000;
+    s[1].volume = 100;
+    s[1].pcm = synth_tone(48000, 960, 1000.0, 20000);
+    s[2].rate = 48000;
+    for (int i = 0; i < 96; ++i)
+        s[2].pcm.push_back(s16((i * 997) % 20000 - 10000));
+    s[2].loop_start = 32;
+    return s;
+}
+
+class EffectBank : public test_support::sound_rig {
+  protected:
+    void SetUp() override {
+        sound_rig::SetUp();
+        std::string why;
+        ASSERT_TRUE(sndbank_write(three_sounds(), &hd_, &bd_, &why)) << why;
+    }
+    // A disc with bank pairs by name, then the sound started.
+    void boot_banks(const std::vector<mkdisc_file>& files) {
+        mkdisc_desc d;
+        d.packs.push_back({"sndhdbd", files});
+        boot(d);
+        start_sound();
+    }
+    s32 load(const std::string& name) {
+        const std::string bd = "sndhdbd\\" + name + ".bd", hd = "sndhdbd\\" + name + ".hd";
+        return emxLoadGroup(bd.c_str(), hd.c_str(), 0, 1);
+    }
+    std::vector<s16> mix(u32 frames) {
+        std::vector<s16> out(2 * frames);
+        mixer_render(out.data(), frames);
+        return out;
+    }
+
+    std::vector<u8> hd_, bd_;
+};
+
+TEST_F(EffectBank, ASoundsFirstSamplesAreInTheMixAtItsLevel) {
+    boot_banks({{"a.hd", hd_}, {"a.bd", bd_}});
+    ASSERT_EQ(load("a"), 0);
+    const s32 id = emxPlaySe(0, 1, 100, 0);
+    emxFlushRequests();
+    const s32 voice = effect_server_voice_of(u32(id) & ~EMX_OWN_BIT);
+    ASSERT_GE(voice, 0);
+    // volume 100: -10; base volume 100: -10.
+    EXPECT_EQ(effect_server_voice_att(voice), -20);
+    const s32 gain = s32(mixer_gain(-20));
+    const std::vector<s16> want = synth_tone(48000, 960, 1000.0, 20000);
+    const std::vector<s16> out = mix(64);
+    for (u32 k = 0; k < 64; ++k) {
+        ASSERT_EQ(out[2 * k], s16((want[k] * gain) >> 15)) << k;
+        ASSERT_EQ(out[2 * k + 1], out[2 * k]) << k;
+    }
+    // A one-shot ends and frees its voice.
+    mix(2000);
+    EXPECT_EQ(effect_server_voices_playing(), 0);
+}
+
+TEST_F(EffectBank, ALoopingSoundGoesOnFromItsLoopStart) {
+    boot_banks({{"a.hd", hd_}, {"a.bd", bd_}});
+    ASSERT_EQ(load("a"), 0);
+    const s32 id = emxPlaySe(0, 2, 127, 1);
+    emxFlushRequests();
+    const std::vector<s16> out = mix(96 + 64 * 3);
+    const std::vector<sndbank_source> s = three_sounds();
+    for (u32 k = 0; k < 96 + 64 * 3; ++k) {
+        const u32 src = k < 96 ? k : 32 + (k - 96) % 64;
+        ASSERT_EQ(out[2 * k], s[2].pcm[src]) << k;
+    }
+    EXPECT_EQ(effect_server_voices_playing(), 1);
+    emxStopSe(id);
+    emxFlushRequests();
+    EXPECT_EQ(effect_server_voices_playing(), 0);
+    EXPECT_EQ(emx_loops_alive(), 0);
+}
+
+TEST_F(EffectBank, AdpcmSoundsDecodeAsTheirAdxTwins) {
+    std::vector<sndbank_source> s(1);
+    s[0].rate = 48000;
+    s[0].encoding = SNDBANK_ADPCM;
+    s[0].pcm = synth_tone(48000, 640, 440.0, 15000);
+    std::vector<u8> hd, bd;
+    std::string why;
+    ASSERT_TRUE(sndbank_write(s, &hd, &bd, &why)) << why;
+    boot_banks({{"p.hd", hd}, {"p.bd", bd}});
+    ASSERT_EQ(load("p"), 0);
+    emxPlaySe(0, 0, 127, 0);
+    emxFlushRequests();
+    const std::vector<s16> out = mix(640);
+    adx_source src;
+    src.rate = 48000;
+    src.pcm = s[0].pcm;
+    std::vector<u8> file;
+    adx_layout layout;
+    ASSERT_TRUE(adx_encode(src, &file, &layout, &why));
+    std::vector<s16> twin;
+    ASSERT_TRUE(adx_decode_all(file, &twin, &why)) << why;
+    for (u32 k = 0; k < 640; ++k)
+        ASSERT_EQ(out[2 * k], twin[k]) << k;
+}
+
+TEST_F(EffectBank, APopRewindsSoundMemoryAndTheNextGroupPlaysClean) {
+    std::vector<sndbank_source> other(1);
+    other[0].rate = 48000;
+    for (int i = 0; i < 200; ++i)
+        other[0].pcm.push_back(s16(-7 * i));
+    std::vector<u8> hd2, bd2;
+    std::string why;
+    ASSERT_TRUE(sndbank_write(other, &hd2, &bd2, &why)) << why;
+    boot_banks({{"a.hd", hd_}, {"a.bd", bd_}, {"b.hd", hd_}, {"b.bd", bd_}, {"c.hd", hd2},
+                {"c.bd", bd2}});
+    ASSERT_EQ(load("a"), 0);
+    const u32 b_start = emx_sound_memory_next();
+    ASSERT_EQ(load("b"), 1);
+    const s32 playing = emxPlaySe(1, 2, 127, 1);
+    emxFlushRequests();
+    mix(16);
+    emxPopGroup();
+    EXPECT_EQ(emx_sound_memory_next(), b_start);
+    EXPECT_EQ(effect_server_voice_of(u32(playing) & ~EMX_OWN_BIT), -1);
+    ASSERT_EQ(load("c"), 1);
+    emxPlaySe(1, 0, 127, 0);
+    emxFlushRequests();
+    const std::vector<s16> out = mix(200);
+    for (u32 k = 0; k < 200; ++k)
+        ASSERT_EQ(out[2 * k], s16(-7 * s32(k))) << k;
+}
+
+TEST_F(EffectBank, EachDamagedHeaderFieldIsRefusedNamingTheFile) {
+    auto put32 = [](std::vector<u8>& b, size_t at, u32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = u8(v >> (8 * i));
+    };
+    const size_t e1 = SNDBANK_HEAD_BYTES + SNDBANK_ENTRY_BYTES; // sound 1's entry
+    const size_t e2 = e1 + SNDBANK_ENTRY_BYTES;
+    const struct {
+        const char* what;
+        size_t at;
+        int width; // 1, 2 or 4 bytes
+        u32 value;
+        const char* says;
+    } cases[] = {
+        {"magic", 0, 4, 0x42535658, "no KVSB mark"},
+        {"version", 4, 2, 2, "version 2"},
+        {"no sounds", 6, 2, 0, "0 sounds"},
+        {"too many sounds", 6, 2, 4097, "4097 sounds"},
+        {"entries past the header", 6, 2, 100, "run past the header"},
+        {"wave data larger than sent", 8, 4, 1u << 20, "should hold"},
+        {"offset", e1, 4, 1u << 19, "sound 1: runs past the wave data"},
+        {"length", e1 + 4, 4, 1u << 19, "sound 1: runs past the wave data"},
+        {"rate low", e1 + 8, 4, 3999, "rate 3999"},
+        {"rate high", e1 + 8, 4, 48001, "rate 48001"},
+        {"samples", e1 + 12, 4, 5000, "do not fit its bytes"},
+        {"no samples", e1 + 12, 4, 0, "no samples"},
+        {"loop start", e2 + 16, 4, 96, "loop start past the end"},
+        {"encoding", e1 + 20, 1, 2, "encoding 2"},
+        {"volume", e1 + 21, 1, 128, "base volume above 127"},
+    };
+    std::vector<mkdisc_file> files;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<u8> hd = hd_;
+        const auto& c = cases[i];
+        for (int b = 0; b < c.width; ++b)
+            hd[c.at + size_t(b)] = u8(c.value >> (8 * b));
+        files.push_back({"d" + std::to_string(i) + ".hd", hd});
+        files.push_back({"d" + std::to_string(i) + ".bd", bd_});
+    }
+    // An ADPCM sound's loop start off a block boundary.
+    {
+        std::vector<sndbank_source> s(1);
+        s[0].encoding = SNDBANK_ADPCM;
+        s[0].pcm = synth_tone(24000, 256, 500.0, 9000);
+        std::vector<u8> hd, bd;
+        std::string why;
+        ASSERT_TRUE(sndbank_write(s, &hd, &bd, &why)) << why;
+        put32(hd, SNDBANK_HEAD_BYTES + 16, 40);
+        files.push_back({"adpcm.hd", hd});
+        files.push_back({"adpcm.bd", bd});
+    }
+    files.push_back({"a.hd", hd_});
+    files.push_back({"a.bd", bd_});
+    boot_banks(files);
+    ASSERT_EQ(load("a"), 0);
+    const u32 memory = emx_sound_memory_next();
+    auto refused = [&](const std::string& name, const char* says) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load(name), -1) << name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("sndhdbd\\" + name + ".hd"), std::string::npos) << said;
+        EXPECT_NE(said.find(says), std::string::npos) << name << ": " << said;
+        EXPECT_EQ(emx_group_count(), 1);
+        EXPECT_EQ(emx_sound_memory_next(), memory);
+        // Pushed empty: its pop balances it and leaves the loaded group.
+        EXPECT_EQ(emx_stack_depth(), 2);
+        emxPopGroup();
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        refused("d" + std::to_string(i), cases[i].says);
+    refused("adpcm", "block boundary");
+    EXPECT_EQ(emx_stack_depth(), 1);
+    // The good group still plays.
+    emxPlaySe(0, 0, 127, 0);
+    emxFlushRequests();
+    EXPECT_EQ(effect_server_voices_playing(), 1);
+}
+
+} // namespace
