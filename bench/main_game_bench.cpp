@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -23,14 +24,23 @@ constexpr int FRAMES_TO_NEXT_READY = 420;
 
 struct timed_run {
     double seconds = 0;
+    double cpu_seconds = 0; // the run's own processor time (user and system)
     long ticks = -1;
 };
+
+double children_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 timed_run run(const std::string& script, int frames, const std::string& extra = "") {
     const std::string command = std::string(KOVIR_BINARY) +
                                 " --disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --frames " +
                                 std::to_string(frames) + " --input " + script + extra + " 2>&1";
     timed_run r;
+    const double cpu_start = children_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
@@ -42,6 +52,7 @@ timed_run run(const std::string& script, int frames, const std::string& extra = 
     }
     pclose(p);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu_seconds = children_cpu_seconds() - cpu_start;
     return r;
 }
 
@@ -86,7 +97,8 @@ BENCHMARK(BM_MainGame_ScriptedFloor)->UseManualTime()->Iterations(2)->Unit(bench
 // The normal game started as above, the ball left at rest: the map opens at
 // GO (frame 242) and is whole from frame 262; frames 280 to 480 are play
 // with the map shown. The closed case runs the same frames with the map
-// switched off, so the difference is the map's own draw.
+// switched off, so the difference is the map's own draw. Timed by the
+// game's processor time, which a busy machine disturbs less than the clock.
 const char* const REST_SCRIPT = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n310 0 start\n+2 0\n";
 constexpr int MAP_FIRST_FRAME = 280;
 constexpr int MAP_LAST_FRAME = 480;
@@ -106,7 +118,8 @@ void BM_MainGame_FirstFloorFrame(benchmark::State& state) {
             state.SkipWithError("the game did not finish its run");
             break;
         }
-        const double s = (through.seconds - before.seconds) / (MAP_LAST_FRAME - MAP_FIRST_FRAME);
+        const double s =
+            (through.cpu_seconds - before.cpu_seconds) / (MAP_LAST_FRAME - MAP_FIRST_FRAME);
         state.SetIterationTime(s > 0 ? s : 1e-9);
     }
     std::remove(path.c_str());
