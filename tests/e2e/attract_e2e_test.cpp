@@ -162,7 +162,8 @@ TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode)
     EXPECT_GT(selection, 351 + 30);
     EXPECT_LT(selection, 351 + 60);
 
-    const std::filesystem::path save = std::filesystem::path(cards) / "card0" / "KOVIR-000000QKSYSTEM";
+    const std::filesystem::path save =
+        std::filesystem::path(cards) / "card0" / "KOVIR-000000QKSYSTEM";
     EXPECT_EQ(std::filesystem::file_size(save / "KOVIR-000000QKSYSTEM"), 16384u);
     EXPECT_EQ(std::filesystem::file_size(save / "gamedata.ico"), 67672u);
     EXPECT_EQ(std::filesystem::file_size(save / "icon.sys"), 964u);
