@@ -9,7 +9,8 @@
 #include <cstring>
 
 // Idle before the first set-up too: nothing is busy before the main loop runs.
-mc_state mc_card_state = {-3, MC_PHASE_IDLE, MC_STEP_NONE, MC_STEP_NONE, MC_STEP_NONE, 0, MC_MSG_NONE, MC_MSG_NONE, nullptr};
+mc_state mc_card_state = {-3, MC_PHASE_IDLE, MC_STEP_NONE, MC_STEP_NONE, MC_STEP_NONE,
+                          0,  MC_MSG_NONE,   MC_MSG_NONE,  nullptr};
 u32 mc_abort;
 u8 mc_replay_used[MC_REPLAY_NUMBERS];
 u8 mc_input;
@@ -221,7 +222,8 @@ void mc_end_now(mc_state* s) {
 }
 
 void memcard_job_free(mc_state* s) {
-    if (memcard_trace.end) memcard_trace.end(mc_result_word, mc_has_result_byte != 0, u32(mc_last_crc));
+    if (memcard_trace.end)
+        memcard_trace.end(mc_result_word, mc_has_result_byte != 0, u32(mc_last_crc));
     mc_release(s->job);
     s->job = nullptr;
     s->phase = s->step = s->next_step = s->prev_step = 255;

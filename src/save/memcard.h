@@ -39,17 +39,17 @@ enum : s32 {
 
 // Caller options and the job's own bits (mc_job.flags).
 enum : u32 {
-    MC_OPT_NO_CARD_ENDS = 0x2000,      // modules: A on the no-card screen ends the job
-    MC_JOB_REDRAW = 0x4000,            // the screen must be rebuilt
-    MC_JOB_ENTERED = 0x8000,           // the step has done its entry work
-    MC_OPT_QUIET = 0x20000,            // modules: overwrite without asking
-    MC_OPT_TITLE_SAVE = 0x40000,       // the title flow's system save
-    MC_OPT_PAUSE_SAVE = 0x80000,       // the pause menu's system save
-    MC_JOB_DAMAGED = 0x100000,         // the data found is damaged
-    MC_JOB_WRITING = 0x400000,         // the card is being written
-    MC_OPT_STARTUP = 0x800000,         // the title flow's start-up load
-    MC_JOB_CALLER_BUFFER = 0x4000000,  // the data buffer is the caller's
-    MC_JOB_DELAY_DONE = 0x10000000,    // the replay save's start delay has run
+    MC_OPT_NO_CARD_ENDS = 0x2000,     // modules: A on the no-card screen ends the job
+    MC_JOB_REDRAW = 0x4000,           // the screen must be rebuilt
+    MC_JOB_ENTERED = 0x8000,          // the step has done its entry work
+    MC_OPT_QUIET = 0x20000,           // modules: overwrite without asking
+    MC_OPT_TITLE_SAVE = 0x40000,      // the title flow's system save
+    MC_OPT_PAUSE_SAVE = 0x80000,      // the pause menu's system save
+    MC_JOB_DAMAGED = 0x100000,        // the data found is damaged
+    MC_JOB_WRITING = 0x400000,        // the card is being written
+    MC_OPT_STARTUP = 0x800000,        // the title flow's start-up load
+    MC_JOB_CALLER_BUFFER = 0x4000000, // the data buffer is the caller's
+    MC_JOB_DELAY_DONE = 0x10000000,   // the replay save's start delay has run
     MC_OPT_20000000 = 0x20000000,
 };
 
@@ -134,15 +134,16 @@ struct mc_request {
     u8 kind;
     u32 flags;
     const char* comment; // 64 bytes into the header on save; may be null
-    void* data;          // save: the data (variable kinds: the whole file image); load: where it goes
-    u32 size;            // variable kinds: the data bytes
-    const char* dir;     // load or delete of one replay: its folder
+    void* data;      // save: the data (variable kinds: the whole file image); load: where it goes
+    u32 size;        // variable kinds: the data bytes
+    const char* dir; // load or delete of one replay: its folder
 };
 
 // Beside the record.
 extern u32 mc_abort;
 extern u8 mc_replay_used[MC_REPLAY_NUMBERS];
-extern u8 mc_input; // this tick's pad input: left 0x01, right 0x02, down 0x04, up 0x08, A 0x10, B 0x20, X 0x40, Y 0x80
+extern u8 mc_input; // this tick's pad input: left 0x01, right 0x02, down 0x04, up 0x08, A 0x10, B
+                    // 0x20, X 0x40, Y 0x80
 extern u32 mc_frame;
 extern u8 mc_pad_port; // 255: every pad
 extern u8 mc_has_result_byte;

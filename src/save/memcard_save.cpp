@@ -38,7 +38,15 @@ void finish_with_result(mc_state* s, bool has_result) {
 // The steps that wait for the player watch the card.
 bool watched(u64 step) {
     switch (step) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 10: case 12: case 15:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 12:
+    case 15:
         return true;
     default:
         return false;
@@ -183,7 +191,8 @@ void step_scan(mc_state* s) {
     }
     j->result = mc_req_result(req());
     mc_req_reset(req());
-    if (j->result == MC_RESULT_NO_CARD || (j->result == MC_RESULT_OTHER_CARD && !has(j, MC_OPT_QUIET)))
+    if (j->result == MC_RESULT_NO_CARD ||
+        (j->result == MC_RESULT_OTHER_CARD && !has(j, MC_OPT_QUIET)))
         mc_goto(s, 33);
     else
         mc_goto(s, 20);
@@ -590,7 +599,14 @@ void step_screen(mc_state* s) {
         j->flags &= ~(MC_OPT_20000000 | MC_JOB_WRITING);
         if (j->result != 0) {
             switch (s->prev_step) {
-            case 9: case 23: case 24: case 25: case 26: case 27: case 28: case 37:
+            case 9:
+            case 23:
+            case 24:
+            case 25:
+            case 26:
+            case 27:
+            case 28:
+            case 37:
                 mc_goto(s, 34);
                 break;
             default:
@@ -666,7 +682,13 @@ void memcard_phase_save(mc_state* s) {
     case 20:
         step_space(s);
         break;
-    case 2: case 3: case 4: case 5: case 6: case 13: case 15:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 13:
+    case 15:
         step_question(s);
         break;
     case 9:
@@ -676,7 +698,13 @@ void memcard_phase_save(mc_state* s) {
         mc_goto(s, 23);
         step_write(s);
         break;
-    case 23: case 24: case 25: case 26: case 27: case 28: case 37:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 37:
         step_write(s);
         break;
     case 40:

@@ -90,14 +90,22 @@ void panel() {
 s32 question_of(const mc_state& s) {
     if (s.phase != MEMCARD_SAVE) return 0;
     switch (s.step) {
-    case 2: return 87;
-    case 3: return 88;
-    case 4: return 82;
-    case 5: return 98;
-    case 6: return 129;
-    case 13: return 92;
-    case 15: return 90;
-    default: return 0;
+    case 2:
+        return 87;
+    case 3:
+        return 88;
+    case 4:
+        return 82;
+    case 5:
+        return 98;
+    case 6:
+        return 129;
+    case 13:
+        return 92;
+    case 15:
+        return 90;
+    default:
+        return 0;
     }
 }
 

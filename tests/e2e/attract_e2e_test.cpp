@@ -4,7 +4,10 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,24 +137,43 @@ TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenTheLogos) {
     EXPECT_EQ(logos, ready + 1);
 }
 
-TEST(AttractEndToEnd, StartOnTheTitleReachesTheSelectionModeAfterTheCardNotice) {
+// The first Start meets a fresh, empty card: no saved game, so the save
+// question; YES writes the system save, A on "saved", and the selection mode.
+TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode) {
     test_support::temp_dir dir;
-    // Start on the title; no card: the notice waits for A.
+    // The question shows from tick 276, "saved" from tick 345.
     const std::string pads =
-        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n+60 0 cross\n+2 0\n");
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --frames 200 --trace-modes --input " + pads);
+        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n280 0 cross\n+2 0\n351 0 cross\n+2 0\n");
+    const std::string cards = (dir.path() / "cards").string();
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 250 --trace-modes "
+                       "--trace-card --card " + cards + " --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(r.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
-        << r.output;
+    std::vector<int> steps;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+        unsigned tick = 0;
+        int phase = 0, step = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u card phase %d step %d", &tick, &phase,
+                        &step) == 3)
+            steps.push_back(step);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{18, 32, 20, 3, 9, 23, 24, 25, 28, 8, 40, 35})) << r.output;
+    EXPECT_NE(r.output.find("card end result 1 has-result 1 crc "), std::string::npos) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     size_t at = 0;
     const long start = first_at(t, "SMD_ADV_START_INIT", &at);
     const long selection = first_at(t, "SMD_SEL_NGC_INIT", &at);
     EXPECT_EQ(start, 200);
-    // A at tick 262, then the 30-tick fade.
-    EXPECT_GT(selection, 262 + 30);
-    EXPECT_LT(selection, 262 + 40);
+    // A at tick 351 ends the job, then the 30-tick fade.
+    EXPECT_GT(selection, 351 + 30);
+    EXPECT_LT(selection, 351 + 60);
+
+    const std::filesystem::path save =
+        std::filesystem::path(cards) / "card0" / "KOVIR-000000QKSYSTEM";
+    EXPECT_EQ(std::filesystem::file_size(save / "KOVIR-000000QKSYSTEM"), 16384u);
+    EXPECT_EQ(std::filesystem::file_size(save / "gamedata.ico"), 67672u);
+    EXPECT_EQ(std::filesystem::file_size(save / "icon.sys"), 964u);
 }
 
 TEST(AttractEndToEnd, WithoutACardTheNoticeWaitsForA) {

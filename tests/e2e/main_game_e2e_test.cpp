@@ -19,15 +19,15 @@ namespace {
 
 using e2e::mode_change;
 
-// Start ending the attract movie, Start on the title, A on the card notice,
-// Start on the selection menu: the first floor's READY begins at tick 311
-// and play at tick 462.
+// Start ending the attract movie, Start on the title, A on the card check's
+// notice (slot 1 is empty), Start on the selection menu: the first floor's
+// READY begins at tick 319 and play at tick 470.
 const std::string TO_THE_FIRST_FLOOR = "0 0\n"
                                        "100 0 start\n+2 0\n"
                                        "200 0 start\n+2 0\n"
-                                       "+60 0 cross\n+2 0\n"
-                                       "310 0 start\n+2 0\n";
-constexpr unsigned PLAY_TICK = 462;
+                                       "+65 0 cross\n+2 0\n"
+                                       "318 0 start\n+2 0\n";
+constexpr unsigned PLAY_TICK = 470;
 
 // The sub-modes of the main game in the order they were entered.
 std::vector<std::string> game_steps(const std::vector<mode_change>& t) {
@@ -99,7 +99,7 @@ game_run play(const std::string& pads, int frames, const std::string& shots) {
     game_run r;
     r.result =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                       " --headless --seed 7 --trace-modes --trace-music --frames " +
+                       " --headless --no-card --seed 7 --trace-modes --trace-music --frames " +
                        std::to_string(frames) + " --input " + path + " --shots " + shots);
     r.trace = e2e::trace_of(r.result.output);
     return r;
@@ -122,17 +122,16 @@ int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned
 // and nothing above or below it.
 TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     // Start ending the attract movie, Start on the title and A on the card
-    // notice; the menu comes up at
-    // tick 295 and waits.
-    const std::string pads = "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n";
+    // notice; the menu comes up at tick 303 and waits.
+    const std::string pads = "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 170, shots.path().string());
+    const game_run r = play(pads, 174, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
         << r.result.output;
 
     unsigned w = 0, h = 0;
-    const std::vector<u8> rgba = e2e::frame_rgba(shots.path().string(), 168, &w, &h);
+    const std::vector<u8> rgba = e2e::frame_rgba(shots.path().string(), 172, &w, &h);
     ASSERT_EQ(w, 640u);
     ASSERT_EQ(h, 480u);
     // Each line of text is lit in its band, and its letters sit inside the
@@ -236,10 +235,10 @@ item_pixels item_letters(const std::vector<u8>& rgba, unsigned w, unsigned y0, u
 // puts the cursor on Exit game; A leaves, through the main game's return,
 // for the selection menu.
 TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu) {
-    const std::string pads = TO_THE_FIRST_FLOOR + "500 0 start\n+2 0\n600 0 down\n+2 0\n" +
-                             "620 0 down\n+2 0\n640 0 down\n+2 0\n660 0 cross\n+2 0\n";
+    const std::string pads = TO_THE_FIRST_FLOOR + "508 0 start\n+2 0\n608 0 down\n+2 0\n" +
+                             "628 0 down\n+2 0\n648 0 down\n+2 0\n668 0 cross\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 460, shots.path().string());
+    const game_run r = play(pads, 464, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",
@@ -252,9 +251,9 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     const std::string dir = shots.path().string();
     unsigned w = 0, h = 0;
     // Frames hold the picture of a tick: 2n - 23.
-    const std::vector<u8> before = e2e::frame_rgba(dir, 258, &w, &h);
-    const std::vector<u8> paused = e2e::frame_rgba(dir, 310, &w, &h);
-    const std::vector<u8> on_exit = e2e::frame_rgba(dir, 338, &w, &h);
+    const std::vector<u8> before = e2e::frame_rgba(dir, 262, &w, &h);
+    const std::vector<u8> paused = e2e::frame_rgba(dir, 314, &w, &h);
+    const std::vector<u8> on_exit = e2e::frame_rgba(dir, 342, &w, &h);
     ASSERT_EQ(w, 640u);
     ASSERT_EQ(paused.size(), before.size());
     ASSERT_EQ(on_exit.size(), before.size());
@@ -298,7 +297,7 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     EXPECT_EQ(face_moved(240), 0);
 
     // The run ends on the selection menu again.
-    const std::vector<u8> last = e2e::frame_rgba(dir, 459, &w, &h);
+    const std::vector<u8> last = e2e::frame_rgba(dir, 463, &w, &h);
     EXPECT_GT(bright_pixels(last, w, 284, 300, 150, 490), 150);
 }
 
@@ -308,24 +307,24 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
 TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
     const std::string roll = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
     const std::string pads =
-        roll + "500 0 ly=-128 start\n+2 0 ly=-128\n540 0 ly=-128 start\n+2 0 ly=-128\n";
+        roll + "508 0 ly=-128 start\n+2 0 ly=-128\n548 0 ly=-128 start\n+2 0 ly=-128\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 330, shots.path().string());
+    const game_run r = play(pads, 334, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     test_support::temp_dir plain_shots;
-    const game_run plain = play(roll, 310, plain_shots.path().string());
+    const game_run plain = play(roll, 314, plain_shots.path().string());
     ASSERT_EQ(plain.result.exit_code, 0) << plain.result.output;
 
     const unsigned goal = tick_of(plain.trace, "SMD_GAME_GOAL_INIT");
-    ASSERT_GT(goal, 500u) << plain.result.output;
+    ASSERT_GT(goal, 508u) << plain.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal) << r.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
 
-    // Two frames of the hold (host ticks 510 and 530) beside the panel.
+    // Two frames of the hold (host ticks 518 and 538) beside the panel.
     const std::string dir = shots.path().string();
     unsigned w = 0, h = 0;
-    const std::vector<u8> a = e2e::frame_rgba(dir, 266, &w, &h);
-    const std::vector<u8> b = e2e::frame_rgba(dir, 276, &w, &h);
+    const std::vector<u8> a = e2e::frame_rgba(dir, 270, &w, &h);
+    const std::vector<u8> b = e2e::frame_rgba(dir, 280, &w, &h);
     ASSERT_EQ(a.size(), b.size());
     int changed = 0;
     for (unsigned y = 140; y < 400; ++y)
@@ -351,13 +350,13 @@ int changed_in(const std::vector<u8>& a, const std::vector<u8>& b, unsigned w, u
 // reads as the first game's did before its goal.
 TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) +
-                             " 0 ly=-128\n620 0\n"
+                             " 0 ly=-128\n628 0\n"
                              // Start on the second floor's READY; Exit game.
-                             "760 0 start\n+2 0\n800 0 down\n+2 0\n820 0 down\n+2 0\n"
-                             "840 0 down\n+2 0\n860 0 cross\n+2 0\n"
+                             "768 0 start\n+2 0\n808 0 down\n+2 0\n828 0 down\n+2 0\n"
+                             "848 0 down\n+2 0\n868 0 cross\n+2 0\n"
                              // Start on the selection menu: a new game.
-                             "1000 0 start\n+2 0\n";
-    constexpr int FRAMES = 700;
+                             "1008 0 start\n+2 0\n";
+    constexpr int FRAMES = 704;
     test_support::temp_dir shots;
     const game_run r = play(pads, FRAMES, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
@@ -392,7 +391,7 @@ TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
 TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=127\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 400, shots.path().string());
+    const game_run r = play(pads, 404, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {
@@ -444,20 +443,20 @@ int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsign
 // pages, a turn shows the rules page (2/2 of the challenge), and B goes back
 // to the menu.
 TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
-    const std::string pads = TO_THE_FIRST_FLOOR + "560 0 cross\n+2 0\n" +
-                             "640 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
+    const std::string pads = TO_THE_FIRST_FLOOR + "568 0 cross\n+2 0\n" +
+                             "648 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
                              "+10 0 cross\n+2 0\n+60 0 right\n+2 0\n+60 0 circle\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 430, shots.path().string());
+    const game_run r = play(pads, 434, shots.path().string());
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::string dir = shots.path().string();
     // The map's floor from above: blue in the lower right, there once play
     // has begun and not before; zoom 0 around the ball, then (A at tick
-    // 560) zoom 1, the whole floor, narrower.
+    // 568) zoom 1, the whole floor, narrower.
     auto map_blue = [](u8 red, u8 green, u8 blue) {
         return blue > 200 && red < 100 && green > 100 && green < 180;
     };
-    constexpr int ZOOM0_FRAME = 276, ZOOM1_FRAME = 330;
+    constexpr int ZOOM0_FRAME = 280, ZOOM1_FRAME = 334;
     EXPECT_EQ(count_in(dir, frame_after(PLAY_TICK - 20), 482, 290, 632, 480, map_blue), 0);
     const int zoom0 = count_in(dir, ZOOM0_FRAME, 482, 290, 632, 480, map_blue);
     const int zoom1 = count_in(dir, ZOOM1_FRAME, 482, 290, 632, 480, map_blue);
@@ -466,9 +465,9 @@ TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
     EXPECT_LT(zoom1, zoom0 * 3 / 4);
     e2e::check_frame_golden(dir, ZOOM0_FRAME, 440, 260, 640, 480, "minimap_zoom0");
     e2e::check_frame_golden(dir, ZOOM1_FRAME, 440, 260, 640, 480, "minimap_zoom1");
-    // How to play (chosen at tick 686): the controls page, then (right at
-    // 748) the rules paragraphs in pale yellow, gone with B at 810.
-    constexpr int PAGE1_FRAME = 375, PAGE2_FRAME = 409, MENU_FRAME = 428;
+    // How to play (chosen at tick 694): the controls page, then (right at
+    // 756) the rules paragraphs in pale yellow, gone with B at 818.
+    constexpr int PAGE1_FRAME = 379, PAGE2_FRAME = 413, MENU_FRAME = 432;
     auto rules = [](u8 red, u8 green, u8 blue) {
         return blue > 70 && red > 110 && green > 110 && blue + 20 < red;
     };
