@@ -68,5 +68,3 @@ void mkdisc_add_rank_backgrounds(mkdisc_desc* desc);
 // Stage 70 of the controls screen, the main game's model set and the
 // common NL archive (mkdisc_howto.cpp).
 void mkdisc_add_howto_content(mkdisc_desc* desc);
-// The attract movie (mkdisc_movie.cpp).
-void mkdisc_add_movie_content(mkdisc_desc* desc);
