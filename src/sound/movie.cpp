@@ -71,9 +71,23 @@ void MovieInit(s32, u8 auto_release) {
 }
 
 // The kit on the PC takes its small allocations from the host; the area is
-// kept so that the set-up reads as it always did.
+// kept so that the set-up reads as it always did. A player an earlier run of
+// the main loop left behind is forgotten here: its work memory went with
+// that run's heaps, and the sound emulation gets its effect player back.
 void MovieInitWork() {
     std::memset(movie_work_area, 0, sizeof movie_work_area);
+    if (movie_state.player) {
+        mwPlyDestroy(movie_state.player);
+        if (MusyXEmuState* mxe = mxe_state) mxeCreateIdleHandles(mxe, mxe->se_pool, 1);
+    }
+    movie_state.player = nullptr;
+    movie_state.work = nullptr;
+    movie_state.cprm.work = nullptr;
+    movie_state.frame = MwsfdFrmObj{};
+    movie_state.state = MOVIE_IDLE;
+    movie_state.pending_count = 0;
+    movie_state.pending_name[0] = 0;
+    movie_state.waiting_for_player = 0;
 }
 
 void MovieStart(const char* name, s32 delay_frames) {

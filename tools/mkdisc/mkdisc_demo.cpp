@@ -1,4 +1,5 @@
 #include "mkdisc/mkdisc.h"
+#include "mkdisc/mkdisc_movie.h"
 
 #include "bitmaps/bitmap_groups.h"
 

@@ -1,7 +1,7 @@
 // The attract movie, at the path the 60-Hz display reads and in the "25fps"
 // folder the 50-Hz display reads; the game runs at 25 pictures a second
 // either way, so both are the same movie.
-#include "mkdisc/mkdisc.h"
+#include "mkdisc/mkdisc_movie.h"
 #include "sfd/sfd_demo.h"
 
 #include <cstdio>
