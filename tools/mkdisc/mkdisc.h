@@ -73,8 +73,6 @@ void mkdisc_add_rank_backgrounds(mkdisc_desc* desc);
 // Stage 70 of the controls screen, the main game's model set and the
 // common NL archive (mkdisc_howto.cpp).
 void mkdisc_add_howto_content(mkdisc_desc* desc);
-// The attract movie (mkdisc_movie.cpp).
-void mkdisc_add_movie_content(mkdisc_desc* desc);
 // Stage 200 of the name-entry scene and its model set (mkdisc_name_entry.cpp),
 // into the pack "stage".
 void mkdisc_add_name_entry_content(mkdisc_desc* desc);
