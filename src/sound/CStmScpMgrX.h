@@ -11,6 +11,25 @@
 #include "core/util/ScpParser.h"
 #include "core/util/UtilList.h"
 
+class CStmScpMgrX;
+
+// A keyword handler of the stream-script reader: runs the reader's member
+// bound to it.
+class StmScpHandler final : public UtilCallback {
+  public:
+    typedef s32 (CStmScpMgrX::*Member)(void* arg);
+    void Bind(CStmScpMgrX* owner, Member member) {
+        owner_ = owner;
+        member_ = member;
+    }
+    s32 Invoke(void* arg) override { return StmScpHandlerInvoke(arg); }
+    s32 StmScpHandlerInvoke(void* arg);
+
+  private:
+    CStmScpMgrX* owner_ = nullptr;
+    Member member_ = nullptr;
+};
+
 class CStmScpMgrX {
   public:
     CStmScpMgrX();
@@ -36,8 +55,8 @@ class CStmScpMgrX {
     s32 OnStm(void* arg);
     const char* Argument(const char* statement);
 
-    UtilMemberCallback<CStmScpMgrX> on_file_num_;
-    UtilMemberCallback<CStmScpMgrX> on_stm_;
+    StmScpHandler on_file_num_;
+    StmScpHandler on_stm_;
     CScpParser* parser_ = nullptr;
     u8* flags_ = nullptr;
     s32 next_index_ = 0;

@@ -40,6 +40,18 @@ void stop_player(MusyXEmuState* s, MusyXEmuStream& st) {
     st.busy_handle = -1;
 }
 
+// A player in the error status is stopped and the disc error raised; one
+// that has stopped or played to its end is not playing either.
+bool player_playing(ADXT h) {
+    const s32 stat = ADXT_GetStat(h);
+    if (stat == ADXT_STAT_ERROR) {
+        ADXT_Stop(h);
+        raise_disc_error();
+        return false;
+    }
+    return !player_stopped(stat);
+}
+
 s32 pause_slot(MusyXEmuStream& st, u8 mark) {
     if (mark) st.paused_by_all = 1;
     if (!st.player) {
@@ -48,13 +60,7 @@ s32 pause_slot(MusyXEmuStream& st, u8 mark) {
         return 0;
     }
     ADXT h = st.player->handle;
-    const s32 stat = ADXT_GetStat(h);
-    if (stat == ADXT_STAT_ERROR) {
-        ADXT_Stop(h);
-        raise_disc_error();
-        return 0;
-    }
-    if (player_stopped(stat) || ADXT_GetStatPause(h) == 1) return 0;
+    if (!player_playing(h) || ADXT_GetStatPause(h) == 1) return 0;
     ADXT_Pause(h, 1);
     st.paused = 1;
     st.pause_pending = 0;
@@ -68,13 +74,7 @@ s32 resume_slot(MusyXEmuStream& st) {
         return 0;
     }
     ADXT h = st.player->handle;
-    const s32 stat = ADXT_GetStat(h);
-    if (stat == ADXT_STAT_ERROR) {
-        ADXT_Stop(h);
-        raise_disc_error();
-        return 0;
-    }
-    if (player_stopped(stat) || ADXT_GetStatPause(h) != 1) return 0;
+    if (!player_playing(h) || ADXT_GetStatPause(h) != 1) return 0;
     ADXT_Pause(h, 0);
     st.paused = 0;
     st.pause_pending = 0;

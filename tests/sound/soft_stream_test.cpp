@@ -2,6 +2,7 @@
 // restarts, the volume law, fades and their carrier, the effect master, full
 // ports, cross-fades, jingles, loops, ends and missing tunes.
 #include "music_rig.h"
+#include "frontend/fe_sound.h"
 #include "sound/bgm_ctrl.h"
 #include "sound/sound_report.h"
 
@@ -264,6 +265,31 @@ TEST_F(Music, TicksAllocateNothing) {
     soft_stream_fade(-1, 20, 50);
     ticks(25);
     EXPECT_EQ(OSCheckHeap(SystemHeap), before);
+}
+
+} // namespace
+
+namespace {
+
+// The front end names the logo jingle by its row: it plays as that jingle
+// (a music command on row 40 would play row 16). Its fade and stop reach the
+// ports too.
+TEST_F(Music, TheFrontEndsRequestsReachThePorts) {
+    fe_music(54, FE_MUSIC_PLAY);
+    fe_music(40, FE_MUSIC_PLAY);
+    EXPECT_FALSE(free_of(54));
+    EXPECT_FALSE(free_of(40));
+    EXPECT_TRUE(free_of(16));
+    ticks(4);
+    fe_music(54, FE_MUSIC_FADE, 30);
+    ticks(3);
+    ASSERT_GE(soft_stream_is_active(54), 0);
+    ASSERT_GE(soft_stream_is_active(40), 0);
+    EXPECT_LT(soft_stream_ports[soft_stream_is_active(54)].fade.current, 100);
+    EXPECT_EQ(soft_stream_ports[soft_stream_is_active(40)].fade.current, 100);
+    fe_streams_stop();
+    EXPECT_TRUE(free_of(54));
+    EXPECT_TRUE(free_of(40));
 }
 
 } // namespace
