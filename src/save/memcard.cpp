@@ -9,8 +9,14 @@
 #include <cstring>
 
 // Idle before the first set-up too: nothing is busy before the main loop runs.
-mc_state mc_card_state = {-3, MC_PHASE_IDLE, MC_STEP_NONE, MC_STEP_NONE, MC_STEP_NONE,
-                          0,  MC_MSG_NONE,   MC_MSG_NONE,  nullptr};
+mc_state mc_card_state = [] {
+    mc_state s{};
+    s.card_status = -3;
+    s.phase = MC_PHASE_IDLE;
+    s.next_step = s.step = s.prev_step = MC_STEP_NONE;
+    s.title_msg = s.body_msg = MC_MSG_NONE;
+    return s;
+}();
 u32 mc_abort;
 u8 mc_replay_used[MC_REPLAY_NUMBERS];
 u8 mc_input;
