@@ -49,12 +49,32 @@ endfunction()
 # <folder>:<suite> (cmake/test_suites.cmake); KOVIR_TEST_PER_CASE runs every
 # test case on its own instead, named <suite>.<case>.
 option(KOVIR_TEST_PER_CASE "One CTest test per test case instead of per suite" OFF)
+# A test file spends most of its compile on GoogleTest's headers and the code
+# its assertions instantiate, so the files of a test binary compile in batches
+# (a unity build): half the compile time. A file whose file-local names clash
+# with a neighbour's is named in cmake/unity_skip.cmake and compiles alone.
+option(KOVIR_UNITY_TESTS "Compile the files of each test binary in batches" ON)
+set(KOVIR_UNITY_BATCH 8 CACHE STRING "Test files per batch of the unity build")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 function(kovir_test name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
         return()
     endif()
     add_executable(test_${name} ${sources})
+    if(KOVIR_UNITY_TESTS)
+        set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON
+                                                      UNITY_BUILD_BATCH_SIZE ${KOVIR_UNITY_BATCH})
+        # Included into a batch, a file's fixtures in an anonymous namespace
+        # look to GCC like a header's, which it warns of.
+        target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+        foreach(src ${sources})
+            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+            if(rel IN_LIST KOVIR_UNITY_SKIP)
+                set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
+    endif()
     target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests
                                                     ${PROJECT_SOURCE_DIR}/src
                                                     ${PROJECT_SOURCE_DIR}/tools)
