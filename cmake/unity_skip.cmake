@@ -10,6 +10,9 @@ set(KOVIR_UNITY_SKIP
     tests/core/util/lz_test.cpp
     tests/core/util/rle_palette_test.cpp
     tests/e2e/command_line_e2e_test.cpp
+    tests/e2e/movie_e2e_test.cpp
+    tests/e2e/music_e2e_test.cpp
+    tests/e2e/name_entry_e2e_test.cpp
     tests/frontend/ranking_store_test.cpp
     tests/fuzz/fuzz_stage.cpp
     tests/fuzz/fuzz_sysfile.cpp
@@ -24,5 +27,6 @@ set(KOVIR_UNITY_SKIP
     tests/render/text_sprite_test.cpp
     tests/render/world_draw_test.cpp
     tests/screens/banner_test.cpp
+    tests/sound/musyxemu_test.cpp
     tests/stage/item_test.cpp
 )
