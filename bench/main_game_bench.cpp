@@ -3,8 +3,9 @@
 // the second floor's READY. Two runs of the same script, one stopping where
 // play begins and one going on, time the floor alone; the counter says how
 // many times faster than real time (50 ticks a second) it runs.
+#include "bench_run.h"
+
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,30 +20,6 @@ const char* const SCRIPT = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n"
 constexpr int FRAMES_TO_PLAY = 242;
 constexpr int FRAMES_TO_NEXT_READY = 420;
 
-struct timed_run {
-    double seconds = 0;
-    long ticks = -1;
-};
-
-timed_run run(const std::string& script, int frames) {
-    const std::string command = std::string(KOVIR_BINARY) +
-                                " --disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --frames " +
-                                std::to_string(frames) + " --input " + script + " 2>&1";
-    timed_run r;
-    const auto start = std::chrono::steady_clock::now();
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        int f;
-        long t;
-        if (std::sscanf(line, "kovir: frames %d ticks %ld", &f, &t) == 2) r.ticks = t;
-    }
-    pclose(p);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return r;
-}
-
 void BM_MainGame_ScriptedFloor(benchmark::State& state) {
     char path[] = "/tmp/kovir_bench_pads_XXXXXX";
     const int fd = mkstemp(path);
@@ -55,8 +32,8 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
     double floor_seconds = 0;
     long floor_ticks = 0;
     for (auto _ : state) {
-        const timed_run to_play = run(path, FRAMES_TO_PLAY);
-        const timed_run through = run(path, FRAMES_TO_NEXT_READY);
+        const bench_timed_run to_play = bench_run_kovir(path, FRAMES_TO_PLAY);
+        const bench_timed_run through = bench_run_kovir(path, FRAMES_TO_NEXT_READY);
         if (to_play.ticks < 0 || through.ticks < 0) {
             state.SkipWithError("the game did not finish its run");
             break;

@@ -3,8 +3,9 @@
 // pad script ends a run and waits in the scene's entry state. Two runs of
 // the same script, one stopping as the entry begins and one 200 frames
 // later, time those frames alone; the counter gives milliseconds a frame.
+#include "bench_run.h"
+
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -21,22 +22,6 @@ const char* const SCRIPT = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n"
 constexpr int FRAMES_TO_ENTRY = 1160;
 constexpr int SCENE_FRAMES = 200;
 
-double run_seconds(const std::string& script, int frames) {
-    const std::string command = std::string(KOVIR_BINARY) +
-                                " --disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --frames " +
-                                std::to_string(frames) + " --input " + script + " 2>&1";
-    const auto start = std::chrono::steady_clock::now();
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char line[512];
-    bool done = false;
-    while (std::fgets(line, sizeof line, p))
-        if (std::string(line).rfind("kovir: frames ", 0) == 0) done = true;
-    pclose(p);
-    if (!done) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_NameEntry_SceneFrame(benchmark::State& state) {
     char path[] = "/tmp/kovir_bench_pads_XXXXXX";
     const int fd = mkstemp(path);
@@ -48,13 +33,13 @@ void BM_NameEntry_SceneFrame(benchmark::State& state) {
     std::ofstream(path) << SCRIPT;
     double scene_seconds = 0;
     for (auto _ : state) {
-        const double to_entry = run_seconds(path, FRAMES_TO_ENTRY);
-        const double through = run_seconds(path, FRAMES_TO_ENTRY + SCENE_FRAMES);
-        if (to_entry < 0 || through < 0) {
+        const bench_timed_run to_entry = bench_run_kovir(path, FRAMES_TO_ENTRY);
+        const bench_timed_run through = bench_run_kovir(path, FRAMES_TO_ENTRY + SCENE_FRAMES);
+        if (to_entry.ticks < 0 || through.ticks < 0) {
             state.SkipWithError("the game did not finish its run");
             break;
         }
-        const double s = through - to_entry;
+        const double s = through.seconds - to_entry.seconds;
         state.SetIterationTime(s > 0 ? s : 1e-9);
         scene_seconds += s;
     }

@@ -504,15 +504,13 @@ void name_entry_main() {
 
 void name_entry_dest() {
     pause_state.flags &= ~PAUSE_FLAG_FORBIDDEN;
-    if (sub_mode == SMD_GAME_NAMEENTRY_MAIN || sub_mode == SMD_MINI_S_ROLL_MAIN) {
-        sprite_kill(SPRITE_MESSAGE);
-    } else {
-        sprite_kill(SPRITE_BOARD);
-        for (s8 id = 22; id <= 27; ++id)
-            sprite_kill(id);
-        for (s8 id = 52; id <= 57; ++id)
-            sprite_kill(id);
-    }
+    // The scene's own sprite, the board and its faces: none outlives it.
+    sprite_kill(SPRITE_MESSAGE);
+    sprite_kill(SPRITE_BOARD);
+    for (s8 id = 22; id <= 27; ++id)
+        sprite_kill(id);
+    for (s8 id = 52; id <= 57; ++id)
+        sprite_kill(id);
     name_entry_apes_free();
     bgm_ctrl(MUSIC_ROW, BGM_CTRL_RELEASE);
     bitmap_release_group(BMP_RNK);

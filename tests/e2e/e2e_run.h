@@ -37,4 +37,19 @@ pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y);
 // The picture of frame n of a --shots directory, RGBA.
 std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsigned* h);
 
+// How many pixels of the box [x0, x1) x [y0, y1) of frame n pass test(r, g, b).
+template <class F>
+int count_pixels(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
+                 unsigned y1, F test) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = frame_rgba(dir, frame, &w, &h);
+    int n = 0;
+    for (unsigned y = y0; y < y1 && y < h; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (test(p[0], p[1], p[2])) ++n;
+        }
+    return n;
+}
+
 } // namespace e2e
