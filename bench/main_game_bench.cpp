@@ -5,8 +5,9 @@
 // many times faster than real time (50 ticks a second) it runs. The minimap
 // pair times frames of the first floor with the ball at rest, the map open
 // (it draws the stage a second time) and switched off.
+#include "bench_run.h"
+
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,46 +16,14 @@
 
 namespace {
 
-const char* const SCRIPT = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n"
-                           "310 0 start\n+2 0\n462 0 ly=-128\n";
-// Play begins at tick 462 (frame 242); the second floor's READY runs from
-// tick 711 to beyond frame 420.
-constexpr int FRAMES_TO_PLAY = 242;
-constexpr int FRAMES_TO_NEXT_READY = 420;
-
-struct timed_run {
-    double seconds = 0;
-    double cpu_seconds = 0; // the run's own processor time (user and system)
-    long ticks = -1;
-};
-
-double children_cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-timed_run run(const std::string& script, int frames, const std::string& extra = "") {
-    const std::string command = std::string(KOVIR_BINARY) +
-                                " --disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --frames " +
-                                std::to_string(frames) + " --input " + script + extra + " 2>&1";
-    timed_run r;
-    const double cpu_start = children_cpu_seconds();
-    const auto start = std::chrono::steady_clock::now();
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        int f;
-        long t;
-        if (std::sscanf(line, "kovir: frames %d ticks %ld", &f, &t) == 2) r.ticks = t;
-    }
-    pclose(p);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu_seconds = children_cpu_seconds() - cpu_start;
-    return r;
-}
+// Start ends the attract movie, Start on the title, A on the card notice,
+// Start on the selection menu.
+#define KOVIR_BENCH_TO_THE_FLOOR "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n318 0 start\n+2 0\n"
+const char* const SCRIPT = KOVIR_BENCH_TO_THE_FLOOR "470 0 ly=-128\n";
+// Play begins at tick 470 (frame 246); the second floor's READY runs from
+// tick 719 to beyond frame 424.
+constexpr int FRAMES_TO_PLAY = 246;
+constexpr int FRAMES_TO_NEXT_READY = 424;
 
 // The script in a temporary file; empty when none could be made.
 std::string script_file(const char* text) {
@@ -75,8 +44,8 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
     double floor_seconds = 0;
     long floor_ticks = 0;
     for (auto _ : state) {
-        const timed_run to_play = run(path, FRAMES_TO_PLAY);
-        const timed_run through = run(path, FRAMES_TO_NEXT_READY);
+        const bench_timed_run to_play = bench_run_kovir(path, FRAMES_TO_PLAY);
+        const bench_timed_run through = bench_run_kovir(path, FRAMES_TO_NEXT_READY);
         if (to_play.ticks < 0 || through.ticks < 0) {
             state.SkipWithError("the game did not finish its run");
             break;
@@ -95,13 +64,13 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
 BENCHMARK(BM_MainGame_ScriptedFloor)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
 // The normal game started as above, the ball left at rest: the map opens at
-// GO (frame 242) and is whole from frame 262; frames 280 to 480 are play
+// GO (frame 246) and is whole from frame 266; frames 284 to 484 are play
 // with the map shown. The closed case runs the same frames with the map
 // switched off, so the difference is the map's own draw. Timed by the
 // game's processor time, which a busy machine disturbs less than the clock.
-const char* const REST_SCRIPT = "0 0\n200 0 start\n+2 0\n+60 0 cross\n+2 0\n310 0 start\n+2 0\n";
-constexpr int MAP_FIRST_FRAME = 280;
-constexpr int MAP_LAST_FRAME = 480;
+const char* const REST_SCRIPT = KOVIR_BENCH_TO_THE_FLOOR;
+constexpr int MAP_FIRST_FRAME = 284;
+constexpr int MAP_LAST_FRAME = 484;
 
 void BM_MainGame_FirstFloorFrame(benchmark::State& state) {
     const bool open = state.range(0) != 0;
@@ -112,8 +81,8 @@ void BM_MainGame_FirstFloorFrame(benchmark::State& state) {
     }
     const std::string extra = open ? "" : " --dip NO_MINIMAP";
     for (auto _ : state) {
-        const timed_run before = run(path, MAP_FIRST_FRAME, extra);
-        const timed_run through = run(path, MAP_LAST_FRAME, extra);
+        const bench_timed_run before = bench_run_kovir(path, MAP_FIRST_FRAME, extra);
+        const bench_timed_run through = bench_run_kovir(path, MAP_LAST_FRAME, extra);
         if (before.ticks < 0 || through.ticks < 0) {
             state.SkipWithError("the game did not finish its run");
             break;

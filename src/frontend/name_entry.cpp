@@ -26,6 +26,7 @@
 #include "render/sprite.h"
 #include "render/viewport.h"
 #include "screens/pause.h"
+#include "screens/ultimate_result.h"
 #include "sound/sound_request.h"
 #include "stage/stage_load.h"
 #include "world/ball_record.h"
@@ -183,10 +184,39 @@ void state_start() {
     go(ST_INTRO);
 }
 
+bool ultimate_course() {
+    return (mode.flag & RANKING_MODE_ULTIMATE) != 0;
+}
+
+// The Ultimate results panel: made once at `at`, then the timer holds in
+// [low, at) until A, which kills it and sets the timer to `after`. True
+// while it holds.
+bool ultimate_panel_hold(s32& t, s32 at, s32 low, s32 after) {
+    name_entry_scene_record& s = name_entry_scene;
+    if (!ultimate_course()) return false;
+    if (!s.panel_made && t == at) {
+        ultimate_result_sprite();
+        s.panel_made = 1;
+    }
+    if (!s.panel_made || s.panel_released || t < low || t > at) return false;
+    if (a_pressed()) {
+        t = after;
+        sprite_kill(SPRITE_BOARD);
+        s.panel_released = 1;
+    }
+    return true;
+}
+
+void panel_forget() {
+    name_entry_scene.panel_made = name_entry_scene.panel_released = 0;
+}
+
 void state_intro() {
     name_entry_scene_record& s = name_entry_scene;
     s32& t = name_entry_work.name_entry_timer;
-    --t;
+    const bool held = t < r_of(5.9f) && ultimate_panel_hold(t, r_of(5.9f), r_of(4.9f), r_of(4.9f));
+    if (!held) --t;
+    if (t == r_of(5.9f)) ultimate_panel_hold(t, r_of(5.9f), r_of(4.9f), r_of(4.9f));
     if (t > 6 * R()) camera_step();
     if (t == 6 * R()) {
         camera_snap();
@@ -268,6 +298,7 @@ void state_after() {
         camera_snap();
     if (--t <= 0) {
         t = 5 * R();
+        panel_forget();
         go(ST_BOARD);
     }
 }
@@ -285,7 +316,9 @@ void board_orbit() {
 
 void state_board() {
     s32& t = name_entry_work.name_entry_timer;
-    if (t > 0) --t;
+    constexpr s32 PANEL_AT = 250, PANEL_LOW = 244, PANEL_AFTER = 240;
+    const bool held = ultimate_panel_hold(t, PANEL_AT, PANEL_LOW, PANEL_AFTER);
+    if (!held && t > 0) --t;
     if (name_entry_work.name_entry_new_rank == 0) board_orbit();
     if (t == 0 || (a_pressed() && t < r_of(3.5f))) {
         fade_screen(FADE_OUT, WHITE, R());
@@ -430,6 +463,7 @@ void name_entry_state_reset() {
     w.confirm_pending = 0;
     w.finished = 0;
     name_entry_wheel_entry_state = state_base() + ST_ENTRY;
+    panel_forget();
     if (w.name_entry_new_rank) {
         go(ST_START);
     } else {
@@ -470,15 +504,13 @@ void name_entry_main() {
 
 void name_entry_dest() {
     pause_state.flags &= ~PAUSE_FLAG_FORBIDDEN;
-    if (sub_mode == SMD_GAME_NAMEENTRY_MAIN || sub_mode == SMD_MINI_S_ROLL_MAIN) {
-        sprite_kill(SPRITE_MESSAGE);
-    } else {
-        sprite_kill(SPRITE_BOARD);
-        for (s8 id = 22; id <= 27; ++id)
-            sprite_kill(id);
-        for (s8 id = 52; id <= 57; ++id)
-            sprite_kill(id);
-    }
+    // The scene's own sprite, the board and its faces: none outlives it.
+    sprite_kill(SPRITE_MESSAGE);
+    sprite_kill(SPRITE_BOARD);
+    for (s8 id = 22; id <= 27; ++id)
+        sprite_kill(id);
+    for (s8 id = 52; id <= 57; ++id)
+        sprite_kill(id);
     name_entry_apes_free();
     bgm_ctrl(MUSIC_ROW, BGM_CTRL_RELEASE);
     bitmap_release_group(BMP_RNK);

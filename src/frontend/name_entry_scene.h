@@ -20,6 +20,8 @@ struct name_entry_scene_record {
     vec3 look_step;
     u8 intro_skipped;
     u8 button_shown_pressed; // the intro shows the A button pressed
+    u8 panel_made;           // the Ultimate results panel of this state
+    u8 panel_released;       // A took it away
     name_entry_decoration decorations[NAME_ENTRY_DECORATIONS];
 };
 extern name_entry_scene_record name_entry_scene;

@@ -184,8 +184,15 @@ void ranking_board_prepare() {
                                                     : 0;
     ranking_board_row tmpl{};
     s32 recent_place = 0;
+    // The run's own result is in the recent list already (the module enters
+    // it first): offered twice it would stand on the board twice.
+    bool current_offered = false;
     for (const ranking_recent_entry& e : ranking_recent_lists[player]) {
         if (e.score == -1) continue;
+        if (!current_offered && e.score == w.score && u16(e.floor_code) == w.floor_code) {
+            current_offered = true;
+            continue;
+        }
         tmpl = {};
         tmpl.score = e.score;
         tmpl.floor_code = u16(e.floor_code);
@@ -195,6 +202,8 @@ void ranking_board_prepare() {
         const s32 place = name_entry_rank_by_score(&tmpl);
         if (place && !recent_place) recent_place = place;
     }
+    // The run's result goes in after the earlier ones, as a new result goes
+    // below stored results of equal score.
     tmpl = {};
     tmpl.score = w.score;
     tmpl.floor_code = w.floor_code;

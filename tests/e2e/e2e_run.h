@@ -41,4 +41,19 @@ std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsig
 void check_frame_golden(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
                         unsigned y1, const std::string& name);
 
+// How many pixels of the box [x0, x1) x [y0, y1) of frame n pass test(r, g, b).
+template <class F>
+int count_pixels(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
+                 unsigned y1, F test) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = frame_rgba(dir, frame, &w, &h);
+    int n = 0;
+    for (unsigned y = y0; y < y1 && y < h; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (test(p[0], p[1], p[2])) ++n;
+        }
+    return n;
+}
+
 } // namespace e2e

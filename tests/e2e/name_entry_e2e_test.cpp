@@ -64,20 +64,6 @@ int frame_after(unsigned tick) {
     return int(tick + 23) / 2 + 2;
 }
 
-template <class F>
-int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1, unsigned y1,
-             F test) {
-    unsigned w = 0, h = 0;
-    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
-    int n = 0;
-    for (unsigned y = y0; y < y1 && y < h; ++y)
-        for (unsigned x = x0; x < x1 && x < w; ++x) {
-            const u8* p = &rgba[(y * w + x) * 4];
-            if (test(p[0], p[1], p[2])) ++n;
-        }
-    return n;
-}
-
 // The commit line of the trace: "record board 0 ROW ABC    SCORE".
 void expect_commit_before_title(const run& r) {
     const std::string& out = r.result.output;
@@ -101,11 +87,11 @@ TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTi
     auto brown = [](u8 red, u8 g, u8 b) { return red > 90 && red < 220 && g > 40 && g < 140 && b < 90; };
     // Entering: the wheel's yellow letters above the middle, and characters.
     const int entry = frame_after(2420);
-    EXPECT_GT(count_in(dir, entry, 240, 100, 400, 220, yellow), 40);
-    EXPECT_GT(count_in(dir, entry, 0, 0, 640, 480, brown), 200);
+    EXPECT_GT(e2e::count_pixels(dir, entry, 240, 100, 400, 220, yellow), 40);
+    EXPECT_GT(e2e::count_pixels(dir, entry, 0, 0, 640, 480, brown), 200);
     // The board: the new fifth row's name in white letters.
     const int board = frame_after(2640);
-    EXPECT_GT(count_in(dir, board, 119, 388, 240, 428, bright), 60);
+    EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 60);
 }
 
 TEST(NameEntryEndToEnd, TheJapaneseSceneRunsItsOwnStatesToTheTitle) {

@@ -11,7 +11,9 @@
 #include "frontend/name_entry_scene.h"
 #include "frontend/name_entry_wheel.h"
 #include "frontend/ranking.h"
+#include "core/memory/pool.h"
 #include "render/msgwin.h"
+#include "render/sprite.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -111,6 +113,22 @@ TEST_F(NameEntryScene, ADuringLineASkipsToLineBAndDuringLineBEndsTheIntro) {
     while (state() == 2)
         tick();
     EXPECT_EQ(state(), 3);
+}
+
+TEST_F(NameEntryScene, TheUltimatePanelHoldsTheBoardUntilA) {
+    pool_init_all();
+    sprite_kill_all();
+    mode.flag = RANKING_MODE_ULTIMATE;
+    name_entry_work.name_entry_new_rank = 0;
+    name_entry_state_reset();
+    for (s32 t = 0; t < 3 * R; ++t)
+        tick();
+    EXPECT_EQ(timer(), 250) << "held";
+    ASSERT_NE(sprite_find(101), nullptr);
+    tick(PAD_BTN_A);
+    EXPECT_EQ(timer(), 240);
+    EXPECT_EQ(sprite_find(101), nullptr);
+    EXPECT_EQ(run_to_end(6 * R), 240 + R);
 }
 
 class NameEntryCharacters : public NameEntryScene {

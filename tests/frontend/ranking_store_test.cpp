@@ -286,4 +286,33 @@ TEST_F(RankingStore, RecentResultsKeepEqualScoresAhead) {
     ball_pool[0].score = 0;
 }
 
+// A run's end enters its result into the recent list and then prepares the
+// board: the result stands on the board once, at its place, and an earlier
+// run's recent result of this game is offered too.
+TEST_F(RankingStore, APreparedBoardHoldsTheRunsResultOnce) {
+    const u32 top = ranking_boards[0][0].score;
+    for (s32 earlier : {-1, s32(top) + 5}) {
+        SCOPED_TRACE(earlier);
+        for (auto& list : ranking_recent_lists)
+            for (ranking_recent_entry& e : list)
+                e = {-1, 0xffff, 0xff, {}};
+        if (earlier >= 0) {
+            ball_pool[0].score = earlier;
+            ranking_recent_add();
+        }
+        ball_pool[0].score = s32(top) + 1;
+        ranking_recent_add();
+        ranking_board_prepare();
+        s32 marked = 0, with_score = 0;
+        for (s32 r = 0; r < 5; ++r) {
+            marked += name_entry_work.ranking_board_rows[r].mark == 0;
+            with_score += name_entry_work.ranking_board_rows[r].score == s32(top) + 1;
+        }
+        EXPECT_EQ(with_score, 1);
+        EXPECT_EQ(marked, earlier >= 0 ? 2 : 1);
+        EXPECT_EQ(name_entry_work.name_entry_new_rank, earlier >= 0 ? 2 : 1);
+    }
+    ball_pool[0].score = 0;
+}
+
 } // namespace

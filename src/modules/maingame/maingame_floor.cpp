@@ -15,6 +15,7 @@
 #include "sound/sound.h"
 #include "stage/course.h"
 #include "stage/info.h"
+#include "stage/play_stats.h"
 #include "stage/stage_load.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
@@ -43,6 +44,7 @@ ball* maingame_ball() {
 
 void maingame_game_start() {
     name_entry_rankings_reset();
+    play_stats_reset();
     info_reset();
     course_start();
     maingame.stage = info.next_stage_id;

@@ -16,6 +16,7 @@
 #include "screens/minimap.h"
 #include "stage/goal_score.h"
 #include "stage/info.h"
+#include "stage/play_stats.h"
 #include "stage/world.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
@@ -76,6 +77,7 @@ void run_end() {
 
 // A lost attempt: one life less, then the floor again or the continue.
 void lose_life() {
+    play_stats_ball_lost();
     ball* b = maingame_ball();
     if (b->lives > 0) --b->lives;
     request(b->lives > 0 ? SMD_GAME_RETRY_INIT : SMD_GAME_CONTINUE_INIT);
@@ -125,6 +127,7 @@ void play_main() {
 
 void goal_init() {
     goal_score_add(SCORE_KIND_GOAL, 0);
+    play_stats_floor_cleared();
     // The course script chose the next floor as the goal was crossed.
     maingame.next_stage = info.next_stage_id;
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
@@ -180,6 +183,7 @@ void continue_init() {
 void continue_main() {
     if (pressed(PAD_BTN_A | PAD_BTN_START)) {
         ++info.continues;
+        ++play_stats.continues;
         maingame_ball()->lives = u8(ball_lives_option);
         request(SMD_GAME_RETRY_INIT);
         return;
