@@ -11,6 +11,7 @@
 #include "gma/gma_effect_models.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_retrace.h"
+#include "render/draw_sync.h"
 #include "render/gs_tex_cache.h"
 #include "render/model_disp.h"
 #include "render/ordering_table.h"

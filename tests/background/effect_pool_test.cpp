@@ -6,6 +6,7 @@
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
+#include "render/ordering_table.h"
 #include "render/world_draw.h"
 #include "support/effect_walk.h"
 #include "world/ball_record.h"
@@ -50,6 +51,10 @@ const effect_ops probe_ops = {probe_init, probe_main, probe_draw, probe_exit};
 class EffectPool : public testing::Test {
   protected:
     void SetUp() override {
+        // The ordering table as start-up leaves it: the kinds queue into it.
+        alignas(16) static u8 ot_buffer[0x8000];
+        ot_pool_init(ot_buffer, sizeof ot_buffer);
+        ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
         effect_walk_reset();
         probe = {};
         effect_kind_set(MODULE_KIND, &probe_ops);
@@ -86,6 +91,7 @@ class EffectPool : public testing::Test {
         camera_current = &camera_pool[cam];
         camera_current->flags = placed ? CAMERA_FLAG_RESET : 0;
         effect_draw();
+        ot_reset();
     }
 };
 
