@@ -112,10 +112,11 @@ TEST_F(ball_services_test, LandingDustCountsFollowTheImpact) {
         // per axis, so it may sink a little but never more.
         const f32 spread = 1.0f + std::fabs(r.impact / 0.33f);
         for (const effect_entry* e : effect_walk()) {
-            if (e->kind == EFFECT_SPARK)
+            if (e->kind == EFFECT_SPARK) {
                 EXPECT_GT(e->vel.y, 0.0f);
-            else if (e->kind == EFFECT_STAR)
+            } else if (e->kind == EFFECT_STAR) {
                 EXPECT_GE(e->vel.y, -0.01f * spread - 1e-6f);
+            }
         }
     }
 }
