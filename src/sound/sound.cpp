@@ -3,6 +3,8 @@
 // release, start or serve.
 #include "sound/sound.h"
 
+#include "sound/sound_group.h"
+
 void SoundEffectInit() {}
 void sound_event_main() {}
 void sound_event_dest(s32) {}
@@ -13,9 +15,11 @@ namespace {
 constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};
 } // namespace
 
+// Every temporary group (four fit above the resident ones) goes first: a
+// temporary group's samples lie in the heaps the layout change rebuilds.
 void sound_resident_groups_unload() {
-    for (int i = 0; i < 3; ++i) sound_group_pop_temp();
-    for (int i = 0; i < 4; ++i) sound_group_pop();
+    for (int i = 0; i < SOUND_GROUP_STACK - SOUND_GROUP_RESIDENT; ++i) sound_group_pop_temp();
+    for (int i = 0; i < SOUND_GROUP_RESIDENT; ++i) sound_group_pop();
 }
 
 void sound_resident_groups_reload() {

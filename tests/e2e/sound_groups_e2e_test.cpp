@@ -64,6 +64,7 @@ TEST(SoundDemoDisc, EachResidentGroupSoundsInTheNextRetrace) {
         "resident_load_us",
         int(std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count()));
     testing::Test::RecordProperty("resident_heap0_bytes", int(taken));
+    testing::Test::RecordProperty("heap0_free_after", int(OSCheckHeap(0)));
     EXPECT_LT(taken, 1u << 20);
 
     test_support::temp_dir dir;

@@ -94,6 +94,11 @@ class Launcher : public testing::Test {
         OSSetArenaLo(OSGetArenaHi());
         heap_region_a_init();
         heap_layout_setup();
+        // No disc and no sound system here: the layout changes move no sound
+        // groups.
+        saved_clients_ = heap_layout_clients;
+        heap_layout_clients.sound_groups_unload = nullptr;
+        heap_layout_clients.sound_groups_reload = nullptr;
         for (const char* file : {"KOVIR/RACE2.BIN", "KOVIR/BASEBALL.BIN"})
             test_support::write_file(dir_ / file, test_support::pattern_bytes(64));
         InitOverlayBase();
@@ -104,6 +109,7 @@ class Launcher : public testing::Test {
         mini_module_slot = {};
         mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
         sub_mode_dest = nullptr;
+        heap_layout_clients = saved_clients_;
         OSFreeArena();
     }
     static void enter(s32 sub, s32 kind) {
@@ -113,6 +119,7 @@ class Launcher : public testing::Test {
         mode_main();
     }
     test_support::temp_dir dir_;
+    heap_layout_client saved_clients_{};
 };
 
 void some_camera_hook(camera*, ball*) {}

@@ -133,6 +133,24 @@ TEST_F(SoundGroup, EachPopOnlyAtItsDepths) {
     EXPECT_EQ(depth(), 0);
 }
 
+// A heap-layout change into region A unloads every group, the four
+// temporary ones too, whose samples lie in the heaps it rebuilds; the way
+// back loads the resident ones again.
+TEST_F(SoundGroup, ALayoutChangeUnloadsEveryGroupAndReloadsTheResidentOnes) {
+    boot_groups();
+    sound_resident_groups_reload();
+    for (s32 g : {9, 10, 11, 12})
+        sound_group_load(g);
+    ASSERT_EQ(depth(), 8);
+    sound_resident_groups_unload();
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(mxe_state->bank_top, -1);
+    EXPECT_EQ(emx_stack_depth(), 0);
+    sound_resident_groups_reload();
+    EXPECT_EQ(depth(), 4);
+    EXPECT_EQ(emx_group_count(), 1);
+}
+
 TEST_F(SoundGroup, WithoutABankPairTheGroupStillPushes) {
     boot_groups(false);
     sound_group_load(15);

@@ -25,9 +25,20 @@ u8* heap_end(s32 heap) {
 // sound groups would take, region B and layout 0.
 class HeapLayouts : public testing::Test {
   protected:
-    void SetUp() override { start(0); }
-    void TearDown() override { OSFreeArena(); }
+    void SetUp() override {
+        saved_clients_ = heap_layout_clients;
+        start(0);
+    }
+    void TearDown() override {
+        heap_layout_clients = saved_clients_;
+        OSFreeArena();
+    }
+    heap_layout_client saved_clients_{};
     void start(u32 resident_bytes) {
+        // No disc and no sound system here: resident_bytes stands for what
+        // the resident sound groups take.
+        heap_layout_clients.sound_groups_unload = nullptr;
+        heap_layout_clients.sound_groups_reload = nullptr;
         OSInit();
         system_heap_init();
         MainHeap = OSCreateHeap(OSGetArenaLo(), OSGetArenaHi());
