@@ -22,11 +22,13 @@ namespace fs = std::filesystem;
 
 constexpr u32 FRAMES_PER_TICK = 960;
 
-// Start on the title, A on the card notice, Start on the selection menu.
+// Start ending the attract movie, Start on the title, A on the card notice,
+// Start on the selection menu.
 const std::string TO_THE_FIRST_FLOOR = "0 0\n"
+                                       "100 0 start\n+2 0\n"
                                        "200 0 start\n+2 0\n"
-                                       "+60 0 cross\n+2 0\n"
-                                       "310 0 start\n+2 0\n";
+                                       "+65 0 cross\n+2 0\n"
+                                       "318 0 start\n+2 0\n";
 
 struct wav {
     std::vector<s16> pcm; // left, right
@@ -77,7 +79,7 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     const std::string script = e2e::write_script(dir.path().string(), TO_THE_FIRST_FLOOR);
     const fs::path wav_path = dir / "run.wav";
     const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-music --frames 300"
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --frames 300"
                        " --input " + script + " --audio-out " + wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const wav w = read_wav(wav_path);

@@ -14,20 +14,21 @@ namespace {
 
 using e2e::mode_change;
 
-// Start on the title, A on the card notice, Start on the selection menu;
-// forward to the first floor's goal, backward off the second floor three
-// times, B on the continue prompt. The scene's first tick is 2053.
+// Start ending the attract movie, Start on the title, A on the card notice,
+// Start on the selection menu; forward to the first floor's goal, backward
+// off the second floor three times, B on the continue prompt. The scene's
+// first tick is 2061.
 std::string run_script(const char* a, const char* b) {
-    std::string s = std::string("0 0\n200 0 start\n+2 0\n+60 0 ") + a +
-                    "\n+2 0\n310 0 start\n+2 0\n462 0 ly=-128\n712 0 ly=127\n1850 0 " + b +
+    std::string s = std::string("0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 ") + a +
+                    "\n+2 0\n318 0 start\n+2 0\n470 0 ly=-128\n720 0 ly=127\n1858 0 " + b +
                     "\n+2 0\n";
     // The intro: A during the first line skips to the second, A again ends it.
     // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
     // A confirms it, and A on the board closes the scene early.
     const std::vector<std::pair<int, std::string>> keys = {
-        {2233, a},    {2240, a},    {2310, a},    {2330, "l1"}, {2350, a},
-        {2370, "l1"}, {2390, a},    {2410, "r1"}, {2430, "r1"}, {2450, "r1"},
-        {2470, "r1"}, {2490, a},    {2700, a},
+        {2241, a},    {2248, a},    {2318, a},    {2338, "l1"}, {2358, a},
+        {2378, "l1"}, {2398, a},    {2418, "r1"}, {2438, "r1"}, {2458, "r1"},
+        {2478, "r1"}, {2498, a},    {2708, a},
     };
     for (const auto& [tick, word] : keys)
         s += std::to_string(tick) + " 0 " + word + "\n+2 0\n";
@@ -86,11 +87,11 @@ TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTi
     auto bright = [](u8 red, u8 g, u8 b) { return red > 180 && g > 180 && b > 180; };
     auto brown = [](u8 red, u8 g, u8 b) { return red > 90 && red < 220 && g > 40 && g < 140 && b < 90; };
     // Entering: the wheel's yellow letters above the middle, and characters.
-    const int entry = frame_after(2420);
+    const int entry = frame_after(2428);
     EXPECT_GT(e2e::count_pixels(dir, entry, 240, 100, 400, 220, yellow), 40);
     EXPECT_GT(e2e::count_pixels(dir, entry, 0, 0, 640, 480, brown), 200);
     // The board: the new fifth row's name in white letters.
-    const int board = frame_after(2640);
+    const int board = frame_after(2648);
     EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 60);
 }
 
