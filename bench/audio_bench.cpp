@@ -2,6 +2,8 @@
 // and two 44.1 kHz stereo streams, decoded, resampled and mixed into
 // 48 000 Hz stereo; one iteration is one second of audio (50 retraces).
 // The goal is 2 ms of one core or less per second of audio.
+#include "bench_mix.h"
+
 #include "adx/adx_writer.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/sound/adxt/adxt.h"
@@ -38,27 +40,14 @@ void BM_MixSixEffectsAndTwoStreams(benchmark::State& state) {
     for (u32 i = 0; i < 2; ++i)
         files.push_back(encoded(44100, 2, 44100 * 3, 10 + i));
     const std::vector<u8> acx = acx_build(files);
-    ee_memory_init();
-    u8* at = static_cast<u8*>(ee_memory_take(u32(acx.size())));
-    std::memcpy(at, acx.data(), acx.size());
-    adxt_collection_told(at, acx.size());
+    u8* at = bench_collection_in_memory(acx);
     static u8 work[8][16];
     for (int i = 0; i < 8; ++i) {
         ADXT p = ADXT_Create(2, work[i], 16);
         ADXT_SetOutVol(p, -30 * i);
         ADXT_StartMemIdx(p, at, i);
     }
-    std::vector<s16> out(MIXER_FRAMES_PER_RETRACE * 2);
-    for (auto _ : state) {
-        for (int r = 0; r < 50; ++r) {
-            ADXM_ExecMain();
-            mixer_render(out.data(), MIXER_FRAMES_PER_RETRACE);
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["audio_s"] = benchmark::Counter(double(state.iterations()),
-                                                   benchmark::Counter::kIsRate |
-                                                       benchmark::Counter::kInvert);
+    bench_mix_seconds(state);
     adxt_reset();
     ee_memory_release(at);
 }

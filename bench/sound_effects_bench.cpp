@@ -3,6 +3,8 @@
 // iteration one second of audio (50 retraces), the goal 3 ms of one core or
 // less per second; and the boot's four resident group loads from the demo
 // disc, the goal 30 ms or less.
+#include "bench_mix.h"
+
 #include "adx/adx_writer.h"
 #include "core/disc/GCDVDEmu.h"
 #include "core/disc/file.h"
@@ -101,25 +103,13 @@ void BM_Mix48ServerAnd6CollectionVoices(benchmark::State& state) {
         files.push_back(file);
     }
     const std::vector<u8> acx = acx_build(files);
-    ee_memory_init();
-    u8* at = static_cast<u8*>(ee_memory_take(u32(acx.size())));
-    std::memcpy(at, acx.data(), acx.size());
-    adxt_collection_told(at, acx.size());
+    u8* at = bench_collection_in_memory(acx);
     static u8 work[6][16];
     for (int i = 0; i < 6; ++i)
         ADXT_StartMemIdx(ADXT_Create(2, work[i], 16), at, i);
     if (effect_server_voices_playing() != EFFECT_VOICES) std::abort();
 
-    std::vector<s16> out(MIXER_FRAMES_PER_RETRACE * 2);
-    for (auto _ : state) {
-        for (int r = 0; r < 50; ++r) {
-            ADXM_ExecMain();
-            mixer_render(out.data(), MIXER_FRAMES_PER_RETRACE);
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["audio_s"] = benchmark::Counter(
-        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench_mix_seconds(state);
     effect_server_stop();
     adxt_reset();
     mixer_reset();
