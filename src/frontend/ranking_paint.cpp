@@ -176,7 +176,7 @@ void ranking_rank_draw(s32 row, f32 x, f32 y) {
     text_reset();
     text_set_char_spacing(0.0f);
     const u32 add = white_pulse_if(ranking_row_pulses(row));
-    char s[4];
+    char s[12];
     std::snprintf(s, sizeof s, "%d", row + 1);
     ranking_text_shadowed(FONT_MINI_RNK, x, y, 2.0f, 1.0f, 2.0f, add, s);
 }
