@@ -75,6 +75,17 @@ TEST(Mixer, ResamplesByAnExactPhaseAndSaturates) {
     mixer_render(out, 1);
     EXPECT_EQ(out[0], -32768);
     mixer_reset();
+
+    // Full-scale steps at a quarter of the output rate: the interpolation's
+    // product passes 32 bits at the later weights (rounded towards minus
+    // infinity).
+    table_voice swing({-32768, 32767, -32768}, 12000);
+    mixer_voice_start(&swing.voice);
+    mixer_render(out, 8);
+    const s16 want_swing[] = {-32768, -16385, -1, 16383, 32767, 16383, -1, -16385};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[2 * i], want_swing[i]) << i;
+    mixer_reset();
 }
 
 std::vector<u8> encode(const adx_source& src) {

@@ -76,8 +76,10 @@ void voice_render(mixer_voice* v, s32* acc, u32 frames) {
         if (acc) {
             // phase x 65536 / 48000, by a reciprocal: 0 to 65534.
             const s32 w = s32((u64(v->phase) * 1431656u) >> 20);
-            const s32 l = v->cur[0] + (((v->next[0] - v->cur[0]) * w) >> 16);
-            const s32 r = v->cur[right] + (((v->next[right] - v->cur[right]) * w) >> 16);
+            // A full-scale step between two samples times the weight passes
+            // 32 bits: the product is taken in 64.
+            const s32 l = v->cur[0] + s32((s64(v->next[0] - v->cur[0]) * w) >> 16);
+            const s32 r = v->cur[right] + s32((s64(v->next[right] - v->cur[right]) * w) >> 16);
             acc[2 * i] += (l * gain) >> 15;
             acc[2 * i + 1] += (r * gain) >> 15;
         }
