@@ -158,9 +158,24 @@ bool read_icon_from_disc(mc_state* s, s32* size_out) {
 
 s32 icon_size;
 
-// Posts the icon's write (sub-step of the caller) or waits for it.
-s32 write_icon_tail(mc_state* s, u64 post_step) {
+// The icon from the disc onto the card, from sub-step `first` of the caller
+// on: read it, give up (-1) when it could not be read, post the write, wait.
+s32 icon_copy_from_disc(mc_state* s, u64 first) {
     mc_job* j = s->job;
+    if (s->sub_step == first) {
+        read_icon_from_disc(s, &icon_size);
+        s->sub_step = first + 1;
+        return 1;
+    }
+    if (s->sub_step == first + 1) {
+        if (!j->icon_data) {
+            mc_release(j->icon_alloc);
+            j->icon_alloc = nullptr;
+            return -1;
+        }
+        s->sub_step = first + 2;
+    }
+    const u64 post_step = first + 2;
     if (s->sub_step == post_step) {
         if (const s32 w = wait_free()) return w;
         char path[64];
@@ -470,41 +485,13 @@ s32 mc_copy_icon(mc_state* s) {
         s->sub_step = 3;
         return 1;
     }
-    case 3:
-        read_icon_from_disc(s, &icon_size);
-        s->sub_step = 4;
-        return 1;
-    case 4:
-        if (!j->icon_data) {
-            mc_release(j->icon_alloc);
-            j->icon_alloc = nullptr;
-            return -1;
-        }
-        s->sub_step = 5;
-        [[fallthrough]];
     default:
-        return write_icon_tail(s, 5);
+        return icon_copy_from_disc(s, 3);
     }
 }
 
 s32 mc_write_icon(mc_state* s) {
-    mc_job* j = s->job;
-    switch (s->sub_step) {
-    case 0:
-        read_icon_from_disc(s, &icon_size);
-        s->sub_step = 1;
-        return 1;
-    case 1:
-        if (!j->icon_data) {
-            mc_release(j->icon_alloc);
-            j->icon_alloc = nullptr;
-            return -1;
-        }
-        s->sub_step = 2;
-        [[fallthrough]];
-    default:
-        return write_icon_tail(s, 2);
-    }
+    return icon_copy_from_disc(s, 0);
 }
 
 s32 mc_write_icon_sys(mc_state* s) {
