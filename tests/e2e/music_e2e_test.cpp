@@ -1,7 +1,9 @@
 // The music of a run from boot to the first floor, heard in the WAV and read
 // in the music trace: the title tune and the floor's tune start one
 // displayed frame after the second tick following their request, and the
-// title tune fades out over the 30 ticks after Start.
+// title tune fades out over the 30 ticks after Start. The logo jingle comes
+// 600 ticks into the logos' countdown, which only the debug start screen
+// keeps running past the logo page's 180 ticks.
 #include "e2e/e2e_run.h"
 #include "platform/types.h"
 #include "support/test_support.h"
@@ -107,6 +109,36 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     EXPECT_LT(late, before * 0.75);
     EXPECT_LT(after, before * 0.02);
     EXPECT_GT(w.level(floor + 3 * FRAMES_PER_TICK, floor + 40 * FRAMES_PER_TICK), 1000.0);
+}
+
+// With the debug switch on, X held and Y pressed cut each attract page short,
+// so the logos come soon after the movie ends; Start on them opens the start
+// screen, whose card notice (no card) waits while the countdown goes on.
+std::string to_the_logo_jingle() {
+    std::string s = "0 0\n100 0 start\n+2 0\n";
+    for (int t = 150; t < 260; t += 30)
+        s += std::to_string(t) + " 0 square\n+2 0 square triangle\n+2 0 square\n";
+    return s + "260 0\n440 0 start\n+2 0\n";
+}
+
+TEST(MusicEndToEnd, TheLogoJingleStartsOnTimeFromTheDebugStartScreen) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), to_the_logo_jingle());
+    const fs::path wav_path = dir / "run.wav";
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --dip DEBUG"
+                       " --trace-music --frames 470 --input " + script + " --audio-out " +
+                       wav_path.string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const wav w = read_wav(wav_path);
+
+    unsigned long long jingle = 0;
+    ASSERT_TRUE(audio_of(r.output, "music jingle row 40 ", &jingle)) << r.output;
+    EXPECT_LT(w.level(jingle - 40 * FRAMES_PER_TICK, jingle), 50.0);
+    const size_t start = w.first_sound(size_t(jingle));
+    EXPECT_GE(start, jingle + 2 * FRAMES_PER_TICK);
+    EXPECT_LE(start, jingle + 4 * FRAMES_PER_TICK);
+    EXPECT_GT(w.level(jingle + 4 * FRAMES_PER_TICK, jingle + 30 * FRAMES_PER_TICK), 1000.0);
 }
 
 } // namespace
