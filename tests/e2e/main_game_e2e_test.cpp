@@ -50,17 +50,23 @@ int frame_after(unsigned tick) {
     return int(tick + 23) / 2 + 4;
 }
 
-// Pixels of the READY prompt's yellow letters in the middle band of a frame.
-int ready_letter_pixels(const std::string& dir, int frame) {
+// Columns of the middle band that the READY prompt's letter colour fills
+// from top to bottom (at least 30 of its 50 rows): the letters' upright
+// strokes. Bananas share the hue but are shaded, never one colour that
+// tall.
+int ready_letter_columns(const std::string& dir, int frame) {
     unsigned w = 0, h = 0;
     const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
-    int n = 0;
-    for (unsigned y = 215; y < 265 && y < h; ++y)
-        for (unsigned x = 150; x < 490 && x < w; ++x) {
+    int columns = 0;
+    for (unsigned x = 150; x < 490 && x < w; ++x) {
+        int rows = 0;
+        for (unsigned y = 215; y < 265 && y < h; ++y) {
             const u8* p = &rgba[(y * w + x) * 4];
-            if (p[0] > 200 && p[1] > 150 && p[2] < 80) ++n;
+            if (std::abs(p[0] - 251) <= 5 && std::abs(p[1] - 197) <= 5 && p[2] <= 5) ++rows;
         }
-    return n;
+        if (rows >= 30) ++columns;
+    }
+    return columns;
 }
 
 std::string file_bytes(const std::filesystem::path& p) {
@@ -182,10 +188,10 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     // not while the ball rolls.
     const std::string dir = shots.path().string();
     const unsigned second_ready = tick_of(r.trace, "SMD_GAME_READY_INIT", 1);
-    EXPECT_GT(ready_letter_pixels(dir, frame_after(tick_of(r.trace, "SMD_GAME_READY_INIT") + 50)),
-              500);
-    EXPECT_EQ(ready_letter_pixels(dir, frame_after(PLAY_TICK + 60)), 0);
-    EXPECT_GT(ready_letter_pixels(dir, frame_after(second_ready + 50)), 500);
+    EXPECT_GT(ready_letter_columns(dir, frame_after(tick_of(r.trace, "SMD_GAME_READY_INIT") + 50)),
+              10);
+    EXPECT_EQ(ready_letter_columns(dir, frame_after(PLAY_TICK + 60)), 0);
+    EXPECT_GT(ready_letter_columns(dir, frame_after(second_ready + 50)), 10);
 
     // The same script again: the same pictures, frame by frame.
     test_support::temp_dir again;

@@ -3,6 +3,8 @@
 
 #include "gma/gma_ball_models.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr u32 POS_CLR = 0xa00;   // position and vertex colour
@@ -62,6 +64,50 @@ gma_model ball(const std::string& name, f32 radius, std::array<u8, 3> rgb) {
     return gma_sphere_model(name, radius, 255, 0, false, rgb, true);
 }
 
+// A banana as the player sees it spinning: a crescent in the plane z = 0
+// and the same crescent turned a quarter about y, so it never vanishes
+// edge-on; a yellow body between brown tips, each one colour. A bunch is
+// three of them fanned out.
+gma_model banana(const std::string& name, u32 count) {
+    constexpr f32 PI = 3.14159265f;
+    constexpr int STEPS = 12;
+    constexpr f32 BEND = 0.32f; // radius of the crescent's middle line
+    constexpr std::array<u8, 3> BODY = {240, 222, 96}, TIP = {110, 80, 30};
+    std::vector<std::vector<gma_vertex>> body, tips;
+    for (u32 b = 0; b < count; ++b) {
+        const f32 fan = (f32(b) - f32(count - 1) / 2) * 0.45f;
+        for (int plane = 0; plane < 2; ++plane) {
+            // Steps 0-1 and 11-12 are the tips.
+            for (int part = 0; part < 3; ++part) {
+                const int from = part == 0 ? 0 : part == 1 ? 1 : STEPS - 1;
+                const int to = part == 0 ? 1 : part == 1 ? STEPS - 1 : STEPS;
+                const std::array<u8, 3> rgb = part == 1 ? BODY : TIP;
+                std::vector<gma_vertex> strip;
+                for (int i = from; i <= to; ++i) {
+                    const f32 t = f32(i) / STEPS;
+                    const f32 a = PI * (1.15f + 0.7f * t) + fan;
+                    const f32 half = 0.07f * std::sin(PI * t) + 0.01f;
+                    for (f32 side : {-half, half}) {
+                        const f32 x = (BEND + side) * std::cos(a);
+                        const f32 y = (BEND + side) * std::sin(a) + BEND * 0.6f;
+                        gma_vertex v;
+                        v.position = plane == 0 ? std::array<f32, 3>{x, y, 0}
+                                                : std::array<f32, 3>{0, y, x};
+                        v.colour = {rgb[0], rgb[1], rgb[2], 255};
+                        strip.push_back(v);
+                    }
+                }
+                (part == 1 ? body : tips).push_back(std::move(strip));
+            }
+        }
+    }
+    // The draw multiplies the vertices' colour by the mesh's: white keeps it.
+    gma_model m = flat_model(name, body, {255, 255, 255}, {0, 0, 0}, 0.3f);
+    m.layer1.push_back(flat_model(name, tips, {255, 255, 255}, {0, 0, 0}, 0.3f).layer1[0]);
+    m.box = {-0.3f, -0.3f, -0.3f, 0, 0.3f, 0.3f, 0.3f, 0};
+    return m;
+}
+
 } // namespace
 
 std::array<f32, 2> gma_digit_segment_centre(const gma_digit_glyph& g, u32 s) {
@@ -100,4 +146,13 @@ std::vector<gma_model> gma_demo_common_models_with_stage_objects() {
 
 std::vector<u8> gma_make_demo_common_with_stage_objects() {
     return gma_build(gma_demo_common_models_with_stage_objects());
+}
+
+std::vector<u8> gma_make_demo_disc_common() {
+    std::vector<gma_model> models = gma_demo_common_models_with_stage_objects();
+    for (u32 i = 0; i < 4; ++i)
+        models[75 + i] = banana("banana" + std::to_string(i), 1);
+    models[79] = banana("banana_bunch0", 3);
+    models[80] = banana("banana_bunch1", 3);
+    return gma_build(models);
 }

@@ -38,3 +38,6 @@ constexpr std::array<std::array<u8, 3>, 6> GMA_BANANA_RGB = {
 
 std::vector<gma_model> gma_demo_common_models_with_stage_objects();
 std::vector<u8> gma_make_demo_common_with_stage_objects();
+// The demo disc's common set: the same entries, with bananas shaped and
+// coloured as bananas in place of the tests' one colour per level.
+std::vector<u8> gma_make_demo_disc_common();

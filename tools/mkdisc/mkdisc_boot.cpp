@@ -3,7 +3,7 @@
 #include "mkdisc/mkdisc_commend.h"
 
 #include "game/boot.h"
-#include "gma/gma_ball_models.h"
+#include "gma/gma_stage_object_models.h"
 #include "gma/gma_effect_models.h"
 #include "gma/gma_writer.h"
 #include "motion/ape_demo.h"
@@ -52,7 +52,7 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
         char gma[32];
         char tpl[32];
         static_data_names(lang, gma, tpl);
-        init.files.push_back({gma, gma_make_demo_common_with_balls()});
+        init.files.push_back({gma, gma_make_demo_disc_common()});
         init.files.push_back({tpl, tpl_make_demo_common()});
     }
     mkdisc_add_commend_files(&init);
