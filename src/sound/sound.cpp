@@ -187,7 +187,8 @@ void sound_event_dest(s32) {
     stage_ambience_stop();
     for (s32 p = 0; p < SOFT_STREAM_PORTS; ++p) {
         soft_stream_port& port = soft_stream_ports[p];
-        if (port.kind != SOFT_STREAM_MUSIC || port.id >= BGM_ROWS || port.start_state != 0) continue;
+        if (port.kind != SOFT_STREAM_MUSIC || port.id >= BGM_ROWS || port.start_state != 0)
+            continue;
         if (bgm_table[port.id].flags & BGM_FLAG_JINGLE) soft_stream_port_stop(p);
     }
 }
@@ -203,10 +204,13 @@ constexpr s32 resident_sound_groups[] = {1, 15, 21, 26};
 // Every temporary group (four fit above the resident ones) goes first: a
 // temporary group's samples lie in the heaps the layout change rebuilds.
 void sound_resident_groups_unload() {
-    for (int i = 0; i < SOUND_GROUP_STACK - SOUND_GROUP_RESIDENT; ++i) sound_group_pop_temp();
-    for (int i = 0; i < SOUND_GROUP_RESIDENT; ++i) sound_group_pop();
+    for (int i = 0; i < SOUND_GROUP_STACK - SOUND_GROUP_RESIDENT; ++i)
+        sound_group_pop_temp();
+    for (int i = 0; i < SOUND_GROUP_RESIDENT; ++i)
+        sound_group_pop();
 }
 
 void sound_resident_groups_reload() {
-    for (s32 group : resident_sound_groups) sound_group_load(group);
+    for (s32 group : resident_sound_groups)
+        sound_group_load(group);
 }

@@ -32,8 +32,7 @@ struct place {
 // The slot's Auto Surround values, or none while nobody plays.
 place surround_of(s32 p) {
     place at = {0, 0, 1.0f};
-    if (mode.players_in_play == 0 || sub_mode == SMD_TEST_SOUND_MAIN || commend_active())
-        return at;
+    if (mode.players_in_play == 0 || sub_mode == SMD_TEST_SOUND_MAIN || commend_active()) return at;
     if (surround_pan[p] != SURROUND_NONE) at.pan = surround_pan[p];
     if (surround_depth[p] != SURROUND_NONE) at.depth = surround_depth[p];
     if (surround_attenuation[p] != -1.0f) at.attenuation = surround_attenuation[p];
@@ -81,7 +80,8 @@ void SoundIcsReq(u32 word, u8 input, s32 volume) {
     } else if (nowball) {
         p = nowball->player & 7;
     } else {
-        sound_report(SOUND_REPORT_ERROR, "SoundIcsReq\n", "\"nowball\" is NULL !! %s for Auto Surround\n",
+        sound_report(SOUND_REPORT_ERROR, "SoundIcsReq\n",
+                     "\"nowball\" is NULL !! %s for Auto Surround\n",
                      sound_table[ICS_ROWS[0]].name);
     }
     sound_req_player = -1;

@@ -232,10 +232,12 @@ s32 SoundReq(u32 word) {
     s32 volume = p.volume;
     if (mode.game_kind == GAME_KIND_TARGET && sound_target_setting == 0) volume = 127;
     if (mode.game_kind == GAME_KIND_FIGHT) volume = 80;
-    if (flags & SOUND_FLAG_EXCLUSIVE) sound_group_timers[slot][group] = s8(sound_table[label_row].group_time);
+    if (flags & SOUND_FLAG_EXCLUSIVE)
+        sound_group_timers[slot][group] = s8(sound_table[label_row].group_time);
     sound_label_row = -1;
-    *entry = {u16(row), u16(label_row), s8(with_offset(volume, row)), s8(p.pan), s8(p.depth),
-              s8(p.pitch), slot};
+    *entry = {u16(row),  u16(label_row), s8(with_offset(volume, row)),
+              s8(p.pan), s8(p.depth),    s8(p.pitch),
+              slot};
     return label_row;
 }
 
@@ -248,8 +250,8 @@ s32 SoundReqDirect(u32 word) {
     if (!pre_check(slot, label_row)) return -1;
     const prepared p = prepare(word, slot, label_row);
     sound_label_row = -1;
-    sound_cue_entry entry = {u16(row),     u16(label_row), s8(with_offset(p.volume, row)),
-                             s8(p.pan),    s8(p.depth),    s8(p.pitch),
+    sound_cue_entry entry = {u16(row),  u16(label_row), s8(with_offset(p.volume, row)),
+                             s8(p.pan), s8(p.depth),    s8(p.pitch),
                              slot};
     sound_cue_start(&entry);
     return label_row;
@@ -275,8 +277,8 @@ s32 SoundReqID(u32 word, s32 mode_kind) {
     const s32 slot = request_slot >= 0 ? request_slot : sound_req_take_player();
     sound_req_player = -1;
     sound_req_variant = -1;
-    log_push({u8(mode_kind == 1 || mode_kind == 3 ? SOUND_REQ_ID_DIRECT : SOUND_REQ_ID), word, 0,
-              0, s8(slot), mixer_frames_done()});
+    log_push({u8(mode_kind == 1 || mode_kind == 3 ? SOUND_REQ_ID_DIRECT : SOUND_REQ_ID), word, 0, 0,
+              s8(slot), mixer_frames_done()});
     if (sound_trace_request_hook) sound_trace_request_hook(label, variant, slot);
     return result;
 }

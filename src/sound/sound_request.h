@@ -99,8 +99,7 @@ void sound_set_sends(u8 reverb, u8 chorus);
 // variant and slot it was filed under, and every effect the cue starts with
 // the stereo frames mixed so far.
 extern void (*sound_trace_request_hook)(u32 label, s32 variant, s32 player);
-extern void (*sound_trace_start_hook)(u64 audio_frames, s32 label, s32 row, s32 effect,
-                                      s32 volume);
+extern void (*sound_trace_start_hook)(u64 audio_frames, s32 label, s32 row, s32 effect, s32 volume);
 // The music command: 0 play row arg, 1 release row arg, 2 fade the loudest
 // music out over arg ticks, 3 fade it in over arg ticks, 8 fade all but the
 // jingles to volume arg, 10 scale all music to arg per cent.
@@ -139,9 +138,9 @@ enum sound_req_kind : u8 {
 struct sound_req_entry {
     u8 kind;
     u32 word;
-    u8 input;   // SoundIcsReq: the speed level; music: the fade ticks
-    s32 volume; // SoundIcsReq and music
-    s8 player;  // the player slot it is filed under; -1 for music
+    u8 input;         // SoundIcsReq: the speed level; music: the fade ticks
+    s32 volume;       // SoundIcsReq and music
+    s8 player;        // the player slot it is filed under; -1 for music
     u64 audio_frames; // stereo frames mixed before the request
 };
 constexpr s32 SOUND_REQ_LOG_SIZE = 256;

@@ -20,9 +20,8 @@ namespace {
 constexpr f32 HEARING_RANGE = 100.0f;
 constexpr f32 ANGLE_TO_PAN = 0.0039f;
 // Three players side by side: the slot without a view of its own gets none.
-constexpr s8 THREE_PLAYER_PANS[3][3] = {{SURROUND_NONE, -64, 63},
-                                        {-64, SURROUND_NONE, 63},
-                                        {-64, 63, SURROUND_NONE}};
+constexpr s8 THREE_PLAYER_PANS[3][3] = {
+    {SURROUND_NONE, -64, 63}, {-64, SURROUND_NONE, 63}, {-64, 63, SURROUND_NONE}};
 
 f32 eye_distance(s32 camera, const f32 p[3]) {
     const vec3& eye = camera_pool[camera].eye;

@@ -20,20 +20,37 @@ constexpr s16 AUTO = -2; // a label of the free ones
 struct marker {
     s32 row;
     const char* name;
-    u16 bank; // its group's bank id
+    u16 bank;  // its group's bank id
     s32 group; // the sound group whose files answer the section; -1 none shipped
 };
 // The sections of the table. Groups 0-8 share "allse" (group 1).
 const marker markers[] = {
-    {0, "GRPse04", 3, 1},         {4, "GRPse01", 0, 1},       {86, "GRPse02", 1, 1},
-    {115, "GRPse03", 2, 1},       {127, "GRPnar", 7, 1},      {179, "GRPboy", 4, 1},
-    {244, "GRPgirl", 6, 1},       {311, "GRPvevi", 5, 1},     {371, "GRPgoli", 8, 1},
-    {412, "GRPbil_set", 5, -1},   {486, "GRPbow_set", 6, -1}, {563, "GRPfight_set", 10, -1},
-    {652, "GRPgolf_set", 7, -1},  {714, "GRPrace_set", 8, -1}, {779, "GRPtarget_set", 9, -1},
-    {894, "GRPcomn_set", 2, 15},  {1002, "GRPending", 4, -1}, {1014, "GRPfutsal_set", 11, -1},
-    {1087, "GRPboat_set", 12, -1}, {1154, "GRPdog_set", 13, -1}, {1224, "GRPgun_set", 14, -1},
-    {1267, "GRPcomn2_set", 3, 21}, {1274, "GRPs1a_set", 15, -1}, {1301, "GRPsel_set", 1, -1},
-    {1388, "GRPstream", 0xFFFF, -1}, {1463, "GRPend", 0xFFFE, -1},
+    {0, "GRPse04", 3, 1},
+    {4, "GRPse01", 0, 1},
+    {86, "GRPse02", 1, 1},
+    {115, "GRPse03", 2, 1},
+    {127, "GRPnar", 7, 1},
+    {179, "GRPboy", 4, 1},
+    {244, "GRPgirl", 6, 1},
+    {311, "GRPvevi", 5, 1},
+    {371, "GRPgoli", 8, 1},
+    {412, "GRPbil_set", 5, -1},
+    {486, "GRPbow_set", 6, -1},
+    {563, "GRPfight_set", 10, -1},
+    {652, "GRPgolf_set", 7, -1},
+    {714, "GRPrace_set", 8, -1},
+    {779, "GRPtarget_set", 9, -1},
+    {894, "GRPcomn_set", 2, 15},
+    {1002, "GRPending", 4, -1},
+    {1014, "GRPfutsal_set", 11, -1},
+    {1087, "GRPboat_set", 12, -1},
+    {1154, "GRPdog_set", 13, -1},
+    {1224, "GRPgun_set", 14, -1},
+    {1267, "GRPcomn2_set", 3, 21},
+    {1274, "GRPs1a_set", 15, -1},
+    {1301, "GRPsel_set", 1, -1},
+    {1388, "GRPstream", 0xFFFF, -1},
+    {1463, "GRPend", 0xFFFE, -1},
 };
 
 // Rows of the four character sections (ape kinds 0-3) and the narrator's
@@ -48,47 +65,31 @@ struct variant_label {
     s32 rows[4];
 };
 const variant_label variant_labels[] = {
-    {AUTO, {192, 251, 318, 372}},  // a bonus: 1up
-    {AUTO, {193, 252, 319, 373}},
-    {90, {195, 262, 325, 374}}, // bumpers
-    {91, {196, 263, 326, 375}},
-    {92, {197, 264, 327, 376}},
-    {93, {198, 265, 328, 377}},
-    {94, {199, 266, 329, 378}},
-    {95, {200, 267, 365, 379}},
-    {96, {201, 268, 324, 380}},
-    {97, {218, 269, 336, 381}},
-    {23, {203, 270, 332, 382}}, // fight hits, light to hard
-    {24, {205, 273, 334, 383}},
-    {26, {219, 274, 335, 384}},
+    {AUTO, {192, 251, 318, 372}},                             // a bonus: 1up
+    {AUTO, {193, 252, 319, 373}}, {90, {195, 262, 325, 374}}, // bumpers
+    {91, {196, 263, 326, 375}},   {92, {197, 264, 327, 376}},
+    {93, {198, 265, 328, 377}},   {94, {199, 266, 329, 378}},
+    {95, {200, 267, 365, 379}},   {96, {201, 268, 324, 380}},
+    {97, {218, 269, 336, 381}},   {23, {203, 270, 332, 382}}, // fight hits, light to hard
+    {24, {205, 273, 334, 383}},   {26, {219, 274, 335, 384}},
     {87, {227, 307, 360, 385}}, // about to fall
-    {AUTO, {233, 275, 366, 386}},
-    {84, {221, 296, 351, 387}},
-    {85, {223, 300, 354, 388}},
-    {86, {225, 304, 357, 389}},
+    {AUTO, {233, 275, 366, 386}}, {84, {221, 296, 351, 387}},
+    {85, {223, 300, 354, 388}},   {86, {225, 304, 357, 389}},
     {AUTO, {202, 271, 330, 390}}, // continue?
     {AUTO, {209, 285, 341, 391}}, // falls
-    {AUTO, {210, 286, 342, 392}},
-    {AUTO, {211, 308, 343, 393}},
-    {AUTO, {212, 309, 344, 394}},
-    {AUTO, {241, 253, 320, 395}},
+    {AUTO, {210, 286, 342, 392}}, {AUTO, {211, 308, 343, 393}},
+    {AUTO, {212, 309, 344, 394}}, {AUTO, {241, 253, 320, 395}},
     {27, {206, 278, 337, 396}}, // goals, and the rank of a party game
-    {88, {207, 280, 339, 397}},
-    {89, {208, 281, 321, 398}},
-    {28, {235, 284, 322, 399}},
-    {AUTO, {237, 279, 323, 400}},
-    {AUTO, {239, 282, 349, 401}},
-    {AUTO, {236, 283, 350, 402}},
+    {88, {207, 280, 339, 397}},   {89, {208, 281, 321, 398}},
+    {28, {235, 284, 322, 399}},   {AUTO, {237, 279, 323, 400}},
+    {AUTO, {239, 282, 349, 401}}, {AUTO, {236, 283, 350, 402}},
     {AUTO, {213, 287, 331, 403}}, // hello
     {AUTO, {214, 288, 312, 404}}, // bye
-    {58, {189, 248, 315, 405}}, // teetering at the edge
-    {59, {190, 249, 316, 406}},
-    {63, {191, 250, 317, 407}},
-    {83, {217, 292, 348, 408}},
-    {AUTO, {180, 245, 313, 409}}, // start
-    {AUTO, {185, 246, 314, 410}}, // time over
-    {AUTO, {216, 291, 345, -1}},
-    {AUTO, {215, -1, -1, -1}},
+    {58, {189, 248, 315, 405}},   // teetering at the edge
+    {59, {190, 249, 316, 406}},   {63, {191, 250, 317, 407}},
+    {83, {217, 292, 348, 408}},   {AUTO, {180, 245, 313, 409}}, // start
+    {AUTO, {185, 246, 314, 410}},                               // time over
+    {AUTO, {216, 291, 345, -1}},  {AUTO, {215, -1, -1, -1}},
 };
 
 // Labels the program asks for, on the row whose sound fits the caller.
@@ -99,11 +100,11 @@ struct bound_label {
 };
 const bound_label bound_labels[] = {
     {1, "SND_SEB_SE_COIN_SEPCM_2", 0},
-    {2, "SND_SEB_SE_COIN_SEPCM_3", 3},    // a coin
-    {3, "SND_SEB_SE_START_SEPCM", 2},     // the title's start
+    {2, "SND_SEB_SE_COIN_SEPCM_3", 3}, // a coin
+    {3, "SND_SEB_SE_START_SEPCM", 2},  // the title's start
     {6, "SND_SEB_SE_BALL_SEPCM", 53},
-    {7, "DMY_CODE", 101},                 // the rank screen's letter
-    {8, "SND_SEB_SE_BALL_SEPCM_1", 18},   // landings by class
+    {7, "DMY_CODE", 101},               // the rank screen's letter
+    {8, "SND_SEB_SE_BALL_SEPCM_1", 18}, // landings by class
     {11, "SND_SEB_SE_BALL_SEPCM_2", 19},
     {12, "SND_SEB_SE_BALL_SEPCM_3", 20},
     {14, "SND_SEB_SE_BALL_SEPCM_4", 47},
@@ -119,8 +120,8 @@ const bound_label bound_labels[] = {
     {56, "SND_SEB_SE_ETC_SEPCM_11", 790}, // a switch
     {57, "SND_SEB_SE_ETC_SEPCM_12", 361}, // the pause guide, a how-to page
     {82, "SND_SE01_RUN01", 45},
-    {124, "SFXse188", 500},               // the logo
-    {125, "SFXse189", 498},               // the logo's jingle
+    {124, "SFXse188", 500}, // the logo
+    {125, "SFXse189", 498}, // the logo's jingle
     {128, "SND_SED_NAR_ZAVI", 33},
     {129, "SND_SED_NAR_TITTLE1", 34},
     {141, "SND_SED_NAR_READY", 4},
@@ -132,31 +133,31 @@ const bound_label bound_labels[] = {
     {158, "SND_SED_NAR_PRESS", 71},
     {159, "SND_SED_NAR_READY2", 30},
     {163, "SND_SED_NAR_FALL00", 81},
-    {895, "SFXball_bump_basic_macron", 17},           // a bumper
-    {898, "SFXcamera_switch1_basic_macro", 108},      // the rank screen's cursor
-    {899, "SFXcamera_switch2_basic_macro", 106},      // the rank screen's end
-    {900, "SFXitem_basic_macron", 217},               // replay saved
+    {895, "SFXball_bump_basic_macron", 17},      // a bumper
+    {898, "SFXcamera_switch1_basic_macro", 108}, // the rank screen's cursor
+    {899, "SFXcamera_switch2_basic_macro", 106}, // the rank screen's end
+    {900, "SFXitem_basic_macron", 217},          // replay saved
     {901, "SFXnormalitem_get_basic_macron", 243},
     {905, "SFXspitem_get_basic_macron", 244},
-    {913, "SFXgauge1_basic_macron", 957},             // the name wheel's tick
-    {915, "SFXcancell_basic_macro", 102},             // back
-    {916, "SFXcomdecision_basic_macro", 16},          // the name entry's button
-    {968, "SFXcongra_01_basic_macron", 489},          // the line-up's words
+    {913, "SFXgauge1_basic_macron", 957},    // the name wheel's tick
+    {915, "SFXcancell_basic_macro", 102},    // back
+    {916, "SFXcomdecision_basic_macro", 16}, // the name entry's button
+    {968, "SFXcongra_01_basic_macron", 489}, // the line-up's words
     {975, "SFXlose_01_basic_macro", 496},
     {977, "SFXplayer1_basic_macro", 490},
     {979, "SFXplayer2_basic_macro", 491},
     {981, "SFXplayer3_basic_macro", 492},
     {983, "SFXplayer4_basic_macro", 493},
     {985, "SFXrank_in_basic_macro", 494},
-    {988, "SFXstart_basic_macro", 14},                // the prompt's start
+    {988, "SFXstart_basic_macro", 14}, // the prompt's start
     {986, "SFXresult_01_basic_macro", 495},
     {989, "SFXtoobad_01_basic_macro", 475},
     {994, "SFXyou_win_01_basic_macro", 497},
-    {1269, "SFXbutton_bm", 110},          // the pause menu's confirm
-    {1270, "SFXselectspin_bm", 111},      // the pause menu's cursor
-    {1271, "SFXwarp_bm", 791},            // a wormhole
-    {1272, "SFXopen_ball", 112},          // the pause menu opens and closes
-    {1273, "SFXgacya_bm", 365},           // a purchase
+    {1269, "SFXbutton_bm", 110},     // the pause menu's confirm
+    {1270, "SFXselectspin_bm", 111}, // the pause menu's cursor
+    {1271, "SFXwarp_bm", 791},       // a wormhole
+    {1272, "SFXopen_ball", 112},     // the pause menu opens and closes
+    {1273, "SFXgacya_bm", 365},      // a purchase
 };
 
 // Flags fixed on rows before the rest are shared out.
@@ -165,18 +166,18 @@ struct fixed_flags {
     u16 flags;
 };
 const fixed_flags fixed_flag_rows[] = {
-    {1, 3, 0x4088},     {6, 6, 0x8005},     {7, 7, 0x4088},     {82, 84, 0x0100},
-    {175, 178, 0xCE03}, {388, 411, 0xCE03}, {413, 418, 0x8806}, {419, 421, 0x8005},
-    {422, 422, 0x8807}, {423, 423, 0x8804}, {424, 424, 0x0400}, {425, 426, 0x0080},
+    {1, 3, 0x4088},     {6, 6, 0x8005},     {7, 7, 0x4088},       {82, 84, 0x0100},
+    {175, 178, 0xCE03}, {388, 411, 0xCE03}, {413, 418, 0x8806},   {419, 421, 0x8005},
+    {422, 422, 0x8807}, {423, 423, 0x8804}, {424, 424, 0x0400},   {425, 426, 0x0080},
     {427, 428, 0x4060}, {487, 496, 0x4840}, {1268, 1273, 0x4050},
 };
 
 // How many rows carry each flag combination.
 const std::pair<u16, s32> flag_counts[] = {
-    {0x4040, 472}, {0x0000, 448}, {0x8E03, 120}, {0x8E02, 85}, {0x0800, 58}, {0x0100, 52},
-    {0x4050, 51},  {0x4000, 40},  {0x0900, 32},  {0xCE03, 28}, {0x2000, 26}, {0x4088, 25},
-    {0x4840, 10},  {0x8806, 6},   {0x8005, 4},   {0x0080, 2},  {0x4060, 2},  {0x8807, 1},
-    {0x8804, 1},   {0x0400, 1},
+    {0x4040, 472}, {0x0000, 448}, {0x8E03, 120}, {0x8E02, 85}, {0x0800, 58},
+    {0x0100, 52},  {0x4050, 51},  {0x4000, 40},  {0x0900, 32}, {0xCE03, 28},
+    {0x2000, 26},  {0x4088, 25},  {0x4840, 10},  {0x8806, 6},  {0x8005, 4},
+    {0x0080, 2},   {0x4060, 2},   {0x8807, 1},   {0x8804, 1},  {0x0400, 1},
 };
 // Group times of the exclusive rows, in row order after row 6's; the rest 0.
 const std::pair<s16, s32> group_time_counts[] = {{8, 68}, {1, 13}, {10, 11}, {2, 10},
@@ -226,9 +227,9 @@ u16 shipped_effect(s32 row, const std::string& n, u16 flags, s32 group) {
         static const struct {
             const char* part;
             u32 word;
-        } words[] = {{"READY", 0},    {"_GO", 1},       {"GOAL", 2},     {"CLEAR", 2},
-                     {"PERFECT", 2},  {"CONGLA", 2},    {"TIMEOVER", 3}, {"FALL", 4},
-                     {"RINGOUT", 4},  {"GAMEOVER", 5},  {"CONTINUE", 6}, {"HURRY", 7}};
+        } words[] = {{"READY", 0},   {"_GO", 1},      {"GOAL", 2},     {"CLEAR", 2},
+                     {"PERFECT", 2}, {"CONGLA", 2},   {"TIMEOVER", 3}, {"FALL", 4},
+                     {"RINGOUT", 4}, {"GAMEOVER", 5}, {"CONTINUE", 6}, {"HURRY", 7}};
         const size_t digit = n.size() - 1;
         if (n.compare(0, 12, "SND_SED_NAR_") == 0 && n.size() == 13 && n[digit] >= '0' &&
             n[digit] <= '9')
@@ -305,7 +306,8 @@ std::vector<sound_table_row> sound_table_build(std::string* why) {
 
     // Markers: their bank ids, never played.
     for (const marker& m : markers) {
-        if (t[size_t(m.row)].name != m.name) return bad("row " + std::to_string(m.row) + " is not " + m.name);
+        if (t[size_t(m.row)].name != m.name)
+            return bad("row " + std::to_string(m.row) + " is not " + m.name);
         t[size_t(m.row)].effect = m.bank;
         t[size_t(m.row)].flags = FLAG_MARKER;
         flagged[size_t(m.row)] = true;
@@ -336,10 +338,14 @@ std::vector<sound_table_row> sound_table_build(std::string* why) {
         const std::string& n = t[size_t(r)].name;
         const s32 s = section_of(r);
         u16 want = 0x4040;
-        if (n == "DMY_CODE" || r >= STREAM_FIRST) want = 0;
-        else if (r < 86) want = has(n, "BALL_SEPCM") ? 0x0800 : 0;
-        else if (r < 127) want = 0x0900;
-        else if (markers[s].group == 15) want = 0x4050;
+        if (n == "DMY_CODE" || r >= STREAM_FIRST)
+            want = 0;
+        else if (r < 86)
+            want = has(n, "BALL_SEPCM") ? 0x0800 : 0;
+        else if (r < 127)
+            want = 0x0900;
+        else if (markers[s].group == 15)
+            want = 0x4050;
         u16 got = want;
         if (left[got] <= 0) {
             got = 0xFFFF;
@@ -373,7 +379,8 @@ std::vector<sound_table_row> sound_table_build(std::string* why) {
             in_tier = 0;
         }
     }
-    if (tier != std::size(group_time_counts)) return bad("too few exclusive rows for the group times");
+    if (tier != std::size(group_time_counts))
+        return bad("too few exclusive rows for the group times");
 
     // Effects: silent rows, the shipped sections from their groups' sounds,
     // the others a range of their own.
@@ -445,8 +452,9 @@ std::vector<sound_table_row> sound_table_build(std::string* why) {
 }
 
 std::string sound_table_inc_text(const std::vector<sound_table_row>& rows) {
-    std::string out = "// Generated by kovir-sndtable from the demo disc's sound description; do not\n"
-                      "// edit. {effect id, 0, name, flags, group time, label}\n";
+    std::string out =
+        "// Generated by kovir-sndtable from the demo disc's sound description; do not\n"
+        "// edit. {effect id, 0, name, flags, group time, label}\n";
     char line[160];
     for (const sound_table_row& r : rows) {
         std::snprintf(line, sizeof line, "{0x%04X, 0, \"%s\", 0x%04X, %d, %d},\n", r.effect,
