@@ -11,6 +11,7 @@
 
 // One request word: bits 0-10 the label, 11-17 a volume offset (7-bit two's
 // complement), 18-24 pan, 25-31 surround depth.
+using sound_request = u32;
 constexpr u32 SOUND_REQ_LABEL_MASK = 0x7FF;
 inline u32 sound_req_label(u32 word) {
     return word & SOUND_REQ_LABEL_MASK;

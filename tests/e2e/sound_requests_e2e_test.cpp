@@ -44,62 +44,6 @@ std::string sndreq_script(bool roll) {
     return s;
 }
 
-struct sndreq_wav {
-    std::vector<u8> bytes;
-    std::vector<s16> pcm; // left, right
-    size_t frames() const { return pcm.size() / 2; }
-    f64 level(size_t from, size_t to) const {
-        to = std::min(to, frames());
-        if (from >= to) return 0;
-        f64 sum = 0;
-        for (size_t i = 2 * from; i < 2 * to; ++i)
-            sum += f64(pcm[i]) * pcm[i];
-        return std::sqrt(sum / f64(2 * (to - from)));
-    }
-    // The strength of a tone of hz in the left channel over [from, to).
-    f64 tone(size_t from, size_t to, f64 hz) const {
-        const f64 c = 2.0 * std::cos(2.0 * M_PI * hz / 48000.0);
-        f64 s1 = 0, s2 = 0;
-        to = std::min(to, frames());
-        for (size_t i = from; i < to; ++i) {
-            const f64 s0 = pcm[2 * i] + c * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) /
-               f64(std::max<size_t>(1, to - from));
-    }
-    size_t first_sound(size_t from) const {
-        for (size_t i = 2 * from; i < pcm.size(); ++i)
-            if (std::abs(pcm[i]) > 100) return i / 2;
-        return frames();
-    }
-};
-
-sndreq_wav sndreq_read(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    sndreq_wav w;
-    w.bytes.assign(std::istreambuf_iterator<char>(f), {});
-    if (w.bytes.size() < 44) return w;
-    w.pcm.resize((w.bytes.size() - 44) / 2);
-    std::memcpy(w.pcm.data(), w.bytes.data() + 44, w.pcm.size() * 2);
-    return w;
-}
-
-// The audio position of the first trace line holding `what`.
-bool sndreq_audio_of(const std::string& output, const std::string& what, size_t* at) {
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find(what) == std::string::npos) continue;
-        const size_t a = line.find(" audio ");
-        if (a == std::string::npos) return false;
-        *at = size_t(std::stoull(line.substr(a + 7)));
-        return true;
-    }
-    return false;
-}
-
 e2e::run_result sndreq_run(const test_support::temp_dir& dir, const std::string& name, bool roll) {
     const std::string script =
         e2e::write_script((dir / name).string() + "-script", sndreq_script(roll));
@@ -115,11 +59,11 @@ TEST(SoundRequestsEndToEnd, TitleTuneVoiceCursorAndRollingSoundAreHeardOnTime) {
     fs::create_directories(dir / "still-script");
     const e2e::run_result a = sndreq_run(dir, "a", true);
     ASSERT_EQ(a.exit_code, 0) << a.output;
-    const sndreq_wav w = sndreq_read(dir / "a.wav");
+    const e2e::wav_audio w = e2e::read_wav((dir / "a.wav").string());
 
     // The title tune: two ticks after its request, within a displayed frame.
     size_t title = 0;
-    ASSERT_TRUE(sndreq_audio_of(a.output, "music command 0 value 54 ", &title)) << a.output;
+    ASSERT_TRUE(e2e::audio_of(a.output, "music command 0 value 54 ", &title)) << a.output;
     const size_t tune = w.first_sound(title);
     EXPECT_GE(tune, title + 2 * SNDREQ_TICK_FRAMES);
     EXPECT_LE(tune, title + 2 * SNDREQ_TICK_FRAMES + SNDREQ_DISPLAYED);
@@ -128,7 +72,7 @@ TEST(SoundRequestsEndToEnd, TitleTuneVoiceCursorAndRollingSoundAreHeardOnTime) {
     // that position and not before it.
     EXPECT_NE(a.output.find("sound 4 variant -1 player 0"), std::string::npos);
     size_t ready = 0;
-    ASSERT_TRUE(sndreq_audio_of(a.output, "start label 4 ", &ready)) << a.output;
+    ASSERT_TRUE(e2e::audio_of(a.output, "start label 4 ", &ready)) << a.output;
     EXPECT_LT(w.level(ready - SNDREQ_TICK_FRAMES, ready), 100.0);
     EXPECT_GT(w.level(ready, ready + SNDREQ_DISPLAYED), 500.0);
 
@@ -136,19 +80,19 @@ TEST(SoundRequestsEndToEnd, TitleTuneVoiceCursorAndRollingSoundAreHeardOnTime) {
     // still grows as the ball gathers speed.
     const e2e::run_result still = sndreq_run(dir, "still", false);
     ASSERT_EQ(still.exit_code, 0) << still.output;
-    const sndreq_wav s = sndreq_read(dir / "still.wav");
+    const e2e::wav_audio s = e2e::read_wav((dir / "still.wav").string());
 
     // The pause menu's cursor over the pause tune: its sound, a 1250 Hz blip
     // on the demo disc, rises at its start.
     EXPECT_NE(still.output.find("sound 111 variant -1 player 0"), std::string::npos);
     size_t cursor = 0;
-    ASSERT_TRUE(sndreq_audio_of(still.output, "start label 111 ", &cursor)) << still.output;
+    ASSERT_TRUE(e2e::audio_of(still.output, "start label 111 ", &cursor)) << still.output;
     const f64 quiet = s.tone(cursor - SNDREQ_TICK_FRAMES, cursor, 1250.0);
     const f64 heard = s.tone(cursor, cursor + SNDREQ_DISPLAYED, 1250.0);
     EXPECT_GT(heard, 20.0 * quiet + 100.0) << quiet << " " << heard;
 
     size_t play = 0;
-    ASSERT_TRUE(sndreq_audio_of(a.output, "start label 5 ", &play)); // GO
+    ASSERT_TRUE(e2e::audio_of(a.output, "start label 5 ", &play)); // GO
     auto added = [&](size_t from_tick, size_t to_tick) {
         f64 sum = 0;
         const size_t from = play + from_tick * SNDREQ_TICK_FRAMES;
@@ -168,7 +112,7 @@ TEST(SoundRequestsEndToEnd, TitleTuneVoiceCursorAndRollingSoundAreHeardOnTime) {
     // The same script gives the same WAV.
     const e2e::run_result b = sndreq_run(dir, "b", true);
     ASSERT_EQ(b.exit_code, 0) << b.output;
-    EXPECT_TRUE(sndreq_read(dir / "b.wav").bytes == w.bytes);
+    EXPECT_TRUE(e2e::read_wav((dir / "b.wav").string()).bytes == w.bytes);
 }
 
 } // namespace
