@@ -108,14 +108,15 @@ bool pre_check(s32 slot, s32 label_row) {
         return true;
     }
     if (flags & SOUND_FLAG_STOP_SAME) {
-        for (s32 s = 0; s < SOUND_SLOTS; ++s)
-            for (s32 r = 0; r < SOUND_ROWS; ++r) {
+        for (s32 r = 0; r < SOUND_ROWS; ++r) {
+            if (sound_table[r].flags != flags) continue;
+            for (s32 s = 0; s < SOUND_SLOTS; ++s) {
                 sound_voice& o = sound_voice_table[s][r];
-                if (o.handle != -1 && sound_table[r].flags == flags) {
-                    mxeStopSe(o.handle);
-                    o.handle = -1;
-                }
+                if (o.handle == -1) continue;
+                mxeStopSe(o.handle);
+                o.handle = -1;
             }
+        }
     }
     return true;
 }
