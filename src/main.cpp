@@ -122,6 +122,18 @@ void trace_music() {
     seen = total;
 }
 
+// --trace-sounds: a line for every request by label, and one for every
+// effect the cue starts with the stereo frames mixed before it.
+void trace_sound_request(u32 label, s32 variant, s32 player) {
+    std::printf("kovir: tick %u sound %u variant %d player %d\n", game_tick_counter, label, variant,
+                player);
+}
+void trace_sound_start(u64 audio, s32 label, s32 row, s32 effect, s32 volume) {
+    std::printf("kovir: tick %u audio %llu start label %d row %d effect %d volume %d\n",
+                game_tick_counter, static_cast<unsigned long long>(audio), label, row, effect,
+                volume);
+}
+
 void trace_step(const char* step) {
     if (trace_modes_on) trace_modes(step);
     if (trace_music_on && std::strcmp(step, "event_main") == 0) trace_music();
@@ -320,6 +332,11 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-music", trace_music_on,
                  "print a line \"kovir: tick T music ...\" for every music request the game "
                  "makes (the stage tune, cross-fades, music commands)");
+    bool trace_sounds_on = false;
+    app.add_flag("--trace-sounds", trace_sounds_on,
+                 "print a line \"kovir: tick T sound LABEL variant V player P\" for every sound "
+                 "request by label and \"kovir: tick T audio F start label L row R effect E "
+                 "volume V\" for every effect started (F: the stereo frames mixed so far)");
     bool trace_card_on = false;
     app.add_flag("--trace-card", trace_card_on,
                  "print a line \"kovir: tick T card phase P step S title A body B\" at each step "
@@ -423,6 +440,10 @@ int main(int argc, char** argv) {
         if (dip_lookup(word, &bit)) dip_switch_extra |= bit;
     }
     if (trace_records_on) ranking_trace_hook = trace_record;
+    if (trace_sounds_on) {
+        sound_trace_request_hook = trace_sound_request;
+        sound_trace_start_hook = trace_sound_start;
+    }
     if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());
     if (trace_modes_on || trace_music_on) call_trace_hook = trace_step;

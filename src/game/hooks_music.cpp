@@ -1,6 +1,8 @@
 #include "game/hooks_music.h"
 
 #include "frontend/fe_sound.h"
+#include "screens/banner.h"
+#include "sound/MusyXEmuSe.h"
 #include "sound/bgm_ctrl.h"
 #include "sound/bgm_stage.h"
 #include "sound/soft_stream.h"
@@ -34,6 +36,17 @@ void hooks_music_install() {
         bgm_stop_all();
         se_stream_stop_all();
     };
+    // Sound effects: the banners' voice lines, the prompt's sound with its
+    // sends, the front end's labels with a volume offset.
+    screen_sound_hook = [](s32 id) { SoundReqID(u32(id)); };
+    screen_sound_direct_hook = [](u32 word, s32 reverb, s32 chorus) {
+        sound_set_sends(u8(reverb), u8(chorus));
+        sound_req_id_direct(word);
+    };
+    fe_sound_clients.request = [](s32 label, s32 volume_offset) {
+        SoundReqID(sound_req_with_volume(u32(label), volume_offset));
+    };
+    fe_sound_clients.stop_effects = mxeStopAllSe;
     info_services.bgm_play_stage = [](s32 volume, s32 hold) {
         bgm_play_stage(s8(volume), u8(hold));
     };

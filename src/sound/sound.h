@@ -7,6 +7,21 @@ void SoundEffectInit();
 void sound_event_main();
 void sound_event_dest(s32 reason);
 
+struct sound_cue_entry;
+// Starts one cue entry now (also for requests that bypass the cue).
+void sound_cue_start(sound_cue_entry* entry);
+// The factor by which a voice of row is quieter while other slots play the
+// same row: 1 - 0.5 (n / 8)(mean / 127) over the n others.
+f32 sound_ducking(s32 slot, s32 row);
+// mxeStartSe, answering -1 while no bank is pushed.
+s32 sound_start_effect(s32 effect, s32 volume, s32 pan, void* params);
+
+// The effect volume the options chose (0-100) and the value last applied.
+extern s8 se_volume_setting;
+extern s8 se_volume_applied;
+// Set once the main heap had room for the effect buffer at a SOUND start.
+extern u8 sound_effect_ready;
+
 // Loads sound group n (script, samples, banks) into the current heap and
 // pushes it on the group stack.
 void sound_group_load(s32 group);

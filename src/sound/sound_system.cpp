@@ -1,6 +1,5 @@
 #include "sound/sound_system.h"
 
-// Nothing to do until the subsystem is built; boot and the main loop
-// already call it in its place.
-void sound_se_volume_refresh() {}
+// The main-loop module calls it once its frame loop ends; nothing is left to
+// do there.
 void sound_frame_stub() {}

@@ -8,6 +8,7 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
+#include "sound/sound.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
 #include "stage/stage_coli.h"
@@ -410,9 +411,13 @@ TEST(sound_request_record, KeepsTheNewestAndCountsTheDropped) {
     EXPECT_EQ(sound_req_log_at(0)->word, 10u);
     EXPECT_EQ(sound_req_log_at(SOUND_REQ_LOG_SIZE - 1)->word, u32(SOUND_REQ_LOG_SIZE) + 9);
     EXPECT_EQ(sound_req_log_at(SOUND_REQ_LOG_SIZE), nullptr);
-    EXPECT_EQ(SoundReqID(sound_req_with_volume(82, 5)), 82);
+    // The word goes on the record whole, volume bits and all, whether the
+    // request was taken or not (the cue is full by now).
+    SoundReqID(sound_req_with_volume(82, 5));
+    EXPECT_EQ(sound_req_log_at(SOUND_REQ_LOG_SIZE - 1)->word, 10322u);
     EXPECT_EQ(sound_req_with_volume(82, 5), 10322u);
     sound_req_log_clear();
+    SoundEffectInit();
 }
 
 } // namespace

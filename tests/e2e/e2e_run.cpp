@@ -4,7 +4,10 @@
 #include "support/golden_check.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,6 +36,57 @@ std::string write_script(const std::string& dir, const std::string& text) {
     const std::string path = dir + "/pads.txt";
     std::ofstream(path) << text;
     return path;
+}
+
+f64 wav_audio::level(size_t from, size_t to) const {
+    to = std::min(to, frames());
+    if (from >= to) return 0;
+    f64 sum = 0;
+    for (size_t i = 2 * from; i < 2 * to; ++i)
+        sum += f64(pcm[i]) * pcm[i];
+    return std::sqrt(sum / f64(2 * (to - from)));
+}
+
+size_t wav_audio::first_sound(size_t from) const {
+    for (size_t i = 2 * from; i < pcm.size(); ++i)
+        if (std::abs(pcm[i]) > 100) return i / 2;
+    return frames();
+}
+
+f64 wav_audio::tone(size_t from, size_t to, f64 hz) const {
+    const f64 c = 2.0 * std::cos(2.0 * M_PI * hz / 48000.0);
+    f64 s1 = 0, s2 = 0;
+    to = std::min(to, frames());
+    for (size_t i = from; i < to; ++i) {
+        const f64 s0 = pcm[2 * i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const f64 power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
+    return std::sqrt(power) / f64(std::max<size_t>(1, to - from));
+}
+
+wav_audio read_wav(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    wav_audio w;
+    w.bytes.assign(std::istreambuf_iterator<char>(f), {});
+    if (w.bytes.size() < 44) return w;
+    w.pcm.resize((w.bytes.size() - 44) / 2);
+    std::memcpy(w.pcm.data(), w.bytes.data() + 44, w.pcm.size() * 2);
+    return w;
+}
+
+bool audio_of(const std::string& output, const std::string& what, size_t* at) {
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find(what) == std::string::npos) continue;
+        const size_t a = line.find(" audio ");
+        if (a == std::string::npos) return false;
+        *at = size_t(std::stoull(line.substr(a + 7)));
+        return true;
+    }
+    return false;
 }
 
 std::vector<mode_change> trace_of(const std::string& output) {
@@ -66,7 +120,8 @@ void check_frame_golden(const std::string& dir, int frame, unsigned x0, unsigned
                         unsigned y1, const std::string& name) {
     unsigned w = 0, h = 0;
     const std::vector<u8> rgba = frame_rgba(dir, frame, &w, &h);
-    ASSERT_TRUE(x0 < x1 && x1 <= w && y0 < y1 && y1 <= h) << name << ": the box is outside frame " << frame;
+    ASSERT_TRUE(x0 < x1 && x1 <= w && y0 < y1 && y1 <= h)
+        << name << ": the box is outside frame " << frame;
     std::vector<u8> box;
     box.reserve(size_t(x1 - x0) * (y1 - y0) * 4);
     for (unsigned y = y0; y < y1; ++y) {

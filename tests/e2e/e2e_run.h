@@ -28,6 +28,23 @@ struct mode_change {
 };
 std::vector<mode_change> trace_of(const std::string& output);
 
+// The WAV of --audio-out: the file's bytes and its 16-bit stereo samples.
+struct wav_audio {
+    std::vector<u8> bytes;
+    std::vector<s16> pcm; // left, right
+    size_t frames() const { return pcm.size() / 2; }
+    // Root mean square of both channels over [from, to) frames.
+    f64 level(size_t from, size_t to) const;
+    // The first frame from `from` on with a sample louder than 100.
+    size_t first_sound(size_t from) const;
+    // The strength of a tone of hz (at 48 000 Hz) in the left channel over
+    // [from, to).
+    f64 tone(size_t from, size_t to, f64 hz) const;
+};
+wav_audio read_wav(const std::string& path);
+// The audio position (" audio N") of the first trace line holding `what`.
+bool audio_of(const std::string& output, const std::string& what, size_t* at);
+
 struct pixel {
     int r, g, b;
 };

@@ -1,5 +1,5 @@
 // The music of a run from boot to the first floor, heard in the WAV and read
-// in the music trace: the title tune and the floor's tune start one
+// in the music trace: the title tune and the floor's tune start within the
 // displayed frame after the second tick following their request, and the
 // title tune fades out over the 30 ticks after Start. The logo jingle comes
 // 600 ticks into the logos' countdown, which only the debug start screen
@@ -32,73 +32,36 @@ const std::string TO_THE_FIRST_FLOOR = "0 0\n"
                                        "+65 0 cross\n+2 0\n"
                                        "318 0 start\n+2 0\n";
 
-struct wav {
-    std::vector<s16> pcm; // left, right
-    size_t frames() const { return pcm.size() / 2; }
-    // Root mean square of both channels over [from, to) frames.
-    f64 level(size_t from, size_t to) const {
-        f64 sum = 0;
-        to = std::min(to, frames());
-        if (from >= to) return 0;
-        for (size_t i = 2 * from; i < 2 * to; ++i)
-            sum += f64(pcm[i]) * pcm[i];
-        return std::sqrt(sum / f64(2 * (to - from)));
-    }
-    // The first frame from `from` on with a sample louder than 100.
-    size_t first_sound(size_t from) const {
-        for (size_t i = 2 * from; i < pcm.size(); ++i)
-            if (std::abs(pcm[i]) > 100) return i / 2;
-        return frames();
-    }
-};
-
-wav read_wav(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<char> b((std::istreambuf_iterator<char>(f)), {});
-    wav w;
-    if (b.size() < 44) return w;
-    w.pcm.resize((b.size() - 44) / 2);
-    std::memcpy(w.pcm.data(), b.data() + 44, w.pcm.size() * 2);
-    return w;
-}
-
-// The audio position of the first trace line that begins with `what`.
-bool audio_of(const std::string& output, const std::string& what, unsigned long long* at) {
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find(what) == std::string::npos) continue;
-        const size_t a = line.find(" audio ");
-        if (a == std::string::npos) return false;
-        *at = std::stoull(line.substr(a + 7));
-        return true;
-    }
-    return false;
-}
-
 TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), TO_THE_FIRST_FLOOR);
     const fs::path wav_path = dir / "run.wav";
-    const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --frames 300"
-                       " --input " + script + " --audio-out " + wav_path.string());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --frames 300"
+        " --input " +
+        script + " --audio-out " + wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const wav w = read_wav(wav_path);
+    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
 
-    unsigned long long title = 0, fade = 0, floor = 0;
-    ASSERT_TRUE(audio_of(r.output, "music command 0 value 54 ", &title)) << r.output;
-    ASSERT_TRUE(audio_of(r.output, "music command 2 value 30 ", &fade)) << r.output;
-    ASSERT_TRUE(audio_of(r.output, "music stage row 58 ", &floor)) << r.output;
+    size_t title = 0, fade = 0, floor = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music command 0 value 54 ", &title)) << r.output;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music command 2 value 30 ", &fade)) << r.output;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music stage row 58 ", &floor)) << r.output;
     ASSERT_LT(title, fade);
     ASSERT_LT(fade, floor);
 
-    // Each tune starts within the displayed frame after the second tick.
-    for (unsigned long long at : {title, floor}) {
-        const size_t start = w.first_sound(size_t(at));
-        EXPECT_GE(start, at + 2 * FRAMES_PER_TICK) << at;
-        EXPECT_LE(start, at + 4 * FRAMES_PER_TICK) << at;
-    }
+    // Each tune starts within the displayed frame after the second tick. The
+    // floor's READY voice begins with the floor's request, so there the tune
+    // shows as the first tick loud as a tune.
+    const size_t start = w.first_sound(title);
+    EXPECT_GE(start, title + 2 * FRAMES_PER_TICK);
+    EXPECT_LE(start, title + 4 * FRAMES_PER_TICK);
+    size_t tick = 0;
+    while (tick < 8 &&
+           w.level(floor + tick * FRAMES_PER_TICK, floor + (tick + 1) * FRAMES_PER_TICK) < 5000.0)
+        ++tick;
+    EXPECT_GE(tick, 2u);
+    EXPECT_LE(tick, 3u);
 
     // Loud before Start, softer towards the fade's end, silent after it
     // until the floor's tune.

@@ -5,6 +5,7 @@
 #include "sndbank/sndbank.h"
 #include "synth/synth.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,9 +32,18 @@ std::vector<sound_effect_desc> allse_effects() {
         {100, false, false, SOUND_BEEP, 880},  {101, false, false, SOUND_BEEP, 1320},
         {120, false, false, SOUND_CHIRP, 1800}, {121, false, false, SOUND_CHIRP, 2400},
         {122, false, false, SOUND_CHIRP, 1400},
+        // One voice per character section of the sound table, in ape-kind order.
+        {130, false, false, SOUND_CHIRP, 1300}, {131, false, false, SOUND_CHIRP, 2100},
+        {132, false, false, SOUND_CHIRP, 1700}, {133, false, false, SOUND_CHIRP, 900},
+        {174, false, false, SOUND_BOUNCE, 1},   {209, false, false, SOUND_TICK, 2600},
+        // The rolling sound's three layers; the middle one is never played.
+        {248, false, true, SOUND_ROLL, 300},    {273, false, true, SOUND_ROLL, 900},
+        {274, false, true, SOUND_ROLL, 2400},
     };
     for (u32 w = 0; w < SOUND_WORDS; ++w)
-        e.push_back({u16(200 + w), false, false, SOUND_WORD, w});
+        e.push_back({sound_content_word_id(w), false, false, SOUND_WORD, w});
+    std::sort(e.begin(), e.end(),
+              [](const sound_effect_desc& a, const sound_effect_desc& b) { return a.id < b.id; });
     return e;
 }
 
@@ -127,7 +137,10 @@ const std::vector<sound_group_desc>& sound_content_groups() {
          "comn2",
          1500,
          500,
-         {{1500, false, false, SOUND_CHIRP, 2000}, {1501, false, false, SOUND_BOUNCE, 1}}},
+         {{1500, false, false, SOUND_CHIRP, 2000},
+          {1501, false, false, SOUND_BOUNCE, 1},
+          {1502, false, false, SOUND_TICK, 1800},
+          {1503, false, false, SOUND_BLIP, 1250}}},
         {26,
          "appse0",
          3000,
@@ -143,6 +156,11 @@ const std::vector<sound_group_desc>& sound_content_groups() {
           {3014, false, false, SOUND_TICK, 900}}},
     };
     return groups;
+}
+
+u16 sound_content_word_id(u32 word) {
+    // Id 209 is the coin's.
+    return u16(200 + word + (word >= 9 ? 1 : 0));
 }
 
 const char* sound_content_word(u32 word, s32 language) {

@@ -1,8 +1,8 @@
 // The one description of the demo disc's sound effects: per sound group its
 // id range, and per effect id whether it plays from the group's collection or
 // from its server bank, whether it loops and how it is made. The bank
-// writers read it to make each group's files; the sound table's generator is
-// to read it too, so that every id the table names is answered.
+// writers read it to make each group's files; the sound table's generator
+// reads it too, so that every id the table names is answered.
 #pragma once
 #include "platform/types.h"
 
@@ -44,6 +44,8 @@ const std::vector<sound_group_desc>& sound_content_groups();
 // 4 Italian).
 constexpr u32 SOUND_WORDS = 18;
 const char* sound_content_word(u32 word, s32 language);
+// The effect id that speaks a word: 200-208 and 210-218.
+u16 sound_content_word_id(u32 word);
 // The espeak-ng voice of a collection's language.
 const char* sound_content_voice(s32 language);
 // The file name suffix of a collection's language ("", "_g", "_f", "_s", "_i").
