@@ -34,7 +34,8 @@ const s32 bt_callouts_tennis[] = {35, 34, 36, 37, 38, 44};
 const f32 bt_block_y4[] = {112, 194, 276, 358};
 const f32 bt_block_y5[] = {112, 176, 240, 304, 368};
 const f32 bt_block_y6[] = {98, 154, 210, 266, 322, 378};
-const u32 bt_block_colours_rules[6] = {0x3761e2, 0x19a871, 0xface19, 0xe2193e, 0x962897, 0};
+// A sixth block in black would hide its black lines: it takes the wheel's brown.
+const u32 bt_block_colours_rules[6] = {0x3761e2, 0x19a871, 0xface19, 0xe2193e, 0x962897, 0x7e421f};
 const u32 bt_block_colours_wheel[6] = {0x7e421f, 0xe2193e, 0xface19, 0x962897, 0x19a871, 0x3761e2};
 // The shift symbols of the wheel pages' blocks 1-4 (0: none).
 const u32 bt_wheel_symbols[2][4] = {{0, 0xd56, 0xd59, 0xd57}, {0xd53, 0xd55, 0xd58, 0xd54}};
@@ -62,6 +63,8 @@ void quad(u32 id, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha, s
     q.scale_x = sx;
     q.scale_y = sy;
     q.angle = angle;
+    // An anchor given replaces the centre the quad starts with.
+    if (flags & SPRQ_ANCHOR_MASK) q.flags &= ~SPRQ_ANCHOR_MASK;
     q.flags |= flags;
     screen_quad_colour(&q, u8(rgb >> 16), u8(rgb >> 8), u8(rgb), alpha);
     sprite_put_quad(&q);
@@ -70,6 +73,7 @@ void quad(u32 id, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha, s
 void text_at(const sprite* s, f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
     text_reset();
     text_set_font(s->font);
+    text_set_flags(TEXT_PROPORTIONAL);
     text_set_depth(depth);
     text_set_color(colour);
     text_set_alpha(alpha);
@@ -102,13 +106,14 @@ void callouts(const sprite* s, const bt_page_view& v, const s32* codes, s32 coun
         if (code == 43) line(row.target_x + 140, row.target_y);
         const f32 lx = t.x + 0.05f * (244 - t.x), ly = t.y + 10;
         const u8 box = t.box < BT_LABEL_BOXES ? t.box : 0;
-        quad(BT_HOW_LABEL_BOXES + box, v.x(lx - 11.4f), v.y(ly), d - 0.0003f, v.s * 1.15f, v.s * h.line_weight,
+        // The boxes are stored at half size.
+        quad(BT_HOW_LABEL_BOXES + box, v.x(lx - 11.4f), v.y(ly), d - 0.0003f, 2 * v.s * 1.15f, 2 * v.s * h.line_weight,
              BT_WHITE, 1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
         for (s32 l = 0; l < BT_CALLOUT_LINES && t.lines[l]; ++l) {
             const bool head = l == 0;
             text_at(s, v.x(lx + 76), v.y(ly + bt_label_box_offsets[box][l]), d - 0.0004f, head ? BT_WHITE : BT_BLACK,
                     h.label_weight, v.s * (head ? 0.433f : 0.464f), v.s * (head ? 0.542f : 0.58f));
-            text_set_align(1);
+            text_set_align(4);
             text_draw_fit(t.lines[l], 165 * v.s);
         }
     }
@@ -151,7 +156,9 @@ void frame(sprite* s) {
          0.6666f);
 
     const f32 bar_y = 22 - 56 * h.open_weight;
-    quad(BT_HOW_TITLE_BAR, 112, bar_y, d - 0.001f, 1, 1, BT_WHITE, 1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
+    // The group's frame picture, flattened into a bar under the title.
+    quad(BT_HOW_TITLE_BAR, 112, bar_y, d - 0.001f, 416.0f / 160.0f, 32.0f / 120.0f, BT_WHITE, 1.0f, 0,
+         SPRQ_ANCHOR_LEFT_TOP);
     const s32 kinds = h.game == 0 ? 5 : 4;
     if (h.title_row >= 0 && h.title_row < kinds) {
         text_at(s, 320, bar_y + 15, d - 0.002f, BT_ORANGE, 1.0f, 1.0f, 1.0f);
