@@ -16,6 +16,8 @@
 #include "stage/stage_load.h"
 #include "support/display_bringup.h"
 
+#include "bench_mem_files.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
@@ -23,27 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::map<std::string, std::vector<u8>> dot_files;
-void* dot_record(const char* name) {
-    auto it = dot_files.find(name);
-    return it == dot_files.end() ? nullptr : &it->second;
-}
-s32 dot_open(const char*, void* r) {
-    return r != nullptr;
-}
-s32 dot_length(void* r) {
-    return s32(static_cast<std::vector<u8>*>(r)->size());
-}
-s32 dot_read(void* r, void* buffer, s32 n, s32 offset) {
-    std::memcpy(buffer, static_cast<std::vector<u8>*>(r)->data() + offset, size_t(n));
-    return n;
-}
-s32 dot_close(void*) {
-    return 1;
-}
-void dot_after_close(void*) {}
-const qe_file_hooks dot_hooks = {dot_record, dot_open, dot_length, dot_read, dot_close, dot_after_close};
 
 void BM_Dotboard_Draw(benchmark::State& state) {
     test_support::display_bringup();
@@ -53,9 +34,9 @@ void BM_Dotboard_Draw(benchmark::State& state) {
     OSSetCurrentHeap(heap);
     ot_pool_init(OSAllocFromArenaHi(0x40000, 32), 0x40000);
     model_disp_init();
-    qeSetFileHooks(&dot_hooks);
-    dot_files["efcmdl.gma"] = gma_make_effect_models();
-    dot_files["efcmdl.tpl"] = gma_make_effect_textures();
+    qeSetFileHooks(&bench_mem_file_hooks());
+    bench_mem_files()["efcmdl.gma"] = gma_make_effect_models();
+    bench_mem_files()["efcmdl.tpl"] = gma_make_effect_textures();
     efcmdl_tpl = qeLoadTexture("efcmdl.tpl");
     efcmdl_gma = qeLoadModel("efcmdl.gma", efcmdl_tpl);
     bt_dotboard_init();

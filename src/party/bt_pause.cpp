@@ -43,11 +43,6 @@ s32& menu_state(sprite* menu) {
     return menu->owner.words[0];
 }
 
-bool pulled_out(s32 pad) {
-    const pad_record& r = pad_records[pad];
-    return r.current.err == PAD_ERR_NO_PAD && r.previous.err != PAD_ERR_NO_PAD;
-}
-
 bool pressed(s32 pad, u16 buttons) {
     return (pad_records[pad].pressed.button & buttons) != 0;
 }
@@ -85,7 +80,7 @@ void open(const bt_pause_game& g, sprite* menu) {
     p.owner_pad = 0;
     if (pad_records[0].current.err != PAD_ERR_NO_PAD) {
         for (s32 pad = 0; pad < PAD_COUNT; ++pad) {
-            if (pulled_out(pad) && pause_pad_owner(pad)) p.owner_pad = s8(pad);
+            if (pause_pad_pulled_out(pad) && pause_pad_owner(pad)) p.owner_pad = s8(pad);
             if (pad_records[pad].current.err == PAD_ERR_NONE && pressed(pad, PAD_BTN_START)) {
                 p.owner_pad = s8(pad);
                 break;
@@ -230,7 +225,7 @@ bool bt_pause_request() {
         if (debug_mode_timer == 0 && !(pad_dirs[0].current & BT_PAUSE_TRIGGER_BITS)) return true;
     }
     for (s32 pad = 0; pad < PAD_COUNT; ++pad) {
-        if (pulled_out(pad) && pause_pad_owner(pad)) {
+        if (pause_pad_pulled_out(pad) && pause_pad_owner(pad)) {
             fade_screen(FADE_IN | FADE_NO_OVERLAY, 0, 1);
             return true;
         }
