@@ -25,6 +25,8 @@
 #include "world/camera_record.h"
 #include "world/view_frustum.h"
 
+#include "bench_mem_files.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
@@ -32,27 +34,6 @@
 #include <vector>
 
 namespace {
-
-std::map<std::string, std::vector<u8>> files;
-void* mem_record(const char* name) {
-    auto it = files.find(name);
-    return it == files.end() ? nullptr : &it->second;
-}
-s32 mem_open(const char*, void* r) {
-    return r != nullptr;
-}
-s32 mem_length(void* r) {
-    return s32(static_cast<std::vector<u8>*>(r)->size());
-}
-s32 mem_read(void* r, void* buffer, s32 n, s32 offset) {
-    std::memcpy(buffer, static_cast<std::vector<u8>*>(r)->data() + offset, size_t(n));
-    return n;
-}
-s32 mem_close(void*) {
-    return 1;
-}
-void mem_after_close(void*) {}
-const qe_file_hooks hooks = {mem_record, mem_open, mem_length, mem_read, mem_close, mem_after_close};
 
 std::vector<coli_group_state> group_states;
 
@@ -85,9 +66,9 @@ void set_up() {
     ot_pool_init(OSAllocFromArenaHi(0x40000, 32), 0x40000);
     ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
     model_disp_init();
-    qeSetFileHooks(&hooks);
-    files["efcmdl.gma"] = gma_make_effect_models();
-    files["efcmdl.tpl"] = gma_make_effect_textures();
+    qeSetFileHooks(&bench_mem_file_hooks());
+    bench_mem_files()["efcmdl.gma"] = gma_make_effect_models();
+    bench_mem_files()["efcmdl.tpl"] = gma_make_effect_textures();
     efcmdl_tpl = qeLoadTexture("efcmdl.tpl");
     efcmdl_gma = qeLoadModel("efcmdl.gma", efcmdl_tpl);
     load_floor();

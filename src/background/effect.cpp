@@ -102,6 +102,10 @@ bool paused() {
 
 } // namespace
 
+s32 effect_high_water() {
+    return high_water();
+}
+
 u8* effect_status(const effect_entry* e) {
     return &status()[e->slot];
 }

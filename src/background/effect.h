@@ -129,5 +129,7 @@ void effect_exit(s32 reason);
 // The current view's effects (the world draws call it once per view).
 void effect_draw();
 
+// One past the highest slot in use since the pool was last cleared.
+s32 effect_high_water();
 // The slot status byte of an effect (a main may write EFFECT_ENDING).
 u8* effect_status(const effect_entry* e);

@@ -292,6 +292,10 @@ bool pause_allowed() {
     return !commend_active();
 }
 
+bool pause_pad_pulled_out(s32 pad) {
+    return pulled_out(pad);
+}
+
 bool pause_pad_owner(s32 pad) {
     const s32 players = mode.player_count < PAD_COUNT ? mode.player_count : PAD_COUNT;
     for (s32 p = 0; p < players; ++p)

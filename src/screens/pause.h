@@ -88,6 +88,8 @@ void pause_main();
 bool pause_request();
 bool pause_allowed();
 bool pause_pad_owner(s32 pad);
+// True in the tick the pad was pulled out.
+bool pause_pad_pulled_out(s32 pad);
 void pause_open(sprite* menu);
 void pause_cursor(sprite* menu);
 void pause_menu_proc(sprite* menu);

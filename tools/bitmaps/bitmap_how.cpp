@@ -45,6 +45,49 @@ art_canvas frame() {
     return c;
 }
 
+// The party games' rules block: a white bar that the block's colour tints.
+art_canvas block_bar() {
+    art_canvas c(64, 48, 0);
+    c.frame(0, 0, 64, 48, 2, 0xffffffff, 0xfff0f0f0);
+    return c;
+}
+
+art_canvas picture_frame() {
+    art_canvas c(48, 48, 0);
+    c.frame(0, 0, 48, 48, 3, 0xff303030, 0x00000000);
+    return c;
+}
+
+// A small picture per rules block: a ball on a field in a colour of its own,
+// with the block's number set in it.
+art_canvas rule_picture(u32 index, bool tennis) {
+    static const u32 grounds[4] = {0xff2f8f3f, 0xff8f5f2f, 0xff2f5f9f, 0xff6f2f8f};
+    art_canvas c(40, 40, grounds[index % 4]);
+    c.fill(0, 28, 40, 12, tennis ? 0xffe0e0e0 : 0xffc09060);
+    c.disc(14.0f + f32(index % 3) * 6.0f, 16.0f, 7.0f, tennis ? 0xffd8f040 : 0xfff8f8f8);
+    art_glyph_in_cell(c, ART_SANS_BOLD, 14, 22, 22, 18, 18, u32('1' + index % 9), 0xffffffff);
+    return c;
+}
+
+// A call-out's label box at half size (the window draws it twice as large):
+// a dark head for the button's name over a light body for the lines under
+// it; box n holds the n-th line count.
+art_canvas label_box(u32 lines) {
+    const s32 h = 11 + s32(lines) * 9;
+    art_canvas c(84, h, 0);
+    c.frame(0, 0, 84, h, 1, 0xff203060, 0xf0fff8d0);
+    c.fill(1, 1, 82, 10, 0xff203060);
+    return c;
+}
+
+// The wheel's shift symbols: a letter on a disc each.
+art_canvas shift_symbol(u32 letter, u32 colour) {
+    art_canvas c(24, 24, 0);
+    c.disc(12, 12, 11.5f, colour);
+    art_glyph_in_cell(c, ART_SANS_BOLD, 16, 0, 0, 24, 24, letter, 0xffffffff);
+    return c;
+}
+
 } // namespace
 
 std::vector<u8> bitmap_how_tpl(s32) {
@@ -55,5 +98,20 @@ std::vector<u8> bitmap_how_tpl(s32) {
     images[7] = art_to_tpl(dot());
     images[8] = art_to_tpl(leader());
     images[0x36] = art_to_tpl(frame());
+    images[BITMAP_HOW_BLOCK] = art_to_tpl(block_bar());
+    images[BITMAP_HOW_PICTURE_FRAME] = art_to_tpl(picture_frame());
+    for (u32 i = 0; i < BITMAP_HOW_BASEBALL_RULES; ++i)
+        images[BITMAP_HOW_BASEBALL_PICTURES + i] = art_to_tpl(rule_picture(i, false));
+    for (u32 i = 0; i < BITMAP_HOW_TENNIS_RULES; ++i)
+        images[BITMAP_HOW_TENNIS_PICTURES + i] = art_to_tpl(rule_picture(i, true));
+    const u32 box_lines[BITMAP_HOW_LABEL_BOXES] = {1, 2, 4, 6, 17};
+    for (u32 i = 0; i < BITMAP_HOW_LABEL_BOXES; ++i)
+        images[BITMAP_HOW_LABEL_BOX + i] = art_to_tpl(label_box(box_lines[i]));
+    const struct {
+        u32 letter, colour;
+    } symbols[7] = {{'H', 0xffe2193e}, {'C', 0xff19a871}, {'R', 0xff3761e2}, {'L', 0xff962897},
+                    {'1', 0xff7e421f}, {'O', 0xff303030}, {'7', 0xffface19}};
+    for (u32 i = 0; i < 7; ++i)
+        images[BITMAP_HOW_SHIFT_SYMBOLS + i] = art_to_tpl(shift_symbol(symbols[i].letter, symbols[i].colour));
     return tpl_build(images);
 }

@@ -5,7 +5,8 @@
 #include "gma/gma_writer.h"
 
 // Entries 17-20 (ripple rings and the caustic plate), 31 (the minimap arrow),
-// 36-38, 42-44, 77 and 82-86; the set has 87 entries.
+// 36-38, 42-44, 54 (the face board's dot), 77 and 82-86; the set has 87
+// entries.
 std::vector<gma_model> gma_effect_models();
 std::vector<u8> gma_make_effect_models();
 // The textures the set's descriptors index: entry 0 the caustic pattern.

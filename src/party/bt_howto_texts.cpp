@@ -1,0 +1,7 @@
+#include "party/bt_howto_texts.h"
+
+#include "core/util/game_text.h"
+
+#include "party/data/bt_callouts.inc"
+#include "party/data/bt_howto_rules.inc"
+#include "party/data/bt_howto_titles.inc"

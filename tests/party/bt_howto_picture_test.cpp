@@ -1,0 +1,116 @@
+// Pictures of the party games' how-to windows over the demo disc's how-to
+// group, font 3 in ARAM: the tennis controls page in English and its rules
+// page in German, each checked where its parts must stand and against its
+// golden.
+#include "bitmaps/bitmap_groups.h"
+#include "core/mode/event.h"
+#include "core/os/language.h"
+#include "core/pad/pad.h"
+#include "font/font_writer.h"
+#include "party/bt_howto.h"
+#include "party/bt_sound.h"
+#include "render/font_sys.h"
+#include "render/text.h"
+#include "render/twod_fixture.h"
+#include "screens/pause.h"
+#include "support/golden_check.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class BtHowtoPicture : public TwoDTest {
+  protected:
+    void SetUp() override {
+        TwoDTest::SetUp();
+        static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
+        static const std::vector<u8> how = bitmap_group_tpl(BMP_HOW, 0);
+        boot({{"bmp_com.tpl", com}, {"bmp_how.tpl", how}});
+        bitmap_request_group(BMP_HOW);
+        ASSERT_TRUE(bitmap_groups[BMP_HOW].loaded);
+        std::string why;
+        static const std::vector<u8> font3 =
+            font_file_render(font_descs[FONT_ASC_24x24].codes, FONT_ASC_24x24, &why);
+        ASSERT_FALSE(font3.empty()) << why;
+        std::memcpy(reinterpret_cast<u8*>(uintptr_t(AramEmuGetBase())), font3.data(), font3.size());
+        font_aram_place(FONT_ASC_24x24, 0);
+        text_reset();
+        font_cache_reset();
+        event_set_state(EVENT_SPRITE, STAT_NORMAL);
+        main_mode = MD_MINI;
+        pause_state = {};
+        for (s32 p = 0; p < PAD_COUNT; ++p)
+            pad_dirs[p] = {};
+        bt_snd_reset_for_tests();
+        bt_snd_ops.start_se = [](s32, s32, s32, s32) -> s32 { return 1; };
+        bt_game_record = nullptr;
+    }
+    void TearDown() override {
+        sprite_kill_all();
+        bt_snd_reset_for_tests();
+        language_index = 0;
+        main_mode = 0;
+        TwoDTest::TearDown();
+    }
+    static sprite* window() { return sprite_find(SPRITE_ID_HOW_TO); }
+    static void ticks(s32 n, u16 dirs = 0) {
+        for (s32 i = 0; i < n; ++i) {
+            pad_dirs[0].repeat = i == 0 ? dirs : 0;
+            bt_howto_input_tennis(nullptr, window());
+        }
+        pad_dirs[0].repeat = 0;
+    }
+    gs_image picture() {
+        GXSetCopyClear(0xff000000, 0xffffff);
+        GsDrawSyncBegin();
+        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        nlSprReset();
+        bitmap_draw_all();
+        GsPacketKick(gs_packet_current);
+        return drawn_frame();
+    }
+    static void check(const gs_image& img, const std::string& name) {
+        const u32 w = 640, h = 448;
+        std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        test_support::check_golden_png(pixels, w, h, "tests/party", name);
+    }
+    static u32 ink(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1) {
+        u32 sum = 0;
+        for (u32 y = line_of(y0); y < line_of(y1); ++y)
+            for (u32 x = u32(x0); x < u32(x1); ++x) {
+                const u32 c = rgb(img, x, y);
+                sum += (c & 0xff) + (c >> 8 & 0xff) + (c >> 16 & 0xff);
+            }
+        return sum;
+    }
+};
+
+TEST_F(BtHowtoPicture, TennisControlsInEnglish) {
+    bt_howto_open_tennis();
+    ASSERT_NE(window(), nullptr);
+    ticks(120);
+    const gs_image img = picture();
+    EXPECT_GT(ink(img, 300, 250, 340, 280), 0u) << "the pad at the centre";
+    EXPECT_GT(ink(img, 120, 0, 520, 40), 0u) << "the title bar";
+    EXPECT_GT(ink(img, 471, 335, 640, 380), 0u) << "the top-spin label";
+    check(img, "bt_howto_tennis_controls_en");
+}
+
+TEST_F(BtHowtoPicture, TennisRulesInGerman) {
+    language_index = 1;
+    bt_howto_open_tennis();
+    ticks(60);
+    ticks(200, PAD_DIR_RIGHT);
+    ASSERT_EQ(bt_howto_state.settled_kind, 1);
+    const gs_image img = picture();
+    // The first block's bar in its blue, the sixth block's bar present too.
+    const u32 blue = at(img, 300, 98 + 20);
+    EXPECT_GT((blue >> 16) & 0xff, blue & 0xff) << std::hex << blue;
+    EXPECT_GT(ink(img, 100, 378, 600, 400), 0u);
+    check(img, "bt_howto_tennis_rules_de");
+}
+
+} // namespace
