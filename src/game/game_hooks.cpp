@@ -2,6 +2,7 @@
 #include "game/hooks_ball.h"
 #include "game/hooks_stage_objects.h"
 #include "game/hooks_frontend.h"
+#include "game/hooks_scene.h"
 #include "game/hooks_screens.h"
 
 #include "background/background.h"
@@ -86,5 +87,6 @@ void game_hooks_install() {
     hooks_camera_install();
     hooks_stage_objects_install();
     hooks_frontend_install();
+    hooks_scene_install();
     hooks_screens_install();
 }
