@@ -342,23 +342,25 @@ void scnplay_start(s32 scene, s32 start_tick) {
     scnplay_state.kind = s32(e->kind);
     scnplay_state.scene = u16(scene);
     scnplay_state.tick = u16(start_tick);
-    scnplay_state.object_count = e->object_count;
     scnplay_state.length = u16(u32(e->length) * u32(tick_rate) / 60u);
+    scnplay_objects_build(e);
+}
+
+void scnplay_objects_build(const scn_entry* e) {
     const u32 count = e->object_count;
     scnplay_state.objects = static_cast<scnplay_object*>(heap_alloc_or_panic(
         OSGetCurrentHeap(), u32(sizeof(scnplay_object) * (count ? count : 1)), "scnplay", 643));
-    u16 index = 0;
+    scnplay_state.object_count = 0;
     for (s32 pass = 0; pass < 6; ++pass) {
         for (u32 i = 0; i < count; ++i) {
             const scn_object& r = e->objects[i];
             if (!scnplay_started_this_pass(r.kind, pass)) continue;
             if (r.kind == 6 || r.kind == 7 || r.kind == 8) ++scnplay_state.effect_objects;
+            const u16 index = u16(scnplay_state.object_count++);
             scnplay_object_setup(&scnplay_state.objects[index], index, &r);
-            ++index;
         }
     }
     // Kinds outside 0-17 build nothing.
-    scnplay_state.object_count = index;
 }
 
 void scnplay_object_update(scnplay_object* o) {

@@ -104,6 +104,8 @@ void scnplay_reset();
 void scnplay_category_load(s32 category);
 void scnplay_start(s32 scene, s32 start_tick);
 void scnplay_main();
+// The runtime objects of a scene, in the six building passes by kind.
+void scnplay_objects_build(const struct scn_entry* e);
 void scnplay_draw(s32 kind_mask);
 void scnplay_objects_free();
 void scnplay_free();
