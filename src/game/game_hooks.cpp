@@ -38,6 +38,9 @@ void release_game_heaps() {
     sound_effect_flag_clear();
     bitmap_free_all_groups();
     free_stage();
+    // The effect models stay loaded from a floor on; a layout change that
+    // kept them would leave them pointing into the new heaps.
+    efcmdl_free();
     ape_free_all();
     ape_assets_release_all();
     replay_free_all();

@@ -33,6 +33,7 @@ u16 scnplay_counter_c1;
 s16 scnplay_counter_c2;
 u32 scnplay_counter_c3;
 s32 author_next_stage = -1;
+s32 story_road_place;
 s32 author_category;
 
 const char* const scnplay_cast_prefix_table[SCNPLAY_CAST_KINDS] = {
