@@ -120,12 +120,21 @@ f32 scn_key_eval(scn_channel* ch, f32 t) {
     return result;
 }
 
-void scn_node_eval_position(scn_node_state* node, f32 t) {
-    f32* p = &node->position.x;
+namespace {
+
+// Three channels from slot `first` into out; an absent channel gives `absent`.
+void scn_eval_triple(scn_node_state* node, u32 first, f32 absent, vec3* out, f32 t) {
+    f32* v = &out->x;
     for (u32 a = 0; a < 3; ++a) {
-        scn_channel* ch = &node->channels[SCN_CH_POS_X + a];
-        p[a] = ch->count ? scn_key_eval(ch, t) : 0.0f;
+        scn_channel* ch = &node->channels[first + a];
+        v[a] = ch->count ? scn_key_eval(ch, t) : absent;
     }
+}
+
+} // namespace
+
+void scn_node_eval_position(scn_node_state* node, f32 t) {
+    scn_eval_triple(node, SCN_CH_POS_X, 0.0f, &node->position, t);
 }
 
 void scn_node_eval_rotation(scn_node_state* node, f32 t) {
@@ -147,11 +156,7 @@ void scn_node_eval_rotation(scn_node_state* node, f32 t) {
 }
 
 void scn_node_eval_scale(scn_node_state* node, f32 t) {
-    f32* s = &node->scale.x;
-    for (u32 a = 0; a < 3; ++a) {
-        scn_channel* ch = &node->channels[SCN_CH_SCALE_X + a];
-        s[a] = ch->count ? scn_key_eval(ch, t) : 1.0f;
-    }
+    scn_eval_triple(node, SCN_CH_SCALE_X, 1.0f, &node->scale, t);
 }
 
 void scn_nodes_eval(scn_node_state* nodes, f32 t) {

@@ -17,6 +17,7 @@
 #include "core/os/os.h"
 #include "render/sprite.h"
 #include "scene/scn_curve.h"
+#include "sound/sound_request.h"
 #include "scene/scnplay_file.h"
 #include "screens/face_icon.h"
 
@@ -318,8 +319,8 @@ void scnplay_object_setup(scnplay_object* o, u16 index, const scn_object* record
         }
         if (kind < 0) {
             OSReport("saru_id error!! %s %d\n", o->name, index);
-            const scnplay_cast_row& row = scnplay_cast_table[author_category % SCNPLAY_CATEGORIES];
-            kind = row.kinds[0];
+            const bool known = author_category >= 0 && author_category < SCNPLAY_CATEGORIES;
+            kind = scnplay_cast_table[known ? author_category : 0].kinds[0];
         }
         o->character = scnplay_cast[kind];
         break;
@@ -492,6 +493,7 @@ void scnplay_free() {
     scnplay_fx_free_all();
     scnplay_effect_kinds_reset();
     scnplay_sound_finished = 1;
+    bgm_ctrl(30, BGM_CTRL_FADE_OUT);
     OSReport("dialog_tbl Free !!   : 0x%08x\n", 0u);
 }
 
