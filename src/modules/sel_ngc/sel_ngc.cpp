@@ -140,7 +140,7 @@ void sel_ngc_draw() {
         text_buffer_set_pos(u16(320 - width / 2), u16(line.y - SEL_NGC_CELL / 2));
         text_buffer_puts(line.text);
         if (i++ == SEL_NGC_ROW_LINE + sel_ngc.row) {
-            text_buffer_set_pos(u16(320 - width / 2 - 2 * SEL_NGC_CELL), u16(line.y - SEL_NGC_CELL / 2));
+            text_buffer_set_pos(u16(320 - width / 2 - 4 * SEL_NGC_CELL), u16(line.y - SEL_NGC_CELL / 2));
             text_buffer_puts(">");
         }
     }
