@@ -30,10 +30,7 @@ s32 adv_demo_end_countdown;
 s32 adv_attract_counter;
 s8 adv_movie_list[4] = {12, 0, 0, 0};
 s8 adv_movie_index = 1;
-adv_movie_hooks adv_movie_hooks_installed;
-s32 adv_movie_scene;
-s32 (*adv_movie_position_hook)(s32* frame, s32* length);
-void (*adv_movie_author_end_hook)();
+adv_author_services adv_author;
 
 namespace {
 
@@ -314,9 +311,17 @@ void adv_demo_main() {
 void adv_movie_init() {
     event_dest_all();
     mode.flag &= ~M_MODE_READY;
-    adv_movie_scene = adv_movie_list[adv_movie_index & 3];
-    adv_movie_hooks_installed = {adv_movie_start_hook, adv_movie_frame_hook, adv_movie_end_hook,
-                                 adv_movie_draw_hook};
+    if (!adv_author.state_clear) {
+        sub_mode_request = SMD_ADV_MOVIE_RETURN;
+        return;
+    }
+    adv_author.state_clear();
+    adv_author.set_scene(adv_movie_list[adv_movie_index & 3]);
+    adv_author.set_next_mode(MD_ADV, SMD_ADV_MOVIE_RETURN);
+    adv_author.set_start_hook(adv_movie_start_hook);
+    adv_author.set_frame_hook(adv_movie_frame_hook);
+    adv_author.set_end_hook(adv_movie_end_hook);
+    adv_author.set_draw_hook(adv_movie_draw_hook);
     main_mode_request = MD_AUTHOR;
     sub_mode_request = AUTHOR_MOVIE_SUB_MODE;
 }
@@ -330,11 +335,11 @@ void adv_movie_start_hook() {
     screen_legal_line(0);
 }
 
-void adv_movie_frame_hook() {
+void adv_movie_frame_hook(u32) {
     switch (mode.sub_state) {
     case 0: {
-        s32 frame = 0, length = 0;
-        const bool last_step = adv_movie_position_hook && adv_movie_position_hook(&frame, &length);
+        const s32 frame = adv_author.get_scene_frame(), length = adv_author.get_scene_length();
+        const bool last_step = adv_author.get_step_count() - adv_author.get_step() == 1;
         if (last_step && frame >= length - 60) {
             fade_screen(FADE_OUT, BLACK, 60);
             mode.sub_state = 2;
@@ -348,7 +353,7 @@ void adv_movie_frame_hook() {
     }
     case 1:
         if (--mode.timer <= 0) {
-            if (adv_movie_author_end_hook) adv_movie_author_end_hook();
+            adv_author.end();
             mode.sub_state = 2;
         }
         break;
@@ -357,7 +362,7 @@ void adv_movie_frame_hook() {
     }
 }
 
-void adv_movie_end_hook() {
+void adv_movie_end_hook(u32) {
     ++adv_movie_index;
 }
 

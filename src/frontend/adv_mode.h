@@ -52,18 +52,24 @@ void adv_set_title_wide();
 
 // The author mode's hooks for the attract movie.
 void adv_movie_start_hook();
-void adv_movie_frame_hook();
-void adv_movie_end_hook();
+void adv_movie_frame_hook(u32 flags);
+void adv_movie_end_hook(u32 flags);
 void adv_movie_draw_hook();
-struct adv_movie_hooks {
-    void (*start)();
-    void (*frame)();
+// What the attract movie page asks of the author mode (above the front end):
+// its playback setters and position queries, installed by the game's top.
+// Unset, the movie page goes straight back.
+struct adv_author_services {
+    void (*state_clear)();
+    void (*set_scene)(s32 scene);
+    void (*set_next_mode)(s32 main_mode, s32 sub_mode);
+    void (*set_start_hook)(void (*fn)());
+    void (*set_frame_hook)(void (*fn)(u32 flags));
+    void (*set_end_hook)(void (*fn)(u32 flags));
+    void (*set_draw_hook)(void (*fn)());
+    s32 (*get_step)();
+    s32 (*get_step_count)();
+    s32 (*get_scene_frame)();
+    s32 (*get_scene_length)();
     void (*end)();
-    void (*draw)();
 };
-// Installed by adv_movie_init for the author mode to run; the scene to play.
-extern adv_movie_hooks adv_movie_hooks_installed;
-extern s32 adv_movie_scene;
-// The author mode's view of the playback: its last step, scene frame and length.
-extern s32 (*adv_movie_position_hook)(s32* frame, s32* length);
-extern void (*adv_movie_author_end_hook)();
+extern adv_author_services adv_author;

@@ -2,6 +2,7 @@
 #include "game/hooks_ball.h"
 #include "game/hooks_stage_objects.h"
 #include "game/hooks_frontend.h"
+#include "game/hooks_scene.h"
 #include "game/hooks_screens.h"
 
 #include "background/background.h"
@@ -37,6 +38,9 @@ void release_game_heaps() {
     sound_effect_flag_clear();
     bitmap_free_all_groups();
     free_stage();
+    // The effect models stay loaded from a floor on; a layout change that
+    // kept them would leave them pointing into the new heaps.
+    efcmdl_free();
     ape_free_all();
     ape_assets_release_all();
     replay_free_all();
@@ -86,5 +90,6 @@ void game_hooks_install() {
     hooks_camera_install();
     hooks_stage_objects_install();
     hooks_frontend_install();
+    hooks_scene_install();
     hooks_screens_install();
 }

@@ -8,3 +8,6 @@ void ending_init();
 // 0 or less once the ending has finished.
 s32 ending_main();
 void ending_draw();
+
+// The ending state's flag word; bit value 8 holds the tumbling bodies still.
+extern u32 ending_flag_word;

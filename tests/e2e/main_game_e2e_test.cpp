@@ -123,8 +123,8 @@ int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned
     return n;
 }
 
-// The selection menu, once faded in, shows its three lines of text (the
-// menu, the game it offers, the Start prompt) centred on a framed panel,
+// The selection menu, once faded in, shows its four lines of text (the
+// menu, the two games it offers, the Start prompt) centred on a framed panel,
 // and nothing above or below it.
 TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     // Start ending the attract movie, Start on the title and A on the card
@@ -142,7 +142,7 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     ASSERT_EQ(h, 480u);
     // Each line of text is lit in its band, and its letters sit inside the
     // panel's middle, not at the panel's edges.
-    for (unsigned line_y : {172u, 232u, 292u}) {
+    for (unsigned line_y : {172u, 222u, 252u, 302u}) {
         SCOPED_TRACE(line_y);
         EXPECT_GT(bright_pixels(rgba, w, line_y - 8, line_y + 8, 150, 490), 150);
         EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 120, 140), 0);
@@ -151,7 +151,7 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     // The gaps between the lines, and the screen above and below the panel,
     // are dark.
     EXPECT_EQ(bright_pixels(rgba, w, 196, 208, 150, 490), 0);
-    EXPECT_EQ(bright_pixels(rgba, w, 256, 268, 150, 490), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 272, 286, 150, 490), 0);
     EXPECT_EQ(bright_pixels(rgba, w, 0, 120, 0, 640), 0);
     EXPECT_EQ(bright_pixels(rgba, w, 360, 480, 0, 640), 0);
 }
@@ -304,7 +304,7 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
 
     // The run ends on the selection menu again.
     const std::vector<u8> last = e2e::frame_rgba(dir, 463, &w, &h);
-    EXPECT_GT(bright_pixels(last, w, 284, 300, 150, 490), 150);
+    EXPECT_GT(bright_pixels(last, w, 294, 310, 150, 490), 150);
 }
 
 // Start while rolling holds the game; Start again continues it. The held

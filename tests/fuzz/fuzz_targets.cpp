@@ -375,7 +375,7 @@ const target targets[] = {
     {"card_titles", card_titles_target, 8 * 964},
     {"stmscp", stream_script_target, 1 << 12},
     {"sndscp", sndscp_target, 1 << 12},     {"sndbank", sndbank_target, 1 << 16},
-    {"sndgrp", sndgrp_target, 1 << 16},
+    {"sndgrp", sndgrp_target, 1 << 16}, {"scnplay", scnplay_target, 1 << 16},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -1,5 +1,6 @@
 #include "mkdisc/mkdisc.h"
 #include "mkdisc/mkdisc_movie.h"
+#include "mkdisc/mkdisc_scene.h"
 
 #include "bitmaps/bitmap_groups.h"
 
@@ -47,6 +48,7 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_rank_backgrounds(&desc);
     mkdisc_add_howto_content(&desc);
     mkdisc_add_movie_content(&desc);
+    mkdisc_add_scene_content(&desc);
     mkdisc_add_name_entry_content(&desc);
     mkdisc_add_music_content(&desc);
     mkdisc_add_sound_content(&desc);

@@ -28,3 +28,14 @@ void maingame_floor_stop();
 // The ball of the player in play.
 struct ball;
 ball* maingame_ball();
+
+// The story road (maingame_story.cpp).
+void maingame_scenario_init();
+void maingame_scenario_return();
+// True when the floor was the story's: the road goes on.
+bool maingame_story_floor_cleared();
+void maingame_ending_init();
+void maingame_ending_main();
+void maingame_roll_init();
+void maingame_roll_main();
+void maingame_back_to_title();

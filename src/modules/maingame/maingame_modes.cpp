@@ -62,9 +62,7 @@ bool pressed(u16 buttons) {
 }
 
 void back_to_title() {
-    maingame.started = 0;
-    main_mode_request = MD_ADV;
-    request(SMD_ADV_TITLE_REINIT);
+    maingame_back_to_title();
 }
 
 // The end of a one-player run: the result goes into the recent results and
@@ -138,6 +136,7 @@ void goal_init() {
 
 void goal_main() {
     if (!counted_down()) return;
+    if (maingame_story_floor_cleared()) return;
     if (maingame.next_stage < 0) {
         // The end of the course.
         run_end();
@@ -233,6 +232,10 @@ constexpr mode_row rows[] = {
     {SMD_GAME_CONTINUE_INIT, continue_init}, {SMD_GAME_CONTINUE_MAIN, continue_main},
     {SMD_GAME_INTR_SEL_INIT, intr_sel_init}, {SMD_GAME_RETRY_INIT, retry_init},
     {SMD_GAME_NAMEENTRY_INIT, nameentry_init}, {SMD_GAME_NAMEENTRY_MAIN, nameentry_main},
+    {SMD_GAME_SCENARIO_INIT, maingame_scenario_init},
+    {SMD_GAME_SCENARIO_RETURN, maingame_scenario_return},
+    {SMD_GAME_ENDING_INIT, maingame_ending_init}, {SMD_GAME_ENDING_MAIN, maingame_ending_main},
+    {SMD_GAME_ROLL_INIT, maingame_roll_init},     {SMD_GAME_ROLL_MAIN, maingame_roll_main},
 };
 
 constexpr s32 MODE_ROWS = SMD_GAME_BOTTOM - SMD_GAME_TOP + 1;
@@ -247,6 +250,12 @@ constexpr std::array<maingame_mode_fn, MODE_ROWS> build_table() {
 constexpr std::array<maingame_mode_fn, MODE_ROWS> mode_table = build_table();
 
 } // namespace
+
+void maingame_back_to_title() {
+    maingame.started = 0;
+    main_mode_request = MD_ADV;
+    request(SMD_ADV_TITLE_REINIT);
+}
 
 const maingame_mode_fn* const maingame_modes = mode_table.data();
 const s32 maingame_mode_count = MODE_ROWS;

@@ -10,6 +10,8 @@
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "render/text.h"
+#include "scene/scnplay.h"
+#include "screens/face_icon.h"
 #include "stage/course.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
@@ -22,6 +24,7 @@ namespace {
 struct sel_ngc_work {
     s32 timer;
     s32 chosen;
+    s32 row; // 0 the normal game, 1 the story
 };
 sel_ngc_work sel_ngc;
 
@@ -65,13 +68,31 @@ void sel_ngc_one_player_normal_game() {
     nowball = &ball_pool[0];
 }
 
+// The story: one player playing character 0 from the start of the road.
+void sel_ngc_story() {
+    sel_ngc_one_player_normal_game();
+    mode.game_kind = GAME_KIND_STORY;
+    player_chara_table[0] = 0;
+    face_player_character[0] = 0;
+    story_road_place = 0;
+}
+
 void sel_ngc_main() {
     if (sub_mode != SMD_SEL_NGC_MAIN || sel_ngc.chosen) return;
-    if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS || !confirm_pressed()) return;
+    if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS) return;
+    if (pad_merged_dirs.pressed & (PAD_DIR_UP | PAD_DIR_DOWN) ||
+        pad_merged.pressed & (PAD_BTN_UP | PAD_BTN_DOWN))
+        sel_ngc.row ^= 1;
+    if (!confirm_pressed()) return;
     sel_ngc.chosen = 1;
-    sel_ngc_one_player_normal_game();
     // Leaving the selection mode unlinks this module.
     main_mode_request = MD_GAME;
+    if (sel_ngc.row == 1) {
+        sel_ngc_story();
+        sub_mode_request = SMD_GAME_SCENARIO_INIT;
+        return;
+    }
+    sel_ngc_one_player_normal_game();
     sub_mode_request = SMD_GAME_READY_INIT;
 }
 
@@ -89,9 +110,12 @@ struct sel_ngc_line {
 };
 constexpr sel_ngc_line sel_ngc_lines[] = {
     {172, "GAME SELECT"},
-    {232, "1 PLAYER  NORMAL GAME"},
-    {292, "PRESS START"},
+    {222, "1 PLAYER  NORMAL GAME"},
+    {252, "STORY MODE"},
+    {302, "PRESS START"},
 };
+// The lines of the rows the cursor chooses between.
+constexpr s32 SEL_NGC_ROW_LINE = 1;
 
 void sel_ngc_panel() {
     const u16 w = bitmap_width(SEL_NGC_PANEL_BITMAP), h = bitmap_height(SEL_NGC_PANEL_BITMAP);
@@ -110,10 +134,15 @@ void sel_ngc_panel() {
 void sel_ngc_draw() {
     sel_ngc_panel();
     text_buffer_set_font(FONT_ASC_16x16P);
+    s32 i = 0;
     for (const sel_ngc_line& line : sel_ngc_lines) {
         const s32 width = s32(std::strlen(line.text)) * SEL_NGC_CELL;
         text_buffer_set_pos(u16(320 - width / 2), u16(line.y - SEL_NGC_CELL / 2));
         text_buffer_puts(line.text);
+        if (i++ == SEL_NGC_ROW_LINE + sel_ngc.row) {
+            text_buffer_set_pos(u16(320 - width / 2 - 4 * SEL_NGC_CELL), u16(line.y - SEL_NGC_CELL / 2));
+            text_buffer_puts(">");
+        }
     }
 }
 

@@ -1,0 +1,97 @@
+// The story road: the first chapter's scene, the floor of story world 0's
+// first entry, the second scene, the ending, its roll and the title. The
+// place on the road is a resident word: the module is unlinked while each
+// scene plays.
+#include "core/mode/mode.h"
+#include "modules/maingame/maingame.h"
+#include "render/screen_fade.h"
+#include "scene/author.h"
+#include "scene/scnplay.h"
+
+namespace {
+
+enum story_element_kind : u8 { STORY_SCENE, STORY_FLOOR, STORY_ENDING, STORY_END };
+
+struct story_element {
+    story_element_kind kind;
+    s32 value; // author scene or stage
+};
+
+constexpr s32 STORY_WORLD0_FIRST_FLOOR = 201;
+constexpr story_element story_road[] = {
+    {STORY_SCENE, 0},
+    {STORY_FLOOR, STORY_WORLD0_FIRST_FLOOR},
+    {STORY_SCENE, 1},
+    {STORY_ENDING, 0},
+    {STORY_END, 0},
+};
+constexpr s32 ROLL_FADE_TICKS = 30;
+
+const story_element& story_current() {
+    const s32 n = s32(sizeof story_road / sizeof story_road[0]);
+    return story_road[story_road_place >= 0 && story_road_place < n ? story_road_place : n - 1];
+}
+
+// The stage of the next floor on the road, -1 when none comes.
+s32 story_next_floor() {
+    for (s32 i = story_road_place + 1; story_road[i].kind != STORY_END; ++i)
+        if (story_road[i].kind == STORY_FLOOR) return story_road[i].value;
+    return -1;
+}
+
+} // namespace
+
+void maingame_scenario_init() {
+    const story_element& e = story_current();
+    switch (e.kind) {
+    case STORY_SCENE:
+        author_asset_events_run(e.value, 0, 0);
+        author_next_stage = story_next_floor();
+        author_state_clear();
+        author_set_scene(e.value);
+        author_set_next_mode(MD_GAME, SMD_GAME_SCENARIO_RETURN);
+        main_mode_request = MD_AUTHOR;
+        sub_mode_request = SMD_AUTHOR_PLAY_STORY_INIT;
+        break;
+    case STORY_FLOOR:
+        maingame_game_start();
+        maingame.stage = e.value;
+        maingame.next_stage = -1;
+        sub_mode_request = SMD_GAME_READY_INIT;
+        break;
+    case STORY_ENDING: sub_mode_request = SMD_GAME_ENDING_INIT; break;
+    case STORY_END: maingame_back_to_title(); break;
+    }
+}
+
+void maingame_scenario_return() {
+    ++story_road_place;
+    sub_mode_request = SMD_GAME_SCENARIO_INIT;
+}
+
+bool maingame_story_floor_cleared() {
+    if (mode.game_kind != GAME_KIND_STORY) return false;
+    maingame_scenario_return();
+    return true;
+}
+
+void maingame_ending_init() {
+    sub_mode_request = SMD_GAME_ENDING_MAIN;
+}
+
+// The ending's own sequence comes later; the road goes on to its scene.
+void maingame_ending_main() {
+    ++story_road_place;
+    main_mode_request = MD_AUTHOR;
+    sub_mode_request = SMD_AUTHOR_PLAY_ENDING_INIT;
+}
+
+void maingame_roll_init() {
+    fade_screen(FADE_OUT, 0x000000, ROLL_FADE_TICKS);
+    mode.timer = ROLL_FADE_TICKS;
+    sub_mode_request = SMD_GAME_ROLL_MAIN;
+}
+
+void maingame_roll_main() {
+    if (--mode.timer <= 0) maingame_back_to_title();
+}

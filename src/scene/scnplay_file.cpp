@@ -1,0 +1,243 @@
+#include "scene/scnplay_file.h"
+
+#include "core/disc/file.h"
+#include "core/memory/alloc.h"
+#include "core/os/os.h"
+#include "core/util/image_reloc.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+const char* const scndat_file_table[SCNDAT_CATEGORIES] = {
+    "scndat_SCENE1A.bin",  "scndat_SCENE1B.bin",  "scndat_SCENE2.bin",    "scndat_SCENE3.bin",
+    "scndat_SCENE4.bin",   "scndat_SCENE5.bin",   "scndat_SCENE6.bin",    "scndat_SCENE7.bin",
+    "scndat_SCENE8.bin",   "scndat_SCENE9.bin",   "scndat_SCENE10.bin",   "scndat_SCENELAST.bin",
+    "scndat_ENDING1.bin",  "scndat_ENDING2.bin",  "scndat_ENDING3.bin",   "scndat_ENDING4.bin",
+    "scndat_ENDING1.bin",  "scndat_ENDING2.bin",  "scndat_ENDING3.bin",   "scndat_ENDING4.bin",
+    "scndat_ENDING4.bin",  "scndat_ENDING4.bin",
+};
+
+scn_entry* scndat_file;
+s32 scndat_scene_count;
+s32 scndat_category = SCNDAT_NO_CATEGORY;
+
+u32 scn_key_floats(u32 kind) {
+    static constexpr u8 floats[6] = {0, 1, 2, 3, 1, 1};
+    return kind < 6 ? floats[kind] : 0;
+}
+
+namespace {
+
+// The checks run before anything is relocated, so that a damaged file is
+// refused whole (the player then has no scenes) instead of stopping the
+// program half relocated.
+struct scn_check {
+    const char* name;
+    const u8* base;
+    u32 size;
+    std::vector<u8> claimed; // per 4-byte word: part of a record already
+    char why[200];
+
+    bool fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(why, sizeof why, format, args);
+        va_end(args);
+        return false;
+    }
+    bool span(u64 offset, u64 bytes, u32 align, const char* what) {
+        if (offset > size || bytes > size - offset)
+            return fail("%s at offset %llu (%llu bytes) lies outside the file", what,
+                        (unsigned long long)offset, (unsigned long long)bytes);
+        if (offset % align)
+            return fail("%s at offset %llu is not aligned to %u bytes", what,
+                        (unsigned long long)offset, align);
+        return true;
+    }
+    u16 rd16(u64 at) const { return u16(base[at] | base[at + 1] << 8); }
+    u32 rd32(u64 at) const { return u32(rd16(at)) | u32(rd16(at + 2)) << 16; }
+    bool string(u32 offset, const char* what) {
+        if (offset >= size || !std::memchr(base + offset, 0, size - offset))
+            return fail("%s at offset %u has no end inside the file", what, offset);
+        return true;
+    }
+    // A record the relocation writes: no two may overlap.
+    bool claim(u64 offset, u64 bytes, const char* what) {
+        for (u64 w = offset / 4; w < (offset + bytes + 3) / 4; ++w) {
+            if (claimed[w])
+                return fail("%s at offset %llu overlaps another record (a node block or "
+                            "object list used twice)",
+                            what, (unsigned long long)offset);
+            claimed[w] = 1;
+        }
+        return true;
+    }
+
+    bool node_block(u32 at) {
+        if (!span(at, 28, 4, "node block") || !claim(at, 28, "node block")) return false;
+        const u32 nodes = rd16(at + 4);
+        u64 map = rd32(at + 8);
+        u64 counts = rd32(at + 12);
+        u64 times = rd32(at + 16);
+        u64 kinds = rd32(at + 20);
+        u64 values = rd32(at + 24);
+        if (!span(map, 0, 2, "channel map") || !span(counts, 0, 2, "key counts") ||
+            !span(times, 0, 2, "key times") || !span(kinds, 0, 1, "key kinds") ||
+            !span(values, 0, 4, "key values"))
+            return false;
+        // The binding walks the nodes and the map in step.
+        for (u32 n = 0; n < nodes; ++n) {
+            if (!span(map, 4, 2, "channel map")) return false;
+            if ((rd16(map) & 0xff) != (n & 0xff)) continue;
+            const u16 mask = rd16(map + 2);
+            map += 4;
+            for (u16 bit = 0x200; bit; bit >>= 1) {
+                if (!(mask & bit)) continue;
+                if (!span(counts, 2, 2, "key counts")) return false;
+                const u32 keys = rd16(counts);
+                counts += 2;
+                if (!span(times, u64(keys) * 2, 2, "key times") ||
+                    !span(kinds, keys, 1, "key kinds"))
+                    return false;
+                u64 floats = 0;
+                for (u32 k = 0; k < keys; ++k) floats += scn_key_floats(base[kinds + k]);
+                // The evaluation reads every key's values; the binding moves
+                // on by the count modulo 65536.
+                if (!span(values, floats * 4, 4, "key values")) return false;
+                floats &= 0xffff;
+                times += u64(keys) * 2;
+                kinds += keys;
+                values += u64(floats) * 4;
+            }
+        }
+        return true;
+    }
+
+    bool file(s32* count) {
+        claimed.assign(size / 4 + 2, 0);
+        u32 at = 0;
+        s32 scenes = 0;
+        for (;; at += 20, ++scenes) {
+            if (!span(at, 4, 4, "scene entry")) return fail("the scene list has no closing zero word");
+            if (rd32(at) == 0) break;
+            if (!span(at, 20, 4, "scene entry") || !claim(at, 20, "scene entry")) return false;
+        }
+        for (s32 s = 0; s < scenes; ++s) {
+            const u32 e = u32(s) * 20;
+            const u32 objects = rd32(e);
+            const u32 count = rd16(e + 8);
+            if (!string(rd32(e + 4), "scene name")) return false;
+            if (!span(objects, u64(count) * 16, 4, "object records") ||
+                !claim(objects, u64(count) * 16, "object records"))
+                return false;
+            for (u32 i = 0; i < count; ++i) {
+                const u32 r = objects + i * 16;
+                if (!string(rd32(r + 8), "object name") || !node_block(rd32(r + 4))) return false;
+            }
+        }
+        *count = scenes;
+        return true;
+    }
+};
+
+} // namespace
+
+bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count) {
+    scn_check check{name, static_cast<const u8*>(image), size, {}, {}};
+    s32 scenes = 0;
+    if (!check.file(&scenes)) {
+        std::fprintf(stderr, "scnplay/%s: %s; the file is not used\n", name, check.why);
+        return false;
+    }
+    // Checked above; the helper still guards every word it turns into a pointer.
+    char label[96];
+    std::snprintf(label, sizeof label, "scnplay/%s", name);
+    reloc_image img;
+    reloc_begin(&img, label, image, size);
+    auto* entries = static_cast<scn_entry*>(image);
+    for (s32 s = 0; s < scenes; ++s) {
+        scn_entry& e = entries[s];
+        reloc_context(&img, "scene %d", s + 1);
+        reloc_pointer(&img, &e.name, 0, 0, "scene name");
+        scn_object* objects =
+            reloc_pointer(&img, &e.objects, 0, u64(e.object_count) * sizeof(scn_object), "objects");
+        for (u32 i = 0; i < e.object_count; ++i) {
+            scn_object& o = objects[i];
+            reloc_pointer(&img, &o.name, 0, 0, "object name");
+            scn_node_block* b = reloc_pointer(&img, &o.nodes, 0, sizeof(scn_node_block), "node block");
+            reloc_pointer(&img, &b->channel_map, 0, 0, "channel map");
+            reloc_pointer(&img, &b->key_counts, 0, 0, "key counts");
+            reloc_pointer(&img, &b->key_times, 0, 0, "key times");
+            reloc_pointer(&img, &b->key_kinds, 0, 0, "key kinds");
+            reloc_pointer(&img, &b->key_values, 0, 0, "key values");
+        }
+    }
+    *scene_count = scenes;
+    return true;
+}
+
+u32 scnplay_load_image(s32 category, const char* name, const void* bytes, u32 size) {
+    if (scndat_file) return 0;
+    const u32 padded = (size + 31) & ~31u;
+    auto* block = static_cast<u8*>(heap_alloc_or_panic(OSGetCurrentHeap(), padded ? padded : 32,
+                                                       "scnplay", 1984));
+    std::memset(block, 0, padded ? padded : 32);
+    std::memcpy(block, bytes, size);
+    s32 scenes = 0;
+    if (!scnplay_relocate(name, block, size, &scenes)) {
+        OSFreeToHeap(OSGetCurrentHeap(), block);
+        return 0;
+    }
+    scndat_file = reinterpret_cast<scn_entry*>(block);
+    scndat_scene_count = scenes;
+    scndat_category = category;
+    OSReport("%s Loaded     : 0x%08x\n", name, addr32(block));
+    return padded;
+}
+
+u32 scnplay_load(s32 category) {
+    if (category < 0 || category >= SCNDAT_CATEGORIES) {
+        OSReport("Scene Category Error\n");
+        return 0;
+    }
+    if (scndat_file) return 0;
+    const char* name = scndat_file_table[category];
+    file_handle fh;
+    if (!file_open(name, &fh)) return 0;
+    const s32 length = file_length(&fh);
+    const u32 size = length > 0 ? u32(length) : 0;
+    std::vector<u8> bytes(size);
+    if (size) file_read(&fh, bytes.data(), s32(size), 0);
+    file_close(&fh);
+    return scnplay_load_image(category, name, bytes.data(), size);
+}
+
+void scnplay_file_free() {
+    if (!scndat_file) return;
+    OSFreeToHeap(OSGetCurrentHeap(), scndat_file);
+    OSReport("scndat Free !!    : 0x%08x\n", addr32(scndat_file));
+    scndat_file = nullptr;
+    scndat_category = SCNDAT_NO_CATEGORY;
+    scndat_scene_count = 0;
+}
+
+const scn_entry* scnplay_entry(s32 n) {
+    const s32 i = s32(u16(n));
+    if (!scndat_file || i == 0 || i > scndat_scene_count) return nullptr;
+    return &scndat_file[i - 1];
+}
+
+const char* scnplay_get_name(s32 n) {
+    const scn_entry* e = scnplay_entry(n);
+    return e ? e->name.get() : "SN_NULL";
+}
+s32 scnplay_get_kind(s32 n) {
+    const scn_entry* e = scnplay_entry(n);
+    return e ? s32(e->kind) : -1;
+}
+s32 scnplay_get_stage(s32 n) {
+    const scn_entry* e = scnplay_entry(n);
+    return e ? s32(e->stage) : -1;
+}

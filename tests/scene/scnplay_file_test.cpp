@@ -1,0 +1,136 @@
+// Scene data files: the padded block, one file at a time, the scene queries,
+// the categories that share files, and damaged files refused whole with the
+// file named.
+#include "scene/scnplay_file.h"
+
+#include "scene/scene_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+std::vector<scene_desc> scnfile_two_scenes() {
+    scene_desc a;
+    a.name = "SN_FIRST";
+    a.length = 120;
+    a.stage = 3;
+    a.kind = 5;
+    a.objects = {scene_object_of(1, "APE", scene_node_at(0, 1, 2, 3)),
+                 scene_object_of(9, "EYE", scene_node_at(0, 0, 1, 5))};
+    scene_desc b;
+    b.name = "SN_EMPTY";
+    b.kind = 6;
+    return {a, b};
+}
+
+u32 rd32(const std::vector<u8>& b, u32 at) {
+    u32 v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+void wr32(std::vector<u8>& b, u32 at, u32 v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+using SceneFileTest = SceneTest;
+
+TEST_F(SceneFileTest, LoadsRelocatesAndAnswersByNumber) {
+    std::vector<u8> bytes = scene_file_write(scnfile_two_scenes());
+    bytes.resize(0x1234, 0);
+    EXPECT_EQ(scnplay_load_image(4, "scndat_TEST.bin", bytes.data(), u32(bytes.size())), 0x1240u);
+    EXPECT_EQ(scndat_scene_count, 2);
+    EXPECT_EQ(scndat_category, 4);
+    EXPECT_STREQ(scnplay_get_name(1), "SN_FIRST");
+    EXPECT_STREQ(scnplay_get_name(2), "SN_EMPTY");
+    EXPECT_EQ(scnplay_get_kind(1), 5);
+    EXPECT_EQ(scnplay_get_stage(1), 3);
+    EXPECT_EQ(scnplay_get_kind(0x10002), 6) << "only the low 16 bits name the scene";
+    for (s32 n : {0, 3, -1}) {
+        EXPECT_STREQ(scnplay_get_name(n), "SN_NULL") << n;
+        EXPECT_EQ(scnplay_get_kind(n), -1) << n;
+        EXPECT_EQ(scnplay_get_stage(n), -1) << n;
+    }
+    const scn_entry* e = scnplay_entry(1);
+    ASSERT_EQ(e->object_count, 2);
+    EXPECT_STREQ(e->objects[0].name, "APE");
+    EXPECT_EQ(e->objects[1].nodes->node_count, 1);
+    EXPECT_EQ(e->objects[1].nodes->key_counts[0], 1);
+
+    // A second load keeps the first file and its category.
+    EXPECT_EQ(load(scnfile_two_scenes(), 7), 0u);
+    EXPECT_EQ(scndat_category, 4);
+    EXPECT_STREQ(scnplay_get_name(1), "SN_FIRST");
+
+    scnplay_file_free();
+    EXPECT_EQ(scndat_file, nullptr);
+    EXPECT_EQ(scndat_category, SCNDAT_NO_CATEGORY);
+    EXPECT_STREQ(scnplay_get_name(1), "SN_NULL");
+    EXPECT_EQ(load({}, 2), 32u) << "a file whose first word is 0 has no scenes";
+    EXPECT_EQ(scndat_scene_count, 0);
+}
+
+TEST_F(SceneFileTest, CategoriesOutOfRangeAndSharedFiles) {
+    EXPECT_EQ(scnplay_load(-1), 0u);
+    EXPECT_EQ(scnplay_load(22), 0u);
+    const struct {
+        s32 category;
+        const char* file;
+    } cases[] = {{0, "scndat_SCENE1A.bin"},  {1, "scndat_SCENE1B.bin"}, {2, "scndat_SCENE2.bin"},
+                 {10, "scndat_SCENE10.bin"}, {11, "scndat_SCENELAST.bin"},
+                 {12, "scndat_ENDING1.bin"}, {15, "scndat_ENDING4.bin"}, {16, "scndat_ENDING1.bin"},
+                 {17, "scndat_ENDING2.bin"}, {18, "scndat_ENDING3.bin"}, {19, "scndat_ENDING4.bin"},
+                 {20, "scndat_ENDING4.bin"}, {21, "scndat_ENDING4.bin"}};
+    for (const auto& c : cases) EXPECT_STREQ(scndat_file_table[c.category], c.file) << c.category;
+}
+
+TEST_F(SceneFileTest, DamagedFilesAreRefusedWhole) {
+    const std::vector<u8> good = scene_file_write(scnfile_two_scenes());
+    // Offsets of the first scene's records, from the file itself.
+    const u32 objects = rd32(good, 0);
+    const u32 block0 = rd32(good, objects + 4);
+    const u32 block1 = rd32(good, objects + 16 + 4);
+    const u32 size = u32(good.size());
+    const struct {
+        const char* what;
+        std::vector<u8> bytes;
+        const char* says;
+    } cases[] = {
+        {"no closing zero word", std::vector<u8>(good.begin(), good.begin() + 40), "no closing zero"},
+        {"object records outside", [&] { auto b = good; wr32(b, 0, size - 8); return b; }(), "object records"},
+        {"scene name outside", [&] { auto b = good; wr32(b, 4, size + 4); return b; }(), "scene name"},
+        {"node block outside", [&] { auto b = good; wr32(b, objects + 4, size); return b; }(), "node block"},
+        {"node block shared", [&] { auto b = good; wr32(b, objects + 20, block0); return b; }(), "overlaps"},
+        {"channel map outside", [&] { auto b = good; wr32(b, block1 + 8, size - 2); return b; }(), "channel map"},
+        {"key values outside", [&] { auto b = good; wr32(b, block1 + 24, size - 4); return b; }(), "key values"},
+        {"key count past the file",
+         [&] {
+             auto b = good;
+             const u32 counts = rd32(b, block1 + 12);
+             b[counts] = 0xff;
+             b[counts + 1] = 0x7f;
+             return b;
+         }(),
+         "key"},
+        {"object name without end",
+         [&] {
+             auto b = good;
+             wr32(b, objects + 8, size - 1);
+             b[size - 1] = 'X';
+             return b;
+         }(),
+         "object name"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(scnplay_load_image(0, "scndat_BAD.bin", c.bytes.data(), u32(c.bytes.size())), 0u)
+            << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("scnplay/scndat_BAD.bin"), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(scndat_file, nullptr) << c.what;
+        EXPECT_EQ(scndat_scene_count, 0) << c.what;
+    }
+    EXPECT_EQ(scnplay_load_image(0, "scndat_GOOD.bin", good.data(), size), (size + 31) & ~31u);
+}
+
+} // namespace

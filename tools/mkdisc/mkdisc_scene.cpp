@@ -1,0 +1,143 @@
+#include "mkdisc/mkdisc_scene.h"
+
+#include "gma/gma_writer.h"
+#include "scene/author.h"
+#include "scene/scene_demo.h"
+#include "sfd/sfd_writer.h"
+#include "stage/stage_course.h"
+#include "stage/stage_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr u16 SCENE_DEMO_LENGTH = 150; // 60-Hz ticks: 125 ticks at 50 Hz
+constexpr u32 MOVIE_WIDTH = 640;
+constexpr u32 MOVIE_HEIGHT = 448;
+// A second beyond the playback for the fades at its end.
+constexpr u32 MOVIE_SPARE_FRAMES = 25;
+
+struct scene_movie {
+    const char* path;
+    s32 author_scene;
+    u8 r, g, b; // the sky's colour
+};
+
+// A sky fading to a horizon with a slow bright band: plain pictures that
+// encode fast and show the cut scene over them.
+void draw_sky(const scene_movie& m, u32 n, u8* rgb) {
+    const u32 band = (n * 3) % MOVIE_HEIGHT;
+    for (u32 y = 0; y < MOVIE_HEIGHT; ++y) {
+        const u32 shade = 255 - y * 160 / MOVIE_HEIGHT;
+        const u32 lift = (y >= band && y < band + 24) ? 40 : 0;
+        const u8 px[3] = {u8(std::min(255u, m.r * shade / 255 + lift)),
+                          u8(std::min(255u, m.g * shade / 255 + lift)),
+                          u8(std::min(255u, m.b * shade / 255 + lift))};
+        for (u32 x = 0; x < MOVIE_WIDTH; ++x) {
+            u8* p = rgb + (size_t(y) * MOVIE_WIDTH + x) * 3;
+            p[0] = px[0];
+            p[1] = px[1];
+            p[2] = px[2];
+        }
+    }
+}
+
+std::vector<u8> movie_of(const scene_movie& m, u32 frames) {
+    sfd_source src;
+    src.width = MOVIE_WIDTH;
+    src.height = MOVIE_HEIGHT;
+    src.frames = frames;
+    src.qscale = 12;
+    src.gop = 25;
+    src.draw = [&m](u32 n, u8* rgb) { draw_sky(m, n, rgb); };
+    std::vector<u8> bytes;
+    std::string why;
+    if (!sfd_write(src, &bytes, &why)) {
+        std::fprintf(stderr, "mkdisc: the movie %s: %s\n", m.path, why.c_str());
+        std::exit(1);
+    }
+    return bytes;
+}
+
+} // namespace
+
+u32 mkdisc_author_playback_ticks(s32 scene, const std::vector<u16>& lengths) {
+    const ::author_scene& row = author_scene_table[scene];
+    u32 counter = 0, ticks = 0;
+    u32 tick = 0, length = 0;
+    bool running = false, started = false;
+    auto start = [&](s32 step) {
+        const u32 n = row.first_scene + u32(step);
+        running = n >= 1 && n <= lengths.size();
+        if (!running) return;
+        tick = 0;
+        length = u32(lengths[n - 1]) * 50 / 60;
+        started = false;
+    };
+    start(0);
+    for (s32 step = 0; step < row.step_count; ++ticks) {
+        const u32 wait = (u32(author_step_delay_table[scene][step]) + 18) * 2;
+        if (counter < wait) {
+            ++counter;
+            continue;
+        }
+        if (tick >= length) {
+            if (++step < row.step_count) start(step);
+            else break;
+        }
+        if (running) {
+            if (started) ++tick;
+            if (tick > length) running = false;
+            started = true;
+        }
+    }
+    return ticks;
+}
+
+void mkdisc_add_scene_content(mkdisc_desc* desc) {
+    const std::vector<scene_desc> s1a = scene_demo_scenes(0, 2, SCENE_DEMO_LENGTH);
+    const std::vector<scene_desc> s1b = scene_demo_scenes(1, 1, SCENE_DEMO_LENGTH);
+    const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, SCENE_DEMO_LENGTH);
+    mkdisc_pack pack{"scnplay", {}};
+    pack.files.push_back({"scndat_SCENE1A.bin", scene_file_write(s1a)});
+    pack.files.push_back({"scndat_SCENE1B.bin", scene_file_write(s1b)});
+    pack.files.push_back({"scndat_ENDING1.bin", scene_file_write(end1)});
+    desc->packs.push_back(std::move(pack));
+
+    // Story world 0's first floor: the course's first floor, a straight
+    // roll to the goal.
+    constexpr s32 STORY_FIRST_FLOOR = 201;
+    for (mkdisc_pack& p : desc->packs) {
+        if (p.name != "stage") continue;
+        const stage_course_floor f = stage_course_make(stage_course_ids[0]);
+        p.files.push_back({stage_file_name(STORY_FIRST_FLOOR), f.stage.file()});
+        p.files.push_back({"st201.gma", gma_build(stage_course_models(f))});
+    }
+
+    auto lengths = [](const std::vector<scene_desc>& scenes) {
+        std::vector<u16> l;
+        for (const scene_desc& s : scenes) l.push_back(s.length);
+        return l;
+    };
+    static const scene_movie movies[] = {
+        {"KOVIR/data/movies/25fps/movie_1a.sfd", 0, 90, 150, 230},
+        {"KOVIR/data/movies/25fps/movie_1b.sfd", 1, 230, 150, 90},
+        {"KOVIR/data/movies/25fps/mo_adv00.sfd", 12, 120, 200, 140},
+        {"KOVIR/data/movies/25fps/ending/mo_end1a.sfd", 15, 240, 220, 160},
+    };
+    // Made once a process: the tests that write the demo disc more than
+    // once pay for the encodes once.
+    static const std::vector<std::vector<u8>> encoded = [&] {
+        std::vector<std::vector<u8>> out;
+        for (const scene_movie& m : movies) {
+            const std::vector<u16> l =
+                m.author_scene == 1 ? lengths(s1b) : m.author_scene == 15 ? lengths(end1) : lengths(s1a);
+            const u32 frames = (mkdisc_author_playback_ticks(m.author_scene, l) + 1) / 2 + MOVIE_SPARE_FRAMES;
+            out.push_back(movie_of(m, frames));
+        }
+        return out;
+    }();
+    for (size_t i = 0; i < std::size(movies); ++i) desc->loose.push_back({movies[i].path, encoded[i]});
+}

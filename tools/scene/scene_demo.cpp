@@ -1,0 +1,105 @@
+#include "scene/scene_demo.h"
+
+#include "scene/scnplay_file.h"
+
+#include <cmath>
+
+namespace {
+
+scene_object_desc demo_object(u16 kind, const char* name, scene_node_desc node, u16 param, u16 link) {
+    scene_object_desc o;
+    o.kind = kind;
+    o.name = name;
+    o.param = param;
+    o.link = link;
+    o.nodes = {std::move(node)};
+    return o;
+}
+
+// Walks from x0 to x1 over the scene, turning to face the way it goes.
+scene_node_desc demo_walker(f32 x0, f32 x1, f32 z, u16 length, f32 turn) {
+    scene_node_desc n = scene_node_at(0, x0, 0.0f, z);
+    n.channels[1] = {scene_key_smooth(0, x0), scene_key_smooth(length, x1)};
+    n.channels[5] = {scene_key_step(0, turn)};
+    return n;
+}
+
+// Shown from tick `from` to tick `to`.
+scene_node_desc demo_shown(u16 from, u16 to, f32 x, f32 y, f32 z) {
+    scene_node_desc n = scene_node_at(0, x, y, z);
+    n.channels[0] = {scene_key_step(0, from ? 0.0f : 1.0f)};
+    if (from) n.channels[0].push_back(scene_key_step(from, 1.0f));
+    n.channels[0].push_back(scene_key_step(to, 0.0f));
+    return n;
+}
+
+} // namespace
+
+std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length) {
+    std::vector<scene_desc> scenes;
+    for (u32 s = 0; s < count; ++s) {
+        scene_desc d;
+        d.name = "SN_DEMO_" + std::to_string(s + 1);
+        d.length = length;
+        d.stage = 0;
+        d.kind = kind;
+        const f32 side = s % 2 ? -1.0f : 1.0f;
+        // The camera: an eye that drifts, a target between the two, a lens.
+        scene_node_desc eye = scene_node_at(0, 0.0f, 1.2f, 4.5f);
+        eye.channels[1] = {{0, 3, {0.0f, 0.5f * side, 0.0f}}, scene_key_smooth(length, 0.8f * side)};
+        scene_node_desc lens = scene_node_at(0, 0, 0, 0);
+        lens.channels[4] = {scene_key_step(0, 0.75f)};
+        lens.channels[6] = {scene_key_linear(0, 0.0f), scene_key_linear(length, 0.05f * side)};
+        d.objects.push_back(demo_object(9, "CAMERA_EYE", eye, 0, 0));
+        d.objects.push_back(demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, 0.4f, 0.0f), 0, 0));
+        d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
+        // The two characters, each with a motion cue; the first carries a
+        // ball and an accessory and looks at the second.
+        d.objects.push_back(demo_object(1, "APE", demo_walker(-1.2f, -0.5f, 0.0f, length, 1.2f), 0, 1));
+        d.objects.push_back(demo_object(1, "GAL", demo_walker(1.2f, 0.6f, 0.2f, length, -1.2f), 0, 2));
+        d.objects.push_back(demo_object(2, "talk", demo_shown(0, length, 0, 0, 0), 0, 1));
+        d.objects.push_back(demo_object(2, "wave", demo_shown(10, length, 0, 0, 0), 0, 2));
+        d.objects.push_back(demo_object(13, "LOOK", demo_shown(0, length, 1.0f, 0.5f, 0.2f), 0, 1));
+        d.objects.push_back(demo_object(14, "ACCESSORY", demo_shown(0, length / 2, 0, 0, 0), 1, 1));
+        d.objects.push_back(demo_object(3, "BALL", scene_node_at(0, 0, 0, 0), 1, 1));
+        d.objects.push_back(demo_object(0, "PROP", scene_node_at(0, 0.0f, 0.0f, -1.5f), 0, 0));
+        d.objects.push_back(
+            demo_object(4, s % 2 ? "SARU124" : "SARU123", demo_shown(5, length, 0, 0, 0), 0, 1));
+        d.objects.push_back(demo_object(4, "SERIFU125", demo_shown(length / 2, length, 0, 0, 0), 0, 0));
+        d.objects.push_back(demo_object(12, "EFFECT", demo_shown(length / 3, length, 0.0f, 1.0f, 0.0f), 0, 1));
+        scenes.push_back(std::move(d));
+    }
+    return scenes;
+}
+
+std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length) {
+    return scene_file_write(scene_demo_scenes(kind, count, length));
+}
+
+scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step) {
+    scene_desc d;
+    d.name = "SN_DENSE";
+    d.length = length;
+    for (u32 o = 0; o < objects; ++o) {
+        scene_object_desc obj;
+        obj.kind = 0;
+        obj.name = "PROP";
+        obj.node_count = u16(nodes);
+        for (u32 n = 0; n < nodes; ++n) {
+            scene_node_desc nd;
+            nd.node = u16(n);
+            for (u32 c = 0; c < 10; ++c) {
+                u8 kind = u8(1 + (o + n + c) % 5);
+                for (u32 t = 0; t <= length; t += key_step) {
+                    const f32 v = c == 0 ? 1.0f : std::sin(f32(t + c + n) * 0.05f);
+                    std::vector<f32> vals(scn_key_floats(kind), 0.1f);
+                    if (!vals.empty()) vals.back() = v;
+                    nd.channels[c].push_back({u16(t), kind, vals});
+                }
+            }
+            obj.nodes.push_back(std::move(nd));
+        }
+        d.objects.push_back(std::move(obj));
+    }
+    return d;
+}

@@ -1,0 +1,14 @@
+// The demo disc's cut scenes: two apes with their camera, motions, a look
+// target, an accessory and a ball on a link, a prop, dialog lines and
+// effect objects, over stage 0.
+#pragma once
+#include "scene/scene_writer.h"
+
+// "scndat_SCENE1A.bin" (two scenes), "scndat_SCENE1B.bin" and
+// "scndat_ENDING1.bin" (one each); kind is the scene kind of every entry.
+std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length);
+std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length);
+
+// A scene of objects of nodes nodes each, every channel keyed every
+// key_step ticks over length (benchmarks and fuzz seeds).
+scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step);
