@@ -5,12 +5,40 @@
 set(KOVIR_GAME_LIBS "" CACHE INTERNAL "")
 set(KOVIR_TOOL_LIBS "" CACHE INTERNAL "")
 
+# Most of a source file's compile goes on the headers it includes, so each
+# library of src/ and tools/ compiles its files in batches too (a unity build,
+# as the tests do below). A file whose file-local names clash with a
+# neighbour's is named in cmake/unity_skip.cmake and compiles alone;
+# scripts/unity-check finds such files. Each file keeps its own path in the
+# line tables, so sanitizer reports and debuggers name it as before.
+option(KOVIR_UNITY_SRC "Compile the files of each game and writer library in batches" ON)
+set(KOVIR_UNITY_SRC_BATCH 8 CACHE STRING "Source files per batch of the libraries' unity build")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
+
+# Batches the files of a target; files on the skip list compile alone.
+function(kovir_unity target batch sources)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # Included into a batch, a file's types in an anonymous namespace look to
+    # GCC like a header's, which it warns of.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(src ${sources})
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+        if(rel IN_LIST KOVIR_UNITY_SKIP)
+            set_source_files_properties(${src} TARGET_DIRECTORY ${target}
+                                        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
 function(kovir_library name dir)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
     if(NOT sources)
         return()
     endif()
     add_library(${name} STATIC ${sources})
+    if(KOVIR_UNITY_SRC)
+        kovir_unity(${name} ${KOVIR_UNITY_SRC_BATCH} "${sources}")
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC Threads::Threads)
     if(EXISTS ${dir}/link.cmake)
@@ -27,6 +55,9 @@ function(kovir_tool name dir)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
     if(sources)
         add_library(kovir_tool_${name} STATIC ${sources})
+        if(KOVIR_UNITY_SRC)
+            kovir_unity(kovir_tool_${name} ${KOVIR_UNITY_SRC_BATCH} "${sources}")
+        endif()
         target_include_directories(kovir_tool_${name} PUBLIC ${PROJECT_SOURCE_DIR}/tools
                                                              ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(kovir_tool_${name} PUBLIC kovir_game)
@@ -55,7 +86,6 @@ option(KOVIR_TEST_PER_CASE "One CTest test per test case instead of per suite" O
 # with a neighbour's is named in cmake/unity_skip.cmake and compiles alone.
 option(KOVIR_UNITY_TESTS "Compile the files of each test binary in batches" ON)
 set(KOVIR_UNITY_BATCH 8 CACHE STRING "Test files per batch of the unity build")
-include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 function(kovir_test name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
@@ -63,17 +93,7 @@ function(kovir_test name dir)
     endif()
     add_executable(test_${name} ${sources})
     if(KOVIR_UNITY_TESTS)
-        set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON
-                                                      UNITY_BUILD_BATCH_SIZE ${KOVIR_UNITY_BATCH})
-        # Included into a batch, a file's fixtures in an anonymous namespace
-        # look to GCC like a header's, which it warns of.
-        target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-        foreach(src ${sources})
-            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-            if(rel IN_LIST KOVIR_UNITY_SKIP)
-                set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-            endif()
-        endforeach()
+        kovir_unity(test_${name} ${KOVIR_UNITY_BATCH} "${sources}")
     endif()
     target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests
                                                     ${PROJECT_SOURCE_DIR}/src
