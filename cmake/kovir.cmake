@@ -48,6 +48,13 @@ function(kovir_library name dir)
     set(KOVIR_GAME_LIBS ${KOVIR_GAME_LIBS} ${name} CACHE INTERNAL "")
 endfunction()
 
+# A file built on the command-line library is templates through and through:
+# optimising it in the sanitizer build costs a third of its compile, and it
+# runs once, before the game.
+function(kovir_command_line_file src)
+    set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # Writers in tools/<name>/: main.cpp is the command-line tool, the rest a
 # library that tests and the demo-disc builder call.
 function(kovir_tool name dir)
@@ -72,6 +79,10 @@ function(kovir_tool name dir)
         target_include_directories(kovir-${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools
                                                          ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(kovir-${name} PRIVATE kovir_tools)
+        file(STRINGS ${dir}/main.cpp command_line REGEX "#include <CLI/")
+        if(command_line)
+            kovir_command_line_file(${dir}/main.cpp)
+        endif()
     endif()
 endfunction()
 
