@@ -5,12 +5,40 @@
 set(KOVIR_GAME_LIBS "" CACHE INTERNAL "")
 set(KOVIR_TOOL_LIBS "" CACHE INTERNAL "")
 
+# Most of a source file's compile goes on the headers it includes, so each
+# library of src/ and tools/ compiles its files in batches too (a unity build,
+# as the tests do below). A file whose file-local names clash with a
+# neighbour's is named in cmake/unity_skip.cmake and compiles alone;
+# scripts/unity-check finds such files. Each file keeps its own path in the
+# line tables, so sanitizer reports and debuggers name it as before.
+option(KOVIR_UNITY_SRC "Compile the files of each game and writer library in batches" ON)
+set(KOVIR_UNITY_SRC_BATCH 8 CACHE STRING "Source files per batch of the libraries' unity build")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
+
+# Batches the files of a target; files on the skip list compile alone.
+function(kovir_unity target batch sources)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # Included into a batch, a file's types in an anonymous namespace look to
+    # GCC like a header's, which it warns of.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(src ${sources})
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+        if(rel IN_LIST KOVIR_UNITY_SKIP)
+            set_source_files_properties(${src} TARGET_DIRECTORY ${target}
+                                        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
 function(kovir_library name dir)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
     if(NOT sources)
         return()
     endif()
     add_library(${name} STATIC ${sources})
+    if(KOVIR_UNITY_SRC)
+        kovir_unity(${name} ${KOVIR_UNITY_SRC_BATCH} "${sources}")
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC Threads::Threads)
     if(EXISTS ${dir}/link.cmake)
@@ -20,6 +48,13 @@ function(kovir_library name dir)
     set(KOVIR_GAME_LIBS ${KOVIR_GAME_LIBS} ${name} CACHE INTERNAL "")
 endfunction()
 
+# A file built on the command-line library is templates through and through:
+# optimising it in the sanitizer build costs a third of its compile, and it
+# runs once, before the game.
+function(kovir_command_line_file src)
+    set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # Writers in tools/<name>/: main.cpp is the command-line tool, the rest a
 # library that tests and the demo-disc builder call.
 function(kovir_tool name dir)
@@ -27,6 +62,9 @@ function(kovir_tool name dir)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
     if(sources)
         add_library(kovir_tool_${name} STATIC ${sources})
+        if(KOVIR_UNITY_SRC)
+            kovir_unity(kovir_tool_${name} ${KOVIR_UNITY_SRC_BATCH} "${sources}")
+        endif()
         target_include_directories(kovir_tool_${name} PUBLIC ${PROJECT_SOURCE_DIR}/tools
                                                              ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(kovir_tool_${name} PUBLIC kovir_game)
@@ -41,6 +79,10 @@ function(kovir_tool name dir)
         target_include_directories(kovir-${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools
                                                          ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(kovir-${name} PRIVATE kovir_tools)
+        file(STRINGS ${dir}/main.cpp command_line REGEX "#include <CLI/")
+        if(command_line)
+            kovir_command_line_file(${dir}/main.cpp)
+        endif()
     endif()
 endfunction()
 
@@ -55,7 +97,6 @@ option(KOVIR_TEST_PER_CASE "One CTest test per test case instead of per suite" O
 # with a neighbour's is named in cmake/unity_skip.cmake and compiles alone.
 option(KOVIR_UNITY_TESTS "Compile the files of each test binary in batches" ON)
 set(KOVIR_UNITY_BATCH 8 CACHE STRING "Test files per batch of the unity build")
-include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 function(kovir_test name dir)
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
@@ -63,17 +104,7 @@ function(kovir_test name dir)
     endif()
     add_executable(test_${name} ${sources})
     if(KOVIR_UNITY_TESTS)
-        set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON
-                                                      UNITY_BUILD_BATCH_SIZE ${KOVIR_UNITY_BATCH})
-        # Included into a batch, a file's fixtures in an anonymous namespace
-        # look to GCC like a header's, which it warns of.
-        target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-        foreach(src ${sources})
-            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-            if(rel IN_LIST KOVIR_UNITY_SKIP)
-                set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-            endif()
-        endforeach()
+        kovir_unity(test_${name} ${KOVIR_UNITY_BATCH} "${sources}")
     endif()
     target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests
                                                     ${PROJECT_SOURCE_DIR}/src

@@ -3,6 +3,75 @@
 # macros) clash with those of a neighbouring file. Paths from the top of the
 # tree. Renaming the clashing name takes a file off this list.
 set(KOVIR_UNITY_SKIP
+    src/background/effect_mark.cpp
+    src/background/effect_star.cpp
+    src/ball/ape_update.cpp
+    src/ball/ball_effect.cpp
+    src/ball/ball_sound.cpp
+    src/ball/camera_goal.cpp
+    src/ball/camera_overview.cpp
+    src/ball/camera_play.cpp
+    src/ball/camera_replay.cpp
+    src/ball/camera_scripted.cpp
+    src/ball/commend.cpp
+    src/core/disc/GCDVDEmu.cpp
+    src/core/disc/GCDVDEmuDir.cpp
+    src/core/disc/GCDVDEmuRead.cpp
+    src/core/disc/MusyXEmuFile.cpp
+    src/core/disc/file.cpp
+    src/core/memory/ar.cpp
+    src/core/memory/timer_list.cpp
+    src/core/module/module_registry.cpp
+    src/core/module/module_reloc.cpp
+    src/core/module/overlay.cpp
+    src/core/os/os_heap.cpp
+    src/core/util/ScpParser.cpp
+    src/core/util/UtilPath.cpp
+    src/core/util/Utility.cpp
+    src/frontend/adv_mode.cpp
+    src/frontend/name_entry.cpp
+    src/frontend/otakara_msg.cpp
+    src/frontend/ranking_board_paint.cpp
+    src/frontend/ranking_paint.cpp
+    src/frontend/ranking_party.cpp
+    src/frontend/ranking_test.cpp
+    src/frontend/story.cpp
+    src/platform/gs/gs_shade_wide.cpp
+    src/platform/gs/gs_transfer.cpp
+    src/platform/sound/effect_server/effect_server.cpp
+    src/render/gs_indicator.cpp
+    src/render/gx_matrix.cpp
+    src/render/gx_setters.cpp
+    src/render/msgwin.cpp
+    src/render/nl_draw.cpp
+    src/render/nl_load.cpp
+    src/render/qedisp_material.cpp
+    src/render/qeload.cpp
+    src/render/qeload_model.cpp
+    src/render/rend_efc_kinds.cpp
+    src/render/sprite_quad.cpp
+    src/render/startup_picture.cpp
+    src/render/world_draw.cpp
+    src/render/world_draw_adv.cpp
+    src/save/memcard_steps.cpp
+    src/screens/minimap_draw.cpp
+    src/screens/pause.cpp
+    src/screens/screen_result.cpp
+    src/screens/stage_title.cpp
+    src/screens/title_sprites.cpp
+    src/sound/CStmScpMgrX.cpp
+    src/sound/MusyXEmu.cpp
+    src/sound/MusyXEmuSe.cpp
+    src/sound/MusyXEmuStream.cpp
+    src/sound/emx_client.cpp
+    src/sound/movie.cpp
+    src/sound/sound_group.cpp
+    src/stage/goal_tape.cpp
+    src/stage/info_popup.cpp
+    src/stage/stobj.cpp
+    src/stage/stobj_bumper.cpp
+    src/stage/world.cpp
+    src/stage/wormhole.cpp
     tests/ball/ball_draw_test.cpp
     tests/ball/ball_test.cpp
     tests/ball/camera_goal_test.cpp
@@ -30,4 +99,11 @@ set(KOVIR_UNITY_SKIP
     tests/screens/banner_test.cpp
     tests/sound/musyxemu_test.cpp
     tests/stage/item_test.cpp
+    tools/bitmaps/bitmap_groups.cpp
+    tools/bitmaps/bitmap_how.cpp
+    tools/bitmaps/bitmap_nml.cpp
+    tools/bitmaps/bitmap_rnk.cpp
+    tools/font/font_writer.cpp
+    tools/gma/gma_effect_models.cpp
+    tools/gma/gma_stage_object_models.cpp
 )

@@ -230,6 +230,37 @@ CLI::Validator whole_number(u64 min, u64 max) {
         "");
 }
 
+// --shot-frames: the frames written, as ranges first to last.
+struct shot_range {
+    u32 first, last;
+};
+std::vector<shot_range> shot_ranges;
+
+bool shot_wanted(u32 frame) {
+    for (const shot_range& r : shot_ranges)
+        if (frame >= r.first && frame <= r.last) return true;
+    return false;
+}
+
+// "N" or "A-B" (A <= B), each a frame number 0 to 4294967295.
+bool shot_range_parse(const std::string& word, shot_range* range) {
+    const size_t dash = word.find('-');
+    u64 ends[2] = {0, 0};
+    const std::string parts[2] = {word.substr(0, dash),
+                                  dash == std::string::npos ? word : word.substr(dash + 1)};
+    for (int i = 0; i < 2; ++i) {
+        if (parts[i].empty() || parts[i].size() > 10) return false;
+        for (char ch : parts[i]) {
+            if (ch < '0' || ch > '9') return false;
+            ends[i] = ends[i] * 10 + u64(ch - '0');
+        }
+        if (ends[i] > 0xffffffffu) return false;
+    }
+    if (ends[0] > ends[1]) return false;
+    *range = {u32(ends[0]), u32(ends[1])};
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +297,21 @@ int main(int argc, char** argv) {
                    "write every displayed frame as a 640 x 480 PNG, as the window shows it, into "
                    "DIR; a frame that cannot be written stops the run with exit code 1")
         ->type_name("DIR");
+    std::vector<std::string> shot_words;
+    app.add_option("--shot-frames", shot_words,
+                   "with --shots, write only these frames: a comma-separated list of frame "
+                   "numbers N and ranges A-B (A to B, both written)")
+        ->delimiter(',')
+        ->needs("--shots")
+        ->type_name("N|A-B[,...]")
+        ->check(CLI::Validator(
+            [](std::string& word) -> std::string {
+                shot_range r;
+                return shot_range_parse(word, &r) ? std::string()
+                                                  : "not a frame N or a range A-B with A <= B "
+                                                    "(0 to 4294967295): " + word;
+            },
+            ""));
     app.add_option("--replay-dir", replay_dir,
                    "where the debug menu's replay save writes its files (without it, it saves "
                    "nothing)")
@@ -403,6 +449,11 @@ int main(int argc, char** argv) {
     config.fullscreen = fullscreen;
     config.scale = scale;
     config.shot_dir = shot_dir;
+    for (const std::string& word : shot_words) {
+        shot_range r;
+        if (shot_range_parse(word, &r)) shot_ranges.push_back(r);
+    }
+    if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
     bool window = gs_present_init(config, &why);
     if (window && !pacing_path.empty()) host_video_note_present_times(true);

@@ -36,11 +36,20 @@ constexpr unsigned DEMO_PRESS = 100;
 const std::string END_THE_DEMO = "0 0\n100 0 start\n+2 0\n";
 // Start on the controls screen at tick 1600 starts the title, 30 ticks on.
 constexpr unsigned CONTROLS_PRESS = 1600;
+// The controls screen comes after the demo's end, the title's transition and
+// the title (the test reads its tick from the trace; this only says which
+// frames to write).
+constexpr unsigned CONTROLS_TICK = DEMO_PRESS + 64 + 1200;
 
 // Frame n holds the picture drawn after tick 2n - 23; the frame a few ticks
 // after a tick is safely past it.
 int frame_after(long tick) {
     return int(tick + 23) / 2 + 4;
+}
+
+// The frames a few ticks either side of frame_after(tick), for --shot-frames.
+std::string frames_near(long tick) {
+    return std::to_string(frame_after(tick - 40)) + "-" + std::to_string(frame_after(tick + 40));
 }
 
 // Pixels of a box of a frame that pass a test.
@@ -65,7 +74,10 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
         script(dir, END_THE_DEMO + std::to_string(CONTROLS_PRESS) + " 0 start\n+2 0\n");
     const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 830 "
                                              "--trace-modes --input " +
-                                             pads + " --shots " + shots.path().string());
+                                             pads + " --shots " + shots.path().string() +
+                                             " --shot-frames 14,300," +
+                                             frames_near(CONTROLS_TICK + 100) + "," +
+                                             frames_near(CONTROLS_TICK + 160));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
 

@@ -93,6 +93,39 @@ TEST(CommandLineEndToEnd, FramesCountFromTheFirstOneShown) {
     }
 }
 
+// Only the frames listed are written, numbered as without the list; a list
+// past the last frame writes nothing more; a word that is no frame or range
+// is refused, as is the list without a folder to write into.
+TEST(CommandLineEndToEnd, ShotFramesWriteOnlyThoseListed) {
+    test_support::temp_dir shots;
+    const auto r = run_kovir(DISC + " --headless --frames 6 --shots " + shots.path().string() +
+                             " --shot-frames 1,3-4,4,9-12");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(files_in(shots.path()),
+              (std::set<std::string>{frame_name(1), frame_name(3), frame_name(4)}));
+
+    const struct {
+        const char* words;
+        const char* said;
+    } wrong[] = {
+        {"4-2", "not a frame N or a range A-B with A <= B (0 to 4294967295): 4-2"},
+        {"1-", "not a frame N or a range A-B"},
+        {"-3", "not a frame N or a range A-B"},
+        {"2,x", "not a frame N or a range A-B with A <= B (0 to 4294967295): x"},
+        {"4294967296", "not a frame N or a range A-B"},
+        {"1-2-3", "not a frame N or a range A-B"},
+    };
+    for (const auto& w : wrong) {
+        const auto bad = run_kovir(DISC + " --headless --frames 2 --shots " +
+                                   shots.path().string() + " --shot-frames " + w.words);
+        EXPECT_EQ(bad.exit_code, 105) << w.words << ": " << bad.output;
+        EXPECT_TRUE(contains(bad.output, w.said)) << w.words << ": " << bad.output;
+    }
+    const auto alone = run_kovir(DISC + " --headless --frames 2 --shot-frames 1");
+    EXPECT_EQ(alone.exit_code, 107) << alone.output;
+    EXPECT_TRUE(contains(alone.output, "--shot-frames requires --shots")) << alone.output;
+}
+
 TEST(CommandLineEndToEnd, HeadlessRunsMustEnd) {
     for (const char* args : {" --headless --frames 0", " --headless"}) {
         const auto r = run_kovir(DISC + args);

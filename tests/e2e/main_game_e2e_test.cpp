@@ -28,6 +28,11 @@ const std::string TO_THE_FIRST_FLOOR = "0 0\n"
                                        "+65 0 cross\n+2 0\n"
                                        "318 0 start\n+2 0\n";
 constexpr unsigned PLAY_TICK = 470;
+// Rolling forward from PLAY_TICK, the second floor's READY begins at this
+// tick; rolling back, the retry's. The tests read the ticks from the trace:
+// these only say which frames to write (around them, see frames_near).
+constexpr unsigned SECOND_READY_TICK = PLAY_TICK + 249;
+constexpr unsigned RETRY_READY_TICK = PLAY_TICK + 217;
 
 // The sub-modes of the main game in the order they were entered.
 std::vector<std::string> game_steps(const std::vector<mode_change>& t) {
@@ -69,6 +74,11 @@ int ready_letter_columns(const std::string& dir, int frame) {
     return columns;
 }
 
+// The frames a few ticks either side of frame_after(tick), for --shot-frames.
+std::string frames_near(unsigned tick) {
+    return std::to_string(frame_after(tick - 40)) + "-" + std::to_string(frame_after(tick + 40));
+}
+
 std::string file_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -99,14 +109,18 @@ struct game_run {
     std::vector<mode_change> trace;
 };
 
-game_run play(const std::string& pads, int frames, const std::string& shots) {
+// Only the frames a test looks at are written (shot_frames, as for
+// --shot-frames): encoding a picture costs more than drawing it.
+game_run play(const std::string& pads, int frames, const std::string& shots,
+              const std::string& shot_frames) {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), pads);
     game_run r;
     r.result =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC
                        " --headless --no-card --seed 7 --trace-modes --trace-music --frames " +
-                       std::to_string(frames) + " --input " + path + " --shots " + shots);
+                       std::to_string(frames) + " --input " + path + " --shots " + shots +
+                       " --shot-frames " + shot_frames);
     r.trace = e2e::trace_of(r.result.output);
     return r;
 }
@@ -131,7 +145,7 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     // notice; the menu comes up at tick 303 and waits.
     const std::string pads = "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 174, shots.path().string());
+    const game_run r = play(pads, 174, shots.path().string(), "172");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
         << r.result.output;
@@ -161,8 +175,14 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
 TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
     constexpr int FRAMES = 420;
+    std::string compared = "0";
+    for (int f = 7; f < FRAMES; f += 7)
+        compared += "," + std::to_string(f);
     test_support::temp_dir shots;
-    const game_run r = play(pads, FRAMES, shots.path().string());
+    const game_run r = play(pads, FRAMES, shots.path().string(),
+                            compared + "," + std::to_string(frame_after(PLAY_TICK - 101)) + "," +
+                                std::to_string(frame_after(PLAY_TICK + 60)) + "," +
+                                frames_near(SECOND_READY_TICK + 50));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {
@@ -195,7 +215,7 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
 
     // The same script again: the same pictures, frame by frame.
     test_support::temp_dir again;
-    const game_run r2 = play(pads, FRAMES, again.path().string());
+    const game_run r2 = play(pads, FRAMES, again.path().string(), compared);
     ASSERT_EQ(r2.result.exit_code, 0) << r2.result.output;
     for (int f = 0; f < FRAMES; f += 7) {
         char name[32];
@@ -244,7 +264,7 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     const std::string pads = TO_THE_FIRST_FLOOR + "508 0 start\n+2 0\n608 0 down\n+2 0\n" +
                              "628 0 down\n+2 0\n648 0 down\n+2 0\n668 0 cross\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 464, shots.path().string());
+    const game_run r = play(pads, 464, shots.path().string(), "262,314,342,463");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",
@@ -315,10 +335,10 @@ TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
     const std::string pads =
         roll + "508 0 ly=-128 start\n+2 0 ly=-128\n548 0 ly=-128 start\n+2 0 ly=-128\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 334, shots.path().string());
+    const game_run r = play(pads, 334, shots.path().string(), "270,280");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     test_support::temp_dir plain_shots;
-    const game_run plain = play(roll, 314, plain_shots.path().string());
+    const game_run plain = play(roll, 314, plain_shots.path().string(), "313");
     ASSERT_EQ(plain.result.exit_code, 0) << plain.result.output;
 
     const unsigned goal = tick_of(plain.trace, "SMD_GAME_GOAL_INIT");
@@ -364,7 +384,10 @@ TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
                              "1008 0 start\n+2 0\n";
     constexpr int FRAMES = 704;
     test_support::temp_dir shots;
-    const game_run r = play(pads, FRAMES, shots.path().string());
+    const game_run r =
+        play(pads, FRAMES, shots.path().string(),
+             std::to_string(frame_after(PLAY_TICK + 20)) + "," +
+                 frames_near(SECOND_READY_TICK + 20) + "," + std::to_string(FRAMES - 1));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
@@ -397,7 +420,9 @@ TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
 TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=127\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 404, shots.path().string());
+    const game_run r = play(pads, 404, shots.path().string(),
+                            std::to_string(frame_after(PLAY_TICK - 151)) + "," +
+                                frames_near(RETRY_READY_TICK));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {
@@ -453,7 +478,8 @@ TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
                              "648 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
                              "+10 0 cross\n+2 0\n+60 0 right\n+2 0\n+60 0 circle\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 434, shots.path().string());
+    const game_run r = play(pads, 434, shots.path().string(),
+                            std::to_string(frame_after(PLAY_TICK - 20)) + ",280,334,379,413,432");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::string dir = shots.path().string();
     // The map's floor from above: blue in the lower right, there once play

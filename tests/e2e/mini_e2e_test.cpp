@@ -49,7 +49,7 @@ TEST(MiniModeEndToEnd, TheLauncherRunsItsTestScreensAndAPartyGameAndReturns) {
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --frames 450 --dip DEBUG,DISP "
         "--trace-modes --trace-records --input " +
-        path + " --shots " + shots.path().string());
+        path + " --shots " + shots.path().string() + " --shot-frames 135");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<std::string> steps;
     for (const mode_change& c : e2e::trace_of(r.output))

@@ -59,7 +59,7 @@ TEST(MovieEndToEnd, TheFramesShowThePicturesAndTheWavHoldsTheTune) {
     test_support::temp_dir dir;
     const std::string shots = (dir / "shots").string(), wav = (dir / "a.wav").string();
     const e2e::run_result r = e2e::run_kovir(DISC + " --headless --frames 110 --no-card --shots " +
-                                             shots + " --audio-out " + wav);
+                                             shots + " --shot-frames 60,100 --audio-out " + wav);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     double e60 = 0, e100 = 0;
     const int p60 = picture_of(shots, 60, &e60);

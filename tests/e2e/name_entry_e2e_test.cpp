@@ -65,6 +65,10 @@ int frame_after(unsigned tick) {
     return int(tick + 23) / 2 + 2;
 }
 
+// The wheel while the name is entered, and the board with the new name.
+constexpr unsigned ENTRY_TICK = 2428;
+constexpr unsigned BOARD_TICK = 2648;
+
 // The commit line of the trace: "record board 0 ROW ABC    SCORE".
 void expect_commit_before_title(const run& r) {
     const std::string& out = r.result.output;
@@ -78,7 +82,10 @@ void expect_commit_before_title(const run& r) {
 
 TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTitle) {
     test_support::temp_dir shots;
-    const run r = play(run_script("cross", "circle"), "--shots " + shots.path().string());
+    const run r = play(run_script("cross", "circle"),
+                       "--shots " + shots.path().string() + " --shot-frames " +
+                           std::to_string(frame_after(ENTRY_TICK)) + "," +
+                           std::to_string(frame_after(BOARD_TICK)));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     expect_commit_before_title(r);
 
@@ -87,11 +94,11 @@ TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTi
     auto bright = [](u8 red, u8 g, u8 b) { return red > 180 && g > 180 && b > 180; };
     auto brown = [](u8 red, u8 g, u8 b) { return red > 90 && red < 220 && g > 40 && g < 140 && b < 90; };
     // Entering: the wheel's yellow letters above the middle, and characters.
-    const int entry = frame_after(2428);
+    const int entry = frame_after(ENTRY_TICK);
     EXPECT_GT(e2e::count_pixels(dir, entry, 240, 100, 400, 220, yellow), 40);
     EXPECT_GT(e2e::count_pixels(dir, entry, 0, 0, 640, 480, brown), 200);
     // The board: the new fifth row's name in white letters.
-    const int board = frame_after(2648);
+    const int board = frame_after(BOARD_TICK);
     EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 60);
 }
 

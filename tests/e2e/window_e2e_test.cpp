@@ -237,7 +237,8 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
 
     child game;
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "100", "--hold",
-                            "--input", script.string(), "--shots", shots.string(), "--seed", "1"},
+                            "--input", script.string(), "--shots", shots.string(), "--shot-frames",
+                            "98-99", "--seed", "1"},
                            {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
     std::string out;
     ASSERT_TRUE(game.wait_for("kovir: frames 100 ", &out, std::chrono::seconds(300))) << out;
@@ -300,7 +301,8 @@ TEST(WindowEndToEnd, FullScreenShowsTheWholePictureLetterboxed) {
     const fs::path shots = dir.path() / "shots";
     child game;
     ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--frames", "150", "--hold",
-                            "--fullscreen", "--shots", shots.string(), "--seed", "1"},
+                            "--fullscreen", "--shots", shots.string(), "--shot-frames", "149",
+                            "--seed", "1"},
                            {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy"}));
     std::string out;
     ASSERT_TRUE(game.wait_for("kovir: frames 150 ", &out, std::chrono::seconds(300))) << out;

@@ -32,11 +32,25 @@ std::vector<u8> read_entry(s32 ptid, s32 index) {
     return bytes;
 }
 
+// The demo disc's content is made once for the binary, and written once for
+// the tests that only read it: making it is most of the suite's time.
+const mkdisc_desc& mkdisc_demo_once() {
+    static const mkdisc_desc desc = mkdisc_demo_disc();
+    return desc;
+}
+const fs::path& mkdisc_demo_tree() {
+    static const test_support::temp_dir dir;
+    static const bool written = [] {
+        std::string why;
+        EXPECT_TRUE(mkdisc_write_tree(mkdisc_demo_once(), dir.path().string(), &why)) << why;
+        return true;
+    }();
+    (void)written;
+    return dir.path();
+}
+
 TEST(Mkdisc, DemoDiscHoldsTheModuleFilesAtTheSizesTheBootReads) {
-    test_support::temp_dir dir;
-    std::string why;
-    ASSERT_TRUE(mkdisc_write_tree(mkdisc_demo_disc(), dir.path().string(), &why)) << why;
-    test_support::mounted_disc disc(dir.path());
+    test_support::mounted_disc disc(mkdisc_demo_tree());
     disc_entry irx, img;
     ASSERT_TRUE(disc_find("\\KOVIR\\MODULES\\KOVIR.IRX;1", &irx));
     ASSERT_TRUE(disc_find("cdrom0:\\KOVIR\\MODULES\\IOPRP300.IMG;1", &img));
@@ -52,10 +66,7 @@ TEST(Mkdisc, DemoDiscHoldsTheModuleFilesAtTheSizesTheBootReads) {
 }
 
 TEST(Mkdisc, DemoDiscHoldsAFileForEveryLoadableModule) {
-    test_support::temp_dir dir;
-    std::string why;
-    ASSERT_TRUE(mkdisc_write_tree(mkdisc_demo_disc(), dir.path().string(), &why)) << why;
-    test_support::mounted_disc disc(dir.path());
+    test_support::mounted_disc disc(mkdisc_demo_tree());
     InitOverlayBase();
     for (s32 i = 0; i < game_module_count; ++i)
         EXPECT_EQ(LoadOverlayBin(game_modules[i]->name), 1) << game_modules[i]->name;
@@ -139,12 +150,12 @@ TEST(Mkdisc, ReplacesAnEarlierDiscButNothingElse) {
     test_support::temp_dir dir;
     std::string why;
     test_support::write_file(dir / "disc/KOVIR/stale.bin", {1});
-    ASSERT_TRUE(mkdisc_write_tree(mkdisc_demo_disc(), (dir / "disc").string(), &why)) << why;
+    ASSERT_TRUE(mkdisc_write_tree(mkdisc_demo_once(), (dir / "disc").string(), &why)) << why;
     EXPECT_FALSE(fs::exists(dir / "disc/KOVIR/stale.bin"));
     EXPECT_TRUE(fs::exists(dir / "disc/KOVIR/MODULES/KOVIR.IRX"));
 
     test_support::write_file(dir / "home/notes.txt", {1});
-    EXPECT_FALSE(mkdisc_write_tree(mkdisc_demo_disc(), (dir / "home").string(), &why));
+    EXPECT_FALSE(mkdisc_write_tree(mkdisc_demo_once(), (dir / "home").string(), &why));
     EXPECT_NE(why.find("holds notes.txt: not an earlier disc"), std::string::npos) << why;
     EXPECT_TRUE(fs::exists(dir / "home/notes.txt"));
 }

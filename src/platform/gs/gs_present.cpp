@@ -123,7 +123,8 @@ bool gs_present_init(const gs_present_config& c, std::string* why) {
 }
 
 void gs_present_frame() {
-    const bool shot_due = !config.shot_dir.empty() && frames % config.shot_every == 0;
+    const bool shot_due = !config.shot_dir.empty() && frames % config.shot_every == 0 &&
+                          (!config.shot_wanted || config.shot_wanted(frames));
     if (has_window || shot_due) gs_read_display(&picture);
     if (has_window) host_video_show(picture.rgba.data(), picture.width, picture.height);
     host_video_pump();

@@ -11,6 +11,9 @@ struct gs_present_config {
     u32 scale = 1;        // window size in multiples of 640 x 480
     std::string shot_dir; // where frames go as PNG files ("" = nowhere)
     u32 shot_every = 1;   // write every n-th frame to shot_dir
+    // Of those, the frames to write (all when null): encoding a PNG costs
+    // more than drawing the frame, so a run that looks at a few writes those.
+    bool (*shot_wanted)(u32 frame) = nullptr;
     std::string title = "kovir";
     // Called after every presented frame, its picture shown and handed to the
     // writer (the executable counts frames and stops there, through
