@@ -29,13 +29,17 @@ set(KOVIR_UNITY_SKIP
     src/core/util/UtilPath.cpp
     src/core/util/Utility.cpp
     src/frontend/adv_mode.cpp
+    src/frontend/adv_replay.cpp
+    src/frontend/demo.cpp
     src/frontend/name_entry.cpp
     src/frontend/otakara_msg.cpp
     src/frontend/ranking_board_paint.cpp
+    src/frontend/ranking_board_sprite.cpp
     src/frontend/ranking_paint.cpp
     src/frontend/ranking_party.cpp
     src/frontend/ranking_test.cpp
     src/frontend/story.cpp
+    src/party/bt_effect_kinds.cpp
     src/platform/gs/gs_shade_wide.cpp
     src/platform/gs/gs_transfer.cpp
     src/platform/sound/effect_server/effect_server.cpp
@@ -53,12 +57,15 @@ set(KOVIR_UNITY_SKIP
     src/render/startup_picture.cpp
     src/render/world_draw.cpp
     src/render/world_draw_adv.cpp
+    src/save/memcard_save.cpp
     src/save/memcard_steps.cpp
+    src/scene/movie_frame.cpp
     src/screens/minimap_draw.cpp
     src/screens/pause.cpp
     src/screens/screen_result.cpp
     src/screens/stage_title.cpp
     src/screens/title_sprites.cpp
+    src/screens/ultimate_result.cpp
     src/sound/CStmScpMgrX.cpp
     src/sound/MusyXEmu.cpp
     src/sound/MusyXEmuSe.cpp
@@ -66,6 +73,7 @@ set(KOVIR_UNITY_SKIP
     src/sound/emx_client.cpp
     src/sound/movie.cpp
     src/sound/sound_group.cpp
+    src/sound/sound_request.cpp
     src/stage/goal_tape.cpp
     src/stage/info_popup.cpp
     src/stage/stobj.cpp
@@ -106,4 +114,5 @@ set(KOVIR_UNITY_SKIP
     tools/font/font_writer.cpp
     tools/gma/gma_effect_models.cpp
     tools/gma/gma_stage_object_models.cpp
+    tools/mkdisc/mkdisc_howto.cpp
 )

@@ -93,14 +93,18 @@ TEST(MusicEndToEnd, TheLogoJingleStartsOnTimeFromTheDebugStartScreen) {
                        " --trace-music --frames 470 --input " + script + " --audio-out " +
                        wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const wav w = read_wav(wav_path);
+    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
 
-    unsigned long long jingle = 0;
-    ASSERT_TRUE(audio_of(r.output, "music jingle row 40 ", &jingle)) << r.output;
+    size_t jingle = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music jingle row 40 ", &jingle)) << r.output;
     EXPECT_LT(w.level(jingle - 40 * FRAMES_PER_TICK, jingle), 50.0);
-    const size_t start = w.first_sound(size_t(jingle));
-    EXPECT_GE(start, jingle + 2 * FRAMES_PER_TICK);
-    EXPECT_LE(start, jingle + 4 * FRAMES_PER_TICK);
+    // The logo's effect, requested with the jingle, sounds at once; the tune
+    // joins it on the second tick after and stays.
+    const size_t start = w.first_sound(jingle);
+    EXPECT_LT(start, jingle + 2 * FRAMES_PER_TICK);
+    const f64 effect_alone = w.level(jingle, jingle + 2 * FRAMES_PER_TICK);
+    EXPECT_GT(w.level(jingle + 2 * FRAMES_PER_TICK, jingle + 10 * FRAMES_PER_TICK),
+              1.15 * effect_alone);
     EXPECT_GT(w.level(jingle + 4 * FRAMES_PER_TICK, jingle + 30 * FRAMES_PER_TICK), 1000.0);
 }
 
