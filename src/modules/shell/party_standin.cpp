@@ -64,6 +64,8 @@ void standin_main() {
     standin_record& s = standin;
     switch (s.state) {
     case STANDIN_NAME:
+        window_set_cursor(16, 12);
+        window_print(s.desc->title);
         if (--s.timer > 0) break;
         results_enter();
         s.state = STANDIN_BOARD;
@@ -83,17 +85,11 @@ void standin_draw() {
     if (standin.state == STANDIN_BOARD) name_entry_party_draw();
 }
 
-void standin_draw2d() {
-    if (standin.state != STANDIN_NAME || !standin.desc) return;
-    window_set_cursor(16, 12);
-    window_print(standin.desc->title);
-}
-
 } // namespace
 
 s32 party_standin_prolog(const party_standin_desc* desc) {
     standin = {desc, STANDIN_NAME, 2 * tick_rate};
-    mini_rel_set_hooks(standin_main, standin_draw, standin_draw2d, nullptr, nullptr);
+    mini_rel_set_hooks_no2d(standin_main, standin_draw, nullptr, nullptr);
     if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
     return 0;
 }
