@@ -210,3 +210,7 @@ void ranking_story_board_sprite();
 void ranking_challenge_rows_draw();
 void ranking_story_board_draw();
 constexpr s8 RANKING_SPRITE_ID = 101;
+// A board sprite ("RANK", id 101, depth 1) with its step and draw; null when
+// the pool is full.
+struct sprite;
+sprite* ranking_board_sprite_alloc(void (*main)(u8*, sprite*), void (*draw)(sprite*));

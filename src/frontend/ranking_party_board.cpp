@@ -372,15 +372,7 @@ void show_at_once() {
 s32 create(ranking_family f, s32 category, u32 flag, sprite_draw_fn draw) {
     if (category < 0 || category >= RANKING_CATEGORIES || ranking_family_of(category) != f) return 0;
     ranking_board_load(category, flag);
-    sprite* s = sprite_alloc();
-    if (!s) return 0;
-    s->id = RANKING_SPRITE_ID;
-    s->kind = SPRITE_KIND_PICTURE;
-    s->depth = 1.0f;
-    s->main = ranking_board_main;
-    s->draw = draw;
-    sprite_set_text(s, "RANK");
-    return 1;
+    return ranking_board_sprite_alloc(ranking_board_main, draw) ? 1 : 0;
 }
 
 } // namespace

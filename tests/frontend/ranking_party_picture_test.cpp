@@ -50,16 +50,6 @@ class RankingPartyPicture : public ScreenPictureTest {
         ranking_insert(0, recs, 2);
         ASSERT_EQ(ranking_show(0, 1), 1);
     }
-    template <class F>
-    static s32 count(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {
-        s32 n = 0;
-        for (u32 y = line_of(y0); y < line_of(y1); ++y)
-            for (u32 x = u32(x0); x < u32(x1); ++x) {
-                const u32 c = rgb(img, x, y);
-                n += test(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
-            }
-        return n;
-    }
     static bool white(u32 r, u32 g, u32 b) { return r > 220 && g > 220 && b > 220; }
     static bool yellow(u32 r, u32 g, u32 b) { return r > 200 && g > 200 && b < 80; }
 };
