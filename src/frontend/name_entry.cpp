@@ -112,7 +112,9 @@ void go(s8 phase_state) {
     name_entry_work.name_entry_state = s8(state_base() + phase_state);
 }
 
+// A party board's entry runs on the first camera, whoever enters.
 s32 player() {
+    if (name_entry_work.name_entry_mode == NAME_ENTRY_MODE_PARTY) return 0;
     return std::clamp(mode.current_player, 0, CAMERA_COUNT - 1);
 }
 camera& scene_camera() {
@@ -185,7 +187,8 @@ void state_start() {
 }
 
 bool ultimate_course() {
-    return (mode.flag & RANKING_MODE_ULTIMATE) != 0;
+    return name_entry_work.name_entry_mode != NAME_ENTRY_MODE_PARTY &&
+           (mode.flag & RANKING_MODE_ULTIMATE) != 0;
 }
 
 // The Ultimate results panel: made once at `at`, then the timer holds in
@@ -211,7 +214,9 @@ void panel_forget() {
     name_entry_scene.panel_made = name_entry_scene.panel_released = 0;
 }
 
-void state_intro() {
+// One tick of the intro's lines, wheel show and skips; true when it is over
+// (its window closed).
+bool intro_tick() {
     name_entry_scene_record& s = name_entry_scene;
     s32& t = name_entry_work.name_entry_timer;
     const bool held = t < r_of(5.9f) && ultimate_panel_hold(t, r_of(5.9f), r_of(4.9f), r_of(4.9f));
@@ -255,9 +260,15 @@ void state_intro() {
         }
     }
     name_entry_wheel_input();
-    if (t <= 0) {
-        message_close();
-        s.button_shown_pressed = 0;
+    if (t > 0) return false;
+    message_close();
+    s.button_shown_pressed = 0;
+    return true;
+}
+
+void state_intro() {
+    s32& t = name_entry_work.name_entry_timer;
+    if (intro_tick()) {
         name_entry_wheel.place_state[0] = NAME_APE_APPEAR;
         camera_move_to(KEY_ENTRY, R());
         t = R();
@@ -303,9 +314,8 @@ void state_after() {
     }
 }
 
-void board_orbit() {
+void board_orbit(s32 timer) {
     camera& c = scene_camera();
-    const s32 timer = name_entry_work.name_entry_timer;
     const s32 a = s32(f32(timer) * 64.0f / 25.0f * 3.14159265f);
     const s32 b = timer * 64;
     constexpr f32 TO_RADIANS = 6.2831853f / 65536.0f;
@@ -319,7 +329,7 @@ void state_board() {
     constexpr s32 PANEL_AT = 250, PANEL_LOW = 244, PANEL_AFTER = 240;
     const bool held = ultimate_panel_hold(t, PANEL_AT, PANEL_LOW, PANEL_AFTER);
     if (!held && t > 0) --t;
-    if (name_entry_work.name_entry_new_rank == 0) board_orbit();
+    if (name_entry_work.name_entry_new_rank == 0) board_orbit(t);
     if (t == 0 || (a_pressed() && t < r_of(3.5f))) {
         fade_screen(FADE_OUT, WHITE, R());
         name_entry_commit();
@@ -447,7 +457,8 @@ s8 name_entry_scene_phase() {
 }
 
 const pad_record& name_entry_scene_pad() {
-    const s32 p = mode.current_player;
+    const s32 p = name_entry_work.name_entry_mode == NAME_ENTRY_MODE_PARTY ? name_entry_player
+                                                                         : mode.current_player;
     const bool known = p >= 0 && p < PAD_COUNT;
     s32 pad = known ? player_pad_map[p] : -1;
     if (pad < 0 || pad >= PAD_COUNT) pad = known ? p : 0;
@@ -515,4 +526,30 @@ void name_entry_dest() {
     bgm_ctrl(MUSIC_ROW, BGM_CTRL_RELEASE);
     bitmap_release_group(BMP_RNK);
     event_dest_all();
+}
+
+// The scene's pieces the party board's name entry runs with.
+s32 name_entry_scene_camera_id() {
+    return player();
+}
+void name_entry_camera_put(s32 key) {
+    camera_put(key);
+}
+void name_entry_camera_move(s32 key, s32 duration) {
+    camera_move_to(key, duration);
+}
+void name_entry_camera_step() {
+    camera_step();
+}
+void name_entry_camera_snap() {
+    camera_snap();
+}
+void name_entry_camera_orbit(s32 count) {
+    board_orbit(count);
+}
+bool name_entry_intro_main() {
+    return intro_tick();
+}
+void name_entry_decorations_place() {
+    decorations_place();
 }

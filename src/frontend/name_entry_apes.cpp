@@ -12,6 +12,7 @@
 #include <cmath>
 
 name_entry_apes_record name_entry_apes;
+ape* (*name_entry_ape_make)(s32 kind, s32 lod, s32 set) = ape_create_simple;
 
 namespace {
 
@@ -50,7 +51,7 @@ void create_all(s32 kind, s32 lod) {
     name_entry_apes_record& r = name_entry_apes;
     name_entry_work.character = kind;
     for (s32 p = 0; p < NAME_ENTRY_PLACES; ++p) {
-        ape* a = ape_create_simple(kind, lod, MOTION_SET);
+        ape* a = name_entry_ape_make ? name_entry_ape_make(kind, lod, MOTION_SET) : nullptr;
         r.apes[p] = a;
         r.position[p] = name_entry_wheel.ball_pos[p];
         r.scale[p] = 1.0f;

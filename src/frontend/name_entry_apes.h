@@ -18,6 +18,9 @@ struct name_entry_apes_record {
     s32 variant[NAME_ENTRY_PLACES]; // and its variant
 };
 extern name_entry_apes_record name_entry_apes;
+// Makes one character (null: the place stays empty). Tests that have no
+// character files set it to make none.
+extern ape* (*name_entry_ape_make)(s32 kind, s32 lod, s32 set);
 
 // Reaction states.
 enum : s32 {

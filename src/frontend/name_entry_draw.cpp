@@ -8,6 +8,7 @@
 #include "core/os/frame_clock.h"
 #include "frontend/name_entry.h"
 #include "frontend/name_entry_apes.h"
+#include "frontend/name_entry_party.h"
 #include "frontend/name_entry_scene.h"
 #include "frontend/name_entry_wheel.h"
 #include "frontend/ranking.h"
@@ -90,10 +91,10 @@ void draw_wheel() {
         model_draw(gear);
     }
     if (gcmf_model* button = scene_model(MODEL_BUTTON_A)) {
-        const s8 phase = name_entry_scene_phase();
+        const bool party = name_entry_work.name_entry_mode == NAME_ENTRY_MODE_PARTY;
+        const bool entering = party ? name_entry_party_phase() == 15 : name_entry_scene_phase() == 3;
         const bool held = (name_entry_scene_pad().current.button & 0x0100) != 0;
-        const bool pressed =
-            name_entry_scene.button_shown_pressed || (phase == 3 && w.idle && held);
+        const bool pressed = name_entry_scene.button_shown_pressed || (entering && w.idle && held);
         mtx_a_from_mtx_b();
         mtx_a_translate(0.0f, 0.0f, pressed ? -0.02f : 0.1f);
         stage_load_matrix();
@@ -148,7 +149,11 @@ void name_entry_board_draw(sprite*) {
 }
 
 void name_entry_scene_draw() {
-    const s32 id = std::clamp(mode.current_player, 0, CAMERA_COUNT - 1);
+    name_entry_scene_draw_view(true);
+}
+
+void name_entry_scene_draw_view(bool effects) {
+    const s32 id = name_entry_scene_camera_id();
     ball* saved = nowball;
     nowball = &ball_pool[id];
     camera_select(id);
@@ -160,7 +165,7 @@ void name_entry_scene_draw() {
         world_draw_parts.bg_draw();
         if (world_draw_parts.ot_depth_bias) world_draw_parts.ot_depth_bias(0.0f);
     }
-    if (running(EVENT_EFFECT)) call(world_draw_parts.effects_draw);
+    if (effects && running(EVENT_EFFECT)) call(world_draw_parts.effects_draw);
     mtx_a_push();
     draw_wheel();
     draw_slot_balls();

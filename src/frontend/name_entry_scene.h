@@ -38,3 +38,25 @@ s8 name_entry_scene_phase();
 // draw of the scene's sprite 0).
 struct sprite;
 void name_entry_board_draw(sprite* s);
+
+// The camera keys a party board's entry uses, and the scene's camera moves:
+// a snap to a key, a move set up over a number of ticks and stepped a tick
+// at a time, a snap to the move's key, and the circling around the board.
+enum : s32 {
+    NAME_ENTRY_KEY_START = 0,
+    NAME_ENTRY_KEY_1 = 1,
+    NAME_ENTRY_KEY_2 = 2,
+    NAME_ENTRY_KEY_ENTRY = 4,
+    NAME_ENTRY_KEY_BOARD = 6,
+};
+s32 name_entry_scene_camera_id();
+void name_entry_camera_put(s32 key);
+void name_entry_camera_move(s32 key, s32 duration);
+void name_entry_camera_step();
+void name_entry_camera_snap();
+void name_entry_camera_orbit(s32 count);
+// One tick of the intro (lines, wheel show, A to skip); true once over.
+bool name_entry_intro_main();
+void name_entry_decorations_place();
+// The scene's 3-D draw, with or without the effect pass.
+void name_entry_scene_draw_view(bool effects);

@@ -139,8 +139,10 @@ enum ranking_family : u8 {
 };
 
 typedef s32 (*rank_board_creator_fn)(s32 category, u32 flags);
+// The board creator of each family (the party boards).
+extern const rank_board_creator_fn ranking_board_creators[RANKING_FAMILIES];
 struct rank_category_row {
-    rank_board_creator_fn creator; // null until the party boards exist
+    rank_board_creator_fn creator;
     u8* table;
     u32 record_size;
 };
@@ -174,6 +176,14 @@ void ranking_copies_rebuild();
 const ranking_entry* ranking_get(s32 board, ranking_entry* out);
 
 ranking_family ranking_family_of(s32 category);
+// Categories 12-23 act on 0-11; the others are themselves.
+s32 ranking_category_fold(s32 category);
+// The extra row of a race or boat category (0-11, 41-43), else null.
+u8* ranking_extra_row_of(s32 category);
+// A record's name, character and the family's values into a working row.
+void ranking_row_from_record(ranking_family f, ranking_board_row* row, const u8* rec);
+// The key a record is ranked by (a time in hundredths, golf's sum, a score).
+s32 ranking_record_key(ranking_family f, const u8* rec);
 s32 ranking_check(s32 category, const void* record);
 u32 ranking_insert(s32 category, void* records, s32 count);
 s32 ranking_show(s32 category, u32 flags);
@@ -186,7 +196,7 @@ s32 ranking_insert_shot(s32 category, void* record, s32 index, s32 check_only);
 s32 ranking_insert_dogfight(s32 category, void* record, s32 index, s32 check_only);
 s32 ranking_insert_race_extra(s32 category, void* records, s32 count, s32 check_only);
 s32 ranking_insert_boat_extra(s32 category, void* records, s32 count, s32 check_only);
-// The party name entry's set-up for a batch (all marks -1, no new places).
+// The party name entry's set-up for a batch (frontend/name_entry_party.h).
 void name_entry_party_init(s32 category, void* records, s32 count);
 
 void ranking_board_prepare();
@@ -200,3 +210,7 @@ void ranking_story_board_sprite();
 void ranking_challenge_rows_draw();
 void ranking_story_board_draw();
 constexpr s8 RANKING_SPRITE_ID = 101;
+// A board sprite ("RANK", id 101, depth 1) with its step and draw; null when
+// the pool is full.
+struct sprite;
+sprite* ranking_board_sprite_alloc(void (*main)(u8*, sprite*), void (*draw)(sprite*));

@@ -59,7 +59,9 @@ void story_sprite_draw(sprite*) {
     ranking_story_board_draw();
 }
 
-sprite* board_sprite_alloc(sprite_main_fn main, sprite_draw_fn draw) {
+} // namespace
+
+sprite* ranking_board_sprite_alloc(void (*main)(u8*, sprite*), void (*draw)(sprite*)) {
     sprite* s = sprite_alloc();
     if (!s) return nullptr;
     s->id = RANKING_SPRITE_ID;
@@ -70,8 +72,6 @@ sprite* board_sprite_alloc(sprite_main_fn main, sprite_draw_fn draw) {
     sprite_set_text(s, "RANK");
     return s;
 }
-
-} // namespace
 
 
 void ranking_board_sprite(s32 board) {
@@ -88,7 +88,7 @@ void ranking_board_sprite(s32 board) {
         row.character = s32(e.character);
     }
     board_shown = board;
-    board_sprite_alloc(board_sprite_main, board_sprite_draw);
+    ranking_board_sprite_alloc(board_sprite_main, board_sprite_draw);
 }
 
 void ranking_story_board_sprite() {
@@ -102,5 +102,5 @@ void ranking_story_board_sprite() {
         row.time = s32(e.play_time);
         row.second_value = s32(e.stages);
     }
-    board_sprite_alloc(story_sprite_main, story_sprite_draw);
+    ranking_board_sprite_alloc(story_sprite_main, story_sprite_draw);
 }

@@ -69,7 +69,9 @@ typedef s32 (*key_fn)(const u8*);
 const key_fn family_keys[RANKING_FAMILIES] = {time_key,  score_key, bowling_key, golf_key,
                                                time_key,  score_key, score_key};
 
-void row_values(ranking_family f, ranking_board_row* row, const u8* rec) {
+} // namespace
+
+void ranking_row_from_record(ranking_family f, ranking_board_row* row, const u8* rec) {
     std::memset(row->name, 0, sizeof row->name);
     std::memcpy(row->name, rec, 7);
     row->name[6] = 0;
@@ -96,20 +98,22 @@ void row_values(ranking_family f, ranking_board_row* row, const u8* rec) {
     }
 }
 
+s32 ranking_record_key(ranking_family f, const u8* rec) {
+    return family_keys[f](rec);
+}
+
+namespace {
+
 bool category_valid(s32 category) {
     return category >= 0 && category < RANKING_CATEGORIES;
 }
 
 s32 fold(s32 category) {
-    return category >= RANKING_FOLD_FIRST && category <= RANKING_FOLD_LAST
-               ? category - RANKING_FOLD_FIRST
-               : category;
+    return ranking_category_fold(category);
 }
 
 u8* extra_row_of(s32 category) {
-    if (category >= 0 && category <= 11) return ranking_extra_rows[category];
-    if (category >= 41 && category <= 43) return ranking_extra_rows[12 + category - 41];
-    return nullptr;
+    return ranking_extra_row_of(category);
 }
 
 s32 insert_main(ranking_family f, s32 category, void* record, s32 index, s32 check_only) {
@@ -136,11 +140,11 @@ s32 insert_main(ranking_family f, s32 category, void* record, s32 index, s32 che
     name_entry_work_record& w = name_entry_work;
     for (s32 r = 0; r < RANKING_ROWS; ++r) {
         ranking_board_row& row = w.ranking_board_rows[r];
-        row_values(f, &row, cat.table + r * size);
+        ranking_row_from_record(f, &row, cat.table + r * size);
         row.batch_place = ranking_batch_marks[index] - 1;
     }
     ranking_board_row& own = w.ranking_board_rows[RANKING_PLAYER_ROW_FIRST + index];
-    row_values(f, &own, rec);
+    ranking_row_from_record(f, &own, rec);
     std::memcpy(own.name, "      ", 7);
     own.batch_place = ranking_batch_marks[index];
     if (f == RANKING_FAMILY_GOLF) ranking_board_category = s8(category);
@@ -177,7 +181,7 @@ s32 insert_extra(ranking_family f, s32 category, void* records, s32 count, s32 c
     } else if (check_only) {
         return -1;
     }
-    row_values(f, &name_entry_work.ranking_board_rows[RANKING_EXTRA_ROW], extra);
+    ranking_row_from_record(f, &name_entry_work.ranking_board_rows[RANKING_EXTRA_ROW], extra);
     return result;
 }
 
@@ -196,6 +200,18 @@ void set_name(u8* rec, const char* name, u8 character) {
 } // namespace
 
 rank_category_row rank_category[RANKING_CATEGORIES];
+
+s32 ranking_category_fold(s32 category) {
+    return category >= RANKING_FOLD_FIRST && category <= RANKING_FOLD_LAST
+               ? category - RANKING_FOLD_FIRST
+               : category;
+}
+
+u8* ranking_extra_row_of(s32 category) {
+    if (category >= 0 && category <= 11) return ranking_extra_rows[category];
+    if (category >= 41 && category <= 43) return ranking_extra_rows[12 + category - 41];
+    return nullptr;
+}
 
 ranking_family ranking_family_of(s32 category) {
     if (category <= 23) return RANKING_FAMILY_RACE;
@@ -224,7 +240,7 @@ void ranking_party_defaults() {
     for (const run& r : runs)
         for (s32 c = r.first; c <= r.last; ++c) {
             const ranking_family f = ranking_family_of(c);
-            rank_category[c] = {nullptr, ranking_party_block + r.offset + (c - r.first) * r.table_size,
+            rank_category[c] = {ranking_board_creators[f], ranking_party_block + r.offset + (c - r.first) * r.table_size,
                                 families[f].record_size};
         }
     for (s32 c = 0; c < 12; ++c)
@@ -300,12 +316,6 @@ const family_insert_fn family_inserts[RANKING_FAMILIES] = {
     ranking_insert_boat, ranking_insert_shot,   ranking_insert_dogfight,
 };
 } // namespace
-
-void name_entry_party_init(s32, void*, s32) {
-    for (s8& m : ranking_batch_marks)
-        m = -1;
-    ranking_new_count = 0;
-}
 
 s32 ranking_check(s32 category, const void* record) {
     ranking_new_count = 0;

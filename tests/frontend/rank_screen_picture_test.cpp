@@ -91,17 +91,6 @@ class RankPage : public ScreenPictureTest {
         bitmap_release_group(BMP_RNK);
         ScreenPictureTest::TearDown();
     }
-    // Pixels of a box (screen units) whose colour passes a test.
-    template <class F>
-    static s32 count(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {
-        s32 n = 0;
-        for (u32 y = line_of(y0); y < line_of(y1); ++y)
-            for (u32 x = u32(x0); x < u32(x1); ++x) {
-                const u32 c = rgb(img, x, y);
-                n += test(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
-            }
-        return n;
-    }
 };
 
 TEST_F(RankPage, TheRacePageWithTheEntryOn) {

@@ -16,6 +16,8 @@ class RankingStore : public testing::Test {
     void SetUp() override {
         mode = {};
         record_flags = 0;
+        // Inside the name-entry scene's sub-mode a batch's entry loads no stage.
+        sub_mode = SMD_GAME_NAMEENTRY_INIT;
         // The story rows hold the board's defaults until a load replaces them.
         for (s32 r = 0; r < 5; ++r)
             ranking_story_rows[r] = {" KOLO ", u32(50000 - 10000 * r), u32(50 - 10 * r),

@@ -2,6 +2,7 @@
 // does and then uses what it got (reads the unpacked bytes, binds and
 // uploads the textures, reads every glyph, every file of a disc), so that a
 // loader letting something past its checks shows as a sanitizer report.
+#include "core/mode/mode.h"
 #include "afs/afs_writer.h"
 #include "core/disc/CFilePackScpMgr.h"
 #include "core/disc/GCDVDEmu.h"
@@ -340,6 +341,8 @@ void rankings_target(const u8* data, size_t size) {
             if (m < -1 || m > 5) std::abort();
     };
     check();
+    // Inside the name-entry scene's sub-mode a batch's entry loads no stage.
+    sub_mode = SMD_GAME_NAMEENTRY_INIT;
     const s32 categories[] = {0, 11, 16, 24, 31, 39, 41, 43, 44, 49};
     size_t at = 0;
     for (s32 c : categories) {

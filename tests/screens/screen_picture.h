@@ -95,6 +95,17 @@ class ScreenPictureTest : public TwoDTest {
             pixels[i] = 255;
         test_support::check_golden_png(pixels, w, h, folder, name);
     }
+    // Pixels of a box (screen units) whose colour passes a test.
+    template <class F>
+    static s32 count(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {
+        s32 n = 0;
+        for (u32 y = line_of(y0); y < line_of(y1); ++y)
+            for (u32 x = u32(x0); x < u32(x1); ++x) {
+                const u32 c = rgb(img, x, y);
+                n += test(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
+            }
+        return n;
+    }
     // The summed brightness of a box of the picture (screen units).
     u32 ink(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1) {
         u32 sum = 0;

@@ -5,6 +5,7 @@
 #include "sfd/sfd_writer.h"
 #include "font/font_writer.h"
 #include "gct/gct_writer.h"
+#include "core/mode/mode.h"
 #include "frontend/ranking.h"
 #include "gma/gma_effect_models.h"
 #include "gma/gma_writer.h"
@@ -362,7 +363,11 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     seeds["rankings"].push_back(ranks);
     u8 race[4 * 12] = {};
     race[8] = 1, race[12 + 8] = 0, race[12 + 9] = 10, race[24 + 8] = 9, race[36 + 9] = 5;
+    // Inside the name-entry scene's sub-mode a batch's entry loads no stage.
+    const s32 saved_sub_mode = sub_mode;
+    sub_mode = SMD_GAME_NAMEENTRY_INIT;
     ranking_insert(3, race, 2);
+    sub_mode = saved_sub_mode;
     ranking_save_to(ranks.data());
     seeds["rankings"].push_back(ranks);
     // The preview target: width and height codes, index and buffer kind, then the file.

@@ -1,7 +1,32 @@
-// The golf party game: a loadable module. Its own code is not written yet: it
-// runs on the party-game shell's entry points and keeps no data.
+// The golf party game: a loadable module. Its own golf is not written yet:
+// each player finishes the mini golf round with two values a stroke above
+// the one before, and the round's board takes the names.
 #include "modules/module_list.h"
-#include "modules/shell/shell.h"
+#include "modules/shell/party_standin.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr s32 MINI_GOLF_CATEGORY = 39;
+constexpr s32 GOLF_RECORD = 12;
+
+// First half 20, second 25 for player 1; one stroke more each after.
+void golf_result(s32 player, u8* rec) {
+    rec[7] = u8(player);
+    const u16 first = u16(20 + player), second = u16(25 + player);
+    std::memcpy(rec + 8, &first, 2);
+    std::memcpy(rec + 10, &second, 2);
+}
+
+const party_standin_desc golf_desc = {"GOLF", MINI_GOLF_CATEGORY, GOLF_RECORD, false,
+                                      golf_result, nullptr};
+
+s32 golf2_prolog() {
+    return party_standin_prolog(&golf_desc);
+}
+
+} // namespace
 
 const module_desc golf2_module = {
-    "golf2", nullptr, 0, nullptr, 0, {party_shell_prolog, party_shell_epilog, module_unresolved}};
+    "golf2", nullptr, 0, nullptr, 0, {golf2_prolog, party_standin_epilog, module_unresolved}};

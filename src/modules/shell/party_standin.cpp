@@ -1,0 +1,108 @@
+#include "modules/shell/party_standin.h"
+
+#include "core/debug/debug_text.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/pad/pad.h"
+#include "frontend/mini_mode.h"
+#include "frontend/name_entry_apes.h"
+#include "frontend/name_entry_party.h"
+#include "frontend/ranking.h"
+#include "render/sprite.h"
+#include "screens/pause.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr s32 RESULT_BYTES = 16;
+constexpr s32 SHOW_FLAG_ENTRY = 1;
+
+enum : s32 { STANDIN_NAME, STANDIN_BOARD, STANDIN_DONE };
+
+struct standin_record {
+    const party_standin_desc* desc;
+    s32 state;
+    s32 timer;
+};
+standin_record standin;
+
+s32 plugged_pads() {
+    s32 n = 0;
+    for (s32 p = 0; p < RANKING_BATCH_MAX && p < PAD_COUNT; ++p)
+        if (pad_records[p].current.err == PAD_ERR_NONE) n = p + 1;
+    return std::max(n, 1);
+}
+
+// The board needs the stage, its sprite steps and the cameras running.
+void board_events() {
+    for (s32 e : {EVENT_STAGE, EVENT_BACKGROUND, EVENT_SPRITE, EVENT_SOUND, EVENT_CAMERA})
+        if (event_get_state(e) != STAT_NORMAL) event_init(e);
+}
+
+void results_enter() {
+    const party_standin_desc& d = *standin.desc;
+    const s32 count = plugged_pads();
+    u8 records[2 * RANKING_BATCH_MAX][RESULT_BYTES] = {};
+    u8* block = &records[0][0];
+    std::memset(block, 0, sizeof records);
+    for (s32 i = 0; i < count; ++i) {
+        d.result(i, block + i * d.record_size);
+        if (d.extra_records) d.extra_result(i, block + (count + i) * d.record_size);
+    }
+    // The first result is asked about first, as a game would before its
+    // results screen.
+    ranking_check(d.category, block);
+    ranking_insert(d.category, block, count);
+    board_events();
+    ranking_show(d.category, SHOW_FLAG_ENTRY);
+}
+
+void standin_main() {
+    standin_record& s = standin;
+    switch (s.state) {
+    case STANDIN_NAME:
+        window_set_cursor(16, 12);
+        window_print(s.desc->title);
+        if (--s.timer > 0) break;
+        results_enter();
+        s.state = STANDIN_BOARD;
+        break;
+    case STANDIN_BOARD:
+        if (name_entry_party_busy() != 0) break;
+        sprite_kill(RANKING_SPRITE_ID);
+        sub_mode_request = SMD_MINI_SELECT_INIT;
+        s.state = STANDIN_DONE;
+        break;
+    default:
+        break;
+    }
+}
+
+void standin_draw() {
+    if (standin.state == STANDIN_BOARD) name_entry_party_draw();
+}
+
+} // namespace
+
+s32 party_standin_prolog(const party_standin_desc* desc) {
+    standin = {desc, STANDIN_NAME, 2 * tick_rate};
+    mini_rel_set_hooks_no2d(standin_main, standin_draw, nullptr, nullptr);
+    if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
+    return 0;
+}
+
+void party_standin_epilog() {
+    mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Nothing of the board outlives the game that showed it.
+    sprite_kill(RANKING_SPRITE_ID);
+    name_entry_apes_free();
+    pause_state.flags &= ~PAUSE_FLAG_FORBIDDEN;
+    standin = {};
+}
+
+s32 party_standin_state() {
+    return standin.state;
+}

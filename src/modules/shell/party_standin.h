@@ -1,0 +1,23 @@
+// The least a party game does around its ranking board, for the modules
+// whose own game is not written yet: its name for two seconds, one result
+// per plugged-in pad, the batch entered and its board shown, the stage of
+// the name entry drawn until the board lets the module go, then back to
+// the launcher's menu.
+#pragma once
+#include "platform/types.h"
+
+struct party_standin_desc {
+    const char* title;
+    s32 category;
+    u32 record_size;
+    bool extra_records; // race and boat pass one extra-row record per player after the results
+    void (*result)(s32 player, u8* record);
+    void (*extra_result)(s32 player, u8* record);
+};
+
+// The prolog and epilog of such a module.
+s32 party_standin_prolog(const party_standin_desc* desc);
+void party_standin_epilog();
+
+// Where the stand-in is (for tests): 0 the name, 1 the board, 2 done.
+s32 party_standin_state();

@@ -1,0 +1,96 @@
+// A party game's board end to end: "MINI MODE", then "RACE2" with two pads;
+// the stand-in race ends, player 1 types "AB" with the wheel, player 2 takes
+// the default name, the frames show the entry row and then the full board
+// with both names, the trace shows the commit into category 0, the module
+// goes back to the menu and Start leaves for the logos.
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::mode_change;
+
+// The road's ticks: A + B on the title opens the debug start menu, four
+// downs to "MINI MODE", eleven to "RACE2" (linked at 273). The board's entry
+// takes input from 781: A, L, A types "AB", three R turn back to the end
+// letter and A ends it; the second player's wheel is up from 1131, where two
+// R and A take the default. The board lets the module go at 1454.
+constexpr int PARTY_TICK_TITLE_MENU = 200;
+constexpr int PARTY_TICK_FIRST_A = 810;
+constexpr int PARTY_TICK_SECOND_PLAYER = 1160;
+constexpr int PARTY_TICK_LEAVE = 1500;
+constexpr int PARTY_TICK_ENTRY_ROW = 945;  // "AB" on the entry row
+constexpr int PARTY_TICK_FULL_BOARD = 1420; // both names on the board
+constexpr int PARTY_FRAMES = 800;
+
+std::string party_road_script() {
+    std::string s = "0 0\n0 1\n100 0 start\n+2 0\n" + std::to_string(PARTY_TICK_TITLE_MENU) +
+                    " 0 cross circle\n+2 0\n";
+    for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n";
+    s += "+4 0 cross\n+2 0\n";
+    for (int i = 0; i < 11; ++i) s += "+2 0 down\n+2 0\n";
+    s += "+4 0 cross\n+2 0\n";
+    const std::vector<std::pair<int, std::string>> keys = {
+        {PARTY_TICK_FIRST_A, "0 cross"},           {PARTY_TICK_FIRST_A + 20, "0 l1"},
+        {PARTY_TICK_FIRST_A + 40, "0 cross"},      {PARTY_TICK_FIRST_A + 60, "0 r1"},
+        {PARTY_TICK_FIRST_A + 80, "0 r1"},         {PARTY_TICK_FIRST_A + 100, "0 r1"},
+        {PARTY_TICK_FIRST_A + 120, "0 cross"},     {PARTY_TICK_SECOND_PLAYER, "1 r1"},
+        {PARTY_TICK_SECOND_PLAYER + 20, "1 r1"},   {PARTY_TICK_SECOND_PLAYER + 40, "1 cross"},
+        {PARTY_TICK_LEAVE, "0 start"},
+    };
+    for (const auto& [tick, line] : keys)
+        s += std::to_string(tick) + " " + line + "\n+2 " + line.substr(0, 1) + "\n";
+    return s;
+}
+
+// Frame n holds the picture drawn after tick 2n - 23.
+int party_frame_after(int tick) {
+    return (tick + 23) / 2 + 2;
+}
+
+TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
+    test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const std::string path = e2e::write_script(dir.path().string(), party_road_script());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
+        std::to_string(PARTY_FRAMES) + " --dip DEBUG,DISP --trace-modes --trace-records --input " +
+        path + " --shots " + shots.path().string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string& out = r.output;
+    const size_t first = out.find(" record party 0 0 AB     11500");
+    const size_t second = out.find(" record party 0 1 NUUNUU 11700");
+    const size_t back = out.find("sub-mode SMD_MINI_SELECT_INIT", out.find("SMD_MINI_RACE2_MAIN"));
+    ASSERT_NE(first, std::string::npos) << out;
+    ASSERT_NE(second, std::string::npos) << out;
+    ASSERT_NE(back, std::string::npos) << out;
+    EXPECT_LT(second, back);
+    std::vector<std::string> steps;
+    for (const mode_change& c : e2e::trace_of(out))
+        if (c.sub_mode == "SMD_MINI_RACE2_INIT" || !steps.empty()) steps.push_back(c.sub_mode);
+    const std::vector<std::string> expect = {"SMD_MINI_RACE2_INIT",  "SMD_MINI_RACE2_MAIN",
+                                             "SMD_MINI_SELECT_INIT", "SMD_MINI_SELECT_MAIN",
+                                             "SMD_ADV_LOGO_INIT",    "SMD_ADV_LOGO_MAIN"};
+    EXPECT_EQ(steps, expect) << out;
+
+    const std::string s = shots.path().string();
+    auto white = [](u8 red, u8 g, u8 b) { return red > 220 && g > 220 && b > 220; };
+    // The entry row at y 54: the rank, "AB" (thin letters) and nothing after
+    // it, the time.
+    const int entry = party_frame_after(PARTY_TICK_ENTRY_ROW);
+    EXPECT_GT(e2e::count_pixels(s, entry, 36, 58, 60, 84, white), 20);
+    EXPECT_GT(e2e::count_pixels(s, entry, 119, 58, 186, 90, white), 5);
+    EXPECT_EQ(e2e::count_pixels(s, entry, 190, 62, 330, 84, white), 0);
+    EXPECT_GT(e2e::count_pixels(s, entry, 360, 58, 480, 84, white), 60);
+    // The full board: "AB" in row 1, six letters in row 2 (55 lower).
+    const int board = party_frame_after(PARTY_TICK_FULL_BOARD);
+    EXPECT_GT(e2e::count_pixels(s, board, 119, 124, 186, 150, white), 10);
+    EXPECT_EQ(e2e::count_pixels(s, board, 190, 128, 330, 146, white), 0);
+    EXPECT_GT(e2e::count_pixels(s, board, 119, 179, 330, 205, white), 60);
+}
+
+} // namespace
