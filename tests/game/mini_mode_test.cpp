@@ -99,7 +99,7 @@ class Launcher : public testing::Test {
         saved_clients_ = heap_layout_clients;
         heap_layout_clients.sound_groups_unload = nullptr;
         heap_layout_clients.sound_groups_reload = nullptr;
-        for (const char* file : {"KOVIR/RACE2.BIN", "KOVIR/BASEBALL.BIN"})
+        for (const char* file : {"KOVIR/RACE2.BIN", "KOVIR/FIGHT2.BIN", "KOVIR/BASEBALL.BIN"})
             test_support::write_file(dir_ / file, test_support::pattern_bytes(64));
         InitOverlayBase();
     }
@@ -126,13 +126,14 @@ void some_camera_hook(camera*, ball*) {}
 void some_ball_hook(ball*) {}
 
 TEST_F(Launcher, APartyGameKeepsItsModuleWhileInsideAndClearsEveryHookOnLeaving) {
+    // A game still on the party shell: the race's stand-in reads the disc.
     test_support::mounted_disc disc(dir_.path());
-    enter(SMD_MINI_RACE2_INIT, GAME_KIND_RACE);
+    enter(SMD_MINI_FIGHT2_INIT, GAME_KIND_FIGHT);
     EXPECT_EQ(mini_linked, 1);
     EXPECT_EQ(rel_stack_depth, 1);
-    EXPECT_EQ(heap_layout_id, 3);
+    EXPECT_EQ(heap_layout_id, 1);
     mode_main(); // its MAIN, which the module asked for
-    EXPECT_EQ(sub_mode, SMD_MINI_RACE2_MAIN);
+    EXPECT_EQ(sub_mode, SMD_MINI_FIGHT2_MAIN);
     EXPECT_EQ(rel_stack_depth, 1);
     ball_mode_module_hook = some_ball_hook;
     camera_mode_module_hook = some_camera_hook;
