@@ -31,8 +31,6 @@ set(KOVIR_UNITY_SKIP
     src/frontend/adv_mode.cpp
     src/frontend/adv_replay.cpp
     src/frontend/demo.cpp
-    src/frontend/demo_hooks.cpp
-    src/frontend/demo_sprites.cpp
     src/frontend/name_entry.cpp
     src/frontend/name_entry_party.cpp
     src/frontend/otakara_msg.cpp
@@ -43,7 +41,6 @@ set(KOVIR_UNITY_SKIP
     src/frontend/ranking_party_board.cpp
     src/frontend/ranking_party_titles.cpp
     src/frontend/ranking_test.cpp
-    src/frontend/score_rank.cpp
     src/frontend/story.cpp
     src/party/bt_effect_kinds.cpp
     src/platform/gs/gs_shade_wide.cpp
@@ -68,7 +65,6 @@ set(KOVIR_UNITY_SKIP
     src/scene/movie_frame.cpp
     src/screens/minimap_draw.cpp
     src/screens/pause.cpp
-    src/screens/replay_banner.cpp
     src/screens/screen_result.cpp
     src/screens/stage_title.cpp
     src/screens/title_sprites.cpp
