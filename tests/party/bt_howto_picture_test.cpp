@@ -29,14 +29,8 @@ class BtHowtoPicture : public TwoDTest {
         boot({{"bmp_com.tpl", com}, {"bmp_how.tpl", how}});
         bitmap_request_group(BMP_HOW);
         ASSERT_TRUE(bitmap_groups[BMP_HOW].loaded);
-        std::string why;
-        static const std::vector<u8> font3 =
-            font_file_render(font_descs[FONT_ASC_24x24].codes, FONT_ASC_24x24, &why);
-        ASSERT_FALSE(font3.empty()) << why;
-        std::memcpy(reinterpret_cast<u8*>(uintptr_t(AramEmuGetBase())), font3.data(), font3.size());
-        font_aram_place(FONT_ASC_24x24, 0);
-        text_reset();
-        font_cache_reset();
+        place_font3();
+        if (HasFatalFailure()) return;
         event_set_state(EVENT_SPRITE, STAT_NORMAL);
         main_mode = MD_MINI;
         pause_state = {};

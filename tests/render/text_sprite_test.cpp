@@ -206,13 +206,8 @@ TEST_F(TextSprite, AMessageWindowOpensAroundItsText) {
     ASSERT_FALSE(group0.empty()) << why;
     boot({{"bmp_com.tpl", group0}});
     // Font 3 in ARAM for the window's text.
-    const std::vector<u8> font =
-        font_file_render(font_descs[FONT_ASC_24x24].codes, FONT_ASC_24x24, &why);
-    ASSERT_FALSE(font.empty()) << why;
-    std::memcpy(reinterpret_cast<u8*>(uintptr_t(AramEmuGetBase())), font.data(), font.size());
-    font_aram_place(FONT_ASC_24x24, 0);
-    text_reset();
-    font_cache_reset();
+    place_font3();
+    ASSERT_FALSE(HasFatalFailure());
     msgwin d{};
     d.x = 320;
     d.y = 300;

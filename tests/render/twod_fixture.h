@@ -11,15 +11,19 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/language.h"
+#include "font/font_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "render/bitmap.h"
 #include "render/display_fixture.h"
+#include "render/font_sys.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
+#include "render/text.h"
 #include "support/test_disc.h"
 #include "support/test_support.h"
 #include "tpl/tpl_writer.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -140,6 +144,19 @@ class TwoDTest : public DisplayTest {
         ASSERT_TRUE(disc_->mounted());
         DVDEmuLoadPacks(work_.data(), DVD_PACK_BUFFER_SIZE);
         bitmap_init();
+    }
+
+    // Font 3 drawn by its writer and placed in ARAM, as the boot leaves it,
+    // for the texts of windows and screens.
+    void place_font3() {
+        std::string why;
+        static const std::vector<u8> font3 =
+            font_file_render(font_descs[FONT_ASC_24x24].codes, FONT_ASC_24x24, &why);
+        ASSERT_FALSE(font3.empty()) << why;
+        std::memcpy(reinterpret_cast<u8*>(uintptr_t(AramEmuGetBase())), font3.data(), font3.size());
+        font_aram_place(FONT_ASC_24x24, 0);
+        text_reset();
+        font_cache_reset();
     }
 
     // A frame: cleared to black, the logic part (phase 0), then the 2-D pass.

@@ -29,14 +29,8 @@ class ScreenPictureTest : public TwoDTest {
         boot({{"bmp_com.tpl", com}, {"bmp_nml.tpl", nml}, {"bmp_rnk.tpl", rnk}});
         bitmap_request_group(BMP_NML);
         ASSERT_TRUE(bitmap_groups[BMP_NML].loaded);
-        std::string why;
-        static const std::vector<u8> font3 =
-            font_file_render(font_descs[FONT_ASC_24x24].codes, FONT_ASC_24x24, &why);
-        ASSERT_FALSE(font3.empty()) << why;
-        std::memcpy(reinterpret_cast<u8*>(uintptr_t(AramEmuGetBase())), font3.data(), font3.size());
-        font_aram_place(FONT_ASC_24x24, 0);
-        text_reset();
-        font_cache_reset();
+        place_font3();
+        if (HasFatalFailure()) return;
         event_set_state(EVENT_SPRITE, STAT_NORMAL);
         mode.game_kind = GAME_KIND_CHALLENGE;
         mode.player_count = 1;
