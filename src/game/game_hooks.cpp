@@ -41,6 +41,7 @@ void release_game_heaps() {
     // The effect models stay loaded from a floor on; a layout change that
     // kept them would leave them pointing into the new heaps.
     efcmdl_free();
+    minigame_model_free();
     ape_free_all();
     ape_assets_release_all();
     replay_free_all();

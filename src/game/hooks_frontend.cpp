@@ -1,5 +1,6 @@
 #include "game/hooks_frontend.h"
 
+#include "frontend/demo.h"
 #include "frontend/mini_mode.h"
 #include "frontend/name_entry.h"
 #include "frontend/records.h"
@@ -13,6 +14,8 @@ void hooks_frontend_install() {
     world_draw_parts.sel_draw = sel_draw_hook;
     world_draw_parts.mini_draw = mini_mode_draw;
     world_draw_parts.name_entry_draw = name_entry_scene_draw;
+    world_draw_parts.adv_demo_end_test = demo_movie_end;
+    demo_hooks_install();
     mini_ending_hooks.init = ending_init;
     mini_ending_hooks.main = ending_main;
     mini_ending_hooks.draw = ending_draw;

@@ -2,6 +2,8 @@
 // is ever held or recorded.
 #include "save/recplay.h"
 
+#include "save/replay_demo.h"
+
 void recplay_init() {}
 void recplay_main() {}
 void recplay_dest(s32) {}
@@ -34,6 +36,8 @@ void replay_get_tilt(s32, s16 out[2], f32) {
 
 void replay_get_ball(s32, replay_ball_frame*, f32) {}
 
-f32 replay_frame_count(s32) {
+f32 replay_frame_count(s32 slot) {
+    if (replay_fed_slots && slot >= 0 && slot < replay_fed_count)
+        return replay_fed_slots[slot].frames;
     return 0.0f;
 }

@@ -96,6 +96,8 @@ void model_file_names(s32 stage, char gma[32], char tpl[32]) {
     }
 }
 
+s32 minigame_heap = -1;
+
 void free_to_current(void* block) {
     OSFreeToHeapChecked(OSGetCurrentHeap(), block);
 }
@@ -292,19 +294,25 @@ void efcmdl_free() {
     efcmdl_gma = nullptr;
 }
 
+// The party-game set goes back to the heap it came from: the current heap
+// may have changed since (the demo loads it under its own heap layout).
 void minigame_model_free() {
-    if (minigame_tpl || minigame_gma) stage_draw_wait();
+    if (!minigame_tpl && !minigame_gma) return;
+    stage_draw_wait();
+    const s32 previous = OSSetCurrentHeap(minigame_heap);
     qe_free_hook old = qeSetFreeHook(free_to_current);
     if (minigame_tpl) qeFreeTexture(minigame_tpl);
     if (minigame_gma) qeFreeModel(minigame_gma);
     minigame_tpl = nullptr;
     minigame_gma = nullptr;
     qeSetFreeHook(old);
+    OSSetCurrentHeap(previous);
 }
 
 void minigame_model_load(s32 n) {
     if (n < 0 || n >= 16) return;
     minigame_model_free();
+    minigame_heap = OSGetCurrentHeap();
     qe_alloc_hook old = qeSetAllocHook(OSAllocFromCurrentHeap64);
     char name[40];
     if (minigame_rows[n].texture) {

@@ -1,6 +1,6 @@
 // The attract movie seen from outside: the frames show the writer's
 // pictures, one a frame, between the letterbox bands; its tune is in the WAV;
-// left alone the demo lasts the movie and the loop goes on to the title.
+// left alone the demo runs its length and the loop goes on to the title.
 #include "e2e/e2e_run.h"
 #include "sfd/sfd_demo.h"
 #include "support/test_support.h"
@@ -59,24 +59,25 @@ TEST(MovieEndToEnd, TheFramesShowThePicturesAndTheWavHoldsTheTune) {
     test_support::temp_dir dir;
     const std::string shots = (dir / "shots").string(), wav = (dir / "a.wav").string();
     const e2e::run_result r = e2e::run_kovir(DISC + " --headless --frames 110 --no-card --shots " +
-                                             shots + " --shot-frames 60,100 --audio-out " + wav);
+                                             shots + " --shot-frames 75,95 --audio-out " + wav);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    double e60 = 0, e100 = 0;
-    const int p60 = picture_of(shots, 60, &e60);
-    const int p100 = picture_of(shots, 100, &e100);
-    EXPECT_LT(e60, 12.0) << "picture " << p60;
-    EXPECT_LT(e100, 12.0) << "picture " << p100;
+    // The demo's fade from black covers the first 60 frames.
+    double e75 = 0, e95 = 0;
+    const int p75 = picture_of(shots, 75, &e75);
+    const int p95 = picture_of(shots, 95, &e95);
+    EXPECT_LT(e75, 12.0) << "picture " << p75;
+    EXPECT_LT(e95, 12.0) << "picture " << p95;
     // One picture a frame; the scene moves little from one picture to the
     // next, so the best match may be a neighbour.
-    EXPECT_NEAR(p100 - p60, 40, 3);
+    EXPECT_NEAR(p95 - p75, 20, 3);
 
     // The tune sounds from the movie's start: a level well above silence in
-    // every tenth of a second of the second after the picture p60 - 25.
+    // every tenth of a second of the second after the picture p75 - 25.
     std::ifstream f(wav, std::ios::binary);
     const std::vector<u8> bytes{std::istreambuf_iterator<char>(f), {}};
     ASSERT_GT(bytes.size(), 44u);
     const size_t frames = (bytes.size() - 44) / 4;
-    const size_t from = size_t(60 - (p60 - 25)) * 1920;
+    const size_t from = size_t(75 - (p75 - 25)) * 1920;
     ASSERT_LT(from + 48000, frames);
     for (size_t part = 0; part < 10; ++part) {
         double sq = 0;
@@ -88,7 +89,7 @@ TEST(MovieEndToEnd, TheFramesShowThePicturesAndTheWavHoldsTheTune) {
     }
 }
 
-TEST(MovieEndToEnd, LeftAloneTheDemoLastsTheMovieThenTheTitleComes) {
+TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheTitleComes) {
     const e2e::run_result r =
         e2e::run_kovir(DISC + " --headless --frames 1300 --no-card --trace-modes");
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -100,9 +101,11 @@ TEST(MovieEndToEnd, LeftAloneTheDemoLastsTheMovieThenTheTitleComes) {
         if (c.sub_mode == "SMD_ADV_TITLE_MAIN" && title < 0) title = long(c.tick);
     }
     ASSERT_GT(demo, 0) << r.output;
-    // 1200 pictures at two ticks each, the end seen two frames on, then the
+    // The demo's own length ends it before the movie's 1200 pictures at two
+    // ticks each: the 50-tick start wait, 97 units of 23 ticks, then the
     // 60-tick wait.
-    EXPECT_EQ(over - demo, 2 * long(SFD_DEMO_FRAMES) + 2 + 61) << r.output;
+    EXPECT_LT(50 + 97 * 23, 2 * long(SFD_DEMO_FRAMES));
+    EXPECT_EQ(over - demo, 50 + 97 * 23 + 60) << r.output;
     EXPECT_GT(title, over);
 }
 

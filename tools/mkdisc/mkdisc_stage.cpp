@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,7 +84,9 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     stage.files.push_back({"st001.gma", gma_make_demo_common()});
     stage.files.push_back({"st001.tpl", tpl_make_demo_common()});
     // The course floors' models are untextured: they have no texture file.
-    for (s32 id : stage_course_ids) {
+    std::vector<s32> floors(stage_course_ids.begin(), stage_course_ids.end());
+    floors.insert(floors.end(), stage_demo_ids.begin(), stage_demo_ids.end());
+    for (s32 id : floors) {
         stage_course_floor f = stage_course_make(id);
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);

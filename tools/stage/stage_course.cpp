@@ -233,7 +233,23 @@ stage_course_floor floor_name_entry() {
     return m.done();
 }
 
+// A demo floor: a wide field under the demo's start points, a step up the
+// middle whose height and a bank whose slope differ by floor, so that each
+// floor looks its own under the demo camera.
+stage_course_floor floor_demo(s32 id, s32 n) {
+    floor_maker m(id, "Demo", -88.0f, 0.0f);
+    m.piece(-12, -100, 36, -60, 0, 0);
+    m.piece(-12, -60, 36, -48, 0, 1.0f + 0.5f * f32(n));
+    m.piece(-12, -112, 36, -100, 0.5f * f32(n % 3), 0);
+    for (s32 i = 0; i < 4; ++i)
+        m.banana(-4.0f + 8.0f * f32(i), -80.0f + 2.0f * f32(n), 0);
+    m.goal(-104, 0.5f * f32(n % 3));
+    return m.done();
+}
+
 stage_course_floor stage_course_make(s32 id) {
+    for (size_t n = 0; n < stage_demo_ids.size(); ++n)
+        if (stage_demo_ids[n] == id) return floor_demo(id, s32(n));
     switch (id) {
     case 331:
         return floor_flat_start();

@@ -20,6 +20,9 @@ inline constexpr s32 STAGE_CONTROLS_ID = 70;
 // The name-entry scene's stage: a plate under the six name places.
 inline constexpr s32 STAGE_NAME_ENTRY_ID = 200;
 
+// The attract demo's floors, in the order the demo visits them.
+inline constexpr std::array<s32, 6> stage_demo_ids = {398, 397, 204, 206, 13, 402};
+
 // A rectangle of floor over x0..x1, z0..z1 (x0 < x1, z0 < z1), at height y0
 // along its z0 edge rising (or falling) to y1 along its z1 edge.
 struct stage_course_piece {
@@ -35,8 +38,8 @@ struct stage_course_floor {
     std::vector<stage_course_piece> pieces;
 };
 
-// The floor of that id (one of stage_course_ids, STAGE_CONTROLS_ID or
-// STAGE_NAME_ENTRY_ID); throws
+// The floor of that id (one of stage_course_ids, stage_demo_ids,
+// STAGE_CONTROLS_ID or STAGE_NAME_ENTRY_ID); throws
 // std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 

@@ -1,0 +1,56 @@
+// The score lists of the stage-played name entry: each player's five best
+// results of the current run, and each course's board of five named results
+// that the attract ranking board shows.
+#pragma once
+#include "platform/types.h"
+
+#include <cstddef>
+
+struct score_rank_entry {
+    char name[4]; // three characters; "---" while unnamed
+    s32 score;    // -1: an empty row of a player's list
+    u32 time;     // the game's elapsed ticks
+    u16 floor;    // 0xFFFF: none
+    u8 course_kind;
+    u8 owner; // on a course board: the player whose unnamed result it holds, 255 none
+};
+static_assert(sizeof(score_rank_entry) == 16);
+
+constexpr s32 SCORE_RANK_PLAYERS = 4;
+constexpr s32 SCORE_RANK_ROWS = 5;
+constexpr s32 SCORE_RANK_COURSES = 3;
+constexpr u8 SCORE_RANK_NO_OWNER = 255;
+constexpr u16 SCORE_RANK_NO_FLOOR = 0xFFFF;
+
+struct score_rank_block_record {
+    u32 size;
+    score_rank_entry boards[SCORE_RANK_COURSES][SCORE_RANK_ROWS];
+};
+static_assert(sizeof(score_rank_block_record) == 244);
+
+extern score_rank_entry score_rank_lists[SCORE_RANK_PLAYERS][SCORE_RANK_ROWS];
+extern score_rank_block_record score_rank_block;
+
+// The course boards as a fresh program has them.
+void score_rank_defaults();
+// Empties the four player lists.
+void score_rank_clear();
+// The current player's result of the game; null for a null argument.
+score_rank_entry* score_rank_entry_make(score_rank_entry* e);
+// Enters the current player's result into that player's list.
+void score_rank_insert();
+// The row (0-4) of the course board the entry would take, -1 for none or a
+// course outside 0-2.
+s32 score_rank_place(s32 course, const score_rank_entry* e);
+// With out null the course board itself, else a copy of it into out; null for
+// a course outside 0-2.
+score_rank_entry* score_rank_block_get(s32 course, score_rank_entry* out);
+// Every course row loses its owner.
+void score_rank_mark();
+// Merges a player's list into a course board, each inserted row owned by the
+// player.
+void score_rank_merge(s32 course, s32 player);
+// Writes a name into every course row the player owns and frees them.
+void score_rank_name(s32 player, const char* name);
+// Called by INFO every tick outside the party games; nothing to do.
+void score_rank_info_hook();
