@@ -1,0 +1,148 @@
+// The replay banner's labels and glide, and the ranking board's opening,
+// row timing and course swap.
+#include "core/mode/mode.h"
+#include "frontend/records.h"
+#include "frontend/score_rank.h"
+#include "render/sprite.h"
+#include "save/recplay.h"
+#include "screens/ranking_board.h"
+#include "screens/replay_banner.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+TEST(ReplayBanner, LabelsByKindAndLanguage) {
+    struct row {
+        u16 flags;
+        u8 course, floor;
+        s32 language;
+        const char* label;
+        u32 colour;
+    } rows[] = {
+        {0x1000, 1, 4, 0, "WORLD 2-5", 0xFFFFFF},
+        {0x800, 0, 9, 0, "MASTER EX. 10", 0xFFFFFF},
+        {0x800, 0, 9, 2, "EX. MAITRE 10", 0xFFFFFF},
+        {64, 0, 0, 0, "MASTER 1", 0xFFFFFF},
+        {32, 2, 2, 0, "EXPERT EX. 3", 0xFFFF00},
+        {32, 2, 2, 3, "EX. EXPERTO 3", 0xFFFF00},
+        {32, 2, 2, 1, "EXPERTEN EX. 3", 0xFFFF00},
+        {0, 0, 0, 0, "BEGINNER 1", 0xFFFFFF},
+        {0, 1, 11, 4, "AVANZATO 12", 0xFFFFFF},
+        {0, 7, 0, 0, "BEGINNER 1", 0xFFFFFF}, // a course outside the table
+    };
+    for (const row& r : rows) {
+        replay_banner_record b{};
+        b.head.flags = r.flags;
+        b.head.course = r.course;
+        b.head.floor = r.floor;
+        replay_banner_label(&b, r.language);
+        EXPECT_STREQ(b.label, r.label);
+        EXPECT_EQ(b.label_colour, r.colour) << r.label;
+        EXPECT_EQ(b.width, 40.0f + 20.0f * f32(std::strlen(r.label))) << r.label;
+    }
+}
+
+TEST(ReplayBanner, GlidesInAndOutAtItsSpeed) {
+    replay_playback = {};
+    replay_banner_reset();
+    const f32 w = replay_banner.width;
+    EXPECT_EQ(replay_banner.x, -w);
+    replay_banner.shown = 1;
+    replay_banner.state = RBN_SLIDE_IN;
+    s32 ticks = 0;
+    while (replay_banner.x < 8.0f && ticks < 1000) {
+        replay_banner_step();
+        ++ticks;
+    }
+    EXPECT_EQ(replay_banner.x, 8.0f);
+    EXPECT_EQ(ticks, s32(std::ceil((8.0f + w) / 10.666667f)));
+    replay_banner_set(0);
+    for (s32 i = 0; i < 1000; ++i)
+        replay_banner_step();
+    EXPECT_EQ(replay_banner.x, -w);
+    EXPECT_EQ(replay_banner.state, RBN_IDLE);
+}
+
+class RankingBoard : public testing::Test {
+  protected:
+    void SetUp() override {
+        sprite_init();
+        mode = {};
+        main_mode = MD_ADV;
+        ranking_reset_scores();
+        ranking_board_reset();
+    }
+    // Ticks until row i first stands at x 0.
+    static s32 ticks_until_row_in(s32 i) {
+        for (s32 t = 1; t < 2000; ++t) {
+            ranking_board_step();
+            if (ranking_board.rows[i].x == 0.0f) return t;
+        }
+        return -1;
+    }
+};
+
+TEST_F(RankingBoard, TheFirstOpeningWaits90TicksAndRowsFollow12Apart) {
+    ranking_board_show(1);
+    EXPECT_EQ(ranking_board.course_letter, '1');
+    EXPECT_EQ(ranking_board.rows[0].score_row, score_rank_block_get(1, nullptr));
+    const s32 first = ticks_until_row_in(0);
+    // Opening, 90-tick wait (down past 0), start, one tick, rows in, then
+    // 740 units at 21.333334 a tick.
+    EXPECT_GT(first, 90);
+    ranking_board_reset();
+    ranking_board_show(1);
+    const s32 last = ticks_until_row_in(4);
+    EXPECT_EQ(last - first, 4 * 12);
+    EXPECT_EQ(ranking_board.width, 640);
+}
+
+TEST_F(RankingBoard, InTheOptionsModeTheRowsComeAtOnce) {
+    main_mode = MD_OPTION;
+    ranking_board_show(0);
+    const s32 no_wait = ticks_until_row_in(0);
+    main_mode = MD_ADV;
+    ranking_board_reset();
+    ranking_board_show(0);
+    EXPECT_EQ(ticks_until_row_in(0) - no_wait, 91);
+    EXPECT_EQ(ranking_board.no_wait, 0);
+}
+
+TEST_F(RankingBoard, ACourseSwapGoesRowByRowAndCoursesOutsideAreRefused) {
+    ranking_board_show(0);
+    for (s32 t = 0; t < 400; ++t)
+        ranking_board_step();
+    ranking_board_show(2);
+    EXPECT_EQ(ranking_board.course_letter, '2');
+    const score_rank_entry* course2 = score_rank_block_get(2, nullptr);
+    s32 swapped_at[RB_ROWS] = {};
+    for (s32 t = 1; t < 600; ++t) {
+        ranking_board_step();
+        for (s32 i = 0; i < RB_ROWS; ++i)
+            if (!swapped_at[i] && ranking_board.rows[i].score_row == &course2[i]) swapped_at[i] = t;
+    }
+    for (s32 i = 1; i < RB_ROWS; ++i)
+        EXPECT_EQ(swapped_at[i] - swapped_at[i - 1], 12) << i;
+    for (const ranking_board_line& r : ranking_board.rows)
+        EXPECT_EQ(r.x, 0.0f);
+    ranking_board_show(3);
+    ranking_board_show(-1);
+    EXPECT_EQ(ranking_board.course_letter, '2');
+}
+
+TEST_F(RankingBoard, ClosingResetsTheBoard) {
+    ranking_board_show(0);
+    for (s32 t = 0; t < 300; ++t)
+        ranking_board_step();
+    ranking_board_hide(0);
+    for (s32 t = 0; t < 300; ++t)
+        ranking_board_step();
+    EXPECT_EQ(ranking_board.shown, 0);
+    EXPECT_EQ(ranking_board.width, 0);
+}
+
+} // namespace
