@@ -20,6 +20,7 @@
 #include "scene/author_view.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_file.h"
+#include "scene/scene_fx_director.h"
 #include "sound/movie.h"
 #include "sound/sound.h"
 #include "sound/sound_request.h"
@@ -270,6 +271,7 @@ void author_play_main() {
         author_state.flags &= ~AUTHOR_SKIP;
     }
     scnplay_main();
+    scene_fx_director_update();
     if (author_state.flags & AUTHOR_END) {
         if (author_state.flags & AUTHOR_NEXT_MODE) {
             if (author_category == 5) dialog_suppress = 1;

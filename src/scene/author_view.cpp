@@ -3,6 +3,7 @@
 #include "ball/camera.h"
 #include "render/ordering_table.h"
 #include "render/world_draw.h"
+#include "scene/scene_fx_director.h"
 #include "scene/scnplay.h"
 
 bool author_view_camera_shown(s32 id) {
@@ -28,6 +29,7 @@ void author_view_draw() {
         } else {
             scnplay_draw(-1);
         }
+        scene_fx_director_draw();
         ot_flush();
     }
     camera_select(CAMERA_ID_2D);

@@ -19,6 +19,7 @@
 #include "scene/scn_curve.h"
 #include "sound/sound_request.h"
 #include "scene/scnplay_file.h"
+#include "scene/scnplay_fx.h"
 #include "screens/face_icon.h"
 
 #include <cstring>
@@ -208,12 +209,6 @@ const vec3& node0_position(const scnplay_object* o) {
 }
 
 } // namespace
-
-void scnplay_fx_free_all() {}
-
-void scnplay_effect_kinds_reset() {
-    for (s32 kind = 39; kind <= 67; ++kind) effect_kind_set(kind, nullptr);
-}
 
 void scnplay_condition_update() {
     const u32 F = mode.flag;

@@ -6,6 +6,7 @@
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"
+#include "scene/scnplay_fx.h"
 
 struct ape;
 struct scn_node_state;
@@ -122,8 +123,3 @@ const char* scnplay_dialog_key(const scnplay_object* o);
 void scnplay_object_setup(scnplay_object* o, u16 index, const struct scn_object* record);
 void scnplay_object_update(scnplay_object* o);
 void scnplay_object_draw(scnplay_object* o);
-
-// Until the effect list and the dialog tables land: an empty list, the
-// effect kinds of cut scenes back to their defaults, and no dialog lines.
-void scnplay_fx_free_all();
-void scnplay_effect_kinds_reset();

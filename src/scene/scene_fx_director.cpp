@@ -1,0 +1,95 @@
+#include "scene/scene_fx_director.h"
+
+#include "background/effect.h"
+#include "core/os/os.h"
+#include "render/world_draw.h"
+#include "scene/scnplay.h"
+#include "scene/scnplay_fx.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr u8 RECORD_LIVE = 1;
+
+// The creator's word: which effect object (index + 1) made the record.
+u32 source_of(const scnplay_object* o) {
+    return u32(o->index) + 1;
+}
+
+void end_records_of(const scnplay_object* o) {
+    const u32 source = source_of(o);
+    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) {
+        if (fx->source == source && fx->status != SCNPLAY_FX_ENDING) scnplay_fx_send(fx, SCNPLAY_FX_END);
+    }
+}
+
+void free_ended_records() {
+    scnplay_fx_entry* fx = scnplay_fx_list.next;
+    while (fx) {
+        scnplay_fx_entry* next = fx->next;
+        if (fx->status == SCNPLAY_FX_ENDING) scnplay_fx_free(fx);
+        fx = next;
+    }
+}
+
+} // namespace
+
+scnplay_object* scene_fx_director_owner(scnplay_object* effect_object) {
+    for (s32 i = 0; i < scnplay_state.object_count; ++i) {
+        scnplay_object* o = &scnplay_state.objects[i];
+        if (o->link == effect_object->link && (o->kind == SCN_KIND_CHARACTER || o->kind == 0)) return o;
+    }
+    return effect_object;
+}
+
+scnplay_fx_entry* scene_fx_director_create(scnplay_object* effect_object) {
+    const s32 type = effect_object->param;
+    if (type < 0 || type >= SCNPLAY_FX_TYPES) return nullptr;
+    const u32 size = scnplay_fx_record_size(type);
+    const s32 heap = OSGetCurrentHeap();
+    auto* fx = static_cast<scnplay_fx_entry*>(OSAllocFromHeap(heap, size));
+    if (!fx) return nullptr;
+    std::memset(static_cast<void*>(fx), 0, size);
+    fx->heap = heap;
+    fx->status = RECORD_LIVE;
+    fx->type = type;
+    fx->object = scene_fx_director_owner(effect_object);
+    fx->source = source_of(effect_object);
+    scnplay_fx_link(fx);
+    scnplay_fx_send(fx, SCNPLAY_FX_INIT);
+    if (fx->status == SCNPLAY_FX_ENDING) {
+        scnplay_fx_free(fx);
+        return nullptr;
+    }
+    return fx;
+}
+
+void scene_fx_director_update() {
+    if (!scnplay_state.scene || !scnplay_state.objects) return;
+    if (!scene_fx_kinds_installed()) scene_fx_kinds_install();
+    free_ended_records();
+    for (s32 i = 0; i < scnplay_state.object_count; ++i) {
+        scnplay_object* o = &scnplay_state.objects[i];
+        if (o->kind != SCN_KIND_EFFECT) continue;
+        if (o->flags & SCN_OBJ_APPEARED) scene_fx_director_create(o);
+        if (o->flags & SCN_OBJ_DISAPPEARED) end_records_of(o);
+    }
+    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) {
+        if (fx->status != SCNPLAY_FX_ENDING) scnplay_fx_send(fx, SCNPLAY_FX_UPDATE);
+    }
+}
+
+void scene_fx_director_draw() {
+    if (!scnplay_state.scene) return;
+    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) scnplay_fx_send(fx, SCNPLAY_FX_DRAW);
+    // The author draw is the mode's only draw: the general effects the
+    // records made are shown here, in the view being drawn.
+    effect_draw();
+    draw_req_flush();
+}
+
+void scnplay_effect_kinds_reset() {
+    for (s32 kind = SCENE_FX_KIND_FIRST; kind <= SCENE_FX_KIND_LAST; ++kind) effect_kind_set(kind, nullptr);
+    scene_fx_kinds_forget();
+}

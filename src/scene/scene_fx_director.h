@@ -1,0 +1,29 @@
+// The scene's effect director: makes a cut-scene effect record for every
+// effect object (kind 12) of the running scene when it appears, updates the
+// records each tick, draws them in each view, ends them when their object
+// hides and frees the ended ones. While a scene runs it gives the general
+// effect kinds that the records create (39-67) operations of their own.
+#pragma once
+#include "platform/types.h"
+
+struct scnplay_object;
+struct scnplay_fx_entry;
+
+constexpr s32 SCENE_FX_KIND_FIRST = 39;
+constexpr s32 SCENE_FX_KIND_LAST = 67;
+
+// After every scnplay_main: kinds, frees, appearances, hidings, updates.
+void scene_fx_director_update();
+// Inside the scene draw of a view, before its ordering table is flushed.
+void scene_fx_director_draw();
+// The record the director makes for an effect object that appears: bound
+// to the first character or prop with the object's link id, else to the
+// object itself. Null when the parameter names no type or memory is short.
+scnplay_fx_entry* scene_fx_director_create(scnplay_object* effect_object);
+// The object an effect object's record belongs to.
+scnplay_object* scene_fx_director_owner(scnplay_object* effect_object);
+
+// Kinds 39-67 get the scene's operations; true while they have them.
+void scene_fx_kinds_install();
+bool scene_fx_kinds_installed();
+void scene_fx_kinds_forget();

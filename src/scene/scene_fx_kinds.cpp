@@ -1,0 +1,126 @@
+// The general effect kinds 39-67 while a scene runs: what the cut-scene
+// records create lives a finite time, drifts by its velocity (pieces fall),
+// spins, and is drawn as its model, or as a glow where it names no model,
+// fading out over the last quarter of its life.
+#include "background/effect_kinds.h"
+#include "ball/ape.h"
+#include "ball/bg_guest.h"
+#include "core/math/math_mtx.h"
+#include "core/os/frame_clock.h"
+#include "render/common_sets.h"
+#include "render/gx_state.h"
+#include "render/model_disp.h"
+#include "render/qeload_format.h"
+#include "scene/scene_fx_director.h"
+#include "scene/scn_curve.h"
+#include "scene/scnplay.h"
+#include "stage/stage_load.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr s32 STANDIN_GLOW = 87;
+constexpr f32 PIECE_FALL = 0.004f;
+constexpr f32 MIN_SIZE = 0.05f;
+
+bool kinds_installed;
+
+bool is_piece(s32 kind) {
+    return kind == 39 || kind == 43 || kind == 46 || kind == 47 || kind == 57;
+}
+
+// Kinds whose model word may name a scene object or a character slot.
+bool names_owner(s32 kind) {
+    return kind == 42 || kind == 43 || kind == 54 || kind == 55 || kind == 64;
+}
+
+bool in_set(const gma_model_set* set, const void* p) {
+    if (!set || !set->entries) return false;
+    const gma_entry* e = set->entries.get();
+    for (u32 i = 0; i < set->count; ++i) {
+        if (e[i].model.get() == p) return true;
+    }
+    return false;
+}
+
+gcmf_model* loaded_model(const void* p) {
+    if (!p) return nullptr;
+    for (const gma_model_set* set : {stage_gma, bg_guest_bg_models, common_gma, efcmdl_gma}) {
+        if (in_set(set, p)) return static_cast<gcmf_model*>(const_cast<void*>(p));
+    }
+    return nullptr;
+}
+
+// Where the owner the model word names stands, if it names one.
+bool owner_position(u32 word, vec3* out) {
+    if (word < u32(APE_SLOTS)) {
+        const ape* a = ape_slots[word];
+        if (!a) return false;
+        *out = a->position;
+        return true;
+    }
+    for (s32 i = 0; i < scnplay_state.object_count; ++i) {
+        const scnplay_object* o = &scnplay_state.objects[i];
+        if (ptr32<const void>::encode(o) != word) continue;
+        if (o->kind == SCN_KIND_CHARACTER && o->character) *out = o->character->position;
+        else if (o->nodes && o->nodes[0].flags) *out = o->nodes[0].position;
+        else *out = {o->world[3][0], o->world[3][1], o->world[3][2]};
+        return true;
+    }
+    return false;
+}
+
+void standin_init(effect_entry* e) {
+    // Nothing a cut scene makes is endless.
+    if (e->life == 0) e->life = 2 * tick_rate;
+    e->state = s16(std::clamp(e->life, 0, 32767));
+}
+
+void standin_main(effect_entry* e) {
+    if (is_piece(e->kind)) e->vel.y -= PIECE_FALL;
+    e->pos = {e->pos.x + e->vel.x, e->pos.y + e->vel.y, e->pos.z + e->vel.z};
+    for (s32 k = 0; k < 3; ++k) e->rot[k] = s16(e->rot[k] + e->spin[k]);
+}
+
+void standin_draw(effect_entry* e) {
+    vec3 at = e->pos;
+    gcmf_model* m = loaded_model(e->model.get());
+    if (!m) {
+        if (names_owner(e->kind) && e->model.addr) owner_position(e->model.addr, &at);
+        m = common_model(STANDIN_GLOW);
+    }
+    if (!m) return;
+    f32 size = MIN_SIZE;
+    for (f32 s : e->scale) size = std::max(size, std::fabs(s));
+    if (!std::isfinite(size)) return;
+    f32 fade = 1.0f;
+    const s32 quarter = e->state / 4;
+    if (quarter > 0 && e->life >= 0 && e->life < quarter) fade = f32(e->life) / f32(quarter);
+    f32 c[3] = {e->color[0], e->color[1], e->color[2]};
+    if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f) c[0] = c[1] = c[2] = 1.0f;
+    effect_place(at, e->rot);
+    mtx_a_scale_uniform(size);
+    effect_colour_scope tint(c[0] * fade, c[1] * fade, c[2] * fade);
+    effect_depth_scope depth(GX_CMP_LEQUAL);
+    effect_load_matrix();
+    model_draw(m);
+}
+
+const effect_ops standin_ops = {standin_init, standin_main, standin_draw, nullptr};
+
+} // namespace
+
+void scene_fx_kinds_install() {
+    for (s32 kind = SCENE_FX_KIND_FIRST; kind <= SCENE_FX_KIND_LAST; ++kind) effect_kind_set(kind, &standin_ops);
+    kinds_installed = true;
+}
+
+bool scene_fx_kinds_installed() {
+    return kinds_installed;
+}
+
+void scene_fx_kinds_forget() {
+    kinds_installed = false;
+}
