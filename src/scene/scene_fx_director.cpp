@@ -2,6 +2,7 @@
 
 #include "background/effect.h"
 #include "core/os/os.h"
+#include "render/model_disp.h"
 #include "render/world_draw.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx.h"
@@ -84,8 +85,12 @@ void scene_fx_director_draw() {
     if (!scnplay_state.scene) return;
     for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) scnplay_fx_send(fx, SCNPLAY_FX_DRAW);
     // The author draw is the mode's only draw: the general effects the
-    // records made are shown here, in the view being drawn.
+    // records made are shown here, in the view being drawn. The stage's fog
+    // is for the stage, not for what floats in front of the movie.
+    const u8 fog = model_disp.fog_enable;
+    model_disp_set_fog(0);
     effect_draw();
+    model_disp_set_fog(fog);
     draw_req_flush();
 }
 
