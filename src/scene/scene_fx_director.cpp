@@ -98,3 +98,15 @@ void scnplay_effect_kinds_reset() {
     for (s32 kind = SCENE_FX_KIND_FIRST; kind <= SCENE_FX_KIND_LAST; ++kind) effect_kind_set(kind, nullptr);
     scene_fx_kinds_forget();
 }
+
+void scene_fx_census(s32* records, s32* effects) {
+    *records = 0;
+    for (const scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) ++*records;
+    *effects = 0;
+    const s32 n = effect_high_water();
+    for (s32 i = 0; i < n; ++i) {
+        const effect_entry& e = effect_pool[i];
+        if (*effect_status(&e) != EFFECT_FREE && e.kind >= SCENE_FX_KIND_FIRST && e.kind <= SCENE_FX_KIND_LAST)
+            ++*effects;
+    }
+}
