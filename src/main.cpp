@@ -27,6 +27,7 @@
 #include "platform/pad/pad_script.h"
 #include "platform/stop/ee_fatal.h"
 #include "save/memcard.h"
+#include "scene/scene_fx_director.h"
 #include "sound/sound_request.h"
 
 #include <CLI/CLI.hpp>
@@ -134,9 +135,23 @@ void trace_sound_start(u64 audio, s32 label, s32 row, s32 effect, s32 volume) {
                 volume);
 }
 
+// --trace-scene-fx: a line whenever the count of cut-scene effect records
+// or of live general effects of the scene kinds changes.
+bool trace_scene_fx_on = false;
+void trace_scene_fx() {
+    static s32 last_records = -1, last_effects = -1;
+    s32 records = 0, effects = 0;
+    scene_fx_census(&records, &effects);
+    if (records == last_records && effects == last_effects) return;
+    last_records = records;
+    last_effects = effects;
+    std::printf("kovir: tick %u scene-fx records %d effects %d\n", game_tick_counter, records, effects);
+}
+
 void trace_step(const char* step) {
     if (trace_modes_on) trace_modes(step);
     if (trace_music_on && std::strcmp(step, "event_main") == 0) trace_music();
+    if (trace_scene_fx_on && std::strcmp(step, "event_main") == 0) trace_scene_fx();
 }
 
 // --trace-records: a line for every name committed into a ranking.
@@ -388,6 +403,10 @@ int main(int argc, char** argv) {
                  "print a line \"kovir: tick T card phase P step S title A body B\" at each step "
                  "of a memory-card job and \"kovir: tick T card end result R has-result H crc C\" "
                  "at its end (C: the CRC of the data file it wrote or read)");
+    app.add_flag("--trace-scene-fx", trace_scene_fx_on,
+                 "print a line \"kovir: tick T scene-fx records R effects E\" whenever the count "
+                 "of cut-scene effect records (R) or of live effects of the kinds they create (E) "
+                 "changes");
     bool trace_records_on = false;
     app.add_flag("--trace-records", trace_records_on,
                  "print a line \"kovir: tick T record WHERE ROW NAME VALUE\" at every commit of "
@@ -497,7 +516,7 @@ int main(int argc, char** argv) {
     }
     if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());
-    if (trace_modes_on || trace_music_on) call_trace_hook = trace_step;
+    if (trace_modes_on || trace_music_on || trace_scene_fx_on) call_trace_hook = trace_step;
 
     game_main(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "background/effect.h"
 #include "core/os/os.h"
+#include "render/model_disp.h"
 #include "render/world_draw.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx.h"
@@ -84,12 +85,28 @@ void scene_fx_director_draw() {
     if (!scnplay_state.scene) return;
     for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) scnplay_fx_send(fx, SCNPLAY_FX_DRAW);
     // The author draw is the mode's only draw: the general effects the
-    // records made are shown here, in the view being drawn.
+    // records made are shown here, in the view being drawn. The stage's fog
+    // is for the stage, not for what floats in front of the movie.
+    const u8 fog = model_disp.fog_enable;
+    model_disp_set_fog(0);
     effect_draw();
+    model_disp_set_fog(fog);
     draw_req_flush();
 }
 
 void scnplay_effect_kinds_reset() {
     for (s32 kind = SCENE_FX_KIND_FIRST; kind <= SCENE_FX_KIND_LAST; ++kind) effect_kind_set(kind, nullptr);
     scene_fx_kinds_forget();
+}
+
+void scene_fx_census(s32* records, s32* effects) {
+    *records = 0;
+    for (const scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) ++*records;
+    *effects = 0;
+    const s32 n = effect_high_water();
+    for (s32 i = 0; i < n; ++i) {
+        const effect_entry& e = effect_pool[i];
+        if (*effect_status(&e) != EFFECT_FREE && e.kind >= SCENE_FX_KIND_FIRST && e.kind <= SCENE_FX_KIND_LAST)
+            ++*effects;
+    }
 }

@@ -27,3 +27,7 @@ scnplay_object* scene_fx_director_owner(scnplay_object* effect_object);
 void scene_fx_kinds_install();
 bool scene_fx_kinds_installed();
 void scene_fx_kinds_forget();
+
+// How many records are on the list, and how many general effects of kinds
+// 39-67 are live or ending.
+void scene_fx_census(s32* records, s32* effects);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -102,10 +103,14 @@ void standin_draw(effect_entry* e) {
     if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f) c[0] = c[1] = c[2] = 1.0f;
     effect_place(at, e->rot);
     mtx_a_scale_uniform(size);
-    effect_colour_scope tint(c[0] * fade, c[1] * fade, c[2] * fade);
+    // Fading thins the effect out rather than darkening it.
+    f32 saved[4];
+    std::memcpy(saved, model_disp.colour, sizeof saved);
+    model_disp_set_color(c[0], c[1], c[2], saved[3] * fade);
     effect_depth_scope depth(GX_CMP_LEQUAL);
     effect_load_matrix();
     model_draw(m);
+    model_disp_set_color(saved[0], saved[1], saved[2], saved[3]);
 }
 
 const effect_ops standin_ops = {standin_init, standin_main, standin_draw, nullptr};

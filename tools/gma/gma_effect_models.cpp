@@ -174,6 +174,18 @@ std::vector<gma_model> gma_effect_models() {
     std::vector<gma_model> m(GMA_EFFECT_MODEL_COUNT, gma_model{.name = "efc_unused", .empty = true});
     const rgb_t white = {255, 255, 255};
     const rgb_t water = {170, 215, 255};
+    // The cut scenes' own: flashes, glows, tumbling pieces, puffs of smoke
+    // and steam, a sparkle and a trail strip.
+    m[2] = flat("efc_flash_disc", disc(1.0f), {255, 245, 215}, 200, true);
+    m[5] = flat("efc_flash", layered({disc(1.0f), disc(0.5f)}), {255, 230, 160}, 110, true);
+    m[8] = flat("efc_burst_glow", layered({disc(1.0f), disc(0.6f), disc(0.3f)}), {255, 170, 70}, 90, true);
+    m[15] = flat("efc_tumble_piece", layered({square(0.12f, 0.05f), square(0.05f, 0.12f)}), {200, 190, 170},
+                 255, false);
+    m[21] = flat("efc_steam", layered({disc(0.6f, 16), disc(0.35f, 16)}), {235, 240, 250}, 80, true);
+    m[24] = flat("efc_smoke_puff", layered({disc(0.8f, 16), disc(0.5f, 16), disc(0.25f, 16)}),
+                 {150, 150, 150}, 90, true);
+    m[26] = flat("efc_sparkle", star(4, 0.1f, 0.02f), {255, 250, 200}, 240, true);
+    m[33] = flat("efc_trail_strip", square(1.0f, 0.1f), white, 150, true);
     m[17] = flat("efc_ripple_thin", laid_down(annulus(0.9f, 1.0f)), water, 140, true);
     m[18] = flat("efc_ripple", laid_down(annulus(0.75f, 1.0f)), water, 120, true);
     m[19] = flat("efc_ripple_wide", laid_down(annulus(0.5f, 1.0f)), water, 90, true);

@@ -8,6 +8,7 @@
 #include "stage/stage_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +60,26 @@ std::vector<u8> movie_of(const scene_movie& m, u32 frames) {
         std::exit(1);
     }
     return bytes;
+}
+
+// Stage 0's models for the cut-scene effects: the pieces a hull breaks
+// into (plates around the prop's middle, so that they fly apart), two frame
+// bars, and the muzzle lights. The stage names none of them itself.
+std::vector<gma_model> scene_stage_models() {
+    std::vector<gma_model> m;
+    const char* hull = "ABCDEF";
+    const std::array<f32, 3> around[6] = {{0.2f, 0.1f, 0}, {-0.2f, 0.1f, 0}, {0, 0.1f, 0.2f},
+                                          {0, 0.1f, -0.2f}, {0, 0.3f, 0}, {0, -0.1f, 0}};
+    for (s32 i = 0; i < 6; ++i)
+        m.push_back(gma_make_ring(std::string("BROKEN_GAWA_") + hull[i], 0.0f, 0.15f,
+                                  {u8(170 + 10 * i), 150, 120, 255}, around[i]));
+    m.push_back(gma_make_ring("BROKEN_TEKKOTU_A", 0.1f, 0.14f, {120, 120, 130, 255}));
+    m.push_back(gma_make_ring("BROKEN_TEKKOTU_B", 0.05f, 0.09f, {110, 110, 120, 255}));
+    m.push_back(gma_make_ring("GUN_LIGHT01", 0.0f, 0.3f, {255, 230, 150, 200}));
+    m.push_back(gma_make_ring("GUN_LIGHT02", 0.0f, 0.15f, {255, 240, 190, 200}));
+    m.push_back(gma_make_ring("GUN_BIGLIGHT01", 0.0f, 0.6f, {255, 220, 140, 200}));
+    m.push_back(gma_make_ring("GUN_BIGLIGHT02", 0.0f, 0.3f, {255, 235, 180, 200}));
+    return m;
 }
 
 } // namespace
@@ -114,6 +135,7 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
         const stage_course_floor f = stage_course_make(stage_course_ids[0]);
         p.files.push_back({stage_file_name(STORY_FIRST_FLOOR), f.stage.file()});
         p.files.push_back({"st201.gma", gma_build(stage_course_models(f))});
+        p.files.push_back({"st000.gma", gma_build(scene_stage_models())});
     }
 
     auto lengths = [](const std::vector<scene_desc>& scenes) {

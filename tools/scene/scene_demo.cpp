@@ -62,11 +62,25 @@ std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length) {
         d.objects.push_back(demo_object(13, "LOOK", demo_shown(0, length, 1.0f, 0.5f, 0.2f), 0, 1));
         d.objects.push_back(demo_object(14, "ACCESSORY", demo_shown(0, length / 2, 0, 0, 0), 1, 1));
         d.objects.push_back(demo_object(3, "BALL", scene_node_at(0, 0, 0, 0), 1, 1));
-        d.objects.push_back(demo_object(0, "PROP", scene_node_at(0, 0.0f, 0.0f, -1.5f), 0, 0));
+        // A small prop: the effects it gives off are sized by its scale.
+        scene_node_desc prop = scene_node_at(0, 0.0f, 0.0f, -1.5f);
+        for (u32 c = 7; c <= 9; ++c) prop.channels[c] = {scene_key_step(0, 0.25f)};
+        d.objects.push_back(demo_object(0, "PROP", prop, 0, 0));
         d.objects.push_back(
             demo_object(4, s % 2 ? "SARU124" : "SARU123", demo_shown(5, length, 0, 0, 0), 0, 1));
         d.objects.push_back(demo_object(4, "SERIFU125", demo_shown(length / 2, length, 0, 0, 0), 0, 0));
         d.objects.push_back(demo_object(12, "EFFECT", demo_shown(length / 3, length, 0.0f, 1.0f, 0.0f), 0, 1));
+        // Cut-scene effects by type (the parameter), bound by link id: a ring
+        // burst at the ape with the ball as it lands, puffs and steam from
+        // the prop, sparkles on the second character, and in the second
+        // scene debris from the prop as it ends.
+        const scene_node_desc always = demo_shown(0, length, 0, 0, 0);
+        d.objects.push_back(demo_object(12, "EFFECT_RING", demo_shown(20, 30, 0, 0, 0), 10, 1));
+        d.objects.push_back(demo_object(12, "EFFECT_PUFFS", always, 20, 0));
+        d.objects.push_back(demo_object(12, "EFFECT_STEAM", always, 38, 0));
+        d.objects.push_back(demo_object(12, "EFFECT_SPARKLE", always, 27, 2));
+        if (s == 1)
+            d.objects.push_back(demo_object(12, "EFFECT_DEBRIS", demo_shown(length - 30, length, 0, 0, 0), 14, 0));
         scenes.push_back(std::move(d));
     }
     return scenes;
