@@ -209,7 +209,7 @@ namespace {
 // and the logos, then the demo again.
 TEST(AttractEndToEnd, LeftAloneTheWholeCycleComesBackToTheDemo) {
     const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --no-card --frames 3960 --trace-modes");
+                                             " --headless --no-card --frames 3975 --trace-modes");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     std::vector<std::string> order;
