@@ -165,8 +165,8 @@ void demo_init() {
     }
     mode.players_in_play = BALL_PLAYERS;
 
-    for (s32 e : {EVENT_STAGE, EVENT_WORLD, EVENT_BALL, EVENT_APE, EVENT_STOBJ,
-                  EVENT_OBJ_COLLISION, EVENT_CAMERA, EVENT_SPRITE, EVENT_EFFECT, EVENT_BACKGROUND})
+    for (s32 e : {EVENT_STAGE, EVENT_WORLD, EVENT_BALL, EVENT_APE, EVENT_STOBJ, EVENT_OBJ_COLLISION,
+                  EVENT_CAMERA, EVENT_SPRITE, EVENT_EFFECT, EVENT_BACKGROUND})
         event_init(e);
     for (world& w : world_records)
         if (w.player >= 0 && w.player < BALL_PLAYERS && ball_player_status[w.player] == 2)

@@ -11,23 +11,28 @@ constexpr s8 FADE = DEMO_CMD_FADE, SOUND = DEMO_CMD_SOUND, STAGE = DEMO_CMD_STAG
 
 // The world tilt about x and about z (16-bit angles) by 60-Hz frame.
 constexpr keyframe_row tilt_x[] = {
-    {0, 0, 0, 0},          {300, 1024, 0, 0},   {520, -512, 0, 0}, {700, 0, 0, 0},
-    {828, -3072, 0, 0},    {874, -2048, 0, 0},  {1011, 0, 0, 0},   {1400, 1536, 0, 0},
-    {1800, -1024, 0, 0},   {2200, 512, 0, 0},   {2691, 0, 0, 0},   {KEYFRAME_END, 0, 0, 0},
+    {0, 0, 0, 0},        {300, 1024, 0, 0},  {520, -512, 0, 0}, {700, 0, 0, 0},
+    {828, -3072, 0, 0},  {874, -2048, 0, 0}, {1011, 0, 0, 0},   {1400, 1536, 0, 0},
+    {1800, -1024, 0, 0}, {2200, 512, 0, 0},  {2691, 0, 0, 0},   {KEYFRAME_END, 0, 0, 0},
 };
 constexpr keyframe_row tilt_z[] = {
-    {0, 0, 0, 0},         {250, -768, 0, 0},  {600, 1024, 0, 0}, {900, 0, 0, 0},
-    {1300, -1536, 0, 0},  {1700, 768, 0, 0},  {2100, 0, 0, 0},   {2691, 0, 0, 0},
-    {KEYFRAME_END, 0, 0, 0},
+    {0, 0, 0, 0},    {250, -768, 0, 0},   {600, 1024, 0, 0},
+    {900, 0, 0, 0},  {1300, -1536, 0, 0}, {1700, 768, 0, 0},
+    {2100, 0, 0, 0}, {2691, 0, 0, 0},     {KEYFRAME_END, 0, 0, 0},
 };
 
 // The camera's eye and look point: a slow pass along the floor.
-constexpr keyframe_row eye_x[] = {{0, 6, 0, 0}, {1300, 16, 0, 0}, {2691, 4, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
-constexpr keyframe_row eye_y[] = {{0, 9, 0, 0}, {1300, 6, 0, 0}, {2691, 10, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
-constexpr keyframe_row eye_z[] = {{0, -70, 0, 0}, {1300, -74, 0, 0}, {2691, -68, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
-constexpr keyframe_row look_x[] = {{0, 4, 0, 0}, {1300, 14, 0, 0}, {2691, 6, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
+constexpr keyframe_row eye_x[] = {
+    {0, 6, 0, 0}, {1300, 16, 0, 0}, {2691, 4, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
+constexpr keyframe_row eye_y[] = {
+    {0, 9, 0, 0}, {1300, 6, 0, 0}, {2691, 10, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
+constexpr keyframe_row eye_z[] = {
+    {0, -70, 0, 0}, {1300, -74, 0, 0}, {2691, -68, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
+constexpr keyframe_row look_x[] = {
+    {0, 4, 0, 0}, {1300, 14, 0, 0}, {2691, 6, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
 constexpr keyframe_row look_y[] = {{0, 0.5f, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
-constexpr keyframe_row look_z[] = {{0, -86, 0, 0}, {1300, -90, 0, 0}, {2691, -84, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
+constexpr keyframe_row look_z[] = {
+    {0, -86, 0, 0}, {1300, -90, 0, 0}, {2691, -84, 0, 0}, {KEYFRAME_END, 0, 0, 0}};
 
 } // namespace
 

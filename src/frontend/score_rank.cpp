@@ -22,7 +22,8 @@ constexpr u32 COURSE_KIND_EXTRA = 1u << 3;
 
 void set_name(score_rank_entry& e, const char* name) {
     std::memset(e.name, 0, sizeof e.name);
-    std::strncpy(e.name, name, sizeof e.name - 1);
+    for (size_t i = 0; i + 1 < sizeof e.name && name[i]; ++i)
+        e.name[i] = name[i];
 }
 
 // The first row the score beats; equal scores stay above the newcomer.

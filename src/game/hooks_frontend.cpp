@@ -7,6 +7,8 @@
 #include "frontend/sel_mode.h"
 #include "render/world_draw.h"
 #include "render/bitmap.h"
+#include "screens/ranking_board.h"
+#include "screens/title_sprites.h"
 #include "save/memcard.h"
 #include "scene/ending.h"
 
@@ -16,6 +18,8 @@ void hooks_frontend_install() {
     world_draw_parts.name_entry_draw = name_entry_scene_draw;
     world_draw_parts.adv_demo_end_test = demo_movie_end;
     demo_hooks_install();
+    // The legal line steps aside for the open ranking board.
+    title_board_width_hook = ranking_board_width;
     mini_ending_hooks.init = ending_init;
     mini_ending_hooks.main = ending_main;
     mini_ending_hooks.draw = ending_draw;

@@ -19,5 +19,6 @@ void replay_priority_halve(s32 slot) {
 
 void replay_set_name(const char* name) {
     std::memset(replay_name, 0, sizeof replay_name);
-    if (name) std::strncpy(replay_name, name, sizeof replay_name - 1);
+    for (size_t i = 0; name && i + 1 < sizeof replay_name && name[i]; ++i)
+        replay_name[i] = name[i];
 }

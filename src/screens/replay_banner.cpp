@@ -20,19 +20,19 @@ constexpr u16 HEAD_EXTRA = 32;
 constexpr u16 HEAD_MASTER = 64;
 constexpr u16 HEAD_MASTER_EXTRA = 0x800;
 
-const char* const world_word[6] = {"WORLD", "WELT", "MONDE", "MUNDO", "MONDO",
-                                   game_text<"ワールド">};
+const char* const world_word[6] = {"WORLD", "WELT",  "MONDE",
+                                   "MUNDO", "MONDO", game_text<"ワールド">};
 const char* const extra_word[6] = {"EX.", "EX.", "EX.", "EX.", "EX.", game_text<"エクストラ">};
-const char* const master_word[6] = {"MASTER", "MASTER", "MAITRE", "MAESTRO", "MASTER",
-                                    game_text<"たつじんレベル">};
+const char* const master_word[6] = {"MASTER",  "MASTER", "MAITRE",
+                                    "MAESTRO", "MASTER", game_text<"たつじんレベル">};
 const char* const course_name[3][6] = {
     {"BEGINNER", game_text<"ANFÄNGER">, "DEBUTANT", "PRINCIPIANTE", "NOVIZIO",
      game_text<"やさしいレベル">},
     {"ADVANCED", "FORTGESCRITTEN", "CONFIRME", "AVANZADO", "AVANZATO", game_text<"ふつうレベル">},
     {"EXPERT", "EXPERTEN", "EXPERT", "EXPERTO", "EXPERTO", game_text<"むずかしいレベル">},
 };
-const char* const banner_word[6] = {"REPLAY", "WIEDERHOLEN", "REPLAY", game_text<"REPETICIÓN">,
-                                    "REPLAY", game_text<"リプレイ">};
+const char* const banner_word[6] = {
+    "REPLAY", "WIEDERHOLEN", "REPLAY", game_text<"REPETICIÓN">, "REPLAY", game_text<"リプレイ">};
 
 s32 language() {
     return language_index >= 0 && language_index < 6 ? language_index : 0;

@@ -98,7 +98,7 @@ TEST_F(ScoreRank, PlaceAndBlockGetCheckTheCourse) {
     score_rank_entry e{};
     struct row {
         s32 course, score, place;
-    } rows[] = {{0, 60000, 0}, {1, 49000, 2}, {2, 46000, -1}, {2, 45999, -1},
+    } rows[] = {{0, 60000, 0}, {1, 49000, 2},   {2, 46000, -1}, {2, 45999, -1},
                 {0, 46001, 4}, {-1, 60000, -1}, {3, 60000, -1}};
     for (const row& r : rows) {
         e.score = r.score;

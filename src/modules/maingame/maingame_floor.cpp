@@ -7,6 +7,7 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "frontend/name_entry_work.h"
+#include "frontend/score_rank.h"
 #include "modules/maingame/maingame.h"
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
@@ -43,6 +44,7 @@ ball* maingame_ball() {
 }
 
 void maingame_game_start() {
+    score_rank_clear();
     name_entry_rankings_reset();
     play_stats_reset();
     info_reset();

@@ -10,6 +10,7 @@
 #include "core/pad/pad.h"
 #include "frontend/name_entry.h"
 #include "frontend/ranking.h"
+#include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "screens/banner.h"
@@ -68,6 +69,7 @@ void back_to_title() {
 // The end of a one-player run: the result goes into the recent results and
 // the board, and the name-entry scene takes the player's name.
 void run_end() {
+    score_rank_insert();
     ranking_recent_add();
     ranking_board_prepare();
     request(SMD_GAME_NAMEENTRY_INIT);
