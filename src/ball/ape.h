@@ -344,6 +344,16 @@ extern const char* const ape_rc_names[RC_COUNT];
 extern const s8 ape_rc_guest_table[2][8][9];
 
 void ape_rc_exec(ape* a);
+// The handlers, in state order; ape_rc_exec runs the current state's.
+void ape_rc_motion(ape* a);
+void ape_rc_move(ape* a);
+void ape_rc_lose(ape* a);
+void ape_rc_goal(ape* a);
+void ape_rc_suspend(ape* a);
+void ape_rc_gamestart(ape* a);
+void ape_rc_continue(ape* a);
+void ape_rc_commend(ape* a);
+void ape_rc_guest(ape* a);
 void ape_rc_set_param(ape* a, s32 state, s32 param);
 void ape_rc_set(ape* a, s32 state);
 
@@ -372,9 +382,8 @@ s16 ape_twitch_turn(s32 timer);
 // Whether part entry e is drawn for the ape's prop words and flags.
 bool ape_part_shown(const ape* a, const ape_part_entry* e);
 
-// Voices and effects the reactions ask for, until the sound request and
-// effect services land: the voice label with the explicit sound variant
-// (-1 none) and player (ape_voice_hook, in world/ape_calls.h, which the stage
-// calls too), and an effect kind with the ape's serial and slot.
-// Null: nothing is played.
+// Voices and effects the reactions ask for, filled in by the game's top: the
+// voice label with the explicit sound variant (-1 none) and player
+// (ape_voice_hook, in world/ape_calls.h, which the stage calls too), and an
+// effect kind with the ape's serial and slot. Null: nothing is played.
 extern void (*ape_effect_hook)(s32 kind, s32 serial, s32 slot);

@@ -75,7 +75,9 @@ void landing(ape* a) {
     ape_rc_set_param(a, RC_MOTION, 0);
 }
 
-void rc_motion(ape* a) {
+} // namespace
+
+void ape_rc_motion(ape* a) {
     if (a->rc.step == 0) {
         if (!ape_motion_done(a)) return;
         s32 motion = a->request_motion >= APE_EXTRA_BASE ? a->request_motion - APE_EXTRA_BASE
@@ -87,7 +89,7 @@ void rc_motion(ape* a) {
     }
 }
 
-void rc_gamestart(ape* a) {
+void ape_rc_gamestart(ape* a) {
     if (a->rc.step == 0) {
         if (!ape_motion_done(a)) return;
         ape_set_motion(a, 0, 0, 0);
@@ -97,14 +99,14 @@ void rc_gamestart(ape* a) {
     }
 }
 
-void rc_continue(ape* a) {
+void ape_rc_continue(ape* a) {
     if (a->rc.step != 0 || !ape_motion_done(a)) return;
     s32 n = a->rc.param == 2 ? 2 : a->rc.param == 1 ? 1 : 0;
     ape_set_motion(a, 1, 2, n);
     a->rc.step = 1;
 }
 
-void rc_lose(ape* a) {
+void ape_rc_lose(ape* a) {
     if (a->rc.step != 0 || !ape_motion_done(a)) return;
     if (a->rc.param & 4) {
         ape_set_motion(a, 1, 1, 0);
@@ -114,7 +116,7 @@ void rc_lose(ape* a) {
     a->rc.step = 1;
 }
 
-void rc_goal(ape* a) {
+void ape_rc_goal(ape* a) {
     switch (a->rc.step) {
     case 0:
         if (!ape_motion_done(a)) return;
@@ -155,7 +157,7 @@ void rc_goal(ape* a) {
     }
 }
 
-void rc_suspend(ape* a) {
+void ape_rc_suspend(ape* a) {
     a->flags |= APE_FLAG_STILL;
     static const s32 counts[] = {0, 5, 0, 4, 0, 4};
     switch (a->rc.step) {
@@ -191,6 +193,8 @@ void rc_suspend(ape* a) {
     landing(a);
 }
 
+namespace {
+
 // The node of `motion` for speed s among nodes hi down to lo: the highest
 // whose speed threshold s exceeds, else lo.
 s32 graded_node(ape* a, s32 motion, s32 hi, s32 lo, f32 s) {
@@ -201,7 +205,9 @@ s32 graded_node(ape* a, s32 motion, s32 hi, s32 lo, f32 s) {
     return lo;
 }
 
-void rc_move(ape* a) {
+} // namespace
+
+void ape_rc_move(ape* a) {
     ball* b = ball_of(a);
     if (a->rc.step == 0) {
         if (a->rc.param & 1) a->flags |= APE_FLAG_CUT_IN;
@@ -258,14 +264,15 @@ void rc_move(ape* a) {
     landing(a);
 }
 
-void rc_commend(ape* a) {
+void ape_rc_commend(ape* a) {
     s32 rank = a->rc.param;
     switch (a->rc.step) {
     case 0: {
         if (!ape_motion_done(a)) return;
         s32 node = 0;
         if (rank >= 1 && rank <= 3) {
-            node = 2 * rank + 1 + (game_rand() & 1);
+            // The odd node of the pair on an odd draw.
+            node = 2 * rank + 1 + ((game_rand() & 1) ? 0 : 1);
             a->rc.step = 3;
         } else {
             a->rc.step = 1;
@@ -304,7 +311,7 @@ void rc_commend(ape* a) {
     }
 }
 
-void rc_guest(ape* a) {
+void ape_rc_guest(ape* a) {
     s32 row = (a->rc.param >> 3) & 7, entry = a->rc.param & 7;
     if (row > 1) row = 1;
     const s8* e = ape_rc_guest_table[row][entry];
@@ -344,9 +351,11 @@ void rc_guest(ape* a) {
     }
 }
 
+namespace {
 typedef void (*rc_handler)(ape* a);
-const rc_handler handlers[RC_COUNT] = {rc_motion,    rc_move,     rc_lose,    rc_goal, rc_suspend,
-                                       rc_gamestart, rc_continue, rc_commend, rc_guest};
+const rc_handler handlers[RC_COUNT] = {ape_rc_motion,   ape_rc_move,    ape_rc_lose,
+                                       ape_rc_goal,     ape_rc_suspend, ape_rc_gamestart,
+                                       ape_rc_continue, ape_rc_commend, ape_rc_guest};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "ball/ape_in_ball.h"
 #include "ball/ball.h"
 #include "ball/ball_effect.h"
+#include "ball/ball_modes.h"
 #include "ball/camera.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -172,36 +173,40 @@ void place_at(ball* b, vec3 pos) {
     clear_motion(b);
 }
 
+} // namespace
+
 // --- The handlers -------------------------------------------------------------------
 
-void mode_hold(ball* b) {
+void ball_mode_hold(ball* b) {
     b->velocity = {0, 0, 0};
     b->angular_velocity[0] = b->angular_velocity[1] = b->angular_velocity[2] = 0;
 }
-void mode_reset_drop(ball* b) {
+void ball_mode_reset_drop(ball* b) {
     ball_reset(b);
     drop_place(b, true);
 }
-void mode_drop_place(ball* b) {
+void ball_mode_drop_place(ball* b) {
     drop_place(b, true);
 }
-void mode_ready(ball* b) {
+void ball_mode_ready(ball* b) {
     ready(b, 4);
 }
-void mode_normal(ball* b) {
+void ball_mode_normal(ball* b) {
     ball_physics_chain(b);
 }
-void mode_goal(ball* b) {
+void ball_mode_goal(ball* b) {
     float_setup(b, 6);
     if (b->ape_ptr) ape_rc_set_param(b->ape_ptr, RC_GOAL, goal_reaction_param(b));
     launch_check(b);
     ball_physics_chain(b);
 }
-void mode_float_goal(ball* b) {
+void ball_mode_float_goal(ball* b) {
     launch_check(b);
     ball_physics_chain(b);
 }
 // --- Replay playback -----------------------------------------------------------------
+
+namespace {
 
 // The replay slot that holds the ball's player, -1 for the slots no player
 // record covers.
@@ -229,7 +234,9 @@ replay_ball_frame replay_frame(const ball* b) {
     return f;
 }
 
-void mode_replay_step(ball* b) {
+} // namespace
+
+void ball_mode_replay_step(ball* b) {
     b->previous_position = b->position;
     if (b->player == replay_playback.player) replay_playback.position -= 1.0f;
     replay_ball_frame f = replay_frame(b);
@@ -251,7 +258,7 @@ void mode_replay_step(ball* b) {
     ++b->physics_ticks;
 }
 
-void mode_replay_start(ball* b) {
+void ball_mode_replay_start(ball* b) {
     b->physics_ticks = 0;
     b->mode = 10;
     b->flags &=
@@ -262,7 +269,7 @@ void mode_replay_start(ball* b) {
     if (b->ape_ptr) b->ape_ptr->position = b->position;
     clear_motion(b);
     if (b->ape_ptr) b->ape_ptr->facing = b->roll;
-    mode_replay_step(b);
+    ball_mode_replay_step(b);
     vec3 along = {b->velocity.x, 0.0f, b->velocity.z};
     if (along.x == 0.0f && along.z == 0.0f) along = start_forward(stage_start_point().rot[1]);
     ape_face_direction(b->ape_ptr, &along);
@@ -273,8 +280,7 @@ void mode_replay_start(ball* b) {
     b->previous_model = b->model;
 }
 
-void mode_empty(ball*) {}
-void mode_place_yaw_light(ball* b) {
+void ball_mode_place_yaw_light(ball* b) {
     ball_reset_floor(b);
     place_at(b, stage_start_point().pos);
     s16 yaw = s16(stage_light_anim_out.yaw + 0x2000);
@@ -282,14 +288,14 @@ void mode_place_yaw_light(ball* b) {
     ape_facing_yaw(b->ape_ptr, yaw);
     b->mode = 12;
 }
-void mode_place_high(ball* b) {
+void ball_mode_place_high(ball* b) {
     ball_reset_floor(b);
     start_point s = stage_start_point();
     place_at(b, {s.pos.x, s.pos.y + 10.0f, s.pos.z});
     ape_facing_yaw(b->ape_ptr, s.rot[1]);
     b->mode = 14;
 }
-void mode_drop_high(ball* b) {
+void ball_mode_drop_high(ball* b) {
     ball_reset_floor(b);
     start_point s = stage_start_point();
     b->velocity = {0, 0, 0};
@@ -298,7 +304,7 @@ void mode_drop_high(ball* b) {
     place_at(b, {s.pos.x, s.pos.y + 10.0f, s.pos.z});
     ape_facing_yaw(b->ape_ptr, 0);
 }
-void mode_place_attract(ball* b) {
+void ball_mode_place_attract(ball* b) {
     ball_reset_floor(b);
     start_point s = stage_start_point();
     bool on_start = mode.timer == s32(5160 * tick_rate / 60);
@@ -311,7 +317,7 @@ void mode_place_attract(ball* b) {
     place_at(b, pos);
     if (!on_start) ape_facing_yaw(b->ape_ptr, s.rot[1]);
 }
-void mode_pull_to_eye(ball* b) {
+void ball_mode_pull_to_eye(ball* b) {
     if (camera_current) {
         vec3 d = {camera_current->eye.x - b->position.x, 0, camera_current->eye.z - b->position.z};
         f32 len = std::sqrt(d.x * d.x + d.z * d.z);
@@ -322,7 +328,7 @@ void mode_pull_to_eye(ball* b) {
     }
     ball_physics_chain(b);
 }
-void mode_second_start(ball* b) {
+void ball_mode_second_start(ball* b) {
     ball_reset_floor(b);
     b->flags |= BALL_FLAG_PLACED;
     if (stage_def && stage_def->start2.get()) {
@@ -355,7 +361,7 @@ void mode_second_start(ball* b) {
     }
     b->roll = b->tick_rotation = roll;
 }
-void mode_fallout(ball* b) {
+void ball_mode_fallout(ball* b) {
     b->fall_out_countdown = 60;
     world_records[b->player & (WORLD_COUNT - 1)].countdown = 90;
     if (b->player >= 0 && b->player < CAMERA_COUNT) camera_pool[b->player].mode = 4;
@@ -363,7 +369,7 @@ void mode_fallout(ball* b) {
     ball_sound_request(SOUND_FALL);
     b->mode = 20;
 }
-void mode_fallout_wait(ball* b) {
+void ball_mode_fallout_wait(ball* b) {
     ball_physics_chain(b);
     if (--b->fall_out_countdown > 0) return;
     start_point s = stage_start_point();
@@ -380,18 +386,18 @@ void mode_fallout_wait(ball* b) {
     b->flags &= ~BALL_FLAG_FALLEN_OUT;
     b->mode = 32;
 }
-void mode_demo(ball* b) {
+void ball_mode_demo(ball* b) {
     if (ball_demo_hook) ball_demo_hook(b);
 }
-void mode_module(ball* b) {
+void ball_mode_module(ball* b) {
     if (ball_mode_module_hook) ball_mode_module_hook(b);
 }
-void mode_float_start(ball* b) {
+void ball_mode_float_start(ball* b) {
     float_setup(b, 28);
     launch_check(b);
     ball_physics_chain(b);
 }
-void mode_float(ball* b) {
+void ball_mode_float(ball* b) {
     launch_check(b);
     ball_contact c;
     ball_move(b);
@@ -400,17 +406,17 @@ void mode_float(ball* b) {
     ball_impact_flags(b, &c);
     ++b->physics_ticks;
 }
-void mode_reset_drop2(ball* b) {
+void ball_mode_reset_drop2(ball* b) {
     ball_reset(b);
     drop_place(b, false);
 }
-void mode_drop_place2(ball* b) {
+void ball_mode_drop_place2(ball* b) {
     drop_place(b, false);
 }
-void mode_ready2(ball* b) {
+void ball_mode_ready2(ball* b) {
     ready(b, 32);
 }
-void mode_normal2(ball* b) {
+void ball_mode_normal2(ball* b) {
     ball_contact c;
     ball_move_world_gravity(b);
     ball_collide_stage(b, &c);
@@ -419,19 +425,48 @@ void mode_normal2(ball* b) {
     ++b->physics_ticks;
 }
 
+namespace {
+void mode_empty(ball*) {}
 } // namespace
 
 ball_module_fn ball_demo_hook;
 ball_replay_queries ball_replay = {replay_get_ball, replay_frame_count};
 
 const ball_mode_fn ball_mode_table[BALL_MODES] = {
-    mode_hold,          mode_reset_drop,   mode_drop_place,   mode_ready,
-    mode_normal,        mode_goal,         mode_float_goal,   mode_replay_start,
-    mode_replay_step,   mode_replay_start, mode_replay_step,  mode_place_yaw_light,
-    mode_empty,         mode_place_high,   mode_empty,        mode_drop_high,
-    mode_place_attract, mode_pull_to_eye,  mode_second_start, mode_fallout,
-    mode_fallout_wait,  mode_demo,         mode_module,       mode_module,
-    mode_module,        mode_module,       mode_module,       mode_float_start,
-    mode_float,         mode_reset_drop2,  mode_drop_place2,  mode_ready2,
-    mode_normal2,       mode_module,       mode_module,       mode_module,
+    ball_mode_hold,
+    ball_mode_reset_drop,
+    ball_mode_drop_place,
+    ball_mode_ready,
+    ball_mode_normal,
+    ball_mode_goal,
+    ball_mode_float_goal,
+    ball_mode_replay_start,
+    ball_mode_replay_step,
+    ball_mode_replay_start,
+    ball_mode_replay_step,
+    ball_mode_place_yaw_light,
+    mode_empty,
+    ball_mode_place_high,
+    mode_empty,
+    ball_mode_drop_high,
+    ball_mode_place_attract,
+    ball_mode_pull_to_eye,
+    ball_mode_second_start,
+    ball_mode_fallout,
+    ball_mode_fallout_wait,
+    ball_mode_demo,
+    ball_mode_module,
+    ball_mode_module,
+    ball_mode_module,
+    ball_mode_module,
+    ball_mode_module,
+    ball_mode_float_start,
+    ball_mode_float,
+    ball_mode_reset_drop2,
+    ball_mode_drop_place2,
+    ball_mode_ready2,
+    ball_mode_normal2,
+    ball_mode_module,
+    ball_mode_module,
+    ball_mode_module,
 };

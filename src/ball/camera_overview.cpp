@@ -40,7 +40,7 @@ struct view_sphere_row {
     f32 radius;
 };
 
-constexpr view_sphere_row view_sphere_rows[] = {
+constexpr view_sphere_row stage_view_sphere_table[] = {
     {52, {0, 0, -110}, 150}, {279, {0, 0, -50}, 100},  {17, {0, 0, 0}, 200},
     {504, {0, 0, 0}, 50},    {514, {0, 0, 0}, 50},     {804, {0, 0, 0}, 50},
     {814, {0, 0, 0}, 50},    {644, {0, 0, 0}, 31.25f}, {927, {0, 0, 0}, 50},
@@ -235,7 +235,7 @@ bool ape_head(ape* a, vec3* out) {
 } // namespace
 
 void stage_view_sphere(f32 out[4]) {
-    for (const view_sphere_row& r : view_sphere_rows) {
+    for (const view_sphere_row& r : stage_view_sphere_table) {
         if (r.stage != stage_id) continue;
         out[0] = r.centre[0];
         out[1] = r.centre[1];

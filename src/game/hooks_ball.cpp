@@ -11,7 +11,18 @@
 #include "render/world_draw.h"
 #include "screens/banner.h"
 #include "screens/disp_nml.h"
+#include "sound/sound_request.h"
+#include "world/ape_calls.h"
 #include "world/ball_services.h"
+
+// A character's voice line: the explicit variant (the character's kind) when
+// the caller names one, else the current ball's character; filed under the
+// caller's player slot.
+void hooks_ball_ape_voice(u32 label, s32 variant, s32 player) {
+    if (variant >= 0) sound_req_variant = variant;
+    sound_req_player = player;
+    SoundReqID(label);
+}
 
 void hooks_ball_install() {
     world_draw_parts.balls_draw = ball_draw_all;
@@ -20,6 +31,7 @@ void hooks_ball_install() {
     ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
     ball_1up_hook = screen_1up;
     world_draw_parts.effects_draw = effect_draw;
+    ape_voice_hook = hooks_ball_ape_voice;
     // The praise stars follow the character by its serial in its slot.
     ape_effect_hook = [](s32 kind, s32 serial, s32 slot) {
         effect_entry e = {};

@@ -3,7 +3,12 @@
 // (motions 0-9, see tools/motion/ape_demo.cpp) grades rolling (motion 2) by
 // 4 km/h a node and teetering (motion 4) by 10 km/h.
 #include "ball/ape_fixture.h"
+#include "ball/commend.h"
 #include "core/os/frame_clock.h"
+#include "game/hooks_ball.h"
+#include "motion/ape_demo.h"
+#include "sound/sound_request.h"
+#include "world/camera_record.h"
 
 #include <vector>
 
@@ -169,6 +174,31 @@ TEST_F(ApeMotion, RollingChoosesTheMotionFromTheBallsSpeedAndState) {
     EXPECT_EQ(a->rc.state, RC_SUSPEND);
 }
 
+// The voices of the reactions reach the sound requests as the game installs
+// them: the label, the variant named (or the current ball's character) and
+// the player slot, read back from the request record and the trace.
+struct voice_heard {
+    u32 label;
+    s32 variant;
+    s32 player;
+};
+std::vector<voice_heard> voices_heard;
+
+void listen_to_voices() {
+    ape_voice_hook = hooks_ball_ape_voice;
+    sound_req_log_clear();
+    voices_heard.clear();
+    sound_trace_request_hook = [](u32 label, s32 variant, s32 player) {
+        voices_heard.push_back({label, variant, player});
+    };
+}
+
+void stop_listening() {
+    ape_voice_hook = nullptr;
+    sound_trace_request_hook = nullptr;
+    sound_req_log_clear();
+}
+
 TEST_F(ApeMotion, LandingsPlayAVoiceAndALandingMotionByStrength) {
     struct row {
         f32 impact;
@@ -176,35 +206,47 @@ TEST_F(ApeMotion, LandingsPlayAVoiceAndALandingMotionByStrength) {
         s32 node;
     };
     const row rows[] = {{-0.099f, 0, 0}, {-0.12f, 23, 0}, {-0.15f, 24, 1}, {-0.2f, 26, 2}};
-    static std::vector<u32> voices;
-    ape_voice_hook = [](u32 label, s32, s32) { voices.push_back(label); };
+    // The ape rides the ball of player 2.
+    a->player = 2;
+    ball& b = ball_pool[2];
+    b.status = BALL_ACTIVE;
+    b.player = 2;
+    b.ape_ptr = a;
+    listen_to_voices();
     for (const row& r : rows) {
         SCOPED_TRACE(r.impact);
-        voices.clear();
-        ball_pool[0].impact_speed = r.impact;
-        ball_pool[0].bottom_offset = {0, 0, 0};
+        sound_req_log_clear();
+        voices_heard.clear();
+        b.impact_speed = r.impact;
+        b.bottom_offset = {0, 0, 0};
         a->request_motion = 0;
         a->request_node = 0;
         ape_rc_set_param(a, RC_SUSPEND, 0);
         a->rc.step = 7;
         ape_rc_exec(a);
         if (!r.label) {
-            EXPECT_TRUE(voices.empty());
+            EXPECT_EQ(sound_req_record.count, 0);
             EXPECT_EQ(a->rc.state, RC_SUSPEND);
             continue;
         }
-        ASSERT_EQ(voices.size(), 1u);
-        EXPECT_EQ(voices[0], u32(r.label));
+        ASSERT_EQ(sound_req_record.count, 1);
+        const sound_req_entry* e = sound_req_log_at(0);
+        EXPECT_EQ(e->kind, SOUND_REQ_ID);
+        EXPECT_EQ(sound_req_label(e->word), u32(r.label));
+        EXPECT_EQ(e->player, 2);
+        ASSERT_EQ(voices_heard.size(), 1u);
+        EXPECT_EQ(voices_heard[0].variant, -1); // the ball's own character
         EXPECT_EQ(a->rc.state, RC_MOTION);
         EXPECT_EQ(a->request_motion, 3);
         EXPECT_EQ(a->request_node, r.node);
     }
     // Starting to move and landing in one tick ends in the landing.
-    ball_pool[0].impact_speed = -0.2f;
-    ball_pool[0].bottom_offset = {1, 0, 0};
+    b.impact_speed = -0.2f;
+    b.bottom_offset = {1, 0, 0};
     ape_rc_set_param(a, RC_SUSPEND, 0);
     ape_rc_exec(a);
     EXPECT_EQ(a->rc.state, RC_MOTION);
+    stop_listening();
 }
 
 // Standing still, the idle chain moves on after 5, 1, 4, 1, 4 and 1 ends of
@@ -338,6 +380,103 @@ TEST_F(ApeMotion, SpectatorsAlternateTheirMotionsAndCheerOnRequest) {
     while (a->rc.step == 3 && t++ < 500)
         tick();
     EXPECT_EQ(a->rc.step, 1);
+}
+
+// The line-up with the kind's own list (set 26): the node each rank asks
+// for, the winner's praise stars and the cheers as the camera passes.
+class ApeLineUp : public ApeTest {
+  protected:
+    void edit_disc(mkdisc_desc& d) override {
+        for (mkdisc_pack& p : d.packs) {
+            if (p.name != "ape") continue;
+            for (u32 kind : {1u, 3u})
+                p.files.push_back({std::string(ape_kind_table[kind].name) + "_commend.mal",
+                                   ape_demo_commend_list(kind)});
+        }
+    }
+    // Settles the ape in `rank`'s line-up state, up to its first step.
+    static void settle(ape* a, s32 rank) {
+        ape_rc_set_param(a, RC_COMMEND, rank);
+        for (s32 t = 0; !ape_motion_done(a) && t < 100; ++t)
+            ape_update(a);
+    }
+    // The camera past a line-up of one, player 0 on it.
+    static void camera_passed() {
+        commend_state_record = commend_lineup{};
+        commend_state_record.flags = COMMEND_ACTIVE;
+        commend_state_record.character_count = 1;
+        commend_state_record.player[0] = 0;
+        camera_pool[0].timer = 30000;
+    }
+    void TearDown() override {
+        commend_state_record = commend_lineup{};
+        camera_pool[0].timer = 0;
+        ApeTest::TearDown();
+    }
+};
+
+TEST_F(ApeLineUp, RanksOneToThreeTakeTheOddNodeOnAnOddDraw) {
+    ape* a = ape_create(1, 1, 26);
+    ASSERT_NE(a, nullptr);
+    struct rank_nodes {
+        s32 rank, odd_draw, even_draw;
+    };
+    const rank_nodes rows[] = {{1, 3, 4}, {2, 5, 6}, {3, 7, 8}};
+    for (const rank_nodes& r : rows) {
+        bool seen[2] = {false, false};
+        for (u32 seed = 1; seed < 40 && !(seen[0] && seen[1]); ++seed) {
+            SCOPED_TRACE(testing::Message() << "rank " << r.rank << " seed " << seed);
+            settle(a, r.rank);
+            game_srand(seed);
+            const bool odd = game_rand() & 1;
+            game_srand(seed);
+            ape_rc_exec(a);
+            seen[odd] = true;
+            EXPECT_EQ(a->rc.step, 3);
+            EXPECT_EQ(a->request_set, 26);
+            EXPECT_EQ(a->request_motion, APE_EXTRA_BASE);
+            EXPECT_EQ(a->request_node, odd ? r.odd_draw : r.even_draw);
+        }
+        EXPECT_TRUE(seen[0] && seen[1]);
+    }
+}
+
+TEST_F(ApeLineUp, CheersByRankCarryTheCharactersVariantForOneRequest) {
+    ape* a = ape_create(1, 1, 26);
+    ASSERT_NE(a, nullptr);
+    camera_passed();
+    struct cheer {
+        s32 rank;
+        u32 label; // 0: silent
+    };
+    const cheer rows[] = {{0, 27}, {1, 88}, {2, 63}, {3, 28}, {4, 0}};
+    listen_to_voices();
+    for (const cheer& r : rows) {
+        SCOPED_TRACE(r.rank);
+        sound_req_log_clear();
+        voices_heard.clear();
+        ape_rc_set_param(a, RC_COMMEND, r.rank);
+        for (s32 t = 0; t < 200 && voices_heard.empty(); ++t) {
+            ape_rc_exec(a);
+            ape_update(a);
+        }
+        if (!r.label) {
+            EXPECT_TRUE(voices_heard.empty());
+            continue;
+        }
+        ASSERT_FALSE(voices_heard.empty());
+        EXPECT_EQ(voices_heard[0].label, r.label);
+        EXPECT_EQ(voices_heard[0].variant, 1);
+        EXPECT_EQ(voices_heard[0].player, 0);
+        const sound_req_entry* e = sound_req_log_at(0);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(sound_req_label(e->word), r.label);
+        EXPECT_EQ(e->player, 0);
+        // The variant served that request alone.
+        EXPECT_EQ(sound_req_variant, -1);
+        EXPECT_EQ(sound_req_player, -1);
+    }
+    stop_listening();
 }
 
 } // namespace

@@ -116,11 +116,11 @@ game_run play(const std::string& pads, int frames, const std::string& shots,
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), pads);
     game_run r;
-    r.result =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                       " --headless --no-card --seed 7 --trace-modes --trace-music --frames " +
-                       std::to_string(frames) + " --input " + path + " --shots " + shots +
-                       " --shot-frames " + shot_frames);
+    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                              " --headless --no-card --seed 7 --trace-modes --trace-music"
+                              " --trace-sounds --frames " +
+                              std::to_string(frames) + " --input " + path + " --shots " + shots +
+                              " --shot-frames " + shot_frames);
     r.trace = e2e::trace_of(r.result.output);
     return r;
 }
@@ -197,6 +197,29 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
               std::string::npos)
         << r.result.output;
 
+    // At the goal the character cries out: a goal voice (label 88, 89 or 27)
+    // in the character's own variant, filed under player 0.
+    unsigned voice_tick = 0, label = 0, player = 9;
+    int variant = -1;
+    {
+        std::istringstream lines(r.result.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (std::sscanf(line.c_str(), "kovir: tick %u sound %u variant %d player %u",
+                            &voice_tick, &label, &variant, &player) == 4 &&
+                (label == 88 || label == 89 || label == 27))
+                break;
+            label = 0;
+        }
+    }
+    ASSERT_NE(label, 0u) << r.result.output;
+    EXPECT_GE(variant, 0);
+    EXPECT_EQ(player, 0u);
+    // The ball crosses the line a moment before the game's goal step begins.
+    const unsigned goal_step = tick_of(r.trace, "SMD_GAME_GOAL_INIT");
+    EXPECT_LE(voice_tick, goal_step);
+    EXPECT_GE(voice_tick + 4, goal_step);
+
     // Each floor starts its tune as it is made ready, at full volume.
     const std::vector<stage_tune> tunes = stage_tunes(r.result.output);
     ASSERT_EQ(tunes.size(), 2u) << r.result.output;
@@ -249,8 +272,10 @@ item_pixels item_letters(const std::vector<u8>& rgba, unsigned w, unsigned y0, u
         for (unsigned x = 217; x < 480; ++x) {
             const u8* p = &rgba[(y * w + x) * 4];
             if (p[2] > 70 || std::abs(int(p[0]) - int(p[1])) > 30) continue;
-            if (p[0] > 170) ++n.lit;
-            else if (p[0] > 100 && p[0] < 160) ++n.dim;
+            if (p[0] > 170)
+                ++n.lit;
+            else if (p[0] > 100 && p[0] < 160)
+                ++n.dim;
         }
     return n;
 }
@@ -267,7 +292,7 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     const game_run r = play(pads, 464, shots.path().string(), "262,314,342,463");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<std::string> expected = {
-        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
         "SMD_GAME_PLAY_MAIN",  "SMD_GAME_INTR_SEL_INIT",
     };
     ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
@@ -412,17 +437,16 @@ TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
     ASSERT_EQ(first.size(), again.size());
     constexpr unsigned X0 = 96, Y0 = 40, X1 = 216, Y1 = 66;
     EXPECT_GT(changed_in(first, second, w, X0, Y0, X1, Y1), 50) << "the goal scored nothing";
-    EXPECT_EQ(changed_in(first, again, w, X0, Y0, X1, Y1), 0)
-        << "the new game shows another score";
+    EXPECT_EQ(changed_in(first, again, w, X0, Y0, X1, Y1), 0) << "the new game shows another score";
 }
 
 // Rolling back off the edge: fall-out, a life lost, and the floor again.
 TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=127\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 404, shots.path().string(),
-                            std::to_string(frame_after(PLAY_TICK - 151)) + "," +
-                                frames_near(RETRY_READY_TICK));
+    const game_run r =
+        play(pads, 404, shots.path().string(),
+             std::to_string(frame_after(PLAY_TICK - 151)) + "," + frames_near(RETRY_READY_TICK));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     const std::vector<std::string> expected = {

@@ -2,6 +2,7 @@
 // the game installs them (the test main runs game_hooks_install).
 #include "ball/ape.h"
 #include "ball/ape_in_ball.h"
+#include "game/hooks_ball.h"
 #include "world/ape_calls.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,13 @@ TEST(hooks_ape_calls, the_stage_reaches_the_apes_kind_reaction_and_facing) {
     EXPECT_EQ(ape_calls.forward, &ape_forward);
     vec3 f = ape_calls.forward(a.get());
     EXPECT_NEAR(f.z, -1.0f, 1e-6f);
+}
+
+// The characters' voices and praise stars are asked for through hooks the
+// game fills in: the voices become sound requests.
+TEST(hooks_ape_calls, the_characters_voices_and_praise_stars_are_installed) {
+    EXPECT_EQ(ape_voice_hook, &hooks_ball_ape_voice);
+    EXPECT_NE(ape_effect_hook, nullptr);
 }
 
 } // namespace

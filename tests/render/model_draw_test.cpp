@@ -256,3 +256,91 @@ TEST_F(ModelDraw, DeferredModelsFadeInWithTheirProjectedSize) {
 }
 
 } // namespace
+
+namespace {
+
+// A pre-lit strip facing the camera, 4 wide and 2 high, whose vertex colours
+// run from `left` to `right`; textured with a plain texel, or untextured.
+std::vector<u8> gradient_gma(std::array<u8, 4> left, std::array<u8, 4> right, u32 attr_mask) {
+    std::vector<gma_vertex> strip;
+    for (u32 i = 0; i < 5; ++i) {
+        const f32 t = f32(i) / 4.0f;
+        std::array<u8, 4> c;
+        for (u32 k = 0; k < 4; ++k)
+            c[k] = u8(std::lround(f32(left[k]) + t * (f32(right[k]) - f32(left[k]))));
+        for (f32 y : {1.0f, -1.0f}) {
+            gma_vertex v{.position = {-2.0f + 4.0f * t, y, 0}, .colour = c};
+            v.uv[0] = {t, (1.0f - y) / 2.0f};
+            strip.push_back(v);
+        }
+    }
+    const bool textured = attr_mask & 0x2000;
+    gma_model m{.name = "strip", .radius = 2.3f};
+    m.box = {-2.0f, -1.0f, 0, 0, 2.0f, 1.0f, 0, 0};
+    if (textured) m.textures = {gma_texture{.flags = 0x800, .tpl_index = 0}};
+    // A mesh colour unlike the vertices': vertex colours alone must show.
+    m.layer1 = {gma_mesh{.flags = 0x0b,
+                         .colour = {10, 250, 90},
+                         .layer_count = u8(textured ? 1 : 0),
+                         .attr_mask = attr_mask,
+                         .list0 = gma_display_list(attr_mask, {strip})}};
+    return gma_build({m});
+}
+
+std::vector<u8> plain_tpl(u32 texel) {
+    tpl_image img{.format = 6, .width = 8, .height = 8};
+    img.levels = {std::vector<u32>(64, texel)};
+    return tpl_build({img});
+}
+
+// Vertex colours on the hardware's scale: untextured the colour itself,
+// textured the texel times the colour with 0x80 as 1.0 ((texel x colour) >>
+// 7, at most 255). Checked at the strip's ends and its middle, where the
+// interpolated colour is the mean of the ends'.
+TEST_F(ModelDraw, VertexColoursOfAPreLitStripShowOnTheHardwaresScale) {
+    struct strip_case {
+        const char* what;
+        u32 attr_mask;
+        u32 texel; // ABGR, alpha 0x80 opaque
+        std::array<u8, 4> left, right;
+    };
+    const strip_case cases[] = {
+        {"untextured constant", 0xa00, 0, {200, 128, 64, 128}, {200, 128, 64, 128}},
+        {"untextured gradient", 0xa00, 0, {0, 64, 250, 128}, {250, 64, 0, 128}},
+        {"textured constant", 0x2a00, 0x80ffffff, {100, 64, 32, 128}, {100, 64, 32, 128}},
+        {"textured gradient", 0x2a00, 0x80c08040, {0, 128, 64, 128}, {128, 64, 0, 128}},
+        {"textured with normals", 0x2e00, 0x80ffffff, {100, 64, 32, 128}, {100, 64, 32, 128}},
+    };
+    for (const strip_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model_fixture::files["strip.gma"] = gradient_gma(c.left, c.right, c.attr_mask);
+        model_fixture::files["strip.tpl"] = plain_tpl(c.texel);
+        gma_model_set* set = load("strip.gma", c.attr_mask & 0x2000 ? "strip.tpl" : "");
+        ASSERT_NE(set, nullptr);
+        begin_frame();
+        mtx_a_translate(0, 0, -6);
+        load_matrix();
+        model_draw(set->entries[0].model);
+        end_frame();
+        const gs_image img = drawn_frame();
+        // Sample a little inside the ends, where the colour is nearly the
+        // end's, and the middle.
+        const f32 xs[3] = {-1.9f, 0.0f, 1.9f};
+        for (f32 x : xs) {
+            const f32 t = (x + 2.0f) / 4.0f;
+            const u32 got = view_rgb(img, x, 0, -6);
+            for (u32 ch = 0; ch < 3; ++ch) {
+                f32 colour = f32(c.left[ch]) + t * (f32(c.right[ch]) - f32(c.left[ch]));
+                f32 want = colour;
+                if (c.attr_mask & 0x2000) {
+                    const f32 texel = f32(c.texel >> (8 * ch) & 0xff);
+                    want = std::min(255.0f, texel * colour / 128.0f);
+                }
+                EXPECT_NEAR(f32(got >> (8 * ch) & 0xff), want, 3.0f)
+                    << "channel " << ch << " at x " << x << ": 0x" << std::hex << got;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // backward, on a moving group, shared places in one tick), fall-out height
 // and boxes, the timer's freeze and stop, practice without time over, bonus
 // floors and the replay marks.
+#include "ball/ape.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
@@ -14,8 +15,12 @@
 #include "stage/stage_event.h"
 #include "stage/stage_fixture.h"
 #include "stage/stage_load.h"
+#include "game/hooks_ball.h"
+#include "sound/sound_request.h"
+#include "world/ape_calls.h"
 #include "world/ball_record.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -70,9 +75,7 @@ class InfoTest : public test_support::stage_heap_test {
         drop_stage();
         stage_heap_test::TearDown();
     }
-    void load(const StageBuilder& b) {
-        make_stage_current(b);
-    }
+    void load(const StageBuilder& b) { make_stage_current(b); }
     // A stage with goals of kinds 0 and 2 side by side (facing +z, x = 0 and
     // x = 10) and a fall-out box under the second.
     static StageBuilder goals_stage() {
@@ -185,6 +188,48 @@ TEST_F(InfoTest, GoalAndFallOutInOneTickIsAGoal) {
     EXPECT_TRUE(b->flags & BALL_FLAG_GOAL);
     EXPECT_TRUE(b->flags & BALL_FLAG_FALLEN_OUT);
     EXPECT_EQ(b->mode, 19);
+}
+
+// The character in the ball cries out at the goal, as the game installs
+// the voices: the goal voice of the time left, in the character's own
+// variant, filed under the ball's player.
+TEST_F(InfoTest, TheGoalVoiceCarriesTheCharactersKindAndPlayer) {
+    struct goal_case {
+        vec3 from, to;
+        s32 timer;
+        u32 label;
+    };
+    // An early goal on a floor that leads to the next (88), and a late one (27).
+    const goal_case cases[] = {{{0, 2, 1}, {0, 2, -1.5f}, 3000, 88},
+                               {{0, 2, 1}, {0, 2, -1.5f}, 1000, 27}};
+    static s32 variant_heard;
+    for (const goal_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        reset();
+        load(goals_stage());
+        info_init();
+        info.timer = s16(c.timer);
+        auto rider = std::make_unique<ape>();
+        rider->kind = 4;
+        ball* b = put(2, c.from, c.to);
+        b->ape_ptr = rider.get();
+        auto* const kept_voice = ape_voice_hook;
+        ape_voice_hook = hooks_ball_ape_voice;
+        sound_req_log_clear();
+        variant_heard = -2;
+        sound_trace_request_hook = [](u32, s32 variant, s32) { variant_heard = variant; };
+        info_main();
+        ape_voice_hook = kept_voice;
+        sound_trace_request_hook = nullptr;
+        ASSERT_TRUE(b->flags & BALL_FLAG_GOAL);
+        ASSERT_EQ(sound_req_log_count(SOUND_REQ_ID, c.label), 1);
+        const sound_req_entry* e = sound_req_log_at(sound_req_record.count - 1);
+        EXPECT_EQ(sound_req_label(e->word), c.label);
+        EXPECT_EQ(e->player, 2);
+        EXPECT_EQ(variant_heard, 4);
+        b->ape_ptr = nullptr;
+        sound_req_log_clear();
+    }
 }
 
 TEST_F(InfoTest, CompetitionSharesPlacesWithinATick) {

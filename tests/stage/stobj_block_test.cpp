@@ -1,16 +1,20 @@
 // Pushable blocks and the bumper's voice.
 #include "ball/ape.h"
 #include "core/math/math_mtx.h"
+#include "game/hooks_ball.h"
 #include "core/os/frame_clock.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/gs/dma/gs_path.h"
 #include "render/gs_packet.h"
 #include "render/world_draw.h"
+#include "sound/sound_request.h"
 #include "stage/stage_coli.h"
 #include "stage/stobj_stage_fixture.h"
 #include "support/gx_test_state.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,14 +103,20 @@ TEST_F(block_test, a_bumper_hit_gives_the_ape_a_cry_of_the_frame) {
     stobj_create(&t);
     stobj* bumper = find_type(STOBJ_BUMPER);
     ASSERT_NE(bumper, nullptr);
-    static std::vector<u32> cries;
-    cries.clear();
-    ape_voice_hook = [](u32 label, s32 variant, s32 player) {
-        cries.push_back(label);
-        EXPECT_EQ(variant, -1); // no ape in the ball
-        EXPECT_EQ(player, 2);
+    // The cries reach the sound requests as the game installs the voices:
+    // the character's kind as the variant, the ball's player as the slot.
+    static std::vector<s32> variants;
+    variants.clear();
+    auto* const kept_voice = ape_voice_hook;
+    ape_voice_hook = hooks_ball_ape_voice;
+    sound_trace_request_hook = [](u32 label, s32 variant, s32) {
+        if (label >= 90 && label <= 97) variants.push_back(variant);
     };
+    sound_req_log_clear();
+    auto rider = std::make_unique<ape>();
+    rider->kind = 3;
     nowball = ball_at(2, {2, 0, 0}, {1, 0, 0}, {-0.2f, 0, 0});
+    nowball->ape_ptr = rider.get();
     for (u32 f : {8u, 13u}) {
         frame_counter = f;
         ball_contact rec{};
@@ -115,8 +125,20 @@ TEST_F(block_test, a_bumper_hit_gives_the_ape_a_cry_of_the_frame) {
         rec.radius = 0.5f;
         stobj_bumper_hit(bumper, &rec);
     }
-    ape_voice_hook = nullptr;
+    nowball->ape_ptr = nullptr;
+    ape_voice_hook = kept_voice;
+    sound_trace_request_hook = nullptr;
+    std::vector<u32> cries;
+    for (s32 i = 0; i < sound_req_record.count; ++i) {
+        const sound_req_entry* e = sound_req_log_at(i);
+        const u32 label = sound_req_label(e->word);
+        if (label < 90 || label > 97) continue;
+        cries.push_back(label);
+        EXPECT_EQ(e->player, 2);
+    }
+    sound_req_log_clear();
     EXPECT_EQ(cries, (std::vector<u32>{90, 95}));
+    EXPECT_EQ(variants, (std::vector<s32>{3, 3}));
 }
 
 } // namespace

@@ -188,6 +188,18 @@ mal_file main_list(u32 kind, const std::string& code) {
 
 } // namespace
 
+std::vector<u8> ape_demo_commend_list(u32 kind) {
+    const std::string code = ape_kind_table[kind % APE_DEMO_KINDS].code;
+    bool tail = kind == 4 || kind == 12;
+    mal_file f;
+    f.kind = u8(kind);
+    f.channel_count = 5;
+    f.motions = {chain(
+        "lineup", {"stand", "cheer", "spin", "cheer", "spin", "stand", "cheer", "slump", "stand"},
+        code + "_TE_R", tail)};
+    return mal_build(f);
+}
+
 std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files() {
     std::vector<std::pair<std::string, std::vector<u8>>> files;
     std::vector<u8> body = skl_build(body_tree());

@@ -18,6 +18,11 @@ constexpr u32 APE_DEMO_KINDS = APE_KINDS;
 // "madh_tail.skl", and the tail clips "madh_tail.mta" and "madnkd_tail.mta".
 std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_motion_files();
 
+// A kind's line-up list ("%s_commend.mal"): motion 0 with nine nodes, 0 the
+// winner waiting, 1 the winner's cheer, 2 its close, 3-8 two poses for each
+// of ranks 1 to 3.
+std::vector<u8> ape_demo_commend_list(u32 kind);
+
 // Every kind's model sets "%s_sh.gma", "%s_sm.gma" and "%s_sl.gma" (the low
 // levels share one), holding the parts the ape part rows name.
 std::vector<std::pair<std::string, std::vector<u8>>> ape_demo_model_files();
