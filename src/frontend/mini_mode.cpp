@@ -19,6 +19,7 @@
 #include <cstring>
 
 mini_hook_fn mini_main_hook;
+mini_frame_fn mini_frame_runner;
 mini_hook_fn mini_draw_hook;
 mini_hook_fn mini_draw2d_hook;
 s16 mini_menu_cursor;

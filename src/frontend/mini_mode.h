@@ -13,6 +13,13 @@ extern mini_hook_fn mini_main_hook;
 extern mini_hook_fn mini_draw_hook;
 extern mini_hook_fn mini_draw2d_hook;
 
+// The games that play inside their prolog run their frames through this: one
+// displayed frame with tick in place of the mode machine's step; false when
+// the program is to stop. The main loop sets it while it runs; null
+// elsewhere, where such a game has no frames to play.
+typedef bool (*mini_frame_fn)(mini_hook_fn tick);
+extern mini_frame_fn mini_frame_runner;
+
 // A party game's module: its INIT sub-mode (the MAIN is the next), the heap
 // layout it runs in and its file name. The entry points are those the
 // module registered under that name; a row without any cannot be linked.

@@ -14,6 +14,7 @@
 #include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "core/pad/vibration.h"
+#include "frontend/mini_mode.h"
 #include "frontend/preview.h"
 #include "frontend/records.h"
 #include "game/call_trace.h"
@@ -54,6 +55,7 @@ void* fixed_work[FIXED_WORK_AREAS];
 s32 main_heap_free_at_start;
 main_loop_service_fn main_loop_service_hook[3];
 main_loop_frame_done_fn main_loop_frame_done_hook;
+main_loop_tick_fn main_loop_tick_hook;
 u8 render_mode_change_pending;
 s64 main_loop_seed = -1;
 
@@ -234,7 +236,10 @@ void main_loop_tick() {
             saved_pressed[n] = pad_records[n].pressed.button;
     debug_mode_check();
     call_trace("mode_main");
-    mode_main();
+    if (main_loop_tick_hook)
+        main_loop_tick_hook();
+    else
+        mode_main();
     memcard_update();
     pool_sweep_all();
     timer_list_run(CALLBACK_LIST_4_ONLY);
@@ -283,6 +288,15 @@ void main_loop_frame() {
     ++frame_counter;
     if (ticks_counted()) ++game_tick_counter;
     call_trace("frame_end");
+}
+
+bool main_loop_module_frame(main_loop_tick_fn tick) {
+    main_loop_tick_fn saved = main_loop_tick_hook;
+    main_loop_tick_hook = tick;
+    main_loop_frame();
+    main_loop_tick_hook = saved;
+    if (main_loop_frame_done_hook) main_loop_frame_done_hook();
+    return !(mode.flag & M_MODE_LEAVE_LOOP);
 }
 
 s32 main_loop_prolog() {
@@ -336,11 +350,13 @@ s32 main_loop_prolog() {
     heap_layout_setup();
     vibration_set_mask(0);
 
+    mini_frame_runner = main_loop_module_frame;
     for (;;) {
         main_loop_frame();
         if (main_loop_frame_done_hook) main_loop_frame_done_hook();
         if (mode.flag & M_MODE_LEAVE_LOOP) break;
     }
+    mini_frame_runner = nullptr;
     sound_frame_stub();
     main_loop_teardown();
     return 0;

@@ -57,3 +57,12 @@ extern s64 main_loop_seed;
 // stops the program from here (after --frames, or when the window closed).
 typedef void (*main_loop_frame_done_fn)();
 extern main_loop_frame_done_fn main_loop_frame_done_hook;
+
+// The step each tick runs in place of the mode machine's while set: a game
+// that plays inside its module's prolog runs its frames through
+// main_loop_module_frame.
+typedef void (*main_loop_tick_fn)();
+extern main_loop_tick_fn main_loop_tick_hook;
+// One displayed frame with tick as the tick's step, then the frame-done hook;
+// false once the main loop is told to end.
+bool main_loop_module_frame(main_loop_tick_fn tick);

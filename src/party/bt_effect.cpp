@@ -1,4 +1,5 @@
 #include "party/bt_effect.h"
+#include "party/bt_howto.h"
 
 #include "background/effect_kinds.h"
 #include "core/disc/GCDVDEmu.h"
@@ -20,8 +21,9 @@ const s32 bt_effect_pairs[3][2] = {{32, 8}, {35, 36}, {33, 34}};
 
 namespace {
 
-gma_model_set* bt_effect_no_module_models() {
-    return nullptr;
+// The game record names the module's set while its game runs.
+gma_model_set* bt_effect_record_models() {
+    return bt_game_record ? bt_game_record->models : nullptr;
 }
 
 // In registration order.
@@ -67,7 +69,7 @@ vec3 spread(f32 a, f32 b, f32 c, f32 s, const vec3& n) {
 
 } // namespace
 
-gma_model_set* (*bt_effect_module_models)() = bt_effect_no_module_models;
+gma_model_set* (*bt_effect_module_models)() = bt_effect_record_models;
 
 s32 bt_ticks(s32 n) {
     return n * tick_rate / 60;

@@ -7,6 +7,7 @@
 
 #include "core/math/math_mtx.h"
 #include "platform/ee/ee_config.h"
+#include "sndbank/sound_content.h"
 #include "support/sound_rig.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,46 @@ TEST(BtSoundPaths, TheCollectionFollowsTheLanguage) {
         char out[64];
         bt_snd_collection_path("bbl", lang, out, sizeof out);
         EXPECT_STREQ(out, paths[lang]);
+    }
+}
+
+// The demo disc's two sets as their writer makes them: each loads through
+// its game's variant, answers its pause menu's four sounds and releases
+// balanced; only tennis brings a server bank.
+TEST_F(BtSoundSet, TheDiscsSetsAnswerTheirPauseMenusSounds) {
+    mkdisc_desc d;
+    mkdisc_pack vrk{"sndvrk", {}}, hdbd{"sndhdbd", {}};
+    for (const sound_group_desc& set : sound_content_party_sets()) {
+        std::vector<sound_file> scripts, banks;
+        std::string why;
+        ASSERT_TRUE(sound_content_files(set, &scripts, &banks, &why)) << why;
+        EXPECT_EQ(banks.empty(), std::string(set.base) == "bbl") << set.base;
+        for (sound_file& f : scripts) vrk.files.push_back({f.name, f.bytes});
+        for (sound_file& f : banks) hdbd.files.push_back({f.name, f.bytes});
+    }
+    d.packs = {vrk, hdbd};
+    boot(d);
+    start_sound();
+    const struct {
+        const char* name;
+        bool game_language;
+        s32 first_sound;
+    } sets[] = {{"bbl", false, 107}, {"ten", true, 146}};
+    for (const auto& set : sets) {
+        const s32 depth = emx_stack_depth();
+        if (set.game_language)
+            bt_snd_load_game_lang(set.name);
+        else
+            bt_snd_load(set.name);
+        for (s32 id = set.first_sound; id < set.first_sound + 4; ++id) {
+            const s32 handle = mxeStartSeDefault(id, 255, 64, 0);
+            EXPECT_NE(handle, MXE_SE_NONE) << set.name << " " << id;
+            mxeStopSe(handle);
+            mxeUpdateVoices(); // the stopped player goes back to the pool
+        }
+        bt_snd_stop_wait();
+        EXPECT_EQ(emx_stack_depth(), depth) << set.name;
+        EXPECT_TRUE(mxe_state->bank_list.IsEmpty()) << set.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // The GMA writer: the model table with names and empty slots, the model
 // header with its descriptors and matrices, and meshes with their lists.
+#include "gma/gma_bt_effect_models.h"
 #include "gma/gma_writer.h"
 
 #include <cstring>
@@ -104,3 +105,20 @@ TEST(GmaWriter, EffectiveModelsKeepTheirVerticesStripsAndSkinning) {
 }
 
 } // namespace
+
+// Every model index the party effect kinds draw is a model of the set: the
+// flashes, bursts and puffs, the crossed flashes' pairs, every splash frame
+// of the three rows and the smoke.
+TEST(GmaWriter, ThePartyEffectSetHasAModelAtEveryIndexTheKindsDraw) {
+    const std::vector<gma_model> set = gma_bt_effect_models();
+    ASSERT_EQ(set.size(), GMA_BT_EFFECT_MODEL_COUNT);
+    std::vector<u32> drawn = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 26, 32, 33, 34, 35, 36};
+    for (u32 first : {30u, 18u, 14u})
+        for (u32 k = 0; k < 4; ++k) drawn.push_back(first - k);
+    for (u32 n : drawn) {
+        EXPECT_FALSE(set[n].empty) << n;
+        EXPECT_FALSE(set[n].layer1.empty() && set[n].layer2.empty()) << n;
+    }
+    EXPECT_FALSE(gma_make_bt_effect_models().empty());
+    EXPECT_FALSE(gma_make_bt_effect_textures().empty());
+}

@@ -197,8 +197,10 @@ std::vector<gma_model> gma_effect_models() {
     m[42] = flat("efc_streak", layered({square(1.0f, 1.0f), square(1.0f, 0.5f)}), white, 110, true);
     m[43] = flat("efc_star", star(5, 1.0f, 0.42f), {255, 225, 70}, 255, false);
     m[44] = flat("efc_glint", star(4, 1.0f, 0.18f), white, 230, true);
-    // The face board's dot, tinted by the board at each draw.
-    m[54] = flat("efc_dot", disc(6.0f), white, 255, true);
+    // The face board's dot, tinted by the board at each draw. Opaque: the
+    // board draws up to 2600 of them a frame straight away, none waits in
+    // the depth-sorted queue.
+    m[54] = flat("efc_dot", disc(6.0f), white, 255, false);
     m[77] = cube("efc_cube", 0.1f, {240, 120, 40});
     const rgb_t confetti[5] = {{235, 40, 40}, {250, 215, 30}, {40, 190, 70}, {40, 110, 240}, {240, 100, 200}};
     for (u32 i = 0; i < 5; ++i)

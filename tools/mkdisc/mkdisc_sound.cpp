@@ -18,7 +18,10 @@ sound_packs make_packs() {
     sound_packs p;
     mkdisc_pack& sndvrk = p.sndvrk;
     mkdisc_pack& sndhdbd = p.sndhdbd;
-    for (const sound_group_desc& group : sound_content_groups()) {
+    std::vector<sound_group_desc> groups = sound_content_groups();
+    for (const sound_group_desc& set : sound_content_party_sets())
+        groups.push_back(set);
+    for (const sound_group_desc& group : groups) {
         std::vector<sound_file> scripts, banks;
         std::string why;
         if (!sound_content_files(group, &scripts, &banks, &why)) {

@@ -158,6 +158,38 @@ const std::vector<sound_group_desc>& sound_content_groups() {
     return groups;
 }
 
+const std::vector<sound_group_desc>& sound_content_party_sets() {
+    // The pause menu's cursor, opening, confirm and page sounds are 107-110
+    // (baseball) and 146-149 (tennis); the rest are the match's calls.
+    static const std::vector<sound_group_desc> sets = {
+        {-1,
+         "bbl",
+         0,
+         120,
+         {{0, false, false, SOUND_BLIP, 660},     {1, false, false, SOUND_TICK, 1500},
+          {2, false, false, SOUND_TICK, 1100},    {4, false, false, SOUND_BOUNCE, 2},
+          {6, false, false, SOUND_BEEP, 700},     {9, false, false, SOUND_BOUNCE, 0},
+          {11, false, false, SOUND_BLIP, 523},    {13, false, false, SOUND_BLIP, 784},
+          {14, false, false, SOUND_CHIRP, 1500},  {16, false, false, SOUND_BEEP, 880},
+          {17, false, false, SOUND_TICK, 900},    {18, false, false, SOUND_BLIP, 392},
+          {75, false, false, SOUND_BEEP, 600},    {107, false, false, SOUND_TICK, 1800},
+          {108, false, false, SOUND_BLIP, 880},   {109, false, false, SOUND_BLIP, 1320},
+          {110, false, false, SOUND_BLIP, 440}}},
+        {-1,
+         "ten",
+         100,
+         60,
+         {{100, true, false, SOUND_BOUNCE, 1},
+          {101, true, false, SOUND_TICK, 2400},
+          {102, true, false, SOUND_BOUNCE, 2},
+          {146, false, false, SOUND_TICK, 2000},
+          {147, false, false, SOUND_BLIP, 990},
+          {148, false, false, SOUND_BLIP, 1480},
+          {149, false, false, SOUND_BLIP, 494}}},
+    };
+    return sets;
+}
+
 u16 sound_content_word_id(u32 word) {
     // Id 209 is the coin's.
     return u16(200 + word + (word >= 9 ? 1 : 0));

@@ -38,6 +38,10 @@ struct sound_group_desc {
 // The groups the demo disc ships: 1 "allse", 15 "comn", 21 "comn2",
 // 26 "appse0".
 const std::vector<sound_group_desc>& sound_content_groups();
+// The baseball and tennis games' own sets, loaded by name while their game
+// runs (group -1): "bbl", ids 0-119 from its collections only, and "ten",
+// ids 100-159 with a server bank for the ball's hits.
+const std::vector<sound_group_desc>& sound_content_party_sets();
 
 // The narrator's words, in English; sound_content_word gives them in the
 // language of a collection (0 plain/English, 1 German, 2 French, 3 Spanish,

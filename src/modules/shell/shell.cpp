@@ -40,12 +40,6 @@ s32 party_shell_prolog() {
     return 0;
 }
 
-s32 party_whole_game_prolog() {
-    mini_rel_set_hooks(nothing, nothing, nothing, nullptr, nullptr);
-    if (main_mode == MD_MINI) sub_mode_request = SMD_MINI_SELECT_INIT;
-    return 0;
-}
-
 void party_shell_epilog() {
     mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }

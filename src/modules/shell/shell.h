@@ -15,7 +15,3 @@ void sel_shell_epilog();
 // The party games: the launcher's hooks.
 s32 party_shell_prolog();
 void party_shell_epilog();
-
-// Baseball and tennis run their whole game inside the prolog; until theirs
-// is written the game is over at once and the launcher's menu is asked for.
-s32 party_whole_game_prolog();

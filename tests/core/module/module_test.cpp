@@ -176,7 +176,10 @@ TEST(GameModules, EachLinksAndLeavesNoHookBehind) {
         rel_module slot = {};
         rel_link(module_entry(name), &slot);
         bool hooked = rel_frame_hook || sel_main_hook || mini_main_hook;
-        EXPECT_TRUE(hooked) << name;
+        // Baseball and tennis play their whole game inside the prolog (here,
+        // without the main loop, none at all) and hand over no hook.
+        const bool whole_game = std::strcmp(name, "baseball") == 0 || std::strcmp(name, "tennis") == 0;
+        EXPECT_TRUE(hooked || whole_game) << name;
         event_init(EVENT_VIEW);
         rel_dest(&slot);
         EXPECT_EQ(event_table[EVENT_VIEW].main, view_before.main) << name;

@@ -1,0 +1,161 @@
+// The baseball and tennis stand-ins end to end: "MINI MODE", then "TENNIS"
+// plays its first track, lights the face board and makes its effects; Start
+// opens its pause menu over the game, "How to play" opens the controls page
+// and right turns to the rules, B shows the menu again and B continues; the
+// match plays out and the menu is back. "BASEBALL" plays its own track until
+// Start and "Exit game" lead to the selection mode. Checked: the modes, the
+// pictures at those moments and the recording's notes.
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::mode_change;
+
+// The road's ticks (the input script's). TENNIS is linked at 251 and its
+// match starts the next tick; the pause holds the match for 272 ticks.
+constexpr int BT_TICK_TENNIS = 251;
+constexpr int BT_TICK_PAUSE = 560;
+constexpr int BT_TICK_HOWTO = 620;  // A on "How to play"
+constexpr int BT_TICK_PAGE = 700;   // right: the rules page
+constexpr int BT_TICK_CLOSE = 780;  // B: the menu again
+constexpr int BT_TICK_RESUME = 830; // B: "Continue game"
+constexpr int BT_TICK_BASEBALL = 1780;
+constexpr int BT_TICK_BASEBALL_PAUSE = 2100;
+constexpr int BT_TICK_EXIT = 2180; // A on "Exit game"
+constexpr int BT_FRAMES = 1180;
+// Ticks at 50 a second; the recording has 960 frames a tick.
+constexpr size_t BT_AUDIO_PER_TICK = 960;
+
+std::string bt_road_script() {
+    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
+    s += "+4 0 cross\n+2 0\n";
+    s += "+20 0 down\n+2 0\n+4 0 cross\n+2 0\n"; // "TENNIS"
+    const std::vector<std::pair<int, const char*>> keys = {
+        {BT_TICK_PAUSE, "start"},          {BT_TICK_PAUSE + 40, "down"},
+        {BT_TICK_HOWTO, "cross"},          {BT_TICK_PAGE, "right"},
+        {BT_TICK_CLOSE, "circle"},         {BT_TICK_RESUME, "circle"},
+        {BT_TICK_BASEBALL - 20, "circle"}, {BT_TICK_BASEBALL, "cross"},
+        {BT_TICK_BASEBALL_PAUSE, "start"}, {BT_TICK_BASEBALL_PAUSE + 40, "down"},
+        {BT_TICK_EXIT - 20, "down"},       {BT_TICK_EXIT, "cross"},
+    };
+    for (const auto& [tick, key] : keys)
+        s += std::to_string(tick) + " 0 " + key + "\n+2 0\n";
+    return s;
+}
+
+// Frames (each the picture after tick 2n - 23): the first face full grown
+// (the board lit at 252) and the first sparks on the court, the pause menu
+// settled at the top, the how-to window's controls and rules pages, the
+// menu rising again after B, and the game after "Continue game".
+constexpr int BT_FRAME_COURT = 170;
+constexpr int BT_FRAME_FACE = 178;
+constexpr int BT_FRAME_MENU = 300;
+constexpr int BT_FRAME_CONTROLS = 350;
+constexpr int BT_FRAME_RULES = 380;
+constexpr int BT_FRAME_AGAIN = 420;
+constexpr int BT_FRAME_RESUMED = 445;
+
+size_t bt_audio_at(int tick) {
+    return size_t(tick) * BT_AUDIO_PER_TICK;
+}
+
+bool lit(u8 r, u8 g, u8 b) {
+    return r + g + b > 120;
+}
+
+// The pause menu's dark blue panel.
+bool menu_blue(u8 r, u8 g, u8 b) {
+    return b >= 30 && b > r + 15 && b > g + 8;
+}
+
+int differing_pixels(const std::string& dir, int a, int b) {
+    unsigned w = 0, h = 0, w2 = 0, h2 = 0;
+    const std::vector<u8> pa = e2e::frame_rgba(dir, a, &w, &h);
+    const std::vector<u8> pb = e2e::frame_rgba(dir, b, &w2, &h2);
+    if (pa.size() != pb.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i + 3 < pa.size(); i += 4)
+        if (std::abs(pa[i] - pb[i]) + std::abs(pa[i + 1] - pb[i + 1]) + std::abs(pa[i + 2] - pb[i + 2]) > 60) ++n;
+    return n;
+}
+
+TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
+    test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const std::string path = e2e::write_script(dir.path().string(), bt_road_script());
+    const std::string wav = dir.path().string() + "/bt.wav";
+    const int face = BT_FRAME_FACE, court = BT_FRAME_COURT, menu = BT_FRAME_MENU;
+    const int controls = BT_FRAME_CONTROLS, rules = BT_FRAME_RULES, again = BT_FRAME_AGAIN;
+    const int resumed = BT_FRAME_RESUMED;
+    std::string frames;
+    for (int f : {court, face, menu, controls, rules, again, resumed})
+        frames += (frames.empty() ? "" : ",") + std::to_string(f);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --frames " + std::to_string(BT_FRAMES) +
+        " --dip DEBUG,DISP --trace-modes --input " + path + " --shots " + shots.path().string() +
+        " --shot-frames " + frames + " --audio-out " + wav);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+
+    // The modes: each game is one INIT, tennis back to the menu after its
+    // whole match (the trace's ticks stand still while the game is held),
+    // baseball left for the selection mode before its match ended.
+    std::vector<mode_change> steps;
+    for (const mode_change& c : e2e::trace_of(r.output))
+        if (c.sub_mode == "SMD_MINI_TENNIS_INIT" || !steps.empty()) steps.push_back(c);
+    const std::vector<std::string> expect = {
+        "SMD_MINI_TENNIS_INIT",   "SMD_MINI_SELECT_INIT", "SMD_MINI_SELECT_MAIN",
+        "SMD_MINI_BASEBALL_INIT", "SMD_SEL_NGC_REINIT",   "SMD_SEL_NGC_MAIN",
+    };
+    ASSERT_EQ(steps.size(), expect.size()) << r.output;
+    for (size_t i = 0; i < expect.size(); ++i)
+        EXPECT_EQ(steps[i].sub_mode, expect[i]) << i;
+    EXPECT_EQ(steps[4].main_mode, "MD_SEL");
+    EXPECT_EQ(steps[0].tick, unsigned(BT_TICK_TENNIS));
+    EXPECT_GE(steps[1].tick - steps[0].tick, 1200u); // 24 seconds of play
+    EXPECT_LT(steps[4].tick - steps[3].tick, 1200u);
+
+    const std::string s = shots.path().string();
+    // The face board's first face, full grown, and the effects on the court.
+    EXPECT_GT(e2e::count_pixels(s, face, 100, 40, 540, 320, lit), 20000);
+    e2e::check_frame_golden(s, face, 100, 40, 540, 320, "bt_face_board");
+    EXPECT_GT(e2e::count_pixels(s, court, 0, 230, 640, 480, lit), 40);
+    // The pause menu over the game.
+    EXPECT_GT(e2e::count_pixels(s, menu, 120, 80, 520, 240, menu_blue), 40000);
+    e2e::check_frame_golden(s, menu, 120, 80, 520, 240, "bt_pause_menu_tennis");
+    // The how-to window's two pages differ over most of the screen; the menu
+    // is back after B and gone after "Continue game".
+    EXPECT_GT(differing_pixels(s, controls, rules), 60000);
+    EXPECT_GT(e2e::count_pixels(s, again, 120, 80, 520, 480, menu_blue), 40000);
+    EXPECT_LT(e2e::count_pixels(s, resumed, 120, 80, 520, 480, menu_blue), 4000);
+
+    // The recording: tennis's first track (440 Hz), quieter under the pause
+    // menu; its second (587 Hz) after the first played out; the stream
+    // paused by the match for a second; baseball's first track (392 Hz).
+    const e2e::wav_audio a = e2e::read_wav(wav);
+    ASSERT_GT(a.frames(), bt_audio_at(BT_TICK_EXIT));
+    const size_t first_from = bt_audio_at(BT_TICK_TENNIS + 40), first_to = bt_audio_at(BT_TICK_PAUSE - 20);
+    EXPECT_GT(a.tone(first_from, first_to, 440.0), 1000.0);
+    EXPECT_LT(a.tone(first_from, first_to, 587.33), 100.0);
+    const f64 playing = a.level(first_from, first_to);
+    const f64 held = a.level(bt_audio_at(BT_TICK_PAUSE + 50), bt_audio_at(BT_TICK_PAUSE + 100));
+    EXPECT_LT(held, playing * 0.85);
+    EXPECT_GT(held, playing * 0.4);
+    // Back to full volume once the menu closed.
+    EXPECT_GT(a.level(bt_audio_at(BT_TICK_RESUME + 20), bt_audio_at(BT_TICK_RESUME + 120)), held * 1.15);
+    const size_t second_from = bt_audio_at(720), second_to = bt_audio_at(940);
+    EXPECT_GT(a.tone(second_from, second_to, 587.33), 1000.0);
+    EXPECT_LT(a.tone(second_from, second_to, 440.0), 100.0);
+    // The match asks for the pause at its nine seconds and the resume a
+    // second later: script ticks 252 + 450 + 274 on, heard some 15 ticks on.
+    EXPECT_LT(a.level(bt_audio_at(1000), bt_audio_at(1030)), 50.0);
+    const size_t bbl_from = bt_audio_at(BT_TICK_BASEBALL + 60), bbl_to = bt_audio_at(BT_TICK_BASEBALL_PAUSE - 10);
+    EXPECT_GT(a.tone(bbl_from, bbl_to, 392.0), 1000.0);
+}
+
+} // namespace
