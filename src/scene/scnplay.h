@@ -101,6 +101,8 @@ extern s32 author_next_stage;
 extern s32 story_road_place;
 // The category the author mode plays.
 extern s32 author_category;
+// The dialog table of the loaded category (an empty one when it has none).
+extern struct dialog_table* scnplay_dialog_table;
 
 void scnplay_reset();
 void scnplay_category_load(s32 category);
@@ -123,7 +125,7 @@ void scnplay_object_setup(scnplay_object* o, u16 index, const struct scn_object*
 void scnplay_object_update(scnplay_object* o);
 void scnplay_object_draw(scnplay_object* o);
 
-// Until the effect list and the dialog tables land: an empty list, the
-// effect kinds of cut scenes back to their defaults, and no dialog lines.
+// Until the effect list lands: an empty list and the effect kinds of cut
+// scenes back to their defaults.
 void scnplay_fx_free_all();
 void scnplay_effect_kinds_reset();
