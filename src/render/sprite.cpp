@@ -110,6 +110,12 @@ void sprite_kill(s8 id) {
     kill_where([](const sprite& s, s8 want) { return s.id == want; }, id);
 }
 
+void sprite_free(sprite* s) {
+    if (!s || !sprite_live(s)) return;
+    if (s->dest) s->dest(s);
+    *status_of(s32(s - sprites)) = 0;
+}
+
 void sprite_kill_all() {
     kill_where([](const sprite&, s8) { return true; }, 0);
 }

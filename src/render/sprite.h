@@ -111,6 +111,8 @@ sprite* sprite_find(s8 id);
 // Every live sprite with id: its dest callback, then freed.
 void sprite_kill(s8 id);
 void sprite_kill_all();
+// One live sprite: its dest callback, then freed.
+void sprite_free(sprite* s);
 // 1 while the slot of s is in use.
 s32 sprite_live(const sprite* s);
 

@@ -16,6 +16,8 @@
 #include "core/os/frame_clock.h"
 #include "core/os/os.h"
 #include "render/sprite.h"
+#include "scene/dialog_balloon.h"
+#include "scene/dialog_tbl.h"
 #include "scene/scn_curve.h"
 #include "sound/sound_request.h"
 #include "scene/scnplay_file.h"
@@ -37,6 +39,7 @@ u32 scnplay_counter_c3;
 s32 author_next_stage = -1;
 s32 story_road_place;
 s32 author_category;
+dialog_table* scnplay_dialog_table;
 
 const char* const scnplay_cast_prefix_table[SCNPLAY_CAST_KINDS] = {
     "APE", "GAL", "KID", "GOR", "MAD", "KOB", "YGM", "YGW", "ODM",
@@ -183,12 +186,27 @@ bool scnplay_started_this_pass(u16 kind, s32 pass) {
 }
 
 void scnplay_dialog_show(scnplay_object* o) {
+    auto* b = static_cast<dialog_balloon*>(o->balloon);
+    if (!b) {
+        b = static_cast<dialog_balloon*>(
+            heap_alloc_or_panic(OSGetCurrentHeap(), u32(sizeof(dialog_balloon)), "scnplay", 1506));
+        std::memset(static_cast<void*>(b), 0, sizeof *b);
+        o->balloon = b;
+    }
+    dialog_balloon_create(b, 0x100);
     const char* key = scnplay_dialog_key(o);
     if (!key) return;
     key = scnplay_motion_swap(key);
     if (!key) return;
-    // The dialog tables are not loaded yet: every line reports its key.
-    OSReport("No Dialog Data %s\n", key);
+    const dialog_record* r = dialog_tbl_find(scnplay_dialog_table, key);
+    if (!r) {
+        OSReport("No Dialog Data %s\n", key);
+        return;
+    }
+    dialog_balloon_set(b, r);
+    dialog_balloon_set_speaker(b, o->parent ? o->parent->character : nullptr);
+    dialog_balloon_resume(b);
+    dialog_balloon_open(b);
 }
 
 // Rows 0-2 (the axes) scaled, row 3 the position.
@@ -270,8 +288,9 @@ void scnplay_reset() {
 }
 
 void scnplay_category_load(s32 category) {
-    // The dialog tables come with the speech balloons; until then none.
-    OSReport("dialog_tbl Loaded     : 0x%08x\n", 0u);
+    if (scnplay_dialog_table) dialog_tbl_free(scnplay_dialog_table);
+    scnplay_dialog_table = dialog_tbl_load(category + 1);
+    OSReport("dialog_tbl Loaded     : 0x%08x\n", addr32(scnplay_dialog_table));
     DVDEmuChangeDir("scnplay");
     scnplay_load(category);
     DVDEmuChangeDir("..");
@@ -403,6 +422,8 @@ void scnplay_object_update(scnplay_object* o) {
     }
     case SCN_KIND_DIALOG:
         if (o->flags & SCN_OBJ_APPEARED) scnplay_dialog_show(o);
+        if ((o->flags & SCN_OBJ_DISAPPEARED) && o->balloon)
+            dialog_balloon_close(static_cast<dialog_balloon*>(o->balloon), 0);
         break;
     case SCN_KIND_CAMERA_EYE: scnplay_state.eye = n0.position; break;
     case SCN_KIND_CAMERA_TARGET: scnplay_state.look = n0.position; break;
@@ -444,6 +465,10 @@ void scnplay_main() {
 void scnplay_object_draw(scnplay_object* o) {
     if (!(o->flags & SCN_OBJ_VISIBLE) && !(o->kind == SCN_KIND_DIALOG && (o->flags & SCN_OBJ_SEEN)))
         return;
+    if (o->kind == SCN_KIND_DIALOG) {
+        if (o->balloon) dialog_balloon_update(static_cast<dialog_balloon*>(o->balloon));
+        return;
+    }
     if (o->kind != SCN_KIND_CHARACTER || !o->character || !o->nodes[0].flags) return;
     ape* a = o->character;
     const scn_node_state& n0 = o->nodes[0];
@@ -470,6 +495,13 @@ void scnplay_objects_free() {
             scnplay_object* o = &scnplay_state.objects[i];
             if (o->nodes) OSFreeToHeap(OSGetCurrentHeap(), o->nodes);
             if (o->owned) OSFreeToHeap(OSGetCurrentHeap(), o->owned);
+            if (auto* b = static_cast<dialog_balloon*>(o->balloon)) {
+                // The sprite goes first: its callbacks read the balloon.
+                dialog_balloon_close(b, 1);
+                dialog_balloon_free(b);
+                OSFreeToHeap(OSGetCurrentHeap(), b);
+            }
+            o->balloon = nullptr;
             o->nodes = nullptr;
             o->owned = nullptr;
             o->character = nullptr;
@@ -489,7 +521,9 @@ void scnplay_free() {
     scnplay_effect_kinds_reset();
     scnplay_sound_finished = 1;
     bgm_ctrl(30, BGM_CTRL_FADE_OUT);
-    OSReport("dialog_tbl Free !!   : 0x%08x\n", 0u);
+    OSReport("dialog_tbl Free !!   : 0x%08x\n", addr32(scnplay_dialog_table));
+    dialog_tbl_free(scnplay_dialog_table);
+    scnplay_dialog_table = nullptr;
 }
 
 void scnplay_clear() {

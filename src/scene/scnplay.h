@@ -102,6 +102,8 @@ extern s32 author_next_stage;
 extern s32 story_road_place;
 // The category the author mode plays.
 extern s32 author_category;
+// The dialog table of the loaded category (an empty one when it has none).
+extern struct dialog_table* scnplay_dialog_table;
 
 void scnplay_reset();
 void scnplay_category_load(s32 category);

@@ -1,7 +1,7 @@
 // The story road end to end, headless from boot: "STORY MODE" on the
-// selection menu, the first chapter's cut scene (two apes over its movie),
-// the story floor rolled to its goal, the second scene, the ending's scene
-// and its roll, back to the title.
+// selection menu, the first chapter's cut scene (two apes over its movie,
+// their lines in speech balloons), the story floor rolled to its goal, the
+// second scene, the ending's scene and the credits, back to the title.
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -20,28 +20,34 @@ constexpr unsigned SELECT_START_TICK = 318;
 // The story floor's play begins here (the first scene runs before it).
 constexpr unsigned STORY_PLAY_TICK = 843;
 constexpr unsigned STICK_RELEASE_TICK = 1100;
-// A frame of the first scene: its clock runs, both apes in view.
+// A frame of the first scene: its clock runs, both apes in view, the first
+// ape's balloon swung and scrolled to its last lines, the caption below.
 constexpr int SCENE_FRAME = 280;
-// The title is back at tick 1593; the run ends soon after.
-constexpr int ROAD_FRAMES = 820;
+// The credits: "kovir developers" is half way up the screen.
+constexpr int CREDITS_FRAME = 1050;
+// The title is back at tick 2423; the run ends soon after.
+constexpr int ROAD_FRAMES = 1240;
 
-std::string story_pads() {
-    return "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n" +
+// accept: the card notice's accept button (Japanese swaps A and B).
+std::string story_pads(const char* accept = "cross") {
+    return std::string("0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 ") + accept + "\n+2 0\n" +
            std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) +
            " 0 start\n+2 0\n" + std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" +
            std::to_string(STICK_RELEASE_TICK) + " 0\n";
 }
 
-e2e::run_result story_run(int frames, const std::string& extra) {
+e2e::run_result story_run(int frames, const std::string& extra, const char* accept = "cross") {
     test_support::temp_dir dir;
-    const std::string path = e2e::write_script(dir.path().string(), story_pads());
+    const std::string path = e2e::write_script(dir.path().string(), story_pads(accept));
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes "
                           "--frames " +
                           std::to_string(frames) + " --input " + path + extra);
 }
 
 TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
-    const e2e::run_result r = story_run(ROAD_FRAMES, "");
+    test_support::temp_dir shots;
+    const e2e::run_result r = story_run(ROAD_FRAMES, " --shots " + shots.path().string() +
+                                                         " --shot-frames " + std::to_string(CREDITS_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<std::string> road;
     bool selected = false;
@@ -82,6 +88,15 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     };
     EXPECT_EQ(road, expected) << r.output;
     EXPECT_EQ(r.output.find("scnplay/"), std::string::npos) << "a scene file was refused";
+    EXPECT_EQ(r.output.find("dlg/"), std::string::npos) << "a dialog table was refused";
+    EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
+    // The credits rise white over black: "kovir developers" in the middle.
+    const std::string dir = shots.path().string();
+    auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };
+    auto lit = [](u8 r, u8 g, u8 b) { return r > 16 || g > 16 || b > 16; };
+    EXPECT_GT(e2e::count_pixels(dir, CREDITS_FRAME, 200, 185, 440, 215, white), 30);
+    EXPECT_EQ(e2e::count_pixels(dir, CREDITS_FRAME, 0, 300, 640, 480, lit), 0) << "not on black";
+    e2e::check_frame_golden(dir, CREDITS_FRAME, 160, 80, 480, 290, "story_credits");
 }
 
 TEST(StoryEndToEnd, TheFirstSceneShowsTwoApesOverItsMovie) {
@@ -96,7 +111,26 @@ TEST(StoryEndToEnd, TheFirstSceneShowsTwoApesOverItsMovie) {
     auto figure = [](u8 r, u8 g, u8 b) { return r < 40 && g < 40 && b < 40; };
     EXPECT_GT(e2e::count_pixels(dir, SCENE_FRAME, 180, 150, 320, 340, figure), 800);
     EXPECT_GT(e2e::count_pixels(dir, SCENE_FRAME, 320, 150, 460, 340, figure), 800);
+    // The first ape's balloon above it: the translucent frame lifts the sky
+    // and its dark text stands on it; the caption shows its orange line.
+    auto dark = [](u8 r, u8 g, u8 b) { return r < 60 && g < 60 && b < 90; };
+    auto orange = [](u8 r, u8, u8 b) { return r > 150 && r > b + 40; };
+    EXPECT_GT(e2e::count_pixels(dir, SCENE_FRAME, 110, 70, 370, 140, dark), 300);
+    EXPECT_GE(e2e::count_pixels(dir, SCENE_FRAME, 110, 380, 530, 440, orange), 3);
     e2e::check_frame_golden(dir, SCENE_FRAME, 160, 120, 480, 360, "story_first_scene");
+    e2e::check_frame_golden(dir, SCENE_FRAME, 100, 60, 380, 160, "story_first_balloon");
+}
+
+TEST(StoryEndToEnd, InJapaneseTheBalloonsShowTheJapaneseLines) {
+    test_support::temp_dir shots;
+    const e2e::run_result r =
+        story_run(SCENE_FRAME + 1,
+                  " --language ja --shots " + shots.path().string() + " --shot-frames " +
+                      std::to_string(SCENE_FRAME),
+                  "circle");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
+    e2e::check_frame_golden(shots.path().string(), SCENE_FRAME, 100, 60, 380, 160, "story_first_balloon_ja");
 }
 
 } // namespace

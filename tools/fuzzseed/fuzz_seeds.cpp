@@ -14,6 +14,7 @@
 #include "memcard/memcard_writer.h"
 #include "nl/nl_writer.h"
 #include "scene/scene_demo.h"
+#include "dialog/dialog_demo.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "motion/ape_demo.h"
@@ -326,6 +327,10 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     seeds["motion"].push_back(motion_seed(4, ape.at(kind0 + "_common.mal")));
     seeds["nl"] = {nl_make_demo(), nl_build({nl_demo_objects()[1]})};
     seeds["scnplay"] = {scene_demo_file(0, 2, 90), scene_file_write({scene_dense(2, 3, 60, 20)})};
+    for (auto& [name, bytes] : dialog_demo_files()) {
+        if (name.find("_e.bin") != std::string::npos || name == "scn1a.bin") seeds["dialog"].push_back(bytes);
+    }
+    seeds["dialog"].push_back(dialog_table_write({}));
     seeds["adx"] = adx_seeds();
     seeds["acx"] = {acx_build(seeds["adx"])};
     seeds["sfd"] = sfd_seeds(seeds["adx"][0]);

@@ -1,4 +1,5 @@
 #include "mkdisc/mkdisc.h"
+#include "mkdisc/mkdisc_dialog.h"
 #include "mkdisc/mkdisc_movie.h"
 #include "mkdisc/mkdisc_scene.h"
 
@@ -49,6 +50,7 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_howto_content(&desc);
     mkdisc_add_movie_content(&desc);
     mkdisc_add_scene_content(&desc);
+    mkdisc_add_dialog_content(&desc);
     mkdisc_add_name_entry_content(&desc);
     mkdisc_add_music_content(&desc);
     mkdisc_add_sound_content(&desc);

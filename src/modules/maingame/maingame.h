@@ -38,4 +38,6 @@ void maingame_ending_init();
 void maingame_ending_main();
 void maingame_roll_init();
 void maingame_roll_main();
+// The credits rising over black (the roll sub-modes' draw).
+void maingame_roll_draw();
 void maingame_back_to_title();

@@ -4,7 +4,6 @@
 // scene plays.
 #include "core/mode/mode.h"
 #include "modules/maingame/maingame.h"
-#include "render/screen_fade.h"
 #include "scene/author.h"
 #include "scene/scnplay.h"
 
@@ -25,7 +24,6 @@ constexpr story_element story_road[] = {
     {STORY_ENDING, 0},
     {STORY_END, 0},
 };
-constexpr s32 ROLL_FADE_TICKS = 30;
 
 const story_element& story_current() {
     const s32 n = s32(sizeof story_road / sizeof story_road[0]);
@@ -84,14 +82,4 @@ void maingame_ending_main() {
     ++story_road_place;
     main_mode_request = MD_AUTHOR;
     sub_mode_request = SMD_AUTHOR_PLAY_ENDING_INIT;
-}
-
-void maingame_roll_init() {
-    fade_screen(FADE_OUT, 0x000000, ROLL_FADE_TICKS);
-    mode.timer = ROLL_FADE_TICKS;
-    sub_mode_request = SMD_GAME_ROLL_MAIN;
-}
-
-void maingame_roll_main() {
-    if (--mode.timer <= 0) maingame_back_to_title();
 }

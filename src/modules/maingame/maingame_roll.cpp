@@ -1,0 +1,90 @@
+// The roll after the story's ending: the credits lines of the dialog table
+// of all scenes, from key "900" on in table order, rising over a black
+// screen in font 3; when the last has left the top, the title.
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "modules/maingame/maingame.h"
+#include "render/screen_fade.h"
+#include "render/text.h"
+#include "render/world_draw.h"
+#include "scene/dialog_tbl.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr s32 ROLL_FADE_TICKS = 30;
+constexpr const char* CREDITS_FIRST_KEY = "900";
+constexpr f32 CREDITS_SPEED = 40.0f; // screen units a second
+constexpr f32 CREDITS_LINE = 32.0f;
+constexpr f32 CREDITS_GLYPH = 24.0f;
+// In front of the black fade, which stays over everything else.
+constexpr f32 CREDITS_DEPTH = 0.1f;
+
+struct roll_state {
+    dialog_table* table;
+    s32 first; // index of the first credits record, -1 none
+    s32 lines;
+    s32 ticks; // since the lines began to rise
+};
+roll_state roll;
+
+void roll_free() {
+    if (roll.table) dialog_tbl_free(roll.table);
+    roll = {nullptr, -1, 0, 0};
+    world_draw_parts.game_roll_draw = nullptr;
+}
+
+f32 roll_first_line_y() {
+    return 480.0f - CREDITS_SPEED * f32(roll.ticks) / tick_rate_f;
+}
+
+} // namespace
+
+void maingame_roll_draw() {
+    if (!roll.table || roll.first < 0) return;
+    text_reset();
+    text.font = FONT_ASC_24x24;
+    text.flags |= TEXT_PROPORTIONAL;
+    text.colour = 0xFFFFFF;
+    text.depth = CREDITS_DEPTH;
+    text.align = 3; // centred across, from the top
+    const f32 top = roll_first_line_y();
+    for (s32 i = 0; i < roll.lines; ++i) {
+        const f32 y = top + CREDITS_LINE * f32(i);
+        if (y < -CREDITS_GLYPH || y > 480.0f) continue;
+        const dialog_record* r = dialog_tbl_get(roll.table, roll.first + i);
+        if (!r || !r->text.get()[0]) continue;
+        text_set_pos(320.0f, y);
+        text_draw_string(r->text.get());
+    }
+}
+
+void maingame_roll_init() {
+    roll_free();
+    fade_screen(FADE_OUT | FADE_NO_OVERLAY, 0x000000, ROLL_FADE_TICKS);
+    roll.table = dialog_tbl_load(DIA_CTGR_SCN_ALL);
+    for (u32 i = 0; i < roll.table->count; ++i) {
+        if (std::strcmp(dialog_tbl_get(roll.table, s32(i))->key.get(), CREDITS_FIRST_KEY) == 0) {
+            roll.first = s32(i);
+            roll.lines = s32(roll.table->count - i);
+            break;
+        }
+    }
+    world_draw_parts.game_roll_draw = maingame_roll_draw;
+    mode.timer = ROLL_FADE_TICKS;
+    sub_mode_request = SMD_GAME_ROLL_MAIN;
+}
+
+void maingame_roll_main() {
+    if (mode.timer > 0) {
+        --mode.timer;
+        return;
+    }
+    ++roll.ticks;
+    const f32 last_bottom = roll_first_line_y() + CREDITS_LINE * f32(roll.lines - 1) + CREDITS_GLYPH;
+    if (roll.first < 0 || last_bottom < 0.0f) {
+        roll_free();
+        maingame_back_to_title();
+    }
+}

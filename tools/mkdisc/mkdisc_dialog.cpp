@@ -1,0 +1,81 @@
+#include "mkdisc/mkdisc_dialog.h"
+
+#include "dialog/dialog_demo.h"
+#include "render/font_sys.h"
+#include "scene/dialog_tbl.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool font3_draws(u16 code) {
+    const font_desc& fd = font_descs[FONT_ASC_24x24];
+    return glyph_find(FONT_ASC_24x24, code, fd.codes) >= 0;
+}
+
+bool draws_byte(u8 c) {
+    if (c == ' ') return true;
+    u16 mark = 0;
+    const u16 code = text_to_fullwidth(c, &mark);
+    return font3_draws(code) && (mark == 0 || font3_draws(mark));
+}
+
+} // namespace
+
+std::string mkdisc_dialog_missing_char(const char* s) {
+    char name[16];
+    while (*s) {
+        const u8 c = u8(*s);
+        if (c == '\n') {
+            ++s;
+            continue;
+        }
+        if (c == '\\') {
+            const char e = s[1];
+            if (!e) break;
+            s += 2;
+            if (e == 'l') continue;
+            if (e == 't' || e == 'p' || e == 'c' || e == 's') {
+                while ((*s >= '0' && *s <= '9') || *s == '.') ++s;
+                continue;
+            }
+            s -= 1; // any other letter is shown
+            continue;
+        }
+        if (c >= 0x80) {
+            if (!s[1]) break;
+            const u16 code = u16(c << 8 | u8(s[1]));
+            if (!font3_draws(code)) {
+                std::snprintf(name, sizeof name, "0x%04X", code);
+                return name;
+            }
+            s += 2;
+            continue;
+        }
+        if (!draws_byte(c)) {
+            std::snprintf(name, sizeof name, "'%c'", c);
+            return name;
+        }
+        ++s;
+    }
+    return {};
+}
+
+void mkdisc_add_dialog_content(mkdisc_desc* desc) {
+    mkdisc_pack pack{"dlg", {}};
+    for (s32 c = 0; c < DIALOG_CATEGORIES; ++c) {
+        for (s32 l = 0; l < DIALOG_LANGUAGES; ++l) {
+            for (const dialog_record_desc& r : dialog_demo_records(c, l)) {
+                const std::string missing = mkdisc_dialog_missing_char(r.text.c_str());
+                if (missing.empty()) continue;
+                std::fprintf(stderr, "kovir-mkdisc: dlg/%s, line \"%s\": font 3 has no character %s\n",
+                             dialog_file_name(dialog_base_table[c], l).c_str(), r.key.c_str(),
+                             missing.c_str());
+                std::exit(1);
+            }
+        }
+    }
+    for (auto& [name, bytes] : dialog_demo_files()) pack.files.push_back({name, std::move(bytes)});
+    desc->packs.push_back(std::move(pack));
+}
