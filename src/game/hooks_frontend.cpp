@@ -6,7 +6,7 @@
 #include "frontend/sel_mode.h"
 #include "render/world_draw.h"
 #include "render/bitmap.h"
-#include "save/memcard.h"
+#include "save/memcard_screen.h"
 #include "scene/ending.h"
 
 void hooks_frontend_install() {
@@ -16,5 +16,5 @@ void hooks_frontend_install() {
     mini_ending_hooks.init = ending_init;
     mini_ending_hooks.main = ending_main;
     mini_ending_hooks.draw = ending_draw;
-    bitmap_pass_clients.memcard_draw = memcard_screen_draw;
+    bitmap_pass_clients.memcard_draw = memcard_draw;
 }

@@ -379,6 +379,7 @@ const target targets[] = {
     {"stmscp", stream_script_target, 1 << 12},
     {"sndscp", sndscp_target, 1 << 12},     {"sndbank", sndbank_target, 1 << 16},
     {"sndgrp", sndgrp_target, 1 << 16}, {"scnplay", scnplay_target, 1 << 16},
+    {"ultimate", ultimate_target, 1 << 14},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 
