@@ -42,19 +42,6 @@ enum : s32 {
     START_DONE = 15,
 };
 
-// Card result codes.
-enum : s32 {
-    CARD_PULLED = -120,
-    CARD_OTHER = -2,
-    CARD_NONE = -3,
-    CARD_NO_FILE_ROOM = -8,
-    CARD_NO_SPACE = -9,
-    CARD_NO_FILE = -6,
-    CARD_UNFORMATTED = -121,
-    CARD_DAMAGED = -4,
-    CARD_CANCELLED = -118,
-};
-
 // Card messages, their captions and the file word.
 enum : s32 {
     MSG_NO_MORE_FILES = 37,
@@ -187,26 +174,26 @@ void adv_start_main() {
             break;
         }
         switch (memcard_result_code()) {
-        case CARD_PULLED:
+        case MC_RESULT_QUIT:
             back_to_title();
             break;
-        case CARD_OTHER:
+        case MC_RESULT_WRONG_CARD:
             mode.sub_state = START_OTHER_CARD;
             break;
-        case CARD_NONE:
+        case MC_RESULT_NO_CARD:
             mode.sub_state = START_NO_CARD;
             break;
-        case CARD_NO_FILE_ROOM:
+        case MC_RESULT_NO_FILE_ROOM:
             mode.sub_state = START_CARD_PROBLEM;
             break;
-        case CARD_NO_SPACE:
-        case CARD_NO_FILE:
-        case CARD_UNFORMATTED:
-        case CARD_DAMAGED:
+        case MC_RESULT_FULL:
+        case MC_RESULT_DAMAGED:
+        case MC_RESULT_FORMATTED:
+        case MC_RESULT_NOT_FOUND:
             show(MSG_READING, -1);
             mode.sub_state = START_SAVE;
             break;
-        case CARD_CANCELLED:
+        case MC_RESULT_NO_SAVE:
             mode.sub_state = START_FADE;
             break;
         default:
@@ -264,7 +251,7 @@ void adv_start_main() {
         if (memcard_has_result()) {
             sysdata_backup();
             mode.sub_state = START_FADE;
-        } else if (memcard_result_code() == CARD_PULLED) {
+        } else if (memcard_result_code() == MC_RESULT_QUIT) {
             back_to_title();
         } else {
             mode.sub_state = START_SAVE_FAILED;
@@ -275,9 +262,9 @@ void adv_start_main() {
         mode.sub_state = START_CHOICE;
         break;
     case START_CARD_PROBLEM:
-        if (memcard_result_code() == CARD_NO_SPACE)
+        if (memcard_result_code() == MC_RESULT_FULL)
             show(MSG_NOT_ENOUGH_SPACE, CAPTION_START_OR_RETRY);
-        else if (memcard_result_code() == CARD_NO_FILE_ROOM)
+        else if (memcard_result_code() == MC_RESULT_NO_FILE_ROOM)
             show(MSG_NO_MORE_FILES, CAPTION_OK);
         mode.sub_state = START_CHOICE;
         break;

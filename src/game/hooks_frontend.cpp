@@ -10,6 +10,7 @@
 #include "screens/ranking_board.h"
 #include "screens/title_sprites.h"
 #include "save/memcard.h"
+#include "save/memcard_screen.h"
 #include "scene/ending.h"
 
 void hooks_frontend_install() {
@@ -23,5 +24,5 @@ void hooks_frontend_install() {
     mini_ending_hooks.init = ending_init;
     mini_ending_hooks.main = ending_main;
     mini_ending_hooks.draw = ending_draw;
-    bitmap_pass_clients.memcard_draw = memcard_screen_draw;
+    bitmap_pass_clients.memcard_draw = memcard_draw;
 }

@@ -15,7 +15,7 @@ constexpr u32 FONT_GLYPH_RECORD = 592;        // palette, 32 x 32 pixels, key
 constexpr u32 FONT_GLYPH_PALETTE = 64;
 constexpr u32 FONT_GLYPH_IMAGE = 512;
 constexpr s32 FONT_CACHE_SLOTS = 540;
-constexpr s32 FONT_ASCII_24_CODES = 331;
+constexpr s32 FONT_ASCII_24_CODES = 334;
 
 // The ARAM offset where each font's glyphs start, and the next free offset.
 extern u32 aram_font_base[FONT_COUNT];

@@ -61,17 +61,16 @@ void mc_release(void* p) {
 
 namespace {
 
-// Phases 1 to 3 come with the load, the replay list and the delete; until
-// then a load finds no save data and the others end as quit.
+// The replay list and the delete come later; until then they end as quit.
 void phase_stand_in(mc_state* s) {
     if (s->step == MC_STEP_NONE) return;
-    s->job->result = s->phase == MEMCARD_LOAD ? MC_RESULT_NOT_FOUND : MC_RESULT_QUIT;
+    s->job->result = MC_RESULT_QUIT;
     mc_result_word = s->job->result;
     mc_end_now(s);
 }
 
 using phase_handler = void (*)(mc_state*);
-constexpr phase_handler phase_handlers[4] = {memcard_phase_save, phase_stand_in, phase_stand_in,
+constexpr phase_handler phase_handlers[4] = {memcard_phase_save, memcard_phase_load, phase_stand_in,
                                              phase_stand_in};
 
 u8 pad_input() {
@@ -220,6 +219,10 @@ void mc_free_buffers(mc_state* s) {
 }
 
 void mc_end_now(mc_state* s) {
+    // A step that ends the job on its first tick is still told to the trace.
+    if (memcard_trace.step && s->step != MC_STEP_NONE &&
+        (s->step != traced_step || s->phase != traced_phase))
+        memcard_trace.step(s->phase, s->step, s->title_msg, s->body_msg);
     s->ui_flags |= MC_UI_END_SCREEN;
     s->card_lost = 0;
     mc_abort = 0;
@@ -253,7 +256,9 @@ void memcard_update() {
         return;
     }
     phase_handlers[s->phase](s);
-    if (s->job && s->step != MC_STEP_NONE && (s->step != traced_step || s->phase != traced_phase)) {
+    // A job that finishes on a step already told is not told again.
+    const bool phase_changed = s->phase != traced_phase && s->phase != MC_PHASE_DONE;
+    if (s->job && s->step != MC_STEP_NONE && (s->step != traced_step || phase_changed)) {
         traced_step = s->step;
         traced_phase = s->phase;
         if (memcard_trace.step) memcard_trace.step(s->phase, s->step, s->title_msg, s->body_msg);
@@ -383,17 +388,4 @@ void mc_messages(mc_state* s, u16 title, u16 body) {
 s32 mc_free_kb() {
     const s32 free = mc_req_card_free(mc_req()) - 2;
     return free < 0 ? 0 : free;
-}
-
-s32 memcard_message_shown() {
-    const mc_state& s = mc_card_state;
-    if (s.job && s.title_msg != MC_MSG_NONE) return s.title_msg;
-    return mc_notice_slot.title == MC_MSG_NONE ? -1 : mc_notice_slot.title;
-}
-
-s32 memcard_caption_shown() {
-    const mc_state& s = mc_card_state;
-    if (s.job && s.title_msg != MC_MSG_NONE) return s.body_msg == MC_MSG_NONE ? -1 : s.body_msg;
-    if (mc_notice_slot.title == MC_MSG_NONE || mc_notice_slot.body == MC_MSG_NONE) return -1;
-    return mc_notice_slot.body;
 }

@@ -26,14 +26,19 @@ enum : s32 {
     MC_RESULT_UNFORMATTED = 1, // also the answer A of a question that ends the job
     MC_RESULT_CANCEL = 2,      // the answer B of a question that ends the job
     MC_RESULT_OTHER_CARD = -1,
+    MC_RESULT_WRONG_CARD = -2, // only the title flow names it: no job ends with it
     MC_RESULT_NO_CARD = -3,
     MC_RESULT_NOT_FOUND = -4,
     MC_RESULT_DENIED = -5,
     MC_RESULT_DAMAGED = -6,
+    MC_RESULT_NO_FILE_ROOM = -8, // only the title flow names it: no job ends with it
     MC_RESULT_FULL = -9,
+    MC_RESULT_NO_SAVE = -118,          // start-up: go on without saving
+    MC_RESULT_DECLINED = -119,         // ultimate data: NO on a question
     MC_RESULT_QUIT = -120,
     MC_RESULT_FORMATTED = -121,
     MC_RESULT_SAVE_FAILED = -123,
+    MC_RESULT_ULTIMATE_RESTART = -127, // ultimate data: start from the beginning
     MC_RESULT_CARD_ERROR = -128,
 };
 
@@ -42,6 +47,7 @@ enum : u32 {
     MC_OPT_NO_CARD_ENDS = 0x2000,     // modules: A on the no-card screen ends the job
     MC_JOB_REDRAW = 0x4000,           // the screen must be rebuilt
     MC_JOB_ENTERED = 0x8000,          // the step has done its entry work
+    MC_OPT_CONFIRM_FIRST = 0x10000,   // load: ask before reading the data
     MC_OPT_QUIET = 0x20000,           // modules: overwrite without asking
     MC_OPT_TITLE_SAVE = 0x40000,      // the title flow's system save
     MC_OPT_PAUSE_SAVE = 0x80000,      // the pause menu's system save
@@ -194,6 +200,7 @@ void memcard_job_free(mc_state* s);
 void mc_phase_start(s32 phase, const mc_request* request, mc_state* s);
 // The phase handlers, once a tick.
 void memcard_phase_save(mc_state* s);
+void memcard_phase_load(mc_state* s);
 
 // Going to step n: step_id and next_step n, sub_step 0, a redraw.
 void mc_goto(mc_state* s, s32 n);
@@ -250,9 +257,3 @@ extern memcard_trace_client memcard_trace;
 void memcard_trace_print();
 // The CRC of the data file the last job wrote or read (-1 none).
 extern s32 mc_last_crc;
-
-// What the card screen shows now: the job's messages, or the notice.
-s32 memcard_message_shown();
-s32 memcard_caption_shown();
-// The 2-D pass's memory-card screen.
-void memcard_screen_draw();

@@ -149,16 +149,18 @@ TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenTheLogos) {
     EXPECT_EQ(logos, ready + 1);
 }
 
-// The first Start meets a fresh, empty card: no saved game, so the save
-// question; YES writes the system save, A on "saved", and the selection mode.
+// The first Start meets a fresh, empty card: the start-up load finds no saved
+// game, so the save question; YES writes the system save, A on "saved", and
+// the selection mode.
 TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode) {
     test_support::temp_dir dir;
-    // The question shows from tick 276, "saved" from tick 345.
+    // The load ends at tick 268, the question shows from tick 342, "saved"
+    // from tick 411.
     const std::string pads =
-        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n280 0 cross\n+2 0\n351 0 cross\n+2 0\n");
+        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n346 0 cross\n+2 0\n417 0 cross\n+2 0\n");
     const std::string cards = (dir.path() / "cards").string();
     const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 250 --trace-modes "
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 270 --trace-modes "
                        "--trace-card --card " + cards + " --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<int> steps;
@@ -170,16 +172,17 @@ TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode)
                         &step) == 3)
             steps.push_back(step);
     }
-    EXPECT_EQ(steps, (std::vector<int>{18, 32, 20, 3, 9, 23, 24, 25, 28, 8, 40, 35})) << r.output;
+    EXPECT_EQ(steps, (std::vector<int>{14, 15, 10, 18, 32, 20, 3, 9, 23, 24, 25, 28, 8, 40, 35}))
+        << r.output;
     EXPECT_NE(r.output.find("card end result 1 has-result 1 crc "), std::string::npos) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     size_t at = 0;
     const long start = first_at(t, "SMD_ADV_START_INIT", &at);
     const long selection = first_at(t, "SMD_SEL_NGC_INIT", &at);
     EXPECT_EQ(start, 200);
-    // A at tick 351 ends the job, then the 30-tick fade.
-    EXPECT_GT(selection, 351 + 30);
-    EXPECT_LT(selection, 351 + 60);
+    // A at tick 417 ends the job, then the 30-tick fade.
+    EXPECT_GT(selection, 417 + 30);
+    EXPECT_LT(selection, 417 + 60);
 
     const std::filesystem::path save =
         std::filesystem::path(cards) / "card0" / "KOVIR-000000QKSYSTEM";

@@ -12,6 +12,7 @@
 #include "save/memcard.h"
 
 #include <cstring>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,26 +144,33 @@ TEST_F(Adv, TheFirstStartLooksForTheCardAndWaitsOnTheNotice) {
             memcard_update();
         }
     };
+    // The screen's title and body: the job's while it shows one, else the
+    // notice's.
+    const auto shown = [] {
+        const mc_state& s = mc_card_state;
+        if (s.job && s.title_msg != MC_MSG_NONE) return std::pair<s32, s32>(s.title_msg, s.body_msg);
+        return std::pair<s32, s32>(mc_notice_slot.title, mc_notice_slot.body);
+    };
     clear_pads();
     ticks(100);
-    EXPECT_EQ(mode.sub_state, 7);
-    EXPECT_EQ(memcard_message_shown(), 71);
-    EXPECT_EQ(memcard_caption_shown(), 72);
+    EXPECT_FALSE(memcard_is_busy());
+    EXPECT_EQ(mode.sub_state, 12);
+    EXPECT_EQ(shown(), std::make_pair(71, 72));
 
     press(1, PAD_BTN_X);
     ticks(1);
     clear_pads();
     ticks(2);
-    EXPECT_EQ(memcard_message_shown(), 78);
+    EXPECT_TRUE(memcard_is_busy());
+    EXPECT_EQ(shown().first, 78);
     ticks(80);
-    EXPECT_EQ(memcard_message_shown(), 71);
+    EXPECT_EQ(shown(), std::make_pair(71, 72));
 
-    // A ends the job (its end is busy one tick more); the start goes on
-    // without saving.
+    // A on the notice: the start goes on without saving.
     press(3, PAD_BTN_A);
     ticks(1);
     clear_pads();
-    ticks(4);
+    ticks(1);
     EXPECT_FALSE(memcard_is_busy());
     EXPECT_EQ(mode.sub_state, 3);
     EXPECT_EQ(fade_get_type(), s32(FADE_OUT));

@@ -33,6 +33,7 @@ void adx_target(const u8* data, size_t size);
 void acx_target(const u8* data, size_t size);
 void sfd_target(const u8* data, size_t size);
 void sysfile_target(const u8* data, size_t size);
+void ultimate_target(const u8* data, size_t size);
 void preview_target(const u8* data, size_t size);
 void card_titles_target(const u8* data, size_t size);
 // The stream-script target's largest pack.

@@ -380,6 +380,7 @@ const target targets[] = {
     {"sndscp", sndscp_target, 1 << 12},     {"sndbank", sndbank_target, 1 << 16},
     {"sndgrp", sndgrp_target, 1 << 16}, {"scnplay", scnplay_target, 1 << 16},
     {"dialog", dialog_target, 1 << 14},
+    {"ultimate", ultimate_target, 1 << 14},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -355,10 +355,10 @@ TEST_F(PauseMenu, SaveGameDataSavesAndBringsTheMenuBack) {
     EXPECT_TRUE(menu()->hidden & SPRITE_HIDDEN);
     // Slot 1 is empty: the card check ends on the pause menu's no-card
     // screen, and A goes on without saving.
-    for (t = 0; t < 200 && memcard_message_shown() != 105; ++t)
+    for (t = 0; t < 200 && mc_card_state.title_msg != 105; ++t)
         frame();
-    EXPECT_EQ(memcard_message_shown(), 105);
-    EXPECT_EQ(memcard_caption_shown(), 119);
+    EXPECT_EQ(mc_card_state.title_msg, 105);
+    EXPECT_EQ(mc_card_state.body_msg, 119);
     EXPECT_TRUE(held());
     frame(PAD_BTN_A);
     for (t = 0; t < 5; ++t)

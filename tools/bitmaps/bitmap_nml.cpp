@@ -312,7 +312,11 @@ void bitmap_com_add_play_pictures(std::vector<tpl_image>& images) {
     // The pause menu's panels, one height per item count, drawn at their
     // own size (the question screen scales the first). In 32-bit colour a
     // 384-wide panel is a 512 x 256 texture, more than VRAM keeps for one.
-    const u32 heights[3] = {144, 192, 208};
+    // The middle one is also the memory-card screens' message window,
+    // stretched around each text: 416 x 176 with its rim inside a 16-unit
+    // margin, so that (32 + w) / 416 leaves 16 units beside a text w wide.
+    const u32 widths[3] = {BMP_COM_PANEL_WIDTH, 416, BMP_COM_PANEL_WIDTH};
+    const u32 heights[3] = {144, 176, 208};
     for (u32 i = 0; i < 3; ++i)
-        images[BMP_COM_PANEL + i] = palette8(menu_panel(BMP_COM_PANEL_WIDTH, heights[i]));
+        images[BMP_COM_PANEL + i] = palette8(menu_panel(widths[i], heights[i]));
 }

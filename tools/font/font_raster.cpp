@@ -76,6 +76,12 @@ u32 own_character(u16 code) {
         return 0x24CF; // Z
     case 0x83AD:
         return 0x25CE; // lever
+    case 0x83B2:
+        return 0x24CE; // Y
+    case 0x83B4:
+        return 0x24CD; // X
+    case 0x83B5:
+        return 0x271A; // direction pad
     default:
         return 0;
     }

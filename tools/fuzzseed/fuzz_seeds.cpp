@@ -345,6 +345,15 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     damaged[3] = 3;
     seeds["sysfile"].push_back(damaged);
 
+    // Ultimate data files: each level word the screens name, one they do not.
+    for (u32 level : {0u, 8u, 64u, 3u}) {
+        std::vector<u8> record(52);
+        for (u32 i = 0; i < record.size(); ++i)
+            record[i] = u8(i * 11 + level);
+        std::memcpy(record.data(), &level, 4);
+        seeds["ultimate"].push_back(memcard_data_file(MC_KIND_ULTIMATE, record));
+    }
+
     // Replay titles as the game writes them, a card of two per language.
     for (s32 language = 0; language < 6; ++language) {
         std::vector<u8> card;

@@ -137,6 +137,13 @@ std::vector<u8> memcard_system_file(const std::vector<u8>& image) {
     return data_file(save);
 }
 
+std::vector<u8> memcard_data_file(s32 kind, const std::vector<u8>& data) {
+    memcard_save save;
+    save.kind = kind;
+    save.data = data;
+    return data_file(save);
+}
+
 bool memcard_write_card(const std::string& card_dir, u32 clusters, bool formatted,
                         std::string* why) {
     std::error_code ec;

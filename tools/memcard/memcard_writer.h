@@ -16,6 +16,10 @@ std::vector<u8> memcard_icon_bytes(s32 kind);
 // image and zero padding, with its CRC.
 std::vector<u8> memcard_system_file(const std::vector<u8>& image);
 
+// The data file of a save of a fixed kind (0 system, 1 debug, 3 ultimate):
+// header, data and zero padding to the card size, with its CRC.
+std::vector<u8> memcard_data_file(s32 kind, const std::vector<u8>& data);
+
 // How a written save is spoiled.
 enum memcard_damage {
     MEMCARD_INTACT,

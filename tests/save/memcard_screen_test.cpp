@@ -1,0 +1,208 @@
+// The memory-card screens over the demo disc's own group 0 and font 3: the
+// question screens and the generic screen as pictures, and what is measured
+// on them (the message window's size, the backdrop's fade, the YES/NO rows).
+#include "../screens/screen_picture.h"
+#include "save/mc_messages.h"
+#include "save/memcard.h"
+#include "save/memcard_screen.h"
+#include "stage/course.h"
+
+#include <cmath>
+
+namespace {
+
+class MemcardScreen : public ScreenPictureTest {
+  protected:
+    void SetUp() override {
+        ScreenPictureTest::SetUp();
+        if (HasFatalFailure()) return;
+        memcard_init();
+        memcard_backdrop = 0;
+        bitmap_pass_clients.memcard_draw = memcard_draw;
+        job = {};
+        job.row = &mc_file_table[MC_KIND_SYSTEM];
+        language_index = 0;
+    }
+    void TearDown() override {
+        bitmap_pass_clients.memcard_draw = nullptr;
+        memcard_init();
+        memcard_backdrop = 0;
+        language_index = 0;
+        ScreenPictureTest::TearDown();
+    }
+    // The job stands on a step of a phase.
+    void on(s32 phase, s32 step, u16 title = MC_MSG_NONE, u16 body = MC_MSG_NONE) {
+        mc_card_state.job = &job;
+        mc_card_state.phase = u8(phase);
+        mc_card_state.step = u8(step);
+        mc_card_state.title_msg = title;
+        mc_card_state.body_msg = body;
+    }
+    void off() {
+        mc_card_state.job = nullptr;
+        mc_card_state.phase = MC_PHASE_IDLE;
+        mc_card_state.step = MC_STEP_NONE;
+    }
+    // The frame once the backdrop has faded in.
+    gs_image settled(u32 clear = 0xff000000) {
+        for (s32 i = 0; i < 8; ++i)
+            picture(clear);
+        return picture(clear);
+    }
+    mc_job job{};
+};
+
+TEST_F(MemcardScreen, ScreensLookRight) {
+    struct shot {
+        const char* name;
+        s32 phase, step;
+        u16 title, body;
+        s32 language;
+    };
+    const shot shots[] = {
+        {"memcard_generic_checking", MEMCARD_LOAD, 14, 78, MC_MSG_NONE, 0},
+        {"memcard_overwrite_question", MEMCARD_SAVE, 2, MC_MSG_NONE, MC_MSG_NONE, 0},
+        {"memcard_low_space_question", MEMCARD_SAVE, 13, MC_MSG_NONE, MC_MSG_NONE, 0},
+        {"memcard_damaged_question_german", MEMCARD_SAVE, 15, MC_MSG_NONE, MC_MSG_NONE, 1},
+        {"memcard_load_question_japanese", MEMCARD_LOAD, 1, MC_MSG_NONE, MC_MSG_NONE, 5},
+    };
+    for (const shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        memcard_backdrop = 0;
+        language_index = s.language;
+        on(s.phase, s.step, s.title, s.body);
+        job.cursor = 1;
+        mc_frame = 0;
+        check(settled(), s.name, "tests/save");
+    }
+    // The title flow's own save question, drawn from its notice, cursor and
+    // latch.
+    off();
+    language_index = 0;
+    memcard_backdrop = 0;
+    memcard_notice_set(0, 88, 72, 67);
+    mode.cursor = 0;
+    mode.flag = 0;
+    mc_frame = 0;
+    check(settled(), "memcard_title_save_question", "tests/save");
+}
+
+// "FILE" is replaced once on the generic screen and twice in the overwrite
+// question; the generic screen leaves "SLOT" alone; texts past their buffer
+// are cut at a whole character; a negative free size shows as 0 and stays 0.
+TEST_F(MemcardScreen, PlaceholdersAndCutsStayInsideTheirTexts) {
+    char t[8];
+    std::strcpy(t, "ab\x83\x9F");
+    memcard_text_cut(t, 4);
+    EXPECT_STREQ(t, "ab");
+    char u[] = "abcdef";
+    memcard_text_cut(u, 4);
+    EXPECT_STREQ(u, "abc");
+
+    job.free_kb = -12;
+    on(MEMCARD_LOAD, 44, 122, 77);
+    picture();
+    EXPECT_EQ(job.free_kb, 0);
+
+    EXPECT_STREQ(memcard_level_text(8), "Expert");
+    EXPECT_STREQ(memcard_level_text(3), "");
+    EXPECT_STREQ(memcard_level_text(0xFFFFFFFF), "");
+}
+
+// The window around a one-line text is 32 units wider than the text and
+// 32 + 24 units tall, centred on the text's position.
+TEST_F(MemcardScreen, TheMessageWindowFitsItsText) {
+    memcard_notice_set(0, 97, MC_MSG_NONE, 67);
+    const gs_image img = settled();
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_flags(0x90000000);
+    const f32 w = text_width_scaled(mc_message(97, 0));
+    text_reset();
+    ASSERT_GT(w, 100.0f);
+    const auto bright = [&](u32 x, u32 y) {
+        const u32 c = rgb(img, x, y);
+        return (c & 0xff) > 200 && (c >> 8 & 0xff) > 200 && (c >> 16 & 0xff) > 200;
+    };
+    const u32 row = line_of(160.0f - 10.0f);
+    s32 left = -1, right = -1;
+    for (u32 x = 0; x < 640; ++x)
+        if (bright(x, row)) {
+            if (left < 0) left = s32(x);
+            right = s32(x);
+        }
+    EXPECT_NEAR(left, 320.0f - (32.0f + w) / 2, 2.0f);
+    EXPECT_NEAR(right, 320.0f + (32.0f + w) / 2, 2.0f);
+    s32 top = -1, bottom = -1;
+    for (u32 y = 0; y < 448; ++y)
+        if (bright(u32(left) + 1, y)) {
+            if (top < 0) top = s32(y);
+            bottom = s32(y);
+        }
+    const f32 lines = 448.0f / 480.0f;
+    EXPECT_NEAR(top, (160.0f - 28.0f) * lines, 2.0f);
+    EXPECT_NEAR(bottom, (160.0f + 28.0f) * lines, 2.0f);
+}
+
+// The backdrop darkens a white screen by 0.8 x counter / 8 over eight frames
+// while a job runs, and lifts the same way after it.
+TEST_F(MemcardScreen, TheBackdropFadesOverEightFrames) {
+    const auto level = [&] {
+        const gs_image img = picture(0xffffffff);
+        return s32(rgb(img, 20, 20) & 0xff);
+    };
+    picture(0xffffffff); // the first frame after set-up shows no clear colour
+    EXPECT_EQ(level(), 255);
+    on(MEMCARD_LOAD, 14, MC_MSG_NONE);
+    for (s32 k = 1; k <= 9; ++k)
+        EXPECT_NEAR(level(), 255.0f * (1.0f - 0.8f * f32(std::min(k, 8)) / 8.0f), 2.0f) << k;
+    off();
+    for (s32 k = 7; k >= -1; --k)
+        EXPECT_NEAR(level(), 255.0f * (1.0f - 0.8f * f32(std::max(k, 0)) / 8.0f), 2.0f) << k;
+}
+
+// The chosen answer pulses: a 60-tick triangle, 6 ticks once an answer is
+// latched; a cursor move restarts it.
+TEST_F(MemcardScreen, TheChosenAnswerBlinks) {
+    const std::pair<u32, u32> slow[] = {{0, 255}, {15, 127}, {30, 0}, {45, 127}, {59, 246}};
+    for (const auto& [t, want] : slow)
+        EXPECT_EQ(memcard_blink_level(t, false), want) << t;
+    const std::pair<u32, u32> fast[] = {{0, 255}, {3, 0}, {5, 169}, {6, 255}};
+    for (const auto& [t, want] : fast)
+        EXPECT_EQ(memcard_blink_level(t, true), want) << t;
+
+    on(MEMCARD_SAVE, 2);
+    job.cursor = 1;
+    mc_frame = 40;
+    mc_input = MC_IN_LEFT;
+    mc_yesno_input(&job.cursor, &mc_card_state);
+    EXPECT_EQ(job.cursor, 0);
+    EXPECT_EQ(mc_frame, 0u);
+}
+
+// On the save question YES stands two units above NO; elsewhere they share
+// a row.
+TEST_F(MemcardScreen, TheSaveQuestionsYesStandsHigher) {
+    const auto ink_rows = [&](const gs_image& img, f32 x0, f32 x1) {
+        // The first line from the top with the chosen colour's yellow.
+        for (u32 y = line_of(250.0f); y < line_of(320.0f); ++y)
+            for (u32 x = u32(x0); x < u32(x1); ++x) {
+                const u32 c = rgb(img, x, y);
+                if ((c & 0xff) > 230 && (c >> 8 & 0xff) > 230 && (c >> 16 & 0xff) < 80)
+                    return s32(y);
+            }
+        return -1;
+    };
+    // At tick 30 of the blink the chosen answer is plain yellow.
+    on(MEMCARD_SAVE, 3);
+    mc_frame = 30;
+    job.cursor = 0;
+    const s32 yes = ink_rows(settled(), 200.0f, 288.0f);
+    job.cursor = 1;
+    const s32 no = ink_rows(picture(), 352.0f, 440.0f);
+    ASSERT_GT(yes, 0);
+    ASSERT_GT(no, 0);
+    EXPECT_NEAR(f32(no - yes), 2.0f * 448.0f / 480.0f, 1.0f);
+}
+
+} // namespace
