@@ -3,10 +3,12 @@
 // command line, then hands over to the game, which never returns: the
 // program ends from the per-frame check after --frames frames or when the
 // window is closed.
+#include "background/background.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "frontend/name_entry_work.h"
+#include "frontend/sel_mode.h"
 #include "game/boot.h"
 #include "game/debug_menu.h"
 #include "game/call_trace.h"
@@ -146,6 +148,12 @@ void trace_scene_fx() {
     last_records = records;
     last_effects = effects;
     std::printf("kovir: tick %u scene-fx records %d effects %d\n", game_tick_counter, records, effects);
+}
+
+// --trace-background: a line at every start of a background.
+void trace_background(s32 type, s32 stage, s32 sky) {
+    std::printf("kovir: tick %u background type %d stage %d sky %d\n", game_tick_counter, type,
+                stage, sky);
 }
 
 void trace_step(const char* step) {
@@ -411,6 +419,17 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-records", trace_records_on,
                  "print a line \"kovir: tick T record WHERE ROW NAME VALUE\" at every commit of "
                  "a name into a ranking (WHERE: board B, story, party C or best K)");
+    s32 developer_stage = -1;
+    app.add_option("--stage", developer_stage,
+                   "developer start: skip the attract loop and the title and play stage N "
+                   "(0-999) as a one-player game, again after every goal, fall-out or time over, "
+                   "never costing a life")
+        ->check(CLI::Range(0, 999))
+        ->type_name("N");
+    bool trace_background_on = false;
+    app.add_flag("--trace-background", trace_background_on,
+                 "print a line \"kovir: tick T background type B stage S sky K\" at every start "
+                 "of a background (K: 1 when the sky sphere stands in for the scenery)");
     std::vector<std::string> dip_words;
     app.add_option("--dip", dip_words,
                    "turn on debug switches at every start of the main loop: a comma-separated "
@@ -510,6 +529,8 @@ int main(int argc, char** argv) {
         if (dip_lookup(word, &bit)) dip_switch_extra |= bit;
     }
     if (trace_records_on) ranking_trace_hook = trace_record;
+    if (developer_stage >= 0) sel_developer_stage = developer_stage;
+    if (trace_background_on) bg_init_trace_hook = trace_background;
     if (trace_sounds_on) {
         sound_trace_request_hook = trace_sound_request;
         sound_trace_start_hook = trace_sound_start;

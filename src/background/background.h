@@ -1,6 +1,16 @@
-// Backgrounds: the BACKGROUND event runs the current background type.
+// Backgrounds: the scenery around the floating stage. A stage names only a
+// background type; per-type tables give its files, work size, clear colour,
+// light groups and handlers, and the BACKGROUND event runs those handlers.
 #pragma once
+#include "core/math/math_types.h"
+#include "platform/ee/ptr32.h"
 #include "platform/types.h"
+
+struct gma_model_set;
+struct tpl_set;
+struct nl_model;
+struct gcmf_model;
+struct stage_bg_object;
 
 void background_init();
 void background_main();
@@ -11,17 +21,156 @@ constexpr s32 BG_STAGE_COUNT = 1000;
 extern const u8 bg_stage_type_table[BG_STAGE_COUNT];
 // The loaded background type: 0 none, -1 after bg_free.
 extern s16 bg_type;
-// The loaded background's flag word (0 without a background).
+
+constexpr s32 BG_TYPE_COUNT = 44;
+
 enum : u32 {
-    BG_FLAG_LENS_FLARE = 0x1,
-    BG_FLAG_SORTED_BANANAS = 0x100,   // opaque bananas are drawn depth-sorted
-    BG_FLAG_HALO_MINIMAP_SIZE = 0x400, // bumper halos follow the minimap's scale
+    BG_FLAG_LENS_FLARE = 0x1, // the world draw draws the lens flare
 };
-extern u32 bg_flags;
+
+typedef void (*bg_handler)();
+typedef void (*bg_banana_handler)(s32 bunch);
+typedef void (*bg_mesh_hook)(void* material_record);
+
+// The per-type tables (rows 0, 42 and 43 have no handlers).
+struct bg_type_row {
+    const char* model_name; // the stem of "bg/<stem>.gma" and ".tpl", or null
+    u32 work_size;
+    bg_handler init, main, exit, draw;
+    bg_banana_handler banana;
+    u8 clear_color[4];
+    s16 light_pair[2]; // foreground, background; negative: 0 and 4
+};
+extern const bg_type_row bg_type_table[BG_TYPE_COUNT];
+// Filled only by loadable modules.
+extern const char* bg_nl_names[BG_TYPE_COUNT];
+extern u32 bg_type_param_a[BG_TYPE_COUNT];
+extern u32 bg_type_param_b[BG_TYPE_COUNT];
+
+struct bg_state_record {
+    s16 type;
+    f32 clock; // ticks since BACKGROUND init, unpaused
+    u32 flags;
+    u8 clear_color[4];
+    u32 theme_words[16];
+    mtx matrix;
+    u32 param_a, param_b;
+    bg_mesh_hook stage_mesh_hook;
+    bg_mesh_hook object_mesh_hook;
+    bg_handler module_hook;
+    bg_handler draw_hook; // at the start of each view
+    void* work;
+    u32 seed;
+    s32 frame_count;
+    s16 light_group_fg, light_group_bg;
+    u32 guest_words[5];
+    f32 anim_clock[4];
+};
+extern bg_state_record bg_state;
+
+// The loaded type's files (null when none).
+extern tpl_set* bg_tpl;
+extern gma_model_set* bg_gma;
+extern nl_model* bg_nl;
+
 // Loads the background of that type (nothing when it is already loaded).
 void bg_load(s32 type);
 void bg_free();
 // Queues a read-ahead of the type's files.
 void bg_preload(s32 type);
+// The per-view draw, the view's draw hook, a banana picked up.
+void bg_draw();
+void bg_draw_hook();
+void bg_banana_notify(s32 bunch);
+// The seed of the next layout (the stage id, from the menus and the demo).
+void bg_set_option(u32 seed);
+void bg_loading_draw();
+// The clear colour as 0xRRGGBBAA.
+u32 bg_clear_color_rgba();
+// Called at every BACKGROUND init (the trace option).
+extern void (*bg_init_trace_hook)(s32 type, s32 stage, s32 sky);
+
 // The sky level of a stage (0 to 4; 0: never a sky sphere).
 u8 bg_sky_sphere_level(s32 stage);
+// The sky sphere: decided at BACKGROUND init, drawn in place of the type's
+// own draw while active.
+extern u8 bg_sky_active;
+s32 bg_sky_sphere_init();
+s32 bg_sky_sphere_draw();
+void stage_kanban_draw();
+// The sky table's model name of a type, or null.
+const char* bg_sky_model_name(s32 type);
+
+// Object services.
+u32 bg_view_mask();
+bool bg_is_paused();
+void bg_clear_object_flags();
+struct bg_name_row {
+    s32 kind; // 0 prefix, 1 exact, 2 suffix
+    const char* name; // null ends the table
+};
+struct gma_entry;
+typedef u8 (*bg_object_cb)(s32 row, stage_bg_object* object);
+typedef u8 (*bg_model_cb)(s32 row, gma_entry* entry);
+void bg_find_objects_by_name(stage_bg_object* list, s32 count, const bg_name_row* table,
+                             bg_object_cb callback);
+void bg_find_models_by_name(const bg_name_row* table, bg_model_cb callback);
+extern mtx bg_tex_matrix;
+void bg_tex_scroll(const f32 speed[2]);
+// The animation time of an object at base time b (seconds).
+f32 bg_anim_time(f32 loop_start, f32 loop_end, u16 anim_mode, f32 b);
+void bg_animate_objects(stage_bg_object* list, s32 count);
+void bg_draw_objects(const mtx* base, stage_bg_object* list, s32 count);
+s32 bg_callback_stub(void* record);
+
+// Object flag bits the services read and write.
+enum : u32 {
+    BG_OBJ_LOOK_TARGET = 0x20,
+    BG_OBJ_STAGE_CLOCK = 0x40,
+    BG_OBJ_NO_CLIP_PASS = 0x80,
+    BG_OBJ_MESH_HOOK = 0x1000000,
+    BG_OBJ_VISIBLE = 0x10000,
+    BG_OBJ_HIDDEN = 0x20000,
+};
+
+// The default and small handler sets.
+void bg_default_init();
+void bg_default_main();
+void bg_default_draw();
+void bg_empty();
+void bg_empty_banana(s32 bunch);
+// The small sets: the default set with a few additions.
+#define BG_HANDLER_SET(p)                                                                          \
+    void p##_init();                                                                               \
+    void p##_main();                                                                               \
+    void p##_draw();
+BG_HANDLER_SET(bg_nig)
+BG_HANDLER_SET(bg_ice)
+BG_HANDLER_SET(bg_gol)
+BG_HANDLER_SET(bg_bow)
+BG_HANDLER_SET(bg_t12)
+BG_HANDLER_SET(bg_ele2)
+BG_HANDLER_SET(bg_fut2)
+BG_HANDLER_SET(bg_t31)
+BG_HANDLER_SET(bg_vil2)
+BG_HANDLER_SET(bg_sun)
+#undef BG_HANDLER_SET
+void bg_fut2_exit();
+// Stage 140: scenery below the height -3 only from below, the rest only
+// from above (at -3 exactly: from above).
+void bg_t31_height_cull(double eye_y);
+// The sun's drift state (kept, not applied to the draw).
+struct bg_sun_drift {
+    ptr32<stage_bg_object> object;
+    f32 offset[3];
+    f32 velocity[3];
+    f32 target[3];
+    mtx matrix;
+};
+struct bg_sun_work {
+    u32 count;
+    bg_sun_drift entries[4];
+    u8 hurried;
+};
+// The ambient colour type 23 shows at a background clock.
+vec3 bg_ele2_ambient(f32 clock);

@@ -17,6 +17,7 @@
 #include "stage/stage_draw_util.h"
 #include "world/ball_record.h"
 #include "world/camera_record.h"
+#include "render/world_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ ball* ball_of(s32 player) {
 // The banana draw: at once, or queued by depth while bananas sort.
 void banana_draw(gcmf_model* m) {
     effect_load_matrix();
-    if (bg_flags & BG_FLAG_SORTED_BANANAS)
+    if (draw_pass_flags & DRAW_PASS_SORTED_BANANAS)
         model_draw_sorted(m);
     else
         model_draw(m);

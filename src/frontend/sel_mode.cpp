@@ -18,6 +18,7 @@ sel_hook_fn sel_draw_hook_fn;
 rel_module sel_module_slot;
 u32 sel_module_words[2];
 void (*sel_bg_seed_hook)(s32 stage);
+s32 sel_developer_stage = -1;
 
 const sel_module_row sel_module_table[SEL_MODULE_ROWS] = {
     {"", 11}, {"sel_stg", 17}, {"", 17}, {"sel_ngc", 11}, {"", 11}, {"sel_ngc", 11},

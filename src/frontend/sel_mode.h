@@ -31,6 +31,10 @@ extern const s16 sel_stage_table[SEL_STAGES];
 extern u32 sel_module_words[2];
 // Sets the background's seed word to a stage (null: no background seed yet).
 extern void (*sel_bg_seed_hook)(s32 stage);
+// The developer start (0-999, -1 none): the boot goes straight to the
+// selection, which starts a one-player game whose only floor is this stage,
+// played again after every end and never costing a life.
+extern s32 sel_developer_stage;
 
 // Called by the selection module: its per-tick and draw functions and the
 // ball-mode and camera-mode hooks (nulls clear them).

@@ -3,6 +3,7 @@
 #include "game/hooks_stage_objects.h"
 #include "game/hooks_frontend.h"
 #include "game/hooks_scene.h"
+#include "game/hooks_background.h"
 #include "game/hooks_screens.h"
 
 #include "background/background.h"
@@ -93,4 +94,5 @@ void game_hooks_install() {
     hooks_frontend_install();
     hooks_scene_install();
     hooks_screens_install();
+    hooks_background_install();
 }

@@ -43,6 +43,7 @@
 #include "stage/course.h"
 #include "stage/stage_fog.h"
 #include "stage/stage_load.h"
+#include "frontend/sel_mode.h"
 
 #include <cstring>
 
@@ -304,6 +305,11 @@ s32 main_loop_prolog() {
     frame_counter = 0;
     main_loop_setup();
     mode_init();
+    // The developer start skips the attract loop and the title.
+    if (sel_developer_stage >= 0) {
+        main_mode_request = MD_SEL;
+        sub_mode_request = SMD_SEL_NGC_INIT;
+    }
     bitmap_init();
     debug_window_init();
     event_clear_all();

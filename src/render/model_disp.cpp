@@ -159,6 +159,7 @@ void queue(gcmf_model* model, ot_draw_fn draw) {
     e->fog_end = model_disp.fog_end;
     e->light_group = model_disp.light_group;
     e->mesh_hook = model_disp.mesh_hook;
+    e->material_hook = model_disp.material_hook;
     e->blend_forced = model_disp.blend_forced;
     e->blend_src = model_disp.blend_src;
     e->blend_dst = model_disp.blend_dst;
@@ -291,6 +292,12 @@ void model_disp_set_fog_range(u8 type, f32 start, f32 end) {
 
 void model_disp_set_light_group(s32 group) {
     model_disp.light_group = group;
+}
+
+model_material_hook model_disp_set_material_hook(model_material_hook hook) {
+    model_material_hook previous = model_disp.material_hook;
+    model_disp.material_hook = hook;
+    return previous;
 }
 
 void model_disp_set_mesh_hook(qedisp_mesh_hook hook) {

@@ -16,6 +16,8 @@ enum : u32 {
     DRAW_PASS_EXTRA_CAMERA = 0x8,
     DRAW_PASS_COMMEND = 0x10,
     DRAW_PASS_CLEAR_QUAD = 0x40,
+    DRAW_PASS_SORTED_BANANAS = 0x100, // opaque bananas are drawn depth-sorted
+    DRAW_PASS_IN_MINIMAP = 0x400,     // the minimap draws: bumper halos follow its scale
 };
 
 // Draw-layer mask: each drawing part draws only while its bit is set (all

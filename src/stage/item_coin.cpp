@@ -20,6 +20,7 @@
 #include "world/ball_record.h"
 #include "world/camera_record.h"
 #include "world/look_target.h"
+#include "render/world_draw.h"
 
 #include <cstdio>
 
@@ -159,7 +160,7 @@ void item_coin_draw(item_entry* it) {
     if (alpha < 1.0f) {
         model_disp_set_alpha(alpha);
         model_draw_sorted(m);
-    } else if (bg_flags & BG_FLAG_SORTED_BANANAS) {
+    } else if (draw_pass_flags & DRAW_PASS_SORTED_BANANAS) {
         model_draw_sorted(m);
     } else {
         model_draw(m);

@@ -1,4 +1,5 @@
 // Finding the stage's models by name in the resident model sets.
+#include "background/background.h"
 #include "core/debug/debug_mode.h"
 #include "core/os/os.h"
 #include "render/common_sets.h"
@@ -8,7 +9,7 @@
 
 #include <cstring>
 
-gma_model_set** const stage_model_sets[] = {&stage_gma, &common_gma, &efcmdl_gma, &minigame_gma,
+gma_model_set** const stage_model_sets[] = {&stage_gma, &bg_gma, &common_gma, &efcmdl_gma, &minigame_gma,
                                             nullptr};
 gcmf_model* stage_goal_models[3];
 gcmf_model* stage_continue_model;

@@ -250,8 +250,19 @@ void relocate_objects(reloc_image* img, stage_list<stage_bg_object>* objects, co
         if (o[i].anim.addr) stage_anim_reloc(img, &o[i].anim);
         if (stage_obj_extra* x =
                 if_set(img, &o[i].extra, sizeof(stage_obj_extra), "extra", PART_WRITTEN)) {
-            for (u32* w : {&x->addr1, &x->addr3, &x->addr4})
-                if_set(img, reinterpret_cast<ptr32<u8>*>(w), 0, "extra's address", PART_NONE);
+            if (x->frame_count < 0 || x->billboard_count < 0)
+                reloc_fail(img, "extra: negative part count");
+            if (!x->frame_count) x->frames.addr = 0;
+            if (!x->billboard_count) x->billboards.addr = 0;
+            if (x->frame_count && !x->frames.addr)
+                reloc_fail(img, "extra: %d frame parts but no address", x->frame_count);
+            if (x->billboard_count && !x->billboards.addr)
+                reloc_fail(img, "extra: %d billboard parts but no address", x->billboard_count);
+            if_set(img, &x->frames, u64(x->frame_count) * sizeof(bg_frame_part), "frame parts",
+                   PART_READ);
+            if_set(img, &x->billboards, u64(x->billboard_count) * sizeof(bg_billboard_part),
+                   "billboard parts", PART_READ);
+            if_set(img, &x->scroll, 2 * sizeof(f32), "scroll speed", PART_READ);
         }
     }
 }

@@ -162,20 +162,38 @@ struct stage_effect_model {
 };
 static_assert(sizeof(stage_effect_model) == 112);
 
+// A scenery object's key-frame animation: the loop in seconds, then scale
+// x, y, z, rotation x, y, z (degrees), position x, y, z, visibility, fade.
 struct stage_obj_anim {
-    u32 word0;
-    u32 word1;
+    f32 loop_start;
+    f32 loop_end;
     keyframe_curve curves[11];
 };
 static_assert(sizeof(stage_obj_anim) == 96);
 
-// A record nothing in the program reads, holding three address words.
+// A part drawn from a model picked by a letter's frame sequence.
+struct bg_frame_part {
+    f32 pos[3];
+    s16 rot[3];
+    s8 letter; // 'A' to 'G'
+    u8 pad;
+};
+static_assert(sizeof(bg_frame_part) == 20);
+// A part that always faces the camera, its picture stepping with the frame.
+struct bg_billboard_part {
+    f32 pos[3];
+    s8 phase;
+    u8 pad[3];
+};
+static_assert(sizeof(bg_billboard_part) == 16);
+
+// A scenery object's extra parts and its texture scroll.
 struct stage_obj_extra {
-    u32 word0;
-    u32 addr1;
-    u32 word2;
-    u32 addr3;
-    u32 addr4;
+    s32 frame_count;
+    ptr32<bg_frame_part> frames;
+    s32 billboard_count;
+    ptr32<bg_billboard_part> billboards;
+    ptr32<f32> scroll; // {u, v} in texture units per 60 ticks, or null
 };
 static_assert(sizeof(stage_obj_extra) == 20);
 
@@ -186,9 +204,9 @@ struct stage_bg_object {
     ptr32<gcmf_model> model; // found by name when the stage's models are in
     f32 pos[3];
     s16 rot[3];
-    u16 pad;
+    u16 anim_mode; // bit 0: stop at the end; bits 14-15: the clock it follows
     f32 scale[3];
-    u32 word44;
+    f32 fade; // 0 opaque to 1 invisible
     ptr32<stage_obj_anim> anim;
     ptr32<stage_obj_extra> extra;
 };

@@ -16,6 +16,7 @@
 #include "stage/stobj_frames.h"
 #include "stage/stobj_types.h"
 #include "world/camera_record.h"
+#include "render/world_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,7 +169,7 @@ void stobj_bumper2_draw(stobj* obj) {
         gcmf_model* halo = stage_common_model(36);
         if (!halo || !first) return;
         f32 m = 2.0f * obj->draw_scale.x * obj->scale.x * (first->radius / halo->radius);
-        if ((bg_flags & BG_FLAG_HALO_MINIMAP_SIZE) && stobj_minimap_scale_hook)
+        if ((draw_pass_flags & DRAW_PASS_IN_MINIMAP) && stobj_minimap_scale_hook)
             m *= 1.0f + 0.8f * (stobj_minimap_scale_hook() - 1.0f);
         if ((frame_counter + obj->slot) & 1) m *= 0.95f;
         from_view();

@@ -104,7 +104,13 @@ void visit_object(const stage_bg_object& o) {
         for (const keyframe_curve& c : a->curves)
             visit_curve(c);
     }
-    if (o.extra) inside(o.extra.get(), sizeof(stage_obj_extra));
+    if (const stage_obj_extra* x = o.extra.get()) {
+        inside(x, sizeof *x);
+        if (x->frame_count) inside(x->frames.get(), u64(x->frame_count) * sizeof(bg_frame_part));
+        if (x->billboard_count)
+            inside(x->billboards.get(), u64(x->billboard_count) * sizeof(bg_billboard_part));
+        if (x->scroll) inside(x->scroll.get(), 2 * sizeof(f32));
+    }
 }
 
 void visit_stage(const stagedef* d) {

@@ -20,6 +20,7 @@
 #include "stage/stobj_types.h"
 #include "support/stage_heap_load.h"
 #include "world/ball_record.h"
+#include "render/world_draw.h"
 
 #include <array>
 #include <cmath>
@@ -59,7 +60,7 @@ class StobjDrawTest : public DemoStageTest {
         event_set_state(EVENT_ITEM, STAT_NULL);
         stobj_bg_type_hook = nullptr;
         stobj_minimap_scale_hook = nullptr;
-        bg_flags = 0;
+        draw_pass_flags = 0;
         if (coli_group_states) OSFreeToHeap(0, coli_group_states);
         coli_group_states = nullptr;
         stage_def = nullptr;
@@ -307,7 +308,7 @@ TEST_F(StobjDrawTest, Background17HaloFacesTheViewAddsAndFollowsTheMinimapScale)
     EXPECT_GT(channel(over_ball, 2), channel(alone, 2));
 
     // Flag 0x400 with the minimap at scale 2: 1 + 0.8 (2 - 1) = 1.8 times.
-    bg_flags = BG_FLAG_HALO_MINIMAP_SIZE;
+    draw_pass_flags = DRAW_PASS_IN_MINIMAP;
     gs_image grown = draw();
     EXPECT_NE(view_rgb(grown, 1.2f, 0.0f, p.z), 0u);
     EXPECT_EQ(view_rgb(grown, 1.35f, 0.0f, p.z), 0u);

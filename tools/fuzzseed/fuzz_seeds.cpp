@@ -117,6 +117,13 @@ StageBuilder stage_rich() {
     stage_object_desc bg;
     bg.name = "demo_plate";
     bg.anim[0] = {{0, 1}, {1, 2}};
+    bg.anim[4] = {{0, 0}, {2, 360}};
+    bg.loop_end = 2;
+    bg.anim_mode = 0x4001;
+    bg.frame_parts = {bg_frame_part{{1, 2, 3}, {0, 100, 0}, 'C', 0}};
+    bg.billboard_parts = {bg_billboard_part{{0, 1, 0}, 3, {}}, bg_billboard_part{{0, 2, 0}, -1, {}}};
+    bg.has_scroll = true;
+    bg.scroll = {0.5f, -0.25f};
     s.bg_objects.push_back(bg);
     stage_object_desc fg;
     fg.name = "GOAL_G";

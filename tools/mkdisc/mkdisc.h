@@ -63,6 +63,8 @@ void mkdisc_add_font_content(mkdisc_desc* desc);
 // The packs "stage" (the demo's first stage files and their models) and
 // "stgname" (the stage names of every language).
 void mkdisc_add_stage_content(mkdisc_desc* desc);
+// The background sets (pack "bg") and the gallery floors (after the stages).
+void mkdisc_add_background_content(mkdisc_desc* desc);
 // The packs "sndvrk" (each sound group's bank script and collections) and
 // "sndhdbd" (the effect server's bank pairs) of the groups the demo disc
 // ships (mkdisc_sound.cpp). Stops naming the group when a sound cannot be

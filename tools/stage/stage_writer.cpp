@@ -449,11 +449,25 @@ std::vector<u8> StageBuilder::image() const {
             std::copy(o.pos.begin(), o.pos.end(), r.pos);
             std::copy(o.rot.begin(), o.rot.end(), r.rot);
             std::copy(o.scale.begin(), o.scale.end(), r.scale);
+            r.anim_mode = o.anim_mode;
+            r.fade = o.fade;
             if (any_curve(o.anim)) {
                 stage_obj_anim a = {};
+                a.loop_start = o.loop_start;
+                a.loop_end = o.loop_end;
                 for (int k = 0; k < 11; ++k)
                     a.curves[k] = out.curve(o.anim[k]);
                 r.anim.addr = out.array(std::vector<stage_obj_anim>{a});
+            }
+            if (!o.frame_parts.empty() || !o.billboard_parts.empty() || o.has_scroll) {
+                stage_obj_extra x = {};
+                x.frame_count = s32(o.frame_parts.size());
+                x.billboard_count = s32(o.billboard_parts.size());
+                if (!o.frame_parts.empty()) x.frames.addr = out.array(o.frame_parts);
+                if (!o.billboard_parts.empty()) x.billboards.addr = out.array(o.billboard_parts);
+                if (o.has_scroll)
+                    x.scroll.addr = out.array(std::vector<f32>{o.scroll[0], o.scroll[1]});
+                r.extra.addr = out.array(std::vector<stage_obj_extra>{x});
             }
             recs.push_back(r);
         }

@@ -100,6 +100,14 @@ struct stage_object_desc {
     stage_rot rot = {0, 0, 0};
     stage_v3 scale = {1, 1, 1};
     std::array<stage_curve, 11> anim = {}; // all empty: none
+    f32 loop_start = 0, loop_end = 0;       // seconds
+    u16 anim_mode = 0; // bit 0: stop at the end; bits 14-15: the clock
+    f32 fade = 0;
+    // The extra record, written when any part or the scroll is given.
+    std::vector<bg_frame_part> frame_parts = {};
+    std::vector<bg_billboard_part> billboard_parts = {};
+    bool has_scroll = false;
+    std::array<f32, 2> scroll = {0, 0};
 };
 
 struct StageBuilder {

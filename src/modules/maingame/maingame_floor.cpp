@@ -8,6 +8,7 @@
 #include "core/mode/mode.h"
 #include "frontend/name_entry_work.h"
 #include "frontend/score_rank.h"
+#include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
@@ -51,6 +52,7 @@ void maingame_game_start() {
     course_start();
     maingame.stage = info.next_stage_id;
     maingame.next_stage = info.next_stage_id;
+    if (sel_developer_stage >= 0) maingame.stage = maingame.next_stage = sel_developer_stage;
     maingame.lives = -1; // the ball's first placement gives the lives
     maingame.bananas = 0;
     maingame.score = 0;

@@ -79,7 +79,7 @@ void run_end() {
 void lose_life() {
     play_stats_ball_lost();
     ball* b = maingame_ball();
-    if (b->lives > 0) --b->lives;
+    if (b->lives > 0 && sel_developer_stage < 0) --b->lives;
     request(b->lives > 0 ? SMD_GAME_RETRY_INIT : SMD_GAME_CONTINUE_INIT);
 }
 
@@ -129,7 +129,7 @@ void goal_init() {
     goal_score_add(SCORE_KIND_GOAL, 0);
     play_stats_floor_cleared();
     // The course script chose the next floor as the goal was crossed.
-    maingame.next_stage = info.next_stage_id;
+    maingame.next_stage = sel_developer_stage >= 0 ? sel_developer_stage : info.next_stage_id;
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
     mode.timer = ticks(GOAL_TIME);
     screen_goal(mode.timer);

@@ -77,8 +77,21 @@ void sel_ngc_story() {
     story_road_place = 0;
 }
 
+// The developer start: the one-player game on the chosen stage at once.
+void sel_ngc_developer_stage() {
+    sel_ngc.chosen = 1;
+    main_mode_request = MD_GAME;
+    sel_ngc_one_player_normal_game();
+    if (sel_bg_seed_hook) sel_bg_seed_hook(sel_developer_stage);
+    sub_mode_request = SMD_GAME_READY_INIT;
+}
+
 void sel_ngc_main() {
     if (sub_mode != SMD_SEL_NGC_MAIN || sel_ngc.chosen) return;
+    if (sel_developer_stage >= 0) {
+        sel_ngc_developer_stage();
+        return;
+    }
     if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS) return;
     if (pad_merged_dirs.pressed & (PAD_DIR_UP | PAD_DIR_DOWN) ||
         pad_merged.pressed & (PAD_BTN_UP | PAD_BTN_DOWN))

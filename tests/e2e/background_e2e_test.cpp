@@ -1,0 +1,67 @@
+// Backgrounds end to end through the developer start: a gallery floor shows
+// its type's backdrop colour around the floor, and a sky-level-1 floor of
+// the main game draws the sky ball in place of the scenery.
+#include "bg/bg_writer.h"
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct gallery_case {
+    s32 type, stage;
+};
+
+// Pixels of the band at the screen's sides (beside the floor, below the
+// heads-up display) near a colour. The pre-lit vertex colours come out at
+// twice their value on the GS path today, so twice the colour (clamped)
+// counts too.
+int near_colour(const std::string& dir, int frame, std::array<u8, 3> c, int tolerance) {
+    auto near = [&](int r, int g, int b, int k) {
+        auto ch = [&](int i) { return std::min(255, k * c[i]); };
+        return std::abs(r - ch(0)) <= tolerance && std::abs(g - ch(1)) <= tolerance &&
+               std::abs(b - ch(2)) <= tolerance;
+    };
+    return e2e::count_pixels(dir, frame, 0, 140, 640, 160, [&](int r, int g, int b) {
+        return near(r, g, b, 1) || near(r, g, b, 2);
+    });
+}
+
+TEST(BackgroundEndToEnd, GalleryFloorsShowTheirBackdrop) {
+    for (const gallery_case g : {gallery_case{4, 137}, gallery_case{33, 161}}) {
+        SCOPED_TRACE(g.stage);
+        test_support::temp_dir shots;
+        const e2e::run_result r =
+            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 120 --stage " +
+                           std::to_string(g.stage) + " --trace-background --shots " +
+                           shots.path().string() + " --shot-frames 119");
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::string line = "background type " + std::to_string(g.type) + " stage " +
+                                 std::to_string(g.stage) + " sky 0\n";
+        EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+        EXPECT_GT(near_colour(shots.path().string(), 119, bg_type_colour(g.type), 12), 3000);
+    }
+}
+
+TEST(BackgroundEndToEnd, ASkyLevelOneFloorDrawsTheSkyBall) {
+    test_support::temp_dir shots;
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 120 --stage 338 "
+                       "--trace-background --shots " +
+                       shots.path().string() + " --shot-frames 119");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("background type 23 stage 338 sky 1\n"), std::string::npos)
+        << r.output;
+    // The sky ball is light at its top: the top row is no longer the black
+    // clear colour.
+    const int lit = e2e::count_pixels(shots.path().string(), 119, 0, 0, 640, 4,
+                                      [](int r, int g, int b) { return r + g + b > 300; });
+    EXPECT_GT(lit, 2000);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// The background sets and gallery floors the demo disc and the tests use.
+#include "bg/bg_writer.h"
+#include "background/background.h"
+#include "gma/gma_ball_models.h"
+#include "gma/gma_shapes.h"
+#include "stage/stage_course.h"
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+
+constexpr u32 ALL_VIEWS = 0x1f;
+
+stage_curve line(f32 t0, f32 v0, f32 t1, f32 v1) {
+    return {{t0, v0}, {t1, v1}};
+}
+
+stage_object_desc object(const std::string& name, stage_v3 pos) {
+    stage_object_desc o;
+    o.flags = ALL_VIEWS;
+    o.name = name;
+    o.pos = pos;
+    return o;
+}
+
+} // namespace
+
+// The scenery's name prefix of a type: its set's stem without "bg_", or
+// "T<type>" for the types without a set.
+std::string bg_prefix(s32 type) {
+    const char* stem = bg_type_table[type].model_name;
+    std::string p;
+    if (!stem) return "T" + std::to_string(type);
+    for (const char* c = stem + 3; *c; ++c)
+        p += char(std::toupper(static_cast<unsigned char>(*c)));
+    return p;
+}
+
+// The type's own colour: a hue step, darkened so the floor stands out.
+std::array<u8, 3> bg_type_colour(s32 type) {
+    std::array<u8, 3> c = gma_hue_colour(u32(type) * 7);
+    for (u8& v : c)
+        v = u8(v / 2 + 20);
+    return c;
+}
+
+std::vector<gma_model> bg_scenery_models(s32 type) {
+    const std::string p = bg_prefix(type);
+    const std::array<u8, 3> c = bg_type_colour(type);
+    std::vector<gma_model> models;
+    models.push_back(gma_sky_ball(p + "_BACKDROP", BG_BACKDROP_RADIUS, c, c));
+    models.push_back(gma_square_model(p + "_TURN", 3.0f, {230, 230, 230}, 255, false));
+    models.push_back(gma_square_model(p + "_SCROLL", 2.0f, {c[1], c[2], c[0]}, 255, false));
+    if (type == 12) {
+        for (const char* n : {"BILL_FLOOR", "BILL_WALL", "BILL_BOX"})
+            models.push_back(gma_square_model(n, 2.0f, {200, 180, 120}, 255, false));
+    }
+    if (type == 31) {
+        models.push_back(gma_square_model("T31_ABOVE", 2.0f, {250, 250, 120}, 255, false));
+        models.push_back(gma_square_model("T31_BELOW", 2.0f, {120, 250, 250}, 255, false));
+    }
+    return models;
+}
+
+// The set of a stem: entries 0-4 the scenery and the sky balls of the
+// types that share it; the night set's entries 5-131 are squares whose hue
+// steps with the index (the frame-animated and billboard parts).
+std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<s32>& types) {
+    std::vector<gma_model> models;
+    if (stem == "bg_nig") {
+        for (u32 n = 0; n < 5; ++n)
+            models.push_back(gma_model{.name = "NIG_UNUSED", .empty = true});
+        for (u32 n = 5; n <= 131; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "NIG_SQUARE_%03u", n);
+            models.push_back(gma_square_model(name, 0.6f, gma_hue_colour(n), 255, false));
+        }
+    }
+    const std::vector<gma_model> scenery = bg_scenery_models(types.front());
+    models.insert(models.end(), scenery.begin(), scenery.end());
+    std::set<std::string> skies;
+    for (s32 t : types)
+        if (const char* sky = bg_sky_model_name(t)) skies.insert(sky);
+    for (const std::string& sky : skies)
+        models.push_back(gma_sky_ball(sky, BG_SKY_RADIUS, {250, 250, 255}, bg_type_colour(types.front())));
+    return models;
+}
+
+StageBuilder bg_gallery_stage(s32 type) {
+    StageBuilder s = stage_course_make(stage_course_ids[0]).stage;
+    const std::string p = bg_prefix(type);
+    s.bg_objects.push_back(object(p + "_BACKDROP", {0, 0, 0}));
+    stage_object_desc turn = object(p + "_TURN", {0, 6, -25});
+    turn.loop_start = 0;
+    turn.loop_end = 4;
+    turn.anim[4] = line(0, 0, 4, 360); // rotation y, degrees
+    s.bg_objects.push_back(turn);
+    stage_object_desc scroll = object(p + "_SCROLL", {8, 4, -25});
+    scroll.has_scroll = true;
+    scroll.scroll = {0.5f, 0.25f};
+    s.bg_objects.push_back(scroll);
+    if (type == 4) {
+        stage_object_desc parts = object(p + "_TURN", {-8, 4, -25});
+        const char letters[] = "ABCDEFG";
+        for (s32 i = 0; i < 7; ++i) {
+            bg_frame_part f = {};
+            f.pos[0] = -9.0f + 1.5f * f32(i);
+            f.pos[1] = 10.0f;
+            f.pos[2] = -40.0f;
+            f.letter = s8(letters[i]);
+            parts.frame_parts.push_back(f);
+            bg_billboard_part b = {};
+            b.pos[0] = 1.0f + 1.5f * f32(i);
+            b.pos[1] = 10.0f;
+            b.pos[2] = -40.0f;
+            b.phase = s8(i);
+            parts.billboard_parts.push_back(b);
+        }
+        s.bg_objects.push_back(parts);
+    }
+    if (type == 12) {
+        s.bg_objects.push_back(object("BILL_FLOOR", {-6, -4, -20}));
+        s.bg_objects.push_back(object("BILL_WALL", {-10, 2, -20}));
+        s.bg_objects.push_back(object("BILL_BOX", {6, -4, -20}));
+    }
+    if (type == 31) {
+        s.bg_objects.push_back(object("T31_ABOVE", {-6, 2, -20}));
+        s.bg_objects.push_back(object("T31_BELOW", {-6, -8, -20}));
+    }
+    return s;
+}
+

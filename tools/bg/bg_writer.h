@@ -1,0 +1,28 @@
+// Writes background sets: a type's model set for "bg/<stem>.gma" (a
+// backdrop ball in the type's colour, an object that turns, one with a
+// texture scroll, the sky balls its sky rows name; the night set's squares
+// 5-131 whose hue steps with the index), and a gallery floor that places
+// them on the first course floor's layout.
+#pragma once
+#include "gma/gma_writer.h"
+#include "stage/stage_writer.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+constexpr f32 BG_BACKDROP_RADIUS = 300.0f;
+constexpr f32 BG_SKY_RADIUS = 1000.0f;
+
+// The scenery's name prefix of a type: its set's stem without "bg_" in
+// capitals, or "T<type>" for the types without a set.
+std::string bg_prefix(s32 type);
+// The type's own colour (the backdrop's).
+std::array<u8, 3> bg_type_colour(s32 type);
+// The scenery models of a type: "<prefix>_BACKDROP", "_TURN", "_SCROLL",
+// and the named objects of types 12 and 31.
+std::vector<gma_model> bg_scenery_models(s32 type);
+// The set of a stem shared by these types (the first one's scenery).
+std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<s32>& types);
+// The gallery floor of a type.
+StageBuilder bg_gallery_stage(s32 type);

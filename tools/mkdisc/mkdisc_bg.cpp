@@ -1,0 +1,56 @@
+// The demo disc's backgrounds: the pack "bg" with a set for every stem the
+// type table names, and a gallery floor per type that places its scenery.
+#include "background/background.h"
+#include "bg/bg_writer.h"
+#include "mkdisc/mkdisc.h"
+#include "stage/stage_course.h"
+#include "stage/stage_writer.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+// Gallery stage of each type (type 13 has none; the attract demo's stages
+// carry that demo's own floors).
+struct gallery_row {
+    s32 type, stage;
+};
+constexpr gallery_row gallery[] = {
+    {1, 69},   {2, 199},  {3, 142},  {4, 137},  {5, 639},  {6, 141},  {7, 632},  {8, 634},
+    {9, 757},  {10, 197}, {11, 151}, {12, 180}, {14, 179}, {15, 615}, {16, 198}, {18, 17},
+    {21, 38},  {22, 59},  {24, 49},  {25, 48},  {26, 153}, {27, 101}, {28, 159}, {30, 160},
+    {31, 140}, {32, 18},  {33, 161}, {34, 145}, {36, 415}, {37, 411}, {38, 413}, {39, 407},
+    {40, 406}, {41, 416},
+};
+
+} // namespace
+
+void mkdisc_add_background_content(mkdisc_desc* desc) {
+    std::map<std::string, std::vector<s32>> stems;
+    for (s32 t = 1; t < BG_TYPE_COUNT; ++t)
+        if (const char* stem = bg_type_table[t].model_name) stems[stem].push_back(t);
+    mkdisc_pack bg{"bg", {}};
+    for (const auto& [stem, types] : stems)
+        bg.files.push_back({stem + ".gma", gma_build(bg_set_models(stem, types))});
+    desc->packs.push_back(std::move(bg));
+
+    // The gallery floors join the stage pack; their floor models are the
+    // first course floor's, with the scenery of the types without a set.
+    mkdisc_pack* stage = nullptr;
+    for (mkdisc_pack& p : desc->packs)
+        if (p.name == "stage") stage = &p;
+    if (!stage) return;
+    const stage_course_floor floor = stage_course_make(stage_course_ids[0]);
+    for (const gallery_row& g : gallery) {
+        char gma[32];
+        std::snprintf(gma, sizeof gma, "st%03d.gma", g.stage);
+        std::vector<gma_model> models = stage_course_models(floor);
+        if (!bg_type_table[g.type].model_name) {
+            std::vector<gma_model> own = bg_scenery_models(g.type);
+            models.insert(models.end(), own.begin(), own.end());
+        }
+        stage->files.push_back({stage_file_name(g.stage), bg_gallery_stage(g.type).file()});
+        stage->files.push_back({gma, gma_build(models)});
+    }
+}
