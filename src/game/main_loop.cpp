@@ -184,9 +184,10 @@ void main_loop_teardown() {
     // The common NL archive lives in the main heap, which goes with the
     // arena: it is forgotten, and the next run loads it again.
     common_nl_slot = nl_model_slot{};
-    // The party-game set lives in the heaps too; a later run must not free
-    // it into heaps laid out again over the same memory.
-    minigame_model_free();
+    // The stage, the resident model sets and the apes live in the heaps
+    // too: they go now, as at a change of heap layout, or a later run would
+    // free them into heaps laid out again over the same memory.
+    if (heap_layout_clients.release_all) heap_layout_clients.release_all();
     // The sound groups go while their heaps still stand; the next run loads
     // the resident ones again.
     sound_resident_groups_unload();
