@@ -41,6 +41,8 @@ bt_game_run bt_run;
 
 void bt_run_tick() {
     bt_game_run& s = bt_run;
+    // The frame in which the game ends still has its second tick.
+    if (s.over) return;
     const bt_standin_desc& d = *s.desc;
     const s32 paused = d.pause_update();
     bt_countdown_tick();
@@ -113,6 +115,7 @@ void bt_run_end() {
     if (bt_run.loaded_common) efcmdl_free();
     bt_dotboard_init();
     debug_flags &= ~DEBUG_FLAG_HOLD;
+    camera_pool[0].flags &= u16(~CAMERA_FLAG_FORCE);
     bt_game_record = nullptr;
     bt_baseball_play_mode_hook = nullptr;
     mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
