@@ -371,7 +371,8 @@ TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal) << r.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
 
-    // Two frames of the hold (host ticks 518 and 538) beside the panel.
+    // Two frames of the hold (host ticks 518 and 538) left of the menu's
+    // items (the panel is 416 wide: its animated rim stays right of x 94).
     const std::string dir = shots.path().string();
     unsigned w = 0, h = 0;
     const std::vector<u8> a = e2e::frame_rgba(dir, 270, &w, &h);
@@ -379,7 +380,7 @@ TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
     ASSERT_EQ(a.size(), b.size());
     int changed = 0;
     for (unsigned y = 140; y < 400; ++y)
-        for (unsigned x = 0; x < 110; ++x)
+        for (unsigned x = 0; x < 94; ++x)
             for (unsigned c = 0; c < 3; ++c)
                 if (a[(y * w + x) * 4 + c] != b[(y * w + x) * 4 + c]) ++changed;
     EXPECT_EQ(changed, 0);

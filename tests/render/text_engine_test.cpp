@@ -30,7 +30,7 @@ class TextEngine : public testing::Test {
 
 TEST_F(TextEngine, Font3FindsEveryCodeAndTheHeartOutOfOrder) {
     const font_desc& fd = font_descs[FONT_ASC_24x24];
-    EXPECT_EQ(glyph_find(FONT_ASC_24x24, 0x8441, fd.codes), 330);
+    EXPECT_EQ(glyph_find(FONT_ASC_24x24, 0x8441, fd.codes), FONT_ASCII_24_CODES - 1);
     for (s32 i = 0; i < FONT_ASCII_24_CODES; ++i)
         EXPECT_EQ(glyph_find(FONT_ASC_24x24, fd.codes[i], fd.codes), i) << std::hex << fd.codes[i];
     EXPECT_EQ(glyph_find(FONT_ASC_24x24, 0x889F, fd.codes), -1);
