@@ -367,7 +367,7 @@ namespace fuzz {
 const target targets[] = {
     {"lz", lz_target, 1 << 16},         {"rle", rle_target, 1 << 15},
     {"scp", scp_target, 1 << 14},       {"afs", afs_target, 1 << 16},
-    {"tpl", tpl_target, 1 << 16},       {"gma", gma_target, 1 << 16},
+    {"tpl", tpl_target, 1 << 16},       {"gma", gma_target, 1 << 18},
     {"gcmf", gcmf_target, 1 << 16},     {"font", font_target, 1 << 18},
     {"iso", iso_target, 1 << 18},       {"stage", stage_target, 1 << 16},
     {"motion", motion_target, 1 << 16}, {"nl", nl_target, 1 << 16},
