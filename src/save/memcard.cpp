@@ -371,6 +371,22 @@ s32 mc_question(mc_state* s, u8 default_cursor) {
     return (j->result == 2 || j->cursor == 1) ? 2 : 1;
 }
 
+bool mc_card_lost(mc_state* s) {
+    mc_card_request* r = mc_req();
+    const s32 st = mc_req_status(r);
+    if (st == 0) {
+        mc_req_card_info(r);
+        return false;
+    }
+    if (st != -1) return false;
+    s->job->result = mc_req_result(r);
+    if (s->job->result == MC_RESULT_UNFORMATTED && mc_req_card_type(r) == MC_TYPE_CARD) {
+        mc_req_reset(r);
+        return false;
+    }
+    return true;
+}
+
 bool mc_wait(mc_state* s, s8 ticks, u32 flag) {
     mc_job* j = s->job;
     if (!(j->flags & flag)) {

@@ -215,6 +215,11 @@ void mc_free_buffers(mc_state* s);
 s32 mc_question(mc_state* s, u8 default_cursor);
 // Minimum-wait and hold counters: true once the wait has run out.
 bool mc_wait(mc_state* s, s8 ticks, u32 flag);
+// The card watch of the steps that wait for the player: asks for the card's
+// information, and answers true once the card is found gone (or changed), with
+// the job's result set to why. An unformatted card of the right type is not a
+// loss: it is asked about again.
+bool mc_card_lost(mc_state* s);
 void mc_messages(mc_state* s, u16 title, u16 body);
 // Free clusters - 2 of the last card information, at least 0.
 s32 mc_free_kb();

@@ -57,19 +57,7 @@ bool watched(u64 step) {
 
 // True when the watch sent the job to the card-error screen.
 bool card_watch(mc_state* s) {
-    mc_card_request* r = req();
-    mc_job* j = s->job;
-    const s32 st = status();
-    if (st == 0) {
-        mc_req_card_info(r);
-        return false;
-    }
-    if (st != -1) return false;
-    j->result = mc_req_result(r);
-    if (j->result == MC_RESULT_UNFORMATTED && mc_req_card_type(r) == MC_TYPE_CARD) {
-        mc_req_reset(r);
-        return false;
-    }
+    if (!mc_card_lost(s)) return false;
     mc_goto(s, 30);
     return true;
 }

@@ -55,19 +55,7 @@ bool watched(u64 step) {
 
 // Returns true when the card watch sent the job to step 33.
 bool card_watch(mc_state* s) {
-    mc_card_request* r = req();
-    mc_job* j = s->job;
-    const s32 st = status();
-    if (st == 0) {
-        mc_req_card_info(r);
-        return false;
-    }
-    if (st != -1) return false;
-    j->result = mc_req_result(r);
-    if (j->result == MC_RESULT_UNFORMATTED && mc_req_card_type(r) == MC_TYPE_CARD) {
-        mc_req_reset(r);
-        return false;
-    }
+    if (!mc_card_lost(s)) return false;
     s->card_lost = 1;
     if (s->step_id == 33) return false;
     mc_goto(s, 33);
