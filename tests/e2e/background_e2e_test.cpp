@@ -64,4 +64,18 @@ TEST(BackgroundEndToEnd, ASkyLevelOneFloorDrawsTheSkyBall) {
     EXPECT_GT(lit, 2000);
 }
 
+// The developer start takes no press on a title or menu, so nothing there
+// gives the player a pad: the first pad steers, and the straight floor 337
+// rolled forward ends at its goal.
+TEST(BackgroundEndToEnd, TheDeveloperStartIsSteeredByTheFirstPad) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), "160 0 ly=-128\n");
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                                             " --headless --frames 200 --stage 337 --seed 7 "
+                                             "--trace-modes --input " +
+                                             script);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("sub-mode SMD_GAME_GOAL_INIT"), std::string::npos) << r.output;
+}
+
 } // namespace

@@ -82,6 +82,8 @@ void sel_ngc_developer_stage() {
     sel_ngc.chosen = 1;
     main_mode_request = MD_GAME;
     sel_ngc_one_player_normal_game();
+    // No title or menu has taken a pad's press: the first pad plays.
+    if (player_pad_map[0] < 0) player_pad_map[0] = 0;
     if (sel_bg_seed_hook) sel_bg_seed_hook(sel_developer_stage);
     sub_mode_request = SMD_GAME_READY_INIT;
 }
