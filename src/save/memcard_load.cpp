@@ -117,16 +117,23 @@ void card_found(mc_state* s) {
     }
 }
 
+// Sub-step 0 of the steps that start from the card's information: the
+// request goes out once the layer is idle, and the step moves on to wait.
+void ask_card_info(mc_state* s) {
+    mc_card_request* r = req();
+    mc_req_reset(r);
+    if (status() != 0) return;
+    mc_req_card_info(r);
+    s->card_lost = 0;
+    s->sub_step = 1;
+}
+
 void step_check_card(mc_state* s) {
     mc_card_request* r = req();
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 0) {
-        mc_req_reset(r);
-        if (status() != 0) return;
-        mc_req_card_info(r);
-        s->card_lost = 0;
-        s->sub_step = 1;
+        ask_card_info(s);
         return;
     }
     if (!mc_wait(s, CARD_WAIT, MC_JOB_ENTERED)) return;
@@ -263,11 +270,7 @@ void step_copy(mc_state* s) {
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 0) {
-        mc_req_reset(r);
-        if (status() != 0) return;
-        mc_req_card_info(r);
-        s->card_lost = 0;
-        s->sub_step = 1;
+        ask_card_info(s);
         return;
     }
     const s32 st = status();
