@@ -3,6 +3,7 @@
 #include "core/disc/file_request.h"
 #include "core/mode/event.h"
 #include "frontend/demo.h"
+#include "frontend/sel_mode.h"
 #include "frontend/fe_sound.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
@@ -38,6 +39,8 @@ void demo_cmd_stage(s32 argument, s32 parameter) {
     demo_state.stage_id = s16(parameter);
     for (s32 e : {EVENT_STOBJ, EVENT_ITEM, EVENT_EFFECT, EVENT_BACKGROUND})
         event_dest(e);
+    // Seeded by the stage, so the demo's scenery is laid out the same every time.
+    if (sel_bg_seed_hook) sel_bg_seed_hook(demo_state.stage_id);
     // The streams play on: the movie's tune is one of them.
     load_stage(demo_state.stage_id, 0);
     for (s32 e : {EVENT_STOBJ, EVENT_ITEM, EVENT_EFFECT, EVENT_BACKGROUND})
