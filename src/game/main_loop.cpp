@@ -17,6 +17,7 @@
 #include "frontend/mini_mode.h"
 #include "frontend/preview.h"
 #include "frontend/records.h"
+#include "frontend/sel_mode.h"
 #include "game/call_trace.h"
 #include "game/debug_menu.h"
 #include "game/mode_main.h"
@@ -43,7 +44,6 @@
 #include "stage/course.h"
 #include "stage/stage_fog.h"
 #include "stage/stage_load.h"
-#include "frontend/sel_mode.h"
 
 #include <cstring>
 
