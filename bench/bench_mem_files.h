@@ -1,7 +1,9 @@
 // Files the benchmarks hand the model and texture loaders from memory: a
 // table of names to bytes behind the loaders' file hooks.
 #pragma once
+#include "gma/gma_effect_models.h"
 #include "render/qeload.h"
+#include "stage/stage_load.h"
 
 #include <cstring>
 #include <map>
@@ -29,4 +31,14 @@ inline const qe_file_hooks& bench_mem_file_hooks() {
         [](void*) {},
     };
     return hooks;
+}
+
+// The common effect model set, written by the disc's own writer, loaded from
+// memory as the game loads it from the disc.
+inline void bench_load_effect_models() {
+    qeSetFileHooks(&bench_mem_file_hooks());
+    bench_mem_files()["efcmdl.gma"] = gma_make_effect_models();
+    bench_mem_files()["efcmdl.tpl"] = gma_make_effect_textures();
+    efcmdl_tpl = qeLoadTexture("efcmdl.tpl");
+    efcmdl_gma = qeLoadModel("efcmdl.gma", efcmdl_tpl);
 }

@@ -34,11 +34,7 @@ void BM_Dotboard_Draw(benchmark::State& state) {
     OSSetCurrentHeap(heap);
     ot_pool_init(OSAllocFromArenaHi(0x40000, 32), 0x40000);
     model_disp_init();
-    qeSetFileHooks(&bench_mem_file_hooks());
-    bench_mem_files()["efcmdl.gma"] = gma_make_effect_models();
-    bench_mem_files()["efcmdl.tpl"] = gma_make_effect_textures();
-    efcmdl_tpl = qeLoadTexture("efcmdl.tpl");
-    efcmdl_gma = qeLoadModel("efcmdl.gma", efcmdl_tpl);
+    bench_load_effect_models();
     bt_dotboard_init();
     // Every record lit from the faces' lists, steady, at full size.
     for (s32 i = 0; i < BT_DOT_POOL; ++i) {

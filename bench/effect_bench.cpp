@@ -66,11 +66,7 @@ void set_up() {
     ot_pool_init(OSAllocFromArenaHi(0x40000, 32), 0x40000);
     ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
     model_disp_init();
-    qeSetFileHooks(&bench_mem_file_hooks());
-    bench_mem_files()["efcmdl.gma"] = gma_make_effect_models();
-    bench_mem_files()["efcmdl.tpl"] = gma_make_effect_textures();
-    efcmdl_tpl = qeLoadTexture("efcmdl.tpl");
-    efcmdl_gma = qeLoadModel("efcmdl.gma", efcmdl_tpl);
+    bench_load_effect_models();
     load_floor();
     pool_init_all();
     event_set_state(EVENT_EFFECT, STAT_NORMAL);
