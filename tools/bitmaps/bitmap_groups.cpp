@@ -1,5 +1,6 @@
 #include "bitmaps/bitmap_groups.h"
 #include "bitmaps/bitmap_how.h"
+#include "bitmaps/bitmap_bt.h"
 #include "bitmaps/adv_pictures.h"
 
 #include "bitmaps/bitmap_art.h"
@@ -274,6 +275,8 @@ std::vector<u8> bitmap_group_tpl(s32 group, s32 column) {
     if (group == BMP_ADV) return adv_group_tpl();
     if (group == BMP_RNK) return bitmap_rnk_group(column);
     if (group == BMP_HOW) return bitmap_how_tpl(column);
+    if (group == BMP_TENNIS) return bitmap_tennis_tpl(column);
+    if (group == BMP_BBL) return bitmap_bbl_tpl(column);
     std::vector<tpl_image> images = {
         art_to_tpl(title_plate(group, column)),
         art_to_tpl(frame_box(group_colour(group, 255), 0xe0101010)),

@@ -1,0 +1,396 @@
+#include "bitmaps/bitmap_bt.h"
+
+#include "bitmaps/bitmap_art.h"
+#include "tpl/tpl_writer.h"
+
+#include <string>
+
+namespace {
+
+constexpr u32 BT_WHITE = 0xffffffff;
+constexpr u32 BT_INK = 0xff101018;
+
+enum bt_plate_style : u8 {
+    CALL,   // a call-out: large yellow letters with a dark edge, no bt_box
+    TITLE,  // white letters on a blue bt_box
+    PLATE,  // small white letters on a bt_box of the entry's colour
+    NAME,   // white letters with a dark edge
+    VERDICT // large white letters on a red bt_box
+};
+
+struct bt_plate_text {
+    u32 index;
+    bt_plate_style style;
+    u32 colour; // the bt_box of PLATE
+    const char* words[5]; // English, German, French, Spanish, Italian; null: English
+};
+
+u32 bt_text_size(bt_plate_style style) {
+    switch (style) {
+    case CALL:
+        return 44;
+    case TITLE:
+        return 30;
+    case PLATE:
+        return 18;
+    case NAME:
+        return 24;
+    default:
+        return 36;
+    }
+}
+
+// Letters with a dark edge two texels wide.
+void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::string& text, u32 argb) {
+    for (s32 dy = -2; dy <= 2; dy += 2)
+        for (s32 dx = -2; dx <= 2; dx += 2)
+            if (dx || dy) art_text(c, ART_SANS_BOLD, size, x + dx, baseline + dy, text, BT_INK);
+    art_text(c, ART_SANS_BOLD, size, x, baseline, text, argb);
+}
+
+art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
+    const char* word = p.words[column] ? p.words[column] : p.words[0];
+    const std::string text = word;
+    // Long words get smaller letters: a plate stays within a 512-texel texture.
+    u32 size = bt_text_size(p.style);
+    s32 w = art_text_width(ART_SANS_BOLD, size, text);
+    while (w > 480 && size > 12) {
+        size -= 2;
+        w = art_text_width(ART_SANS_BOLD, size, text);
+    }
+    const s32 pad = p.style == PLATE ? 8 : 12;
+    const s32 width = w + 2 * pad, height = s32(size) * 3 / 2 + 4;
+    art_canvas c(u32(width), u32(height), 0);
+    const s32 baseline = height / 2 + s32(size) * 2 / 5;
+    switch (p.style) {
+    case TITLE:
+        c.frame(0, 0, width, height, 3, 0xfff0f0ff, 0);
+        c.gradient(3, 3, width - 6, height - 6, 0xff3050c0, 0xff182868);
+        art_text(c, ART_SANS_BOLD, size, pad, baseline, text, BT_WHITE);
+        break;
+    case VERDICT:
+        c.frame(0, 0, width, height, 3, 0xfffff0c0, 0);
+        c.gradient(3, 3, width - 6, height - 6, 0xffd03828, 0xff701810);
+        art_text(c, ART_SANS_BOLD, size, pad, baseline, text, BT_WHITE);
+        break;
+    case PLATE:
+        c.frame(0, 0, width, height, 2, 0xfff8f8f8, p.colour);
+        art_text(c, ART_SANS_BOLD, size, pad, baseline, text, BT_WHITE);
+        break;
+    case CALL:
+        bt_edged_text(c, size, pad, baseline, text, 0xffffe040);
+        break;
+    default:
+        bt_edged_text(c, size, pad, baseline, text, BT_WHITE);
+        break;
+    }
+    return c;
+}
+
+// A bt_digit (or a short mark) in a bt_box of its own size.
+art_canvas bt_digit(const std::string& text, u32 size, u32 argb, s32 width = 0) {
+    const s32 w = width ? width : s32(size) * 3 / 4;
+    const s32 h = s32(size) * 5 / 4;
+    art_canvas c(u32(w), u32(h), 0);
+    const s32 tw = art_text_width(ART_SANS_BOLD, size, text);
+    bt_edged_text(c, size, (w - tw) / 2, h * 4 / 5, text, argb);
+    return c;
+}
+
+art_canvas bt_box(u32 w, u32 h, u32 edge, u32 top, u32 bottom) {
+    art_canvas c(w, h, 0);
+    c.frame(0, 0, s32(w), s32(h), 3, edge, 0);
+    c.gradient(3, 3, s32(w) - 6, s32(h) - 6, top, bottom);
+    return c;
+}
+
+art_canvas bt_lamp(u32 colour) {
+    art_canvas c(24, 24, 0);
+    c.disc(12, 12, 11.5f, BT_INK);
+    c.disc(12, 12, 9.5f, colour);
+    c.disc(9, 9, 3.5f, 0x80ffffff);
+    return c;
+}
+
+// A bt_face: a coloured disc with the character's initial.
+art_canvas bt_face(u32 colour, u32 letter) {
+    art_canvas c(48, 48, 0);
+    c.disc(24, 24, 23.5f, BT_INK);
+    c.disc(24, 24, 21.5f, colour);
+    art_glyph_in_cell(c, ART_SANS_BOLD, 26, 0, 2, 48, 48, letter, BT_WHITE);
+    return c;
+}
+
+// The bt_bases seen from above; bit n of the runners fills base n + 1.
+art_canvas bt_bases(u32 runners) {
+    art_canvas c(48, 40, 0);
+    const f32 at[3][2] = {{38, 22}, {24, 10}, {10, 22}};
+    for (u32 b = 0; b < 3; ++b) {
+        const bool on = (runners >> b & 1) != 0;
+        for (s32 dy = -7; dy <= 7; ++dy)
+            for (s32 dx = -7; dx <= 7; ++dx) {
+                const s32 d = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+                if (d <= 7) c.put(s32(at[b][0]) + dx, s32(at[b][1]) + dy, d >= 6 ? BT_INK : on ? 0xffffd030 : 0xff505868);
+            }
+    }
+    // Home plate.
+    c.fill(21, 31, 7, 7, BT_WHITE);
+    return c;
+}
+
+// The bt_field map: a fan of grass with the diamond at its point, the point
+// 108 units below the centre at scale 1 (the map is 240 units square).
+art_canvas bt_field() {
+    art_canvas c(240, 240, 0);
+    const f32 hx = 120, hy = 120 + 108;
+    for (s32 y = 0; y < 240; ++y)
+        for (s32 x = 0; x < 240; ++x) {
+            const f32 dx = f32(x) - hx, dy = hy - f32(y);
+            if (dy < 0 || dx > dy || -dx > dy) continue;
+            const f32 r2 = dx * dx + dy * dy;
+            if (r2 > 215.0f * 215.0f) continue;
+            const bool infield = dx * dx + (dy - 40) * (dy - 40) < 42.0f * 42.0f;
+            c.put(x, y, infield ? 0xffb08050 : ((x / 12 + y / 12) % 2 ? 0xff2f8f3f : 0xff3a9a48));
+        }
+    return c;
+}
+
+art_canvas bt_marker(u32 colour, bool bar) {
+    art_canvas c(bar ? 20 : 14, bar ? 8 : 14, 0);
+    if (bar) {
+        c.frame(0, 0, 20, 8, 1, BT_INK, colour);
+    } else {
+        c.disc(7, 7, 6.5f, BT_INK);
+        c.disc(7, 7, 5.0f, colour);
+    }
+    return c;
+}
+
+art_canvas bt_arrow(bool up) {
+    art_canvas c(20, 16, 0);
+    for (s32 y = 0; y < 16; ++y) {
+        const s32 row = up ? y : 15 - y;
+        const s32 half = row * 10 / 16;
+        for (s32 x = 10 - half; x <= 9 + half; ++x)
+            c.put(x, y, 0xffffe040);
+    }
+    return c;
+}
+
+art_canvas bt_icon(u32 letter, u32 colour) {
+    art_canvas c(40, 40, 0);
+    c.disc(20, 20, 19.5f, BT_INK);
+    c.disc(20, 20, 17.5f, colour);
+    art_glyph_in_cell(c, ART_SANS_BOLD, 22, 0, 2, 40, 40, letter, BT_WHITE);
+    return c;
+}
+
+// The bt_band that step 27 stretches across the screen.
+art_canvas bt_band() {
+    art_canvas c(8, 32, 0);
+    c.gradient(0, 0, 8, 32, 0xe0ffffff, 0xe0a0c0ff);
+    return c;
+}
+
+void bt_put(std::vector<tpl_image>& images, u32 index, const art_canvas& c) {
+    images[index] = art_to_tpl(c);
+}
+
+void bt_put_texts(std::vector<tpl_image>& images, const bt_plate_text* texts, size_t count, s32 column) {
+    for (size_t i = 0; i < count; ++i)
+        bt_put(images, texts[i].index, bt_text_plate(texts[i], column));
+}
+
+constexpr u32 BT_BLUE = 0xff2850b0, BT_RED = 0xffb03028, BT_GREEN = 0xff28905a, BT_GREY = 0xff505866,
+              BT_GOLD = 0xffa07818;
+const u32 bt_pad_colours[4] = {BT_RED, BT_BLUE, BT_GREEN, BT_GOLD};
+
+// Our characters' names, the same in every language.
+const char* const bt_character_names[6] = {"RIKO", "TAMBA", "PIPO", "GURU", "NELL", "OSKA"};
+
+const bt_plate_text bt_tennis_texts[] = {
+    {0, NAME, 0, {"1P"}},
+    {1, NAME, 0, {"2P"}},
+    {2, NAME, 0, {"3P"}},
+    {3, NAME, 0, {"4P"}},
+    {4, TITLE, 0, {"FIRST MATCH", "ERSTES SPIEL", "PREMIER MATCH", "PRIMER PARTIDO", "PRIMA PARTITA"}},
+    {6, TITLE, 0, {"CHAMPIONSHIP", "MEISTERSCHAFT", "CHAMPIONNAT", "CAMPEONATO", "CAMPIONATO"}},
+    {7, NAME, 0, {"&"}},
+    {9, NAME, 0, {"COM"}},
+    {10, NAME, 0, {"COM 2"}},
+    {11, NAME, 0, {"COM 1"}},
+    {12, TITLE, 0, {"FINAL MATCH", "FINALE", "FINALE", "FINAL", "FINALE"}},
+    {27, NAME, 0, {"WINS!", "GEWINNT!", "GAGNE !", "¡GANA!", "VINCE!"}},
+    {29, TITLE, 0, {"GAME", "SPIEL", "JEU", "JUEGO", "GIOCO"}},
+    {30, CALL, 0, {"NET!", "NETZ!", "FILET !", "¡BT_RED!", "RETE!"}},
+    {31, CALL, 0, {"DOUBLE FAULT!", "DOPPELFEHLER!", "DOUBLE FAUTE !", "¡DOBLE FALTA!", "DOPPIO FALLO!"}},
+    {42, NAME, 0, {"-"}},
+    {43, PLATE, BT_RED, {"1P"}},
+    {44, PLATE, BT_BLUE, {"2P"}},
+    {45, PLATE, BT_GREEN, {"3P"}},
+    {46, PLATE, BT_GOLD, {"4P"}},
+    {47, PLATE, BT_GREY, {"COM"}},
+    {48, CALL, 0, {"ACE!", "ASS!", "AS !", "¡ACE!", "ACE!"}},
+    {49, CALL, 0, {"OUT!", "AUS!", "DEHORS !", "¡FUERA!", "FUORI!"}},
+    {50, CALL, 0, {"FAULT!", "FEHLER!", "FAUTE !", "¡FALTA!", "FALLO!"}},
+    {51, CALL, 0, {"NICE SHOT!", "SCHÖNER SCHLAG!", "BEAU COUP !", "¡BUEN GOLPE!", "BEL COLPO!"}},
+    {52, PLATE, BT_RED, {"1P"}},
+    {53, PLATE, BT_BLUE, {"2P"}},
+    {54, PLATE, BT_GREEN, {"3P"}},
+    {55, PLATE, BT_GOLD, {"4P"}},
+    {56, PLATE, BT_GREY, {"COM"}},
+    {57, PLATE, BT_GREY, {"COM 1"}},
+    {58, PLATE, BT_GREY, {"COM 2"}},
+    {60, CALL, 0, {"GAME AND SET!", "SPIEL UND SATZ!", "JEU ET SET !", "¡JUEGO Y SET!", "GIOCO E SET!"}},
+    {71, NAME, 0, {"AD", "V", "AV", "V", "V"}},
+    {73, CALL, 0, {"SET!", "SATZ!", "SET !", "¡SET!", "SET!"}},
+    {74, CALL, 0, {"PLAY!", "LOS!", "JOUEZ !", "¡A JUGAR!", "GIOCA!"}},
+    {88, TITLE, 0, {"CHAMPION", "MEISTER", "CHAMPION", "CAMPEÓN", "CAMPIONE"}},
+    {89, TITLE, 0, {"ROUND 1", "RUNDE 1", "TOUR 1", "RONDA 1", "TURNO 1"}},
+    {90, TITLE, 0, {"GO!", "LOS!", "PARTEZ !", "¡YA!", "VIA!"}},
+    {91, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE"}},
+    {92, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE"}},
+    {93, CALL, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO"}},
+    {95, NAME, 0, {"TIME OUT", "AUSZEIT", "TEMPS MORT", "TIEMPO MUERTO", "TIME OUT"}},
+    {96, NAME, 0, {"SERVICE", "AUFSCHLAG", "SERVICE", "SAQUE", "SERVIZIO"}},
+    {97, NAME, 0, {"ADVANTAGE", "VORTEIL", "AVANTAGE", "VENTAJA", "VANTAGGIO"}},
+    {98, NAME, 0, {"CHANGE ENDS", "SEITENWECHSEL", "CHANGEMENT", "CAMBIO", "CAMBIO CAMPO"}},
+    {100, TITLE, 0, {"DEUCE", "EINSTAND", "ÉGALITÉ", "IGUALES", "PARITÀ"}},
+    {101, PLATE, BT_RED, {"TIE BREAK", "TIEBREAK", "JEU DÉCISIF", "MUERTE SÚBITA", "TIE BREAK"}},
+};
+
+const bt_plate_text bt_bbl_texts[] = {
+    {0, NAME, 0, {"GOOD GAME!", "GUTES SPIEL!", "BEAU MATCH !", "¡BUEN PARTIDO!", "BELLA PARTITA!"}},
+    {1, CALL, 0, {"SINGLE!", "EINFACH!", "SIMPLE !", "¡SENCILLO!", "SINGOLO!"}},
+    {2, CALL, 0, {"DOUBLE!", "ZWEIFACH!", "DOUBLE !", "¡DOBLE!", "DOPPIO!"}},
+    {3, CALL, 0, {"TRIPLE!", "DREIFACH!", "TRIPLE !", "¡TRIPLE!", "TRIPLO!"}},
+    {4, CALL, 0, {"WALK!", "FREILAUF!", "BUT SUR BALLES !", "¡BASE POR BOLAS!", "BASE SU BALLE!"}},
+    {6, CALL, 0, {"THE END"}},
+    {7, VERDICT, 0, {"COM"}},
+    {8, VERDICT, 0, {"DRAW", "UNENTSCHIEDEN", "MATCH NUL", "EMPATE", "PAREGGIO"}},
+    {9, CALL, 0, {"GAME SET!", "SPIELENDE!", "FIN DU MATCH !", "¡FIN DEL PARTIDO!", "FINE PARTITA!"}},
+    {10, PLATE, BT_GREY, {"INNING", "INNING", "MANCHE", "ENTRADA", "INNING"}},
+    {11, PLATE, BT_GREY, {"INNING", "INNING", "MANCHE", "ENTRADA", "INNING"}},
+    {12, PLATE, BT_RED, {"1P"}},
+    {13, PLATE, BT_BLUE, {"2P"}},
+    {28, PLATE, BT_GREY, {"COM"}},
+    {31, PLATE, BT_GREY, {"INN."}},
+    {68, NAME, 0, {"-"}},
+    {69, PLATE, BT_RED, {"1P"}},
+    {70, PLATE, BT_BLUE, {"2P"}},
+    {73, PLATE, BT_GREY, {"COM"}},
+    {79, CALL, 0, {"PLAY BALL!", "SPIEL LOS!", "AU JEU !", "¡A JUGAR!", "SI GIOCA!"}},
+    {80, CALL, 0, {"VS"}},
+    {91, NAME, 0, {"X"}},
+    {104, NAME, 0, {"-"}},
+    {106, TITLE, 0, {"ROUND 1", "RUNDE 1", "TOUR 1", "RONDA 1", "TURNO 1"}},
+    {107, TITLE, 0, {"ROUND 2", "RUNDE 2", "TOUR 2", "RONDA 2", "TURNO 2"}},
+    {108, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE"}},
+    {109, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE"}},
+    {110, TITLE, 0, {"EXHIBITION", "FREUNDSCHAFT", "EXHIBITION", "EXHIBICIÓN", "ESIBIZIONE"}},
+    {111, TITLE, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO"}},
+    {112, TITLE, 0, {"RESULT", "ERGEBNIS", "RÉSULTAT", "RESULTADO", "RISULTATO"}},
+    {113, VERDICT, 0, {"1P"}},
+    {114, VERDICT, 0, {"2P"}},
+    {116, VERDICT, 0, {"WINS!", "GEWINNT!", "GAGNE !", "¡GANA!", "VINCE!"}},
+    {118, CALL, 0, {"BALL", "BALL", "BALLE", "BOLA", "BALL"}},
+    {119, VERDICT, 0, {"DEFEAT", "NIEDERLAGE", "DÉFAITE", "DERROTA", "SCONFITTA"}},
+    {121, CALL, 0, {"CHANGE!", "WECHSEL!", "CHANGEMENT !", "¡CAMBIO!", "CAMBIO!"}},
+    {122, CALL, 0, {"HOME RUN!", "HOMERUN!", "CIRCUIT !", "¡JONRÓN!", "FUORICAMPO!"}},
+    {123, CALL, 0, {"WALK!"}},
+    {124, CALL, 0, {"WHEEL CHANCE!", "GLÜCKSRAD!", "LA ROUE !", "¡RULETA!", "LA RUOTA!"}},
+    {125, VERDICT, 0, {"VICTORY", "SIEG", "VICTOIRE", "VICTORIA", "VITTORIA"}},
+    {126, CALL, 0, {"OUT!", "AUS!", "RETRAIT !", "¡OUT!", "ELIMINATO!"}},
+    {136, CALL, 0, {"STRIKE!", "STRIKE!", "PRISE !", "¡STRIKE!", "STRIKE!"}},
+};
+
+} // namespace
+
+std::vector<u8> bitmap_tennis_tpl(s32 column) {
+    std::vector<tpl_image> images(BITMAP_TENNIS_ENTRIES, tpl_image{.empty = true});
+    bt_put_texts(images, bt_tennis_texts, std::size(bt_tennis_texts), column);
+    static const u32 match_names[5] = {5, 26, 8, 13, 24};
+    static const u32 intro_names[5] = {75, 83, 76, 77, 82};
+    for (u32 c = 0; c < 5; ++c) {
+        const bt_plate_text name{0, NAME, 0, {bt_character_names[c]}};
+        bt_put(images, match_names[c], bt_text_plate(name, 0));
+        bt_put(images, intro_names[c], bt_text_plate(name, 0));
+    }
+    for (u32 d = 0; d < 10; ++d) {
+        const std::string n(1, char('0' + d));
+        bt_put(images, 14 + d, bt_digit(n, 22, BT_WHITE));
+        bt_put(images, 32 + d, bt_digit(n, 28, BT_WHITE));
+        // The points' "1" is narrow.
+        bt_put(images, 61 + d, bt_digit(n, 44, BT_WHITE, d == 1 ? 20 : 0));
+    }
+    for (u32 n = 0; n < 4; ++n) {
+        art_canvas c(36, 36, 0);
+        c.disc(18, 18, 17.5f, BT_INK);
+        c.disc(18, 18, 15.5f, 0xff2850b0);
+        art_glyph_in_cell(c, ART_SANS_BOLD, 22, 0, 2, 36, 36, '0' + n, BT_WHITE);
+        bt_put(images, 84 + n, c);
+    }
+    bt_put(images, 59, bt_box(200, 36, 0xffe0e0e0, 0xd0202840, 0xd0101420));
+    bt_put(images, 72, bt_box(96, 64, 0xfff0f0f0, 0xe0203060, 0xe0101830));
+    for (u32 i = 0; i < 4; ++i)
+        bt_put(images, 78 + i, bt_box(200, 48, 0xfff0f0f0, bt_pad_colours[i] | 0xff000000, 0xe0101010));
+    bt_put(images, 94, bt_box(400, 128, 0xfff0f0f0, 0xd0203060, 0xd0101830));
+    bt_put(images, 99, bt_box(360, 72, 0xfff0f0f0, 0xd0203060, 0xd0101830));
+    bt_put(images, 102, bt_band());
+    return tpl_build(images);
+}
+
+std::vector<u8> bitmap_bbl_tpl(s32 column) {
+    std::vector<tpl_image> images(BITMAP_BBL_ENTRIES, tpl_image{.empty = true});
+    bt_put_texts(images, bt_bbl_texts, std::size(bt_bbl_texts), column);
+    static const u32 batter_names[6] = {14, 45, 15, 30, 29, 44};
+    static const u32 faces[6] = {71, 77, 72, 74, 75, 76};
+    static const u32 face_colours[6] = {0xffd06030, 0xff3060d0, 0xff30a050, 0xffa040b0, 0xffc0a020, 0xff208090};
+    for (u32 c = 0; c < 6; ++c) {
+        const bt_plate_text name{0, NAME, 0, {bt_character_names[c]}};
+        bt_put(images, batter_names[c], bt_text_plate(name, 0));
+        bt_put(images, faces[c], bt_face(face_colours[c], u32(bt_character_names[c][0])));
+    }
+    for (u32 d = 0; d < 10; ++d) {
+        const std::string n(1, char('0' + d));
+        bt_put(images, 32 + d, bt_digit(n, 24, BT_WHITE));
+        bt_put(images, 58 + d, bt_digit(n, 40, BT_WHITE));
+        bt_put(images, 81 + d, bt_digit(n, 20, BT_WHITE));
+    }
+    for (u32 i = 1; i <= 12; ++i)
+        bt_put(images, 91 + i, bt_digit(std::to_string(i), 16, 0xffffe080, i >= 10 ? 24 : 0));
+    bt_put(images, 5, bt_arrow(false));
+    bt_put(images, 105, bt_arrow(true));
+    bt_put(images, 42, bt_arrow(true));
+    bt_put(images, 43, bt_arrow(false));
+    bt_put(images, 16, bt_box(150, 80, 0xfff0f0f0, 0xd0203060, 0xd0101830));
+    for (u32 r = 0; r <= 8; ++r)
+        bt_put(images, 18 + r, bt_bases(r));
+    // The count board's labels: a column of three letters (balls on top
+    // in English, strikes on top in the other order).
+    for (u32 i : {27u, 54u}) {
+        art_canvas c(24, 96, 0);
+        const char* rows = i == 27 ? "BSO" : "SBO";
+        for (u32 r = 0; r < 3; ++r)
+            art_glyph_in_cell(c, ART_SANS_BOLD, 20, 0, s32(r) * 32, 24, 32, u32(rows[r]), BT_WHITE);
+        bt_put(images, i, c);
+    }
+    bt_put(images, 47, bt_field());
+    bt_put(images, 49, bt_marker(BT_WHITE, false));
+    bt_put(images, 53, bt_marker(0xffffd030, false));
+    bt_put(images, 51, bt_marker(0xffff8020, true));
+    bt_put(images, 55, bt_lamp(0xff40d060));
+    bt_put(images, 56, bt_lamp(0xffffd030));
+    bt_put(images, 57, bt_lamp(0xffe03030));
+    bt_put(images, 78, bt_box(120, 48, 0xfff0f0f0, 0xd0203060, 0xd0101830));
+    bt_put(images, 127, bt_box(480, 96, 0xfff0f0f0, 0xe0203060, 0xe0101830));
+    static const struct {
+        u32 index, letter, colour;
+    } icons[7] = {{128, '1', 0xff7e421f}, {129, '7', 0xffc0a010}, {130, 'C', 0xff19a871},
+                  {131, 'H', 0xffe2193e}, {132, 'L', 0xff962897}, {133, 'O', 0xff303030},
+                  {134, 'R', 0xff3761e2}};
+    for (const auto& i : icons)
+        bt_put(images, i.index, bt_icon(i.letter, i.colour));
+    bt_put(images, 135, bt_box(512, 120, 0xfff0f0f0, 0xd0183020, 0xd0081810));
+    return tpl_build(images);
+}
