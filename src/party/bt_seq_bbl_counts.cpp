@@ -66,7 +66,7 @@ bool step_linescore_out_frame(bt_seq_state_t& s) {
 // --- Steps 30 and 35-40: call-outs ---------------------------------------------------
 
 void callout(bt_seq_state_t& s, s32 picture, f32 y, f32 scale, s32 timer) {
-    if (!bt_seq_alloc(0, 1)) return;
+    if (!bt_seq_alloc_front(1)) return;
     bt_seq_show(s, bt_seq_slot(s, 0), picture);
     bt_seq_set_pos(bt_seq_slot(s, 0), 320.0f, y);
     bt_seq_set_scale(bt_seq_slot(s, 0), scale, scale);

@@ -131,7 +131,7 @@ bool step_verdict_out_frame(bt_seq_state_t& s) {
 // --- Steps 48 and 49: game set ----------------------------------------------------
 
 void step_game_set_start(bt_seq_state_t& s) {
-    if (!bt_seq_alloc(0, 2)) return;
+    if (!bt_seq_alloc_front(2)) return;
     bt_seq_show(s, bt_seq_slot(s, 0), 9);
     bt_seq_set_pos(bt_seq_slot(s, 0), 320.0f, 240.0f);
     bt_seq_set_scale(bt_seq_slot(s, 0), 0.0f, 0.0f);
@@ -202,7 +202,7 @@ void step_result_start(bt_seq_state_t& s) {
     const s32 w = bt_seq_total(s, 1) < bt_seq_total(s, 0) ? 0 : 1;
     const s32 c = s.controllers[w];
     const s32 lang = language_index;
-    if (!bt_seq_alloc(0, 2)) return;
+    if (!bt_seq_alloc_front(2)) return;
     static const s32 titles[3] = {7, 113, 114};
     f32 x = c == 0 ? 216.0f : 224.0f;
     if (c == 2 || c == 1) {

@@ -33,6 +33,13 @@ inline bool bt_seq_alloc(s32 first, s32 count) {
     return bt_seq_sprite_alloc(first, count) != nullptr;
 }
 
+// The call-outs' and cards' slots 0-5 hold one of them at a time: a new one
+// clears what an earlier, larger one left there, then takes count from 0.
+inline bool bt_seq_alloc_front(s32 count) {
+    bt_seq_slots_free(0, 6);
+    return bt_seq_alloc(0, count);
+}
+
 // Phase chaining: at the end of a phase that does not end the step, the
 // next phase and its length; false once the list is spent.
 bool bt_seq_next_phase(bt_seq_state_t& s, const s32* lengths, s32 count);

@@ -350,7 +350,7 @@ void step_banner_in_start(bt_seq_state_t& s) {
         bt_seq_gameboard_create(s);
         if (!bt_seq_slot(s, 50)) return;
     }
-    if (!bt_seq_alloc(0, 1)) return;
+    if (!bt_seq_alloc_front(1)) return;
     sprite* b = bt_seq_slot(s, 0);
     bt_seq_show(s, b, 29);
     const s32 high = bt_tennis_banner_query ? bt_tennis_banner_query() : 0;

@@ -15,7 +15,7 @@ f32 in_from_right(s32 t) {
 // --- Step 4: a banner passing through ---------------------------------------------
 
 void step_pass_start(bt_seq_state_t& s) {
-    if (!bt_seq_alloc(0, 1)) return;
+    if (!bt_seq_alloc_front(1)) return;
     bt_seq_show(s, bt_seq_slot(s, 0), 51);
     bt_seq_set_pos(bt_seq_slot(s, 0), 1320.0f, 240.0f);
     s.current_timer = 160;
@@ -59,7 +59,7 @@ f32 corner_v(s32 k) {
 }
 
 void four_copies(bt_seq_state_t& s, s32 picture, f32 depth) {
-    if (!bt_seq_alloc(0, 4)) return;
+    if (!bt_seq_alloc_front(4)) return;
     for (s32 k = 0; k < 4; ++k) {
         bt_seq_show(s, bt_seq_slot(s, k), picture);
         bt_seq_set_pos(bt_seq_slot(s, k), 1320.0f, 240.0f);
@@ -142,7 +142,7 @@ void step_card_start(bt_seq_state_t& s) {
     const s32 step = s.current_step;
     bt_seq_slots_free(134, 2);
     const s32 n = card_sprites(s, step);
-    if (!bt_seq_alloc(0, n)) return;
+    if (!bt_seq_alloc_front(n)) return;
     bt_seq_show(s, bt_seq_slot(s, 0), step == 16 ? 4 : 12);
     bt_seq_set_pos(bt_seq_slot(s, 0), 320.0f, -256.0f);
     if (step == 18) {
@@ -269,7 +269,7 @@ bool step_side_frame(bt_seq_state_t& s) {
 // --- Step 23: the fixed mark ------------------------------------------------------
 
 void step_mark_start(bt_seq_state_t& s) {
-    if (!bt_seq_alloc(0, 1)) return;
+    if (!bt_seq_alloc_front(1)) return;
     bt_seq_show(s, bt_seq_slot(s, 0), 101);
     bt_seq_set_pos(bt_seq_slot(s, 0), 484.0f, 436.0f);
     bt_seq_set_squeeze(bt_seq_slot(s, 0), 544);
@@ -290,7 +290,7 @@ void echo_place(bt_seq_state_t& s, f32 near, f32 far) {
 }
 
 void step_echo_start(bt_seq_state_t& s) {
-    if (!bt_seq_alloc(0, 5)) return;
+    if (!bt_seq_alloc_front(5)) return;
     for (s32 i = 0; i < 5; ++i) {
         sprite* sp = bt_seq_slot(s, i);
         bt_seq_show(s, sp, 74);
@@ -323,7 +323,7 @@ bool step_echo_frame(bt_seq_state_t& s) {
 // --- Steps 27 and 28: a title and two words ---------------------------------------
 
 void step_words_start(bt_seq_state_t& s) {
-    if (!bt_seq_alloc(0, 4)) return;
+    if (!bt_seq_alloc_front(4)) return;
     const s32 pi = s.picture_index;
     const s32 lang = language_index;
     const bool fr = lang == BT_LANG_FR, latin = lang == BT_LANG_FR || lang == BT_LANG_ES || lang == BT_LANG_IT;

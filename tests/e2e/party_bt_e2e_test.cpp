@@ -24,10 +24,11 @@ constexpr int BT_TICK_HOWTO = 620;  // A on "How to play"
 constexpr int BT_TICK_PAGE = 700;   // right: the rules page
 constexpr int BT_TICK_CLOSE = 780;  // B: the menu again
 constexpr int BT_TICK_RESUME = 830; // B: "Continue game"
-constexpr int BT_TICK_BASEBALL = 1780;
-constexpr int BT_TICK_BASEBALL_PAUSE = 2100;
-constexpr int BT_TICK_EXIT = 2180; // A on "Exit game"
-constexpr int BT_FRAMES = 1180;
+// Tennis plays its score boards' timeline to the end (35 seconds of match).
+constexpr int BT_TICK_BASEBALL = 2335;
+constexpr int BT_TICK_BASEBALL_PAUSE = 2655;
+constexpr int BT_TICK_EXIT = 2735; // A on "Exit game"
+constexpr int BT_FRAMES = 1458;
 // Ticks at 50 a second; the recording has 960 frames a tick.
 constexpr size_t BT_AUDIO_PER_TICK = 960;
 
@@ -60,6 +61,17 @@ constexpr int BT_FRAME_CONTROLS = 350;
 constexpr int BT_FRAME_RULES = 380;
 constexpr int BT_FRAME_AGAIN = 420;
 constexpr int BT_FRAME_RESUMED = 445;
+// The score boards' moments (match second T is picture (2 (252 + 50 T) +
+// pause) / 2): the match card and the introduction, the point board, the
+// game-count board at rest, the set results, the titles, the menu after the
+// match, and baseball's line score with its first call-out.
+constexpr int BT_FRAME_CARD = 162;
+constexpr int BT_FRAME_POINTS = 232;
+constexpr int BT_FRAME_GAMES = 943;
+constexpr int BT_FRAME_SETS = 998;
+constexpr int BT_FRAME_TITLES = 1017;
+constexpr int BT_FRAME_MENU_AFTER = 1170;
+constexpr int BT_FRAME_LINE_SCORE = 1217;
 
 size_t bt_audio_at(int tick) {
     return size_t(tick) * BT_AUDIO_PER_TICK;
@@ -67,6 +79,24 @@ size_t bt_audio_at(int tick) {
 
 bool lit(u8 r, u8 g, u8 b) {
     return r + g + b > 120;
+}
+
+// The score boards' colours: the titles' blue plates, the boards' dark
+// blue, the call-outs' yellow letters, the line score's green.
+bool title_blue(u8 r, u8 g, u8 b) {
+    return b > 90 && b > r + 50 && b > g + 30;
+}
+bool board_blue(u8 r, u8 g, u8 b) {
+    return b >= 40 && b > r + 20 && b > g + 10;
+}
+bool callout_yellow(u8 r, u8 g, u8 b) {
+    return r > 180 && g > 160 && b < 120;
+}
+bool board_green(u8 r, u8 g, u8 b) {
+    return g >= 30 && g > r + 8 && g > b + 4;
+}
+bool any_board(u8 r, u8 g, u8 b) {
+    return title_blue(r, g, b) || board_blue(r, g, b) || callout_yellow(r, g, b);
 }
 
 // The pause menu's dark blue panel.
@@ -94,7 +124,8 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     const int controls = BT_FRAME_CONTROLS, rules = BT_FRAME_RULES, again = BT_FRAME_AGAIN;
     const int resumed = BT_FRAME_RESUMED;
     std::string frames;
-    for (int f : {court, face, menu, controls, rules, again, resumed})
+    for (int f : {court, face, menu, controls, rules, again, resumed, BT_FRAME_CARD, BT_FRAME_POINTS,
+                  BT_FRAME_GAMES, BT_FRAME_SETS, BT_FRAME_TITLES, BT_FRAME_MENU_AFTER, BT_FRAME_LINE_SCORE})
         frames += (frames.empty() ? "" : ",") + std::to_string(f);
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --frames " + std::to_string(BT_FRAMES) +
@@ -117,7 +148,7 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
         EXPECT_EQ(steps[i].sub_mode, expect[i]) << i;
     EXPECT_EQ(steps[4].main_mode, "MD_SEL");
     EXPECT_EQ(steps[0].tick, unsigned(BT_TICK_TENNIS));
-    EXPECT_GE(steps[1].tick - steps[0].tick, 1200u); // 24 seconds of play
+    EXPECT_GE(steps[1].tick - steps[0].tick, 1750u); // 35 seconds of play
     EXPECT_LT(steps[4].tick - steps[3].tick, 1200u);
 
     const std::string s = shots.path().string();
@@ -131,8 +162,26 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     // The how-to window's two pages differ over most of the screen; the menu
     // is back after B and gone after "Continue game".
     EXPECT_GT(differing_pixels(s, controls, rules), 60000);
-    EXPECT_GT(e2e::count_pixels(s, again, 120, 80, 520, 480, menu_blue), 40000);
-    EXPECT_LT(e2e::count_pixels(s, resumed, 120, 80, 520, 480, menu_blue), 4000);
+    // The score boards under the menu have blue plates of their own: the
+    // menu's going takes away most of the blue.
+    const int menu_again = e2e::count_pixels(s, again, 120, 80, 520, 480, menu_blue);
+    EXPECT_GT(menu_again, 40000);
+    EXPECT_GT(menu_again - e2e::count_pixels(s, resumed, 120, 80, 520, 480, menu_blue), 30000);
+
+    // The score boards: the match card's title and the first player's
+    // introduction plate at its place, the point board's centre, the
+    // game-count board at rest and the set results at the bottom, the
+    // titles' yellow words; nothing of them on the menu after the match;
+    // baseball's line score under its first call-out.
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_CARD, 200, 40, 440, 90, title_blue), 3000);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_CARD, 380, 135, 570, 175, lit), 3000);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_POINTS, 280, 215, 360, 265, board_blue), 1500);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_GAMES, 150, 340, 490, 400, board_blue), 8000);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_SETS, 130, 310, 510, 425, board_blue), 15000);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_TITLES, 160, 185, 480, 225, callout_yellow), 1500);
+    EXPECT_LT(e2e::count_pixels(s, BT_FRAME_MENU_AFTER, 0, 0, 640, 480, any_board), 100);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_LINE_SCORE, 100, 320, 540, 410, board_green), 10000);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_LINE_SCORE, 100, 150, 540, 330, callout_yellow), 500);
 
     // The recording: tennis's first track (440 Hz), quieter under the pause
     // menu; its second (587 Hz) after the first played out; the stream

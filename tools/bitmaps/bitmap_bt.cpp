@@ -3,6 +3,7 @@
 #include "bitmaps/bitmap_art.h"
 #include "tpl/tpl_writer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -11,24 +12,24 @@ constexpr u32 BT_WHITE = 0xffffffff;
 constexpr u32 BT_INK = 0xff101018;
 
 enum bt_plate_style : u8 {
-    CALL,   // a call-out: large yellow letters with a dark edge, no bt_box
-    TITLE,  // white letters on a blue bt_box
-    PLATE,  // small white letters on a bt_box of the entry's colour
+    CALL,   // a call-out: large yellow letters with a dark edge, no box
+    TITLE,  // white letters on a blue box
+    PLATE,  // small white letters on a box of the entry's colour
     NAME,   // white letters with a dark edge
-    VERDICT // large white letters on a red bt_box
+    VERDICT // large white letters on a red box
 };
 
 struct bt_plate_text {
     u32 index;
     bt_plate_style style;
-    u32 colour; // the bt_box of PLATE
+    u32 colour; // the box of PLATE
     const char* words[5]; // English, German, French, Spanish, Italian; null: English
 };
 
 u32 bt_text_size(bt_plate_style style) {
     switch (style) {
     case CALL:
-        return 44;
+        return 40;
     case TITLE:
         return 30;
     case PLATE:
@@ -87,7 +88,7 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
     return c;
 }
 
-// A bt_digit (or a short mark) in a bt_box of its own size.
+// A digit (or a short mark) in a box of its own size.
 art_canvas bt_digit(const std::string& text, u32 size, u32 argb, s32 width = 0) {
     const s32 w = width ? width : s32(size) * 3 / 4;
     const s32 h = s32(size) * 5 / 4;
@@ -112,7 +113,7 @@ art_canvas bt_lamp(u32 colour) {
     return c;
 }
 
-// A bt_face: a coloured disc with the character's initial.
+// A face: a coloured disc with the character's initial.
 art_canvas bt_face(u32 colour, u32 letter) {
     art_canvas c(48, 48, 0);
     c.disc(24, 24, 23.5f, BT_INK);
@@ -121,7 +122,7 @@ art_canvas bt_face(u32 colour, u32 letter) {
     return c;
 }
 
-// The bt_bases seen from above; bit n of the runners fills base n + 1.
+// The bases seen from above; bit n of the runners fills base n + 1.
 art_canvas bt_bases(u32 runners) {
     art_canvas c(48, 40, 0);
     const f32 at[3][2] = {{38, 22}, {24, 10}, {10, 22}};
@@ -138,7 +139,7 @@ art_canvas bt_bases(u32 runners) {
     return c;
 }
 
-// The bt_field map: a fan of grass with the diamond at its point, the point
+// The field map: a fan of grass with the diamond at its point, the point
 // 108 units below the centre at scale 1 (the map is 240 units square).
 art_canvas bt_field() {
     art_canvas c(240, 240, 0);
@@ -185,15 +186,71 @@ art_canvas bt_icon(u32 letter, u32 colour) {
     return c;
 }
 
-// The bt_band that step 27 stretches across the screen.
+// The band that step 27 stretches across the screen.
 art_canvas bt_band() {
     art_canvas c(8, 32, 0);
     c.gradient(0, 0, 8, 32, 0xe0ffffff, 0xe0a0c0ff);
     return c;
 }
 
+// The picture as an 8-bit paletted texture: the 256 most used colours
+// (grouped by their top four bits a channel) and every texel at its nearest.
+// A group of a hundred plates then loads in about a megabyte.
+tpl_image bt_paletted(const art_canvas& c) {
+    tpl_image img = art_to_tpl(c);
+    std::vector<u32>& texels = img.levels[0];
+    auto key_of = [](u32 t) {
+        return (t >> 4 & 0xf) << 12 | (t >> 12 & 0xf) << 8 | (t >> 20 & 0xf) << 4 | (t >> 28 & 0xf);
+    };
+    struct bucket {
+        u64 r = 0, g = 0, b = 0, a = 0, n = 0;
+    };
+    std::vector<bucket> buckets(1 << 16);
+    for (u32 t : texels) {
+        bucket& k = buckets[key_of(t)];
+        k.r += t & 0xff;
+        k.g += t >> 8 & 0xff;
+        k.b += t >> 16 & 0xff;
+        k.a += t >> 24 & 0xff;
+        ++k.n;
+    }
+    std::vector<u32> used;
+    for (u32 k = 0; k < buckets.size(); ++k)
+        if (buckets[k].n) used.push_back(k);
+    std::stable_sort(used.begin(), used.end(), [&](u32 x, u32 y) { return buckets[x].n > buckets[y].n; });
+    if (used.size() > 256) used.resize(256);
+    img.palette.clear();
+    for (u32 k : used) {
+        const bucket& b = buckets[k];
+        img.palette.push_back(u32(b.r / b.n) | u32(b.g / b.n) << 8 | u32(b.b / b.n) << 16 |
+                              u32(b.a / b.n) << 24);
+    }
+    std::vector<s16> nearest(1 << 16, -1);
+    for (u32& t : texels) {
+        const u32 k = key_of(t);
+        if (nearest[k] < 0) {
+            s64 best = -1;
+            for (size_t i = 0; i < img.palette.size(); ++i) {
+                const u32 p = img.palette[i];
+                s64 d = 0;
+                for (u32 shift = 0; shift < 32; shift += 8) {
+                    const s64 e = s64(t >> shift & 0xff) - s64(p >> shift & 0xff);
+                    d += e * e;
+                }
+                if (best < 0 || d < best) {
+                    best = d;
+                    nearest[k] = s16(i);
+                }
+            }
+        }
+        t = u32(nearest[k]);
+    }
+    img.format = 31;
+    return img;
+}
+
 void bt_put(std::vector<tpl_image>& images, u32 index, const art_canvas& c) {
-    images[index] = art_to_tpl(c);
+    images[index] = bt_paletted(c);
 }
 
 void bt_put_texts(std::vector<tpl_image>& images, const bt_plate_text* texts, size_t count, s32 column) {

@@ -51,10 +51,12 @@ void bt_run_tick() {
         s.over = s.exited = true;
         return;
     }
+    // The boards hold while the game is paused.
+    bt_standin_seq_tick(s.match_tick, paused != BT_PAUSE_RUNNING);
     if (paused != BT_PAUSE_RUNNING) return;
     bt_standin_dots_age();
     bt_standin_match_tick(d, s.match_tick);
-    if (++s.match_tick >= bt_standin_match_ticks()) s.over = true;
+    if (++s.match_tick >= bt_standin_match_ticks(d.game)) s.over = true;
 }
 
 void bt_run_draw() {
@@ -99,12 +101,14 @@ void bt_run_start(const bt_standin_desc& d) {
     bt_baseball_play_mode_hook = d.play_mode;
     bt_pause_vars = {};
     bt_dotboard_init();
+    bt_standin_seq_begin(d.game);
     mini_rel_set_hooks(nullptr, bt_run_draw, nullptr, nullptr, nullptr);
 }
 
 void bt_run_end() {
     const bt_standin_desc& d = *bt_run.desc;
     d.release();
+    bt_standin_seq_finish();
     // Nothing of the game outlives it: its menu, its window and their
     // pictures, its effects and models, the hold the pause left.
     sprite_kill(SPRITE_ID_HOW_TO);
@@ -124,8 +128,10 @@ void bt_run_end() {
 
 } // namespace
 
-s32 bt_standin_match_ticks() {
-    return BT_MATCH_SECONDS * tick_rate;
+s32 bt_standin_match_ticks(s32 game) {
+    const s32 match = BT_MATCH_SECONDS * tick_rate;
+    const s32 boards = bt_standin_seq_ticks(game);
+    return boards > match ? boards : match;
 }
 
 s32 bt_standin_prolog(const bt_standin_desc* desc) {

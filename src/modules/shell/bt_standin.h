@@ -26,8 +26,9 @@ struct bt_standin_desc {
 s32 bt_standin_prolog(const bt_standin_desc* desc);
 void bt_standin_epilog();
 
-// The match's length in ticks at the game's rate.
-s32 bt_standin_match_ticks();
+// The match's length in ticks at the game's rate (0 baseball, 1 tennis): at
+// least 24 seconds, and as long as its score boards' timeline.
+s32 bt_standin_match_ticks(s32 game);
 
 // Where the stand-in is (for tests).
 struct bt_standin_status {
@@ -39,6 +40,16 @@ bt_standin_status bt_standin_state();
 
 // The match's script (bt_standin_match.cpp): what play does at tick t.
 void bt_standin_match_tick(const bt_standin_desc& d, s32 t);
+// The score boards and call-outs (bt_standin_seq.cpp): the game's sequence
+// started with its module queries set, the timeline's starts at match tick t
+// and the update (held while paused), and the end that frees everything.
+void bt_standin_seq_begin(s32 game);
+void bt_standin_seq_tick(s32 t, bool paused);
+void bt_standin_seq_finish();
+s32 bt_standin_seq_ticks(s32 game);
+// Steps started (bit n for step n) and starts refused since the begin.
+u64 bt_standin_seq_started();
+s32 bt_standin_seq_refused();
 // The board's dots: age, free at the end of their life, light a face.
 void bt_standin_dots_age();
 void bt_standin_dots_light(s32 picture, s8 colour_type);
