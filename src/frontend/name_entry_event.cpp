@@ -91,66 +91,66 @@ const char* const name_entry_forbidden[6] = {"SEX", "XXX", "XX ", "XX", " XX", "
 
 namespace {
 
-constexpr s32 ST_IDLE = 0;
-constexpr s32 CAMERA_MODE_RING = 34;
-constexpr s32 CAMERA_MODE_AFTER_DELETE = 36;
-constexpr s32 CAMERA_MODE_FULL_NAME = 37;
-constexpr s32 CAMERA_MODE_AFTER = 14;
-constexpr s32 LIGHT_UP_TICKS = 60;
-constexpr s32 BOARD_WAIT = 90;
-constexpr s32 BOARD_SHOW = 330;
-constexpr s32 BOARD_SLIDE_AT = 96;
+constexpr s32 RING_ST_IDLE = 0;
+constexpr s32 RING_CAMERA_MODE_RING = 34;
+constexpr s32 RING_CAMERA_MODE_AFTER_DELETE = 36;
+constexpr s32 RING_CAMERA_MODE_FULL_NAME = 37;
+constexpr s32 RING_CAMERA_MODE_AFTER = 14;
+constexpr s32 RING_LIGHT_UP_TICKS = 60;
+constexpr s32 RING_BOARD_WAIT = 90;
+constexpr s32 RING_BOARD_SHOW = 330;
+constexpr s32 RING_BOARD_SLIDE_AT = 96;
 
-constexpr u8 BALL_MODE_PULL_TO_EYE = 17;
-constexpr u8 BALL_MODE_GOAL = 5;
-constexpr u8 BALL_MODE_FLOAT_START = 27;
+constexpr u8 RING_BALL_MODE_PULL_TO_EYE = 17;
+constexpr u8 RING_BALL_MODE_GOAL = 5;
+constexpr u8 RING_BALL_MODE_FLOAT_START = 27;
 
-constexpr u32 SOUND_DELETE = 0x503d;
-constexpr u32 SOUND_LETTER = 0xc83c;
-constexpr u32 SOUND_CLOSE_A = 0x34;
-constexpr u32 SOUND_CLOSE_B = 0x59;
+constexpr u32 RING_SOUND_DELETE = 0x503d;
+constexpr u32 RING_SOUND_LETTER = 0xc83c;
+constexpr u32 RING_SOUND_CLOSE_A = 0x34;
+constexpr u32 RING_SOUND_CLOSE_B = 0x59;
 
-constexpr s8 SPRITE_PLEASE = 0;
-constexpr s8 SPRITE_OTHER = 2;
+constexpr s8 RING_SPRITE_PLEASE = 0;
+constexpr s8 RING_SPRITE_OTHER = 2;
 
-constexpr f32 LINE_X_STEP = 21.333334f;
-constexpr f32 LINE_Y_STEP = 7.111111f;
-constexpr f32 FACE_STEP_MAX = 12.0f;
+constexpr f32 RING_LINE_X_STEP = 21.333334f;
+constexpr f32 RING_LINE_Y_STEP = 7.111111f;
+constexpr f32 RING_FACE_STEP_MAX = 12.0f;
 
 gcmf_model* ring_models[NAME_RING_CELLS];
 
-name_entry_event_record& st() {
+name_entry_event_record& ring_st() {
     return name_entry_event_state;
 }
 
-s32 player() {
+s32 ring_player() {
     return std::clamp(mode.current_player, 0, 3);
 }
-ball& player_ball() {
-    return ball_pool[player()];
+ball& ring_player_ball() {
+    return ball_pool[ring_player()];
 }
-camera& player_camera() {
-    return camera_pool[player()];
+camera& ring_player_camera() {
+    return camera_pool[ring_player()];
 }
 
-f32 face_target(s32 count) {
+f32 ring_face_target(s32 count) {
     return f32(count) * 31.0f + 187.0f;
 }
 
-void ease_linear(name_entry_eased& v, f32 step) {
+void ring_ease_linear(name_entry_eased& v, f32 step) {
     if (v.now < v.target)
         v.now = std::min(v.now + step, v.target);
     else
         v.now = std::max(v.now - step, v.target);
 }
 
-void cell_ease(name_entry_letter_cell& c, f32 r, f32 g, f32 b, f32 k) {
+void ring_cell_ease(name_entry_letter_cell& c, f32 r, f32 g, f32 b, f32 k) {
     c.colour.r += (r - c.colour.r) * k;
     c.colour.g += (g - c.colour.g) * k;
     c.colour.b += (b - c.colour.b) * k;
 }
 
-name_entry_letter_cell* cell_of_block(const stobj* obj) {
+name_entry_letter_cell* ring_cell_of_block(const stobj* obj) {
     for (name_entry_letter_cell& c : name_entry_letter_cells)
         if (obj->source == &c.colour) return &c;
     return nullptr;
@@ -158,26 +158,26 @@ name_entry_letter_cell* cell_of_block(const stobj* obj) {
 
 // A push of a ring button counts only while letters may be typed; any other
 // block's push, or one while a hit waits, is dropped.
-void take_hit() {
+void ring_take_hit() {
     if (!stobj_chosen_block) return;
-    if (st().hit) return;
-    name_entry_letter_cell* c = cell_of_block(stobj_chosen_block);
+    if (ring_st().hit) return;
+    name_entry_letter_cell* c = ring_cell_of_block(stobj_chosen_block);
     stobj_chosen_block = nullptr;
-    if (c && st().state >= 4 && st().state <= 6) st().hit = c;
+    if (c && ring_st().state >= 4 && ring_st().state <= 6) ring_st().hit = c;
 }
 
-void light_up_letters() {
+void ring_light_up_letters() {
     for (name_entry_letter_cell& c : name_entry_letter_cells)
         c.effect = -1;
     score_rank_draw_entry(0);
-    player_ball().flags &= ~BALL_FLAG_SPARKLE;
+    ring_player_ball().flags &= ~BALL_FLAG_SPARKLE;
 }
 
-void please_sprite() {
+void ring_please_sprite() {
     sprite* s = sprite_alloc();
     if (!s) return;
     s->kind = SPRITE_KIND_TEXT;
-    s->id = SPRITE_PLEASE;
+    s->id = RING_SPRITE_PLEASE;
     s->x = 320.0f;
     s->y = 106.0f;
     s->font = 1;
@@ -187,24 +187,24 @@ void please_sprite() {
 
 // The eye of the player's camera: where the ball is pulled back to and
 // what the characters look at.
-vec3 eye_point() {
-    return player_camera().eye;
+vec3 ring_eye_point() {
+    return ring_player_camera().eye;
 }
 
-void show_board() {
-    st().state = 9;
-    st().timer = BOARD_WAIT;
-    player_ball().mode = BALL_MODE_PULL_TO_EYE;
-    sprite_kill(SPRITE_PLEASE);
-    sprite_kill(SPRITE_OTHER);
+void ring_show_board() {
+    ring_st().state = 9;
+    ring_st().timer = RING_BOARD_WAIT;
+    ring_player_ball().mode = RING_BALL_MODE_PULL_TO_EYE;
+    sprite_kill(RING_SPRITE_PLEASE);
+    sprite_kill(RING_SPRITE_OTHER);
     ranking_board_reset();
     ranking_board_show(mode.course);
-    st().box_y.target = 136.0f;
-    st().line_y.target = f32(st().place) * 46.0f + 160.0f;
+    ring_st().box_y.target = 136.0f;
+    ring_st().line_y.target = f32(ring_st().place) * 46.0f + 160.0f;
 }
 
-void type_hit() {
-    name_entry_event_record& s = st();
+void ring_type_hit() {
+    name_entry_event_record& s = ring_st();
     name_entry_letter_cell& cell = *s.hit;
     const u8 c = cell.character;
     if (effect_entry* e = effect_find(cell.effect)) {
@@ -223,55 +223,55 @@ void type_hit() {
         }
     }
     if (c == NAME_RING_DELETE) {
-        SoundReqID(SOUND_DELETE);
+        SoundReqID(RING_SOUND_DELETE);
         if (s.count > 0) {
             s.name[s.count - 1] = ' ';
             --s.count;
             if (s.count == 2) {
                 score_rank_draw_entry(0);
-                player_camera().mode = CAMERA_MODE_AFTER_DELETE;
+                ring_player_camera().mode = RING_CAMERA_MODE_AFTER_DELETE;
             }
         }
     } else {
-        SoundReqID(SOUND_LETTER);
+        SoundReqID(RING_SOUND_LETTER);
         if (s.count < NAME_RING_LETTERS) {
             s.name[s.count] = char(c);
             ++s.count;
             if (ranking_trace_hook) ranking_trace_hook("letter", -1, s.count, s.name, c);
             if (s.count == NAME_RING_LETTERS) {
                 score_rank_draw_entry(1);
-                player_camera().mode = CAMERA_MODE_FULL_NAME;
+                ring_player_camera().mode = RING_CAMERA_MODE_FULL_NAME;
             }
         }
     }
-    s.face_x.target = face_target(s.count);
+    s.face_x.target = ring_face_target(s.count);
     s.state = s.count < 4 ? 4 : 7;
     s.hit = nullptr;
 }
 
-void close_entry() {
-    name_entry_event_record& s = st();
+void ring_close_entry() {
+    name_entry_event_record& s = ring_st();
     char name[NAME_RING_LETTERS + 1];
     name_entry_close_name(s.name, s.count, name);
     std::memcpy(s.name, name, sizeof name);
     s.count = 4;
     s.face_x.target = 736.0f;
-    const s32 p = player();
+    const s32 p = ring_player();
     std::memcpy(score_rank_lists[p][0].name, name, sizeof name);
     score_rank_merge(mode.course, p);
     score_rank_name(p, name);
     replay_set_name(name);
     if (ranking_trace_hook)
         ranking_trace_hook("ring", mode.course, s.place, name, score_rank_lists[p][0].score);
-    SoundReqID(SOUND_CLOSE_A);
-    SoundReqID(SOUND_CLOSE_B);
+    SoundReqID(RING_SOUND_CLOSE_A);
+    SoundReqID(RING_SOUND_CLOSE_B);
     s.state = 8;
 }
 
-void pull_towards_eye() {
-    ball& b = player_ball();
+void ring_pull_towards_eye() {
+    ball& b = ring_player_ball();
     if (b.position.y >= -4.375f) return;
-    const vec3 p = eye_point();
+    const vec3 p = ring_eye_point();
     f32 dx = p.x - b.position.x, dz = p.z - b.position.z;
     const f32 d = std::sqrt(dx * dx + dz * dz);
     if (d <= 0.0f) return;
@@ -279,18 +279,18 @@ void pull_towards_eye() {
     b.velocity.z += 0.0006f * dz / d;
 }
 
-bool a_pressed() {
+bool ring_a_pressed() {
     return (name_entry_scene_pad().pressed.button & PAD_BTN_A) != 0;
 }
 
-void run_state() {
-    name_entry_event_record& s = st();
+void ring_run_state() {
+    name_entry_event_record& s = ring_st();
     switch (s.state) {
     case 1:
         s.state = 2;
         break;
     case 2:
-        if (player_camera().mode == CAMERA_MODE_RING || sub_mode == SMD_GAME_NAMEENTRY_MAIN) {
+        if (ring_player_camera().mode == RING_CAMERA_MODE_RING || sub_mode == SMD_GAME_NAMEENTRY_MAIN) {
             s.state = 3;
             s.count = -1;
             s.timer = -15;
@@ -298,13 +298,13 @@ void run_state() {
         break;
     case 3:
         ++s.timer;
-        if (s.timer == 15) player_ball().flags |= BALL_FLAG_DAMPED;
-        if (s.timer == LIGHT_UP_TICKS) light_up_letters();
+        if (s.timer == 15) ring_player_ball().flags |= BALL_FLAG_DAMPED;
+        if (s.timer == RING_LIGHT_UP_TICKS) ring_light_up_letters();
         if (name_entry_event_floor_in_play()) {
             s.state = 4;
             s.count = 0;
-            if (s.timer < LIGHT_UP_TICKS) light_up_letters();
-            please_sprite();
+            if (s.timer < RING_LIGHT_UP_TICKS) ring_light_up_letters();
+            ring_please_sprite();
         }
         break;
     case 4:
@@ -312,9 +312,9 @@ void run_state() {
         s.show = 1;
         s.line_x.target = 0.0f;
         s.line_y.target = 60.0f;
-        player_ball().flags &= ~BALL_FLAG_DAMPED;
+        ring_player_ball().flags &= ~BALL_FLAG_DAMPED;
         s.box_y.target = 36.0f;
-        s.face_x.target = face_target(s.count);
+        s.face_x.target = ring_face_target(s.count);
         [[fallthrough]];
     case 5:
         if (s.hit) {
@@ -323,42 +323,42 @@ void run_state() {
         }
         if (info.flags & (INFO_FLAG_TIME_OVER | INFO_FLAG_GOAL)) {
             s.state = 7;
-            player_ball().flags |= BALL_FLAG_GOAL;
+            ring_player_ball().flags |= BALL_FLAG_GOAL;
             info.flags &= ~INFO_FLAG_TIME_OVER;
             info.flags |= INFO_FLAG_GOAL | INFO_FLAG_TIMER_STOP;
         }
         break;
     case 6:
-        type_hit();
+        ring_type_hit();
         break;
     case 7:
-        close_entry();
+        ring_close_entry();
         break;
     case 8:
-        show_board();
+        ring_show_board();
         [[fallthrough]];
     case 9:
         --s.timer;
         if (s.timer < 0) {
-            player_ball().mode = BALL_MODE_GOAL;
+            ring_player_ball().mode = RING_BALL_MODE_GOAL;
             s.state = 10;
-            s.timer = BOARD_SHOW;
+            s.timer = RING_BOARD_SHOW;
         }
-        pull_towards_eye();
+        ring_pull_towards_eye();
         break;
     case 10:
         --s.timer;
-        if (s.timer > BOARD_SLIDE_AT && a_pressed()) s.timer = BOARD_SLIDE_AT + 1;
-        if (s.timer == BOARD_SLIDE_AT) {
+        if (s.timer > RING_BOARD_SLIDE_AT && ring_a_pressed()) s.timer = RING_BOARD_SLIDE_AT + 1;
+        if (s.timer == RING_BOARD_SLIDE_AT) {
             s.show = 0;
             ranking_board_hide(0);
         }
         if (s.timer < 0) s.state = 11;
         break;
     case 11:
-        player_camera().mode = CAMERA_MODE_AFTER;
-        s.state = ST_IDLE;
-        player_ball().mode = BALL_MODE_FLOAT_START;
+        ring_player_camera().mode = RING_CAMERA_MODE_AFTER;
+        s.state = RING_ST_IDLE;
+        ring_player_ball().mode = RING_BALL_MODE_FLOAT_START;
         ranking_board_hide(1);
         s.show = 0;
         break;
@@ -367,13 +367,13 @@ void run_state() {
     }
 }
 
-void move_display() {
-    name_entry_event_record& s = st();
-    ease_linear(s.line_x, LINE_X_STEP);
-    ease_linear(s.line_y, LINE_Y_STEP);
-    ease_linear(s.box_y, LINE_Y_STEP);
-    const f32 d = std::clamp((s.face_x.target - s.face_x.now) * 0.075f, -FACE_STEP_MAX,
-                             FACE_STEP_MAX);
+void ring_move_display() {
+    name_entry_event_record& s = ring_st();
+    ring_ease_linear(s.line_x, RING_LINE_X_STEP);
+    ring_ease_linear(s.line_y, RING_LINE_Y_STEP);
+    ring_ease_linear(s.box_y, RING_LINE_Y_STEP);
+    const f32 d = std::clamp((s.face_x.target - s.face_x.now) * 0.075f, -RING_FACE_STEP_MAX,
+                             RING_FACE_STEP_MAX);
     s.face_x.now += d;
     f32 sine, cosine;
     ang_sin_cos(s16(s32(s.pendulum_angle)), &sine, &cosine);
@@ -384,8 +384,8 @@ void move_display() {
     s.pendulum_angle = std::fmod(s.pendulum_angle, 65536.0f);
 }
 
-void colour_cells() {
-    const s32 count = st().count;
+void ring_colour_cells() {
+    const s32 count = ring_st().count;
     if (count == -2) return;
     for (s32 i = 0; i < NAME_RING_CELLS; ++i) {
         name_entry_letter_cell& c = name_entry_letter_cells[i];
@@ -394,27 +394,27 @@ void colour_cells() {
                 const s32 phase = s32((frame_counter * 512u + u32(i) * 0x800u) % 0x4000u);
                 f32 sine, cosine;
                 ang_sin_cos(s16(phase), &sine, &cosine);
-                cell_ease(c, sine + 0.5f, sine + 0.25f, sine + 0.125f, 0.2f);
+                ring_cell_ease(c, sine + 0.5f, sine + 0.25f, sine + 0.125f, 0.2f);
             } else {
-                cell_ease(c, 0.6f, 0.55f, 0.5f, 0.2f);
+                ring_cell_ease(c, 0.6f, 0.55f, 0.5f, 0.2f);
             }
         } else if (count == -1) {
-            if (i < st().timer / 2)
-                cell_ease(c, 0.8f, 1.0f, 2.0f, 0.05f);
+            if (i < ring_st().timer / 2)
+                ring_cell_ease(c, 0.8f, 1.0f, 2.0f, 0.05f);
             else
-                cell_ease(c, 0.6f, 0.55f, 0.5f, 0.05f);
+                ring_cell_ease(c, 0.6f, 0.55f, 0.5f, 0.05f);
         } else {
             const bool flip = ((frame_counter / 32u) & 1u) != 0;
             if (((i & 1) != 0) != flip)
-                cell_ease(c, 2.0f, 1.0f, 0.8f, 0.1f);
+                ring_cell_ease(c, 2.0f, 1.0f, 0.8f, 0.1f);
             else
-                cell_ease(c, 1.0f, 0.7f, 0.4f, 0.1f);
+                ring_cell_ease(c, 1.0f, 0.7f, 0.4f, 0.1f);
         }
     }
 }
 
-void reset_display() {
-    name_entry_event_record& s = st();
+void ring_reset_display() {
+    name_entry_event_record& s = ring_st();
     s.line_x = {640.0f, 640.0f};
     s.line_y = {60.0f, 60.0f};
     s.box_y = {36.0f, 36.0f};
@@ -423,7 +423,7 @@ void reset_display() {
     s.show = 0;
 }
 
-void create_buttons() {
+void ring_create_buttons() {
     gcmf_model* button = model_find_any_set("BUTTON");
     for (s32 i = 0; i < NAME_RING_CELLS; ++i) {
         const name_ring_position& pos = name_ring_positions[i];
@@ -444,8 +444,8 @@ void create_buttons() {
 }
 
 // The place the current player's first result would take on the board.
-s32 board_place() {
-    const score_rank_entry& first = score_rank_lists[player()][0];
+s32 ring_board_place() {
+    const score_rank_entry& first = score_rank_lists[ring_player()][0];
     return score_rank_place(mode.course, &first);
 }
 
@@ -480,7 +480,7 @@ bool name_entry_event_floor_in_play() {
 }
 
 void name_entry_event_init() {
-    name_entry_event_record& s = st();
+    name_entry_event_record& s = ring_st();
     s = {};
     s.state = 1;
     s.count = -2;
@@ -489,20 +489,20 @@ void name_entry_event_init() {
         c.effect = -1;
         c.colour = {0.25f, 0.25f, 0.25f};
     }
-    create_buttons();
+    ring_create_buttons();
     bitmap_request_group(BMP_RNK);
-    s.place = board_place();
-    reset_display();
+    s.place = ring_board_place();
+    ring_reset_display();
 }
 
 void name_entry_event_main() {
     ball_nop();
     if (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) return;
-    take_hit();
-    run_state();
-    move_display();
-    colour_cells();
-    const vec3 p = eye_point();
+    ring_take_hit();
+    ring_run_state();
+    ring_move_display();
+    ring_colour_cells();
+    const vec3 p = ring_eye_point();
     ape_look_target_offer(5, &p, 0.5f);
 }
 

@@ -15,19 +15,19 @@
 
 namespace {
 
-constexpr u32 BAR_LEFT = 0x401;
-constexpr f32 HEADING_DEPTH = 1.03f;
-constexpr f32 LINE_DEPTH = 1.0f;
-constexpr f32 FACE_DEPTH = 0.2f;
+constexpr u32 ENTRY_BAR = 0x401;
+constexpr f32 ENTRY_HEADING_DEPTH = 1.03f;
+constexpr f32 ENTRY_LINE_DEPTH = 1.0f;
+constexpr f32 ENTRY_FACE_DEPTH = 0.2f;
 
-// Our font has no heading glyphs: the headings are set as words.
-struct heading {
+// Our font has no entry_heading glyphs: the entry_headings are set as words.
+struct entry_heading {
     f32 x;
     const char* text;
 };
-constexpr heading headings[4] = {{65, "RANK"}, {180, "NAME"}, {289, "FLOOR"}, {460, "SCORE"}};
+constexpr entry_heading entry_headings[4] = {{65, "RANK"}, {180, "NAME"}, {289, "FLOOR"}, {460, "SCORE"}};
 
-void text_at(f32 x, f32 y, f32 depth) {
+void entry_text_at(f32 x, f32 y, f32 depth) {
     text_set_pos(x, y);
     text_set_depth(depth);
 }
@@ -67,23 +67,23 @@ void score_rank_draw() {
     text_reset();
     text_set_font(FONT_ASC_24x24);
     text_set_color(0xFFFFFF);
-    for (const heading& h : headings) {
-        text_at(x + h.x, box_y, HEADING_DEPTH);
+    for (const entry_heading& h : entry_headings) {
+        entry_text_at(x + h.x, box_y, ENTRY_HEADING_DEPTH);
         text_draw_string(h.text);
     }
     if (s.place >= 0) {
-        text_at(x + 65.0f, y, LINE_DEPTH);
+        entry_text_at(x + 65.0f, y, ENTRY_LINE_DEPTH);
         text_printf("%c", char('1' + s.place));
     }
-    text_at(x + 172.0f, y, LINE_DEPTH);
+    entry_text_at(x + 172.0f, y, ENTRY_LINE_DEPTH);
     text_printf("%.3s", s.name);
     const s32 place = std::clamp(s.place, 0, SCORE_RANK_ROWS - 1);
-    text_at(x + 289.0f, y, LINE_DEPTH);
+    entry_text_at(x + 289.0f, y, ENTRY_LINE_DEPTH);
     if (list[place].floor == SCORE_RANK_NO_FLOOR)
         text_draw_string("--");
     else
         text_printf("%2d", list[place].floor);
-    text_at(x + 396.0f, y, LINE_DEPTH);
+    entry_text_at(x + 396.0f, y, ENTRY_LINE_DEPTH);
     text_printf("%07d", std::max(list[0].score, 0));
 
     // The bar under the line: left end, middle, right end.
@@ -91,14 +91,14 @@ void score_rank_draw() {
     for (s32 i = 0; i < 3; ++i) {
         bitmap_param_reset();
         bitmap_set_offset(bar_x[i], y + 32.0f);
-        bitmap_set_depth(LINE_DEPTH);
-        bitmap_draw(BAR_LEFT);
+        bitmap_set_depth(ENTRY_LINE_DEPTH);
+        bitmap_draw(ENTRY_BAR);
     }
 
     const s32 character = face_player_character[p] & 3;
     bitmap_param_reset();
     bitmap_set_offset(x + s.face_x.now, y + 15.5f);
-    bitmap_set_depth(FACE_DEPTH);
+    bitmap_set_depth(ENTRY_FACE_DEPTH);
     bitmap_set_angle(s32(s.pendulum_angle));
     bitmap_draw(u32(face_icon_get(0, 0, character)));
 }
