@@ -136,3 +136,7 @@ void score_rank_name(s32 player, const char* name) {
 }
 
 void score_rank_info_hook() {}
+
+const char* score_rank_default_name() {
+    return DEFAULT_HOLDERS[0];
+}

@@ -52,5 +52,13 @@ void score_rank_mark();
 void score_rank_merge(s32 course, s32 player);
 // Writes a name into every course row the player owns and frees them.
 void score_rank_name(s32 player, const char* name);
+// The default holder an empty name entry stores.
+const char* score_rank_default_name();
+// The name entry's ring letters: every cell's floating letter ends, and all
+// of them (only_delete 0) or only the delete cell's (1) start afresh.
+void score_rank_draw_entry(s32 only_delete);
+// The name entry's line: place, name, score row and face (the frame draw's
+// ranking part, while the entry shows it).
+void score_rank_draw();
 // Called by INFO every tick outside the party games; nothing to do.
 void score_rank_info_hook();

@@ -4,6 +4,7 @@
 #include "frontend/mini_mode.h"
 #include "frontend/name_entry.h"
 #include "frontend/records.h"
+#include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
 #include "render/world_draw.h"
 #include "render/bitmap.h"
@@ -18,6 +19,7 @@ void hooks_frontend_install() {
     world_draw_parts.mini_draw = mini_mode_draw;
     world_draw_parts.name_entry_draw = name_entry_scene_draw;
     world_draw_parts.adv_demo_end_test = demo_movie_end;
+    world_draw_parts.ranking_draw = score_rank_draw;
     demo_hooks_install();
     // The legal line steps aside for the open ranking board.
     title_board_width_hook = ranking_board_width;

@@ -109,4 +109,32 @@ TEST(NameEntryEndToEnd, TheJapaneseSceneRunsItsOwnStatesToTheTitle) {
     expect_commit_before_title(r);
 }
 
+// With the name-entry switch the run ends on the ring floor instead: the
+// ring lights up, play begins, and a roll to the right presses the button
+// of the letter there.
+TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALetter) {
+    std::string script = run_script("cross", "circle");
+    script = script.substr(0, script.find("2241 "));
+    script += "2200 0 lx=127\n2300 0\n";
+    constexpr int RING_FRAME = 1110;
+    test_support::temp_dir shots;
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), script);
+    const e2e::run_result result = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --no-card --trace-modes --trace-records "
+        "--dip NAMEENTRY --frames 1180 --input " +
+        path + " --shots " + shots.path().string() + " --shot-frames " + std::to_string(RING_FRAME));
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::vector<mode_change> trace = e2e::trace_of(result.output);
+    const unsigned over = tick_of(trace, "SMD_GAME_OVER_INIT");
+    const unsigned ring = tick_of(trace, "SMD_GAME_NAMEENTRY_READY_INIT");
+    ASSERT_GT(over, 0u) << result.output;
+    EXPECT_GT(ring, over);
+    EXPECT_EQ(tick_of(trace, "SMD_GAME_NAMEENTRY_INIT"), 0u);
+    EXPECT_NE(result.output.find(" record letter 1 O "), std::string::npos) << result.output;
+    // The ring's yellow letters float above the buttons ahead of the ball.
+    auto yellow = [](u8 red, u8 g, u8 b) { return red > 200 && g > 180 && b < 140; };
+    EXPECT_GT(e2e::count_pixels(shots.path().string(), RING_FRAME, 0, 240, 640, 330, yellow), 100);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/types.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ void mkdisc_add_howto_content(mkdisc_desc* desc);
 void mkdisc_add_name_entry_content(mkdisc_desc* desc);
 struct gma_model;
 std::vector<gma_model> mkdisc_name_entry_models();
+// One character set in the free font as a flat model of cells facing +z,
+// size units square (mkdisc_name_entry.cpp).
+gma_model mkdisc_letter_model(const std::string& name, u32 character, f32 size,
+                              std::array<u8, 4> colour);
+// The ring floor of the name-entry switch: its stage, floor, "BUTTON" and
+// the 44 letters of the ring (mkdisc_ring.cpp).
+void mkdisc_add_ring_content(mkdisc_desc* desc);
 // The stream packs "sndstm" and "sndstmse" with their stream scripts: the
 // demo's tunes and streamed ambience (mkdisc_music.cpp).
 void mkdisc_add_music_content(mkdisc_desc* desc);

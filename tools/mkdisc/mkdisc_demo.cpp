@@ -52,6 +52,7 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_scene_content(&desc);
     mkdisc_add_dialog_content(&desc);
     mkdisc_add_name_entry_content(&desc);
+    mkdisc_add_ring_content(&desc);
     mkdisc_add_music_content(&desc);
     mkdisc_add_sound_content(&desc);
     mkdisc_add_party_content(&desc);

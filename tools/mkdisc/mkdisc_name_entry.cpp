@@ -117,6 +117,11 @@ gma_model letter_model(const std::string& name, u8 code) {
 
 } // namespace
 
+gma_model mkdisc_letter_model(const std::string& name, u32 character, f32 size,
+                              std::array<u8, 4> colour) {
+    return cells_model(name, {glyph_cells(character)}, size, colour);
+}
+
 std::vector<gma_model> mkdisc_name_entry_models() {
     std::vector<gma_model> models(MODEL_COUNT);
     for (u32 i = 0; i < MODEL_COUNT; ++i) {

@@ -233,6 +233,16 @@ stage_course_floor floor_name_entry() {
     return m.done();
 }
 
+// Start (0, 0, -3), goal (0, 0, -26): the ring floor. The ball starts just
+// short of the middle facing the ring's gap, beyond which the goal stands.
+stage_course_floor floor_ring() {
+    floor_maker m(STAGE_RING_ID, "Ring", -3, 0);
+    m.piece(-21, -21, 21, 21, 0, 0);
+    m.piece(-5, -30, 5, -21, 0, 0);
+    m.goal(-26, 0);
+    return m.done();
+}
+
 // A demo floor: a wide field under the demo's start points, a step up the
 // middle whose height and a bank whose slope differ by floor, so that each
 // floor looks its own under the demo camera.
@@ -275,6 +285,8 @@ stage_course_floor stage_course_make(s32 id) {
         return floor_controls();
     case STAGE_NAME_ENTRY_ID:
         return floor_name_entry();
+    case STAGE_RING_ID:
+        return floor_ring();
     default:
         throw std::invalid_argument("no course floor " + std::to_string(id));
     }

@@ -19,6 +19,10 @@ inline constexpr std::array<s32, 10> stage_course_ids = {331, 332, 333, 334, 335
 inline constexpr s32 STAGE_CONTROLS_ID = 70;
 // The name-entry scene's stage: a plate under the six name places.
 inline constexpr s32 STAGE_NAME_ENTRY_ID = 200;
+// The ring floor of the name-entry switch: a plate under the ring of 48
+// buttons (17.5 from the middle), open towards -z where the ring has its
+// gap and the goal stands.
+inline constexpr s32 STAGE_RING_ID = 350;
 
 // The attract demo's floors, in the order the demo visits them.
 inline constexpr std::array<s32, 6> stage_demo_ids = {398, 397, 204, 206, 13, 402};
@@ -39,7 +43,7 @@ struct stage_course_floor {
 };
 
 // The floor of that id (one of stage_course_ids, stage_demo_ids,
-// STAGE_CONTROLS_ID or STAGE_NAME_ENTRY_ID); throws
+// STAGE_CONTROLS_ID, STAGE_NAME_ENTRY_ID or STAGE_RING_ID); throws
 // std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 

@@ -41,3 +41,9 @@ void maingame_roll_main();
 // The credits rising over black (the roll sub-modes' draw).
 void maingame_roll_draw();
 void maingame_back_to_title();
+
+// The ring floor of the name-entry switch (maingame_ring.cpp): our own
+// floor with the 48 lettered buttons.
+constexpr s32 MAINGAME_RING_STAGE = 350;
+void maingame_ring_init();
+void maingame_ring_main();

@@ -4,6 +4,7 @@
 // and the last life lost offers a continue before the game is over.
 #include "ball/ball.h"
 #include "ball/camera.h"
+#include "core/debug/debug_mode.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -67,10 +68,15 @@ void back_to_title() {
 }
 
 // The end of a one-player run: the result goes into the recent results and
-// the board, and the name-entry scene takes the player's name.
+// the board, and the name-entry scene takes the player's name (with the
+// name-entry switch on, the ring floor does).
 void run_end() {
     score_rank_insert();
     ranking_recent_add();
+    if (dip_switch & DIP_NAMEENTRY) {
+        request(SMD_GAME_NAMEENTRY_READY_INIT);
+        return;
+    }
     ranking_board_prepare();
     request(SMD_GAME_NAMEENTRY_INIT);
 }
@@ -234,6 +240,8 @@ constexpr mode_row rows[] = {
     {SMD_GAME_CONTINUE_INIT, continue_init}, {SMD_GAME_CONTINUE_MAIN, continue_main},
     {SMD_GAME_INTR_SEL_INIT, intr_sel_init}, {SMD_GAME_RETRY_INIT, retry_init},
     {SMD_GAME_NAMEENTRY_INIT, nameentry_init}, {SMD_GAME_NAMEENTRY_MAIN, nameentry_main},
+    {SMD_GAME_NAMEENTRY_READY_INIT, maingame_ring_init},
+    {SMD_GAME_NAMEENTRY_READY_MAIN, maingame_ring_main},
     {SMD_GAME_SCENARIO_INIT, maingame_scenario_init},
     {SMD_GAME_SCENARIO_RETURN, maingame_scenario_return},
     {SMD_GAME_ENDING_INIT, maingame_ending_init}, {SMD_GAME_ENDING_MAIN, maingame_ending_main},

@@ -1,0 +1,104 @@
+// The two drawing pieces of the ring floor's name entry: the letters that
+// float above the ring's buttons, and the entry line that shows the place,
+// the typed name and the score the player's result takes on the board.
+#include "background/effect.h"
+#include "core/math/math_angle.h"
+#include "core/mode/mode.h"
+#include "core/os/game_rand.h"
+#include "frontend/name_entry_event.h"
+#include "frontend/score_rank.h"
+#include "render/bitmap.h"
+#include "render/text.h"
+#include "screens/face_icon.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr u32 ENTRY_BAR = 0x401;
+constexpr f32 ENTRY_HEADING_DEPTH = 1.03f;
+constexpr f32 ENTRY_LINE_DEPTH = 1.0f;
+constexpr f32 ENTRY_FACE_DEPTH = 0.2f;
+
+// Our font has no entry_heading glyphs: the entry_headings are set as words.
+struct entry_heading {
+    f32 x;
+    const char* text;
+};
+constexpr entry_heading entry_headings[4] = {{65, "RANK"}, {180, "NAME"}, {289, "FLOOR"}, {460, "SCORE"}};
+
+void entry_text_at(f32 x, f32 y, f32 depth) {
+    text_set_pos(x, y);
+    text_set_depth(depth);
+}
+
+} // namespace
+
+void score_rank_draw_entry(s32 only_delete) {
+    for (s32 i = 0; i < NAME_RING_CELLS; ++i) {
+        name_entry_letter_cell& c = name_entry_letter_cells[i];
+        gcmf_model* model = name_ring_model(i);
+        if (!model) continue;
+        if (effect_entry* e = effect_find(c.effect)) e->state = 2;
+        c.effect = -1;
+        const u8 character = name_ring_positions[i].character;
+        if (only_delete && character != NAME_RING_DELETE) continue;
+        effect_entry e{};
+        e.kind = EFFECT_RING_LETTER;
+        e.model = model;
+        f32 sine, cosine;
+        ang_sin_cos(name_ring_angle(i), &sine, &cosine);
+        e.pos = {-NAME_RING_LETTER_RADIUS * sine, NAME_RING_LETTER_HEIGHT,
+                 -NAME_RING_LETTER_RADIUS * cosine};
+        e.timer = 16 + s32(u32(game_rand()) % 32u);
+        c.effect = effect_create(&e);
+        c.character = character;
+    }
+}
+
+void score_rank_draw() {
+    const name_entry_event_record& s = name_entry_event_state;
+    if (!s.show) return;
+    const f32 x = f32(s32(s.line_x.now)), y = f32(s32(s.line_y.now));
+    const f32 box_y = f32(s32(s.box_y.now));
+    const s32 p = std::clamp(mode.current_player, 0, SCORE_RANK_PLAYERS - 1);
+    const score_rank_entry* list = score_rank_lists[p];
+
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_color(0xFFFFFF);
+    for (const entry_heading& h : entry_headings) {
+        entry_text_at(x + h.x, box_y, ENTRY_HEADING_DEPTH);
+        text_draw_string(h.text);
+    }
+    if (s.place >= 0) {
+        entry_text_at(x + 65.0f, y, ENTRY_LINE_DEPTH);
+        text_printf("%c", char('1' + s.place));
+    }
+    entry_text_at(x + 172.0f, y, ENTRY_LINE_DEPTH);
+    text_printf("%.3s", s.name);
+    const s32 place = std::clamp(s.place, 0, SCORE_RANK_ROWS - 1);
+    entry_text_at(x + 289.0f, y, ENTRY_LINE_DEPTH);
+    if (list[place].floor == SCORE_RANK_NO_FLOOR)
+        text_draw_string("--");
+    else
+        text_printf("%2d", list[place].floor);
+    entry_text_at(x + 396.0f, y, ENTRY_LINE_DEPTH);
+    text_printf("%07d", std::max(list[0].score, 0));
+
+    // The bar under the line: left end, middle, right end.
+    const f32 bar_x[3] = {x + 39.0f, x + 39.0f + 256.0f, x + 39.0f + 306.0f};
+    for (s32 i = 0; i < 3; ++i) {
+        bitmap_param_reset();
+        bitmap_set_offset(bar_x[i], y + 32.0f);
+        bitmap_set_depth(ENTRY_LINE_DEPTH);
+        bitmap_draw(ENTRY_BAR);
+    }
+
+    const s32 character = face_player_character[p] & 3;
+    bitmap_param_reset();
+    bitmap_set_offset(x + s.face_x.now, y + 15.5f);
+    bitmap_set_depth(ENTRY_FACE_DEPTH);
+    bitmap_set_angle(s32(s.pendulum_angle));
+    bitmap_draw(u32(face_icon_get(0, 0, character)));
+}
