@@ -12,7 +12,8 @@ struct maingame_work {
     s32 lives;      // lives left, kept over the floors
     s32 bananas;    // bananas carried over the floors
     s32 score;
-    u8 started; // the first floor of the game is set up
+    u8 started;     // the first floor of the game is set up
+    u8 end_saving;  // the game-end save's card job runs
 };
 extern maingame_work maingame;
 
@@ -41,3 +42,7 @@ void maingame_roll_main();
 // The credits rising over black (the roll sub-modes' draw).
 void maingame_roll_draw();
 void maingame_back_to_title();
+// The game-end save (maingame_save.cpp): starts the system data's quiet save
+// and answers true once its card job has ended, whatever its result; called
+// every tick until then.
+bool maingame_end_save();
