@@ -1,6 +1,7 @@
 // The attract loop end to end: the game boots the demo disc headless, runs
 // its pages in order with their timings (read from --trace-modes), shows them
 // in their colours, and Start on the title leads to the selection mode.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -32,8 +33,8 @@ long first_at(const std::vector<mode_change>& t, const std::string& sub, size_t*
 }
 
 // Start during the attract movie at tick 100 ends the demo.
-constexpr unsigned DEMO_PRESS = 100;
-const std::string END_THE_DEMO = "0 0\n100 0 start\n+2 0\n";
+constexpr unsigned DEMO_PRESS = e2e::road::MOVIE_START_TICK;
+const std::string END_THE_DEMO = "0 0\n" + std::to_string(DEMO_PRESS) + " 0 start\n+2 0\n";
 // Start on the controls screen at tick 1600 starts the title, 30 ticks on.
 constexpr unsigned CONTROLS_PRESS = 1600;
 // The controls screen comes after the demo's end, the title's transition and
@@ -156,8 +157,7 @@ TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode)
     test_support::temp_dir dir;
     // The load ends at tick 268, the question shows from tick 342, "saved"
     // from tick 411.
-    const std::string pads =
-        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n346 0 cross\n+2 0\n417 0 cross\n+2 0\n");
+    const std::string pads = script(dir, e2e::road::to_the_selection_menu_saving());
     const std::string cards = (dir.path() / "cards").string();
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 270 --trace-modes "

@@ -2,6 +2,7 @@
 // selection menu confirms a one-player normal game, and the floors of the
 // course are played with the stick. The mode trace, the status line and the
 // frames show what happened.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -22,12 +23,8 @@ using e2e::mode_change;
 // Start ending the attract movie, Start on the title, A on the card check's
 // notice (slot 1 is empty), Start on the selection menu: the first floor's
 // READY begins at tick 319 and play at tick 470.
-const std::string TO_THE_FIRST_FLOOR = "0 0\n"
-                                       "100 0 start\n+2 0\n"
-                                       "200 0 start\n+2 0\n"
-                                       "+65 0 cross\n+2 0\n"
-                                       "318 0 start\n+2 0\n";
-constexpr unsigned PLAY_TICK = 470;
+const std::string TO_THE_FIRST_FLOOR = e2e::road::to_the_first_floor();
+constexpr unsigned PLAY_TICK = e2e::road::PLAY_TICK;
 // Rolling forward from PLAY_TICK, the second floor's READY begins at this
 // tick; rolling back, the retry's. The tests read the ticks from the trace:
 // these only say which frames to write (around them, see frames_near).
@@ -143,7 +140,7 @@ int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned
 TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     // Start ending the attract movie, Start on the title and A on the card
     // notice; the menu comes up at tick 303 and waits.
-    const std::string pads = "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n";
+    const std::string pads = e2e::road::to_the_selection_menu();
     test_support::temp_dir shots;
     const game_run r = play(pads, 174, shots.path().string(), "172");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
@@ -283,13 +280,14 @@ item_pixels item_letters(const std::vector<u8>& rgba, unsigned w, unsigned y0, u
 // Start in play holds the game under the pause menu: the shade darkens the
 // held picture, the normal game's four items stand on the panel with the
 // cursor item lit and the pausing player's face beside it. Down three times
-// puts the cursor on Exit game; A leaves, through the main game's return,
-// for the selection menu.
+// puts the cursor on Exit game; A leaves, through the main game's return
+// and its save (A on the no-card screen), for the selection menu.
 TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu) {
     const std::string pads = TO_THE_FIRST_FLOOR + "508 0 start\n+2 0\n608 0 down\n+2 0\n" +
-                             "628 0 down\n+2 0\n648 0 down\n+2 0\n668 0 cross\n+2 0\n";
+                             "628 0 down\n+2 0\n648 0 down\n+2 0\n668 0 cross\n+2 0\n" +
+                             e2e::road::no_card_after_exit(668);
     test_support::temp_dir shots;
-    const game_run r = play(pads, 464, shots.path().string(), "262,314,342,463");
+    const game_run r = play(pads, 530, shots.path().string(), "262,314,342,529");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
@@ -348,7 +346,7 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     EXPECT_EQ(face_moved(240), 0);
 
     // The run ends on the selection menu again.
-    const std::vector<u8> last = e2e::frame_rgba(dir, 463, &w, &h);
+    const std::vector<u8> last = e2e::frame_rgba(dir, 529, &w, &h);
     EXPECT_GT(bright_pixels(last, w, 294, 310, 150, 490), 150);
 }
 
@@ -405,10 +403,12 @@ TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
                              " 0 ly=-128\n628 0\n"
                              // Start on the second floor's READY; Exit game.
                              "768 0 start\n+2 0\n808 0 down\n+2 0\n828 0 down\n+2 0\n"
-                             "848 0 down\n+2 0\n868 0 cross\n+2 0\n"
+                             "848 0 down\n+2 0\n868 0 cross\n+2 0\n" +
+                             e2e::road::no_card_after_exit(868) +
                              // Start on the selection menu: a new game.
-                             "1008 0 start\n+2 0\n";
-    constexpr int FRAMES = 704;
+                             std::to_string(1008 + e2e::road::EXIT_SAVE_A_DELAY) +
+                             " 0 start\n+2 0\n";
+    constexpr int FRAMES = 704 + e2e::road::EXIT_SAVE_A_DELAY / 2;
     test_support::temp_dir shots;
     const game_run r =
         play(pads, FRAMES, shots.path().string(),

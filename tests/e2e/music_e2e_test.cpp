@@ -4,6 +4,7 @@
 // title tune fades out over the 30 ticks after Start. The logo jingle comes
 // 600 ticks into the logos' countdown, which only the debug start screen
 // keeps running past the logo page's 180 ticks.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "platform/types.h"
 #include "support/test_support.h"
@@ -26,11 +27,7 @@ constexpr u32 FRAMES_PER_TICK = 960;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
 // Start on the selection menu.
-const std::string TO_THE_FIRST_FLOOR = "0 0\n"
-                                       "100 0 start\n+2 0\n"
-                                       "200 0 start\n+2 0\n"
-                                       "+65 0 cross\n+2 0\n"
-                                       "318 0 start\n+2 0\n";
+const std::string TO_THE_FIRST_FLOOR = e2e::road::to_the_first_floor();
 
 TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     test_support::temp_dir dir;

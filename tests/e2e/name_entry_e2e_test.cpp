@@ -3,6 +3,7 @@
 // the continue, and the name-entry scene takes "ABC" with the letter wheel;
 // the trace shows the commit into the beginner board before the title, and
 // the frames show the wheel with its characters and the board.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -17,11 +18,12 @@ using e2e::mode_change;
 // Start ending the attract movie, Start on the title, A on the card notice,
 // Start on the selection menu; forward to the first floor's goal, backward
 // off the second floor three times, B on the continue prompt. The scene's
-// first tick is 2061.
+// first tick is 2061; it ends at 2759, and the game's save (no card) waits
+// for A before the title.
+constexpr unsigned SCENE_END_TICK = 2759;
 std::string run_script(const char* a, const char* b) {
-    std::string s = std::string("0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 ") + a +
-                    "\n+2 0\n318 0 start\n+2 0\n470 0 ly=-128\n720 0 ly=127\n1858 0 " + b +
-                    "\n+2 0\n";
+    std::string s = e2e::road::to_the_first_floor(a) + std::to_string(e2e::road::PLAY_TICK) +
+                    " 0 ly=-128\n720 0 ly=127\n1858 0 " + b + "\n+2 0\n";
     // The intro: A during the first line skips to the second, A again ends it.
     // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
     // A confirms it, and A on the board closes the scene early.
@@ -29,13 +31,14 @@ std::string run_script(const char* a, const char* b) {
         {2241, a},    {2248, a},    {2318, a},    {2338, "l1"}, {2358, a},
         {2378, "l1"}, {2398, a},    {2418, "r1"}, {2438, "r1"}, {2458, "r1"},
         {2478, "r1"}, {2498, a},    {2708, a},
+        {SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY, a},
     };
     for (const auto& [tick, word] : keys)
         s += std::to_string(tick) + " 0 " + word + "\n+2 0\n";
     return s;
 }
 
-constexpr int FRAMES = 1400;
+constexpr int FRAMES = 1440;
 
 struct run {
     e2e::run_result result;

@@ -4,6 +4,7 @@
 // (label 111) and the ball's rolling sound are in the WAV, each starting at
 // the audio position its trace line gives (music two ticks later), and the
 // same script gives the same WAV.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "platform/types.h"
 #include "support/test_support.h"
@@ -23,17 +24,13 @@ namespace fs = std::filesystem;
 
 constexpr u32 SNDREQ_TICK_FRAMES = 960; // stereo frames mixed per tick
 constexpr u32 SNDREQ_DISPLAYED = 2 * SNDREQ_TICK_FRAMES;
-constexpr unsigned SNDREQ_PLAY_TICK = 470;
+constexpr unsigned SNDREQ_PLAY_TICK = e2e::road::PLAY_TICK;
 constexpr unsigned SNDREQ_ROLL_END = 530;
 constexpr unsigned SNDREQ_PAUSE_TICK = 600;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
 // Start on the selection menu.
-const std::string SNDREQ_TO_THE_FIRST_FLOOR = "0 0\n"
-                                              "100 0 start\n+2 0\n"
-                                              "200 0 start\n+2 0\n"
-                                              "+65 0 cross\n+2 0\n"
-                                              "318 0 start\n+2 0\n";
+const std::string SNDREQ_TO_THE_FIRST_FLOOR = e2e::road::to_the_first_floor();
 
 std::string sndreq_script(bool roll) {
     std::string s = SNDREQ_TO_THE_FIRST_FLOOR;

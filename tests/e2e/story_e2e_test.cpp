@@ -2,6 +2,7 @@
 // selection menu, the first chapter's cut scene (two apes over its movie,
 // their lines in speech balloons), the story floor rolled to its goal, the
 // second scene, the ending's scene and the credits, back to the title.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -15,8 +16,8 @@ using e2e::mode_change;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
 // down to "STORY MODE" and Start on the selection menu.
-constexpr unsigned SELECT_DOWN_TICK = 314;
-constexpr unsigned SELECT_START_TICK = 318;
+constexpr unsigned SELECT_DOWN_TICK = e2e::road::SELECT_DOWN_TICK;
+constexpr unsigned SELECT_START_TICK = e2e::road::SELECT_START_TICK;
 // The story floor's play begins here (the first scene runs before it).
 constexpr unsigned STORY_PLAY_TICK = 843;
 constexpr unsigned STICK_RELEASE_TICK = 1100;
@@ -30,8 +31,7 @@ constexpr int ROAD_FRAMES = 1240;
 
 // accept: the card notice's accept button (Japanese swaps A and B).
 std::string story_pads(const char* accept = "cross") {
-    return std::string("0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 ") + accept + "\n+2 0\n" +
-           std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) +
+    return e2e::road::to_the_selection_menu(accept) + std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) +
            " 0 start\n+2 0\n" + std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" +
            std::to_string(STICK_RELEASE_TICK) + " 0\n";
 }

@@ -3,6 +3,7 @@
 // the ring burst's stars made early in the scene; and five seconds after
 // the scene has ended no record is left and no effect of the scene's kinds
 // lives.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 // The road to the story's first scene (as the story road's own test).
 std::string fx_story_pads() {
-    return "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n314 0 down\n+2 0\n"
-           "318 0 start\n+2 0\n";
+    return e2e::road::to_the_selection_menu() + std::to_string(e2e::road::SELECT_DOWN_TICK) +
+           " 0 down\n+2 0\n" + std::to_string(e2e::road::SELECT_START_TICK) + " 0 start\n+2 0\n";
 }
 
 constexpr int FX_SCENE_FRAME = 280;

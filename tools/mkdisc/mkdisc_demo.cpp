@@ -1,5 +1,6 @@
 #include "mkdisc/mkdisc.h"
 #include "mkdisc/mkdisc_dialog.h"
+#include "mkdisc/mkdisc_font_check.h"
 #include "mkdisc/mkdisc_movie.h"
 #include "mkdisc/mkdisc_scene.h"
 
@@ -46,6 +47,7 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_stage_content(&desc);
     mkdisc_add_bitmap_content(&desc);
     mkdisc_add_memcard_icons(&desc);
+    mkdisc_check_card_messages();
     mkdisc_add_rank_backgrounds(&desc);
     mkdisc_add_howto_content(&desc);
     mkdisc_add_movie_content(&desc);

@@ -1,6 +1,7 @@
 #include "mkdisc/mkdisc_dialog.h"
 
 #include "dialog/dialog_demo.h"
+#include "mkdisc/mkdisc_font_check.h"
 #include "render/font_sys.h"
 #include "scene/dialog_tbl.h"
 
@@ -9,16 +10,11 @@
 
 namespace {
 
-bool font3_draws(u16 code) {
-    const font_desc& fd = font_descs[FONT_ASC_24x24];
-    return glyph_find(FONT_ASC_24x24, code, fd.codes) >= 0;
-}
-
 bool draws_byte(u8 c) {
     if (c == ' ') return true;
     u16 mark = 0;
     const u16 code = text_to_fullwidth(c, &mark);
-    return font3_draws(code) && (mark == 0 || font3_draws(mark));
+    return mkdisc_font3_draws(code) && (mark == 0 || mkdisc_font3_draws(mark));
 }
 
 } // namespace
@@ -46,7 +42,7 @@ std::string mkdisc_dialog_missing_char(const char* s) {
         if (c >= 0x80) {
             if (!s[1]) break;
             const u16 code = u16(c << 8 | u8(s[1]));
-            if (!font3_draws(code)) {
+            if (!mkdisc_font3_draws(code)) {
                 std::snprintf(name, sizeof name, "0x%04X", code);
                 return name;
             }

@@ -12,7 +12,8 @@ struct maingame_work {
     s32 lives;      // lives left, kept over the floors
     s32 bananas;    // bananas carried over the floors
     s32 score;
-    u8 started; // the first floor of the game is set up
+    u8 started;     // the first floor of the game is set up
+    u8 end_saving;  // the game-end save's card job runs
 };
 extern maingame_work maingame;
 
@@ -47,3 +48,7 @@ void maingame_back_to_title();
 constexpr s32 MAINGAME_RING_STAGE = 350;
 void maingame_ring_init();
 void maingame_ring_main();
+// The game-end save (maingame_save.cpp): starts the system data's quiet save
+// and answers true once its card job has ended, whatever its result; called
+// every tick until then.
+bool maingame_end_save();

@@ -213,14 +213,19 @@ void nameentry_init() {
     request(SMD_GAME_NAMEENTRY_MAIN);
 }
 
-// The scene sets the frame timer to 0 when it is done.
+// The scene sets the frame timer to 0 when it is done; the game's save
+// follows before the title comes back.
 void nameentry_main() {
-    name_entry_main();
-    if (mode.timer == 0) back_to_title();
+    if (!maingame.end_saving) {
+        name_entry_main();
+        if (mode.timer != 0) return;
+    }
+    if (maingame_end_save()) back_to_title();
 }
 
-// The pause menu's Exit: back to the selection menu.
+// The pause menu's Exit: the game is saved, then back to the selection menu.
 void intr_sel_init() {
+    if (!maingame_end_save()) return;
     maingame.started = 0;
     sel_exit(-1);
 }

@@ -1,0 +1,60 @@
+// The road from boot to play that the end-to-end scripts follow, in one
+// place: when something on the road takes longer, the ticks change here.
+// The ticks are the input script's (60 a second from boot).
+#pragma once
+
+#include <string>
+
+namespace e2e::road {
+
+// Start ends the attract movie (it covers the title until then).
+constexpr unsigned MOVIE_START_TICK = 100;
+// Start on the title; the start-up card check follows.
+constexpr unsigned TITLE_START_TICK = 200;
+// The card check's notice (no card: 71/72; a fresh card: the save question)
+// waits for A this long after Start on the title.
+constexpr unsigned CARD_NOTICE_DELAY = 65;
+// On a fresh card the start-up load ends at tick 268 and the title's save
+// question shows from 342 (A at this tick: YES), "saved" from 411 (A here).
+constexpr unsigned FRESH_CARD_YES_TICK = 346;
+constexpr unsigned FRESH_CARD_SAVED_TICK = 417;
+// On the selection menu: down to "STORY MODE", and Start.
+constexpr unsigned SELECT_DOWN_TICK = 314;
+constexpr unsigned SELECT_START_TICK = 318;
+// The first floor of a normal game plays from here.
+constexpr unsigned PLAY_TICK = 470;
+// The game-end save after the pause menu's Exit game or the name entry:
+// with no card, the card's no-card screen comes 120 ticks after the A on
+// Exit (61 after the name entry's end) and waits for A; the selection menu
+// (or the title) follows that A at once. A this long after Exit is safe.
+constexpr unsigned EXIT_SAVE_A_DELAY = 132;
+constexpr unsigned NAME_ENTRY_SAVE_A_DELAY = 72;
+
+// Start on the attract movie and the title, the card notice's accept button
+// (A; Japanese swaps A and B), up to the selection menu.
+inline std::string to_the_selection_menu(const char* accept = "cross") {
+    return "0 0\n" + std::to_string(MOVIE_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(TITLE_START_TICK) + " 0 start\n+2 0\n+" +
+           std::to_string(CARD_NOTICE_DELAY) + " 0 " + accept + "\n+2 0\n";
+}
+
+// The same on a fresh card: YES on the title's save question, A on "saved".
+inline std::string to_the_selection_menu_saving() {
+    return "0 0\n" + std::to_string(MOVIE_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(TITLE_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(FRESH_CARD_YES_TICK) + " 0 cross\n+2 0\n" +
+           std::to_string(FRESH_CARD_SAVED_TICK) + " 0 cross\n+2 0\n";
+}
+
+// ... and Start on the selection menu: a one-player normal game.
+inline std::string to_the_first_floor(const char* accept = "cross") {
+    return to_the_selection_menu(accept) + std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n";
+}
+
+// The A that answers the game-end save's no-card screen after Exit game was
+// chosen at exit_tick.
+inline std::string no_card_after_exit(unsigned exit_tick, const char* accept = "cross") {
+    return std::to_string(exit_tick + EXIT_SAVE_A_DELAY) + " 0 " + accept + "\n+2 0\n";
+}
+
+} // namespace e2e::road

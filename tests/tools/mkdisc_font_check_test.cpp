@@ -1,0 +1,42 @@
+// The disc builder's check of the card messages against font 3: a text that
+// does not convert, or holds a character the font has no glyph for, is named
+// by language, message and character; the game's own six tables pass whole.
+#include "mkdisc/mkdisc_font_check.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MkdiscFontCheck, CardMessagesAreNamedByLanguageMessageAndCharacter) {
+    struct row {
+        mc_message_source source;
+        const char* problem;
+    } rows[] = {
+        {{4, 0, "{839F} {8163} Retry\nKB:"}, ""},
+        {{12, 1, "Bitte {839F} drücken. Löschen? Weiß"}, ""},
+        {{30, 2, "Échec ? D'accord"}, ""},
+        {{31, 3, "¿Quieres formatear? ¡Sí!"}, ""},
+        {{34, 5, "はい、いいえ。メモリーカード（PS2）２〜１０"}, ""},
+        {{3, 5, "バージョン漢"}, "Japanese message 3: no code for the character U+6F22"},
+        {{7, 4, "a \u00A7 sign"}, "Italian message 7: font 3 has no character 0x00A7"},
+        {{9, 0, "no glyph {83FF}"}, "English message 9: font 3 has no character 0x83FF"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(mkdisc_card_message_problem(&r.source, 1), r.problem) << r.source.utf8;
+}
+
+TEST(MkdiscFontCheck, EveryCardMessageOfEveryLanguageIsDrawnWhole) {
+    s32 count = 0;
+    const mc_message_source* sources = mc_message_sources(&count);
+    EXPECT_EQ(count, MC_MESSAGE_COUNT * MC_LANGUAGE_COUNT);
+    EXPECT_EQ(mkdisc_card_message_problem(sources, count), "");
+    u32 bad = 0;
+    EXPECT_EQ(mc_messages_unconverted(&bad), -1) << bad;
+    // Each row is its language's own, given once: none falls back to English.
+    s32 seen[MC_MESSAGE_COUNT][MC_LANGUAGE_COUNT] = {};
+    for (s32 i = 0; i < count; ++i) ++seen[sources[i].id][sources[i].language];
+    for (s32 id = 0; id < MC_MESSAGE_COUNT; ++id)
+        for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l) EXPECT_EQ(seen[id][l], 1) << id << " " << l;
+}
+
+} // namespace

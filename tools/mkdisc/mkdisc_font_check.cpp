@@ -1,0 +1,74 @@
+#include "mkdisc/mkdisc_font_check.h"
+
+#include "render/font_sys.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const char* const language_names[MC_LANGUAGE_COUNT] = {"English", "German",  "French",
+                                                       "Spanish", "Italian", "Japanese"};
+
+std::string code_name(u16 code) {
+    char name[16];
+    if (code >= 0x21 && code < 0x7F)
+        std::snprintf(name, sizeof name, "'%c'", char(code));
+    else
+        std::snprintf(name, sizeof name, "0x%04X", code);
+    return name;
+}
+
+} // namespace
+
+bool mkdisc_font3_draws(u16 code) {
+    const font_desc& fd = font_descs[FONT_ASC_24x24];
+    return glyph_find(FONT_ASC_24x24, code, fd.codes) >= 0;
+}
+
+std::string mkdisc_font3_missing_char(const char* s) {
+    while (*s) {
+        const u8 byte = u8(*s);
+        text_char ch;
+        const s32 used = text_next_char(s, 0x87, &ch);
+        s += used > 0 ? used : 1;
+        if (ch.colour_escape || ch.code == '\n' || ch.code == ' ') continue;
+        // A letter with a mark is drawn as the base letter and the mark over it.
+        const u16 base = ch.code == 0x8200 ? 0 : ch.code;
+        if (base && !mkdisc_font3_draws(base))
+            return byte >= 0x80 && byte <= 0x87 ? code_name(base) : code_name(byte);
+        if (ch.mark && !mkdisc_font3_draws(ch.mark)) return code_name(byte);
+    }
+    return {};
+}
+
+std::string mkdisc_card_message_problem(const mc_message_source* sources, s32 count) {
+    std::vector<char> bytes(4096);
+    for (s32 i = 0; i < count; ++i) {
+        const mc_message_source& m = sources[i];
+        const std::string where =
+            std::string(m.language >= 0 && m.language < MC_LANGUAGE_COUNT ? language_names[m.language]
+                                                                          : "unknown language") +
+            " message " + std::to_string(m.id) + ": ";
+        u32 bad = 0;
+        if (!mc_text_encode(m.utf8, bytes.data(), u32(bytes.size()), &bad)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "U+%04X", bad);
+            return where + (bad ? std::string("no code for the character ") + name
+                                : std::string("the text is too long"));
+        }
+        const std::string missing = mkdisc_font3_missing_char(bytes.data());
+        if (!missing.empty()) return where + "font 3 has no character " + missing;
+    }
+    return {};
+}
+
+void mkdisc_check_card_messages() {
+    s32 count = 0;
+    const mc_message_source* sources = mc_message_sources(&count);
+    const std::string problem = mkdisc_card_message_problem(sources, count);
+    if (problem.empty()) return;
+    std::fprintf(stderr, "kovir-mkdisc: %s\n", problem.c_str());
+    std::exit(1);
+}
