@@ -30,6 +30,7 @@ s32 adv_demo_end_countdown;
 s32 adv_attract_counter;
 s8 adv_movie_list[4] = {12, 0, 0, 0};
 s8 adv_movie_index = 1;
+bool adv_demo_left_alone;
 adv_author_services adv_author;
 
 namespace {
@@ -292,6 +293,7 @@ void adv_demo_init() {
     if (adv_paused() || !demo_stage_ready()) return;
     adv_one_player_setup();
     adv_demo_end_countdown = 0;
+    adv_demo_left_alone = false;
     demo_init();
     adv_movie_index = 0;
     set_sub_mode_dest(demo_exit_dest);
@@ -302,9 +304,13 @@ void adv_demo_main() {
     const bool ended = demo_main() != 0;
     if (adv_paused()) return;
     if (adv_demo_end_countdown > 0) {
-        if (--adv_demo_end_countdown == 0) sub_mode_request = SMD_ADV_MOVIE_RETURN;
+        // A demo nobody cut short goes on to the attract movie page; one
+        // ended by Start or A goes straight to the title.
+        if (--adv_demo_end_countdown == 0)
+            sub_mode_request = adv_demo_left_alone ? SMD_ADV_MOVIE_INIT : SMD_ADV_MOVIE_RETURN;
     } else if (ended) {
         adv_demo_end_countdown = DEMO_END_TICKS;
+        adv_demo_left_alone = !any_pad_pressed(PAD_BTN_START | PAD_BTN_A);
     }
 }
 

@@ -18,6 +18,9 @@ extern s32 adv_demo_end_countdown;
 extern s32 adv_attract_counter;
 extern s8 adv_movie_list[4];
 extern s8 adv_movie_index;
+// True when the attract demo ended on its own (no Start or A ended it): the
+// movie page follows it instead of the title.
+extern bool adv_demo_left_alone;
 // False until the first Start after boot has looked for the saved game.
 extern bool adv_card_checked;
 

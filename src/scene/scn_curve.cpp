@@ -1,30 +1,43 @@
 #include "scene/scn_curve.h"
 
+#include "core/math/math_angle.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_file.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
+// Which float of a key is its value, its out-tangent and its in-tangent, by
+// kind (-1: none, read as 0). Looked up rather than switched on: the kinds
+// of neighbouring channels differ, and a branch per lookup mispredicts.
+constexpr s8 key_slots[6][3] = {{-1, -1, -1}, {0, -1, -1}, {1, 0, 0},
+                                {2, 1, 0},    {0, -1, -1}, {0, -1, -1}};
+enum : u32 { KEY_VALUE = 0, KEY_OUT = 1, KEY_IN = 2 };
+const f32 key_absent = 0.0f;
+
+f32 key_float(u8 kind, const f32* v, u32 which) {
+    const s8 i = key_slots[kind < 6 ? kind : 0][which];
+    // The address is chosen by a mask, not a jump; a kind without the
+    // float reads the absent zero and never past its own floats.
+    const uintptr_t present = uintptr_t(0) - uintptr_t(i >= 0);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(v + (i & 3));
+    const uintptr_t zero = reinterpret_cast<uintptr_t>(&key_absent);
+    return *reinterpret_cast<const f32*>((at & present) | (zero & ~present));
+}
+
 // The value a key stands for: its last float.
 f32 key_value(u8 kind, const f32* v) {
-    switch (kind) {
-    case 1:
-    case 4:
-    case 5: return v[0];
-    case 2: return v[1];
-    case 3: return v[2];
-    default: return 0.0f;
-    }
+    return key_float(kind, v, KEY_VALUE);
 }
 f32 key_out_tangent(u8 kind, const f32* v) {
-    return kind == 2 ? v[0] : kind == 3 ? v[1] : 0.0f;
+    return key_float(kind, v, KEY_OUT);
 }
 f32 key_in_tangent(u8 kind, const f32* v) {
-    return kind == 2 || kind == 3 ? v[0] : 0.0f;
+    return key_float(kind, v, KEY_IN);
 }
 
 // Radians to a 16-bit angle, truncated.
@@ -138,21 +151,42 @@ void scn_node_eval_position(scn_node_state* node, f32 t) {
 }
 
 void scn_node_eval_rotation(scn_node_state* node, f32 t) {
-    mtx_a_identity();
+    // Rz x Ry x Rx built in one pass from the three sines and cosines: the
+    // same products and sums, in the same order, as turning an identity
+    // matrix about z, then y, then x (an absent angle turns by nothing).
+    f32 s[3] = {0.0f, 0.0f, 0.0f};
+    f32 c[3] = {1.0f, 1.0f, 1.0f};
     f32* r = &node->rotation.x;
-    for (s32 a = 2; a >= 0; --a) {
+    for (u32 a = 0; a < 3; ++a) {
         scn_channel* ch = &node->channels[SCN_CH_ROT_X + a];
         if (!ch->count) {
             r[a] = 0.0f;
             continue;
         }
         r[a] = scn_key_eval(ch, t);
-        const s16 angle = scn_angle(r[a]);
-        if (a == 2) mtx_a_rotate_z(angle);
-        else if (a == 1) mtx_a_rotate_y(angle);
-        else mtx_a_rotate_x(angle);
+        ang_sin_cos(scn_angle(r[a]), &s[a], &c[a]);
     }
-    mtx_a_to_mtx(&node->rotation_mtx);
+    const f32 sx = s[0], cx = c[0], sy = s[1], cy = c[1], sz = s[2], cz = c[2];
+    // After z and y: row 0 (cy cz, cy sz, -sy), row 1 (-sz, cz, 0), row 2
+    // (sy cz, sy sz, cy); x then mixes rows 1 and 2.
+    const f32 y20 = sy * cz, y21 = sy * sz;
+    mtx& m = node->rotation_mtx;
+    m[0][0] = cy * cz;
+    m[0][1] = cy * sz;
+    m[0][2] = -sy;
+    m[0][3] = 0.0f;
+    m[1][0] = cx * -sz + sx * y20;
+    m[1][1] = cx * cz + sx * y21;
+    m[1][2] = sx * cy;
+    m[1][3] = 0.0f;
+    m[2][0] = cx * y20 - sx * -sz;
+    m[2][1] = cx * y21 - sx * cz;
+    m[2][2] = cx * cy;
+    m[2][3] = 0.0f;
+    m[3][0] = 0.0f;
+    m[3][1] = 0.0f;
+    m[3][2] = 0.0f;
+    m[3][3] = 1.0f;
 }
 
 void scn_node_eval_scale(scn_node_state* node, f32 t) {

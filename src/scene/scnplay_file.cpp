@@ -23,11 +23,6 @@ scn_entry* scndat_file;
 s32 scndat_scene_count;
 s32 scndat_category = SCNDAT_NO_CATEGORY;
 
-u32 scn_key_floats(u32 kind) {
-    static constexpr u8 floats[6] = {0, 1, 2, 3, 1, 1};
-    return kind < 6 ? floats[kind] : 0;
-}
-
 namespace {
 
 // The checks run before anything is relocated, so that a damaged file is

@@ -47,7 +47,10 @@ extern s32 scndat_scene_count;
 extern s32 scndat_category;
 
 // Floats a key of kind k holds.
-u32 scn_key_floats(u32 kind);
+inline u32 scn_key_floats(u32 kind) {
+    constexpr u8 floats[6] = {0, 1, 2, 3, 1, 1};
+    return kind < 6 ? floats[kind] : 0;
+}
 
 // Loads the category's file from the current disc directory; the padded
 // block size, or 0 (category out of range, no such file, a file already

@@ -18,7 +18,11 @@ const fog_table_row fog_table[] = {
 void stage_fog_select() {
     for (const fog_table_row* r = fog_table; r->bg_type != -1; ++r) {
         if (r->bg_type != bg_type) continue;
-        fog_state = {r->type, r->start, r->end, r->red, r->green, r->blue, 1};
+        // A row with no depth between start and end (type 0's, the
+        // cut-scene stage's) stands for no fog: taken as a fog it would
+        // paint everything in front of the camera its colour.
+        const s8 on = r->end > r->start ? 1 : 0;
+        fog_state = {r->type, r->start, r->end, r->red, r->green, r->blue, on};
         return;
     }
     fog_state = {5, 0.0f, 100.0f, 0, 0, 0, 0};

@@ -208,19 +208,21 @@ TEST(AttractEndToEnd, WithoutACardTheNoticeWaitsForA) {
 namespace {
 
 // Left alone from boot the loop runs the first logo, the demo to its own end,
-// the title, the controls screen, the showing step (no replay: the logos)
-// and the logos, then the demo again.
+// the attract movie page (an author scene over its movie), the title, the
+// controls screen, the showing step (no replay: the logos) and the logos,
+// then the demo again.
 TEST(AttractEndToEnd, LeftAloneTheWholeCycleComesBackToTheDemo) {
     const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --no-card --frames 3975 --trace-modes");
+                                             " --headless --no-card --frames 4160 --trace-modes");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     std::vector<std::string> order;
     for (const mode_change& c : t)
-        if (order.size() < 13) order.push_back(c.sub_mode);
+        if (order.size() < 16) order.push_back(c.sub_mode);
     const std::vector<std::string> expected = {
         "SMD_ADV_FIRST_LOGO_INIT", "SMD_ADV_FIRST_LOGO_MAIN", "SMD_ADV_DEMO_INIT",
-        "SMD_ADV_DEMO_MAIN",       "SMD_ADV_MOVIE_RETURN",    "SMD_ADV_TITLE_INIT",
+        "SMD_ADV_DEMO_MAIN",       "SMD_ADV_MOVIE_INIT",      "SMD_AUTHOR_PLAY_INIT",
+        "SMD_AUTHOR_PLAY_MAIN",    "SMD_ADV_MOVIE_RETURN",    "SMD_ADV_TITLE_INIT",
         "SMD_ADV_TITLE_MAIN",      "SMD_ADV_INFO_INIT",       "SMD_ADV_INFO_MAIN",
         "SMD_ADV_GAME_READY_INIT", "SMD_ADV_LOGO_INIT",       "SMD_ADV_LOGO_MAIN",
         "SMD_ADV_DEMO_INIT",
@@ -228,9 +230,9 @@ TEST(AttractEndToEnd, LeftAloneTheWholeCycleComesBackToTheDemo) {
     ASSERT_EQ(order, expected) << r.output;
     size_t at = 0;
     const long demo = first_at(t, "SMD_ADV_DEMO_MAIN", &at);
-    const long over = first_at(t, "SMD_ADV_MOVIE_RETURN", &at);
+    const long movie = first_at(t, "SMD_ADV_MOVIE_INIT", &at);
     // The 50-tick start wait, 97 units of 23 ticks, the 60-tick wait.
-    EXPECT_EQ(over - demo, 50 + 97 * 23 + 60);
+    EXPECT_EQ(movie - demo, 50 + 97 * 23 + 60);
 }
 
 } // namespace

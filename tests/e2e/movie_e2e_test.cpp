@@ -89,14 +89,22 @@ TEST(MovieEndToEnd, TheFramesShowThePicturesAndTheWavHoldsTheTune) {
     }
 }
 
-TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheTitleComes) {
-    const e2e::run_result r =
-        e2e::run_kovir(DISC + " --headless --frames 1300 --no-card --trace-modes");
+// Left alone, the demo runs its own length, then the attract movie page
+// plays the attract list's scene (two apes over the movie, lit by the scene
+// stage's light) and the title follows it.
+TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheMoviePageThenTheTitle) {
+    test_support::temp_dir dir;
+    const std::string shots = (dir / "shots").string();
+    const e2e::run_result r = e2e::run_kovir(DISC + " --headless --frames 1400 --no-card --trace-modes"
+                                                    " --shots " + shots + " --shot-frames 1260");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<e2e::mode_change> t = e2e::trace_of(r.output);
-    long demo = -1, over = -1, title = -1;
+    long demo = -1, page = -1, author = -1, over = -1, title = -1;
     for (const e2e::mode_change& c : t) {
         if (c.sub_mode == "SMD_ADV_DEMO_MAIN" && demo < 0) demo = long(c.tick);
+        if (c.sub_mode == "SMD_ADV_MOVIE_INIT" && page < 0) page = long(c.tick);
+        if (c.main_mode == "MD_AUTHOR" && c.sub_mode == "SMD_AUTHOR_PLAY_INIT" && author < 0)
+            author = long(c.tick);
         if (c.sub_mode == "SMD_ADV_MOVIE_RETURN" && over < 0) over = long(c.tick);
         if (c.sub_mode == "SMD_ADV_TITLE_MAIN" && title < 0) title = long(c.tick);
     }
@@ -105,8 +113,21 @@ TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheTitleComes) {
     // ticks each: the 50-tick start wait, 97 units of 23 ticks, then the
     // 60-tick wait.
     EXPECT_LT(50 + 97 * 23, 2 * long(SFD_DEMO_FRAMES));
-    EXPECT_EQ(over - demo, 50 + 97 * 23 + 60) << r.output;
+    EXPECT_EQ(page - demo, 50 + 97 * 23 + 60) << r.output;
+    EXPECT_EQ(author, page + 1) << r.output;
+    EXPECT_GT(over, author + 200) << r.output;
     EXPECT_GT(title, over);
+    // Half way through the page both apes stand over the movie, each fur
+    // pixel its colour times one light factor of the stage's 0.6-1.6.
+    auto lit_fur = [](int fr, int fg, int fb) {
+        return [fr, fg, fb](u8 r, u8 g, u8 b) {
+            const double k = r / double(fr);
+            auto near = [k](u8 got, int fur) { return std::fabs(got - fur * k) <= 4.0; };
+            return k >= 0.58 && k <= 1.62 && r < 255 && near(g, fg) && near(b, fb);
+        };
+    };
+    EXPECT_GT(e2e::count_pixels(shots, 1260, 0, 120, 320, 400, lit_fur(150, 90, 40)), 300);
+    EXPECT_GT(e2e::count_pixels(shots, 1260, 320, 120, 640, 400, lit_fur(230, 150, 170)), 300);
 }
 
 } // namespace

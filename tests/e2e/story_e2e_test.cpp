@@ -36,6 +36,20 @@ std::string story_pads(const char* accept = "cross") {
            std::to_string(STICK_RELEASE_TICK) + " 0\n";
 }
 
+// A pixel of fur colour (r, g, b) lit by one factor k of 0.6-1.6 on all
+// three channels (each within 4 of its value, 255 at most).
+auto lit_fur(int r, int g, int b) {
+    return [r, g, b](u8 pr, u8 pg, u8 pb) {
+        const double k = pr / double(r);
+        if (k < 0.6 - 0.02 || k > 1.6 + 0.02 || pr >= 255) return false;
+        auto near = [k](u8 got, int fur) {
+            const double want = fur * k < 255.0 ? fur * k : 255.0;
+            return got >= want - 4.0 && got <= want + 4.0;
+        };
+        return near(pg, g) && near(pb, b);
+    };
+}
+
 e2e::run_result story_run(int frames, const std::string& extra, const char* accept = "cross") {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), story_pads(accept));
@@ -107,10 +121,12 @@ TEST(StoryEndToEnd, TheFirstSceneShowsTwoApesOverItsMovie) {
     // The movie's sky between the letterbox bands, blue above the horizon.
     const e2e::pixel sky = e2e::pixel_of(dir, SCENE_FRAME, 40, 80);
     EXPECT_GT(sky.b, sky.r + 60) << "the movie is not shown";
-    // The apes stand in front of it: solid figures left and right of the middle.
-    auto figure = [](u8 r, u8 g, u8 b) { return r < 40 && g < 40 && b < 40; };
-    EXPECT_GT(e2e::count_pixels(dir, SCENE_FRAME, 180, 150, 320, 340, figure), 800);
-    EXPECT_GT(e2e::count_pixels(dir, SCENE_FRAME, 320, 150, 460, 340, figure), 800);
+    // The apes stand in front of it, left and right of the middle, lit by
+    // the scene stage's light: each fur pixel is the disc's fur colour
+    // times one light factor, at least the ambient 0.6 and at most the
+    // ambient plus the full main light, 1.6.
+    EXPECT_GT(e2e::count_pixels(dir, SCENE_FRAME, 180, 150, 320, 340, lit_fur(150, 90, 40)), 800);
+    EXPECT_GT(e2e::count_pixels(dir, SCENE_FRAME, 320, 150, 460, 340, lit_fur(230, 150, 170)), 800);
     // The first ape's balloon above it: the translucent frame lifts the sky
     // and its dark text stands on it; the caption shows its orange line.
     auto dark = [](u8 r, u8 g, u8 b) { return r < 60 && g < 60 && b < 90; };

@@ -212,4 +212,56 @@ TEST_F(Adv, TheDebugSwitchChoosesTheModeAfterTheStart) {
     }
 }
 
+// The movie page hands the author mode the attract list's entry with the
+// page's hooks and comes back to the movie return; each page ends one entry
+// further on (entry 1, author scene 0, follows entry 0's attract scene).
+namespace movie_page {
+s32 scene = -1, next_main = -1, next_sub = -1;
+void (*start)() = nullptr;
+void (*frame)(u32) = nullptr;
+void (*end)(u32) = nullptr;
+} // namespace movie_page
+
+TEST_F(Adv, TheMoviePagePlaysTheListsSceneThroughTheAuthorMode) {
+    using namespace movie_page;
+    adv_author_services services{};
+    services.state_clear = [] { scene = next_main = next_sub = -1; };
+    services.set_scene = [](s32 n) { scene = n; };
+    services.set_next_mode = [](s32 m, s32 s) { next_main = m, next_sub = s; };
+    services.set_start_hook = [](void (*fn)()) { start = fn; };
+    services.set_frame_hook = [](void (*fn)(u32)) { frame = fn; };
+    services.set_end_hook = [](void (*fn)(u32)) { end = fn; };
+    services.set_draw_hook = [](void (*)()) {};
+    const adv_author_services kept = adv_author;
+    adv_author = services;
+    struct row {
+        s8 index;
+        s32 scene;
+    };
+    for (const row r : {row{0, 12}, row{1, 0}, row{4, 12}}) {
+        adv_movie_index = r.index;
+        mode.flag = M_MODE_READY;
+        main_mode_request = MD_REQUEST_NONE;
+        adv_movie_init();
+        EXPECT_EQ(scene, r.scene) << int(r.index);
+        EXPECT_EQ(main_mode_request, MD_AUTHOR);
+        EXPECT_EQ(sub_mode_request, SMD_AUTHOR_PLAY_INIT);
+        EXPECT_EQ(next_main, MD_ADV);
+        EXPECT_EQ(next_sub, SMD_ADV_MOVIE_RETURN);
+        EXPECT_FALSE(mode.flag & M_MODE_READY);
+        EXPECT_EQ(start, &adv_movie_start_hook);
+        EXPECT_EQ(frame, &adv_movie_frame_hook);
+        ASSERT_EQ(end, &adv_movie_end_hook);
+        end(0);
+        EXPECT_EQ(adv_movie_index, r.index + 1);
+    }
+    // Without the author services the page goes straight back.
+    adv_author = {};
+    main_mode_request = MD_REQUEST_NONE;
+    adv_movie_init();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    EXPECT_EQ(sub_mode_request, SMD_ADV_MOVIE_RETURN);
+    adv_author = kept;
+}
+
 } // namespace

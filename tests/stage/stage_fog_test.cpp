@@ -35,6 +35,14 @@ TEST(StageFog, TheBackgroundTypeChoosesTheRow) {
         EXPECT_EQ(fog_state.end, 100.0f);
         EXPECT_EQ(fog_state.red + fog_state.green + fog_state.blue, 0);
     }
+    // Type 0's row has no depth between start and end: no fog, rather than
+    // everything in the row's black.
+    bg_type = 0;
+    stage_fog_select();
+    EXPECT_EQ(fog_state.on, 0);
+    fog_apply();
+    EXPECT_EQ(model_disp.fog_enable, 0);
+    EXPECT_EQ(nl_state.fog.enable, 0);
     bg_type = -1;
 }
 
