@@ -10,6 +10,7 @@
 #include "render/bitmap.h"
 #include "render/text.h"
 #include "screens/face_icon.h"
+#include "screens/ranking_board.h"
 
 #include <algorithm>
 
@@ -78,11 +79,10 @@ void score_rank_draw() {
     entry_text_at(x + 172.0f, y, ENTRY_LINE_DEPTH);
     text_printf("%.3s", s.name);
     const s32 place = std::clamp(s.place, 0, SCORE_RANK_ROWS - 1);
-    entry_text_at(x + 289.0f, y, ENTRY_LINE_DEPTH);
-    if (list[place].floor == SCORE_RANK_NO_FLOOR)
-        text_draw_string("--");
-    else
-        text_printf("%2d", list[place].floor);
+    score_board_row_draw(0, x, y, &list[place]);
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_color(0xFFFFFF);
     entry_text_at(x + 396.0f, y, ENTRY_LINE_DEPTH);
     text_printf("%07d", std::max(list[0].score, 0));
 
