@@ -11,6 +11,7 @@
 #include "render/text.h"
 #include "screens/face_icon.h"
 #include "screens/ranking_board.h"
+#include "screens/screen_quad.h"
 
 #include <algorithm>
 
@@ -86,13 +87,21 @@ void score_rank_draw() {
     entry_text_at(x + 396.0f, y, ENTRY_LINE_DEPTH);
     text_printf("%07d", std::max(list[0].score, 0));
 
-    // The bar under the line: left end, middle, right end.
-    const f32 bar_x[3] = {x + 39.0f, x + 39.0f + 256.0f, x + 39.0f + 306.0f};
-    for (s32 i = 0; i < 3; ++i) {
-        bitmap_param_reset();
-        bitmap_set_offset(bar_x[i], y + 32.0f);
-        bitmap_set_depth(ENTRY_LINE_DEPTH);
-        bitmap_draw(ENTRY_BAR);
+    // The bar under the line in three pieces of the strip picture, each
+    // anchored at its top left: the left end, a middle run, the right end.
+    struct piece {
+        f32 dx, u0, u1;
+    };
+    constexpr piece pieces[3] = {{0.0f, 0.0f, 0.5f}, {256.0f, 0.45f, 0.55f}, {306.0f, 0.9f, 1.0f}};
+    for (const piece& pc : pieces) {
+        sprite_quad q = screen_quad(ENTRY_BAR, x + 39.0f + pc.dx, y + 32.0f);
+        q.flags = (q.flags & ~SPRQ_ANCHOR_MASK) | SPRQ_ANCHOR_LEFT_TOP;
+        q.u_left = pc.u0;
+        q.u_right = pc.u1;
+        q.scale_x = pc.u1 - pc.u0;
+        q.scale_y = 0.5f;
+        q.depth = ENTRY_LINE_DEPTH;
+        sprite_put_quad(&q);
     }
 
     const s32 character = face_player_character[p] & 3;
