@@ -1,5 +1,6 @@
 #include "frontend/adv_replay.h"
 
+#include "background/background.h"
 #include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/camera.h"
@@ -13,9 +14,11 @@
 #include "render/font_sys.h"
 #include "render/light.h"
 #include "render/msgwin.h"
+#include "render/rend_efc.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
 #include "save/recplay.h"
+#include "sound/sound_request.h"
 #include "save/replay_demo.h"
 #include "screens/banner.h"
 #include "screens/minimap.h"
@@ -40,6 +43,7 @@ constexpr u16 HEAD_WHOLE = 0x10;
 constexpr u16 HEAD_ENDED = 0x83; // goal, fall-out, bonus end
 constexpr u16 HEAD_BONUS_END = 0x80;
 constexpr f32 SHOWING_MIN_FRAMES = 300.0f;
+constexpr u32 SOUND_FINISH_FLIGHT = 294;
 
 constexpr s32 BITMAP_GROUP_BOARDS = 4;
 constexpr s32 BITMAP_GROUP_ATTRACT = 2;
@@ -140,7 +144,11 @@ void adv_game_ready_init() {
         sub_mode_request = SMD_ADV_LOGO_INIT;
         return;
     }
+    // The showing's READY and GO come in the big font: their Japanese glyphs
+    // are brought into its cache afresh.
     font_cache_release(9);
+    font_cache_preload(9, banner_ready_text[5]);
+    font_cache_preload(9, banner_go_text[5]);
     adv_replay_pick_pending = 0;
     replay_playback.player = 0;
     const s32 slot = adv_ready_pick_replay();
@@ -290,6 +298,28 @@ void board_timeline() {
     }
 }
 
+// Render effect 2 in slot 3, drawn in every view.
+void showing_render_effect() {
+    rend_efc_slot rec{};
+    rec.unused2 = 0xFFFF;
+    rend_efc_set(3, 2, &rec);
+}
+
+// A ball whose ape spins at the goal plays the finish flight's sound once.
+void finish_sounds() {
+    ball* const kept = nowball;
+    for (ball& b : ball_pool) {
+        if (b.status != BALL_ACTIVE) continue;
+        nowball = &b;
+        if (!(b.flags & 0x200) && b.ape_ptr && (b.ape_ptr->flags & APE_FLAG_GOAL_SPIN)) {
+            b.flags &= ~u64(0x500);
+            b.flags |= 0x200;
+            SoundReqID(SOUND_FINISH_FLIGHT);
+        }
+    }
+    nowball = kept;
+}
+
 void next_showing() {
     mode.timer2 = 150;
     for (s32 e : {EVENT_STAGE, EVENT_STOBJ, EVENT_ITEM, EVENT_EFFECT, EVENT_REND_EFC,
@@ -308,6 +338,7 @@ void next_showing() {
                   EVENT_BACKGROUND, EVENT_BALL, EVENT_APE, EVENT_SOUND})
         event_init(e);
     create_showing_ball();
+    showing_render_effect();
     light_reset(stage_id);
     ball_pool[0].mode = BALL_MODE_PLAYBACK;
     if (mode.timer > BOARD_TICKS) {
@@ -348,12 +379,16 @@ void adv_ranking_main() {
         ranking_board_hide(0);
         replay_banner_set(0);
     }
-    if (mode.timer == 180) preload_stage(1);
+    if (mode.timer == 180) {
+        bg_preload(2);
+        preload_stage(1);
+    }
     if (mode.timer == 30) {
         fade_screen(FADE_OUT | FADE_NEAR, 0xFFFFFF, 30);
         msgwin_set_state(0, MSGWIN_CLOSING, nullptr);
         fe_music(0, FE_MUSIC_FADE, 30);
     }
+    finish_sounds();
     if (--mode.timer <= 0) {
         info.flags &= ~u32(INFO_FLAG_FROZEN);
         ranking_board_hide(1);

@@ -10,6 +10,8 @@
 #include "render/bitmap.h"
 #include "render/text.h"
 #include "screens/face_icon.h"
+#include "screens/ranking_board.h"
+#include "screens/screen_quad.h"
 
 #include <algorithm>
 
@@ -78,21 +80,28 @@ void score_rank_draw() {
     entry_text_at(x + 172.0f, y, ENTRY_LINE_DEPTH);
     text_printf("%.3s", s.name);
     const s32 place = std::clamp(s.place, 0, SCORE_RANK_ROWS - 1);
-    entry_text_at(x + 289.0f, y, ENTRY_LINE_DEPTH);
-    if (list[place].floor == SCORE_RANK_NO_FLOOR)
-        text_draw_string("--");
-    else
-        text_printf("%2d", list[place].floor);
+    score_board_row_draw(0, x, y, &list[place]);
+    text_reset();
+    text_set_font(FONT_ASC_24x24);
+    text_set_color(0xFFFFFF);
     entry_text_at(x + 396.0f, y, ENTRY_LINE_DEPTH);
     text_printf("%07d", std::max(list[0].score, 0));
 
-    // The bar under the line: left end, middle, right end.
-    const f32 bar_x[3] = {x + 39.0f, x + 39.0f + 256.0f, x + 39.0f + 306.0f};
-    for (s32 i = 0; i < 3; ++i) {
-        bitmap_param_reset();
-        bitmap_set_offset(bar_x[i], y + 32.0f);
-        bitmap_set_depth(ENTRY_LINE_DEPTH);
-        bitmap_draw(ENTRY_BAR);
+    // The bar under the line in three pieces of the strip picture, each
+    // anchored at its top left: the left end, a middle run, the right end.
+    struct piece {
+        f32 dx, u0, u1;
+    };
+    constexpr piece pieces[3] = {{0.0f, 0.0f, 0.5f}, {256.0f, 0.45f, 0.55f}, {306.0f, 0.9f, 1.0f}};
+    for (const piece& pc : pieces) {
+        sprite_quad q = screen_quad(ENTRY_BAR, x + 39.0f + pc.dx, y + 32.0f);
+        q.flags = (q.flags & ~SPRQ_ANCHOR_MASK) | SPRQ_ANCHOR_LEFT_TOP;
+        q.u_left = pc.u0;
+        q.u_right = pc.u1;
+        q.scale_x = pc.u1 - pc.u0;
+        q.scale_y = 0.5f;
+        q.depth = ENTRY_LINE_DEPTH;
+        sprite_put_quad(&q);
     }
 
     const s32 character = face_player_character[p] & 3;

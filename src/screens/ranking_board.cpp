@@ -130,32 +130,7 @@ void board_draw(sprite*) {
     bitmap_set_blend(1);
     bitmap_set_depth(4.0f);
     bitmap_draw(0x401);
-    for (s32 i = 0; i < RB_ROWS; ++i) {
-        const ranking_board_line& r = b.rows[i];
-        if (!r.score_row || !r.rank_row) continue;
-        const f32 x = r.x, y = (b.no_wait ? 116.0f : 112.0f) + 62.0f * f32(i);
-        bitmap_param_reset();
-        bitmap_set_offset(x, y);
-        bitmap_set_depth(5.0f);
-        bitmap_set_scale(2.5f, 1.0f);
-        bitmap_set_alpha(0.9f);
-        bitmap_draw(0x409);
-        text_reset();
-        text_set_font(FONT_ASC_24x24);
-        text_set_depth(0.5f);
-        text_set_color(0xFFFFFF);
-        text_set_pos(x + 36.0f, y);
-        text_printf("%d", i + 1);
-        text_set_pos(x + 119.0f, y);
-        text_printf("%.6s", r.score_row->name);
-        text_set_pos(x + 340.0f, y);
-        if (r.score_row->floor == 0xFFFF)
-            text_draw_string("--");
-        else
-            text_printf("%2d", r.score_row->floor);
-        text_set_pos(x + 407.0f, y + 2.0f);
-        text_printf("%07d", r.score_row->score < 0 ? 0 : r.score_row->score);
-    }
+    ranking_board_paint_rows(course);
 }
 
 } // namespace

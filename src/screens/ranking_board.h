@@ -62,5 +62,10 @@ void ranking_board_slide_out();
 void ranking_board_reset();
 // One tick of the board (its sprite's step).
 void ranking_board_step();
+// The board's pictures over its bands: headings, rows and course header.
+void ranking_board_paint_rows(s32 course);
+// The floor column of a score-list row at (x, y) (the name entry's line);
+// phase shifts the master badge's shine.
+void score_board_row_draw(s32 phase, f32 x, f32 y, const score_rank_entry* row);
 // The board's width as the legal line reads it.
 s32 ranking_board_width();

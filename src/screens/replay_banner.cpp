@@ -57,6 +57,8 @@ void banner_draw(sprite*) {
     text_set_font(FONT_ASC_24x24);
     text_set_scale(0.6666667f, 0.6666667f);
     text_outline_on();
+    text_set_param_c(1.0f);
+    text_set_flags(TEXT_PROPORTIONAL);
     text_set_color(b.label_colour);
     text_set_add_color(b.label_add_colour);
     text_set_pos(x, 8.0f);

@@ -4,6 +4,7 @@
 #include "frontend/records.h"
 #include "frontend/score_rank.h"
 #include "render/sprite.h"
+#include "render/sprite_quad.h"
 #include "save/recplay.h"
 #include "screens/ranking_board.h"
 #include "screens/replay_banner.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,48 @@ TEST_F(RankingBoard, ClosingResetsTheBoard) {
         ranking_board_step();
     EXPECT_EQ(ranking_board.shown, 0);
     EXPECT_EQ(ranking_board.width, 0);
+}
+
+// The open board's pictures stand where the rows put them: row 0 of the
+// beginner board (50000, no floor) shows seven score digits 18 apart from
+// x 407 (leading zeros included, each the right cell of the digit sheet),
+// its face at (573, 124) and two dashes for the floor; the five headings
+// sit at y 74.
+TEST_F(RankingBoard, TheOpenBoardDrawsDigitsFacesDashesAndHeadings) {
+    ranking_board_show(0);
+    for (s32 t = 0; t < 400; ++t)
+        ranking_board_step();
+    nlSprReset();
+    ranking_board_paint_rows(0);
+    auto quads_of = [](u32 id) {
+        std::vector<const sprite_quad*> v;
+        for (s32 i = 0; i < sprite_buffer_count; ++i)
+            if (sprite_buffer[i].bitmap_id == id) v.push_back(&sprite_buffer[i]);
+        return v;
+    };
+    // White digits of row 0 (y 112 + 2).
+    std::string digits;
+    for (const sprite_quad* q : quads_of(0x412))
+        if (q->y == 114.0f && q->colour == 0xffffff) {
+            const s32 cell = s32(std::lround(q->u_left * 6)) + 6 * s32(std::lround(q->v_top * 2));
+            EXPECT_FLOAT_EQ(q->x, 407.0f + 18.0f * f32(digits.size()));
+            digits += char('0' + cell);
+        }
+    EXPECT_EQ(digits, "0050000");
+    s32 headings = 0;
+    for (const sprite_quad* q : quads_of(0x424))
+        if (q->y == 74.0f) ++headings;
+    EXPECT_EQ(headings, 5);
+    s32 dashes = 0;
+    for (const sprite_quad* q : quads_of(0x416))
+        if (q->y == 112.0f && q->colour == 0xffffff) ++dashes;
+    EXPECT_EQ(dashes, 2);
+    s32 faces = 0;
+    for (s32 i = 0; i < sprite_buffer_count; ++i) {
+        const sprite_quad& q = sprite_buffer[i];
+        if (q.x == 573.0f && q.y == 124.0f && q.scale_x == 0.5f) ++faces;
+    }
+    EXPECT_EQ(faces, 2);
 }
 
 } // namespace
