@@ -130,7 +130,7 @@ TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSa
     ASSERT_EQ(saved.size(), mc_card_size(SYSDATA_SIZE));
     ASSERT_EQ(mc_file_check(saved.data(), u32(saved.size()), mc_file_table[MC_KIND_SYSTEM].version),
               0);
-    char crc[8];
+    char crc[16];
     std::snprintf(crc, sizeof crc, "%04X", unsigned(saved[0] | saved[1] << 8));
     EXPECT_EQ(game_save.crc, crc);
 
