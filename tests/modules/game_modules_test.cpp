@@ -11,6 +11,7 @@
 #include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
+#include "save/memcard.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
@@ -32,8 +33,12 @@ class GameModules : public testing::Test {
         pad_merged = {};
         pool_init_all();
         modules_register_all();
+        mc_card_state.phase = MC_PHASE_IDLE;
     }
-    void TearDown() override { pool_init_all(); }
+    void TearDown() override {
+        pool_init_all();
+        mc_card_state.phase = MC_PHASE_IDLE;
+    }
 
     // The prolog of a freshly loaded module: its data zeroed first.
     static const rel_module& enter(const char* name) {
@@ -44,6 +49,11 @@ class GameModules : public testing::Test {
         return m->entry;
     }
     static void press(u16 buttons) { pad_merged.pressed = buttons; }
+    // As if the game's own save had run its card job to the end.
+    static void card_job_ended() {
+        mc_card_state.phase = MC_PHASE_IDLE;
+        maingame.end_saving = 1;
+    }
 };
 
 TEST_F(GameModules, TheMenuComesUpOnBothEntriesAndTakesItsHooksBack) {
@@ -189,13 +199,22 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheT
     EXPECT_EQ(ranking_recent_lists[0][0].score, 23456);
     EXPECT_EQ(name_entry_work.score, 23456);
 
-    // The scene's last tick sets the frame timer to 0: the title.
+    // The scene's last tick sets the frame timer to 0: the game's save, then
+    // the title. While a card job runs the save waits, and so does the title;
+    // once the save's job has ended (its own test is in tests/save) the
+    // title comes.
     sub_mode = SMD_GAME_NAMEENTRY_MAIN;
     sub_mode_request = SMD_REQUEST_NONE;
     name_entry_work.name_entry_mode = NAME_ENTRY_MODE_CHALLENGE;
     name_entry_work.name_entry_state = 7;
     name_entry_work.name_entry_timer = 1;
     mode.timer = 1;
+    mc_card_state.phase = MEMCARD_SAVE;
+    rel_frame_hook();
+    EXPECT_EQ(mode.timer, 0);
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+    card_job_ended();
     rel_frame_hook();
     EXPECT_EQ(main_mode_request, MD_ADV);
     EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_REINIT);
@@ -204,13 +223,17 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheT
     m.epilog();
 }
 
-// The pause menu's Exit asks for sub-mode 78: back to the selection menu,
-// which comes up again through its re-entry.
+// The pause menu's Exit asks for sub-mode 78: the game's save, then back to
+// the selection menu, which comes up again through its re-entry.
 TEST_F(GameModules, ExitFromTheGameReturnsToTheSelectionMenu) {
     main_mode = MD_GAME;
     sub_mode = SMD_GAME_INTR_SEL_INIT;
     mode.game_kind = GAME_KIND_CHALLENGE;
     const rel_module& m = enter("maingame");
+    mc_card_state.phase = MEMCARD_SAVE;
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    card_job_ended();
     rel_frame_hook();
     EXPECT_EQ(main_mode_request, MD_SEL);
     EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_REINIT);

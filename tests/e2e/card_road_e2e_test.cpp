@@ -1,0 +1,207 @@
+// What a player earned outlives the run: three headless runs on one card
+// folder. On a fresh card the first Start creates the system save and the
+// game's end saves it again; the next run's start-up load reads that save
+// back (the CRC the last save wrote); a save damaged on the card is not
+// applied, and the title's save offers to overwrite it with a whole one.
+#include "e2e/e2e_road.h"
+#include "e2e/e2e_run.h"
+#include "core/mode/mode.h"
+#include "frontend/records.h"
+#include "render/gs_display.h"
+#include "save/mc_files.h"
+#include "save/sysdata.h"
+#include "stage/course.h"
+#include "support/gx_test_state.h"
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A job's end as --trace-card tells it.
+struct card_end {
+    unsigned tick;
+    int result;
+    int has_result;
+    std::string crc;
+};
+
+std::vector<card_end> card_ends(const std::string& output) {
+    std::vector<card_end> ends;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        card_end e{};
+        char crc[16] = {};
+        if (std::sscanf(line.c_str(), "kovir: tick %u card end result %d has-result %d crc %15s",
+                        &e.tick, &e.result, &e.has_result, crc) == 4) {
+            e.crc = crc;
+            ends.push_back(e);
+        }
+    }
+    return ends;
+}
+
+bool has_line(const std::string& output, const std::string& part) {
+    return output.find(part) != std::string::npos;
+}
+
+e2e::run_result run(const fs::path& cards, const std::string& pads, int frames,
+                    const std::string& extra = "") {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card "
+                          "--trace-modes --card " +
+                          cards.string() + " --frames " + std::to_string(frames) + " --input " +
+                          path + extra);
+}
+
+std::vector<u8> bytes_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& p, const std::vector<u8>& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// On a fresh card the selection menu waits from tick 458: Start there, and
+// the first floor plays from 628; Start pauses it at 666 and Exit game is
+// chosen at 826. The game's save shows "saved" and waits for A.
+constexpr unsigned FRESH_SELECT_START_TICK = 476;
+constexpr unsigned FRESH_PAUSE_TICK = 666;
+constexpr unsigned FRESH_EXIT_TICK = 826;
+constexpr unsigned FRESH_SAVED_A_TICK = 1000;
+// The damaged save's run: question 90 from tick 354; left puts the cursor on
+// YES, A answers; "saved" waits for A.
+constexpr unsigned DAMAGED_LEFT_TICK = 380;
+constexpr unsigned DAMAGED_YES_TICK = 400;
+constexpr unsigned DAMAGED_SAVED_A_TICK = 490;
+constexpr int QUESTION_FRAME = 205;
+
+std::string first_run_pads() {
+    std::string s = e2e::road::to_the_selection_menu_saving();
+    s += std::to_string(FRESH_SELECT_START_TICK) + " 0 start\n+2 0\n";
+    s += std::to_string(FRESH_PAUSE_TICK) + " 0 start\n+2 0\n";
+    for (unsigned t = FRESH_PAUSE_TICK + 100; t < FRESH_EXIT_TICK; t += 20)
+        s += std::to_string(t) + " 0 down\n+2 0\n";
+    s += std::to_string(FRESH_EXIT_TICK) + " 0 cross\n+2 0\n";
+    s += std::to_string(FRESH_SAVED_A_TICK) + " 0 cross\n+2 0\n";
+    return s;
+}
+
+std::string start_pads() {
+    return "0 0\n" + std::to_string(e2e::road::MOVIE_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(e2e::road::TITLE_START_TICK) + " 0 start\n+2 0\n";
+}
+
+TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSaveIsReplaced) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const fs::path data = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
+                          mc_file_table[MC_KIND_SYSTEM].dir;
+
+    // 1. A fresh card: the title's save, then the game's own at Exit game.
+    const e2e::run_result first = run(cards, first_run_pads(), 540);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::vector<card_end> first_ends = card_ends(first.output);
+    ASSERT_EQ(first_ends.size(), 3u) << first.output; // load, title save, game save
+    EXPECT_EQ(first_ends[0].result, -4);
+    EXPECT_EQ(first_ends[1].has_result, 1);
+    const card_end& game_save = first_ends[2];
+    EXPECT_EQ(game_save.result, 0);
+    EXPECT_EQ(game_save.has_result, 1);
+    const size_t exit_at = first.output.find("sub-mode SMD_GAME_INTR_SEL_INIT");
+    ASSERT_NE(exit_at, std::string::npos);
+    EXPECT_GT(first.output.find(" card end result 0 has-result 1"), exit_at);
+    EXPECT_GT(first.output.rfind("sub-mode SMD_SEL_NGC_MAIN"), exit_at);
+    const std::vector<u8> saved = bytes_of(data);
+    ASSERT_EQ(saved.size(), mc_card_size(SYSDATA_SIZE));
+    ASSERT_EQ(mc_file_check(saved.data(), u32(saved.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%04X", unsigned(saved[0] | saved[1] << 8));
+    EXPECT_EQ(game_save.crc, crc);
+
+    // 2. The next start loads it: "Load Successful" (109), the CRC the last
+    // save wrote, and on to the selection menu.
+    const e2e::run_result second = run(cards, start_pads(), 250);
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    const std::vector<card_end> second_ends = card_ends(second.output);
+    ASSERT_EQ(second_ends.size(), 1u) << second.output;
+    EXPECT_EQ(second_ends[0].result, 0);
+    EXPECT_EQ(second_ends[0].has_result, 1);
+    EXPECT_EQ(second_ends[0].crc, game_save.crc);
+    EXPECT_TRUE(has_line(second.output, " card phase 1 step 7 title 109 ")) << second.output;
+    EXPECT_TRUE(has_line(second.output, "mode MD_SEL sub-mode SMD_SEL_NGC_MAIN"));
+    EXPECT_EQ(bytes_of(data), saved); // a load writes nothing
+    // Applying the image and gathering it again gives it back byte for byte
+    // (in this process, with the records a booted game starts from).
+    gx_test_state_640x448();
+    gs_render_mode = gs_render_mode_pal640;
+    mode = {};
+    otakara_init();
+    settings_init();
+    story_progress_clear();
+    std::memcpy(sysdata, saved.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
+    sysdata_apply();
+    sysdata_gather();
+    EXPECT_EQ(std::memcmp(sysdata, saved.data() + MC_HEADER_SIZE, SYSDATA_SIZE), 0);
+
+    // 3. One byte of the data flipped: the load ends damaged (-6) and applies
+    // nothing; the title goes on to save and asks before overwriting (90);
+    // YES writes a whole save in its place.
+    std::vector<u8> damaged = saved;
+    damaged[MC_HEADER_SIZE + 900] ^= 0x40;
+    write_bytes(data, damaged);
+    test_support::temp_dir shots;
+    const std::string pads = start_pads() + std::to_string(DAMAGED_LEFT_TICK) + " 0 left\n+2 0\n" +
+                             std::to_string(DAMAGED_YES_TICK) + " 0 cross\n+2 0\n" +
+                             std::to_string(DAMAGED_SAVED_A_TICK) + " 0 cross\n+2 0\n";
+    const e2e::run_result third =
+        run(cards, pads, 300,
+            " --shots " + shots.path().string() + " --shot-frames " + std::to_string(QUESTION_FRAME));
+    ASSERT_EQ(third.exit_code, 0) << third.output;
+    const std::vector<card_end> third_ends = card_ends(third.output);
+    ASSERT_EQ(third_ends.size(), 2u) << third.output;
+    EXPECT_EQ(third_ends[0].result, -6);
+    EXPECT_EQ(third_ends[0].has_result, 0);
+    EXPECT_TRUE(has_line(third.output, " card phase 0 step 15 ")) << third.output;
+    EXPECT_EQ(third_ends[1].has_result, 1);
+    e2e::check_frame_golden(shots.path().string(), QUESTION_FRAME, 0, 0, 640, 480,
+                            "card_damaged_save_question");
+    const std::vector<u8> replaced = bytes_of(data);
+    ASSERT_EQ(replaced.size(), saved.size());
+    EXPECT_EQ(mc_file_check(replaced.data(), u32(replaced.size()),
+                            mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+}
+
+// Without a card the start-up load looks for one while the check's notice
+// (78) shows, and ends without a result: one line a step, one at the end.
+TEST(CardRoadEndToEnd, TheCardTraceTellsEachStepAndTheEnd) {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), start_pads());
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                                             " --headless --no-card --trace-card --frames 150 "
+                                             "--input " +
+                                             path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(has_line(r.output, "kovir: tick 202 card phase 1 step 14 title 78 body 65535\n"))
+        << r.output;
+    EXPECT_TRUE(has_line(r.output, "kovir: tick 263 card end result -3 has-result 0 crc none\n"))
+        << r.output;
+}
+
+} // namespace
