@@ -298,6 +298,7 @@ bool running_or_frozen(s32 id) {
 void ending_draw() {
     if (!ending_state.work) return;
     camera_select(mode.current_player & 3);
+    if (world_draw_parts.lights_view_reset) world_draw_parts.lights_view_reset();
     draw_view_hook();
     bg_draw_hook();
     ending_obj_draw();

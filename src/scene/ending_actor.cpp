@@ -9,6 +9,7 @@
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
+#include "core/memory/timer_list.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "render/model_disp.h"
@@ -34,6 +35,22 @@ const s16 VOICE_PAIRS[4][2] = {{233, 233}, {258, 258}, {366, 366}, {391, 392}};
 const vec3 DROP_POINT = {0.0f, 20.0f, -60.0f};
 
 constexpr u32 APE_DROP_CLEARED = 0x1;
+constexpr s32 CHARACTER_DRAW_LIST = 7;
+
+// The callback-list node that draws each slot's character in the fixed
+// overlay pass; -1 none.
+s32 draw_nodes[ENDING_ACTORS] = {-1, -1, -1, -1};
+
+int draw_character(u32 slot, int code, timer_list_node*) {
+    if (slot >= u32(ENDING_ACTORS)) return 0;
+    if (code == TIMER_LIST_REMOVED) {
+        draw_nodes[slot] = -1;
+        return 0;
+    }
+    if (!ending_state.work) return 0;
+    if (ape* a = ending_state.work->actors[slot].character) ape_draw(a);
+    return 0;
+}
 
 bool held() {
     return (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) != 0;
@@ -256,12 +273,14 @@ bool ending_actor_set(s32 slot, s32 character) {
     if (!ending_state.work || slot < 0 || slot >= ENDING_ACTORS) return false;
     ending_actor& x = ending_state.work->actors[slot];
     if (x.character) {
+        if (draw_nodes[slot] >= 0) timer_list_remove(draw_nodes[slot]);
         ball_ape_detach(slot);
         x.character = nullptr;
     }
     if (character < 0) return true;
     ape* a = ball_ape_attach(slot, character, ending_actor_drive);
     if (!a) return false;
+    draw_nodes[slot] = timer_list_add(CHARACTER_DRAW_LIST, draw_character, u32(slot));
     x.character = a;
     a->flags |= APE_FLAG_HIDDEN;
     x.motion = 12;
