@@ -24,7 +24,7 @@ void hooks_frontend_install() {
     // The legal line steps aside for the open ranking board.
     title_board_width_hook = ranking_board_width;
     mini_ending_hooks.init = ending_init;
-    mini_ending_hooks.main = ending_main;
+    mini_ending_hooks.main = [] { return ending_main() ? s32(1) : s32(0); };
     mini_ending_hooks.draw = ending_draw;
     bitmap_pass_clients.memcard_draw = memcard_draw;
 }

@@ -141,6 +141,11 @@ void draw_mode_game() {
     case SMD_GAME_SCENARIO_MAIN:
         call(world_draw_parts.game_scenario_draw);
         break;
+    case SMD_GAME_ENDING_INIT:
+    case SMD_GAME_ENDING_MAIN:
+        if (world_draw_parts.game_ending_draw) world_draw_parts.game_ending_draw();
+        else draw_game();
+        break;
     default:
         draw_game();
         break;

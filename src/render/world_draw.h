@@ -87,6 +87,7 @@ struct world_draw_client {
     void (*game_continue_draw)() = nullptr;
     void (*game_roll_draw)() = nullptr;
     void (*game_scenario_draw)() = nullptr;
+    void (*game_ending_draw)() = nullptr; // the ending sequence's view (sub-modes 71, 72)
     void (*name_entry_draw)() = nullptr;
     void (*adv_first_logo_draw)() = nullptr;
     s32 (*adv_demo_end_test)() = nullptr; // the attract demo movie's end test

@@ -6,7 +6,7 @@
 #include "core/math/math_mtx.h"
 #include "render/light.h"
 #include "render/model_disp.h"
-#include "scene/ending.h"
+#include "scene/ending_state.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void effect19_init(effect_entry* e) {
 }
 
 void effect19_main(effect_entry* e) {
-    if (ending_flag_word & 8) return;
+    if (ending_state.flags & ENDING_FLAG_BODIES_STILL) return;
     // A = Ry Rx Rz; a pure rotation, so its transpose takes the velocity
     // into the body's frame.
     mtx_a_push();

@@ -1,9 +1,338 @@
 #include "scene/ending.h"
 
-u32 ending_flag_word;
+#include "ball/ape.h"
+#include "ball/camera.h"
+#include "core/debug/debug_mode.h"
+#include "core/math/math_mtx.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/os/game_rand.h"
+#include "core/os/os.h"
+#include "core/memory/alloc.h"
+#include "background/background.h"
+#include "background/effect.h"
+#include "render/camera_select.h"
+#include "render/light.h"
+#include "render/model_disp.h"
+#include "render/model_helpers.h"
+#include "render/ordering_table.h"
+#include "render/world_draw.h"
+#include "stage/stage_draw.h"
+#include "stage/stage_draw_util.h"
+#include "render/screen_fade.h"
+#include "scene/effect19.h"
+#include "scene/ending_actor.h"
+#include "scene/ending_camera.h"
+#include "scene/ending_obj.h"
+#include "scene/ending_prop.h"
+#include "scene/ending_text.h"
+#include "screens/face_icon.h"
+#include "sound/sound.h"
+#include "sound/sound_request.h"
+#include "stage/stage_load.h"
 
-void ending_init() {}
-s32 ending_main() {
-    return 0;
+#include <cstdio>
+#include <cstring>
+
+ending_state_record ending_state;
+
+namespace {
+
+constexpr s32 ENDING_STAGE = 198;
+constexpr s32 ENDING_SOUND_GROUP = 16;
+constexpr s32 MUSIC_ENDING = 68;
+constexpr u32 WHITE = 0xFFFFFF;
+
+ending_work_area& work() {
+    return *ending_state.work;
 }
-void ending_draw() {}
+
+void request(s16 step) {
+    ending_state.step_request = step;
+}
+
+s32 player_char() {
+    return ending_character(mode.current_player);
+}
+
+// A sound row chosen by a character 0-3.
+void row_by_character(const s32 (&rows)[4], s32 character) {
+    SoundReq(u32(rows[character & 3]));
+}
+
+// A timeline tick: the timer counts down while not 0, and the next step is
+// requested when it reaches 0.
+void timeline_end(s16 next) {
+    if (mode.timer != 0) --mode.timer;
+    if (mode.timer == 0) request(next);
+}
+
+void rig_eye(s16 mode_, vec3 at, vec3 velocity = {}) {
+    ending_camera_rig& r = work().rig;
+    r.eye_mode = mode_;
+    r.eye = at;
+    r.eye_velocity = velocity;
+}
+void rig_target(s16 mode_, vec3 at, vec3 velocity = {}) {
+    ending_camera_rig& r = work().rig;
+    r.target_mode = mode_;
+    r.target = at;
+    r.target_velocity = velocity;
+}
+void rig_target_follow(s16 actor, vec3 offset) {
+    ending_camera_rig& r = work().rig;
+    r.target_mode = ENDING_RIG_FOLLOW;
+    r.target_actor = actor;
+    r.target_actor_part = 5;
+    r.target_offset = offset;
+}
+
+// The stage, the events and the lights every course starts with; the
+// caller then makes its actors and rig.
+void course_stage(s16 next, s32 timer) {
+    request(next);
+    mode.timer = timer;
+    event_dest_all();
+    load_stage(ENDING_STAGE, 1);
+    for (s32 id : {EVENT_STAGE, EVENT_STOBJ, EVENT_ITEM, EVENT_OBJ_COLLISION, EVENT_CAMERA,
+                   EVENT_SPRITE, EVENT_SOUND, EVENT_EFFECT, EVENT_REND_EFC, EVENT_BACKGROUND,
+                   EVENT_VIBRATION})
+        event_init(id);
+    light_reset(ENDING_STAGE);
+}
+
+// What follows the actors in every course's set-up.
+void course_cameras_and_music(s32 owner_slot) {
+    camera_enable_for_players();
+    ending_camera_restart();
+    if (ape* a = work().actors[owner_slot & 3].character) a->player = s8(mode.current_player);
+    fade_screen(FADE_IN | 0x100, 0x000000, 30);
+    bgm_ctrl(MUSIC_ENDING, 0);
+}
+
+// Course A's eye as it sways in front of the character during the talk.
+vec3 sway_point() {
+    vec3 p;
+    mtx_a_push();
+    mtx_a_from_rot_z(s16(64 * game_tick_counter));
+    mtx_a_tf_point_xyz(&p, 0.0f, 0.5f, 0.0f);
+    mtx_a_pop();
+    return {p.x, 20.75f + 0.5f * p.y, -61.0f + p.z};
+}
+
+// --- Step 0 and course A ------------------------------------------------------------
+
+void step_choose() {
+    request(mode.course == 2 ? 13 : mode.course == 1 ? 7 : 1);
+}
+
+void step_a_setup() {
+    course_stage(2, 420);
+    ending_actor_set(0, player_char());
+    work().actors[0].look_mode = 1;
+    rig_eye(ENDING_RIG_GLIDE, {0.0f, 20.0f, -64.0f});
+    vec3 t;
+    mtx_a_push();
+    mtx_a_from_rot_z(s16(game_rand() & 0x7fff));
+    mtx_a_tf_point_xyz(&t, 250.0f, 0.0f, 0.0f);
+    mtx_a_pop();
+    rig_target(ENDING_RIG_GLIDE, {t.x, t.y + 20.0f, t.z + 100.0f});
+    course_cameras_and_music(0);
+}
+
+void step_a_drop() {
+    const s32 t = mode.timer;
+    ending_actor& a = work().actors[0];
+    if (t == 414) ending_obj_spawn_capsule(234);
+    if (t == 308) SoundReqID(560);
+    if (t == 240) {
+        a.state = 1;
+        a.counter = 120;
+    }
+    if (t == 180) {
+        const vec3& e = work().rig.eye;
+        work().rig.eye_velocity = {(0.0f - e.x) / 180.0f, (20.0f - e.y) / 180.0f,
+                                   (-61.0f - e.z) / 180.0f};
+    }
+    if (t == 135) row_by_character({235, 259, 323, 372}, player_char());
+    if (t == 120) {
+        ending_obj_capsule_ride();
+        SoundReqID(561);
+    }
+    if (t == 105) rig_target_follow(0, {});
+    timeline_end(3);
+}
+
+void step_a_talk_open() {
+    mode.timer = 60;
+    mode.timer2 = 30;
+    ending_camera_restart();
+    rig_eye(ENDING_RIG_GLIDE, sway_point());
+    rig_target_follow(0, {});
+    ending_text_open(8, 320, 322);
+    work().actors[0].motion_request = 1;
+    work().actors[0].voice_timer = 0;
+    request(4);
+}
+
+void step_a_talk() {
+    work().rig.eye = sway_point();
+    ending_actor_voice(0);
+    if (mode.timer != 0) --mode.timer;
+    if (ending_text_pages(8, 322)) request(5);
+}
+
+void step_a_leave_open() {
+    mode.timer = 360;
+    ending_camera_restart();
+    rig_eye(ENDING_RIG_GLIDE, {0.0f, 20.0f, -62.0f});
+    rig_target_follow(0, {});
+    work().actors[0].motion_request = 2;
+    request(6);
+}
+
+void step_a_leave() {
+    const s32 t = mode.timer;
+    if (t == 279) row_by_character({184, 259, 322, 396}, player_char());
+    if (t == 240) work().actors[0].state = 4;
+    if (t == 30) fade_screen(FADE_OUT, WHITE, 30);
+    timeline_end(31);
+}
+
+// Courses B and C are not played yet: their steps close the sequence.
+void step_not_played() {
+    request(31);
+}
+
+void step_rest() {}
+
+void step_close() {
+    request(ENDING_STEP_END);
+}
+
+// What ending_dest and a restart do to a held work area.
+void ending_release_work() {
+    effect19_remove();
+    for (s32 slot = ENDING_ACTORS - 1; slot >= 0; --slot)
+        if (ending_state.work->actors[slot].character) ending_actor_set(slot, -1);
+    OSFreeToHeap(StageHeap, ending_state.work);
+    ending_state.work = nullptr;
+}
+
+} // namespace
+
+const ending_step_fn ending_step_table[ENDING_STEP_END] = {
+    step_choose,     step_a_setup,    step_a_drop,     step_a_talk_open, step_a_talk,
+    step_a_leave_open, step_a_leave,  step_not_played, step_not_played,  step_not_played,
+    step_not_played, step_not_played, step_not_played, step_not_played,  step_not_played,
+    step_not_played, step_not_played, step_not_played, step_not_played,  step_not_played,
+    step_not_played, step_not_played, step_not_played, step_not_played,  step_rest,
+    step_not_played, step_not_played, step_not_played, step_not_played,  step_not_played,
+    step_not_played, step_close,
+};
+
+s32 ending_character(s32 player) {
+    const s32 c = face_player_character[player & 3];
+    return c >= 0 && c <= 3 ? c : 0;
+}
+
+void ending_init() {
+    // A restart while a work area is held frees it first: the stage heap
+    // never holds two.
+    if (ending_state.work) ending_release_work();
+    ending_state = {};
+    ending_state.step = 0;
+    ending_state.step_request = -1;
+    event_dest_all();
+    void* block = OSAllocFromHeap(StageHeap, ENDING_WORK_SIZE);
+    if (!block) {
+        std::fprintf(stderr, "ending: no room for the work area (%u bytes)\n", ENDING_WORK_SIZE);
+        ending_state.step = 31;
+        return;
+    }
+    std::memset(block, 0, ENDING_WORK_SIZE);
+    ending_state.work = static_cast<ending_work_area*>(block);
+    sound_group_load(ENDING_SOUND_GROUP);
+    for (ending_object& o : work().objects) o.active = 0;
+    work().prop.active = 0;
+    ending_camera_install();
+    effect19_install();
+    // At the viewer's restart the destructor has already registered itself
+    // again.
+    if (sub_mode_dest != ending_dest) set_sub_mode_dest(ending_dest);
+}
+
+bool ending_main() {
+    if (!ending_state.work) return false;
+    if (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) return true;
+    if (ending_state.step_request != -1) ending_state.step = ending_state.step_request;
+    // A step outside the table ends the sequence.
+    if (ending_state.step < 0 || ending_state.step > ENDING_STEP_END) ending_state.step = 31;
+    if (ending_state.step < ENDING_STEP_END) ending_step_table[ending_state.step]();
+    if (!ending_state.work) return false;
+    ending_actor_update();
+    ending_obj_update();
+    ending_prop_update();
+    ending_work_area& w = work();
+    if (ending_state.flags & ENDING_FLAG_CLOCK) w.clock += 1.0f / 60.0f;
+    ending_camera_rig& r = w.rig;
+    r.eye.x += r.eye_velocity.x;
+    r.eye.y += r.eye_velocity.y;
+    r.eye.z += r.eye_velocity.z;
+    r.target.x += r.target_velocity.x;
+    r.target.y += r.target_velocity.y;
+    r.target.z += r.target_velocity.z;
+    return ending_state.step != ENDING_STEP_END;
+}
+
+namespace {
+
+bool running_or_frozen(s32 id) {
+    const u8 s = event_get_state(id);
+    return s == STAT_NORMAL || s == STAT_FREEZE;
+}
+
+} // namespace
+
+void ending_draw() {
+    if (!ending_state.work) return;
+    camera_select(mode.current_player & 3);
+    if (world_draw_parts.lights_view_reset) world_draw_parts.lights_view_reset();
+    draw_view_hook();
+    bg_draw_hook();
+    ending_obj_draw();
+    if (ending_state.flags & ENDING_FLAG_ORIGIN_MODEL) {
+        if (gcmf_model* m = ending_bg_model(8)) {
+            mtx_a_push();
+            mtx_a_from_mtx_b();
+            stage_load_matrix();
+            model_draw_scaled(m);
+            mtx_a_pop();
+        }
+    }
+    ending_actor_draw();
+    ending_prop_draw();
+    if (running_or_frozen(EVENT_STAGE)) stage_display();
+    if (event_get_state(EVENT_BACKGROUND) == STAT_NORMAL) {
+        ot_set_depth_bias(400.0f);
+        bg_draw();
+        ot_set_depth_bias(0.0f);
+    }
+    if (event_get_state(EVENT_EFFECT) == STAT_NORMAL) effect_draw();
+    // The callback-list pass draws the characters.
+    timer_list7_draw();
+    ot_flush();
+}
+
+void ending_dest(const char*, s32 new_sub_mode) {
+    if (new_sub_mode == SMD_MINI_ENDING_INIT || new_sub_mode == SMD_MINI_ENDING_MAIN ||
+        new_sub_mode == SMD_GAME_ENDING_INIT || new_sub_mode == SMD_GAME_ENDING_MAIN) {
+        set_sub_mode_dest(ending_dest);
+        return;
+    }
+    if (ending_state.work) ending_release_work();
+    else effect19_remove();
+    event_dest_all();
+    sound_group_pop_temp();
+}

@@ -1,7 +1,8 @@
 // The story road end to end, headless from boot: "STORY MODE" on the
 // selection menu, the first chapter's cut scene (two apes over its movie,
 // their lines in speech balloons), the story floor rolled to its goal, the
-// second scene, the ending's scene and the credits, back to the title.
+// second scene, the ending (course A: the drop, the talk turned with A, the
+// fly-off), the ending movie and the credits, back to the title.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
@@ -24,16 +25,21 @@ constexpr unsigned STICK_RELEASE_TICK = 1100;
 // A frame of the first scene: its clock runs, both apes in view, the first
 // ape's balloon swung and scrolled to its last lines, the caption below.
 constexpr int SCENE_FRAME = 280;
+// The ending's talk: A turns its two pages (each press at least 30 ticks
+// after the page opened); a frame of the first page.
+constexpr unsigned TALK_PAGE_TICKS[] = {1830, 1880};
+constexpr int TALK_FRAME = 925;
 // The credits: "kovir developers" is half way up the screen.
-constexpr int CREDITS_FRAME = 1050;
-// The title is back at tick 2423; the run ends soon after.
-constexpr int ROAD_FRAMES = 1240;
+constexpr int CREDITS_FRAME = 1498;
+// The title is back at tick 3320; the run ends soon after.
+constexpr int ROAD_FRAMES = 1690;
 
 // accept: the card notice's accept button (Japanese swaps A and B).
 std::string story_pads(const char* accept = "cross") {
     return e2e::road::to_the_selection_menu(accept) + std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) +
            " 0 start\n+2 0\n" + std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" +
-           std::to_string(STICK_RELEASE_TICK) + " 0\n";
+           std::to_string(STICK_RELEASE_TICK) + " 0\n" + std::to_string(TALK_PAGE_TICKS[0]) +
+           " 0 cross\n+2 0\n" + std::to_string(TALK_PAGE_TICKS[1]) + " 0 cross\n+2 0\n";
 }
 
 // A pixel of fur colour (r, g, b) lit by one factor k of 0.6-1.6 on all
@@ -60,8 +66,9 @@ e2e::run_result story_run(int frames, const std::string& extra, const char* acce
 
 TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     test_support::temp_dir shots;
-    const e2e::run_result r = story_run(ROAD_FRAMES, " --shots " + shots.path().string() +
-                                                         " --shot-frames " + std::to_string(CREDITS_FRAME));
+    const e2e::run_result r =
+        story_run(ROAD_FRAMES, " --shots " + shots.path().string() + " --shot-frames " +
+                                   std::to_string(TALK_FRAME) + "," + std::to_string(CREDITS_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<std::string> road;
     bool selected = false;
@@ -104,8 +111,13 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     EXPECT_EQ(r.output.find("scnplay/"), std::string::npos) << "a scene file was refused";
     EXPECT_EQ(r.output.find("dlg/"), std::string::npos) << "a dialog table was refused";
     EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
-    // The credits rise white over black: "kovir developers" in the middle.
     const std::string dir = shots.path().string();
+    // The ending's talk: the player's character lit close to the camera,
+    // the message window's numbers in red.
+    EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 0, 0, 640, 480, lit_fur(150, 90, 40)), 5000);
+    auto red = [](u8 r, u8 g, u8 b) { return r > 180 && g < 80 && b < 80; };
+    EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 285, 480, 365, red), 100);
+    // The credits rise white over black: "kovir developers" in the middle.
     auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };
     auto lit = [](u8 r, u8 g, u8 b) { return r > 16 || g > 16 || b > 16; };
     EXPECT_GT(e2e::count_pixels(dir, CREDITS_FRAME, 200, 185, 440, 215, white), 30);

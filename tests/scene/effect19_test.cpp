@@ -7,7 +7,7 @@
 #include "ball/camera.h"
 #include "core/memory/pool.h"
 #include "scene/author_view.h"
-#include "scene/ending.h"
+#include "scene/ending_state.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,9 @@ TEST(Effect19, TumblingBodyPhysics) {
 
     effect_entry held = effect19_body(-1.0f);
     held.rot[0] = 100;
-    ending_flag_word = 8;
+    ending_state.flags = ENDING_FLAG_BODIES_STILL;
     effect19_main(&held);
-    ending_flag_word = 0;
+    ending_state.flags = 0;
     EXPECT_FLOAT_EQ(held.vel.y, -1.0f);
     EXPECT_FLOAT_EQ(held.pos.y, 0.0f);
     EXPECT_EQ(held.rot[0], 100);

@@ -36,7 +36,7 @@ struct sound_group_desc {
 };
 
 // The groups the demo disc ships: 1 "allse", 15 "comn", 21 "comn2",
-// 26 "appse0".
+// 16 "ending" (the ending's temporary group), 26 "appse0" (last).
 const std::vector<sound_group_desc>& sound_content_groups();
 // The baseball and tennis games' own sets, loaded by name while their game
 // runs (group -1): "bbl", ids 0-119 from its collections only, and "ten",

@@ -1,0 +1,24 @@
+// The ending's actors: four slots in the work area, each one character with
+// its own scripted motion. Steps write a state, a counter and a requested
+// motion; a per-tick state machine moves the actors (drops, fly-offs,
+// landings, walks, poses) and a driver attached to each character turns the
+// actor into the character's pose, motion and head direction.
+#pragma once
+#include "platform/types.h"
+
+struct ape;
+
+// A fresh uniform random value in [0, 1): the shared generator's 31 bits
+// over 2^31.
+f32 ending_rand();
+// The character 0-3 of a player; a value outside 0-3 reads as 0.
+s32 ending_character(s32 player);
+// Frees the slot's character first; a negative character leaves the slot
+// empty (true). false when no character could be made.
+bool ending_actor_set(s32 slot, s32 character);
+void ending_actor_drive(ape* a, s32 message, s32 node);
+void ending_actor_update();
+// Held items (and ground shadows) of every slot with a character.
+void ending_actor_draw();
+// One tick of a slot's voice lines (the talk steps).
+void ending_actor_voice(s32 slot);

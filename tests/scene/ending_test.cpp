@@ -1,0 +1,312 @@
+// The ending sequence without a disc: the step machine (requests that stay
+// in force, the pause, a step outside the table), the work area across the
+// viewer's restarts and the destructor, the camera rig's springs worked
+// out from their formulas, an actor's drop, the prop's fall and turn, and
+// the message templates, their expansion and their pages.
+#include "scene/ending.h"
+
+#include "ball/ape.h"
+#include "ball/camera.h"
+#include "core/debug/debug_mode.h"
+#include "core/memory/alloc.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/os/os.h"
+#include "core/pad/pad.h"
+#include "render/msgwin.h"
+#include "scene/ending_actor.h"
+#include "scene/ending_camera.h"
+#include "scene/ending_prop.h"
+#include "scene/ending_text.h"
+#include "screens/face_icon.h"
+#include "sound/sound_group.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Ending : public testing::Test {
+  protected:
+    void SetUp() override {
+        OSInit();
+        void* lo = OSInitAlloc(OSGetArenaLo(), OSGetArenaHi(), 2);
+        StageHeap = OSCreateHeap(lo, OSGetArenaHi());
+        OSSetCurrentHeap(StageHeap);
+        for (s32 id = 0; id < EVENT_COUNT; ++id) {
+            saved_events[id] = event_table[id];
+            event_table[id] = {STAT_NULL, event_table[id].name, event_none, event_none,
+                               event_none_dest, 0};
+        }
+        mode = {};
+        debug_flags = 0;
+        sub_mode_dest = nullptr;
+        ending_state = {};
+        std::memset(pad_records, 0, sizeof pad_records);
+        std::memset(face_player_character, 0, sizeof face_player_character);
+        // The ending's sound group counts as loaded: no disc here.
+        sound_group_slots[sound_group_table[16].slot].loaded = 1;
+    }
+    void TearDown() override {
+        if (ending_state.work) OSFreeToHeap(StageHeap, ending_state.work);
+        ending_state = {};
+        camera_mode_module_hook = nullptr;
+        sub_mode_dest = nullptr;
+        for (s32 id = 0; id < EVENT_COUNT; ++id) event_table[id] = saved_events[id];
+        sound_group_slots[sound_group_table[16].slot].loaded = 0;
+        StageHeap = -1;
+        OSFreeArena();
+    }
+    // A work area without the disc's set-up: the steps are driven directly.
+    void start() {
+        ending_init();
+        ASSERT_NE(ending_state.work, nullptr);
+    }
+    event_info saved_events[EVENT_COUNT];
+};
+
+TEST_F(Ending, RequestsStayInForceFromTheNextTick) {
+    start();
+    mode.course = 2;
+    EXPECT_TRUE(ending_main());
+    EXPECT_EQ(ending_state.step, 0);
+    EXPECT_EQ(ending_state.step_request, 13);
+    ending_state.step_request = 24; // course C's rest
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(ending_main());
+        EXPECT_EQ(ending_state.step, 24);
+    }
+    // Any course but B and C plays A.
+    for (s32 course : {0, 7, -1}) {
+        start();
+        mode.course = course;
+        ending_main();
+        EXPECT_EQ(ending_state.step_request, 1) << course;
+    }
+    // A step outside the table ends the sequence.
+    ending_state.step_request = 40;
+    EXPECT_TRUE(ending_main());
+    EXPECT_EQ(ending_state.step, 31);
+    ending_state.step_request = -1;
+    EXPECT_TRUE(ending_main()); // 31 requests the end
+    EXPECT_FALSE(ending_main());
+    EXPECT_EQ(ending_state.step, ENDING_STEP_END);
+}
+
+TEST_F(Ending, ThePauseFreezesEverythingRigIncluded) {
+    start();
+    ending_state.step_request = 24;
+    ending_camera_rig& r = ending_state.work->rig;
+    r.eye_velocity = {1.0f, 0.0f, 0.0f};
+    ending_state.flags = ENDING_FLAG_CLOCK;
+    debug_flags = DEBUG_FLAG_PAUSE;
+    EXPECT_TRUE(ending_main());
+    EXPECT_EQ(ending_state.step, 0);
+    EXPECT_EQ(r.eye.x, 0.0f);
+    EXPECT_EQ(ending_state.work->clock, 0.0f);
+    debug_flags = 0;
+    EXPECT_TRUE(ending_main());
+    EXPECT_EQ(r.eye.x, 1.0f);
+    EXPECT_EQ(ending_state.work->clock, 1.0f / 60.0f);
+}
+
+TEST_F(Ending, TheWorkAreaLivesThroughTheRestartsAndGoesWithTheDestructor) {
+    const s32 free_before = OSCheckHeap(StageHeap);
+    start();
+    const s32 free_after_first = OSCheckHeap(StageHeap);
+    for (int i = 0; i < 20; ++i) start();
+    EXPECT_EQ(OSCheckHeap(StageHeap), free_after_first);
+    // Changes among the ending sub-modes keep it; any other frees it.
+    for (s32 sub : {SMD_MINI_ENDING_INIT, SMD_MINI_ENDING_MAIN, SMD_GAME_ENDING_INIT,
+                    SMD_GAME_ENDING_MAIN}) {
+        sub_mode_dest = nullptr;
+        ending_dest("", sub);
+        EXPECT_NE(ending_state.work, nullptr) << sub;
+        EXPECT_EQ(sub_mode_dest, &ending_dest) << sub;
+    }
+    ending_dest("", SMD_ADV_TITLE_INIT);
+    EXPECT_EQ(ending_state.work, nullptr);
+    EXPECT_EQ(OSCheckHeap(StageHeap), free_before);
+    EXPECT_FALSE(ending_main());
+}
+
+// The rig's springs over a few ticks, from the formulas: eye v' = v + 0.5
+// (0.05 (G - E) - v), look v' = v + 0.2 (0.1 (G - L) - v); placed follows
+// exactly.
+TEST_F(Ending, TheCameraSpringsTowardTheRig) {
+    start();
+    ending_camera_rig& r = ending_state.work->rig;
+    r.eye_mode = ENDING_RIG_GLIDE;
+    r.eye = {0.0f, 20.0f, -64.0f};
+    r.target_mode = ENDING_RIG_GLIDE;
+    r.target = {0.0f, 20.0f, 0.0f};
+    camera& c = camera_pool[0];
+    ending_camera_restart();
+    EXPECT_EQ(c.sub_state, 0);
+    ending_camera_mode(&c, nullptr);
+    EXPECT_EQ(c.sub_state, 1);
+    // The start puts the camera on the rig's points.
+    EXPECT_EQ(c.eye.z, -64.0f);
+    EXPECT_EQ(c.look.z, 0.0f);
+    // Looking down +z.
+    EXPECT_EQ(c.yaw, s16(-0x8000));
+
+    // The rig moves on: the eye lags by the 0.5/0.05 spring, the look
+    // point by the 0.2/0.1 one.
+    r.eye.z = -54.0f;
+    r.target.z = 10.0f;
+    f32 e = -64.0f, ev = 0.0f, l = 0.0f, lv = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        ending_camera_mode(&c, nullptr);
+        ev = ev + 0.5f * (0.05f * (-54.0f - e) - ev);
+        e += ev;
+        lv = lv + 0.2f * (0.1f * (10.0f - l) - lv);
+        l += lv;
+        EXPECT_FLOAT_EQ(c.eye.z, e) << i;
+        EXPECT_FLOAT_EQ(c.look.z, l) << i;
+    }
+    EXPECT_LT(c.eye.z, -54.0f);
+    // Placed: exactly on the rig.
+    r.eye_mode = ENDING_RIG_PLACED;
+    r.eye = {3.0f, 4.0f, 5.0f};
+    ending_camera_mode(&c, nullptr);
+    EXPECT_EQ(c.eye.x, 3.0f);
+    EXPECT_EQ(c.eye.z, 5.0f);
+    // A restart starts on the new points.
+    r.eye_mode = ENDING_RIG_GLIDE;
+    r.eye = {-7.0f, 1.0f, 2.0f};
+    r.target = {0.0f, 1.0f, 9.0f};
+    ending_camera_restart();
+    ending_camera_mode(&c, nullptr);
+    EXPECT_EQ(c.eye.x, -7.0f);
+    EXPECT_EQ(c.look.z, 9.0f);
+    // Paused, it stays.
+    r.eye.x = 100.0f;
+    debug_flags = DEBUG_FLAG_PAUSE;
+    ending_camera_mode(&c, nullptr);
+    EXPECT_EQ(c.eye.x, -7.0f);
+}
+
+// The drop of course A with counter 120 starts at 20 + 0.002 x 120^2 = 48.8
+// and is at (0, 20, -60) when the counter ends.
+TEST_F(Ending, TheDropStartsHighAndLandsOnItsPoint) {
+    start();
+    static ape body{};
+    body.flags = APE_FLAG_HIDDEN | 0x1;
+    ending_actor& a = ending_state.work->actors[0];
+    a.character = &body;
+    a.state = 1;
+    a.counter = 120;
+    ending_actor_update();
+    EXPECT_EQ(a.state, 2);
+    EXPECT_FLOAT_EQ(a.position.y, 48.8f);
+    EXPECT_EQ(body.flags & (APE_FLAG_HIDDEN | 0x1), 0u);
+    int ticks = 0;
+    while (a.state == 2 && ticks < 500) {
+        ending_actor_update();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 120);
+    EXPECT_EQ(a.state, 3);
+    EXPECT_EQ(a.position.x, 0.0f);
+    EXPECT_EQ(a.position.y, 20.0f);
+    EXPECT_EQ(a.position.z, -60.0f);
+    a.character = nullptr;
+}
+
+TEST_F(Ending, ThePropFallsToTheGroundAndTurnsAQuarterWhenHeld) {
+    start();
+    ending_prop& p = ending_state.work->prop;
+    ending_prop_start(1, 60);
+    ending_prop_update();
+    int ticks = 1;
+    while (p.state == 2 && ticks < 500) {
+        ending_prop_update();
+        ++ticks;
+    }
+    EXPECT_EQ(p.state, 3);
+    EXPECT_NEAR(ticks, 60, 1);
+    EXPECT_EQ(p.base_position.y, 0.0f);
+    EXPECT_FLOAT_EQ(p.body_position.x, 0.4f);
+    EXPECT_FLOAT_EQ(p.body_position.z, 2.95f);
+    ending_state.flags |= ENDING_FLAG_PROP_HOLD;
+    for (int i = 0; i < 2000; ++i) ending_prop_update();
+    EXPECT_NEAR(p.angle[1], -0x4000, 128);
+}
+
+TEST_F(Ending, TheTemplateFollowsPlayersCourseAndCharacter) {
+    struct row {
+        s32 players, course, character;
+        const char* first_line;
+    };
+    const row rows[] = {
+        {1, 0, 0, "h/%pk/POINNTOh/WOk/GETTOh/SHITAYO!"},
+        {1, 2, 3, "k/%pk/POINNTO GETTOXO~XTU!"},
+        {2, 0, 1, "h/KONNDOHA MOTTO"},
+        {2, 1, 2, "h/KOREDE RIPPANA Ok/SARUh/SANNNO"},
+        {4, 2, 3, "k/UHOUHO UHOHO~I! YATTA~!"},
+        {2, 5, 0, "k/KIMIh/TTEk/SUGOIh/NE! KOREKARAMO"},
+        {1, 0, 9, "h/%pk/POINNTOh/WOk/GETTOh/SHITAYO!"}, // a character outside 0-3 reads as 0
+    };
+    for (const row& r : rows) {
+        mode.player_count = r.players;
+        mode.course = r.course;
+        mode.current_player = 1;
+        face_player_character[1] = u8(r.character);
+        ending_text_facts f;
+        ending_text_facts_get(&f);
+        const char* const* kept = nullptr;
+        const char* const* t = ending_text_pick(&f, &kept);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(kept, t);
+        EXPECT_STREQ(t[0], r.first_line) << r.players << " " << r.course << " " << r.character;
+    }
+}
+
+TEST_F(Ending, TheExpansionWritesEveryCodeInRed) {
+    const char* const tmpl[] = {"a%pb%tc", "%n%c", "x%b%m%qy%", nullptr};
+    const ending_text_facts f = {1, 2, 2500, 5, 0, 7};
+    ending_text_list list{};
+    // The list keeps 32-bit addresses: the buffers come from the console heap.
+    char* buffer = static_cast<char*>(OSAllocFromHeap(StageHeap, 512));
+    std::memset(buffer, '#', 512);
+    ending_text_color(&f, &list, buffer, 512, tmpl);
+    ASSERT_EQ(list.lines_left, 3);
+    auto red = [](int v) { return "c/0xff0000/h/" + std::to_string(v) + "c/0x000000/h/"; };
+    EXPECT_EQ(std::string(list.line[0]), "a" + red(1) + "b" + red(2) + "c");
+    EXPECT_EQ(std::string(list.line[1]), red(2500) + red(5));
+    EXPECT_EQ(std::string(list.line[2]), "x" + red(0) + red(7) + "y%");
+    EXPECT_EQ(list.line[3].get(), nullptr);
+    // A small buffer cuts the lines and stays inside it.
+    char* small = static_cast<char*>(OSAllocFromHeap(StageHeap, 20));
+    std::memset(small, '#', 20);
+    ending_text_color(&f, &list, small, 20, tmpl);
+    EXPECT_EQ(std::string(list.line[0]), std::string("a") + red(1).substr(0, 18));
+}
+
+TEST_F(Ending, FourLinesMakeTwoPagesTurnedByAAfterThirtyTicks) {
+    start();
+    mode.player_count = 1; // slot 4: four lines
+    ending_text_open(8, 320, 322);
+    EXPECT_EQ(mode.timer2, 30);
+    EXPECT_EQ(ending_state.work->text.lines_left, 2);
+    EXPECT_EQ(msgwins[0].style[0], 8);
+    EXPECT_EQ(msgwins[0].y, 322);
+    auto tick = [](bool press) {
+        std::memset(pad_records, 0, sizeof pad_records);
+        if (press) pad_records[2].pressed.button = PAD_BTN_A;
+        return ending_text_pages(8, 322);
+    };
+    // A press before the 30 ticks have run is ignored.
+    for (int i = 0; i < 29; ++i) EXPECT_FALSE(tick(i == 10));
+    EXPECT_EQ(ending_state.work->text.lines_left, 2);
+    EXPECT_FALSE(tick(true)); // the second page
+    EXPECT_EQ(ending_state.work->text.lines_left, 0);
+    EXPECT_EQ(mode.timer2, 30);
+    for (int i = 0; i < 29; ++i) EXPECT_FALSE(tick(false));
+    EXPECT_TRUE(tick(true)); // the last page turned: done
+}
+
+} // namespace
