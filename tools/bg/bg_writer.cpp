@@ -103,18 +103,19 @@ StageBuilder bg_gallery_stage(s32 type) {
     scroll.scroll = {0.5f, 0.25f};
     s.bg_objects.push_back(scroll);
     if (type == 4) {
-        stage_object_desc parts = object(p + "_TURN", {-8, 4, -25});
+        // Below the horizon, clear of the turning and scrolling objects.
+        stage_object_desc parts = object(p + "_TURN", {-8, -9, -25});
         const char letters[] = "ABCDEFG";
         for (s32 i = 0; i < 7; ++i) {
             bg_frame_part f = {};
             f.pos[0] = -9.0f + 1.5f * f32(i);
-            f.pos[1] = 10.0f;
+            f.pos[1] = -6.0f;
             f.pos[2] = -40.0f;
             f.letter = s8(letters[i]);
             parts.frame_parts.push_back(f);
             bg_billboard_part b = {};
             b.pos[0] = 1.0f + 1.5f * f32(i);
-            b.pos[1] = 10.0f;
+            b.pos[1] = -12.0f;
             b.pos[2] = -40.0f;
             b.phase = s8(i);
             parts.billboard_parts.push_back(b);
