@@ -89,19 +89,24 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     return models;
 }
 
-StageBuilder bg_gallery_stage(s32 type) {
-    StageBuilder s = stage_course_make(stage_course_ids[0]).stage;
+void bg_add_scenery(StageBuilder* s, s32 type) {
     const std::string p = bg_prefix(type);
-    s.bg_objects.push_back(object(p + "_BACKDROP", {0, 0, 0}));
+    s->bg_objects.push_back(object(p + "_BACKDROP", {0, 0, 0}));
     stage_object_desc turn = object(p + "_TURN", {0, 6, -25});
     turn.loop_start = 0;
     turn.loop_end = 4;
     turn.anim[4] = line(0, 0, 4, 360); // rotation y, degrees
-    s.bg_objects.push_back(turn);
+    s->bg_objects.push_back(turn);
     stage_object_desc scroll = object(p + "_SCROLL", {8, 4, -25});
     scroll.has_scroll = true;
     scroll.scroll = {0.5f, 0.25f};
-    s.bg_objects.push_back(scroll);
+    s->bg_objects.push_back(scroll);
+}
+
+StageBuilder bg_gallery_stage(s32 type) {
+    StageBuilder s = stage_course_make(stage_course_ids[0]).stage;
+    const std::string p = bg_prefix(type);
+    bg_add_scenery(&s, type);
     if (type == 4) {
         // Below the horizon, clear of the turning and scrolling objects.
         stage_object_desc parts = object(p + "_TURN", {-8, -9, -25});
