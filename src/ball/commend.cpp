@@ -2,6 +2,7 @@
 // queries the camera, effects and reactions use, and the test screen.
 #include "ball/commend.h"
 
+#include "background/background.h"
 #include "background/effect.h"
 #include "ball/ape.h"
 #include "ball/ball_draw.h"
@@ -695,7 +696,9 @@ void commend_draw() {
     mtx_a_mul_right(&st.view);
     mtx_a_to_mtx_b();
 
-    // Stage pieces.
+    // Stage pieces and pedestals take the theme's stage material layers.
+    const bool hooked = bg_state.stage_mesh_hook != nullptr;
+    if (hooked) model_disp_set_material_hook(bg_state.stage_mesh_hook);
     if (st.flags & COMMEND_FAN) {
         for (f32 x : {1.9f, -2.1f}) {
             mtx_a_from_mtx_b_translate(x, 0, 0);
@@ -716,6 +719,7 @@ void commend_draw() {
     } else {
         draw_pedestals();
     }
+    if (hooked) model_disp_set_material_hook(nullptr);
     draw_shadows();
     for (s32 i = 0; i < st.running_apes && i < COMMEND_SLOTS; ++i)
         if (st.apes[i] && (st.apes[i]->counter & 0xFF) == 0) draw_prop(st.apes[i]);

@@ -1,5 +1,6 @@
 #include "stage/stage_draw.h"
 
+#include "background/background.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
@@ -279,6 +280,10 @@ void stage_display() {
     draw_goals();
     draw_wormholes();
     draw_effect_models();
+    // A water theme's material layers for the stage's own meshes (stored
+    // with the draws; our one-stage texturing does not run them).
+    const bool hooked = bg_state.stage_mesh_hook != nullptr;
+    if (hooked) model_disp_set_material_hook(bg_state.stage_mesh_hook);
     if (dip_switch & DIP_TRIANGLE) {
         draw_triangle_debug();
     } else if (stage_is_348()) {
@@ -287,6 +292,7 @@ void stage_display() {
         stage_main_pass();
         stage_start_marker_draw();
     }
+    if (hooked) model_disp_set_material_hook(nullptr);
     if (dip_switch & DIP_STCOLI) draw_fallout_boxes();
     if (lights) light_group_set(0);
 }

@@ -18,17 +18,11 @@ struct gallery_case {
 };
 
 // Pixels of the band at the screen's sides (beside the floor, below the
-// heads-up display) near a colour. The pre-lit vertex colours come out at
-// twice their value on the GS path today, so twice the colour (clamped)
-// counts too.
+// heads-up display) near a colour.
 int near_colour(const std::string& dir, int frame, std::array<u8, 3> c, int tolerance) {
-    auto near = [&](int r, int g, int b, int k) {
-        auto ch = [&](int i) { return std::min(255, k * c[i]); };
-        return std::abs(r - ch(0)) <= tolerance && std::abs(g - ch(1)) <= tolerance &&
-               std::abs(b - ch(2)) <= tolerance;
-    };
     return e2e::count_pixels(dir, frame, 0, 140, 640, 160, [&](int r, int g, int b) {
-        return near(r, g, b, 1) || near(r, g, b, 2);
+        return std::abs(r - c[0]) <= tolerance && std::abs(g - c[1]) <= tolerance &&
+               std::abs(b - c[2]) <= tolerance;
     });
 }
 
@@ -60,7 +54,7 @@ TEST(BackgroundEndToEnd, ASkyLevelOneFloorDrawsTheSkyBall) {
     // The sky ball is light at its top: the top row is no longer the black
     // clear colour.
     const int lit = e2e::count_pixels(shots.path().string(), 119, 0, 0, 640, 4,
-                                      [](int r, int g, int b) { return r + g + b > 300; });
+                                      [](int r, int g, int b) { return r + g + b > 250; });
     EXPECT_GT(lit, 2000);
 }
 

@@ -507,16 +507,21 @@ TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
                             std::to_string(frame_after(PLAY_TICK - 20)) + ",280,334,379,413,432");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::string dir = shots.path().string();
-    // The map's floor from above: blue in the lower right, there once play
-    // has begun and not before; zoom 0 around the ball, then (A at tick
-    // 568) zoom 1, the whole floor, narrower.
-    auto map_blue = [](u8 red, u8 green, u8 blue) {
-        return blue > 200 && red < 100 && green > 100 && green < 180;
+    // The map's floor from above in the lower right: the stage drawn again
+    // in its own (pre-lit) colour, the first floor's top blue, inside the
+    // map's square, where everything else lies under the darkening panel;
+    // there once play has begun and not before. Zoom 0 around the ball,
+    // then (A at tick 568) zoom 1, the whole floor, narrower.
+    auto near = [](u8 red, u8 green, u8 blue, int r, int g, int b) {
+        return std::abs(red - r) <= 10 && std::abs(green - g) <= 10 && std::abs(blue - b) <= 10;
     };
+    auto map_floor = [&](u8 red, u8 green, u8 blue) { return near(red, green, blue, 89, 169, 219); };
+    auto under_panel = [&](u8 red, u8 green, u8 blue) { return near(red, green, blue, 69, 127, 165); };
     constexpr int ZOOM0_FRAME = 280, ZOOM1_FRAME = 334;
-    EXPECT_EQ(count_in(dir, frame_after(PLAY_TICK - 20), 482, 290, 632, 480, map_blue), 0);
-    const int zoom0 = count_in(dir, ZOOM0_FRAME, 482, 290, 632, 480, map_blue);
-    const int zoom1 = count_in(dir, ZOOM1_FRAME, 482, 290, 632, 480, map_blue);
+    EXPECT_LT(count_in(dir, frame_after(PLAY_TICK - 20), 482, 290, 632, 480, under_panel), 200);
+    EXPECT_GT(count_in(dir, ZOOM0_FRAME, 482, 290, 632, 480, under_panel), 4000);
+    const int zoom0 = count_in(dir, ZOOM0_FRAME, 482, 290, 632, 480, map_floor);
+    const int zoom1 = count_in(dir, ZOOM1_FRAME, 482, 290, 632, 480, map_floor);
     EXPECT_GT(zoom0, 8000);
     EXPECT_GT(zoom1, 2000);
     EXPECT_LT(zoom1, zoom0 * 3 / 4);

@@ -295,8 +295,9 @@ std::vector<u8> plain_tpl(u32 texel) {
 
 // Vertex colours reach the chip as the list carries them: untextured the
 // colour itself, textured the texel times the colour with 0x80 as 1.0
-// ((texel x colour) >> 7, at most 255), and alpha with 0x80 as opaque (64
-// lets half of the black behind through). Checked at the strip's ends and
+// ((texel x colour) >> 7, at most 255), and alpha with 0x80 as opaque: the
+// writer halves the description's alpha (255 opaque, 128 lets half of the
+// black behind through) into that range. Checked at the strip's ends and
 // its middle, where the interpolated colour is the mean of the ends'.
 TEST_F(ModelDraw, VertexColoursOfAPreLitStripShowOnTheHardwaresScale) {
     struct strip_case {
@@ -306,11 +307,11 @@ TEST_F(ModelDraw, VertexColoursOfAPreLitStripShowOnTheHardwaresScale) {
         std::array<u8, 4> left, right;
     };
     const strip_case cases[] = {
-        {"untextured constant", 0xa00, 0, {200, 128, 64, 128}, {200, 128, 64, 128}},
-        {"untextured gradient", 0xa00, 0, {0, 64, 250, 128}, {250, 64, 0, 128}},
-        {"untextured half through", 0xa00, 0, {200, 128, 64, 64}, {200, 128, 64, 64}},
-        {"textured constant", 0x2a00, 0x80ffffff, {100, 64, 32, 128}, {100, 64, 32, 128}},
-        {"textured gradient", 0x2a00, 0x80c08040, {0, 128, 64, 128}, {128, 64, 0, 128}},
+        {"untextured constant", 0xa00, 0, {200, 128, 64, 255}, {200, 128, 64, 255}},
+        {"untextured gradient", 0xa00, 0, {0, 64, 250, 255}, {250, 64, 0, 255}},
+        {"untextured half through", 0xa00, 0, {200, 128, 64, 128}, {200, 128, 64, 128}},
+        {"textured constant", 0x2a00, 0x80ffffff, {100, 64, 32, 255}, {100, 64, 32, 255}},
+        {"textured gradient", 0x2a00, 0x80c08040, {0, 128, 64, 255}, {128, 64, 0, 255}},
     };
     for (const strip_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,7 +338,8 @@ TEST_F(ModelDraw, VertexColoursOfAPreLitStripShowOnTheHardwaresScale) {
                     const f32 texel = f32(c.texel >> (8 * ch) & 0xff);
                     want = std::min(255.0f, texel * colour / 128.0f);
                 }
-                want *= std::min(1.0f, f32(c.left[3]) / 128.0f); // over black
+                // The description's alpha (255 opaque) reaches the chip halved.
+                want *= std::min(1.0f, f32((c.left[3] + 1) / 2) / 128.0f); // over black
                 EXPECT_NEAR(f32(got >> (8 * ch) & 0xff), want, 3.0f)
                     << "channel " << ch << " at x " << x << ": 0x" << std::hex << got;
             }

@@ -89,32 +89,38 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     return models;
 }
 
-StageBuilder bg_gallery_stage(s32 type) {
-    StageBuilder s = stage_course_make(stage_course_ids[0]).stage;
+void bg_add_scenery(StageBuilder* s, s32 type) {
     const std::string p = bg_prefix(type);
-    s.bg_objects.push_back(object(p + "_BACKDROP", {0, 0, 0}));
+    s->bg_objects.push_back(object(p + "_BACKDROP", {0, 0, 0}));
     stage_object_desc turn = object(p + "_TURN", {0, 6, -25});
     turn.loop_start = 0;
     turn.loop_end = 4;
     turn.anim[4] = line(0, 0, 4, 360); // rotation y, degrees
-    s.bg_objects.push_back(turn);
+    s->bg_objects.push_back(turn);
     stage_object_desc scroll = object(p + "_SCROLL", {8, 4, -25});
     scroll.has_scroll = true;
     scroll.scroll = {0.5f, 0.25f};
-    s.bg_objects.push_back(scroll);
+    s->bg_objects.push_back(scroll);
+}
+
+StageBuilder bg_gallery_stage(s32 type) {
+    StageBuilder s = stage_course_make(stage_course_ids[0]).stage;
+    const std::string p = bg_prefix(type);
+    bg_add_scenery(&s, type);
     if (type == 4) {
-        stage_object_desc parts = object(p + "_TURN", {-8, 4, -25});
+        // Below the horizon, clear of the turning and scrolling objects.
+        stage_object_desc parts = object(p + "_TURN", {-8, -9, -25});
         const char letters[] = "ABCDEFG";
         for (s32 i = 0; i < 7; ++i) {
             bg_frame_part f = {};
             f.pos[0] = -9.0f + 1.5f * f32(i);
-            f.pos[1] = 10.0f;
+            f.pos[1] = -6.0f;
             f.pos[2] = -40.0f;
             f.letter = s8(letters[i]);
             parts.frame_parts.push_back(f);
             bg_billboard_part b = {};
             b.pos[0] = 1.0f + 1.5f * f32(i);
-            b.pos[1] = 10.0f;
+            b.pos[1] = -12.0f;
             b.pos[2] = -40.0f;
             b.phase = s8(i);
             parts.billboard_parts.push_back(b);

@@ -24,5 +24,8 @@ std::array<u8, 3> bg_type_colour(s32 type);
 std::vector<gma_model> bg_scenery_models(s32 type);
 // The set of a stem shared by these types (the first one's scenery).
 std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<s32>& types);
+// A type's scenery objects (the backdrop, the turning object, the scrolling
+// one) added to a floor.
+void bg_add_scenery(StageBuilder* s, s32 type);
 // The gallery floor of a type.
 StageBuilder bg_gallery_stage(s32 type);

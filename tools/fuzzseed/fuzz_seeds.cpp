@@ -14,6 +14,7 @@
 #include "memcard/memcard_writer.h"
 #include "nl/nl_writer.h"
 #include "scene/scene_demo.h"
+#include "bg/bg_writer.h"
 #include "dialog/dialog_demo.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -306,6 +307,11 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     }
 
     const std::vector<u8> gma = gma_make_demo_common();
+    // Background sets as the demo disc holds them: the night set with its
+    // numbered squares, a set whose types share a sky ball, a set-less type's scenery.
+    seeds["background"] = {gma_build(bg_set_models("bg_nig", {4})),
+                           gma_build(bg_set_models("bg_pot2", {21, 34})),
+                           gma_build(bg_scenery_models(12))};
     seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}}), gma_make_effect_models()};
     seeds["gcmf"] = {bare_model(gma)};
 
@@ -313,7 +319,9 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     seeds["iso"] = iso_seeds();
 
     // The stage target packs a plain image itself and takes a whole ".lz" file as it is.
-    for (const StageBuilder& s : {stage_make_demo(1), stage_rich()}) {
+    // The night gallery: objects with rotation curves, a scroll extra,
+    // frame-animated and billboard parts.
+    for (const StageBuilder& s : {stage_make_demo(1), stage_rich(), bg_gallery_stage(4)}) {
         seeds["stage"].push_back(s.image());
         seeds["stage"].push_back(s.file());
     }

@@ -209,8 +209,13 @@ void write_vertex(u32 mask, const gma_vertex& v) {
     if (mask & 1) gx->pos_mtx_index = u8(3 * v.matrix_slot);
     prim_position3f(v.position[0], v.position[1], v.position[2]);
     if (mask & (1u << GX_VA_NRM)) prim_normal3f(v.normal[0], v.normal[1], v.normal[2]);
-    if (mask & (1u << GX_VA_CLR0))
-        prim_color4u8(v.colour[0], v.colour[1], v.colour[2], v.colour[3]);
+    // Unlit vertex colours are the draw's own colour, whose alpha the
+    // hardware reads with 0x80 as opaque: the description's 0-255 alpha is
+    // halved into that range (255 to 0x80), or the blend doubles the colour.
+    if (mask & (1u << GX_VA_CLR0)) {
+        const u32 a = (mask & (1u << GX_VA_NRM)) ? v.colour[3] : (u32(v.colour[3]) + 1) / 2;
+        prim_color4u8(v.colour[0], v.colour[1], v.colour[2], u8(a));
+    }
     for (u32 t = 0; t < 3; ++t) {
         if (mask & (1u << (GX_VA_TEX0 + t))) prim_texcoord2f(v.uv[t][0], v.uv[t][1]);
     }

@@ -1,0 +1,78 @@
+// One background frame of a type: its main and one view's draw through the
+// whole path (the frame sent through VIF1, VU1 and the GS), over the type's
+// gallery floor and the set the demo disc gives it, from a fixed camera.
+#include "background/background.h"
+#include "background/bg_rig.h"
+#include "core/math/math_mtx.h"
+#include "core/mode/mode.h"
+#include "core/os/os.h"
+#include "game/main_loop.h"
+#include "platform/ee/ee_clock.h"
+#include "platform/ee/ee_retrace.h"
+#include "render/draw_sync.h"
+#include "render/gs_tex_cache.h"
+#include "render/model_disp.h"
+#include "render/ordering_table.h"
+#include "render/qeload.h"
+#include "support/display_bringup.h"
+#include "world/view_frustum.h"
+
+#include "bench_mem_files.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_Background_Frame(benchmark::State& state) {
+    const s32 type = s32(state.range(0));
+    test_support::display_bringup();
+    u8* lo = static_cast<u8*>(OSGetArenaLo());
+    s32 heap = OSCreateHeap(lo, lo + 0x800000);
+    OSSetArenaLo(lo + 0x800000);
+    OSSetCurrentHeap(heap);
+    ot_pool_init(OSAllocFromArenaHi(0x40000, 32), 0x40000);
+    ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
+    model_disp_init();
+    qeSetFileHooks(&bench_mem_file_hooks());
+    bench_mem_files()["bg.gma"] = bg_rig::type_set(type);
+    gma_model_set* set = qeLoadModel("bg.gma", nullptr);
+    main_mode = MD_GAME;
+    mode.player_count = 1;
+    mode.game_kind = 0;
+    bg_rig::stage_load(bg_gallery_stage(type).image());
+    bg_rig::set_bind(set);
+    bg_rig::camera_fixed();
+    bg_rig::type_start(type);
+    for (auto _ : state) {
+        background_main();
+        GsDrawSyncBegin();
+        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        mtx p;
+        mtx_perspective(&p, 45.0f, 640.0f / 448.0f, 0.1f, 2000.0f);
+        GXSetProjection(&p, 0);
+        const vec3 eye = {0, 0, 0};
+        mtx_a_identity();
+        view_frustum_set_simple(&eye, 45.0f);
+        bg_draw();
+        ot_flush();
+        GsDrawSyncWait();
+        GsVSyncWait();
+        frame_parity ^= 1;
+    }
+    bg_rig::type_stop();
+    bg_rig::stage_drop();
+    bg_gma = nullptr;
+    ee_retrace_reset();
+    gs_tex_cache_ready = 0;
+    gs_tex_cache_ptr = nullptr;
+    OSFreeArena();
+    ee_clock_use_virtual(false);
+}
+// The gallery types (13 has no floor; 27's guests are apes, timed with them).
+BENCHMARK(BM_Background_Frame)
+    ->DenseRange(1, 12)
+    ->DenseRange(14, 26)
+    ->DenseRange(28, 41)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,62 @@
+// The background target: a model file loaded as a background set, then
+// every type's handlers run over the gallery scenery with that set's
+// models: the BACKGROUND init, three mains, a draw (whose frame-animated and
+// billboard parts index the set by number) and the exit. What the loader
+// lets through must be safe for the themes to walk and draw.
+#include "background/background.h"
+#include "background/bg_rig.h"
+#include "core/mode/mode.h"
+#include "core/os/os.h"
+#include "fuzz/fuzz_support.h"
+#include "render/common_sets.h"
+#include "render/model_disp.h"
+#include "render/ordering_table.h"
+#include "render/qeload.h"
+#include "stage/stage_load.h"
+#include "world/view_frustum.h"
+
+namespace fuzz {
+
+void background_target(const u8* data, size_t size) {
+    stage_def = nullptr;
+    stage_def_image = nullptr;
+    stage_gma = nullptr;
+    bg_gma = nullptr;
+    common_gma = nullptr;
+    console_boot();
+    video_boot();
+    model_disp_init();
+    constexpr u32 OT_SIZE = 0x10000;
+    ot_pool_init(OSAllocFromHeap(OSGetCurrentHeap(), OT_SIZE), OT_SIZE);
+    ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
+    mode.game_kind = 0;
+    mode.player_count = 1;
+    main_mode = MD_GAME;
+    stage_id = 1;
+
+    qe_hooks_serve("fuzz_bg.gma", data, size);
+    // The demo disc's sets have no textures: the loader gets none, as bg_load does then.
+    gma_model_set* set = qeLoadModel("fuzz_bg.gma", nullptr);
+    if (!set) return;
+    bg_rig::stage_load(bg_rig::stage_image());
+    bg_rig::set_bind(set);
+    bg_rig::camera_fixed();
+    const vec3 eye{0, 0, 0};
+    view_frustum_set_simple(&eye, 45.0f);
+    for (s32 type = 1; type <= 41; ++type) {
+        // The soccer world's guest apes come from the ape system, not the set.
+        if (type == 27) continue;
+        bg_rig::type_start(type, u32(size));
+        for (s32 i = 0; i < 3; ++i)
+            background_main();
+        bg_draw();
+        ot_flush();
+        video_kick();
+        bg_rig::type_stop();
+    }
+    bg_rig::stage_drop();
+    bg_gma = nullptr;
+    qeFreeModel(set);
+}
+
+} // namespace fuzz
