@@ -171,7 +171,8 @@ std::vector<gma_model> bns_models() {
         m.push_back(star_point("STARPOINT" + std::to_string(i), {400.0f * c * std::sin(yaw), 400.0f * s,
                                                                 -400.0f * c * std::cos(yaw)}));
     }
-    m.push_back(gma_square_model("BNS_MAIN", 1.0f, {40, 40, 80}, 255, false));
+    // The main object only carries the stars' frame: a speck.
+    m.push_back(gma_square_model("BNS_MAIN", 0.01f, {40, 40, 80}, 255, false));
     return m;
 }
 
@@ -283,9 +284,9 @@ void bg_world_objects(s32 type, StageBuilder& s) {
         sky.anim[5] = {{0, 0}, {40, 360}}; // rotation z, degrees
         bg.push_back(sky);
         for (s32 i = 0; i < 4; ++i)
-            bg.push_back(world_object("BNS_STAR_LIGHT", {-60.0f + 40.0f * f32(i), 40, -120}));
+            bg.push_back(world_object("BNS_STAR_LIGHT", {-60.0f + 40.0f * f32(i), 12, -120}));
         for (s32 i = 0; i < 3; ++i)
-            bg.push_back(world_object("BNS_SKY_KUMO_" + std::string(1, char('A' + i)), {-200.0f + 200.0f * f32(i), 150, -400}));
+            bg.push_back(world_object("BNS_SKY_KUMO_" + std::string(1, char('A' + i)), {-200.0f + 200.0f * f32(i), 60, -400}));
         break;
     }
     case 16:
