@@ -46,7 +46,7 @@ void load_a() {
     GXLoadNrmMtxImm(&mtx_a, 0);
 }
 
-u8 bns_model_cb(s32 row, gma_entry* e) {
+u8 bg_bns_model_cb(s32 row, gma_entry* e) {
     bg_bns_work* w = bg_bns_work_of();
     gcmf_model* m = e->model.get();
     if (!w || !m) return 1;
@@ -60,7 +60,7 @@ u8 bns_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bns_object_cb(s32, stage_bg_object* o) {
+u8 bg_bns_object_cb(s32, stage_bg_object* o) {
     if (bg_bns_work* w = bg_bns_work_of()) w->main_object = o;
     return 1;
 }
@@ -78,11 +78,11 @@ void bg_bns_init() {
     if (!w) return;
     if (!w->models_found) {
         w->star_count = 0;
-        bg_find_models_by_name(bns_models, bns_model_cb);
+        bg_find_models_by_name(bns_models, bg_bns_model_cb);
         w->models_found = 1;
     }
     w->main_object = nullptr;
-    bg_world_find_objects(bns_objects, bns_object_cb);
+    bg_world_find_objects(bns_objects, bg_bns_object_cb);
     for (s32 i = 0; i < w->star_count; ++i) {
         bg_bns_star& s = w->stars[i];
         s.phase = u16(game_rand() & 0x7fff);
@@ -169,7 +169,7 @@ void bg_bns_notify(s32 bunch) {
 // Type 26.
 namespace {
 
-u8 bns2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_bns2_object_cb(s32 row, stage_bg_object* o) {
     bg_bns2_work* w = bg_bns2_work_of();
     if (!w) return 1;
     switch (row) {
@@ -256,7 +256,7 @@ void bg_bns2_init() {
     if (w) {
         w->sky_count = w->glass_count = w->light_count = w->cloud_count = 0;
         w->sky = nullptr;
-        bg_world_find_objects(bns2_objects, bns2_object_cb);
+        bg_world_find_objects(bns2_objects, bg_bns2_object_cb);
         if (w->sky) {
             const vec3 d1 = forward_of(24576, 8192);
             const vec3 d2 = forward_of(28416, -16384);

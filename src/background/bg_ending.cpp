@@ -12,12 +12,12 @@ bg_ending_work* bg_ending_work_of() {
 
 namespace {
 
-u8 ending_model_cb(s32, gma_entry* e) {
+u8 bg_ending_model_cb(s32, gma_entry* e) {
     if (bg_ending_work* w = bg_ending_work_of()) w->water = e->model.get();
     return 1;
 }
 
-u8 ending_object_cb(s32, stage_bg_object* o) {
+u8 bg_ending_object_cb(s32, stage_bg_object* o) {
     effect_entry d = {};
     d.kind = EFFECT_ENDING_WATER;
     d.state = 0;
@@ -35,10 +35,10 @@ void bg_ending_init() {
     bg_default_init();
     bg_ending_work* w = bg_ending_work_of();
     if (w && !w->models_found) {
-        bg_find_models_by_name(ending_models, ending_model_cb);
+        bg_find_models_by_name(ending_models, bg_ending_model_cb);
         w->models_found = 1;
     }
-    bg_world_find_objects(ending_objects, ending_object_cb);
+    bg_world_find_objects(ending_objects, bg_ending_object_cb);
 }
 
 void bg_ending_main() {

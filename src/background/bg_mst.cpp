@@ -32,7 +32,7 @@ texture_object* texture_of(const gma_entry* e) {
     return m ? m->texobjs.get() : nullptr;
 }
 
-u8 mst_model_cb(s32 row, gma_entry* e) {
+u8 bg_mst_model_cb(s32 row, gma_entry* e) {
     bg_mst_work* w = bg_mst_work_of();
     if (!w || !e->model) return 1;
     switch (row) {
@@ -48,7 +48,7 @@ u8 mst_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 mst_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_mst_object_cb(s32 row, stage_bg_object* o) {
     bg_mst_work* w = bg_mst_work_of();
     if (!w) return 1;
     if (row <= 1) {
@@ -187,12 +187,12 @@ void bg_mst_init() {
     if (!w) return;
     if (!w->models_found) {
         w->mini_count = 0;
-        bg_find_models_by_name(mst_models, mst_model_cb);
+        bg_find_models_by_name(mst_models, bg_mst_model_cb);
         w->models_found = 1;
     }
     w->cloud_count = 0;
     w->generator_count = 0;
-    bg_world_find_objects(mst_objects, mst_object_cb);
+    bg_world_find_objects(mst_objects, bg_mst_object_cb);
     if (w->cloud_count > 0) {
         w->speed_up = 0;
         for (s32 i = 0; i < w->cloud_count; ++i) {

@@ -52,13 +52,13 @@ gcmf_model* pick_rock(const bg_spa_work& w) {
     return w.models[s32(game_rand() & 0x7fff) % w.model_count].get();
 }
 
-u8 spa_model_cb(s32 row, gma_entry* entry) {
+u8 bg_spa_model_cb(s32 row, gma_entry* entry) {
     bg_spa_work* w = bg_spa_work_of();
     if (w && row == 0 && w->model_count < 8 && entry->model) w->models[w->model_count++] = entry->model.get();
     return 1;
 }
 
-u8 spa_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_spa_object_cb(s32 row, stage_bg_object* o) {
     bg_spa_work* w = bg_spa_work_of();
     if (!w) return 1;
     if (row == 0) {
@@ -192,13 +192,13 @@ void bg_spa_init() {
     if (!w) return;
     if (!w->models_found) {
         w->model_count = 0;
-        bg_find_models_by_name(spa_models, spa_model_cb);
+        bg_find_models_by_name(spa_models, bg_spa_model_cb);
         w->models_found = 1;
     }
     w->core_pos = {0.0f, 0.0f, 0.0f};
     w->core_radius = BG_SPA_CORE_RADIUS;
     w->planet = nullptr;
-    bg_world_find_objects(spa_objects, spa_object_cb);
+    bg_world_find_objects(spa_objects, bg_spa_object_cb);
     w->density = bg_spa_density();
     w->launch_countdown = 15;
     tumbling_field(*w);
@@ -232,7 +232,7 @@ void bg_spa_draw() {
 // Type 22.
 namespace {
 
-u8 spa2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_spa2_object_cb(s32 row, stage_bg_object* o) {
     bg_spa2_work* w = bg_spa2_work_of();
     if (w && row == 5 && w->cloud_count < 2) w->clouds[w->cloud_count++].object = o;
     return 1;
@@ -263,7 +263,7 @@ struct spa2_request {
     mtx matrix;
 };
 
-void spa2_cloud_draw(ot_request* head) {
+void bg_spa2_cloud_draw(ot_request* head) {
     auto* r = reinterpret_cast<spa2_request*>(head);
     const stage_bg_object* o = r->cloud->object.get();
     if (!o || !o->model) return;
@@ -314,7 +314,7 @@ void bg_spa2_cloud_request() {
         if (!view_point_visible(&centre, m->radius, o->scale[0])) continue;
         auto* r = reinterpret_cast<spa2_request*>(ot_alloc(sizeof(spa2_request)));
         if (!r) continue;
-        r->head.set_draw(spa2_cloud_draw);
+        r->head.set_draw(bg_spa2_cloud_draw);
         r->cloud = &c;
         r->light_group = light_group_current();
         mtx_a_to_mtx(&r->matrix);
@@ -327,7 +327,7 @@ void bg_spa2_init() {
     bg_spa2_work* w = bg_spa2_work_of();
     if (w) {
         w->cloud_count = 0;
-        bg_world_find_objects(spa2_objects, spa2_object_cb);
+        bg_world_find_objects(spa2_objects, bg_spa2_object_cb);
         for (s32 i = 0; i < w->cloud_count; ++i) {
             bg_spa2_cloud& c = w->clouds[i];
             c.u = bg_world_rand();
