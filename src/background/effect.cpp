@@ -3,6 +3,7 @@
 // run of the event, and the view-filtered draw.
 #include "background/effect.h"
 
+#include "background/bg_worlds.h"
 #include "background/effect_kinds.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr effect_op nop = effect_default_main;
 
-// Kinds 0-23; the kinds whose issues have not landed keep the empty defaults.
+// Kinds 0-23; kind 19 (the ending's objects) keeps the empty defaults.
 const effect_ops resident_ops[EFFECT_RESIDENT_KINDS] = {
     {effect0_init, effect0_main, effect0_draw, nop},    // 0 confetti
     {effect1_init, effect1_main, effect1_draw, nop},    // 1 banana to the counter
@@ -37,23 +38,23 @@ const effect_ops resident_ops[EFFECT_RESIDENT_KINDS] = {
     {effect3_init, effect3_main, effect3_draw, nop},    // 3 banana pick-up
     {effect4_init, effect4_main, effect4_draw, nop},    // 4 twinkle
     {effect5_init, effect5_main, effect5_draw, nop},    // 5 star
-    {},                                                 // 6 bubble emitter
-    {},                                                 // 7 bubble
-    {},                                                 // 8 drifting rock
-    {},                                                 // 9 tumbling rock
+    {effect6_init, effect6_main, effect6_draw, nop},    // 6 bubble emitter
+    {effect7_init, effect7_main, effect7_draw, nop},    // 7 bubble
+    {effect8_init, effect8_main, effect8_draw, nop},    // 8 drifting rock
+    {effect9_init, effect9_main, effect9_draw, nop},    // 9 tumbling rock
     {effect10_init, effect10_main, effect10_draw, nop}, // 10 impact ring
-    {},                                                 // 11 firework
-    {},                                                 // 12 firework spark
-    {},                                                 // 13 rolling puff
-    {},                                                 // 14 rain splash
+    {effect11_init, effect11_main, effect11_draw, nop}, // 11 firework
+    {effect12_init, effect12_main, effect12_draw, nop}, // 12 firework spark
+    {effect13_init, effect13_main, effect13_draw, nop}, // 13 rolling puff
+    {effect14_init, effect14_main, effect14_draw, nop}, // 14 rain splash
     {effect15_init, effect15_main, effect15_draw, nop}, // 15 ring letter
     {effect16_init, effect16_main, effect16_draw, nop}, // 16 letter pop
-    {},                                                 // 17 shadow copy
+    {effect17_init, effect17_main, effect17_draw, nop}, // 17 shadow copy
     {effect18_init, effect18_main, effect18_draw, nop}, // 18 line-up confetti
     {},                                                 // 19 the ending's objects
     {effect20_init, effect20_main, effect20_draw, nop}, // 20 popping bit
-    {},                                                 // 21 shadow copy
-    {},                                                 // 22 ember
+    {effect21_init, effect21_main, effect21_draw, nop}, // 21 shadow copy
+    {effect22_init, effect22_main, effect22_draw, nop}, // 22 ember
     {effect23_init, effect23_main, effect23_draw, nop}, // 23 praise stars
 };
 

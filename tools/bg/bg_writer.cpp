@@ -1,5 +1,6 @@
 // The background sets and gallery floors the demo disc and the tests use.
 #include "bg/bg_writer.h"
+#include "bg/bg_world_models.h"
 #include "background/background.h"
 #include "gma/gma_ball_models.h"
 #include "gma/gma_shapes.h"
@@ -81,6 +82,8 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     }
     const std::vector<gma_model> scenery = bg_scenery_models(types.front());
     models.insert(models.end(), scenery.begin(), scenery.end());
+    const std::vector<gma_model> world = bg_world_models(stem);
+    models.insert(models.end(), world.begin(), world.end());
     std::set<std::string> skies;
     for (s32 t : types)
         if (const char* sky = bg_sky_model_name(t)) skies.insert(sky);
@@ -136,6 +139,7 @@ StageBuilder bg_gallery_stage(s32 type) {
         s.bg_objects.push_back(object("T31_ABOVE", {-6, 2, -20}));
         s.bg_objects.push_back(object("T31_BELOW", {-6, -8, -20}));
     }
+    bg_world_objects(type, s);
     return s;
 }
 

@@ -1,0 +1,49 @@
+// The steps the effect-pool worlds share: their scenery lists, the random
+// numbers of their layouts and an object's matrix.
+#include "background/bg_worlds.h"
+#include "background/effect.h"
+#include "background/effect_kinds.h"
+#include "core/math/math_mtx.h"
+#include "render/camera_select.h"
+#include "render/qeload_format.h"
+#include "stage/stcoli.h"
+#include "stage/stcoli_format.h"
+
+stage_bg_object* bg_world_bg_list() {
+    return stage_def ? stage_def->bg_objects.items.get() : nullptr;
+}
+s32 bg_world_bg_count() {
+    return stage_def ? s32(stage_def->bg_objects.count) : 0;
+}
+stage_bg_object* bg_world_fg_list() {
+    return stage_def ? stage_def->fg_objects.items.get() : nullptr;
+}
+s32 bg_world_fg_count() {
+    return stage_def ? s32(stage_def->fg_objects.count) : 0;
+}
+
+void bg_world_find_objects(const bg_name_row* table, bg_object_cb callback) {
+    bg_find_objects_by_name(bg_world_bg_list(), bg_world_bg_count(), table, callback);
+    bg_find_objects_by_name(bg_world_fg_list(), bg_world_fg_count(), table, callback);
+}
+
+f32 bg_world_rand() {
+    return effect_rand01();
+}
+
+void bg_world_object_matrix(const mtx* base, const stage_bg_object& o) {
+    mtx_a_from_mtx(base);
+    mtx_a_translate(o.pos[0], o.pos[1], o.pos[2]);
+    mtx_a_rotate_z(o.rot[2]);
+    mtx_a_rotate_y(o.rot[1]);
+    mtx_a_rotate_x(o.rot[0]);
+    mtx_a_scale(o.scale[0], o.scale[1], o.scale[2]);
+}
+
+const mtx& bg_world_flat_view() {
+    return camera_draw_work()[DRAW_WORK_FLAT_VIEW];
+}
+
+vec3 bg_model_centre(const gcmf_model* m) {
+    return {m->centre[0], m->centre[1], m->centre[2]};
+}

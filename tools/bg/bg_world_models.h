@@ -1,0 +1,23 @@
+// The scenery of the worlds whose motion lives in the effect pool: the
+// space field and the colony, the sea of clouds, the two bonus rooms and the
+// ending's islands. Models join their type's set; objects join its gallery
+// floor.
+#pragma once
+#include "gma/gma_writer.h"
+#include "stage/stage_writer.h"
+
+#include <string>
+#include <vector>
+
+// The models a stem's set adds (none for the other stems).
+std::vector<gma_model> bg_world_models(const std::string& stem);
+// Places the type's objects (and bananas) on its gallery floor.
+void bg_world_objects(s32 type, StageBuilder& s);
+
+// Shapes of these sets, in vertex colours and pre-lit.
+// A lumpy polyhedron around the origin; `seed` picks its bumps.
+gma_model bg_shape_rock(const std::string& name, f32 radius, u32 seed);
+// A flat disc in the x-z plane (faces up and down).
+gma_model bg_shape_disc_xz(const std::string& name, f32 radius, std::array<u8, 4> colour, bool translucent);
+// A disc facing +z (a billboard), soft towards its rim.
+gma_model bg_shape_puff(const std::string& name, f32 radius, std::array<u8, 4> colour);
