@@ -1,6 +1,7 @@
 // Cut-scene effects: one tick of 30 live default records running their
 // continuous recipes into the effect pool (and the pool's own tick), and
-// the heaviest single update, a hull breaking into 54 pieces.
+// the heaviest single update, a hull breaking into 54 pieces; the core
+// breakup's release with its rings full.
 #include "background/effect.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
@@ -12,12 +13,14 @@
 #include "scene/scene_fx_director.h"
 #include "scene/scn_curve.h"
 #include "scene/scnplay.h"
+#include "scene/scnplay_fx_core.h"
 #include "scene/scnplay_fx_default.h"
 #include "stage/stage_load.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,5 +138,36 @@ void scene_fx_breakup(benchmark::State& state) {
     teardown();
 }
 BENCHMARK(scene_fx_breakup)->Unit(benchmark::kMicrosecond);
+
+// The core breakup's release step with every ring full: 26 pieces set off,
+// 64 sparks running and forking, 512 glows fading.
+void scene_fx_core_release(benchmark::State& state) {
+    setup();
+    std::vector<std::string> names;
+    for (char c = 'A'; c <= 'Z'; ++c) names.push_back(std::string("CORE_BROKEN_") + c);
+    stage_gma = stage_set(names);
+    auto* r = reinterpret_cast<scnplay_fx_core_record*>(record(33, prop({0, 0, 0}, 1.0f)));
+    s32 sparks = 0;
+    for (s32 t = 0; t < 5000 && sparks < SCNPLAY_FX_CORE_SPARKS; ++t) {
+        scnplay_fx_send(&r->head, SCNPLAY_FX_UPDATE);
+        sparks = 0;
+        for (const scnplay_fx_core_spark& k : r->sparks) sparks += k.active;
+    }
+    r->step = 4;
+    for (scnplay_fx_core_piece& p : r->pieces) p.active = 0;
+    for (scnplay_fx_core_glow& g : r->glows) g.life = 10;
+    auto* saved = static_cast<scnplay_fx_core_record*>(alloc(sizeof *r));
+    std::memcpy(static_cast<void*>(saved), r, sizeof *r);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(static_cast<void*>(r), saved, sizeof *r);
+        state.ResumeTiming();
+        scnplay_fx_send(&r->head, SCNPLAY_FX_UPDATE);
+        benchmark::DoNotOptimize(r->glows);
+    }
+    state.counters["sparks"] = f64(sparks);
+    teardown();
+}
+BENCHMARK(scene_fx_core_release)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -83,7 +83,10 @@ void scene_fx_director_update() {
 
 void scene_fx_director_draw() {
     if (!scnplay_state.scene) return;
-    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) scnplay_fx_send(fx, SCNPLAY_FX_DRAW);
+    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) {
+        scnplay_fx_send(fx, SCNPLAY_FX_DRAW);
+        scene_fx_director_draw_owned(fx);
+    }
     // The author draw is the mode's only draw: the general effects the
     // records made are shown here, in the view being drawn. The stage's fog
     // is for the stage, not for what floats in front of the movie.

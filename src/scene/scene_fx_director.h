@@ -16,6 +16,9 @@ constexpr s32 SCENE_FX_KIND_LAST = 67;
 void scene_fx_director_update();
 // Inside the scene draw of a view, before its ordering table is flushed.
 void scene_fx_director_draw();
+// The gun (23), the beam (24) and the core breakup (33) at the state their
+// records keep; nothing for any other type.
+void scene_fx_director_draw_owned(scnplay_fx_entry* fx);
 // The record the director makes for an effect object that appears: bound
 // to the first character or prop with the object's link id, else to the
 // object itself. Null when the parameter names no type or memory is short.

@@ -25,6 +25,9 @@ namespace {
 constexpr s32 STANDIN_GLOW = 87;
 constexpr f32 PIECE_FALL = 0.004f;
 constexpr f32 MIN_SIZE = 0.05f;
+// The orbit trail's sparks carry a size factor about 1, not a size.
+constexpr s32 ORBIT_SPARK_KIND = 41;
+constexpr f32 ORBIT_SPARK_SIZE = 0.08f;
 
 bool kinds_installed;
 
@@ -95,6 +98,7 @@ void standin_draw(effect_entry* e) {
     if (!m) return;
     f32 size = MIN_SIZE;
     for (f32 s : e->scale) size = std::max(size, std::fabs(s));
+    if (e->kind == ORBIT_SPARK_KIND) size *= ORBIT_SPARK_SIZE;
     if (!std::isfinite(size)) return;
     f32 fade = 1.0f;
     const s32 quarter = e->state / 4;

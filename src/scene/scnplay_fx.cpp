@@ -1,24 +1,33 @@
 #include "scene/scnplay_fx.h"
 
 #include "core/os/os.h"
+#include "scene/scnplay_fx_core.h"
 #include "scene/scnplay_fx_default.h"
+#include "scene/scnplay_fx_emitters.h"
+#include "scene/scnplay_fx_glow.h"
+#include "scene/scnplay_fx_props.h"
+#include "scene/scnplay_fx_storm.h"
 
 scnplay_fx_entry scnplay_fx_list;
 
 namespace {
 constexpr scnplay_fx_handler N = scnplay_fx_nop;
 constexpr scnplay_fx_handler D = scnplay_fx_default;
+constexpr scnplay_fx_handler JG = scnplay_fx_joint_glow;
+constexpr scnplay_fx_handler BG = scnplay_fx_body_glow;
+constexpr scnplay_fx_handler OT = scnplay_fx_orbit_trail;
+constexpr scnplay_fx_handler DU = scnplay_fx_joint_dust;
+constexpr scnplay_fx_handler TR = scnplay_fx_joint_trails;
+constexpr scnplay_fx_handler SH = scnplay_fx_screen_shake;
 } // namespace
 
-// Slots whose handlers belong to the characters' and props' own effects hold
-// the nop until those arrive.
 scnplay_fx_handler scnplay_fx_table[SCNPLAY_FX_TYPES] = {
-    N, N, N, N, N, N, N, N, N, D, // 0-9
-    D, D, D, D, D, N, N, N, N, N, // 10-19
-    D, N, D, N, N, N, N, D, D, D, // 20-29
-    D, D, D, N, D, N, N, D, D, N, // 30-39
-    D, N, N, N, D, D, D, N, N, N, // 40-49
-    N,                            // 50
+    JG, BG, OT, OT, scnplay_fx_ship_shadow, scnplay_fx_storm_smoke, scnplay_fx_storm_wind, N, N, D, // 0-9
+    D, D, D, D, D, DU, TR, N, TR, TR,                                                            // 10-19
+    D, N, D, scnplay_fx_gun, scnplay_fx_gun_beam, scnplay_fx_hand_sparks, N, D, D, D,              // 20-29
+    D, D, D, scnplay_fx_core_breakup, D, N, N, D, D, scnplay_fx_screen_fall,                     // 30-39
+    D, scnplay_fx_screen_swirl, SH, N, D, D, D, scnplay_fx_object_flare, BG, SH,                 // 40-49
+    DU,                                                                                          // 50
 };
 
 s32 scnplay_fx_nop(scnplay_fx_entry*, s32) {
@@ -62,6 +71,18 @@ s32 scnplay_fx_free_all() {
 }
 
 u32 scnplay_fx_record_size(s32 type) {
-    if (scnplay_fx_handler_of(type) == scnplay_fx_default) return sizeof(scnplay_fx_default_record);
+    const scnplay_fx_handler h = scnplay_fx_handler_of(type);
+    if (h == scnplay_fx_default) return sizeof(scnplay_fx_default_record);
+    if (h == scnplay_fx_orbit_trail) return sizeof(scnplay_fx_orbit_record);
+    if (h == scnplay_fx_ship_shadow) return sizeof(scnplay_fx_shadow_record);
+    if (h == scnplay_fx_storm_smoke) return sizeof(scnplay_fx_storm_record);
+    if (h == scnplay_fx_joint_dust || h == scnplay_fx_joint_trails || h == scnplay_fx_hand_sparks)
+        return sizeof(scnplay_fx_emitter_record);
+    if (h == scnplay_fx_core_breakup) return sizeof(scnplay_fx_core_record);
+    if (h == scnplay_fx_gun) return sizeof(scnplay_fx_gun_record);
+    if (h == scnplay_fx_gun_beam) return sizeof(scnplay_fx_beam_record);
+    if (h == scnplay_fx_object_flare) return sizeof(scnplay_fx_flare_record);
+    if (h == scnplay_fx_screen_fall || h == scnplay_fx_screen_swirl) return sizeof(scnplay_fx_screen_record);
+    if (h == scnplay_fx_screen_shake) return sizeof(scnplay_fx_shake_record);
     return sizeof(scnplay_fx_entry);
 }

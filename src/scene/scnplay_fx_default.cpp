@@ -3,6 +3,7 @@
 #include "background/effect_kinds.h"
 #include "ball/ape.h"
 #include "ball/bg_guest.h"
+#include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
@@ -15,6 +16,7 @@
 #include "stage/stcoli.h"
 
 #include <cstring>
+#include <initializer_list>
 
 f32 scnplay_fx_rnd() {
     return f32(game_rand()) * (1.0f / 2147483648.0f);
@@ -58,10 +60,19 @@ vec3 scnplay_fx_node_scale_v(const scnplay_fx_default_record* r) {
     return o->nodes[0].scale;
 }
 
-ape* scnplay_fx_character(const scnplay_fx_default_record* r) {
-    const scnplay_object* o = r->head.object;
+ape* scnplay_fx_object_character(const scnplay_object* o) {
     if (!o || o->kind != SCN_KIND_CHARACTER) return nullptr;
     return o->character;
+}
+
+ape* scnplay_fx_character(const scnplay_fx_default_record* r) {
+    return scnplay_fx_object_character(r->head.object);
+}
+
+f32 scnplay_fx_object_scale(const scnplay_object* o) {
+    if (const ape* a = scnplay_fx_object_character(o)) return a->scale;
+    if (!o || !o->nodes || !o->nodes[0].flags) return 1.0f;
+    return o->nodes[0].scale.x;
 }
 
 f32 scnplay_fx_scale(const scnplay_fx_default_record* r) {
@@ -129,7 +140,9 @@ void move_to_model_centre(const scnplay_fx_default_record* r) {
     mtx_a_translate(r->model->centre[0], r->model->centre[1], r->model->centre[2]);
 }
 
-gcmf_model* prop_model(const char* name) {
+} // namespace
+
+gcmf_model* scnplay_fx_named_model(const char* name) {
     if (!name) return nullptr;
     for (gma_model_set* set : {stage_gma, scnplay_fx_bg_models(), common_gma}) {
         if (!set) continue;
@@ -138,11 +151,9 @@ gcmf_model* prop_model(const char* name) {
     return nullptr;
 }
 
-} // namespace
-
 void scnplay_fx_default_init(scnplay_fx_default_record* r) {
     const scnplay_object* o = r->head.object;
-    r->model = o && o->kind == 0 ? prop_model(o->name) : nullptr;
+    r->model = o && o->kind == 0 ? scnplay_fx_named_model(o->name) : nullptr;
     if (r->head.type == 13 || r->head.type == 14) r->flags |= SCNPLAY_FX_MODEL_CENTRE;
     if (o) mtx_a_from_mtx(&o->world);
     else mtx_a_identity();

@@ -8,6 +8,7 @@
 struct ape;
 struct gcmf_model;
 struct gma_model_set;
+struct scnplay_object;
 
 typedef void (*scnplay_fx_recipe)(scnplay_fx_default_record* r);
 
@@ -57,6 +58,12 @@ f32 scnplay_fx_node_scale(const scnplay_fx_default_record* r);
 vec3 scnplay_fx_node_scale_v(const scnplay_fx_default_record* r);
 // The character of a character object, else null.
 ape* scnplay_fx_character(const scnplay_fx_default_record* r);
+ape* scnplay_fx_object_character(const scnplay_object* o);
+// A character object's character scale, else the x scale of the object's
+// first node (1.0 without an object or nodes).
+f32 scnplay_fx_object_scale(const scnplay_object* o);
+// A model by name in the stage, background and common sets, in that order.
+gcmf_model* scnplay_fx_named_model(const char* name);
 // The character's world transform into matrix A: position, scale, offset,
 // orientation.
 void scnplay_fx_character_transform(const ape* a);

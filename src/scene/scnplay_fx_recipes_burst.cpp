@@ -8,6 +8,7 @@
 #include "core/os/game_rand.h"
 #include "render/common_sets.h"
 #include "render/qeload_format.h"
+#include "scene/scn_curve.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx_recipes.h"
 #include "stage/stage_probe.h"

@@ -83,8 +83,10 @@ TEST(StoryEffectsEndToEnd, TheFirstSceneShowsItsEffectsAndLeavesNoneBehind) {
         }
         if (c.tick <= scene_end + 250) after = c;
     }
-    // The ring burst, puffs, steam and sparkles (and the nop glow).
-    EXPECT_EQ(most_records, 5);
+    // Most at once in the second scene: puffs, steam, sparkles, the glows
+    // under each ape, the orbit trail, foot trails, storm smoke and the gun
+    // (the ring burst has ended by then).
+    EXPECT_EQ(most_records, 9);
     EXPECT_GT(most_effects, 100);
     EXPECT_EQ(after.records, 0) << "five seconds after the scene";
     EXPECT_EQ(after.effects, 0) << "five seconds after the scene";

@@ -79,8 +79,18 @@ std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length) {
         d.objects.push_back(demo_object(12, "EFFECT_PUFFS", always, 20, 0));
         d.objects.push_back(demo_object(12, "EFFECT_STEAM", always, 38, 0));
         d.objects.push_back(demo_object(12, "EFFECT_SPARKLE", always, 27, 2));
-        if (s == 1)
+        if (s == 1) {
             d.objects.push_back(demo_object(12, "EFFECT_DEBRIS", demo_shown(length - 30, length, 0, 0, 0), 14, 0));
+            // The characters' own effects: glows on the floor under the
+            // second, an orbit trail, foot trails and the gun in the hand
+            // on the first, and storm smoke at both their feet (its first
+            // phase only: the ground smoke rising).
+            d.objects.push_back(demo_object(12, "EFFECT_GLOWS", always, 0, 2));
+            d.objects.push_back(demo_object(12, "EFFECT_ORBIT", always, 2, 1));
+            d.objects.push_back(demo_object(12, "EFFECT_FOOT_TRAILS", always, 18, 1));
+            d.objects.push_back(demo_object(12, "EFFECT_STORM", demo_shown(0, 100, 0, 0, 0), 5, 0));
+            d.objects.push_back(demo_object(12, "EFFECT_GUN", always, 23, 1));
+        }
         scenes.push_back(std::move(d));
     }
     return scenes;
