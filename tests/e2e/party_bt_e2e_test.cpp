@@ -207,4 +207,88 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     EXPECT_GT(a.tone(bbl_from, bbl_to, 392.0), 1000.0);
 }
 
+// The baseball stand-in's score boards: from "MINI MODE" the game plays its
+// whole timeline, then the menu is back. Checked by colour where each board
+// must stand at its moment: the count board's call-out over the line score,
+// the verdict with both teams, the status board, the field map small and
+// then zoomed to the centre, the wheel panel with its icon, the final
+// result, and nothing of them on the menu afterwards.
+// BASEBALL is linked at tick 251 and its match starts at 252; match second T
+// is picture (252 + 50 T + 23) / 2.
+constexpr int BBL_FRAME_BALL = 200;       // T 2.5: "BALL" grows over the line score
+constexpr int BBL_FRAME_VERDICT = 392;    // T 10.2: the verdict holds
+constexpr int BBL_FRAME_STATUS = 467;     // T 13.2: the status board counts a run
+constexpr int BBL_FRAME_MAP_SMALL = 502;  // T 14.6: the field map at the top right
+constexpr int BBL_FRAME_MAP_LARGE = 567;  // T 17.2: zoomed to the centre
+constexpr int BBL_FRAME_WHEEL = 717;      // T 23.2: the wheel panel, message 4
+constexpr int BBL_FRAME_RESULT = 1293;    // T 46.2: the final result
+constexpr int BBL_FRAME_MENU = 1362;      // the menu again
+constexpr int BBL_FRAMES = 1365;
+
+std::string bbl_road_script() {
+    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
+    s += "+4 0 cross\n+2 0\n";
+    s += "+26 0 cross\n+2 0\n"; // "BASEBALL", the first game
+    return s;
+}
+
+bool bbl_yellow(u8 r, u8 g, u8 b) {
+    return r > 180 && g > 160 && b < 120;
+}
+bool bbl_plate_blue(u8 r, u8 g, u8 b) {
+    return b > 90 && b > r + 50 && b > g + 30;
+}
+bool bbl_board_blue(u8 r, u8 g, u8 b) {
+    return b >= 40 && b > r + 20 && b > g + 10;
+}
+bool bbl_grass(u8 r, u8 g, u8 b) {
+    return g > r + 40 && g > b + 30;
+}
+bool bbl_verdict_red(u8 r, u8 g, u8 b) {
+    return r > 100 && r > g + 50 && r > b + 50;
+}
+bool bbl_lit(u8 r, u8 g, u8 b) {
+    return r + g + b > 300;
+}
+bool bbl_any_board(u8 r, u8 g, u8 b) {
+    // (The menu's labels are green: the field's grass is not looked for.)
+    return bbl_yellow(r, g, b) || bbl_plate_blue(r, g, b) || bbl_board_blue(r, g, b) || bbl_verdict_red(r, g, b);
+}
+
+TEST(PartyBblBoardsEndToEnd, BaseballPlaysEveryBoardAndLeavesNone) {
+    test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const std::string path = e2e::write_script(dir.path().string(), bbl_road_script());
+    std::string frames;
+    for (int f : {BBL_FRAME_BALL, BBL_FRAME_VERDICT, BBL_FRAME_STATUS, BBL_FRAME_MAP_SMALL, BBL_FRAME_MAP_LARGE,
+                  BBL_FRAME_WHEEL, BBL_FRAME_RESULT, BBL_FRAME_MENU})
+        frames += (frames.empty() ? "" : ",") + std::to_string(f);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 5 --frames " + std::to_string(BBL_FRAMES) +
+        " --dip DEBUG,DISP --trace-modes --input " + path + " --shots " + shots.path().string() +
+        " --shot-frames " + frames);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::vector<std::string> modes;
+    for (const e2e::mode_change& c : e2e::trace_of(r.output))
+        if (c.sub_mode == "SMD_MINI_BASEBALL_INIT" || !modes.empty()) modes.push_back(c.sub_mode);
+    ASSERT_GE(modes.size(), 2u) << r.output;
+    EXPECT_EQ(modes[1], "SMD_MINI_SELECT_INIT");
+
+    const std::string s = shots.path().string();
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_BALL, 200, 150, 440, 250, bbl_yellow), 300);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_VERDICT, 200, 50, 440, 180, bbl_plate_blue), 3000);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_VERDICT, 80, 400, 210, 450, bbl_board_blue), 1000);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_STATUS, 10, 280, 150, 350, bbl_board_blue), 2000);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_STATUS, 400, 380, 640, 440, bbl_lit), 300);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_MAP_SMALL, 480, 20, 600, 140, bbl_grass), 3000);
+    EXPECT_LT(e2e::count_pixels(s, BBL_FRAME_MAP_SMALL, 200, 120, 440, 360, bbl_grass), 100);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_MAP_LARGE, 220, 140, 420, 340, bbl_grass), 15000);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_WHEEL, 90, 370, 550, 460, bbl_board_blue), 15000);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_WHEEL, 76, 396, 116, 436, bbl_verdict_red), 300);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_RESULT, 100, 60, 540, 130, bbl_verdict_red), 4000);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_RESULT, 120, 370, 520, 430, bbl_lit), 1000);
+    EXPECT_LT(e2e::count_pixels(s, BBL_FRAME_MENU, 0, 0, 640, 480, bbl_any_board), 100);
+}
+
 } // namespace

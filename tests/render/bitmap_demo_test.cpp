@@ -2,6 +2,7 @@
 // 0 holds the pictures the 2-D layer and the sprite fonts need at the sizes
 // their cells and pieces ask for, and its sheets draw through the pass.
 #include "bitmaps/adv_pictures.h"
+#include "bitmaps/bitmap_bt.h"
 #include "bitmaps/bitmap_groups.h"
 #include "bitmaps/bitmap_how.h"
 #include "bitmaps/bitmap_nml.h"
@@ -11,6 +12,7 @@
 #include "render/twod_fixture.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -36,6 +38,8 @@ TEST_F(BitmapDemoTest, EveryGroupLoadsInEveryLanguage) {
                                  : g == BMP_ADV ? u32(ADV_PIC_COUNT)
                                  : g == BMP_RNK ? u32(BMP_RNK_PICTURES)
                                  : g == BMP_HOW ? BITMAP_HOW_ENTRIES
+                                 : g == BMP_TENNIS ? BITMAP_TENNIS_ENTRIES
+                                 : g == BMP_BBL ? BITMAP_BBL_ENTRIES
                                                 : 4u;
             EXPECT_EQ(bitmap_groups[g].set->count, pictures) << bitmap_groups[g].file;
             // The game never holds every group at once: one at a time beside group 0.
@@ -43,6 +47,33 @@ TEST_F(BitmapDemoTest, EveryGroupLoadsInEveryLanguage) {
         }
         bitmap_free_all_groups();
     }
+}
+
+// The score boards' groups hold a picture at every index their steps show;
+// only the indices no step names are empty.
+TEST_F(BitmapDemoTest, TheScoreBoardGroupsHaveEveryPictureTheirStepsShow) {
+    struct group_case {
+        s32 group;
+        std::set<u32> unused;
+    };
+    const group_case cases[] = {
+        {BMP_TENNIS, {25, 28}},
+        {BMP_BBL, {17, 46, 48, 50, 52, 115, 117, 120}},
+    };
+    for (const group_case& c : cases)
+        for (s32 language = 0; language < 5; ++language) {
+            language_index = language;
+            bitmap_groups_select_language();
+            bitmap_request_group(c.group);
+            ASSERT_TRUE(bitmap_groups[c.group].loaded) << bitmap_groups[c.group].file;
+            const tpl_set* set = bitmap_groups[c.group].set;
+            for (u32 i = 0; i < set->count; ++i) {
+                const u32 id = u32(c.group) << 8 | i;
+                EXPECT_EQ(bitmap_width(id) == 0, c.unused.count(i) == 1) << bitmap_groups[c.group].file << " " << i;
+            }
+            bitmap_release_group(c.group);
+        }
+    language_index = 0;
 }
 
 TEST_F(BitmapDemoTest, GroupZeroHasThePicturesTheFontsAndTheFadeNeed) {

@@ -345,6 +345,8 @@ const seq_cue bbl_cues[] = {
     {41.2f, go<48>},
     {42.0f, go<31>},
     {42.2f, go<49>},
+    // The results come on a cleared screen.
+    {44.4f, go<1>},
     {44.6f, go<50>},
     {46.4f, result_draw},
     {48.2f, go<1>},
