@@ -52,10 +52,11 @@ class BackgroundPicture : public ModelTest {
         mode.game_kind = 0;
         hooks_background_install();
         draw_layer_mask = DRAW_LAYER_BG;
-        // The view turned 11 degrees left and 4 down: flat view and view alike.
+        // The view turned 11 degrees towards the turning object, and 4 about x:
+        // flat view and view alike.
         mtx_a_identity();
         mtx_a_rotate_x(0x02d8);
-        mtx_a_rotate_y(0x07d0);
+        mtx_a_rotate_y(-0x07d0);
         mtx_a_to_mtx(&view);
     }
     void TearDown() override {
@@ -123,14 +124,23 @@ class BackgroundPicture : public ModelTest {
     // Whether a ray passes clear of every scenery object but the backdrop
     // (each object's bounding sphere, with a margin).
     bool clear_of_objects(const vec3& d) const {
+        auto clear_of = [&](const f32 pos[3], f32 radius) {
+            const f32 along = pos[0] * d.x + pos[1] * d.y + pos[2] * d.z;
+            const f32 dist2 = pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2] - along * along;
+            return along <= 0 || dist2 >= (radius + 2.0f) * (radius + 2.0f);
+        };
         for (u32 i = 0; i < stage_def->bg_objects.count; ++i) {
             const stage_bg_object& o = stage_def->bg_objects.items[i];
             const gcmf_model* m = o.model.get();
             if (!m || m->radius >= BG_BACKDROP_RADIUS) continue;
-            const f32 along = o.pos[0] * d.x + o.pos[1] * d.y + o.pos[2] * d.z;
-            const f32 dist2 = o.pos[0] * o.pos[0] + o.pos[1] * o.pos[1] + o.pos[2] * o.pos[2] -
-                              along * along;
-            if (along > 0 && dist2 < (m->radius + 2.0f) * (m->radius + 2.0f)) return false;
+            if (!clear_of(o.pos, m->radius)) return false;
+            // The night world's parts: squares of half-size 0.6.
+            if (const stage_obj_extra* x = o.extra.get()) {
+                for (s32 k = 0; k < x->frame_count; ++k)
+                    if (!clear_of(x->frames.get()[k].pos, 0.9f)) return false;
+                for (s32 k = 0; k < x->billboard_count; ++k)
+                    if (!clear_of(x->billboards.get()[k].pos, 0.9f)) return false;
+            }
         }
         return true;
     }

@@ -92,15 +92,17 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     return models;
 }
 
+// Beside the floor at about the horizon, where a following camera sees the
+// background between the floor and the heads-up display.
 void bg_add_scenery(StageBuilder* s, s32 type) {
     const std::string p = bg_prefix(type);
     s->bg_objects.push_back(object(p + "_BACKDROP", {0, 0, 0}));
-    stage_object_desc turn = object(p + "_TURN", {0, 6, -25});
+    stage_object_desc turn = object(p + "_TURN", {-12, -2, -25});
     turn.loop_start = 0;
     turn.loop_end = 4;
     turn.anim[4] = line(0, 0, 4, 360); // rotation y, degrees
     s->bg_objects.push_back(turn);
-    stage_object_desc scroll = object(p + "_SCROLL", {8, 4, -25});
+    stage_object_desc scroll = object(p + "_SCROLL", {12, -2, -25});
     scroll.has_scroll = true;
     scroll.scroll = {0.5f, 0.25f};
     s->bg_objects.push_back(scroll);

@@ -3,6 +3,8 @@
 // the stage names of each language.
 #include "core/util/game_text.h"
 #include "gma/gma_writer.h"
+#include "background/background.h"
+#include "bg/bg_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
 #include "stage/stage_writer.h"
@@ -74,10 +76,22 @@ std::vector<u8> names_file(int language) {
 
 } // namespace
 
+namespace {
+
+// The scenery of the floor's background type, from the type's set on the
+// disc (a type without a set gets none).
+void add_background(StageBuilder* s, s32 id) {
+    const s32 type = bg_stage_type_table[id];
+    if (bg_type_table[type].model_name) bg_add_scenery(s, type);
+}
+
+} // namespace
+
 void mkdisc_add_stage_content(mkdisc_desc* desc) {
     mkdisc_pack stage{"stage", {}};
     for (s32 id : {0, 1}) {
         StageBuilder s = stage_make_demo(id);
+        if (id == 1) add_background(&s, id);
         stage.files.push_back({stage_file_name(id), s.file()});
     }
     // Stage 1's floor model is the common plate.
@@ -88,6 +102,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     floors.insert(floors.end(), stage_demo_ids.begin(), stage_demo_ids.end());
     for (s32 id : floors) {
         stage_course_floor f = stage_course_make(id);
+        add_background(&f.stage, id);
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});
