@@ -381,6 +381,7 @@ const target targets[] = {
     {"sndgrp", sndgrp_target, 1 << 16}, {"scnplay", scnplay_target, 1 << 16},
     {"dialog", dialog_target, 1 << 14},
     {"ultimate", ultimate_target, 1 << 14},
+    {"replay_block", replay_target, 1 << 17},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 
