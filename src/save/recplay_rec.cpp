@@ -137,7 +137,7 @@ f32 length(vec3 v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-void motion_tick() {
+void replay_motion_tick() {
     if (!nowball) return;
     const vec3 pos = nowball->position;
     const vec3 d = {pos.x - motion_previous.x, pos.y - motion_previous.y, pos.z - motion_previous.z};
@@ -219,7 +219,7 @@ void recplay_main() {
         replay_block* b = replay_slot_get(r.slot);
         if (!b) continue;
         record_frame(r, i, b);
-        motion_tick();
+        replay_motion_tick();
     }
     (void)compact_applies();
 }
