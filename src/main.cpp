@@ -29,6 +29,7 @@
 #include "platform/pad/pad_script.h"
 #include "platform/stop/ee_fatal.h"
 #include "save/memcard.h"
+#include "save/recplay.h"
 #include "scene/scene_fx_director.h"
 #include "sound/sound_request.h"
 
@@ -426,6 +427,11 @@ int main(int argc, char** argv) {
                    "never costing a life")
         ->check(CLI::Range(0, 999))
         ->type_name("N");
+    app.add_flag("--trace-replay", replay_trace,
+                 "print a line \"kovir: tick T replay slot S position P ball X Y Z\" for every "
+                 "tick a replay is shown (P and the ball's position as the hexadecimal bits of "
+                 "their floats) and \"kovir: tick T replay kept slot S flags F frames N "
+                 "priority P\" whenever a recording is kept");
     bool trace_background_on = false;
     app.add_flag("--trace-background", trace_background_on,
                  "print a line \"kovir: tick T background type B stage S sky K\" at every start "

@@ -16,6 +16,7 @@
 #include "core/mode/mode.h"
 #include "frontend/mini_mode.h"
 #include "game/hooks_info.h"
+#include "game/hooks_replay.h"
 #include "game/hooks_music.h"
 #include "game/hooks_camera.h"
 #include "platform/pad/pad_host.h"
@@ -90,6 +91,7 @@ void game_hooks_install() {
     bitmap_pass_clients.party_draw_2d = mini_rel_draw2d;
     hooks_ball_install();
     hooks_camera_install();
+    hooks_replay_install();
     hooks_stage_objects_install();
     hooks_frontend_install();
     hooks_scene_install();

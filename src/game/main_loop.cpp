@@ -159,6 +159,7 @@ u32 perf_max_frame_time() {
 void main_loop_setup() {
     DVDEmuChangeDir("/");
     cut_fixed_work();
+    replay_work_area = fixed_work[0];
     memcard_init();
     std::memset(memcard_work, 0, sizeof memcard_work);
     std::memset(memcard_work2, 0, sizeof memcard_work2);

@@ -152,6 +152,10 @@ void other_goal(ball* b, s32 goal_index, s32 group, u8 kind) {
     if (b->flags & BALL_FLAG_FALLEN_OUT) return;
     if ((b->flags & BALL_FLAG_GOAL) && !(info.flags & INFO_FLAG_REPLAY_CLOCK)) return;
     if (!replay_counts(b)) return;
+    // The recordings go on a little past the goal, then are kept.
+    if (!(b->flags & BALL_FLAG_GOAL) && !(info.flags & INFO_FLAG_DECIDED) &&
+        info_services.replay_stop_all)
+        info_services.replay_stop_all(1, 90);
     info.flags &= ~(INFO_FLAG_REPLAY_CLOCK | INFO_FLAG_FROZEN);
     mark_at_goal(b);
     if (!(info.flags & INFO_FLAG_DECIDED)) {

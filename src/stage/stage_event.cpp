@@ -95,7 +95,7 @@ void stage_895_setup() {
 }
 
 void replay_group(u32 index, coli_group_state& s, const coli_header& h) {
-    s32 slot = replay_playback.playing;
+    s32 slot = replay_playback_slot();
     f32 p = replay_playback.position;
     f32 newer[2], older[2];
     replay_get_counter(slot, s32(index), newer, p - 1.0f);
@@ -177,7 +177,7 @@ void stage_main() {
         stage_state.clock = f32(countdown_frames());
         stage_state.frame = u32(6 * tick_rate - 1);
     } else if (replay_playing()) {
-        stage_state.clock = replay_stage_frame(replay_playback.playing, replay_playback.position);
+        stage_state.clock = replay_stage_frame(replay_playback_slot(), replay_playback.position);
         stage_state.frame = u32(s64(stage_state.clock));
     } else {
         stage_state.clock = f32(stage_state.frame);
@@ -229,7 +229,7 @@ void stage_anim_update() {
             stage_group_handler* hd = coli_group_states[i].handler;
             if (!hd) continue;
             if (playback) {
-                hd->replay(hd, replay_playback.playing, replay_playback.position);
+                hd->replay(hd, replay_playback_slot(), replay_playback.position);
             } else {
                 hd->tick(hd);
             }

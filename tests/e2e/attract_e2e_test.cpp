@@ -3,9 +3,12 @@
 // in their colours, and Start on the title leads to the selection mode.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "replay/replay_writer.h"
 #include "support/test_support.h"
 
 #include <cstdio>
+#include <cstring>
+#include <future>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -133,8 +136,8 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
 }
 
 // Left alone, the controls screen lasts 4300 ticks less the 183 cut, then
-// the game-ready step (no replay to show) leads to the logos.
-TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenTheLogos) {
+// the game-ready step shows one of the disc's demo replays.
+TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenAReplayShowing) {
     test_support::temp_dir dir;
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 2770 --trace-modes --input " +
@@ -144,10 +147,10 @@ TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenTheLogos) {
     size_t at = 0;
     const long controls = first_at(t, "SMD_ADV_INFO_MAIN", &at);
     const long ready = first_at(t, "SMD_ADV_GAME_READY_INIT", &at);
-    const long logos = first_at(t, "SMD_ADV_LOGO_INIT", &at);
+    const long showing = first_at(t, "SMD_ADV_GAME_READY_MAIN", &at);
     ASSERT_GT(controls, 0) << r.output;
     EXPECT_EQ(ready - controls, 4300 - 183);
-    EXPECT_EQ(logos, ready + 1);
+    EXPECT_EQ(showing, ready + 1);
 }
 
 // The first Start meets a fresh, empty card: the start-up load finds no saved
@@ -209,30 +212,74 @@ namespace {
 
 // Left alone from boot the loop runs the first logo, the demo to its own end,
 // the attract movie page (an author scene over its movie), the title, the
-// controls screen, the showing step (no replay: the logos) and the logos,
-// then the demo again.
-TEST(AttractEndToEnd, LeftAloneTheWholeCycleComesBackToTheDemo) {
-    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --no-card --frames 4160 --trace-modes");
+// controls screen, and then a showing of one of the disc's
+// demo replays: the ball goes where the file's frames put it, bit for bit,
+// and a second run shows the same.
+TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
+    const std::string args =
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --frames 3975 --trace-modes --trace-replay";
+    auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
+    const e2e::run_result r = e2e::run_kovir(args);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     std::vector<std::string> order;
     for (const mode_change& c : t)
-        if (order.size() < 16) order.push_back(c.sub_mode);
+        order.push_back(c.sub_mode);
     const std::vector<std::string> expected = {
         "SMD_ADV_FIRST_LOGO_INIT", "SMD_ADV_FIRST_LOGO_MAIN", "SMD_ADV_DEMO_INIT",
         "SMD_ADV_DEMO_MAIN",       "SMD_ADV_MOVIE_INIT",      "SMD_AUTHOR_PLAY_INIT",
         "SMD_AUTHOR_PLAY_MAIN",    "SMD_ADV_MOVIE_RETURN",    "SMD_ADV_TITLE_INIT",
         "SMD_ADV_TITLE_MAIN",      "SMD_ADV_INFO_INIT",       "SMD_ADV_INFO_MAIN",
-        "SMD_ADV_GAME_READY_INIT", "SMD_ADV_LOGO_INIT",       "SMD_ADV_LOGO_MAIN",
-        "SMD_ADV_DEMO_INIT",
+        "SMD_ADV_GAME_READY_INIT", "SMD_ADV_GAME_READY_MAIN", "SMD_ADV_GAME_PLAY_INIT",
+        "SMD_ADV_GAME_PLAY_MAIN",
     };
     ASSERT_EQ(order, expected) << r.output;
     size_t at = 0;
     const long demo = first_at(t, "SMD_ADV_DEMO_MAIN", &at);
     const long movie = first_at(t, "SMD_ADV_MOVIE_INIT", &at);
     // The 50-tick start wait, 97 units of 23 ticks, the 60-tick wait.
-    EXPECT_EQ(movie - demo, 50 + 97 * 23 + 60);
+    EXPECT_EQ(over - demo, 50 + 97 * 23 + 60);
+
+    // The shown positions, whole ticks back from the newest frame, against
+    // the demo files' frames (each file whole: the newest frame is its last).
+    struct shown {
+        float position;
+        u32 ball[3];
+    };
+    std::vector<shown> lines;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+        unsigned tick = 0, p = 0;
+        int slot = -1;
+        shown s{};
+        if (std::sscanf(line.c_str(), "kovir: tick %u replay slot %d position %x ball %x %x %x",
+                        &tick, &slot, &p, &s.ball[0], &s.ball[1], &s.ball[2]) != 6)
+            continue;
+        std::memcpy(&s.position, &p, 4);
+        lines.push_back(s);
+    }
+    ASSERT_GT(lines.size(), 60u) << r.output;
+    int matching_files = 0;
+    for (const replay_demo_file& f : replay_demo_files()) {
+        replay_desc d;
+        std::string why;
+        ASSERT_TRUE(replay_read(f.bytes, &d, &why)) << f.name << ": " << why;
+        bool all = true;
+        for (const shown& s : lines) {
+            const long k = long(d.ball.size()) - 1 - long(s.position);
+            if (s.position != float(long(s.position)) || k < 0 ||
+                std::memcmp(d.ball[size_t(k)].position, s.ball, 12) != 0) {
+                all = false;
+                break;
+            }
+        }
+        matching_files += all;
+    }
+    EXPECT_EQ(matching_files, 1);
+
+    const e2e::run_result again = second.get();
+    ASSERT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.output, r.output);
 }
 
 } // namespace

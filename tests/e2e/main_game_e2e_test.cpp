@@ -106,6 +106,10 @@ struct game_run {
     std::vector<mode_change> trace;
 };
 
+unsigned second_ready_tick(const game_run& r) {
+    return tick_of(r.trace, "SMD_GAME_READY_INIT", 1);
+}
+
 // Only the frames a test looks at are written (shot_frames, as for
 // --shot-frames): encoding a picture costs more than drawing it.
 game_run play(const std::string& pads, int frames, const std::string& shots,
@@ -115,7 +119,7 @@ game_run play(const std::string& pads, int frames, const std::string& shots,
     game_run r;
     r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
                               " --headless --no-card --seed 7 --trace-modes --trace-music"
-                              " --trace-sounds --frames " +
+                              " --trace-sounds --trace-replay --frames " +
                               std::to_string(frames) + " --input " + path + " --shots " + shots +
                               " --shot-frames " + shot_frames);
     r.trace = e2e::trace_of(r.result.output);
@@ -216,6 +220,31 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     const unsigned goal_step = tick_of(r.trace, "SMD_GAME_GOAL_INIT");
     EXPECT_LE(voice_tick, goal_step);
     EXPECT_GE(voice_tick + 4, goal_step);
+
+    // The floor was recorded and kept in the attract loop's pool: a goal,
+    // whole from the floor's start, with a demo priority to be shown by.
+    {
+        std::istringstream lines(r.result.output);
+        std::string line;
+        int kept = 0;
+        while (std::getline(lines, line)) {
+            unsigned tick = 0, flags = 0;
+            int slot = -1, frames = 0;
+            float priority = 0;
+            if (std::sscanf(line.c_str(),
+                            "kovir: tick %u replay kept slot %d flags %x frames %d priority %g",
+                            &tick, &slot, &flags, &frames, &priority) != 5)
+                continue;
+            ++kept;
+            EXPECT_GE(slot, 0);
+            EXPECT_LT(slot, 12);
+            EXPECT_EQ(flags & 0x11u, 0x11u) << line;
+            EXPECT_GT(priority, 0.0f) << line;
+            EXPECT_GT(tick, goal_step);
+            EXPECT_LT(tick, second_ready_tick(r));
+        }
+        EXPECT_EQ(kept, 1) << r.result.output;
+    }
 
     // Each floor starts its tune as it is made ready, at full volume.
     const std::vector<stage_tune> tunes = stage_tunes(r.result.output);

@@ -1,6 +1,6 @@
-// The attract showings' replay pickers over heads handed to the replay store.
+// The attract showings' replay pickers over blocks installed in the slots.
 #include "frontend/adv_replay.h"
-#include "save/replay_demo.h"
+#include "support/replay_rig.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -11,27 +11,22 @@ namespace {
 
 constexpr u16 EMPTY = 0x200, WHOLE = 0x10, GOAL = 0x1, FELL = 0x2, BONUS = 0x80;
 
-struct fed_table {
-    replay_fed_slot slots[REPLAY_DEMO_SLOTS];
-    // (slot, flags, frames); every other slot is empty.
-    explicit fed_table(std::initializer_list<std::tuple<s32, u16, f32>> rows) {
-        for (replay_fed_slot& s : slots)
-            s = {{EMPTY, 0, 0, 0, 0, 0, {}, 0, {}}, 0};
-        for (auto [slot, flags, frames] : rows) {
-            slots[slot].head.flags = flags;
-            slots[slot].head.stage_id = u16(100 + slot);
-            slots[slot].frames = frames;
-        }
-        replay_fed_slots = slots;
-        replay_fed_count = REPLAY_DEMO_SLOTS;
-    }
-    ~fed_table() {
-        replay_fed_slots = nullptr;
-        replay_fed_count = 0;
-    }
-};
+using AdvReplayPick = test_support::replay_rig;
 
-TEST(AdvReplayPick, TheReadyPickTakesTheNextWholeGoalReplay) {
+// Installs a block of (flags, frames) in each listed slot; every other slot
+// is empty.
+void install_heads(std::initializer_list<std::tuple<s32, u16, f32>> rows) {
+    replay_free_all();
+    for (auto [slot, flags, frames] : rows) {
+        replay_desc d = test_support::replay_frames(u32(frames) + 1, flags);
+        d.stage_id = 331;
+        replay_block* b = test_support::replay_install_desc(slot, d);
+        ASSERT_NE(b, nullptr);
+        b->flags = flags; // as recorded: without the loaded bit
+    }
+}
+
+TEST_F(AdvReplayPick, TheReadyPickTakesTheNextWholeGoalReplay) {
     struct row {
         const char* what;
         std::initializer_list<std::tuple<s32, u16, f32>> heads;
@@ -47,14 +42,14 @@ TEST(AdvReplayPick, TheReadyPickTakesTheNextWholeGoalReplay) {
         {"the last shown alone is no pick", {{5, WHOLE | GOAL, 400}}, 5, 5},
     };
     for (const row& r : rows) {
-        fed_table fed(r.heads);
+        install_heads(r.heads);
         adv_replay_shown = r.shown;
         EXPECT_EQ(adv_ready_pick_replay(), r.want) << r.what;
         EXPECT_EQ(adv_replay_shown, r.want) << r.what;
     }
 }
 
-TEST(AdvReplayPick, TheDemoPickTakesTheNextEndedReplayOf300TicksOrMore) {
+TEST_F(AdvReplayPick, TheDemoPickTakesTheNextEndedReplayOf300TicksOrMore) {
     struct row {
         const char* what;
         std::initializer_list<std::tuple<s32, u16, f32>> heads;
@@ -71,7 +66,7 @@ TEST(AdvReplayPick, TheDemoPickTakesTheNextEndedReplayOf300TicksOrMore) {
         {"negative and none: the shown slot", {}, 3, -1, 3},
     };
     for (const row& r : rows) {
-        fed_table fed(r.heads);
+        install_heads(r.heads);
         adv_replay_shown = r.shown;
         adv_replay_next = r.next;
         adv_replay_pick_pending = 0;

@@ -382,6 +382,7 @@ const target targets[] = {
     {"dialog", dialog_target, 1 << 14},
     {"ultimate", ultimate_target, 1 << 14},
     {"background", background_target, 1 << 18},
+    {"replay_block", replay_target, 1 << 17},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -16,6 +16,7 @@
 #include "scene/scene_demo.h"
 #include "bg/bg_writer.h"
 #include "dialog/dialog_demo.h"
+#include "replay/replay_writer.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "motion/ape_demo.h"
@@ -367,6 +368,29 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
             record[i] = u8(i * 11 + level);
         std::memcpy(record.data(), &level, 4);
         seeds["ultimate"].push_back(memcard_data_file(MC_KIND_ULTIMATE, record));
+    }
+
+    // Replay blocks: the demo disc's files, and small blocks with every kind
+    // of track.
+    for (replay_demo_file& f : replay_demo_files())
+        seeds["replay_block"].push_back(f.bytes);
+    {
+        replay_desc d;
+        for (u32 k = 0; k < 12; ++k) {
+            replay_ball_frame f{};
+            f.position[0] = f32(k);
+            f.direction[1] = 32767;
+            d.ball.push_back(f);
+        }
+        d.capacity = 16;
+        d.tracks_a.push_back({1, 40, std::vector<u8>(16, 2)});
+        d.tracks_a.push_back({3, 7, {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 9}});
+        d.tracks_b.push_back({2, 4, std::vector<u8>(64, 5)});
+        d.tracks_b.push_back({4, 0, {}});
+        seeds["replay_block"].push_back(replay_write(d));
+        d.head = 5;
+        d.count = 16;
+        seeds["replay_block"].push_back(replay_write(d));
     }
 
     // Replay titles as the game writes them, a card of two per language.

@@ -74,6 +74,8 @@ void mkdisc_add_sound_content(mkdisc_desc* desc);
 // The baseball and tennis games' streamed tracks (pack "sndadp") and their
 // effect set (pack "tennis"); their sound sets come with the sound content.
 void mkdisc_add_party_content(mkdisc_desc* desc);
+// The attract loop's demo replays (pack "replay").
+void mkdisc_add_replay_content(mkdisc_desc* desc);
 // The rank screens' background pictures ("spr_bg" pack).
 void mkdisc_add_rank_backgrounds(mkdisc_desc* desc);
 // Stage 70 of the controls screen, the main game's model set and the

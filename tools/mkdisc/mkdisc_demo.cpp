@@ -59,5 +59,6 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_sound_content(&desc);
     mkdisc_add_party_content(&desc);
     mkdisc_add_background_content(&desc);
+    mkdisc_add_replay_content(&desc);
     return desc;
 }

@@ -12,6 +12,7 @@
 #include "modules/maingame/maingame.h"
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
+#include "save/replay_demo.h"
 #include "screens/disp_nml.h"
 #include "sound/bgm_stage.h"
 #include "sound/sound.h"
@@ -27,8 +28,8 @@ namespace {
 // The events a floor runs, in the order they are started.
 constexpr s32 floor_events[] = {
     EVENT_INFO,  EVENT_STAGE,         EVENT_WORLD,    EVENT_BALL,       EVENT_APE,    EVENT_STOBJ,
-    EVENT_ITEM,  EVENT_OBJ_COLLISION, EVENT_COURSE,   EVENT_MINIMAP,    EVENT_CAMERA, EVENT_SPRITE,
-    EVENT_SOUND, EVENT_EFFECT,        EVENT_REND_EFC, EVENT_BACKGROUND,
+    EVENT_ITEM,  EVENT_RECPLAY,       EVENT_OBJ_COLLISION, EVENT_COURSE, EVENT_MINIMAP, EVENT_CAMERA,
+    EVENT_SPRITE, EVENT_SOUND,        EVENT_EFFECT,        EVENT_REND_EFC, EVENT_BACKGROUND,
 };
 
 // Ball modes: placed above the start and held there until released.
@@ -49,6 +50,8 @@ void maingame_game_start() {
     name_entry_rankings_reset();
     play_stats_reset();
     info_reset();
+    // Replays of earlier games make room for this game's.
+    replay_priority_decay();
     course_start();
     maingame.stage = info.next_stage_id;
     maingame.next_stage = info.next_stage_id;

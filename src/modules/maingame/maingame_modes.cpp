@@ -14,6 +14,8 @@
 #include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
+#include "save/recplay.h"
+#include "save/replay_demo.h"
 #include "screens/banner.h"
 #include "screens/minimap.h"
 #include "stage/goal_score.h"
@@ -107,6 +109,9 @@ void play_init() {
     info.flags &= ~INFO_FLAG_TIMER_STOP;
     // From now on the stick tilts the player's world.
     world_records[mode.current_player & 3].state = WORLD_START;
+    // The player's floor is recorded into the attract pool's weakest slot.
+    replay_recorder_set_slot(0, replay_demo_slot_pick());
+    replay_rec_start();
     screen_go();
     // The map opens afresh on every floor, back in its first zoom.
     minimap_set_mode(MINIMAP_RESET);

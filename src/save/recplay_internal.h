@@ -1,0 +1,20 @@
+// What the replay store's files share among themselves.
+#pragma once
+#include "platform/types.h"
+
+struct replay_block;
+
+void replay_slot_set(s32 slot, replay_block* block);
+// Adds 1 to the counter of the stage's background type (held at 255).
+void replay_type_count_add(s32 stage);
+// A block from ReplayHeap, evicting while there is no room; with nothing
+// left to evict the program stops with message.
+void* replay_alloc_evicting(u32 size, const char* message);
+// Demo priority over the type counter of the block's background.
+f32 replay_slot_weight(const replay_block* b);
+// The delayed stop cleared and the compact recording idle.
+void replay_recorders_idle();
+// The block of a slot, or null for 17 and an empty slot.
+const replay_block* replay_block_of(s32 slot);
+// ReplayHeap is there and passes its check.
+bool replay_heap_usable();
