@@ -11,11 +11,13 @@
 #include "core/memory/alloc.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
+#include "core/os/game_rand.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "render/msgwin.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_camera.h"
+#include "scene/ending_obj.h"
 #include "scene/ending_prop.h"
 #include "scene/ending_text.h"
 #include "screens/face_icon.h"
@@ -307,6 +309,42 @@ TEST_F(Ending, FourLinesMakeTwoPagesTurnedByAAfterThirtyTicks) {
     EXPECT_EQ(mode.timer2, 30);
     for (int i = 0; i < 29; ++i) EXPECT_FALSE(tick(false));
     EXPECT_TRUE(tick(true)); // the last page turned: done
+}
+
+// Spawns take the first free records and stop when none is left; records
+// freed in between are taken again first. A seeded run of spawns and frees
+// against a model of the pool.
+TEST_F(Ending, SpawnsTakeTheFirstFreeRecordsAndStopWhenNoneIsLeft) {
+    start();
+    ending_object* objs = ending_state.work->objects;
+    std::vector<bool> model(ENDING_OBJECTS, false);
+    game_srand(69);
+    for (int step = 0; step < 400; ++step) {
+        const s32 op = game_rand() % 4;
+        if (op == 3) {
+            const s32 i = game_rand() % ENDING_OBJECTS;
+            objs[i].active = 0;
+            model[size_t(i)] = false;
+        } else {
+            const s32 n = op == 2 ? 1 : game_rand() % 200;
+            if (op == 0) ending_obj_spawn_kind4(n);
+            else if (op == 1) ending_obj_spawn_kind6(n, 30);
+            else ending_obj_spawn_capsule(234);
+            s32 left = n;
+            for (size_t i = 0; i < model.size() && left > 0; ++i)
+                if (!model[i]) model[i] = true, --left;
+        }
+        for (s32 i = 0; i < ENDING_OBJECTS; ++i)
+            ASSERT_EQ(objs[i].active != 0, model[size_t(i)]) << "step " << step << " record " << i;
+    }
+    // Kind 4 fades near the camera and lands; kind 6 keeps its countdown.
+    for (s32 i = 0; i < ENDING_OBJECTS; ++i) objs[i].active = 0;
+    ending_obj_spawn_kind4(1);
+    ending_obj_spawn_kind6(1, 30);
+    EXPECT_EQ(objs[0].kind, 4);
+    EXPECT_EQ(objs[0].flags, u32(ENDING_OBJ_NEAR_FADE | ENDING_OBJ_FLOOR));
+    EXPECT_EQ(objs[1].kind, 6);
+    EXPECT_EQ(objs[1].countdown, 30);
 }
 
 } // namespace
