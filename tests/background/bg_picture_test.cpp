@@ -7,6 +7,7 @@
 // gradient along the top row of a crowded game's floor.
 #include "background/background.h"
 #include "background/bg_rig.h"
+#include "bg/bg_world_models.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -177,9 +178,11 @@ std::array<u8, 3> backdrop_colour(s32 type) {
 }
 
 // Pixels of a coarse grid whose rays miss every object: there the backdrop
-// ball (of one colour) is what is seen.
+// ball (of one colour) is what is seen. The worlds without a backdrop have
+// their own pictures (bg_worlds_picture_test.cpp).
 TEST_F(BackgroundPicture, EveryGalleryShowsItsBackdropAndMoves) {
     for (const bg_gallery_row& g : bg_gallery_rows) {
+        if (!bg_world_keeps_backdrop(g.type)) continue;
         SCOPED_TRACE(g.type);
         start(g.type, g.stage, bg_gallery_stage(g.type));
         background_main();

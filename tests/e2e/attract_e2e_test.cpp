@@ -217,7 +217,7 @@ namespace {
 // and a second run shows the same.
 TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     const std::string args =
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --frames 3975 --trace-modes --trace-replay";
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --frames 4150 --trace-modes --trace-replay";
     auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
     const e2e::run_result r = e2e::run_kovir(args);
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -238,7 +238,7 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     const long demo = first_at(t, "SMD_ADV_DEMO_MAIN", &at);
     const long movie = first_at(t, "SMD_ADV_MOVIE_INIT", &at);
     // The 50-tick start wait, 97 units of 23 ticks, the 60-tick wait.
-    EXPECT_EQ(over - demo, 50 + 97 * 23 + 60);
+    EXPECT_EQ(movie - demo, 50 + 97 * 23 + 60);
 
     // The shown positions, whole ticks back from the newest frame, against
     // the demo files' frames (each file whole: the newest frame is its last).

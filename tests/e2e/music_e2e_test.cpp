@@ -71,14 +71,15 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     EXPECT_GT(w.level(floor + 3 * FRAMES_PER_TICK, floor + 40 * FRAMES_PER_TICK), 1000.0);
 }
 
-// With the debug switch on, X held and Y pressed cut each attract page short,
-// so the logos come soon after the movie ends; Start on them opens the start
-// screen, whose card notice (no card) waits while the countdown goes on.
+// With the debug switch on, X held and Y pressed cut the title and the
+// controls screen short; the showing of a demo replay and its boards run
+// their length, then the logos come; Start on them opens the start screen,
+// whose card notice (no card) waits while the countdown goes on.
 std::string to_the_logo_jingle() {
     std::string s = "0 0\n100 0 start\n+2 0\n";
     for (int t = 150; t < 260; t += 30)
         s += std::to_string(t) + " 0 square\n+2 0 square triangle\n+2 0 square\n";
-    return s + "260 0\n440 0 start\n+2 0\n";
+    return s + "260 0\n3324 0 start\n+2 0\n";
 }
 
 TEST(MusicEndToEnd, TheLogoJingleStartsOnTimeFromTheDebugStartScreen) {
@@ -87,7 +88,7 @@ TEST(MusicEndToEnd, TheLogoJingleStartsOnTimeFromTheDebugStartScreen) {
     const fs::path wav_path = dir / "run.wav";
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --dip DEBUG"
-                       " --trace-music --frames 470 --input " + script + " --audio-out " +
+                       " --trace-music --frames 1915 --input " + script + " --audio-out " +
                        wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio w = e2e::read_wav(wav_path.string());

@@ -249,11 +249,13 @@ std::vector<gma_model> bg_world_models(const std::string& stem) {
     return {};
 }
 
+bool bg_world_keeps_backdrop(s32 type) {
+    return !(type == 6 || type == 10 || type == 15 || type == 16 || type == 22 || type == 26);
+}
+
 void bg_world_objects(s32 type, StageBuilder& s) {
     auto& bg = s.bg_objects;
-    if (type == 6 || type == 10 || type == 15 || type == 16 || type == 22 || type == 26) {
-        // These worlds reach far beyond the gallery's backdrop ball, which
-        // would hide them.
+    if (!bg_world_keeps_backdrop(type)) {
         std::erase_if(bg, [](const stage_object_desc& o) { return o.name.ends_with("_BACKDROP"); });
     }
     switch (type) {

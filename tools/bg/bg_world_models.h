@@ -13,6 +13,9 @@
 std::vector<gma_model> bg_world_models(const std::string& stem);
 // Places the type's objects (and bananas) on its gallery floor.
 void bg_world_objects(s32 type, StageBuilder& s);
+// False for the worlds that reach far beyond the gallery's backdrop ball:
+// their gallery floors drop it, since it would hide them.
+bool bg_world_keeps_backdrop(s32 type);
 
 // Shapes of these sets, in vertex colours and pre-lit.
 // A lumpy polyhedron around the origin; `seed` picks its bumps.
