@@ -217,7 +217,7 @@ namespace {
 // and a second run shows the same.
 TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     const std::string args =
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --frames 4150 --trace-modes --trace-replay";
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 4150 --trace-modes --trace-replay";
     auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
     const e2e::run_result r = e2e::run_kovir(args);
     ASSERT_EQ(r.exit_code, 0) << r.output;
