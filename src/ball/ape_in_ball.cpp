@@ -34,12 +34,8 @@ f32 per_kmh() {
     return 1.0f / (60.0f * 60.0f * f32(tick_rate) / 1000.0f);
 }
 
-f32 len(const vec3& v) {
-    return std::sqrt(vec3_dot(v, v));
-}
-
 vec3 unit(const vec3& v) {
-    f32 l = len(v);
+    f32 l = vec3_len(v);
     return l > TINY ? vec3{v.x / l, v.y / l, v.z / l} : vec3{0, 0, 0};
 }
 
@@ -160,7 +156,7 @@ void set_joint_turn(mtx& m, const quat& q) {
     mtx_a_to_mtx(&r);
     mtx_a_pop();
     for (s32 row = 0; row < 3; ++row) {
-        f32 l = len({m[row][0], m[row][1], m[row][2]});
+        f32 l = vec3_len({m[row][0], m[row][1], m[row][2]});
         for (s32 col = 0; col < 3; ++col)
             m[row][col] = r[row][col] * l;
     }
@@ -168,7 +164,7 @@ void set_joint_turn(mtx& m, const quat& q) {
 
 s32 rolling_node(ape* a, ball* b) {
     if (!a->skel) return 0;
-    f32 kmh = ball_kmh(len(b->velocity));
+    f32 kmh = ball_kmh(vec3_len(b->velocity));
     for (s32 n = 12; n >= 0; --n) {
         motion_node* node = motion_node_at(a->skel, 2, u32(n));
         if (node && node->speed_threshold < kmh) return n;
@@ -211,8 +207,8 @@ void ape_pose_follow_roll(ape* a) {
 
     f32 k = per_kmh();
     if (!(b->flags & BALL_FLAG_IMPACT)) {
-        f32 v = len(b->velocity);
-        f32 bo = len(b->bottom_offset);
+        f32 v = vec3_len(b->velocity);
+        f32 bo = vec3_len(b->bottom_offset);
         if (v > 7.0f * k && (100.0f * bo < b->bottom_offset_length ||
                              (3.0f * bo < b->bottom_offset_length && 1.5f * v < b->speed)))
             b->flags |= BALL_FLAG_IMPACT;
@@ -235,7 +231,7 @@ void ape_pose_follow_roll(ape* a) {
 void ape_pose_turn_to_travel(ape* a) {
     ball* b = ape_ball(a);
     vec3 v = {b->velocity.x, 0, b->velocity.z};
-    if (len(v) < 0.06f * per_kmh()) return;
+    if (vec3_len(v) < 0.06f * per_kmh()) return;
     vec3 d = unit(unrotate(a->facing, unit(v)));
     vec3 fwd = {0, 0, -1};
     if (d.z <= -0.992f) {
@@ -271,7 +267,7 @@ void ape_pose_edge_probe(ape* a) {
     if (stage_coli_sphere(&b->position, &r, nullptr)) y0 = r.point.y;
     vec3 f = ape_forward(a);
     vec3 fwd = unit({f.x, 0, f.z});
-    if (len(fwd) == 0.0f) fwd = {0, 0, -1};
+    if (vec3_len(fwd) == 0.0f) fwd = {0, 0, -1};
     vec3 right = {-fwd.z, 0, fwd.x};
     // Ahead, behind, and a little ahead to either side.
     static constexpr f32 probes[4][2] = {{0.3f, 0}, {-0.25f, 0}, {0.1f, -0.2f}, {0.1f, 0.2f}};
@@ -343,7 +339,7 @@ void ape_pose_select_motion(ape* a) {
         set = 0, motion = 8, node = time_over_node(b);
     } else if (b->flags & BALL_FLAG_IMPACT) {
         set = 0, motion = BALL_APE_MOTION_HIT, node = 0;
-        ball_fight_speed[b->player & 7] = len(b->velocity);
+        ball_fight_speed[b->player & 7] = vec3_len(b->velocity);
     } else if (b->flags & BALL_FLAG_NEAR_EDGE) {
         set = 0, motion = BALL_APE_MOTION_EDGE, node = 1;
     } else if (a->flags & APE_FLAG_STILL) {
@@ -388,7 +384,7 @@ void ape_control_in_ball(ape* a, s32) {
     f32 k = per_kmh();
     if (!below && b->velocity.y < -35.0f * k)
         a->flags |= APE_FLAG_FALLING;
-    else if (len(b->bottom_offset) < 0.06f * k)
+    else if (vec3_len(b->bottom_offset) < 0.06f * k)
         a->flags |= APE_FLAG_STILL;
 
     ape_in_ball_pose(a);
@@ -430,8 +426,8 @@ void ape_head_look_at(ape* a, const vec3* point) {
     }
     d.y = std::clamp(d.y, -0.3f, 0.4f);
     d = unit(d);
-    if (len(d) == 0.0f) d = HEAD_REST;
-    if (len(cur) == 0.0f) cur = HEAD_REST;
+    if (vec3_len(d) == 0.0f) d = HEAD_REST;
+    if (vec3_len(cur) == 0.0f) cur = HEAD_REST;
     f32 c = vec3_dot(unit(cur), d);
     if (c > 0.996f || (a->flags & APE_FLAG_HEAD_HELD)) {
         cur = d;

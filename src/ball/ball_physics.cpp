@@ -25,16 +25,6 @@ constexpr f32 ROLL_GAIN = 10430.381f;  // angle units per radian, as the spin us
 constexpr f32 ROLL_ANGLE = 10430.378f; // 65536 / 2 pi
 constexpr f32 PI = 3.14159265f;
 
-vec3 sub(vec3 a, vec3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-vec3 add(vec3 a, vec3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-vec3 scale(vec3 a, f32 s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-
 world& player_world(const ball* b) {
     return world_records[b->player & (WORLD_COUNT - 1)];
 }
@@ -55,14 +45,14 @@ vec3 base_gravity(const ball* b, bool weakening) {
         f32 s, c;
         ang_sin_cos(yaw, &s, &c);
         f32 d = -(dz * c + dx * s);
-        if (d < 0.0f) g = scale(g, 1.0f - 0.65f * std::fabs(d));
+        if (d < 0.0f) g = vec3_scale(g, 1.0f - 0.65f * std::fabs(d));
     }
     return g;
 }
 
 void integrate(ball* b, vec3 g) {
-    b->velocity = add(b->velocity, g);
-    b->position = add(b->position, b->velocity);
+    b->velocity = vec3_add(b->velocity, g);
+    b->position = vec3_add(b->position, b->velocity);
 }
 
 // The contact normal in the stage frame.
@@ -84,13 +74,13 @@ void contact_surface_motion(const ball* b, const ball_contact* c, vec3* d) {
     mtx_a_from_mtx(&g.current);
     mtx_a_tf_point(&c->contact_point, &p);
     mtx_a_tf_vec(&c->contact_normal, &n);
-    vec3 e = sub(p, b->position);
+    vec3 e = vec3_sub(p, b->position);
     vec3 q = {b->position.x + e.x * n.x, b->position.y + e.y * n.y, b->position.z + e.z * n.z};
     mtx_a_rigid_inv_tf_point(&q, &local);
     mtx_a_from_mtx(&g.previous);
     mtx_a_tf_point(&local, &q2);
     mtx_a_pop();
-    *d = sub(*d, sub(q, q2));
+    *d = vec3_sub(*d, vec3_sub(q, q2));
 }
 
 void ball_rotation_matrix(const ball* b) {
@@ -153,7 +143,7 @@ void ball_collide_stage(ball* b, ball_contact* c) {
         stage_coli_ball(c, stage_def);
     }
     ball_contact_apply(b, c);
-    if (c->flags & COLI_HIT) b->surface_direction = scale(contact_normal_world(c), -1.0f);
+    if (c->flags & COLI_HIT) b->surface_direction = vec3_scale(contact_normal_world(c), -1.0f);
 }
 
 void ball_physics_step(ball* b, ball_contact* c) {
@@ -163,12 +153,12 @@ void ball_physics_step(ball* b, ball_contact* c) {
 
 void ball_rotate_by_motion(ball* b, ball_contact* c) {
     if (c->impact_speed < 0.0f) {
-        vec3 d = sub(b->position, b->previous_position);
+        vec3 d = vec3_sub(b->position, b->previous_position);
         if (c->impact_group > 0 && coli_group_states) contact_surface_motion(b, c, &d);
         vec3 n = contact_normal_world(c);
-        vec3 arm = scale(n, -b->radius);
+        vec3 arm = vec3_scale(n, -b->radius);
         vec3 arm_l, m;
-        vec3 neg_d = scale(d, -1.0f);
+        vec3 neg_d = vec3_scale(d, -1.0f);
         mtx_a_push();
         ball_rotation_matrix(b);
         mtx_a_rigid_inv_tf_vec(&arm, &arm_l);
@@ -181,11 +171,11 @@ void ball_rotate_by_motion(ball* b, ball_contact* c) {
         if (b->flags & BALL_FLAG_DAMPED) {
             // Grip: the surface holds back the tangential slide.
             f32 t = vec3_dot(d, n);
-            vec3 normal_part = scale(n, t);
-            vec3 d2 = add(normal_part, scale(sub(d, normal_part), 0.92f));
-            vec3 delta = sub(d2, d);
-            b->velocity = add(b->velocity, delta);
-            vec3 tau_w = scale(delta, -50.0f), tau;
+            vec3 normal_part = vec3_scale(n, t);
+            vec3 d2 = vec3_add(normal_part, vec3_scale(vec3_sub(d, normal_part), 0.92f));
+            vec3 delta = vec3_sub(d2, d);
+            b->velocity = vec3_add(b->velocity, delta);
+            vec3 tau_w = vec3_scale(delta, -50.0f), tau;
             mtx_a_rigid_inv_tf_vec(&tau_w, &tau);
             vec3 w2 = vec3_cross(arm_l, tau);
             f32 target[3] = {w2.x * k, w2.y * k, w2.z * k};
@@ -197,12 +187,12 @@ void ball_rotate_by_motion(ball* b, ball_contact* c) {
         mtx_a_pop();
         f32 len = std::sqrt(vec3_dot(w, w));
         if (b->radius > EPSILON && len != 0.0f) {
-            vec3 axis = scale(w, 1.0f / len);
+            vec3 axis = vec3_scale(w, 1.0f / len);
             s16 angle = clamp_s16(ROLL_ANGLE * 2.0f * len / (PI * b->radius * b->radius));
             quat_from_axis_angle(&b->roll, &axis, angle);
         }
     } else if (b->flags & BALL_FLAG_DAMPED) {
-        b->velocity = scale(b->velocity, 0.95f);
+        b->velocity = vec3_scale(b->velocity, 0.95f);
         if (b->roll.w <= 0.99972f) {
             b->roll.w /= 0.95f;
             b->roll.x *= 0.95f;

@@ -22,11 +22,7 @@ constexpr f32 GOAL_NEAR = 16.0f;
 constexpr f32 GOAL_RECHOOSE = 12.0f;
 constexpr u64 BALL_FLAG_REVERSED_GRAVITY = 0x200;
 
-using camshot::add;
-using camshot::len;
-using camshot::mul;
 using camshot::rnd;
-using camshot::sub;
 using camshot::through;
 using camshot::with_len;
 
@@ -102,13 +98,13 @@ bool ride_requested(const ball* b) {
 
 // The look point follows the ball.
 void follow_look(camera* c, const ball* b, f32 rate) {
-    c->look_velocity = mul(sub(b->position, c->look), rate);
-    c->look = add(c->look, c->look_velocity);
+    c->look_velocity = vec3_scale(vec3_sub(b->position, c->look), rate);
+    c->look = vec3_add(c->look, c->look_velocity);
 }
 
 void ease_eye_toward(camera* c, const vec3& target, f32 rate) {
-    c->eye_velocity = mul(sub(target, c->eye), rate);
-    c->eye = add(c->eye, c->eye_velocity);
+    c->eye_velocity = vec3_scale(vec3_sub(target, c->eye), rate);
+    c->eye = vec3_add(c->eye, c->eye_velocity);
 }
 
 } // namespace
@@ -126,27 +122,27 @@ void camera_mode_goal_choice(camera* c, ball* b) {
     const vec3 r = replay_newest(b);
     const goal_frame g = goal_of(b);
 
-    if (len(sub(g.position, b->position)) < GOAL_NEAR) {
+    if (vec3_len(vec3_sub(g.position, b->position)) < GOAL_NEAR) {
         c->mode = 17;
         const vec3 gv = goal_velocity();
-        const f32 s = len(gv);
-        if (len(sub(g.position, r)) > 2.5f && (game_rand() & 3) != 0 && r.y > g.position.y) {
+        const f32 s = vec3_len(gv);
+        if (vec3_len(vec3_sub(g.position, r)) > 2.5f && (game_rand() & 3) != 0 && r.y > g.position.y) {
             // A drifting eye just above the ball's path.
-            c->eye_velocity = mul(c->eye_velocity, 0.02f);
+            c->eye_velocity = vec3_scale(c->eye_velocity, 0.02f);
             const vec3 p = through(g.n, {0.0f, 2.0f, 0.0f});
-            vec3 w = sub(r, p);
+            vec3 w = vec3_sub(r, p);
             const f32 h = std::fabs(w.y);
             if (h == 0.0f) {
                 w = with_len(w, 1.0f + rnd());
             } else {
-                w = mul(w, 0.35f / h);
+                w = vec3_scale(w, 0.35f / h);
                 const f32 l2 = w.x * w.x + w.y * w.y + w.z * w.z;
                 if (l2 < 1.0f)
                     w = with_len(w, 1.0f);
                 else if (l2 > 4.0f)
                     w = with_len(w, 2.0f);
             }
-            c->eye = add(r, w);
+            c->eye = vec3_add(r, w);
         } else if (s <= 0.25f || (game_rand() & 3) == 0) {
             // From the goal's side, against the travel.
             c->eye_velocity.x *= 0.02f;
@@ -167,12 +163,12 @@ void camera_mode_goal_choice(camera* c, ball* b) {
             c->work_point_a = a;
             c->work_f_a[0] = a.y + 0.5f * (0.5f + rnd());
             const vec3 p = through(g.m, a);
-            c->eye = add(p, with_len(sub(p, b->position), c->work_f_a[0]));
+            c->eye = vec3_add(p, with_len(vec3_sub(p, b->position), c->work_f_a[0]));
         }
     } else {
         c->mode = 18;
-        const vec3 away = sub(b->position, g.position);
-        c->eye = add(b->position, len(away) > 0.0f ? with_len(away, 1.0f) : vec3{0, 0, 1});
+        const vec3 away = vec3_sub(b->position, g.position);
+        c->eye = vec3_add(b->position, vec3_len(away) > 0.0f ? with_len(away, 1.0f) : vec3{0, 0, 1});
     }
     c->look = b->position;
     c->flags |= CAMERA_FLAG_RESET;
@@ -181,8 +177,8 @@ void camera_mode_goal_choice(camera* c, ball* b) {
 
 void camera_mode_goal_shot(camera* c, ball* b) {
     if (camera_frozen()) return;
-    c->eye_velocity = mul(c->eye_velocity, 0.98f);
-    c->eye = add(c->eye, c->eye_velocity);
+    c->eye_velocity = vec3_scale(c->eye_velocity, 0.98f);
+    c->eye = vec3_add(c->eye, c->eye_velocity);
     follow_look(c, b, 0.15f);
     camera_aim(c);
 }
@@ -190,13 +186,13 @@ void camera_mode_goal_shot(camera* c, ball* b) {
 void camera_mode_goal_approach(camera* c, ball* b) {
     if (camera_frozen()) return;
     const goal_frame g = goal_of(b);
-    vec3 d = sub(b->position, g.position);
-    const f32 l = len(d);
+    vec3 d = vec3_sub(b->position, g.position);
+    const f32 l = vec3_len(d);
     d = with_len(d, 1.0f);
     // Near enough: choose a shot again next tick.
     if (l < GOAL_RECHOOSE) c->mode = 16;
     const vec3 target =
-        add(add(add(b->position, mul(d, 2.0f)), mul(b->velocity, 4.0f)), vec3{0.0f, 2.0f, 0.0f});
+        vec3_add(vec3_add(vec3_add(b->position, vec3_scale(d, 2.0f)), vec3_scale(b->velocity, 4.0f)), vec3{0.0f, 2.0f, 0.0f});
     ease_eye_toward(c, target, 0.04f);
     follow_look(c, b, 0.15f);
     camera_aim(c);
@@ -207,7 +203,7 @@ void camera_mode_goal_side(camera* c, ball* b) {
     const goal_frame g = goal_of(b);
     const vec3 gv = goal_velocity();
     const vec3 v = with_len({gv.x, 0.05f * gv.y, gv.z}, -4.0f);
-    ease_eye_toward(c, add(add(g.position, v), vec3{0.0f, 2.5f, 0.0f}), 0.04f);
+    ease_eye_toward(c, vec3_add(vec3_add(g.position, v), vec3{0.0f, 2.5f, 0.0f}), 0.04f);
     follow_look(c, b, 0.15f);
     camera_aim(c);
 }
@@ -217,7 +213,7 @@ void camera_mode_goal_random(camera* c, ball* b) {
     const goal_frame g = goal_of(b);
     const vec3 p = through(g.m, c->work_point_a);
     const vec3 d = with_len({p.x - b->position.x, 0.0f, p.z - b->position.z}, c->work_f_a[0]);
-    ease_eye_toward(c, add(p, d), 0.02f);
+    ease_eye_toward(c, vec3_add(p, d), 0.02f);
     follow_look(c, b, 0.15f);
     camera_aim(c);
 }
@@ -242,7 +238,7 @@ void camera_mode_goal_drift(camera* c, ball* b) {
         c->eye_velocity.x += 0.5f * brake * w.z;
         c->eye_velocity.z += 0.5f * brake * w.x;
     }
-    c->eye = add(c->eye, c->eye_velocity);
+    c->eye = vec3_add(c->eye, c->eye_velocity);
     follow_look(c, b, 0.3f);
 
     // The horizontal distance moves 8 % per tick toward 2.
@@ -265,9 +261,9 @@ void camera_mode_goal_follow_init(camera* c, ball* b) {
 
 void camera_mode_goal_follow(camera* c, ball* b) {
     if (camera_frozen()) return;
-    c->eye_velocity = mul(c->eye_velocity, 0.92f);
-    c->eye = add(c->eye, c->eye_velocity);
-    c->look_velocity = mul(sub(sub(b->position, c->look), c->look_velocity), 0.1f);
-    c->look = add(c->look, c->look_velocity);
+    c->eye_velocity = vec3_scale(c->eye_velocity, 0.92f);
+    c->eye = vec3_add(c->eye, c->eye_velocity);
+    c->look_velocity = vec3_scale(vec3_sub(vec3_sub(b->position, c->look), c->look_velocity), 0.1f);
+    c->look = vec3_add(c->look, c->look_velocity);
     camera_aim(c);
 }

@@ -23,13 +23,8 @@
 
 namespace {
 
-using camshot::add;
-using camshot::dot;
-using camshot::len;
-using camshot::mul;
 using camshot::rnd;
 using camshot::smoothstep;
-using camshot::sub;
 using camshot::through;
 using camshot::toward;
 using camshot::with_len;
@@ -164,7 +159,7 @@ vec3 overview_point(const ball& b) {
     if (b.flags & (BALL_FLAG_FALLEN_OUT | BALL_FLAG_GOAL)) return b.finish_position;
     if (b.service_timer > 0 && b.service_timer <= 30) {
         const f32 k = f32(b.service_timer) / 30.0f;
-        return add(mul(b.finish_position, k), mul(b.position, 1.0f - k));
+        return vec3_add(vec3_scale(b.finish_position, k), vec3_scale(b.position, 1.0f - k));
     }
     return b.position;
 }
@@ -301,7 +296,7 @@ void camera_mode_fly_in(camera* c, ball*) {
     const f32 x = c->duration > 0 ? f32(c->timer) / f32(c->duration) : 0.0f;
     const f32 s = smoothstep(x);
     const f32 u = 1.0f - s;
-    c->look = add(mul(c->work_point_a, s), mul(c->work_point_b, u));
+    c->look = vec3_add(vec3_scale(c->work_point_a, s), vec3_scale(c->work_point_b, u));
     c->pitch = blend_wrapped(c->work_i_a[0], c->work_i_b[0], u);
     c->yaw = s16(c->work_i_a[1] + math_trunc_s32(u * f32(c->work_i_b[1] - c->work_i_a[1])));
     c->roll = blend_wrapped(c->work_i_a[2], c->work_i_b[2], u);
@@ -371,7 +366,7 @@ void camera_mode_tour_init(camera* c, ball* b) {
     const f32 d = s.r * (0.1f + 0.4f * rnd());
     vec3 arm;
     mtx_a_tf_vec_xyz(&arm, d, 0.0f, 0.0f);
-    c->eye = add(s.c, arm);
+    c->eye = vec3_add(s.c, arm);
     c->work_f_a[0] = d;
     c->work_f_a[1] = 0.5f * rnd();
 
@@ -384,7 +379,7 @@ void camera_mode_tour_init(camera* c, ball* b) {
     mtx_a_rotate_x(s16(math_trunc_s32((rnd() - 0.5f) * 24576.0f)));
     vec3 look_dir;
     mtx_a_tf_vec_xyz(&look_dir, 0.0f, 0.0f, -1.0f);
-    c->look = add(s.c, mul(look_dir, look_radius));
+    c->look = vec3_add(s.c, vec3_scale(look_dir, look_radius));
     c->work_f_b[0] = look_radius;
     c->work_f_b[1] = 0.5f * rnd();
     camera_mode_tour(c, b);
@@ -398,18 +393,18 @@ void camera_mode_tour(camera* c, ball* b) {
 
     c->work_f_a[1] *= 0.998f;
     if (c->work_f_a[0] > 0.0f)
-        c->eye = add(
-            s.c, turn_about(sub(c->eye, s.c), c->work_point_a, c->work_f_a[1] / c->work_f_a[0]));
+        c->eye = vec3_add(
+            s.c, turn_about(vec3_sub(c->eye, s.c), c->work_point_a, c->work_f_a[1] / c->work_f_a[0]));
     f32 floor_y;
     if ((bg_type == BG_TYPE_25 || bg_type == 36) && fall_out_height(&floor_y) && c->eye.y < floor_y)
         c->eye.y = floor_y;
-    c->eye_velocity = sub(c->eye, old_eye);
+    c->eye_velocity = vec3_sub(c->eye, old_eye);
 
     c->work_f_b[1] *= 0.998f;
     if (c->work_f_b[0] > 0.0f)
-        c->look = add(
-            s.c, turn_about(sub(c->look, s.c), c->work_point_b, c->work_f_b[1] / c->work_f_b[0]));
-    c->look_velocity = sub(c->look, old_look);
+        c->look = vec3_add(
+            s.c, turn_about(vec3_sub(c->look, s.c), c->work_point_b, c->work_f_b[1] / c->work_f_b[0]));
+    c->look_velocity = vec3_sub(c->look, old_look);
 
     camera_aim(c);
     // The ball's player can pan the view with the second stick.
@@ -468,8 +463,8 @@ void camera_mode_overview3(camera* c, ball*) {
     const f32 w = lead.duration > 0 ? smoothstep(f32(lead.timer) / f32(lead.duration)) : 0.0f;
     const sphere s = view_sphere();
     const overview_pose st = from_above(s.c, 1.2f * s.r);
-    c->eye = add(mul(st.eye, w), mul(p.eye, 1.0f - w));
-    c->look = add(mul(st.look, w), mul(p.look, 1.0f - w));
+    c->eye = vec3_add(vec3_scale(st.eye, w), vec3_scale(p.eye, 1.0f - w));
+    c->look = vec3_add(vec3_scale(st.look, w), vec3_scale(p.look, 1.0f - w));
     c->pitch = blend_wrapped(p.angles[0], st.angles[0], w);
     c->yaw = blend_wrapped(p.angles[1], st.angles[1], w);
     c->roll = blend_wrapped(p.angles[2], st.angles[2], w);
@@ -479,7 +474,7 @@ void camera_mode_close_orbit_init(camera* c, ball* b) {
     c->timer = 0;
     c->lens_kind = 0;
     camera_mode_close_orbit(c, b);
-    c->eye_velocity = mul(c->eye_velocity, 0.25f);
+    c->eye_velocity = vec3_scale(c->eye_velocity, 0.25f);
     c->mode = 90;
 }
 
@@ -493,48 +488,48 @@ void camera_mode_close_orbit(camera* c, ball* b) {
         vec3 g = {1.0f, 0.0f, 0.0f};
         if (tracking) {
             const sphere s = view_sphere();
-            g = sub(head, {s.c.x, s.c.y + 0.1f * s.r, s.c.z});
+            g = vec3_sub(head, {s.c.x, s.c.y + 0.1f * s.r, s.c.z});
         }
         // A slow turn about the head.
         mtx_a_from_rot_y(s16(game_tick_counter * 32u));
         const vec3 unturned = g;
         mtx_a_tf_vec(&unturned, &g);
-        vec3 e = sub(c->eye, head);
-        const f32 d = len(e);
-        e = d > 0.0f ? mul(e, 1.0f / d) : vec3{0.0f, 0.0f, 1.0f};
+        vec3 e = vec3_sub(c->eye, head);
+        const f32 d = vec3_len(e);
+        e = d > 0.0f ? vec3_scale(e, 1.0f / d) : vec3{0.0f, 0.0f, 1.0f};
 
         stage_probe_result hit{};
         if (stage_coli_sphere(&head, &hit, nullptr) && head.y - hit.point.y < 1.5f * d) {
-            const f32 into = dot(g, hit.normal);
-            if (into < 0.0f) g = sub(g, mul(hit.normal, into));
+            const f32 into = vec3_dot(g, hit.normal);
+            if (into < 0.0f) g = vec3_sub(g, vec3_scale(hit.normal, into));
         }
         g = with_len(g, 1.0f);
 
-        vec3 p = mul(e, 0.025f * (5.0f * b->radius - d));
-        if (len(p) > 0.2f) p = with_len(p, 0.2f);
-        vec3 target = add(head, mul(g, d));
+        vec3 p = vec3_scale(e, 0.025f * (5.0f * b->radius - d));
+        if (vec3_len(p) > 0.2f) p = with_len(p, 0.2f);
+        vec3 target = vec3_add(head, vec3_scale(g, d));
         f32 floor_y;
         if ((bg_type == 21 || bg_type == BG_TYPE_25) && fall_out_height(&floor_y) &&
             target.y < floor_y) {
             target.y = floor_y;
-            g = with_len(sub(target, head), 1.0f);
-            p = sub(p, mul(g, dot(p, g)));
+            g = with_len(vec3_sub(target, head), 1.0f);
+            p = vec3_sub(p, vec3_scale(g, vec3_dot(p, g)));
         }
-        vec3 m = sub(target, c->eye);
-        if (dot(g, e) < 0.99f) {
-            m = sub(m, mul(e, dot(m, e)));
+        vec3 m = vec3_sub(target, c->eye);
+        if (vec3_dot(g, e) < 0.99f) {
+            m = vec3_sub(m, vec3_scale(e, vec3_dot(m, e)));
         } else {
-            m = mul(e, dot(m, e));
+            m = vec3_scale(e, vec3_dot(m, e));
         }
         m = with_len(m, tracking ? 0.02f : 0.01f);
-        m = add(m, p);
+        m = vec3_add(m, p);
         c->eye_velocity = toward(c->eye_velocity, m, 0.03f);
     } else {
-        c->eye_velocity = mul(c->eye_velocity, 0.98f);
+        c->eye_velocity = vec3_scale(c->eye_velocity, 0.98f);
     }
-    c->eye = add(c->eye, c->eye_velocity);
+    c->eye = vec3_add(c->eye, c->eye_velocity);
     const vec3 old_look = c->look;
     c->look = toward(c->look, b->position, 0.4f);
-    c->look_velocity = sub(c->look, old_look);
+    c->look_velocity = vec3_sub(c->look, old_look);
     camera_aim(c);
 }

@@ -39,13 +39,6 @@ s16 pitch_offset() {
     return low_stage() ? s16(-2304) : s16(-2816);
 }
 
-vec3 add(const vec3& a, const vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-vec3 sub(const vec3& a, const vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
 vec3 look_above(const ball* b) {
     return {b->position.x, b->position.y + look_height(), b->position.z};
 }
@@ -85,8 +78,8 @@ s16 start_yaw() {
 }
 
 void store_velocities(camera* c, const vec3& old_eye, const vec3& old_look) {
-    c->eye_velocity = sub(c->eye, old_eye);
-    c->look_velocity = sub(c->look, old_look);
+    c->eye_velocity = vec3_sub(c->eye, old_eye);
+    c->look_velocity = vec3_sub(c->look, old_look);
 }
 
 // Places the camera behind the look point along yaw: eye 1 up and 3 back.
@@ -118,7 +111,7 @@ follow_view follow_begin(camera* c, const ball* b) {
     follow_view f;
     f.old_eye = c->eye;
     f.old_look = c->look;
-    vec3 d = sub(c->ideal_eye, c->look);
+    vec3 d = vec3_sub(c->ideal_eye, c->look);
     const f32 len2 = vec3_dot(d, d);
     if (len2 <= MATH_EPSILON) {
         d = {1.0f, 0.0f, 0.0f};
@@ -128,7 +121,7 @@ follow_view follow_begin(camera* c, const ball* b) {
     }
     const vec3 t{c->look.x + 0.75f * d.x, c->look.y + 0.75f * d.y, c->look.z + 0.75f * d.z};
     c->look = look_above(b);
-    f.v = sub(c->look, t);
+    f.v = vec3_sub(c->look, t);
     f.pitch_target = b->physics_ticks >= LEVEL_PITCH_TICKS
                          ? ang_atan2(f.v.y, horizontal_length(f.v.x, f.v.z))
                          : s16(0);
@@ -344,7 +337,7 @@ void camera_mode_fall_out(camera* c, ball* b) {
     // The eye drifts on as it was and slows while it watches the ball drop.
     vec3& v = c->eye_velocity;
     v = {v.x * 0.97f, v.y * 0.955f, v.z * 0.97f};
-    c->eye = add(c->eye, v);
+    c->eye = vec3_add(c->eye, v);
     c->look = b->position;
     camera_aim(c);
 }
@@ -417,9 +410,9 @@ void camera_mode_intro(camera* c, ball* b) {
     v = {v.x + gain * (pull * (target.x - c->eye.x) - v.x),
          v.y + gain * (pull * (target.y - c->eye.y) - v.y),
          v.z + gain * (pull * (target.z - c->eye.z) - v.z)};
-    c->eye = add(c->eye, v);
+    c->eye = vec3_add(c->eye, v);
     camera_aim(c);
-    c->look_velocity = sub(c->look, old_look);
+    c->look_velocity = vec3_sub(c->look, old_look);
 }
 
 void camera_mode_start_point_init(camera* c, ball* b) {
@@ -439,5 +432,5 @@ void camera_mode_start_point(camera* c, ball* b) {
     c->eye_velocity = {0.0f, 0.0f, 0.0f};
     c->eye = start_point_eye();
     camera_aim(c);
-    c->look_velocity = sub(c->look, old_look);
+    c->look_velocity = vec3_sub(c->look, old_look);
 }

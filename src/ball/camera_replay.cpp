@@ -17,13 +17,8 @@ replay_director_row replay_director_state[CAMERA_COUNT];
 
 namespace {
 
-using camshot::add;
 using camshot::dist;
-using camshot::dot;
-using camshot::len;
-using camshot::mul;
 using camshot::rnd;
-using camshot::sub;
 using camshot::through;
 using camshot::with_len;
 
@@ -60,8 +55,8 @@ replay_director_row& director(const camera* c) {
 }
 
 void follow_look(camera* c, const ball* b, f32 rate) {
-    c->look_velocity = mul(sub(b->position, c->look), rate);
-    c->look = add(c->look, c->look_velocity);
+    c->look_velocity = vec3_scale(vec3_sub(b->position, c->look), rate);
+    c->look = vec3_add(c->look, c->look_velocity);
 }
 
 // Shots 5 and 7: an eye placed off the ball's path at some earlier point of
@@ -78,12 +73,12 @@ void drift_setup(camera* c, ball* b, bool near) {
     const f32 t = play_position();
     const f32 back = near ? t * 0.25f * rnd() : t * (0.75f + 0.25f * rnd());
     const vec3 f = ball_at(b, back);
-    c->eye = add(f, offset);
+    c->eye = vec3_add(f, offset);
 
     // No steeper than 75 degrees above the newest ball position.
     const vec3 newest = ball_at(b, 0.0f);
-    vec3 d = sub(c->eye, newest);
-    const f32 l = len(d);
+    vec3 d = vec3_sub(c->eye, newest);
+    const f32 l = vec3_len(d);
     if (l > 0.0f && d.y / l > STEEPEST_SINE) {
         const f32 h = std::sqrt(d.x * d.x + d.z * d.z);
         const f32 want = STEEPEST_COTANGENT * d.y;
@@ -93,16 +88,16 @@ void drift_setup(camera* c, ball* b, bool near) {
         } else {
             d.x = want;
         }
-        c->eye = add(newest, d);
+        c->eye = vec3_add(newest, d);
     }
 
-    c->eye_velocity = mul(c->eye_velocity, near ? 0.1f : 0.25f);
+    c->eye_velocity = vec3_scale(c->eye_velocity, near ? 0.1f : 0.25f);
     // The ball's mean motion over the next frames; nothing to follow when the
     // replay is at its end.
     const f32 m = t < 60.0f ? t : 60.0f;
     if (m > 0.0f)
-        c->eye_velocity = add(c->eye_velocity, mul(sub(ball_at(b, t - m), b->position), 1.0f / m));
-    if (near) c->eye_velocity = sub(c->eye_velocity, mul(sub(f, ball_at(b, back + 1.0f)), 0.6f));
+        c->eye_velocity = vec3_add(c->eye_velocity, vec3_scale(vec3_sub(ball_at(b, t - m), b->position), 1.0f / m));
+    if (near) c->eye_velocity = vec3_sub(c->eye_velocity, vec3_scale(vec3_sub(f, ball_at(b, back + 1.0f)), 0.6f));
     c->look = b->position;
     c->flags |= CAMERA_FLAG_RESET;
     camera_mode_replay_shot(c, b);
@@ -236,7 +231,7 @@ void camera_mode_replay_shot(camera* c, ball* b) {
     if (camera_frozen()) return;
     c->eye_velocity = {c->eye_velocity.x * 0.97f, c->eye_velocity.y * 0.955f,
                        c->eye_velocity.z * 0.97f};
-    c->eye = add(c->eye, c->eye_velocity);
+    c->eye = vec3_add(c->eye, c->eye_velocity);
     follow_look(c, b, 0.15f);
     camera_aim(c);
     if (c->flags & CAMERA_FLAG_CUT) c->mode = 5;
@@ -274,17 +269,17 @@ void camera_mode_replay_travel(camera* c, ball* b) {
     const f32 reach = 2.0f - 0.125f * l > 0.0f ? 2.0f - 0.125f * l : 0.0f;
     vec3 side = with_len({b->velocity.z, 0.0f, b->velocity.x}, 1.0f);
     const vec3 w = with_len({c->eye.x - b->position.x, 0.0f, c->eye.z - b->position.z}, 1.0f);
-    if (side.x * w.x + side.z * w.z < -0.1f) side = mul(side, -1.0f);
+    if (side.x * w.x + side.z * w.z < -0.1f) side = vec3_scale(side, -1.0f);
     if (side.x == 0.0f && side.z == 0.0f) side = w;
     side = with_len(side, 2.0f * height * reach);
     c->work_point_b.x += 0.05f * (side.x - c->work_point_b.x);
     c->work_point_b.z += 0.05f * (side.z - c->work_point_b.z);
     c->work_point_a = f;
     const vec3 target = {f.x + c->work_point_b.x, f.y + height, f.z + c->work_point_b.z};
-    c->eye_velocity = mul(sub(target, c->eye), 0.1f);
-    c->eye = add(c->eye, c->eye_velocity);
-    c->look_velocity = mul(sub(add(b->position, mul(b->velocity, 6.0f)), c->look), 0.1f);
-    c->look = add(c->look, c->look_velocity);
+    c->eye_velocity = vec3_scale(vec3_sub(target, c->eye), 0.1f);
+    c->eye = vec3_add(c->eye, c->eye_velocity);
+    c->look_velocity = vec3_scale(vec3_sub(vec3_add(b->position, vec3_scale(b->velocity, 6.0f)), c->look), 0.1f);
+    c->look = vec3_add(c->look, c->look_velocity);
     camera_aim(c);
     // The last second belongs to the goal drift.
     if (play_position() < 60.0f) c->mode = 14;
@@ -321,7 +316,7 @@ void camera_mode_replay_ride_init(camera* c, ball* b) {
         vec3 o = with_len({ox, 0.0001f, oz}, d);
         o.y = d * (0.5f + 0.5f * rnd());
         // On the still stage the eye stands off the midpoint of goal and ball.
-        c->local_eye = group != 0 ? o : add(o, sub(mul(add(g, q), 0.5f), g));
+        c->local_eye = group != 0 ? o : vec3_add(o, vec3_sub(vec3_scale(vec3_add(g, q), 0.5f), g));
     } else {
         c->attached_group = 0;
         c->attached_goal = -1;
@@ -343,7 +338,7 @@ void camera_mode_replay_ride_init(camera* c, ball* b) {
     c->eye = through(f, c->local_eye);
     c->look = through(f, c->local_look);
     c->work_i_a[1] = math_trunc_s32(15.0f * (0.5f + rnd()));
-    const vec3 d = sub(c->eye, through(f_prev, c->local_eye));
+    const vec3 d = vec3_sub(c->eye, through(f_prev, c->local_eye));
     c->eye_velocity = d;
     c->work_point_a = d;
     c->work_i_a[0] = 1;
@@ -356,40 +351,40 @@ void camera_mode_replay_ride_init(camera* c, ball* b) {
 void camera_mode_replay_ride(camera* c, ball* b) {
     if (camera_frozen()) return;
     if (c->flags & CAMERA_FLAG_CUT) c->mode = 46;
-    const vec3 ahead = add(b->position, mul(b->velocity, 12.0f));
+    const vec3 ahead = vec3_add(b->position, vec3_scale(b->velocity, 12.0f));
     if (c->work_i_a[0]) {
         const mtx f = ride_frame(c, false);
         const mtx f_prev = ride_frame(c, true);
         const vec3 old_eye = c->eye;
         c->eye = through(f, c->local_eye);
-        c->eye_velocity = sub(c->eye, old_eye);
+        c->eye_velocity = vec3_sub(c->eye, old_eye);
         const vec3 p = into(f, ahead);
         vec3& llv = c->local_look_velocity;
-        llv = mul(llv, 0.92f);
-        llv = add(llv, mul(sub(sub(p, c->local_look), llv), 0.01f));
-        c->local_look = add(c->local_look, llv);
+        llv = vec3_scale(llv, 0.92f);
+        llv = vec3_add(llv, vec3_scale(vec3_sub(vec3_sub(p, c->local_look), llv), 0.01f));
+        c->local_look = vec3_add(c->local_look, llv);
         const vec3 old_look = c->look;
         c->look = through(f, c->local_look);
-        c->look_velocity = sub(c->look, old_look);
-        const vec3 d = sub(c->eye, through(f_prev, c->local_eye));
+        c->look_velocity = vec3_sub(c->look, old_look);
+        const vec3 d = vec3_sub(c->eye, through(f_prev, c->local_eye));
         if (c->work_i_a[1] > 0) {
             --c->work_i_a[1];
             c->work_point_a = d;
         } else {
             // Let go once the group's motion at the eye has turned away from
             // where it went at the start; a still group keeps the camera.
-            const f32 ld = len(d), la = len(c->work_point_a);
-            if (ld > 0.0f && la > 0.0f && dot(d, c->work_point_a) / (ld * la) < 0.4f)
+            const f32 ld = vec3_len(d), la = vec3_len(c->work_point_a);
+            if (ld > 0.0f && la > 0.0f && vec3_dot(d, c->work_point_a) / (ld * la) < 0.4f)
                 c->work_i_a[0] = 0;
         }
     } else {
         c->eye_velocity = {c->eye_velocity.x * 0.96f, c->eye_velocity.y * 0.92f,
                            c->eye_velocity.z * 0.96f};
-        c->eye = add(c->eye, c->eye_velocity);
-        c->look_velocity = mul(c->look_velocity, 0.92f);
+        c->eye = vec3_add(c->eye, c->eye_velocity);
+        c->look_velocity = vec3_scale(c->look_velocity, 0.92f);
         c->look_velocity =
-            add(c->look_velocity, mul(sub(sub(ahead, c->look), c->look_velocity), 0.01f));
-        c->look = add(c->look, c->look_velocity);
+            vec3_add(c->look_velocity, vec3_scale(vec3_sub(vec3_sub(ahead, c->look), c->look_velocity), 0.01f));
+        c->look = vec3_add(c->look, c->look_velocity);
     }
     camera_aim(c);
 }

@@ -341,9 +341,9 @@ void camera_mode_ape_script(camera* c, ball* b) {
         const f32 w = smoothstep(f32(t - 600) / 540.0f);
         mtx_a_from_rot_y(s16(math_trunc_s32(-8192.0f + 16384.0f * w)));
         vec3 turned;
-        const vec3 arm = camshot::sub(SCRIPT_P2, c->look);
+        const vec3 arm = vec3_sub(SCRIPT_P2, c->look);
         mtx_a_tf_vec(&arm, &turned);
-        c->eye = camshot::add(c->look, turned);
+        c->eye = vec3_add(c->look, turned);
     } else if (t < 1200) {
         c->eye = SCRIPT_P3;
         c->look = above;

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/math/math_mtx.h"
 #include "core/math/math_types.h"
+#include "core/math/math_vec.h"
 #include "core/os/game_rand.h"
 
 #include <cmath>
@@ -18,28 +19,13 @@ inline f32 smoothstep(f32 x) {
     return (3.0f - 2.0f * x) * x * x;
 }
 
-inline vec3 add(const vec3& a, const vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline vec3 sub(const vec3& a, const vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline vec3 mul(const vec3& a, f32 k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-inline f32 dot(const vec3& a, const vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline f32 len(const vec3& a) {
-    return std::sqrt(dot(a, a));
-}
 inline f32 dist(const vec3& a, const vec3& b) {
-    return len(sub(a, b));
+    return vec3_len(vec3_sub(a, b));
 }
 // v at length l; a zero vector stays zero.
 inline vec3 with_len(const vec3& v, f32 l) {
-    const f32 n = len(v);
-    return n > 0.0f ? mul(v, l / n) : vec3{0.0f, 0.0f, 0.0f};
+    const f32 n = vec3_len(v);
+    return n > 0.0f ? vec3_scale(v, l / n) : vec3{0.0f, 0.0f, 0.0f};
 }
 // a + (b - a) x k.
 inline vec3 toward(const vec3& a, const vec3& b, f32 k) {

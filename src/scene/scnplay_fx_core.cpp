@@ -36,7 +36,7 @@ void spark_place(scnplay_fx_core_spark& k) {
     const f32 j = 0.25f * k.intensity;
     k.jitter = {j * (scnplay_fx_rnd() - 0.5f), j * (scnplay_fx_rnd() - 0.5f), j * (scnplay_fx_rnd() - 0.5f)};
     mtx_to_angles_xy(&down, k.angle);
-    k.vel = fxv_sub(k.pos, k.prev_pos);
+    k.vel = vec3_sub(k.pos, k.prev_pos);
 }
 
 s32 next_spark_slot(scnplay_fx_core_record* r) {
@@ -99,7 +99,7 @@ void move_piece(scnplay_fx_core_piece& p) {
         p.delay = scnplay_fx_count(ratef / 2.0f * std::sqrt(p.pos.x * p.pos.x + p.pos.z * p.pos.z));
     } else if (p.state == CORE_PIECE_WAITING) {
         if (--p.delay < 0) {
-            p.vel = fxv_add(p.vel, fxv_scale(p.dir, 0.05f * scnplay_fx_rnd()));
+            p.vel = vec3_add(p.vel, vec3_scale(p.dir, 0.05f * scnplay_fx_rnd()));
             p.spin.x += 2048.0f * (scnplay_fx_rnd() - 0.5f);
             p.spin.y += 2048.0f * (scnplay_fx_rnd() - 0.5f);
             p.spin.z += 2048.0f * (scnplay_fx_rnd() - 0.5f);
@@ -108,9 +108,9 @@ void move_piece(scnplay_fx_core_piece& p) {
     } else {
         p.vel.y -= CORE_PIECE_FALL;
     }
-    p.vel = fxv_scale(p.vel, CORE_DRAG);
-    p.pos = fxv_add(p.pos, p.vel);
-    p.spin = fxv_scale(p.spin, CORE_DRAG);
+    p.vel = vec3_scale(p.vel, CORE_DRAG);
+    p.pos = vec3_add(p.pos, p.vel);
+    p.spin = vec3_scale(p.spin, CORE_DRAG);
     p.angle[0] = s16(p.angle[0] + scnplay_fx_count(p.spin.x));
     p.angle[1] = s16(p.angle[1] + scnplay_fx_count(p.spin.y));
     p.angle[2] = s16(p.angle[2] + scnplay_fx_count(p.spin.z));
@@ -146,7 +146,7 @@ void run_spark(scnplay_fx_core_record* r, s32 index) {
 // only overwrite each other), and none from a spark faded to nothing.
 void feed_glows(scnplay_fx_core_record* r, scnplay_fx_core_spark& k) {
     if (!(k.intensity > 0.0f) || !std::isfinite(k.intensity)) return;
-    k.acc += 2.0f * fxv_len(k.vel) / k.intensity;
+    k.acc += 2.0f * vec3_len(k.vel) / k.intensity;
     if (!std::isfinite(k.acc)) k.acc = 0.0f;
     const f32 n = k.acc;
     const f32 ratef = scnplay_fx_ratef();
@@ -157,7 +157,7 @@ void feed_glows(scnplay_fx_core_record* r, scnplay_fx_core_spark& k) {
         scnplay_fx_core_glow& g = r->glows[r->glow_next];
         if (--r->glow_next < 0) r->glow_next = SCNPLAY_FX_CORE_GLOWS - 1;
         core_surface(yaw0 + (k.yaw - yaw0) * t, pitch0 + (k.pitch - pitch0) * t, &g.pos, nullptr);
-        const vec3 out = fxv_sub(g.pos, SCNPLAY_FX_CORE_CENTRE);
+        const vec3 out = vec3_sub(g.pos, SCNPLAY_FX_CORE_CENTRE);
         mtx_to_angles_xy(&out, g.angle);
         g.angle[2] = s16(g.angle[2] + 32768);
         g.life = s16(scnplay_fx_count(ratef * (0.2f + 0.05f * scnplay_fx_rnd())));
@@ -191,10 +191,10 @@ void core_init(scnplay_fx_core_record* r) {
         p = {};
         p.model = scnplay_fx_stage_model(name);
         if (p.model) p.pos = {p.model->centre[0], p.model->centre[1], p.model->centre[2]};
-        vec3 d = fxv_sub(p.pos, SCNPLAY_FX_CORE_CENTRE);
-        const f32 len = fxv_len(d);
+        vec3 d = vec3_sub(p.pos, SCNPLAY_FX_CORE_CENTRE);
+        const f32 len = vec3_len(d);
         // A piece at the very centre has no way out but down.
-        p.dir = len > 0.0f && std::isfinite(len) ? fxv_scale(d, 1.0f / len) : vec3{0.0f, -1.0f, 0.0f};
+        p.dir = len > 0.0f && std::isfinite(len) ? vec3_scale(d, 1.0f / len) : vec3{0.0f, -1.0f, 0.0f};
     }
 }
 

@@ -100,7 +100,7 @@ bool follow(scnplay_fx_emitter_record* r, f32* scale) {
         e.prev_pos = primed ? e.pos : p;
         e.pos = p;
         e.prev_vel = e.vel;
-        e.vel = fxv_sub(e.pos, e.prev_pos);
+        e.vel = vec3_sub(e.pos, e.prev_pos);
     }
     return primed;
 }
@@ -116,13 +116,13 @@ struct emit_point {
     vec3 vel;
 };
 emit_point along(const scnplay_fx_emitter& e, f32 t) {
-    return {fxv_lerp(e.prev_pos, e.pos, t), fxv_lerp(e.prev_vel, e.vel, t)};
+    return {vec3_lerp(e.prev_pos, e.pos, t), vec3_lerp(e.prev_vel, e.vel, t)};
 }
 
 void emit_dust(scnplay_fx_emitter_record* r, scnplay_fx_emitter& e, f32 s) {
     const f32 z = s * e.size;
     if (!fxv_usable_scale(z)) return;
-    e.acc += 1.5f * fxv_len(e.vel) / z;
+    e.acc += 1.5f * vec3_len(e.vel) / z;
     if (!std::isfinite(e.acc)) {
         e.acc = 0.0f;
         return;
@@ -133,19 +133,19 @@ void emit_dust(scnplay_fx_emitter_record* r, scnplay_fx_emitter& e, f32 s) {
     const vec3& normal = r->ground_normal;
     while (e.acc > 1.0f) {
         const emit_point at = along(e, e.acc / n);
-        const f32 d = fxv_dot(fxv_sub(at.pos, r->ground_point), normal);
+        const f32 d = vec3_dot(vec3_sub(at.pos, r->ground_point), normal);
         const f32 w = 1.0f - std::fabs(d) / (3.0f * z);
         if (w >= 0.0f) {
             effect_entry desc;
             scnplay_fx_desc_clear(&desc);
             desc.kind = s16(r->head.type == 50 ? 67 : 49);
-            desc.pos = fxv_sub(at.pos, fxv_scale(normal, d));
-            desc.vel = fxv_scale(fxv_sub(at.vel, fxv_scale(normal, fxv_dot(at.vel, normal))), 0.5f);
+            desc.pos = vec3_sub(at.pos, vec3_scale(normal, d));
+            desc.vel = vec3_scale(vec3_sub(at.vel, vec3_scale(normal, vec3_dot(at.vel, normal))), 0.5f);
             desc.life = scnplay_fx_count(ratef * (0.5f + scnplay_fx_rnd()));
             scnplay_fx_model_set(&desc, scnplay_fx_effect_model(EMIT_DUST_MODEL));
             const f32 k10 = z * (0.35f + 0.7f * scnplay_fx_rnd());
             const f32 k11 =
-                (0.1f * z + w * (0.5f * fxv_len(at.vel) + 2.0f * std::fabs(d))) * (0.15f + 0.35f * scnplay_fx_rnd());
+                (0.1f * z + w * (0.5f * vec3_len(at.vel) + 2.0f * std::fabs(d))) * (0.15f + 0.35f * scnplay_fx_rnd());
             scnplay_fx_kw_set(&desc, 10, k10);
             scnplay_fx_kw_set(&desc, 11, k11);
             scnplay_fx_kw_set(&desc, 13, 0.025f * k10);
@@ -153,7 +153,7 @@ void emit_dust(scnplay_fx_emitter_record* r, scnplay_fx_emitter& e, f32 s) {
             scnplay_fx_kw_set(&desc, 15, tick_rate == 60 ? -0.02f : -0.02f * 3600.0f / (rate * rate));
             desc.rot[2] = scnplay_fx_rangle();
             desc.spin[2] =
-                scnplay_fx_angle(6144.0f * ((1.0f + fxv_len(desc.vel)) / z) * (scnplay_fx_rnd() - 0.5f));
+                scnplay_fx_angle(6144.0f * ((1.0f + vec3_len(desc.vel)) / z) * (scnplay_fx_rnd() - 0.5f));
             scnplay_fx_create(&desc);
         }
         e.acc -= 1.0f;
@@ -173,7 +173,7 @@ bool in_spark_window(ape* a, s32 joint) {
 
 void emit_sparks(ape* a, scnplay_fx_emitter& e, f32 s) {
     if (!fxv_usable_scale(s) || !in_spark_window(a, e.joint)) return;
-    const f32 k = fxv_len(e.vel) / s;
+    const f32 k = vec3_len(e.vel) / s;
     e.acc += 75.0f * k;
     if (!std::isfinite(e.acc)) {
         e.acc = 0.0f;
@@ -190,8 +190,8 @@ void emit_sparks(ape* a, scnplay_fx_emitter& e, f32 s) {
         jitter.x = 0.1f * s * (scnplay_fx_rnd() - 0.5f);
         jitter.y = 0.1f * s * (scnplay_fx_rnd() - 0.5f);
         jitter.z = 0.1f * s * (scnplay_fx_rnd() - 0.5f);
-        desc.pos = fxv_add(at.pos, jitter);
-        desc.vel = fxv_add(at.vel, fxv_scale(jitter, 0.1f));
+        desc.pos = vec3_add(at.pos, jitter);
+        desc.vel = vec3_add(at.vel, vec3_scale(jitter, 0.1f));
         desc.life = scnplay_fx_count(ratef * (0.25f + 10.0f * k * scnplay_fx_rnd()));
         desc.scale[0] = 0.0f;
         desc.scale[1] = s * (0.005f + 0.25f * k * scnplay_fx_rnd());
@@ -224,16 +224,16 @@ void emit_trail(scnplay_fx_emitter_record* r, scnplay_fx_emitter& e, f32 s) {
         e.acc += std::max(4.0f * (q - 0.5f), 1.0f / ratef);
     } else {
         if (!fxv_usable_scale(s)) return;
-        e.acc += 10.0f * fxv_len(e.vel) / s;
+        e.acc += 10.0f * vec3_len(e.vel) / s;
     }
     if (!std::isfinite(e.acc)) {
         e.acc = 0.0f;
         return;
     }
     const f32 n = e.acc;
-    vec3 bend = fxv_sub(e.vel, e.prev_vel);
-    const f32 bend_len = fxv_len(bend);
-    bend = bend_len > 0.0f ? fxv_scale(bend, 1.0f / bend_len) : vec3{0, 0, 0};
+    vec3 bend = vec3_sub(e.vel, e.prev_vel);
+    const f32 bend_len = vec3_len(bend);
+    bend = bend_len > 0.0f ? vec3_scale(bend, 1.0f / bend_len) : vec3{0, 0, 0};
     while (e.acc > 1.0f) {
         const emit_point at = along(e, e.acc / n);
         effect_entry desc;
@@ -241,16 +241,16 @@ void emit_trail(scnplay_fx_emitter_record* r, scnplay_fx_emitter& e, f32 s) {
         desc.pos = at.pos;
         desc.life = scnplay_fx_count(ratef * (2.0f + 2.0f * scnplay_fx_rnd()));
         if (e.kind == 1) {
-            desc.vel = fxv_scale(at.vel, 0.8f);
+            desc.vel = vec3_scale(at.vel, 0.8f);
             desc.scale[1] = s * (0.02f + 0.05f * q * scnplay_fx_rnd());
         } else {
             // Along the turn the piece keeps more than its speed; across it
             // less, so the trail bows outward.
-            const f32 along_bend = fxv_dot(at.vel, bend);
-            const vec3 across = fxv_sub(at.vel, fxv_scale(bend, along_bend));
-            desc.vel = fxv_add(fxv_scale(across, 0.8f), fxv_scale(bend, 1.1f * along_bend));
+            const f32 along_bend = vec3_dot(at.vel, bend);
+            const vec3 across = vec3_sub(at.vel, vec3_scale(bend, along_bend));
+            desc.vel = vec3_add(vec3_scale(across, 0.8f), vec3_scale(bend, 1.1f * along_bend));
             const f32 r1 = scnplay_fx_rnd();
-            desc.scale[1] = r1 * 0.35f * fxv_len(desc.vel) + s * (0.01f + 0.02f * scnplay_fx_rnd());
+            desc.scale[1] = r1 * 0.35f * vec3_len(desc.vel) + s * (0.01f + 0.02f * scnplay_fx_rnd());
         }
         desc.scale[0] = 0.0f;
         scnplay_fx_create(&desc);

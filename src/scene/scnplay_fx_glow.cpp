@@ -152,8 +152,8 @@ void scnplay_fx_orbit_trail_update(scnplay_fx_entry* fx) {
     mtx_a_scale_uniform(s);
     vec3 p;
     mtx_a_tf_point_xyz(&p, 0.0f, 0.0f, 0.6f);
-    const vec3 d = fxv_sub(p, r->point);
-    r->acc += 4.0f * fxv_len(d) / s;
+    const vec3 d = vec3_sub(p, r->point);
+    r->acc += 4.0f * vec3_len(d) / s;
     if (!std::isfinite(r->acc)) r->acc = 0.0f;
     if (r->acc > 1.0f) {
         if (r->acc > 4.0f) r->acc = 4.0f;
@@ -165,8 +165,8 @@ void scnplay_fx_orbit_trail_update(scnplay_fx_entry* fx) {
         const f32 n = r->acc;
         while (r->acc > 1.0f) {
             const f32 t = r->acc / n;
-            desc.pos = fxv_lerp(r->point, p, t);
-            desc.vel = fxv_scale(fxv_lerp(r->delta, d, t), 0.5f);
+            desc.pos = vec3_lerp(r->point, p, t);
+            desc.vel = vec3_scale(vec3_lerp(r->delta, d, t), 0.5f);
             if (r->tick >= 2) scnplay_fx_create(&desc);
             r->acc -= 1.0f;
         }

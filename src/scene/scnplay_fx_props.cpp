@@ -51,15 +51,15 @@ void gun_place(scnplay_fx_gun_record* r, bool first) {
     mtx_a_tf_point(&PROP_MUZZLE, &r->muzzle);
     vec3 d;
     mtx_a_tf_vec_xyz(&d, 1.0f, 0.0f, 0.0f);
-    const f32 len = fxv_len(d);
-    r->dir = len > 0.0f ? fxv_scale(d, 1.0f / len) : vec3{1, 0, 0};
+    const f32 len = vec3_len(d);
+    r->dir = len > 0.0f ? vec3_scale(d, 1.0f / len) : vec3{1, 0, 0};
     mtx_a_translate_v(&PROP_MUZZLE);
     mtx_a_tf_point(&r->beam_offset, &r->beam_point);
     if (first) {
         r->muzzle_vel = r->beam_vel = {0, 0, 0};
     } else {
-        r->muzzle_vel = fxv_sub(r->muzzle, muzzle_was);
-        r->beam_vel = fxv_sub(r->beam_point, beam_was);
+        r->muzzle_vel = vec3_sub(r->muzzle, muzzle_was);
+        r->beam_vel = vec3_sub(r->beam_point, beam_was);
     }
 }
 

@@ -58,7 +58,7 @@ void blown_puffs(effect_entry* d, const vec3& centre) {
         mtx_a_rotate_x(s16(scnplay_fx_r15()));
         vec3 dir;
         mtx_a_tf_vec_xyz(&dir, 0.0f, 0.0f, -1.0f);
-        d->pos = fxv_add(a->position, fxv_scale(dir, 0.25f));
+        d->pos = vec3_add(a->position, vec3_scale(dir, 0.25f));
         d->vel.x = 0.08f * dir.x * scnplay_fx_rnd();
         d->vel.y = 0.08f * dir.y * scnplay_fx_rnd();
         d->vel.z = 0.08f * dir.z * scnplay_fx_rnd();
@@ -166,7 +166,7 @@ s32 scnplay_fx_ship_shadow_draw(scnplay_fx_entry* fx) {
     const vec3 c = model_centre(fx->object);
     shadow_req q{};
     q.owner = fx;
-    q.source = fxv_add(c, l);
+    q.source = vec3_add(c, l);
     q.reach = 200.0f;
     q.target = c;
     q.size = 1.2f * (m ? m->radius : 0.0f);

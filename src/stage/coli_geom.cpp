@@ -13,7 +13,7 @@ namespace {
 // sphere 1 from sphere 2 at the start, dd how that offset changes over the
 // step. On contact *t is the fraction of the step at first touch.
 bool moving_spheres(const vec3& d0, const vec3& dd, f32 r1, f32 r2, f32* t) {
-    f32 a = dot(dd, dd), b = dot(d0, dd), c = dot(d0, d0) - (r1 + r2) * (r1 + r2);
+    f32 a = vec3_dot(dd, dd), b = vec3_dot(d0, dd), c = vec3_dot(d0, d0) - (r1 + r2) * (r1 + r2);
     *t = 0.0f;
     // Without relative motion the spheres touch throughout or not at all.
     if (a == 0.0f) return c <= 0.0f;
@@ -26,7 +26,7 @@ bool moving_spheres(const vec3& d0, const vec3& dd, f32 r1, f32 r2, f32* t) {
 }
 
 vec3 offset_change(const vec3& p0, const vec3& p1, const vec3& q0, const vec3& q1) {
-    return sub(sub(p1, q1), sub(p0, q0));
+    return vec3_sub(vec3_sub(p1, q1), vec3_sub(p0, q0));
 }
 
 } // namespace
@@ -34,24 +34,24 @@ vec3 offset_change(const vec3& p0, const vec3& p1, const vec3& q0, const vec3& q
 bool coli_moving_sphere_test(const vec3* p0, const vec3* p1, const vec3* q0, const vec3* q1, f32 r1,
                              f32 r2) {
     f32 t;
-    return moving_spheres(sub(*p0, *q0), offset_change(*p0, *p1, *q0, *q1), r1, r2, &t);
+    return moving_spheres(vec3_sub(*p0, *q0), offset_change(*p0, *p1, *q0, *q1), r1, r2, &t);
 }
 
 bool coli_sphere_sweep_test(const vec4* p0, const vec4* p1, const vec4* q0, const vec4* q1, f32 r1,
                             f32 r2) {
     f32 t;
     vec3 a0 = v3(*p0), a1 = v3(*p1), b0 = v3(*q0), b1 = v3(*q1);
-    return moving_spheres(sub(a0, b0), offset_change(a0, a1, b0, b1), r1, r2, &t);
+    return moving_spheres(vec3_sub(a0, b0), offset_change(a0, a1, b0, b1), r1, r2, &t);
 }
 
 bool coli_moving_sphere_contact(const vec3* p0, vec3* p1, const vec3* q0, vec3* q1, f32 r1,
                                 f32 r2) {
     f32 t;
-    if (!moving_spheres(sub(*p0, *q0), offset_change(*p0, *p1, *q0, *q1), r1, r2, &t)) {
+    if (!moving_spheres(vec3_sub(*p0, *q0), offset_change(*p0, *p1, *q0, *q1), r1, r2, &t)) {
         return false;
     }
-    *p1 = add(*p0, mul(sub(*p1, *p0), t));
-    *q1 = add(*q0, mul(sub(*q1, *q0), t));
+    *p1 = vec3_add(*p0, vec3_scale(vec3_sub(*p1, *p0), t));
+    *q1 = vec3_add(*q0, vec3_scale(vec3_sub(*q1, *q0), t));
     return true;
 }
 
@@ -61,9 +61,9 @@ bool coli_segment_test(const vec3* start, const vec3* end, const vec3* point, f3
 }
 
 void coli_pair_bounce(const vec3* n, vec3* w1, vec3* w2, f32 m1, f32 m2) {
-    f32 j = 2.0f * (dot(*n, *w2) - dot(*n, *w1)) * math_div(m1 * m2, m1 * m2 + m1 * m1);
-    *w1 = add(*w1, mul(*n, j));
-    *w2 = sub(*w2, mul(*n, math_div(m1, m2) * j));
+    f32 j = 2.0f * (vec3_dot(*n, *w2) - vec3_dot(*n, *w1)) * math_div(m1 * m2, m1 * m2 + m1 * m1);
+    *w1 = vec3_add(*w1, vec3_scale(*n, j));
+    *w2 = vec3_sub(*w2, vec3_scale(*n, math_div(m1, m2) * j));
 }
 
 bool stage_coli_ray_rect(const vec3* p, const vec3* q, const coli_rect* rect) {
@@ -98,8 +98,8 @@ void coli_rec_to_world(const ball_contact* in, ball_contact* out) {
 void coli_ball_panel(ball_contact* rec, const coli_panel* panel) {
     f32 r = rec->radius;
     vec3 c = v3(panel->centre), n = v3(panel->normal);
-    if (dot(sub(rec->prev_pos, c), n) < 0.0f) return;
-    if (dot(sub(rec->pos, c), n) > r) return;
+    if (vec3_dot(vec3_sub(rec->prev_pos, c), n) < 0.0f) return;
+    if (vec3_dot(vec3_sub(rec->pos, c), n) > r) return;
     mtx frame;
     frame_translate(frame, c);
     turn_y(frame, ang_atan2(n.x, n.z));
@@ -111,7 +111,7 @@ void coli_ball_panel(ball_contact* rec, const coli_panel* panel) {
     auto edge = [&](const vec3& d, const vec3& degenerate, const vec3& at) {
         f32 s = len2(d);
         if (s > r * r) return;
-        vec3 dir = s <= COLI_EPSILON ? degenerate : mul(d, 1.0f / std::sqrt(s));
+        vec3 dir = s <= COLI_EPSILON ? degenerate : vec3_scale(d, 1.0f / std::sqrt(s));
         coli_contact k = {};
         put(k.point, from_local(frame, at));
         put(k.normal, from_local_dir(frame, dir));

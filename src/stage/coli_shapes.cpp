@@ -27,12 +27,12 @@ void ring_contact(ball_contact* rec, const mtx& frame, const vec3& lq, const vec
                   const f32 tube, vec3 m) {
     vec4 from = v4(lp), to = v4(lq), still = v4(m);
     if (!coli_sphere_sweep_test(&from, &to, &still, &still, rec->radius, tube)) return;
-    vec3 d = sub(lp, m);
+    vec3 d = vec3_sub(lp, m);
     f32 s = len2(d);
     // A ball that began the tick on the ring's centre line has no side.
     if (s <= COLI_EPSILON) return;
-    vec3 n = mul(d, 1.0f / std::sqrt(s));
-    respond_local(rec, frame, add(m, mul(n, tube)), n);
+    vec3 n = vec3_scale(d, 1.0f / std::sqrt(s));
+    respond_local(rec, frame, vec3_add(m, vec3_scale(n, tube)), n);
 }
 
 } // namespace
@@ -40,7 +40,7 @@ void ring_contact(ball_contact* rec, const mtx& frame, const vec3& lq, const vec
 void coli_ball_cone(ball_contact* rec, const stage_cone* cone) {
     f32 r = rec->radius;
     f32 reach = std::fmax(cone->radius, cone->height) + r;
-    if (len2(sub(rec->pos, v3(cone->pos))) > reach * reach) return;
+    if (len2(vec3_sub(rec->pos, v3(cone->pos))) > reach * reach) return;
     mtx frame;
     frame_zyx(frame, v3(cone->pos), cone->rot);
     vec3 l = to_local(frame, rec->pos);
@@ -57,7 +57,7 @@ void coli_ball_cone(ball_contact* rec, const stage_cone* cone) {
     if (u.x < 0.0f) {
         f32 s = len2(u);
         if (s <= COLI_EPSILON) return;
-        vec4 p = v4(apex), n = v4(from_local_dir(slant, mul(u, 1.0f / std::sqrt(s))));
+        vec4 p = v4(apex), n = v4(from_local_dir(slant, vec3_scale(u, 1.0f / std::sqrt(s))));
         coli_ball_plane_response_p(rec, &p, &n, 0);
     } else if (u.x <= std::sqrt(cone->radius * cone->radius + cone->height * cone->height) + r) {
         vec4 p = v4(apex), n = v4(from_local_dir(slant, vec3{0.0f, 1.0f, 0.0f}));
@@ -67,12 +67,12 @@ void coli_ball_cone(ball_contact* rec, const stage_cone* cone) {
 
 void coli_ball_sphere(ball_contact* rec, const stage_sphere* sphere) {
     vec3 c = v3(sphere->centre);
-    vec3 d = sub(rec->pos, c);
+    vec3 d = vec3_sub(rec->pos, c);
     f32 s = len2(d);
     f32 reach = sphere->radius + rec->radius;
     if (s <= reach * reach && s > COLI_EPSILON) {
-        vec3 n = mul(d, 1.0f / std::sqrt(s));
-        respond(*rec, add(c, mul(n, sphere->radius)), n, 0);
+        vec3 n = vec3_scale(d, 1.0f / std::sqrt(s));
+        respond(*rec, vec3_add(c, vec3_scale(n, sphere->radius)), n, 0);
     }
 }
 
@@ -80,7 +80,7 @@ void coli_ball_cylinder(ball_contact* rec, const stage_cylinder* cyl) {
     f32 r = rec->radius, half = cyl->height * 0.5f;
     vec3 c = v3(cyl->centre);
     f32 reach = r + cyl->radius + half;
-    if (len2(sub(rec->pos, c)) > reach * reach) return;
+    if (len2(vec3_sub(rec->pos, c)) > reach * reach) return;
     mtx frame;
     frame_zyx(frame, c, cyl->rot);
     vec3 lq = to_local(frame, rec->pos);
@@ -92,7 +92,7 @@ void coli_ball_cylinder(ball_contact* rec, const stage_cylinder* cyl) {
     if (lp.y < -half || lp.y > half) {
         vec3 axis = from_local_dir(frame, vec3{0.0f, 1.0f, 0.0f});
         coli_disc disc;
-        put(disc.centre, add(c, mul(axis, lp.y < -half ? -half : half)));
+        put(disc.centre, vec3_add(c, vec3_scale(axis, lp.y < -half ? -half : half)));
         disc.radius = cyl->radius;
         disc.rot[0] = lp.y < -half ? s16(cyl->rot[0] - 0x8000) : cyl->rot[0];
         disc.rot[1] = cyl->rot[1];
@@ -111,7 +111,7 @@ void coli_ball_disc(ball_contact* rec, const coli_disc* disc) {
     f32 r = rec->radius;
     vec3 c = v3(disc->centre);
     f32 reach = r + disc->radius;
-    if (len2(sub(rec->pos, c)) > reach * reach) return;
+    if (len2(vec3_sub(rec->pos, c)) > reach * reach) return;
     mtx frame;
     frame_zyx(frame, c, disc->rot);
     vec3 l = to_local(frame, rec->pos);
@@ -121,30 +121,30 @@ void coli_ball_disc(ball_contact* rec, const coli_disc* disc) {
     } else if (rho2 < reach * reach) {
         f32 k = disc->radius / std::sqrt(rho2);
         vec3 rim = {l.x * k, 0.0f, l.z * k};
-        vec3 d = sub(l, rim);
+        vec3 d = vec3_sub(l, rim);
         f32 s = len2(d);
         // A centre on the rim itself has no direction to be pushed in.
         if (s <= COLI_EPSILON) return;
-        respond_local(rec, frame, rim, mul(d, 1.0f / std::sqrt(s)));
+        respond_local(rec, frame, rim, vec3_scale(d, 1.0f / std::sqrt(s)));
     }
 }
 
 void coli_ball_goal_plate(ball_contact* rec, const coli_ring* ring) {
     f32 reach = rec->radius + ring->radius + ring->tube;
-    if (len2(sub(rec->pos, v3(ring->centre))) > reach * reach) return;
+    if (len2(vec3_sub(rec->pos, v3(ring->centre))) > reach * reach) return;
     mtx frame;
     frame_zyx(frame, v3(ring->centre), ring->rot);
     vec3 lq = to_local(frame, rec->pos);
     vec3 lp = to_local(frame, rec->prev_pos);
     vec3 m = {(lq.x + lp.x) * 0.5f, std::fmax((lq.y + lp.y) * 0.5f, GOAL_BOARD_CUT), 0.0f};
     f32 s = len2(m);
-    if (s > ring->radius * ring->radius) m = mul(m, ring->radius / std::sqrt(s));
+    if (s > ring->radius * ring->radius) m = vec3_scale(m, ring->radius / std::sqrt(s));
     ring_contact(rec, frame, lq, lp, ring->tube, m);
 }
 
 void coli_ball_goal_rim(ball_contact* rec, const coli_ring* ring) {
     f32 r = rec->radius;
-    f32 dist = std::sqrt(len2(sub(rec->pos, v3(ring->centre))));
+    f32 dist = std::sqrt(len2(vec3_sub(rec->pos, v3(ring->centre))));
     if (dist > r + ring->radius + ring->tube || dist < (ring->radius - ring->tube) - r) return;
     mtx frame;
     frame_zyx(frame, v3(ring->centre), ring->rot);
@@ -153,7 +153,7 @@ void coli_ball_goal_rim(ball_contact* rec, const coli_ring* ring) {
     vec3 m = {lq.x + lp.x, lq.y + lp.y, 0.0f};
     f32 s = len2(m);
     if (s <= COLI_EPSILON) return;
-    ring_contact(rec, frame, lq, lp, ring->tube, mul(m, ring->radius / std::sqrt(s)));
+    ring_contact(rec, frame, lq, lp, ring->tube, vec3_scale(m, ring->radius / std::sqrt(s)));
 }
 
 void coli_ball_goal(ball_contact* rec, const stage_goal* goal) {
@@ -162,7 +162,7 @@ void coli_ball_goal(ball_contact* rec, const stage_goal* goal) {
     // Without the goal model loaded every part still has its own reach test.
     if (const gcmf_model* model = goal_model()) {
         vec3 c = from_local(frame, v3(model->centre));
-        if (!(std::sqrt(len2(sub(c, rec->pos))) <= model->radius)) return;
+        if (!(std::sqrt(len2(vec3_sub(c, rec->pos))) <= model->radius)) return;
     }
     coli_ring ring;
     put(ring.centre, from_local(frame, vec3{0.0f, GOAL_BOARD_Y, 0.0f}));
@@ -171,8 +171,8 @@ void coli_ball_goal(ball_contact* rec, const stage_goal* goal) {
     for (s32 i = 0; i < 3; ++i)
         ring.rot[i] = goal->rot[i];
     vec3 down = from_local_dir(frame, vec3{0.0f, -1.0f, 0.0f});
-    vec3 d = sub(rec->pos, v3(ring.centre));
-    if (dot(down, d) * math_rsqrt(len2(d)) <= GOAL_RIM_OPEN_COS) coli_ball_goal_rim(rec, &ring);
+    vec3 d = vec3_sub(rec->pos, v3(ring.centre));
+    if (vec3_dot(down, d) * math_rsqrt(len2(d)) <= GOAL_RIM_OPEN_COS) coli_ball_goal_rim(rec, &ring);
     coli_ball_goal_plate(rec, &ring);
     for (f32 x : {GOAL_POST_X, -GOAL_POST_X}) {
         stage_cylinder post = {};
@@ -186,7 +186,7 @@ void coli_ball_goal(ball_contact* rec, const stage_goal* goal) {
 }
 
 void coli_tri_build(coli_tri* out, const vec3* p1, const vec3* p2, const vec3* p3) {
-    vec3 a = sub(*p2, *p1), b = sub(*p3, *p1);
+    vec3 a = vec3_sub(*p2, *p1), b = vec3_sub(*p3, *p1);
     vec3 n = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     *out = coli_tri{};
     put(out->v1, *p1);

@@ -70,7 +70,7 @@ void effect(s16 kind, const vec3& pos, const s16 rot[3], const vec3& vel, bool m
 
 // A point riding the bag's group: where it was a tick ago, in world space.
 vec3 group_motion_world(s32 g, const vec3& local) {
-    return sub(from_local(group_current(g), local), from_local(group_previous(g), local));
+    return vec3_sub(from_local(group_current(g), local), from_local(group_previous(g), local));
 }
 
 // The object's rotation from its hanging direction.
@@ -94,7 +94,7 @@ void confetti_burst(stobj* obj, const goal_bag* bag, const ball_contact* rec) {
     gcmf_model* piece = stage_common_model(82);
     f32 spread = 0.5f * (model_radius(obj->model) - model_radius(piece));
     vec3 vel = from_local_dir(gm, rec ? rec->vel : vec3{0, 0, 0});
-    vel = add(vel, group_motion_world(obj->group, obj->centre));
+    vel = vec3_add(vel, group_motion_world(obj->group, obj->centre));
     (void)bag;
     for (s32 i = 0; i < count; i++) {
         mtx_a_from_translate_v(&centre);
@@ -118,8 +118,8 @@ void goal_bag_open(s32 goal_index, ball_contact* rec) {
     bag->state = 1;
     obj->state = 2;
     obj->radius = 0.5f * model_radius(obj->model);
-    obj->centre_offset = mul(model_centre(obj->model), 0.5f);
-    if (rec) obj->offset_speed = add(obj->offset_speed, mul(rec->vel, 0.5f));
+    obj->centre_offset = vec3_scale(model_centre(obj->model), 0.5f);
+    if (rec) obj->offset_speed = vec3_add(obj->offset_speed, vec3_scale(rec->vel, 0.5f));
     stobj_sound(22);
     stobj_sound(295);
     if (bag->open_timer == -1) bag->open_timer = info.timer;
@@ -222,13 +222,13 @@ void goal_bag_main(stobj* obj) {
     vec3& swing = obj->offset_speed;
     bool moving = group_moves(obj->group);
     vec3 g = moving ? to_local_dir(group_current(obj->group), global_gravity) : global_gravity;
-    swing = add(swing, mul(g, 0.008f));
+    swing = vec3_add(swing, vec3_scale(g, 0.008f));
     if (moving) {
         vec3 motion =
             to_local_dir(group_current(obj->group), group_motion_world(obj->group, obj->centre));
-        swing = add(swing, mul(sub(motion, swing), 0.019999981f));
+        swing = vec3_add(swing, vec3_scale(vec3_sub(motion, swing), 0.019999981f));
     } else {
-        swing = mul(swing, 0.98f);
+        swing = vec3_scale(swing, 0.98f);
     }
     // The goal's top bar: the line through (0, 3.55, 0) of the goal's frame
     // along its x axis.
@@ -237,53 +237,53 @@ void goal_bag_main(stobj* obj) {
     vec3 bar_point = from_local(goal, vec3{0, BAR_HEIGHT, 0});
     vec3 bar_axis = from_local_dir(goal, vec3{1, 0, 0});
     f32 r = obj->radius;
-    vec3 end = add(obj->position, mul(dir, r));
-    vec3 rel = sub(end, bar_point);
-    vec3 off = sub(rel, mul(bar_axis, dot(rel, bar_axis)));
+    vec3 end = vec3_add(obj->position, vec3_scale(dir, r));
+    vec3 rel = vec3_sub(end, bar_point);
+    vec3 off = vec3_sub(rel, vec3_scale(bar_axis, vec3_dot(rel, bar_axis)));
     f32 dist = length(off);
     if (dist < r && dist > 0.0f) {
-        vec3 n = mul(off, 1.0f / dist);
-        end = add(end, mul(n, r - dist));
-        dir = unit(sub(end, obj->position));
-        f32 into = dot(swing, n);
-        if (into < 0.0f) swing = sub(swing, mul(n, 1.5f * into));
+        vec3 n = vec3_scale(off, 1.0f / dist);
+        end = vec3_add(end, vec3_scale(n, r - dist));
+        dir = unit(vec3_sub(end, obj->position));
+        f32 into = vec3_dot(swing, n);
+        if (into < 0.0f) swing = vec3_sub(swing, vec3_scale(n, 1.5f * into));
     }
-    swing = sub(swing, mul(dir, dot(swing, dir)));
-    dir = unit(add(dir, swing));
+    swing = vec3_sub(swing, vec3_scale(dir, vec3_dot(swing, dir)));
+    dir = unit(vec3_add(dir, swing));
     rotation_follow(obj);
 
-    vec3 look = sub(mul(obj->centre, 2.0f), obj->position);
+    vec3 look = vec3_sub(vec3_scale(obj->centre, 2.0f), obj->position);
     look = from_local(group_current(obj->group), look);
     ape_look_target_offer(5, &look, 1.0f);
 }
 
 void goal_bag_collide(stobj* obj, ball_contact* rec) {
     goal_bag* bag = bag_of(obj);
-    vec3 n = unit(sub(rec->pos, obj->centre));
+    vec3 n = unit(vec3_sub(rec->pos, obj->centre));
     if (len2(n) == 0.0f) n = {0, 1, 0};
-    vec3 u = sub(obj->centre, obj->prev_centre);
+    vec3 u = vec3_sub(obj->centre, obj->prev_centre);
     vec3& v = rec->vel;
-    f32 j = -1.5f * dot(n, v);
-    if (j > 0.0f) v = add(v, mul(n, j));
-    vec3 placed = add(obj->centre, mul(n, obj->radius + rec->radius));
-    rec->prev_pos = add(rec->prev_pos, sub(placed, rec->pos));
+    f32 j = -1.5f * vec3_dot(n, v);
+    if (j > 0.0f) v = vec3_add(v, vec3_scale(n, j));
+    vec3 placed = vec3_add(obj->centre, vec3_scale(n, obj->radius + rec->radius));
+    rec->prev_pos = vec3_add(rec->prev_pos, vec3_sub(placed, rec->pos));
     rec->pos = placed;
     vec3& dir = obj->offset;
     vec3& swing = obj->offset_speed;
-    vec3 t = unit(sub(n, mul(dir, dot(n, dir))));
-    vec3 w = sub(add(u, swing), v);
-    f32 tw = dot(t, w);
+    vec3 t = unit(vec3_sub(n, vec3_scale(dir, vec3_dot(n, dir))));
+    vec3 w = vec3_sub(vec3_add(u, swing), v);
+    f32 tw = vec3_dot(t, w);
     if (tw > 0.0f) {
-        vec3 w2 = sub(w, mul(t, 2.0f * tw));
-        swing = sub(add(v, w2), u);
+        vec3 w2 = vec3_sub(w, vec3_scale(t, 2.0f * tw));
+        swing = vec3_sub(vec3_add(v, w2), u);
     }
-    swing = sub(swing, mul(dir, dot(swing, dir)));
+    swing = vec3_sub(swing, vec3_scale(dir, vec3_dot(swing, dir)));
     if (bag && bag->state != 0) {
-        f32 k = -2.0f * dot(dir, v);
+        f32 k = -2.0f * vec3_dot(dir, v);
         if (k < 0.0f) bag->opening_speed += k;
     }
     if (j > 0.1f) {
-        vec3 vel = mul(add(u, swing), 0.25f);
+        vec3 vel = vec3_scale(vec3_add(u, swing), 0.25f);
         s32 counts[2] = {std::min(24, s32(std::floor(16.0f + 16.0f * j))),
                          std::min(18, s32(std::floor(12.0f + 12.0f * j)))};
         const s16 kinds[2] = {EFFECT_STAR, EFFECT_SPARK};
@@ -296,7 +296,7 @@ void goal_bag_collide(stobj* obj, ball_contact* rec) {
                 mtx_a_from_rot_y(s16(angle));
                 vec3 out;
                 mtx_a_tf_vec_xyz(&out, 0, 0, 1.0f);
-                vec3 pv = add(from_local_dir(gm, vel), mul(out, 0.02f * random01()));
+                vec3 pv = vec3_add(from_local_dir(gm, vel), vec3_scale(out, 0.02f * random01()));
                 s16 rot[3] = {0, s16(angle), 0};
                 effect(kinds[k], centre, rot, pv, true);
             }

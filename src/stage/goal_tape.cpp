@@ -56,7 +56,7 @@ void relay(goal_tape* tape, f32 y, f32 keep_velocity) {
     for (s32 i = 0; i < GOAL_TAPE_POINTS; i++) {
         goal_rope_point& p = tape->points[i];
         p.pos = {1.75f * p.t - TAPE_HALF_WIDTH, y, 0.0f};
-        p.vel = mul(p.vel, keep_velocity);
+        p.vel = vec3_scale(p.vel, keep_velocity);
         p.normal = unit(vec3{p.normal.x * 0.25f, p.normal.y * 0.25f, 0.75f + 0.25f * p.normal.z});
     }
     link_whole(tape);
@@ -117,7 +117,7 @@ void goal_tape_setup(coli_header* groups, s32 count) {
             bag.goal_last = goal.pad;
             stobj b{};
             b.type = (mode.flag & 0x10) ? STOBJ_GOAL_BAG_ALT : STOBJ_GOAL_BAG;
-            b.home = add(v3(goal.pos), from_local_dir(rotation_zyx(goal.rot), vec3{0, 2.8f, 0}));
+            b.home = vec3_add(v3(goal.pos), from_local_dir(rotation_zyx(goal.rot), vec3{0, 2.8f, 0}));
             for (s32 a = 0; a < 3; a++)
                 b.rot[a] = goal.rot[a];
             b.scale = {1, 1, 1};
@@ -194,9 +194,9 @@ void goal_tape_main(stobj* obj) {
     if (moving) {
         vec3 now = from_local(group_current(obj->group), obj->position);
         vec3 before = from_local(group_previous(obj->group), obj->position);
-        d = to_local_dir(frame, sub(before, now));
+        d = to_local_dir(frame, vec3_sub(before, now));
     }
-    vec3 g = mul(to_local_dir(frame, global_gravity), 0.004f);
+    vec3 g = vec3_scale(to_local_dir(frame, global_gravity), 0.004f);
 
     goal_rope_point* pts = tape->points;
     for (s32 i = 0; i < GOAL_TAPE_POINTS; i++) {
@@ -208,24 +208,24 @@ void goal_tape_main(stobj* obj) {
                                     : (p.flags & ROPE_LINK_NEXT) && i < GOAL_TAPE_POINTS - 1;
             if (!linked) continue;
             const goal_rope_point& n = pts[side == 0 ? i - 1 : i + 1];
-            s = add(s, n.normal);
+            s = vec3_add(s, n.normal);
             f32 rest = side == 0 ? n.rest : p.rest;
-            vec3 to = sub(n.pos, p.pos);
+            vec3 to = vec3_sub(n.pos, p.pos);
             f32 len = length(to);
-            vec3 u = len > 0.0f ? mul(to, 1.0f / len) : vec3{0, 0, 0};
+            vec3 u = len > 0.0f ? vec3_scale(to, 1.0f / len) : vec3{0, 0, 0};
             if (len <= rest) {
-                p.pos = sub(n.pos, mul(u, rest));
-                p.vel = sub(p.vel, mul(u, dot(p.vel, u)));
+                p.pos = vec3_sub(n.pos, vec3_scale(u, rest));
+                p.vel = vec3_sub(p.vel, vec3_scale(u, vec3_dot(p.vel, u)));
             } else {
-                p.vel = add(p.vel, mul(u, 1.05f * (len - rest)));
+                p.vel = vec3_add(p.vel, vec3_scale(u, 1.05f * (len - rest)));
             }
         }
-        p.vel = add(p.vel, g);
+        p.vel = vec3_add(p.vel, g);
         mtx_a_from_rot_y(s16(s32(49152.0f * (p.vel.x + p.vel.z))));
         mtx_a_rotate_x(s16(s32(98304.0f * p.vel.y)));
         vec3 turned;
         mtx_a_tf_vec(&p.normal, &turned);
-        p.normal = unit(add(turned, mul(sub(s, turned), 0.075f)));
+        p.normal = unit(vec3_add(turned, vec3_scale(vec3_sub(s, turned), 0.075f)));
     }
 
     f32 step = 0.016666668f;
@@ -242,10 +242,10 @@ void goal_tape_main(stobj* obj) {
         bool loose =
             (p.flags & (ROPE_LINK_PREV | ROPE_LINK_NEXT)) != (ROPE_LINK_PREV | ROPE_LINK_NEXT);
         if (moving && loose)
-            p.vel = add(p.vel, mul(sub(d, p.vel), 0.14999998f));
+            p.vel = vec3_add(p.vel, vec3_scale(vec3_sub(d, p.vel), 0.14999998f));
         else
-            p.vel = mul(p.vel, 0.85f);
-        p.pos = add(p.pos, p.vel);
+            p.vel = vec3_scale(p.vel, 0.85f);
+        p.pos = vec3_add(p.pos, p.vel);
         if (p.pos.y < tape->ground_height) {
             p.pos.y = tape->ground_height;
             p.vel.y = 0.0f;
@@ -267,20 +267,20 @@ void goal_tape_collide(stobj* obj, ball_contact* rec) {
     bool touched = false;
     for (goal_rope_point& p : tape->points) {
         if (p.flags & ROPE_PINNED) continue;
-        vec3 e = sub(p.pos, b);
+        vec3 e = vec3_sub(p.pos, b);
         if (std::fabs(e.x) > r || std::fabs(e.y) > r || std::fabs(e.z) > r) continue;
         if (len2(e) > r * r) continue;
-        e = len2(e) > 0.0f ? mul(unit(e), r) : vec3{0, r, 0};
-        vec3 moved = add(b, e);
-        vec3 disp = sub(moved, p.pos);
+        e = len2(e) > 0.0f ? vec3_scale(unit(e), r) : vec3{0, r, 0};
+        vec3 moved = vec3_add(b, e);
+        vec3 disp = vec3_sub(moved, p.pos);
         p.pos = moved;
-        p.vel = add(p.vel, disp);
-        push = add(push, mul(unit(e), -0.05f * length(disp)));
-        vec3 toward = dot(e, p.normal) < 0.0f ? mul(e, -1.0f) : e;
-        p.normal = unit(add(p.normal, mul(sub(toward, p.normal), 0.125f)));
+        p.vel = vec3_add(p.vel, disp);
+        push = vec3_add(push, vec3_scale(unit(e), -0.05f * length(disp)));
+        vec3 toward = vec3_dot(e, p.normal) < 0.0f ? vec3_scale(e, -1.0f) : e;
+        p.normal = unit(vec3_add(p.normal, vec3_scale(vec3_sub(toward, p.normal), 0.125f)));
         touched = true;
     }
-    if (touched) rec->vel = add(rec->vel, from_local_dir(frame, push));
+    if (touched) rec->vel = vec3_add(rec->vel, from_local_dir(frame, push));
 }
 
 void goal_tape_break(s32 goal_index, ball_contact* contact) {
@@ -298,7 +298,7 @@ void goal_tape_break(s32 goal_index, ball_contact* contact) {
     f32 best = 0.0f;
     for (s32 i = 0; i < GOAL_TAPE_POINTS - 1; i++) {
         if (!(tape->points[i].flags & ROPE_LINK_NEXT)) continue;
-        f32 d2 = len2(sub(tape->points[i].pos, b));
+        f32 d2 = len2(vec3_sub(tape->points[i].pos, b));
         if (d2 > 17.5f * 17.5f || (cut >= 0 && d2 >= best)) continue;
         best = d2;
         cut = i;
@@ -306,8 +306,8 @@ void goal_tape_break(s32 goal_index, ball_contact* contact) {
     if (cut >= 0) {
         tape->points[cut].flags &= ~ROPE_LINK_NEXT;
         tape->points[cut + 1].flags &= ~ROPE_LINK_PREV;
-        tape->points[cut].vel = add(tape->points[cut].vel, v);
-        tape->points[cut + 1].vel = add(tape->points[cut + 1].vel, v);
+        tape->points[cut].vel = vec3_add(tape->points[cut].vel, v);
+        tape->points[cut + 1].vel = vec3_add(tape->points[cut + 1].vel, v);
     }
     obj->state = 1;
     tape->broken = 1;
@@ -361,8 +361,8 @@ s32 goal_tape_strip_build(const goal_tape* tape, goal_tape_vertex* out, s32 runs
             runs[count++] = len;
             for (s32 k = i; k <= j; k++) {
                 const goal_rope_point& p = tape->points[k];
-                out[n++] = {add(p.pos, vec3{0, 0.125f, 0}), p.normal, p.t, 1.0f};
-                out[n++] = {sub(p.pos, vec3{0, 0.125f, 0}), p.normal, p.t, 0.0f};
+                out[n++] = {vec3_add(p.pos, vec3{0, 0.125f, 0}), p.normal, p.t, 1.0f};
+                out[n++] = {vec3_sub(p.pos, vec3{0, 0.125f, 0}), p.normal, p.t, 0.0f};
             }
         }
         i = j + 1;

@@ -96,7 +96,7 @@ bool stage_coli_bounds_test(const coli_group_state* state, const coli_header* he
         if (bit < 8 && (header->coli_mask >> bit) & 1) return false;
     }
     if (!header->ref_points.items) return true;
-    vec3 d = sub(v3(state->ref_point), v3(sphere->centre));
+    vec3 d = vec3_sub(v3(state->ref_point), v3(sphere->centre));
     f32 reach = state->radius + sphere->radius;
     return len2(d) - reach * reach <= 0.0f;
 }

@@ -5,6 +5,7 @@
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx_ops.h"
+#include "core/math/math_vec.h"
 #include "stage/coli_frames.h"
 #include "stage/stage_coli.h"
 #include "stage/stcoli.h"
@@ -41,20 +42,8 @@ inline void put(f32* d, const vec3& s) {
     d[1] = s.y;
     d[2] = s.z;
 }
-inline vec3 add(const vec3& a, const vec3& b) {
-    return vec3{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline vec3 sub(const vec3& a, const vec3& b) {
-    return vec3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline vec3 mul(const vec3& a, f32 s) {
-    return vec3{a.x * s, a.y * s, a.z * s};
-}
-inline f32 dot(const vec3& a, const vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 inline f32 len2(const vec3& a) {
-    return dot(a, a);
+    return vec3_dot(a, a);
 }
 
 // Frames: a point into a rigid frame and back out; directions by rotation.
@@ -134,26 +123,26 @@ template <class R> void respond(R& q, const vec3& point, const vec3& n, u16 surf
     ball_contact& p = params(q);
     vec3 pos = v3(q.pos);
     f32 r = q.radius;
-    f32 d = dot(sub(pos, point), n);
+    f32 d = vec3_dot(vec3_sub(pos, point), n);
     if (!(d <= r)) return;
     if (surface & COLI_SURFACE_FLAG2) q.flags |= COLI_HIT_FLAG2;
     bool first = !(q.flags & COLI_HIT);
     bool record = first;
-    put(q.pos, add(pos, mul(n, r - d)));
+    put(q.pos, vec3_add(pos, vec3_scale(n, r - d)));
     vec3 vel = v3(q.vel);
-    f32 vn = dot(vel, n);
+    f32 vn = vec3_dot(vel, n);
     if (vn < -COLI_EPSILON && p.restitution > COLI_EPSILON) {
         if (vn < p.impact_speed) {
             p.impact_speed = vn;
             p.impact_group = q.frame_group;
             record = true;
         }
-        if (first) vel = sub(vel, mul(sub(vel, mul(n, vn)), p.friction));
+        if (first) vel = vec3_sub(vel, vec3_scale(vec3_sub(vel, vec3_scale(n, vn)), p.friction));
         f32 g5 = COLI_BOUNCE_G * p.gravity;
         if (vn < -g5) {
-            vel = sub(vel, mul(n, (1.0f + p.restitution) * (vn + g5) - g5));
+            vel = vec3_sub(vel, vec3_scale(n, (1.0f + p.restitution) * (vn + g5) - g5));
         } else {
-            vel = sub(vel, mul(n, vn));
+            vel = vec3_sub(vel, vec3_scale(n, vn));
         }
         put(q.vel, vel);
     }
@@ -174,15 +163,15 @@ template <class R> void change_frame(R& q, s32 g) {
         vec3 pos = p1, prev = q1;
         p1 = from_local(s.current, pos);
         q1 = from_local(s.previous, prev);
-        u1 = add(from_local_dir(s.current, u1),
-                 sub(sub(p1, q1), from_local_dir(s.current, sub(pos, prev))));
+        u1 = vec3_add(from_local_dir(s.current, u1),
+                 vec3_sub(vec3_sub(p1, q1), from_local_dir(s.current, vec3_sub(pos, prev))));
     }
     if (g > 0) {
         const coli_group_state& s = coli_group_states[g];
         vec3 pos = to_local(s.current, p1);
         vec3 prev = to_local(s.previous, q1);
-        u1 = add(to_local_dir(s.current, u1),
-                 sub(sub(pos, prev), to_local_dir(s.current, sub(p1, q1))));
+        u1 = vec3_add(to_local_dir(s.current, u1),
+                 vec3_sub(vec3_sub(pos, prev), to_local_dir(s.current, vec3_sub(p1, q1))));
         p1 = pos;
         q1 = prev;
     }
@@ -212,11 +201,11 @@ struct tri_marker {
 // the tick on the open side and end it within its radius of the plane.
 template <class R, class M> inline bool near_plane(R& q, coli_tri* t, M mk) {
     vec3 v1 = v3(t->v1), n = v3(t->normal);
-    if (dot(sub(v3(q.prev_pos), v1), n) < 0.0f) {
+    if (vec3_dot(vec3_sub(v3(q.prev_pos), v1), n) < 0.0f) {
         mk(t);
         return false;
     }
-    if (!(dot(sub(v3(q.pos), v1), n) <= q.radius)) {
+    if (!(vec3_dot(vec3_sub(v3(q.pos), v1), n) <= q.radius)) {
         mk(t);
         return false;
     }
@@ -303,7 +292,7 @@ s32 tri_edge(R& q, const mtx& plane, const vec3& lq, const vec3& lp, const f32 a
         if ((cur.x < -room && prev.x < -room) || (cur.x > len + room && prev.x > len + room))
             return 0;
     }
-    vec3 d = sub(cur, prev);
+    vec3 d = vec3_sub(cur, prev);
     // E2: turned about x so that the move runs towards -z with no y part.
     s16 turn = s16(-ang_atan2(d.y, d.z) - 0x8000);
     f32 s2, c2;
@@ -361,10 +350,10 @@ void tri_vertices(R& q, coli_tri* t, const mtx* cached = nullptr, M mk = {}) {
         {0.0f, 0.0f, 0.0f}, {t->v2[0], t->v2[1], 0.0f}, {t->v3[0], t->v3[1], 0.0f}};
     f32 r2 = q.radius * q.radius;
     for (const vec3& v : corners) {
-        vec3 d = sub(lq, v);
+        vec3 d = vec3_sub(lq, v);
         f32 s = len2(d);
         if (s <= r2 && s > COLI_EPSILON) {
-            respond(q, from_local(plane, v), from_local_dir(plane, mul(d, 1.0f / std::sqrt(s))), 0);
+            respond(q, from_local(plane, v), from_local_dir(plane, vec3_scale(d, 1.0f / std::sqrt(s))), 0);
         }
     }
 }

@@ -100,7 +100,7 @@ bool probe(const vec3* point, stage_probe_result* out, vec3* motion, bool shapes
         if ((out->flags & 1) && search.group > 0) {
             const coli_group_state& s = coli_group_states[search.group];
             vec3 before = from_local(s.previous, to_local(s.current, out->point));
-            *motion = sub(out->point, before);
+            *motion = vec3_sub(out->point, before);
         }
     }
     return out->flags & 1;
@@ -124,18 +124,18 @@ bool coli_probe_tri(const vec4* point, const vec4* dir, const coli_tri* tri, vec
                     vec4* normal) {
     vec3 p = v3(*point), d = v3(*dir), v1 = v3(tri->v1), n = v3(tri->normal);
     *hit = *point;
-    f32 a = dot(sub(p, v1), n);
+    f32 a = vec3_dot(vec3_sub(p, v1), n);
     if (a < 0.0f) return false;
     *normal = v4(n);
-    f32 b = dot(d, n);
+    f32 b = vec3_dot(d, n);
     if (b > 0.0f) return false;
     // A direction along the plane (b = 0) gives no finite t; the reach test
     // below turns that into a miss.
     f32 t = math_div(a, b);
-    vec3 h = sub(p, mul(d, t));
+    vec3 h = vec3_sub(p, vec3_scale(d, t));
     f32 reach =
         std::fmax(tri->v2[0] * tri->v2[0], tri->v3[0] * tri->v3[0] + tri->v3[1] * tri->v3[1]);
-    if (!(len2(sub(h, v1)) <= reach)) return false;
+    if (!(len2(vec3_sub(h, v1)) <= reach)) return false;
     mtx plane;
     coli_tri_plane_frame(tri, &plane);
     vec3 l = to_local(plane, h);
@@ -150,17 +150,17 @@ bool coli_probe_sphere(const vec4* point, const vec4* dir, const stage_sphere* s
     vec3 p = v3(*point), d = v3(*dir), c = v3(sphere->centre);
     f32 a = len2(d);
     if (a < COLI_EPSILON) return false;
-    vec3 w = sub(p, c);
-    f32 b = dot(w, d);
+    vec3 w = vec3_sub(p, c);
+    f32 b = vec3_dot(w, d);
     if (b > 0.0f) return false;
     f32 cc = len2(w) - sphere->radius * sphere->radius;
     if (cc < 0.0f) return false;
     f32 disc = b * b - a * cc;
     if (disc < COLI_EPSILON) return false;
     f32 t = (b + std::sqrt(disc)) / a;
-    vec3 h = sub(p, mul(d, t));
+    vec3 h = vec3_sub(p, vec3_scale(d, t));
     *hit = v4(h);
-    *normal = v4(mul(sub(h, c), math_div(1.0f, sphere->radius)));
+    *normal = v4(vec3_scale(vec3_sub(h, c), math_div(1.0f, sphere->radius)));
     return true;
 }
 
@@ -179,7 +179,7 @@ bool coli_probe_cylinder(const vec4* point, const vec4* dir, const stage_cylinde
             f32 disc = b * b - a * c;
             if (disc < COLI_EPSILON) return false;
             f32 t = (b + std::sqrt(disc)) / a;
-            vec3 h = sub(p, mul(d, t));
+            vec3 h = vec3_sub(p, vec3_scale(d, t));
             if (std::fabs(h.y) <= half) {
                 f32 k = math_div(1.0f, cyl->radius);
                 *hit = v4(from_local(frame, h));
@@ -202,7 +202,7 @@ bool coli_probe_cylinder(const vec4* point, const vec4* dir, const stage_cylinde
     } else {
         return false;
     }
-    vec3 h = add(p, mul(d, math_div(end - p.y, d.y)));
+    vec3 h = vec3_add(p, vec3_scale(d, math_div(end - p.y, d.y)));
     if (!(h.x * h.x + h.z * h.z <= r2)) return false;
     *hit = v4(from_local(frame, h));
     *normal = v4(from_local_dir(frame, axis));
@@ -224,14 +224,14 @@ bool coli_probe_cone(const vec4* point, const vec4* dir, const stage_cone* cone,
     f32 disc = b * b - a * c;
     if (!(disc >= COLI_EPSILON)) return false;
     f32 t = -(b + std::sqrt(disc)) / a;
-    vec3 h = add(p, mul(d, t));
+    vec3 h = vec3_add(p, vec3_scale(d, t));
     if (!(-cone->height <= h.y && h.y <= 0.0f)) return false;
     *hit = v4(from_local(frame, h));
     f32 rho2 = h.x * h.x + h.z * h.z;
     vec3 n = {0.0f, 1.0f, 0.0f};
     if (rho2 > COLI_EPSILON) {
         n = vec3{h.x, std::sqrt(rho2) * slope, h.z};
-        n = mul(n, math_rsqrt(len2(n)));
+        n = vec3_scale(n, math_rsqrt(len2(n)));
     }
     *normal = v4(from_local_dir(frame, n));
     return true;

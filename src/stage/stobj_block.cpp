@@ -44,9 +44,9 @@ void stobj_block_main(stobj* obj) {
         obj->timer--;
         if (obj->timer < 0) obj->flags |= STOBJ_FLAG_COLLIDE;
     }
-    obj->velocity = add(obj->velocity, mul(sub(obj->home, obj->position), 0.1f));
-    obj->velocity = mul(obj->velocity, 0.9f);
-    obj->position = add(obj->position, obj->velocity);
+    obj->velocity = vec3_add(obj->velocity, vec3_scale(vec3_sub(obj->home, obj->position), 0.1f));
+    obj->velocity = vec3_scale(obj->velocity, 0.9f);
+    obj->position = vec3_add(obj->position, obj->velocity);
 }
 
 void stobj_block_collide(stobj* obj, ball_contact* rec) {
@@ -59,10 +59,10 @@ void stobj_block_collide(stobj* obj, ball_contact* rec) {
         local.vel.z -= 0.05f * push;
         vec3 along;
         mtx_a_tf_vec_xyz(&along, 0, 0, push);
-        obj->position = add(obj->position, along);
-        obj->velocity = sub(obj->position, obj->prev_position);
+        obj->position = vec3_add(obj->position, along);
+        obj->velocity = vec3_sub(obj->position, obj->prev_position);
     }
-    if (!stobj_chosen_block && length(sub(obj->position, obj->home)) > 1.0f) {
+    if (!stobj_chosen_block && length(vec3_sub(obj->position, obj->home)) > 1.0f) {
         stobj_chosen_block = obj;
         if (stobj_block_colour* c = colour_of(obj)) {
             c->r += 1.0f;

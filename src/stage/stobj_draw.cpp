@@ -187,7 +187,7 @@ void stobj_bumper2_draw(stobj* obj) {
         f32 hr = m * halo->radius;
         if (d > 0.01f + hr) {
             f32 f = (d - hr) / d;
-            at = mul(at, f);
+            at = vec3_scale(at, f);
             m *= f;
         }
         mtx_a_from_translate_v(&at);
@@ -256,7 +256,7 @@ void stobj_block_draw(stobj* obj) {
     f32 d = length(at);
     if (!glow || at.z >= 0.0f || d <= 1.179f) return;
     f32 f = (d - 1.179f) / d;
-    vec3 toward = mul(at, f); // pulled toward the eye
+    vec3 toward = vec3_scale(at, f); // pulled toward the eye
     mtx_a_from_translate_v(&toward);
     mtx_a_scale_uniform(f * (0.5f + (r + g + b) / 6.0f));
     stage_load_matrix();

@@ -40,7 +40,7 @@ inline mtx compose(const mtx& outer, const mtx& inner) {
 }
 inline vec3 unit(const vec3& v) {
     f32 l2 = len2(v);
-    return l2 > 0.0f ? mul(v, 1.0f / std::sqrt(l2)) : v;
+    return l2 > 0.0f ? vec3_scale(v, 1.0f / std::sqrt(l2)) : v;
 }
 inline f32 length(const vec3& v) {
     return std::sqrt(len2(v));

@@ -25,8 +25,8 @@ void stobj_membrane_collide(stobj* obj, ball_contact* rec) {
     frame_zyx(m, vec3{0, 0, 0}, obj->rot);
     vec3 n = from_local_dir(m, vec3{0, 0, -1.0f});
     f32 r = rec->radius;
-    f32 d = dot(sub(rec->pos, obj->position), n);
+    f32 d = vec3_dot(vec3_sub(rec->pos, obj->position), n);
     if (std::fabs(d) > r || r <= 0.0f) return;
     f32 k = d > 0.0f ? 0.006f * (1.0f - d / r) : -0.006f * (1.0f + d / r);
-    rec->vel = add(rec->vel, mul(n, k));
+    rec->vel = vec3_add(rec->vel, vec3_scale(n, k));
 }

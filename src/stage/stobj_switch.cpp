@@ -25,7 +25,7 @@ const stage_switch* entry_of(const stobj* obj) {
 void place_on_offset(stobj* obj) {
     mtx m;
     frame_zyx(m, vec3{0, 0, 0}, obj->rot);
-    obj->position = add(obj->home, from_local_dir(m, obj->offset));
+    obj->position = vec3_add(obj->home, from_local_dir(m, obj->offset));
 }
 
 } // namespace

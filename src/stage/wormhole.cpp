@@ -48,7 +48,7 @@ void entry_frame(const mtx& group, const stage_wormhole* w, mtx* out) {
 vec3 group_motion(s32 g, const vec3& p) {
     mtx id = identity();
     vec3 local = to_local(group_current(g, id), p);
-    return sub(p, from_local(group_previous(g, id), local));
+    return vec3_sub(p, from_local(group_previous(g, id), local));
 }
 
 s32 group_index(const coli_group_state* s) {
@@ -108,11 +108,11 @@ bool wormhole_transform(s32 w, wormhole_xform* out) {
 
 void wormhole_carry_point(vec3* point, vec3* velocity, const wormhole_xform* xf) {
     // Relative to the entry's moving parts in, relative to the partner's out.
-    vec3 rel = sub(*velocity, group_motion(group_index(xf->entry_group), *point));
+    vec3 rel = vec3_sub(*velocity, group_motion(group_index(xf->entry_group), *point));
     vec3 p = from_local(xf->x, *point);
     vec3 v = from_local_dir(xf->x, rel);
     *point = p;
-    *velocity = add(v, group_motion(group_index(xf->partner_group), p));
+    *velocity = vec3_add(v, group_motion(group_index(xf->partner_group), p));
 }
 
 void wormhole_angles_yxz(const mtx* m, s16 out[3]) {

@@ -287,12 +287,18 @@ std::vector<u8> bitmap_group_tpl(s32 group, s32 column) {
 }
 
 std::vector<mkdisc_file> bitmap_group_pack_files() {
-    std::vector<mkdisc_file> files;
-    for (s32 g = 0; g < BITMAP_GROUP_COUNT; ++g) {
-        const s32 columns = has_variants(g) ? BITMAP_LANGUAGE_COLUMNS : 1;
-        for (s32 col = 0; col < columns; ++col)
-            files.push_back({pack_name(bitmap_group_files[g][col]), bitmap_group_tpl(g, col)});
-    }
+    // Painting every group in every language takes many seconds under the
+    // sanitizers, and the pictures never change within a process: a test
+    // binary that boots the pack for each of its cases paints it once.
+    static const std::vector<mkdisc_file> files = [] {
+        std::vector<mkdisc_file> out;
+        for (s32 g = 0; g < BITMAP_GROUP_COUNT; ++g) {
+            const s32 columns = has_variants(g) ? BITMAP_LANGUAGE_COLUMNS : 1;
+            for (s32 col = 0; col < columns; ++col)
+                out.push_back({pack_name(bitmap_group_files[g][col]), bitmap_group_tpl(g, col)});
+        }
+        return out;
+    }();
     return files;
 }
 

@@ -3,8 +3,26 @@
 #pragma once
 #include "core/math/math_types.h"
 
+#include <cmath>
+
 inline f32 vec3_dot(const vec3& a, const vec3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline vec3 vec3_add(const vec3& a, const vec3& b) {
+    return vec3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline vec3 vec3_sub(const vec3& a, const vec3& b) {
+    return vec3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline vec3 vec3_scale(const vec3& a, f32 k) {
+    return vec3{a.x * k, a.y * k, a.z * k};
+}
+inline f32 vec3_len(const vec3& a) {
+    return std::sqrt(vec3_dot(a, a));
+}
+// a + (b - a) x t
+inline vec3 vec3_lerp(const vec3& a, const vec3& b, f32 t) {
+    return vec3{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 inline vec3 vec3_cross(const vec3& a, const vec3& b) {
     return vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
