@@ -18,7 +18,7 @@ namespace {
 // player's slot.
 void traced_get_ball(s32 slot, replay_ball_frame* out, f32 t) {
     replay_get_ball(slot, out, t);
-    if (!replay_trace || slot != replay_playback_slot() || !replay_slot_get(slot)) return;
+    if (!replay_trace || slot != replay_playback_slot() || !replay_slot_holds(slot)) return;
     u32 bits[4];
     std::memcpy(&bits[0], &t, 4);
     std::memcpy(&bits[1], out->position, 12);
@@ -45,7 +45,7 @@ void hooks_replay_install() {
     camera_replay_ball_hook = [](s32 player, f32 frames_back, vec3* out) {
         if (player < 0 || player > 3) return false;
         const s32 slot = replay_playback.slot[player];
-        if (!replay_slot_get(slot)) return false;
+        if (!replay_slot_holds(slot)) return false;
         replay_ball_frame f{};
         replay_get_ball(slot, &f, frames_back);
         *out = {f.position[0], f.position[1], f.position[2]};

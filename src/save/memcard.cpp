@@ -61,17 +61,9 @@ void mc_release(void* p) {
 
 namespace {
 
-// The replay list and the delete come later; until then they end as quit.
-void phase_stand_in(mc_state* s) {
-    if (s->step == MC_STEP_NONE) return;
-    s->job->result = MC_RESULT_QUIT;
-    mc_result_word = s->job->result;
-    mc_end_now(s);
-}
-
 using phase_handler = void (*)(mc_state*);
-constexpr phase_handler phase_handlers[4] = {memcard_phase_save, memcard_phase_load, phase_stand_in,
-                                             phase_stand_in};
+constexpr phase_handler phase_handlers[4] = {memcard_phase_save, memcard_phase_load,
+                                             memcard_phase_replay, memcard_phase_delete};
 
 u8 pad_input() {
     u16 buttons = 0, dirs = 0, stick = 0;
@@ -142,6 +134,7 @@ void memcard_start(s32 phase, s32, const mc_request* r) {
     if (phase == MEMCARD_REPLAY_LIST) {
         j->flags |= MC_JOB_CALLER_BUFFER;
         j->data = static_cast<u8*>(r->data);
+        j->data_size = r->size;
         std::snprintf(j->dir, sizeof j->dir, "%s", j->row->dir);
         j->rep = static_cast<u8*>(mc_alloc(MC_REP_SIZE));
     } else if (phase == MEMCARD_DELETE) {
@@ -385,6 +378,35 @@ bool mc_card_lost(mc_state* s) {
         return false;
     }
     return true;
+}
+
+bool mc_card_watch_to(mc_state* s, s32 error_step) {
+    mc_card_request* r = mc_req();
+    const s32 st = mc_req_status(r);
+    if (st == 0) {
+        mc_req_card_info(r);
+        return false;
+    }
+    if (st != -1) return false;
+    // Only a card gone ends the step; an unformatted card of the right type
+    // or another card answering is watched on, the job's result untouched.
+    if (mc_req_result(r) != MC_RESULT_NO_CARD) {
+        mc_req_reset(r);
+        return false;
+    }
+    s->job->result = MC_RESULT_NO_CARD;
+    s->card_lost = 1;
+    mc_goto(s, error_step);
+    return true;
+}
+
+void mc_end_with_result(mc_state* s) {
+    const s32 result = s->job->result;
+    mc_result_word = result;
+    s->card_status = s8(result);
+    mc_has_result_byte = 1;
+    mc_req_reset(mc_req());
+    mc_end_now(s);
 }
 
 bool mc_wait(mc_state* s, s8 ticks, u32 flag) {

@@ -88,6 +88,20 @@ constexpr s32 MC_LIST_MAX = 999;
 constexpr s32 MC_PROBE_MAX = 6;
 constexpr s32 MC_REPLAY_NUMBERS = 300;
 
+// One replay folder as the replay list job writes it into the caller's
+// buffer (80 bytes a folder, in the card's listing order).
+struct mc_replay_list_record {
+    char key[28];    // the REP key text; 28 "F" for a damaged folder
+    u8 unused28[4];  // not written
+    u32 size;        // the data file's bytes; damaged: the KB its files take
+    u8 created[8];   // the data file's creation time as the card has it
+    char dir[32];    // the folder's name
+    u8 damaged;      // 0 valid, 1 damaged
+    u8 unused77[3];  // not written
+};
+static_assert(sizeof(mc_replay_list_record) == 80);
+constexpr u32 MC_REPLAY_RECORD_SIZE = sizeof(mc_replay_list_record);
+
 // A running job.
 struct mc_job {
     u8 kind;
@@ -201,6 +215,8 @@ void mc_phase_start(s32 phase, const mc_request* request, mc_state* s);
 // The phase handlers, once a tick.
 void memcard_phase_save(mc_state* s);
 void memcard_phase_load(mc_state* s);
+void memcard_phase_replay(mc_state* s);
+void memcard_phase_delete(mc_state* s);
 
 // Going to step n: step_id and next_step n, sub_step 0, a redraw.
 void mc_goto(mc_state* s, s32 n);
@@ -220,6 +236,21 @@ bool mc_wait(mc_state* s, s8 ticks, u32 flag);
 // the job's result set to why. An unformatted card of the right type is not a
 // loss: it is asked about again.
 bool mc_card_lost(mc_state* s);
+// The small helpers every job's steps share: the request layer's status
+// (0 idle or done, 1 running, -1 failed) and a job's option bits.
+inline s32 mc_status() {
+    return mc_req_status(mc_req());
+}
+inline bool mc_has(const mc_job* j, u32 option) {
+    return (j->flags & option) != 0;
+}
+// The card watch of the replay list and the delete: a card gone sends the
+// job to its card-error step (true); an unformatted card of the right type
+// and other failures only start the watch again.
+bool mc_card_watch_to(mc_state* s, s32 error_step);
+// A job's successful end in this very tick: the result into the result
+// word and card_status, has-result set, the job freed.
+void mc_end_with_result(mc_state* s);
 void mc_messages(mc_state* s, u16 title, u16 body);
 // Free clusters - 2 of the last card information, at least 0.
 s32 mc_free_kb();
@@ -247,6 +278,9 @@ s32 mc_write_icon_sys(mc_state* s);
 s32 mc_read_check(mc_state* s);
 s32 mc_read_data(mc_state* s);
 s32 mc_replay_number_pick(mc_state* s);
+// One sub-step of the replay list: 1 running, 0 done, otherwise the failure
+// (-4: no replay folder). Records stop at the caller's buffer's size.
+s32 mc_replay_list_build(mc_state* s);
 // 1 when the save fits (sets mc_required_kb, clears existing_kb).
 s32 mc_space_check(mc_state* s);
 

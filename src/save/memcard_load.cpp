@@ -9,24 +9,12 @@
 
 namespace {
 
-mc_card_request* req() {
-    return mc_req();
-}
-
-s32 status() {
-    return mc_req_status(mc_req());
-}
-
-bool has(const mc_job* j, u32 option) {
-    return (j->flags & option) != 0;
-}
-
 bool startup(const mc_job* j) {
-    return has(j, MC_OPT_STARTUP);
+    return mc_has(j, MC_OPT_STARTUP);
 }
 
 bool confirm_first(const mc_job* j) {
-    return has(j, MC_OPT_CONFIRM_FIRST);
+    return mc_has(j, MC_OPT_CONFIRM_FIRST);
 }
 
 bool card_gone(s32 result) {
@@ -69,12 +57,12 @@ void end_now(mc_state* s, s32 result, u16 title, u16 body) {
     j->result = result;
     mc_result_word = result;
     memcard_notice_set(0, title, body, j->row->name_message);
-    mc_req_reset(req());
+    mc_req_reset(mc_req());
     mc_end_now(s);
 }
 
 void finish(mc_state* s) {
-    mc_req_reset(req());
+    mc_req_reset(mc_req());
     mc_finish(s);
 }
 
@@ -82,7 +70,7 @@ void finish(mc_state* s) {
 void unformatted(mc_state* s) {
     mc_job* j = s->job;
     s->file_flags = (s->file_flags | MC_FILE_FIXED_MASK) & ~MC_FILE_FORMATTED;
-    mc_req_reset(req());
+    mc_req_reset(mc_req());
     if (j->kind == MC_KIND_REPLAY)
         mc_goto(s, 31);
     else if (j->kind == MC_KIND_ULTIMATE)
@@ -95,7 +83,7 @@ void unformatted(mc_state* s) {
 // card error other than "no card" keeps its own result for the caller.
 void no_card(mc_state* s, bool keep_result = false) {
     mc_job* j = s->job;
-    mc_req_reset(req());
+    mc_req_reset(mc_req());
     if (j->kind == MC_KIND_REPLAY) {
         mc_goto(s, 31);
         return;
@@ -105,7 +93,7 @@ void no_card(mc_state* s, bool keep_result = false) {
 }
 
 void card_found(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     if (mc_req_card_type(r) != MC_TYPE_CARD) {
         no_card(s);
@@ -120,16 +108,16 @@ void card_found(mc_state* s) {
 // Sub-step 0 of the steps that start from the card's information: the
 // request goes out once the layer is idle, and the step moves on to wait.
 void ask_card_info(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_req_reset(r);
-    if (status() != 0) return;
+    if (mc_status() != 0) return;
     mc_req_card_info(r);
     s->card_lost = 0;
     s->sub_step = 1;
 }
 
 void step_check_card(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 0) {
@@ -137,7 +125,7 @@ void step_check_card(mc_state* s) {
         return;
     }
     if (!mc_wait(s, CARD_WAIT, MC_JOB_ENTERED)) return;
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return;
     if (st == 0) {
         card_found(s);
@@ -173,7 +161,7 @@ void step_scan(mc_state* s) {
         if (confirm_first(j)) {
             mc_goto(s, 1);
         } else if (!(s->file_flags & MC_FILE_FIXED_MASK)) {
-            mc_req_reset(req());
+            mc_req_reset(mc_req());
             mc_goto(s, 16);
         } else if (startup(j)) {
             j->flags |= MC_JOB_DAMAGED;
@@ -185,8 +173,8 @@ void step_scan(mc_state* s) {
         }
         return;
     }
-    j->result = mc_req_result(req());
-    mc_req_reset(req());
+    j->result = mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     if (card_gone(j->result))
         mc_goto(s, 30);
     else if (j->kind == MC_KIND_ULTIMATE)
@@ -199,7 +187,7 @@ void step_scan_replay(mc_state* s) {
     const s32 r = mc_dir_scan(s);
     if (r == 1) return;
     if (r == 0 && !(s->file_flags & MC_FILE_REPLAY_MASK)) {
-        mc_req_reset(req());
+        mc_req_reset(mc_req());
         mc_goto(s, 16);
     } else {
         mc_goto(s, r == 0 ? 11 : 31);
@@ -210,9 +198,9 @@ void step_scan_replay(mc_state* s) {
 // data did not pass its checks (the request itself then ended well).
 void read_failed(mc_state* s) {
     mc_job* j = s->job;
-    const bool damaged = status() != -1;
-    const s32 result = damaged ? MC_RESULT_DAMAGED : mc_req_result(req());
-    mc_req_reset(req());
+    const bool damaged = mc_status() != -1;
+    const s32 result = damaged ? MC_RESULT_DAMAGED : mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     if (card_gone(result)) {
         j->result = result;
         const bool copy_screen = confirm_first(j) || j->kind == MC_KIND_REPLAY;
@@ -247,7 +235,7 @@ void step_read(mc_state* s) {
         }
         return;
     }
-    if (has(j, MC_JOB_REDRAW)) {
+    if (mc_has(j, MC_JOB_REDRAW)) {
         const s32 r = mc_read_data(s);
         if (r == -1) {
             read_failed(s);
@@ -255,7 +243,7 @@ void step_read(mc_state* s) {
         }
     }
     const bool waited = mc_wait(s, CARD_WAIT, MC_JOB_ENTERED);
-    if (has(j, MC_JOB_REDRAW) || !waited) return;
+    if (mc_has(j, MC_JOB_REDRAW) || !waited) return;
     if (j->kind == MC_KIND_REPLAY)
         mc_goto(s, 17);
     else if (!confirm_first(j))
@@ -266,14 +254,14 @@ void step_read(mc_state* s) {
 
 // The data has passed its checks: into the caller's buffer.
 void step_copy(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 0) {
         ask_card_info(s);
         return;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return;
     if (st == -1) {
         if (j->kind == MC_KIND_REPLAY) {
@@ -296,7 +284,7 @@ void step_copy(mc_state* s) {
 // The start-up load has its data: is there room left for replays and the
 // ultimate data?
 void step_loaded_room(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_has_result_byte = 1;
     if (s->sub_step == 0) {
@@ -335,8 +323,8 @@ void step_ultimate_room(mc_state* s) {
         }
         return;
     }
-    const s32 result = mc_req_result(req());
-    mc_req_reset(req());
+    const s32 result = mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     if (card_gone(result)) {
         j->result = result;
         mc_goto(s, 33);
@@ -349,17 +337,17 @@ void step_ultimate_room(mc_state* s) {
 }
 
 void step_format(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_messages(s, 99, 79);
     if (s->sub_step == 0) {
-        if (status() == 1) return;
+        if (mc_status() == 1) return;
         s->sub_step = 1;
         mc_req_reset(r);
         mc_req_format(r);
         return;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return;
     if (st == 0) {
         j->flags &= ~MC_JOB_WRITING;
@@ -373,7 +361,7 @@ void step_format(mc_state* s) {
 
 // The ultimate load's room check after damaged data.
 void step_ultimate_after_damage(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 0) {
@@ -385,7 +373,7 @@ void step_ultimate_after_damage(mc_state* s) {
         return;
     }
     if (!mc_wait(s, CARD_WAIT, MC_JOB_ENTERED)) return;
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return;
     if (st == -1) {
         j->result = mc_req_result(r);
@@ -413,7 +401,7 @@ void step_question(mc_state* s) {
         if (!yes) {
             mc_goto(s, j->kind == MC_KIND_ULTIMATE ? 36 : confirm_first(j) ? 37 : 28);
         } else if (confirm_first(j)) {
-            mc_req_reset(req());
+            mc_req_reset(mc_req());
             mc_goto(s, 16);
         } else {
             s->ui_flags |= MC_UI_YES;
@@ -448,7 +436,7 @@ void step_question(mc_state* s) {
 
 // The press-A screens and the ends.
 void step_screen(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     const bool a = mc_input & MC_IN_A, x = mc_input & MC_IN_X, y = mc_input & MC_IN_Y;
     const bool ultimate = j->kind == MC_KIND_ULTIMATE;
@@ -466,7 +454,7 @@ void step_screen(mc_state* s) {
         break;
     case 23:
         mc_messages(s, 78, MC_MSG_NONE);
-        if (status() != 0) break;
+        if (mc_status() != 0) break;
         mc_has_result_byte = 1;
         s->ui_flags &= ~MC_UI_ULTIMATE_LOAD;
         finish(s);
@@ -667,5 +655,5 @@ void memcard_phase_load(mc_state* s) {
         break;
     }
     if (s->job) mc_result_word = s->job->result;
-    mc_req_update(req());
+    mc_req_update(mc_req());
 }

@@ -3,35 +3,24 @@
 // in their fixed order ("icon.sys" last, so a folder is whole only once the
 // save is) and ends on a result screen.
 #include "save/memcard.h"
+#include "save/replay_title.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-mc_card_request* req() {
-    return mc_req();
-}
-
-s32 status() {
-    return mc_req_status(mc_req());
-}
-
-bool has(const mc_job* j, u32 option) {
-    return (j->flags & option) != 0;
-}
-
 // Failing: the request's result into the job, the layer reset, step 0.
 void fail(mc_state* s) {
-    s->job->result = mc_req_result(req());
-    mc_req_reset(req());
+    s->job->result = mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     mc_goto(s, 0);
 }
 
 void finish_with_result(mc_state* s, bool has_result) {
     if (has_result) mc_has_result_byte = 1;
     mc_result_word = s->job->result;
-    mc_req_reset(req());
+    mc_req_reset(mc_req());
     mc_finish(s);
 }
 
@@ -62,22 +51,19 @@ bool card_watch(mc_state* s) {
     return true;
 }
 
-// A replay's folder and key from its stamp (the stamp stays zero until the
-// replay's own stamp is kept with it).
+// A replay's folder and key from the stamp of the replay being saved.
 void replay_names(mc_job* j) {
-    u8 stamp[14] = {};
+    u8 stamp[REPLAY_STAMP_SIZE];
+    mc_date_stamp(stamp);
     mc_replay_dir_name(stamp, j->dir);
-    static const char hex[] = "0123456789ABCDEF";
-    for (s32 i = 0; i < 14; ++i) {
-        j->rep[2 * i] = u8(hex[stamp[i] >> 4]);
-        j->rep[2 * i + 1] = u8(hex[stamp[i] & 15]);
-    }
+    char key[29];
+    std::memcpy(j->rep, replay_key_hex(stamp, key), 28);
 }
 
 // The card information has ended (or answered "another card", which counts
 // as ended): where the save goes next.
 void card_checked(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     const s32 format_state = mc_req_card_formatted(r);
     if (mc_req_card_type(r) != MC_TYPE_CARD) {
@@ -87,7 +73,7 @@ void card_checked(mc_state* s) {
         s->file_flags = (s->file_flags | MC_FILE_FIXED_MASK) & ~MC_FILE_FORMATTED;
         mc_goto(s, 10);
     } else if (format_state == 1) {
-        if (has(j, MC_OPT_QUIET) && r->card_changed) {
+        if (mc_has(j, MC_OPT_QUIET) && r->card_changed) {
             j->result = mc_req_result(r);
             mc_req_reset(r);
             mc_goto(s, 32);
@@ -98,7 +84,7 @@ void card_checked(mc_state* s) {
             s->file_flags |= MC_FILE_REPLAY_ALL;
             mc_goto(s, 20);
         } else {
-            mc_goto(s, has(j, MC_OPT_QUIET) ? 9 : 32);
+            mc_goto(s, mc_has(j, MC_OPT_QUIET) ? 9 : 32);
         }
     }
 }
@@ -107,7 +93,7 @@ constexpr s32 REPLAY_START_DELAY = 30;
 constexpr s32 CARD_CHECK_WAIT = 60;
 
 void step_check_card(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 10) {
@@ -117,7 +103,7 @@ void step_check_card(mc_state* s) {
     }
     if (s->sub_step == 0) {
         mc_req_reset(r);
-        if (j->kind == MC_KIND_REPLAY && !has(j, MC_JOB_DELAY_DONE)) {
+        if (j->kind == MC_KIND_REPLAY && !mc_has(j, MC_JOB_DELAY_DONE)) {
             s->countdown = REPLAY_START_DELAY;
             s->sub_step = 10;
             return;
@@ -129,7 +115,7 @@ void step_check_card(mc_state* s) {
         return;
     }
     if (!mc_wait(s, CARD_CHECK_WAIT, MC_JOB_ENTERED)) return;
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 0) {
         card_checked(s);
         return;
@@ -138,7 +124,7 @@ void step_check_card(mc_state* s) {
     const s32 result = mc_req_result(r);
     const bool card = mc_req_card_type(r) == MC_TYPE_CARD;
     if (result == MC_RESULT_OTHER_CARD) {
-        if (has(j, MC_OPT_QUIET) && r->card_changed && card) {
+        if (mc_has(j, MC_OPT_QUIET) && r->card_changed && card) {
             j->result = result;
             mc_req_reset(r);
             mc_goto(s, 32);
@@ -154,7 +140,7 @@ void step_check_card(mc_state* s) {
             s->file_flags = (s->file_flags | MC_FILE_FIXED_MASK) & ~MC_FILE_FORMATTED;
             mc_goto(s, 10);
         }
-    } else if (result == MC_RESULT_DENIED && card && !has(j, MC_OPT_QUIET)) {
+    } else if (result == MC_RESULT_DENIED && card && !mc_has(j, MC_OPT_QUIET)) {
         j->result = result;
         mc_goto(s, 17);
     } else {
@@ -171,16 +157,16 @@ void step_scan(mc_state* s) {
     if (r == 0) {
         if (s->file_flags & MC_FILE_FIXED_MASK)
             mc_goto(s, 39);
-        else if (has(j, MC_OPT_QUIET) && req()->card_changed)
+        else if (mc_has(j, MC_OPT_QUIET) && mc_req()->card_changed)
             mc_goto(s, 6);
         else
             mc_goto(s, 21);
         return;
     }
-    j->result = mc_req_result(req());
-    mc_req_reset(req());
+    j->result = mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     if (j->result == MC_RESULT_NO_CARD ||
-        (j->result == MC_RESULT_OTHER_CARD && !has(j, MC_OPT_QUIET)))
+        (j->result == MC_RESULT_OTHER_CARD && !mc_has(j, MC_OPT_QUIET)))
         mc_goto(s, 33);
     else
         mc_goto(s, 20);
@@ -194,9 +180,9 @@ void step_read_check(mc_state* s) {
         if (s->file_flags & MC_FILE_FIXED_MASK)
             mc_goto(s, 15);
         else
-            mc_goto(s, has(j, MC_OPT_QUIET) ? 9 : 2);
+            mc_goto(s, mc_has(j, MC_OPT_QUIET) ? 9 : 2);
     } else if (j->result == MC_RESULT_DAMAGED) {
-        mc_req_reset(req());
+        mc_req_reset(mc_req());
         mc_goto(s, 15);
     } else {
         fail(s);
@@ -207,13 +193,13 @@ void step_read_check(mc_state* s) {
 // -1 failed.
 s32 fresh_card_info(mc_state* s) {
     if (s->sub_step == 0) {
-        mc_req_reset(req());
-        mc_req_card_info(req());
+        mc_req_reset(mc_req());
+        mc_req_card_info(mc_req());
         s->card_lost = 0;
         s->sub_step = 1;
         return 1;
     }
-    return status();
+    return mc_status();
 }
 
 void step_room_incomplete(mc_state* s) {
@@ -230,7 +216,7 @@ void step_room_incomplete(mc_state* s) {
         mc_goto(s, j->free_kb >= 85 ? 15 : 12);
         return;
     }
-    const bool title = has(j, MC_OPT_TITLE_SAVE);
+    const bool title = mc_has(j, MC_OPT_TITLE_SAVE);
     if (j->free_kb >= (title ? 277 : 87))
         mc_goto(s, 15);
     else
@@ -238,16 +224,16 @@ void step_room_incomplete(mc_state* s) {
 }
 
 void step_space(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     if (s->sub_step == 0) {
-        if (status() != 0) return;
+        if (mc_status() != 0) return;
         s->free_entries = 0;
         mc_req_free_entries(r, j->dir, &s->free_entries);
         s->sub_step = 1;
         return;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return;
     const bool missing = st == -1 && mc_req_result(r) == MC_RESULT_NOT_FOUND;
     if (st == -1 && !missing) {
@@ -259,10 +245,10 @@ void step_space(mc_state* s) {
         mc_req_reset(r);
     }
     if (!mc_space_check(s))
-        mc_goto(s, has(j, MC_OPT_TITLE_SAVE) ? 13 : 12);
+        mc_goto(s, mc_has(j, MC_OPT_TITLE_SAVE) ? 13 : 12);
     else if (j->kind == MC_KIND_ULTIMATE)
         mc_goto(s, 9);
-    else if (has(j, MC_OPT_QUIET))
+    else if (mc_has(j, MC_OPT_QUIET))
         mc_goto(s, missing ? 5 : 9);
     else if (!(s->file_flags & MC_FILE_FIXED_MASK))
         mc_goto(s, 2);
@@ -274,7 +260,7 @@ void step_space(mc_state* s) {
 void step_question(mc_state* s) {
     mc_job* j = s->job;
     const u64 step = s->step_id;
-    const bool title = has(j, MC_OPT_TITLE_SAVE);
+    const bool title = mc_has(j, MC_OPT_TITLE_SAVE);
     u8 cursor_default = 1;
     if (step == 3 || step == 13) cursor_default = 0;
     const s32 answer = mc_question(s, cursor_default);
@@ -290,7 +276,7 @@ void step_question(mc_state* s) {
         else if (title) {
             mc_result_word = j->result;
             mc_has_result_byte = 1;
-            mc_req_reset(req());
+            mc_req_reset(mc_req());
             mc_finish(s);
         } else
             mc_goto(s, j->kind == MC_KIND_REPLAY ? 30 : 31);
@@ -301,17 +287,17 @@ void step_question(mc_state* s) {
         break;
     case 15:
         if (yes) {
-            mc_req_reset(req());
+            mc_req_reset(mc_req());
             mc_goto(s, 37);
         } else {
-            mc_goto(s, (has(j, MC_OPT_QUIET) || j->kind == MC_KIND_ULTIMATE) ? 30 : 35);
+            mc_goto(s, (mc_has(j, MC_OPT_QUIET) || j->kind == MC_KIND_ULTIMATE) ? 30 : 35);
         }
         break;
     case 13:
         if (yes) {
             mc_result_word = j->result;
             mc_has_result_byte = 1;
-            mc_req_reset(req());
+            mc_req_reset(mc_req());
             mc_finish(s);
         } else {
             mc_goto(s, 18);
@@ -321,7 +307,7 @@ void step_question(mc_state* s) {
         if (yes) {
             s->ui_flags |= MC_UI_YES;
             j->flags |= MC_JOB_WRITING;
-            mc_req_reset(req());
+            mc_req_reset(mc_req());
             mc_goto(s, 22);
         } else {
             mc_goto(s, 10);
@@ -346,13 +332,13 @@ void step_write(mc_state* s) {
             return;
         }
         if (s->sub_step == 0) {
-            if (status() != 0) return;
-            mc_req_mkdir(req(), j->dir);
+            if (mc_status() != 0) return;
+            mc_req_mkdir(mc_req(), j->dir);
             s->file_flags &= ~MC_FILE_NO_DIR;
             s->sub_step = 1;
             return;
         }
-        r = status();
+        r = mc_status();
         next = 24;
         break;
     case 24:
@@ -372,8 +358,8 @@ void step_write(mc_state* s) {
         next = 28;
         // The pick sends the job to step 34 itself when the card is gone.
         if (r == -1 && s->step_id == 34) {
-            j->result = mc_req_result(req());
-            mc_req_reset(req());
+            j->result = mc_req_result(mc_req());
+            mc_req_reset(mc_req());
             return;
         }
         break;
@@ -382,14 +368,14 @@ void step_write(mc_state* s) {
         if (r == 0) {
             j->flags &= ~MC_JOB_WRITING;
             s->ui_flags = u8((s->ui_flags | MC_UI_END_SCREEN) & ~MC_UI_YES);
-            if (j->kind == MC_KIND_SYSTEM) req()->card_changed = 0;
+            if (j->kind == MC_KIND_SYSTEM) mc_req()->card_changed = 0;
         }
         next = 8;
         break;
     case 37:
         r = mc_remove_dir(s);
         if (r == -1) {
-            j->result = mc_req_result(req());
+            j->result = mc_req_result(mc_req());
             mc_goto(s, 0);
             return;
         }
@@ -413,8 +399,8 @@ void step_room_after(mc_state* s) {
         mc_goto(s, j->free_kb < 190 ? 11 : 35);
         return;
     }
-    j->result = mc_req_result(req());
-    mc_req_reset(req());
+    j->result = mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     mc_goto(s, (j->result == MC_RESULT_NO_CARD || j->result == MC_RESULT_OTHER_CARD) ? 33 : 0);
 }
 
@@ -430,8 +416,8 @@ void step_ultimate_room(mc_state* s) {
             mc_goto(s, s->existing_kb + j->free_kb < 85 ? 47 : 48);
         return;
     }
-    j->result = mc_req_result(req());
-    mc_req_reset(req());
+    j->result = mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     if (j->result == MC_RESULT_NO_CARD || j->result == MC_RESULT_OTHER_CARD) {
         mc_goto(s, 33);
         return;
@@ -441,17 +427,17 @@ void step_ultimate_room(mc_state* s) {
 }
 
 void step_format(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_messages(s, 99, 79);
     if (s->sub_step == 0) {
-        if (status() == 1) return;
+        if (mc_status() == 1) return;
         mc_req_reset(r);
         mc_req_format(r);
         s->sub_step = 1;
         return;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return;
     if (st == 0) {
         j->flags &= ~MC_JOB_WRITING;
@@ -466,11 +452,11 @@ void step_format(mc_state* s) {
 
 // Press-A screens and the other end screens.
 void step_screen(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     const bool a = mc_input & MC_IN_A, x = mc_input & MC_IN_X, y = mc_input & MC_IN_Y;
-    const bool title = has(j, MC_OPT_TITLE_SAVE), pause = has(j, MC_OPT_PAUSE_SAVE),
-               quiet = has(j, MC_OPT_QUIET);
+    const bool title = mc_has(j, MC_OPT_TITLE_SAVE), pause = mc_has(j, MC_OPT_PAUSE_SAVE),
+               quiet = mc_has(j, MC_OPT_QUIET);
     const bool replay = j->kind == MC_KIND_REPLAY, ultimate = j->kind == MC_KIND_ULTIMATE;
     const auto retry = [&] {
         mc_req_reset(r);
@@ -574,7 +560,7 @@ void step_screen(mc_state* s) {
         if (a) {
             if (title)
                 mc_goto(s, 35);
-            else if (has(j, MC_OPT_NO_CARD_ENDS) || replay || pause || quiet || ultimate)
+            else if (mc_has(j, MC_OPT_NO_CARD_ENDS) || replay || pause || quiet || ultimate)
                 mc_goto(s, 36);
             else
                 mc_goto(s, 30);
@@ -681,7 +667,7 @@ void memcard_phase_save(mc_state* s) {
         break;
     case 9:
         mc_messages(s, 99, 85);
-        mc_req_reset(req());
+        mc_req_reset(mc_req());
         j->flags |= MC_JOB_WRITING;
         mc_goto(s, 23);
         step_write(s);
@@ -709,5 +695,5 @@ void memcard_phase_save(mc_state* s) {
         break;
     }
     if (s->job) mc_result_word = s->job->result;
-    mc_req_update(req());
+    mc_req_update(mc_req());
 }

@@ -26,14 +26,6 @@ expected_sizes expected(s32 kind) {
     }
 }
 
-mc_card_request* req() {
-    return mc_req();
-}
-
-s32 status() {
-    return mc_req_status(mc_req());
-}
-
 s32 kb_of(u32 size) {
     return s32((size + 1023) / 1024);
 }
@@ -44,7 +36,7 @@ void file_path(char out[64], const char* dir, const char* name) {
 
 // Before a post: 1 while busy, -1 when failed, 0 when the layer is free.
 s32 wait_free() {
-    const s32 st = status();
+    const s32 st = mc_status();
     return st == 1 ? 1 : st == -1 ? -1 : 0;
 }
 
@@ -99,11 +91,11 @@ s32 list_dir(mc_state* s, const char* dir) {
         char path[64];
         file_path(path, dir, "*");
         s->entry_count = 0;
-        mc_req_get_dir(req(), path, MC_LIST_MAX, s->entries, &s->entry_count);
+        mc_req_get_dir(mc_req(), path, MC_LIST_MAX, s->entries, &s->entry_count);
         s->sub_step = 1;
         return 1;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return 1;
     if (st == 0 && s->entry_count > MC_LIST_MAX) s->entry_count = MC_LIST_MAX;
     return st == -1 ? -1 : 0;
@@ -120,12 +112,12 @@ s32 delete_file(mc_state* s, const char* name, u32 absent_bit) {
         if (const s32 w = wait_free()) return w;
         char path[64];
         file_path(path, s->job->dir, name);
-        mc_req_delete(req(), path);
+        mc_req_delete(mc_req(), path);
         s->sub_step = 2;
         return 1;
     }
     default: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st != 0) return st;
         s->file_flags |= absent_bit;
         return 0;
@@ -135,8 +127,8 @@ s32 delete_file(mc_state* s, const char* name, u32 absent_bit) {
 
 // A delete before a write failed: the job goes to its failure screen itself.
 s32 to_failure_screen(mc_state* s) {
-    s->job->result = mc_req_result(req());
-    mc_req_reset(req());
+    s->job->result = mc_req_result(mc_req());
+    mc_req_reset(mc_req());
     mc_goto(s, 0);
     s->step_id = 0;
     return 1;
@@ -180,11 +172,11 @@ s32 icon_copy_from_disc(mc_state* s, u64 first) {
         if (const s32 w = wait_free()) return w;
         char path[64];
         file_path(path, j->dir, j->row->icon);
-        mc_req_write_file(req(), path, j->icon_data, 0, u32(icon_size));
+        mc_req_write_file(mc_req(), path, j->icon_data, 0, u32(icon_size));
         s->sub_step = post_step + 1;
         return 1;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return 1;
     mc_release(j->icon_alloc);
     j->icon_alloc = nullptr;
@@ -279,16 +271,16 @@ s32 mc_ultimate_dir_scan(mc_state* s) {
 s32 mc_dir_probe(mc_state* s) {
     mc_job* j = s->job;
     if (s->sub_step == 0) {
-        if (status() != 0) return -1;
+        if (mc_status() != 0) return -1;
         s->index = 0;
         char path[64];
         file_path(path, j->dir, "*");
         s->probe_count = 0;
-        mc_req_get_dir(req(), path, MC_PROBE_MAX, s->probe, &s->probe_count);
+        mc_req_get_dir(mc_req(), path, MC_PROBE_MAX, s->probe, &s->probe_count);
         s->sub_step = 1;
         return 1;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st != 0) return st;
     s->file_flags |= MC_FILE_REPLAY_ALL;
     s->file_flags &= ~MC_FILE_NO_DIR;
@@ -336,17 +328,17 @@ s32 mc_clear_icon_sys(mc_state* s) {
     case 0:
         if (const s32 w = wait_free()) return w;
         j->icon_sys = static_cast<u8*>(mc_alloc(ICON_SYS_SIZE));
-        mc_req_read_file(req(), path, j->icon_sys, 0, ICON_SYS_SIZE);
+        mc_req_read_file(mc_req(), path, j->icon_sys, 0, ICON_SYS_SIZE);
         s->sub_step = 1;
         return 1;
     case 1: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st == 1) return 1;
         mc_release(j->icon_sys);
         j->icon_sys = nullptr;
         if (st == -1) {
             s->file_flags |= MC_FILE_NO_ICON_SYS;
-            mc_req_reset(req());
+            mc_req_reset(mc_req());
             return 0;
         }
         s->file_flags |= MC_FILE_BAD_ICON_SYS;
@@ -355,11 +347,11 @@ s32 mc_clear_icon_sys(mc_state* s) {
     }
     case 2:
         if (const s32 w = wait_free()) return w;
-        mc_req_delete(req(), path);
+        mc_req_delete(mc_req(), path);
         s->sub_step = 3;
         return 1;
     default: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st != 0) return st;
         s->file_flags |= MC_FILE_NO_ICON_SYS;
         return 0;
@@ -389,11 +381,11 @@ s32 mc_remove_dir(mc_state* s) {
             std::snprintf(path, sizeof path, "%s", j->dir);
             s->sub_step = 4;
         }
-        mc_req_delete(req(), path);
+        mc_req_delete(mc_req(), path);
         return 1;
     }
     case 3: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st != 0) return st;
         if (mc_remove_index <= 0) return -1;
         --mc_remove_index;
@@ -401,7 +393,7 @@ s32 mc_remove_dir(mc_state* s) {
         return 1;
     }
     default: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st != 0) return st;
         s->file_flags |= MC_FILE_FIXED_MASK | MC_FILE_NO_DIR;
         return 0;
@@ -419,11 +411,11 @@ s32 mc_write_data(mc_state* s) {
         return 1;
     case 1:
         if (const s32 w = wait_free()) return w;
-        mc_req_delete(req(), path);
+        mc_req_delete(mc_req(), path);
         s->sub_step = 2;
         return 1;
     case 2: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st != 0) return st;
         s->sub_step = 3;
         return 1;
@@ -432,11 +424,11 @@ s32 mc_write_data(mc_state* s) {
         if (const s32 w = wait_free()) return w;
         mc_file_header_fill(j->data, j->card_size, j->kind, j->row->version);
         mc_last_crc = j->data[0] | j->data[1] << 8;
-        mc_req_write_file(req(), path, j->data, 0, j->card_size);
+        mc_req_write_file(mc_req(), path, j->data, 0, j->card_size);
         s->sub_step = 4;
         return 1;
     default: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st != 0) return st;
         s->file_flags &= ~(MC_FILE_NO_DATA | MC_FILE_BAD_DATA);
         return 0;
@@ -453,11 +445,11 @@ s32 mc_write_replay_key(mc_state* s) {
         j->rep[29] = u8(crc >> 8);
         char path[64];
         file_path(path, j->dir, "REP");
-        mc_req_write_file(req(), path, j->rep, 0, MC_REP_SIZE);
+        mc_req_write_file(mc_req(), path, j->rep, 0, MC_REP_SIZE);
         s->sub_step = 1;
         return 1;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st != 0) return st;
     s->file_flags &= ~(MC_FILE_NO_REP | MC_FILE_BAD_REP);
     return 0;
@@ -474,12 +466,12 @@ s32 mc_copy_icon(mc_state* s) {
         if (const s32 w = wait_free()) return w;
         char path[64];
         file_path(path, j->dir, j->row->icon);
-        mc_req_delete(req(), path);
+        mc_req_delete(mc_req(), path);
         s->sub_step = 2;
         return 1;
     }
     case 2: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st == 1) return 1;
         if (st == -1) return to_failure_screen(s);
         s->sub_step = 3;
@@ -500,16 +492,16 @@ s32 mc_write_icon_sys(mc_state* s) {
     file_path(path, j->dir, "icon.sys");
     switch (s->sub_step) {
     case 0:
-        mc_req_reset(req());
+        mc_req_reset(mc_req());
         s->sub_step = (s->file_flags & MC_FILE_NO_ICON_SYS) ? 3 : 1;
         return 1;
     case 1:
         if (const s32 w = wait_free()) return w;
-        mc_req_delete(req(), path);
+        mc_req_delete(mc_req(), path);
         s->sub_step = 2;
         return 1;
     case 2: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st == 1) return 1;
         if (st == -1) return to_failure_screen(s);
         s->sub_step = 3;
@@ -533,12 +525,12 @@ s32 mc_write_icon_sys(mc_state* s) {
         icon_sys_set_list_icon(j->icon_sys, j->row->icon);
         icon_sys_set_copy_icon(j->icon_sys, j->row->icon);
         icon_sys_set_delete_icon(j->icon_sys, j->row->icon);
-        mc_req_write_file(req(), path, j->icon_sys, 0, ICON_SYS_SIZE);
+        mc_req_write_file(mc_req(), path, j->icon_sys, 0, ICON_SYS_SIZE);
         s->sub_step = 4;
         return 1;
     }
     default: {
-        const s32 st = status();
+        const s32 st = mc_status();
         if (st == 1) return 1;
         mc_release(j->icon_sys);
         j->icon_sys = nullptr;
@@ -555,11 +547,11 @@ s32 mc_read_check(mc_state* s) {
         if (const s32 w = wait_free()) return w;
         char path[64];
         file_path(path, j->dir, j->dir);
-        mc_req_read_file(req(), path, j->verify, 0, j->card_size);
+        mc_req_read_file(mc_req(), path, j->verify, 0, j->card_size);
         s->sub_step = 1;
         return 1;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st != 0) return st;
     const u8* v = j->verify;
     const u16 stored = u16(v[0] | v[1] << 8);
@@ -580,11 +572,11 @@ s32 mc_read_data(mc_state* s) {
         if (const s32 w = wait_free()) return w;
         char path[64];
         file_path(path, j->dir, j->dir);
-        mc_req_read_file(req(), path, j->data, 0, j->card_size);
+        mc_req_read_file(mc_req(), path, j->data, 0, j->card_size);
         s->sub_step = 1;
         return 1;
     }
-    const s32 st = status();
+    const s32 st = mc_status();
     if (st == 1) return 1;
     j->flags &= ~MC_JOB_REDRAW;
     if (st == -1) return -1;
@@ -626,13 +618,13 @@ s32 mc_space_check(mc_state* s) {
     required -= s->existing_kb;
     mc_required_kb = required;
     s->existing_kb = 0;
-    const s32 room = mc_req_card_free(req()) - 2;
+    const s32 room = mc_req_card_free(mc_req()) - 2;
     const s32 need = required + ((j->flags & MC_OPT_TITLE_SAVE) ? 190 : 0);
     return room > 0 && room >= need ? 1 : 0;
 }
 
 s32 mc_replay_number_pick(mc_state* s) {
-    mc_card_request* r = req();
+    mc_card_request* r = mc_req();
     mc_job* j = s->job;
     for (;;) {
         switch (s->sub_step) {
@@ -650,7 +642,7 @@ s32 mc_replay_number_pick(mc_state* s) {
             return 1;
         }
         case 1: {
-            const s32 st = status();
+            const s32 st = mc_status();
             if (st == 1) return 1;
             if (st == -1 || s->entry_count <= 0) {
                 s->sub_step = 5;
@@ -672,7 +664,7 @@ s32 mc_replay_number_pick(mc_state* s) {
             return 1;
         }
         case 2: {
-            const s32 st = status();
+            const s32 st = mc_status();
             if (st == 1) return 1;
             if (st == -1) {
                 mc_req_reset(r);
@@ -707,7 +699,7 @@ s32 mc_replay_number_pick(mc_state* s) {
             return 1;
         }
         case 3: {
-            const s32 st = status();
+            const s32 st = mc_status();
             if (st == 1) return 1;
             if (st == 0) mc_replay_used[title_number(j->icon_sys)] = 1;
             mc_release(j->icon_sys);
@@ -727,7 +719,7 @@ s32 mc_replay_number_pick(mc_state* s) {
             s->sub_step = s->index < u32(s->entry_count) ? 1 : 5;
             continue;
         default: {
-            if (status() == -1) {
+            if (mc_status() == -1) {
                 if (mc_req_result(r) == MC_RESULT_NO_CARD) {
                     mc_goto(s, 34);
                     return -1;

@@ -89,6 +89,8 @@ struct replay_playback_record {
     s32 player;
 };
 extern replay_playback_record replay_playback;
+// Whether a slot number (0-17) holds a replay to show.
+bool replay_slot_holds(s32 slot);
 // The slot of the player being shown.
 s32 replay_playback_slot();
 
@@ -122,6 +124,8 @@ f32 replay_frame_count(s32 slot);
 f32 replay_length_sec(s32 slot);
 // A clock value of the block converted to the running tick rate.
 f32 replay_rate_convert(const replay_block* block, f32 v);
+// The same by the replay's flag word.
+f32 replay_rate_convert_flags(u16 flags, f32 v);
 // Whether player's replay being shown ended in a goal.
 bool replay_ended_in_goal(s32 player);
 

@@ -18,3 +18,10 @@ void replay_recorders_idle();
 const replay_block* replay_block_of(s32 slot);
 // ReplayHeap is there and passes its check.
 bool replay_heap_usable();
+// What a recording started now is: its flags (new included), course and
+// floor, and the tracks of the loaded stage.
+u16 replay_start_flags();
+u8 replay_start_course();
+u8 replay_start_floor();
+struct replay_track_plan;
+replay_track_plan replay_current_plan();

@@ -4,6 +4,7 @@
 #include "core/math/math_types.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "save/creplay.h"
 #include "save/recplay.h"
 #include "save/recplay_internal.h"
 #include "save/replay_block.h"
@@ -69,18 +70,30 @@ s16 to_s16(f32 v) {
 
 } // namespace
 
+bool replay_slot_holds(s32 slot) {
+    return slot == REPLAY_COMPACT_SLOT ? creplay_current != nullptr : replay_slot_get(slot) != nullptr;
+}
+
 s32 replay_playback_slot() {
     return replay_playback.slot[replay_playback.player & 3];
 }
 
 f32 replay_rate_convert(const replay_block* block, f32 v) {
-    const bool rate_50 = (block->flags & REPLAY_FLAG_RATE_50) != 0;
+    return replay_rate_convert_flags(block->flags, v);
+}
+
+f32 replay_rate_convert_flags(u16 flags, f32 v) {
+    const bool rate_50 = (flags & REPLAY_FLAG_RATE_50) != 0;
     if (rate_50 && tick_rate != 50) return 0.02f * (60.0f * v);
     if (!rate_50 && tick_rate == 50) return 0.016666668f * (50.0f * v);
     return v;
 }
 
 void replay_get_info(s32 slot, replay_info* out) {
+    if (slot == REPLAY_COMPACT_SLOT && creplay_current) {
+        std::memcpy(out, creplay_current, sizeof *out);
+        return;
+    }
     const replay_block* b = replay_block_of(slot);
     if (!b) {
         // Every caller gets a whole head, also for the compact replay that
@@ -93,6 +106,7 @@ void replay_get_info(s32 slot, replay_info* out) {
 }
 
 void replay_get_ball(s32 slot, replay_ball_frame* out, f32 t) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_get_ball(out, t);
     const replay_block* b = replay_block_of(slot);
     if (!b || b->count <= 0) {
         if (nowball) {
@@ -128,6 +142,7 @@ void replay_get_ball(s32 slot, replay_ball_frame* out, f32 t) {
 }
 
 void replay_get_tilt(s32 slot, s16 out[2], f32 t) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_get_tilt(out, t);
     const replay_block* b = replay_block_of(slot);
     if (!b || b->count <= 0) {
         const world& w = world_records[mode.current_player & 3];
@@ -148,10 +163,11 @@ void replay_get_tilt(s32 slot, s16 out[2], f32 t) {
 }
 
 void replay_get_object(s32 slot, s32 frames_back, s32 group, void* out) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_get_object(frames_back, group, out);
     const replay_block* b = replay_block_of(slot);
     if (!b || b->count <= 0 || !b->tracks_b) return;
     for (u32 i = 0; i < b->track_b_count; ++i) {
-        const replay_track_b& tr = b->tracks_b[i];
+        const replay_track& tr = b->tracks_b[i];
         if (tr.group != u32(group)) continue;
         if (!tr.states || tr.state_size == 0) return;
         s32 j;
@@ -168,13 +184,14 @@ void replay_get_object(s32 slot, s32 frames_back, s32 group, void* out) {
 }
 
 void replay_get_counter(s32 slot, s32 group, f32 out[2], f32 t) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_get_counter(group, out, t);
     out[0] = 0.0f;
     out[1] = 0.0f;
     const replay_block* b = replay_block_of(slot);
     if (group == 0 || !b) return;
-    const replay_track_a* track = nullptr;
+    const replay_track* track = nullptr;
     for (u32 i = 0; b->tracks_a && i < b->track_a_count; ++i) {
-        const replay_track_a& tr = b->tracks_a[i];
+        const replay_track& tr = b->tracks_a[i];
         if (tr.group > u32(group)) break;
         if (tr.group == u32(group)) {
             track = &tr;
@@ -213,49 +230,72 @@ void replay_get_counter(s32 slot, s32 group, f32 out[2], f32 t) {
 }
 
 f32 replay_stage_frame(s32 slot, f32 t) {
+    if (slot == REPLAY_COMPACT_SLOT)
+        return creplay_current
+                   ? replay_rate_convert_flags(creplay_current->flags, f32(creplay_current->stage_frame) - t)
+                   : 0.0f;
     const replay_block* b = replay_block_of(slot);
     if (!b) return 0.0f;
     return replay_rate_convert(b, f32(b->stage_frame) - t);
 }
 
-f32 replay_clock(s32 slot, f32 t) {
-    const replay_block* b = replay_block_of(slot);
-    if (!b) return 0.0f;
+namespace {
+
+template <class B> f32 clock_of(const B* b, f32 t) {
     f32 c = f32(b->time_limit) - f32(b->recorded) + t;
     if ((b->flags & REPLAY_FLAG_GOAL) && c < f32(b->end_clock)) c = f32(b->end_clock);
-    return replay_rate_convert(b, c);
+    return replay_rate_convert_flags(b->flags, c);
+}
+
+template <class B> f32 length_of(const B* b) {
+    return f32(b->end_clock) * ((b->flags & REPLAY_FLAG_RATE_50) ? 0.02f : 0.016666668f);
+}
+
+} // namespace
+
+f32 replay_clock(s32 slot, f32 t) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_current ? clock_of(creplay_current, t) : 0.0f;
+    const replay_block* b = replay_block_of(slot);
+    return b ? clock_of(b, t) : 0.0f;
 }
 
 f32 replay_frame_count(s32 slot) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_current ? f32(creplay_current->recorded) : 0.0f;
     const replay_block* b = replay_block_of(slot);
     if (!b || b->count <= 0) return 0.0f;
     return f32(b->count - 1);
 }
 
 f32 replay_length_sec(s32 slot) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_current ? length_of(creplay_current) : 0.0f;
     const replay_block* b = replay_block_of(slot);
-    if (!b) return 0.0f;
-    return f32(b->end_clock) * ((b->flags & REPLAY_FLAG_RATE_50) ? 0.02f : 0.016666668f);
+    return b ? length_of(b) : 0.0f;
 }
 
 bool replay_ended_in_goal(s32 player) {
-    const replay_block* b = replay_block_of(replay_playback.slot[player & 3]);
-    return b && (b->flags & REPLAY_FLAG_GOAL);
+    replay_info head;
+    replay_get_info(replay_playback.slot[player & 3], &head);
+    return !(head.flags & REPLAY_FLAG_EMPTY) && (head.flags & REPLAY_FLAG_GOAL);
 }
 
 u32 replay_export_size(s32 slot) {
+    if (slot == REPLAY_COMPACT_SLOT) return creplay_packed_size();
     const replay_block* b = replay_block_of(slot);
     return b ? b->size : 0;
 }
 
 void replay_export(s32 slot, void* out) {
+    if (slot == REPLAY_COMPACT_SLOT) {
+        creplay_pack(out);
+        return;
+    }
     replay_block* b = replay_slot_get(slot);
     if (b) replay_ptrs_to_rel(b, out);
 }
 
-void replay_apply_setup(s32 slot) {
-    const replay_block* b = replay_block_of(slot);
-    if (!b) return;
+namespace {
+
+template <class B> void apply_setup(const B* b, s32 chara_entry) {
     info.time_limit = b->time_limit;
     info.timer = b->time_limit;
     info.flags &= ~(0x1u | 0x2u | 0x4u | 0x20u | 0x40u | 0x200u | 0x400u);
@@ -269,7 +309,7 @@ void replay_apply_setup(s32 slot) {
         info.goal_group = s16(b->goal_group);
     }
     if (b->flags & REPLAY_FLAG_SPECIAL) info.flags |= INFO_FLAG_SPECIAL;
-    player_chara_table[0] = b->character;
+    player_chara_table[chara_entry & 3] = b->character;
     if (b->flags & REPLAY_FLAG_STORY) {
         info.world_no = b->course;
         info.world_arg = b->floor;
@@ -281,4 +321,15 @@ void replay_apply_setup(s32 slot) {
     if (b->flags & REPLAY_FLAG_EXTRA) mode.flag |= 0x8u;
     if (b->flags & REPLAY_FLAG_MASTER) mode.flag |= 0x10u;
     if (b->flags & REPLAY_FLAG_MASTER_EXTRA) mode.flag |= 0x800000u;
+}
+
+} // namespace
+
+void replay_apply_setup(s32 slot) {
+    if (slot == REPLAY_COMPACT_SLOT) {
+        // The compact replay plays as the player being shown.
+        if (creplay_current) apply_setup(creplay_current, replay_playback.player);
+        return;
+    }
+    if (const replay_block* b = replay_block_of(slot)) apply_setup(b, 0);
 }

@@ -6,10 +6,12 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/os.h"
+#include "save/creplay.h"
 #include "save/recplay.h"
 #include "save/recplay_internal.h"
 #include "save/replay_block.h"
 #include "save/replay_demo.h"
+#include "screens/screen_quad.h"
 #include "stage/info.h"
 #include "stage/stage_event.h"
 #include "stage/stage_load.h"
@@ -64,7 +66,9 @@ void plan_tracks() {
         }
 }
 
-replay_track_plan current_plan() {
+} // namespace
+
+replay_track_plan replay_current_plan() {
     plan_tracks();
     replay_track_plan p;
     p.a_count = u16(tracks_a.size());
@@ -75,25 +79,71 @@ replay_track_plan current_plan() {
     return p;
 }
 
+namespace {
+
+// A story floor, or a practised one chosen from a story world: its replay
+// is numbered by world and stage.
 bool story_numbering() {
-    return mode.game_kind == GAME_KIND_STORY;
+    return mode.game_kind == GAME_KIND_STORY ||
+           (mode.game_kind == GAME_KIND_PRACTICE && info_practice_options[0] == 1);
 }
 
+// The course level bits: practice has them from its selection, every other
+// game from the mode record.
+u16 course_level_flags() {
+    u16 f = 0;
+    if (mode.game_kind == GAME_KIND_PRACTICE) {
+        if (screen_course.flags & SCREEN_COURSE_EXTRA) f |= REPLAY_FLAG_EXTRA;
+        if (screen_course.flags & SCREEN_COURSE_MASTER) f |= REPLAY_FLAG_MASTER;
+        if (screen_course.flags & SCREEN_COURSE_MASTER_EXTRA) f |= REPLAY_FLAG_MASTER_EXTRA;
+        return f;
+    }
+    if (mode.flag & 0x8u) f |= REPLAY_FLAG_EXTRA;
+    if (mode.flag & 0x10u) f |= REPLAY_FLAG_MASTER;
+    if (mode.flag & 0x800000u) f |= REPLAY_FLAG_MASTER_EXTRA;
+    return f;
+}
+
+} // namespace
+
+u8 replay_start_floor() {
+    if (story_numbering()) return u8(info.world_arg);
+    if (mode.game_kind == GAME_KIND_PRACTICE) return u8(screen_course.floor);
+    return u8(info.floor);
+}
+
+u8 replay_start_course() {
+    return u8(story_numbering() ? info.world_no : mode.course);
+}
+
+u16 replay_start_flags() {
+    u16 flags = REPLAY_FLAG_NEW;
+    if (story_numbering()) flags |= REPLAY_FLAG_STORY;
+    if (info.flags & INFO_FLAG_SPECIAL) flags |= REPLAY_FLAG_SPECIAL;
+    flags |= course_level_flags();
+    if (tick_rate == 50) flags |= REPLAY_FLAG_RATE_50;
+    return flags;
+}
+
+namespace {
+
+// The compact recording runs in the games a player may keep a floor of.
 bool compact_applies() {
-    return false; // the compact recording comes with the saved replays
+    return mode.game_kind == GAME_KIND_CHALLENGE || mode.game_kind == GAME_KIND_PRACTICE ||
+           mode.game_kind == GAME_KIND_STORY;
 }
 
 void record_tracks(replay_block* b, s32 h) {
     b->stage_frame = stage_state.frame;
     if (!coli_group_states) return;
     for (u32 i = 0; i < b->track_a_count; ++i) {
-        replay_track_a& tr = b->tracks_a[i];
+        replay_track& tr = b->tracks_a[i];
         const coli_group_state& s = coli_group_states[tr.group];
         tr.base_frame = s16(s.frame & 0xffff);
         tr.codes[h] = u8(s.play_state & GROUP_PLAY_STATE_MASK);
     }
     for (u32 i = 0; i < b->track_b_count; ++i) {
-        replay_track_b& tr = b->tracks_b[i];
+        replay_track& tr = b->tracks_b[i];
         stage_group_handler* hd = coli_group_states[tr.group].handler;
         if (hd && tr.states) stage_group_handler_save(hd, tr.states.get() + u32(h) * tr.state_size);
     }
@@ -170,17 +220,11 @@ void replay_recorder_set_slot(s32 recorder, s32 slot) {
 }
 
 void replay_rec_start() {
-    u16 flags = REPLAY_FLAG_NEW;
-    if (story_numbering()) flags |= REPLAY_FLAG_STORY;
-    if (info.flags & INFO_FLAG_SPECIAL) flags |= REPLAY_FLAG_SPECIAL;
-    if (mode.flag & 0x8u) flags |= REPLAY_FLAG_EXTRA;
-    if (mode.flag & 0x10u) flags |= REPLAY_FLAG_MASTER;
-    if (mode.flag & 0x800000u) flags |= REPLAY_FLAG_MASTER_EXTRA;
-    if (tick_rate == 50) flags |= REPLAY_FLAG_RATE_50;
-    const u8 course = u8(story_numbering() ? info.world_no : mode.course);
-    const u8 floor = u8(story_numbering() ? info.world_arg : info.floor);
+    const u16 flags = replay_start_flags();
+    const u8 course = replay_start_course();
+    const u8 floor = replay_start_floor();
 
-    const replay_track_plan plan = current_plan();
+    const replay_track_plan plan = replay_current_plan();
     const u32 size = replay_block_layout_size(REPLAY_RING_FRAMES, plan);
     for (s32 i = 0; i < 4; ++i) {
         replay_recorder& r = replay_recorders[i];
@@ -204,6 +248,7 @@ void replay_rec_start() {
         motion_step = ball_pool[i].velocity;
         record_tracks(b, 0);
     }
+    if (compact_applies()) creplay_rec_start();
 }
 
 void recplay_init() {
@@ -221,12 +266,13 @@ void recplay_main() {
         record_frame(r, i, b);
         replay_motion_tick();
     }
-    (void)compact_applies();
+    if (compact_applies()) creplay_record_frame();
 }
 
 void recplay_dest(s32) {
     if (stop_delay > 0) replay_rec_finish(stop_keep);
     stop_delay = 0;
+    creplay_rec_finish();
     for (replay_recorder& r : replay_recorders) {
         r.slot = -1;
         r.state = 0;
@@ -260,6 +306,7 @@ void replay_rec_finish(s32 keep) {
         }
         if (b) r.state = 0;
     }
+    if (compact_applies()) creplay_rec_finish(keep);
 }
 
 void replay_recorders_reset() {
@@ -271,6 +318,7 @@ void replay_recorders_reset() {
 void replay_mark_goal(s32 player) {
     replay_block* b = recording(player);
     if (!b) return;
+    creplay_mark_goal();
     b->flags |= REPLAY_FLAG_GOAL;
     b->end_clock = info.time_at_goal;
     b->goal_index = u16(info.goal_index);
@@ -282,17 +330,22 @@ void replay_mark_goal(s32 player) {
 void replay_mark_fall_out(s32 player) {
     replay_block* b = recording(player);
     if (!b) return;
+    creplay_mark_fall_out();
     b->flags |= REPLAY_FLAG_FALL_OUT;
     b->end_clock = info.timer;
 }
 
 void replay_mark_time_over(s32 player) {
-    if (replay_block* b = recording(player)) b->flags |= REPLAY_FLAG_TIME_OVER;
+    replay_block* b = recording(player);
+    if (!b) return;
+    b->flags |= REPLAY_FLAG_TIME_OVER;
+    creplay_mark_time_over();
 }
 
 void replay_mark_bonus_end(s32 player) {
     replay_block* b = recording(player);
     if (!b) return;
+    creplay_mark_bonus_end();
     b->flags |= REPLAY_FLAG_BONUS_END;
     b->end_clock = info.timer;
 }
@@ -300,6 +353,7 @@ void replay_mark_bonus_end(s32 player) {
 void replay_mark_frame(s32 player) {
     if (player < 0 || player > 3 || replay_recorders[player].state != 1) return;
     replay_recorders[player].flags |= JUMP_PENDING;
+    creplay_mark_frame();
 }
 
 void replay_set_name(const char* name) {
@@ -315,4 +369,5 @@ void replay_set_name(const char* name) {
         replay_block* b = replay_slot_get(s);
         if (b && (b->flags & REPLAY_FLAG_NEW)) std::memcpy(b->name, use, 4);
     }
+    creplay_set_name(use);
 }

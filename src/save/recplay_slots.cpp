@@ -4,6 +4,7 @@
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
+#include "save/creplay.h"
 #include "save/recplay.h"
 #include "save/replay_block.h"
 #include "save/recplay_internal.h"
@@ -82,13 +83,6 @@ void replay_slot_free(s32 slot) {
     replay_slots[slot] = nullptr;
 }
 
-// The compact replay is not kept yet: there is nothing to free.
-void replay_free(s32) {}
-
-void replay_free_compact(s32 keep_loaded) {
-    replay_free(keep_loaded);
-}
-
 void replay_free_all() {
     for (s32 i = 0; i < REPLAY_SLOT_COUNT; ++i)
         replay_slot_free(i);
@@ -102,13 +96,13 @@ void replay_ptrs_to_abs(replay_block* block) {
     reloc_pointer(&img, &block->ball, 0, 32ull * cap, "ball frames");
     reloc_pointer(&img, &block->tilt, 0, 4ull * cap, "tilt frames");
     if (block->tracks_a) {
-        replay_track_a* a = reloc_pointer(&img, &block->tracks_a, 0, 12ull * block->track_a_count,
+        replay_track* a = reloc_pointer(&img, &block->tracks_a, 0, 12ull * block->track_a_count,
                                           "list A");
         for (u32 i = 0; i < block->track_a_count; ++i)
             reloc_pointer(&img, &a[i].codes, 0, cap, "list A codes");
     }
     if (block->tracks_b) {
-        replay_track_b* b = reloc_pointer(&img, &block->tracks_b, 0, 12ull * block->track_b_count,
+        replay_track* b = reloc_pointer(&img, &block->tracks_b, 0, 12ull * block->track_b_count,
                                           "list B");
         for (u32 i = 0; i < block->track_b_count; ++i)
             if (b[i].states)
@@ -128,16 +122,16 @@ void write_offsets(const replay_block* src, replay_block* dst) {
     dst->ball.addr = offset_in(src, src->ball.get());
     dst->tilt.addr = offset_in(src, src->tilt.get());
     if (src->tracks_a) {
-        const replay_track_a* sa = src->tracks_a;
-        auto* da = reinterpret_cast<replay_track_a*>(reinterpret_cast<u8*>(dst) +
+        const replay_track* sa = src->tracks_a;
+        auto* da = reinterpret_cast<replay_track*>(reinterpret_cast<u8*>(dst) +
                                                      offset_in(src, sa));
         for (u32 i = 0; i < src->track_a_count; ++i)
             da[i].codes.addr = offset_in(src, sa[i].codes.get());
         dst->tracks_a.addr = offset_in(src, sa);
     }
     if (src->tracks_b) {
-        const replay_track_b* sb = src->tracks_b;
-        auto* db = reinterpret_cast<replay_track_b*>(reinterpret_cast<u8*>(dst) +
+        const replay_track* sb = src->tracks_b;
+        auto* db = reinterpret_cast<replay_track*>(reinterpret_cast<u8*>(dst) +
                                                      offset_in(src, sb));
         for (u32 i = 0; i < src->track_b_count; ++i)
             if (sb[i].states) db[i].states.addr = offset_in(src, sb[i].states.get());
@@ -244,6 +238,7 @@ void replay_module_init() {
     for (replay_recorder& r : replay_recorders)
         r = {-1, 0, 0};
     replay_recorders_idle();
+    creplay_forget();
 }
 
 const replay_block* replay_block_of(s32 slot) {

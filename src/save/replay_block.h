@@ -31,23 +31,24 @@ struct replay_tilt_frame {
 };
 static_assert(sizeof(replay_tilt_frame) == 4);
 
-// Moving parts (list A): the group's animation frame at the newest tick and
-// a play-state code per frame.
-struct replay_track_a {
+// One track of either list. List A (moving parts): the group's animation
+// frame at the newest tick and a play-state code per frame. List B (group
+// handlers): state_size bytes per frame, null when the size is 0.
+struct replay_track {
     u32 group;
-    s16 base_frame;
-    u16 zero;
-    ptr32<u8> codes;
+    union {
+        struct {
+            s16 base_frame; // list A
+            u16 zero;
+        };
+        u32 state_size; // list B
+    };
+    union {
+        ptr32<u8> codes;  // list A
+        ptr32<u8> states; // list B
+    };
 };
-static_assert(sizeof(replay_track_a) == 12);
-
-// Group handlers (list B): state_size bytes per frame, null when 0.
-struct replay_track_b {
-    u32 group;
-    u32 state_size;
-    ptr32<u8> states;
-};
-static_assert(sizeof(replay_track_b) == 12);
+static_assert(sizeof(replay_track) == 12);
 
 struct replay_block {
     u16 flags;
@@ -74,8 +75,8 @@ struct replay_block {
     u32 stage_frame; // the stage clock at the newest recorded tick
     u16 track_a_count;
     u16 track_b_count;
-    ptr32<replay_track_a> tracks_a;
-    ptr32<replay_track_b> tracks_b;
+    ptr32<replay_track> tracks_a;
+    ptr32<replay_track> tracks_b;
 };
 static_assert(sizeof(replay_block) == 80);
 
@@ -107,6 +108,9 @@ void replay_block_lay_out(replay_block* block, u32 capacity, const replay_track_
 // Copies header, frames and tracks between blocks of different capacity;
 // the destination keeps its own layout.
 void replay_block_copy(replay_block* dst, const replay_block* src);
+
+// A list-B state size some group handler kind records (0: none).
+bool replay_state_size_known(u32 size);
 
 // Whether bytes (size of them) hold a replay block in stored form that can
 // be installed: its size word is its own layout's and lies within size,

@@ -37,7 +37,7 @@ void replay_block_lay_out(replay_block* block, u32 capacity, const replay_track_
     block->track_a_count = plan.a_count;
     block->track_b_count = plan.b_count;
     if (plan.a_count > 0) {
-        auto* list = reinterpret_cast<replay_track_a*>(base + at);
+        auto* list = reinterpret_cast<replay_track*>(base + at);
         block->tracks_a = list;
         at += replay_pad4(plan.a_count * 12u);
         for (u32 i = 0; i < plan.a_count; ++i) {
@@ -47,7 +47,7 @@ void replay_block_lay_out(replay_block* block, u32 capacity, const replay_track_
         }
     }
     if (plan.b_count > 0) {
-        auto* list = reinterpret_cast<replay_track_b*>(base + at);
+        auto* list = reinterpret_cast<replay_track*>(base + at);
         block->tracks_b = list;
         at += plan.b_count * 12u;
         for (u32 i = 0; i < plan.b_count; ++i) {
@@ -85,15 +85,15 @@ void replay_block_copy(replay_block* dst, const replay_block* src) {
     std::memcpy(dst->ball.get(), src->ball.get(), frames * sizeof(replay_ball_frame));
     std::memcpy(dst->tilt.get(), src->tilt.get(), frames * sizeof(replay_tilt_frame));
     for (u32 i = 0; i < na && i < src->track_a_count; ++i) {
-        replay_track_a& d = dst->tracks_a[i];
-        const replay_track_a& s = src->tracks_a[i];
+        replay_track& d = dst->tracks_a[i];
+        const replay_track& s = src->tracks_a[i];
         d.group = s.group;
         d.base_frame = s.base_frame;
         std::memcpy(d.codes.get(), s.codes.get(), frames);
     }
     for (u32 i = 0; i < nb && i < src->track_b_count; ++i) {
-        replay_track_b& d = dst->tracks_b[i];
-        const replay_track_b& s = src->tracks_b[i];
+        replay_track& d = dst->tracks_b[i];
+        const replay_track& s = src->tracks_b[i];
         d.group = s.group;
         // Both blocks were laid out for the same stage, so their sizes agree.
         if (d.states && s.states && d.state_size == s.state_size)
@@ -128,14 +128,14 @@ u16 rd16(const u8* p) {
     return v;
 }
 
-bool handler_state_size(u32 size) {
+} // namespace
+
+bool replay_state_size_known(u32 size) {
     if (size == 0) return true;
     for (const group_handler_kind& k : group_handler_kinds)
         if (k.replay_bytes == size) return true;
     return false;
 }
-
-} // namespace
 
 bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size) {
     const u8* b = static_cast<const u8*>(bytes);
@@ -189,7 +189,7 @@ bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size) {
         for (u32 i = 0; i < nb; ++i) {
             const u32 state_size = rd32(b + list_at + 12 * i + 4);
             const u32 states = rd32(b + list_at + 12 * i + 8);
-            if (!handler_state_size(state_size))
+            if (!replay_state_size_known(state_size))
                 return refuse(why, why_size, "list B track %u: no handler has state size %u", i,
                               state_size);
             if (state_size == 0) {

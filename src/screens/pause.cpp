@@ -14,7 +14,9 @@
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
+#include "save/creplay.h"
 #include "save/memcard.h"
+#include "save/replay_title.h"
 #include "save/sysdata.h"
 #include "sound/sound_request.h"
 #include "stage/info.h"
@@ -231,6 +233,33 @@ void start_card_save() {
     pause_state.action = PAUSE_ACTION_CARD_SAVE;
 }
 
+// Save replay: the floor's compact replay packed into the save buffer and
+// written as a replay folder; the game stays paused under the card's screens.
+void save_replay(sprite* menu) {
+    pause_state.action = PAUSE_ACTION_SAVE_REPLAY;
+    pause_state.flags |= PAUSE_FLAG_ACTION;
+    debug_flags |= DEBUG_FLAG_HOLD;
+    if (menu) menu->hidden |= SPRITE_HIDDEN;
+    u8* buffer = nullptr;
+    u32 size = 0;
+    if (!replay_title_build(&buffer, &size)) return;
+    mc_request r{};
+    r.kind = MC_KIND_REPLAY;
+    r.flags = 0;
+    r.data = buffer;
+    r.size = size;
+    memcard_start(MEMCARD_SAVE, 0, &r);
+}
+
+// A floor that has ended (by the goal, a fall or the time) in the games
+// whose floors are recorded compactly, with a finished recording at hand.
+bool replay_offered() {
+    const bool kind = mode.game_kind == GAME_KIND_CHALLENGE || mode.game_kind == GAME_KIND_PRACTICE ||
+                      mode.game_kind == GAME_KIND_STORY;
+    return kind && !(info.flags & INFO_FLAG_COUNTDOWN) && (info.flags & INFO_FLAGS_FLOOR_ENDED) &&
+           replay_has_compact();
+}
+
 void exit_to_selection() {
     pause_state.action = PAUSE_ACTION_EXIT;
     sel_exit(-1);
@@ -434,9 +463,10 @@ void pause_menu_proc(sprite* menu) {
         else if (c == 1)
             retry_floor();
         else if (c == 2) {
-            // Saving a replay needs the card's replay jobs; until they exist
-            // the item views the stage, as it does without a replay.
-            view_stage(menu);
+            if (pause_state.flags & PAUSE_FLAG_REPLAY)
+                save_replay(menu);
+            else
+                view_stage(menu);
         } else if (c == 3)
             pause_howto_open(menu);
         else if (c == 4) {
@@ -512,6 +542,7 @@ void pause_action(sprite* menu) {
     case PAUSE_ACTION_CARD_SAVE:
     case PAUSE_ACTION_SAVE_REPLAY:
         if (!memcard_is_busy()) {
+            if (p.action == PAUSE_ACTION_SAVE_REPLAY) memcard_rep_buffer_free();
             sound(SOUND_OPEN_CLOSE);
             p.action = PAUSE_ACTION_NONE;
             p.flags &= ~PAUSE_FLAG_ACTION;
@@ -556,9 +587,10 @@ void pause_howto_open(sprite* menu) {
 
 void pause_main() {
     pause_record& p = pause_state;
-    // A finished floor's replay could be saved; the compact replays that
-    // would hold it are not kept yet, so the item never offers it.
-    p.flags &= ~PAUSE_FLAG_REPLAY;
+    if (replay_offered())
+        p.flags |= PAUSE_FLAG_REPLAY;
+    else
+        p.flags &= ~PAUSE_FLAG_REPLAY;
 
     if (p.input_lock > 0) --p.input_lock;
     sprite* menu = menu_sprite();

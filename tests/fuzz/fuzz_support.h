@@ -46,6 +46,8 @@ void scnplay_target(const u8* data, size_t size);
 void dialog_target(const u8* data, size_t size);
 void background_target(const u8* data, size_t size);
 void replay_target(const u8* data, size_t size);
+void rle_pack_target(const u8* data, size_t size);
+void card_replay_target(const u8* data, size_t size);
 
 // Runs one input. False when the program refused it through its fatal
 // reporter, which in fuzz builds throws; elsewhere the stop ends the process.

@@ -383,6 +383,8 @@ const target targets[] = {
     {"ultimate", ultimate_target, 1 << 14},
     {"background", background_target, 1 << 18},
     {"replay_block", replay_target, 1 << 17},
+    {"rle_pack", rle_pack_target, 1 << 17},
+    {"card_replay", card_replay_target, 1 << 18},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

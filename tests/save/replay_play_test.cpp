@@ -1,5 +1,6 @@
 // Playback queries worked from the block by hand: frame choice and blends,
 // the moving-part walk, the clocks with their 50/60 conversion, the head.
+#include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "stage/info.h"
 #include "support/replay_rig.h"

@@ -8,6 +8,7 @@
 #include "save/recplay_internal.h"
 #include "save/replay_block.h"
 #include "save/replay_demo.h"
+#include "screens/screen_quad.h"
 #include "stage/info.h"
 #include "stage/stage_fixture.h"
 #include "stage/stage_load.h"
@@ -188,6 +189,48 @@ TEST_F(ReplayRecorder, DebugHoldRecordsNothing) {
     tick(0);
     EXPECT_EQ(block()->recorded, 0);
     debug_flags = 0;
+}
+
+// Where a recording's numbering and level bits come from: story floors and
+// story stages practised number by world and stage; practice takes its level
+// and floor from its own selection, the other games from the mode record.
+TEST_F(ReplayRecorder, FlagsCourseAndFloorFollowTheKindOfGame) {
+    struct row {
+        s32 kind;
+        u8 practice_source;
+        u32 mode_flag;
+        u32 practice_flags;
+        u16 flags; // beside new and 50 ticks
+        u8 course, floor;
+    };
+    const row rows[] = {
+        {GAME_KIND_CHALLENGE, 0, 0x8, SCREEN_COURSE_MASTER, REPLAY_FLAG_EXTRA, 1, 6},
+        {GAME_KIND_CHALLENGE, 1, 0x800010, 0, REPLAY_FLAG_MASTER | REPLAY_FLAG_MASTER_EXTRA, 1, 6},
+        {GAME_KIND_STORY, 0, 0, 0, REPLAY_FLAG_STORY, 3, 4},
+        {GAME_KIND_PRACTICE, 1, 0x10, 0, REPLAY_FLAG_STORY, 3, 4},
+        {GAME_KIND_PRACTICE, 0, 0x8, SCREEN_COURSE_MASTER | SCREEN_COURSE_MASTER_EXTRA,
+         REPLAY_FLAG_MASTER | REPLAY_FLAG_MASTER_EXTRA, 1, 9},
+        {GAME_KIND_PRACTICE, 0, 0, SCREEN_COURSE_EXTRA, REPLAY_FLAG_EXTRA, 1, 9},
+    };
+    const u8* kept = info_practice_options;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << r.kind << " source " << int(r.practice_source));
+        const u8 options[2] = {r.practice_source, 0};
+        info_practice_options = options;
+        mode.game_kind = r.kind;
+        mode.flag = r.mode_flag;
+        mode.course = 1;
+        info.floor = 6;
+        info.world_no = 3;
+        info.world_arg = 4;
+        screen_course = {9, r.practice_flags};
+        replay_rec_start();
+        EXPECT_EQ(block()->flags, REPLAY_FLAG_NEW | REPLAY_FLAG_RATE_50 | r.flags);
+        EXPECT_EQ(block()->course, r.course);
+        EXPECT_EQ(block()->floor, r.floor);
+    }
+    info_practice_options = kept;
+    screen_course = {1, 0};
 }
 
 } // namespace

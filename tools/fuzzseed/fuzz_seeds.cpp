@@ -16,7 +16,9 @@
 #include "scene/scene_demo.h"
 #include "bg/bg_writer.h"
 #include "dialog/dialog_demo.h"
+#include "replay/creplay_writer.h"
 #include "replay/replay_writer.h"
+#include "save/rle_pack.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "motion/ape_demo.h"
@@ -391,6 +393,31 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         d.head = 5;
         d.count = 16;
         seeds["replay_block"].push_back(replay_write(d));
+    }
+
+    // Saved replays: packed streams of runs, literals and stored data, and
+    // card data files of rolled floors, one with a track of each list.
+    {
+        const auto packed = [](const std::vector<u8>& plain) {
+            std::vector<u8> out(plain.size() + RLE_HEADER_SIZE);
+            out.resize(rle_pack(plain.data(), out.data(), u32(plain.size())));
+            return out;
+        };
+        std::vector<u8> mixed(300, 7);
+        for (u32 i = 0; i < 120; ++i)
+            mixed.push_back(u8(i * 37));
+        seeds["rle_pack"].push_back(packed(mixed));
+        seeds["rle_pack"].push_back(packed({1, 2, 3, 4, 5}));
+        seeds["rle_pack"].push_back(packed(std::vector<u8>(1000, 0)));
+        const std::vector<u8> plain = creplay_write(creplay_rolled(400, 3));
+        seeds["rle_pack"].push_back(packed(plain));
+        seeds["card_replay"].push_back(creplay_card_file(plain, "replay"));
+        creplay_desc d = creplay_rolled(60, 5);
+        d.capacity = 64;
+        d.tracks_a.push_back({1, 40, std::vector<u8>(64, 2)});
+        d.tracks_b.push_back({2, 4, std::vector<u8>(256, 5)});
+        d.tracks_b.push_back({4, 0, {}});
+        seeds["card_replay"].push_back(creplay_card_file(creplay_write(d), "tracks"));
     }
 
     // Replay titles as the game writes them, a card of two per language.

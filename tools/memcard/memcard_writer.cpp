@@ -64,7 +64,7 @@ std::vector<u8> icon_sys_of(const memcard_save& save) {
 std::vector<std::pair<std::string, std::vector<u8>>> files_of(const memcard_save& save) {
     const std::string dir = folder_of(save);
     std::vector<std::pair<std::string, std::vector<u8>>> files;
-    files.push_back({dir, data_file(save)});
+    if (save.damage != MEMCARD_NO_DATA) files.push_back({dir, data_file(save)});
     std::vector<u8> icon = memcard_icon_bytes(save.kind);
     if (save.damage == MEMCARD_ICON_SIZE) icon.pop_back();
     files.push_back({mc_file_table[save.kind].icon, icon});
@@ -74,7 +74,8 @@ std::vector<std::pair<std::string, std::vector<u8>>> files_of(const memcard_save
         std::memset(key, '0', sizeof key);
         std::memcpy(key, save.rep_key.data(), save.rep_key.size() < 28 ? save.rep_key.size() : 28);
         mc_rep_build(rep.data(), key);
-        files.push_back({"REP", rep});
+        if (save.damage == MEMCARD_BAD_REP) rep[28] ^= 0x5A;
+        if (save.damage != MEMCARD_NO_REP) files.push_back({"REP", rep});
     }
     if (save.damage != MEMCARD_NO_ICON_SYS) files.push_back({"icon.sys", icon_sys_of(save)});
     return files;

@@ -28,6 +28,9 @@ enum memcard_damage {
     MEMCARD_SHORT_DATA,  // the data file cut to half
     MEMCARD_ICON_SIZE,   // the icon one byte short
     MEMCARD_NO_ICON_SYS, // no icon.sys
+    MEMCARD_NO_REP,      // a replay without its key file
+    MEMCARD_BAD_REP,     // a replay key whose CRC does not match
+    MEMCARD_NO_DATA,     // a save folder without its data file
 };
 
 struct memcard_save {

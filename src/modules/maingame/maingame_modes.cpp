@@ -14,6 +14,7 @@
 #include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
+#include "save/creplay.h"
 #include "save/recplay.h"
 #include "save/replay_demo.h"
 #include "screens/banner.h"
@@ -138,6 +139,8 @@ void play_main() {
 
 void goal_init() {
     goal_score_add(SCORE_KIND_GOAL, 0);
+    // The floor's replay keeps what the floor brought in: now it may be saved.
+    creplay_set_score_gain();
     play_stats_floor_cleared();
     // The course script chose the next floor as the goal was crossed.
     maingame.next_stage = sel_developer_stage >= 0 ? sel_developer_stage : info.next_stage_id;
@@ -160,6 +163,7 @@ void goal_main() {
 }
 
 void timeover_init() {
+    creplay_set_score_gain();
     mode.timer = ticks(TIMEOVER_TIME);
     screen_time_over(mode.timer);
     request(SMD_GAME_TIMEOVER_MAIN);
@@ -170,6 +174,7 @@ void timeover_main() {
 }
 
 void ringout_init() {
+    creplay_set_score_gain();
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_FALL_OUT;
     mode.timer = ticks(RINGOUT_TIME);
     screen_fall_out(mode.timer);

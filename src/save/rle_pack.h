@@ -1,0 +1,25 @@
+// The run-length packer of saved replays: an 8-byte header {version 1,
+// flags, unpacked size} and runs behind it. A control byte below 128 copies
+// that many literal bytes; from 128 up it repeats the next byte (c - 128)
+// times. Data that would not shrink is stored as it is (flag bit 0).
+#pragma once
+#include "platform/types.h"
+
+constexpr u32 RLE_HEADER_SIZE = 8;
+constexpr u16 RLE_VERSION = 1;
+constexpr u16 RLE_FLAG_STORED = 0x1;
+
+// Packs size bytes of src into dst and returns the packed size, header
+// included (at most size + 8). A null dst writes nothing and returns the
+// same size, at the same cost.
+u32 rle_pack(const void* src, void* dst, u32 size);
+
+// Unpacks packed_size bytes at src into dst (capacity bytes). Refuses (0)
+// a header that is not version 1, an unpacked size beyond the capacity,
+// runs that end before the unpacked size is reached and bytes left over
+// behind the last run; on refusal dst may hold part of the data. 1 when
+// dst holds every unpacked byte.
+s32 rle_unpack(const void* src, u32 packed_size, void* dst, u32 capacity);
+
+// The unpacked size a header names, or 0 when fewer than 8 bytes are given.
+u32 rle_unpacked_size(const void* src, u32 packed_size);
