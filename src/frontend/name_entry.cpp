@@ -376,7 +376,7 @@ void board_sprite_create() {
 
 void name_entry_dest_req(const char*, s32 new_sub_mode);
 
-void scene_setup() {
+void name_entry_scene_setup() {
     bgm_ctrl(MUSIC_ROW, BGM_CTRL_PLAY);
     camera_enable_for_players();
     camera_set_mode_all(CAMERA_MODE_HOLD);
@@ -501,7 +501,7 @@ void name_entry_init() {
     pause_state.flags |= PAUSE_FLAG_FORBIDDEN;
     std::memcpy(w.name_entry_name, "      ", 7);
     name_entry_board_prepare();
-    scene_setup();
+    name_entry_scene_setup();
     w.board_prepared = 1;
     // The calling mode waits for the scene to set this to 0.
     mode.timer = 1;

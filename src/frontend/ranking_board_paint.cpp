@@ -31,10 +31,10 @@ constexpr u8 PICTURE_CURSOR_SHEET = 22;
 constexpr u8 PICTURE_BEGINNER_LABEL = 25;
 constexpr u8 PICTURE_MASTER_LABEL = 26;
 constexpr u8 PICTURE_ULTIMATE_LABEL = 27;
-constexpr u8 ICON_ADVANCED = 21;
-constexpr u8 ICON_BEGINNER = 22;
-constexpr u8 ICON_EXPERT = 23;
-constexpr u8 ICON_MASTER = 24;
+constexpr u8 game_world_icon_ad = 21;
+constexpr u8 game_world_icon_be = 22;
+constexpr u8 game_world_icon_ex = 23;
+constexpr u8 game_world_icon_ma = 24;
 constexpr u16 FLOOR_NONE = 0xffff;
 constexpr s8 FACE_LOWER_ID = 22;
 constexpr s8 FACE_UPPER_ID = 52;
@@ -225,29 +225,29 @@ ranking_floor_label ranking_floor_label_of(u8 k, u16 code) {
         l.label_at_x = true;
         break;
     case 3:
-        l.picture = top ? hud(ICON_MASTER) : rnk(PICTURE_ULTIMATE_LABEL);
+        l.picture = top ? hud(game_world_icon_ma) : rnk(PICTURE_ULTIMATE_LABEL);
         l.letter_e = top != 0;
         break;
     case 2:
-        l.picture = top ? hud(ICON_MASTER) : rnk(PICTURE_MASTER_LABEL);
+        l.picture = top ? hud(game_world_icon_ma) : rnk(PICTURE_MASTER_LABEL);
         break;
     case 1:
         if (code < 301) {
             l.picture = rnk(PICTURE_BEGINNER_LABEL);
         } else {
             l.letter_e = true;
-            l.picture = top == 0x8   ? hud(ICON_MASTER)
-                        : top == 0x6 ? hud(ICON_EXPERT)
-                        : top == 0x4 ? hud(ICON_ADVANCED)
-                        : top == 0x2 ? hud(ICON_BEGINNER)
+            l.picture = top == 0x8   ? hud(game_world_icon_ma)
+                        : top == 0x6 ? hud(game_world_icon_ex)
+                        : top == 0x4 ? hud(game_world_icon_ad)
+                        : top == 0x2 ? hud(game_world_icon_be)
                                      : 0;
         }
         break;
     case 0:
         if (code < 301) break;
-        l.picture = top == 0x5   ? hud(ICON_EXPERT)
-                    : top == 0x3 ? hud(ICON_ADVANCED)
-                    : top == 0x1 ? hud(ICON_BEGINNER)
+        l.picture = top == 0x5   ? hud(game_world_icon_ex)
+                    : top == 0x3 ? hud(game_world_icon_ad)
+                    : top == 0x1 ? hud(game_world_icon_be)
                                  : 0;
         break;
     default:

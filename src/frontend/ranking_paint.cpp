@@ -282,6 +282,11 @@ void ranking_help_band() {
     q.scale_x = help_band_scale_x;
     q.scale_y = help_band_scale_y;
     sprite_put_quad(&q);
+    ranking_help_text();
+    sprite_wide_begin(320);
+}
+
+void ranking_help_text() {
     text_reset();
     text_set_font(FONT_ASC_24x24);
     text_set_char_spacing(3.0f);
@@ -299,5 +304,4 @@ void ranking_help_band() {
     text_set_depth(0.5f);
     text_set_pos(320.0f, help_caption_y);
     text_draw_string(help_coloured[lang()]);
-    sprite_wide_begin(320);
 }

@@ -29,6 +29,9 @@ void ranking_headings_golf(f32 x1, f32 x2, f32 x3, f32 y);
 // One heading cell of the sort-label sheet: left (L0-L5) or right (R0-R3).
 void ranking_heading_cell(bool right, s32 cell, f32 x, f32 y);
 void ranking_help_band();
+// The band's caption at its height: the plain text in black under the
+// orange one whose button pictures show white (outside the squeeze).
+void ranking_help_text();
 
 // A time as the time painter shows it: minutes, seconds, hundredths
 // clamped to 0-99, 0-59, 0-99.

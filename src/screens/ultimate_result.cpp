@@ -73,7 +73,13 @@ u32 ladder(u32 value, const u32 (&limits)[10], bool below) {
     return 0;
 }
 
-void text_line(const char* s, f32 x, f32 y, f32 spacing) {
+// Anchors of the panel's texts: the title centred on its x, the labels
+// from theirs, the figures ending at theirs (drawn from x + 220 a seven-digit
+// figure ran off the screen).
+constexpr u8 ANCHOR_LEFT = 0, ANCHOR_CENTRE = 3, ANCHOR_RIGHT = 6;
+
+void text_line(const char* s, f32 x, f32 y, f32 spacing, u8 anchor = ANCHOR_LEFT) {
+    text_set_align(anchor);
     text_set_char_spacing(spacing);
     text_set_pos(x, y);
     text_draw_string(s);
@@ -82,7 +88,7 @@ void text_line(const char* s, f32 x, f32 y, f32 spacing) {
 void value_line(u32 v, f32 x, f32 y) {
     char s[16];
     std::snprintf(s, sizeof s, "%u", v);
-    text_line(s, x, y, 6.0f);
+    text_line(s, x, y, 6.0f, ANCHOR_RIGHT);
 }
 
 void panel_main(u8*, sprite*) {}
@@ -158,7 +164,7 @@ void ultimate_result_draw(sprite* s) {
     text_set_scale(title_scale, title_scale);
     text_set_color(WHITE);
     text_set_add_color(0);
-    text_line(t[TITLE], 320.0f, y - 145.0f, 4.0f);
+    text_line(t[TITLE], 320.0f, y - 145.0f, 4.0f, ANCHOR_CENTRE);
 
     const ultimate_run_record& u = ultimate_record;
     play_stats_record& p = play_stats;
@@ -169,7 +175,7 @@ void ultimate_result_draw(sprite* s) {
     char time[24];
     ultimate_time_text(u.elapsed, time, sizeof time);
     text_line(t[TIME], label_x, y - 75.0f, 0.0f);
-    text_line(time, value_x, y - 75.0f, 6.0f);
+    text_line(time, value_x, y - 75.0f, 6.0f, ANCHOR_RIGHT);
     text_line(t[STAGES], label_x, y - 50.0f, 0.0f);
     value_line(u.floors_total, value_x, y - 50.0f);
     text_line(t[CONTINUES], label_x, y - 25.0f, 0.0f);

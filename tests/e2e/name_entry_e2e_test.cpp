@@ -45,14 +45,14 @@ struct run {
     std::vector<mode_change> trace;
 };
 
-run play(const std::string& script, const std::string& extra) {
+run play(const std::string& script, const std::string& extra, int frames = FRAMES) {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), script);
     run r;
     r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
                               " --headless --seed 7 --no-card --trace-modes --trace-records "
                               "--frames " +
-                              std::to_string(FRAMES) + " --input " + path + " " + extra);
+                              std::to_string(frames) + " --input " + path + " " + extra);
     r.trace = e2e::trace_of(r.result.output);
     return r;
 }
@@ -103,6 +103,27 @@ TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTi
     // The board: the new fifth row's name in white letters.
     const int board = frame_after(BOARD_TICK);
     EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 60);
+    e2e::check_frame_golden(dir, entry, 0, 0, 640, 480, "name_entry_wheel");
+}
+
+TEST(NameEntryEndToEnd, TheGermanWheelShowsItsOwnHelpCaption) {
+    // The same keys up to the third letter; the run stops at the entry frame.
+    test_support::temp_dir shots;
+    const int entry = frame_after(ENTRY_TICK);
+    const run r = play(run_script("cross", "circle"),
+                       "--language de --shots " + shots.path().string() + " --shot-frames " +
+                           std::to_string(entry),
+                       entry + 1);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    ASSERT_GT(tick_of(r.trace, "SMD_GAME_NAMEENTRY_MAIN"), 0u) << r.result.output;
+    // The caption in orange (0xFF8000) in the help band from y 400: the
+    // thin letters keep the hue, half as much green as red and no blue.
+    auto orange = [](u8 red, u8 g, u8 b) {
+        return red > 110 && 2 * g > red * 0.7 && 2 * g < red * 1.4 && b < red / 4;
+    };
+    const std::string dir = shots.path().string();
+    EXPECT_GT(e2e::count_pixels(dir, entry, 60, 400, 580, 470, orange), 200);
+    e2e::check_frame_golden(dir, entry, 0, 0, 640, 480, "name_entry_wheel_de");
 }
 
 TEST(NameEntryEndToEnd, TheJapaneseSceneRunsItsOwnStatesToTheTitle) {

@@ -276,9 +276,11 @@ std::vector<u8> bitmap_nml_group(s32 column) {
         f.frame(0, 0, 200, 100, 3, 0xfff0f0f0, 0);
         images[BMP_NML_TIME_FRAME] = palette8(f);
     }
-    images[BMP_NML_LEVEL_ICONS + 0] = palette8(level_icon(0xff2080f0, "N"));
+    // 21 advanced, 22 beginner, 23 expert, 24 master: the floor frame's
+    // difficulty icons and the boards' course-set icons.
+    images[BMP_NML_LEVEL_ICONS + 0] = palette8(level_icon(0xff2080f0, "A"));
     images[BMP_NML_LEVEL_ICONS + 1] = palette8(level_icon(0xff20c040, "B"));
-    images[BMP_NML_LEVEL_ICONS + 2] = palette8(level_icon(0xfff03020, "A"));
+    images[BMP_NML_LEVEL_ICONS + 2] = palette8(level_icon(0xfff03020, "E"));
     images[BMP_NML_LEVEL_ICONS + 3] = palette8(level_icon(0xffc040f0, "M"));
     images[BMP_NML_SPEED_CAPTION] = palette8(caption(48, 20, "km/h", 14, 0xffc0ffc0));
     images[BMP_NML_DIGITS + 0] = digit_sheet(14, 20, 18); // font 94, score and bananas

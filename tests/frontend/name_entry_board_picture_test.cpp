@@ -1,0 +1,179 @@
+// The boards the name-entry scene paints over the demo disc's pictures: the
+// beginner board with a new second row, the story board with a new first
+// row, and the Ultimate results panel. Positions and colours are the
+// painters' own: the title yellow in the header band at y 47, rows 68 apart
+// from y 122, the rank at x 36, the name from 119 in six places 34 apart,
+// the floor column at 341, the score's seven digits from 407, the faces at
+// 543; the story time's three pairs at 493, 540 and 587.
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/os/language.h"
+#include "frontend/name_entry_scene.h"
+#include "frontend/ranking.h"
+#include "render/bitmap.h"
+#include "render/sprite.h"
+#include "screens/screen_picture.h"
+#include "screens/ultimate_result.h"
+#include "stage/course.h"
+#include "stage/play_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr f32 row_y(s32 i) {
+    return 122.0f + 68.0f * f32(i);
+}
+
+class NameEntryBoardPicture : public ScreenPictureTest {
+  protected:
+    void SetUp() override {
+        ScreenPictureTest::SetUp();
+        if (HasFatalFailure()) return;
+        language_index = 0;
+        tick_rate = 50;
+        game_tick_counter = 0; // the pulses at rest, the faces upright
+        record_flags = 0;
+        ranking_init();
+        name_entry_work = {};
+        ranking_face_step_a = 0;
+        ranking_face_step_b = 1;
+        bitmap_request_group(BMP_RNK);
+        ASSERT_TRUE(bitmap_groups[BMP_RNK].loaded);
+    }
+    void TearDown() override {
+        sprite_kill_all();
+        bitmap_release_group(BMP_RNK);
+        ScreenPictureTest::TearDown();
+    }
+    // The scene's board sprite in the board state of the given entry mode.
+    static void board_up(u8 entry_mode, s8 new_rank) {
+        name_entry_work_record& w = name_entry_work;
+        w.name_entry_mode = entry_mode;
+        w.name_entry_new_rank = new_rank;
+        w.name_entry_state = 6;
+        w.name_entry_timer = 5 * tick_rate;
+        sprite* s = sprite_alloc();
+        ASSERT_NE(s, nullptr);
+        s->id = 0;
+        s->kind = SPRITE_KIND_PICTURE;
+        s->depth = 1.0f;
+        s->draw = name_entry_board_draw;
+    }
+    static bool white(u32 r, u32 g, u32 b) { return r > 220 && g > 220 && b > 220; }
+    static bool yellow(u32 r, u32 g, u32 b) { return r > 200 && g > 200 && b < 80; }
+    static bool lit(u32 r, u32 g, u32 b) { return r + g + b > 120; }
+};
+
+TEST_F(NameEntryBoardPicture, TheChallengeBoardWithANewSecondRow) {
+    name_entry_work_record& w = name_entry_work;
+    for (s32 r = 4; r > 1; --r)
+        ranking_board_copies[0][r] = ranking_board_copies[0][r - 1];
+    for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
+        w.ranking_board_rows[r] = ranking_board_copies[0][r];
+    ranking_board_row& row = w.ranking_board_rows[1];
+    std::memset(row.name, 0, sizeof row.name);
+    std::memcpy(row.name, "ABC   ", 6);
+    row.score = 42000;
+    row.floor_code = 0x4005; // the advanced course's extra floor 5
+    row.course_kind = 1;
+    row.character = 2;
+    board_up(NAME_ENTRY_MODE_CHALLENGE, 2);
+    picture(); // the board's draw places the face sprites for the next frame
+    const gs_image img = picture();
+
+    EXPECT_GT(count(img, 200, 35, 440, 60, yellow), 100) << "BEGINNER MODE";
+    for (s32 i = 0; i < RANKING_BOARD_ROWS; ++i) {
+        const f32 y = row_y(i);
+        SCOPED_TRACE(i);
+        EXPECT_GT(count(img, 36, y, 60, y + 25, white), 15) << "rank";
+        EXPECT_GT(count(img, 119, y, 150, y + 30, white), 30) << "first letter";
+        EXPECT_GT(count(img, 407, y, 526, y + 25, white), 100) << "seven digits";
+        EXPECT_GT(count(img, 543, y - 4, 640, y + 40, lit), 200) << "face";
+    }
+    // "ABC": three letters, then three blank places (inside the band's
+    // bright edges).
+    const f32 y = row_y(1);
+    EXPECT_GT(count(img, 187, y + 5, 218, y + 25, white), 30) << "C";
+    EXPECT_EQ(count(img, 222, y + 5, 320, y + 25, white), 0) << "the blank places";
+    // Floor 0x4005 of course kind 1: the advanced icon left of the number,
+    // and "  5" three places wide; the default rows show two thin dashes
+    // and no number.
+    EXPECT_GT(count(img, 331, y, 356, y + 25, lit), 100) << "icon";
+    EXPECT_GT(count(img, 392, y + 5, 402, y + 25, white), 10) << "5 in the third place";
+    EXPECT_EQ(count(img, 358, y + 5, 375, y + 25, white), 0) << "a blank place";
+    const f32 y0 = row_y(0);
+    EXPECT_GT(count(img, 344, y0, 392, y0 + 25, white), 20) << "dashes";
+    EXPECT_EQ(count(img, 392, y0 + 5, 402, y0 + 25, white), 0) << "no number";
+    check(img, "name_entry_challenge_board", "tests/frontend");
+}
+
+TEST_F(NameEntryBoardPicture, TheStoryBoardWithANewFirstRow) {
+    name_entry_work_record& w = name_entry_work;
+    for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r) {
+        ranking_board_row& row = w.ranking_board_rows[r];
+        const ranking_story_row& s = ranking_story_rows[r == 0 ? 0 : r - 1];
+        std::memcpy(row.name, s.name, sizeof s.name);
+        row.score = s32(s.points);
+        row.second_value = s32(s.stages);
+        row.time = s32(s.play_time);
+    }
+    ranking_board_row& row = w.ranking_board_rows[0];
+    std::memset(row.name, 0, sizeof row.name);
+    std::memcpy(row.name, "ABC   ", 6);
+    row.score = 61000;
+    row.second_value = 55;
+    row.time = 324000; // an hour and a half: 90, 00, 00
+    board_up(NAME_ENTRY_MODE_STORY, 1);
+    const gs_image img = picture();
+
+    EXPECT_GT(count(img, 220, 35, 420, 60, yellow), 100) << "STORY MODE";
+    for (s32 i = 0; i < RANKING_BOARD_ROWS; ++i) {
+        const f32 y = row_y(i);
+        SCOPED_TRACE(i);
+        EXPECT_GT(count(img, 24, y, 48, y + 25, white), 15) << "rank";
+        EXPECT_GT(count(img, 292, y, 411, y + 25, white), 100) << "points";
+        for (f32 x : {493.0f, 540.0f, 587.0f})
+            EXPECT_GT(count(img, x, y, x + 34, y + 25, white), 30) << "time pair at " << x;
+    }
+    // The name in places 28 apart from 100: three letters, then blanks.
+    EXPECT_GT(count(img, 156, row_y(0) + 5, 180, row_y(0) + 25, white), 20) << "C";
+    EXPECT_EQ(count(img, 186, row_y(0) + 5, 270, row_y(0) + 25, white), 0) << "the blank places";
+    EXPECT_EQ(sprite_find(22), nullptr) << "the story board shows no faces";
+    check(img, "name_entry_story_board", "tests/frontend");
+}
+
+TEST_F(NameEntryBoardPicture, TheUltimatePanel) {
+    ultimate_record = {};
+    ultimate_record.state = PLAY_STATS_COURSE_DONE;
+    ultimate_record.score = 1234567;
+    ultimate_record.elapsed = 5 * 3600 + 7 * 60; // 0:05:07
+    ultimate_record.floors_total = 42;
+    ultimate_record.bananas = 321;
+    play_stats = {};
+    play_stats.continues = 2;
+    play_stats.lost_balls = 17;
+    play_stats.longest_run = 12;
+    ASSERT_NE(ultimate_result_sprite(), nullptr);
+    const gs_image img = picture();
+
+    // The title centred on x 320 at y 95 over the panel; each label from
+    // x 110 and its value ending at x 540 on its line; the rating's name
+    // from x 330 at y 365.
+    EXPECT_GT(count(img, 100, 95, 320, 125, white), 150) << "title, left half";
+    EXPECT_GT(count(img, 320, 95, 545, 125, white), 150) << "title, right half";
+    EXPECT_EQ(count(img, 550, 95, 640, 125, white), 0) << "title, right margin";
+    EXPECT_EQ(count(img, 0, 95, 95, 125, white), 0) << "title, left margin";
+    for (f32 y : {140.0f, 165.0f, 190.0f, 215.0f, 240.0f, 265.0f}) {
+        EXPECT_GT(count(img, 110, y, 300, y + 20, white), 50) << "label at " << y;
+        EXPECT_GT(count(img, 480, y, 541, y + 20, white), 15) << "value at " << y;
+        EXPECT_EQ(count(img, 545, y, 640, y + 20, white), 0) << "past the value at " << y;
+    }
+    EXPECT_GT(count(img, 330, 360, 600, 390, white), 80) << "rating";
+    EXPECT_GT(count(img, 200, 380, 480, 470, lit), 0) << "the panel reaches below the rating";
+    check(img, "name_entry_ultimate_panel", "tests/frontend");
+}
+
+} // namespace
