@@ -1,6 +1,7 @@
 // The scenery worlds drawn through the whole path and read back at places
 // worked out from their rules: the sea under islands whose vertices sit at
-// their world places.
+// their world places, the target ramp's two lamp rows dimming along the
+// row, and a fountain column whose light stripe turns with the clock.
 #include "background/bg_themes.h"
 #include "background/bg_world_rig.h"
 #include "bg/bg_theme_models.h"
@@ -96,6 +97,62 @@ TEST_F(BgThemesPicture, SeaLiesUnderIslandsDrawnAtTheirWorldPlaces) {
     gs_image clip = frame(bg_pil_draw);
     EXPECT_EQ(view_rgb(clip, 4, -5, -30), 0u);
     EXPECT_EQ(view_rgb(clip, -4, 0, -30), island);
+}
+
+TEST_F(BgThemesPicture, RampLampsDimAlongEachRow) {
+    // A lamp of radius 1 whose light is a square of half-size 0.1, a ramp
+    // of radius 8 with nothing to see; the ramp faces -z, turned -45 degrees
+    // about y for its lamps.
+    gma_model lamp = bg_shape_quad("LAMP_LIGHT", {{{-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}}},
+                                   {255, 255, 255, 255}, false);
+    lamp.radius = 1.0f;
+    lamp.centre = {0, 0, 0};
+    gma_model ramp = bg_shape_quad("TAR_RAMP", {{{0, -60, 0}, {0.01f, -60, 0}, {0, -60.01f, 0}, {0.01f, -60.01f, 0}}},
+                                   {0, 0, 0, 255}, false);
+    ramp.radius = 8.0f;
+    ramp.centre = {0, 0, 0};
+    rig_of(29, {lamp, ramp}, {{"TAR_RAMP", {0, -1, -30}}});
+    bg_tar2_init();
+    ASSERT_EQ(bg_tar2_work_of()->ramp_count, 1);
+    gs_image img = frame(bg_tar2_draw);
+    // Row A runs from 8 to 12 along (-sin 45, 0, cos 45) from the ramp,
+    // brightness b = (1 + cos 45) / 2; row B the other way, b = (1 - cos 45) / 2.
+    const f32 s = 0.70710678f;
+    auto lamp_at = [&](f32 side, s32 k) {
+        const f32 d = side * (8.0f + 4.0f * f32(k - 1) / 7.0f);
+        return theme_channel(view_rgb(img, -s * d, -1, -30 + s * d), 0);
+    };
+    const f32 b_a = 0.5f * (1.0f + s), b_b = 0.5f * (1.0f - s);
+    for (s32 k : {1, 4, 8}) {
+        SCOPED_TRACE(k);
+        const f32 grey = 0.8f - 0.6f * f32(k - 1) / 7.0f;
+        EXPECT_NEAR(f32(lamp_at(1.0f, k)), 255.0f * grey * b_a, 14.0f);
+        EXPECT_NEAR(f32(lamp_at(-1.0f, k)), 255.0f * grey * b_b, 8.0f);
+    }
+    EXPECT_GT(lamp_at(1.0f, 1), 3 * lamp_at(1.0f, 8)); // 0.8 b down to 0.2 b
+    // Between the rows, beside the ramp's centre and its glow: nothing.
+    EXPECT_EQ(view_rgb(img, 0, 3, -30), 0u);
+}
+
+TEST_F(BgThemesPicture, FountainColumnTurnsWithTheClock) {
+    // A column of radius 3 whose light stripe spans the first 45 degrees
+    // from +x; it faces the camera (+z) once the column has turned by
+    // -(90 - 22.5) degrees, that is 53248 units at 224 a tick.
+    gma_model column = bg_shape_column("SND_FUNSUI_UP_TATE", 3.0f, 6.0f, {100, 100, 220, 255}, false);
+    gma_model base = bg_shape_quad("SND_FUNSUI_WATER_A", {{{0, -40, 0}, {0.01f, -40, 0}, {0, -40.01f, 0}, {0.01f, -40.01f, 0}}},
+                                   {0, 0, 0, 255}, false);
+    world_rig rig = rig_of(7, {column, base}, {{"SND_FUNSUI_WATER_A", {0, -3, -25}}});
+    bg_snd_init();
+    ASSERT_EQ(bg_snd_work_of()->fountain_count, 1u);
+    auto front = [&](f32 clock) {
+        bg_state.clock = clock;
+        rig.objects[0].flags |= BG_OBJ_VISIBLE;
+        return view_rgb(frame(bg_snd_draw), 0, 0, -22);
+    };
+    const u32 plain = front(0.0f);
+    const u32 stripe = front(53248.0f / 224.0f);
+    EXPECT_NEAR(f32(theme_channel(plain, 0)), 100.0f, 12.0f) << std::hex << plain;
+    EXPECT_NEAR(f32(theme_channel(stripe, 0)), 178.0f, 12.0f) << std::hex << stripe;
 }
 
 } // namespace

@@ -39,6 +39,36 @@ gma_model theme_model(const std::string& name, const std::vector<std::vector<gma
     return m;
 }
 
+// Meshes in one colour of their own (no vertex colours), so that the
+// library's material colour tints them: lamps dimmed along a row, sheets
+// fading over their lives.
+struct theme_part {
+    std::vector<std::vector<gma_vertex>> strips;
+    std::array<u8, 4> colour;
+};
+constexpr u32 THEME_POS = 0x200;
+constexpr u32 THEME_TINTABLE = 0x01 | 0x02 | 0x08 | 0x80; // pre-lit, both sides, own colour, untextured
+
+gma_model theme_tinted(const std::string& name, const std::vector<theme_part>& parts, bool translucent) {
+    std::vector<std::vector<gma_vertex>> all;
+    for (const theme_part& p : parts)
+        all.insert(all.end(), p.strips.begin(), p.strips.end());
+    gma_model m = theme_model(name, all, translucent);
+    std::vector<gma_mesh> meshes;
+    for (const theme_part& p : parts) {
+        gma_mesh mesh{.flags = THEME_TINTABLE, .layer_count = 0, .attr_mask = THEME_POS,
+                      .list0 = gma_display_list(THEME_POS, p.strips)};
+        mesh.colour = {p.colour[0], p.colour[1], p.colour[2]};
+        mesh.alpha = p.colour[3];
+        meshes.push_back(mesh);
+    }
+    if (translucent)
+        m.layer2 = meshes;
+    else
+        m.layer1 = meshes;
+    return m;
+}
+
 gma_vertex vtx(f32 x, f32 y, f32 z, std::array<u8, 4> c) {
     gma_vertex v;
     v.position = {x, y, z};
@@ -158,7 +188,14 @@ std::vector<gma_model> tar2_models() {
     for (s32 i = 0; i < 11; ++i)
         m.push_back(bg_shape_quad(std::string("TAR_JUMPDAI_") + char('A' + i),
                                   {{{-4, 0, -4}, {4, 0, -4}, {-4, 0, 4}, {4, 0, 4}}}, {220, 120, 40, 255}, false));
-    m.push_back(bg_shape_puff("LAMP_LIGHT", 1.0f, {255, 250, 220, 255}));
+    // A disc facing +z in one colour, so that each lamp takes its grey.
+    std::vector<gma_vertex> disc;
+    for (s32 i = 0; i <= 16; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / 16.0f;
+        disc.push_back(vtx(std::cos(a), std::sin(a), 0.0f, {255, 255, 255, 255}));
+        disc.push_back(vtx(0.0f, 0.0f, 0.0f, {255, 255, 255, 255}));
+    }
+    m.push_back(theme_tinted("LAMP_LIGHT", {{{disc}, {255, 250, 220, 255}}}, false));
     for (s32 i = 1; i <= 4; ++i) {
         m.push_back(gma_square_model("pen_ocean" + std::to_string(i), 1.0f, {40, 90, 170}, 255, false));
         m.push_back(gma_square_model("pen_B_ocean" + std::to_string(i), 1.0f, {40, 100, 180}, 255, false));
@@ -173,31 +210,39 @@ gma_model bg_shape_quad(const std::string& name, const std::array<std::array<f32
     std::vector<gma_vertex> strip;
     for (const auto& c : corners)
         strip.push_back(vtx(c[0], c[1], c[2], colour));
-    return theme_model(name, {strip}, translucent);
+    return theme_tinted(name, {{{strip}, colour}}, translucent);
 }
 
 gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
                            bool translucent) {
-    std::vector<gma_vertex> strip;
+    // The ring from the spoke on, then the spoke (the first 1/16 turn).
+    std::vector<gma_vertex> ring, spoke;
     for (s32 i = 0; i <= 32; ++i) {
         const f32 a = 2.0f * THEME_PI * f32(i) / 32.0f;
-        const std::array<u8, 4> c = (i % 32) < 2 ? lighter(colour) : colour;
-        strip.push_back(vtx(outer * std::cos(a), 0.0f, outer * std::sin(a), c));
-        strip.push_back(vtx(inner * std::cos(a), 0.0f, inner * std::sin(a), c));
+        std::vector<gma_vertex>& to = i <= 2 ? spoke : ring;
+        for (s32 twice = 0; twice < (i == 2 ? 2 : 1); ++twice) {
+            std::vector<gma_vertex>& dst = twice ? ring : to;
+            dst.push_back(vtx(outer * std::cos(a), 0.0f, outer * std::sin(a), colour));
+            dst.push_back(vtx(inner * std::cos(a), 0.0f, inner * std::sin(a), colour));
+        }
     }
-    return theme_model(name, {strip}, translucent);
+    return theme_tinted(name, {{{ring}, colour}, {{spoke}, lighter(colour)}}, translucent);
 }
 
 gma_model bg_shape_column(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
                           bool translucent) {
-    std::vector<gma_vertex> strip;
+    // The side from the stripe on, then the stripe (the first 1/8 turn),
+    // drawn last so it shows wherever it lies.
+    std::vector<gma_vertex> side, stripe;
     for (s32 i = 0; i <= 24; ++i) {
         const f32 a = 2.0f * THEME_PI * f32(i) / 24.0f;
-        const std::array<u8, 4> c = (i % 24) < 3 ? lighter(colour) : colour;
-        strip.push_back(vtx(radius * std::cos(a), height, radius * std::sin(a), c));
-        strip.push_back(vtx(radius * std::cos(a), 0.0f, radius * std::sin(a), c));
+        for (std::vector<gma_vertex>* dst : {i <= 3 ? &stripe : &side, i == 3 ? &side : nullptr}) {
+            if (!dst) continue;
+            dst->push_back(vtx(radius * std::cos(a), height, radius * std::sin(a), colour));
+            dst->push_back(vtx(radius * std::cos(a), 0.0f, radius * std::sin(a), colour));
+        }
     }
-    return theme_model(name, {strip}, translucent);
+    return theme_tinted(name, {{{side}, colour}, {{stripe}, lighter(colour)}}, translucent);
 }
 
 gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::array<u8, 3> colour) {
