@@ -294,9 +294,9 @@ void bg_theme_objects(s32 type, StageBuilder& s) {
     }
     case 24:
     case 38:
-        bg.push_back(turning(theme_object("GEAR_WHEEL_A", {-16, 8, -70}), 5, 6.0f));
-        bg.push_back(turning(theme_object("GEAR_WHEEL_B", {-6.5f, 9, -70}), 5, 6.0f, -540.0f));
-        bg.push_back(turning(theme_object("GEAR_WHEEL_A", {16, 6, -75}), 5, 8.0f, -360.0f));
+        bg.push_back(turning(theme_object("GEAR_WHEEL_A", {-30, 6, -70}), 5, 6.0f));
+        bg.push_back(turning(theme_object("GEAR_WHEEL_B", {-20.5f, 7, -70}), 5, 6.0f, -540.0f));
+        bg.push_back(turning(theme_object("GEAR_WHEEL_A", {26, 5, -75}), 5, 8.0f, -360.0f));
         bg.push_back(theme_object("GEAR_RIVER", {0, -14, -85}));
         break;
     case 11:
