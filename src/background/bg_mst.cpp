@@ -17,6 +17,7 @@
 #include "stage/stcoli_format.h"
 
 #include <cmath>
+#include <initializer_list>
 
 static_assert(sizeof(bg_mst_work) <= 3728);
 

@@ -52,7 +52,8 @@ void probe_shapes(probe_search& search, s32 g, const coli_group_state& s,
 
 bool probe(const vec3* point, stage_probe_result* out, vec3* motion, bool shapes) {
     out->flags = 0;
-    if (!stage_def) return false;
+    // Group states come with the running stage; without them nothing is hit.
+    if (!stage_def || !coli_group_states) return false;
     probe_search search{out};
     const vec3 down = {0.0f, -1.0f, 0.0f};
     for (u32 g = 0; g < stage_def->group_count; ++g) {

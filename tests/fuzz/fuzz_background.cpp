@@ -5,6 +5,7 @@
 // lets through must be safe for the themes to walk and draw.
 #include "background/background.h"
 #include "background/bg_rig.h"
+#include "bg/bg_theme_models.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
 #include "fuzz/fuzz_support.h"
@@ -46,6 +47,14 @@ void background_target(const u8* data, size_t size) {
     for (s32 type = 1; type <= 41; ++type) {
         // The soccer world's guest apes come from the ape system, not the set.
         if (type == 27) continue;
+        // The scenery worlds walk their own named objects: their floors.
+        static std::vector<u8> theme_images[BG_TYPE_COUNT];
+        if (bg_theme_type(type)) {
+            if (theme_images[type].empty()) theme_images[type] = bg_gallery_stage(type).image();
+            bg_rig::stage_drop();
+            bg_rig::stage_load(theme_images[type]);
+            bg_rig::set_bind(set);
+        }
         bg_rig::type_start(type, u32(size));
         for (s32 i = 0; i < 3; ++i)
             background_main();
@@ -53,6 +62,11 @@ void background_target(const u8* data, size_t size) {
         ot_flush();
         video_kick();
         bg_rig::type_stop();
+        if (bg_theme_type(type)) {
+            bg_rig::stage_drop();
+            bg_rig::stage_load(bg_rig::stage_image());
+            bg_rig::set_bind(set);
+        }
     }
     bg_rig::stage_drop();
     bg_gma = nullptr;

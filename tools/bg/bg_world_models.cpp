@@ -250,7 +250,9 @@ std::vector<gma_model> bg_world_models(const std::string& stem) {
 }
 
 bool bg_world_keeps_backdrop(s32 type) {
-    return !(type == 6 || type == 10 || type == 15 || type == 16 || type == 22 || type == 26);
+    // The jungle's clouds and the two seas reach far beyond the ball too.
+    return !(type == 6 || type == 10 || type == 15 || type == 16 || type == 22 || type == 26 || type == 2 ||
+             type == 11 || type == 29 || type == 40);
 }
 
 void bg_world_objects(s32 type, StageBuilder& s) {

@@ -1,5 +1,6 @@
 // The background sets and gallery floors the demo disc and the tests use.
 #include "bg/bg_writer.h"
+#include "bg/bg_theme_models.h"
 #include "bg/bg_world_models.h"
 #include "background/background.h"
 #include "gma/gma_ball_models.h"
@@ -84,6 +85,8 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     models.insert(models.end(), scenery.begin(), scenery.end());
     const std::vector<gma_model> world = bg_world_models(stem);
     models.insert(models.end(), world.begin(), world.end());
+    const std::vector<gma_model> theme = bg_theme_models(stem);
+    models.insert(models.end(), theme.begin(), theme.end());
     std::set<std::string> skies;
     for (s32 t : types)
         if (const char* sky = bg_sky_model_name(t)) skies.insert(sky);
@@ -106,6 +109,7 @@ void bg_add_scenery(StageBuilder* s, s32 type) {
     scroll.has_scroll = true;
     scroll.scroll = {0.5f, 0.25f};
     s->bg_objects.push_back(scroll);
+    bg_theme_objects(type, *s);
 }
 
 StageBuilder bg_gallery_stage(s32 type) {

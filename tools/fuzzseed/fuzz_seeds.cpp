@@ -314,7 +314,9 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     // numbered squares, a set whose types share a sky ball, a set-less type's scenery.
     seeds["background"] = {gma_build(bg_set_models("bg_nig", {4})),
                            gma_build(bg_set_models("bg_pot2", {21, 34})),
-                           gma_build(bg_scenery_models(12))};
+                           gma_build(bg_scenery_models(12)),
+                           gma_build(bg_set_models("bg_tar2", {29})),
+                           gma_build(bg_set_models("bg_snd", {7}))};
     seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}}), gma_make_effect_models()};
     seeds["gcmf"] = {bare_model(gma)};
 

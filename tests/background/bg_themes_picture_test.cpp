@@ -1,0 +1,158 @@
+// The scenery worlds drawn through the whole path and read back at places
+// worked out from their rules: the sea under islands whose vertices sit at
+// their world places, the target ramp's two lamp rows dimming along the
+// row, and a fountain column whose light stripe turns with the clock.
+#include "background/bg_themes.h"
+#include "background/bg_world_rig.h"
+#include "bg/bg_theme_models.h"
+#include "core/mode/mode.h"
+#include "render/model_fixture.h"
+#include "render/world_draw.h"
+#include "stage/stage_load.h"
+#include "world/camera_record.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+u32 theme_channel(u32 c, u32 i) {
+    return (c >> (8 * i)) & 255;
+}
+
+class BgThemesPicture : public ModelTest {
+  protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        saved_stage = stage_def;
+        mode = {};
+        mode.player_count = 1;
+        mode.players_in_play = 1;
+        main_mode = MD_GAME;
+        draw_pass_flags = 0;
+        for (camera& c : camera_pool)
+            c = camera{};
+        camera& c = camera_pool[0];
+        c.tan_half_fov = 0.41421356f;
+        c.aspect = 640.0f / 448.0f;
+        c.viewport_w = c.viewport_h = 1.0f;
+        camera_current = &c;
+        camera_current_id = 0;
+        mtx_identity(&camera_draw_work()[DRAW_WORK_FLAT_VIEW]);
+        mtx_identity(&mtx_b);
+    }
+    void TearDown() override {
+        camera_current = nullptr;
+        stage_def = saved_stage;
+        bg_gma = nullptr;
+        bg_type = -1;
+        bg_state = {};
+        draw_pass_flags = 0;
+        ModelTest::TearDown();
+    }
+    // A rig whose models are the loaded ones of these names.
+    world_rig rig_of(s32 type, const std::vector<gma_model>& models, const std::vector<world_rig::obj>& objs) {
+        model_fixture::files["theme.gma"] = gma_build(models);
+        gma_model_set* set = load("theme.gma", "");
+        std::vector<std::pair<std::string, vec3>> names;
+        for (const gma_model& m : models)
+            names.push_back({m.name, {}});
+        world_rig rig(type, names, objs);
+        for (u32 i = 0; i < models.size(); ++i)
+            rig.set->entries.get()[i].model = set->entries.get()[i].model;
+        for (size_t i = 0; i < objs.size(); ++i)
+            for (u32 k = 0; k < models.size(); ++k)
+                if (models[k].name == objs[i].name) rig.objects[i].model = set->entries.get()[k].model;
+        return rig;
+    }
+    gs_image frame(void (*draw)()) {
+        begin_frame();
+        draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    }
+    stagedef* saved_stage = nullptr;
+};
+
+TEST_F(BgThemesPicture, SeaLiesUnderIslandsDrawnAtTheirWorldPlaces) {
+    // The island's vertices stand at x -6..-2, y -2..2, z -30; its object
+    // is placed far off, which the draw must ignore.
+    rig_of(
+        11,
+        {bg_shape_quad("PIL_SEA_A", {{{-50, 0, -80}, {50, 0, -80}, {-50, 0, 0}, {50, 0, 0}}}, {30, 90, 220, 255}, false),
+         bg_shape_quad("PIL_ISLAND_A", {{{-6, -2, -30}, {-2, -2, -30}, {-6, 2, -30}, {-2, 2, -30}}}, {40, 200, 40, 255},
+                       false)},
+        {{"PIL_SEA_A", {0, -5, 0}}, {"PIL_ISLAND_A", {40, 40, 40}}});
+    bg_pil_init();
+    gs_image img = frame(bg_pil_draw);
+    const u32 island = view_rgb(img, -4, 0, -30);
+    EXPECT_GT(theme_channel(island, 1), theme_channel(island, 0) + 80) << std::hex << island;
+    const u32 sea = view_rgb(img, 4, -5, -30);
+    EXPECT_GT(theme_channel(sea, 2), theme_channel(sea, 0) + 80) << std::hex << sea;
+    EXPECT_EQ(view_rgb(img, 4, 3, -30), 0u); // above the horizon: nothing
+    // The clip-plane pass: the islands without the sea.
+    draw_pass_flags = 0x04;
+    gs_image clip = frame(bg_pil_draw);
+    EXPECT_EQ(view_rgb(clip, 4, -5, -30), 0u);
+    EXPECT_EQ(view_rgb(clip, -4, 0, -30), island);
+}
+
+TEST_F(BgThemesPicture, RampLampsDimAlongEachRow) {
+    // A lamp of radius 1 whose light is a square of half-size 0.1, a ramp
+    // of radius 8 with nothing to see; the ramp faces -z, turned -45 degrees
+    // about y for its lamps.
+    gma_model lamp = bg_shape_quad("LAMP_LIGHT", {{{-0.1f, -0.1f, 0}, {0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}}},
+                                   {255, 255, 255, 255}, false);
+    lamp.radius = 1.0f;
+    lamp.centre = {0, 0, 0};
+    gma_model ramp = bg_shape_quad("TAR_RAMP", {{{0, -60, 0}, {0.01f, -60, 0}, {0, -60.01f, 0}, {0.01f, -60.01f, 0}}},
+                                   {0, 0, 0, 255}, false);
+    ramp.radius = 8.0f;
+    ramp.centre = {0, 0, 0};
+    rig_of(29, {lamp, ramp}, {{"TAR_RAMP", {0, -1, -30}}});
+    bg_tar2_init();
+    ASSERT_EQ(bg_tar2_work_of()->ramp_count, 1);
+    gs_image img = frame(bg_tar2_draw);
+    // Row A runs from 8 to 12 along (-sin 45, 0, cos 45) from the ramp,
+    // brightness b = (1 + cos 45) / 2; row B the other way, b = (1 - cos 45) / 2.
+    const f32 s = 0.70710678f;
+    auto lamp_at = [&](f32 side, s32 k) {
+        const f32 d = side * (8.0f + 4.0f * f32(k - 1) / 7.0f);
+        return theme_channel(view_rgb(img, -s * d, -1, -30 + s * d), 0);
+    };
+    const f32 b_a = 0.5f * (1.0f + s), b_b = 0.5f * (1.0f - s);
+    for (s32 k : {1, 4, 8}) {
+        SCOPED_TRACE(k);
+        const f32 grey = 0.8f - 0.6f * f32(k - 1) / 7.0f;
+        EXPECT_NEAR(f32(lamp_at(1.0f, k)), 255.0f * grey * b_a, 14.0f);
+        EXPECT_NEAR(f32(lamp_at(-1.0f, k)), 255.0f * grey * b_b, 8.0f);
+    }
+    EXPECT_GT(lamp_at(1.0f, 1), 3 * lamp_at(1.0f, 8)); // 0.8 b down to 0.2 b
+    // Between the rows, beside the ramp's centre and its glow: nothing.
+    EXPECT_EQ(view_rgb(img, 0, 3, -30), 0u);
+}
+
+TEST_F(BgThemesPicture, FountainColumnTurnsWithTheClock) {
+    // A column of radius 3 whose light stripe spans the first 45 degrees
+    // from +x; it faces the camera (+z) once the column has turned by
+    // -(90 - 22.5) degrees, that is 53248 units at 224 a tick.
+    gma_model column = bg_shape_column("SND_FUNSUI_UP_TATE", 3.0f, 6.0f, {100, 100, 220, 255}, false);
+    gma_model base = bg_shape_quad("SND_FUNSUI_WATER_A", {{{0, -40, 0}, {0.01f, -40, 0}, {0, -40.01f, 0}, {0.01f, -40.01f, 0}}},
+                                   {0, 0, 0, 255}, false);
+    world_rig rig = rig_of(7, {column, base}, {{"SND_FUNSUI_WATER_A", {0, -3, -25}}});
+    bg_snd_init();
+    ASSERT_EQ(bg_snd_work_of()->fountain_count, 1u);
+    auto front = [&](f32 clock) {
+        bg_state.clock = clock;
+        rig.objects[0].flags |= BG_OBJ_VISIBLE;
+        return view_rgb(frame(bg_snd_draw), 0, 0, -22);
+    };
+    const u32 plain = front(0.0f);
+    const u32 stripe = front(53248.0f / 224.0f);
+    EXPECT_NEAR(f32(theme_channel(plain, 0)), 100.0f, 12.0f) << std::hex << plain;
+    EXPECT_NEAR(f32(theme_channel(stripe, 0)), 178.0f, 12.0f) << std::hex << stripe;
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+// Our own scenery for the jungle, gear, sea, park, sand and target-sea
+// worlds.
+#include "bg/bg_theme_models.h"
+#include "bg/bg_world_models.h"
+#include "gma/gma_ball_models.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr f32 THEME_PI = 3.14159265358979f;
+constexpr u32 THEME_POS_CLR = 0xa00;
+constexpr u32 THEME_LIT_BOTH = 0x01 | 0x02 | 0x08; // pre-lit, both sides, vertex colour
+constexpr u32 THEME_VIEWS = 0x1f;
+
+gma_model theme_model(const std::string& name, const std::vector<std::vector<gma_vertex>>& strips,
+                      bool translucent) {
+    f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const auto& s : strips)
+        for (const gma_vertex& v : s)
+            for (s32 k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], v.position[k]);
+                hi[k] = std::fmax(hi[k], v.position[k]);
+            }
+    gma_model m{.name = name};
+    f32 r2 = 0.0f;
+    for (s32 k = 0; k < 3; ++k) {
+        m.centre[k] = 0.5f * (lo[k] + hi[k]);
+        r2 += 0.25f * (hi[k] - lo[k]) * (hi[k] - lo[k]);
+    }
+    m.radius = std::fmax(std::sqrt(r2), 0.01f);
+    m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
+    gma_mesh mesh{.flags = THEME_LIT_BOTH, .layer_count = 0, .attr_mask = THEME_POS_CLR,
+                  .list0 = gma_display_list(THEME_POS_CLR, strips)};
+    if (translucent)
+        m.layer2 = {mesh};
+    else
+        m.layer1 = {mesh};
+    return m;
+}
+
+// Meshes in one colour of their own (no vertex colours), so that the
+// library's material colour tints them: lamps dimmed along a row, sheets
+// fading over their lives.
+struct theme_part {
+    std::vector<std::vector<gma_vertex>> strips;
+    std::array<u8, 4> colour;
+};
+constexpr u32 THEME_POS = 0x200;
+constexpr u32 THEME_TINTABLE = 0x01 | 0x02 | 0x08 | 0x80; // pre-lit, both sides, own colour, untextured
+
+gma_model theme_tinted(const std::string& name, const std::vector<theme_part>& parts, bool translucent) {
+    std::vector<std::vector<gma_vertex>> all;
+    for (const theme_part& p : parts)
+        all.insert(all.end(), p.strips.begin(), p.strips.end());
+    gma_model m = theme_model(name, all, translucent);
+    std::vector<gma_mesh> meshes;
+    for (const theme_part& p : parts) {
+        gma_mesh mesh{.flags = THEME_TINTABLE, .layer_count = 0, .attr_mask = THEME_POS,
+                      .list0 = gma_display_list(THEME_POS, p.strips)};
+        mesh.colour = {p.colour[0], p.colour[1], p.colour[2]};
+        mesh.alpha = p.colour[3];
+        meshes.push_back(mesh);
+    }
+    if (translucent)
+        m.layer2 = meshes;
+    else
+        m.layer1 = meshes;
+    return m;
+}
+
+gma_vertex vtx(f32 x, f32 y, f32 z, std::array<u8, 4> c) {
+    gma_vertex v;
+    v.position = {x, y, z};
+    v.colour = c;
+    return v;
+}
+
+std::array<u8, 4> lighter(std::array<u8, 4> c) {
+    return {u8(c[0] / 2 + 128), u8(c[1] / 2 + 128), u8(c[2] / 2 + 128), c[3]};
+}
+
+stage_object_desc theme_object(const std::string& name, stage_v3 pos, stage_v3 scale = {1, 1, 1}) {
+    stage_object_desc o;
+    o.flags = THEME_VIEWS;
+    o.name = name;
+    o.pos = pos;
+    o.scale = scale;
+    return o;
+}
+
+// A turn about an axis (3 x, 4 y, 5 z) every period seconds.
+stage_object_desc turning(stage_object_desc o, s32 axis, f32 period, f32 degrees = 360.0f) {
+    o.loop_start = 0;
+    o.loop_end = period;
+    o.anim[size_t(axis)] = {{0, 0}, {period, degrees}};
+    return o;
+}
+
+gma_model island(const std::string& name, f32 x, f32 z, f32 half, f32 height, std::array<u8, 4> c) {
+    // A steep hill of vertices at its world place: drawn without placement.
+    std::vector<gma_vertex> strip;
+    for (s32 i = 0; i <= 16; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / 16.0f;
+        strip.push_back(vtx(x + half * std::cos(a), -1.0f, z + half * std::sin(a), c));
+        strip.push_back(vtx(x, height, z, lighter(c)));
+    }
+    return theme_model(name, {strip}, false);
+}
+
+std::vector<gma_model> jun_models() {
+    return {bg_shape_quad("JUN_FIG_CLOUD_A", {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
+                          {255, 255, 255, 160}, true),
+            bg_shape_quad("JUN_FIG_CLOUD_B", {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
+                          {235, 240, 250, 120}, true)};
+}
+
+std::vector<gma_model> jun2_models() {
+    return {bg_shape_quad("JUN_WATER0_A", {{{-40, 0, -8}, {40, 0, -8}, {-40, 0, 8}, {40, 0, 8}}},
+                          {60, 150, 210, 170}, true),
+            bg_shape_quad("JUN_SPLA_EDGE_A", {{{-40, 0, 0}, {40, 0, 0}, {-40, 3, 0}, {40, 3, 0}}},
+                          {230, 240, 250, 255}, false)};
+}
+
+std::vector<gma_model> gea2_models() {
+    std::vector<gma_model> m;
+    m.push_back(bg_shape_gear("GEAR_WHEEL_A", 6.0f, 12, {200, 170, 70}));
+    m.push_back(bg_shape_gear("GEAR_WHEEL_B", 4.0f, 8, {170, 175, 185}));
+    m.push_back(bg_shape_quad("GEAR_RIVER", {{{-30, 0, -4}, {30, 0, -4}, {-30, 0, 4}, {30, 0, 4}}},
+                              {70, 110, 170, 255}, false));
+    m.push_back(bg_shape_quad("GEAR_RIVER_MASK", {{{-30, 0.05f, -5}, {30, 0.05f, -5}, {-30, 0.05f, -4}, {30, 0.05f, -4}}},
+                              {50, 40, 30, 255}, false));
+    return m;
+}
+
+std::vector<gma_model> pil_models() {
+    return {bg_shape_quad("PIL_SEA_A", {{{-400, 0, -400}, {400, 0, -400}, {-400, 0, 400}, {400, 0, 400}}},
+                          {40, 120, 200, 255}, false),
+            island("PIL_SANGOSYO_A", 0.0f, -90.0f, 14.0f, 2.0f, {230, 120, 130, 255}),
+            island("PIL_ISLAND_A", -60.0f, -140.0f, 20.0f, 18.0f, {70, 160, 60, 255}),
+            island("PIL_ISLAND_B", 50.0f, -170.0f, 16.0f, 14.0f, {90, 170, 70, 255}),
+            island("PIL_ISLAND_C", 10.0f, -230.0f, 24.0f, 24.0f, {60, 140, 60, 255})};
+}
+
+std::vector<gma_model> par2_models() {
+    std::vector<gma_model> m;
+    const std::array<u8, 4> colours[3] = {{230, 60, 50, 255}, {240, 200, 60, 255}, {60, 110, 230, 255}};
+    for (s32 i = 0; i < 3; ++i) {
+        // A little plane: a fuselage strip and a wing across it.
+        const std::array<u8, 4> c = colours[i];
+        std::vector<gma_vertex> body = {vtx(-0.5f, 0, -3, c), vtx(0.5f, 0, -3, c), vtx(-0.5f, 0, 3, c),
+                                        vtx(0.5f, 0, 3, c)};
+        std::vector<gma_vertex> wing = {vtx(-5, 0.1f, -0.8f, lighter(c)), vtx(5, 0.1f, -0.8f, lighter(c)),
+                                        vtx(-5, 0.1f, 0.8f, lighter(c)), vtx(5, 0.1f, 0.8f, lighter(c))};
+        m.push_back(theme_model("PAR_PLANE_" + std::string(1, char('A' + i)), {body, wing}, false));
+    }
+    return m;
+}
+
+std::vector<gma_model> snd_models() {
+    const std::array<u8, 4> sheet = {170, 220, 255, 255};
+    const std::array<u8, 4> column = {200, 235, 255, 150};
+    return {bg_shape_ring_xz("SND_FUNSUI_DOWN_YOKO", 6.0f, 10.0f, sheet, true),
+            bg_shape_ring_xz("SND_FUNSUI_UP_YOKO", 2.0f, 5.0f, sheet, true),
+            bg_shape_column("SND_FUNSUI_UP_TATE", 1.2f, 12.0f, column, true),
+            bg_shape_column("SND_FUNSUI_DOWN_TATE", 3.0f, 6.0f, column, true),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_A_URA", 10.0f, {60, 140, 220, 255}, false),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_B", 7.0f, {80, 170, 235, 255}, false),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_B_URA", 6.0f, {70, 150, 225, 255}, false),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_A", 12.0f, {190, 170, 120, 255}, false),
+            bg_shape_column("SND_PIRAM_CLOUD_A", 50.0f, 12.0f, {250, 240, 220, 140}, true)};
+}
+
+// The scaffold bars of the target sea's foreground list.
+constexpr const char* TAR_BARS[] = {"TAR_TEKKOTU01_L", "TAR_TEKKOTU01_R", "TAR_TEKKOTU01_B",
+                                    "TAR_TEKKOTU02_L", "TAR_TEKKOTU02_R", "TAR_TEKKOTU02_B",
+                                    "TAR_TEKKOTU03_L", "TAR_TEKKOTU03_R", "TAR_TEKKOTU03_F"};
+
+std::vector<gma_model> tar2_models() {
+    std::vector<gma_model> m;
+    m.push_back(bg_shape_quad("TAR_SEA_A", {{{-500, 0, -500}, {500, 0, -500}, {-500, 0, 500}, {500, 0, 500}}},
+                              {30, 90, 170, 255}, false));
+    m.push_back(bg_shape_quad("TAR_RAMP", {{{-3, 0, -20}, {3, 0, -20}, {-3, 6, 20}, {3, 6, 20}}},
+                              {210, 210, 200, 255}, false));
+    for (const char* bar : TAR_BARS)
+        m.push_back(bg_shape_quad(bar, {{{-0.4f, 0, 0}, {0.4f, 0, 0}, {-0.4f, 30, 0}, {0.4f, 30, 0}}},
+                                  {140, 140, 150, 255}, false));
+    for (s32 i = 0; i < 11; ++i)
+        m.push_back(bg_shape_quad(std::string("TAR_JUMPDAI_") + char('A' + i),
+                                  {{{-4, 0, -4}, {4, 0, -4}, {-4, 0, 4}, {4, 0, 4}}}, {220, 120, 40, 255}, false));
+    // A disc facing +z in one colour, so that each lamp takes its grey.
+    std::vector<gma_vertex> disc;
+    for (s32 i = 0; i <= 16; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / 16.0f;
+        disc.push_back(vtx(std::cos(a), std::sin(a), 0.0f, {255, 255, 255, 255}));
+        disc.push_back(vtx(0.0f, 0.0f, 0.0f, {255, 255, 255, 255}));
+    }
+    m.push_back(theme_tinted("LAMP_LIGHT", {{{disc}, {255, 250, 220, 255}}}, false));
+    for (s32 i = 1; i <= 4; ++i) {
+        m.push_back(gma_square_model("pen_ocean" + std::to_string(i), 1.0f, {40, 90, 170}, 255, false));
+        m.push_back(gma_square_model("pen_B_ocean" + std::to_string(i), 1.0f, {40, 100, 180}, 255, false));
+    }
+    return m;
+}
+
+} // namespace
+
+gma_model bg_shape_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
+                        std::array<u8, 4> colour, bool translucent) {
+    std::vector<gma_vertex> strip;
+    for (const auto& c : corners)
+        strip.push_back(vtx(c[0], c[1], c[2], colour));
+    return theme_tinted(name, {{{strip}, colour}}, translucent);
+}
+
+gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
+                           bool translucent) {
+    // The ring from the spoke on, then the spoke (the first 1/16 turn).
+    std::vector<gma_vertex> ring, spoke;
+    for (s32 i = 0; i <= 32; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / 32.0f;
+        std::vector<gma_vertex>& to = i <= 2 ? spoke : ring;
+        for (s32 twice = 0; twice < (i == 2 ? 2 : 1); ++twice) {
+            std::vector<gma_vertex>& dst = twice ? ring : to;
+            dst.push_back(vtx(outer * std::cos(a), 0.0f, outer * std::sin(a), colour));
+            dst.push_back(vtx(inner * std::cos(a), 0.0f, inner * std::sin(a), colour));
+        }
+    }
+    return theme_tinted(name, {{{ring}, colour}, {{spoke}, lighter(colour)}}, translucent);
+}
+
+gma_model bg_shape_column(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
+                          bool translucent) {
+    // The side from the stripe on, then the stripe (the first 1/8 turn),
+    // drawn last so it shows wherever it lies.
+    std::vector<gma_vertex> side, stripe;
+    for (s32 i = 0; i <= 24; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / 24.0f;
+        for (std::vector<gma_vertex>* dst : {i <= 3 ? &stripe : &side, i == 3 ? &side : nullptr}) {
+            if (!dst) continue;
+            dst->push_back(vtx(radius * std::cos(a), height, radius * std::sin(a), colour));
+            dst->push_back(vtx(radius * std::cos(a), 0.0f, radius * std::sin(a), colour));
+        }
+    }
+    return theme_tinted(name, {{{side}, colour}, {{stripe}, lighter(colour)}}, translucent);
+}
+
+gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::array<u8, 3> colour) {
+    std::vector<gma_vertex> strip;
+    const s32 steps = teeth * 4;
+    const std::array<u8, 4> hub = {u8(colour[0] / 2), u8(colour[1] / 2), u8(colour[2] / 2), 255};
+    for (s32 i = 0; i <= steps; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / f32(steps);
+        const f32 r = (i % 4) < 2 ? radius : radius * 0.8f;
+        strip.push_back(vtx(r * std::cos(a), r * std::sin(a), 0.0f, {colour[0], colour[1], colour[2], 255}));
+        strip.push_back(vtx(0.2f * radius * std::cos(a), 0.2f * radius * std::sin(a), 0.0f, hub));
+    }
+    return theme_model(name, {strip}, false);
+}
+
+bool bg_theme_type(s32 type) {
+    switch (type) {
+    case 2: case 19: case 24: case 38: case 11: case 20: case 7: case 29: case 40: return true;
+    default: return false;
+    }
+}
+
+std::vector<gma_model> bg_theme_models(const std::string& stem) {
+    if (stem == "bg_jun") return jun_models();
+    if (stem == "bg_jun2") return jun2_models();
+    if (stem == "bg_gea2" || stem == "bg_au_gea2") return gea2_models();
+    if (stem == "bg_pil") return pil_models();
+    if (stem == "bg_par2") return par2_models();
+    if (stem == "bg_snd") return snd_models();
+    if (stem == "bg_tar2" || stem == "bg_au_tar2") return tar2_models();
+    return {};
+}
+
+void bg_theme_objects(s32 type, StageBuilder& s) {
+    auto& bg = s.bg_objects;
+    auto& fg = s.fg_objects;
+    switch (type) {
+    case 2:
+        bg.push_back(theme_object("JUN_FIG_CLOUD_A", {0, 60, 0}));
+        bg.push_back(theme_object("JUN_FIG_CLOUD_B", {0, 90, 0}));
+        break;
+    case 19: {
+        stage_object_desc water = theme_object("JUN_WATER0_A", {0, -6, -40});
+        water.has_scroll = true;
+        water.scroll = {0.25f, 0.5f};
+        bg.push_back(water);
+        bg.push_back(theme_object("JUN_SPLA_EDGE_A", {0, -6, -48}));
+        break;
+    }
+    case 24:
+    case 38:
+        bg.push_back(turning(theme_object("GEAR_WHEEL_A", {-30, 6, -70}), 5, 6.0f));
+        bg.push_back(turning(theme_object("GEAR_WHEEL_B", {-20.5f, 7, -70}), 5, 6.0f, -540.0f));
+        bg.push_back(turning(theme_object("GEAR_WHEEL_A", {26, 5, -75}), 5, 8.0f, -360.0f));
+        bg.push_back(theme_object("GEAR_RIVER", {0, -14, -85}));
+        break;
+    case 11:
+        bg.push_back(theme_object("PIL_SEA_A", {0, -12, 0}));
+        bg.push_back(theme_object("PIL_SANGOSYO_A", {500, 500, 500}));
+        fg.push_back(theme_object("PIL_ISLAND_A", {500, 500, 500}));
+        fg.push_back(theme_object("PIL_ISLAND_B", {500, 500, 500}));
+        fg.push_back(theme_object("PIL_ISLAND_C", {500, 500, 500}));
+        break;
+    case 20:
+        for (s32 i = 0; i < 3; ++i) {
+            // A circuit: round a centre ahead of the floor, one each 8 s.
+            stage_object_desc p = theme_object("PAR_PLANE_" + std::string(1, char('A' + i)), {0, 0, 0});
+            const f32 r = 25.0f + 10.0f * f32(i), cx = -10.0f + 10.0f * f32(i), cz = -70.0f, y = 10.0f + 4.0f * f32(i);
+            p.loop_start = 0;
+            p.loop_end = 8;
+            stage_curve xs, zs;
+            for (s32 k = 0; k <= 16; ++k) {
+                const f32 t = 0.5f * f32(k), a = 2.0f * THEME_PI * f32(k) / 16.0f;
+                xs.push_back({t, cx + r * std::cos(a)});
+                zs.push_back({t, cz + r * std::sin(a)});
+            }
+            p.anim[6] = xs;
+            p.anim[7] = {{0, y}, {8, y}};
+            p.anim[8] = zs;
+            p.anim[4] = {{0, 0}, {8, -360}}; // heading along the circuit
+            bg.push_back(p);
+        }
+        break;
+    case 7:
+        bg.push_back(theme_object("SND_PIRAM_CLOUD_A", {0, 45, -260}));
+        bg.push_back(theme_object("SND_FUNSUI_WATER_A", {-20, -8, -70}));
+        bg.push_back(theme_object("SND_FUNSUI_WATER_A", {20, -8, -70}));
+        break;
+    case 29:
+    case 40: {
+        bg.push_back(theme_object("TAR_SEA_A", {0, -20, 0}));
+        stage_object_desc ramp = theme_object("TAR_RAMP", {-14, -10, -45});
+        ramp.rot = {0, 8192, 0};
+        fg.push_back(ramp);
+        ramp.pos = {14, -10, -45};
+        ramp.rot = {0, -8192, 0};
+        fg.push_back(ramp);
+        for (s32 i = 0; i < 9; ++i) {
+            stage_object_desc b = theme_object(TAR_BARS[i], {-24.0f + 6.0f * f32(i), -20, -80});
+            fg.push_back(b);
+        }
+        for (s32 i = 0; i < 11; ++i) {
+            stage_object_desc j = theme_object(std::string("TAR_JUMPDAI_") + char('A' + i),
+                                               {-50.0f + 10.0f * f32(i), -16, -110});
+            fg.push_back(j);
+        }
+        break;
+    }
+    default: break;
+    }
+}

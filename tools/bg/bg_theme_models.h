@@ -1,0 +1,33 @@
+// Our own scenery for the worlds that add their own touches to the default
+// object handling: the jungle's clouds and water, the gear river, the sea
+// with its reef and islands, the park's planes, the sand fountains and the
+// target sea with its ramps and lamps. Models join their stem's set;
+// objects join the type's floors.
+#pragma once
+#include "gma/gma_writer.h"
+#include "stage/stage_writer.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// The models a stem's set adds (none for the other stems).
+std::vector<gma_model> bg_theme_models(const std::string& stem);
+// Places the type's objects on one of its floors.
+void bg_theme_objects(s32 type, StageBuilder& s);
+// True for the themes built here.
+bool bg_theme_type(s32 type);
+
+// Shapes, pre-lit in vertex colours and seen from both sides.
+// A quad from four corners in strip order (0, 1 on one edge, 2, 3 on the
+// other).
+gma_model bg_shape_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
+                        std::array<u8, 4> colour, bool translucent);
+// An annulus in the x-z plane with a bright spoke (so its turn shows).
+gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
+                           bool translucent);
+// An open cylinder along +y from 0 to height, one side stripe lighter.
+gma_model bg_shape_column(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
+                          bool translucent);
+// A toothed disc in the x-y plane facing +z.
+gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::array<u8, 3> colour);
