@@ -14,6 +14,7 @@
 #include "render/model_disp.h"
 #include "render/ordering_table.h"
 #include "render/qeload.h"
+#include "stage/info.h"
 #include "support/display_bringup.h"
 #include "world/view_frustum.h"
 
@@ -39,6 +40,9 @@ void BM_Background_Frame(benchmark::State& state) {
     main_mode = MD_GAME;
     mode.player_count = 1;
     mode.game_kind = 0;
+    // The floor's time used up: the bubble world spawns all its bubbles.
+    info.time_limit = type == 25 ? 3600 : 0;
+    info.timer = 0;
     bg_rig::stage_load(bg_gallery_stage(type).image());
     bg_rig::set_bind(set);
     bg_rig::camera_fixed();

@@ -2,6 +2,7 @@
 // the default handlers with their own files, work size and colours.
 #include "background/background.h"
 #include "background/bg_themes.h"
+#include "background/bg_skin.h"
 #include "background/bg_worlds.h"
 #include "ball/bg_guest.h"
 
@@ -31,23 +32,23 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {"bg_spa2", 368, bg_spa2_init, bg_spa2_main, bg_empty, bg_spa2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 22
     {"bg_ele2", 0, bg_ele2_init, bg_ele2_main, bg_empty, bg_ele2_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 23
     {"bg_gea2", 464, bg_gea2_init, bg_gea2_main, bg_empty, bg_gea2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 24
-    {"bg_bub2", 6384, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 25
+    {"bg_bub2", 6384, bg_bub2_init, bg_bub2_main, bg_bub2_exit, bg_bub2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 25
     {"bg_bns2", 8000, bg_bns2_init, bg_bns2_main, bg_bns2_exit, bg_bns2_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 26
     {"bg_fut2", 0, bg_fut2_init, bg_fut2_main, bg_fut2_exit, bg_fut2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 27
     {"bg_bow2", 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 28
     {"bg_tar2", 960, bg_tar2_init, bg_tar2_main, bg_empty, bg_tar2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 29
     {nullptr, 188, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 30
     {nullptr, 0, bg_t31_init, bg_t31_main, bg_guest_exit, bg_t31_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 31
-    {"bg_wha2", 1552, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 32
+    {"bg_wha2", 1552, bg_wha2_init, bg_wha2_main, bg_wha2_exit, bg_wha2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 32
     {"bg_gol2", 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 33
     {"bg_pot2", 4496, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 34
     {"bg_vil2", 0, bg_vil2_init, bg_vil2_main, bg_empty, bg_vil2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 35
-    {"bg_au_bub2", 6384, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 36
+    {"bg_au_bub2", 6384, bg_bub2_init, bg_bub2_main, bg_bub2_exit, bg_bub2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 36
     {"bg_au_par2", 0, bg_vil2_init, bg_vil2_main, bg_empty, bg_vil2_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 37
     {"bg_au_gea2", 464, bg_gea2_init, bg_gea2_main, bg_empty, bg_gea2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 38
     {"bg_au_wat2", 1632, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 39
     {"bg_au_tar2", 960, bg_tar2_init, bg_tar2_main, bg_empty, bg_tar2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 40
-    {"bg_bow2", 388, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 41
+    {"bg_bow2", 388, bg_bow2_au_init, bg_bow2_au_main, bg_bow2_au_exit, bg_bow2_au_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 41
     {nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0}, {0, 0}}, // 42
     {nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0}, {0, 0}}, // 43
 };

@@ -1,9 +1,11 @@
 #include "game/hooks_background.h"
 
 #include "background/background.h"
+#include "background/bg_skin.h"
 #include "frontend/sel_mode.h"
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
+#include "scene/scn_curve.h"
 #include "stage/item.h"
 #include "stage/stobj.h"
 
@@ -16,6 +18,9 @@ void hooks_background_install() {
     world_draw_parts.bg_loading_draw = bg_loading_draw;
     world_draw_parts.lens_flare_on = [] { return s32(bg_state.flags & BG_FLAG_LENS_FLARE); };
     item_bg_notify_hook = bg_banana_notify;
+    bg_scene_status_bg_hook = scnplay_status_bg;
+    bg_scene_status_progress_hook = scnplay_status_progress;
+    bg_scene_status_event_hook = scnplay_status_event;
     sel_bg_seed_hook = [](s32 stage) { bg_set_option(u32(stage)); };
     stobj_bg_model_hook = [](s32 n) -> gcmf_model* {
         if (!bg_gma || n < 0 || u32(n) >= bg_gma->count || !bg_gma->entries) return nullptr;

@@ -132,6 +132,12 @@ inline mtx* qedisp_set_mesh_tex(gcmf_model* model, mtx** dest) {
 // Effective-model getters: a warning and null for other models.
 void* qedisp_get_skin(gcmf_model* model);
 gcmf_effective_header* qedisp_get_effective_header(gcmf_model* model);
+// The skin table of a skinned model (one s16 per matrix: a parent or a
+// linked joint, negative for none) into out, with every entry that names no
+// other joint of the model (outside 0..N-1, or the joint itself) read as -1.
+// The loader made sure the table is there. False, and out untouched, for
+// other models.
+bool qedisp_get_skin_table(gcmf_model* model, s16* out);
 u8* qedisp_get_vertex_buffer(gcmf_model* model);
 u8* qedisp_get_vertex_buffer_other(gcmf_model* model);
 

@@ -258,6 +258,18 @@ void* qedisp_get_skin(gcmf_model* model) {
     return reinterpret_cast<u8*>(head) + head->skin_data_offset;
 }
 
+bool qedisp_get_skin_table(gcmf_model* model, s16* out) {
+    const auto* table = static_cast<const u8*>(qedisp_get_skin(model));
+    if (!table) return false;
+    const s32 n = model->matrix_count;
+    for (s32 i = 0; i < n; ++i) {
+        s16 k;
+        std::memcpy(&k, table + 2 * i, 2);
+        out[i] = (k < 0 || k >= n || k == i) ? s16(-1) : k;
+    }
+    return true;
+}
+
 gcmf_effective_header* qedisp_get_effective_header(gcmf_model* model) {
     if (!gcmf_is_effective(model->flags)) {
         OSReport("Warning: not effective model.\n");

@@ -118,7 +118,8 @@ void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) 
                    "skinning source");
         reloc_claim_span(img, at + head->skin_source_offset, influences * GCMF_INFLUENCE_SIZE,
                          "skinning source");
-        reloc_span(img, at + head->skin_data_offset, 0, 4, "skinning data");
+        // The skin table: one s16 per matrix of the model.
+        reloc_span(img, at + head->skin_data_offset, u64(m->matrix_count) * 2, 4, "skinning data");
     }
 }
 

@@ -52,8 +52,9 @@ void probe_shapes(probe_search& search, s32 g, const coli_group_state& s,
 
 bool probe(const vec3* point, stage_probe_result* out, vec3* motion, bool shapes) {
     out->flags = 0;
-    // Group states come with the running stage; without them nothing is hit.
-    if (!stage_def || !coli_group_states) return false;
+    // A stage whose collision groups have no run-time states yet has nothing
+    // to hit.
+    if (!stage_def || (stage_def->group_count && !coli_group_states)) return false;
     probe_search search{out};
     const vec3 down = {0.0f, -1.0f, 0.0f};
     for (u32 g = 0; g < stage_def->group_count; ++g) {

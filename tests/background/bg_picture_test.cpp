@@ -7,6 +7,7 @@
 // gradient along the top row of a crowded game's floor.
 #include "background/background.h"
 #include "background/bg_rig.h"
+#include "background/effect.h"
 #include "bg/bg_world_models.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -17,6 +18,7 @@
 #include "render/model_fixture.h"
 #include "render/world_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -62,6 +64,10 @@ class BackgroundPicture : public ModelTest {
     }
     void TearDown() override {
         if (bg_type > 0) bg_rig::type_stop();
+        // The pipes' puffs, the worlds' effects and the sky sphere go with
+        // the test.
+        effect_exit(0);
+        bg_sky_active = 0;
         bg_rig::stage_drop();
         bg_gma = nullptr;
         draw_layer_mask = 0xffffffff;
@@ -134,7 +140,11 @@ class BackgroundPicture : public ModelTest {
             const stage_bg_object& o = stage_def->bg_objects.items[i];
             const gcmf_model* m = o.model.get();
             if (!m || m->radius >= BG_BACKDROP_RADIUS) continue;
-            if (!clear_of(o.pos, m->radius)) return false;
+            // The model's sphere stands where its centre is placed.
+            const f32 centre[3] = {o.pos[0] + m->centre[0] * o.scale[0], o.pos[1] + m->centre[1] * o.scale[1],
+                                   o.pos[2] + m->centre[2] * o.scale[2]};
+            const f32 scale = std::max({std::fabs(o.scale[0]), std::fabs(o.scale[1]), std::fabs(o.scale[2])});
+            if (!clear_of(centre, m->radius * scale)) return false;
             // The night world's parts: squares of half-size 0.6.
             if (const stage_obj_extra* x = o.extra.get()) {
                 for (s32 k = 0; k < x->frame_count; ++k)

@@ -38,6 +38,20 @@ inline const std::vector<u8>& stage_image() {
     return image;
 }
 
+// The scenery of the bending worlds: the whale's, the bowling hall's and the
+// bubble world's gallery objects on one floor.
+inline const std::vector<u8>& skin_stage_image() {
+    static const std::vector<u8> image = [] {
+        StageBuilder s = bg_gallery_stage(32);
+        for (s32 type : {41, 25}) {
+            const StageBuilder g = bg_gallery_stage(type);
+            s.bg_objects.insert(s.bg_objects.end(), g.bg_objects.begin() + 3, g.bg_objects.end());
+        }
+        return s.image();
+    }();
+    return image;
+}
+
 // The set a type loads from the demo disc: its stem's, shared by every type
 // naming that stem; a type without a set has its scenery in the stage's
 // models, given here as the set.

@@ -2,6 +2,7 @@
 // effective models (their size, their batches, when they are built), the
 // skinning maths, the frame-parity vertex buffers and the per-draw state
 // every pass puts back.
+#include "gma/gma_skin_models.h"
 #include "gma/gma_writer.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/vu1/vu1_map.h"
@@ -150,6 +151,8 @@ gma_model strip_model(const std::vector<u32>& layer1, const std::vector<u32>& la
         m.layer1.push_back(mesh_of(n));
     for (u32 n : layer2)
         m.layer2.push_back(mesh_of(n));
+    // A skin table of no links, room for the matrices tests add.
+    m.effective.skin_data = gma_skin_table_bytes({-1, -1, -1, -1});
     return m;
 }
 
@@ -565,6 +568,86 @@ TEST_F(QedispTest, RebindFlagBindsTheDescriptorForEveryMeshThatUsesIt) {
         tex0_writes[rebind] = u32(cap.values_of(GS_TEX0_1).size());
     }
     EXPECT_EQ(tex0_writes[1], tex0_writes[0] + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The skinned writers' models as the game loads and skins them.
+TEST_F(QedispTest, SkinnedChainVerticesFollowTheirJointsAndHalfwayBetween) {
+    gcmf_model* m = load_model(gma_skinned_chain("pipe", 3, {0, -2, 0}, 0.5f));
+    ASSERT_EQ(m->matrix_count, 3);
+    s16 table[3];
+    ASSERT_TRUE(qedisp_get_skin_table(m, table));
+    EXPECT_EQ(table[0], -1);
+    EXPECT_EQ(table[1], 0);
+    EXPECT_EQ(table[2], 1);
+    // Joint 1 moved 4 along +x, the others stay: the vertices at joint 1 move
+    // by 4, those halfway to it by 2, those at joints 0 and 2 not at all.
+    static mtx joints[3];
+    for (s32 i = 0; i < 3; ++i) {
+        mtx_identity(&joints[i]);
+        joints[i][3][1] = -2.0f * f32(i);
+    }
+    joints[1][3][0] = 4.0f;
+    qedisp_set_mesh_matrices(m, joints);
+    qedisp_skin(m);
+    const u8* buffer = qedisp_get_vertex_buffer(m);
+    const auto* head = qedisp_get_effective_header(m);
+    ASSERT_EQ(head->vertex_count, 10u);
+    // Strip order: joint 0 (2), midpoint 0-1 (2), joint 1 (2), midpoint 1-2
+    // (2), joint 2 (2); each pair 0.5 either side of x = 0 before the move.
+    const f32 shift[5] = {0, 2, 4, 2, 0};
+    const f32 height[5] = {0, -1, -2, -3, -4};
+    for (u32 v = 0; v < 10; ++v) {
+        f32 p[3];
+        std::memcpy(p, buffer + v * 96, sizeof p);
+        EXPECT_NEAR(std::fabs(p[0] - shift[v / 2]), 0.5f, 1e-5f) << v; // either side of the ribbon
+        EXPECT_NEAR(p[1], height[v / 2], 1e-5f) << v;
+    }
+}
+
+TEST_F(QedispTest, SkinnedGridTablesNameParentsOrLinksWithTheEdgesFree) {
+    gcmf_model* hung = load_model(gma_skinned_grid("towel", 4, 3, {0, 0, 0}, {1, 0, 0},
+                                                   {0, -1, 0}, gma_skin_table::parents));
+    s16 parents[12];
+    ASSERT_TRUE(qedisp_get_skin_table(hung, parents));
+    for (s32 k = 0; k < 12; ++k)
+        EXPECT_EQ(parents[k], k < 3 ? -1 : k - 3) << k;
+
+    gcmf_model* sheet = load_model(gma_skinned_grid("sheet", 4, 4, {0, 0, 0}, {1, 0, 0},
+                                                    {0, 0, 1}, gma_skin_table::links));
+    s16 links[16];
+    ASSERT_TRUE(qedisp_get_skin_table(sheet, links));
+    // Every inner joint is named exactly once, by its neighbour towards
+    // column 0; no edge joint is named.
+    std::vector<s32> named(16, 0);
+    for (s32 i = 0; i < 16; ++i) {
+        if (links[i] < 0) continue;
+        EXPECT_EQ(links[i], i + 1) << i;
+        ++named[links[i]];
+    }
+    for (s32 k = 0; k < 16; ++k) {
+        const s32 r = k / 4, c = k % 4;
+        const bool inner = r > 0 && r < 3 && c > 0 && c < 3;
+        EXPECT_EQ(named[k], inner ? 1 : 0) << k;
+    }
+}
+
+TEST_F(QedispTest, SkinTableEntriesNamingNoOtherJointAreNone) {
+    gma_model g = gma_skinned_chain("bad", 5, {0, -1, 0}, 0.5f);
+    g.effective.skin_data = gma_skin_table_bytes({4, 1, 5, -7, 0});
+    gcmf_model* m = load_model(g);
+    s16 table[5];
+    ASSERT_TRUE(qedisp_get_skin_table(m, table));
+    const s16 want[5] = {4, -1, -1, -1, 0};
+    for (s32 i = 0; i < 5; ++i)
+        EXPECT_EQ(table[i], want[i]) << i;
+    gcmf_model* plain = load_model(prelit_plate(255));
+    table[0] = 9;
+    EXPECT_FALSE(qedisp_get_skin_table(plain, table));
+    EXPECT_EQ(table[0], 9);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // leaves in memory, the texture set-up of the descriptors, frees, and the
 // damaged files that must stop it with a message naming them.
 #include "core/os/os.h"
+#include "gma/gma_skin_models.h"
 #include "gma/gma_writer.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
@@ -413,6 +414,23 @@ TEST_F(QeLoadTest, SkinnedModelsHaveTheirVerticesAndStripsChecked) {
         EXPECT_EXIT(qeLoadModel("skin.gma", nullptr), testing::ExitedWithCode(1),
                     std::string("skin.gma: model \"skin\"(, mesh 0)?: ") + message);
     }
+}
+
+TEST_F(QeLoadTest, ASkinTableShorterThanTheMatricesStopsTheLoad) {
+    gma_model chain = gma_skinned_chain("pipe", 6, {0, -1, 0}, 0.5f);
+    files["pipe.gma"] = gma_build({chain});
+    qeFreeModel(qeLoadModel("pipe.gma", nullptr));
+    // The file ends five entries into the table of six.
+    std::vector<u8> f = gma_build({chain});
+    u32 word;
+    const size_t model = model0(f);
+    std::memcpy(&word, &f[model + 32], 4);
+    const size_t head = model + word;
+    std::memcpy(&word, &f[head + 16], 4);
+    f.resize(head + word + 10);
+    files["pipe.gma"] = f;
+    EXPECT_EXIT(qeLoadModel("pipe.gma", nullptr), testing::ExitedWithCode(1),
+                "pipe.gma: model \"pipe\": skinning data at offset [0-9]+ \\(12 bytes\\) runs past");
 }
 
 // A 4-bit 4 x 4 texture with 2 x 2 and 1 x 1 levels: each level is sent as

@@ -1,6 +1,7 @@
 // The background sets and gallery floors the demo disc and the tests use.
 #include "bg/bg_writer.h"
 #include "bg/bg_theme_models.h"
+#include "bg/bg_skin_models.h"
 #include "bg/bg_world_models.h"
 #include "background/background.h"
 #include "gma/gma_ball_models.h"
@@ -87,6 +88,8 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     models.insert(models.end(), world.begin(), world.end());
     const std::vector<gma_model> theme = bg_theme_models(stem);
     models.insert(models.end(), theme.begin(), theme.end());
+    const std::vector<gma_model> skins = bg_skin_set_models(stem);
+    models.insert(models.end(), skins.begin(), skins.end());
     std::set<std::string> skies;
     for (s32 t : types)
         if (const char* sky = bg_sky_model_name(t)) skies.insert(sky);
@@ -146,6 +149,7 @@ StageBuilder bg_gallery_stage(s32 type) {
         s.bg_objects.push_back(object("T31_BELOW", {-6, -8, -20}));
     }
     bg_world_objects(type, s);
+    bg_skin_objects(type, s);
     return s;
 }
 

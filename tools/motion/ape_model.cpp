@@ -82,7 +82,8 @@ gma_model skinned(const std::string& name, u32 joints,
         });
         m.layer1.push_back(mesh);
     }
-    m.effective.skin_data = {0xff, 0xff, 0, 0};
+    // No joint names another: the skeleton comes from the motion files.
+    m.effective.skin_data.assign(2 * size_t(joints), 0xff);
     return m;
 }
 
