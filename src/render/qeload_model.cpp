@@ -2,6 +2,7 @@
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
 #include "core/util/util_report.h"
+#include "platform/gs/dma/dma_codes.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/qeload.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-// Display lists are DMA packets: they start and end on quadwords.
+// Display lists are DMA packets: they start and end on quadwords, and a tag
+// and its data are whole quadwords.
 constexpr u32 LIST_ALIGN = 16;
 constexpr u8 NO_MATRIX = 255;
 constexpr u32 EXT_HEADER = 32;
@@ -74,6 +76,35 @@ void check_strips(const reloc_image* img, const u32* words, u32 count, u32 verti
             }
         }
     }
+}
+
+// A display list is a DMA packet the draw calls in place: tags whose data
+// follows them (cnt), closed by the return tag that is its last part. Any
+// other tag would send the DMA controller to an address the file chose, and a
+// count running past the list would send the bytes behind it.
+void check_display_list(const reloc_image* img, const u8* list, u32 bytes, u32 which) {
+    for (u32 at = 0; at < bytes;) {
+        u64 tag;
+        std::memcpy(&tag, list + at, 8);
+        const u32 id = u32(tag >> 28) & 7;
+        const u64 end = at + LIST_ALIGN + u64(tag & 0xffff) * LIST_ALIGN;
+        if (id != DMA_TAG_CNT && id != DMA_TAG_RET) {
+            reloc_fail(img, "display list %u: the DMA tag at byte %u (id %u) is not a data tag",
+                       which, at, id);
+        }
+        if (end > bytes) {
+            reloc_fail(img, "display list %u: the DMA tag at byte %u carries %u quadwords past "
+                       "its %u bytes", which, at, u32(tag & 0xffff), bytes);
+        }
+        if (id == DMA_TAG_RET) {
+            if (end != bytes) {
+                reloc_fail(img, "display list %u returns at byte %u of %u", which, at, bytes);
+            }
+            return;
+        }
+        at = u32(end);
+    }
+    reloc_fail(img, "display list %u (%u bytes) does not end with a return tag", which, bytes);
 }
 
 void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
@@ -140,8 +171,14 @@ void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
             reloc_span(img, at + lists_end(mesh), EXT_HEADER, 4, "extension block");
         }
         u64 size = mesh_bytes(mesh);
-        reloc_span(img, at, size, 16, "mesh with its display lists");
+        u8* lists = reloc_span(img, at, size, 16, "mesh with its display lists");
         reloc_claim_span(img, at, size, "mesh with its display lists");
+        lists += sizeof(gcmf_mesh);
+        for (u32 list = 0; list < 2; ++list) {
+            if (!(mesh->list_mask & (1u << list))) continue;
+            check_display_list(img, lists, mesh->list_size[list], list);
+            lists += mesh->list_size[list];
+        }
         at += size;
     }
 }

@@ -17,10 +17,13 @@
 #include "render/camera_select.h"
 #include "render/model_fixture.h"
 #include "render/world_draw.h"
+#include "support/material_hook_spy.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -219,6 +222,41 @@ TEST_F(BackgroundPicture, EveryGalleryShowsItsBackdropAndMoves) {
         bg_rig::type_stop();
         bg_rig::stage_drop();
     }
+}
+
+// An object with flag bit 24 is drawn with the theme's object hook stored
+// in the model display, every other object with the hook stored before the
+// draw, which the draw leaves in place.
+TEST_F(BackgroundPicture, OnlyMeshHookObjectsCarryTheThemesObjectHook) {
+    namespace spy = material_hook_spy;
+    start(1, 69, bg_gallery_stage(1));
+    stage_bg_object& turn = stage_def->bg_objects.items[1];
+    ASSERT_NE(turn.model.get(), nullptr);
+    ASSERT_STREQ(turn.name.get(), "T1_TURN");
+    turn.flags |= BG_OBJ_MESH_HOOK;
+    bg_state.object_mesh_hook = spy::marker_a;
+    model_disp_set_material_hook(spy::marker_b);
+    background_main();
+    spy::start();
+    frame();
+    spy::stop();
+    EXPECT_EQ(model_disp.material_hook, spy::marker_b);
+    model_disp_set_material_hook(nullptr);
+    // Each object has a model of its own; the backdrop and the turning
+    // object are in view.
+    std::map<const gcmf_mesh*, u32> object_of;
+    for (u32 i = 0; i < stage_def->bg_objects.count; ++i)
+        for (const gcmf_mesh* mesh : spy::meshes_of(stage_def->bg_objects.items[i].model.get()))
+            object_of[mesh] = i;
+    std::set<u32> drawn;
+    for (const auto& [mesh, hook] : spy::seen) {
+        const auto it = object_of.find(mesh);
+        ASSERT_NE(it, object_of.end());
+        drawn.insert(it->second);
+        EXPECT_EQ(hook, it->second == 1 ? spy::marker_a : spy::marker_b)
+            << stage_def->bg_objects.items[it->second].name.get();
+    }
+    EXPECT_TRUE(drawn.count(0) && drawn.count(1));
 }
 
 // The night world's frame-animated parts show model first + (frame / 2) mod

@@ -1,6 +1,7 @@
 // The commend line-up: who stands where, the banner's message, the timed
 // cues and sparkles, the queries the camera and effects use, and the draw
 // with the demo disc's commend models.
+#include "background/background.h"
 #include "ball/ape_fixture.h"
 #include "ball/ball_draw.h"
 #include "ball/camera.h"
@@ -13,11 +14,13 @@
 #include "sound/sound_request.h"
 
 #include "support/effect_walk.h"
+#include "support/material_hook_spy.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -335,6 +338,58 @@ TEST_F(Commend, TheLineUpFromInFront) {
         EXPECT_EQ(air[0] + air[1] + air[2], 0);
     }
     check_half_frame_golden(img, "commend_lineup");
+}
+
+// A theme's stage hook is stored while the line-up's stage pieces (the
+// pedestals, their bases and the crowns) are drawn, and for nothing after
+// them: the props, the banner's letters and the shadows.
+TEST_F(Commend, TheThemesStageHookIsHeldForTheStagePiecesOnly) {
+    namespace spy = material_hook_spy;
+    qeSetFileHooks(&model_fixture::memory_hooks);
+    model_fixture::files["common.gma"] = gma_make_demo_common_with_balls();
+    common_gma = qeLoadModel("common.gma", nullptr);
+    qeSetDefaultFileHooks();
+    start({0, 1 | COM, 2 | COM, 3 | COM, ABSENT, ABSENT, ABSENT, ABSENT}, {0, 1, 2, 3});
+    camera_pool[0].timer = 272 * 4;
+    for (s32 t = 0; t < 5; ++t)
+        commend_main();
+    // Entries of the line-up's set: the stage pieces drawn opaque at once;
+    // the big stage square (8) is translucent and drawn from the queue.
+    const gma_model_set* set = commend_state()->models;
+    ASSERT_NE(set, nullptr);
+    std::map<const gcmf_mesh*, u32> entry_of;
+    for (u32 i = 0; i < set->count; ++i)
+        if (const gcmf_model* m = set->entries[i].model.get())
+            for (const gcmf_mesh* mesh : spy::meshes_of(m))
+                entry_of[mesh] = i;
+    auto is_piece = [](u32 e) {
+        for (u32 p : {0u, 2u, 3u, 4u, 10u, 11u, 12u, 14u})
+            if (e == p) return true;
+        return false;
+    };
+    bg_state.stage_mesh_hook = spy::marker_a;
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_rotate_y(s16(0x8000));
+    mtx_a_translate(0.5f, -0.9f, 4.0f);
+    mtx_a_to_mtx_b();
+    spy::start();
+    commend_draw();
+    end_frame();
+    spy::stop();
+    bg_state.stage_mesh_hook = nullptr;
+    EXPECT_EQ(model_disp.material_hook, nullptr);
+    s32 pieces = 0, others = 0;
+    for (const auto& [mesh, hook] : spy::seen) {
+        const auto it = entry_of.find(mesh);
+        if (it != entry_of.end() && it->second == 8) continue;
+        const bool piece = it != entry_of.end() && is_piece(it->second);
+        (piece ? pieces : others) += 1;
+        EXPECT_EQ(hook, piece ? spy::marker_a : nullptr)
+            << "entry " << (it == entry_of.end() ? -1 : s32(it->second));
+    }
+    EXPECT_GT(pieces, 0);
+    EXPECT_GT(others, 0);
 }
 
 TEST_F(Commend, GlyphTable) {

@@ -58,6 +58,10 @@ size_t mesh0(const std::vector<u8>& f) {
     return model0(f) + get32(f, model0(f) + 32);
 }
 
+size_t list0(const std::vector<u8>& f) {
+    return mesh0(f) + 96;
+}
+
 class QeLoadTest : public TexTest {
   protected:
     void SetUp() override {
@@ -342,6 +346,21 @@ const damage_case damage_cases[] = {
          set32(f, mesh0(f) + 44, 0x10000);
      },
      "common.gma: model \"demo_plate\", mesh 0: mesh with its display lists at offset"},
+    // A display list is called as it lies: its tags may not send the DMA
+    // controller past the list or anywhere else.
+    {"GmaListTagCountPastTheList", "common.gma", [](auto& f) { set16(f, list0(f), 0xfff0); },
+     "common.gma: model \"demo_plate\", mesh 0: display list 0: the DMA tag at byte 0 "
+     "carries 65520 quadwords past its [0-9]+ bytes"},
+    {"GmaListTagRefersElsewhere", "common.gma",
+     [](auto& f) { set32(f, list0(f), (3u << 28) | (get32(f, list0(f)) & 0xffff)); },
+     "common.gma: model \"demo_plate\", mesh 0: display list 0: the DMA tag at byte 0 \\(id 3\\) "
+     "is not a data tag"},
+    {"GmaListReturnsEarly", "common.gma", [](auto& f) { set32(f, list0(f), 6u << 28); },
+     "common.gma: model \"demo_plate\", mesh 0: display list 0 returns at byte 0 of"},
+    {"GmaListWithoutReturn", "common.gma",
+     [](auto& f) { set32(f, list0(f) + get32(f, mesh0(f) + 40) - 16, 1u << 28); },
+     "common.gma: model \"demo_plate\", mesh 0: display list 0 \\([0-9]+ bytes\\) does not end "
+     "with a return tag"},
 };
 
 class Damaged : public QeLoadTest, public testing::WithParamInterface<damage_case> {};

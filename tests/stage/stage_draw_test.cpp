@@ -1,6 +1,7 @@
 // Stage drawing: the level-of-detail pick, the wormhole fade, and the demo
 // disc's first stage loaded through the stage loader and drawn from a fixed
 // camera through the whole path, against a picture golden.
+#include "background/background.h"
 #include "core/debug/debug_mode.h"
 #include "core/disc/GCDVDEmu.h"
 #include "core/disc/file.h"
@@ -18,10 +19,12 @@
 #include "stage/stage_fog.h"
 #include "stage/stage_load.h"
 #include "stage/stage_tree.h"
+#include "support/material_hook_spy.h"
 #include "support/test_disc.h"
 #include "tpl/tpl_writer.h"
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -238,6 +241,37 @@ TEST_F(StageDrawTest, WormholesDrawUnlessSwitchedOff) {
     draw_pass_flags = 0x80;
     EXPECT_EQ(rgb(draw(), 394, 294), 0u);
     draw_pass_flags = 0;
+    drop_stage();
+}
+
+// A theme's stage hook is stored while the stage's own meshes are drawn
+// (its floor in the common marker here), not while its goal (in the common
+// plate) is, and taken away after.
+TEST_F(StageDrawTest, TheThemesStageHookIsHeldForTheStagesOwnMeshesOnly) {
+    namespace spy = material_hook_spy;
+    StageBuilder b;
+    b.groups.resize(1);
+    b.model_defs.push_back({0, {{"demo_marker", 0}}});
+    b.groups[0].models.push_back(0);
+    b.groups[0].goals.push_back({{0, 2, -17}, {0, 0, 0}, 0, 0});
+    use_stage(b);
+    const gcmf_model* floor = stage_def->groups[0].model_defs.items[0]->lods[0].model.get();
+    ASSERT_NE(floor, nullptr);
+    const std::vector<const gcmf_mesh*> own = spy::meshes_of(floor);
+    bg_state.stage_mesh_hook = spy::marker_a;
+    spy::start();
+    draw();
+    spy::stop();
+    bg_state.stage_mesh_hook = nullptr;
+    EXPECT_EQ(model_disp.material_hook, nullptr);
+    s32 stage_meshes = 0, others = 0;
+    for (const auto& [mesh, hook] : spy::seen) {
+        const bool is_own = std::find(own.begin(), own.end(), mesh) != own.end();
+        (is_own ? stage_meshes : others) += 1;
+        EXPECT_EQ(hook, is_own ? spy::marker_a : nullptr);
+    }
+    EXPECT_GT(stage_meshes, 0);
+    EXPECT_GT(others, 0); // the goal
     drop_stage();
 }
 
