@@ -254,6 +254,10 @@ void ape_asset_acquire(s32 kind, s32 lod, s32 extra, s32 set);
 void ape_asset_release(s32 kind, s32 lod, s32 skin);
 
 void ape_permanent_load();
+// The permanent files lie in the main heap, which goes with the run: the
+// end of a run forgets them, so the next run loads them again rather than
+// reading trees that its own heaps have since written over.
+void ape_permanent_forget();
 void ape_skel_load(s32 kind, s32 set);
 void ape_model_load(s32 kind, s32 lod, s32 row);
 void ape_motion_lists_load(ape* a, s32 kind, s32 set);

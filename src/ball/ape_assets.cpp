@@ -131,6 +131,13 @@ void ape_permanent_load() {
     DVDEmuChangeDir("..");
 }
 
+void ape_permanent_forget() {
+    ape_joint_trees = nullptr;
+    for (s32 k = 0; k < APE_KINDS; ++k)
+        ape_face_trees[k] = ape_hand_r_trees[k] = ape_hand_l_trees[k] = nullptr;
+    ape_tail_tree = nullptr;
+}
+
 void ape_skel_load(s32 kind, s32 set) {
     ape_kind_cache& c = ape_cache[kind];
     const char* kn = ape_kind_table[kind].name;

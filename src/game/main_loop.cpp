@@ -189,6 +189,7 @@ void main_loop_teardown() {
     // too: they go now, as at a change of heap layout, or a later run would
     // free them into heaps laid out again over the same memory.
     if (heap_layout_clients.release_all) heap_layout_clients.release_all();
+    ape_permanent_forget();
     // The sound groups go while their heaps still stand; the next run loads
     // the resident ones again.
     sound_resident_groups_unload();

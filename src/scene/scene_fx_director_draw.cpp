@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr s32 DIRECTOR_GLOW_MODEL = 87;
-
 void draw_at(gcmf_model* m, const mtx& world) {
     if (!m) return;
     mtx_a_from_mtx_b();
@@ -38,7 +36,7 @@ void object_transform(const scnplay_object* o, mtx* out) {
 }
 
 void draw_glow(const vec3& pos, const s16 rot[3], f32 size, f32 alpha) {
-    gcmf_model* m = common_model(DIRECTOR_GLOW_MODEL);
+    gcmf_model* m = common_light_disc();
     if (!m || !(alpha > 0.0f) || !std::isfinite(size)) return;
     effect_place(pos, rot);
     mtx_a_scale_uniform(size);

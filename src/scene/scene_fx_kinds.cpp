@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr s32 STANDIN_GLOW = 87;
 constexpr f32 PIECE_FALL = 0.004f;
 constexpr f32 MIN_SIZE = 0.05f;
 // The orbit trail's sparks carry a size factor about 1, not a size.
@@ -93,7 +92,7 @@ void standin_draw(effect_entry* e) {
     gcmf_model* m = loaded_model(e->model.get());
     if (!m) {
         if (names_owner(e->kind) && e->model.addr) owner_position(e->model.addr, &at);
-        m = common_model(STANDIN_GLOW);
+        m = common_light_disc();
     }
     if (!m) return;
     f32 size = MIN_SIZE;

@@ -31,7 +31,6 @@ s32 (*scnplay_fx_glow_sink)(draw_req* req) = draw_req_add;
 
 namespace {
 
-constexpr s32 GLOW_MODEL = 87;
 constexpr s32 ORBIT_TICK_MAX = 65536;
 
 // Per channel: brighter the darker the ambient light.
@@ -55,7 +54,7 @@ void queue_glow(const stage_probe_result& hit, f32 scale, const u8 rgb[3]) {
     q.scale = {scale, scale, scale};
     q.fade_start = 0.0f;
     q.fade_end = 0.025f;
-    q.mdl = common_model(GLOW_MODEL);
+    q.mdl = common_light_disc();
     q.red = rgb[0];
     q.green = rgb[1];
     q.blue = rgb[2];

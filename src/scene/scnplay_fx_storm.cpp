@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr s32 STORM_PUFF_MODEL = 77;
 constexpr s32 STORM_SOURCE_MODEL = 106;
 constexpr s32 STORM_SHADOW_MODEL = 38;
 constexpr u8 STORM_SHADOW_RGB[3] = {106, 104, 96};
@@ -48,7 +47,7 @@ void centre_words(effect_entry* d, const vec3& x) {
 
 void blown_puffs(effect_entry* d, const vec3& centre) {
     d->kind = 39;
-    scnplay_fx_model_set(d, common_model(STORM_PUFF_MODEL));
+    scnplay_fx_model_set(d, common_puff());
     for (s32 slot = 0; slot < APE_SLOTS; ++slot) {
         const ape* a = ape_slot_get(slot);
         if (!a) continue;

@@ -1,5 +1,6 @@
 #include "game/boot.h"
 
+#include "ball/ape.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
@@ -156,6 +157,27 @@ TEST_F(BootTest, EveryRunCutsTheSameArena) {
     EXPECT_EQ(first_work[0], first_work[1]);
     EXPECT_EQ(free_at_start[0], free_at_start[1]);
     EXPECT_EQ(first_work[0], reinterpret_cast<void*>(booted_.lo));
+}
+
+// The characters' permanent trees are loaded into the run's main heap; the
+// next run lays its heaps over the same memory, so a tree kept from the
+// last run would be read after the new heaps wrote over it.
+TEST_F(BootTest, EachRunLoadsTheCharacterTreesIntoItsOwnHeap) {
+    for (int run = 0; run < 2; ++run) {
+        bool inside = false;
+        run_frames(1, [&](u32) {
+            const auto at = reinterpret_cast<uintptr_t>(ape_joint_trees);
+            inside = at >= booted_.lo && at < booted_.hi && ape_face_trees[0] && ape_tail_tree;
+        });
+        EXPECT_TRUE(inside) << "run " << run;
+        EXPECT_EQ(ape_joint_trees, nullptr) << "run " << run;
+        for (s32 k = 0; k < APE_KINDS; ++k) {
+            EXPECT_EQ(ape_face_trees[k], nullptr) << k;
+            EXPECT_EQ(ape_hand_r_trees[k], nullptr) << k;
+            EXPECT_EQ(ape_hand_l_trees[k], nullptr) << k;
+        }
+        EXPECT_EQ(ape_tail_tree, nullptr);
+    }
 }
 
 TEST_F(BootTest, AFrameRunsTwoTicksThenDraws) {

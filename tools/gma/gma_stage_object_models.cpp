@@ -108,6 +108,52 @@ gma_model banana(const std::string& name, u32 count) {
     return m;
 }
 
+// A flat light facing +z that its own blend adds to what lies behind it
+// (source alpha, one): rings of vertex colour from the centre out to a black
+// rim, so no edge shows. profile[i] is the brightness at radius
+// i / (RINGS - 1) of the whole.
+constexpr u32 LIGHT_RINGS = 4;
+constexpr u32 MESH_OWN_BLEND = 0x60;
+constexpr u32 BLEND_ADD = 0x14; // source alpha, one
+
+gma_model light_disc(const std::string& name, f32 radius, std::array<u8, 3> rgb,
+                     std::array<f32, LIGHT_RINGS> profile) {
+    constexpr f32 PI = 3.14159265f;
+    constexpr u32 SEGMENTS = 24;
+    auto vertex = [&](u32 ring, u32 seg) {
+        const f32 r = radius * f32(ring) / f32(LIGHT_RINGS - 1);
+        const f32 a = 2 * PI * f32(seg % SEGMENTS) / SEGMENTS;
+        gma_vertex v;
+        v.position = {r * std::cos(a), r * std::sin(a), 0};
+        for (u32 c = 0; c < 3; ++c) v.colour[c] = u8(std::lround(f32(rgb[c]) * profile[ring]));
+        v.colour[3] = 255;
+        return v;
+    };
+    std::vector<std::vector<gma_vertex>> strips;
+    for (u32 ring = 0; ring + 1 < LIGHT_RINGS; ++ring) {
+        std::vector<gma_vertex> band;
+        for (u32 seg = 0; seg <= SEGMENTS; ++seg) {
+            band.push_back(vertex(ring + 1, seg));
+            band.push_back(vertex(ring, seg));
+        }
+        strips.push_back(std::move(band));
+    }
+    gma_model m{.name = name, .radius = radius};
+    m.box = {-radius, -radius, 0, 0, radius, radius, 0, 0};
+    m.layer2 = {gma_mesh{.flags = MESH_FLAGS | MESH_OWN_BLEND,
+                         .colour = {255, 255, 255},
+                         .layer_count = 0,
+                         .attr_mask = POS_CLR,
+                         .blend = BLEND_ADD,
+                         .list0 = gma_display_list(POS_CLR, strips)}};
+    return m;
+}
+
+// A puff of smoke: a pale translucent lit ball.
+gma_model puff(const std::string& name) {
+    return gma_sphere_model(name, 0.5f, 150, 0, false, {215, 212, 205});
+}
+
 } // namespace
 
 std::array<f32, 2> gma_digit_segment_centre(const gma_digit_glyph& g, u32 s) {
@@ -154,5 +200,11 @@ std::vector<u8> gma_make_demo_disc_common() {
         models[75 + i] = banana("banana" + std::to_string(i), 1);
     models[79] = banana("banana_bunch0", 3);
     models[80] = banana("banana_bunch1", 3);
+    // Lights: the halo brightest in a ring, the glow and the cut scenes'
+    // floor light brightest at the centre.
+    models[GMA_COMMON_HALO] = light_disc("halo", 0.7f, {255, 250, 235}, {0.35f, 0.9f, 0.45f, 0});
+    models[GMA_COMMON_GLOW] = light_disc("glow", 0.5f, {255, 240, 200}, {1, 0.55f, 0.18f, 0});
+    models[GMA_COMMON_LIGHT_DISC] = light_disc("light_disc", 1.0f, {255, 255, 255}, {1, 0.5f, 0.15f, 0});
+    models[GMA_COMMON_PUFF] = puff("puff");
     return gma_build(models);
 }

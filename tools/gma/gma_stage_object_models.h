@@ -39,5 +39,12 @@ constexpr std::array<std::array<u8, 3>, 6> GMA_BANANA_RGB = {
 std::vector<gma_model> gma_demo_common_models_with_stage_objects();
 std::vector<u8> gma_make_demo_common_with_stage_objects();
 // The demo disc's common set: the same entries, with bananas shaped and
-// coloured as bananas in place of the tests' one colour per level.
+// coloured as bananas in place of the tests' one colour per level, soft
+// additive lights for the halo and the glow, and two entries of ours: the
+// cut scenes' floor light (entry 87 stays the shadow every shadow draws)
+// and the storm's smoke puff (entry 77 stays the banana).
+constexpr u32 GMA_COMMON_HALO = 36;
+constexpr u32 GMA_COMMON_GLOW = 38;
+constexpr u32 GMA_COMMON_LIGHT_DISC = 98;
+constexpr u32 GMA_COMMON_PUFF = 99;
 std::vector<u8> gma_make_demo_disc_common();
