@@ -359,7 +359,10 @@ struct tri_geom {
     }
 };
 
-void draw_triangle(const gs_vertex* in) {
+// The triangle's set-up and rows, compiled twice: once for any processor and
+// once for those with AVX2, where the rows' first values are worked out in
+// line (the same sums either way).
+__attribute__((always_inline)) inline void draw_triangle_body(const gs_vertex* in, bool avx2) {
     const gs_draw_env& e = gs_env;
     const gs_vertex* v[3] = {&in[0], &in[1], &in[2]};
     s64 area2 =
@@ -487,7 +490,6 @@ void draw_triangle(const gs_vertex* in) {
     rp.z_at0 = z.at0;
     rp.z_dx = z.dx;
     rp.z_dy = z.dy;
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     const bool wide = iip && depth && walk && avx2;
     tex_planes tp;
     const bool tex_wide = tme && walk && avx2;
@@ -576,6 +578,20 @@ void draw_triangle(const gs_vertex* in) {
         box.add(box_x0, box_y1 - 1, box_x1 - box_x0);
     }
     mark_written(box);
+}
+
+__attribute__((target("avx2"))) void draw_triangle_avx2(const gs_vertex* in) {
+    draw_triangle_body(in, true);
+}
+void draw_triangle_plain(const gs_vertex* in) {
+    draw_triangle_body(in, false);
+}
+void draw_triangle(const gs_vertex* in) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        draw_triangle_avx2(in);
+    else
+        draw_triangle_plain(in);
 }
 
 // One pixel with the attributes of a point between a and b at fraction w.
