@@ -193,26 +193,8 @@ void scn_node_eval_scale(scn_node_state* node, f32 t) {
     scn_eval_triple(node, SCN_CH_SCALE_X, 1.0f, &node->scale, t);
 }
 
-namespace {
-
-// The keys a node's channels read next lie in other arrays for every
-// channel: asked for one node ahead, their loads overlap the work on this
-// one instead of following it one by one.
-void scn_node_prefetch(const scn_node_state* node) {
-    for (const scn_channel& ch : node->channels) {
-        if (!ch.count) continue;
-        __builtin_prefetch(ch.time);
-        __builtin_prefetch(ch.kind);
-        __builtin_prefetch(ch.values);
-    }
-}
-
-} // namespace
-
 void scn_nodes_eval(scn_node_state* nodes, f32 t) {
-    if (nodes->flags) scn_node_prefetch(nodes);
     for (scn_node_state* n = nodes; n->flags; ++n) {
-        if (n[1].flags) scn_node_prefetch(n + 1);
         n->flags &= ~u32(SCN_NODE_EVAL_CLEAR);
         scn_node_eval_position(n, t);
         scn_node_eval_rotation(n, t);
