@@ -41,7 +41,7 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
         state.SkipWithError("no temporary file");
         return;
     }
-    double floor_seconds = 0;
+    double floor_seconds = 0, floor_cpu_seconds = 0;
     long floor_ticks = 0;
     for (auto _ : state) {
         const bench_timed_run to_play = bench_run_kovir(path, FRAMES_TO_PLAY);
@@ -53,6 +53,7 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
         const double s = through.seconds - to_play.seconds;
         state.SetIterationTime(s > 0 ? s : 1e-9);
         floor_seconds += s;
+        floor_cpu_seconds += through.cpu_seconds - to_play.cpu_seconds;
         floor_ticks += through.ticks - to_play.ticks;
     }
     std::remove(path.c_str());
@@ -60,6 +61,9 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
         state.counters["ticks"] = double(floor_ticks) / double(state.iterations());
         state.counters["x_real_time"] = double(floor_ticks) / 50.0 / floor_seconds;
     }
+    // The same by the game's processor time, which a busy machine disturbs less.
+    if (floor_cpu_seconds > 0)
+        state.counters["x_real_time_cpu"] = double(floor_ticks) / 50.0 / floor_cpu_seconds;
 }
 BENCHMARK(BM_MainGame_ScriptedFloor)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
@@ -100,5 +104,46 @@ BENCHMARK(BM_MainGame_FirstFloorFrame)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// A gallery floor through the developer start, the ball left at rest:
+// frames 50 to 550 are play (1000 ticks) with the floor's background
+// running and drawn (141: the meteorite field, the ringed planet and the
+// lens flare). Timed by the game's processor time, as above; the counter
+// says how many times faster than real time the floor runs.
+constexpr int STAGE_FIRST_FRAME = 50;
+constexpr int STAGE_LAST_FRAME = 550;
+
+void BM_MainGame_StageFloor(benchmark::State& state) {
+    const std::string path = script_file("0 0\n");
+    if (path.empty()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    const std::string extra = " --stage " + std::to_string(state.range(0));
+    double floor_seconds = 0;
+    long floor_ticks = 0;
+    for (auto _ : state) {
+        const bench_timed_run before = bench_run_kovir(path, STAGE_FIRST_FRAME, extra);
+        const bench_timed_run through = bench_run_kovir(path, STAGE_LAST_FRAME, extra);
+        if (before.ticks < 0 || through.ticks < 0) {
+            state.SkipWithError("the game did not finish its run");
+            break;
+        }
+        const double s = through.cpu_seconds - before.cpu_seconds;
+        state.SetIterationTime(s > 0 ? s : 1e-9);
+        floor_seconds += s;
+        floor_ticks += through.ticks - before.ticks;
+    }
+    std::remove(path.c_str());
+    if (floor_seconds > 0) {
+        state.counters["ticks"] = double(floor_ticks) / double(state.iterations());
+        state.counters["x_real_time"] = double(floor_ticks) / 50.0 / floor_seconds;
+    }
+}
+BENCHMARK(BM_MainGame_StageFloor)
+    ->Arg(141)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -244,6 +244,11 @@ const gs_linear_row_passes* gs_wide_linear_row_passes();
 // mask). Null when the processor lacks AVX2.
 using gs_output_fn = void (*)(const gs_span& s, const u32* col);
 gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test);
+// Writes to a 32-bit frame of primitives that neither test nor write depth,
+// unblended or with (Cs - Cd) As >> 7 + Cd, with the alpha test of gs_env
+// or without (no other test or mask), eight pixels at a time (AVX2). Null
+// when the processor lacks AVX2.
+gs_output_fn gs_wide_colour_output(bool blend, bool alpha_test);
 // The same for untextured spans, fogged or not, whose colours (Gouraud or
 // flat) are worked out in the output stage itself: col is not read.
 gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test,

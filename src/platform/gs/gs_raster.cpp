@@ -340,9 +340,29 @@ struct tri_geom {
         return {a0, ((a1 - a0) * dy2 - (a2 - a0) * dy1) / area,
                 ((a2 - a0) * dx1 - (a1 - a0) * dx2) / area};
     }
+    // Two planes at once, each lane summed as make sums it.
+    void make2(double a0, double a1, double a2, double b0, double b1, double b2, plane& pa,
+               plane& pb) const {
+        const __m128d v0 = _mm_setr_pd(a0, b0);
+        const __m128d d1 = _mm_sub_pd(_mm_setr_pd(a1, b1), v0);
+        const __m128d d2 = _mm_sub_pd(_mm_setr_pd(a2, b2), v0);
+        const __m128d ar = _mm_set1_pd(area);
+        alignas(16) double dx[2], dy[2];
+        _mm_store_pd(dx, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(dy2)),
+                                               _mm_mul_pd(d2, _mm_set1_pd(dy1))),
+                                    ar));
+        _mm_store_pd(dy, _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(dx1)),
+                                               _mm_mul_pd(d1, _mm_set1_pd(dx2))),
+                                    ar));
+        pa = {a0, dx[0], dy[0]};
+        pb = {b0, dx[1], dy[1]};
+    }
 };
 
-void draw_triangle(const gs_vertex* in) {
+// The triangle's set-up and rows, compiled twice: once for any processor and
+// once for those with AVX2, where the rows' first values are worked out in
+// line (the same sums either way).
+__attribute__((always_inline)) inline void draw_triangle_body(const gs_vertex* in, bool avx2) {
     const gs_draw_env& e = gs_env;
     const gs_vertex* v[3] = {&in[0], &in[1], &in[2]};
     s64 area2 =
@@ -377,36 +397,50 @@ void draw_triangle(const gs_vertex* in) {
     g.dy2 = (v[2]->y - v[0]->y) / 16.0;
     g.area = g.dx1 * g.dy2 - g.dx2 * g.dy1;
 
+    // What the span's stages read, asked once (the stages may write
+    // anything that the compiler cannot see through). The planes of
+    // attributes they never read (depth without a depth test or write, fog
+    // without fogging) are not worked out.
+    const bool iip = e.iip, depth = e.ztest || e.zwrite, fge = e.fge, tme = e.tme;
     const gs_vertex& last = in[2]; // flat shading takes the kicking vertex
-    plane col[4], fog, z = g.make(v[0]->z, v[1]->z, v[2]->z), ts{}, tt{}, tq{};
-    auto channel = [](const gs_vertex& p, int k) {
-        return double(k == 0 ? p.r : k == 1 ? p.g : k == 2 ? p.b : p.a);
-    };
-    for (int k = 0; k < 4; k++) {
-        if (e.iip)
-            col[k] = g.make(channel(*v[0], k), channel(*v[1], k), channel(*v[2], k));
-        else
-            col[k] = {channel(last, k), 0, 0};
+    plane col[4], fog{}, z{}, ts{}, tt{}, tq{};
+    const gs_vertex &v0 = *v[0], &v1 = *v[1], &v2 = *v[2];
+    if (iip) {
+        g.make2(v0.r, v1.r, v2.r, v0.g, v1.g, v2.g, col[0], col[1]);
+        g.make2(v0.b, v1.b, v2.b, v0.a, v1.a, v2.a, col[2], col[3]);
+    } else {
+        col[0] = {double(last.r), 0, 0};
+        col[1] = {double(last.g), 0, 0};
+        col[2] = {double(last.b), 0, 0};
+        col[3] = {double(last.a), 0, 0};
     }
-    fog = e.iip ? g.make(v[0]->f, v[1]->f, v[2]->f) : plane{double(last.f), 0, 0};
-    bool persp = e.tme && !e.fst;
-    if (e.tme) {
-        tex_coords t0 = vertex_tex(*v[0], false), t1 = vertex_tex(*v[1], false),
-                   t2 = vertex_tex(*v[2], false);
-        ts = g.make(t0.s, t1.s, t2.s);
-        tt = g.make(t0.t, t1.t, t2.t);
+    const bool fog_plane = fge && iip;
+    if (depth && fog_plane)
+        g.make2(v0.z, v1.z, v2.z, v0.f, v1.f, v2.f, z, fog);
+    else if (depth)
+        z = g.make(v0.z, v1.z, v2.z);
+    else if (fog_plane)
+        fog = g.make(v0.f, v1.f, v2.f);
+    if (fge && !iip) fog = {double(last.f), 0, 0};
+    bool persp = tme && !e.fst;
+    if (tme) {
+        tex_coords t0 = vertex_tex(v0, false), t1 = vertex_tex(v1, false),
+                   t2 = vertex_tex(v2, false);
+        g.make2(t0.s, t1.s, t2.s, t0.t, t1.t, t2.t, ts, tt);
         tq = g.make(t0.q, t1.q, t2.q);
     }
 
     gs_span s{};
-    // A flat colour is the same on every row.
-    if (!e.iip)
+    // A flat colour is the same on every row, and does not change along it.
+    if (!iip)
         for (int k = 0; k < 4; k++)
             s.c[k] = fixed16(col[k].at0);
-    for (int k = 0; k < 4; k++)
-        s.dc[k] = fixed16(col[k].dx);
-    s.dz = fixed16z(z.dx);
-    s.df = fixed16(fog.dx);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.dc),
+                         _mm_unpacklo_epi64(fixed16x2(_mm_setr_pd(col[0].dx, col[1].dx)),
+                                            fixed16x2(_mm_setr_pd(col[2].dx, col[3].dx))));
+    if (depth) s.dz = fixed16z(z.dx);
+    if (fge) s.df = fixed16(fog.dx);
     s.ds = f32(ts.dx);
     s.dt = f32(tt.dx);
     s.dq = f32(tq.dx);
@@ -447,9 +481,6 @@ void draw_triangle(const gs_vertex* in) {
             w.a = a;
             (ea[i] > 0 ? left[lefts++] : right[rights++]) = w;
         }
-    // What the span's stages read, asked once (the stages may write
-    // anything that the compiler cannot see through).
-    const bool iip = e.iip, depth = e.ztest || e.zwrite, fge = e.fge, tme = e.tme;
     row_planes rp;
     for (int k = 0; k < 4; k++) {
         rp.at0[k] = col[k].at0;
@@ -459,7 +490,6 @@ void draw_triangle(const gs_vertex* in) {
     rp.z_at0 = z.at0;
     rp.z_dx = z.dx;
     rp.z_dy = z.dy;
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     const bool wide = iip && depth && walk && avx2;
     tex_planes tp;
     const bool tex_wide = tme && walk && avx2;
@@ -548,6 +578,20 @@ void draw_triangle(const gs_vertex* in) {
         box.add(box_x0, box_y1 - 1, box_x1 - box_x0);
     }
     mark_written(box);
+}
+
+__attribute__((target("avx2"))) void draw_triangle_avx2(const gs_vertex* in) {
+    draw_triangle_body(in, true);
+}
+void draw_triangle_plain(const gs_vertex* in) {
+    draw_triangle_body(in, false);
+}
+void draw_triangle(const gs_vertex* in) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        draw_triangle_avx2(in);
+    else
+        draw_triangle_plain(in);
 }
 
 // One pixel with the attributes of a point between a and b at fraction w.

@@ -1005,6 +1005,10 @@ void gs_select_stages(bool perspective) {
             (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, true))) {
             current_output = alpha_wide_table[e.abe][e.ztest][e.zwrite][z32];
             fuse_untextured();
+        } else if ((!e.abe || common_blend) && !e.ztest && !e.zwrite) {
+            // Cut-outs over what is drawn (the heads-up display).
+            if (const gs_output_fn wide = gs_wide_colour_output(e.abe, true))
+                current_output = wide;
         }
         return;
     }
@@ -1018,6 +1022,8 @@ void gs_select_stages(bool perspective) {
     }
     if ((!e.abe || common_blend) && (z_fast || (!e.ztest && !e.zwrite)))
         current_output = output_fast_table[e.abe ? 1 : 0][e.ztest ? 2 : (e.zwrite ? 1 : 0)][z32];
+    if (e.abe && common_blend && !e.ztest && !e.zwrite)
+        if (const gs_output_fn wide = gs_wide_colour_output(true, false)) current_output = wide;
     const bool wide = (!e.abe || common_blend) && z_fast && (e.ztest || e.zwrite) &&
                       !runs_meet(frame_blocks(), depth_blocks()) &&
                       (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, false));

@@ -673,19 +673,22 @@ struct steady_fog {
 // the frame only, the depth only, or the frame's colour but not its alpha.
 // SRC: where the colours come from: col (SRC_COL), or the span's own,
 // untextured, worked out here group by group (SRC_OWN, SRC_OWN_FOG fogged).
+// DEPTH: false for primitives that neither test nor write depth, whose
+// depth buffer is then never touched (TEST is false too).
 enum { SRC_COL, SRC_OWN, SRC_OWN_FOG };
-template <bool BLEND, bool TEST, bool Z32, bool ATEST, int SRC = SRC_COL>
+template <bool BLEND, bool TEST, bool Z32, bool ATEST, int SRC = SRC_COL, bool DEPTH = true>
 void depth_span(const gs_span& s, const u32* col) {
+    static_assert(DEPTH || !TEST);
     constexpr bool OWN = SRC != SRC_COL, FOG = SRC == SRC_OWN_FOG;
     const gs_draw_env& e = gs_env;
     const row32 frow(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(s.y));
-    const row32 zrow(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y));
+    const row32 zrow = DEPTH ? row32(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(s.y)) : frow;
     const bool odd = s.y & 1;
     const __m256i words = row_words(odd);
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const __m256i fba = _mm256_set1_epi32(e.fba ? s32(0x80000000u) : 0);
     const __m256i zmax = _mm256_set1_epi32(Z32 ? -1 : 0xffffff);
-    const bool zwrite = e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
+    const bool zwrite = DEPTH && e.zwrite, gequal = e.ztst == GS_ZTST_GEQUAL,
                greater = e.ztst == GS_ZTST_GREATER;
     const bool pabe = e.pabe, colclamp = e.colclamp;
     // Depth of pixels 0-3 and 4-7 of the group, 48.16 in 64-bit lanes.
@@ -752,13 +755,16 @@ void depth_span(const gs_span& s, const u32* col) {
             _mm256_castsi256_ps(_mm256_srli_epi64(za, 16)),
             _mm256_castsi256_ps(_mm256_srli_epi64(_mm256_add_epi64(za, dz4), 16)),
             _MM_SHUFFLE(2, 0, 2, 0)));
-        const u32 zw_at = zrow.at(x);
+        const u32 zw_at = DEPTH ? zrow.at(x) : 0;
         if (prefetch_down) {
-            _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw_at | 15u) + 1), _MM_HINT_T0);
+            if (DEPTH)
+                _mm_prefetch(reinterpret_cast<const char*>(vram32 + (zw_at | 15u) + 1),
+                             _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(vram32 + (frow.at(x) | 15u) + 1),
                          _MM_HINT_T0);
         }
-        const __m256i zold = column_pixels(column_load(vram32, zw_at), odd);
+        const __m256i zold =
+            DEPTH ? column_pixels(column_load(vram32, zw_at), odd) : _mm256_setzero_si256();
         const __m256i zd = _mm256_and_si256(zold, zmax);
         __m256i pass = valid;
         if (TEST) {
@@ -790,7 +796,7 @@ void depth_span(const gs_span& s, const u32* col) {
             if (_mm256_testz_si256(_mm256_or_si256(zpass, fpass), _mm256_or_si256(zpass, fpass)))
                 return;
         }
-        if (zw)
+        if (DEPTH && zw)
             group_store(vram32, zw_at,
                         Z32 ? zv : _mm256_or_si256(_mm256_andnot_si256(zmax, zold), zv), zpass,
                         words);
@@ -889,6 +895,16 @@ constexpr gs_output_fn depth_span_table[2][2][2][2] = {
 gs_output_fn gs_wide_depth_output(bool blend, bool test, bool z32, bool alpha_test) {
     if (!has_avx2()) return nullptr;
     return depth_span_table<SRC_COL>[alpha_test][blend][test][z32];
+}
+
+gs_output_fn gs_wide_colour_output(bool blend, bool alpha_test) {
+    if (!has_avx2()) return nullptr;
+    static constexpr gs_output_fn table[2][2] = {
+        {depth_span<false, false, true, false, SRC_COL, false>,
+         depth_span<true, false, true, false, SRC_COL, false>},
+        {depth_span<false, false, true, true, SRC_COL, false>,
+         depth_span<true, false, true, true, SRC_COL, false>}};
+    return table[alpha_test][blend];
 }
 
 gs_output_fn gs_wide_untextured_output(bool blend, bool test, bool z32, bool alpha_test,
