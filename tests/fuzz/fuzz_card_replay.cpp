@@ -2,10 +2,16 @@
 // a round trip of what it gave and of the input itself. card_replay: a
 // replay data file through the card file check and creplay_load; when
 // accepted, every slot-17 query over play positions from -1 to the recorded
-// ticks + 1, then packed and loaded again.
+// ticks + 1, then packed and loaded again. card_replays: a card of replay
+// folders whose icon.sys, REP and data file are the input's, through the
+// replay list job and a replay save's number pick.
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
+#include "core/pad/pad.h"
 #include "fuzz/fuzz_support.h"
+#include "memcard/memcard_writer.h"
+#include "platform/memcard/mc_lib.h"
+#include "save/memcard.h"
 #include "save/creplay.h"
 #include "save/mc_files.h"
 #include "save/recplay.h"
@@ -15,6 +21,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +75,30 @@ void card_replay_queries() {
     }
 }
 
+// The next chunk of the input: a 16-bit length, then that many bytes (as
+// many as are left).
+std::vector<u8> card_chunk(const u8*& p, const u8* end) {
+    if (end - p < 2) return {};
+    size_t n = size_t(p[0]) | size_t(p[1]) << 8;
+    p += 2;
+    if (n > size_t(end - p)) n = size_t(end - p);
+    std::vector<u8> out(p, p + n);
+    p += n;
+    return out;
+}
+
+// Runs the current job to its end, A pressed now and then; a job that never
+// ends is a fault.
+void card_job_to_end() {
+    for (s32 t = 0; t < 20000; ++t) {
+        pad_records[0].pressed.button = t % 50 == 49 ? PAD_BTN_A : 0;
+        memcard_update();
+        if (!memcard_is_busy()) break;
+    }
+    pad_records[0].pressed.button = 0;
+    if (memcard_is_busy()) std::abort();
+}
+
 } // namespace
 
 namespace fuzz {
@@ -84,6 +116,7 @@ void rle_pack_target(const u8* data, size_t size) {
 void card_replay_target(const u8* data, size_t size) {
     console_boot();
     if (size < MC_HEADER_SIZE + REPLAY_SAVE_HEAD_SIZE + RLE_HEADER_SIZE) return;
+    OSSetCurrentHeap(OSCreateHeap(OSGetArenaLo(), OSGetArenaHi()));
     u8* file = place_file(data, size);
     if (!file) return;
     // The card's own check reads the header; a file it refuses is still
@@ -107,6 +140,56 @@ void card_replay_target(const u8* data, size_t size) {
     if (!creplay_load(again.data(), u32(again.size()))) std::abort();
     if (std::memcmp(creplay_current, before.data(), 52) != 0) std::abort();
     replay_free(0);
+}
+
+} // namespace fuzz
+
+namespace fuzz {
+
+void card_replays_target(const u8* data, size_t size) {
+    console_boot();
+    OSSetCurrentHeap(SystemHeap);
+    mc_lib_unmount_all();
+    const std::filesystem::path root =
+        std::filesystem::path(scratch_file("card_replays.mark", data, 0)).parent_path() / "cards";
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    const std::string card = (root / "card0").string();
+    std::string why;
+    if (!memcard_write_card(card, 8192, true, &why)) return;
+    const u8* p = data;
+    const u8* end = data + size;
+    const u32 folders = size ? 1 + data[0] % 4 : 0;
+    if (size) ++p;
+    for (u32 i = 0; i < folders && p < end; ++i) {
+        char dir[40];
+        std::snprintf(dir, sizeof dir, "%s%08u", MC_DIR_PREFIX, i + 1);
+        std::vector<std::pair<std::string, std::vector<u8>>> files;
+        files.push_back({"icon.sys", card_chunk(p, end)});
+        files.push_back({"REP", card_chunk(p, end)});
+        files.push_back({dir, card_chunk(p, end)});
+        if (!memcard_write_folder_files(card, dir, files, &why)) return;
+    }
+    mc_lib_mount_root(root.string());
+    memcard_init();
+    std::vector<u8> list(4 * MC_REPLAY_RECORD_SIZE + 1, 0xEE);
+    mc_request r{};
+    r.kind = MC_KIND_REPLAY;
+    r.data = list.data();
+    r.size = 4 * MC_REPLAY_RECORD_SIZE;
+    memcard_start(MEMCARD_REPLAY_LIST, 0, &r);
+    card_job_to_end();
+    if (list[4 * MC_REPLAY_RECORD_SIZE] != 0xEE) std::abort(); // past the buffer
+    // A replay save picks its number from the folders' titles.
+    std::vector<u8> file(mc_card_size(64), 0);
+    mc_request save{};
+    save.kind = MC_KIND_REPLAY;
+    save.data = file.data();
+    save.size = 64;
+    memcard_start(MEMCARD_SAVE, 0, &save);
+    card_job_to_end();
+    mc_lib_unmount_all();
+    std::filesystem::remove_all(root, ec);
 }
 
 } // namespace fuzz

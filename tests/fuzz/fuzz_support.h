@@ -48,6 +48,7 @@ void background_target(const u8* data, size_t size);
 void replay_target(const u8* data, size_t size);
 void rle_pack_target(const u8* data, size_t size);
 void card_replay_target(const u8* data, size_t size);
+void card_replays_target(const u8* data, size_t size);
 
 // Runs one input. False when the program refused it through its fatal
 // reporter, which in fuzz builds throws; elsewhere the stop ends the process.

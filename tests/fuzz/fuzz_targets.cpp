@@ -385,6 +385,7 @@ const target targets[] = {
     {"replay_block", replay_target, 1 << 17},
     {"rle_pack", rle_pack_target, 1 << 17},
     {"card_replay", card_replay_target, 1 << 18},
+    {"card_replays", card_replays_target, 1 << 17},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

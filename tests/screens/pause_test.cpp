@@ -6,7 +6,10 @@
 #include "core/memory/pool.h"
 #include "core/os/os.h"
 #include "platform/memcard/mc_lib.h"
+#include "replay/creplay_writer.h"
+#include "save/creplay.h"
 #include "save/memcard.h"
+#include "save/rle_pack.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
 #include "render/screen_fade.h"
@@ -369,6 +372,64 @@ TEST_F(PauseMenu, SaveGameDataSavesAndBringsTheMenuBack) {
     EXPECT_EQ(pause_state.action, PAUSE_ACTION_NONE);
     EXPECT_FALSE(menu()->hidden & SPRITE_HIDDEN);
     EXPECT_TRUE(held());
+    OSFreeArena();
+}
+
+// Practice after the floor ended, with the floor's compact replay at hand:
+// item 2 reads Save replay and starts a replay save; without the replay (or
+// before the floor ends) it stays View stage.
+TEST_F(PauseMenu, SaveReplayIsOfferedOnceTheFloorHasEndedWithAReplay) {
+    OSInit();
+    OSSetCurrentHeap(system_heap_init());
+    StageHeap = OSGetCurrentHeap();
+    mc_lib_unmount_all();
+    memcard_init();
+    creplay_forget();
+    const std::vector<u8> plain = creplay_write(creplay_rolled(50, 1));
+    std::vector<u8> packed(plain.size() + RLE_HEADER_SIZE);
+    packed.resize(rle_pack(plain.data(), packed.data(), u32(plain.size())));
+    mode.game_kind = GAME_KIND_PRACTICE;
+    info.flags = 0;
+    tick();
+    EXPECT_FALSE(pause_state.flags & PAUSE_FLAG_REPLAY); // no replay, floor running
+    ASSERT_EQ(creplay_load(packed.data(), u32(packed.size())), 1);
+    tick();
+    EXPECT_FALSE(pause_state.flags & PAUSE_FLAG_REPLAY); // the floor still runs
+    info.flags = 0x20;
+    open_menu();
+    ASSERT_EQ(pause_state.menu_kind, 2);
+    EXPECT_TRUE(pause_state.flags & PAUSE_FLAG_REPLAY);
+    const auto frame = [](u16 pressed = 0) {
+        pad_records[0].pressed.button = pressed;
+        pad_records[0].repeat.button = pressed;
+        pad_merged.pressed = pressed;
+        pause_main();
+        memcard_update();
+        pad_records[0].pressed.button = 0;
+        pad_records[0].repeat.button = 0;
+        pad_merged.pressed = 0;
+    };
+    tick(PAD_BTN_DOWN);
+    for (s32 i = 0; i < 10; ++i)
+        tick();
+    tick(PAD_BTN_DOWN);
+    ASSERT_EQ(pause_state.cursor, 2);
+    tick(PAD_BTN_A);
+    s32 t = 0;
+    while (!memcard_is_busy() && t++ < 100)
+        frame();
+    ASSERT_TRUE(memcard_is_busy());
+    EXPECT_EQ(mc_card_state.job->kind, MC_KIND_REPLAY);
+    EXPECT_EQ(pause_state.action, PAUSE_ACTION_SAVE_REPLAY);
+    // Slot 1 is empty: A on the card's screens ends the job; the menu comes
+    // back and the save buffer is given back.
+    for (t = 0; t < 400 && memcard_is_busy(); ++t)
+        frame(t % 20 == 19 ? PAD_BTN_A : 0);
+    EXPECT_FALSE(memcard_is_busy());
+    frame();
+    EXPECT_EQ(pause_state.action, PAUSE_ACTION_NONE);
+    EXPECT_FALSE(menu()->hidden & SPRITE_HIDDEN);
+    replay_free(0);
     OSFreeArena();
 }
 

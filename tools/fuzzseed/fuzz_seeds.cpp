@@ -422,6 +422,35 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         seeds["card_replay"].push_back(creplay_card_file(creplay_write(d), "tracks"));
     }
 
+    // Cards of replay folders: byte 0 the folder count less one, then each
+    // folder's icon.sys, REP and data file, each after a 16-bit length.
+    {
+        const auto chunk = [](std::vector<u8>& out, const std::vector<u8>& bytes) {
+            out.push_back(u8(bytes.size()));
+            out.push_back(u8(bytes.size() >> 8));
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        };
+        std::vector<u8> card = {2};
+        for (s32 number : {1, 2, 7}) {
+            memcard_save save;
+            save.kind = MC_KIND_REPLAY;
+            save.replay_number = number;
+            chunk(card, memcard_icon_sys(save));
+            std::vector<u8> rep(MC_REP_SIZE);
+            char key[28];
+            std::memset(key, '0' + number, sizeof key);
+            mc_rep_build(rep.data(), key);
+            if (number == 2) rep[28] ^= 1; // one key that fails its check
+            chunk(card, rep);
+            // The data file is cut to its head and the packed start: the
+            // list reads only its size.
+            std::vector<u8> file = creplay_card_file(creplay_write(creplay_rolled(40, u32(number))), "r");
+            file.resize(600);
+            chunk(card, file);
+        }
+        seeds["card_replays"].push_back(card);
+    }
+
     // Replay titles as the game writes them, a card of two per language.
     for (s32 language = 0; language < 6; ++language) {
         std::vector<u8> card;

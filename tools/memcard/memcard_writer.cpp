@@ -188,3 +188,18 @@ bool memcard_write_killed_commit(const std::string& card_dir, const memcard_save
     return write_bytes(fs::path(card_dir) / ".kovir-journal",
                        std::vector<u8>(text.begin(), text.end()), why);
 }
+
+bool memcard_write_folder_files(const std::string& card_dir, const std::string& dir,
+                                const std::vector<std::pair<std::string, std::vector<u8>>>& files,
+                                std::string* why) {
+    const fs::path at = fs::path(card_dir) / dir;
+    std::error_code ec;
+    fs::create_directories(at, ec);
+    if (ec) {
+        if (why) *why = "cannot make " + at.string() + ": " + ec.message();
+        return false;
+    }
+    for (const auto& f : files)
+        if (!write_bytes(at / f.first, f.second, why)) return false;
+    return write_bytes(at / ".kovir-dir", folder_record(files), why);
+}

@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The icon file of a save kind: our own bytes at the size the game expects
@@ -65,3 +66,9 @@ bool memcard_write_foreign(const std::string& card_dir, const std::string& save_
 // return on a file system without an atomic swap).
 bool memcard_write_killed_commit(const std::string& card_dir, const memcard_save& save,
                                  bool journal, std::string* why);
+
+// A save folder of the named files as they are given (any bytes, any of the
+// game's names or none), for fuzzing what the jobs read.
+bool memcard_write_folder_files(const std::string& card_dir, const std::string& dir,
+                                const std::vector<std::pair<std::string, std::vector<u8>>>& files,
+                                std::string* why);
