@@ -447,6 +447,94 @@ TEST_F(BgSkin, SpringImagePassLeavesTheFrameAndTheViewAsTheyWere) {
     bg_bub2_exit();
 }
 
+// --- Pictures -------------------------------------------------------------------------
+
+TEST_F(BgSkin, PictureThePipeHangsBelowItsRootAndTheSheetFollowsItsJoints) {
+    auto models = load_models({gma_skinned_chain("AUT_PIPE_A", 6, {2, 0, 0}, 0.6f, {.colour = {250, 250, 250}}),
+                               // Upright, facing the camera and its light.
+                               gma_skinned_grid("WHA_WAVE_A_skin", 3, 3, {-6, 2, -40}, {6, 0, 0}, {0, -6, 0},
+                                                gma_skin_table::links, {.colour = {250, 250, 250}})});
+    auto frame = [&](void (*draw)()) {
+        begin_frame();
+        draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    };
+    auto lit = [](u32 c) { return ((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255)) > 60; };
+    {
+        world_rig rig(41, {}, {{"AUT_PIPE_A", {0, 6, -30}}});
+        bind(rig, {{"AUT_PIPE_A", models[0]}});
+        bg_bow2_au_init();
+        for (s32 t = 0; t < 900; ++t)
+            bg_bow2_au_main();
+        const gs_image img = frame(bg_bow2_au_draw);
+        // Ten units of pipe hang from the root at (0, 6, -30): lit a little
+        // above its end, nothing where it lay at rest.
+        EXPECT_TRUE(lit(view_rgb(img, 0, 0, -30))) << std::hex << view_rgb(img, 0, 0, -30);
+        EXPECT_TRUE(lit(view_rgb(img, 0, 3, -30)));
+        EXPECT_FALSE(lit(view_rgb(img, 8, 6, -30)));
+        bg_bow2_au_exit();
+    }
+    {
+        world_rig rig(32, {{"WHA_WAVE_A_skin", {}}}, {{"WHA_WAVE_A_skin"}});
+        bind(rig, {{"WHA_WAVE_A_skin", models[1]}});
+        bg_wha2_init();
+        wave_joint& middle = bg_wha2_work_of()->joints.get()[4];
+        // A gentle swell keeps the joint in front of the camera.
+        for (f32& a : middle.amplitude)
+            a = 3.0f;
+        for (s32 at : {40, 90}) {
+            while (bg_state.frame_count < at) {
+                bg_wha2_main();
+                ++bg_state.frame_count;
+            }
+            const gs_image img = frame(bg_wha2_draw);
+            // The middle joint's vertex is drawn where the joint has moved.
+            const vec3 p = middle.position;
+            EXPECT_TRUE(lit(view_rgb(img, p.x, p.y, p.z))) << at << ": " << p.x << "," << p.y << "," << p.z;
+        }
+        bg_wha2_exit();
+    }
+}
+
+TEST_F(BgSkin, PictureBubblesRiseAboveTheOutlet) {
+    auto models = load_models({gma_sphere_model("BUB_BUBBLE", 1.0f, 255, 1, false, {250, 250, 250}, true),
+                               gma_sphere_model("BUB_WASH_TS", 1.0f, 255, 1, false, {80, 80, 90}, true)});
+    // The outlet's own centre is where the bubbles start: the object stands
+    // at the origin, scaled up.
+    world_rig rig(25, {{"BUB_BUBBLE", {}}}, {{"BUB_WASH", {0, 0, -30}}, {"BUB_WASH_TS", {0, 0, 0}, 3.0f}});
+    bind(rig, {{"BUB_BUBBLE", models[0]}, {"BUB_WASH_TS", models[1]}});
+    models[1]->centre[2] = -10.0f; // 30 in front of the camera once scaled
+    mode.game_kind = 5; // no timed floor: the level follows the background clock
+    bg_bub2_init();
+    for (s32 t = 0; t < 240; ++t)
+        bg_bub2_main();
+    const bg_bub2_work* w = bg_bub2_work_of();
+    const bg_bub2_bubble* big = nullptr;
+    s32 above = 0, live = 0;
+    for (const bg_bub2_bubble& b : w->bubbles) {
+        if (b.life == 0) continue;
+        ++live;
+        above += b.position.y > 1.5f;
+        if (!(b.position.z < -20.0f)) continue;
+        const auto px = view_pixel(b.position.x, b.position.y, b.position.z);
+        if (px[0] < 20 || px[0] >= 620 || px[1] < 20 || px[1] >= 428) continue;
+        if (!big || b.size * b.grow > big->size * big->grow) big = &b;
+    }
+    ASSERT_GT(live, 20);
+    EXPECT_GT(above, live * 3 / 4);
+    ASSERT_NE(big, nullptr);
+    begin_frame();
+    bg_bub2_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image img = drawn_frame();
+    const u32 c = view_rgb(img, big->position.x, big->position.y, big->position.z);
+    EXPECT_GT((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255), 60u) << std::hex << c;
+    bg_bub2_exit();
+}
+
 // Skins of 0 to 40 joints with random tables (past the end, naming
 // themselves, rings, joints on top of each other), run through every bending
 // type's init, mains, draws and exit in a seeded order: nothing faults, the

@@ -18,8 +18,17 @@ stage_object_desc placed(const std::string& name, stage_v3 pos, stage_v3 scale =
     return o;
 }
 
-gma_model moved(gma_model m, std::array<f32, 3> by) {
-    m.centre = {m.centre[0] + by[0], m.centre[1] + by[1], m.centre[2] + by[2]};
+// A lit sphere whose vertices and centre lie at `at`.
+gma_model sphere_at(const std::string& name, f32 radius, std::array<f32, 3> at, std::array<u8, 3> rgb) {
+    gma_model m = gma_sphere_model(name, radius, 255, 1, false, rgb, true);
+    auto strips = gma_sphere_strips(radius, 10, 16);
+    for (auto& strip : strips)
+        for (gma_vertex& v : strip)
+            for (int k = 0; k < 3; ++k)
+                v.position[k] += at[k];
+    m.layer1[0].list0 = gma_display_list(m.layer1[0].attr_mask, strips);
+    m.centre = at;
+    m.box = {at[0] - radius, at[1] - radius, at[2] - radius, 0, at[0] + radius, at[1] + radius, at[2] + radius, 0};
     return m;
 }
 
@@ -51,9 +60,10 @@ std::vector<gma_model> bub2_models() {
     m.push_back(gma_sphere_model("BUB_WASH", 3.0f, 255, 1, false, {235, 235, 240}, true));
     // The outlet's own centre lies where the bubbles rise: the emitter
     // leaves out the object's place.
-    m.push_back(moved(gma_sphere_model("BUB_WASH_TS", 0.5f, 255, 1, false, {80, 80, 90}, true),
-                      {BG_BUBBLE_OUTLET[0] / OUTLET_SCALE, BG_BUBBLE_OUTLET[1] / OUTLET_SCALE,
-                       BG_BUBBLE_OUTLET[2] / OUTLET_SCALE}));
+    m.push_back(sphere_at("BUB_WASH_TS", 0.5f,
+                          {BG_BUBBLE_OUTLET[0] / OUTLET_SCALE, BG_BUBBLE_OUTLET[1] / OUTLET_SCALE,
+                           BG_BUBBLE_OUTLET[2] / OUTLET_SCALE},
+                          {80, 80, 90}));
     m.push_back(gma_skinned_grid("BUB_WASH_TOWEL_A", 4, 3, {0, 0, 0}, {1.5f, 0, 0}, {0, -1.5f, 0},
                                  gma_skin_table::parents, {.colour = {230, 90, 90}}));
     m.push_back(gma_skinned_grid("BUB_WASH_T_SHIRT_A", 4, 3, {0, 0, 0}, {1.2f, 0, 0},
@@ -78,8 +88,8 @@ void bg_skin_objects(s32 type, StageBuilder& s) {
     switch (type) {
     case 32: {
         bg.push_back(placed("WHA_WAVE_A_skin", {0, 0, 0}));
-        bg.push_back(placed("WAVE_BALL_A", {-10, -105, -170}, {0.1f, 0.1f, 0.1f}));
-        bg.push_back(placed("WAVE_BALL_B", {15, -105, -140}, {0.1f, 0.1f, 0.1f}));
+        bg.push_back(placed("WAVE_BALL_A", {-85, -75, -150}, {0.1f, 0.1f, 0.1f}));
+        bg.push_back(placed("WAVE_BALL_B", {-60, -75, -120}, {0.1f, 0.1f, 0.1f}));
         // The mouth opens and closes: from y = -450 s to -50 s and back.
         stage_object_desc mouth = placed("WHA_MOUTH_A", {0, -45, -250}, {0.1f, 0.1f, 0.1f});
         mouth.loop_start = 0;

@@ -17,6 +17,6 @@ void bg_skin_objects(s32 type, StageBuilder& s);
 // BG_WAVE_ORIGIN + c x BG_WAVE_STEP along x + r x BG_WAVE_STEP along z, in
 // the world (the sheet object stands at the origin, unscaled).
 constexpr f32 BG_WAVE_STEP = 12.0f;
-constexpr f32 BG_WAVE_ORIGIN[3] = {-42.0f, -90.0f, -198.0f};
+constexpr f32 BG_WAVE_ORIGIN[3] = {-112.0f, -60.0f, -172.0f};
 // Where the washing machine's outlet breathes its bubbles.
 constexpr f32 BG_BUBBLE_OUTLET[3] = {12.0f, 2.0f, -30.0f};
