@@ -8,6 +8,7 @@
 #include "background/background.h"
 #include "background/bg_rig.h"
 #include "background/effect.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_world_models.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -39,6 +40,17 @@ bg_rgb8 bg_split(u32 c) {
 bool bg_near(bg_rgb8 got, std::array<u8, 3> want, s32 tolerance) {
     return std::abs(got.r - want[0]) <= tolerance && std::abs(got.g - want[1]) <= tolerance &&
            std::abs(got.b - want[2]) <= tolerance;
+}
+// Whether a colour is `want` under a picture that darkens it to between
+// `darkest` and 1: want x s for the s in that range that fits best.
+bool bg_near_shaded(bg_rgb8 got, std::array<u8, 3> want, f32 darkest, s32 tolerance) {
+    const f32 along = f32(got.r * want[0] + got.g * want[1] + got.b * want[2]);
+    const f32 norm = f32(want[0] * want[0] + want[1] * want[1] + want[2] * want[2]);
+    const f32 s = norm > 0 ? std::clamp(along / norm, darkest, 1.0f) : 1.0f;
+    std::array<u8, 3> shaded;
+    for (s32 k = 0; k < 3; ++k)
+        shaded[k] = u8(std::lround(f32(want[k]) * s));
+    return bg_near(got, shaded, tolerance);
 }
 
 class BackgroundPicture : public ModelTest {
@@ -84,7 +96,8 @@ class BackgroundPicture : public ModelTest {
     // The type's gallery floor and demo-disc set, started at floor `stage`.
     void start(s32 type, s32 stage, const StageBuilder& floor) {
         model_fixture::files["bg.gma"] = bg_rig::type_set(type);
-        gma_model_set* set = load("bg.gma", "");
+        model_fixture::files["bg.tpl"] = bg_rig::type_textures(type);
+        gma_model_set* set = load("bg.gma", "bg.tpl");
         ASSERT_NE(set, nullptr);
         stage_id = s16(stage);
         bg_rig::stage_load(floor.image());
@@ -191,7 +204,8 @@ std::array<u8, 3> backdrop_colour(s32 type) {
 }
 
 // Pixels of a coarse grid whose rays miss every object: there the backdrop
-// ball (of one colour) is what is seen. The worlds without a backdrop have
+// ball (of one colour, under a lattice that darkens it a little) is what is
+// seen. The worlds without a backdrop have
 // their own pictures (bg_worlds_picture_test.cpp).
 TEST_F(BackgroundPicture, EveryGalleryShowsItsBackdropAndMoves) {
     for (const bg_gallery_row& g : bg_gallery_rows) {
@@ -206,7 +220,8 @@ TEST_F(BackgroundPicture, EveryGalleryShowsItsBackdropAndMoves) {
                 const vec3 d = ray(f32(px), f32(py));
                 if (!clear_of_objects(d)) continue;
                 ++checked;
-                EXPECT_TRUE(bg_near(bg_split(rgb(first, px, py)), backdrop_colour(g.type), 4))
+                EXPECT_TRUE(bg_near_shaded(bg_split(rgb(first, px, py)), backdrop_colour(g.type),
+                                           BG_PATTERN_SHADE_MIN, 4))
                     << "at " << px << "," << py << ": " << std::hex << rgb(first, px, py);
             }
         }
@@ -289,6 +304,52 @@ TEST_F(BackgroundPicture, NightPartsStepTheirColourEverySecondFrame) {
     }
 }
 
+// A numbered square of the night set seen close up: each of its three
+// digits dark at the dots of its three-by-five glyph and plain between
+// them, the part under the digits plain.
+TEST_F(BackgroundPicture, NightSquaresShowTheirNumbers) {
+    model_fixture::files["bg.gma"] = bg_rig::type_set(4);
+    model_fixture::files["bg.tpl"] = bg_rig::type_textures(4);
+    gma_model_set* set = load("bg.gma", "bg.tpl");
+    ASSERT_NE(set, nullptr);
+    constexpr u32 number = 127;
+    gcmf_model* square = set->entries[number].model.get();
+    ASSERT_NE(square, nullptr);
+    ASSERT_STREQ(set->entries[number].name.get(), "NIG_SQUARE_127");
+    constexpr f32 z = -2.0f, half = 0.6f, band = half * BG_DIGIT_BAND_FROM, w = 2 * half / 3;
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_translate(0, 0, z);
+    load_matrix();
+    model_draw(square);
+    end_frame();
+    const gs_image img = drawn_frame();
+    const std::array<u8, 3> hue = gma_hue_colour(number);
+    const s32 bright = std::max({hue[0], hue[1], hue[2]});
+    auto level = [&](f32 x, f32 y) {
+        const bg_rgb8 c = bg_split(view_rgb(img, x, y, z));
+        return std::max({c.r, c.g, c.b});
+    };
+    // Glyph rows of 3 bits, top first; dots of 3 texels from texel (3, 0) of
+    // a 16-texel cell.
+    constexpr u16 glyphs[3][5] = {{2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 2, 2, 2}};
+    for (u32 d = 0; d < 3; ++d) {
+        for (u32 row = 0; row < 5; ++row) {
+            for (u32 col = 0; col < 3; ++col) {
+                const f32 tx = 3 + 3 * f32(col) + 1.5f, ty = 3 * f32(row) + 1.5f;
+                const f32 x = -half + w * (f32(d) + tx / 16), y = half - (half - band) * ty / 16;
+                const bool dot = glyphs[d][row] & (4u >> col);
+                if (dot) {
+                    EXPECT_LT(level(x, y), bright * 3 / 10) << d << " " << row << " " << col;
+                } else {
+                    EXPECT_GT(level(x, y), bright * 8 / 10) << d << " " << row << " " << col;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(bg_near(bg_split(view_rgb(img, 0, -half / 2, z)), hue, 4));
+}
+
 // Floor 338 (type 23) in a main game has sky level 1: the sky ball stands
 // in for the scenery, white at its top, the type's colour at its bottom,
 // the colour between by height.
@@ -305,7 +366,7 @@ TEST_F(BackgroundPicture, TheSkyBallShowsItsGradientAlongTheTopRow) {
         std::array<u8, 3> want;
         for (s32 k = 0; k < 3; ++k)
             want[k] = u8(std::lround(bottom[k] + (f32(top[k]) - f32(bottom[k])) * t));
-        EXPECT_TRUE(bg_near(bg_split(rgb(img, px, 0)), want, 8))
+        EXPECT_TRUE(bg_near_shaded(bg_split(rgb(img, px, 0)), want, BG_PATTERN_SHADE_MIN, 8))
             << "at " << px << ": " << std::hex << rgb(img, px, 0) << " want height " << t;
     }
 }

@@ -14,6 +14,7 @@
 #include "stage/coli_frames.h"
 #include "stage/stage_load.h"
 #include "stage/stcoli.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_writer.h"
 
 #include <cstring>
@@ -63,6 +64,12 @@ inline std::vector<u8> type_set(s32 type) {
         if (bg_type_table[t].model_name && std::strcmp(bg_type_table[t].model_name, stem) == 0)
             types.push_back(t);
     return gma_build(bg_set_models(stem, types));
+}
+
+// The pictures of a type's set, or of the stage's models that carry the
+// scenery of a type without a set: the same entries for every type.
+inline std::vector<u8> type_textures(s32) {
+    return bg_textures_tpl();
 }
 
 // A copy of the image from the current heap, relocated as the loaded stage.

@@ -414,13 +414,16 @@ TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
 }
 
 // Channels that differ between two frames in a box of the screen.
+// Channels of a rectangle that differ clearly: the backdrop's faint lattice
+// behind the score shifts with the camera, the digits over it do not.
 int changed_in(const std::vector<u8>& a, const std::vector<u8>& b, unsigned w, unsigned x0,
                unsigned y0, unsigned x1, unsigned y1) {
+    constexpr int FAINT = 32;
     int changed = 0;
     for (unsigned y = y0; y < y1; ++y)
         for (unsigned x = x0; x < x1; ++x)
             for (unsigned c = 0; c < 3; ++c)
-                if (a[(y * w + x) * 4 + c] != b[(y * w + x) * 4 + c]) ++changed;
+                if (std::abs(a[(y * w + x) * 4 + c] - b[(y * w + x) * 4 + c]) > FAINT) ++changed;
     return changed;
 }
 

@@ -36,8 +36,12 @@ void background_target(const u8* data, size_t size) {
     stage_id = 1;
 
     qe_hooks_serve("fuzz_bg.gma", data, size);
-    // The demo disc's sets have no textures: the loader gets none, as bg_load does then.
-    gma_model_set* set = qeLoadModel("fuzz_bg.gma", nullptr);
+    // The sets' own pictures, as the writer makes them: the fuzzed set's
+    // descriptors are checked against them and its meshes drawn with them.
+    static const std::vector<u8> pictures = bg_rig::type_textures(1);
+    qe_hooks_add("fuzz_bg.tpl", pictures);
+    tpl_set* tpl = qeLoadTexture("fuzz_bg.tpl");
+    gma_model_set* set = qeLoadModel("fuzz_bg.gma", tpl);
     if (!set) return;
     bg_rig::stage_load(bg_rig::stage_image());
     bg_rig::set_bind(set);
@@ -85,6 +89,7 @@ void background_target(const u8* data, size_t size) {
     bg_rig::stage_drop();
     bg_gma = nullptr;
     qeFreeModel(set);
+    qeFreeTexture(tpl);
 }
 
 } // namespace fuzz

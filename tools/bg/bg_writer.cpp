@@ -2,6 +2,7 @@
 #include "bg/bg_writer.h"
 #include "bg/bg_theme_models.h"
 #include "bg/bg_skin_models.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_world_models.h"
 #include "background/background.h"
 #include "gma/gma_ball_models.h"
@@ -54,9 +55,9 @@ std::vector<gma_model> bg_scenery_models(s32 type) {
     const std::string p = bg_prefix(type);
     const std::array<u8, 3> c = bg_type_colour(type);
     std::vector<gma_model> models;
-    models.push_back(gma_sky_ball(p + "_BACKDROP", BG_BACKDROP_RADIUS, c, c));
+    models.push_back(bg_textured_ball(p + "_BACKDROP", BG_BACKDROP_RADIUS, c, c, BG_TEX_LATTICE));
     models.push_back(gma_square_model(p + "_TURN", 3.0f, {230, 230, 230}, 255, false));
-    models.push_back(gma_square_model(p + "_SCROLL", 2.0f, {c[1], c[2], c[0]}, 255, false));
+    models.push_back(bg_striped_square(p + "_SCROLL", 2.0f, {c[1], c[2], c[0]}));
     if (type == 12) {
         for (const char* n : {"BILL_FLOOR", "BILL_WALL", "BILL_BOX"})
             models.push_back(gma_square_model(n, 2.0f, {200, 180, 120}, 255, false));
@@ -79,7 +80,7 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
         for (u32 n = 5; n <= 131; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, "NIG_SQUARE_%03u", n);
-            models.push_back(gma_square_model(name, 0.6f, gma_hue_colour(n), 255, false));
+            models.push_back(bg_numbered_square(name, 0.6f, gma_hue_colour(n), n));
         }
     }
     const std::vector<gma_model> scenery = bg_scenery_models(types.front());
@@ -94,7 +95,8 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     for (s32 t : types)
         if (const char* sky = bg_sky_model_name(t)) skies.insert(sky);
     for (const std::string& sky : skies)
-        models.push_back(gma_sky_ball(sky, BG_SKY_RADIUS, {250, 250, 255}, bg_type_colour(types.front())));
+        models.push_back(bg_textured_ball(sky, BG_SKY_RADIUS, {250, 250, 255},
+                                          bg_type_colour(types.front()), BG_TEX_CLOUDS));
     return models;
 }
 

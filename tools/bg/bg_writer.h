@@ -1,8 +1,9 @@
 // Writes background sets: a type's model set for "bg/<stem>.gma" (a
-// backdrop ball in the type's colour, an object that turns, one with a
-// texture scroll, the sky balls its sky rows name; the night set's squares
-// 5-131 whose hue steps with the index), and a gallery floor that places
-// them on the first course floor's layout.
+// backdrop ball in the type's colour under a lattice, an object that turns,
+// a striped one with a texture scroll, the sky balls its sky rows name under
+// clouds; the night set's squares 5-131 whose hue steps with the index, each
+// showing its number), its pictures for "bg/<stem>.tpl" (bg_textures.h),
+// and a gallery floor that places them on the first course floor's layout.
 #pragma once
 #include "gma/gma_writer.h"
 #include "stage/stage_writer.h"

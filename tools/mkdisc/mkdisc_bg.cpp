@@ -1,6 +1,8 @@
-// The demo disc's backgrounds: the pack "bg" with a set for every stem the
-// type table names, and a gallery floor per type that places its scenery.
+// The demo disc's backgrounds: the pack "bg" with a set and its pictures
+// for every stem the type table names, and a gallery floor per type that
+// places its scenery.
 #include "background/background.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
@@ -31,8 +33,11 @@ void mkdisc_add_background_content(mkdisc_desc* desc) {
     for (s32 t = 1; t < BG_TYPE_COUNT; ++t)
         if (const char* stem = bg_type_table[t].model_name) stems[stem].push_back(t);
     mkdisc_pack bg{"bg", {}};
-    for (const auto& [stem, types] : stems)
+    const std::vector<u8> pictures = bg_textures_tpl();
+    for (const auto& [stem, types] : stems) {
         bg.files.push_back({stem + ".gma", gma_build(bg_set_models(stem, types))});
+        bg.files.push_back({stem + ".tpl", pictures});
+    }
     desc->packs.push_back(std::move(bg));
 
     // The gallery floors join the stage pack; their floor models are the
@@ -43,12 +48,16 @@ void mkdisc_add_background_content(mkdisc_desc* desc) {
     if (!stage) return;
     const stage_course_floor floor = stage_course_make(stage_course_ids[0]);
     for (const gallery_row& g : gallery) {
-        char gma[32];
+        char gma[32], tpl[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", g.stage);
+        std::snprintf(tpl, sizeof tpl, "st%03d.tpl", g.stage);
         std::vector<gma_model> models = stage_course_models(floor);
         if (!bg_type_table[g.type].model_name) {
+            // The floor's models are untextured: the scenery's pictures
+            // are the whole texture file.
             std::vector<gma_model> own = bg_scenery_models(g.type);
             models.insert(models.end(), own.begin(), own.end());
+            stage->files.push_back({tpl, pictures});
         }
         stage->files.push_back({stage_file_name(g.stage), bg_gallery_stage(g.type).file()});
         stage->files.push_back({gma, gma_build(models)});

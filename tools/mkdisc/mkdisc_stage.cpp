@@ -85,6 +85,19 @@ void add_background(StageBuilder* s, s32 id) {
     if (bg_type_table[type].model_name) bg_add_scenery(s, type);
 }
 
+// The title loads this floor for its backdrop while no ball plays: no
+// floor to roll on and no models of its own, only its type's scenery.
+constexpr s32 TITLE_BACKDROP_STAGE = 150;
+
+StageBuilder title_backdrop_floor() {
+    StageBuilder s;
+    s.start = {{0, 0.5f, 0}, {0, s16(0x8000), 0}, 0};
+    s.fallout_height = -10;
+    s.groups.resize(1);
+    add_background(&s, TITLE_BACKDROP_STAGE);
+    return s;
+}
+
 } // namespace
 
 void mkdisc_add_stage_content(mkdisc_desc* desc) {
@@ -108,6 +121,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
         stage.files.push_back({stage_file_name(id), f.stage.file()});
         stage.files.push_back({gma, gma_build(stage_course_models(f))});
     }
+    stage.files.push_back({stage_file_name(TITLE_BACKDROP_STAGE), title_backdrop_floor().file()});
     desc->packs.push_back(std::move(stage));
 
     static const char* const files[LANGUAGES] = {"usa.str", "ger.str", "fra.str",
