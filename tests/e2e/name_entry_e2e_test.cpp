@@ -159,6 +159,11 @@ TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALet
     // The ring's yellow letters float above the buttons ahead of the ball.
     auto yellow = [](u8 red, u8 g, u8 b) { return red > 200 && g > 180 && b < 140; };
     EXPECT_GT(e2e::count_pixels(shots.path().string(), RING_FRAME, 0, 240, 640, 330, yellow), 100);
+    // Each button's glow adds light over it: its middle burns white (the
+    // button alone is a mid grey, 214).
+    auto white = [](u8 red, u8 g, u8 b) { return red > 245 && g > 245 && b > 245; };
+    EXPECT_GT(e2e::count_pixels(shots.path().string(), RING_FRAME, 0, 300, 640, 335, white), 600);
+    e2e::check_frame_golden(shots.path().string(), RING_FRAME, 0, 160, 640, 448, "ring_floor_buttons");
 }
 
 } // namespace
