@@ -1,39 +1,43 @@
-// The scenery worlds from their floors: each starts its own type, the gear
-// wheels and the fountain sheets move between frames half a second apart
-// beside the timer box, and the sea shows its islands over the water.
+// The scenery worlds from their floors: each starts its own type; the gear
+// wheels, the fountains and the park's planes move between frames half a
+// second apart beside the timer box; the sea shows its islands over the
+// water and the target sea its scaffold bars.
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 struct theme_floor {
     int stage, type;
-    bool moves; // something of the theme in view moves
+    int frame_a, frame_b; // something of the theme in view moves between them (0: not checked)
 };
 
 TEST(BgThemesEndToEnd, EveryThemeFloorStartsItsTypeAndTheMovingOnesMove) {
+    // The attract floors 206 and 397 are looked at before their balls roll off.
     const theme_floor floors[] = {
-        {199, 2, false}, {204, 19, false}, {49, 24, true}, {151, 11, false},
-        {206, 20, false}, {632, 7, true},  {397, 29, false},
+        {199, 2, 0, 125},   {204, 19, 0, 125}, {49, 24, 100, 125}, {151, 11, 0, 125},
+        {206, 20, 20, 45}, {632, 7, 100, 125}, {397, 29, 0, 45},
     };
     for (const theme_floor& f : floors) {
         SCOPED_TRACE(f.stage);
         test_support::temp_dir shots;
-        const std::string frames = f.moves ? "100,125" : "125";
-        const e2e::run_result r =
-            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 126 --stage " + std::to_string(f.stage) +
-                           " --trace-background --shots " + shots.path().string() + " --shot-frames " + frames);
+        const std::string dir = shots.path().string();
+        const std::string frames = (f.frame_a ? std::to_string(f.frame_a) + "," : "") + std::to_string(f.frame_b);
+        const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " +
+                                                 std::to_string(f.frame_b + 1) + " --stage " +
+                                                 std::to_string(f.stage) + " --trace-background --shots " + dir +
+                                                 " --shot-frames " + frames);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::string line = "background type " + std::to_string(f.type) + " stage " +
                                  std::to_string(f.stage) + " sky 0\n";
         EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
         if (f.stage == 151) {
             // Above the floor's far end: island green against the sea's blue.
-            const std::string dir = shots.path().string();
             EXPECT_GT(e2e::count_pixels(dir, 125, 0, 60, 640, 160,
                                         [](int r, int g, int b) { return g > r + 50 && g > b + 50; }),
                       500);
@@ -41,15 +45,23 @@ TEST(BgThemesEndToEnd, EveryThemeFloorStartsItsTypeAndTheMovingOnesMove) {
                                         [](int r, int g, int b) { return b > r + 100 && b > g + 40; }),
                       500);
         }
-        if (!f.moves) continue;
+        if (f.stage == 397) {
+            // The grey scaffold bars standing over the sea behind the floor.
+            EXPECT_GT(e2e::count_pixels(dir, 45, 0, 90, 640, 190,
+                                        [](int r, int g, int b) {
+                                            return r >= 115 && r <= 175 && std::abs(r - g) < 16 && b >= r && b < r + 30;
+                                        }),
+                      150);
+        }
+        if (!f.frame_a) continue;
         unsigned w = 0, h = 0;
-        const std::vector<u8> a = e2e::frame_rgba(shots.path().string(), 100, &w, &h);
-        const std::vector<u8> b = e2e::frame_rgba(shots.path().string(), 125, &w, &h);
+        const std::vector<u8> a = e2e::frame_rgba(dir, f.frame_a, &w, &h);
+        const std::vector<u8> b = e2e::frame_rgba(dir, f.frame_b, &w, &h);
         ASSERT_EQ(a.size(), b.size());
         int moved = 0;
-        for (unsigned y = 60; y < 220; ++y) {
+        for (unsigned y = 60; y < 200; ++y) {
             for (unsigned x = 0; x < w; ++x) {
-                if (x >= 215 && x < 425) continue; // the timer box counts down
+                if (x >= 215 && x < 425 && y < 140) continue; // the timer box counts down
                 const size_t i = (size_t(y) * w + x) * 4;
                 moved += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
             }

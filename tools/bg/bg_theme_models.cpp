@@ -276,7 +276,38 @@ std::vector<gma_model> bg_theme_models(const std::string& stem) {
     return {};
 }
 
+namespace {
+
+// The places below are laid out for a floor that starts near z = 7 facing
+// -z (the gallery's); a floor starting far from there (the attract demo's)
+// takes the scenery along, so that its camera faces it too.
+void theme_follow_start(StageBuilder& s, size_t bg_from, size_t fg_from) {
+    const f32 dz = s.start.pos[2] - 7.0f;
+    if (std::fabs(dz) < 10.0f) return;
+    auto shift = [&](std::vector<stage_object_desc>& list, size_t from) {
+        for (size_t i = from; i < list.size(); ++i) {
+            list[i].pos[2] += dz;
+            for (stage_key& k : list[i].anim[8])
+                k.value += dz;
+        }
+    };
+    shift(s.bg_objects, bg_from);
+    shift(s.fg_objects, fg_from);
+}
+
+void theme_place(s32 type, StageBuilder& s);
+
+} // namespace
+
 void bg_theme_objects(s32 type, StageBuilder& s) {
+    const size_t bg_from = s.bg_objects.size(), fg_from = s.fg_objects.size();
+    theme_place(type, s);
+    theme_follow_start(s, bg_from, fg_from);
+}
+
+namespace {
+
+void theme_place(s32 type, StageBuilder& s) {
     auto& bg = s.bg_objects;
     auto& fg = s.fg_objects;
     switch (type) {
@@ -310,7 +341,7 @@ void bg_theme_objects(s32 type, StageBuilder& s) {
         for (s32 i = 0; i < 3; ++i) {
             // A circuit: round a centre ahead of the floor, one each 8 s.
             stage_object_desc p = theme_object("PAR_PLANE_" + std::string(1, char('A' + i)), {0, 0, 0});
-            const f32 r = 25.0f + 10.0f * f32(i), cx = -10.0f + 10.0f * f32(i), cz = -70.0f, y = 10.0f + 4.0f * f32(i);
+            const f32 r = 25.0f + 10.0f * f32(i), cx = -10.0f + 10.0f * f32(i), cz = -70.0f, y = 3.0f + 2.0f * f32(i);
             p.loop_start = 0;
             p.loop_end = 8;
             stage_curve xs, zs;
@@ -323,6 +354,7 @@ void bg_theme_objects(s32 type, StageBuilder& s) {
             p.anim[7] = {{0, y}, {8, y}};
             p.anim[8] = zs;
             p.anim[4] = {{0, 0}, {8, -360}}; // heading along the circuit
+            p.rot = {0, 0, 7282};                 // banked 40 degrees into the turn
             bg.push_back(p);
         }
         break;
@@ -354,3 +386,5 @@ void bg_theme_objects(s32 type, StageBuilder& s) {
     default: break;
     }
 }
+
+} // namespace
