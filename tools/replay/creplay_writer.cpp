@@ -1,4 +1,5 @@
 #include "replay/creplay_writer.h"
+#include "replay/replay_writer.h"
 
 #include "save/creplay.h"
 #include "save/mc_files.h"
@@ -8,57 +9,38 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-template <class T> void cw_put(std::vector<u8>& b, u32 at, T v) {
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-
-} // namespace
-
 std::vector<u8> creplay_write(const creplay_desc& d) {
     const u32 n = u32(d.ticks.size());
     const u32 cap = d.capacity ? d.capacity : n;
-    std::vector<u32> a_groups, b_groups, b_sizes;
-    for (const auto& t : d.tracks_a)
-        a_groups.push_back(t.group);
-    for (const auto& t : d.tracks_b) {
-        b_groups.push_back(t.group);
-        b_sizes.push_back(t.state_size);
-    }
-    replay_track_plan plan;
-    plan.a_count = u16(d.tracks_a.size());
-    plan.b_count = u16(d.tracks_b.size());
-    plan.a_groups = a_groups.data();
-    plan.b_groups = b_groups.data();
-    plan.b_state_sizes = b_sizes.data();
+    const replay_writer_tracks tracks(d.tracks_a, d.tracks_b);
+    const replay_track_plan& plan = tracks.plan;
     const u32 size = creplay_layout_size(cap, plan);
     std::vector<u8> b(size, 0);
-    cw_put<u16>(b, 0, d.flags);
-    cw_put<u16>(b, 2, d.stage_id);
+    replay_writer_put<u16>(b, 0, d.flags);
+    replay_writer_put<u16>(b, 2, d.stage_id);
     b[4] = d.course;
     b[5] = d.floor;
     b[6] = d.character;
     std::memcpy(b.data() + 8, d.name, 4);
-    cw_put<s32>(b, 16, d.score_gain);
-    cw_put<s16>(b, 24, d.time_limit);
-    cw_put<u16>(b, 26, u16(n));
-    cw_put<s16>(b, 28, d.end_clock);
-    cw_put<u16>(b, 30, d.goal_index);
-    cw_put<u16>(b, 32, d.goal_group);
+    replay_writer_put<s32>(b, 16, d.score_gain);
+    replay_writer_put<s16>(b, 24, d.time_limit);
+    replay_writer_put<u16>(b, 26, u16(n));
+    replay_writer_put<s16>(b, 28, d.end_clock);
+    replay_writer_put<u16>(b, 30, d.goal_index);
+    replay_writer_put<u16>(b, 32, d.goal_group);
     for (u32 i = 0; i < 3; ++i) {
-        cw_put<f32>(b, 36 + 4 * i, d.goal_velocity[i]);
-        cw_put<f32>(b, 60 + 4 * i, d.start[i]);
+        replay_writer_put<f32>(b, 36 + 4 * i, d.goal_velocity[i]);
+        replay_writer_put<f32>(b, 60 + 4 * i, d.start[i]);
     }
-    cw_put<u32>(b, 48, 1);
-    cw_put<u32>(b, 52, size);
-    cw_put<u16>(b, 56, u16(n));
-    cw_put<u16>(b, 58, u16(cap));
+    replay_writer_put<u32>(b, 48, 1);
+    replay_writer_put<u32>(b, 52, size);
+    replay_writer_put<u16>(b, 56, u16(n));
+    replay_writer_put<u16>(b, 58, u16(cap));
     for (u32 i = 0; i < CREPLAY_PLANES; ++i)
-        cw_put<u32>(b, 72 + 4 * i, CREPLAY_HEADER_SIZE + i * cap);
-    cw_put<u32>(b, 168, d.stage_frame);
-    cw_put<u16>(b, 172, plan.a_count);
-    cw_put<u16>(b, 174, plan.b_count);
+        replay_writer_put<u32>(b, 72 + 4 * i, CREPLAY_HEADER_SIZE + i * cap);
+    replay_writer_put<u32>(b, 168, d.stage_frame);
+    replay_writer_put<u16>(b, 172, plan.a_count);
+    replay_writer_put<u16>(b, 174, plan.b_count);
 
     f32 running[3] = {d.start[0], d.start[1], d.start[2]};
     const auto plane = [&](u32 p, u32 k) -> u8& { return b[CREPLAY_HEADER_SIZE + p * cap + k]; };
@@ -85,28 +67,28 @@ std::vector<u8> creplay_write(const creplay_desc& d) {
 
     u32 at = CREPLAY_HEADER_SIZE + CREPLAY_PLANES * cap;
     if (plan.a_count) {
-        cw_put<u32>(b, 176, at);
+        replay_writer_put<u32>(b, 176, at);
         const u32 list = at;
         at += 8u * plan.a_count;
         for (u32 i = 0; i < plan.a_count; ++i) {
             const creplay_desc_track_a& t = d.tracks_a[i];
-            cw_put<u16>(b, list + 8 * i, t.group);
-            cw_put<s16>(b, list + 8 * i + 2, t.base_frame);
-            cw_put<u32>(b, list + 8 * i + 4, at);
+            replay_writer_put<u16>(b, list + 8 * i, t.group);
+            replay_writer_put<s16>(b, list + 8 * i + 2, t.base_frame);
+            replay_writer_put<u32>(b, list + 8 * i + 4, at);
             std::memcpy(b.data() + at, t.codes.data(), t.codes.size() < cap ? t.codes.size() : cap);
             at += replay_pad4(cap);
         }
     }
     if (plan.b_count) {
-        cw_put<u32>(b, 180, at);
+        replay_writer_put<u32>(b, 180, at);
         const u32 list = at;
         at += 8u * plan.b_count;
         for (u32 i = 0; i < plan.b_count; ++i) {
             const creplay_desc_track_b& t = d.tracks_b[i];
-            cw_put<u16>(b, list + 8 * i, t.group);
-            cw_put<u16>(b, list + 8 * i + 2, t.state_size);
+            replay_writer_put<u16>(b, list + 8 * i, t.group);
+            replay_writer_put<u16>(b, list + 8 * i + 2, t.state_size);
             if (t.state_size == 0) continue;
-            cw_put<u32>(b, list + 8 * i + 4, at);
+            replay_writer_put<u32>(b, list + 8 * i + 4, at);
             const u32 bytes = cap * t.state_size;
             std::memcpy(b.data() + at, t.states.data(), t.states.size() < bytes ? t.states.size() : bytes);
             at += replay_pad4(bytes);

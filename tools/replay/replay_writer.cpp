@@ -5,10 +5,6 @@
 
 namespace {
 
-template <class T> void put(std::vector<u8>& b, u32 at, T v) {
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-
 template <class T> T get(const std::vector<u8>& b, u32 at) {
     T v;
     std::memcpy(&v, b.data() + at, sizeof v);
@@ -20,48 +16,37 @@ template <class T> T get(const std::vector<u8>& b, u32 at) {
 std::vector<u8> replay_write(const replay_desc& d) {
     const u32 frames = u32(d.ball.size());
     const u32 cap = d.capacity ? d.capacity : (frames ? frames : 1);
-    std::vector<u32> a_groups, b_groups, b_sizes;
-    for (const auto& t : d.tracks_a)
-        a_groups.push_back(t.group);
-    for (const auto& t : d.tracks_b) {
-        b_groups.push_back(t.group);
-        b_sizes.push_back(t.state_size);
-    }
-    replay_track_plan plan;
-    plan.a_count = u16(d.tracks_a.size());
-    plan.b_count = u16(d.tracks_b.size());
-    plan.a_groups = a_groups.data();
-    plan.b_groups = b_groups.data();
-    plan.b_state_sizes = b_sizes.data();
+    const replay_writer_tracks tracks(d.tracks_a, d.tracks_b);
+    const replay_track_plan& plan = tracks.plan;
     const u32 size = replay_block_layout_size(cap, plan);
     std::vector<u8> b(size, 0);
 
-    put<u16>(b, 0, d.flags);
-    put<u16>(b, 2, d.stage_id);
+    replay_writer_put<u16>(b, 0, d.flags);
+    replay_writer_put<u16>(b, 2, d.stage_id);
     b[4] = d.course;
     b[5] = d.floor;
     b[6] = d.character;
     std::memcpy(b.data() + 8, d.name, 4);
-    put<f32>(b, 12, d.demo_priority);
-    put<u32>(b, 24, size);
-    put<s16>(b, 28, d.time_limit);
-    put<s16>(b, 30, d.recorded ? d.recorded : s16(frames));
-    put<s16>(b, 32, d.end_clock);
-    put<u16>(b, 34, d.goal_index);
-    put<u16>(b, 36, d.goal_group);
-    put<u16>(b, 38, u16(cap));
+    replay_writer_put<f32>(b, 12, d.demo_priority);
+    replay_writer_put<u32>(b, 24, size);
+    replay_writer_put<s16>(b, 28, d.time_limit);
+    replay_writer_put<s16>(b, 30, d.recorded ? d.recorded : s16(frames));
+    replay_writer_put<s16>(b, 32, d.end_clock);
+    replay_writer_put<u16>(b, 34, d.goal_index);
+    replay_writer_put<u16>(b, 36, d.goal_group);
+    replay_writer_put<u16>(b, 38, u16(cap));
     for (int i = 0; i < 3; ++i)
-        put<f32>(b, 40 + 4 * i, d.goal_velocity[i]);
+        replay_writer_put<f32>(b, 40 + 4 * i, d.goal_velocity[i]);
     const s32 count = d.count >= 0 ? d.count : s32(frames < cap ? frames : cap);
     const s32 head = d.head >= 0 ? d.head : s32(frames % cap);
-    put<s16>(b, 52, s16(head));
-    put<s16>(b, 54, s16(count));
+    replay_writer_put<s16>(b, 52, s16(head));
+    replay_writer_put<s16>(b, 54, s16(count));
     const u32 ball_at = REPLAY_HEADER_SIZE, tilt_at = ball_at + 32 * cap;
-    put<u32>(b, 56, ball_at);
-    put<u32>(b, 60, tilt_at);
-    put<u32>(b, 64, d.stage_frame);
-    put<u16>(b, 68, plan.a_count);
-    put<u16>(b, 70, plan.b_count);
+    replay_writer_put<u32>(b, 56, ball_at);
+    replay_writer_put<u32>(b, 60, tilt_at);
+    replay_writer_put<u32>(b, 64, d.stage_frame);
+    replay_writer_put<u16>(b, 68, plan.a_count);
+    replay_writer_put<u16>(b, 70, plan.b_count);
     for (u32 k = 0; k < frames && k < cap; ++k) {
         std::memcpy(b.data() + ball_at + 32 * k, &d.ball[k], 32);
         if (k < d.tilt.size()) std::memcpy(b.data() + tilt_at + 4 * k, &d.tilt[k], 4);
@@ -69,27 +54,27 @@ std::vector<u8> replay_write(const replay_desc& d) {
     u32 at = tilt_at + 4 * cap;
     if (plan.a_count) {
         const u32 list = at;
-        put<u32>(b, 72, list);
+        replay_writer_put<u32>(b, 72, list);
         at += replay_pad4(12u * plan.a_count);
         for (u32 i = 0; i < plan.a_count; ++i) {
             const replay_desc_track_a& t = d.tracks_a[i];
-            put<u32>(b, list + 12 * i, t.group);
-            put<s16>(b, list + 12 * i + 4, t.base_frame);
-            put<u32>(b, list + 12 * i + 8, at);
+            replay_writer_put<u32>(b, list + 12 * i, t.group);
+            replay_writer_put<s16>(b, list + 12 * i + 4, t.base_frame);
+            replay_writer_put<u32>(b, list + 12 * i + 8, at);
             std::memcpy(b.data() + at, t.codes.data(), t.codes.size() < cap ? t.codes.size() : cap);
             at += replay_pad4(cap);
         }
     }
     if (plan.b_count) {
         const u32 list = at;
-        put<u32>(b, 76, list);
+        replay_writer_put<u32>(b, 76, list);
         at += 12u * plan.b_count;
         for (u32 i = 0; i < plan.b_count; ++i) {
             const replay_desc_track_b& t = d.tracks_b[i];
-            put<u32>(b, list + 12 * i, t.group);
-            put<u32>(b, list + 12 * i + 4, t.state_size);
+            replay_writer_put<u32>(b, list + 12 * i, t.group);
+            replay_writer_put<u32>(b, list + 12 * i + 4, t.state_size);
             if (t.state_size == 0) continue;
-            put<u32>(b, list + 12 * i + 8, at);
+            replay_writer_put<u32>(b, list + 12 * i + 8, at);
             const u32 bytes = cap * t.state_size;
             std::memcpy(b.data() + at, t.states.data(), t.states.size() < bytes ? t.states.size() : bytes);
             at += replay_pad4(bytes);

@@ -6,8 +6,36 @@
 #include "platform/types.h"
 #include "save/replay_block.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+// Stores v at byte at of a block being written (the block is sized first).
+template <class T> void replay_writer_put(std::vector<u8>& b, u32 at, T v) {
+    std::memcpy(b.data() + at, &v, sizeof v);
+}
+
+// A writer's track lists as the layout's plan: the arrays the plan points
+// into live here, so the plan is good while this record is.
+struct replay_writer_tracks {
+    std::vector<u32> a_groups, b_groups, b_sizes;
+    replay_track_plan plan;
+    template <class A, class B> replay_writer_tracks(const std::vector<A>& a, const std::vector<B>& b) {
+        for (const A& t : a)
+            a_groups.push_back(t.group);
+        for (const B& t : b) {
+            b_groups.push_back(t.group);
+            b_sizes.push_back(t.state_size);
+        }
+        plan.a_count = u16(a.size());
+        plan.b_count = u16(b.size());
+        plan.a_groups = a_groups.data();
+        plan.b_groups = b_groups.data();
+        plan.b_state_sizes = b_sizes.data();
+    }
+    replay_writer_tracks(const replay_writer_tracks&) = delete;
+    replay_writer_tracks& operator=(const replay_writer_tracks&) = delete;
+};
 
 struct replay_desc_track_a {
     u32 group = 0;
