@@ -2,6 +2,7 @@
 // (8-byte headers, then the code arrays), list B (8-byte headers, then the
 // state arrays); and the 16-bit delta form its positions use.
 #include "save/creplay.h"
+#include "save/recplay_internal.h"
 #include "save/recplay.h"
 
 #include <cstdarg>
@@ -147,90 +148,63 @@ void creplay_ptrs_to_abs(creplay_block* block) {
         cr_to_abs(block->tracks_b[i].states, base);
 }
 
-namespace {
-
-bool cr_refuse(char* why, u32 why_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-bool cr_refuse(char* why, u32 why_size, const char* format, ...) {
-    if (why && why_size) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(why, why_size, format, args);
-        va_end(args);
-    }
-    return false;
-}
-
-u32 cr_rd32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-u16 cr_rd16(const u8* p) {
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-} // namespace
-
 bool creplay_check(const void* bytes, u32 size, char* why, u32 why_size) {
     const auto* b = static_cast<const u8*>(bytes);
     if (size < CREPLAY_HEADER_SIZE)
-        return cr_refuse(why, why_size, "%u bytes, shorter than the 184-byte header", size);
-    const u32 stated = cr_rd32(b + 52);
-    const u32 n = cr_rd16(b + 58), frames = cr_rd16(b + 56), recorded = cr_rd16(b + 26);
-    const u32 na = cr_rd16(b + 172), nb = cr_rd16(b + 174);
-    if (stated != size) return cr_refuse(why, why_size, "size word %u for %u bytes", stated, size);
-    if (cr_rd32(b + 48) != 1) return cr_refuse(why, why_size, "word 48 is %u, not 1", cr_rd32(b + 48));
-    if (frames > n) return cr_refuse(why, why_size, "%u ticks stored in a capacity of %u", frames, n);
+        return replay_refuse(why, why_size, "%u bytes, shorter than the 184-byte header", size);
+    const u32 stated = replay_rd32(b + 52);
+    const u32 n = replay_rd16(b + 58), frames = replay_rd16(b + 56), recorded = replay_rd16(b + 26);
+    const u32 na = replay_rd16(b + 172), nb = replay_rd16(b + 174);
+    if (stated != size) return replay_refuse(why, why_size, "size word %u for %u bytes", stated, size);
+    if (replay_rd32(b + 48) != 1) return replay_refuse(why, why_size, "word 48 is %u, not 1", replay_rd32(b + 48));
+    if (frames > n) return replay_refuse(why, why_size, "%u ticks stored in a capacity of %u", frames, n);
     if (recorded > frames)
-        return cr_refuse(why, why_size, "%u ticks recorded but %u stored", recorded, frames);
-    const s32 stage = cr_rd16(b + 2);
+        return replay_refuse(why, why_size, "%u ticks recorded but %u stored", recorded, frames);
+    const s32 stage = replay_rd16(b + 2);
     if (replay_stage_type(stage) < 0)
-        return cr_refuse(why, why_size, "stage %d has no background type", stage);
+        return replay_refuse(why, why_size, "stage %d has no background type", stage);
     for (u32 i = 0; i < CREPLAY_PLANES; ++i)
-        if (cr_rd32(b + 72 + 4 * i) != CREPLAY_HEADER_SIZE + i * n)
-            return cr_refuse(why, why_size, "plane %u is not where the layout puts it", i);
+        if (replay_rd32(b + 72 + 4 * i) != CREPLAY_HEADER_SIZE + i * n)
+            return replay_refuse(why, why_size, "plane %u is not where the layout puts it", i);
     u64 at = CREPLAY_HEADER_SIZE + u64(CREPLAY_PLANES) * n;
-    const u32 list_a = cr_rd32(b + 176), list_b = cr_rd32(b + 180);
+    const u32 list_a = replay_rd32(b + 176), list_b = replay_rd32(b + 180);
     if ((na == 0) != (list_a == 0))
-        return cr_refuse(why, why_size, "list A offset %u with %u tracks", list_a, na);
+        return replay_refuse(why, why_size, "list A offset %u with %u tracks", list_a, na);
     if (na > 0) {
-        if (list_a != at) return cr_refuse(why, why_size, "list A at %u", list_a);
+        if (list_a != at) return replay_refuse(why, why_size, "list A at %u", list_a);
         const u64 list_at = at;
         at += 8ull * na;
-        if (at > size) return cr_refuse(why, why_size, "list A runs past the block");
+        if (at > size) return replay_refuse(why, why_size, "list A runs past the block");
         for (u32 i = 0; i < na; ++i) {
-            if (cr_rd32(b + list_at + 8 * i + 4) != at)
-                return cr_refuse(why, why_size, "list A track %u codes misplaced", i);
+            if (replay_rd32(b + list_at + 8 * i + 4) != at)
+                return replay_refuse(why, why_size, "list A track %u codes misplaced", i);
             at += replay_pad4(n);
         }
         at = CREPLAY_HEADER_SIZE + u64(CREPLAY_PLANES) * n + 8ull * na + replay_pad4(na * replay_pad4(n));
     }
     if ((nb == 0) != (list_b == 0))
-        return cr_refuse(why, why_size, "list B offset %u with %u tracks", list_b, nb);
+        return replay_refuse(why, why_size, "list B offset %u with %u tracks", list_b, nb);
     if (nb > 0) {
-        if (list_b != at) return cr_refuse(why, why_size, "list B at %u", list_b);
+        if (list_b != at) return replay_refuse(why, why_size, "list B at %u", list_b);
         const u64 list_at = at;
         at += 8ull * nb;
-        if (at > size) return cr_refuse(why, why_size, "list B runs past the block");
+        if (at > size) return replay_refuse(why, why_size, "list B runs past the block");
         for (u32 i = 0; i < nb; ++i) {
-            const u32 state_size = cr_rd16(b + list_at + 8 * i + 2);
-            const u32 states = cr_rd32(b + list_at + 8 * i + 4);
+            const u32 state_size = replay_rd16(b + list_at + 8 * i + 2);
+            const u32 states = replay_rd32(b + list_at + 8 * i + 4);
             if (!replay_state_size_known(state_size))
-                return cr_refuse(why, why_size, "list B track %u: no handler has state size %u", i,
+                return replay_refuse(why, why_size, "list B track %u: no handler has state size %u", i,
                               state_size);
             if (state_size == 0) {
-                if (states != 0) return cr_refuse(why, why_size, "list B track %u: states of size 0", i);
+                if (states != 0) return replay_refuse(why, why_size, "list B track %u: states of size 0", i);
                 continue;
             }
-            if (states != at) return cr_refuse(why, why_size, "list B track %u states misplaced", i);
+            if (states != at) return replay_refuse(why, why_size, "list B track %u states misplaced", i);
             at += replay_pad4(n * state_size);
         }
     }
     if (at != size)
-        return cr_refuse(why, why_size, "layout of %llu bytes in %u", static_cast<unsigned long long>(at),
+        return replay_refuse(why, why_size, "layout of %llu bytes in %u", static_cast<unsigned long long>(at),
                       size);
     return true;
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include "platform/types.h"
 
+#include <cstring>
+
 struct replay_block;
 
 void replay_slot_set(s32 slot, replay_block* block);
@@ -25,3 +27,18 @@ u8 replay_start_course();
 u8 replay_start_floor();
 struct replay_track_plan;
 replay_track_plan replay_current_plan();
+
+// The block checks' refusal: the reason printed into why (when given), and
+// false to return.
+bool replay_refuse(char* why, u32 why_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Stored words of a block in the machine's own order, at any alignment.
+inline u32 replay_rd32(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline u16 replay_rd16(const u8* p) {
+    u16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}

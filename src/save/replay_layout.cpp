@@ -1,6 +1,7 @@
 // The replay block's layout: sizes, laying out an empty block, copying
 // between capacities, and the check of a stored block before it is used.
 #include "save/replay_block.h"
+#include "save/recplay_internal.h"
 
 #include "stage/stage_event.h"
 
@@ -103,10 +104,7 @@ void replay_block_copy(replay_block* dst, const replay_block* src) {
     dst->head = s16(dst->head % capacity);
 }
 
-namespace {
-
-bool refuse(char* why, u32 why_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-bool refuse(char* why, u32 why_size, const char* format, ...) {
+bool replay_refuse(char* why, u32 why_size, const char* format, ...) {
     if (why && why_size) {
         va_list args;
         va_start(args, format);
@@ -115,20 +113,6 @@ bool refuse(char* why, u32 why_size, const char* format, ...) {
     }
     return false;
 }
-
-u32 rd32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-u16 rd16(const u8* p) {
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-} // namespace
 
 bool replay_state_size_known(u32 size) {
     if (size == 0) return true;
@@ -140,68 +124,68 @@ bool replay_state_size_known(u32 size) {
 bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size) {
     const u8* b = static_cast<const u8*>(bytes);
     if (size < REPLAY_HEADER_SIZE)
-        return refuse(why, why_size, "%u bytes, shorter than the 80-byte header", size);
-    const u32 stated = rd32(b + 24);
-    const u32 capacity = rd16(b + 38);
-    const s16 head = s16(rd16(b + 52));
-    const s16 count = s16(rd16(b + 54));
-    const u32 na = rd16(b + 68), nb = rd16(b + 70);
+        return replay_refuse(why, why_size, "%u bytes, shorter than the 80-byte header", size);
+    const u32 stated = replay_rd32(b + 24);
+    const u32 capacity = replay_rd16(b + 38);
+    const s16 head = s16(replay_rd16(b + 52));
+    const s16 count = s16(replay_rd16(b + 54));
+    const u32 na = replay_rd16(b + 68), nb = replay_rd16(b + 70);
     if (stated > size)
-        return refuse(why, why_size, "size word %u runs past the %u bytes read", stated, size);
+        return replay_refuse(why, why_size, "size word %u runs past the %u bytes read", stated, size);
     if (capacity < 1 || capacity > u32(REPLAY_CAPACITY_MAX))
-        return refuse(why, why_size, "capacity %u outside 1..32767", capacity);
+        return replay_refuse(why, why_size, "capacity %u outside 1..32767", capacity);
     if (count < 0 || u32(count) > capacity)
-        return refuse(why, why_size, "count %d outside 0..%u", count, capacity);
+        return replay_refuse(why, why_size, "count %d outside 0..%u", count, capacity);
     if (head < 0 || u32(head) >= capacity)
-        return refuse(why, why_size, "head %d outside 0..%u", head, capacity - 1);
-    const s32 stage = rd16(b + 2);
+        return replay_refuse(why, why_size, "head %d outside 0..%u", head, capacity - 1);
+    const s32 stage = replay_rd16(b + 2);
     if (replay_stage_type(stage) < 0)
-        return refuse(why, why_size, "stage %d has no background type", stage);
+        return replay_refuse(why, why_size, "stage %d has no background type", stage);
 
     // Walk the layout the counts give, checking every offset word against it
     // and never reading past the stated size.
-    if (rd32(b + 56) != REPLAY_HEADER_SIZE || rd32(b + 60) != REPLAY_HEADER_SIZE + 32 * capacity)
-        return refuse(why, why_size, "frame offsets are not the layout's");
+    if (replay_rd32(b + 56) != REPLAY_HEADER_SIZE || replay_rd32(b + 60) != REPLAY_HEADER_SIZE + 32 * capacity)
+        return replay_refuse(why, why_size, "frame offsets are not the layout's");
     u64 at = REPLAY_HEADER_SIZE + 36ull * capacity;
-    const u32 list_a = rd32(b + 72), list_b = rd32(b + 76);
+    const u32 list_a = replay_rd32(b + 72), list_b = replay_rd32(b + 76);
     if ((na == 0) != (list_a == 0))
-        return refuse(why, why_size, "list A offset %u with %u tracks", list_a, na);
+        return replay_refuse(why, why_size, "list A offset %u with %u tracks", list_a, na);
     if (na > 0) {
-        if (list_a != at) return refuse(why, why_size, "list A at %u, not %llu", list_a,
+        if (list_a != at) return replay_refuse(why, why_size, "list A at %u, not %llu", list_a,
                                         static_cast<unsigned long long>(at));
         const u64 list_at = at;
         at += replay_pad4(na * 12u);
-        if (at > stated) return refuse(why, why_size, "list A runs past the size word");
+        if (at > stated) return replay_refuse(why, why_size, "list A runs past the size word");
         for (u32 i = 0; i < na; ++i) {
-            const u32 codes = rd32(b + list_at + 12 * i + 8);
-            if (codes != at) return refuse(why, why_size, "list A track %u codes at %u", i, codes);
+            const u32 codes = replay_rd32(b + list_at + 12 * i + 8);
+            if (codes != at) return replay_refuse(why, why_size, "list A track %u codes at %u", i, codes);
             at += replay_pad4(capacity);
         }
     }
     if ((nb == 0) != (list_b == 0))
-        return refuse(why, why_size, "list B offset %u with %u tracks", list_b, nb);
+        return replay_refuse(why, why_size, "list B offset %u with %u tracks", list_b, nb);
     if (nb > 0) {
-        if (list_b != at) return refuse(why, why_size, "list B at %u, not %llu", list_b,
+        if (list_b != at) return replay_refuse(why, why_size, "list B at %u, not %llu", list_b,
                                         static_cast<unsigned long long>(at));
         const u64 list_at = at;
         at += nb * 12u;
-        if (at > stated) return refuse(why, why_size, "list B runs past the size word");
+        if (at > stated) return replay_refuse(why, why_size, "list B runs past the size word");
         for (u32 i = 0; i < nb; ++i) {
-            const u32 state_size = rd32(b + list_at + 12 * i + 4);
-            const u32 states = rd32(b + list_at + 12 * i + 8);
+            const u32 state_size = replay_rd32(b + list_at + 12 * i + 4);
+            const u32 states = replay_rd32(b + list_at + 12 * i + 8);
             if (!replay_state_size_known(state_size))
-                return refuse(why, why_size, "list B track %u: no handler has state size %u", i,
+                return replay_refuse(why, why_size, "list B track %u: no handler has state size %u", i,
                               state_size);
             if (state_size == 0) {
-                if (states != 0) return refuse(why, why_size, "list B track %u: states of size 0", i);
+                if (states != 0) return replay_refuse(why, why_size, "list B track %u: states of size 0", i);
                 continue;
             }
-            if (states != at) return refuse(why, why_size, "list B track %u states at %u", i, states);
+            if (states != at) return replay_refuse(why, why_size, "list B track %u states at %u", i, states);
             at += replay_pad4(capacity * state_size);
         }
     }
     if (at != stated)
-        return refuse(why, why_size, "size word %u, layout %llu", stated,
+        return replay_refuse(why, why_size, "size word %u, layout %llu", stated,
                       static_cast<unsigned long long>(at));
     return true;
 }
