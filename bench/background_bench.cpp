@@ -1,6 +1,9 @@
 // One background frame of a type: its main and one view's draw through the
 // whole path (the frame sent through VIF1, VU1 and the GS), over the type's
 // gallery floor and the set the demo disc gives it, from a fixed camera.
+// Timed by the wall clock: the GS draws on its threads (as many as the
+// executable would use; KOVIR_GS_THREADS=1 in the environment times one)
+// and the frame ends when they are done.
 #include "background/background.h"
 #include "background/bg_rig.h"
 #include "core/math/math_mtx.h"
@@ -9,6 +12,7 @@
 #include "game/main_loop.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_retrace.h"
+#include "platform/gs/gs.h"
 #include "render/draw_sync.h"
 #include "render/gs_tex_cache.h"
 #include "render/model_disp.h"
@@ -26,6 +30,7 @@ namespace {
 
 void BM_Background_Frame(benchmark::State& state) {
     const s32 type = s32(state.range(0));
+    gs_set_draw_threads(gs_default_draw_threads());
     test_support::display_bringup();
     u8* lo = static_cast<u8*>(OSGetArenaLo());
     s32 heap = OSCreateHeap(lo, lo + 0x800000);
@@ -71,12 +76,14 @@ void BM_Background_Frame(benchmark::State& state) {
     gs_tex_cache_ptr = nullptr;
     OSFreeArena();
     ee_clock_use_virtual(false);
+    gs_set_draw_threads(1);
 }
 // The gallery types (13 has no floor; 27's guests are apes, timed with them).
 BENCHMARK(BM_Background_Frame)
     ->DenseRange(1, 12)
     ->DenseRange(14, 26)
     ->DenseRange(28, 41)
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,7 +4,10 @@
 // play begins and one going on, time the floor alone; the counter says how
 // many times faster than real time (50 ticks a second) it runs. The minimap
 // pair times frames of the first floor with the ball at rest, the map open
-// (it draws the stage a second time) and switched off.
+// (it draws the stage a second time) and switched off. Every figure is wall
+// clock time: the pictures are drawn on several threads (the executable's
+// default; KOVIR_GS_THREADS=1 in the environment times one), whose processor
+// time adds up beyond the wall clock's.
 #include "bench_run.h"
 
 #include <benchmark/benchmark.h>
@@ -61,7 +64,7 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
         state.counters["ticks"] = double(floor_ticks) / double(state.iterations());
         state.counters["x_real_time"] = double(floor_ticks) / 50.0 / floor_seconds;
     }
-    // The same by the game's processor time, which a busy machine disturbs less.
+    // The same by the processor time of all the game's threads.
     if (floor_cpu_seconds > 0)
         state.counters["x_real_time_cpu"] = double(floor_ticks) / 50.0 / floor_cpu_seconds;
 }
@@ -70,8 +73,7 @@ BENCHMARK(BM_MainGame_ScriptedFloor)->UseManualTime()->Iterations(2)->Unit(bench
 // The normal game started as above, the ball left at rest: the map opens at
 // GO (frame 246) and is whole from frame 266; frames 284 to 484 are play
 // with the map shown. The closed case runs the same frames with the map
-// switched off, so the difference is the map's own draw. Timed by the
-// game's processor time, which a busy machine disturbs less than the clock.
+// switched off, so the difference is the map's own draw.
 const char* const REST_SCRIPT = KOVIR_BENCH_TO_THE_FLOOR;
 constexpr int MAP_FIRST_FRAME = 284;
 constexpr int MAP_LAST_FRAME = 484;
@@ -91,8 +93,7 @@ void BM_MainGame_FirstFloorFrame(benchmark::State& state) {
             state.SkipWithError("the game did not finish its run");
             break;
         }
-        const double s =
-            (through.cpu_seconds - before.cpu_seconds) / (MAP_LAST_FRAME - MAP_FIRST_FRAME);
+        const double s = (through.seconds - before.seconds) / (MAP_LAST_FRAME - MAP_FIRST_FRAME);
         state.SetIterationTime(s > 0 ? s : 1e-9);
     }
     std::remove(path.c_str());
@@ -108,8 +109,8 @@ BENCHMARK(BM_MainGame_FirstFloorFrame)
 // A gallery floor through the developer start, the ball left at rest:
 // frames 50 to 550 are play (1000 ticks) with the floor's background
 // running and drawn (141: the meteorite field, the ringed planet and the
-// lens flare). Timed by the game's processor time, as above; the counter
-// says how many times faster than real time the floor runs.
+// lens flare). The counters say how many times faster than real time the
+// floor runs, by the wall clock and by the processor time of all threads.
 constexpr int STAGE_FIRST_FRAME = 50;
 constexpr int STAGE_LAST_FRAME = 550;
 
@@ -120,7 +121,7 @@ void BM_MainGame_StageFloor(benchmark::State& state) {
         return;
     }
     const std::string extra = " --stage " + std::to_string(state.range(0));
-    double floor_seconds = 0;
+    double floor_seconds = 0, floor_cpu_seconds = 0;
     long floor_ticks = 0;
     for (auto _ : state) {
         const bench_timed_run before = bench_run_kovir(path, STAGE_FIRST_FRAME, extra);
@@ -129,9 +130,10 @@ void BM_MainGame_StageFloor(benchmark::State& state) {
             state.SkipWithError("the game did not finish its run");
             break;
         }
-        const double s = through.cpu_seconds - before.cpu_seconds;
+        const double s = through.seconds - before.seconds;
         state.SetIterationTime(s > 0 ? s : 1e-9);
         floor_seconds += s;
+        floor_cpu_seconds += through.cpu_seconds - before.cpu_seconds;
         floor_ticks += through.ticks - before.ticks;
     }
     std::remove(path.c_str());
@@ -139,6 +141,8 @@ void BM_MainGame_StageFloor(benchmark::State& state) {
         state.counters["ticks"] = double(floor_ticks) / double(state.iterations());
         state.counters["x_real_time"] = double(floor_ticks) / 50.0 / floor_seconds;
     }
+    if (floor_cpu_seconds > 0)
+        state.counters["x_real_time_cpu"] = double(floor_ticks) / 50.0 / floor_cpu_seconds;
 }
 BENCHMARK(BM_MainGame_StageFloor)
     ->Arg(141)

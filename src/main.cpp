@@ -20,6 +20,7 @@
 #include "platform/ee/ee_memory.h"
 #include "platform/ee/ee_retrace.h"
 #include "platform/ee/ee_rtc.h"
+#include "platform/gs/gs.h"
 #include "platform/gs/gs_present.h"
 #include "platform/host/host_audio.h"
 #include "platform/host/host_card_files.h"
@@ -364,6 +365,13 @@ int main(int argc, char** argv) {
                    "written stops the run with exit code 1. A window plays the sound on the "
                    "sound device; without one (or when it fails: one warning) play is silent")
         ->type_name("FILE.wav");
+    u32 gs_threads = gs_default_draw_threads();
+    app.add_option("--gs-threads", gs_threads,
+                   "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
+                   "else the processor count, at most 8); 1 draws on the game's own thread. The "
+                   "pictures are the same whatever the count")
+        ->check(whole_number(1, 16))
+        ->type_name("N");
     bool real_time = false;
     app.add_flag("--real-time", real_time,
                  "with --headless, wait for each retrace in real time as a window does, rather "
@@ -499,6 +507,7 @@ int main(int argc, char** argv) {
     }
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
+    gs_set_draw_threads(gs_threads);
     bool window = gs_present_init(config, &why);
     if (window && !pacing_path.empty()) host_video_note_present_times(true);
     if (!headless && !window)

@@ -1,7 +1,7 @@
 // The Graphics Synthesizer, in software: 4 MB of local memory, the drawing
 // registers, the GIF packet consumer, image transfers, the rasteriser and the
-// privileged display registers. One instance; single-threaded; results do not
-// depend on timing.
+// privileged display registers. One instance, called from one thread at a
+// time (it may draw on threads of its own); results do not depend on timing.
 //
 // Feeding it: register writes go through gs_write_reg (what an A+D descriptor
 // does), GIF packets through gs_gif_transfer, which keeps a partly consumed tag
@@ -15,6 +15,17 @@
 #include "platform/types.h"
 
 #include <vector>
+
+// Drawing threads. With 1 (the default) each primitive is drawn when its
+// last vertex arrives, on the caller's thread; with n > 1 (at most 16),
+// triangles are queued and n threads draw them, each its own rows, while
+// the caller goes on. The pictures are the same bit for bit either way:
+// everything that reads or writes local memory otherwise waits for the
+// queue first. The threads are made here, once, and joined at exit.
+void gs_set_draw_threads(u32 n);
+u32 gs_draw_threads();
+// KOVIR_GS_THREADS when set (1 to 16), else the processor count, at most 8.
+u32 gs_default_draw_threads();
 
 // Power-on state: memory cleared, every register 0, PRMODECONT 0 so that
 // PRMODE gives the primitive attributes (what the graphics library's reset

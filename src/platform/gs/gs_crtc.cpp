@@ -1,4 +1,5 @@
 // The privileged registers, the read circuits and the feedback write.
+#include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_internal.h"
 
 #include <algorithm>
@@ -146,6 +147,7 @@ struct circuit_line {
 } // namespace
 
 void gs_read_display(gs_image* out) {
+    gs_bands_finish();
     circuit c[2] = {read_circuit(0), read_circuit(1)};
     out->width = out->height = 0;
     // The picture is the first circuit's rectangle (the second one's when the
@@ -251,6 +253,7 @@ void gs_read_display(gs_image* out) {
 }
 
 void gs_read_buffer(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, gs_image* out) {
+    gs_bands_finish();
     out->width = w;
     out->height = h;
     out->rgba.assign(size_t(w) * h * 4, 0);
@@ -266,6 +269,7 @@ void gs_read_buffer(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, gs_imag
 }
 
 void gs_priv_vblank() {
+    gs_bands_finish();
     if (!(gs_priv.extwrite & 1)) return;
     const u64 eb = gs_priv.extbuf, ed = gs_priv.extdata;
     const u32 exbp = u32(eb) & 0x3fff, exbw = u32(eb >> 14) & 0x3f;
@@ -345,6 +349,7 @@ u64* priv_reg(u32 address) {
 } // namespace
 
 void gs_priv_write(u32 address, u64 value) {
+    gs_bands_finish();
     if (address == 0x12001000) {
         if (value & 0x200) {
             gs_reset_drawing();

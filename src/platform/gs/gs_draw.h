@@ -5,6 +5,7 @@
 #include "platform/gs/gs_internal.h"
 
 #include <array>
+#include <vector>
 
 // One mip level of a decoded texture, with its wrap rule folded into
 // x' = ((clamp(x, lo, hi) & mask) | fix) & (size - 1).
@@ -77,7 +78,8 @@ struct gs_span {
     f32 s, t, q, ds, dt, dq;
 };
 
-extern gs_draw_env gs_env;
+// The primitive being drawn: each drawing thread has its own (gs_bands.cpp).
+extern thread_local constinit gs_draw_env gs_env;
 
 // Fills gs_env for the next primitive; false when nothing can be drawn.
 bool gs_env_setup();
@@ -144,11 +146,13 @@ struct gs_texel_rect {
 // of rect, or of every level when rect is null. Run after gs_sampler_setup,
 // before the first span.
 void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect);
+// The pages of local memory that a decoded level is read from.
+const std::vector<u16>& gs_texture_level_pages(const gs_decoded_level& d);
 
 // True when the span stages picked for the primitive read its texture
 // straight from local memory, so that no decoded copy need be brought up to
 // date for it.
-extern bool gs_stages_read_vram;
+extern thread_local constinit bool gs_stages_read_vram;
 
 // The reference path: every texel decoded and only the generic span stages,
 // so that the fast paths can be checked against it. Off by default.

@@ -2,6 +2,7 @@
 // become spans for the pixel stages. Pixels are sampled at integer window
 // coordinates; edges follow the top-left rule (a pixel on a top or left edge
 // is drawn, one on a right or bottom edge is not).
+#include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_draw.h"
 
 #include <algorithm>
@@ -250,10 +251,26 @@ int uniform_band(const uniform_copy& c, s32 y0, s32 y1, const auto& t_of_row, u3
     return gs_uniform_texels(e.tex.tbp, e.tex.tbw, c.u0, lo, c.u1, hi, value);
 }
 
-void draw_sprite(const gs_vertex* v) {
+// A sprite's rectangle within the scissor, its first row's span and its
+// texture's change down the rows.
+struct sprite_geom {
+    gs_vertex a, b;
+    tex_coords ta, tb;
+    s32 px0, px1, py0, py1;
+    gs_span s;
+    double dtdy;
+    f32 t_of_row(s32 y) const { return f32(ta.t + (y * 16 - a.y) / 16.0 * dtdy); }
+};
+
+// False when the sprite covers no pixel.
+bool sprite_setup(const gs_vertex* v, sprite_geom& g) {
     const gs_draw_env& e = gs_env;
-    gs_vertex a = v[0], b = v[1];
-    tex_coords ta = vertex_tex(a, true), tb = vertex_tex(b, true);
+    gs_vertex &a = g.a, &b = g.b;
+    a = v[0];
+    b = v[1];
+    tex_coords &ta = g.ta, &tb = g.tb;
+    ta = vertex_tex(a, true);
+    tb = vertex_tex(b, true);
     if (a.x > b.x) {
         std::swap(a.x, b.x);
         std::swap(ta.s, tb.s);
@@ -262,11 +279,13 @@ void draw_sprite(const gs_vertex* v) {
         std::swap(a.y, b.y);
         std::swap(ta.t, tb.t);
     }
-    s32 px0 = std::max(ceil16(a.x), e.sx0), px1 = std::min(ceil16(b.x), e.sx1 + 1);
-    s32 py0 = std::max(ceil16(a.y), e.sy0), py1 = std::min(ceil16(b.y), e.sy1 + 1);
-    if (px0 >= px1 || py0 >= py1) return;
+    s32 &px0 = g.px0, &px1 = g.px1, &py0 = g.py0, &py1 = g.py1;
+    px0 = std::max(ceil16(a.x), e.sx0), px1 = std::min(ceil16(b.x), e.sx1 + 1);
+    py0 = std::max(ceil16(a.y), e.sy0), py1 = std::min(ceil16(b.y), e.sy1 + 1);
+    if (px0 >= px1 || py0 >= py1) return false;
 
-    gs_span s{};
+    gs_span& s = g.s;
+    s = {};
     s.x = px0;
     s.n = px1 - px0;
     s.c[0] = s32(b.r) << 16;
@@ -276,18 +295,49 @@ void draw_sprite(const gs_vertex* v) {
     s.z = s64(b.z) << 16;
     s.f = s32(b.f) << 16;
     s.q = 1.0f;
-    double dsdx = 0, dtdy = 0;
+    double dsdx = 0;
+    g.dtdy = 0;
     if (e.tme) {
         dsdx = (tb.s - ta.s) * 16.0 / (b.x - a.x);
-        dtdy = (tb.t - ta.t) * 16.0 / (b.y - a.y);
+        g.dtdy = (tb.t - ta.t) * 16.0 / (b.y - a.y);
         s.s = f32(ta.s + (px0 * 16 - a.x) / 16.0 * dsdx);
         s.ds = f32(dsdx);
     }
-    // Sprites sample rows of constant t: stages that read the texture where
-    // it lies need nothing decoded.
-    if (e.tme && !gs_stages_read_vram)
-        prepare_sprite_texels(s, ta.t + (py0 * 16 - a.y) / 16.0 * dtdy,
-                              ta.t + ((py1 - 1) * 16 - a.y) / 16.0 * dtdy);
+    return true;
+}
+
+// Sprites sample rows of constant t: stages that read the texture where it
+// lies need nothing decoded.
+void sprite_prepare(const sprite_geom& g) {
+    const sprite_geom& p = g;
+    if (gs_env.tme && !gs_stages_read_vram)
+        prepare_sprite_texels(p.s, p.ta.t + (p.py0 * 16 - p.a.y) / 16.0 * p.dtdy,
+                              p.ta.t + ((p.py1 - 1) * 16 - p.a.y) / 16.0 * p.dtdy);
+}
+
+// The rows of a sprite that rows owns, span by span (no fills).
+dirty_box sprite_band_rows(sprite_geom g, const gs_band_rows& rows) {
+    dirty_box box;
+    for (s32 y = g.py0; y < g.py1; y++) {
+        if (!rows.owns(y)) continue;
+        g.s.y = y;
+        if (gs_env.tme) g.s.t = g.t_of_row(y);
+        gs_draw_span(g.s);
+        box.add(g.px0, y, g.s.n);
+    }
+    return box;
+}
+
+void draw_sprite(const gs_vertex* v) {
+    const gs_draw_env& e = gs_env;
+    sprite_geom geom;
+    if (!sprite_setup(v, geom)) return;
+    sprite_prepare(geom);
+    const gs_vertex& a = geom.a;
+    const tex_coords& ta = geom.ta;
+    const s32 px0 = geom.px0, px1 = geom.px1, py0 = geom.py0, py1 = geom.py1;
+    const double dtdy = geom.dtdy;
+    gs_span& s = geom.s;
     dirty_box box;
     box.add(px0, py0, s.n);
     box.add(px0, py1 - 1, s.n);
@@ -362,12 +412,14 @@ struct tri_geom {
 // The triangle's set-up and rows, compiled twice: once for any processor and
 // once for those with AVX2, where the rows' first values are worked out in
 // line (the same sums either way).
-__attribute__((always_inline)) inline void draw_triangle_body(const gs_vertex* in, bool avx2) {
+// Only the rows that rows owns are drawn, when it is given.
+__attribute__((always_inline)) inline dirty_box draw_triangle_body(const gs_vertex* in, bool avx2,
+                                                                   const gs_band_rows* rows) {
     const gs_draw_env& e = gs_env;
     const gs_vertex* v[3] = {&in[0], &in[1], &in[2]};
     s64 area2 =
         s64(v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - s64(v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
-    if (area2 == 0) return;
+    if (area2 == 0) return {};
     if (area2 < 0) std::swap(v[1], v[2]);
 
     // Edge i runs from v[i] to v[(i + 1) % 3]; inside means a*px + k >= bias.
@@ -386,7 +438,7 @@ __attribute__((always_inline)) inline void draw_triangle_body(const gs_vertex* i
     s32 xmin = std::min({v[0]->x, v[1]->x, v[2]->x}), xmax = std::max({v[0]->x, v[1]->x, v[2]->x});
     s32 py0 = std::max(ceil16(ymin), e.sy0), py1 = std::min((ymax >> 4) + 1, e.sy1 + 1);
     s32 bx0 = std::max(ceil16(xmin), e.sx0), bx1 = std::min((xmax >> 4), e.sx1);
-    if (py0 >= py1 || bx0 > bx1) return;
+    if (py0 >= py1 || bx0 > bx1) return {};
 
     tri_geom g;
     g.x0 = v[0]->x / 16.0;
@@ -531,7 +583,7 @@ __attribute__((always_inline)) inline void draw_triangle_body(const gs_vertex* i
                     hi = lo - 1;
             }
         }
-        if (lo > hi) continue;
+        if (lo > hi || (rows && !rows->owns(py))) continue;
         double px = double(lo), pyd = double(py);
         s.x = s32(lo);
         s.y = py;
@@ -577,21 +629,22 @@ __attribute__((always_inline)) inline void draw_triangle_body(const gs_vertex* i
         box.add(box_x0, box_y0, box_x1 - box_x0);
         box.add(box_x0, box_y1 - 1, box_x1 - box_x0);
     }
-    mark_written(box);
+    return box;
 }
 
-__attribute__((target("avx2"))) void draw_triangle_avx2(const gs_vertex* in) {
-    draw_triangle_body(in, true);
+__attribute__((target("avx2"))) dirty_box draw_triangle_avx2(const gs_vertex* in,
+                                                             const gs_band_rows* rows) {
+    return draw_triangle_body(in, true, rows);
 }
-void draw_triangle_plain(const gs_vertex* in) {
-    draw_triangle_body(in, false);
+dirty_box draw_triangle_plain(const gs_vertex* in, const gs_band_rows* rows) {
+    return draw_triangle_body(in, false, rows);
+}
+dirty_box draw_triangle_rows(const gs_vertex* in, const gs_band_rows* rows) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? draw_triangle_avx2(in, rows) : draw_triangle_plain(in, rows);
 }
 void draw_triangle(const gs_vertex* in) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        draw_triangle_avx2(in);
-    else
-        draw_triangle_plain(in);
+    mark_written(draw_triangle_rows(in, nullptr));
 }
 
 // One pixel with the attributes of a point between a and b at fraction w.
@@ -730,14 +783,14 @@ struct env_key {
     u32 attrs;
     bool operator==(const env_key&) const = default;
 };
-env_key env_last;
-bool env_known;
-bool env_frame_ok;   // a frame format the stages can draw into
-bool env_scissor_ok; // a scissor that leaves some pixels
+thread_local env_key env_last;
+thread_local bool env_known;
+thread_local bool env_frame_ok;   // a frame format the stages can draw into
+thread_local bool env_scissor_ok; // a scissor that leaves some pixels
 // The alpha test and blend switches as the registers give them: a primitive
 // whose alpha is fixed may turn its own copy off, which must not carry over
 // to the next primitive under the same registers.
-bool env_ate, env_abe;
+thread_local bool env_ate, env_abe;
 
 void env_decode(gs_draw_env& e, u32 attrs, const gs_context_regs& c) {
     e.fpsm_code = u32(c.frame >> 24) & 0x3f;
@@ -823,7 +876,49 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     bool sprite = type == GS_PRIM_SPRITE;
     if (sprite) gs_env.iip = false; // sprites are flat and map textures linearly
     if (!gs_reference_path && !settle_alpha(type, v)) return;
-    gs_select_stages(!sprite && !gs_env.fst);
+    const bool perspective = !sprite && !gs_env.fst;
+    gs_select_stages(perspective);
+    if (gs_bands_on()) {
+        // Triangles, and sprites without the fills that keep notes of
+        // blocks of one value, may go to the drawing threads.
+        const bool triangle =
+            type == GS_PRIM_TRIANGLE || type == GS_PRIM_TRISTRIP || type == GS_PRIM_TRIFAN;
+        sprite_geom geom;
+        s32 y0 = 0, y1 = 0;
+        bool queue = false;
+        if (gs_reference_path) {
+        } else if (triangle) {
+            const s32 ymin = std::min({v[0].y, v[1].y, v[2].y});
+            const s32 ymax = std::max({v[0].y, v[1].y, v[2].y});
+            y0 = std::max(ceil16(ymin), gs_env.sy0);
+            y1 = std::min((ymax >> 4) + 1, gs_env.sy1 + 1);
+            queue = true;
+        } else if (sprite && !gs_stages_store_plainly()) {
+            if (!sprite_setup(v, geom)) return;
+            y0 = geom.py0;
+            y1 = geom.py1;
+            queue = true;
+        }
+        auto stages_back = [&] {
+            if (!gs_bands_took_stages) return;
+            gs_bands_took_stages = false;
+            gs_select_stages(perspective);
+        };
+        if (queue) {
+            const bool admitted = gs_bands_admit(y0, y1);
+            stages_back();
+            if (admitted) {
+                if (sprite)
+                    sprite_prepare(geom);
+                else if (gs_env.tme)
+                    gs_texture_prepare(gs_env.tex, nullptr);
+                gs_bands_push(type, v, perspective, y0, y1);
+                return;
+            }
+        }
+        gs_bands_finish();
+        stages_back();
+    }
     // Sprites bring their texels up to date once their extent is known.
     if (gs_env.tme && !sprite) gs_texture_prepare(gs_env.tex, nullptr);
     switch (type) {
@@ -845,4 +940,23 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     default:
         break;
     }
+}
+
+gs_written_box gs_band_draw(u32 type, const gs_vertex* v, const gs_band_rows& rows) {
+    dirty_box b;
+    switch (type) {
+    case GS_PRIM_TRIANGLE:
+    case GS_PRIM_TRISTRIP:
+    case GS_PRIM_TRIFAN:
+        b = draw_triangle_rows(v, &rows);
+        break;
+    case GS_PRIM_SPRITE: {
+        sprite_geom geom;
+        if (sprite_setup(v, geom)) b = sprite_band_rows(geom, rows);
+        break;
+    }
+    default:
+        break;
+    }
+    return {b.x0, b.y0, b.x1, b.y1};
 }

@@ -1,5 +1,6 @@
 // Drawing-register writes and the vertex queue that turns XYZ writes into
 // primitives.
+#include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_internal.h"
 
 #include <cstring>
@@ -160,6 +161,7 @@ void set_tex0(u32 ctx, u64 value) {
 } // namespace
 
 void gs_reset_drawing() {
+    gs_bands_finish();
     gs = gs_state{};
     gs.q = 1.0f;
     gs.xfer.dir = 3;
@@ -169,6 +171,7 @@ void gs_reset_drawing() {
 }
 
 void gs_reset() {
+    gs_bands_finish();
     std::memset(gs_vram, 0, sizeof gs_vram);
     for (u64& p : gs_page_written) p = 0;
     for (u64& b : gs_block_written)

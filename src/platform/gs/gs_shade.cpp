@@ -11,9 +11,9 @@
 #include <cstring>
 #include <utility>
 
-gs_draw_env gs_env;
+constinit thread_local gs_draw_env gs_env;
 bool gs_reference_path;
-bool gs_stages_read_vram;
+constinit thread_local bool gs_stages_read_vram;
 
 alignas(16) const std::array<std::array<s16, 8>, 16> gs_filter_weights = [] {
     std::array<std::array<s16, 8>, 16> w{};
@@ -380,7 +380,7 @@ struct sprite_rows {
     alignas(16) u64 pairs[max_reach + 16]; // texels x and x + 1, from lo - skip
 };
 thread_local sprite_rows sprite_row_cache;
-u64 primitive_serial = 1;
+thread_local u64 primitive_serial = 1;
 
 template <bool REPEAT> void shade_linear_row(const gs_span& s, u32* out) {
     if (s.dt != 0.0f) {
@@ -845,7 +845,7 @@ using output_fn = void (*)(const gs_span&, const u32*);
 
 // Spans whose depth needs no clamping eight pixels at a time; the others
 // through the per-pixel stage FALLBACK.
-gs_output_fn current_wide_output;
+thread_local gs_output_fn current_wide_output;
 template <bool Z32> bool depth_in_range(const gs_span& s) {
     const s64 top = (s64(Z32 ? 0xffffffffu : 0xffffffu) + 1) << 16;
     const s64 z_last = s.z + s.dz * (s.n - 1);
@@ -890,13 +890,13 @@ constexpr std::array<output_fn, sizeof...(I)> make_outputs(std::integer_sequence
 }
 constexpr auto output_table = make_outputs(std::make_integer_sequence<int, 32>{});
 
-shade_fn current_shade;
-output_fn current_output;
+thread_local shade_fn current_shade;
+thread_local output_fn current_output;
 
 // Untextured spans whose depth needs no clamping: colour and
 // output in one stage eight pixels at a time, with no colours stored between
 // them; the others through the stages picked for the primitive.
-gs_output_fn current_wide_fill;
+thread_local gs_output_fn current_wide_fill;
 template <bool Z32> void fill_depth_wide(const gs_span& s, const u32*) {
     if (depth_in_range<Z32>(s)) {
         current_wide_fill(s, nullptr);
@@ -936,9 +936,10 @@ block_run depth_blocks() {
 }
 
 using fill_fn = void (*)(const gs_span&, const u32*);
-fill_fn current_fill; // a flat span straight to memory, or null
-bool plain_store;     // see gs_stages_store_plainly
-bool flat_fill;       // current_fill stores one colour (not the fused untextured stage)
+// Stage choices are per thread: drawing threads pick their own.
+thread_local fill_fn current_fill; // a flat span straight to memory, or null
+thread_local bool plain_store;     // see gs_stages_store_plainly
+thread_local bool flat_fill; // current_fill stores one colour (not the fused untextured stage)
 
 } // namespace
 

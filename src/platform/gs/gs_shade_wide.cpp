@@ -40,7 +40,7 @@ template <int WRAP> GS_WIDE __m256i wrap8(__m256i x, const wide_axis& a) {
 struct wide_splats {
     __m256i one, seven, eight, fifteen, sixteen, sixteen_words, low_bytes, byte_max, rgb, alpha;
 };
-wide_splats splat;
+thread_local wide_splats splat;
 
 // The texture state that the wide stages read, worked out once per
 // primitive (by gs_wide_shade) rather than on every span.
@@ -56,7 +56,7 @@ struct wide_texture {
     u32 tfx;
     bool tcc;
 };
-wide_texture wide_tex;
+thread_local wide_texture wide_tex;
 
 // False when the level's wrap rule is not one that wrap8 takes.
 bool wide_texture_setup(const gs_sampler& t) {

@@ -2,6 +2,7 @@
 // levels in plain row order, so that sampling costs one array read per texel.
 // A decoded level stays valid until a transfer or a primitive writes one of
 // the pages it came from.
+#include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_draw.h"
 
 #include <algorithm>
@@ -49,6 +50,11 @@ void load_clut(u64 tex0) {
     bool wide = cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24;
     u32 cbw = u32(gs.texclut) & 0x3f, cou = u32(gs.texclut >> 6) & 0x3f;
     u32 cov = u32(gs.texclut >> 12) & 0x3ff;
+    // The palette may lie where queued primitives draw.
+    if (csm)
+        gs_bands_finish_for(cpsm, cbp, cbw, cou * 16 + count, cov, cov + 1, false);
+    else
+        gs_bands_finish_for(cpsm, cbp, 1, 16, 0, 16, false);
     for (u32 i = 0; i < count; i++) {
         u32 x, y, bw = 1;
         if (csm) { // one line of entries at TEXCLUT's place
@@ -288,8 +294,12 @@ const u32* through_palette(gs_decoded_level& d, const u32* pal, u32 count) {
         if (i) std::rotate(d.through.begin(), d.through.begin() + long(i), d.through.begin() + long(i) + 1);
         return d.through.front().rgba.data();
     }
-    if (d.through.size() == palette_copies_kept) d.through.pop_back();
-    else cache_bytes += d.index.size() * 4;
+    if (d.through.size() == palette_copies_kept) {
+        gs_bands_finish(); // queued primitives may read the copy dropped
+        d.through.pop_back();
+    } else {
+        cache_bytes += d.index.size() * 4;
+    }
     d.through.insert(d.through.begin(), palette_copy{});
     palette_copy& p = d.through.front();
     std::copy(pal, pal + count, p.colours);
@@ -386,6 +396,7 @@ void gs_clut_load(u64 tex0) {
 }
 
 void gs_texture_cache_reset() {
+    gs_bands_finish();
     cache.clear();
     cache_bytes = 0;
     std::fill(std::begin(palette_key), std::end(palette_key), 0);
@@ -397,6 +408,7 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     if (!gs_psm(psm)) return false;
     // Levels handed out below point into the cache, so it is only emptied here.
     if (cache_bytes > cache_budget) {
+        gs_bands_finish();
         cache.clear();
         cache_bytes = 0;
     }
@@ -513,4 +525,8 @@ void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect) {
         }
         refresh(d, tx0, tx1, ty0, ty1);
     }
+}
+
+const std::vector<u16>& gs_texture_level_pages(const gs_decoded_level& d) {
+    return d.pages;
 }

@@ -1,6 +1,7 @@
 // Image transfers: host to local memory (HWREG / IMAGE data), local to host,
 // and local to local, pixels packed as the storage mode packs them (24-bit
 // pixels take 3 bytes, 4-bit pixels go low nibble first).
+#include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_draw.h"
 
 #include <cstring>
@@ -134,6 +135,13 @@ void gs_transfer_start() {
     t.w = u32(gs.trxreg) & 0xfff;
     t.h = u32(gs.trxreg >> 32) & 0xfff;
     if (dir == 2) {
+        const u64 b = gs.bitbltbuf, p = gs.trxpos;
+        gs_bands_finish_for(u32(b >> 24) & 0x3f, u32(b) & 0x3fff, u32(b >> 16) & 0x3f,
+                            (u32(p) & 0x7ff) + t.w, u32(p >> 16) & 0x7ff,
+                            (u32(p >> 16) & 0x7ff) + t.h, false);
+        gs_bands_finish_for(u32(b >> 56) & 0x3f, u32(b >> 32) & 0x3fff, u32(b >> 48) & 0x3f,
+                            (u32(p >> 32) & 0x7ff) + t.w, u32(p >> 48) & 0x7ff,
+                            (u32(p >> 48) & 0x7ff) + t.h, true);
         copy_local_to_local();
         return;
     }
@@ -158,6 +166,7 @@ void gs_transfer_start() {
 void gs_write_image_data(const u64* data, u32 count) {
     gs_transfer_state& t = gs.xfer;
     if (t.dir != 0) return;
+    gs_bands_finish_for(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h, true);
     const u32 bits = gs_psm(t.psm)->bits;
     const u32 pixel_mask = bits == 32 ? 0xffffffffu : (1u << bits) - 1;
     const u32 first_row = t.y;
@@ -257,6 +266,7 @@ u32 gs_read_image_data(u64* out, u32 count) {
     gs_transfer_state& t = gs.xfer;
     u32 produced = 0;
     if (t.dir != 1) return 0;
+    gs_bands_finish_for(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h, false);
     const u32 bits = gs_psm(t.psm)->bits;
     while (produced < count && t.dir == 1) {
         // Fill 64 bits, carrying a straddling pixel's rest into the next word.

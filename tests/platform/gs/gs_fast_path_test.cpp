@@ -4,6 +4,7 @@
 // primitive): seeded random primitives with random states, drawn both ways
 // from the same memory, must leave local memory the same bit for bit.
 #include "platform/gs/gs.h"
+#include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_draw.h"
 #include "platform/gs/gs_memory.h"
 
@@ -510,6 +511,7 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                 random_primitive(r, kind);
         }
     }
+    gs_bands_finish();
     gs_reference_path = false;
     return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
 }
@@ -634,6 +636,35 @@ TEST(GsFastPaths, PicturesSentInRowsMatchTheReferencePathBitForBit) {
 
 TEST(GsFastPaths, TexturedTrianglesMatchTheReferencePathBitForBit) {
     expect_seeds_match(scene::textured, "textured", seeds_up_to(24));
+}
+
+// Seeded scenes of every kind drawn by three and four drawing threads, each
+// drawing its own runs of rows of every primitive, leave local memory as one
+// thread leaves it, bit for bit: the uploads, copies, palette loads and
+// textures read from the frame between the primitives must wait for what is
+// queued, and a primitive that samples what it draws must be drawn whole.
+TEST(GsFastPaths, DrawingThreadsLeaveMemoryAsOneThreadDoes) {
+    const scene kinds[] = {scene::any,      scene::common,    scene::triangles,
+                           scene::textured, scene::one_alpha, scene::copies};
+    std::vector<std::vector<u8>> one;
+    for (scene kind : kinds)
+        for (u32 seed = 1; seed <= 6; seed++)
+            one.push_back(run_scene(seed, false, 120, kind));
+    for (u32 threads : {3u, 4u}) {
+        gs_set_draw_threads(threads);
+        size_t i = 0;
+        for (scene kind : kinds)
+            for (u32 seed = 1; seed <= 6; seed++, i++) {
+                const std::vector<u8> many = run_scene(seed, false, 120, kind);
+                size_t first = 0;
+                while (first < many.size() && many[first] == one[i][first])
+                    first++;
+                ASSERT_EQ(first, GS_VRAM_BYTES)
+                    << threads << " threads, scene " << int(kind) << " seed " << seed
+                    << ": first difference at byte 0x" << std::hex << first;
+            }
+    }
+    gs_set_draw_threads(1);
 }
 
 // The same scene twice on the fast path: the texture memory that the first

@@ -1,0 +1,55 @@
+// Drawing on several threads: the rows are split in bands (interleaved runs
+// of 16 rows), and each band's share of every primitive is drawn in the
+// order the primitives came, so every pixel sees its writes in that order
+// whatever the number of threads.
+#pragma once
+#include "platform/types.h"
+
+struct gs_vertex;
+
+// Rows [16 k, 16 k + 16) belong to band k mod count. A run of 16 rows holds
+// whole 8 x 8 blocks of every buffer format.
+constexpr u32 gs_band_rows_log2 = 4;
+struct gs_band_rows {
+    u32 index, count;
+    bool owns(s32 y) const { return (u32(y) >> gs_band_rows_log2) % count == index; }
+};
+
+// Bounding box of what a primitive wrote (end exclusive; empty when x1 <= x0).
+struct gs_written_box {
+    s32 x0, y0, x1, y1;
+};
+
+// True when primitives are queued for the drawing threads rather than drawn
+// at once.
+bool gs_bands_on();
+// Waits until every queued primitive is drawn and its writes are marked: run
+// before anything reads or writes local memory, or changes what the queued
+// primitives read (the texture cache, the palette copies). Cheap when
+// nothing is queued.
+extern bool gs_bands_pending; // primitives are queued
+// Set when finishing drew on the caller's thread: gs_env is as it was, but
+// the stages must be picked again before the caller draws.
+extern bool gs_bands_took_stages;
+void gs_bands_drain();
+inline void gs_bands_finish() {
+    if (gs_bands_pending) gs_bands_drain();
+}
+// gs_bands_finish when queued primitives write the pixels [0, x1) x
+// [y0, y1) of a buffer of storage mode psm at block bp, width bw (in 64
+// pixels), that are to be read, or (write) read or write what is to be
+// written there.
+void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool write);
+
+// Whether a primitive set up in gs_env (stages picked, alpha settled) that
+// reaches rows [y0, y1) may be queued. False when it must be drawn by the
+// caller (its texture lies in what it draws, or its depth and frame share
+// pages), with the queue finished. When true, the queue was finished first
+// if the primitive reads what queued ones write or writes what they read;
+// the caller brings its texture up to date and pushes it.
+bool gs_bands_admit(s32 y0, s32 y1);
+void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1);
+
+// Drawing of one queued primitive within a thread's rows (gs_raster.cpp):
+// gs_env and the stages are the primitive's.
+gs_written_box gs_band_draw(u32 type, const gs_vertex* v, const gs_band_rows& rows);
