@@ -312,6 +312,8 @@ template <bool REPEAT> struct texel_row {
             const u32 wx = wrap_u<REPEAT>(lv, x);
             if ((wx & 7) == 0 && j + 8 <= count && wrap_u<REPEAT>(lv, x + 7) == wx + 7) {
                 if (direct) {
+                    _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow.at(wx + 32)),
+                                 _MM_HINT_T0);
                     const u32* a = vram32 + vrow.at(wx);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), group(a));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 4), group(a + 8));
@@ -336,6 +338,8 @@ template <bool REPEAT> struct texel_row {
         const u32* a = vram32 + vrow.at(x);
         __m128i g0 = group(a), g1 = group(a + 8);
         for (; x < end; x += 8, out += 8) {
+            // Swizzled rows defeat the hardware's prefetch: ask four groups ahead.
+            _mm_prefetch(reinterpret_cast<const char*>(vram32 + vrow.at(x + 40)), _MM_HINT_T0);
             const u32* next = vram32 + vrow.at(x + 8);
             const __m128i n0 = group(next), n1 = group(next + 8);
             // The texels one on: 1-4 and 5-8.
@@ -826,6 +830,7 @@ template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const 
             }
         }
         u32* f = vram32 + frow.at(x);
+        _mm_prefetch(reinterpret_cast<const char*>(vram32 + frow.at(x + 32)), _MM_HINT_T0);
         const __m128i lo4 =
             FLAT ? vflat
                  : _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + i)), vfba);
@@ -843,19 +848,60 @@ template <int Z, bool Z32, bool FLAT> void output_store(const gs_span& s, const 
 
 using output_fn = void (*)(const gs_span&, const u32*);
 
-// Spans whose depth needs no clamping eight pixels at a time; the others
-// through the per-pixel stage FALLBACK.
+// The wide stages take depths within the buffer's range. A span's depth
+// changes linearly, so the pixels whose depth is clamped lie at its ends,
+// and there the clamp leaves one depth throughout: such a run is drawn as
+// a span of its own whose depth is that one, without clamping. draw(piece,
+// first) gets each run with the index of its first pixel in s. Gouraud
+// colours and fog are moved on by products rather than sums of steps: the
+// wrapped bits are the same.
 thread_local gs_output_fn current_wide_output;
+template <bool Z32> constexpr s64 depth_top = (s64(Z32 ? 0xffffffffu : 0xffffffu) + 1) << 16;
 template <bool Z32> bool depth_in_range(const gs_span& s) {
-    const s64 top = (s64(Z32 ? 0xffffffffu : 0xffffffu) + 1) << 16;
+    const s64 top = depth_top<Z32>;
     const s64 z_last = s.z + s.dz * (s.n - 1);
     return !(s.z < 0 || z_last < 0 || s.z >= top || z_last >= top);
 }
-template <bool Z32, output_fn FALLBACK> void output_depth_wide(const gs_span& s, const u32* col) {
-    if (depth_in_range<Z32>(s))
+template <bool Z32, class F> void depth_pieces(const gs_span& s, F&& draw) {
+    const s64 top = depth_top<Z32>;
+    // -1 below the range, 0 within, 1 above: monotonic along the span.
+    auto side = [&](s32 i) {
+        const s64 z = s.z + s.dz * i;
+        return z < 0 ? -1 : (z >= top ? 1 : 0);
+    };
+    for (s32 i = 0; i < s.n;) {
+        const int here = side(i);
+        // The first pixel after i on another side, by halving.
+        s32 lo = i, hi = s.n;
+        while (hi - lo > 1) {
+            const s32 mid = lo + (hi - lo) / 2;
+            (side(mid) == here ? lo : hi) = mid;
+        }
+        gs_span piece = s;
+        piece.x = s.x + i;
+        piece.n = hi - i;
+        if (gs_env.iip) // flat colours take no steps
+            for (int k = 0; k < 4; k++)
+                piece.c[k] = s32(u32(s.c[k]) + u32(s.dc[k]) * u32(i));
+        piece.f = s32(u32(s.f) + u32(s.df) * u32(i));
+        if (here == 0) {
+            piece.z = s.z + s.dz * i;
+        } else {
+            piece.z = here < 0 ? 0 : top - 65536;
+            piece.dz = 0;
+        }
+        draw(piece, i);
+        i = hi;
+    }
+}
+template <bool Z32> void output_depth_wide(const gs_span& s, const u32* col) {
+    if (depth_in_range<Z32>(s)) {
         current_wide_output(s, col);
-    else
-        FALLBACK(s, col);
+        return;
+    }
+    depth_pieces<Z32>(s, [&](const gs_span& piece, s32 first) {
+        current_wide_output(piece, col + first);
+    });
 }
 
 // [blend][z mode][32-bit depth]
@@ -867,19 +913,6 @@ constexpr output_fn output_fast_table[2][3][2] = {
      {output_fast<true, 1, false>, output_fast<true, 1, true>},
      {output_fast<true, 2, false>, output_fast<true, 2, true>}},
 };
-
-// The alpha-tested wide spans, whose spans that need their depth clamped go
-// through the generic stage: [blend][test][write][32-bit depth].
-template <bool BLEND, bool TEST, bool WRITE>
-constexpr output_fn alpha_wide_pair[2] = {
-    output_depth_wide<false, output<true, BLEND, TEST, WRITE, true>>,
-    output_depth_wide<true, output<true, BLEND, TEST, WRITE, true>>};
-template <bool BLEND, bool TEST>
-constexpr const output_fn* alpha_wide_row[2] = {alpha_wide_pair<BLEND, TEST, false>,
-                                                alpha_wide_pair<BLEND, TEST, true>};
-constexpr const output_fn* const* alpha_wide_table[2][2] = {
-    {alpha_wide_row<false, false>, alpha_wide_row<false, true>},
-    {alpha_wide_row<true, false>, alpha_wide_row<true, true>}};
 
 template <int I>
 constexpr output_fn output_at =
@@ -893,18 +926,15 @@ constexpr auto output_table = make_outputs(std::make_integer_sequence<int, 32>{}
 thread_local shade_fn current_shade;
 thread_local output_fn current_output;
 
-// Untextured spans whose depth needs no clamping: colour and
-// output in one stage eight pixels at a time, with no colours stored between
-// them; the others through the stages picked for the primitive.
+// Untextured spans: colour and output in one stage eight pixels at a time,
+// with no colours stored between them.
 thread_local gs_output_fn current_wide_fill;
 template <bool Z32> void fill_depth_wide(const gs_span& s, const u32*) {
     if (depth_in_range<Z32>(s)) {
         current_wide_fill(s, nullptr);
         return;
     }
-    u32 col[max_span];
-    current_shade(s, col);
-    current_output(s, col);
+    depth_pieces<Z32>(s, [](const gs_span& piece, s32) { current_wide_fill(piece, nullptr); });
 }
 
 } // namespace
@@ -936,10 +966,31 @@ block_run depth_blocks() {
 }
 
 using fill_fn = void (*)(const gs_span&, const u32*);
-// Stage choices are per thread: drawing threads pick their own.
 thread_local fill_fn current_fill; // a flat span straight to memory, or null
 thread_local bool plain_store;     // see gs_stages_store_plainly
-thread_local bool flat_fill; // current_fill stores one colour (not the fused untextured stage)
+thread_local bool flat_fill;       // current_fill stores one colour (not the fused untextured stage)
+thread_local bool frame_kept;      // no bit of the frame is written (only depth, if anything)
+
+// Spans that write nothing.
+void span_nothing(const gs_span&, const u32*) {}
+
+// Depth alone, untested, into a 32- or 24-bit depth buffer (a 24-bit value
+// goes in as three bytes, which leaves the word's top byte alone): the
+// primitives that clear or lay down depth with every bit of the frame masked.
+template <bool Z32> void depth_store(const gs_span& s, const u32*) {
+    const gs_row_addr zrow = depth_row(u32(s.y));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    const s64 zmax = Z32 ? 0xffffffffu : 0xffffffu;
+    s64 z = s.z;
+    for (s32 i = 0; i < s.n; i++, z += s.dz) {
+        const u32 zv = u32(z < 0 ? 0 : std::min(z >> 16, zmax));
+        const u32 ze = zrow.at(u32(s.x + i));
+        if (Z32)
+            vram32[ze] = zv;
+        else
+            std::memcpy(gs_vram + size_t(ze) * 4, &zv, 3);
+    }
+}
 
 } // namespace
 
@@ -987,12 +1038,30 @@ void gs_select_stages(bool perspective) {
     current_fill = nullptr;
     plain_store = false;
     flat_fill = false;
-    if (gs_reference_path || !w32 || masked) return;
-    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
-                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
     const bool z_fast =
         e.zpsm->layout->log2_bits == 5 && (e.zmax == 0xffffffffu || e.zmax == 0xffffffu);
     const bool z32 = e.zmax == 0xffffffffu;
+    // Every bit of the frame masked (a 24-bit frame has no top byte to
+    // write): nothing but the depth can change, and with no test that could
+    // stop a depth write, the colours need not be worked out at all.
+    frame_kept = (w32 ? (e.fbmsk | (e.fpsm->mask == 0xffffff ? 0xff000000u : 0)) == 0xffffffffu
+                      : to16(e.fbmsk) == 0xffffu) &&
+                 !e.date && !e.ate && !e.ztest;
+    if (!gs_reference_path && frame_kept) {
+        if (!e.zwrite) {
+            current_output = current_fill = span_nothing;
+            return;
+        }
+        if (z_fast) {
+            current_output = current_fill = z32 ? depth_store<true> : depth_store<false>;
+            plain_store = true;
+            return;
+        }
+    }
+    frame_kept = false;
+    if (gs_reference_path || !w32 || masked) return;
+    const bool common_blend = e.blend_a == GS_BLEND_CS && e.blend_b == GS_BLEND_CD &&
+                              e.blend_c == GS_BLEND_AS && e.blend_d == GS_BLEND_CD;
     auto fuse_untextured = [&] {
         if (tex != TEX_NONE) return;
         current_wide_fill = gs_wide_untextured_output(e.abe, e.ztest, z32, e.ate, e.fge);
@@ -1004,7 +1073,7 @@ void gs_select_stages(bool perspective) {
         if ((!e.abe || common_blend) && z_fast && (e.ztest || e.zwrite) &&
             !runs_meet(frame_blocks(), depth_blocks()) &&
             (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, true))) {
-            current_output = alpha_wide_table[e.abe][e.ztest][e.zwrite][z32];
+            current_output = z32 ? output_depth_wide<true> : output_depth_wide<false>;
             fuse_untextured();
         } else if ((!e.abe || common_blend) && !e.ztest && !e.zwrite) {
             // Cut-outs over what is drawn (the heads-up display).
@@ -1029,17 +1098,7 @@ void gs_select_stages(bool perspective) {
                       !runs_meet(frame_blocks(), depth_blocks()) &&
                       (current_wide_output = gs_wide_depth_output(e.abe, e.ztest, z32, false));
     if (wide) {
-        // [blend][test][32-bit depth]
-        static constexpr output_fn table[2][2][2] = {
-            {{output_depth_wide<false, output_fast<false, 1, false>>,
-              output_depth_wide<true, output_fast<false, 1, true>>},
-             {output_depth_wide<false, output_fast<false, 2, false>>,
-              output_depth_wide<true, output_fast<false, 2, true>>}},
-            {{output_depth_wide<false, output_fast<true, 1, false>>,
-              output_depth_wide<true, output_fast<true, 1, true>>},
-             {output_depth_wide<false, output_fast<true, 2, false>>,
-              output_depth_wide<true, output_fast<true, 2, true>>}}};
-        current_output = table[e.abe][e.ztest][z32];
+        current_output = z32 ? output_depth_wide<true> : output_depth_wide<false>;
         fuse_untextured();
     }
     if (!e.abe && !e.ztest && z_fast && !runs_meet(frame_blocks(), depth_blocks())) {
@@ -1060,6 +1119,10 @@ bool gs_stages_fill_flat() {
 }
 
 void gs_stages_without_depth() {
+    if (frame_kept) {
+        current_output = current_fill = span_nothing;
+        return;
+    }
     current_output = output_store<0, true, false>;
     // The fused untextured stage writes depth too: without it, the span goes
     // through the colour and output stages.

@@ -1,0 +1,140 @@
+// The span stages picked for a primitive against the generic per-pixel
+// stages, span by span: seeded random untextured spans (lengths 1-40, odd
+// starts, depths that run below, within and past the depth buffer's range)
+// and sprites, in random states (depth formats, tests and writes, the alpha
+// test and its ways of failing, blending, frame masks up to every bit),
+// drawn both ways into the same memory, must leave it the same bit for bit.
+#include "platform/gs/gs.h"
+#include "platform/gs/gs_draw.h"
+#include "platform/gs/gs_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A 256 x 128 frame at page 0 and its depth buffer at page 32.
+constexpr u32 span_area_w = 256, span_area_h = 128;
+constexpr u32 span_z_page = 32;
+
+struct span_rng {
+    std::mt19937 g;
+    explicit span_rng(u32 seed) : g(seed) {}
+    u32 below(u32 n) { return u32(g() % n); }
+    bool chance(u32 percent) { return below(100) < percent; }
+    s32 between(s32 lo, s32 hi) { return lo + s32(below(u32(hi - lo + 1))); }
+    template <typename T, size_t N> T pick(const T (&a)[N]) { return a[below(N)]; }
+};
+
+// Returns the primitive's attributes.
+u32 random_span_state(span_rng& r) {
+    static const u32 frame_psms[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16};
+    static const u32 z_psms[] = {GS_PSMZ24, GS_PSMZ24, GS_PSMZ32, GS_PSMZ16};
+    // Every bit masked (depth alone), the top byte, or nothing.
+    static const u32 masks[] = {0, 0, 0xffffffffu, 0xffffffffu, 0xff000000u, 0x00ffffffu};
+    static const u32 ztsts[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GREATER, GS_ZTST_NEVER};
+    gs_write_reg(GS_FRAME_1, gs_frame(0, span_area_w / 64, r.pick(frame_psms), r.pick(masks)));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(span_z_page, r.pick(z_psms), r.chance(20)));
+    gs_write_reg(GS_TEST_1, gs_test(r.chance(40), r.below(8), r.below(256), r.below(4),
+                                    r.chance(10), r.below(2), r.chance(85), r.pick(ztsts)));
+    gs_write_reg(GS_ALPHA_1, r.chance(80) ? gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS,
+                                                     GS_BLEND_CD, 0)
+                                          : gs_alpha(r.below(3), r.below(3), r.below(3),
+                                                     r.below(3), r.below(256)));
+    gs_write_reg(GS_PABE, r.chance(20));
+    gs_write_reg(GS_COLCLAMP, !r.chance(20));
+    gs_write_reg(GS_FBA_1, r.chance(20));
+    gs_write_reg(GS_FOGCOL, gs_fogcol(r.below(256), r.below(256), r.below(256)));
+    u32 attrs = 0;
+    if (r.chance(60)) attrs |= GS_PRIM_IIP;
+    if (r.chance(50)) attrs |= GS_PRIM_ABE;
+    if (r.chance(30)) attrs |= GS_PRIM_FGE;
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, attrs));
+    return attrs;
+}
+
+// A span on the frame whose depth, 48.16, starts and ends in the places
+// drawn: within the range, below it, past it, or across either end.
+gs_span random_span(span_rng& r, bool z32) {
+    gs_span s{};
+    s.n = r.between(1, 40);
+    s.x = r.between(0, s32(span_area_w) - s.n);
+    s.y = r.between(0, s32(span_area_h) - 1);
+    for (int k = 0; k < 4; k++) {
+        // Whole values a little outside 0-255 too, for the clamps.
+        s.c[k] = r.between(-16, 272) << 16 | s32(r.below(65536));
+        s.dc[k] = r.chance(20) ? 0 : r.between(-12 << 16, 12 << 16);
+    }
+    s.f = r.between(-8, 264) << 16;
+    s.df = r.chance(30) ? 0 : r.between(-16 << 16, 16 << 16);
+    const s64 top = (s64(z32 ? 0xffffffffu : 0xffffffu) + 1) << 16;
+    const s64 span = s64(s.n) << 16;
+    auto place = [&](int where) -> s64 {
+        switch (where) {
+        case 0: // within
+            return s64(r.below(1u << 30)) * (top >> 30);
+        case 1: // below
+            return -s64(r.below(1u << 30)) * 4096 - 1;
+        default: // past
+            return top + s64(r.below(1u << 30)) * 4096;
+        }
+    };
+    const s64 z_first = r.chance(30) ? (r.chance(50) ? 0 : top - 65536) : place(r.below(3));
+    const s64 z_last = r.chance(20) ? z_first : place(r.below(3));
+    s.z = z_first;
+    s.dz = s.n > 1 ? (z_last - z_first) / (s.n - 1) : 0;
+    if (r.chance(10)) s.dz = r.between(-3, 3) * span;
+    return s;
+}
+
+std::vector<u8> run_spans(u32 seed, bool reference) {
+    gs_reference_path = reference;
+    gs_reset();
+    span_rng r(seed);
+    std::mt19937 fill(seed * 7 + 1);
+    for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
+        const u32 v = u32(fill());
+        std::memcpy(gs_vram + i, &v, 4);
+    }
+    gs_write_reg(GS_PRMODECONT, 1);
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(0, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, span_area_w - 1, 0, span_area_h - 1));
+    for (u32 state = 0; state < 24; state++) {
+        const u32 attrs = random_span_state(r);
+        const bool z32 = gs_env_setup() && gs_env.zmax == 0xffffffffu;
+        if (r.chance(25)) {
+            // Whole sprites, which fill a depth written alone a block at a time.
+            gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, attrs & GS_PRIM_ABE));
+            for (int v = 0; v < 2; v++) {
+                gs_write_reg(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256),
+                                                r.below(256)));
+                gs_write_reg(GS_XYZ2, gs_xyz2(r.below(span_area_w + 8) * 16,
+                                              r.below(span_area_h + 8) * 16, u32(r.g())));
+            }
+            continue;
+        }
+        if (!gs_env_setup()) continue;
+        gs_select_stages(false);
+        for (u32 k = r.between(1, 30); k; k--)
+            gs_draw_span(random_span(r, z32));
+    }
+    gs_reference_path = false;
+    return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
+}
+
+TEST(GsSpanStages, RandomSpansMatchThePerPixelStagesBitForBit) {
+    for (u32 seed = 1; seed <= 40; seed++) {
+        const std::vector<u8> fast = run_spans(seed, false), ref = run_spans(seed, true);
+        size_t first = 0;
+        while (first < fast.size() && fast[first] == ref[first])
+            first++;
+        ASSERT_EQ(first, fast.size()) << "seed " << seed << ": first difference at byte 0x"
+                                      << std::hex << first << " (block " << std::dec
+                                      << first / 256 << ")";
+    }
+}
+
+} // namespace
