@@ -14,6 +14,7 @@
 #include "core/os/game_rand.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
+#include "modules/maingame/maingame.h"
 #include "render/msgwin.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_camera.h"
@@ -345,6 +346,58 @@ TEST_F(Ending, SpawnsTakeTheFirstFreeRecordsAndStopWhenNoneIsLeft) {
     EXPECT_EQ(objs[0].flags, u32(ENDING_OBJ_NEAR_FADE | ENDING_OBJ_FLOOR));
     EXPECT_EQ(objs[1].kind, 6);
     EXPECT_EQ(objs[1].countdown, 30);
+}
+
+// The main game's ending sub-modes move courses B and C past their holds
+// (the launch's spins, the look about, the rest after the poses) and the
+// talk is turned by A presses: both run to the end. Without anything from
+// outside they stop where they hold. No disc here: the timelines start
+// after their course's set-up (the stage load), with empty actor slots.
+TEST_F(Ending, CoursesBAndCRunToTheEndThroughTheMainGameAndHoldInTheViewer) {
+    struct course_case {
+        s32 course;
+        s16 hold_step; // where the sequence stands without the sub-modes
+        s32 hold_timer;
+    };
+    for (const course_case& k : {course_case{1, 8, 75}, course_case{2, 24, 300}}) {
+        for (bool through_main_game : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "course " << k.course << " main game "
+                                            << through_main_game);
+            mode = {};
+            mode.player_count = 1;
+            start();
+            mode.course = k.course;
+            const s16 first = k.course == 1 ? 8 : 14, last = k.course == 1 ? 12 : 28;
+            mode.timer = k.course == 1 ? 390 : 180;
+            ending_state.step_request = first;
+            std::vector<s16> steps;
+            s32 ticks = 0;
+            bool running = true;
+            for (; running && ticks < 6000; ++ticks) {
+                std::memset(pad_records, 0, sizeof pad_records);
+                if (ticks % 40 == 0) pad_records[0].pressed.button = PAD_BTN_A;
+                running = ending_main();
+                if (through_main_game) maingame_ending_watch();
+                if (steps.empty() || steps.back() != ending_state.step)
+                    steps.push_back(ending_state.step);
+            }
+            if (through_main_game) {
+                EXPECT_FALSE(running);
+                EXPECT_EQ(ending_state.step, ENDING_STEP_END);
+                EXPECT_EQ(steps.back(), ENDING_STEP_END);
+                // Every step of the course in order, then 31 and 32.
+                std::vector<s16> want;
+                for (s16 s = first; s <= last; ++s) want.push_back(s);
+                want.push_back(31);
+                want.push_back(32);
+                EXPECT_EQ(steps, want);
+            } else {
+                EXPECT_TRUE(running);
+                EXPECT_EQ(ending_state.step, k.hold_step);
+                EXPECT_EQ(mode.timer, k.hold_timer);
+            }
+        }
+    }
 }
 
 } // namespace
