@@ -146,6 +146,7 @@ void ending_release_work() {
         if (ending_state.work->actors[slot].character) ending_actor_set(slot, -1);
     OSFreeToHeap(StageHeap, ending_state.work);
     ending_state.work = nullptr;
+    ending_pov_release();
 }
 
 } // namespace
@@ -276,6 +277,7 @@ void ending_draw() {
     // The callback-list pass draws the characters.
     timer_list7_draw();
     ot_flush();
+    if (ending_state.flags & ENDING_FLAG_POV) ending_draw_pov_overlay();
 }
 
 void ending_dest(const char*, s32 new_sub_mode) {

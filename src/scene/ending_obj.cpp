@@ -142,6 +142,8 @@ void kind2_tick(ending_object& o, s32 n) {
     const vec3 d = vec3_sub(kind2_goal(o, n), o.position);
     o.velocity = {0.1f * d.x, 0.1f * d.y, 0.05f * d.z};
     o.spin[0] = o.spin[1] = o.spin[2] = 0;
+    // Standing pieces keep the shared motion off: the piece moves itself.
+    if (o.flags & ENDING_OBJ_STILL) o.position = vec3_add(o.position, o.velocity);
     if (o.countdown <= 0 || --o.countdown > 0) return;
     o.kind = 3;
     o.flags &= ~u32(ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP);

@@ -7,6 +7,7 @@
 #include "core/os/frame_clock.h"
 #include "render/light.h"
 #include "render/screen_fade.h"
+#include "render/world_draw.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_camera.h"
 #include "scene/ending_obj.h"
@@ -113,6 +114,7 @@ void course_stage(s16 next, s32 timer) {
                    EVENT_VIBRATION})
         event_init(id);
     light_reset(ENDING_STAGE);
+    scene_hook();
 }
 
 void course_cameras_and_music(s32 owner_slot) {

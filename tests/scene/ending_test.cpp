@@ -16,6 +16,8 @@
 #include "core/pad/pad.h"
 #include "modules/maingame/maingame.h"
 #include "render/msgwin.h"
+#include "render/qeload_format.h"
+#include "stage/stcoli.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_camera.h"
 #include "scene/ending_obj.h"
@@ -398,6 +400,151 @@ TEST_F(Ending, CoursesBAndCRunToTheEndThroughTheMainGameAndHoldInTheViewer) {
             }
         }
     }
+}
+
+// A camera at the origin looking down -z (its view the identity).
+void camera_at_origin() {
+    camera& c = camera_pool[0];
+    c.eye = {};
+    for (u32 r = 0; r < 4; ++r)
+        for (u32 k = 0; k < 4; ++k) c.view[r][k] = r == k ? 1.0f : 0.0f;
+}
+
+// Flakes are placed ahead of the camera; one that falls behind it is
+// placed again in front on the next tick.
+TEST_F(Ending, FlakesBehindTheCameraArePlacedAgainInFront) {
+    start();
+    camera_at_origin();
+    game_srand(7);
+    ending_obj_spawn_kind4(64);
+    ending_object* objs = ending_state.work->objects;
+    ending_obj_update();
+    for (s32 i = 0; i < 64; ++i) {
+        ASSERT_EQ(objs[i].kind, 5) << i;
+        // Ahead: the view's z (forward is -z) at most the tick's drift.
+        EXPECT_LE(objs[i].position.z, 0.3f) << i;
+        objs[i].position = {0.0f, 0.0f, 10.0f}; // behind the camera
+        objs[i].velocity = {};
+    }
+    ending_obj_update();
+    for (s32 i = 0; i < 64; ++i) {
+        EXPECT_EQ(objs[i].kind, 4) << i;
+        EXPECT_EQ(objs[i].alpha, 0.0f) << i;
+    }
+    ending_obj_update();
+    for (s32 i = 0; i < 64; ++i) {
+        EXPECT_EQ(objs[i].kind, 5) << i;
+        EXPECT_LE(objs[i].position.z, 0.3f) << i;
+    }
+}
+
+// The stage's decoration list becomes standing pieces in the free records;
+// pieces given kind 2 hold their places until a wave hands out countdowns
+// (the far side first), then fall apart as kind 3.
+TEST_F(Ending, DecorationPiecesStandUntilTheWaveThrowsThem) {
+    start();
+    camera_at_origin();
+    constexpr u32 N = 12;
+    auto* def = static_cast<stagedef*>(OSAllocFromHeap(StageHeap, sizeof(stagedef)));
+    auto* props = static_cast<stage_prop*>(OSAllocFromHeap(StageHeap, N * sizeof(stage_prop)));
+    std::memset(def, 0, sizeof *def);
+    for (u32 i = 0; i < N; ++i) {
+        props[i] = {};
+        props[i].flags = i & 1;
+        props[i].pos[0] = f32(i) - 6.0f;
+        props[i].pos[1] = 1.0f;
+        props[i].pos[2] = 3.0f;
+        props[i].rot[1] = s16(1000 * i);
+        props[i].vector[0] = props[i].vector[1] = props[i].vector[2] = 1.0f;
+    }
+    def->props.count = N;
+    def->props.items = props;
+    stagedef* saved = stage_def;
+    stage_def = def;
+    ending_object* objs = ending_state.work->objects;
+    // Only the last five records are free: five pieces, in list order.
+    for (s32 i = 0; i < ENDING_OBJECTS - 5; ++i) objs[i].active = 1;
+    EXPECT_EQ(ending_obj_spawn_from_stage(), 5);
+    EXPECT_TRUE(ending_state.flags & ENDING_FLAG_ORIGIN_MODEL);
+    for (s32 i = 0; i < ENDING_OBJECTS - 5; ++i) objs[i].active = 0;
+    ending_obj_clear_all();
+    EXPECT_EQ(ending_obj_spawn_from_stage(), s32(N));
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_EQ(objs[i].kind, 1);
+        EXPECT_EQ(objs[i].flags, u32(ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP));
+        EXPECT_EQ(objs[i].position.x, props[i].pos[0]);
+        // A turn about y alone comes back as itself (to the matrix's rounding).
+        EXPECT_NEAR(objs[i].angle[1], props[i].rot[1], 2) << i;
+        EXPECT_NEAR(objs[i].angle[0], 0, 2) << i;
+        EXPECT_EQ(objs[i].source.get(), &props[i]);
+        objs[i].kind = 2;
+        objs[i].position.y += 0.5f; // pulled back to its place
+    }
+    for (int t = 0; t < 200; ++t) ending_obj_update();
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_EQ(objs[i].kind, 2) << i;
+        EXPECT_NEAR(objs[i].position.y, 1.0f, 1e-3f) << i;
+    }
+    game_srand(3);
+    ending_obj_wave();
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_GE(objs[i].countdown, 1) << i;
+        EXPECT_LE(objs[i].countdown, 1 + 132) << i;
+    }
+    // A second wave leaves running countdowns alone.
+    s16 before[N];
+    for (u32 i = 0; i < N; ++i) before[i] = objs[i].countdown;
+    ending_obj_wave();
+    for (u32 i = 0; i < N; ++i) EXPECT_EQ(objs[i].countdown, before[i]);
+    for (int t = 0; t < 140; ++t) ending_obj_update();
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_EQ(objs[i].kind, 3) << i;
+        EXPECT_TRUE(objs[i].flags & ENDING_OBJ_FLOOR);
+        EXPECT_FALSE(objs[i].flags & ENDING_OBJ_STILL);
+    }
+    stage_def = saved;
+}
+
+// The pairwise push moves two overlapping pushers halfway toward touching,
+// once per pair; a zero radius pushes nothing; an object at a keep-away
+// sphere's centre goes straight up.
+TEST_F(Ending, PushesAndKeepAwaySpheres) {
+    start();
+    camera_at_origin();
+    auto* model = static_cast<gcmf_model*>(OSAllocFromHeap(StageHeap, sizeof(gcmf_model)));
+    std::memset(model, 0, sizeof *model);
+    model->radius = 1.0f;
+    ending_object* objs = ending_state.work->objects;
+    auto pusher = [&](s32 i, vec3 at, gcmf_model* m) {
+        objs[i] = {};
+        objs[i].active = 1;
+        objs[i].kind = 1;
+        objs[i].flags = ENDING_OBJ_PUSHES | ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP;
+        objs[i].position = at;
+        objs[i].scale = {1.0f, 1.0f, 1.0f};
+        objs[i].model = m;
+    };
+    pusher(0, {0.0f, 0.0f, 0.0f}, model);
+    pusher(1, {0.5f, 0.0f, 0.0f}, model);
+    pusher(2, {9.0f, 0.0f, 0.0f}, model);
+    pusher(3, {20.0f, 0.0f, 0.0f}, nullptr); // no radius
+    pusher(4, {20.0f, 0.0f, 0.0f}, nullptr);
+    ending_obj_separate();
+    EXPECT_FLOAT_EQ(objs[0].position.x, -0.125f);
+    EXPECT_FLOAT_EQ(objs[1].position.x, 0.625f);
+    EXPECT_FLOAT_EQ(objs[0].velocity.x, -0.0625f);
+    EXPECT_FLOAT_EQ(objs[1].velocity.x, 0.0625f);
+    EXPECT_EQ(objs[2].position.x, 9.0f);
+    EXPECT_EQ(objs[3].position.x, 20.0f);
+    EXPECT_EQ(objs[4].position.x, 20.0f);
+    ending_obj_clear_all();
+    pusher(0, {0.0f, 0.0f, 0.0f}, model);
+    objs[0].flags = ENDING_OBJ_KEEP_AWAY | ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP;
+    ending_state.work->actors[3].position = {50.0f, 0.0f, 0.0f};
+    ending_obj_update();
+    EXPECT_EQ(objs[0].position.x, 0.0f);
+    EXPECT_EQ(objs[0].position.z, 0.0f);
+    EXPECT_FLOAT_EQ(objs[0].position.y, 0.025f * 3.0f); // toward radius 2 + R
 }
 
 } // namespace
