@@ -401,6 +401,19 @@ void draw_tail(msgwin* win, f32 ox, f32 oy) {
     frame_piece(code, x, y, 1.0f, 1.0f);
 }
 
+// A line written in the Japanese sheet's romanised mark-up opens with a
+// kana mode code (after any colour codes). Font 3 would show those codes
+// as letters; the sheet reads them.
+bool msgwin_line_is_kana(const char* s) {
+    while (s[0] == 'c' && s[1] == '/' && s[2] == '0' && s[3] == 'x') {
+        s32 n = 4;
+        while (n < 11 && s[n]) ++n;
+        if (n < 11) return false;
+        s += 11;
+    }
+    return (s[0] == 'h' || s[0] == 'k') && s[1] == '/';
+}
+
 } // namespace
 
 void msgwin_draw(s32 w, msgwin* win) {
@@ -468,6 +481,7 @@ void msgwin_draw(s32 w, msgwin* win) {
         if (win->align == 6) x += f32(s32(win->width));
         text_set_pos(x, f32(oy) + CELL * f32(i) + scroll);
         text.alpha = (i == 0 ? first_alpha : 1.0f) * all_alpha;
+        text.font = msgwin_line_is_kana(l.text) ? FONT_JAP_24x24_2P : FONT_ASC_24x24;
         if (win->flags & MSGWIN_TYPEWRITER)
             text_draw_fit(l.text, 600);
         else

@@ -164,6 +164,7 @@ void draw_init_hook() {}
 void frame_end_hook() {}
 void draw_debug_stub() {}
 void draw_view_hook() {}
+void scene_hook() {}
 void stage_draw_stub() {}
 void loading_work_clear() {}
 

@@ -125,6 +125,7 @@ void loading_work_clear();
 // Empty call points kept for loadable code.
 void draw_debug_stub();
 void draw_view_hook();
+void scene_hook();
 void stage_draw_stub();
 
 // The clear colour of last frame and the kept attract colour (0xRRGGBBAA).

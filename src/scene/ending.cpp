@@ -26,6 +26,7 @@
 #include "scene/ending_camera.h"
 #include "scene/ending_obj.h"
 #include "scene/ending_prop.h"
+#include "scene/ending_steps.h"
 #include "scene/ending_text.h"
 #include "screens/face_icon.h"
 #include "sound/sound.h"
@@ -39,77 +40,9 @@ ending_state_record ending_state;
 
 namespace {
 
-constexpr s32 ENDING_STAGE = 198;
 constexpr s32 ENDING_SOUND_GROUP = 16;
-constexpr s32 MUSIC_ENDING = 68;
-constexpr u32 WHITE = 0xFFFFFF;
 
-ending_work_area& work() {
-    return *ending_state.work;
-}
-
-void request(s16 step) {
-    ending_state.step_request = step;
-}
-
-s32 player_char() {
-    return ending_character(mode.current_player);
-}
-
-// A sound row chosen by a character 0-3.
-void row_by_character(const s32 (&rows)[4], s32 character) {
-    SoundReq(u32(rows[character & 3]));
-}
-
-// A timeline tick: the timer counts down while not 0, and the next step is
-// requested when it reaches 0.
-void timeline_end(s16 next) {
-    if (mode.timer != 0) --mode.timer;
-    if (mode.timer == 0) request(next);
-}
-
-void rig_eye(s16 mode_, vec3 at, vec3 velocity = {}) {
-    ending_camera_rig& r = work().rig;
-    r.eye_mode = mode_;
-    r.eye = at;
-    r.eye_velocity = velocity;
-}
-void rig_target(s16 mode_, vec3 at, vec3 velocity = {}) {
-    ending_camera_rig& r = work().rig;
-    r.target_mode = mode_;
-    r.target = at;
-    r.target_velocity = velocity;
-}
-void rig_target_follow(s16 actor, vec3 offset) {
-    ending_camera_rig& r = work().rig;
-    r.target_mode = ENDING_RIG_FOLLOW;
-    r.target_actor = actor;
-    r.target_actor_part = 5;
-    r.target_offset = offset;
-}
-
-// The stage, the events and the lights every course starts with; the
-// caller then makes its actors and rig.
-void course_stage(s16 next, s32 timer) {
-    request(next);
-    mode.timer = timer;
-    event_dest_all();
-    load_stage(ENDING_STAGE, 1);
-    for (s32 id : {EVENT_STAGE, EVENT_STOBJ, EVENT_ITEM, EVENT_OBJ_COLLISION, EVENT_CAMERA,
-                   EVENT_SPRITE, EVENT_SOUND, EVENT_EFFECT, EVENT_REND_EFC, EVENT_BACKGROUND,
-                   EVENT_VIBRATION})
-        event_init(id);
-    light_reset(ENDING_STAGE);
-}
-
-// What follows the actors in every course's set-up.
-void course_cameras_and_music(s32 owner_slot) {
-    camera_enable_for_players();
-    ending_camera_restart();
-    if (ape* a = work().actors[owner_slot & 3].character) a->player = s8(mode.current_player);
-    fade_screen(FADE_IN | 0x100, 0x000000, 30);
-    bgm_ctrl(MUSIC_ENDING, 0);
-}
+using namespace ending_steps;
 
 // Course A's eye as it sways in front of the character during the talk.
 vec3 sway_point() {
@@ -196,13 +129,8 @@ void step_a_leave() {
     const s32 t = mode.timer;
     if (t == 279) row_by_character({184, 259, 322, 396}, player_char());
     if (t == 240) work().actors[0].state = 4;
-    if (t == 30) fade_screen(FADE_OUT, WHITE, 30);
+    if (t == 30) fade_screen(FADE_OUT, ENDING_WHITE, 30);
     timeline_end(31);
-}
-
-// Courses B and C are not played yet: their steps close the sequence.
-void step_not_played() {
-    request(31);
 }
 
 void step_rest() {}
@@ -218,18 +146,44 @@ void ending_release_work() {
         if (ending_state.work->actors[slot].character) ending_actor_set(slot, -1);
     OSFreeToHeap(StageHeap, ending_state.work);
     ending_state.work = nullptr;
+    ending_pov_release();
 }
 
 } // namespace
 
 const ending_step_fn ending_step_table[ENDING_STEP_END] = {
-    step_choose,     step_a_setup,    step_a_drop,     step_a_talk_open, step_a_talk,
-    step_a_leave_open, step_a_leave,  step_not_played, step_not_played,  step_not_played,
-    step_not_played, step_not_played, step_not_played, step_not_played,  step_not_played,
-    step_not_played, step_not_played, step_not_played, step_not_played,  step_not_played,
-    step_not_played, step_not_played, step_not_played, step_not_played,  step_rest,
-    step_not_played, step_not_played, step_not_played, step_not_played,  step_not_played,
-    step_not_played, step_close,
+    step_choose,
+    step_a_setup,
+    step_a_drop,
+    step_a_talk_open,
+    step_a_talk,
+    step_a_leave_open,
+    step_a_leave,
+    ending_step_b_setup,
+    ending_step_b_launch,
+    ending_step_b_talk_open,
+    ending_step_b_talk,
+    ending_step_b_look_open,
+    ending_step_b_look,
+    ending_step_c_setup,
+    ending_step_c_drop_in,
+    ending_step_c_talk_open,
+    ending_step_c_talk,
+    ending_step_c_prop_open,
+    ending_step_c_prop,
+    ending_step_c_plaza_open,
+    ending_step_c_plaza,
+    ending_step_c_line_up_open,
+    ending_step_c_line_up,
+    ending_step_c_pose,
+    step_rest,
+    ending_step_c_wave_open,
+    ending_step_c_wave,
+    ending_step_c_shots_open,
+    ending_step_c_shots,
+    ending_step_c_last_open,
+    ending_step_c_last,
+    step_close,
 };
 
 s32 ending_character(s32 player) {
@@ -323,6 +277,7 @@ void ending_draw() {
     // The callback-list pass draws the characters.
     timer_list7_draw();
     ot_flush();
+    if (ending_state.flags & ENDING_FLAG_POV) ending_draw_pov_overlay();
 }
 
 void ending_dest(const char*, s32 new_sub_mode) {

@@ -12,7 +12,12 @@
 #include "core/memory/timer_list.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
+#include "render/common_sets.h"
+#include "render/model_color.h"
 #include "render/model_disp.h"
+#include "stage/stage_draw.h"
+#include "scene/ending_camera.h"
+#include "scene/ending_obj.h"
 #include "scene/ending_state.h"
 #include "sound/sound_request.h"
 #include "stage/stage_draw_util.h"
@@ -33,6 +38,11 @@ const pose_row CLOSING_POSES[3] = {{{0.7f, -0.4f, 0.7f}, {0, -32768, 0}},
                                    {{0.02f, -0.4f, 1.1f}, {0, -32768, 0}}};
 const s16 VOICE_PAIRS[4][2] = {{233, 233}, {258, 258}, {366, 366}, {391, 392}};
 const vec3 DROP_POINT = {0.0f, 20.0f, -60.0f};
+
+const ending_shadow_point SHADOW_POINTS[] = {
+#include "scene/data/ending_shadows.inc"
+};
+constexpr u32 COMMON_MODEL_SHADOW = 87;
 
 constexpr u32 APE_DROP_CLEARED = 0x1;
 constexpr s32 CHARACTER_DRAW_LIST = 7;
@@ -89,6 +99,12 @@ bool contact_below(const vec3& p, f32* y) {
 void place_on_stage(vec3* p) {
     f32 y = 0.0f;
     if (contact_below(*p, &y)) p->y = y + 0.4f;
+}
+
+void hold_item(ending_actor& x, s32 model, vec3 offset, const s16 (&angle)[3]) {
+    x.held_model = ending_bg_model(model);
+    x.held_offset = offset;
+    for (u32 i = 0; i < 3; ++i) x.held_angle[i] = angle[i];
 }
 
 void fall_and_land(ending_actor& x) {
@@ -257,6 +273,8 @@ void actor_tick(ending_actor& x, s32 k) {
         const pose_row& r = CLOSING_POSES[k < 3 ? k : 0];
         x.position = r.position;
         for (u32 i = 0; i < 3; ++i) x.angle[i] = r.angle[i];
+        if (k == 0) hold_item(x, 1, {0.05f, 0.13f, 0.12f}, {-22755, -5461, 17294});
+        if (k == 1) hold_item(x, 3, {0.05f, 0.0f, -0.094f}, {8375, -27617, -9961});
         break;
     }
     default: break;
@@ -341,24 +359,93 @@ void ending_actor_voice(s32 slot) {
     ++x.voice_count;
 }
 
+namespace {
+
+void draw_held(const ending_actor& x, const ape* a) {
+    mtx_a_push();
+    mtx_a_from_mtx_b();
+    mtx_a_translate_v(&a->position);
+    mtx_a_scale_uniform(a->scale);
+    mtx_a_translate_v(&a->body_offset);
+    mtx_a_mul_quat(&a->facing);
+    mtx_a_translate_v(&x.held_offset);
+    mtx_a_rotate_z(x.held_angle[2]);
+    mtx_a_rotate_y(x.held_angle[1]);
+    mtx_a_rotate_x(x.held_angle[0]);
+    stage_load_matrix();
+    model_disp_set_cull_scale(a->scale);
+    model_draw_scaled(x.held_model);
+    mtx_a_pop();
+}
+
+// Soft shadows: each point of the character's list is carried along the
+// stage's shadow direction onto the ground 0.4 below the actor and drawn
+// there as a dark disc that fades with the point's height.
+void draw_shadow(const ending_actor& x, const ape* a) {
+    gcmf_model* disc = common_model(COMMON_MODEL_SHADOW);
+    if (!disc) return;
+    vec3 light;
+    mtx_a_push();
+    mtx_a_from_rot_y(stage_shadow_yaw);
+    mtx_a_rotate_x(stage_shadow_pitch);
+    mtx_a_tf_vec_xyz(&light, 0.0f, 0.0f, -1.0f);
+    mtx_a_pop();
+    // A direction along the ground never reaches it: no shadow then.
+    if (light.y == 0.0f) return;
+    const f32 ground = x.position.y - 0.4f;
+    model_disp_set_blend(1, 3, 0);
+    for (const ending_shadow_point* p = ending_shadow_list(a->kind); p->index >= 0; ++p) {
+        const vec3 local = {p->point[0], p->point[1], p->point[2]};
+        vec3 at;
+        ending_actor_frame_point(&x, &local, &at);
+        const f32 h = at.y - ground;
+        if (h > 0.6f) continue;
+        const f32 k = h / light.y;
+        const vec3 down = {at.x - k * light.x, ground, at.z - k * light.z};
+        vec3 v;
+        mtx_a_push();
+        mtx_a_from_mtx_b();
+        mtx_a_tf_point(&down, &v);
+        mtx_a_pop();
+        if (!(v.z < -0.01f)) continue;
+        const f32 f = 1.0f - 1.6667f * h;
+        model_disp_set_color(f32(p->red) / 255.0f * f, f32(p->green) / 255.0f * f,
+                             f32(p->blue) / 255.0f * f, 1.0f);
+        // Pulled a little toward the eye, so it lies over the ground.
+        const f32 pull = (0.005f + v.z) / v.z;
+        const vec3 near = {v.x * pull, v.y * pull, v.z * pull};
+        const f32 scale = (p->radius + 0.2f * f) * pull;
+        mtx_a_push();
+        mtx_a_from_translate_v(&near);
+        mtx_a_rotate_x(0x4000);
+        mtx_a_scale_uniform(scale);
+        stage_load_matrix();
+        model_disp_set_cull_scale(scale);
+        model_draw_sorted_scaled(disc);
+        mtx_a_pop();
+    }
+    model_color_apply();
+    model_disp_set_blend(1, 3, 1);
+}
+
+} // namespace
+
+const ending_shadow_point* ending_shadow_list(s32 character) {
+    const s32 c = character >= 0 && character <= 3 ? character : 0;
+    const ending_shadow_point* p = SHADOW_POINTS;
+    for (s32 k = 0; k < c; ++k) {
+        while (p->index >= 0) ++p;
+        ++p; // past the list's end mark
+    }
+    return p;
+}
+
 void ending_actor_draw() {
     if (!ending_state.work) return;
     for (ending_actor& x : ending_state.work->actors) {
         const ape* a = x.character;
-        if (!a || !x.held_model) continue;
-        mtx_a_push();
-        mtx_a_from_mtx_b();
-        mtx_a_translate_v(&a->position);
-        mtx_a_scale_uniform(a->scale);
-        mtx_a_translate_v(&a->body_offset);
-        mtx_a_mul_quat(&a->facing);
-        mtx_a_translate_v(&x.held_offset);
-        mtx_a_rotate_z(x.held_angle[2]);
-        mtx_a_rotate_y(x.held_angle[1]);
-        mtx_a_rotate_x(x.held_angle[0]);
-        stage_load_matrix();
-        model_disp_set_cull_scale(a->scale);
-        model_draw_scaled(x.held_model);
-        mtx_a_pop();
+        if (!a) continue;
+        if (x.held_model) draw_held(x, a);
+        if (x.flags & ENDING_ACTOR_SHADOW) draw_shadow(x, a);
     }
 }

@@ -8,6 +8,18 @@
 
 struct ape;
 
+// One point of a character's soft shadow, in the actor frame.
+struct ending_shadow_point {
+    s8 index; // -1 ends the list
+    u8 red, green, blue;
+    u8 unused[4];
+    f32 point[3];
+    f32 radius;
+};
+static_assert(sizeof(ending_shadow_point) == 24);
+// The list of a character 0-3 (a value outside reads as 0).
+const ending_shadow_point* ending_shadow_list(s32 character);
+
 // A fresh uniform random value in [0, 1): the shared generator's 31 bits
 // over 2^31.
 f32 ending_rand();

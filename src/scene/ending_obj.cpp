@@ -1,6 +1,13 @@
 #include "scene/ending_obj.h"
 
 #include "background/background.h"
+#include "ball/camera.h"
+#include "core/math/math_angle.h"
+#include "core/math/math_proj.h"
+#include "core/math/math_vec.h"
+#include "core/os/frame_clock.h"
+#include "stage/stcoli.h"
+#include "stage/stcoli_format.h"
 #include "background/effect.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
@@ -20,6 +27,15 @@ namespace {
 // Where the capsule settles on the character's drop point.
 const vec3 CAPSULE_GOAL = {0.1502f, 20.07f, -60.0f};
 constexpr s32 COMMON_MODEL_CAPSULE = 77;
+constexpr f32 FLOOR_Y = -0.4f;
+// Hoppers come down onto the camera with this many ticks of push.
+constexpr s32 HOP_PUSH_TICKS = 15;
+
+// What the update pass reads of the current player's camera.
+struct view_facts {
+    const camera* cam;
+    vec3 forward; // the view's (0, 0, -1) in the world
+};
 
 s16 rnd_angle() {
     return s16(game_rand() & 0x7fff);
@@ -95,6 +111,166 @@ void kind10_tick(ending_object& o) {
     const ending_actor& a0 = ending_state.work->actors[0];
     o.position = {a0.position.x + 0.1502f, a0.position.y + 0.07f, a0.position.z};
     for (u32 i = 0; i < 3; ++i) o.angle[i] = a0.angle[i];
+}
+
+f32 rnd_half() {
+    return ending_rand() - 0.5f;
+}
+
+// A decoration piece's goal: its source place, swung by the clock while
+// the clock runs, never below the source's height.
+vec3 kind2_goal(const ending_object& o, s32 n) {
+    const stage_prop* src = static_cast<const stage_prop*>(o.source.get());
+    vec3 home = src ? vec3{src->pos[0], src->pos[1], src->pos[2]} : o.position;
+    const f32 clock = ending_state.work->clock;
+    if (clock <= 0.0f) return home;
+    const f32 h = home.y;
+    const s32 tick = s32(game_tick_counter);
+    const f32 lean = 1024.0f * h * clock;
+    vec3 g;
+    mtx_a_push();
+    mtx_a_from_rot_y(s16(1024 * tick + n));
+    mtx_a_rotate_x(s16(lean * ang_sin(u16(2048 * tick + n))));
+    mtx_a_rotate_z(s16(lean * ang_sin(u16(2048 * tick + n + 0x4000))));
+    mtx_a_tf_point_xyz(&g, home.x + 0.25f * h * clock, home.y, home.z);
+    mtx_a_pop();
+    if (g.y < home.y) g.y = home.y;
+    return g;
+}
+
+void kind2_tick(ending_object& o, s32 n) {
+    const vec3 d = vec3_sub(kind2_goal(o, n), o.position);
+    o.velocity = {0.1f * d.x, 0.1f * d.y, 0.05f * d.z};
+    o.spin[0] = o.spin[1] = o.spin[2] = 0;
+    // Standing pieces keep the shared motion off: the piece moves itself.
+    if (o.flags & ENDING_OBJ_STILL) o.position = vec3_add(o.position, o.velocity);
+    if (o.countdown <= 0 || --o.countdown > 0) return;
+    o.kind = 3;
+    o.flags &= ~u32(ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP);
+    o.flags |= ENDING_OBJ_NEAR_FADE | ENDING_OBJ_FLOOR | ENDING_OBJ_KEEP_AWAY;
+    if (n & 1) o.flags |= ENDING_OBJ_PUSHES;
+    const f32 len = vec3_len(o.position);
+    const f32 want = 0.001f + 0.05f * ending_rand();
+    const vec3 dir = len > 0.0f ? vec3_scale(o.position, want / len) : vec3{0.0f, want, 0.0f};
+    o.velocity = vec3_add(o.velocity, {dir.x, 0.05f + 4.0f * dir.y, dir.z});
+    for (s16& s : o.spin) s = s16(s + s16(2048.0f * rnd_half()));
+}
+
+// A flake is placed somewhere ahead of the camera and above it.
+void kind4_start(ending_object& o, const view_facts& v) {
+    o.kind = 5;
+    vec3 d;
+    mtx_a_push();
+    mtx_a_from_rot_y(rnd_angle());
+    mtx_a_rotate_x(rnd_angle());
+    mtx_a_tf_vec_xyz(&d, 0.0f, 0.0f, 30.0f * ending_rand());
+    mtx_a_pop();
+    d.y += 60.0f;
+    const f32 ahead = vec3_dot(d, v.forward);
+    if (ahead < 0.0f) d = vec3_sub(d, vec3_scale(v.forward, ahead));
+    const f32 len = vec3_len(d);
+    if (len > 80.0f) d = vec3_scale(d, 80.0f * ending_rand() / len);
+    o.position = vec3_add(v.cam->eye, d);
+    o.velocity = {0.2f * rnd_half(), -0.2f * ending_rand(), 0.2f * rnd_half()};
+    for (s16& a : o.angle) a = rnd_angle();
+    for (s16& s : o.spin) s = s16(2048.0f * rnd_half());
+    const f32 k = 0.3f * (1.0f + ending_rand());
+    o.scale = {k, k, k};
+    o.alpha = 0.0f;
+}
+
+void kind5_tick(ending_object& o, const view_facts& v) {
+    vec3 in_view;
+    mtx_a_push();
+    mtx_a_from_mtx(&v.cam->view);
+    mtx_a_tf_point(&o.position, &in_view);
+    mtx_a_pop();
+    if (in_view.z > 5.0f) { // behind the camera: placed again next tick
+        o.kind = 4;
+        o.alpha = 0.0f;
+        return;
+    }
+    if (vec3_len(vec3_sub(o.position, v.cam->eye)) <= 80.0f) {
+        o.alpha += 0.1f * (1.1f - o.alpha);
+    } else {
+        o.alpha += 0.15f * (-0.1f - o.alpha);
+        if (o.alpha < 0.0f) o.kind = 4;
+    }
+}
+
+void kind6_start(ending_object& o) {
+    o.kind = 7;
+    o.flags |= ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP;
+    o.alpha = 0.0f;
+    const f32 k = 2.0f * (1.0f + 0.5f * ending_rand());
+    o.scale = {k, k, k};
+    for (s16& a : o.angle) a = rnd_angle();
+    for (s16& s : o.spin) s = s16(s + s16(4096.0f * rnd_half()));
+    o.velocity = {0.0f, -0.2f * ending_rand(), 0.0f};
+    o.offset.x = ending_rand() - 0.5f;
+    o.offset.z = ending_rand() - 0.5f;
+    const f32 c = f32(o.countdown);
+    o.offset.y = 0.004f * c * c - c * o.velocity.y;
+}
+
+// A hopper falls onto the camera, pushes it as it lands and bounces.
+void kind7_tick(ending_object& o, const view_facts& v) {
+    for (s16& s : o.spin) s = s16(s32(f32(s) * 0.99f));
+    o.velocity.y -= 0.008f;
+    o.offset.y += o.velocity.y;
+    if (o.offset.y <= 0.0f) {
+        camera_add_offset(mode.current_player & 3, HOP_PUSH_TICKS, &o.velocity);
+        o.offset.y = 0.0f;
+        if (o.velocity.y < 0.0f) o.velocity.y *= -0.125f;
+        for (s16& s : o.spin) s = s16(s + s16(4096.0f * rnd_half()));
+    }
+    const vec3& eye = v.cam->eye;
+    o.position = {eye.x + o.offset.x, eye.y + 3.2f * o.scale.x + o.offset.y, eye.z + o.offset.z};
+    for (u32 i = 0; i < 3; ++i) o.angle[i] = s16(o.angle[i] + o.spin[i]);
+    o.alpha += 0.1f * (1.1f - o.alpha);
+}
+
+// Pushes an object out of a sphere toward its surface; an object exactly at
+// the centre goes straight up.
+void keep_out(ending_object& o, const vec3& centre, f32 radius, f32 pull) {
+    const vec3 d = vec3_sub(o.position, centre);
+    const f32 len = vec3_len(d);
+    if (len >= radius) return;
+    const vec3 dir = len > 0.0f ? vec3_scale(d, 1.0f / len) : vec3{0.0f, 1.0f, 0.0f};
+    const vec3 to_surface = vec3_sub(vec3_add(centre, vec3_scale(dir, radius)), o.position);
+    o.position = vec3_add(o.position, vec3_scale(to_surface, pull));
+    o.velocity = vec3_add(o.velocity, vec3_scale(to_surface, 0.01f));
+}
+
+void keep_away(ending_object& o) {
+    const f32 r = radius_of(o);
+    keep_out(o, {0.0f, 0.0f, 0.0f}, 2.0f + r, 0.025f);
+    keep_out(o, {0.0f, 1.0f, 3.0f}, 1.5f + r, 0.05f);
+    keep_out(o, ending_state.work->actors[3].position, 1.0f + r, 0.05f);
+}
+
+// Lands on the floor plane, tumbling by where the floor touches it.
+void land(ending_object& o, s32 n) {
+    vec3 tip, up;
+    mtx_a_push();
+    mtx_a_from_rot_y(o.angle[1]);
+    mtx_a_rotate_x(o.angle[0]);
+    mtx_a_rotate_z(o.angle[2]);
+    mtx_a_tf_vec_xyz(&tip, 0.7071f, 0.7071f, 0.0f);
+    mtx_a_rigid_inv_tf_vec_xyz(&up, 0.0f, 1.0f, 0.0f);
+    mtx_a_pop();
+    const f32 low = radius_of(o) * (0.3f + 0.7f * std::fabs(tip.y));
+    if (o.position.y >= FLOOR_Y + low) return;
+    o.position.y = FLOOR_Y + low;
+    const f32 vn = o.velocity.y;
+    if (!(vn < 0.0f)) return;
+    for (s16& s : o.spin) s = s16(s32(f32(s) * 0.96875f));
+    const s16 a = ang_atan2(-up.z, up.y);
+    o.spin[0] = s16(o.spin[0] + s16((256.0f + 256.0f * std::fabs(vn)) *
+                                     ang_sin(u16(a + (n & 0x1FFF) - 0xFFF + 0x4000))));
+    if (vn < -0.1f)
+        for (s16& s : o.spin) s = s16(s + s16(16384.0f * (0.1f + vn) * rnd_half()));
+    o.velocity = {0.9f * o.velocity.x, -0.6f * vn, 0.9f * o.velocity.z};
 }
 
 void shared_motion(ending_object& o) {
@@ -185,15 +361,82 @@ void ending_obj_separate() {
 void ending_obj_update() {
     if (!ending_state.work) return;
     ending_obj_separate();
+    view_facts v{&camera_pool[mode.current_player & 3], {}};
+    mtx_a_push();
+    mtx_a_from_mtx(&v.cam->view);
+    mtx_a_rigid_inv_tf_vec_xyz(&v.forward, 0.0f, 0.0f, -1.0f);
+    mtx_a_pop();
+    s32 n = ENDING_OBJECTS;
     for (ending_object& o : ending_state.work->objects) {
+        const s32 scan = n--;
         if (!o.active) continue;
         switch (o.kind) {
+        case 2: kind2_tick(o, scan); break;
+        case 4: kind4_start(o, v); break;
+        case 5: kind5_tick(o, v); break;
+        case 6: kind6_start(o); break;
+        case 7: kind7_tick(o, v); break;
         case 8: kind8_start(o); break;
         case 9: kind9_tick(o); break;
         case 10: kind10_tick(o); break;
         default: break;
         }
         shared_motion(o);
+        if (o.flags & ENDING_OBJ_KEEP_AWAY) keep_away(o);
+        if (o.flags & ENDING_OBJ_FLOOR) land(o, scan);
+    }
+}
+
+void ending_obj_clear_all() {
+    if (!ending_state.work) return;
+    for (ending_object& o : ending_state.work->objects) o.active = 0;
+}
+
+s32 ending_obj_spawn_from_stage() {
+    if (!ending_state.work) return 0;
+    ending_state.flags |= ENDING_FLAG_ORIGIN_MODEL;
+    if (!stage_def) return 0;
+    const stage_list<stage_prop>& list = stage_def->props;
+    const stage_prop* entry = list.items;
+    u32 next = 0;
+    s32 made = 0;
+    for (ending_object& o : ending_state.work->objects) {
+        if (next >= list.count || !entry) break;
+        if (o.active) continue;
+        const stage_prop& e = entry[next++];
+        o = {};
+        o.active = 1;
+        o.kind = 1;
+        o.position = {e.pos[0], e.pos[1], e.pos[2]};
+        mtx_a_push();
+        mtx_a_from_rot_z(e.rot[2]);
+        mtx_a_rotate_y(e.rot[1]);
+        mtx_a_rotate_x(e.rot[0]);
+        vec_to_angles_yx(o.angle);
+        mtx_a_pop();
+        o.scale = {e.vector[0], e.vector[1], e.vector[2]};
+        o.alpha = 1.0f;
+        o.source = &e;
+        o.flags = ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP;
+        o.model = ending_bg_model(e.flags & 1 ? 6 : 5);
+        ++made;
+    }
+    return made;
+}
+
+void ending_obj_wave() {
+    if (!ending_state.work) return;
+    vec3 d;
+    mtx_a_push();
+    mtx_a_from_rot_y(s16(s32(game_rand() & 1023) - 512));
+    mtx_a_rotate_z(s16(s32(game_rand() & 0x7fff) - 16384));
+    mtx_a_tf_vec_xyz(&d, 0.0f, -1.0f, 0.0f);
+    mtx_a_pop();
+    for (ending_object& o : ending_state.work->objects) {
+        if (!o.active || o.kind != 2 || o.countdown > 0) continue;
+        const f32 len = vec3_len(o.position);
+        const f32 c = len > 0.0f ? vec3_dot(o.position, d) / len : 0.0f;
+        o.countdown = s16(1.0f + 60.0f * (1.0f + c) * (0.9f + 0.2f * ending_rand()));
     }
 }
 

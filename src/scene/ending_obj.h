@@ -20,6 +20,14 @@ void ending_obj_spawn_kind4(s32 n);
 void ending_obj_spawn_capsule(s32 countdown);
 // The first live kind-8 or kind-9 object rides on actor 0 (kind 10, alpha 1).
 void ending_obj_capsule_ride();
+// Every record free again.
+void ending_obj_clear_all();
+// The stage's decoration list as standing objects (kind 1), in list order,
+// as many as there are free records; sets ending flag 1. Returns how many.
+s32 ending_obj_spawn_from_stage();
+// A wave over the standing kind-2 pieces: each without a countdown gets one
+// by how far it lies from a random downward direction.
+void ending_obj_wave();
 // The pairwise push of the objects that push (flag 8), each pair once.
 void ending_obj_separate();
 void ending_obj_update();

@@ -135,6 +135,7 @@ struct ending_work_area : ending_work_head {
     char text_buffer[ENDING_TEXT_BYTES];
 };
 static_assert(sizeof(ending_work_area) == ENDING_WORK_SIZE);
+using ending_work = ending_work_area;
 
 struct ending_state_record {
     s16 step;

@@ -22,6 +22,9 @@
 #include <cstring>
 
 u8 stage_minimap_drawing;
+// Steeply down, a little from one side.
+s16 stage_shadow_pitch = -0x3000;
+s16 stage_shadow_yaw = 0x1000;
 void (*stage_nl_draw_hook)(s32 model, f32 alpha, s32 sorted);
 
 namespace {

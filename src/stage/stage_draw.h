@@ -14,6 +14,10 @@ struct gcmf_model;
 
 // Set by the minimap around its pass: the coarsest levels, no shadows.
 extern u8 stage_minimap_drawing;
+// The direction soft shadows fall along: (0, 0, -1) turned by the pitch
+// about x, then by the yaw about y (65536 a turn).
+extern s16 stage_shadow_pitch;
+extern s16 stage_shadow_yaw;
 // Draws a model of the common NL archive (the start marker) at matrix A with
 // an alpha, sorted or not; null: not drawn.
 extern void (*stage_nl_draw_hook)(s32 model, f32 alpha, s32 sorted);

@@ -14,7 +14,10 @@
 #include "core/os/game_rand.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
+#include "modules/maingame/maingame.h"
 #include "render/msgwin.h"
+#include "render/qeload_format.h"
+#include "stage/stcoli.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_camera.h"
 #include "scene/ending_obj.h"
@@ -345,6 +348,203 @@ TEST_F(Ending, SpawnsTakeTheFirstFreeRecordsAndStopWhenNoneIsLeft) {
     EXPECT_EQ(objs[0].flags, u32(ENDING_OBJ_NEAR_FADE | ENDING_OBJ_FLOOR));
     EXPECT_EQ(objs[1].kind, 6);
     EXPECT_EQ(objs[1].countdown, 30);
+}
+
+// The main game's ending sub-modes move courses B and C past their holds
+// (the launch's spins, the look about, the rest after the poses) and the
+// talk is turned by A presses: both run to the end. Without anything from
+// outside they stop where they hold. No disc here: the timelines start
+// after their course's set-up (the stage load), with empty actor slots.
+TEST_F(Ending, CoursesBAndCRunToTheEndThroughTheMainGameAndHoldInTheViewer) {
+    struct course_case {
+        s32 course;
+        s16 hold_step; // where the sequence stands without the sub-modes
+        s32 hold_timer;
+    };
+    for (const course_case& k : {course_case{1, 8, 75}, course_case{2, 24, 300}}) {
+        for (bool through_main_game : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "course " << k.course << " main game "
+                                            << through_main_game);
+            mode = {};
+            mode.player_count = 1;
+            start();
+            mode.course = k.course;
+            const s16 first = k.course == 1 ? 8 : 14, last = k.course == 1 ? 12 : 28;
+            mode.timer = k.course == 1 ? 390 : 180;
+            ending_state.step_request = first;
+            std::vector<s16> steps;
+            s32 ticks = 0;
+            bool running = true;
+            for (; running && ticks < 6000; ++ticks) {
+                std::memset(pad_records, 0, sizeof pad_records);
+                if (ticks % 40 == 0) pad_records[0].pressed.button = PAD_BTN_A;
+                running = ending_main();
+                if (through_main_game) maingame_ending_watch();
+                if (steps.empty() || steps.back() != ending_state.step)
+                    steps.push_back(ending_state.step);
+            }
+            if (through_main_game) {
+                EXPECT_FALSE(running);
+                EXPECT_EQ(ending_state.step, ENDING_STEP_END);
+                EXPECT_EQ(steps.back(), ENDING_STEP_END);
+                // Every step of the course in order, then 31 and 32.
+                std::vector<s16> want;
+                for (s16 s = first; s <= last; ++s) want.push_back(s);
+                want.push_back(31);
+                want.push_back(32);
+                EXPECT_EQ(steps, want);
+            } else {
+                EXPECT_TRUE(running);
+                EXPECT_EQ(ending_state.step, k.hold_step);
+                EXPECT_EQ(mode.timer, k.hold_timer);
+            }
+        }
+    }
+}
+
+// A camera at the origin looking down -z (its view the identity).
+void camera_at_origin() {
+    camera& c = camera_pool[0];
+    c.eye = {};
+    for (u32 r = 0; r < 4; ++r)
+        for (u32 k = 0; k < 4; ++k) c.view[r][k] = r == k ? 1.0f : 0.0f;
+}
+
+// Flakes are placed ahead of the camera; one that falls behind it is
+// placed again in front on the next tick.
+TEST_F(Ending, FlakesBehindTheCameraArePlacedAgainInFront) {
+    start();
+    camera_at_origin();
+    game_srand(7);
+    ending_obj_spawn_kind4(64);
+    ending_object* objs = ending_state.work->objects;
+    ending_obj_update();
+    for (s32 i = 0; i < 64; ++i) {
+        ASSERT_EQ(objs[i].kind, 5) << i;
+        // Ahead: the view's z (forward is -z) at most the tick's drift.
+        EXPECT_LE(objs[i].position.z, 0.3f) << i;
+        objs[i].position = {0.0f, 0.0f, 10.0f}; // behind the camera
+        objs[i].velocity = {};
+    }
+    ending_obj_update();
+    for (s32 i = 0; i < 64; ++i) {
+        EXPECT_EQ(objs[i].kind, 4) << i;
+        EXPECT_EQ(objs[i].alpha, 0.0f) << i;
+    }
+    ending_obj_update();
+    for (s32 i = 0; i < 64; ++i) {
+        EXPECT_EQ(objs[i].kind, 5) << i;
+        EXPECT_LE(objs[i].position.z, 0.3f) << i;
+    }
+}
+
+// The stage's decoration list becomes standing pieces in the free records;
+// pieces given kind 2 hold their places until a wave hands out countdowns
+// (the far side first), then fall apart as kind 3.
+TEST_F(Ending, DecorationPiecesStandUntilTheWaveThrowsThem) {
+    start();
+    camera_at_origin();
+    constexpr u32 N = 12;
+    auto* def = static_cast<stagedef*>(OSAllocFromHeap(StageHeap, sizeof(stagedef)));
+    auto* props = static_cast<stage_prop*>(OSAllocFromHeap(StageHeap, N * sizeof(stage_prop)));
+    std::memset(def, 0, sizeof *def);
+    for (u32 i = 0; i < N; ++i) {
+        props[i] = {};
+        props[i].flags = i & 1;
+        props[i].pos[0] = f32(i) - 6.0f;
+        props[i].pos[1] = 1.0f;
+        props[i].pos[2] = 3.0f;
+        props[i].rot[1] = s16(1000 * i);
+        props[i].vector[0] = props[i].vector[1] = props[i].vector[2] = 1.0f;
+    }
+    def->props.count = N;
+    def->props.items = props;
+    stagedef* saved = stage_def;
+    stage_def = def;
+    ending_object* objs = ending_state.work->objects;
+    // Only the last five records are free: five pieces, in list order.
+    for (s32 i = 0; i < ENDING_OBJECTS - 5; ++i) objs[i].active = 1;
+    EXPECT_EQ(ending_obj_spawn_from_stage(), 5);
+    EXPECT_TRUE(ending_state.flags & ENDING_FLAG_ORIGIN_MODEL);
+    for (s32 i = 0; i < ENDING_OBJECTS - 5; ++i) objs[i].active = 0;
+    ending_obj_clear_all();
+    EXPECT_EQ(ending_obj_spawn_from_stage(), s32(N));
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_EQ(objs[i].kind, 1);
+        EXPECT_EQ(objs[i].flags, u32(ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP));
+        EXPECT_EQ(objs[i].position.x, props[i].pos[0]);
+        // A turn about y alone comes back as itself (to the matrix's rounding).
+        EXPECT_NEAR(objs[i].angle[1], props[i].rot[1], 2) << i;
+        EXPECT_NEAR(objs[i].angle[0], 0, 2) << i;
+        EXPECT_EQ(objs[i].source.get(), &props[i]);
+        objs[i].kind = 2;
+        objs[i].position.y += 0.5f; // pulled back to its place
+    }
+    for (int t = 0; t < 200; ++t) ending_obj_update();
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_EQ(objs[i].kind, 2) << i;
+        EXPECT_NEAR(objs[i].position.y, 1.0f, 1e-3f) << i;
+    }
+    game_srand(3);
+    ending_obj_wave();
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_GE(objs[i].countdown, 1) << i;
+        EXPECT_LE(objs[i].countdown, 1 + 132) << i;
+    }
+    // A second wave leaves running countdowns alone.
+    s16 before[N];
+    for (u32 i = 0; i < N; ++i) before[i] = objs[i].countdown;
+    ending_obj_wave();
+    for (u32 i = 0; i < N; ++i) EXPECT_EQ(objs[i].countdown, before[i]);
+    for (int t = 0; t < 140; ++t) ending_obj_update();
+    for (u32 i = 0; i < N; ++i) {
+        EXPECT_EQ(objs[i].kind, 3) << i;
+        EXPECT_TRUE(objs[i].flags & ENDING_OBJ_FLOOR);
+        EXPECT_FALSE(objs[i].flags & ENDING_OBJ_STILL);
+    }
+    stage_def = saved;
+}
+
+// The pairwise push moves two overlapping pushers halfway toward touching,
+// once per pair; a zero radius pushes nothing; an object at a keep-away
+// sphere's centre goes straight up.
+TEST_F(Ending, PushesAndKeepAwaySpheres) {
+    start();
+    camera_at_origin();
+    auto* model = static_cast<gcmf_model*>(OSAllocFromHeap(StageHeap, sizeof(gcmf_model)));
+    std::memset(model, 0, sizeof *model);
+    model->radius = 1.0f;
+    ending_object* objs = ending_state.work->objects;
+    auto pusher = [&](s32 i, vec3 at, gcmf_model* m) {
+        objs[i] = {};
+        objs[i].active = 1;
+        objs[i].kind = 1;
+        objs[i].flags = ENDING_OBJ_PUSHES | ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP;
+        objs[i].position = at;
+        objs[i].scale = {1.0f, 1.0f, 1.0f};
+        objs[i].model = m;
+    };
+    pusher(0, {0.0f, 0.0f, 0.0f}, model);
+    pusher(1, {0.5f, 0.0f, 0.0f}, model);
+    pusher(2, {9.0f, 0.0f, 0.0f}, model);
+    pusher(3, {20.0f, 0.0f, 0.0f}, nullptr); // no radius
+    pusher(4, {20.0f, 0.0f, 0.0f}, nullptr);
+    ending_obj_separate();
+    EXPECT_FLOAT_EQ(objs[0].position.x, -0.125f);
+    EXPECT_FLOAT_EQ(objs[1].position.x, 0.625f);
+    EXPECT_FLOAT_EQ(objs[0].velocity.x, -0.0625f);
+    EXPECT_FLOAT_EQ(objs[1].velocity.x, 0.0625f);
+    EXPECT_EQ(objs[2].position.x, 9.0f);
+    EXPECT_EQ(objs[3].position.x, 20.0f);
+    EXPECT_EQ(objs[4].position.x, 20.0f);
+    ending_obj_clear_all();
+    pusher(0, {0.0f, 0.0f, 0.0f}, model);
+    objs[0].flags = ENDING_OBJ_KEEP_AWAY | ENDING_OBJ_STILL | ENDING_OBJ_NO_DAMP;
+    ending_state.work->actors[3].position = {50.0f, 0.0f, 0.0f};
+    ending_obj_update();
+    EXPECT_EQ(objs[0].position.x, 0.0f);
+    EXPECT_EQ(objs[0].position.z, 0.0f);
+    EXPECT_FLOAT_EQ(objs[0].position.y, 0.025f * 3.0f); // toward radius 2 + R
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Our own scenery for the worlds whose motion lives in the effect pool.
 #include "bg/bg_world_models.h"
+#include "bg/bg_theme_models.h"
 #include "gma/gma_ball_models.h"
 #include "gma/gma_shapes.h"
 
@@ -188,9 +189,25 @@ std::vector<gma_model> bns2_models() {
     return m;
 }
 
+std::array<u8, 3> ending_dome(f32 h) {
+    const f32 t = 0.5f + 0.5f * h;
+    return {u8(235), u8(170 + 60 * t), u8(60 + 40 * t)};
+}
+
+// The ending reads its models by index: 1 and 3 the held items, 4 the
+// prop's body and 7 its base, 5 and 6 the flakes, hoppers and plaza
+// pieces, 8 the dome at the plaza's middle. 0 and 2 are the world's own,
+// found by name.
 std::vector<gma_model> ending_models() {
     return {bg_shape_disc_xz("END_YOUSAI_WATER_C", 60.0f, {40, 110, 230, 255}, false),
-            banded_sphere("END_PARADISE_A", 30.0f, island_green)};
+            bg_shape_puff("END_HELD_STAR", 0.12f, {255, 220, 80, 255}),
+            banded_sphere("END_PARADISE_A", 30.0f, island_green),
+            bg_shape_rock("END_HELD_STONE", 0.1f, 7),
+            bg_shape_column("END_PROP_BODY", 0.35f, 0.9f, {90, 200, 220, 255}, false),
+            bg_shape_puff("END_PIECE_PETAL", 0.25f, {255, 160, 190, 255}),
+            bg_shape_rock("END_PIECE_STONE", 0.22f, 11),
+            bg_shape_disc_xz("END_PROP_BASE", 0.8f, {120, 120, 130, 255}, false),
+            banded_sphere("END_CENTRE_DOME", 1.5f, ending_dome)};
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "bg/bg_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
+#include "stage/stage_plaza.h"
 #include "stage/stage_writer.h"
 
 #include <cstdio>
@@ -51,6 +52,14 @@ void mkdisc_add_background_content(mkdisc_desc* desc) {
         char gma[32], tpl[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", g.stage);
         std::snprintf(tpl, sizeof tpl, "st%03d.tpl", g.stage);
+        if (g.stage == STAGE_PLAZA_ID) {
+            // The ending's stage: its own round plaza under the scenery.
+            StageBuilder plaza = stage_plaza_make();
+            bg_add_scenery(&plaza, g.type);
+            stage->files.push_back({stage_file_name(g.stage), plaza.file()});
+            stage->files.push_back({gma, gma_build(stage_plaza_models())});
+            continue;
+        }
         std::vector<gma_model> models = stage_course_models(floor);
         if (!bg_type_table[g.type].model_name) {
             // The floor's models are untextured: the scenery's pictures

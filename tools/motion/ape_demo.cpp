@@ -173,7 +173,11 @@ mal_file common_list(u32 kind, const std::string& code) {
 }
 
 // The "main" set: 0 the special goal (cheer, then its follow-up), 1 losing
-// on time, 2 the continue (three nodes).
+// on time, 2 the continue (three nodes); 3-17 the ending's: 3 the launch,
+// 4 the spin it waits on, 5 a stand, 6 the talk, 7 the look about it waits
+// on, 8 the cheer at the prop, 9 the stop after the walk, 10 a stand, 11 the
+// talk of the line-up, 12 standing by, 13 the walk, 14 the closing pose, 15
+// a stand, 16 and 17 the last turns.
 mal_file main_list(u32 kind, const std::string& code) {
     bool tail = kind == 4 || kind == 12;
     std::string hand = code + "_TE_R";
@@ -182,7 +186,22 @@ mal_file main_list(u32 kind, const std::string& code) {
     f.channel_count = 5;
     f.motions = {chain("goal_special", {"cheer", "spin"}, hand, tail, 0, "smile"),
                  chain("time_over", {"slump"}, hand, tail, 0x10, "sob"),
-                 chain("continue", {"stand", "cheer", "walk"}, hand, tail)};
+                 chain("continue", {"stand", "cheer", "walk"}, hand, tail),
+                 chain("end_launch", {"spin"}, hand, tail),
+                 chain("end_spin", {"spin"}, hand, tail),
+                 chain("end_stand", {"stand"}, hand, tail),
+                 chain("end_talk", {"stand", "cheer"}, hand, tail, 0, "smile"),
+                 chain("end_look", {"walk", "stand"}, hand, tail),
+                 chain("end_cheer", {"cheer"}, hand, tail, 0, "smile"),
+                 chain("end_stop", {"stand"}, hand, tail),
+                 chain("end_rest", {"stand"}, hand, tail),
+                 chain("end_talk_c", {"cheer", "stand"}, hand, tail, 0, "smile"),
+                 chain("end_by", {"stand"}, hand, tail),
+                 chain("end_walk", {"walk"}, hand, tail),
+                 chain("end_pose", {"cheer"}, hand, tail, 0, "smile"),
+                 chain("end_wait", {"stand"}, hand, tail),
+                 chain("end_turn", {"spin", "cheer"}, hand, tail, 0, "smile"),
+                 chain("end_last", {"spin"}, hand, tail)};
     return f;
 }
 

@@ -37,6 +37,10 @@ void maingame_scenario_return();
 bool maingame_story_floor_cleared();
 void maingame_ending_init();
 void maingame_ending_main();
+// After the ending: the road goes on to the ending movie.
+void maingame_ending_done();
+// What moves the ending past its holds; run after each ending tick.
+void maingame_ending_watch();
 void maingame_roll_init();
 void maingame_roll_main();
 // The credits rising over black (the roll sub-modes' draw).

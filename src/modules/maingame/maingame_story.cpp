@@ -5,7 +5,6 @@
 #include "core/mode/mode.h"
 #include "modules/maingame/maingame.h"
 #include "scene/author.h"
-#include "scene/ending.h"
 #include "scene/scnplay.h"
 
 namespace {
@@ -74,16 +73,9 @@ bool maingame_story_floor_cleared() {
     return true;
 }
 
-void maingame_ending_init() {
-    // The ending plays the course the story set: course A.
-    mode.course = 0;
-    ending_init();
-    sub_mode_request = SMD_GAME_ENDING_MAIN;
-}
-
-// The ending's sequence, then the road goes on to its scene.
-void maingame_ending_main() {
-    if (ending_main()) return;
+// The ending's sequence (maingame_ending.cpp), then the road goes on to
+// its scene.
+void maingame_ending_done() {
     ++story_road_place;
     main_mode_request = MD_AUTHOR;
     sub_mode_request = SMD_AUTHOR_PLAY_ENDING_INIT;

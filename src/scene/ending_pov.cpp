@@ -1,0 +1,120 @@
+// Course B's point-of-view overlay: the picture drawn so far is captured,
+// the characters are drawn again from actor 0's head, and the captured
+// picture is laid back over them with the overlay's alpha, so the scene
+// cross-fades into the character's own sight and back.
+#include "scene/ending_prop.h"
+
+#include "ball/ape.h"
+#include "core/math/math_mtx.h"
+#include "core/mode/mode.h"
+#include "core/util/util_report.h"
+#include "render/camera_select.h"
+#include "render/capture.h"
+#include "render/gs_display.h"
+#include "render/gs_tex_cache.h"
+#include "render/gx_state.h"
+#include "render/model_helpers.h"
+#include "render/prim.h"
+#include "render/qedisp.h"
+#include "scene/ending_camera.h"
+#include "scene/ending_state.h"
+
+namespace {
+
+// The captured picture: a texture in VRAM made over this image, kept for
+// the ending's lifetime.
+alignas(64) u8 ending_pov_image[CAPTURE_SIZE * CAPTURE_SIZE * 4];
+texture_object ending_pov_tex = {TEX_CACHE_NONE, 0, 0, 0, {nullptr, nullptr}};
+
+bool ending_pov_capture() {
+    gs_tex_cache* cache = gs_tex_cache_ptr;
+    if (!cache) return false;
+    texture_object* obj = &ending_pov_tex;
+    if (obj->cache_id == TEX_CACHE_NONE || !GsTexCacheIsValid(&cache->entries, obj->cache_id)) {
+        // The copy keeps the image's alpha, which must be full.
+        for (u32 i = 3; i < sizeof ending_pov_image; i += 4) ending_pov_image[i] = 0x80;
+        GsTexObjInitVram(obj, ending_pov_image, CAPTURE_SIZE, CAPTURE_SIZE, TEX_FORMAT_RGBA32,
+                         GX_CLAMP, GX_CLAMP, 0);
+        gs_tex_render_target = 1;
+        GsTexBind(obj);
+        gs_tex_render_target = 0;
+        const tex_cache_entry* e = GsTexCacheEntry(cache, obj->cache_id);
+        if (!e || !e->resident) {
+            UtilWarning("ending_pov.cpp", __LINE__, "no room in VRAM for the overlay's picture");
+            obj->cache_id = TEX_CACHE_NONE;
+            return false;
+        }
+        GsTexCacheLock(cache, obj->cache_id);
+    }
+    GsCaptureSetTarget(obj->cache_id);
+    GsTexCacheLoad(cache, gx->fb_cache_id[0], 0);
+    GsCaptureCopy(CAPTURE_SIZE, CAPTURE_SIZE);
+    GsCaptureFinish();
+    return true;
+}
+
+void ending_pov_lay_over(f32 alpha) {
+    gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_TEX0;
+    GsSetTexGenMtx(4, 60, 0, 125);
+    GXSetTevOrder(0, 0, 0);
+    GXSetBlendMode(1, 4, 5);
+    GXSetFog(0, 0.0f, 100.0f);
+    GXSetCullMode(2);
+    mtx_a_push();
+    mtx_a_identity();
+    GXLoadPosMtxImm(&mtx_a, 0);
+    const f32 w = gs_render_mode.fb_width, h = gs_render_mode.efb_height;
+    mtx ortho;
+    mtx_ortho(&ortho, 0.0f, h, 0.0f, w, 0.0f, 20000.0f);
+    GXSetProjection(&ortho, 1);
+    const u32 a = u32(128.0f * alpha + 0.5f);
+    GsSetColorReg(0, (a > 128 ? 128u : a) << 24 | 0x808080);
+    gs_tex_render_target = 1;
+    GsTexBind(&ending_pov_tex);
+    gs_tex_render_target = 0;
+    GsPrimBegin(GX_QUADS, 0, 4);
+    prim_position3f(0, 0, -1);
+    prim_texcoord2f(0, 0);
+    prim_position3f(w, 0, -1);
+    prim_texcoord2f(1, 0);
+    prim_position3f(w, h, -1);
+    prim_texcoord2f(1, 1);
+    prim_position3f(0, h, -1);
+    prim_texcoord2f(0, 1);
+    GsPrimEnd();
+    GsSetColorReg(0, 0x80808080);
+    mtx_a_pop();
+}
+
+} // namespace
+
+void ending_draw_pov_overlay() {
+    if (!ending_state.work || !(ending_state.flags & ENDING_FLAG_POV)) return;
+    const ending_work_area& w = *ending_state.work;
+    const ending_actor& a0 = w.actors[0];
+    ape* character = a0.character;
+    if (!(w.overlay_alpha > 0.0f) || !character) return;
+    if (!ending_pov_capture()) return;
+    // The view from the character's head.
+    const vec3 near = {0.0f, 0.0f, 0.1f}, ahead = {w.overlay_look, 0.0f, 0.2f};
+    vec3 eye, look;
+    ending_actor_frame_point(&a0, &near, &eye);
+    ending_actor_frame_point(&a0, &ahead, &look);
+    const vec3 up = {0.0f, 1.0f, 0.0f};
+    mtx_look_at(&mtx_b, &eye, &up, &look);
+    character->flags &= ~u32(APE_FLAG_HIDDEN);
+    timer_list7_draw();
+    character->flags |= APE_FLAG_HIDDEN;
+    ending_pov_lay_over(w.overlay_alpha);
+    camera_select(mode.current_player & 3);
+}
+
+void ending_pov_release() {
+    gs_tex_cache* cache = gs_tex_cache_ptr;
+    const u32 id = ending_pov_tex.cache_id;
+    if (cache && id != TEX_CACHE_NONE && GsTexCacheIsValid(&cache->entries, id)) {
+        GsTexCacheUnlock(cache, id);
+        GsTexCacheRelease(cache, id);
+    }
+    ending_pov_tex.cache_id = TEX_CACHE_NONE;
+}
