@@ -56,26 +56,32 @@ enum : u8 {
     DEMO_CAMERA_FOLLOW = 0x20,
 };
 
-// One command row of a timeline.
-struct demo_timer_event {
-    s32 time; // the mode timer, counted up by the demo
-    s8 command;
-    s8 argument;
-    s32 parameter;
+// The command rows of the two timelines (12 bytes each as designed).
+struct demo_event {
+    // Due when the mode timer, counted up by the demo, equals time.
+    struct timer {
+        s32 time;
+        s8 command;
+        s8 argument;
+        s32 parameter;
+    };
+    // Due, once, at 23 x unit + frame 60-Hz frames of the demo clock.
+    struct clock {
+        u8 unit;
+        u8 frame;
+        s8 command;
+        s8 argument;
+        s32 parameter;
+        u8 done;
+    };
 };
-struct demo_clock_event {
-    u8 unit;
-    u8 frame; // due at 23 x unit + frame 60-Hz frames
-    s8 command;
-    s8 argument;
-    s32 parameter;
-    u8 done;
-};
+using demo_timer_event = demo_event::timer;
+using demo_clock_event = demo_event::clock;
 
 enum : s8 {
     DEMO_CMD_FADE,
     DEMO_CMD_SOUND,
-    DEMO_CMD_STAGE,
+    DT_STAGE,
     DEMO_CMD_CHARA,
     DEMO_CMD_MISC,
     DEMO_CMD_CAMERA,

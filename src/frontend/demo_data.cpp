@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr s8 FADE = DEMO_CMD_FADE, SOUND = DEMO_CMD_SOUND, STAGE = DEMO_CMD_STAGE,
+constexpr s8 FADE = DEMO_CMD_FADE, SOUND = DEMO_CMD_SOUND, STAGE = DT_STAGE,
              CHARA = DEMO_CMD_CHARA, MISC = DEMO_CMD_MISC, CAMERA = DEMO_CMD_CAMERA;
 
 // The world tilt about x and about z (16-bit angles) by 60-Hz frame.

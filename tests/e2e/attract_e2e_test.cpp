@@ -282,4 +282,47 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     EXPECT_EQ(again.output, r.output);
 }
 
+// Left alone, the demo shows its spoken line from mode tick 60 to 280: white
+// at half strength at (80, 80) in the 24-dot font, the speaker's name below
+// it at 0.8 of that size, nothing else over the sky.
+TEST(AttractEndToEnd, TheDemoShowsItsSpokenLineAtTheTopLeft) {
+    constexpr int LINE_FRAME = 150;
+    test_support::temp_dir shots;
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --frames " + std::to_string(LINE_FRAME + 1) +
+                       " --shots " + shots.path().string() + " --shot-frames " + std::to_string(LINE_FRAME));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string dir = shots.path().string();
+    // Text lifts the sky toward white, at most half way; the sky's colour of
+    // each row is read at the left edge, where no text stands.
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, LINE_FRAME, &w, &h);
+    ASSERT_EQ(w, 640u);
+    auto at = [&](unsigned x, unsigned y) { return &rgba[(size_t(y) * w + x) * 4]; };
+    auto lifted_in = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1, int* over_half) {
+        int n = 0;
+        for (unsigned y = y0; y < y1; ++y) {
+            const u8* sky = at(10, y);
+            for (unsigned x = x0; x < x1; ++x) {
+                const u8* p = at(x, y);
+                if (p[0] < sky[0] + 24 || p[1] < sky[1] + 16 || p[2] < sky[2]) continue;
+                ++n;
+                if (p[0] > sky[0] + (255 - sky[0]) / 2 + 6) ++*over_half;
+            }
+        }
+        return n;
+    };
+    int over_half = 0;
+    // "I really love bananas!": 22 cells of 24 dots from x 80.
+    EXPECT_GT(lifted_in(80, 80, 608, 106, &over_half), 400);
+    // "KOLO" at 0.8: four cells of 19.2 dots, 28 lower.
+    EXPECT_GT(lifted_in(80, 108, 158, 130, &over_half), 80);
+    EXPECT_EQ(over_half, 0) << "the line is drawn at half strength";
+    // Nothing left of, above, right of or below the two lines.
+    EXPECT_EQ(lifted_in(14, 60, 78, 140, &over_half) + lifted_in(78, 50, 640, 78, &over_half) +
+                  lifted_in(612, 78, 640, 140, &over_half) + lifted_in(160, 108, 640, 140, &over_half),
+              0);
+    e2e::check_frame_golden(dir, LINE_FRAME, 70, 70, 620, 140, "demo_spoken_line");
+}
+
 } // namespace

@@ -1,12 +1,14 @@
-// The story's first scene with its effects, headless from the title: steam
-// and puffs from the prop and sparkles on the second character in a frame;
-// the ring burst's stars made early in the scene; and five seconds after
-// the scene has ended no record is left and no effect of the scene's kinds
+// The story's first scenes with their effects, headless from the title:
+// steam and puffs from the prop and sparkles on the second character in a
+// frame of the first; the floor glows under the second character, where
+// the second scene's camera puts its feet; and five seconds after the
+// scenes have ended no record is left and no effect of the scene's kinds
 // lives.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,32 @@ std::string fx_story_pads() {
 }
 
 constexpr int FX_SCENE_FRAME = 280;
+// Ten ticks into the second scene (frame n holds the picture after tick
+// 2n - 23; the scene starts at tick 547).
+constexpr int FX_SECOND_SCENE_FRAME = 290;
+
+struct screen_point {
+    double x, y;
+};
+
+// Where a point of the floor lands on the screen: the scene's camera looks
+// from eye at look with the lens's vertical angle (a 16-bit angle) over a
+// 4:3 picture of 640 x 480 (its roll there is a fraction of a degree).
+screen_point on_screen(const double p[3], const double eye[3], const double look[3], double fov) {
+    double f[3], r[3], u[3], d[3];
+    for (int i = 0; i < 3; ++i) f[i] = look[i] - eye[i], d[i] = p[i] - eye[i];
+    const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (double& c : f) c /= fl;
+    r[0] = -f[2], r[1] = 0.0, r[2] = f[0]; // f x (0, 1, 0)
+    const double rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+    for (double& c : r) c /= rl;
+    u[0] = r[1] * f[2] - r[2] * f[1], u[1] = r[2] * f[0] - r[0] * f[2], u[2] = r[0] * f[1] - r[1] * f[0];
+    const double x = d[0] * r[0] + d[1] * r[1] + d[2] * r[2];
+    const double y = d[0] * u[0] + d[1] * u[1] + d[2] * u[2];
+    const double z = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+    const double t = std::tan(fov * 3.14159265358979 / 65536.0);
+    return {320.0 + 320.0 * x / (z * t * 4.0 / 3.0), 240.0 - 240.0 * y / (z * t)};
+}
 
 struct fx_census {
     unsigned tick;
@@ -43,14 +71,14 @@ std::vector<fx_census> census_of(const std::string& output) {
     return out;
 }
 
-TEST(StoryEffectsEndToEnd, TheFirstSceneShowsItsEffectsAndLeavesNoneBehind) {
+TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), fx_story_pads());
     const std::string shots = dir.path().string() + "/shots";
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-scene-fx "
         "--frames 600 --input " + script + " --shots " + shots + " --shot-frames " +
-        std::to_string(FX_SCENE_FRAME));
+        std::to_string(FX_SCENE_FRAME) + "," + std::to_string(FX_SECOND_SCENE_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
     // Steam: pale puffs over the prop between the two characters; smoke: a
@@ -75,6 +103,40 @@ TEST(StoryEffectsEndToEnd, TheFirstSceneShowsItsEffectsAndLeavesNoneBehind) {
     EXPECT_EQ(e2e::count_pixels(shots, FX_SCENE_FRAME, 160, 190, 225, 330, sparkle), 0)
         << "the sparkles keep to their character";
 
+    // The second scene's camera ten ticks in: the eye drifting left from
+    // x 0 at 1.2 up and 4.5 back, looking at (0, 0.4, 0) through a lens of
+    // 0.75 (7822 in 16-bit angles); the first character walks from x -1.2,
+    // the second from x 1.2 at z 0.2, both standing on the floor.
+    const double eye[3] = {-0.18, 1.2, 4.5}, look[3] = {0.0, 0.4, 0.0};
+    const double first_feet[3] = {-1.19, 0.0, 0.0}, second_feet[3] = {1.19, 0.0, 0.2};
+    const screen_point first = on_screen(first_feet, eye, look, 7822.0);
+    const screen_point second = on_screen(second_feet, eye, look, 7822.0);
+    // The glows are white light laid on the floor, faint under an ambient
+    // of 0.6: they lift all three channels of the floor alike, by a little.
+    // The floor's own colour is read at the same height at x 600.
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots, FX_SECOND_SCENE_FRAME, &w, &h);
+    ASSERT_EQ(w, 640u);
+    auto glow_lit_around = [&](screen_point c) {
+        int n = 0;
+        for (int y = int(c.y) - 10; y < int(c.y) + 12; ++y) {
+            const u8* floor = &rgba[(size_t(y) * w + 600) * 4];
+            for (int x = int(c.x) - 40; x < int(c.x) + 40; ++x) {
+                const u8* p = &rgba[(size_t(y) * w + size_t(x)) * 4];
+                int lo = 255, hi = -255;
+                for (int k = 0; k < 3; ++k) {
+                    lo = std::min(lo, p[k] - floor[k]);
+                    hi = std::max(hi, p[k] - floor[k]);
+                }
+                if (lo >= 4 && hi <= 60 && hi - lo <= 3) ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(glow_lit_around(second), 300) << "at " << second.x << ", " << second.y;
+    EXPECT_EQ(glow_lit_around(first), 0) << "the glows keep to the second character";
+    e2e::check_frame_golden(shots, FX_SECOND_SCENE_FRAME, 420, 180, 550, 330, "story_floor_glows");
+
     unsigned scene_end = 0;
     for (const e2e::mode_change& c : e2e::trace_of(r.output)) {
         if (c.main_mode == "MD_GAME" && c.sub_mode == "SMD_GAME_SCENARIO_RETURN") {
@@ -93,10 +155,10 @@ TEST(StoryEffectsEndToEnd, TheFirstSceneShowsItsEffectsAndLeavesNoneBehind) {
         }
         if (c.tick <= scene_end + 250) after = c;
     }
-    // Most at once in the second scene: puffs, steam, sparkles, the glows
-    // under each ape, the orbit trail, foot trails, storm smoke and the gun
+    // Most at once in the second scene: sparkles, the glows, the orbit
+    // trail, foot trails, storm smoke, the gun and the debris at its end
     // (the ring burst has ended by then).
-    EXPECT_EQ(most_records, 9);
+    EXPECT_EQ(most_records, 7);
     EXPECT_GT(most_effects, 100);
     EXPECT_EQ(after.records, 0) << "five seconds after the scene";
     EXPECT_EQ(after.effects, 0) << "five seconds after the scene";

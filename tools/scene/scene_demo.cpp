@@ -76,8 +76,12 @@ std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length) {
         // scene debris from the prop as it ends.
         const scene_node_desc always = demo_shown(0, length, 0, 0, 0);
         d.objects.push_back(demo_object(12, "EFFECT_RING", demo_shown(20, 30, 0, 0, 0), 10, 1));
-        d.objects.push_back(demo_object(12, "EFFECT_PUFFS", always, 20, 0));
-        d.objects.push_back(demo_object(12, "EFFECT_STEAM", always, 38, 0));
+        // The second scene keeps the prop quiet: its characters' own
+        // effects are what it shows.
+        if (s != 1) {
+            d.objects.push_back(demo_object(12, "EFFECT_PUFFS", always, 20, 0));
+            d.objects.push_back(demo_object(12, "EFFECT_STEAM", always, 38, 0));
+        }
         d.objects.push_back(demo_object(12, "EFFECT_SPARKLE", always, 27, 2));
         if (s == 1) {
             d.objects.push_back(demo_object(12, "EFFECT_DEBRIS", demo_shown(length - 30, length, 0, 0, 0), 14, 0));
