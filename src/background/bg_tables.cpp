@@ -1,6 +1,7 @@
 // The per-type background tables. Types whose own theme is not built run
 // the default handlers with their own files, work size and colours.
 #include "background/background.h"
+#include "background/bg_fire.h"
 #include "background/bg_themes.h"
 #include "background/bg_skin.h"
 #include "background/bg_worlds.h"
@@ -24,7 +25,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {"bg_bow", 0, bg_bow_init, bg_bow_main, bg_empty, bg_bow_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 14
     {"bg_mst", 3728, bg_mst_init, bg_mst_main, bg_empty, bg_mst_draw, bg_empty_banana, {255, 255, 205, 255}, {-1, -1}}, // 15
     {"bg_ending", 176, bg_ending_init, bg_ending_main, bg_empty, bg_ending_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 16
-    {"bg_lav2", 6420, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 17
+    {"bg_lav2", 6420, bg_lav2_init, bg_lav2_main, bg_lav2_exit, bg_lav2_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 17
     {"bg_wat2", 1632, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 18
     {"bg_jun2", 2592, bg_jun2_init, bg_jun2_main, bg_empty, bg_jun2_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 19
     {"bg_par2", 8, bg_par2_init, bg_par2_main, bg_par2_exit, bg_par2_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 20

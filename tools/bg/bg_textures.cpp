@@ -1,4 +1,5 @@
 #include "bg/bg_textures.h"
+#include "bg/bg_fire_models.h"
 #include "gma/gma_ball_models.h"
 
 #include <algorithm>
@@ -148,7 +149,10 @@ gma_model flat_model(const std::string& name, f32 half, std::array<u8, 3> rgb, u
 } // namespace
 
 std::vector<tpl_image> bg_texture_images() {
-    return {lattice(), stripes(), clouds(), digits()};
+    std::vector<tpl_image> images = {lattice(), stripes(), clouds(), digits()};
+    const std::vector<tpl_image> fire = bg_fire_images();
+    images.insert(images.end(), fire.begin(), fire.end());
+    return images;
 }
 
 std::vector<u8> bg_textures_tpl() {

@@ -1,5 +1,6 @@
 // The background sets and gallery floors the demo disc and the tests use.
 #include "bg/bg_writer.h"
+#include "bg/bg_fire_models.h"
 #include "bg/bg_theme_models.h"
 #include "bg/bg_skin_models.h"
 #include "bg/bg_textures.h"
@@ -91,6 +92,8 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     models.insert(models.end(), theme.begin(), theme.end());
     const std::vector<gma_model> skins = bg_skin_set_models(stem);
     models.insert(models.end(), skins.begin(), skins.end());
+    const std::vector<gma_model> fire = bg_fire_set_models(stem);
+    models.insert(models.end(), fire.begin(), fire.end());
     std::set<std::string> skies;
     for (s32 t : types)
         if (const char* sky = bg_sky_model_name(t)) skies.insert(sky);
@@ -115,6 +118,7 @@ void bg_add_scenery(StageBuilder* s, s32 type) {
     scroll.scroll = {0.5f, 0.25f};
     s->bg_objects.push_back(scroll);
     bg_theme_objects(type, *s);
+    bg_fire_objects(type, *s);
 }
 
 StageBuilder bg_gallery_stage(s32 type) {

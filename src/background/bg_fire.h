@@ -1,0 +1,144 @@
+// The fire worlds. The lava world (type 17): lava surfaces whose texture
+// flows, up to two lava falls that breathe joint by joint, fire spots of four
+// growing flame sheets and a glow that throw sparks into the effect pool, a
+// lava light over each player's view that follows how high the camera is
+// above the ground, and a drifting field of embers around a single player.
+#pragma once
+#include "background/background.h"
+#include "core/math/math_types.h"
+#include "platform/ee/ptr32.h"
+#include "platform/types.h"
+
+struct stage_bg_object;
+struct gcmf_model;
+struct texture_object;
+
+// --- Type 17: the lava world ------------------------------------------------------
+
+constexpr s32 LAV2_SURFACES = 24;
+constexpr s32 LAV2_FALLS = 2;
+constexpr s32 LAV2_FIRES = 16;
+constexpr s32 LAV2_EMBERS = 96;
+constexpr s32 LAV2_LIGHTS = 5;
+// The light level is limited to this at the draw.
+constexpr f32 LAV2_LIGHT_MAX = 0.83f;
+
+struct bg_lav2_surface {
+    ptr32<stage_bg_object> object;
+    f32 offset_a, speed_a;
+    f32 offset_b, speed_b;
+};
+
+struct bg_lav2_joint {
+    f32 base_pos[3];
+    mtx base_rot;
+    u16 phase_a;
+    s16 speed_a;
+    u16 phase_b;
+    s16 speed_b;
+};
+
+struct bg_lav2_fall {
+    ptr32<stage_bg_object> object;
+    f32 offset_a, speed_a;
+    f32 offset_b, speed_b;
+    s32 joint_count;
+    ptr32<bg_lav2_joint> joints;
+};
+
+struct bg_lav2_light {
+    f32 level_a, rate_a;
+    f32 level_b, rate_b;
+    f32 scroll, scroll_speed;
+    f32 direction[3];
+    f32 stretch;
+    u16 wobble;
+    s16 wobble_speed;
+};
+
+struct bg_lav2_ember {
+    f32 pos[3];
+    f32 vel[3];
+    f32 alpha;
+    f32 size;
+    f32 base_size;
+    s32 life;
+};
+
+struct bg_lav2_flame {
+    f32 target_length;
+    f32 length;
+    f32 width;
+    f32 phase;
+    f32 phase_rate;
+    u16 spin;
+    s16 tilt;
+};
+
+struct bg_lav2_fire {
+    ptr32<stage_bg_object> object;
+    f32 flicker;
+    f32 spark_acc;
+    bg_lav2_flame flames[4];
+};
+
+struct bg_lav2_work {
+    u8 models_found;
+    s32 surface_count;
+    bg_lav2_surface surfaces[LAV2_SURFACES];
+    ptr32<void> current; // the surface or fall being drawn
+    ptr32<texture_object> glow_map;
+    s32 fall_count;
+    bg_lav2_fall falls[LAV2_FALLS];
+    ptr32<texture_object> light_map;
+    bg_lav2_light lights[LAV2_LIGHTS];
+    ptr32<texture_object> ember_tex;
+    ptr32<texture_object> spark_tex;
+    f32 wind[3];
+    f32 wind_vel[3];
+    f32 ember_level;
+    u8 embers_enabled;
+    bg_lav2_ember embers[LAV2_EMBERS];
+    ptr32<gcmf_model> fire_model;
+    ptr32<gcmf_model> glow_model;
+    ptr32<gcmf_model> spark_model;
+    s32 fire_count;
+    bg_lav2_fire fires[LAV2_FIRES];
+};
+
+bg_lav2_work* bg_lav2_work_of();
+void bg_lav2_init();
+void bg_lav2_main();
+void bg_lav2_draw();
+void bg_lav2_exit();
+u8 bg_lav2_model_cb(s32 row, gma_entry* entry);
+u8 bg_lav2_object_cb(s32 row, stage_bg_object* object);
+
+// The steps of a tick, one by one (tests run them alone).
+void bg_lav2_fall_init(bg_lav2_fall& fall);
+void bg_lav2_fires_init();
+void bg_lav2_lights_init();
+void bg_lav2_embers_init();
+void bg_lav2_falls_main();
+void bg_lav2_fires_main();
+void bg_lav2_lights_main();
+void bg_lav2_embers_main();
+// One step of a flowing offset: down by its speed, back into (-4, 4) by its
+// fractional part once it leaves.
+f32 bg_lav2_scroll(f32 offset, f32 speed);
+// The light's targets A and B for a camera h above the ground (ground
+// false: none below) looking along a forward direction of height dy.
+void bg_lav2_light_targets(bool ground, f32 h, f32 dy, f32* target_a, f32* target_b);
+// The overlay colour of a light level (limited to LAV2_LIGHT_MAX): halved
+// bytes, 128 full.
+void bg_lav2_light_colour(f32 level, u8 out[4]);
+// The ember brightness a camera jump of d between two frames leaves.
+f32 bg_lav2_ember_fade(f32 d);
+
+// The draws.
+void bg_lav2_falls_draw();
+void bg_lav2_fires_queue();
+void bg_lav2_light_draw();
+void bg_lav2_embers_draw();
+// A material layer hook: the glow map's stages for the current entry.
+void bg_lav2_glow_tex_hook(void* record);

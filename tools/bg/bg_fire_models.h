@@ -1,0 +1,28 @@
+// The fire worlds on the demo disc: the lava world's pictures (a soft
+// orange blotch for the lava light, soft dots for embers and sparks, a lava
+// pattern, a flame sheet) and its models and placements on stage 13: a wide
+// lava surface, a breathing lava fall (a skinned chain of 6 joints) and two
+// fires. Models join their stem's set; objects join every floor of the type
+// (its gallery floor and the attract demo's stage 13), placed by its start.
+#pragma once
+#include "gma/gma_writer.h"
+#include "stage/stage_writer.h"
+#include "tpl/tpl_writer.h"
+
+#include <string>
+#include <vector>
+
+// The fire pictures, at these entries of every background set's TPL.
+enum : u16 {
+    BG_TEX_BLOTCH = 4,
+    BG_TEX_SOFT_DOT = 5,
+    BG_TEX_LAVA = 6,
+    BG_TEX_FLAME = 7,
+};
+std::vector<tpl_image> bg_fire_images();
+
+std::vector<gma_model> bg_fire_set_models(const std::string& stem);
+void bg_fire_objects(s32 type, StageBuilder& s);
+
+// Where the lava world's fires stand on a floor starting at (0, 7).
+constexpr f32 BG_LAVA_FIRES[2][3] = {{-9.0f, 0.0f, -34.0f}, {9.0f, 0.0f, -34.0f}};
