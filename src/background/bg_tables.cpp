@@ -3,6 +3,7 @@
 #include "background/background.h"
 #include "background/bg_fire.h"
 #include "background/bg_themes.h"
+#include "background/bg_weather.h"
 #include "background/bg_skin.h"
 #include "background/bg_worlds.h"
 #include "ball/bg_guest.h"
@@ -17,7 +18,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {"bg_spa", 208, bg_spa_init, bg_spa_main, bg_empty, bg_spa_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 6
     {"bg_snd", 1388, bg_snd_init, bg_snd_main, bg_empty, bg_snd_draw, bg_empty_banana, {216, 188, 119, 255}, {-1, -1}}, // 7
     {"bg_ice", 0, bg_ice_init, bg_ice_main, bg_empty, bg_ice_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 8
-    {"bg_stm", 1064, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 9
+    {"bg_stm", 1064, bg_stm_init, bg_stm_main, bg_empty, bg_stm_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 9
     {"bg_bns", 2144, bg_bns_init, bg_bns_main, bg_empty, bg_bns_draw, bg_bns_notify, {0, 0, 0, 255}, {-1, -1}}, // 10
     {"bg_pil", 960, bg_pil_init, bg_pil_main, bg_empty, bg_pil_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 11
     {nullptr, 0, bg_t12_init, bg_t12_main, bg_empty, bg_t12_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 12
@@ -38,7 +39,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {"bg_fut2", 0, bg_fut2_init, bg_fut2_main, bg_fut2_exit, bg_fut2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 27
     {"bg_bow2", 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 28
     {"bg_tar2", 960, bg_tar2_init, bg_tar2_main, bg_empty, bg_tar2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 29
-    {nullptr, 188, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 30
+    {nullptr, 188, bg_bill_init, bg_bill_main, bg_bill_exit, bg_bill_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 30
     {nullptr, 0, bg_t31_init, bg_t31_main, bg_guest_exit, bg_t31_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 31
     {"bg_wha2", 1552, bg_wha2_init, bg_wha2_main, bg_wha2_exit, bg_wha2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 32
     {"bg_gol2", 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 33

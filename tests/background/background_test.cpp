@@ -3,6 +3,7 @@
 // sky decision, the seed chain, and a seeded run of loads, frees and event
 // starts that must leave the background heap as it found it.
 #include "background/background.h"
+#include "background/bg_guests_off.h"
 #include "core/memory/alloc.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
@@ -301,6 +302,7 @@ TEST_F(BackgroundTest, ClocksStandWhilePaused) {
 s32 exits_seen;
 
 TEST_F(BackgroundTest, RandomLoadsFreesAndEvents) {
+    const bg_guests_off no_guests;
     constexpr u32 HEAP_SIZE = 0x10000;
     u8* lo = arena_block(HEAP_SIZE);
     const s32 saved_heap = BackgroundHeap;

@@ -6,6 +6,7 @@
 // without the test support library.
 #pragma once
 #include "background/background.h"
+#include "background/bg_guests_off.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
@@ -115,7 +116,11 @@ inline void camera_fixed() {
 }
 
 // A type started over the bound set: its work area, the BACKGROUND init.
+// Held from type_start to type_stop.
+inline bg_guests_off* guests_off = nullptr;
+
 inline void type_start(s32 type, u32 seed = 1) {
+    if (!guests_off) guests_off = new bg_guests_off;
     bg_type = s16(type);
     bg_state.type = bg_type;
     bg_state.work = nullptr;
@@ -133,6 +138,8 @@ inline void type_stop() {
     bg_state.work = nullptr;
     bg_type = -1;
     bg_state.type = -1;
+    delete guests_off;
+    guests_off = nullptr;
 }
 
 } // namespace bg_rig

@@ -5,6 +5,7 @@
 #include "bg/bg_skin_models.h"
 #include "bg/bg_textures.h"
 #include "bg/bg_world_models.h"
+#include "bg/bg_weather_models.h"
 #include "background/background.h"
 #include "gma/gma_ball_models.h"
 #include "gma/gma_shapes.h"
@@ -63,6 +64,8 @@ std::vector<gma_model> bg_scenery_models(s32 type) {
         for (const char* n : {"BILL_FLOOR", "BILL_WALL", "BILL_BOX"})
             models.push_back(gma_square_model(n, 2.0f, {200, 180, 120}, 255, false));
     }
+    const std::vector<gma_model> weather = bg_weather_stage_models(type);
+    models.insert(models.end(), weather.begin(), weather.end());
     if (type == 31) {
         models.push_back(gma_square_model("T31_ABOVE", 2.0f, {250, 250, 120}, 255, false));
         models.push_back(gma_square_model("T31_BELOW", 2.0f, {120, 250, 250}, 255, false));
@@ -88,6 +91,8 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
     models.insert(models.end(), scenery.begin(), scenery.end());
     const std::vector<gma_model> world = bg_world_models(stem);
     models.insert(models.end(), world.begin(), world.end());
+    const std::vector<gma_model> weather = bg_weather_models(stem);
+    models.insert(models.end(), weather.begin(), weather.end());
     const std::vector<gma_model> theme = bg_theme_models(stem);
     models.insert(models.end(), theme.begin(), theme.end());
     const std::vector<gma_model> skins = bg_skin_set_models(stem);
@@ -155,6 +160,7 @@ StageBuilder bg_gallery_stage(s32 type) {
         s.bg_objects.push_back(object("T31_BELOW", {-6, -8, -20}));
     }
     bg_world_objects(type, s);
+    bg_weather_objects(type, s);
     bg_skin_objects(type, s);
     return s;
 }

@@ -1,0 +1,233 @@
+// The storm's rain and the billiard hall by numbers worked out from their
+// rules: the drop field's wrapping and cells, a streak's stretch and fade,
+// the splashes under each camera, and the hall's four sliding reflections
+// that freeze while paused.
+#include "background/bg_weather.h"
+#include "background/bg_world_rig.h"
+#include "background/bg_worlds.h"
+#include "background/bg_guests_off.h"
+#include "core/debug/debug_mode.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/os/game_rand.h"
+#include "core/os/os.h"
+#include "render/qeload_format.h"
+#include "render/world_draw.h"
+#include "stage/stage_coli.h"
+#include "stage/stage_writer.h"
+#include "stage/stcoli.h"
+#include "support/effect_walk.h"
+#include "world/camera_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class BgWeather : public testing::Test {
+  protected:
+    void SetUp() override {
+        OSInit();
+        OSSetArenaLo(OSInitAlloc(OSGetArenaLo(), OSGetArenaHi(), 4));
+        saved_stage = stage_def;
+        effect_walk_reset();
+        event_set_state(EVENT_EFFECT, STAT_NORMAL);
+        mode = {};
+        mode.player_count = 1;
+        main_mode = MD_GAME;
+        draw_pass_flags = 0;
+        debug_flags = 0;
+        for (camera& c : camera_pool)
+            c = camera{};
+        game_srand(63);
+    }
+    void TearDown() override {
+        effect_exit(0);
+        event_set_state(EVENT_EFFECT, STAT_NULL);
+        stage_def = saved_stage;
+        coli_group_states = nullptr;
+        bg_gma = nullptr;
+        bg_type = -1;
+        bg_state = {};
+        draw_pass_flags = 0;
+        debug_flags = 0;
+        OSFreeArena();
+    }
+    // A flat floor at height 0 under the cameras' look points.
+    void floor() {
+        // The collision tree is built on the current heap.
+        u8* heap = bg_rig_block(1u << 20);
+        OSSetCurrentHeap(OSCreateHeap(heap, heap + (1u << 20)));
+        StageBuilder b;
+        b.groups.resize(1);
+        b.add_floor(0, -10, -10, 100, 10, 0);
+        std::vector<u8> image = b.image();
+        u8* block = bg_rig_block(u32(image.size()));
+        std::memcpy(block, image.data(), image.size());
+        stage_def = stcoli_relocate(block, u32(image.size()), "STAGE757.lz");
+        group = coli_group_state{};
+        mtx_identity(&group.current);
+        mtx_identity(&group.previous);
+        coli_group_states = &group;
+    }
+    stagedef* saved_stage = nullptr;
+    coli_group_state group;
+};
+
+world_rig storm_rig(bool streak = true, bool splash = true) {
+    std::vector<std::pair<std::string, vec3>> models = {{"STM_RAIN01", {}}};
+    if (streak) models.push_back({"STM_RAIN00", {}});
+    if (splash) models.push_back({"STM_RAIN02", {}});
+    return world_rig(9, models, {});
+}
+
+TEST_F(BgWeather, RainFieldWrapsAtItsBoundsAndFindsTheEyesCell) {
+    struct wrap_row {
+        f32 v, size, out;
+    } wraps[] = {{3.0f, 6, 3.0f},    {3.25f, 6, -2.75f}, {-3.0f, 6, -3.0f}, {-3.25f, 6, 2.75f},
+                 {4.5f, 9, 4.5f},    {-4.75f, 9, 4.25f}, {0.5f, 6, 0.5f}};
+    for (const wrap_row& r : wraps)
+        EXPECT_FLOAT_EQ(bg_stm_wrap(r.v, r.size), r.out) << r.v;
+    // An exact negative cell boundary counts into the cell below it.
+    struct cell_row {
+        f32 eye, offset, size, centre;
+    } cells[] = {{0.0f, 0.0f, 6, 3.0f},   {5.9f, 0.0f, 6, 3.0f},  {-0.1f, 0.0f, 6, -3.0f},
+                 {-6.0f, 0.0f, 6, -9.0f}, {-9.0f, 0.0f, 9, -13.5f}, {7.0f, 1.0f, 6, 10.0f}};
+    for (const cell_row& r : cells)
+        EXPECT_FLOAT_EQ(bg_stm_cell_centre(r.eye, r.offset, r.size), r.centre) << r.eye;
+}
+
+TEST_F(BgWeather, StreaksFadeWithDistanceAndStretchByTheirMotion) {
+    struct alpha_row {
+        f32 dist, alpha;
+    } alphas[] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {3.5f, 0.5f}, {6.0f, 0.0f}};
+    for (const alpha_row& r : alphas)
+        EXPECT_NEAR(bg_stm_alpha(r.dist), r.alpha, 1e-6f) << r.dist;
+
+    // Still: a vertical streak of length 2w about the drop.
+    vec3 h = {0.25f, 0.5f, -2.0f}, t = h;
+    bg_stm_streak_ends(&h, &t, 0.01f);
+    EXPECT_FLOAT_EQ(h.x, 0.25f);
+    EXPECT_FLOAT_EQ(t.x, 0.25f);
+    EXPECT_NEAR(h.y - t.y, 0.02f, 1e-6f);
+    EXPECT_FLOAT_EQ(h.z, -2.0f);
+    EXPECT_FLOAT_EQ(t.z, -2.0f);
+    // Moved by 1 across the view: the tail reaches half as far again back,
+    // both ends grow by w along the motion, depth untouched by the width.
+    h = {1.0f, 0.0f, -2.0f};
+    t = {0.0f, 0.0f, -3.0f};
+    bg_stm_streak_ends(&h, &t, 0.01f);
+    EXPECT_FLOAT_EQ(h.x, 1.01f);
+    EXPECT_FLOAT_EQ(t.x, -0.51f);
+    EXPECT_FLOAT_EQ(t.z, -3.5f);
+    EXPECT_FLOAT_EQ(h.y, 0.0f);
+}
+
+TEST_F(BgWeather, RainFieldLaysItsDropsInOneCellAndFreezesWhilePaused) {
+    world_rig rig = storm_rig();
+    bg_stm_init();
+    bg_stm_work* w = bg_stm_work_of();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->models[0].get(), rig.set->entries.get()[1].model.get());
+    EXPECT_EQ(w->models[1].get(), rig.set->entries.get()[0].model.get());
+    EXPECT_EQ(w->models[2].get(), rig.set->entries.get()[2].model.get());
+    EXPECT_FLOAT_EQ(w->drift[1], -0.25f);
+    for (s32 a : {0, 2})
+        EXPECT_LE(std::fabs(w->drift[a]), 0.05f);
+    for (const bg_stm_drop& d : w->drops) {
+        for (s32 a = 0; a < 3; ++a)
+            EXPECT_LE(std::fabs(d.pos[a]), 0.5f * BG_STM_CELL[a]);
+        EXPECT_GE(d.width, 0.01f);
+        EXPECT_LT(d.width, 0.015f);
+    }
+    // No camera has a viewport: the field moves and nothing splashes.
+    const f32 y = w->offset[1];
+    bg_stm_main();
+    EXPECT_FLOAT_EQ(w->offset[1], bg_stm_wrap(y - 0.25f, 9.0f));
+    EXPECT_EQ(effect_walk_count(), 0);
+    debug_flags = DEBUG_FLAG_PAUSE;
+    event_set_state(EVENT_VIEW, STAT_NULL);
+    const f32 frozen = w->offset[1];
+    bg_stm_main();
+    EXPECT_EQ(w->offset[1], frozen);
+}
+
+TEST_F(BgWeather, OneSplashPerTickUnderEveryCameraWithAViewport) {
+    floor();
+    stagedef* const ground = stage_def;
+    struct row {
+        s32 cameras;
+        u32 flags;
+        bool splash_model;
+        s32 splashes;
+    } rows[] = {{1, 0, true, 1}, {4, 0, true, 4}, {5, 0, true, 5}, {0, 0, true, 0},
+                {3, 0x1, true, 1}, {4, 0, false, 0}};
+    for (const row& r : rows) {
+        world_rig other = storm_rig(true, r.splash_model);
+        other.use();
+        stage_def = ground;
+        bg_stm_init();
+        for (s32 i = 0; i < CAMERA_COUNT; ++i) {
+            camera& c = camera_pool[i];
+            c.viewport_w = i < r.cameras ? 0.5f : 0.0f;
+            c.viewport_h = i < r.cameras ? 0.5f : 0.0f;
+            c.look = {f32(20 * i), 1.0f, 0.0f};
+        }
+        draw_pass_flags = r.flags;
+        effect_walk_reset();
+        bg_stm_main();
+        EXPECT_EQ(effect_walk_count(EFFECT_RAIN_SPLASH), r.splashes) << r.cameras << " " << r.flags;
+        for (const effect_entry* e : effect_walk(EFFECT_RAIN_SPLASH)) {
+            EXPECT_NEAR(e->pos.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(e->surf_normal.y, 1.0f, 1e-5f);
+            const f32 reach = std::hypot(e->pos.x - std::round(e->pos.x / 20.0f) * 20.0f, e->pos.z);
+            EXPECT_LE(reach, 3.6f * 1.1f + 1e-4f);
+        }
+    }
+}
+
+TEST_F(BgWeather, HallSlidesItsFirstFourReflectionsAndFreezesWhilePaused) {
+    const bg_guests_off no_guests;
+    world_rig rig(30, {}, {{"BILL_HIKARI_A"}, {"BILL_HIKARI_B"}, {"BILL_TABLE"}, {"BILL_HIKARI_C"},
+                           {"BILL_HIKARI_D"}, {"BILL_HIKARI_E"}});
+    bg_bill_init();
+    bg_bill_work* w = bg_bill_work_of();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->count, 4u);
+    const s32 held[] = {0, 1, 3, 4};
+    for (s32 i = 0; i < 4; ++i) {
+        const bg_bill_entry& e = w->entries[i];
+        EXPECT_EQ(e.object.get(), &rig.objects[held[i]]);
+        EXPECT_GE(e.u, 0.0f);
+        EXPECT_LT(e.u, 1.0f);
+        EXPECT_LE(e.du, -0.25f / 60.0f);
+        EXPECT_GE(e.du, -0.75f / 60.0f);
+        EXPECT_LE(e.dv, -0.25f / 60.0f);
+    }
+    const bg_bill_entry before = w->entries[2];
+    for (s32 t = 0; t < 10; ++t)
+        bg_bill_main();
+    EXPECT_NEAR(w->entries[2].u, before.u + 10.0f * before.du, 1e-5f);
+    EXPECT_NEAR(w->entries[2].v, before.v + 10.0f * before.dv, 1e-5f);
+    debug_flags = DEBUG_FLAG_PAUSE;
+    event_set_state(EVENT_VIEW, STAT_NULL);
+    const bg_bill_entry frozen = w->entries[2];
+    bg_bill_main();
+    EXPECT_EQ(w->entries[2].u, frozen.u);
+    EXPECT_EQ(w->entries[2].v, frozen.v);
+
+    // The layer hook adds one layer to the material set-up.
+    bg_material_record r = {};
+    r.matrix_ids = 3;
+    bg_bill_shine_hook(&r);
+    EXPECT_EQ(r.stages, 1u);
+    EXPECT_EQ(r.coords, 1u);
+    EXPECT_EQ(r.matrix_ids, 6u);
+    EXPECT_EQ(r.maps, 1u);
+    bg_bill_exit();
+}
+
+} // namespace

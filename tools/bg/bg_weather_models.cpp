@@ -1,0 +1,99 @@
+// The weather worlds' scenery: a thin pale streak and a splash ring for the
+// storm; five translucent striped reflections over the billiard hall (one
+// scrolling) and six spectators' places round it.
+#include "bg/bg_weather_models.h"
+#include "bg/bg_textures.h"
+#include "gma/gma_ball_models.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr u32 WEATHER_VIEWS = 0x1f;
+constexpr u32 WEATHER_POS_CLR = 0xa00;
+constexpr u32 WEATHER_LIT_BOTH_CLR = 0x01 | 0x02 | 0x08; // pre-lit, both sides, vertex colour
+
+// A thin ring lying in the x-z plane: the splash lies on the surface with
+// its y axis along the surface normal.
+gma_model splash_ring(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour) {
+    std::vector<gma_vertex> strip;
+    for (int i = 0; i <= 32; ++i) {
+        const f32 a = 2.0f * 3.14159265f * f32(i) / 32.0f;
+        for (f32 r : {outer, inner}) {
+            gma_vertex v;
+            v.position = {r * std::cos(a), 0.0f, r * std::sin(a)};
+            v.colour = colour;
+            strip.push_back(v);
+        }
+    }
+    gma_model m{.name = name, .radius = outer};
+    m.box = {-outer, -0.01f, -outer, 0, outer, 0.01f, outer, 0};
+    m.layer1 = {gma_mesh{.flags = WEATHER_LIT_BOTH_CLR, .layer_count = 0, .attr_mask = WEATHER_POS_CLR,
+                         .list0 = gma_display_list(WEATHER_POS_CLR, {strip})}};
+    return m;
+}
+
+stage_object_desc weather_object(const std::string& name, stage_v3 pos, stage_v3 scale = {1, 1, 1}) {
+    stage_object_desc o;
+    o.flags = WEATHER_VIEWS;
+    o.name = name;
+    o.pos = pos;
+    o.scale = scale;
+    return o;
+}
+
+std::vector<gma_model> stm_models() {
+    // The streak is one unit long and one wide: the draw scales it to the
+    // drop's width and its path.
+    gma_model streak = gma_square_model("STM_RAIN00", 0.5f, {215, 230, 255}, 255, false);
+    gma_model spare = gma_square_model("STM_RAIN01", 0.5f, {215, 230, 255}, 255, false);
+    gma_model ring = splash_ring("STM_RAIN02", 0.7f, 1.0f, {220, 235, 255, 255});
+    return {streak, spare, ring};
+}
+
+gma_model bill_shine(const std::string& name) {
+    gma_model m = bg_striped_square(name, 3.0f, {255, 250, 220});
+    // Translucent: the hall shows through the reflection.
+    m.layer2 = std::move(m.layer1);
+    m.layer1.clear();
+    return m;
+}
+
+} // namespace
+
+std::vector<gma_model> bg_weather_models(const std::string& stem) {
+    if (stem == "bg_stm") return stm_models();
+    return {};
+}
+
+std::vector<gma_model> bg_weather_stage_models(s32 type) {
+    std::vector<gma_model> m;
+    if (type == 30) {
+        for (char c = 'A'; c <= 'E'; ++c)
+            m.push_back(bill_shine(std::string("BILL_HIKARI_") + c));
+    }
+    return m;
+}
+
+void bg_weather_objects(s32 type, StageBuilder& s) {
+    if (type != 30) return;
+    for (s32 i = 0; i < 5; ++i) {
+        stage_object_desc o = weather_object("BILL_HIKARI_" + std::string(1, char('A' + i)),
+                                             {-16.0f + 8.0f * f32(i), 6.0f, -30.0f});
+        if (i == 2) {
+            o.has_scroll = true;
+            o.scroll = {0.5f, 0.25f};
+        }
+        s.bg_objects.push_back(o);
+    }
+    // Spectators along the far side, facing the floor.
+    for (s32 i = 0; i < 6; ++i) {
+        stage_guest_place p = {};
+        p.pos[0] = -25.0f + 10.0f * f32(i);
+        p.pos[1] = -12.0f;
+        p.pos[2] = -45.0f;
+        p.guest = s8(i % 3);
+        p.scale = 1.0f;
+        s.guest_places.push_back(p);
+    }
+}
