@@ -112,10 +112,10 @@ gma_model island(const std::string& name, f32 x, f32 z, f32 half, f32 height, st
 std::vector<gma_model> jun_models() {
     return {bg_shape_textured_quad("JUN_FIG_CLOUD_A",
                                    {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
-                                   {255, 255, 255, 230}, true, BG_TEX_PUFFS, 3.0f),
+                                   {150, 170, 205, 220}, true, BG_TEX_PUFFS, 3.0f),
             bg_shape_textured_quad("JUN_FIG_CLOUD_B",
                                    {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
-                                   {235, 240, 250, 180}, true, BG_TEX_PUFFS, 2.0f)};
+                                   {185, 195, 220, 170}, true, BG_TEX_PUFFS, 2.0f)};
 }
 
 std::vector<gma_model> jun2_models() {
@@ -342,8 +342,10 @@ void theme_place(s32 type, StageBuilder& s) {
     auto& fg = s.fg_objects;
     switch (type) {
     case 2:
-        bg.push_back(theme_object("JUN_FIG_CLOUD_A", {0, 60, 0}));
-        bg.push_back(theme_object("JUN_FIG_CLOUD_B", {0, 90, 0}));
+        // Low enough that a camera behind the ball sees them over the
+        // floor; slate grey, since the jungle's sky is white.
+        bg.push_back(theme_object("JUN_FIG_CLOUD_A", {0, 20, 0}));
+        bg.push_back(theme_object("JUN_FIG_CLOUD_B", {0, 32, 0}));
         break;
     case 19: {
         stage_object_desc water = theme_object("JUN_WATER0_A", {0, -6, -40});
