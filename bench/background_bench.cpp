@@ -1,9 +1,9 @@
 // One background frame of a type: its main and one view's draw through the
 // whole path (the frame sent through VIF1, VU1 and the GS), over the type's
-// gallery floor and the set the demo disc gives it, from a fixed camera.
-// Timed by the wall clock: the GS draws on its threads (as many as the
-// executable would use; KOVIR_GS_THREADS=1 in the environment times one)
-// and the frame ends when they are done.
+// gallery floor and the set the demo disc gives it (its models and
+// pictures), from a fixed camera. Timed by the wall clock: the GS draws on
+// its threads (as many as the executable would use; KOVIR_GS_THREADS=1 in
+// the environment times one) and the frame ends when they are done.
 #include "background/background.h"
 #include "background/bg_rig.h"
 #include "core/math/math_mtx.h"
@@ -40,8 +40,12 @@ void BM_Background_Frame(benchmark::State& state) {
     ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
     model_disp_init();
     qeSetFileHooks(&bench_mem_file_hooks());
+    // The set with its pictures, as the game loads it: the worlds draw
+    // textured.
     bench_mem_files()["bg.gma"] = bg_rig::type_set(type);
-    gma_model_set* set = qeLoadModel("bg.gma", nullptr);
+    bench_mem_files()["bg.tpl"] = bg_rig::type_textures(type);
+    tpl_set* tpl = qeLoadTexture("bg.tpl");
+    gma_model_set* set = qeLoadModel("bg.gma", tpl);
     main_mode = MD_GAME;
     mode.player_count = 1;
     mode.game_kind = 0;

@@ -11,6 +11,7 @@ struct tpl_set;
 struct nl_model;
 struct gcmf_model;
 struct stage_bg_object;
+struct stage_obj_extra;
 
 void background_init();
 void background_main();
@@ -59,7 +60,7 @@ struct bg_state_record {
     bg_mesh_hook object_mesh_hook;
     bg_handler module_hook;
     bg_handler draw_hook; // at the start of each view
-    void* work;
+    void* work; // bg_work: the type's zeroed block, kept from load to free
     u32 seed;
     s32 frame_count;
     s16 light_group_fg, light_group_bg;
@@ -123,6 +124,9 @@ void bg_animate_objects(stage_bg_object* list, s32 count);
 void bg_draw_objects(const mtx* base, stage_bg_object* list, s32 count);
 s32 bg_callback_stub(void* record);
 
+// An object's extra record as the background services read it.
+using bg_object_extra = stage_obj_extra;
+
 // Object flag bits the services read and write.
 enum : u32 {
     BG_OBJ_LOOK_TARGET = 0x20,
@@ -158,6 +162,7 @@ BG_HANDLER_SET(bg_sun)
 void bg_fut2_exit();
 // Stage 140: scenery below the height -3 only from below, the rest only
 // from above (at -3 exactly: from above).
+void bg_t31_exit();
 void bg_t31_height_cull(double eye_y);
 // The sun's drift state (kept, not applied to the draw).
 struct bg_sun_drift {

@@ -63,13 +63,13 @@ s16 bub2_angle_draw() {
     return s16(game_rand() & 0x7fff);
 }
 
-u8 bub2_model_cb(s32 row, gma_entry* e) {
+u8 bg_bub2_model_cb(s32 row, gma_entry* e) {
     bg_bub2_work* w = bg_bub2_work_of();
     if (w && row == 0 && e->model) w->bubble_model = e->model.get();
     return 1;
 }
 
-u8 bub2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_bub2_object_cb(s32 row, stage_bg_object* o) {
     bg_bub2_work* w = bg_bub2_work_of();
     if (!w) return 1;
     switch (row) {
@@ -93,7 +93,7 @@ constexpr bg_name_row bub2_objects[] = {
 void bub2_spa_nothing(rend_efc_slot*) {}
 constexpr rend_efc_kind bub2_spa_kind = {bg_bub2_spa_init, bub2_spa_nothing, bg_bub2_spa_main, bg_bub2_spa_draw};
 
-void bub2_wind_init(bg_bub2_wind& w) {
+void bg_bub2_wind_init(bg_bub2_wind& w) {
     for (u16& p : w.gust_phase)
         p = u16(bub2_angle_draw());
     for (s16& s : w.gust_speed)
@@ -121,7 +121,7 @@ void bub2_wind_init(bg_bub2_wind& w) {
     mtx_a_tf_vec_xyz(&w.pulse_direction, 0.0f, 0.0f, 65536.0f);
 }
 
-void bub2_cloth_init(bg_bub2_laundry& item) {
+void bg_bub2_cloth_init(bg_bub2_laundry& item) {
     item.joint_count = 0;
     item.joints = nullptr;
     const stage_bg_object* o = item.object.get();
@@ -187,7 +187,7 @@ void bg_bub2_cloth_draw_cb(ot_request* request) {
     bub2_cloth_draw_now(*r->item, r->matrix);
 }
 
-void bub2_laundry_draw(bg_bub2_work& w, u32 mask) {
+void bg_bub2_laundry_draw(bg_bub2_work& w, u32 mask) {
     light_group_load(bg_state.light_group_bg);
     for (s32 i = 0; i < w.laundry_count; ++i) {
         bg_bub2_laundry& item = w.laundry[i];
@@ -426,22 +426,22 @@ void bg_bub2_init() {
     bg_bub2_work* w = bg_bub2_work_of();
     if (!w) return;
     if (!w->models_found) {
-        bg_find_models_by_name(bub2_models, bub2_model_cb);
+        bg_find_models_by_name(bub2_models, bg_bub2_model_cb);
         w->models_found = 1;
     }
     w->machine = w->source = w->foam = w->spa = nullptr;
     w->laundry_count = 0;
-    bg_world_find_objects(bub2_objects, bub2_object_cb);
+    bg_world_find_objects(bub2_objects, bg_bub2_object_cb);
     if (bg_story_scene()) {
         rend_efc_slot record = {};
         record.view_mask = 0xffff;
         record.kind_row = &bub2_spa_kind;
         rend_efc_set(0, 0, &record);
     }
-    bub2_wind_init(w->wind);
+    bg_bub2_wind_init(w->wind);
     std::memset(w->bubbles, 0, sizeof w->bubbles);
     for (s32 i = 0; i < w->laundry_count; ++i)
-        bub2_cloth_init(w->laundry[i]);
+        bg_bub2_cloth_init(w->laundry[i]);
 }
 
 void bg_bub2_main() {
@@ -470,7 +470,7 @@ void bg_bub2_draw() {
                 ot_insert(key, &r->head);
             }
         }
-        bub2_laundry_draw(*w, mask);
+        bg_bub2_laundry_draw(*w, mask);
     }
     bg_default_draw();
 }

@@ -166,6 +166,9 @@ void bg_t31_init() {
 void bg_t31_main() {
     bg_default_main();
 }
+void bg_t31_exit() {
+    bg_guest_exit();
+}
 void bg_t31_height_cull(double eye_y) {
     for (s32 i = bg_count() - 1; i >= 0; --i) {
         stage_bg_object& o = bg_list()[i];
@@ -232,7 +235,7 @@ void sun_target(bg_sun_drift& d, f32 period) {
     d.target[2] = 0.0f;
 }
 
-u8 sun_found(s32, stage_bg_object* o) {
+u8 bg_sun_object_cb(s32, stage_bg_object* o) {
     bg_sun_work* w = sun_work();
     if (w && o->model && w->count < 4) w->entries[w->count++].object = o;
     return 1;
@@ -246,8 +249,8 @@ void bg_sun_init() {
     bg_sun_work* w = sun_work();
     if (!w) return;
     *w = {};
-    bg_find_objects_by_name(bg_list(), bg_count(), sun_names, sun_found);
-    bg_find_objects_by_name(fg_list(), fg_count(), sun_names, sun_found);
+    bg_find_objects_by_name(bg_list(), bg_count(), sun_names, bg_sun_object_cb);
+    bg_find_objects_by_name(fg_list(), fg_count(), sun_names, bg_sun_object_cb);
     if (!w->count) return;
     w->hurried = 0;
     for (u32 i = 0; i < w->count; ++i) {

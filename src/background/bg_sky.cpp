@@ -1,4 +1,4 @@
-// The sky sphere: in crowded games one model around the world stands in for
+// The sky sphere (BGSkySphere): in crowded games one model around the world stands in for
 // a type's animated scenery, with the type's sky colour and a small hook
 // that moves its texture. A type without a sky model, or a set that lacks
 // it, keeps its own scenery.
@@ -50,22 +50,26 @@ void tex_translate(f32 u, f32 v) {
     model_disp_enable_tex_mtx(1);
 }
 
-void hook_wat() {
+void bg_sky_hook_wat() {
     tex_translate(wrap2(bg_state.clock / 2160.0f), wrap2(bg_state.clock / 2160.0f));
 }
-void hook_scroll_u() {
+// The pod and gear skies turn alike.
+void bg_sky_hook_pod2() {
     tex_translate(wrap2(bg_state.clock / 2160.0f), 0.0f);
 }
-void hook_jun2() {
+void bg_sky_hook_gea2() {
+    tex_translate(wrap2(bg_state.clock / 2160.0f), 0.0f);
+}
+void bg_sky_hook_jun2() {
     jun2_u = wrap2(jun2_u + 1.0f / 6000.0f);
     jun2_v = wrap2(jun2_v + 1.0f / 300.0f);
     tex_translate(jun2_u, jun2_v);
 }
-void hook_lav2() {
+void bg_sky_hook_lav2() {
     lav2_v = wrap2(lav2_v - 1.0f / 240.0f);
     tex_translate(0.0f, lav2_v);
 }
-void hook_sun() {
+void bg_sky_hook_sun() {
     // The step turns with the view (loaded before the hook runs).
     vec3 step;
     mtx_a_tf_vec_xyz(&step, 0.0f, 1.0f / 330.0f, 0.0f);
@@ -73,7 +77,7 @@ void hook_sun() {
     sun_v = wrap2(sun_v + step.y);
     tex_translate(sun_u, sun_v);
 }
-void hook_wat2() {
+void bg_sky_hook_wat2() {
     mtx_a_push();
     mtx_a_identity();
     mtx_a_rotate_x(16384);
@@ -109,14 +113,14 @@ void draw_placed(const stage_bg_object& o) {
     model_draw_alpha(m);
 }
 
-void hook_snd() {
+void bg_sky_hook_snd() {
     if (stage_id != 638 || !stage_def) return;
     for (u32 i = 0; i < stage_def->fg_objects.count; ++i) {
         const stage_bg_object& o = stage_def->fg_objects.items[i];
         if (o.name && std::strcmp(o.name.get(), "SND_RACEGATE_A") == 0) draw_placed(o);
     }
 }
-void hook_bns2() {
+void bg_sky_hook_bns2() {
     if (sky_outer_wait == 0) sky_outer_turned = 0;
     ++sky_outer_wait;
     if (sky_outer_wait >= 300) {
@@ -140,28 +144,28 @@ void hook_bns2() {
 
 const sky_row sky_rows[] = {
     {2, "JUN1_SKYBALL", {255, 255, 255, 255}, bg_empty},
-    {3, "WAT1_SKYBALL", {0, 15, 35, 255}, hook_wat},
+    {3, "WAT1_SKYBALL", {0, 15, 35, 255}, bg_sky_hook_wat},
     {4, "NIG1_SKYBALL", {0, 0, 0, 255}, bg_empty},
-    {5, "SUN1_SKYBALL", {255, 183, 127, 255}, hook_sun},
+    {5, "SUN1_SKYBALL", {255, 183, 127, 255}, bg_sky_hook_sun},
     {6, "SPA1_SKYBALL", {0, 0, 0, 255}, bg_empty},
-    {7, "SND1_SKYBALL", {216, 188, 119, 255}, hook_snd},
+    {7, "SND1_SKYBALL", {216, 188, 119, 255}, bg_sky_hook_snd},
     {8, "ICE1_SKYBALL", {70, 139, 255, 255}, bg_empty},
     {9, "STM1_SKYBALL", {0, 0, 0, 255}, bg_empty},
     {10, "BNS1_SKYBALL", {255, 255, 255, 255}, bg_empty},
     {15, "MST1_SKYBALL", {255, 255, 206, 255}, bg_empty},
-    {17, "LAV2_SKYBALL", {95, 31, 0, 255}, hook_lav2},
-    {18, "WAT2_SKYBALL", {0, 0, 0, 255}, hook_wat2},
-    {19, "JUN2_SKYBALL", {255, 255, 255, 255}, hook_jun2},
+    {17, "LAV2_SKYBALL", {95, 31, 0, 255}, bg_sky_hook_lav2},
+    {18, "WAT2_SKYBALL", {0, 0, 0, 255}, bg_sky_hook_wat2},
+    {19, "JUN2_SKYBALL", {255, 255, 255, 255}, bg_sky_hook_jun2},
     {20, "PAR2_SKYBALL", {255, 255, 255, 255}, bg_empty},
-    {21, "POD2_SKYBALL", {255, 255, 255, 255}, hook_scroll_u},
+    {21, "POD2_SKYBALL", {255, 255, 255, 255}, bg_sky_hook_pod2},
     {22, "SPA2_SKYBALL", {33, 35, 58, 255}, bg_empty},
     {23, "ELE2_SKYBALL", {0, 0, 0, 255}, bg_empty},
-    {24, "GEA2_SKYBALL", {109, 102, 130, 255}, hook_scroll_u},
+    {24, "GEA2_SKYBALL", {109, 102, 130, 255}, bg_sky_hook_gea2},
     {25, "BUB2_SKYBALL", {255, 255, 255, 255}, bg_empty},
-    {26, "BNS2_SKYBALL", {255, 255, 255, 255}, hook_bns2},
+    {26, "BNS2_SKYBALL", {255, 255, 255, 255}, bg_sky_hook_bns2},
     {32, "WHA2_SKYBALL", {0, 0, 0, 255}, bg_empty},
-    {34, nullptr, {255, 255, 255, 255}, hook_scroll_u},
-    {38, "GEA2_SKYBALL", {109, 102, 130, 255}, hook_scroll_u},
+    {34, nullptr, {255, 255, 255, 255}, bg_sky_hook_pod2},
+    {38, "GEA2_SKYBALL", {109, 102, 130, 255}, bg_sky_hook_gea2},
 };
 
 const sky_row* sky_row_of(s32 type) {

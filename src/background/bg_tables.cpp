@@ -40,7 +40,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {"bg_bow2", 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 28
     {"bg_tar2", 960, bg_tar2_init, bg_tar2_main, bg_empty, bg_tar2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 29
     {nullptr, 188, bg_bill_init, bg_bill_main, bg_bill_exit, bg_bill_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 30
-    {nullptr, 0, bg_t31_init, bg_t31_main, bg_guest_exit, bg_t31_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 31
+    {nullptr, 0, bg_t31_init, bg_t31_main, bg_t31_exit, bg_t31_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 31
     {"bg_wha2", 1552, bg_wha2_init, bg_wha2_main, bg_wha2_exit, bg_wha2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 32
     {"bg_gol2", 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 33
     {"bg_pot2", 4496, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 34

@@ -25,6 +25,8 @@
 #include "render/world_draw.h"
 #include "stage/info.h"
 #include "stage/stage_load.h"
+#include "stage/stage_writer.h"
+#include "stage/stcoli.h"
 #include "support/effect_walk.h"
 #include "world/camera_record.h"
 
@@ -277,6 +279,87 @@ TEST_F(BgSkin, PipesInAStoryScenesResetHangStraightDownAndHoldStill) {
         bg_bow2_au_main();
     EXPECT_FLOAT_EQ(j[5].position.y, -10.0f); // held: no simulation
     bg_bow2_au_exit();
+}
+
+TEST_F(BgSkin, PipeJointsAtTheirRestDistanceAreNotMovedByTheirLinks) {
+    // Each joint's velocity cancels gravity, so the move leaves it at its
+    // rest distance; the links must then leave it (and its parent) alone.
+    const std::array<f32, 3> steps[] = {{2, 0, 0}, {0, -2, 0}, {1.2f, -1.6f, 0}, {0.6f, 0.8f, -1.5f}};
+    for (const std::array<f32, 3>& step : steps) {
+        SCOPED_TRACE(testing::Message() << step[0] << ", " << step[1] << ", " << step[2]);
+        auto models = load_models({gma_skinned_chain("AUT_PIPE_A", 5, step, 0.3f)});
+        world_rig rig(41, {}, {{"AUT_PIPE_A", {3, 1, -30}}});
+        bind(rig, {{"AUT_PIPE_A", models[0]}});
+        bg_bow2_au_init();
+        bg_bow2_pipe& p = bg_bow2_work_of()->pipes[0];
+        p.spit_countdown = 0;
+        pipe_joint* j = p.joints.get();
+        for (s32 i = 1; i < 5; ++i)
+            j[i].velocity = {0.0f, 0.016f, 0.0f};
+        bg_bow2_au_main();
+        for (s32 i = 1; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(j[i].position.x, f32(i) * step[0], 1e-5f);
+            EXPECT_NEAR(j[i].position.y, f32(i) * step[1], 1e-5f);
+            EXPECT_NEAR(j[i].position.z, f32(i) * step[2], 1e-5f);
+            EXPECT_NEAR(skin_dist(j[i].velocity, {0, 0, 0}), 0.0f, 1e-5f);
+        }
+        bg_bow2_au_exit();
+    }
+}
+
+TEST_F(BgSkin, PipeEndBouncesOffTheFloorKeepingHalfToSevenTenthsOfItsSpeed) {
+    // A floor 0.3 below two level pipes of two joints, reaching under the
+    // first pipe's end only; both ends fall alike, the second one's fall
+    // is the speed the first meets the floor with.
+    StageBuilder floor;
+    floor.groups.resize(1);
+    floor.add_floor(0, -50, -50, 50, 50, -0.3f);
+    const std::vector<u8> image = floor.image();
+    u8* placed = bg_rig_block(u32(image.size()));
+    std::memcpy(placed, image.data(), image.size());
+    stagedef* coli = stcoli_relocate(placed, u32(image.size()), "pipe floor");
+    ASSERT_NE(coli, nullptr);
+    std::vector<coli_group_state> states(coli->group_count);
+    for (coli_group_state& st : states) {
+        mtx_identity(&st.current);
+        mtx_identity(&st.previous);
+    }
+    coli_group_state* saved_states = coli_group_states;
+    auto models = load_models({gma_skinned_chain("AUT_PIPE_A", 2, {20, 0, 0}, 0.3f)});
+    f32 least = 1.0f, most = 0.0f;
+    for (u32 seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        world_rig rig(41, {}, {{"AUT_PIPE_A", {0, 0, 0}}, {"AUT_PIPE_A", {200, 0, 0}}});
+        bind(rig, {{"AUT_PIPE_A", models[0]}});
+        rig.objects[1].model = models[0];
+        rig.def->group_count = coli->group_count;
+        rig.def->groups = coli->groups;
+        coli_group_states = states.data();
+        game_srand(seed);
+        bg_bow2_au_init();
+        bg_bow2_work* w = bg_bow2_work_of();
+        ASSERT_EQ(w->pipe_count, 2);
+        for (s32 p = 0; p < 2; ++p) {
+            w->pipes[p].spit_countdown = 0;
+            w->pipes[p].joints.get()[1].velocity = {0.0f, -0.2f, 0.0f};
+        }
+        bg_bow2_au_main();
+        const pipe_joint& hit = w->pipes[0].joints.get()[1];
+        const pipe_joint& fell = w->pipes[1].joints.get()[1];
+        ASSERT_LT(fell.velocity.y, -0.1f);
+        EXPECT_NEAR(hit.position.y, -0.3f + 0.5f, 1e-5f); // pushed out to radius 0.5
+        const f32 kept = -hit.velocity.y / fell.velocity.y;
+        EXPECT_GE(kept, 0.5f - 1e-4f);
+        EXPECT_LE(kept, 0.7f + 1e-4f);
+        EXPECT_NEAR(hit.velocity.x, fell.velocity.x, 1e-6f); // along the floor: untouched
+        least = std::min(least, kept);
+        most = std::max(most, kept);
+        bg_bow2_au_exit();
+    }
+    coli_group_states = saved_states;
+    EXPECT_LT(least, 0.55f);
+    EXPECT_GT(most, 0.65f);
 }
 
 // --- The bubbles and the laundry -------------------------------------------------------

@@ -1,13 +1,16 @@
 // The scenery worlds drawn through the whole path and read back at places
 // worked out from their rules: the sea under islands whose vertices sit at
 // their world places, the target ramp's two lamp rows dimming along the
-// row, and a fountain column whose light stripe turns with the clock.
+// row, a fountain column whose light stripe turns with the clock, and a
+// jungle cloud whose puffs move with its texture offset.
 #include "background/bg_themes.h"
 #include "background/bg_world_rig.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_theme_models.h"
 #include "core/mode/mode.h"
 #include "render/model_fixture.h"
 #include "render/world_draw.h"
+#include "stage/info.h"
 #include "stage/stage_load.h"
 #include "world/camera_record.h"
 
@@ -54,7 +57,8 @@ class BgThemesPicture : public ModelTest {
     // A rig whose models are the loaded ones of these names.
     world_rig rig_of(s32 type, const std::vector<gma_model>& models, const std::vector<world_rig::obj>& objs) {
         model_fixture::files["theme.gma"] = gma_build(models);
-        gma_model_set* set = load("theme.gma", "");
+        model_fixture::files["theme.tpl"] = bg_textures_tpl();
+        gma_model_set* set = load("theme.gma", "theme.tpl");
         std::vector<std::pair<std::string, vec3>> names;
         for (const gma_model& m : models)
             names.push_back({m.name, {}});
@@ -153,6 +157,60 @@ TEST_F(BgThemesPicture, FountainColumnTurnsWithTheClock) {
     const u32 stripe = front(53248.0f / 224.0f);
     EXPECT_NEAR(f32(theme_channel(plain, 0)), 100.0f, 12.0f) << std::hex << plain;
     EXPECT_NEAR(f32(theme_channel(stripe, 0)), 178.0f, 12.0f) << std::hex << stripe;
+}
+
+TEST_F(BgThemesPicture, JungleCloudTexelMovesWithItsOffset) {
+    // A white cloud square of side 20 facing the camera 30 ahead under the
+    // puffs once across: s = (x + 10) / 20, t = (10 - y) / 20. Through the
+    // cloud's texture matrix the texel seen there is (s, t) + offset.
+    rig_of(2,
+           {bg_shape_textured_quad("JUN_FIG_CLOUD_A", {{{-10, 10, 0}, {10, 10, 0}, {-10, -10, 0}, {10, -10, 0}}},
+                                   {255, 255, 255, 255}, true, BG_TEX_PUFFS, 1.0f)},
+           {{"JUN_FIG_CLOUD_A", {0, 0, -30}}});
+    info.time_limit = 0;
+    info.timer = 0;
+    bg_jun_init();
+    bg_jun_work* w = bg_jun_work_of();
+    ASSERT_EQ(w->cloud_count, 1);
+    const tpl_image puffs = bg_texture_images()[BG_TEX_PUFFS];
+    const s32 side = s32(puffs.width);
+    auto cover = [&](s32 x, s32 y) { return puffs.levels[0][size_t(((y + side) % side) * side + (x + side) % side)]; };
+    for (const std::array<f32, 2> offset : {std::array<f32, 2>{0.0f, 0.0f}, {0.25f, 0.375f}, {-0.5f, 0.125f}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset[0] << ", " << offset[1]);
+        bg_jun_cloud& c = w->clouds[0];
+        for (s32 k = 0; k < 3; ++k)
+            c.velocity[k] = c.target[k] = c.offset[k] = 0.0f;
+        c.offset[0] = offset[0];
+        c.offset[1] = offset[1];
+        bg_jun_main();
+        const gs_image img = frame(bg_jun_draw);
+        // Texels whose neighbours share their cover (solid cloud or clear
+        // air), so that filtering cannot blur the answer.
+        s32 solid = 0, clear = 0;
+        for (s32 ty = 2; ty < side - 2; ty += 3) {
+            for (s32 tx = 2; tx < side - 2; tx += 3) {
+                const s32 ox = s32(std::lround(offset[0] * f32(side))), oy = s32(std::lround(offset[1] * f32(side)));
+                const u32 centre = cover(tx + ox, ty + oy);
+                if (centre != 0 && centre != 15) continue;
+                bool even = true;
+                for (s32 dy = -1; dy <= 1; ++dy)
+                    for (s32 dx = -1; dx <= 1; ++dx)
+                        even = even && cover(tx + ox + dx, ty + oy + dy) == centre;
+                if (!even) continue;
+                const f32 s = (f32(tx) + 0.5f) / f32(side), t = (f32(ty) + 0.5f) / f32(side);
+                const u32 seen = theme_channel(view_rgb(img, 20.0f * s - 10.0f, 10.0f - 20.0f * t, -30.0f), 1);
+                if (centre == 15) {
+                    ++solid;
+                    EXPECT_GT(seen, 200u) << "texel " << tx << ", " << ty;
+                } else {
+                    ++clear;
+                    EXPECT_LT(seen, 20u) << "texel " << tx << ", " << ty;
+                }
+            }
+        }
+        EXPECT_GT(solid, 10);
+        EXPECT_GT(clear, 10);
+    }
 }
 
 } // namespace

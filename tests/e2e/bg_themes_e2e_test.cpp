@@ -1,7 +1,8 @@
-// The scenery worlds from their floors: each starts its own type; the gear
-// wheels, the fountains and the park's planes move between frames half a
-// second apart beside the timer box; the sea shows its islands over the
-// water and the target sea its scaffold bars.
+// The scenery worlds from their floors: each starts its own type; the
+// jungle's clouds and water, the gear wheels, the fountains and the park's
+// planes move between frames half a second apart beside the timer box; the
+// sea shows its islands over the water and the target sea its scaffold
+// bars.
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -15,13 +16,19 @@ namespace {
 struct theme_floor {
     int stage, type;
     int frame_a, frame_b; // something of the theme in view moves between them (0: not checked)
+    unsigned x0 = 0, y0 = 60, x1 = 640, y1 = 200; // where it moves
 };
 
 TEST(BgThemesEndToEnd, EveryThemeFloorStartsItsTypeAndTheMovingOnesMove) {
     // The attract floors 206 and 397 are looked at before their balls roll off.
     const theme_floor floors[] = {
-        {199, 2, 0, 125},   {204, 19, 0, 125}, {49, 24, 100, 125}, {151, 11, 0, 125},
-        {206, 20, 20, 45}, {632, 7, 100, 125}, {397, 29, 0, 45},
+        {199, 2, 100, 125, 0, 60, 640, 110}, // the clouds over the floor
+        {204, 19, 20, 45, 0, 195, 150, 240}, // the water left of the floor's far end
+        {49, 24, 100, 125},
+        {151, 11, 0, 125},
+        {206, 20, 20, 45},
+        {632, 7, 100, 125},
+        {397, 29, 0, 45},
     };
     for (const theme_floor& f : floors) {
         SCOPED_TRACE(f.stage);
@@ -59,8 +66,8 @@ TEST(BgThemesEndToEnd, EveryThemeFloorStartsItsTypeAndTheMovingOnesMove) {
         const std::vector<u8> b = e2e::frame_rgba(dir, f.frame_b, &w, &h);
         ASSERT_EQ(a.size(), b.size());
         int moved = 0;
-        for (unsigned y = 60; y < 200; ++y) {
-            for (unsigned x = 0; x < w; ++x) {
+        for (unsigned y = f.y0; y < f.y1; ++y) {
+            for (unsigned x = f.x0; x < f.x1 && x < w; ++x) {
                 if (x >= 215 && x < 425 && y < 140) continue; // the timer box counts down
                 const size_t i = (size_t(y) * w + x) * 4;
                 moved += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];

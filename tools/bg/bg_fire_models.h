@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-// The fire pictures, at these entries of every background set's TPL.
+// The fire pictures, at these entries of every background set's TPL (after
+// the shared ones of bg_textures.h).
 enum : u16 {
-    BG_TEX_BLOTCH = 4,
-    BG_TEX_SOFT_DOT = 5,
-    BG_TEX_LAVA = 6,
-    BG_TEX_FLAME = 7,
+    BG_TEX_BLOTCH = 6,
+    BG_TEX_SOFT_DOT = 7,
+    BG_TEX_LAVA = 8,
+    BG_TEX_FLAME = 9,
 };
 std::vector<tpl_image> bg_fire_images();
 

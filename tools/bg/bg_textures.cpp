@@ -20,6 +20,14 @@ u32 grey(f32 shade) {
     return v | v << 8 | v << 16 | 0x80u << 24;
 }
 
+// A grey up to twice the vertex colour: a textured mesh gives half its
+// material colour, so a picture that is to show that colour whole (white
+// clouds, bright crests) brings it back up.
+u32 bright(f32 shade) {
+    const u32 v = u32(std::lround(std::clamp(shade, 0.0f, 2.0f) * 127.5f));
+    return v | v << 8 | v << 16 | 0x80u << 24;
+}
+
 // Sixteen greys from `darkest` to 1 (index 15).
 std::vector<u32> grey_ramp(f32 darkest) {
     std::vector<u32> palette;
@@ -78,6 +86,54 @@ tpl_image clouds() {
                 cover = std::max(cover, std::clamp(1.0f - r * r, 0.0f, 1.0f));
             }
             texels.push_back(u32(std::lround(15.0f * (1.0f - cover))));
+        }
+    }
+    t.levels = {texels};
+    return t;
+}
+
+// White puffs whose alpha is their cover: clear air between them (alpha
+// 0), solid cloud at their hearts (alpha 0x80), wrapping at the edges.
+tpl_image puffs() {
+    tpl_image t{.format = FORMAT_4BIT, .width = SIDE, .height = SIDE};
+    for (u32 i = 0; i < 16; ++i)
+        t.palette.push_back((bright(2.0f) & 0xffffffu) | u32(std::lround(f32(i) * 128.0f / 15.0f)) << 24);
+    struct blob {
+        f32 x, y, r;
+    };
+    constexpr blob blobs[] = {{14, 14, 11}, {44, 12, 8}, {34, 40, 13}, {8, 48, 7}, {56, 54, 6}};
+    std::vector<u32> texels;
+    for (u32 y = 0; y < SIDE; ++y) {
+        for (u32 x = 0; x < SIDE; ++x) {
+            f32 cover = 0;
+            for (const blob& b : blobs) {
+                f32 dx = std::fabs(f32(x) - b.x), dy = std::fabs(f32(y) - b.y);
+                dx = std::min(dx, f32(SIDE) - dx);
+                dy = std::min(dy, f32(SIDE) - dy);
+                const f32 r = std::sqrt(dx * dx + dy * dy) / b.r;
+                // Solid over the inner half of the radius, then thinning.
+                cover = std::max(cover, std::clamp(2.0f * (1.0f - r), 0.0f, 1.0f));
+            }
+            texels.push_back(u32(std::lround(15.0f * cover)));
+        }
+    }
+    t.levels = {texels};
+    return t;
+}
+
+// Wavy bands of light and shade running along s, their crests bending
+// with t, repeating four times across the picture.
+tpl_image ripples() {
+    tpl_image t{.format = FORMAT_4BIT, .width = SIDE, .height = SIDE};
+    for (u32 i = 0; i < 16; ++i)
+        t.palette.push_back(bright(BG_RIPPLE_SHADE_MIN + (2.0f - BG_RIPPLE_SHADE_MIN) * f32(i) / 15.0f));
+    constexpr f32 TAU = 6.28318531f;
+    std::vector<u32> texels;
+    for (u32 y = 0; y < SIDE; ++y) {
+        for (u32 x = 0; x < SIDE; ++x) {
+            const f32 bend = 3.0f * std::sin(TAU * f32(y) / f32(SIDE));
+            const f32 wave = 0.5f + 0.5f * std::cos(TAU * 4.0f * (f32(x) + bend) / f32(SIDE));
+            texels.push_back(u32(std::lround(15.0f * wave)));
         }
     }
     t.levels = {texels};
@@ -149,7 +205,7 @@ gma_model flat_model(const std::string& name, f32 half, std::array<u8, 3> rgb, u
 } // namespace
 
 std::vector<tpl_image> bg_texture_images() {
-    std::vector<tpl_image> images = {lattice(), stripes(), clouds(), digits()};
+    std::vector<tpl_image> images = {lattice(), stripes(), clouds(), digits(), puffs(), ripples()};
     const std::vector<tpl_image> fire = bg_fire_images();
     images.insert(images.end(), fire.begin(), fire.end());
     return images;

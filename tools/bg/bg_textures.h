@@ -1,9 +1,13 @@
 // The pictures of the background sets, one TPL per set with the same
 // entries: a lattice over the backdrop, stripes for the scrolling objects,
-// soft clouds over the sky balls and the digits of the night set's numbered
-// squares. Texels are at most 0x80 (the colour the vertices give) and the
-// pattern darkens it, so a textured part keeps its colour where the pattern
-// leaves it alone and is never brighter.
+// soft clouds over the sky balls, the digits of the night set's numbered
+// squares, white cloud puffs in clear air (their alpha is the cover) and
+// the ripples of water. The first four's texels are at most 0x80 (the
+// colour the vertices give) and the pattern darkens it, so a textured part
+// keeps its colour where the pattern leaves it alone and is never
+// brighter. The puffs and the ripples reach 0xff, twice the vertex colour:
+// a textured mesh gives half its material colour, and white clouds and
+// bright crests need it whole.
 #pragma once
 #include "gma/gma_writer.h"
 #include "tpl/tpl_writer.h"
@@ -17,12 +21,17 @@ enum : u16 {
     BG_TEX_STRIPES = 1,
     BG_TEX_CLOUDS = 2,
     BG_TEX_DIGITS = 3,
+    BG_TEX_PUFFS = 4,
+    BG_TEX_RIPPLES = 5,
 };
 // The darkest shade a pattern gives the lattice and the clouds (of 1).
 constexpr f32 BG_PATTERN_SHADE_MIN = 0.84f;
 // The shade of the stripes and the digits' strokes (of 1).
 constexpr f32 BG_STRIPE_SHADE = 0.5f;
 constexpr f32 BG_DIGIT_SHADE = 0.19f;
+// The ripples' troughs and crests run from this shade to 2 (of the vertex
+// colour, 0x80).
+constexpr f32 BG_RIPPLE_SHADE_MIN = 1.1f;
 
 // The pictures every background set's TPL holds, by the entries above.
 std::vector<tpl_image> bg_texture_images();

@@ -1,6 +1,7 @@
 // Our own scenery for the jungle, gear, sea, park, sand and target-sea
 // worlds.
 #include "bg/bg_theme_models.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_world_models.h"
 #include "gma/gma_ball_models.h"
 
@@ -109,15 +110,17 @@ gma_model island(const std::string& name, f32 x, f32 z, f32 half, f32 height, st
 }
 
 std::vector<gma_model> jun_models() {
-    return {bg_shape_quad("JUN_FIG_CLOUD_A", {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
-                          {255, 255, 255, 160}, true),
-            bg_shape_quad("JUN_FIG_CLOUD_B", {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
-                          {235, 240, 250, 120}, true)};
+    return {bg_shape_textured_quad("JUN_FIG_CLOUD_A",
+                                   {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
+                                   {150, 170, 205, 220}, true, BG_TEX_PUFFS, 3.0f),
+            bg_shape_textured_quad("JUN_FIG_CLOUD_B",
+                                   {{{-300, 0, -300}, {300, 0, -300}, {-300, 0, 300}, {300, 0, 300}}},
+                                   {185, 195, 220, 170}, true, BG_TEX_PUFFS, 2.0f)};
 }
 
 std::vector<gma_model> jun2_models() {
-    return {bg_shape_quad("JUN_WATER0_A", {{{-40, 0, -8}, {40, 0, -8}, {-40, 0, 8}, {40, 0, 8}}},
-                          {60, 150, 210, 170}, true),
+    return {bg_shape_textured_quad("JUN_WATER0_A", {{{-40, 0, -8}, {40, 0, -8}, {-40, 0, 8}, {40, 0, 8}}},
+                                   {60, 150, 210, 170}, true, BG_TEX_RIPPLES, 4.0f),
             bg_shape_quad("JUN_SPLA_EDGE_A", {{{-40, 0, 0}, {40, 0, 0}, {-40, 3, 0}, {40, 3, 0}}},
                           {230, 240, 250, 255}, false)};
 }
@@ -211,6 +214,33 @@ gma_model bg_shape_quad(const std::string& name, const std::array<std::array<f32
     for (const auto& c : corners)
         strip.push_back(vtx(c[0], c[1], c[2], colour));
     return theme_tinted(name, {{{strip}, colour}}, translucent);
+}
+
+gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
+                                 std::array<u8, 4> colour, bool translucent, u16 picture, f32 repeat) {
+    // Normals make the vertex unit generate the coordinates through the
+    // texture matrix (pre-lit meshes ignore them for their colour).
+    constexpr u32 POS_NRM_TEX = 0x2600;
+    constexpr u32 PRELIT_OWN_BOTH = 0x01 | 0x02 | 0x08;
+    constexpr u32 TEX_THROUGH_MODEL_MATRIX = 0x20000;
+    std::vector<gma_vertex> strip;
+    for (u32 k = 0; k < 4; ++k) {
+        gma_vertex v = vtx(corners[k][0], corners[k][1], corners[k][2], colour);
+        v.normal = {0, 1, 0};
+        v.uv[0] = {f32(k & 1) * repeat, f32(k >> 1) * repeat};
+        strip.push_back(v);
+    }
+    gma_model m = theme_model(name, {strip}, translucent);
+    gma_mesh mesh{.flags = PRELIT_OWN_BOTH, .texture_index = 0, .attr_mask = POS_NRM_TEX,
+                  .list0 = gma_display_list(POS_NRM_TEX, {strip})};
+    mesh.colour = {colour[0], colour[1], colour[2]};
+    mesh.alpha = colour[3];
+    m.textures = {gma_texture{.flags = TEX_THROUGH_MODEL_MATRIX, .tpl_index = picture}};
+    if (translucent)
+        m.layer2 = {mesh};
+    else
+        m.layer1 = {mesh};
+    return m;
 }
 
 gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
@@ -312,8 +342,10 @@ void theme_place(s32 type, StageBuilder& s) {
     auto& fg = s.fg_objects;
     switch (type) {
     case 2:
-        bg.push_back(theme_object("JUN_FIG_CLOUD_A", {0, 60, 0}));
-        bg.push_back(theme_object("JUN_FIG_CLOUD_B", {0, 90, 0}));
+        // Low enough that a camera behind the ball sees them over the
+        // floor; slate grey, since the jungle's sky is white.
+        bg.push_back(theme_object("JUN_FIG_CLOUD_A", {0, 20, 0}));
+        bg.push_back(theme_object("JUN_FIG_CLOUD_B", {0, 32, 0}));
         break;
     case 19: {
         stage_object_desc water = theme_object("JUN_WATER0_A", {0, -6, -40});

@@ -23,6 +23,12 @@ bool bg_theme_type(s32 type);
 // other).
 gma_model bg_shape_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
                         std::array<u8, 4> colour, bool translucent);
+// The same quad under a picture of the sets' TPL (bg_textures.h), repeated
+// `repeat` times along each edge; its coordinates go through the texture
+// matrix, so a scroll or an offset moves the picture. Corner 0 has (0, 0),
+// corner 1 (repeat, 0), corner 2 (0, repeat).
+gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
+                                 std::array<u8, 4> colour, bool translucent, u16 picture, f32 repeat);
 // An annulus in the x-z plane with a bright spoke (so its turn shows).
 gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
                            bool translucent);
