@@ -8,6 +8,7 @@
 #include "core/math/math_mtx.h"
 #include "core/math/math_proj.h"
 #include "core/math/math_vec.h"
+#include "core/os/game_rand.h"
 #include "render/camera_select.h"
 #include "render/gx_state.h"
 #include "render/model_disp.h"

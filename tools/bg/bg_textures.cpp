@@ -206,6 +206,7 @@ gma_model flat_model(const std::string& name, f32 half, std::array<u8, 3> rgb, u
 
 std::vector<tpl_image> bg_texture_images() {
     std::vector<tpl_image> images = {lattice(), stripes(), clouds(), digits(), puffs(), ripples()};
+    static_assert(BG_TEX_BLOTCH == BG_TEX_RIPPLES + 1, "the fire pictures follow the shared ones");
     const std::vector<tpl_image> fire = bg_fire_images();
     images.insert(images.end(), fire.begin(), fire.end());
     return images;
