@@ -134,7 +134,9 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
         return n;
     };
     EXPECT_GT(glow_lit_around(second), 300) << "at " << second.x << ", " << second.y;
-    EXPECT_EQ(glow_lit_around(first), 0) << "the glows keep to the second character";
+    // The first character's own glows start a third of the way into the
+    // scene: none under it yet.
+    EXPECT_EQ(glow_lit_around(first), 0) << "the glows keep to their character";
     e2e::check_frame_golden(shots, FX_SECOND_SCENE_FRAME, 420, 180, 550, 330, "story_floor_glows");
 
     unsigned scene_end = 0;
