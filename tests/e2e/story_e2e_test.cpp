@@ -115,9 +115,9 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     // The ending's talk: the player's character lit close to the camera,
     // the message window's numbers in red.
     EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 0, 0, 640, 480, lit_fur(150, 90, 40)), 5000);
-    auto red = [](u8 r, u8 g, u8 b) { return r > 180 && g < 80 && b < 80; };
-    // The cores of the page's two red numbers (their edges blend with the
-    // pale window).
+    // The page's two numbers, red in the Japanese sheet's thin strokes,
+    // which blend with the pale window.
+    auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
     EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 285, 480, 365, red), 50);
     // The credits rise white over black: "kovir developers" in the middle.
     auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };

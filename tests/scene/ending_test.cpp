@@ -26,6 +26,7 @@
 #include "screens/face_icon.h"
 #include "sound/sound_group.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -545,6 +546,25 @@ TEST_F(Ending, PushesAndKeepAwaySpheres) {
     EXPECT_EQ(objs[0].position.x, 0.0f);
     EXPECT_EQ(objs[0].position.z, 0.0f);
     EXPECT_FLOAT_EQ(objs[0].position.y, 0.025f * 3.0f); // toward radius 2 + R
+}
+
+// Each character has its own shadow list, ended by index -1, its points
+// near the actor's middle; a character outside 0-3 reads as 0.
+TEST_F(Ending, ShadowListsByCharacter) {
+    std::vector<const ending_shadow_point*> lists;
+    for (s32 c = 0; c < 4; ++c) {
+        const ending_shadow_point* p = ending_shadow_list(c);
+        for (const ending_shadow_point* q : lists) EXPECT_NE(p, q) << c;
+        lists.push_back(p);
+        s32 n = 0;
+        for (; p->index >= 0; ++p, ++n) {
+            EXPECT_EQ(p->index, n) << c;
+            EXPECT_GT(p->radius, 0.0f) << c;
+            EXPECT_LE(std::fabs(p->point[1]), 0.6f) << c;
+        }
+        EXPECT_GE(n, 3) << c;
+    }
+    for (s32 c : {-1, 4, 99}) EXPECT_EQ(ending_shadow_list(c), lists[0]) << c;
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+// The ending viewer end to end: A + B on the title opens the debug start
+// menu, "MINI MODE" the launcher, "ENDING" the viewer; right picks player 1
+// and up twice course C, each a restart of the sequence. Course C plays its
+// drop-in, talk (turned with A), prop, plaza, line-up and poses, then rests
+// there: the viewer does not move it on.
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::mode_change;
+
+// The viewer opens at tick 259; the restarts follow the presses; A every
+// 40 ticks turns the talk's page. The rest after the poses shows from
+// about frame 1150 on.
+constexpr int REST_FRAME = 1180;
+
+std::string viewer_script() {
+    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
+    s += "+4 0 cross\n+2 0\n";
+    for (int i = 0; i < 3; ++i) s += "+2 0 up\n+2 0\n"; // up three times to "ENDING"
+    s += "+4 0 cross\n+2 0\n";
+    s += "+40 0 right\n+2 0\n+20 0 up\n+2 0\n+20 0 up\n+2 0\n"; // player 1, course C
+    for (int t = 420; t <= 1160; t += 40) s += std::to_string(t) + " 0 cross\n+2 0\n";
+    return s;
+}
+
+TEST(EndingViewerEndToEnd, TheViewerCyclesPlayerAndCourseAndCourseCReachesItsRest) {
+    test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const std::string path = e2e::write_script(dir.path().string(), viewer_script());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --frames " + std::to_string(REST_FRAME + 1) +
+        " --dip DEBUG,DISP --trace-modes --input " + path + " --shots " + shots.path().string() +
+        " --shot-frames " + std::to_string(REST_FRAME));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    // The opening and three restarts, then the viewer stays.
+    std::vector<std::string> ending;
+    for (const mode_change& c : e2e::trace_of(r.output))
+        if (c.sub_mode.find("ENDING") != std::string::npos) ending.push_back(c.sub_mode);
+    std::vector<std::string> expect;
+    for (int i = 0; i < 4; ++i) {
+        expect.push_back("SMD_MINI_ENDING_INIT");
+        expect.push_back("SMD_MINI_ENDING_MAIN");
+    }
+    EXPECT_EQ(ending, expect) << r.output;
+    // After the poses the eye stands at (2, 0.3, 4.5) and looks at actor 3,
+    // character 3 (the darkest fur): it fills the middle of the picture and
+    // nearly all of that fur is there.
+    const std::string s = shots.path().string();
+    auto dark_fur = [](u8 r, u8 g, u8 b) { return r < 90 && g < 70 && b < 60; };
+    const int middle = e2e::count_pixels(s, REST_FRAME, 260, 80, 390, 300, dark_fur);
+    const int all = e2e::count_pixels(s, REST_FRAME, 0, 0, 640, 480, dark_fur);
+    EXPECT_GT(middle, 3000);
+    EXPECT_GT(middle * 100, all * 95);
+}
+
+} // namespace
