@@ -12,6 +12,7 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
+#include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
 #include "core/os/os.h"
 #include "render/light.h"
