@@ -1,7 +1,7 @@
 // The storm's streaks drawn through the whole path, read back at places
 // worked out from the rain's rules: a still drop is a white streak whose
 // alpha is its distance below 1 and falls by 0.2 a unit beyond it, and a
-// drop beyond 6 is not drawn.
+// drop beyond 6 is not drawn; nor is any in the draw-state value 4 pass.
 #include "background/bg_guests_off.h"
 #include "background/bg_weather.h"
 #include "background/bg_world_rig.h"
@@ -82,6 +82,19 @@ TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
     EXPECT_EQ(view_rgb(img, 0.0f, 0.07f, -0.5f), 0u);
     // Beyond 6: nothing.
     EXPECT_EQ(view_rgb(img, places[2].x, places[2].y, places[2].z), 0u);
+
+    // The draw-state value 4 pass draws no rain.
+    draw_pass_flags = 0x4;
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_to_mtx_b();
+    bg_stm_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image none = drawn_frame();
+    EXPECT_EQ(view_rgb(none, places[0].x, places[0].y, places[0].z), 0u);
+    EXPECT_EQ(view_rgb(none, places[1].x, places[1].y, places[1].z), 0u);
+    draw_pass_flags = 0;
 }
 
 } // namespace
