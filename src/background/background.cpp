@@ -198,6 +198,7 @@ void background_exit(s32) {
     bg_state.stage_mesh_hook = nullptr;
     bg_state.object_mesh_hook = nullptr;
     bg_state.module_hook = nullptr;
+    bg_state.light_mesh_hook = nullptr;
     camera_near_plane = 0.1f;
 }
 

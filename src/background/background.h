@@ -66,6 +66,9 @@ struct bg_state_record {
     s16 light_group_fg, light_group_bg;
     u32 guest_words[5];
     f32 anim_clock[4];
+    // The third material hook word: a full light layer for whoever wants
+    // one (stored, never called by our drawing).
+    bg_mesh_hook light_mesh_hook;
 };
 extern bg_state_record bg_state;
 

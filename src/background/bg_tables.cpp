@@ -12,7 +12,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0}, {-1, -1}}, // 0
     {nullptr, 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 1
     {"bg_jun", 480, bg_jun_init, bg_jun_main, bg_empty, bg_jun_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 2
-    {"bg_wat", 528, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 3
+    {"bg_wat", 528, bg_wat_init, bg_wat_main, bg_empty, bg_wat_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 3
     {"bg_nig", 0, bg_nig_init, bg_nig_main, bg_empty, bg_nig_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 4
     {"bg_sun", 480, bg_sun_init, bg_sun_main, bg_empty, bg_sun_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 5
     {"bg_spa", 208, bg_spa_init, bg_spa_main, bg_empty, bg_spa_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 6

@@ -1,5 +1,6 @@
-// The weather and water worlds: the storm's rain (type 9) and the billiard
-// hall (type 30). Each keeps its state in its type's work area.
+// The weather and water worlds: the water world (type 3), the storm's rain
+// (type 9) and the billiard hall (type 30). Each keeps its state in its
+// type's work area.
 #pragma once
 #include "background/background.h"
 #include "core/math/math_types.h"
@@ -60,3 +61,46 @@ void bg_bill_draw_shine(bg_bill_work* w, u32 mask);
 // The layer hook of the reflections (kept by the model display, never
 // called by our one-stage graphics layer).
 void bg_bill_shine_hook(void* record);
+
+// Type 3: the underwater world's scrolling surface, its light patterns and
+// the bubbles rising from its wrecks.
+struct bg_wat_work {
+    u8 models_found;
+    s16 phases[6];
+    u16 flicker_countdown;
+    u16 flicker_state;
+    f32 flicker_value;
+    ptr32<gcmf_model> surface_material;
+    // "WAT_SANSYO_TEX_WATER", "WAT_SUIMEN_TEST_LOW_CONT", "WAT_LIGHTMAP",
+    // "WAT_LIGHTMAP_STAGE", "WAT_LIGHTMAP_GRAD"
+    ptr32<texture_object> textures[5];
+    mtx layer1, layer2, rotation, gradient;
+    mtx view_layer1, view_layer2, view_rotation; // with the inverse view applied
+    ptr32<gcmf_model> bubble;
+    ptr32<stage_bg_object> surface;
+};
+// The two caustic layers' offsets and velocities, kept in the background
+// state's per-world words.
+struct bg_wat_caustics {
+    vec3 offset1, velocity1, offset2, velocity2;
+};
+bg_wat_work* bg_wat_work_of();
+bg_wat_caustics bg_wat_caustics_get();
+void bg_wat_caustics_set(const bg_wat_caustics& c);
+void bg_wat_init();
+void bg_wat_main();
+void bg_wat_draw();
+u8 bg_wat_object_cb(s32 row, stage_bg_object* object);
+u8 bg_wat_model_cb(s32 row, gma_entry* entry);
+// The start of each view: the per-view copies of the light matrices.
+void bg_wat_view_hook();
+// The light layer hooks (stored, never called by our one-stage graphics
+// layer): each appends its layers to the material set-up record.
+void bg_wat_light_hook(void* record);
+void bg_wat_layers(void* record);
+void bg_wat_stage_hook(void* record);
+void bg_wat_object_hook(void* record);
+// The full set-ups the cached hooks made (a repeated record only advances).
+extern u32 bg_wat_layer_setups;
+// The surface's texture offset at a background clock.
+vec3 bg_wat_surface_offset(f32 clock);

@@ -1,8 +1,11 @@
-// The storm's rain and the billiard hall by numbers worked out from their
-// rules: the drop field's wrapping and cells, a streak's stretch and fade,
-// the splashes under each camera, and the hall's four sliding reflections
-// that freeze while paused.
+// The water world, the storm's rain and the billiard hall by numbers worked
+// out from their rules: the water's hooks by players, its bubbling wrecks,
+// flicker, gradient and surface scroll, its layer hooks' records; the drop
+// field's wrapping and cells, a streak's stretch and fade, the splashes
+// under each camera, and the hall's four sliding reflections that freeze
+// while paused.
 #include "background/bg_weather.h"
+#include "background/effect.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
 #include "background/bg_guests_off.h"
@@ -228,6 +231,143 @@ TEST_F(BgWeather, HallSlidesItsFirstFourReflectionsAndFreezesWhilePaused) {
     EXPECT_EQ(r.matrix_ids, 6u);
     EXPECT_EQ(r.maps, 1u);
     bg_bill_exit();
+}
+
+TEST_F(BgWeather, WaterHooksByPlayersAndWrecksThatBubble) {
+    world_rig rig(3, {{"WAT_SUIMEN_MAT_ONLY", {}}, {"WAT_BUBBLE_A", {}}, {"WAT_BUBBLE_B", {}}},
+                  {{"WAT_SUB_SUKRYU_A"}, {"WAT_SUIMEN"}, {"WAT_PLANT_A"}, {"WAT_ROCK"}, {"WAT_UKIWA_1"}});
+    struct row {
+        s32 players;
+        bool layers;
+    } rows[] = {{0, true}, {1, true}, {2, false}, {4, false}};
+    for (const row& r : rows) {
+        bg_state = {};
+        rig.use();
+        mode.players_in_play = r.players;
+        effect_walk_reset();
+        bg_wat_init();
+        EXPECT_EQ(bg_state.stage_mesh_hook == bg_wat_stage_hook, r.layers) << r.players;
+        EXPECT_EQ(bg_state.object_mesh_hook == bg_wat_object_hook, r.layers) << r.players;
+        EXPECT_EQ(bg_state.light_mesh_hook, bg_wat_light_hook);
+        EXPECT_EQ(bg_state.draw_hook, bg_wat_view_hook);
+        ASSERT_EQ(effect_walk_count(EFFECT_BUBBLE_EMITTER), 1);
+        EXPECT_EQ(effect_walk(EFFECT_BUBBLE_EMITTER)[0]->model.get(),
+                  reinterpret_cast<gcmf_model*>(&rig.objects[0]));
+    }
+    const bg_wat_work* w = bg_wat_work_of();
+    EXPECT_EQ(w->bubble.get(), rig.set->entries.get()[2].model.get());
+    EXPECT_EQ(bg_wat_bubble_model(), w->bubble.get());
+    EXPECT_EQ(w->surface_material.get(), rig.set->entries.get()[0].model.get());
+    EXPECT_EQ(w->surface.get(), &rig.objects[1]);
+    const bool flagged[] = {true, false, true, false, true};
+    for (s32 i = 0; i < 5; ++i)
+        EXPECT_EQ((rig.objects[i].flags & BG_OBJ_MESH_HOOK) != 0, flagged[i]) << i;
+    background_exit(0);
+    EXPECT_EQ(bg_state.light_mesh_hook, nullptr);
+    EXPECT_EQ(bg_state.draw_hook, nullptr);
+}
+
+TEST_F(BgWeather, WaterFlickerGradientAndSurfaceScroll) {
+    world_rig rig(3, {}, {});
+    bg_wat_init();
+    bg_wat_work* w = bg_wat_work_of();
+    const bg_wat_caustics c0 = bg_wat_caustics_get();
+    for (const vec3& v : {c0.velocity1, c0.velocity2}) {
+        EXPECT_EQ(v.y, 0.0f);
+        const f32 speed = std::hypot(v.x, v.z) * 30.0f;
+        EXPECT_GE(speed, 0.9f - 1e-5f);
+        EXPECT_LE(speed, 1.1f + 1e-5f);
+    }
+    // Init and sixty ticks at state 1 and 0.5; then it alternates, each
+    // spell lasting 1 to 120 ticks.
+    for (s32 t = 1; t <= 60; ++t) {
+        bg_wat_main();
+        ASSERT_EQ(w->flicker_state, 1u) << t;
+        ASSERT_FLOAT_EQ(w->flicker_value, 0.5f) << t;
+    }
+    s32 spell = 0, spells = 0;
+    u16 state = 1;
+    for (s32 t = 61; t < 3000; ++t) {
+        bg_wat_main();
+        ++spell;
+        if (w->flicker_state != state) {
+            if (spells++ > 0) {
+                EXPECT_GE(spell, 1);
+                EXPECT_LE(spell, 120);
+            }
+            state = w->flicker_state;
+            spell = 0;
+        }
+    }
+    EXPECT_GT(spells, 20);
+    const bg_wat_caustics c = bg_wat_caustics_get();
+    EXPECT_NEAR(c.offset1.x, c0.offset1.x + 2999.0f * c0.velocity1.x, 1e-2f);
+    // The gradient: (value - 0.5 z, 0, 1) for any point.
+    for (const vec3& p : {vec3{0, 0, 0}, vec3{3, -2, 1}, vec3{-1, 5, -4}}) {
+        const mtx& g = w->gradient;
+        const f32 out[3] = {p.x * g[0][0] + p.y * g[1][0] + p.z * g[2][0] + g[3][0],
+                            p.x * g[0][1] + p.y * g[1][1] + p.z * g[2][1] + g[3][1],
+                            p.x * g[0][2] + p.y * g[1][2] + p.z * g[2][2] + g[3][2]};
+        EXPECT_FLOAT_EQ(out[0], w->flicker_value - 0.5f * p.z);
+        EXPECT_FLOAT_EQ(out[1], 0.0f);
+        EXPECT_FLOAT_EQ(out[2], 1.0f);
+    }
+    struct scroll_row {
+        f32 clock, x, z;
+    } scrolls[] = {{0, 0, 0}, {2160, 1, -2160.0f / 5280.0f}, {8640, 4, -8640.0f / 5280.0f}, {10800, 0, -10800.0f / 5280.0f},
+                   {11880, 0.5f, -11880.0f / 5280.0f}};
+    for (const scroll_row& r : scrolls) {
+        const vec3 o = bg_wat_surface_offset(r.clock);
+        EXPECT_NEAR(o.x, r.x, 1e-5f) << r.clock;
+        EXPECT_NEAR(o.y, r.x, 1e-5f) << r.clock;
+        EXPECT_NEAR(o.z, r.z, 1e-5f) << r.clock;
+    }
+}
+
+TEST_F(BgWeather, WaterLayerHooksAdvanceTheRecordAndTheCachedOnesKnowARepeat) {
+    struct counts {
+        u32 stages, coords, matrix_ids, maps, post_ids, extra0;
+    };
+    auto of = [](const bg_material_record& r) {
+        return counts{r.stages, r.coords, r.matrix_ids, r.maps, r.post_ids, r.extra[0]};
+    };
+    auto same = [](const counts& a, const counts& b) {
+        return a.stages == b.stages && a.coords == b.coords && a.matrix_ids == b.matrix_ids &&
+               a.maps == b.maps && a.post_ids == b.post_ids && a.extra0 == b.extra0;
+    };
+    bg_material_record r = {};
+    r.stages = 1;
+    r.matrix_ids = 3;
+    bg_wat_light_hook(&r);
+    EXPECT_TRUE(same(of(r), {3, 3, 12, 3, 3, 1}));
+    for (void (*hook)(void*) : {bg_wat_stage_hook, bg_wat_object_hook}) {
+        const u32 setups = bg_wat_layer_setups;
+        bg_material_record a = {};
+        a.fresh = 1;
+        hook(&a);
+        EXPECT_TRUE(same(of(a), {2, 3, 9, 2, 3, 1}));
+        EXPECT_EQ(bg_wat_layer_setups, setups + 1);
+        // The same counts again on a used material only move the counts,
+        // by the same steps; other counts, or a fresh material, are set up.
+        bg_material_record b = {};
+        hook(&b);
+        EXPECT_EQ(bg_wat_layer_setups, setups + 1);
+        EXPECT_TRUE(same(of(b), of(a)));
+        bg_material_record c = {};
+        c.stages = 5;
+        hook(&c);
+        EXPECT_EQ(bg_wat_layer_setups, setups + 2);
+        bg_material_record d = {};
+        d.stages = 5;
+        hook(&d);
+        EXPECT_EQ(bg_wat_layer_setups, setups + 2);
+        EXPECT_TRUE(same(of(d), {7, 3, 9, 2, 3, 1}));
+        d = {};
+        d.stages = 5;
+        d.fresh = 1;
+        hook(&d);
+        EXPECT_EQ(bg_wat_layer_setups, setups + 3);
+    }
 }
 
 } // namespace

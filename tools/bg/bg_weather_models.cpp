@@ -3,6 +3,7 @@
 // scrolling) and six spectators' places round it.
 #include "bg/bg_weather_models.h"
 #include "bg/bg_textures.h"
+#include "bg/bg_world_models.h"
 #include "gma/gma_ball_models.h"
 
 #include <cmath>
@@ -59,9 +60,25 @@ gma_model bill_shine(const std::string& name) {
     return m;
 }
 
+// The water world: a material and five pictures carried by small striped
+// squares, a translucent bubble, the wide surface, a wreck, weed and a chain.
+std::vector<gma_model> wat_models() {
+    std::vector<gma_model> m;
+    for (const char* n : {"WAT_SUIMEN_MAT_ONLY", "WAT_SANSYO_TEX_WATER", "WAT_SUIMEN_TEST_LOW_CONT",
+                          "WAT_LIGHTMAP", "WAT_LIGHTMAP_STAGE", "WAT_LIGHTMAP_GRAD"})
+        m.push_back(bg_striped_square(n, 0.5f, {120, 200, 255}));
+    m.push_back(gma_sphere_model("WAT_BUBBLE_A", 0.08f, 120, 0, false, {210, 235, 255}, false));
+    m.push_back(bg_striped_square("WAT_SUIMEN", 120.0f, {90, 170, 240}));
+    m.push_back(bg_shape_rock("WAT_SUB_SUKRYU_A", 3.0f, 7));
+    m.push_back(gma_square_model("WAT_PLANT_A", 3.0f, {60, 170, 80}, 255, false));
+    m.push_back(gma_square_model("WAT_LONG_CHAIN_A", 4.0f, {150, 150, 160}, 255, false));
+    return m;
+}
+
 } // namespace
 
 std::vector<gma_model> bg_weather_models(const std::string& stem) {
+    if (stem == "bg_wat") return wat_models();
     if (stem == "bg_stm") return stm_models();
     return {};
 }
@@ -76,6 +93,15 @@ std::vector<gma_model> bg_weather_stage_models(s32 type) {
 }
 
 void bg_weather_objects(s32 type, StageBuilder& s) {
+    if (type == 3) {
+        // The surface overhead, facing down at the floor.
+        s.bg_objects.push_back(weather_object("WAT_SUIMEN", {0, 40, -30}, {1, 1, 1}));
+        s.bg_objects.back().rot = {16384, 0, 0};
+        s.bg_objects.push_back(weather_object("WAT_SUB_SUKRYU_A", {14, -6, -34}));
+        s.bg_objects.push_back(weather_object("WAT_PLANT_A", {-14, -4, -30}, {0.6f, 1.4f, 1}));
+        s.bg_objects.push_back(weather_object("WAT_LONG_CHAIN_A", {-22, 4, -40}, {0.15f, 2.0f, 1}));
+        return;
+    }
     if (type != 30) return;
     for (s32 i = 0; i < 5; ++i) {
         stage_object_desc o = weather_object("BILL_HIKARI_" + std::string(1, char('A' + i)),

@@ -267,8 +267,9 @@ std::vector<gma_model> bg_world_models(const std::string& stem) {
 }
 
 bool bg_world_keeps_backdrop(s32 type) {
-    // The jungle's clouds and the two seas reach far beyond the ball too.
-    return !(type == 6 || type == 10 || type == 15 || type == 16 || type == 22 || type == 26 || type == 2 ||
+    // The jungle's clouds, the two seas and the water world's surface reach
+    // far beyond the ball too.
+    return !(type == 3 || type == 6 || type == 10 || type == 15 || type == 16 || type == 22 || type == 26 || type == 2 ||
              type == 11 || type == 29 || type == 40);
 }
 

@@ -1,0 +1,100 @@
+// The storm's streaks drawn through the whole path, read back at places
+// worked out from the rain's rules: a still drop is a white streak whose
+// alpha is its distance below 1 and falls by 0.2 a unit beyond it, and a
+// drop beyond 6 is not drawn; nor is any in the draw-state value 4 pass.
+#include "background/bg_guests_off.h"
+#include "background/bg_weather.h"
+#include "background/bg_world_rig.h"
+#include "gma/gma_ball_models.h"
+#include "render/camera_select.h"
+#include "render/model_fixture.h"
+#include "render/world_draw.h"
+#include "world/camera_record.h"
+
+#include <cmath>
+
+namespace {
+
+u32 storm_channel(u32 c, u32 i) {
+    return (c >> (8 * i)) & 255;
+}
+
+class BgWeatherPicture : public ModelTest {
+  protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        model_fixture::files["rain.gma"] = gma_build({gma_square_model("streak", 0.5f, {255, 255, 255}, 255, false)});
+        rain = load("rain.gma", "");
+        draw_pass_flags = 0;
+        mtx_identity(&camera_draw_work()[DRAW_WORK_VIEW]);
+        mtx_identity(&camera_draw_work()[DRAW_WORK_PREVIOUS_VIEW]);
+        mtx_identity(&camera_draw_work()[DRAW_WORK_FLAT_VIEW]);
+        saved_stage = stage_def;
+    }
+    void TearDown() override {
+        stage_def = saved_stage;
+        bg_gma = nullptr;
+        bg_type = -1;
+        bg_state = {};
+        ModelTest::TearDown();
+    }
+    gma_model_set* rain = nullptr;
+    stagedef* saved_stage = nullptr;
+};
+
+TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
+    world_rig rig(9, {{"STM_RAIN00", {}}}, {});
+    rig.set->entries.get()[0].model = rain->entries.get()[0].model.get();
+    bg_stm_init();
+    bg_stm_work* w = bg_stm_work_of();
+    ASSERT_NE(w, nullptr);
+    // A still field with its cell round the eye centred at (3, 4.5, 3); every
+    // drop but three sits at a corner more than 6 from the eye in every cell
+    // tried.
+    for (f32& v : w->offset)
+        v = 0.0f;
+    for (f32& v : w->drift)
+        v = 0.0f;
+    for (bg_stm_drop& d : w->drops)
+        d = {{0.0f, 0.0f, 0.0f}, 0.05f};
+    const vec3 places[3] = {{0.0f, 0.0f, -0.5f}, {1.2f, 0.0f, -3.3f}, {-1.0f, 0.0f, -6.2f}};
+    for (s32 i = 0; i < 3; ++i)
+        w->drops[i].pos[0] = places[i].x - 3.0f, w->drops[i].pos[1] = places[i].y - 4.5f,
+        w->drops[i].pos[2] = places[i].z - 3.0f;
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_to_mtx_b();
+    bg_stm_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image img = drawn_frame();
+    // dist 0.5: alpha 0.5; dist 3.52: alpha 0.496; white over black.
+    for (s32 i = 0; i < 2; ++i) {
+        const u32 c = view_rgb(img, places[i].x, places[i].y, places[i].z);
+        for (u32 k = 0; k < 3; ++k) {
+            EXPECT_GE(storm_channel(c, k), 112u) << i << " " << std::hex << c;
+            EXPECT_LE(storm_channel(c, k), 144u) << i << " " << std::hex << c;
+        }
+    }
+    // The streak is w wide and 2w tall about the drop: clear beside it.
+    EXPECT_EQ(view_rgb(img, 0.06f, 0.0f, -0.5f), 0u);
+    EXPECT_NE(view_rgb(img, 0.0f, 0.04f, -0.5f), 0u);
+    EXPECT_EQ(view_rgb(img, 0.0f, 0.07f, -0.5f), 0u);
+    // Beyond 6: nothing.
+    EXPECT_EQ(view_rgb(img, places[2].x, places[2].y, places[2].z), 0u);
+
+    // The draw-state value 4 pass draws no rain.
+    draw_pass_flags = 0x4;
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_to_mtx_b();
+    bg_stm_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image none = drawn_frame();
+    EXPECT_EQ(view_rgb(none, places[0].x, places[0].y, places[0].z), 0u);
+    EXPECT_EQ(view_rgb(none, places[1].x, places[1].y, places[1].z), 0u);
+    draw_pass_flags = 0;
+}
+
+} // namespace
