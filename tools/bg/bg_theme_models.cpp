@@ -137,8 +137,9 @@ std::vector<gma_model> gea2_models() {
 }
 
 std::vector<gma_model> pil_models() {
-    return {bg_shape_quad("PIL_SEA_A", {{{-400, 0, -400}, {400, 0, -400}, {-400, 0, 400}, {400, 0, 400}}},
-                          {40, 120, 200, 255}, false),
+    // Ripples every 40 units.
+    return {bg_shape_textured_quad("PIL_SEA_A", {{{-400, 0, -400}, {400, 0, -400}, {-400, 0, 400}, {400, 0, 400}}},
+                                   {30, 110, 235, 255}, false, BG_TEX_RIPPLES, 20.0f),
             island("PIL_SANGOSYO_A", 0.0f, -90.0f, 14.0f, 2.0f, {230, 120, 130, 255}),
             island("PIL_ISLAND_A", -60.0f, -140.0f, 20.0f, 18.0f, {70, 160, 60, 255}),
             island("PIL_ISLAND_B", 50.0f, -170.0f, 16.0f, 14.0f, {90, 170, 70, 255}),
@@ -181,8 +182,8 @@ constexpr const char* TAR_BARS[] = {"TAR_TEKKOTU01_L", "TAR_TEKKOTU01_R", "TAR_T
 
 std::vector<gma_model> tar2_models() {
     std::vector<gma_model> m;
-    m.push_back(bg_shape_quad("TAR_SEA_A", {{{-500, 0, -500}, {500, 0, -500}, {-500, 0, 500}, {500, 0, 500}}},
-                              {30, 90, 170, 255}, false));
+    m.push_back(bg_shape_textured_quad("TAR_SEA_A", {{{-500, 0, -500}, {500, 0, -500}, {-500, 0, 500}, {500, 0, 500}}},
+                                       {30, 90, 190, 255}, false, BG_TEX_RIPPLES, 25.0f));
     m.push_back(bg_shape_quad("TAR_RAMP", {{{-3, 0, -20}, {3, 0, -20}, {-3, 6, 20}, {3, 6, 20}}},
                               {210, 210, 200, 255}, false));
     for (const char* bar : TAR_BARS)
