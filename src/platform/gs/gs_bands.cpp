@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bitset>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -52,7 +51,30 @@ struct alignas(64) band_state {
     std::atomic<u64> next{0}; // first primitive not yet drawn in the band
 };
 
-using page_set = std::bitset<GS_VRAM_PAGES>;
+// Pages lo..hi of local memory (inclusive): what a primitive reads or
+// writes, taken as one run of pages (a run round the end of memory is all of
+// it).
+struct page_run {
+    u32 lo = 1, hi = 0; // empty
+    bool empty() const { return lo > hi; }
+    bool meets(page_run o) const { return !empty() && !o.empty() && lo <= o.hi && o.lo <= hi; }
+    void add(page_run o) {
+        if (o.empty()) return;
+        if (empty()) {
+            *this = o;
+            return;
+        }
+        lo = std::min(lo, o.lo);
+        hi = std::max(hi, o.hi);
+    }
+};
+// Pages written by queued primitives under one buffer geometry: pages
+// written under two geometries may be the same memory in rows of two bands.
+struct tagged_run {
+    u64 tag;
+    page_run pages;
+};
+constexpr size_t max_runs = 16;
 
 struct band_pool {
     u32 count = 1; // bands; 1: none, primitives are drawn at once
@@ -67,10 +89,11 @@ struct band_pool {
     band_state bands[max_threads];
     // The caller's side.
     u64 queued = 0, marked = 0, last_wake = 0;
-    page_set reads, writes;
-    u64 write_tag[GS_VRAM_PAGES];
+    std::vector<tagged_run> writes;
+    std::vector<page_run> reads;
     // The primitive being admitted: its pages and buffer tags.
-    page_set frame, zbuf, tex;
+    page_run frame, zbuf, tex[7];
+    u32 tex_runs;
     u64 frame_tag, depth_tag;
 };
 band_pool pool;
@@ -218,30 +241,58 @@ void stop_threads() {
     pool.count = 1;
 }
 
-// The pages of rows [y0, y1), columns 0 to x1, of a buffer at block bp.
-void add_buffer_pages(page_set& pages, const gs_layout& l, u32 bp, u32 ppr, u32 x1, s32 y0,
-                      s32 y1) {
+// The pages of rows [y0, y1), columns 0 to x1, of a buffer at block bp:
+// its rows of pages follow one another, so they are one run.
+page_run buffer_pages(const gs_layout& l, u32 bp, u32 ppr, u32 x1, s32 y0, s32 y1) {
     const u32 first = (u32(y0) >> l.log2_ph) * ppr;
     const u32 last = (u32(y1 - 1) >> l.log2_ph) * ppr + (x1 >> l.log2_pw);
-    const u32 first_block = bp + first * 32, end_block = bp + (last + 1) * 32;
-    const u32 p0 = first_block / 32, p1 = (end_block - 1) / 32;
-    if (p1 - p0 + 1 >= GS_VRAM_PAGES) {
-        pages.set();
-        return;
-    }
-    for (u32 p = p0; p <= p1; p++)
-        pages.set(p & (GS_VRAM_PAGES - 1));
+    const u32 p0 = (bp + first * 32) / 32, p1 = (bp + (last + 1) * 32 - 1) / 32;
+    if (p1 >= GS_VRAM_PAGES) return {0, GS_VRAM_PAGES - 1};
+    return {p0, p1};
 }
 
-bool tags_differ(const page_set& pages, u64 tag) {
-    for (size_t p = pages._Find_first(); p < GS_VRAM_PAGES; p = pages._Find_next(p))
-        if (pool.write_tag[p] != tag) return true;
+page_run level_pages(const gs_decoded_level& d) {
+    const std::vector<u16>& pages = gs_texture_level_pages(d); // sorted
+    if (pages.empty()) return {};
+    return {pages.front(), pages.back()};
+}
+
+bool written_under_other_tag(page_run r, u64 tag) {
+    for (const tagged_run& w : pool.writes)
+        if (w.tag != tag && w.pages.meets(r)) return true;
     return false;
 }
 
-void keep_tag(const page_set& pages, u64 tag) {
-    for (size_t p = pages._Find_first(); p < GS_VRAM_PAGES; p = pages._Find_next(p))
-        pool.write_tag[p] = tag;
+bool written(page_run r) {
+    for (const tagged_run& w : pool.writes)
+        if (w.pages.meets(r)) return true;
+    return false;
+}
+
+bool read(page_run r) {
+    for (const page_run& p : pool.reads)
+        if (p.meets(r)) return true;
+    return false;
+}
+
+void note_write(page_run r, u64 tag) {
+    if (r.empty()) return;
+    for (tagged_run& w : pool.writes)
+        if (w.tag == tag) {
+            w.pages.add(r);
+            return;
+        }
+    pool.writes.push_back({tag, r});
+}
+
+void note_read(page_run r) {
+    if (r.empty()) return;
+    for (page_run& p : pool.reads)
+        if (p.meets(r) || p.lo == r.hi + 1 || r.lo == p.hi + 1) {
+            p.add(r);
+            return;
+        }
+    pool.reads.push_back(r);
 }
 
 } // namespace
@@ -290,8 +341,8 @@ void gs_bands_drain() {
     for (u64 i = pool.marked; i < pool.queued; i++)
         mark_job(i % queue_slots);
     pool.marked = pool.queued;
-    pool.reads.reset();
-    pool.writes.reset();
+    pool.reads.clear();
+    pool.writes.clear();
 }
 
 void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool write) {
@@ -302,10 +353,9 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
         return;
     }
     if (x1 == 0 || y0 >= y1) return;
-    page_set pages;
-    add_buffer_pages(pages, *p->layout, bp, gs_pages_per_row(*p->layout, bw), x1 - 1, s32(y0),
-                     s32(y1));
-    if ((pages & pool.writes).any() || (write && (pages & pool.reads).any())) gs_bands_drain();
+    const page_run pages =
+        buffer_pages(*p->layout, bp, gs_pages_per_row(*p->layout, bw), x1 - 1, s32(y0), s32(y1));
+    if (written(pages) || (write && read(pages))) gs_bands_drain();
 }
 
 bool gs_bands_admit(s32 y0, s32 y1) {
@@ -313,34 +363,33 @@ bool gs_bands_admit(s32 y0, s32 y1) {
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
     const u32 zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
     const bool depth = e.zwrite || e.ztest;
-    // Tags of the buffer geometry: pages written under two geometries may be
-    // the same memory in rows that different threads own.
     pool.frame_tag = u64(e.fpsm_code) | u64(e.fbp_blocks) << 8 | u64(e.fppr) << 32;
     pool.depth_tag = u64(1) << 63 | u64(zpsm_code) | u64(e.zbp_blocks) << 8 | u64(e.zppr) << 32;
-    page_set &frame = pool.frame, &zbuf = pool.zbuf, &tex = pool.tex;
-    frame.reset();
-    zbuf.reset();
-    tex.reset();
+    page_run &frame = pool.frame, &zbuf = pool.zbuf;
+    frame = zbuf = page_run{};
     if (y0 < y1) {
-        add_buffer_pages(frame, *e.fpsm->layout, e.fbp_blocks, e.fppr, u32(e.sx1), y0, y1);
-        if (depth)
-            add_buffer_pages(zbuf, *e.zpsm->layout, e.zbp_blocks, e.zppr, u32(e.sx1), y0, y1);
+        frame = buffer_pages(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(e.sx1), y0, y1);
+        if (depth) zbuf = buffer_pages(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(e.sx1), y0, y1);
     }
-    if (e.tme)
-        for (u32 i = 0; i < e.tex.levels; i++)
-            for (u16 p : gs_texture_level_pages(*e.tex.level[i].src))
-                tex.set(p);
+    pool.tex_runs = e.tme ? e.tex.levels : 0;
+    bool self = frame.meets(zbuf);
+    for (u32 i = 0; i < pool.tex_runs; i++) {
+        pool.tex[i] = level_pages(*e.tex.level[i].src);
+        self |= pool.tex[i].meets(frame) || pool.tex[i].meets(zbuf);
+    }
     // A primitive that reads what it draws, or whose buffers overlap, is
     // drawn at once: its rows are not independent.
-    if ((tex & (frame | zbuf)).any() || (frame & zbuf).any()) {
+    if (self) {
         gs_bands_finish();
         return false;
     }
     if (pool.queued != pool.marked) {
-        const bool clash = (tex & pool.writes).any() || ((frame | zbuf) & pool.reads).any() ||
-                           tags_differ(frame & pool.writes, pool.frame_tag) ||
-                           tags_differ(zbuf & pool.writes, pool.depth_tag) ||
-                           pool.queued - pool.marked == queue_slots;
+        bool clash = pool.queued - pool.marked == queue_slots || read(frame) || read(zbuf) ||
+                     written_under_other_tag(frame, pool.frame_tag) ||
+                     written_under_other_tag(zbuf, pool.depth_tag) ||
+                     pool.writes.size() >= max_runs || pool.reads.size() >= max_runs;
+        for (u32 i = 0; i < pool.tex_runs && !clash; i++)
+            clash = written(pool.tex[i]);
         if (clash) gs_bands_finish();
     }
     return true;
@@ -350,10 +399,10 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     if (y0 >= y1) return;
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
-    pool.reads |= pool.tex;
-    pool.writes |= pool.frame | pool.zbuf;
-    keep_tag(pool.frame, pool.frame_tag);
-    keep_tag(pool.zbuf, pool.depth_tag);
+    for (u32 i = 0; i < pool.tex_runs; i++)
+        note_read(pool.tex[i]);
+    note_write(pool.frame, pool.frame_tag);
+    note_write(pool.zbuf, pool.depth_tag);
     band_job& job = pool.jobs[pool.queued % queue_slots];
     job.type = type;
     job.perspective = perspective;

@@ -13,6 +13,12 @@ constexpr u32 gs_band_rows_log2 = 4;
 struct gs_band_rows {
     u32 index, count;
     bool owns(s32 y) const { return (u32(y) >> gs_band_rows_log2) % count == index; }
+    // The first row at or after y that the band owns.
+    s32 next_owned(s32 y) const {
+        const u32 run = u32(y) >> gs_band_rows_log2;
+        const u32 ahead = (index + count - run % count) % count;
+        return ahead == 0 ? y : s32((run + ahead) << gs_band_rows_log2);
+    }
 };
 
 // Bounding box of what a primitive wrote (end exclusive; empty when x1 <= x0).

@@ -513,14 +513,16 @@ __attribute__((always_inline)) inline dirty_box draw_triangle_body(const gs_vert
     };
     edge_walk left[3], right[3];
     int lefts = 0, rights = 0, flats[3], flat_count = 0;
-    if (walk)
+    // The walk starts afresh at the first row of each run of rows drawn.
+    auto start_walk = [&](s32 from) {
+        lefts = rights = flat_count = 0;
         for (int i = 0; i < 3; i++) {
             if (ea[i] == 0) {
                 flats[flat_count++] = i;
                 continue;
             }
             const s64 a = ea[i] > 0 ? ea[i] : -ea[i];
-            const s64 k = eb[i] * py0 + ec[i] - bias[i];
+            const s64 k = eb[i] * from + ec[i] - bias[i];
             edge_walk w;
             w.p = ea[i] > 0 ? first_inside(a, k) : last_inside(a, k);
             w.rem = ea[i] > 0 ? a * w.p + k : k - a * w.p;
@@ -533,6 +535,8 @@ __attribute__((always_inline)) inline dirty_box draw_triangle_body(const gs_vert
             w.a = a;
             (ea[i] > 0 ? left[lefts++] : right[rights++]) = w;
         }
+    };
+    if (walk) start_walk(py0);
     row_planes rp;
     for (int k = 0; k < 4; k++) {
         rp.at0[k] = col[k].at0;
@@ -560,6 +564,11 @@ __attribute__((always_inline)) inline dirty_box draw_triangle_body(const gs_vert
     if (fog_flat) s.f = fixed16(fog.at0);
     s32 box_x0 = INT32_MAX, box_x1 = INT32_MIN, box_y0 = -1, box_y1 = -1;
     for (s32 py = py0; py < py1; py++) {
+        if (rows && !rows->owns(py)) {
+            py = rows->next_owned(py);
+            if (py >= py1) break;
+            if (walk) start_walk(py);
+        }
         s64 lo = bx0, hi = bx1;
         if (walk) {
             for (int j = 0; j < lefts; j++) {
@@ -583,7 +592,7 @@ __attribute__((always_inline)) inline dirty_box draw_triangle_body(const gs_vert
                     hi = lo - 1;
             }
         }
-        if (lo > hi || (rows && !rows->owns(py))) continue;
+        if (lo > hi) continue;
         double px = double(lo), pyd = double(py);
         s.x = s32(lo);
         s.y = py;

@@ -64,13 +64,14 @@ std::vector<u8> draw_busy_frame(u32 threads) {
     sprite(0, 0, frame_width, frame_height, 0x80302010);
     busy_triangles(g, 300, tex_bp, 1, 6);
 
-    // The frame's top left as a texture, copied to another buffer...
+    // The frame's top left as a texture, blended into another buffer (so
+    // that the copy is queued, not stored plainly)...
     gs_write_reg(GS_FRAME_1, gs_frame(copy_page, 2, GS_PSMCT32));
     gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 0, GS_ZTST_ALWAYS));
     gs_write_reg(GS_TEX0_1, gs_tex0(0, frame_width / 64, GS_PSMCT32, 10, 9, 1, GS_TFX_DECAL));
     gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, 1, 1));
     gs_write_reg(GS_CLAMP_1, gs_clamp(GS_WRAP_CLAMP, GS_WRAP_CLAMP));
-    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, GS_PRIM_TME | GS_PRIM_FST));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, GS_PRIM_TME | GS_PRIM_FST | GS_PRIM_ABE));
     gs_write_reg(GS_UV, gs_uv(px(40), px(40)));
     gs_write_reg(GS_XYZ2, gs_xyz2(px(0), px(0), 0));
     gs_write_reg(GS_UV, gs_uv(px(300), px(170)));
