@@ -869,10 +869,12 @@ template <bool Z32, class F> void depth_pieces(const gs_span& s, F&& draw) {
         const s64 z = s.z + s.dz * i;
         return z < 0 ? -1 : (z >= top ? 1 : 0);
     };
+    const int last = side(s.n - 1);
     for (s32 i = 0; i < s.n;) {
         const int here = side(i);
-        // The first pixel after i on another side, by halving.
-        s32 lo = i, hi = s.n;
+        // The first pixel after i on another side, by halving (none when
+        // the last pixel is on this side: the sides only ever move on).
+        s32 lo = here == last ? s.n - 1 : i, hi = s.n;
         while (hi - lo > 1) {
             const s32 mid = lo + (hi - lo) / 2;
             (side(mid) == here ? lo : hi) = mid;
