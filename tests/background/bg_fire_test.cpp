@@ -16,6 +16,8 @@
 #include "gma/gma_ball_models.h"
 #include "gma/gma_effect_models.h"
 #include "gma/gma_skin_models.h"
+#include "bg/bg_fire_models.h"
+#include "bg/bg_textures.h"
 #include "render/camera_select.h"
 #include "render/gx_state.h"
 #include "render/light.h"
@@ -411,6 +413,41 @@ TEST_F(BgLava, PictureTheLightTintsTheViewCentreFromLevelTexelAndBlend) {
         // The whole view is covered alike.
         EXPECT_EQ(rgb(img, 20, 20), got);
     }
+}
+
+TEST_F(BgLava, PictureAFlameSheetStandsOnItsFire) {
+    // The disc's flame sheet: 1 wide and 2 high above its foot. One flame
+    // at phase 0.5 of length 2 and width 1 scales it to 1 wide and 1 high.
+    std::vector<gma_model> set = bg_fire_set_models("bg_lav2");
+    std::vector<gma_model> sheet;
+    for (const gma_model& m : set)
+        if (m.name == "LAV_FIRE_A") sheet.push_back(m);
+    ASSERT_EQ(sheet.size(), 1u);
+    auto models = load_models(sheet, bg_textures_tpl());
+    world_rig rig(17, {{"LAV_FIRE_A", {}}}, {{"LAV_FIRE_A", {0, 0, -20}}});
+    bind(rig, "LAV_FIRE_A", models[0]);
+    mode.players_in_play = 2; // no embers over the picture
+    bg_lav2_init();
+    bg_lav2_work* w = bg_lav2_work_of();
+    ASSERT_EQ(w->fire_count, 1);
+    for (bg_lav2_flame& f : w->fires[0].flames)
+        f.phase = 0.0f;
+    bg_lav2_flame& f = w->fires[0].flames[0];
+    f = {.target_length = 2.0f, .length = 2.0f, .width = 1.0f, .phase = 0.5f, .phase_rate = 0.0f, .spin = 0, .tilt = 0};
+    for (bg_lav2_light& l : w->lights)
+        l.level_a = l.level_b = 0.0f;
+    begin_frame();
+    bg_lav2_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image img = drawn_frame();
+    auto lit = [](u32 c) { return ((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255)) > 90; };
+    // The sheet's middle above the foot is lit; below the foot, above its
+    // top and beside it the clear shows.
+    EXPECT_TRUE(lit(view_rgb(img, 0, 0.4f, -20))) << std::hex << view_rgb(img, 0, 0.4f, -20);
+    EXPECT_FALSE(lit(view_rgb(img, 0, -0.3f, -20)));
+    EXPECT_FALSE(lit(view_rgb(img, 0, 1.3f, -20)));
+    EXPECT_FALSE(lit(view_rgb(img, 0.8f, 0.4f, -20)));
 }
 
 // --- The pot camp -------------------------------------------------------------------
