@@ -142,3 +142,165 @@ void bg_lav2_light_draw();
 void bg_lav2_embers_draw();
 // A material layer hook: the glow map's stages for the current entry.
 void bg_lav2_glow_tex_hook(void* record);
+
+// --- Types 21 and 34: the pot camp --------------------------------------------------
+// A camp around the floating stage: a gusting wind, a tree crown whose
+// leaves sway with it, fires of four flame sheets throwing sparks, cloud
+// shadow layers drifting with the wind, and cooking pots whose steam fogs a
+// camera that comes over them.
+
+constexpr s32 POT_FIRES = 8;
+constexpr s32 POT_POTS = 2;
+constexpr s32 POT_PUFFS = 16;
+constexpr s32 POT_SHADOW_LAYERS = 4;
+constexpr s32 POT_FLARE_ELEMENTS = 20;
+constexpr s32 POT_STEAM_VIEWS = 4;
+
+struct bg_pot_wind {
+    u16 gust;
+    s16 countdown;
+    vec3 wind;
+    vec3 velocity;
+    vec3 target;
+    vec3 base_dir;
+};
+
+struct bg_pot_flare_entry {
+    u32 word;
+    u32 visible;
+};
+struct bg_pot_flare_view {
+    u32 word;
+    s32 count;
+    ptr32<bg_pot_flare_entry> entries;
+    bg_pot_flare_entry entry[POT_FLARE_ELEMENTS];
+};
+
+struct bg_pot_steam {
+    f32 u, v, w;
+    vec3 rise;
+    f32 level[4];
+};
+
+struct bg_pot_leaf {
+    vec3 offset;
+    vec3 velocity;
+    s16 angle[3];
+    s16 step[3];
+    f32 gain[3];
+};
+static_assert(sizeof(bg_pot_leaf) == 48);
+
+struct bg_pot_leaves {
+    ptr32<stage_bg_object> object;
+    s32 count;
+    ptr32<bg_pot_leaf> leaves;
+};
+static_assert(sizeof(bg_pot_leaves) == 12);
+
+struct bg_pot_shadow_layer {
+    f32 base[3];
+    f32 drift[3];
+    f32 scale_u, scale_v;
+    f32 speed;
+    f32 accel;
+    f32 response;
+    s16 angle[3];
+    s16 step[3];
+    f32 amplitude[3];
+};
+
+struct bg_pot_puff {
+    s32 life;
+    vec3 pos;
+    vec3 vel;
+    s16 angle;
+    s16 spin;
+    f32 size;
+    f32 target_size;
+    f32 alpha;
+};
+
+struct bg_pot_pot {
+    ptr32<stage_bg_object> object;
+    f32 offset_v, scroll_speed, stretch;
+    f32 colour[3];
+    f32 ambient;
+    f32 target_colour[3];
+    f32 target_ambient;
+    bg_pot_puff puffs[POT_PUFFS];
+};
+
+struct bg_pot_flame {
+    f32 target_width;
+    f32 width;
+    f32 height;
+    f32 phase;
+    f32 phase_step;
+    s16 angle_y;
+    s16 angle_z;
+};
+
+struct bg_pot_fire {
+    ptr32<stage_bg_object> object;
+    f32 flicker;
+    f32 spark_timer;
+    bg_pot_flame flames[4];
+};
+
+struct bg_pot_work {
+    u8 models_found;
+    u32 vapour_flags;
+    bg_pot_wind wind;
+    ptr32<gcmf_model> flare_model;
+    ptr32<stage_bg_object> sun;
+    vec3 flare_offsets[POT_FLARE_ELEMENTS];
+    f32 flare_levels[POT_FLARE_ELEMENTS];
+    vec3 flare_positions[POT_FLARE_ELEMENTS];
+    bg_pot_flare_view flare_views[4];
+    s32 vapour_count;
+    ptr32<texture_object> vapour_tex[2];
+    ptr32<texture_object> steam_tex;
+    bg_pot_steam steam[POT_STEAM_VIEWS];
+    ptr32<bg_pot_leaves> leaves;
+    u8 shadow_ready;
+    mtx shadow_projection;
+    s16 shadow_count;
+    ptr32<texture_object> shadow_tex[POT_SHADOW_LAYERS];
+    bg_pot_shadow_layer shadows[POT_SHADOW_LAYERS];
+    ptr32<gcmf_model> bubble_model;
+    ptr32<gcmf_model> water_model;
+    s32 pot_count;
+    bg_pot_pot pots[POT_POTS];
+    ptr32<gcmf_model> spark_model;
+    s32 fire_count;
+    bg_pot_fire fires[POT_FIRES];
+};
+
+bg_pot_work* bg_pot_work_of();
+void bg_pot2_init();
+void bg_pot2_main();
+void bg_pot2_exit();
+void bg_pot2_draw();
+void bg_pot2b_draw();
+u8 bg_pot_model_cb(s32 row, gma_entry* entry);
+u8 bg_pot_object_cb(s32 row, stage_bg_object* object);
+// The vapour billboard flags of a stage: 2 on the camp's quiet stages,
+// else 3.
+u32 bg_pot_vapour_flags(s32 stage);
+void bg_pot_wind_update(bg_pot_wind& w);
+void bg_pot_flare_init(bg_pot_work& w);
+void bg_pot_leaves_init(bg_pot_work& w);
+void bg_pot_leaves_update(bg_pot_work& w);
+void bg_pot_leaves_request(bg_pot_work& w, u32 mask);
+void bg_pot_fire_init(bg_pot_work& w);
+void bg_pot_fire_update(bg_pot_work& w);
+void bg_pot_fire_request(bg_pot_work& w, u32 mask);
+void bg_pot_shadow_init(bg_pot_work& w);
+void bg_pot_shadow_update(bg_pot_work& w);
+// The cloud-shadow pass of the frame (render-effect slot 0, phase 1) and
+// the draw hook that prepares the shadow projection.
+void bg_pot_shadow_pass(bg_pot_work& w);
+void bg_pot_draw_hook();
+// The ambient of type 34's light groups at every draw.
+constexpr f32 POT2B_AMBIENT = 0.4f;

@@ -1,23 +1,30 @@
-// The lava world on small writer-made sets: flowing offsets, fall joints,
-// fire sparks and flames, the light's targets and colour, the ember field
-// over open lava and over ground, the lists' limits, heaps after init and
-// exit, and the light's tint at the view's centre.
+// The fire worlds on small writer-made sets. Lava: flowing offsets, fall
+// joints, fire sparks and flames, the light's targets and colour, the ember
+// field over open lava and over ground, the lists' limits, heaps after init
+// and exit, and the light's tint at the view's centre. Pot camp: the wind's
+// calm and gusts, the leaves' crown, the fires, the vapour flags by stage and
+// type 34's ambient.
 #include "background/bg_fire.h"
 #include "background/bg_skin.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
 #include "background/effect.h"
+#include "core/math/math_vec.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "gma/gma_ball_models.h"
 #include "gma/gma_effect_models.h"
 #include "gma/gma_skin_models.h"
+#include "bg/bg_fire_models.h"
+#include "bg/bg_textures.h"
 #include "render/camera_select.h"
 #include "render/gx_state.h"
+#include "render/light.h"
 #include "render/model_fixture.h"
 #include "render/world_draw.h"
 #include "stage/stage_coli.h"
+#include "stage/stage_load.h"
 #include "stage/stage_writer.h"
 #include "stage/stcoli.h"
 #include "support/effect_walk.h"
@@ -406,6 +413,195 @@ TEST_F(BgLava, PictureTheLightTintsTheViewCentreFromLevelTexelAndBlend) {
         // The whole view is covered alike.
         EXPECT_EQ(rgb(img, 20, 20), got);
     }
+}
+
+TEST_F(BgLava, PictureAFlameSheetStandsOnItsFire) {
+    // The disc's flame sheet: 1 wide and 2 high above its foot. One flame
+    // at phase 0.5 of length 2 and width 1 scales it to 1 wide and 1 high.
+    std::vector<gma_model> set = bg_fire_set_models("bg_lav2");
+    std::vector<gma_model> sheet;
+    for (const gma_model& m : set)
+        if (m.name == "LAV_FIRE_A") sheet.push_back(m);
+    ASSERT_EQ(sheet.size(), 1u);
+    auto models = load_models(sheet, bg_textures_tpl());
+    world_rig rig(17, {{"LAV_FIRE_A", {}}}, {{"LAV_FIRE_A", {0, 0, -20}}});
+    bind(rig, "LAV_FIRE_A", models[0]);
+    mode.players_in_play = 2; // no embers over the picture
+    bg_lav2_init();
+    bg_lav2_work* w = bg_lav2_work_of();
+    ASSERT_EQ(w->fire_count, 1);
+    for (bg_lav2_flame& f : w->fires[0].flames)
+        f.phase = 0.0f;
+    bg_lav2_flame& f = w->fires[0].flames[0];
+    f = {.target_length = 2.0f, .length = 2.0f, .width = 1.0f, .phase = 0.5f, .phase_rate = 0.0f, .spin = 0, .tilt = 0};
+    for (bg_lav2_light& l : w->lights)
+        l.level_a = l.level_b = 0.0f;
+    begin_frame();
+    bg_lav2_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image img = drawn_frame();
+    auto lit = [](u32 c) { return ((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255)) > 90; };
+    // The sheet's middle above the foot is lit; below the foot, above its
+    // top and beside it the clear shows.
+    EXPECT_TRUE(lit(view_rgb(img, 0, 0.4f, -20))) << std::hex << view_rgb(img, 0, 0.4f, -20);
+    EXPECT_FALSE(lit(view_rgb(img, 0, -0.3f, -20)));
+    EXPECT_FALSE(lit(view_rgb(img, 0, 1.3f, -20)));
+    EXPECT_FALSE(lit(view_rgb(img, 0.8f, 0.4f, -20)));
+}
+
+// --- The pot camp -------------------------------------------------------------------
+
+TEST_F(BgLava, PotWindAlternatesCalmAndGustsOfUpTo239Ticks) {
+    world_rig rig(21, {}, {});
+    bg_pot2_init();
+    bg_pot_wind& wind = bg_pot_work_of()->wind;
+    // A countdown that starts at 0 toggles on the first tick.
+    wind.countdown = 0;
+    wind.gust = 0;
+    bg_pot_wind_update(wind);
+    EXPECT_EQ(wind.gust, 1);
+    s32 phases = 0, run = 0;
+    u16 gust = wind.gust;
+    for (s32 t = 0; t < 20000; ++t) {
+        bg_pot_wind_update(wind);
+        ASSERT_GE(wind.countdown, 0);
+        ASSERT_LE(wind.countdown, 239);
+        ++run;
+        if (wind.gust != gust) {
+            // A phase lasts its countdown plus the tick that ends it.
+            ASSERT_LE(run, 241) << t;
+            const f32 strength = std::sqrt(vec3_dot(wind.target, wind.target));
+            if (wind.gust) {
+                EXPECT_GT(strength, 0.25f * 0.8f);
+                EXPECT_LT(strength, 1.2f);
+            } else {
+                EXPECT_EQ(strength, 0.0f);
+            }
+            gust = wind.gust;
+            run = 0;
+            ++phases;
+        }
+    }
+    EXPECT_GT(phases, 20000 / 240);
+    bg_pot2_exit();
+}
+
+TEST_F(BgLava, PotLeavesNeedTheirOwnMatricesAndExitGivesEverythingBack) {
+    auto models = load_models({gma_skinned_grid("POD_LEAVES_A", 3, 4, {0, 0, 0}, {1, 0, 0}, {0, 0, 1},
+                                                gma_skin_table::parents)});
+    const s32 heap = bg_skin_heap(BackgroundHeap);
+    const s32 free_before = OSCheckHeap(heap);
+    {
+        // A crown without flag 0x08 is not taken.
+        world_rig rig(21, {}, {{"POD_LEAVES_A", {0, 10, -40}}});
+        bg_pot2_init();
+        EXPECT_EQ(bg_pot_work_of()->leaves->object.get(), nullptr);
+        bg_pot2_exit();
+        EXPECT_EQ(OSCheckHeap(heap), free_before);
+    }
+    {
+        // Flag 0x08 and no matrices: no leaves, exit frees only the block.
+        world_rig rig(21, {}, {{"POD_LEAVES_A", {0, 10, -40}}});
+        rig.objects[0].model->flags = GCMF_SKINNED;
+        bg_pot2_init();
+        const bg_pot_leaves* l = bg_pot_work_of()->leaves.get();
+        EXPECT_EQ(l->object.get(), &rig.objects[0]);
+        EXPECT_EQ(l->count, 0);
+        EXPECT_EQ(l->leaves.get(), nullptr);
+        for (s32 t = 0; t < 3; ++t)
+            bg_pot2_main();
+        bg_pot2_exit();
+        EXPECT_EQ(OSCheckHeap(heap), free_before);
+    }
+    // Twelve leaves sway with the wind; init and exit cycles keep the heap.
+    world_rig rig(21, {}, {{"POD_LEAVES_A", {0, 10, -40}}});
+    bind(rig, "POD_LEAVES_A", models[0]);
+    for (s32 cycle = 0; cycle < 3; ++cycle) {
+        bg_pot2_init();
+        bg_pot_work* w = bg_pot_work_of();
+        const bg_pot_leaves* l = w->leaves.get();
+        ASSERT_EQ(l->count, 12);
+        const vec3 start = l->leaves.get()[5].offset;
+        w->wind.wind = {0.5f, 0.0f, 0.0f};
+        for (s32 t = 0; t < 50; ++t)
+            bg_pot2_main();
+        const vec3 now = l->leaves.get()[5].offset;
+        EXPECT_NE(now.x, start.x);
+        for (s32 i = 0; i < l->count; ++i)
+            for (s32 k = 0; k < 3; ++k)
+                ASSERT_LT(std::fabs((&l->leaves.get()[i].offset.x)[k]), 100.0f);
+        begin_frame();
+        bg_pot2_draw();
+        end_frame();
+        GsDrawSyncWait();
+        bg_pot2_exit();
+        EXPECT_EQ(w->leaves.get(), nullptr);
+        EXPECT_EQ(OSCheckHeap(heap), free_before) << cycle;
+    }
+}
+
+TEST_F(BgLava, PotFiresSparkAndAreNeverDrawnPlain) {
+    auto models = load_models({gma_square_model("POD_FIRE_A", 1.0f, {255, 160, 60}, 200, false),
+                               gma_square_model("POD_FIRE_POWDER_A", 0.2f, {255, 200, 100}, 255, false)});
+    world_rig rig(21, {{"POD_FIRE_POWDER_A", {}}}, {{"POD_FIRE_A", {-3, 0, -20}}, {"POD_FIRE_A", {3, 0, -20}}});
+    bind(rig, "POD_FIRE_A", models[0]);
+    bind(rig, "POD_FIRE_POWDER_A", models[1]);
+    bg_pot2_init();
+    bg_pot_work* w = bg_pot_work_of();
+    ASSERT_EQ(w->fire_count, 2);
+    for (s32 k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(w->fires[0].flames[k].phase, f32(4 - k) / 4.0f);
+    s32 sparks = 0;
+    for (s32 t = 0; t < 600; ++t) {
+        const s32 before = effect_walk_count(EFFECT_EMBER);
+        bg_pot_fire_update(*w);
+        sparks += effect_walk_count(EFFECT_EMBER) - before;
+        effect_main();
+    }
+    EXPECT_GE(sparks, 38);
+    EXPECT_LE(sparks, 40);
+    for (s32 i = 0; i < 2; ++i)
+        rig.objects[i].flags |= BG_OBJ_VISIBLE;
+    begin_frame();
+    bg_pot2_draw();
+    end_frame();
+    GsDrawSyncWait();
+    for (s32 i = 0; i < 2; ++i)
+        EXPECT_EQ(rig.objects[i].flags & BG_OBJ_VISIBLE, 0u) << i;
+    bg_pot2_exit();
+}
+
+TEST_F(BgLava, PotVapourFlagsByStageAndTheSecondCampsBrighterAmbient) {
+    const struct {
+        s32 stage;
+        u32 flags;
+    } cases[] = {{39, 2}, {242, 2}, {243, 2}, {247, 2}, {249, 2}, {267, 2}, {268, 2},
+                 {38, 3}, {40, 3},  {145, 3}, {241, 3}, {248, 3}, {269, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(bg_pot_vapour_flags(c.stage), c.flags) << c.stage;
+    const s16 saved_stage_id = stage_id;
+    stage_id = 39;
+    world_rig rig(34, {}, {});
+    bg_pot2_init();
+    EXPECT_EQ(bg_pot_work_of()->vapour_flags, 2u);
+    bg_state.light_group_fg = 6;
+    bg_state.light_group_bg = 7;
+    for (s32 g : {6, 7})
+        light_group_set_ambient(g, 0.1f, 0.1f, 0.1f);
+    begin_frame();
+    bg_pot2b_draw();
+    end_frame();
+    GsDrawSyncWait();
+    for (s32 g : {6, 7}) {
+        light_group_set(g);
+        f32 a[3];
+        light_group_get_ambient(a);
+        EXPECT_FLOAT_EQ(a[0], POT2B_AMBIENT) << g;
+        EXPECT_FLOAT_EQ(a[2], POT2B_AMBIENT) << g;
+    }
+    bg_pot2_exit();
+    stage_id = saved_stage_id;
 }
 
 } // namespace

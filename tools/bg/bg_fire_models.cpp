@@ -155,6 +155,38 @@ std::vector<gma_model> lav2_models() {
     return m;
 }
 
+std::vector<gma_model> pot2_models() {
+    std::vector<gma_model> m;
+    // What the camp's lookup finds by name.
+    m.push_back(fire_square("POD_RENZ_FREA_A", 1.0f, {255, 240, 200, 255}, BG_TEX_SOFT_DOT, true));
+    gma_model water = fire_quad("POD_POD_SUIMEN_A", {{{-1.2f, 1.6f, -1.2f}, {1.2f, 1.6f, -1.2f}, {-1.2f, 1.6f, 1.2f},
+                                                      {1.2f, 1.6f, 1.2f}}},
+                                1.0f, {235, 240, 255, 255}, BG_TEX_SOFT_DOT, false);
+    m.push_back(water);
+    m.push_back(fire_quad("POD_POD_AWA_A", {{{-1.1f, 1.65f, -1.1f}, {1.1f, 1.65f, -1.1f}, {-1.1f, 1.65f, 1.1f},
+                                             {1.1f, 1.65f, 1.1f}}},
+                          2.0f, {255, 255, 255, 140}, BG_TEX_SOFT_DOT, true));
+    m.push_back(fire_square("POD_YUGE_A", 1.0f, {255, 255, 255, 255}, BG_TEX_BLOTCH, false));
+    m.push_back(fire_square("POD_SUIJOKI_A", 1.0f, {255, 255, 255, 255}, BG_TEX_SOFT_DOT, true));
+    m.push_back(fire_square("POD_SHADOWMAKE_A", 1.0f, {255, 255, 255, 255}, BG_TEX_BLOTCH, false));
+    m.push_back(fire_square("POD_SHADOWMAKE_B", 1.0f, {255, 255, 255, 255}, BG_TEX_BLOTCH, false));
+    m.push_back(fire_square("POD_FIRE_POWDER_A", 0.5f, {255, 220, 160, 255}, BG_TEX_SOFT_DOT, true));
+    // The placed props: a sun, the tree crown of 12 leaves (one matrix
+    // each), pots, fires (flame sheets standing on their spot), a tent, a
+    // table and a trunk.
+    m.push_back(gma_sphere_model("POD_SUN_A", 12.0f, 255, 1, false, {255, 230, 120}, true));
+    m.push_back(gma_skinned_grid("POD_LEAVES_A", 3, 4, {-4.5f, 0, -3.0f}, {3.0f, 0, 0}, {0, 0, 3.0f},
+                                 gma_skin_table::parents, {.colour = {60, 150, 50}}));
+    m.push_back(gma_sphere_model("POD_POD_A", 1.5f, 255, 1, false, {70, 70, 80}, true));
+    m.push_back(fire_quad("POD_FIRE_A", {{{-0.5f, 2.0f, 0}, {0.5f, 2.0f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}}}, 1.0f,
+                          {255, 200, 120, 255}, BG_TEX_FLAME, true));
+    m.push_back(gma_square_model("POD_TENT_A", 4.0f, {200, 170, 110}, 255, false));
+    m.push_back(gma_square_model("POD_TABLE_A", 2.0f, {140, 100, 60}, 255, false));
+    m.push_back(fire_quad("POD_TREE_A", {{{-0.8f, 10.0f, 0}, {0.8f, 10.0f, 0}, {-0.8f, 0, 0}, {0.8f, 0, 0}}}, 1.0f,
+                          {110, 80, 50, 255}, BG_TEX_LAVA, false));
+    return m;
+}
+
 stage_object_desc fire_placed(const std::string& name, stage_v3 pos, stage_v3 scale = {1, 1, 1}) {
     stage_object_desc o;
     o.flags = FIRE_VIEWS;
@@ -172,6 +204,7 @@ std::vector<tpl_image> bg_fire_images() {
 
 std::vector<gma_model> bg_fire_set_models(const std::string& stem) {
     if (stem == "bg_lav2") return lav2_models();
+    if (stem == "bg_pot2") return pot2_models();
     return {};
 }
 
@@ -184,6 +217,18 @@ void bg_fire_objects(s32 type, StageBuilder& s) {
         bg.push_back(fire_placed("LAV_DRAGON_LAVA_A", {-22, 14, -55}));
         for (const auto& f : BG_LAVA_FIRES)
             bg.push_back(fire_placed("LAV_FIRE_A", {f[0], f[1], f[2]}, {1.5f, 1.5f, 1.5f}));
+        break;
+    case 21:
+    case 34:
+        bg.push_back(fire_placed("POD_SUN_A", {60, 80, -200}));
+        bg.push_back(fire_placed("POD_TREE_A", {-16, -4, -40}));
+        bg.push_back(fire_placed("POD_LEAVES_A", {-16, 6, -40}));
+        bg.push_back(fire_placed("POD_TENT_A", {16, 0, -45}));
+        bg.push_back(fire_placed("POD_TABLE_A", {10, -3, -32}, {1, 0.5f, 1}));
+        for (const auto& p : BG_POT_PLACES) {
+            bg.push_back(fire_placed("POD_POD_A", {p[0], p[1], p[2]}));
+            bg.push_back(fire_placed("POD_FIRE_A", {p[0], p[1] - 2.0f, p[2]}, {1.2f, 1.2f, 1.2f}));
+        }
         break;
     default: break;
     }

@@ -1,8 +1,10 @@
-// The fire worlds on the demo disc: the lava world's pictures (a soft
-// orange blotch for the lava light, soft dots for embers and sparks, a lava
-// pattern, a flame sheet) and its models and placements on stage 13: a wide
-// lava surface, a breathing lava fall (a skinned chain of 6 joints) and two
-// fires. Models join their stem's set; objects join every floor of the type
+// The fire worlds on the demo disc: the pictures (a soft orange blotch for
+// the lava light, the steam and the cloud shadows, soft dots for embers,
+// sparks and vapour, a lava pattern, a flame sheet); the lava world's models
+// and placements (stage 13): a wide lava surface, a breathing lava fall (a
+// skinned chain of 6 joints) and two fires; the pot camp's (stages 38 and
+// 145): every model its lookup names, a sun, a tree with a crown of 12
+// leaves, two pots over two fires, a tent and a table. Models join their stem's set; objects join every floor of the type
 // (its gallery floor and the attract demo's stage 13), placed by its start.
 #pragma once
 #include "gma/gma_writer.h"
@@ -25,5 +27,8 @@ std::vector<tpl_image> bg_fire_images();
 std::vector<gma_model> bg_fire_set_models(const std::string& stem);
 void bg_fire_objects(s32 type, StageBuilder& s);
 
+// Where the camp's pots stand over their fires (stages 38 and 145), on a
+// floor starting at (0, 7).
+constexpr f32 BG_POT_PLACES[2][3] = {{-8.0f, -1.0f, -30.0f}, {6.0f, -1.0f, -36.0f}};
 // Where the lava world's fires stand on a floor starting at (0, 7).
 constexpr f32 BG_LAVA_FIRES[2][3] = {{-9.0f, 0.0f, -34.0f}, {9.0f, 0.0f, -34.0f}};
