@@ -15,6 +15,7 @@
 #include "render/camera_select.h"
 #include "render/model_fixture.h"
 #include "render/world_draw.h"
+#include "stage/stage_load.h"
 #include "support/effect_walk.h"
 #include "world/camera_record.h"
 
