@@ -109,13 +109,14 @@ u8* replay_title_build(u8** out_buffer, u32* out_size) {
     // Nothing of the heap's old bytes may reach the card.
     std::memset(title_buffer, 0, alloc);
     creplay_pack(title_buffer + MC_HEADER_SIZE + REPLAY_SAVE_HEAD_SIZE);
-    u8* h = title_buffer + MC_HEADER_SIZE;
-    std::memcpy(h + 4, &head.flags, 2);
-    std::memcpy(h + 6, &head.stage_id, 2);
-    h[8] = head.course;
-    h[9] = head.floor;
-    h[10] = head.character;
-    std::memcpy(h + 12, &creplay_current->score_gain, 4);
+    replay_save_head h{};
+    h.flags = head.flags;
+    h.stage_id = u16(head.stage_id);
+    h.course = head.course;
+    h.floor = head.floor;
+    h.character = head.character;
+    h.score_gain = creplay_current->score_gain;
+    std::memcpy(title_buffer + MC_HEADER_SIZE, &h, sizeof h);
     char comment[64];
     replay_title_comment(head.flags, head.course, head.floor, OSGetLanguage(), comment, sizeof comment);
     mc_file_header_set_comment(title_buffer, comment);

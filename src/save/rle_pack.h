@@ -5,7 +5,13 @@
 #pragma once
 #include "platform/types.h"
 
-constexpr u32 RLE_HEADER_SIZE = 8;
+struct rle_header {
+    u16 version;
+    u16 flags;
+    u32 size; // unpacked
+};
+static_assert(sizeof(rle_header) == 8);
+constexpr u32 RLE_HEADER_SIZE = sizeof(rle_header);
 constexpr u16 RLE_VERSION = 1;
 constexpr u16 RLE_FLAG_STORED = 0x1;
 

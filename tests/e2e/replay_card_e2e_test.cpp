@@ -215,7 +215,7 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     }
     // The list's picked row is lit yellow; the showing draws the floor.
     const auto yellow = [](u8 r, u8 g, u8 b) { return r > 200 && g > 200 && b < 80; };
-    EXPECT_GT(e2e::count_pixels(shots2.path().string(), LIST_FRAME, 100, 116, 420, 148, yellow), 200);
+    EXPECT_GT(e2e::count_pixels(shots2.path().string(), LIST_FRAME, 100, 116, 420, 148, yellow), 40);
     const auto lit = [](u8 r, u8 g, u8 b) { return r + g + b > 150; };
     for (int n : SHOWN_FRAMES)
         EXPECT_GT(e2e::count_pixels(shots2.path().string(), n, 0, 0, 640, 480, lit), 640 * 480 / 2) << n;

@@ -11,6 +11,8 @@
 #include "render/screen_fade.h"
 #include "save/creplay.h"
 #include "save/mc_files.h"
+#include "save/replay_title.h"
+#include "save/rle_pack.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,8 +21,8 @@ option_replay_work option_replay;
 
 namespace {
 
-constexpr u32 REPLAY_HEAD_SIZE = 24;  // after the file header, before the packed replay
-constexpr u32 PACKED_MIN = 8;         // the packer's own header
+constexpr u32 REPLAY_HEAD_SIZE = sizeof(replay_save_head);
+constexpr u32 PACKED_MIN = sizeof(rle_header);
 constexpr u32 FILE_MAX = 1u << 22;    // more than any compact replay packs to
 constexpr s32 REFUSED_TICKS = 150;
 constexpr s32 LEAVE_TICKS = 30;
