@@ -23,20 +23,27 @@ s32 title_heap = -1;
 
 // Course words by language: English, German, French, Spanish, Italian,
 // Japanese. The placeholders stand where a language has no word.
-const char* const title_story_words[6] = {game_text<"Ｗ．">, "--", "--", "--", "--", game_text<"Ｗ．">};
-const char* const title_master_extra_words[6] = {game_text<"Ｍ．Ｅｘ．">, "---", "---", "---", "---",
-                                           game_text<"たつ.Ｅｘ">};
-const char* const title_master_words[6] = {game_text<"　ＭＡ">, "---", "---", "---", "---",
-                                     game_text<"　たつ">};
-const char* const title_extra_words[3][6] = {
-    {game_text<"Ｂ．Ｅｘ．">, "---", "---", "---", "---", game_text<"やさ．Ｅｘ">},
-    {game_text<"Ａ．Ｅｘ．">, "---.", "---", "---", "---", game_text<"ふつ.Ｅｘ">},
-    {game_text<"Ｅ．Ｅｘ．">, "---", "---", "---", "---", game_text<"むず.Ｅｘ">},
+struct replay_title_word_tables {
+    const char* story[6];
+    const char* master_extra[6];
+    const char* master[6];
+    const char* extra[3][6];
+    const char* course[3][6];
 };
-const char* const title_course_words[3][6] = {
-    {game_text<"　ＢＥ">, "---", "---", "---", "---", game_text<"　やさ">},
-    {game_text<"　ＡＤ">, "FO.", "CO.", "AV.", "Av.", game_text<"　ふつ">},
-    {game_text<"　ＥＸ">, "EX.", "EX.", "EX.", "Es.", game_text<"　むず">},
+const replay_title_word_tables replay_title_tables = {
+    {game_text<"Ｗ．">, "--", "--", "--", "--", game_text<"Ｗ．">},
+    {game_text<"Ｍ．Ｅｘ．">, "---", "---", "---", "---", game_text<"たつ.Ｅｘ">},
+    {game_text<"　ＭＡ">, "---", "---", "---", "---", game_text<"　たつ">},
+    {
+        {game_text<"Ｂ．Ｅｘ．">, "---", "---", "---", "---", game_text<"やさ．Ｅｘ">},
+        {game_text<"Ａ．Ｅｘ．">, "---.", "---", "---", "---", game_text<"ふつ.Ｅｘ">},
+        {game_text<"Ｅ．Ｅｘ．">, "---", "---", "---", "---", game_text<"むず.Ｅｘ">},
+    },
+    {
+        {game_text<"　ＢＥ">, "---", "---", "---", "---", game_text<"　やさ">},
+        {game_text<"　ＡＤ">, "FO.", "CO.", "AV.", "Av.", game_text<"　ふつ">},
+        {game_text<"　ＥＸ">, "EX.", "EX.", "EX.", "Es.", game_text<"　むず">},
+    },
 };
 
 // Full-width replacements of "0"-"9", "/" and "-" (two bytes each).
@@ -76,17 +83,17 @@ void replay_title_comment(u16 flags, u8 course, u8 floor, s32 language, char* ou
     const s32 l = language >= 0 && language < 6 ? language : 0;
     char plain[96];
     if (flags & REPLAY_FLAG_STORY) {
-        std::snprintf(plain, sizeof plain, "%s%d-%d", title_story_words[l], course + 1, floor + 1);
+        std::snprintf(plain, sizeof plain, "%s%d-%d", replay_title_tables.story[l], course + 1, floor + 1);
     } else {
         const char* word = "";
         if (flags & REPLAY_FLAG_MASTER_EXTRA)
-            word = title_master_extra_words[l];
+            word = replay_title_tables.master_extra[l];
         else if (flags & REPLAY_FLAG_MASTER)
-            word = title_master_words[l];
+            word = replay_title_tables.master[l];
         else if (flags & REPLAY_FLAG_EXTRA)
-            word = course < 3 ? title_extra_words[course][l] : "";
+            word = course < 3 ? replay_title_tables.extra[course][l] : "";
         else
-            word = course < 3 ? title_course_words[course][l] : "";
+            word = course < 3 ? replay_title_tables.course[course][l] : "";
         std::snprintf(plain, sizeof plain, "%s%d", word, floor);
     }
     title_widen(plain, out, size);
@@ -109,13 +116,14 @@ u8* replay_title_build(u8** out_buffer, u32* out_size) {
     // Nothing of the heap's old bytes may reach the card.
     std::memset(title_buffer, 0, alloc);
     creplay_pack(title_buffer + MC_HEADER_SIZE + REPLAY_SAVE_HEAD_SIZE);
-    u8* h = title_buffer + MC_HEADER_SIZE;
-    std::memcpy(h + 4, &head.flags, 2);
-    std::memcpy(h + 6, &head.stage_id, 2);
-    h[8] = head.course;
-    h[9] = head.floor;
-    h[10] = head.character;
-    std::memcpy(h + 12, &creplay_current->score_gain, 4);
+    replay_save_head h{};
+    h.flags = head.flags;
+    h.stage_id = u16(head.stage_id);
+    h.course = head.course;
+    h.floor = head.floor;
+    h.character = head.character;
+    h.score_gain = creplay_current->score_gain;
+    std::memcpy(title_buffer + MC_HEADER_SIZE, &h, sizeof h);
     char comment[64];
     replay_title_comment(head.flags, head.course, head.floor, OSGetLanguage(), comment, sizeof comment);
     mc_file_header_set_comment(title_buffer, comment);

@@ -5,8 +5,41 @@
 #pragma once
 #include "platform/types.h"
 
-constexpr u32 REPLAY_SAVE_HEAD_SIZE = 24;
-constexpr u32 REPLAY_STAMP_SIZE = 14;
+// The head in front of the packed replay: what the list shows without
+// unpacking it, copied from the compact replay's head.
+struct replay_save_head {
+    u32 reserved0;
+    u16 flags;
+    u16 stage_id;
+    u8 course;
+    u8 floor;
+    u8 character;
+    u8 reserved11;
+    s32 score_gain;
+    u8 reserved16[8];
+};
+static_assert(sizeof(replay_save_head) == 24);
+constexpr u32 REPLAY_SAVE_HEAD_SIZE = sizeof(replay_save_head);
+
+// The stamp: the floor and the save's time (decimal bytes as the clock
+// gives them), its bytes printed as the key.
+struct replay_stamp {
+    u8 course_bits; // 1 story numbering, 2 extra, 4 master, 8 master extra
+    u8 course;
+    u8 floor;
+    u8 character;
+    u8 stage_id[2];
+    u8 clock_status;
+    u8 second;
+    u8 minute;
+    u8 hour;
+    u8 clock_byte4;
+    u8 day;
+    u8 month;
+    u8 year;
+};
+static_assert(sizeof(replay_stamp) == 14);
+constexpr u32 REPLAY_STAMP_SIZE = sizeof(replay_stamp);
 
 // The save buffer of the current compact replay: the card file's 100 header
 // bytes (only the comment written), the head at 100 and the packed replay at

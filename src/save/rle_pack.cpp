@@ -87,7 +87,7 @@ s32 rle_unpack(const void* src, u32 packed_size, void* dst, u32 capacity) {
     const u8* in = s + RLE_HEADER_SIZE;
     const u8* const end = s + packed_size;
     if (flags & RLE_FLAG_STORED) {
-        if (u64(end - in) != size) return 0;
+        if (u64(end - in) < size) return 0;
         if (size) std::memcpy(d, in, size);
         return 1;
     }
@@ -107,5 +107,5 @@ s32 rle_unpack(const void* src, u32 packed_size, void* dst, u32 capacity) {
         }
         at += k;
     }
-    return in == end ? 1 : 0;
+    return 1;
 }

@@ -5,7 +5,13 @@
 #pragma once
 #include "platform/types.h"
 
-constexpr u32 RLE_HEADER_SIZE = 8;
+struct rle_header {
+    u16 version;
+    u16 flags;
+    u32 size; // unpacked
+};
+static_assert(sizeof(rle_header) == 8);
+constexpr u32 RLE_HEADER_SIZE = sizeof(rle_header);
 constexpr u16 RLE_VERSION = 1;
 constexpr u16 RLE_FLAG_STORED = 0x1;
 
@@ -14,11 +20,12 @@ constexpr u16 RLE_FLAG_STORED = 0x1;
 // same size, at the same cost.
 u32 rle_pack(const void* src, void* dst, u32 size);
 
-// Unpacks packed_size bytes at src into dst (capacity bytes). Refuses (0)
-// a header that is not version 1, an unpacked size beyond the capacity,
-// runs that end before the unpacked size is reached and bytes left over
-// behind the last run; on refusal dst may hold part of the data. 1 when
-// dst holds every unpacked byte.
+// Unpacks the stream at src, reading no further than packed_size bytes,
+// into dst (capacity bytes). Refuses (0) a header that is not version 1, an
+// unpacked size beyond the capacity and runs that end before the unpacked
+// size is reached; on refusal dst may hold part of the data. Bytes behind
+// the last run are not read: a card's data file pads the stream to its
+// 8-KB size. 1 when dst holds every unpacked byte.
 s32 rle_unpack(const void* src, u32 packed_size, void* dst, u32 capacity);
 
 // The unpacked size a header names, or 0 when fewer than 8 bytes are given.

@@ -138,9 +138,9 @@ int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned
     return n;
 }
 
-// The selection menu, once faded in, shows its four lines of text (the
-// menu, the two games it offers, the Start prompt) centred on a framed panel,
-// and nothing above or below it.
+// The selection menu, once faded in, shows its five lines of text (the
+// menu, the three games it offers, the Start prompt) centred on a framed
+// panel, and nothing above or below it.
 TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     // Start ending the attract movie, Start on the title and A on the card
     // notice; the menu comes up at tick 303 and waits.
@@ -157,7 +157,7 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     ASSERT_EQ(h, 480u);
     // Each line of text is lit in its band, and its letters sit inside the
     // panel's middle, not at the panel's edges.
-    for (unsigned line_y : {172u, 222u, 252u, 302u}) {
+    for (unsigned line_y : {172u, 222u, 252u, 282u, 322u}) {
         SCOPED_TRACE(line_y);
         EXPECT_GT(bright_pixels(rgba, w, line_y - 8, line_y + 8, 150, 490), 150);
         EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 120, 140), 0);
@@ -166,7 +166,7 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
     // The gaps between the lines, and the screen above and below the panel,
     // are dark.
     EXPECT_EQ(bright_pixels(rgba, w, 196, 208, 150, 490), 0);
-    EXPECT_EQ(bright_pixels(rgba, w, 272, 286, 150, 490), 0);
+    EXPECT_EQ(bright_pixels(rgba, w, 296, 308, 150, 490), 0);
     EXPECT_EQ(bright_pixels(rgba, w, 0, 120, 0, 640), 0);
     EXPECT_EQ(bright_pixels(rgba, w, 360, 480, 0, 640), 0);
 }
@@ -376,7 +376,7 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
 
     // The run ends on the selection menu again.
     const std::vector<u8> last = e2e::frame_rgba(dir, 529, &w, &h);
-    EXPECT_GT(bright_pixels(last, w, 294, 310, 150, 490), 150);
+    EXPECT_GT(bright_pixels(last, w, 314, 330, 150, 490), 150);
 }
 
 // Start while rolling holds the game; Start again continues it. The held
@@ -433,7 +433,8 @@ int changed_in(const std::vector<u8>& a, const std::vector<u8>& b, unsigned w, u
 TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) +
                              " 0 ly=-128\n628 0\n"
-                             // Start on the second floor's READY; Exit game.
+                             // Start on the second floor's READY, which the
+                             // menu holds; Exit game.
                              "768 0 start\n+2 0\n808 0 down\n+2 0\n828 0 down\n+2 0\n"
                              "848 0 down\n+2 0\n868 0 cross\n+2 0\n" +
                              e2e::road::no_card_after_exit(868) +
@@ -450,9 +451,9 @@ TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
         "SMD_GAME_PLAY_MAIN",  "SMD_GAME_GOAL_INIT",     "SMD_GAME_GOAL_MAIN",
+        "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_INTR_SEL_INIT",
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
-        "SMD_GAME_PLAY_MAIN",  "SMD_GAME_INTR_SEL_INIT", "SMD_GAME_READY_INIT",
-        "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",     "SMD_GAME_PLAY_MAIN",
+        "SMD_GAME_PLAY_MAIN",
     };
     ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
 

@@ -10,7 +10,9 @@
 #include "core/pad/pad.h"
 #include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
+#include "core/debug/debug_mode.h"
 #include "modules/maingame/maingame.h"
+#include "modules/option/option_replay.h"
 #include "save/memcard.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
@@ -18,6 +20,7 @@
 #include "world/ball_services.h"
 
 #include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,6 +171,115 @@ TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
         EXPECT_EQ(ball_pool[0].lives, r.lives_after);
     }
     ball_pool[0].lives = 0;
+    m.epilog();
+}
+
+// The menu's rows cycle both ways; the third is practice of the same course.
+TEST_F(GameModules, DownAndUpPickTheMenusRowsAndTheThirdIsPractice) {
+    struct row {
+        std::vector<u16> moves;
+        s32 game_kind;
+        s32 next;
+    };
+    const row rows[] = {
+        {{}, GAME_KIND_CHALLENGE, SMD_GAME_READY_INIT},
+        {{PAD_BTN_DOWN}, GAME_KIND_STORY, SMD_GAME_SCENARIO_INIT},
+        {{PAD_BTN_DOWN, PAD_BTN_DOWN}, GAME_KIND_PRACTICE, SMD_GAME_READY_INIT},
+        {{PAD_BTN_DOWN, PAD_BTN_DOWN, PAD_BTN_DOWN}, GAME_KIND_CHALLENGE, SMD_GAME_READY_INIT},
+        {{PAD_BTN_UP}, GAME_KIND_PRACTICE, SMD_GAME_READY_INIT},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.moves.size());
+        main_mode_request = MD_REQUEST_NONE;
+        const rel_module& m = enter("sel_ngc");
+        sub_mode = SMD_SEL_NGC_MAIN;
+        press(0);
+        for (int i = 0; i < 20; ++i)
+            sel_main_hook();
+        for (u16 move : r.moves) {
+            press(move);
+            sel_main_hook();
+            press(0);
+            sel_main_hook();
+        }
+        press(PAD_BTN_A);
+        sel_main_hook();
+        EXPECT_EQ(main_mode_request, MD_GAME);
+        EXPECT_EQ(mode.game_kind, r.game_kind);
+        EXPECT_EQ(sub_mode_request, r.next);
+        m.epilog();
+    }
+}
+
+// While the pause menu holds the game the main game's counters stand: a
+// goal's showing or a READY never runs out under the menu.
+TEST_F(GameModules, TheMainGameStandsWhileThePauseMenuHoldsIt) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_DMY1;
+    const rel_module& m = enter("maingame");
+    for (u32 hold : {u32(DEBUG_FLAG_HOLD), u32(DEBUG_FLAG_PAUSE)}) {
+        sub_mode = SMD_GAME_RINGOUT_MAIN;
+        ball_pool[0].lives = 3;
+        mode.timer = 1;
+        sub_mode_request = SMD_REQUEST_NONE;
+        debug_flags |= hold;
+        for (int i = 0; i < 5; ++i)
+            rel_frame_hook();
+        EXPECT_EQ(mode.timer, 1);
+        EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+        debug_flags &= ~hold;
+        rel_frame_hook();
+        EXPECT_EQ(sub_mode_request, SMD_GAME_RETRY_INIT);
+    }
+    ball_pool[0].lives = 0;
+    m.epilog();
+}
+
+// The replay menu loads only what can be a replay: a damaged folder or a
+// data file of a size no replay has is refused on the spot, with no card job.
+TEST_F(GameModules, TheReplayMenuRefusesDamagedFoldersAndImpossibleSizes) {
+    struct size_row {
+        u32 size;
+        bool ok;
+    };
+    for (const size_row& r : {size_row{0, false}, size_row{131, false}, size_row{132, true},
+                              size_row{8192, true}, size_row{1u << 22, true},
+                              size_row{(1u << 22) + 1, false}, size_row{0xFFFFFFFFu, false}}) {
+        SCOPED_TRACE(r.size);
+        EXPECT_EQ(option_replay_size_ok(r.size), r.ok);
+    }
+    main_mode = MD_OPTION;
+    const rel_module& m = enter("option");
+    sub_mode = SMD_OPTION_REPLAY_MAIN;
+    struct row {
+        u8 damaged;
+        u32 size;
+    };
+    for (const row& r : {row{1, 8192}, row{0, 40}, row{0, 0x80000000u}}) {
+        SCOPED_TRACE(r.size);
+        option_replay.count = 1;
+        option_replay.cursor = 0;
+        option_replay.step = OPTION_REPLAY_PICKING;
+        option_replay.refused = 0;
+        option_replay.records[0] = {};
+        option_replay.records[0].damaged = r.damaged;
+        option_replay.records[0].size = r.size;
+        press(PAD_BTN_A);
+        rel_frame_hook();
+        EXPECT_EQ(option_replay.step, OPTION_REPLAY_PICKING);
+        EXPECT_GT(option_replay.refused, 0);
+        EXPECT_FALSE(memcard_is_busy());
+        EXPECT_EQ(option_replay.load_buffer, nullptr);
+    }
+    // B leaves for the title once the screen has faded.
+    press(PAD_BTN_B);
+    rel_frame_hook();
+    press(0);
+    EXPECT_EQ(option_replay.step, OPTION_REPLAY_LEAVING);
+    for (int i = 0; i < 40 && main_mode_request == MD_REQUEST_NONE; ++i)
+        rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_ADV);
+    EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_REINIT);
     m.epilog();
 }
 

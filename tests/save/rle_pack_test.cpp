@@ -118,12 +118,26 @@ TEST(RleUnpack, RefusesWhatDoesNotAddUp) {
         {"runs end early", rle_bytes(good.begin(), good.end() - 1), 200},
         {"a repeat without its byte", rle_cat(rle_test_header(0, 4), {132}), 200},
         {"a literal cut short", long_literal, 200},
-        {"bytes behind the last run", rle_cat(good, {0}), 200},
         {"stored data short of its size", rle_cat(rle_test_header(1, 10), rle_run(9, 1)), 200},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(rle_unpack(r.packed.data(), u32(r.packed.size()), out.data(), r.capacity), 0);
+    }
+    // The card pads a stream to its file's size: the bytes behind the last
+    // run, or behind stored data, are never read.
+    struct padded_row {
+        rle_bytes packed;
+        rle_bytes unpacked;
+    };
+    const padded_row padded[] = {
+        {rle_cat(good, rle_run(40, 0)), rle_cat(rle_run(50, 3), rle_run(50, 4))},
+        {rle_cat(rle_test_header(1, 3), {8, 8, 8, 1, 2}), rle_run(3, 8)},
+    };
+    for (const padded_row& r : padded) {
+        rle_bytes back(r.unpacked.size(), 0xEE);
+        ASSERT_EQ(rle_unpack(r.packed.data(), u32(r.packed.size()), back.data(), u32(back.size())), 1);
+        EXPECT_EQ(back, r.unpacked);
     }
     // A control byte of length 0 writes nothing (a repeat still takes its
     // byte) and the stream goes on.

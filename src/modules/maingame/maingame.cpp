@@ -4,6 +4,7 @@
 // every one of them back when unlinked.
 #include "modules/maingame/maingame.h"
 
+#include "core/debug/debug_mode.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "modules/module_list.h"
@@ -15,9 +16,12 @@ maingame_work maingame;
 namespace {
 
 // The sub-modes of the main game run through the module's own table.
+// While the pause menu (or the debug pause) holds the game its counters
+// stand: a floor's goal or READY must not run out under the menu.
 void maingame_frame() {
     const s32 row = sub_mode - SMD_GAME_TOP;
     if (main_mode != MD_GAME || row < 0 || row >= maingame_mode_count) return;
+    if (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) return;
     if (maingame_mode_fn handler = maingame_modes[row]) handler();
 }
 

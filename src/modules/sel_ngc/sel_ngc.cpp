@@ -1,6 +1,7 @@
-// The selection menu: a loadable module. It offers the one road the game has
-// so far, a one-player normal game of the ten-floor course: Start or A on any
-// pad confirms it and hands over to the main game.
+// The selection menu: a loadable module. It offers the roads the game has so
+// far, a one-player normal game of the ten-floor course, the story, and
+// practice of the same course: Start or A on any pad confirms the row and
+// hands over to the main game.
 #include "ball/camera_modes.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
@@ -12,6 +13,7 @@
 #include "render/text.h"
 #include "scene/scnplay.h"
 #include "screens/face_icon.h"
+#include "screens/screen_quad.h"
 #include "stage/course.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
@@ -24,7 +26,7 @@ namespace {
 struct sel_ngc_work {
     s32 timer;
     s32 chosen;
-    s32 row; // 0 the normal game, 1 the story
+    s32 row; // 0 the normal game, 1 the story, 2 practice
 };
 sel_ngc_work sel_ngc;
 
@@ -32,6 +34,7 @@ sel_ngc_work sel_ngc;
 constexpr s32 SEL_NGC_SETTLE_TICKS = 10;
 constexpr u32 SEL_NGC_FADE_COLOUR = 0x000000;
 constexpr s32 SEL_NGC_FADE_TICKS = 20;
+constexpr s32 SEL_NGC_ROWS = 3;
 constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = u32(M_MODE_START_GAME) | u32(COURSE_FLAG_TEN);
 
 // The game settings' preview byte and the hold byte of the stage preview:
@@ -77,6 +80,15 @@ void sel_ngc_story() {
     story_road_place = 0;
 }
 
+// Practice: the normal game's course from its first floor, one player, its
+// floors recorded and kept for the pause menu's Save replay.
+void sel_ngc_practice() {
+    sel_ngc_one_player_normal_game();
+    mode.game_kind = GAME_KIND_PRACTICE;
+    screen_course.floor = 1;
+    screen_course.flags = 0;
+}
+
 // The developer start: the one-player game on the chosen stage at once.
 void sel_ngc_developer_stage() {
     sel_ngc.chosen = 1;
@@ -95,9 +107,10 @@ void sel_ngc_main() {
         return;
     }
     if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS) return;
-    if (pad_merged_dirs.pressed & (PAD_DIR_UP | PAD_DIR_DOWN) ||
-        pad_merged.pressed & (PAD_BTN_UP | PAD_BTN_DOWN))
-        sel_ngc.row ^= 1;
+    if (pad_merged_dirs.pressed & PAD_DIR_DOWN || pad_merged.pressed & PAD_BTN_DOWN)
+        sel_ngc.row = (sel_ngc.row + 1) % SEL_NGC_ROWS;
+    else if (pad_merged_dirs.pressed & PAD_DIR_UP || pad_merged.pressed & PAD_BTN_UP)
+        sel_ngc.row = (sel_ngc.row + SEL_NGC_ROWS - 1) % SEL_NGC_ROWS;
     if (!confirm_pressed()) return;
     sel_ngc.chosen = 1;
     // Leaving the selection mode unlinks this module.
@@ -107,7 +120,10 @@ void sel_ngc_main() {
         sub_mode_request = SMD_GAME_SCENARIO_INIT;
         return;
     }
-    sel_ngc_one_player_normal_game();
+    if (sel_ngc.row == 2)
+        sel_ngc_practice();
+    else
+        sel_ngc_one_player_normal_game();
     sub_mode_request = SMD_GAME_READY_INIT;
 }
 
@@ -127,7 +143,8 @@ constexpr sel_ngc_line sel_ngc_lines[] = {
     {172, "GAME SELECT"},
     {222, "1 PLAYER  NORMAL GAME"},
     {252, "STORY MODE"},
-    {302, "PRESS START"},
+    {282, "PRACTICE"},
+    {322, "PRESS START"},
 };
 // The lines of the rows the cursor chooses between.
 constexpr s32 SEL_NGC_ROW_LINE = 1;

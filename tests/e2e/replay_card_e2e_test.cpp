@@ -1,0 +1,245 @@
+// A floor kept on the memory card and shown again in a later run: three
+// headless runs on one card folder. Practice's pause menu saves the floor
+// after its goal; the options' replay menu (reached through the debug menu)
+// lists it, loads it and shows it ball position for ball position as it was
+// recorded, and the same showing twice is the same picture; then it is
+// deleted and the list is empty.
+#include "e2e/e2e_road.h"
+#include "e2e/e2e_run.h"
+#include "core/util/game_text.h"
+#include "save/mc_files.h"
+#include "support/test_support.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Run 1, on a fresh card: the title's save, down twice on the selection
+// menu (practice), the floor rolled forward from its start (628) to the
+// goal (728); the recording is kept at 816. Start pauses it, down twice
+// to Save replay, A; YES on the save question, A on "Save Successful".
+// While the menu holds the game its clock stands, so the script's ticks
+// run ahead of the trace's from the pause on.
+constexpr unsigned PRACTICE_DOWN_TICKS[] = {470, 474};
+constexpr unsigned PRACTICE_START_TICK = 478;
+constexpr unsigned ROLL_TICK = 628;
+constexpr unsigned PAUSE_TICK = 820;
+constexpr unsigned MENU_DOWN_TICKS[] = {840, 850};
+constexpr unsigned SAVE_REPLAY_TICK = 860;
+constexpr unsigned SAVE_YES_TICK = 1000;
+constexpr unsigned SAVED_A_TICK = 1150;
+constexpr int SAVE_FRAMES = 600;
+
+// Runs 2 and 3, with the debug switch: A and B together on the title open
+// the debug menu, five downs reach OPTION, A. After the start-up load the
+// replay menu lists the card (from 581); A loads the first record, A on
+// "Load Successful", and the showing runs from 763 to 981.
+constexpr unsigned DEBUG_MENU_TICK = 200;
+constexpr unsigned OPTION_DOWN_FIRST_TICK = 220;
+constexpr unsigned OPTION_PICK_TICK = 280;
+constexpr unsigned LOAD_TICK = 600;
+constexpr unsigned LOADED_A_TICK = 760;
+constexpr int SHOW_FRAMES = 500;
+// Frame n holds the picture after tick 2n - 23: two frames of the showing
+// and one of the list before the load.
+constexpr int SHOWN_FRAMES[] = {430, 480};
+constexpr int LIST_FRAME = 310;
+// Run 3 goes on: X asks, left is YES, A deletes; the list is read again.
+constexpr unsigned DELETE_TICK = 1000;
+constexpr unsigned DELETE_YES_TICK = 1010;
+constexpr unsigned DELETE_A_TICK = 1020;
+constexpr int DELETE_FRAMES = 700;
+
+std::string pad_press(unsigned tick, const char* what) {
+    return std::to_string(tick) + " 0 " + what + "\n+2 0\n";
+}
+
+std::string replay_save_pads() {
+    std::string s = e2e::road::to_the_selection_menu_saving();
+    for (unsigned t : PRACTICE_DOWN_TICKS)
+        s += pad_press(t, "down");
+    s += pad_press(PRACTICE_START_TICK, "start");
+    s += std::to_string(ROLL_TICK) + " 0 ly=-128\n";
+    s += pad_press(PAUSE_TICK, "start");
+    for (unsigned t : MENU_DOWN_TICKS)
+        s += pad_press(t, "down");
+    s += pad_press(SAVE_REPLAY_TICK, "cross");
+    s += pad_press(SAVE_YES_TICK, "cross");
+    s += pad_press(SAVED_A_TICK, "cross");
+    return s;
+}
+
+std::string replay_show_pads() {
+    std::string s = "0 0\n" + pad_press(e2e::road::MOVIE_START_TICK, "start");
+    s += pad_press(DEBUG_MENU_TICK, "cross circle");
+    for (unsigned i = 0; i < 5; ++i)
+        s += pad_press(OPTION_DOWN_FIRST_TICK + 10 * i, "down");
+    s += pad_press(OPTION_PICK_TICK, "cross");
+    s += pad_press(LOAD_TICK, "cross");
+    s += pad_press(LOADED_A_TICK, "cross");
+    return s;
+}
+
+e2e::run_result replay_run(const fs::path& cards, const std::string& pads, int frames,
+                    const std::string& extra) {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card "
+                          "--trace-replay --trace-modes --card " +
+                          cards.string() + " --frames " + std::to_string(frames) + " --input " +
+                          path + " " + extra);
+}
+
+std::string file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool output_has(const std::string& output, const std::string& part) {
+    return output.find(part) != std::string::npos;
+}
+
+// The replay folders of a card: every folder but the system data's.
+std::vector<fs::path> card_replay_folders(const fs::path& card) {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(card))
+        if (e.is_directory() && e.path().filename() != mc_file_table[MC_KIND_SYSTEM].dir)
+            found.push_back(e.path());
+    return found;
+}
+
+using ball_bits = std::array<unsigned, 3>;
+
+// Run 1's recorder: the running position of each compact tick.
+std::map<long, ball_bits> compact_running(const std::string& output) {
+    std::map<long, ball_bits> ticks;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        unsigned tick = 0, k = 0;
+        ball_bits p{};
+        if (std::sscanf(line.c_str(), "kovir: tick %u compact tick %u running %x %x %x", &tick, &k,
+                        &p[0], &p[1], &p[2]) == 5)
+            ticks[long(k)] = p;
+    }
+    return ticks;
+}
+
+// The shown ball positions of slot 17, with the play position.
+struct shown_tick {
+    float t;
+    ball_bits ball;
+};
+std::vector<shown_tick> slot17_shown(const std::string& output) {
+    std::vector<shown_tick> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        unsigned tick = 0, t = 0;
+        shown_tick s{};
+        if (std::sscanf(line.c_str(), "kovir: tick %u replay slot 17 position %x ball %x %x %x",
+                        &tick, &t, &s.ball[0], &s.ball[1], &s.ball[2]) != 5)
+            continue;
+        std::memcpy(&s.t, &t, 4);
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+std::string frame_bytes(const fs::path& dir, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", n);
+    return file_text(dir / name);
+}
+
+TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+
+    // 1. Save replay after practice's first goal: the save ends on 111.
+    const e2e::run_result first = replay_run(cards, replay_save_pads(), SAVE_FRAMES, "");
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const size_t saved_at = first.output.find(" card phase 0 step 8 title 111 ", first.output.find("sub-mode SMD_GAME_GOAL_MAIN"));
+    ASSERT_NE(saved_at, std::string::npos) << first.output;
+    EXPECT_NE(first.output.find(" card end result 1 has-result 1 ", saved_at), std::string::npos);
+    const std::vector<fs::path> folders = card_replay_folders(cards / "card0");
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = folders[0];
+    const std::string dir = folder.filename().string();
+    for (const std::string& file : {dir, std::string("replay.ico"), std::string("REP"), std::string("icon.sys")})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+    // The title names the replay's number: 1, the first on the card.
+    const std::string icon_sys = file_text(folder / "icon.sys");
+    EXPECT_NE(icon_sys.find(std::string(game_text<"Ｒｅｐｌａｙ１　">)), std::string::npos);
+    const std::string rep = file_text(folder / "REP");
+    ASSERT_EQ(rep.size(), 30u);
+    const std::map<long, ball_bits> recorded = compact_running(first.output);
+    ASSERT_GT(recorded.size(), 60u) << first.output;
+
+    // 2. A new process: the replay menu lists one record with the REP's
+    // key, loads it and shows every recorded position bit for bit.
+    test_support::temp_dir shots2;
+    const std::string frames = " --shots " + shots2.path().string() + " --shot-frames " +
+                               std::to_string(LIST_FRAME) + "," + std::to_string(SHOWN_FRAMES[0]) +
+                               "," + std::to_string(SHOWN_FRAMES[1]);
+    const e2e::run_result second = replay_run(cards, replay_show_pads(), SHOW_FRAMES, "--dip DEBUG" + frames);
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_TRUE(output_has(second.output, "mode MD_OPTION sub-mode SMD_OPTION_REPLAY_MAIN"));
+    EXPECT_TRUE(output_has(second.output, " replay menu lists 1\n")) << second.output;
+    EXPECT_TRUE(output_has(second.output, " replay menu record 0 key " + rep.substr(0, 28) +
+                                            " size 8192 dir " + dir + " damaged 0"))
+        << second.output;
+    EXPECT_TRUE(output_has(second.output, " replay menu load " + dir + " read 1 loaded 1"));
+    const std::vector<shown_tick> lines = slot17_shown(second.output);
+    // From the first recorded tick to the goal (98 ticks in), where the
+    // floor takes the ball back.
+    ASSERT_GT(lines.size(), 90u) << second.output;
+    const long count = long(recorded.size());
+    EXPECT_EQ(long(lines.front().t), count);
+    for (const shown_tick& s : lines) {
+        ASSERT_EQ(s.t, float(long(s.t))) << "a shown tick between two recorded ones";
+        long k = count - 1 - long(s.t);
+        if (k < 0) k = 0; // the oldest tick stands for anything older
+        ASSERT_TRUE(recorded.count(k)) << k;
+        EXPECT_EQ(s.ball, recorded.at(k)) << "tick " << k;
+    }
+    // The list's picked row is lit yellow; the showing draws the floor.
+    const auto yellow = [](u8 r, u8 g, u8 b) { return r > 200 && g > 200 && b < 80; };
+    EXPECT_GT(e2e::count_pixels(shots2.path().string(), LIST_FRAME, 100, 116, 420, 148, yellow), 40);
+    const auto lit = [](u8 r, u8 g, u8 b) { return r + g + b > 150; };
+    for (int n : SHOWN_FRAMES)
+        EXPECT_GT(e2e::count_pixels(shots2.path().string(), n, 0, 0, 640, 480, lit), 640 * 480 / 2) << n;
+
+    // 3. The same again: the same pictures; then delete, and the folder is
+    // gone and the list empty.
+    test_support::temp_dir shots3;
+    std::string pads = replay_show_pads() + pad_press(DELETE_TICK, "square") + pad_press(DELETE_YES_TICK, "left") +
+                       pad_press(DELETE_A_TICK, "cross");
+    const e2e::run_result third =
+        replay_run(cards, pads, DELETE_FRAMES,
+            "--dip DEBUG --shots " + shots3.path().string() + " --shot-frames " +
+                std::to_string(SHOWN_FRAMES[0]) + "," + std::to_string(SHOWN_FRAMES[1]));
+    ASSERT_EQ(third.exit_code, 0) << third.output;
+    for (int n : SHOWN_FRAMES) {
+        const std::string a = frame_bytes(shots2.path(), n), b = frame_bytes(shots3.path(), n);
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << "frame " << n;
+    }
+    const size_t deleted = third.output.find(" card phase 3 step 1 title 118 ");
+    ASSERT_NE(deleted, std::string::npos) << third.output;
+    EXPECT_NE(third.output.find(" replay menu delete " + dir + " result 0", deleted), std::string::npos);
+    EXPECT_NE(third.output.find(" replay menu lists 0\n", deleted), std::string::npos) << third.output;
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+} // namespace
