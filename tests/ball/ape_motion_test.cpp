@@ -40,7 +40,7 @@ TEST_F(ApeMotion, RequestsOutsideTheListsFallBackToTheCommonReaction) {
     };
     const row rows[] = {{false, 0, 999, 0, 0, 7, 2},   {false, 0, 1, 99, 0, 7, 4},
                         {true, 0, 1, 99, 0, 7, 2},     {false, 0, -1, 0, 0, 7, 2},
-                        {false, 1, 5, 0, 0, 7, 2},     {false, 1, 2, 5, 0, 7, 2},
+                        {false, 1, 50, 0, 0, 7, 2},    {false, 1, 2, 5, 0, 7, 2},
                         {false, 1, 2, 1, 1, 102, 1},   {false, 0, 2, 11, 0, 2, 11},
                         {false, 24, 0, 1, 24, 100, 1}, {true, 1, 0, 1, 1, 100, 1}};
     for (const row& r : rows) {
@@ -118,7 +118,7 @@ TEST_F(ApeMotion, JointQueriesStayInsideThePoses) {
     EXPECT_EQ(ape_joint8_matrix(a), &a->body->joints[8].world);
     EXPECT_GT(ape_node_clip_length(a, false, 1, 0), 0.0f); // "stand", 60 frames
     EXPECT_EQ(ape_node_clip_length(a, false, 1, 0), 60.0f);
-    EXPECT_EQ(ape_node_clip_length(a, true, 9, 0), 0.0f);
+    EXPECT_EQ(ape_node_clip_length(a, true, 50, 0), 0.0f);
 }
 
 // The rolling reaction chooses its motion from the ball's speed and state.
@@ -367,11 +367,14 @@ TEST_F(ApeMotion, TheLineUpPicksNodesByRank) {
 
 TEST_F(ApeMotion, SpectatorsAlternateTheirMotionsAndCheerOnRequest) {
     // Row 0 entry 1 of the guest table: A (17,4,0), B (17,4,1), C (17,4,2);
-    // the demo's lists lack set 17, so each request falls back to (0,7,2).
+    // a set other than the common one is looked up in the loaded extra list
+    // (the demo's "main", whose motion 4 has one node): A is asked for as it
+    // stands.
     ape_rc_set_param(a, RC_GUEST, 1);
     tick();
     EXPECT_EQ(a->rc.step, 1);
-    EXPECT_EQ(a->request_motion, 7);
+    EXPECT_EQ(a->request_set, 17);
+    EXPECT_EQ(a->request_motion, APE_EXTRA_BASE + 4);
     a->rc.param |= 0x40;
     tick();
     EXPECT_EQ(a->rc.step, 3);

@@ -214,12 +214,21 @@ namespace {
 // the attract movie page (an author scene over its movie), the title, the
 // controls screen, and then a showing of one of the disc's
 // demo replays: the ball goes where the file's frames put it, bit for bit,
-// and a second run shows the same.
+// and a second run shows the same. The "RANKING" board opens over the
+// showing, slides away under the "REPLAY" banner, and the loop starts again
+// with the logos.
 TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
+    // Frames of the showing before the board, of the open board, and of the
+    // banner once the rows are gone (the ticks are checked from the trace).
+    constexpr int PLAY_FRAME = 4240, BOARD_FRAME = 4365, BANNER_FRAME = 4470;
+    test_support::temp_dir shots;
     const std::string args =
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 4150 --trace-modes --trace-replay";
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5510 --trace-modes --trace-replay";
     auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
-    const e2e::run_result r = e2e::run_kovir(args);
+    const e2e::run_result r =
+        e2e::run_kovir(args + " --shots " + shots.path().string() + " --shot-frames " +
+                       std::to_string(PLAY_FRAME) + "," + std::to_string(BOARD_FRAME) + "," +
+                       std::to_string(BANNER_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     std::vector<std::string> order;
@@ -231,7 +240,8 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
         "SMD_AUTHOR_PLAY_MAIN",    "SMD_ADV_MOVIE_RETURN",    "SMD_ADV_TITLE_INIT",
         "SMD_ADV_TITLE_MAIN",      "SMD_ADV_INFO_INIT",       "SMD_ADV_INFO_MAIN",
         "SMD_ADV_GAME_READY_INIT", "SMD_ADV_GAME_READY_MAIN", "SMD_ADV_GAME_PLAY_INIT",
-        "SMD_ADV_GAME_PLAY_MAIN",
+        "SMD_ADV_GAME_PLAY_MAIN",  "SMD_ADV_RANKING_INIT",    "SMD_ADV_RANKING_MAIN",
+        "SMD_ADV_LOGO_INIT",       "SMD_ADV_LOGO_MAIN",
     };
     ASSERT_EQ(order, expected) << r.output;
     size_t at = 0;
@@ -239,6 +249,31 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     const long movie = first_at(t, "SMD_ADV_MOVIE_INIT", &at);
     // The 50-tick start wait, 97 units of 23 ticks, the 60-tick wait.
     EXPECT_EQ(movie - demo, 50 + 97 * 23 + 60);
+    const long ranking = first_at(t, "SMD_ADV_RANKING_MAIN", &at);
+    const long logos = first_at(t, "SMD_ADV_LOGO_INIT", &at);
+    // The board's timeline runs down from 2520 to 0.
+    EXPECT_EQ(logos - ranking, 2520);
+    // The chosen frames (frame n holds the picture after tick 2n - 23): one
+    // before the board, the board open (its rows in after the 90-tick first
+    // wait, not yet sliding out at timer 2160), the banner once glided in.
+    const auto tick_of = [](int frame) { return long(2 * frame - 23); };
+    EXPECT_LT(tick_of(PLAY_FRAME), ranking);
+    EXPECT_GE(tick_of(BOARD_FRAME), ranking + 200);
+    EXPECT_LT(tick_of(BOARD_FRAME), ranking + 360);
+    EXPECT_GE(tick_of(BANNER_FRAME), ranking + 360 + 60);
+
+    // White digits in the score column of each of the board's five rows
+    // (rows 62 apart from y 100), none before the board; the banner's white
+    // "REPLAY" at the top left, where the open board shows nothing.
+    const std::string dir = shots.path().string();
+    const auto white = [](u8 r8, u8 g8, u8 b8) { return r8 >= 220 && g8 >= 220 && b8 >= 220; };
+    for (int row = 0; row < 5; ++row) {
+        const unsigned y0 = 100 + 62 * unsigned(row);
+        EXPECT_GT(count_pixels(dir, BOARD_FRAME, 400, y0, 530, y0 + 30, white), 60) << "row " << row;
+        EXPECT_EQ(count_pixels(dir, PLAY_FRAME, 400, y0, 530, y0 + 30, white), 0) << "row " << row;
+    }
+    EXPECT_GT(count_pixels(dir, BANNER_FRAME, 5, 5, 80, 22, white), 30);
+    EXPECT_EQ(count_pixels(dir, BOARD_FRAME, 5, 5, 80, 22, white), 0);
 
     // The shown positions, whole ticks back from the newest frame, against
     // the demo files' frames (each file whole: the newest frame is its last).
