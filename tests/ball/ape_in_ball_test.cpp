@@ -397,7 +397,7 @@ TEST_F(ape_in_ball_motion_test, ALookTurnsTheHeadJointAndNothingElse) {
     motion_node* node = motion_get_node(a->skel);
     ASSERT_NE(node, nullptr);
     node->flags |= 0x4; // a motion that lets the head look
-    constexpr u32 HEAD = 2;
+    constexpr u32 HEAD = 3;
     ASSERT_STREQ(a->body->joints[HEAD].name, "head");
     const u32 n = a->body->joint_count;
     std::vector<mtx> before;

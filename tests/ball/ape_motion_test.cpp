@@ -113,7 +113,7 @@ TEST_F(ApeMotion, TheRateIsScaledForTheTickRateOnBodyAndHandsButNotTheFace) {
 TEST_F(ApeMotion, JointQueriesStayInsideThePoses) {
     EXPECT_EQ(ape_get_joint_matrix(a, 14), &a->face->joints[0].world);
     EXPECT_EQ(ape_get_joint_matrix(a, 2), &a->body->joints[2].world);
-    EXPECT_EQ(ape_get_joint_matrix(a, 99), &a->body->joints[12].world);
+    EXPECT_EQ(ape_get_joint_matrix(a, 99), &a->body->joints[a->body->joint_count - 1].world);
     EXPECT_EQ(ape_get_joint_matrix(a, -5), &a->body->joints[0].world);
     EXPECT_EQ(ape_joint8_matrix(a), &a->body->joints[8].world);
     EXPECT_GT(ape_node_clip_length(a, false, 1, 0), 0.0f); // "stand", 60 frames

@@ -16,16 +16,28 @@ skl_joint joint(const char* name, u16 parent, f32 x, f32 y, f32 z, u16 flags = 0
     return j;
 }
 
-// The ape stands with its front toward -z, so its left side is -x.
+// The ape stands with its front toward -z, so its left side is -x. The
+// numbering is the one the game's code addresses joints by: 1 the spine
+// (glows and embers), 3 the head (balloons, close-ups, dizzy stars), 8 and 12
+// the left and right hands (gun, hand sparks, held props), 18 and 23 the
+// ankles and 19 and 24 the toes (floor glows, foot trails). 14 is never
+// reached here: that number answers the face pose's root.
 std::vector<skl_joint> body_tree() {
     constexpr u16 none = 0xffff;
-    return {joint("hips", none, 0, 0.3f, 0),   joint("spine", 0, 0, 0.15f, 0),
-            joint("head", 1, 0, 0.2f, 0),      joint("arm_l", 1, -0.12f, 0.1f, 0),
-            joint("elbow_l", 3, -0.1f, 0, 0),  joint("hand_l", 4, -0.1f, 0, 0),
-            joint("arm_r", 1, 0.12f, 0.1f, 0), joint("elbow_r", 6, 0.1f, 0, 0),
-            joint("hand_r", 7, 0.1f, 0, 0),    joint("leg_l", 0, -0.06f, -0.05f, 0),
-            joint("foot_l", 9, 0, -0.2f, 0),   joint("leg_r", 0, 0.06f, -0.05f, 0),
-            joint("foot_r", 11, 0, -0.2f, 0)};
+    return {joint("hips", none, 0, 0.3f, 0),     joint("spine", 0, 0, 0.15f, 0),
+            joint("neck", 1, 0, 0.1f, 0),        joint("head", 2, 0, 0.1f, 0),
+            joint("chest", 1, 0, 0.1f, 0),       joint("arm_l", 4, -0.12f, 0, 0),
+            joint("elbow_l", 5, -0.1f, 0, 0),    joint("wrist_l", 6, -0.08f, 0, 0),
+            joint("hand_l", 7, -0.02f, 0, 0),    joint("arm_r", 4, 0.12f, 0, 0),
+            joint("elbow_r", 9, 0.1f, 0, 0),     joint("wrist_r", 10, 0.08f, 0, 0),
+            joint("hand_r", 11, 0.02f, 0, 0),    joint("pelvis", 0, 0, -0.05f, 0),
+            joint("face_mount", 3, 0, 0.05f, -0.08f),
+            joint("leg_l", 13, -0.06f, 0, 0),    joint("knee_l", 15, 0, -0.1f, 0),
+            joint("shin_l", 16, 0, -0.05f, 0),   joint("ankle_l", 17, 0, -0.05f, 0),
+            joint("toe_l", 18, 0, -0.03f, -0.06f),
+            joint("leg_r", 13, 0.06f, 0, 0),     joint("knee_r", 20, 0, -0.1f, 0),
+            joint("shin_r", 21, 0, -0.05f, 0),   joint("ankle_r", 22, 0, -0.05f, 0),
+            joint("toe_r", 23, 0, -0.03f, -0.06f)};
 }
 
 // A wrist and five fingers of three joints: the hand mirror table's 16.
@@ -59,14 +71,14 @@ std::vector<mta_key> swing(u16 length, f32 amplitude) {
 }
 
 mta_clip body_clip(const char* name, u16 length, f32 legs, f32 arms, f32 bob) {
-    mta_clip c{name, length, std::vector<mta_joint>(13)};
+    mta_clip c{name, length, std::vector<mta_joint>(APE_DEMO_BODY_JOINTS)};
     // Turns about x and z are signed for an ape whose front is -z: a
     // negative turn about x leans the spine forward.
     c.joints[1].curves[RX] = swing(length, -legs / 4);
-    c.joints[3].curves[RZ] = swing(length, -arms);
-    c.joints[6].curves[RZ] = swing(length, arms);
-    c.joints[9].curves[RX] = swing(length, -legs);
-    c.joints[11].curves[RX] = swing(length, legs);
+    c.joints[5].curves[RZ] = swing(length, -arms);
+    c.joints[9].curves[RZ] = swing(length, arms);
+    c.joints[15].curves[RX] = swing(length, -legs);
+    c.joints[20].curves[RX] = swing(length, legs);
     c.joints[0].curves[TY] = {
         {LINEAR, 0, 0.3f}, {LINEAR, u16(length / 2), 0.3f + bob}, {LINEAR, length, 0.3f}};
     return c;

@@ -1,4 +1,4 @@
-// The demo disc's character animation files, all our own: one small body
+// The demo disc's character animation files, all our own: one body
 // joint tree and clip set that every kind shares, face, hand and tail trees
 // and clips, and each kind's common motion list (motions 0-8).
 #pragma once
@@ -11,6 +11,8 @@
 
 // The kinds, named and coded as the ape registry's kind table says.
 constexpr u32 APE_DEMO_KINDS = APE_KINDS;
+// The body joint tree's size: every number the game's code names is in it.
+constexpr u32 APE_DEMO_BODY_JOINTS = 25;
 
 // {file name inside the "ape" directory, bytes}: "skel.ska", every kind's
 // "%s_face.skl", "%s_handr.skl", "%s_handl.skl", "%s_face.mta",

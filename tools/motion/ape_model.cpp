@@ -14,11 +14,14 @@ using v3 = std::array<f32, 3>;
 using rgb = std::array<u8, 3>;
 
 // The body joint tree's rest positions (see ape_demo.cpp).
-constexpr v3 body_rest[13] = {{0, 0.3f, 0},       {0, 0.45f, 0},      {0, 0.65f, 0},
-                              {-0.12f, 0.55f, 0}, {-0.22f, 0.55f, 0}, {-0.32f, 0.55f, 0},
-                              {0.12f, 0.55f, 0},  {0.22f, 0.55f, 0},  {0.32f, 0.55f, 0},
-                              {-0.06f, 0.25f, 0}, {-0.06f, 0.05f, 0}, {0.06f, 0.25f, 0},
-                              {0.06f, 0.05f, 0}};
+constexpr v3 body_rest[APE_DEMO_BODY_JOINTS] = {
+    {0, 0.3f, 0},          {0, 0.45f, 0},         {0, 0.55f, 0},          {0, 0.65f, 0},
+    {0, 0.55f, 0},         {-0.12f, 0.55f, 0},    {-0.22f, 0.55f, 0},     {-0.3f, 0.55f, 0},
+    {-0.32f, 0.55f, 0},    {0.12f, 0.55f, 0},     {0.22f, 0.55f, 0},      {0.3f, 0.55f, 0},
+    {0.32f, 0.55f, 0},     {0, 0.25f, 0},         {0, 0.7f, -0.08f},      {-0.06f, 0.25f, 0},
+    {-0.06f, 0.15f, 0},    {-0.06f, 0.1f, 0},     {-0.06f, 0.05f, 0},     {-0.06f, 0.02f, -0.06f},
+    {0.06f, 0.25f, 0},     {0.06f, 0.15f, 0},     {0.06f, 0.1f, 0},       {0.06f, 0.05f, 0},
+    {0.06f, 0.02f, -0.06f}};
 
 struct box {
     u32 joint;
@@ -110,7 +113,7 @@ gma_model rigid(const std::string& name, const std::vector<box>& boxes, rgb colo
 }
 
 box at(u32 joint, v3 centre, v3 half) {
-    return {joint, joint < 13 ? body_rest[joint] : v3{0, 0, 0}, centre, half};
+    return {joint, joint < APE_DEMO_BODY_JOINTS ? body_rest[joint] : v3{0, 0, 0}, centre, half};
 }
 box local(u32 joint, v3 centre, v3 half) {
     return {joint, {0, 0, 0}, centre, half};
@@ -129,18 +132,18 @@ constexpr rgb eye_colour = {30, 30, 40};
 std::vector<u8> ape_demo_model_set(u32 kind, u32 lod) {
     const rgb fur = kind_colours[kind % APE_KINDS];
     std::vector<gma_model> models;
-    models.push_back(skinned("BODY", 13,
+    models.push_back(skinned("BODY", APE_DEMO_BODY_JOINTS,
                              {{at(0, {0, 0.04f, 0}, {0.1f, 0.07f, 0.07f}), fur},
                               {at(1, {0, 0.08f, 0}, {0.1f, 0.09f, 0.07f}), fur},
-                              {at(2, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
-                              {at(3, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-                              {at(4, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
-                              {at(6, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
-                              {at(7, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
-                              {at(9, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-                              {at(10, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
-                              {at(11, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
-                              {at(12, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
+                              {at(3, {0, 0.09f, 0}, {0.11f, 0.1f, 0.1f}), fur},
+                              {at(5, {-0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(6, {-0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(9, {0.05f, 0, 0}, {0.05f, 0.03f, 0.03f}), fur},
+                              {at(10, {0.05f, 0, 0}, {0.05f, 0.025f, 0.025f}), fur},
+                              {at(15, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+                              {at(18, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour},
+                              {at(20, {0, -0.1f, 0}, {0.035f, 0.1f, 0.035f}), fur},
+                              {at(23, {0, -0.02f, -0.03f}, {0.04f, 0.02f, 0.06f}), skin_colour}}));
     const box muzzle = local(0, {0, 0, -0.02f}, {0.07f, 0.04f, 0.03f});
     const box jaw = local(1, {0, 0, -0.01f}, {0.05f, 0.015f, 0.03f});
     if (lod < 2) {
