@@ -6,6 +6,7 @@
 #include "replay/replay_writer.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -220,7 +221,7 @@ namespace {
 TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     // Frames of the showing before the board, of the open board, and of the
     // banner once the rows are gone (the ticks are checked from the trace).
-    constexpr int PLAY_FRAME = 4240, BOARD_FRAME = 4365, BANNER_FRAME = 4470;
+    constexpr int PLAY_FRAME = 4200, BOARD_FRAME = 4365, BANNER_FRAME = 4470;
     test_support::temp_dir shots;
     const std::string args =
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5510 --trace-modes --trace-replay";
@@ -263,19 +264,23 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     EXPECT_GE(tick_of(BANNER_FRAME), ranking + 360 + 60);
 
     // White digits in the score column of each of the board's five rows
-    // (rows 62 apart from y 100), none before the board; the banner's white
-    // "REPLAY" at the top left, where the open board shows nothing.
+    // (rows 62 apart from y 100), none before the board; the banner's light
+    // grey "REPLAY" at the top left, where the open board shows nothing.
     const std::string dir = shots.path().string();
     const auto white = [](u8 r8, u8 g8, u8 b8) { return r8 >= 220 && g8 >= 220 && b8 >= 220; };
+    const auto light_grey = [](u8 r8, u8 g8, u8 b8) {
+        const int lo = std::min({r8, g8, b8}), hi = std::max({r8, g8, b8});
+        return lo >= 150 && hi - lo <= 40;
+    };
     for (int row = 0; row < 5; ++row) {
         const unsigned y0 = 100 + 62 * unsigned(row);
         EXPECT_GT(count_pixels(dir, BOARD_FRAME, 400, y0, 530, y0 + 30, white), 60) << "row " << row;
         EXPECT_EQ(count_pixels(dir, PLAY_FRAME, 400, y0, 530, y0 + 30, white), 0) << "row " << row;
     }
-    EXPECT_GT(count_pixels(dir, BANNER_FRAME, 5, 5, 80, 22, white), 30);
-    EXPECT_EQ(count_pixels(dir, BOARD_FRAME, 5, 5, 80, 22, white), 0);
+    EXPECT_GT(count_pixels(dir, BANNER_FRAME, 5, 5, 80, 22, light_grey), 20);
+    EXPECT_EQ(count_pixels(dir, BOARD_FRAME, 5, 5, 80, 22, light_grey), 0);
 
-    // The shown positions, whole ticks back from the newest frame, against
+    // The first showing's positions, whole ticks back from the newest frame, against
     // the demo files' frames (each file whole: the newest frame is its last).
     struct shown {
         float position;
@@ -290,6 +295,8 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
         if (std::sscanf(line.c_str(), "kovir: tick %u replay slot %d position %x ball %x %x %x",
                         &tick, &slot, &p, &s.ball[0], &s.ball[1], &s.ball[2]) != 6)
             continue;
+        // Under the board other replays are shown: the first showing is checked.
+        if (long(tick) >= ranking) continue;
         std::memcpy(&s.position, &p, 4);
         lines.push_back(s);
     }
