@@ -59,10 +59,6 @@ u16 bub2_wrapped(f32 v) {
     return u16(s64(v) & 0xffff);
 }
 
-s16 bub2_angle_draw() {
-    return s16(game_rand() & 0x7fff);
-}
-
 u8 bg_bub2_model_cb(s32 row, gma_entry* e) {
     bg_bub2_work* w = bg_bub2_work_of();
     if (w && row == 0 && e->model) w->bubble_model = e->model.get();
@@ -95,7 +91,7 @@ constexpr rend_efc_kind bub2_spa_kind = {bg_bub2_spa_init, bub2_spa_nothing, bg_
 
 void bg_bub2_wind_init(bg_bub2_wind& w) {
     for (u16& p : w.gust_phase)
-        p = u16(bub2_angle_draw());
+        p = u16(bg_world_rand_angle());
     for (s16& s : w.gust_speed)
         s = s16(s32((bg_world_rand() + 0.25f) * 65536.0f / 120.0f));
     w.wind[0] = 2.0f * (bg_world_rand() - 0.5f);
@@ -106,18 +102,18 @@ void bg_bub2_wind_init(bg_bub2_wind& w) {
         v = (bg_world_rand() + 0.1f) * 3276.8f;
     mtx_a_identity();
     mtx_a_scale(s[0], s[1], s[2]);
-    mtx_a_rotate_y(bub2_angle_draw());
-    mtx_a_rotate_x(bub2_angle_draw());
-    mtx_a_rotate_z(bub2_angle_draw());
+    mtx_a_rotate_y(bg_world_rand_angle());
+    mtx_a_rotate_x(bg_world_rand_angle());
+    mtx_a_rotate_z(bg_world_rand_angle());
     mtx_a_to_mtx(&w.phase_matrix);
-    w.pulse_phase = u16(bub2_angle_draw());
+    w.pulse_phase = u16(bg_world_rand_angle());
     w.pulse_speed = s16(s32((bg_world_rand() + 0.25f) * 65536.0f / 600.0f));
     for (f32& v : s)
         v = (bg_world_rand() + 0.1f) * 3276.8f;
     mtx_a_identity();
     mtx_a_scale(s[0], s[1], s[2]);
-    mtx_a_rotate_y(bub2_angle_draw());
-    mtx_a_rotate_x(bub2_angle_draw());
+    mtx_a_rotate_y(bg_world_rand_angle());
+    mtx_a_rotate_x(bg_world_rand_angle());
     mtx_a_tf_vec_xyz(&w.pulse_direction, 0.0f, 0.0f, 65536.0f);
 }
 

@@ -34,10 +34,6 @@ bool clip_pass() {
 }
 
 
-s16 fx_angle_draw() {
-    return s16(game_rand() & 0x7fff);
-}
-
 f32 len(const vec3& v) {
     return std::sqrt(vec3_dot(v, v));
 }
@@ -125,7 +121,7 @@ void effect6_main(effect_entry* e) {
     d.vel.z = -2.5f * e->vel.z * (1.0f + bg_world_rand());
     d.scale[0] = radius * o->scale[0] * (1.0f + bg_world_rand());
     for (s16& r : d.rot)
-        r = fx_angle_draw();
+        r = bg_world_rand_angle();
     d.life = s32(60.0f * (1.0f + 2.0f * bg_world_rand()));
     effect_create(&d);
 }

@@ -40,24 +40,11 @@ constexpr bg_name_row lav2_objects[] = {
     {0, "LAV_DRAGON_LAVA_"}, {0, "LAV_FIRE_"}, {0, nullptr},
 };
 
-f32 lav2_r() {
-    return bg_world_rand();
-}
-
-s16 lav2_angle_draw() {
-    return s16(game_rand() & 0x7fff);
-}
-
-texture_object* lav2_texture_of(const gma_entry* e) {
-    const gcmf_model* m = e->model.get();
-    return m ? m->texobjs.get() : nullptr;
-}
-
 void lav2_flows_init(f32& offset_a, f32& speed_a, f32& offset_b, f32& speed_b) {
-    offset_a = lav2_r();
-    speed_a = -(0.9f + 0.2f * lav2_r()) / 480.0f;
-    offset_b = lav2_r();
-    speed_b = -(0.9f + 0.2f * lav2_r()) / 240.0f;
+    offset_a = bg_world_rand();
+    speed_a = -(0.9f + 0.2f * bg_world_rand()) / 480.0f;
+    offset_b = bg_world_rand();
+    speed_b = -(0.9f + 0.2f * bg_world_rand()) / 240.0f;
 }
 
 // The eye of a view matrix and its forward direction in the world.
@@ -82,37 +69,37 @@ void lav2_spark(const bg_lav2_work& w, const stage_bg_object& o) {
     d.color[2] = 0.3f;
     d.model = static_cast<void*>(w.spark_model.get());
     d.pos = {o.pos[0], o.pos[1], o.pos[2]};
-    d.life = s32((lav2_r() + 0.25f) * 120.0f);
-    d.scale[0] = 4.0f * o.scale[0] * (1.0f + lav2_r());
-    d.vel.x = o.scale[0] * (lav2_r() - 0.5f);
-    d.vel.y = o.scale[1] * (lav2_r() + 0.5f);
-    d.vel.z = o.scale[2] * (lav2_r() - 0.5f);
-    d.rot[2] = lav2_angle_draw();
-    d.spin[2] = s16(s32((lav2_r() - 0.5f) * 2048.0f));
+    d.life = s32((bg_world_rand() + 0.25f) * 120.0f);
+    d.scale[0] = 4.0f * o.scale[0] * (1.0f + bg_world_rand());
+    d.vel.x = o.scale[0] * (bg_world_rand() - 0.5f);
+    d.vel.y = o.scale[1] * (bg_world_rand() + 0.5f);
+    d.vel.z = o.scale[2] * (bg_world_rand() - 0.5f);
+    d.rot[2] = bg_world_rand_angle();
+    d.spin[2] = s16(s32((bg_world_rand() - 0.5f) * 2048.0f));
     effect_create(&d);
 }
 
 void lav2_ember_spawn(bg_lav2_ember& e, const f32 wind[3]) {
     for (f32& p : e.pos)
-        p = 8.0f * lav2_r();
-    e.vel[0] = 0.4f * (lav2_r() - 0.5f) + wind[0] / 2.0f;
-    e.vel[1] = 0.2f * lav2_r() + wind[1] / 2.0f;
-    e.vel[2] = 0.4f * (lav2_r() - 0.5f) + wind[2] / 2.0f;
+        p = 8.0f * bg_world_rand();
+    e.vel[0] = 0.4f * (bg_world_rand() - 0.5f) + wind[0] / 2.0f;
+    e.vel[1] = 0.2f * bg_world_rand() + wind[1] / 2.0f;
+    e.vel[2] = 0.4f * (bg_world_rand() - 0.5f) + wind[2] / 2.0f;
     e.alpha = 0.0f;
-    e.size = e.base_size = 0.02f * (1.0f + lav2_r());
-    e.life = s32(30.0f + 180.0f * lav2_r());
+    e.size = e.base_size = 0.02f * (1.0f + bg_world_rand());
+    e.life = s32(30.0f + 180.0f * bg_world_rand());
 }
 
 void lav2_ember_live(bg_lav2_ember& e, const f32 wind[3]) {
     const f32 s = std::sqrt(e.vel[0] * e.vel[0] + e.vel[1] * e.vel[1] + e.vel[2] * e.vel[2]);
-    e.size = e.base_size * (1.0f - lav2_r() / (1.0f + 2.5f * s));
+    e.size = e.base_size * (1.0f - bg_world_rand() / (1.0f + 2.5f * s));
     for (f32& v : e.vel)
-        v += 0.025f * s * (lav2_r() - 0.5f);
+        v += 0.025f * s * (bg_world_rand() - 0.5f);
     e.vel[1] += 0.0005f;
     for (s32 a = 0; a < 3; ++a)
         e.vel[a] += 0.04f * (wind[a] - e.vel[a]);
     for (s32 a = 0; a < 3; ++a) {
-        e.pos[a] += 0.05f * (lav2_r() - 0.5f) + e.vel[a];
+        e.pos[a] += 0.05f * (bg_world_rand() - 0.5f) + e.vel[a];
         // Back into the repeating 8-unit cube.
         while (e.pos[a] < 0.0f)
             e.pos[a] += 8.0f;
@@ -140,13 +127,13 @@ u8 bg_lav2_model_cb(s32 row, gma_entry* e) {
     // modes: setting them up again without mip-mapping would change nothing
     // our one-level pictures show.
     switch (row) {
-    case 0: w->light_map = lav2_texture_of(e); break;
-    case 1: w->ember_tex = lav2_texture_of(e); break;
+    case 0: w->light_map = bg_model_texture(e); break;
+    case 1: w->ember_tex = bg_model_texture(e); break;
     case 2:
         w->spark_model = e->model.get();
-        w->spark_tex = lav2_texture_of(e);
+        w->spark_tex = bg_model_texture(e);
         break;
-    case 3: w->glow_map = lav2_texture_of(e); break;
+    case 3: w->glow_map = bg_model_texture(e); break;
     case 4: w->fire_model = e->model.get(); break;
     case 5: w->glow_model = e->model.get(); break;
     default: break;
@@ -201,8 +188,8 @@ void bg_lav2_fall_init(bg_lav2_fall& f) {
     f.joints = joints;
     f.joint_count = n;
     qedisp_copy_rest_matrices(model, list);
-    u16 a0 = u16(lav2_angle_draw());
-    u16 b0 = u16(lav2_angle_draw());
+    u16 a0 = u16(bg_world_rand_angle());
+    u16 b0 = u16(bg_world_rand_angle());
     const u16 step = u16(65536 / n);
     for (s32 i = 0; i < n; ++i) {
         bg_lav2_joint& j = joints[i];
@@ -212,9 +199,9 @@ void bg_lav2_fall_init(bg_lav2_fall& f) {
         mtx_copy(&bind, &j.base_rot);
         j.base_rot[3][0] = j.base_rot[3][1] = j.base_rot[3][2] = 0.0f;
         j.phase_a = a0;
-        j.speed_a = s16(s32((1.0f + lav2_r()) * 384.0f));
+        j.speed_a = s16(s32((1.0f + bg_world_rand()) * 384.0f));
         j.phase_b = b0;
-        j.speed_b = s16(s32((1.0f + lav2_r()) * 24.0f));
+        j.speed_b = s16(s32((1.0f + bg_world_rand()) * 24.0f));
         a0 = u16(a0 + step);
         b0 = u16(b0 + step);
     }
@@ -225,16 +212,16 @@ void bg_lav2_fires_init() {
     if (!w) return;
     for (s32 i = 0; i < w->fire_count; ++i) {
         bg_lav2_fire& f = w->fires[i];
-        f.spark_acc = lav2_r();
+        f.spark_acc = bg_world_rand();
         constexpr f32 phases[4] = {1.0f, 0.75f, 0.5f, 0.25f};
         for (s32 k = 0; k < 4; ++k) {
             bg_lav2_flame& fl = f.flames[k];
             fl.phase = phases[k];
             fl.phase_rate = 1.0f / 18.0f;
-            fl.target_length = 1.0f + 0.5f * lav2_r();
+            fl.target_length = 1.0f + 0.5f * bg_world_rand();
             fl.length = 0.0f;
-            fl.width = 0.75f + 0.5f * lav2_r();
-            fl.spin = u16(lav2_angle_draw());
+            fl.width = 0.75f + 0.5f * bg_world_rand();
+            fl.spin = u16(bg_world_rand_angle());
             fl.tilt = s16(s32(game_rand() & 0xfff) - 2048);
         }
     }
@@ -247,10 +234,10 @@ void bg_lav2_lights_init() {
     for (bg_lav2_light& l : w->lights) {
         l.level_a = l.level_b = start;
         l.rate_a = l.rate_b = 0.0f;
-        l.scroll = lav2_r();
-        l.scroll_speed = lav2_r() / 600.0f;
-        const s16 a = lav2_angle_draw();
-        const s16 b = lav2_angle_draw();
+        l.scroll = bg_world_rand();
+        l.scroll_speed = bg_world_rand() / 600.0f;
+        const s16 a = bg_world_rand_angle();
+        const s16 b = bg_world_rand_angle();
         mtx_a_from_rot_y(a);
         mtx_a_rotate_x(b);
         vec3 d;
@@ -259,7 +246,7 @@ void bg_lav2_lights_init() {
         l.direction[1] = d.y;
         l.direction[2] = d.z;
         l.stretch = 1.0f;
-        l.wobble = u16(lav2_angle_draw());
+        l.wobble = u16(bg_world_rand_angle());
         l.wobble_speed = s16(game_rand() & 0x20f);
     }
 }
@@ -277,11 +264,11 @@ void bg_lav2_embers_init() {
     w->ember_level = 0.0f;
     for (bg_lav2_ember& e : w->embers) {
         for (f32& p : e.pos)
-            p = 8.0f * lav2_r();
+            p = 8.0f * bg_world_rand();
         e.vel[0] = e.vel[1] = e.vel[2] = 0.0f;
         e.alpha = 0.0f;
-        e.size = e.base_size = 0.02f * (1.0f + lav2_r());
-        e.life = s32(15.0f * lav2_r());
+        e.size = e.base_size = 0.02f * (1.0f + bg_world_rand());
+        e.life = s32(15.0f * bg_world_rand());
     }
 }
 
@@ -331,18 +318,18 @@ void bg_lav2_fires_main() {
     if (!w) return;
     for (s32 i = 0; i < w->fire_count; ++i) {
         bg_lav2_fire& f = w->fires[i];
-        f.flicker = 0.95f + 0.1f * lav2_r();
+        f.flicker = 0.95f + 0.1f * bg_world_rand();
         for (bg_lav2_flame& fl : f.flames) {
             fl.phase += fl.phase_rate;
             fl.length += 0.5f * (fl.target_length - fl.length);
             if (fl.phase > 1.0f) {
                 while (fl.phase > 1.0f)
                     fl.phase -= 1.0f;
-                fl.target_length = 1.0f + 0.5f * lav2_r();
+                fl.target_length = 1.0f + 0.5f * bg_world_rand();
                 fl.length = 0.0f;
-                fl.width = 0.75f + 0.5f * lav2_r();
-                fl.spin = u16(lav2_angle_draw());
-                fl.tilt = s16(s32((lav2_r() - 0.5f) * 3072.0f));
+                fl.width = 0.75f + 0.5f * bg_world_rand();
+                fl.spin = u16(bg_world_rand_angle());
+                fl.tilt = s16(s32((bg_world_rand() - 0.5f) * 3072.0f));
             }
         }
         f.spark_acc += 1.0f / 30.0f;

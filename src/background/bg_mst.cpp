@@ -28,22 +28,17 @@ bg_mst_work* bg_mst_work_of() {
 namespace {
 
 
-texture_object* texture_of(const gma_entry* e) {
-    const gcmf_model* m = e->model.get();
-    return m ? m->texobjs.get() : nullptr;
-}
-
 u8 bg_mst_model_cb(s32 row, gma_entry* e) {
     bg_mst_work* w = bg_mst_work_of();
     if (!w || !e->model) return 1;
     switch (row) {
-    case 0: w->cloud_tex = texture_of(e); break;
+    case 0: w->cloud_tex = bg_model_texture(e); break;
     case 1:
         if (w->mini_count < 4) w->minis[w->mini_count++] = e->model.get();
         break;
     case 2: w->spray = e->model.get(); break;
     case 3: w->water = e->model.get(); break;
-    case 4: w->water_tex = texture_of(e); break;
+    case 4: w->water_tex = bg_model_texture(e); break;
     default: break;
     }
     return 1;

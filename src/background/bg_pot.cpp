@@ -40,19 +40,6 @@ constexpr bg_name_row pot_objects[] = {
     {0, nullptr},
 };
 
-f32 pot_r() {
-    return bg_world_rand();
-}
-
-s16 pot_angle_draw() {
-    return s16(game_rand() & 0x7fff);
-}
-
-texture_object* pot_texture_of(const gma_entry* e) {
-    const gcmf_model* m = e->model.get();
-    return m ? m->texobjs.get() : nullptr;
-}
-
 void pot_spark(const bg_pot_work& w, const stage_bg_object& o) {
     effect_entry d = {};
     d.kind = EFFECT_EMBER;
@@ -61,13 +48,13 @@ void pot_spark(const bg_pot_work& w, const stage_bg_object& o) {
     d.color[2] = 0.3f;
     d.model = static_cast<void*>(w.spark_model.get());
     d.pos = {o.pos[0], o.pos[1], o.pos[2]};
-    d.life = s32(120.0f * (0.25f + pot_r()));
-    d.scale[0] = 0.6f * o.scale[0] * (1.0f + pot_r());
-    d.vel.x = o.scale[0] * (pot_r() - 0.5f);
-    d.vel.y = o.scale[1] * (0.5f + pot_r());
-    d.vel.z = o.scale[2] * (pot_r() - 0.5f);
-    d.rot[2] = pot_angle_draw();
-    d.spin[2] = s16(s32(2048.0f * (pot_r() - 0.5f)));
+    d.life = s32(120.0f * (0.25f + bg_world_rand()));
+    d.scale[0] = 0.6f * o.scale[0] * (1.0f + bg_world_rand());
+    d.vel.x = o.scale[0] * (bg_world_rand() - 0.5f);
+    d.vel.y = o.scale[1] * (0.5f + bg_world_rand());
+    d.vel.z = o.scale[2] * (bg_world_rand() - 0.5f);
+    d.rot[2] = bg_world_rand_angle();
+    d.spin[2] = s16(s32(2048.0f * (bg_world_rand() - 0.5f)));
     effect_create(&d);
 }
 
@@ -99,13 +86,13 @@ u8 bg_pot_model_cb(s32 row, gma_entry* e) {
     case 0: w->flare_model = e->model.get(); break;
     case 1: w->bubble_model = e->model.get(); break;
     case 2: w->water_model = e->model.get(); break;
-    case 3: w->steam_tex = pot_texture_of(e); break;
+    case 3: w->steam_tex = bg_model_texture(e); break;
     case 4: w->spark_model = e->model.get(); break;
     case 5:
-        if (w->shadow_count < POT_SHADOW_LAYERS) w->shadow_tex[w->shadow_count++] = pot_texture_of(e);
+        if (w->shadow_count < POT_SHADOW_LAYERS) w->shadow_tex[w->shadow_count++] = bg_model_texture(e);
         break;
     case 6:
-        if (w->vapour_count < 2) w->vapour_tex[w->vapour_count++] = pot_texture_of(e);
+        if (w->vapour_count < 2) w->vapour_tex[w->vapour_count++] = bg_model_texture(e);
         break;
     default: break;
     }
@@ -165,30 +152,30 @@ void bg_pot_leaves_init(bg_pot_work& w) {
     l->leaves = leaves;
     for (s32 i = 0; i < n; ++i) {
         bg_pot_leaf& f = leaves[i];
-        f.offset = {pot_r() - 0.5f, pot_r() - 0.5f, pot_r() - 0.5f};
-        f.velocity = {pot_r() - 0.5f, pot_r() - 0.5f, pot_r() - 0.5f};
+        f.offset = {bg_world_rand() - 0.5f, bg_world_rand() - 0.5f, bg_world_rand() - 0.5f};
+        f.velocity = {bg_world_rand() - 0.5f, bg_world_rand() - 0.5f, bg_world_rand() - 0.5f};
         for (s16& a : f.angle)
-            a = pot_angle_draw();
+            a = bg_world_rand_angle();
         for (s16& s : f.step)
-            s = s16(s32(1638.4f * (0.5f + pot_r())));
-        f.gain[0] = 0.02f * (1.0f + pot_r());
-        f.gain[1] = 0.1f * (1.0f + pot_r());
-        f.gain[2] = 0.1f * (1.0f + pot_r());
+            s = s16(s32(1638.4f * (0.5f + bg_world_rand())));
+        f.gain[0] = 0.02f * (1.0f + bg_world_rand());
+        f.gain[1] = 0.1f * (1.0f + bg_world_rand());
+        f.gain[2] = 0.1f * (1.0f + bg_world_rand());
     }
 }
 
 void bg_pot_fire_init(bg_pot_work& w) {
     for (s32 i = 0; i < w.fire_count; ++i) {
         bg_pot_fire& f = w.fires[i];
-        f.spark_timer = pot_r();
+        f.spark_timer = bg_world_rand();
         for (s32 k = 4; k >= 1; --k) {
             bg_pot_flame& fl = f.flames[4 - k];
             fl.phase = f32(k) / 4.0f;
             fl.phase_step = 1.0f / 18.0f;
-            fl.target_width = 1.0f + 0.5f * pot_r();
+            fl.target_width = 1.0f + 0.5f * bg_world_rand();
             fl.width = 0.0f;
-            fl.height = 0.75f + 0.5f * pot_r();
-            fl.angle_y = pot_angle_draw();
+            fl.height = 0.75f + 0.5f * bg_world_rand();
+            fl.angle_y = bg_world_rand_angle();
             fl.angle_z = s16(s32(game_rand() & 0xfff) - 2048);
         }
     }
@@ -198,35 +185,35 @@ void bg_pot_shadow_init(bg_pot_work& w) {
     w.shadow_ready = 0;
     for (s32 i = 0; i < w.shadow_count; ++i) {
         bg_pot_shadow_layer& s = w.shadows[i];
-        s.base[0] = pot_r() - 0.5f;
-        s.base[1] = pot_r() - 0.5f;
-        s.drift[0] = 0.2f * (pot_r() - 0.5f);
-        s.drift[1] = 0.2f * (pot_r() - 0.5f);
+        s.base[0] = bg_world_rand() - 0.5f;
+        s.base[1] = bg_world_rand() - 0.5f;
+        s.drift[0] = 0.2f * (bg_world_rand() - 0.5f);
+        s.drift[1] = 0.2f * (bg_world_rand() - 0.5f);
         s.scale_u = s.scale_v = 1.0f;
         if (game_rand() & 1) s.scale_u = -1.0f;
         if (game_rand() & 1) s.scale_v = -1.0f;
-        s.speed = 0.2f * pot_r();
-        s.accel = 0.2f * (pot_r() - 0.5f);
-        s.response = 0.01f * (1.0f + 4.0f * pot_r());
+        s.speed = 0.2f * bg_world_rand();
+        s.accel = 0.2f * (bg_world_rand() - 0.5f);
+        s.response = 0.01f * (1.0f + 4.0f * bg_world_rand());
         for (s16& a : s.angle)
-            a = pot_angle_draw();
+            a = bg_world_rand_angle();
         for (s16& st : s.step)
-            st = s16(s32(2184.5334f * (pot_r() - 0.5f)));
+            st = s16(s32(2184.5334f * (bg_world_rand() - 0.5f)));
         for (f32& a : s.amplitude)
-            a = 0.001f * (1.0f + pot_r());
+            a = 0.001f * (1.0f + bg_world_rand());
     }
 }
 
 void bg_pot_wind_update(bg_pot_wind& w) {
     w.countdown = s16(w.countdown - 1);
     if (w.countdown < 0) {
-        w.countdown = s16(s32(240.0f * pot_r()));
+        w.countdown = s16(s32(240.0f * bg_world_rand()));
         w.gust ^= 1;
         if (w.gust) {
-            const f32 s = 0.25f + 0.75f * pot_r();
-            const f32 x = w.base_dir.x + (0.2f * pot_r() - 0.1f);
-            const f32 y = w.base_dir.y + (0.2f * pot_r() - 0.1f);
-            const f32 z = w.base_dir.z + (0.2f * pot_r() - 0.1f);
+            const f32 s = 0.25f + 0.75f * bg_world_rand();
+            const f32 x = w.base_dir.x + (0.2f * bg_world_rand() - 0.1f);
+            const f32 y = w.base_dir.y + (0.2f * bg_world_rand() - 0.1f);
+            const f32 z = w.base_dir.z + (0.2f * bg_world_rand() - 0.1f);
             w.target = {s * x, s * y, s * z};
         } else {
             w.target = {0.0f, 0.0f, 0.0f};
@@ -273,18 +260,18 @@ void bg_pot_leaves_update(bg_pot_work& w) {
 void bg_pot_fire_update(bg_pot_work& w) {
     for (s32 i = 0; i < w.fire_count; ++i) {
         bg_pot_fire& f = w.fires[i];
-        f.flicker = 0.95f + 0.1f * pot_r();
+        f.flicker = 0.95f + 0.1f * bg_world_rand();
         for (bg_pot_flame& fl : f.flames) {
             fl.phase += fl.phase_step;
             fl.width += 0.5f * (fl.target_width - fl.width);
             if (fl.phase > 1.0f) {
                 while (fl.phase > 1.0f)
                     fl.phase -= 1.0f;
-                fl.target_width = 1.0f + 0.5f * pot_r();
+                fl.target_width = 1.0f + 0.5f * bg_world_rand();
                 fl.width = 0.0f;
-                fl.height = 0.75f + 0.5f * pot_r();
-                fl.angle_y = pot_angle_draw();
-                fl.angle_z = s16(s32(3072.0f * (pot_r() - 0.5f)));
+                fl.height = 0.75f + 0.5f * bg_world_rand();
+                fl.angle_y = bg_world_rand_angle();
+                fl.angle_z = s16(s32(3072.0f * (bg_world_rand() - 0.5f)));
             }
         }
         f.spark_timer += 1.0f / 30.0f;
@@ -328,12 +315,12 @@ void bg_pot2_init() {
     bg_world_find_objects(pot_objects, bg_pot_object_cb);
     bg_pot_wind& wind = w->wind;
     wind.gust = u16(game_rand() & 1);
-    wind.countdown = s16(s32(240.0f * pot_r()));
-    wind.wind.x = 2.0f * (pot_r() - 0.5f);
-    wind.wind.y = 0.1f * (pot_r() - 0.5f);
-    wind.wind.z = 2.0f * (pot_r() - 0.5f);
+    wind.countdown = s16(s32(240.0f * bg_world_rand()));
+    wind.wind.x = 2.0f * (bg_world_rand() - 0.5f);
+    wind.wind.y = 0.1f * (bg_world_rand() - 0.5f);
+    wind.wind.z = 2.0f * (bg_world_rand() - 0.5f);
     wind.velocity = wind.target = {0.0f, 0.0f, 0.0f};
-    const s16 yaw = pot_angle_draw();
+    const s16 yaw = bg_world_rand_angle();
     const s16 pitch = s16(s32(game_rand() & 0x1ff) - 256);
     mtx_a_from_rot_y(yaw);
     mtx_a_rotate_x(pitch);

@@ -64,10 +64,6 @@ void snd_efc_nothing(rend_efc_slot*) {}
 void snd_efc_draw(s32, rend_efc_slot*) {}
 constexpr rend_efc_kind snd_efc = {snd_efc_nothing, snd_efc_nothing, snd_efc_nothing, snd_efc_draw};
 
-s16 snd_angle_draw() {
-    return s16(game_rand() & 0x7fff);
-}
-
 f32 snd_reduced(f32 v) {
     return (v < -4.0f || v > 4.0f) ? v - std::trunc(v) : v;
 }
@@ -158,7 +154,7 @@ void bg_snd_fountain_draw(ot_request* head) {
 
 void snd_respawn(bg_snd_sheet& s, f32 base) {
     s.phase_speed = 3.0f * std::fabs(base) * bg_world_rand();
-    s.angle = snd_angle_draw();
+    s.angle = bg_world_rand_angle();
     s.spin = s16(s32(game_rand() & 0x3ff) - 512);
 }
 
@@ -179,7 +175,7 @@ void bg_snd_init() {
     for (f32& v : w->cloud_offset)
         v = bg_world_rand();
     f32 s, c;
-    ang_sin_cos(snd_angle_draw(), &s, &c);
+    ang_sin_cos(bg_world_rand_angle(), &s, &c);
     w->cloud_velocity[0] = c / 600.0f;
     w->cloud_velocity[1] = s / 600.0f;
     w->cloud_velocity[2] = 0.0f;
@@ -194,7 +190,7 @@ void bg_snd_init() {
             sh.model = w->models[k < 4 ? BG_SND_DOWN_YOKO : BG_SND_UP_YOKO];
             sh.phase = bg_world_rand();
             sh.phase_speed = f.speed_base * bg_world_rand();
-            sh.angle = snd_angle_draw();
+            sh.angle = bg_world_rand_angle();
             sh.spin = s16(s32(game_rand() & 127) - 64);
         }
     }

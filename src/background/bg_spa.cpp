@@ -39,9 +39,6 @@ bg_spa2_work* bg_spa2_work_of() {
 
 namespace {
 
-s16 spa_angle_draw() {
-    return s16(game_rand() & 0x7fff);
-}
 s32 spin_draw() {
     return s32(game_rand() & 0x3ff) - 512;
 }
@@ -80,7 +77,7 @@ void set_len(vec3& v, f32 len) {
 void spins(effect_entry& d, f32 size, f32 gain) {
     effect_work& w = effect_work_of(&d);
     for (s16& a : d.rot)
-        a = spa_angle_draw();
+        a = bg_world_rand_angle();
     for (s16& s : w.angle)
         s = s16(s32((gain / size) * f32(spin_draw())));
 }

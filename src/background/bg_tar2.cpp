@@ -71,15 +71,10 @@ f32 bg_tar2_lamp_grey(s32 k, f32 b) {
 
 namespace {
 
-texture_object* tar2_texture_of(const gma_entry* e) {
-    const gcmf_model* m = e->model.get();
-    return m ? m->texobjs.get() : nullptr;
-}
-
 void tar2_store_frame(bg_tar2_frames& f, const gma_entry* e, const char* prefix) {
     const s32 slot = bg_tar2_frame_slot(e->name.get(), prefix);
     if (slot < 0) return;
-    f.frames[slot] = tar2_texture_of(e);
+    f.frames[slot] = bg_model_texture(e);
     if (slot > f.highest) f.highest = slot;
 }
 
@@ -88,8 +83,8 @@ u8 bg_tar2_model_cb(s32 row, gma_entry* e) {
     gcmf_model* m = e->model.get();
     if (!w) return 1;
     switch (row) {
-    case 0: w->mask_tex = tar2_texture_of(e); break;
-    case 1: w->ind_tex = tar2_texture_of(e); break;
+    case 0: w->mask_tex = bg_model_texture(e); break;
+    case 1: w->ind_tex = bg_model_texture(e); break;
     case 2: w->sea_mask = m; break;
     case 3: w->sea_ball = m; break;
     case 4:

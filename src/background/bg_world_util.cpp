@@ -4,6 +4,7 @@
 #include "background/effect.h"
 #include "background/effect_kinds.h"
 #include "core/math/math_mtx.h"
+#include "core/os/game_rand.h"
 #include "render/camera_select.h"
 #include "render/qeload_format.h"
 #include "stage/stcoli.h"
@@ -29,6 +30,15 @@ void bg_world_find_objects(const bg_name_row* table, bg_object_cb callback) {
 
 f32 bg_world_rand() {
     return effect_rand01();
+}
+
+s16 bg_world_rand_angle() {
+    return s16(game_rand() & 0x7fff);
+}
+
+texture_object* bg_model_texture(const gma_entry* e) {
+    const gcmf_model* m = e->model.get();
+    return m ? m->texobjs.get() : nullptr;
 }
 
 void bg_world_object_matrix(const mtx* base, const stage_bg_object& o) {

@@ -230,6 +230,10 @@ s32 bg_world_fg_count();
 // Both lists, background first.
 void bg_world_find_objects(const bg_name_row* table, bg_object_cb callback);
 f32 bg_world_rand();
+// A random turn of 0 up to half a circle.
+s16 bg_world_rand_angle();
+// The first texture of a model table entry's model, or null.
+texture_object* bg_model_texture(const gma_entry* e);
 // A model's bounding-sphere centre.
 vec3 bg_model_centre(const gcmf_model* m);
 // Matrix A = base x translate x rotZ x rotY x rotX x scale of the object.

@@ -20,7 +20,7 @@ void capture_request(void* buffer, s32 x, s32 y, s32 width, s32 height, u32 flag
     capture_req.pending = 1;
 }
 
-void capture_draw() {
+void capture_draw_full_view(texture_object* tex, u32 colour) {
     gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_TEX0;
     GsSetTexGenMtx(4, 60, 0, 125);
     GXSetTevOrder(0, 0, 0);
@@ -35,9 +35,9 @@ void capture_draw() {
     mtx_ortho(&ortho, 0.0f, h, 0.0f, w, 0.0f, 20000.0f);
     GXSetProjection(&ortho, 1);
 
-    GsSetColorReg(0, 0x80808080);
+    GsSetColorReg(0, colour);
     gs_tex_render_target = 1;
-    GsTexBind(&screen_capture_tex);
+    GsTexBind(tex);
     gs_tex_render_target = 0;
 
     GsPrimBegin(GX_QUADS, 0, 4);
@@ -50,4 +50,8 @@ void capture_draw() {
     prim_position3f(0, h, -1);
     prim_texcoord2f(0, 1);
     GsPrimEnd();
+}
+
+void capture_draw() {
+    capture_draw_full_view(&screen_capture_tex, 0x80808080);
 }

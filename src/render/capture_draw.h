@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/types.h"
 
+struct texture_object;
+
 struct capture_request_record {
     u8 pending;
     void* buffer;
@@ -14,3 +16,6 @@ extern capture_request_record capture_req;
 
 void capture_request(void* buffer, s32 x, s32 y, s32 width, s32 height, u32 flag);
 void capture_draw();
+// A texture drawn over the whole view with colour register 0 set to colour
+// (its alpha the blend's): the frame's captured picture laid back.
+void capture_draw_full_view(texture_object* tex, u32 colour);

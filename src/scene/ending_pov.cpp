@@ -10,6 +10,7 @@
 #include "core/util/util_report.h"
 #include "render/camera_select.h"
 #include "render/capture.h"
+#include "render/capture_draw.h"
 #include "render/gs_display.h"
 #include "render/gs_tex_cache.h"
 #include "render/gx_state.h"
@@ -54,34 +55,9 @@ bool ending_pov_capture() {
 }
 
 void ending_pov_lay_over(f32 alpha) {
-    gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_TEX0;
-    GsSetTexGenMtx(4, 60, 0, 125);
-    GXSetTevOrder(0, 0, 0);
-    GXSetBlendMode(1, 4, 5);
-    GXSetFog(0, 0.0f, 100.0f);
-    GXSetCullMode(2);
     mtx_a_push();
-    mtx_a_identity();
-    GXLoadPosMtxImm(&mtx_a, 0);
-    const f32 w = gs_render_mode.fb_width, h = gs_render_mode.efb_height;
-    mtx ortho;
-    mtx_ortho(&ortho, 0.0f, h, 0.0f, w, 0.0f, 20000.0f);
-    GXSetProjection(&ortho, 1);
     const u32 a = u32(128.0f * alpha + 0.5f);
-    GsSetColorReg(0, (a > 128 ? 128u : a) << 24 | 0x808080);
-    gs_tex_render_target = 1;
-    GsTexBind(&ending_pov_tex);
-    gs_tex_render_target = 0;
-    GsPrimBegin(GX_QUADS, 0, 4);
-    prim_position3f(0, 0, -1);
-    prim_texcoord2f(0, 0);
-    prim_position3f(w, 0, -1);
-    prim_texcoord2f(1, 0);
-    prim_position3f(w, h, -1);
-    prim_texcoord2f(1, 1);
-    prim_position3f(0, h, -1);
-    prim_texcoord2f(0, 1);
-    GsPrimEnd();
+    capture_draw_full_view(&ending_pov_tex, (a > 128 ? 128u : a) << 24 | 0x808080);
     GsSetColorReg(0, 0x80808080);
     mtx_a_pop();
 }
