@@ -368,7 +368,7 @@ int main(int argc, char** argv) {
     u32 gs_threads = gs_default_draw_threads();
     app.add_option("--gs-threads", gs_threads,
                    "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
-                   "else the processor count, at most 8); 1 draws on the game's own thread. The "
+                   "else the processor count, at most 4); 1 draws on the game's own thread. The "
                    "pictures are the same whatever the count")
         ->check(whole_number(1, 16))
         ->type_name("N");

@@ -24,7 +24,9 @@
 // queue first. The threads are made here, once, and joined at exit.
 void gs_set_draw_threads(u32 n);
 u32 gs_draw_threads();
-// KOVIR_GS_THREADS when set (1 to 16), else the processor count, at most 8.
+// KOVIR_GS_THREADS when set (1 to 16), else the processor count, at most 4
+// (more threads than that cost more in hand-overs than they drew on the
+// floors measured).
 u32 gs_default_draw_threads();
 
 // Power-on state: memory cleared, every register 0, PRMODECONT 0 so that

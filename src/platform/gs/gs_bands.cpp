@@ -304,7 +304,7 @@ u32 gs_default_draw_threads() {
         if (end != env && *end == 0 && n >= 1) return u32(std::min<unsigned long>(n, max_threads));
     }
     const u32 hw = std::thread::hardware_concurrency();
-    return std::clamp<u32>(hw, 1, 8);
+    return std::clamp<u32>(hw, 1, 4);
 }
 
 void gs_set_draw_threads(u32 n) {
