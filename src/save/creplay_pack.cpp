@@ -26,6 +26,8 @@ u32 creplay_pack(void* dst) {
     return n;
 }
 
+// Refusals name the compact replay module, cmp_recplay, as the source, where
+// an allocation panic of the console would have.
 s32 creplay_load(const void* packed, u32 packed_size) {
     const u32 size = rle_unpacked_size(packed, packed_size);
     char why[96] = "the packed header is cut short";
@@ -48,6 +50,8 @@ s32 creplay_load(const void* packed, u32 packed_size) {
     } else if (size > 0) {
         std::snprintf(why, sizeof why, "an unpacked size of %u bytes", size);
     }
-    std::fprintf(stderr, "kovir: the saved replay is refused: %s; the current one stays\n", why);
+    std::fprintf(stderr,
+                 "kovir: cmp_recplay: the saved replay is refused: %s; the current one stays\n",
+                 why);
     return 0;
 }
