@@ -94,14 +94,7 @@ void bg_jun_main() {
     }
     for (s32 i = 0; i < w->cloud_count; ++i) {
         bg_jun_cloud& c = w->clouds[i];
-        for (s32 k = 0; k < 2; ++k) {
-            c.velocity[k] += 0.05f * (c.target[k] - c.velocity[k]);
-            c.offset[k] += c.velocity[k];
-        }
-        mtx_identity(&c.tex);
-        c.tex[3][0] = c.offset[0];
-        c.tex[3][1] = c.offset[1];
-        c.tex[3][2] = c.offset[2];
+        bg_cloud_drift(c.offset, c.velocity, c.target, &c.tex);
     }
 }
 

@@ -32,6 +32,17 @@ f32 bg_world_rand() {
     return effect_rand01();
 }
 
+void bg_cloud_drift(f32 offset[3], f32 velocity[3], const f32 target[3], mtx* tex) {
+    for (s32 k = 0; k < 2; ++k) {
+        velocity[k] += 0.05f * (target[k] - velocity[k]);
+        offset[k] += velocity[k];
+    }
+    mtx_identity(tex);
+    (*tex)[3][0] = offset[0];
+    (*tex)[3][1] = offset[1];
+    (*tex)[3][2] = offset[2];
+}
+
 s16 bg_world_rand_angle() {
     return s16(game_rand() & 0x7fff);
 }

@@ -230,6 +230,9 @@ s32 bg_world_fg_count();
 // Both lists, background first.
 void bg_world_find_objects(const bg_name_row* table, bg_object_cb callback);
 f32 bg_world_rand();
+// A drifting cloud layer: its speed eases toward its target, its offset
+// moves on by it and becomes the texture matrix's translation.
+void bg_cloud_drift(f32 offset[3], f32 velocity[3], const f32 target[3], mtx* tex);
 // A random turn of 0 up to half a circle.
 s16 bg_world_rand_angle();
 // The first texture of a model table entry's model, or null.

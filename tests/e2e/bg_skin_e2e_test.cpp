@@ -12,32 +12,9 @@
 
 namespace {
 
-struct region {
-    unsigned x0, y0, x1, y1;
-};
-
-// Pixels of the region that differ between two frames.
-int changed(const std::string& dir, int a, int b, region r) {
-    unsigned w = 0, h = 0, w2 = 0, h2 = 0;
-    const std::vector<u8> fa = e2e::frame_rgba(dir, a, &w, &h);
-    const std::vector<u8> fb = e2e::frame_rgba(dir, b, &w2, &h2);
-    if (fa.empty() || fb.empty() || w != w2 || h != h2) return -1;
-    int n = 0;
-    for (unsigned y = r.y0; y < r.y1 && y < h; ++y)
-        for (unsigned x = r.x0; x < r.x1 && x < w; ++x) {
-            const size_t i = (size_t(y) * w + x) * 4;
-            for (int k = 0; k < 3; ++k)
-                if (std::abs(int(fa[i + k]) - int(fb[i + k])) > 8) {
-                    ++n;
-                    break;
-                }
-        }
-    return n;
-}
-
 struct skin_case {
     int type, stage, frames, first, second;
-    std::vector<region> where; // beside the floor, clear of the heads-up display
+    std::vector<e2e::frame_region> where; // beside the floor, clear of the heads-up display
 };
 
 TEST(BgSkinEndToEnd, TheBendingSceneryMovesBesideTheFloor) {
@@ -59,8 +36,9 @@ TEST(BgSkinEndToEnd, TheBendingSceneryMovesBesideTheFloor) {
                                 std::to_string(c.stage) + " sky 0\n"),
                   std::string::npos)
             << r.output;
-        for (const region& w : c.where)
-            EXPECT_GT(changed(shots.path().string(), c.first, c.second, w), 200) << w.x0 << "," << w.y0;
+        for (const e2e::frame_region& w : c.where)
+            EXPECT_GT(e2e::changed_pixels(shots.path().string(), c.first, c.second, w), 200)
+                << w.x0 << "," << w.y0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -139,6 +140,24 @@ pixel pixel_of(const std::string& dir, int frame, unsigned x, unsigned y) {
     if (x >= w || y >= h) return {-1, -1, -1};
     const u8* p = &rgba[(y * w + x) * 4];
     return {p[0], p[1], p[2]};
+}
+
+int changed_pixels(const std::string& dir, int a, int b, frame_region r) {
+    unsigned w = 0, h = 0, w2 = 0, h2 = 0;
+    const std::vector<u8> fa = frame_rgba(dir, a, &w, &h);
+    const std::vector<u8> fb = frame_rgba(dir, b, &w2, &h2);
+    if (fa.empty() || fb.empty() || w != w2 || h != h2) return -1;
+    int n = 0;
+    for (unsigned y = r.y0; y < r.y1 && y < h; ++y)
+        for (unsigned x = r.x0; x < r.x1 && x < w; ++x) {
+            const size_t i = (size_t(y) * w + x) * 4;
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(fa[i + k]) - int(fb[i + k])) > 8) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
 }
 
 } // namespace e2e

@@ -73,4 +73,12 @@ int count_pixels(const std::string& dir, int frame, unsigned x0, unsigned y0, un
     return n;
 }
 
+// A box of a frame, [x0, x1) x [y0, y1).
+struct frame_region {
+    unsigned x0, y0, x1, y1;
+};
+// Pixels of the region whose colour differs by more than 8 in a channel
+// between frames a and b; -1 when either frame is missing or their sizes differ.
+int changed_pixels(const std::string& dir, int a, int b, frame_region r);
+
 } // namespace e2e
