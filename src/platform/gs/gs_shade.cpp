@@ -11,9 +11,9 @@
 #include <cstring>
 #include <utility>
 
-constinit thread_local gs_draw_env gs_env;
+constinit thread_local gs_draw_env gs_env{};
 bool gs_reference_path;
-constinit thread_local bool gs_stages_read_vram;
+constinit thread_local bool gs_stages_read_vram{};
 
 alignas(16) const std::array<std::array<s16, 8>, 16> gs_filter_weights = [] {
     std::array<std::array<s16, 8>, 16> w{};
