@@ -2,6 +2,7 @@
 
 #include "platform/disc/disc.h"
 #include "platform/movie/movie_audio.h"
+#include "platform/movie/movie_yuv.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,8 @@ struct mwply_player {
     bool decoder_flushed = false;
     s32 frame_no = 0;
     bool holding = false;
+    // Every picture through the library's converter (comparisons only).
+    bool library_conversion = false;
 
     movie_audio audio;
 };
@@ -232,6 +235,95 @@ void start(mwply_player* p) {
         fail(p, "the file holds no MPEG-1 video");
 }
 
+// The planes of a decoded picture our own converter takes; false for any
+// other pixel format.
+bool yuv_planes(const AVFrame* f, movie_yuv_picture* pic) {
+    u8 sx = 0, sy = 0;
+    bool full = f->color_range == AVCOL_RANGE_JPEG;
+    switch (AVPixelFormat(f->format)) {
+    case AV_PIX_FMT_YUVJ420P:
+        full = true;
+        [[fallthrough]];
+    case AV_PIX_FMT_YUV420P:
+        sx = sy = 1;
+        break;
+    case AV_PIX_FMT_YUVJ422P:
+        full = true;
+        [[fallthrough]];
+    case AV_PIX_FMT_YUV422P:
+        sx = 1;
+        break;
+    case AV_PIX_FMT_YUVJ440P:
+        full = true;
+        [[fallthrough]];
+    case AV_PIX_FMT_YUV440P:
+        sy = 1;
+        break;
+    case AV_PIX_FMT_YUVJ444P:
+        full = true;
+        [[fallthrough]];
+    case AV_PIX_FMT_YUV444P:
+        break;
+    default:
+        return false;
+    }
+    switch (f->colorspace) {
+    case AVCOL_SPC_BT709:
+        pic->matrix = MOVIE_YUV_BT709;
+        break;
+    case AVCOL_SPC_BT2020_NCL:
+        pic->matrix = MOVIE_YUV_BT2020;
+        break;
+    case AVCOL_SPC_SMPTE240M:
+        pic->matrix = MOVIE_YUV_SMPTE240M;
+        break;
+    case AVCOL_SPC_FCC:
+        pic->matrix = MOVIE_YUV_FCC;
+        break;
+    default:
+        pic->matrix = MOVIE_YUV_BT601;
+        break;
+    }
+    for (int i = 0; i < 3; ++i) {
+        pic->plane[i] = f->data[i];
+        pic->stride[i] = f->linesize[i];
+    }
+    pic->width = u32(f->width);
+    pic->height = u32(f->height);
+    pic->shift_x = sx;
+    pic->shift_y = sy;
+    pic->full_range = full;
+    return true;
+}
+
+// The library's converter, for pixel formats of no movie of ours; false when
+// it cannot take the picture. Only its path with chroma brought to full width
+// first keeps the levels (its packed path makes white 253).
+bool convert_with_library(mwply_player* p, const AVFrame* f) {
+    p->sws = sws_getCachedContext(p->sws, f->width, f->height, AVPixelFormat(f->format), f->width,
+                                  f->height, AV_PIX_FMT_RGBA,
+                                  SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                  nullptr, nullptr, nullptr);
+    if (!p->sws) return false;
+    int *in_table = nullptr, *out_table = nullptr, in_full = 0, out_full = 0, bright = 0,
+        contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(p->sws, &in_table, &in_full, &out_table, &out_full, &bright,
+                                 &contrast, &saturation) >= 0) {
+        const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
+        sws_setColorspaceDetails(p->sws, sws_getCoefficients(space),
+                                 in_full || f->color_range == AVCOL_RANGE_JPEG, out_table, out_full,
+                                 bright, contrast, saturation);
+    }
+    const u32 w = u32(f->width), h = u32(f->height);
+    u8* dst[4] = {p->work, nullptr, nullptr, nullptr};
+    int stride[4] = {int(w * 4), 0, 0, 0};
+    sws_scale(p->sws, f->data, f->linesize, 0, f->height, dst, stride);
+    u8* px = p->work;
+    for (u32 i = 0; i < w * h; ++i)
+        px[4 * i + 3] = 0x80;
+    return true;
+}
+
 // The converted picture in the work memory; false when it does not fit.
 bool convert(mwply_player* p, MwsfdFrmObj* frm) {
     const AVFrame* f = p->picture;
@@ -240,20 +332,16 @@ bool convert(mwply_player* p, MwsfdFrmObj* frm) {
                     " is larger than the player takes");
         return false;
     }
-    p->sws = sws_getCachedContext(
-        p->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height, AV_PIX_FMT_RGBA,
-        SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!p->sws) {
+    movie_yuv_picture pic;
+    if (!p->library_conversion && yuv_planes(f, &pic)) {
+        movie_yuv_to_gs32(pic, p->work);
+    } else if (!convert_with_library(p, f)) {
         fail(p, "the picture cannot be converted");
         return false;
     }
     const u32 w = u32(f->width), h = u32(f->height), h16 = round16(h);
-    u8* dst[4] = {p->work, nullptr, nullptr, nullptr};
-    int stride[4] = {int(w * 4), 0, 0, 0};
-    sws_scale(p->sws, f->data, f->linesize, 0, f->height, dst, stride);
+    // The lines up to the whole band: black, alpha 1.0.
     u8* px = p->work;
-    for (u32 i = 0; i < w * h; ++i)
-        px[4 * i + 3] = 0x80;
     for (u32 i = w * h; i < w * h16; ++i) {
         px[4 * i + 0] = px[4 * i + 1] = px[4 * i + 2] = 0;
         px[4 * i + 3] = 0x80;
@@ -387,4 +475,8 @@ void mwPlyRelCurFrm(MWPLY p) {
 
 const std::string& mwply_last_error(MWPLY p) {
     return p->why;
+}
+
+void mwply_use_library_conversion(MWPLY p, bool on) {
+    p->library_conversion = on;
 }

@@ -6,9 +6,10 @@
 // 0xC0, announced by a first private-stream-2 packet beginning "Sofdec"). The
 // file is read through the disc layer; the pictures are decoded on the
 // calling thread and converted into 32-bit pixels as the GS reads them (R, G,
-// B, alpha 0x80) inside the work memory; the sound is decoded as the ADX
-// players decode and goes into the mixer from the start, so one picture per
-// call at 25 a second keeps one clock with it.
+// B, alpha 0x80) inside the work memory, with the colour matrix and range the
+// stream names (Rec. 601, limited range, when it names none); the sound is
+// decoded as the ADX players decode and goes into the mixer from the start,
+// so one picture per call at 25 a second keeps one clock with it.
 #pragma once
 #include "platform/types.h"
 
@@ -83,3 +84,6 @@ void mwPlyRelCurFrm(MWPLY ply);
 
 // Why the player last went to the error status ("" when it has not).
 const std::string& mwply_last_error(MWPLY ply);
+// Converts every picture with the decoding library's own accurate converter
+// in place of ours, to compare the two.
+void mwply_use_library_conversion(MWPLY ply, bool on);
