@@ -5,6 +5,8 @@
 
 namespace {
 
+#define MOVIE_YUV_WIDE __attribute__((always_inline)) inline
+
 // Coefficients in units of 1/8192: the largest of them (Cb into blue,
 // limited range Rec. 2020, about 2.14) still fits a signed 16-bit lane, and
 // the error of each stays under 0.03 of a level over the whole input range.
@@ -66,7 +68,7 @@ void pixel(const yuv_coeffs& k, s32 Y, s32 U, s32 V, u8* out) {
     out[3] = 0x80;
 }
 
-__m128i pair_coeffs(s16 a, s16 b) {
+MOVIE_YUV_WIDE __m128i pair_coeffs(s16 a, s16 b) {
     return _mm_set1_epi32(s32(u32(u16(a)) | u32(u16(b)) << 16));
 }
 
@@ -85,7 +87,7 @@ struct levels8 {
 };
 
 // From eight pixels' Y, U and V already less their offsets.
-levels8 eight(const wide_coeffs& k, __m128i y, __m128i u, __m128i v) {
+MOVIE_YUV_WIDE levels8 eight(const wide_coeffs& k, __m128i y, __m128i u, __m128i v) {
     const __m128i yv_lo = _mm_unpacklo_epi16(y, v), yv_hi = _mm_unpackhi_epi16(y, v);
     const __m128i yu_lo = _mm_unpacklo_epi16(y, u), yu_hi = _mm_unpackhi_epi16(y, u);
     const __m128i v1_lo = _mm_unpacklo_epi16(v, k.one), v1_hi = _mm_unpackhi_epi16(v, k.one);
@@ -103,7 +105,7 @@ levels8 eight(const wide_coeffs& k, __m128i y, __m128i u, __m128i v) {
 
 // Sixteen pixels from 16 luma bytes and 16 chroma bytes of each kind (one
 // per pixel, already widened for shared samples).
-void sixteen(const wide_coeffs& k, __m128i y8, __m128i u8s, __m128i v8s, u8* out) {
+MOVIE_YUV_WIDE void sixteen(const wide_coeffs& k, __m128i y8, __m128i u8s, __m128i v8s, u8* out) {
     const __m128i zero = _mm_setzero_si128();
     const levels8 a = eight(k, _mm_sub_epi16(_mm_unpacklo_epi8(y8, zero), k.y_offset),
                             _mm_sub_epi16(_mm_unpacklo_epi8(u8s, zero), k.c_offset),
@@ -123,12 +125,12 @@ void sixteen(const wide_coeffs& k, __m128i y8, __m128i u8s, __m128i v8s, u8* out
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(rg_hi, ba_hi));
 }
 
-__m128i load16(const u8* p) {
+MOVIE_YUV_WIDE __m128i load16(const u8* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // Eight chroma bytes, each doubled for the two luma columns it covers.
-__m128i load8_doubled(const u8* p) {
+MOVIE_YUV_WIDE __m128i load8_doubled(const u8* p) {
     const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     return _mm_unpacklo_epi8(c, c);
 }

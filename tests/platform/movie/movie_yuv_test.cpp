@@ -9,8 +9,10 @@
 #include "sfd/sfd_demo.h"
 #include "sfd/sfd_writer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,55 @@ TEST(MovieYuv, EachChromaSampleCoversItsBlockOfLuma) {
                     << " pixel " << x << "," << y;
                 EXPECT_EQ(px[2], 128);
             }
+    }
+}
+
+// Random pictures of every layout, matrix and range, sizes and row lengths:
+// each pixel is the same whether converted with its row or alone (a picture
+// one pixel wide at its place), and within one level of the matrix's
+// equations worked in doubles.
+TEST(MovieYuv, RandomPicturesAgreeWithTheEquationsPixelByPixel) {
+    const double KR[MOVIE_YUV_MATRIX_COUNT] = {0.299, 0.2126, 0.2627, 0.212, 0.30};
+    const double KB[MOVIE_YUV_MATRIX_COUNT] = {0.114, 0.0722, 0.0593, 0.087, 0.11};
+    std::mt19937 rng(53);
+    for (int round = 0; round < 60; ++round) {
+        const u8 sx = u8(rng() % 2), sy = u8(rng() % 2);
+        const u32 w = 1 + rng() % 70, h = 1 + rng() % 9;
+        planes pl(w, h, sx, sy);
+        for (auto& plane : pl.p)
+            for (u8& b : plane)
+                b = u8(rng());
+        pl.pic.matrix = movie_yuv_matrix(rng() % MOVIE_YUV_MATRIX_COUNT);
+        pl.pic.full_range = rng() % 2 != 0;
+        std::vector<u8> whole(size_t(w) * h * 4), alone(4 * h);
+        movie_yuv_to_gs32(pl.pic, whole.data());
+        const double kr = KR[pl.pic.matrix], kb = KB[pl.pic.matrix], kg = 1 - kr - kb;
+        const double ys = pl.pic.full_range ? 1 : 255.0 / 219,
+                     cs = pl.pic.full_range ? 1 : 255.0 / 224;
+        for (u32 x = 0; x < w; ++x) {
+            movie_yuv_picture column = pl.pic;
+            column.width = 1;
+            column.plane[0] += x;
+            column.plane[1] += x >> sx;
+            column.plane[2] += x >> sx;
+            column.shift_x = 0;
+            movie_yuv_to_gs32(column, alone.data());
+            for (u32 y = 0; y < h; ++y) {
+                const u8* px = &whole[4 * (size_t(y) * w + x)];
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(px[c], alone[4 * y + c])
+                        << "round " << round << " pixel " << x << "," << y;
+                const double Y = (pl.at(0, x, y) - (pl.pic.full_range ? 0 : 16)) * ys;
+                const double U = (pl.at(1, x >> sx, y >> sy) - 128) * cs;
+                const double V = (pl.at(2, x >> sx, y >> sy) - 128) * cs;
+                const double want[3] = {Y + 2 * (1 - kr) * V,
+                                        Y - 2 * kb * (1 - kb) / kg * U - 2 * kr * (1 - kr) / kg * V,
+                                        Y + 2 * (1 - kb) * U};
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(px[c], std::clamp(std::floor(want[c] + 0.5), 0.0, 255.0), 1)
+                        << "round " << round << " pixel " << x << "," << y << " channel " << c;
+            }
+        }
     }
 }
 
