@@ -62,7 +62,9 @@ void BM_MovieDecodeAndConvertOnePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieDecodeAndConvertOnePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A 640 x 448 4:2:0 picture of varied levels into GS pixels.
+// A 640 x 448 4:2:0 picture of varied levels into GS pixels, by each way
+// through the conversion (movie_yuv_path: 0 one pixel at a time, 1 SSE2, 2
+// AVX2).
 void BM_MovieYuvToGs32(benchmark::State& state) {
     constexpr u32 W = SFD_DEMO_WIDTH, H = SFD_DEMO_HEIGHT;
     std::vector<u8> y(W * H), u(W * H / 4), v(W * H / 4), out(W * H * 4);
@@ -81,11 +83,11 @@ void BM_MovieYuvToGs32(benchmark::State& state) {
     pic.width = W;
     pic.height = H;
     for (auto _ : state) {
-        movie_yuv_to_gs32(pic, out.data());
+        movie_yuv_to_gs32(pic, out.data(), movie_yuv_path(state.range(0)));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MovieYuvToGs32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovieYuvToGs32)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "platform/movie/movie_yuv.h"
 
 #include <algorithm>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -68,8 +68,13 @@ void pixel(const yuv_coeffs& k, s32 Y, s32 U, s32 V, u8* out) {
     out[3] = 0x80;
 }
 
+// Two coefficients side by side, as madd takes them against (a, b) pairs.
+s32 pair_word(s16 a, s16 b) {
+    return s32(u32(u16(a)) | u32(u16(b)) << 16);
+}
+
 MOVIE_YUV_WIDE __m128i pair_coeffs(s16 a, s16 b) {
-    return _mm_set1_epi32(s32(u32(u16(a)) | u32(u16(b)) << 16));
+    return _mm_set1_epi32(pair_word(a, b));
 }
 
 struct wide_coeffs {
@@ -135,8 +140,14 @@ MOVIE_YUV_WIDE __m128i load8_doubled(const u8* p) {
     return _mm_unpacklo_epi8(c, c);
 }
 
-void row(const yuv_coeffs& k, const wide_coeffs& wk, const u8* y, const u8* u, const u8* v,
-         u32 width, u32 shift_x, u8* out) {
+void row_narrow(const yuv_coeffs& k, const u8* y, const u8* u, const u8* v, u32 x, u32 width,
+                u32 shift_x, u8* out) {
+    for (; x < width; ++x)
+        pixel(k, y[x], u[x >> shift_x], v[x >> shift_x], out + 4 * x);
+}
+
+void row_sse2(const yuv_coeffs& k, const wide_coeffs& wk, const u8* y, const u8* u, const u8* v,
+              u32 width, u32 shift_x, u8* out) {
     u32 x = 0;
     if (shift_x == 1) {
         for (; x + 16 <= width; x += 16)
@@ -146,22 +157,82 @@ void row(const yuv_coeffs& k, const wide_coeffs& wk, const u8* y, const u8* u, c
         for (; x + 16 <= width; x += 16)
             sixteen(wk, load16(y + x), load16(u + x), load16(v + x), out + 4 * x);
     }
-    for (; x < width; ++x)
-        pixel(k, y[x], u[x >> shift_x], v[x >> shift_x], out + 4 * x);
+    row_narrow(k, y, u, v, x, width, shift_x, out);
+}
+
+__attribute__((always_inline, target("avx2"))) inline __m256i descale_avx2(__m256i a) {
+    return _mm256_srai_epi32(a, FRAC_BITS);
+}
+
+// The same steps in 256-bit lanes: sixteen pixels' levels at once, eight
+// per madd. Its unpacks and packs work inside each 128-bit half, so pixels
+// 0-3 and 8-11 come out together and the halves are swapped back at the end.
+__attribute__((target("avx2"))) void row_avx2(const yuv_coeffs& k, const u8* y, const u8* u,
+                                              const u8* v, u32 width, u32 shift_x, u8* out) {
+    const __m256i ry = _mm256_set1_epi32(pair_word(k.y, k.rv)),
+                  by = _mm256_set1_epi32(pair_word(k.y, k.bu));
+    const __m256i gy = _mm256_set1_epi32(pair_word(k.y, s16(-k.gu)));
+    const __m256i gv = _mm256_set1_epi32(pair_word(s16(-k.gv), s16(HALF)));
+    const __m256i half = _mm256_set1_epi32(HALF);
+    const __m256i y_offset = _mm256_set1_epi16(k.y_offset), c_offset = _mm256_set1_epi16(128);
+    const __m256i one = _mm256_set1_epi16(1), alpha = _mm256_set1_epi16(0x80);
+    u32 x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i cu = shift_x ? load8_doubled(u + x / 2) : load16(u + x);
+        const __m128i cv = shift_x ? load8_doubled(v + x / 2) : load16(v + x);
+        const __m256i Y = _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(y + x)), y_offset);
+        const __m256i U = _mm256_sub_epi16(_mm256_cvtepu8_epi16(cu), c_offset);
+        const __m256i V = _mm256_sub_epi16(_mm256_cvtepu8_epi16(cv), c_offset);
+        const __m256i yv_lo = _mm256_unpacklo_epi16(Y, V), yv_hi = _mm256_unpackhi_epi16(Y, V);
+        const __m256i yu_lo = _mm256_unpacklo_epi16(Y, U), yu_hi = _mm256_unpackhi_epi16(Y, U);
+        const __m256i v1_lo = _mm256_unpacklo_epi16(V, one), v1_hi = _mm256_unpackhi_epi16(V, one);
+        const __m256i r =
+            _mm256_packs_epi32(descale_avx2(_mm256_add_epi32(_mm256_madd_epi16(yv_lo, ry), half)),
+                               descale_avx2(_mm256_add_epi32(_mm256_madd_epi16(yv_hi, ry), half)));
+        const __m256i b =
+            _mm256_packs_epi32(descale_avx2(_mm256_add_epi32(_mm256_madd_epi16(yu_lo, by), half)),
+                               descale_avx2(_mm256_add_epi32(_mm256_madd_epi16(yu_hi, by), half)));
+        const __m256i g =
+            _mm256_packs_epi32(descale_avx2(_mm256_add_epi32(_mm256_madd_epi16(yu_lo, gy),
+                                                             _mm256_madd_epi16(v1_lo, gv))),
+                               descale_avx2(_mm256_add_epi32(_mm256_madd_epi16(yu_hi, gy),
+                                                             _mm256_madd_epi16(v1_hi, gv))));
+        const __m256i rb = _mm256_packus_epi16(r, b), ga = _mm256_packus_epi16(g, alpha);
+        const __m256i rg = _mm256_unpacklo_epi8(rb, ga), ba = _mm256_unpackhi_epi8(rb, ga);
+        const __m256i p0 = _mm256_unpacklo_epi16(rg, ba), p1 = _mm256_unpackhi_epi16(rg, ba);
+        __m256i* o = reinterpret_cast<__m256i*>(out + 4 * x);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+    }
+    row_narrow(k, y, u, v, x, width, shift_x, out);
 }
 
 } // namespace
 
-void movie_yuv_to_gs32(const movie_yuv_picture& pic, u8* out) {
+void movie_yuv_to_gs32(const movie_yuv_picture& pic, u8* out, movie_yuv_path path) {
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (path == MOVIE_YUV_BEST || (path == MOVIE_YUV_AVX2 && !has_avx2))
+        path = has_avx2 ? MOVIE_YUV_AVX2 : MOVIE_YUV_SSE2;
     const yuv_coeffs k = coeffs_of(
         pic.matrix < MOVIE_YUV_MATRIX_COUNT ? pic.matrix : MOVIE_YUV_BT601, pic.full_range);
     const wide_coeffs wk(k);
     const u32 sx = std::min<u32>(pic.shift_x, 1), sy = std::min<u32>(pic.shift_y, 1);
     for (u32 line = 0; line < pic.height; ++line) {
         const u32 cl = line >> sy;
-        row(k, wk, pic.plane[0] + ptrdiff_t(line) * pic.stride[0],
-            pic.plane[1] + ptrdiff_t(cl) * pic.stride[1],
-            pic.plane[2] + ptrdiff_t(cl) * pic.stride[2], pic.width, sx,
-            out + size_t(line) * pic.width * 4);
+        const u8* y = pic.plane[0] + ptrdiff_t(line) * pic.stride[0];
+        const u8* u = pic.plane[1] + ptrdiff_t(cl) * pic.stride[1];
+        const u8* v = pic.plane[2] + ptrdiff_t(cl) * pic.stride[2];
+        u8* o = out + size_t(line) * pic.width * 4;
+        switch (path) {
+        case MOVIE_YUV_NARROW:
+            row_narrow(k, y, u, v, 0, pic.width, sx, o);
+            break;
+        case MOVIE_YUV_AVX2:
+            row_avx2(k, y, u, v, pic.width, sx, o);
+            break;
+        default:
+            row_sse2(k, wk, y, u, v, pic.width, sx, o);
+            break;
+        }
     }
 }

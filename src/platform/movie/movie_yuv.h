@@ -33,5 +33,15 @@ struct movie_yuv_picture {
     bool full_range = false;
 };
 
+// The ways through the conversion, all making the same bytes: one pixel at
+// a time, 128-bit lanes, 256-bit lanes (taken only where the processor has
+// them, else 128-bit), or the best this processor has.
+enum movie_yuv_path : u8 {
+    MOVIE_YUV_NARROW = 0,
+    MOVIE_YUV_SSE2 = 1,
+    MOVIE_YUV_AVX2 = 2,
+    MOVIE_YUV_BEST = 3,
+};
+
 // Writes width x height pixels to out (4 bytes each, rows packed).
-void movie_yuv_to_gs32(const movie_yuv_picture& pic, u8* out);
+void movie_yuv_to_gs32(const movie_yuv_picture& pic, u8* out, movie_yuv_path path = MOVIE_YUV_BEST);

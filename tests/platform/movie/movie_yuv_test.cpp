@@ -97,8 +97,8 @@ const colour_case COLOURS[] = {
     {MOVIE_YUV_BT601, true, 29, 255, 107, 0, 0, 254, "full-range blue"},
 };
 
-// Each triple over a picture 16 + 5 wide, so the wide loop and the narrow
-// one both make it.
+// Each triple over a picture 16 + 5 wide, so the wide loops and the narrow
+// one all make it.
 TEST(MovieYuv, ColoursAreTheMatricesOwn) {
     for (const colour_case& c : COLOURS) {
         planes pl(21, 2, 0, 0);
@@ -153,9 +153,8 @@ TEST(MovieYuv, EachChromaSampleCoversItsBlockOfLuma) {
 }
 
 // Random pictures of every layout, matrix and range, sizes and row lengths:
-// each pixel is the same whether converted with its row or alone (a picture
-// one pixel wide at its place), and within one level of the matrix's
-// equations worked in doubles.
+// each way through the conversion makes the same bytes, and each pixel is
+// within one level of the matrix's equations worked in doubles.
 TEST(MovieYuv, RandomPicturesAgreeWithTheEquationsPixelByPixel) {
     const double KR[MOVIE_YUV_MATRIX_COUNT] = {0.299, 0.2126, 0.2627, 0.212, 0.30};
     const double KB[MOVIE_YUV_MATRIX_COUNT] = {0.114, 0.0722, 0.0593, 0.087, 0.11};
@@ -169,24 +168,19 @@ TEST(MovieYuv, RandomPicturesAgreeWithTheEquationsPixelByPixel) {
                 b = u8(rng());
         pl.pic.matrix = movie_yuv_matrix(rng() % MOVIE_YUV_MATRIX_COUNT);
         pl.pic.full_range = rng() % 2 != 0;
-        std::vector<u8> whole(size_t(w) * h * 4), alone(4 * h);
-        movie_yuv_to_gs32(pl.pic, whole.data());
+        std::vector<u8> narrow(size_t(w) * h * 4);
+        movie_yuv_to_gs32(pl.pic, narrow.data(), MOVIE_YUV_NARROW);
+        for (movie_yuv_path path : {MOVIE_YUV_SSE2, MOVIE_YUV_AVX2, MOVIE_YUV_BEST}) {
+            std::vector<u8> wide(narrow.size());
+            movie_yuv_to_gs32(pl.pic, wide.data(), path);
+            ASSERT_EQ(wide, narrow) << "round " << round << " path " << int(path);
+        }
         const double kr = KR[pl.pic.matrix], kb = KB[pl.pic.matrix], kg = 1 - kr - kb;
         const double ys = pl.pic.full_range ? 1 : 255.0 / 219,
                      cs = pl.pic.full_range ? 1 : 255.0 / 224;
-        for (u32 x = 0; x < w; ++x) {
-            movie_yuv_picture column = pl.pic;
-            column.width = 1;
-            column.plane[0] += x;
-            column.plane[1] += x >> sx;
-            column.plane[2] += x >> sx;
-            column.shift_x = 0;
-            movie_yuv_to_gs32(column, alone.data());
-            for (u32 y = 0; y < h; ++y) {
-                const u8* px = &whole[4 * (size_t(y) * w + x)];
-                for (int c = 0; c < 4; ++c)
-                    ASSERT_EQ(px[c], alone[4 * y + c])
-                        << "round " << round << " pixel " << x << "," << y;
+        for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x) {
+                const u8* px = &narrow[4 * (size_t(y) * w + x)];
                 const double Y = (pl.at(0, x, y) - (pl.pic.full_range ? 0 : 16)) * ys;
                 const double U = (pl.at(1, x >> sx, y >> sy) - 128) * cs;
                 const double V = (pl.at(2, x >> sx, y >> sy) - 128) * cs;
@@ -196,8 +190,8 @@ TEST(MovieYuv, RandomPicturesAgreeWithTheEquationsPixelByPixel) {
                 for (int c = 0; c < 3; ++c)
                     ASSERT_NEAR(px[c], std::clamp(std::floor(want[c] + 0.5), 0.0, 255.0), 1)
                         << "round " << round << " pixel " << x << "," << y << " channel " << c;
+                ASSERT_EQ(px[3], 0x80);
             }
-        }
     }
 }
 
