@@ -144,6 +144,11 @@ bool open_video_decoder(mwply_player* p, const AVStream* st) {
     if (!codec) return false;
     p->vdec = avcodec_alloc_context3(codec);
     if (!p->vdec) return false;
+    // One thread: a picture costs a fraction of a millisecond, decoding
+    // threads bought no time in measurement (the machine's other work and
+    // the drawing threads keep the cores busy) and each adds hand-overs and a
+    // picture of delay. Bit-exact: otherwise the library may take rounding
+    // short cuts in motion compensation that depend on the processor.
     p->vdec->thread_count = 1;
     p->vdec->flags |= AV_CODEC_FLAG_BITEXACT;
     p->vdec->err_recognition = AV_EF_EXPLODE;
