@@ -147,9 +147,11 @@ struct tagged_run {
 constexpr size_t max_runs = 16;
 
 // Queued primitives at most while frames are left undrawn until something
-// looks at them: about two busy frames. Past it, the queue is swept of work
-// that is never seen, and drawn when that leaves it more than half full.
-constexpr u32 lazy_slots = 8192;
+// looks at them (about 14 MB): a frame is dropped once the next one's copy
+// to the display is queued, so the queue holds two frames of the busiest
+// floors and more. Past it, the queue is swept of work that is never seen,
+// and its oldest part drawn when that leaves it more than half full.
+constexpr u32 lazy_slots = 16384;
 
 struct band_pool {
     u32 count = 1; // bands; 1: none, primitives are drawn at once unless lazy
@@ -288,7 +290,7 @@ void publish(u64 end, bool wake) {
 
 // The caller draws alongside the threads until every band is done: it
 // never waits on a thread that has not got a processor.
-void wait_drawn() {
+void wait_drawn(u64 end) {
     // Drawing here takes the caller's gs_env and stages: gs_env is put back
     // and the stages are left to be picked again (gs_bands_took_stages).
     static gs_draw_env saved;
@@ -297,7 +299,7 @@ void wait_drawn() {
         if (draw_some(0)) gs_bands_took_stages = true;
         bool all = true;
         for (u32 k = 0; k < pool.count; k++)
-            all &= pool.bands[k].next.load(std::memory_order_acquire) >= pool.queued;
+            all &= pool.bands[k].next.load(std::memory_order_acquire) >= end;
         if (all) break;
         std::this_thread::yield();
     }
@@ -467,6 +469,17 @@ void forget_notes() {
     pool.read.clear();
 }
 
+// The notes made again from what is queued.
+void note_queue() {
+    forget_notes();
+    u64 last_barrier = pool.marked;
+    for (u64 i = pool.marked; i < pool.queued; i++)
+        if (pool.jobs[i % pool.slots].barrier) last_barrier = i;
+    for (u64 i = pool.marked; i < pool.queued; i++)
+        note_job(pool.jobs[i % pool.slots], i >= last_barrier);
+    gs_bands_pending = pool.queued != pool.marked;
+}
+
 // Marks the queued primitives whose every write is overwritten by a later
 // one before anything reads it. Walking back from the queue's end, the
 // pages in dead are overwritten whole further on and read by nothing in
@@ -516,13 +529,17 @@ void sweep_and_close_up() {
         to++;
     }
     pool.queued = to;
-    forget_notes();
-    u64 last_barrier = pool.marked;
-    for (u64 i = pool.marked; i < pool.queued; i++)
-        if (pool.jobs[i % pool.slots].barrier) last_barrier = i;
-    for (u64 i = pool.marked; i < pool.queued; i++)
-        note_job(pool.jobs[i % pool.slots], i >= last_barrier);
-    gs_bands_pending = pool.queued != pool.marked;
+    note_queue();
+}
+
+// Draws the queue up to end (lazily: what is left may still be dropped).
+void draw_oldest(u64 end) {
+    publish(end, true);
+    wait_drawn(end);
+    for (u64 i = pool.marked; i < end; i++)
+        mark_job(i % pool.slots);
+    pool.marked = end;
+    note_queue();
 }
 
 } // namespace
@@ -592,7 +609,7 @@ void gs_bands_drain() {
     if (pool.queued == pool.marked) return;
     if (pool.lazy) sweep_unseen();
     publish(pool.queued, true);
-    wait_drawn();
+    wait_drawn(pool.queued);
     for (u64 i = pool.marked; i < pool.queued; i++)
         mark_job(i % pool.slots);
     pool.marked = pool.queued;
@@ -641,8 +658,12 @@ bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels) {
         return false;
     }
     if (pool.queued != pool.marked && pool.queued - pool.marked == pool.slots) {
-        if (pool.lazy) sweep_and_close_up();
-        if (pool.queued - pool.marked > pool.slots / 2) gs_bands_finish();
+        if (pool.lazy) {
+            sweep_and_close_up();
+            if (pool.queued - pool.marked > pool.slots / 2) draw_oldest(pool.queued - pool.slots / 2);
+        } else {
+            gs_bands_finish();
+        }
     }
     pool.barrier = false;
     if (pool.queued != pool.marked) {

@@ -350,4 +350,46 @@ TEST(GsLazyDrawing, FramesNobodyLooksAtAreNotDrawn) {
     }
 }
 
+// More work than the queue holds: frames of many small triangles, one of
+// them bigger than half the queue. Past its bound the queue is swept and its
+// oldest part drawn; the shots are still what eager drawing gives.
+std::vector<u64> many_small_triangles(bool lazy, u32 threads) {
+    gs_set_draw_threads(threads);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(11);
+    std::vector<u64> shots;
+    for (u32 f = 0; f < 14; f++) {
+        clear(fw, g() & 0xffffffu, 0);
+        gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_GEQUAL));
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP));
+        for (u32 i = 0, n = f == 9 ? 12000 : 1500; i < n; i++) {
+            const u32 x = g() % (fw - 4), y = g() % (fh - 4);
+            gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(x), px(y), g() % 4096));
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(x + 4), px(y + 1), g() % 4096));
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(x + 1), px(y + 4), g() % 4096));
+        }
+        display_copy();
+        gs_priv_vblank();
+        if (f % 5 == 4 || f == 13) {
+            gs_image img;
+            gs_read_display(&img);
+            shots.push_back(hash_bytes(img.rgba.data(), img.rgba.size()));
+            shots.push_back(vram_hash());
+        }
+    }
+    gs_set_lazy_drawing(false);
+    gs_set_draw_threads(1);
+    return shots;
+}
+
+TEST(GsLazyDrawing, AQueuePastItsBoundKeepsThePicturesWhole) {
+    const std::vector<u64> want = many_small_triangles(false, 1);
+    const u64 before = gs_bands_dropped();
+    EXPECT_EQ(many_small_triangles(true, 1), want);
+    EXPECT_EQ(many_small_triangles(true, 3), want);
+    EXPECT_GT(gs_bands_dropped(), before);
+}
+
 } // namespace gs_lazy_case
