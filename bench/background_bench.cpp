@@ -28,9 +28,10 @@
 
 namespace {
 
-void BM_Background_Frame(benchmark::State& state) {
+void background_frames(benchmark::State& state, bool lazy) {
     const s32 type = s32(state.range(0));
     gs_set_draw_threads(gs_default_draw_threads());
+    gs_set_lazy_drawing(lazy);
     test_support::display_bringup();
     u8* lo = static_cast<u8*>(OSGetArenaLo());
     s32 heap = OSCreateHeap(lo, lo + 0x800000);
@@ -80,10 +81,27 @@ void BM_Background_Frame(benchmark::State& state) {
     gs_tex_cache_ptr = nullptr;
     OSFreeArena();
     ee_clock_use_virtual(false);
+    gs_set_lazy_drawing(false);
     gs_set_draw_threads(1);
+}
+
+// Every frame drawn.
+void BM_Background_Frame(benchmark::State& state) {
+    background_frames(state, false);
+}
+// Lazily, as the executable draws headless: nothing here looks at the
+// frames, so those the next frame covers are left undrawn.
+void BM_Background_FrameLazy(benchmark::State& state) {
+    background_frames(state, true);
 }
 // The gallery types (13 has no floor; 27's guests are apes, timed with them).
 BENCHMARK(BM_Background_Frame)
+    ->DenseRange(1, 12)
+    ->DenseRange(14, 26)
+    ->DenseRange(28, 41)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Background_FrameLazy)
     ->DenseRange(1, 12)
     ->DenseRange(14, 26)
     ->DenseRange(28, 41)

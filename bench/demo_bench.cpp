@@ -65,8 +65,13 @@ void BM_Attract_FullCycle(benchmark::State& state) {
         state.SkipWithError("no temporary file");
         return;
     }
+    // 1: frames nothing looks at left undrawn (the executable's default);
+    // 0: every frame drawn.
+    const bool lazy = state.range(0) != 0;
+    state.SetLabel(lazy ? "frames nobody looks at undrawn" : "every frame drawn");
     for (auto _ : state) {
-        const bench_timed_run r = bench_run_kovir(path, FRAMES_CYCLE);
+        const bench_timed_run r =
+            bench_run_kovir(path, FRAMES_CYCLE, lazy ? " --gs-lazy on" : " --gs-lazy off");
         if (r.ticks < 0 || r.cpu_seconds <= 0) {
             state.SkipWithError("the game did not finish its run");
             break;
@@ -77,6 +82,11 @@ void BM_Attract_FullCycle(benchmark::State& state) {
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_Attract_FullCycle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Attract_FullCycle)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

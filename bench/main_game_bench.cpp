@@ -38,17 +38,26 @@ std::string script_file(const char* text) {
     return path;
 }
 
+// The argument: 1 leaves the frames nothing looks at undrawn (the
+// executable's default), 0 draws every frame (--gs-lazy off).
+std::string lazy_option(benchmark::State& state, int arg) {
+    const bool lazy = state.range(arg) != 0;
+    state.SetLabel(lazy ? "frames nobody looks at undrawn" : "every frame drawn");
+    return lazy ? " --gs-lazy on" : " --gs-lazy off";
+}
+
 void BM_MainGame_ScriptedFloor(benchmark::State& state) {
     const std::string path = script_file(SCRIPT);
     if (path.empty()) {
         state.SkipWithError("no temporary file");
         return;
     }
+    const std::string lazy = lazy_option(state, 0);
     double floor_seconds = 0, floor_cpu_seconds = 0;
     long floor_ticks = 0;
     for (auto _ : state) {
-        const bench_timed_run to_play = bench_run_kovir(path, FRAMES_TO_PLAY);
-        const bench_timed_run through = bench_run_kovir(path, FRAMES_TO_NEXT_READY);
+        const bench_timed_run to_play = bench_run_kovir(path, FRAMES_TO_PLAY, lazy);
+        const bench_timed_run through = bench_run_kovir(path, FRAMES_TO_NEXT_READY, lazy);
         if (to_play.ticks < 0 || through.ticks < 0) {
             state.SkipWithError("the game did not finish its run");
             break;
@@ -68,7 +77,12 @@ void BM_MainGame_ScriptedFloor(benchmark::State& state) {
     if (floor_cpu_seconds > 0)
         state.counters["x_real_time_cpu"] = double(floor_ticks) / 50.0 / floor_cpu_seconds;
 }
-BENCHMARK(BM_MainGame_ScriptedFloor)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MainGame_ScriptedFloor)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kSecond);
 
 // The normal game started as above, the ball left at rest: the map opens at
 // GO (frame 246) and is whole from frame 266; frames 284 to 484 are play
@@ -111,6 +125,7 @@ BENCHMARK(BM_MainGame_FirstFloorFrame)
 // running and drawn (141: the meteorite field, the ringed planet and the
 // lens flare). The counters say how many times faster than real time the
 // floor runs, by the wall clock and by the processor time of all threads.
+// The second argument is lazy_option's.
 constexpr int STAGE_FIRST_FRAME = 50;
 constexpr int STAGE_LAST_FRAME = 550;
 
@@ -120,7 +135,7 @@ void BM_MainGame_StageFloor(benchmark::State& state) {
         state.SkipWithError("no temporary file");
         return;
     }
-    const std::string extra = " --stage " + std::to_string(state.range(0));
+    const std::string extra = " --stage " + std::to_string(state.range(0)) + lazy_option(state, 1);
     double floor_seconds = 0, floor_cpu_seconds = 0;
     long floor_ticks = 0;
     for (auto _ : state) {
@@ -145,7 +160,8 @@ void BM_MainGame_StageFloor(benchmark::State& state) {
         state.counters["x_real_time_cpu"] = double(floor_ticks) / 50.0 / floor_cpu_seconds;
 }
 BENCHMARK(BM_MainGame_StageFloor)
-    ->Arg(141)
+    ->Args({141, 1})
+    ->Args({141, 0})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kSecond);

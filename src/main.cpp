@@ -372,6 +372,12 @@ int main(int argc, char** argv) {
                    "pictures are the same whatever the count")
         ->check(whole_number(1, 16))
         ->type_name("N");
+    std::string gs_lazy = gs_default_lazy_drawing() ? "on" : "off";
+    app.add_option("--gs-lazy", gs_lazy,
+                   "on: frames that nothing looks at (no shot, no window) are left undrawn when "
+                   "the next frame covers them; off: every frame is drawn (default: on, off "
+                   "when KOVIR_GS_LAZY=0). The pictures looked at are the same either way")
+        ->check(CLI::IsMember({"on", "off"}));
     bool real_time = false;
     app.add_flag("--real-time", real_time,
                  "with --headless, wait for each retrace in real time as a window does, rather "
@@ -509,6 +515,9 @@ int main(int argc, char** argv) {
     config.frame_shown = check_frame;
     gs_set_draw_threads(gs_threads);
     bool window = gs_present_init(config, &why);
+    // A window looks at every frame: nothing would be left undrawn, and the
+    // drawing threads would only start later.
+    gs_set_lazy_drawing(gs_lazy == "on" && !window);
     if (window && !pacing_path.empty()) host_video_note_present_times(true);
     if (!headless && !window)
         ee_fatal("no display to open a window on (%s); to run without one: kovir --headless "

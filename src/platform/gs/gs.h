@@ -28,6 +28,17 @@ u32 gs_draw_threads();
 // (more threads than that cost more in hand-overs than they drew on the
 // floors measured).
 u32 gs_default_draw_threads();
+// Lazy drawing: primitives wait in the drawing queue, across retraces, until
+// something looks at local memory (the display read-out, a read-back, a
+// transfer, a texture decoded from what they draw) or the queue is full;
+// work whose every write is overwritten whole before anything reads it (a
+// frame nobody looked at, under the next frame's full-screen clears) is
+// never drawn. What is looked at is the same bit for bit either way, at any
+// thread count. Off by default; the executable turns it on unless
+// KOVIR_GS_LAZY=0 (gs_default_lazy_drawing) or told otherwise.
+void gs_set_lazy_drawing(bool on);
+bool gs_lazy_drawing();
+bool gs_default_lazy_drawing();
 
 // Power-on state: memory cleared, every register 0, PRMODECONT 0 so that
 // PRMODE gives the primitive attributes (what the graphics library's reset

@@ -8,6 +8,16 @@
 // (gs_bands_finish), and so does a primitive that would read what queued
 // ones write, or write what they read: the pages each side touches are
 // kept while the queue is not empty.
+//
+// Lazily (gs_set_lazy_drawing), nothing is handed to the threads until
+// something looks: the queue lives across retraces, and with one thread the
+// caller draws it when finishing. Before it is drawn, it is swept from its
+// end backwards: a sprite that writes whole pages whatever is there (a
+// frame's clear, its copy to the display buffer) makes every earlier write
+// to those pages dead until something in between reads them, and a queued
+// primitive whose every write is dead is dropped. With one band, order
+// within the queue is all that matters, so only texels decoded now from
+// pages the queue draws force it to be drawn first.
 #include "platform/gs/gs_bands.h"
 
 #include "platform/gs/gs.h"
@@ -33,24 +43,6 @@ inline void spin_pause() {
     asm volatile("" ::: "memory");
 }
 
-struct band_job {
-    u32 type;
-    bool perspective;
-    gs_vertex v[3];
-    s32 y0, y1; // rows the primitive may reach
-    // What marks its writes.
-    u32 fpsm_code, fbp_blocks, fbw, zpsm_code, zbp_blocks;
-    bool zwrite;
-    gs_draw_env env;
-};
-
-// A band: the rows its owner index stands for, drawn by whichever thread
-// holds it, one batch of primitives at a time and in queue order.
-struct alignas(64) band_state {
-    std::atomic<bool> held{false};
-    std::atomic<u64> next{0}; // first primitive not yet drawn in the band
-};
-
 // Pages lo..hi of local memory (inclusive): what a primitive reads or
 // writes, taken as one run of pages (a run round the end of memory is all of
 // it).
@@ -68,6 +60,84 @@ struct page_run {
         hi = std::max(hi, o.hi);
     }
 };
+
+// One bit per page of local memory.
+struct page_set {
+    static constexpr u32 words = GS_VRAM_PAGES / 64;
+    u64 bits[words] = {};
+    // The words of r and, for each, the mask of r's pages in it.
+    template <class F> static void each_word(page_run r, F&& f) {
+        if (r.empty()) return;
+        for (u32 w = r.lo / 64; w <= r.hi / 64; w++) {
+            const u32 a = w == r.lo / 64 ? r.lo % 64 : 0, b = w == r.hi / 64 ? r.hi % 64 : 63;
+            f(w, (~u64(0) >> (63 - b)) & (~u64(0) << a));
+        }
+    }
+    void add(page_run r) {
+        each_word(r, [&](u32 w, u64 m) { bits[w] |= m; });
+    }
+    void remove(page_run r) {
+        each_word(r, [&](u32 w, u64 m) { bits[w] &= ~m; });
+    }
+    void add_page(u32 p) { bits[p / 64] |= u64(1) << (p % 64); }
+    bool meets(page_run r) const {
+        bool any = false;
+        each_word(r, [&](u32 w, u64 m) { any |= (bits[w] & m) != 0; });
+        return any;
+    }
+    bool holds(page_run r) const {
+        bool all = true;
+        each_word(r, [&](u32 w, u64 m) { all &= (bits[w] & m) == m; });
+        return all;
+    }
+    void clear() { *this = page_set{}; }
+};
+
+// The whole pages that a primitive overwrites unconditionally: columns
+// cx0..cx1 - 1, rows cy0..cy1 - 1 of pages of a buffer from page base.
+struct page_block {
+    u32 base = 0, ppr = 1;
+    u32 cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+    bool top_kept = false; // a 24-bit mode: each word's top byte stays
+    template <class F> void each(F&& f) const {
+        for (u32 y = cy0; y < cy1; y++)
+            for (u32 x = cx0; x < cx1; x++) {
+                const u32 p = base + y * ppr + x;
+                if (p < GS_VRAM_PAGES) f(p);
+            }
+    }
+};
+
+struct band_job {
+    u32 type;
+    bool perspective;
+    bool dropped; // its writes are all overwritten before anything reads them
+    // Drawn only once every band has drawn what came before (lazily, with
+    // several bands, in place of finishing the queue).
+    bool barrier;
+    gs_vertex v[3];
+    s32 y0, y1; // rows the primitive may reach
+    // What marks its writes.
+    u32 fpsm_code, fbp_blocks, fbw, zpsm_code, zbp_blocks;
+    bool zwrite;
+    // The pages it writes and reads, for the queue's notes and for finding
+    // work that is never seen.
+    page_run frame, zbuf, tex[7];
+    u32 tex_runs;
+    u64 frame_tag, depth_tag;
+    bool frame_top_kept, depth_top_kept; // 24-bit modes leave each word's top byte
+    bool reads_frame, reads_depth;       // blends or tests against what is there
+    page_block kill_frame, kill_depth;
+    gs_draw_env env;
+};
+
+// A band: the rows its owner index stands for, drawn by whichever thread
+// holds it, one batch of primitives at a time and in queue order.
+struct alignas(64) band_state {
+    std::atomic<bool> held{false};
+    std::atomic<u64> next{0}; // first primitive not yet drawn in the band
+};
+
 // Pages written by queued primitives under one buffer geometry: pages
 // written under two geometries may be the same memory in rows of two bands.
 struct tagged_run {
@@ -76,9 +146,18 @@ struct tagged_run {
 };
 constexpr size_t max_runs = 16;
 
+// Queued primitives at most while frames are left undrawn until something
+// looks at them (about 14 MB): a frame is dropped once the next one's copy
+// to the display is queued, so the queue holds two frames of the busiest
+// floors and more. Past it, the queue is swept of work that is never seen,
+// and its oldest part drawn when that leaves it more than half full.
+constexpr u32 lazy_slots = 16384;
+
 struct band_pool {
-    u32 count = 1; // bands; 1: none, primitives are drawn at once
+    u32 count = 1; // bands; 1: none, primitives are drawn at once unless lazy
+    bool lazy = false;
     std::vector<std::thread> threads;
+    u32 slots = 0; // of jobs
     std::unique_ptr<band_job[]> jobs;
     // Each band's written box of each queued primitive, band after band.
     std::unique_ptr<gs_written_box[]> boxes;
@@ -89,12 +168,17 @@ struct band_pool {
     band_state bands[max_threads];
     // The caller's side.
     u64 queued = 0, marked = 0, last_wake = 0;
+    u64 dropped = 0; // primitives never drawn, since the start
+    // Since the last barrier: what rows of two bands must not share.
     std::vector<tagged_run> writes;
-    std::vector<page_run> reads;
+    page_set read_since;
+    // The whole queue: what transfers and decoded texels must not meet.
+    page_set written, read;
     // The primitive being admitted: its pages and buffer tags.
     page_run frame, zbuf, tex[7];
     u32 tex_runs;
     u64 frame_tag, depth_tag;
+    bool barrier;
 };
 band_pool pool;
 
@@ -107,12 +191,18 @@ bool touches(const gs_band_rows& rows, s32 y0, s32 y1) {
 }
 
 void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
-    gs_written_box& box = pool.boxes[size_t(rows.index) * queue_slots + slot];
+    gs_written_box& box = pool.boxes[size_t(rows.index) * pool.slots + slot];
     box = {0, 0, 0, 0};
-    if (!touches(rows, job.y0, job.y1)) return;
+    if (job.dropped || !touches(rows, job.y0, job.y1)) return;
     gs_env = job.env;
     gs_select_stages(job.perspective);
     box = gs_band_draw(job.type, job.v, rows);
+}
+
+bool all_bands_reached(u64 at) {
+    for (u32 k = 0; k < pool.count; k++)
+        if (pool.bands[k].next.load(std::memory_order_acquire) < at) return false;
+    return true;
 }
 
 // A batch is short, so that a thread waiting for a band held by one that
@@ -130,8 +220,15 @@ bool draw_band(u32 k) {
     u64 next = b.next.load(std::memory_order_relaxed);
     const u64 stop = std::min(end, next + batch);
     const gs_band_rows rows{k, pool.count};
-    for (; next < stop; next++)
-        run_job(pool.jobs[next % queue_slots], next % queue_slots, rows);
+    for (; next < stop; next++) {
+        const band_job& job = pool.jobs[next % pool.slots];
+        if (job.barrier && !all_bands_reached(next)) break;
+        run_job(job, next % pool.slots, rows);
+    }
+    if (next == b.next.load(std::memory_order_relaxed)) {
+        b.held.store(false, std::memory_order_release);
+        return false;
+    }
     b.next.store(next, std::memory_order_release);
     b.held.store(false, std::memory_order_release);
     return true;
@@ -157,7 +254,12 @@ void drawing_thread(u32 index) {
                         pool.published.load(std::memory_order_relaxed);
         }
         if (pool.stopping.load(std::memory_order_acquire)) return;
-        if (found) continue;
+        if (found) {
+            // Work that waits at a barrier for other bands is found again
+            // at once: let their threads run.
+            std::this_thread::yield();
+            continue;
+        }
         pool.sleepers.fetch_add(1, std::memory_order_seq_cst);
         pool.wake.wait(wake, std::memory_order_seq_cst);
         pool.sleepers.fetch_sub(1, std::memory_order_seq_cst);
@@ -188,7 +290,7 @@ void publish(u64 end, bool wake) {
 
 // The caller draws alongside the threads until every band is done: it
 // never waits on a thread that has not got a processor.
-void wait_drawn() {
+void wait_drawn(u64 end) {
     // Drawing here takes the caller's gs_env and stages: gs_env is put back
     // and the stages are left to be picked again (gs_bands_took_stages).
     static gs_draw_env saved;
@@ -197,7 +299,7 @@ void wait_drawn() {
         if (draw_some(0)) gs_bands_took_stages = true;
         bool all = true;
         for (u32 k = 0; k < pool.count; k++)
-            all &= pool.bands[k].next.load(std::memory_order_acquire) >= pool.queued;
+            all &= pool.bands[k].next.load(std::memory_order_acquire) >= end;
         if (all) break;
         std::this_thread::yield();
     }
@@ -207,9 +309,10 @@ void wait_drawn() {
 // The marks of a queued primitive's writes, as drawing it at once makes them.
 void mark_job(u64 slot) {
     const band_job& job = pool.jobs[slot];
+    if (job.dropped) return;
     gs_written_box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (u32 k = 0; k < pool.count; k++) {
-        const gs_written_box& t = pool.boxes[size_t(k) * queue_slots + slot];
+        const gs_written_box& t = pool.boxes[size_t(k) * pool.slots + slot];
         if (t.x1 <= t.x0) continue;
         b = {std::min(b.x0, t.x0), std::min(b.y0, t.y0), std::max(b.x1, t.x1),
              std::max(b.y1, t.y1)};
@@ -222,6 +325,20 @@ void mark_job(u64 slot) {
                      u32(b.y1));
 }
 
+// The queue's storage, as the thread count and laziness want it; the queue
+// is empty.
+void size_queue() {
+    const bool on = pool.count > 1 || pool.lazy;
+    const u32 slots = !on ? 0 : (pool.lazy ? lazy_slots : queue_slots);
+    if (slots == pool.slots && (!slots || pool.boxes)) return;
+    pool.slots = slots;
+    pool.jobs.reset();
+    pool.boxes.reset();
+    if (!slots) return;
+    pool.jobs = std::make_unique<band_job[]>(slots);
+    pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
+}
+
 void stop_threads() {
     gs_bands_finish();
     if (pool.threads.empty()) return;
@@ -231,14 +348,7 @@ void stop_threads() {
     for (std::thread& t : pool.threads)
         t.join();
     pool.threads.clear();
-    pool.jobs.reset();
-    pool.boxes.reset();
-    pool.published.store(0);
     pool.stopping.store(false);
-    for (band_state& b : pool.bands)
-        b.next.store(0);
-    pool.queued = pool.marked = pool.last_wake = 0;
-    pool.count = 1;
 }
 
 // The pages of rows [y0, y1), columns 0 to x1, of a buffer at block bp:
@@ -251,27 +361,81 @@ page_run buffer_pages(const gs_layout& l, u32 bp, u32 ppr, u32 x1, s32 y0, s32 y
     return {p0, p1};
 }
 
+// The pages of [0, x1) x [y0, y1) within a buffer's first page (a palette,
+// a small texture), from the blocks it covers: a buffer that starts inside
+// a page may end there too.
+page_run page_pages(const gs_layout& l, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1) {
+    u32 lo = UINT32_MAX, hi = 0;
+    const u32 bw_px = 1u << l.log2_bw, bh_px = 1u << l.log2_bh;
+    for (u32 y = y0 & ~(bh_px - 1); y < y1; y += bh_px)
+        for (u32 x = 0; x < x1; x += bw_px) {
+            const u32 block = u32((u64(gs_elem_addr(l, bp, bw, x, y)) << l.log2_bits) >> 11);
+            lo = std::min(lo, block / 32);
+            hi = std::max(hi, block / 32);
+        }
+    return lo > hi ? page_run{} : page_run{lo, hi};
+}
+
+// The whole pages of a buffer that the rectangle [x0, x1) x [y0, y1)
+// covers.
+page_block whole_pages(const gs_psm_info& psm, u32 bp, u32 ppr, const gs_written_box& r) {
+    const gs_layout& l = *psm.layout;
+    const u32 pw = 1u << l.log2_pw, ph = 1u << l.log2_ph;
+    page_block b;
+    b.base = bp / 32;
+    b.ppr = ppr;
+    b.cx0 = (u32(r.x0) + pw - 1) / pw;
+    b.cx1 = std::min(u32(r.x1) / pw, ppr);
+    b.cy0 = (u32(r.y0) + ph - 1) / ph;
+    b.cy1 = u32(r.y1) / ph;
+    if (b.cx0 >= b.cx1 || b.cy0 >= b.cy1) b.cx0 = b.cx1 = b.cy0 = b.cy1 = 0;
+    b.top_kept = l.log2_bits == 5 && psm.mask != 0xffffffffu;
+    return b;
+}
+
 page_run level_pages(const gs_decoded_level& d) {
     const std::vector<u16>& pages = gs_texture_level_pages(d); // sorted
     if (pages.empty()) return {};
     return {pages.front(), pages.back()};
 }
 
-bool written_under_other_tag(page_run r, u64 tag) {
-    for (const tagged_run& w : pool.writes)
-        if (w.tag != tag && w.pages.meets(r)) return true;
-    return false;
+// Texels lo..hi of an axis of size 1 << log2, through its wrap rule: false
+// unless they land on one run a..b of the texture (clamped, or inside one
+// period).
+bool wrapped_texels(s32 lo, s32 hi, u32 log2, s32 lo_w, s32 hi_w, u32 mask, u32 fix, s32& a,
+                    s32& b) {
+    const s32 size = s32(1u << log2);
+    if (fix != 0 || (mask & u32(size - 1)) != u32(size - 1) || lo_w > hi_w) return false;
+    a = std::clamp(lo, lo_w, hi_w);
+    b = std::clamp(hi, lo_w, hi_w);
+    return 0 <= a && a <= b && b < size;
 }
 
-bool written(page_run r) {
+// The pages of the texels a primitive may sample, when its wrap rule
+// leaves them one rectangle; else whole.
+page_run texel_pages(const gs_sampler& smp, const gs_texel_rect& r, page_run whole) {
+    const gs_tex_level& lv = smp.level[0];
+    s32 u0, u1, v0, v1;
+    if (!wrapped_texels(r.u0, r.u1, lv.log2w, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, u0, u1) ||
+        !wrapped_texels(r.v0, r.v1, lv.log2h, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, v0, v1))
+        return whole;
+    u32 psm, tbp, tbw;
+    gs_texture_level_place(*lv.src, psm, tbp, tbw);
+    const gs_psm_info* p = gs_psm(psm);
+    if (!p) return whole;
+    const gs_layout& l = *p->layout;
+    return buffer_pages(l, tbp, gs_pages_per_row(l, tbw), u32(u1), v0, v1 + 1);
+}
+
+bool written_since_barrier(page_run r) {
     for (const tagged_run& w : pool.writes)
         if (w.pages.meets(r)) return true;
     return false;
 }
 
-bool read(page_run r) {
-    for (const page_run& p : pool.reads)
-        if (p.meets(r)) return true;
+bool written_under_other_tag(page_run r, u64 tag) {
+    for (const tagged_run& w : pool.writes)
+        if (w.tag != tag && w.pages.meets(r)) return true;
     return false;
 }
 
@@ -285,14 +449,97 @@ void note_write(page_run r, u64 tag) {
     pool.writes.push_back({tag, r});
 }
 
-void note_read(page_run r) {
-    if (r.empty()) return;
-    for (page_run& p : pool.reads)
-        if (p.meets(r) || p.lo == r.hi + 1 || r.lo == p.hi + 1) {
-            p.add(r);
-            return;
+void note_job(const band_job& job, bool since_barrier) {
+    for (u32 i = 0; i < job.tex_runs; i++) {
+        pool.read.add(job.tex[i]);
+        if (since_barrier) pool.read_since.add(job.tex[i]);
+    }
+    pool.written.add(job.frame);
+    pool.written.add(job.zbuf);
+    if (since_barrier) {
+        note_write(job.frame, job.frame_tag);
+        note_write(job.zbuf, job.depth_tag);
+    }
+}
+
+void forget_notes() {
+    pool.writes.clear();
+    pool.read_since.clear();
+    pool.written.clear();
+    pool.read.clear();
+}
+
+// The notes made again from what is queued.
+void note_queue() {
+    forget_notes();
+    u64 last_barrier = pool.marked;
+    for (u64 i = pool.marked; i < pool.queued; i++)
+        if (pool.jobs[i % pool.slots].barrier) last_barrier = i;
+    for (u64 i = pool.marked; i < pool.queued; i++)
+        note_job(pool.jobs[i % pool.slots], i >= last_barrier);
+    gs_bands_pending = pool.queued != pool.marked;
+}
+
+// Marks the queued primitives whose every write is overwritten by a later
+// one before anything reads it. Walking back from the queue's end, the
+// pages in dead are overwritten whole further on and read by nothing in
+// between (low: only the low 24 bits of each word are).
+void sweep_unseen() {
+    page_set dead, low;
+    for (u64 i = pool.queued; i-- > pool.marked;) {
+        band_job& j = pool.jobs[i % pool.slots];
+        if (j.dropped) continue;
+        auto gone = [&](page_run r, bool top_kept) {
+            return top_kept ? low.holds(r) : dead.holds(r);
+        };
+        if (gone(j.frame, j.frame_top_kept) && (!j.zwrite || gone(j.zbuf, j.depth_top_kept))) {
+            j.dropped = true;
+            pool.dropped++;
+            continue;
         }
-    pool.reads.push_back(r);
+        for (const page_block* k : {&j.kill_frame, &j.kill_depth})
+            k->each([&](u32 p) {
+                low.add_page(p);
+                if (!k->top_kept) dead.add_page(p);
+            });
+        auto read = [&](page_run r) {
+            dead.remove(r);
+            low.remove(r);
+        };
+        for (u32 t = 0; t < j.tex_runs; t++)
+            read(j.tex[t]);
+        if (j.reads_frame) read(j.frame);
+        if (j.reads_depth) read(j.zbuf);
+    }
+}
+
+// Sweeps the queue and closes up the gaps; the notes are made again from
+// what is left.
+void sweep_and_close_up() {
+    sweep_unseen();
+    u64 to = pool.marked;
+    bool barrier = false; // of a dropped primitive, for the next one kept
+    for (u64 from = pool.marked; from < pool.queued; from++) {
+        const band_job& j = pool.jobs[from % pool.slots];
+        barrier |= j.barrier;
+        if (j.dropped) continue;
+        if (to != from) pool.jobs[to % pool.slots] = j;
+        pool.jobs[to % pool.slots].barrier = barrier;
+        barrier = false;
+        to++;
+    }
+    pool.queued = to;
+    note_queue();
+}
+
+// Draws the queue up to end (lazily: what is left may still be dropped).
+void draw_oldest(u64 end) {
+    publish(end, true);
+    wait_drawn(end);
+    for (u64 i = pool.marked; i < end; i++)
+        mark_job(i % pool.slots);
+    pool.marked = end;
+    note_queue();
 }
 
 } // namespace
@@ -311,12 +558,15 @@ void gs_set_draw_threads(u32 n) {
     n = std::clamp<u32>(n, 1, max_threads);
     if (n == pool.count) return;
     stop_threads();
-    if (n == 1) return;
     static const bool stop_at_exit = (std::atexit(stop_threads), true);
     (void)stop_at_exit;
+    pool.published.store(0);
+    for (band_state& b : pool.bands)
+        b.next.store(0);
+    pool.queued = pool.marked = pool.last_wake = 0;
     pool.count = n;
-    pool.jobs = std::make_unique<band_job[]>(queue_slots);
-    pool.boxes = std::make_unique<gs_written_box[]>(size_t(n) * queue_slots);
+    pool.slots = 0; // the boxes are per band
+    size_queue();
     // The caller is the n-th drawing thread while it waits for the queue.
     for (u32 k = 1; k < n; k++)
         pool.threads.emplace_back(drawing_thread, k);
@@ -326,8 +576,29 @@ u32 gs_draw_threads() {
     return pool.count;
 }
 
+bool gs_default_lazy_drawing() {
+    const char* env = std::getenv("KOVIR_GS_LAZY");
+    return !(env && env[0] == '0' && env[1] == 0);
+}
+
+void gs_set_lazy_drawing(bool on) {
+    if (on == pool.lazy) return;
+    gs_bands_finish();
+    pool.lazy = on;
+    pool.published.store(pool.queued);
+    size_queue();
+}
+
+bool gs_lazy_drawing() {
+    return pool.lazy;
+}
+
+u64 gs_bands_dropped() {
+    return pool.dropped;
+}
+
 bool gs_bands_on() {
-    return pool.count > 1;
+    return pool.count > 1 || pool.lazy;
 }
 
 bool gs_bands_pending;
@@ -336,13 +607,13 @@ bool gs_bands_took_stages;
 void gs_bands_drain() {
     gs_bands_pending = false;
     if (pool.queued == pool.marked) return;
+    if (pool.lazy) sweep_unseen();
     publish(pool.queued, true);
-    wait_drawn();
+    wait_drawn(pool.queued);
     for (u64 i = pool.marked; i < pool.queued; i++)
-        mark_job(i % queue_slots);
+        mark_job(i % pool.slots);
     pool.marked = pool.queued;
-    pool.reads.clear();
-    pool.writes.clear();
+    forget_notes();
 }
 
 void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool write) {
@@ -353,12 +624,14 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
         return;
     }
     if (x1 == 0 || y0 >= y1) return;
-    const page_run pages =
-        buffer_pages(*p->layout, bp, gs_pages_per_row(*p->layout, bw), x1 - 1, s32(y0), s32(y1));
-    if (written(pages) || (write && read(pages))) gs_bands_drain();
+    const page_run pages = x1 <= (1u << p->layout->log2_pw) && y1 <= (1u << p->layout->log2_ph)
+                               ? page_pages(*p->layout, bp, bw, x1, y0, y1)
+                               : buffer_pages(*p->layout, bp, gs_pages_per_row(*p->layout, bw),
+                                              x1 - 1, s32(y0), s32(y1));
+    if (pool.written.meets(pages) || (write && pool.read.meets(pages))) gs_bands_drain();
 }
 
-bool gs_bands_admit(s32 y0, s32 y1) {
+bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels) {
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
     const u32 zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
@@ -375,6 +648,7 @@ bool gs_bands_admit(s32 y0, s32 y1) {
     bool self = frame.meets(zbuf);
     for (u32 i = 0; i < pool.tex_runs; i++) {
         pool.tex[i] = level_pages(*e.tex.level[i].src);
+        if (i == 0 && texels && pool.tex_runs == 1) pool.tex[0] = texel_pages(e.tex, *texels, pool.tex[0]);
         self |= pool.tex[i].meets(frame) || pool.tex[i].meets(zbuf);
     }
     // A primitive that reads what it draws, or whose buffers overlap, is
@@ -383,29 +657,59 @@ bool gs_bands_admit(s32 y0, s32 y1) {
         gs_bands_finish();
         return false;
     }
+    if (pool.queued != pool.marked && pool.queued - pool.marked == pool.slots) {
+        if (pool.lazy) {
+            sweep_and_close_up();
+            if (pool.queued - pool.marked > pool.slots / 2) draw_oldest(pool.queued - pool.slots / 2);
+        } else {
+            gs_bands_finish();
+        }
+    }
+    pool.barrier = false;
     if (pool.queued != pool.marked) {
-        bool clash = pool.queued - pool.marked == queue_slots || read(frame) || read(zbuf) ||
-                     written_under_other_tag(frame, pool.frame_tag) ||
-                     written_under_other_tag(zbuf, pool.depth_tag) ||
-                     pool.writes.size() >= max_runs || pool.reads.size() >= max_runs;
+        // The texels are decoded now, from what queued primitives may not
+        // have drawn yet.
+        bool clash = false;
         for (u32 i = 0; i < pool.tex_runs && !clash; i++)
-            clash = written(pool.tex[i]);
-        if (clash) gs_bands_finish();
+            clash = decodes && pool.written.meets(pool.tex[i]);
+        if (clash) {
+            gs_bands_finish();
+            return true;
+        }
+        // Rows of one band are drawn in queue order; rows of two bands are
+        // not, so with several every page is read or written by one side
+        // (lazily, of the queue since the last barrier).
+        bool apart = false;
+        if (pool.count > 1) {
+            apart = pool.read_since.meets(frame) || pool.read_since.meets(zbuf) ||
+                    written_under_other_tag(frame, pool.frame_tag) ||
+                    written_under_other_tag(zbuf, pool.depth_tag) ||
+                    pool.writes.size() >= max_runs;
+            for (u32 i = 0; i < pool.tex_runs && !apart; i++)
+                apart = written_since_barrier(pool.tex[i]);
+        }
+        if (apart && pool.lazy) {
+            pool.barrier = true;
+            pool.writes.clear();
+            pool.read_since.clear();
+        } else if (apart) {
+            gs_bands_finish();
+        }
     }
     return true;
 }
 
-void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1) {
+void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1,
+                   const gs_written_box* covers) {
     if (y0 >= y1) return;
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
-    for (u32 i = 0; i < pool.tex_runs; i++)
-        note_read(pool.tex[i]);
-    note_write(pool.frame, pool.frame_tag);
-    note_write(pool.zbuf, pool.depth_tag);
-    band_job& job = pool.jobs[pool.queued % queue_slots];
+    band_job& job = pool.jobs[pool.queued % pool.slots];
     job.type = type;
     job.perspective = perspective;
+    job.dropped = false;
+    job.barrier = pool.barrier;
+    pool.barrier = false;
     std::copy(v, v + (type == GS_PRIM_SPRITE ? 2 : 3), job.v);
     job.y0 = y0;
     job.y1 = y1;
@@ -415,7 +719,28 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     job.zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
     job.zbp_blocks = e.zbp_blocks;
     job.zwrite = e.zwrite;
+    job.frame = pool.frame;
+    job.zbuf = pool.zbuf;
+    job.tex_runs = pool.tex_runs;
+    std::copy(pool.tex, pool.tex + pool.tex_runs, job.tex);
+    job.frame_tag = pool.frame_tag;
+    job.depth_tag = pool.depth_tag;
+    auto top_kept = [](const gs_psm_info& p) {
+        return p.layout->log2_bits == 5 && p.mask != 0xffffffffu;
+    };
+    job.frame_top_kept = top_kept(*e.fpsm);
+    job.depth_top_kept = top_kept(*e.zpsm);
+    job.reads_frame = e.abe || e.date;
+    job.reads_depth = e.ztest;
+    job.kill_frame = job.kill_depth = page_block{};
+    // A rectangle written whatever is there overwrites the pages it covers.
+    if (covers && !e.abe && !e.ate && !e.date && !e.ztest) {
+        if (e.fbmsk == 0) job.kill_frame = whole_pages(*e.fpsm, e.fbp_blocks, e.fppr, *covers);
+        if (e.zwrite) job.kill_depth = whole_pages(*e.zpsm, e.zbp_blocks, e.zppr, *covers);
+    }
     job.env = e;
+    note_job(job, true);
     gs_bands_pending = true;
-    publish(++pool.queued, false);
+    ++pool.queued;
+    if (!pool.lazy) publish(pool.queued, false);
 }

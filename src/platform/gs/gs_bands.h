@@ -6,6 +6,8 @@
 #include "platform/types.h"
 
 struct gs_vertex;
+struct gs_decoded_level;
+struct gs_texel_rect;
 
 // Rows [16 k, 16 k + 16) belong to band k mod count. A run of 16 rows holds
 // whole 8 x 8 blocks of every buffer format.
@@ -26,8 +28,8 @@ struct gs_written_box {
     s32 x0, y0, x1, y1;
 };
 
-// True when primitives are queued for the drawing threads rather than drawn
-// at once.
+// True when primitives are queued for the drawing threads (or, lazy, left
+// until something looks) rather than drawn at once.
 bool gs_bands_on();
 // Waits until every queued primitive is drawn and its writes are marked: run
 // before anything reads or writes local memory, or changes what the queued
@@ -53,8 +55,22 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
 // pages), with the queue finished. When true, the queue was finished first
 // if the primitive reads what queued ones write or writes what they read;
 // the caller brings its texture up to date and pushes it.
-bool gs_bands_admit(s32 y0, s32 y1);
-void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1);
+// decodes: the caller brings decoded texels up to date for it (else its
+// stages read the texture where it lies, when it is drawn).
+// texels: when known, the texels of level 0 it may sample (a sprite's),
+// which then stand for the texture's pages.
+bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels);
+// covers: for a sprite, the pixels it draws; when it writes them whatever
+// is there, the whole pages it covers let earlier queued work that nothing
+// reads in between be dropped undrawn.
+void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1,
+                   const gs_written_box* covers);
+// Queued primitives dropped undrawn so far (their writes were overwritten
+// whole before anything read them).
+u64 gs_bands_dropped();
+
+// Where a decoded level lies in local memory (gs_texture.cpp).
+void gs_texture_level_place(const gs_decoded_level& d, u32& psm, u32& tbp, u32& tbw);
 
 // Drawing of one queued primitive within a thread's rows (gs_raster.cpp):
 // gs_env and the stages are the primitive's.

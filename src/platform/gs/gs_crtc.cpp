@@ -269,8 +269,10 @@ void gs_read_buffer(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, gs_imag
 }
 
 void gs_priv_vblank() {
-    gs_bands_finish();
+    // Queued drawing waits on past a retrace unless the feedback write reads
+    // the picture.
     if (!(gs_priv.extwrite & 1)) return;
+    gs_bands_finish();
     const u64 eb = gs_priv.extbuf, ed = gs_priv.extdata;
     const u32 exbp = u32(eb) & 0x3fff, exbw = u32(eb >> 14) & 0x3f;
     const u32 fbin = u32(eb >> 20) & 3, emoda = u32(eb >> 23) & 3, emodc = u32(eb >> 25) & 3;
@@ -349,7 +351,8 @@ u64* priv_reg(u32 address) {
 } // namespace
 
 void gs_priv_write(u32 address, u64 value) {
-    gs_bands_finish();
+    // No register here touches local memory (the drawing side's reset
+    // finishes the queue itself), so queued drawing waits on.
     if (address == 0x12001000) {
         if (value & 0x200) {
             gs_reset_drawing();

@@ -91,8 +91,9 @@ inline void gs_store_elem(u32 log2_bits, u32 e, u32 v) {
 
 // A pixel's value in its mode (24 bits for PSMCT24, an index for PSMT8H ...),
 // and its store, which leaves the element's other bits alone. Plain memory
-// access: with drawing threads (gs_set_draw_threads), only once a transfer,
-// gs_read_buffer or the display read-out has waited for what is queued.
+// access: with drawing threads (gs_set_draw_threads) or lazy drawing, only
+// once a transfer, gs_read_buffer or the display read-out has waited for
+// what is queued.
 u32 gs_read_pixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
 void gs_write_pixel(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 v);
 

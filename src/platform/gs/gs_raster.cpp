@@ -151,19 +151,36 @@ tex_coords vertex_tex(const gs_vertex& v, bool divide) {
 // included, where the last stretch of coordinates is aimed) and the same
 // rows on every column; two texels of margin cover the bilinear filter's
 // neighbour and the rounding of the stepped coordinates.
-void prepare_sprite_texels(const gs_span& s, double t_first, double t_last) {
+// False when the texels are not a bounded rectangle. Two texels of margin
+// leave room to spare; tight, the rectangle is what the filters reach from
+// the coordinates, give or take 1/64 of a texel (the stepping's error is a
+// few 4096ths): texels u - 1/2 and u + 1/2, rounded down.
+bool sprite_texels(const gs_span& s, double t_first, double t_last, gs_texel_rect& r,
+                   bool tight = false) {
     const f32 u_first = s.s, u_last = s.s + f32(s.n) * s.ds;
     const f32 v_first = f32(t_first), v_last = f32(t_last);
     const double limit = 1 << 20;
     const double u[2] = {std::min(u_first, u_last), std::max(u_first, u_last)};
     const double v[2] = {std::min(v_first, v_last), std::max(v_first, v_last)};
     // NaN fails every comparison, so it lands here too.
-    if (gs_reference_path || !(u[0] > -limit && u[1] < limit && v[0] > -limit && v[1] < limit)) {
+    if (!(u[0] > -limit && u[1] < limit && v[0] > -limit && v[1] < limit)) return false;
+    if (tight) {
+        const double reach = 0.5 + 1.0 / 64;
+        r = {s32(std::floor(u[0] - reach)), s32(std::floor(u[1] + reach)),
+             s32(std::floor(v[0] - reach)), s32(std::floor(v[1] + reach))};
+        return true;
+    }
+    r = {s32(std::floor(u[0])) - 2, s32(std::floor(u[1])) + 2, s32(std::floor(v[0])) - 2,
+         s32(std::floor(v[1])) + 2};
+    return true;
+}
+
+void prepare_sprite_texels(const gs_span& s, double t_first, double t_last) {
+    gs_texel_rect r;
+    if (gs_reference_path || !sprite_texels(s, t_first, t_last, r)) {
         gs_texture_prepare(gs_env.tex, nullptr);
         return;
     }
-    const gs_texel_rect r = {s32(std::floor(u[0])) - 2, s32(std::floor(u[1])) + 2,
-                             s32(std::floor(v[0])) - 2, s32(std::floor(v[1])) + 2};
     gs_texture_prepare(gs_env.tex, &r);
 }
 
@@ -304,6 +321,13 @@ bool sprite_setup(const gs_vertex* v, sprite_geom& g) {
         s.ds = f32(dsdx);
     }
     return true;
+}
+
+// The texels a sprite samples, for the pages it reads; false when
+// unbounded.
+bool sprite_texel_rect(const sprite_geom& g, gs_texel_rect& r) {
+    return sprite_texels(g.s, g.ta.t + (g.py0 * 16 - g.a.y) / 16.0 * g.dtdy,
+                         g.ta.t + ((g.py1 - 1) * 16 - g.a.y) / 16.0 * g.dtdy, r, true);
 }
 
 // Sprites sample rows of constant t: stages that read the texture where it
@@ -889,7 +913,9 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     gs_select_stages(perspective);
     if (gs_bands_on()) {
         // Triangles, and sprites without the fills that keep notes of
-        // blocks of one value, may go to the drawing threads.
+        // blocks of one value, may go to the drawing threads; lazily, every
+        // sprite does (a frame's clears and copies are what let the frame
+        // before be dropped undrawn).
         const bool triangle =
             type == GS_PRIM_TRIANGLE || type == GS_PRIM_TRISTRIP || type == GS_PRIM_TRIFAN;
         sprite_geom geom;
@@ -902,7 +928,7 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
             y0 = std::max(ceil16(ymin), gs_env.sy0);
             y1 = std::min((ymax >> 4) + 1, gs_env.sy1 + 1);
             queue = true;
-        } else if (sprite && !gs_stages_store_plainly()) {
+        } else if (sprite && (!gs_stages_store_plainly() || gs_lazy_drawing())) {
             if (!sprite_setup(v, geom)) return;
             y0 = geom.py0;
             y1 = geom.py1;
@@ -914,14 +940,19 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
             gs_select_stages(perspective);
         };
         if (queue) {
-            const bool admitted = gs_bands_admit(y0, y1);
+            const bool decodes = gs_env.tme && !(sprite && gs_stages_read_vram);
+            gs_texel_rect texels;
+            const bool bounded = sprite && gs_env.tme && sprite_texel_rect(geom, texels);
+            const bool admitted = gs_bands_admit(y0, y1, decodes, bounded ? &texels : nullptr);
             stages_back();
             if (admitted) {
                 if (sprite)
                     sprite_prepare(geom);
                 else if (gs_env.tme)
                     gs_texture_prepare(gs_env.tex, nullptr);
-                gs_bands_push(type, v, perspective, y0, y1);
+                gs_written_box covers{};
+                if (sprite) covers = {geom.px0, geom.py0, geom.px1, geom.py1};
+                gs_bands_push(type, v, perspective, y0, y1, sprite ? &covers : nullptr);
                 return;
             }
         }

@@ -530,3 +530,9 @@ void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect) {
 const std::vector<u16>& gs_texture_level_pages(const gs_decoded_level& d) {
     return d.pages;
 }
+
+void gs_texture_level_place(const gs_decoded_level& d, u32& psm, u32& tbp, u32& tbw) {
+    psm = d.psm;
+    tbp = d.tbp;
+    tbw = d.tbw;
+}

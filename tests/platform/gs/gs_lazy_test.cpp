@@ -1,0 +1,395 @@
+// Lazy drawing: work waits in the queue until something looks, and work
+// overwritten whole before anything reads it is never drawn. Whatever is
+// looked at (the display read-out, a read-back, a feedback write) must be
+// what drawing every primitive at once gives, at any thread count, with
+// local memory the same at each of those moments.
+#include "gs_test_util.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/gs_bands.h"
+#include "platform/gs/gs_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gs_lazy_case {
+
+using gs_fixture::px;
+
+// A small frame of whole pages (4 x 4 pages of 64 x 32), its depth buffer,
+// a display buffer the frame is copied to as the game copies it, textures
+// sent by the host (32-bit and 8-bit indexed with a palette) and a buffer
+// that is drawn into and then sampled.
+constexpr u32 fw = 256, fh = 128, fbw = fw / 64;
+constexpr u32 frame_page = 0, zbuf_page = 16, display_page = 40;
+constexpr u32 tex_page = 60, t8_page = 64, clut_page = 66, target_page = 70;
+constexpr u32 target_w = 128, target_h = 64;
+
+void set_frame(u32 page, u32 bw, u32 fbmsk = 0) {
+    gs_write_reg(GS_FRAME_1, gs_frame(page, bw, GS_PSMCT32, fbmsk));
+}
+
+void setup() {
+    gs_reset();
+    set_frame(frame_page, fbw);
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(zbuf_page, GS_PSMZ24, 0));
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(0, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, fw - 1, 0, fh - 1));
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+    gs_write_reg(GS_PRMODECONT, 1);
+    gs_write_reg(GS_COLCLAMP, 1);
+    gs_priv.pmode = gs_pmode(1, 0, 1, 0, 0, 255);
+    gs_priv.dispfb1 = gs_dispfb(display_page, fbw, GS_PSMCT32, 0, 0);
+    gs_priv.display1 = gs_display(636, 50, 4, 0, fw * 5 - 1, fh - 1);
+}
+
+u64 hash_bytes(const u8* p, size_t n) {
+    u64 h = 0x9e3779b97f4a7c15ull;
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+u64 vram_hash() {
+    const u64* w = reinterpret_cast<const u64*>(gs_vram);
+    u64 h = 0;
+    for (size_t i = 0; i < GS_VRAM_BYTES / 8; i++)
+        h = (h ^ w[i]) * 0x9e3779b97f4a7c15ull + i;
+    return h;
+}
+
+// What a run saw: every observation's contents and, where the observation
+// waits for all drawing (the display read-out, a buffer read out), local
+// memory then; a transfer back waits only for what it reads.
+struct seen {
+    std::vector<std::string> what;
+    std::vector<u64> picture, memory;
+};
+
+void observe(seen& s, const std::string& what, u64 picture, bool whole = true) {
+    s.what.push_back(what);
+    s.picture.push_back(picture);
+    s.memory.push_back(whole ? vram_hash() : 0);
+}
+
+// Full-screen sprite writing colour and depth whatever is there (the
+// frame's clear); w < fw leaves the last column of pages partly unwritten.
+void clear(u32 w, u32 colour, u32 z) {
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, 0));
+    gs_write_reg(GS_RGBAQ, colour);
+    gs_write_reg(GS_XYZ2, gs_xyz2(0, 0, z));
+    gs_write_reg(GS_XYZ2, gs_xyz2(px(w), px(fh), z));
+}
+
+// Depth alone: the colour masked off.
+void depth_clear(u32 z) {
+    set_frame(frame_page, fbw, 0xffffffffu);
+    clear(fw, 0, z);
+    set_frame(frame_page, fbw);
+}
+
+void texture(std::mt19937& g, u32 which) {
+    if (which == 0) {
+        gs_write_reg(GS_TEX0_1, gs_tex0(tex_page * 32, 1, GS_PSMCT32, 6, 6, 1, GS_TFX_MODULATE));
+    } else if (which == 1) {
+        gs_write_reg(GS_TEXCLUT, 0);
+        gs_write_reg(GS_TEX0_1, gs_tex0(t8_page * 32, 2, GS_PSMT8, 6, 6, 1, GS_TFX_MODULATE,
+                                        clut_page * 32, GS_PSMCT32, 0, 0, 1));
+    } else {
+        gs_write_reg(GS_TEX0_1, gs_tex0(target_page * 32, target_w / 64, GS_PSMCT32, 7, 6, 1,
+                                        GS_TFX_DECAL));
+    }
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, g() % 2, g() % 2));
+    gs_write_reg(GS_CLAMP_1, gs_clamp(g() % 2, g() % 2));
+}
+
+// Triangles over the frame: Gouraud, textured half the time (one of three
+// textures), blended half the time, depth tested half the time, alpha
+// tested now and then.
+void triangles(std::mt19937& g, u32 count, u32 w, u32 h) {
+    auto below = [&](u32 n) { return u32(g() % n); };
+    gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
+    const u32 ztst = below(2) ? u32(GS_ZTST_GEQUAL) : u32(GS_ZTST_ALWAYS);
+    gs_write_reg(GS_TEST_1, gs_test(below(4) == 0, GS_ATST_GEQUAL, 0x40, below(4), 0, 0, 1, ztst));
+    const bool textured = below(2);
+    if (textured) texture(g, below(3));
+    for (u32 i = 0; i < count; i++) {
+        u32 attrs = GS_PRIM_IIP;
+        if (textured) attrs |= GS_PRIM_TME;
+        if (below(2)) attrs |= GS_PRIM_ABE;
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, attrs));
+        const double cx = below(w), cy = below(h), reach = 4 + below(60);
+        for (int k = 0; k < 3; k++) {
+            gs_write_reg(GS_ST, gs_st(f32(below(200)) / 100.0f, f32(below(200)) / 100.0f));
+            gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+            const double x = cx + (double(below(2000)) / 1000.0 - 1.0) * reach;
+            const double y = cy + (double(below(2000)) / 1000.0 - 1.0) * reach;
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(std::clamp(x, 0.0, 1000.0)),
+                                          px(std::clamp(y, 0.0, 1000.0)), g() & 0xffffff));
+        }
+    }
+}
+
+// Sprites over part of the frame: flat or textured, blended or not.
+void sprites(std::mt19937& g, u32 count) {
+    auto below = [&](u32 n) { return u32(g() % n); };
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, below(2) ? u32(GS_ZTST_GEQUAL) : u32(GS_ZTST_ALWAYS)));
+    const bool textured = below(2);
+    if (textured) texture(g, below(3));
+    for (u32 i = 0; i < count; i++) {
+        const u32 attrs = (textured ? u32(GS_PRIM_TME | GS_PRIM_FST) : 0u) |
+                          (below(2) ? u32(GS_PRIM_ABE) : 0u);
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, attrs));
+        gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+        const u32 x = below(fw), y = below(fh);
+        gs_write_reg(GS_UV, gs_uv(px(below(64)), px(below(64))));
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(x), px(y), below(0x1000000)));
+        gs_write_reg(GS_UV, gs_uv(px(below(128)), px(below(64))));
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(x + 1 + below(fw)), px(y + 1 + below(fh)),
+                                      below(0x1000000)));
+    }
+}
+
+// Drawn into the target buffer (cleared whole first or not), which later
+// primitives sample.
+void render_to_target(std::mt19937& g) {
+    set_frame(target_page, target_w / 64);
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(zbuf_page, GS_PSMZ24, 1)); // no depth writes
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, target_w - 1, 0, target_h - 1));
+    if (g() % 2) clear(target_w, g() & 0xffffffffu, 0);
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+    gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
+    for (u32 i = 0, n = 1 + g() % 6; i < n; i++) {
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP | (g() % 2 ? u32(GS_PRIM_ABE) : 0u)));
+        for (int k = 0; k < 3; k++) {
+            gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(g() % target_w), px(g() % target_h), 0));
+        }
+    }
+    set_frame(frame_page, fbw);
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(zbuf_page, GS_PSMZ24, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, fw - 1, 0, fh - 1));
+}
+
+// The frame copied into the display buffer in 64-pixel strips, bilinear,
+// depth written as the copy writes it (over another width).
+void display_copy() {
+    set_frame(display_page, fbw);
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+    gs_write_reg(GS_TEX0_1, gs_tex0(frame_page * 32, fbw, GS_PSMCT32, 8, 7, 1, GS_TFX_DECAL));
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, GS_FILTER_LINEAR, GS_FILTER_LINEAR));
+    gs_write_reg(GS_CLAMP_1, gs_clamp(GS_WRAP_CLAMP, GS_WRAP_CLAMP));
+    for (u32 i = 0; i < fw / 64; i++) {
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, GS_PRIM_TME));
+        gs_write_reg(GS_RGBAQ, gs_rgbaq(128, 128, 128, 128));
+        gs_write_reg(GS_ST, gs_st(f32(i * 64 + 1) / 256.0f, 1.5f / 128.0f));
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(i * 64), 0, 0));
+        gs_write_reg(GS_ST, gs_st(f32(i * 64 + 63) / 256.0f, 127.0f / 128.0f));
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(i * 64 + 64), px(fh), 0));
+    }
+    set_frame(frame_page, fbw);
+}
+
+void send_texture(std::mt19937& g, u32 which) {
+    if (which == 0) {
+        std::vector<u32> p(64 * 64);
+        for (u32& v : p)
+            v = g();
+        gs_fixture::upload(GS_PSMCT32, tex_page * 32, 1, 0, 0, 64, 64, p);
+    } else if (which == 1) {
+        std::vector<u32> p(64 * 64);
+        for (u32& v : p)
+            v = g() % 256;
+        gs_fixture::upload(GS_PSMT8, t8_page * 32, 2, 0, 0, 64, 64, p);
+    } else { // a new palette, loaded by the next indexed texture
+        std::vector<u32> p(16 * 16);
+        for (u32& v : p)
+            v = g();
+        gs_fixture::upload(GS_PSMCT32, clut_page * 32, 1, 0, 0, 16, 16, p);
+    }
+}
+
+// One seeded sequence of work, with its observations.
+seen run_sequence(u32 seed, bool lazy, u32 threads) {
+    gs_set_draw_threads(threads);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    seen s;
+    std::mt19937 g(seed);
+    auto below = [&](u32 n) { return u32(g() % n); };
+    for (u32 t = 0; t < 3; t++)
+        send_texture(g, t);
+    gs_image img;
+    for (u32 step = 0; step < 160; step++) {
+        const std::string at = "step " + std::to_string(step);
+        switch (below(12)) {
+        case 0:
+        case 1: // a frame begins
+            clear(below(4) ? fw : 64 + below(fw - 64), g() & 0xffffffffu, below(0x1000000));
+            if (below(3) == 0) depth_clear(below(0x1000000));
+            break;
+        case 2:
+        case 3:
+            triangles(g, 1 + below(12), fw, fh);
+            break;
+        case 4:
+            sprites(g, 1 + below(4));
+            break;
+        case 5:
+            render_to_target(g);
+            break;
+        case 6:
+            send_texture(g, below(3));
+            break;
+        case 7: { // a read-back of part of the frame or of the target
+            const bool target = below(2);
+            const std::vector<u32> got =
+                target ? gs_fixture::download(GS_PSMCT32, target_page * 32, target_w / 64, 0, 0,
+                                              target_w, target_h)
+                       : gs_fixture::download(GS_PSMCT32, frame_page * 32, fbw, below(fw / 2),
+                                              below(fh / 2), fw / 2, fh / 2);
+            observe(s, at + " read-back",
+                    hash_bytes(reinterpret_cast<const u8*>(got.data()), got.size() * 4), false);
+            break;
+        }
+        case 8: { // a buffer read out as the presenter's tools do
+            gs_read_buffer(GS_PSMZ24, zbuf_page * 32, fbw, 0, 0, fw, fh, &img);
+            observe(s, at + " depth", hash_bytes(img.rgba.data(), img.rgba.size()));
+            break;
+        }
+        case 9:
+        case 10:
+        case 11: // the frame ends: copied, a retrace, a shot one time in three
+            display_copy();
+            if (below(8) == 0) {
+                gs_priv.extbuf = gs_extbuf(target_page * 32, target_w / 64, 0, 0, 0, 0, 0, 0);
+                gs_priv.extdata = gs_extdata(636, 25, 4, 0, 100, 20);
+                gs_priv.extwrite = 1;
+            }
+            gs_priv_vblank();
+            gs_priv.extwrite = 0;
+            if (below(3) == 0) {
+                gs_read_display(&img);
+                observe(s, at + " shot", hash_bytes(img.rgba.data(), img.rgba.size()));
+            }
+            break;
+        }
+    }
+    gs_read_display(&img);
+    observe(s, "last shot", hash_bytes(img.rgba.data(), img.rgba.size()));
+    gs_set_lazy_drawing(false);
+    gs_set_draw_threads(1);
+    return s;
+}
+
+TEST(GsLazyDrawing, EveryObservationIsWhatEagerDrawingGives) {
+    for (u32 seed : {1u, 2u, 3u}) {
+        const seen want = run_sequence(seed, false, 1);
+        ASSERT_GE(want.what.size(), 10u) << "seed " << seed << ": too few observations";
+        const u64 dropped_before = gs_bands_dropped();
+        for (const bool lazy : {true, false})
+            for (const u32 threads : {1u, 2u, 4u}) {
+                if (!lazy && threads == 1) continue;
+                const seen got = run_sequence(seed, lazy, threads);
+                ASSERT_EQ(got.what, want.what);
+                for (size_t i = 0; i < want.what.size(); i++) {
+                    SCOPED_TRACE("seed " + std::to_string(seed) + (lazy ? " lazy, " : " eager, ") +
+                                 std::to_string(threads) + " threads, " + want.what[i]);
+                    EXPECT_EQ(got.picture[i], want.picture[i]);
+                    EXPECT_EQ(got.memory[i], want.memory[i]);
+                }
+            }
+        EXPECT_GT(gs_bands_dropped(), dropped_before) << "seed " << seed << ": nothing left undrawn";
+    }
+}
+
+// Frames that nobody looks at, each cleared whole and copied to the
+// display: once a later frame's clear and copy are queued, all of an
+// earlier frame's work is dropped, and the shot at the end is the last
+// frame's. With several threads the copy, which reads rows of every band,
+// waits for the frame at a barrier instead of finishing the queue.
+TEST(GsLazyDrawing, FramesNobodyLooksAtAreNotDrawn) {
+    for (const u32 threads : {1u, 3u}) {
+        gs_set_draw_threads(threads);
+        gs_set_lazy_drawing(true);
+        setup();
+        std::mt19937 g(7);
+        send_texture(g, 0);
+        const u64 before = gs_bands_dropped();
+        constexpr u32 frames = 6, per_frame = 1 + 20 + fw / 64;
+        for (u32 f = 0; f < frames; f++) {
+            clear(fw, 0x80000000u | (f * 0x203040u), 0);
+            gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_GEQUAL));
+            gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP));
+            for (u32 i = 0; i < 20; i++) {
+                gs_write_reg(GS_RGBAQ, gs_rgbaq(255, 0, 0, 128));
+                gs_write_reg(GS_XYZ2, gs_xyz2(px(10 + i), px(10), 5));
+                gs_write_reg(GS_XYZ2, gs_xyz2(px(100 + i), px(20), 5));
+                gs_write_reg(GS_XYZ2, gs_xyz2(px(50), px(90 + i), 5));
+            }
+            display_copy();
+            gs_priv_vblank();
+        }
+        gs_image img;
+        gs_read_display(&img);
+        EXPECT_EQ(gs_bands_dropped() - before, u64(frames - 1) * per_frame) << threads;
+        // The last frame's clear colour, outside the red triangles, through
+        // the copy's bilinear filter (one colour: itself).
+        const u32 c = (frames - 1) * 0x203040u;
+        ASSERT_EQ(img.width, fw);
+        const u8* p = &img.rgba[(size_t(fh - 4) * fw + fw - 4) * 4];
+        EXPECT_EQ(p[0], c & 0xff);
+        EXPECT_EQ(p[1], (c >> 8) & 0xff);
+        EXPECT_EQ(p[2], (c >> 16) & 0xff);
+        gs_set_lazy_drawing(false);
+        gs_set_draw_threads(1);
+    }
+}
+
+// More work than the queue holds: frames of many small triangles, one of
+// them bigger than half the queue. Past its bound the queue is swept and its
+// oldest part drawn; the shots are still what eager drawing gives.
+std::vector<u64> many_small_triangles(bool lazy, u32 threads) {
+    gs_set_draw_threads(threads);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(11);
+    std::vector<u64> shots;
+    for (u32 f = 0; f < 14; f++) {
+        clear(fw, g() & 0xffffffu, 0);
+        gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_GEQUAL));
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP));
+        for (u32 i = 0, n = f == 9 ? 12000 : 1500; i < n; i++) {
+            const u32 x = g() % (fw - 4), y = g() % (fh - 4);
+            gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(x), px(y), g() % 4096));
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(x + 4), px(y + 1), g() % 4096));
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(x + 1), px(y + 4), g() % 4096));
+        }
+        display_copy();
+        gs_priv_vblank();
+        if (f % 5 == 4 || f == 13) {
+            gs_image img;
+            gs_read_display(&img);
+            shots.push_back(hash_bytes(img.rgba.data(), img.rgba.size()));
+            shots.push_back(vram_hash());
+        }
+    }
+    gs_set_lazy_drawing(false);
+    gs_set_draw_threads(1);
+    return shots;
+}
+
+TEST(GsLazyDrawing, AQueuePastItsBoundKeepsThePicturesWhole) {
+    const std::vector<u64> want = many_small_triangles(false, 1);
+    const u64 before = gs_bands_dropped();
+    EXPECT_EQ(many_small_triangles(true, 1), want);
+    EXPECT_EQ(many_small_triangles(true, 3), want);
+    EXPECT_GT(gs_bands_dropped(), before);
+}
+
+} // namespace gs_lazy_case
