@@ -85,8 +85,11 @@ extern thread_local constinit gs_draw_env gs_env;
 bool gs_env_setup();
 // Draws one span through the pixel stages.
 void gs_draw_span(const gs_span& s);
-// Picks the span stages for the primitive; called after gs_env_setup.
+// Picks the span stages for the primitive; called after gs_env_setup. The
+// last pick on a thread is kept and reused while what it was made from stays
+// the same; gs_stages_forget drops it, so that the next pick is made afresh.
 void gs_select_stages(bool perspective);
+void gs_stages_forget();
 // Texture state for the primitive (gs_texture.cpp); false when the texture
 // cannot be used (the primitive is then drawn untextured).
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c);

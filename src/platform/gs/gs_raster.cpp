@@ -787,12 +787,16 @@ bool settle_alpha(u32 type, const gs_vertex* v) {
     u32 lo, hi;
     if (!primitive_alpha(type, v, lo, hi)) return true;
     if (e.ate) {
-        u32 passing = 0;
-        for (u32 a = lo; a <= hi; a++)
-            passing += gs_alpha_pass(a, e.atst, e.aref) ? 1 : 0;
-        if (passing == hi - lo + 1)
+        // A test's outcome is the same for every alpha below the reference,
+        // and for every one above it: the two ends of the range and the
+        // reference itself, where it lies within, give every outcome.
+        const bool at_lo = gs_alpha_pass(lo, e.atst, e.aref);
+        const bool at_hi = gs_alpha_pass(hi, e.atst, e.aref);
+        const bool at_ref =
+            lo <= e.aref && e.aref <= hi ? gs_alpha_pass(e.aref, e.atst, e.aref) : at_lo;
+        if (at_lo && at_hi && at_ref)
             e.ate = false;
-        else if (passing == 0 && e.afail == GS_AFAIL_KEEP)
+        else if (!at_lo && !at_hi && !at_ref && e.afail == GS_AFAIL_KEEP)
             return false;
     }
     // (Cs - Cd) 128 >> 7 + Cd is Cs exactly, clamped or not; dithering

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -996,9 +997,100 @@ template <bool Z32> void depth_store(const gs_span& s, const u32*) {
 
 } // namespace
 
+namespace {
+
+// What the pick leaves behind.
+struct stage_pick {
+    shade_fn shade;
+    output_fn output;
+    fill_fn fill;
+    gs_output_fn wide_fill, wide_output;
+    bool plain_store, flat_fill, frame_kept, read_vram, direct;
+};
+
+// Most primitives come in runs under one state (the triangles of a strip,
+// the glyphs of a line): the last pick on this thread is kept with what it
+// was made from, and reused while that stays the same. The comparison is of
+// bytes, so a difference in padding only costs a fresh pick.
+struct stage_memo {
+    gs_draw_env env; // as the pick found it
+    bool reference, perspective, known;
+    stage_pick pick;
+};
+thread_local stage_memo memo;
+
+// Bytes [0, N) of a and b alike; no early way out, so the compiler can run
+// it as a few wide loads.
+template <size_t N> bool same_bytes(const void* a, const void* b) {
+    const char* p = static_cast<const char*>(a);
+    const char* q = static_cast<const char*>(b);
+    u64 diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        u64 x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, q + i, 8);
+        diff |= x ^ y;
+    }
+    for (; i < N; i++)
+        diff |= u8(p[i] ^ q[i]);
+    return diff == 0;
+}
+
+// Whether the pick in the memo was made from what gs_env holds now: the
+// registers as decoded, the scissor, and for a textured primitive its
+// first level (place, wrap and texels, which the wide stages keep).
+bool memo_holds(const gs_draw_env& e, bool perspective) {
+    const gs_draw_env& m = memo.env;
+    if (!memo.known || memo.reference != gs_reference_path || memo.perspective != perspective)
+        return false;
+    constexpr size_t scissor = offsetof(gs_draw_env, sx0);
+    if (!same_bytes<offsetof(gs_draw_env, tex)>(&e, &m) ||
+        !same_bytes<sizeof(gs_draw_env) - scissor>(&e.sx0, &m.sx0))
+        return false;
+    if (!e.tme) return true;
+    const gs_sampler& a = e.tex;
+    const gs_sampler& b = m.tex;
+    return a.direct == b.direct && a.per_pixel_lod == b.per_pixel_lod && a.repeat == b.repeat &&
+           a.linear == b.linear && a.tfx == b.tfx && a.tcc == b.tcc && a.tbp == b.tbp &&
+           a.tbw == b.tbw && same_bytes<sizeof(gs_tex_level)>(&a.level[0], &b.level[0]);
+}
+
+void pick_stages(bool perspective);
+
+} // namespace
+
 void gs_select_stages(bool perspective) {
     gs_draw_env& e = gs_env;
     primitive_serial++;
+    if (!memo_holds(e, perspective)) {
+        memo.env = e;
+        memo.reference = gs_reference_path;
+        memo.perspective = perspective;
+        pick_stages(perspective);
+        memo.pick = {current_shade, current_output, current_fill, current_wide_fill,
+                     current_wide_output, plain_store, flat_fill, frame_kept,
+                     gs_stages_read_vram, e.tex.direct};
+        memo.known = true;
+        return;
+    }
+    const stage_pick& p = memo.pick;
+    current_shade = p.shade;
+    current_output = p.output;
+    current_fill = p.fill;
+    current_wide_fill = p.wide_fill;
+    current_wide_output = p.wide_output;
+    plain_store = p.plain_store;
+    flat_fill = p.flat_fill;
+    frame_kept = p.frame_kept;
+    gs_stages_read_vram = p.read_vram;
+    if (e.tme) e.tex.direct = p.direct;
+}
+
+namespace {
+
+void pick_stages(bool perspective) {
+    gs_draw_env& e = gs_env;
     // A texture read where it lies must not be one the primitive draws
     // into: its later rows would see its earlier ones.
     if (e.tme && e.tex.direct) {
@@ -1110,6 +1202,12 @@ void gs_select_stages(bool perspective) {
         flat_fill = flat;
         plain_store = true;
     }
+}
+
+} // namespace
+
+void gs_stages_forget() {
+    memo.known = false;
 }
 
 bool gs_stages_store_plainly() {

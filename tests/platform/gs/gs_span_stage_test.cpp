@@ -137,4 +137,60 @@ TEST(GsSpanStages, RandomSpansMatchThePerPixelStagesBitForBit) {
     }
 }
 
+// The stages kept from the last pick while the state stays the same draw
+// what a fresh pick draws: seeded runs in which all, one or none of the
+// registers change between picks, drawn with the kept picks and with every
+// pick made afresh, leave memory the same bit for bit.
+std::vector<u8> run_kept_picks(u32 seed, bool fresh) {
+    gs_reset();
+    span_rng r(seed);
+    std::mt19937 fill(seed * 11 + 3);
+    for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
+        const u32 v = u32(fill());
+        std::memcpy(gs_vram + i, &v, 4);
+    }
+    gs_write_reg(GS_PRMODECONT, 1);
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(0, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, span_area_w - 1, 0, span_area_h - 1));
+    u32 attrs = random_span_state(r);
+    for (u32 step = 0; step < 300; step++) {
+        switch (r.below(5)) {
+        case 0:
+            attrs = random_span_state(r);
+            break;
+        case 1: { // shading, blending or fog alone
+            static const u32 switches[] = {GS_PRIM_IIP, GS_PRIM_ABE, GS_PRIM_FGE};
+            attrs ^= r.pick(switches);
+            gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, attrs));
+            break;
+        }
+        case 2: // the depth test or write alone
+            gs_write_reg(GS_TEST_1, gs_test(r.chance(40), r.below(8), r.below(256), r.below(4),
+                                            false, 0, r.chance(85), r.below(4)));
+            break;
+        default: // the same state again
+            break;
+        }
+        if (!gs_env_setup()) continue;
+        const bool z32 = gs_env.zmax == 0xffffffffu;
+        if (fresh) gs_stages_forget();
+        gs_select_stages(false);
+        for (u32 k = r.between(1, 4); k; k--)
+            gs_draw_span(random_span(r, z32));
+    }
+    return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
+}
+
+TEST(GsSpanStages, KeptPicksDrawWhatFreshPicksDraw) {
+    for (u32 seed = 1; seed <= 30; seed++) {
+        const std::vector<u8> kept = run_kept_picks(seed, false);
+        const std::vector<u8> fresh = run_kept_picks(seed, true);
+        size_t first = 0;
+        while (first < kept.size() && kept[first] == fresh[first])
+            first++;
+        ASSERT_EQ(first, kept.size()) << "seed " << seed << ": first difference at byte 0x"
+                                      << std::hex << first;
+    }
+}
+
 } // namespace
