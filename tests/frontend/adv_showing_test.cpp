@@ -1,6 +1,6 @@
 // A replay showing of the attract loop, in process from boot on the demo disc
 // with one replay on it (the first scripted roll: stage 331, kept whole, a
-// goal): READY and GO over the replay, its playback, the ranking
+// goal): READY and GO over the replay, its playback to the goal, the ranking
 // boards over it for their 2520 ticks, then the logos. Every tick's sub-mode,
 // timers and the pickers' slots are read after the tick's mode step.
 #include "core/mode/mode.h"
@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -74,17 +75,28 @@ class AdvShowing : public testing::Test {
     static void SetUpTestSuite() {
         ee_memory_init();
         ee_clock_use_virtual(true);
-        mkdisc_desc disc = mkdisc_demo_disc();
-        // One replay on the disc: the first roll.
-        for (mkdisc_pack& p : disc.packs)
-            if (p.name == "replay") p.files.resize(1);
         std::vector<replay_demo_file> files = replay_demo_files();
         replay_desc d;
         std::string why;
         ASSERT_TRUE(replay_read(files.at(0).bytes, &d, &why)) << why;
         fed_frames_ = s32(d.ball.size());
+        // The roll's goal: the clock left at it counts from its time limit.
+        fed_goal_tick_ = d.time_limit - 1 - d.end_clock;
+        // The built demo disc, linked file by file, with a replay pack of its
+        // own holding the first roll alone.
         dir_ = std::make_unique<test_support::temp_dir>();
-        ASSERT_TRUE(mkdisc_write_tree(disc, dir_->path().string(), &why)) << why;
+        mkdisc_desc one;
+        one.packs.push_back({"replay", {{files[0].name, files[0].bytes}}});
+        ASSERT_TRUE(mkdisc_write_tree(one, dir_->path().string(), &why)) << why;
+        const std::filesystem::path demo = KOVIR_DEMO_DISC;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(demo)) {
+            if (!e.is_regular_file()) continue;
+            const std::filesystem::path rel = std::filesystem::relative(e.path(), demo);
+            if (rel.parent_path() == std::filesystem::path("KOVIR/data/replay")) continue;
+            const std::filesystem::path to = dir_->path() / rel;
+            std::filesystem::create_directories(to.parent_path());
+            std::filesystem::create_symlink(e.path(), to);
+        }
         disc_ = std::make_unique<test_support::mounted_disc>(dir_->path());
         pad_host_use_none();
         boot_init(0, nullptr);
@@ -129,6 +141,7 @@ class AdvShowing : public testing::Test {
     static inline uintptr_t booted_lo_, booted_hi_;
     static inline u32 frames_left_;
     static inline s32 fed_frames_;
+    static inline s32 fed_goal_tick_;
 };
 
 // The first tick (index into ticks) in sub-mode smd, or -1.
@@ -191,10 +204,16 @@ TEST_F(AdvShowing, OneReplayIsShownWithReadyGoThenTheBoardsThenTheLogos) {
     EXPECT_EQ(go.ball_mode, 9);
     EXPECT_EQ(go.info_flags & 0x810u, 0x810u);
 
-    // The showing hands over to the boards at the goal or, at the latest,
-    // when the play timer runs out.
+    // The ball rolls through the goal at the roll's goal tick: the showing
+    // hands over to the boards there, with the second timer at 180, long
+    // before the play timer runs out.
     const s32 ranking_init = first_in(SMD_ADV_RANKING_INIT);
-    EXPECT_LE(ranking_init - play_init, s32(length + 30.0f) + 2);
+    const tick_state& goal = ticks[size_t(ranking_init - 1)];
+    EXPECT_EQ(goal.timer2, 180);
+    EXPECT_GT(goal.timer, 0);
+    // INFO sees the crossing on the goal tick's playback; the play sub-mode
+    // asks for the boards on the next.
+    EXPECT_EQ(ranking_init - play_init, fed_goal_tick_ + 1);
     EXPECT_EQ(ticks[size_t(ranking_init)].timer, 2520);
 
     // The boards run 2520 ticks, opening on their first, then the logos.
