@@ -5,6 +5,7 @@
 #include "ball/ball.h"
 #include "ball/camera.h"
 #include "core/debug/debug_text.h"
+#include "core/memory/pool.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "frontend/adv_mode.h"
@@ -166,6 +167,11 @@ void adv_game_ready_init() {
     event_dest_all();
     bitmap_request_group(BITMAP_GROUP_BOARDS);
     adv_one_player_setup();
+    // Player 0 alone is in play: INFO examines its ball, so a replay's goal
+    // ends the showing (and the boards' replays are judged as well).
+    if (u8* status = pool_table[POOL_PLAYER].status)
+        for (s32 p = 0; p < pool_table[POOL_PLAYER].count; ++p)
+            status[p] = p == 0 ? 2 : 0;
     window_clear_text();
     event_init(EVENT_INFO);
     replay_apply_setup(slot);

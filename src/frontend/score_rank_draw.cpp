@@ -21,6 +21,10 @@ constexpr u32 ENTRY_BAR = 0x401;
 constexpr f32 ENTRY_HEADING_DEPTH = 1.03f;
 constexpr f32 ENTRY_LINE_DEPTH = 1.0f;
 constexpr f32 ENTRY_FACE_DEPTH = 0.2f;
+// Our face pictures are made for the heads-up display's lives frame, twice
+// the letter pitch the face steps by: at full size the face swinging after
+// the last letter would cover it.
+constexpr f32 ENTRY_FACE_SCALE = 0.5f;
 
 // Our font has no entry_heading glyphs: the entry_headings are set as words.
 struct entry_heading {
@@ -108,6 +112,7 @@ void score_rank_draw() {
     bitmap_param_reset();
     bitmap_set_offset(x + s.face_x.now, y + 15.5f);
     bitmap_set_depth(ENTRY_FACE_DEPTH);
+    bitmap_set_scale(ENTRY_FACE_SCALE, ENTRY_FACE_SCALE);
     bitmap_set_angle(s32(s.pendulum_angle));
     bitmap_draw(u32(face_icon_get(0, 0, character)));
 }

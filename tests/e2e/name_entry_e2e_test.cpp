@@ -7,6 +7,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -141,13 +142,16 @@ TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALet
     script = script.substr(0, script.find("2241 "));
     script += "2200 0 lx=127\n2300 0\n";
     constexpr int RING_FRAME = 1110;
+    // Eleven ticks after the "O" (tick 2324).
+    constexpr int LINE_FRAME = 1179;
     test_support::temp_dir shots;
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), script);
     const e2e::run_result result = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --no-card --trace-modes --trace-records "
         "--dip NAMEENTRY --frames 1180 --input " +
-        path + " --shots " + shots.path().string() + " --shot-frames " + std::to_string(RING_FRAME));
+        path + " --shots " + shots.path().string() + " --shot-frames " + std::to_string(RING_FRAME) +
+        "," + std::to_string(LINE_FRAME));
     ASSERT_EQ(result.exit_code, 0) << result.output;
     const std::vector<mode_change> trace = e2e::trace_of(result.output);
     const unsigned over = tick_of(trace, "SMD_GAME_OVER_INIT");
@@ -164,6 +168,21 @@ TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALet
     auto white = [](u8 red, u8 g, u8 b) { return red > 245 && g > 245 && b > 245; };
     EXPECT_GT(e2e::count_pixels(shots.path().string(), RING_FRAME, 0, 300, 640, 335, white), 600);
     e2e::check_frame_golden(shots.path().string(), RING_FRAME, 0, 160, 640, 448, "ring_floor_buttons");
+
+    // The entry line at the top, slid in to x 0 with no heads-up display
+    // over it: the headings at y 36, the typed "O" at (172, 60), the score
+    // from x 396; the face, swinging after the letter at x 218, leaves the
+    // letter clear.
+    const std::string at = shots.path().string();
+    // The letters are thin white strokes: light and grey (the floor is a
+    // light blue, the face orange).
+    auto light_grey = [](u8 red, u8 g, u8 b) {
+        return red > 120 && g > 120 && b > 120 && std::abs(red - b) < 40 && std::abs(red - g) < 40;
+    };
+    EXPECT_GT(e2e::count_pixels(at, LINE_FRAME, 65, 36, 160, 60, light_grey), 120) << "RANK";
+    EXPECT_GT(e2e::count_pixels(at, LINE_FRAME, 172, 60, 198, 84, light_grey), 20) << "the O";
+    EXPECT_GT(e2e::count_pixels(at, LINE_FRAME, 396, 60, 570, 84, light_grey), 200) << "the score";
+    e2e::check_frame_golden(at, LINE_FRAME, 0, 0, 640, 140, "ring_entry_line");
 }
 
 } // namespace

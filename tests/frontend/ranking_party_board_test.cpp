@@ -4,6 +4,7 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
+#include "core/pad/pad.h"
 #include "ball/ape.h"
 #include "frontend/name_entry_apes.h"
 #include "frontend/name_entry_party.h"

@@ -1,10 +1,15 @@
-// The attract mode's "RANKING" board fully open, drawn from the demo disc's
-// rank pictures and font over black: the beginner course's five default
-// results, each row standing at its place once every row has slid in.
+// The attract mode's "RANKING" board, drawn from the demo disc's rank
+// pictures and font over black: the beginner course's five default results,
+// each row standing at its place once every row has slid in; the rows gone
+// and the board closed; and the "REPLAY" banner beside it.
 #include "screen_picture.h"
 #include "core/mode/mode.h"
 #include "frontend/records.h"
+#include "save/recplay.h"
 #include "screens/ranking_board.h"
+#include "screens/replay_banner.h"
+
+#include <string>
 
 namespace {
 
@@ -21,8 +26,11 @@ class RankingBoardPicture : public ScreenPictureTest {
     }
     void TearDown() override {
         ranking_board_reset();
+        replay_banner_reset();
         ScreenPictureTest::TearDown();
     }
+    static bool lit(u32 r, u32 g, u32 b) { return r + g + b > 60; }
+    static bool white(u32 r, u32 g, u32 b) { return r > 235 && g > 235 && b > 235; }
 };
 
 TEST_F(RankingBoardPicture, TheOpenBoardShowsFiveRowsAtTheirPlaces) {
@@ -44,6 +52,67 @@ TEST_F(RankingBoardPicture, TheOpenBoardShowsFiveRowsAtTheirPlaces) {
         EXPECT_EQ(count(img, 533, y - 20, 550, y + 20, white), 0) << "an eighth digit in row " << i;
     }
     check(img, "ranking_board_open");
+}
+
+// The banner opens while the board still stands (the showing's slide-out
+// tick): pushed left of the board's edge, the 240-wide banner stands at
+// -240, wholly off screen, and draws nothing (nothing wraps to the right).
+// The rows then leave to the left while headings and bands stay; once the
+// board has closed nothing of it is left, and the banner stands at its own
+// place at the top left.
+TEST_F(RankingBoardPicture, TheBannerWaitsOffScreenAndTheClosedBoardLeavesNothing) {
+    replay_playback = {};
+    replay_banner_reset();
+    ranking_board_show(0);
+    run(400);
+    ASSERT_EQ(ranking_board.width, 640);
+    screen_replay_banner();
+    run(40);
+    // An empty slot reads as beginner floor 1: "BEGINNER 1", 40 + 20 x 10.
+    ASSERT_EQ(replay_banner.width, 240.0f);
+    ASSERT_EQ(replay_banner.x, 8.0f);
+    const gs_image with_banner = picture();
+    // The same frame with the banner's draw left out.
+    sprite* banner = nullptr;
+    for (sprite& sp : sprites)
+        if (sp.draw && sp.id != 101 && std::string(sp.text) == "RANKING") banner = &sp;
+    ASSERT_NE(banner, nullptr);
+    const sprite_draw_fn draw = banner->draw;
+    banner->draw = [](sprite*) {};
+    const gs_image board_alone = picture();
+    banner->draw = draw;
+    EXPECT_TRUE(with_banner.rgba == board_alone.rgba) << "the banner drew beside the open board";
+    EXPECT_EQ(count(with_banner, 0, 0, 80, 48, white), 0) << "the banner at the left edge";
+
+    ranking_board_slide_out();
+    run(100);
+    const gs_image rows_out = picture();
+    for (s32 i = 0; i < RB_ROWS; ++i) {
+        const f32 y = 112.0f + 62.0f * f32(i);
+        EXPECT_EQ(count(rows_out, 0, y - 12, 640, y + 40, white), 0) << "row " << i << " stayed";
+    }
+    // Headings at y 74 (x 41, 188, 322, 429, 538) and the bands at y 20 and 440.
+    for (f32 hx : {41.0f, 188.0f, 322.0f, 429.0f, 538.0f})
+        EXPECT_GT(count(rows_out, hx - 30, 64, hx + 30, 86, lit), 20) << "heading at x " << hx;
+    EXPECT_GT(count(rows_out, 320, 14, 640, 26, lit), 1500) << "top band";
+    EXPECT_GT(count(rows_out, 320, 434, 640, 446, lit), 1500) << "bottom band";
+
+    ranking_board_hide(0);
+    s32 ticks = 0;
+    while (ranking_board.shown && ticks < 400) {
+        run(1);
+        ++ticks;
+    }
+    ASSERT_EQ(ranking_board.shown, 0);
+    // Width 640 at 21 a tick and alpha 1 at 1/30 a tick: 31 ticks to close.
+    EXPECT_EQ(ticks, 31);
+    run(1);
+    EXPECT_EQ(ranking_board_width(), 0);
+    const gs_image closed = picture();
+    // The banner's two lines at x 8: "REPLAY" at y 8, the label at y 26.
+    EXPECT_GT(count(closed, 8, 8, 248, 48, white), 60) << "banner";
+    EXPECT_EQ(count(closed, 0, 48, 640, 480, lit), 0) << "something of the board stayed";
+    EXPECT_EQ(count(closed, 260, 0, 640, 48, lit), 0) << "something of the board stayed";
 }
 
 } // namespace

@@ -107,6 +107,20 @@ TEST_F(RankingBoard, InTheOptionsModeTheRowsComeAtOnce) {
     main_mode = MD_OPTION;
     ranking_board_show(0);
     const s32 no_wait = ticks_until_row_in(0);
+    // The rows stand 4 lower: row i's white score digits at y 116 + 62 i + 2.
+    for (s32 t = 0; t < 100; ++t)
+        ranking_board_step();
+    nlSprReset();
+    ranking_board_paint_rows(0);
+    s32 digits_at[RB_ROWS] = {};
+    for (s32 q = 0; q < sprite_buffer_count; ++q) {
+        const sprite_quad& d = sprite_buffer[q];
+        if (d.bitmap_id != 0x412 || d.colour != 0xffffff) continue;
+        for (s32 i = 0; i < RB_ROWS; ++i)
+            digits_at[i] += d.y == 118.0f + 62.0f * f32(i);
+    }
+    for (s32 i = 0; i < RB_ROWS; ++i)
+        EXPECT_EQ(digits_at[i], 7) << "row " << i;
     main_mode = MD_ADV;
     ranking_board_reset();
     ranking_board_show(0);

@@ -14,7 +14,6 @@
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "screens/banner.h"
-#include "screens/disp_nml.h"
 #include "sound/bgm_stage.h"
 #include "sound/sound.h"
 #include "stage/info.h"
@@ -71,7 +70,9 @@ void maingame_ring_init() {
     camera_reset_viewports();
     camera_enable_for_players();
     camera_pool[slot].mode = CAMERA_MODE_INTRO_INIT;
-    disp_nml_init();
+    // No heads-up display here: the name entry's line (place, name, floor,
+    // score) takes the top of the screen where the time and the score would
+    // stand, and lives and bananas count for nothing on this floor.
     fade_screen(FADE_IN, 0x000000, FADE_FRAMES);
     bgm_play_stage(RING_MUSIC_VOLUME, 0);
     mxeResumeAllStreams();
