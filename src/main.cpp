@@ -4,6 +4,7 @@
 // program ends from the per-frame check after --frames frames or when the
 // window is closed.
 #include "background/background.h"
+#include "ball/ape.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -32,6 +33,7 @@
 #include "save/memcard.h"
 #include "save/recplay.h"
 #include "scene/scene_fx_director.h"
+#include "world/camera_record.h"
 #include "sound/sound_request.h"
 
 #include <CLI/CLI.hpp>
@@ -152,6 +154,28 @@ void trace_scene_fx() {
     std::printf("kovir: tick %u scene-fx records %d effects %d\n", game_tick_counter, records, effects);
 }
 
+// --trace-scene-points: every tick while cut-scene effect records live, the
+// drawing camera and the world points they are anchored at.
+bool trace_scene_points_on = false;
+void trace_scene_point(s32 type, const vec3& p) {
+    std::printf("kovir: tick %u scene-point type %d at %.4f %.4f %.4f\n", game_tick_counter, type, double(p.x),
+                double(p.y), double(p.z));
+}
+void trace_scene_points() {
+    s32 records = 0, effects = 0;
+    scene_fx_census(&records, &effects);
+    if (records == 0) return;
+    const camera& c = camera_pool[0];
+    std::printf("kovir: tick %u scene-camera eye %.4f %.4f %.4f look %.4f %.4f %.4f fov %d\n", game_tick_counter,
+                double(c.eye.x), double(c.eye.y), double(c.eye.z), double(c.look.x), double(c.look.y),
+                double(c.look.z), int(c.fov));
+    scene_fx_anchor_points(trace_scene_point);
+    for (s32 slot = 0; slot < APE_SLOTS; ++slot)
+        if (const ape* a = ape_slot_get(slot))
+            std::printf("kovir: tick %u scene-character slot %d at %.4f %.4f %.4f\n", game_tick_counter, slot,
+                        double(a->position.x), double(a->position.y), double(a->position.z));
+}
+
 // --trace-background: a line at every start of a background.
 void trace_background(s32 type, s32 stage, s32 sky) {
     std::printf("kovir: tick %u background type %d stage %d sky %d\n", game_tick_counter, type,
@@ -162,6 +186,7 @@ void trace_step(const char* step) {
     if (trace_modes_on) trace_modes(step);
     if (trace_music_on && std::strcmp(step, "event_main") == 0) trace_music();
     if (trace_scene_fx_on && std::strcmp(step, "event_main") == 0) trace_scene_fx();
+    if (trace_scene_points_on && std::strcmp(step, "event_main") == 0) trace_scene_points();
 }
 
 // --trace-records: a line for every name committed into a ranking.
@@ -430,6 +455,11 @@ int main(int argc, char** argv) {
                  "print a line \"kovir: tick T scene-fx records R effects E\" whenever the count "
                  "of cut-scene effect records (R) or of live effects of the kinds they create (E) "
                  "changes");
+    app.add_flag("--trace-scene-points", trace_scene_points_on,
+                 "print, every tick while cut-scene effect records live, \"kovir: tick T scene-camera "
+                 "eye X Y Z look X Y Z fov F\" (camera 0) and \"kovir: tick T scene-point type N at X Y "
+                 "Z\" for every world point a record is anchored at, and \"kovir: tick T scene-character slot S "
+                 "at X Y Z\" for every character");
     bool trace_records_on = false;
     app.add_flag("--trace-records", trace_records_on,
                  "print a line \"kovir: tick T record WHERE ROW NAME VALUE\" at every commit of "
@@ -561,7 +591,7 @@ int main(int argc, char** argv) {
     }
     if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());
-    if (trace_modes_on || trace_music_on || trace_scene_fx_on) call_trace_hook = trace_step;
+    if (trace_modes_on || trace_music_on || trace_scene_fx_on || trace_scene_points_on) call_trace_hook = trace_step;
 
     game_main(argc, argv);
 }

@@ -472,7 +472,11 @@ void msgwin_draw(s32 w, msgwin* win) {
         const msgwin_line& l = lines[i];
         if ((win->flags & MSGWIN_BLINK) && (win->flags & MSGWIN_LAST_SHOWN) && l.counter % 60 >= 46)
             continue;
-        msgwin_reveal_count = f32(l.counter);
+        // A shown line restarts its counter (the blink runs on it), so only a
+        // line being revealed is held to its counter; a shown one is whole,
+        // which also lets its mark-up blink.
+        const f32 whole = f32(win->columns > MSGWIN_LINE_CHARS ? win->columns : MSGWIN_LINE_CHARS);
+        msgwin_reveal_count = l.state == 2 ? f32(l.counter) : whole;
         msgwin_reveal_total = f32(win->columns);
         text.char_limit = 0xFFFF;
         if ((win->flags & MSGWIN_TYPEWRITER) && l.state == 2) text_set_max_chars(l.counter);

@@ -78,9 +78,12 @@ void ending_draw_pov_overlay() {
     ending_actor_frame_point(&a0, &ahead, &look);
     const vec3 up = {0.0f, 1.0f, 0.0f};
     mtx_look_at(&mtx_b, &eye, &up, &look);
+    // Shown for the pass from the head, then as it was: a character the
+    // scene shows must not vanish from the scene behind the overlay.
+    const u32 hidden = character->flags & u32(APE_FLAG_HIDDEN);
     character->flags &= ~u32(APE_FLAG_HIDDEN);
     timer_list7_draw();
-    character->flags |= APE_FLAG_HIDDEN;
+    character->flags |= hidden;
     ending_pov_lay_over(w.overlay_alpha);
     camera_select(mode.current_player & 3);
 }

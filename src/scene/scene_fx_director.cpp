@@ -1,11 +1,15 @@
 #include "scene/scene_fx_director.h"
 
 #include "background/effect.h"
+#include "ball/ape.h"
 #include "core/os/os.h"
 #include "render/model_disp.h"
 #include "render/world_draw.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx.h"
+#include "scene/scnplay_fx_emitters.h"
+#include "scene/scnplay_fx_glow.h"
+#include "scene/scnplay_fx_props.h"
 
 #include <cstring>
 
@@ -111,5 +115,32 @@ void scene_fx_census(s32* records, s32* effects) {
         const effect_entry& e = effect_pool[i];
         if (*effect_status(&e) != EFFECT_FREE && e.kind >= SCENE_FX_KIND_FIRST && e.kind <= SCENE_FX_KIND_LAST)
             ++*effects;
+    }
+}
+
+void scene_fx_anchor_points(void (*out)(s32 type, const vec3& point)) {
+    for (scnplay_fx_entry* fx = scnplay_fx_list.next; fx; fx = fx->next) {
+        if (fx->status == SCNPLAY_FX_ENDING) continue;
+        switch (fx->type) {
+        case 2:
+        case 3: out(fx->type, reinterpret_cast<const scnplay_fx_orbit_record*>(fx)->point); break;
+        case 16:
+        case 18:
+        case 19: {
+            const auto* r = reinterpret_cast<const scnplay_fx_emitter_record*>(fx);
+            for (s32 i = 0; i < r->count && i < SCNPLAY_FX_EMITTERS_MAX; ++i) out(fx->type, r->emitters[i].pos);
+            break;
+        }
+        case 23: {
+            const mtx& t = reinterpret_cast<const scnplay_fx_gun_record*>(fx)->transform;
+            out(fx->type, vec3{t[3][0], t[3][1], t[3][2]});
+            break;
+        }
+        case 5:
+            for (s32 slot = 0; slot < APE_SLOTS; ++slot)
+                if (const ape* a = ape_slot_get(slot)) out(fx->type, a->position);
+            break;
+        default: break;
+        }
     }
 }

@@ -4,6 +4,7 @@
 // hides and frees the ended ones. While a scene runs it gives the general
 // effect kinds that the records create (39-67) operations of their own.
 #pragma once
+#include "core/math/math_types.h"
 #include "platform/types.h"
 
 struct scnplay_object;
@@ -34,3 +35,9 @@ void scene_fx_kinds_forget();
 // How many records are on the list, and how many general effects of kinds
 // 39-67 are live or ending.
 void scene_fx_census(s32* records, s32* effects);
+
+// The world points the live records are anchored at, for the trace: the
+// orbit trails' circling points (types 2, 3), the trail emitters (16, 18,
+// 19), the gun's place in the hand (23) and, for the storm smoke (5), every
+// character it rises under. Calls out once per point.
+void scene_fx_anchor_points(void (*out)(s32 type, const vec3& point));

@@ -1,7 +1,9 @@
 // The story's first scenes with their effects, headless from the title:
 // steam and puffs from the prop and sparkles on the second character in a
 // frame of the first; the floor glows under the second character, where
-// the second scene's camera puts its feet; and five seconds after the
+// the second scene's camera puts its feet; a hundred ticks in, the gun in
+// the first character's hand, its orbit trail and the storm's smoke where
+// the camera puts the points their records keep; and five seconds after the
 // scenes have ended no record is left and no effect of the scene's kinds
 // lives.
 #include "e2e/e2e_road.h"
@@ -9,12 +11,14 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,10 @@ constexpr int FX_SCENE_FRAME = 280;
 // Ten ticks into the second scene (frame n holds the picture after tick
 // 2n - 23; the scene starts at tick 547).
 constexpr int FX_SECOND_SCENE_FRAME = 290;
+
+// A hundred ticks into the second scene: the gun in the first character's
+// hand, the orbit trail's sparks about it, the storm's smoke at the feet.
+constexpr int FX_HELD_FRAME = 335;
 
 struct screen_point {
     double x, y;
@@ -50,6 +58,46 @@ screen_point on_screen(const double p[3], const double eye[3], const double look
     const double z = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
     const double t = std::tan(fov * 3.14159265358979 / 65536.0);
     return {320.0 + 320.0 * x / (z * t * 4.0 / 3.0), 240.0 - 240.0 * y / (z * t)};
+}
+
+// The scene camera and what the effect records are anchored at, from
+// --trace-scene-points at one tick.
+struct fx_points {
+    bool seen = false;
+    double eye[3]{}, look[3]{}, fov = 0;
+    std::vector<std::array<double, 3>> gun, orbit, feet, characters;
+};
+
+fx_points points_at(const std::string& output, unsigned tick) {
+    fx_points out;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned t = 0;
+        int type = 0, slot = 0, fov = 0;
+        double a[3], b[3];
+        if (std::sscanf(line.c_str(), "kovir: tick %u scene-camera eye %lf %lf %lf look %lf %lf %lf fov %d", &t,
+                        &a[0], &a[1], &a[2], &b[0], &b[1], &b[2], &fov) == 8) {
+            if (t != tick) continue;
+            out.seen = true;
+            std::copy(a, a + 3, out.eye);
+            std::copy(b, b + 3, out.look);
+            out.fov = fov;
+        } else if (std::sscanf(line.c_str(), "kovir: tick %u scene-point type %d at %lf %lf %lf", &t, &type, &a[0],
+                               &a[1], &a[2]) == 5) {
+            if (t != tick) continue;
+            const std::array<double, 3> p{a[0], a[1], a[2]};
+            if (type == 23) out.gun.push_back(p);
+            if (type == 2) out.orbit.push_back(p);
+            if (type == 18) out.feet.push_back(p);
+        } else if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf", &t, &slot,
+                               &a[0], &a[1], &a[2]) == 5) {
+            // The scene's own two characters walk; records parked at the
+            // origin are not theirs.
+            if (t == tick && (a[0] != 0.0 || a[2] != 0.0)) out.characters.push_back({a[0], a[1], a[2]});
+        }
+    }
+    return out;
 }
 
 struct fx_census {
@@ -77,8 +125,9 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const std::string shots = dir.path().string() + "/shots";
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-scene-fx "
-        "--frames 600 --input " + script + " --shots " + shots + " --shot-frames " +
-        std::to_string(FX_SCENE_FRAME) + "," + std::to_string(FX_SECOND_SCENE_FRAME));
+        "--trace-scene-points --frames 600 --input " + script + " --shots " + shots + " --shot-frames " +
+        std::to_string(FX_SCENE_FRAME) + "," + std::to_string(FX_SECOND_SCENE_FRAME) + "," +
+        std::to_string(FX_HELD_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
     // Steam: pale puffs over the prop between the two characters; smoke: a
@@ -138,6 +187,62 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     // scene: none under it yet.
     EXPECT_EQ(glow_lit_around(first), 0) << "the glows keep to their character";
     e2e::check_frame_golden(shots, FX_SECOND_SCENE_FRAME, 420, 180, 550, 330, "story_floor_glows");
+
+    // A hundred ticks in: each thing where the camera puts the world point
+    // its record keeps (the frame holds the picture after tick 2n - 23).
+    const fx_points at = points_at(r.output, 2 * FX_HELD_FRAME - 23);
+    ASSERT_TRUE(at.seen) << r.output;
+    ASSERT_EQ(at.gun.size(), 1u);
+    ASSERT_EQ(at.orbit.size(), 1u);
+    ASSERT_EQ(at.feet.size(), 2u);
+    ASSERT_EQ(at.characters.size(), 2u);
+    auto place = [&](const std::array<double, 3>& p, double up = 0.0) {
+        const double q[3] = {p[0], p[1] + up, p[2]};
+        return on_screen(q, at.eye, at.look, at.fov);
+    };
+    // The first character is the one whose hand holds the gun.
+    auto apart = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::hypot(a[0] - b[0], a[2] - b[2]);
+    };
+    const bool first_is_0 = apart(at.characters[0], at.gun[0]) < apart(at.characters[1], at.gun[0]);
+    const std::array<double, 3> holder = at.characters[first_is_0 ? 0 : 1];
+    const std::array<double, 3> other = at.characters[first_is_0 ? 1 : 0];
+    auto around = [&](screen_point c, int r, auto test) {
+        return e2e::count_pixels(shots, FX_HELD_FRAME, unsigned(std::max(0, int(c.x) - r)),
+                                 unsigned(std::max(0, int(c.y) - r)), unsigned(std::min(640, int(c.x) + r)),
+                                 unsigned(std::min(480, int(c.y) + r)), test);
+    };
+    // The gun: the stage's "GUN" disc, (70, 72, 84) under the scene's light,
+    // in the hand; not at the second character's hand height.
+    auto gun = [](u8 cr, u8 cg, u8 cb) {
+        return cr >= 40 && cr <= 150 && std::abs(cr - cg) <= 6 && cb - cr >= 6 && cb - cr <= 22;
+    };
+    const screen_point gun_at = place(at.gun[0]);
+    EXPECT_GT(around(gun_at, 25, gun), 200) << "at " << gun_at.x << ", " << gun_at.y;
+    EXPECT_LT(around(place(other, 0.7), 25, gun), 60);
+    // The orbit trail: additive glows laid along a path 0.6 scales about the
+    // holder's middle, whose halos turn the blue sky pale; about the other
+    // character, far fewer.
+    auto halo = [](u8 cr, u8 cg, u8 cb) { return cb >= 235 && cg >= 170 && cb - cr >= 15; };
+    const int orbit_glows = around(place(holder, 0.5), 80, halo);
+    EXPECT_GT(orbit_glows, 150);
+    EXPECT_GT(orbit_glows, 2 * around(place(other, 0.5), 80, halo));
+    const screen_point orbit_at = place(at.orbit[0]);
+    EXPECT_LT(std::hypot(orbit_at.x - place(holder, 0.5).x, orbit_at.y - place(holder, 0.5).y), 80.0);
+    // The storm's ground smoke, grey, risen about both characters' feet,
+    // none yet over the upper third of the picture.
+    auto storm = [](u8 cr, u8 cg, u8 cb) {
+        return cr >= 140 && cr <= 235 && std::abs(cr - cg) <= 12 && std::abs(cg - cb) <= 14;
+    };
+    EXPECT_GT(around(place(holder), 40, storm), 2000);
+    EXPECT_GT(around(place(other), 40, storm), 2000);
+    EXPECT_LT(e2e::count_pixels(shots, FX_HELD_FRAME, 0, 0, 640, 170, storm), 20);
+    // The foot trails' emitters ride the holder's ankles, just above the floor.
+    for (const std::array<double, 3>& f : at.feet) {
+        EXPECT_LT(apart(f, holder), 0.3);
+        EXPECT_GT(f[1], holder[1]);
+        EXPECT_LT(f[1], holder[1] + 0.4);
+    }
 
     unsigned scene_end = 0;
     for (const e2e::mode_change& c : e2e::trace_of(r.output)) {

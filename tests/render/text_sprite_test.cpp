@@ -10,6 +10,8 @@
 #include "render/text_markup.h"
 #include "twod_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +200,55 @@ TEST_F(TextSprite, EnglishGermanAndJapaneseOnTheSheets) {
         text_draw_string("fp/h/SHA CHI TTA c/0xff8000/k/RA-MENN a/Width: iiWW\n");
     });
     check_golden(img, "text_sprite_fonts");
+}
+
+// A window's lines type one after another: a line starts only once the
+// line above it stands whole, and a line once typed stays whole, over every
+// tick of the two lines' reveal and well after it.
+TEST_F(TextSprite, AMessageWindowsLinesTypeOneAfterAnotherAndStayWhole) {
+    boot();
+    msgwin d{};
+    d.x = 320;
+    d.y = 300;
+    d.tail = 11;
+    d.columns = 6;
+    d.lines = 2;
+    d.text_colour = 0x00FF00;
+    msgwin_set_state(0, MSGWIN_OPENING, &d);
+    // Three and four glyphs in the mark-up sheet the window draws kana with.
+    msgwin_add_text(0, "h/KAKIKU\nh/SASISUSE");
+    for (s32 i = 0; i < 30; ++i)
+        msgwin_update();
+    ASSERT_EQ(msgwins[0].state, MSGWIN_OPEN);
+    const u32 sheet = u32(font_descs[FONT_JAP_24x24_2P].texture);
+    s32 before[2] = {0, 0};
+    f32 first_y = 0;
+    for (s32 t = 1; t <= 100; ++t) {
+        msgwin_update();
+        nlSprReset();
+        msgwin_draw_all();
+        // The text's glyphs (the frame is drawn in white), by line: the first
+        // tick shows glyphs of the first line only.
+        std::vector<f32> ys;
+        for (const sprite_quad& q : queued())
+            if (q.bitmap_id == sheet && (q.colour & 0xFFFFFF) == 0x00FF00u) ys.push_back(q.y);
+        if (t == 1) {
+            ASSERT_FALSE(ys.empty());
+            first_y = ys[0];
+        }
+        s32 shown[2] = {0, 0};
+        for (f32 y : ys)
+            ++shown[std::fabs(y - first_y) < 12 ? 0 : 1];
+        SCOPED_TRACE(t);
+        // One glyph a tick (the tick that opened the window typed the
+        // first); the second line waits for the first to count the columns.
+        EXPECT_EQ(shown[0], std::min(t + 1, 3));
+        EXPECT_EQ(shown[1], std::clamp(t - 4, 0, 4));
+        EXPECT_GE(shown[0], before[0]);
+        EXPECT_GE(shown[1], before[1]);
+        before[0] = shown[0];
+        before[1] = shown[1];
+    }
 }
 
 TEST_F(TextSprite, AMessageWindowOpensAroundItsText) {
