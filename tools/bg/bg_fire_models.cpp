@@ -177,8 +177,8 @@ std::vector<gma_model> pot2_models() {
     std::vector<gma_model> m;
     // What the camp's lookup finds by name.
     m.push_back(fire_square("POD_RENZ_FREA_A", 1.0f, {255, 240, 200, 255}, BG_TEX_SOFT_DOT, true));
-    // The water fills the great pot's bowl; the bubbles float just above.
-    constexpr f32 H = BG_POT_WATER_HALF, Y = 0.6f * BG_POT_RADIUS;
+    // The water lies over the great pot's top; the bubbles float on it.
+    constexpr f32 H = BG_POT_WATER_HALF, Y = BG_POT_RADIUS + 1.0f;
     m.push_back(fire_quad("POD_POD_SUIMEN_A", {{{-H, Y, -H}, {H, Y, -H}, {-H, Y, H}, {H, Y, H}}}, 1.0f,
                           {235, 240, 255, 255}, BG_TEX_SOFT_DOT, false));
     m.push_back(fire_quad("POD_POD_AWA_A", {{{-H, Y + 2, -H}, {H, Y + 2, -H}, {-H, Y + 2, H}, {H, Y + 2, H}}},
@@ -194,8 +194,7 @@ std::vector<gma_model> pot2_models() {
     m.push_back(gma_sphere_model("POD_SUN_A", 12.0f, 255, 1, false, {255, 230, 120}, true));
     m.push_back(gma_skinned_grid("POD_LEAVES_A", 3, 4, {-4.5f, 0, -3.0f}, {3.0f, 0, 0}, {0, 0, 3.0f},
                                  gma_skin_table::parents, {.colour = {60, 150, 50}}));
-    // Seen from inside, a ball shows its far half: a bowl from above.
-    m.push_back(gma_sphere_model("POD_POD_A", BG_POT_RADIUS, 255, 1, true, {70, 70, 80}, true));
+    m.push_back(gma_sphere_model("POD_POD_A", BG_POT_RADIUS, 255, 1, false, {110, 95, 90}, true));
     m.push_back(fire_quad("POD_FIRE_A", {{{-0.5f, 2.0f, 0}, {0.5f, 2.0f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}}}, 1.0f,
                           {255, 200, 120, 255}, BG_TEX_FLAME, true));
     m.push_back(gma_square_model("POD_TENT_A", 4.0f, {200, 170, 110}, 255, false));
@@ -228,6 +227,11 @@ std::vector<gma_model> bg_fire_set_models(const std::string& stem) {
 
 void bg_fire_objects(s32 type, StageBuilder& s) {
     auto& bg = s.bg_objects;
+    // The great pots and their vapour reach beyond the gallery's backdrop
+    // ball: it grows to just inside the sky.
+    if (type == 21 || type == 34)
+        for (stage_object_desc& o : bg)
+            if (o.name.ends_with("_BACKDROP")) o.scale = {3.2f, 3.2f, 3.2f};
     const size_t from = bg.size();
     switch (type) {
     case 17:
@@ -245,7 +249,7 @@ void bg_fire_objects(s32 type, StageBuilder& s) {
         bg.push_back(fire_placed("POD_TABLE_A", {10, -3, -32}, {1, 0.5f, 1}));
         for (const auto& p : BG_POT_PLACES) {
             bg.push_back(fire_placed("POD_POD_A", {p[0], p[1], p[2]}));
-            bg.push_back(fire_placed("POD_FIRE_A", {p[0], p[1] - 150.0f, p[2] + 40.0f}, {40, 40, 40}));
+            bg.push_back(fire_placed("POD_FIRE_A", {p[0], p[1] - 110.0f, p[2] + 50.0f}, {30, 30, 30}));
         }
         break;
     default: break;

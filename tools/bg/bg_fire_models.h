@@ -30,10 +30,10 @@ void bg_fire_objects(s32 type, StageBuilder& s);
 
 // Where the camp's two great pots stand (stages 38 and 145), down and away
 // on both sides of a floor starting at (0, 7), each over its fire, and
-// their size: the bowl's radius and the half side of the water square that
-// fills it at 0.6 of that height.
-constexpr f32 BG_POT_PLACES[2][3] = {{-260.0f, -200.0f, -450.0f}, {250.0f, -220.0f, -520.0f}};
-constexpr f32 BG_POT_RADIUS = 130.0f;
-constexpr f32 BG_POT_WATER_HALF = 72.0f;
+// their size: the pot's radius and the half side of the water square laid
+// over its top.
+constexpr f32 BG_POT_PLACES[2][3] = {{-330.0f, -260.0f, -600.0f}, {320.0f, -280.0f, -660.0f}};
+constexpr f32 BG_POT_RADIUS = 90.0f;
+constexpr f32 BG_POT_WATER_HALF = 50.0f;
 // Where the lava world's fires stand on a floor starting at (0, 7).
 constexpr f32 BG_LAVA_FIRES[2][3] = {{-9.0f, 0.0f, -34.0f}, {9.0f, 0.0f, -34.0f}};
