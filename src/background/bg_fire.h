@@ -286,6 +286,11 @@ void bg_pot2_init();
 void bg_pot2_main();
 void bg_pot2_exit();
 void bg_pot2_draw();
+// Type 34 is the same camp: its own handlers start, run and end it alike
+// and only its draw differs.
+inline constexpr void (*bg_pot2b_init)() = bg_pot2_init;
+inline constexpr void (*bg_pot2b_main)() = bg_pot2_main;
+void bg_pot2b_exit();
 void bg_pot2b_draw();
 u8 bg_pot_model_cb(s32 row, gma_entry* entry);
 u8 bg_pot_object_cb(s32 row, stage_bg_object* object);

@@ -367,3 +367,7 @@ void bg_pot2_exit() {
     OSFreeToHeap(heap, l);
     w->leaves = nullptr;
 }
+
+void bg_pot2b_exit() {
+    bg_pot2_exit();
+}
