@@ -12,6 +12,7 @@
 struct stage_bg_object;
 struct gcmf_model;
 struct texture_object;
+struct ot_request;
 
 // --- Type 17: the lava world ------------------------------------------------------
 
@@ -142,6 +143,9 @@ void bg_lav2_light_draw();
 void bg_lav2_embers_draw();
 // A material layer hook: the glow map's stages for the current entry.
 void bg_lav2_glow_tex_hook(void* record);
+// The texture matrices of those stages for an entry's second offset over a
+// material of `stages` stages; returns how many (1, or 2 over two or more).
+u32 bg_lav2_glow_tex_matrices(f32 offset_b, u32 stages, mtx out[2]);
 
 // --- Types 21 and 34: the pot camp --------------------------------------------------
 // A camp around the floating stage: a gusting wind, a tree crown whose
@@ -282,6 +286,11 @@ void bg_pot2_init();
 void bg_pot2_main();
 void bg_pot2_exit();
 void bg_pot2_draw();
+// Type 34 is the same camp: its own handlers start, run and end it alike
+// and only its draw differs.
+inline constexpr void (*bg_pot2b_init)() = bg_pot2_init;
+inline constexpr void (*bg_pot2b_main)() = bg_pot2_main;
+void bg_pot2b_exit();
 void bg_pot2b_draw();
 u8 bg_pot_model_cb(s32 row, gma_entry* entry);
 u8 bg_pot_object_cb(s32 row, stage_bg_object* object);
@@ -304,3 +313,49 @@ void bg_pot_shadow_pass(bg_pot_work& w);
 void bg_pot_draw_hook();
 // The ambient of type 34's light groups at every draw.
 constexpr f32 POT2B_AMBIENT = 0.4f;
+
+// --- The pots and the steam ----------------------------------------------------------
+// Each pot's water warms from white toward its own tint as the clock runs
+// down, its bubble layer scrolls and stretches, and sixteen vapour puffs
+// rise from it with the wind. A camera that comes over a pot is fogged by a
+// full-view steam overlay that drifts with its turns; away from the pots
+// the fog clears.
+
+// A puff's size and the height of the stack the pot starts with.
+constexpr f32 POT_PUFF_START_SIZE = 179.2f;
+constexpr f32 POT_PUFF_STACK = 512.0f;
+constexpr f32 POT_STEAM_RISE = 0.025f;
+// Levels are bytes of alpha: the overlay is queued only above this.
+constexpr f32 POT_STEAM_SHOWN = 1.0f;
+// Draw-control flags hiding parts of the pots: all of them, the vapour, the
+// steam overlay.
+constexpr u32 POT_DRAW_HIDE_POTS = 0x04 | 0x80;
+constexpr u32 POT_DRAW_HIDE_VAPOUR = 0x02 | 0x800;
+constexpr u32 POT_DRAW_HIDE_STEAM = 0x004 | 0x080 | 0x800;
+
+void bg_pot_pots_init(bg_pot_work& w);
+void bg_pot_pots_update(bg_pot_work& w);
+void bg_pot_puff_init(bg_pot_pot& pot);
+void bg_pot_puff_update(bg_pot_work& w, bg_pot_pot& pot);
+void bg_pot_pot_request(bg_pot_work& w, u32 mask);
+void bg_pot_steam_init(bg_pot_work& w);
+void bg_pot_steam_update(bg_pot_work& w);
+// Queues the current view's steam overlay when one of its levels shows.
+void bg_pot_steam_request(bg_pot_work& w);
+// The water's progress p and warming rate of a clock with T ticks left of
+// a limit L (none without a limit).
+void bg_pot_water_clock(s32 time_left, s32 limit, f32* progress, f32* rate);
+// How close an eye is to a pot's water, horizontally, in water radii: the
+// steam's closeness (1 within one radius, fading to 0 at 1.5) and the
+// vapour's fade (0 within one radius, 1 beyond 1.25).
+f32 bg_pot_steam_closeness(f32 q);
+f32 bg_pot_vapour_fade(f32 q);
+// The overlay's vertex alpha of a level: its byte halved (128 opaque).
+u8 bg_pot_steam_alpha(f32 level);
+// Whether the vapour billboards show under a set of draw-control flags.
+bool bg_pot_vapour_shown(const bg_pot_work& w, u32 draw_flags);
+// The draws, queued through the ordering table.
+void bg_pot_water_draw(ot_request* request);
+void bg_pot_puff_setup(const bg_pot_work& w);
+void bg_pot_puff_draw(ot_request* request);
+void bg_pot_steam_draw(ot_request* request);

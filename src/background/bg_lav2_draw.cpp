@@ -171,16 +171,39 @@ f32 bg_lav2_ember_fade(f32 d) {
     return std::clamp(1.0f - 2.0f * (d - 1.0f), 0.1f, 1.0f);
 }
 
+u32 bg_lav2_glow_tex_matrices(f32 offset_b, u32 stages, mtx out[2]) {
+    mtx_identity(&out[0]);
+    out[0][3][1] = offset_b;
+    if (stages < 2) return 1;
+    // Over a two-stage material a second glow crosses the first, slower
+    // across and faster along.
+    mtx_identity(&out[1]);
+    out[1][3][0] = 0.2f * offset_b;
+    out[1][3][1] = 1.2f * offset_b;
+    return 2;
+}
+
 void bg_lav2_glow_tex_hook(void* record) {
     auto* r = static_cast<bg_material_record*>(record);
     if (!r) return;
-    // The glow map as one more stage; a material that already has two
-    // gets a second glow stage scrolling across the first.
-    const u32 layers = r->stages >= 2 ? 2 : 1;
-    r->stages += layers;
-    r->coords += layers;
-    r->matrix_ids += 3 * layers;
-    r->maps += layers;
+    // The glow map as one more stage scrolled by the drawn entry's second
+    // offset; a material that already has two gets a second glow stage.
+    f32 offset_b = 0.0f;
+    if (const bg_lav2_work* w = bg_lav2_work_of()) {
+        const void* current = w->current.get();
+        for (const bg_lav2_surface& e : w->surfaces)
+            if (current == &e) offset_b = e.offset_b;
+        for (const bg_lav2_fall& e : w->falls)
+            if (current == &e) offset_b = e.offset_b;
+    }
+    mtx layers[2];
+    const u32 count = bg_lav2_glow_tex_matrices(offset_b, r->stages, layers);
+    for (u32 k = 0; k < count; ++k)
+        GXLoadTexMtxImm(&layers[k], r->matrix_ids + 3 * k);
+    r->stages += count;
+    r->coords += count;
+    r->matrix_ids += 3 * count;
+    r->maps += count;
 }
 
 void bg_lav2_falls_draw() {

@@ -1,7 +1,7 @@
 // The pot camp's motion: a wind that alternates calm and gusts, the tree
 // crown's leaves swaying with it, fires whose flame sheets grow and fade
 // while they throw sparks, and the cloud-shadow layers drifting with the
-// wind.
+// wind. The pots and their steam are in bg_pot_water.cpp.
 #include "background/bg_fire.h"
 #include "background/bg_skin.h"
 #include "background/bg_worlds.h"
@@ -327,6 +327,8 @@ void bg_pot2_init() {
     mtx_a_tf_vec_xyz(&wind.base_dir, 0.0f, 0.0f, -1.0f);
     bg_pot_flare_init(*w);
     bg_pot_leaves_init(*w);
+    bg_pot_pots_init(*w);
+    bg_pot_steam_init(*w);
     bg_pot_fire_init(*w);
     bg_pot_shadow_init(*w);
     rend_efc_slot record = {};
@@ -344,6 +346,8 @@ void bg_pot2_main() {
     if (!w || bg_is_paused()) return;
     bg_pot_wind_update(w->wind);
     bg_pot_leaves_update(*w);
+    bg_pot_pots_update(*w);
+    bg_pot_steam_update(*w);
     bg_pot_fire_update(*w);
     bg_pot_shadow_update(*w);
 }
@@ -362,4 +366,8 @@ void bg_pot2_exit() {
     }
     OSFreeToHeap(heap, l);
     w->leaves = nullptr;
+}
+
+void bg_pot2b_exit() {
+    bg_pot2_exit();
 }

@@ -131,6 +131,8 @@ void pot_draw_requests(bg_pot_work& w, u32 mask) {
         }
     }
     bg_pot_leaves_request(w, mask);
+    bg_pot_pot_request(w, mask);
+    bg_pot_steam_request(w);
     bg_pot_fire_request(w, mask);
 }
 

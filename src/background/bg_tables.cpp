@@ -43,7 +43,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {nullptr, 0, bg_t31_init, bg_t31_main, bg_t31_exit, bg_t31_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 31
     {"bg_wha2", 1552, bg_wha2_init, bg_wha2_main, bg_wha2_exit, bg_wha2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 32
     {"bg_gol2", 0, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 33
-    {"bg_pot2", 4496, bg_pot2_init, bg_pot2_main, bg_pot2_exit, bg_pot2b_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 34
+    {"bg_pot2", 4496, bg_pot2b_init, bg_pot2b_main, bg_pot2b_exit, bg_pot2b_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 34
     {"bg_vil2", 0, bg_vil2_init, bg_vil2_main, bg_empty, bg_vil2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 35
     {"bg_au_bub2", 6384, bg_bub2_init, bg_bub2_main, bg_bub2_exit, bg_bub2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 36
     {"bg_au_par2", 0, bg_vil2_init, bg_vil2_main, bg_empty, bg_vil2_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 37

@@ -12,6 +12,7 @@
 #include "core/math/math_vec.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
+#include "core/memory/pool.h"
 #include "core/os/game_rand.h"
 #include "gma/gma_ball_models.h"
 #include "gma/gma_effect_models.h"
@@ -23,6 +24,8 @@
 #include "render/light.h"
 #include "render/model_fixture.h"
 #include "render/world_draw.h"
+#include "render/ordering_table.h"
+#include "stage/info.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_load.h"
 #include "stage/stage_writer.h"
@@ -32,6 +35,7 @@
 #include "world/camera_record.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -602,6 +606,358 @@ TEST_F(BgLava, PotVapourFlagsByStageAndTheSecondCampsBrighterAmbient) {
     }
     bg_pot2_exit();
     stage_id = saved_stage_id;
+}
+
+
+// --- The pots and the steam ---------------------------------------------------------
+
+// A camp of pots for the tests: the water model (radius 4) centred 2 above
+// each pot's origin, camera 0 on and the others off.
+class BgPot : public BgLava {
+  protected:
+    void SetUp() override {
+        BgLava::SetUp();
+        saved_status = pool_table[POOL_CAMERA].status;
+        for (u8& st : status)
+            st = CAMERA_OFF;
+        status[0] = CAMERA_ON;
+        pool_table[POOL_CAMERA].status = status;
+        saved_info = info;
+        info.timer = info.time_limit = 0;
+    }
+    void TearDown() override {
+        pool_table[POOL_CAMERA].status = saved_status;
+        info = saved_info;
+        BgLava::TearDown();
+    }
+    // Camera 0 at an eye position looking down -z, in its records and as
+    // the view being drawn.
+    static void eye_at(vec3 e) {
+        camera& c = camera_pool[0];
+        mtx_identity(&c.view);
+        c.view[3][0] = -e.x, c.view[3][1] = -e.y, c.view[3][2] = -e.z;
+        c.previous_view = c.flat_view = c.previous_flat_view = c.view;
+        camera_draw_work()[DRAW_WORK_FLAT_VIEW] = c.view;
+        camera_draw_work()[DRAW_WORK_VIEW] = c.view;
+    }
+    struct queued {
+        s32 water = 0, puffs = 0, steam = 0;
+    };
+    // What one draw of the camp queues (counted before the flush).
+    queued draw_once(void (*draw)() = bg_pot2_draw) {
+        begin_frame();
+        draw();
+        queued q;
+        for (const ot_request* r = ot_state.head; r; r = r->next.get()) {
+            q.water += r->draw() == bg_pot_water_draw;
+            q.puffs += r->draw() == bg_pot_puff_draw;
+            q.steam += r->draw() == bg_pot_steam_draw;
+        }
+        end_frame();
+        GsDrawSyncWait();
+        return q;
+    }
+    u8 status[CAMERA_COUNT] = {};
+    u8* saved_status = nullptr;
+    info_record saved_info = {};
+};
+
+TEST_F(BgPot, WaterTintsWarmWithTheClockAndStaysWhiteWithoutALimit) {
+    const struct {
+        s32 left, limit;
+        f32 progress, rate;
+    } clocks[] = {{0, 0, 0, 0}, {500, 0, 0, 0}, {600, 600, 0, 0}, {300, 600, 0.5f, 1.0f / 600},
+                  {0, 600, 1, 1.0f / 600}, {700, 600, -1.0f / 6, 0}};
+    for (const auto& c : clocks) {
+        f32 p, r;
+        bg_pot_water_clock(c.left, c.limit, &p, &r);
+        EXPECT_NEAR(p, c.progress, 1e-6f) << c.left << "/" << c.limit;
+        EXPECT_FLOAT_EQ(r, c.rate) << c.left << "/" << c.limit;
+    }
+    // Every pot's target: R >= G >= B, B from 0.1 up to 0.6, a dimmer
+    // ambient for a darker tint. A third pot is not taken.
+    world_rig rig(21, {{"POD_POD_SUIMEN_A", {0, 2, 0}}},
+                  {{"POD_POD_A", {-10, -10, -40}}, {"POD_POD_A", {10, -10, -40}}, {"POD_POD_A", {0, -10, -60}}});
+    for (u32 seed = 1; seed <= 40; ++seed) {
+        game_srand(seed);
+        bg_pot2_init();
+        bg_pot_work* w = bg_pot_work_of();
+        ASSERT_EQ(w->pot_count, 2);
+        for (s32 i = 0; i < 2; ++i) {
+            const bg_pot_pot& p = w->pots[i];
+            const f32* t = p.target_colour;
+            EXPECT_GE(t[0], t[1]);
+            EXPECT_GE(t[1], t[2]);
+            EXPECT_GE(t[2], 0.1f);
+            EXPECT_LT(t[2], 0.6f);
+            EXPECT_GE(p.target_ambient, 0.0f);
+            EXPECT_LE(p.target_ambient, 0.2f * (3.0f - (t[0] + t[1] + t[2])) + 1e-6f);
+            EXPECT_GE(p.scroll_speed, 0.5f / 60);
+            EXPECT_LT(p.scroll_speed, 1.0f / 60);
+        }
+        bg_pot2_exit();
+    }
+    // No limit: white and unstretched however long it runs.
+    bg_pot2_init();
+    bg_pot_work* w = bg_pot_work_of();
+    for (s32 t = 0; t < 300; ++t)
+        bg_pot_pots_update(*w);
+    for (s32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(w->pots[i].stretch, 1.0f);
+        for (f32 c : w->pots[i].colour)
+            EXPECT_EQ(c, 1.0f);
+        EXPECT_EQ(w->pots[i].ambient, 0.0f);
+        EXPECT_LE(std::fabs(w->pots[i].offset_v), 4.0f);
+    }
+    // A 600-tick limit half run down: the bubbles stretch to 1 - 0.7 x 0.5
+    // and each channel has closed 1 - (599/600)^300 of its gap.
+    info.time_limit = 600;
+    info.timer = 600;
+    for (s32 t = 0; t < 300; ++t) {
+        --info.timer;
+        bg_pot_pots_update(*w);
+    }
+    const bg_pot_pot& p = w->pots[0];
+    EXPECT_NEAR(p.stretch, 0.65f, 0.01f);
+    const f32 left = std::pow(599.0f / 600.0f, 300.0f);
+    for (s32 k = 0; k < 3; ++k)
+        EXPECT_NEAR(p.colour[k], p.target_colour[k] + (1.0f - p.target_colour[k]) * left, 1e-3f) << k;
+    EXPECT_NEAR(p.ambient, p.target_ambient * (1.0f - left), 1e-3f);
+    bg_pot2_exit();
+}
+
+TEST_F(BgPot, PuffsStartStackedUpThePotAndKeepTheirLivesOverASeededRun) {
+    world_rig rig(21, {{"POD_POD_SUIMEN_A", {0, 2, 0}}}, {{"POD_POD_A", {-10, -10, -40}}, {"POD_POD_A", {12, -8, -50}}});
+    bg_pot2_init();
+    bg_pot_work* w = bg_pot_work_of();
+    ASSERT_EQ(w->pot_count, 2);
+    // Slot j: t = (16 - j) / 16, life 90 + 180 (1 - t), 512 t up the axis.
+    for (s32 j = 0; j < POT_PUFFS; ++j) {
+        const bg_pot_puff& f = w->pots[0].puffs[j];
+        const f32 t = f32(POT_PUFFS - j) / 16.0f;
+        EXPECT_EQ(f.life, s32(90.0f + 180.0f * (1.0f - t))) << j;
+        EXPECT_NEAR(f.pos.x, -10.0f, 1e-4f);
+        EXPECT_NEAR(f.pos.y, -10.0f + 512.0f * t, 1e-3f) << j;
+        EXPECT_NEAR(f.pos.z, -40.0f, 1e-4f);
+        EXPECT_EQ(f.size, 179.2f);
+        EXPECT_EQ(f.alpha, 1.0f);
+    }
+    EXPECT_EQ(w->pots[0].puffs[0].life, 90);
+    EXPECT_EQ(w->pots[0].puffs[15].life, 258);
+    // Turned and scaled pots under a gusting wind: every tick each puff
+    // either lives one tick less or, once free, respawns at the water
+    // (size 1.4 R_s, fading in from 0) with 180 to 359 ticks.
+    for (u32 seed : {3u, 62u, 911u}) {
+        game_srand(seed);
+        for (s32 i = 0; i < 2; ++i) {
+            stage_bg_object& o = rig.objects[i];
+            for (s16& a : o.rot)
+                a = s16(game_rand() & 0x1fff);
+            o.scale[0] = o.scale[1] = o.scale[2] = 0.5f + 1.5f * bg_world_rand();
+        }
+        bg_pot2_exit();
+        bg_pot2_init();
+        w = bg_pot_work_of();
+        s32 respawns = 0;
+        for (s32 t = 0; t < 1500; ++t) {
+            bg_pot_puff before[2][POT_PUFFS];
+            std::memcpy(before, w->pots[0].puffs, sizeof before[0]);
+            std::memcpy(before[1], w->pots[1].puffs, sizeof before[1]);
+            bg_pot2_main();
+            for (s32 i = 0; i < 2; ++i) {
+                for (s32 j = 0; j < POT_PUFFS; ++j) {
+                    const bg_pot_puff& was = before[i][j];
+                    const bg_pot_puff& f = w->pots[i].puffs[j];
+                    ASSERT_GE(f.alpha, 0.0f) << seed << " " << t;
+                    ASSERT_LE(f.alpha, 1.0f) << seed << " " << t;
+                    ASSERT_TRUE(std::isfinite(f.pos.x) && std::isfinite(f.pos.y) && std::isfinite(f.pos.z));
+                    ASSERT_GT(f.size, 0.0f);
+                    ASSERT_TRUE(std::isfinite(f.size));
+                    if (was.life == 0) {
+                        ++respawns;
+                        ASSERT_GE(f.life, 179) << seed << " " << t;
+                        ASSERT_LE(f.life, 358) << seed << " " << t;
+                        ASSERT_FLOAT_EQ(f.alpha, 0.05f);
+                    } else {
+                        ASSERT_EQ(f.life, was.life - 1) << seed << " " << t;
+                    }
+                }
+            }
+        }
+        // Every slot has lived out at least one life by now.
+        EXPECT_GE(respawns, 2 * POT_PUFFS * 3) << seed;
+    }
+    bg_pot2_exit();
+}
+
+TEST_F(BgPot, SteamThickensOverAPotAndClearsAwayFromThem) {
+    const struct {
+        f32 q, closeness, fade;
+    } rings[] = {{-1, 0, 0}, {0, 1, 0}, {0.99f, 1, 0}, {1, 1, 0}, {1.125f, 0.75f, 0.5f},
+                 {1.25f, 0.5f, 1}, {1.5f, 0, 1}, {3, 0, 1}};
+    for (const auto& r : rings) {
+        EXPECT_FLOAT_EQ(bg_pot_steam_closeness(r.q), r.closeness) << r.q;
+        EXPECT_FLOAT_EQ(bg_pot_vapour_fade(r.q), r.fade) << r.q;
+    }
+    world_rig rig(21, {{"POD_POD_SUIMEN_A", {0, 2, 0}}}, {{"POD_POD_A", {0, -10, -40}}});
+    bg_pot2_init();
+    bg_pot_work* w = bg_pot_work_of();
+    for (const bg_pot_steam& s : w->steam)
+        for (f32 l : s.level)
+            EXPECT_EQ(l, 255.0f);
+    // Right over the water (no ground below, h = 1): the upper corners
+    // settle at 160 + 95, the lower at 96; no vapour of that pot.
+    eye_at({1.0f, 30.0f, -41.0f});
+    const bg_pot_steam idle = w->steam[1];
+    for (s32 t = 0; t < 600; ++t)
+        bg_pot_steam_update(*w);
+    const bg_pot_steam& s = w->steam[0];
+    EXPECT_NEAR(s.level[0], 255.0f, 0.5f);
+    EXPECT_NEAR(s.level[1], 255.0f, 0.5f);
+    EXPECT_NEAR(s.level[2], 96.0f, 0.5f);
+    EXPECT_NEAR(s.level[3], 96.0f, 0.5f);
+    EXPECT_NEAR(s.rise.y, POT_STEAM_RISE, 1e-6f);
+    EXPECT_EQ(draw_once().puffs, 0);
+    // A camera with status 0 keeps its record.
+    EXPECT_EQ(std::memcmp(&w->steam[1], &idle, sizeof idle), 0);
+    // Over ground 10 below the eye: h = 0.5.
+    u8* block = floor_at(20.0f);
+    for (s32 t = 0; t < 600; ++t)
+        bg_pot_steam_update(*w);
+    EXPECT_NEAR(s.level[0], (160.0f + 95.0f * 0.5f), 0.5f);
+    EXPECT_NEAR(s.level[2], 96.0f * 0.5f, 0.5f);
+    EXPECT_NEAR(s.rise.y, 0.0025f * 0.5f + POT_STEAM_RISE * 0.5f, 1e-5f);
+    coli_group_states = nullptr;
+    OSFreeToHeap(0, block);
+    rig.use();
+    // Away from the pots from a fresh start: the lower right level takes
+    // longest to clear; after 274 ticks 255 x 0.98^274 is still above 1,
+    // after 275 it is not, and the overlay is no longer queued.
+    bg_pot2_exit();
+    bg_pot2_init();
+    eye_at({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(draw_once().puffs, 1);
+    for (s32 t = 0; t < 274; ++t)
+        bg_pot_steam_update(*w);
+    EXPECT_NEAR(s.level[2], 255.0f * std::pow(0.98f, 274.0f), 1e-3f);
+    EXPECT_EQ(draw_once().steam, 1);
+    bg_pot_steam_update(*w);
+    EXPECT_EQ(draw_once().steam, 0);
+    bg_pot2_exit();
+    // A story scene starts clear.
+    mode.flag |= BG_MODE_STORY_SCENE;
+    bg_pot2_init();
+    for (const bg_pot_steam& st : w->steam)
+        for (f32 l : st.level)
+            EXPECT_EQ(l, 0.0f);
+    EXPECT_EQ(draw_once().steam, 0);
+    bg_pot2_exit();
+}
+
+TEST_F(BgPot, DrawControlFlagsHideWhatTheyShould) {
+    world_rig rig(21, {{"POD_POD_SUIMEN_A", {0, 2, 0}}}, {{"POD_POD_A", {0, -6, -40}}});
+    eye_at({0.0f, 0.0f, 0.0f});
+    const struct {
+        s32 stage;
+        u32 flags;
+        s32 water, puffs, steam;
+    } cases[] = {
+        {38, 0, 1, 1, 1},     {38, 0x01, 1, 1, 1},  {38, 0x02, 1, 0, 1},  {38, 0x800, 1, 0, 0},
+        {38, 0x04, 0, 0, 0},  {38, 0x80, 0, 0, 0},  {39, 0, 1, 0, 1},     {39, 0x01, 1, 1, 1},
+        {39, 0x03, 1, 0, 1},
+    };
+    const s16 saved_stage_id = stage_id;
+    for (const auto& c : cases) {
+        stage_id = s16(c.stage);
+        bg_pot2_init();
+        draw_pass_flags = c.flags;
+        const queued q = draw_once();
+        draw_pass_flags = 0;
+        EXPECT_EQ(q.water, c.water) << c.stage << " " << std::hex << c.flags;
+        EXPECT_EQ(q.puffs, c.puffs) << c.stage << " " << std::hex << c.flags;
+        EXPECT_EQ(q.steam, c.steam) << c.stage << " " << std::hex << c.flags;
+        bg_pot2_exit();
+    }
+    stage_id = saved_stage_id;
+}
+
+TEST_F(BgPot, PictureSteamIsBrightestAtItsUpperCorners) {
+    // One flat picture: the overlay adds texel x 255/128 (the vertex
+    // colour) times its vertex alpha / 128, the level's byte halved.
+    constexpr u8 texel[3] = {64, 48, 32};
+    tpl_image flat{.format = 6, .width = 8, .height = 8};
+    flat.levels = {std::vector<u32>(64, u32(texel[0]) | u32(texel[1]) << 8 | u32(texel[2]) << 16 | 0x80u << 24)};
+    gma_model steam = gma_square_model("POD_YUGE_A", 1.0f, {255, 255, 255}, 255, false);
+    steam.textures = {gma_texture{.flags = 0, .tpl_index = 0}};
+    auto models = load_models({steam}, tpl_build({flat}));
+    world_rig rig(21, {{"POD_YUGE_A", {}}}, {});
+    bind(rig, "POD_YUGE_A", models[0]);
+    bg_pot2_init();
+    bg_pot_work* w = bg_pot_work_of();
+    ASSERT_NE(w->steam_tex.get(), nullptr);
+    const struct {
+        f32 upper, lower;
+    } cases[] = {{200.0f, 0.0f}, {255.0f, 96.0f}};
+    for (const auto& c : cases) {
+        bg_pot_steam& s = w->steam[0];
+        s.u = s.v = 0.0f;
+        s.level[0] = s.level[1] = c.upper;
+        s.level[2] = s.level[3] = c.lower;
+        begin_frame();
+        bg_pot2_draw();
+        end_frame();
+        GsDrawSyncWait();
+        const gs_image img = drawn_frame();
+        const f32 up = f32(bg_pot_steam_alpha(c.upper)), low = f32(bg_pot_steam_alpha(c.lower));
+        // Near the corners, and at the centre on the diagonal between the
+        // upper right and the lower left: half way between their alphas.
+        const struct {
+            u32 x, y;
+            f32 alpha;
+        } places[] = {{636, 3, up}, {3, 3, up}, {636, 444, low}, {3, 444, low}, {320, 224, 0.5f * (up + low)}};
+        for (const auto& p : places) {
+            const u32 got = rgb(img, p.x, p.y);
+            for (s32 k = 0; k < 3; ++k) {
+                const f32 want = std::min(255.0f, f32(texel[k]) * 255.0f / 128.0f) * p.alpha / 128.0f;
+                EXPECT_NEAR(f32((got >> (8 * k)) & 255), want, 3.0f)
+                    << c.upper << "/" << c.lower << " at " << p.x << "," << p.y << " channel " << k;
+            }
+        }
+        EXPECT_GT(rgb(img, 600, 20) & 255, rgb(img, 600, 428) & 255);
+    }
+    bg_pot2_exit();
+}
+
+TEST_F(BgLava, GlowHookScrollsItsStagesByTheEntrysSecondOffset) {
+    const struct {
+        f32 offset;
+        u32 stages, count;
+    } cases[] = {{0.75f, 0, 1}, {-1.5f, 1, 1}, {0.5f, 2, 2}, {2.0f, 3, 2}};
+    for (const auto& c : cases) {
+        mtx m[2];
+        ASSERT_EQ(bg_lav2_glow_tex_matrices(c.offset, c.stages, m), c.count);
+        EXPECT_EQ(m[0][3][0], 0.0f);
+        EXPECT_EQ(m[0][3][1], c.offset);
+        EXPECT_EQ(m[0][0][0], 1.0f);
+        EXPECT_EQ(m[0][1][1], 1.0f);
+        if (c.count == 2) {
+            EXPECT_FLOAT_EQ(m[1][3][0], 0.2f * c.offset);
+            EXPECT_FLOAT_EQ(m[1][3][1], 1.2f * c.offset);
+            EXPECT_EQ(m[1][3][2], 0.0f);
+        }
+    }
+    // The hook advances the record by its stages: three matrix ids each.
+    bg_material_record r = {};
+    r.stages = 2;
+    r.matrix_ids = 36;
+    begin_frame();
+    bg_lav2_glow_tex_hook(&r);
+    end_frame();
+    GsDrawSyncWait();
+    EXPECT_EQ(r.stages, 4u);
+    EXPECT_EQ(r.coords, 2u);
+    EXPECT_EQ(r.matrix_ids, 42u);
+    EXPECT_EQ(r.maps, 2u);
 }
 
 } // namespace

@@ -88,6 +88,24 @@ tpl_image fire_flame() {
     return t;
 }
 
+// Steam: grey-white wisps over a thinner haze, repeating both ways so that
+// it can drift without a seam.
+tpl_image fire_steam() {
+    constexpr u16 N = 32;
+    constexpr f32 TAU = 6.2831853f;
+    tpl_image t{.format = FIRE_FORMAT_RGBA, .width = N, .height = N};
+    std::vector<u32> texels;
+    for (u32 y = 0; y < N; ++y)
+        for (u32 x = 0; x < N; ++x) {
+            const f32 u = f32(x) / N, v = f32(y) / N;
+            const f32 wisp = std::sin(TAU * (u + 0.25f * std::sin(TAU * v))) * std::cos(TAU * (2.0f * v - u));
+            const f32 k = 0.6f + 0.25f * wisp;
+            texels.push_back(fire_texel(k, k, 0.95f * k, 0.5f + 0.5f * k));
+        }
+    t.levels = {texels};
+    return t;
+}
+
 gma_vertex fire_vertex(std::array<f32, 3> p, std::array<f32, 2> uv, std::array<u8, 4> c) {
     gma_vertex v;
     v.position = p;
@@ -159,14 +177,13 @@ std::vector<gma_model> pot2_models() {
     std::vector<gma_model> m;
     // What the camp's lookup finds by name.
     m.push_back(fire_square("POD_RENZ_FREA_A", 1.0f, {255, 240, 200, 255}, BG_TEX_SOFT_DOT, true));
-    gma_model water = fire_quad("POD_POD_SUIMEN_A", {{{-1.2f, 1.6f, -1.2f}, {1.2f, 1.6f, -1.2f}, {-1.2f, 1.6f, 1.2f},
-                                                      {1.2f, 1.6f, 1.2f}}},
-                                1.0f, {235, 240, 255, 255}, BG_TEX_SOFT_DOT, false);
-    m.push_back(water);
-    m.push_back(fire_quad("POD_POD_AWA_A", {{{-1.1f, 1.65f, -1.1f}, {1.1f, 1.65f, -1.1f}, {-1.1f, 1.65f, 1.1f},
-                                             {1.1f, 1.65f, 1.1f}}},
+    // The water lies over the great pot's top; the bubbles float on it.
+    constexpr f32 H = BG_POT_WATER_HALF, Y = BG_POT_RADIUS + 1.0f;
+    m.push_back(fire_quad("POD_POD_SUIMEN_A", {{{-H, Y, -H}, {H, Y, -H}, {-H, Y, H}, {H, Y, H}}}, 1.0f,
+                          {235, 240, 255, 255}, BG_TEX_SOFT_DOT, false));
+    m.push_back(fire_quad("POD_POD_AWA_A", {{{-H, Y + 2, -H}, {H, Y + 2, -H}, {-H, Y + 2, H}, {H, Y + 2, H}}},
                           2.0f, {255, 255, 255, 140}, BG_TEX_SOFT_DOT, true));
-    m.push_back(fire_square("POD_YUGE_A", 1.0f, {255, 255, 255, 255}, BG_TEX_BLOTCH, false));
+    m.push_back(fire_square("POD_YUGE_A", 1.0f, {255, 255, 255, 255}, BG_TEX_STEAM, false));
     m.push_back(fire_square("POD_SUIJOKI_A", 1.0f, {255, 255, 255, 255}, BG_TEX_SOFT_DOT, true));
     m.push_back(fire_square("POD_SHADOWMAKE_A", 1.0f, {255, 255, 255, 255}, BG_TEX_BLOTCH, false));
     m.push_back(fire_square("POD_SHADOWMAKE_B", 1.0f, {255, 255, 255, 255}, BG_TEX_BLOTCH, false));
@@ -177,7 +194,7 @@ std::vector<gma_model> pot2_models() {
     m.push_back(gma_sphere_model("POD_SUN_A", 12.0f, 255, 1, false, {255, 230, 120}, true));
     m.push_back(gma_skinned_grid("POD_LEAVES_A", 3, 4, {-4.5f, 0, -3.0f}, {3.0f, 0, 0}, {0, 0, 3.0f},
                                  gma_skin_table::parents, {.colour = {60, 150, 50}}));
-    m.push_back(gma_sphere_model("POD_POD_A", 1.5f, 255, 1, false, {70, 70, 80}, true));
+    m.push_back(gma_sphere_model("POD_POD_A", BG_POT_RADIUS, 255, 1, false, {110, 95, 90}, true));
     m.push_back(fire_quad("POD_FIRE_A", {{{-0.5f, 2.0f, 0}, {0.5f, 2.0f, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}}}, 1.0f,
                           {255, 200, 120, 255}, BG_TEX_FLAME, true));
     m.push_back(gma_square_model("POD_TENT_A", 4.0f, {200, 170, 110}, 255, false));
@@ -199,7 +216,7 @@ stage_object_desc fire_placed(const std::string& name, stage_v3 pos, stage_v3 sc
 } // namespace
 
 std::vector<tpl_image> bg_fire_images() {
-    return {fire_blotch(), fire_soft_dot(), fire_lava(), fire_flame()};
+    return {fire_blotch(), fire_soft_dot(), fire_lava(), fire_flame(), fire_steam()};
 }
 
 std::vector<gma_model> bg_fire_set_models(const std::string& stem) {
@@ -210,6 +227,11 @@ std::vector<gma_model> bg_fire_set_models(const std::string& stem) {
 
 void bg_fire_objects(s32 type, StageBuilder& s) {
     auto& bg = s.bg_objects;
+    // The great pots and their vapour reach beyond the gallery's backdrop
+    // ball: it grows to just inside the sky.
+    if (type == 21 || type == 34)
+        for (stage_object_desc& o : bg)
+            if (o.name.ends_with("_BACKDROP")) o.scale = {3.2f, 3.2f, 3.2f};
     const size_t from = bg.size();
     switch (type) {
     case 17:
@@ -227,7 +249,7 @@ void bg_fire_objects(s32 type, StageBuilder& s) {
         bg.push_back(fire_placed("POD_TABLE_A", {10, -3, -32}, {1, 0.5f, 1}));
         for (const auto& p : BG_POT_PLACES) {
             bg.push_back(fire_placed("POD_POD_A", {p[0], p[1], p[2]}));
-            bg.push_back(fire_placed("POD_FIRE_A", {p[0], p[1] - 2.0f, p[2]}, {1.2f, 1.2f, 1.2f}));
+            bg.push_back(fire_placed("POD_FIRE_A", {p[0], p[1] - 110.0f, p[2] + 50.0f}, {30, 30, 30}));
         }
         break;
     default: break;
