@@ -2,9 +2,13 @@
 // worked out from the rain's rules: a still drop is a white streak whose
 // alpha is its distance below 1 and falls by 0.2 a unit beyond it, and a
 // drop beyond 6 is not drawn; nor is any in the draw-state value 4 pass.
+// The water world's surface picture, moved by a clock/2160 offset along
+// both texture axes.
 #include "background/bg_guests_off.h"
 #include "background/bg_weather.h"
 #include "background/bg_world_rig.h"
+#include "bg/bg_textures.h"
+#include "bg/bg_theme_models.h"
 #include "gma/gma_ball_models.h"
 #include "render/camera_select.h"
 #include "render/model_fixture.h"
@@ -95,6 +99,47 @@ TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
     EXPECT_EQ(view_rgb(none, places[0].x, places[0].y, places[0].z), 0u);
     EXPECT_EQ(view_rgb(none, places[1].x, places[1].y, places[1].z), 0u);
     draw_pass_flags = 0;
+}
+
+TEST_F(BgWeatherPicture, WaterSurfacePictureScrollsByTheClock) {
+    // A quad of side 8 at depth 10 under the stripes, once across: a texture
+    // offset of 1/8 is one unit along x and along y.
+    model_fixture::files["suimen.gma"] = gma_build({bg_shape_textured_quad(
+        "WAT_SUIMEN", {{{-4, -4, 0}, {4, -4, 0}, {-4, 4, 0}, {4, 4, 0}}}, {255, 255, 255, 255}, false,
+        BG_TEX_STRIPES, 1.0f)});
+    model_fixture::files["suimen.tpl"] = bg_textures_tpl();
+    gma_model_set* set = load("suimen.gma", "suimen.tpl");
+    world_rig rig(3, {{"WAT_SUIMEN", {}}}, {{"WAT_SUIMEN", {0, 0, -10}}});
+    gcmf_model* surface = set->entries.get()[0].model.get();
+    rig.set->entries.get()[0].model = surface;
+    rig.objects[0].model = surface;
+    bg_wat_init();
+    auto frame_at = [&](f32 clock) {
+        bg_state.clock = clock;
+        begin_frame();
+        mtx_a_identity();
+        mtx_a_to_mtx_b();
+        bg_wat_draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    };
+    const gs_image still = frame_at(0.0f);
+    // 270 ticks: an offset of 270 / 2160 = 1/8 on both axes.
+    const gs_image moved = frame_at(270.0f);
+    // Mid-band points of the diagonal stripes; one unit on along both axes
+    // is the next band.
+    const f32 points[][2] = {{-2, -1}, {0, 1}, {1, -2}, {-3, 0}, {2, -1}};
+    for (const auto& p : points) {
+        const u32 now = view_rgb(moved, p[0], p[1], -10.0f);
+        const u32 then = view_rgb(still, p[0] + 1.0f, p[1] + 1.0f, -10.0f);
+        const u32 before = view_rgb(still, p[0], p[1], -10.0f);
+        for (u32 k = 0; k < 3; ++k)
+            EXPECT_NEAR(s32(storm_channel(now, k)), s32(storm_channel(then, k)), 3)
+                << p[0] << "," << p[1] << std::hex << " " << now << " " << then;
+        EXPECT_GT(std::abs(s32(storm_channel(now, 1)) - s32(storm_channel(before, 1))), 40)
+            << p[0] << "," << p[1] << std::hex << " " << now << " " << before;
+    }
 }
 
 } // namespace
