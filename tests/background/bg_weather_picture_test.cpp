@@ -3,7 +3,8 @@
 // alpha is its distance below 1 and falls by 0.2 a unit beyond it, and a
 // drop beyond 6 is not drawn; nor is any in the draw-state value 4 pass.
 // The water world's surface picture, moved by a clock/2160 offset along
-// both texture axes.
+// both texture axes; the second water world's light, projected from the
+// surface's own positions, turning with the frame count.
 #include "background/bg_guests_off.h"
 #include "background/bg_weather.h"
 #include "background/bg_world_rig.h"
@@ -140,6 +141,67 @@ TEST_F(BgWeatherPicture, WaterSurfacePictureScrollsByTheClock) {
         EXPECT_GT(std::abs(s32(storm_channel(now, 1)) - s32(storm_channel(before, 1))), 40)
             << p[0] << "," << p[1] << std::hex << " " << now << " " << before;
     }
+}
+
+TEST_F(BgWeatherPicture, SecondWaterSurfaceLightTurnsWithTheFrameCount) {
+    // A level surface of side 200 in its own frame (one stripe period of the
+    // projected picture is 107 across), shrunk to side 8 and stood up to
+    // face the camera at depth 10.
+    constexpr f32 S = 100.0f, SCALE = 0.04f;
+    model_fixture::files["kaimen.gma"] = gma_build({bg_shape_textured_quad(
+        "WA2_KAIMEN", {{{-S, 0, -S}, {S, 0, -S}, {-S, 0, S}, {S, 0, S}}}, {255, 255, 255, 255}, false,
+        BG_TEX_STRIPES, 1.0f)});
+    model_fixture::files["kaimen.tpl"] = bg_textures_tpl();
+    gma_model_set* set = load("kaimen.gma", "kaimen.tpl");
+    world_rig rig(18, {{"WA2_KAIMEN", {}}}, {{"WA2_KAIMEN", {0, 0, -10}, SCALE}});
+    gcmf_model* surface = set->entries.get()[0].model.get();
+    rig.set->entries.get()[0].model = surface;
+    rig.objects[0].model = surface;
+    rig.objects[0].rot[0] = 16384;
+    bg_wat2_init();
+    auto frame_at = [&](s32 frame) {
+        bg_state.frame_count = frame;
+        bg_state.clock = 0.0f;
+        begin_frame();
+        bg_wat2_draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    };
+    // 16384 frames: a quarter turn, with the breathing scale back where it
+    // was (64 x 16384 is a whole number of turns).
+    const gs_image still = frame_at(0);
+    const gs_image turned = frame_at(16384);
+    bg_wat2_exit();
+    // The point of the surface's own frame a quarter turn about its y axis.
+    auto quarter = [](const vec3& p) {
+        mtx_a_from_rot_y(16384);
+        vec3 q;
+        mtx_a_tf_point(&p, &q);
+        return q;
+    };
+    auto seen = [&](const gs_image& img, const vec3& p) {
+        mtx_a_from_translate(0.0f, 0.0f, -10.0f);
+        mtx_a_rotate_x(16384);
+        mtx_a_scale_uniform(SCALE);
+        vec3 v;
+        mtx_a_tf_point(&p, &v);
+        return view_rgb(img, v.x, v.y, v.z);
+    };
+    s32 points = 0, agree = 0, moved = 0;
+    for (f32 x = -80.0f; x <= 80.0f; x += 13.0f) {
+        for (f32 z = -80.0f; z <= 80.0f; z += 13.0f) {
+            const vec3 p = {x, 0.0f, z};
+            const u32 now = seen(turned, p), there = seen(still, quarter(p)), before = seen(still, p);
+            ++points;
+            agree += std::abs(s32(storm_channel(now, 1)) - s32(storm_channel(there, 1))) <= 8;
+            moved += std::abs(s32(storm_channel(now, 1)) - s32(storm_channel(before, 1))) > 40;
+        }
+    }
+    // Band edges blur a few points; the rest match the turned picture, and
+    // many show another band than before the turn.
+    EXPECT_GE(agree, points * 9 / 10) << points;
+    EXPECT_GE(moved, points / 4) << points;
 }
 
 } // namespace
