@@ -27,7 +27,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {"bg_mst", 3728, bg_mst_init, bg_mst_main, bg_empty, bg_mst_draw, bg_empty_banana, {255, 255, 205, 255}, {-1, -1}}, // 15
     {"bg_ending", 176, bg_ending_init, bg_ending_main, bg_empty, bg_ending_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 16
     {"bg_lav2", 6420, bg_lav2_init, bg_lav2_main, bg_lav2_exit, bg_lav2_draw, bg_empty_banana, {0, 0, 0, 255}, {6, 7}}, // 17
-    {"bg_wat2", 1632, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 18
+    {"bg_wat2", 1632, bg_wat2_init, bg_wat2_main, bg_wat2_exit, bg_wat2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 18
     {"bg_jun2", 2592, bg_jun2_init, bg_jun2_main, bg_empty, bg_jun2_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 19
     {"bg_par2", 8, bg_par2_init, bg_par2_main, bg_par2_exit, bg_par2_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 20
     {"bg_pot2", 4496, bg_pot2_init, bg_pot2_main, bg_pot2_exit, bg_pot2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 21
@@ -48,7 +48,7 @@ const bg_type_row bg_type_table[BG_TYPE_COUNT] = {
     {"bg_au_bub2", 6384, bg_bub2_init, bg_bub2_main, bg_bub2_exit, bg_bub2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 36
     {"bg_au_par2", 0, bg_vil2_init, bg_vil2_main, bg_empty, bg_vil2_draw, bg_empty_banana, {255, 255, 255, 255}, {-1, -1}}, // 37
     {"bg_au_gea2", 464, bg_gea2_init, bg_gea2_main, bg_empty, bg_gea2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 38
-    {"bg_au_wat2", 1632, bg_default_init, bg_default_main, bg_empty, bg_default_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 39
+    {"bg_au_wat2", 1632, bg_wat2_init, bg_wat2_main, bg_wat2_exit, bg_wat2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 39
     {"bg_au_tar2", 960, bg_tar2_init, bg_tar2_main, bg_empty, bg_tar2_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 40
     {"bg_bow2", 388, bg_bow2_au_init, bg_bow2_au_main, bg_bow2_au_exit, bg_bow2_au_draw, bg_empty_banana, {0, 0, 0, 255}, {-1, -1}}, // 41
     {nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, {0, 0, 0, 0}, {0, 0}}, // 42

@@ -3,6 +3,7 @@
 // type's work area.
 #pragma once
 #include "background/background.h"
+#include "background/bg_wat2.h"
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"

@@ -41,12 +41,12 @@ inline const std::vector<u8>& stage_image() {
 }
 
 // The scenery of the bending worlds: the whale's, the bowling hall's, the
-// bubble world's, the lava world's and the pot camp's gallery objects on one
-// floor.
+// bubble world's, the lava world's, the pot camp's and the second water
+// world's gallery objects on one floor.
 inline const std::vector<u8>& skin_stage_image() {
     static const std::vector<u8> image = [] {
         StageBuilder s = bg_gallery_stage(32);
-        for (s32 type : {41, 25, 17, 21}) {
+        for (s32 type : {41, 25, 17, 21, 18}) {
             const StageBuilder g = bg_gallery_stage(type);
             s.bg_objects.insert(s.bg_objects.end(), g.bg_objects.begin() + 3, g.bg_objects.end());
         }

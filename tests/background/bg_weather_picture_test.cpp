@@ -2,9 +2,14 @@
 // worked out from the rain's rules: a still drop is a white streak whose
 // alpha is its distance below 1 and falls by 0.2 a unit beyond it, and a
 // drop beyond 6 is not drawn; nor is any in the draw-state value 4 pass.
+// The water world's surface picture, moved by a clock/2160 offset along
+// both texture axes; the second water world's light, projected from the
+// surface's own positions, turning with the frame count.
 #include "background/bg_guests_off.h"
 #include "background/bg_weather.h"
 #include "background/bg_world_rig.h"
+#include "bg/bg_textures.h"
+#include "bg/bg_theme_models.h"
 #include "gma/gma_ball_models.h"
 #include "render/camera_select.h"
 #include "render/model_fixture.h"
@@ -95,6 +100,108 @@ TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
     EXPECT_EQ(view_rgb(none, places[0].x, places[0].y, places[0].z), 0u);
     EXPECT_EQ(view_rgb(none, places[1].x, places[1].y, places[1].z), 0u);
     draw_pass_flags = 0;
+}
+
+TEST_F(BgWeatherPicture, WaterSurfacePictureScrollsByTheClock) {
+    // A quad of side 8 at depth 10 under the stripes, once across: a texture
+    // offset of 1/8 is one unit along x and along y.
+    model_fixture::files["suimen.gma"] = gma_build({bg_shape_textured_quad(
+        "WAT_SUIMEN", {{{-4, -4, 0}, {4, -4, 0}, {-4, 4, 0}, {4, 4, 0}}}, {255, 255, 255, 255}, false,
+        BG_TEX_STRIPES, 1.0f)});
+    model_fixture::files["suimen.tpl"] = bg_textures_tpl();
+    gma_model_set* set = load("suimen.gma", "suimen.tpl");
+    world_rig rig(3, {{"WAT_SUIMEN", {}}}, {{"WAT_SUIMEN", {0, 0, -10}}});
+    gcmf_model* surface = set->entries.get()[0].model.get();
+    rig.set->entries.get()[0].model = surface;
+    rig.objects[0].model = surface;
+    bg_wat_init();
+    auto frame_at = [&](f32 clock) {
+        bg_state.clock = clock;
+        begin_frame();
+        mtx_a_identity();
+        mtx_a_to_mtx_b();
+        bg_wat_draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    };
+    const gs_image still = frame_at(0.0f);
+    // 270 ticks: an offset of 270 / 2160 = 1/8 on both axes.
+    const gs_image moved = frame_at(270.0f);
+    // Mid-band points of the diagonal stripes; one unit on along both axes
+    // is the next band.
+    const f32 points[][2] = {{-2, -1}, {0, 1}, {1, -2}, {-3, 0}, {2, -1}};
+    for (const auto& p : points) {
+        const u32 now = view_rgb(moved, p[0], p[1], -10.0f);
+        const u32 then = view_rgb(still, p[0] + 1.0f, p[1] + 1.0f, -10.0f);
+        const u32 before = view_rgb(still, p[0], p[1], -10.0f);
+        for (u32 k = 0; k < 3; ++k)
+            EXPECT_NEAR(s32(storm_channel(now, k)), s32(storm_channel(then, k)), 3)
+                << p[0] << "," << p[1] << std::hex << " " << now << " " << then;
+        EXPECT_GT(std::abs(s32(storm_channel(now, 1)) - s32(storm_channel(before, 1))), 40)
+            << p[0] << "," << p[1] << std::hex << " " << now << " " << before;
+    }
+}
+
+TEST_F(BgWeatherPicture, SecondWaterSurfaceLightTurnsWithTheFrameCount) {
+    // A level surface of side 200 in its own frame (one stripe period of the
+    // projected picture is 107 across), shrunk to side 8 and stood up to
+    // face the camera at depth 10.
+    constexpr f32 S = 100.0f, SCALE = 0.04f;
+    model_fixture::files["kaimen.gma"] = gma_build({bg_shape_textured_quad(
+        "WA2_KAIMEN", {{{-S, 0, -S}, {S, 0, -S}, {-S, 0, S}, {S, 0, S}}}, {255, 255, 255, 255}, false,
+        BG_TEX_STRIPES, 1.0f)});
+    model_fixture::files["kaimen.tpl"] = bg_textures_tpl();
+    gma_model_set* set = load("kaimen.gma", "kaimen.tpl");
+    world_rig rig(18, {{"WA2_KAIMEN", {}}}, {{"WA2_KAIMEN", {0, 0, -10}, SCALE}});
+    gcmf_model* surface = set->entries.get()[0].model.get();
+    rig.set->entries.get()[0].model = surface;
+    rig.objects[0].model = surface;
+    rig.objects[0].rot[0] = 16384;
+    bg_wat2_init();
+    auto frame_at = [&](s32 frame) {
+        bg_state.frame_count = frame;
+        bg_state.clock = 0.0f;
+        begin_frame();
+        bg_wat2_draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    };
+    // 16384 frames: a quarter turn, with the breathing scale back where it
+    // was (64 x 16384 is a whole number of turns).
+    const gs_image still = frame_at(0);
+    const gs_image turned = frame_at(16384);
+    bg_wat2_exit();
+    // The point of the surface's own frame a quarter turn about its y axis.
+    auto quarter = [](const vec3& p) {
+        mtx_a_from_rot_y(16384);
+        vec3 q;
+        mtx_a_tf_point(&p, &q);
+        return q;
+    };
+    auto seen = [&](const gs_image& img, const vec3& p) {
+        mtx_a_from_translate(0.0f, 0.0f, -10.0f);
+        mtx_a_rotate_x(16384);
+        mtx_a_scale_uniform(SCALE);
+        vec3 v;
+        mtx_a_tf_point(&p, &v);
+        return view_rgb(img, v.x, v.y, v.z);
+    };
+    s32 points = 0, agree = 0, moved = 0;
+    for (f32 x = -80.0f; x <= 80.0f; x += 13.0f) {
+        for (f32 z = -80.0f; z <= 80.0f; z += 13.0f) {
+            const vec3 p = {x, 0.0f, z};
+            const u32 now = seen(turned, p), there = seen(still, quarter(p)), before = seen(still, p);
+            ++points;
+            agree += std::abs(s32(storm_channel(now, 1)) - s32(storm_channel(there, 1))) <= 8;
+            moved += std::abs(s32(storm_channel(now, 1)) - s32(storm_channel(before, 1))) > 40;
+        }
+    }
+    // Band edges blur a few points; the rest match the turned picture, and
+    // many show another band than before the turn.
+    EXPECT_GE(agree, points * 9 / 10) << points;
+    EXPECT_GE(moved, points / 4) << points;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "background/bg_worlds.h"
 #include "background/bg_guests_off.h"
 #include "core/debug/debug_mode.h"
+#include "core/math/math_mtx.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"

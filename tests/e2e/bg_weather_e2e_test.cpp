@@ -1,7 +1,8 @@
 // The water and weather worlds end to end through the developer start: the
 // water world's surface overhead (on black: no backdrop), the billiard
 // hall's spectators either side of the floor, the storm's rain splashes
-// round the ball.
+// round the ball; the second water world's surface overhead and its sail
+// filling in the wind.
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -56,6 +57,26 @@ TEST(BgWeatherEndToEnd, WaterHallAndStormShowTheirWorlds) {
         }
         const int n = e2e::count_pixels(shots->path().string(), c.frame, c.x0, c.y0, c.x1, c.y1, c.looks);
         EXPECT_GE(n, c.at_least) << c.x0 << "," << c.y0;
+    }
+}
+
+TEST(BgWeatherEndToEnd, SecondWaterWorldShowsItsSurfaceAndMovesItsSail) {
+    for (const int stage : {17, 407}) {
+        SCOPED_TRACE(stage);
+        test_support::temp_dir shots;
+        const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 132 --stage " +
+                                                 std::to_string(stage) + " --trace-background --shots " +
+                                                 shots.path().string() + " --shot-frames 100,130");
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::string type = stage == 17 ? "18" : "39";
+        EXPECT_NE(r.output.find("background type " + type + " stage " + std::to_string(stage) + " sky 0\n"),
+                  std::string::npos)
+            << r.output;
+        // The surface overhead, along the top rows.
+        EXPECT_GE(e2e::count_pixels(shots.path().string(), 100, 0, 0, 640, 14, bluish), 2000);
+        // The sail up to the left, clear of the heads-up display's figures,
+        // moves between the frames.
+        EXPECT_GE(e2e::changed_pixels(shots.path().string(), 100, 130, {60, 20, 210, 90}), 300);
     }
 }
 

@@ -73,11 +73,12 @@ void background_target(const u8* data, size_t size) {
         }
     }
     bg_rig::stage_drop();
-    // The bending worlds, the lava falls and the camp's crown over their own
-    // scenery, whose skins come from the fuzzed set.
+    // The bending worlds, the lava falls, the camp's crown and the second
+    // water world's sails and ropes over their own scenery, whose skins come
+    // from the fuzzed set.
     bg_rig::stage_load(bg_rig::skin_stage_image());
     bg_rig::set_bind(set);
-    for (s32 type : {25, 32, 36, 41, 17, 21}) {
+    for (s32 type : {25, 32, 36, 41, 17, 21, 18, 39}) {
         bg_rig::type_start(type, u32(size));
         for (s32 i = 0; i < 3; ++i)
             background_main();

@@ -1,10 +1,13 @@
 // The weather worlds' scenery: a thin pale streak and a splash ring for the
 // storm; five translucent striped reflections over the billiard hall (one
-// scrolling) and six spectators' places round it.
+// scrolling) and six spectators' places round it; the two water worlds'
+// surfaces, wrecks, vents, ship, sail and ropes.
 #include "bg/bg_weather_models.h"
 #include "bg/bg_textures.h"
+#include "bg/bg_theme_models.h"
 #include "bg/bg_world_models.h"
 #include "gma/gma_ball_models.h"
+#include "gma/gma_skin_models.h"
 
 #include <cmath>
 
@@ -75,10 +78,51 @@ std::vector<gma_model> wat_models() {
     return m;
 }
 
+// The second water world: the surface under the rippled picture, a soft
+// puff for the particles, the pictures nothing draws, the vents, the ship,
+// a 4 x 4 sail hanging from its top row and two ropes of eight joints.
+std::vector<gma_model> wat2_models() {
+    std::vector<gma_model> m;
+    constexpr f32 S = 120.0f;
+    // Level in its own frame: the light projected from its positions turns
+    // about its middle.
+    m.push_back(bg_shape_textured_quad("WA2_KAIMEN", {{{-S, 0, -S}, {S, 0, -S}, {-S, 0, S}, {S, 0, S}}},
+                                       {110, 190, 250, 255}, false, BG_TEX_RIPPLES, 1.0f));
+    m.push_back(gma_square_model("WA2_POKO_LIGHT", 0.5f, {200, 230, 255}, 255, false));
+    constexpr f32 D = WAT2_DISC_SNOW_RADIUS;
+    m.push_back(bg_shape_textured_quad("WA2_SNOW", {{{-D, -D, 0}, {D, -D, 0}, {-D, D, 0}, {D, D, 0}}},
+                                       {255, 255, 255, 255}, true, BG_TEX_PUFFS, 1.0f));
+    m.push_back(bg_striped_square("WA2_LIGHTMAP_GRAD", 0.5f, {120, 200, 255}));
+    m.push_back(bg_striped_square("WA2_SUIMEN_TEST_HI_CONT", 0.5f, {120, 200, 255}));
+    m.push_back(gma_sphere_model("WA2_POKOPOKO", 1.5f, 255, 1, false, {70, 90, 110}, true));
+    m.push_back(bg_shape_rock("WA2_SHIP", 4.0f, 11));
+    m.push_back(gma_skinned_grid("WA2_SHIP_HO_A", 4, 4, {-3, 3, 0}, {2, 0, 0}, {0, -2, 0},
+                                 gma_skin_table::parents, {.colour = {235, 230, 210}}));
+    m.push_back(gma_skinned_chain("WA2_ROPE_A", 8, {0.5f, -1.0f, 0}, 0.12f, {.colour = {170, 140, 90}}));
+    m.push_back(gma_skinned_chain("WA2_ROPE_B", 8, {-0.5f, -1.0f, 0.2f}, 0.12f, {.colour = {150, 120, 80}}));
+    return m;
+}
+
+void wat2_objects(StageBuilder& s) {
+    s.bg_objects.push_back(weather_object("WA2_KAIMEN", {0, 40, -30}));
+    for (s32 i = 0; i < 3; ++i)
+        s.bg_objects.push_back(weather_object("WA2_POKOPOKO", {-16.0f + 9.0f * f32(i), -8.0f, -32.0f}));
+    // The middle vent swells and sinks back every four seconds.
+    stage_object_desc& swelling = s.bg_objects[s.bg_objects.size() - 2];
+    swelling.loop_start = 0;
+    swelling.loop_end = 4;
+    swelling.anim[1] = {{0, 1.0f}, {2, 1.8f}, {4, 1.0f}}; // scale y
+    s.bg_objects.push_back(weather_object("WA2_SHIP", {12, 4, -40}, {1.5f, 0.6f, 1.0f}));
+    s.bg_objects.push_back(weather_object("WA2_SHIP_HO_A", {-20, 8, -34}));
+    s.bg_objects.push_back(weather_object("WA2_ROPE_A", {6, 10, -34}));
+    s.bg_objects.push_back(weather_object("WA2_ROPE_B", {16, 10, -35}));
+}
+
 } // namespace
 
 std::vector<gma_model> bg_weather_models(const std::string& stem) {
     if (stem == "bg_wat") return wat_models();
+    if (stem == "bg_wat2" || stem == "bg_au_wat2") return wat2_models();
     if (stem == "bg_stm") return stm_models();
     return {};
 }
@@ -100,6 +144,10 @@ void bg_weather_objects(s32 type, StageBuilder& s) {
         s.bg_objects.push_back(weather_object("WAT_SUB_SUKRYU_A", {14, -6, -34}));
         s.bg_objects.push_back(weather_object("WAT_PLANT_A", {-14, -4, -30}, {0.6f, 1.4f, 1}));
         s.bg_objects.push_back(weather_object("WAT_LONG_CHAIN_A", {-22, 4, -40}, {0.15f, 2.0f, 1}));
+        return;
+    }
+    if (type == 18 || type == 39) {
+        wat2_objects(s);
         return;
     }
     if (type != 30) return;

@@ -267,10 +267,10 @@ std::vector<gma_model> bg_world_models(const std::string& stem) {
 }
 
 bool bg_world_keeps_backdrop(s32 type) {
-    // The jungle's clouds, the two seas and the water world's surface reach
+    // The jungle's clouds, the two seas and the water worlds' surfaces reach
     // far beyond the ball too.
     return !(type == 3 || type == 6 || type == 10 || type == 15 || type == 16 || type == 22 || type == 26 || type == 2 ||
-             type == 11 || type == 29 || type == 40);
+             type == 11 || type == 29 || type == 40 || type == 18 || type == 39);
 }
 
 void bg_world_objects(s32 type, StageBuilder& s) {

@@ -318,7 +318,9 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
                            gma_build(bg_set_models("bg_tar2", {29})),
                            gma_build(bg_set_models("bg_snd", {7})),
                            gma_build(bg_set_models("bg_stm", {9})),
-                           gma_build(bg_set_models("bg_wat", {3}))};
+                           gma_build(bg_set_models("bg_wat", {3})),
+                           gma_build(bg_set_models("bg_wat2", {18})),
+                           gma_build(bg_set_models("bg_au_wat2", {39}))};
     seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}}), gma_make_effect_models()};
     seeds["gcmf"] = {bare_model(gma)};
 
