@@ -118,7 +118,7 @@ class AdvShowing : public testing::Test {
         recording = false;
     }
 
-    // Runs frames until the showing hands over to the logos (or a limit):
+    // Runs frames until the logos have shown for LOGO_FRAMES (or a limit):
     // the first frame's ticks run the boot's logo, then the showing is
     // requested and every later tick is recorded.
     static void run_showing(u32 frame_limit) {
