@@ -1,8 +1,8 @@
 // A replay showing of the attract loop, in process from boot on the demo disc
 // with one replay on it (the first scripted roll: stage 331, kept whole, a
 // goal): READY and GO over the replay, its playback to the goal, the ranking
-// boards over it for their 2520 ticks, then the logos. Every tick's sub-mode,
-// timers and the pickers' slots are read after the tick's mode step.
+// boards over it for their 2520 ticks, then the logos' page. Every tick's
+// sub-mode, timers and the pickers' slots are read after the tick's mode step.
 #include "core/mode/mode.h"
 #include "core/mode/sub_mode_list.h"
 #include "frontend/adv_replay.h"
@@ -12,6 +12,7 @@
 #include "mkdisc/mkdisc.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_memory.h"
+#include "platform/gs/gs.h"
 #include "platform/pad/pad_host.h"
 #include "replay/replay_writer.h"
 #include "save/recplay.h"
@@ -24,11 +25,13 @@
 #include "world/ball_record.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,20 +118,24 @@ class AdvShowing : public testing::Test {
         recording = false;
     }
 
-    // Runs frames until the showing hands over to the logos (or a limit):
+    // Runs frames until the logos have shown for LOGO_FRAMES (or a limit):
     // the first frame's ticks run the boot's logo, then the showing is
     // requested and every later tick is recorded.
     static void run_showing(u32 frame_limit) {
         frames_left_ = frame_limit;
         ticks.clear();
         slots.clear();
+        logo_frames_ = 0;
+        logos_ = {};
         recording = false;
         call_trace_hook = after_mode_step;
         main_loop_frame_done_hook = [] {
             if (!recording) {
                 sub_mode_request = SMD_ADV_GAME_READY_INIT;
                 recording = true;
-            } else if (!ticks.empty() && ticks.back().sub_mode == SMD_ADV_LOGO_MAIN) {
+            } else if (!ticks.empty() && ticks.back().sub_mode == SMD_ADV_LOGO_MAIN &&
+                       ++logo_frames_ == LOGO_FRAMES) {
+                gs_read_display(&logos_);
                 mode.flag |= M_MODE_LEAVE_LOOP;
             }
             if (--frames_left_ == 0) mode.flag |= M_MODE_LEAVE_LOOP;
@@ -142,6 +149,10 @@ class AdvShowing : public testing::Test {
     static inline u32 frames_left_;
     static inline s32 fed_frames_;
     static inline s32 fed_goal_tick_;
+    // The logos' page once faded in (30 frames), long before they move.
+    static constexpr s32 LOGO_FRAMES = 40;
+    static inline s32 logo_frames_;
+    static inline gs_image logos_;
 };
 
 // The first tick (index into ticks) in sub-mode smd, or -1.
@@ -233,6 +244,27 @@ TEST_F(AdvShowing, OneReplayIsShownWithReadyGoThenTheBoardsThenTheLogos) {
     for (s32 i = boards; i < logo && behind < 0; ++i)
         if (ticks[size_t(i)].slot != r.shown) behind = ticks[size_t(i)].slot;
     EXPECT_EQ(behind, want_next);
+
+    // Then the logos on white: the maker's orange strip centred at
+    // (320, 115), the dark blue plate centred at (320, 240).
+    ASSERT_GT(logos_.width, 0u);
+    auto at = [&](s32 x, s32 y) {
+        const size_t line = size_t(y) * logos_.height / 480;
+        const u8* p = &logos_.rgba[(line * logos_.width + size_t(x) * logos_.width / 640) * 4];
+        return std::array<s32, 3>{p[0], p[1], p[2]};
+    };
+    for (auto [x, y] : {std::pair{30, 30}, {610, 30}, {30, 450}, {610, 450}}) {
+        const auto c = at(x, y);
+        EXPECT_TRUE(c[0] > 240 && c[1] > 240 && c[2] > 240) << "white at " << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{260, 90}, {380, 90}, {435, 135}}) {
+        const auto c = at(x, y);
+        EXPECT_TRUE(c[0] > 150 && c[0] > 2 * c[1] && c[0] > 2 * c[2]) << "orange at " << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{160, 250}, {320, 320}, {480, 230}}) {
+        const auto c = at(x, y);
+        EXPECT_TRUE(c[2] > c[0] + 20 && c[2] < 160) << "dark blue at " << x << "," << y;
+    }
 }
 
 } // namespace
