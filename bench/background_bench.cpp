@@ -6,6 +6,7 @@
 // the environment times one) and the frame ends when they are done.
 #include "background/background.h"
 #include "background/bg_rig.h"
+#include "background/bg_wat2.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
@@ -25,6 +26,8 @@
 #include "bench_mem_files.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 namespace {
 
@@ -50,14 +53,37 @@ void background_frames(benchmark::State& state, bool lazy) {
     main_mode = MD_GAME;
     mode.player_count = 1;
     mode.game_kind = 0;
-    // The floor's time used up: the bubble world spawns all its bubbles.
-    info.time_limit = type == 25 ? 3600 : 0;
+    // The floor's time used up: the bubble world spawns all its bubbles, the
+    // second water world lights all its snow.
+    const bool water2 = type == 18 || type == 39;
+    info.time_limit = type == 25 || water2 ? 3600 : 0;
     info.timer = 0;
     bg_rig::stage_load(bg_gallery_stage(type).image());
     bg_rig::set_bind(set);
     bg_rig::camera_fixed();
     bg_rig::type_start(type);
+    // The second water world at its busiest: every bubble record alive in
+    // front of the camera, put back each frame before they rise away.
+    static bg_wat2_particle bubbles[WAT2_BUBBLES];
+    bg_wat2_work* w2 = bg_wat2_work_of();
+    bg_wat2_particle_block* block = w2 ? w2->particles.get() : nullptr;
+    if (block) {
+        for (s32 i = 0; i < WAT2_BUBBLES; ++i) {
+            bg_wat2_particle& p = bubbles[i];
+            p = {};
+            p.state = WAT2_BUBBLE;
+            p.countdown = 200;
+            p.pos[0] = -8.0f + 2.0f * f32(i % 8);
+            p.pos[1] = -6.0f + 2.0f * f32(i / 8 % 8);
+            p.pos[2] = -6.0f - 2.0f * f32(i / 64);
+            p.vel[1] = 0.05f;
+            p.size = p.target_size = 1.0f + f32(i % 3);
+            p.alpha = p.target_alpha = 1.0f;
+        }
+        block->bubble_count = WAT2_BUBBLES;
+    }
     for (auto _ : state) {
+        if (block) std::memcpy(block->bubbles, bubbles, sizeof bubbles);
         background_main();
         GsDrawSyncBegin();
         GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
@@ -94,7 +120,9 @@ void BM_Background_Frame(benchmark::State& state) {
 void BM_Background_FrameLazy(benchmark::State& state) {
     background_frames(state, true);
 }
-// The gallery types (13 has no floor; 27's guests are apes, timed with them).
+// The gallery types (13 has no floor; 27's guests are apes, timed with them);
+// /18 and /39 draw 512 sorted bubbles and the snow's 27 cells, /9 the rain's
+// streaks round the eye.
 BENCHMARK(BM_Background_Frame)
     ->DenseRange(1, 12)
     ->DenseRange(14, 26)

@@ -165,7 +165,7 @@ void bg_wat2_surface_matrix(mtx* out, s32 frame, f32 clock) {
     mtx_a_rotate_x(16384);
     mtx_a_rotate_y(s16(u16(u32(frame) & 0xffff)));
     mtx_a_translate(clock / 2160.0f, clock / 2160.0f, clock / -5280.0f);
-    mtx_a_scale_uniform(1.0f / (214.0f + 20.0f * ang_sin(u16(u32(64 * frame)))));
+    mtx_a_scale_uniform(1.0f / (214.0f + 20.0f * ang_sin(u16(u32(frame) * 64u))));
     mtx_a_to_mtx(out);
     mtx_a_pop();
 }

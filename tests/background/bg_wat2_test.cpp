@@ -19,6 +19,7 @@
 #include "gma/gma_ball_models.h"
 #include "gma/gma_skin_models.h"
 #include "render/camera_select.h"
+#include "render/common_sets.h"
 #include "render/model_fixture.h"
 #include "render/ordering_table.h"
 #include "render/world_draw.h"
@@ -381,6 +382,34 @@ TEST_F(BgWat2, RopesAndSailsFromTheirSkins) {
     EXPECT_GE(bg_wat2_cycle_reports, 1);
     bg_wat2_exit();
     EXPECT_EQ(OSCheckHeap(OSGetCurrentHeap()), free_at_start);
+}
+
+TEST_F(BgWat2, WithTwoPlayersTheVentsStillGlowWithoutParticles) {
+    // The common set's halo (entry 36), a light square of half size 0.5.
+    std::vector<gma_model> common(36, gma_model{.name = "unused", .empty = true});
+    common.push_back(gma_square_model("halo", 0.5f, {200, 200, 200}, 255, false));
+    model_fixture::files["common.gma"] = gma_build(common);
+    common_gma = load("common.gma", "");
+    ASSERT_NE(common_model(36), nullptr);
+    mode.players_in_play = 2;
+    world_rig rig(18, {{"WA2_POKOPOKO", {}}}, {{"WA2_POKOPOKO", {0, 0, -20}}});
+    bg_wat2_init();
+    const bg_wat2_particle_block* b = bg_wat2_work_of()->particles.get();
+    EXPECT_EQ(b->on, 0);
+    begin_frame();
+    bg_wat2_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image img = drawn_frame();
+    // Pulled toward the eye by the vent's radius 4: its glow is round the
+    // point at depth 16 in front of the vent, and reaches past its radius.
+    EXPECT_NE(view_rgb(img, 0.0f, 0.0f, -16.0f), 0u);
+    EXPECT_NE(view_rgb(img, 3.0f, 0.0f, -16.0f), 0u);
+    // Its half size: 0.5 x 3.5 x 4 / 0.707 (the halo's radius) x 0.8 = 7.92.
+    EXPECT_NE(view_rgb(img, 7.5f, 0.0f, -16.0f), 0u);
+    EXPECT_EQ(view_rgb(img, 8.4f, 0.0f, -16.0f), 0u);
+    bg_wat2_exit();
+    common_gma = nullptr;
 }
 
 // Sail and rope skins of 1 to 40 joints with random tables (past the end,
