@@ -20,9 +20,9 @@ using e2e::mode_change;
 // 40 ticks turns the talk's page. The rest after the poses shows from
 // about frame 1150 on.
 constexpr int REST_FRAME = 1180;
-// The line-up: the three walked into a row, left to right pink, yellow and
-// brown, the eye low in front of them.
-constexpr int LINEUP_FRAME = 980;
+// The line-up: the three walk toward the camera in a row, left to right
+// pink, yellow and brown, past the dome at the plaza's middle and the prop.
+constexpr int LINEUP_FRAME = 925;
 
 std::string viewer_script() {
     std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
@@ -63,21 +63,22 @@ TEST(EndingViewerEndToEnd, TheViewerCyclesPlayerAndCourseAndCourseCReachesItsRes
     const int all = e2e::count_pixels(s, REST_FRAME, 0, 0, 640, 480, dark_fur);
     EXPECT_GT(middle, 3000);
     EXPECT_GT(middle * 100, all * 95);
-    // The line-up: each character's lit fur in its own place of the row,
-    // and the soft shadows on the floor under the nearer two.
+    // The line-up: each character's lit fur in its own place of the row, the
+    // prop's cyan body between the first two, and the soft shadows on the
+    // floor under the nearer two.
     auto pink = [](u8 r, u8 g, u8 b) { return r > 220 && g > 140 && g < 190 && b > 160 && b < 210; };
-    auto yellow = [](u8 r, u8 g, u8 b) { return r > 230 && g > 190 && g < 235 && b < 130; };
     auto brown = [](u8 r, u8 g, u8 b) { return r > 140 && r < 190 && g > 80 && g < 115 && b > 30 && b < 60; };
+    auto cyan = [](u8 r, u8 g, u8 b) { return r < 140 && g > 170 && b > 190; };
     auto shadow = [](u8 r, u8 g, u8 b) { return r < 140 && std::abs(r - g) < 12 && g - b >= 0 && g - b <= 20; };
-    const int row[4] = {60, 180, 300, 420};
-    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[0], 100, row[1], 330, pink), 1500);
-    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[1], 100, row[2], 330, yellow), 2500);
-    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 100, row[3], 330, brown), 3000);
-    EXPECT_EQ(e2e::count_pixels(s, LINEUP_FRAME, row[2], 100, 640, 330, pink), 0);
-    EXPECT_EQ(e2e::count_pixels(s, LINEUP_FRAME, 0, 100, row[1], 330, brown), 0);
-    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[1], 250, row[2], 320, shadow), 100);
-    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 250, row[3], 320, shadow), 100);
-    e2e::check_frame_golden(s, LINEUP_FRAME, 0, 100, 640, 330, "ending_course_c_lineup");
+    const unsigned row[4] = {220, 360, 500, 640};
+    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[0], 100, row[1], 400, pink), 1500);
+    EXPECT_EQ(e2e::count_pixels(s, LINEUP_FRAME, row[1], 100, row[3], 400, pink), 0);
+    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[1], 100, row[2], 400, cyan), 4000);
+    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 100, row[3], 400, brown), 300);
+    EXPECT_EQ(e2e::count_pixels(s, LINEUP_FRAME, 0, 100, row[2], 400, brown), 0);
+    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[1], 300, row[2], 400, shadow), 300);
+    EXPECT_GT(e2e::count_pixels(s, LINEUP_FRAME, row[2], 300, row[3], 400, shadow), 300);
+    e2e::check_frame_golden(s, LINEUP_FRAME, 0, 100, 640, 400, "ending_course_c_lineup");
 }
 
 } // namespace

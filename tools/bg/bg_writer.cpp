@@ -75,7 +75,8 @@ std::vector<gma_model> bg_scenery_models(s32 type) {
 
 // The set of a stem: entries 0-4 the scenery and the sky balls of the
 // types that share it; the night set's entries 5-131 are squares whose hue
-// steps with the index (the frame-animated and billboard parts).
+// steps with the index (the frame-animated and billboard parts); the
+// ending's set starts with its own models 0-8.
 std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<s32>& types) {
     std::vector<gma_model> models;
     if (stem == "bg_nig") {
@@ -87,10 +88,14 @@ std::vector<gma_model> bg_set_models(const std::string& stem, const std::vector<
             models.push_back(bg_numbered_square(name, 0.6f, gma_hue_colour(n), n));
         }
     }
+    // The ending reads its models by index from 0: they come first there,
+    // the scenery (found by name) after them.
     const std::vector<gma_model> scenery = bg_scenery_models(types.front());
-    models.insert(models.end(), scenery.begin(), scenery.end());
     const std::vector<gma_model> world = bg_world_models(stem);
-    models.insert(models.end(), world.begin(), world.end());
+    const bool world_first = stem == "bg_ending";
+    if (world_first) models.insert(models.end(), world.begin(), world.end());
+    models.insert(models.end(), scenery.begin(), scenery.end());
+    if (!world_first) models.insert(models.end(), world.begin(), world.end());
     const std::vector<gma_model> weather = bg_weather_models(stem);
     models.insert(models.end(), weather.begin(), weather.end());
     const std::vector<gma_model> theme = bg_theme_models(stem);
