@@ -108,8 +108,15 @@ struct page_block {
     }
 };
 
+// A transfer's words and their values, queued (gs_upload_kind).
+struct upload_words {
+    std::vector<u32> words, values;
+};
+constexpr u32 gs_upload_kind = 0x100;
+
 struct band_job {
-    u32 type;
+    u32 type; // a primitive, or gs_upload_kind
+    u32 upload; // of pool.uploads
     bool perspective;
     bool dropped; // its writes are all overwritten before anything reads them
     // Drawn only once every band has drawn what came before (lazily, with
@@ -179,8 +186,14 @@ struct band_pool {
     u32 tex_runs;
     u64 frame_tag, depth_tag;
     bool barrier;
+    // Queued transfers' words, until the queue is drawn; bytes held.
+    std::vector<upload_words> uploads;
+    size_t upload_bytes = 0;
 };
 band_pool pool;
+
+// Queued transfers' words held at most; past it, the queue is drawn first.
+constexpr size_t upload_bytes_max = size_t(16) << 20;
 
 bool touches(const gs_band_rows& rows, s32 y0, s32 y1) {
     if (y0 >= y1) return false;
@@ -193,7 +206,15 @@ bool touches(const gs_band_rows& rows, s32 y0, s32 y1) {
 void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
     gs_written_box& box = pool.boxes[size_t(rows.index) * pool.slots + slot];
     box = {0, 0, 0, 0};
-    if (job.dropped || !touches(rows, job.y0, job.y1)) return;
+    if (job.dropped) return;
+    if (job.type == gs_upload_kind) { // one band: the caller's thread
+        const upload_words& u = pool.uploads[job.upload];
+        u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+        for (size_t i = 0; i < u.words.size(); i++)
+            vram32[u.words[i]] = u.values[i];
+        return;
+    }
+    if (!touches(rows, job.y0, job.y1)) return;
     gs_env = job.env;
     gs_select_stages(job.perspective);
     box = gs_band_draw(job.type, job.v, rows);
@@ -614,6 +635,8 @@ void gs_bands_drain() {
         mark_job(i % pool.slots);
     pool.marked = pool.queued;
     forget_notes();
+    pool.uploads.clear();
+    pool.upload_bytes = 0;
 }
 
 void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool write) {
@@ -629,6 +652,45 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
                                : buffer_pages(*p->layout, bp, gs_pages_per_row(*p->layout, bw),
                                               x1 - 1, s32(y0), s32(y1));
     if (pool.written.meets(pages) || (write && pool.read.meets(pages))) gs_bands_drain();
+}
+
+bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool whole_words) {
+    if (!gs_bands_pending) return false;
+    const gs_psm_info* p = gs_psm(psm);
+    const bool queue = pool.lazy && pool.count == 1 && whole_words && p && x1 <= 2048 &&
+                       y1 <= 2048 && pool.queued - pool.marked < pool.slots &&
+                       pool.upload_bytes < upload_bytes_max;
+    if (!queue) {
+        gs_bands_finish_for(psm, bp, bw, x1, y0, y1, true);
+        return false;
+    }
+    if (x1 == 0 || y0 >= y1) return false;
+    const page_run pages =
+        buffer_pages(*p->layout, bp, gs_pages_per_row(*p->layout, bw), x1 - 1, s32(y0), s32(y1));
+    return pool.written.meets(pages) || pool.read.meets(pages);
+}
+
+void gs_bands_push_upload(const std::vector<u32>& words, const std::vector<u32>& values) {
+    if (words.empty()) return;
+    band_job& job = pool.jobs[pool.queued % pool.slots];
+    job = band_job{};
+    job.type = gs_upload_kind;
+    job.upload = u32(pool.uploads.size());
+    pool.uploads.push_back({words, values});
+    pool.upload_bytes += words.size() * 8;
+    // Written whole words: the pages they lie in, as one run.
+    u32 lo = GS_VRAM_PAGES, hi = 0;
+    for (u32 w : words) {
+        lo = std::min(lo, w / 2048);
+        hi = std::max(hi, w / 2048);
+    }
+    job.frame = {lo, hi};
+    job.frame_tag = ~u64(0);
+    job.barrier = pool.barrier;
+    pool.barrier = false;
+    note_job(job, true);
+    gs_bands_pending = true;
+    ++pool.queued;
 }
 
 bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels) {

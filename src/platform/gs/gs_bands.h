@@ -5,6 +5,8 @@
 #pragma once
 #include "platform/types.h"
 
+#include <vector>
+
 struct gs_vertex;
 struct gs_decoded_level;
 struct gs_texel_rect;
@@ -48,6 +50,14 @@ inline void gs_bands_finish() {
 // pixels), that are to be read, or (write) read or write what is to be
 // written there.
 void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool write);
+
+// Before a host-to-local transfer writes [0, x1) x [y0, y1): true when it
+// is to be queued behind queued drawing that meets it (lazily, one band,
+// pictures of whole words: whole_words), else false once nothing queued
+// meets it.
+bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool whole_words);
+// Queues the words of local memory a transfer wrote, with their values.
+void gs_bands_push_upload(const std::vector<u32>& words, const std::vector<u32>& values);
 
 // Whether a primitive set up in gs_env (stages picked, alpha settled) that
 // reaches rows [y0, y1) may be queued. False when it must be drawn by the

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <emmintrin.h>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -163,10 +165,61 @@ void gs_transfer_start() {
     t.dir = u8(dir);
 }
 
+namespace {
+
+void write_image_data(const u64* data, u32 count);
+
+// The words of local memory that the next n pixels of a 32-bit transfer
+// go to.
+std::vector<u32> upload_words(const gs_transfer_state& t, u32 n) {
+    const gs_layout& l = *gs_psm(t.psm)->layout;
+    std::vector<u32> words(n);
+    u32 x = t.x, y = t.y;
+    for (u32& w : words) {
+        w = gs_elem_addr(l, t.bp, t.bw, (t.x0 + x) & coord_mask, (t.y0 + y) & coord_mask);
+        if (++x == t.w) {
+            x = 0;
+            y++;
+        }
+    }
+    return words;
+}
+
+} // namespace
+
 void gs_write_image_data(const u64* data, u32 count) {
     gs_transfer_state& t = gs.xfer;
     if (t.dir != 0) return;
-    gs_bands_finish_for(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h, true);
+    // Lazily, with queued drawing under the rectangle, a picture of whole
+    // words is queued behind it: written now for its marks and notes, its
+    // words kept for the queue and memory put back as it was.
+    const gs_psm_info& p = *gs_psm(t.psm);
+    // Small pictures only (textures, palettes): a big one (a movie's
+    // picture) costs more to hold back than drawing the queue does.
+    const bool whole_words = p.bits == 32 && p.mask == 0xffffffffu && t.acc_bits == 0 &&
+                             u64(t.w) * t.h <= 4096;
+    if (!gs_bands_upload_waits(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h, whole_words)) {
+        write_image_data(data, count);
+        return;
+    }
+    const u32 left = (t.h - t.y) * t.w - t.x;
+    const std::vector<u32> words = upload_words(t, u32(std::min<u64>(u64(count) * 2, left)));
+    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
+    std::vector<u32> before(words.size()), after(words.size());
+    for (size_t i = 0; i < words.size(); i++)
+        before[i] = vram32[words[i]];
+    write_image_data(data, count);
+    for (size_t i = 0; i < words.size(); i++) {
+        after[i] = vram32[words[i]];
+        vram32[words[i]] = before[i];
+    }
+    gs_bands_push_upload(words, after);
+}
+
+namespace {
+
+void write_image_data(const u64* data, u32 count) {
+    gs_transfer_state& t = gs.xfer;
     const u32 bits = gs_psm(t.psm)->bits;
     const u32 pixel_mask = bits == 32 ? 0xffffffffu : (1u << bits) - 1;
     const u32 first_row = t.y;
@@ -261,6 +314,8 @@ void gs_write_image_data(const u64* data, u32 count) {
         }
     }
 }
+
+} // namespace
 
 u32 gs_read_image_data(u64* out, u32 count) {
     gs_transfer_state& t = gs.xfer;

@@ -205,6 +205,18 @@ void send_texture(std::mt19937& g, u32 which) {
         for (u32& v : p)
             v = g() % 256;
         gs_fixture::upload(GS_PSMT8, t8_page * 32, 2, 0, 0, 64, 64, p);
+    } else if (which == 3) { // a patch over what is drawn: the frame or the target
+        const bool target = g() % 2;
+        const u32 w = 8 + g() % 40, h = 1 + g() % 20;
+        std::vector<u32> p(w * h);
+        for (u32& v : p)
+            v = g();
+        if (target)
+            gs_fixture::upload(GS_PSMCT32, target_page * 32, target_w / 64, g() % (target_w - w),
+                               g() % (target_h - h), w, h, p);
+        else
+            gs_fixture::upload(GS_PSMCT32, frame_page * 32, fbw, g() % (fw - w), g() % (fh - h),
+                               w, h, p);
     } else { // a new palette, loaded by the next indexed texture
         std::vector<u32> p(16 * 16);
         for (u32& v : p)
@@ -243,7 +255,7 @@ seen run_sequence(u32 seed, bool lazy, u32 threads) {
             render_to_target(g);
             break;
         case 6:
-            send_texture(g, below(3));
+            send_texture(g, below(4));
             break;
         case 7: { // a read-back of part of the frame or of the target
             const bool target = below(2);
