@@ -1,8 +1,9 @@
 // The scenery worlds drawn through the whole path and read back at places
 // worked out from their rules: the sea under islands whose vertices sit at
 // their world places, the target ramp's two lamp rows dimming along the
-// row, a fountain column whose light stripe turns with the clock, and a
-// jungle cloud whose puffs move with its texture offset.
+// row, a fountain column whose light stripe turns with the clock, and the
+// jungle's and the sand world's clouds whose puffs move with their texture
+// offsets.
 #include "background/bg_themes.h"
 #include "background/bg_world_rig.h"
 #include "bg/bg_textures.h"
@@ -205,6 +206,64 @@ TEST_F(BgThemesPicture, JungleCloudTexelMovesWithItsOffset) {
                 } else {
                     ++clear;
                     EXPECT_LT(seen, 20u) << "texel " << tx << ", " << ty;
+                }
+            }
+        }
+        EXPECT_GT(solid, 10);
+        EXPECT_GT(clear, 10);
+    }
+}
+
+TEST_F(BgThemesPicture, SandCloudBandPuffsDriftWithTheCloudOffset) {
+    // The disc's band of radius 50 and height 14 round the camera, six
+    // pictures round it: a point of the chord from corner i to i + 1 at f
+    // of the way has s = 6 (i + f) / 32, and t = (7 - y) / 14 at height y.
+    constexpr f32 RADIUS = 50.0f, HEIGHT = 14.0f, AROUND = 6.0f;
+    constexpr s32 STEPS = 32;
+    rig_of(7, {bg_shape_textured_band("SND_PIRAM_CLOUD_A", RADIUS, HEIGHT, {255, 255, 255, 255}, BG_TEX_PUFFS, AROUND)},
+           {{"SND_PIRAM_CLOUD_A", {0, -HEIGHT / 2, 0}}});
+    bg_snd_init();
+    bg_snd_work* w = bg_snd_work_of();
+    ASSERT_EQ(w->cloud_count, 1u);
+    const tpl_image puffs = bg_texture_images()[BG_TEX_PUFFS];
+    const s32 side = s32(puffs.width);
+    auto cover = [&](f32 s, f32 t) {
+        const s32 x = s32(std::floor(s * f32(side))), y = s32(std::floor(t * f32(side)));
+        return puffs.levels[0][size_t((((y % side) + side) % side) * side + ((x % side) + side) % side)];
+    };
+    const f32 texel = 1.0f / f32(side);
+    for (const std::array<f32, 2> offset : {std::array<f32, 2>{0.0f, 0.0f}, {0.3125f, 0.5f}, {-0.625f, 0.1875f}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset[0] << ", " << offset[1]);
+        w->cloud_offset[0] = offset[0];
+        w->cloud_offset[1] = offset[1];
+        w->cloud_offset[2] = 0.0f;
+        const gs_image img = frame(bg_snd_draw);
+        s32 solid = 0, clear = 0;
+        // The chords ahead of the camera (corner 24 lies straight ahead).
+        for (s32 i = 22; i < 26; ++i) {
+            const f32 a0 = 2.0f * 3.14159265f * f32(i) / f32(STEPS), a1 = 2.0f * 3.14159265f * f32(i + 1) / f32(STEPS);
+            for (f32 f = 0.05f; f < 1.0f; f += 0.1f) {
+                for (f32 y = -5.5f; y <= 5.5f; y += 0.5f) {
+                    const f32 s = AROUND * (f32(i) + f) / f32(STEPS) + offset[0], t = (HEIGHT / 2 - y) / HEIGHT + offset[1];
+                    // Only where the texel and its neighbours share their
+                    // cover, so that filtering cannot blur the answer.
+                    const u32 centre = cover(s, t);
+                    if (centre != 0 && centre != 15) continue;
+                    bool even = true;
+                    for (s32 dy = -1; dy <= 1; ++dy)
+                        for (s32 dx = -1; dx <= 1; ++dx)
+                            even = even && cover(s + f32(dx) * texel, t + f32(dy) * texel) == centre;
+                    if (!even) continue;
+                    const f32 x = RADIUS * ((1.0f - f) * std::cos(a0) + f * std::cos(a1));
+                    const f32 z = RADIUS * ((1.0f - f) * std::sin(a0) + f * std::sin(a1));
+                    const u32 seen = theme_channel(view_rgb(img, x, y, z), 1);
+                    if (centre == 15) {
+                        ++solid;
+                        EXPECT_GT(seen, 200u) << "s " << s << " t " << t;
+                    } else {
+                        ++clear;
+                        EXPECT_LT(seen, 20u) << "s " << s << " t " << t;
+                    }
                 }
             }
         }
