@@ -1,9 +1,9 @@
 // The scenery worlds drawn through the whole path and read back at places
 // worked out from their rules: the sea under islands whose vertices sit at
 // their world places, the target ramp's two lamp rows dimming along the
-// row, a fountain column whose light stripe turns with the clock, and the
-// jungle's and the sand world's clouds whose puffs move with their texture
-// offsets.
+// row (a plain lamp, and the demo set's own warm one), a fountain column
+// whose light stripe turns with the clock, and the jungle's and the sand
+// world's clouds whose puffs move with their texture offsets.
 #include "background/bg_themes.h"
 #include "background/bg_world_rig.h"
 #include "bg/bg_textures.h"
@@ -137,6 +137,41 @@ TEST_F(BgThemesPicture, RampLampsDimAlongEachRow) {
     EXPECT_GT(lamp_at(1.0f, 1), 3 * lamp_at(1.0f, 8)); // 0.8 b down to 0.2 b
     // Between the rows, beside the ramp's centre and its glow: nothing.
     EXPECT_EQ(view_rgb(img, 0, 3, -30), 0u);
+}
+
+TEST_F(BgThemesPicture, DiscLampsLineTheDiscRampInTheirWarmColour) {
+    // The demo set's own lamp (a warm disc (255, 230, 160) of a fifth of
+    // its radius 1) and ramp (centre (0, 3, 0), radius about 20.4) placed
+    // unturned 50 ahead: row A runs from Rr to Rr + 4 along (-sin 45, 0,
+    // cos 45) from the ramp's centre, row B the other way.
+    std::vector<gma_model> models;
+    for (const gma_model& m : bg_theme_models("bg_tar2"))
+        if (m.name == "LAMP_LIGHT" || m.name == "TAR_RAMP") models.push_back(m);
+    ASSERT_EQ(models.size(), 2u);
+    const gma_model& ramp = models[0].name == "TAR_RAMP" ? models[0] : models[1];
+    const f32 rr = ramp.radius;
+    rig_of(29, models, {{"TAR_RAMP", {0, -1, -50}}});
+    bg_tar2_init();
+    ASSERT_EQ(bg_tar2_work_of()->ramp_count, 1);
+    const gs_image img = frame(bg_tar2_draw);
+    const f32 s = 0.70710678f;
+    const f32 b_a = 0.5f * (1.0f + s), b_b = 0.5f * (1.0f - s);
+    struct lamp_case {
+        f32 side;
+        s32 k;
+        f32 b;
+        f32 tolerance;
+    };
+    // Lamps whose neighbours, drawn in any order, leave their centres alone.
+    for (const lamp_case c : {lamp_case{1.0f, 1, b_a, 14.0f}, {1.0f, 4, b_a, 14.0f}, {-1.0f, 1, b_b, 8.0f}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " lamp " << c.k);
+        const f32 d = c.side * (rr + 4.0f * f32(c.k - 1) / 7.0f);
+        const u32 seen = view_rgb(img, -s * d, 2.0f, -50.0f + s * d);
+        const f32 grey = c.b * (0.8f - 0.6f * f32(c.k - 1) / 7.0f);
+        EXPECT_NEAR(f32(theme_channel(seen, 0)), 255.0f * grey, c.tolerance) << std::hex << seen;
+        EXPECT_NEAR(f32(theme_channel(seen, 1)), 230.0f * grey, c.tolerance) << std::hex << seen;
+        EXPECT_NEAR(f32(theme_channel(seen, 2)), 160.0f * grey, c.tolerance) << std::hex << seen;
+    }
 }
 
 TEST_F(BgThemesPicture, FountainColumnTurnsWithTheClock) {

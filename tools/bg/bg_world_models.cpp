@@ -208,15 +208,15 @@ std::array<u8, 3> ending_dome(f32 h) {
 // pieces, 8 the dome at the plaza's middle. 0 and 2 are the world's own,
 // found by name.
 std::vector<gma_model> ending_models() {
-    return {bg_shape_disc_xz("END_YOUSAI_WATER_C", 60.0f, {40, 110, 230, 255}, false),
-            bg_shape_puff("END_HELD_STAR", 0.12f, {255, 220, 80, 255}),
-            banded_sphere("END_PARADISE_A", 30.0f, island_green),
-            bg_shape_rock("END_HELD_STONE", 0.1f, 7),
+    return {bg_shape_disc_xz("END_YOUSAI_WATER_C", 60.0f, {30, 80, 165, 255}, false, BG_TEX_RIPPLES, 20.0f),
+            bg_shape_puff("END_HELD_STAR", 0.12f, {255, 220, 80, 255}, BG_TEX_CLOUDS, 0.12f),
+            banded_sphere("END_PARADISE_A", 30.0f, island_green, BG_TEX_CLOUDS),
+            bg_shape_rock("END_HELD_STONE", 0.1f, 7, BG_TEX_CLOUDS, 0.1f),
             bg_shape_column("END_PROP_BODY", 0.35f, 0.9f, {90, 200, 220, 255}, false),
-            bg_shape_puff("END_PIECE_PETAL", 0.25f, {255, 160, 190, 255}),
-            bg_shape_rock("END_PIECE_STONE", 0.22f, 11),
-            bg_shape_disc_xz("END_PROP_BASE", 0.8f, {120, 120, 130, 255}, false),
-            banded_sphere("END_CENTRE_DOME", 1.5f, ending_dome)};
+            bg_shape_puff("END_PIECE_PETAL", 0.25f, {255, 160, 190, 255}, BG_TEX_CLOUDS, 0.25f),
+            bg_shape_rock("END_PIECE_STONE", 0.22f, 11, BG_TEX_CLOUDS, 0.2f),
+            bg_shape_disc_xz("END_PROP_BASE", 0.8f, {120, 120, 130, 255}, false, BG_TEX_LATTICE, 0.8f),
+            banded_sphere("END_CENTRE_DOME", 1.5f, ending_dome, BG_TEX_LATTICE)};
 }
 
 } // namespace
