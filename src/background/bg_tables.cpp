@@ -1,4 +1,4 @@
-// The per-type background tables. Types whose own theme is not built run
+// bg_tables: the per-type background tables. Types whose own theme is not built run
 // the default handlers with their own files, work size and colours.
 #include "background/background.h"
 #include "background/bg_fire.h"

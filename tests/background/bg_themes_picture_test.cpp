@@ -1,8 +1,9 @@
 // The scenery worlds drawn through the whole path and read back at places
 // worked out from their rules: the sea under islands whose vertices sit at
 // their world places, the target ramp's two lamp rows dimming along the
-// row, a fountain column whose light stripe turns with the clock, and a
-// jungle cloud whose puffs move with its texture offset.
+// row (a plain lamp, and the demo set's own warm one), a fountain column
+// whose light stripe turns with the clock, and the jungle's and the sand
+// world's clouds whose puffs move with their texture offsets.
 #include "background/bg_themes.h"
 #include "background/bg_world_rig.h"
 #include "bg/bg_textures.h"
@@ -138,6 +139,41 @@ TEST_F(BgThemesPicture, RampLampsDimAlongEachRow) {
     EXPECT_EQ(view_rgb(img, 0, 3, -30), 0u);
 }
 
+TEST_F(BgThemesPicture, DiscLampsLineTheDiscRampInTheirWarmColour) {
+    // The demo set's own lamp (a warm disc (255, 230, 160) of a fifth of
+    // its radius 1) and ramp (centre (0, 3, 0), radius about 20.4) placed
+    // unturned 50 ahead: row A runs from Rr to Rr + 4 along (-sin 45, 0,
+    // cos 45) from the ramp's centre, row B the other way.
+    std::vector<gma_model> models;
+    for (const gma_model& m : bg_theme_models("bg_tar2"))
+        if (m.name == "LAMP_LIGHT" || m.name == "TAR_RAMP") models.push_back(m);
+    ASSERT_EQ(models.size(), 2u);
+    const gma_model& ramp = models[0].name == "TAR_RAMP" ? models[0] : models[1];
+    const f32 rr = ramp.radius;
+    rig_of(29, models, {{"TAR_RAMP", {0, -1, -50}}});
+    bg_tar2_init();
+    ASSERT_EQ(bg_tar2_work_of()->ramp_count, 1);
+    const gs_image img = frame(bg_tar2_draw);
+    const f32 s = 0.70710678f;
+    const f32 b_a = 0.5f * (1.0f + s), b_b = 0.5f * (1.0f - s);
+    struct lamp_case {
+        f32 side;
+        s32 k;
+        f32 b;
+        f32 tolerance;
+    };
+    // Lamps whose neighbours, drawn in any order, leave their centres alone.
+    for (const lamp_case c : {lamp_case{1.0f, 1, b_a, 14.0f}, {1.0f, 4, b_a, 14.0f}, {-1.0f, 1, b_b, 8.0f}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " lamp " << c.k);
+        const f32 d = c.side * (rr + 4.0f * f32(c.k - 1) / 7.0f);
+        const u32 seen = view_rgb(img, -s * d, 2.0f, -50.0f + s * d);
+        const f32 grey = c.b * (0.8f - 0.6f * f32(c.k - 1) / 7.0f);
+        EXPECT_NEAR(f32(theme_channel(seen, 0)), 255.0f * grey, c.tolerance) << std::hex << seen;
+        EXPECT_NEAR(f32(theme_channel(seen, 1)), 230.0f * grey, c.tolerance) << std::hex << seen;
+        EXPECT_NEAR(f32(theme_channel(seen, 2)), 160.0f * grey, c.tolerance) << std::hex << seen;
+    }
+}
+
 TEST_F(BgThemesPicture, FountainColumnTurnsWithTheClock) {
     // A column of radius 3 whose light stripe spans the first 45 degrees
     // from +x; it faces the camera (+z) once the column has turned by
@@ -205,6 +241,64 @@ TEST_F(BgThemesPicture, JungleCloudTexelMovesWithItsOffset) {
                 } else {
                     ++clear;
                     EXPECT_LT(seen, 20u) << "texel " << tx << ", " << ty;
+                }
+            }
+        }
+        EXPECT_GT(solid, 10);
+        EXPECT_GT(clear, 10);
+    }
+}
+
+TEST_F(BgThemesPicture, SandCloudBandPuffsDriftWithTheCloudOffset) {
+    // The disc's band of radius 50 and height 14 round the camera, six
+    // pictures round it: a point of the chord from corner i to i + 1 at f
+    // of the way has s = 6 (i + f) / 32, and t = (7 - y) / 14 at height y.
+    constexpr f32 RADIUS = 50.0f, HEIGHT = 14.0f, AROUND = 6.0f;
+    constexpr s32 STEPS = 32;
+    rig_of(7, {bg_shape_textured_band("SND_PIRAM_CLOUD_A", RADIUS, HEIGHT, {255, 255, 255, 255}, BG_TEX_PUFFS, AROUND)},
+           {{"SND_PIRAM_CLOUD_A", {0, -HEIGHT / 2, 0}}});
+    bg_snd_init();
+    bg_snd_work* w = bg_snd_work_of();
+    ASSERT_EQ(w->cloud_count, 1u);
+    const tpl_image puffs = bg_texture_images()[BG_TEX_PUFFS];
+    const s32 side = s32(puffs.width);
+    auto cover = [&](f32 s, f32 t) {
+        const s32 x = s32(std::floor(s * f32(side))), y = s32(std::floor(t * f32(side)));
+        return puffs.levels[0][size_t((((y % side) + side) % side) * side + ((x % side) + side) % side)];
+    };
+    const f32 texel = 1.0f / f32(side);
+    for (const std::array<f32, 2> offset : {std::array<f32, 2>{0.0f, 0.0f}, {0.3125f, 0.5f}, {-0.625f, 0.1875f}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset[0] << ", " << offset[1]);
+        w->cloud_offset[0] = offset[0];
+        w->cloud_offset[1] = offset[1];
+        w->cloud_offset[2] = 0.0f;
+        const gs_image img = frame(bg_snd_draw);
+        s32 solid = 0, clear = 0;
+        // The chords ahead of the camera (corner 24 lies straight ahead).
+        for (s32 i = 22; i < 26; ++i) {
+            const f32 a0 = 2.0f * 3.14159265f * f32(i) / f32(STEPS), a1 = 2.0f * 3.14159265f * f32(i + 1) / f32(STEPS);
+            for (f32 f = 0.05f; f < 1.0f; f += 0.1f) {
+                for (f32 y = -5.5f; y <= 5.5f; y += 0.5f) {
+                    const f32 s = AROUND * (f32(i) + f) / f32(STEPS) + offset[0], t = (HEIGHT / 2 - y) / HEIGHT + offset[1];
+                    // Only where the texel and its neighbours share their
+                    // cover, so that filtering cannot blur the answer.
+                    const u32 centre = cover(s, t);
+                    if (centre != 0 && centre != 15) continue;
+                    bool even = true;
+                    for (s32 dy = -1; dy <= 1; ++dy)
+                        for (s32 dx = -1; dx <= 1; ++dx)
+                            even = even && cover(s + f32(dx) * texel, t + f32(dy) * texel) == centre;
+                    if (!even) continue;
+                    const f32 x = RADIUS * ((1.0f - f) * std::cos(a0) + f * std::cos(a1));
+                    const f32 z = RADIUS * ((1.0f - f) * std::sin(a0) + f * std::sin(a1));
+                    const u32 seen = theme_channel(view_rgb(img, x, y, z), 1);
+                    if (centre == 15) {
+                        ++solid;
+                        EXPECT_GT(seen, 200u) << "s " << s << " t " << t;
+                    } else {
+                        ++clear;
+                        EXPECT_LT(seen, 20u) << "s " << s << " t " << t;
+                    }
                 }
             }
         }

@@ -69,8 +69,8 @@ std::vector<gma_model> bub2_models() {
     m.push_back(gma_skinned_grid("BUB_WASH_T_SHIRT_A", 4, 3, {0, 0, 0}, {1.2f, 0, 0},
                                  {0, -1.2f, 0}, gma_skin_table::parents,
                                  {.colour = {90, 160, 230}}));
-    m.push_back(bg_shape_disc_xz("BUB_SPA", 20.0f, {120, 200, 220, 255}, false));
-    m.push_back(bg_shape_puff("BUB_AWAWA", 3.0f, {250, 250, 255, 255}));
+    m.push_back(bg_shape_disc_xz("BUB_SPA", 20.0f, {90, 150, 165, 255}, false, BG_TEX_RIPPLES, 8.0f));
+    m.push_back(bg_shape_puff("BUB_AWAWA", 3.0f, {250, 250, 255, 255}, BG_TEX_CLOUDS, 3.0f));
     return m;
 }
 

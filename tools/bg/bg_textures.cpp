@@ -251,6 +251,29 @@ gma_model bg_striped_square(const std::string& name, f32 half, std::array<u8, 3>
                       {quad(-half, -half, half, half, {0, 0, 2, 2}, rgb)});
 }
 
+gma_model bg_lattice_square(const std::string& name, f32 half, std::array<u8, 3> rgb) {
+    return flat_model(name, half, rgb, BG_TEX_LATTICE, {quad(-half, -half, half, half, {0, 0, 1, 1}, rgb)});
+}
+
+void bg_planar_uv(std::vector<std::vector<gma_vertex>>& strips, f32 tile) {
+    std::array<f32, 3> lo = {1e30f, 1e30f, 1e30f}, hi = {-1e30f, -1e30f, -1e30f};
+    for (const auto& s : strips)
+        for (const gma_vertex& v : s)
+            for (u32 k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], v.position[k]);
+                hi[k] = std::max(hi[k], v.position[k]);
+            }
+    // The narrowest axis is the one the picture is laid across.
+    u32 across = 0;
+    for (u32 k = 1; k < 3; ++k)
+        if (hi[k] - lo[k] < hi[across] - lo[across]) across = k;
+    const u32 a = across == 0 ? 1 : 0, b = across == 2 ? 1 : 2;
+    const f32 step = tile > 0.0f ? 1.0f / tile : 1.0f;
+    for (auto& s : strips)
+        for (gma_vertex& v : s)
+            v.uv[0] = {(v.position[a] - lo[a]) * step, (hi[b] - v.position[b]) * step};
+}
+
 gma_model bg_numbered_square(const std::string& name, f32 half, std::array<u8, 3> rgb,
                              u32 number) {
     std::vector<std::vector<gma_vertex>> strips;

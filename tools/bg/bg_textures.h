@@ -45,6 +45,15 @@ gma_model bg_textured_ball(const std::string& name, f32 radius, std::array<u8, 3
 // A flat pre-lit square facing +z of side 2 x half, in one colour under the
 // stripes.
 gma_model bg_striped_square(const std::string& name, f32 half, std::array<u8, 3> rgb);
+// A flat pre-lit square facing +z of side 2 x half, in one colour under the
+// lattice once across.
+gma_model bg_lattice_square(const std::string& name, f32 half, std::array<u8, 3> rgb);
+// Texture coordinates from the vertices' places: the picture lies flat over
+// the two axes along which the strips reach farthest, once every `tile`
+// units, so that a shape of any size shows it at the same scale.
+void bg_planar_uv(std::vector<std::vector<gma_vertex>>& strips, f32 tile);
+// No picture: the shape keeps its plain colours.
+constexpr u16 BG_TEX_NONE = 0xffff;
 // A flat pre-lit square facing +z of side 2 x half in one colour, its number
 // (0-999, three digits) dark across its upper part; its middle and lower
 // part are the plain colour.

@@ -11,11 +11,16 @@ namespace {
 
 constexpr f32 THEME_PI = 3.14159265358979f;
 constexpr u32 THEME_POS_CLR = 0xa00;
+constexpr u32 THEME_POS_CLR_TEX = 0x2a00;
+// Normals make the vertex unit generate the coordinates through the
+// texture matrix (pre-lit meshes ignore them for their colour).
+constexpr u32 THEME_POS_NRM_TEX = 0x2600;
+constexpr u32 THEME_TEX_THROUGH_MODEL_MATRIX = 0x20000;
 constexpr u32 THEME_LIT_BOTH = 0x01 | 0x02 | 0x08; // pre-lit, both sides, vertex colour
 constexpr u32 THEME_VIEWS = 0x1f;
 
-gma_model theme_model(const std::string& name, const std::vector<std::vector<gma_vertex>>& strips,
-                      bool translucent) {
+gma_model theme_model(const std::string& name, std::vector<std::vector<gma_vertex>> strips, bool translucent,
+                      u16 picture = BG_TEX_NONE, f32 tile = 0.0f) {
     f32 lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     for (const auto& s : strips)
         for (const gma_vertex& v : s)
@@ -31,8 +36,14 @@ gma_model theme_model(const std::string& name, const std::vector<std::vector<gma
     }
     m.radius = std::fmax(std::sqrt(r2), 0.01f);
     m.box = {lo[0], lo[1], lo[2], 0, hi[0], hi[1], hi[2], 0};
-    gma_mesh mesh{.flags = THEME_LIT_BOTH, .layer_count = 0, .attr_mask = THEME_POS_CLR,
-                  .list0 = gma_display_list(THEME_POS_CLR, strips)};
+    const bool textured = picture != BG_TEX_NONE;
+    if (textured) {
+        bg_planar_uv(strips, tile);
+        m.textures = {gma_texture{.flags = 0, .tpl_index = picture}};
+    }
+    const u32 attr = textured ? THEME_POS_CLR_TEX : THEME_POS_CLR;
+    gma_mesh mesh{.flags = THEME_LIT_BOTH, .layer_count = u8(textured ? 1 : 0), .texture_index = 0,
+                  .attr_mask = attr, .list0 = gma_display_list(attr, strips)};
     if (translucent)
         m.layer2 = {mesh};
     else
@@ -50,15 +61,29 @@ struct theme_part {
 constexpr u32 THEME_POS = 0x200;
 constexpr u32 THEME_TINTABLE = 0x01 | 0x02 | 0x08 | 0x80; // pre-lit, both sides, own colour, untextured
 
-gma_model theme_tinted(const std::string& name, const std::vector<theme_part>& parts, bool translucent) {
+gma_model theme_tinted(const std::string& name, std::vector<theme_part> parts, bool translucent,
+                       u16 picture = BG_TEX_NONE, f32 tile = 0.0f) {
     std::vector<std::vector<gma_vertex>> all;
     for (const theme_part& p : parts)
         all.insert(all.end(), p.strips.begin(), p.strips.end());
     gma_model m = theme_model(name, all, translucent);
+    const bool textured = picture != BG_TEX_NONE;
+    if (textured) {
+        m.textures = {gma_texture{.flags = 0, .tpl_index = picture}};
+        bg_planar_uv(all, tile);
+        size_t at = 0;
+        for (theme_part& p : parts)
+            for (auto& strip : p.strips) {
+                strip = all[at++];
+                for (gma_vertex& v : strip)
+                    v.normal = {0, 1, 0};
+            }
+    }
     std::vector<gma_mesh> meshes;
     for (const theme_part& p : parts) {
-        gma_mesh mesh{.flags = THEME_TINTABLE, .layer_count = 0, .attr_mask = THEME_POS,
-                      .list0 = gma_display_list(THEME_POS, p.strips)};
+        const u32 attr = textured ? THEME_POS_NRM_TEX : THEME_POS;
+        gma_mesh mesh{.flags = textured ? THEME_LIT_BOTH : THEME_TINTABLE, .layer_count = u8(textured ? 1 : 0),
+                      .texture_index = 0, .attr_mask = attr, .list0 = gma_display_list(attr, p.strips)};
         mesh.colour = {p.colour[0], p.colour[1], p.colour[2]};
         mesh.alpha = p.colour[3];
         meshes.push_back(mesh);
@@ -98,15 +123,16 @@ stage_object_desc turning(stage_object_desc o, s32 axis, f32 period, f32 degrees
     return o;
 }
 
-gma_model island(const std::string& name, f32 x, f32 z, f32 half, f32 height, std::array<u8, 4> c) {
+gma_model island(const std::string& name, f32 x, f32 z, f32 half, f32 height, std::array<u8, 4> c,
+                 f32 foot = -13.0f) {
     // A steep hill of vertices at its world place: drawn without placement.
     std::vector<gma_vertex> strip;
     for (s32 i = 0; i <= 16; ++i) {
         const f32 a = 2.0f * THEME_PI * f32(i) / 16.0f;
-        strip.push_back(vtx(x + half * std::cos(a), -1.0f, z + half * std::sin(a), c));
+        strip.push_back(vtx(x + half * std::cos(a), foot, z + half * std::sin(a), c));
         strip.push_back(vtx(x, height, z, lighter(c)));
     }
-    return theme_model(name, {strip}, false);
+    return theme_model(name, {strip}, false, BG_TEX_CLOUDS, 2.0f * half / 3.0f);
 }
 
 std::vector<gma_model> jun_models() {
@@ -121,26 +147,32 @@ std::vector<gma_model> jun_models() {
 std::vector<gma_model> jun2_models() {
     return {bg_shape_textured_quad("JUN_WATER0_A", {{{-40, 0, -8}, {40, 0, -8}, {-40, 0, 8}, {40, 0, 8}}},
                                    {60, 150, 210, 170}, true, BG_TEX_RIPPLES, 4.0f),
-            bg_shape_quad("JUN_SPLA_EDGE_A", {{{-40, 0, 0}, {40, 0, 0}, {-40, 3, 0}, {40, 3, 0}}},
-                          {230, 240, 250, 255}, false)};
+            bg_shape_pictured_quad("JUN_SPLA_EDGE_A", {{{-40, 0, 0}, {40, 0, 0}, {-40, 3, 0}, {40, 3, 0}}},
+                                   {230, 240, 250, 255}, BG_TEX_CLOUDS, 6.0f)};
 }
 
 std::vector<gma_model> gea2_models() {
     std::vector<gma_model> m;
-    m.push_back(bg_shape_gear("GEAR_WHEEL_A", 6.0f, 12, {200, 170, 70}));
-    m.push_back(bg_shape_gear("GEAR_WHEEL_B", 4.0f, 8, {170, 175, 185}));
-    m.push_back(bg_shape_quad("GEAR_RIVER", {{{-30, 0, -4}, {30, 0, -4}, {-30, 0, 4}, {30, 0, 4}}},
-                              {70, 110, 170, 255}, false));
-    m.push_back(bg_shape_quad("GEAR_RIVER_MASK", {{{-30, 0.05f, -5}, {30, 0.05f, -5}, {-30, 0.05f, -4}, {30, 0.05f, -4}}},
-                              {50, 40, 30, 255}, false));
+    m.push_back(bg_shape_gear("GEAR_WHEEL_A", 6.0f, 12, {200, 170, 70}, BG_TEX_LATTICE));
+    m.push_back(bg_shape_gear("GEAR_WHEEL_B", 4.0f, 8, {170, 175, 185}, BG_TEX_LATTICE));
+    m.push_back(bg_shape_textured_quad("GEAR_RIVER", {{{-30, 0, -4}, {30, 0, -4}, {-30, 0, 4}, {30, 0, 4}}},
+                                       {70, 110, 170, 255}, false, BG_TEX_RIPPLES, 6.0f));
+    m.push_back(bg_shape_pictured_quad("GEAR_RIVER_MASK",
+                                       {{{-30, 0.05f, -5}, {30, 0.05f, -5}, {-30, 0.05f, -4}, {30, 0.05f, -4}}},
+                                       {50, 40, 30, 255}, BG_TEX_LATTICE, 1.0f));
     return m;
 }
 
 std::vector<gma_model> pil_models() {
-    // Ripples every 40 units.
+    // Ripples every 40 units over clear water: the reef shows through.
     return {bg_shape_textured_quad("PIL_SEA_A", {{{-400, 0, -400}, {400, 0, -400}, {-400, 0, 400}, {400, 0, 400}}},
-                                   {30, 110, 235, 255}, false, BG_TEX_RIPPLES, 20.0f),
-            island("PIL_SANGOSYO_A", 0.0f, -90.0f, 14.0f, 2.0f, {230, 120, 130, 255}),
+                                   {20, 100, 235, 150}, true, BG_TEX_RIPPLES, 20.0f),
+            // The deep sea's floor, far under the surface.
+            bg_shape_pictured_quad("PIL_BOTTOM_A", {{{-400, 0, -400}, {400, 0, -400}, {-400, 0, 400}, {400, 0, 400}}},
+                                   {0, 30, 110, 255}, BG_TEX_CLOUDS, 40.0f),
+            // The coral a little under the sea's surface (the sea lies at
+            // y -12 on the floors), left of the floor.
+            island("PIL_SANGOSYO_A", -40.0f, -60.0f, 14.0f, -14.0f, {240, 110, 120, 255}, -20.0f),
             island("PIL_ISLAND_A", -60.0f, -140.0f, 20.0f, 18.0f, {70, 160, 60, 255}),
             island("PIL_ISLAND_B", 50.0f, -170.0f, 16.0f, 14.0f, {90, 170, 70, 255}),
             island("PIL_ISLAND_C", 10.0f, -230.0f, 24.0f, 24.0f, {60, 140, 60, 255})};
@@ -156,23 +188,39 @@ std::vector<gma_model> par2_models() {
                                         vtx(0.5f, 0, 3, c)};
         std::vector<gma_vertex> wing = {vtx(-5, 0.1f, -0.8f, lighter(c)), vtx(5, 0.1f, -0.8f, lighter(c)),
                                         vtx(-5, 0.1f, 0.8f, lighter(c)), vtx(5, 0.1f, 0.8f, lighter(c))};
-        m.push_back(theme_model("PAR_PLANE_" + std::string(1, char('A' + i)), {body, wing}, false));
+        m.push_back(theme_model("PAR_PLANE_" + std::string(1, char('A' + i)), {body, wing}, false, BG_TEX_LATTICE, 1.0f));
     }
     return m;
+}
+
+// A four-sided pyramid on the ground, in sand under soft shadows.
+gma_model snd_pyramid(const std::string& name, f32 half, f32 height) {
+    const std::array<u8, 4> lit = {225, 195, 130, 255}, shade = {170, 140, 90, 255};
+    std::vector<std::vector<gma_vertex>> faces;
+    const f32 cx[5] = {-half, half, half, -half, -half}, cz[5] = {half, half, -half, -half, half};
+    for (s32 i = 0; i < 4; ++i) {
+        const std::array<u8, 4> c = i % 2 ? shade : lit;
+        faces.push_back({vtx(cx[i], 0, cz[i], c), vtx(cx[i + 1], 0, cz[i + 1], c), vtx(0, height, 0, c)});
+    }
+    return theme_model(name, faces, false, BG_TEX_CLOUDS, half / 2.0f);
 }
 
 std::vector<gma_model> snd_models() {
     const std::array<u8, 4> sheet = {170, 220, 255, 255};
     const std::array<u8, 4> column = {200, 235, 255, 150};
-    return {bg_shape_ring_xz("SND_FUNSUI_DOWN_YOKO", 6.0f, 10.0f, sheet, true),
-            bg_shape_ring_xz("SND_FUNSUI_UP_YOKO", 2.0f, 5.0f, sheet, true),
-            bg_shape_column("SND_FUNSUI_UP_TATE", 1.2f, 12.0f, column, true),
-            bg_shape_column("SND_FUNSUI_DOWN_TATE", 3.0f, 6.0f, column, true),
-            bg_shape_disc_xz("SND_FUNSUI_WATER_A_URA", 10.0f, {60, 140, 220, 255}, false),
-            bg_shape_disc_xz("SND_FUNSUI_WATER_B", 7.0f, {80, 170, 235, 255}, false),
-            bg_shape_disc_xz("SND_FUNSUI_WATER_B_URA", 6.0f, {70, 150, 225, 255}, false),
-            bg_shape_disc_xz("SND_FUNSUI_WATER_A", 12.0f, {190, 170, 120, 255}, false),
-            bg_shape_column("SND_PIRAM_CLOUD_A", 50.0f, 12.0f, {250, 240, 220, 140}, true)};
+    // The water under the ripples, which brighten it up to twice.
+    return {bg_shape_ring_xz("SND_FUNSUI_DOWN_YOKO", 6.0f, 10.0f, sheet, true, BG_TEX_RIPPLES, 5.0f),
+            bg_shape_ring_xz("SND_FUNSUI_UP_YOKO", 2.0f, 5.0f, sheet, true, BG_TEX_RIPPLES, 5.0f),
+            bg_shape_column("SND_FUNSUI_UP_TATE", 1.2f, 12.0f, column, true, BG_TEX_RIPPLES, 3.0f),
+            bg_shape_column("SND_FUNSUI_DOWN_TATE", 3.0f, 6.0f, column, true, BG_TEX_RIPPLES, 3.0f),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_A_URA", 10.0f, {40, 95, 150, 255}, false, BG_TEX_RIPPLES, 5.0f),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_B", 7.0f, {55, 115, 160, 255}, false, BG_TEX_RIPPLES, 4.0f),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_B_URA", 6.0f, {48, 100, 150, 255}, false, BG_TEX_RIPPLES, 4.0f),
+            bg_shape_disc_xz("SND_FUNSUI_WATER_A", 12.0f, {190, 170, 120, 255}, false, BG_TEX_LATTICE, 4.0f),
+            // A ring of cloud round the pyramid's top; the theme drifts its
+            // puffs round it.
+            bg_shape_textured_band("SND_PIRAM_CLOUD_A", 50.0f, 14.0f, {250, 240, 220, 255}, BG_TEX_PUFFS, 6.0f),
+            snd_pyramid("SND_PIRAM_A", 40.0f, 50.0f)};
 }
 
 // The scaffold bars of the target sea's foreground list.
@@ -184,25 +232,34 @@ std::vector<gma_model> tar2_models() {
     std::vector<gma_model> m;
     m.push_back(bg_shape_textured_quad("TAR_SEA_A", {{{-500, 0, -500}, {500, 0, -500}, {-500, 0, 500}, {500, 0, 500}}},
                                        {30, 90, 190, 255}, false, BG_TEX_RIPPLES, 25.0f));
-    m.push_back(bg_shape_quad("TAR_RAMP", {{{-3, 0, -20}, {3, 0, -20}, {-3, 6, 20}, {3, 6, 20}}},
-                              {210, 210, 200, 255}, false));
+    m.push_back(bg_shape_pictured_quad("TAR_RAMP", {{{-3, 0, -20}, {3, 0, -20}, {-3, 6, 20}, {3, 6, 20}}},
+                                       {210, 210, 200, 255}, BG_TEX_LATTICE, 6.0f));
     for (const char* bar : TAR_BARS)
-        m.push_back(bg_shape_quad(bar, {{{-0.4f, 0, 0}, {0.4f, 0, 0}, {-0.4f, 30, 0}, {0.4f, 30, 0}}},
-                                  {140, 140, 150, 255}, false));
+        m.push_back(bg_shape_pictured_quad(bar, {{{-0.4f, 0, 0}, {0.4f, 0, 0}, {-0.4f, 30, 0}, {0.4f, 30, 0}}},
+                                           {140, 140, 150, 255}, BG_TEX_LATTICE, 3.0f));
     for (s32 i = 0; i < 11; ++i)
-        m.push_back(bg_shape_quad(std::string("TAR_JUMPDAI_") + char('A' + i),
-                                  {{{-4, 0, -4}, {4, 0, -4}, {-4, 0, 4}, {4, 0, 4}}}, {220, 120, 40, 255}, false));
-    // A disc facing +z in one colour, so that each lamp takes its grey.
+        m.push_back(bg_shape_pictured_quad(std::string("TAR_JUMPDAI_") + char('A' + i),
+                                           {{{-4, 0, -4}, {4, 0, -4}, {-4, 0, 4}, {4, 0, 4}}}, {220, 120, 40, 255},
+                                           BG_TEX_STRIPES, 4.0f));
+    // A warm disc facing +z in one colour of its own, so that each lamp
+    // takes its grey. Its light is a fifth of its reach: the lamps of a
+    // row, scaled by their reach, stand apart.
     std::vector<gma_vertex> disc;
     for (s32 i = 0; i <= 16; ++i) {
         const f32 a = 2.0f * THEME_PI * f32(i) / 16.0f;
-        disc.push_back(vtx(std::cos(a), std::sin(a), 0.0f, {255, 255, 255, 255}));
+        disc.push_back(vtx(0.2f * std::cos(a), 0.2f * std::sin(a), 0.0f, {255, 255, 255, 255}));
         disc.push_back(vtx(0.0f, 0.0f, 0.0f, {255, 255, 255, 255}));
     }
-    m.push_back(theme_tinted("LAMP_LIGHT", {{{disc}, {255, 250, 220, 255}}}, false));
+    gma_model lamp = theme_tinted("LAMP_LIGHT", {{{disc}, {255, 230, 160, 255}}}, false);
+    lamp.radius = 1.0f;
+    m.push_back(lamp);
     for (s32 i = 1; i <= 4; ++i) {
-        m.push_back(gma_square_model("pen_ocean" + std::to_string(i), 1.0f, {40, 90, 170}, 255, false));
-        m.push_back(gma_square_model("pen_B_ocean" + std::to_string(i), 1.0f, {40, 100, 180}, 255, false));
+        // Frames of the sea's picture: the ripples, a quarter further on
+        // in each.
+        const f32 x = 0.25f * f32(i - 1);
+        const std::array<std::array<f32, 3>, 4> square = {{{-1 + x, 1, 0}, {1 + x, 1, 0}, {-1 + x, -1, 0}, {1 + x, -1, 0}}};
+        m.push_back(bg_shape_pictured_quad("pen_ocean" + std::to_string(i), square, {40, 90, 170, 255}, BG_TEX_RIPPLES, 2.0f));
+        m.push_back(bg_shape_pictured_quad("pen_B_ocean" + std::to_string(i), square, {40, 100, 180, 255}, BG_TEX_RIPPLES, 2.0f));
     }
     return m;
 }
@@ -217,26 +274,26 @@ gma_model bg_shape_quad(const std::string& name, const std::array<std::array<f32
     return theme_tinted(name, {{{strip}, colour}}, translucent);
 }
 
-gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
-                                 std::array<u8, 4> colour, bool translucent, u16 picture, f32 repeat) {
-    // Normals make the vertex unit generate the coordinates through the
-    // texture matrix (pre-lit meshes ignore them for their colour).
-    constexpr u32 POS_NRM_TEX = 0x2600;
-    constexpr u32 PRELIT_OWN_BOTH = 0x01 | 0x02 | 0x08;
-    constexpr u32 TEX_THROUGH_MODEL_MATRIX = 0x20000;
+gma_model bg_shape_pictured_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
+                                 std::array<u8, 4> colour, u16 picture, f32 tile) {
     std::vector<gma_vertex> strip;
-    for (u32 k = 0; k < 4; ++k) {
-        gma_vertex v = vtx(corners[k][0], corners[k][1], corners[k][2], colour);
-        v.normal = {0, 1, 0};
-        v.uv[0] = {f32(k & 1) * repeat, f32(k >> 1) * repeat};
-        strip.push_back(v);
-    }
+    for (const auto& c : corners)
+        strip.push_back(vtx(c[0], c[1], c[2], colour));
+    return theme_model(name, {strip}, false, picture, tile);
+}
+
+namespace {
+
+// One strip in its own colour under a picture whose coordinates (already
+// in the vertices) go through the texture matrix.
+gma_model theme_matrix_textured(const std::string& name, const std::vector<gma_vertex>& strip,
+                                std::array<u8, 4> colour, bool translucent, u16 picture) {
     gma_model m = theme_model(name, {strip}, translucent);
-    gma_mesh mesh{.flags = PRELIT_OWN_BOTH, .texture_index = 0, .attr_mask = POS_NRM_TEX,
-                  .list0 = gma_display_list(POS_NRM_TEX, {strip})};
+    gma_mesh mesh{.flags = THEME_LIT_BOTH, .texture_index = 0, .attr_mask = THEME_POS_NRM_TEX,
+                  .list0 = gma_display_list(THEME_POS_NRM_TEX, {strip})};
     mesh.colour = {colour[0], colour[1], colour[2]};
     mesh.alpha = colour[3];
-    m.textures = {gma_texture{.flags = TEX_THROUGH_MODEL_MATRIX, .tpl_index = picture}};
+    m.textures = {gma_texture{.flags = THEME_TEX_THROUGH_MODEL_MATRIX, .tpl_index = picture}};
     if (translucent)
         m.layer2 = {mesh};
     else
@@ -244,8 +301,38 @@ gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::
     return m;
 }
 
+} // namespace
+
+gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
+                                 std::array<u8, 4> colour, bool translucent, u16 picture, f32 repeat) {
+    std::vector<gma_vertex> strip;
+    for (u32 k = 0; k < 4; ++k) {
+        gma_vertex v = vtx(corners[k][0], corners[k][1], corners[k][2], colour);
+        v.normal = {0, 1, 0};
+        v.uv[0] = {f32(k & 1) * repeat, f32(k >> 1) * repeat};
+        strip.push_back(v);
+    }
+    return theme_matrix_textured(name, strip, colour, translucent, picture);
+}
+
+gma_model bg_shape_textured_band(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
+                                 u16 picture, f32 around) {
+    constexpr s32 STEPS = 32;
+    std::vector<gma_vertex> strip;
+    for (s32 i = 0; i <= STEPS; ++i) {
+        const f32 a = 2.0f * THEME_PI * f32(i) / f32(STEPS);
+        for (s32 up = 1; up >= 0; --up) {
+            gma_vertex v = vtx(radius * std::cos(a), height * f32(up), radius * std::sin(a), colour);
+            v.normal = {0, 1, 0};
+            v.uv[0] = {around * f32(i) / f32(STEPS), f32(1 - up)};
+            strip.push_back(v);
+        }
+    }
+    return theme_matrix_textured(name, strip, colour, true, picture);
+}
+
 gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
-                           bool translucent) {
+                           bool translucent, u16 picture, f32 tile) {
     // The ring from the spoke on, then the spoke (the first 1/16 turn).
     std::vector<gma_vertex> ring, spoke;
     for (s32 i = 0; i <= 32; ++i) {
@@ -257,11 +344,11 @@ gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::a
             dst.push_back(vtx(inner * std::cos(a), 0.0f, inner * std::sin(a), colour));
         }
     }
-    return theme_tinted(name, {{{ring}, colour}, {{spoke}, lighter(colour)}}, translucent);
+    return theme_tinted(name, {{{ring}, colour}, {{spoke}, lighter(colour)}}, translucent, picture, tile);
 }
 
 gma_model bg_shape_column(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
-                          bool translucent) {
+                          bool translucent, u16 picture, f32 tile) {
     // The side from the stripe on, then the stripe (the first 1/8 turn),
     // drawn last so it shows wherever it lies.
     std::vector<gma_vertex> side, stripe;
@@ -273,10 +360,10 @@ gma_model bg_shape_column(const std::string& name, f32 radius, f32 height, std::
             dst->push_back(vtx(radius * std::cos(a), 0.0f, radius * std::sin(a), colour));
         }
     }
-    return theme_tinted(name, {{{side}, colour}, {{stripe}, lighter(colour)}}, translucent);
+    return theme_tinted(name, {{{side}, colour}, {{stripe}, lighter(colour)}}, translucent, picture, tile);
 }
 
-gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::array<u8, 3> colour) {
+gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::array<u8, 3> colour, u16 picture) {
     std::vector<gma_vertex> strip;
     const s32 steps = teeth * 4;
     const std::array<u8, 4> hub = {u8(colour[0] / 2), u8(colour[1] / 2), u8(colour[2] / 2), 255};
@@ -286,7 +373,7 @@ gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::arr
         strip.push_back(vtx(r * std::cos(a), r * std::sin(a), 0.0f, {colour[0], colour[1], colour[2], 255}));
         strip.push_back(vtx(0.2f * radius * std::cos(a), 0.2f * radius * std::sin(a), 0.0f, hub));
     }
-    return theme_model(name, {strip}, false);
+    return theme_model(name, {strip}, false, picture, radius / 2.0f);
 }
 
 bool bg_theme_type(s32 type) {
@@ -364,7 +451,17 @@ void theme_place(s32 type, StageBuilder& s) {
         bg.push_back(theme_object("GEAR_RIVER", {0, -14, -85}));
         break;
     case 11:
-        bg.push_back(theme_object("PIL_SEA_A", {0, -12, 0}));
+    {
+        // The sea drifts one ripple (40 units) every 10 seconds.
+        stage_object_desc sea = theme_object("PIL_SEA_A", {0, -12, 0});
+        sea.loop_start = 0;
+        sea.loop_end = 10;
+        sea.anim[6] = {{0, 0}, {10, 40}};
+        sea.anim[7] = {{0, -12}, {10, -12}};
+        sea.anim[8] = {{0, 0}, {10, 0}};
+        bg.push_back(sea);
+        bg.push_back(theme_object("PIL_BOTTOM_A", {0, -40, 0}));
+    }
         bg.push_back(theme_object("PIL_SANGOSYO_A", {500, 500, 500}));
         fg.push_back(theme_object("PIL_ISLAND_A", {500, 500, 500}));
         fg.push_back(theme_object("PIL_ISLAND_B", {500, 500, 500}));
@@ -392,17 +489,18 @@ void theme_place(s32 type, StageBuilder& s) {
         }
         break;
     case 7:
-        bg.push_back(theme_object("SND_PIRAM_CLOUD_A", {0, 45, -260}));
+        bg.push_back(theme_object("SND_PIRAM_A", {0, -10, -260}));
+        bg.push_back(theme_object("SND_PIRAM_CLOUD_A", {0, 18, -260}));
         bg.push_back(theme_object("SND_FUNSUI_WATER_A", {-20, -8, -70}));
         bg.push_back(theme_object("SND_FUNSUI_WATER_A", {20, -8, -70}));
         break;
     case 29:
     case 40: {
         bg.push_back(theme_object("TAR_SEA_A", {0, -20, 0}));
-        stage_object_desc ramp = theme_object("TAR_RAMP", {-14, -10, -45});
+        stage_object_desc ramp = theme_object("TAR_RAMP", {-34, 0, -60});
         ramp.rot = {0, 8192, 0};
         fg.push_back(ramp);
-        ramp.pos = {14, -10, -45};
+        ramp.pos = {34, 0, -60};
         ramp.rot = {0, -8192, 0};
         fg.push_back(ramp);
         for (s32 i = 0; i < 9; ++i) {

@@ -4,6 +4,7 @@
 // target sea with its ramps and lamps. Models join their stem's set;
 // objects join the type's floors.
 #pragma once
+#include "bg/bg_textures.h"
 #include "gma/gma_writer.h"
 #include "stage/stage_writer.h"
 
@@ -18,11 +19,18 @@ void bg_theme_objects(s32 type, StageBuilder& s);
 // True for the themes built here.
 bool bg_theme_type(s32 type);
 
-// Shapes, pre-lit in vertex colours and seen from both sides.
+// Shapes, pre-lit in vertex colours and seen from both sides. A picture of
+// the sets' TPL (BG_TEX_NONE: none) lies flat over them once every `tile`
+// units; on the shapes in one colour of their own a picture gives half that
+// colour where it is 0x80, so they take the ones that reach twice it (the
+// ripples, the puffs).
 // A quad from four corners in strip order (0, 1 on one edge, 2, 3 on the
 // other).
 gma_model bg_shape_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
                         std::array<u8, 4> colour, bool translucent);
+// The same quad in vertex colours under a picture.
+gma_model bg_shape_pictured_quad(const std::string& name, const std::array<std::array<f32, 3>, 4>& corners,
+                                 std::array<u8, 4> colour, u16 picture, f32 tile);
 // The same quad under a picture of the sets' TPL (bg_textures.h), repeated
 // `repeat` times along each edge; its coordinates go through the texture
 // matrix, so a scroll or an offset moves the picture. Corner 0 has (0, 0),
@@ -31,9 +39,16 @@ gma_model bg_shape_textured_quad(const std::string& name, const std::array<std::
                                  std::array<u8, 4> colour, bool translucent, u16 picture, f32 repeat);
 // An annulus in the x-z plane with a bright spoke (so its turn shows).
 gma_model bg_shape_ring_xz(const std::string& name, f32 inner, f32 outer, std::array<u8, 4> colour,
-                           bool translucent);
+                           bool translucent, u16 picture = BG_TEX_NONE, f32 tile = 0.0f);
 // An open cylinder along +y from 0 to height, one side stripe lighter.
 gma_model bg_shape_column(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
-                          bool translucent);
+                          bool translucent, u16 picture = BG_TEX_NONE, f32 tile = 0.0f);
+// A band of cloud round a vertical axis: an open cylinder from 0 to height
+// in one colour under `picture`, `around` times round it and once up it,
+// its coordinates through the texture matrix (an offset drifts the
+// picture round the band).
+gma_model bg_shape_textured_band(const std::string& name, f32 radius, f32 height, std::array<u8, 4> colour,
+                                 u16 picture, f32 around);
 // A toothed disc in the x-y plane facing +z.
-gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::array<u8, 3> colour);
+gma_model bg_shape_gear(const std::string& name, f32 radius, s32 teeth, std::array<u8, 3> colour,
+                        u16 picture = BG_TEX_NONE);

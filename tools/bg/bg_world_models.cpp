@@ -10,6 +10,7 @@ namespace {
 
 constexpr f32 WORLD_PI = 3.14159265358979f;
 constexpr u32 POS_CLR = 0xa00;
+constexpr u32 WORLD_POS_CLR_TEX = 0x2a00;
 constexpr u32 LIT_BOTH_CLR = 0x01 | 0x02 | 0x08; // pre-lit, both sides, vertex colour
 constexpr u32 WORLD_VIEWS = 0x1f;
 
@@ -30,14 +31,22 @@ f32 bump(u32 seed, const std::array<f32, 3>& p, f32 radius) {
     return f32(h & 0xffff) / 65535.0f;
 }
 
+// The mesh of a shape's strips, under the picture when it has one.
+gma_mesh world_mesh(std::vector<std::vector<gma_vertex>> strips, u16 picture, f32 tile) {
+    const bool textured = picture != BG_TEX_NONE;
+    if (textured) bg_planar_uv(strips, tile);
+    const u32 attr = textured ? WORLD_POS_CLR_TEX : POS_CLR;
+    return gma_mesh{.flags = LIT_BOTH_CLR, .layer_count = u8(textured ? 1 : 0), .texture_index = 0,
+                    .attr_mask = attr, .list0 = gma_display_list(attr, strips)};
+}
+
 gma_model from_strips(const std::string& name, f32 radius,
                       const std::vector<std::vector<gma_vertex>>& strips, bool translucent,
-                      std::array<f32, 3> centre = {0, 0, 0}) {
-    gma_model m{.name = name, .centre = centre, .radius = radius};
-    m.box = {centre[0] - radius, centre[1] - radius, centre[2] - radius, 0,
-             centre[0] + radius, centre[1] + radius, centre[2] + radius, 0};
-    gma_mesh mesh{.flags = LIT_BOTH_CLR, .layer_count = 0, .attr_mask = POS_CLR,
-                  .list0 = gma_display_list(POS_CLR, strips)};
+                      u16 picture = BG_TEX_NONE, f32 tile = 0.0f) {
+    gma_model m{.name = name, .radius = radius};
+    m.box = {-radius, -radius, -radius, 0, radius, radius, radius, 0};
+    const gma_mesh mesh = world_mesh(strips, picture, tile);
+    if (picture != BG_TEX_NONE) m.textures = {gma_texture{.flags = 0, .tpl_index = picture}};
     if (translucent)
         m.layer2 = {mesh};
     else
@@ -47,14 +56,14 @@ gma_model from_strips(const std::string& name, f32 radius,
 
 // A sphere whose vertices take their colour from their height.
 gma_model banded_sphere(const std::string& name, f32 radius,
-                        std::array<u8, 3> (*colour)(f32 height)) {
+                        std::array<u8, 3> (*colour)(f32 height), u16 picture = BG_TEX_NONE) {
     auto strips = gma_sphere_strips(radius, 12, 16);
     for (auto& s : strips)
         for (gma_vertex& v : s) {
             const std::array<u8, 3> c = colour(v.position[1] / radius);
             v.colour = {c[0], c[1], c[2], 255};
         }
-    return from_strips(name, radius, strips, false);
+    return from_strips(name, radius, strips, false, picture, radius / 2.0f);
 }
 
 // An annulus in the x-z plane.
@@ -108,10 +117,9 @@ std::array<u8, 3> sky_blue(f32 h) {
 }
 
 gma_model planet(const std::string& name, f32 radius) {
-    gma_model m = banded_sphere(name, radius, planet_band);
-    const std::vector<u8> ring = gma_display_list(
-        POS_CLR, {ring_xz(radius * 1.3f, radius * 2.1f, {200, 190, 160, 255}, {120, 110, 100, 255})});
-    m.layer1.push_back(gma_mesh{.flags = LIT_BOTH_CLR, .layer_count = 0, .attr_mask = POS_CLR, .list0 = ring});
+    gma_model m = banded_sphere(name, radius, planet_band, BG_TEX_CLOUDS);
+    m.layer1.push_back(world_mesh({ring_xz(radius * 1.3f, radius * 2.1f, {200, 190, 160, 255}, {120, 110, 100, 255})},
+                                  BG_TEX_CLOUDS, radius / 2.0f));
     m.radius = radius * 2.1f;
     m.box = {-m.radius, -radius, -m.radius, 0, m.radius, radius, m.radius, 0};
     return m;
@@ -137,33 +145,33 @@ std::vector<gma_model> spa_models() {
     std::vector<gma_model> m;
     const char* letters = "ABCD";
     for (u32 i = 0; i < 4; ++i)
-        m.push_back(bg_shape_rock(std::string("SPA_INSEKI_") + letters[i], 4.0f, i + 1));
+        m.push_back(bg_shape_rock(std::string("SPA_INSEKI_") + letters[i], 4.0f, i + 1, BG_TEX_CLOUDS, 3.0f));
     m.push_back(planet("SPA_DOSEI", 120.0f));
-    m.push_back(banded_sphere("SPA_YOUSAI_CORE", 0.6f, core_glow));
+    m.push_back(banded_sphere("SPA_YOUSAI_CORE", 0.6f, core_glow, BG_TEX_LATTICE));
     return m;
 }
 
 std::vector<gma_model> mst_models() {
     std::vector<gma_model> m;
-    gma_model cloud = bg_shape_disc_xz("MST_STG_CLOUD_A", 400.0f, {250, 250, 255, 255}, false);
+    gma_model cloud = bg_shape_disc_xz("MST_STG_CLOUD_A", 400.0f, {250, 250, 255, 255}, false, BG_TEX_CLOUDS, 60.0f);
     m.push_back(cloud);
     cloud.name = "MST_BOTTOMCLOUD_A";
     m.push_back(cloud);
     for (u32 i = 0; i < 3; ++i)
         m.push_back(bg_shape_puff("MST_MINI_CLOUD_" + std::string(1, char('A' + i)), 16.0f + 4.0f * f32(i),
-                                  {255, 255, 255, 255}));
-    m.push_back(bg_shape_puff("MST_SPRA_CLOUD_A", 40.0f, {235, 240, 255, 255}));
-    m.push_back(bg_shape_disc_xz("MST_YOUSAI_WATER_C", 60.0f, {60, 140, 230, 255}, false));
-    m.push_back(bg_shape_disc_xz("MST_YOUSAI_WATER_SPEC", 4.0f, {200, 230, 255, 255}, false));
-    m.push_back(banded_sphere("MST_CLOUD_GEN_A", 8.0f, core_glow));
-    m.push_back(banded_sphere("MST_PARADISE_A", 30.0f, island_green));
+                                  {255, 255, 255, 255}, BG_TEX_CLOUDS, 16.0f));
+    m.push_back(bg_shape_puff("MST_SPRA_CLOUD_A", 40.0f, {235, 240, 255, 255}, BG_TEX_CLOUDS, 30.0f));
+    m.push_back(bg_shape_disc_xz("MST_YOUSAI_WATER_C", 60.0f, {40, 100, 170, 255}, false, BG_TEX_RIPPLES, 20.0f));
+    m.push_back(bg_shape_disc_xz("MST_YOUSAI_WATER_SPEC", 4.0f, {200, 230, 255, 255}, false, BG_TEX_CLOUDS, 4.0f));
+    m.push_back(banded_sphere("MST_CLOUD_GEN_A", 8.0f, core_glow, BG_TEX_LATTICE));
+    m.push_back(banded_sphere("MST_PARADISE_A", 30.0f, island_green, BG_TEX_CLOUDS));
     return m;
 }
 
 std::vector<gma_model> bns_models() {
     std::vector<gma_model> m;
     m.push_back(gma_make_ring("BNS_SHOTSTAR", 0.0f, 5.0f, {255, 240, 120, 255}));
-    m.push_back(bg_shape_puff("STARLIGHT_A", 2.5f, {255, 255, 220, 255}));
+    m.push_back(bg_shape_puff("STARLIGHT_A", 2.5f, {255, 255, 220, 255}, BG_TEX_CLOUDS, 2.5f));
     // Forty star points over a dome of radius 400 around the main object.
     for (u32 i = 0; i < 40; ++i) {
         const f32 yaw = 2.0f * WORLD_PI * f32(i) / 40.0f + 0.37f * f32(i % 3);
@@ -179,13 +187,14 @@ std::vector<gma_model> bns_models() {
 
 std::vector<gma_model> bns2_models() {
     std::vector<gma_model> m;
-    m.push_back(gma_sky_ball("BNS2_SKYBALL_OUT", 900.0f, {250, 250, 255}, {90, 110, 170}));
+    m.push_back(bg_textured_ball("BNS2_SKYBALL_OUT", 900.0f, {250, 250, 255}, {90, 110, 170}, BG_TEX_CLOUDS));
     gma_model glass = gma_sphere_model("BNS_GLASS", 150.0f, 60, 1, true, {200, 210, 255}, false);
     m.push_back(glass);
-    m.push_back(banded_sphere("BNS_SKY", 600.0f, sky_blue));
-    m.push_back(bg_shape_puff("BNS_STAR_LIGHT", 6.0f, {255, 250, 200, 255}));
+    m.push_back(banded_sphere("BNS_SKY", 600.0f, sky_blue, BG_TEX_CLOUDS));
+    m.push_back(bg_shape_puff("BNS_STAR_LIGHT", 6.0f, {255, 250, 200, 255}, BG_TEX_CLOUDS, 6.0f));
     for (u32 i = 0; i < 3; ++i)
-        m.push_back(bg_shape_puff("BNS_SKY_KUMO_" + std::string(1, char('A' + i)), 40.0f, {245, 245, 255, 255}));
+        m.push_back(bg_shape_puff("BNS_SKY_KUMO_" + std::string(1, char('A' + i)), 40.0f, {245, 245, 255, 255},
+                                  BG_TEX_CLOUDS, 30.0f));
     return m;
 }
 
@@ -199,20 +208,20 @@ std::array<u8, 3> ending_dome(f32 h) {
 // pieces, 8 the dome at the plaza's middle. 0 and 2 are the world's own,
 // found by name.
 std::vector<gma_model> ending_models() {
-    return {bg_shape_disc_xz("END_YOUSAI_WATER_C", 60.0f, {40, 110, 230, 255}, false),
-            bg_shape_puff("END_HELD_STAR", 0.12f, {255, 220, 80, 255}),
-            banded_sphere("END_PARADISE_A", 30.0f, island_green),
-            bg_shape_rock("END_HELD_STONE", 0.1f, 7),
+    return {bg_shape_disc_xz("END_YOUSAI_WATER_C", 60.0f, {30, 80, 165, 255}, false, BG_TEX_RIPPLES, 20.0f),
+            bg_shape_puff("END_HELD_STAR", 0.12f, {255, 220, 80, 255}, BG_TEX_CLOUDS, 0.12f),
+            banded_sphere("END_PARADISE_A", 30.0f, island_green, BG_TEX_CLOUDS),
+            bg_shape_rock("END_HELD_STONE", 0.1f, 7, BG_TEX_CLOUDS, 0.1f),
             bg_shape_column("END_PROP_BODY", 0.35f, 0.9f, {90, 200, 220, 255}, false),
-            bg_shape_puff("END_PIECE_PETAL", 0.25f, {255, 160, 190, 255}),
-            bg_shape_rock("END_PIECE_STONE", 0.22f, 11),
-            bg_shape_disc_xz("END_PROP_BASE", 0.8f, {120, 120, 130, 255}, false),
-            banded_sphere("END_CENTRE_DOME", 1.5f, ending_dome)};
+            bg_shape_puff("END_PIECE_PETAL", 0.25f, {255, 160, 190, 255}, BG_TEX_CLOUDS, 0.25f),
+            bg_shape_rock("END_PIECE_STONE", 0.22f, 11, BG_TEX_CLOUDS, 0.2f),
+            bg_shape_disc_xz("END_PROP_BASE", 0.8f, {120, 120, 130, 255}, false, BG_TEX_LATTICE, 0.8f),
+            banded_sphere("END_CENTRE_DOME", 1.5f, ending_dome, BG_TEX_LATTICE)};
 }
 
 } // namespace
 
-gma_model bg_shape_rock(const std::string& name, f32 radius, u32 seed) {
+gma_model bg_shape_rock(const std::string& name, f32 radius, u32 seed, u16 picture, f32 tile) {
     auto strips = gma_sphere_strips(radius, 5, 7);
     for (auto& s : strips)
         for (gma_vertex& v : s) {
@@ -223,19 +232,20 @@ gma_model bg_shape_rock(const std::string& name, f32 radius, u32 seed) {
             for (f32& c : v.position)
                 c *= k;
         }
-    return from_strips(name, radius * 1.2f, strips, false);
+    return from_strips(name, radius * 1.2f, strips, false, picture, tile);
 }
 
-gma_model bg_shape_disc_xz(const std::string& name, f32 radius, std::array<u8, 4> colour, bool translucent) {
+gma_model bg_shape_disc_xz(const std::string& name, f32 radius, std::array<u8, 4> colour, bool translucent,
+                           u16 picture, f32 tile) {
     std::array<u8, 4> rim = colour;
     for (int k = 0; k < 3; ++k)
         rim[k] = u8(colour[k] * 3 / 4);
-    gma_model m = from_strips(name, radius, {ring_xz(0.0f, radius, colour, rim)}, translucent);
+    gma_model m = from_strips(name, radius, {ring_xz(0.0f, radius, colour, rim)}, translucent, picture, tile);
     m.box = {-radius, -0.01f, -radius, 0, radius, 0.01f, radius, 0};
     return m;
 }
 
-gma_model bg_shape_puff(const std::string& name, f32 radius, std::array<u8, 4> colour) {
+gma_model bg_shape_puff(const std::string& name, f32 radius, std::array<u8, 4> colour, u16 picture, f32 tile) {
     std::vector<gma_vertex> strip;
     for (int i = 0; i <= 24; ++i) {
         const f32 a = 2.0f * WORLD_PI * f32(i) / 24.0f;
@@ -249,7 +259,7 @@ gma_model bg_shape_puff(const std::string& name, f32 radius, std::array<u8, 4> c
         strip.push_back(rim);
         strip.push_back(mid);
     }
-    gma_model m = from_strips(name, radius, {strip}, true);
+    gma_model m = from_strips(name, radius, {strip}, true, picture, tile);
     m.box = {-radius, -radius, -0.01f, 0, radius, radius, 0.01f, 0};
     return m;
 }

@@ -3,6 +3,7 @@
 // ending's islands. Models join their type's set; objects join its gallery
 // floor.
 #pragma once
+#include "bg/bg_textures.h"
 #include "gma/gma_writer.h"
 #include "stage/stage_writer.h"
 
@@ -17,10 +18,14 @@ void bg_world_objects(s32 type, StageBuilder& s);
 // their gallery floors drop it, since it would hide them.
 bool bg_world_keeps_backdrop(s32 type);
 
-// Shapes of these sets, in vertex colours and pre-lit.
+// Shapes of these sets, in vertex colours and pre-lit, under a picture of
+// the sets' TPL laid flat once every `tile` units (BG_TEX_NONE: plain).
 // A lumpy polyhedron around the origin; `seed` picks its bumps.
-gma_model bg_shape_rock(const std::string& name, f32 radius, u32 seed);
+gma_model bg_shape_rock(const std::string& name, f32 radius, u32 seed, u16 picture = BG_TEX_NONE,
+                        f32 tile = 0.0f);
 // A flat disc in the x-z plane (faces up and down).
-gma_model bg_shape_disc_xz(const std::string& name, f32 radius, std::array<u8, 4> colour, bool translucent);
+gma_model bg_shape_disc_xz(const std::string& name, f32 radius, std::array<u8, 4> colour, bool translucent,
+                           u16 picture = BG_TEX_NONE, f32 tile = 0.0f);
 // A disc facing +z (a billboard), soft towards its rim.
-gma_model bg_shape_puff(const std::string& name, f32 radius, std::array<u8, 4> colour);
+gma_model bg_shape_puff(const std::string& name, f32 radius, std::array<u8, 4> colour, u16 picture = BG_TEX_NONE,
+                        f32 tile = 0.0f);

@@ -58,17 +58,17 @@ std::vector<gma_model> bg_scenery_models(s32 type) {
     const std::array<u8, 3> c = bg_type_colour(type);
     std::vector<gma_model> models;
     models.push_back(bg_textured_ball(p + "_BACKDROP", BG_BACKDROP_RADIUS, c, c, BG_TEX_LATTICE));
-    models.push_back(gma_square_model(p + "_TURN", 3.0f, {230, 230, 230}, 255, false));
+    models.push_back(bg_lattice_square(p + "_TURN", 3.0f, {230, 230, 230}));
     models.push_back(bg_striped_square(p + "_SCROLL", 2.0f, {c[1], c[2], c[0]}));
     if (type == 12) {
         for (const char* n : {"BILL_FLOOR", "BILL_WALL", "BILL_BOX"})
-            models.push_back(gma_square_model(n, 2.0f, {200, 180, 120}, 255, false));
+            models.push_back(bg_lattice_square(n, 2.0f, {200, 180, 120}));
     }
     const std::vector<gma_model> weather = bg_weather_stage_models(type);
     models.insert(models.end(), weather.begin(), weather.end());
     if (type == 31) {
-        models.push_back(gma_square_model("T31_ABOVE", 2.0f, {250, 250, 120}, 255, false));
-        models.push_back(gma_square_model("T31_BELOW", 2.0f, {120, 250, 250}, 255, false));
+        models.push_back(bg_lattice_square("T31_ABOVE", 2.0f, {250, 250, 120}));
+        models.push_back(bg_lattice_square("T31_BELOW", 2.0f, {120, 250, 250}));
     }
     return models;
 }
