@@ -7,6 +7,7 @@
 #include "platform/host/host_png.h"
 #include "core/math/math_angle.h"
 #include "stage/stage_course.h"
+#include "stage/stage_coli.h"
 #include "stage/stage_curve.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_event.h"
@@ -235,6 +236,32 @@ TEST_F(StageCourse, MovingFloorsMeetTheirLandingsAndNeverCutIntoThem) {
         }
     }
     EXPECT_GE(moving_floors, 2);
+}
+
+// The ball is tested against a group only inside the group's reference
+// sphere: a ball resting on any corner of a course floor's pieces is inside
+// it, the demo floors far from the origin included.
+TEST_F(StageCourse, EveryPieceLiesInsideItsFloorsCollisionSphere) {
+    std::vector<s32> ids(stage_course_ids.begin(), stage_course_ids.end());
+    ids.insert(ids.end(), stage_demo_ids.begin(), stage_demo_ids.end());
+    for (s32 id : ids) {
+        SCOPED_TRACE(id);
+        load_stage(id, 0);
+        ASSERT_NE(stage_def, nullptr);
+        pose_at(0);
+        for (const stage_course_piece& p : stage_course_make(id).pieces) {
+            ASSERT_LT(p.group, stage_def->group_count);
+            const coli_header& h = stage_def->groups[p.group];
+            for (f32 x : {p.x0, p.x1})
+                for (f32 z : {p.z0, p.z1}) {
+                    const f32 y = (z == p.z0 ? p.y0 : p.y1) + BALL_RADIUS;
+                    coli_sphere ball = {{x, y, z}, BALL_RADIUS};
+                    EXPECT_TRUE(stage_coli_bounds_test(&coli_group_states[p.group], &h, s32(p.group),
+                                                       &ball))
+                        << "corner (" << x << ", " << z << ")";
+                }
+        }
+    }
 }
 
 } // namespace

@@ -46,11 +46,20 @@ struct floor_maker {
     stage_course_floor done() {
         // Falling well below the lowest piece is out.
         f32 lowest = 0;
-        for (const stage_course_piece& p : f.pieces)
+        // The collision's reference sphere must hold every piece: the ball
+        // is tested against a group only inside it, and the demo floors lie
+        // far from the origin.
+        f32 reach = 40;
+        for (const stage_course_piece& p : f.pieces) {
             lowest = std::min({lowest, p.y0, p.y1});
+            for (f32 x : {p.x0, p.x1})
+                for (f32 z : {p.z0, p.z1})
+                    for (f32 y : {p.y0, p.y1})
+                        reach = std::max(reach, std::sqrt(x * x + y * y + z * z) + 2);
+        }
         f.stage.fallout_height = lowest - 10;
         stage_group_desc& g0 = f.stage.groups[0];
-        g0.ref_points.push_back({{0, 0, 0}, 40});
+        g0.ref_points.push_back({{0, 0, 0}, reach});
         char name[32];
         for (u32 g = 0; g < f.stage.groups.size(); ++g) {
             std::snprintf(name, sizeof name, "st%03d_g%u", f.id, g);
