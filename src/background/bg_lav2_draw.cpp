@@ -38,7 +38,6 @@ struct lav2_overlay_request {
 };
 
 constexpr u32 LAV2_DRAW_NO_LAYERS = 0x80;
-constexpr u32 LAV2_QUAD_ATTRS = 1u << GX_VA_POS | 1u << GX_VA_CLR0 | 1u << GX_VA_TEX0;
 constexpr f32 LAV2_OVERLAY_Z = -100.0f;
 
 void lav2_load_a() {
@@ -61,32 +60,6 @@ view_box lav2_box_of(const gcmf_model* m) {
         box.max[k] = m->box[1][k];
     }
     return box;
-}
-
-// The light's and the embers' shared state: view-space vertices under the
-// identity, no culling, no fog, additive.
-void lav2_quad_state(const texture_object* t, u8 z_enable) {
-    GXSetBlendMode(1, GX_BLEND_ONE, GX_BLEND_ONE);
-    GXSetZMode(z_enable, z_enable ? GX_CMP_LEQUAL : GX_CMP_ALWAYS, 0);
-    GXDisableFog();
-    GXSetCullMode(0);
-    if (t) {
-        GsTexBind(t);
-        GXSetTevOrder(0, 0, 0);
-    } else {
-        GXSetTevOrder(0, 255, 255);
-    }
-    GsSetTexGenMtx(4, 60, 0, 125);
-    gx->vtx_attr_mask = LAV2_QUAD_ATTRS;
-    mtx id;
-    mtx_identity(&id);
-    GXLoadPosMtxImm(&id, 0);
-}
-
-void lav2_quad_state_end() {
-    GXSetBlendMode(0, GX_BLEND_ONE, GX_BLEND_ZERO);
-    GXSetZMode(1, GX_CMP_LEQUAL, 1);
-    GXSetCullMode(2);
 }
 
 void lav2_quad(const f32 (&xy)[4][2], f32 z, const f32 (&st)[4][2], const u8 c[4]) {
@@ -278,12 +251,12 @@ void bg_lav2_light_draw() {
     if (!w) return;
     const s32 c = std::clamp(camera_current_id, 0, LAV2_LIGHTS - 1);
     const bg_lav2_light& l = w->lights[c];
-    lav2_quad_state(w->light_map.get(), 0);
+    bg_view_quad_state(w->light_map.get(), GX_BLEND_ONE, GX_BLEND_ONE, 0, false);
     f32 proj[7];
     GXGetProjectionv(proj);
     const f32 p1 = proj[1], p2 = proj[2], p3 = proj[3], p4 = proj[4];
     if (p1 == 0.0f || p3 == 0.0f) {
-        lav2_quad_state_end();
+        bg_view_quad_state_end();
         return;
     }
     const f32 x0 = -100.0f * (-1.0f - p2) / p1, x1 = -100.0f * (1.0f - p2) / p1;
@@ -312,7 +285,7 @@ void bg_lav2_light_draw() {
             through(ly.st[i][0], ly.st[i][1], uv[i]);
         lav2_quad(xy, LAV2_OVERLAY_Z, uv, colour);
     }
-    lav2_quad_state_end();
+    bg_view_quad_state_end();
 }
 
 void bg_lav2_embers_draw() {
@@ -329,7 +302,7 @@ void bg_lav2_embers_draw() {
     const vec3 jump = {eye.x - eye_before.x, eye.y - eye_before.y, eye.z - eye_before.z};
     const f32 fade = bg_lav2_ember_fade(std::sqrt(vec3_dot(jump, jump)));
     const f32 near = camera_near_plane;
-    lav2_quad_state(w->ember_tex.get(), 1);
+    bg_view_quad_state(w->ember_tex.get(), GX_BLEND_ONE, GX_BLEND_ONE, 1, false);
     auto cell = [](f32 v) {
         return v < 0.0f ? 8.0f * std::trunc((v - 8.0f) / 8.0f) : 8.0f * std::trunc(v / 8.0f);
     };
@@ -383,7 +356,7 @@ void bg_lav2_embers_draw() {
             }
         }
     }
-    lav2_quad_state_end();
+    bg_view_quad_state_end();
 }
 
 void bg_lav2_draw() {

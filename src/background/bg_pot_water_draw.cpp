@@ -41,7 +41,6 @@ struct pot_steam_request {
     u32 pad[2];
 };
 
-constexpr u32 POT_QUAD_ATTRS = 1u << GX_VA_POS | 1u << GX_VA_CLR0 | 1u << GX_VA_TEX0;
 constexpr f32 POT_OVERLAY_Z = -100.0f;
 
 void pot_water_load_a() {
@@ -56,32 +55,6 @@ view_box pot_water_box(const gcmf_model* m) {
         box.max[k] = m->box[1][k];
     }
     return box;
-}
-
-// View-space quads under the identity: no fog, no culling, one picture
-// with its coordinates as given.
-void pot_quad_state(const texture_object* t, u32 src, u32 dst, u8 z_enable) {
-    GXSetBlendMode(1, src, dst);
-    GXSetZMode(z_enable, z_enable ? GX_CMP_LEQUAL : GX_CMP_ALWAYS, 0);
-    GXDisableFog();
-    GXSetCullMode(0);
-    if (t) {
-        GsTexBind(t);
-        GXSetTevOrder(0, 0, 0);
-    } else {
-        GXSetTevOrder(0, 255, 255);
-    }
-    GsSetTexGenMtx(4, 60, 0, 125);
-    gx->vtx_attr_mask = POT_QUAD_ATTRS;
-    mtx id;
-    mtx_identity(&id);
-    GXLoadPosMtxImm(&id, 0);
-}
-
-void pot_quad_state_end() {
-    GXSetBlendMode(0, GX_BLEND_ONE, GX_BLEND_ZERO);
-    GXSetZMode(1, GX_CMP_LEQUAL, 1);
-    GXSetCullMode(2);
 }
 
 // The depth request is the world to view of its pot; the work area and
@@ -191,7 +164,7 @@ void bg_pot_water_draw(ot_request* head) {
 }
 
 void bg_pot_puff_setup(const bg_pot_work& w) {
-    pot_quad_state(w.vapour_tex[0].get(), GX_BLEND_ONE, GX_BLEND_ONE, 1);
+    bg_view_quad_state(w.vapour_tex[0].get(), GX_BLEND_ONE, GX_BLEND_ONE, 1, false);
 }
 
 void bg_pot_puff_draw(ot_request* head) {
@@ -226,7 +199,7 @@ void bg_pot_puff_draw(ot_request* head) {
         }
         GsPrimEnd();
     }
-    pot_quad_state_end();
+    bg_view_quad_state_end();
 }
 
 void bg_pot_steam_draw(ot_request* head) {
@@ -238,7 +211,7 @@ void bg_pot_steam_draw(ot_request* head) {
     GXGetProjectionv(proj);
     const f32 p1 = proj[1], p2 = proj[2], p3 = proj[3], p4 = proj[4];
     if (p1 == 0.0f || p3 == 0.0f) return;
-    pot_quad_state(w->steam_tex.get(), GX_BLEND_SRC_ALPHA, GX_BLEND_ONE, 0);
+    bg_view_quad_state(w->steam_tex.get(), GX_BLEND_SRC_ALPHA, GX_BLEND_ONE, 0, false);
     // The corners the projection takes to the view's edges at depth -100.
     const f32 d = -POT_OVERLAY_Z;
     const f32 right = d * (1.0f + p2) / p1, left = d * (-1.0f + p2) / p1;
@@ -256,5 +229,5 @@ void bg_pot_steam_draw(ot_request* head) {
         prim_texcoord2f(c.s + s->u, c.t + s->v);
     }
     GsPrimEnd();
-    pot_quad_state_end();
+    bg_view_quad_state_end();
 }

@@ -29,7 +29,6 @@ namespace {
 
 constexpr u32 WAT2_NO_LAYERS = 0x80;
 constexpr u32 WAT2_SURFACE_TEXMTX = 30;
-constexpr u32 WAT2_QUAD_ATTRS = 1u << GX_VA_POS | 1u << GX_VA_CLR0 | 1u << GX_VA_TEX0;
 constexpr f32 WAT2_NEAR = -0.1f;
 constexpr f32 WAT2_CELL = 10.0f;
 constexpr f32 WAT2_SNOW_REACH = 11.0f;
@@ -45,31 +44,6 @@ struct wat2_snow_request {
     ptr32<bg_wat2_work> work;
     u32 pad[3];
 };
-
-// The textured quads' state: view-space vertices under the identity, no
-// culling, blended by alpha, depth tested without writing.
-void wat2_quad_state(const texture_object* t) {
-    GXSetBlendMode(1, GX_BLEND_SRC_ALPHA, GX_BLEND_INV_SRC_ALPHA);
-    GXSetZMode(1, GX_CMP_LEQUAL, 0);
-    GXSetCullMode(0);
-    if (t) {
-        GsTexBind(t);
-        GXSetTevOrder(0, 0, 0);
-    } else {
-        GXSetTevOrder(0, 255, 255);
-    }
-    GsSetTexGenMtx(4, 60, 0, 0x7d);
-    gx->vtx_attr_mask = WAT2_QUAD_ATTRS;
-    mtx id;
-    mtx_identity(&id);
-    GXLoadPosMtxImm(&id, 0);
-}
-
-void wat2_quad_state_end() {
-    GXSetBlendMode(0, GX_BLEND_ONE, GX_BLEND_ZERO);
-    GXSetZMode(1, GX_CMP_LEQUAL, 1);
-    GXSetCullMode(2);
-}
 
 void wat2_quad(const f32 (&xy)[4][2], f32 z, u8 alpha) {
     constexpr f32 st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -260,7 +234,7 @@ void bg_wat2_bubble_draw(ot_request* request) {
     const bg_wat2_particle* p = r->record.get();
     const gcmf_model* snow = w ? w->snow_model.get() : nullptr;
     if (!p || !snow) return;
-    wat2_quad_state(w->snow_tex.get());
+    bg_view_quad_state(w->snow_tex.get(), GX_BLEND_SRC_ALPHA, GX_BLEND_INV_SRC_ALPHA, 1, true);
     const mtx& view = bg_world_flat_view();
     const f32 s = p->size * snow->radius;
     const vec3 at = {p->pos[0], p->pos[1], p->pos[2]};
@@ -270,7 +244,7 @@ void bg_wat2_bubble_draw(ot_request* request) {
     f32 xy[4][2];
     bg_wat2_quad_corners(head, tail, s, xy);
     wat2_quad(xy, head.z, wat2_alpha_byte(p->alpha));
-    wat2_quad_state_end();
+    bg_view_quad_state_end();
 }
 
 void bg_wat2_snow_draw(ot_request* request) {
@@ -278,7 +252,7 @@ void bg_wat2_snow_draw(ot_request* request) {
     const bg_wat2_particle_block* b = w ? w->particles.get() : nullptr;
     const gcmf_model* snow = w ? w->snow_model.get() : nullptr;
     if (!b || !snow) return;
-    wat2_quad_state(w->snow_tex.get());
+    bg_view_quad_state(w->snow_tex.get(), GX_BLEND_SRC_ALPHA, GX_BLEND_INV_SRC_ALPHA, 1, true);
     bg_wat2_prim_flush();
     const mtx& view = bg_world_flat_view();
     vec3 eye;
@@ -322,7 +296,7 @@ void bg_wat2_snow_draw(ot_request* request) {
             }
         }
     }
-    wat2_quad_state_end();
+    bg_view_quad_state_end();
 }
 
 void bg_wat2_draw() {

@@ -6,6 +6,8 @@
 #include "core/math/math_mtx.h"
 #include "core/os/game_rand.h"
 #include "render/camera_select.h"
+#include "render/gs_texture.h"
+#include "render/gx_state.h"
 #include "render/qeload_format.h"
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
@@ -67,4 +69,28 @@ const mtx& bg_world_flat_view() {
 
 vec3 bg_model_centre(const gcmf_model* m) {
     return {m->centre[0], m->centre[1], m->centre[2]};
+}
+
+void bg_view_quad_state(const texture_object* t, u32 src, u32 dst, u8 z_enable, bool keep_fog) {
+    GXSetBlendMode(1, src, dst);
+    GXSetZMode(z_enable, z_enable ? GX_CMP_LEQUAL : GX_CMP_ALWAYS, 0);
+    if (!keep_fog) GXDisableFog();
+    GXSetCullMode(0);
+    if (t) {
+        GsTexBind(t);
+        GXSetTevOrder(0, 0, 0);
+    } else {
+        GXSetTevOrder(0, 255, 255);
+    }
+    GsSetTexGenMtx(4, 60, 0, 125);
+    gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_CLR0 | 1u << GX_VA_TEX0;
+    mtx id;
+    mtx_identity(&id);
+    GXLoadPosMtxImm(&id, 0);
+}
+
+void bg_view_quad_state_end() {
+    GXSetBlendMode(0, GX_BLEND_ONE, GX_BLEND_ZERO);
+    GXSetZMode(1, GX_CMP_LEQUAL, 1);
+    GXSetCullMode(2);
 }

@@ -241,5 +241,11 @@ texture_object* bg_model_texture(const gma_entry* e);
 vec3 bg_model_centre(const gcmf_model* m);
 // Matrix A = base x translate x rotZ x rotY x rotX x scale of the object.
 void bg_world_object_matrix(const mtx* base, const stage_bg_object& o);
+// View-space quads under the identity: no culling, depth tested (LEQUAL,
+// or not at all) without writing, one picture (or none) with the
+// coordinates and colours each vertex gives, blended src x source + dst x
+// frame; fog off unless keep_fog. The end puts back the world's state.
+void bg_view_quad_state(const texture_object* t, u32 src, u32 dst, u8 z_enable, bool keep_fog);
+void bg_view_quad_state_end();
 // The untilted view of the current camera.
 const mtx& bg_world_flat_view();
