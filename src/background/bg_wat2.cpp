@@ -43,19 +43,6 @@ f32 wat2_r() {
     return bg_world_rand();
 }
 
-// Matrix A = base x the object's translation, rotations z, y, x and scale.
-void wat2_object_matrix(const mtx* base, const stage_bg_object& o) {
-    if (base)
-        mtx_a_from_mtx(base);
-    else
-        mtx_a_identity();
-    mtx_a_translate(o.pos[0], o.pos[1], o.pos[2]);
-    mtx_a_rotate_z(o.rot[2]);
-    mtx_a_rotate_y(o.rot[1]);
-    mtx_a_rotate_x(o.rot[0]);
-    mtx_a_scale(o.scale[0], o.scale[1], o.scale[2]);
-}
-
 void wat2_particle_drift(bg_wat2_particle& p, f32 spread) {
     for (f32& v : p.vel)
         v = spread * (wat2_r() - 0.5f);
@@ -96,7 +83,7 @@ void wat2_vent_step(bg_wat2_work& w, bg_wat2_vent& vent) {
     bg_wat2_particle_block* block = w.particles.get();
     const f32 power = bg_wat2_vent_power(block ? block->scale : 0.0f, sy);
     if (!(power > 0.0f)) return;
-    wat2_object_matrix(nullptr, *o);
+    bg_skin_object_matrix(nullptr, *o);
     const vec3 centre = bg_model_centre(m);
     vec3 p;
     mtx_a_tf_point(&centre, &p);
@@ -104,7 +91,7 @@ void wat2_vent_step(bg_wat2_work& w, bg_wat2_vent& vent) {
     while (acc > 1.0f) {
         bg_wat2_particle b = {};
         b.state = WAT2_BUBBLE;
-        wat2_object_matrix(nullptr, *o);
+        bg_skin_object_matrix(nullptr, *o);
         const vec3 mouth = {centre.x, centre.y + 0.5f * radius, centre.z};
         vec3 at;
         mtx_a_tf_point(&mouth, &at);
