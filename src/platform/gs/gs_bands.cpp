@@ -471,6 +471,8 @@ void note_write(page_run r, u64 tag) {
 }
 
 void note_job(const band_job& job, bool since_barrier) {
+    // Only rows of two bands need the notes since the last barrier.
+    since_barrier &= pool.count > 1;
     for (u32 i = 0; i < job.tex_runs; i++) {
         pool.read.add(job.tex[i]);
         if (since_barrier) pool.read_since.add(job.tex[i]);

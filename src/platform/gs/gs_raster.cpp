@@ -680,10 +680,19 @@ void draw_triangle(const gs_vertex* in) {
     mark_written(draw_triangle_rows(in, nullptr));
 }
 
+// Where a line's or point's pixels go: drawn at once, each is marked as it
+// is written; queued, only a band's rows are drawn, and their box is kept.
+struct plot_target {
+    const gs_band_rows* rows = nullptr;
+    dirty_box box;
+};
+
 // One pixel with the attributes of a point between a and b at fraction w.
-void plot(s32 x, s32 y, const gs_vertex& a, const gs_vertex& b, double w, bool persp) {
+void plot(s32 x, s32 y, const gs_vertex& a, const gs_vertex& b, double w, bool persp,
+          plot_target& out) {
     const gs_draw_env& e = gs_env;
     if (x < e.sx0 || x > e.sx1 || y < e.sy0 || y > e.sy1) return;
+    if (out.rows && !out.rows->owns(y)) return;
     auto mix = [w](double p, double q) { return p + (q - p) * w; };
     const gs_vertex& flat = b;
     gs_span s{};
@@ -703,6 +712,10 @@ void plot(s32 x, s32 y, const gs_vertex& a, const gs_vertex& b, double w, bool p
         s.q = persp ? f32(mix(ta.q, tb.q)) : 1.0f;
     }
     gs_draw_span(s);
+    if (out.rows) {
+        out.box.add(x, y, 1);
+        return;
+    }
     dirty_box box;
     box.add(x, y, 1);
     mark_written(box);
@@ -711,7 +724,7 @@ void plot(s32 x, s32 y, const gs_vertex& a, const gs_vertex& b, double w, bool p
 // Lines step along their longer axis, one pixel per step, from the first
 // pixel centre at or after the start to the last one before the end, so the
 // shared end of two strip segments is drawn once.
-void draw_line(const gs_vertex* v) {
+void draw_line(const gs_vertex* v, plot_target& out) {
     const gs_draw_env& e = gs_env;
     gs_vertex a = v[0], b = v[1];
     bool persp = e.tme && !e.fst;
@@ -729,15 +742,25 @@ void draw_line(const gs_vertex* v) {
         double minor = x_major ? a.y + dy * w : a.x + dx * w;
         s32 m = s32(std::floor((minor + 8) / 16.0));
         if (x_major)
-            plot(p, m, a, b, w, persp);
+            plot(p, m, a, b, w, persp, out);
         else
-            plot(m, p, a, b, w, persp);
+            plot(m, p, a, b, w, persp, out);
     }
 }
 
-void draw_point(const gs_vertex& p) {
+void draw_point(const gs_vertex& p, plot_target& out) {
     bool persp = gs_env.tme && !gs_env.fst;
-    plot((p.x + 8) >> 4, (p.y + 8) >> 4, p, p, 0.0, persp);
+    plot((p.x + 8) >> 4, (p.y + 8) >> 4, p, p, 0.0, persp, out);
+}
+
+// The rows a line or point may reach: every pixel's row lies between its
+// ends' rows rounded down and rounded to nearest.
+void plot_rows(u32 type, const gs_vertex* v, s32& y0, s32& y1) {
+    const bool point = type == GS_PRIM_POINT;
+    const s32 lo = point ? v[0].y : std::min(v[0].y, v[1].y);
+    const s32 hi = point ? v[0].y : std::max(v[0].y, v[1].y);
+    y0 = std::max(lo >> 4, gs_env.sy0);
+    y1 = std::min(((hi + 8) >> 4) + 1, gs_env.sy1 + 1);
 }
 
 // The range of the source alpha of a triangle's or sprite's pixels, where
@@ -916,12 +939,14 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     const bool perspective = !sprite && !gs_env.fst;
     gs_select_stages(perspective);
     if (gs_bands_on()) {
-        // Triangles, and sprites without the fills that keep notes of
-        // blocks of one value, may go to the drawing threads; lazily, every
-        // sprite does (a frame's clears and copies are what let the frame
+        // Triangles, lines, points, and sprites without the fills that keep
+        // notes of blocks of one value, may go to the drawing threads;
+        // lazily, every sprite does (a frame's clears and copies are what let the frame
         // before be dropped undrawn).
         const bool triangle =
             type == GS_PRIM_TRIANGLE || type == GS_PRIM_TRISTRIP || type == GS_PRIM_TRIFAN;
+        const bool plotted =
+            type == GS_PRIM_POINT || type == GS_PRIM_LINE || type == GS_PRIM_LINESTRIP;
         sprite_geom geom;
         s32 y0 = 0, y1 = 0;
         bool queue = false;
@@ -931,6 +956,9 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
             const s32 ymax = std::max({v[0].y, v[1].y, v[2].y});
             y0 = std::max(ceil16(ymin), gs_env.sy0);
             y1 = std::min((ymax >> 4) + 1, gs_env.sy1 + 1);
+            queue = true;
+        } else if (plotted) {
+            plot_rows(type, v, y0, y1);
             queue = true;
         } else if (sprite && (!gs_stages_store_plainly() || gs_lazy_drawing())) {
             if (!sprite_setup(v, geom)) return;
@@ -966,13 +994,17 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     // Sprites bring their texels up to date once their extent is known.
     if (gs_env.tme && !sprite) gs_texture_prepare(gs_env.tex, nullptr);
     switch (type) {
-    case GS_PRIM_POINT:
-        draw_point(v[0]);
+    case GS_PRIM_POINT: {
+        plot_target to;
+        draw_point(v[0], to);
         break;
+    }
     case GS_PRIM_LINE:
-    case GS_PRIM_LINESTRIP:
-        draw_line(v);
+    case GS_PRIM_LINESTRIP: {
+        plot_target to;
+        draw_line(v, to);
         break;
+    }
     case GS_PRIM_TRIANGLE:
     case GS_PRIM_TRISTRIP:
     case GS_PRIM_TRIFAN:
@@ -997,6 +1029,17 @@ gs_written_box gs_band_draw(u32 type, const gs_vertex* v, const gs_band_rows& ro
     case GS_PRIM_SPRITE: {
         sprite_geom geom;
         if (sprite_setup(v, geom)) b = sprite_band_rows(geom, rows);
+        break;
+    }
+    case GS_PRIM_POINT:
+    case GS_PRIM_LINE:
+    case GS_PRIM_LINESTRIP: {
+        plot_target to{&rows, {}};
+        if (type == GS_PRIM_POINT)
+            draw_point(v[0], to);
+        else
+            draw_line(v, to);
+        b = to.box;
         break;
     }
     default:

@@ -134,6 +134,30 @@ void triangles(std::mt19937& g, u32 count, u32 w, u32 h) {
     }
 }
 
+// Lines, line strips and points: Gouraud or flat, textured, blended and
+// depth tested now and then, many crossing several runs of rows, some
+// reaching past the scissor.
+void lines(std::mt19937& g, u32 count) {
+    auto below = [&](u32 n) { return u32(g() % n); };
+    gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0));
+    const u32 ztst = below(2) ? u32(GS_ZTST_GEQUAL) : u32(GS_ZTST_ALWAYS);
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, ztst));
+    const bool textured = below(3) == 0;
+    if (textured) texture(g, below(3));
+    for (u32 i = 0; i < count; i++) {
+        const u32 type = below(3); // a point, a line or a strip
+        u32 attrs = below(2) ? u32(GS_PRIM_IIP) : 0u;
+        if (textured) attrs |= GS_PRIM_TME;
+        if (below(2)) attrs |= GS_PRIM_ABE;
+        gs_write_reg(GS_PRIM, gs_prim(type, attrs));
+        for (u32 k = 0, n = type == 0 ? 1 : type == 1 ? 2 : 2 + below(4); k < n; k++) {
+            gs_write_reg(GS_ST, gs_st(f32(below(200)) / 100.0f, f32(below(200)) / 100.0f));
+            gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+            gs_write_reg(GS_XYZ2, gs_xyz2(below(px(fw + 40)), below(px(fh + 40)), g() & 0xffffff));
+        }
+    }
+}
+
 // Sprites over part of the frame: flat or textured, blended or not.
 void sprites(std::mt19937& g, u32 count) {
     auto below = [&](u32 n) { return u32(g() % n); };
@@ -238,7 +262,7 @@ seen run_sequence(u32 seed, bool lazy, u32 threads) {
     gs_image img;
     for (u32 step = 0; step < 160; step++) {
         const std::string at = "step " + std::to_string(step);
-        switch (below(12)) {
+        switch (below(13)) {
         case 0:
         case 1: // a frame begins
             clear(below(4) ? fw : 64 + below(fw - 64), g() & 0xffffffffu, below(0x1000000));
@@ -250,6 +274,9 @@ seen run_sequence(u32 seed, bool lazy, u32 threads) {
             break;
         case 4:
             sprites(g, 1 + below(4));
+            break;
+        case 12:
+            lines(g, 1 + below(16));
             break;
         case 5:
             render_to_target(g);
