@@ -71,6 +71,7 @@ u32 pull(void* owner, s16* frames, u32 max) {
            a->refill(a->refill_owner)) {
     }
     const u32 n = u32(std::min<size_t>(max, movie_audio_waiting(a)));
+    if (n == 0) return 0; // nothing decoded yet: the held frames may be empty
     std::memcpy(frames, &a->frames[a->frames_taken], size_t(n) * 2 * sizeof(s16));
     a->frames_taken += size_t(n) * 2;
     // Played frames go once they are a good part of what is held.
