@@ -72,7 +72,7 @@ void stm_splashes(bg_stm_work& w) {
     if (!splash) return;
     effect_entry d = {};
     d.kind = EFFECT_RAIN_SPLASH;
-    if (draw_pass_flags & 0x1) {
+    if (draw_state_flags & 0x1) {
         const vec3 up = {0.0f, 1.0f, 0.0f};
         stm_splash(d, splash, stm_scatter(), up);
         return;
@@ -184,7 +184,7 @@ void bg_stm_main() {
 
 void bg_stm_draw() {
     bg_default_draw();
-    if (draw_pass_flags & 0x4) return;
+    if (draw_state_flags & 0x4) return;
     bg_stm_work* w = bg_stm_work_of();
     gcmf_model* streak = w ? w->models[0].get() : nullptr;
     // Without a streak model there is no rain to draw.

@@ -149,7 +149,7 @@ void bg_wat2_surface_texgen(gcmf_mesh*, gcmf_texture*) {
     if (!w) return;
     if (const texture_object* t = w->surface_tex.get()) {
         GsTexBind(t);
-        GXSetTevOrder(0, 0, 0);
+        GsSetTestFlag(0, 0, 0, 255);
     }
     mtx m;
     bg_wat2_surface_matrix(&m, bg_state.frame_count, bg_state.clock);
@@ -302,7 +302,7 @@ void bg_wat2_snow_draw(ot_request* request) {
 void bg_wat2_draw() {
     (void)bg_view_mask();
     bg_wat2_work* w = bg_wat2_work_of();
-    if (w && !(draw_pass_flags & WAT2_NO_LAYERS)) {
+    if (w && !(draw_state_flags & WAT2_NO_LAYERS)) {
         const mtx& view = bg_world_flat_view();
         mtx_a_from_mtx(&view);
         if (stage_bg_object* s = w->surface.get()) {

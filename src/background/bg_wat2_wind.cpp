@@ -473,7 +473,7 @@ void bg_wat2_sail_draw(ot_request* request) {
     }
     qedisp_set_mesh_matrices(model, table);
     w2_load(r->matrix);
-    if (bg_state.object_mesh_hook && !(draw_pass_flags & WIND_NO_LAYERS)) {
+    if (bg_state.object_mesh_hook && !(draw_state_flags & WIND_NO_LAYERS)) {
         const model_material_hook previous = model_disp_set_material_hook(bg_state.object_mesh_hook);
         model_draw(model);
         model_disp_set_material_hook(previous);

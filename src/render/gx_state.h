@@ -254,6 +254,11 @@ void GsSetAlphaCompare(u32 comp, u8 ref);
 void GsSetColorReg(u32 id, u32 rgba);
 void GsSetColorRegB(u32 id, u32 rgba);
 void GXSetTevOrder(u32 stage, u32 coord, u32 map);
+// The stage order under the name the background layers set it by; the
+// fourth word is not read.
+inline void GsSetTestFlag(u32 stage, u32 coord, u32 map, u32) {
+    GXSetTevOrder(stage, coord, map);
+}
 void GsSetTexGenMtx(u32 coord, u32 texmtx, u32 normalize, u32 posttexmtx);
 // The model display's material constants: the model alpha word (vertex
 // alpha x word / 255 for coloured columns while the switch is on) and its

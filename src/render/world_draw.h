@@ -12,6 +12,8 @@ struct gcmf_model;
 // asks for the clear colour as a full-screen quad when it changed; 0x2, 0x4,
 // 0x80 and 0x400 set by loadable code switch parts of the stage drawing off.
 extern u32 draw_pass_flags;
+// The same word under the name the background worlds read it by.
+inline u32& draw_state_flags = draw_pass_flags;
 enum : u32 {
     DRAW_PASS_EXTRA_CAMERA = 0x8,
     DRAW_PASS_COMMEND = 0x10,
