@@ -10,6 +10,7 @@
 #include "core/math/math_vec.h"
 #include "render/camera_select.h"
 #include "render/common_sets.h"
+#include "render/gs_draw.h"
 #include "render/gs_texture.h"
 #include "render/gx_state.h"
 #include "render/model_color.h"
@@ -19,6 +20,7 @@
 #include "render/qedisp.h"
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
+#include "stage/stage_fog.h"
 #include "stage/stcoli_format.h"
 #include "world/view_frustum.h"
 
@@ -45,15 +47,37 @@ struct wat2_snow_request {
     u32 pad[3];
 };
 
-void wat2_quad(const f32 (&xy)[4][2], f32 z, u8 alpha) {
+// One particle: four view-space corners and the picture once across; the
+// colour is the constant colour of the moment.
+void wat2_quad(const f32 (&xy)[4][2], f32 z) {
     constexpr f32 st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     GsPrimBegin(GX_QUADS, 0, 4);
     for (s32 i = 0; i < 4; ++i) {
         prim_position3f(xy[i][0], xy[i][1], z);
-        prim_color4u8(255, 255, 255, alpha);
         prim_texcoord2f(st[i][0], st[i][1]);
     }
     GsPrimEnd();
+}
+
+// White at an alpha byte of 0-255. The drawing unit takes 128 as one for
+// the alpha and for a colour that scales a texture (an untextured quad
+// shows its colour as it stands), so 255 is halved, rounding up.
+void wat2_set_alpha(const texture_object* t, u8 alpha) {
+    const u32 white = t ? 128u : 255u;
+    const u32 a = (u32(alpha) + 1u) / 2u;
+    GsSetColorReg(0, white | white << 8 | white << 16 | a << 24);
+}
+
+// The particles' state: the dot picture on one stage, tested against the
+// scene's depth without writing it, fogged as the world is, and coloured by
+// the constant colour so that one alpha serves a run of quads. The model
+// renderers' fog follows the world's setting: a world without fog does
+// not get one switched on for the rest of its view.
+void wat2_particle_state(const texture_object* t) {
+    bg_view_quad_state(t, GX_BLEND_SRC_ALPHA, GX_BLEND_INV_SRC_ALPHA, 1, true);
+    fog_enable_stored();
+    fog_setup();
+    gx->vtx_attr_mask = 1u << GX_VA_POS | 1u << GX_VA_TEX0;
 }
 
 u8 wat2_alpha_byte(f32 a) {
@@ -158,8 +182,9 @@ void bg_wat2_surface_texgen(gcmf_mesh*, gcmf_texture*) {
 }
 
 void bg_wat2_prim_flush() {
-    // Our quads carry their colour in every vertex: nothing waits on a
-    // constant colour, so there is nothing to push out.
+    // Sends the waiting state (a new constant colour above all) now rather
+    // than with the next quad; draws nothing.
+    GsFlushState();
 }
 
 void bg_wat2_quad_corners(const vec3& head, const vec3& tail, f32 s, f32 out[4][2]) {
@@ -234,7 +259,8 @@ void bg_wat2_bubble_draw(ot_request* request) {
     const bg_wat2_particle* p = r->record.get();
     const gcmf_model* snow = w ? w->snow_model.get() : nullptr;
     if (!p || !snow) return;
-    bg_view_quad_state(w->snow_tex.get(), GX_BLEND_SRC_ALPHA, GX_BLEND_INV_SRC_ALPHA, 1, true);
+    wat2_particle_state(w->snow_tex.get());
+    wat2_set_alpha(w->snow_tex.get(), wat2_alpha_byte(p->alpha));
     const mtx& view = bg_world_flat_view();
     const f32 s = p->size * snow->radius;
     const vec3 at = {p->pos[0], p->pos[1], p->pos[2]};
@@ -243,7 +269,7 @@ void bg_wat2_bubble_draw(ot_request* request) {
     const vec3 tail = wat2_tail_at_depth(head, wat2_through(view, was));
     f32 xy[4][2];
     bg_wat2_quad_corners(head, tail, s, xy);
-    wat2_quad(xy, head.z, wat2_alpha_byte(p->alpha));
+    wat2_quad(xy, head.z);
     bg_view_quad_state_end();
 }
 
@@ -252,7 +278,8 @@ void bg_wat2_snow_draw(ot_request* request) {
     const bg_wat2_particle_block* b = w ? w->particles.get() : nullptr;
     const gcmf_model* snow = w ? w->snow_model.get() : nullptr;
     if (!b || !snow) return;
-    bg_view_quad_state(w->snow_tex.get(), GX_BLEND_SRC_ALPHA, GX_BLEND_INV_SRC_ALPHA, 1, true);
+    wat2_particle_state(w->snow_tex.get());
+    wat2_set_alpha(w->snow_tex.get(), 255);
     bg_wat2_prim_flush();
     const mtx& view = bg_world_flat_view();
     vec3 eye;
@@ -260,7 +287,7 @@ void bg_wat2_snow_draw(ot_request* request) {
     mtx_a_rigid_inv_origin(&eye);
     const f32 base[3] = {bg_wat2_snow_cell(eye.x), bg_wat2_snow_cell(eye.y), bg_wat2_snow_cell(eye.z)};
     const s32 count = std::min(b->snow_count, WAT2_SNOW);
-    s32 last_alpha = -1;
+    s32 last_alpha = 255;
     for (s32 c = -1; c <= 1; ++c) {
         for (s32 bb = -1; bb <= 1; ++bb) {
             for (s32 a = -1; a <= 1; ++a) {
@@ -287,11 +314,12 @@ void bg_wat2_snow_draw(ot_request* request) {
                     const u8 ab = wat2_alpha_byte(alpha);
                     if (ab != last_alpha) {
                         last_alpha = ab;
+                        wat2_set_alpha(w->snow_tex.get(), ab);
                         bg_wat2_prim_flush();
                     }
                     f32 xy[4][2];
                     bg_wat2_quad_corners(head, tail, s, xy);
-                    wat2_quad(xy, head.z, ab);
+                    wat2_quad(xy, head.z);
                 }
             }
         }
