@@ -4,7 +4,9 @@
 // drop beyond 6 is not drawn; nor is any in the draw-state value 4 pass.
 // The water world's surface picture, moved by a clock/2160 offset along
 // both texture axes; the second water world's light, projected from the
-// surface's own positions, turning with the frame count.
+// surface's own positions, turning with the frame count; its bubbles
+// fogged by their depth as the world's fog says and its flakes as
+// transparent as their alpha.
 #include "background/bg_guests_off.h"
 #include "background/bg_weather.h"
 #include "background/bg_world_rig.h"
@@ -16,6 +18,7 @@
 #include "render/model_fixture.h"
 #include "render/world_draw.h"
 #include "stage/stage_fog.h"
+#include "tpl/tpl_writer.h"
 #include "world/camera_record.h"
 
 #include <cmath>
@@ -207,78 +210,99 @@ TEST_F(BgWeatherPicture, SecondWaterSurfaceLightTurnsWithTheFrameCount) {
 }
 
 TEST_F(BgWeatherPicture, SecondWaterParticlesTakeTheWorldsFogAndTheirAlphaFromTheConstantColour) {
-    // The snow model plain (no picture), so a particle shows exactly the
-    // constant colour: white at the particle's alpha, blended over black.
-    world_rig rig(18, {{"WA2_SNOW", {}}}, {});
+    // The snow model plain, then under an even mid-grey picture (128 of
+    // 255): a particle shows white, or the picture, at its alpha, blended
+    // over black.
+    model_fixture::files["grey.gma"] = gma_build({bg_shape_textured_quad(
+        "GREY", {{{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}}}, {255, 255, 255, 255}, true, 0, 1.0f)});
+    tpl_image grey;
+    grey.format = 6;
+    grey.width = grey.height = 8;
+    grey.levels = {std::vector<u32>(64, 0x80808080u)};
+    model_fixture::files["grey.tpl"] = tpl_build({grey});
+    gma_model_set* pictured = load("grey.gma", "grey.tpl");
+    ASSERT_NE(pictured, nullptr);
     const mode_record saved_mode = mode;
     const fog_state_record saved_fog = fog_state;
-    mode = {};
-    mode.players_in_play = 1;
-    bg_wat2_init();
-    stage_fog_select(); // the world's own fog: linear from 300 to 1300
-    ASSERT_EQ(fog_state.on, 1);
-    bg_wat2_work* w = bg_wat2_work_of();
-    ASSERT_NE(w, nullptr);
-    bg_wat2_particle_block* b = w->particles.get();
-    ASSERT_TRUE(b && b->on);
-    for (bg_wat2_particle& p : b->bubbles)
-        p.state = WAT2_FREE;
-    for (bg_wat2_particle& p : b->snow)
-        p.alpha = 0.0f;
-    // Still bubbles of alpha 1, sized to cover about 20 pixels at their
-    // depth: before the fog starts, half way through it, beyond its end.
-    const vec3 bubbles[3] = {{-60.0f, 0.0f, -200.0f}, {0.0f, 0.0f, -800.0f}, {350.0f, 0.0f, -1400.0f}};
-    for (s32 i = 0; i < 3; ++i) {
-        bg_wat2_particle& p = b->bubbles[i];
-        p = {};
-        p.state = WAT2_BUBBLE;
-        p.pos[0] = bubbles[i].x, p.pos[1] = bubbles[i].y, p.pos[2] = bubbles[i].z;
-        p.alpha = 1.0f;
-        p.size = -bubbles[i].z / 100.0f;
-    }
-    // Still flakes in the cells of 10 round the eye at the origin (the
-    // nearest cell's corner at (-10, 0, -10)): alpha 0.5 at distance 5, and
-    // alpha 1 at distance 10.48, where the reach takes it to 11 - 10.48.
-    const vec3 flakes[2] = {{-2.0f, 0.0f, -5.0f}, {3.3f, 0.0f, -9.95f}};
-    const vec3 in_cell[2] = {{8.0f, 0.0f, 5.0f}, {3.3f, 0.0f, 0.05f}};
-    const f32 flake_alpha[2] = {0.5f, 1.0f};
-    for (s32 i = 0; i < 2; ++i) {
-        bg_wat2_particle& p = b->snow[i];
-        p = {};
-        p.state = WAT2_SNOWFLAKE;
-        p.pos[0] = in_cell[i].x, p.pos[1] = in_cell[i].y, p.pos[2] = in_cell[i].z;
-        p.alpha = flake_alpha[i];
-        p.size = 0.05f;
-    }
-    begin_frame();
-    mtx far;
-    mtx_perspective(&far, 45.0f, 640.0f / 448.0f, 0.1f, 3000.0f);
-    GXSetProjection(&far, 0);
-    draw_state_flags = 0;
-    bg_wat2_draw();
-    end_frame();
-    GsDrawSyncWait();
-    const gs_image img = drawn_frame();
-    bg_wat2_exit();
-    mode = saved_mode;
+    struct picture_case {
+        bool pictured;
+        f32 full; // what a particle of alpha 1 shows before the fog
+    } cases[] = {{false, 255.0f}, {true, 128.0f}};
+    for (const picture_case& pc : cases) {
+        SCOPED_TRACE(pc.pictured);
+        world_rig rig(18, {{"WA2_SNOW", {}}}, {});
+        if (pc.pictured) rig.set->entries.get()[0].model->texobjs = pictured->entries.get()[0].model->texobjs;
+        mode = {};
+        mode.players_in_play = 1;
+        bg_wat2_init();
+        stage_fog_select(); // the world's own fog: linear from 300 to 1300
+        ASSERT_EQ(fog_state.on, 1);
+        bg_wat2_work* w = bg_wat2_work_of();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->snow_tex.get() != nullptr, pc.pictured);
+        bg_wat2_particle_block* b = w->particles.get();
+        ASSERT_TRUE(b && b->on);
+        for (bg_wat2_particle& p : b->bubbles)
+            p.state = WAT2_FREE;
+        for (bg_wat2_particle& p : b->snow)
+            p.alpha = 0.0f;
+        // Still bubbles of alpha 1, sized to cover about 20 pixels at their
+        // depth: before the fog starts, half way through it, beyond its end.
+        const vec3 bubbles[3] = {{-60.0f, 0.0f, -200.0f}, {0.0f, 0.0f, -800.0f}, {350.0f, 0.0f, -1400.0f}};
+        for (s32 i = 0; i < 3; ++i) {
+            bg_wat2_particle& p = b->bubbles[i];
+            p = {};
+            p.state = WAT2_BUBBLE;
+            p.pos[0] = bubbles[i].x, p.pos[1] = bubbles[i].y, p.pos[2] = bubbles[i].z;
+            p.alpha = 1.0f;
+            p.size = -bubbles[i].z / 100.0f;
+        }
+        // Still flakes in the cells of 10 round the eye at the origin (the
+        // nearest cell's corner at (-10, 0, -10)): alpha 0.5 at distance 5,
+        // and alpha 1 at distance 10.48, where the reach takes it to
+        // 11 - 10.48.
+        const vec3 flakes[2] = {{-2.0f, 0.0f, -5.0f}, {3.3f, 0.0f, -9.95f}};
+        const vec3 in_cell[2] = {{8.0f, 0.0f, 5.0f}, {3.3f, 0.0f, 0.05f}};
+        const f32 flake_alpha[2] = {0.5f, 1.0f};
+        for (s32 i = 0; i < 2; ++i) {
+            bg_wat2_particle& p = b->snow[i];
+            p = {};
+            p.state = WAT2_SNOWFLAKE;
+            p.pos[0] = in_cell[i].x, p.pos[1] = in_cell[i].y, p.pos[2] = in_cell[i].z;
+            p.alpha = flake_alpha[i];
+            p.size = 0.05f;
+        }
+        begin_frame();
+        mtx far;
+        mtx_perspective(&far, 45.0f, 640.0f / 448.0f, 0.1f, 3000.0f);
+        GXSetProjection(&far, 0);
+        draw_state_flags = 0;
+        bg_wat2_draw();
+        end_frame();
+        GsDrawSyncWait();
+        const gs_image img = drawn_frame();
+        bg_wat2_exit();
+        mode = saved_mode;
 
-    // Linear fog f = (1300 - depth) / 1000 of the colour, the rest the
-    // fog colour (26, 28, 82).
-    const u8 fog[3] = {fog_state.red, fog_state.green, fog_state.blue};
-    fog_state = saved_fog;
-    const f32 kept[3] = {1.0f, 0.5f, 0.0f};
-    for (s32 i = 0; i < 3; ++i) {
-        const u32 c = view_rgb(img, bubbles[i].x, bubbles[i].y, bubbles[i].z);
-        for (u32 k = 0; k < 3; ++k)
-            EXPECT_NEAR(f32(storm_channel(c, k)), 255.0f * kept[i] + f32(fog[k]) * (1.0f - kept[i]), 6.0f)
-                << i << " " << k << std::hex << " " << c;
-    }
-    // Each flake white at its alpha over black: about 128.
-    const f32 seen[2] = {0.5f, 11.0f - std::sqrt(3.3f * 3.3f + 9.95f * 9.95f)};
-    for (s32 i = 0; i < 2; ++i) {
-        const u32 c = view_rgb(img, flakes[i].x, flakes[i].y, flakes[i].z);
-        for (u32 k = 0; k < 3; ++k)
-            EXPECT_NEAR(f32(storm_channel(c, k)), 255.0f * seen[i], 8.0f) << i << " " << k << std::hex << " " << c;
+        // Linear fog f = (1300 - depth) / 1000 of the colour, the rest the
+        // fog colour (26, 28, 82).
+        const u8 fog[3] = {fog_state.red, fog_state.green, fog_state.blue};
+        fog_state = saved_fog;
+        const f32 kept[3] = {1.0f, 0.5f, 0.0f};
+        for (s32 i = 0; i < 3; ++i) {
+            const u32 c = view_rgb(img, bubbles[i].x, bubbles[i].y, bubbles[i].z);
+            for (u32 k = 0; k < 3; ++k)
+                EXPECT_NEAR(f32(storm_channel(c, k)), pc.full * kept[i] + f32(fog[k]) * (1.0f - kept[i]), 6.0f)
+                    << i << " " << k << std::hex << " " << c;
+        }
+        // Each flake at half its full colour.
+        const f32 seen[2] = {0.5f, 11.0f - std::sqrt(3.3f * 3.3f + 9.95f * 9.95f)};
+        for (s32 i = 0; i < 2; ++i) {
+            const u32 c = view_rgb(img, flakes[i].x, flakes[i].y, flakes[i].z);
+            for (u32 k = 0; k < 3; ++k)
+                EXPECT_NEAR(f32(storm_channel(c, k)), pc.full * seen[i], 8.0f)
+                    << i << " " << k << std::hex << " " << c;
+        }
     }
 }
 
