@@ -103,6 +103,10 @@ function(kovir_test name dir)
         return()
     endif()
     add_executable(test_${name} ${sources})
+    # The sanitizer build optimises the game, whose speed the tests wait on,
+    # but not the tests themselves: a test file is mostly GoogleTest's
+    # templates, and at -O0 it compiles in about a third of the time.
+    target_compile_options(test_${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
     if(KOVIR_UNITY_TESTS)
         kovir_unity(test_${name} ${KOVIR_UNITY_BATCH} "${sources}")
     endif()

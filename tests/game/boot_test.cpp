@@ -7,7 +7,6 @@
 #include "core/pad/pad.h"
 #include "game/call_trace.h"
 #include "game/main_loop.h"
-#include "mkdisc/mkdisc.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/iop/iop_modules.h"
@@ -46,17 +45,14 @@ void record_arena(const char* step) {
     if (std::string(step) == "font_cache_reset") after_static = arena_now();
 }
 
-// The demo disc, booted once for the whole suite (boot takes the arena and
-// the console's one-time state).
+// The built demo disc, booted once for the whole suite (boot takes the
+// arena and the console's one-time state).
 class BootTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         ee_memory_init();
         ee_clock_use_virtual(true);
-        dir_ = std::make_unique<test_support::temp_dir>();
-        std::string why;
-        ASSERT_TRUE(mkdisc_write_tree(mkdisc_demo_disc(), dir_->path().string(), &why)) << why;
-        disc_ = std::make_unique<test_support::mounted_disc>(dir_->path());
+        disc_ = std::make_unique<test_support::mounted_disc>(KOVIR_DEMO_DISC);
         pad_host_use_none();
         trace.clear();
         call_trace_hook = record_arena;
@@ -67,7 +63,6 @@ class BootTest : public testing::Test {
     }
     static void TearDownTestSuite() {
         disc_.reset();
-        dir_.reset();
         OSFreeArena();
         ee_clock_use_virtual(false);
     }
@@ -89,7 +84,6 @@ class BootTest : public testing::Test {
         main_module_run(reinterpret_cast<void*>(booted_.lo), reinterpret_cast<void*>(booted_.hi));
     }
 
-    static inline std::unique_ptr<test_support::temp_dir> dir_;
     static inline std::unique_ptr<test_support::mounted_disc> disc_;
     static inline std::vector<std::string> boot_trace_;
     static inline arena_bounds booted_;

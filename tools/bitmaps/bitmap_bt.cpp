@@ -205,18 +205,24 @@ tpl_image bt_paletted(const art_canvas& c) {
     struct bucket {
         u64 r = 0, g = 0, b = 0, a = 0, n = 0;
     };
-    std::vector<bucket> buckets(1 << 16);
+    // The tables span every key but a plate touches a few hundred: they are
+    // kept between plates and only the touched entries are put back, rather
+    // than clearing megabytes for each of hundreds of small plates.
+    thread_local std::vector<bucket> buckets(1 << 16);
+    thread_local std::vector<s16> nearest(1 << 16, -1);
+    std::vector<u32> touched;
     for (u32 t : texels) {
-        bucket& k = buckets[key_of(t)];
+        const u32 key = key_of(t);
+        bucket& k = buckets[key];
+        if (k.n == 0) touched.push_back(key);
         k.r += t & 0xff;
         k.g += t >> 8 & 0xff;
         k.b += t >> 16 & 0xff;
         k.a += t >> 24 & 0xff;
         ++k.n;
     }
-    std::vector<u32> used;
-    for (u32 k = 0; k < buckets.size(); ++k)
-        if (buckets[k].n) used.push_back(k);
+    std::sort(touched.begin(), touched.end());
+    std::vector<u32> used = touched;
     std::stable_sort(used.begin(), used.end(), [&](u32 x, u32 y) { return buckets[x].n > buckets[y].n; });
     if (used.size() > 256) used.resize(256);
     img.palette.clear();
@@ -225,7 +231,6 @@ tpl_image bt_paletted(const art_canvas& c) {
         img.palette.push_back(u32(b.r / b.n) | u32(b.g / b.n) << 8 | u32(b.b / b.n) << 16 |
                               u32(b.a / b.n) << 24);
     }
-    std::vector<s16> nearest(1 << 16, -1);
     for (u32& t : texels) {
         const u32 k = key_of(t);
         if (nearest[k] < 0) {
@@ -244,6 +249,10 @@ tpl_image bt_paletted(const art_canvas& c) {
             }
         }
         t = u32(nearest[k]);
+    }
+    for (u32 k : touched) {
+        buckets[k] = bucket{};
+        nearest[k] = -1;
     }
     img.format = 31;
     return img;

@@ -23,6 +23,8 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_draw.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -573,7 +575,12 @@ u32 gs_default_draw_threads() {
         const unsigned long n = std::strtoul(env, &end, 10);
         if (end != env && *end == 0 && n >= 1) return u32(std::min<unsigned long>(n, max_threads));
     }
-    const u32 hw = std::thread::hardware_concurrency();
+    // The processors this process may run on, not all the machine has: a
+    // game confined to two cores (taskset, a container) with four drawing
+    // threads only makes them take turns.
+    u32 hw = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) hw = u32(CPU_COUNT(&allowed));
     return std::clamp<u32>(hw, 1, 4);
 }
 
