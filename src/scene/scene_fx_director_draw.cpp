@@ -40,10 +40,12 @@ void draw_glow(const vec3& pos, const s16 rot[3], f32 size, f32 alpha) {
     if (!m || !(alpha > 0.0f) || !std::isfinite(size)) return;
     effect_place(pos, rot);
     mtx_a_scale_uniform(size);
-    model_disp_set_alpha(std::min(1.0f, alpha));
+    // The light disc adds its colour: its strength is its grey.
+    const f32 k = std::min(1.0f, alpha);
+    model_disp_set_color(k, k, k, 1.0f);
     effect_load_matrix();
     model_draw(m);
-    model_disp_set_alpha(1.0f);
+    model_disp_set_color(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void draw_gun(const scnplay_fx_gun_record* r) {

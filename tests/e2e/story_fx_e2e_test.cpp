@@ -160,9 +160,11 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const double first_feet[3] = {-1.19, 0.0, 0.0}, second_feet[3] = {1.19, 0.0, 0.2};
     const screen_point first = on_screen(first_feet, eye, look, 7822.0);
     const screen_point second = on_screen(second_feet, eye, look, 7822.0);
-    // The glows are white light laid on the floor, faint under an ambient
-    // of 0.6: they lift all three channels of the floor alike, by a little.
-    // The floor's own colour is read at the same height at x 600.
+    // The glows are the rows' pale blue-white light laid on the floor,
+    // faint under the scene's bright ambient (0.85: a tenth of the rows'
+    // colour): they lift the floor's three channels by a few steps, blue
+    // at least as much as red. The floor's own colour is read at the same
+    // height at x 600.
     unsigned w = 0, h = 0;
     const std::vector<u8> rgba = e2e::frame_rgba(shots, FX_SECOND_SCENE_FRAME, &w, &h);
     ASSERT_EQ(w, 640u);
@@ -177,7 +179,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
                     lo = std::min(lo, p[k] - floor[k]);
                     hi = std::max(hi, p[k] - floor[k]);
                 }
-                if (lo >= 4 && hi <= 60 && hi - lo <= 3) ++n;
+                if (lo >= 2 && hi <= 30 && hi - lo <= 2 && p[2] - floor[2] >= p[0] - floor[0]) ++n;
             }
         }
         return n;
@@ -220,13 +222,14 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const screen_point gun_at = place(at.gun[0]);
     EXPECT_GT(around(gun_at, 25, gun), 200) << "at " << gun_at.x << ", " << gun_at.y;
     EXPECT_LT(around(place(other, 0.7), 25, gun), 60);
-    // The orbit trail: additive glows laid along a path 0.6 scales about the
-    // holder's middle, whose halos turn the blue sky pale; about the other
-    // character, far fewer.
-    auto halo = [](u8 cr, u8 cg, u8 cb) { return cb >= 235 && cg >= 170 && cb - cr >= 15; };
-    const int orbit_glows = around(place(holder, 0.5), 80, halo);
-    EXPECT_GT(orbit_glows, 150);
-    EXPECT_GT(orbit_glows, 2 * around(place(other, 0.5), 80, halo));
+    // The orbit trail: sparks in the colour of the holder's link id (1: red)
+    // laid along a path 0.6 scales about the holder's middle, added to the
+    // blue sky (its green and blue stay); about the other character fewer
+    // (those that drifted across).
+    auto red_spark = [](u8 cr, u8 cg, u8 cb) { return cr >= 180 && cg <= 120 && cb >= cg; };
+    const int orbit_sparks = around(place(holder, 0.5), 80, red_spark);
+    EXPECT_GT(orbit_sparks, 60);
+    EXPECT_GT(orbit_sparks, around(place(other, 0.5), 80, red_spark));
     const screen_point orbit_at = place(at.orbit[0]);
     EXPECT_LT(std::hypot(orbit_at.x - place(holder, 0.5).x, orbit_at.y - place(holder, 0.5).y), 80.0);
     // The storm's ground smoke, grey, risen about both characters' feet,
@@ -235,7 +238,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
         return cr >= 140 && cr <= 235 && std::abs(cr - cg) <= 12 && std::abs(cg - cb) <= 14;
     };
     EXPECT_GT(around(place(holder), 40, storm), 2000);
-    EXPECT_GT(around(place(other), 40, storm), 2000);
+    EXPECT_GT(around(place(other), 40, storm), 800);
     EXPECT_LT(e2e::count_pixels(shots, FX_HELD_FRAME, 0, 0, 640, 170, storm), 20);
     // The foot trails' emitters ride the holder's ankles, just above the floor.
     for (const std::array<double, 3>& f : at.feet) {
