@@ -33,6 +33,10 @@ constexpr int FX_SCENE_FRAME = 280;
 // 2n - 23; the scene starts at tick 547).
 constexpr int FX_SECOND_SCENE_FRAME = 290;
 
+// Sixty ticks into the second scene (its orbit trail starts with it, seed
+// 7): the trail of red sparks the first character's orbit has laid.
+constexpr int FX_ORBIT_FRAME = 315;
+
 // A hundred ticks into the second scene: the gun in the first character's
 // hand, the orbit trail's sparks about it, the storm's smoke at the feet.
 constexpr int FX_HELD_FRAME = 335;
@@ -127,7 +131,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-scene-fx "
         "--trace-scene-points --frames 600 --input " + script + " --shots " + shots + " --shot-frames " +
         std::to_string(FX_SCENE_FRAME) + "," + std::to_string(FX_SECOND_SCENE_FRAME) + "," +
-        std::to_string(FX_HELD_FRAME));
+        std::to_string(FX_ORBIT_FRAME) + "," + std::to_string(FX_HELD_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
     // Steam: pale puffs over the prop between the two characters; smoke: a
@@ -189,6 +193,10 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     // scene: none under it yet.
     EXPECT_EQ(glow_lit_around(first), 0) << "the glows keep to their character";
     e2e::check_frame_golden(shots, FX_SECOND_SCENE_FRAME, 420, 180, 550, 330, "story_floor_glows");
+
+    // The orbit trail sixty ticks in: the sparks laid below and in front
+    // of the first character, the smoke at its feet above them.
+    e2e::check_frame_golden(shots, FX_ORBIT_FRAME, 100, 250, 300, 440, "story_orbit_trail");
 
     // A hundred ticks in: each thing where the camera puts the world point
     // its record keeps (the frame holds the picture after tick 2n - 23).
