@@ -2,6 +2,7 @@
 // target, an accessory and a ball on a link, a prop, dialog lines and
 // effect objects, over stage 0.
 #pragma once
+#include "gma/gma_writer.h"
 #include "scene/scene_writer.h"
 
 // "scndat_SCENE1A.bin" (two scenes), "scndat_SCENE1B.bin" and
@@ -12,3 +13,11 @@ std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length);
 // A scene of objects of nodes nodes each, every channel keyed every
 // key_step ticks over length (benchmarks and fuzz seeds).
 scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step);
+
+// Stage 0's models for the cut-scene effects ("st000.gma"): the pieces a
+// hull breaks into, two frame bars, the muzzle lights, the gun and its
+// beam, the storm's smoke, a flare on a pod and the core's 26 pieces,
+// "CORE_BROKEN_A" to "CORE_BROKEN_Z": plates on a sphere of radius 4.5
+// about (0, 101.5, 0) toward the cube's 26 directions, x, y, z each from
+// -1 to 1 in that order. The stage names none of them itself.
+std::vector<gma_model> scene_demo_stage_models();
