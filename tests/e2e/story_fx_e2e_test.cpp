@@ -69,7 +69,7 @@ screen_point on_screen(const double p[3], const double eye[3], const double look
 struct fx_points {
     bool seen = false;
     double eye[3]{}, look[3]{}, fov = 0;
-    std::vector<std::array<double, 3>> gun, orbit, feet, characters;
+    std::vector<std::array<double, 3>> gun, orbit, feet, beam, characters;
 };
 
 fx_points points_at(const std::string& output, unsigned tick) {
@@ -94,6 +94,7 @@ fx_points points_at(const std::string& output, unsigned tick) {
             if (type == 23) out.gun.push_back(p);
             if (type == 2) out.orbit.push_back(p);
             if (type == 18) out.feet.push_back(p);
+            if (type == 24) out.beam.push_back(p);
         } else if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf", &t, &slot,
                                &a[0], &a[1], &a[2]) == 5) {
             // The scene's own two characters walk; records parked at the
@@ -282,4 +283,76 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     EXPECT_EQ(after.effects, 0) << "five seconds after the scene";
 }
 
+
+// The scene viewer (the debug start menu's "AUTHOR MODE") plays the third
+// author, which the story never reaches: the core's breakup before its own
+// camera, with a gun's beam and its light fading in before it. The core
+// (pieces on a sphere of radius 4.5 about (0, 101.5, 0)) stands whole until
+// its release on the 99th update; two seconds later even its middle row has
+// left and fallen away.
+std::string core_scene_pads() {
+    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    for (int i = 0; i < 3; ++i) s += "+2 0 down\n+2 0\n"; // to "AUTHOR MODE"
+    return s + "+4 0 cross\n+2 0\n+20 0 down\n+2 0\n+2 0 down\n+2 0\n+4 0 cross\n+2 0\n"; // "AUTHOR_2"
+}
+
+TEST(StoryEffectsEndToEnd, TheSceneViewerShowsTheCoreBreakingUpAndTheBeamFadingIn) {
+    // The core scene's records first update at tick 321 (frame n holds the
+    // picture after tick 2n - 23): four frames from three updates in, 95
+    // (before the release), and 295 (196 after it).
+    constexpr int FADING = 173, WHOLE = 219, BROKEN = 319;
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), core_scene_pads());
+    const std::string shots = dir.path().string() + "/shots";
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --dip DEBUG --trace-scene-points --frames " +
+        std::to_string(BROKEN + 1) + " --input " + script + " --shots " + shots + " --shot-frames " +
+        std::to_string(FADING) + "-" + std::to_string(FADING + 3) + "," + std::to_string(WHOLE) + "," +
+        std::to_string(BROKEN));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const fx_points at = points_at(r.output, 2 * WHOLE - 23);
+    ASSERT_TRUE(at.seen) << r.output;
+    ASSERT_EQ(points_at(r.output, 2 * FADING - 23).eye[1], 101.5) << "the core's own camera";
+    auto shown = [&](double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        const screen_point q = on_screen(p, at.eye, at.look, at.fov);
+        return std::array<unsigned, 2>{unsigned(std::lround(q.x)), unsigned(std::lround(q.y))};
+    };
+    auto near = [](e2e::pixel p, int r8, int g8, int b8, int tol) {
+        return std::abs(p.r - r8) <= tol && std::abs(p.g - g8) <= tol && std::abs(p.b - b8) <= tol;
+    };
+    // Two plates of the core's middle row, each sampled off its light
+    // spokes: the one facing the eye and the one at x 4.5.
+    struct plate {
+        const char* what;
+        double x, y, z;
+        int red;
+    } plates[] = {{"front", 0.5, 102.0, 4.5, 202}, {"right", 5.0, 102.0, 0.0, 234}};
+    for (const plate& p : plates) {
+        const auto xy = shown(p.x, p.y, p.z);
+        const e2e::pixel whole = e2e::pixel_of(shots, WHOLE, xy[0], xy[1]);
+        EXPECT_TRUE(near(whole, p.red, 120, 90, 6)) << p.what << " " << whole.r << " " << whole.g << " " << whole.b;
+        const e2e::pixel broken = e2e::pixel_of(shots, BROKEN, xy[0], xy[1]);
+        EXPECT_FALSE(near(broken, p.red, 120, 90, 20)) << p.what << " plate still in place";
+    }
+    // The beam's light: the pale (255, 230, 150) ring at the beam object's
+    // place, over the stage's backdrop.
+    ASSERT_EQ(at.beam.size(), 1u);
+    const auto& b = at.beam[0];
+    const auto light = shown(b[0] + 0.1, b[1] + 0.1, b[2]);
+    const e2e::pixel lit = e2e::pixel_of(shots, WHOLE, light[0], light[1]);
+    EXPECT_GE(lit.r, 200);
+    EXPECT_GE(lit.g, 170);
+    EXPECT_LE(lit.b, 190);
+    // The beam (255, 120, 80) 2.6 to the right and 0.5 up: what it adds
+    // to what lies behind it grows as 1 - 0.8^n, so from one frame to the
+    // next (two updates) its gain shrinks to 0.8^2 = 0.64 of the last.
+    const auto beam = shown(b[0] + 2.75, b[1] + 0.65, b[2]);
+    int red[4];
+    for (int k = 0; k < 4; ++k) red[k] = e2e::pixel_of(shots, FADING + k, beam[0], beam[1]).r;
+    EXPECT_GT(red[1] - red[0], 10);
+    for (int k = 1; k < 3; ++k)
+        EXPECT_NEAR(double(red[k + 1] - red[k]) / double(red[k] - red[k - 1]), 0.64, 0.12) << k;
+    EXPECT_GT(e2e::pixel_of(shots, WHOLE, beam[0], beam[1]).r, red[3]);
+}
 } // namespace

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr u16 SCENE_DEMO_LENGTH = 150; // 60-Hz ticks: 125 ticks at 50 Hz
+constexpr u16 SCENE_DEMO_CORE_LENGTH = 360; // 300 ticks at 50 Hz
 constexpr u32 MOVIE_WIDTH = 640;
 constexpr u32 MOVIE_HEIGHT = 448;
 // A second beyond the playback for the fades at its end.
@@ -101,10 +102,15 @@ u32 mkdisc_author_playback_ticks(s32 scene, const std::vector<u16>& lengths) {
 void mkdisc_add_scene_content(mkdisc_desc* desc) {
     const std::vector<scene_desc> s1a = scene_demo_scenes(0, 2, SCENE_DEMO_LENGTH);
     const std::vector<scene_desc> s1b = scene_demo_scenes(1, 1, SCENE_DEMO_LENGTH);
+    // The second author's only scene, which the story never reaches (the
+    // scene viewer plays it): the core's breakup. Its pieces go 99 ticks (at
+    // 50 a second) in, the last of them two seconds later, and fall.
+    const std::vector<scene_desc> s2 = {scene_demo_core_scene(2, SCENE_DEMO_CORE_LENGTH)};
     const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, SCENE_DEMO_LENGTH);
     mkdisc_pack pack{"scnplay", {}};
     pack.files.push_back({"scndat_SCENE1A.bin", scene_file_write(s1a)});
     pack.files.push_back({"scndat_SCENE1B.bin", scene_file_write(s1b)});
+    pack.files.push_back({"scndat_SCENE2.bin", scene_file_write(s2)});
     pack.files.push_back({"scndat_ENDING1.bin", scene_file_write(end1)});
     desc->packs.push_back(std::move(pack));
 
@@ -127,6 +133,7 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     static const scene_movie movies[] = {
         {"KOVIR/data/movies/25fps/movie_1a.sfd", 0, 90, 150, 230},
         {"KOVIR/data/movies/25fps/movie_1b.sfd", 1, 230, 150, 90},
+        {"KOVIR/data/movies/25fps/movie_02.sfd", 2, 70, 60, 110},
         {"KOVIR/data/movies/25fps/mo_adv00.sfd", 12, 120, 200, 140},
         {"KOVIR/data/movies/25fps/ending/mo_end1a.sfd", 15, 240, 220, 160},
     };
@@ -136,7 +143,10 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
         std::vector<std::vector<u8>> out;
         for (const scene_movie& m : movies) {
             const std::vector<u16> l =
-                m.author_scene == 1 ? lengths(s1b) : m.author_scene == 15 ? lengths(end1) : lengths(s1a);
+                m.author_scene == 1    ? lengths(s1b)
+                : m.author_scene == 2  ? lengths(s2)
+                : m.author_scene == 15 ? lengths(end1)
+                                       : lengths(s1a);
             const u32 frames = (mkdisc_author_playback_ticks(m.author_scene, l) + 1) / 2 + MOVIE_SPARE_FRAMES;
             out.push_back(movie_of(m, frames));
         }

@@ -103,6 +103,29 @@ std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length) {
     return scenes;
 }
 
+scene_desc scene_demo_core_scene(u32 kind, u16 length) {
+    scene_desc d;
+    d.name = "SN_DEMO_CORE";
+    d.length = length;
+    d.stage = 0;
+    d.kind = kind;
+    // Its own camera: straight at the core from 16 in front, through the
+    // same lens as the other scenes.
+    scene_node_desc lens = scene_node_at(0, 0, 0, 0);
+    lens.channels[4] = {scene_key_step(0, 0.75f)};
+    d.objects.push_back(demo_object(9, "CAMERA_EYE", scene_node_at(0, 0.0f, SCENE_DEMO_CORE_Y, 16.0f), 0, 0));
+    d.objects.push_back(demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, SCENE_DEMO_CORE_Y, 0.0f), 0, 0));
+    d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
+    // The core breaks up; a gun's beam and its light fade in at the lower
+    // left, in front of it.
+    d.objects.push_back(demo_object(12, "EFFECT_CORE", demo_shown(0, length, 0, 0, 0), 33, 0));
+    d.objects.push_back(demo_object(12, "EFFECT_BEAM",
+                                    demo_shown(0, length, SCENE_DEMO_BEAM_AT[0], SCENE_DEMO_BEAM_AT[1],
+                                               SCENE_DEMO_BEAM_AT[2]),
+                                    24, 0));
+    return d;
+}
+
 std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length) {
     return scene_file_write(scene_demo_scenes(kind, count, length));
 }

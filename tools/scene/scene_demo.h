@@ -10,6 +10,13 @@
 std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length);
 std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length);
 
+// "scndat_SCENE2.bin"'s one scene: the core of stage 0 (centre
+// (0, SCENE_DEMO_CORE_Y, 0)) breaking up before a camera 16 in front of it,
+// and a gun's beam and light at SCENE_DEMO_BEAM_AT fading in.
+constexpr f32 SCENE_DEMO_CORE_Y = 101.5f;
+constexpr f32 SCENE_DEMO_BEAM_AT[3] = {-4.0f, 99.5f, 6.0f};
+scene_desc scene_demo_core_scene(u32 kind, u16 length);
+
 // A scene of objects of nodes nodes each, every channel keyed every
 // key_step ticks over length (benchmarks and fuzz seeds).
 scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step);
