@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "render/model_disp.h"
 #include "render/world_draw.h"
+#include "scene/scn_curve.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx.h"
 #include "scene/scnplay_fx_emitters.h"
@@ -134,6 +135,14 @@ void scene_fx_anchor_points(void (*out)(s32 type, const vec3& point)) {
         case 23: {
             const mtx& t = reinterpret_cast<const scnplay_fx_gun_record*>(fx)->transform;
             out(fx->type, vec3{t[3][0], t[3][1], t[3][2]});
+            break;
+        }
+        case 24: {
+            // The beam stands where its object's node puts it.
+            const scnplay_object* o = fx->object;
+            if (!o) break;
+            if (o->nodes && o->nodes[0].flags) out(fx->type, o->nodes[0].position);
+            else out(fx->type, vec3{o->world[3][0], o->world[3][1], o->world[3][2]});
             break;
         }
         case 5:

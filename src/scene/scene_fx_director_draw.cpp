@@ -9,6 +9,7 @@
 #include "render/gx_state.h"
 #include "render/model_disp.h"
 #include "scene/scene_fx_director.h"
+#include "scene/scn_curve.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx_core.h"
 #include "scene/scnplay_fx_props.h"
@@ -27,12 +28,33 @@ void draw_at(gcmf_model* m, const mtx& world) {
     model_draw(m);
 }
 
-// The object's world transform: a character's own, else its matrix.
+// The object's world transform: a character's own; a ball's or an
+// accessory's matrix, which the player keeps; for the other kinds (props,
+// effect objects), whose matrix the player leaves as it was made, node 0's
+// place, turn and scale.
 void object_transform(const scnplay_object* o, mtx* out) {
-    if (const ape* a = scnplay_fx_object_character(o)) scnplay_fx_character_transform(a);
-    else if (o) mtx_a_from_mtx(&o->world);
-    else mtx_a_identity();
-    mtx_a_to_mtx(out);
+    if (const ape* a = scnplay_fx_object_character(o)) {
+        scnplay_fx_character_transform(a);
+        mtx_a_to_mtx(out);
+        return;
+    }
+    const bool kept = o && (o->kind == SCN_KIND_BALL || o->kind == SCN_KIND_ACCESSORY);
+    if (o && !kept && o->nodes && o->nodes[0].flags) {
+        const scn_node_state& n = o->nodes[0];
+        mtx_copy(&n.rotation_mtx, out);
+        const f32 k[3] = {n.scale.x, n.scale.y, n.scale.z};
+        for (s32 r = 0; r < 3; ++r) {
+            for (s32 c = 0; c < 3; ++c) (*out)[r][c] *= k[r];
+            (*out)[r][3] = 0.0f;
+        }
+        (*out)[3][0] = n.position.x;
+        (*out)[3][1] = n.position.y;
+        (*out)[3][2] = n.position.z;
+        (*out)[3][3] = 1.0f;
+        return;
+    }
+    if (o) mtx_copy(&o->world, out);
+    else mtx_identity(out);
 }
 
 void draw_glow(const vec3& pos, const s16 rot[3], f32 size, f32 alpha) {
@@ -40,10 +62,12 @@ void draw_glow(const vec3& pos, const s16 rot[3], f32 size, f32 alpha) {
     if (!m || !(alpha > 0.0f) || !std::isfinite(size)) return;
     effect_place(pos, rot);
     mtx_a_scale_uniform(size);
-    model_disp_set_alpha(std::min(1.0f, alpha));
+    // The light disc adds its colour: its strength is its grey.
+    const f32 k = std::min(1.0f, alpha);
+    model_disp_set_color(k, k, k, 1.0f);
     effect_load_matrix();
     model_draw(m);
-    model_disp_set_alpha(1.0f);
+    model_disp_set_color(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void draw_gun(const scnplay_fx_gun_record* r) {

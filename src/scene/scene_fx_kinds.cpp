@@ -106,9 +106,13 @@ void standin_draw(effect_entry* e) {
     if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f) c[0] = c[1] = c[2] = 1.0f;
     effect_place(at, e->rot);
     mtx_a_scale_uniform(size);
-    // Fading thins the effect out rather than darkening it.
+    // Fading thins the effect out rather than darkening it; the light disc
+    // adds its colour whatever the alpha, and for it darkening is thinning.
     f32 saved[4];
     std::memcpy(saved, model_disp.colour, sizeof saved);
+    if (m == common_light_disc()) {
+        for (f32& v : c) v *= fade;
+    }
     model_disp_set_color(c[0], c[1], c[2], saved[3] * fade);
     effect_depth_scope depth(GX_CMP_LEQUAL);
     effect_load_matrix();

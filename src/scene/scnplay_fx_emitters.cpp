@@ -231,9 +231,13 @@ void emit_trail(scnplay_fx_emitter_record* r, scnplay_fx_emitter& e, f32 s) {
         return;
     }
     const f32 n = e.acc;
+    // The way the path turns. A steady walk does not turn: what rounding
+    // leaves of its speed's change is no direction, and taken as one it
+    // would throw its pieces ahead of the feet at 1.1 times their speed.
     vec3 bend = vec3_sub(e.vel, e.prev_vel);
     const f32 bend_len = vec3_len(bend);
-    bend = bend_len > 0.0f ? vec3_scale(bend, 1.0f / bend_len) : vec3{0, 0, 0};
+    const f32 steady = 1e-4f * std::max(vec3_len(e.vel), vec3_len(e.prev_vel));
+    bend = bend_len > steady ? vec3_scale(bend, 1.0f / bend_len) : vec3{0, 0, 0};
     while (e.acc > 1.0f) {
         const emit_point at = along(e, e.acc / n);
         effect_entry desc;

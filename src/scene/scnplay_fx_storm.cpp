@@ -39,6 +39,23 @@ vec3 model_centre(const scnplay_object* o) {
     return {mtx_a[3][0], mtx_a[3][1], mtx_a[3][2]};
 }
 
+// The category's whole cast is made with the scene, but only the members a
+// visible character object shows stand on the stage: the others wait where
+// they were made, at the origin, and raise no smoke. Characters that are not
+// of the cast count as on stage.
+const ape* on_stage(s32 slot) {
+    const ape* a = ape_slot_get(slot);
+    if (!a) return nullptr;
+    bool cast = false;
+    for (const ape* c : scnplay_cast) cast = cast || c == a;
+    if (!cast) return a;
+    for (s32 i = 0; i < scnplay_state.object_count; ++i) {
+        const scnplay_object& o = scnplay_state.objects[i];
+        if (o.kind == SCN_KIND_CHARACTER && o.character == a && (o.flags & SCN_OBJ_VISIBLE)) return a;
+    }
+    return nullptr;
+}
+
 void centre_words(effect_entry* d, const vec3& x) {
     scnplay_fx_kw_set(d, 10, x.x);
     scnplay_fx_kw_set(d, 11, x.y);
@@ -49,7 +66,7 @@ void blown_puffs(effect_entry* d, const vec3& centre) {
     d->kind = 39;
     scnplay_fx_model_set(d, common_puff());
     for (s32 slot = 0; slot < APE_SLOTS; ++slot) {
-        const ape* a = ape_slot_get(slot);
+        const ape* a = on_stage(slot);
         if (!a) continue;
         d->life = 5 * tick_rate;
         d->timer = tick_rate;
@@ -87,7 +104,7 @@ void ground_smoke(effect_entry* d, const vec3& centre, const smoke_shape& k) {
     scnplay_fx_model_set(d, m);
     const f32 ratef = scnplay_fx_ratef();
     for (s32 slot = 0; slot < APE_SLOTS; ++slot) {
-        const ape* a = ape_slot_get(slot);
+        const ape* a = on_stage(slot);
         if (!a) continue;
         d->timer = tick_rate;
         d->life = scnplay_fx_count(ratef * (k.life_base + k.life_rnd * scnplay_fx_rnd()));

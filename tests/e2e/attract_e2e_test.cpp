@@ -221,10 +221,10 @@ namespace {
 TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     // Frames of the showing before the board, of the open board, and of the
     // banner once the rows are gone (the ticks are checked from the trace).
-    constexpr int PLAY_FRAME = 4200, BOARD_FRAME = 4365, BANNER_FRAME = 4470;
+    constexpr int PLAY_FRAME = 4200, BOARD_FRAME = 4365, BANNER_FRAME = 4480;
     test_support::temp_dir shots;
     const std::string args =
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5510 --trace-modes --trace-replay";
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5520 --trace-modes --trace-replay";
     auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
     const e2e::run_result r =
         e2e::run_kovir(args + " --shots " + shots.path().string() + " --shot-frames " +

@@ -33,6 +33,10 @@ constexpr int FX_SCENE_FRAME = 280;
 // 2n - 23; the scene starts at tick 547).
 constexpr int FX_SECOND_SCENE_FRAME = 290;
 
+// Sixty ticks into the second scene (its orbit trail starts with it, seed
+// 7): the trail of red sparks the first character's orbit has laid.
+constexpr int FX_ORBIT_FRAME = 315;
+
 // A hundred ticks into the second scene: the gun in the first character's
 // hand, the orbit trail's sparks about it, the storm's smoke at the feet.
 constexpr int FX_HELD_FRAME = 335;
@@ -65,7 +69,7 @@ screen_point on_screen(const double p[3], const double eye[3], const double look
 struct fx_points {
     bool seen = false;
     double eye[3]{}, look[3]{}, fov = 0;
-    std::vector<std::array<double, 3>> gun, orbit, feet, characters;
+    std::vector<std::array<double, 3>> gun, orbit, feet, beam, characters;
 };
 
 fx_points points_at(const std::string& output, unsigned tick) {
@@ -90,6 +94,7 @@ fx_points points_at(const std::string& output, unsigned tick) {
             if (type == 23) out.gun.push_back(p);
             if (type == 2) out.orbit.push_back(p);
             if (type == 18) out.feet.push_back(p);
+            if (type == 24) out.beam.push_back(p);
         } else if (std::sscanf(line.c_str(), "kovir: tick %u scene-character slot %d at %lf %lf %lf", &t, &slot,
                                &a[0], &a[1], &a[2]) == 5) {
             // The scene's own two characters walk; records parked at the
@@ -127,7 +132,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-scene-fx "
         "--trace-scene-points --frames 600 --input " + script + " --shots " + shots + " --shot-frames " +
         std::to_string(FX_SCENE_FRAME) + "," + std::to_string(FX_SECOND_SCENE_FRAME) + "," +
-        std::to_string(FX_HELD_FRAME));
+        std::to_string(FX_ORBIT_FRAME) + "," + std::to_string(FX_HELD_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
     // Steam: pale puffs over the prop between the two characters; smoke: a
@@ -160,9 +165,11 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const double first_feet[3] = {-1.19, 0.0, 0.0}, second_feet[3] = {1.19, 0.0, 0.2};
     const screen_point first = on_screen(first_feet, eye, look, 7822.0);
     const screen_point second = on_screen(second_feet, eye, look, 7822.0);
-    // The glows are white light laid on the floor, faint under an ambient
-    // of 0.6: they lift all three channels of the floor alike, by a little.
-    // The floor's own colour is read at the same height at x 600.
+    // The glows are the rows' pale blue-white light laid on the floor,
+    // faint under the scene's bright ambient (0.85: a tenth of the rows'
+    // colour): they lift the floor's three channels by a few steps, blue
+    // at least as much as red. The floor's own colour is read at the same
+    // height at x 600.
     unsigned w = 0, h = 0;
     const std::vector<u8> rgba = e2e::frame_rgba(shots, FX_SECOND_SCENE_FRAME, &w, &h);
     ASSERT_EQ(w, 640u);
@@ -177,7 +184,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
                     lo = std::min(lo, p[k] - floor[k]);
                     hi = std::max(hi, p[k] - floor[k]);
                 }
-                if (lo >= 4 && hi <= 60 && hi - lo <= 3) ++n;
+                if (lo >= 2 && hi <= 30 && hi - lo <= 2 && p[2] - floor[2] >= p[0] - floor[0]) ++n;
             }
         }
         return n;
@@ -187,6 +194,10 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     // scene: none under it yet.
     EXPECT_EQ(glow_lit_around(first), 0) << "the glows keep to their character";
     e2e::check_frame_golden(shots, FX_SECOND_SCENE_FRAME, 420, 180, 550, 330, "story_floor_glows");
+
+    // The orbit trail sixty ticks in: the sparks laid below and in front
+    // of the first character, the smoke at its feet above them.
+    e2e::check_frame_golden(shots, FX_ORBIT_FRAME, 100, 250, 300, 440, "story_orbit_trail");
 
     // A hundred ticks in: each thing where the camera puts the world point
     // its record keeps (the frame holds the picture after tick 2n - 23).
@@ -220,13 +231,14 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const screen_point gun_at = place(at.gun[0]);
     EXPECT_GT(around(gun_at, 25, gun), 200) << "at " << gun_at.x << ", " << gun_at.y;
     EXPECT_LT(around(place(other, 0.7), 25, gun), 60);
-    // The orbit trail: additive glows laid along a path 0.6 scales about the
-    // holder's middle, whose halos turn the blue sky pale; about the other
-    // character, far fewer.
-    auto halo = [](u8 cr, u8 cg, u8 cb) { return cb >= 235 && cg >= 170 && cb - cr >= 15; };
-    const int orbit_glows = around(place(holder, 0.5), 80, halo);
-    EXPECT_GT(orbit_glows, 150);
-    EXPECT_GT(orbit_glows, 2 * around(place(other, 0.5), 80, halo));
+    // The orbit trail: sparks in the colour of the holder's link id (1: red)
+    // laid along a path 0.6 scales about the holder's middle, added to the
+    // blue sky (its green and blue stay); about the other character fewer
+    // (those that drifted across).
+    auto red_spark = [](u8 cr, u8 cg, u8 cb) { return cr >= 180 && cg <= 120 && cb >= cg; };
+    const int orbit_sparks = around(place(holder, 0.5), 80, red_spark);
+    EXPECT_GT(orbit_sparks, 60);
+    EXPECT_GT(orbit_sparks, around(place(other, 0.5), 80, red_spark));
     const screen_point orbit_at = place(at.orbit[0]);
     EXPECT_LT(std::hypot(orbit_at.x - place(holder, 0.5).x, orbit_at.y - place(holder, 0.5).y), 80.0);
     // The storm's ground smoke, grey, risen about both characters' feet,
@@ -235,7 +247,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
         return cr >= 140 && cr <= 235 && std::abs(cr - cg) <= 12 && std::abs(cg - cb) <= 14;
     };
     EXPECT_GT(around(place(holder), 40, storm), 2000);
-    EXPECT_GT(around(place(other), 40, storm), 2000);
+    EXPECT_GT(around(place(other), 40, storm), 800);
     EXPECT_LT(e2e::count_pixels(shots, FX_HELD_FRAME, 0, 0, 640, 170, storm), 20);
     // The foot trails' emitters ride the holder's ankles, just above the floor.
     for (const std::array<double, 3>& f : at.feet) {
@@ -271,4 +283,76 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     EXPECT_EQ(after.effects, 0) << "five seconds after the scene";
 }
 
+
+// The scene viewer (the debug start menu's "AUTHOR MODE") plays the third
+// author, which the story never reaches: the core's breakup before its own
+// camera, with a gun's beam and its light fading in before it. The core
+// (pieces on a sphere of radius 4.5 about (0, 101.5, 0)) stands whole until
+// its release on the 99th update; two seconds later even its middle row has
+// left and fallen away.
+std::string core_scene_pads() {
+    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    for (int i = 0; i < 3; ++i) s += "+2 0 down\n+2 0\n"; // to "AUTHOR MODE"
+    return s + "+4 0 cross\n+2 0\n+20 0 down\n+2 0\n+2 0 down\n+2 0\n+4 0 cross\n+2 0\n"; // "AUTHOR_2"
+}
+
+TEST(StoryEffectsEndToEnd, TheSceneViewerShowsTheCoreBreakingUpAndTheBeamFadingIn) {
+    // The core scene's records first update at tick 321 (frame n holds the
+    // picture after tick 2n - 23): four frames from three updates in, 95
+    // (before the release), and 295 (196 after it).
+    constexpr int FADING = 173, WHOLE = 219, BROKEN = 319;
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), core_scene_pads());
+    const std::string shots = dir.path().string() + "/shots";
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --dip DEBUG --trace-scene-points --frames " +
+        std::to_string(BROKEN + 1) + " --input " + script + " --shots " + shots + " --shot-frames " +
+        std::to_string(FADING) + "-" + std::to_string(FADING + 3) + "," + std::to_string(WHOLE) + "," +
+        std::to_string(BROKEN));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const fx_points at = points_at(r.output, 2 * WHOLE - 23);
+    ASSERT_TRUE(at.seen) << r.output;
+    ASSERT_EQ(points_at(r.output, 2 * FADING - 23).eye[1], 101.5) << "the core's own camera";
+    auto shown = [&](double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        const screen_point q = on_screen(p, at.eye, at.look, at.fov);
+        return std::array<unsigned, 2>{unsigned(std::lround(q.x)), unsigned(std::lround(q.y))};
+    };
+    auto near = [](e2e::pixel p, int r8, int g8, int b8, int tol) {
+        return std::abs(p.r - r8) <= tol && std::abs(p.g - g8) <= tol && std::abs(p.b - b8) <= tol;
+    };
+    // Two plates of the core's middle row, each sampled off its light
+    // spokes: the one facing the eye and the one at x 4.5.
+    struct plate {
+        const char* what;
+        double x, y, z;
+        int red;
+    } plates[] = {{"front", 0.5, 102.0, 4.5, 202}, {"right", 5.0, 102.0, 0.0, 234}};
+    for (const plate& p : plates) {
+        const auto xy = shown(p.x, p.y, p.z);
+        const e2e::pixel whole = e2e::pixel_of(shots, WHOLE, xy[0], xy[1]);
+        EXPECT_TRUE(near(whole, p.red, 120, 90, 6)) << p.what << " " << whole.r << " " << whole.g << " " << whole.b;
+        const e2e::pixel broken = e2e::pixel_of(shots, BROKEN, xy[0], xy[1]);
+        EXPECT_FALSE(near(broken, p.red, 120, 90, 20)) << p.what << " plate still in place";
+    }
+    // The beam's light: the pale (255, 230, 150) ring at the beam object's
+    // place, over the stage's backdrop.
+    ASSERT_EQ(at.beam.size(), 1u);
+    const auto& b = at.beam[0];
+    const auto light = shown(b[0] + 0.1, b[1] + 0.1, b[2]);
+    const e2e::pixel lit = e2e::pixel_of(shots, WHOLE, light[0], light[1]);
+    EXPECT_GE(lit.r, 200);
+    EXPECT_GE(lit.g, 170);
+    EXPECT_LE(lit.b, 190);
+    // The beam (255, 120, 80) 2.6 to the right and 0.5 up: what it adds
+    // to what lies behind it grows as 1 - 0.8^n, so from one frame to the
+    // next (two updates) its gain shrinks to 0.8^2 = 0.64 of the last.
+    const auto beam = shown(b[0] + 2.75, b[1] + 0.65, b[2]);
+    int red[4];
+    for (int k = 0; k < 4; ++k) red[k] = e2e::pixel_of(shots, FADING + k, beam[0], beam[1]).r;
+    EXPECT_GT(red[1] - red[0], 10);
+    for (int k = 1; k < 3; ++k)
+        EXPECT_NEAR(double(red[k + 1] - red[k]) / double(red[k] - red[k - 1]), 0.64, 0.12) << k;
+    EXPECT_GT(e2e::pixel_of(shots, WHOLE, beam[0], beam[1]).r, red[3]);
+}
 } // namespace

@@ -4,9 +4,11 @@
 // storm's puff is a pale ball of its own (entry 77 stays the banana).
 #include "gma/gma_stage_object_models.h"
 #include "render/common_sets.h"
+#include "render/model_disp.h"
 #include "render/model_fixture.h"
 #include "tpl/tpl_writer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,7 +20,7 @@ class CommonLightsTest : public ModelTest {
 
     void SetUp() override {
         ModelTest::SetUp();
-        model_fixture::files["common.tpl"] = tpl_make_demo_common();
+        model_fixture::files["common.tpl"] = tpl_make_demo_disc_common();
         model_fixture::files["common.gma"] = gma_make_demo_disc_common();
         common_gma = load("common.gma", "common.tpl");
         ASSERT_NE(common_gma, nullptr);
@@ -79,6 +81,39 @@ TEST_F(CommonLightsTest, LightsAddWithoutAnEdgeAndTheShadowDarkens) {
     const gs_image shadow = draw(common_model(COMMON_LIGHT_DISC_FALLBACK));
     const u32 under = view_rgb(shadow, 0, 0, DEPTH);
     for (u32 i = 0; i < 3; ++i) EXPECT_LT(channel(under, i), GREY - 0x10) << "shadow channel " << i;
+}
+
+// The cut scenes' floor light takes the colour of its draw: an orbit
+// trail's blue (0, 0.3, 1) or red (1, 0, 0) by its link id, the grey-blue
+// of a floor glow's joint row (116, 124, 128) at a third of its strength;
+// each channel rises by its share of what a mid grey light adds (white
+// would clip on the grey behind it).
+TEST_F(CommonLightsTest, TheFloorLightTakesTheColourOfItsDraw) {
+    gcmf_model* m = common_model(COMMON_LIGHT_DISC);
+    ASSERT_NE(m, nullptr);
+    auto lit = [&](f32 r, f32 g, f32 b) {
+        model_disp_set_color(r, g, b, 1.0f);
+        const u32 c = view_rgb(draw(m), 0, 0, DEPTH);
+        model_disp_set_color(1.0f, 1.0f, 1.0f, 1.0f);
+        return c;
+    };
+    const f32 full_lift = 2.0f * (f32(channel(lit(0.5f, 0.5f, 0.5f), 0)) - f32(GREY));
+    ASSERT_GT(full_lift, 150.0f);
+    const struct {
+        const char* what;
+        f32 rgb[3];
+    } rows[] = {
+        {"blue spark", {0.0f, 0.3f, 1.0f}},
+        {"red spark", {1.0f, 0.0f, 0.0f}},
+        {"joint row", {116 / 765.0f, 124 / 765.0f, 128 / 765.0f}},
+    };
+    for (const auto& r : rows) {
+        const u32 c = lit(r.rgb[0], r.rgb[1], r.rgb[2]);
+        for (u32 i = 0; i < 3; ++i) {
+            const f32 want = std::min(255.0f, f32(GREY) + r.rgb[i] * full_lift);
+            EXPECT_NEAR(f32(channel(c, i)), want, 3.0f) << r.what << " channel " << i;
+        }
+    }
 }
 
 TEST_F(CommonLightsTest, ThePuffIsAPaleBallOfItsOwn) {

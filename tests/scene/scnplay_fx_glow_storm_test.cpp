@@ -8,7 +8,9 @@
 #include "scene/scnplay_fx_glow.h"
 #include "scene/scnplay_fx_storm.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -171,6 +173,38 @@ TEST_F(FxGlowStorm, StormSmokeByItsClock) {
     EXPECT_EQ(send(r, SCNPLAY_FX_UPDATE, 5), 0u) << "no characters, nothing";
     auto* wind = make(6, object(0, "PROP", {0, 0, 0}, 1.0f));
     EXPECT_EQ(send(wind, SCNPLAY_FX_UPDATE, 5), 0u);
+}
+
+// The scene's whole cast is made with it; the members no visible object
+// shows wait at the origin and raise no smoke. Only the shown one smokes.
+TEST_F(FxGlowStorm, StormSmokeOnlyAtTheCastTheSceneShows) {
+    floor_at(0.0f);
+    stage_gma = model_set({{"STORM_SMOKE", {}}});
+    const scnplay_state_record saved_state = scnplay_state;
+    ape* saved_cast[SCNPLAY_CAST_KINDS];
+    std::copy(std::begin(scnplay_cast), std::end(scnplay_cast), saved_cast);
+    ape* shown = character(0, {1.5f, 0.5f, -1}, 1.0f, {}, 0);
+    ape* hidden = character(1, {0, 0, 0}, 1.0f, {}, 1);
+    ape* waiting = character(2, {0, 0, 0}, 1.0f, {}, 2);
+    scnplay_cast[0] = shown;
+    scnplay_cast[1] = hidden;
+    scnplay_cast[2] = waiting;
+    auto* objects = static_cast<scnplay_object*>(alloc(2 * sizeof(scnplay_object)));
+    objects[0] = *character_object(shown);
+    objects[0].flags = SCN_OBJ_VISIBLE | SCN_OBJ_SEEN;
+    objects[1] = *character_object(hidden);
+    objects[1].flags = SCN_OBJ_SEEN; // shown once, hidden now
+    scnplay_state.objects = objects;
+    scnplay_state.object_count = 2;
+    auto* r = make<scnplay_fx_storm_record>(5, object(0, "PROP", {0, 0, 0}, 1.0f));
+    send(r, SCNPLAY_FX_UPDATE, 95);
+    std::copy(std::begin(saved_cast), std::end(saved_cast), scnplay_cast);
+    scnplay_state = saved_state;
+    ASSERT_EQ(fx_made.size(), 95u + 5u) << "one ground smoke a tick, a blown puff from clock 91";
+    for (const effect_entry& d : fx_made) {
+        const f32 reach = d.kind == 39 ? 0.25f : 0.0f;
+        EXPECT_LE(std::hypot(d.pos.x - 1.5f, d.pos.z + 1.0f), reach + 1e-5f) << "kind " << d.kind;
+    }
 }
 
 TEST_F(FxGlowStorm, ShadowLightAndRequest) {

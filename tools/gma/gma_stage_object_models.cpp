@@ -2,6 +2,7 @@
 #include "gma/gma_stage_object_models.h"
 
 #include "gma/gma_ball_models.h"
+#include "tpl/tpl_writer.h"
 
 #include <cmath>
 
@@ -149,6 +150,35 @@ gma_model light_disc(const std::string& name, f32 radius, std::array<u8, 3> rgb,
     return m;
 }
 
+// The cut scenes' floor light, which every draw tints with its own colour:
+// a square facing +z showing the common textures' soft white spot, so the
+// falloff lives in the texture and the colour the draw sets (the mesh
+// colour register) reaches every texel. Vertex colours would not take it.
+// It adds its colour as it is (one, one): the draws give the light's
+// strength in the colour (dim under a bright ambient, faded by darkening),
+// and an alpha on top would square it.
+gma_model tinted_light(const std::string& name, f32 radius) {
+    constexpr u32 POS_TEX = 0x2200;   // position and texture coordinate 0
+    constexpr u32 BLEND_PLUS = 0x11; // one, one
+    std::vector<gma_vertex> square(4);
+    const f32 xs[4] = {-1, -1, 1, 1}, ys[4] = {1, -1, 1, -1};
+    for (u32 k = 0; k < 4; ++k) {
+        square[k].position = {radius * xs[k], radius * ys[k], 0};
+        square[k].uv[0] = {0.5f + 0.5f * xs[k], 0.5f - 0.5f * ys[k]};
+    }
+    gma_model m{.name = name, .radius = radius};
+    m.box = {-radius, -radius, 0, 0, radius, radius, 0, 0};
+    m.textures = {gma_texture{.flags = 0, .tpl_index = u16(TPL_DEMO_SPOT)}};
+    m.layer2 = {gma_mesh{.flags = MESH_FLAGS | MESH_OWN_BLEND,
+                         .colour = {255, 255, 255},
+                         .layer_count = 1,
+                         .texture_index = 0,
+                         .attr_mask = POS_TEX,
+                         .blend = BLEND_PLUS,
+                         .list0 = gma_display_list(POS_TEX, {square})}};
+    return m;
+}
+
 // A puff of smoke: a pale translucent lit ball.
 gma_model puff(const std::string& name) {
     return gma_sphere_model(name, 0.5f, 150, 0, false, {215, 212, 205});
@@ -204,7 +234,7 @@ std::vector<u8> gma_make_demo_disc_common() {
     // floor light brightest at the centre.
     models[GMA_COMMON_HALO] = light_disc("halo", 0.7f, {255, 250, 235}, {0.35f, 0.9f, 0.45f, 0});
     models[GMA_COMMON_GLOW] = light_disc("glow", 0.5f, {255, 240, 200}, {1, 0.55f, 0.18f, 0});
-    models[GMA_COMMON_LIGHT_DISC] = light_disc("light_disc", 1.0f, {255, 255, 255}, {1, 0.5f, 0.15f, 0});
+    models[GMA_COMMON_LIGHT_DISC] = tinted_light("light_disc", 1.0f);
     models[GMA_COMMON_PUFF] = puff("puff");
     return gma_build(models);
 }

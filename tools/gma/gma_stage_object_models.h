@@ -41,8 +41,10 @@ std::vector<u8> gma_make_demo_common_with_stage_objects();
 // The demo disc's common set: the same entries, with bananas shaped and
 // coloured as bananas in place of the tests' one colour per level, soft
 // additive lights for the halo and the glow, and two entries of ours: the
-// cut scenes' floor light (entry 87 stays the shadow every shadow draws)
-// and the storm's smoke puff (entry 77 stays the banana).
+// cut scenes' floor light (entry 87 stays the shadow every shadow draws),
+// textured by the spot of tpl_make_demo_disc_common so that it takes the
+// colour of each draw, and the storm's smoke puff (entry 77 stays the
+// banana).
 constexpr u32 GMA_COMMON_HALO = 36;
 constexpr u32 GMA_COMMON_GLOW = 38;
 constexpr u32 GMA_COMMON_LIGHT_DISC = 98;

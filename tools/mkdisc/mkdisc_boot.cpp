@@ -53,7 +53,7 @@ void mkdisc_add_boot_content(mkdisc_desc* desc) {
         char tpl[32];
         static_data_names(lang, gma, tpl);
         init.files.push_back({gma, gma_make_demo_disc_common()});
-        init.files.push_back({tpl, tpl_make_demo_common()});
+        init.files.push_back({tpl, tpl_make_demo_disc_common()});
     }
     mkdisc_add_commend_files(&init);
     init.files.push_back({"efcmdl.gma", gma_make_effect_models()});

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr u16 SCENE_DEMO_LENGTH = 150; // 60-Hz ticks: 125 ticks at 50 Hz
+constexpr u16 SCENE_DEMO_CORE_LENGTH = 360; // 300 ticks at 50 Hz
 constexpr u32 MOVIE_WIDTH = 640;
 constexpr u32 MOVIE_HEIGHT = 448;
 // A second beyond the playback for the fades at its end.
@@ -63,45 +64,6 @@ std::vector<u8> movie_of(const scene_movie& m, u32 frames) {
     return bytes;
 }
 
-// Stage 0's models for the cut-scene effects: the pieces a hull breaks
-// into (plates around the prop's middle, so that they fly apart), two frame
-// bars, and the muzzle lights. The stage names none of them itself.
-std::vector<gma_model> scene_stage_models() {
-    std::vector<gma_model> m;
-    const char* hull = "ABCDEF";
-    const std::array<f32, 3> around[6] = {{0.2f, 0.1f, 0}, {-0.2f, 0.1f, 0}, {0, 0.1f, 0.2f},
-                                          {0, 0.1f, -0.2f}, {0, 0.3f, 0}, {0, -0.1f, 0}};
-    for (s32 i = 0; i < 6; ++i)
-        m.push_back(gma_make_ring(std::string("BROKEN_GAWA_") + hull[i], 0.0f, 0.15f,
-                                  {u8(170 + 10 * i), 150, 120, 255}, around[i]));
-    m.push_back(gma_make_ring("BROKEN_TEKKOTU_A", 0.1f, 0.14f, {120, 120, 130, 255}));
-    m.push_back(gma_make_ring("BROKEN_TEKKOTU_B", 0.05f, 0.09f, {110, 110, 120, 255}));
-    m.push_back(gma_make_ring("GUN_LIGHT01", 0.0f, 0.3f, {255, 230, 150, 200}));
-    m.push_back(gma_make_ring("GUN_LIGHT02", 0.0f, 0.15f, {255, 240, 190, 200}));
-    m.push_back(gma_make_ring("GUN_BIGLIGHT01", 0.0f, 0.6f, {255, 220, 140, 200}));
-    m.push_back(gma_make_ring("GUN_BIGLIGHT02", 0.0f, 0.3f, {255, 235, 180, 200}));
-    // The gun held in a hand (its muzzle at x 2.06 of its own frame), its
-    // beam, the storm's ground smoke and a flare on a pod.
-    m.push_back(gma_make_ring("GUN", 0.0f, 1.3f, {70, 72, 84, 255}, {0.8f, 0.3f, 0.0f}));
-    m.push_back(gma_make_ring("GUN_BEAM", 0.0f, 0.5f, {255, 120, 80, 200}, {2.6f, 0.5f, 0.0f}));
-    m.push_back(gma_make_ring("STORM_SMOKE", 0.0f, 0.05f, {150, 146, 140, 160}));
-    m.push_back(gma_make_ring("POD_RENZ_FREA_A", 0.0f, 0.4f, {255, 250, 220, 200}));
-    // The core's 26 pieces: plates on a sphere of radius 4.5 about
-    // (0, 101.5, 0), toward the cube's faces, edges and corners.
-    s32 piece = 0;
-    for (s32 x = -1; x <= 1; ++x)
-        for (s32 y = -1; y <= 1; ++y)
-            for (s32 z = -1; z <= 1; ++z) {
-                if (!x && !y && !z) continue;
-                const f32 k = 4.5f / std::sqrt(f32(x * x + y * y + z * z));
-                const std::array<f32, 3> at = {k * f32(x), 101.5f + k * f32(y), k * f32(z)};
-                m.push_back(gma_make_ring(std::string("CORE_BROKEN_") + char('A' + piece), 0.0f, 1.4f,
-                                          {u8(150 + 4 * piece), 120, 90, 255}, at));
-                ++piece;
-            }
-    return m;
-}
-
 } // namespace
 
 u32 mkdisc_author_playback_ticks(s32 scene, const std::vector<u16>& lengths) {
@@ -140,10 +102,15 @@ u32 mkdisc_author_playback_ticks(s32 scene, const std::vector<u16>& lengths) {
 void mkdisc_add_scene_content(mkdisc_desc* desc) {
     const std::vector<scene_desc> s1a = scene_demo_scenes(0, 2, SCENE_DEMO_LENGTH);
     const std::vector<scene_desc> s1b = scene_demo_scenes(1, 1, SCENE_DEMO_LENGTH);
+    // The second author's only scene, which the story never reaches (the
+    // scene viewer plays it): the core's breakup. Its pieces go 99 ticks (at
+    // 50 a second) in, the last of them two seconds later, and fall.
+    const std::vector<scene_desc> s2 = {scene_demo_core_scene(2, SCENE_DEMO_CORE_LENGTH)};
     const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, SCENE_DEMO_LENGTH);
     mkdisc_pack pack{"scnplay", {}};
     pack.files.push_back({"scndat_SCENE1A.bin", scene_file_write(s1a)});
     pack.files.push_back({"scndat_SCENE1B.bin", scene_file_write(s1b)});
+    pack.files.push_back({"scndat_SCENE2.bin", scene_file_write(s2)});
     pack.files.push_back({"scndat_ENDING1.bin", scene_file_write(end1)});
     desc->packs.push_back(std::move(pack));
 
@@ -155,7 +122,7 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
         const stage_course_floor f = stage_course_make(stage_course_ids[0]);
         p.files.push_back({stage_file_name(STORY_FIRST_FLOOR), f.stage.file()});
         p.files.push_back({"st201.gma", gma_build(stage_course_models(f))});
-        p.files.push_back({"st000.gma", gma_build(scene_stage_models())});
+        p.files.push_back({"st000.gma", gma_build(scene_demo_stage_models())});
     }
 
     auto lengths = [](const std::vector<scene_desc>& scenes) {
@@ -166,6 +133,7 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     static const scene_movie movies[] = {
         {"KOVIR/data/movies/25fps/movie_1a.sfd", 0, 90, 150, 230},
         {"KOVIR/data/movies/25fps/movie_1b.sfd", 1, 230, 150, 90},
+        {"KOVIR/data/movies/25fps/movie_02.sfd", 2, 70, 60, 110},
         {"KOVIR/data/movies/25fps/mo_adv00.sfd", 12, 120, 200, 140},
         {"KOVIR/data/movies/25fps/ending/mo_end1a.sfd", 15, 240, 220, 160},
     };
@@ -175,7 +143,10 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
         std::vector<std::vector<u8>> out;
         for (const scene_movie& m : movies) {
             const std::vector<u16> l =
-                m.author_scene == 1 ? lengths(s1b) : m.author_scene == 15 ? lengths(end1) : lengths(s1a);
+                m.author_scene == 1    ? lengths(s1b)
+                : m.author_scene == 2  ? lengths(s2)
+                : m.author_scene == 15 ? lengths(end1)
+                                       : lengths(s1a);
             const u32 frames = (mkdisc_author_playback_ticks(m.author_scene, l) + 1) / 2 + MOVIE_SPARE_FRAMES;
             out.push_back(movie_of(m, frames));
         }

@@ -1,8 +1,11 @@
 #include "scene/scene_demo.h"
 
+#include "gma/gma_writer.h"
 #include "scene/scnplay_file.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -100,6 +103,29 @@ std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length) {
     return scenes;
 }
 
+scene_desc scene_demo_core_scene(u32 kind, u16 length) {
+    scene_desc d;
+    d.name = "SN_DEMO_CORE";
+    d.length = length;
+    d.stage = 0;
+    d.kind = kind;
+    // Its own camera: straight at the core from 16 in front, through the
+    // same lens as the other scenes.
+    scene_node_desc lens = scene_node_at(0, 0, 0, 0);
+    lens.channels[4] = {scene_key_step(0, 0.75f)};
+    d.objects.push_back(demo_object(9, "CAMERA_EYE", scene_node_at(0, 0.0f, SCENE_DEMO_CORE_Y, 16.0f), 0, 0));
+    d.objects.push_back(demo_object(10, "CAMERA_TARGET", scene_node_at(0, 0.0f, SCENE_DEMO_CORE_Y, 0.0f), 0, 0));
+    d.objects.push_back(demo_object(11, "CAMERA_LENS", lens, 0, 0));
+    // The core breaks up; a gun's beam and its light fade in at the lower
+    // left, in front of it.
+    d.objects.push_back(demo_object(12, "EFFECT_CORE", demo_shown(0, length, 0, 0, 0), 33, 0));
+    d.objects.push_back(demo_object(12, "EFFECT_BEAM",
+                                    demo_shown(0, length, SCENE_DEMO_BEAM_AT[0], SCENE_DEMO_BEAM_AT[1],
+                                               SCENE_DEMO_BEAM_AT[2]),
+                                    24, 0));
+    return d;
+}
+
 std::vector<u8> scene_demo_file(u32 kind, u32 count, u16 length) {
     return scene_file_write(scene_demo_scenes(kind, count, length));
 }
@@ -130,4 +156,40 @@ scene_desc scene_dense(u32 objects, u32 nodes, u16 length, u16 key_step) {
         d.objects.push_back(std::move(obj));
     }
     return d;
+}
+
+std::vector<gma_model> scene_demo_stage_models() {
+    std::vector<gma_model> m;
+    const char* hull = "ABCDEF";
+    const std::array<f32, 3> around[6] = {{0.2f, 0.1f, 0}, {-0.2f, 0.1f, 0}, {0, 0.1f, 0.2f},
+                                          {0, 0.1f, -0.2f}, {0, 0.3f, 0}, {0, -0.1f, 0}};
+    for (s32 i = 0; i < 6; ++i)
+        m.push_back(gma_make_ring(std::string("BROKEN_GAWA_") + hull[i], 0.0f, 0.15f,
+                                  {u8(170 + 10 * i), 150, 120, 255}, around[i]));
+    m.push_back(gma_make_ring("BROKEN_TEKKOTU_A", 0.1f, 0.14f, {120, 120, 130, 255}));
+    m.push_back(gma_make_ring("BROKEN_TEKKOTU_B", 0.05f, 0.09f, {110, 110, 120, 255}));
+    m.push_back(gma_make_ring("GUN_LIGHT01", 0.0f, 0.3f, {255, 230, 150, 200}));
+    m.push_back(gma_make_ring("GUN_LIGHT02", 0.0f, 0.15f, {255, 240, 190, 200}));
+    m.push_back(gma_make_ring("GUN_BIGLIGHT01", 0.0f, 0.6f, {255, 220, 140, 200}));
+    m.push_back(gma_make_ring("GUN_BIGLIGHT02", 0.0f, 0.3f, {255, 235, 180, 200}));
+    // The gun held in a hand (its muzzle at x 2.06 of its own frame), its
+    // beam, the storm's ground smoke and a flare on a pod.
+    m.push_back(gma_make_ring("GUN", 0.0f, 1.3f, {70, 72, 84, 255}, {0.8f, 0.3f, 0.0f}));
+    m.push_back(gma_make_ring("GUN_BEAM", 0.0f, 0.5f, {255, 120, 80, 200}, {2.6f, 0.5f, 0.0f}));
+    m.push_back(gma_make_ring("STORM_SMOKE", 0.0f, 0.05f, {150, 146, 140, 160}));
+    m.push_back(gma_make_ring("POD_RENZ_FREA_A", 0.0f, 0.4f, {255, 250, 220, 200}));
+    // The core's 26 pieces: plates on a sphere of radius 4.5 about
+    // (0, 101.5, 0), toward the cube's faces, edges and corners.
+    s32 piece = 0;
+    for (s32 x = -1; x <= 1; ++x)
+        for (s32 y = -1; y <= 1; ++y)
+            for (s32 z = -1; z <= 1; ++z) {
+                if (!x && !y && !z) continue;
+                const f32 k = 4.5f / std::sqrt(f32(x * x + y * y + z * z));
+                const std::array<f32, 3> at = {k * f32(x), 101.5f + k * f32(y), k * f32(z)};
+                m.push_back(gma_make_ring(std::string("CORE_BROKEN_") + char('A' + piece), 0.0f, 1.4f,
+                                          {u8(150 + 4 * piece), 120, 90, 255}, at));
+                ++piece;
+            }
+    return m;
 }

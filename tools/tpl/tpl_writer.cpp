@@ -3,6 +3,7 @@
 #include "platform/gs/gs_regs.h"
 #include "render/gs_tex_cache.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -148,7 +149,9 @@ std::vector<u8> tpl_build(const std::vector<tpl_image>& images) {
     return out;
 }
 
-std::vector<u8> tpl_make_demo_common() {
+namespace {
+
+std::vector<tpl_image> demo_common_images() {
     tpl_image checker{.format = 30, .width = 32, .height = 32};
     checker.palette = {0x80ffffff, 0x80303030, 0x800000c0, 0x8000c000};
     for (u32 size = 32; size >= 8; size /= 2) {
@@ -171,5 +174,44 @@ std::vector<u8> tpl_make_demo_common() {
     for (u32 i = 0; i < 64; ++i)
         colours.levels[0][i] = 0x80000000u | (i * 4) << 16 | (i * 2) << 8 | (255 - i * 4);
 
-    return tpl_build({checker, gradient, tpl_image{.empty = true}, colours});
+    return {checker, gradient, tpl_image{.empty = true}, colours};
+}
+
+} // namespace
+
+std::vector<u8> tpl_make_demo_common() {
+    return tpl_build(demo_common_images());
+}
+
+f32 tpl_demo_spot_level(f32 r) {
+    // Falls off as the floor light's rings always did: 1, 0.5, 0.15 and 0
+    // at thirds of the radius, straight between them.
+    constexpr f32 LEVELS[4] = {1.0f, 0.5f, 0.15f, 0.0f};
+    if (!(r < 1.0f)) return 0.0f;
+    if (r <= 0.0f) return 1.0f;
+    const f32 at = r * 3.0f;
+    const u32 i = u32(at);
+    const f32 t = at - f32(i);
+    return LEVELS[i] + (LEVELS[i + 1] - LEVELS[i]) * t;
+}
+
+std::vector<u8> tpl_make_demo_disc_common() {
+    std::vector<tpl_image> images = demo_common_images();
+    constexpr u32 SIDE = TPL_DEMO_SPOT_SIDE;
+    tpl_image spot{.format = 6, .width = SIDE, .height = SIDE};
+    spot.levels.emplace_back(SIDE * SIDE);
+    for (u32 y = 0; y < SIDE; ++y) {
+        for (u32 x = 0; x < SIDE; ++x) {
+            // Texel centres, so the spot is round about the middle of the
+            // picture and its border texels are black.
+            const f32 dx = (f32(x) + 0.5f) / (SIDE / 2.0f) - 1.0f;
+            const f32 dy = (f32(y) + 0.5f) / (SIDE / 2.0f) - 1.0f;
+            const f32 r = std::sqrt(dx * dx + dy * dy) * (SIDE / 2.0f) / (SIDE / 2.0f - 1.0f);
+            const u32 v = u32(std::lround(255.0f * tpl_demo_spot_level(r)));
+            spot.levels[0][y * SIDE + x] = 0x80000000u | v << 16 | v << 8 | v;
+        }
+    }
+    images.resize(TPL_DEMO_SPOT);
+    images.push_back(spot);
+    return tpl_build(images);
 }

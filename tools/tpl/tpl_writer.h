@@ -34,3 +34,13 @@ std::vector<u8> tpl_build(const std::vector<tpl_image>& images);
 // textures: a 4-bit image with two mipmap levels, an 8-bit image, an empty
 // slot and a 32-bit image.
 std::vector<u8> tpl_make_demo_common();
+
+// The demo disc's own common textures: those above, then a soft white spot
+// (entry TPL_DEMO_SPOT) bright in the middle and black from its rim out,
+// which the floor light takes so that a draw's colour tints it.
+constexpr u32 TPL_DEMO_SPOT = 4;
+constexpr u32 TPL_DEMO_SPOT_SIDE = 32;
+// Brightness of the spot at the distance r from its middle, in units of
+// its radius (half the side): 1 in the middle, 0 from 1 out.
+f32 tpl_demo_spot_level(f32 r);
+std::vector<u8> tpl_make_demo_disc_common();
