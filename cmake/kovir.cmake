@@ -14,6 +14,7 @@ set(KOVIR_TOOL_LIBS "" CACHE INTERNAL "")
 option(KOVIR_UNITY_SRC "Compile the files of each game and writer library in batches" ON)
 set(KOVIR_UNITY_SRC_BATCH 8 CACHE STRING "Source files per batch of the libraries' unity build")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_optimised.cmake)
 
 # Batches the files of a target; files on the skip list compile alone.
 function(kovir_unity target batch sources)
@@ -107,6 +108,13 @@ function(kovir_test name dir)
     # but not the tests themselves: a test file is mostly GoogleTest's
     # templates, and at -O0 it compiles in about a third of the time.
     target_compile_options(test_${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    foreach(src ${sources})
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+        if(rel IN_LIST KOVIR_TEST_OPTIMISED)
+            set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+                                                          COMPILE_OPTIONS $<$<CONFIG:Debug>:-O1>)
+        endif()
+    endforeach()
     if(KOVIR_UNITY_TESTS)
         kovir_unity(test_${name} ${KOVIR_UNITY_BATCH} "${sources}")
     endif()
