@@ -12,6 +12,7 @@
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx.h"
 #include "scene/scnplay_fx_props.h"
+#include "scnplay_fx_record.h"
 #include "stage/stage_load.h"
 #include "support/effect_walk.h"
 #include "world/camera_record.h"
@@ -51,21 +52,8 @@ class CorePicture : public ModelTest {
         tick_rate_f = saved_rate_f;
         ModelTest::TearDown();
     }
-    void* alloc(u32 size) {
-        void* p = OSAllocFromHeap(0, size);
-        std::memset(p, 0, size);
-        return p;
-    }
-    scnplay_fx_entry* record(s32 type, scnplay_object* o) {
-        auto* fx = static_cast<scnplay_fx_entry*>(alloc(scnplay_fx_record_size(type)));
-        fx->heap = 0;
-        fx->status = 1;
-        fx->type = type;
-        fx->object = o;
-        scnplay_fx_link(fx);
-        scnplay_fx_send(fx, SCNPLAY_FX_INIT);
-        return fx;
-    }
+    static void* alloc(u32 size) { return scnplay_test_alloc(size); }
+    static scnplay_fx_entry* record(s32 type, scnplay_object* o) { return scnplay_test_record(type, o); }
     // The record drawn by the director, the view moved by `view` (the
     // camera at the origin looking down -z).
     gs_image draw(scnplay_fx_entry* fx, vec3 view) {

@@ -18,6 +18,8 @@
 #include "stage/stage_load.h"
 #include "support/effect_walk.h"
 
+#include "scnplay_fx_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,11 +72,7 @@ class FxTest : public testing::Test {
         OSFreeArena();
     }
 
-    void* alloc(u32 size) {
-        void* p = OSAllocFromHeap(heap, size);
-        std::memset(p, 0, size);
-        return p;
-    }
+    void* alloc(u32 size) { return scnplay_test_alloc(size, heap); }
     const char* text(const std::string& s) {
         char* p = static_cast<char*>(alloc(u32(s.size() + 1)));
         std::memcpy(p, s.c_str(), s.size() + 1);
@@ -124,15 +122,7 @@ class FxTest : public testing::Test {
         if (o->nodes) o->nodes[0].position = p;
     }
     scnplay_fx_default_record* record(s32 type, scnplay_object* o) {
-        const u32 size = scnplay_fx_record_size(type);
-        auto* fx = static_cast<scnplay_fx_entry*>(alloc(size));
-        fx->heap = heap;
-        fx->status = 1;
-        fx->type = type;
-        fx->object = o;
-        scnplay_fx_link(fx);
-        scnplay_fx_send(fx, SCNPLAY_FX_INIT);
-        return reinterpret_cast<scnplay_fx_default_record*>(fx);
+        return reinterpret_cast<scnplay_fx_default_record*>(scnplay_test_record(type, o, heap));
     }
     // n updates, one global tick apart; the number of effects they made.
     size_t update(scnplay_fx_default_record* r, s32 n = 1) {

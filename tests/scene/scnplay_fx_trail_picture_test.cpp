@@ -15,6 +15,7 @@
 #include "scene/scene_fx_director.h"
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx.h"
+#include "scnplay_fx_record.h"
 #include "support/effect_walk.h"
 #include "world/camera_record.h"
 
@@ -65,11 +66,7 @@ class FootTrailPicture : public ModelTest {
         tick_rate_f = saved_rate_f;
         ModelTest::TearDown();
     }
-    void* alloc(u32 size) {
-        void* p = OSAllocFromHeap(0, size);
-        std::memset(p, 0, size);
-        return p;
-    }
+    static void* alloc(u32 size) { return scnplay_test_alloc(size); }
     // A character of scale 1 facing the view's x axis, its feet joints at
     // (0, 0, -0.1) and (0, 0, 0.1) of its own space.
     ape* character(vec3 at) {
@@ -92,14 +89,7 @@ class FootTrailPicture : public ModelTest {
         o->character = a;
         o->link = 1;
         mtx_identity(&o->world);
-        auto* fx = static_cast<scnplay_fx_entry*>(alloc(scnplay_fx_record_size(18)));
-        fx->heap = 0;
-        fx->status = 1;
-        fx->type = 18;
-        fx->object = o;
-        scnplay_fx_link(fx);
-        scnplay_fx_send(fx, SCNPLAY_FX_INIT);
-        return fx;
+        return scnplay_test_record(18, o);
     }
     // One scene tick: the record's update, then the pool's.
     static void tick(scnplay_fx_entry* fx) {
