@@ -44,15 +44,7 @@ class FootTrailPicture : public ModelTest {
         effect_walk_reset();
         event_set_state(EVENT_EFFECT, STAT_NORMAL);
         scene_fx_kinds_install();
-        for (camera& c : camera_pool) c = camera{};
-        camera& c = camera_pool[0];
-        mtx_identity(&c.view);
-        mtx_identity(&c.previous_view);
-        c.tan_half_fov = TAN_HALF_FOV;
-        c.cot_half_fov = 1.0f / TAN_HALF_FOV;
-        c.viewport_h = 1.0f;
-        camera_current = &c;
-        camera_current_id = 0;
+        effect_view_camera(TAN_HALF_FOV);
     }
     void TearDown() override {
         scnplay_fx_free_all();

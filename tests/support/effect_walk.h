@@ -1,8 +1,10 @@
-// Reading the effect pool in tests: a fresh pool, and the live effects in
-// slot order (the order of creation after a fresh start).
+// The effect pool in tests: a fresh pool, the live effects in slot order
+// (the order of creation after a fresh start), and the picture tests' view.
 #pragma once
 #include "background/effect.h"
 #include "core/memory/pool.h"
+#include "core/math/math_mtx.h"
+#include "world/camera_record.h"
 
 #include <vector>
 
@@ -24,4 +26,19 @@ inline std::vector<const effect_entry*> effect_walk(s32 kind = -1) {
 
 inline s32 effect_walk_count(s32 kind = -1) {
     return s32(effect_walk(kind).size());
+}
+
+// The picture tests' view: every camera cleared, camera 0 at the origin
+// looking down -z through a lens of the given half-angle tangent, current.
+inline void effect_view_camera(f32 tan_half_fov) {
+    for (camera& c : camera_pool)
+        c = camera{};
+    camera& c = camera_pool[0];
+    mtx_identity(&c.view);
+    mtx_identity(&c.previous_view);
+    c.tan_half_fov = tan_half_fov;
+    c.cot_half_fov = 1.0f / tan_half_fov;
+    c.viewport_h = 1.0f;
+    camera_current = &c;
+    camera_current_id = 0;
 }
