@@ -379,11 +379,7 @@ void bg_bns2_draw() {
         bg_world_object_matrix(&view, *o);
         gcmf_model* m = o->model.get();
         const vec3 c = bg_model_centre(m);
-        view_box box;
-        for (s32 k = 0; k < 4; ++k) {
-            box.min[k] = m->box[0][k];
-            box.max[k] = m->box[1][k];
-        }
+        const view_box box = bg_model_box(m);
         if (!view_sphere_visible(&c, &box, m->radius, o->scale[0])) continue;
         load_a();
         model_draw(m);

@@ -73,11 +73,7 @@ void jun2_water_pass(bg_jun2_work& w) {
         if (!m) continue;
         bg_world_object_matrix(&bg_world_flat_view(), *o);
         const vec3 centre = bg_model_centre(m);
-        view_box box;
-        for (s32 k = 0; k < 4; ++k) {
-            box.min[k] = m->box[0][k];
-            box.max[k] = m->box[1][k];
-        }
+        const view_box box = bg_model_box(m);
         if (!view_sphere_visible(&centre, &box, m->radius, o->scale[0])) continue;
         if (m->layer2_count != 0) {
             auto* q = reinterpret_cast<water_request*>(ot_alloc(sizeof(water_request)));

@@ -53,15 +53,6 @@ void lav2_tex_translation(f32 x, f32 y) {
     model_disp_set_tex_mtx(0, &t);
 }
 
-view_box lav2_box_of(const gcmf_model* m) {
-    view_box box;
-    for (s32 k = 0; k < 4; ++k) {
-        box.min[k] = m->box[0][k];
-        box.max[k] = m->box[1][k];
-    }
-    return box;
-}
-
 void lav2_quad(const f32 (&xy)[4][2], f32 z, const f32 (&st)[4][2], const u8 c[4]) {
     GsPrimBegin(GX_QUADS, 0, 4);
     for (s32 i = 0; i < 4; ++i) {
@@ -234,7 +225,7 @@ void bg_lav2_fires_queue() {
         if (!glow) continue;
         bg_world_object_matrix(&bg_world_flat_view(), *o);
         const vec3 centre = bg_model_centre(glow);
-        const view_box box = lav2_box_of(glow);
+        const view_box box = bg_model_box(glow);
         if (!view_sphere_visible(&centre, &box, glow->radius, o->scale[0])) continue;
         const ot_request* key = ot_key_of_point(&centre);
         auto* r = reinterpret_cast<lav2_fire_request*>(ot_alloc(sizeof(lav2_fire_request)));
@@ -384,7 +375,7 @@ void bg_lav2_draw() {
             lav2_tex_translation(0.0f, s.offset_a);
             bg_world_object_matrix(&bg_world_flat_view(), *o);
             const vec3 centre = bg_model_centre(m);
-            const view_box box = lav2_box_of(m);
+            const view_box box = bg_model_box(m);
             if (!view_sphere_visible(&centre, &box, m->radius, o->scale[0])) continue;
             lav2_load_a();
             model_draw(m);

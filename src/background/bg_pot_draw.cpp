@@ -44,15 +44,6 @@ void pot_load_a() {
     GXLoadNrmMtxImm(&mtx_a, 0);
 }
 
-view_box pot_box_of(const gcmf_model* m) {
-    view_box box;
-    for (s32 k = 0; k < 4; ++k) {
-        box.min[k] = m->box[0][k];
-        box.max[k] = m->box[1][k];
-    }
-    return box;
-}
-
 void bg_pot_leaves_draw(ot_request* head) {
     auto* r = reinterpret_cast<pot_leaves_request*>(head);
     const bg_pot_leaves* l = r->leaves.get();
@@ -164,7 +155,7 @@ void bg_pot_fire_request(bg_pot_work& w, u32 mask) {
         if (!m) continue;
         bg_world_object_matrix(&bg_world_flat_view(), *o);
         const vec3 centre = bg_model_centre(m);
-        const view_box box = pot_box_of(m);
+        const view_box box = bg_model_box(m);
         if (!view_sphere_visible(&centre, &box, m->radius, o->scale[0])) continue;
         const ot_request* key = ot_key_of_point(&centre);
         auto* r = reinterpret_cast<pot_fire_request*>(ot_alloc(sizeof(pot_fire_request)));

@@ -48,15 +48,6 @@ void pot_water_load_a() {
     GXLoadNrmMtxImm(&mtx_a, 0);
 }
 
-view_box pot_water_box(const gcmf_model* m) {
-    view_box box;
-    for (s32 k = 0; k < 4; ++k) {
-        box.min[k] = m->box[0][k];
-        box.max[k] = m->box[1][k];
-    }
-    return box;
-}
-
 // The depth request is the world to view of its pot; the work area and
 // the pot must still be the live ones (a restart may have come between).
 bg_pot_work* pot_live(const ptr32<bg_pot_work>& work) {
@@ -78,7 +69,7 @@ void bg_pot_pot_request(bg_pot_work& w, u32 mask) {
     gcmf_model* water = w.water_model.get();
     if (!water) return;
     const vec3 centre = bg_model_centre(water);
-    const view_box box = pot_water_box(water);
+    const view_box box = bg_model_box(water);
     for (s32 i = 0; i < w.pot_count; ++i) {
         bg_pot_pot& p = w.pots[i];
         const stage_bg_object* o = p.object.get();

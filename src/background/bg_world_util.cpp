@@ -71,6 +71,15 @@ vec3 bg_model_centre(const gcmf_model* m) {
     return {m->centre[0], m->centre[1], m->centre[2]};
 }
 
+view_box bg_model_box(const gcmf_model* m) {
+    view_box box;
+    for (s32 k = 0; k < 4; ++k) {
+        box.min[k] = m->box[0][k];
+        box.max[k] = m->box[1][k];
+    }
+    return box;
+}
+
 void bg_view_quad_state(const texture_object* t, u32 src, u32 dst, u8 z_enable, bool keep_fog) {
     GXSetBlendMode(1, src, dst);
     GXSetZMode(z_enable, z_enable ? GX_CMP_LEQUAL : GX_CMP_ALWAYS, 0);

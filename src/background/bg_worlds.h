@@ -10,6 +10,7 @@
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
+#include "world/view_frustum.h"
 
 struct texture_object;
 
@@ -239,6 +240,8 @@ s16 bg_world_rand_angle();
 texture_object* bg_model_texture(const gma_entry* e);
 // A model's bounding-sphere centre.
 vec3 bg_model_centre(const gcmf_model* m);
+// A model's bounding box as the view test takes it.
+view_box bg_model_box(const gcmf_model* m);
 // Matrix A = base x translate x rotZ x rotY x rotX x scale of the object.
 void bg_world_object_matrix(const mtx* base, const stage_bg_object& o);
 // View-space quads under the identity: no culling, depth tested (LEQUAL,
