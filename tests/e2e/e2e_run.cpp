@@ -21,8 +21,14 @@ run_result run_kovir(const std::string& args, const std::string& shell_prefix) {
     run_result result;
     // The memory cards of a run go to a folder of its own, never the user's.
     const test_support::temp_dir cards;
-    const std::string command = shell_prefix + " XDG_DATA_HOME='" + cards.path().string() +
-                                "' exec " + std::string(KOVIR_BINARY) + " " + args + " 2>&1";
+    // CTest runs the suites side by side, a core each: drawing threads of
+    // their own would only take turns with the other suites. The pictures do
+    // not depend on the count (the drawing tests run 1, 2 and 4 threads; the
+    // window's runs keep the default).
+    const std::string threads = std::getenv("KOVIR_GS_THREADS") ? "" : " KOVIR_GS_THREADS=1";
+    const std::string command = shell_prefix + threads + " XDG_DATA_HOME='" +
+                                cards.path().string() + "' exec " + std::string(KOVIR_BINARY) +
+                                " " + args + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return result;
     std::array<char, 512> buf;

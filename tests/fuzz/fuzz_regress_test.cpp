@@ -56,17 +56,28 @@ std::vector<u8> read_file(const fs::path& path) {
     return bytes;
 }
 
+// One child per target runs all its seeds, as the fuzzer runs its inputs one
+// after another in one process: a child's exit costs a leak check over the
+// whole inherited heap, more than loading a seed. The child names each seed
+// before it runs, so a refusal or a report says which one.
+void run_seeds_in_child(const fuzz::target& t, const std::vector<std::vector<u8>>& seeds) {
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(sanitizer_died);
+    for (size_t n = 0; n < seeds.size(); ++n) {
+        std::fprintf(stderr, "%s seed %zu\n", t.name, n);
+        fuzz::run(t, seeds[n].data(), seeds[n].size());
+    }
+    std::exit(0);
+}
+
 TEST(FuzzTargetsDeathTest, EveryTargetLoadsTheSeedsOfItsWriters) {
     const auto seeds = fuzz_seeds_build();
     for (size_t i = 0; i < fuzz::target_count; ++i) {
         const fuzz::target& t = fuzz::targets[i];
         auto it = seeds.find(t.name);
         ASSERT_NE(it, seeds.end()) << t.name << " has no seeds";
-        for (size_t n = 0; n < it->second.size(); ++n) {
+        for (size_t n = 0; n < it->second.size(); ++n)
             EXPECT_LE(it->second[n].size(), t.max_len) << t.name << " seed " << n;
-            EXPECT_EXIT(run_in_child(t, it->second[n]), testing::ExitedWithCode(0), "")
-                << t.name << " seed " << n;
-        }
+        EXPECT_EXIT(run_seeds_in_child(t, it->second), testing::ExitedWithCode(0), "") << t.name;
     }
 }
 

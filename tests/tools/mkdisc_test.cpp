@@ -32,21 +32,10 @@ std::vector<u8> read_entry(s32 ptid, s32 index) {
     return bytes;
 }
 
-// The demo disc's content is made once for the binary, and written once for
-// the tests that only read it: making it is most of the suite's time.
-const mkdisc_desc& mkdisc_demo_once() {
-    static const mkdisc_desc desc = mkdisc_demo_disc();
-    return desc;
-}
-const fs::path& mkdisc_demo_tree() {
-    static const test_support::temp_dir dir;
-    static const bool written = [] {
-        std::string why;
-        EXPECT_TRUE(mkdisc_write_tree(mkdisc_demo_once(), dir.path().string(), &why)) << why;
-        return true;
-    }();
-    (void)written;
-    return dir.path();
+// The demo disc as the build wrote it (kovir-mkdisc, from mkdisc_demo_disc):
+// making its content again here would be most of the suite's time.
+fs::path mkdisc_demo_tree() {
+    return KOVIR_DEMO_DISC;
 }
 
 TEST(Mkdisc, DemoDiscHoldsTheModuleFilesAtTheSizesTheBootReads) {
@@ -149,13 +138,17 @@ TEST(Mkdisc, RefusesDescriptionsTheGameCouldNotRead) {
 TEST(Mkdisc, ReplacesAnEarlierDiscButNothingElse) {
     test_support::temp_dir dir;
     std::string why;
+    mkdisc_desc desc;
+    desc.loose.push_back({"KOVIR/MODULES/KOVIR.IRX", pattern_bytes(64, 4)});
+    desc.packs.push_back({"stage", {{"st001.gma", pattern_bytes(100, 5)}}});
     test_support::write_file(dir / "disc/KOVIR/stale.bin", {1});
-    ASSERT_TRUE(mkdisc_write_tree(mkdisc_demo_once(), (dir / "disc").string(), &why)) << why;
+    ASSERT_TRUE(mkdisc_write_tree(desc, (dir / "disc").string(), &why)) << why;
     EXPECT_FALSE(fs::exists(dir / "disc/KOVIR/stale.bin"));
     EXPECT_TRUE(fs::exists(dir / "disc/KOVIR/MODULES/KOVIR.IRX"));
+    EXPECT_TRUE(fs::exists(dir / "disc/KOVIR/data/stage/stage.afs"));
 
     test_support::write_file(dir / "home/notes.txt", {1});
-    EXPECT_FALSE(mkdisc_write_tree(mkdisc_demo_once(), (dir / "home").string(), &why));
+    EXPECT_FALSE(mkdisc_write_tree(desc, (dir / "home").string(), &why));
     EXPECT_NE(why.find("holds notes.txt: not an earlier disc"), std::string::npos) << why;
     EXPECT_TRUE(fs::exists(dir / "home/notes.txt"));
 }

@@ -420,11 +420,17 @@ void random_local_copy(rng& r) {
 rng start_scene(u32 seed, bool reference) {
     gs_reference_path = reference;
     gs_reset();
-    rng r(seed);
-    for (u32 i = 0; i < GS_VRAM_BYTES; i += 4) {
-        const u32 v = r.bits();
-        std::memcpy(gs_vram + i, &v, 4);
+    // The noise from a generator of its own, eight bytes a step: the
+    // scene's generator would spend more on the 4 MB than the scene takes.
+    u64 noise = seed * 0x9e3779b97f4a7c15ull;
+    for (u32 i = 0; i < GS_VRAM_BYTES; i += 8) {
+        u64 z = (noise += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        std::memcpy(gs_vram + i, &z, 8);
     }
+    rng r(seed);
     gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(origin * 16, origin * 16));
     gs_write_reg(GS_PRMODECONT, 1);
     gs_write_reg(GS_FRAME_1, gs_frame(0, bw, GS_PSMCT32));
