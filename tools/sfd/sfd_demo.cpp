@@ -21,11 +21,11 @@ struct rgbf {
     f64 r, g, b;
 };
 
-u8 to_byte(f64 v) {
+inline u8 to_byte(f64 v) {
     return u8(std::clamp(v, 0.0, 255.0) + 0.5);
 }
 
-void put(u8* rgb, u32 width, u32 x, u32 y, rgbf c) {
+inline void put(u8* rgb, u32 width, u32 x, u32 y, rgbf c) {
     u8* p = rgb + (size_t(y) * width + x) * 3;
     p[0] = to_byte(c.r);
     p[1] = to_byte(c.g);

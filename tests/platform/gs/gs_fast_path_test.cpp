@@ -175,7 +175,8 @@ void random_copy_sprite(rng& r) {
     for (int c = 0; c < 2; c++) {
         const f32 u = u0 + f32(xs[c] - x0) * sx, v = v0 + f32(ys[c] - y0) * sy;
         gs_write_reg(GS_ST, gs_st(u / 512.0f, v / 256.0f));
-        gs_write_reg(GS_UV, gs_uv(u32(u * 16.0f) & 0x3fff, u32(v * 16.0f) & 0x3fff));
+        // Negative coordinates wrap as the register's 14 bits do.
+        gs_write_reg(GS_UV, gs_uv(u32(s32(u * 16.0f)) & 0x3fff, u32(s32(v * 16.0f)) & 0x3fff));
         gs_write_reg(GS_RGBAQ, colour | u64(__builtin_bit_cast(u32, 1.0f)) << 32);
         gs_write_reg(GS_XYZ2, gs_xyz2(u64((s32(origin) + xs[c]) * 16 + fraction[c]),
                                       u64((s32(origin) + ys[c]) * 16 + fraction[c]), z));
