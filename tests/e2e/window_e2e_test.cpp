@@ -201,21 +201,29 @@ struct x_server {
 };
 
 // Looks at the X server's screen for a while (the window system draws the
-// window in its own time) until it is within tolerance of what is wanted;
-// the largest difference found last.
-int screen_matches(const x_server& x, u32 w, u32 h, const std::vector<u8>& wanted,
-                   std::vector<u8>* screen) {
-    constexpr int TOLERANCE = 3;
+// window in its own time) until its distance from what is wanted (measure)
+// is within tolerance; the distance found last.
+template <typename Measure>
+int screen_settles(const x_server& x, u32 w, u32 h, int tolerance, std::vector<u8>* screen,
+                   Measure measure) {
     int difference = 256;
     std::string why;
     const auto end = clock_type::now() + std::chrono::seconds(20);
-    while (difference > TOLERANCE && clock_type::now() < end) {
+    while (difference > tolerance && clock_type::now() < end) {
         *screen = read_screen(x.screen_file, w, h, &why);
         if (screen->empty()) return 256;
-        difference = largest_difference(*screen, wanted);
-        if (difference > TOLERANCE) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        difference = measure(*screen);
+        if (difference > tolerance) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return difference;
+}
+
+int screen_matches(const x_server& x, u32 w, u32 h, const std::vector<u8>& wanted,
+                   std::vector<u8>* screen) {
+    constexpr int TOLERANCE = 3;
+    return screen_settles(x, w, h, TOLERANCE, screen, [&](const std::vector<u8>& s) {
+        return largest_difference(s, wanted);
+    });
 }
 
 TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
@@ -316,22 +324,25 @@ TEST(WindowEndToEnd, FullScreenShowsTheWholePictureLetterboxed) {
     // so pixels at sharp edges differ): the mean of each 20 x 20 block
     // within 16 levels, where a cropped or shifted picture misses by a
     // hundred; and the bars black.
-    std::vector<u8> screen;
-    screen_matches(x, W, H, letterboxed(frame, W, H), &screen);
-    ASSERT_EQ(screen.size(), size_t(W) * H * 4);
     const std::vector<u8> wanted = letterboxed(frame, W, H);
-    int worst = 0;
-    for (u32 by = 0; by < H; by += 20)
-        for (u32 bx = 0; bx < W; bx += 20)
-            for (int c = 0; c < 3; ++c) {
-                int a = 0, b = 0;
-                for (u32 y = by; y < by + 20; ++y)
-                    for (u32 xx = bx; xx < bx + 20; ++xx) {
-                        a += screen[(size_t(y) * W + xx) * 4 + c];
-                        b += wanted[(size_t(y) * W + xx) * 4 + c];
-                    }
-                worst = std::max(worst, std::abs(a - b) / 400);
-            }
+    auto worst_block = [&](const std::vector<u8>& screen) {
+        int worst = 0;
+        for (u32 by = 0; by < H; by += 20)
+            for (u32 bx = 0; bx < W; bx += 20)
+                for (int c = 0; c < 3; ++c) {
+                    int a = 0, b = 0;
+                    for (u32 y = by; y < by + 20; ++y)
+                        for (u32 xx = bx; xx < bx + 20; ++xx) {
+                            a += screen[(size_t(y) * W + xx) * 4 + c];
+                            b += wanted[(size_t(y) * W + xx) * 4 + c];
+                        }
+                    worst = std::max(worst, std::abs(a - b) / 400);
+                }
+        return worst;
+    };
+    std::vector<u8> screen;
+    const int worst = screen_settles(x, W, H, 16, &screen, worst_block);
+    ASSERT_EQ(screen.size(), size_t(W) * H * 4);
     EXPECT_LE(worst, 16) << "the screen is not the letterboxed frame";
     int bar = 0;
     for (u32 y = 0; y < H; ++y)
