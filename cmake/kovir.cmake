@@ -130,6 +130,11 @@ function(kovir_test name dir)
         return()
     endif()
     set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake)
+    # The list is written after linking: a change of how it is made or of
+    # the suites' costs links the binary again.
+    set_property(TARGET test_${name} APPEND PROPERTY LINK_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
+                 ${PROJECT_SOURCE_DIR}/tests/test_costs.txt)
     add_custom_command(TARGET test_${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -D BINARY=$<TARGET_FILE:test_${name}> -D NAME=${name}
                 -D CTEST_FILE=${ctest_file} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}

@@ -1,8 +1,8 @@
 # Run after a test binary is linked (cmake -P): lists its tests and writes the
-# CTest file that runs each test suite of the binary as one test. One process
-# per suite rather than per test: starting a sanitizer binary that links the
-# whole game costs far more than most tests, and a suite's shared fixture is
-# then set up once. Variables: BINARY, NAME (prefix of the test names),
+# CTest file that runs the binary's test suites: one process per suite (or
+# per batch of short suites) rather than per test: starting a sanitizer
+# binary that links the whole game costs far more than most tests, and a
+# suite's shared fixture is then set up once. Variables: BINARY, NAME (prefix of the test names),
 # CTEST_FILE, WORKDIR, SOURCE_DIR, COSTS (the file of suite costs).
 execute_process(COMMAND ${BINARY} --gtest_list_tests
                 WORKING_DIRECTORY ${WORKDIR}
@@ -21,9 +21,44 @@ if(EXISTS ${COSTS})
     file(STRINGS ${COSTS} known_costs REGEX "^[^#]")
 endif()
 
+# Starting a sanitizer binary that links the whole game costs over a second
+# (most of it the leak check at its exit, which scans the game's large global
+# records): more than most suites take. Suites that take a while (their cost
+# at least ALONE seconds) run as a test of their own; the others run together
+# in batches of consecutive suites, each batch named after its suites (so
+# that `ctest -R <suite>` still finds one) and holding at most BATCH_SUITES of
+# them or BATCH_SECONDS of their known costs.
+set(ALONE 4)
+set(BATCH_SUITES 12)
+set(BATCH_SECONDS 8)
+
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(out "")
+set(batch_names "")
+set(batch_filter "")
+set(batch_count 0)
+set(batch_cost 0)
+
+function(emit_test test filter cost)
+    string(APPEND out
+           "add_test([==[${test}]==] [==[${BINARY}]==] [==[--gtest_filter=${filter}]==])\n"
+           "set_tests_properties([==[${test}]==] PROPERTIES"
+           " WORKING_DIRECTORY [==[${WORKDIR}]==]"
+           " ENVIRONMENT [==[KOVIR_SOURCE_DIR=${SOURCE_DIR}]==] COST ${cost})\n")
+    set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+macro(flush_batch)
+    if(batch_count GREATER 0)
+        emit_test("${NAME}:${batch_names}" "${batch_filter}" ${batch_cost})
+    endif()
+    set(batch_names "")
+    set(batch_filter "")
+    set(batch_count 0)
+    set(batch_cost 0)
+endmacro()
+
 foreach(line IN LISTS lines)
     # A suite line starts in the first column and ends in "." (before any
     # "# TypeParam" comment); its tests follow, indented.
@@ -37,11 +72,23 @@ foreach(line IN LISTS lines)
                 break()
             endif()
         endforeach()
-        string(APPEND out
-               "add_test([==[${test}]==] [==[${BINARY}]==] [==[--gtest_filter=${suite}.*]==])\n"
-               "set_tests_properties([==[${test}]==] PROPERTIES"
-               " WORKING_DIRECTORY [==[${WORKDIR}]==]"
-               " ENVIRONMENT [==[KOVIR_SOURCE_DIR=${SOURCE_DIR}]==] COST ${cost})\n")
+        if(cost GREATER_EQUAL ALONE)
+            emit_test("${test}" "${suite}.*" ${cost})
+            continue()
+        endif()
+        string(REGEX REPLACE "\\..*" "" whole_cost "${cost}")
+        if(batch_count GREATER_EQUAL BATCH_SUITES OR batch_cost GREATER_EQUAL BATCH_SECONDS)
+            flush_batch()
+        endif()
+        if(batch_count GREATER 0)
+            string(APPEND batch_names ",")
+            string(APPEND batch_filter ":")
+        endif()
+        string(APPEND batch_names "${suite}")
+        string(APPEND batch_filter "${suite}.*")
+        math(EXPR batch_count "${batch_count} + 1")
+        math(EXPR batch_cost "${batch_cost} + ${whole_cost}")
     endif()
 endforeach()
+flush_batch()
 file(WRITE ${CTEST_FILE} "${out}")

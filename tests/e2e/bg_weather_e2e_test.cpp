@@ -45,7 +45,7 @@ TEST(BgWeatherEndToEnd, WaterHallAndStormShowTheirWorlds) {
         if (c.stage != last_stage) {
             shots = std::make_unique<test_support::temp_dir>();
             const e2e::run_result r = e2e::run_kovir(
-                "--disc " KOVIR_DEMO_DISC " --headless --frames " + std::to_string(c.frame + 2) + " --stage " +
+                "--disc " KOVIR_DEMO_DISC " --headless --seed 1 --frames " + std::to_string(c.frame + 2) + " --stage " +
                 std::to_string(c.stage) + " --trace-background --shots " + shots->path().string() +
                 " --shot-frames " + std::to_string(c.frame));
             ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -64,7 +64,7 @@ TEST(BgWeatherEndToEnd, SecondWaterWorldShowsItsSurfaceAndMovesItsSail) {
     for (const int stage : {17, 407}) {
         SCOPED_TRACE(stage);
         test_support::temp_dir shots;
-        const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 132 --stage " +
+        const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 1 --frames 132 --stage " +
                                                  std::to_string(stage) + " --trace-background --shots " +
                                                  shots.path().string() + " --shot-frames 100,130");
         ASSERT_EQ(r.exit_code, 0) << r.output;

@@ -78,6 +78,8 @@ class AdvShowing : public testing::Test {
     static void SetUpTestSuite() {
         ee_memory_init();
         ee_clock_use_virtual(true);
+        // From nought: the clock when the suite starts depends on what ran before.
+        ee_clock_set(0);
         std::vector<replay_demo_file> files = replay_demo_files();
         replay_desc d;
         std::string why;

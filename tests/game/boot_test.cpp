@@ -52,6 +52,8 @@ class BootTest : public testing::Test {
     static void SetUpTestSuite() {
         ee_memory_init();
         ee_clock_use_virtual(true);
+        // From nought: the clock when the suite starts depends on what ran before.
+        ee_clock_set(0);
         disc_ = std::make_unique<test_support::mounted_disc>(KOVIR_DEMO_DISC);
         pad_host_use_none();
         trace.clear();

@@ -13,8 +13,11 @@ constexpr uintptr_t preferred_base = 0x40000000;
 
 u8* memory_base;
 u32 memory_used;
-u32 last_take_offset;
-u32 last_take_size;
+// Where the takes still held begin, oldest first: releasing the most recent
+// makes the one before it the most recent.
+constexpr u32 TAKES_MAX = 1024;
+u32 take_offsets[TAKES_MAX];
+u32 take_count;
 
 bool fits_console_rules(uintptr_t base) {
     uintptr_t end = base + EE_MEMORY_SIZE - 1;
@@ -57,16 +60,14 @@ bool ee_memory_contains(const void* p, size_t size) {
 void* ee_memory_take(u32 size) {
     ee_memory_init();
     u32 rounded = (size + 15u) & ~15u;
-    if (rounded < size || rounded > EE_MEMORY_SIZE - memory_used) return nullptr;
-    last_take_offset = memory_used;
-    last_take_size = rounded;
+    if (rounded < size || rounded > EE_MEMORY_SIZE - memory_used || take_count == TAKES_MAX)
+        return nullptr;
+    take_offsets[take_count++] = memory_used;
     memory_used += rounded;
-    return memory_base + last_take_offset;
+    return memory_base + take_offsets[take_count - 1];
 }
 
 void ee_memory_release(void* p) {
-    if (p && p == memory_base + last_take_offset && last_take_size != 0) {
-        memory_used = last_take_offset;
-        last_take_size = 0;
-    }
+    if (p && take_count != 0 && p == memory_base + take_offsets[take_count - 1])
+        memory_used = take_offsets[--take_count];
 }

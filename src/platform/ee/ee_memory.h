@@ -15,7 +15,9 @@ bool ee_memory_contains(const void* p, size_t size = 1);
 
 // Takes size bytes (16-aligned) from the top of the free part of the block,
 // as the C library heap did for the console program; null when it does not
-// fit. ee_memory_release gives back the most recent take.
+// fit. ee_memory_release gives back the most recent take still held (a
+// release of any other is ignored), so takes nest: an inner one released,
+// the outer one can be.
 void* ee_memory_take(u32 size);
 void ee_memory_release(void* p);
 
