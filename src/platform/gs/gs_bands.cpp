@@ -146,6 +146,9 @@ struct queued_upload {
     // The blocks it writes whole; only_whole: it writes no other.
     std::vector<u16> whole;
     bool only_whole = false;
+    // Which bits of those blocks' words it writes: all, the low 24 (24-bit
+    // modes) or others (the top byte's).
+    enum { all_bits, low_bits, other_bits } writes = all_bits;
     size_t bytes() const { return data.size() * 8 + whole.size() * 2; }
 };
 constexpr u32 gs_upload_kind = 0x100;
@@ -226,6 +229,10 @@ struct band_pool {
     // dropped); bytes held.
     std::vector<queued_upload> uploads;
     size_t upload_bytes = 0;
+    // Storage of pieces let go, kept for the next ones: a movie's frames
+    // come in pieces of one size, and fresh storage costs page faults.
+    std::vector<queued_upload> spare;
+    size_t spare_bytes = 0;
 };
 band_pool pool;
 
@@ -543,6 +550,13 @@ void note_queue() {
 void release_upload(u32 index) {
     queued_upload& u = pool.uploads[index];
     pool.upload_bytes -= u.bytes();
+    const size_t kept = u.data.capacity() * 8;
+    if (kept != 0 && pool.spare_bytes + kept <= upload_bytes_max) {
+        u.data.clear();
+        u.whole.clear();
+        pool.spare.push_back(std::move(u));
+        pool.spare_bytes += kept;
+    }
     u = queued_upload{};
 }
 
@@ -557,20 +571,21 @@ void sweep_unseen() {
         band_job& j = pool.jobs[i % pool.slots];
         if (j.dropped) continue;
         if (j.type == gs_upload_kind) {
-            // Whole words: its blocks are overwritten whole, top bytes too.
             const queued_upload& u = pool.uploads[j.upload];
+            const block_set& over = u.writes == queued_upload::low_bits ? low : dead;
             const bool gone = u.only_whole ? std::all_of(u.whole.begin(), u.whole.end(),
-                                                         [&](u16 b) { return dead.holds_block(b); })
-                                           : dead.holds(j.frame);
+                                                         [&](u16 b) { return over.holds_block(b); })
+                                           : over.holds(j.frame);
             if (gone) {
                 j.dropped = true;
                 pool.dropped++;
                 continue;
             }
-            for (u16 b : u.whole) {
-                dead.add_block(b);
-                low.add_block(b);
-            }
+            if (u.writes != queued_upload::other_bits)
+                for (u16 b : u.whole) {
+                    low.add_block(b);
+                    if (u.writes == queued_upload::all_bits) dead.add_block(b);
+                }
             continue;
         }
         auto gone = [&](page_run r, bool top_kept) {
@@ -709,6 +724,8 @@ void gs_bands_drain() {
         mark_job(i % pool.slots);
     pool.marked = pool.queued;
     forget_notes();
+    for (u32 i = 0; i < pool.uploads.size(); i++)
+        release_upload(i);
     pool.uploads.clear();
     pool.upload_bytes = 0;
 }
@@ -750,14 +767,25 @@ bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size
 
 void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels) {
     if (pixels == 0 || at.w == 0) return;
-    const gs_layout& l = *gs_psm(at.psm)->layout;
+    const gs_psm_info& p = *gs_psm(at.psm);
+    const gs_layout& l = *p.layout;
     band_job& job = pool.jobs[pool.queued % pool.slots];
     job = band_job{};
     job.type = gs_upload_kind;
     job.upload = u32(pool.uploads.size());
     queued_upload& u = pool.uploads.emplace_back();
+    if (!pool.spare.empty()) {
+        u = std::move(pool.spare.back());
+        pool.spare.pop_back();
+        pool.spare_bytes -= u.data.capacity() * 8;
+    }
     u.at = at;
-    u.data.assign(data, data + std::min<u64>(count, (u64(pixels) + 1) / 2));
+    u.data.assign(data, data + count);
+    // Pixels of less than a word are whole elements; of a word, all of it,
+    // its low 24 bits or its top byte's.
+    u.writes = l.log2_bits < 5 || p.mask == 0xffffffffu     ? queued_upload::all_bits
+               : p.mask == 0xffffffu && p.shift == 0 ? queued_upload::low_bits
+                                                      : queued_upload::other_bits;
     // The rows it reaches, and those it writes whole (from its first row
     // when it starts a row, to its last when it ends one).
     const u64 first = u64(at.y) * at.w + at.x, end = first + pixels;

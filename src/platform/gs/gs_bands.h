@@ -54,12 +54,13 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
 
 // Before a piece of a host-to-local transfer writes [0, x1) x [y0, y1):
 // true when it is to be queued behind queued drawing that meets it (lazily,
-// one band, a piece that can be written again later as it came: bytes, the
-// quadwords' size, else 0), else false once nothing queued meets it.
+// one band; bytes: the size of the quadwords it would hold), else false
+// once nothing queued meets it.
 bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes);
-// Queues a piece of a transfer: the transfer as the piece found it, its
-// quadwords and the pixels they fill. Its writes are marked by the caller;
-// local memory takes them when the queue is drawn, in their place in order.
+// Queues a piece of a transfer: the transfer as the piece found it, the
+// count quadwords its pixels come from and the pixels they fill. Its writes
+// are marked by the caller; local memory takes them when the queue is
+// drawn, in their place in order.
 void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels);
 // The writes of a queued piece, as they were when it came, without marks
 // (gs_transfer.cpp).

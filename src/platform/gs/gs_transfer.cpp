@@ -171,34 +171,55 @@ namespace {
 
 void write_image_data(gs_transfer_state& t, const u64* data, u32 count, bool notes);
 
+// Moves t on over count quadwords as writing them does, writing nothing:
+// whole 32-bit words two to a quadword, other pixels through the bits they
+// straddle.
+void skip_image_data(gs_transfer_state& t, const u64* data, u32 count, u32 pixels) {
+    const gs_psm_info& p = *gs_psm(t.psm);
+    if (p.bits == 32 && p.mask == 0xffffffffu && t.acc_bits == 0) {
+        const u64 at = u64(t.y) * t.w + t.x + pixels;
+        t.y = u32(at / t.w);
+        t.x = u32(at % t.w);
+        if (t.y >= t.h) t.dir = 3;
+        return;
+    }
+    for (u32 i = 0; i < count && t.dir == 0; i++)
+        for (u32 b = 0; b < 8 && t.dir == 0; b++) {
+            t.acc |= ((data[i] >> (b * 8)) & 0xff) << t.acc_bits;
+            t.acc_bits += 8;
+            while (t.acc_bits >= p.bits && t.dir == 0) {
+                t.acc >>= p.bits;
+                t.acc_bits -= p.bits;
+                advance(t);
+            }
+        }
+}
+
 } // namespace
 
 void gs_write_image_data(const u64* data, u32 count) {
     gs_transfer_state& t = gs.xfer;
     if (t.dir != 0) return;
-    // Lazily, with queued drawing under the rectangle, a piece of whole
-    // 32-bit words is queued behind it as it came (the transfer where it
-    // begins and its quadwords), to be written when the queue is drawn:
-    // a picture that is overwritten before anything reads it (a movie's,
-    // once drawn, or the depth it lands in) then lets the work under it go
-    // undrawn too. Its writes are marked now, as the pieces around it mark
-    // theirs.
-    const gs_psm_info& p = *gs_psm(t.psm);
-    const bool whole_words = p.bits == 32 && p.mask == 0xffffffffu && t.acc_bits == 0;
+    // Lazily, with queued drawing under the rectangle, a piece of the
+    // picture is queued behind it as it came (the transfer where it begins
+    // and the quadwords it fills pixels from), to be written when the queue
+    // is drawn: a picture that is overwritten before anything reads it (a
+    // movie's, once drawn, or the depth it lands in) then lets the work
+    // under it go undrawn too. Its writes are marked now, as the pieces
+    // around it mark theirs.
+    const u32 bits = gs_psm(t.psm)->bits;
     const u64 left = u64(t.h - t.y) * t.w - t.x;
-    const u32 pixels = u32(std::min<u64>(u64(count) * 2, left));
+    const u32 pixels = u32(std::min<u64>((t.acc_bits + u64(count) * 64) / bits, left));
+    const u32 used = u32(std::min<u64>(count, (u64(pixels) * bits - t.acc_bits + 63) / 64));
     if (!gs_bands_upload_waits(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h,
-                               whole_words ? (size_t(pixels) + 1) / 2 * 8 : 0)) {
+                               size_t(used) * 8)) {
         write_image_data(t, data, count, true);
         return;
     }
     if (pixels == 0) return;
-    gs_bands_push_upload(t, data, count, pixels);
+    gs_bands_push_upload(t, data, used, pixels);
     const u32 first_row = t.y;
-    const u64 at = u64(t.y) * t.w + t.x + pixels;
-    t.y = u32(at / t.w);
-    t.x = u32(at % t.w);
-    if (t.y >= t.h) t.dir = 3;
+    skip_image_data(t, data, count, pixels);
     run_rows = ~0u; // its one-value blocks are not known
     mark_rows(t, first_row);
 }

@@ -549,6 +549,45 @@ TEST(GsLazyDrawing, TrianglesUnderTwoHalfPageBandsOfAPictureAreNotDrawn) {
     }
 }
 
+// A picture sent over another in the depth buffer's area (two bands each),
+// before anything reads either: the first is dropped undrawn when the
+// second writes every bit it wrote, and kept when the second leaves the
+// words' top bytes (24-bit). The read-back is what eager drawing gives.
+std::pair<std::vector<u32>, u64> picture_over_picture(bool lazy, u32 first, u32 second) {
+    gs_set_draw_threads(1);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(3);
+    clear(fw, 0x80102030u, 0x4000);
+    const u64 before = gs_bands_dropped();
+    for (const u32 psm : {first, second})
+        for (u32 b = 0; b < 2; b++) {
+            std::vector<u32> pixels(fw * 16);
+            for (u32& v : pixels)
+                v = g();
+            gs_fixture::upload(psm, zbuf_page * 32, fbw, 0, b * 16, fw, 16, pixels);
+        }
+    const std::vector<u32> back = gs_fixture::download(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, 32);
+    const u64 dropped = gs_bands_dropped() - before;
+    gs_set_lazy_drawing(false);
+    return {back, dropped};
+}
+
+TEST(GsLazyDrawing, APictureOverAnotherDropsItWhenItWritesEveryBitOfIt) {
+    struct row {
+        u32 first, second;
+        u64 dropped;
+    };
+    for (const row r : {row{GS_PSMCT32, GS_PSMCT32, 2}, row{GS_PSMCT32, GS_PSMCT24, 0},
+                        row{GS_PSMCT24, GS_PSMCT24, 2}, row{GS_PSMCT24, GS_PSMCT32, 2}}) {
+        SCOPED_TRACE(std::to_string(r.first) + " under " + std::to_string(r.second));
+        const auto want = picture_over_picture(false, r.first, r.second);
+        const auto got = picture_over_picture(true, r.first, r.second);
+        EXPECT_EQ(got.first, want.first);
+        EXPECT_EQ(got.second, r.dropped);
+    }
+}
+
 // Frames of a movie that nobody looks at, laid out as the game lays them
 // out: the depth buffer, which takes each picture in bands of 16 rows,
 // lies just before the display buffer. A frame is cleared, gets triangles,
