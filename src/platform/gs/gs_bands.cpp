@@ -631,6 +631,16 @@ void sweep_and_close_up() {
         to++;
     }
     pool.queued = to;
+    // The pieces still queued, closed up too: a queue never drawn whole
+    // (a movie that nobody looks at) leaves no trail of pieces let go.
+    std::vector<queued_upload> kept;
+    for (u64 i = pool.marked; i < pool.queued; i++) {
+        band_job& j = pool.jobs[i % pool.slots];
+        if (j.type != gs_upload_kind) continue;
+        kept.push_back(std::move(pool.uploads[j.upload]));
+        j.upload = u32(kept.size() - 1);
+    }
+    pool.uploads.swap(kept);
     note_queue();
 }
 

@@ -597,8 +597,9 @@ TEST(GsLazyDrawing, APictureOverAnotherDropsItWhenItWritesEveryBitOfIt) {
 // buffer's first page) at a weight of nought, which keeps nothing: once the
 // next frame is queued, all of a frame's work and picture are dropped, and
 // the last frame's clear and triangles are, under its own picture.
-std::pair<std::vector<u64>, u64> movie_frames(bool lazy) {
-    constexpr u32 area_page = display_page - 16, frames = 5, triangles = 12, bands = fh / 16;
+constexpr u32 movie_triangles = 12;
+std::pair<std::vector<u64>, u64> movie_frames(bool lazy, u32 frames) {
+    constexpr u32 area_page = display_page - 16, triangles = movie_triangles, bands = fh / 16;
     gs_set_draw_threads(1);
     gs_set_lazy_drawing(lazy);
     setup();
@@ -632,12 +633,50 @@ std::pair<std::vector<u64>, u64> movie_frames(bool lazy) {
 }
 
 TEST(GsLazyDrawing, MovieFramesNobodyLooksAtAreNotDrawn) {
-    const auto want = movie_frames(false);
-    const auto got = movie_frames(true);
+    // A frame's clear, triangles, bands, picture, depth clear and copy.
+    constexpr u64 per_frame = 1 + movie_triangles + fh / 16 + 2 + fw / 64;
+    constexpr u32 frames = 5;
+    const auto want = movie_frames(false, frames);
+    const auto got = movie_frames(true, frames);
     EXPECT_EQ(got.first, want.first);
-    constexpr u64 per_frame = 1 + 12 + fh / 16 + 2 + fw / 64; // clear, triangles, bands, picture,
-                                                              // depth clear, copy
-    EXPECT_EQ(got.second, (5 - 1) * per_frame + 1 + 12);
+    EXPECT_EQ(got.second, (frames - 1) * per_frame + 1 + movie_triangles);
+}
+
+// Pictures sent over one another into the depth buffer's area, behind its
+// queued clear, more of them than the bytes the queue holds: past that,
+// those overwritten are let go and the rest kept in order, and in the end
+// every picture but the last is dropped undrawn. The read-back is what
+// eager drawing gives.
+std::pair<std::vector<u32>, u64> pictures_past_the_held_bytes(bool lazy) {
+    constexpr u32 pictures = 140; // 128 kB each, 16 MB held at most
+    gs_set_draw_threads(1);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(13);
+    clear(fw, 0x80102030u, 0x4000);
+    const u64 before = gs_bands_dropped();
+    // Two pixels to a quadword; each picture differs from the one before
+    // all over it.
+    std::vector<u64> words(fw * fh / 2);
+    for (u64& w : words)
+        w = u64(g()) << 32 | g();
+    for (u32 i = 0; i < pictures; i++) {
+        for (size_t k = i % 61; k < words.size(); k += 61)
+            words[k] = u64(g()) << 32 | g();
+        gs_fixture::upload_start(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, fh);
+        gs_write_image_data(words.data(), u32(words.size()));
+    }
+    const std::vector<u32> back = gs_fixture::download(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, fh);
+    const u64 dropped = gs_bands_dropped() - before;
+    gs_set_lazy_drawing(false);
+    return {back, dropped - (lazy ? pictures - 1 : 0)};
+}
+
+TEST(GsLazyDrawing, PicturesPastTheHeldBytesKeepTheirOrder) {
+    const auto want = pictures_past_the_held_bytes(false);
+    const auto got = pictures_past_the_held_bytes(true);
+    EXPECT_EQ(got.first, want.first);
+    EXPECT_EQ(got.second, 0u) << "pictures dropped besides all but the last";
 }
 
 } // namespace gs_lazy_case
