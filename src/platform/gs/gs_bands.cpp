@@ -785,7 +785,15 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     job.upload = u32(pool.uploads.size());
     queued_upload& u = pool.uploads.emplace_back();
     if (!pool.spare.empty()) {
-        u = std::move(pool.spare.back());
+        // The latest let go that holds the piece, else the latest.
+        size_t k = pool.spare.size() - 1;
+        for (size_t i = pool.spare.size(); i-- > 0;)
+            if (pool.spare[i].data.capacity() >= count) {
+                k = i;
+                break;
+            }
+        u = std::move(pool.spare[k]);
+        if (k + 1 != pool.spare.size()) pool.spare[k] = std::move(pool.spare.back());
         pool.spare.pop_back();
         pool.spare_bytes -= u.data.capacity() * 8;
     }
