@@ -17,7 +17,11 @@
 // to those pages dead until something in between reads them, and a queued
 // primitive whose every write is dead is dropped. With one band, order
 // within the queue is all that matters, so only texels decoded now from
-// pages the queue draws force it to be drawn first.
+// pages the queue draws force it to be drawn first. A host-to-local transfer
+// that meets queued drawing waits in the queue too, as the pieces its data
+// came in, and is written in its place in order; the blocks it writes whole
+// count as overwritten, so a picture sent in bands of half a page's rows
+// still lets the work under it be dropped.
 #include "platform/gs/gs_bands.h"
 
 #include "platform/gs/gs.h"
@@ -110,9 +114,42 @@ struct page_block {
     }
 };
 
-// A transfer's words and their values, queued (gs_upload_kind).
-struct upload_words {
-    std::vector<u32> words, values;
+// Blocks overwritten whole further on: a bit per block, a word per page;
+// a page whose blocks all are is in pages too, for whole runs at a time.
+struct block_set {
+    page_set pages;
+    u32 blocks[GS_VRAM_PAGES] = {};
+    void add_page(u32 p) {
+        pages.add_page(p);
+        blocks[p] = ~0u;
+    }
+    void add_block(u32 b) {
+        u32& m = blocks[b / 32];
+        m |= 1u << (b % 32);
+        if (m == ~0u) pages.add_page(b / 32);
+    }
+    bool holds_block(u32 b) const { return (blocks[b / 32] >> (b % 32)) & 1; }
+    bool holds(page_run r) const { return pages.holds(r); }
+    void remove(page_run r) {
+        if (r.empty()) return;
+        pages.remove(r);
+        std::fill(blocks + r.lo, blocks + r.hi + 1, 0u);
+    }
+};
+
+// A piece of a host-to-local transfer, queued (gs_upload_kind): the
+// transfer where the piece began and the quadwords it brought, written into
+// local memory when the queue is drawn.
+struct queued_upload {
+    gs_transfer_state at;
+    std::vector<u64> data;
+    // The blocks it writes whole; only_whole: it writes no other.
+    std::vector<u16> whole;
+    bool only_whole = false;
+    // Which bits of those blocks' words it writes: all, the low 24 (24-bit
+    // modes) or others (the top byte's).
+    enum { all_bits, low_bits, other_bits } writes = all_bits;
+    size_t bytes() const { return data.size() * 8 + whole.size() * 2; }
 };
 constexpr u32 gs_upload_kind = 0x100;
 
@@ -188,13 +225,19 @@ struct band_pool {
     u32 tex_runs;
     u64 frame_tag, depth_tag;
     bool barrier;
-    // Queued transfers' words, until the queue is drawn; bytes held.
-    std::vector<upload_words> uploads;
+    // Queued pieces of transfers, until the queue is drawn (or they are
+    // dropped); bytes held.
+    std::vector<queued_upload> uploads;
     size_t upload_bytes = 0;
+    // Storage of pieces let go, kept for the next ones: a movie's frames
+    // come in pieces of one size, and fresh storage costs page faults.
+    std::vector<queued_upload> spare;
+    size_t spare_bytes = 0;
 };
 band_pool pool;
 
-// Queued transfers' words held at most; past it, the queue is drawn first.
+// Queued transfers' bytes held at most; past it, the queue is swept of
+// pieces overwritten since, and drawn first when that is not enough.
 constexpr size_t upload_bytes_max = size_t(16) << 20;
 
 bool touches(const gs_band_rows& rows, s32 y0, s32 y1) {
@@ -210,10 +253,8 @@ void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
     box = {0, 0, 0, 0};
     if (job.dropped) return;
     if (job.type == gs_upload_kind) { // one band: the caller's thread
-        const upload_words& u = pool.uploads[job.upload];
-        u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
-        for (size_t i = 0; i < u.words.size(); i++)
-            vram32[u.words[i]] = u.values[i];
+        const queued_upload& u = pool.uploads[job.upload];
+        gs_transfer_replay(u.at, u.data.data(), u32(u.data.size()));
         return;
     }
     if (!touches(rows, job.y0, job.y1)) return;
@@ -505,15 +546,48 @@ void note_queue() {
     gs_bands_pending = pool.queued != pool.marked;
 }
 
+// A queued piece of a transfer let go (drawn or dropped).
+void release_upload(u32 index) {
+    queued_upload& u = pool.uploads[index];
+    pool.upload_bytes -= u.bytes();
+    const size_t kept = u.data.capacity() * 8;
+    if (kept != 0 && pool.spare_bytes + kept <= upload_bytes_max) {
+        u.data.clear();
+        u.whole.clear();
+        pool.spare.push_back(std::move(u));
+        pool.spare_bytes += kept;
+    }
+    u = queued_upload{};
+}
+
 // Marks the queued primitives whose every write is overwritten by a later
 // one before anything reads it. Walking back from the queue's end, the
-// pages in dead are overwritten whole further on and read by nothing in
+// blocks in dead are overwritten whole further on and read by nothing in
 // between (low: only the low 24 bits of each word are).
 void sweep_unseen() {
-    page_set dead, low;
+    static block_set dead, low; // big for the stack
+    dead = low = block_set{};
     for (u64 i = pool.queued; i-- > pool.marked;) {
         band_job& j = pool.jobs[i % pool.slots];
         if (j.dropped) continue;
+        if (j.type == gs_upload_kind) {
+            const queued_upload& u = pool.uploads[j.upload];
+            const block_set& over = u.writes == queued_upload::low_bits ? low : dead;
+            const bool gone = u.only_whole ? std::all_of(u.whole.begin(), u.whole.end(),
+                                                         [&](u16 b) { return over.holds_block(b); })
+                                           : over.holds(j.frame);
+            if (gone) {
+                j.dropped = true;
+                pool.dropped++;
+                continue;
+            }
+            if (u.writes != queued_upload::other_bits)
+                for (u16 b : u.whole) {
+                    low.add_block(b);
+                    if (u.writes == queued_upload::all_bits) dead.add_block(b);
+                }
+            continue;
+        }
         auto gone = [&](page_run r, bool top_kept) {
             return top_kept ? low.holds(r) : dead.holds(r);
         };
@@ -547,13 +621,26 @@ void sweep_and_close_up() {
     for (u64 from = pool.marked; from < pool.queued; from++) {
         const band_job& j = pool.jobs[from % pool.slots];
         barrier |= j.barrier;
-        if (j.dropped) continue;
+        if (j.dropped) {
+            if (j.type == gs_upload_kind) release_upload(j.upload);
+            continue;
+        }
         if (to != from) pool.jobs[to % pool.slots] = j;
         pool.jobs[to % pool.slots].barrier = barrier;
         barrier = false;
         to++;
     }
     pool.queued = to;
+    // The pieces still queued, closed up too: a queue never drawn whole
+    // (a movie that nobody looks at) leaves no trail of pieces let go.
+    std::vector<queued_upload> kept;
+    for (u64 i = pool.marked; i < pool.queued; i++) {
+        band_job& j = pool.jobs[i % pool.slots];
+        if (j.type != gs_upload_kind) continue;
+        kept.push_back(std::move(pool.uploads[j.upload]));
+        j.upload = u32(kept.size() - 1);
+    }
+    pool.uploads.swap(kept);
     note_queue();
 }
 
@@ -561,8 +648,11 @@ void sweep_and_close_up() {
 void draw_oldest(u64 end) {
     publish(end, true);
     wait_drawn(end);
-    for (u64 i = pool.marked; i < end; i++)
+    for (u64 i = pool.marked; i < end; i++) {
         mark_job(i % pool.slots);
+        const band_job& j = pool.jobs[i % pool.slots];
+        if (j.type == gs_upload_kind) release_upload(j.upload);
+    }
     pool.marked = end;
     note_queue();
 }
@@ -644,6 +734,8 @@ void gs_bands_drain() {
         mark_job(i % pool.slots);
     pool.marked = pool.queued;
     forget_notes();
+    for (u32 i = 0; i < pool.uploads.size(); i++)
+        release_upload(i);
     pool.uploads.clear();
     pool.upload_bytes = 0;
 }
@@ -663,12 +755,16 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
     if (pool.written.meets(pages) || (write && pool.read.meets(pages))) gs_bands_drain();
 }
 
-bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool whole_words) {
+bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes) {
     if (!gs_bands_pending) return false;
     const gs_psm_info* p = gs_psm(psm);
-    const bool queue = pool.lazy && pool.count == 1 && whole_words && p && x1 <= 2048 &&
-                       y1 <= 2048 && pool.queued - pool.marked < pool.slots &&
-                       pool.upload_bytes < upload_bytes_max;
+    bool queue = pool.lazy && pool.count == 1 && bytes != 0 && p && x1 <= 2048 && y1 <= 2048 &&
+                 pool.queued - pool.marked < pool.slots;
+    if (queue && pool.upload_bytes + bytes > upload_bytes_max) {
+        // Pieces overwritten since (an earlier frame's picture) go first.
+        sweep_and_close_up();
+        queue = pool.upload_bytes + bytes <= upload_bytes_max && gs_bands_pending;
+    }
     if (!queue) {
         gs_bands_finish_for(psm, bp, bw, x1, y0, y1, true);
         return false;
@@ -679,21 +775,55 @@ bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool
     return pool.written.meets(pages) || pool.read.meets(pages);
 }
 
-void gs_bands_push_upload(const std::vector<u32>& words, const std::vector<u32>& values) {
-    if (words.empty()) return;
+void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels) {
+    if (pixels == 0 || at.w == 0) return;
+    const gs_psm_info& p = *gs_psm(at.psm);
+    const gs_layout& l = *p.layout;
     band_job& job = pool.jobs[pool.queued % pool.slots];
     job = band_job{};
     job.type = gs_upload_kind;
     job.upload = u32(pool.uploads.size());
-    pool.uploads.push_back({words, values});
-    pool.upload_bytes += words.size() * 8;
-    // Written whole words: the pages they lie in, as one run.
-    u32 lo = GS_VRAM_PAGES, hi = 0;
-    for (u32 w : words) {
-        lo = std::min(lo, w / 2048);
-        hi = std::max(hi, w / 2048);
+    queued_upload& u = pool.uploads.emplace_back();
+    if (!pool.spare.empty()) {
+        // The latest let go that holds the piece, else the latest.
+        size_t k = pool.spare.size() - 1;
+        for (size_t i = pool.spare.size(); i-- > 0;)
+            if (pool.spare[i].data.capacity() >= count) {
+                k = i;
+                break;
+            }
+        u = std::move(pool.spare[k]);
+        if (k + 1 != pool.spare.size()) pool.spare[k] = std::move(pool.spare.back());
+        pool.spare.pop_back();
+        pool.spare_bytes -= u.data.capacity() * 8;
     }
-    job.frame = {lo, hi};
+    u.at = at;
+    u.data.assign(data, data + count);
+    // Pixels of less than a word are whole elements; of a word, all of it,
+    // its low 24 bits or its top byte's.
+    u.writes = l.log2_bits < 5 || p.mask == 0xffffffffu     ? queued_upload::all_bits
+               : p.mask == 0xffffffu && p.shift == 0 ? queued_upload::low_bits
+                                                      : queued_upload::other_bits;
+    // The rows it reaches, and those it writes whole (from its first row
+    // when it starts a row, to its last when it ends one).
+    const u64 first = u64(at.y) * at.w + at.x, end = first + pixels;
+    const u32 row0 = at.y, row1 = u32((end - 1) / at.w) + 1;
+    const u32 whole0 = at.x == 0 ? row0 : row0 + 1, whole1 = u32(end / at.w);
+    job.frame = buffer_pages(l, at.bp, gs_pages_per_row(l, at.bw), at.x0 + at.w - 1,
+                             s32(at.y0 + row0), s32(at.y0 + row1));
+    // The blocks inside the rows written whole.
+    const u32 bw_px = 1u << l.log2_bw, bh_px = 1u << l.log2_bh;
+    const u32 x0 = at.x0, x1 = at.x0 + at.w;
+    const u32 y0 = at.y0 + whole0, y1 = at.y0 + std::max(whole0, whole1);
+    const u32 bx0 = (x0 + bw_px - 1) / bw_px, bx1 = x1 / bw_px;
+    const u32 by0 = (y0 + bh_px - 1) / bh_px, by1 = y1 / bh_px;
+    for (u32 by = by0; by < by1; by++)
+        for (u32 bx = bx0; bx < bx1; bx++)
+            u.whole.push_back(u16(gs_elem_block(
+                l.log2_bits, gs_elem_addr(l, at.bp, at.bw, bx * bw_px, by * bh_px))));
+    u.only_whole = !u.whole.empty() && whole0 == row0 && whole1 == row1 && x0 % bw_px == 0 &&
+                   x1 % bw_px == 0 && y0 % bh_px == 0 && y1 % bh_px == 0;
+    pool.upload_bytes += u.bytes();
     job.frame_tag = ~u64(0);
     job.barrier = pool.barrier;
     pool.barrier = false;

@@ -10,6 +10,7 @@
 struct gs_vertex;
 struct gs_decoded_level;
 struct gs_texel_rect;
+struct gs_transfer_state;
 
 // Rows [16 k, 16 k + 16) belong to band k mod count. A run of 16 rows holds
 // whole 8 x 8 blocks of every buffer format.
@@ -51,13 +52,19 @@ inline void gs_bands_finish() {
 // written there.
 void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool write);
 
-// Before a host-to-local transfer writes [0, x1) x [y0, y1): true when it
-// is to be queued behind queued drawing that meets it (lazily, one band,
-// pictures of whole words: whole_words), else false once nothing queued
-// meets it.
-bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool whole_words);
-// Queues the words of local memory a transfer wrote, with their values.
-void gs_bands_push_upload(const std::vector<u32>& words, const std::vector<u32>& values);
+// Before a piece of a host-to-local transfer writes [0, x1) x [y0, y1):
+// true when it is to be queued behind queued drawing that meets it (lazily,
+// one band; bytes: the size of the quadwords it would hold), else false
+// once nothing queued meets it.
+bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes);
+// Queues a piece of a transfer: the transfer as the piece found it, the
+// count quadwords its pixels come from and the pixels they fill. Its writes
+// are marked by the caller; local memory takes them when the queue is
+// drawn, in their place in order.
+void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels);
+// The writes of a queued piece, as they were when it came, without marks
+// (gs_transfer.cpp).
+void gs_transfer_replay(const gs_transfer_state& at, const u64* data, u32 count);
 
 // Whether a primitive set up in gs_env (stages picked, alpha settled) that
 // reaches rows [y0, y1) may be queued. False when it must be drawn by the

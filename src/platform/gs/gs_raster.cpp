@@ -153,11 +153,15 @@ tex_coords vertex_tex(const gs_vertex& v, bool divide) {
 // neighbour and the rounding of the stepped coordinates.
 // False when the texels are not a bounded rectangle. Two texels of margin
 // leave room to spare; tight, the rectangle is what the filters reach from
-// the coordinates, give or take 1/64 of a texel (the stepping's error is a
-// few 4096ths): texels u - 1/2 and u + 1/2, rounded down.
+// the coordinates of the first and the last pixel, give or take 1/64 of a
+// texel (the stepping's error is a few 4096ths, and a stepped coordinate
+// never passes the exact one's reach): texels u - 1/2 and u + 1/2, rounded
+// down. The span's end is no pixel's: a picture's copy reaching the last
+// column of its texture would take in the column beyond, whose filter
+// weight is nought.
 bool sprite_texels(const gs_span& s, double t_first, double t_last, gs_texel_rect& r,
                    bool tight = false) {
-    const f32 u_first = s.s, u_last = s.s + f32(s.n) * s.ds;
+    const f32 u_first = s.s, u_last = s.s + f32(tight ? s.n - 1 : s.n) * s.ds;
     const f32 v_first = f32(t_first), v_last = f32(t_last);
     const double limit = 1 << 20;
     const double u[2] = {std::min(u_first, u_last), std::max(u_first, u_last)};

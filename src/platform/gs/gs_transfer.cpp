@@ -75,13 +75,14 @@ void copy_local_to_local() {
 // of an even row and the row below share 16 bytes. False when the layout
 // does not pair rows so (the caller then goes pixel by pixel).
 bool write_row_pair(gs_transfer_state& t, const gs_layout& l, u32 ppr, const u64* data,
-                    u32 first_row) {
+                    u32 first_row, bool notes) {
     u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
     const u32 ya = t.y0 + t.y;
     const gs_row_addr upper_row(l, t.bp, ppr, ya), lower_row(l, t.bp, ppr, ya + 1);
     if (lower_row.at(t.x0) != upper_row.at(t.x0) + 2) return false;
     const u32 in_block = ya & 7;
-    const bool track = in_block == 0 || (run_block_row == ya >> 3 && run_rows == in_block);
+    const bool track =
+        notes && (in_block == 0 || (run_block_row == ya >> 3 && run_rows == in_block));
     const u64* const upper = data;
     const u64* const lower = data + t.w / 2;
     for (u32 g = 0; g < t.w / 8; g++) {
@@ -108,6 +109,7 @@ bool write_row_pair(gs_transfer_state& t, const gs_layout& l, u32 ppr, const u64
     }
     t.y += 2;
     if (t.y >= t.h) t.dir = 3;
+    if (!notes) return true;
     run_block_row = ya >> 3;
     run_rows = track ? in_block + 2 : ~0u;
     if (run_rows != 8) return true;
@@ -167,22 +169,30 @@ void gs_transfer_start() {
 
 namespace {
 
-void write_image_data(const u64* data, u32 count);
+void write_image_data(gs_transfer_state& t, const u64* data, u32 count, bool notes);
 
-// The words of local memory that the next n pixels of a 32-bit transfer
-// go to.
-std::vector<u32> upload_words(const gs_transfer_state& t, u32 n) {
-    const gs_layout& l = *gs_psm(t.psm)->layout;
-    std::vector<u32> words(n);
-    u32 x = t.x, y = t.y;
-    for (u32& w : words) {
-        w = gs_elem_addr(l, t.bp, t.bw, (t.x0 + x) & coord_mask, (t.y0 + y) & coord_mask);
-        if (++x == t.w) {
-            x = 0;
-            y++;
-        }
+// Moves t on over count quadwords as writing them does, writing nothing:
+// whole 32-bit words two to a quadword, other pixels through the bits they
+// straddle.
+void skip_image_data(gs_transfer_state& t, const u64* data, u32 count, u32 pixels) {
+    const gs_psm_info& p = *gs_psm(t.psm);
+    if (p.bits == 32 && p.mask == 0xffffffffu && t.acc_bits == 0) {
+        const u64 at = u64(t.y) * t.w + t.x + pixels;
+        t.y = u32(at / t.w);
+        t.x = u32(at % t.w);
+        if (t.y >= t.h) t.dir = 3;
+        return;
     }
-    return words;
+    for (u32 i = 0; i < count && t.dir == 0; i++)
+        for (u32 b = 0; b < 8 && t.dir == 0; b++) {
+            t.acc |= ((data[i] >> (b * 8)) & 0xff) << t.acc_bits;
+            t.acc_bits += 8;
+            while (t.acc_bits >= p.bits && t.dir == 0) {
+                t.acc >>= p.bits;
+                t.acc_bits -= p.bits;
+                advance(t);
+            }
+        }
 }
 
 } // namespace
@@ -190,36 +200,41 @@ std::vector<u32> upload_words(const gs_transfer_state& t, u32 n) {
 void gs_write_image_data(const u64* data, u32 count) {
     gs_transfer_state& t = gs.xfer;
     if (t.dir != 0) return;
-    // Lazily, with queued drawing under the rectangle, a picture of whole
-    // words is queued behind it: written now for its marks and notes, its
-    // words kept for the queue and memory put back as it was.
-    const gs_psm_info& p = *gs_psm(t.psm);
-    // Small pictures only (textures, palettes): a big one (a movie's
-    // picture) costs more to hold back than drawing the queue does.
-    const bool whole_words = p.bits == 32 && p.mask == 0xffffffffu && t.acc_bits == 0 &&
-                             u64(t.w) * t.h <= 4096;
-    if (!gs_bands_upload_waits(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h, whole_words)) {
-        write_image_data(data, count);
+    // Lazily, with queued drawing under the rectangle, a piece of the
+    // picture is queued behind it as it came (the transfer where it begins
+    // and the quadwords it fills pixels from), to be written when the queue
+    // is drawn: a picture that is overwritten before anything reads it (a
+    // movie's, once drawn, or the depth it lands in) then lets the work
+    // under it go undrawn too. Its writes are marked now, as the pieces
+    // around it mark theirs.
+    const u32 bits = gs_psm(t.psm)->bits;
+    const u64 left = u64(t.h - t.y) * t.w - t.x;
+    const u32 pixels = u32(std::min<u64>((t.acc_bits + u64(count) * 64) / bits, left));
+    const u32 used = u32(std::min<u64>(count, (u64(pixels) * bits - t.acc_bits + 63) / 64));
+    if (!gs_bands_upload_waits(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h,
+                               size_t(used) * 8)) {
+        write_image_data(t, data, count, true);
         return;
     }
-    const u32 left = (t.h - t.y) * t.w - t.x;
-    const std::vector<u32> words = upload_words(t, u32(std::min<u64>(u64(count) * 2, left)));
-    u32* const vram32 = reinterpret_cast<u32*>(gs_vram);
-    std::vector<u32> before(words.size()), after(words.size());
-    for (size_t i = 0; i < words.size(); i++)
-        before[i] = vram32[words[i]];
-    write_image_data(data, count);
-    for (size_t i = 0; i < words.size(); i++) {
-        after[i] = vram32[words[i]];
-        vram32[words[i]] = before[i];
-    }
-    gs_bands_push_upload(words, after);
+    if (pixels == 0) return;
+    gs_bands_push_upload(t, data, used, pixels);
+    const u32 first_row = t.y;
+    skip_image_data(t, data, count, pixels);
+    run_rows = ~0u; // its one-value blocks are not known
+    mark_rows(t, first_row);
+}
+
+void gs_transfer_replay(const gs_transfer_state& at, const u64* data, u32 count) {
+    gs_transfer_state t = at;
+    write_image_data(t, data, count, false);
 }
 
 namespace {
 
-void write_image_data(const u64* data, u32 count) {
-    gs_transfer_state& t = gs.xfer;
+// The pixels of count quadwords, from where t stands; notes: the rows
+// written are marked and blocks of one value recorded (not when a queued
+// piece is written again).
+void write_image_data(gs_transfer_state& t, const u64* data, u32 count, bool notes) {
     const u32 bits = gs_psm(t.psm)->bits;
     const u32 pixel_mask = bits == 32 ? 0xffffffffu : (1u << bits) - 1;
     const u32 first_row = t.y;
@@ -243,7 +258,7 @@ void write_image_data(const u64* data, u32 count) {
                            t.y0 + t.h <= coord_mask + 1 && !gs_reference_path;
         for (; i < count && t.dir == 0; i++) {
             if (pairs && t.x == 0 && !((t.y0 + t.y) & 1) && t.y + 2 <= t.h && count - i >= t.w &&
-                write_row_pair(t, l, ppr, data + i, first_row)) {
+                write_row_pair(t, l, ppr, data + i, first_row, notes)) {
                 i += t.w - 1;
                 continue;
             }
@@ -298,6 +313,7 @@ void write_image_data(const u64* data, u32 count) {
             }
         }
     }
+    if (!notes) return;
     mark_rows(t, first_row);
     // A 32-bit picture that is done may hold blocks of one colour, which a
     // copy of it need not filter; the block rows not recorded as they were

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gs_lazy_case {
@@ -249,6 +250,68 @@ void send_texture(std::mt19937& g, u32 which) {
     }
 }
 
+// The frame drawn over from the depth buffer's area, sampled bilinear as a
+// 32-bit picture (depth neither tested nor written meanwhile) from a
+// texture twice its size, as a picture's size rounded up to a power of two
+// is.
+void picture_over_frame(u32 area_page = zbuf_page) {
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(area_page, GS_PSMZ24, 1));
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+    gs_write_reg(GS_TEX0_1, gs_tex0(area_page * 32, fbw, GS_PSMCT32, 9, 8, 1, GS_TFX_DECAL));
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, GS_FILTER_LINEAR, GS_FILTER_LINEAR));
+    gs_write_reg(GS_CLAMP_1, gs_clamp(GS_WRAP_CLAMP, GS_WRAP_CLAMP));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, GS_PRIM_TME | GS_PRIM_FST));
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(128, 128, 128, 128));
+    gs_write_reg(GS_UV, gs_uv(0, 0));
+    gs_write_reg(GS_XYZ2, gs_xyz2(0, 0, 0));
+    gs_write_reg(GS_UV, gs_uv(px(fw), px(fh)));
+    gs_write_reg(GS_XYZ2, gs_xyz2(px(fw), px(fh), 0));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(area_page, GS_PSMZ24, 0));
+}
+
+// A picture sent in bands of rows, as a movie's frames are: into the depth
+// buffer's area (then, half the time, drawn over the frame from there and
+// the depth cleared again), the frame or the target; 32-bit mostly, now and
+// then 24- or 16-bit (pixels straddling the quadwords), of one colour now
+// and then. Each band's data comes in pieces of any size, many ending
+// inside a row; now and then something looks between two pieces.
+void send_picture(std::mt19937& g, seen& s, const std::string& at) {
+    auto below = [&](u32 n) { return u32(g() % n); };
+    const u32 where = below(3);
+    const u32 page = where == 0 ? zbuf_page : where == 1 ? frame_page : target_page;
+    const u32 bw = where == 2 ? target_w / 64 : fbw;
+    const u32 area_w = where == 2 ? target_w : fw, area_h = where == 2 ? target_h : fh;
+    const u32 psm = below(5) ? u32(GS_PSMCT32) : below(2) ? u32(GS_PSMCT24) : u32(GS_PSMCT16);
+    const u32 x = below(3) == 0 ? below(area_w / 2) : 0;
+    const u32 w = below(3) == 0 ? 1 + below(area_w - x) : area_w - x;
+    const u32 rows = below(4) == 0 ? 1 + below(24) : 16;
+    const u32 y0 = below(2) ? 0 : below(area_h / 2);
+    const u32 bands = 1 + below((area_h - y0) / rows + 1);
+    const bool flat = below(3) == 0;
+    const u32 colour = g();
+    for (u32 b = 0; b < bands && y0 + (b + 1) * rows <= area_h; b++) {
+        std::vector<u32> pixels(size_t(w) * rows);
+        for (u32& v : pixels)
+            v = flat ? colour : g();
+        const std::vector<u64> words = gs_fixture::pack(psm, pixels);
+        gs_fixture::upload_start(psm, page * 32, bw, x, y0 + b * rows, w, rows);
+        for (size_t i = 0; i < words.size();) {
+            const size_t n = std::min<size_t>(words.size() - i, 1 + below(below(2) ? 8 : 600));
+            gs_write_image_data(words.data() + i, u32(n));
+            i += n;
+            if (below(24) == 0) {
+                gs_image img;
+                gs_read_display(&img);
+                observe(s, at + " shot inside a picture", hash_bytes(img.rgba.data(), img.rgba.size()));
+            }
+        }
+    }
+    if (where == 0 && below(2)) {
+        picture_over_frame();
+        depth_clear(below(0x1000000));
+    }
+}
+
 // One seeded sequence of work, with its observations.
 seen run_sequence(u32 seed, bool lazy, u32 threads) {
     gs_set_draw_threads(threads);
@@ -262,7 +325,7 @@ seen run_sequence(u32 seed, bool lazy, u32 threads) {
     gs_image img;
     for (u32 step = 0; step < 160; step++) {
         const std::string at = "step " + std::to_string(step);
-        switch (below(13)) {
+        switch (below(14)) {
         case 0:
         case 1: // a frame begins
             clear(below(4) ? fw : 64 + below(fw - 64), g() & 0xffffffffu, below(0x1000000));
@@ -283,6 +346,9 @@ seen run_sequence(u32 seed, bool lazy, u32 threads) {
             break;
         case 6:
             send_texture(g, below(4));
+            break;
+        case 13:
+            send_picture(g, s, at);
             break;
         case 7: { // a read-back of part of the frame or of the target
             const bool target = below(2);
@@ -429,6 +495,188 @@ TEST(GsLazyDrawing, AQueuePastItsBoundKeepsThePicturesWhole) {
     EXPECT_EQ(many_small_triangles(true, 1), want);
     EXPECT_EQ(many_small_triangles(true, 3), want);
     EXPECT_GT(gs_bands_dropped(), before);
+}
+
+// Triangles under a picture sent in two bands of 16 rows, half a page's
+// rows each, into the depth buffer's area, which is then drawn over the
+// whole frame: both bands together overwrite the depth pages the triangles
+// wrote, a block at a time, and the picture their colour, so the triangles
+// are dropped undrawn. With one band half of those pages is still to be
+// seen, and they are drawn. What is shown is what eager drawing gives.
+struct band_run {
+    u64 shot, memory, dropped;
+};
+
+band_run triangles_under_bands(bool lazy, u32 bands) {
+    gs_set_draw_threads(1);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(5);
+    clear(fw, 0x80203040u, 0x100);
+    const u64 before = gs_bands_dropped();
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_GEQUAL));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP));
+    for (u32 i = 0; i < 20; i++)
+        for (int k = 0; k < 3; k++) {
+            gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(g() % fw), px(2 + g() % 28), 0x200 + g() % 0x1000));
+        }
+    for (u32 b = 0; b < bands; b++) {
+        std::vector<u32> pixels(fw * 16);
+        for (u32& v : pixels)
+            v = g();
+        gs_fixture::upload(GS_PSMCT32, zbuf_page * 32, fbw, 0, b * 16, fw, 16, pixels);
+    }
+    picture_over_frame();
+    display_copy();
+    gs_priv_vblank();
+    gs_image img;
+    gs_read_display(&img);
+    const band_run r{hash_bytes(img.rgba.data(), img.rgba.size()), vram_hash(),
+                     gs_bands_dropped() - before};
+    gs_set_lazy_drawing(false);
+    return r;
+}
+
+TEST(GsLazyDrawing, TrianglesUnderTwoHalfPageBandsOfAPictureAreNotDrawn) {
+    for (const u32 bands : {2u, 1u}) {
+        SCOPED_TRACE(std::to_string(bands) + " bands");
+        const band_run want = triangles_under_bands(false, bands);
+        const band_run got = triangles_under_bands(true, bands);
+        EXPECT_EQ(got.shot, want.shot);
+        EXPECT_EQ(got.memory, want.memory);
+        EXPECT_EQ(got.dropped, bands == 2 ? 20u : 0u);
+    }
+}
+
+// A picture sent over another in the depth buffer's area (two bands each),
+// before anything reads either: the first is dropped undrawn when the
+// second writes every bit it wrote, and kept when the second leaves the
+// words' top bytes (24-bit). The read-back is what eager drawing gives.
+std::pair<std::vector<u32>, u64> picture_over_picture(bool lazy, u32 first, u32 second) {
+    gs_set_draw_threads(1);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(3);
+    clear(fw, 0x80102030u, 0x4000);
+    const u64 before = gs_bands_dropped();
+    for (const u32 psm : {first, second})
+        for (u32 b = 0; b < 2; b++) {
+            std::vector<u32> pixels(fw * 16);
+            for (u32& v : pixels)
+                v = g();
+            gs_fixture::upload(psm, zbuf_page * 32, fbw, 0, b * 16, fw, 16, pixels);
+        }
+    const std::vector<u32> back = gs_fixture::download(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, 32);
+    const u64 dropped = gs_bands_dropped() - before;
+    gs_set_lazy_drawing(false);
+    return {back, dropped};
+}
+
+TEST(GsLazyDrawing, APictureOverAnotherDropsItWhenItWritesEveryBitOfIt) {
+    struct row {
+        u32 first, second;
+        u64 dropped;
+    };
+    for (const row r : {row{GS_PSMCT32, GS_PSMCT32, 2}, row{GS_PSMCT32, GS_PSMCT24, 0},
+                        row{GS_PSMCT24, GS_PSMCT24, 2}, row{GS_PSMCT24, GS_PSMCT32, 2}}) {
+        SCOPED_TRACE(std::to_string(r.first) + " under " + std::to_string(r.second));
+        const auto want = picture_over_picture(false, r.first, r.second);
+        const auto got = picture_over_picture(true, r.first, r.second);
+        EXPECT_EQ(got.first, want.first);
+        EXPECT_EQ(got.second, r.dropped);
+    }
+}
+
+// Frames of a movie that nobody looks at, laid out as the game lays them
+// out: the depth buffer, which takes each picture in bands of 16 rows,
+// lies just before the display buffer. A frame is cleared, gets triangles,
+// its picture sent and drawn over it, the depth cleared again, and is
+// copied to the display. The picture's last column is its texture's last
+// column, so the copy's filter takes in the column beyond (the display
+// buffer's first page) at a weight of nought, which keeps nothing: once the
+// next frame is queued, all of a frame's work and picture are dropped, and
+// the last frame's clear and triangles are, under its own picture.
+constexpr u32 movie_triangles = 12;
+std::pair<std::vector<u64>, u64> movie_frames(bool lazy, u32 frames) {
+    constexpr u32 area_page = display_page - 16, triangles = movie_triangles, bands = fh / 16;
+    gs_set_draw_threads(1);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(area_page, GS_PSMZ24, 0));
+    std::mt19937 g(9);
+    const u64 before = gs_bands_dropped();
+    for (u32 f = 0; f < frames; f++) {
+        clear(fw, g() & 0xffffffu, 0);
+        gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_GEQUAL));
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP));
+        for (u32 i = 0; i < triangles * 3; i++) {
+            gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+            gs_write_reg(GS_XYZ2, gs_xyz2(px(g() % fw), px(g() % fh), g() % 0x10000));
+        }
+        for (u32 b = 0; b < bands; b++) {
+            std::vector<u32> pixels(fw * 16);
+            for (u32& v : pixels)
+                v = g();
+            gs_fixture::upload(GS_PSMCT32, area_page * 32, fbw, 0, b * 16, fw, 16, pixels);
+        }
+        picture_over_frame(area_page);
+        depth_clear(0);
+        display_copy();
+        gs_priv_vblank();
+    }
+    gs_image img;
+    gs_read_display(&img);
+    const u64 dropped = gs_bands_dropped() - before;
+    gs_set_lazy_drawing(false);
+    return {{hash_bytes(img.rgba.data(), img.rgba.size()), vram_hash()}, dropped};
+}
+
+TEST(GsLazyDrawing, MovieFramesNobodyLooksAtAreNotDrawn) {
+    // A frame's clear, triangles, bands, picture, depth clear and copy.
+    constexpr u64 per_frame = 1 + movie_triangles + fh / 16 + 2 + fw / 64;
+    constexpr u32 frames = 5;
+    const auto want = movie_frames(false, frames);
+    const auto got = movie_frames(true, frames);
+    EXPECT_EQ(got.first, want.first);
+    EXPECT_EQ(got.second, (frames - 1) * per_frame + 1 + movie_triangles);
+}
+
+// Pictures sent over one another into the depth buffer's area, behind its
+// queued clear, more of them than the bytes the queue holds: past that,
+// those overwritten are let go and the rest kept in order, and in the end
+// every picture but the last is dropped undrawn. The read-back is what
+// eager drawing gives.
+std::pair<std::vector<u32>, u64> pictures_past_the_held_bytes(bool lazy) {
+    constexpr u32 pictures = 140; // 128 kB each, 16 MB held at most
+    gs_set_draw_threads(1);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(13);
+    clear(fw, 0x80102030u, 0x4000);
+    const u64 before = gs_bands_dropped();
+    // Two pixels to a quadword; each picture differs from the one before
+    // all over it.
+    std::vector<u64> words(fw * fh / 2);
+    for (u64& w : words)
+        w = u64(g()) << 32 | g();
+    for (u32 i = 0; i < pictures; i++) {
+        for (size_t k = i % 61; k < words.size(); k += 61)
+            words[k] = u64(g()) << 32 | g();
+        gs_fixture::upload_start(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, fh);
+        gs_write_image_data(words.data(), u32(words.size()));
+    }
+    const std::vector<u32> back = gs_fixture::download(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, fh);
+    const u64 dropped = gs_bands_dropped() - before;
+    gs_set_lazy_drawing(false);
+    return {back, dropped - (lazy ? pictures - 1 : 0)};
+}
+
+TEST(GsLazyDrawing, PicturesPastTheHeldBytesKeepTheirOrder) {
+    const auto want = pictures_past_the_held_bytes(false);
+    const auto got = pictures_past_the_held_bytes(true);
+    EXPECT_EQ(got.first, want.first);
+    EXPECT_EQ(got.second, 0u) << "pictures dropped besides all but the last";
 }
 
 } // namespace gs_lazy_case

@@ -15,7 +15,7 @@ void setup_frame(u32 psm) {
     gs_write_reg(GS_COLCLAMP, 1);
 }
 
-void upload(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, const std::vector<u32>& pixels) {
+std::vector<u64> pack(u32 psm, const std::vector<u32>& pixels) {
     const u32 bits = gs_psm(psm)->bits;
     std::vector<u8> bytes;
     u64 acc = 0;
@@ -34,10 +34,19 @@ void upload(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, const std::vect
     std::vector<u64> words(bytes.size() / 8);
     for (size_t i = 0; i < words.size(); i++)
         for (int b = 0; b < 8; b++) words[i] |= u64(bytes[i * 8 + b]) << (b * 8);
+    return words;
+}
+
+void upload_start(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h) {
     gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, bp, bw, psm));
     gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, x, y));
     gs_write_reg(GS_TRXREG, gs_trxreg(w, h));
     gs_write_reg(GS_TRXDIR, 0);
+}
+
+void upload(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, const std::vector<u32>& pixels) {
+    std::vector<u64> words = pack(psm, pixels);
+    upload_start(psm, bp, bw, x, y, w, h);
     gs_write_image_data(words.data(), u32(words.size()));
 }
 

@@ -14,6 +14,12 @@ constexpr u32 frame_width = 640, frame_height = 448;
 constexpr u32 zbuf_page = 140; // 640 x 448 x 4 bytes = 140 pages
 void setup_frame(u32 psm = GS_PSMCT32);
 
+// Pixels (one u32 each) packed into quadwords as a transfer of psm takes
+// them.
+std::vector<u64> pack(u32 psm, const std::vector<u32>& pixels);
+// Starts a host-to-local transfer of w x h pixels; the data follows with
+// gs_write_image_data, in as many pieces as wanted.
+void upload_start(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h);
 // Uploads w x h pixels (one u32 per pixel, packed as psm stores them).
 void upload(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, const std::vector<u32>& pixels);
 // Downloads through a local-to-host transfer.
