@@ -507,6 +507,15 @@ struct band_run {
     u64 shot, memory, dropped;
 };
 
+// Band b (16 rows, the frame's width) of a picture of noise into the depth
+// buffer's area.
+void upload_noise_band(std::mt19937& g, u32 psm, u32 b) {
+    std::vector<u32> pixels(fw * 16);
+    for (u32& v : pixels)
+        v = g();
+    gs_fixture::upload(psm, zbuf_page * 32, fbw, 0, b * 16, fw, 16, pixels);
+}
+
 band_run triangles_under_bands(bool lazy, u32 bands) {
     gs_set_draw_threads(1);
     gs_set_lazy_drawing(lazy);
@@ -521,12 +530,8 @@ band_run triangles_under_bands(bool lazy, u32 bands) {
             gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
             gs_write_reg(GS_XYZ2, gs_xyz2(px(g() % fw), px(2 + g() % 28), 0x200 + g() % 0x1000));
         }
-    for (u32 b = 0; b < bands; b++) {
-        std::vector<u32> pixels(fw * 16);
-        for (u32& v : pixels)
-            v = g();
-        gs_fixture::upload(GS_PSMCT32, zbuf_page * 32, fbw, 0, b * 16, fw, 16, pixels);
-    }
+    for (u32 b = 0; b < bands; b++)
+        upload_noise_band(g, GS_PSMCT32, b);
     picture_over_frame();
     display_copy();
     gs_priv_vblank();
@@ -561,12 +566,8 @@ std::pair<std::vector<u32>, u64> picture_over_picture(bool lazy, u32 first, u32 
     clear(fw, 0x80102030u, 0x4000);
     const u64 before = gs_bands_dropped();
     for (const u32 psm : {first, second})
-        for (u32 b = 0; b < 2; b++) {
-            std::vector<u32> pixels(fw * 16);
-            for (u32& v : pixels)
-                v = g();
-            gs_fixture::upload(psm, zbuf_page * 32, fbw, 0, b * 16, fw, 16, pixels);
-        }
+        for (u32 b = 0; b < 2; b++)
+            upload_noise_band(g, psm, b);
     const std::vector<u32> back = gs_fixture::download(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, 32);
     const u64 dropped = gs_bands_dropped() - before;
     gs_set_lazy_drawing(false);
