@@ -80,6 +80,9 @@ class AdvShowing : public testing::Test {
         ee_clock_use_virtual(true);
         // From nought: the clock when the suite starts depends on what ran before.
         ee_clock_set(0);
+        // Frames are drawn only when looked at, as in a headless run: the
+        // logos' page is read through the display, which draws what it shows.
+        gs_set_lazy_drawing(true);
         std::vector<replay_demo_file> files = replay_demo_files();
         replay_desc d;
         std::string why;
@@ -113,6 +116,7 @@ class AdvShowing : public testing::Test {
         dir_.reset();
         OSFreeArena();
         ee_clock_use_virtual(false);
+        gs_set_lazy_drawing(false);
     }
     void TearDown() override {
         call_trace_hook = nullptr;
