@@ -4,6 +4,7 @@
 # binary that links the whole game costs far more than most tests, and a
 # suite's shared fixture is then set up once. Variables: BINARY, NAME (prefix of the test names),
 # CTEST_FILE, WORKDIR, SOURCE_DIR, COSTS (the file of suite costs).
+cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 execute_process(COMMAND ${BINARY} --gtest_list_tests
                 WORKING_DIRECTORY ${WORKDIR}
                 TIMEOUT 60
@@ -29,6 +30,9 @@ endif()
 # that `ctest -R <suite>` still finds one) and holding at most BATCH_SUITES of
 # them or BATCH_SECONDS of their known costs.
 set(ALONE 4)
+# Suites that boot the whole game in process and leave its state behind (its
+# sound and disc): they run alone whatever they cost.
+set(BOOTS_THE_GAME EndingCourseBPicture)
 set(BATCH_SUITES 12)
 set(BATCH_SECONDS 8)
 
@@ -72,7 +76,7 @@ foreach(line IN LISTS lines)
                 break()
             endif()
         endforeach()
-        if(cost GREATER_EQUAL ALONE)
+        if(cost GREATER_EQUAL ALONE OR suite IN_LIST BOOTS_THE_GAME)
             emit_test("${test}" "${suite}.*" ${cost})
             continue()
         endif()
