@@ -15,6 +15,7 @@
 #include "scene/scnplay.h"
 #include "scene/scnplay_fx_core.h"
 #include "scene/scnplay_fx_default.h"
+#include "scene/scnplay_fx_record.h"
 #include "stage/stage_load.h"
 
 #include <benchmark/benchmark.h>
@@ -25,9 +26,7 @@
 namespace {
 
 void* alloc(u32 size) {
-    void* p = OSAllocFromHeap(OSGetCurrentHeap(), size);
-    std::memset(p, 0, size);
-    return p;
+    return scnplay_test_alloc(size, OSGetCurrentHeap());
 }
 
 const char* text(const std::string& s) {
@@ -67,15 +66,7 @@ scnplay_object* prop(vec3 p, f32 scale) {
 }
 
 scnplay_fx_entry* record(s32 type, scnplay_object* o) {
-    const u32 size = scnplay_fx_record_size(type);
-    auto* fx = static_cast<scnplay_fx_entry*>(alloc(size));
-    fx->heap = OSGetCurrentHeap();
-    fx->status = 1;
-    fx->type = type;
-    fx->object = o;
-    scnplay_fx_link(fx);
-    scnplay_fx_send(fx, SCNPLAY_FX_INIT);
-    return fx;
+    return scnplay_test_record(type, o, OSGetCurrentHeap());
 }
 
 void setup() {
