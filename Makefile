@@ -47,7 +47,6 @@ ci-time:
 	bash scripts/ci-time
 
 fuzz-build: setup
-	bash scripts/fuzz-setup
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_all
 

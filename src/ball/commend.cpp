@@ -80,8 +80,8 @@ const char* const text_rank_in[LANGUAGE_COUNT] = {"RANK IN",
                                                   "CLASSEMENT",
                                                   "POSICI\xD3N",
                                                   "CLASSIFICA",
-                                                  "\x83\x89\x83\x93\x83N\x83"
-                                                  "C\x83\x93"};
+                                                  ("\x83\x89\x83\x93\x83N\x83"
+                                                   "C\x83\x93")};
 const char* const text_empty[LANGUAGE_COUNT] = {"", "", "", "", "", ""};
 const char* const text_you_win[LANGUAGE_COUNT] = {
     "YOU WIN",     " DU GEW.",  "TU AS GAGNE",

@@ -17,8 +17,8 @@ s32 (*title_board_width_hook)();
 
 const char* const title_prompt_text[6] = {
     "PRESS START BUTTON",
-    "DR\xdc"
-    "CKE START!",
+    ("DR\xdc"
+     "CKE START!"),
     "APPUIE SUR START!",
     "PULSA START!",
     "PREMI START!",

@@ -7,6 +7,7 @@
 #include "core/os/os.h"
 #include "platform/disc/disc.h"
 #include "platform/ee/ee_memory.h"
+#include "platform/host/host_sanitizer.h"
 #include "platform/stop/ee_stop.h"
 #include "platform/sound/adxf/adxf.h"
 #include "platform/gs/gs.h"
@@ -25,15 +26,7 @@
 #include <map>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FUZZ_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FUZZ_ASAN 1
-#endif
-#ifdef FUZZ_ASAN
+#ifdef KOVIR_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -134,7 +127,7 @@ void write_bytes(const std::string& path, const u8* data, size_t size) {
 } // namespace
 
 void poison(const void* p, size_t size) {
-#ifdef FUZZ_ASAN
+#ifdef KOVIR_ASAN
     ASAN_POISON_MEMORY_REGION(p, size);
 #else
     (void)p;
@@ -143,7 +136,7 @@ void poison(const void* p, size_t size) {
 }
 
 void unpoison(const void* p, size_t size) {
-#ifdef FUZZ_ASAN
+#ifdef KOVIR_ASAN
     ASAN_UNPOISON_MEMORY_REGION(p, size);
 #else
     (void)p;

@@ -110,8 +110,8 @@ art_canvas banana(u32 size) {
 // banner's table says.
 art_canvas goal_word(s32 column) {
     static const char* const words[5] = {"GOAL", "ZIEL",
-                                         "ARRIV\xC9"
-                                         "E",
+                                         ("ARRIV\xC9"
+                                          "E"),
                                          "META", "TRAGUARDO"};
     static const u32 widths[5] = {256, 256, 388, 304, 384};
     art_canvas c(widths[column], 96);

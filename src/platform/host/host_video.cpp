@@ -1,5 +1,7 @@
 #include "platform/host/host_video.h"
 
+#include "platform/host/host_sanitizer.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -11,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KOVIR_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -23,7 +25,7 @@ namespace {
 // run of a checked build for them. What the calling thread allocates while
 // this lives is not counted as a leak; nothing of ours is allocated meanwhile.
 struct foreign_blocks {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KOVIR_ASAN
     foreign_blocks() {
         __lsan_disable();
     }
