@@ -174,8 +174,8 @@ TEST(CardFormats, RepHoldsTheKeyAndItsCrc) {
 TEST(CardFormats, TheSystemDataCommentInEachLanguage) {
     const char* want[6] = {"Game Data",
                            "Spiel Daten",
-                           "Jeu donn\xE9"
-                           "es",
+                           ("Jeu donn\xE9"
+                            "es"),
                            "Juego datos",
                            "Gioco dati",
                            "\x83\x51\x81\x5B\x83\x80 \x83\x66\x81\x5B\x83\x5E"};

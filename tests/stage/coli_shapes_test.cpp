@@ -148,7 +148,7 @@ TEST(ColiShapes, TheGoalFrame) {
 
 TEST(ColiShapes, RunTimeTrianglesMatchTheWriters) {
     game_srand(7);
-    auto rnd = [] { return -5 + 10 * f32(game_rand()) / GAME_RAND_MAX; };
+    auto rnd = [] { return -5 + 10 * f32(game_rand()) / f32(GAME_RAND_MAX); };
     for (int i = 0; i < 200; ++i) {
         vec3 p[3];
         for (vec3& v : p)

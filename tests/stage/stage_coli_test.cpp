@@ -504,7 +504,7 @@ TEST_F(ColiStage, FrameChangesCarryMotionOutAndTakeItBackIn) {
 // and no triangle marked.
 TEST_F(ColiStage, RandomBallsKeepTheQueryInvariants) {
     game_srand(25);
-    auto rnd = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand()) / GAME_RAND_MAX; };
+    auto rnd = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand()) / f32(GAME_RAND_MAX); };
     StageBuilder s;
     s.groups.resize(2);
     for (int i = 0; i < 60; ++i) {
@@ -567,7 +567,7 @@ TEST_F(ColiStage, RandomBallsKeepTheQueryInvariants) {
 // runs from about one place, as a ball does tick after tick.
 TEST_F(ColiStage, TheLoadedFrameTableChangesNoAnswer) {
     game_srand(2525);
-    auto rnd = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand()) / GAME_RAND_MAX; };
+    auto rnd = [](f32 lo, f32 hi) { return lo + (hi - lo) * f32(game_rand()) / f32(GAME_RAND_MAX); };
     s32 hits = 0, edge_or_vertex = 0;
     for (int stage = 0; stage < 6; ++stage) {
         StageBuilder s;

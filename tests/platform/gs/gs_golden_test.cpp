@@ -12,7 +12,7 @@ using namespace gs_fixture;
 
 namespace {
 
-constexpr u32 display_page = 280, display_bp = display_page * 32;
+constexpr u32 display_page = 280;
 constexpr u32 tex8_bp = 408 * 32, clut8_bp = tex8_bp + 64, tex4_bp = tex8_bp + 128,
               clut4_bp = tex8_bp + 160;
 constexpr u32 rgb(u32 r, u32 g, u32 b, u32 a = 0x80) { return r | g << 8 | b << 16 | a << 24; }
