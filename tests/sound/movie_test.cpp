@@ -1,7 +1,8 @@
 // The movie player of the game: the delayed start, starts while pending or
 // playing, the frame only while playing, the end freeing the work memory and
 // giving the effect player back, a start waiting for an idle effect player,
-// and a missing movie ending through the disc error.
+// and a missing movie, or one on a machine without the movie libraries,
+// ending through the disc error.
 #include "sound/movie.h"
 
 #include "core/disc/GCDVDEmu.h"
@@ -163,6 +164,25 @@ TEST_F(MovieTest, AMissingMovieEndsThroughTheDiscError) {
     EXPECT_EQ(MovieGetState(), MOVIE_IDLE);
     EXPECT_EQ(live_blocks, 0);
     EXPECT_EQ(se_handles(), 6);
+}
+
+// The movie is on the disc but cannot be decoded: it ends as a missing one
+// does, and the game's effect player and work memory come back.
+TEST_F(MovieTest, WithoutTheMovieLibrariesAMovieEndsAsAMissingOne) {
+    test_support::movie_libraries_missing missing;
+    testing::internal::CaptureStderr();
+    MovieStart(MOVIE, 0);
+    EXPECT_EQ(MovieGetState(), MOVIE_PLAYING);
+    MovieServer();
+    EXPECT_EQ(MovieGetFrame() ? MovieGetFrame()->bufadr : nullptr, nullptr);
+    EXPECT_EQ(disc_errors, 1);
+    EXPECT_EQ(DVDEmuGetError(), -1);
+    MovieServer();
+    EXPECT_EQ(MovieGetState(), MOVIE_IDLE);
+    EXPECT_EQ(live_blocks, 0);
+    EXPECT_EQ(se_handles(), 6);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("movie libraries"), std::string::npos) << said;
 }
 
 TEST_F(MovieTest, StopEndsAPlayingMovie) {

@@ -1,7 +1,8 @@
 // Small movies for tests, made by the movie writer: solid colours, with or
-// without a sound.
+// without a sound; and a machine without the movie libraries.
 #pragma once
 #include "adx/adx_writer.h"
+#include "platform/movie/av_lib.h"
 #include "platform/types.h"
 #include "sfd/sfd_writer.h"
 
@@ -53,5 +54,15 @@ inline std::vector<u8> movie_solid(u32 frames, u32 width, u32 height, std::vecto
     EXPECT_TRUE(sfd_write(src, &out, &why)) << why;
     return out;
 }
+
+// While it lives, the movie libraries cannot be loaded (libavcodec's name is
+// one no machine has); afterwards the next movie loads them again.
+struct movie_libraries_missing {
+    static constexpr const char* SONAME = "libavcodec.so.kovir-none";
+    movie_libraries_missing() { av_lib_reset_for_tests(SONAME); }
+    ~movie_libraries_missing() { av_lib_reset_for_tests(nullptr); }
+    movie_libraries_missing(const movie_libraries_missing&) = delete;
+    movie_libraries_missing& operator=(const movie_libraries_missing&) = delete;
+};
 
 } // namespace test_support

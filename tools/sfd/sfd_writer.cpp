@@ -1,14 +1,9 @@
 #include "sfd/sfd_writer.h"
 
+#include "platform/movie/av_lib.h"
+
 #include <algorithm>
 #include <cstring>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -75,19 +70,19 @@ struct encoder {
     AVPacket* packet = nullptr;
     SwsContext* sws = nullptr;
     ~encoder() {
-        sws_freeContext(sws);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&ctx);
+        av_lib.sws_freeContext(sws);
+        av_lib.av_packet_free(&packet);
+        av_lib.av_frame_free(&frame);
+        av_lib.avcodec_free_context(&ctx);
     }
 };
 
 bool open_encoder(const sfd_source& src, encoder* e, std::string* why) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
+    const AVCodec* codec = av_lib.avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
     if (!codec) return *why = "libavcodec has no mpeg1video encoder", false;
-    e->ctx = avcodec_alloc_context3(codec);
-    e->frame = av_frame_alloc();
-    e->packet = av_packet_alloc();
+    e->ctx = av_lib.avcodec_alloc_context3(codec);
+    e->frame = av_lib.av_frame_alloc();
+    e->packet = av_lib.av_packet_alloc();
     if (!e->ctx || !e->frame || !e->packet) return *why = "out of memory", false;
     AVCodecContext* c = e->ctx;
     c->width = int(src.width);
@@ -100,31 +95,31 @@ bool open_encoder(const sfd_source& src, encoder* e, std::string* why) {
     c->thread_count = 1;
     c->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_QSCALE;
     c->global_quality = FF_QP2LAMBDA * std::clamp(src.qscale, 1, 31);
-    if (avcodec_open2(c, codec, nullptr) < 0)
+    if (av_lib.avcodec_open2(c, codec, nullptr) < 0)
         return *why = "the encoder refuses " + std::to_string(src.width) + " x " +
                       std::to_string(src.height),
                false;
     e->frame->format = c->pix_fmt;
     e->frame->width = c->width;
     e->frame->height = c->height;
-    if (av_frame_get_buffer(e->frame, 0) < 0) return *why = "out of memory", false;
-    e->sws = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height,
-                            AV_PIX_FMT_YUV420P, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND,
-                            nullptr, nullptr, nullptr);
+    if (av_lib.av_frame_get_buffer(e->frame, 0) < 0) return *why = "out of memory", false;
+    e->sws = av_lib.sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height,
+                                   AV_PIX_FMT_YUV420P, SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND,
+                                   nullptr, nullptr, nullptr);
     if (!e->sws) return *why = "no colour conversion", false;
     return true;
 }
 
 // Sends one picture (null: the end) and writes what comes out.
 bool encode(encoder* e, const AVFrame* f, muxer* m, std::string* why) {
-    if (avcodec_send_frame(e->ctx, f) < 0) return *why = "the encoder failed", false;
+    if (av_lib.avcodec_send_frame(e->ctx, f) < 0) return *why = "the encoder failed", false;
     for (;;) {
-        const int r = avcodec_receive_packet(e->ctx, e->packet);
+        const int r = av_lib.avcodec_receive_packet(e->ctx, e->packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) return *why = "the encoder failed", false;
         const s64 pts = e->packet->pts < 0 ? 0 : e->packet->pts * (90000 / SFD_FRAME_RATE);
         m->packet(STREAM_VIDEO, e->packet->data, size_t(e->packet->size), pts);
-        av_packet_unref(e->packet);
+        av_lib.av_packet_unref(e->packet);
     }
 }
 
@@ -168,7 +163,7 @@ bool sfd_write(const sfd_source& src, std::vector<u8>* out, std::string* why) {
         src.height > 4095)
         return *why = "a movie's sides must be even and 2 to 4094", false;
     if (src.frames == 0 || !src.draw) return *why = "a movie needs pictures", false;
-    av_log_set_level(AV_LOG_QUIET);
+    if (!av_lib_load()) return *why = "the movie libraries cannot be loaded", false;
     encoder e;
     if (!open_encoder(src, &e, why)) return false;
 
@@ -201,10 +196,11 @@ bool sfd_write(const sfd_source& src, std::vector<u8>* out, std::string* why) {
     for (u32 n = 0; n < src.frames; ++n) {
         send_audio_until(u64(n + 1) * (90000 / SFD_FRAME_RATE) + AUDIO_LEAD);
         src.draw(n, rgb.data());
-        if (av_frame_make_writable(e.frame) < 0) return *why = "out of memory", false;
+        if (av_lib.av_frame_make_writable(e.frame) < 0) return *why = "out of memory", false;
         const u8* planes[1] = {rgb.data()};
         const int stride[1] = {int(src.width * 3)};
-        sws_scale(e.sws, planes, stride, 0, int(src.height), e.frame->data, e.frame->linesize);
+        av_lib.sws_scale(e.sws, planes, stride, 0, int(src.height), e.frame->data,
+                         e.frame->linesize);
         e.frame->pts = n;
         e.frame->quality = e.ctx->global_quality;
         if (!encode(&e, e.frame, &m, why)) return false;

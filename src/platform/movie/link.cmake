@@ -1,2 +1,3 @@
-# The movie decoders: demuxer, MPEG-1 video decoder and picture conversion.
-target_link_libraries(${KOVIR_TARGET} PUBLIC PkgConfig::LIBAV)
+# The movie decoders' headers; the libraries themselves are opened when the
+# first movie plays (av_lib.h).
+target_link_libraries(${KOVIR_TARGET} PUBLIC kovir_av_headers ${CMAKE_DL_LIBS})

@@ -1,6 +1,7 @@
 #include "platform/movie/mwply.h"
 
 #include "platform/disc/disc.h"
+#include "platform/movie/av_lib.h"
 #include "platform/movie/movie_audio.h"
 #include "platform/movie/movie_yuv.h"
 
@@ -8,13 +9,6 @@
 #include <cstring>
 #include <deque>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -112,24 +106,28 @@ void fail(mwply_player* p, std::string why) {
 
 std::string av_reason(int err) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, text, sizeof text);
+    av_lib.av_strerror(err, text, sizeof text);
     return text;
 }
 
 void close_stream(mwply_player* p) {
     movie_audio_stop(&p->audio);
+    // Each object is freed only when there is one: without the libraries
+    // none was made, and their functions were never looked up.
     for (AVPacket* q : p->video_queue)
-        av_packet_free(&q);
+        av_lib.av_packet_free(&q);
     p->video_queue.clear();
     p->video_queue_bytes = 0;
-    sws_freeContext(p->sws);
+    if (p->sws) av_lib.sws_freeContext(p->sws);
     p->sws = nullptr;
-    avcodec_free_context(&p->vdec);
-    av_frame_free(&p->picture);
-    av_packet_free(&p->packet);
-    avformat_close_input(&p->fmt);
-    if (p->io) av_freep(&p->io->buffer);
-    avio_context_free(&p->io);
+    if (p->vdec) av_lib.avcodec_free_context(&p->vdec);
+    if (p->picture) av_lib.av_frame_free(&p->picture);
+    if (p->packet) av_lib.av_packet_free(&p->packet);
+    if (p->fmt) av_lib.avformat_close_input(&p->fmt);
+    if (p->io) {
+        av_lib.av_freep(&p->io->buffer);
+        av_lib.avio_context_free(&p->io);
+    }
     p->mem.clear();
     p->mem.shrink_to_fit();
     p->audio = movie_audio{};
@@ -140,9 +138,9 @@ void close_stream(mwply_player* p) {
 }
 
 bool open_video_decoder(mwply_player* p, const AVStream* st) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+    const AVCodec* codec = av_lib.avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
     if (!codec) return false;
-    p->vdec = avcodec_alloc_context3(codec);
+    p->vdec = av_lib.avcodec_alloc_context3(codec);
     if (!p->vdec) return false;
     // One thread: a picture costs a fraction of a millisecond, decoding
     // threads bought no time in measurement (the machine's other work and
@@ -153,8 +151,8 @@ bool open_video_decoder(mwply_player* p, const AVStream* st) {
     p->vdec->flags |= AV_CODEC_FLAG_BITEXACT;
     p->vdec->err_recognition = AV_EF_EXPLODE;
     (void)st;
-    if (avcodec_open2(p->vdec, codec, nullptr) < 0) {
-        avcodec_free_context(&p->vdec);
+    if (av_lib.avcodec_open2(p->vdec, codec, nullptr) < 0) {
+        av_lib.avcodec_free_context(&p->vdec);
         return false;
     }
     p->video_stream = st->index;
@@ -165,7 +163,7 @@ bool open_video_decoder(mwply_player* p, const AVStream* st) {
 // file or on an error (the status then says which).
 bool demux_one(mwply_player* p) {
     if (p->demux_ended || p->status == MWSFD_STAT_ERROR) return false;
-    const int r = av_read_frame(p->fmt, p->packet);
+    const int r = av_lib.av_read_frame(p->fmt, p->packet);
     if (r < 0) {
         p->demux_ended = true;
         if (r != AVERROR_EOF && p->pos < p->size)
@@ -176,16 +174,16 @@ bool demux_one(mwply_player* p) {
     const AVCodecID id = st->codecpar->codec_id;
     if (p->video_stream < 0 && id == AV_CODEC_ID_MPEG1VIDEO) {
         if (!open_video_decoder(p, st)) {
-            av_packet_unref(p->packet);
+            av_lib.av_packet_unref(p->packet);
             fail(p, "the video decoder cannot be opened");
             return false;
         }
     }
     if (p->audio_stream < 0 && id == AV_CODEC_ID_ADPCM_ADX) p->audio_stream = st->index;
     if (st->index == p->video_stream) {
-        AVPacket* q = av_packet_clone(p->packet);
+        AVPacket* q = av_lib.av_packet_clone(p->packet);
         if (!q) {
-            av_packet_unref(p->packet);
+            av_lib.av_packet_unref(p->packet);
             fail(p, "out of memory");
             return false;
         }
@@ -196,7 +194,7 @@ bool demux_one(mwply_player* p) {
         movie_audio_feed(&p->audio, p->packet->data, size_t(p->packet->size));
         if (!had_header && p->audio.header_read) movie_audio_start(&p->audio);
     }
-    av_packet_unref(p->packet);
+    av_lib.av_packet_unref(p->packet);
     return true;
 }
 
@@ -207,17 +205,24 @@ bool audio_refill(void* owner) {
 }
 
 void start(mwply_player* p) {
+    // A machine without the libraries plays no movie, as if none were on the
+    // disc; the game goes on.
+    if (!av_lib_load()) {
+        fail(p, "the movie libraries cannot be loaded");
+        return;
+    }
     p->audio.name = p->name;
     p->audio.refill = audio_refill;
     p->audio.refill_owner = p;
-    u8* buf = static_cast<u8*>(av_malloc(MWPLY_READ_BUF_BYTES));
-    p->io = buf ? avio_alloc_context(buf, MWPLY_READ_BUF_BYTES, 0, p, io_read, nullptr, io_seek)
-                : nullptr;
-    p->fmt = avformat_alloc_context();
-    p->packet = av_packet_alloc();
-    p->picture = av_frame_alloc();
+    u8* buf = static_cast<u8*>(av_lib.av_malloc(MWPLY_READ_BUF_BYTES));
+    p->io =
+        buf ? av_lib.avio_alloc_context(buf, MWPLY_READ_BUF_BYTES, 0, p, io_read, nullptr, io_seek)
+            : nullptr;
+    p->fmt = av_lib.avformat_alloc_context();
+    p->packet = av_lib.av_packet_alloc();
+    p->picture = av_lib.av_frame_alloc();
     if (!p->io || !p->fmt || !p->packet || !p->picture) {
-        if (!p->io) av_free(buf);
+        if (!p->io) av_lib.av_free(buf);
         fail(p, "out of memory");
         return;
     }
@@ -225,9 +230,9 @@ void start(mwply_player* p) {
     p->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The demuxer is named, never probed: the bytes decide nothing about
     // which code reads them.
-    const AVInputFormat* mpeg = av_find_input_format("mpeg");
-    const int r =
-        mpeg ? avformat_open_input(&p->fmt, nullptr, mpeg, nullptr) : AVERROR_DEMUXER_NOT_FOUND;
+    const AVInputFormat* mpeg = av_lib.av_find_input_format("mpeg");
+    const int r = mpeg ? av_lib.avformat_open_input(&p->fmt, nullptr, mpeg, nullptr)
+                       : AVERROR_DEMUXER_NOT_FOUND;
     if (r < 0) {
         p->fmt = nullptr; // freed by the failed open
         fail(p, "not a movie (" + av_reason(r) + ")");
@@ -305,24 +310,24 @@ bool yuv_planes(const AVFrame* f, movie_yuv_picture* pic) {
 // it cannot take the picture. Only its path with chroma brought to full width
 // first keeps the levels (its packed path makes white 253).
 bool convert_with_library(mwply_player* p, const AVFrame* f) {
-    p->sws = sws_getCachedContext(p->sws, f->width, f->height, AVPixelFormat(f->format), f->width,
-                                  f->height, AV_PIX_FMT_RGBA,
-                                  SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                  nullptr, nullptr, nullptr);
+    p->sws = av_lib.sws_getCachedContext(
+        p->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height, AV_PIX_FMT_RGBA,
+        SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+        nullptr);
     if (!p->sws) return false;
     int *in_table = nullptr, *out_table = nullptr, in_full = 0, out_full = 0, bright = 0,
         contrast = 0, saturation = 0;
-    if (sws_getColorspaceDetails(p->sws, &in_table, &in_full, &out_table, &out_full, &bright,
-                                 &contrast, &saturation) >= 0) {
+    if (av_lib.sws_getColorspaceDetails(p->sws, &in_table, &in_full, &out_table, &out_full, &bright,
+                                        &contrast, &saturation) >= 0) {
         const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
-        sws_setColorspaceDetails(p->sws, sws_getCoefficients(space),
-                                 in_full || f->color_range == AVCOL_RANGE_JPEG, out_table, out_full,
-                                 bright, contrast, saturation);
+        av_lib.sws_setColorspaceDetails(p->sws, av_lib.sws_getCoefficients(space),
+                                        in_full || f->color_range == AVCOL_RANGE_JPEG, out_table,
+                                        out_full, bright, contrast, saturation);
     }
     const u32 w = u32(f->width), h = u32(f->height);
     u8* dst[4] = {p->work, nullptr, nullptr, nullptr};
     int stride[4] = {int(w * 4), 0, 0, 0};
-    sws_scale(p->sws, f->data, f->linesize, 0, f->height, dst, stride);
+    av_lib.sws_scale(p->sws, f->data, f->linesize, 0, f->height, dst, stride);
     u8* px = p->work;
     for (u32 i = 0; i < w * h; ++i)
         px[4 * i + 3] = 0x80;
@@ -363,7 +368,7 @@ bool decode_next(mwply_player* p) {
     for (;;) {
         if (p->status != MWSFD_STAT_PLAYING) return false;
         if (p->vdec) {
-            const int r = avcodec_receive_frame(p->vdec, p->picture);
+            const int r = av_lib.avcodec_receive_frame(p->vdec, p->picture);
             if (r == 0) return true;
             if (r == AVERROR_EOF) return false;
             if (r != AVERROR(EAGAIN)) {
@@ -385,8 +390,8 @@ bool decode_next(mwply_player* p) {
         } else {
             p->decoder_flushed = true;
         }
-        const int r = avcodec_send_packet(p->vdec, q);
-        av_packet_free(&q);
+        const int r = av_lib.avcodec_send_packet(p->vdec, q);
+        av_lib.av_packet_free(&q);
         if (r < 0 && r != AVERROR_EOF) {
             fail(p, "a picture cannot be decoded (" + av_reason(r) + ")");
             return false;
@@ -396,9 +401,9 @@ bool decode_next(mwply_player* p) {
 
 } // namespace
 
-void mwPlyInitSfdFx(MwsfdInitPrm*, void*) {
-    av_log_set_level(AV_LOG_QUIET);
-}
+// The libraries are opened by the first movie started, not here: the game
+// sets the player up at every boot, and most runs play no movie.
+void mwPlyInitSfdFx(MwsfdInitPrm*, void*) {}
 
 s32 mwPlyCalcWorkCprmSfd(const MwsfdCrePrm* cprm, s32) {
     if (!cprm || cprm->max_width <= 0 || cprm->max_height <= 0 || cprm->max_width > 4096 ||
@@ -471,7 +476,7 @@ void mwPlyGetCurFrm(MWPLY p, MwsfdFrmObj* frm) {
         return;
     }
     if (convert(p, frm)) p->holding = true;
-    av_frame_unref(p->picture);
+    av_lib.av_frame_unref(p->picture);
 }
 
 void mwPlyRelCurFrm(MWPLY p) {

@@ -1,6 +1,7 @@
 // The movie player over writer-made movies: the pictures and their colours,
 // the sound in the mix on the pictures' clock, files read through the disc,
-// and damaged, missing or oversized movies ending in the error status.
+// damaged, missing or oversized movies ending in the error status, and a
+// machine without the movie libraries.
 #include "platform/movie/mwply.h"
 
 #include "platform/sound/mixer/mixer.h"
@@ -8,6 +9,7 @@
 #include "support/test_disc.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -162,6 +164,49 @@ TEST_F(MwPlyTest, DamagedMoviesEndInTheErrorStatusOrThePlayEnd) {
         else
             EXPECT_TRUE(stat == MWSFD_STAT_ERROR || stat == MWSFD_STAT_PLAYEND) << c.what;
     }
+}
+
+// Without the libraries a movie fails as an unreadable file does, the
+// reason is told once, the writer refuses, and nothing the libraries would
+// free is touched; with them back the next movie plays.
+TEST_F(MwPlyTest, WithoutTheLibrariesAMovieIsAnErrorAndTheWriterRefuses) {
+    const std::vector<u8> movie = movie_solid(3, 32, 16);
+    {
+        test_support::movie_libraries_missing missing;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            mwPlyStartMem(ply_, movie.data(), movie.size());
+            EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_ERROR);
+            EXPECT_NE(mwply_last_error(ply_).find("movie libraries"), std::string::npos)
+                << mwply_last_error(ply_);
+            MwsfdFrmObj f;
+            mwPlyGetCurFrm(ply_, &f);
+            EXPECT_EQ(f.bufadr, nullptr);
+        }
+        sfd_source src;
+        src.width = src.height = 16;
+        src.frames = 1;
+        src.draw = [](u32, u8* rgb) { std::memset(rgb, 0, 16 * 16 * 3); };
+        std::vector<u8> out;
+        std::string why;
+        EXPECT_FALSE(sfd_write(src, &out, &why));
+        EXPECT_NE(why.find("movie libraries"), std::string::npos) << why;
+        // One line for the three tries, naming the library and the loader's
+        // reason.
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(
+            said.find(std::string("cannot load ") + test_support::movie_libraries_missing::SONAME),
+            std::string::npos)
+            << said;
+        EXPECT_NE(said.find("cannot open shared object file"), std::string::npos) << said;
+        mwSfdStop(ply_);
+        EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_STOP);
+    }
+    mwPlyStartMem(ply_, movie.data(), movie.size());
+    ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
+    EXPECT_EQ(run(100), 4);
+    EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYEND);
 }
 
 TEST(SfdWriter, TheSameFramesGiveTheSameBytes) {

@@ -4,13 +4,10 @@
 #include "platform/sound/adx/adx.h"
 
 #include "adx/adx_writer.h"
+#include "platform/movie/av_lib.h"
 #include "synth/synth.h"
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 namespace {
 
@@ -18,8 +15,8 @@ TEST(AdxDecode, CoefficientsOfA500HzCutoff) {
     const struct {
         u32 rate;
         s32 c1, c2;
-    } cases[] = {{22050, 6569, -2634}, {32000, 7034, -3020}, {44100, 7334, -3283},
-                 {48000, 7400, -3343}};
+    } cases[] = {
+        {22050, 6569, -2634}, {32000, 7034, -3020}, {44100, 7334, -3283}, {48000, 7400, -3343}};
     for (const auto& c : cases) {
         s32 c1 = 0, c2 = 0;
         adx_coefficients(500, c.rate, &c1, &c2);
@@ -191,6 +188,7 @@ TEST(AcxTable, FindsEntriesAndRefusesDamage) {
 // Our decoder against libavcodec's on files our writer made: they keep
 // their history the same way, so they agree sample for sample.
 TEST(AdxDecode, AgreesWithLibavcodec) {
+    ASSERT_TRUE(av_lib_load());
     std::vector<s16> tone = synth_tone(44100, 3000, 440.0, 12000);
     synth_mix(&tone, synth_noise(3000, 3000, 7));
     const struct {
@@ -208,22 +206,22 @@ TEST(AdxDecode, AgreesWithLibavcodec) {
         std::vector<s16> ours;
         ASSERT_TRUE(adx_decode_all(file, &ours, &why)) << why;
 
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_ADX);
+        const AVCodec* codec = av_lib.avcodec_find_decoder(AV_CODEC_ID_ADPCM_ADX);
         ASSERT_NE(codec, nullptr);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        AVCodecContext* ctx = av_lib.avcodec_alloc_context3(codec);
         ctx->sample_rate = 44100;
         ctx->ch_layout.nb_channels = int(c.channels);
         ctx->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
-        ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
+        ASSERT_EQ(av_lib.avcodec_open2(ctx, codec, nullptr), 0);
+        AVPacket* pkt = av_lib.av_packet_alloc();
+        AVFrame* frame = av_lib.av_frame_alloc();
         // Header and blocks: its decoder takes the 18-byte end block alone.
         const size_t body = file.size() - 18;
-        ASSERT_EQ(av_new_packet(pkt, int(body)), 0);
+        ASSERT_EQ(av_lib.av_new_packet(pkt, int(body)), 0);
         std::copy(file.begin(), file.begin() + s64(body), pkt->data);
         std::vector<s16> theirs;
-        ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
-        while (avcodec_receive_frame(ctx, frame) == 0) {
+        ASSERT_EQ(av_lib.avcodec_send_packet(ctx, pkt), 0);
+        while (av_lib.avcodec_receive_frame(ctx, frame) == 0) {
             for (int i = 0; i < frame->nb_samples; ++i)
                 for (u32 ch = 0; ch < c.channels; ++ch) {
                     const s16* plane = reinterpret_cast<const s16*>(
@@ -234,9 +232,9 @@ TEST(AdxDecode, AgreesWithLibavcodec) {
                                          : plane[i * int(c.channels) + int(ch)]);
                 }
         }
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        avcodec_free_context(&ctx);
+        av_lib.av_frame_free(&frame);
+        av_lib.av_packet_free(&pkt);
+        av_lib.avcodec_free_context(&ctx);
         ASSERT_GE(theirs.size(), ours.size()) << c.channels;
         for (size_t i = 0; i < ours.size(); ++i)
             ASSERT_EQ(ours[i], theirs[i]) << "channels " << c.channels << " sample " << i;

@@ -1,0 +1,89 @@
+#include "platform/movie/av_lib.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <mutex>
+
+extern "C" {
+#include <libavutil/macros.h>
+}
+
+av_lib_record av_lib;
+
+namespace {
+
+// The sonames the headers were written for: a library of another major
+// version has another interface, so it is not taken.
+const char* const AV_LIB_SONAMES[AV_LIB_COUNT] = {
+    "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+    "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+};
+
+// A first load from the game may meet one from a writer on another thread.
+std::mutex av_lib_mutex;
+const char* av_lib_codec_soname = nullptr;
+
+bool av_lib_open_all(void* handles[AV_LIB_COUNT]) {
+    // Dependencies first, so each library finds the ones below it open.
+    for (u8 lib = 0; lib < AV_LIB_COUNT; ++lib) {
+        const char* soname =
+            lib == AV_LIB_CODEC && av_lib_codec_soname ? av_lib_codec_soname : AV_LIB_SONAMES[lib];
+        handles[lib] = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (!handles[lib]) {
+            const char* err = dlerror();
+            av_lib.why =
+                std::string("cannot load ") + soname + " (" + (err ? err : "unknown") + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool av_lib_look_up_all(void* const handles[AV_LIB_COUNT]) {
+    av_lib_record found = {};
+#define AV_LIB_LOOK_UP(lib, name)                                                                  \
+    found.name = reinterpret_cast<decltype(found.name)>(dlsym(handles[lib], #name));               \
+    if (!found.name) {                                                                             \
+        const char* err = dlerror();                                                               \
+        av_lib.why = std::string("cannot find " #name " in ") + AV_LIB_SONAMES[lib] + " (" +       \
+                     (err ? err : "unknown") + ")";                                                \
+        return false;                                                                              \
+    }
+    AV_LIB_FUNCTIONS(AV_LIB_LOOK_UP)
+#undef AV_LIB_LOOK_UP
+#define AV_LIB_TAKE(lib, name) av_lib.name = found.name;
+    AV_LIB_FUNCTIONS(AV_LIB_TAKE)
+#undef AV_LIB_TAKE
+    return true;
+}
+
+} // namespace
+
+bool av_lib_load() {
+    std::lock_guard<std::mutex> lock(av_lib_mutex);
+    if (av_lib.status == AV_LIB_UNTRIED) {
+        void* handles[AV_LIB_COUNT] = {};
+        if (av_lib_open_all(handles) && av_lib_look_up_all(handles)) {
+            av_lib.status = AV_LIB_LOADED;
+            av_lib.why.clear();
+            // Their messages would land on stderr in the middle of a run;
+            // our own errors carry the reasons.
+            av_lib.av_log_set_level(AV_LOG_QUIET);
+        } else {
+            av_lib.status = AV_LIB_MISSING;
+            std::fprintf(stderr, "kovir: movies cannot be played or written: %s\n",
+                         av_lib.why.c_str());
+        }
+    }
+    return av_lib.status == AV_LIB_LOADED;
+}
+
+void av_lib_reset_for_tests(const char* codec_soname) {
+    std::lock_guard<std::mutex> lock(av_lib_mutex);
+    // As on a machine that never had them: a call that should not happen
+    // without the libraries stops the test at once.
+    av_lib = av_lib_record{};
+    av_lib_codec_soname = codec_soname;
+}
