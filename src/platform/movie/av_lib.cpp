@@ -1,5 +1,7 @@
 #include "platform/movie/av_lib.h"
 
+#include "platform/host/host_sanitizer.h"
+
 #include <cstdio>
 #include <dlfcn.h>
 #include <mutex>
@@ -9,6 +11,17 @@ extern "C" {
 }
 
 av_lib_record av_lib;
+
+#ifdef KOVIR_ASAN
+// Clang 14's AddressSanitizer misreads where the thread-local blocks of
+// libraries opened at run time (FFmpeg's dependencies, opened here) lie, and
+// its leak check at exit then scans a range that is not memory and crashes.
+// Not following __tls_get_addr leaves those blocks unscanned; nothing of ours
+// lives there.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
 
 namespace {
 
