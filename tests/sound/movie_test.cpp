@@ -70,6 +70,20 @@ class MovieTest : public testing::Test {
         return n;
     }
 
+    // A started movie that cannot be played: no picture, a disc error on
+    // the next step, idle after another, its memory and effect player back.
+    void expect_ends_through_the_disc_error() {
+        EXPECT_EQ(MovieGetState(), MOVIE_PLAYING);
+        MovieServer();
+        EXPECT_EQ(MovieGetFrame() ? MovieGetFrame()->bufadr : nullptr, nullptr);
+        EXPECT_EQ(disc_errors, 1);
+        EXPECT_EQ(DVDEmuGetError(), -1);
+        MovieServer();
+        EXPECT_EQ(MovieGetState(), MOVIE_IDLE);
+        EXPECT_EQ(live_blocks, 0);
+        EXPECT_EQ(se_handles(), 6);
+    }
+
     test_support::temp_dir dir_;
     std::unique_ptr<test_support::mounted_disc> disc_;
 };
@@ -156,14 +170,7 @@ TEST_F(MovieTest, AStartWaitsWhileEveryEffectPlayerIsBusy) {
 
 TEST_F(MovieTest, AMissingMovieEndsThroughTheDiscError) {
     MovieStart("KOVIR\\Data\\movies\\missing.sfd", 0);
-    EXPECT_EQ(MovieGetState(), MOVIE_PLAYING);
-    MovieServer();
-    EXPECT_EQ(disc_errors, 1);
-    EXPECT_EQ(DVDEmuGetError(), -1);
-    MovieServer();
-    EXPECT_EQ(MovieGetState(), MOVIE_IDLE);
-    EXPECT_EQ(live_blocks, 0);
-    EXPECT_EQ(se_handles(), 6);
+    expect_ends_through_the_disc_error();
 }
 
 // The movie is on the disc but cannot be decoded: it ends as a missing one
@@ -172,15 +179,7 @@ TEST_F(MovieTest, WithoutTheMovieLibrariesAMovieEndsAsAMissingOne) {
     test_support::movie_libraries_missing missing;
     testing::internal::CaptureStderr();
     MovieStart(MOVIE, 0);
-    EXPECT_EQ(MovieGetState(), MOVIE_PLAYING);
-    MovieServer();
-    EXPECT_EQ(MovieGetFrame() ? MovieGetFrame()->bufadr : nullptr, nullptr);
-    EXPECT_EQ(disc_errors, 1);
-    EXPECT_EQ(DVDEmuGetError(), -1);
-    MovieServer();
-    EXPECT_EQ(MovieGetState(), MOVIE_IDLE);
-    EXPECT_EQ(live_blocks, 0);
-    EXPECT_EQ(se_handles(), 6);
+    expect_ends_through_the_disc_error();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("movie libraries"), std::string::npos) << said;
 }
