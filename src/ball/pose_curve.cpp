@@ -53,7 +53,9 @@ f32 curve_eval(u32 n, const curve_key* k, f32 frame) {
         }
     }
     f32 gap = f32(k[hi].frame) - f32(k[lo].frame);
-    if (gap <= 0.0f) return k[hi].value; // keys out of order: the later key
+    // The search keeps frame(lo) <= frame < frame(hi), so only a frame that is
+    // not a number can meet an empty gap (two keys on one frame).
+    if (gap <= 0.0f) return k[hi].value;
     f32 t = (frame - f32(k[lo].frame)) / gap;
     f32 p0 = k[lo].value, p1 = k[hi].value;
     switch (k[lo].flags & 3) {

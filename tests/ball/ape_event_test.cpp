@@ -42,14 +42,24 @@ TEST_F(ApeEvent, MainMovesEachBallsApeToItsBallAndRunsItsCallback) {
     EXPECT_EQ(calls.size(), 1u);
     debug_flags = 0;
 
-    // Without a callback the default controller runs the reaction and update.
+    // Without a callback the default controller runs: it ends by clearing
+    // what the ape's own ball (by player) was told to look at, which a
+    // callback leaves alone.
+    ball& own = ball_pool[a->player];
+    own.look_kind = 3;
+    own.look_score = 2.5f;
+    ape_main();
+    EXPECT_EQ(own.look_kind, 3);
     a->callback = nullptr;
     ape_main();
-    EXPECT_GE(a->current_motion, 0);
+    EXPECT_EQ(own.look_kind, 0);
+    EXPECT_EQ(own.look_score, 0.0f);
 
+    const s32 slot = a->slot;
+    ASSERT_EQ(ape_slot_get(slot), a);
     ape_dest(0);
     EXPECT_EQ(ball_pool[2].ape_ptr, nullptr);
-    EXPECT_EQ(ape_slot_get(a->slot == 0 ? 0 : 0), nullptr);
+    EXPECT_EQ(ape_slot_get(slot), nullptr);
     EXPECT_EQ(ape_slot_get(1), idle); // not a ball's: kept
     ball_pool[5].ape_ptr = nullptr;
 }

@@ -76,6 +76,27 @@ class BallDraw : public ApeTest {
         return sum;
     }
 
+    // The ape shows through the shell: inside the ball's projected disc the
+    // picture differs from the empty ball's, and nothing is drawn outside it.
+    static void expect_the_ape_inside(const gs_image& img, const gs_image& empty) {
+        const f32 focal = 224.0f / std::tan(22.5f * 3.14159265f / 180.0f);
+        const f32 radius = 0.5f / DISTANCE * focal;
+        u32 changed = 0, outside = 0;
+        for (u32 y = 0; y < 448; ++y)
+            for (u32 x = 0; x < 640; ++x) {
+                const f32 d = std::hypot(f32(x) - 320.0f, f32(y) - 224.0f);
+                if (d > radius + 4.0f) {
+                    outside += rgb(img, x, y) != 0;
+                } else {
+                    changed += rgb(img, x, y) != rgb(empty, x, y);
+                }
+            }
+        EXPECT_EQ(outside, 0u);
+        EXPECT_GT(changed, 2000u);
+        // The middle of the ball is the ape's, not the shell's alone.
+        EXPECT_NE(rgb(img, 320, 224), rgb(empty, 320, 224));
+    }
+
     u8 saved_ape_state = 0;
     ball* b = nullptr;
 };
@@ -160,6 +181,7 @@ TEST_F(BallDraw, ShrunkBallsDrawAtHalfSize) {
 }
 
 TEST_F(BallDraw, ABallWithItsApeAtRest) {
+    const gs_image empty = draw();
     ape* a = add_ape();
     const vec3 toward_camera = {0, 0, 1};
     ape_face_direction(a, &toward_camera);
@@ -169,10 +191,14 @@ TEST_F(BallDraw, ABallWithItsApeAtRest) {
         ape_place_in_ball(a);
     }
     gs_image img = draw();
+    expect_the_ape_inside(img, empty);
     check_half_frame_golden(img, "ball_ape_rest");
 }
 
 TEST_F(BallDraw, ABallWithItsApeRolling) {
+    place({0, 0, -DISTANCE}, 0x1800);
+    b->rotation[0] = 0x1800;
+    const gs_image empty = draw();
     ape* a = add_ape();
     const vec3 right = {1, 0, 0};
     ape_face_direction(a, &right);
@@ -186,6 +212,7 @@ TEST_F(BallDraw, ABallWithItsApeRolling) {
     b->rotation[0] = 0x1800;
     b->heading = -0x4000;
     gs_image img = draw();
+    expect_the_ape_inside(img, empty);
     check_half_frame_golden(img, "ball_ape_rolling");
 }
 

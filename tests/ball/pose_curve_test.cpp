@@ -59,10 +59,14 @@ TEST(CurveEval, MatchesHandWorkedValues) {
     }
 }
 
-TEST(CurveEval, KeysOutOfOrderGiveTheLaterKeyNotANumberLess) {
-    std::vector<curve_key> k = {key(0, 0, 0), key(0, 20, 7), key(0, 10, 3), key(0, 30, 1)};
-    f32 v = curve_eval(4, k.data(), 15.0f);
-    EXPECT_FALSE(std::isnan(v));
+// Keys out of order: the search still brackets the frame between two keys
+// it meets, frame(lo) <= frame < frame(hi), and interpolates that pair.
+TEST(CurveEval, KeysOutOfOrderInterpolateThePairTheSearchBrackets) {
+    const std::vector<curve_key> k = {key(0, 0, 0), key(0, 20, 7), key(0, 10, 3), key(0, 30, 1)};
+    // Keys 0 and 1, t = 0.75: 7 (3t^2 - 2t^3)
+    EXPECT_NEAR(curve_eval(4, k.data(), 15.0f), 5.90625f, 1e-5f);
+    // Keys 2 and 3, t = 0.75: 3 (2t^3 - 3t^2 + 1) + 1 (3t^2 - 2t^3)
+    EXPECT_NEAR(curve_eval(4, k.data(), 25.0f), 1.3125f, 1e-5f);
 }
 
 pose_track looping(f32 frame, u16 flags = 0) {

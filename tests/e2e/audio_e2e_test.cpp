@@ -7,11 +7,13 @@
 #include "platform/types.h"
 #include "support/test_support.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -67,18 +69,34 @@ TEST(AudioEndToEnd, TheWavChangesNothingTheGameShows) {
 TEST(AudioEndToEnd, ARunKilledMidwayLeavesAWavThatReadsBackWhole) {
     test_support::temp_dir dir;
     const fs::path wav_path = dir / "killed.wav";
-    const std::string command = "timeout -s KILL 3 " + std::string(KOVIR_BINARY) + " " + DISC +
-                                " --headless --frames 100000 --audio-out " + wav_path.string() +
-                                " >/dev/null 2>&1";
-    (void)std::system(command.c_str());
-    const std::vector<u8> wav = read_bytes(wav_path);
-    ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-    const u32 data = le32(wav, 40);
-    EXPECT_EQ(le32(wav, 4), 36 + data);
-    EXPECT_EQ(data % 4, 0u);
-    // The header claims only bytes the file holds.
-    EXPECT_LE(44u + data, wav.size());
+    // The kill comes when the file holds two seconds of samples, however
+    // slowly the run goes: by then the header has been brought up to date
+    // at least at the one-second mark. A run that never gets there (it
+    // stopped early) is killed after two minutes and fails below.
+    constexpr u32 SECOND = 48000 * 4;
+    const std::string wav = "'" + wav_path.string() + "'";
+    const std::string command =
+        "XDG_DATA_HOME='" + dir.path().string() + "' " + std::string(KOVIR_BINARY) + " " + DISC +
+        " --headless --no-card --seed 3 --frames 100000 --audio-out " + wav +
+        " >/dev/null 2>&1 & pid=$!; n=0; "
+        "while [ $(stat -c %s " +
+        wav + " 2>/dev/null || echo 0) -lt " + std::to_string(44 + 2 * SECOND) +
+        " ] && [ $n -lt 2400 ] && kill -0 $pid 2>/dev/null; "
+        "do sleep 0.05; n=$((n + 1)); done; kill -KILL $pid; wait $pid";
+    const int status = std::system(command.c_str());
+    // The run was still going when it was killed.
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGKILL);
+    const std::vector<u8> bytes = read_bytes(wav_path);
+    ASSERT_GE(bytes.size(), 44u + 2 * SECOND);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    const u32 data = le32(bytes, 40);
+    EXPECT_EQ(le32(bytes, 4), 36 + data);
+    // The header counts whole retraces, at least the second noted before the
+    // kill, and only bytes the file holds.
+    EXPECT_EQ(data % (960 * 4), 0u);
+    EXPECT_GE(data, SECOND);
+    EXPECT_LE(44u + data, bytes.size());
 }
 
 TEST(AudioEndToEnd, AnUnwritableWavStopsTheRunNamingIt) {

@@ -64,8 +64,9 @@ TEST(CommandLineEndToEnd, NoDisplayStopsAndSaysWhatToRun) {
         EXPECT_TRUE(contains(r.output, "--headless --frames N --shots DIR")) << r.output;
         EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
     }
-    const auto r = run_kovir(DISC + " --frames 3", "unset WAYLAND_DISPLAY; export DISPLAY=" +
-                                                       absent + " SDL_VIDEODRIVER=offscreen;");
+    const auto r =
+        run_kovir(DISC + " --frames 3", "unset WAYLAND_DISPLAY; export DISPLAY=" + absent +
+                                            " SDL_VIDEODRIVER=offscreen;");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(contains(r.output, "kovir: frames 3 ")) << r.output;
 }
@@ -126,21 +127,22 @@ TEST(CommandLineEndToEnd, ShotFramesWriteOnlyThoseListed) {
     EXPECT_TRUE(contains(alone.output, "--shot-frames requires --shots")) << alone.output;
 }
 
-TEST(CommandLineEndToEnd, HeadlessRunsMustEnd) {
-    for (const char* args : {" --headless --frames 0", " --headless"}) {
-        const auto r = run_kovir(DISC + args);
-        EXPECT_EQ(r.exit_code, 105) << args << ": " << r.output;
-        EXPECT_TRUE(contains(r.output, "--frames: without a window the run would never end"))
-            << r.output;
-    }
-}
-
-// Holding the last frame needs a window and a last frame.
-TEST(CommandLineEndToEnd, HoldNeedsAWindowAndFrames) {
-    for (const char* args : {" --hold --headless --frames 5", " --hold"}) {
-        const auto r = run_kovir(DISC + args);
-        EXPECT_EQ(r.exit_code, 105) << args << ": " << r.output;
-        EXPECT_TRUE(contains(r.output, "--hold: holds the last of --frames N frames")) << r.output;
+// A headless run must end, and holding the last frame needs a window and a
+// last frame.
+TEST(CommandLineEndToEnd, RunsThatCouldNotEndOrHoldAreRefused) {
+    const struct {
+        const char* args;
+        const char* said;
+    } wrong[] = {
+        {" --headless --frames 0", "--frames: without a window the run would never end"},
+        {" --headless", "--frames: without a window the run would never end"},
+        {" --hold --headless --frames 5", "--hold: holds the last of --frames N frames"},
+        {" --hold", "--hold: holds the last of --frames N frames"},
+    };
+    for (const auto& w : wrong) {
+        const auto r = run_kovir(DISC + w.args);
+        EXPECT_EQ(r.exit_code, 105) << w.args << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, w.said)) << w.args << ": " << r.output;
     }
 }
 

@@ -98,13 +98,48 @@ TEST_F(DebugMenuTest, RootAndDipSwitchPagesMatchTheirGolden) {
     hold(PAD_BTN_L | PAD_BTN_START);
     hold(0);
     tap(PAD_BTN_DOWN);
-    const gs_image img = frame_2d([this] { hold(0); });
+    static debug_text_layer layers[DEBUG_TEXT_LAYERS];
+    const gs_image img = frame_2d([this] {
+        hold(0);
+        std::memcpy(layers, debug_text_layers, sizeof layers);
+    });
     std::vector<u8> pixels(640 * 448 * 4);
     for (u32 y = 0; y < 448; ++y) {
         std::memcpy(&pixels[y * 640 * 4], &img.rgba[y * 640 * 4], 640 * 4);
         for (u32 x = 0; x < 640; ++x)
             pixels[(y * 640 + x) * 4 + 3] = 255;
     }
+    // The debug font draws cell by cell: every lit pixel lies in a 12-pixel
+    // cell (or its neighbour, for a window still gliding into place) that
+    // holds a character in one of the text layers, and the cells of both
+    // pages' letters are lit.
+    const auto holds_char = [](s32 column, s32 row) {
+        if (column < 0 || row < 0 || column >= DEBUG_TEXT_COLUMNS || row >= DEBUG_TEXT_ROWS)
+            return false;
+        for (const debug_text_layer& l : layers) {
+            const u8 code = l.text[row * DEBUG_TEXT_COLUMNS + column];
+            if (code != ' ' && code != 0) return true;
+        }
+        return false;
+    };
+    u32 stray = 0, lit_cells = 0, letter_cells = 0;
+    for (s32 row = 0; row < DEBUG_TEXT_ROWS; ++row)
+        for (s32 column = 0; column < DEBUG_TEXT_COLUMNS; ++column) {
+            bool near_char = false;
+            for (s32 dr = -1; dr <= 1; ++dr)
+                for (s32 dc = -1; dc <= 1; ++dc)
+                    near_char |= holds_char(column + dc, row + dr);
+            bool lit = false;
+            for (s32 y = row * DEBUG_FONT_CELL; y < (row + 1) * DEBUG_FONT_CELL; ++y)
+                for (s32 x = column * DEBUG_FONT_CELL; x < (column + 1) * DEBUG_FONT_CELL; ++x)
+                    lit |= rgb(img, u32(x), u32(y)) != 0;
+            stray += lit && !near_char;
+            letter_cells += holds_char(column, row);
+            lit_cells += lit && holds_char(column, row);
+        }
+    EXPECT_EQ(stray, 0u);
+    EXPECT_GT(letter_cells, 100u);
+    EXPECT_GT(lit_cells, letter_cells * 9 / 10);
     test_support::check_golden_png(pixels, 640, 448, "tests/game", "debug_menu_pages");
 }
 

@@ -200,6 +200,18 @@ TEST_F(ModelDraw, TurnedCubeAndSkinnedBarMatchTheGolden) {
     end_frame();
     gs_image img = drawn_frame();
 
+    // The cube covers its centre; the bar keeps its left half level and its
+    // right half stands up from the bend, leaving the level place empty.
+    auto [cx, cy] = screen_of(-1.2f, 0.3f, -6);
+    auto [lx, ly] = screen_of(0.3f, -1.0f, -6);
+    auto [ux, uy] = screen_of(1.8f, 0.5f, -6);
+    auto [rx, ry] = screen_of(3.3f, -1.0f, -6);
+    EXPECT_NE(rgb(img, u32(cx), u32(cy)), 0u);
+    EXPECT_NE(rgb(img, u32(lx), u32(ly)), 0u);
+    EXPECT_NE(rgb(img, u32(ux), u32(uy)), 0u);
+    EXPECT_EQ(rgb(img, u32(rx), u32(ry)), 0u);
+    EXPECT_EQ(rgb(img, 4, 4), 0u);
+    EXPECT_EQ(rgb(img, 635, 443), 0u);
     check_half_frame_golden(img, "cube_and_bar");
 }
 

@@ -222,7 +222,17 @@ TEST_F(NlModelTest, TheDemoModelMatchesTheGolden) {
     mtx_a_rotate_x(3000);
     nl_obj_put_split(m->objects[1]);
     end_frame();
-    check_half_frame_golden(drawn_frame(), "nl_demo");
+    const gs_image img = drawn_frame();
+    // Both objects cover their centres; the gap between them and the corners
+    // keep the clear colour.
+    auto [qx, qy] = screen_of(-1.8f, 0, -7);
+    auto [cx, cy] = screen_of(1.8f, 0, -7);
+    EXPECT_NE(rgb(img, u32(qx), u32(qy)), 0u);
+    EXPECT_NE(rgb(img, u32(cx), u32(cy)), 0u);
+    EXPECT_EQ(rgb(img, 320, 224), 0u);
+    EXPECT_EQ(rgb(img, 4, 4), 0u);
+    EXPECT_EQ(rgb(img, 635, 443), 0u);
+    check_half_frame_golden(img, "nl_demo");
 }
 
 // Damaged files stop naming the file.

@@ -239,6 +239,43 @@ TEST_F(TextPicture, EnglishGermanAndJapaneseLines) {
         text_set_scale(1.5f, 1.5f);
         text_draw_string("c/0xFF8000/Centred\nc/0x40FF40/two lines");
     });
+    // Each line's colour stands where the pen put it: the yellow German line
+    // below the white first one, the Japanese cyan below that, and the two
+    // centred lines (orange over green) straddling x 320.
+    const auto coloured = [&](u32 r, u32 g, u32 b) {
+        box out;
+        for (u32 y = 0; y < 448; ++y)
+            for (u32 x = 0; x < 640; ++x) {
+                const u32 c = rgb(img, x, y);
+                const auto near = [](u32 have, u32 want) {
+                    return have + 12 >= want && have <= want + 12;
+                };
+                if (!near(c & 0xff, r) || !near(c >> 8 & 0xff, g) || !near(c >> 16 & 0xff, b))
+                    continue;
+                out.x0 = std::min(out.x0, x);
+                out.y0 = std::min(out.y0, y);
+                out.x1 = std::max(out.x1, x + 1);
+                out.y1 = std::max(out.y1, y + 1);
+                ++out.count;
+            }
+        return out;
+    };
+    const box yellow = coloured(0xFF, 0xD0, 0x40);
+    const box cyan = coloured(0x80, 0xFF, 0xFF);
+    const box orange = coloured(0xFF, 0x80, 0x00);
+    const box green = coloured(0x40, 0xFF, 0x40);
+    for (const box* b : {&yellow, &cyan, &orange, &green})
+        ASSERT_GT(b->count, 50u);
+    const box first = lit(img, 0, 0, 640, yellow.y0);
+    ASSERT_GT(first.count, 0u);
+    EXPECT_GE(first.x0, 16u);
+    EXPECT_LT(first.y1, yellow.y0 + 1);
+    EXPECT_LE(yellow.y1, cyan.y0 + 2);
+    EXPECT_GE(yellow.x0, 16u);
+    EXPECT_GE(cyan.x0, 16u);
+    EXPECT_LE(orange.y1, green.y0 + 2);
+    EXPECT_NEAR(f32(orange.x0 + orange.x1) / 2, 320.0f, 3.0f);
+    EXPECT_NEAR(f32(green.x0 + green.x1) / 2, 320.0f, 3.0f);
     check_golden(img, "text_aram_lines");
 }
 

@@ -7,6 +7,7 @@
 #include "save/memcard_screen.h"
 #include "stage/course.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,24 @@ class MemcardScreen : public ScreenPictureTest {
             picture(clear);
         return picture(clear);
     }
+    // Every card screen is a white-framed window centred across the screen on
+    // the darkened backdrop: its bright columns stand as far from the left
+    // edge as from the right, and the corners keep the backdrop.
+    static void expect_a_centred_window(const gs_image& img) {
+        s32 left = 640, right = -1;
+        for (u32 y = 0; y < 448; ++y)
+            for (u32 x = 0; x < 640; ++x) {
+                const u32 c = rgb(img, x, y);
+                if ((c & 0xff) > 200 && (c >> 8 & 0xff) > 200 && (c >> 16 & 0xff) > 200) {
+                    left = std::min(left, s32(x));
+                    right = std::max(right, s32(x));
+                }
+            }
+        ASSERT_GT(right - left, 100) << "no window";
+        EXPECT_NEAR(f32(left + right) / 2, 320.0f, 2.0f) << left << " - " << right;
+        EXPECT_EQ(rgb(img, 4, 4), 0u);
+        EXPECT_EQ(rgb(img, 635, 443), 0u);
+    }
     mc_job job{};
 };
 
@@ -73,7 +92,9 @@ TEST_F(MemcardScreen, ScreensLookRight) {
         on(s.phase, s.step, s.title, s.body);
         job.cursor = 1;
         mc_frame = 0;
-        check(settled(), s.name, "tests/save");
+        const gs_image img = settled();
+        expect_a_centred_window(img);
+        check(img, s.name, "tests/save");
     }
     // The title flow's own save question, drawn from its notice, cursor and
     // latch.
@@ -84,7 +105,9 @@ TEST_F(MemcardScreen, ScreensLookRight) {
     mode.cursor = 0;
     mode.flag = 0;
     mc_frame = 0;
-    check(settled(), "memcard_title_save_question", "tests/save");
+    const gs_image img = settled();
+    expect_a_centred_window(img);
+    check(img, "memcard_title_save_question", "tests/save");
 }
 
 // "FILE" is replaced once on the generic screen and twice in the overwrite

@@ -7,6 +7,7 @@
 #include "stage/info.h"
 #include "world/ball_record.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -236,15 +237,32 @@ TEST_F(BannerTest, OnASpecialStageBothEndsSayBonusFinishWhichShrinksAndStays) {
 }
 
 TEST_F(BannerTest, AFullPoolMakesNothing) {
-    while (sprite_alloc()) {
+    // Fill the pool with sprites of a recognisable shape, then remember it.
+    while (sprite* s = sprite_alloc()) {
+        s->x = 17;
+        sprite_set_text(s, "taken");
     }
-    screen_ready(120);
-    screen_go();
-    screen_goal(100);
-    screen_time_over(100);
-    screen_fall_out(100);
-    screen_perfect();
-    SUCCEED();
+    const size_t live_before = live().size();
+    ASSERT_EQ(live_before, size_t(SPRITE_COUNT));
+    std::vector<u8> before(sizeof sprites);
+    std::memcpy(before.data(), sprites, sizeof sprites);
+    for (const s32 players : {1, 2}) {
+        mode.player_count = players;
+        mode.players_in_play = players;
+        screen_ready(120);
+        screen_go();
+        screen_goal(100);
+        screen_time_over(100);
+        screen_fall_out(100);
+        screen_perfect();
+        screen_bonus_finish();
+    }
+    // No sprite was taken over or changed, and none was made.
+    EXPECT_EQ(live().size(), live_before);
+    EXPECT_EQ(std::memcmp(before.data(), sprites, sizeof sprites), 0);
+    // READY's sound belongs to its creation, not to its sprite; the other
+    // banners sound only from their steps, which never run.
+    EXPECT_EQ(sounds, (std::vector<s32>{4, 4}));
 }
 
 } // namespace

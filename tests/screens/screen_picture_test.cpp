@@ -17,25 +17,6 @@
 
 namespace {
 
-TEST_F(ScreenPictureTest, HeadsUpDisplay) {
-    ball_pool[0].score = 12345;
-    ball_pool[0].bananas = 42;
-    ball_pool[0].lives = 4;
-    ball_pool[0].velocity = {0.2f, 0, 0};
-    info.timer = 2274;   // 45.48 s
-    info.flags = 0x1000; // the last floor of the course
-    disp_nml_init();
-    run(90);
-    const gs_image img = picture();
-    // Time at the top centre, score top left, bananas and lives top right,
-    // the floor frame bottom left.
-    EXPECT_GT(ink(img, 320, 55, 400, 95), 0u);
-    EXPECT_GT(ink(img, 24, 40, 200, 70), 0u);
-    EXPECT_GT(ink(img, 512, 40, 620, 80), 0u);
-    EXPECT_GT(ink(img, 24, 416, 200, 470), 0u);
-    check(img, "hud");
-}
-
 // The lit box of a picture (brightness above the black of the cleared
 // screen), in the picture's pixels; empty when nothing is lit.
 struct lit_box {
@@ -92,10 +73,12 @@ TEST_F(ScreenPictureTest, HeadsUpDisplayPartsStandApart) {
         {"lives mark", [](const sprite& s) { return std::strcmp(s.text, ":") == 0; }},
         {"small frame", is_label("game_kiwaku_saru mini")},
         {"lives count", [](const sprite& s) { return s.main == disp_nml_life_count_main; }},
-        {"speed", [](const sprite& s) {
+        {"speed",
+         [](const sprite& s) {
              return s.main == disp_nml_speed_main || std::strcmp(s.text, "game_speed") == 0;
          }},
-        {"floor frame", [](const sprite& s) {
+        {"floor frame",
+         [](const sprite& s) {
              return s.main == disp_nml_world_frame_main || s.main == disp_nml_world_text_main;
          }},
     };
@@ -149,83 +132,161 @@ TEST_F(ScreenPictureTest, HeadsUpDisplayPartsStandApart) {
             << box[pair[1]];
 }
 
-TEST_F(ScreenPictureTest, ReadyBanner) {
-    screen_ready(120);
-    run(45);
-    const gs_image img = picture();
-    EXPECT_GT(ink(img, 260, 220, 380, 260), 0u);
-    check(img, "banner_ready");
+// What a screen must show at a moment the rules fix: in a box (screen
+// units), at least `least` pixels of a colour (within 12 a channel), or of
+// any colour but the cleared black when `any` is set.
+struct ink_rule {
+    const char* what;
+    f32 x0, y0, x1, y1;
+    bool any;
+    u32 r, g, b;
+    s32 least;
+};
+
+struct screen_case {
+    const char* golden;
+    std::function<void()> make;
+    s32 ticks;
+    std::vector<ink_rule> rules;
+};
+
+constexpr bool ANY = true, COLOUR = false;
+
+// The floor screens, each made and run to a telling moment, checked against
+// the colours and places their rules give, then against its golden.
+const screen_case floor_screens[] = {
+    {"hud",
+     [] {
+         ball_pool[0].score = 12345;
+         ball_pool[0].bananas = 42;
+         ball_pool[0].lives = 4;
+         ball_pool[0].velocity = {0.2f, 0, 0};
+         info.timer = 2274;   // 45.48 s
+         info.flags = 0x1000; // the last floor of the course
+         disp_nml_init();
+     },
+     90,
+     {{"time at the top centre", 320, 55, 400, 95, ANY, 0, 0, 0, 1},
+      {"score top left", 24, 40, 200, 70, ANY, 0, 0, 0, 1},
+      {"bananas and lives top right", 512, 40, 620, 80, ANY, 0, 0, 0, 1},
+      {"the floor frame bottom left", 24, 416, 200, 470, ANY, 0, 0, 0, 1}}},
+    // Elapsed 45: fully shown, in its yellow, about (320, 240).
+    {"banner_ready",
+     [] { screen_ready(120); },
+     45,
+     {{"READY", 220, 200, 420, 280, COLOUR, 255, 200, 0, 200}}},
+    // Elapsed 60: the GOAL picture at y 320; the jump line in its blue
+    // sways about y 240.
+    {"banner_goal",
+     [] {
+         info.floors_advanced = 3;
+         info.floor = 7;
+         screen_goal(300);
+     },
+     60,
+     {{"the picture at y 320", 240, 290, 400, 350, ANY, 0, 0, 0, 1},
+      {"the jump line at y 240", 150, 215, 490, 265, COLOUR, 0, 192, 255, 100}}},
+    // Elapsed 100: landed at y 240 in orange, fully shown.
+    {"banner_time_over",
+     [] { screen_time_over(200); },
+     100,
+     {{"TIME OVER", 30, 200, 610, 280, COLOUR, 255, 140, 0, 200},
+      {"nothing above it", 0, 0, 640, 180, ANY, 0, 0, 0, -1}}},
+    {"stage_title",
+     [] {
+         info.flags = 0x1000;
+         screen_stage_title();
+     },
+     200,
+     {{"the title at y 240", 220, 215, 420, 265, ANY, 0, 0, 0, 1},
+      {"the name 20 below", 220, 255, 420, 285, ANY, 0, 0, 0, 1},
+      {"the final line in its corner", 240, 440, 400, 465, ANY, 0, 0, 0, 1}}},
+    {"result",
+     [] {
+         mode.player_count = 2;
+         camera_pool[0].viewport_h = 0.5f;
+         camera_pool[1].viewport_y = 0.5f;
+         camera_pool[1].viewport_h = 0.5f;
+         ball_pool[0].finish_bonus = 7;
+         ball_pool[1].finish_bonus = 123;
+         ball_pool[0].finish_order = 1;
+         screen_result();
+         screen_ranking(&ball_pool[0]);
+     },
+     20,
+     {{"the divider across the middle", 0, 236, 640, 244, ANY, 0, 0, 0, 1},
+      // Each half's count, "%03d" in (255, 191, 0), right of its
+      // banana at the half's middle less 65.
+      {"the top count", 330, 40, 400, 70, COLOUR, 255, 191, 0, 8},
+      {"the bottom count", 330, 280, 400, 310, COLOUR, 255, 191, 0, 8}}},
+    // Open: the question in (239, 154, 0) 24 above the middle, YES
+    // chosen (cursor 0, pulsing) and NO in (127, 127, 0) at x 384.
+    {"save_prompt",
+     [] {
+         mode.cursor = 0;
+         screen_save_prompt();
+     },
+     20,
+     {{"the question", 200, 200, 440, 232, COLOUR, 239, 154, 0, 50},
+      {"NO, not chosen", 344, 250, 424, 280, COLOUR, 127, 127, 0, 30}}},
+    // RETRY? in (255, 200, 0) at the top; YES, not chosen, in
+    // (140, 255, 255) on the left; NO, chosen, on the right.
+    {"retry",
+     [] {
+         screen_retry_count_hook = [] { return 3; };
+         mode.cursor = 1;
+         screen_retry();
+     },
+     40,
+     {{"RETRY? at the top", 200, 20, 440, 80, COLOUR, 255, 200, 0, 100},
+      {"YES on the left", 100, 240, 220, 280, COLOUR, 140, 255, 255, 50},
+      {"NO on the right", 420, 240, 540, 280, ANY, 0, 0, 0, 1}}},
+    // Tick 220: the stage score line in red (a kind-2 goal) at y 138,
+    // the warp line's label in (0, 192, 255), the time line's in yellow,
+    // the total's in orange, its flash off (sin(160 x 640) < 0).
+    {"bonus_counter",
+     [] {
+         info.floors_advanced = 4;
+         screen_bonus_counter(2500, 20000, BONUS_RED | BONUS_WARP | BONUS_TIME);
+     },
+     220,
+     {{"the stage score", 0, 122, 320, 146, COLOUR, 255, 96, 96, 30},
+      {"the warp factor", 0, 142, 320, 166, COLOUR, 0, 192, 255, 30},
+      {"the time bonus", 0, 162, 320, 186, COLOUR, 255, 255, 0, 30},
+      {"the total", 0, 186, 320, 210, COLOUR, 255, 128, 0, 30},
+      {"nothing right of the values", 400, 100, 640, 240, ANY, 0, 0, 0, -1}}},
+};
+
+void PrintTo(const screen_case& c, std::ostream* out) {
+    *out << c.golden;
 }
 
-TEST_F(ScreenPictureTest, GoalBannerWithTheJumpLine) {
-    info.floors_advanced = 3;
-    info.floor = 7;
-    screen_goal(300);
-    run(60);
-    const gs_image img = picture();
-    EXPECT_GT(ink(img, 240, 290, 400, 350), 0u); // the picture at y 320
-    EXPECT_GT(ink(img, 200, 225, 440, 255), 0u); // the line at y 240
-    check(img, "banner_goal");
-}
+class FloorScreen : public ScreenPictureTest, public testing::WithParamInterface<screen_case> {};
 
-TEST_F(ScreenPictureTest, TimeOverBanner) {
-    screen_time_over(200);
-    run(100);
-    check(picture(), "banner_time_over");
-}
-
-TEST_F(ScreenPictureTest, StageTitleWithNameAndFinalLine) {
-    info.flags = 0x1000;
-    screen_stage_title();
-    run(200);
-    const gs_image img = picture();
-    EXPECT_GT(ink(img, 220, 215, 420, 265), 0u); // the title at y 240
-    EXPECT_GT(ink(img, 220, 255, 420, 285), 0u); // the name 20 below
-    EXPECT_GT(ink(img, 240, 440, 400, 465), 0u); // the final line in its corner
-    check(img, "stage_title");
-}
-
-TEST_F(ScreenPictureTest, ResultForTwoPlayers) {
-    mode.player_count = 2;
-    camera_pool[0].viewport_h = 0.5f;
-    camera_pool[1].viewport_y = 0.5f;
-    camera_pool[1].viewport_h = 0.5f;
-    ball_pool[0].finish_bonus = 7;
-    ball_pool[1].finish_bonus = 123;
-    ball_pool[0].finish_order = 1;
-    screen_result();
-    screen_ranking(&ball_pool[0]);
-    run(20);
-    const gs_image img = picture();
-    EXPECT_GT(ink(img, 0, 236, 640, 244), 0u); // the divider across the middle
-    check(img, "result");
-}
-
-TEST_F(ScreenPictureTest, SavePromptOpen) {
-    mode.cursor = 0;
-    screen_save_prompt();
-    run(20);
-    check(picture(), "save_prompt");
-}
-
-TEST_F(ScreenPictureTest, RetryPrompt) {
-    screen_retry_count_hook = [] { return 3; };
-    mode.cursor = 1;
-    screen_retry();
-    run(40);
+TEST_P(FloorScreen, ShowsWhatItsRulesGive) {
+    const screen_case& c = GetParam();
+    c.make();
+    run(c.ticks);
     screen_retry_count_hook = nullptr;
     const gs_image img = picture();
-    EXPECT_GT(ink(img, 260, 30, 380, 70), 0u);   // RETRY? at the top
-    EXPECT_GT(ink(img, 420, 240, 540, 280), 0u); // NO on the right
-    check(img, "retry");
+    for (const ink_rule& r : c.rules) {
+        const auto near = [](u32 have, u32 want) { return have + 12 >= want && have <= want + 12; };
+        const s32 n = count(img, r.x0, r.y0, r.x1, r.y1, [&](u32 cr, u32 cg, u32 cb) {
+            return r.any ? cr + cg + cb > 0 : near(cr, r.r) && near(cg, r.g) && near(cb, r.b);
+        });
+        if (r.least < 0) {
+            EXPECT_EQ(n, 0) << r.what;
+        } else {
+            EXPECT_GE(n, r.least) << r.what;
+        }
+    }
+    check(img, c.golden);
 }
 
-TEST_F(ScreenPictureTest, GoalScoreLines) {
-    info.floors_advanced = 4;
-    screen_bonus_counter(2500, 20000, BONUS_RED | BONUS_WARP | BONUS_TIME);
-    run(220);
-    check(picture(), "bonus_counter");
-}
+INSTANTIATE_TEST_SUITE_P(Screens, FloorScreen, testing::ValuesIn(floor_screens),
+                         [](const testing::TestParamInfo<screen_case>& i) {
+                             return std::string(i.param.golden);
+                         });
 
 TEST_F(ScreenPictureTest, CourseAnnouncement) {
     // A grey picture of the world, drawn with the shade's perspective

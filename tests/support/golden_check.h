@@ -19,6 +19,7 @@ inline void check_golden_png(const std::vector<u8>& rgba, u32 w, u32 h, const st
     std::string error;
     if (update_goldens()) {
         ASSERT_TRUE(host_png_write(golden, w, h, rgba.data(), &error)) << error;
+        golden_rewritten(golden);
         return;
     }
     u32 gw = 0, gh = 0;

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
@@ -25,6 +26,10 @@ std::filesystem::path source_dir() {
 bool update_goldens() {
     const char* s = std::getenv("KOVIR_UPDATE_GOLDENS");
     return s && *s && *s != '0';
+}
+
+void golden_rewritten(const std::string& path) {
+    std::fprintf(stderr, "golden rewritten: %s\n", path.c_str());
 }
 
 } // namespace test_support

@@ -24,5 +24,8 @@ std::filesystem::path source_dir();
 
 // True when goldens should be rewritten instead of compared (KOVIR_UPDATE_GOLDENS=1).
 bool update_goldens();
+// Says on standard error that a golden was rewritten, so that every rewritten
+// file is looked at before it is committed.
+void golden_rewritten(const std::string& path);
 
 } // namespace test_support

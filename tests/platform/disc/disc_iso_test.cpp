@@ -144,43 +144,47 @@ std::string mount_failure(const fs::path& path, const std::vector<u8>& iso) {
     return why;
 }
 
-// Reading a directory takes the size its record claims: a claim past the
-// image's end is refused before anything is allocated for it.
-TEST_F(DiscIsoTest, ADirectoryClaimingMoreThanTheImageDoesNotMount) {
-    std::vector<u8> iso = read_bytes(dir_ / "disc.iso");
-    set_both32(iso, find_record(iso, ROOT_RECORD, "KOVIR") + 10, 0xe8000000u);
-    std::string why = mount_failure(dir_ / "big.iso", iso);
-    EXPECT_NE(why.find("big.iso: the directory /KOVIR/ (3892314112 bytes"), std::string::npos)
-        << why;
-    EXPECT_NE(why.find("lies past the end of the image"), std::string::npos) << why;
-}
-
-// Entries that lead to one folder would have it read again for each, with
-// everything inside it.
-TEST_F(DiscIsoTest, TwoDirectoriesOnOneExtentDoNotMount) {
-    std::vector<u8> iso = read_bytes(dir_ / "disc.iso");
-    size_t kovir = find_record(iso, ROOT_RECORD, "KOVIR");
-    size_t data = find_record(iso, kovir, "DATA");
-    size_t modules = find_record(iso, kovir, "MODULES");
-    set_both32(iso, modules + 2, le32(iso, data + 2));
-    set_both32(iso, modules + 10, le32(iso, data + 10));
-    std::string why = mount_failure(dir_ / "twice.iso", iso);
-    EXPECT_NE(why.find("twice.iso: the directory /KOVIR/"), std::string::npos) << why;
-    EXPECT_NE(why.find("is the same as another"), std::string::npos) << why;
-}
-
-// The image reader trusts the lengths inside directory records: a name
-// running past its record (or a record past its sector) would make it read
-// past its own buffer, so the directory is refused first.
-TEST_F(DiscIsoTest, ADirectoryWithADamagedRecordDoesNotMount) {
-    std::vector<u8> iso = read_bytes(dir_ / "disc.iso");
-    size_t kovir = find_record(iso, ROOT_RECORD, "KOVIR");
-    iso[kovir + 32] = 250;
-    std::string why = mount_failure(dir_ / "record.iso", iso);
-    EXPECT_NE(why.find("record.iso: the directory / has a damaged record at byte"),
-              std::string::npos)
-        << why;
-    EXPECT_NE(why.find("its name runs past it"), std::string::npos) << why;
+// Damaged directory records, each refused with a message naming the image
+// and what is wrong, before the reader trusts them:
+// - a directory's claimed size runs past the image's end: refused before
+//   anything is allocated for it;
+// - two entries lead to one folder: it would be read again for each, with
+//   everything inside it;
+// - a name runs past its record (or a record past its sector): the image
+//   reader trusts those lengths and would read past its own buffer.
+TEST_F(DiscIsoTest, DamagedDirectoryRecordsDoNotMount) {
+    const struct {
+        const char* image;
+        void (*damage)(std::vector<u8>& iso);
+        const char* says;
+        const char* and_says;
+    } cases[] = {
+        {"big.iso",
+         [](std::vector<u8>& iso) {
+             set_both32(iso, find_record(iso, ROOT_RECORD, "KOVIR") + 10, 0xe8000000u);
+         },
+         "big.iso: the directory /KOVIR/ (3892314112 bytes", "lies past the end of the image"},
+        {"twice.iso",
+         [](std::vector<u8>& iso) {
+             const size_t kovir = find_record(iso, ROOT_RECORD, "KOVIR");
+             const size_t data = find_record(iso, kovir, "DATA");
+             const size_t modules = find_record(iso, kovir, "MODULES");
+             set_both32(iso, modules + 2, le32(iso, data + 2));
+             set_both32(iso, modules + 10, le32(iso, data + 10));
+         },
+         "twice.iso: the directory /KOVIR/", "is the same as another"},
+        {"record.iso",
+         [](std::vector<u8>& iso) { iso[find_record(iso, ROOT_RECORD, "KOVIR") + 32] = 250; },
+         "record.iso: the directory / has a damaged record at byte", "its name runs past it"},
+    };
+    const std::vector<u8> whole = read_bytes(dir_ / "disc.iso");
+    for (const auto& c : cases) {
+        std::vector<u8> iso = whole;
+        c.damage(iso);
+        const std::string why = mount_failure(dir_ / c.image, iso);
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        EXPECT_NE(why.find(c.and_says), std::string::npos) << why;
+    }
 }
 
 } // namespace

@@ -611,14 +611,23 @@ TEST(GsFastPaths, RandomScenesMatchTheReferencePathBitForBit) {
     expect_seeds_match(scene::any, "any", seeds);
 }
 
-TEST(GsFastPaths, CommonStatesMatchTheReferencePathBitForBit) {
-    expect_seeds_match(scene::common, "common", seeds_up_to(16));
-    expect_seeds_match(scene::triangles, "triangles", seeds_up_to(16));
-    expect_seeds_match(scene::untextured, "untextured", seeds_up_to(16));
-}
-
-TEST(GsFastPaths, PrimitivesOfOneAlphaMatchTheReferencePathBitForBit) {
-    expect_seeds_match(scene::one_alpha, "one alpha", seeds_up_to(24));
+// Scenes of one kind each, seeds 1 to the row's last, drawn on both paths.
+TEST(GsFastPaths, ScenesOfEachKindMatchTheReferencePathBitForBit) {
+    const struct {
+        scene kind;
+        const char* name;
+        u32 last_seed;
+    } kinds[] = {
+        {scene::common, "common", 16}, // the states the game sets most
+        {scene::triangles, "triangles", 16},   {scene::untextured, "untextured", 16},
+        {scene::one_alpha, "one alpha", 24},   // primitives of one alpha
+        {scene::copies, "copies", 24},         // clears and display copies
+        {scene::depth_tops, "depth tops", 24}, // depth fills between writes of top bytes
+        {scene::pictures, "pictures", 24},     // pictures sent in rows
+        {scene::textured, "textured", 24},     // textured triangles
+    };
+    for (const auto& k : kinds)
+        expect_seeds_match(k.kind, k.name, seeds_up_to(k.last_seed));
 }
 
 TEST(GsFastPaths, PaletteTexturesSettleTheirAlphaTestOnlyWhereNoTexelCanBeClear) {
@@ -627,22 +636,6 @@ TEST(GsFastPaths, PaletteTexturesSettleTheirAlphaTestOnlyWhereNoTexelCanBeClear)
     while (first < fast.size() && fast[first] == ref[first])
         first++;
     EXPECT_EQ(first, fast.size()) << "first difference at byte 0x" << std::hex << first;
-}
-
-TEST(GsFastPaths, ClearsAndDisplayCopiesMatchTheReferencePathBitForBit) {
-    expect_seeds_match(scene::copies, "copies", seeds_up_to(24));
-}
-
-TEST(GsFastPaths, DepthFillsBetweenWritesOfTopBytesMatchTheReferencePathBitForBit) {
-    expect_seeds_match(scene::depth_tops, "depth tops", seeds_up_to(24));
-}
-
-TEST(GsFastPaths, PicturesSentInRowsMatchTheReferencePathBitForBit) {
-    expect_seeds_match(scene::pictures, "pictures", seeds_up_to(24));
-}
-
-TEST(GsFastPaths, TexturedTrianglesMatchTheReferencePathBitForBit) {
-    expect_seeds_match(scene::textured, "textured", seeds_up_to(24));
 }
 
 // Seeded scenes of every kind drawn by three and four drawing threads, each

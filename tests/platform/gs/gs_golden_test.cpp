@@ -166,6 +166,7 @@ TEST(GsGolden, MixedScene) {
     std::string error;
     if (test_support::update_goldens()) {
         ASSERT_TRUE(host_png_write(golden, img.width, img.height, img.rgba.data(), &error)) << error;
+        test_support::golden_rewritten(golden);
         return;
     }
     u32 w = 0, h = 0;

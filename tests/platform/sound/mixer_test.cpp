@@ -168,6 +168,7 @@ TEST(Mixer, GoldenSceneBitForBit) {
     if (test_support::update_goldens()) {
         std::ofstream(golden, std::ios::binary)
             .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+        test_support::golden_rewritten(golden);
         return;
     }
     const std::vector<u8> want = read_bytes(golden);
