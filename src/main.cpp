@@ -123,8 +123,8 @@ void trace_music() {
             std::printf("kovir: tick %u music jingle row %u audio %llu\n", game_tick_counter,
                         e->word, audio);
         else if (e->kind == SOUND_REQ_BGM_CTRL)
-            std::printf("kovir: tick %u music command %u value %u audio %llu\n",
-                        game_tick_counter, e->input, e->word, audio);
+            std::printf("kovir: tick %u music command %u value %d audio %llu\n",
+                        game_tick_counter, e->input, s32(e->word), audio);
     }
     seen = total;
 }
@@ -316,6 +316,7 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
 int main(int argc, char** argv) {
     CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote).\n"
                  "With a display it opens a window; without one it needs --headless."};
+    app.set_version_flag("--version", KOVIR_VERSION_TEXT, "print the version (and the commit it was built from) and exit");
     std::string disc_path;
     bool headless = false;
     std::string input_path;
@@ -450,7 +451,11 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-card", trace_card_on,
                  "print a line \"kovir: tick T card phase P step S title A body B\" at each step "
                  "of a memory-card job and \"kovir: tick T card end result R has-result H crc C\" "
-                 "at its end (C: the CRC of the data file it wrote or read)");
+                 "at its end (C: the CRC of the data file it wrote or read; R: 0 done, 1 "
+                 "unformatted or the answer A, 2 the answer B, -3 no card, -4 not found, -6 "
+                 "damaged, -9 full ...: docs/memory-card.md lists them all), and \"kovir: tick "
+                 "T replay menu ...\" for what the options' replay menu lists, loads and "
+                 "deletes");
     app.add_flag("--trace-scene-fx", trace_scene_fx_on,
                  "print a line \"kovir: tick T scene-fx records R effects E\" whenever the count "
                  "of cut-scene effect records (R) or of live effects of the kinds they create (E) "
@@ -474,8 +479,10 @@ int main(int argc, char** argv) {
     app.add_flag("--trace-replay", replay_trace,
                  "print a line \"kovir: tick T replay slot S position P ball X Y Z\" for every "
                  "tick a replay is shown (P and the ball's position as the hexadecimal bits of "
-                 "their floats) and \"kovir: tick T replay kept slot S flags F frames N "
-                 "priority P\" whenever a recording is kept");
+                 "their floats), \"kovir: tick T replay kept slot S flags F frames N "
+                 "priority P\" whenever a recording is kept, and \"kovir: tick T compact tick "
+                 "K running X Y Z\" for every tick the card's compact recorder takes (the ball's "
+                 "running position as the hexadecimal bits of its floats)");
     bool trace_background_on = false;
     app.add_flag("--trace-background", trace_background_on,
                  "print a line \"kovir: tick T background type B stage S sky K\" at every start "

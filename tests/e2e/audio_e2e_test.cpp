@@ -116,6 +116,13 @@ TEST(AudioEndToEnd, ASoundDeviceThatCannotOpenIsOneWarning) {
     EXPECT_EQ(count(r.output, "warning: no sound device"), 1u) << r.output;
     EXPECT_NE(r.output.find("kovir: frames 10 "), std::string::npos) << r.output;
 
+    // ALSA's library says nothing of its own about a device it cannot open.
+    const auto alsa = run_kovir(DISC + " --frames 10",
+                                "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa AUDIODEV=no_such_pcm");
+    EXPECT_EQ(alsa.exit_code, 0) << alsa.output;
+    EXPECT_EQ(count(alsa.output, "warning: no sound device"), 1u) << alsa.output;
+    EXPECT_EQ(alsa.output.find("ALSA lib"), std::string::npos) << alsa.output;
+
     const auto dummy =
         run_kovir(DISC + " --frames 10", "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
     EXPECT_EQ(dummy.exit_code, 0) << dummy.output;

@@ -5,6 +5,7 @@
 #include "platform/types.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -144,6 +145,15 @@ TEST(CommandLineEndToEnd, RunsThatCouldNotEndOrHoldAreRefused) {
         EXPECT_EQ(r.exit_code, 105) << w.args << ": " << r.output;
         EXPECT_TRUE(contains(r.output, w.said)) << w.args << ": " << r.output;
     }
+}
+
+// --version names the game, its version and, built from a checkout, the
+// commit, and plays nothing.
+TEST(CommandLineEndToEnd, VersionSaysWhichBuildThisIs) {
+    const auto r = run_kovir("--version");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("kovir 0.1.0", 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
 // A number out of range is told its range; a text that is no whole number

@@ -1,6 +1,6 @@
 // The road from boot to play that the end-to-end scripts follow, in one
 // place: when something on the road takes longer, the ticks change here.
-// The ticks are the input script's (60 a second from boot).
+// The ticks are the input script's (50 a second from boot).
 #pragma once
 
 #include <string>

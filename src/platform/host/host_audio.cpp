@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace {
 
@@ -150,10 +151,29 @@ void device_write(const s16* frames, u32 count) {
     }
 }
 
+// ALSA's library prints its own errors (a missing card, an unknown device)
+// to standard error as SDL tries it: the player gets our one warning, not
+// those. SDL loads the library at run time, so we load the same one first
+// and give it a handler that says nothing; the library stays loaded.
+void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    using handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using set_handler = int (*)(handler);
+    auto set = reinterpret_cast<set_handler>(dlsym(lib, "snd_lib_error_set_handler"));
+    if (set) set(alsa_says_nothing);
+}
+
 } // namespace
 
 bool host_audio_open_device(std::string* why) {
     if (device) return true;
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (why) *why = SDL_GetError();
         return false;

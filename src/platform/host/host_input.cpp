@@ -1,9 +1,11 @@
 #include "platform/host/host_input.h"
 
 #include "platform/host/host_keyboard.h"
+#include "platform/host/host_press_latch.h"
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -117,10 +119,11 @@ constexpr trigger_map GAMEPAD_TRIGGERS[] = {
     {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, PAD_LIB_R1, PAD_PRESS_R1},
 };
 
-pad_source_state read_gamepad(SDL_GameController* gc) {
+// latched: SDL's button bits pressed since the last read (a tap counts).
+pad_source_state read_gamepad(SDL_GameController* gc, u32 latched) {
     pad_source_state s = pad_source_idle();
     for (const button_map& b : GAMEPAD_BUTTONS) {
-        if (!SDL_GameControllerGetButton(gc, b.button)) continue;
+        if (!SDL_GameControllerGetButton(gc, b.button) && !(latched >> b.button & 1)) continue;
         s.buttons |= b.bit;
         if (b.pressure >= 0) s.pressure[b.pressure] = 255;
     }
@@ -155,6 +158,7 @@ bool host_input_start() {
     }
     // Gamepad rumble does not need the haptic subsystem; it is only a bonus.
     haptic_started = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+    host_press_latch_start();
     started = true;
     return true;
 }
@@ -165,6 +169,7 @@ void host_input_stop() {
         close_pad(n);
         motor_state[n] = {};
     }
+    host_press_latch_stop();
     if (haptic_started) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
     started = haptic_started = keyboard_seen = false;
@@ -177,14 +182,22 @@ void host_input_read(pad_source_state pads[PAD_SOURCE_PADS]) {
     follow_plugging();
     for (int n = 0; n < PAD_SOURCE_PADS; ++n) {
         if (pads_in_use[n].controller == nullptr) continue;
-        pads[n] = read_gamepad(pads_in_use[n].controller);
+        pads[n] =
+            read_gamepad(pads_in_use[n].controller, host_press_latch_buttons(pads_in_use[n].id));
         if (motor_state[n].small_on || motor_state[n].large_speed) send_rumble(n);
     }
     if (keyboard_available()) {
         int count = 0;
-        const Uint8* keys = SDL_GetKeyboardState(&count);
+        const Uint8* held = SDL_GetKeyboardState(&count);
+        static Uint8 keys[SDL_NUM_SCANCODES];
+        count = count < SDL_NUM_SCANCODES ? count : SDL_NUM_SCANCODES;
+        std::memcpy(keys, held, size_t(count));
+        host_press_latch_keys(keys, count);
         if (!pads[0].connected) pads[0] = pad_source_idle();
         host_keyboard_apply(keys, count, pads[0]);
+    } else {
+        // Presses made while the keyboard is not ours are not kept for later.
+        host_press_latch_keys(nullptr, 0);
     }
 }
 

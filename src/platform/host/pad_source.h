@@ -46,8 +46,8 @@ enum { PAD_STICK_RX, PAD_STICK_RY, PAD_STICK_LX, PAD_STICK_LY, PAD_STICK_COUNT }
 
 // Which controller is plugged in; it decides how the pad answers set-up.
 enum : u8 {
-    PAD_MODEL_DUALSHOCK2, // analog, two motors, pressure-sensitive buttons
-    PAD_MODEL_DUALSHOCK,  // analog, two motors, no pressure mode
+    PAD_MODEL_PRESSURE, // analog, two motors, pressure-sensitive buttons
+    PAD_MODEL_ANALOG,  // analog, two motors, no pressure mode
     PAD_MODEL_DIGITAL,    // buttons only
 };
 
@@ -60,7 +60,7 @@ struct pad_source_state {
 };
 
 // Nothing held, sticks centred.
-pad_source_state pad_source_idle(u8 model = PAD_MODEL_DUALSHOCK2);
+pad_source_state pad_source_idle(u8 model = PAD_MODEL_PRESSURE);
 
 // The four controllers the console sees: pad 0 in the first port, pads 1 to 3
 // in the slots of the multitap in the second.

@@ -178,7 +178,7 @@ int pad_lib_set_actuator_align(int port, int slot, const u8 align[PAD_LIB_ACTUAT
 
 int pad_lib_enter_pressure_mode(int port, int slot) {
     pad_unit* u = live_unit(port, slot);
-    if (u == nullptr || !u->analog || u->src.model != PAD_MODEL_DUALSHOCK2) return 0;
+    if (u == nullptr || !u->analog || u->src.model != PAD_MODEL_PRESSURE) return 0;
     return request(u, REQ_PRESSURE) ? 1 : 0;
 }
 
@@ -196,7 +196,7 @@ int pad_lib_actuator_count(int port, int slot) {
 
 int pad_lib_pressure_supported(int port, int slot) {
     const pad_unit* u = live_unit(port, slot);
-    return u != nullptr && u->src.model == PAD_MODEL_DUALSHOCK2 ? 1 : 0;
+    return u != nullptr && u->src.model == PAD_MODEL_PRESSURE ? 1 : 0;
 }
 
 int pad_lib_set_actuators(int port, int slot, const u8 data[PAD_LIB_ACTUATORS]) {

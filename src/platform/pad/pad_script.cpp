@@ -45,8 +45,8 @@ struct model_name {
     u8 model;
 };
 
-constexpr model_name MODELS[] = {{"dualshock2", PAD_MODEL_DUALSHOCK2},
-                                 {"dualshock", PAD_MODEL_DUALSHOCK},
+constexpr model_name MODELS[] = {{"pressure", PAD_MODEL_PRESSURE},
+                                 {"analog", PAD_MODEL_ANALOG},
                                  {"digital", PAD_MODEL_DIGITAL}};
 
 bool parse_int(std::string_view s, long& out) {
@@ -87,7 +87,7 @@ std::string apply_word(std::string_view word, pad_source_state& st) {
             st.model = m.model;
             return "";
         }
-        return "unknown model '" + std::string(value) + "'";
+        return "unknown model '" + std::string(value) + "' (pressure, analog or digital)";
     }
     return "unknown word '" + std::string(word) + "'";
 }

@@ -14,8 +14,10 @@
 //                   the game's analog triggers are the l1 and r1 pressures
 //          sticks   lx=N ly=N rx=N ry=N, offsets from the centre, -128 to 127,
 //                   x to the right and y downwards
-//          model=dualshock2|dualshock|digital  the controller (default
-//                   dualshock2; a dualshock has no pressure mode)
+//          model=pressure|analog|digital  the controller (default
+//                   pressure: analog sticks, two motors, pressure-sensitive
+//                   buttons; analog has no pressure mode; digital is
+//                   buttons only)
 //          unplug   no controller (alone on its line)
 //   A pad is unplugged until its first line.
 //

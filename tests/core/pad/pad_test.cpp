@@ -142,9 +142,9 @@ TEST(PadRead, MultitapIsReadOnlyWithAPadInTheFirstPort) {
 TEST(PadRead, ControllersByModel) {
     pad_rig rig;
     // Without pressure-sensitive buttons there are no analog triggers: refused.
-    pad_source_state dualshock = pad_holding(PAD_LIB_CROSS);
-    dualshock.model = PAD_MODEL_DUALSHOCK;
-    rig.hold(0, dualshock);
+    pad_source_state analog = pad_holding(PAD_LIB_CROSS);
+    analog.model = PAD_MODEL_ANALOG;
+    rig.hold(0, analog);
     rig.steps(40);
     EXPECT_EQ(pad_records[0].current.err, PAD_ERR_REFUSED);
     EXPECT_EQ(pad_records[0].current.button, 0);

@@ -121,7 +121,7 @@ TEST(PadLib, ModelsAnswerSetUpDifferently) {
         int mode_count;
         int pressure;
     } cases[] = {
-        {PAD_MODEL_DUALSHOCK2, 2, 1}, {PAD_MODEL_DUALSHOCK, 2, 0}, {PAD_MODEL_DIGITAL, 0, 0}};
+        {PAD_MODEL_PRESSURE, 2, 1}, {PAD_MODEL_ANALOG, 2, 0}, {PAD_MODEL_DIGITAL, 0, 0}};
     for (const auto& c : cases) {
         lib_rig rig;
         pad_host_set(0, pad_source_idle(c.model));

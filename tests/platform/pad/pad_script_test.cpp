@@ -17,7 +17,7 @@ const char* const FIXTURE = R"(# two pads, one of them on the multitap
 0    0                      # plugged in, nothing held
 10   0 cross start  lx=127 ly=-128
 +5   0 l1=90 r1 rx=-1
-20   1 model=dualshock circle
+20   1 model=analog circle
 +10  1 unplug
 )";
 
@@ -57,7 +57,7 @@ TEST(PadScript, ParsesAndPlaysAFile) {
 
     pad_script_advance(player, 29);
     EXPECT_TRUE(player.pads[1].connected);
-    EXPECT_EQ(player.pads[1].model, PAD_MODEL_DUALSHOCK);
+    EXPECT_EQ(player.pads[1].model, PAD_MODEL_ANALOG);
     EXPECT_EQ(player.pads[1].buttons, PAD_LIB_CIRCLE);
     pad_script_advance(player, 30);
     EXPECT_FALSE(player.pads[1].connected);
@@ -85,7 +85,7 @@ TEST(PadScript, BadLinesNameTheLine) {
         {"0 0 start=9", "demo line 1: button 'start' has no pressure"},
         {"0 0 cross cross", "demo line 1: button 'cross' given twice"},
         {"0 0 cross unplug", "demo line 1: 'unplug' stands alone on its line"},
-        {"0 0 model=joystick", "demo line 1: unknown model 'joystick'"},
+        {"0 0 model=joystick", "demo line 1: unknown model 'joystick' (pressure, analog or digital)"},
         {"0 card", "demo line 1: a card line is '<tick> card out' or '<tick> card in'"},
         {"0 card pull", "demo line 1: a card line is"},
     };
