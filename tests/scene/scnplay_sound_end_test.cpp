@@ -25,8 +25,8 @@ class SceneSoundEnd : public test_support::sound_rig {
         // A scene start starts the play services; here they do nothing.
         for (s32 id = 0; id < EVENT_COUNT; ++id) {
             saved_events[id] = event_table[id];
-            event_table[id] = {STAT_NULL, event_table[id].name, event_none, event_none,
-                               event_none_dest, 0};
+            event_table[id] = {STAT_NULL,  event_table[id].name, event_none,
+                               event_none, event_none_dest,      0};
         }
         tick_rate = 50;
         tick_rate_f = 50.0f;
@@ -35,8 +35,9 @@ class SceneSoundEnd : public test_support::sound_rig {
         mkdisc_pack vrk{"sndvrk", {}};
         for (s32 g : {1, 15, 21, 26, SCENE_GROUP}) {
             const sound_group_entry& row = sound_group_table[g];
-            vrk.files.push_back({std::string(row.base) + ".scp",
-                                 text_bytes("unit 10 " + std::to_string(100 * g) + "\nmxm 0 0 1 0\n")});
+            vrk.files.push_back(
+                {std::string(row.base) + ".scp",
+                 text_bytes("unit 10 " + std::to_string(100 * g) + "\nmxm 0 0 1 0\n")});
             vrk.files.push_back({std::string(row.base) + ".acx", acx_tones(1)});
         }
         mkdisc_desc d;

@@ -456,8 +456,10 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
         bool card;
     } layouts[] = {
         {"the marker being written", {".kovir-card.tmp"}, {}, true},
-        {"stage, trash and a journal", {".kovir-journal", ".kovir-trash/KOVIR-000000A/data"},
-         {".kovir-stage"}, true},
+        {"stage, trash and a journal",
+         {".kovir-journal", ".kovir-trash/KOVIR-000000A/data"},
+         {".kovir-stage"},
+         true},
         {"a staged folder", {".kovir-card.tmp", ".kovir-stage/KOVIR-000000A/data"}, {}, false},
         {"a letter beside the marker", {".kovir-card.tmp", "letter.txt"}, {}, false},
         {"a save folder", {"KOVIR-000000A/data"}, {}, false},
