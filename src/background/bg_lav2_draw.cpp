@@ -238,10 +238,14 @@ void bg_lav2_fires_queue() {
 }
 
 void bg_lav2_light_draw() {
-    const bg_lav2_work* w = bg_lav2_work_of();
+    bg_lav2_work* w = bg_lav2_work_of();
     if (!w) return;
     const s32 c = std::clamp(camera_current_id, 0, LAV2_LIGHTS - 1);
-    const bg_lav2_light& l = w->lights[c];
+    bg_lav2_light& l = w->lights[c];
+    // The stored levels are limited, not only the drawn ones: a level left
+    // above the limit would hold the light up when the camera comes down.
+    l.level_a = std::min(l.level_a, LAV2_LIGHT_MAX);
+    l.level_b = std::min(l.level_b, LAV2_LIGHT_MAX);
     bg_view_quad_state(w->light_map.get(), GX_BLEND_ONE, GX_BLEND_ONE, 0, false);
     f32 proj[7];
     GXGetProjectionv(proj);
@@ -268,7 +272,7 @@ void bg_lav2_light_draw() {
         {l.level_b, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
     };
     for (const layer& ly : layers) {
-        if (!(std::min(ly.level, LAV2_LIGHT_MAX) > 0.0f)) continue;
+        if (!(ly.level > 0.0f)) continue;
         u8 colour[4];
         bg_lav2_light_colour(ly.level, colour);
         f32 uv[4][2];

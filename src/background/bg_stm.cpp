@@ -200,9 +200,10 @@ void bg_stm_draw() {
                            bg_stm_cell_centre(eye.z, w->offset[2], BG_STM_CELL[2])};
     for (const bg_stm_drop& drop : w->drops) {
         const vec3 p = {centre[0] + drop.pos[0], centre[1] + drop.pos[1], centre[2] + drop.pos[2]};
+        // Every neighbour cell is tried: one whose displacement points behind
+        // the viewer can still hold drops ahead of it (the viewer stands
+        // anywhere in its own cell), so only the drop itself is judged.
         for (const auto& k : stm_neighbours) {
-            // A neighbour cell behind the viewer holds nothing in view.
-            if (k[0] * view[0][2] + k[1] * view[1][2] + k[2] * view[2][2] > 0.0f) continue;
             const vec3 q = {p.x + k[0], p.y + k[1], p.z + k[2]};
             const vec3 to_eye = {q.x - eye.x, q.y - eye.y, q.z - eye.z};
             const f32 dist = std::sqrt(vec3_dot(to_eye, to_eye));

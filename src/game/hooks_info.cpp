@@ -1,5 +1,6 @@
 #include "game/hooks_info.h"
 
+#include "ball/ball_effect.h"
 #include "ball/camera.h"
 #include "render/world_draw.h"
 #include "screens/disp_nml.h"
@@ -13,6 +14,7 @@ void hooks_info_install() {
     info_practice_options = disp_nml_practice_options;
     item_score_hook = goal_score_add;
     info_services.wormhole_warp_ball = wormhole_warp_ball;
+    info_services.ball_update_heading = ball_update_heading;
     // The flare of the view being drawn; the background decides whether it
     // shows (lens_flare_on).
     world_draw_parts.flare_halo_draw = [] { flare_draw_halo(camera_current_id); };

@@ -203,5 +203,6 @@ void memcard_icon_preload(s32 kind) {
     if (kind < 0 || kind >= MC_KIND_COUNT || mc_file_table[kind].data_size == 0) return;
     char path[64];
     memcard_icon_path(kind, path);
+    OSReport("memcard icon read ahead: %s\n", path);
     file_request_by_path(path);
 }

@@ -14,6 +14,7 @@
 #include "core/pad/pad.h"
 #include "frontend/otakara.h"
 #include "frontend/sel_mode.h"
+#include "frontend/settings.h"
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "save/mc_files.h"
@@ -418,7 +419,7 @@ void author_seq_read_ahead() {
     if (author_next_stage >= 0) preload_stage(author_next_stage);
     bitmap_group_preload(16);
     ape_asset_preload(0, 0, 0, 1);
-    memcard_icon_preload(0);
+    if (settings_icon_read_ahead()) memcard_icon_preload(0);
     file_request_set_owner(previous);
 }
 

@@ -19,6 +19,7 @@
 #include "scene/dialog_balloon.h"
 #include "scene/dialog_tbl.h"
 #include "scene/scn_curve.h"
+#include "sound/sound.h"
 #include "sound/sound_request.h"
 #include "scene/scnplay_file.h"
 #include "scene/scnplay_fx.h"
@@ -515,12 +516,17 @@ void scnplay_objects_free() {
     scnplay_effect_kinds_reset();
 }
 
+void scnplay_sound_end() {
+    scnplay_sound_finished = 1;
+    bgm_ctrl(30, BGM_CTRL_FADE_OUT);
+    sound_group_pop_temp();
+}
+
 void scnplay_free() {
     scnplay_file_free();
     scnplay_fx_free_all();
     scnplay_effect_kinds_reset();
-    scnplay_sound_finished = 1;
-    bgm_ctrl(30, BGM_CTRL_FADE_OUT);
+    scnplay_sound_end();
     OSReport("dialog_tbl Free !!   : 0x%08x\n", addr32(scnplay_dialog_table));
     dialog_tbl_free(scnplay_dialog_table);
     scnplay_dialog_table = nullptr;

@@ -113,6 +113,9 @@ void scnplay_main();
 void scnplay_objects_build(const struct scn_entry* e);
 void scnplay_draw(s32 kind_mask);
 void scnplay_objects_free();
+// The scene's sound is over: the finished flag, the music faded out over 30
+// ticks and the scene's temporary sound group dropped.
+void scnplay_sound_end();
 void scnplay_free();
 void scnplay_clear();
 void Scene_Info_Dump(s32 scene);

@@ -419,6 +419,30 @@ TEST_F(BgLava, PictureTheLightTintsTheViewCentreFromLevelTexelAndBlend) {
     }
 }
 
+// The draw limits the stored levels themselves, so a level eased above the
+// limit while the camera was high starts falling from the limit at once.
+TEST_F(BgLava, TheLightDrawLimitsTheStoredLevels) {
+    world_rig rig(17, {}, {});
+    mode.players_in_play = 2; // the light alone
+    bg_lav2_init();
+    bg_lav2_work* w = bg_lav2_work_of();
+    const struct {
+        f32 a, b, want_a, want_b;
+    } cases[] = {{1.2f, 0.9f, LAV2_LIGHT_MAX, LAV2_LIGHT_MAX},
+                 {0.5f, 1.5f, 0.5f, LAV2_LIGHT_MAX},
+                 {0.2f, -0.1f, 0.2f, -0.1f}};
+    for (const auto& c : cases) {
+        w->lights[0].level_a = c.a;
+        w->lights[0].level_b = c.b;
+        begin_frame();
+        bg_lav2_light_draw();
+        end_frame();
+        GsDrawSyncWait();
+        EXPECT_EQ(w->lights[0].level_a, c.want_a) << c.a;
+        EXPECT_EQ(w->lights[0].level_b, c.want_b) << c.b;
+    }
+}
+
 TEST_F(BgLava, PictureAFlameSheetStandsOnItsFire) {
     // The disc's flame sheet: 1 wide and 2 high above its foot. One flame
     // at phase 0.5 of length 2 and width 1 scales it to 1 wide and 1 high.

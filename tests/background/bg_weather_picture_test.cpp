@@ -107,6 +107,52 @@ TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
     draw_pass_flags = 0;
 }
 
+// A drop of the next cell over can stand ahead of the viewer even when that
+// cell lies, as a whole, on the far side of the view direction: the viewer
+// stands by its own cell's edge. It is drawn all the same.
+TEST_F(BgWeatherPicture, RainAheadInACellBehindTheViewDirectionIsDrawn) {
+    world_rig rig(9, {{"STM_RAIN00", {}}}, {});
+    rig.set->entries.get()[0].model = rain->entries.get()[0].model.get();
+    bg_stm_init();
+    bg_stm_work* w = bg_stm_work_of();
+    ASSERT_NE(w, nullptr);
+    // The eye's cell is [-3, 3] x [-4.5, 4.5] x [-3, 3]; the eye stands at
+    // x = 2.9, looking along -z turned 5 degrees toward -x.
+    w->offset[0] = 3.0f, w->offset[1] = 4.5f, w->offset[2] = 3.0f;
+    for (f32& v : w->drift)
+        v = 0.0f;
+    for (bg_stm_drop& d : w->drops)
+        d = {{-3.0f, -4.5f, 3.0f}, 0.05f};
+    // Its copy one cell along +x lands at (3.2, 0, -2.8): 2.8 ahead.
+    w->drops[0].pos[0] = -2.8f, w->drops[0].pos[1] = 0.0f, w->drops[0].pos[2] = -2.8f;
+    const vec3 eye = {2.9f, 0.0f, 0.0f};
+    const f32 c = std::cos(5.0f * 3.14159265f / 180.0f), s = std::sin(5.0f * 3.14159265f / 180.0f);
+    mtx& view = camera_draw_work()[DRAW_WORK_VIEW];
+    mtx_identity(&view);
+    view[0][0] = c, view[0][2] = s;
+    view[2][0] = -s, view[2][2] = c;
+    view[3][0] = -(eye.x * c + eye.z * -s);
+    view[3][2] = -(eye.x * s + eye.z * c);
+    camera_draw_work()[DRAW_WORK_PREVIOUS_VIEW] = view;
+    // The displacement to that cell points behind the viewer.
+    ASSERT_GT(6.0f * view[0][2], 0.0f);
+    begin_frame();
+    mtx_a_identity();
+    mtx_a_to_mtx_b();
+    bg_stm_draw();
+    end_frame();
+    GsDrawSyncWait();
+    const gs_image img = drawn_frame();
+    const vec3 q = {3.2f - eye.x, 0.0f, -2.8f - eye.z};
+    const f32 vx = q.x * c + q.z * -s, vz = q.x * s + q.z * c;
+    // dist 2.82: alpha 0.64 of white over black.
+    const u32 got = view_rgb(img, vx, 0.0f, vz);
+    for (u32 k = 0; k < 3; ++k)
+        EXPECT_GE(storm_channel(got, k), 130u) << std::hex << got;
+    mtx_identity(&camera_draw_work()[DRAW_WORK_VIEW]);
+    mtx_identity(&camera_draw_work()[DRAW_WORK_PREVIOUS_VIEW]);
+}
+
 TEST_F(BgWeatherPicture, WaterSurfacePictureScrollsByTheClock) {
     // A quad of side 8 at depth 10 under the stripes, once across: a texture
     // offset of 1/8 is one unit along x and along y.

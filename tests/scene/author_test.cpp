@@ -2,10 +2,16 @@
 // browser's keys and the playback's flags, and the scene guard.
 #include "scene/author.h"
 
+#include "core/disc/file_request.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
+#include "frontend/settings.h"
+#include "render/bitmap.h"
+#include "save/mc_files.h"
 #include "scene/scene_fixture.h"
+#include "support/dvd_rig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -180,6 +186,62 @@ TEST_F(AuthorTest, ScenesOutsideTheTableAreRefused) {
     EXPECT_EQ(author_step_scene(13, 4), 14);
     EXPECT_EQ(author_step_scene(13, 5), 0);
     EXPECT_EQ(author_step_scene(28, 9), 20);
+}
+
+// The story's read-ahead while its last step runs takes the system save's
+// icon only when the settings byte asks for it.
+std::vector<std::string> reports;
+void keep_report(const char* text) {
+    reports.push_back(text);
+}
+
+class AuthorReadAhead : public test_support::dvd_rig {
+  protected:
+    void SetUp() override {
+        dvd_rig::SetUp();
+        mkdisc_desc d;
+        d.packs.push_back({"memcard", {{"gamedata.ico", std::vector<u8>(2048, 7)}}});
+        boot(d);
+        bitmap_groups_select_language();
+        saved_byte = settings.b[1];
+        author_state_clear();
+        author_next_stage = -1;
+        std::memset(pad_records, 0, sizeof pad_records);
+        previous_hook = OSSetReportHook(keep_report);
+    }
+    void TearDown() override {
+        OSSetReportHook(previous_hook);
+        settings.b[1] = saved_byte;
+        file_request_head = file_request_tail = 0;
+        author_state_clear();
+        scnplay_clear();
+        dvd_rig::TearDown();
+    }
+    u8 saved_byte = 0;
+    os_report_hook previous_hook = nullptr;
+};
+
+TEST_F(AuthorReadAhead, TheSaveIconIsReadAheadOnlyWhenTheSettingsByteAsks) {
+    char path[64];
+    memcard_icon_path(0, path);
+    const std::string icon = std::string("memcard icon read ahead: ") + path + "\n";
+    for (u8 asks : {0, 1}) {
+        SCOPED_TRACE(int(asks));
+        settings.b[1] = asks;
+        reports.clear();
+        file_request_head = file_request_tail = 0;
+        author_seq_state = {};
+        author_state.scene = 15; // one step: the last one runs
+        author_state.step = 0;
+        scnplay_state.length = 200;
+        scnplay_state.tick = 0;
+        author_seq_main(0);
+        EXPECT_TRUE(author_seq_state.flags & 1) << "the read-ahead ran";
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), icon), asks);
+        // Once only.
+        author_seq_main(0);
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), icon), asks);
+    }
 }
 
 } // namespace

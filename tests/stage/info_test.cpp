@@ -16,6 +16,7 @@
 #include "stage/stage_fixture.h"
 #include "stage/stage_load.h"
 #include "game/hooks_ball.h"
+#include "game/hooks_info.h"
 #include "sound/sound_request.h"
 #include "world/ape_calls.h"
 #include "world/ball_record.h"
@@ -418,6 +419,37 @@ TEST_F(InfoTest, DebugGoal) {
     EXPECT_EQ(info.goal_kind, 2);
     EXPECT_EQ(info.floors_advanced, 10);
     EXPECT_TRUE(ball_pool[0].flags & BALL_FLAG_GOAL);
+}
+
+// As the game wires it, the INFO pass turns each active ball's heading: to
+// its motion when it rolls fast, to its ape's facing when it barely moves.
+TEST_F(InfoTest, TheGamesHooksTurnEachActiveBallsHeadingToItsMotion) {
+    load(goals_stage());
+    info_init();
+    hooks_info_install();
+    ASSERT_NE(info_services.ball_update_heading, nullptr);
+    const struct {
+        vec3 velocity;
+        s32 heading;
+    } cases[] = {
+        {{0.5f, 0.0f, 0.0f}, -16384}, // rolling along +x
+        {{0.3f, 0.0f, 0.3f}, -24576}, // rolling between +x and +z
+        {{-0.4f, 0.0f, 0.0f}, 16384}, // rolling along -x
+        {{0.05f, 0.0f, 0.0f}, 0},     // barely moving: the ape's facing (-z)
+    };
+    auto a = std::make_unique<ape>();
+    a->facing = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (const auto& c : cases) {
+        ball* b = put(0, {30, 5, 30}, {30 + c.velocity.x, 5, 30 + c.velocity.z});
+        b->ape_ptr = a.get();
+        b->heading = 1234;
+        // A ball that is not in play keeps its heading.
+        ball* idle = &ball_pool[1];
+        idle->heading = 1234;
+        info_main();
+        EXPECT_NEAR(s32(b->heading), c.heading, 4) << c.velocity.x << " " << c.velocity.z;
+        EXPECT_EQ(idle->heading, 1234);
+    }
 }
 
 } // namespace

@@ -31,7 +31,9 @@ u64 ee_clock_ticks() {
 
 void ee_clock_use_virtual(bool use_virtual) {
     if (use_virtual == virtual_mode) return;
-    u64 now = ee_clock_ticks();
+    // The virtual clock starts at nought: how long the start-up took in real
+    // time must not move what a run on it stamps.
+    const u64 now = use_virtual ? 0 : ee_clock_ticks();
     virtual_mode = use_virtual;
     offset = use_virtual ? now : now - elapsed_ticks();
 }

@@ -1,7 +1,8 @@
 // The bus clock behind the console's timer (147.456 MHz). Play reads real
 // time; tests and headless runs switch to a virtual clock that only moves when
-// told, so that runs are fast and repeatable. Switching keeps the count going
-// from where it was.
+// told, so that runs are fast and repeatable. The virtual clock starts at
+// nought, whatever real time went before; switching back to real time keeps
+// the count going from where it was.
 #pragma once
 #include "platform/types.h"
 

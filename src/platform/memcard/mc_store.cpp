@@ -230,6 +230,24 @@ int recover(mc_store& s) {
     return 0;
 }
 
+// Whether a folder without a marker holds nothing but what the store itself
+// leaves behind when a game is killed: the marker being written, an empty
+// staging folder, the trash and a journal that has nothing to roll forward
+// (its folder would be in the staging folder). Such a folder is a card whose
+// first start was cut short.
+bool only_leftovers(const std::vector<host_card_entry>& entries, const std::string& dir) {
+    for (const host_card_entry& e : entries) {
+        if ((e.name == MARKER_TMP || e.name == JOURNAL) && e.is_file) continue;
+        if (e.name == TRASH && e.is_dir) continue;
+        if (e.name == STAGE && e.is_dir) {
+            std::vector<host_card_entry> inside;
+            if (host_card_list(dir + "/" + STAGE, inside) == 0 && inside.empty()) continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool mc_store_name_ok(const std::string& name) {
@@ -263,10 +281,12 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
                     errno == EWOULDBLOCK ? dir + " is in use by another kovir"
                                          : "cannot lock " + dir + ": " + std::strerror(errno));
     if (!read_marker(s)) {
-        if (!entries.empty() || !create)
+        if (!create || !only_leftovers(entries, dir))
             return fail(MC_STORE_NOT_A_CARD,
                         dir + " holds other files and is not a memory card; nothing in it is "
                               "changed");
+        if (int e = recover(s))
+            return fail(MC_STORE_FAILED, "cannot tidy " + dir + ": " + std::strerror(e));
         s.formatted = true;
         s.capacity = MC_STORE_CLUSTERS;
         if (int e = write_marker(s))

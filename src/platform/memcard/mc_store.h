@@ -70,7 +70,9 @@ enum mc_store_mount_result {
 bool mc_store_name_ok(const std::string& name);
 
 // Mounts a card folder. create: an absent or empty folder becomes a formatted
-// empty card (else an absent one fails). why: what went wrong, for the user.
+// empty card (else an absent one fails); so does one holding only what a first
+// start killed while it made the card left behind, once tidied. why: what went
+// wrong, for the user.
 mc_store_mount_result mc_store_mount(mc_store& store, const std::string& dir, bool create,
                                      std::string* why);
 // Forgets the card in memory (staged changes dropped) and releases the lock.

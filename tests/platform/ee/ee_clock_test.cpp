@@ -15,14 +15,15 @@ TEST(BusClock, VirtualClockMovesOnlyWhenTold) {
     ee_clock_use_virtual(false);
 }
 
-TEST(BusClock, SwitchingModesKeepsTheCountGoing) {
+TEST(BusClock, TheVirtualClockStartsAtNoughtAndRealTimeGoesOnFromIt) {
     ee_clock_use_virtual(false);
     ee_clock_set(5 * EE_BUS_CLOCK_HZ);
     u64 before = ee_clock_ticks();
     EXPECT_GE(before, 5 * EE_BUS_CLOCK_HZ);
     ee_clock_use_virtual(true);
+    EXPECT_EQ(ee_clock_ticks(), 0u);
+    ee_clock_advance(7 * EE_BUS_CLOCK_HZ);
     u64 frozen = ee_clock_ticks();
-    EXPECT_GE(frozen, before);
     EXPECT_EQ(ee_clock_ticks(), frozen);
     ee_clock_use_virtual(false);
     EXPECT_FALSE(ee_clock_is_virtual());

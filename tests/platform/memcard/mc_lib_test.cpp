@@ -1,5 +1,7 @@
 // The card library's calls and answers, on card folders made for each test.
 #include "mc_card_rig.h"
+#include "platform/ee/ee_clock.h"
+#include "platform/ee/ee_rtc.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -38,6 +41,42 @@ s32 info(s32* type = nullptr) {
     const s32 r = result_of(McGetInfo(0, 0, &t, &free, &formatted));
     if (type) *type = t;
     return r;
+}
+
+// A run on the virtual clock stamps its saves the same however long its
+// start-up took in real time: two start-ups, one held up by more than a
+// second, make the same save and leave the same bytes on their cards.
+TEST_F(CardLibrary, SavesOnTheVirtualClockAreStampedTheSameHoweverLongTheStartUpTook) {
+    auto run = [](std::chrono::milliseconds delay) {
+        test_support::temp_dir cards;
+        ee_clock_use_virtual(false); // a program starts on real time
+        std::this_thread::sleep_for(delay);
+        ee_clock_use_virtual(true);
+        ee_rtc_time date;
+        EXPECT_TRUE(ee_rtc_parse("2001-01-01T00:00:00", &date));
+        ee_rtc_set_start(date);
+        mc_lib_mount_root(cards.path().string());
+        free_clusters();
+        ee_clock_advance(EE_BUS_CLOCK_HZ * 15 / 2); // the run plays a while, then saves
+        const std::string d = "KOVIR-000000QKSYSTEM";
+        EXPECT_EQ(make_dir(d), 0);
+        EXPECT_EQ(write_file(d + "/" + d, bytes(2000, 1)), 0);
+        EXPECT_EQ(write_file(d + "/icon.sys", bytes(964, 2)), 0);
+        mc_lib_unmount_all();
+        std::map<std::string, std::vector<u8>> held;
+        for (const auto& e : fs::recursive_directory_iterator(cards.path())) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            held[fs::relative(e.path(), cards.path()).string()] =
+                std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+        }
+        return held;
+    };
+    const auto at_once = run(std::chrono::milliseconds(0));
+    const auto held_up = run(std::chrono::milliseconds(1100));
+    ee_clock_use_virtual(false);
+    EXPECT_EQ(at_once.count("card0/KOVIR-000000QKSYSTEM/.kovir-dir"), 1u);
+    EXPECT_EQ(at_once, held_up);
 }
 
 TEST_F(CardLibrary, CallsAnswerAsTheCardHoldsThem) {

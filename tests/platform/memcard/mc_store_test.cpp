@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <signal.h>
@@ -402,5 +404,99 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
 
 // With the swap of the file system, and with the journal of one without it.
 INSTANTIATE_TEST_SUITE_P(SwapOrJournal, CardStoreKill, ::testing::Bool());
+
+// A first start makes the card: killed at any card-file call on the way, the
+// next start still finds a card it can save on.
+TEST_F(CardStore, AFirstStartKilledWhileItMakesTheCardLeavesOneTheNextStartSavesOn) {
+    test_support::temp_dir spare;
+    host_card_fault_reset();
+    mc_lib_mount_root(spare.path().string());
+    const u32 points = host_card_fault_points();
+    mc_lib_unmount_all();
+    ASSERT_GE(points, 3u);
+    const std::vector<u8> data = bytes(3000, 9), sys = bytes(964, 4);
+    for (u32 n = 0; n < points; ++n) {
+        SCOPED_TRACE("killed at fault point " + std::to_string(n));
+        const std::string cards = (root / ("kill" + std::to_string(n))).string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            host_card_fault_reset();
+            fault_at = n;
+            host_card_fault_hook = kill_at_point;
+            mc_lib_mount_root(cards);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        mc_lib_mount_root(cards);
+        ASSERT_TRUE(mc_lib_card_in(0));
+        free_clusters();
+        EXPECT_EQ(list("/*").size(), 0u);
+        ASSERT_EQ(make_dir("KOVIR-000000QKSYSTEM"), 0);
+        ASSERT_EQ(write_file("KOVIR-000000QKSYSTEM/data", data), 0);
+        ASSERT_EQ(write_file("KOVIR-000000QKSYSTEM/icon.sys", sys), 0);
+        mc_lib_mount_root(cards);
+        free_clusters();
+        EXPECT_EQ(read_file("KOVIR-000000QKSYSTEM/data"), data);
+        EXPECT_FALSE(host_card_exists(cards + "/card0/.kovir-card.tmp"));
+        mc_lib_unmount_all();
+    }
+}
+
+// Only the store's own leftovers make a folder without a marker count as
+// empty; anything else keeps it refused and untouched.
+TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeepsItRefused) {
+    namespace fs = std::filesystem;
+    struct layout {
+        const char* what;
+        std::vector<std::string> files, folders;
+        bool card;
+    } layouts[] = {
+        {"the marker being written", {".kovir-card.tmp"}, {}, true},
+        {"stage, trash and a journal",
+         {".kovir-journal", ".kovir-trash/KOVIR-000000A/data"},
+         {".kovir-stage"},
+         true},
+        {"a staged folder", {".kovir-card.tmp", ".kovir-stage/KOVIR-000000A/data"}, {}, false},
+        {"a letter beside the marker", {".kovir-card.tmp", "letter.txt"}, {}, false},
+        {"a save folder", {"KOVIR-000000A/data"}, {}, false},
+        {"an unreadable marker", {".kovir-card"}, {}, false},
+    };
+    for (const layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        const fs::path dir = root / l.what;
+        fs::create_directories(dir);
+        for (const std::string& f : l.folders)
+            fs::create_directories(dir / f);
+        for (const std::string& f : l.files) {
+            fs::create_directories((dir / f).parent_path());
+            std::ofstream(dir / f) << "KOVIR-000000A\n";
+        }
+        mc_store s;
+        std::string why;
+        const mc_store_mount_result got = mc_store_mount(s, dir.string(), true, &why);
+        if (l.card) {
+            EXPECT_EQ(got, MC_STORE_MOUNTED) << why;
+            EXPECT_TRUE(s.formatted);
+            EXPECT_TRUE(s.folders.empty());
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(dir))
+                left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{".kovir-card"});
+        } else {
+            EXPECT_EQ(got, MC_STORE_NOT_A_CARD);
+            EXPECT_NE(why.find("is not a memory card"), std::string::npos) << why;
+            for (const std::string& f : l.files)
+                EXPECT_TRUE(fs::exists(dir / f)) << f;
+            if (std::string(l.what) != "an unreadable marker") {
+                EXPECT_FALSE(fs::exists(dir / ".kovir-card"));
+            }
+        }
+        mc_store_unmount(s);
+    }
+}
 
 } // namespace
