@@ -50,6 +50,10 @@ void rle_pack_target(const u8* data, size_t size);
 void card_replay_target(const u8* data, size_t size);
 void card_replays_target(const u8* data, size_t size);
 
+// Shows the replay of slot on a ball in its playback mode, as the game shows
+// it, the ball's effects and heading worked out every tick.
+void show_on_ball(s32 slot);
+
 // Runs one input. False when the program refused it through its fatal
 // reporter, which in fuzz builds throws; elsewhere the stop ends the process.
 bool run(const target& t, const u8* data, size_t size);
