@@ -3,12 +3,14 @@
 #include "core/util/image_reloc.h"
 #include "core/util/util_report.h"
 #include "platform/gs/dma/dma_codes.h"
+#include "platform/gs/dma/vif1.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/qeload.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -81,8 +83,12 @@ void check_strips(const reloc_image* img, const u32* words, u32 count, u32 verti
 // A display list is a DMA packet the draw calls in place: tags whose data
 // follows them (cnt), closed by the return tag that is its last part. Any
 // other tag would send the DMA controller to an address the file chose, and a
-// count running past the list would send the bytes behind it.
+// count running past the list would send the bytes behind it. Each tag's VIF
+// codes and data are walked as VIF1 will run them, so that a list the
+// emulation cannot carry out is refused here, naming the file, and not in
+// the middle of a frame.
 void check_display_list(const reloc_image* img, const u8* list, u32 bytes, u32 which) {
+    vif1_list_state vif;
     for (u32 at = 0; at < bytes;) {
         u64 tag;
         std::memcpy(&tag, list + at, 8);
@@ -96,6 +102,15 @@ void check_display_list(const reloc_image* img, const u8* list, u32 bytes, u32 w
             reloc_fail(img, "display list %u: the DMA tag at byte %u carries %u quadwords past "
                        "its %u bytes", which, at, u32(tag & 0xffff), bytes);
         }
+        // The tag's two VIF codes and its data reach VIF1 as one stream.
+        u32 words[2];
+        std::memcpy(words, list + at + 8, 8);
+        std::vector<u32> stream(words, words + 2);
+        stream.resize(2 + size_t(tag & 0xffff) * 4);
+        if (stream.size() > 2) std::memcpy(stream.data() + 2, list + at + LIST_ALIGN, (stream.size() - 2) * 4);
+        char why[160];
+        if (!vif1_list_runs(stream.data(), u32(stream.size()), 2, &vif, why, sizeof why))
+            reloc_fail(img, "display list %u: the DMA tag at byte %u: %s", which, at, why);
         if (id == DMA_TAG_RET) {
             if (end != bytes) {
                 reloc_fail(img, "display list %u returns at byte %u of %u", which, at, bytes);

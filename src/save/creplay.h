@@ -90,7 +90,12 @@ void creplay_ptrs_to_abs(creplay_block* block);
 // be used: the size word is size and its layout's, every offset the layout's,
 // ticks within the capacity, list-B state sizes a handler kind's, a stage
 // with a background type. why (may be null) tells what is wrong.
+// It also refuses any float the showing hands to the ball (the goal velocity,
+// the start and every tick's position) that is not finite or lies beyond any
+// stage.
 bool creplay_check(const void* bytes, u32 size, char* why, u32 why_size);
+// The position part of that: for a block whose layout has been checked.
+bool creplay_positions_usable(const void* bytes, char* why, u32 why_size);
 
 // The 16-bit delta form: binary16 whose exponent 31 is an ordinary one (no
 // infinities, no NaNs; 0x7fff = 131008 is the largest), rounding to the

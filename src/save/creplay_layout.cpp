@@ -5,6 +5,7 @@
 #include "save/recplay_internal.h"
 #include "save/recplay.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -206,7 +207,16 @@ bool creplay_check(const void* bytes, u32 size, char* why, u32 why_size) {
     if (at != size)
         return replay_refuse(why, why_size, "layout of %llu bytes in %u", static_cast<unsigned long long>(at),
                       size);
-    return true;
+
+    // What the showing hands to the ball: the goal velocity, and every
+    // tick's position, the start plus the deltas up to it (rotations,
+    // normals and impact speeds are small integers in their planes).
+    u32 bad = 0;
+    if (!replay_floats_usable(b + 36, 3, &bad))
+        return replay_refuse(why, why_size, "goal velocity %u is not a usable number", bad);
+    if (!replay_floats_usable(b + 60, 3, &bad))
+        return replay_refuse(why, why_size, "start position %u is not a usable number", bad);
+    return creplay_positions_usable(b, why, why_size);
 }
 
 u16 creplay_delta_encode(f32 d) {
@@ -247,14 +257,50 @@ u16 cr_plane16(const creplay_block* b, u32 p, u32 tick) {
 
 } // namespace
 
-void creplay_tick_delta(const creplay_block* b, u32 tick, f32 out[3]) {
-    const bool half = b->frames > 0 && (cr_plane(b, CREPLAY_PLANE_FLAGS + 2, 0) & 0x2u);
-    const bool jump = cr_plane(b, CREPLAY_PLANE_FLAGS + 2, tick) & 0x1u;
+namespace {
+
+// A tick's delta from the position planes and the flag word's third byte
+// (whose tick 0 says which form the deltas take).
+void cr_delta(const u8* const pos[6], const u8* flags2, u32 frames, u32 tick, f32 out[3]) {
+    const bool half = frames > 0 && (flags2[0] & 0x2u);
+    const bool jump = flags2[tick] & 0x1u;
     const f32 unit = jump ? cr_bits_f32(0x3c000100u) : cr_bits_f32(0x38c00180u);
     for (u32 i = 0; i < 3; ++i) {
-        const u16 h = cr_plane16(b, CREPLAY_PLANE_POS + 2 * i, tick);
+        const u16 h = u16(pos[2 * i][tick] | pos[2 * i + 1][tick] << 8);
         out[i] = half ? creplay_delta_decode(h) : f32(s16(h)) * unit;
     }
+}
+
+} // namespace
+
+void creplay_tick_delta(const creplay_block* b, u32 tick, f32 out[3]) {
+    const u8* pos[6];
+    for (u32 i = 0; i < 6; ++i)
+        pos[i] = b->planes[CREPLAY_PLANE_POS + i].get();
+    cr_delta(pos, b->planes[CREPLAY_PLANE_FLAGS + 2].get(), b->frames, tick, out);
+}
+
+bool creplay_positions_usable(const void* bytes, char* why, u32 why_size) {
+    const auto* b = static_cast<const u8*>(bytes);
+    const u32 n = replay_rd16(b + 58), frames = replay_rd16(b + 56);
+    const u8* pos[6];
+    for (u32 i = 0; i < 6; ++i)
+        pos[i] = b + CREPLAY_HEADER_SIZE + (CREPLAY_PLANE_POS + i) * n;
+    const u8* flags2 = b + CREPLAY_HEADER_SIZE + (CREPLAY_PLANE_FLAGS + 2) * n;
+    f32 p[3];
+    std::memcpy(p, b + 60, sizeof p);
+    // Summed in the order creplay_decode_frame sums them, so that what is
+    // checked is what is shown.
+    for (u32 k = 0; k < frames; ++k) {
+        f32 d[3];
+        cr_delta(pos, flags2, frames, k, d);
+        for (u32 i = 0; i < 3; ++i) {
+            p[i] += d[i];
+            if (!(std::fabs(p[i]) <= REPLAY_FLOAT_LIMIT))
+                return replay_refuse(why, why_size, "tick %u: position %u is not a usable number", k, i);
+        }
+    }
+    return true;
 }
 
 void creplay_decode_frame(const creplay_block* b, u32 tick, replay_ball_frame* out) {

@@ -42,3 +42,12 @@ inline u16 replay_rd16(const u8* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
+
+// The farthest a stored coordinate, velocity or impact speed may lie from
+// nought: far beyond any stage, and near enough that what the ball works
+// out from it (speeds, spark counts, angles) stays an ordinary number.
+constexpr f32 REPLAY_FLOAT_LIMIT = 1.0e5f;
+// Whether count floats at p, handed to the ball when the replay is shown,
+// are finite and within REPLAY_FLOAT_LIMIT; the first bad one's index in
+// *bad otherwise.
+bool replay_floats_usable(const u8* p, u32 count, u32* bad);

@@ -116,5 +116,7 @@ bool replay_state_size_known(u32 size);
 // be installed: its size word is its own layout's and lies within size,
 // capacity 1 to 32767, count and head within it, every offset word the one
 // its layout gives, list-B state sizes a handler kind's (or 0), a stage id
-// with a background type. On refusal why (may be null) tells what is wrong.
+// with a background type, and every ball frame's position and impact speed
+// and the goal velocity finite and within any stage's reach (the showing
+// hands them to the ball). On refusal why (may be null) tells what is wrong.
 bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size);

@@ -5,6 +5,7 @@
 
 #include "stage/stage_event.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -114,6 +115,18 @@ bool replay_refuse(char* why, u32 why_size, const char* format, ...) {
     return false;
 }
 
+bool replay_floats_usable(const u8* p, u32 count, u32* bad) {
+    for (u32 i = 0; i < count; ++i) {
+        f32 v;
+        std::memcpy(&v, p + 4 * i, 4);
+        if (!std::isfinite(v) || std::fabs(v) > REPLAY_FLOAT_LIMIT) {
+            *bad = i;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool replay_state_size_known(u32 size) {
     if (size == 0) return true;
     for (const group_handler_kind& k : group_handler_kinds)
@@ -187,5 +200,18 @@ bool replay_block_check(const void* bytes, u32 size, char* why, u32 why_size) {
     if (at != stated)
         return replay_refuse(why, why_size, "size word %u, layout %llu", stated,
                       static_cast<unsigned long long>(at));
+
+    // What the showing hands to the ball: every frame's position and impact
+    // speed (blends reach any frame of the ring), and the goal velocity.
+    u32 bad = 0;
+    if (!replay_floats_usable(b + 40, 3, &bad))
+        return replay_refuse(why, why_size, "goal velocity %u is not a usable number", bad);
+    for (u32 f = 0; f < capacity; ++f) {
+        const u8* frame = b + REPLAY_HEADER_SIZE + 32 * f;
+        if (!replay_floats_usable(frame, 3, &bad))
+            return replay_refuse(why, why_size, "ball frame %u: position %u is not a usable number", f, bad);
+        if (!replay_floats_usable(frame + 28, 1, &bad))
+            return replay_refuse(why, why_size, "ball frame %u: the impact speed is not a usable number", f);
+    }
     return true;
 }

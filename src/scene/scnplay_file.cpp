@@ -32,7 +32,8 @@ struct scn_check {
     const char* name;
     const u8* base;
     u32 size;
-    std::vector<u8> claimed; // per 4-byte word: part of a record already
+    std::vector<u8> claimed;   // per 4-byte word: part of a record already
+    std::vector<u8> rewritten; // per 4-byte word: turned into an address by the relocation
     char why[200];
 
     bool fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
@@ -54,9 +55,25 @@ struct scn_check {
     u16 rd16(u64 at) const { return u16(base[at] | base[at + 1] << 8); }
     u32 rd32(u64 at) const { return u32(rd16(at)) | u32(rd16(at + 2)) << 16; }
     bool string(u32 offset, const char* what) {
-        if (offset >= size || !std::memchr(base + offset, 0, size - offset))
-            return fail("%s at offset %u has no end inside the file", what, offset);
+        const void* end = offset < size ? std::memchr(base + offset, 0, size - offset) : nullptr;
+        if (!end) return fail("%s at offset %u has no end inside the file", what, offset);
+        return untouched(offset, u64(static_cast<const u8*>(end) - base) + 1 - offset, what);
+    }
+    // An array or string read after the relocation must not lie on a word it
+    // rewrites: the check would have read the offset, the player an address.
+    bool untouched(u64 offset, u64 bytes, const char* what) {
+        for (u64 w = offset / 4; w < (offset + bytes + 3) / 4; ++w)
+            if (rewritten[w])
+                return fail("%s at offset %llu lies on an offset word that the load turns into "
+                            "an address",
+                            what, (unsigned long long)offset);
         return true;
+    }
+    void rewrites(u64 offset) { rewritten[offset / 4] = 1; }
+    // What the binding and the evaluation read of an array: inside the file
+    // and clear of the rewritten words.
+    bool array(u64 offset, u64 bytes, u32 align, const char* what) {
+        return span(offset, bytes, align, what) && untouched(offset, bytes, what);
     }
     // A record the relocation writes: no two may overlap.
     bool claim(u64 offset, u64 bytes, const char* what) {
@@ -70,8 +87,14 @@ struct scn_check {
         return true;
     }
 
-    bool node_block(u32 at) {
+    bool node_block_claim(u32 at) {
         if (!span(at, 28, 4, "node block") || !claim(at, 28, "node block")) return false;
+        for (u32 word = 8; word < 28; word += 4)
+            rewrites(at + word);
+        return true;
+    }
+
+    bool node_block(u32 at) {
         const u32 nodes = rd16(at + 4);
         u64 map = rd32(at + 8);
         u64 counts = rd32(at + 12);
@@ -84,23 +107,23 @@ struct scn_check {
             return false;
         // The binding walks the nodes and the map in step.
         for (u32 n = 0; n < nodes; ++n) {
-            if (!span(map, 4, 2, "channel map")) return false;
+            if (!array(map, 4, 2, "channel map")) return false;
             if ((rd16(map) & 0xff) != (n & 0xff)) continue;
             const u16 mask = rd16(map + 2);
             map += 4;
             for (u16 bit = 0x200; bit; bit >>= 1) {
                 if (!(mask & bit)) continue;
-                if (!span(counts, 2, 2, "key counts")) return false;
+                if (!array(counts, 2, 2, "key counts")) return false;
                 const u32 keys = rd16(counts);
                 counts += 2;
-                if (!span(times, u64(keys) * 2, 2, "key times") ||
-                    !span(kinds, keys, 1, "key kinds"))
+                if (!array(times, u64(keys) * 2, 2, "key times") ||
+                    !array(kinds, keys, 1, "key kinds"))
                     return false;
                 u64 floats = 0;
                 for (u32 k = 0; k < keys; ++k) floats += scn_key_floats(base[kinds + k]);
                 // The evaluation reads every key's values; the binding moves
                 // on by the count modulo 65536.
-                if (!span(values, floats * 4, 4, "key values")) return false;
+                if (!array(values, floats * 4, 4, "key values")) return false;
                 floats &= 0xffff;
                 times += u64(keys) * 2;
                 kinds += keys;
@@ -110,23 +133,39 @@ struct scn_check {
         return true;
     }
 
+    // Every record first, with the words the relocation rewrites; then the
+    // strings and arrays, which must keep clear of those words.
     bool file(s32* count) {
         claimed.assign(size / 4 + 2, 0);
+        rewritten.assign(size / 4 + 2, 0);
         u32 at = 0;
         s32 scenes = 0;
         for (;; at += 20, ++scenes) {
             if (!span(at, 4, 4, "scene entry")) return fail("the scene list has no closing zero word");
             if (rd32(at) == 0) break;
             if (!span(at, 20, 4, "scene entry") || !claim(at, 20, "scene entry")) return false;
+            rewrites(at);
+            rewrites(at + 4);
+        }
+        for (s32 s = 0; s < scenes; ++s) {
+            const u32 e = u32(s) * 20;
+            const u32 objects = rd32(e);
+            const u32 count = rd16(e + 8);
+            if (!span(objects, u64(count) * 16, 4, "object records") ||
+                !claim(objects, u64(count) * 16, "object records"))
+                return false;
+            for (u32 i = 0; i < count; ++i) {
+                const u32 r = objects + i * 16;
+                rewrites(r + 4);
+                rewrites(r + 8);
+                if (!node_block_claim(rd32(r + 4))) return false;
+            }
         }
         for (s32 s = 0; s < scenes; ++s) {
             const u32 e = u32(s) * 20;
             const u32 objects = rd32(e);
             const u32 count = rd16(e + 8);
             if (!string(rd32(e + 4), "scene name")) return false;
-            if (!span(objects, u64(count) * 16, 4, "object records") ||
-                !claim(objects, u64(count) * 16, "object records"))
-                return false;
             for (u32 i = 0; i < count; ++i) {
                 const u32 r = objects + i * 16;
                 if (!string(rd32(r + 8), "object name") || !node_block(rd32(r + 4))) return false;
@@ -140,7 +179,7 @@ struct scn_check {
 } // namespace
 
 bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count) {
-    scn_check check{name, static_cast<const u8*>(image), size, {}, {}};
+    scn_check check{name, static_cast<const u8*>(image), size, {}, {}, {}};
     s32 scenes = 0;
     if (!check.file(&scenes)) {
         std::fprintf(stderr, "scnplay/%s: %s; the file is not used\n", name, check.why);

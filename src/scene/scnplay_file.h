@@ -61,7 +61,8 @@ u32 scnplay_load(s32 category);
 u32 scnplay_load_image(s32 category, const char* name, const void* bytes, u32 size);
 // Checks a file image and relocates it in place: false (message printed,
 // naming "scnplay/<name>") when any record, array or string lies outside
-// it, the entry list has no end, or two objects share a node block.
+// it, an array or string lies on an offset word the relocation rewrites,
+// the entry list has no end, or two objects share a node block.
 bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count);
 // Frees the loaded file to the current heap.
 void scnplay_file_free();

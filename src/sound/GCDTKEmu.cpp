@@ -67,7 +67,7 @@ void play(dtk_track* t) {
     t->player = p;
     t->handle = handle;
     ADXT_SetOutVol(p->handle, dtk_volume);
-    ADXT_StartAfs(p->handle, t->pack, t->entry);
+    adxt_start_afs_named(p->handle, t->pack, t->entry, t->name);
     send(t, DTK_EVENT_STARTED);
     t->paused = 0;
 }

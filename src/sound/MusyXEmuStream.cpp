@@ -163,7 +163,7 @@ bool StartStream(MusyXEmuState* s, s32 n) {
     const u8 loop = DVDEmuGetStreamParam(kind, st.file_index);
     MXE_REQUIRE(loop <= 1);
     ADXT_SetLpFlg(p->handle, loop);
-    ADXT_StartAfs(p->handle, st.partition, st.file_index);
+    adxt_start_afs_named(p->handle, st.partition, st.file_index, st.name);
     st.stopped_for_quiet = 0;
     if (st.pause_pending) pause_slot(st, 0);
     return true;

@@ -217,6 +217,16 @@ void preload_stage(s32 stage) {
     DVDEmuChangeDir("/");
 }
 
+bool stage_on_disc(s32 stage) {
+    if (stage < 0 || stage > 999) return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "STAGE%03d.lz", stage);
+    DVDEmuChangeDir("stage/");
+    const bool there = DVDEmuConvertPathToEntry(name) >= 0;
+    DVDEmuChangeDir("/");
+    return there;
+}
+
 void free_stage() {
     bg_free();
     if (stage_loaded_id == -1) return;

@@ -53,6 +53,9 @@ extern void (*stage_draw_wait)();
 void load_stage(s32 stage, s32 pause_streams);
 void load_stage_models(s32 stage);
 void preload_stage(s32 stage);
+// Whether the disc holds the stage's collision file: a stage the disc lacks
+// cannot be loaded.
+bool stage_on_disc(s32 stage);
 // Frees the background and everything the loaded stage holds.
 void free_stage();
 void stage_nop();

@@ -2,9 +2,10 @@
 // a round trip of what it gave and of the input itself. card_replay: a
 // replay data file through the card file check and creplay_load; when
 // accepted, every slot-17 query over play positions from -1 to the recorded
-// ticks + 1, then packed and loaded again. card_replays: a card of replay
-// folders whose icon.sys, REP and data file are the input's, through the
-// replay list job and a replay save's number pick.
+// ticks + 1 and the showing on a ball, then packed and loaded again.
+// card_replays: a card of replay folders whose icon.sys, REP and data file
+// are the input's, through the replay list job and a replay save's number
+// pick.
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
@@ -132,6 +133,7 @@ void card_replay_target(const u8* data, size_t size) {
         return;
     }
     card_replay_queries();
+    show_on_ball(REPLAY_COMPACT_SLOT);
     // What came in goes out and in again unchanged.
     std::vector<u8> again(creplay_packed_size());
     creplay_pack(again.data());

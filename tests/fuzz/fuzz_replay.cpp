@@ -1,7 +1,7 @@
 // The replay block target: a demo file's bytes checked as the demo service
 // checks them; when accepted, installed into a slot and asked every query
 // over play positions from -1 to count + 1 and every group it tracks (and
-// some it does not), then copied out again.
+// some it does not), shown on a ball, then copied out again.
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
 #include "fuzz/fuzz_support.h"
@@ -71,6 +71,7 @@ void replay_target(const u8* data, size_t size) {
     const replay_block* b = replay_slot_get(0);
     if (!b) std::abort();
     query_all(0, b);
+    show_on_ball(0);
     std::vector<u8> out(b->size);
     replay_ptrs_to_rel(replay_slot_get(0), out.data());
     if (!replay_block_check(out.data(), u32(out.size()), nullptr, 0)) std::abort();

@@ -14,14 +14,25 @@ namespace fuzz {
 
 void scnplay_target(const u8* data, size_t size) {
     console_boot();
-    OSSetCurrentHeap(OSCreateHeap(OSGetArenaLo(), OSGetArenaHi()));
+    // The file's block fills a heap of its own in the file area, so that a
+    // read past the file (or into the block's padding) is a report rather
+    // than a quiet read of the next heap cell.
+    const u32 padded = (u32(size) + 31) & ~31u;
+    const u32 block = padded ? padded : 32;
+    u8* file_heap_area = take(block + OS_HEAP_HEADER_SIZE);
+    if (!file_heap_area) return;
+    const s32 file_heap = OSCreateHeap(file_heap_area, file_heap_area + block + OS_HEAP_HEADER_SIZE);
+    const s32 play_heap = OSCreateHeap(OSGetArenaLo(), OSGetArenaHi());
     tick_rate = 50;
     tick_rate_f = 50.0f;
     scndat_file = nullptr;
     scndat_scene_count = 0;
     scndat_category = SCNDAT_NO_CATEGORY;
     scnplay_clear();
+    OSSetCurrentHeap(file_heap);
     if (!scnplay_load_image(0, "fuzz.bin", data, u32(size))) return;
+    poison(reinterpret_cast<u8*>(scndat_file) + size, block - size);
+    OSSetCurrentHeap(play_heap);
     // Samples of the length keep a long scene within the time-out.
     constexpr u32 SAMPLES = 64;
     for (s32 n = 1; n <= std::min(scndat_scene_count, 16); ++n) {
@@ -43,6 +54,7 @@ void scnplay_target(const u8* data, size_t size) {
         scnplay_status_progress();
         scnplay_objects_free();
     }
+    OSSetCurrentHeap(file_heap);
     scnplay_file_free();
 }
 

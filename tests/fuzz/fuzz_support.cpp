@@ -151,6 +151,8 @@ const target* find_target(const std::string& name) {
 }
 
 bool run(const target& t, const u8* data, size_t size) {
+    // A stop of the console emulation (ee_emulation_stop) is no refusal: the
+    // input got past its loader into something the program cannot carry out.
 #ifdef KOVIR_FUZZ
     try {
         t.run(data, size);
@@ -159,6 +161,7 @@ bool run(const target& t, const u8* data, size_t size) {
     }
     return true;
 #else
+    ee_emulation_stop_hook = [] { _exit(EMULATION_STOP_STATUS); };
     t.run(data, size);
     return true;
 #endif

@@ -50,9 +50,17 @@ void rle_pack_target(const u8* data, size_t size);
 void card_replay_target(const u8* data, size_t size);
 void card_replays_target(const u8* data, size_t size);
 
+// Shows the replay of slot on a ball in its playback mode, as the game shows
+// it, the ball's effects and heading worked out every tick.
+void show_on_ball(s32 slot);
+
 // Runs one input. False when the program refused it through its fatal
 // reporter, which in fuzz builds throws; elsewhere the stop ends the process.
+// A stop of the console emulation is a fault, not a refusal: in fuzz builds
+// its exception is not caught, elsewhere the process ends with
+// EMULATION_STOP_STATUS.
 bool run(const target& t, const u8* data, size_t size);
+constexpr int EMULATION_STOP_STATUS = 87;
 
 // The arena (with its memory poisoned, console memory is reused between
 // inputs), emulated ARAM and the system heap, as the boot leaves them for

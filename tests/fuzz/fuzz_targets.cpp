@@ -228,7 +228,8 @@ void bind_model(gcmf_model* m) {
 }
 
 // A GMA set against the demo disc's common textures: loaded, every model's
-// textures bound, freed.
+// textures bound and every mesh drawn (its display lists run through the
+// DMA, VIF1 and vector-unit emulation), freed.
 void gma_target(const u8* data, size_t size) {
     fuzz::console_boot();
     fuzz::video_boot();
@@ -237,8 +238,13 @@ void gma_target(const u8* data, size_t size) {
     tpl_set* tpl = qeLoadTexture("common.tpl");
     gma_model_set* set = qeLoadModel("fuzz.gma", tpl);
     if (!set) return;
-    for (u32 i = 0; i < set->count; ++i)
-        if (gcmf_model* m = set->entries[i].model) bind_model(m);
+    for (u32 i = 0; i < set->count; ++i) {
+        gcmf_model* m = set->entries[i].model;
+        if (!m) continue;
+        bind_model(m);
+        qedisp_draw_model_fx(m);
+        fuzz::video_kick();
+    }
     qeFreeModel(set);
     qeFreeTexture(tpl);
 }

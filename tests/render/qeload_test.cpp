@@ -3,6 +3,7 @@
 // damaged files that must stop it with a message naming them.
 #include "core/os/os.h"
 #include "gma/gma_skin_models.h"
+#include "platform/gs/dma/dma_codes.h"
 #include "gma/gma_writer.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
@@ -357,6 +358,45 @@ const damage_case damage_cases[] = {
      "is not a data tag"},
     {"GmaListReturnsEarly", "common.gma", [](auto& f) { set32(f, list0(f), 6u << 28); },
      "common.gma: model \"demo_plate\", mesh 0: display list 0 returns at byte 0 of"},
+    // The VIF codes a tag carries with its data are walked as the draw runs
+    // them: only what the emulation carries out, each code's data inside its
+    // tag. The tag's first code is left a no-op, the second is spoiled.
+    {"GmaListMaskedUnpack", "common.gma",
+     [](auto& f) {
+         set32(f, list0(f) + 8, VIF_NOP);
+         set32(f, list0(f) + 12, vif_unpack(VIF_V4_32, 1, 0) | 0x10000000u);
+     },
+     "common.gma: model \"demo_plate\", mesh 0: display list 0: the DMA tag at byte 0: masked "
+     "unpack \\(code 0x7c010000\\) is not emulated"},
+    {"GmaListCodeNotEmulated", "common.gma",
+     [](auto& f) {
+         set32(f, list0(f) + 8, VIF_NOP);
+         set32(f, list0(f) + 12, 0x20000000u);
+     },
+     "common.gma: model \"demo_plate\", mesh 0: display list 0: the DMA tag at byte 0: code "
+     "0x20000000 is not emulated"},
+    {"GmaListUnpackPastItsTag", "common.gma",
+     [](auto& f) {
+         set32(f, list0(f) + 8, VIF_NOP);
+         set32(f, list0(f) + 12, vif_unpack(VIF_V4_32, 0, 0));
+     },
+     "display list 0: the DMA tag at byte 0: the 1024 data words of code 0x6c000000 run past"},
+    {"GmaListStartsTheVectorUnitElsewhere", "common.gma",
+     [](auto& f) {
+         set32(f, list0(f) + 8, VIF_NOP);
+         set32(f, list0(f) + 12, vif_mscal(0x40));
+     },
+     "display list 0: the DMA tag at byte 0: code 0x14000040 starts the vector unit where no "
+     "program begins"},
+    // The first tag carries codes alone: given a quadword of data, its
+    // second code is an upload with its data in place.
+    {"GmaListLoadsCode", "common.gma",
+     [](auto& f) {
+         set16(f, list0(f), 1);
+         set32(f, list0(f) + 8, VIF_NOP);
+         set32(f, list0(f) + 12, vif_mpg(1, 0));
+     },
+     "display list 0: the DMA tag at byte 0: code 0x4a010000 loads vector-unit code"},
     {"GmaListWithoutReturn", "common.gma",
      [](auto& f) { set32(f, list0(f) + get32(f, mesh0(f) + 40) - 16, 1u << 28); },
      "common.gma: model \"demo_plate\", mesh 0: display list 0 \\([0-9]+ bytes\\) does not end "

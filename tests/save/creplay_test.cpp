@@ -323,6 +323,54 @@ TEST_F(CreplayRecording, ALoadThatIsRefusedKeepsTheCurrentReplay) {
     }
 }
 
+// Floats the showing hands to the ball must be finite numbers within any
+// stage's reach: a NaN start, an infinite goal velocity or deltas that carry
+// the ball out past the limit are refused, and the current replay stays.
+TEST_F(CreplayRecording, ALoadWithFloatsTheBallCannotUseIsRefused) {
+    for (s32 n = 0; n < 20; ++n)
+        tick(n, {0.0f, 0.0f, f32(n)});
+    replay_rec_finish(1);
+    creplay_block* kept = creplay_current;
+    std::vector<u8> raw(kept->size);
+    creplay_ptrs_to_rel(kept);
+    std::memcpy(raw.data(), kept, kept->size);
+    creplay_ptrs_to_abs(kept);
+    char why[128] = {};
+    ASSERT_TRUE(creplay_check(raw.data(), u32(raw.size()), why, sizeof why)) << why;
+    const struct row {
+        const char* what;
+        u32 at;
+        f32 value;
+        const char* says;
+    } rows[] = {
+        {"a NaN start", 60, std::nanf(""), "start position 0"},
+        {"an infinite start", 68, -INFINITY, "start position 2"},
+        {"a start beyond any stage", 64, 2.0e5f, "start position 1"},
+        {"a NaN goal velocity", 40, std::nanf(""), "goal velocity 1"},
+        // The deltas take z 19 units on from the start.
+        {"deltas that carry the ball past the limit", 68, REPLAY_FLOAT_LIMIT - 5.0f, "position 2"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<u8> bad = raw;
+        std::memcpy(bad.data() + r.at, &r.value, 4);
+        EXPECT_FALSE(creplay_check(bad.data(), u32(bad.size()), why, sizeof why));
+        EXPECT_NE(std::string(why).find(r.says), std::string::npos) << why;
+        std::vector<u8> packed(bad.size() + 8);
+        packed.resize(rle_pack(bad.data(), packed.data(), u32(bad.size())));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(creplay_load(packed.data(), u32(packed.size())), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("not a usable number"), std::string::npos) << err;
+        EXPECT_EQ(creplay_current, kept);
+    }
+    // A start far out but within the limit is an ordinary replay.
+    std::vector<u8> far = raw;
+    const f32 x = -5000.0f;
+    std::memcpy(far.data() + 60, &x, 4);
+    EXPECT_TRUE(creplay_check(far.data(), u32(far.size()), why, sizeof why)) << why;
+}
+
 TEST_F(CreplayRecording, AFloorWithoutTimeRecordsNothing) {
     replay_rec_finish(0);
     info.time_limit = 0;

@@ -3,6 +3,8 @@
 // checked against the store's invariants after every step.
 #include "support/replay_rig.h"
 
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -80,6 +82,36 @@ TEST(ReplayLayout, TheCheckRefusesWhatTheLayoutDoesNotGive) {
         EXPECT_FALSE(replay_block_check(bad.data(), u32(bad.size()), why, sizeof why)) << r.what;
     }
     EXPECT_FALSE(replay_block_check(good.data(), 79, why, sizeof why));
+}
+
+// What the showing hands to the ball (positions, impact speeds, the goal
+// velocity) must be a finite number within any stage's reach, in every
+// frame of the ring.
+TEST(ReplayLayout, TheCheckRefusesFloatsTheBallCannotUse) {
+    const std::vector<u8> good = replay_write(replay_frames(10));
+    char why[128] = {};
+    ASSERT_TRUE(replay_block_check(good.data(), u32(good.size()), why, sizeof why)) << why;
+    const struct row {
+        const char* what;
+        u32 at;
+        f32 value;
+        bool ok;
+    } rows[] = {
+        {"a NaN position", 80 + 32 * 3 + 4, std::nanf(""), false},
+        {"an infinite position in the last frame", 80 + 32 * 9, INFINITY, false},
+        {"a position beyond any stage", 80 + 8, -2.0e5f, false},
+        {"an infinite impact speed", 80 + 28, -INFINITY, false},
+        {"a NaN goal velocity", 44, std::nanf(""), false},
+        {"a goal velocity beyond the limit", 40, 1.0e6f, false},
+        {"a position far out but within reach", 80 + 32 * 2, -5000.0f, true},
+        {"a hard landing", 80 + 32 * 2 + 28, 3.5f, true},
+    };
+    for (const row& r : rows) {
+        std::vector<u8> bytes = good;
+        std::memcpy(bytes.data() + r.at, &r.value, 4);
+        EXPECT_EQ(replay_block_check(bytes.data(), u32(bytes.size()), why, sizeof why), r.ok)
+            << r.what << ": " << why;
+    }
 }
 
 TEST_F(ReplayStore, RelocationToOffsetsAndBackLeavesTheSourceUsable) {

@@ -111,6 +111,14 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWhole) {
              return b;
          }(),
          "key"},
+        // Read before the relocation as the offset's high half (0 keys),
+        // after it as an address's (thousands of keys past the file).
+        {"key counts on their own channel-map word",
+         [&] { auto b = good; wr32(b, block1 + 12, block1 + 10); return b; }(), "offset word"},
+        {"object name on a node block's offset word",
+         [&] { auto b = good; wr32(b, objects + 8, block0 + 16); return b; }(), "offset word"},
+        {"key values on a scene's name word",
+         [&] { auto b = good; wr32(b, block1 + 24, 4); return b; }(), "offset word"},
         {"object name without end",
          [&] {
              auto b = good;

@@ -102,6 +102,34 @@ TEST_F(Streams, AFileWithoutAPlaceIsMissingAndIgnoresVolumes) {
     EXPECT_FALSE(mxe_stream_has_player(n));
 }
 
+// A music file the player cannot play is refused naming the file, not only
+// its place in the archive; the stream then has no sound.
+class DamagedStreams : public test_support::music_rig {};
+
+TEST_F(DamagedStreams, AnEightChannelFileIsRefusedByName) {
+    mkdisc_desc desc;
+    test_support::add_stream_packs(&desc, {{"title", 4800, true, 16000, 0}});
+    for (mkdisc_pack& pack : desc.packs)
+        for (mkdisc_file& f : pack.files)
+            if (f.name == "title.adx") f.bytes[7] = 8; // the channel count
+    boot(desc);
+    stream_scripts_load(work_.data(), DVD_STREAM_SCRIPT_SIZE);
+    sound_init();
+    const char* path = "KOVIR\\data\\sndstm\\title.adx";
+    s32 pack = -1, index = -1;
+    DVDConvPToE(path, 0, &pack, &index);
+    mxeSetStreamVolume(2, 127, 64, 0, 0, 0);
+    mxeSetStreamName(2, path);
+    mxeSetStreamFile(2, pack, index);
+    testing::internal::CaptureStderr();
+    sndStreamActivate(2);
+    tick();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("title.adx"), std::string::npos) << err;
+    EXPECT_NE(err.find("8 channels"), std::string::npos) << err;
+    EXPECT_EQ(left_peak, 0);
+}
+
 TEST(StreamPackKind, TheLastDirectoryNamesThePack) {
     const struct {
         const char* name;

@@ -70,6 +70,15 @@ class StageLoadTest : public test_support::dvd_rig {
     }
 };
 
+// What a card replay's stage is checked against before it is shown.
+TEST_F(StageLoadTest, AStageIsOnTheDiscOnlyWithItsCollisionFile) {
+    boot_with({}, false);
+    EXPECT_TRUE(stage_on_disc(1));
+    EXPECT_TRUE(stage_on_disc(190));
+    for (s32 stage : {0, 2, 331, -1, 1000, 0x7fff})
+        EXPECT_FALSE(stage_on_disc(stage)) << stage;
+}
+
 TEST_F(StageLoadTest, LoadReloadAndFree) {
     boot_with();
     s32 free_before = OSCheckHeap(SystemHeap);

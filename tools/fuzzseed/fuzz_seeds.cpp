@@ -7,6 +7,7 @@
 #include "gct/gct_writer.h"
 #include "core/mode/mode.h"
 #include "frontend/ranking.h"
+#include "gma/gma_bt_effect_models.h"
 #include "gma/gma_effect_models.h"
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
@@ -321,7 +322,8 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
                            gma_build(bg_set_models("bg_wat", {3})),
                            gma_build(bg_set_models("bg_wat2", {18})),
                            gma_build(bg_set_models("bg_au_wat2", {39}))};
-    seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}}), gma_make_effect_models()};
+    seeds["gma"] = {gma, gma_build({gma_model{.name = "one"}}), gma_make_effect_models(),
+                    gma_make_bt_effect_models()};
     seeds["gcmf"] = {bare_model(gma)};
 
     seeds["font"] = {font_file_build(font_descs[FONT_ASCII_24].codes)};

@@ -13,6 +13,7 @@
 #include "save/mc_files.h"
 #include "save/replay_title.h"
 #include "save/rle_pack.h"
+#include "stage/stage_load.h"
 
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,14 @@ void loading_done() {
     }
     if (!loaded) {
         refuse("its data does not hold a replay");
+        return;
+    }
+    const s32 stage = creplay_current->stage_id;
+    if (!stage_on_disc(stage)) {
+        replay_free_compact(0);
+        char why[64];
+        std::snprintf(why, sizeof why, "its stage %d is not on the disc", stage);
+        refuse(why);
         return;
     }
     sub_mode_request = SMD_OPTION_REPLAY_PLAY_INIT;

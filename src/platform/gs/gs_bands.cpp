@@ -491,6 +491,19 @@ page_run texel_pages(const gs_sampler& smp, const gs_texel_rect& r, page_run who
     return buffer_pages(l, tbp, gs_pages_per_row(l, tbw), u32(u1), v0, v1 + 1);
 }
 
+// The pages of the blocks that decoding the texels of r refreshes; the whole
+// level's when the decoder takes it whole.
+page_run decoded_pages(const gs_sampler& smp, const gs_texel_rect& r, page_run whole) {
+    gs_texel_rect blocks;
+    if (!gs_texture_prepared_rect(smp, r, &blocks)) return whole;
+    u32 psm, tbp, tbw;
+    gs_texture_level_place(*smp.level[0].src, psm, tbp, tbw);
+    const gs_psm_info* p = gs_psm(psm);
+    if (!p) return whole;
+    const gs_layout& l = *p->layout;
+    return buffer_pages(l, tbp, gs_pages_per_row(l, tbw), u32(blocks.u1), blocks.v0, blocks.v1 + 1);
+}
+
 bool written_since_barrier(page_run r) {
     for (const tagged_run& w : pool.writes)
         if (w.pages.meets(r)) return true;
@@ -832,7 +845,8 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     ++pool.queued;
 }
 
-bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels) {
+bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
+                    const gs_texel_rect* decoded) {
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
     const u32 zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
@@ -869,10 +883,15 @@ bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels) {
     pool.barrier = false;
     if (pool.queued != pool.marked) {
         // The texels are decoded now, from what queued primitives may not
-        // have drawn yet.
+        // have drawn yet: all the decoder refreshes, margin and whole
+        // blocks included, not only what is sampled.
         bool clash = false;
-        for (u32 i = 0; i < pool.tex_runs && !clash; i++)
-            clash = decodes && pool.written.meets(pool.tex[i]);
+        for (u32 i = 0; i < pool.tex_runs && !clash; i++) {
+            const page_run refreshed = i == 0 && decoded && pool.tex_runs == 1
+                                           ? decoded_pages(e.tex, *decoded, level_pages(*e.tex.level[0].src))
+                                           : pool.tex[i];
+            clash = decodes && pool.written.meets(refreshed);
+        }
         if (clash) {
             gs_bands_finish();
             return true;

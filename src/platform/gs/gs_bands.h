@@ -76,7 +76,12 @@ void gs_transfer_replay(const gs_transfer_state& at, const u64* data, u32 count)
 // stages read the texture where it lies, when it is drawn).
 // texels: when known, the texels of level 0 it may sample (a sprite's),
 // which then stand for the texture's pages.
-bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels);
+// decoded: when known, the texels the caller decodes for it (the sampled
+// ones with the decoder's margin, before rounding to whole blocks): queued
+// writes into any of them are drawn first, or the decoding would read them
+// stale and mark them current.
+bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
+                    const gs_texel_rect* decoded);
 // covers: for a sprite, the pixels it draws; when it writes them whatever
 // is there, the whole pages it covers let earlier queued work that nothing
 // reads in between be dropped undrawn.

@@ -149,6 +149,10 @@ struct gs_texel_rect {
 // of rect, or of every level when rect is null. Run after gs_sampler_setup,
 // before the first span.
 void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect);
+// The texels gs_texture_prepare refreshes for rect: whole blocks of level 0.
+// False when it refreshes more than one rectangle (every level, or a rect
+// the wrap rule does not keep in one piece).
+bool gs_texture_prepared_rect(const gs_sampler& smp, const gs_texel_rect& rect, gs_texel_rect* out);
 // The pages of local memory that a decoded level is read from.
 const std::vector<u16>& gs_texture_level_pages(const gs_decoded_level& d);
 

@@ -329,9 +329,9 @@ bool sprite_setup(const gs_vertex* v, sprite_geom& g) {
 
 // The texels a sprite samples, for the pages it reads; false when
 // unbounded.
-bool sprite_texel_rect(const sprite_geom& g, gs_texel_rect& r) {
+bool sprite_texel_rect(const sprite_geom& g, gs_texel_rect& r, bool tight = true) {
     return sprite_texels(g.s, g.ta.t + (g.py0 * 16 - g.a.y) / 16.0 * g.dtdy,
-                         g.ta.t + ((g.py1 - 1) * 16 - g.a.y) / 16.0 * g.dtdy, r, true);
+                         g.ta.t + ((g.py1 - 1) * 16 - g.a.y) / 16.0 * g.dtdy, r, tight);
 }
 
 // Sprites sample rows of constant t: stages that read the texture where it
@@ -977,9 +977,13 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
         };
         if (queue) {
             const bool decodes = gs_env.tme && !(sprite && gs_stages_read_vram);
-            gs_texel_rect texels;
+            gs_texel_rect texels, decoded;
             const bool bounded = sprite && gs_env.tme && sprite_texel_rect(geom, texels);
-            const bool admitted = gs_bands_admit(y0, y1, decodes, bounded ? &texels : nullptr);
+            // What sprite_prepare will decode: the sampled texels with the
+            // decoder's margin.
+            const bool decoded_bounded = bounded && sprite_texel_rect(geom, decoded, false);
+            const bool admitted = gs_bands_admit(y0, y1, decodes, bounded ? &texels : nullptr,
+                                                 decoded_bounded ? &decoded : nullptr);
             stages_back();
             if (admitted) {
                 if (sprite)

@@ -527,6 +527,19 @@ void gs_texture_prepare(const gs_sampler& smp, const gs_texel_rect* rect) {
     }
 }
 
+bool gs_texture_prepared_rect(const gs_sampler& smp, const gs_texel_rect& rect, gs_texel_rect* out) {
+    if (smp.levels != 1) return false;
+    const gs_tex_level& lv = smp.level[0];
+    const gs_decoded_level& d = *lv.src;
+    u32 tx0, tx1, ty0, ty1;
+    if (!wrapped_run(rect.u0, rect.u1, lv.lo_u, lv.hi_u, lv.mask_u, lv.fix_u, lv.log2w, d.log2_tw, tx0, tx1) ||
+        !wrapped_run(rect.v0, rect.v1, lv.lo_v, lv.hi_v, lv.mask_v, lv.fix_v, lv.log2h, d.log2_th, ty0, ty1))
+        return false;
+    *out = {s32(tx0 << d.log2_tw), s32(((tx1 + 1) << d.log2_tw) - 1), s32(ty0 << d.log2_th),
+            s32(((ty1 + 1) << d.log2_th) - 1)};
+    return true;
+}
+
 const std::vector<u16>& gs_texture_level_pages(const gs_decoded_level& d) {
     return d.pages;
 }

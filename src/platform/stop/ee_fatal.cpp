@@ -5,14 +5,30 @@
 #include <cstdio>
 #include <cstdlib>
 
-void ee_fatal(const char* format, ...) {
+namespace {
+
+void report(const char* format, va_list args) {
     std::fflush(stdout);
     std::fputs("kovir: fatal: ", stderr);
-    va_list args;
-    va_start(args, format);
     std::vfprintf(stderr, format, args);
-    va_end(args);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+} // namespace
+
+void ee_fatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    report(format, args);
+    va_end(args);
     ee_stop_program();
+}
+
+void ee_emulation_fatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    report(format, args);
+    va_end(args);
+    ee_stop_emulation();
 }

@@ -4,3 +4,7 @@
 #pragma once
 
 [[noreturn]] void ee_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The same for the console emulation's own faults (VIF1, the vector unit,
+// DMA): the message, then ee_stop_emulation.
+[[noreturn]] void ee_emulation_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

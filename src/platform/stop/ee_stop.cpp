@@ -9,3 +9,14 @@ void ee_stop_program() {
     std::exit(1);
 #endif
 }
+
+void (*ee_emulation_stop_hook)();
+
+void ee_stop_emulation() {
+#ifdef KOVIR_FUZZ
+    throw ee_emulation_stop{};
+#else
+    if (ee_emulation_stop_hook) ee_emulation_stop_hook();
+    std::exit(1);
+#endif
+}

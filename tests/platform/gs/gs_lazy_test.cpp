@@ -680,4 +680,55 @@ TEST(GsLazyDrawing, PicturesPastTheHeldBytesKeepTheirOrder) {
     EXPECT_EQ(got.second, 0u) << "pictures dropped besides all but the last";
 }
 
+// A sprite's texels are decoded with a margin of two texels, in whole
+// blocks: a sprite sampling rows 23 to 30 of a texture has rows 32 to 39
+// decoded too. A picture queued into those rows (behind a sprite queued
+// beside it in the same pages) must be written first, or the decoding reads
+// the texture without it and marks the blocks current; a second sprite
+// sampling those rows then shows them stale.
+std::vector<u32> sprite_beside_a_queued_picture(bool lazy) {
+    gs_set_draw_threads(1);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    clear(fw, 0x80000000u, 0);
+    std::vector<u32> grey(target_w * target_h, 0x80404040u);
+    gs_fixture::upload(GS_PSMCT32, target_page * 32, target_w / 64, 0, 0, target_w, target_h, grey);
+    // Green into rows 32 to 39 of the texture's buffer, beside what is
+    // sampled, then a red picture into the rows sampled.
+    set_frame(target_page, target_w / 64);
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, 0));
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(0, 255, 0, 128));
+    gs_write_reg(GS_XYZ2, gs_xyz2(px(64), px(32), 0));
+    gs_write_reg(GS_XYZ2, gs_xyz2(px(80), px(40), 0));
+    gs_fixture::upload(GS_PSMCT32, target_page * 32, target_w / 64, 0, 32, 16, 8,
+                       std::vector<u32>(16 * 8, 0x800000ffu));
+    // Two sprites of the texture, point-sampled, into the frame: rows 23 to
+    // 30, then rows 32 to 39.
+    set_frame(frame_page, fbw);
+    gs_write_reg(GS_TEX0_1, gs_tex0(target_page * 32, target_w / 64, GS_PSMCT32, 7, 6, 1, GS_TFX_DECAL));
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, GS_FILTER_NEAREST, GS_FILTER_NEAREST));
+    gs_write_reg(GS_CLAMP_1, gs_clamp(GS_WRAP_CLAMP, GS_WRAP_CLAMP));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, GS_PRIM_TME | GS_PRIM_FST));
+    for (const u32 v : {23u, 32u}) {
+        const u32 y = v == 23 ? 0 : 8;
+        gs_write_reg(GS_UV, gs_uv(0, px(v)));
+        gs_write_reg(GS_XYZ2, gs_xyz2(0, px(y), 0));
+        gs_write_reg(GS_UV, gs_uv(px(16), px(v + 8)));
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(16), px(y + 8), 0));
+    }
+    std::vector<u32> back = gs_fixture::download(GS_PSMCT32, frame_page * 32, fbw, 0, 0, 16, 16);
+    gs_set_lazy_drawing(false);
+    return back;
+}
+
+TEST(GsLazyDrawing, ASpriteBesideAQueuedPictureDecodesItsMarginAfterIt) {
+    const std::vector<u32> want = sprite_beside_a_queued_picture(false);
+    // Rows 8 to 15 of the frame show the red rows of the texture.
+    ASSERT_EQ(want.size(), 256u);
+    EXPECT_EQ(want[0] & 0xffffffu, 0x404040u);
+    EXPECT_EQ(want[8 * 16] & 0xffffffu, 0x0000ffu);
+    EXPECT_EQ(want[15 * 16 + 15] & 0xffffffu, 0x0000ffu);
+    EXPECT_EQ(sprite_beside_a_queued_picture(true), want);
+}
+
 } // namespace gs_lazy_case

@@ -26,7 +26,7 @@ void run_chain() {
     u32 depth = (dma_ch1.chcr >> DMA_CHCR_ASP_SHIFT) & 3;
     for (u32 count = 0;; ++count) {
         if (count == MAX_TAGS_PER_CHAIN) {
-            ee_fatal("DMA channel 1: the chain at 0x%08x does not end", dma_ch1.tadr);
+            ee_emulation_fatal("DMA channel 1: the chain at 0x%08x does not end", dma_ch1.tadr);
         }
         u32 tag_addr = dma_ch1.tadr;
         const u8* tag_bytes = dma_source(tag_addr, 1, "DMA channel 1 tag");
@@ -75,7 +75,7 @@ void run_chain() {
         case DMA_TAG_CALL:
             if (!sent) send_data(after_tag, qwc);
             if (depth == 2) {
-                ee_fatal("DMA channel 1: call tag at 0x%08x nests deeper than two", tag_addr);
+                ee_emulation_fatal("DMA channel 1: call tag at 0x%08x nests deeper than two", tag_addr);
             }
             dma_ch1.asr[depth++] = after_data;
             dma_ch1.tadr = addr;
@@ -107,7 +107,7 @@ void dma_ch1_write_chcr(u32 value) {
     dma_ch1.chcr = value;
     if (!(value & DMA_CHCR_STR)) return;
     if ((value & DMA_CHCR_MOD_MASK) != DMA_CHCR_MOD_CHAIN || !(value & DMA_CHCR_DIR)) {
-        ee_fatal("DMA channel 1: only source chains are emulated (CHCR 0x%x)", value);
+        ee_emulation_fatal("DMA channel 1: only source chains are emulated (CHCR 0x%x)", value);
     }
     if (dma_ch1.qwc != 0) {
         // Data left from a normal-mode start goes ahead of the chain.

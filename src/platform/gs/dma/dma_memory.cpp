@@ -25,12 +25,12 @@ const u8* dma_source(u32 addr, u32 qwc, const char* what) {
         u64(stripped - block) + u64(qwc) * 16 <= EE_MEMORY_SIZE) {
         return reinterpret_cast<const u8*>(uintptr_t(stripped));
     }
-    if (addr & 0x80000000u) ee_fatal("%s: DMA address 0x%08x is in the scratchpad", what, addr);
+    if (addr & 0x80000000u) ee_emulation_fatal("%s: DMA address 0x%08x is in the scratchpad", what, addr);
     u32 plain = ee_strip_mirror(addr);
-    if (plain & 15) ee_fatal("%s: DMA address 0x%08x is not quadword-aligned", what, addr);
+    if (plain & 15) ee_emulation_fatal("%s: DMA address 0x%08x is not quadword-aligned", what, addr);
     auto* p = reinterpret_cast<const u8*>(uintptr_t(plain));
     if (!dma_readable(p, size_t(qwc) * 16)) {
-        ee_fatal("%s: DMA reads %u quadwords at 0x%08x, outside main memory", what, qwc, addr);
+        ee_emulation_fatal("%s: DMA reads %u quadwords at 0x%08x, outside main memory", what, qwc, addr);
     }
     return p;
 }

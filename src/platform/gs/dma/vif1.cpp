@@ -4,8 +4,11 @@
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gif_out.h"
 #include "platform/gs/vu1/vu1.h"
+#include "platform/gs/vu1/vu1_map.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -163,39 +166,87 @@ void run_mpg(u32 code, const u32* words, u32 count) {
     }
 }
 
-// Data words a code takes, after checking that the stream can carry it;
-// data_pos is the place of its first data word inside a quadword.
-u32 data_words(u32 code, u32 data_pos) {
-    u32 cmd = cmd_of(code);
+bool fault(char* why, u32 why_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool fault(char* why, u32 why_size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why, why_size, format, args);
+    va_end(args);
+    return false;
+}
+
+bool emulated(u32 cmd) {
+    switch (cmd) {
+    case CMD_NOP:
+    case CMD_STCYCL:
+    case CMD_OFFSET:
+    case CMD_BASE:
+    case CMD_ITOP:
+    case CMD_MSKPATH3:
+    case CMD_MARK:
+    case CMD_FLUSHE:
+    case CMD_FLUSH:
+    case CMD_FLUSHA:
+    case CMD_MSCAL:
+    case CMD_MSCNT:
+    case CMD_MPG:
+    case CMD_DIRECT:
+    case CMD_DIRECTHL:
+        return true;
+    default:
+        return is_unpack(cmd);
+    }
+}
+
+// The data words a code takes, given the unpack cycle it would run under;
+// false (why says what) for a code this emulation cannot carry out: one it
+// has not, an unpack form it has not, data not placed as the code needs.
+// data_pos is the place of the code's first data word inside a quadword.
+bool code_data_words(u32 code, u32 data_pos, u32 cycle, u32 write, u32* words, char* why,
+                     u32 why_size) {
+    const u32 cmd = cmd_of(code);
+    *words = 0;
+    if (!emulated(cmd)) return fault(why, why_size, "code 0x%08x is not emulated", code);
     if (is_unpack(cmd)) {
-        if (cmd & 0x10) ee_fatal("VIF1: masked unpack (code 0x%08x) is not emulated", code);
+        if (cmd & 0x10) return fault(why, why_size, "masked unpack (code 0x%08x) is not emulated", code);
         // Element width code 3 is only the 16-bit colour form V4-5.
-        if ((cmd & 3) == 3 && (cmd & 0xf) != VIF_V4_5) {
-            ee_fatal("VIF1: unpack format 0x%x (code 0x%08x) does not exist", cmd & 0xf, code);
-        }
+        if ((cmd & 3) == 3 && (cmd & 0xf) != VIF_V4_5)
+            return fault(why, why_size, "unpack format 0x%x (code 0x%08x) does not exist", cmd & 0xf,
+                         code);
         u32 num = (code >> 16) & 0xff;
         if (num == 0) num = 256;
-        if (vif1.write_length == 0 || vif1.write_length > vif1.cycle_length) {
-            ee_fatal("VIF1: unpack with cycle %u and write %u (code 0x%08x) is not emulated",
-                     vif1.cycle_length, vif1.write_length, code);
-        }
-        return (num * vif_unpack_vector_bytes(cmd & 0xf) + 3) / 4;
+        if (write == 0 || write > cycle)
+            return fault(why, why_size, "unpack with cycle %u and write %u (code 0x%08x) is not emulated",
+                         cycle, write, code);
+        *words = (num * vif_unpack_vector_bytes(cmd & 0xf) + 3) / 4;
+        return true;
     }
     switch (cmd) {
     case CMD_MPG: {
-        if (data_pos & 1) ee_fatal("VIF1: MPG data is not 64-bit aligned");
-        u32 num = (code >> 16) & 0xff;
-        return (num == 0 ? 256 : num) * 2;
+        if (data_pos & 1) return fault(why, why_size, "MPG data is not 64-bit aligned");
+        const u32 num = (code >> 16) & 0xff;
+        *words = (num == 0 ? 256 : num) * 2;
+        return true;
     }
     case CMD_DIRECT:
     case CMD_DIRECTHL: {
-        if (data_pos != 0) ee_fatal("VIF1: DIRECT data is not quadword-aligned");
-        u32 qwc = code & 0xffff;
-        return (qwc == 0 ? 65536 : qwc) * 4;
+        if (data_pos != 0) return fault(why, why_size, "DIRECT data is not quadword-aligned");
+        const u32 qwc = code & 0xffff;
+        *words = (qwc == 0 ? 65536 : qwc) * 4;
+        return true;
     }
     default:
-        return 0;
+        return true;
     }
+}
+
+// Data words a code takes, after checking that the stream can carry it.
+u32 data_words(u32 code, u32 data_pos) {
+    u32 words = 0;
+    char why[160];
+    if (!code_data_words(code, data_pos, vif1.cycle_length, vif1.write_length, &words, why, sizeof why))
+        ee_emulation_fatal("VIF1: %s", why);
+    return words;
 }
 
 void run_code(u32 code, const u32* data, u32 count) {
@@ -244,7 +295,7 @@ void run_code(u32 code, const u32* data, u32 count) {
         gif_out(reinterpret_cast<const u64*>(data), count / 4, 2);
         break;
     default:
-        ee_fatal("VIF1: code 0x%08x is not emulated", code);
+        ee_emulation_fatal("VIF1: code 0x%08x is not emulated", code);
     }
 }
 
@@ -286,4 +337,39 @@ void vif1_transfer(const u32* words, u32 count, u32 pos) {
         pending.data.assign(words + i, words + count);
         return;
     }
+}
+
+bool vif1_list_runs(const u32* words, u32 count, u32 pos, vif1_list_state* state, char* why,
+                    u32 why_size) {
+    for (u32 i = 0; i < count;) {
+        const u32 code = words[i++];
+        if (code == VIF_NOP) continue;
+        // Before the list sets its own cycle, the renderer's (always one
+        // the unpacks run under) holds.
+        const u32 cycle = state->cycle_set ? state->cycle_length : 1;
+        const u32 write = state->cycle_set ? state->write_length : 1;
+        u32 n = 0;
+        if (!code_data_words(code, (pos + i) & 3, cycle, write, &n, why, why_size)) return false;
+        if (n > count - i)
+            return fault(why, why_size, "the %u data words of code 0x%08x run past the %u words of its DMA tag",
+                         n, code, count);
+        switch (cmd_of(code)) {
+        case CMD_STCYCL:
+            state->cycle_set = true;
+            state->cycle_length = code & 0xff;
+            state->write_length = (code >> 8) & 0xff;
+            break;
+        case CMD_MSCAL:
+            if ((code & 0xffff) != VU1_SETUP_ENTRY && (code & 0xffff) != VU1_BATCH_ENTRY)
+                return fault(why, why_size, "code 0x%08x starts the vector unit where no program begins", code);
+            break;
+        case CMD_MPG:
+            // The drawing's programs are the renderer's to load.
+            return fault(why, why_size, "code 0x%08x loads vector-unit code", code);
+        default:
+            break;
+        }
+        i += n;
+    }
+    return true;
 }

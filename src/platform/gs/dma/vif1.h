@@ -24,3 +24,18 @@ void vif1_reset();
 // Feeds words to the stream; pos is the place of the first word inside its
 // quadword (2 for the codes of a DMA tag, 0 for data).
 void vif1_transfer(const u32* words, u32 count, u32 pos);
+
+// What a recorded display list has set so far as its stream is walked.
+struct vif1_list_state {
+    bool cycle_set = false;
+    u32 cycle_length = 0;
+    u32 write_length = 0;
+};
+// Whether count words of a recorded display list that reach VIF1 together
+// (one DMA tag's two codes and its data: pos 2 for the codes) run here as
+// the draw will run them: only codes and unpack forms this emulation has,
+// every code's data inside those words, unpacks under a cycle it has, the
+// vector unit started only where a program begins and no code uploaded.
+// why tells the first fault.
+bool vif1_list_runs(const u32* words, u32 count, u32 pos, vif1_list_state* state, char* why,
+                    u32 why_size);

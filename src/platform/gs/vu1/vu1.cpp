@@ -25,7 +25,7 @@ void vu1_reset() {
 void vu1_run(u32 entry, u32 top) {
     u64 head = vu1_code[0];
     if (u32(head) != VU1_PROGRAM_MAGIC) {
-        ee_fatal("VU1: started at 0x%x with no program loaded", entry);
+        ee_emulation_fatal("VU1: started at 0x%x with no program loaded", entry);
     }
     vu1_program p = vu1_program_decode(u32(head >> 32));
     switch (entry) {
@@ -37,7 +37,7 @@ void vu1_run(u32 entry, u32 top) {
         vu1_program_batch(p, top);
         break;
     default:
-        ee_fatal("VU1: program 0x%x has no entry at 0x%x", p.id, entry);
+        ee_emulation_fatal("VU1: program 0x%x has no entry at 0x%x", p.id, entry);
     }
     next_entry = VU1_BATCH_ENTRY;
 }

@@ -50,7 +50,7 @@ void check_tag(const gif_tag_words& t, const char* what) {
         ok = r == REG_RGBAQ || r == REG_ST || r == REG_XYZF2 || r == REG_XYZ2;
     }
     if (!ok) {
-        ee_fatal("VU1: %s is not a vertex GIF tag (0x%016llx 0x%016llx)", what,
+        ee_emulation_fatal("VU1: %s is not a vertex GIF tag (0x%016llx 0x%016llx)", what,
                  (unsigned long long)t.lo, (unsigned long long)t.hi);
     }
 }

@@ -9,7 +9,7 @@ vu1_program vu1_program_decode(u32 id) {
     const u32 known = VU1_ATTR_MTX_INDEX | VU1_ATTR_POSITION | VU1_ATTR_NORMAL | VU1_ATTR_COLOUR0 |
                       VU1_ATTR_TEX0 | VU1_ATTR_TEX1 | VU1_ATTR_TEX2;
     if (row >= VU1_PROGRAM_ROWS || !(mask & VU1_ATTR_POSITION) || (mask & ~known)) {
-        ee_fatal("VU1: 0x%08x is not a program id", id);
+        ee_emulation_fatal("VU1: 0x%08x is not a program id", id);
     }
     vu1_program p{};
     p.id = id;

@@ -264,9 +264,14 @@ void ADXT_SetReloadSct(ADXT adxt, s32 minsct) {
 }
 
 void ADXT_StartAfs(ADXT adxt, s32 patid, s32 fid) {
+    adxt_start_afs_named(adxt, patid, fid, nullptr);
+}
+
+void adxt_start_afs_named(ADXT adxt, s32 patid, s32 fid, const char* file) {
     if (!live(adxt)) return;
     stop(adxt);
     adxt->name = "partition " + std::to_string(patid) + " entry " + std::to_string(fid);
+    if (file && file[0]) adxt->name = std::string(file) + " (" + adxt->name + ")";
     adxt->file = ADXF_OpenAfs(patid, fid);
     if (!adxt->file) return fail(adxt, adxt->name + ": cannot open it");
     adxt->size = u64(ADXF_GetFsizeByte(adxt->file));

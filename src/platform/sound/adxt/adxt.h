@@ -64,6 +64,9 @@ void ADXT_SetReloadSct(ADXT adxt, s32 minsct);
 // Starts entry fid of AFS partition patid / entry no of the sample
 // collection at acx (which must lie in the console's main memory).
 void ADXT_StartAfs(ADXT adxt, s32 patid, s32 fid);
+// ADXT_StartAfs for an entry whose file name the caller knows (file may be
+// null): its faults then name the file before its place in the archive.
+void adxt_start_afs_named(ADXT adxt, s32 patid, s32 fid, const char* file);
 void ADXT_StartMemIdx(ADXT adxt, void* acx, s32 no);
 // The bytes a collection holds, told by whoever loaded it, so that
 // ADXT_StartMemIdx reads nothing past its end; a collection nobody told of
