@@ -76,6 +76,9 @@ enum : u32 {
     RANKING_MODE_MASTER_EXTRA = 0x800000,
     RANKING_MODE_BOARD_3 = 0x2000000,
     RANKING_MODE_ULTIMATE = 0x20000000,
+    // The run's last floor is already in the play statistics: the name
+    // entry does not take it in again before the Ultimate results.
+    RANKING_MODE_STATS_TAKEN = 0x100000,
 };
 
 extern ranking_entry ranking_boards[RANKING_BOARDS][RANKING_ROWS];
