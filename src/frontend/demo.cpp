@@ -151,8 +151,7 @@ void demo_init() {
 
     if (!demo_state.preloaded) demo_state.stage_id = DEMO_STAGE_FIRST;
     demo_state.preloaded = 1;
-    // The streams play on: the movie's tune is one of them.
-    load_stage(demo_state.stage_id, 0);
+    load_stage(demo_state.stage_id, 1);
     aram_file_area_init();
     minigame_model_load(0);
 
@@ -189,6 +188,7 @@ void demo_init() {
     demo_state.camera_selector = 0;
     demo_state.camera_record = {};
     demo_state.camera_flags = 0;
+    demo_state.base_set = 0;
 
     fade_screen(FADE_IN, 0x000000, FADE_FRAMES);
     demo_state.running = 1;

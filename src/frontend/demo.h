@@ -43,6 +43,10 @@ struct demo_state_record {
     demo_character characters[DEMO_CHARACTERS];
     u8 camera_selector;
     demo_camera_path camera_record;
+    // The held directions of the eye and the look point (yaw, pitch), taken
+    // on their first step after a record is copied (bits 0 and 1 of base_set).
+    s16 base_angles[2][2];
+    u8 base_set;
     u8 camera_flags;
 };
 

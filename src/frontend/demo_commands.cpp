@@ -41,8 +41,7 @@ void demo_cmd_stage(s32 argument, s32 parameter) {
         event_dest(e);
     // Seeded by the stage, so the demo's scenery is laid out the same every time.
     if (sel_bg_seed_hook) sel_bg_seed_hook(demo_state.stage_id);
-    // The streams play on: the movie's tune is one of them.
-    load_stage(demo_state.stage_id, 0);
+    load_stage(demo_state.stage_id, 1);
     for (s32 e : {EVENT_STOBJ, EVENT_ITEM, EVENT_EFFECT, EVENT_BACKGROUND})
         event_init(e);
 }
@@ -104,6 +103,7 @@ void demo_cmd_camera(s32 argument, s32 parameter) {
         if (parameter < 0 || parameter >= DEMO_PATHS) return;
         flags |= DEMO_CAMERA_PATH_A;
         demo_state.camera_record = demo_camera_paths_a[parameter];
+        demo_state.base_set = 0;
         break;
     case 1:
         flags &= u8(~DEMO_CAMERA_PATH_A);
@@ -118,6 +118,7 @@ void demo_cmd_camera(s32 argument, s32 parameter) {
         if (parameter < 0 || parameter >= DEMO_PATHS) return;
         flags |= DEMO_CAMERA_PATH_B;
         demo_state.camera_record = demo_camera_paths_b[parameter];
+        demo_state.base_set = 0;
         break;
     case 5:
         flags &= u8(~(DEMO_CAMERA_PATH_B | DEMO_CAMERA_CURVES_OFF));

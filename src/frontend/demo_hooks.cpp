@@ -15,6 +15,7 @@
 #include "world/ball_record.h"
 #include "world/camera_record.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,14 +51,44 @@ f32 approach(f32 v, f32 target, f32 step) {
     return v;
 }
 
-// A step of the record's speed along the direction toward the target.
-vec3 step_toward(vec3 from, vec3 to, f32 speed) {
+// Keeps an angle within limit of base (16-bit angles, wrapping).
+s16 hold_angle(s16 a, s16 base, s16 limit) {
+    const s32 reach = limit < 0 ? -s32(limit) : s32(limit);
+    const s32 diff = std::clamp(s32(s16(a - base)), -reach, reach);
+    return s16(base + diff);
+}
+
+// A step of the record's speed along the direction toward the target, no
+// axis passing its target. With the hold bit the direction's yaw and pitch
+// stay within the record's limits around the base direction: the one the
+// point (0 the eye, 1 the look point) took on its first step after the
+// record was copied.
+vec3 step_toward(vec3 from, vec3 to, f32 speed, s32 point) {
     vec3 d = {to.x - from.x, to.y - from.y, to.z - from.z};
     const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (len <= 0.0f) return from;
-    const f32 k = std::fabs(speed) / len;
-    return {approach(from.x, to.x, std::fabs(d.x) * k), approach(from.y, to.y, std::fabs(d.y) * k),
-            approach(from.z, to.z, std::fabs(d.z) * k)};
+    vec3 dir = {d.x / len, d.y / len, d.z / len};
+    if (demo_state.camera_flags & DEMO_CAMERA_HOLD_ANGLES) {
+        s16 yaw = ang_atan2(d.x, d.z);
+        s16 pitch = ang_atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+        s16* base = demo_state.base_angles[point];
+        const u8 bit = u8(1 << point);
+        if (!(demo_state.base_set & bit)) {
+            base[0] = yaw;
+            base[1] = pitch;
+            demo_state.base_set |= bit;
+        }
+        const demo_camera_path& r = demo_state.camera_record;
+        yaw = hold_angle(yaw, base[0], r.yaw_limit);
+        pitch = hold_angle(pitch, base[1], r.pitch_limit);
+        f32 sy, cy, sp, cp;
+        ang_sin_cos(yaw, &sy, &cy);
+        ang_sin_cos(pitch, &sp, &cp);
+        dir = {sy * cp, sp, cy * cp};
+    }
+    const f32 k = std::fabs(speed);
+    return {approach(from.x, to.x, std::fabs(dir.x) * k), approach(from.y, to.y, std::fabs(dir.y) * k),
+            approach(from.z, to.z, std::fabs(dir.z) * k)};
 }
 
 } // namespace
@@ -134,8 +165,8 @@ void demo_camera_main(camera* c, ball*) {
     }
     demo_camera_path& r = demo_state.camera_record;
     if (flags & DEMO_CAMERA_PATH_A) {
-        c->eye = step_toward(c->eye, r.eye_target, r.speed);
-        c->look = step_toward(c->look, r.look_target, r.speed);
+        c->eye = step_toward(c->eye, r.eye_target, r.speed, 0);
+        c->look = step_toward(c->look, r.look_target, r.speed, 1);
         if (!paused()) {
             r.speed += r.acceleration;
             if (flags & DEMO_CAMERA_CAP_SPEED) {

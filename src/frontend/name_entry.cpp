@@ -28,6 +28,7 @@
 #include "screens/pause.h"
 #include "screens/ultimate_result.h"
 #include "sound/sound_request.h"
+#include "stage/course.h"
 #include "stage/stage_load.h"
 #include "world/ball_record.h"
 #include "world/camera_record.h"
@@ -198,6 +199,8 @@ bool ultimate_panel_hold(s32& t, s32 at, s32 low, s32 after) {
     name_entry_scene_record& s = name_entry_scene;
     if (!ultimate_course()) return false;
     if (!s.panel_made && t == at) {
+        // The run's last floor goes into the statistics first.
+        if (!(mode.flag & RANKING_MODE_STATS_TAKEN)) play_stats_floor_start();
         ultimate_result_sprite();
         s.panel_made = 1;
     }

@@ -190,12 +190,12 @@ void state_after() {
     name_entry_work_record& w = work();
     s32& t = w.name_entry_timer;
     --t;
+    // Every placed player of the batch names their row, also when one of
+    // them beat only the extra row or the batch made a single place.
     const s32 next = placed_player(name_entry_player);
-    if (ranking_new_count == 1 || (ranking_board_flags & 4)) {
+    if (next < 0 || name_entry_player > 2) {
         if (t <= 0) to_board(R());
-    } else if (next < 0 || name_entry_player > 2 || t > 0) {
-        if (t <= 0 && next < 0) to_board(R());
-    } else {
+    } else if (t <= 0) {
         name_entry_party_store_name();
         name_entry_player = s8(next);
         t = R();
@@ -447,10 +447,11 @@ void name_entry_party_store_name() {
     const ranking_family f = ranking_family_of(ranking_board_category);
     if (name_blank(w.name_entry_name)) name_copy(w.name_entry_name, name_entry_default_name(w.character));
     ranking_board_row& extra = w.ranking_board_rows[RANKING_EXTRA_ROW];
-    if (timed(f) && (ranking_board_flags & 6)) {
+    // Only the player who beat the extra row names it.
+    if (timed(f) && (ranking_board_flags & 6) && name_entry_player == ranking_extra_holder) {
         extra.character = w.character;
         name_copy(extra.name, w.name_entry_name);
-        if (extra_row_only()) return;
+        if (ranking_served_extra_only()) return;
     }
     const s32 rank = w.name_entry_new_rank;
     // Names go only where the batch made a place.

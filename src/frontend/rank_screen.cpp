@@ -56,6 +56,10 @@ constexpr u8 PIC_CLOSING_SIGNS = 28;
 constexpr u8 PIC_EXTRA_LABEL = 35;
 constexpr u8 PIC_PLAYER_BANDS = 40; // 40-43 the players' bands
 constexpr u8 PIC_FACES = 44;        // 44-47 the characters' faces
+constexpr u8 PIC_FACE_FRAMES = 48;  // 48-59 frames 1-3 of character c at 48 + 3c
+constexpr u8 PIC_LANES = 60;        // the bowling challenge's unit
+constexpr u8 PIC_BADGE = 32;
+constexpr u8 PIC_PAGE_FRAME = 34;
 constexpr u16 PIC_BACKGROUND = 0x421;
 constexpr u16 PIC_ARROW = 0x407;
 constexpr u16 PIC_MARKER_TIME = 1038;
@@ -267,15 +271,37 @@ s32 batch_of_row(s32 row) {
     return -1;
 }
 
+// The face list of a character: its still face, then three more frames.
+u8 face_picture(s32 character, s32 frame) {
+    character &= 3;
+    return frame <= 0 ? u8(PIC_FACES + character)
+                      : u8(PIC_FACE_FRAMES + 3 * character + (frame - 1) % 3);
+}
+
+// The face steps over its list and back, a frame every 8 ticks; the frame
+// it left fades out over the new one.
 void face_draw(f32 x, f32 y, s32 character, u32 colour) {
     const s16 angle = s16(4096.0f * std::sin(f32(frame_counter * 400 + 16384) * 6.2831853f / 65536.0f));
-    bitmap_param_reset();
-    bitmap_set_offset(x + 32, y + 21);
-    bitmap_set_depth(0.6f);
-    bitmap_set_angle(angle);
-    bitmap_set_color(colour);
-    bitmap_draw(rnk(u8(PIC_FACES + (character & 3))));
+    s32 now, previous;
+    rank_screen_face_frames(frame_counter, &now, &previous);
+    const f32 fade = 1.0f - f32(frame_counter % RANK_FACE_STEP) / f32(RANK_FACE_STEP);
+    const struct {
+        s32 frame;
+        f32 depth, alpha;
+    } layers[2] = {{now, 0.6f, 1.0f}, {previous, 0.55f, fade}};
+    for (const auto& l : layers) {
+        bitmap_param_reset();
+        bitmap_set_offset(x + 32, y + 21);
+        bitmap_set_depth(l.depth);
+        bitmap_set_angle(angle);
+        bitmap_set_color(colour);
+        bitmap_set_alpha(l.alpha);
+        bitmap_draw(rnk(face_picture(character, l.frame)));
+    }
 }
+
+// The players' colours, for the badge beside a batch record's place.
+constexpr u32 player_colours[RANK_RECORD_BATCH_MAX] = {0xff0000, 0x2c65ff, 0xfbff2c, 0x2cff57};
 
 void entry_panel_draw() {
     const rank_screen_state_record& st = rank_screen_state;
@@ -323,6 +349,7 @@ void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32,
         char place[12];
         std::snprintf(place, sizeof place, "%d", r + 1);
         text_at(FONT_PLACE, 50, y, colour, add, place);
+        if (batch >= 0) quad(rnk(PIC_BADGE), 50 - 26, y - 10, 0.45f, player_colours[batch & 3]);
         for (s32 i = 0; i < 3 && rec[i]; ++i) {
             const char one[2] = {char(rec[i]), 0};
             const u32 pulse = current && i == st.letter_pos ? (flash_add() & 0x7f7f7f) : add;
@@ -357,8 +384,10 @@ void bowling_value(const u8* rec, f32 y, u32 colour, u32 add) {
     const s32 score = rec[4] | rec[5] << 8;
     if (rank_screen_state.kind == RANK_KIND_BOWLING)
         number_at(FONT_SCORE, 357, y, score > 300 ? 300 : score, colour, add);
-    else
+    else {
         number_at(FONT_SCORE, 367, y, score > 99 ? 99 : score, colour, add);
+        quad(rnk(PIC_LANES), RANK_BOWLING_UNIT_X, y + 4, 0.6f, colour, add);
+    }
 }
 
 void golf_value(const u8* rec, f32 y, u32 colour, u32 add) {
@@ -389,9 +418,19 @@ void extra_row_draw(s32 kind) {
     time_at(346, y, rec, colour, add);
 }
 
+// The page's frame: its picture at the four corners of the table, and on
+// the golf page twice more beside the middle of its value columns.
+void frame_draw(s32 kind) {
+    f32 corners[RANK_FRAME_QUADS_MAX][2];
+    const s32 n = rank_screen_frame_quads(kind, corners);
+    for (s32 i = 0; i < n; ++i)
+        quad(rnk(PIC_PAGE_FRAME), corners[i][0], corners[i][1], 0.7f, rank_screen_state.grey);
+}
+
 void page_draw(s32 kind, void (*value)(const u8*, f32, u32, u32)) {
     const rank_screen_state_record& st = rank_screen_state;
     entry_panel_draw();
+    frame_draw(kind);
     const bool timed = is_timed(kind);
     const f32 first_y = timed ? 118.0f : st.first_row_y;
     const bool six = timed;
@@ -687,4 +726,27 @@ void ranking_screen_dest(const char*, s32 new_sub_mode) {
     sprite_kill(RANK_SPRITE_ID);
     bitmap_group_release(BMP_RNK);
     ranking_background_close();
+}
+
+void rank_screen_face_frames(u32 tick, s32* now, s32* previous) {
+    constexpr u32 period = 2 * (RANK_FACE_FRAMES - 1);
+    auto at = [](u32 step) {
+        const u32 p = step % period;
+        return s32(p < RANK_FACE_FRAMES ? p : period - p);
+    };
+    const u32 step = tick / RANK_FACE_STEP;
+    *now = at(step);
+    *previous = at(step + period - 1);
+}
+
+s32 rank_screen_frame_quads(s32 kind, f32 out[RANK_FRAME_QUADS_MAX][2]) {
+    const s32 n = rank_record_family_of(kind) == RANK_FAMILY_GOLF ? 6 : 4;
+    const f32 left = 8, right = 568, top = 70, bottom = 400;
+    const f32 at[6][2] = {{left, top},    {right, top},   {left, bottom},
+                          {right, bottom}, {left, 235}, {right, 235}};
+    for (s32 i = 0; i < n; ++i) {
+        out[i][0] = at[i][0];
+        out[i][1] = at[i][1];
+    }
+    return n;
 }

@@ -49,6 +49,19 @@ void ranking_table_draw_bowling(sprite* s);
 void ranking_table_draw_target(sprite* s);
 void ranking_label_draw(sprite* s);
 
+// The faces' animation: a list of RANK_FACE_FRAMES frames walked forward
+// and back, one step every RANK_FACE_STEP ticks; the frame shown at a tick
+// and the one before it (which fades out over it).
+constexpr s32 RANK_FACE_FRAMES = 4;
+constexpr u32 RANK_FACE_STEP = 8;
+void rank_screen_face_frames(u32 tick, s32* now, s32* previous);
+// The page frame's quads (left-top corners of its picture): four, or six on
+// the golf page.
+constexpr s32 RANK_FRAME_QUADS_MAX = 6;
+s32 rank_screen_frame_quads(s32 kind, f32 out[RANK_FRAME_QUADS_MAX][2]);
+// Where the bowling challenge's unit picture stands beside its score.
+constexpr f32 RANK_BOWLING_UNIT_X = 410;
+
 // The page's background picture: opened by ranking_screen_open when the
 // picture file changes, closed with the screen.
 void ranking_background_open(const char* file);

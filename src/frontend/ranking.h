@@ -76,6 +76,9 @@ enum : u32 {
     RANKING_MODE_MASTER_EXTRA = 0x800000,
     RANKING_MODE_BOARD_3 = 0x2000000,
     RANKING_MODE_ULTIMATE = 0x20000000,
+    // The run's last floor is already in the play statistics: the name
+    // entry does not take it in again before the Ultimate results.
+    RANKING_MODE_STATS_TAKEN = 0x100000,
 };
 
 extern ranking_entry ranking_boards[RANKING_BOARDS][RANKING_ROWS];
@@ -158,6 +161,11 @@ extern s8 ranking_batch_count;
 extern s8 ranking_batch_marks[RANKING_BATCH_MAX];
 extern u8 ranking_new_count;
 extern u32 ranking_board_flags; // 2: extra row beaten by a placed record, 4: by one that did not
+// The batch record (its player) that beat the extra row, -1 none: in a batch
+// of several players only that player's name goes into the extra row.
+extern s8 ranking_extra_holder;
+// The served player beat only the extra row (took no main-table place).
+bool ranking_served_extra_only();
 extern s8 ranking_batch_single;
 extern s8 name_entry_player;
 extern s8 ranking_board_category;

@@ -16,6 +16,7 @@ s8 ranking_batch_count;
 s8 ranking_batch_marks[RANKING_BATCH_MAX];
 u8 ranking_new_count;
 u32 ranking_board_flags;
+s8 ranking_extra_holder = -1;
 s8 ranking_batch_single;
 s8 name_entry_player;
 s8 ranking_board_category;
@@ -171,6 +172,7 @@ s32 insert_extra(ranking_family f, s32 category, void* records, s32 count, s32 c
         if (check_only) return 5;
         std::memset(rec, 0, NAME_BYTES);
         std::memcpy(extra, rec, size);
+        ranking_extra_holder = s8(best);
         if (ranking_batch_marks[best] < 0) {
             ranking_batch_marks[best] = 5;
             ranking_board_flags |= 4;
@@ -337,6 +339,7 @@ u32 ranking_insert(s32 category, void* records, s32 count) {
     ranking_entry_pending = 1;
     ranking_batch_count = s8(count);
     ranking_board_flags = 0;
+    ranking_extra_holder = -1;
     name_entry_party_init(category, records, count);
     ranking_batch_single = count == 1 ? 1 : 0;
     category = fold(category);
@@ -349,6 +352,11 @@ u32 ranking_insert(s32 category, void* records, s32 count) {
     if (families[f].extra_row && insert_extra(f, category, rec + count * size, count, 0) == 1)
         result = 1;
     return result;
+}
+
+bool ranking_served_extra_only() {
+    return (ranking_board_flags & 4) && ranking_extra_holder >= 0 &&
+           name_entry_player == ranking_extra_holder;
 }
 
 s32 ranking_show(s32 category, u32 flags) {

@@ -236,7 +236,7 @@ void entry_row(ranking_family f) {
     const name_entry_work_record& w = name_entry_work;
     const f32 X = f32(ranking_board_slide_x());
     const f32 Y = japanese() ? 37.0f : 54.0f;
-    if (timed(f) && (ranking_board_flags & 4)) {
+    if (timed(f) && ranking_served_extra_only()) {
         entry_extra_row(f, X, Y);
         return;
     }
@@ -247,7 +247,9 @@ void entry_row(ranking_family f) {
     value_draw(f, {served_row(), w.score, w.value_a, w.value_b}, X, Y + 1.0f, 0);
     face(w.character, X + 575.0f, Y + 12.0f);
     if (f == RANKING_FAMILY_RACE && (w.record_byte & 1)) race_mark(X + 588.0f, Y - 6.0f);
-    if (timed(f) && (ranking_board_flags & 2) && !japanese()) entry_extra_row(f, X, Y + 40.0f);
+    if (timed(f) && (ranking_board_flags & 2) && name_entry_player == ranking_extra_holder &&
+        !japanese())
+        entry_extra_row(f, X, Y + 40.0f);
 }
 
 void title_draw(f32 band) {

@@ -43,14 +43,51 @@ s32 race_mode() {
 bool race_time_attack() {
     return race_mode() == 2;
 }
+// The boat's race mode sits in the low bits of its settings word, as the
+// race's does: 0 one course, 1 grand prix, 2 time attack.
+s32 boat_mode() {
+    return std::min(s32(settings_boat_word() & 3), 2);
+}
+// The fight is set up without items when bit 1 of the item word is set.
+bool fight_without_items() {
+    return (settings_item_word() & 2) != 0;
+}
 
 // Mini golf is played when the golf kind setting is 0. The play style
 // (stroke or match) belongs to the golf module's own settings: stroke play
-// until it publishes it.
+// until it publishes it. The same holds for the fight's and the dogfight's
+// survival mode, the billiards rule set and the soccer mode.
 bool mini_golf() {
     return settings_golf_kind() == 0;
 }
 constexpr s8 GOLF_PLAY_STYLE = 0;
+constexpr bool FIGHT_SURVIVAL = false;
+constexpr bool DOGFIGHT_SURVIVAL = false;
+constexpr s8 BILLIARDS_RULE_SET = 0;
+constexpr s8 SOCCER_MODE = 0;
+
+s8 bowling_mode() {
+    return s8(std::min<u8>(settings_bowling(), 4));
+}
+
+// The selection menu shows the race's item pages by setting the item type:
+// pages 5 and 6 show the second type, page 4 the first.
+void race_select_item_type(s32 page) {
+    u8* word = settings.c + 8;
+    if (page == 4) settings_put_u32(word, settings_item_word() & ~1u);
+    if (page == 5 || page == 6) settings_put_u32(word, settings_item_word() | 1u);
+}
+
+// A turn in the selection menu that changes the item type, or that brings
+// golf's second controller page, holds the old page for 45 ticks while its
+// pictures fade out.
+constexpr s8 HOLD_TICKS = 45;
+bool turn_holds(s32 kind, s32 next) {
+    if (kind == GAME_KIND_GOLF) return next == 2;
+    if (kind != GAME_KIND_RACE) return false;
+    const bool first = race_first_items();
+    return (next == 4 && !first) || ((next == 5 || next == 6) && first);
+}
 
 // The buttons and stick directions that drive the screen this tick.
 struct howto_input {
@@ -98,8 +135,29 @@ void page_layout(s32 kind, bool sel, s32 page) {
             }
         }
         break;
+    case GAME_KIND_FIGHT:
+        if (sel) {
+            if (page == 1 || page == 2) picture = 1, title = s8(page == 1 ? 1 : 3);
+            if (page == 3) picture = 2, title = 2;
+            if (page == 4) picture = 3, title = 4;
+        } else {
+            if (page == 1) title = FIGHT_SURVIVAL ? 3 : 1;
+            if (page == 3) title = 4;
+        }
+        break;
     case GAME_KIND_TARGET:
         picture = page == 6 ? 3 : s8(page % 3);
+        break;
+    case GAME_KIND_BILLIARDS:
+        if (page == 1) picture = 4;
+        if (page >= 2 && page <= 5) picture = 1, title = sel ? s8(page) : s8(2 + BILLIARDS_RULE_SET);
+        break;
+    case GAME_KIND_BOWLING:
+        if (page >= 1 && page <= 5) {
+            static constexpr s8 sel_titles[6] = {0, 1, 4, 5, 3, 2};
+            picture = 1;
+            title = sel ? sel_titles[page] : s8(1 + bowling_mode());
+        }
         break;
     case GAME_KIND_GOLF:
         if (sel) {
@@ -113,6 +171,25 @@ void page_layout(s32 kind, bool sel, s32 page) {
             picture = 1, title = s8(1 + GOLF_PLAY_STYLE);
         }
         break;
+    case GAME_KIND_BOAT:
+        if (sel) {
+            if (page >= 1 && page <= 3) picture = 1, title = s8(page + 2);
+            if (page == 4) picture = 2, title = 2;
+        } else if (page == 1) {
+            title = s8(3 + boat_mode());
+        }
+        break;
+    case GAME_KIND_SOCCER:
+        if (page >= 1 && page <= 3) picture = 1, title = sel ? s8(page) : s8(1 + SOCCER_MODE);
+        break;
+    case GAME_KIND_DOGFIGHT:
+        if (sel) {
+            if (page == 1 || page == 2) picture = 1, title = s8(page == 1 ? 1 : 3);
+            if (page == 3) picture = 2, title = 2;
+        } else if (page == 1) {
+            title = DOGFIGHT_SURVIVAL ? 3 : 1;
+        }
+        break;
     case GAME_KIND_BASEBALL:
         picture = page == 0 ? 0 : page <= 2 ? 1 : s8(page - 1);
         break;
@@ -120,12 +197,7 @@ void page_layout(s32 kind, bool sel, s32 page) {
         picture = page >= 1 ? 1 : 0;
         break;
     default:
-        // The main game's kinds keep page = picture = title; the party games'
-        // rules pages show as rules text.
-        if (kind != GAME_KIND_CHALLENGE && kind != GAME_KIND_COMPETITION &&
-            kind != GAME_KIND_PRACTICE && kind != GAME_KIND_SHOT && kind != GAME_KIND_STORY &&
-            page >= 1)
-            picture = 1;
+        // The main game's kinds and the shot keep page = picture = title.
         break;
     }
     howto.picture_kind = picture;
@@ -151,6 +223,12 @@ s32 howto_page_count(s32 game_kind, bool selection) {
         break;
     case GAME_KIND_GOLF:
         if (mini_golf()) ++n;
+        break;
+    case GAME_KIND_FIGHT:
+        if (fight_without_items()) n = 2;
+        break;
+    case GAME_KIND_BOAT:
+        if (boat_mode() == 2) n = 2;
         break;
     default:
         break;
@@ -227,11 +305,16 @@ void howto_main(u8*, sprite* s) {
     if (howto.turn_lock == 0 && howto.page_count > 0 && (in.turn & 3)) {
         const s32 dir = (in.turn & 1) ? -1 : 1;
         const s32 next = howto_turn(kind, sel, howto.page, howto.page_count, dir);
-        if (next != howto.page) sound_req_id_direct(SOUND_PAGE_TURN);
+        if (next != howto.page) {
+            sound_req_id_direct(SOUND_PAGE_TURN);
+            if (sel && turn_holds(kind, next)) howto.hold = HOLD_TICKS;
+            if (sel && kind == GAME_KIND_RACE) race_select_item_type(next);
+        }
         howto.page = s8(next);
         howto.turn_lock = HOWTO_TURN_LOCK;
     }
-    if (howto.hold > 0)
+    const bool holding = howto.hold > 0;
+    if (holding)
         --howto.hold;
     else
         howto.shown_page = howto.page;
@@ -245,7 +328,8 @@ void howto_main(u8*, sprite* s) {
         ease(&howto.panel_width, 100.0f, 0.1f);
         if (howto.panel_width > 79.0f) ease(&howto.panel_height, 80.0f, 0.1f);
     }
-    const bool controller = howto.picture_kind == 0 || howto.picture_kind == 4;
+    // While a hold runs the old page's pictures fade out.
+    const bool controller = (howto.picture_kind == 0 || howto.picture_kind == 4) && !holding;
     ease(&howto.fade[HOWTO_FADE_CONTROLLER], controller ? 1.0f : 0.0f, 0.1f);
     const bool controller_gone = howto.fade[HOWTO_FADE_CONTROLLER] < 0.01f;
     const bool rules_gone = howto.fade[HOWTO_FADE_RULES] < 0.01f;

@@ -53,6 +53,11 @@ bool howto_minigolf_titles(s32 game_kind, bool selection, s32 page);
 // player can reach.
 void howto_counter(s32 game_kind, bool selection, s32 page, s32 count, s32* shown, s32* of);
 
+// A label id as a game kind uses it (mini-golf pages have their own labels).
+u8 howto_label_id(s32 game_kind, u8 id, bool minigolf_page);
+// Rules paragraphs a title row of a game kind shows.
+s32 howto_rules_count(s32 game_kind, s32 title_row);
+
 void howto_create();
 void howto_main(u8* status, sprite* s);
 void howto_page_draw(sprite* s);

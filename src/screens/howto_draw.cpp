@@ -20,6 +20,7 @@ namespace {
 
 #include "screens/data/howto_labels.inc"
 #include "screens/data/howto_rules.inc"
+#include "screens/data/howto_party_rules.inc"
 #include "screens/data/howto_titles.inc"
 
 constexpr u32 PANEL_BITMAP = 0x60;
@@ -61,10 +62,22 @@ s32 lang() {
     return language_index >= 0 && language_index < 6 ? language_index : 0;
 }
 
-bool main_game_kind(s32 kind) {
-    return kind == GAME_KIND_CHALLENGE || kind == GAME_KIND_COMPETITION ||
-           kind == GAME_KIND_PRACTICE || kind == GAME_KIND_STORY;
-}
+struct rules_table {
+    const howto_paragraph* paragraphs;
+    s32 count;
+};
+#define RULES(t) {t, s32(std::size(t))}
+const rules_table rules_tables[HOWTO_GAME_KINDS] = {
+    RULES(howto_rules_main),      RULES(howto_rules_main),     RULES(howto_rules_main),
+    RULES(howto_rules_race),      RULES(howto_rules_fight),    RULES(howto_rules_target),
+    RULES(howto_rules_billiards), RULES(howto_rules_bowling),  RULES(howto_rules_golf),
+    RULES(howto_rules_shot),      RULES(howto_rules_boat),     {nullptr, 0},
+    RULES(howto_rules_soccer),    RULES(howto_rules_dogfight), RULES(howto_rules_main),
+    RULES(howto_rules_baseball),  RULES(howto_rules_tennis),
+};
+// The target's second version has a table of its own.
+const rules_table target_v1_rules = RULES(howto_rules_target_v1);
+#undef RULES
 
 void quad(u32 bitmap, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha) {
     if (!group_loaded(s32(bitmap >> 8))) return;
@@ -87,16 +100,46 @@ void text_at(f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
     text_set_pos(x, y);
 }
 
-// The label id as the kind uses it; false when the table has no such label.
-const howto_label* label_of(s32 kind, u8 id) {
-    if (id == 0 && kind == GAME_KIND_RACE) id = 147;
-    else if (id == 0 && !(kind <= 3 || kind == 5 || kind == 14 || kind == 16)) id = 145;
+const howto_label* label_by_id(u8 id) {
     for (const howto_label& l : howto_labels)
         if (l.id == id) return &l;
     return nullptr;
 }
 
+// The paragraphs of one title row, in table order.
+template <class F>
+void for_rules_row(s32 kind, s32 row, F f) {
+    if (kind < 0 || kind >= HOWTO_GAME_KINDS) return;
+    for (const rules_table* t : {&rules_tables[kind], kind == GAME_KIND_TARGET ? &target_v1_rules
+                                                                               : nullptr}) {
+        if (!t || !t->paragraphs) continue;
+        for (s32 i = 0; i < t->count; ++i)
+            if (t->paragraphs[i].row == row) f(t->paragraphs[i]);
+    }
+}
+
 } // namespace
+
+u8 howto_label_id(s32 kind, u8 id, bool minigolf_page) {
+    const bool keeps_zero = kind == GAME_KIND_CHALLENGE || kind == GAME_KIND_COMPETITION ||
+                            kind == GAME_KIND_PRACTICE || kind == GAME_KIND_RACE ||
+                            kind == GAME_KIND_TARGET || kind == GAME_KIND_STORY ||
+                            kind == GAME_KIND_TENNIS;
+    if (id == 0 && !keeps_zero)
+        id = 145;
+    else if (kind == GAME_KIND_BASEBALL || kind == GAME_KIND_TENNIS)
+        id = u8(id + 17);
+    if (kind == GAME_KIND_GOLF && minigolf_page) id = u8(id + 73);
+    if (kind == GAME_KIND_TENNIS && id == 72) id = 146;
+    if (kind == GAME_KIND_RACE && id == 0) id = 147;
+    return id;
+}
+
+s32 howto_rules_count(s32 kind, s32 title_row) {
+    s32 n = 0;
+    for_rules_row(kind, title_row, [&n](const howto_paragraph&) { ++n; });
+    return n;
+}
 
 void howto_page_draw(sprite* s) {
     const s32 kind = mode.game_kind;
@@ -157,20 +200,23 @@ void howto_page_draw(sprite* s) {
 
 void howto_label_draw(sprite* s, s32 column) {
     const s32 kind = mode.game_kind;
-    if (!main_game_kind(kind)) return;
+    if (kind < 0 || kind >= HOWTO_GAME_KINDS || column < 0 || column > 1) return;
     const f32 fade = howto.fade[HOWTO_FADE_LABELS_1 + column] * (1.0f - howto.cover);
     if (fade <= 0.0f) return;
+    const bool minigolf =
+        howto_minigolf_titles(kind, main_mode == MD_SEL, howto.shown_page);
     const f32 slide_x = (column == 0 ? -1.0f : 1.0f) * 200.0f * (1.0f - fade);
-    for (u8 id : howto_columns_main[column]) {
-        if (id == 255) break;
-        const howto_label* l = label_of(kind, id);
-        if (!l) continue;
-        const f32 x = l->x + slide_x, y = l->y;
+    for (u8 id : howto_columns[kind][column]) {
+        if (id == END) break;
+        const howto_label* l = label_by_id(howto_label_id(kind, id, minigolf));
+        if (!l || l->control >= std::size(howto_controls)) continue;
+        const howto_control& c = howto_controls[l->control];
+        const f32 x = c.x + slide_x, y = c.y;
         // The leader line from the plate to the control, ending in a dot.
-        const f32 dx = l->point_x - x, dy = l->point_y - y;
+        const f32 dx = c.point_x - x, dy = c.point_y - y;
         const f32 len = std::sqrt(dx * dx + dy * dy);
         if (group_loaded(BMP_HOW)) {
-            sprite_quad q = screen_quad(HOW_LEADER, (x + l->point_x) / 2, (y + l->point_y) / 2);
+            sprite_quad q = screen_quad(HOW_LEADER, (x + c.point_x) / 2, (y + c.point_y) / 2);
             q.depth = s->depth - 0.0001f;
             q.scale_x = len / 16.0f;
             q.scale_y = 0.25f;
@@ -178,11 +224,11 @@ void howto_label_draw(sprite* s, s32 column) {
             screen_quad_colour(&q, 255, 255, 255, fade);
             sprite_put_quad(&q);
         }
-        quad(HOW_DOT, l->point_x, l->point_y, s->depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, fade);
+        quad(HOW_DOT, c.point_x, c.point_y, s->depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, fade);
         quad(PANEL_BITMAP, x, y, s->depth - 0.0002f, 22.0f, 6.0f, 0x203060, fade * 0.8f);
         text_at(x, y - 12.0f, s->depth - 0.0004f, 0xFFFF80, fade, 0.6f, 0.6f);
         text_set_align(3);
-        text_draw_fit(l->name[lang()], 165.0f);
+        text_draw_fit(c.name[lang()], 165.0f);
         text_at(x, y + 8.0f, s->depth - 0.0004f, 0xFFFFFF, fade, 0.6f, 0.6f);
         text_set_align(3);
         text_draw_fit(l->does[lang()], 165.0f);
@@ -191,19 +237,29 @@ void howto_label_draw(sprite* s, s32 column) {
 
 void howto_body_draw(sprite* s) {
     const f32 fade = howto.fade[HOWTO_FADE_RULES] * (1.0f - howto.cover);
-    if (fade <= 0.0f || !main_game_kind(mode.game_kind)) return;
-    for (s32 i = 0; i < s32(std::size(howto_rules_main)); ++i) {
-        const f32 x = 50.0f, y = 80.0f + 88.0f * f32(i);
-        if (x < -550.0f || x > 600.0f || y > 480.0f) continue;
+    if (fade <= 0.0f) return;
+    const s32 kind = mode.game_kind;
+    // Golf's mini-golf titles sit one row below the rules rows they show.
+    const s32 row = howto.title_row -
+                    (howto_minigolf_titles(kind, main_mode == MD_SEL, howto.shown_page) ? 1 : 0);
+    const s32 n = howto_rules_count(kind, row);
+    // Four paragraphs stand 88 apart; longer pages close up to keep the last
+    // one on the screen.
+    const f32 pitch = n <= 4 ? 88.0f : 360.0f / f32(n - 1);
+    s32 i = 0;
+    for_rules_row(kind, row, [&](const howto_paragraph& p) {
+        const f32 x = 50.0f, y = 80.0f + pitch * f32(i);
+        ++i;
+        if (x < -550.0f || x > 600.0f || y > 480.0f) return;
         quad(PANEL_BITMAP, 320.0f, y + 28.0f, s->depth - 0.0002f, 68.0f, 10.0f, 0x302010,
              fade * 0.7f);
         text_at(x + 25.0f, y + 4.0f, s->depth - 0.0004f, BLACK, fade, 1.3f, 1.3f);
         text_set_char_spacing(3.0f);
-        text_printf("%d", i + 1);
+        text_printf("%d", i);
         for (s32 line = 0; line < 2; ++line) {
             text_at(x + 70.0f, y + 10.0f + 26.0f * f32(line), s->depth - 0.0004f, PALE_YELLOW,
                     fade, 0.68f, 0.7f);
-            text_draw_fit(howto_rules_main[i].lines[lang()][line], 482.0f);
+            text_draw_fit(p.lines[lang()][line], 482.0f);
         }
-    }
+    });
 }

@@ -325,7 +325,10 @@ void minimap_draw() {
     map_projection(look_x, look_y);
     map_matrix(cam);
     mtx_a_to_mtx_b();
-    mtx_copy(&mtx_b, &camera_draw_work()[DRAW_WORK_VIEW]);
+    // The bananas' matrix: the map's, scaled so that a banana stands banana
+    // weight units tall on the map whatever the zoom.
+    mtx_a_scale_uniform(minimap.scale > 0.0f ? minimap.banana_weight / minimap.scale : 0.0f);
+    mtx_a_to_mtx(&camera_draw_work()[DRAW_WORK_VIEW]);
 
     const ball* b = nowball;
     light_set_global_factor(minimap.scale);

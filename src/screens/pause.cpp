@@ -210,10 +210,15 @@ void view_stage(sprite* menu) {
     if (menu) menu->hidden |= SPRITE_HIDDEN;
 }
 
+// Steps of the save after the news.
+enum : s8 { NEWS_STEP_OPEN = 1, NEWS_STEP_WAIT = 2, NEWS_STEP_SAVE = 3 };
+constexpr s32 NEWS_WINDOW_MODE = 3;
+
 // Save Game Data: the last game's news first (action 8), then the save (7);
 // the game stays paused and the card's screens show while it runs.
 void save_game_data(sprite* menu) {
     pause_state.action = PAUSE_ACTION_SAVE_AFTER_NEWS;
+    pause_state.news_step = NEWS_STEP_OPEN;
     pause_state.flags |= PAUSE_FLAG_ACTION;
     debug_flags |= DEBUG_FLAG_HOLD;
     if (menu) menu->hidden |= SPRITE_HIDDEN;
@@ -537,7 +542,20 @@ void pause_action(sprite* menu) {
     const bool leave = newly_pressed(pad, PAD_BTN_A | PAD_BTN_B | PAD_BTN_START);
     switch (p.action) {
     case PAUSE_ACTION_SAVE_AFTER_NEWS:
-        if (!memcard_is_busy()) start_card_save();
+        // The last game's points and their news first; the save once the
+        // news window has closed.
+        if (p.news_step == NEWS_STEP_OPEN) {
+            otakara_add_points();
+            otakara_msg_open(NEWS_WINDOW_MODE, 320, 400);
+            p.news_step = NEWS_STEP_WAIT;
+        } else if (p.news_step == NEWS_STEP_WAIT) {
+            if (!otakara_msg_active()) {
+                otakara_clear_last_points();
+                p.news_step = NEWS_STEP_SAVE;
+            }
+        } else if (!memcard_is_busy()) {
+            start_card_save();
+        }
         break;
     case PAUSE_ACTION_CARD_SAVE:
     case PAUSE_ACTION_SAVE_REPLAY:

@@ -22,6 +22,7 @@
 #include "world/look_target.h"
 #include "render/world_draw.h"
 
+#include <cmath>
 #include <cstdio>
 
 void (*item_bananas_hook)(s32 player, s32 count);
@@ -137,15 +138,43 @@ void item_coin_main(item_entry* it) {
     it->shadow_size = {it->scale, 0.7f * it->scale, it->scale};
 }
 
+namespace {
+
+f32 row_length(const mtx& m) {
+    return std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[0][2] * m[0][2]);
+}
+
+// The minimap shows a banana from above, where its two upright crescents
+// stand edge-on: there it is turned to face the map's eye (the view's
+// rotation undone) and drawn at the map's banana scale, which its banana
+// matrix (the draw work area's view) carries on top of the map's own.
+// Elsewhere the scale is 1 and nothing turns.
+f32 banana_on_map() {
+    if (!(draw_pass_flags & DRAW_PASS_IN_MINIMAP)) return 1.0f;
+    const f32 view = row_length(mtx_b);
+    if (view <= 0.0f) return 1.0f;
+    mtx facing{};
+    for (s32 i = 0; i < 3; ++i)
+        for (s32 j = 0; j < 3; ++j)
+            facing[i][j] = mtx_b[j][i] / view;
+    facing[3][3] = 1.0f;
+    mtx_a_mul_right(&facing);
+    return row_length(camera_draw_work()[DRAW_WORK_VIEW]) / view;
+}
+
+} // namespace
+
 void item_coin_draw(item_entry* it) {
     mtx_a_from_mtx_b();
     mtx_a_translate_v(&it->position);
+    const f32 view_scale = banana_on_map();
+    if (view_scale <= 0.0f) return;
     mtx_a_rotate_y(it->rot[1]);
     mtx_a_rotate_x(it->rot[0]);
     mtx_a_rotate_z(it->rot[2]);
     gcmf_model* m = item_lod_select(it->lods);
     if (!m || m->radius <= 0.0f) return;
-    f32 s = 1.5f * it->scale / m->radius;
+    f32 s = 1.5f * it->scale * view_scale / m->radius;
     vec3 c = {m->centre[0], m->centre[1], m->centre[2]};
     vec3 v;
     mtx_a_tf_point(&c, &v);

@@ -527,8 +527,8 @@ int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsign
     return n;
 }
 
-// In play the minimap shows the floor from above in the lower right and A
-// in play takes it to its next zoom; the pause menu's How to play opens its
+// In play the minimap shows the floor from above in the lower right, with
+// the bananas near the ball, and A in play takes it to its next zoom; the pause menu's How to play opens its
 // pages, a turn shows the rules page (2/2 of the challenge), and B goes back
 // to the menu.
 TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
@@ -558,6 +558,12 @@ TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
     EXPECT_GT(zoom0, 8000);
     EXPECT_GT(zoom1, 2000);
     EXPECT_LT(zoom1, zoom0 * 3 / 4);
+    // The first banana ahead of the ball, 1.4 map units above the map's look
+    // point (584, 383) at the map's distance of 10: about 58 pixels up, drawn
+    // facing the map's eye at the banana weight's size (0.4 units, about 15
+    // pixels), in its yellow.
+    auto banana = [](u8 red, u8 green, u8 blue) { return red > 200 && green > 180 && blue < 140; };
+    EXPECT_GT(count_in(dir, ZOOM0_FRAME, 565, 310, 605, 345, banana), 25);
     e2e::check_frame_golden(dir, ZOOM0_FRAME, 440, 260, 640, 480, "minimap_zoom0");
     e2e::check_frame_golden(dir, ZOOM1_FRAME, 440, 260, 640, 480, "minimap_zoom1");
     // How to play (chosen at tick 694): the controls page, then (right at

@@ -5,6 +5,7 @@
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
 #include "frontend/demo.h"
+#include "world/camera_record.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,6 +133,59 @@ TEST_F(Demo, ADebugPauseStopsTheClockAndTheTimelines) {
         EXPECT_EQ(demo_main(), 0);
     EXPECT_EQ(demo_clock(), clock);
     EXPECT_EQ(log.size(), n);
+}
+
+} // namespace
+
+namespace {
+
+// The camera path's hold bit: a table A record moves the eye toward its
+// target a step of its speed at a time; with bit 3 the step's yaw and pitch
+// stay within the record's limits around the direction of the first step.
+TEST_F(Demo, HeldAnglesKeepTheCameraPathWithinItsLimits) {
+    struct row {
+        u8 flags;
+        s16 yaw_limit, pitch_limit;
+        vec3 second_target; // after a first step toward (10, 0, 0)
+        vec3 eye;           // where the second step leaves the eye
+    } rows[] = {
+        // Free: straight at the new target, one unit along z.
+        {DEMO_CAMERA_PATH_A | DEMO_CAMERA_CURVES_OFF, 0, 0, {1, 0, 10}, {1, 0, 1}},
+        // Held to the first direction (+x, already reached on x): no move.
+        {DEMO_CAMERA_PATH_A | DEMO_CAMERA_CURVES_OFF | DEMO_CAMERA_HOLD_ANGLES, 0, 0, {1, 0, 10},
+         {1, 0, 0}},
+        // Held within 45 degrees of +x: the step keeps its z part at cos 45.
+        {DEMO_CAMERA_PATH_A | DEMO_CAMERA_CURVES_OFF | DEMO_CAMERA_HOLD_ANGLES, 8192, 0,
+         {1, 0, 10}, {1, 0, 0.7071068f}},
+        // Limits as wide as a half turn hold nothing.
+        {DEMO_CAMERA_PATH_A | DEMO_CAMERA_CURVES_OFF | DEMO_CAMERA_HOLD_ANGLES, 32767, 32767,
+         {1, 0, 10}, {1, 0, 1}},
+        // Pitch held level: a target straight above is not climbed to.
+        {DEMO_CAMERA_PATH_A | DEMO_CAMERA_CURVES_OFF | DEMO_CAMERA_HOLD_ANGLES, 32767, 0,
+         {1, 10, 0}, {1, 0, 0}},
+    };
+    for (const row& r : rows) {
+        reset();
+        demo_state.camera_flags = r.flags;
+        demo_state.camera_record = {};
+        demo_state.camera_record.eye_target = {10, 0, 0};
+        demo_state.camera_record.look_target = {10, 0, -1};
+        demo_state.camera_record.speed = 1.0f;
+        demo_state.camera_record.third = 1.0f;
+        demo_state.camera_record.yaw_limit = r.yaw_limit;
+        demo_state.camera_record.pitch_limit = r.pitch_limit;
+        demo_state.base_set = 0;
+        camera c{};
+        c.eye = {0, 0, 0};
+        c.look = {0, 0, -1};
+        demo_camera_main(&c, nullptr);
+        EXPECT_NEAR(c.eye.x, 1.0f, 1e-4f);
+        demo_state.camera_record.eye_target = r.second_target;
+        demo_camera_main(&c, nullptr);
+        EXPECT_NEAR(c.eye.x, r.eye.x, 1e-3f) << r.yaw_limit << " " << r.pitch_limit;
+        EXPECT_NEAR(c.eye.y, r.eye.y, 1e-3f) << r.yaw_limit << " " << r.pitch_limit;
+        EXPECT_NEAR(c.eye.z, r.eye.z, 1e-3f) << r.yaw_limit << " " << r.pitch_limit;
+    }
 }
 
 } // namespace

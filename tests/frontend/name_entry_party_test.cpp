@@ -192,6 +192,35 @@ TEST_F(NameEntryParty, ABatchThatOnlyBeatTheExtraRowNamesOnlyIt) {
     EXPECT_EQ(traced, expect);
 }
 
+TEST_F(NameEntryParty, AMixedBatchNamesTheRowAndThenTheExtraRow) {
+    // Player 0 takes the first row; player 1 places nowhere but beats the
+    // extra row (0:20.00): both name what they made, in turn.
+    race_batch({{11500, 2600, 0}, {15000, 2000, 1}}, 1);
+    EXPECT_EQ(ranking_board_flags & 6u, 4u);
+    EXPECT_EQ(ranking_extra_holder, 1);
+    ASSERT_TRUE(run_to(15));
+    EXPECT_EQ(name_entry_player, 0);
+    EXPECT_FALSE(ranking_served_extra_only());
+    take('A');
+    take('B');
+    take(NAME_ENTRY_CODE_END);
+    ASSERT_TRUE(run_to(17)) << "the entry goes on to the second player";
+    EXPECT_EQ(name_entry_player, 1);
+    ASSERT_TRUE(run_to(15));
+    EXPECT_TRUE(ranking_served_extra_only());
+    EXPECT_EQ(name_entry_work.character, 1);
+    take('C');
+    take(NAME_ENTRY_CODE_END);
+    ASSERT_TRUE(run_to(21));
+    EXPECT_EQ(stored_name(0), "AB    ");
+    EXPECT_EQ(rank_category[0].table[7], 0);
+    EXPECT_EQ(stored_name(4), "RAKRAK") << "the fifth row is the old fourth, unnamed by player 1";
+    const u8* extra = ranking_extra_row_of(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(extra), 6), "C     ");
+    EXPECT_EQ(extra[7], 1);
+    EXPECT_EQ(extra[9], 20);
+}
+
 TEST_F(NameEntryParty, FlagZeroShowsTheBoardAtOnceInEnglishAndJapanese) {
     for (s32 language : {0, 5}) {
         SCOPED_TRACE(language);

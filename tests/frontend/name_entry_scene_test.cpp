@@ -14,10 +14,14 @@
 #include "core/memory/pool.h"
 #include "render/msgwin.h"
 #include "render/sprite.h"
+#include "stage/course.h"
+#include "stage/info.h"
+#include "world/ball_record.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+
 
 namespace {
 
@@ -129,6 +133,33 @@ TEST_F(NameEntryScene, TheUltimatePanelHoldsTheBoardUntilA) {
     EXPECT_EQ(timer(), 240);
     EXPECT_EQ(sprite_find(101), nullptr);
     EXPECT_EQ(run_to_end(6 * R), 240 + R);
+}
+
+TEST_F(NameEntryScene, TheLastFloorGoesIntoTheStatisticsBeforeThePanelUnlessTaken) {
+    // Mode flag 0x100000 says the run's last floor is in the statistics
+    // already; without it the panel's scene takes it in first, once.
+    for (const u32 taken : {0u, u32(RANKING_MODE_STATS_TAKEN)}) {
+        SCOPED_TRACE(taken);
+        pool_init_all();
+        sprite_kill_all();
+        mode.flag = RANKING_MODE_ULTIMATE | taken;
+        mode.current_player = 0;
+        ultimate_record = {};
+        info = {};
+        info.floor = 7;
+        ball_pool[0] = ball{};
+        ball_pool[0].score = 1234;
+        name_entry_work.name_entry_new_rank = 0;
+        name_entry_state_reset();
+        for (s32 t = 0; t < 3 * R; ++t)
+            tick();
+        ASSERT_NE(sprite_find(101), nullptr);
+        EXPECT_EQ(ultimate_record.floors_total, taken ? 0u : 7u);
+        EXPECT_EQ(ultimate_record.advance_count, taken ? 0u : 1u);
+        EXPECT_EQ(ultimate_record.score, taken ? 0u : 1234u);
+        tick(PAD_BTN_A);
+        EXPECT_EQ(ultimate_record.advance_count, taken ? 0u : 1u) << "taken once";
+    }
 }
 
 class NameEntryCharacters : public NameEntryScene {

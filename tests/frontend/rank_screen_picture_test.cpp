@@ -2,6 +2,7 @@
 // file opens, kept while pages of the same file follow, shown full screen;
 // and the pages' own pictures.
 #include "core/os/os.h"
+#include "core/pad/pad.h"
 #include "frontend/preview.h"
 #include "frontend/rank_record.h"
 #include "frontend/rank_screen.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -83,6 +85,8 @@ class RankPage : public ScreenPictureTest {
         rank_record_defaults();
         rank_screen_state = {};
         ranking_marks_clear();
+        // No press left over from an earlier test names a row.
+        std::memset(pad_records, 0, sizeof pad_records);
         bitmap_request_group(BMP_RNK);
         ASSERT_TRUE(bitmap_groups[BMP_RNK].loaded);
     }
@@ -155,6 +159,126 @@ TEST_F(RankPage, TheTargetPageShowsItsMarkers) {
         }
     }
     check(img, "rank_target_markers", "tests/frontend");
+}
+
+TEST_F(RankPage, FacesStepForwardAndBackEveryEightTicks) {
+    // The list of four frames walked 0 1 2 3 2 1 0 ..., the frame left
+    // behind fading out over the new one.
+    const struct {
+        u32 tick;
+        s32 now, previous;
+    } cases[] = {{0, 0, 1},  {7, 0, 1},  {8, 1, 0},  {16, 2, 1}, {24, 3, 2},
+                 {32, 2, 3}, {40, 1, 2}, {47, 1, 2}, {48, 0, 1}, {56, 1, 0}};
+    for (const auto& c : cases) {
+        s32 now, previous;
+        rank_screen_face_frames(c.tick, &now, &previous);
+        EXPECT_EQ(now, c.now) << c.tick;
+        EXPECT_EQ(previous, c.previous) << c.tick;
+    }
+}
+
+// The race page with two batch records (rows 0 and 1) and the entry off, so
+// every row is drawn white: the badges, the frame and a face at two points
+// of its cycle.
+class RankPageRace : public RankPage {
+  protected:
+    void open() {
+        const u8 batch[4][8] = {{0, 0, 0, 0, 0, 30, 0, 0}, {0, 0, 0, 0, 0, 40, 50, 0}, {}, {}};
+        u8 records[4][8];
+        std::memcpy(records, batch, sizeof records);
+        ASSERT_EQ(rank_record_insert(0, records, 2), 1u);
+        ranking_page_race(0, 0);
+        rank_screen_state.rank_bits = 0; // no flashing rows
+    }
+    // White pixels of the face of row r (its centre at (552, y + 21)),
+    // below the row band's light top edge.
+    static s32 face_white(const gs_image& img, s32 r) {
+        const f32 y = 118.0f + 60.0f * f32(r) + 21.0f;
+        auto white = [](u32 rr, u32 g, u32 b) { return rr > 180 && g > 180 && b > 180; };
+        return count(img, 530, y - 14, 574, y + 18, white);
+    }
+};
+
+TEST_F(RankPageRace, TheFaceBlinksAtItsSecondFrameAndFadesOverIt) {
+    open();
+    // Frame 0 (open eyes) at tick 8 still covers frame 1 (eyes shut) fully;
+    // by tick 15 it has faded to an eighth; at 16 frame 1 covers frame 2.
+    // The eyes' white at four ticks: open at 8 and 23, shut at 15 and 16.
+    const u32 ticks[4] = {8, 15, 16, 23};
+    s32 white[4];
+    for (s32 i = 0; i < 4; ++i) {
+        run(1);
+        frame_counter = ticks[i];
+        const gs_image img = picture();
+        white[i] = face_white(img, 2);
+        if (ticks[i] == 8) check(img, "rank_race_faces_badges", "tests/frontend");
+    }
+    const s32 shut = std::max(white[1], white[2]);
+    EXPECT_GT(white[0], 2 * shut + 8) << white[0] << " " << white[1] << " " << white[2];
+    EXPECT_GT(white[3], 2 * shut + 8) << white[3] << " " << white[1] << " " << white[2];
+}
+
+TEST_F(RankPageRace, BatchRowsWearTheirPlayersBadgeBesideThePlace) {
+    open();
+    run(12);
+    const gs_image img = picture();
+    // The badge's left top 26 left of and 10 above the place at x 50.
+    auto red = [](u32 r, u32 g, u32 b) { return r > 120 && g < 50 && b < 50; };
+    auto blue = [](u32 r, u32 g, u32 b) { return b > 150 && r < 80 && g < 130; };
+    const f32 y0 = 118.0f, y1 = 178.0f, y2 = 238.0f;
+    EXPECT_GT(count(img, 24, y0 - 10, 56, y0, red), 60);
+    EXPECT_GT(count(img, 24, y1 - 10, 56, y1, blue), 60);
+    EXPECT_EQ(count(img, 24, y2 - 10, 56, y2, red) + count(img, 24, y2 - 10, 56, y2, blue), 0);
+}
+
+TEST_F(RankPage, FourFrameQuadsAndSixOnTheGolfPage) {
+    f32 at[RANK_FRAME_QUADS_MAX][2];
+    EXPECT_EQ(rank_screen_frame_quads(0, at), 4);
+    EXPECT_EQ(rank_screen_frame_quads(12, at), 4);
+    EXPECT_EQ(rank_screen_frame_quads(18, at), 4);
+    EXPECT_EQ(rank_screen_frame_quads(23, at), 4);
+    ASSERT_EQ(rank_screen_frame_quads(21, at), 6);
+    auto white = [](u32 r, u32 g, u32 b) { return r > 220 && g > 220 && b > 220; };
+    // The frame's 4-unit rim down the left of its middle pair on golf only,
+    // beside the second row band.
+    const struct {
+        s32 kind;
+        bool middle;
+    } pages[] = {{21, true}, {0, false}};
+    for (const auto& p : pages) {
+        if (p.kind == 21)
+            ranking_page_golf(p.kind, 0);
+        else
+            ranking_page_race(p.kind, 0);
+        run(12);
+        const gs_image img = picture();
+        // The top left corner's rim, on every page.
+        EXPECT_GT(count(img, 8, 70, 72, 74, white), 150) << p.kind;
+        const s32 rim = count(img, 8, 240, 12, 290, white);
+        if (p.middle)
+            EXPECT_GT(rim, 150) << p.kind;
+        else
+            EXPECT_LT(rim, 40) << p.kind;
+        if (p.kind == 21) check(img, "rank_golf_frame", "tests/frontend");
+        sprite_kill_all();
+    }
+}
+
+TEST_F(RankPage, TheBowlingChallengeScoreHasItsUnitBesideIt) {
+    auto white = [](u32 r, u32 g, u32 b) { return r > 220 && g > 220 && b > 220; };
+    for (s32 kind : {18, 19, 20}) {
+        ranking_page_bowling(kind, 0);
+        run(12);
+        const gs_image img = picture();
+        const f32 y = rank_screen_state.first_row_y;
+        const s32 unit = count(img, 416, y + 4, RANK_BOWLING_UNIT_X + 64, y + 28, white);
+        if (kind == 18)
+            EXPECT_EQ(unit, 0) << kind;
+        else
+            EXPECT_GT(unit, 20) << kind;
+        if (kind == 19) check(img, "rank_bowling_challenge", "tests/frontend");
+        sprite_kill_all();
+    }
 }
 
 } // namespace

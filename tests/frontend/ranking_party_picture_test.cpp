@@ -94,6 +94,29 @@ TEST_F(RankingPartyPicture, TheFullRaceBoardWithBothNames) {
     check(img, "party_race_board", "tests/frontend");
 }
 
+TEST_F(RankingPartyPicture, TheBestLapLabelStandsClearOfTheName) {
+    // A race result that placed nowhere (2:30.00) but beat the extra row
+    // (0:20.00 under 0:25.00): its entry row shows the label in place of the
+    // rank, between x 36 and the name's first letter at 119.
+    u8 recs[2][12] = {};
+    recs[0][8] = 2;
+    recs[0][9] = 30;
+    recs[1][9] = 20;
+    ranking_insert(0, recs, 1);
+    ASSERT_EQ(ranking_show(0, 1), 1);
+    ASSERT_TRUE(ranking_served_extra_only());
+    name_entry_work_record& w = name_entry_work;
+    name_entry_party_go(15);
+    w.name_entry_timer = 0;
+    std::memcpy(w.name_entry_name, "AB    ", 7);
+    const gs_image img = picture();
+    auto label = [](u32 r, u32 g, u32 b) { return r > 70 && r < 130 && g > 30 && g < 70 && b < 40; };
+    EXPECT_GT(count(img, 36, 54, 116, 94, label), 200) << "the label's fill";
+    EXPECT_EQ(count(img, 119, 50, 320, 98, label), 0) << "nothing of the label under the name";
+    EXPECT_GT(count(img, 119, 54, 150, 85, white), 40) << "the name's first letter";
+    check(img, "party_race_best_lap_entry", "tests/frontend");
+}
+
 TEST_F(RankingPartyPicture, TheGolfBoard) {
     ranking_board_category = 39;
     u8 rec[12] = {};

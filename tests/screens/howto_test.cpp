@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -162,6 +163,139 @@ TEST_F(HowTo, KindsWithoutPagesShowNoCounterAndNeverTurn) {
     mode.game_kind = GAME_KIND_TARGET;
     howto_create();
     EXPECT_EQ(howto.page, 3);
+}
+
+TEST_F(HowTo, FightWithoutItemsAndBoatTimeAttackShowTwoPages) {
+    const struct {
+        s32 kind;
+        u32 item_word;
+        u8 boat_word;
+        s32 pages;
+    } cases[] = {
+        {GAME_KIND_FIGHT, 0, 0, 4}, {GAME_KIND_FIGHT, 2, 0, 2}, {GAME_KIND_FIGHT, 1, 0, 4},
+        {GAME_KIND_BOAT, 0, 0, 3},  {GAME_KIND_BOAT, 0, 1, 3},  {GAME_KIND_BOAT, 0, 2, 2},
+        {GAME_KIND_BOAT, 0, 14, 2},
+    };
+    for (const auto& c : cases) {
+        settings_put_u32(settings.c + 8, c.item_word);
+        settings.j[4] = c.boat_word;
+        EXPECT_EQ(howto_page_count(c.kind, false), c.pages) << c.kind << " " << c.item_word;
+        // The selection menu shows every variant whatever is set.
+        EXPECT_EQ(howto_page_count(c.kind, true), howto_base_pages(c.kind, true));
+    }
+}
+
+TEST_F(HowTo, PartyPagesTakeTheirPictureAndTitleByPage) {
+    const struct {
+        s32 kind;
+        bool selection;
+        s32 page;
+        s8 picture, title;
+    } cases[] = {
+        {GAME_KIND_FIGHT, false, 1, 1, 1},     {GAME_KIND_FIGHT, false, 3, 3, 4},
+        {GAME_KIND_FIGHT, true, 2, 1, 3},      {GAME_KIND_FIGHT, true, 3, 2, 2},
+        {GAME_KIND_FIGHT, true, 4, 3, 4},      {GAME_KIND_BILLIARDS, false, 1, 4, 1},
+        {GAME_KIND_BILLIARDS, false, 2, 1, 2}, {GAME_KIND_BILLIARDS, true, 4, 1, 4},
+        {GAME_KIND_BOWLING, false, 1, 1, 1},   {GAME_KIND_BOWLING, true, 2, 1, 4},
+        {GAME_KIND_BOWLING, true, 5, 1, 2},    {GAME_KIND_BOAT, false, 1, 1, 3},
+        {GAME_KIND_BOAT, false, 2, 2, 2},      {GAME_KIND_BOAT, true, 3, 1, 5},
+        {GAME_KIND_BOAT, true, 4, 2, 2},       {GAME_KIND_SOCCER, true, 3, 1, 3},
+        {GAME_KIND_SOCCER, false, 3, 1, 1},    {GAME_KIND_DOGFIGHT, true, 2, 1, 3},
+        {GAME_KIND_DOGFIGHT, true, 3, 2, 2},   {GAME_KIND_SHOT, false, 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        main_mode = c.selection ? MD_SEL : MD_GAME;
+        mode.game_kind = c.kind;
+        howto_create();
+        howto.page = s8(c.page);
+        howto.shown_page = s8(c.page);
+        tick(0);
+        EXPECT_EQ(howto.picture_kind, c.picture) << c.kind << " " << c.selection << " " << c.page;
+        EXPECT_EQ(howto.title_row, c.title) << c.kind << " " << c.selection << " " << c.page;
+        sprite_kill_all();
+    }
+}
+
+TEST_F(HowTo, EveryPartyRulesRowHasItsParagraphs) {
+    // Paragraphs per kind, summed over the rows its rules pages show.
+    const struct {
+        s32 kind;
+        std::vector<s32> rows;
+        s32 paragraphs;
+    } cases[] = {
+        {GAME_KIND_RACE, {3, 4, 5}, 12},          {GAME_KIND_FIGHT, {1, 3}, 8},
+        {GAME_KIND_TARGET, {1, 4}, 8},            {GAME_KIND_BILLIARDS, {2, 3, 4, 5}, 16},
+        {GAME_KIND_BOWLING, {1, 2, 3, 4, 5}, 25}, {GAME_KIND_GOLF, {1, 2}, 8},
+        {GAME_KIND_SHOT, {1}, 6},                 {GAME_KIND_BOAT, {3, 4, 5}, 19},
+        {GAME_KIND_SOCCER, {1, 2, 3}, 15},        {GAME_KIND_DOGFIGHT, {1, 3}, 12},
+        {GAME_KIND_BASEBALL, {1, 2}, 12},         {GAME_KIND_TENNIS, {1, 2, 3}, 18},
+    };
+    for (const auto& c : cases) {
+        s32 n = 0;
+        for (s32 row : c.rows) {
+            EXPECT_GT(howto_rules_count(c.kind, row), 0) << c.kind << " row " << row;
+            n += howto_rules_count(c.kind, row);
+        }
+        EXPECT_EQ(n, c.paragraphs) << c.kind;
+    }
+    EXPECT_EQ(howto_rules_count(11, 1), 0);
+    EXPECT_EQ(howto_rules_count(-1, 1), 0);
+}
+
+TEST_F(HowTo, LabelIdsFollowTheKind) {
+    const struct {
+        s32 kind;
+        u8 id;
+        bool minigolf;
+        u8 used;
+    } cases[] = {
+        {GAME_KIND_CHALLENGE, 0, false, 0}, {GAME_KIND_TARGET, 0, false, 0},
+        {GAME_KIND_RACE, 0, false, 147},    {GAME_KIND_FIGHT, 0, false, 145},
+        {GAME_KIND_BOWLING, 18, false, 18}, {GAME_KIND_GOLF, 0, false, 145},
+        {GAME_KIND_GOLF, 0, true, 218},     {GAME_KIND_GOLF, 20, true, 93},
+        {GAME_KIND_BASEBALL, 0, false, 145}, {GAME_KIND_BASEBALL, 34, false, 51},
+        {GAME_KIND_TENNIS, 0, false, 17},   {GAME_KIND_TENNIS, 55, false, 146},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(howto_label_id(c.kind, c.id, c.minigolf), c.used) << c.kind << " " << int(c.id);
+}
+
+TEST_F(HowTo, TheSelectionMenuHoldsTheOldPageWhileItsPicturesFade) {
+    main_mode = MD_SEL;
+    struct hold_case {
+        s32 kind;
+        s32 from;      // the page turned from (forward)
+        s32 shown_to;  // the page shown after the hold
+        bool holds;
+    } cases[] = {
+        {GAME_KIND_GOLF, 1, 2, true},  // the second controller page
+        {GAME_KIND_GOLF, 2, 3, false},
+        {GAME_KIND_RACE, 1, 5, true},  // the second item type's page
+        {GAME_KIND_FIGHT, 1, 2, false},
+    };
+    for (const hold_case& c : cases) {
+        mode.game_kind = c.kind;
+        std::memset(&settings, 0, sizeof settings);
+        howto_create();
+        howto.page = howto.shown_page = s8(c.from);
+        for (s32 i = 0; i < 15; ++i)
+            tick(0);
+        tick(PAD_BTN_RIGHT);
+        ASSERT_EQ(howto.page, c.shown_to) << c.kind;
+        if (c.holds) {
+            for (s32 i = 0; i < 44; ++i) {
+                EXPECT_EQ(howto.shown_page, c.from) << c.kind << " tick " << i;
+                tick(0);
+            }
+            // The old controller picture fades out while the hold runs.
+            if (c.kind == GAME_KIND_GOLF) EXPECT_LT(howto.fade[HOWTO_FADE_CONTROLLER], 0.02f);
+            tick(0);
+        }
+        EXPECT_EQ(howto.shown_page, c.shown_to) << c.kind;
+        // The race's item pages set the item type they show.
+        if (c.kind == GAME_KIND_RACE) EXPECT_EQ(settings_item_word() & 1, 1u);
+        sprite_kill_all();
+    }
 }
 
 } // namespace

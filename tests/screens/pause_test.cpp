@@ -5,6 +5,8 @@
 #include "core/memory/alloc.h"
 #include "core/memory/pool.h"
 #include "core/os/os.h"
+#include "frontend/otakara.h"
+#include "render/msgwin.h"
 #include "platform/memcard/mc_lib.h"
 #include "replay/creplay_writer.h"
 #include "save/creplay.h"
@@ -372,6 +374,59 @@ TEST_F(PauseMenu, SaveGameDataSavesAndBringsTheMenuBack) {
     EXPECT_EQ(pause_state.action, PAUSE_ACTION_NONE);
     EXPECT_FALSE(menu()->hidden & SPRITE_HIDDEN);
     EXPECT_TRUE(held());
+    OSFreeArena();
+}
+
+// Save Game Data shows the last game's news before the save: its points go
+// into the play points, the news window runs (no card job meanwhile), and
+// once it has closed the last game's points are cleared and the save starts.
+TEST_F(PauseMenu, SaveGameDataShowsTheNewsBeforeItSaves) {
+    OSInit();
+    OSSetCurrentHeap(system_heap_init());
+    mc_lib_unmount_all();
+    memcard_init();
+    msgwin_clear_states();
+    otakara->points = 100;
+    otakara->last_points = 250;
+    otakara_news = OTAKARA_NEWS_APES;
+    const auto frame = [] {
+        pause_main();
+        memcard_update();
+        msgwin_update();
+    };
+    mode.game_kind = GAME_KIND_STORY;
+    sub_mode = SMD_GAME_SCENARIO_RETURN;
+    open_menu();
+    tick(PAD_BTN_DOWN);
+    for (s32 i = 0; i < 10; ++i)
+        tick();
+    tick(PAD_BTN_A);
+    s32 t = 0;
+    while (pause_state.action != PAUSE_ACTION_SAVE_AFTER_NEWS && t++ < 100)
+        frame();
+    ASSERT_EQ(pause_state.action, PAUSE_ACTION_SAVE_AFTER_NEWS);
+    frame();
+    EXPECT_EQ(otakara->points, 350);
+    EXPECT_TRUE(otakara_msg_active());
+    s32 news_ticks = 0;
+    while (otakara_msg_active() && news_ticks < 1000) {
+        EXPECT_FALSE(memcard_is_busy()) << news_ticks;
+        frame();
+        ++news_ticks;
+    }
+    EXPECT_GT(news_ticks, 200) << "the news stays up";
+    EXPECT_EQ(otakara_news, 0u);
+    for (t = 0; t < 5 && !memcard_is_busy(); ++t)
+        frame();
+    EXPECT_TRUE(memcard_is_busy()) << "the save follows the news";
+    EXPECT_EQ(otakara->last_points, 0);
+    EXPECT_EQ(otakara->points, 350) << "the points are added once";
+    memcard_set_abort();
+    for (t = 0; t < 400 && memcard_is_busy(); ++t) {
+        pad_records[0].pressed.button = t % 2 ? PAD_BTN_A : 0;
+        frame();
+    }
+    pad_records[0].pressed.button = 0;
     OSFreeArena();
 }
 

@@ -28,15 +28,29 @@ art_canvas band(u32 top, u32 bottom, u32 w = 512, u32 h = 32) {
     return c;
 }
 
-art_canvas face(s32 character) {
+// A character's face; frames 1-3 of its list blink, smile and call out, so
+// that the rank screens' ping-pong over the list shows the face moving.
+art_canvas face(s32 character, s32 frame = 0) {
     art_canvas c(48, 48);
     c.disc(24, 24, 22, 0xff202020);
     c.disc(24, 24, 20, face_colours[character]);
-    c.disc(17, 20, 4, WHITE);
-    c.disc(31, 20, 4, WHITE);
-    c.disc(17, 21, 2, 0xff000000);
-    c.disc(31, 21, 2, 0xff000000);
-    c.fill(16, 32, 16, 3, 0xff401010);
+    if (frame == 1) {
+        c.fill(13, 20, 8, 2, 0xff000000);
+        c.fill(27, 20, 8, 2, 0xff000000);
+    } else {
+        c.disc(17, 20, 4, WHITE);
+        c.disc(31, 20, 4, WHITE);
+        c.disc(17, 21, 2, 0xff000000);
+        c.disc(31, 21, 2, 0xff000000);
+    }
+    if (frame == 2) {
+        c.fill(14, 30, 20, 3, 0xff401010);
+        c.fill(18, 33, 12, 3, 0xff401010);
+    } else if (frame == 3) {
+        c.disc(24, 34, 6, 0xff401010);
+    } else {
+        c.fill(16, 32, 16, 3, 0xff401010);
+    }
     return c;
 }
 
@@ -57,11 +71,15 @@ art_canvas arrow() {
     return c;
 }
 
-art_canvas labelled(u32 w, u32 h, u32 fill, const std::string& text) {
-    art_canvas c(w, h);
-    c.frame(0, 0, s32(w), s32(h), 2, 0xfff0f0f0, fill);
-    const s32 tw = art_text_width(ART_SANS_BOLD, h * 3 / 5, text);
-    art_text(c, ART_SANS_BOLD, h * 3 / 5, (s32(w) - tw) / 2, s32(h) * 3 / 4, text, WHITE);
+// The extra row's label in two lines, narrow enough to stand in the rank
+// column of a board row (the name begins 83 units right of it).
+art_canvas best_lap_label() {
+    art_canvas c(80, 40);
+    c.frame(0, 0, 80, 40, 2, 0xfff0f0f0, 0xc0603010);
+    for (const auto& [text, baseline] : {std::pair{"BEST", 18}, std::pair{"LAP", 35}}) {
+        const s32 tw = art_text_width(ART_SANS_BOLD, 15, text);
+        art_text(c, ART_SANS_BOLD, 15, (80 - tw) / 2, baseline, text, WHITE);
+    }
     return c;
 }
 
@@ -233,6 +251,8 @@ art_canvas picture(u32 i, s32 column) {
     if (i >= BMP_RNK_PLAYER_BANDS && i < BMP_RNK_PLAYER_BANDS + 4)
         return band(player_colours[i - BMP_RNK_PLAYER_BANDS], 0xff101010, 512, 32);
     if (i >= BMP_RNK_FACES && i < BMP_RNK_FACES + 4) return face(s32(i - BMP_RNK_FACES));
+    if (i >= BMP_RNK_FACE_FRAMES && i < BMP_RNK_FACE_FRAMES + 12)
+        return face(s32(i - BMP_RNK_FACE_FRAMES) / 3, s32(i - BMP_RNK_FACE_FRAMES) % 3 + 1);
     if (i >= BMP_RNK_COURSE_ICONS && i < BMP_RNK_COURSE_ICONS + 3) {
         static const u32 colours[3] = {0xff2c65ff, 0xffd07020, 0xffc03030};
         static const char* const letters[3] = {"A", "E", "M"};
@@ -290,9 +310,11 @@ art_canvas picture(u32 i, s32 column) {
     case BMP_RNK_PAGE_FRAME:
         return page_frame();
     case BMP_RNK_EXTRA_LABEL:
-        return labelled(160, 40, 0xc0603010, "BEST LAP");
+        return best_lap_label();
     case BMP_RNK_HEADINGS:
         return headings_sheet();
+    case BMP_RNK_LANES:
+        return unit("LANES");
     default: // picture 0: not drawn by anything
         return art_canvas(8, 8);
     }

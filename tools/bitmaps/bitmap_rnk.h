@@ -1,7 +1,7 @@
 // The ranking group of the demo disc (group 4, "bmp_rnk.tpl" and its
 // language files): the pictures the boards, the score ranking and the rank
 // screens name by number, then our own pictures after them (the rank
-// screens' player bands and faces, the sheets of the ranking fonts 33-35).
+// screens' player bands and faces with their frames, the sheets of the ranking fonts 33-35).
 #pragma once
 #include "tpl/tpl_writer.h"
 
@@ -40,7 +40,9 @@ enum : u32 {
     BMP_RNK_FONT_35 = 39,
     BMP_RNK_PLAYER_BANDS = 40, // 40-43
     BMP_RNK_FACES = 44,        // 44-47, characters 0-3
-    BMP_RNK_PICTURES = 48,
+    BMP_RNK_FACE_FRAMES = 48,  // 48-59: frames 1-3 of character c at 48 + 3c
+    BMP_RNK_LANES = 60,        // the bowling challenge's unit beside its score
+    BMP_RNK_PICTURES = 61,
 };
 
 std::vector<u8> bitmap_rnk_group(s32 column);

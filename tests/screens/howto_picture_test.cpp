@@ -1,0 +1,148 @@
+// Pictures of the how-to screen over the demo disc's how-to group, font 3
+// in ARAM: a party game's controller page with its labels and its rules page
+// in two languages, each checked where its parts must stand and against its
+// golden.
+#include "bitmaps/bitmap_groups.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/os/language.h"
+#include "core/pad/pad.h"
+#include "frontend/settings.h"
+#include "render/sprite.h"
+#include "render/twod_fixture.h"
+#include "screens/howto.h"
+#include "screens/pause.h"
+#include "support/golden_check.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class HowToPicture : public TwoDTest {
+  protected:
+    void SetUp() override {
+        TwoDTest::SetUp();
+        static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
+        static const std::vector<u8> how = bitmap_group_tpl(BMP_HOW, 0);
+        boot({{"bmp_com.tpl", com}, {"bmp_how.tpl", how}});
+        bitmap_request_group(BMP_HOW);
+        ASSERT_TRUE(bitmap_groups[BMP_HOW].loaded);
+        place_font3();
+        if (HasFatalFailure()) return;
+        event_set_state(EVENT_SPRITE, STAT_NORMAL);
+        main_mode = MD_GAME;
+        mode = {};
+        pause_state = {};
+        std::memset(&settings, 0, sizeof settings);
+        std::memset(pad_records, 0, sizeof pad_records);
+        std::memset(pad_dirs, 0, sizeof pad_dirs);
+    }
+    void TearDown() override {
+        sprite_kill_all();
+        language_index = 0;
+        main_mode = 0;
+        TwoDTest::TearDown();
+    }
+    // The bowling screen opened on a page, stepped until its fades settle.
+    static void open_bowling(s32 page) {
+        mode.game_kind = GAME_KIND_BOWLING;
+        howto_create();
+        howto.page = s8(page);
+        u8 status = 2;
+        for (s32 i = 0; i < 90; ++i)
+            howto_main(&status, sprite_find(SPRITE_ID_HOW_TO));
+    }
+    gs_image picture() {
+        GXSetCopyClear(0xff000000, 0xffffff);
+        GsDrawSyncBegin();
+        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        nlSprReset();
+        bitmap_draw_all();
+        GsPacketKick(gs_packet_current);
+        return drawn_frame();
+    }
+    static void check(const gs_image& img, const std::string& name) {
+        const u32 w = 640, h = 448;
+        std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        test_support::check_golden_png(pixels, w, h, "tests/screens", name);
+    }
+    template <class F>
+    static s32 count(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {
+        s32 n = 0;
+        for (u32 y = line_of(y0); y < line_of(y1); ++y)
+            for (u32 x = u32(x0); x < u32(x1); ++x) {
+                const u32 c = rgb(img, x, y);
+                n += test(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff);
+            }
+        return n;
+    }
+    // The left and right edges of the title's orange ink (screen units).
+    static void title_extent(const gs_image& img, s32* left, s32* right) {
+        *left = 640;
+        *right = -1;
+        for (s32 x = 0; x < 640; ++x)
+            if (count(img, f32(x), 8, f32(x + 1), 44, orange) > 0) {
+                if (x < *left) *left = x;
+                *right = x;
+            }
+    }
+    static bool orange(u32 r, u32 g, u32 b) { return r > 200 && g > 80 && g < 180 && b < 60; }
+    static bool pale_yellow(u32 r, u32 g, u32 b) {
+        return r > 220 && g > 220 && b > 140 && b < 230;
+    }
+};
+
+TEST_F(HowToPicture, BowlingRulesInEnglishAndGerman) {
+    // In play the bowling's rules page shows the rows of its mode: five
+    // paragraphs, so they close up to 90 units apart from y 80, each with
+    // its two pale yellow lines from x 120; the title is centred on 320.
+    struct language_case {
+        s32 language;
+        const char* golden;
+    } cases[] = {{0, "howto_bowling_rules_en"}, {1, "howto_bowling_rules_de"}};
+    s32 widths[2] = {};
+    for (s32 l = 0; l < 2; ++l) {
+        language_index = cases[l].language;
+        open_bowling(1);
+        ASSERT_EQ(howto.picture_kind, 1);
+        ASSERT_EQ(howto.title_row, 1);
+        EXPECT_EQ(howto_rules_count(GAME_KIND_BOWLING, 1), 5);
+        const gs_image img = picture();
+        for (s32 i = 0; i < 5; ++i) {
+            const f32 y = 80.0f + 90.0f * f32(i);
+            EXPECT_GT(count(img, 120, y + 10, 600, y + 30, pale_yellow), 30)
+                << "paragraph " << i << " in language " << cases[l].language;
+        }
+        // Nothing of a paragraph left of the lines but the numbers.
+        EXPECT_EQ(count(img, 0, 80, 60, 448, pale_yellow), 0);
+        s32 left, right;
+        title_extent(img, &left, &right);
+        ASSERT_GE(right, left);
+        EXPECT_NEAR((left + right) / 2.0, 320.0, 4.0);
+        widths[l] = right - left;
+        check(img, cases[l].golden);
+        sprite_kill_all();
+    }
+    // The German title is its own text, not the English one again.
+    EXPECT_NE(widths[0], widths[1]);
+}
+
+TEST_F(HowToPicture, BowlingControllerPageLabelsItsControls) {
+    open_bowling(0);
+    ASSERT_EQ(howto.picture_kind, 0);
+    const gs_image img = picture();
+    // The label plates stand at (130, 170), (130, 320), (510, 170) and
+    // (510, 320): the stick, Start, A and B, each with its two lines.
+    auto label_ink = [](u32 r, u32 g, u32 b) { return r > 200 && g > 200 && b > 100; };
+    for (const auto& at : {std::pair{130.0f, 170.0f}, std::pair{130.0f, 320.0f},
+                           std::pair{510.0f, 170.0f}, std::pair{510.0f, 320.0f}})
+        EXPECT_GT(
+            count(img, at.first - 80, at.second - 14, at.first + 80, at.second + 22, label_ink), 40)
+            << at.first << ", " << at.second;
+    check(img, "howto_bowling_controls_en");
+}
+
+} // namespace
