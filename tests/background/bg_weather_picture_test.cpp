@@ -48,36 +48,47 @@ class BgWeatherPicture : public ModelTest {
         bg_state = {};
         ModelTest::TearDown();
     }
+    // The storm's field over the streak model, standing still: every drop at
+    // pos in its cell, 0.05 wide.
+    bg_stm_work* still_rain(world_rig& rig, const vec3& pos) {
+        rig.set->entries.get()[0].model = rain->entries.get()[0].model.get();
+        bg_stm_init();
+        bg_stm_work* w = bg_stm_work_of();
+        if (!w) return nullptr;
+        for (f32& v : w->drift)
+            v = 0.0f;
+        for (bg_stm_drop& d : w->drops)
+            d = {{pos.x, pos.y, pos.z}, 0.05f};
+        return w;
+    }
+    // The rain drawn alone into a frame.
+    gs_image draw_rain() {
+        begin_frame();
+        mtx_a_identity();
+        mtx_a_to_mtx_b();
+        bg_stm_draw();
+        end_frame();
+        GsDrawSyncWait();
+        return drawn_frame();
+    }
     gma_model_set* rain = nullptr;
     stagedef* saved_stage = nullptr;
 };
 
 TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
     world_rig rig(9, {{"STM_RAIN00", {}}}, {});
-    rig.set->entries.get()[0].model = rain->entries.get()[0].model.get();
-    bg_stm_init();
-    bg_stm_work* w = bg_stm_work_of();
-    ASSERT_NE(w, nullptr);
     // A still field with its cell round the eye centred at (3, 4.5, 3); every
     // drop but three sits at a corner more than 6 from the eye in every cell
     // tried.
+    bg_stm_work* w = still_rain(rig, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
     for (f32& v : w->offset)
         v = 0.0f;
-    for (f32& v : w->drift)
-        v = 0.0f;
-    for (bg_stm_drop& d : w->drops)
-        d = {{0.0f, 0.0f, 0.0f}, 0.05f};
     const vec3 places[3] = {{0.0f, 0.0f, -0.5f}, {1.2f, 0.0f, -3.3f}, {-1.0f, 0.0f, -6.2f}};
     for (s32 i = 0; i < 3; ++i)
         w->drops[i].pos[0] = places[i].x - 3.0f, w->drops[i].pos[1] = places[i].y - 4.5f,
         w->drops[i].pos[2] = places[i].z - 3.0f;
-    begin_frame();
-    mtx_a_identity();
-    mtx_a_to_mtx_b();
-    bg_stm_draw();
-    end_frame();
-    GsDrawSyncWait();
-    const gs_image img = drawn_frame();
+    const gs_image img = draw_rain();
     // dist 0.5: alpha 0.5; dist 3.52: alpha 0.496; white over black.
     for (s32 i = 0; i < 2; ++i) {
         const u32 c = view_rgb(img, places[i].x, places[i].y, places[i].z);
@@ -95,13 +106,7 @@ TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
 
     // The draw-state value 4 pass draws no rain.
     draw_pass_flags = 0x4;
-    begin_frame();
-    mtx_a_identity();
-    mtx_a_to_mtx_b();
-    bg_stm_draw();
-    end_frame();
-    GsDrawSyncWait();
-    const gs_image none = drawn_frame();
+    const gs_image none = draw_rain();
     EXPECT_EQ(view_rgb(none, places[0].x, places[0].y, places[0].z), 0u);
     EXPECT_EQ(view_rgb(none, places[1].x, places[1].y, places[1].z), 0u);
     draw_pass_flags = 0;
@@ -112,17 +117,12 @@ TEST_F(BgWeatherPicture, StreakAlphaFallsWithDistance) {
 // stands by its own cell's edge. It is drawn all the same.
 TEST_F(BgWeatherPicture, RainAheadInACellBehindTheViewDirectionIsDrawn) {
     world_rig rig(9, {{"STM_RAIN00", {}}}, {});
-    rig.set->entries.get()[0].model = rain->entries.get()[0].model.get();
-    bg_stm_init();
-    bg_stm_work* w = bg_stm_work_of();
-    ASSERT_NE(w, nullptr);
     // The eye's cell is [-3, 3] x [-4.5, 4.5] x [-3, 3]; the eye stands at
-    // x = 2.9, looking along -z turned 5 degrees toward -x.
+    // x = 2.9, looking along -z turned 5 degrees toward -x. Every drop but one
+    // sits at a corner out of reach or behind the eye.
+    bg_stm_work* w = still_rain(rig, {-3.0f, -4.5f, 3.0f});
+    ASSERT_NE(w, nullptr);
     w->offset[0] = 3.0f, w->offset[1] = 4.5f, w->offset[2] = 3.0f;
-    for (f32& v : w->drift)
-        v = 0.0f;
-    for (bg_stm_drop& d : w->drops)
-        d = {{-3.0f, -4.5f, 3.0f}, 0.05f};
     // Its copy one cell along +x lands at (3.2, 0, -2.8): 2.8 ahead.
     w->drops[0].pos[0] = -2.8f, w->drops[0].pos[1] = 0.0f, w->drops[0].pos[2] = -2.8f;
     const vec3 eye = {2.9f, 0.0f, 0.0f};
@@ -136,13 +136,7 @@ TEST_F(BgWeatherPicture, RainAheadInACellBehindTheViewDirectionIsDrawn) {
     camera_draw_work()[DRAW_WORK_PREVIOUS_VIEW] = view;
     // The displacement to that cell points behind the viewer.
     ASSERT_GT(6.0f * view[0][2], 0.0f);
-    begin_frame();
-    mtx_a_identity();
-    mtx_a_to_mtx_b();
-    bg_stm_draw();
-    end_frame();
-    GsDrawSyncWait();
-    const gs_image img = drawn_frame();
+    const gs_image img = draw_rain();
     const vec3 q = {3.2f - eye.x, 0.0f, -2.8f - eye.z};
     const f32 vx = q.x * c + q.z * -s, vz = q.x * s + q.z * c;
     // dist 2.82: alpha 0.64 of white over black.
