@@ -137,8 +137,8 @@ TEST_F(SelMenu, StartOnAPadJoinsItAndThePlayersPlayOnTheirOwnPads) {
         // One ball at a time: the players take turns.
         EXPECT_EQ(mode.players_in_play, 1);
         EXPECT_EQ(mode.pad_map, 1);
-        // A plain normal game: no course-kind bit.
-        EXPECT_EQ(mode.flag, u32(M_MODE_START_GAME));
+        // The ten-floor course from its start.
+        EXPECT_EQ(mode.flag, 0x800001u);
         for (s32 p = 0; p < 4; ++p) {
             EXPECT_EQ(player_pad_map[p], p < n ? c.pads[p] : -1) << p;
             EXPECT_EQ(pool_table[POOL_PLAYER].status[p], p < n ? 2 : 0) << p;

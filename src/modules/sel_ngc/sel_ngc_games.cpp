@@ -9,13 +9,14 @@
 #include "scene/scnplay.h"
 #include "screens/face_icon.h"
 #include "screens/screen_quad.h"
+#include "stage/course.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
 
 namespace {
 
-// A plain normal game: the course from its first floor, no course kind.
-constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = M_MODE_START_GAME;
+// The normal game: the ten-floor course from its first floor.
+constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = u32(M_MODE_START_GAME) | u32(COURSE_FLAG_TEN);
 constexpr u8 PLAYER_STATE_TURN = 2;
 constexpr s32 SPLIT_LAYOUTS = 4;
 
