@@ -2,9 +2,12 @@
 // script on the demo disc.
 #pragma once
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 struct bench_timed_run {
@@ -24,7 +27,8 @@ inline double bench_children_cpu_seconds() {
 inline bench_timed_run bench_run_kovir(const std::string& script, int frames,
                                        const std::string& extra = "") {
     const std::string command = std::string(KOVIR_BINARY) +
-                                " --disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --frames " +
+                                " --disc " KOVIR_DEMO_DISC
+                                " --no-card --headless --seed 7 --frames " +
                                 std::to_string(frames) + " --input " + script + extra + " 2>&1";
     bench_timed_run r;
     const double cpu_start = bench_children_cpu_seconds();
@@ -41,4 +45,14 @@ inline bench_timed_run bench_run_kovir(const std::string& script, int frames,
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.cpu_seconds = bench_children_cpu_seconds() - cpu_start;
     return r;
+}
+
+// A pad script in a temporary file; empty when none could be made.
+inline std::string bench_script_file(const char* text) {
+    char path[] = "/tmp/kovir_bench_pads_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return "";
+    close(fd);
+    std::ofstream(path) << text;
+    return path;
 }

@@ -23,6 +23,7 @@ mini_frame_fn mini_frame_runner;
 mini_hook_fn mini_draw_hook;
 mini_hook_fn mini_draw2d_hook;
 s16 mini_menu_cursor;
+u8 mini_from_selection;
 u8 mini_linked;
 rel_module mini_module_slot;
 mini_ending_client mini_ending_hooks;
@@ -173,7 +174,17 @@ s32 mini_menu_prev(s32 row) {
     return row;
 }
 
+void mini_back_to_menu() {
+    if (mini_from_selection) {
+        main_mode_request = MD_SEL;
+        sub_mode_request = SMD_SEL_NGC_REINIT;
+        return;
+    }
+    sub_mode_request = SMD_MINI_SELECT_INIT;
+}
+
 void mini_select_init() {
+    mini_from_selection = 0;
     event_dest_all();
     bitmap_free_all_groups();
     fe_streams_stop();

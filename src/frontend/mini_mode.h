@@ -46,6 +46,11 @@ constexpr s32 MINI_MENU_ROWS = 19;
 extern const mini_menu_row mini_menu_rows[MINI_MENU_ROWS];
 
 extern s16 mini_menu_cursor;
+// Set by the selection menu when it starts a party game: the game's end goes
+// back to that menu instead of the "MINI MODE" debug menu.
+extern u8 mini_from_selection;
+// The request at a party game's end: the menu it was started from.
+void mini_back_to_menu();
 extern u8 mini_linked;
 extern rel_module mini_module_slot;
 

@@ -310,7 +310,7 @@ void draw_game() {
     }
     draw_game_cameras();
     nowball = saved;
-    camera_select(CAMERA_ID_2D);
+    camera_apply_2d();
 }
 
 void draw_game_cameras() {
@@ -365,7 +365,7 @@ void draw_game_result() {
         if (extra) draw_pass_flags &= ~DRAW_PASS_EXTRA_CAMERA;
     }
     nowball = saved;
-    camera_select(CAMERA_ID_2D);
+    camera_apply_2d();
 }
 
 void draw_game_extra() {
@@ -388,7 +388,7 @@ void draw_game_extra() {
     if (flare) call(world_draw_parts.flare_draw);
     if (running_or_frozen(EVENT_REND_EFC)) phase(8);
     nowball = saved;
-    camera_select(CAMERA_ID_2D);
+    camera_apply_2d();
 }
 
 void draw_set_clear_color() {

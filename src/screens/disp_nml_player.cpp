@@ -161,7 +161,9 @@ void disp_nml_life_req(s32 flag, s32 arg) {
     auto player_label = [&](f32 lx, f32 ly) {
         if (sprite* s = disp_nml_sprite(SPRITE_KIND_BITMAP, lx, ly, c)) {
             s->align = 4;
-            s->owner.words[0] = current_player();
+            // The element's own player; the one whose turn it is when the
+            // element follows the current player.
+            s->owner.words[0] = a.player >= 0 ? a.player : current_player();
             s->draw = disp_nml_player_label_draw;
             sprite_printf(s, "%dP", current_player() + 1);
         }

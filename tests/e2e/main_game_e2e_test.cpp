@@ -6,6 +6,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,49 +127,50 @@ game_run play(const std::string& pads, int frames, const std::string& shots,
     return r;
 }
 
-// Bright (near-white) pixels in a band of rows, within columns x0..x1.
-int bright_pixels(const std::vector<u8>& rgba, unsigned w, unsigned y0, unsigned y1, unsigned x0,
-                  unsigned x1) {
-    int n = 0;
-    for (unsigned y = y0; y < y1; ++y)
-        for (unsigned x = x0; x < x1 && x < w; ++x) {
-            const u8* p = &rgba[(y * w + x) * 4];
-            if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++n;
-        }
-    return n;
-}
-
-// The selection menu, once faded in, shows its five lines of text (the
-// menu, the three games it offers, the Start prompt) centred on a framed
-// panel, and nothing above or below it.
-TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGameAndTheStartPrompt) {
+// The selection menu with one pad plugged in opens on its games: the title
+// and the count of players above six rows on the panel, the first row lit
+// yellow with the cursor before it, the others grey, the buttons' help at
+// the foot, and nothing outside the panel.
+TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGamesWithTheFirstLit) {
     // Start ending the attract movie, Start on the title and A on the card
-    // notice; the menu comes up at tick 303 and waits.
+    // notice; the menu comes up at tick 299 and waits.
     const std::string pads = e2e::road::to_the_selection_menu();
     test_support::temp_dir shots;
     const game_run r = play(pads, 174, shots.path().string(), "172");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
         << r.result.output;
-
-    unsigned w = 0, h = 0;
-    const std::vector<u8> rgba = e2e::frame_rgba(shots.path().string(), 172, &w, &h);
-    ASSERT_EQ(w, 640u);
-    ASSERT_EQ(h, 480u);
-    // Each line of text is lit in its band, and its letters sit inside the
-    // panel's middle, not at the panel's edges.
-    for (unsigned line_y : {172u, 222u, 252u, 282u, 322u}) {
-        SCOPED_TRACE(line_y);
-        EXPECT_GT(bright_pixels(rgba, w, line_y - 8, line_y + 8, 150, 490), 150);
-        EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 120, 140), 0);
-        EXPECT_EQ(bright_pixels(rgba, w, line_y - 8, line_y + 8, 500, 520), 0);
+    const std::string dir = shots.path().string();
+    // The font's letters are shaded: white text is light grey at its
+    // strokes' middles, the rows' grey (150) a darker grey, yellow stays
+    // without blue.
+    const auto white = [](int r, int g, int b) { return std::min({r, g, b}) > 150; };
+    const auto yellow = [](int r, int g, int b) { return r > 110 && g > 110 && b < 60; };
+    const auto grey = [](int r, int g, int b) {
+        return std::max({r, g, b}) > 85 && std::abs(r - g) < 20 && std::abs(g - b) < 25;
+    };
+    // The title's band (its middle at y 100) and the help's (y 394).
+    EXPECT_GT(e2e::count_pixels(dir, 172, 150, 88, 490, 112, white), 200);
+    EXPECT_GT(e2e::count_pixels(dir, 172, 150, 386, 490, 402, grey), 400);
+    // Rows from y 178, 32 apart: the first lit, the five others grey.
+    for (unsigned row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        const unsigned y = 178 + 32 * row;
+        const int lit = e2e::count_pixels(dir, 172, 150, y - 11, 490, y + 11, yellow);
+        if (row == 0) {
+            EXPECT_GT(lit, 400);
+            // The cursor sits inside the panel, left of the row's text.
+            EXPECT_GT(e2e::count_pixels(dir, 172, 160, y - 11, 200, y + 11, yellow), 5);
+            EXPECT_EQ(e2e::count_pixels(dir, 172, 150, y - 11, 490, y + 11, grey), 0);
+        } else {
+            EXPECT_EQ(lit, 0);
+            EXPECT_GT(e2e::count_pixels(dir, 172, 150, y - 11, 490, y + 11, grey), 250);
+        }
     }
-    // The gaps between the lines, and the screen above and below the panel,
-    // are dark.
-    EXPECT_EQ(bright_pixels(rgba, w, 196, 208, 150, 490), 0);
-    EXPECT_EQ(bright_pixels(rgba, w, 296, 308, 150, 490), 0);
-    EXPECT_EQ(bright_pixels(rgba, w, 0, 120, 0, 640), 0);
-    EXPECT_EQ(bright_pixels(rgba, w, 360, 480, 0, 640), 0);
+    // Above and below the panel (y 70 to 430) the screen is dark.
+    const auto lit_at_all = [](int r, int g, int b) { return r + g + b > 150; };
+    EXPECT_EQ(e2e::count_pixels(dir, 172, 0, 0, 640, 60, lit_at_all), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, 172, 0, 442, 400, 480, lit_at_all), 0);
 }
 
 // Rolling forward reaches the first floor's goal; the run ends on the second
@@ -374,9 +376,10 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     EXPECT_GT(face_moved(294), 50);
     EXPECT_EQ(face_moved(240), 0);
 
-    // The run ends on the selection menu again.
-    const std::vector<u8> last = e2e::frame_rgba(dir, 529, &w, &h);
-    EXPECT_GT(bright_pixels(last, w, 314, 330, 150, 490), 150);
+    // The run ends on the selection menu again: its first row lit yellow at
+    // y 178.
+    const auto yellow = [](int r, int g, int b) { return r > 110 && g > 110 && b < 60; };
+    EXPECT_GT(e2e::count_pixels(dir, 529, 150, 167, 490, 189, yellow), 400);
 }
 
 // Start while rolling holds the game; Start again continues it. The held

@@ -78,9 +78,11 @@ TEST_F(SelMode, TheModuleIsLinkedRunKeptAndUnlinked) {
     for (s32 p = 0; p < PAD_COUNT; ++p)
         pad_records[p].current.err = p == 0 || p == 2 ? PAD_ERR_NONE : PAD_ERR_NO_PAD;
 
-    event_init(EVENT_SPRITE);
+    // The init stops every event (the menu then starts its own sprites and
+    // sounds).
+    event_init(EVENT_MOUSE);
     go(MD_SEL, SMD_SEL_NGC_INIT);
-    EXPECT_EQ(event_get_state(EVENT_SPRITE), STAT_NULL);
+    EXPECT_EQ(event_get_state(EVENT_MOUSE), STAT_NULL);
     EXPECT_EQ(heap_layout_id, 11);
     ASSERT_EQ(rel_stack_depth, 1);
     EXPECT_EQ(rel_stack[0], &sel_module_slot);

@@ -37,10 +37,17 @@ class GameModules : public testing::Test {
         pool_init_all();
         modules_register_all();
         mc_card_state.phase = MC_PHASE_IDLE;
+        // One pad plugged in: the menu opens on its games.
+        for (s32 p = 0; p < PAD_COUNT; ++p) {
+            pad_records[p] = {};
+            pad_records[p].current.err = p == 0 ? PAD_ERR_NONE : PAD_ERR_NO_PAD;
+        }
     }
     void TearDown() override {
         pool_init_all();
         mc_card_state.phase = MC_PHASE_IDLE;
+        for (pad_record& r : pad_records)
+            r = {};
     }
 
     // The prolog of a freshly loaded module: its data zeroed first.
@@ -51,7 +58,10 @@ class GameModules : public testing::Test {
         m->entry.prolog();
         return m->entry;
     }
-    static void press(u16 buttons) { pad_merged.pressed = buttons; }
+    static void press(u16 buttons) {
+        pad_merged.pressed = buttons;
+        pad_merged.repeat = buttons;
+    }
     // As if the game's own save had run its card job to the end.
     static void card_job_ended() {
         mc_card_state.phase = MC_PHASE_IDLE;
@@ -81,7 +91,7 @@ TEST_F(GameModules, TheMenuComesUpOnBothEntriesAndTakesItsHooksBack) {
     }
 }
 
-TEST_F(GameModules, StartOnTheMenuConfirmsAOnePlayerNormalGameOfTheTenFloorCourse) {
+TEST_F(GameModules, StartOnTheMenuConfirmsAOnePlayerNormalGame) {
     const rel_module& m = enter("sel_ngc");
     sub_mode = SMD_SEL_NGC_MAIN;
     sub_mode_request = SMD_REQUEST_NONE;
@@ -175,7 +185,7 @@ TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
 }
 
 // The menu's rows cycle both ways; the third is practice of the same course.
-TEST_F(GameModules, DownAndUpPickTheMenusRowsAndTheThirdIsPractice) {
+TEST_F(GameModules, DownAndUpPickTheMenusGamesAndTheThirdIsPractice) {
     struct row {
         std::vector<u16> moves;
         s32 game_kind;
@@ -185,12 +195,15 @@ TEST_F(GameModules, DownAndUpPickTheMenusRowsAndTheThirdIsPractice) {
         {{}, GAME_KIND_CHALLENGE, SMD_GAME_READY_INIT},
         {{PAD_BTN_DOWN}, GAME_KIND_STORY, SMD_GAME_SCENARIO_INIT},
         {{PAD_BTN_DOWN, PAD_BTN_DOWN}, GAME_KIND_PRACTICE, SMD_GAME_READY_INIT},
-        {{PAD_BTN_DOWN, PAD_BTN_DOWN, PAD_BTN_DOWN}, GAME_KIND_CHALLENGE, SMD_GAME_READY_INIT},
-        {{PAD_BTN_UP}, GAME_KIND_PRACTICE, SMD_GAME_READY_INIT},
+        // Six rows for one player: story, practice, the party games, the
+        // records and the options follow the normal game, and the cursor wraps.
+        {std::vector<u16>(6, PAD_BTN_DOWN), GAME_KIND_CHALLENGE, SMD_GAME_READY_INIT},
+        {std::vector<u16>(4, PAD_BTN_UP), GAME_KIND_PRACTICE, SMD_GAME_READY_INIT},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.moves.size());
         main_mode_request = MD_REQUEST_NONE;
+        sub_mode = SMD_SEL_NGC_INIT;
         const rel_module& m = enter("sel_ngc");
         sub_mode = SMD_SEL_NGC_MAIN;
         press(0);
@@ -271,15 +284,27 @@ TEST_F(GameModules, TheReplayMenuRefusesDamagedFoldersAndImpossibleSizes) {
         EXPECT_FALSE(memcard_is_busy());
         EXPECT_EQ(option_replay.load_buffer, nullptr);
     }
-    // B leaves for the title once the screen has faded.
-    press(PAD_BTN_B);
-    rel_frame_hook();
-    press(0);
-    EXPECT_EQ(option_replay.step, OPTION_REPLAY_LEAVING);
-    for (int i = 0; i < 40 && main_mode_request == MD_REQUEST_NONE; ++i)
+    // B leaves once the screen has faded: for the title when the title's
+    // option choice opened the options, else for the selection menu.
+    struct leave {
+        u32 flag;
+        s32 main, sub;
+    };
+    for (const leave& l : {leave{M_MODE_OPTION_MODE | M_MODE_START_CHOSEN, MD_ADV, SMD_ADV_TITLE_REINIT},
+                           leave{M_MODE_START_GAME | M_MODE_START_CHOSEN, MD_SEL, SMD_SEL_NGC_REINIT}}) {
+        mode.flag = l.flag;
+        main_mode_request = MD_REQUEST_NONE;
+        option_replay.step = OPTION_REPLAY_PICKING;
+        press(PAD_BTN_B);
         rel_frame_hook();
-    EXPECT_EQ(main_mode_request, MD_ADV);
-    EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_REINIT);
+        press(0);
+        EXPECT_EQ(option_replay.step, OPTION_REPLAY_LEAVING);
+        for (int i = 0; i < 40 && main_mode_request == MD_REQUEST_NONE; ++i)
+            rel_frame_hook();
+        EXPECT_EQ(main_mode_request, l.main);
+        EXPECT_EQ(sub_mode_request, l.sub);
+        EXPECT_EQ(mode.flag & M_MODE_OPTION_MODE, 0u);
+    }
     m.epilog();
 }
 

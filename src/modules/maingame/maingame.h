@@ -5,6 +5,18 @@
 #pragma once
 #include "platform/types.h"
 
+struct course_cmd;
+
+// What a player of a game in turns carries while the others play.
+struct maingame_player {
+    s32 stage;
+    s32 next_stage;
+    s32 lives;
+    s32 bananas;
+    s32 score;
+    const course_cmd* course_at; // where the player stands in the course script
+};
+
 // The module's state; it lives in the module's zero-initialised data.
 struct maingame_work {
     s32 stage;      // the floor being played (or about to be)
@@ -12,8 +24,9 @@ struct maingame_work {
     s32 lives;      // lives left, kept over the floors
     s32 bananas;    // bananas carried over the floors
     s32 score;
-    u8 started;     // the first floor of the game is set up
-    u8 end_saving;  // the game-end save's card job runs
+    u8 started;                 // the first floor of the game is set up
+    u8 end_saving;              // the game-end save's card job runs
+    maingame_player players[4]; // the players of a game in turns
 };
 extern maingame_work maingame;
 
@@ -29,6 +42,26 @@ void maingame_floor_stop();
 // The ball of the player in play.
 struct ball;
 ball* maingame_ball();
+
+// Players taking turns (maingame_turns.cpp): a normal game of two players
+// or more plays one ball at a time, each player with their own floor, lives,
+// bananas and score.
+bool maingame_in_turns();
+void maingame_turns_start();
+// Hands the floor to the next player waiting (the same player when nobody
+// waits); true when another player's turn begins.
+bool maingame_turn_pass();
+// The current player's game is over: true when another player plays on.
+bool maingame_turn_leave();
+
+// The competition (maingame_competition.cpp): every player's ball on the
+// floor at once, each in its own view of the split screen.
+bool maingame_in_competition();
+void maingame_competition_views();
+// Each ball's lives, bananas and score into its player's record.
+void maingame_competition_keep();
+void maingame_result_init();
+void maingame_result_main();
 
 // The story road (maingame_story.cpp).
 void maingame_scenario_init();

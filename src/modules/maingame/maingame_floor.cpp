@@ -11,6 +11,7 @@
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "render/bitmap.h"
+#include "render/camera_select.h"
 #include "render/screen_fade.h"
 #include "save/replay_demo.h"
 #include "screens/disp_nml.h"
@@ -39,6 +40,23 @@ constexpr s32 FLOOR_FADE_FRAMES = 30;
 constexpr u32 FADE_BLACK = 0x000000;
 constexpr s8 STAGE_MUSIC_VOLUME = 100;
 
+// A player's ball above the start; lives below 0: a new game's ball, which
+// starts from nothing (the slot still holds the last game's score and
+// bananas, and the display counts its score up from what it finds there).
+ball* place_ball(s32 slot, s32 lives, s32 bananas, s32 score) {
+    const bool first = lives < 0;
+    if (first) ball_reset(&ball_pool[slot]);
+    ball_create(slot, first ? BALL_MODE_FIRST_PLACE : BALL_MODE_PLACE, player_ape_kind[slot], 255,
+                1, nullptr);
+    ball* b = &ball_pool[slot];
+    if (!first) {
+        b->lives = u8(lives);
+        b->bananas = bananas;
+        b->score = score;
+    }
+    return b;
+}
+
 } // namespace
 
 ball* maingame_ball() {
@@ -60,9 +78,11 @@ void maingame_game_start() {
     maingame.bananas = 0;
     maingame.score = 0;
     maingame.started = 1;
+    maingame_turns_start();
 }
 
 void maingame_floor_stop() {
+    if (maingame_in_competition()) maingame_competition_keep();
     // Keep what the player carries from floor to floor.
     const ball* b = maingame_ball();
     if (b->status != 0) {
@@ -85,25 +105,26 @@ void maingame_floor_start() {
     // The clock waits for play to begin.
     info.flags |= INFO_FLAG_TIMER_STOP;
 
-    const s32 slot = mode.current_player & 3;
-    const bool first = maingame.lives < 0;
-    // A new game's ball starts from nothing: the slot still holds the last
-    // game's score and bananas, and the display built below counts its score
-    // up from what it finds there.
-    if (first) ball_reset(&ball_pool[slot]);
-    ball_create(slot, first ? BALL_MODE_FIRST_PLACE : BALL_MODE_PLACE, player_ape_kind[slot], 255,
-                1, nullptr);
-    ball* b = &ball_pool[slot];
-    if (!first) {
-        b->lives = u8(maingame.lives);
-        b->bananas = maingame.bananas;
-        b->score = maingame.score;
+    if (maingame_in_competition()) {
+        // Every player's ball at once, each seen in its own view.
+        for (s32 p = 0; p < mode.player_count && p < 4; ++p) {
+            const maingame_player& carried = maingame.players[p];
+            place_ball(p, carried.lives, carried.bananas, carried.score);
+        }
+        nowball = &ball_pool[0];
+        maingame_competition_views();
+    } else {
+        const s32 slot = mode.current_player & 3;
+        nowball = place_ball(slot, maingame.lives, maingame.bananas, maingame.score);
+        camera_reset_viewports();
+        // In turns the player whose turn it is has the whole screen.
+        if (slot != 0) {
+            camera_set_viewport(0, 0.0f, 0.0f, 0.0f, 0.0f);
+            camera_set_viewport(slot, 0.0f, 0.0f, 1.0f, 1.0f);
+        }
+        camera_enable_for_players();
+        camera_pool[slot].mode = CAMERA_MODE_STAGE_START;
     }
-    nowball = b;
-
-    camera_reset_viewports();
-    camera_enable_for_players();
-    camera_pool[slot].mode = CAMERA_MODE_STAGE_START;
     disp_nml_init();
     fade_screen(FADE_IN, FADE_BLACK, FLOOR_FADE_FRAMES);
     // The floor's tune; the stage load paused the music, and a retry's tune

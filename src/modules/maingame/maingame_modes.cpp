@@ -76,6 +76,11 @@ void back_to_title() {
 void run_end() {
     score_rank_insert();
     ranking_recent_add();
+    // In turns the others play on; the name entry follows the last one.
+    if (maingame_turn_leave()) {
+        request(SMD_GAME_READY_INIT);
+        return;
+    }
     if (dip_switch & DIP_NAMEENTRY) {
         request(SMD_GAME_NAMEENTRY_READY_INIT);
         return;
@@ -89,7 +94,12 @@ void lose_life() {
     play_stats_ball_lost();
     ball* b = maingame_ball();
     if (b->lives > 0 && sel_developer_stage < 0) --b->lives;
-    request(b->lives > 0 ? SMD_GAME_RETRY_INIT : SMD_GAME_CONTINUE_INIT);
+    if (b->lives == 0) {
+        request(SMD_GAME_CONTINUE_INIT);
+        return;
+    }
+    // In turns the next player's READY follows; alone the floor again.
+    request(maingame_turn_pass() ? SMD_GAME_READY_INIT : SMD_GAME_RETRY_INIT);
 }
 
 void ready_init() {
@@ -102,14 +112,25 @@ void ready_init() {
 
 void ready_main() {
     if (mode.timer > 0) --mode.timer;
-    if (mode.timer == ball_drop_ticks()) maingame_ball()->mode = BALL_MODE_READY;
+    if (mode.timer == ball_drop_ticks()) {
+        if (maingame_in_competition())
+            for (s32 p = 0; p < mode.player_count && p < 4; ++p)
+                ball_pool[p].mode = BALL_MODE_READY;
+        else
+            maingame_ball()->mode = BALL_MODE_READY;
+    }
     if (mode.timer <= 0) request(SMD_GAME_PLAY_INIT);
 }
 
 void play_init() {
     info.flags &= ~INFO_FLAG_TIMER_STOP;
-    // From now on the stick tilts the player's world.
-    world_records[mode.current_player & 3].state = WORLD_START;
+    // From now on the stick tilts the player's world (every player's in the
+    // competition, each from its own pad).
+    if (maingame_in_competition())
+        for (s32 p = 0; p < mode.player_count && p < 4; ++p)
+            world_records[p].state = WORLD_START;
+    else
+        world_records[mode.current_player & 3].state = WORLD_START;
     // The player's floor is recorded into the attract pool's weakest slot.
     replay_recorder_set_slot(0, replay_demo_slot_pick());
     replay_rec_start();
@@ -121,6 +142,12 @@ void play_init() {
 }
 
 void play_main() {
+    // The competition's floor ends once the places are decided or the time
+    // is up; a fallen ball starts again by itself.
+    if (maingame_in_competition()) {
+        if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_TIME_OVER)) request(SMD_GAME_RESULT_INIT);
+        return;
+    }
     // The course script has judged the floor by now; it must not judge the
     // next floor's rules on this floor's result.
     if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_FALL_OUT | INFO_FLAG_TIME_OVER)) {
@@ -159,6 +186,7 @@ void goal_main() {
         return;
     }
     maingame.stage = maingame.next_stage;
+    maingame_turn_pass();
     request(SMD_GAME_READY_INIT);
 }
 
@@ -202,7 +230,7 @@ void continue_main() {
         ++info.continues;
         ++play_stats.continues;
         maingame_ball()->lives = u8(ball_lives_option);
-        request(SMD_GAME_RETRY_INIT);
+        request(maingame_turn_pass() ? SMD_GAME_READY_INIT : SMD_GAME_RETRY_INIT);
         return;
     }
     if (pressed(PAD_BTN_B) || counted_down()) request(SMD_GAME_OVER_INIT);
@@ -257,6 +285,7 @@ constexpr mode_row rows[] = {
     {SMD_GAME_NAMEENTRY_INIT, nameentry_init}, {SMD_GAME_NAMEENTRY_MAIN, nameentry_main},
     {SMD_GAME_NAMEENTRY_READY_INIT, maingame_ring_init},
     {SMD_GAME_NAMEENTRY_READY_MAIN, maingame_ring_main},
+    {SMD_GAME_RESULT_INIT, maingame_result_init}, {SMD_GAME_RESULT_MAIN, maingame_result_main},
     {SMD_GAME_SCENARIO_INIT, maingame_scenario_init},
     {SMD_GAME_SCENARIO_RETURN, maingame_scenario_return},
     {SMD_GAME_ENDING_INIT, maingame_ending_init}, {SMD_GAME_ENDING_MAIN, maingame_ending_main},

@@ -171,7 +171,7 @@ void start_deleting() {
     w().step = OPTION_REPLAY_DELETING;
 }
 
-void leave_to_title() {
+void leave_options() {
     fe_sound_request(SOUND_BACK);
     fade_screen(FADE_OUT, 0x000000, LEAVE_TICKS);
     w().timer = LEAVE_TICKS;
@@ -181,7 +181,7 @@ void leave_to_title() {
 void picking() {
     if (w().refused > 0) --w().refused;
     if (pressed(PAD_BTN_B)) {
-        leave_to_title();
+        leave_options();
         return;
     }
     if (w().count == 0) return;
@@ -260,9 +260,12 @@ void option_replay_main() {
         if (--w().timer <= 0) {
             option_replay_sprite_kill();
             w().listed = 0;
+            // Back where the options were opened: the title's option
+            // choice or the selection menu's row.
+            const bool from_title = mode.flag & M_MODE_OPTION_MODE;
             mode.flag &= ~u32(M_MODE_OPTION_MODE | M_MODE_START_CHOSEN);
-            main_mode_request = MD_ADV;
-            sub_mode_request = SMD_ADV_TITLE_REINIT;
+            main_mode_request = from_title ? MD_ADV : MD_SEL;
+            sub_mode_request = from_title ? SMD_ADV_TITLE_REINIT : SMD_SEL_NGC_REINIT;
         }
         break;
     default:

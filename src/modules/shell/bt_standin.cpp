@@ -123,7 +123,7 @@ void bt_run_end() {
     bt_game_record = nullptr;
     bt_baseball_play_mode_hook = nullptr;
     mini_rel_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (!bt_run.exited && main_mode == MD_MINI) sub_mode_request = SMD_MINI_SELECT_INIT;
+    if (!bt_run.exited && main_mode == MD_MINI) mini_back_to_menu();
 }
 
 } // namespace
@@ -140,7 +140,7 @@ s32 bt_standin_prolog(const bt_standin_desc* desc) {
     if (!mini_frame_runner) {
         bt_run = {};
         bt_run.desc = desc;
-        if (main_mode == MD_MINI) sub_mode_request = SMD_MINI_SELECT_INIT;
+        if (main_mode == MD_MINI) mini_back_to_menu();
         return 0;
     }
     bt_run_start(*desc);

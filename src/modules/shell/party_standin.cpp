@@ -73,7 +73,7 @@ void standin_main() {
     case STANDIN_BOARD:
         if (name_entry_party_busy() != 0) break;
         sprite_kill(RANKING_SPRITE_ID);
-        sub_mode_request = SMD_MINI_SELECT_INIT;
+        mini_back_to_menu();
         s.state = STANDIN_DONE;
         break;
     default:

@@ -52,7 +52,7 @@ bool in_use(SDL_JoystickID id) {
     return false;
 }
 
-// Drops gamepads that went away and gives new ones the lowest free pad.
+// Drops gamepads that went away and gives new ones a free pad.
 void follow_plugging() {
     SDL_GameControllerUpdate();
     for (int n = 0; n < PAD_SOURCE_PADS; ++n) {
@@ -62,10 +62,11 @@ void follow_plugging() {
     int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         if (!SDL_IsGameController(i) || in_use(SDL_JoystickGetDeviceInstanceID(i))) continue;
-        int free = 0;
-        while (free < PAD_SOURCE_PADS && pads_in_use[free].controller != nullptr)
-            ++free;
-        if (free == PAD_SOURCE_PADS) return;
+        bool held[PAD_SOURCE_PADS];
+        for (int n = 0; n < PAD_SOURCE_PADS; ++n)
+            held[n] = pads_in_use[n].controller != nullptr;
+        const int free = host_input_pad_for_new_gamepad(held);
+        if (free < 0) return;
         SDL_GameController* gc = SDL_GameControllerOpen(i);
         if (gc == nullptr) continue;
         pads_in_use[free] = {gc, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc))};
@@ -199,6 +200,15 @@ void host_input_read(pad_source_state pads[PAD_SOURCE_PADS]) {
         // Presses made while the keyboard is not ours are not kept for later.
         host_press_latch_keys(nullptr, 0);
     }
+    // The game reads pads 1 to 3 only while pad 0 is in.
+    for (int n = 1; n < PAD_SOURCE_PADS; ++n)
+        if (pads[n].connected && !pads[0].connected) pads[0] = pad_source_idle();
+}
+
+int host_input_pad_for_new_gamepad(const bool held[PAD_SOURCE_PADS]) {
+    for (int n = 1; n < PAD_SOURCE_PADS; ++n)
+        if (!held[n]) return n;
+    return held[0] ? -1 : 0;
 }
 
 void host_input_rumble(int pad, bool small_on, u8 large_speed) {

@@ -11,10 +11,16 @@ bool host_input_start();
 // Stops every rumble, closes the gamepads and the subsystems it opened.
 void host_input_stop();
 
-// The pads as the devices hold them now. Gamepads keep the pad they were
-// given when plugged in (the lowest free one); the keyboard plays pad 0,
-// together with a gamepad there, once a window has had the keyboard focus.
+// The pads as the devices hold them now. The keyboard plays pad 0 once a
+// window has had the keyboard focus; gamepads keep the pad they were given
+// when plugged in: pads 1 to 3 in the order they came, and pad 0 (together
+// with the keyboard) only for a fourth. While a gamepad plays pad 1, 2 or 3,
+// pad 0 counts as plugged in, so that the game reads them.
 void host_input_read(pad_source_state pads[PAD_SOURCE_PADS]);
+
+// The pad a gamepad plugged in now takes, given which pads gamepads hold:
+// the lowest free one of 1 to 3, else pad 0; -1 when all four are held.
+int host_input_pad_for_new_gamepad(const bool held[PAD_SOURCE_PADS]);
 
 // Drives the rumble of the gamepad playing pad (small motor: high-frequency
 // rumble at full strength; large motor: low-frequency rumble at its speed).

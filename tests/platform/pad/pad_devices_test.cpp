@@ -74,15 +74,19 @@ class PadDevices : public testing::Test {
     void poll() { pad_host_poll(tick++); }
 };
 
+// The keyboard keeps pad 0: the first gamepad plays pad 1, and pad 0 counts
+// as plugged in (idle) so that the game reads pad 1.
 TEST_F(PadDevices, GamepadPlaysItsPad) {
     virtual_pad pad;
     poll();
-    const pad_source_state& s = pad_host_state(0);
+    const pad_source_state& s = pad_host_state(1);
     ASSERT_TRUE(s.connected);
     EXPECT_EQ(s.buttons, 0);
     EXPECT_EQ(s.stick[PAD_STICK_LX], 128);
     EXPECT_EQ(s.pressure[PAD_PRESS_L1], 0);
-    EXPECT_FALSE(pad_host_state(1).connected);
+    EXPECT_TRUE(pad_host_state(0).connected);
+    EXPECT_EQ(pad_host_state(0).buttons, 0);
+    EXPECT_FALSE(pad_host_state(2).connected);
 
     pad.button(SDL_CONTROLLER_BUTTON_A, true);
     pad.button(SDL_CONTROLLER_BUTTON_B, true);
@@ -107,28 +111,28 @@ TEST_F(PadDevices, HotPlugKeepsPadsInTheirPlaces) {
     poll();
     virtual_pad second;
     poll();
-    EXPECT_TRUE(pad_host_state(0).connected);
     EXPECT_TRUE(pad_host_state(1).connected);
+    EXPECT_TRUE(pad_host_state(2).connected);
 
     first.unplug();
     poll();
-    EXPECT_FALSE(pad_host_state(0).connected);
-    EXPECT_TRUE(pad_host_state(1).connected);
+    EXPECT_FALSE(pad_host_state(1).connected);
+    EXPECT_TRUE(pad_host_state(2).connected);
 
-    virtual_pad third; // takes the lowest free pad
+    virtual_pad third; // takes the lowest free pad of 1 to 3
     poll();
-    EXPECT_TRUE(pad_host_state(0).connected);
-    EXPECT_FALSE(pad_host_state(2).connected);
+    EXPECT_TRUE(pad_host_state(1).connected);
+    EXPECT_FALSE(pad_host_state(3).connected);
 }
 
 TEST_F(PadDevices, MotorsRumbleTheGamepad) {
     virtual_pad pad;
     poll();
-    pad_host_rumble(0, true, 100);
+    pad_host_rumble(1, true, 100);
     EXPECT_GE(pad.rumble.calls, 1);
     EXPECT_EQ(pad.rumble.low, 100 * 257);
     EXPECT_EQ(pad.rumble.high, 0xFFFF);
-    pad_host_rumble(0, false, 0);
+    pad_host_rumble(1, false, 0);
     EXPECT_EQ(pad.rumble.low, 0);
     EXPECT_EQ(pad.rumble.high, 0);
 }

@@ -1,0 +1,93 @@
+// The competition: every player's ball on the floor at once, each with its
+// own camera in its part of the split screen (three players share it as the
+// layout byte says), the goal order and places the game information keeps,
+// and the results screen after each floor before the next.
+#include "ball/ball.h"
+#include "ball/camera.h"
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "frontend/sel_mode.h"
+#include "modules/maingame/maingame.h"
+#include "render/camera_select.h"
+#include "screens/screen_result.h"
+#include "stage/info.h"
+#include "world/ball_record.h"
+
+namespace {
+
+constexpr s32 RESULT_SECONDS = 4;
+
+// The players' views of the four three-player layouts, as fractions of the
+// screen: the first player above across the screen, the second, the third
+// on the right, or each in a quarter.
+struct view_rect {
+    f32 x, y, w, h;
+};
+constexpr view_rect THREE_PLAYER_VIEWS[4][3] = {
+    {{0, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {{0, 0.5f, 0.5f, 0.5f}, {0, 0, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 0.5f, 0.5f}, {0, 0.5f, 1, 0.5f}},
+    {{0, 0, 0.5f, 0.5f}, {0.5f, 0, 0.5f, 0.5f}, {0, 0.5f, 0.5f, 0.5f}},
+};
+
+s32 players() {
+    return mode.player_count < 1 ? 1 : mode.player_count > 4 ? 4 : mode.player_count;
+}
+
+} // namespace
+
+bool maingame_in_competition() {
+    return mode.game_kind == GAME_KIND_COMPETITION;
+}
+
+void maingame_competition_views() {
+    const s32 n = players();
+    camera_player_init(n);
+    if (n == 3) {
+        const s32 layout = mode.split_layout < 4 ? mode.split_layout : 0;
+        for (s32 p = 0; p < 3; ++p) {
+            const view_rect& v = THREE_PLAYER_VIEWS[layout][p];
+            camera_set_viewport(p, v.x, v.y, v.w, v.h);
+        }
+    }
+    camera_enable_for_players();
+    for (s32 p = 0; p < n; ++p)
+        camera_pool[p].mode = CAMERA_MODE_STAGE_START;
+    screen_separate();
+}
+
+void maingame_competition_keep() {
+    for (s32 p = 0; p < players(); ++p) {
+        const ball& b = ball_pool[p];
+        if (b.status == 0) continue;
+        maingame.players[p].lives = b.lives;
+        maingame.players[p].bananas = b.bananas;
+        maingame.players[p].score = b.score;
+    }
+}
+
+void maingame_result_init() {
+    // A floor somebody finished goes on to the floor the course script
+    // chose; a floor nobody finished is played again.
+    maingame.next_stage = (info.flags & INFO_FLAG_GOAL) ? info.next_stage_id : maingame.stage;
+    event_freeze(EVENT_COURSE);
+    for (s32 p = 0; p < players(); ++p)
+        screen_ranking(&ball_pool[p]);
+    screen_result();
+    mode.timer = RESULT_SECONDS * tick_rate;
+    sub_mode_request = SMD_GAME_RESULT_MAIN;
+}
+
+void maingame_result_main() {
+    if (mode.timer > 0) --mode.timer;
+    if (mode.timer > 0) return;
+    if (maingame.next_stage < 0) {
+        // The course is over: back to the menu with the same players.
+        maingame.started = 0;
+        sel_exit(-1);
+        return;
+    }
+    maingame.stage = maingame.next_stage;
+    sub_mode_request = SMD_GAME_READY_INIT;
+}

@@ -1,0 +1,252 @@
+// Two to four players from the selection menu, end to end: the players
+// screen as pads join, a two-player normal game whose turn passes after a
+// fall-out, a four-player competition in four views with each ball steered
+// by its own pad and the results screen, the two-way split, and a
+// two-player race started from the menu reaching its board.
+#include "e2e/e2e_road.h"
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using e2e::mode_change;
+
+// The road to the selection menu with pads 0 to count - 1 plugged in from
+// the start; the menu takes presses from tick 310.
+std::string with_pads(int count) {
+    std::string s = e2e::road::to_the_selection_menu();
+    std::string plugs;
+    for (int p = 1; p < count; ++p)
+        plugs += "0 " + std::to_string(p) + "\n";
+    return s.insert(4, plugs); // after the first line, "0 0"
+}
+
+std::string press(unsigned tick, int pad, const char* what) {
+    return std::to_string(tick) + " " + std::to_string(pad) + " " + what + "\n+2 " +
+           std::to_string(pad) + "\n";
+}
+
+struct run {
+    e2e::run_result result;
+    std::vector<mode_change> trace;
+    std::string shots;
+};
+
+run play(const std::string& pads, int frames, const std::string& shot_frames,
+         const test_support::temp_dir& shots, const std::string& extra = "") {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    run r;
+    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7"
+                              " --trace-modes --frames " +
+                              std::to_string(frames) + " --input " + path + " --shots " +
+                              shots.path().string() + " --shot-frames " + shot_frames + extra);
+    r.trace = e2e::trace_of(r.result.output);
+    r.shots = shots.path().string();
+    return r;
+}
+
+std::vector<unsigned> ticks_of(const std::vector<mode_change>& t, const std::string& sub) {
+    std::vector<unsigned> ticks;
+    for (const mode_change& c : t)
+        if (c.sub_mode == sub) ticks.push_back(c.tick);
+    return ticks;
+}
+
+bool near(int v, int want, int by) {
+    return std::abs(v - want) <= by;
+}
+
+// The players screen's rows: the title at y 100, a row a player from y 176,
+// 48 apart, the player's label from x 150 and its state from x 240.
+constexpr unsigned PLAYER_ROW_Y = 176, PLAYER_ROW_STEP = 48;
+
+TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
+    // Two pads: the screen waits; Start on pad 1 joins it as the first player.
+    const std::string pads = with_pads(2) + press(314, 1, "start");
+    test_support::temp_dir shots;
+    const run r = play(pads, 176, "166,174", shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos);
+    // The font's letters are shaded: white text is light grey at its
+    // strokes' middles, the rows' grey a darker grey, yellow and red keep
+    // their hue.
+    const auto white = [](int R, int G, int B) { return R > 150 && G > 150 && B > 150; };
+    const auto yellow = [](int R, int G, int B) { return R > 110 && G > 110 && B < 60; };
+    const auto red = [](int R, int G, int B) { return R > 110 && G < 40 && B < 40; };
+    // "PRESS START" (white or grey as it blinks) and the darker grey of
+    // "NO CONTROLLER" over the panel's blue.
+    const auto asking = [](int R, int G, int B) {
+        return std::max({R, G, B}) > 85 && std::abs(R - G) < 20 && std::abs(G - B) < 25;
+    };
+    const auto greyed = [](int R, int G, int B) {
+        return std::max({R, G, B}) > 40 && std::max({R, G, B}) <= 80 && std::abs(R - G) < 20 &&
+               std::abs(G - B) < 25;
+    };
+    const auto row = [](int i) { return PLAYER_ROW_Y + PLAYER_ROW_STEP * unsigned(i); };
+    const auto in_row = [&](int frame, int i, unsigned x0, unsigned x1, auto test) {
+        return e2e::count_pixels(r.shots, frame, x0, row(i) - 11, x1, row(i) + 11, test);
+    };
+
+    // Before anyone joined: two rows ask for Start, two have no pad.
+    const int before = 166;
+    EXPECT_GT(e2e::count_pixels(r.shots, before, 150, 88, 490, 112, white), 300);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 2) {
+            EXPECT_GT(in_row(before, i, 235, 480, asking), 400);
+        } else {
+            EXPECT_EQ(in_row(before, i, 235, 480, asking), 0);
+            EXPECT_GT(in_row(before, i, 235, 480, greyed), 3000);
+        }
+        EXPECT_EQ(in_row(before, i, 145, 480, yellow), 0);
+        EXPECT_EQ(in_row(before, i, 145, 480, red), 0);
+    }
+    // Pad 1 joined: the first row's label in the first player's red and
+    // its state lit; the second still asks.
+    const int after = 174;
+    EXPECT_GT(in_row(after, 0, 145, 200, red), 50);
+    EXPECT_GT(in_row(after, 0, 235, 480, yellow), 150);
+    EXPECT_EQ(in_row(after, 0, 235, 480, asking), 0);
+    EXPECT_EQ(in_row(after, 1, 145, 480, yellow), 0);
+    EXPECT_GT(in_row(after, 1, 235, 480, asking), 400);
+    // The panel (y 70 to 430) has nothing above it.
+    const auto lit = [](int R, int G, int B) { return std::max({R, G, B}) > 60; };
+    EXPECT_EQ(e2e::count_pixels(r.shots, after, 0, 0, 640, 60, lit), 0);
+}
+
+// Two players in turns: the first player's READY, a fall-out off the side,
+// and the second player's READY on the same floor with the second player's
+// label; the second player's ball rolls by pad 1.
+TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
+    // Start on pad 0 and on pad 1 (both in: on to the games), Start: the
+    // normal game. Pad 0 pushes the stick right from play on.
+    const std::string pads = with_pads(2) + press(314, 0, "start") + press(318, 1, "start") +
+                             press(322, 0, "start") + "474 0 lx=127\n";
+    test_support::temp_dir shots;
+    const run r = play(pads, 392, "210,383,390", shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");
+    const std::vector<unsigned> ringout = ticks_of(r.trace, "SMD_GAME_RINGOUT_INIT");
+    ASSERT_EQ(ready.size(), 2u) << r.result.output;
+    ASSERT_EQ(ringout.size(), 1u) << r.result.output;
+    EXPECT_LT(ready[0], ringout[0]);
+    EXPECT_LT(ringout[0], ready[1]);
+    // No retry: the floor passes to the other player.
+    EXPECT_TRUE(ticks_of(r.trace, "SMD_GAME_RETRY_INIT").empty());
+
+    // "READY" over the player's label in the player's colour, in the middle
+    // band: red (255, 0, 0) for the first, blue (44, 101, 255) for the second.
+    const auto red = [](int R, int G, int B) { return R > 200 && G < 60 && B < 60; };
+    const auto blue = [](int R, int G, int B) {
+        return near(R, 44, 30) && near(G, 101, 30) && B > 200;
+    };
+    const int first = 210, second = 383;
+    ASSERT_LT(unsigned(2 * second - 23), ready[1] + 150) << "the frame is within the READY";
+    EXPECT_GT(e2e::count_pixels(r.shots, first, 200, 280, 440, 340, red), 200);
+    EXPECT_EQ(e2e::count_pixels(r.shots, first, 200, 280, 440, 340, blue), 0);
+    EXPECT_GT(e2e::count_pixels(r.shots, second, 200, 280, 440, 340, blue), 200);
+    EXPECT_EQ(e2e::count_pixels(r.shots, second, 200, 280, 440, 340, red), 0);
+    // The HUD's player label beside the lives (610, 96) follows the turn.
+    EXPECT_GT(e2e::count_pixels(r.shots, second, 570, 70, 640, 125, blue), 50);
+    EXPECT_EQ(e2e::count_pixels(r.shots, second, 570, 70, 640, 125, red), 0);
+}
+
+// A column or a row of the frame that the split's divider covers: near
+// white over at least nine in ten of its pixels (the time display in the
+// middle excepted).
+bool divider_at(const std::string& shots, int frame, bool vertical, unsigned at) {
+    const auto light = [](int R, int G, int B) { return R > 200 && G > 200 && B > 200; };
+    int lit = 0, total = 0;
+    for (unsigned t = 0; t < (vertical ? 480u : 640u); ++t) {
+        if (vertical ? (t > 205 && t < 285) : (t > 250 && t < 390)) continue;
+        ++total;
+        lit += vertical ? e2e::count_pixels(shots, frame, at - 2, t, at + 3, t + 1, light) > 0
+                        : e2e::count_pixels(shots, frame, t, at - 2, t + 1, at + 3, light) > 0;
+    }
+    return lit * 10 >= total * 9;
+}
+
+// Four players: four views split at the screen's middle (x 320, y 240),
+// every ball steered by its own pad (pads 0, 1 and 2 roll forward 12 ticks
+// apart, pad 3 stays), their goals in that order, and the results screen.
+TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
+    std::string pads = with_pads(4);
+    for (int p = 0; p < 4; ++p)
+        pads += press(312 + 2 * unsigned(p), p, "start");
+    pads += press(322, 0, "down") + press(326, 0, "start");
+    pads += "478 0 ly=-128\n490 1 ly=-128\n502 2 ly=-128\n";
+    test_support::temp_dir shots;
+    const run r = play(pads, 340, "262,338", shots, " --trace-sounds");
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
+    ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_RESULT_INIT").size(), 1u) << r.result.output;
+
+    // The goal voice (label 88) of each finisher, filed under its player.
+    std::vector<int> finishers;
+    std::istringstream in(r.result.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0;
+        int label = 0, variant = 0, player = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u sound %d variant %d player %d", &tick, &label,
+                        &variant, &player) == 4 &&
+            label == 88)
+            finishers.push_back(player);
+    }
+    EXPECT_EQ(finishers, (std::vector<int>{0, 1, 2})) << r.result.output;
+
+    // In play: both dividers.
+    EXPECT_TRUE(divider_at(r.shots, 262, true, 320));
+    EXPECT_TRUE(divider_at(r.shots, 262, false, 240));
+    EXPECT_FALSE(divider_at(r.shots, 262, true, 160));
+    EXPECT_FALSE(divider_at(r.shots, 262, false, 120));
+    // The results screen's panel across the middle: its gold letters.
+    const auto gold = [](int R, int G, int B) { return R > 220 && G > 160 && G < 230 && B < 90; };
+    EXPECT_GT(e2e::count_pixels(r.shots, 338, 220, 220, 420, 265, gold), 300);
+}
+
+// Two players compete in halves, one above the other: one divider across
+// the middle (y 240) and none down it.
+TEST(PlayersEndToEnd, TwoPlayersCompeteInTheTopAndBottomHalves) {
+    const std::string pads = with_pads(2) + press(314, 0, "start") + press(318, 1, "start") +
+                             press(322, 0, "down") + press(326, 0, "start");
+    test_support::temp_dir shots;
+    const run r = play(pads, 262, "260", shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
+    EXPECT_TRUE(divider_at(r.shots, 260, false, 240));
+    EXPECT_FALSE(divider_at(r.shots, 260, true, 320));
+}
+
+// The race from the menu's party games with two players: the launcher
+// links it from the selection mode and its board comes with the name entry.
+TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
+    const std::string pads = with_pads(2) + press(312, 0, "start") + press(316, 1, "start") +
+                             press(320, 0, "down") + press(324, 0, "down") +
+                             press(328, 0, "cross") + press(332, 0, "cross");
+    test_support::temp_dir shots;
+    const run r = play(pads, 422, "420", shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    std::vector<std::string> steps;
+    for (const mode_change& c : r.trace)
+        if (c.main_mode != "MD_ADV") steps.push_back(c.main_mode + " " + c.sub_mode);
+    const std::vector<std::string> expect = {"MD_SEL SMD_SEL_NGC_INIT", "MD_SEL SMD_SEL_NGC_MAIN",
+                                             "MD_MINI SMD_MINI_RACE2_INIT",
+                                             "MD_MINI SMD_MINI_RACE2_MAIN"};
+    EXPECT_EQ(steps, expect) << r.result.output;
+    // The board's entry: its prompt box across the middle (light, with dark
+    // letters) over the letter wheel.
+    const auto light = [](int R, int G, int B) { return R > 200 && G > 200 && B > 200; };
+    EXPECT_GT(e2e::count_pixels(r.shots, 420, 150, 215, 500, 245, light), 2000);
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+// The selection menu's screens as a player meets them: who joins on which
+// pad, what each choice writes where the game reads it, B going back one
+// screen (and from the first to the title), the menu's sounds, and every
+// row and prompt in the six languages.
+#include "core/memory/pool.h"
+#include "core/mode/mode.h"
+#include "core/module/module_registry.h"
+#include "core/pad/pad.h"
+#include "frontend/mini_mode.h"
+#include "frontend/sel_mode.h"
+#include "modules/sel_ngc/sel_ngc.h"
+#include "sound/sound_request.h"
+#include "world/ball_services.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr u32 SOUND_CHOOSE = 110, SOUND_MOVE = 111, SOUND_CANCEL = 112;
+
+class SelMenu : public testing::Test {
+  protected:
+    void SetUp() override {
+        mode = {};
+        main_mode = MD_SEL;
+        sub_mode = SMD_SEL_NGC_INIT;
+        main_mode_request = MD_REQUEST_NONE;
+        sub_mode_request = SMD_REQUEST_NONE;
+        pool_init_all();
+        modules_register_all();
+        for (s32& p : player_pad_map)
+            p = -1;
+        plug({0});
+        release();
+        sound_req_log_clear();
+    }
+    void TearDown() override {
+        if (linked) linked->epilog();
+        pool_init_all();
+        plug({0, 1, 2, 3});
+        release();
+    }
+
+    static void plug(std::vector<s32> pads) {
+        for (s32 p = 0; p < PAD_COUNT; ++p) {
+            pad_records[p] = {};
+            pad_records[p].current.err = PAD_ERR_NO_PAD;
+        }
+        for (s32 p : pads)
+            pad_records[p].current.err = PAD_ERR_NONE;
+    }
+    static void release() {
+        pad_merged = {};
+        pad_merged_dirs = {};
+        for (pad_record& r : pad_records) {
+            r.pressed.button = 0;
+            r.repeat.button = 0;
+        }
+    }
+    // A press on one pad, as the pad processing merges it on the menu.
+    void press(s32 pad, u16 buttons) {
+        release();
+        pad_records[pad].pressed.button = buttons;
+        pad_records[pad].repeat.button = buttons;
+        pad_merged.pressed = buttons;
+        pad_merged.repeat = buttons;
+        tick();
+        release();
+        tick();
+    }
+    void tick() { sel_main_hook(); }
+    // The menu as it comes up from the title (or after a game), past the
+    // ticks in which it takes no press.
+    void enter(s32 entry = SMD_SEL_NGC_INIT) {
+        sub_mode = entry;
+        const module_desc* m = module_find("sel_ngc");
+        ASSERT_NE(m, nullptr);
+        std::memset(m->data, 0, m->data_size);
+        m->entry.prolog();
+        linked = &m->entry;
+        sub_mode = SMD_SEL_NGC_MAIN;
+        sub_mode_request = SMD_REQUEST_NONE;
+        for (int i = 0; i < 12; ++i)
+            tick();
+    }
+    static s32 sounds(u32 label) { return sound_req_log_count(SOUND_REQ_ID_DIRECT, label); }
+
+    const rel_module* linked = nullptr;
+};
+
+// Each case: the pads plugged in, the presses (pad, buttons) on the players
+// screen, and who plays on which pad once the normal game is chosen.
+TEST_F(SelMenu, StartOnAPadJoinsItAndThePlayersPlayOnTheirOwnPads) {
+    struct join_case {
+        const char* name;
+        std::vector<s32> plugged;
+        std::vector<std::pair<s32, u16>> presses;
+        std::vector<s32> pads; // the pad of each player, in order
+    };
+    const join_case cases[] = {
+        {"one pad: straight to the games", {0}, {}, {0}},
+        {"one gamepad on pad 2 alone", {2}, {}, {2}},
+        {"two join, then all are in", {0, 1}, {{1, PAD_BTN_START}, {0, PAD_BTN_START}}, {1, 0}},
+        {"two of three, then A",
+         {0, 1, 2},
+         {{2, PAD_BTN_START}, {0, PAD_BTN_START}, {2, PAD_BTN_A}},
+         {2, 0}},
+        {"four in their order",
+         {0, 1, 2, 3},
+         {{3, PAD_BTN_START}, {1, PAD_BTN_START}, {0, PAD_BTN_START}, {2, PAD_BTN_START}},
+         {3, 1, 0, 2}},
+        {"A before joining does nothing",
+         {0, 1},
+         {{0, PAD_BTN_A}, {0, PAD_BTN_START}, {0, PAD_BTN_START}},
+         {0}},
+    };
+    for (const join_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        plug(c.plugged);
+        enter();
+        for (auto [pad, buttons] : c.presses) {
+            EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_PLAYERS);
+            press(pad, buttons);
+        }
+        ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+        press(c.pads[0], PAD_BTN_START); // the normal game, the first row
+        EXPECT_EQ(main_mode_request, MD_GAME);
+        EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+        EXPECT_EQ(mode.game_kind, GAME_KIND_CHALLENGE);
+        const s32 n = s32(c.pads.size());
+        EXPECT_EQ(mode.player_count, n);
+        // One ball at a time: the players take turns.
+        EXPECT_EQ(mode.players_in_play, 1);
+        EXPECT_EQ(mode.pad_map, 1);
+        // The ten-floor course from its start.
+        EXPECT_EQ(mode.flag, 0x800001u);
+        for (s32 p = 0; p < 4; ++p) {
+            EXPECT_EQ(player_pad_map[p], p < n ? c.pads[p] : -1) << p;
+            EXPECT_EQ(pool_table[POOL_PLAYER].status[p], p < n ? 2 : 0) << p;
+            EXPECT_EQ(ball_player_status[p], p < n ? 2 : 0) << p;
+        }
+        linked->epilog();
+        linked = nullptr;
+    }
+}
+
+TEST_F(SelMenu, APadPulledOutLeavesAndOnlyPluggedPadsAreAskedFor) {
+    plug({0, 1, 2});
+    enter();
+    press(1, PAD_BTN_START);
+    press(2, PAD_BTN_START);
+    EXPECT_EQ(sel_ngc.players, 2);
+    plug({0, 2});
+    tick();
+    ASSERT_EQ(sel_ngc.players, 1);
+    EXPECT_EQ(sel_ngc.pads[0], 2);
+    // Pad 0 is the last one in: its joining takes everyone on.
+    press(0, PAD_BTN_START);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    EXPECT_EQ(sel_ngc.players, 2);
+}
+
+// B goes back one screen; from the first it goes to the title, always with
+// the menu's cancel sound.
+TEST_F(SelMenu, BGoesBackOneScreenAndFromTheFirstToTheTitle) {
+    // Players screen -> title.
+    plug({0, 1});
+    enter();
+    press(0, PAD_BTN_B);
+    EXPECT_EQ(main_mode_request, MD_ADV);
+    EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_REINIT);
+    EXPECT_EQ(sounds(SOUND_CANCEL), 1);
+    // Chosen once: nothing more is asked for.
+    main_mode_request = MD_REQUEST_NONE;
+    press(0, PAD_BTN_START);
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    linked->epilog();
+
+    // Games -> players -> title with two pads.
+    SetUp();
+    plug({0, 1});
+    enter();
+    press(0, PAD_BTN_START);
+    press(0, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    press(1, PAD_BTN_B);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_PLAYERS);
+    EXPECT_EQ(sel_ngc.players, 0);
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    linked->epilog();
+
+    // With one pad the games screen is the first: B is the way to the title.
+    SetUp();
+    enter();
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    press(0, PAD_BTN_B);
+    EXPECT_EQ(main_mode_request, MD_ADV);
+    EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_REINIT);
+    linked->epilog();
+
+    // Party games -> games, on the party row.
+    SetUp();
+    enter();
+    for (int i = 0; i < 3; ++i)
+        press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_PARTY);
+    press(0, PAD_BTN_B);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    EXPECT_EQ(sel_ngc.row, 3);
+}
+
+TEST_F(SelMenu, MovesChoicesAndStepsBackPlayTheMenuSounds) {
+    enter();
+    press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_UP);
+    EXPECT_EQ(sounds(SOUND_MOVE), 2);
+    EXPECT_EQ(sounds(SOUND_CHOOSE), 0);
+    for (int i = 0; i < 3; ++i)
+        press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_START);
+    EXPECT_EQ(sounds(SOUND_CHOOSE), 1);
+    // A game not in this build is refused with the cancel sound.
+    for (int i = 0; i < 4; ++i)
+        press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_A);
+    EXPECT_EQ(sounds(SOUND_CANCEL), 1);
+    EXPECT_GT(sel_ngc.refused, 0);
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    press(0, PAD_BTN_B);
+    EXPECT_EQ(sounds(SOUND_CANCEL), 2);
+}
+
+// The rows each count of players is offered, and where each choice leads.
+TEST_F(SelMenu, EveryRowLeadsWhereItSays) {
+    struct row_case {
+        std::vector<s32> plugged;
+        s32 downs;
+        s32 main, sub, game_kind;
+    };
+    const row_case cases[] = {
+        {{0}, 0, MD_GAME, SMD_GAME_READY_INIT, GAME_KIND_CHALLENGE},
+        {{0}, 1, MD_GAME, SMD_GAME_SCENARIO_INIT, GAME_KIND_STORY},
+        {{0}, 2, MD_GAME, SMD_GAME_READY_INIT, GAME_KIND_PRACTICE},
+        {{0}, 5, MD_OPTION, SMD_OPTION_SELECT_INIT, -2},
+        {{0}, -1, MD_OPTION, SMD_OPTION_SELECT_INIT, -2},
+        {{0, 1}, 1, MD_GAME, SMD_GAME_READY_INIT, GAME_KIND_COMPETITION},
+        {{0, 1}, 4, MD_OPTION, SMD_OPTION_SELECT_INIT, -2},
+    };
+    for (const row_case& c : cases) {
+        SCOPED_TRACE(c.downs);
+        SetUp();
+        plug(c.plugged);
+        mode.game_kind = -2;
+        mode.flag = M_MODE_OPTION_MODE;
+        enter();
+        for (s32 p : c.plugged)
+            if (sel_ngc.screen == SEL_SCREEN_PLAYERS) press(p, PAD_BTN_START);
+        for (s32 i = 0; i < (c.downs < 0 ? -c.downs : c.downs); ++i)
+            press(0, c.downs < 0 ? PAD_BTN_UP : PAD_BTN_DOWN);
+        press(0, PAD_BTN_A);
+        EXPECT_EQ(main_mode_request, c.main);
+        EXPECT_EQ(sub_mode_request, c.sub);
+        EXPECT_EQ(mode.game_kind, c.game_kind);
+        if (c.main == MD_OPTION) {
+            // The options come back to the menu, not to the title.
+            EXPECT_EQ(mode.flag & M_MODE_OPTION_MODE, 0u);
+        }
+        if (c.game_kind == GAME_KIND_COMPETITION) EXPECT_EQ(mode.players_in_play, 2);
+        linked->epilog();
+        linked = nullptr;
+    }
+}
+
+// Three players choose how they share the screen; the choice is the layout
+// byte the system data keeps.
+TEST_F(SelMenu, AThreePlayerCompetitionAsksForTheLayoutAndKeepsIt) {
+    plug({0, 1, 2});
+    mode.split_layout = 2;
+    enter();
+    for (s32 p : {0, 1, 2})
+        press(p, PAD_BTN_START);
+    press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_LAYOUT);
+    EXPECT_EQ(sel_ngc.row, 2); // the saved layout first
+    press(0, PAD_BTN_RIGHT);
+    press(0, PAD_BTN_RIGHT);
+    EXPECT_EQ(sel_ngc.row, 0);
+    press(0, PAD_BTN_B);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    EXPECT_EQ(sel_ngc.row, 1);
+    press(0, PAD_BTN_A);
+    press(0, PAD_BTN_LEFT);
+    press(0, PAD_BTN_START);
+    EXPECT_EQ(mode.split_layout, 1);
+    EXPECT_EQ(main_mode_request, MD_GAME);
+    EXPECT_EQ(mode.game_kind, GAME_KIND_COMPETITION);
+    EXPECT_EQ(mode.player_count, 3);
+    EXPECT_EQ(mode.players_in_play, 3);
+}
+
+// A party game starts through the launcher with the players chosen, and its
+// end comes back to this menu.
+TEST_F(SelMenu, APartyGameStartsWithThePlayersAndReturnsToTheMenu) {
+    plug({0, 1});
+    enter();
+    press(1, PAD_BTN_START);
+    press(0, PAD_BTN_START);
+    press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_PARTY);
+    press(0, PAD_BTN_A); // the race
+    EXPECT_EQ(main_mode_request, MD_MINI);
+    EXPECT_EQ(sub_mode_request, SMD_MINI_RACE2_INIT);
+    EXPECT_EQ(mode.game_kind, GAME_KIND_RACE);
+    EXPECT_EQ(mode.player_count, 2);
+    EXPECT_EQ(player_pad_map[0], 1);
+    EXPECT_EQ(player_pad_map[1], 0);
+    EXPECT_EQ(mini_from_selection, 1);
+    main_mode_request = MD_REQUEST_NONE;
+    sub_mode_request = SMD_REQUEST_NONE;
+    mini_back_to_menu();
+    EXPECT_EQ(main_mode_request, MD_SEL);
+    EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_REINIT);
+    // The debug menu's own games go back to it.
+    mini_select_init();
+    main_mode_request = MD_REQUEST_NONE;
+    mini_back_to_menu();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    EXPECT_EQ(sub_mode_request, SMD_MINI_SELECT_INIT);
+}
+
+// After a game the same players are back on the games screen while their
+// pads are in; with one of them gone the players are chosen again.
+TEST_F(SelMenu, AfterAGameTheSamePlayersAreBack) {
+    plug({0, 1, 2});
+    mode.pad_map = 1;
+    mode.player_count = 2;
+    player_pad_map[0] = 2;
+    player_pad_map[1] = 0;
+    enter(SMD_SEL_NGC_REINIT);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    EXPECT_EQ(sel_ngc.players, 2);
+    linked->epilog();
+    plug({0, 1});
+    enter(SMD_SEL_NGC_REINIT);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_PLAYERS);
+    EXPECT_EQ(sel_ngc.players, 0);
+}
+
+// Every text exists in every language, and the translations are the
+// language's own (no language shows the English row but where the word is
+// the same).
+TEST(SelMenuTexts, EveryRowAndPromptInTheSixLanguages) {
+    s32 english_copies = 0;
+    for (s32 t = 0; t < SEL_TEXT_COUNT; ++t) {
+        std::set<std::string> seen;
+        for (s32 lang = 0; lang < 6; ++lang) {
+            const char* s = sel_ngc_text_of(t, lang);
+            ASSERT_NE(s, nullptr);
+            EXPECT_GT(std::strlen(s), 0u) << t << " " << lang;
+            seen.insert(s);
+        }
+        if (seen.size() <= 2) ++english_copies;
+        // Japanese is its own script wherever words are written.
+        const std::string ja = sel_ngc_text_of(t, 5);
+        bool two_byte = false;
+        for (unsigned char c : ja)
+            if (c >= 0x81) two_byte = true;
+        EXPECT_TRUE(two_byte) << "text " << t << " in Japanese: " << ja;
+    }
+    // Only the names that are the same everywhere (GOLF, TENNIS ...).
+    EXPECT_LE(english_copies, 3);
+    EXPECT_STREQ(sel_ngc_text_of(SEL_TEXT_NORMAL, 1), "NORMALES SPIEL");
+    EXPECT_STREQ(sel_ngc_text_of(SEL_TEXT_NORMAL, 99), "NORMAL GAME");
+}
+
+} // namespace
