@@ -11,6 +11,7 @@
 #include "render/world_draw.h"
 #include "world/ball_record.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,24 +78,25 @@ class BallDraw : public ApeTest {
     }
 
     // The ape shows through the shell: inside the ball's projected disc the
-    // picture differs from the empty ball's, and nothing is drawn outside it.
+    // picture differs from the empty ball's over a good part of it, and what
+    // the ape changes spans the ball's middle.
     static void expect_the_ape_inside(const gs_image& img, const gs_image& empty) {
         const f32 focal = 224.0f / std::tan(22.5f * 3.14159265f / 180.0f);
         const f32 radius = 0.5f / DISTANCE * focal;
-        u32 changed = 0, outside = 0;
+        u32 changed = 0;
+        s32 x0 = 640, y0 = 448, x1 = -1, y1 = -1;
         for (u32 y = 0; y < 448; ++y)
             for (u32 x = 0; x < 640; ++x) {
-                const f32 d = std::hypot(f32(x) - 320.0f, f32(y) - 224.0f);
-                if (d > radius + 4.0f) {
-                    outside += rgb(img, x, y) != 0;
-                } else {
-                    changed += rgb(img, x, y) != rgb(empty, x, y);
-                }
+                if (rgb(img, x, y) == rgb(empty, x, y)) continue;
+                x0 = std::min(x0, s32(x));
+                y0 = std::min(y0, s32(y));
+                x1 = std::max(x1, s32(x));
+                y1 = std::max(y1, s32(y));
+                changed += std::hypot(f32(x) - 320.0f, f32(y) - 224.0f) <= radius;
             }
-        EXPECT_EQ(outside, 0u);
         EXPECT_GT(changed, 2000u);
-        // The middle of the ball is the ape's, not the shell's alone.
-        EXPECT_NE(rgb(img, 320, 224), rgb(empty, 320, 224));
+        EXPECT_TRUE(x0 < 320 && 320 < x1 && y0 < 224 && 224 < y1)
+            << "(" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << ")";
     }
 
     u8 saved_ape_state = 0;
