@@ -228,13 +228,20 @@ void screen_title(s32 n) {
     sprite_set_text(s, "title");
 }
 
+f32 title_legal_mark_x() {
+    text_reset();
+    text_set_font(FONT_ASC_8x16);
+    const f32 right = TITLE_LEGAL_MARK_X + TITLE_LEGAL_TEXT_X + text_width(title_legal_text);
+    return TITLE_LEGAL_MARK_X - std::max(0.0f, right - TITLE_LEGAL_RIGHT);
+}
+
 void screen_legal_line(s32 mode_arg) {
     sprite* mark = sprite_alloc();
     if (!mark) return;
     mark->kind = SPRITE_KIND_BITMAP;
     mark->id = TITLE_SPRITE_LEGAL_MARK;
     mark->bitmap_id = TITLE_BMP_LEGAL_MARK;
-    mark->x = 520.0f;
+    mark->x = title_legal_mark_x();
     mark->y = 463.0f;
     mark->align = 2;
     mark->depth = 0.03f;
@@ -246,7 +253,7 @@ void screen_legal_line(s32 mode_arg) {
     if (sprite* text = sprite_alloc_child(mark)) {
         text->kind = SPRITE_KIND_TEXT;
         text->id = TITLE_SPRITE_LEGAL_TEXT;
-        text->x = 6.0f;
+        text->x = TITLE_LEGAL_TEXT_X;
         text->font = FONT_ASC_8x16;
         text->depth = 0.03f;
         text->flags |= SQUEEZE;

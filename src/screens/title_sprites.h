@@ -39,6 +39,12 @@ extern u8 adv_title_wide;
 extern const char* const title_prompt_text[6];
 extern const char* const title_controls_text[6];
 extern const char* const title_legal_text;
+// The legal line sits at the bottom right: its mark at x 520 with the text
+// 6 to its right, moved left as far as a longer notice needs to end by x 624.
+constexpr f32 TITLE_LEGAL_MARK_X = 520.0f;
+constexpr f32 TITLE_LEGAL_TEXT_X = 6.0f;
+constexpr f32 TITLE_LEGAL_RIGHT = 624.0f;
+f32 title_legal_mark_x();
 
 void screen_logo();
 // The title picture, fading in over n ticks (n at least 1).

@@ -1,6 +1,7 @@
 // Backgrounds end to end through the developer start: a gallery floor shows
-// its type's backdrop colour around the floor, and a sky-level-1 floor of
-// the main game draws the sky ball in place of the scenery.
+// its type's backdrop colour around the floor, a sky-level-1 floor of the
+// main game draws the sky ball in place of the scenery, and the floors of
+// types that clear to white show a sky.
 #include "bg/bg_writer.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
@@ -56,6 +57,29 @@ TEST(BackgroundEndToEnd, ASkyLevelOneFloorDrawsTheSkyBall) {
     const int lit = e2e::count_pixels(shots.path().string(), 119, 0, 0, 640, 4,
                                       [](int r, int g, int b) { return r + g + b > 250; });
     EXPECT_GT(lit, 2000);
+}
+
+// The floors whose background type clears to white (the jungle's, the
+// ending's) stand under a sky of their own: the controls screen's stage 70,
+// the story's first floor 201 and the ending's plaza 198. The top rows of
+// the view and the heads-up display's time (its white figures at x 300-400
+// under the caption) are then no white void.
+TEST(BackgroundEndToEnd, FloorsClearedWhiteStandUnderASky) {
+    for (const s32 stage : {70, 201, 198}) {
+        SCOPED_TRACE(stage);
+        test_support::temp_dir shots;
+        const e2e::run_result r =
+            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 60 --stage " +
+                           std::to_string(stage) + " --shots " + shots.path().string() +
+                           " --shot-frames 59");
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        auto white = [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; };
+        const std::string dir = shots.path().string();
+        EXPECT_LT(e2e::count_pixels(dir, 59, 0, 2, 640, 6, white), 64);
+        // 100 x 60 pixels behind the figures: the strokes of "060" and
+        // ":00" are white, what lies between them is not.
+        EXPECT_LT(e2e::count_pixels(dir, 59, 300, 55, 400, 115, white), 3000);
+    }
 }
 
 // The developer start takes no press on a title or menu, so nothing there

@@ -14,6 +14,8 @@
 #include "modules/maingame/maingame.h"
 #include "modules/option/option_replay.h"
 #include "save/memcard.h"
+#include "render/sprite.h"
+#include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
@@ -181,6 +183,38 @@ TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
         EXPECT_EQ(ball_pool[0].lives, r.lives_after);
     }
     ball_pool[0].lives = 0;
+    m.epilog();
+}
+
+// The continue offer and the game over take the screen alone: the play
+// screen's sprites go (the offer's words and count lay over the display's
+// score, time and face), and so do the offer's words when the game is over.
+TEST_F(GameModules, TheContinueOfferAndTheGameOverClearThePlayScreensSprites) {
+    main_mode = MD_GAME;
+    const rel_module& m = enter("maingame");
+    auto live_with = [](const char* text) {
+        s32 n = 0;
+        for (sprite& s : sprites)
+            n += sprite_live(&s) && std::strcmp(s.text, text) == 0;
+        return n;
+    };
+    sprite* hud = sprite_alloc();
+    ASSERT_NE(hud, nullptr);
+    sprite_set_text(hud, "game_speed");
+    sub_mode = SMD_GAME_CONTINUE_INIT;
+    rel_frame_hook();
+    EXPECT_EQ(live_with("game_speed"), 0);
+    EXPECT_EQ(live_with(banner_continue_text[0]), 1);
+    sub_mode = SMD_GAME_OVER_INIT;
+    rel_frame_hook();
+    EXPECT_EQ(live_with(banner_continue_text[0]), 0);
+    // The falling letters stay for the screen's 4 seconds (200 ticks).
+    for (int i = 0; i < 199; ++i)
+        sprite_main();
+    EXPECT_EQ(live_with("G"), 1);
+    sprite_main();
+    EXPECT_EQ(live_with("G"), 0);
+    sprite_kill_all();
     m.epilog();
 }
 

@@ -86,7 +86,7 @@ TEST_F(BitmapDemoTest, GroupZeroHasThePicturesTheFontsAndTheFadeNeed) {
         {BMP_COM_FRAME, 32, 32},        {BMP_COM_FONT_12x12, 192, 96},
         {BMP_COM_FONT_16x16, 192, 96},  {BMP_COM_FONT_JAPANESE, 480, 480},
         {BMP_COM_FONT_72x64, 504, 512}, {BMP_COM_FONT_8x16, 128, 112},
-        {BITMAP_COM_OVERLAY, 128, 64},  {BITMAP_COM_WHITE, 8, 8},
+        {BITMAP_COM_OVERLAY, 64, 32},   {BITMAP_COM_WHITE, 8, 8},
         {BMP_COM_FRAME_FONT, 120, 120}, {BMP_COM_FRAME_FONT2, 120, 120},
     };
     for (const size_case& c : sizes) {
@@ -94,6 +94,10 @@ TEST_F(BitmapDemoTest, GroupZeroHasThePicturesTheFontsAndTheFadeNeed) {
         EXPECT_EQ(bitmap_height(c.index), c.h) << c.index;
         EXPECT_NE(bitmap_texobj(c.index)->cache_id, TEX_CACHE_NONE) << c.index;
     }
+    // The fade shows the loading picture centred on (480, 436) at 0.6875 x
+    // 0.75 of its size: it must start right of the title's prompt line, which
+    // ends by x 440.
+    EXPECT_GE(480.0f - 0.5f * 0.6875f * f32(bitmap_width(BITMAP_COM_OVERLAY)), 440.0f);
 }
 
 // The 8 x 8 sheet drawn 1:1 by the text buffer: "A" leaves ink inside its

@@ -8,6 +8,7 @@
 #include "screens/screen_quad.h"
 #include "screens/screen_result.h"
 #include "screens/stage_title.h"
+#include "screens/title_sprites.h"
 
 #include <algorithm>
 #include <cstring>
@@ -311,6 +312,25 @@ TEST_F(ScreenPictureTest, CourseAnnouncement) {
     EXPECT_GT(at(img, 320, 200) & 0xff, 0x20u);
     EXPECT_GT(ink(img, 100, 30, 540, 70), 0u); // the first line has risen
     check(img, "extra_mask");
+}
+
+} // namespace
+
+namespace {
+
+// The legal line at the bottom right: its 18 letters of 8 units in font 1
+// take 144 units, so the mark moves from x 520 to 474 and the text runs
+// from 480 to 624, whole, with the screen's edge clear of it.
+TEST_F(ScreenPictureTest, TheLegalLineShowsItsWholeTextInsideTheScreen) {
+    ASSERT_STREQ(title_legal_text, "2026 KOVIR PROJECT");
+    EXPECT_FLOAT_EQ(title_legal_mark_x(), 474.0f);
+    screen_legal_line(0);
+    run(1);
+    const gs_image img = picture();
+    auto lit = [](u32 r, u32 g, u32 b) { return r + g + b > 300; };
+    EXPECT_GT(count(img, 480, 455, 488, 480, lit), 0);  // the "2"
+    EXPECT_GT(count(img, 616, 455, 624, 480, lit), 0);  // the "T"
+    EXPECT_EQ(count(img, 625, 440, 640, 480, lit), 0);  // nothing cut at the edge
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The disc builder's check of the card messages against font 3: a text that
 // does not convert, or holds a character the font has no glyph for, is named
 // by language, message and character; the game's own six tables pass whole.
+#include "font/font_writer.h"
 #include "mkdisc/mkdisc_font_check.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -37,6 +41,29 @@ TEST(MkdiscFontCheck, EveryCardMessageOfEveryLanguageIsDrawnWhole) {
     for (s32 i = 0; i < count; ++i) ++seen[sources[i].id][sources[i].language];
     for (s32 id = 0; id < MC_MESSAGE_COUNT; ++id)
         for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l) EXPECT_EQ(seen[id][l], 1) << id << " " << l;
+}
+
+} // namespace
+
+namespace {
+
+// The texts turn white before a button picture, and white leaves a glyph's
+// palette as it is: over the light message windows the A button must draw
+// green and the lever dark, while letters stay white for their colours.
+TEST(MkdiscFontCheck, ButtonPicturesKeepTheirOwnColours) {
+    const u16 codes[] = {0x839F, 0x83AD, u16('A'), 0};
+    const std::vector<u8> file = font_file_build(codes, 3);
+    ASSERT_EQ(file.size(), 3 * FONT_FILE_RECORD);
+    auto opaque = [&](u32 glyph) { // palette entry 15: the glyph's full colour
+        const u8* p = &file[glyph * FONT_FILE_RECORD + 15 * 4];
+        return std::array<u32, 4>{p[0], p[1], p[2], p[3]};
+    };
+    const std::array<u32, 4> a = opaque(0), lever = opaque(1), letter = opaque(2);
+    EXPECT_EQ(a[3], 0x80u);
+    EXPECT_GT(a[1], a[0] + 80);
+    EXPECT_GT(a[1], a[2] + 80);
+    EXPECT_LT(lever[0] + lever[1] + lever[2], 300u);
+    EXPECT_EQ(letter, (std::array<u32, 4>{255, 255, 255, 0x80}));
 }
 
 } // namespace

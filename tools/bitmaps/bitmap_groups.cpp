@@ -175,16 +175,19 @@ art_canvas frame_box(u32 edge, u32 inside) {
     return c;
 }
 
-// The picture over a covered screen while the game loads.
+// The picture over a covered screen while the game loads. The fade draws it
+// at (480, 436) at 0.6875 x 0.75 of its size: 64 x 32 texels make 44 x 24
+// units, from x 458, clear of the prompts that end the screen's middle line
+// (the title's "PRESS START BUTTON" ends by x 440).
 art_canvas loading_overlay() {
-    art_canvas c(128, 64);
-    c.gradient(0, 0, 128, 64, 0xc0203070, 0xc0101838);
-    c.frame(0, 0, 128, 64, 2, 0xffe0e8ff, 0x00000000);
-    c.gradient(2, 2, 124, 60, 0xc0203070, 0xc0101838);
+    art_canvas c(64, 32);
+    c.gradient(0, 0, 64, 32, 0xc0203070, 0xc0101838);
+    c.frame(0, 0, 64, 32, 2, 0xffe0e8ff, 0x00000000);
+    c.gradient(2, 2, 60, 28, 0xc0203070, 0xc0101838);
     for (int i = 0; i < 3; ++i)
-        c.disc(44.0f + 20.0f * f32(i), 42, 5, 0xffffd040);
-    const s32 w = art_text_width(ART_SANS_BOLD, 16, "LOADING");
-    art_text(c, ART_SANS_BOLD, 16, (128 - w) / 2, 26, "LOADING", WHITE);
+        c.disc(22.0f + 10.0f * f32(i), 23, 2.5f, 0xffffd040);
+    const s32 w = art_text_width(ART_SANS_BOLD, 10, "LOADING");
+    art_text(c, ART_SANS_BOLD, 10, (64 - w) / 2, 13, "LOADING", WHITE);
     return c;
 }
 

@@ -14,10 +14,32 @@ void put(u8* image, u32 x, u32 y, u8 value) {
 
 } // namespace
 
+u32 font_glyph_colour(u16 code) {
+    // The button pictures keep their own colours: the texts turn white
+    // before one (white leaves a picture as it is), over windows as light
+    // as the picture would otherwise be.
+    switch (code) {
+    case 0x839F: return 0x3CB43C; // A, green
+    case 0x83A0: return 0x3C3CDC; // B, red (red in the lowest byte)
+    case 0x83A1:
+    case 0x83A2:
+    case 0x83A3:
+    case 0x83A4:
+    case 0x83A5:
+    case 0x83A6:
+    case 0x83B2:
+    case 0x83B4: return 0x787878; // C, L, R, X, Y, Z
+    case 0x83AD:
+    case 0x83B5: return 0x504646; // the lever and the direction pad
+    default: return 0xFFFFFF;
+    }
+}
+
 void font_record_write(u8* record, u32 font, u16 code, const u8 image[FONT_FILE_IMAGE]) {
     std::memset(record, 0, FONT_FILE_RECORD);
+    const u32 rgb = font_glyph_colour(code);
     for (u32 i = 0; i < 16; ++i) {
-        const u32 colour = 0x00FFFFFFu | ((i * 128 + 7) / 15) << 24;
+        const u32 colour = rgb | ((i * 128 + 7) / 15) << 24;
         std::memcpy(record + i * 4, &colour, 4);
     }
     std::memcpy(record + FONT_FILE_PALETTE, image, FONT_FILE_IMAGE);

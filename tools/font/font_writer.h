@@ -1,5 +1,5 @@
 // ARAM font files: one 592-byte record per glyph, in the order of the font's
-// code list: the 16-colour palette (64 bytes; white, alpha rising with the
+// code list: the 16-colour palette (64 bytes; white or the glyph's colour, alpha rising with the
 // index, red in the lowest byte, 0x80 opaque), the 32 x 32 image of 4-bit
 // texels (rows top down, two texels a byte, the left one in the low half),
 // then a 16-byte unit whose first word is the glyph's key.
@@ -20,6 +20,9 @@ constexpr u32 font_file_key(u32 font, u16 code) {
     return 0x464E0000u ^ (font << 16) ^ code;
 }
 
+// The colour of a glyph's palette (red in the lowest byte): white, but for
+// the button pictures, which have their own.
+u32 font_glyph_colour(u16 code);
 // One record around an image: palette, pixels, key.
 void font_record_write(u8* record, u32 font, u16 code, const u8 image[FONT_FILE_IMAGE]);
 

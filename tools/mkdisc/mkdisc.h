@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct StageBuilder;
+
 struct mkdisc_file {
     std::string name; // loose files: the path from the disc's top, "/" between folders
     std::vector<u8> bytes;
@@ -64,6 +66,9 @@ void mkdisc_add_font_content(mkdisc_desc* desc);
 // The packs "stage" (the demo's first stage files and their models) and
 // "stgname" (the stage names of every language).
 void mkdisc_add_stage_content(mkdisc_desc* desc);
+// The scenery of stage id's background type, from the type's set on the
+// disc (a type without a set gets none).
+void mkdisc_add_stage_background(StageBuilder* s, s32 id);
 // The background sets (pack "bg") and the gallery floors (after the stages).
 void mkdisc_add_background_content(mkdisc_desc* desc);
 // The packs "sndvrk" (each sound group's bank script and collections) and

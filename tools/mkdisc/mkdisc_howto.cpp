@@ -76,7 +76,10 @@ std::vector<nl_object_desc> common_nl_objects() {
 
 void mkdisc_add_howto_content(mkdisc_desc* desc) {
     mkdisc_pack& stage = pack_named(desc, "stage");
-    const stage_course_floor f = stage_course_make(STAGE_CONTROLS_ID);
+    stage_course_floor f = stage_course_make(STAGE_CONTROLS_ID);
+    // The jungle round the floor: the type's clear colour is white, which
+    // its scenery covers.
+    mkdisc_add_stage_background(&f.stage, STAGE_CONTROLS_ID);
     char gma[32];
     std::snprintf(gma, sizeof gma, "st%03d.gma", STAGE_CONTROLS_ID);
     stage.files.push_back({stage_file_name(STAGE_CONTROLS_ID), f.stage.file()});

@@ -119,7 +119,9 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     constexpr s32 STORY_FIRST_FLOOR = 201;
     for (mkdisc_pack& p : desc->packs) {
         if (p.name != "stage") continue;
-        const stage_course_floor f = stage_course_make(stage_course_ids[0]);
+        stage_course_floor f = stage_course_make(stage_course_ids[0]);
+        // Under the jungle's sky: the type's clear colour is white.
+        mkdisc_add_stage_background(&f.stage, STORY_FIRST_FLOOR);
         p.files.push_back({stage_file_name(STORY_FIRST_FLOOR), f.stage.file()});
         p.files.push_back({"st201.gma", gma_build(stage_course_models(f))});
         p.files.push_back({"st000.gma", gma_build(scene_demo_stage_models())});

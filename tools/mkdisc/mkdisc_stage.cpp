@@ -76,14 +76,12 @@ std::vector<u8> names_file(int language) {
 
 } // namespace
 
-namespace {
-
-// The scenery of the floor's background type, from the type's set on the
-// disc (a type without a set gets none).
-void add_background(StageBuilder* s, s32 id) {
+void mkdisc_add_stage_background(StageBuilder* s, s32 id) {
     const s32 type = bg_stage_type_table[id];
     if (bg_type_table[type].model_name) bg_add_scenery(s, type);
 }
+
+namespace {
 
 // The title loads this floor for its backdrop while no ball plays: no
 // floor to roll on and no models of its own, only its type's scenery.
@@ -94,7 +92,7 @@ StageBuilder title_backdrop_floor() {
     s.start = {{0, 0.5f, 0}, {0, s16(0x8000), 0}, 0};
     s.fallout_height = -10;
     s.groups.resize(1);
-    add_background(&s, TITLE_BACKDROP_STAGE);
+    mkdisc_add_stage_background(&s, TITLE_BACKDROP_STAGE);
     return s;
 }
 
@@ -104,7 +102,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     mkdisc_pack stage{"stage", {}};
     for (s32 id : {0, 1}) {
         StageBuilder s = stage_make_demo(id);
-        if (id == 1) add_background(&s, id);
+        if (id == 1) mkdisc_add_stage_background(&s, id);
         stage.files.push_back({stage_file_name(id), s.file()});
     }
     // Stage 1's floor model is the common plate.
@@ -115,7 +113,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     floors.insert(floors.end(), stage_demo_ids.begin(), stage_demo_ids.end());
     for (s32 id : floors) {
         stage_course_floor f = stage_course_make(id);
-        add_background(&f.stage, id);
+        mkdisc_add_stage_background(&f.stage, id);
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});

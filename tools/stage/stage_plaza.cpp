@@ -1,4 +1,5 @@
 #include "stage/stage_plaza.h"
+#include "gma/gma_shapes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,10 @@ constexpr f32 PLAZA_RINGS[] = {0.0f, 2.0f, 3.5f, 6.0f, 8.5f, 12.0f, 15.0f, STAGE
 constexpr std::array<u8, 4> PLAZA_LIGHT = {226, 214, 188, 255};
 constexpr std::array<u8, 4> PLAZA_DARK = {176, 160, 134, 255};
 constexpr std::array<u8, 4> PLAZA_EDGE = {110, 96, 80, 255};
+// A clear day over the plaza, deep overhead and paler toward the horizon,
+// dark enough under the white of the screen's figures.
+constexpr std::array<u8, 3> PLAZA_SKY_TOP = {60, 110, 200};
+constexpr std::array<u8, 3> PLAZA_SKY_HORIZON = {170, 200, 235};
 
 stage_v3 rim_point(f32 r, u32 i, f32 y) {
     const f32 a = PLAZA_TWO_PI * f32(i % PLAZA_SIDES) / f32(PLAZA_SIDES);
@@ -37,6 +42,11 @@ StageBuilder stage_plaza_make() {
     std::snprintf(name, sizeof name, "st%03d_g0", STAGE_PLAZA_ID);
     s.model_defs.push_back({0, {{name, 0}}});
     g.models.push_back(0);
+    // The ending draws the stage and no scenery of its background: the sky
+    // round the plaza is the stage's own.
+    std::snprintf(name, sizeof name, "st%03d_sky", STAGE_PLAZA_ID);
+    s.model_defs.push_back({0, {{name, 0}}});
+    g.models.push_back(1);
     // The decoration pieces: a ring of twelve between the keep-clear middle
     // and the line-up, every other one the second model, each turned its
     // own way.
@@ -93,5 +103,6 @@ std::vector<gma_model> stage_plaza_models() {
     // Both windings: the floor shows from either side.
     std::vector<u8> list = gma_display_list(0xa00, strips);
     m.layer1 = {gma_mesh{.flags = 0x09, .layer_count = 0, .attr_mask = 0xa00, .list0 = list, .list1 = list}};
-    return {m};
+    std::snprintf(name, sizeof name, "st%03d_sky", STAGE_PLAZA_ID);
+    return {m, gma_sky_ball(name, STAGE_PLAZA_SKY_RADIUS, PLAZA_SKY_TOP, PLAZA_SKY_HORIZON)};
 }

@@ -17,6 +17,7 @@
 #include "save/creplay.h"
 #include "save/recplay.h"
 #include "save/replay_demo.h"
+#include "render/sprite.h"
 #include "screens/banner.h"
 #include "screens/minimap.h"
 #include "stage/goal_score.h"
@@ -218,8 +219,12 @@ void retry_init() {
     request(SMD_GAME_READY_INIT);
 }
 
+// The continue offer and the game over stand alone on the screen: the
+// play screen's sprites (its display, the banners) would lie under their
+// words. A continued game's floor builds its display again.
 void continue_init() {
     mode.timer = ticks(CONTINUE_TIME);
+    sprite_kill_all();
     screen_continue();
     request(SMD_GAME_CONTINUE_MAIN);
 }
@@ -238,7 +243,9 @@ void continue_main() {
 
 void over_init() {
     mode.timer = ticks(OVER_TIME);
-    screen_game_over(0);
+    sprite_kill_all();
+    // The letters live as long as the screen does.
+    screen_game_over(OVER_TIME);
     request(SMD_GAME_OVER_MAIN);
 }
 
