@@ -19,24 +19,11 @@
 
 namespace {
 
-// Start ends the attract movie, Start on the title, A on the card notice,
-// Start on the selection menu.
-#define KOVIR_BENCH_TO_THE_FLOOR "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n318 0 start\n+2 0\n"
 const char* const SCRIPT = KOVIR_BENCH_TO_THE_FLOOR "470 0 ly=-128\n";
 // Play begins at tick 470 (frame 246); the second floor's READY runs from
 // tick 719 to beyond frame 424.
 constexpr int FRAMES_TO_PLAY = 246;
 constexpr int FRAMES_TO_NEXT_READY = 424;
-
-// The script in a temporary file; empty when none could be made.
-std::string script_file(const char* text) {
-    char path[] = "/tmp/kovir_bench_pads_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return "";
-    close(fd);
-    std::ofstream(path) << text;
-    return path;
-}
 
 // The argument: 1 leaves the frames nothing looks at undrawn (the
 // executable's default), 0 draws every frame (--gs-lazy off).
@@ -47,7 +34,7 @@ std::string lazy_option(benchmark::State& state, int arg) {
 }
 
 void BM_MainGame_ScriptedFloor(benchmark::State& state) {
-    const std::string path = script_file(SCRIPT);
+    const std::string path = bench_script_file(SCRIPT);
     if (path.empty()) {
         state.SkipWithError("no temporary file");
         return;
@@ -94,7 +81,7 @@ constexpr int MAP_LAST_FRAME = 484;
 
 void BM_MainGame_FirstFloorFrame(benchmark::State& state) {
     const bool open = state.range(0) != 0;
-    const std::string path = script_file(REST_SCRIPT);
+    const std::string path = bench_script_file(REST_SCRIPT);
     if (path.empty()) {
         state.SkipWithError("no temporary file");
         return;
@@ -130,7 +117,7 @@ constexpr int STAGE_FIRST_FRAME = 50;
 constexpr int STAGE_LAST_FRAME = 550;
 
 void BM_MainGame_StageFloor(benchmark::State& state) {
-    const std::string path = script_file("0 0\n");
+    const std::string path = bench_script_file("0 0\n");
     if (path.empty()) {
         state.SkipWithError("no temporary file");
         return;
