@@ -33,7 +33,7 @@ namespace {
 
 void background_frames(benchmark::State& state, bool lazy) {
     const s32 type = s32(state.range(0));
-    gs_set_draw_threads(gs_default_draw_threads());
+    gs_set_draw_threads(gs_default_draw_threads(lazy));
     gs_set_lazy_drawing(lazy);
     test_support::display_bringup();
     u8* lo = static_cast<u8*>(OSGetArenaLo());

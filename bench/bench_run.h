@@ -10,6 +10,21 @@
 #include <fstream>
 #include <string>
 
+// Start ends the attract movie, Start on the title, A on the card notice,
+// Start on the selection menu: play on the first floor begins at tick 470
+// (frame 246).
+#define KOVIR_BENCH_TO_THE_FLOOR "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n318 0 start\n+2 0\n"
+
+// A pad script in a temporary file; empty when none could be made.
+inline std::string bench_script_file(const char* text) {
+    char path[] = "/tmp/kovir_bench_pads_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return "";
+    close(fd);
+    std::ofstream(path) << text;
+    return path;
+}
+
 struct bench_timed_run {
     double seconds = 0;
     double cpu_seconds = 0; // the run's own processor time (user and system)
@@ -47,12 +62,3 @@ inline bench_timed_run bench_run_kovir(const std::string& script, int frames,
     return r;
 }
 
-// A pad script in a temporary file; empty when none could be made.
-inline std::string bench_script_file(const char* text) {
-    char path[] = "/tmp/kovir_bench_pads_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return "";
-    close(fd);
-    std::ofstream(path) << text;
-    return path;
-}

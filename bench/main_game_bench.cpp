@@ -19,9 +19,6 @@
 
 namespace {
 
-// Start ends the attract movie, Start on the title, A on the card notice,
-// Start on the selection menu.
-#define KOVIR_BENCH_TO_THE_FLOOR "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n318 0 start\n+2 0\n"
 const char* const SCRIPT = KOVIR_BENCH_TO_THE_FLOOR "470 0 ly=-128\n";
 // Play begins at tick 470 (frame 246); the second floor's READY runs from
 // tick 719 to beyond frame 424.

@@ -391,11 +391,12 @@ int main(int argc, char** argv) {
                    "written stops the run with exit code 1. A window plays the sound on the "
                    "sound device; without one (or when it fails: one warning) play is silent")
         ->type_name("FILE.wav");
-    u32 gs_threads = gs_default_draw_threads();
+    u32 gs_threads = 0; // 0: the default, once laziness is known
     app.add_option("--gs-threads", gs_threads,
                    "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
-                   "else the processor count, at most 4); 1 draws on the game's own thread. The "
-                   "pictures are the same whatever the count")
+                   "else 1 when frames nobody looks at are left undrawn, else the processor "
+                   "count, at most 4); 1 draws on the game's own thread. The pictures are the "
+                   "same whatever the count")
         ->check(whole_number(1, 16))
         ->type_name("N");
     std::string gs_lazy = gs_default_lazy_drawing() ? "on" : "off";
@@ -550,11 +551,11 @@ int main(int argc, char** argv) {
     }
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
-    gs_set_draw_threads(gs_threads);
     bool window = gs_present_init(config, &why);
-    // A window looks at every frame: nothing would be left undrawn, and the
-    // drawing threads would only start later.
-    gs_set_lazy_drawing(gs_lazy == "on" && !window);
+    // A window looks at every frame: nothing would be left undrawn.
+    const bool lazy = gs_lazy == "on" && !window;
+    gs_set_draw_threads(gs_threads != 0 ? gs_threads : gs_default_draw_threads(lazy));
+    gs_set_lazy_drawing(lazy);
     if (window && !pacing_path.empty()) host_video_note_present_times(true);
     if (!headless && !window)
         ee_fatal("no display to open a window on (%s); to run without one: kovir --headless "

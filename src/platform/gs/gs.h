@@ -24,10 +24,11 @@
 // queue first. The threads are made here, once, and joined at exit.
 void gs_set_draw_threads(u32 n);
 u32 gs_draw_threads();
-// KOVIR_GS_THREADS when set (1 to 16), else the processor count, at most 4
-// (more threads than that cost more in hand-overs than they drew on the
-// floors measured).
-u32 gs_default_draw_threads();
+// KOVIR_GS_THREADS when set (1 to 16), else, lazily, 1 (frames nobody looks
+// at are not drawn, and what is drawn comes a frame at a time: threads only
+// cost their hand-overs), else the processor count, at most 4 (more threads
+// than that cost more in hand-overs than they drew on the floors measured).
+u32 gs_default_draw_threads(bool lazy);
 // Lazy drawing: primitives wait in the drawing queue, across retraces, until
 // something looks at local memory (the display read-out, a read-back, a
 // transfer, a texture decoded from what they draw) or the queue is full;

@@ -40,15 +40,6 @@ namespace {
 
 constexpr u32 max_threads = 16;
 constexpr u32 queue_slots = 2048;
-// Looks a drawing thread takes at the queue before it sleeps: a queue
-// running dry between two primitives costs no system call. A plain load,
-// no pause instruction: under a hypervisor that traps long pause loops, a
-// paused thread lost its processor for milliseconds.
-constexpr int spin_rounds = 20000;
-inline void spin_pause() {
-    asm volatile("" ::: "memory");
-}
-
 // Pages lo..hi of local memory (inclusive): what a primitive reads or
 // writes, taken as one run of pages (a run round the end of memory is all of
 // it).
@@ -210,6 +201,13 @@ struct band_pool {
     alignas(64) std::atomic<u64> published{0};
     alignas(64) std::atomic<u32> wake{0}; // moves on when sleeping threads are to look
     alignas(64) std::atomic<u32> sleepers{0};
+    // Moves on whenever a thread lets a band go further drawn; the caller
+    // sleeps on it while every band left is held by a drawing thread.
+    alignas(64) std::atomic<u32> progress{0};
+    std::atomic<bool> caller_waits{false};
+    // A band stopped at a barrier: sleeping threads are woken when another
+    // band moves on.
+    std::atomic<bool> stalled{false};
     alignas(64) std::atomic<bool> stopping{false};
     band_state bands[max_threads];
     // The caller's side.
@@ -274,8 +272,9 @@ bool all_bands_reached(u64 at) {
 constexpr u64 batch = 32;
 
 // Draws a batch of band k's published primitives when no other thread
-// holds the band; true when it drew any.
-bool draw_band(u32 k) {
+// holds the band; true when it drew any. by_caller: on the caller's thread,
+// which then need not be told that the band is free again.
+bool draw_band(u32 k, bool by_caller) {
     band_state& b = pool.bands[k];
     const u64 end = pool.published.load(std::memory_order_acquire);
     if (b.next.load(std::memory_order_relaxed) >= end) return false;
@@ -284,57 +283,76 @@ bool draw_band(u32 k) {
     u64 next = b.next.load(std::memory_order_relaxed);
     const u64 stop = std::min(end, next + batch);
     const gs_band_rows rows{k, pool.count};
+    bool stalled = false;
     for (; next < stop; next++) {
         const band_job& job = pool.jobs[next % pool.slots];
-        if (job.barrier && !all_bands_reached(next)) break;
+        if (job.barrier && !all_bands_reached(next)) {
+            stalled = true;
+            break;
+        }
         run_job(job, next % pool.slots, rows);
     }
-    if (next == b.next.load(std::memory_order_relaxed)) {
-        b.held.store(false, std::memory_order_release);
-        return false;
-    }
+    if (stalled) pool.stalled.store(true, std::memory_order_seq_cst);
+    const bool moved = next != b.next.load(std::memory_order_relaxed);
     b.next.store(next, std::memory_order_release);
-    b.held.store(false, std::memory_order_release);
+    b.held.store(false, std::memory_order_seq_cst);
+    // A caller that found the band held looks again.
+    if (!by_caller) {
+        pool.progress.fetch_add(1, std::memory_order_seq_cst);
+        if (pool.caller_waits.load(std::memory_order_seq_cst)) pool.progress.notify_all();
+    }
+    if (!moved) return false;
+    // Threads asleep while a band waited at a barrier look again.
+    if (pool.stalled.load(std::memory_order_relaxed) &&
+        pool.stalled.exchange(false, std::memory_order_seq_cst) &&
+        pool.sleepers.load(std::memory_order_seq_cst)) {
+        pool.wake.fetch_add(1, std::memory_order_seq_cst);
+        pool.wake.notify_all();
+    }
     return true;
 }
 
+// True when a band that no thread holds has published work not yet drawn
+// (and none waits at a barrier, whose work is not to be had yet).
+bool work_to_take() {
+    if (pool.stalled.load(std::memory_order_seq_cst)) return false;
+    const u64 end = pool.published.load(std::memory_order_seq_cst);
+    for (u32 k = 0; k < pool.count; k++)
+        if (pool.bands[k].next.load(std::memory_order_relaxed) < end &&
+            !pool.bands[k].held.load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
 // Draws what can be drawn, the thread's own band first.
-bool draw_some(u32 first) {
+bool draw_some(u32 first, bool by_caller) {
     bool any = false;
     for (u32 i = 0; i < pool.count; i++)
-        any |= draw_band((first + i) % pool.count);
+        any |= draw_band((first + i) % pool.count, by_caller);
     return any;
 }
 
+// A drawing thread draws while there is work it can take and otherwise
+// sleeps until the caller publishes more or another band moves past a
+// barrier: it never spins, so a thread with nothing to draw costs nothing.
 void drawing_thread(u32 index) {
     for (;;) {
-        const u32 wake = pool.wake.load(std::memory_order_acquire);
-        if (draw_some(index)) continue;
-        bool found = false;
-        for (int i = 0; i < spin_rounds && !found; i++) {
-            spin_pause();
-            found = pool.wake.load(std::memory_order_relaxed) != wake ||
-                    pool.bands[index].next.load(std::memory_order_relaxed) <
-                        pool.published.load(std::memory_order_relaxed);
-        }
+        const u32 wake = pool.wake.load(std::memory_order_seq_cst);
         if (pool.stopping.load(std::memory_order_acquire)) return;
-        if (found) {
-            // Work that waits at a barrier for other bands is found again
-            // at once: let their threads run.
-            std::this_thread::yield();
-            continue;
-        }
+        if (draw_some(index, false)) continue;
+        // Counted among the sleepers before looking once more: a publisher
+        // that stores its end and then finds no sleeper is seen here.
         pool.sleepers.fetch_add(1, std::memory_order_seq_cst);
-        pool.wake.wait(wake, std::memory_order_seq_cst);
+        if (!work_to_take()) pool.wake.wait(wake, std::memory_order_seq_cst);
         pool.sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
 }
 
 // Sleeping threads are woken when the queue is to be finished, or once this
 // many primitives wait: a wake-up is a system call, dearer than a small
-// primitive.
-// The queue's end is shown to the threads a few primitives at a time: each
-// store takes the line the spinning threads read from all of them.
+// primitive, and a thread woken for a few primitives costs more than it
+// draws. The queue's end is shown to the threads a few primitives at a
+// time.
 constexpr u64 wake_every = 64, publish_every = 4;
 
 void publish(u64 end, bool wake) {
@@ -352,20 +370,23 @@ void publish(u64 end, bool wake) {
     }
 }
 
-// The caller draws alongside the threads until every band is done: it
-// never waits on a thread that has not got a processor.
+// The caller draws alongside the threads until every band is done; while
+// every band left is held by a drawing thread it sleeps until one lets go.
 void wait_drawn(u64 end) {
     // Drawing here takes the caller's gs_env and stages: gs_env is put back
     // and the stages are left to be picked again (gs_bands_took_stages).
     static gs_draw_env saved;
     saved = gs_env;
     for (;;) {
-        if (draw_some(0)) gs_bands_took_stages = true;
-        bool all = true;
-        for (u32 k = 0; k < pool.count; k++)
-            all &= pool.bands[k].next.load(std::memory_order_acquire) >= end;
-        if (all) break;
-        std::this_thread::yield();
+        const u32 seen = pool.progress.load(std::memory_order_seq_cst);
+        if (draw_some(0, true)) {
+            gs_bands_took_stages = true;
+            continue;
+        }
+        if (all_bands_reached(end)) break;
+        pool.caller_waits.store(true, std::memory_order_seq_cst);
+        pool.progress.wait(seen, std::memory_order_seq_cst);
+        pool.caller_waits.store(false, std::memory_order_relaxed);
     }
     if (gs_bands_took_stages) gs_env = saved;
 }
@@ -672,12 +693,13 @@ void draw_oldest(u64 end) {
 
 } // namespace
 
-u32 gs_default_draw_threads() {
+u32 gs_default_draw_threads(bool lazy) {
     if (const char* env = std::getenv("KOVIR_GS_THREADS")) {
         char* end = nullptr;
         const unsigned long n = std::strtoul(env, &end, 10);
         if (end != env && *end == 0 && n >= 1) return u32(std::min<unsigned long>(n, max_threads));
     }
+    if (lazy) return 1;
     // The processors this process may run on, not all the machine has: a
     // game confined to two cores (taskset, a container) with four drawing
     // threads only makes them take turns.

@@ -70,5 +70,7 @@ void gs_clut_load(u64 tex0);
 void gs_clut_reset();
 // Forgets every decoded texture (after a reset).
 void gs_texture_cache_reset();
+// Bytes the decoded textures hold.
+size_t gs_texture_cache_held();
 // Drops every partly read GIF packet.
 void gs_gif_reset();

@@ -161,6 +161,7 @@ struct gs_decoded_level {
     std::vector<u32> tile_block; // the VRAM block of each tile
     std::vector<u64> tile_at;    // when each tile was decoded (0: never)
     u64 whole_at = 0;            // when every tile was last known current
+    u64 used_at = 0;             // the sampler set-up that last took it
 };
 
 namespace {
@@ -168,6 +169,34 @@ namespace {
 std::unordered_map<u64, std::unique_ptr<gs_decoded_level>> cache;
 size_t cache_bytes;
 constexpr size_t cache_budget = size_t(256) << 20;
+// Past cache_kept, levels that no sampler set-up took in the last
+// unused_setups set-ups are let go (looked at every unused_setups): a loop
+// that moves from page to page, each with its own textures at its own
+// places, would otherwise keep every texture it ever showed, up to the
+// budget.
+constexpr size_t cache_kept = size_t(16) << 20;
+constexpr u64 unused_setups = u64(1) << 16;
+u64 setups;
+
+size_t level_bytes(const gs_decoded_level& d) {
+    return d.indexed ? d.index.size() * (1 + 4 * d.through.size()) : d.rgba.size() * 4;
+}
+
+void drop_unused_levels() {
+    const u64 before = setups - unused_setups;
+    if (std::none_of(cache.begin(), cache.end(),
+                     [&](const auto& kv) { return kv.second->used_at < before; }))
+        return;
+    gs_bands_finish(); // queued primitives may sample them
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second->used_at >= before) {
+            ++it;
+            continue;
+        }
+        cache_bytes -= level_bytes(*it->second);
+        it = cache.erase(it);
+    }
+}
 
 void list_tiles(gs_decoded_level& d) {
     const gs_psm_info& p = *gs_psm(d.psm);
@@ -318,8 +347,12 @@ gs_decoded_level& get_level(u32 psm, u32 tbp, u32 tbw, u32 log2w, u32 log2h, u64
               (texa_part & 0xff) << 34 | ((texa_part >> 15) & 1) << 42 |
               ((texa_part >> 32) & 0xff) << 43;
     auto it = cache.find(key);
-    if (it != cache.end()) return *it->second;
+    if (it != cache.end()) {
+        it->second->used_at = setups;
+        return *it->second;
+    }
     auto d = std::make_unique<gs_decoded_level>();
+    d->used_at = setups;
     d->w = 1u << log2w;
     d->h = 1u << log2h;
     d->psm = psm;
@@ -402,6 +435,10 @@ void gs_texture_cache_reset() {
     std::fill(std::begin(palette_key), std::end(palette_key), 0);
 }
 
+size_t gs_texture_cache_held() {
+    return cache_bytes;
+}
+
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     u64 tex0 = c.tex0, tex1 = c.tex1;
     u32 psm = u32(tex0 >> 20) & 0x3f;
@@ -412,6 +449,7 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
         cache.clear();
         cache_bytes = 0;
     }
+    if (++setups % unused_setups == 0 && cache_bytes > cache_kept) drop_unused_levels();
     u32 tw = std::min(u32(tex0 >> 26) & 15, 10u), th = std::min(u32(tex0 >> 30) & 15, 10u);
     u32 mxl = std::min(u32(tex1 >> 2) & 7, 6u);
     smp.mag_linear = (tex1 >> 5) & 1;

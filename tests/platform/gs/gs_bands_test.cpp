@@ -112,4 +112,33 @@ TEST(GsDrawingThreads, ABusyFrameLeavesMemoryAsOneThreadDoes) {
     }
 }
 
+// Many short queues, each looked at as soon as it is drawn: the threads go
+// to sleep and are woken again hundreds of times, and the caller waits for
+// bands they hold. A wake-up lost on either side would hang here; every
+// look must see what one thread leaves.
+std::vector<u32> short_queues(u32 threads) {
+    gs_set_draw_threads(threads);
+    setup_frame();
+    std::mt19937 g(977);
+    std::vector<u32> seen;
+    for (u32 round = 0; round < 300; round++) {
+        for (u32 n = g() % 40; n > 0; n--) {
+            const double x = g() % (frame_width - 64), y = g() % (frame_height - 64);
+            sprite(x, y, x + 8 + g() % 56, y + 8 + g() % 56, 0x80000000u | (g() & 0xffffff));
+        }
+        if (round % 3 == 0) busy_triangles(g, g() % 12, tex_bp, 1, 6);
+        const u32 y = g() % (frame_height - 4);
+        const std::vector<u32> rows = download(GS_PSMCT32, 0, frame_width / 64, 0, y, frame_width, 4);
+        seen.insert(seen.end(), rows.begin(), rows.end());
+    }
+    gs_set_draw_threads(1);
+    return seen;
+}
+
+TEST(GsDrawingThreads, ShortQueuesLookedAtOneByOneSeeWhatOneThreadDraws) {
+    const std::vector<u32> one = short_queues(1);
+    for (u32 threads : {2u, 4u})
+        EXPECT_TRUE(short_queues(threads) == one) << threads << " threads";
+}
+
 } // namespace

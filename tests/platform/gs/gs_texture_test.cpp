@@ -1,6 +1,9 @@
 #include "gs_test_util.h"
+#include "platform/gs/gs_internal.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace gs_fixture;
 
@@ -210,3 +213,41 @@ TEST_F(GsTexture, TexturesFollowWritesToTheirMemory) {
 }
 
 } // namespace
+
+// Five 1024 x 1024 levels (4 MB decoded each) sampled at random texels while
+// random blocks of them are sent anew; then a long run samples one alone, so
+// the others go unused and are let go; then all are sampled again. Every
+// sample must be the texel that lies in memory, and the long run must leave
+// the cache holding what it used, not all it ever decoded.
+TEST_F(GsTexture, LevelsLeftUnusedAreLetGoAndSampledRightAgain) {
+    std::mt19937 g(20261214);
+    const u32 tbps[5] = {2048, 4096, 6144, 8192, 10240};
+    auto bind = [&](u32 k) {
+        gs_write_reg(GS_TEX0_1, gs_tex0(tbps[k], 16, GS_PSMCT32, 10, 10, 1, GS_TFX_DECAL));
+    };
+    auto sample_checked = [&](u32 k) {
+        if (g() % 4 == 0) {
+            std::vector<u32> block(64);
+            for (u32& t : block)
+                t = g() | 0x80000000u;
+            upload(GS_PSMCT32, tbps[k], 16, g() % 1016, g() % 1016, 8, 8, block);
+        }
+        const u32 u = g() % 1024, v = g() % 1024;
+        const u32 want = download(GS_PSMCT32, tbps[k], 16, u, v, 1, 1)[0];
+        bind(k);
+        tex_sprite(10, 10, 11, 11, u, v, u + 1, v + 1);
+        EXPECT_EQ(frame_pixel(10, 10), want) << "level " << k << " texel " << u << "," << v;
+    };
+    for (u32 i = 0; i < 100; i++)
+        sample_checked(g() % 5);
+    EXPECT_GE(gs_texture_cache_held(), size_t(20) << 20);
+    bind(0);
+    for (u32 i = 0; i < 140000; i++) {
+        const u32 u = g() % 1024, v = g() % 1024;
+        tex_sprite(20, 20, 21, 21, u, v, u + 1, v + 1);
+    }
+    sample_checked(0);
+    EXPECT_LE(gs_texture_cache_held(), size_t(4) << 20);
+    for (u32 i = 0; i < 100; i++)
+        sample_checked(g() % 5);
+}
