@@ -57,6 +57,10 @@ enum : s32 {
 constexpr u32 LOAD_FLAGS = 0x20800000;
 constexpr u32 SAVE_FLAGS = 0x40000;
 constexpr s32 SOUND_START = 2;
+// The card questions' sounds, as the card screens' own questions play them.
+constexpr s32 SOUND_CARD_MOVE = 217;
+constexpr s32 SOUND_CARD_CANCEL = 243;
+constexpr s32 SOUND_CARD_CONFIRM = 244;
 
 u16 buttons_pressed() {
     u16 b = 0;
@@ -99,9 +103,11 @@ void back_to_title() {
 void choose(u16 retry) {
     const u16 b = buttons_pressed();
     if (b & PAD_BTN_A) {
+        fe_sound_now(SOUND_CARD_CONFIRM);
         memcard_notice_clear();
         mode.sub_state = START_FADE;
     } else if (b & retry) {
+        fe_sound_now(SOUND_CARD_CONFIRM);
         memcard_notice_clear();
         mode.sub_state = START_LOAD;
     }
@@ -141,7 +147,9 @@ void adv_start_init() {
     for (s32& assignment : player_pad_map)
         assignment = -1;
     adv_title_countdown = 0;
-    fe_sound_request(SOUND_START);
+    // The SOUND event is stopped on the title: a queued request would wait
+    // there unplayed.
+    fe_sound_now(SOUND_START);
     for (s32 w = 0; w < 4; ++w)
         msgwin_set_state(w, MSGWIN_CLOSING, nullptr);
     if (sprite* s = sprite_find(TITLE_SPRITE_CONTROLS))
@@ -226,14 +234,19 @@ void adv_start_main() {
     case START_ASK_SAVE_WAIT:
         if (!(mode.flag & M_MODE_READY)) {
             const u16 dirs = directions_pressed();
+            const s32 before = mode.cursor;
             if ((pressed | dirs) & PAD_BTN_LEFT)
                 mode.cursor = 0;
             else if ((pressed | dirs) & PAD_BTN_RIGHT)
                 mode.cursor = 1;
-            if (pressed & PAD_BTN_A)
+            if (mode.cursor != before) fe_sound_now(SOUND_CARD_MOVE);
+            if (pressed & PAD_BTN_A) {
+                fe_sound_now(SOUND_CARD_CONFIRM);
                 mode.flag |= M_MODE_READY;
-            else if (pressed & PAD_BTN_B)
+            } else if (pressed & PAD_BTN_B) {
+                fe_sound_now(SOUND_CARD_CANCEL);
                 back_to_title();
+            }
         } else if (--mode.timer <= 0) {
             memcard_notice_clear();
             mode.sub_state = mode.cursor == 0 ? START_SAVE : START_FADE;
@@ -281,6 +294,7 @@ void adv_start_main() {
         break;
     case START_OTHER_CARD_CHOICE:
         if (pressed & PAD_BTN_B) {
+            fe_sound_now(SOUND_CARD_CANCEL);
             back_to_title();
             break;
         }

@@ -10,7 +10,8 @@ enum : s32 {
 };
 
 struct fe_sound_hooks {
-    void (*request)(s32 label, s32 volume_offset) = nullptr;
+    void (*request)(s32 label, s32 volume_offset) = nullptr;     // queued for the sound cue
+    void (*request_now)(s32 label, s32 volume_offset) = nullptr; // started at once
     void (*music)(s32 row, s32 command, s32 frames) = nullptr;
     void (*stop_streams)() = nullptr; // every streamed effect and music stream
     void (*stop_effects)() = nullptr; // every sound effect
@@ -27,6 +28,9 @@ struct fe_sound_record {
 extern fe_sound_record fe_sound_last;
 
 void fe_sound_request(s32 label, s32 volume_offset = 0);
+// Started at once, past the sound cue: for screens that run while the SOUND
+// event is stopped (the title, its start sequence and card questions).
+void fe_sound_now(s32 label, s32 volume_offset = 0);
 void fe_music(s32 row, s32 command, s32 frames = 0);
 void fe_streams_stop();
 void fe_stop_all_effects();

@@ -46,6 +46,9 @@ void hooks_music_install() {
     fe_sound_clients.request = [](s32 label, s32 volume_offset) {
         SoundReqID(sound_req_with_volume(u32(label), volume_offset));
     };
+    fe_sound_clients.request_now = [](s32 label, s32 volume_offset) {
+        sound_req_id_direct(sound_req_with_volume(u32(label), volume_offset));
+    };
     fe_sound_clients.stop_effects = mxeStopAllSe;
     info_services.bgm_play_stage = [](s32 volume, s32 hold) {
         bgm_play_stage(s8(volume), u8(hold));

@@ -43,20 +43,20 @@ void icon_sys_set(u8* buffer, u32 at, u32 next, const char* text) {
 }
 
 // The titles' first line in English and Japanese: 16 full-width characters.
-constexpr const char* title_en = game_text<"　Ｏｒｂａｎｚｉ　　　　　　　　">;
-constexpr const char* title_ja = game_text<"オルバンジ　　　　　　　　　　　">;
+constexpr const char* title_en = game_text<"　ｋｏｖｉｒ　　　　　　　　　　">;
+constexpr const char* title_ja = game_text<"ｋｏｖｉｒ　　　　　　　　　　　">;
 
 const char* const icon_titles[MC_KIND_COUNT][6] = {
-    {game_text<"　Ｏｒｂａｎｚｉ　　　　　　　　ＧａｍｅＤａｔａ">, game_text<"ＧＲＥ">,
+    {game_text<"　ｋｏｖｉｒ　　　　　　　　　　ＧａｍｅＤａｔａ">, game_text<"ＧＲＥ">,
      game_text<"ＦＲＡ">, game_text<"ＳＰＡ">, game_text<"ＩＴＡ">,
-     game_text<"オルバンジ　　　　　　　　　　　ゲームデータ">},
+     game_text<"ｋｏｖｉｒ　　　　　　　　　　　ゲームデータ">},
     {"", "", "", "", "", ""},
-    {game_text<"　Ｏｒｂａｎｚｉ　　　　　　　　Ｒｅｐｌａｙ">, game_text<"ＧＲＥ">,
+    {game_text<"　ｋｏｖｉｒ　　　　　　　　　　Ｒｅｐｌａｙ">, game_text<"ＧＲＥ">,
      game_text<"ＦＲＡ">, game_text<"ＳＰＡ">, game_text<"ＩＴＡ">,
-     game_text<"オルバンジ　　　　　　　　　　　リプレイ">},
-    {game_text<"　Ｏｒｂａｎｚｉ　　　　　　　　ＵｌｔｉｍａｔｅＤａｔａ">, game_text<"ＧＲＥ">,
+     game_text<"ｋｏｖｉｒ　　　　　　　　　　　リプレイ">},
+    {game_text<"　ｋｏｖｉｒ　　　　　　　　　　ＵｌｔｉｍａｔｅＤａｔａ">, game_text<"ＧＲＥ">,
      game_text<"ＦＲＡ">, game_text<"ＳＰＡ">, game_text<"ＩＴＡ">,
-     game_text<"オルバンジ　　　　　　　　　　　てつじんデータ">},
+     game_text<"ｋｏｖｉｒ　　　　　　　　　　　てつじんデータ">},
 };
 
 const char* const kind_names[MC_KIND_COUNT][6] = {

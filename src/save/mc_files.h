@@ -39,7 +39,7 @@ struct mc_file_header {
 };
 static_assert(sizeof(mc_file_header) == 100);
 constexpr u32 MC_HEADER_SIZE = 100;
-constexpr char MC_FILE_TITLE[] = "Orbanzi 2";
+constexpr char MC_FILE_TITLE[] = "kovir";
 
 // The bytes a data file of this many data bytes takes: header and data
 // rounded up to 8 KB.

@@ -94,7 +94,7 @@ u32 read_integer(const char** p) {
 }
 
 bool lead_byte(char c) {
-    return u8(c) >= 0x80;
+    return dialog_lead_byte(c);
 }
 
 void ring_clear(dialog_text_state* t) {

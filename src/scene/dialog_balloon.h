@@ -96,6 +96,13 @@ struct dialog_balloon {
     const char* cursor;
 };
 
+// A byte that starts a two-byte character (kana, symbols and the first
+// kanji row, 0x80-0x88, as the text engine measures them); above 0x88 a byte
+// is one character, a Latin letter with its accent or an inverted sign.
+inline bool dialog_lead_byte(char c) {
+    return u8(c) >= 0x80 && u8(c) <= 0x88;
+}
+
 void dialog_balloon_create(dialog_balloon* b, u32 ring_size);
 void dialog_balloon_init(dialog_text_state* t, u32 ring_size);
 void dialog_balloon_set(dialog_balloon* b, const dialog_record* record);

@@ -158,7 +158,7 @@ void dialog_balloon_draw(dialog_text_state* t) {
         text.scale_x = g.scale * f.sx * f.ox * f.wx;
         text.scale_y = g.scale * f.sy * f.oy * f.wy;
         char s[3] = {g.character[0], 0, 0};
-        if (u8(s[0]) >= 0x80) s[1] = g.character[1];
+        if (dialog_lead_byte(s[0])) s[1] = g.character[1];
         text_draw_string(s);
     }
 }

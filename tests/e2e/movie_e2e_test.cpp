@@ -91,12 +91,13 @@ TEST(MovieEndToEnd, TheFramesShowThePicturesAndTheWavHoldsTheTune) {
 
 // Left alone, the demo runs its own length, then the attract movie page
 // plays the attract list's scene (two apes over the movie, lit by the scene
-// stage's light) and the title follows it.
+// stage's light, to the movie's own tune) and the title follows it.
 TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheMoviePageThenTheTitle) {
     test_support::temp_dir dir;
-    const std::string shots = (dir / "shots").string();
+    const std::string shots = (dir / "shots").string(), wav = (dir / "a.wav").string();
     const e2e::run_result r = e2e::run_kovir(DISC + " --headless --frames 1400 --no-card --trace-modes"
-                                                    " --shots " + shots + " --shot-frames 1260");
+                                                    " --shots " + shots + " --shot-frames 1260"
+                                                    " --audio-out " + wav);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<e2e::mode_change> t = e2e::trace_of(r.output);
     long demo = -1, page = -1, author = -1, over = -1, title = -1;
@@ -128,6 +129,16 @@ TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheMoviePageThenTheTitle) {
     };
     EXPECT_GT(e2e::count_pixels(shots, 1260, 0, 120, 320, 400, lit_fur(150, 90, 40)), 300);
     EXPECT_GT(e2e::count_pixels(shots, 1260, 320, 120, 640, 400, lit_fur(230, 150, 170)), 300);
+
+    // The page's movie plays its sound track: every half second of the page
+    // (960 frames a tick, the sound starting 20 ticks before the first tick;
+    // a margin of a second each side) is well above silence.
+    const e2e::wav_audio w = e2e::read_wav(wav);
+    const size_t first = size_t(author + 20 + 50) * 960, last = size_t(over + 20 - 50) * 960;
+    ASSERT_LT(last, w.frames());
+    ASSERT_GT(last, first + 4 * 24000);
+    for (size_t at = first; at + 24000 <= last; at += 24000)
+        EXPECT_GT(w.level(at, at + 24000), 500.0) << "frame " << at;
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // the first floor, rolling forward, then pausing to move the pause menu's
 // cursor: the title tune, the READY voice line (label 4), the cursor sound
 // (label 111) and the ball's rolling sound are in the WAV, each starting at
-// the audio position its trace line gives (music two ticks later), and the
-// same script gives the same WAV.
+// the audio position its trace line gives (music two ticks later), the
+// title's Start and the card notice's A are heard, nothing reaches full scale,
+// and the same script gives the same WAV.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "platform/types.h"
@@ -64,6 +65,22 @@ TEST(SoundRequestsEndToEnd, TitleTuneVoiceCursorAndRollingSoundAreHeardOnTime) {
     const size_t tune = w.first_sound(title);
     EXPECT_GE(tune, title + 2 * SNDREQ_TICK_FRAMES);
     EXPECT_LE(tune, title + 2 * SNDREQ_TICK_FRAMES + SNDREQ_DISPLAYED);
+
+    // Start on the title starts its sound at once, though the SOUND event is
+    // stopped there, and the A that answers the no-card notice plays the card
+    // questions' confirm sound; both are heard over the title's tune.
+    size_t start = 0, confirm = 0;
+    ASSERT_TRUE(e2e::audio_of(a.output, "start label 2 ", &start)) << a.output;
+    ASSERT_TRUE(e2e::audio_of(a.output, "start label 244 ", &confirm)) << a.output;
+    EXPECT_GT(w.level(start, start + SNDREQ_DISPLAYED),
+              w.level(start - SNDREQ_DISPLAYED, start) + 200.0);
+
+    // READY and GO over the stage tune stay inside full scale: the mix is
+    // limited, never clipped.
+    size_t full_scale = 0;
+    for (const s16 v : w.pcm)
+        full_scale += v >= 32767 || v <= -32767;
+    EXPECT_EQ(full_scale, 0u);
 
     // The READY voice line: its request traced, then its start, heard from
     // that position and not before it.

@@ -120,12 +120,13 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     // which blend with the pale window.
     auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
     EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 285, 480, 365, red), 50);
-    // Both lines of the page stand typed in full, the first above the
-    // second (a typed line stays whole while the next one types).
+    // The run's language is English: the first line of the page stands typed
+    // in full and the second, longer one is typing under it (a typed line
+    // stays whole while the next one types).
     // The black strokes are thin: their grey edges on the pale window count.
     auto ink = [](u8 r, u8 g, u8 b) { return r < 200 && std::abs(r - g) < 20 && std::abs(g - b) < 20; };
     EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 298, 480, 320, ink), 500);
-    EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 322, 480, 346, ink), 500);
+    EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 322, 480, 346, ink), 150);
     e2e::check_frame_golden(dir, TALK_FRAME, 150, 280, 490, 366, "ending_course_a_window");
     // The credits rise white over black: "kovir developers" in the middle.
     auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };

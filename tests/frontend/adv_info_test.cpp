@@ -105,7 +105,7 @@ TEST_F(AdvInfo, ScriptRowsRunAtTheirTicksAndTheScreenEndsAfterTheCut) {
     // 60-Hz time V runs at tick 4300 - V x 50 / 60; after the cut (1600 ->
     // 1380 at tick 2967) 183 ticks later.
     const change expected[] = {
-        {50, "text How to play Orbanzi!"},
+        {50, "text How to play kovir!"},
         {200, "ball 4"},
         {900, "guide 1"},
         {1175, "zoom 1"},
@@ -127,7 +127,7 @@ TEST_F(AdvInfo, ScriptRowsRunAtTheirTicksAndTheScreenEndsAfterTheCut) {
 
 TEST_F(AdvInfo, DuringATitleTransitionTextRowsAreSkippedAndActionsStillRun) {
     const std::vector<change> log = run(1000);
-    EXPECT_TRUE(has(log, {50, "text How to play Orbanzi!"}));
+    EXPECT_TRUE(has(log, {50, "text How to play kovir!"}));
     EXPECT_FALSE(has(log, {1800, "text I really love bananas!"}));
     EXPECT_TRUE(has(log, {1175, "zoom 1"}));
     EXPECT_TRUE(has(log, {2981, "ball 4"}));

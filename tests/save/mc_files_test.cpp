@@ -48,7 +48,7 @@ TEST(CardFormats, TheLoadCheckWantsTheCrcAndTheVersion) {
     mc_file_header_set_comment(file.data(), "Game Data");
     file[MC_HEADER_SIZE + 10] = 0x5A;
     mc_file_header_fill(file.data(), size, 0, mc_file_table[0].version);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(file.data() + 4)), "Orbanzi 2");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(file.data() + 4)), "kovir");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(file.data() + 36)), "Game Data");
     EXPECT_EQ(mc_file_check(file.data(), size, 4), 0);
     EXPECT_EQ(mc_file_check(file.data(), size, 3), MC_DAMAGED);

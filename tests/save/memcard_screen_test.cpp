@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -108,6 +109,42 @@ TEST_F(MemcardScreen, ScreensLookRight) {
     const gs_image img = settled();
     expect_a_centred_window(img);
     check(img, "memcard_title_save_question", "tests/save");
+    // The no-card notice at the title names the game and the card folder's
+    // card, in a Latin language and in Japanese.
+    for (const s32 language : {0, 5}) {
+        language_index = language;
+        memcard_backdrop = 0;
+        memcard_notice_set(0, 71, 72, 67);
+        mc_frame = 0;
+        check(settled(), language == 0 ? "memcard_no_card_notice" : "memcard_no_card_notice_japanese",
+              "tests/save");
+    }
+}
+
+// Every card message in every language calls the game kovir and its card
+// "memory card (8MB)": no console, no trademark, no sign standing in for one.
+TEST(CardMessages, NameTheGameAndTheCardOnly) {
+    s32 count = 0;
+    const mc_message_source* sources = mc_message_sources(&count);
+    const char* const banned[] = {"Orbanzi",
+                                  "\xe3\x82\xaa\xe3\x83\xab\xe3\x83\x90", // the old name in kana
+                                  "{8441}", "POWER", "console", "Konsole", "consola"};
+    for (s32 i = 0; i < count; ++i)
+        for (const char* word : banned)
+            EXPECT_EQ(std::strstr(sources[i].utf8, word), nullptr)
+                << "message " << sources[i].id << " language " << sources[i].language << ": "
+                << word;
+    // The no-card notice and the free-space notice of the title flow name
+    // the game in all six languages, and the card as the 8 MB card of slot 1.
+    for (const s32 id : {71, 92})
+        for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l) {
+            const char* text = mc_message(id, l);
+            EXPECT_NE(std::strstr(text, "kovir"), nullptr) << id << " " << l;
+            EXPECT_TRUE(std::strstr(text, "(8MB)") || std::strstr(text, "\x82\x57\x82\x6c\x82\x61"))
+                << id << " " << l;
+        }
+    EXPECT_NE(std::strstr(mc_message(71, 0), "No memory card (8MB)\ninserted in MEMORY CARD slot 1."),
+              nullptr);
 }
 
 // "FILE" is replaced once on the generic screen and twice in the overwrite

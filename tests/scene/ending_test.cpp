@@ -12,6 +12,7 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
+#include "core/os/language.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "modules/maingame/maingame.h"
@@ -256,6 +257,7 @@ TEST_F(Ending, TheTemplateFollowsPlayersCourseAndCharacter) {
         {2, 5, 0, "k/KIMIh/TTEk/SUGOIh/NE! KOREKARAMO"},
         {1, 0, 9, "h/%pk/POINNTOh/WOk/GETTOh/SHITAYO!"}, // a character outside 0-3 reads as 0
     };
+    language_index = 5;
     for (const row& r : rows) {
         mode.player_count = r.players;
         mode.course = r.course;
@@ -269,6 +271,35 @@ TEST_F(Ending, TheTemplateFollowsPlayersCourseAndCharacter) {
         EXPECT_EQ(kept, t);
         EXPECT_STREQ(t[0], r.first_line) << r.players << " " << r.course << " " << r.character;
     }
+    // The other languages talk in their own words, in the font's Latin
+    // letters, and name the game kovir where the Japanese line names it.
+    struct spoken {
+        s32 language, players, course;
+        const char* first_line;
+        const char* second_line;
+    };
+    const spoken others[] = {
+        {0, 2, 0, "Next time, let's play", "on a higher level!"},
+        {0, 2, 2, "You're amazing! From now on,", "keep playing kovir!"},
+        {1, 2, 0, "N\xe4" "chstes Mal spielen wir", "auf einer h\xf6heren Stufe!"},
+        {2, 2, 2, "Tu es g\xe9nial ! Continue", "\xe0 jouer \xe0 kovir !"},
+        {3, 1, 0, "\xa1Has ganado %p puntos!", "\xa1Son %t puntos en total!"},
+        {4, 2, 1, "Ora anche tu sei", "una scimmia grande!"},
+        {5, 2, 2, "k/KIMIh/TTEk/SUGOIh/NE! KOREKARAMO", "h/a/kovirh/WO YOROSIKU!"},
+    };
+    face_player_character[1] = 0;
+    for (const spoken& s : others) {
+        language_index = s.language;
+        mode.player_count = s.players;
+        mode.course = s.course;
+        ending_text_facts f;
+        ending_text_facts_get(&f);
+        const char* const* t = ending_text_pick(&f, nullptr);
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t[0], s.first_line) << s.language;
+        EXPECT_STREQ(t[1], s.second_line) << s.language;
+    }
+    language_index = 0;
 }
 
 TEST_F(Ending, TheExpansionWritesEveryCodeInRed) {
@@ -278,6 +309,12 @@ TEST_F(Ending, TheExpansionWritesEveryCodeInRed) {
     // The list keeps 32-bit addresses: the buffers come from the console heap.
     char* buffer = static_cast<char*>(OSAllocFromHeap(StageHeap, 512));
     std::memset(buffer, '#', 512);
+    // Latin lines get the number in red and nothing else.
+    language_index = 0;
+    ending_text_color(&f, &list, buffer, 512, tmpl);
+    EXPECT_EQ(std::string(list.line[0]), "ac/0xff0000/1c/0x000000/bc/0xff0000/2c/0x000000/c");
+    // Japanese ones go back to hiragana after it.
+    language_index = 5;
     ending_text_color(&f, &list, buffer, 512, tmpl);
     ASSERT_EQ(list.lines_left, 3);
     auto red = [](int v) { return "c/0xff0000/h/" + std::to_string(v) + "c/0x000000/h/"; };
@@ -290,6 +327,7 @@ TEST_F(Ending, TheExpansionWritesEveryCodeInRed) {
     std::memset(small, '#', 20);
     ending_text_color(&f, &list, small, 20, tmpl);
     EXPECT_EQ(std::string(list.line[0]), std::string("a") + red(1).substr(0, 18));
+    language_index = 0;
 }
 
 TEST_F(Ending, FourLinesMakeTwoPagesTurnedByAAfterThirtyTicks) {

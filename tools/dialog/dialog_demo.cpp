@@ -18,7 +18,7 @@ const line6 scn1a_123 = {{
     "Look, a ball!\\t0.6\nShall we roll it\nright to the goal?\\t1.8",
     "Schau, ein Ball!\\t0.6\nRollen wir ihn\nbis ins Ziel?\\t1.8",
     "Regarde, une balle !\\t0.6\nOn la fait rouler\njusqu'au but ?\\t1.8",
-    "Mira, una bola!\\t0.6\nLa hacemos rodar\nhasta la meta?\\t1.8",
+    game_text<"¡Mira, una bola!\\t0.6\n¿La hacemos rodar\nhasta la meta?\\t1.8">,
     "Guarda, una palla!\\t0.6\nLa facciamo rotolare\nfino al traguardo?\\t1.8",
     game_text<"ほら、ボール!\\t0.6\nゴールまで\nころがそう!\\t1.8">,
 }};
@@ -27,7 +27,7 @@ const line6 scn1a_124 = {{
     "\\p1Wow\\p0, a hill!\nUp we go,\nthen down,\nand round!\\t2.0",
     "\\p1Oh\\p0, ein Berg!\nHinauf,\ndann hinab,\nund herum!\\t2.0",
     "\\p1Oh\\p0, une colline !\nOn monte,\npuis on descend,\net on tourne !\\t2.0",
-    "\\p1Oh\\p0, una colina!\nSubimos,\nluego bajamos,\ny damos vueltas!\\t2.0",
+    game_text<"\\p1Oh\\p0, ¡una colina!\nSubimos,\nluego bajamos,\n¡y damos vueltas!\\t2.0">,
     "\\p1Oh\\p0, una collina!\nSu,\npoi giu,\ne in giro!\\t2.0",
     game_text<"\\p1わあ\\p0、さかだ!\nのぼって\nくだって\nまわろう!\\t2.0">,
 }};
@@ -60,16 +60,16 @@ const line6 scn1b_125 = {{
 }};
 const line6 end1_123 = {{
     "We made it!\\t1.0\nWhat a ride!\\t2.0",
-    "Geschafft!\\t1.0\nWas fuer eine Fahrt!\\t2.0",
-    "On a reussi !\\t1.0\nQuelle course !\\t2.0",
-    "Lo logramos!\\t1.0\nQue viaje!\\t2.0",
+    game_text<"Geschafft!\\t1.0\nWas für eine Fahrt!\\t2.0">,
+    game_text<"On a réussi !\\t1.0\nQuelle course !\\t2.0">,
+    game_text<"¡Lo logramos!\\t1.0\n¡Qué viaje!\\t2.0">,
     "Ce l'abbiamo fatta!\\t1.0\nChe corsa!\\t2.0",
     game_text<"やったね!\\t1.0\nたのしかった!\\t2.0">,
 }};
 const line6 end1_125 = {{
     "\\c1The end\\c0 of the first story.",
     "\\c1Das Ende\\c0 der ersten Geschichte.",
-    "\\c1La fin\\c0 de la premiere histoire.",
+    game_text<"\\c1La fin\\c0 de la première histoire.">,
     "\\c1El fin\\c0 de la primera historia.",
     "\\c1La fine\\c0 della prima storia.",
     game_text<"\\c1おしまい\\c0 だいいちわ">,
@@ -79,10 +79,10 @@ const line6 credits[] = {
     {{"kovir", "kovir", "kovir", "kovir", "kovir", "kovir"}},
     {{"", "", "", "", "", ""}},
     {{"made by", "gemacht von", "fait par", "hecho por", "fatto da", game_text<"せいさく">}},
-    {{"kovir developers", "den kovir-Entwicklern", "les developpeurs de kovir",
+    {{"kovir developers", "den kovir-Entwicklern", game_text<"les développeurs de kovir">,
       "los desarrolladores de kovir", "gli sviluppatori di kovir", game_text<"kovir かいはつチーム">}},
     {{"", "", "", "", "", ""}},
-    {{"thank you for playing", "danke fuers Spielen", "merci d'avoir joue avec nous",
+    {{"thank you for playing", game_text<"danke fürs Spielen">, game_text<"merci d'avoir joué avec nous">,
       "gracias por jugar", "grazie per aver giocato", game_text<"あそんでくれて ありがとう">}},
 };
 

@@ -3,6 +3,7 @@
 #include "dialog/dialog_demo.h"
 #include "mkdisc/mkdisc_font_check.h"
 #include "render/font_sys.h"
+#include "scene/dialog_balloon.h"
 #include "scene/dialog_tbl.h"
 
 #include <cstdio>
@@ -14,7 +15,10 @@ bool draws_byte(u8 c) {
     if (c == ' ') return true;
     u16 mark = 0;
     const u16 code = text_to_fullwidth(c, &mark);
-    return mkdisc_font3_draws(code) && (mark == 0 || mkdisc_font3_draws(mark));
+    // A sign drawn from its mark alone (the inverted marks) has no base.
+    const bool base = code != 0x8200;
+    return (!base || mkdisc_font3_draws(code)) && (mark == 0 || mkdisc_font3_draws(mark)) &&
+           (base || mark != 0);
 }
 
 } // namespace
@@ -39,7 +43,7 @@ std::string mkdisc_dialog_missing_char(const char* s) {
             s -= 1; // any other letter is shown
             continue;
         }
-        if (c >= 0x80) {
+        if (dialog_lead_byte(char(c))) {
             if (!s[1]) break;
             const u16 code = u16(c << 8 | u8(s[1]));
             if (!mkdisc_font3_draws(code)) {

@@ -3,6 +3,7 @@
 #include "gma/gma_writer.h"
 #include "scene/author.h"
 #include "scene/scene_demo.h"
+#include "sfd/sfd_demo.h"
 #include "sfd/sfd_writer.h"
 #include "stage/stage_course.h"
 #include "stage/stage_writer.h"
@@ -47,6 +48,8 @@ void draw_sky(const scene_movie& m, u32 n, u8* rgb) {
     }
 }
 
+// Every movie carries a sound track: the attract movie's tune, in a key of
+// its own, as long as the pictures.
 std::vector<u8> movie_of(const scene_movie& m, u32 frames) {
     sfd_source src;
     src.width = MOVIE_WIDTH;
@@ -57,7 +60,8 @@ std::vector<u8> movie_of(const scene_movie& m, u32 frames) {
     src.draw = [&m](u32 n, u8* rgb) { draw_sky(m, n, rgb); };
     std::vector<u8> bytes;
     std::string why;
-    if (!sfd_write(src, &bytes, &why)) {
+    if (!sfd_demo_sound(frames, m.author_scene % 7 - 3, &src.adx, &why) ||
+        !sfd_write(src, &bytes, &why)) {
         std::fprintf(stderr, "mkdisc: the movie %s: %s\n", m.path, why.c_str());
         std::exit(1);
     }

@@ -178,14 +178,14 @@ void sfd_demo_draw(u32 n, u8* rgb, u32 width, u32 height) {
         if (n >= c.first && n < c.last) draw_card(c, n, rgb, width, height);
 }
 
-std::vector<s16> sfd_demo_tune() {
-    const u32 total = SFD_DEMO_FRAMES * SFD_DEMO_TUNE_RATE / SFD_FRAME_RATE;
+std::vector<s16> sfd_demo_tune(u32 pictures, s32 key) {
+    const u32 total = pictures * SFD_DEMO_TUNE_RATE / SFD_FRAME_RATE;
     std::vector<s16> tune(total, 0);
     // A pentatonic line over a walking bass, eight notes a bar at 120 a minute.
     static const s32 melody[16] = {0, 2, 4, 7, 9, 7, 4, 2, 4, 7, 9, 12, 9, 7, 4, 2};
     static const s32 bass[4] = {-12, -8, -5, -10};
     const u32 step = SFD_DEMO_TUNE_RATE / 4; // an eighth note
-    const f64 root = 261.63;
+    const f64 root = 261.63 * std::pow(2.0, key / 12.0);
     for (u32 i = 0; i * step < total; ++i) {
         const f64 f = root * std::pow(2.0, melody[i % 16] / 12.0);
         add_note(&tune, i * step, f, step, 5000, SYNTH_TRIANGLE);
@@ -198,14 +198,18 @@ std::vector<s16> sfd_demo_tune() {
     return tune;
 }
 
-bool sfd_demo_movie(std::vector<u8>* out, std::string* why) {
+bool sfd_demo_sound(u32 pictures, s32 key, std::vector<u8>* adx, std::string* why) {
     adx_source sound;
     sound.rate = SFD_DEMO_TUNE_RATE;
     sound.channels = 1;
-    sound.pcm = sfd_demo_tune();
+    sound.pcm = sfd_demo_tune(pictures, key);
     adx_layout layout;
+    return adx_encode(sound, adx, &layout, why);
+}
+
+bool sfd_demo_movie(std::vector<u8>* out, std::string* why) {
     sfd_source src;
-    if (!adx_encode(sound, &src.adx, &layout, why)) return false;
+    if (!sfd_demo_sound(SFD_DEMO_FRAMES, 0, &src.adx, why)) return false;
     src.width = SFD_DEMO_WIDTH;
     src.height = SFD_DEMO_HEIGHT;
     src.frames = SFD_DEMO_FRAMES;

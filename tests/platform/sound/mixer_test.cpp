@@ -1,6 +1,7 @@
-// The mixer: the attenuation table, the fixed-point resampling, saturation,
+// The mixer: the attenuation table, the fixed-point resampling, the limiter,
 // and a golden WAV of a fixed scene of players made bit for bit.
 #include "platform/sound/mixer/mixer.h"
+#include "platform/sound/mixer/mixer_limiter.h"
 
 #include "adx/adx_writer.h"
 #include "platform/ee/ee_memory.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -60,20 +62,22 @@ TEST(Mixer, ResamplesByAnExactPhaseAndSaturates) {
         EXPECT_EQ(out[2 * i], want[i]) << i;
     EXPECT_FALSE(slow.voice.live);
 
-    // Two loud voices sum past 16 bits and are clipped.
+    // Two loud voices sum past 16 bits: the limiter holds them at its peak
+    // instead of clipping, whichever way they swing.
     table_voice a(std::vector<s16>(100, 30000), 48000), b(std::vector<s16>(100, 30000), 48000);
     table_voice c(std::vector<s16>(100, -30000), 48000), d(std::vector<s16>(100, -30000), 48000);
     mixer_voice_start(&a.voice);
     mixer_voice_start(&b.voice);
     mixer_render(out, 1);
-    EXPECT_EQ(out[0], 32767);
-    EXPECT_EQ(out[1], 32767);
+    EXPECT_EQ(out[0], MIXER_LIMIT_PEAK - 1);
+    EXPECT_EQ(out[1], MIXER_LIMIT_PEAK - 1);
     mixer_voice_stop(&a.voice);
     mixer_voice_stop(&b.voice);
     mixer_voice_start(&c.voice);
     mixer_voice_start(&d.voice);
     mixer_render(out, 1);
-    EXPECT_EQ(out[0], -32768);
+    EXPECT_GE(out[0], -MIXER_LIMIT_PEAK);
+    EXPECT_LT(out[0], -MIXER_LIMIT_PEAK + 8);
     mixer_reset();
 
     // Full-scale steps at a quarter of the output rate: the interpolation's
@@ -175,6 +179,72 @@ TEST(Mixer, GoldenSceneBitForBit) {
     ASSERT_EQ(want.size(), wav.size()) << golden << " (KOVIR_UPDATE_GOLDENS=1 writes it)";
     for (size_t i = 0; i < wav.size(); ++i)
         ASSERT_EQ(wav[i], want[i]) << "byte " << i << " (frame " << (i - 44) / 4 << ")";
+}
+
+// Seeded random stretches of quiet and loud stereo sums through the limiter:
+// a frame that fits 16 bits at unity gain passes bit for bit; nothing leaves
+// past 16 bits; while the gain is down every frame stands at the peak or
+// under and is the sum scaled by the gain; the gain only falls on an over and
+// otherwise climbs, reaching unity again within a fifth of a second.
+TEST(MixerLimiter, HoldsLoudMixesUnderFullScaleAndLeavesQuietOnesAlone) {
+    std::mt19937 rng(90);
+    for (s32 round = 0; round < 200; ++round) {
+        mixer_limit_reset();
+        const u32 frames = 1 + rng() % 4000;
+        const s32 span = round % 3 == 0 ? 32768 : round % 3 == 1 ? 70000 : 400000;
+        std::vector<s32> sums(2 * frames);
+        for (s32& s : sums)
+            s = s32(rng() % u32(2 * span)) - span;
+        std::vector<s16> out(2 * frames);
+        u32 since_over = 1u << 30;
+        for (u32 i = 0; i < frames; ++i) {
+            const u32 before = mixer_limit_gain();
+            mixer_limit(&sums[2 * i], &out[2 * i], 1);
+            const u32 after = mixer_limit_gain();
+            const s32 l = sums[2 * i], r = sums[2 * i + 1];
+            const bool fits = l >= -32768 && l <= 32767 && r >= -32768 && r <= 32767;
+            if (before == MIXER_LIMIT_UNITY && fits) {
+                ASSERT_EQ(out[2 * i], l) << round << " " << i;
+                ASSERT_EQ(out[2 * i + 1], r) << round << " " << i;
+            } else {
+                ASSERT_LE(std::abs(out[2 * i]), MIXER_LIMIT_PEAK) << round << " " << i;
+                ASSERT_LE(std::abs(out[2 * i + 1]), MIXER_LIMIT_PEAK) << round << " " << i;
+            }
+            if (after < before) since_over = 0;
+            else ++since_over;
+            if (since_over > 9600) ASSERT_EQ(after, MIXER_LIMIT_UNITY) << round << " " << i;
+            ASSERT_LE(after, MIXER_LIMIT_UNITY);
+        }
+    }
+    mixer_limit_reset();
+}
+
+// One over of twice full scale, then a steady tone at half scale: the tone
+// comes back to within 4% of its own level a tenth of a second later and
+// exactly after a fifth, and the gain's climb is smooth (no step above 1/2048
+// of unity plus one).
+TEST(MixerLimiter, TheGainComesBackSmoothlyAfterAnOver) {
+    mixer_limit_reset();
+    const s32 over[2] = {65534, -65534};
+    s16 out[2];
+    mixer_limit(over, out, 1);
+    EXPECT_EQ(out[0], MIXER_LIMIT_PEAK - 1);
+    EXPECT_EQ(out[1], -(MIXER_LIMIT_PEAK - 1));
+    u32 last = mixer_limit_gain();
+    // Half of unity scaled to the peak, and one frame's climb.
+    EXPECT_NEAR(last, MIXER_LIMIT_UNITY / 2 * MIXER_LIMIT_PEAK / 32767 + 17, 2);
+    const s32 tone[2] = {16384, -16384};
+    for (u32 i = 1; i <= 9600; ++i) {
+        mixer_limit(tone, out, 1);
+        const u32 g = mixer_limit_gain();
+        ASSERT_GE(g, last);
+        ASSERT_LE(g - last, MIXER_LIMIT_UNITY / 2048 + 1);
+        last = g;
+        if (i == 4800) EXPECT_NEAR(out[0], 16384, 655);
+    }
+    EXPECT_EQ(mixer_limit_gain(), MIXER_LIMIT_UNITY);
+    EXPECT_EQ(out[0], 16384);
+    EXPECT_EQ(out[1], -16384);
 }
 
 } // namespace

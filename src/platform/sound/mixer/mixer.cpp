@@ -1,6 +1,7 @@
 #include "platform/sound/mixer/mixer.h"
 
 #include "platform/host/host_audio.h"
+#include "platform/sound/mixer/mixer_limiter.h"
 
 #include <array>
 #include <cmath>
@@ -22,10 +23,6 @@ mixer_voice* voices[MIXER_MAX_VOICES];
 bool mono;
 u64 frames_done;
 s16 retrace_frames[MIXER_FRAMES_PER_RETRACE * 2];
-
-s16 saturate(s32 v) {
-    return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-}
 
 // The voice's next source frame, pulled a few dozen at a time; false when
 // the source has ended.
@@ -141,12 +138,10 @@ void mixer_render(s16* out, u32 frames) {
         for (mixer_voice* v : voices)
             if (v && !v->paused) voice_render(v, out ? acc : nullptr, n);
         if (out) {
-            for (u32 i = 0; i < n; ++i) {
-                s32 l = acc[2 * i], r = acc[2 * i + 1];
-                if (mono) l = r = (l + r) >> 1;
-                out[2 * i] = saturate(l);
-                out[2 * i + 1] = saturate(r);
-            }
+            if (mono)
+                for (u32 i = 0; i < n; ++i)
+                    acc[2 * i] = acc[2 * i + 1] = (acc[2 * i] + acc[2 * i + 1]) >> 1;
+            mixer_limit(acc, out, n);
             out += 2 * n;
         }
         frames -= n;
@@ -171,4 +166,5 @@ void mixer_reset() {
     }
     mono = false;
     frames_done = 0;
+    mixer_limit_reset();
 }

@@ -4,7 +4,7 @@
 // never drifts) and interpolated linearly between its two current frames;
 // its gain comes from a table of the 961 attenuation steps of a tenth of a
 // decibel (0 full, -960 silent); the voices are summed in 32 bits and the
-// sum saturated to 16. The mix is made by the audio middleware's
+// sum brought to 16 by the limiter (mixer_limiter.h). The mix is made by the audio middleware's
 // vertical-sync service, 960 frames a retrace on the game thread, so a run
 // repeats bit for bit; the frames go to the host's audio outputs, and when
 // there are none the voices advance exactly as they would while nothing is
