@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 
-s16 bg_type = -1;
 bg_state_record bg_state;
 tpl_set* bg_tpl;
 gma_model_set* bg_gma;

@@ -5,6 +5,7 @@
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
+#include "world/loaded_stage.h"
 
 struct gma_model_set;
 struct tpl_set;
@@ -16,12 +17,12 @@ struct stage_obj_extra;
 void background_init();
 void background_main();
 void background_exit(s32 reason);
+// The worlds' kinds into the effect pool's tables (once, at boot).
+void bg_effect_kinds_install();
 
 // The background type of each stage id.
 constexpr s32 BG_STAGE_COUNT = 1000;
 extern const u8 bg_stage_type_table[BG_STAGE_COUNT];
-// The loaded background type: 0 none, -1 after bg_free.
-extern s16 bg_type;
 
 constexpr s32 BG_TYPE_COUNT = 44;
 

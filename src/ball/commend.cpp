@@ -3,7 +3,7 @@
 #include "ball/commend.h"
 
 #include "background/background.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "ball/ball_draw.h"
 #include "ball/camera.h"
