@@ -30,6 +30,7 @@ void hooks_ball_install() {
     world_draw_parts.balls_draw = ball_draw_all;
     world_draw_parts.ball_extras = ball_draw_extra;
     world_draw_parts.commend_active = [] { return s32(commend_active()); };
+    sound_commend_active_hook = commend_active;
     ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
     ball_1up_hook = screen_1up;
     world_draw_parts.effects_draw = effect_draw;
