@@ -2,7 +2,7 @@
 // queries the camera, effects and reactions use, and the test screen.
 #include "ball/commend.h"
 
-#include "background/background.h"
+#include "world/bg_record.h"
 #include "effect/effect.h"
 #include "ball/ape.h"
 #include "ball/ball_draw.h"
