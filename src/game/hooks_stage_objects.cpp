@@ -1,8 +1,8 @@
 // What the stage objects and items call outside the stage: the sound
-// requests, the effects, the competition settings. Hooks whose targets are
-// not built yet stay null (the objects then do without): the background's
-// banana notice and model set, the replay's frame mark and clock. The goal
-// score is installed with the game information.
+// requests, the effects, the competition settings. The background's banana
+// notice and model set are installed with the background, the replay's
+// frame mark and clock with the replay, and the goal score with the game
+// information.
 #include "game/hooks_stage_objects.h"
 
 #include "background/background.h"
