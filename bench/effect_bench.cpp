@@ -2,7 +2,7 @@
 // tilted quads, ticked with their surface probes (each piece probes every
 // 16th tick); and the same 512 pieces drawn in one view through the whole
 // path, the frame sent through VIF1, VU1 and the GS.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"

@@ -2,7 +2,7 @@
 // continuous recipes into the effect pool (and the pool's own tick), and
 // the heaviest single update, a hull breaking into 54 pieces; the core
 // breakup's release with its rings full.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_mtx.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"

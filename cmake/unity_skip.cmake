@@ -3,8 +3,6 @@
 # macros) clash with those of a neighbouring file. Paths from the top of the
 # tree. Renaming the clashing name takes a file off this list.
 set(KOVIR_UNITY_SKIP
-    src/background/effect_mark.cpp
-    src/background/effect_star.cpp
     src/ball/ape_update.cpp
     src/ball/ball_effect.cpp
     src/ball/ball_sound.cpp
@@ -28,6 +26,8 @@ set(KOVIR_UNITY_SKIP
     src/core/util/ScpParser.cpp
     src/core/util/UtilPath.cpp
     src/core/util/Utility.cpp
+    src/effect/effect_mark.cpp
+    src/effect/effect_star.cpp
     src/frontend/adv_mode.cpp
     src/frontend/adv_replay.cpp
     src/frontend/demo.cpp

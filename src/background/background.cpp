@@ -16,11 +16,11 @@
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
 #include "core/os/os.h"
-#include "game/main_loop.h"
 #include "render/light.h"
 #include "render/nl_model.h"
 #include "render/qeload.h"
 #include "render/camera_select.h"
+#include "render/draw_sync.h"
 #include "sound/sound_ambience.h"
 #include "stage/info.h"
 #include "stage/stage_load.h"
@@ -28,10 +28,7 @@
 #include <cstdio>
 #include <cstring>
 
-s16 bg_type = -1;
-bg_state_record bg_state;
 tpl_set* bg_tpl;
-gma_model_set* bg_gma;
 nl_model* bg_nl;
 void (*bg_init_trace_hook)(s32 type, s32 stage, s32 sky);
 

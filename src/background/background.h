@@ -5,6 +5,8 @@
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
+#include "world/bg_record.h"
+#include "world/loaded_stage.h"
 
 struct gma_model_set;
 struct tpl_set;
@@ -16,12 +18,12 @@ struct stage_obj_extra;
 void background_init();
 void background_main();
 void background_exit(s32 reason);
+// The worlds' kinds into the effect pool's tables (once, at boot).
+void bg_effect_kinds_install();
 
 // The background type of each stage id.
 constexpr s32 BG_STAGE_COUNT = 1000;
 extern const u8 bg_stage_type_table[BG_STAGE_COUNT];
-// The loaded background type: 0 none, -1 after bg_free.
-extern s16 bg_type;
 
 constexpr s32 BG_TYPE_COUNT = 44;
 
@@ -29,9 +31,7 @@ enum : u32 {
     BG_FLAG_LENS_FLARE = 0x1, // the world draw draws the lens flare
 };
 
-typedef void (*bg_handler)();
 typedef void (*bg_banana_handler)(s32 bunch);
-typedef void (*bg_mesh_hook)(void* material_record);
 
 // The per-type tables (rows 0, 42 and 43 have no handlers).
 struct bg_type_row {
@@ -48,33 +48,9 @@ extern const char* bg_nl_names[BG_TYPE_COUNT];
 extern u32 bg_type_param_a[BG_TYPE_COUNT];
 extern u32 bg_type_param_b[BG_TYPE_COUNT];
 
-struct bg_state_record {
-    s16 type;
-    f32 clock; // ticks since BACKGROUND init, unpaused
-    u32 flags;
-    u8 clear_color[4];
-    u32 theme_words[16];
-    mtx matrix;
-    u32 param_a, param_b;
-    bg_mesh_hook stage_mesh_hook;
-    bg_mesh_hook object_mesh_hook;
-    bg_handler module_hook;
-    bg_handler draw_hook; // at the start of each view
-    void* work; // bg_work: the type's zeroed block, kept from load to free
-    u32 seed;
-    s32 frame_count;
-    s16 light_group_fg, light_group_bg;
-    u32 guest_words[5];
-    f32 anim_clock[4];
-    // The third material hook word: a full light layer for whoever wants
-    // one (stored, never called by our drawing).
-    bg_mesh_hook light_mesh_hook;
-};
-extern bg_state_record bg_state;
 
-// The loaded type's files (null when none).
+// The loaded type's files (null when none; the model set in world/bg_record.h).
 extern tpl_set* bg_tpl;
-extern gma_model_set* bg_gma;
 extern nl_model* bg_nl;
 
 // Loads the background of that type (nothing when it is already loaded).

@@ -4,7 +4,7 @@
 // seconds each pipe end recoils and spits puffs.
 #include "background/bg_skin.h"
 #include "background/bg_worlds.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_quat.h"
 #include "core/math/math_vec.h"

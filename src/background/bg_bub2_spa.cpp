@@ -4,7 +4,7 @@
 // background.
 #include "background/bg_skin.h"
 #include "background/bg_worlds.h"
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "ball/ape.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"

@@ -3,7 +3,7 @@
 // ending draw under their islands. The pool gives them per-view drawing and
 // their end when the EFFECT event stops.
 #include "background/bg_worlds.h"
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
 #include "core/os/game_rand.h"

@@ -3,7 +3,7 @@
 // storm's rain splashes and the fire worlds' embers. Most are billboards
 // drawn with depth test but no depth writes, so they never hide one another.
 #include "background/bg_worlds.h"
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"

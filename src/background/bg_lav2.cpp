@@ -5,7 +5,7 @@
 #include "background/bg_fire.h"
 #include "background/bg_skin.h"
 #include "background/bg_worlds.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/commend.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"

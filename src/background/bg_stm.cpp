@@ -3,7 +3,7 @@
 // where it is now, and a splash on the stage under every camera each tick.
 #include "background/bg_weather.h"
 #include "background/bg_worlds.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_proj.h"

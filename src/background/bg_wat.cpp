@@ -4,7 +4,7 @@
 // send up bubbles.
 #include "background/bg_weather.h"
 #include "background/bg_worlds.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"

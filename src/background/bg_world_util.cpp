@@ -1,8 +1,8 @@
 // The steps the effect-pool worlds share: their scenery lists, the random
 // numbers of their layouts and an object's matrix.
 #include "background/bg_worlds.h"
-#include "background/effect.h"
-#include "background/effect_kinds.h"
+#include "effect/effect.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_mtx.h"
 #include "core/os/game_rand.h"
 #include "render/camera_select.h"

@@ -6,7 +6,7 @@
 // work area; an effect kind reads that area only while its type is loaded.
 #pragma once
 #include "background/background.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"

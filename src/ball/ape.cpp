@@ -4,7 +4,7 @@
 // nothing holds them.
 #include "ball/ape.h"
 
-#include "background/background.h"
+#include "world/loaded_stage.h"
 #include "ball/ape_parts.h"
 #include "ball/commend.h"
 #include "ball/motion_table.h"

@@ -391,3 +391,5 @@ bool ape_part_shown(const ape* a, const ape_part_entry* e);
 // (ape_voice_hook, in world/ape_calls.h, which the stage calls too), and an
 // effect kind with the ape's serial and slot. Null: nothing is played.
 extern void (*ape_effect_hook)(s32 kind, s32 serial, s32 slot);
+// The praise stars' kind into the effect pool's tables (once, at boot).
+void ape_praise_stars_install();

@@ -1,7 +1,7 @@
 // Heading, sparks, landing dust, the sparkle trail and size changes.
 #include "ball/ball_effect.h"
 
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"

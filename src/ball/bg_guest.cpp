@@ -1,7 +1,7 @@
 // Guest apes (see bg_guest.h).
 #include "ball/bg_guest.h"
 
-#include "background/background.h"
+#include "world/loaded_stage.h"
 #include "ball/ape.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"

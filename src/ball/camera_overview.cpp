@@ -2,7 +2,7 @@
 // down behind the ball before a floor, orbits of the stage for menus and
 // idle screens, the view from below, a slow random tour, the players'
 // overview from above and the close-up circling the character's head.
-#include "background/background.h"
+#include "world/loaded_stage.h"
 #include "ball/ape.h"
 #include "ball/camera_modes.h"
 #include "ball/camera_shot_math.h"

@@ -2,8 +2,8 @@
 // queries the camera, effects and reactions use, and the test screen.
 #include "ball/commend.h"
 
-#include "background/background.h"
-#include "background/effect.h"
+#include "world/bg_record.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "ball/ball_draw.h"
 #include "ball/camera.h"

@@ -4,7 +4,7 @@
 // then shown over the floor.
 #include "frontend/name_entry_event.h"
 
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ball.h"
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"

@@ -1,7 +1,7 @@
 // The two drawing pieces of the ring floor's name entry: the letters that
 // float above the ring's buttons, and the entry line that shows the place,
 // the typed name and the score the player's result takes on the board.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"

@@ -3,7 +3,7 @@
 #include "core/mode/event.h"
 
 #include "background/background.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/camera.h"

@@ -71,8 +71,8 @@ void game_hooks_install() {
     ape_calls.kind = [](const ape* a) { return a->kind; };
     ape_calls.lose = [](ape* a, s32 param) { ape_rc_set_param(a, RC_LOSE, param); };
     ape_calls.forward = ape_forward;
-    // The world draw's parts that live above rendering; stage objects, items,
-    // balls and the lens flare join as they are built.
+    // The world draw's parts that live above rendering; the stage objects,
+    // items, balls and background join in their own hooks_*.cpp.
     world_draw_parts.fog_apply = fog_apply;
     world_draw_parts.fog_off = [] { fog_enable(0); };
     world_draw_parts.fog_color = [](u32* rgba) -> s32 {

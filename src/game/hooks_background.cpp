@@ -10,6 +10,7 @@
 #include "stage/stobj.h"
 
 void hooks_background_install() {
+    bg_effect_kinds_install();
     world_draw_parts.bg_draw = [] {
         if (draw_layer_mask & DRAW_LAYER_BG) bg_draw();
     };

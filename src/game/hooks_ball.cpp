@@ -3,7 +3,8 @@
 // hears of every banana picked up in the normal game.
 #include "game/hooks_ball.h"
 
-#include "background/effect.h"
+#include "effect/effect.h"
+#include "effect/effect_calls.h"
 #include "ball/ape.h"
 #include "ball/ball_draw.h"
 #include "ball/commend.h"
@@ -25,12 +26,17 @@ void hooks_ball_ape_voice(u32 label, s32 variant, s32 player) {
 }
 
 void hooks_ball_install() {
+    ape_praise_stars_install();
     world_draw_parts.balls_draw = ball_draw_all;
     world_draw_parts.ball_extras = ball_draw_extra;
     world_draw_parts.commend_active = [] { return s32(commend_active()); };
+    sound_commend_active_hook = commend_active;
     ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
     ball_1up_hook = screen_1up;
     world_draw_parts.effects_draw = effect_draw;
+    // The line-up's confetti lands on the line-up's floor, in its frame.
+    effect_calls.lineup_floor = commend_floor_query;
+    effect_calls.lineup_matrix = commend_copy_matrix_out;
     ape_voice_hook = hooks_ball_ape_voice;
     // The praise stars follow the character by its serial in its slot.
     ape_effect_hook = [](s32 kind, s32 serial, s32 slot) {

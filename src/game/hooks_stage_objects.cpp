@@ -1,12 +1,13 @@
 // What the stage objects and items call outside the stage: the sound
-// requests, the effects, the competition settings. Hooks whose targets are
-// not built yet stay null (the objects then do without): the background's
-// banana notice and model set, the replay's frame mark and clock. The goal
-// score is installed with the game information.
+// requests, the effects, the competition settings. The background's banana
+// notice and model set are installed with the background, the replay's
+// frame mark and clock with the replay, and the goal score with the game
+// information.
 #include "game/hooks_stage_objects.h"
 
 #include "background/background.h"
-#include "background/effect.h"
+#include "effect/effect.h"
+#include "effect/effect_calls.h"
 #include "ball/ball.h"
 #include "frontend/settings.h"
 #include "render/world_draw.h"
@@ -15,6 +16,7 @@
 #include "stage/info.h"
 #include "stage/item.h"
 #include "stage/stobj.h"
+#include "stage/stage_probe.h"
 
 void hooks_stage_objects_install() {
     // The banana's hit runs with the touching ball current.
@@ -28,4 +30,7 @@ void hooks_stage_objects_install() {
     item_comp_settings_hook = settings_item_word;
     item_pickup_effect_hook = effect_create;
     goal_bag_effect_hook = effect_create;
+    effect_calls.stage_probe = [](const vec3* point, stage_probe_result* out, vec3* motion) -> u32 {
+        return stage_coli_sphere(point, out, motion);
+    };
 }

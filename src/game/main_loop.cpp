@@ -196,10 +196,6 @@ void main_loop_teardown() {
     heap_layout_free();
 }
 
-void wait_draw_done() {
-    GsDrawSyncWait();
-}
-
 void frame_begin() {
     GsDrawSyncBegin();
     frame_start_tick = static_cast<u32>(OSGetTick());

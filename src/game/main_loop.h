@@ -5,6 +5,7 @@
 #pragma once
 #include "core/os/frame_clock.h"
 #include "platform/types.h"
+#include "render/draw_sync.h"
 #include "render/viewport.h"
 
 s32 main_loop_prolog();
@@ -22,7 +23,6 @@ void frame_draw_done();
 void frame_end();
 void perf_init();
 u32 perf_max_frame_time();
-void wait_draw_done();
 void sound_dvd_pump(s32 force);
 void mem_copy(void* dst, const void* src, u32 size);
 

@@ -1,6 +1,6 @@
 #include "party/bt_dotboard.h"
 
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_mtx.h"
 #include "core/os/game_rand.h"
 #include "render/model_disp.h"

@@ -1,7 +1,7 @@
 #include "party/bt_effect.h"
 #include "party/bt_howto.h"
 
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/disc/GCDVDEmu.h"
 #include "core/math/math_vec.h"
 #include "core/os/frame_clock.h"

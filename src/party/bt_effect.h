@@ -16,7 +16,7 @@
 // Kind 44: timer the duration, rot[0] the middle alpha, rot[1] the end
 // alpha, vel end B, work.a and work.b the previous ends A and B.
 #pragma once
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_types.h"
 #include "platform/types.h"
 

@@ -1,5 +1,5 @@
 // The operations of the party effect kinds 39-52.
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"

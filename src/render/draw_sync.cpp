@@ -82,6 +82,10 @@ void GsDrawSyncWait() {
     if (write < frame_start_write) packet_bytes_used += qesystem_fifo_size;
 }
 
+void wait_draw_done() {
+    GsDrawSyncWait();
+}
+
 void GsVSyncWait() {
     ee_retrace_poll();
     while (gx->retrace_count - gs_frame_start_retrace < u32(gs_retraces_per_frame - 1))

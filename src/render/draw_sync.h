@@ -18,6 +18,8 @@ void GsDisplayInit();
 void GsDrawSyncBegin();
 // Waits until the frame is drawn; a wait of a second or more is reported.
 void GsDrawSyncWait();
+// The game's name for it: wait until the GS has drawn what was sent.
+void wait_draw_done();
 void GsVSyncWait();
 
 // Packet bytes the last frame used (the debug frame display shows them).

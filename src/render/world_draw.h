@@ -40,8 +40,9 @@ extern u32 draw_layer_mask;
 extern s32 draw_view_index;
 
 // The drawing parts of other subsystems that the world draw calls; the game's
-// top fills them in and an empty one is skipped (parts not yet built stay
-// empty). Lights and render effects default to their render functions.
+// top fills them in and an empty one is skipped (a test that draws the world
+// alone leaves them empty). Lights and render effects default to their
+// render functions.
 struct world_draw_client {
     // Per frame, before the views.
     void (*lights_update)() = nullptr;

@@ -11,7 +11,7 @@
 #include "save/recplay_internal.h"
 #include "save/replay_block.h"
 #include "save/replay_demo.h"
-#include "screens/screen_quad.h"
+#include "world/course_record.h"
 #include "stage/info.h"
 #include "stage/stage_event.h"
 #include "stage/stage_load.h"

@@ -1,7 +1,7 @@
 #include "scene/effect19.h"
 
-#include "background/effect.h"
-#include "background/effect_kinds.h"
+#include "effect/effect.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_float.h"
 #include "core/math/math_mtx.h"
 #include "render/light.h"

@@ -11,7 +11,7 @@
 #include "core/os/os.h"
 #include "core/memory/alloc.h"
 #include "background/background.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "render/camera_select.h"
 #include "render/light.h"
 #include "render/model_disp.h"

@@ -4,7 +4,7 @@
 #include "ball/ape_in_ball.h"
 #include "ball/ball_ape.h"
 #include "ball/camera.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"

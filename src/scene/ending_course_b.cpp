@@ -2,7 +2,7 @@
 // it in the air, it talks, then looks about while the picture cross-fades
 // into its own sight and flakes and hoppers fill the scene.
 #include "ball/ape.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"

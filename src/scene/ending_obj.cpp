@@ -8,7 +8,7 @@
 #include "core/os/frame_clock.h"
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"

@@ -1,6 +1,6 @@
 #include "scene/scene_fx_director.h"
 
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "core/os/os.h"
 #include "render/model_disp.h"

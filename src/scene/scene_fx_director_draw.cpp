@@ -2,7 +2,7 @@
 // the gun at its transform, the beam and its light fading in at the
 // object, and the core's pieces, sparks and glows. The screen effects draw
 // nothing in this build.
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "ball/ape.h"
 #include "core/math/math_mtx.h"
 #include "render/common_sets.h"

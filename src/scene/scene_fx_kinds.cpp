@@ -2,7 +2,7 @@
 // records create lives a finite time, drifts by its velocity (pieces fall),
 // spins, and is drawn as its model, or as a glow where it names no model,
 // fading out over the last quarter of its life.
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "ball/ape.h"
 #include "ball/bg_guest.h"
 #include "core/math/math_mtx.h"

@@ -1,6 +1,6 @@
 #include "scene/scnplay.h"
 
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "ball/ape_in_ball.h"
 #include "ball/ape_parts.h"

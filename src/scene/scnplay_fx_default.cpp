@@ -1,6 +1,6 @@
 #include "scene/scnplay_fx_default.h"
 
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "ball/ape.h"
 #include "ball/bg_guest.h"
 #include "core/math/math_float.h"

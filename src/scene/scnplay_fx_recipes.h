@@ -2,7 +2,7 @@
 // share: random draws, the tick rate, cleared descriptions, saturating
 // conversions, the object's scale and the model sets they look in.
 #pragma once
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "scene/scnplay_fx_default.h"
 
 struct ape;

@@ -1,6 +1,5 @@
 #include "screens/screen_quad.h"
 
-screen_course_record screen_course = {1, 0};
 screen_play_stats_record screen_play_stats = {0, 0};
 
 sprite_quad screen_quad(u32 bitmap_id, f32 x, f32 y, const sprite* s) {

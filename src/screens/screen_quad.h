@@ -5,6 +5,7 @@
 #include "platform/types.h"
 #include "render/sprite.h"
 #include "render/sprite_quad.h"
+#include "world/course_record.h"
 
 // A quad of the whole picture id at (x, y), centred, white, opaque, with the
 // sprite's depth, flags and squeeze centre when s is given.
@@ -15,20 +16,6 @@ void screen_quad_add(sprite_quad* q, u8 r, u8 g, u8 b);
 // A text sprite centred on (x, y) in a font and colour, transparent until
 // its screen fades it in; null when the sprite pool is full.
 sprite* screen_text_sprite(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b);
-
-// The course as practice shows it (the practice menu writes it): its floor
-// number and its level bits.
-enum : u32 {
-    SCREEN_COURSE_EXTRA = 0x1,
-    SCREEN_COURSE_MASTER = 0x2,
-    SCREEN_COURSE_MASTER_EXTRA = 0x4,
-    SCREEN_COURSE_ULTIMATE = 0x8,
-};
-struct screen_course_record {
-    s32 floor;
-    u32 flags;
-};
-extern screen_course_record screen_course;
 
 // The play statistics the screens show: the Ultimate course's floor offset
 // and level word.

@@ -1,10 +1,10 @@
 #include "sound/bgm_stage.h"
 
-#include "background/background.h"
 #include "sound/bgm_ctrl.h"
 #include "sound/soft_stream.h"
 #include "sound/sound_report.h"
 #include "sound/sound_tables_music.h"
+#include "world/loaded_stage.h"
 
 #include <algorithm>
 

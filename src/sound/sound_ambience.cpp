@@ -1,10 +1,9 @@
 #include "sound/sound_ambience.h"
 
-#include "background/background.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "sound/soft_stream.h"
-#include "stage/stage_load.h"
+#include "world/loaded_stage.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "sound/sound_ics.h"
 
-#include "ball/commend.h"
+#include "core/math/math_keyframe.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "sound/MusyXEmuSe.h"
@@ -8,7 +8,6 @@
 #include "sound/sound_report.h"
 #include "sound/sound_request.h"
 #include "sound/sound_surround.h"
-#include "stage/stage_fog.h"
 #include "world/ball_record.h"
 
 #include <algorithm>
@@ -32,7 +31,7 @@ struct place {
 // The slot's Auto Surround values, or none while nobody plays.
 place surround_of(s32 p) {
     place at = {0, 0, 1.0f};
-    if (mode.players_in_play == 0 || sub_mode == SMD_TEST_SOUND_MAIN || commend_active()) return at;
+    if (mode.players_in_play == 0 || sub_mode == SMD_TEST_SOUND_MAIN || sound_commend_active()) return at;
     if (surround_pan[p] != SURROUND_NONE) at.pan = surround_pan[p];
     if (surround_depth[p] != SURROUND_NONE) at.depth = surround_depth[p];
     if (surround_attenuation[p] != -1.0f) at.attenuation = surround_attenuation[p];

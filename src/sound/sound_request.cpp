@@ -3,7 +3,6 @@
 // cue (or a start at once).
 #include "sound/sound_request.h"
 
-#include "ball/commend.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "platform/sound/mixer/mixer.h"
@@ -27,6 +26,11 @@ sound_cue_entry sound_cue[SOUND_CUE_SIZE];
 s8 sound_group_timers[SOUND_SLOTS][SOUND_GROUPS_PER_SLOT];
 s8 sound_volume_offsets[SOUND_ROWS];
 void (*sound_trace_request_hook)(u32 label, s32 variant, s32 player);
+bool (*sound_commend_active_hook)();
+
+bool sound_commend_active() {
+    return sound_commend_active_hook && sound_commend_active_hook();
+}
 void (*sound_trace_start_hook)(u64 audio_frames, s32 label, s32 row, s32 effect, s32 volume);
 
 namespace {
@@ -130,11 +134,11 @@ struct prepared {
 
 f32 slot_attenuation(s32 slot) {
     const f32 a = surround_attenuation[slot];
-    return a == -1.0f || commend_active() ? 1.0f : a;
+    return a == -1.0f || sound_commend_active() ? 1.0f : a;
 }
 
 s32 slot_offset(s8 value) {
-    return value == SURROUND_NONE || commend_active() ? 0 : value;
+    return value == SURROUND_NONE || sound_commend_active() ? 0 : value;
 }
 
 prepared prepare(u32 word, s32 slot, s32 label_row) {

@@ -96,6 +96,12 @@ void SoundPitch(s32 row, s32 value);
 // 255 leaves a level as it is.
 void sound_set_sends(u8 reverb, u8 chorus);
 
+// Whether the commend line-up shows: its sounds are then heard flat, at full
+// level and without surround. The ball code installs it at boot (none: no
+// line-up).
+extern bool (*sound_commend_active_hook)();
+bool sound_commend_active();
+
 // Traces (--trace-sounds): every SoundReqID and sound_req_id_direct with the
 // variant and slot it was filed under, and every effect the cue starts with
 // the stereo frames mixed so far.

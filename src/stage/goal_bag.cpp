@@ -1,7 +1,7 @@
 // Goal bags: a ball hanging from a pivot above each goal. It swings with the
 // tilted gravity, never through the goal's top bar, and splits open with a
 // burst of confetti when a ball reaches the goal.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"

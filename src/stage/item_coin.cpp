@@ -1,8 +1,7 @@
 // The banana: a single one or a bunch. Touched, it jumps off the ball; the
 // first touch by a ball the player drives counts it and swaps it for a
 // pick-up effect, any other touch lets it fly off and shrink away.
-#include "background/background.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/debug/debug_text.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"

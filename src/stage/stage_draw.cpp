@@ -1,6 +1,6 @@
 #include "stage/stage_draw.h"
 
-#include "background/background.h"
+#include "world/bg_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"

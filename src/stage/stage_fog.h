@@ -3,6 +3,7 @@
 // renderers at the start of each frame's world draw and switched off at its
 // end. The stage names are one text file per language, a line per stage id.
 #pragma once
+#include "core/math/math_keyframe.h"
 #include "platform/types.h"
 
 struct fog_state_record {
@@ -34,16 +35,6 @@ void fog_enable_stored();
 // Programs the graphics fog directly from the setting.
 void fog_setup();
 
-// Rows {i32 frame, f32 value, f32 in-slope, f32 out-slope} in rising frame
-// order, ended by frame 65535; the cubic Hermite value at frame f.
-struct keyframe_row {
-    s32 frame;
-    f32 value;
-    f32 in_slope;
-    f32 out_slope;
-};
-constexpr s32 KEYFRAME_END = 65535;
-f32 keyframe_lookup(const keyframe_row* table, f32 f);
 
 // --- Stage names ---
 constexpr s32 STAGE_NAME_LINES = 1000;

@@ -24,16 +24,13 @@
 #include <cstdio>
 
 s16 stage_id;
-s32 stage_loaded_id = -1;
 s32 stage_requested_id = -1;
 tpl_set* stage_tpl;
 gma_model_set* stage_gma;
 nl_model_slot stage_nl_slot;
 nl_model_slot common_nl_slot;
 tpl_set* efcmdl_tpl;
-gma_model_set* efcmdl_gma;
 tpl_set* minigame_tpl;
-gma_model_set* minigame_gma;
 char stage_name_text[128];
 stage_bounds_record stage_bounds;
 s8 stage_fog_anim_kind = -1;

@@ -4,23 +4,21 @@
 #pragma once
 #include "platform/types.h"
 #include "render/nl_model.h"
+#include "effect/effect_models.h"
+#include "world/loaded_stage.h"
 
 struct tpl_set;
 struct gma_model_set;
 
 // The stage the game is on.
 extern s16 stage_id;
-// The stage whose models and collision data are in memory; -1 none.
-extern s32 stage_loaded_id;
 extern s32 stage_requested_id;
 extern tpl_set* stage_tpl;
 extern gma_model_set* stage_gma;
 extern nl_model_slot stage_nl_slot;
 extern nl_model_slot common_nl_slot;
 extern tpl_set* efcmdl_tpl;
-extern gma_model_set* efcmdl_gma;
 extern tpl_set* minigame_tpl;
-extern gma_model_set* minigame_gma;
 // The current stage's name.
 extern char stage_name_text[128];
 

@@ -1,5 +1,5 @@
 // Finding the stage's models by name in the resident model sets.
-#include "background/background.h"
+#include "world/bg_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/os/os.h"
 #include "render/common_sets.h"

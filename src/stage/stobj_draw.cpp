@@ -1,6 +1,5 @@
 // The stage objects' draw operations. Every draw runs under the drawing
 // matrix the object pass leaves in matrix B (view x group matrix).
-#include "background/background.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"

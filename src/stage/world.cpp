@@ -15,8 +15,6 @@
 
 #include <cmath>
 
-world world_records[WORLD_COUNT];
-vec3 global_gravity = {0.0f, -1.0f, 0.0f};
 f32 world_fight_tilt_factor = 1.0f;
 s16 world_info_view_angle[2];
 s16 (*world_camera_yaw_hook)(s32 player);

@@ -1,8 +1,8 @@
-// What the ball code needs of other subsystems that are not built yet: the
-// players taking part and their ape kinds, the sound requests' hook, the heads-up
-// display's banana and 1UP notices, the lives a game starts with and the
-// story module's numbers. Each is a word or a hook the owning subsystem
-// fills in; the defaults keep the ball code running alone.
+// What the ball code needs of the subsystems above it: the players taking
+// part and their ape kinds, the sound requests' hook, the heads-up display's
+// banana and 1UP notices, the lives a game starts with and the story
+// module's numbers. Each is a word or a hook the owning subsystem or the
+// game's top fills in; the defaults keep the ball code running alone.
 #pragma once
 #include "core/math/math_types.h"
 #include "platform/types.h"

@@ -8,7 +8,7 @@
 #include "background/bg_skin.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/math/math_vec.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"

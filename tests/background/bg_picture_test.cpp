@@ -8,7 +8,7 @@
 #include "background/background.h"
 #include "background/bg_fire.h"
 #include "background/bg_rig.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "bg/bg_textures.h"
 #include "bg/bg_world_models.h"
 #include "core/math/math_mtx.h"

@@ -9,7 +9,7 @@
 #include "background/bg_wat2.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"

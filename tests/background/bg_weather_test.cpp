@@ -5,7 +5,7 @@
 // under each camera, and the hall's four sliding reflections that freeze
 // while paused.
 #include "background/bg_weather.h"
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
 #include "background/bg_guests_off.h"

@@ -3,8 +3,8 @@
 // hand-over and landing on the counter, letters and praise stars ending on
 // time, popping bits falling off the floor's edge, and indices from a
 // description outside their pools.
-#include "background/effect.h"
-#include "background/effect_kinds.h"
+#include "effect/effect.h"
+#include "effect/effect_kinds.h"
 #include "ball/ape.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"

@@ -6,7 +6,7 @@
 // counter's screen area on its last frame. And a seeded run of random
 // effects of every resident kind over a floor, ticked and drawn in two
 // views until every one has ended, leaving the heaps as it found them.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "core/os/game_rand.h"
 #include "core/memory/pool.h"

@@ -1,7 +1,7 @@
 // The effect pool: creation, serials, kill and find, the kind tables, the
 // per-tick sweep and the view-filtered draw; a seeded random sequence of
 // every operation checked against the pool's invariants after each step.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"

@@ -3,7 +3,7 @@
 // and which cameras the author view draws.
 #include "scene/effect19.h"
 
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/camera.h"
 #include "core/memory/pool.h"
 #include "scene/author_view.h"

@@ -4,7 +4,7 @@
 // operations only while a scene runs.
 #include "scene/scene_fx_director.h"
 
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "scene/scene_fixture.h"
 #include "scene/scnplay_fx.h"
 

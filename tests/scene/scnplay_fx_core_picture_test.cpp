@@ -2,7 +2,7 @@
 // them, over the demo disc's own stage models: the core whole until its
 // release, then empty where it was once the last piece has waited its
 // delay and fallen; the beam fading in as 1 - 0.8^n.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
 #include "render/model_disp.h"

@@ -3,7 +3,7 @@
 // addresses go into 32-bit model words), and every description the
 // recipes hand to the pool kept in creation order.
 #pragma once
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/bg_guest.h"
 #include "core/math/math_mtx.h"
 #include "core/mode/event.h"

@@ -4,7 +4,7 @@
 // the ankles' speed, so after a while the trail is a streak following the
 // feet: lit where the pieces laid since then have drifted to, dark ahead
 // of the feet, where they were long ago and above them.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "ball/ape.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"

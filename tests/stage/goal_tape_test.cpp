@@ -1,7 +1,7 @@
 // Goal tapes and bags: the table of 16 and the 17th goal, the cut and the
 // re-forming tape, the clock digits, the bag's opening times, its swing
 // under the top bar and its bounce.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/mode/mode.h"
 #include "stage/goal_tape.h"
 #include "stage/stage_coli.h"

@@ -1,7 +1,7 @@
 // The effect pool in tests: a fresh pool, the live effects in slot order
 // (the order of creation after a fresh start), and the picture tests' view.
 #pragma once
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/memory/pool.h"
 #include "core/math/math_mtx.h"
 #include "world/camera_record.h"

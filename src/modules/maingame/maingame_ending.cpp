@@ -3,7 +3,7 @@
 // past the holds where it waits for something outside (the launch's spins,
 // the look about, the rest after the poses) and throw a few tumbling bodies
 // when a course sets up its stage.
-#include "background/effect.h"
+#include "effect/effect.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "modules/maingame/maingame.h"

@@ -1,10 +1,9 @@
 // The effect pool: 512 records in one static array, their status bytes in
 // the effect row of the slot pools, serials that count up across the whole
 // run of the event, and the view-filtered draw.
-#include "background/effect.h"
+#include "effect/effect.h"
 
-#include "background/bg_worlds.h"
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
@@ -30,7 +29,10 @@ namespace {
 
 constexpr effect_op nop = effect_default_main;
 
-// Kinds 0-23; kind 19 (the ending's objects) keeps the empty defaults.
+// Kinds 0-23 that live here. The worlds' own kinds (6-9, 11-14, 17, 21, 22)
+// are installed by the background, the praise stars (23) by the ape, and
+// kind 19 (the ending's objects) keeps the empty defaults until the ending
+// installs it.
 const effect_ops resident_ops[EFFECT_RESIDENT_KINDS] = {
     {effect0_init, effect0_main, effect0_draw, nop},    // 0 confetti
     {effect1_init, effect1_main, effect1_draw, nop},    // 1 banana to the counter
@@ -38,24 +40,17 @@ const effect_ops resident_ops[EFFECT_RESIDENT_KINDS] = {
     {effect3_init, effect3_main, effect3_draw, nop},    // 3 banana pick-up
     {effect4_init, effect4_main, effect4_draw, nop},    // 4 twinkle
     {effect5_init, effect5_main, effect5_draw, nop},    // 5 star
-    {effect6_init, effect6_main, effect6_draw, nop},    // 6 bubble emitter
-    {effect7_init, effect7_main, effect7_draw, nop},    // 7 bubble
-    {effect8_init, effect8_main, effect8_draw, nop},    // 8 drifting rock
-    {effect9_init, effect9_main, effect9_draw, nop},    // 9 tumbling rock
+    {}, {}, {}, {},                                     // 6-9 the worlds'
     {effect10_init, effect10_main, effect10_draw, nop}, // 10 impact ring
-    {effect11_init, effect11_main, effect11_draw, nop}, // 11 firework
-    {effect12_init, effect12_main, effect12_draw, nop}, // 12 firework spark
-    {effect13_init, effect13_main, effect13_draw, nop}, // 13 rolling puff
-    {effect14_init, effect14_main, effect14_draw, nop}, // 14 rain splash
+    {}, {}, {}, {},                                     // 11-14 the worlds'
     {effect15_init, effect15_main, effect15_draw, nop}, // 15 ring letter
     {effect16_init, effect16_main, effect16_draw, nop}, // 16 letter pop
-    {effect17_init, effect17_main, effect17_draw, nop}, // 17 shadow copy
+    {},                                                 // 17 the worlds'
     {effect18_init, effect18_main, effect18_draw, nop}, // 18 line-up confetti
     {},                                                 // 19 the ending's objects
     {effect20_init, effect20_main, effect20_draw, nop}, // 20 popping bit
-    {effect21_init, effect21_main, effect21_draw, nop}, // 21 shadow copy
-    {effect22_init, effect22_main, effect22_draw, nop}, // 22 ember
-    {effect23_init, effect23_main, effect23_draw, nop}, // 23 praise stars
+    {}, {},                                             // 21-22 the worlds'
+    {},                                                 // 23 the ape's
 };
 
 struct kind_tables_init {

@@ -2,7 +2,7 @@
 // They tumble, bounce fully off the surface below, leave a streak between
 // where they were a tick ago and where they are, and light the surface
 // under them with a soft glow.
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"

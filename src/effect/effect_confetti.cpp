@@ -2,8 +2,7 @@
 // character line-up (its own floor and frame). Flat pieces fall face-down
 // slowly and edge-on fast, tumble with their motion, and settle, slide and
 // ride on the surface the last probe found.
-#include "background/effect_kinds.h"
-#include "ball/commend.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
 #include "core/mode/mode.h"
@@ -113,7 +112,7 @@ void confetti_draw(effect_entry* e, bool lineup) {
     f32 size = size_of(e);
     if (lineup) {
         mtx line;
-        commend_copy_matrix_out(&line);
+        effect_lineup_matrix(&line);
         mtx_a_from_mtx_b();
         mtx_a_mul_right(&line);
         mtx_a_translate_v(&e->pos);

@@ -2,7 +2,7 @@
 // fly without touching anything and are drawn as a coloured 3-D line from
 // where they are back one and a half steps along their motion, cooling
 // from yellow to red in their last 24 ticks.
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
 #include "render/gx_state.h"

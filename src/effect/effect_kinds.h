@@ -1,8 +1,9 @@
 // The resident effect kinds' operations and the small steps they share.
 #pragma once
-#include "background/effect.h"
+#include "effect/effect.h"
 
 struct gcmf_model;
+struct stage_probe_result;
 
 #define EFFECT_KIND_OPS(n)                                                                         \
     void effect##n##_init(effect_entry* e);                                                        \
@@ -19,7 +20,6 @@ EFFECT_KIND_OPS(15)
 EFFECT_KIND_OPS(16)
 EFFECT_KIND_OPS(18)
 EFFECT_KIND_OPS(20)
-EFFECT_KIND_OPS(23)
 #undef EFFECT_KIND_OPS
 
 // Where a banana flying to the counter of camera `player` lands: the
@@ -60,6 +60,12 @@ vec3 effect_through(const mtx& m, const vec3& p);
 void effect_place(const vec3& pos, const s16 rot[3]);
 // Matrix A into the graphics layer as position and normal matrix 0.
 void effect_load_matrix();
+// The model's bounding sphere (radius x scale) and box through matrix A.
+bool effect_model_in_view(const gcmf_model* model, f32 scale);
+// The stage's surface under a point (effect_calls; none: no hit).
+u32 effect_stage_probe(const vec3* point, stage_probe_result* out, vec3* motion);
+// The commend line-up's frame (effect_calls; none: the identity).
+void effect_lineup_matrix(mtx* out);
 // A float into a 16-bit angle word, wrapping as the hardware's conversion
 // would, never out of range.
 s16 effect_angle_wrap(f32 v);

@@ -1,11 +1,8 @@
-// Effects tied to a ball, a camera or a character: the banana pick-up
+// Effects tied to a ball or a camera: the banana pick-up
 // (kind 3) that rises over the ball and hands over to the banana flying to
 // the counter (kind 1); the name entry's letter pop (16) and ring letter
-// (15); the praise stars circling a character's head (23).
-#include "background/background.h"
-#include "background/effect_kinds.h"
-#include "ball/ape.h"
-#include "ball/commend.h"
+// (15).
+#include "effect/effect_kinds.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
@@ -14,7 +11,6 @@
 #include "core/os/frame_clock.h"
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
-#include "stage/stage_draw_util.h"
 #include "world/ball_record.h"
 #include "world/camera_record.h"
 #include "render/world_draw.h"
@@ -106,7 +102,7 @@ void effect3_draw(effect_entry* e) {
     if (!m) return;
     effect_place(e->pos, e->rot);
     mtx_a_scale(e->scale[0], e->scale[1], e->scale[2]);
-    if (!stage_model_in_view(m, 1.0f)) return;
+    if (!effect_model_in_view(m, 1.0f)) return;
     banana_draw(m);
 }
 
@@ -179,7 +175,7 @@ void effect1_draw(effect_entry* e) {
     mtx_a_rotate_x(e->rot[0]);
     mtx_a_rotate_z(e->rot[2]);
     mtx_a_scale(e->scale[0], e->scale[1], e->scale[2]);
-    if (!stage_model_in_view(m, 1.0f)) return;
+    if (!effect_model_in_view(m, 1.0f)) return;
     banana_draw(m);
 }
 
@@ -262,58 +258,4 @@ void effect15_draw(effect_entry* e) {
     effect_load_matrix();
     model_disp_set_cull_scale(std::max(sx, height));
     model_draw_scaled(m);
-}
-
-// --- Praise stars -------------------------------------------------------------------------
-
-namespace {
-
-ape* praised(const effect_entry* e) {
-    if (e->player < 0 || e->player >= APE_SLOTS) return nullptr;
-    ape* a = ape_slots[e->player];
-    return a && a->serial == e->timer ? a : nullptr;
-}
-
-} // namespace
-
-void effect23_init(effect_entry* e) {
-    e->life = 60;
-    if (e->player < 0 || e->player >= APE_SLOTS) end_now(e);
-}
-
-void effect23_main(effect_entry* e) {
-    e->life = 60;
-    if (!praised(e)) end_now(e);
-}
-
-void effect23_draw(effect_entry* e) {
-    ape* a = praised(e);
-    gcmf_model* star = effect_set_model(EFCMDL_STAR);
-    if (!a || !star) return;
-    vec3 p = {0, 0, 0.15f};
-    mtx_a_push();
-    mtx_a_from_translate_v(&a->position);
-    mtx_a_mul_quat(&a->facing);
-    mtx_a_scale_uniform(a->scale);
-    if (const mtx* j = ape_get_joint_matrix(a, 3)) mtx_a_mul_right(j);
-    mtx_a_tf_point_xyz(&p, 0, 0, 0.15f);
-    mtx_a_pop();
-    mtx line;
-    commend_copy_matrix_out(&line);
-    mtx_a_from_mtx_b();
-    mtx_a_mul_right(&line);
-    mtx_a_translate_v(&p);
-    mtx_a_rotate_y(s16(game_tick_counter * 1024));
-    mtx frame;
-    mtx_a_to_mtx(&frame);
-    for (f32 z : {0.2f, -0.2f}) {
-        vec3 at;
-        mtx_a_from_mtx(&frame);
-        mtx_a_tf_point_xyz(&at, 0, 0.35f, z);
-        mtx_a_from_translate_v(&at);
-        mtx_a_scale_uniform(0.005f);
-        effect_load_matrix();
-        model_disp_set_cull_scale(0.005f);
-        model_draw_sorted_scaled(star);
-    }
 }

@@ -1,20 +1,23 @@
 // Steps the resident effect kinds share: random numbers, the effect model
 // set, matrices, the surface probe and the depth-sorted callbacks.
-#include "background/effect_kinds.h"
-#include "ball/commend.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_mtx.h"
 #include "core/os/game_rand.h"
+#include "effect/effect_calls.h"
+#include "effect/effect_models.h"
 #include "render/gx_state.h"
 #include "render/model_disp.h"
 #include "render/ordering_table.h"
 #include "render/qeload_format.h"
-#include "stage/stage_draw_util.h"
-#include "stage/stage_load.h"
-#include "stage/stage_probe.h"
-#include "stage/world.h"
 #include "world/camera_record.h"
+#include "world/view_frustum.h"
+#include "world/world_record.h"
 
 #include <cmath>
+
+gma_model_set* efcmdl_gma;
+gma_model_set* minigame_gma;
+effect_call_hooks effect_calls;
 
 f32 effect_rand01() {
     return f32(game_rand()) / 2147483648.0f;
@@ -57,7 +60,25 @@ void effect_place(const vec3& pos, const s16 rot[3]) {
 }
 
 void effect_load_matrix() {
-    stage_load_matrix();
+    GXLoadPosMtxImm(&mtx_a, 0);
+    GXLoadNrmMtxImm(&mtx_a, 0);
+}
+
+bool effect_model_in_view(const gcmf_model* model, f32 scale) {
+    const auto* centre = reinterpret_cast<const vec3*>(model->centre);
+    const auto* box = reinterpret_cast<const view_box*>(model->box);
+    return view_sphere_visible(centre, box, model->radius, scale) != 0;
+}
+
+u32 effect_stage_probe(const vec3* point, stage_probe_result* out, vec3* motion) {
+    return effect_calls.stage_probe ? effect_calls.stage_probe(point, out, motion) : 0;
+}
+
+void effect_lineup_matrix(mtx* out) {
+    if (effect_calls.lineup_matrix)
+        effect_calls.lineup_matrix(out);
+    else
+        mtx_identity(out);
 }
 
 s16 effect_angle_wrap(f32 v) {
@@ -69,8 +90,8 @@ void effect_probe_surface(effect_entry* e, f32 reach, bool lineup) {
     e->state = 0;
     stage_probe_result r{};
     vec3 motion = {0, 0, 0};
-    u32 hit = lineup ? commend_floor_query(&e->pos, &r, &motion)
-                     : stage_coli_sphere(&e->pos, &r, &motion);
+    u32 hit = lineup ? (effect_calls.lineup_floor ? effect_calls.lineup_floor(&e->pos, &r, &motion) : 0)
+                     : effect_stage_probe(&e->pos, &r, &motion);
     e->surf_vel = motion;
     if (!(hit & 1) || !(r.point.y > e->pos.y - reach)) return;
     e->state = 1;

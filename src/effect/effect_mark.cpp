@@ -2,8 +2,7 @@
 // that drifts down and settles on the floor; the impact ring (kind 10),
 // spreading from where the ball struck hard; the popping bit (kind 20),
 // hopping out of a module's centre point, bouncing and blinking away.
-#include "background/background.h"
-#include "background/effect_kinds.h"
+#include "effect/effect_kinds.h"
 #include "core/math/math_mtx.h"
 #include "core/math/math_vec.h"
 #include "core/math/math_proj.h"
@@ -12,8 +11,9 @@
 #include "core/os/game_rand.h"
 #include "render/gx_state.h"
 #include "render/model_disp.h"
-#include "stage/stage_probe.h"
 #include "world/camera_record.h"
+#include "world/loaded_stage.h"
+#include "world/stage_probe_result.h"
 
 #include <cmath>
 
@@ -48,7 +48,7 @@ void effect4_init(effect_entry* e) {
     e->pos.y += m * 0.75f * (effect_rand01() - 0.5f);
     e->pos.z += m * 0.75f * (effect_rand01() - 0.5f);
     stage_probe_result r{};
-    e->surf_pos.y = stage_coli_sphere(&e->pos, &r, nullptr) & 1 ? r.point.y : e->pos.y - 100.0f;
+    e->surf_pos.y = effect_stage_probe(&e->pos, &r, nullptr) & 1 ? r.point.y : e->pos.y - 100.0f;
     e->vel.y = 0.0040833335f;
     e->state = 0;
     e->view_mask = u16(1u << (e->player & 15));
