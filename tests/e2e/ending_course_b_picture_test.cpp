@@ -183,8 +183,9 @@ TEST_F(EndingCourseBPicture, AHiddenCharactersHeldItemAndShadowAreStillDrawn) {
     // The star, (255, 220, 80) lit.
     auto star = [](u8 r, u8 g, u8 b) { return r > 150 && g > 120 && b < 90 && r - b > 80 && g > b + 50; };
     EXPECT_GT(count_in(img, 0, GS_TV_WIDTH, star), 300);
-    // The shadow: dark soft discs laid on the pale floor.
-    auto shade = [](u8 r, u8 g, u8 b) { return r < 150 && std::abs(r - g) < 14 && g >= b && g - b < 24; };
+    // The shadow: dark soft discs laid under the plaza's blue sky, far darker
+    // than the sky around them.
+    auto shade = [](u8 r, u8 g, u8 b) { return r < 60 && g < 70 && b < 110 && std::abs(r - g) < 14; };
     EXPECT_GT(count_in(img, 0, GS_TV_WIDTH, shade), 200);
     test_support::check_golden_png(img.rgba, img.width, img.height, "tests/e2e", "ending_hidden_held_and_shadow");
 }
