@@ -1,5 +1,7 @@
 #include "screens/screen_quad.h"
 
+#include "render/bitmap.h"
+
 screen_play_stats_record screen_play_stats = {0, 0};
 
 sprite_quad screen_quad(u32 bitmap_id, f32 x, f32 y, const sprite* s) {
@@ -39,4 +41,32 @@ sprite* screen_text_sprite(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b) {
     s->b = b;
     s->alpha = 0.0f;
     return s;
+}
+
+void screen_quad_box(u32 bitmap_id, f32 x, f32 y, f32 w, f32 h, u8 r, u8 g, u8 b, f32 alpha,
+                     f32 depth, const sprite* s) {
+    const u16 bw = bitmap_width(bitmap_id), bh = bitmap_height(bitmap_id);
+    if (bw == 0 || bh == 0) return;
+    sprite_quad q = screen_quad(bitmap_id, x, y, s);
+    q.depth = depth;
+    q.scale_x = w / f32(bw);
+    q.scale_y = h / f32(bh);
+    screen_quad_colour(&q, r, g, b, alpha);
+    sprite_put_quad(&q);
+}
+
+void screen_menu_sprite(s8 id, sprite_draw_fn draw, u8 font, f32 depth, const char* label) {
+    if (sprite_find(id)) return;
+    sprite* s = sprite_alloc();
+    if (!s) return;
+    s->kind = SPRITE_KIND_BITMAP;
+    s->draw = draw;
+    s->id = id;
+    s->x = 320.0f;
+    s->y = 240.0f;
+    s->font = font;
+    s->align = 4;
+    s->depth = depth;
+    s->alpha = 1.0f;
+    sprite_set_text(s, label);
 }

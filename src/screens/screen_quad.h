@@ -13,6 +13,14 @@ sprite_quad screen_quad(u32 bitmap_id, f32 x, f32 y, const sprite* s = nullptr);
 // Colour and alpha of a quad from RGB bytes and an alpha 0..1.
 void screen_quad_colour(sprite_quad* q, u8 r, u8 g, u8 b, f32 alpha);
 void screen_quad_add(sprite_quad* q, u8 r, u8 g, u8 b);
+// The whole picture stretched to w x h units and centred on (x, y), in a
+// colour and alpha, at a depth, put in the sprite buffer at once; nothing
+// for a picture the loaded groups lack.
+void screen_quad_box(u32 bitmap_id, f32 x, f32 y, f32 w, f32 h, u8 r, u8 g, u8 b, f32 alpha,
+                     f32 depth, const sprite* s);
+// A menu's one sprite at the screen's middle, whose draw shows the whole
+// menu; nothing when a sprite with the id lives already or the pool is full.
+void screen_menu_sprite(s8 id, sprite_draw_fn draw, u8 font, f32 depth, const char* label);
 // A text sprite centred on (x, y) in a font and colour, transparent until
 // its screen fades it in; null when the sprite pool is full.
 sprite* screen_text_sprite(f32 x, f32 y, u8 font, u8 r, u8 g, u8 b);

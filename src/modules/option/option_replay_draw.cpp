@@ -51,14 +51,7 @@ u32 rgb(u8 r, u8 g, u8 b) {
 }
 
 void put(u32 bitmap, f32 x, f32 y, f32 depth, f32 w, f32 h, u8 shade, f32 alpha, const sprite* s) {
-    const u16 bw = bitmap_width(bitmap), bh = bitmap_height(bitmap);
-    if (bw == 0 || bh == 0) return;
-    sprite_quad q = screen_quad(bitmap, x, y, s);
-    q.depth = depth;
-    q.scale_x = w / f32(bw);
-    q.scale_y = h / f32(bh);
-    screen_quad_colour(&q, shade, shade, shade, alpha);
-    sprite_put_quad(&q);
+    screen_quad_box(bitmap, x, y, w, h, shade, shade, shade, alpha, depth, s);
 }
 
 void say(f32 x, f32 y, u32 colour, const char* str) {
@@ -137,19 +130,7 @@ const char* option_replay_text_of(s32 text, s32 language) {
 }
 
 void option_replay_sprite_create() {
-    if (sprite_find(MENU_SPRITE_ID)) return;
-    sprite* s = sprite_alloc();
-    if (!s) return;
-    s->kind = SPRITE_KIND_BITMAP;
-    s->draw = menu_draw;
-    s->id = MENU_SPRITE_ID;
-    s->x = 320.0f;
-    s->y = 240.0f;
-    s->font = MENU_FONT;
-    s->align = 4;
-    s->depth = MENU_DEPTH;
-    s->alpha = 1.0f;
-    sprite_set_text(s, "replay menu");
+    screen_menu_sprite(MENU_SPRITE_ID, menu_draw, MENU_FONT, MENU_DEPTH, "replay menu");
 }
 
 void option_replay_sprite_kill() {

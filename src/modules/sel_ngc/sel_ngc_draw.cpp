@@ -36,14 +36,7 @@ rgb player_colour(s32 p) {
 }
 
 void put(u32 bitmap, f32 x, f32 y, f32 w, f32 h, rgb c, f32 alpha, f32 depth, const sprite* s) {
-    const u16 bw = bitmap_width(bitmap), bh = bitmap_height(bitmap);
-    if (bw == 0 || bh == 0) return;
-    sprite_quad q = screen_quad(bitmap, x, y, s);
-    q.depth = depth;
-    q.scale_x = w / f32(bw);
-    q.scale_y = h / f32(bh);
-    screen_quad_colour(&q, c.r, c.g, c.b, alpha);
-    sprite_put_quad(&q);
+    screen_quad_box(bitmap, x, y, w, h, c.r, c.g, c.b, alpha, depth, s);
 }
 
 // Text with its middle at height y.
@@ -204,19 +197,7 @@ void menu_draw(sprite* s) {
 } // namespace
 
 void sel_ngc_sprite_create() {
-    if (sprite_find(MENU_SPRITE_ID)) return;
-    sprite* s = sprite_alloc();
-    if (!s) return;
-    s->kind = SPRITE_KIND_BITMAP;
-    s->draw = menu_draw;
-    s->id = MENU_SPRITE_ID;
-    s->x = 320.0f;
-    s->y = 240.0f;
-    s->font = MENU_FONT;
-    s->align = 4;
-    s->depth = MENU_DEPTH;
-    s->alpha = 1.0f;
-    sprite_set_text(s, "selection menu");
+    screen_menu_sprite(MENU_SPRITE_ID, menu_draw, MENU_FONT, MENU_DEPTH, "selection menu");
 }
 
 void sel_ngc_sprite_kill() {
