@@ -35,21 +35,9 @@ class BtSeqPicture : public BtSeqTest {
         static const std::vector<u8> bbl = bitmap_group_tpl(BMP_BBL, 0);
         return {{"bmp_com.tpl", com}, {"bmp_tennis.tpl", tennis}, {"bmp_bbl.tpl", bbl}};
     }
-    gs_image picture() {
-        GXSetCopyClear(0xff000000, 0xffffff);
-        GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
-        nlSprReset();
-        bitmap_draw_all();
-        GsPacketKick(gs_packet_current);
-        return drawn_frame();
-    }
+    gs_image picture() { return frame_2d(); }
     static void check(const gs_image& img, const std::string& name) {
-        const u32 w = 640, h = 448;
-        std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 255;
-        test_support::check_golden_png(pixels, w, h, "tests/party", name);
+        check_frame_golden(img, "tests/party", name);
     }
     // Lit pixels in a box of screen units.
     static u32 lit(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1) {

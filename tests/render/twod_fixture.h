@@ -19,12 +19,14 @@
 #include "render/screen_fade.h"
 #include "render/sprite.h"
 #include "render/text.h"
+#include "support/golden_check.h"
 #include "support/test_disc.h"
 #include "support/test_support.h"
 #include "tpl/tpl_writer.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace twod {
@@ -172,6 +174,16 @@ class TwoDTest : public DisplayTest {
     }
     gs_image frame_2d() {
         return frame_2d([] {});
+    }
+    // The 640 x 448 frame, made opaque, compared with
+    // tests/<folder>/golden/<name>.png.
+    static void check_frame_golden(const gs_image& img, const std::string& folder,
+                                   const std::string& name) {
+        const u32 w = 640, h = 448;
+        std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        test_support::check_golden_png(pixels, w, h, folder, name);
     }
 
     // The live sprites in slot order.

@@ -53,21 +53,9 @@ class HowToPicture : public TwoDTest {
         for (s32 i = 0; i < 90; ++i)
             howto_main(&status, sprite_find(SPRITE_ID_HOW_TO));
     }
-    gs_image picture() {
-        GXSetCopyClear(0xff000000, 0xffffff);
-        GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
-        nlSprReset();
-        bitmap_draw_all();
-        GsPacketKick(gs_packet_current);
-        return drawn_frame();
-    }
+    gs_image picture() { return frame_2d(); }
     static void check(const gs_image& img, const std::string& name) {
-        const u32 w = 640, h = 448;
-        std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 255;
-        test_support::check_golden_png(pixels, w, h, "tests/screens", name);
+        check_frame_golden(img, "tests/screens", name);
     }
     template <class F>
     static s32 count(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {

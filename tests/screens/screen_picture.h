@@ -83,11 +83,7 @@ class ScreenPictureTest : public TwoDTest {
     }
     static void check(const gs_image& img, const std::string& name,
                       const std::string& folder = "tests/screens") {
-        const u32 w = 640, h = 448;
-        std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + w * h * 4);
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 255;
-        test_support::check_golden_png(pixels, w, h, folder, name);
+        check_frame_golden(img, folder, name);
     }
     // Pixels of a box (screen units) whose colour passes a test.
     template <class F>
