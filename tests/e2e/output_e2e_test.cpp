@@ -1,0 +1,122 @@
+// What a run prints and where it writes, as a newcomer meets it: each trace
+// line comes only with the flag whose help describes it, and says what it
+// means; the benchmark script keeps whatever it runs out of the home folder.
+#include "e2e/e2e_road.h"
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Start ends the attract movie; left alone, the title gives way to the
+// controls screen 1200 ticks after it shows, which starts its jungle tune
+// with a fade of -10 packed in the command's upper half.
+TEST(TraceOutputEndToEnd, MusicTracePrintsOnlyMusicLinesWithSignedValues) {
+    test_support::temp_dir dir;
+    const std::string pads = e2e::write_script(
+        dir.path().string(),
+        "0 0\n" + std::to_string(e2e::road::MOVIE_START_TICK) + " 0 start\n+2 0\n");
+    // Two ticks a displayed frame; well past the controls screen's start.
+    const unsigned frames = (e2e::road::MOVIE_START_TICK + 64 + 1200 + 60) / 2;
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-music"
+                       " --frames " + std::to_string(frames) + " --input " + pads);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+
+    const std::regex music(R"(kovir: tick \d+ music (stage row|cross-fade row|jingle row|command) .*)");
+    const std::regex value(R"(music command \d+ value (-?\d+) )");
+    int commands = 0;
+    bool packed_fade = false;
+    for (const std::string& line : lines_of(r.output)) {
+        if (line.rfind("kovir: tick ", 0) != 0) continue;
+        // No other trace's line (modes, card, replays, compact ticks) without
+        // its own flag.
+        EXPECT_TRUE(std::regex_match(line, music)) << line;
+        std::smatch m;
+        if (!std::regex_search(line, m, value)) continue;
+        ++commands;
+        const long long v = std::stoll(m[1].str());
+        EXPECT_GE(v, -2147483648LL) << line;
+        EXPECT_LE(v, 2147483647LL) << line;
+        // 7 | u16(-10) << 16, read as the signed word it is.
+        if (v == -655353) packed_fade = true;
+    }
+    EXPECT_GE(commands, 2) << r.output;
+    EXPECT_TRUE(packed_fade) << r.output;
+}
+
+void write_executable(const fs::path& p, const std::string& text) {
+    std::ofstream(p) << text;
+    fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// The benchmark script runs the benchmarks and two timed runs of the game.
+// Stand-ins in a build folder of the test's own note the home each saw (the
+// benchmark leaves a file there, as a cache would) and run the real game for
+// a few frames; the user's home stays empty and every game run is told to
+// use no card.
+TEST(BenchmarkScriptEndToEnd, NothingItRunsTouchesTheHomeFolder) {
+    test_support::temp_dir home;
+    test_support::temp_dir build;
+    test_support::temp_dir notes;
+    const fs::path log = notes.path() / "runs.txt";
+    write_executable(build.path() / "kovir-bench",
+                     "#!/bin/sh\necho \"bench home=$HOME data=$XDG_DATA_HOME\" >> '" +
+                         log.string() + "'\ntouch \"$HOME/bench-was-here\"\n");
+    write_executable(build.path() / "kovir",
+                     "#!/bin/sh\necho \"kovir home=$HOME data=$XDG_DATA_HOME args=$*\" >> '" +
+                         log.string() + "'\nKOVIR_GS_THREADS=1 exec '" KOVIR_BINARY "' \"$@\"\n");
+    fs::create_directory_symlink(KOVIR_DEMO_DISC, build.path() / "disc");
+
+    const std::string script = (test_support::source_dir() / "scripts" / "run-benchmarks").string();
+    const std::string command = "HOME='" + home.path().string() +
+                                "' XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= "
+                                "KOVIR_BENCH_BUILD='" + build.path().string() +
+                                "' KOVIR_BENCH_FRAMES=20 bash '" + script + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        output += buf;
+    ASSERT_EQ(pclose(p), 0) << output;
+    EXPECT_NE(output.find("headless attract pages: 20 frames"), std::string::npos) << output;
+    EXPECT_NE(output.find("with --audio-out:     20 frames"), std::string::npos) << output;
+
+    EXPECT_TRUE(fs::is_empty(home.path()));
+    std::ifstream in(log);
+    const std::vector<std::string> runs =
+        lines_of({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    ASSERT_EQ(runs.size(), 3u) << output;
+    const std::regex seen(R"((bench|kovir) home=(\S+) data=(\S+)( args=.*)?)");
+    for (const std::string& run : runs) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(run, m, seen)) << run;
+        EXPECT_NE(fs::path(m[2].str()), home.path()) << run;
+        EXPECT_NE(m[3].str().rfind(home.path().string(), 0), 0u) << run;
+        // The scratch home is gone with the script.
+        EXPECT_FALSE(fs::exists(m[2].str())) << run;
+        if (m[1] == "kovir") EXPECT_NE(m[4].str().find("--no-card"), std::string::npos) << run;
+    }
+}
+
+} // namespace
