@@ -22,6 +22,14 @@ constexpr u32 GS_VU1_BLOCKS = 76;
 // Input-area layouts: base in the low half, double-buffer offset in the high.
 constexpr u32 GS_VU1_LAYOUT_A = 0x01ba008c;
 constexpr u32 GS_VU1_LAYOUT_B = 0x01550134;
+// A batch's input fits the smaller half of either double buffer, so that it
+// never reaches the other half nor the templates above them.
+constexpr u32 GS_VU1_BATCH_INPUT_QWORDS =
+    (GS_VU1_LAYOUT_A >> 16) < (GS_VU1_LAYOUT_B >> 16) ? GS_VU1_LAYOUT_A >> 16 : GS_VU1_LAYOUT_B >> 16;
+// The state (matrices, lights, parameters) lies below both input areas.
+constexpr u32 GS_VU1_STATE_QWORDS = (GS_VU1_LAYOUT_A & 0xffff) < (GS_VU1_LAYOUT_B & 0xffff)
+                                        ? GS_VU1_LAYOUT_A & 0xffff
+                                        : GS_VU1_LAYOUT_B & 0xffff;
 
 // Column = position of the vertex-attribute mask in the key list.
 extern const u16 gs_vu1_key_list[GS_VU1_COLUMNS];

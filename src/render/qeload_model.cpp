@@ -6,6 +6,7 @@
 #include "platform/gs/dma/vif1.h"
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
+#include "render/gs_vu1_program.h"
 #include "render/qeload.h"
 
 #include <cstdio>
@@ -89,6 +90,8 @@ void check_strips(const reloc_image* img, const u32* words, u32 count, u32 verti
 // the middle of a frame.
 void check_display_list(const reloc_image* img, const u8* list, u32 bytes, u32 which) {
     vif1_list_state vif;
+    vif.input_qwords = GS_VU1_BATCH_INPUT_QWORDS;
+    vif.state_qwords = GS_VU1_STATE_QWORDS;
     for (u32 at = 0; at < bytes;) {
         u64 tag;
         std::memcpy(&tag, list + at, 8);

@@ -388,6 +388,30 @@ const damage_case damage_cases[] = {
      },
      "display list 0: the DMA tag at byte 0: code 0x14000040 starts the vector unit where no "
      "program begins"},
+    // Each batch's input is unpacked relative to TOPS inside the smaller
+    // half of the renderer's double buffer, and its first quadword is a GIF
+    // tag the batch entry can fill; state goes below both halves, and the
+    // triangle template is a vertex tag. The plate's list: the prim sign
+    // (tag at byte 16), the triangle and fan templates (48, 80), the batch
+    // with its tag (112), the start (320).
+    {"GmaListBatchTagNotAVertexTag", "common.gma",
+     [](auto& f) { set32(f, list0(f) + 132, get32(f, list0(f) + 132) | 3u << 26); },
+     "display list 0: the DMA tag at byte 320: code 0x14000080 starts a batch whose GIF tag "
+     "\\(0x[0-9a-f]+ 0x[0-9a-f]+\\) is not a vertex tag"},
+    {"GmaListBatchWithoutATag", "common.gma", [](auto& f) { set32(f, list0(f) + 124, 0x6c01c001); },
+     "display list 0: the DMA tag at byte 320: code 0x14000080 starts a batch that wrote no GIF "
+     "tag"},
+    {"GmaListUnpackPastTheBatchInput", "common.gma",
+     [](auto& f) { set32(f, list0(f) + 124, 0x6c01c155); },
+     "display list 0: the DMA tag at byte 112: unpack code 0x6c01c155 writes past the 341 "
+     "quadwords of a batch's input"},
+    {"GmaListStateUnpackIntoTheInput", "common.gma", [](auto& f) { set32(f, list0(f) + 28, 0x6c01008c); },
+     "display list 0: the DMA tag at byte 16: unpack code 0x6c01008c writes past the renderer's "
+     "state into the batches' input"},
+    {"GmaListTriangleTemplateNotAVertexTag", "common.gma",
+     [](auto& f) { set32(f, list0(f) + 68, get32(f, list0(f) + 68) | 3u << 26); },
+     "display list 0: the DMA tag at byte 48: unpack code 0x6c0103ff writes a triangle template "
+     "that is not a vertex tag"},
     // The first tag carries codes alone: given a quadword of data, its
     // second code is an upload with its data in place.
     {"GmaListLoadsCode", "common.gma",

@@ -339,6 +339,70 @@ void vif1_transfer(const u32* words, u32 count, u32 pos) {
     }
 }
 
+namespace {
+
+// An unpack of a batch's input, relative to TOPS inside the input area, or
+// of the renderer's state, below both input areas; where it writes the tag
+// quadword, the words it leaves there.
+bool batch_input_unpack(u32 code, const u32* data, u32 cycle, u32 write, vif1_list_state* state,
+                        char* why, u32 why_size) {
+    const bool relative = code & VIF_UNPACK_TOPS;
+    u32 num = (code >> 16) & 0xff;
+    if (num == 0) num = 256;
+    const u32 addr = code & 0x3ff;
+    const bool four_words = (cmd_of(code) & 0xf) == VIF_V4_32;
+    for (u32 v = 0, row = 0, col = 0; v < num; ++v) {
+        const u32 qw = addr + row + col;
+        const u32* words = data + 4 * v; // read only for the V4-32 form
+        if (relative) {
+            if (qw >= state->input_qwords)
+                return fault(why, why_size,
+                             "unpack code 0x%08x writes past the %u quadwords of a batch's input",
+                             code, state->input_qwords);
+            if (qw == 0) {
+                state->tag_state = four_words ? 1 : 2;
+                if (four_words) std::memcpy(state->tag, words, sizeof state->tag);
+            }
+        } else if (qw == VU1_TRI_TEMPLATE) {
+            // Clipped triangles go out under this tag.
+            if (!four_words || !vu1_vertex_tag(words))
+                return fault(why, why_size,
+                             "unpack code 0x%08x writes a triangle template that is not a vertex tag",
+                             code);
+        } else if (qw >= state->state_qwords && qw != VU1_FAN_TEMPLATE) {
+            // The fan template is never read; anything else up here is
+            // some batch's input.
+            return fault(why, why_size,
+                         "unpack code 0x%08x writes past the renderer's state into the batches' "
+                         "input", code);
+        }
+        if (++col == write) {
+            col = 0;
+            row += cycle;
+        }
+    }
+    return true;
+}
+
+// A program start: the batch entry reads its GIF tag from the input's first
+// quadword, which this batch must have written as a tag it can fill.
+bool batch_tag_fills(u32 code, const vif1_list_state* state, char* why, u32 why_size) {
+    if (cmd_of(code) == CMD_MSCAL && (code & 0xffff) == VU1_SETUP_ENTRY) return true;
+    if (state->tag_state == 0)
+        return fault(why, why_size, "code 0x%08x starts a batch that wrote no GIF tag", code);
+    if (state->tag_state != 1)
+        return fault(why, why_size, "code 0x%08x starts a batch whose GIF tag is not four plain words",
+                     code);
+    // A batch of no vertices reads no further.
+    if ((state->tag[0] & 0x7fff) != 0 && !vu1_vertex_tag(state->tag))
+        return fault(why, why_size,
+                     "code 0x%08x starts a batch whose GIF tag (0x%08x%08x 0x%08x%08x) is not a vertex tag",
+                     code, state->tag[1], state->tag[0], state->tag[3], state->tag[2]);
+    return true;
+}
+
+} // namespace
+
 bool vif1_list_runs(const u32* words, u32 count, u32 pos, vif1_list_state* state, char* why,
                     u32 why_size) {
     for (u32 i = 0; i < count;) {
@@ -353,6 +417,9 @@ bool vif1_list_runs(const u32* words, u32 count, u32 pos, vif1_list_state* state
         if (n > count - i)
             return fault(why, why_size, "the %u data words of code 0x%08x run past the %u words of its DMA tag",
                          n, code, count);
+        if (state->input_qwords && is_unpack(cmd_of(code)) &&
+            !batch_input_unpack(code, words + i, cycle, write, state, why, why_size))
+            return false;
         switch (cmd_of(code)) {
         case CMD_STCYCL:
             state->cycle_set = true;
@@ -362,6 +429,16 @@ bool vif1_list_runs(const u32* words, u32 count, u32 pos, vif1_list_state* state
         case CMD_MSCAL:
             if ((code & 0xffff) != VU1_SETUP_ENTRY && (code & 0xffff) != VU1_BATCH_ENTRY)
                 return fault(why, why_size, "code 0x%08x starts the vector unit where no program begins", code);
+            [[fallthrough]];
+        case CMD_MSCNT:
+            if (state->input_qwords && !batch_tag_fills(code, state, why, why_size)) return false;
+            // The double buffer turns: the next batch writes its own tag.
+            state->tag_state = 0;
+            break;
+        case CMD_BASE:
+        case CMD_OFFSET:
+            if (state->input_qwords)
+                return fault(why, why_size, "code 0x%08x moves the renderer's input buffers", code);
             break;
         case CMD_MPG:
             // The drawing's programs are the renderer's to load.

@@ -30,12 +30,21 @@ struct vif1_list_state {
     bool cycle_set = false;
     u32 cycle_length = 0;
     u32 write_length = 0;
+    // When input_qwords is not 0, every unpack writes either a batch's input,
+    // inside that many quadwords from TOPS, or the renderer's state below
+    // state_qwords; every program start finds at TOPS a GIF tag the batch
+    // entry can fill: the tag quadword's words as last unpacked.
+    u32 input_qwords = 0;
+    u32 state_qwords = 0;
+    u8 tag_state = 0; // 0 none since the last start, 1 known, 2 not four plain words
+    u32 tag[4] = {};
 };
 // Whether count words of a recorded display list that reach VIF1 together
 // (one DMA tag's two codes and its data: pos 2 for the codes) run here as
 // the draw will run them: only codes and unpack forms this emulation has,
 // every code's data inside those words, unpacks under a cycle it has, the
-// vector unit started only where a program begins and no code uploaded.
+// vector unit started only where a program begins and no code uploaded
+// (and, with input_qwords set, each batch's input and tag as above).
 // why tells the first fault.
 bool vif1_list_runs(const u32* words, u32 count, u32 pos, vif1_list_state* state, char* why,
                     u32 why_size);

@@ -20,3 +20,6 @@ void vu1_reset();
 void vu1_run(u32 entry, u32 top);
 // Where a continue (MSCNT) starts: the entry after the last one run.
 u32 vu1_next_entry();
+// Whether a GIF tag (a batch's quadword at TOP, or a template) is one the
+// batch entry can fill: PACKED, with only the registers a vertex gives.
+bool vu1_vertex_tag(const u32 tag[4]);

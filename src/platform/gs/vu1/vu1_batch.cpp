@@ -43,13 +43,17 @@ gif_tag_words tag_at(u32 qw) {
 }
 
 // Only tags the programs can fill: PACKED, with the registers a vertex gives.
-void check_tag(const gif_tag_words& t, const char* what) {
+bool vertex_tag(const gif_tag_words& t) {
     bool ok = t.flg() == GS_GIF_PACKED;
     for (u32 i = 0; ok && i < t.nreg(); ++i) {
         u32 r = t.reg(i);
         ok = r == REG_RGBAQ || r == REG_ST || r == REG_XYZF2 || r == REG_XYZ2;
     }
-    if (!ok) {
+    return ok;
+}
+
+void check_tag(const gif_tag_words& t, const char* what) {
+    if (!vertex_tag(t)) {
         ee_emulation_fatal("VU1: %s is not a vertex GIF tag (0x%016llx 0x%016llx)", what,
                  (unsigned long long)t.lo, (unsigned long long)t.hi);
     }
@@ -297,6 +301,10 @@ void judge_primitives(batch_work& w, const vu1_program& p, u32 prim) {
 }
 
 } // namespace
+
+bool vu1_vertex_tag(const u32 tag[4]) {
+    return vertex_tag({u64(tag[0]) | u64(tag[1]) << 32, u64(tag[2]) | u64(tag[3]) << 32});
+}
 
 void vu1_program_batch(const vu1_program& p, u32 top) {
     gif_tag_words tag = tag_at(top);
