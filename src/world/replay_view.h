@@ -1,8 +1,8 @@
 // What the ball and the stage read of the replay being shown: which slot
 // each player's playback reads, the play position, one recorded ball tick,
 // and the queries into the replay store. The store lives above the stage and
-// the ball, so the game's top fills the queries in at boot; an empty query
-// leaves what it would fill alone.
+// the ball, so the game's top fills the queries in at boot; where a query is
+// empty the stage reads nothing recorded (zeros).
 #pragma once
 #include "platform/types.h"
 
