@@ -5,6 +5,7 @@
 #include "core/math/math_types.h"
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
+#include "stage/stage_bg_tables.h"
 #include "world/bg_record.h"
 #include "world/loaded_stage.h"
 
@@ -20,10 +21,6 @@ void background_main();
 void background_exit(s32 reason);
 // The worlds' kinds into the effect pool's tables (once, at boot).
 void bg_effect_kinds_install();
-
-// The background type of each stage id.
-constexpr s32 BG_STAGE_COUNT = 1000;
-extern const u8 bg_stage_type_table[BG_STAGE_COUNT];
 
 constexpr s32 BG_TYPE_COUNT = 44;
 
@@ -70,8 +67,6 @@ u32 bg_clear_color_rgba();
 // Called at every BACKGROUND init (the trace option).
 extern void (*bg_init_trace_hook)(s32 type, s32 stage, s32 sky);
 
-// The sky level of a stage (0 to 4; 0: never a sky sphere).
-u8 bg_sky_sphere_level(s32 stage);
 // The sky sphere: decided at BACKGROUND init, drawn in place of the type's
 // own draw while active.
 extern u8 bg_sky_active;

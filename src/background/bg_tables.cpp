@@ -1,5 +1,5 @@
-// bg_tables: the per-type background tables. Types whose own theme is not built run
-// the default handlers with their own files, work size and colours.
+// bg_tables: the per-type background tables. Types without a theme of their
+// own run the default handlers with their own files, work size and colours.
 #include "background/background.h"
 #include "background/bg_fire.h"
 #include "background/bg_themes.h"

@@ -2,7 +2,7 @@
 // step), then its effect, sound and orientation services.
 #pragma once
 #include "platform/types.h"
-#include "save/recplay.h"
+#include "world/replay_view.h"
 
 struct ball;
 struct ball_contact;
@@ -87,8 +87,8 @@ extern const ball_mode_fn ball_mode_table[BALL_MODES];
 // The attract demo's ball driver, run by mode 21 (null: nothing).
 extern ball_module_fn ball_demo_hook;
 
-// The playback queries the replay modes read: the replay store's unless a
-// tool or test hands in recordings of its own.
+// The playback queries the replay modes read: the replay store's, filled in
+// by the game's top, unless a tool or test hands in recordings of its own.
 struct ball_replay_queries {
     void (*get_ball)(s32 slot, replay_ball_frame* out, f32 position);
     f32 (*frame_count)(s32 slot);

@@ -11,7 +11,6 @@
 #include "core/math/math_quat.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
-#include "save/recplay.h"
 #include "stage/info.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_event.h"
@@ -430,7 +429,7 @@ void mode_empty(ball*) {}
 } // namespace
 
 ball_module_fn ball_demo_hook;
-ball_replay_queries ball_replay = {replay_get_ball, replay_frame_count};
+ball_replay_queries ball_replay;
 
 const ball_mode_fn ball_mode_table[BALL_MODES] = {
     ball_mode_hold,

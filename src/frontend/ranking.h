@@ -8,20 +8,7 @@
 #pragma once
 #include "frontend/name_entry_work.h"
 #include "platform/types.h"
-
-// A row of a challenge board, in memory and in the save image.
-struct ranking_entry {
-    char name[8]; // six characters used, terminated
-    u32 score;
-    u32 character; // 0-3
-    u16 floor_code; // 0xffff in defaults
-    u8 zero0[2];
-    u32 time;      // 359999 in defaults, 0 once a name entry rebuilt the boards
-    u8 course_kind; // 0-4
-    u8 mark;        // 255 none
-    u8 zero1[2];
-};
-static_assert(sizeof(ranking_entry) == 28);
+#include "world/ranking_rows.h"
 
 struct story_rank_entry {
     char name[8];

@@ -3,24 +3,13 @@
 // that the attract ranking board shows.
 #pragma once
 #include "platform/types.h"
+#include "world/ranking_rows.h"
 
 #include <cstddef>
-
-struct score_rank_entry {
-    char name[4]; // three characters; "---" while unnamed
-    s32 score;    // -1: an empty row of a player's list
-    u32 time;     // the game's elapsed ticks
-    u16 floor;    // 0xFFFF: none
-    u8 course_kind;
-    u8 owner; // on a course board: the player whose unnamed result it holds, 255 none
-};
-static_assert(sizeof(score_rank_entry) == 16);
 
 constexpr s32 SCORE_RANK_PLAYERS = 4;
 constexpr s32 SCORE_RANK_ROWS = 5;
 constexpr s32 SCORE_RANK_COURSES = 3;
-constexpr u8 SCORE_RANK_NO_OWNER = 255;
-constexpr u16 SCORE_RANK_NO_FLOOR = 0xFFFF;
 
 struct score_rank_block_record {
     u32 size;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-game_settings settings;
 s16 sel_stage_id = -1;
 
 namespace {
@@ -64,15 +63,6 @@ u32 settings_block_size(s32 index) {
 
 u32 settings_block_offset(s32 index) {
     return blocks[index].save_offset;
-}
-
-u32 settings_u32(const u8* at) {
-    return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24;
-}
-
-void settings_put_u32(u8* at, u32 v) {
-    for (s32 i = 0; i < 4; ++i)
-        at[i] = u8(v >> (8 * i));
 }
 
 void settings_init() {

@@ -24,6 +24,7 @@
 #include "render/debug_screen.h"
 #include "render/light.h"
 #include "render/world_draw.h"
+#include "screens/minimap.h"
 #include "screens/pause.h"
 #include "save/recplay.h"
 #include "sound/sound.h"
@@ -55,6 +56,7 @@ void game_hooks_install() {
     heap_layout_clients = {release_game_heaps, sound_resident_groups_unload,
                            sound_resident_groups_reload};
     disc_sound = {mxeUpdate, emxFlushRequests, stream_scripts_load};
+    stage_load_calls = {bg_load, bg_free, bg_preload, replay_free, minimap_origin_update};
     light_hooks_installed.bg_type = [] { return s32(bg_type); };
     pause_turned_away_hook = pad_host_take_focus_lost;
     // Cameras lean with their player's world; the stick tilts relative to

@@ -2,17 +2,23 @@
 
 #include "frontend/demo.h"
 #include "frontend/mini_mode.h"
+#include "frontend/otakara.h"
+#include "frontend/ranking.h"
 #include "frontend/name_entry.h"
 #include "frontend/records.h"
 #include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
+#include "frontend/settings.h"
+#include "frontend/story.h"
 #include "render/world_draw.h"
 #include "render/bitmap.h"
 #include "screens/ranking_board.h"
 #include "screens/title_sprites.h"
 #include "save/memcard.h"
 #include "save/memcard_screen.h"
+#include "save/sysdata.h"
 #include "scene/ending.h"
+#include "stage/course.h"
 
 void hooks_frontend_install() {
     world_draw_parts.sel_draw = sel_draw_hook;
@@ -23,8 +29,17 @@ void hooks_frontend_install() {
     demo_hooks_install();
     // The legal line steps aside for the open ranking board.
     title_board_width_hook = ranking_board_width;
+    ranking_board_sources = {ranking_get, score_rank_block_get};
     mini_ending_hooks.init = ending_init;
     mini_ending_hooks.main = [] { return ending_main() ? s32(1) : s32(0); };
     mini_ending_hooks.draw = ending_draw;
     bitmap_pass_clients.memcard_draw = memcard_draw;
+    sysdata_regions[0] = {settings_save_copy, settings_load_copy};
+    sysdata_regions[1] = {otakara_save_copy, otakara_load_copy};
+    sysdata_regions[2] = {story_progress_save, story_progress_load};
+    sysdata_regions[3] = {[] { played_floors_to_save(sysdata); },
+                          [] { played_floors_from_save(sysdata); }};
+    sysdata_regions[4] = {[] { seen_stages_to_save(sysdata); },
+                          [] { seen_stages_from_save(sysdata); }};
+    sysdata_regions[5] = {ranking_save, ranking_load};
 }

@@ -52,4 +52,9 @@ void hooks_replay_install() {
         return true;
     };
     ball_replay.get_ball = traced_get_ball;
+    ball_replay.frame_count = replay_frame_count;
+    replay_view.get_tilt = replay_get_tilt;
+    replay_view.get_object = replay_get_object;
+    replay_view.get_counter = replay_get_counter;
+    replay_view.stage_frame = replay_stage_frame;
 }

@@ -1,5 +1,7 @@
 #include "game/hooks_screens.h"
 
+#include "frontend/otakara.h"
+#include "frontend/sel_mode.h"
 #include "render/bitmap.h"
 #include "render/world_draw.h"
 #include "screens/howto.h"
@@ -14,4 +16,11 @@ void hooks_screens_install() {
     bitmap_pass_clients.mouse_draw = mouse_draw;
     pause_howto.create = howto_create;
     pause_howto.step = howto_main;
+    pause_front_calls = {sel_exit,
+                         sel_load_stage,
+                         otakara_add_points,
+                         otakara_msg_open,
+                         otakara_msg_active,
+                         otakara_clear_last_points,
+                         [] { return otakara_news; }};
 }

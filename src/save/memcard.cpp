@@ -5,6 +5,7 @@
 #include "core/util/crc16.h"
 #include "sound/sound_request.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -398,6 +399,73 @@ bool mc_card_watch_to(mc_state* s, s32 error_step) {
     s->card_lost = 1;
     mc_goto(s, error_step);
     return true;
+}
+
+void mc_ask_card_info(mc_state* s) {
+    mc_card_request* r = mc_req();
+    mc_req_reset(r);
+    if (mc_status() != 0) return;
+    mc_req_card_info(r);
+    s->card_lost = 0;
+    s->sub_step = 1;
+}
+
+void mc_format_step(mc_state* s, const mc_format_steps& to) {
+    mc_card_request* r = mc_req();
+    mc_job* j = s->job;
+    mc_messages(s, 99, 79);
+    if (s->sub_step == 0) {
+        if (mc_status() == 1) return;
+        mc_req_reset(r);
+        mc_req_format(r);
+        s->sub_step = 1;
+        return;
+    }
+    const s32 st = mc_status();
+    if (st == 1) return;
+    if (st == 0) {
+        j->flags &= ~MC_JOB_WRITING;
+        s->file_flags |= MC_FILE_FORMATTED;
+        mc_goto(s, to.done);
+        return;
+    }
+    j->result = mc_req_result(r);
+    if (to.reset_on_failure) mc_req_reset(r);
+    const bool gone = j->result == MC_RESULT_NO_CARD || j->result == MC_RESULT_OTHER_CARD;
+    mc_goto(s, gone ? to.card_gone : to.failed);
+}
+
+void mc_phase_run(mc_state* s, const mc_phase_table& t) {
+    if (s->step == MC_STEP_NONE) return;
+    const bool watched =
+        std::find(t.watched.begin(), t.watched.end(), s->step_id) != t.watched.end();
+    if (watched && t.card_watch(s)) {
+        if (!t.watch_keeps_result_word) mc_result_word = s->job->result;
+        return;
+    }
+    void (*run)(mc_state*) = t.screens;
+    for (const mc_step_row& row : t.rows) {
+        if (row.step != s->step_id) continue;
+        run = row.run;
+        break;
+    }
+    run(s);
+    if (s->job) mc_result_word = s->job->result;
+    mc_req_update(mc_req());
+}
+
+void mc_quit(mc_state* s) {
+    s->ui_flags |= MC_UI_END_SCREEN;
+    s->job->result = MC_RESULT_QUIT;
+    mc_finish(s);
+}
+
+void mc_answer(mc_state* s, u16 title, u16 body, s32 on_a, s32 on_x) {
+    mc_messages(s, title, body);
+    if (mc_input & MC_IN_A)
+        mc_goto(s, on_a);
+    else if (mc_input & MC_IN_X)
+        mc_goto(s, on_x);
 }
 
 void mc_end_with_result(mc_state* s) {

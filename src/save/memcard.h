@@ -8,6 +8,8 @@
 #include "save/mc_files.h"
 #include "save/mc_request.h"
 
+#include <span>
+
 // Phases of a job.
 enum : s32 {
     MEMCARD_SAVE = 0,
@@ -248,6 +250,43 @@ inline bool mc_has(const mc_job* j, u32 option) {
 // job to its card-error step (true); an unformatted card of the right type
 // and other failures only start the watch again.
 bool mc_card_watch_to(mc_state* s, s32 error_step);
+// Sub-step 0 of the steps that start from the card's information: the
+// request goes out once the layer is idle, and the step moves on to wait.
+void mc_ask_card_info(mc_state* s);
+// The format step of the load and the save, under the formatting screen:
+// the card formatted, the job goes to done; a failure goes to card_gone when
+// the card went away or another took its place, else to failed.
+struct mc_format_steps {
+    s32 done;
+    s32 card_gone;
+    s32 failed;
+    bool reset_on_failure; // the request layer cleared after a failure
+};
+void mc_format_step(mc_state* s, const mc_format_steps& to);
+// A job's phase as tables: the handler of each working step (several rows
+// may name one handler), the handler of every other step (the job's
+// screens), and the steps that watch for a pulled card with the watch that
+// sends the job to its card-error step (true when it did). A watch that ends
+// the tick sets the result word unless the phase keeps it as it stood.
+struct mc_step_row {
+    u64 step;
+    void (*run)(mc_state* s);
+};
+struct mc_phase_table {
+    std::span<const mc_step_row> rows;
+    void (*screens)(mc_state* s);
+    std::span<const u64> watched;
+    bool (*card_watch)(mc_state* s);
+    bool watch_keeps_result_word;
+};
+// One tick of a phase: nothing without a step; the card watch on a watched
+// step; else the step's row, or the screens; then the result word and the
+// request layer.
+void mc_phase_run(mc_state* s, const mc_phase_table& t);
+// The end screen that closes a job the player left: the job quits.
+void mc_quit(mc_state* s);
+// A question screen's messages, and the step the A or the X button goes to.
+void mc_answer(mc_state* s, u16 title, u16 body, s32 on_a, s32 on_x);
 // A job's successful end in this very tick: the result into the result
 // word and card_status, has-result set, the job freed.
 void mc_end_with_result(mc_state* s);

@@ -9,9 +9,7 @@ namespace {
 constexpr s8 DELETE_CARD_WAIT = 60;
 constexpr s8 DELETE_SUCCESS_HOLD = 30;
 
-bool delete_watched(u64 step) {
-    return step == 1 || step == 2 || step == 3;
-}
+constexpr u64 delete_watched[] = {1, 2, 3};
 
 void delete_failed(mc_state* s) {
     s->job->result = mc_req_result(mc_req());
@@ -24,11 +22,7 @@ void delete_check_card(mc_state* s) {
     mc_messages(s, 78, MC_MSG_NONE);
     if (!mc_wait(s, DELETE_CARD_WAIT, MC_JOB_ENTERED) && s->sub_step == 0) return;
     if (s->sub_step == 0) {
-        mc_req_reset(r);
-        if (mc_status() != 0) return;
-        mc_req_card_info(r);
-        s->card_lost = 0;
-        s->sub_step = 1;
+        mc_ask_card_info(s);
         return;
     }
     const s32 st = mc_status();
@@ -185,62 +179,39 @@ void delete_screens(mc_state* s) {
         if (a) mc_goto(s, 13);
         break;
     case 13:
-        s->ui_flags |= MC_UI_END_SCREEN;
-        j->result = MC_RESULT_QUIT;
-        mc_finish(s);
+        mc_quit(s);
         break;
     default:
         break;
     }
 }
 
+void delete_start(mc_state* s) {
+    mc_goto(s, 8);
+    delete_one(s, mc_delete_icon_sys, 7);
+}
+
+constexpr mc_step_row delete_rows[] = {
+    {4, delete_check_card},
+    {5, delete_probe},
+    {3, delete_start},
+    {8, [](mc_state* s) { delete_one(s, mc_delete_icon_sys, 7); }},
+    {7, [](mc_state* s) { delete_one(s, mc_delete_data, 6); }},
+    {6,
+     [](mc_state* s) { delete_one(s, mc_delete_icon, s->job->kind == MC_KIND_REPLAY ? 9 : 10); }},
+    {9, [](mc_state* s) { delete_one(s, mc_delete_rep, 10); }},
+    {10, delete_remove_dir},
+    {1, delete_success},
+    {2, delete_format_question},
+    {11, delete_format},
+};
+
+constexpr mc_phase_table delete_phase = {delete_rows, delete_screens, delete_watched,
+                                         [](mc_state* s) { return mc_card_watch_to(s, 12); },
+                                         false};
+
 } // namespace
 
 void memcard_phase_delete(mc_state* s) {
-    if (s->step == MC_STEP_NONE) return;
-    if (delete_watched(s->step_id) && mc_card_watch_to(s, 12)) {
-        mc_result_word = s->job->result;
-        return;
-    }
-    switch (s->step_id) {
-    case 4:
-        delete_check_card(s);
-        break;
-    case 5:
-        delete_probe(s);
-        break;
-    case 3:
-        mc_goto(s, 8);
-        delete_one(s, mc_delete_icon_sys, 7);
-        break;
-    case 8:
-        delete_one(s, mc_delete_icon_sys, 7);
-        break;
-    case 7:
-        delete_one(s, mc_delete_data, 6);
-        break;
-    case 6:
-        delete_one(s, mc_delete_icon, s->job->kind == MC_KIND_REPLAY ? 9 : 10);
-        break;
-    case 9:
-        delete_one(s, mc_delete_rep, 10);
-        break;
-    case 10:
-        delete_remove_dir(s);
-        break;
-    case 1:
-        delete_success(s);
-        break;
-    case 2:
-        delete_format_question(s);
-        break;
-    case 11:
-        delete_format(s);
-        break;
-    default:
-        delete_screens(s);
-        break;
-    }
-    if (s->job) mc_result_word = s->job->result;
-    mc_req_update(mc_req());
+    mc_phase_run(s, delete_phase);
 }

@@ -28,20 +28,7 @@ constexpr s32 ULTIMATE_ROOM_KB = 85;
 
 // The steps that wait for the player keep a card check running, so that a
 // card pulled while a screen waits ends in the card-error screen.
-bool watched(u64 step) {
-    switch (step) {
-    case 1:
-    case 2:
-    case 5:
-    case 6:
-    case 7:
-    case 10:
-    case 12:
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr u64 watched[] = {1, 2, 5, 6, 7, 10, 12};
 
 // True when the watch sent the job to the card-error screen.
 bool card_watch(mc_state* s) {
@@ -105,23 +92,12 @@ void card_found(mc_state* s) {
     }
 }
 
-// Sub-step 0 of the steps that start from the card's information: the
-// request goes out once the layer is idle, and the step moves on to wait.
-void ask_card_info(mc_state* s) {
-    mc_card_request* r = mc_req();
-    mc_req_reset(r);
-    if (mc_status() != 0) return;
-    mc_req_card_info(r);
-    s->card_lost = 0;
-    s->sub_step = 1;
-}
-
 void step_check_card(mc_state* s) {
     mc_card_request* r = mc_req();
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 0) {
-        ask_card_info(s);
+        mc_ask_card_info(s);
         return;
     }
     if (!mc_wait(s, CARD_WAIT, MC_JOB_ENTERED)) return;
@@ -258,7 +234,7 @@ void step_copy(mc_state* s) {
     mc_job* j = s->job;
     mc_messages(s, 78, MC_MSG_NONE);
     if (s->sub_step == 0) {
-        ask_card_info(s);
+        mc_ask_card_info(s);
         return;
     }
     const s32 st = mc_status();
@@ -337,26 +313,7 @@ void step_ultimate_room(mc_state* s) {
 }
 
 void step_format(mc_state* s) {
-    mc_card_request* r = mc_req();
-    mc_job* j = s->job;
-    mc_messages(s, 99, 79);
-    if (s->sub_step == 0) {
-        if (mc_status() == 1) return;
-        s->sub_step = 1;
-        mc_req_reset(r);
-        mc_req_format(r);
-        return;
-    }
-    const s32 st = mc_status();
-    if (st == 1) return;
-    if (st == 0) {
-        j->flags &= ~MC_JOB_WRITING;
-        s->file_flags |= MC_FILE_FORMATTED;
-        mc_goto(s, 4);
-        return;
-    }
-    j->result = mc_req_result(r);
-    mc_goto(s, card_gone(j->result) ? 42 : 3);
+    mc_format_step(s, {.done = 4, .card_gone = 42, .failed = 3, .reset_on_failure = false});
 }
 
 // The ultimate load's room check after damaged data.
@@ -483,11 +440,7 @@ void step_screen(mc_state* s) {
                 mc_goto(s, 27);
             }
         } else {
-            mc_messages(s, 80, 72);
-            if (a)
-                mc_goto(s, 34);
-            else if (x)
-                mc_goto(s, 14);
+            mc_answer(s, 80, 72, 34, 14);
         }
         break;
     case 42:
@@ -500,11 +453,7 @@ void step_screen(mc_state* s) {
             j->result = MC_RESULT_NOT_FOUND;
             mc_goto(s, 35);
         } else if (!confirm_first(j)) {
-            mc_messages(s, 107, 106);
-            if (a)
-                mc_goto(s, 37);
-            else if (x)
-                mc_goto(s, 14);
+            mc_answer(s, 107, 106, 37, 14);
         } else {
             mc_messages(s, 107, 77);
             if (a) mc_goto(s, 27);
@@ -564,11 +513,7 @@ void step_screen(mc_state* s) {
         } else if (startup(j)) {
             end_now(s, j->result, 71, 72);
         } else {
-            mc_messages(s, 105, 106);
-            if (a)
-                mc_goto(s, 28);
-            else if (x)
-                mc_goto(s, 14);
+            mc_answer(s, 105, 106, 28, 14);
         }
         break;
     case 37:
@@ -608,52 +553,18 @@ void step_screen(mc_state* s) {
     }
 }
 
+constexpr mc_step_row load_rows[] = {
+    {14, step_check_card},   {15, step_scan},    {32, step_scan_replay},
+    {16, step_read},         {17, step_copy},    {7, step_loaded_room},
+    {9, step_ultimate_room}, {18, step_format},  {39, step_ultimate_after_damage},
+    {1, step_question},      {2, step_question}, {36, step_question},
+    {41, step_question},
+};
+
+constexpr mc_phase_table load_phase = {load_rows, step_screen, watched, card_watch, false};
+
 } // namespace
 
 void memcard_phase_load(mc_state* s) {
-    if (s->step == MC_STEP_NONE) return;
-    if (watched(s->step_id) && card_watch(s)) {
-        mc_result_word = s->job->result;
-        return;
-    }
-    switch (s->step_id) {
-    case 14:
-        step_check_card(s);
-        break;
-    case 15:
-        step_scan(s);
-        break;
-    case 32:
-        step_scan_replay(s);
-        break;
-    case 16:
-        step_read(s);
-        break;
-    case 17:
-        step_copy(s);
-        break;
-    case 7:
-        step_loaded_room(s);
-        break;
-    case 9:
-        step_ultimate_room(s);
-        break;
-    case 18:
-        step_format(s);
-        break;
-    case 39:
-        step_ultimate_after_damage(s);
-        break;
-    case 1:
-    case 2:
-    case 36:
-    case 41:
-        step_question(s);
-        break;
-    default:
-        step_screen(s);
-        break;
-    }
-    if (s->job) mc_result_word = s->job->result;
-    mc_req_update(mc_req());
+    mc_phase_run(s, load_phase);
 }

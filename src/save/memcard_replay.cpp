@@ -16,9 +16,7 @@ constexpr s8 LIST_CARD_WAIT = 60;
 constexpr s8 LIST_RESULT_HOLD = 30;
 constexpr s32 LIST_GONE = 2; // the builder sent the job to another step
 
-bool list_watched(u64 step) {
-    return step == 2 || step == 5 || step == 6;
-}
+constexpr u64 list_watched[] = {2, 5, 6};
 
 u32 list_kb_of(u32 size) {
     return (size + 1023) / 1024;
@@ -233,11 +231,7 @@ void list_check_card(mc_state* s) {
     mc_messages(s, 78, MC_MSG_NONE);
     if (!mc_wait(s, LIST_CARD_WAIT, MC_JOB_ENTERED) && s->sub_step == 0) return;
     if (s->sub_step == 0) {
-        mc_req_reset(r);
-        if (mc_status() != 0) return;
-        mc_req_card_info(r);
-        s->card_lost = 0;
-        s->sub_step = 1;
+        mc_ask_card_info(s);
         return;
     }
     const s32 st = mc_status();
@@ -330,7 +324,7 @@ void list_step(mc_state* s) {
 
 void list_screens(mc_state* s) {
     mc_job* j = s->job;
-    const bool a = mc_input & MC_IN_A, x = mc_input & MC_IN_X;
+    const bool a = mc_input & MC_IN_A;
     switch (s->step_id) {
     case 6:
         if (!mc_wait(s, LIST_RESULT_HOLD, MC_JOB_ENTERED)) break;
@@ -361,11 +355,7 @@ void list_screens(mc_state* s) {
                 mc_goto(s, 15);
             }
         } else {
-            mc_messages(s, 105, 106);
-            if (a)
-                mc_goto(s, 15);
-            else if (x)
-                mc_goto(s, 7);
+            mc_answer(s, 105, 106, 15, 7);
         }
         break;
     case 13:
@@ -380,34 +370,20 @@ void list_screens(mc_state* s) {
         mc_input = 0;
         break;
     case 15:
-        s->ui_flags |= MC_UI_END_SCREEN;
-        j->result = MC_RESULT_QUIT;
-        mc_finish(s);
+        mc_quit(s);
         break;
     default:
         break;
     }
 }
 
+constexpr mc_step_row list_rows[] = {{7, list_check_card}, {8, list_step}};
+
+constexpr mc_phase_table list_phase = {list_rows, list_screens, list_watched,
+                                       [](mc_state* s) { return mc_card_watch_to(s, 13); }, false};
+
 } // namespace
 
 void memcard_phase_replay(mc_state* s) {
-    if (s->step == MC_STEP_NONE) return;
-    if (list_watched(s->step_id) && mc_card_watch_to(s, 13)) {
-        mc_result_word = s->job->result;
-        return;
-    }
-    switch (s->step_id) {
-    case 7:
-        list_check_card(s);
-        break;
-    case 8:
-        list_step(s);
-        break;
-    default:
-        list_screens(s);
-        break;
-    }
-    if (s->job) mc_result_word = s->job->result;
-    mc_req_update(mc_req());
+    mc_phase_run(s, list_phase);
 }

@@ -25,22 +25,7 @@ void finish_with_result(mc_state* s, bool has_result) {
 }
 
 // The steps that wait for the player watch the card.
-bool watched(u64 step) {
-    switch (step) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 10:
-    case 12:
-    case 15:
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr u64 watched[] = {1, 2, 3, 4, 5, 6, 10, 12, 15};
 
 // Returns true when the card watch sent the job to step 33.
 bool card_watch(mc_state* s) {
@@ -427,27 +412,7 @@ void step_ultimate_room(mc_state* s) {
 }
 
 void step_format(mc_state* s) {
-    mc_card_request* r = mc_req();
-    mc_job* j = s->job;
-    mc_messages(s, 99, 79);
-    if (s->sub_step == 0) {
-        if (mc_status() == 1) return;
-        mc_req_reset(r);
-        mc_req_format(r);
-        s->sub_step = 1;
-        return;
-    }
-    const s32 st = mc_status();
-    if (st == 1) return;
-    if (st == 0) {
-        j->flags &= ~MC_JOB_WRITING;
-        s->file_flags |= MC_FILE_FORMATTED;
-        mc_goto(s, 7);
-        return;
-    }
-    j->result = mc_req_result(r);
-    mc_req_reset(r);
-    mc_goto(s, (j->result == MC_RESULT_NO_CARD || j->result == MC_RESULT_OTHER_CARD) ? 46 : 16);
+    mc_format_step(s, {.done = 7, .card_gone = 46, .failed = 16, .reset_on_failure = true});
 }
 
 // Press-A screens and the other end screens.
@@ -504,11 +469,7 @@ void step_screen(mc_state* s) {
             mc_messages(s, 80, 77);
             if (a) mc_goto(s, 31);
         } else if (title) {
-            mc_messages(s, 80, 72);
-            if (a)
-                mc_goto(s, 35);
-            else if (x)
-                mc_goto(s, 18);
+            mc_answer(s, 80, 72, 35, 18);
         } else {
             mc_messages(s, 80, ultimate ? 119 : 83);
             if (a)
@@ -634,66 +595,32 @@ void step_screen(mc_state* s) {
     }
 }
 
+// The write starts: its screen, the request layer cleared, the job marked
+// writing, and the first write step in the same tick.
+void step_write_start(mc_state* s) {
+    mc_messages(s, 99, 85);
+    mc_req_reset(mc_req());
+    s->job->flags |= MC_JOB_WRITING;
+    mc_goto(s, 23);
+    step_write(s);
+}
+
+constexpr mc_step_row save_rows[] = {
+    {18, step_check_card},      {32, step_scan},     {21, step_read_check},
+    {39, step_room_incomplete}, {20, step_space},    {2, step_question},
+    {3, step_question},         {4, step_question},  {5, step_question},
+    {6, step_question},         {13, step_question}, {15, step_question},
+    {9, step_write_start},      {23, step_write},    {24, step_write},
+    {25, step_write},           {26, step_write},    {27, step_write},
+    {28, step_write},           {37, step_write},    {40, step_room_after},
+    {11, step_ultimate_room},   {22, step_format},
+};
+
+// A card pulled on a save leaves the result word as it stood.
+constexpr mc_phase_table save_phase = {save_rows, step_screen, watched, card_watch, true};
+
 } // namespace
 
 void memcard_phase_save(mc_state* s) {
-    if (s->step == MC_STEP_NONE) return;
-    mc_job* j = s->job;
-    if (watched(s->step_id) && card_watch(s)) return;
-    switch (s->step_id) {
-    case 18:
-        step_check_card(s);
-        break;
-    case 32:
-        step_scan(s);
-        break;
-    case 21:
-        step_read_check(s);
-        break;
-    case 39:
-        step_room_incomplete(s);
-        break;
-    case 20:
-        step_space(s);
-        break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 13:
-    case 15:
-        step_question(s);
-        break;
-    case 9:
-        mc_messages(s, 99, 85);
-        mc_req_reset(mc_req());
-        j->flags |= MC_JOB_WRITING;
-        mc_goto(s, 23);
-        step_write(s);
-        break;
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 37:
-        step_write(s);
-        break;
-    case 40:
-        step_room_after(s);
-        break;
-    case 11:
-        step_ultimate_room(s);
-        break;
-    case 22:
-        step_format(s);
-        break;
-    default:
-        step_screen(s);
-        break;
-    }
-    if (s->job) mc_result_word = s->job->result;
-    mc_req_update(mc_req());
+    mc_phase_run(s, save_phase);
 }

@@ -541,54 +541,58 @@ s32 mc_write_icon_sys(mc_state* s) {
     }
 }
 
+namespace {
+
+// The first sub-step of reading the job's data file whole into a buffer:
+// 1 once the read is posted, else what waiting for the layer says.
+s32 read_data_file_into(mc_state* s, u8* buffer) {
+    mc_job* j = s->job;
+    if (const s32 w = wait_free()) return w;
+    char path[64];
+    file_path(path, j->dir, j->dir);
+    mc_req_read_file(mc_req(), path, buffer, 0, j->card_size);
+    s->sub_step = 1;
+    return 1;
+}
+
+void mark_damaged(mc_state* s) {
+    s->job->result = MC_RESULT_DAMAGED;
+    s->job->flags |= MC_JOB_DAMAGED;
+    s->file_flags |= MC_FILE_BAD_DATA;
+}
+
+// Whether a data file read whole holds the CRC it stores (kept as the last
+// CRC); a file that does not marks the job and the file damaged.
+bool data_file_crc_holds(mc_state* s, const u8* file) {
+    const u16 stored = u16(file[0] | file[1] << 8);
+    mc_last_crc = stored;
+    if (stored == crc16(s32(s->job->card_size) - 2, file + 2)) return true;
+    mark_damaged(s);
+    return false;
+}
+
+} // namespace
+
 s32 mc_read_check(mc_state* s) {
     mc_job* j = s->job;
-    if (s->sub_step == 0) {
-        if (const s32 w = wait_free()) return w;
-        char path[64];
-        file_path(path, j->dir, j->dir);
-        mc_req_read_file(mc_req(), path, j->verify, 0, j->card_size);
-        s->sub_step = 1;
-        return 1;
-    }
+    if (s->sub_step == 0) return read_data_file_into(s, j->verify);
     const s32 st = mc_status();
     if (st != 0) return st;
     const u8* v = j->verify;
-    const u16 stored = u16(v[0] | v[1] << 8);
-    mc_last_crc = stored;
-    const auto mark = [&] {
-        j->result = MC_RESULT_DAMAGED;
-        j->flags |= MC_JOB_DAMAGED;
-        s->file_flags |= MC_FILE_BAD_DATA;
-    };
-    if (stored != crc16(s32(j->card_size) - 2, v + 2)) mark();
-    if (v[3] != j->row->version) mark();
+    data_file_crc_holds(s, v);
+    if (v[3] != j->row->version) mark_damaged(s);
     return 0;
 }
 
 s32 mc_read_data(mc_state* s) {
     mc_job* j = s->job;
-    if (s->sub_step == 0) {
-        if (const s32 w = wait_free()) return w;
-        char path[64];
-        file_path(path, j->dir, j->dir);
-        mc_req_read_file(mc_req(), path, j->data, 0, j->card_size);
-        s->sub_step = 1;
-        return 1;
-    }
+    if (s->sub_step == 0) return read_data_file_into(s, j->data);
     const s32 st = mc_status();
     if (st == 1) return 1;
     j->flags &= ~MC_JOB_REDRAW;
     if (st == -1) return -1;
     const u8* d = j->data;
-    const u16 stored = u16(d[0] | d[1] << 8);
-    mc_last_crc = stored;
-    if (stored != crc16(s32(j->card_size) - 2, d + 2)) {
-        j->result = MC_RESULT_DAMAGED;
-        j->flags |= MC_JOB_DAMAGED;
-        s->file_flags |= MC_FILE_BAD_DATA;
-        return -1;
-    }
+    if (!data_file_crc_holds(s, d)) return -1;
     if (d[3] == j->row->version) return 0;
     s->file_flags |= MC_FILE_BAD_DATA;
     if (!(j->flags & MC_OPT_STARTUP)) return -1;

@@ -4,6 +4,7 @@
 // taken.
 #pragma once
 #include "platform/types.h"
+#include "world/replay_view.h"
 
 struct replay_block;
 
@@ -13,8 +14,6 @@ void recplay_main();
 void recplay_dest(s32 reason);
 
 constexpr s32 REPLAY_SLOT_COUNT = 17;
-// The compact replay's slot number.
-constexpr s32 REPLAY_COMPACT_SLOT = 17;
 // The slot the attract loop shows next; 0-11 are its pool.
 constexpr s32 REPLAY_SHOW_SLOT = 12;
 constexpr s32 REPLAY_POOL_SLOTS = 12;
@@ -81,28 +80,8 @@ extern s32 replay_ground_ticks;
 
 // --- Playback ----------------------------------------------------------------
 
-// What playback shows: each player's replay slot, the play position in
-// ticks back from the newest frame, and the player shown.
-struct replay_playback_record {
-    s32 slot[4];
-    f32 position;
-    s32 player;
-};
-extern replay_playback_record replay_playback;
 // Whether a slot number (0-17) holds a replay to show.
 bool replay_slot_holds(s32 slot);
-// The slot of the player being shown.
-s32 replay_playback_slot();
-
-// One recorded tick of a ball.
-struct replay_ball_frame {
-    f32 position[3];
-    s16 rotation[3];
-    s16 direction[3]; // the unit contact normal times 32767
-    u32 flags;        // the low 32 bits of the ball's flag word
-    f32 impact_speed;
-};
-static_assert(sizeof(replay_ball_frame) == 32);
 
 // The ball frame at a play position, blended between recorded ticks; a slot
 // with no frames gives the current ball's position and rotation only.

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-replay_playback_record replay_playback;
 bool replay_trace;
 
 namespace {
@@ -72,10 +71,6 @@ s16 to_s16(f32 v) {
 
 bool replay_slot_holds(s32 slot) {
     return slot == REPLAY_COMPACT_SLOT ? creplay_current != nullptr : replay_slot_get(slot) != nullptr;
-}
-
-s32 replay_playback_slot() {
-    return replay_playback.slot[replay_playback.player & 3];
 }
 
 f32 replay_rate_convert(const replay_block* block, f32 v) {

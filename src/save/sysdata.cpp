@@ -5,13 +5,8 @@
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
 #include "core/pad/vibration.h"
-#include "frontend/otakara.h"
-#include "frontend/ranking.h"
-#include "frontend/settings.h"
-#include "frontend/story.h"
 #include "render/viewport.h"
 #include "save/memcard.h"
-#include "stage/course.h"
 
 #include <cstring>
 
@@ -21,18 +16,15 @@ u8 sysdata_present[2];
 s32 sysdata_port;
 u8 debug_data[DEBUG_DATA_SIZE];
 u8 debug_data_saved[DEBUG_DATA_SIZE];
+sysdata_region_row sysdata_regions[SYSDATA_REGION_ROWS];
 
 void sysdata_gather() {
     sysdata[SYSDATA_SPLIT_LAYOUT_OFFSET] = mode.split_layout;
     sysdata[SYSDATA_WIDESCREEN_OFFSET] = u8(mode.widescreen);
     sysdata[SYSDATA_VIBRATION_OFFSET] = vibration_get_mask();
     pad_stick_gate_get(sysdata + SYSDATA_STICK_GATE_OFFSET);
-    settings_save_copy();
-    otakara_save_copy();
-    story_progress_save();
-    played_floors_to_save(sysdata);
-    seen_stages_to_save(sysdata);
-    ranking_save();
+    for (const sysdata_region_row& row : sysdata_regions)
+        if (row.to_image) row.to_image();
 }
 
 void sysdata_apply() {
@@ -40,12 +32,8 @@ void sysdata_apply() {
     mode.widescreen = sysdata[SYSDATA_WIDESCREEN_OFFSET];
     vibration_set_mask(sysdata[SYSDATA_VIBRATION_OFFSET]);
     pad_stick_gate_set(sysdata + SYSDATA_STICK_GATE_OFFSET);
-    settings_load_copy();
-    otakara_load_copy();
-    story_progress_load();
-    played_floors_from_save(sysdata);
-    seen_stages_from_save(sysdata);
-    ranking_load();
+    for (const sysdata_region_row& row : sysdata_regions)
+        if (row.from_image) row.from_image();
     // The title flow's load refreshes the display itself after its fade.
     if (sub_mode == SMD_ADV_START_MAIN) return;
     viewport_full_screen();

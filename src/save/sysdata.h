@@ -31,6 +31,18 @@ constexpr u32 DEBUG_DATA_SIZE = 6128;
 extern u8 debug_data[DEBUG_DATA_SIZE];
 extern u8 debug_data_saved[DEBUG_DATA_SIZE];
 
+// The records that keep a region of the image, in the image's order: each
+// row copies its record into the image before a save and out of it after a
+// load. The records live above the card (settings, treasures, story,
+// played floors, seen stages, rankings), so the game's top fills the rows
+// at boot; an empty row copies nothing.
+struct sysdata_region_row {
+    void (*to_image)() = nullptr;
+    void (*from_image)() = nullptr;
+};
+constexpr s32 SYSDATA_REGION_ROWS = 6;
+extern sysdata_region_row sysdata_regions[SYSDATA_REGION_ROWS];
+
 void sysdata_gather();
 void sysdata_apply();
 void sysdata_backup();

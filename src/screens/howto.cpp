@@ -6,11 +6,11 @@
 #include "core/mode/mode.h"
 #include "core/os/language.h"
 #include "core/pad/pad.h"
-#include "frontend/settings.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
 #include "screens/pause.h"
 #include "sound/sound_request.h"
+#include "world/settings_record.h"
 
 #include <algorithm>
 

@@ -8,9 +8,6 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
-#include "frontend/otakara.h"
-#include "frontend/sel_mode.h"
-#include "frontend/settings.h"
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
@@ -21,11 +18,13 @@
 #include "sound/sound_request.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
+#include "world/settings_record.h"
 
 pause_record pause_state = {0, 0, 0, 0, 0, 0, 0, 0, PAUSE_ACTION_NONE, 0, 0, 0, 0};
 void (*pause_story_exit_hook)(s32 how) = nullptr;
 bool (*pause_turned_away_hook)() = nullptr;
 pause_howto_client pause_howto;
+pause_front_call_hooks pause_front_calls;
 
 namespace {
 
@@ -267,7 +266,7 @@ bool replay_offered() {
 
 void exit_to_selection() {
     pause_state.action = PAUSE_ACTION_EXIT;
-    sel_exit(-1);
+    if (pause_front_calls.sel_exit) pause_front_calls.sel_exit(-1);
 }
 
 void exit_through_main_game() {
@@ -424,12 +423,13 @@ void pause_cursor(sprite* menu) {
         if (menu) menu_state(menu) = PAUSE_MENU_TO_STAGE_SELECT;
         fade_state.colour = FADE_COLOUR_WHITE;
         bgm_ctrl(59, BGM_CTRL_FADE_OUT);
-        if (p.menu_kind == 2) sel_load_stage(-2, 1);
+        if (p.menu_kind == 2 && pause_front_calls.sel_load_stage)
+            pause_front_calls.sel_load_stage(-2, 1);
     } else if (p.item_count >= 2 && p.cursor == p.item_count - 1) {
         p.countdown = LEAVE_TICKS;
         if (menu) menu_state(menu) = PAUSE_MENU_LEAVING;
         bgm_ctrl(60, BGM_CTRL_FADE_OUT);
-        sel_load_stage(-1, 1);
+        if (pause_front_calls.sel_load_stage) pause_front_calls.sel_load_stage(-1, 1);
     }
 }
 
@@ -545,12 +545,14 @@ void pause_action(sprite* menu) {
         // The last game's points and their news first; the save once the
         // news window has closed.
         if (p.news_step == NEWS_STEP_OPEN) {
-            otakara_add_points();
-            otakara_msg_open(NEWS_WINDOW_MODE, 320, 400);
+            if (pause_front_calls.otakara_add_points) pause_front_calls.otakara_add_points();
+            if (pause_front_calls.otakara_msg_open)
+                pause_front_calls.otakara_msg_open(NEWS_WINDOW_MODE, 320, 400);
             p.news_step = NEWS_STEP_WAIT;
         } else if (p.news_step == NEWS_STEP_WAIT) {
-            if (!otakara_msg_active()) {
-                otakara_clear_last_points();
+            if (!pause_front_calls.otakara_msg_active || !pause_front_calls.otakara_msg_active()) {
+                if (pause_front_calls.otakara_clear_last_points)
+                    pause_front_calls.otakara_clear_last_points();
                 p.news_step = NEWS_STEP_SAVE;
             }
         } else if (!memcard_is_busy()) {
@@ -636,7 +638,7 @@ void pause_main() {
         // With unlock news to show, no overlay; outside the main game the
         // fade is drawn near as well.
         u32 type = FADE_OUT_NEAR;
-        if (otakara_news != 0)
+        if (pause_front_calls.otakara_news && pause_front_calls.otakara_news() != 0)
             type = main_mode == MD_GAME ? FADE_OUT | FADE_NO_OVERLAY : FADE_OUT_NEAR | FADE_NO_OVERLAY;
         fade_screen(type, fade_state.colour, LEAVE_FADE_FRAMES);
     }

@@ -77,6 +77,22 @@ struct pause_howto_client {
 };
 extern pause_howto_client pause_howto;
 
+// The front end's calls the menu makes, filled in by the game's top (an
+// empty one does nothing): leaving to the selection, reading a stage ahead
+// for it, and the treasure news shown before a save (the last game's points
+// added, the news window opened and asked whether it is still open, the
+// points cleared, and the unlock news waiting).
+struct pause_front_call_hooks {
+    void (*sel_exit)(s32 reason) = nullptr;
+    void (*sel_load_stage)(s8 index, u8 how) = nullptr;
+    void (*otakara_add_points)() = nullptr;
+    void (*otakara_msg_open)(s32 mode, s32 x, s32 y) = nullptr;
+    s32 (*otakara_msg_active)() = nullptr;
+    void (*otakara_clear_last_points)() = nullptr;
+    u32 (*otakara_news)() = nullptr;
+};
+extern pause_front_call_hooks pause_front_calls;
+
 // Set by the game's top: true once when the player turned away from the
 // game (its window lost the focus). Asked only when the menu could open now,
 // so a turn away while play cannot be paused opens it at the first moment it

@@ -3,8 +3,6 @@
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
-#include "frontend/ranking.h"
-#include "frontend/score_rank.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
 #include "render/text.h"
@@ -13,6 +11,7 @@
 #include <cstdio>
 
 ranking_board_record ranking_board;
+ranking_board_source_hooks ranking_board_sources;
 
 namespace {
 
@@ -163,8 +162,10 @@ void ranking_board_show(s32 course) {
     }
     b.course_letter = look.letter;
     b.no_wait = main_mode == MD_OPTION ? 1 : 0;
-    const score_rank_entry* scores = score_rank_block_get(course, nullptr);
-    const ranking_entry* ranks = ranking_get(course, nullptr);
+    const ranking_board_source_hooks& from = ranking_board_sources;
+    const score_rank_entry* scores =
+        from.score_rank_block_get ? from.score_rank_block_get(course, nullptr) : nullptr;
+    const ranking_entry* ranks = from.ranking_get ? from.ranking_get(course, nullptr) : nullptr;
     for (s32 i = 0; i < RB_ROWS; ++i) {
         ranking_board_line& r = b.rows[i];
         r.delay = ROW_DELAY * i;

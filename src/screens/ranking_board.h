@@ -3,9 +3,7 @@
 // left, and swap in place to another course.
 #pragma once
 #include "platform/types.h"
-
-struct ranking_entry;
-struct score_rank_entry;
+#include "world/ranking_rows.h"
 
 constexpr s32 RB_ROWS = 5;
 constexpr f32 RANKING_BOARD_ROW_IN = 740.0f;
@@ -21,6 +19,15 @@ enum ranking_board_state_id : s32 {
     RB_OPEN = 7,
     RB_CLOSING = 8,
 };
+
+// Where the board reads a course's rows, filled in by the game's top: the
+// rankings store's board and the name entry's course board (null, or an
+// empty query: no rows).
+struct ranking_board_source_hooks {
+    const ranking_entry* (*ranking_get)(s32 board, ranking_entry* out) = nullptr;
+    score_rank_entry* (*score_rank_block_get)(s32 course, score_rank_entry* out) = nullptr;
+};
+extern ranking_board_source_hooks ranking_board_sources;
 
 struct ranking_board_line {
     f32 x, target_x;

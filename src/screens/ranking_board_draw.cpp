@@ -5,8 +5,6 @@
 #include "core/math/math_angle.h"
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
-#include "frontend/ranking.h"
-#include "frontend/score_rank.h"
 #include "render/bitmap.h"
 #include "render/text.h"
 #include "screens/ranking_board.h"

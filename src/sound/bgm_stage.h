@@ -1,6 +1,7 @@
-// Stage music: the tune of the current background, chosen by its type.
-// Until the stream player is built the choice is made and the start is put
-// on the sound request record, where tests and debug pages read it.
+// Stage music: the tune of the current background, chosen by its type and
+// started on the soft streams (faded over when it already plays, crossfaded
+// from another tune). The start is also put on the sound request record,
+// where tests and debug pages read it.
 #pragma once
 #include "platform/types.h"
 

@@ -8,12 +8,12 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
-#include "save/recplay.h"
 #include "stage/info.h"
 #include "stage/stage_curve.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_fog.h"
 #include "stage/stage_load.h"
+#include "world/replay_view.h"
 
 #include <cmath>
 #include <cstring>
@@ -97,9 +97,11 @@ void stage_895_setup() {
 void replay_group(u32 index, coli_group_state& s, const coli_header& h) {
     s32 slot = replay_playback_slot();
     f32 p = replay_playback.position;
-    f32 newer[2], older[2];
-    replay_get_counter(slot, s32(index), newer, p - 1.0f);
-    replay_get_counter(slot, s32(index), older, p);
+    f32 newer[2] = {}, older[2] = {};
+    if (replay_view.get_counter) {
+        replay_view.get_counter(slot, s32(index), newer, p - 1.0f);
+        replay_view.get_counter(slot, s32(index), older, p);
+    }
     f32 time_new = newer[1] / tick_rate_f;
     f32 time_old = older[1] / tick_rate_f;
     if (!(h.flags & COLI_GROUP_ONE_SHOT)) {
@@ -177,7 +179,10 @@ void stage_main() {
         stage_state.clock = f32(countdown_frames());
         stage_state.frame = u32(6 * tick_rate - 1);
     } else if (replay_playing()) {
-        stage_state.clock = replay_stage_frame(replay_playback_slot(), replay_playback.position);
+        stage_state.clock =
+            replay_view.stage_frame
+                ? replay_view.stage_frame(replay_playback_slot(), replay_playback.position)
+                : 0.0f;
         stage_state.frame = u32(s64(stage_state.clock));
     } else {
         stage_state.clock = f32(stage_state.frame);

@@ -1,6 +1,5 @@
 #include "stage/stage_load.h"
 
-#include "background/background.h"
 #include "core/disc/GCDVDEmu.h"
 #include "core/disc/file_request.h"
 #include "core/memory/alloc.h"
@@ -11,9 +10,8 @@
 #include "render/draw_sync.h"
 #include "render/light.h"
 #include "render/qeload.h"
-#include "save/recplay.h"
-#include "screens/minimap.h"
 #include "sound/sound.h"
+#include "stage/stage_bg_tables.h"
 #include "stage/stage_event.h"
 #include "stage/stage_fog.h"
 #include "stage/stcoli.h"
@@ -37,6 +35,7 @@ s8 stage_fog_anim_kind = -1;
 u8 stage_light_anim_flag;
 stage_shape_hook stage_shape_hooks[2];
 void (*stage_draw_wait)() = GsDrawSyncWait;
+stage_load_call_hooks stage_load_calls;
 
 namespace {
 
@@ -132,17 +131,17 @@ void load_stage(s32 stage, s32 pause_streams) {
     bool background_ran = event_running(EVENT_BACKGROUND);
     if (stage_ran) event_dest(EVENT_STAGE);
     if (background_ran) event_dest(EVENT_BACKGROUND);
-    replay_free(1);
+    if (stage_load_calls.replay_free) stage_load_calls.replay_free(1);
     if (stage_loaded_id != stage) free_stage_models();
 
     s32 type = stage_bg_type_of(stage);
     bool bg_changed = type != bg_type;
-    if (bg_changed) bg_free();
+    if (bg_changed && stage_load_calls.bg_free) stage_load_calls.bg_free();
     load_stage_models(stage);
-    bg_load(type);
+    if (stage_load_calls.bg_load) stage_load_calls.bg_load(type);
     if (stage_loaded_id != stage || bg_changed) {
         stage_bg_match_names();
-        minimap_origin_update();
+        if (stage_load_calls.minimap_origin_update) stage_load_calls.minimap_origin_update();
         stage_shape_list_setup();
         stage_bounds_setup(stage);
         stage_loaded_id = stage;
@@ -193,7 +192,7 @@ void load_stage_models(s32 stage) {
 }
 
 void preload_stage(s32 stage) {
-    bg_preload(stage_bg_type_of(stage));
+    if (stage_load_calls.bg_preload) stage_load_calls.bg_preload(stage_bg_type_of(stage));
     stage_name_preload();
     DVDEmuChangeDir("stage/");
     char name[32];
@@ -225,7 +224,7 @@ bool stage_on_disc(s32 stage) {
 }
 
 void free_stage() {
-    bg_free();
+    if (stage_load_calls.bg_free) stage_load_calls.bg_free();
     if (stage_loaded_id == -1) return;
     free_stage_models();
     stage_id = 0;

@@ -48,6 +48,20 @@ extern stage_shape_hook stage_shape_hooks[2];
 // Waits until the frame in flight is drawn; models are freed only after.
 extern void (*stage_draw_wait)();
 
+// What loading a stage asks of the rooms above: the background of the
+// stage's type (load, free, read ahead), freeing the replays the new stage
+// outdates, and the minimap's origin. The game's top fills them in at boot;
+// an empty one does nothing.
+struct stage_load_call_hooks {
+    void (*bg_load)(s32 type) = nullptr;
+    void (*bg_free)() = nullptr;
+    void (*bg_preload)(s32 type) = nullptr;
+    // keep_loaded as replay_free takes it.
+    void (*replay_free)(s32 keep_loaded) = nullptr;
+    void (*minimap_origin_update)() = nullptr;
+};
+extern stage_load_call_hooks stage_load_calls;
+
 void load_stage(s32 stage, s32 pause_streams);
 void load_stage_models(s32 stage);
 void preload_stage(s32 stage);

@@ -6,8 +6,8 @@
 #include "core/memory/alloc.h"
 #include "core/os/frame_clock.h"
 #include "core/os/os.h"
-#include "save/recplay.h"
 #include "stage/stage_event.h"
+#include "world/replay_view.h"
 
 #include <cstring>
 
@@ -110,8 +110,10 @@ void seesaw_replay(stage_group_handler* h, s32 slot, f32 q) {
     seesaw_work& w = work_of(h);
     s32 i = s32(q);
     f32 a_i = 0.0f, a_next = 0.0f;
-    replay_get_object(slot, i, h->group, &a_i);
-    replay_get_object(slot, i + 1, h->group, &a_next);
+    if (replay_view.get_object) {
+        replay_view.get_object(slot, i, h->group, &a_i);
+        replay_view.get_object(slot, i + 1, h->group, &a_next);
+    }
     f32 u = q - f32(i);
     w.angle = a_next * u + a_i * (1.0f - u);
     w.velocity = w.angle - w.prev_angle;

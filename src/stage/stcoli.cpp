@@ -13,7 +13,6 @@
 // lists, wormhole partners) names one.
 #include "stage/stcoli.h"
 
-#include "background/background.h"
 #include "core/disc/file.h"
 #include "core/memory/alloc.h"
 #include "core/mode/mode.h"
@@ -21,6 +20,7 @@
 #include "core/util/image_reloc.h"
 #include "core/util/lz.h"
 #include "stage/coli_frames.h"
+#include "stage/stage_bg_tables.h"
 #include "stage/stage_event.h"
 #include "stage/stage_tree.h"
 

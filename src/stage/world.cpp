@@ -9,9 +9,9 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
-#include "save/recplay.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
+#include "world/replay_view.h"
 
 #include <cmath>
 
@@ -164,7 +164,9 @@ void info_screen_tilt(world* w) {
 }
 
 void recorded_tilt(const world* w, s16 out[2]) {
-    replay_get_tilt(replay_playback.slot[w->player & 3], out, replay_playback.position);
+    out[0] = out[1] = 0;
+    if (replay_view.get_tilt)
+        replay_view.get_tilt(replay_playback.slot[w->player & 3], out, replay_playback.position);
 }
 
 void replay_tilt(world* w) {

@@ -1,6 +1,6 @@
 // The sky level of each stage: how many players a game must have before the
 // stage's background is replaced by the sky sphere (0 never).
-#include "background/background.h"
+#include "stage/stage_bg_tables.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ struct sky_level_range {
 
 // Our own content: the stages not named here have level 3.
 const sky_level_range sky_level_rows[] = {
-#include "background/data/sky_level.inc"
+#include "stage/data/sky_level.inc"
 };
 
 } // namespace

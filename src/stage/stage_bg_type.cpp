@@ -1,5 +1,5 @@
 // The background type of every stage id.
-#include "background/background.h"
+#include "stage/stage_bg_tables.h"
 
 // clang-format off
 const u8 bg_stage_type_table[BG_STAGE_COUNT] = {
