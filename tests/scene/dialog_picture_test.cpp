@@ -64,6 +64,16 @@ class BalloonPicture : public TwoDTest {
         dialog_balloon_resume(&b);
         dialog_balloon_open(&b);
     }
+    // A balloon of the given lines, 400 wide, fixed at the screen's middle.
+    void start_fixed(const std::string& text, u16 lines) {
+        dialog_record_desc d;
+        d.text = text;
+        d.x = 320;
+        d.y = 240;
+        d.width = 400;
+        d.lines = lines;
+        start(d, nullptr);
+    }
     // Displayed frames: two sprite ticks and one balloon update each.
     void run(s32 frames) {
         for (s32 f = 0; f < frames; ++f) {
@@ -103,13 +113,7 @@ class BalloonPicture : public TwoDTest {
 };
 
 TEST_F(BalloonPicture, AFixedBalloonWithItsFrameAndColouredText) {
-    dialog_record_desc d;
-    d.text = "\\c8Orange\\c0 and \\c4red\\c7 words";
-    d.x = 320;
-    d.y = 240;
-    d.width = 400;
-    d.lines = 2;
-    start(d, nullptr);
+    start_fixed("\\c8Orange\\c0 and \\c4red\\c7 words", 2);
     run(40);
     const gs_image img = picture();
     // Inside the frame the black is lifted to a grey by the translucent
@@ -132,13 +136,7 @@ TEST_F(BalloonPicture, AFixedBalloonWithItsFrameAndColouredText) {
 // their mark alone: each holds ink in its cell, and takes no wider a cell
 // than its sign, so no blank stands between it and the word it opens.
 TEST_F(BalloonPicture, InvertedSignsAreDrawnCloseToTheirWords) {
-    dialog_record_desc d;
-    d.text = std::string("\\c7") + game_text<"¡Hola! ¿Sí?">;
-    d.x = 320;
-    d.y = 240;
-    d.width = 400;
-    d.lines = 1;
-    start(d, nullptr);
+    start_fixed(std::string("\\c7") + game_text<"¡Hola! ¿Sí?">, 1);
     run(60);
     const gs_image img = picture();
     auto bright = [](s32 r, s32 g, s32 b) { return r + g + b > 450; };
