@@ -28,6 +28,11 @@ constexpr u32 BT_HOW_LABEL_BOXES = BMP_HOW << 8 | 0x40;
 constexpr u32 BT_ORANGE = 0xff8000;
 constexpr u32 BT_BLACK = 0x000000;
 constexpr u32 BT_WHITE = 0xffffff;
+constexpr u32 BT_BAR_DARK = 0x100804;
+// The title bar from the left of the title to past the counter.
+constexpr f32 BT_BAR_X = 112, BT_BAR_W = 460, BT_BAR_H = 32;
+// The turn plates 64 units wide: Back from 12, Next to 628.
+constexpr f32 BT_PLATE_SCALE_X = 2.0f / 3.0f;
 
 const s32 bt_callouts_baseball[] = {34, 40, 42, 43};
 const s32 bt_callouts_tennis[] = {35, 34, 36, 37, 38, 44};
@@ -55,7 +60,8 @@ bool how_loaded() {
     return bitmap_groups[BMP_HOW].loaded;
 }
 
-void quad(u32 id, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha, s32 angle = 0, u32 flags = 0) {
+void quad(u32 id, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha, s32 angle = 0,
+          u32 flags = 0) {
     if (alpha <= 0) return;
     if ((id >> 8) == BMP_HOW && !how_loaded()) return;
     sprite_quad q = screen_quad(id, x, y);
@@ -98,29 +104,31 @@ void callouts(const sprite* s, const bt_page_view& v, const s32* codes, s32 coun
             const f32 dx = tx - ax, dy = ty - ay;
             const f32 len = std::sqrt(dx * dx + dy * dy);
             const s32 a = angle_of(dy, dx);
-            quad(BT_HOW_LINE, v.x((ax + tx) / 2), v.y((ay + ty) / 2 + 10), d - 0.0001f, v.s * len / 8 / 16, v.s,
-                 BT_WHITE, h.label_weight, a);
-            quad(BT_HOW_DOT, v.x(tx), v.y(ty + 10), d - 0.0002f, v.s, v.s, BT_WHITE, h.label_weight, a + 32768);
+            quad(BT_HOW_LINE, v.x((ax + tx) / 2), v.y((ay + ty) / 2 + 10), d - 0.0001f,
+                 v.s * len / 8 / 16, v.s, BT_WHITE, h.label_weight, a);
+            quad(BT_HOW_DOT, v.x(tx), v.y(ty + 10), d - 0.0002f, v.s, v.s, BT_WHITE, h.label_weight,
+                 a + 32768);
         };
         line(row.target_x, row.target_y);
         if (code == 43) line(row.target_x + 140, row.target_y);
         const f32 lx = t.x + 0.05f * (244 - t.x), ly = t.y + 10;
         const u8 box = t.box < BT_LABEL_BOXES ? t.box : 0;
         // The boxes are stored at half size.
-        quad(BT_HOW_LABEL_BOXES + box, v.x(lx - 11.4f), v.y(ly), d - 0.0003f, 2 * v.s * 1.15f, 2 * v.s * h.line_weight,
-             BT_WHITE, 1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
+        quad(BT_HOW_LABEL_BOXES + box, v.x(lx - 11.4f), v.y(ly), d - 0.0003f, 2 * v.s * 1.15f,
+             2 * v.s * h.line_weight, BT_WHITE, 1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
         for (s32 l = 0; l < BT_CALLOUT_LINES && t.lines[l]; ++l) {
             const bool head = l == 0;
-            text_at(s, v.x(lx + 76), v.y(ly + bt_label_box_offsets[box][l]), d - 0.0004f, head ? BT_WHITE : BT_BLACK,
-                    h.label_weight, v.s * (head ? 0.433f : 0.464f), v.s * (head ? 0.542f : 0.58f));
+            text_at(s, v.x(lx + 76), v.y(ly + bt_label_box_offsets[box][l]), d - 0.0004f,
+                    head ? BT_WHITE : BT_BLACK, h.label_weight, v.s * (head ? 0.433f : 0.464f),
+                    v.s * (head ? 0.542f : 0.58f));
             text_set_align(4);
             text_draw_fit(t.lines[l], 165 * v.s);
         }
     }
 }
 
-void rules_blocks(const sprite* s, const bt_page_view& v, const bt_rule_pair* pairs, s32 count, bool wheel,
-                  u32 first_picture, s32 wheel_part) {
+void rules_blocks(const sprite* s, const bt_page_view& v, const bt_rule_pair* pairs, s32 count,
+                  bool wheel, u32 first_picture, s32 wheel_part) {
     const bt_howto_state_t& h = bt_howto_state;
     const f32* ys = count == 4 ? bt_block_y4 : count == 5 ? bt_block_y5 : bt_block_y6;
     const f32 d = s->depth;
@@ -132,17 +140,18 @@ void rules_blocks(const sprite* s, const bt_page_view& v, const bt_rule_pair* pa
         // The block: the panel's thirds, the middle stretched.
         quad(BT_HOW_BLOCK, v.x(x), v.y(y), d - 0.0001f, v.s * width / 64, v.s, colour, 1.0f, 0,
              SPRQ_ANCHOR_LEFT_TOP);
-        quad(BT_HOW_PICTURE_FRAME, v.x(x), v.y(y), d - 0.0002f, v.s, v.s, BT_WHITE, 1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
-        quad(first_picture + u32(b), v.x(x + 4), v.y(y + 4), d - 0.0003f, v.s, v.s, BT_WHITE, 1.0f, 0,
+        quad(BT_HOW_PICTURE_FRAME, v.x(x), v.y(y), d - 0.0002f, v.s, v.s, BT_WHITE, 1.0f, 0,
              SPRQ_ANCHOR_LEFT_TOP);
+        quad(first_picture + u32(b), v.x(x + 4), v.y(y + 4), d - 0.0003f, v.s, v.s, BT_WHITE, 1.0f,
+             0, SPRQ_ANCHOR_LEFT_TOP);
         if (wheel && b >= 1 && b <= 4 && bt_wheel_symbols[wheel_part][b - 1])
-            quad(bt_wheel_symbols[wheel_part][b - 1], v.x(x + 28), v.y(y + 28), d - 0.0004f, v.s, v.s, BT_WHITE,
-                 1.0f);
+            quad(bt_wheel_symbols[wheel_part][b - 1], v.x(x + 28), v.y(y + 28), d - 0.0004f, v.s,
+                 v.s, BT_WHITE, 1.0f);
         const f32 alpha = wheel ? 1.0f : h.block_text_alpha;
         const f32 second = h.game == 1 ? 16.0f : 21.0f;
         for (s32 l = 0; l < 2; ++l) {
-            text_at(s, v.x(x + 56), v.y(y + (l == 0 ? -1.0f : second)), d - 0.0004f, BT_BLACK, alpha, 0.5f * v.s,
-                    0.5f * v.s);
+            text_at(s, v.x(x + 56), v.y(y + (l == 0 ? -1.0f : second)), d - 0.0004f, BT_BLACK,
+                    alpha, 0.5f * v.s, 0.5f * v.s);
             text_draw_fit(pairs[b].lines[lang()][l], 482 * v.s);
         }
     }
@@ -155,10 +164,16 @@ void frame(sprite* s) {
     quad(BT_HOW_PANEL, 320.1f, 240.1f, d + 0.003f, 0.7f * h.panel_w, 0.6f * h.panel_h, 0xc0c030,
          0.6666f);
 
+    // The title bar holds the title and the counter on a dark strip of its
+    // own, so that the game under the window never shows through the
+    // frame's open middle.
     const f32 bar_y = 22 - 56 * h.open_weight;
-    // The group's frame picture, flattened into a bar under the title.
-    quad(BT_HOW_TITLE_BAR, 112, bar_y, d - 0.001f, 416.0f / 160.0f, 32.0f / 120.0f, BT_WHITE, 1.0f, 0,
-         SPRQ_ANCHOR_LEFT_TOP);
+    const f32 pw = bitmap_width(BT_HOW_PANEL), ph = bitmap_height(BT_HOW_PANEL);
+    if (pw > 0 && ph > 0)
+        quad(BT_HOW_PANEL, BT_BAR_X, bar_y, d - 0.0005f, BT_BAR_W / pw, BT_BAR_H / ph, BT_BAR_DARK,
+             1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
+    quad(BT_HOW_TITLE_BAR, BT_BAR_X, bar_y, d - 0.001f, BT_BAR_W / 160.0f, BT_BAR_H / 120.0f,
+         BT_WHITE, 1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
     const s32 kinds = h.game == 0 ? 5 : 4;
     if (h.title_row >= 0 && h.title_row < kinds) {
         text_at(s, 320, bar_y + 15, d - 0.002f, BT_ORANGE, 1.0f, 1.0f, 1.0f);
@@ -167,21 +182,28 @@ void frame(sprite* s) {
         text_set_char_spacing(3);
         text_draw_fit(bt_howto_titles[h.game][h.title_row][lang()], 384);
     }
-    text_at(s, 550, bar_y + 15, d - 0.002f, BT_BLACK, 1.0f, 0.5f, 0.5f);
+    // Light on the dark strip.
+    text_at(s, 550, bar_y + 15, d - 0.002f, BT_WHITE, 1.0f, 0.5f, 0.5f);
     text_set_align(4);
-    text_printf_fit(34, "%d/%d\n%s", h.page + 1, bt_howto_page_counts[h.game], bt_howto_page_words[lang()]);
+    text_printf_fit(34, "%d/%d\n%s", h.page + 1, bt_howto_page_counts[h.game],
+                    bt_howto_page_words[lang()]);
 
+    // The turn plates are narrowed to stand inside the screen and clear of
+    // the counter; their words stand under them, over the panel's edge or
+    // the game, so they are light with a shadow.
     const f32 back_x = 44 - 40 * h.open_weight, next_x = 596 + 40 * h.open_weight;
-    quad(BT_HOW_PLATE, back_x, 46, d - 0.001f, 1, 1, BT_WHITE, 1.0f);
-    quad(BT_HOW_PLATE, next_x, 46, d - 0.001f, 1, 1, BT_WHITE, 1.0f, 0, SPRQ_MIRROR_X);
-    text_at(s, back_x - 1, 78, d - 0.002f, BT_BLACK, 1.0f, 0.6f, 0.6f);
-    text_set_align(4);
-    text_set_char_spacing(4);
-    text_draw_fit(bt_howto_back_words[h.game][lang()], 45);
-    text_at(s, next_x - 1, 78, d - 0.002f, BT_BLACK, 1.0f, 0.6f, 0.6f);
-    text_set_align(4);
-    text_set_char_spacing(4);
-    text_draw_fit(bt_howto_next_words[lang()], 45);
+    quad(BT_HOW_PLATE, back_x, 46, d - 0.001f, BT_PLATE_SCALE_X, 1, BT_WHITE, 1.0f);
+    quad(BT_HOW_PLATE, next_x, 46, d - 0.001f, BT_PLATE_SCALE_X, 1, BT_WHITE, 1.0f, 0,
+         SPRQ_MIRROR_X);
+    const char* const words[2] = {bt_howto_back_words[h.game][lang()], bt_howto_next_words[lang()]};
+    const f32 xs[2] = {back_x - 1, next_x - 1};
+    for (s32 i = 0; i < 2; ++i) {
+        text_at(s, xs[i], 78, d - 0.002f, BT_WHITE, 1.0f, 0.6f, 0.6f);
+        text_set_align(4);
+        text_set_shadow(1, 1, 1.0f);
+        text_set_char_spacing(4);
+        text_draw_fit(words[i], 45);
+    }
 }
 
 bt_page_view page_view() {
@@ -195,23 +217,23 @@ void bt_howto_draw_baseball(sprite* s) {
     const bt_howto_state_t& h = bt_howto_state;
     frame(s);
     const bt_page_view v = page_view();
-    quad(BT_HOW_PAD, v.x(320), v.y(264), s->depth - 0.0001f, v.s * h.pad_weight, v.s * h.pad_weight, BT_WHITE,
-         1.0f);
+    quad(BT_HOW_PAD, v.x(320), v.y(264), s->depth - 0.0001f, v.s * h.pad_weight, v.s * h.pad_weight,
+         BT_WHITE, 1.0f);
     callouts(s, v, bt_callouts_baseball, 4);
     const s32 k = h.settled_kind;
     if (k == 1 || k == 2)
         rules_blocks(s, v, bt_rules_baseball, 5, false, BT_HOW_BASEBALL_PICTURES, 0);
     else if (k == 3 || k == 4)
-        rules_blocks(s, v, bt_rules_baseball + (k == 3 ? 5 : 10), 5, true, BT_HOW_BASEBALL_PICTURES + (k == 3 ? 5 : 10),
-                     k - 3);
+        rules_blocks(s, v, bt_rules_baseball + (k == 3 ? 5 : 10), 5, true,
+                     BT_HOW_BASEBALL_PICTURES + (k == 3 ? 5 : 10), k - 3);
 }
 
 void bt_howto_draw_tennis(sprite* s) {
     const bt_howto_state_t& h = bt_howto_state;
     frame(s);
     const bt_page_view v = page_view();
-    quad(BT_HOW_PAD, v.x(320), v.y(264), s->depth - 0.0001f, v.s * h.pad_weight, v.s * h.pad_weight, BT_WHITE,
-         1.0f);
+    quad(BT_HOW_PAD, v.x(320), v.y(264), s->depth - 0.0001f, v.s * h.pad_weight, v.s * h.pad_weight,
+         BT_WHITE, 1.0f);
     callouts(s, v, bt_callouts_tennis, 6);
     if (h.settled_kind != 0) {
         // The fifth block follows the tie-break setting as it is now.

@@ -9,8 +9,10 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
+#include "core/util/game_text.h"
 #include "frontend/adv_info.h"
 #include "frontend/adv_mode.h"
+#include "render/font_sys.h"
 #include "render/msgwin.h"
 #include "render/sprite.h"
 #include "render/world_draw.h"
@@ -144,6 +146,46 @@ TEST(AdvInfoScript, RowsAreSortedDownToTheEndRowAndNameKnownLines) {
     for (s32 i = 0; i < ADV_INFO_LINES * 6; ++i)
         EXPECT_NE(adv_info_line[i], nullptr) << i;
     EXPECT_STREQ(adv_info_line[8 * 6 + 1], "Ich liebe Bananen!");
+}
+
+// The European lines carry their accents (a few telling words of each
+// language), and font 3, which the message window draws with, holds every
+// character of every line: each letter with its mark, each sign, each glyph
+// code.
+TEST(AdvInfoScript, EuropeanLinesCarryTheirAccentsAndFontThreeDrawsThemAll) {
+    const struct {
+        s32 kind, language;
+        const char* word;
+    } accented[] = {
+        {0, 2, game_text<"à kovir">}, {0, 3, game_text<"¡Cómo">},
+        {1, 3, game_text<"más">},     {1, 4, game_text<"Più">},
+        {2, 2, game_text<"caméra">},  {5, 1, game_text<"drückst">},
+        {6, 1, game_text<"Größe">},   {6, 3, game_text<"tamaño">},
+        {4, 4, game_text<"c'è">},     {14, 1, game_text<"herunterfällst">},
+        {17, 2, game_text<"arrête">}, {17, 4, game_text<"Così">},
+    };
+    for (const auto& a : accented)
+        EXPECT_NE(std::strstr(adv_info_line[a.kind * 6 + a.language], a.word), nullptr)
+            << "line " << a.kind << " language " << a.language << " lacks " << a.word;
+    const u16* codes = font_descs[FONT_ASC_24x24].codes;
+    for (s32 kind = 0; kind < ADV_INFO_LINES; ++kind) {
+        for (s32 language = 0; language < 6; ++language) {
+            const char* s = adv_info_line[kind * 6 + language];
+            while (*s) {
+                text_char ch;
+                s += text_next_char(s, 0x87, &ch);
+                if (ch.colour_escape || ch.code == '\n' || ch.code == ' ') continue;
+                if (ch.code != 0x8200)
+                    EXPECT_GE(glyph_find(FONT_ASC_24x24, ch.code, codes), 0)
+                        << "line " << kind << " language " << language << std::hex << " code 0x"
+                        << ch.code;
+                if (ch.mark)
+                    EXPECT_GE(glyph_find(FONT_ASC_24x24, ch.mark, codes), 0)
+                        << "line " << kind << " language " << language << std::hex << " mark 0x"
+                        << ch.mark;
+            }
+        }
+    }
 }
 
 } // namespace

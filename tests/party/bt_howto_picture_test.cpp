@@ -10,9 +10,11 @@
 #include "party/bt_howto.h"
 #include "party/bt_sound.h"
 #include "render/font_sys.h"
+#include "render/sprite_quad.h"
 #include "render/text.h"
 #include "render/twod_fixture.h"
 #include "screens/pause.h"
+#include "screens/screen_quad.h"
 #include "support/golden_check.h"
 
 #include <cstring>
@@ -59,6 +61,16 @@ class BtHowtoPicture : public TwoDTest {
     static void check(const gs_image& img, const std::string& name) {
         check_frame_golden(img, "tests/party", name);
     }
+    // Pixels of the region with every channel above the level.
+    static u32 light(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, u32 level) {
+        u32 n = 0;
+        for (u32 y = line_of(y0); y < line_of(y1); ++y)
+            for (u32 x = u32(x0); x < u32(x1); ++x) {
+                const u32 c = rgb(img, x, y);
+                if ((c & 0xff) > level && (c >> 8 & 0xff) > level && (c >> 16 & 0xff) > level) ++n;
+            }
+        return n;
+    }
     static u32 ink(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1) {
         u32 sum = 0;
         for (u32 y = line_of(y0); y < line_of(y1); ++y)
@@ -79,6 +91,35 @@ TEST_F(BtHowtoPicture, TennisControlsInEnglish) {
     EXPECT_GT(ink(img, 120, 0, 520, 40), 0u) << "the title bar";
     EXPECT_GT(ink(img, 471, 335, 640, 380), 0u) << "the top-spin label";
     check(img, "bt_howto_tennis_controls_en");
+}
+
+// The window over a game: its title bar is whole, its counter and turn words
+// are read on any ground, and its call-outs end inside the screen.
+TEST_F(BtHowtoPicture, TennisControlsStandInsideTheScreenOverTheGame) {
+    bt_howto_open_tennis();
+    ticks(120);
+    const gs_image dark = picture();
+    // The right column's boxes end at 623: nothing at the screen's edge.
+    EXPECT_EQ(ink(dark, 626, 100, 640, 440), 0u) << "a call-out off the right edge";
+    // The counter and both turn words in light letters (the ground is black).
+    EXPECT_GT(light(dark, 533, 26, 567, 50, 160), 4u) << "the counter";
+    EXPECT_GT(light(dark, 18, 71, 68, 86, 160), 8u) << "Back";
+    EXPECT_GT(light(dark, 18, 71, 43, 86, 160), 4u) << "Back's first letters, left of the panel";
+    EXPECT_GT(light(dark, 570, 71, 620, 86, 160), 8u) << "Next";
+    EXPECT_GT(light(dark, 600, 71, 620, 86, 160), 4u) << "Next's last letters, right of the panel";
+    // A white picture of the game behind the whole window: none of it shows
+    // inside the title bar, under and between the title's letters.
+    const gs_image over = frame_2d([] {
+        sprite_quad q = screen_quad(0x60, 0, 0);
+        q.flags = (q.flags & ~SPRQ_ANCHOR_MASK) | SPRQ_ANCHOR_LEFT_TOP;
+        q.depth = 0.02f;
+        q.scale_x = 640.0f / f32(bitmap_width(0x60));
+        q.scale_y = 480.0f / f32(bitmap_height(0x60));
+        screen_quad_colour(&q, 255, 255, 255, 1.0f);
+        sprite_put_quad(&q);
+    });
+    EXPECT_EQ(light(over, 116, 25, 528, 52, 200), 0u) << "the game through the title bar";
+    EXPECT_GT(ink(over, 120, 0, 520, 40), 0u);
 }
 
 TEST_F(BtHowtoPicture, TennisRulesInGerman) {

@@ -280,3 +280,59 @@ TEST_F(TextPicture, EnglishGermanAndJapaneseLines) {
 }
 
 } // namespace
+
+// Code 0x8441 of font 3 is the registered sign, a ring round an R: across
+// its middle the pen crosses the ring, the R and the ring again, where a
+// heart would be one solid run.
+TEST_F(TextPicture, CodeEightyFourFortyOneIsTheRegisteredSign) {
+    const gs_image img = draw([] {
+        text_set_font(FONT_ASC_24x24);
+        text_set_pos(200, 150);
+        text_set_scale(4.0f, 4.0f);
+        text_draw_string("\x84\x41");
+    });
+    const box sign = lit(img);
+    ASSERT_GT(sign.count, 0u);
+    const auto runs = [&](u32 y) {
+        u32 n = 0;
+        bool inside = false;
+        for (u32 x = sign.x0; x < sign.x1; ++x) {
+            const u32 c = rgb(img, x, y);
+            const bool bright = (c & 0xff) > 128;
+            if (bright && !inside) ++n;
+            inside = bright;
+        }
+        return n;
+    };
+    const u32 middle = (sign.y0 + sign.y1) / 2;
+    EXPECT_GE(runs(middle), 3u);
+    EXPECT_GE(runs((sign.y0 + 3 * sign.y1) / 4), 3u);
+}
+
+// The grey button pictures (here X and the lever) on a dark window: a white
+// rim stands round the picture's own grey, which stays dark enough for the
+// light windows.
+TEST_F(TextPicture, GreyButtonPicturesCarryALightRimOnDarkWindows) {
+    static const char* glyph;
+    for (const char* each : {"/cd83b4/", "/cd83ad/"}) {
+        glyph = each;
+        const gs_image pic = draw([] {
+            text_set_font(FONT_ASC_24x24);
+            text_set_pos(200, 150);
+            text_set_scale(3.0f, 3.0f);
+            text_draw_string(glyph);
+        });
+        const box cell = lit(pic);
+        ASSERT_GT(cell.count, 0u) << glyph;
+        u32 light = 0, dark_grey = 0;
+        for (u32 y = cell.y0; y < cell.y1; ++y)
+            for (u32 x = cell.x0; x < cell.x1; ++x) {
+                const u32 c = rgb(pic, x, y);
+                const u32 r = c & 0xff, gr = c >> 8 & 0xff, b = c >> 16 & 0xff;
+                if (r > 230 && gr > 230 && b > 230) ++light;
+                if (r < 130 && gr < 130 && b < 130 && r + gr + b > 150) ++dark_grey;
+            }
+        EXPECT_GT(light, 60u) << glyph << ": the rim";
+        EXPECT_GT(dark_grey, 60u) << glyph << ": the picture's own grey";
+    }
+}

@@ -28,7 +28,7 @@ class TextEngine : public testing::Test {
     }
 };
 
-TEST_F(TextEngine, Font3FindsEveryCodeAndTheHeartOutOfOrder) {
+TEST_F(TextEngine, Font3FindsEveryCodeAndTheRegisteredSignOutOfOrder) {
     const font_desc& fd = font_descs[FONT_ASC_24x24];
     EXPECT_EQ(glyph_find(FONT_ASC_24x24, 0x8441, fd.codes), FONT_ASCII_24_CODES - 1);
     for (s32 i = 0; i < FONT_ASCII_24_CODES; ++i)

@@ -6,6 +6,7 @@
 #include "bitmaps/bitmap_groups.h"
 #include "core/math/math_mtx.h"
 #include "core/os/frame_clock.h"
+#include "core/util/game_text.h"
 #include "dialog/dialog_writer.h"
 #include "render/camera_select.h"
 #include "render/twod_fixture.h"
@@ -14,10 +15,12 @@
 #include "support/golden_check.h"
 #include "world/camera_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
-
 
 class BalloonPicture : public TwoDTest {
   protected:
@@ -61,6 +64,16 @@ class BalloonPicture : public TwoDTest {
         dialog_balloon_resume(&b);
         dialog_balloon_open(&b);
     }
+    // A balloon of the given lines, 400 wide, fixed at the screen's middle.
+    void start_fixed(const std::string& text, u16 lines) {
+        dialog_record_desc d;
+        d.text = text;
+        d.x = 320;
+        d.y = 240;
+        d.width = 400;
+        d.lines = lines;
+        start(d, nullptr);
+    }
     // Displayed frames: two sprite ticks and one balloon update each.
     void run(s32 frames) {
         for (s32 f = 0; f < frames; ++f) {
@@ -80,10 +93,12 @@ class BalloonPicture : public TwoDTest {
     }
     static void check(const gs_image& img, const std::string& name) {
         std::vector<u8> pixels(img.rgba.begin(), img.rgba.begin() + 640 * 448 * 4);
-        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
         test_support::check_golden_png(pixels, 640, 448, "tests/scene", name);
     }
-    template <class F> static s32 count(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {
+    template <class F>
+    static s32 count(const gs_image& img, f32 x0, f32 y0, f32 x1, f32 y1, F test) {
         s32 n = 0;
         for (u32 y = line_of(y0); y < line_of(y1); ++y)
             for (u32 x = u32(x0); x < u32(x1); ++x) {
@@ -98,13 +113,7 @@ class BalloonPicture : public TwoDTest {
 };
 
 TEST_F(BalloonPicture, AFixedBalloonWithItsFrameAndColouredText) {
-    dialog_record_desc d;
-    d.text = "\\c8Orange\\c0 and \\c4red\\c7 words";
-    d.x = 320;
-    d.y = 240;
-    d.width = 400;
-    d.lines = 2;
-    start(d, nullptr);
+    start_fixed("\\c8Orange\\c0 and \\c4red\\c7 words", 2);
     run(40);
     const gs_image img = picture();
     // Inside the frame the black is lifted to a grey by the translucent
@@ -121,6 +130,40 @@ TEST_F(BalloonPicture, AFixedBalloonWithItsFrameAndColouredText) {
     EXPECT_GT(count(img, 120, 212, 520, 240, orange), 40);
     EXPECT_GT(count(img, 120, 212, 520, 240, red), 20);
     check(img, "balloon_fixed");
+}
+
+// The inverted signs of the Spanish lines are one byte each, drawn from
+// their mark alone: each holds ink in its cell, and takes no wider a cell
+// than its sign, so no blank stands between it and the word it opens.
+TEST_F(BalloonPicture, InvertedSignsAreDrawnCloseToTheirWords) {
+    start_fixed(std::string("\\c7") + game_text<"¡Hola! ¿Sí?">, 1);
+    run(60);
+    const gs_image img = picture();
+    auto bright = [](s32 r, s32 g, s32 b) { return r + g + b > 450; };
+    const f32 top = b.text.centre_y - 0.5f * b.text.height,
+              left = b.text.centre_x - 0.5f * b.text.width;
+    std::vector<f32> x;
+    for (u16 i = b.text.ring_read; i != b.text.ring_write; i = u16((i + 1) % b.text.ring_size))
+        x.push_back(left + f32(b.text.ring[i].x));
+    ASSERT_EQ(x.size(), 11u);
+    x.push_back(x.back() + 16.0f);
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+        if (i != 6) // the space
+            EXPECT_GT(count(img, x[i], top, x[i + 1], top + DIALOG_LINE_HEIGHT, bright), 6)
+                << "character " << i;
+    // The widest run of blank columns inside "¡Hola" and inside "¿Sí".
+    const auto widest_blank = [&](f32 x0, f32 x1) {
+        s32 run = 0, widest = 0;
+        for (f32 c = x0; c < x1; c += 1.0f) {
+            const bool ink = count(img, c, top, c + 1.0f, top + DIALOG_LINE_HEIGHT, bright) > 0;
+            run = ink ? 0 : run + 1;
+            widest = std::max(widest, run);
+        }
+        return widest;
+    };
+    EXPECT_LT(widest_blank(x[0] + 4.0f, x[4]), 7) << "a blank after the inverted '!'";
+    EXPECT_LT(widest_blank(x[7] + 4.0f, x[9]), 7) << "a blank after the inverted '?'";
+    check(img, "balloon_inverted_signs");
 }
 
 class SpeakerPicture : public BalloonPicture {

@@ -12,9 +12,9 @@ art_canvas controller() {
     c.disc(48, 56, 46, 0xff8a8f9a);
     c.disc(144, 56, 46, 0xff8a8f9a);
     c.fill(48, 20, 96, 72, 0xff8a8f9a);
-    c.disc(62, 50, 18, 0xff40444c); // the stick's well
-    c.disc(62, 50, 12, 0xffd0d4dc); // the stick
-    c.disc(96, 60, 5, 0xff303030);  // Start
+    c.disc(62, 50, 18, 0xff40444c);  // the stick's well
+    c.disc(62, 50, 12, 0xffd0d4dc);  // the stick
+    c.disc(96, 60, 5, 0xff303030);   // Start
     c.disc(130, 48, 11, 0xff20b060); // A
     c.disc(148, 68, 7, 0xffd03030);  // B
     return c;
@@ -69,14 +69,15 @@ art_canvas rule_picture(u32 index, bool tennis) {
     return c;
 }
 
-// A call-out's label box at half size (the window draws it twice as large):
-// a dark head for the button's name over a light body for the lines under
-// it; box n holds the n-th line count.
+// A call-out's label box at half size (the window draws it 2.3 times as
+// wide): a dark head for the button's name over a light body for the lines
+// under it; box n holds the n-th line count. 76 wide, the box stands evenly
+// round its 165-unit lines and the right column ends inside the screen.
 art_canvas label_box(u32 lines) {
     const s32 h = 11 + s32(lines) * 9;
-    art_canvas c(84, h, 0);
-    c.frame(0, 0, 84, h, 1, 0xff203060, 0xf0fff8d0);
-    c.fill(1, 1, 82, 10, 0xff203060);
+    art_canvas c(76, h, 0);
+    c.frame(0, 0, 76, h, 1, 0xff203060, 0xf0fff8d0);
+    c.fill(1, 1, 74, 10, 0xff203060);
     return c;
 }
 
@@ -112,6 +113,7 @@ std::vector<u8> bitmap_how_tpl(s32) {
     } symbols[7] = {{'H', 0xffe2193e}, {'C', 0xff19a871}, {'R', 0xff3761e2}, {'L', 0xff962897},
                     {'1', 0xff7e421f}, {'O', 0xff303030}, {'7', 0xffface19}};
     for (u32 i = 0; i < 7; ++i)
-        images[BITMAP_HOW_SHIFT_SYMBOLS + i] = art_to_tpl(shift_symbol(symbols[i].letter, symbols[i].colour));
+        images[BITMAP_HOW_SHIFT_SYMBOLS + i] =
+            art_to_tpl(shift_symbol(symbols[i].letter, symbols[i].colour));
     return tpl_build(images);
 }

@@ -54,7 +54,7 @@ u32 own_character(u16 code) {
     case 0x81D5:
         return 0x00F8;
     case 0x8441:
-        return 0x2665; // heart
+        return 0x00AE; // the registered sign
     case 0x84D6:
         return 0x266A; // note
     // Button pictures: circled letters, the lever and plus.

@@ -1,6 +1,7 @@
 // ARAM font files: one 592-byte record per glyph, in the order of the font's
 // code list: the 16-colour palette (64 bytes; white or the glyph's colour, alpha rising with the
-// index, red in the lowest byte, 0x80 opaque), the 32 x 32 image of 4-bit
+// index, red in the lowest byte, 0x80 opaque; the grey button pictures: a
+// white rim in indices 1-7, white blending into the grey in 8-15), the 32 x 32 image of 4-bit
 // texels (rows top down, two texels a byte, the left one in the low half),
 // then a 16-byte unit whose first word is the glyph's key.
 #pragma once
