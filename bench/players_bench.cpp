@@ -3,7 +3,8 @@
 // balls roll on the first floor in four views. Two runs of the same script,
 // one stopping where play begins and one going on, time the play alone; the
 // counter says how many times faster than real time (50 ticks a second) it
-// runs (the goal is 20 or more). Wall clock time, as the main game's.
+// runs (the goal is 20 or more): by the wall clock, and by the processor
+// time the runs took (summed over the drawing threads), as the main game's.
 #include "bench_run.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,7 @@ void BM_Players_FourPlayerCompetition(benchmark::State& state) {
         state.SkipWithError("no temporary file");
         return;
     }
-    double play_seconds = 0;
+    double play_seconds = 0, play_cpu_seconds = 0;
     long play_ticks = 0;
     for (auto _ : state) {
         const bench_timed_run to_play = bench_run_kovir(path, FRAMES_TO_PLAY);
@@ -41,6 +42,7 @@ void BM_Players_FourPlayerCompetition(benchmark::State& state) {
         const double s = through.seconds - to_play.seconds;
         state.SetIterationTime(s > 0 ? s : 1e-9);
         play_seconds += s;
+        play_cpu_seconds += through.cpu_seconds - to_play.cpu_seconds;
         play_ticks += through.ticks - to_play.ticks;
     }
     std::remove(path.c_str());
@@ -48,6 +50,9 @@ void BM_Players_FourPlayerCompetition(benchmark::State& state) {
         state.counters["ticks"] = double(play_ticks) / double(state.iterations());
         state.counters["x_real_time"] = double(play_ticks) / 50.0 / play_seconds;
     }
+    // The processor time of the runs: the figure a busy machine leaves alone.
+    if (play_cpu_seconds > 0)
+        state.counters["x_real_time_cpu"] = double(play_ticks) / 50.0 / play_cpu_seconds;
 }
 BENCHMARK(BM_Players_FourPlayerCompetition)
     ->UseManualTime()

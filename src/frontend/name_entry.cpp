@@ -508,7 +508,8 @@ void name_entry_init() {
     w.board_prepared = 1;
     // The calling mode waits for the scene to set this to 0.
     mode.timer = 1;
-    set_sub_mode_dest(name_entry_dest_req);
+    // A scene for the next player finds its destructor kept by the last one.
+    if (sub_mode_dest != name_entry_dest_req) set_sub_mode_dest(name_entry_dest_req);
 }
 
 void name_entry_main() {

@@ -10,3 +10,6 @@ void name_entry_exit(s32 reason);
 void name_entry_init();
 void name_entry_main();
 void name_entry_scene_draw();
+// Takes the scene down: at the sub-mode change that leaves it, or before the
+// next player's scene starts in the same sub-modes.
+void name_entry_dest();

@@ -6,6 +6,7 @@
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "frontend/ranking.h"
+#include "world/ball_services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,9 +26,11 @@ s32 current_player() {
     return std::clamp(mode.current_player, 0, RANKING_PLAYERS - 1);
 }
 
+// Once the run's floor is taken down the ball has no ape: the character
+// the player chose.
 s32 player_character(s32 player) {
     const ball& b = ball_pool[player];
-    return b.ape_ptr ? std::clamp(b.ape_ptr->kind, 0, 3) : 0;
+    return std::clamp(b.ape_ptr ? b.ape_ptr->kind : player_ape_kind[player], 0, 3);
 }
 
 // Moves rows p..3 one down and puts the template into row p.
@@ -207,6 +210,14 @@ s32 name_entry_rank_by_score_time(ranking_board_row* tmpl) {
             break;
     }
     return take_row(p, tmpl);
+}
+
+bool name_entry_player_places(s32 player) {
+    if (player < 0 || player >= RANKING_PLAYERS) return false;
+    const s32 lowest = s32(ranking_boards[name_entry_board_choose()][RANKING_ROWS - 1].score);
+    for (const ranking_recent_entry& e : ranking_recent_lists[player])
+        if (e.score != -1 && e.score > lowest) return true;
+    return false;
 }
 
 void name_entry_board_prepare() {

@@ -31,7 +31,6 @@ extern name_entry_scene_record name_entry_scene;
 const pad_record& name_entry_scene_pad();
 // State 0 with a new rank, else the board alone for 5 seconds.
 void name_entry_state_reset();
-void name_entry_dest();
 // The scene state without the language's offset (states 23 on run as 0 on).
 s8 name_entry_scene_phase();
 // The board pictures of the entry mode and state, from the 2-D pass (the

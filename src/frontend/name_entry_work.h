@@ -85,6 +85,9 @@ void name_entry_commit();
 // Called by the game module at a new game: marks, recent results, working
 // marks and display copies back to their rest state.
 void name_entry_rankings_reset();
+// Whether one of the player's recent results beats the last row of the
+// board the mode flags choose (equal scores stay below).
+bool name_entry_player_places(s32 player);
 // The challenge board the mode flags choose, with its record-flag bits set.
 s32 name_entry_board_choose();
 // The course kind of the mode flags (never 4).

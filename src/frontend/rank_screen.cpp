@@ -2,6 +2,7 @@
 
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "core/os/language.h"
 #include "core/pad/pad.h"
 #include "frontend/fe_sound.h"
 #include "frontend/name_entry_work.h"
@@ -469,6 +470,69 @@ void page_common(s32 kind, s32 entry_on, const char* title, f32 title_x, u8 titl
     rank_sprite(draw);
 }
 
+// The pages' titles and subtitles in the runs of the alphabet languages,
+// written in the title font's alphabet; the Japanese run keeps the kana.
+enum page_family : s32 {
+    PAGE_RACE,
+    PAGE_TARGET,
+    PAGE_BOWLING,
+    PAGE_GOLF,
+    PAGE_BOAT,
+    PAGE_FAMILIES
+};
+constexpr s32 ALPHABET_LANGUAGES = 5;
+const char* const page_titles_alphabet[PAGE_FAMILIES][ALPHABET_LANGUAGES] = {
+    {"a/RACE", "a/RENNEN", "a/COURSE", "a/CARRERA", "a/CORSA"},
+    {"a/TARGET", "a/ZIELFLUG", "a/CIBLE", "a/DIANA", "a/BERSAGLIO"},
+    {"a/BOWLING", "a/BOWLING", "a/BOWLING", "a/BOLOS", "a/BOWLING"},
+    {"a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF"},
+    {"a/BOAT", "a/BOOT", "a/BATEAU", "a/BARCO", "a/BARCA"},
+};
+// The race courses' names are names: the same in every alphabet language.
+const char* const race_courses_alphabet[6] = {
+    "a/~JUNGLE CIRCUIT~", "a/~AQUA OFFROAD~",     "a/~FROZEN HIGHWAY~",
+    "a/~SKY DOWNTOWN~",   "a/~PIPE WARP TUNNEL~", "a/~SPEED DESERT~",
+};
+const char* const target_rounds_alphabet[ALPHABET_LANGUAGES] = {"ROUNDS", "RUNDEN", "MANCHES",
+                                                                "RONDAS", "ROUND"};
+const char* const bowling_modes_alphabet[2][ALPHABET_LANGUAGES] = {
+    {"a/~NORMAL MODE~", "a/~NORMALER MODUS~", "a/~MODE NORMAL~", "a/~MODO NORMAL~",
+     "a/~MODO NORMALE~"},
+    {"a/~CHALLENGE MODE~", "a/~HERAUSFORDERUNG~", "a/~MODE DEFI~", "a/~MODO DESAFIO~",
+     "a/~MODO SFIDA~"},
+};
+const char* const golf_holes_alphabet[ALPHABET_LANGUAGES] = {
+    "a/~18 HOLES~", "a/~18 LOECHER~", "a/~18 TROUS~", "a/~18 HOYOS~", "a/~18 BUCHE~"};
+const char* const boat_levels_alphabet[3][ALPHABET_LANGUAGES] = {
+    {"a/~BEGINNER~", "a/~ANFAENGER~", "a/~DEBUTANT~", "a/~PRINCIPIANTE~", "a/~PRINCIPIANTE~"},
+    {"a/~INTERMEDIATE~", "a/~FORTGESCHRITTEN~", "a/~INTERMEDIAIRE~", "a/~INTERMEDIO~",
+     "a/~INTERMEDIO~"},
+    {"a/~ADVANCED~", "a/~PROFI~", "a/~EXPERT~", "a/~AVANZADO~", "a/~AVANZATO~"},
+};
+// The alphabet title stands from x 100, its subtitle after it; the title
+// font's letters are about 18 units apart.
+constexpr f32 TITLE_ALPHABET_X = 100.0f;
+constexpr f32 ALPHABET_ADVANCE = 18.0f;
+constexpr f32 SUBTITLE_ALPHABET_GAP = 28.0f;
+
+// The run's language when it writes in the alphabet, else -1.
+s32 alphabet_language() {
+    return language_index >= 0 && language_index < ALPHABET_LANGUAGES ? language_index : -1;
+}
+
+void page_alphabet(s32 kind, s32 entry_on, s32 family, const char* subtitle,
+                   rank_table_draw_fn draw) {
+    ranking_screen_state_init(kind, entry_on);
+    const char* title = page_titles_alphabet[family][alphabet_language()];
+    label_sprite(TITLE_ALPHABET_X, 34, FONT_TITLE, COLOUR_TITLE, 1.0f, 0, title);
+    // The letters after the mark-up's "a/".
+    const f32 letters = f32(std::strlen(title) - 2);
+    if (subtitle)
+        label_sprite(TITLE_ALPHABET_X + letters * ALPHABET_ADVANCE + SUBTITLE_ALPHABET_GAP, 37,
+                     FONT_TITLE, COLOUR_SUBTITLE, 0.8f, 0, subtitle);
+    rank_sprite(draw);
+}
+
 void open_page(s32 kind, s32 entry_on) {
     if (kind < 0 || kind >= RANK_RECORD_KINDS) kind = 0;
     ranking_pages[kind].opener(kind, entry_on);
@@ -680,6 +744,11 @@ void ranking_page_race(s32 kind, s32 entry_on) {
     };
     static const s32 widths[6] = {10, 8, 10, 9, 10, 8};
     const bool labelled = kind >= 0 && kind < 6;
+    if (const s32 lang = alphabet_language(); lang >= 0) {
+        page_alphabet(kind, entry_on, PAGE_RACE, labelled ? race_courses_alphabet[kind] : nullptr,
+                      ranking_table_draw);
+        return;
+    }
     page_common(kind, entry_on, "k/RE-SU", 160, FONT_TITLE, labelled ? courses[kind] : nullptr,
                 labelled ? 358.0f - 19.2f * f32(widths[kind]) / 2 : 0, 0, FONT_TITLE,
                 ranking_table_draw);
@@ -688,18 +757,37 @@ void ranking_page_race(s32 kind, s32 entry_on) {
 void ranking_page_target(s32 kind, s32 entry_on) {
     static const char* const rounds[3] = {"a/~5k/RAUNNDO~", "a/~10k/RAUNNDO~", "a/~15k/RAUNNDO~"};
     const bool labelled = kind >= 15 && kind <= 17;
+    if (const s32 lang = alphabet_language(); lang >= 0) {
+        static char round[32];
+        if (labelled)
+            std::snprintf(round, sizeof round, "a/~%d %s~", 5 * (kind - 14),
+                          target_rounds_alphabet[lang]);
+        page_alphabet(kind, entry_on, PAGE_TARGET, labelled ? round : nullptr,
+                      ranking_table_draw_target);
+        return;
+    }
     page_common(kind, entry_on, "k/TA-GETTO", 188, FONT_TITLE, labelled ? rounds[kind - 15] : nullptr,
                 328, 0, FONT_TITLE, ranking_table_draw_target);
 }
 
 void ranking_page_bowling(s32 kind, s32 entry_on) {
     const bool normal = kind == RANK_KIND_BOWLING;
+    if (const s32 lang = alphabet_language(); lang >= 0) {
+        page_alphabet(kind, entry_on, PAGE_BOWLING, bowling_modes_alphabet[normal ? 0 : 1][lang],
+                      ranking_table_draw_bowling);
+        return;
+    }
     page_common(kind, entry_on, "k/BOURINGU ", 152, FONT_TITLE,
                 normal ? "k/~NO-MARU MO-DO~" : "k/~CHARENJI MO-DO~", normal ? 304.0f : 294.0f, 4,
                 FONT_TITLE, ranking_table_draw_bowling);
 }
 
 void ranking_page_golf(s32 kind, s32 entry_on) {
+    if (const s32 lang = alphabet_language(); lang >= 0) {
+        page_alphabet(kind, entry_on, PAGE_GOLF, golf_holes_alphabet[lang],
+                      ranking_table_draw_golf);
+        return;
+    }
     page_common(kind, entry_on, "k/GORUHU", 222, FONT_TITLE, "a/~18k/HO-RU~", 316, 0, FONT_TITLE,
                 ranking_table_draw_golf);
 }
@@ -711,7 +799,13 @@ void ranking_page_boat(s32 kind, s32 entry_on) {
         "\x81\x60\x82\xbf\x82\xe3\x82\xa4\x82\xab\x82\xe3\x82\xa4\x81\x60",
         "\x81\x60\x82\xb6\x82\xe5\x82\xa4\x82\xab\x82\xe3\x82\xa4\x81\x60",
     };
-    const char* course = courses[(kind - RANK_KIND_BOAT_FIRST + 3) % 3];
+    const s32 level = (kind - RANK_KIND_BOAT_FIRST + 3) % 3;
+    if (const s32 lang = alphabet_language(); lang >= 0) {
+        page_alphabet(kind, entry_on, PAGE_BOAT, boat_levels_alphabet[level][lang],
+                      ranking_table_draw_boat);
+        return;
+    }
+    const char* course = courses[level];
     const f32 x = 358.0f - 24.0f * f32(std::strlen(course) / 2) / 2;
     page_common(kind, entry_on, "\x83\x7b\x81\x5b\x83\x67", 160, FONT_KANA, course, x, 0, FONT_KANA,
                 ranking_table_draw_boat);

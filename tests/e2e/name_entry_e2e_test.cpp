@@ -134,6 +134,93 @@ TEST(NameEntryEndToEnd, TheJapaneseSceneRunsItsOwnStatesToTheTitle) {
     expect_commit_before_title(r);
 }
 
+// Two players in turns, both on pads of their own: each takes the goals of
+// the first two floors, then falls off the third until the game is over
+// (B on the player's own pad declines the continue). Both results reach the
+// beginner board, so the scene serves each player in turn: the first names
+// "ABC" on pad 0, the second "AA" on pad 1, and the board shows both rows.
+TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
+    // Start on pad 0 and pad 1 join them, Start on the games screen: the
+    // first floor plays from four ticks later than alone.
+    const unsigned join = e2e::road::SELECT_DOWN_TICK, floor = e2e::road::PLAY_TICK + 4;
+    std::string s = e2e::road::to_the_selection_menu();
+    s.insert(4, "0 1\n");
+    const auto key = [&s](unsigned tick, int pad, const std::string& word) {
+        s += std::to_string(tick) + " " + std::to_string(pad) + " " + word + "\n+2 " +
+             std::to_string(pad) + "\n";
+    };
+    key(join, 0, "start");
+    key(join + 4, 1, "start");
+    key(join + 8, 0, "start");
+    // Forward through the first two floors each, backward from the third.
+    for (const auto& [tick, stick] :
+         {std::pair{floor, "ly=-128"}, std::pair{floor + 1326, "ly=127"}})
+        for (int pad = 0; pad < 2; ++pad)
+            s += std::to_string(tick) + " " + std::to_string(pad) + " " + stick + "\n";
+    key(floor + 3286, 0, "ly=127 circle");
+    key(floor + 3862, 1, "ly=127 circle");
+    // The first scene from its first tick: A twice skips the intro, then
+    // A, L, A, L, A takes "ABC", four R back to the end letter, A confirms,
+    // A on the board. The second: A, A takes "AA", two R, A, A on the board.
+    const unsigned first = floor + 4065, second = first + 699;
+    for (const auto& [at, word] : std::vector<std::pair<unsigned, const char*>>{{180, "cross"},
+                                                                                {187, "cross"},
+                                                                                {257, "cross"},
+                                                                                {277, "l1"},
+                                                                                {297, "cross"},
+                                                                                {317, "l1"},
+                                                                                {337, "cross"},
+                                                                                {357, "r1"},
+                                                                                {377, "r1"},
+                                                                                {397, "r1"},
+                                                                                {417, "r1"},
+                                                                                {437, "cross"},
+                                                                                {647, "cross"}})
+        key(first + at, 0, word);
+    for (const auto& [at, word] : std::vector<std::pair<unsigned, const char*>>{{180, "cross"},
+                                                                                {187, "cross"},
+                                                                                {257, "cross"},
+                                                                                {277, "cross"},
+                                                                                {297, "r1"},
+                                                                                {317, "r1"},
+                                                                                {337, "cross"},
+                                                                                {547, "cross"}})
+        key(second + at, 1, word);
+    const int board = frame_after(second + 499);
+    test_support::temp_dir shots;
+    const run r =
+        play(s, "--shots " + shots.path().string() + " --shot-frames " + std::to_string(board),
+             frame_after(second + 560));
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+
+    // One scene a player, both after the second player's game over.
+    std::vector<unsigned> scenes, overs;
+    for (const mode_change& c : r.trace) {
+        if (c.sub_mode == "SMD_GAME_NAMEENTRY_INIT") scenes.push_back(c.tick);
+        if (c.sub_mode == "SMD_GAME_OVER_INIT") overs.push_back(c.tick);
+    }
+    ASSERT_EQ(overs.size(), 2u) << r.result.output;
+    ASSERT_EQ(scenes.size(), 2u) << r.result.output;
+    EXPECT_GT(scenes[0], overs[1]);
+    // The first player's row commits before the second player's scene, the
+    // second player's below it (the same score, entered later).
+    const std::string& out = r.result.output;
+    const size_t abc = out.find(" record board 0 3 ABC    ");
+    const size_t aa = out.find(" record board 0 4 AA     ");
+    ASSERT_NE(abc, std::string::npos) << out;
+    ASSERT_NE(aa, std::string::npos) << out;
+    const std::string init = "sub-mode SMD_GAME_NAMEENTRY_INIT";
+    const size_t second_scene = out.find(init, out.find(init) + 1);
+    EXPECT_LT(abc, second_scene);
+    EXPECT_LT(second_scene, aa);
+
+    // The second scene's board: both names in white on rows 4 and 5.
+    auto bright = [](u8 red, u8 g, u8 b) { return red > 180 && g > 180 && b > 180; };
+    const std::string dir = shots.path().string();
+    EXPECT_GT(e2e::count_pixels(dir, board, 119, 320, 240, 362, bright), 60) << "ABC";
+    EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 40) << "AA";
+}
+
 // With the name-entry switch the run ends on the ring floor instead: the
 // ring lights up, play begins, and a roll to the right presses the button
 // of the letter there.

@@ -1,6 +1,8 @@
 // The rank screens' background picture: read when a page of another picture
 // file opens, kept while pages of the same file follow, shown full screen;
 // and the pages' own pictures.
+#include "core/memory/pool.h"
+#include "core/os/language.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "frontend/preview.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -80,6 +83,9 @@ class RankPage : public ScreenPictureTest {
   protected:
     void SetUp() override {
         ScreenPictureTest::SetUp();
+        // The pages as the Japanese run writes them, in kana.
+        saved_language_ = language_index;
+        language_index = 5;
         main_mode = MD_MINI;
         sub_mode = SMD_MINI_RANKING_MAIN;
         rank_record_defaults();
@@ -93,9 +99,71 @@ class RankPage : public ScreenPictureTest {
     void TearDown() override {
         sprite_kill_all();
         bitmap_release_group(BMP_RNK);
+        language_index = saved_language_;
         ScreenPictureTest::TearDown();
     }
+    // The text of the live sprite drawn in the colour, "" when none is.
+    static std::string label_in(u8 r, u8 g, u8 b) {
+        for (s32 i = 0; i < SPRITE_COUNT; ++i)
+            if (pool_table[POOL_SPRITE].status[i] != 0 && sprites[i].kind == SPRITE_KIND_TEXT &&
+                sprites[i].r == r && sprites[i].g == g && sprites[i].b == b)
+                return sprites[i].text;
+        return "";
+    }
+    s32 saved_language_ = 0;
 };
+
+// Every page's title and subtitle in the run's language: the alphabet runs
+// write them with the title font's letters, the Japanese run in kana.
+TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
+    struct page_case {
+        s32 kind;
+        void (*open)(s32, s32);
+        const char* english;
+        const char* english_subtitle;
+    };
+    const page_case pages[] = {
+        {0, ranking_page_race, "a/RACE", "a/~JUNGLE CIRCUIT~"},
+        {15, ranking_page_target, "a/TARGET", "a/~5 ROUNDS~"},
+        {19, ranking_page_bowling, "a/BOWLING", "a/~CHALLENGE MODE~"},
+        {21, ranking_page_golf, "a/GOLF", "a/~18 HOLES~"},
+        {25, ranking_page_boat, "a/BOAT", "a/~ADVANCED~"},
+    };
+    for (const page_case& p : pages) {
+        SCOPED_TRACE(p.kind);
+        for (s32 lang = 0; lang < 6; ++lang) {
+            SCOPED_TRACE(lang);
+            language_index = lang;
+            sprite_kill_all();
+            p.open(p.kind, 0);
+            const std::string title = label_in(255, 255, 0), subtitle = label_in(239, 154, 0);
+            ASSERT_FALSE(title.empty());
+            ASSERT_FALSE(subtitle.empty());
+            // Kana mark-up (k/, h/) or Shift-JIS bytes only in Japanese.
+            const bool kana =
+                title.find("k/") != std::string::npos || static_cast<u8>(title[0]) >= 0x80;
+            EXPECT_EQ(kana, lang == 5) << title;
+            if (lang == 0) {
+                EXPECT_EQ(title, p.english);
+                EXPECT_EQ(subtitle, p.english_subtitle);
+            }
+            if (lang != 5) EXPECT_EQ(subtitle.find("k/"), std::string::npos) << subtitle;
+        }
+    }
+    // The English race page drawn: the yellow title from x 100 at the top,
+    // in the title font's alphabet, the orange subtitle after it.
+    language_index = 0;
+    sprite_kill_all();
+    ranking_page_race(0, 0);
+    run(12);
+    const gs_image img = picture();
+    auto yellow = [](u32 r, u32 g, u32 b) { return r > 150 && g > 150 && b < 100; };
+    auto orange = [](u32 r, u32 g, u32 b) { return r > 150 && g > 80 && g < 130 && b < 60; };
+    EXPECT_GT(count(img, 100, 34, 170, 64, yellow), 40);
+    EXPECT_EQ(count(img, 40, 34, 98, 64, yellow), 0);
+    EXPECT_EQ(count(img, 100, 34, 195, 64, orange), 0);
+    EXPECT_GT(count(img, 196, 34, 440, 64, orange), 80);
+}
 
 TEST_F(RankPage, TheRacePageWithTheEntryOn) {
     // Two results of a race batch take rows 0 and 1; their laps beat nothing.

@@ -7,8 +7,12 @@
 #include "core/module/module_registry.h"
 #include "core/pad/pad.h"
 #include "frontend/mini_mode.h"
+#include "frontend/name_entry_work.h"
+#include "frontend/rank_record.h"
+#include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "modules/sel_ngc/sel_ngc.h"
+#include "render/sprite.h"
 #include "sound/sound_request.h"
 #include "world/ball_services.h"
 
@@ -213,6 +217,47 @@ TEST_F(SelMenu, BGoesBackOneScreenAndFromTheFirstToTheTitle) {
     press(0, PAD_BTN_B);
     EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
     EXPECT_EQ(sel_ngc.row, 3);
+}
+
+// The records open on the courses' challenge boards, at rest whatever the
+// last name entry left, and turn on to the party games' tables and round.
+TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyTables) {
+    ranking_init_default();
+    for (s32 b = 0; b < 3; ++b)
+        ranking_boards[b][0].score = u32(90000 + b);
+    name_entry_work.name_entry_new_rank = 2;
+    name_entry_work.name_entry_state = 6;
+    for (ranking_board_row& row : name_entry_work.ranking_board_rows)
+        row.mark = 0;
+    enter();
+    for (int i = 0; i < 4; ++i)
+        press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_RECORDS);
+    ASSERT_NE(sprite_find(RANKING_SPRITE_ID), nullptr);
+    const auto board_shown = [] { return name_entry_work.ranking_board_rows[0].score - 90000; };
+    EXPECT_EQ(board_shown(), 0);
+    EXPECT_EQ(name_entry_work.name_entry_new_rank, 0);
+    EXPECT_EQ(name_entry_work.name_entry_state, 0);
+    for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
+        EXPECT_EQ(name_entry_work.ranking_board_rows[r].mark, -1) << r;
+    press(0, PAD_BTN_RIGHT);
+    EXPECT_EQ(board_shown(), 1);
+    press(0, PAD_BTN_RIGHT);
+    EXPECT_EQ(board_shown(), 2);
+    // On to the first party table (the race's), and left round to the last.
+    rank_screen_state.kind = -1;
+    press(0, PAD_BTN_RIGHT);
+    EXPECT_EQ(rank_screen_state.kind, 0);
+    for (int i = 0; i < 4; ++i)
+        press(0, PAD_BTN_LEFT);
+    EXPECT_EQ(rank_screen_state.kind, RANK_RECORD_KINDS - 1);
+    for (int i = 0; i < RANK_RECORD_KINDS - 1; ++i)
+        press(0, PAD_BTN_LEFT);
+    EXPECT_EQ(rank_screen_state.kind, 0);
+    press(0, PAD_BTN_LEFT);
+    EXPECT_EQ(board_shown(), 2);
+    EXPECT_NE(sprite_find(RANKING_SPRITE_ID), nullptr);
 }
 
 TEST_F(SelMenu, MovesChoicesAndStepsBackPlayTheMenuSounds) {

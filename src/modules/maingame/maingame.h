@@ -27,6 +27,7 @@ struct maingame_work {
     u8 started;                 // the first floor of the game is set up
     u8 end_saving;              // the game-end save's card job runs
     maingame_player players[4]; // the players of a game in turns
+    s32 naming;                 // the next player the name entry may serve
 };
 extern maingame_work maingame;
 
@@ -53,6 +54,9 @@ void maingame_turns_start();
 bool maingame_turn_pass();
 // The current player's game is over: true when another player plays on.
 bool maingame_turn_leave();
+// After a game in turns: makes the next player whose results reach the
+// board the current player, for the name entry; false when none is left.
+bool maingame_turn_name_next();
 
 // The competition (maingame_competition.cpp): every player's ball on the
 // floor at once, each in its own view of the split screen.

@@ -71,7 +71,7 @@ void back_to_title() {
     maingame_back_to_title();
 }
 
-// The end of a one-player run: the result goes into the recent results and
+// The end of a player's run: the result goes into the recent results and
 // the board, and the name-entry scene takes the player's name (with the
 // name-entry switch on, the ring floor does).
 void run_end() {
@@ -86,7 +86,9 @@ void run_end() {
         request(SMD_GAME_NAMEENTRY_READY_INIT);
         return;
     }
-    ranking_board_prepare();
+    // In turns every player whose results reach the board names them; when
+    // nobody's do, the last player is shown the board.
+    if (!maingame_turn_name_next()) ranking_board_prepare();
     request(SMD_GAME_NAMEENTRY_INIT);
 }
 
@@ -258,12 +260,17 @@ void nameentry_init() {
     request(SMD_GAME_NAMEENTRY_MAIN);
 }
 
-// The scene sets the frame timer to 0 when it is done; the game's save
-// follows before the title comes back.
+// The scene sets the frame timer to 0 when it is done; the next player's
+// scene or the game's save follows before the title comes back.
 void nameentry_main() {
     if (!maingame.end_saving) {
         name_entry_main();
         if (mode.timer != 0) return;
+        if (maingame_turn_name_next()) {
+            name_entry_dest();
+            request(SMD_GAME_NAMEENTRY_INIT);
+            return;
+        }
     }
     if (maingame_end_save()) back_to_title();
 }

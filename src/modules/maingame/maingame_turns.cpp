@@ -4,6 +4,7 @@
 // in the course script, and swaps them in when the player's turn comes.
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
+#include "frontend/name_entry_work.h"
 #include "modules/maingame/maingame.h"
 #include "stage/course.h"
 #include "stage/player_turns.h"
@@ -56,6 +57,7 @@ void maingame_turns_start() {
         maingame.players[i].lives = -1; // the first placement gives the lives
         maingame.players[i].course_at = course_cur;
     }
+    maingame.naming = 0;
     if (maingame_in_turns()) player_info_init_all();
 }
 
@@ -74,4 +76,19 @@ bool maingame_turn_leave() {
     if (u8* states = pool_table[POOL_PLAYER].status) states[current()] = 0;
     if (next_active_player() == current()) return false;
     return maingame_turn_pass();
+}
+
+// The players name their rows in player order, each on the board as the
+// ones before left it: a result the earlier names pushed off is not asked.
+bool maingame_turn_name_next() {
+    if (!maingame_in_turns()) return false;
+    for (s32 p = maingame.naming; p < mode.player_count && p < 4; ++p) {
+        if (!name_entry_player_places(p)) continue;
+        maingame.naming = p + 1;
+        mode.current_player = p;
+        name_entry_work.board_prepared = 0;
+        return true;
+    }
+    maingame.naming = 4;
+    return false;
 }

@@ -9,6 +9,7 @@
 #include "render/sprite.h"
 #include "render/text.h"
 #include "screens/banner.h"
+#include "screens/screen_menu_text.h"
 #include "screens/screen_quad.h"
 
 #include <cstdio>
@@ -54,16 +55,6 @@ void put(u32 bitmap, f32 x, f32 y, f32 depth, f32 w, f32 h, u8 shade, f32 alpha,
     screen_quad_box(bitmap, x, y, w, h, shade, shade, shade, alpha, depth, s);
 }
 
-void say(f32 x, f32 y, u32 colour, const char* str) {
-    text_set_pos(x, y);
-    text_set_color(colour);
-    text_draw_string(str);
-}
-
-void say_centred(f32 y, u32 colour, const char* str) {
-    say(320.0f - text_width(str) * 0.5f, y, colour, str);
-}
-
 // "12  2001/01/01 00:00" from the data file's creation time as the card
 // gives it (reserved, second, minute, hour, day, month, year).
 void row_text(const mc_replay_list_record& rec, s32 n, s32 lang, char* out, u32 size) {
@@ -82,17 +73,14 @@ void menu_draw(sprite* s) {
     const s32 lang = banner_language();
     put(PANEL_BITMAP, 320.0f, 240.0f, s->depth + 0.002f, PANEL_W, PANEL_H, 255, 1.0f, s);
 
-    text_reset();
-    text_set_font(s->font);
-    text_set_flags(TEXT_PROPORTIONAL);
-    text_shadow_on();
-    text_set_depth(s->depth);
-    say_centred(66.0f, rgb(255, 255, 255), option_replay_text_of(OPTION_TEXT_TITLE, lang));
+    screen_menu_text_begin(s);
+    screen_say_centred(66.0f, rgb(255, 255, 255), option_replay_text_of(OPTION_TEXT_TITLE, lang));
 
     if (w.step == OPTION_REPLAY_PICKING || w.step == OPTION_REPLAY_ASKING ||
         w.step == OPTION_REPLAY_LEAVING) {
-        if (w.count == 0) say_centred(220.0f, rgb(192, 192, 192),
-                                      option_replay_text_of(OPTION_TEXT_EMPTY, lang));
+        if (w.count == 0)
+            screen_say_centred(220.0f, rgb(192, 192, 192),
+                               option_replay_text_of(OPTION_TEXT_EMPTY, lang));
         s32 first = w.cursor - ROWS_SHOWN / 2;
         if (first > w.count - ROWS_SHOWN) first = w.count - ROWS_SHOWN;
         if (first < 0) first = 0;
@@ -100,24 +88,27 @@ void menu_draw(sprite* s) {
             char line[80];
             row_text(w.records[i], i + 1, lang, line, sizeof line);
             const bool current = i == w.cursor;
-            say(ROW_LEFT, ROW_TOP + ROW_STEP * f32(i - first),
-                current ? rgb(255, 255, 0) : rgb(128, 128, 0), line);
+            screen_say(ROW_LEFT, ROW_TOP + ROW_STEP * f32(i - first),
+                       current ? rgb(255, 255, 0) : rgb(128, 128, 0), line);
         }
         if (w.refused > 0)
-            say_centred(352.0f, rgb(255, 96, 64), option_replay_text_of(OPTION_TEXT_REFUSED, lang));
-        say_centred(388.0f, rgb(255, 255, 255), option_replay_text_of(OPTION_TEXT_HELP, lang));
+            screen_say_centred(352.0f, rgb(255, 96, 64),
+                               option_replay_text_of(OPTION_TEXT_REFUSED, lang));
+        screen_say_centred(388.0f, rgb(255, 255, 255),
+                           option_replay_text_of(OPTION_TEXT_HELP, lang));
     }
 
     if (w.step == OPTION_REPLAY_ASKING) {
         put(SHADE_BITMAP, 320.0f, 240.0f, s->depth - 0.001f, 400.0f, 120.0f, 0, 0.8f, s);
         text_set_depth(s->depth - 0.002f);
-        say_centred(212.0f, rgb(255, 255, 255), option_replay_text_of(OPTION_TEXT_ASK_DELETE, lang));
+        screen_say_centred(212.0f, rgb(255, 255, 255),
+                           option_replay_text_of(OPTION_TEXT_ASK_DELETE, lang));
         const bool blink = (frame_counter & 8) != 0;
         const u32 lit = blink ? rgb(255, 255, 0) : rgb(255, 192, 0);
-        say(230.0f, 252.0f, w.answer == 0 ? lit : rgb(128, 128, 128),
-            option_replay_text_of(OPTION_TEXT_YES, lang));
-        say(370.0f, 252.0f, w.answer == 1 ? lit : rgb(128, 128, 128),
-            option_replay_text_of(OPTION_TEXT_NO, lang));
+        screen_say(230.0f, 252.0f, w.answer == 0 ? lit : rgb(128, 128, 128),
+                   option_replay_text_of(OPTION_TEXT_YES, lang));
+        screen_say(370.0f, 252.0f, w.answer == 1 ? lit : rgb(128, 128, 128),
+                   option_replay_text_of(OPTION_TEXT_NO, lang));
     }
 }
 

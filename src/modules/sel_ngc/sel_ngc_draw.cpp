@@ -8,6 +8,7 @@
 #include "render/sprite.h"
 #include "render/text.h"
 #include "screens/banner.h"
+#include "screens/screen_menu_text.h"
 #include "screens/screen_quad.h"
 
 #include <cstdio>
@@ -42,14 +43,12 @@ void put(u32 bitmap, f32 x, f32 y, f32 w, f32 h, rgb c, f32 alpha, f32 depth, co
 // Text with its middle at height y.
 void say(f32 x, f32 y, rgb c, const char* str, f32 scale = 1.0f) {
     text_set_scale(scale, scale);
-    text_set_pos(x, y - 12.0f * scale);
-    text_set_color(c.word());
-    text_draw_string(str);
+    screen_say(x, y - 12.0f * scale, c.word(), str);
 }
 
 void say_centred(f32 y, rgb c, const char* str, f32 scale = 1.0f) {
     text_set_scale(scale, scale);
-    say(320.0f - text_width_scaled(str) * 0.5f, y, c, str, scale);
+    screen_say_centred(y - 12.0f * scale, c.word(), str);
 }
 
 // A row of a list: lit with the cursor before it when current.
@@ -166,11 +165,7 @@ void party_draw() {
 }
 
 void menu_draw(sprite* s) {
-    text_reset();
-    text_set_font(s->font);
-    text_set_flags(TEXT_PROPORTIONAL);
-    text_shadow_on();
-    text_set_depth(s->depth);
+    screen_menu_text_begin(s);
     if (sel_ngc.screen == SEL_SCREEN_RECORDS) {
         // The rank screen shows the page; only the help is the menu's.
         say_centred(470.0f, WHITE, text(SEL_TEXT_RECORDS_HELP), 0.6f);

@@ -1,13 +1,15 @@
 // The party games, the records and the options, as the menu reaches them:
 // a party game is started through the launcher with the players chosen and
-// comes back to the menu after its board; the records are the rank screens'
-// pages, turned left and right; the options open the option mode, which
-// comes back to the menu when left.
+// comes back to the menu after its board; the records are the courses'
+// challenge boards and the rank screens' pages, turned left and right; the
+// options open the option mode, which comes back to the menu when left.
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
 #include "frontend/mini_mode.h"
+#include "frontend/name_entry_work.h"
 #include "frontend/rank_record.h"
 #include "frontend/rank_screen.h"
+#include "frontend/ranking.h"
 #include "modules/sel_ngc/sel_ngc.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
@@ -17,10 +19,31 @@ namespace {
 constexpr s32 REFUSED_TICKS = 100;
 constexpr s8 RANK_SPRITE_ID = 101;
 
+// The records' pages: the challenge boards of the courses first, then the
+// party games' tables.
+constexpr s32 CHALLENGE_PAGES = 3;
+constexpr s32 RECORD_PAGES = CHALLENGE_PAGES + RANK_RECORD_KINDS;
+
+// A challenge board as the records show it: at rest, no row new.
+void challenge_board_open(s32 board) {
+    name_entry_work_record& w = name_entry_work;
+    w.name_entry_mode = NAME_ENTRY_MODE_CHALLENGE;
+    w.name_entry_state = 0;
+    w.name_entry_new_rank = 0;
+    ranking_board_sprite(board);
+    for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
+        w.ranking_board_rows[r].mark = -1;
+}
+
 void records_open(s32 page) {
     bitmap_group_request(BMP_RNK);
     sprite_kill(RANK_SPRITE_ID);
-    if (ranking_pages[page].opener) ranking_pages[page].opener(page, 0);
+    if (page < CHALLENGE_PAGES) {
+        challenge_board_open(page);
+        return;
+    }
+    const s32 kind = page - CHALLENGE_PAGES;
+    if (ranking_pages[kind].opener) ranking_pages[kind].opener(kind, 0);
 }
 
 } // namespace
@@ -83,7 +106,7 @@ void sel_ngc_records_tick() {
         return;
     }
     if (const s32 d = sel_ngc_horizontal()) {
-        sel_ngc.row = (sel_ngc.row + d + RANK_RECORD_KINDS) % RANK_RECORD_KINDS;
+        sel_ngc.row = (sel_ngc.row + d + RECORD_PAGES) % RECORD_PAGES;
         sel_ngc_sound_move();
         records_open(sel_ngc.row);
     }

@@ -1,0 +1,22 @@
+#include "screens/screen_menu_text.h"
+
+#include "render/sprite.h"
+#include "render/text.h"
+
+void screen_menu_text_begin(const sprite* s) {
+    text_reset();
+    text_set_font(s->font);
+    text_set_flags(TEXT_PROPORTIONAL);
+    text_shadow_on();
+    text_set_depth(s->depth);
+}
+
+void screen_say(f32 x, f32 y, u32 colour, const char* str) {
+    text_set_pos(x, y);
+    text_set_color(colour);
+    text_draw_string(str);
+}
+
+void screen_say_centred(f32 y, u32 colour, const char* str) {
+    screen_say(320.0f - text_width_scaled(str) * 0.5f, y, colour, str);
+}

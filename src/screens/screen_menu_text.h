@@ -1,0 +1,13 @@
+// The menus' words: the text state a menu sprite's draw starts from, and a
+// line put at a place or centred across the screen, in the current scale.
+#pragma once
+#include "platform/types.h"
+
+struct sprite;
+
+// Reset, the sprite's font set proportionally, shadowed, at its depth.
+void screen_menu_text_begin(const sprite* s);
+// A line from its top left at (x, y) in a colour 0xRRGGBB.
+void screen_say(f32 x, f32 y, u32 colour, const char* str);
+// A line with its middle at x 320.
+void screen_say_centred(f32 y, u32 colour, const char* str);
