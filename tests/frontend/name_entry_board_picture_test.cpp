@@ -50,11 +50,11 @@ class NameEntryBoardPicture : public ScreenPictureTest {
         ScreenPictureTest::TearDown();
     }
     // The scene's board sprite in the board state of the given entry mode.
-    static void board_up(u8 entry_mode, s8 new_rank) {
+    static void board_up(u8 entry_mode, s8 new_rank, s8 state = 6) {
         name_entry_work_record& w = name_entry_work;
         w.name_entry_mode = entry_mode;
         w.name_entry_new_rank = new_rank;
-        w.name_entry_state = 6;
+        w.name_entry_state = state;
         w.name_entry_timer = 5 * tick_rate;
         sprite* s = sprite_alloc();
         ASSERT_NE(s, nullptr);
@@ -150,18 +150,9 @@ TEST_F(NameEntryBoardPicture, TheStoryBoardWithANewFirstRow) {
 // white sky: each cell's white letters come inside a dark edge, so a
 // heading reads on white as well as on the board's dark bands.
 TEST_F(NameEntryBoardPicture, TheEntryHeadingsReadOverAWhiteSky) {
-    name_entry_work_record& w = name_entry_work;
-    w.name_entry_mode = NAME_ENTRY_MODE_CHALLENGE;
-    w.name_entry_new_rank = 5;
-    w.name_entry_state = 3;
-    std::memcpy(w.name_entry_name, "      ", 7);
-    sprite* s = sprite_alloc();
-    ASSERT_NE(s, nullptr);
-    s->id = 0;
-    s->kind = SPRITE_KIND_PICTURE;
-    s->depth = 1.0f;
-    s->draw = name_entry_board_draw;
-    picture(0xffffffff); // the clear of the next frame, and the faces placed
+    std::memcpy(name_entry_work.name_entry_name, "      ", 7);
+    board_up(NAME_ENTRY_MODE_CHALLENGE, 5, 3); // the entry state
+    picture(0xffffffff);                       // the clear of the next frame, and the faces placed
     const gs_image img = picture(0xffffffff);
     auto dark = [](u32 r, u32 g, u32 b) { return r + g + b < 200; };
     // RANK, NAME, FLOOR, SCORE and PLAYER: the cells' middles (128 wide).
