@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -49,11 +50,11 @@ class NameEntryBoardPicture : public ScreenPictureTest {
         ScreenPictureTest::TearDown();
     }
     // The scene's board sprite in the board state of the given entry mode.
-    static void board_up(u8 entry_mode, s8 new_rank) {
+    static void board_up(u8 entry_mode, s8 new_rank, s8 state = 6) {
         name_entry_work_record& w = name_entry_work;
         w.name_entry_mode = entry_mode;
         w.name_entry_new_rank = new_rank;
-        w.name_entry_state = 6;
+        w.name_entry_state = state;
         w.name_entry_timer = 5 * tick_rate;
         sprite* s = sprite_alloc();
         ASSERT_NE(s, nullptr);
@@ -143,6 +144,25 @@ TEST_F(NameEntryBoardPicture, TheStoryBoardWithANewFirstRow) {
     EXPECT_EQ(count(img, 186, row_y(0) + 5, 270, row_y(0) + 25, white), 0) << "the blank places";
     EXPECT_EQ(sprite_find(22), nullptr) << "the story board shows no faces";
     check(img, "name_entry_story_board", "tests/frontend");
+}
+
+// The entry view's column headings at height 29 stand over the scene's
+// white sky: each cell's white letters come inside a dark edge, so a
+// heading reads on white as well as on the board's dark bands.
+TEST_F(NameEntryBoardPicture, TheEntryHeadingsReadOverAWhiteSky) {
+    std::memcpy(name_entry_work.name_entry_name, "      ", 7);
+    board_up(NAME_ENTRY_MODE_CHALLENGE, 5, 3); // the entry state
+    picture(0xffffffff);                       // the clear of the next frame, and the faces placed
+    const gs_image img = picture(0xffffffff);
+    auto dark = [](u32 r, u32 g, u32 b) { return r + g + b < 200; };
+    // RANK, NAME, FLOOR, SCORE and PLAYER: the cells' middles (128 wide).
+    for (f32 x : {41.0f, 188.0f, 332.0f, 429.0f, 538.0f}) {
+        SCOPED_TRACE(x);
+        const f32 mid = std::min(x + 64.0f, 620.0f);
+        EXPECT_GT(count(img, mid - 20, 29, mid + 20, 50, dark), 40) << "the letters' edge";
+        EXPECT_GT(count(img, mid - 20, 29, mid + 20, 50, white), 20) << "the letters";
+    }
+    check(img, "name_entry_entry_headings", "tests/frontend");
 }
 
 TEST_F(NameEntryBoardPicture, TheUltimatePanel) {

@@ -207,6 +207,16 @@ art_canvas page_frame() {
     return c;
 }
 
+// White letters inside a dark edge two pixels wide: a heading stands over
+// whatever the scene behind shows, the name entry's white sky included.
+void centred_edged(art_canvas& c, u32 px, s32 cx, s32 baseline, const std::string& text) {
+    for (s32 dy = -2; dy <= 2; ++dy)
+        for (s32 dx = -2; dx <= 2; ++dx)
+            if ((dx || dy) && dx * dx + dy * dy <= 5)
+                centred(c, px, cx + dx, baseline + dy, text, 0xff101830);
+    centred(c, px, cx, baseline, text, WHITE);
+}
+
 // The column headings: the left column's cells 0-5 and the right's 0-3,
 // 21 of the sheet's 128 rows each.
 art_canvas headings_sheet() {
@@ -214,9 +224,9 @@ art_canvas headings_sheet() {
     static const char* const right[4] = {"TIME", "IN", "OUT", "STAGES"};
     art_canvas c(256, 128);
     for (s32 i = 0; i < 6; ++i)
-        centred(c, 16, 64, 1 + 21 * i + 16, left[i], WHITE);
+        centred_edged(c, 16, 64, 1 + 21 * i + 16, left[i]);
     for (s32 i = 0; i < 4; ++i)
-        centred(c, 16, 192, 21 * i + 16, right[i], WHITE);
+        centred_edged(c, 16, 192, 21 * i + 16, right[i]);
     return c;
 }
 

@@ -44,8 +44,8 @@ TEST(Mixer, GainsOfTheAttenuationSteps) {
     const struct {
         s32 att;
         u32 gain;
-    } cases[] = {{0, 32768}, {5, 32768},   {-1, 32393},  {-60, 16423},
-                 {-200, 3277}, {-959, 1}, {-960, 0}, {-5000, 0}};
+    } cases[] = {{0, 32768},   {5, 32768}, {-1, 32393}, {-60, 16423},
+                 {-200, 3277}, {-959, 1},  {-960, 0},   {-5000, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(mixer_gain(c.att), c.gain) << c.att;
 }
@@ -181,6 +181,195 @@ TEST(Mixer, GoldenSceneBitForBit) {
         ASSERT_EQ(wav[i], want[i]) << "byte " << i << " (frame " << (i - 44) / 4 << ")";
 }
 
+// The mix one frame at a time, as a model of the block mixer: every voice
+// keeps its own copy of a source, its frames pulled 64 at a time, stepped by
+// the exact phase and interpolated with a 64-bit product.
+struct model_voice {
+    const std::vector<s16>* left = nullptr;
+    const std::vector<s16>* right = nullptr;
+    size_t at = 0;
+    u32 rate = MIXER_RATE, channels = 1;
+    s32 att = 0;
+    bool paused = false, live = false, primed = false, next_valid = false, source_done = false;
+    u32 phase = 0, fetched = 0, taken = 0;
+    u64 position = 0;
+    s16 cur[2] = {}, next[2] = {}, src[2 * MIXER_PULL_FRAMES] = {};
+    std::vector<size_t> pulls; // the source position at each pull
+
+    u32 pull(s16* frames, u32 max) {
+        pulls.push_back(at);
+        u32 n = 0;
+        for (; n < max && at < left->size(); ++n, ++at) {
+            frames[2 * n] = (*left)[at];
+            frames[2 * n + 1] = (*right)[at];
+        }
+        return n;
+    }
+    bool fetch(s16* frame) {
+        if (taken == fetched) {
+            if (source_done) return false;
+            fetched = pull(src, MIXER_PULL_FRAMES);
+            taken = 0;
+            source_done = fetched < MIXER_PULL_FRAMES;
+            if (fetched == 0) return false;
+        }
+        frame[0] = src[2 * taken];
+        frame[1] = src[2 * taken + 1];
+        ++taken;
+        return true;
+    }
+    bool step() {
+        if (!next_valid) return false;
+        cur[0] = next[0];
+        cur[1] = next[1];
+        ++position;
+        next_valid = fetch(next);
+        if (!next_valid) next[0] = next[1] = 0;
+        return true;
+    }
+    void render(s32* acc, u32 frames) {
+        if (!primed) {
+            primed = true;
+            if (!fetch(cur)) {
+                live = false;
+                return;
+            }
+            next_valid = fetch(next);
+            if (!next_valid) next[0] = next[1] = 0;
+        }
+        const s32 gain = s32(mixer_gain(att));
+        const u32 r = channels == 2 ? 1 : 0;
+        for (u32 i = 0; i < frames; ++i) {
+            if (acc) {
+                const s32 w = s32((u64(phase) * 1431656u) >> 20);
+                const s32 l = cur[0] + s32((s64(next[0] - cur[0]) * w) >> 16);
+                const s32 rr = cur[r] + s32((s64(next[r] - cur[r]) * w) >> 16);
+                acc[2 * i] += (l * gain) >> 15;
+                acc[2 * i + 1] += (rr * gain) >> 15;
+            }
+            phase += rate;
+            while (phase >= MIXER_RATE) {
+                phase -= MIXER_RATE;
+                if (!step()) {
+                    live = false;
+                    return;
+                }
+            }
+        }
+    }
+};
+
+// The same source played through the mixer, its pulls logged.
+struct logged_voice {
+    const std::vector<s16>* left = nullptr;
+    const std::vector<s16>* right = nullptr;
+    size_t at = 0;
+    std::vector<size_t> pulls;
+    u32 ended = 0;
+    mixer_voice voice;
+    logged_voice() {
+        voice.owner = this;
+        voice.pull = [](void* owner, s16* frames, u32 max) {
+            auto* t = static_cast<logged_voice*>(owner);
+            t->pulls.push_back(t->at);
+            u32 n = 0;
+            for (; n < max && t->at < t->left->size(); ++n, ++t->at) {
+                frames[2 * n] = (*t->left)[t->at];
+                frames[2 * n + 1] = (*t->right)[t->at];
+            }
+            return n;
+        };
+        voice.ended = [](void* owner) { ++static_cast<logged_voice*>(owner)->ended; };
+    }
+};
+
+// Seeded random scenes of up to eight voices (mono and stereo, rates from a
+// standstill to past four times the output's, every attenuation, some
+// paused, started and stopped between renders, full-scale steps when a voice
+// plays alone) rendered in random lengths, some only advanced, some folded
+// to mono: the block mixer gives the model's frames bit for bit, pulls its
+// sources at the same places and ends its voices at the same frame.
+TEST(Mixer, BlocksMixAsTheFrameByFrameModel) {
+    std::mt19937 rng(92);
+    const u32 rates[] = {0,     1,     8000,  11025, 22050,  24000,  32000,  44100,
+                         47999, 48000, 48001, 96000, 191999, 192000, 192001, 250000};
+    constexpr int VOICES = 8;
+    mixer_reset();
+    for (int round = 0; round < 60; ++round) {
+        std::vector<s16> left[VOICES], right[VOICES];
+        model_voice model[VOICES];
+        logged_voice real[VOICES];
+        const int count = 1 + int(rng() % VOICES);
+        const s32 span = count == 1 ? 32768 : 32767 / count;
+        for (int v = 0; v < count; ++v) {
+            const u32 length = rng() % 3 == 0 ? rng() % 5 : rng() % 6000;
+            for (u32 i = 0; i < length; ++i) {
+                // Full-scale swings now and then, otherwise noise.
+                const bool swing = count == 1 && rng() % 4 == 0;
+                left[v].push_back(swing ? s16(i % 2 ? 32767 : -32768)
+                                        : s16(s32(rng() % u32(2 * span)) - span));
+                right[v].push_back(s16(s32(rng() % u32(2 * span)) - span));
+            }
+            model[v].left = real[v].left = &left[v];
+            model[v].right = real[v].right = &right[v];
+        }
+        std::vector<s32> sums;
+        std::vector<s16> out;
+        for (int turn = 0; turn < 12; ++turn) {
+            for (int v = 0; v < count; ++v) {
+                const u32 dice = rng() % 10;
+                if (dice == 0 || (turn == 0 && dice < 8)) {
+                    real[v].at = 0;
+                    real[v].pulls.clear();
+                    real[v].voice.rate = model[v].rate = rates[rng() % std::size(rates)];
+                    real[v].voice.channels = model[v].channels = 1 + rng() % 2;
+                    mixer_voice_start(&real[v].voice);
+                    model_voice fresh;
+                    fresh.left = model[v].left;
+                    fresh.right = model[v].right;
+                    fresh.rate = model[v].rate;
+                    fresh.channels = model[v].channels;
+                    fresh.live = true;
+                    model[v] = fresh;
+                } else if (dice == 1) {
+                    mixer_voice_stop(&real[v].voice);
+                    model[v].live = false;
+                }
+                const s32 att = rng() % 4 == 0 ? -960 : -s32(rng() % 961);
+                real[v].voice.att = model[v].att = att;
+                real[v].voice.paused = model[v].paused = rng() % 6 == 0;
+            }
+            const bool fold = rng() % 5 == 0;
+            const bool advance_only = rng() % 6 == 0;
+            mixer_set_mono(fold);
+            const u32 frames = 1 + rng() % 2500;
+            out.assign(2 * frames, 0);
+            mixer_render(advance_only ? nullptr : out.data(), frames);
+            sums.assign(2 * frames, 0);
+            for (u32 at = 0; at < frames; at += MIXER_FRAMES_PER_RETRACE) {
+                const u32 n = std::min(frames - at, MIXER_FRAMES_PER_RETRACE);
+                for (model_voice& m : model)
+                    if (m.live && !m.paused) m.render(advance_only ? nullptr : &sums[2 * at], n);
+            }
+            const std::string where =
+                "round " + std::to_string(round) + " turn " + std::to_string(turn);
+            for (int v = 0; v < count; ++v) {
+                ASSERT_EQ(real[v].voice.live, model[v].live) << where << " voice " << v;
+                ASSERT_EQ(real[v].pulls, model[v].pulls) << where << " voice " << v;
+                if (model[v].live) ASSERT_EQ(real[v].voice.position, model[v].position) << where;
+            }
+            if (advance_only) continue;
+            for (u32 i = 0; i < frames; ++i) {
+                s32 l = sums[2 * i], r = sums[2 * i + 1];
+                if (fold) l = r = (l + r) >> 1;
+                ASSERT_EQ(out[2 * i], std::clamp(l, -32768, 32767)) << where << " frame " << i;
+                ASSERT_EQ(out[2 * i + 1], std::clamp(r, -32768, 32767)) << where << " frame " << i;
+            }
+        }
+        mixer_reset(); // before the voices go
+    }
+}
+
 // Seeded random stretches of quiet and loud stereo sums through the limiter:
 // a frame that fits 16 bits at unity gain passes bit for bit; nothing leaves
 // past 16 bits; while the gain is down every frame stands at the peak or
@@ -210,8 +399,10 @@ TEST(MixerLimiter, HoldsLoudMixesUnderFullScaleAndLeavesQuietOnesAlone) {
                 ASSERT_LE(std::abs(out[2 * i]), MIXER_LIMIT_PEAK) << round << " " << i;
                 ASSERT_LE(std::abs(out[2 * i + 1]), MIXER_LIMIT_PEAK) << round << " " << i;
             }
-            if (after < before) since_over = 0;
-            else ++since_over;
+            if (after < before)
+                since_over = 0;
+            else
+                ++since_over;
             if (since_over > 9600) ASSERT_EQ(after, MIXER_LIMIT_UNITY) << round << " " << i;
             ASSERT_LE(after, MIXER_LIMIT_UNITY);
         }

@@ -58,8 +58,7 @@ bool adx_header_parse(const std::string& name, const u8* head, u32 head_size, u6
         return fail(why, at + std::to_string(h.samples) + " samples do not fit the file");
     // Loop words are read only where the header holds them.
     const u32 loop_at = h.version == 3 ? 0x18 : 0x24;
-    if (u64(loop_at) + 20 <= h.data_offset - sizeof SIGNATURE &&
-        adx_get_u32(head + loop_at) != 0) {
+    if (u64(loop_at) + 20 <= h.data_offset - sizeof SIGNATURE && adx_get_u32(head + loop_at) != 0) {
         h.looped = true;
         h.loop_start = adx_get_u32(head + loop_at + 4);
         h.loop_end = adx_get_u32(head + loop_at + 12);
@@ -81,7 +80,10 @@ bool adx_decode_block(const u8* block, s32 coef1, s32 coef2, adx_history* hist, 
     const auto next = [&](s32 nibble) {
         const s32 d = (nibble ^ 8) - 8; // sign-extended
         s32 s = d * scale + ((coef1 * s1 + coef2 * s2) >> 12);
-        s = s < -32768 ? -32768 : s > 32767 ? 32767 : s;
+        // Rarely out of range: a branch keeps the clamp off the chain from
+        // one sample to the next.
+        if (u32(s + 32768) > 65535u) [[unlikely]]
+            s = s < 0 ? -32768 : 32767;
         s2 = s1;
         s1 = s;
         return s16(s);

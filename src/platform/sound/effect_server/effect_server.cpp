@@ -5,6 +5,7 @@
 #include "platform/sound/adx/adx.h"
 #include "platform/sound/mixer/mixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -90,10 +91,15 @@ s32 voice_att(u32 volume, u32 base) {
     return att < MIXER_ATT_SILENT ? MIXER_ATT_SILENT : att;
 }
 
-s16 sample_at(voice_record* v, u32 pos) {
+// The decoded samples of the voice from pos to the end of pos's block (or of
+// the sound, if sooner): PCM straight from sound memory, ADPCM through the
+// voice's block.
+void samples_from(voice_record* v, u32 pos, s16* frames, u32 count) {
     if (v->sound.encoding == SNDBANK_PCM16) {
         const u8* p = v->data + 2 * u64(pos);
-        return s16(u16(p[0] | p[1] << 8));
+        for (u32 k = 0; k < count; ++k)
+            frames[2 * k] = frames[2 * k + 1] = s16(u16(p[2 * k] | p[2 * k + 1] << 8));
+        return;
     }
     const s32 block = s32(pos / ADX_BLOCK_SAMPLES);
     if (block != v->block) {
@@ -102,7 +108,9 @@ s16 sample_at(voice_record* v, u32 pos) {
             std::memset(v->decoded, 0, sizeof v->decoded);
         v->block = block;
     }
-    return v->decoded[pos % ADX_BLOCK_SAMPLES];
+    const s16* d = v->decoded + pos % ADX_BLOCK_SAMPLES;
+    for (u32 k = 0; k < count; ++k)
+        frames[2 * k] = frames[2 * k + 1] = d[k];
 }
 
 // A looping voice goes on from its loop start (its start when it has none)
@@ -116,9 +124,11 @@ u32 pull(void* owner, s16* frames, u32 max) {
             v->pos = v->sound.loop_start == SNDBANK_NO_LOOP ? 0 : v->sound.loop_start;
             v->block = -1;
         }
-        const s16 s = sample_at(v, v->pos++);
-        frames[2 * n] = frames[2 * n + 1] = s;
-        ++n;
+        const u32 in_block = ADX_BLOCK_SAMPLES - v->pos % ADX_BLOCK_SAMPLES;
+        const u32 count = std::min({in_block, v->sound.samples - v->pos, max - n});
+        samples_from(v, v->pos, frames + 2 * n, count);
+        v->pos += count;
+        n += count;
     }
     return n;
 }
@@ -294,10 +304,9 @@ bool sndbank_check(const u8* hd, u32 hd_bytes, u32 bd_bytes, sndbank_sound* out,
             return fail(at + "encoding " + std::to_string(s.encoding) + " is not 0 or 1");
         if (s.volume > 127) return fail(at + "base volume above 127");
         if (s.samples == 0) return fail(at + "no samples");
-        const u64 need = s.encoding == SNDBANK_PCM16
-                             ? u64(s.samples) * 2
-                             : (u64(s.samples) + ADX_BLOCK_SAMPLES - 1) / ADX_BLOCK_SAMPLES *
-                                   ADX_BLOCK_BYTES;
+        const u64 need = s.encoding == SNDBANK_PCM16 ? u64(s.samples) * 2
+                                                     : (u64(s.samples) + ADX_BLOCK_SAMPLES - 1) /
+                                                           ADX_BLOCK_SAMPLES * ADX_BLOCK_BYTES;
         if (need > s.bytes) return fail(at + "its samples do not fit its bytes");
         if (s.loop_start != SNDBANK_NO_LOOP) {
             if (s.loop_start >= s.samples) return fail(at + "loop start past the end");

@@ -3,8 +3,10 @@
 #include "platform/host/host_audio.h"
 #include "platform/sound/mixer/mixer_limiter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +26,49 @@ bool mono;
 u64 frames_done;
 s16 retrace_frames[MIXER_FRAMES_PER_RETRACE * 2];
 
+// A voice is mixed a pass of up to PASS_FRAMES output frames at a time: its
+// source frames for the pass are fetched at once into a window, then the
+// frames are interpolated, scaled and summed four at a time. Sources faster
+// than BLOCK_RATE_MAX go frame by frame.
+constexpr u32 PASS_FRAMES = 240;
+constexpr u32 BLOCK_RATE_MAX = 4 * MIXER_RATE;
+// cur, next and the frames a pass can step over.
+constexpr u32 WINDOW = PASS_FRAMES * (BLOCK_RATE_MAX / MIXER_RATE) + 2;
+
+typedef s32 lanes_s32 __attribute__((vector_size(16)));
+typedef u32 lanes_u32 __attribute__((vector_size(16)));
+
+lanes_s32 load_lanes(const s32* p) {
+    lanes_s32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store_lanes(s32* p, lanes_s32 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The weight of a phase (0 to 47 999) towards next, phase x 65536 / 48000 by
+// the reciprocal 1431656 / 2^20, its product split so it stays in 32 bits:
+// 1431656 = 5592 x 256 + 104.
+s32 weight(s32 phase) {
+    return (phase * 5592 + ((phase * 104) >> 8)) >> 12;
+}
+lanes_s32 weight(lanes_s32 phase) {
+    return (phase * 5592 + ((phase * 104) >> 8)) >> 12;
+}
+
+// cur + (next - cur) x w / 65536, rounded towards minus infinity. The result
+// lies between cur and next, so cur x 65536 + (next - cur) x w fits 32 bits
+// and may be summed with wrapping products.
+s32 interpolate(s32 cur, s32 next, s32 w) {
+    const u32 x = (u32(cur) << 16) + u32(next - cur) * u32(w);
+    return s32(x) >> 16;
+}
+lanes_s32 interpolate(lanes_s32 cur, lanes_s32 next, lanes_s32 w) {
+    const lanes_u32 x = ((lanes_u32)cur << 16) + (lanes_u32)(next - cur) * (lanes_u32)w;
+    return (lanes_s32)x >> 16;
+}
+
 // The voice's next source frame, pulled a few dozen at a time; false when
 // the source has ended.
 bool fetch(mixer_voice* v, s16* frame) {
@@ -38,6 +83,32 @@ bool fetch(mixer_voice* v, s16* frame) {
     frame[1] = v->src[2 * v->taken + 1];
     ++v->taken;
     return true;
+}
+
+// Up to want of the voice's next source frames into left (and right, unless
+// null), pulled just when fetch would pull them; fewer once the source has
+// ended.
+u32 fetch_run(mixer_voice* v, s32* left, s32* right, u32 want) {
+    u32 got = 0;
+    while (got < want) {
+        if (v->taken == v->fetched) {
+            if (v->source_done) break;
+            v->fetched = v->pull(v->owner, v->src, MIXER_PULL_FRAMES);
+            v->taken = 0;
+            v->source_done = v->fetched < MIXER_PULL_FRAMES;
+            if (v->fetched == 0) break;
+        }
+        const u32 n = std::min(want - got, v->fetched - v->taken);
+        const s16* s = v->src + 2 * v->taken;
+        for (u32 k = 0; k < n; ++k)
+            left[got + k] = s[2 * k];
+        if (right)
+            for (u32 k = 0; k < n; ++k)
+                right[got + k] = s[2 * k + 1];
+        v->taken += n;
+        got += n;
+    }
+    return got;
 }
 
 // Moves the voice on by one source frame; false when it has run out.
@@ -56,8 +127,141 @@ void finish(mixer_voice* v) {
     if (v->ended) v->ended(v->owner);
 }
 
-// Adds frames of one voice into acc (null: advance only).
-void voice_render(mixer_voice* v, s32* acc, u32 frames) {
+// Adds frames of one voice into the two channels' sums frame by frame (null:
+// advance only); false when the voice has finished.
+bool voice_frames(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
+    const u32 r = v->channels == 2 ? 1 : 0;
+    for (u32 i = 0; i < frames; ++i) {
+        if (left) {
+            const s32 w = weight(s32(v->phase));
+            left[i] += (interpolate(v->cur[0], v->next[0], w) * gain) >> 15;
+            right[i] += (interpolate(v->cur[r], v->next[r], w) * gain) >> 15;
+        }
+        v->phase += v->rate;
+        while (v->phase >= MIXER_RATE) {
+            v->phase -= MIXER_RATE;
+            if (!step(v)) {
+                finish(v);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Output frames [from, to) of a pass whose frame i interpolates src[j] and
+// src[j + 1] at phase p, with j and p the quotient and remainder of
+// phase0 + i x rate by 48 000; the scaled frames are added to sum.
+void pass_channel(const s32* src, u32 phase0, u32 rate, s32 gain, s32* sum, u32 from, u32 to) {
+    for (u32 i = from; i < to; ++i) {
+        const u32 total = phase0 + i * rate;
+        const u32 j = total / MIXER_RATE;
+        const s32 w = weight(s32(total - j * MIXER_RATE));
+        sum[i] += (interpolate(src[j], src[j + 1], w) * gain) >> 15;
+    }
+}
+
+// A frame at a gain of 1/32768 (at full gain, 32768, the frame itself).
+template <bool UNITY> lanes_s32 scaled(lanes_s32 frame, s32 gain) {
+    if (UNITY) return frame;
+    return (frame * gain) >> 15;
+}
+
+// The same four frames at a time; returns the frames done (a multiple of
+// four), the rest left to pass_channel. A mono voice adds the same frames to
+// both sums (right null: left only).
+template <bool UNITY>
+u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
+               s32* right, u32 frames) {
+    const u32 groups = frames / 4;
+    if (groups == 0) return 0;
+    // Four frames on, the phase moves by `ahead` source frames and `over`.
+    const s32 ahead = s32(4 * rate / MIXER_RATE);
+    const s32 over = s32(4 * rate % MIXER_RATE);
+    const lanes_s32 rate_lanes = {s32(MIXER_RATE), s32(MIXER_RATE), s32(MIXER_RATE),
+                                  s32(MIXER_RATE)};
+    lanes_s32 j, p;
+    for (u32 k = 0; k < 4; ++k) {
+        const u32 total = phase0 + k * rate;
+        j[k] = s32(total / MIXER_RATE);
+        p[k] = s32(total % MIXER_RATE);
+    }
+    for (u32 g = 0; g < groups; ++g) {
+        const lanes_s32 w = weight(p);
+        const lanes_s32 cur_l = {left_src[j[0]], left_src[j[1]], left_src[j[2]], left_src[j[3]]};
+        const lanes_s32 next_l = {left_src[j[0] + 1], left_src[j[1] + 1], left_src[j[2] + 1],
+                                  left_src[j[3] + 1]};
+        const lanes_s32 add_l = scaled<UNITY>(interpolate(cur_l, next_l, w), gain);
+        store_lanes(left + 4 * g, load_lanes(left + 4 * g) + add_l);
+        if (right_src) {
+            const lanes_s32 cur_r = {right_src[j[0]], right_src[j[1]], right_src[j[2]],
+                                     right_src[j[3]]};
+            const lanes_s32 next_r = {right_src[j[0] + 1], right_src[j[1] + 1], right_src[j[2] + 1],
+                                      right_src[j[3] + 1]};
+            const lanes_s32 add_r = scaled<UNITY>(interpolate(cur_r, next_r, w), gain);
+            store_lanes(right + 4 * g, load_lanes(right + 4 * g) + add_r);
+        } else if (right) {
+            store_lanes(right + 4 * g, load_lanes(right + 4 * g) + add_l);
+        }
+        p += over;
+        j += ahead;
+        const lanes_s32 wrapped = p >= rate_lanes; // all ones where it passed
+        p -= wrapped & rate_lanes;
+        j -= wrapped;
+    }
+    return 4 * groups;
+}
+
+// One pass of at most PASS_FRAMES frames of a voice of at most
+// BLOCK_RATE_MAX, the same frames and the same pulls as voice_frames would
+// make; false when the voice has finished.
+bool voice_pass(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
+    s32 src_l[WINDOW + 1], src_r[WINDOW + 1];
+    const bool stereo = v->channels == 2;
+    const u32 phase0 = v->phase;
+    const u32 rate = v->rate;
+    const u32 end = phase0 + frames * rate;
+    const u32 steps = end / MIXER_RATE;
+    src_l[0] = v->cur[0];
+    src_r[0] = v->cur[1];
+    src_l[1] = v->next[0];
+    src_r[1] = v->next[1];
+    // Frames src[0] .. src[have - 1] are the source's; the one after is the
+    // silence a voice plays out to.
+    u32 have = v->next_valid ? 2 : 1;
+    if (v->next_valid && steps > 0)
+        have += fetch_run(v, src_l + 2, stereo ? src_r + 2 : nullptr, steps);
+    src_l[have] = src_r[have] = 0;
+    // A step onto src[have] runs out: the frame that makes it is the last.
+    const bool runs_out = have <= steps;
+    const u32 mixed = runs_out ? (have * MIXER_RATE - phase0 + rate - 1) / rate : frames;
+    if (left && gain != 0) {
+        const s32* right_src = stereo ? src_r : nullptr;
+        const u32 done =
+            gain == s32(mixer_gain(0))
+                ? pass_lanes<true>(src_l, right_src, phase0, rate, gain, left, right, mixed)
+                : pass_lanes<false>(src_l, right_src, phase0, rate, gain, left, right, mixed);
+        pass_channel(src_l, phase0, rate, gain, left, done, mixed);
+        pass_channel(stereo ? src_r : src_l, phase0, rate, gain, right, done, mixed);
+    }
+    if (runs_out) {
+        finish(v);
+        return false;
+    }
+    v->phase = end - steps * MIXER_RATE;
+    v->position += steps;
+    v->cur[0] = s16(src_l[steps]);
+    // A mono source gives both channels the same frames.
+    v->cur[1] = s16(stereo ? src_r[steps] : src_l[steps]);
+    v->next_valid = steps + 1 < have;
+    v->next[0] = s16(src_l[steps + 1]);
+    v->next[1] = s16(stereo ? src_r[steps + 1] : src_l[steps + 1]);
+    return true;
+}
+
+// Adds frames of one voice into the two channels' sums (null: advance
+// only).
+void voice_render(mixer_voice* v, s32* left, s32* right, u32 frames) {
     if (!v->primed) {
         v->primed = true;
         if (!fetch(v, v->cur)) {
@@ -68,26 +272,14 @@ void voice_render(mixer_voice* v, s32* acc, u32 frames) {
         if (!v->next_valid) v->next[0] = v->next[1] = 0;
     }
     const s32 gain = s32(mixer_gain(v->att));
-    const u32 right = v->channels == 2 ? 1 : 0;
-    for (u32 i = 0; i < frames; ++i) {
-        if (acc) {
-            // phase x 65536 / 48000, by a reciprocal: 0 to 65534.
-            const s32 w = s32((u64(v->phase) * 1431656u) >> 20);
-            // A full-scale step between two samples times the weight passes
-            // 32 bits: the product is taken in 64.
-            const s32 l = v->cur[0] + s32((s64(v->next[0] - v->cur[0]) * w) >> 16);
-            const s32 r = v->cur[right] + s32((s64(v->next[right] - v->cur[right]) * w) >> 16);
-            acc[2 * i] += (l * gain) >> 15;
-            acc[2 * i + 1] += (r * gain) >> 15;
-        }
-        v->phase += v->rate;
-        while (v->phase >= MIXER_RATE) {
-            v->phase -= MIXER_RATE;
-            if (!step(v)) {
-                finish(v);
-                return;
-            }
-        }
+    if (v->rate > BLOCK_RATE_MAX) {
+        voice_frames(v, gain ? left : nullptr, right, gain, frames);
+        return;
+    }
+    for (u32 at = 0; at < frames; at += PASS_FRAMES) {
+        const u32 n = std::min(PASS_FRAMES, frames - at);
+        if (!voice_pass(v, left ? left + at : nullptr, right ? right + at : nullptr, gain, n))
+            return;
     }
 }
 
@@ -129,18 +321,25 @@ bool mixer_mono() {
 }
 
 void mixer_render(s16* out, u32 frames) {
+    static s32 left[MIXER_FRAMES_PER_RETRACE], right[MIXER_FRAMES_PER_RETRACE];
     static s32 acc[MIXER_FRAMES_PER_RETRACE * 2];
     while (frames > 0) {
         const u32 n = frames < MIXER_FRAMES_PER_RETRACE ? frames : MIXER_FRAMES_PER_RETRACE;
-        if (out)
-            for (u32 i = 0; i < 2 * n; ++i)
-                acc[i] = 0;
+        if (out) {
+            std::memset(left, 0, n * sizeof left[0]);
+            std::memset(right, 0, n * sizeof right[0]);
+        }
         for (mixer_voice* v : voices)
-            if (v && !v->paused) voice_render(v, out ? acc : nullptr, n);
+            if (v && !v->paused) voice_render(v, out ? left : nullptr, out ? right : nullptr, n);
         if (out) {
             if (mono)
                 for (u32 i = 0; i < n; ++i)
-                    acc[2 * i] = acc[2 * i + 1] = (acc[2 * i] + acc[2 * i + 1]) >> 1;
+                    acc[2 * i] = acc[2 * i + 1] = (left[i] + right[i]) >> 1;
+            else
+                for (u32 i = 0; i < n; ++i) {
+                    acc[2 * i] = left[i];
+                    acc[2 * i + 1] = right[i];
+                }
             mixer_limit(acc, out, n);
             out += 2 * n;
         }
