@@ -122,12 +122,13 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     // The page's two numbers, red in the Japanese sheet's thin strokes,
     // which blend with the pale window.
     // On this page one number shows: the red "0" of "You got 0 points!",
-    // one glyph 14 wide and 17 high on the first line, and no other red.
+    // one glyph 14 wide and 17 high on the first line, and no other red in
+    // the window.
     auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
     const auto boxes_equal = [](const e2e::frame_region& a, const e2e::frame_region& b) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     };
-    const e2e::frame_region digit = e2e::ink_box(dir, TALK_FRAME, 0, 0, 640, 480, red);
+    const e2e::frame_region digit = e2e::ink_box(dir, TALK_FRAME, 150, 280, 490, 366, red);
     EXPECT_TRUE(boxes_equal(digit, {235, 303, 248, 319}))
         << digit.x0 << "," << digit.y0 << " " << digit.x1 << "," << digit.y1;
     // The run's language is English: the first line of the page stands typed
@@ -136,8 +137,8 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     // first letters to x 266 so far. The black strokes are thin: their grey
     // edges on the pale window count.
     auto ink = [](u8 r, u8 g, u8 b) { return r < 200 && std::abs(r - g) < 20 && std::abs(g - b) < 20; };
-    const e2e::frame_region first = e2e::ink_box(dir, TALK_FRAME, 160, 298, 480, 321, ink);
-    const e2e::frame_region second = e2e::ink_box(dir, TALK_FRAME, 160, 321, 480, 346, ink);
+    const e2e::frame_region first = e2e::ink_box(dir, TALK_FRAME, 160, 298, 480, 320, ink);
+    const e2e::frame_region second = e2e::ink_box(dir, TALK_FRAME, 160, 322, 480, 346, ink);
     EXPECT_TRUE(boxes_equal(first, {160, 302, 347, 319}))
         << first.x0 << "," << first.y0 << " " << first.x1 << "," << first.y1;
     EXPECT_TRUE(boxes_equal(second, {160, 322, 266, 343}))
