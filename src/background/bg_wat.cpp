@@ -11,10 +11,12 @@
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "render/camera_select.h"
+#include "render/gs_texture.h"
 #include "render/gx_state.h"
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
+#include "stage/stage_fog.h"
 #include "stage/stcoli_format.h"
 
 #include <cmath>
@@ -121,7 +123,11 @@ void wat_advance(bg_material_record* r, u32 maps) {
 bg_material_record wat_last_record;
 bool wat_last_valid = false;
 
-void wat_cached_layers(void* record) {
+void wat_bind(const texture_object* t) {
+    if (t) GsTexBind(t);
+}
+
+void wat_cached_layers(void* record, s32 caustic_slot) {
     auto* r = static_cast<bg_material_record*>(record);
     if (!r) return;
     const bool repeat = wat_last_valid && r->fresh == 0 &&
@@ -135,6 +141,8 @@ void wat_cached_layers(void* record) {
     wat_last_record = *r;
     wat_last_valid = true;
     ++bg_wat_layer_setups;
+    // The object's or the stage's caustic map on maps m and m + 1.
+    if (bg_wat_work* w = bg_wat_work_of()) wat_bind(w->textures[caustic_slot].get());
     bg_wat_layers(r);
 }
 
@@ -168,26 +176,71 @@ u8 bg_wat_object_cb(s32 row, stage_bg_object* object) {
     return 1;
 }
 
+namespace {
+
+// A per-view light matrix times the drawn model's model-view (matrix A).
+mtx wat_times_model(const mtx& per_view) {
+    mtx a, out;
+    mtx_a_to_mtx(&a);
+    mtx_mul(&per_view, &a, &out);
+    return out;
+}
+
+// The layers every light hook hands on: both caustic layers from position
+// through t and t + 3 on stage s; the gradient map from the normal through
+// the rotation (t + 6) and the gradient as the post-transform q on stage
+// s + 1. `scale` stretches the caustics (the full light pass's 3).
+void wat_light_layers(bg_wat_work& w, const bg_material_record& r, f32 scale) {
+    const u32 s = r.stages, c = r.coords, t = r.matrix_ids, m = r.maps, q = r.post_ids;
+    mtx layer1 = wat_times_model(w.view_layer1);
+    mtx layer2 = wat_times_model(w.view_layer2);
+    for (s32 row = 0; row < 3; ++row)
+        for (s32 k = 0; k < 3; ++k) {
+            layer1[row][k] *= scale;
+            layer2[row][k] *= scale;
+        }
+    GXLoadTexMtxImm(&layer1, t);
+    GXLoadTexMtxImm(&layer2, t + 3);
+    GsSetTexGenMtx(0, t, 0, 0x7d);
+    GsSetTexGenMtx(0, t + 3, 0, 0x7d);
+    GsSetTestFlag(s, c, m, 255);
+    mtx rotation = wat_times_model(w.view_rotation);
+    rotation[3][0] = rotation[3][1] = rotation[3][2] = 0.0f;
+    GXLoadTexMtxImm(&rotation, t + 6);
+    GXLoadTexMtxImm(&w.gradient, q);
+    wat_bind(w.textures[4].get());
+    GsSetTexGenMtx(1, t + 6, 1, q);
+    GsSetTestFlag(s + 1, c + 2, m + 2, 255);
+}
+
+} // namespace
+
 void bg_wat_layers(void* record) {
     auto* r = static_cast<bg_material_record*>(record);
     if (!r) return;
-    // The caustic coordinates from position, the gradient from the normal.
+    if (bg_wat_work* w = bg_wat_work_of()) wat_light_layers(*w, *r, 1.0f);
     wat_advance(r, 2);
 }
 
 void bg_wat_light_hook(void* record) {
     auto* r = static_cast<bg_material_record*>(record);
     if (!r) return;
-    // Both caustic maps bound here, then the gradient map.
+    if (bg_wat_work* w = bg_wat_work_of()) {
+        GXSetBlendMode(1, 1, 1);
+        fog_setup();
+        // The stage's caustic map on both caustic maps m and m + 1.
+        wat_bind(w->textures[3].get());
+        wat_light_layers(*w, *r, 3.0f);
+    }
     wat_advance(r, 3);
 }
 
 void bg_wat_stage_hook(void* record) {
-    wat_cached_layers(record);
+    wat_cached_layers(record, 3);
 }
 
 void bg_wat_object_hook(void* record) {
-    wat_cached_layers(record);
+    wat_cached_layers(record, 2);
 }
 
 void bg_wat_view_hook() {

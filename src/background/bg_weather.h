@@ -96,7 +96,9 @@ u8 bg_wat_model_cb(s32 row, gma_entry* entry);
 // The start of each view: the per-view copies of the light matrices.
 void bg_wat_view_hook();
 // The light layer hooks (stored, never called by our one-stage graphics
-// layer): each appends its layers to the material set-up record.
+// layer): each binds its maps, loads its texture matrices, sets the
+// coordinate generation and stage order of its layers (the one-stage layer
+// keeps what stage 0 takes) and advances the material set-up record.
 void bg_wat_light_hook(void* record);
 void bg_wat_layers(void* record);
 void bg_wat_stage_hook(void* record);

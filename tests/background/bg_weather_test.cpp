@@ -16,6 +16,7 @@
 #include "core/os/game_rand.h"
 #include "core/os/os.h"
 #include "render/qeload_format.h"
+#include "render/tex_fixture.h"
 #include "render/world_draw.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_writer.h"
@@ -368,6 +369,172 @@ TEST_F(BgWeather, WaterLayerHooksAdvanceTheRecordAndTheCachedOnesKnowARepeat) {
         d.fresh = 1;
         hook(&d);
         EXPECT_EQ(bg_wat_layer_setups, setups + 3);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What the water's light hooks hand on, read from the packet and the
+// graphics state: the texture matrices they load (by id, worked out from
+// the per-view light matrices and the drawn model's matrix), the maps they
+// bind and the coordinate generation of their last layer.
+class BgWatLayers : public TexTest {
+  protected:
+    void SetUp() override {
+        TexTest::SetUp();
+        // The work area and the objects live in console memory, where the
+        // work's words can point.
+        work_block = static_cast<bg_wat_work*>(OSAllocFromHeap(heap, sizeof(bg_wat_work)));
+        textures = static_cast<texture_object*>(OSAllocFromHeap(heap, 3 * sizeof(texture_object)));
+        ASSERT_NE(work_block, nullptr);
+        ASSERT_NE(textures, nullptr);
+        bg_wat_work& work = *work_block;
+        work = {};
+        for (s32 i = 0; i < 3; ++i) {
+            textures[i] = no_texture();
+            GsTexObjInit(&textures[i], plain_image(TEX_FORMAT_C4, 16, 16, 0x5700 + u32(i), u32(i)),
+                         16, 16, TEX_FORMAT_C4);
+            ASSERT_NE(textures[i].cache_id, TEX_CACHE_NONE);
+            work.textures[2 + i] = &textures[i];
+        }
+        // Distinct matrices: each element tells which matrix and place it is.
+        auto numbered = [](mtx& m, f32 base) {
+            for (s32 r = 0; r < 4; ++r)
+                for (s32 k = 0; k < 4; ++k)
+                    m[r][k] = base + f32(4 * r + k) / 16.0f;
+        };
+        numbered(work.view_layer1, 1);
+        numbered(work.view_layer2, 2);
+        numbered(work.view_rotation, 3);
+        numbered(work.gradient, 4);
+        numbered(model, 5);
+        bg_type = 3;
+        bg_state = {};
+        bg_state.work = &work;
+        mtx_a_from_mtx(&model);
+        views = {work.view_layer1, work.view_layer2, work.view_rotation, work.gradient};
+    }
+    void TearDown() override {
+        bg_type = -1;
+        bg_state = {};
+        TexTest::TearDown();
+    }
+
+    struct load {
+        u32 address;
+        mtx m;
+    };
+    // The matrix uploads appended since a mark: a DMA tag of 4 quadwords,
+    // STCYCL (1, 1) and an UNPACK V4-32 of 4 to the address, then the rows.
+    static std::vector<load> loads_since(const u8* from) {
+        std::vector<load> out;
+        const u8* end = gs_pkt_ptr();
+        for (const u8* q = from; q + 80 <= end; q += 16) {
+            u64 tag, cmd;
+            std::memcpy(&tag, q, 8);
+            std::memcpy(&cmd, q + 8, 8);
+            if (tag != 0x10000004u || (cmd & 0xffffffffu) != 0x01000101u ||
+                (cmd >> 48) != 0x6c04u)
+                continue;
+            load l;
+            l.address = u32(cmd >> 32) & 0x3ff;
+            std::memcpy(&l.m, q + 16, sizeof l.m);
+            out.push_back(l);
+            q += 64;
+        }
+        return out;
+    }
+    static mtx times(const mtx& a, const mtx& b) {
+        mtx out;
+        mtx_mul(&a, &b, &out);
+        return out;
+    }
+    static void expect_matrix(const load& l, u32 address, const mtx& want, const char* what) {
+        EXPECT_EQ(l.address, address) << what;
+        for (s32 r = 0; r < 4; ++r)
+            for (s32 k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(l.m[r][k], want[r][k]) << what << " " << r << "," << k;
+    }
+    bool resident(s32 i) const { return entry(textures[i])->resident != 0; }
+
+    bg_wat_work* work_block = nullptr;
+    // "WAT_LIGHTMAP", "WAT_LIGHTMAP_STAGE", "WAT_LIGHTMAP_GRAD"
+    texture_object* textures = nullptr;
+    mtx model;
+    struct {
+        mtx view_layer1, view_layer2, view_rotation, gradient;
+    } views;
+};
+
+// Matrix ids 30 + 3n are texture slots n (VU1 0x46 + 4n); post-transform ids
+// 64 + 3n are post slots n (VU1 0x8d + 4n).
+constexpr u32 TEX_SLOT0 = 0x046, POST_SLOT0 = 0x08d;
+
+TEST_F(BgWatLayers, TheLightHookLoadsTheCausticsTimesThreeTheRotationAndTheGradient) {
+    bg_material_record r = {};
+    r.stages = 1;
+    r.coords = 1;
+    r.matrix_ids = 30;
+    r.maps = 1;
+    r.post_ids = 64;
+    const u8* from = gs_pkt_ptr();
+    bg_wat_light_hook(&r);
+    const std::vector<load> l = loads_since(from);
+    ASSERT_EQ(l.size(), 4u);
+    mtx layer1 = times(views.view_layer1, model), layer2 = times(views.view_layer2, model);
+    for (s32 row = 0; row < 3; ++row)
+        for (s32 k = 0; k < 3; ++k) {
+            layer1[row][k] *= 3;
+            layer2[row][k] *= 3;
+        }
+    mtx rotation = times(views.view_rotation, model);
+    rotation[3][0] = rotation[3][1] = rotation[3][2] = 0;
+    expect_matrix(l[0], TEX_SLOT0, layer1, "caustic layer 1 into t");
+    expect_matrix(l[1], TEX_SLOT0 + 4, layer2, "caustic layer 2 into t + 3");
+    expect_matrix(l[2], TEX_SLOT0 + 8, rotation, "the rotation into t + 6");
+    expect_matrix(l[3], POST_SLOT0, views.gradient, "the gradient into q");
+    // The stage's caustic map, then the gradient map (bound last); the
+    // objects' caustic map stays unbound.
+    EXPECT_FALSE(resident(0));
+    EXPECT_TRUE(resident(1));
+    EXPECT_EQ(cache->current_id, textures[2].cache_id);
+    // The gradient's coordinates come from the normal through t + 6 (slot
+    // 2), normalised, with q (post slot 0) after it.
+    EXPECT_EQ(gx->tex_slot, 2u);
+    EXPECT_EQ(gx->post_slot, 0u);
+}
+
+TEST_F(BgWatLayers, TheCachedHooksBindTheirOwnCausticMapAndLoadTheLayersUnscaled) {
+    struct row {
+        void (*hook)(void*);
+        s32 caustic; // 0: "WAT_LIGHTMAP", 1: "WAT_LIGHTMAP_STAGE"
+        const char* what;
+    } rows[] = {{bg_wat_object_hook, 0, "object"}, {bg_wat_stage_hook, 1, "stage"}};
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.what);
+        TearDown();
+        SetUp();
+        bg_material_record r = {};
+        r.fresh = 1;
+        r.matrix_ids = 33;
+        r.post_ids = 67;
+        const u8* from = gs_pkt_ptr();
+        w.hook(&r);
+        const std::vector<load> l = loads_since(from);
+        ASSERT_EQ(l.size(), 4u);
+        mtx rotation = times(views.view_rotation, model);
+        rotation[3][0] = rotation[3][1] = rotation[3][2] = 0;
+        expect_matrix(l[0], TEX_SLOT0 + 4, times(views.view_layer1, model), "layer 1");
+        expect_matrix(l[1], TEX_SLOT0 + 8, times(views.view_layer2, model), "layer 2");
+        expect_matrix(l[2], TEX_SLOT0 + 12, rotation, "rotation");
+        expect_matrix(l[3], POST_SLOT0 + 4, views.gradient, "gradient");
+        EXPECT_EQ(resident(0), w.caustic == 0);
+        EXPECT_EQ(resident(1), w.caustic == 1);
+        EXPECT_EQ(cache->current_id, textures[2].cache_id);
+        EXPECT_EQ(gx->tex_slot, 3u);
+        EXPECT_EQ(gx->post_slot, 1u);
     }
 }
 

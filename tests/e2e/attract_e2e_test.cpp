@@ -18,6 +18,9 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 using e2e::mode_change;
 using e2e::pixel_of;
 using e2e::trace_of;
@@ -36,15 +39,18 @@ long first_at(const std::vector<mode_change>& t, const std::string& sub, size_t*
     return -1;
 }
 
-// Start during the attract movie at tick 100 ends the demo.
+// Start during the attract movie ends the demo.
 constexpr unsigned DEMO_PRESS = e2e::road::MOVIE_START_TICK;
 const std::string END_THE_DEMO = "0 0\n" + std::to_string(DEMO_PRESS) + " 0 start\n+2 0\n";
-// Start on the controls screen at tick 1600 starts the title, 30 ticks on.
-constexpr unsigned CONTROLS_PRESS = 1600;
+// Start on the controls screen starts the title, 30 ticks on.
+constexpr unsigned CONTROLS_PRESS = after_demo(1500);
 // The controls screen comes after the demo's end, the title's transition and
 // the title (the test reads its tick from the trace; this only says which
 // frames to write).
 constexpr unsigned CONTROLS_TICK = DEMO_PRESS + 64 + 1200;
+
+// A frame of the title.
+constexpr int TITLE_FRAME = frame_after_demo(477);
 
 // Frame n holds the picture drawn after tick 2n - 23; the frame a few ticks
 // after a tick is safely past it.
@@ -77,10 +83,11 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     test_support::temp_dir shots;
     const std::string pads =
         script(dir, END_THE_DEMO + std::to_string(CONTROLS_PRESS) + " 0 start\n+2 0\n");
-    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 830 "
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " +
+                                             std::to_string(frame_after_demo(1537)) + " "
                                              "--trace-modes --input " +
                                              pads + " --shots " + shots.path().string() +
-                                             " --shot-frames 14,300," +
+                                             " --shot-frames 14," + std::to_string(TITLE_FRAME) + "," +
                                              frames_near(CONTROLS_TICK + 100) + "," +
                                              frames_near(CONTROLS_TICK + 160));
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -120,9 +127,9 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
     EXPECT_GT(lead.r, 200);
     EXPECT_GT(lead.g, 140);
     EXPECT_LT(lead.b, 60);
-    const e2e::pixel title_corner = pixel_of(dir_shots, 300, 20, 240);
+    const e2e::pixel title_corner = pixel_of(dir_shots, TITLE_FRAME, 20, 240);
     EXPECT_LT(title_corner.r + title_corner.g + title_corner.b, 30);
-    const e2e::pixel title_sky = pixel_of(dir_shots, 300, 100, 200);
+    const e2e::pixel title_sky = pixel_of(dir_shots, TITLE_FRAME, 100, 200);
     EXPECT_GT(title_sky.b, title_sky.r + 60);
 
     // The controls screen: the minimap's dark disc fills the lower-right
@@ -141,7 +148,8 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
 TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenAReplayShowing) {
     test_support::temp_dir dir;
     const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 2770 --trace-modes --input " +
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " + std::to_string(frame_after_demo(5417)) +
+                       " --trace-modes --input " +
                        script(dir, END_THE_DEMO));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
@@ -159,13 +167,13 @@ TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenAReplayShowing) {
 // the selection mode.
 TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode) {
     test_support::temp_dir dir;
-    // The load ends at tick 268, the question shows from tick 342, "saved"
-    // from tick 411.
+    // The load ends 168 ticks after Start on the demo, the question shows
+    // from 242, "saved" from 311.
     const std::string pads = script(dir, e2e::road::to_the_selection_menu_saving());
     const std::string cards = (dir.path() / "cards").string();
     const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 270 --trace-modes "
-                       "--trace-card --card " + cards + " --input " + pads);
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " + std::to_string(frame_after_demo(417)) +
+                       " --trace-modes --trace-card --card " + cards + " --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<int> steps;
     std::istringstream in(r.output);
@@ -183,10 +191,10 @@ TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode)
     size_t at = 0;
     const long start = first_at(t, "SMD_ADV_START_INIT", &at);
     const long selection = first_at(t, "SMD_SEL_NGC_INIT", &at);
-    EXPECT_EQ(start, 200);
-    // A at tick 417 ends the job, then the 30-tick fade.
-    EXPECT_GT(selection, 417 + 30);
-    EXPECT_LT(selection, 417 + 60);
+    EXPECT_EQ(start, long(e2e::road::TITLE_START_TICK));
+    // A on "saved" ends the job, then the 30-tick fade.
+    EXPECT_GT(selection, long(e2e::road::FRESH_CARD_SAVED_TICK) + 30);
+    EXPECT_LT(selection, long(e2e::road::FRESH_CARD_SAVED_TICK) + 60);
 
     const std::filesystem::path save =
         std::filesystem::path(cards) / "card0" / "KOVIR-000000QKSYSTEM";
@@ -199,9 +207,11 @@ TEST(AttractEndToEnd, WithoutACardTheNoticeWaitsForA) {
     test_support::temp_dir dir;
     // X looks for the card again; nothing presses A.
     const std::string pads =
-        script(dir, END_THE_DEMO + "200 0 start\n+2 0\n+40 0 square\n+2 0\n");
+        script(dir, END_THE_DEMO + std::to_string(e2e::road::TITLE_START_TICK) +
+                        " 0 start\n+2 0\n+40 0 square\n+2 0\n");
     const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames 200 --input " + pads);
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " +
+                       std::to_string(frame_after_demo(277)) + " --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("mode MD_ADV sub-mode SMD_ADV_START_MAIN\n"), std::string::npos)
         << r.output;

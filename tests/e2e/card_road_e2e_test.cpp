@@ -26,6 +26,9 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 namespace fs = std::filesystem;
 
 // A job's end as --trace-card tells it.
@@ -76,19 +79,20 @@ void write_bytes(const fs::path& p, const std::vector<u8>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// On a fresh card the selection menu waits from tick 458: Start there, and
-// the first floor plays from 628; Start pauses it at 666 and Exit game is
-// chosen at 826. The game's save shows "saved" and waits for A.
-constexpr unsigned FRESH_SELECT_START_TICK = 476;
-constexpr unsigned FRESH_PAUSE_TICK = 666;
-constexpr unsigned FRESH_EXIT_TICK = 826;
-constexpr unsigned FRESH_SAVED_A_TICK = 1000;
-// The damaged save's run: question 90 from tick 354; left puts the cursor on
-// YES, A answers; "saved" waits for A.
-constexpr unsigned DAMAGED_LEFT_TICK = 380;
-constexpr unsigned DAMAGED_YES_TICK = 400;
-constexpr unsigned DAMAGED_SAVED_A_TICK = 490;
-constexpr int QUESTION_FRAME = 205;
+// Ticks from Start on the demo. On a fresh card the selection menu waits
+// from 358: Start there, and the first floor plays from 528; Start pauses it
+// at 566 and Exit game is chosen at 726. The game's save shows "saved" and
+// waits for A.
+constexpr unsigned FRESH_SELECT_START_TICK = after_demo(376);
+constexpr unsigned FRESH_PAUSE_TICK = after_demo(566);
+constexpr unsigned FRESH_EXIT_TICK = after_demo(726);
+constexpr unsigned FRESH_SAVED_A_TICK = after_demo(900);
+// The damaged save's run: question 90 from 254 after the demo's end; left
+// puts the cursor on YES, A answers; "saved" waits for A.
+constexpr unsigned DAMAGED_LEFT_TICK = after_demo(280);
+constexpr unsigned DAMAGED_YES_TICK = after_demo(300);
+constexpr unsigned DAMAGED_SAVED_A_TICK = after_demo(390);
+constexpr int QUESTION_FRAME = frame_after_demo(287);
 
 std::string first_run_pads() {
     std::string s = e2e::road::to_the_selection_menu_saving();
@@ -102,8 +106,7 @@ std::string first_run_pads() {
 }
 
 std::string start_pads() {
-    return "0 0\n" + std::to_string(e2e::road::MOVIE_START_TICK) + " 0 start\n+2 0\n" +
-           std::to_string(e2e::road::TITLE_START_TICK) + " 0 start\n+2 0\n";
+    return "0 0\n" + e2e::road::past_the_title();
 }
 
 TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSaveIsReplaced) {
@@ -113,7 +116,7 @@ TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSa
                           mc_file_table[MC_KIND_SYSTEM].dir;
 
     // 1. A fresh card: the title's save, then the game's own at Exit game.
-    const e2e::run_result first = run(cards, first_run_pads(), 540);
+    const e2e::run_result first = run(cards, first_run_pads(), frame_after_demo(957));
     ASSERT_EQ(first.exit_code, 0) << first.output;
     const std::vector<card_end> first_ends = card_ends(first.output);
     ASSERT_EQ(first_ends.size(), 3u) << first.output; // load, title save, game save
@@ -136,7 +139,7 @@ TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSa
 
     // 2. The next start loads it: "Load Successful" (109), the CRC the last
     // save wrote, and on to the selection menu.
-    const e2e::run_result second = run(cards, start_pads(), 250);
+    const e2e::run_result second = run(cards, start_pads(), frame_after_demo(377));
     ASSERT_EQ(second.exit_code, 0) << second.output;
     const std::vector<card_end> second_ends = card_ends(second.output);
     ASSERT_EQ(second_ends.size(), 1u) << second.output;
@@ -170,7 +173,7 @@ TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSa
                              std::to_string(DAMAGED_YES_TICK) + " 0 cross\n+2 0\n" +
                              std::to_string(DAMAGED_SAVED_A_TICK) + " 0 cross\n+2 0\n";
     const e2e::run_result third =
-        run(cards, pads, 300,
+        run(cards, pads, frame_after_demo(477),
             " --shots " + shots.path().string() + " --shot-frames " + std::to_string(QUESTION_FRAME));
     ASSERT_EQ(third.exit_code, 0) << third.output;
     const std::vector<card_end> third_ends = card_ends(third.output);
@@ -194,13 +197,16 @@ TEST(CardRoadEndToEnd, TheCardTraceTellsEachStepAndTheEnd) {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), start_pads());
     const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --no-card --trace-card --frames 150 "
-                                             "--input " +
+                                             " --headless --no-card --trace-card --frames " +
+                                             std::to_string(frame_after_demo(177)) + " --input " +
                                              path);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_TRUE(has_line(r.output, "kovir: tick 202 card phase 1 step 14 title 78 body 65535\n"))
+    // Two ticks after Start on the title, and 61 ticks after that.
+    const std::string step = std::to_string(e2e::road::TITLE_START_TICK + 2);
+    const std::string end = std::to_string(e2e::road::TITLE_START_TICK + 63);
+    EXPECT_TRUE(has_line(r.output, "kovir: tick " + step + " card phase 1 step 14 title 78 body 65535\n"))
         << r.output;
-    EXPECT_TRUE(has_line(r.output, "kovir: tick 263 card end result -3 has-result 0 crc none\n"))
+    EXPECT_TRUE(has_line(r.output, "kovir: tick " + end + " card end result -3 has-result 0 crc none\n"))
         << r.output;
 }
 

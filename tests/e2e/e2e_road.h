@@ -7,22 +7,26 @@
 
 namespace e2e::road {
 
-// Start ends the attract movie (it covers the title until then).
+// Start ends the attract demo (its movie covers the title until then; the
+// demo runs from tick 62). Every tick of the road below, and every tick the
+// scripts time from it (after_demo), counts from this one: a change to when
+// the demo can be ended is this one edit.
 constexpr unsigned MOVIE_START_TICK = 100;
 // Start on the title; the start-up card check follows.
-constexpr unsigned TITLE_START_TICK = 200;
+constexpr unsigned TITLE_START_TICK = MOVIE_START_TICK + 100;
 // The card check's notice (no card: 71/72; a fresh card: the save question)
 // waits for A this long after Start on the title.
 constexpr unsigned CARD_NOTICE_DELAY = 65;
-// On a fresh card the start-up load ends at tick 268 and the title's save
-// question shows from 342 (A at this tick: YES), "saved" from 411 (A here).
-constexpr unsigned FRESH_CARD_YES_TICK = 346;
-constexpr unsigned FRESH_CARD_SAVED_TICK = 417;
+// On a fresh card the start-up load ends 168 ticks after the demo's end,
+// the title's save question shows from 242 after it (A at this tick: YES)
+// and "saved" from 311 (A here).
+constexpr unsigned FRESH_CARD_YES_TICK = MOVIE_START_TICK + 246;
+constexpr unsigned FRESH_CARD_SAVED_TICK = MOVIE_START_TICK + 317;
 // On the selection menu: down to "STORY MODE", and Start.
-constexpr unsigned SELECT_DOWN_TICK = 314;
-constexpr unsigned SELECT_START_TICK = 318;
+constexpr unsigned SELECT_DOWN_TICK = MOVIE_START_TICK + 214;
+constexpr unsigned SELECT_START_TICK = MOVIE_START_TICK + 218;
 // The first floor of a normal game plays from here.
-constexpr unsigned PLAY_TICK = 470;
+constexpr unsigned PLAY_TICK = MOVIE_START_TICK + 370;
 // The game-end save after the pause menu's Exit game or the name entry:
 // with no card, the card's no-card screen comes 120 ticks after the A on
 // Exit (61 after the name entry's end) and waits for A; the selection menu
@@ -30,19 +34,39 @@ constexpr unsigned PLAY_TICK = 470;
 constexpr unsigned EXIT_SAVE_A_DELAY = 132;
 constexpr unsigned NAME_ENTRY_SAVE_A_DELAY = 72;
 
+// Frame n of --shots holds the picture drawn after tick 2n - 23: the frame
+// of a road tick moves with the road.
+constexpr unsigned frame_of(unsigned tick) {
+    return (tick + 23) / 2;
+}
+
+// Ticks and frames timed from Start on the demo: the script tick t ticks
+// after it, and the frame holding the picture of that tick.
+constexpr int after_demo(int t) {
+    return int(MOVIE_START_TICK) + t;
+}
+constexpr int frame_after_demo(int t) {
+    return int(frame_of(MOVIE_START_TICK + unsigned(t)));
+}
+
+// Start on the attract demo, then `title` on the title (pad 0's words:
+// "start" for a game, "cross circle", A + B, for the debug start menu). The
+// lines after the pads' first lines.
+inline std::string past_the_title(const char* title = "start") {
+    return std::to_string(MOVIE_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(TITLE_START_TICK) + " 0 " + title + "\n+2 0\n";
+}
+
 // Start on the attract movie and the title, the card notice's accept button
 // (A; Japanese swaps A and B), up to the selection menu.
 inline std::string to_the_selection_menu(const char* accept = "cross") {
-    return "0 0\n" + std::to_string(MOVIE_START_TICK) + " 0 start\n+2 0\n" +
-           std::to_string(TITLE_START_TICK) + " 0 start\n+2 0\n+" +
-           std::to_string(CARD_NOTICE_DELAY) + " 0 " + accept + "\n+2 0\n";
+    return "0 0\n" + past_the_title() + "+" + std::to_string(CARD_NOTICE_DELAY) + " 0 " +
+           accept + "\n+2 0\n";
 }
 
 // The same on a fresh card: YES on the title's save question, A on "saved".
 inline std::string to_the_selection_menu_saving() {
-    return "0 0\n" + std::to_string(MOVIE_START_TICK) + " 0 start\n+2 0\n" +
-           std::to_string(TITLE_START_TICK) + " 0 start\n+2 0\n" +
-           std::to_string(FRESH_CARD_YES_TICK) + " 0 cross\n+2 0\n" +
+    return "0 0\n" + past_the_title() + std::to_string(FRESH_CARD_YES_TICK) + " 0 cross\n+2 0\n" +
            std::to_string(FRESH_CARD_SAVED_TICK) + " 0 cross\n+2 0\n";
 }
 

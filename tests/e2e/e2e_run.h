@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/types.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,25 @@ int count_pixels(const std::string& dir, int frame, unsigned x0, unsigned y0, un
 struct frame_region {
     unsigned x0, y0, x1, y1;
 };
+
+// The smallest box holding every pixel of [x0, x1) x [y0, y1) of frame n
+// that passes test(r, g, b), its corners inclusive; all zero when none does.
+template <class F>
+frame_region ink_box(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
+                     unsigned y1, F test) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = frame_rgba(dir, frame, &w, &h);
+    frame_region box{x1, y1, 0, 0};
+    bool any = false;
+    for (unsigned y = y0; y < y1 && y < h; ++y)
+        for (unsigned x = x0; x < x1 && x < w; ++x) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (!test(p[0], p[1], p[2])) continue;
+            any = true;
+            box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+        }
+    return any ? box : frame_region{0, 0, 0, 0};
+}
 // Pixels of the region whose colour differs by more than 8 in a channel
 // between frames a and b; -1 when either frame is missing or their sizes differ.
 int changed_pixels(const std::string& dir, int a, int b, frame_region r);

@@ -4,6 +4,7 @@
 // drop-in, talk (turned with A), prop, plaza, line-up and poses, then rests
 // there: the viewer does not move it on. The line-up is checked by its
 // characters' places and shadows and kept as a golden.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -16,22 +17,25 @@ namespace {
 
 using e2e::mode_change;
 
-// The viewer opens at tick 259; the restarts follow the presses; A every
-// 40 ticks turns the talk's page. The rest after the poses shows from
-// about frame 1150 on.
-constexpr int REST_FRAME = 1180;
+using e2e::road::frame_of;
+using e2e::road::MOVIE_START_TICK;
+
+// The viewer opens 159 ticks after the demo's end; the restarts follow the
+// presses; A every 40 ticks turns the talk's page. The rest after the poses
+// shows from about 60 frames before this one on.
+constexpr int REST_FRAME = int(frame_of(MOVIE_START_TICK + 2237));
 // The line-up: the three walk toward the camera in a row, left to right
 // pink, yellow and brown, past the dome at the plaza's middle and the prop.
-constexpr int LINEUP_FRAME = 925;
+constexpr int LINEUP_FRAME = int(frame_of(MOVIE_START_TICK + 1727));
 
 std::string viewer_script() {
-    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
     for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
     s += "+4 0 cross\n+2 0\n";
     for (int i = 0; i < 3; ++i) s += "+2 0 up\n+2 0\n"; // up three times to "ENDING"
     s += "+4 0 cross\n+2 0\n";
     s += "+40 0 right\n+2 0\n+20 0 up\n+2 0\n+20 0 up\n+2 0\n"; // player 1, course C
-    for (int t = 420; t <= 1160; t += 40) s += std::to_string(t) + " 0 cross\n+2 0\n";
+    for (unsigned t = MOVIE_START_TICK + 320; t <= MOVIE_START_TICK + 1060; t += 40) s += std::to_string(t) + " 0 cross\n+2 0\n";
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -19,11 +20,14 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 using e2e::mode_change;
 
 // Start ending the attract movie, Start on the title, A on the card check's
 // notice (slot 1 is empty), Start on the selection menu: the first floor's
-// READY begins at tick 319 and play at tick 470.
+// READY begins 151 ticks before play.
 const std::string TO_THE_FIRST_FLOOR = e2e::road::to_the_first_floor();
 constexpr unsigned PLAY_TICK = e2e::road::PLAY_TICK;
 // Rolling forward from PLAY_TICK, the second floor's READY begins at this
@@ -111,6 +115,18 @@ unsigned second_ready_tick(const game_run& r) {
     return tick_of(r.trace, "SMD_GAME_READY_INIT", 1);
 }
 
+std::string pad_press(int tick, const char* what) {
+    return std::to_string(tick) + " 0 " + what + "\n+2 0\n";
+}
+
+// Frames for --shot-frames.
+std::string frame_list(std::initializer_list<int> frames) {
+    std::string s;
+    for (int f : frames)
+        s += (s.empty() ? "" : ",") + std::to_string(f);
+    return s;
+}
+
 // Only the frames a test looks at are written (shot_frames, as for
 // --shot-frames): encoding a picture costs more than drawing it.
 game_run play(const std::string& pads, int frames, const std::string& shots,
@@ -132,11 +148,12 @@ game_run play(const std::string& pads, int frames, const std::string& shots,
 // yellow with the cursor before it, the others grey, the buttons' help at
 // the foot, and nothing outside the panel.
 TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGamesWithTheFirstLit) {
+    constexpr int MENU_FRAME = frame_after_demo(221);
     // Start ending the attract movie, Start on the title and A on the card
-    // notice; the menu comes up at tick 299 and waits.
+    // notice; the menu comes up 199 ticks after Start on the demo and waits.
     const std::string pads = e2e::road::to_the_selection_menu();
     test_support::temp_dir shots;
-    const game_run r = play(pads, 174, shots.path().string(), "172");
+    const game_run r = play(pads, frame_after_demo(225), shots.path().string(), std::to_string(MENU_FRAME));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos)
         << r.result.output;
@@ -150,34 +167,34 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGamesWithTheFirstLit) {
         return std::max({r, g, b}) > 85 && std::abs(r - g) < 20 && std::abs(g - b) < 25;
     };
     // The title's band (its middle at y 100) and the help's (y 394).
-    EXPECT_GT(e2e::count_pixels(dir, 172, 150, 88, 490, 112, white), 200);
-    EXPECT_GT(e2e::count_pixels(dir, 172, 150, 386, 490, 402, grey), 400);
+    EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 150, 88, 490, 112, white), 200);
+    EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 150, 386, 490, 402, grey), 400);
     // Rows from y 178, 32 apart: the first lit, the five others grey.
     for (unsigned row = 0; row < 6; ++row) {
         SCOPED_TRACE(row);
         const unsigned y = 178 + 32 * row;
-        const int lit = e2e::count_pixels(dir, 172, 150, y - 11, 490, y + 11, yellow);
+        const int lit = e2e::count_pixels(dir, MENU_FRAME, 150, y - 11, 490, y + 11, yellow);
         if (row == 0) {
             EXPECT_GT(lit, 400);
             // The cursor sits inside the panel, left of the row's text.
-            EXPECT_GT(e2e::count_pixels(dir, 172, 160, y - 11, 200, y + 11, yellow), 5);
-            EXPECT_EQ(e2e::count_pixels(dir, 172, 150, y - 11, 490, y + 11, grey), 0);
+            EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 160, y - 11, 200, y + 11, yellow), 5);
+            EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 150, y - 11, 490, y + 11, grey), 0);
         } else {
             EXPECT_EQ(lit, 0);
-            EXPECT_GT(e2e::count_pixels(dir, 172, 150, y - 11, 490, y + 11, grey), 250);
+            EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 150, y - 11, 490, y + 11, grey), 250);
         }
     }
     // Above and below the panel (y 70 to 430) the screen is dark.
     const auto lit_at_all = [](int r, int g, int b) { return r + g + b > 150; };
-    EXPECT_EQ(e2e::count_pixels(dir, 172, 0, 0, 640, 60, lit_at_all), 0);
-    EXPECT_EQ(e2e::count_pixels(dir, 172, 0, 442, 400, 480, lit_at_all), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 0, 640, 60, lit_at_all), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, MENU_FRAME, 0, 442, 400, 480, lit_at_all), 0);
 }
 
 // Rolling forward reaches the first floor's goal; the run ends on the second
 // floor's READY, and the same script gives the same frames again.
 TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
-    constexpr int FRAMES = 420;
+    constexpr int FRAMES = frame_after_demo(717);
     std::string compared = "0";
     for (int f = 7; f < FRAMES; f += 7)
         compared += "," + std::to_string(f);
@@ -314,11 +331,14 @@ item_pixels item_letters(const std::vector<u8>& rgba, unsigned w, unsigned y0, u
 // puts the cursor on Exit game; A leaves, through the main game's return
 // and its save (A on the no-card screen), for the selection menu.
 TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu) {
-    const std::string pads = TO_THE_FIRST_FLOOR + "508 0 start\n+2 0\n608 0 down\n+2 0\n" +
-                             "628 0 down\n+2 0\n648 0 down\n+2 0\n668 0 cross\n+2 0\n" +
-                             e2e::road::no_card_after_exit(668);
+    constexpr int EXIT_TICK = after_demo(568);
+    constexpr int BEFORE_FRAME = frame_after_demo(401), PAUSED_FRAME = frame_after_demo(505), EXIT_FRAME = frame_after_demo(561),
+                  MENU_FRAME = frame_after_demo(935);
+    const std::string pads = TO_THE_FIRST_FLOOR + pad_press(after_demo(408), "start") + pad_press(after_demo(508), "down") +
+                             pad_press(after_demo(528), "down") + pad_press(after_demo(548), "down") + pad_press(EXIT_TICK, "cross") +
+                             e2e::road::no_card_after_exit(EXIT_TICK);
     test_support::temp_dir shots;
-    const game_run r = play(pads, 530, shots.path().string(), "262,314,342,529");
+    const game_run r = play(pads, frame_after_demo(937), shots.path().string(), frame_list({BEFORE_FRAME, PAUSED_FRAME, EXIT_FRAME, MENU_FRAME}));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
@@ -331,9 +351,9 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     const std::string dir = shots.path().string();
     unsigned w = 0, h = 0;
     // Frames hold the picture of a tick: 2n - 23.
-    const std::vector<u8> before = e2e::frame_rgba(dir, 262, &w, &h);
-    const std::vector<u8> paused = e2e::frame_rgba(dir, 314, &w, &h);
-    const std::vector<u8> on_exit = e2e::frame_rgba(dir, 342, &w, &h);
+    const std::vector<u8> before = e2e::frame_rgba(dir, BEFORE_FRAME, &w, &h);
+    const std::vector<u8> paused = e2e::frame_rgba(dir, PAUSED_FRAME, &w, &h);
+    const std::vector<u8> on_exit = e2e::frame_rgba(dir, EXIT_FRAME, &w, &h);
     ASSERT_EQ(w, 640u);
     ASSERT_EQ(paused.size(), before.size());
     ASSERT_EQ(on_exit.size(), before.size());
@@ -379,25 +399,27 @@ TEST(MainGameEndToEnd, ThePauseMenuShowsItsItemsAndExitReturnsToTheSelectionMenu
     // The run ends on the selection menu again: its first row lit yellow at
     // y 178.
     const auto yellow = [](int r, int g, int b) { return r > 110 && g > 110 && b < 60; };
-    EXPECT_GT(e2e::count_pixels(dir, 529, 150, 167, 490, 189, yellow), 400);
+    EXPECT_GT(e2e::count_pixels(dir, MENU_FRAME, 150, 167, 490, 189, yellow), 400);
 }
 
 // Start while rolling holds the game; Start again continues it. The held
 // picture stands still beside the menu, and the game loses no time and
 // gains none: the goal comes at the same game tick as without the pause.
 TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
+    constexpr int HOLD_FRAMES[] = {frame_after_demo(417), frame_after_demo(437)};
     const std::string roll = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
     const std::string pads =
-        roll + "508 0 ly=-128 start\n+2 0 ly=-128\n548 0 ly=-128 start\n+2 0 ly=-128\n";
+        roll + std::to_string(after_demo(408)) + " 0 ly=-128 start\n+2 0 ly=-128\n" +
+        std::to_string(after_demo(448)) + " 0 ly=-128 start\n+2 0 ly=-128\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 334, shots.path().string(), "270,280");
+    const game_run r = play(pads, frame_after_demo(545), shots.path().string(), frame_list({HOLD_FRAMES[0], HOLD_FRAMES[1]}));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     test_support::temp_dir plain_shots;
-    const game_run plain = play(roll, 314, plain_shots.path().string(), "313");
+    const game_run plain = play(roll, frame_after_demo(505), plain_shots.path().string(), std::to_string(frame_after_demo(503)));
     ASSERT_EQ(plain.result.exit_code, 0) << plain.result.output;
 
     const unsigned goal = tick_of(plain.trace, "SMD_GAME_GOAL_INIT");
-    ASSERT_GT(goal, 508u) << plain.result.output;
+    ASSERT_GT(goal, unsigned(after_demo(408))) << plain.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_GOAL_INIT"), goal) << r.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_PLAY_INIT"), PLAY_TICK);
 
@@ -405,8 +427,8 @@ TEST(MainGameEndToEnd, APauseHoldsTheGameAndStartContinuesIt) {
     // items (the panel is 416 wide: its animated rim stays right of x 94).
     const std::string dir = shots.path().string();
     unsigned w = 0, h = 0;
-    const std::vector<u8> a = e2e::frame_rgba(dir, 270, &w, &h);
-    const std::vector<u8> b = e2e::frame_rgba(dir, 280, &w, &h);
+    const std::vector<u8> a = e2e::frame_rgba(dir, HOLD_FRAMES[0], &w, &h);
+    const std::vector<u8> b = e2e::frame_rgba(dir, HOLD_FRAMES[1], &w, &h);
     ASSERT_EQ(a.size(), b.size());
     int changed = 0;
     for (unsigned y = 140; y < 400; ++y)
@@ -434,17 +456,18 @@ int changed_in(const std::vector<u8>& a, const std::vector<u8>& b, unsigned w, u
 // pause menu's Exit game and Start again give a first floor whose score
 // reads as the first game's did before its goal.
 TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
+    constexpr int EXIT_TICK = after_demo(768);
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) +
-                             " 0 ly=-128\n628 0\n"
+                             " 0 ly=-128\n" + std::to_string(after_demo(528)) + " 0\n" +
                              // Start on the second floor's READY, which the
                              // menu holds; Exit game.
-                             "768 0 start\n+2 0\n808 0 down\n+2 0\n828 0 down\n+2 0\n"
-                             "848 0 down\n+2 0\n868 0 cross\n+2 0\n" +
-                             e2e::road::no_card_after_exit(868) +
+                             pad_press(after_demo(668), "start") + pad_press(after_demo(708), "down") + pad_press(after_demo(728), "down") +
+                             pad_press(after_demo(748), "down") + pad_press(EXIT_TICK, "cross") +
+                             e2e::road::no_card_after_exit(EXIT_TICK) +
                              // Start on the selection menu: a new game.
-                             std::to_string(1008 + e2e::road::EXIT_SAVE_A_DELAY) +
+                             std::to_string(after_demo(908) + e2e::road::EXIT_SAVE_A_DELAY) +
                              " 0 start\n+2 0\n";
-    constexpr int FRAMES = 704 + e2e::road::EXIT_SAVE_A_DELAY / 2;
+    constexpr int FRAMES = frame_after_demo(1285) + int(e2e::road::EXIT_SAVE_A_DELAY / 2);
     test_support::temp_dir shots;
     const game_run r =
         play(pads, FRAMES, shots.path().string(),
@@ -482,7 +505,7 @@ TEST(MainGameEndToEnd, FallingOffTheFloorCostsALifeAndRetriesIt) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=127\n";
     test_support::temp_dir shots;
     const game_run r =
-        play(pads, 404, shots.path().string(),
+        play(pads, frame_after_demo(685), shots.path().string(),
              std::to_string(frame_after(PLAY_TICK - 151)) + "," + frames_near(RETRY_READY_TICK));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
@@ -535,25 +558,27 @@ int count_in(const std::string& dir, int frame, unsigned x0, unsigned y0, unsign
 // pages, a turn shows the rules page (2/2 of the challenge), and B goes back
 // to the menu.
 TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
-    const std::string pads = TO_THE_FIRST_FLOOR + "568 0 cross\n+2 0\n" +
-                             "648 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
+    constexpr int ZOOM0_FRAME = frame_after_demo(437), ZOOM1_FRAME = frame_after_demo(545);
+    constexpr int PAGE1_FRAME = frame_after_demo(635), PAGE2_FRAME = frame_after_demo(703),
+                  MENU_FRAME = frame_after_demo(741);
+    const std::string pads = TO_THE_FIRST_FLOOR + pad_press(after_demo(468), "cross") +
+                             std::to_string(after_demo(548)) + " 0 start\n+2 0\n+20 0 down\n+2 0\n+10 0 down\n+2 0\n"
                              "+10 0 cross\n+2 0\n+60 0 right\n+2 0\n+60 0 circle\n+2 0\n";
     test_support::temp_dir shots;
-    const game_run r = play(pads, 434, shots.path().string(),
-                            std::to_string(frame_after(PLAY_TICK - 20)) + ",280,334,379,413,432");
+    const game_run r = play(pads, frame_after_demo(745), shots.path().string(),
+                            std::to_string(frame_after(PLAY_TICK - 20)) + "," + frame_list({ZOOM0_FRAME, ZOOM1_FRAME, PAGE1_FRAME, PAGE2_FRAME, MENU_FRAME}));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::string dir = shots.path().string();
     // The map's floor from above in the lower right: the stage drawn again
     // in its own (pre-lit) colour, the first floor's top blue, inside the
     // map's square, where everything else lies under the darkening panel;
     // there once play has begun and not before. Zoom 0 around the ball,
-    // then (A at tick 568) zoom 1, the whole floor, narrower.
+    // then (A 98 ticks into play) zoom 1, the whole floor, narrower.
     auto near = [](u8 red, u8 green, u8 blue, int r, int g, int b) {
         return std::abs(red - r) <= 10 && std::abs(green - g) <= 10 && std::abs(blue - b) <= 10;
     };
     auto map_floor = [&](u8 red, u8 green, u8 blue) { return near(red, green, blue, 89, 169, 219); };
     auto under_panel = [&](u8 red, u8 green, u8 blue) { return near(red, green, blue, 69, 127, 165); };
-    constexpr int ZOOM0_FRAME = 280, ZOOM1_FRAME = 334;
     EXPECT_LT(count_in(dir, frame_after(PLAY_TICK - 20), 482, 290, 632, 480, under_panel), 200);
     EXPECT_GT(count_in(dir, ZOOM0_FRAME, 482, 290, 632, 480, under_panel), 4000);
     const int zoom0 = count_in(dir, ZOOM0_FRAME, 482, 290, 632, 480, map_floor);
@@ -569,9 +594,9 @@ TEST(MainGameEndToEnd, TheMinimapShowsInPlayAndHowToPlayTurnsItsPages) {
     EXPECT_GT(count_in(dir, ZOOM0_FRAME, 565, 310, 605, 345, banana), 25);
     e2e::check_frame_golden(dir, ZOOM0_FRAME, 440, 260, 640, 480, "minimap_zoom0");
     e2e::check_frame_golden(dir, ZOOM1_FRAME, 440, 260, 640, 480, "minimap_zoom1");
-    // How to play (chosen at tick 694): the controls page, then (right at
-    // 756) the rules paragraphs in pale yellow, gone with B at 818.
-    constexpr int PAGE1_FRAME = 379, PAGE2_FRAME = 413, MENU_FRAME = 432;
+    // How to play (chosen 224 ticks into play): the controls page, then
+    // (right 62 ticks on) the rules paragraphs in pale yellow, gone with B
+    // 62 ticks after that.
     auto rules = [](u8 red, u8 green, u8 blue) {
         return blue > 70 && red > 110 && green > 110 && blue + 20 < red;
     };

@@ -3,6 +3,7 @@
 // test screen where Y makes a batch and the script names its rows, Start
 // with Z goes back to the menu, "RACE2" links its module and Start with Z
 // unlinks it, and Start leaves for the attract logos.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -14,10 +15,14 @@ namespace {
 
 using e2e::mode_change;
 
-// The script of the whole road. Ticks: the menu at 225, RANKING at 257, the
-// batch at 279, its rows named by 510, the menu again at 544, RACE2 at 613.
+using e2e::road::frame_of;
+using e2e::road::MOVIE_START_TICK;
+
+// The script of the whole road. Ticks after the demo's end: the menu at 125,
+// RANKING at 157, the batch at 179, its rows named by 410, the menu again at
+// 444, RACE2 at 513.
 std::string road_script() {
-    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n"; // the movie, the title
+    std::string s = "0 0\n" + e2e::road::past_the_title("cross circle"); // the movie, the title
     for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
     s += "+4 0 cross\n+2 0\n";
     s += "+20 0 up\n+2 0\n+2 0 up\n+2 0\n+4 0 cross\n+2 0\n"; // up twice to "RANKING"
@@ -28,6 +33,9 @@ std::string road_script() {
     s += "+4 0 cross\n+2 0\n+30 0 start r2\n+2 0\n+30 0 start\n+2 0\n";
     return s;
 }
+
+// A frame of the launcher's menu.
+constexpr int MENU_FRAME = int(frame_of(MOVIE_START_TICK + 147));
 
 int lit_pixels(const std::string& dir, int frame, unsigned x0, unsigned y0, unsigned x1,
                unsigned y1) {
@@ -47,9 +55,10 @@ TEST(MiniModeEndToEnd, TheLauncherRunsItsTestScreensAndAPartyGameAndReturns) {
     test_support::temp_dir shots;
     const std::string path = e2e::write_script(dir.path().string(), road_script());
     const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --frames 450 --dip DEBUG,DISP "
-        "--trace-modes --trace-records --input " +
-        path + " --shots " + shots.path().string() + " --shot-frames 135");
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --frames " +
+        std::to_string(frame_of(MOVIE_START_TICK + 777)) +
+        " --dip DEBUG,DISP --trace-modes --trace-records --input " + path + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(MENU_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<std::string> steps;
     for (const mode_change& c : e2e::trace_of(r.output))
@@ -74,9 +83,9 @@ TEST(MiniModeEndToEnd, TheLauncherRunsItsTestScreensAndAPartyGameAndReturns) {
     // A frame of sub-mode 169 shows the title and the menu's rows, the
     // heading column left of the games.
     const std::string s = shots.path().string();
-    EXPECT_GT(lit_pixels(s, 135, 8, 8, 130, 28), 40);    // "MINI MODE"
-    EXPECT_GT(lit_pixels(s, 135, 240, 50, 470, 460), 200); // the rows
-    EXPECT_EQ(lit_pixels(s, 135, 0, 100, 120, 460), 0);   // nothing left of them
+    EXPECT_GT(lit_pixels(s, MENU_FRAME, 8, 8, 130, 28), 40);    // "MINI MODE"
+    EXPECT_GT(lit_pixels(s, MENU_FRAME, 240, 50, 470, 460), 200); // the rows
+    EXPECT_EQ(lit_pixels(s, MENU_FRAME, 0, 100, 120, 460), 0);   // nothing left of them
 }
 
 } // namespace

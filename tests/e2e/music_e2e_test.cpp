@@ -34,9 +34,8 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     const std::string script = e2e::write_script(dir.path().string(), TO_THE_FIRST_FLOOR);
     const fs::path wav_path = dir / "run.wav";
     const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --frames 300"
-        " --input " +
-        script + " --audio-out " + wav_path.string());
+        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --frames " +
+        std::to_string(e2e::road::frame_after_demo(477)) + " --input " + script + " --audio-out " + wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio w = e2e::read_wav(wav_path.string());
 
@@ -76,10 +75,12 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
 // their length, then the logos come; Start on them opens the start screen,
 // whose card notice (no card) waits while the countdown goes on.
 std::string to_the_logo_jingle() {
-    std::string s = "0 0\n100 0 start\n+2 0\n";
-    for (int t = 150; t < 260; t += 30)
+    using e2e::road::after_demo;
+    std::string s = "0 0\n" + std::to_string(after_demo(0)) + " 0 start\n+2 0\n";
+    for (int t = after_demo(50); t < after_demo(160); t += 30)
         s += std::to_string(t) + " 0 square\n+2 0 square triangle\n+2 0 square\n";
-    return s + "260 0\n3324 0 start\n+2 0\n";
+    return s + std::to_string(after_demo(160)) + " 0\n" + std::to_string(after_demo(3224)) +
+           " 0 start\n+2 0\n";
 }
 
 TEST(MusicEndToEnd, TheLogoJingleStartsOnTimeFromTheDebugStartScreen) {
@@ -88,7 +89,8 @@ TEST(MusicEndToEnd, TheLogoJingleStartsOnTimeFromTheDebugStartScreen) {
     const fs::path wav_path = dir / "run.wav";
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --dip DEBUG"
-                       " --trace-music --frames 1915 --input " + script + " --audio-out " +
+                       " --trace-music --frames " +
+                       std::to_string(e2e::road::frame_after_demo(3707)) + " --input " + script + " --audio-out " +
                        wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio w = e2e::read_wav(wav_path.string());

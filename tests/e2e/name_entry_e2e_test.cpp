@@ -14,24 +14,28 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 using e2e::mode_change;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
 // Start on the selection menu; forward to the first floor's goal, backward
 // off the second floor three times, B on the continue prompt. The scene's
-// first tick is 2061; it ends at 2759, and the game's save (no card) waits
-// for A before the title.
-constexpr unsigned SCENE_END_TICK = 2759;
+// first tick is 1961 after Start on the demo; it ends at 2659, and the
+// game's save (no card) waits for A before the title.
+constexpr unsigned SCENE_END_TICK = after_demo(2659);
 std::string run_script(const char* a, const char* b) {
     std::string s = e2e::road::to_the_first_floor(a) + std::to_string(e2e::road::PLAY_TICK) +
-                    " 0 ly=-128\n720 0 ly=127\n1858 0 " + b + "\n+2 0\n";
+                    " 0 ly=-128\n" + std::to_string(after_demo(620)) + " 0 ly=127\n" +
+                    std::to_string(after_demo(1758)) + " 0 " + b + "\n+2 0\n";
     // The intro: A during the first line skips to the second, A again ends it.
     // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
     // A confirms it, and A on the board closes the scene early.
     const std::vector<std::pair<int, std::string>> keys = {
-        {2241, a},    {2248, a},    {2318, a},    {2338, "l1"}, {2358, a},
-        {2378, "l1"}, {2398, a},    {2418, "r1"}, {2438, "r1"}, {2458, "r1"},
-        {2478, "r1"}, {2498, a},    {2708, a},
+        {after_demo(2141), a},    {after_demo(2148), a},    {after_demo(2218), a},    {after_demo(2238), "l1"}, {after_demo(2258), a},
+        {after_demo(2278), "l1"}, {after_demo(2298), a},    {after_demo(2318), "r1"}, {after_demo(2338), "r1"}, {after_demo(2358), "r1"},
+        {after_demo(2378), "r1"}, {after_demo(2398), a},    {after_demo(2608), a},
         {SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY, a},
     };
     for (const auto& [tick, word] : keys)
@@ -39,7 +43,7 @@ std::string run_script(const char* a, const char* b) {
     return s;
 }
 
-constexpr int FRAMES = 1440;
+constexpr int FRAMES = frame_after_demo(2757);
 
 struct run {
     e2e::run_result result;
@@ -70,8 +74,8 @@ int frame_after(unsigned tick) {
 }
 
 // The wheel while the name is entered, and the board with the new name.
-constexpr unsigned ENTRY_TICK = 2428;
-constexpr unsigned BOARD_TICK = 2648;
+constexpr unsigned ENTRY_TICK = after_demo(2328);
+constexpr unsigned BOARD_TICK = after_demo(2548);
 
 // The commit line of the trace: "record board 0 ROW ABC    SCORE".
 void expect_commit_before_title(const run& r) {
@@ -226,17 +230,18 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
 // of the letter there.
 TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALetter) {
     std::string script = run_script("cross", "circle");
-    script = script.substr(0, script.find("2241 "));
-    script += "2200 0 lx=127\n2300 0\n";
-    constexpr int RING_FRAME = 1110;
-    // Eleven ticks after the "O" (tick 2324).
-    constexpr int LINE_FRAME = 1179;
+    script = script.substr(0, script.find(std::to_string(after_demo(2141)) + " "));
+    script += std::to_string(after_demo(2100)) + " 0 lx=127\n" + std::to_string(after_demo(2200)) +
+              " 0\n";
+    constexpr int RING_FRAME = frame_after_demo(2097);
+    // Eleven ticks after the "O" (2224 ticks after the demo's end).
+    constexpr int LINE_FRAME = frame_after_demo(2235);
     test_support::temp_dir shots;
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), script);
     const e2e::run_result result = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --no-card --trace-modes --trace-records "
-        "--dip NAMEENTRY --frames 1180 --input " +
+        "--dip NAMEENTRY --frames " + std::to_string(frame_after_demo(2237)) + " --input " +
         path + " --shots " + shots.path().string() + " --shot-frames " + std::to_string(RING_FRAME) +
         "," + std::to_string(LINE_FRAME));
     ASSERT_EQ(result.exit_code, 0) << result.output;

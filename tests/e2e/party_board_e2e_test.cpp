@@ -3,6 +3,7 @@
 // the default name, the frames show the entry row and then the full board
 // with both names, the trace shows the commit into category 0, the module
 // goes back to the menu and Start leaves for the logos.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -14,22 +15,24 @@ namespace {
 
 using e2e::mode_change;
 
-// The road's ticks: A + B on the title opens the debug start menu, four
-// downs to "MINI MODE", eleven to "RACE2" (linked at 273). The board's entry
-// takes input from 781: A, L, A types "AB", three R turn back to the end
-// letter and A ends it; the second player's wheel is up from 1131, where two
-// R and A take the default. The board lets the module go at 1454.
-constexpr int PARTY_TICK_TITLE_MENU = 200;
-constexpr int PARTY_TICK_FIRST_A = 810;
-constexpr int PARTY_TICK_SECOND_PLAYER = 1160;
-constexpr int PARTY_TICK_LEAVE = 1500;
-constexpr int PARTY_TICK_ENTRY_ROW = 945;  // "AB" on the entry row
-constexpr int PARTY_TICK_FULL_BOARD = 1420; // both names on the board
-constexpr int PARTY_FRAMES = 800;
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
+// The road's ticks, counted from Start on the demo: A + B on the title opens
+// the debug start menu, four downs to "MINI MODE", eleven to "RACE2" (linked
+// at 173). The board's entry takes input from 681: A, L, A types "AB", three
+// R turn back to the end letter and A ends it; the second player's wheel is
+// up from 1031, where two R and A take the default. The board lets the
+// module go at 1354.
+constexpr int PARTY_TICK_FIRST_A = after_demo(710);
+constexpr int PARTY_TICK_SECOND_PLAYER = after_demo(1060);
+constexpr int PARTY_TICK_LEAVE = after_demo(1400);
+constexpr int PARTY_TICK_ENTRY_ROW = after_demo(845);  // "AB" on the entry row
+constexpr int PARTY_TICK_FULL_BOARD = after_demo(1320); // both names on the board
+constexpr int PARTY_FRAMES = frame_after_demo(1477);
 
 std::string party_road_script() {
-    std::string s = "0 0\n0 1\n100 0 start\n+2 0\n" + std::to_string(PARTY_TICK_TITLE_MENU) +
-                    " 0 cross circle\n+2 0\n";
+    std::string s = "0 0\n0 1\n" + e2e::road::past_the_title("cross circle");
     for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n";
     s += "+4 0 cross\n+2 0\n";
     for (int i = 0; i < 11; ++i) s += "+2 0 down\n+2 0\n";

@@ -5,6 +5,7 @@
 // match plays out and the menu is back. "BASEBALL" plays its own track until
 // Start and "Exit game" lead to the selection mode. Checked: the modes, the
 // pictures at those moments and the recording's notes.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
@@ -14,26 +15,29 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 using e2e::mode_change;
 
-// The road's ticks (the input script's). TENNIS is linked at 251 and its
-// match starts the next tick; the pause holds the match for 272 ticks.
-constexpr int BT_TICK_TENNIS = 251;
-constexpr int BT_TICK_PAUSE = 560;
-constexpr int BT_TICK_HOWTO = 620;  // A on "How to play"
-constexpr int BT_TICK_PAGE = 700;   // right: the rules page
-constexpr int BT_TICK_CLOSE = 780;  // B: the menu again
-constexpr int BT_TICK_RESUME = 830; // B: "Continue game"
+// The road's ticks (the input script's, counted from Start on the demo).
+// TENNIS is linked 151 ticks after it and its match starts the next tick; the pause holds the match for 272 ticks.
+constexpr int BT_TICK_TENNIS = after_demo(151);
+constexpr int BT_TICK_PAUSE = after_demo(460);
+constexpr int BT_TICK_HOWTO = after_demo(520);  // A on "How to play"
+constexpr int BT_TICK_PAGE = after_demo(600);   // right: the rules page
+constexpr int BT_TICK_CLOSE = after_demo(680);  // B: the menu again
+constexpr int BT_TICK_RESUME = after_demo(730); // B: "Continue game"
 // Tennis plays its score boards' timeline to the end (35 seconds of match).
-constexpr int BT_TICK_BASEBALL = 2335;
-constexpr int BT_TICK_BASEBALL_PAUSE = 2655;
-constexpr int BT_TICK_EXIT = 2735; // A on "Exit game"
-constexpr int BT_FRAMES = 1458;
+constexpr int BT_TICK_BASEBALL = after_demo(2235);
+constexpr int BT_TICK_BASEBALL_PAUSE = after_demo(2555);
+constexpr int BT_TICK_EXIT = after_demo(2635); // A on "Exit game"
+constexpr int BT_FRAMES = frame_after_demo(2793);
 // Ticks at 50 a second; the recording has 960 frames a tick.
 constexpr size_t BT_AUDIO_PER_TICK = 960;
 
 std::string bt_road_script() {
-    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
     for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
     s += "+4 0 cross\n+2 0\n";
     s += "+20 0 down\n+2 0\n+4 0 cross\n+2 0\n"; // "TENNIS"
@@ -51,27 +55,27 @@ std::string bt_road_script() {
 }
 
 // Frames (each the picture after tick 2n - 23): the first face full grown
-// (the board lit at 252) and the first sparks on the court, the pause menu
+// (the board lit the tick after TENNIS) and the first sparks on the court, the pause menu
 // settled at the top, the how-to window's controls and rules pages, the
 // menu rising again after B, and the game after "Continue game".
-constexpr int BT_FRAME_COURT = 170;
-constexpr int BT_FRAME_FACE = 178;
-constexpr int BT_FRAME_MENU = 300;
-constexpr int BT_FRAME_CONTROLS = 350;
-constexpr int BT_FRAME_RULES = 380;
-constexpr int BT_FRAME_AGAIN = 420;
-constexpr int BT_FRAME_RESUMED = 445;
-// The score boards' moments (match second T is picture (2 (252 + 50 T) +
-// pause) / 2): the match card and the introduction, the point board, the
+constexpr int BT_FRAME_COURT = frame_after_demo(217);
+constexpr int BT_FRAME_FACE = frame_after_demo(233);
+constexpr int BT_FRAME_MENU = frame_after_demo(477);
+constexpr int BT_FRAME_CONTROLS = frame_after_demo(577);
+constexpr int BT_FRAME_RULES = frame_after_demo(637);
+constexpr int BT_FRAME_AGAIN = frame_after_demo(717);
+constexpr int BT_FRAME_RESUMED = frame_after_demo(767);
+// The score boards' moments (match second T is picture (2 (m + 50 T) +
+// pause) / 2, m the match's first tick): the match card and the introduction, the point board, the
 // game-count board at rest, the set results, the titles, the menu after the
 // match, and baseball's line score with its first call-out.
-constexpr int BT_FRAME_CARD = 162;
-constexpr int BT_FRAME_POINTS = 232;
-constexpr int BT_FRAME_GAMES = 943;
-constexpr int BT_FRAME_SETS = 998;
-constexpr int BT_FRAME_TITLES = 1017;
-constexpr int BT_FRAME_MENU_AFTER = 1170;
-constexpr int BT_FRAME_LINE_SCORE = 1217;
+constexpr int BT_FRAME_CARD = frame_after_demo(201);
+constexpr int BT_FRAME_POINTS = frame_after_demo(341);
+constexpr int BT_FRAME_GAMES = frame_after_demo(1763);
+constexpr int BT_FRAME_SETS = frame_after_demo(1873);
+constexpr int BT_FRAME_TITLES = frame_after_demo(1911);
+constexpr int BT_FRAME_MENU_AFTER = frame_after_demo(2217);
+constexpr int BT_FRAME_LINE_SCORE = frame_after_demo(2311);
 
 size_t bt_audio_at(int tick) {
     return size_t(tick) * BT_AUDIO_PER_TICK;
@@ -197,12 +201,12 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     EXPECT_GT(held, playing * 0.4);
     // Back to full volume once the menu closed.
     EXPECT_GT(a.level(bt_audio_at(BT_TICK_RESUME + 20), bt_audio_at(BT_TICK_RESUME + 120)), held * 1.15);
-    const size_t second_from = bt_audio_at(720), second_to = bt_audio_at(940);
+    const size_t second_from = bt_audio_at(after_demo(620)), second_to = bt_audio_at(after_demo(840));
     EXPECT_GT(a.tone(second_from, second_to, 587.33), 1000.0);
     EXPECT_LT(a.tone(second_from, second_to, 440.0), 100.0);
     // The match asks for the pause at its nine seconds and the resume a
-    // second later: script ticks 252 + 450 + 274 on, heard some 15 ticks on.
-    EXPECT_LT(a.level(bt_audio_at(1000), bt_audio_at(1030)), 50.0);
+    // second later: the match's first tick + 450 + 274 on, heard some 15 ticks on.
+    EXPECT_LT(a.level(bt_audio_at(after_demo(900)), bt_audio_at(after_demo(930))), 50.0);
     const size_t bbl_from = bt_audio_at(BT_TICK_BASEBALL + 60), bbl_to = bt_audio_at(BT_TICK_BASEBALL_PAUSE - 10);
     EXPECT_GT(a.tone(bbl_from, bbl_to, 392.0), 1000.0);
 }
@@ -213,20 +217,20 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
 // the verdict with both teams, the status board, the field map small and
 // then zoomed to the centre, the wheel panel with its icon, the final
 // result, and nothing of them on the menu afterwards.
-// BASEBALL is linked at tick 251 and its match starts at 252; match second T
-// is picture (252 + 50 T + 23) / 2.
-constexpr int BBL_FRAME_BALL = 200;       // T 2.5: "BALL" grows over the line score
-constexpr int BBL_FRAME_VERDICT = 392;    // T 10.2: the verdict holds
-constexpr int BBL_FRAME_STATUS = 467;     // T 13.2: the status board counts a run
-constexpr int BBL_FRAME_MAP_SMALL = 502;  // T 14.6: the field map at the top right
-constexpr int BBL_FRAME_MAP_LARGE = 567;  // T 17.2: zoomed to the centre
-constexpr int BBL_FRAME_WHEEL = 717;      // T 23.2: the wheel panel, message 4
-constexpr int BBL_FRAME_RESULT = 1293;    // T 46.2: the final result
-constexpr int BBL_FRAME_MENU = 1362;      // the menu again
-constexpr int BBL_FRAMES = 1365;
+// BASEBALL is linked 151 ticks after the demo's end and its match starts
+// the tick after, m; match second T is picture (m + 50 T + 23) / 2.
+constexpr int BBL_FRAME_BALL = frame_after_demo(277);       // T 2.5: "BALL" grows over the line score
+constexpr int BBL_FRAME_VERDICT = frame_after_demo(661);    // T 10.2: the verdict holds
+constexpr int BBL_FRAME_STATUS = frame_after_demo(811);     // T 13.2: the status board counts a run
+constexpr int BBL_FRAME_MAP_SMALL = frame_after_demo(881);  // T 14.6: the field map at the top right
+constexpr int BBL_FRAME_MAP_LARGE = frame_after_demo(1011);  // T 17.2: zoomed to the centre
+constexpr int BBL_FRAME_WHEEL = frame_after_demo(1311);      // T 23.2: the wheel panel, message 4
+constexpr int BBL_FRAME_RESULT = frame_after_demo(2463);    // T 46.2: the final result
+constexpr int BBL_FRAME_MENU = frame_after_demo(2601);      // the menu again
+constexpr int BBL_FRAMES = frame_after_demo(2607);
 
 std::string bbl_road_script() {
-    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
     for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
     s += "+4 0 cross\n+2 0\n";
     s += "+26 0 cross\n+2 0\n"; // "BASEBALL", the first game

@@ -17,10 +17,13 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 using e2e::mode_change;
 
 // The road to the selection menu with pads 0 to count - 1 plugged in from
-// the start; the menu takes presses from tick 310.
+// the start; the menu takes presses from 210 ticks after Start on the demo.
 std::string with_pads(int count) {
     std::string s = e2e::road::to_the_selection_menu();
     std::string plugs;
@@ -40,15 +43,18 @@ struct run {
     std::string shots;
 };
 
-run play(const std::string& pads, int frames, const std::string& shot_frames,
+run play(const std::string& pads, int frames, const std::vector<int>& shot_frames,
          const test_support::temp_dir& shots, const std::string& extra = "") {
     test_support::temp_dir dir;
+    std::string frame_list;
+    for (int f : shot_frames)
+        frame_list += (frame_list.empty() ? "" : ",") + std::to_string(f);
     const std::string path = e2e::write_script(dir.path().string(), pads);
     run r;
     r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7"
                               " --trace-modes --frames " +
                               std::to_string(frames) + " --input " + path + " --shots " +
-                              shots.path().string() + " --shot-frames " + shot_frames + extra);
+                              shots.path().string() + " --shot-frames " + frame_list + extra);
     r.trace = e2e::trace_of(r.result.output);
     r.shots = shots.path().string();
     return r;
@@ -71,9 +77,9 @@ constexpr unsigned PLAYER_ROW_Y = 176, PLAYER_ROW_STEP = 48;
 
 TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
     // Two pads: the screen waits; Start on pad 1 joins it as the first player.
-    const std::string pads = with_pads(2) + press(314, 1, "start");
+    const std::string pads = with_pads(2) + press(after_demo(214), 1, "start");
     test_support::temp_dir shots;
-    const run r = play(pads, 176, "166,174", shots);
+    const run r = play(pads, frame_after_demo(229), {frame_after_demo(209), frame_after_demo(225)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos);
     // The font's letters are shaded: white text is light grey at its
@@ -97,7 +103,7 @@ TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
     };
 
     // Before anyone joined: two rows ask for Start, two have no pad.
-    const int before = 166;
+    const int before = frame_after_demo(209);
     EXPECT_GT(e2e::count_pixels(r.shots, before, 150, 88, 490, 112, white), 300);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -112,7 +118,7 @@ TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
     }
     // Pad 1 joined: the first row's label in the first player's red and
     // its state lit; the second still asks.
-    const int after = 174;
+    const int after = frame_after_demo(225);
     EXPECT_GT(in_row(after, 0, 145, 200, red), 50);
     EXPECT_GT(in_row(after, 0, 235, 480, yellow), 150);
     EXPECT_EQ(in_row(after, 0, 235, 480, asking), 0);
@@ -129,10 +135,11 @@ TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
 TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
     // Start on pad 0 and on pad 1 (both in: on to the games), Start: the
     // normal game. Pad 0 pushes the stick right from play on.
-    const std::string pads = with_pads(2) + press(314, 0, "start") + press(318, 1, "start") +
-                             press(322, 0, "start") + "474 0 lx=127\n";
+    const std::string pads = with_pads(2) + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
+                             press(after_demo(222), 0, "start") +
+                             std::to_string(after_demo(374)) + " 0 lx=127\n";
     test_support::temp_dir shots;
-    const run r = play(pads, 392, "210,383,390", shots);
+    const run r = play(pads, frame_after_demo(661), {frame_after_demo(297), frame_after_demo(643), frame_after_demo(657)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");
     const std::vector<unsigned> ringout = ticks_of(r.trace, "SMD_GAME_RINGOUT_INIT");
@@ -149,7 +156,7 @@ TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
     const auto blue = [](int R, int G, int B) {
         return near(R, 44, 30) && near(G, 101, 30) && B > 200;
     };
-    const int first = 210, second = 383;
+    const int first = frame_after_demo(297), second = frame_after_demo(643);
     ASSERT_LT(unsigned(2 * second - 23), ready[1] + 150) << "the frame is within the READY";
     EXPECT_GT(e2e::count_pixels(r.shots, first, 200, 280, 440, 340, red), 200);
     EXPECT_EQ(e2e::count_pixels(r.shots, first, 200, 280, 440, 340, blue), 0);
@@ -181,11 +188,13 @@ bool divider_at(const std::string& shots, int frame, bool vertical, unsigned at)
 TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     std::string pads = with_pads(4);
     for (int p = 0; p < 4; ++p)
-        pads += press(312 + 2 * unsigned(p), p, "start");
-    pads += press(322, 0, "down") + press(326, 0, "start");
-    pads += "478 0 ly=-128\n490 1 ly=-128\n502 2 ly=-128\n";
+        pads += press(after_demo(212) + 2 * unsigned(p), p, "start");
+    pads += press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
+    pads += std::to_string(after_demo(378)) + " 0 ly=-128\n" + std::to_string(after_demo(390)) + " 1 ly=-128\n" +
+            std::to_string(after_demo(402)) + " 2 ly=-128\n";
+    constexpr int FOUR_VIEWS_FRAME = frame_after_demo(401);
     test_support::temp_dir shots;
-    const run r = play(pads, 340, "262,338", shots, " --trace-sounds");
+    const run r = play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, frame_after_demo(553)}, shots, " --trace-sounds");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_RESULT_INIT").size(), 1u) << r.result.output;
@@ -205,36 +214,36 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     EXPECT_EQ(finishers, (std::vector<int>{0, 1, 2})) << r.result.output;
 
     // In play: both dividers.
-    EXPECT_TRUE(divider_at(r.shots, 262, true, 320));
-    EXPECT_TRUE(divider_at(r.shots, 262, false, 240));
-    EXPECT_FALSE(divider_at(r.shots, 262, true, 160));
-    EXPECT_FALSE(divider_at(r.shots, 262, false, 120));
+    EXPECT_TRUE(divider_at(r.shots, FOUR_VIEWS_FRAME, true, 320));
+    EXPECT_TRUE(divider_at(r.shots, FOUR_VIEWS_FRAME, false, 240));
+    EXPECT_FALSE(divider_at(r.shots, FOUR_VIEWS_FRAME, true, 160));
+    EXPECT_FALSE(divider_at(r.shots, FOUR_VIEWS_FRAME, false, 120));
     // The results screen's panel across the middle: its gold letters.
     const auto gold = [](int R, int G, int B) { return R > 220 && G > 160 && G < 230 && B < 90; };
-    EXPECT_GT(e2e::count_pixels(r.shots, 338, 220, 220, 420, 265, gold), 300);
+    EXPECT_GT(e2e::count_pixels(r.shots, frame_after_demo(553), 220, 220, 420, 265, gold), 300);
 }
 
 // Two players compete in halves, one above the other: one divider across
 // the middle (y 240) and none down it.
 TEST(PlayersEndToEnd, TwoPlayersCompeteInTheTopAndBottomHalves) {
-    const std::string pads = with_pads(2) + press(314, 0, "start") + press(318, 1, "start") +
-                             press(322, 0, "down") + press(326, 0, "start");
+    const std::string pads = with_pads(2) + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
+                             press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
     test_support::temp_dir shots;
-    const run r = play(pads, 262, "260", shots);
+    const run r = play(pads, frame_after_demo(401), {frame_after_demo(397)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
-    EXPECT_TRUE(divider_at(r.shots, 260, false, 240));
-    EXPECT_FALSE(divider_at(r.shots, 260, true, 320));
+    EXPECT_TRUE(divider_at(r.shots, frame_after_demo(397), false, 240));
+    EXPECT_FALSE(divider_at(r.shots, frame_after_demo(397), true, 320));
 }
 
 // The race from the menu's party games with two players: the launcher
 // links it from the selection mode and its board comes with the name entry.
 TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
-    const std::string pads = with_pads(2) + press(312, 0, "start") + press(316, 1, "start") +
-                             press(320, 0, "down") + press(324, 0, "down") +
-                             press(328, 0, "cross") + press(332, 0, "cross");
+    const std::string pads = with_pads(2) + press(after_demo(212), 0, "start") + press(after_demo(216), 1, "start") +
+                             press(after_demo(220), 0, "down") + press(after_demo(224), 0, "down") +
+                             press(after_demo(228), 0, "cross") + press(after_demo(232), 0, "cross");
     test_support::temp_dir shots;
-    const run r = play(pads, 422, "420", shots);
+    const run r = play(pads, frame_after_demo(721), {frame_after_demo(717)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     std::vector<std::string> steps;
     for (const mode_change& c : r.trace)
@@ -246,7 +255,7 @@ TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
     // The board's entry: its prompt box across the middle (light, with dark
     // letters) over the letter wheel.
     const auto light = [](int R, int G, int B) { return R > 200 && G > 200 && B > 200; };
-    EXPECT_GT(e2e::count_pixels(r.shots, 420, 150, 215, 500, 245, light), 2000);
+    EXPECT_GT(e2e::count_pixels(r.shots, frame_after_demo(717), 150, 215, 500, 245, light), 2000);
 }
 
 } // namespace

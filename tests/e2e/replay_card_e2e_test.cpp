@@ -24,43 +24,46 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 namespace fs = std::filesystem;
 
-// Run 1, on a fresh card: the title's save, down twice on the selection
-// menu (practice), the floor rolled forward from its start (628) to the
-// goal (728); the recording is kept at 816. Start pauses it, down twice
+// Ticks from Start on the demo. Run 1, on a fresh card: the title's save,
+// down twice on the selection menu (practice), the floor rolled forward
+// from its start (528) to the goal (628); the recording is kept at 716. Start pauses it, down twice
 // to Save replay, A; YES on the save question, A on "Save Successful".
 // While the menu holds the game its clock stands, so the script's ticks
 // run ahead of the trace's from the pause on.
-constexpr unsigned PRACTICE_DOWN_TICKS[] = {470, 474};
-constexpr unsigned PRACTICE_START_TICK = 478;
-constexpr unsigned ROLL_TICK = 628;
-constexpr unsigned PAUSE_TICK = 820;
-constexpr unsigned MENU_DOWN_TICKS[] = {840, 850};
-constexpr unsigned SAVE_REPLAY_TICK = 860;
-constexpr unsigned SAVE_YES_TICK = 1000;
-constexpr unsigned SAVED_A_TICK = 1150;
-constexpr int SAVE_FRAMES = 600;
+constexpr unsigned PRACTICE_DOWN_TICKS[] = {after_demo(370), after_demo(374)};
+constexpr unsigned PRACTICE_START_TICK = after_demo(378);
+constexpr unsigned ROLL_TICK = after_demo(528);
+constexpr unsigned PAUSE_TICK = after_demo(720);
+constexpr unsigned MENU_DOWN_TICKS[] = {after_demo(740), after_demo(750)};
+constexpr unsigned SAVE_REPLAY_TICK = after_demo(760);
+constexpr unsigned SAVE_YES_TICK = after_demo(900);
+constexpr unsigned SAVED_A_TICK = after_demo(1050);
+constexpr int SAVE_FRAMES = frame_after_demo(1077);
 
 // Runs 2 and 3, with the debug switch: A and B together on the title open
 // the debug menu, five downs reach OPTION, A. After the start-up load the
-// replay menu lists the card (from 581); A loads the first record, A on
-// "Load Successful", and the showing runs from 763 to 981.
-constexpr unsigned DEBUG_MENU_TICK = 200;
-constexpr unsigned OPTION_DOWN_FIRST_TICK = 220;
-constexpr unsigned OPTION_PICK_TICK = 280;
-constexpr unsigned LOAD_TICK = 600;
-constexpr unsigned LOADED_A_TICK = 760;
-constexpr int SHOW_FRAMES = 500;
+// replay menu lists the card (from 481); A loads the first record, A on
+// "Load Successful", and the showing runs from 663 to 881.
+constexpr unsigned DEBUG_MENU_TICK = e2e::road::TITLE_START_TICK;
+constexpr unsigned OPTION_DOWN_FIRST_TICK = after_demo(120);
+constexpr unsigned OPTION_PICK_TICK = after_demo(180);
+constexpr unsigned LOAD_TICK = after_demo(500);
+constexpr unsigned LOADED_A_TICK = after_demo(660);
+constexpr int SHOW_FRAMES = frame_after_demo(877);
 // Frame n holds the picture after tick 2n - 23: two frames of the showing
 // and one of the list before the load.
-constexpr int SHOWN_FRAMES[] = {430, 480};
-constexpr int LIST_FRAME = 310;
+constexpr int SHOWN_FRAMES[] = {frame_after_demo(737), frame_after_demo(837)};
+constexpr int LIST_FRAME = frame_after_demo(497);
 // Run 3 goes on: X asks, left is YES, A deletes; the list is read again.
-constexpr unsigned DELETE_TICK = 1000;
-constexpr unsigned DELETE_YES_TICK = 1010;
-constexpr unsigned DELETE_A_TICK = 1020;
-constexpr int DELETE_FRAMES = 700;
+constexpr unsigned DELETE_TICK = after_demo(900);
+constexpr unsigned DELETE_YES_TICK = after_demo(910);
+constexpr unsigned DELETE_A_TICK = after_demo(920);
+constexpr int DELETE_FRAMES = frame_after_demo(1277);
 
 std::string pad_press(unsigned tick, const char* what) {
     return std::to_string(tick) + " 0 " + what + "\n+2 0\n";

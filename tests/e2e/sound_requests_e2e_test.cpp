@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 constexpr u32 SNDREQ_TICK_FRAMES = 960; // stereo frames mixed per tick
 constexpr u32 SNDREQ_DISPLAYED = 2 * SNDREQ_TICK_FRAMES;
 constexpr unsigned SNDREQ_PLAY_TICK = e2e::road::PLAY_TICK;
-constexpr unsigned SNDREQ_ROLL_END = 530;
-constexpr unsigned SNDREQ_PAUSE_TICK = 600;
+constexpr unsigned SNDREQ_ROLL_END = SNDREQ_PLAY_TICK + 60;
+constexpr unsigned SNDREQ_PAUSE_TICK = SNDREQ_PLAY_TICK + 130;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
 // Start on the selection menu.
@@ -46,7 +46,8 @@ e2e::run_result sndreq_run(const test_support::temp_dir& dir, const std::string&
     const std::string script =
         e2e::write_script((dir / name).string() + "-script", sndreq_script(roll));
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-sounds"
-                          " --trace-music --frames 330 --input " +
+                          " --trace-music --frames " +
+                          std::to_string(e2e::road::frame_after_demo(537)) + " --input " +
                           script + " --audio-out " + (dir / (name + ".wav")).string());
 }
 

@@ -14,6 +14,9 @@
 
 namespace {
 
+using e2e::road::after_demo;
+using e2e::road::frame_after_demo;
+
 using e2e::mode_change;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
@@ -21,19 +24,19 @@ using e2e::mode_change;
 constexpr unsigned SELECT_DOWN_TICK = e2e::road::SELECT_DOWN_TICK;
 constexpr unsigned SELECT_START_TICK = e2e::road::SELECT_START_TICK;
 // The story floor's play begins here (the first scene runs before it).
-constexpr unsigned STORY_PLAY_TICK = 843;
-constexpr unsigned STICK_RELEASE_TICK = 1100;
+constexpr unsigned STORY_PLAY_TICK = after_demo(743);
+constexpr unsigned STICK_RELEASE_TICK = after_demo(1000);
 // A frame of the first scene: its clock runs, both apes in view, the first
 // ape's balloon swung and scrolled to its last lines, the caption below.
-constexpr int SCENE_FRAME = 280;
+constexpr int SCENE_FRAME = frame_after_demo(437);
 // The ending's talk: A turns its two pages (each press at least 30 ticks
 // after the page opened); a frame of the first page.
-constexpr unsigned TALK_PAGE_TICKS[] = {1830, 1880};
-constexpr int TALK_FRAME = 925;
+constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730), after_demo(1780)};
+constexpr int TALK_FRAME = frame_after_demo(1727);
 // The credits: "kovir developers" is half way up the screen.
-constexpr int CREDITS_FRAME = 1498;
-// The title is back at tick 3320; the run ends soon after.
-constexpr int ROAD_FRAMES = 1690;
+constexpr int CREDITS_FRAME = frame_after_demo(2873);
+// The title is back 3220 ticks after the demo's end; the run ends soon after.
+constexpr int ROAD_FRAMES = frame_after_demo(3257);
 
 // accept: the card notice's accept button (Japanese swaps A and B).
 std::string story_pads(const char* accept = "cross") {
@@ -118,20 +121,40 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 0, 0, 640, 480, lit_fur(150, 90, 40)), 5000);
     // The page's two numbers, red in the Japanese sheet's thin strokes,
     // which blend with the pale window.
+    // On this page one number shows: the red "0" of "You got 0 points!",
+    // one glyph 14 wide and 17 high on the first line, and no other red in
+    // the window.
     auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
-    EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 285, 480, 365, red), 50);
+    const auto boxes_equal = [](const e2e::frame_region& a, const e2e::frame_region& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+    };
+    const e2e::frame_region digit = e2e::ink_box(dir, TALK_FRAME, 150, 280, 490, 366, red);
+    EXPECT_TRUE(boxes_equal(digit, {235, 303, 248, 319}))
+        << digit.x0 << "," << digit.y0 << " " << digit.x1 << "," << digit.y1;
     // The run's language is English: the first line of the page stands typed
-    // in full and the second, longer one is typing under it (a typed line
-    // stays whole while the next one types).
-    // The black strokes are thin: their grey edges on the pale window count.
+    // in full, to its "!" at x 347, and the second, longer one is typing
+    // under it (a typed line stays whole while the next one types), its
+    // first letters to x 266 so far. The black strokes are thin: their grey
+    // edges on the pale window count.
     auto ink = [](u8 r, u8 g, u8 b) { return r < 200 && std::abs(r - g) < 20 && std::abs(g - b) < 20; };
-    EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 298, 480, 320, ink), 500);
-    EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 160, 322, 480, 346, ink), 150);
+    const e2e::frame_region first = e2e::ink_box(dir, TALK_FRAME, 160, 298, 480, 320, ink);
+    const e2e::frame_region second = e2e::ink_box(dir, TALK_FRAME, 160, 322, 480, 346, ink);
+    EXPECT_TRUE(boxes_equal(first, {160, 302, 347, 319}))
+        << first.x0 << "," << first.y0 << " " << first.x1 << "," << first.y1;
+    EXPECT_TRUE(boxes_equal(second, {160, 322, 266, 343}))
+        << second.x0 << "," << second.y0 << " " << second.x1 << "," << second.y1;
+    // Nothing is typed right of the lines.
+    EXPECT_EQ(e2e::count_pixels(dir, TALK_FRAME, 348, 298, 480, 346, ink), 0);
     e2e::check_frame_golden(dir, TALK_FRAME, 150, 280, 490, 366, "ending_course_a_window");
     // The credits rise white over black: "kovir developers" in the middle.
     auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };
     auto lit = [](u8 r, u8 g, u8 b) { return r > 16 || g > 16 || b > 16; };
-    EXPECT_GT(e2e::count_pixels(dir, CREDITS_FRAME, 200, 185, 440, 215, white), 30);
+    // "kovir developers" stands centred on x 320 (its ink from 215 to 427)
+    // in the rows 192 to 211, clear of the lines above and below it.
+    const e2e::frame_region names = e2e::ink_box(dir, CREDITS_FRAME, 160, 185, 480, 220, white);
+    EXPECT_TRUE(boxes_equal(names, {215, 192, 427, 211}))
+        << names.x0 << "," << names.y0 << " " << names.x1 << "," << names.y1;
+    EXPECT_LE(std::abs(int(names.x0 + names.x1) - 2 * 320), 2);
     EXPECT_EQ(e2e::count_pixels(dir, CREDITS_FRAME, 0, 300, 640, 480, lit), 0) << "not on black";
     e2e::check_frame_golden(dir, CREDITS_FRAME, 160, 80, 480, 290, "story_credits");
 }

@@ -22,24 +22,26 @@
 
 namespace {
 
+using e2e::road::frame_after_demo;
+
 // The road to the story's first scene (as the story road's own test).
 std::string fx_story_pads() {
     return e2e::road::to_the_selection_menu() + std::to_string(e2e::road::SELECT_DOWN_TICK) +
            " 0 down\n+2 0\n" + std::to_string(e2e::road::SELECT_START_TICK) + " 0 start\n+2 0\n";
 }
 
-constexpr int FX_SCENE_FRAME = 280;
+constexpr int FX_SCENE_FRAME = frame_after_demo(437);
 // Ten ticks into the second scene (frame n holds the picture after tick
-// 2n - 23; the scene starts at tick 547).
-constexpr int FX_SECOND_SCENE_FRAME = 290;
+// 2n - 23; the scene starts 447 ticks after Start on the demo).
+constexpr int FX_SECOND_SCENE_FRAME = frame_after_demo(457);
 
 // Sixty ticks into the second scene (its orbit trail starts with it, seed
 // 7): the trail of red sparks the first character's orbit has laid.
-constexpr int FX_ORBIT_FRAME = 315;
+constexpr int FX_ORBIT_FRAME = frame_after_demo(507);
 
 // A hundred ticks into the second scene: the gun in the first character's
 // hand, the orbit trail's sparks about it, the storm's smoke at the feet.
-constexpr int FX_HELD_FRAME = 335;
+constexpr int FX_HELD_FRAME = frame_after_demo(547);
 
 struct screen_point {
     double x, y;
@@ -130,7 +132,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const std::string shots = dir.path().string() + "/shots";
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-scene-fx "
-        "--trace-scene-points --frames 600 --input " + script + " --shots " + shots + " --shot-frames " +
+        "--trace-scene-points --frames " + std::to_string(frame_after_demo(1077)) + " --input " + script + " --shots " + shots + " --shot-frames " +
         std::to_string(FX_SCENE_FRAME) + "," + std::to_string(FX_SECOND_SCENE_FRAME) + "," +
         std::to_string(FX_ORBIT_FRAME) + "," + std::to_string(FX_HELD_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -291,16 +293,18 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
 // its release on the 99th update; two seconds later even its middle row has
 // left and fallen away.
 std::string core_scene_pads() {
-    std::string s = "0 0\n100 0 start\n+2 0\n200 0 cross circle\n+2 0\n";
+    std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
     for (int i = 0; i < 3; ++i) s += "+2 0 down\n+2 0\n"; // to "AUTHOR MODE"
     return s + "+4 0 cross\n+2 0\n+20 0 down\n+2 0\n+2 0 down\n+2 0\n+4 0 cross\n+2 0\n"; // "AUTHOR_2"
 }
 
 TEST(StoryEffectsEndToEnd, TheSceneViewerShowsTheCoreBreakingUpAndTheBeamFadingIn) {
-    // The core scene's records first update at tick 321 (frame n holds the
+    // The core scene's records first update 221 ticks after Start on the demo
+    // (frame n holds the
     // picture after tick 2n - 23): four frames from three updates in, 95
     // (before the release), and 295 (196 after it).
-    constexpr int FADING = 173, WHOLE = 219, BROKEN = 319;
+    constexpr int FADING = frame_after_demo(223), WHOLE = frame_after_demo(315),
+                  BROKEN = frame_after_demo(515);
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), core_scene_pads());
     const std::string shots = dir.path().string() + "/shots";

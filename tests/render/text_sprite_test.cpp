@@ -139,13 +139,26 @@ TEST_F(TextSprite, AButtonInASpritesTextDrawsFromTheButtonSheetInThePass) {
     sprite_set_text(s, "p/BUTTON_A/A");
     const gs_image img = frame_2d();
     sprite_kill_all();
+    // The cell stands at the sprite's place: x 200 to 232 and y 200 to 280,
+    // which are lines 187 to 261 of the 448; all of it red, nothing red
+    // outside it.
+    u32 x0 = 640, x1 = 0, y0 = 448, y1 = 0;
     s32 red = 0;
-    for (u32 y = line_of(190); y < line_of(300); ++y)
-        for (u32 x = 190; x < 250; ++x) {
+    for (u32 y = 0; y < 448; ++y)
+        for (u32 x = 0; x < 640; ++x) {
             const u32 c = rgb(img, x, y);
-            red += (c & 0xff) > 200 && (c >> 8 & 0xff) < 40 && (c >> 16 & 0xff) < 40;
+            if (!((c & 0xff) > 200 && (c >> 8 & 0xff) < 40 && (c >> 16 & 0xff) < 40)) continue;
+            ++red;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
         }
-    EXPECT_GT(red, 32 * 60);
+    EXPECT_EQ(x0, 200u);
+    EXPECT_EQ(x1, 231u);
+    EXPECT_EQ(y0, line_of(200) + 1);
+    EXPECT_EQ(y1, line_of(280));
+    EXPECT_EQ(red, 32 * 75);
 }
 
 // Compares the frame with tests/render/golden/<name>.png (rewritten with
