@@ -14,9 +14,10 @@ constexpr unsigned TITLE_START_TICK = 200;
 // The card check's notice (no card: 71/72; a fresh card: the save question)
 // waits for A this long after Start on the title.
 constexpr unsigned CARD_NOTICE_DELAY = 65;
-// On a fresh card the start-up load ends at tick 268 and the title's save
-// question shows from 342 (A at this tick: YES), "saved" from 411 (A here).
-constexpr unsigned FRESH_CARD_YES_TICK = 346;
+// On a fresh card the start-up load ends at tick 268 and the title's own
+// save question shows from 269 (A at this tick: YES); the save job writes
+// without asking again, "saved" from 407 (A here).
+constexpr unsigned FRESH_CARD_YES_TICK = 280;
 constexpr unsigned FRESH_CARD_SAVED_TICK = 417;
 // On the selection menu: down to "STORY MODE", and Start.
 constexpr unsigned SELECT_DOWN_TICK = 314;
