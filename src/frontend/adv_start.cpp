@@ -50,6 +50,7 @@ enum : s32 {
     CAPTION_OK = 22,
     MSG_READING = 78,
     MSG_SAVE_FAILED = 91,
+    MSG_SAVE_QUESTION = 88,
     MSG_NOT_ENOUGH_SPACE = 92,
     WORD_GAME = 67,
 };
@@ -80,11 +81,15 @@ void show(s32 message, s32 caption) {
     memcard_notice_set(0, message, caption, WORD_GAME);
 }
 
+// Set once the player has said YES to the start sequence's own "save?":
+// the save job then writes without asking it again.
+bool save_asked;
+
 void card_job(s32 phase) {
     static char title[32];
     mc_request r{};
     r.kind = MC_KIND_SYSTEM;
-    r.flags = phase == MEMCARD_LOAD ? LOAD_FLAGS : SAVE_FLAGS;
+    r.flags = phase == MEMCARD_LOAD ? LOAD_FLAGS : SAVE_FLAGS | (save_asked ? MC_OPT_ASKED : 0);
     if (phase == MEMCARD_SAVE) {
         memcard_file_title(0, title);
         r.comment = title;
@@ -95,6 +100,7 @@ void card_job(s32 phase) {
 }
 
 void back_to_title() {
+    memcard_notice_clear();
     adv_title_transition(1);
     mode.sub_state = START_DONE;
 }
@@ -194,10 +200,17 @@ void adv_start_main() {
         case MC_RESULT_NO_FILE_ROOM:
             mode.sub_state = START_CARD_PROBLEM;
             break;
-        case MC_RESULT_FULL:
-        case MC_RESULT_DAMAGED:
+        // No save on the card (or a card just formatted): ask here whether
+        // to make one. A full card or a damaged save goes straight to the
+        // save job, whose own question (not enough room; overwrite the
+        // damaged data?) is the one to answer.
         case MC_RESULT_FORMATTED:
         case MC_RESULT_NOT_FOUND:
+            mode.sub_state = START_ASK_SAVE;
+            break;
+        case MC_RESULT_FULL:
+        case MC_RESULT_DAMAGED:
+            save_asked = false;
             show(MSG_READING, -1);
             mode.sub_state = START_SAVE;
             break;
@@ -226,6 +239,9 @@ void adv_start_main() {
         mode.sub_state = START_DONE;
         break;
     case START_ASK_SAVE:
+        // The card screen draws the question from this notice, the cursor
+        // and the latch bit.
+        show(MSG_SAVE_QUESTION, -1);
         mode.cursor = 0;
         mode.timer = 12;
         mode.flag &= ~M_MODE_READY;
@@ -249,6 +265,7 @@ void adv_start_main() {
             }
         } else if (--mode.timer <= 0) {
             memcard_notice_clear();
+            save_asked = mode.cursor == 0;
             mode.sub_state = mode.cursor == 0 ? START_SAVE : START_FADE;
         }
         break;

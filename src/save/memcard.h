@@ -46,6 +46,7 @@ enum : s32 {
 
 // Caller options and the job's own bits (mc_job.flags).
 enum : u32 {
+    MC_OPT_ASKED = 0x1000,            // the caller has asked "save?": the job does not ask again
     MC_OPT_NO_CARD_ENDS = 0x2000,     // modules: A on the no-card screen ends the job
     MC_JOB_REDRAW = 0x4000,           // the screen must be rebuilt
     MC_JOB_ENTERED = 0x8000,          // the step has done its entry work

@@ -237,6 +237,12 @@ void step_space(mc_state* s) {
         mc_goto(s, missing ? 5 : 9);
     else if (!(s->file_flags & MC_FILE_FIXED_MASK))
         mc_goto(s, 2);
+    else if (mc_has(j, MC_OPT_ASKED)) {
+        // The caller asked the same question on its own screen: its YES
+        // stands as this question's answer.
+        j->result = MC_RESULT_UNFORMATTED;
+        mc_goto(s, 9);
+    }
     else
         mc_goto(s, 3);
 }

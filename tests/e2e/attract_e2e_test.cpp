@@ -167,8 +167,8 @@ TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenAReplayShowing) {
 // the selection mode.
 TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode) {
     test_support::temp_dir dir;
-    // The load ends 168 ticks after Start on the demo, the question shows
-    // from 242, "saved" from 311.
+    // The load ends 168 ticks after Start on the demo, the title's question
+    // shows from 169, "saved" from 307.
     const std::string pads = script(dir, e2e::road::to_the_selection_menu_saving());
     const std::string cards = (dir.path() / "cards").string();
     const e2e::run_result r =
@@ -184,7 +184,8 @@ TEST(AttractEndToEnd, TheFirstStartSavesOnAnEmptyCardAndReachesTheSelectionMode)
                         &step) == 3)
             steps.push_back(step);
     }
-    EXPECT_EQ(steps, (std::vector<int>{14, 15, 10, 18, 32, 20, 3, 9, 23, 24, 25, 28, 8, 40, 35}))
+    // The title asked "save?" itself: the job writes without its question 3.
+    EXPECT_EQ(steps, (std::vector<int>{14, 15, 10, 18, 32, 20, 9, 23, 24, 25, 28, 8, 40, 35}))
         << r.output;
     EXPECT_NE(r.output.find("card end result 1 has-result 1 crc "), std::string::npos) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);

@@ -17,10 +17,11 @@ constexpr unsigned TITLE_START_TICK = MOVIE_START_TICK + 100;
 // The card check's notice (no card: 71/72; a fresh card: the save question)
 // waits for A this long after Start on the title.
 constexpr unsigned CARD_NOTICE_DELAY = 65;
-// On a fresh card the start-up load ends 168 ticks after the demo's end,
-// the title's save question shows from 242 after it (A at this tick: YES)
-// and "saved" from 311 (A here).
-constexpr unsigned FRESH_CARD_YES_TICK = MOVIE_START_TICK + 246;
+// On a fresh card the start-up load ends 168 ticks after the demo's end
+// and the title's own save question shows from 169 after it (A at this
+// tick: YES); the save job writes without asking again, "saved" from 307
+// (A here).
+constexpr unsigned FRESH_CARD_YES_TICK = MOVIE_START_TICK + 180;
 constexpr unsigned FRESH_CARD_SAVED_TICK = MOVIE_START_TICK + 317;
 // On the selection menu: down to "STORY MODE", and Start.
 constexpr unsigned SELECT_DOWN_TICK = MOVIE_START_TICK + 214;

@@ -42,7 +42,8 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     size_t title = 0, fade = 0, floor = 0;
     ASSERT_TRUE(e2e::audio_of(r.output, "music command 0 value 54 ", &title)) << r.output;
     ASSERT_TRUE(e2e::audio_of(r.output, "music command 2 value 30 ", &fade)) << r.output;
-    ASSERT_TRUE(e2e::audio_of(r.output, "music stage row 58 ", &floor)) << r.output;
+    // The Beginner course's first floor (stage 201) plays music row 7.
+    ASSERT_TRUE(e2e::audio_of(r.output, "music stage row 7 ", &floor)) << r.output;
     ASSERT_LT(title, fade);
     ASSERT_LT(fade, floor);
 
@@ -56,8 +57,10 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     while (tick < 8 &&
            w.level(floor + tick * FRAMES_PER_TICK, floor + (tick + 1) * FRAMES_PER_TICK) < 5000.0)
         ++tick;
+    // Row 7's tune opens softer than the ten-floor course's: it passes the
+    // loudness mark a tick later.
     EXPECT_GE(tick, 2u);
-    EXPECT_LE(tick, 3u);
+    EXPECT_LE(tick, 4u);
 
     // Loud before Start, softer towards the fade's end, silent after it
     // until the floor's tune.

@@ -109,7 +109,7 @@ TEST_F(GameModules, StartOnTheMenuConfirmsAOnePlayerNormalGame) {
     sel_main_hook();
     EXPECT_EQ(main_mode_request, MD_GAME);
     EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
-    EXPECT_EQ(mode.flag, 0x800001u);
+    EXPECT_EQ(mode.flag, u32(M_MODE_START_GAME)); // the Beginner course: no course-kind bit
     EXPECT_EQ(mode.game_kind, GAME_KIND_CHALLENGE);
     EXPECT_EQ(mode.player_count, 1);
     EXPECT_EQ(mode.players_in_play, 1);

@@ -14,6 +14,9 @@
 #include "modules/sel_ngc/sel_ngc.h"
 #include "render/sprite.h"
 #include "sound/sound_request.h"
+#include "screens/stage_title.h"
+#include "stage/course.h"
+#include "stage/info.h"
 #include "world/ball_services.h"
 
 #include <cstring>
@@ -141,8 +144,15 @@ TEST_F(SelMenu, StartOnAPadJoinsItAndThePlayersPlayOnTheirOwnPads) {
         // One ball at a time: the players take turns.
         EXPECT_EQ(mode.players_in_play, 1);
         EXPECT_EQ(mode.pad_map, 1);
-        // The ten-floor course from its start.
-        EXPECT_EQ(mode.flag, 0x800001u);
+        // The Beginner course from its start: no course-kind bit, so the
+        // floor frame shows no "EX".
+        EXPECT_EQ(mode.flag, u32(M_MODE_START_GAME));
+        EXPECT_EQ(mode.course, 0);
+        EXPECT_EQ(course_table_index(mode.course, mode.flag), 0);
+        char title[48];
+        info.floor = 1;
+        stage_title_text(title);
+        EXPECT_STREQ(title, "STAGE 1");
         for (s32 p = 0; p < 4; ++p) {
             EXPECT_EQ(player_pad_map[p], p < n ? c.pads[p] : -1) << p;
             EXPECT_EQ(pool_table[POOL_PLAYER].status[p], p < n ? 2 : 0) << p;

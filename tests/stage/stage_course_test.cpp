@@ -1,11 +1,13 @@
-// The demo disc's ten-floor course, loaded from a generated disc as the game
-// loads it: every floor has its name, models, a start and a plain goal, and
+// The demo disc's ten-floor and Beginner courses, loaded from a generated
+// disc as the game loads it: every floor has its name, models, a start and a plain goal, and
 // a straight line of floor from the start to the goal; moving floors meet
 // their landings at both ends of their run and never cut into them.
 #include "demo_stage_fixture.h"
 
 #include "platform/host/host_png.h"
 #include "core/math/math_angle.h"
+#include "core/mode/mode.h"
+#include "stage/course.h"
 #include "stage/stage_course.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_curve.h"
@@ -21,6 +23,16 @@
 namespace {
 
 constexpr f32 BALL_RADIUS = 0.5f;
+
+// The floors of our own courses: the ten-floor course and the Beginner
+// floors that play its designs (the attract demo's floors it also visits
+// are the demo's).
+std::vector<s32> course_floors() {
+    std::vector<s32> ids(stage_course_ids.begin(), stage_course_ids.end());
+    for (s32 id : stage_beginner_ids)
+        if (stage_beginner_design(id) != id) ids.push_back(id);
+    return ids;
+}
 
 class StageCourse : public DemoStageTest {
   protected:
@@ -62,7 +74,7 @@ class StageCourse : public DemoStageTest {
 };
 
 TEST_F(StageCourse, EveryFloorLoadsWithItsNameModelsStartAndPlainGoals) {
-    for (s32 id : stage_course_ids) {
+    for (s32 id : course_floors()) {
         SCOPED_TRACE(id);
         stage_course_floor f = stage_course_make(id);
         load_stage(id, 0);
@@ -88,12 +100,31 @@ TEST_F(StageCourse, EveryFloorLoadsWithItsNameModelsStartAndPlainGoals) {
     }
 }
 
+// A normal game without a course-kind bit plays the Beginner course's
+// script: the disc holds every floor it names, in the order it names them.
+TEST_F(StageCourse, EveryFloorTheBeginnerCourseNamesIsOnTheDisc) {
+    mode = {};
+    const s32 floors = course_floor_count(0, 0);
+    ASSERT_EQ(floors, s32(stage_beginner_ids.size()));
+    for (s32 n = 1; n <= floors; ++n) {
+        const s32 id = course_script_floor_id(0, n, 0);
+        SCOPED_TRACE(id);
+        EXPECT_EQ(id, stage_beginner_ids[size_t(n - 1)]);
+        load_stage(id, 0);
+        ASSERT_NE(stage_def, nullptr);
+        char file[32];
+        std::snprintf(file, sizeof file, "STAGE%03d.lz", id);
+        EXPECT_STREQ(stage_def_file, file);
+        ASSERT_GE(stage_def->goals.count, 1u);
+    }
+}
+
 // Probes down along the line from the start to the goal find floor at
 // every step (in some pose of the moving floors), with no step up or down
 // a rolling ball could not take, and the goal stands on the floor.
 TEST_F(StageCourse, TheGoalLiesOnAStraightLineOfFloorFromTheStart) {
     constexpr f32 STEP = 0.25f;
-    for (s32 id : stage_course_ids) {
+    for (s32 id : course_floors()) {
         SCOPED_TRACE(id);
         load_stage(id, 0);
         ASSERT_NE(stage_def, nullptr);

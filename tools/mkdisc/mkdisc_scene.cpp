@@ -5,8 +5,6 @@
 #include "scene/scene_demo.h"
 #include "sfd/sfd_demo.h"
 #include "sfd/sfd_writer.h"
-#include "stage/stage_course.h"
-#include "stage/stage_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -118,18 +116,10 @@ void mkdisc_add_scene_content(mkdisc_desc* desc) {
     pack.files.push_back({"scndat_ENDING1.bin", scene_file_write(end1)});
     desc->packs.push_back(std::move(pack));
 
-    // Story world 0's first floor: the course's first floor, a straight
-    // roll to the goal.
-    constexpr s32 STORY_FIRST_FLOOR = 201;
-    for (mkdisc_pack& p : desc->packs) {
-        if (p.name != "stage") continue;
-        stage_course_floor f = stage_course_make(stage_course_ids[0]);
-        // Under the jungle's sky: the type's clear colour is white.
-        mkdisc_add_stage_background(&f.stage, STORY_FIRST_FLOOR);
-        p.files.push_back({stage_file_name(STORY_FIRST_FLOOR), f.stage.file()});
-        p.files.push_back({"st201.gma", gma_build(stage_course_models(f))});
-        p.files.push_back({"st000.gma", gma_build(scene_demo_stage_models())});
-    }
+    // Story world 0's first floor is the Beginner course's first (the
+    // stage pack writes it); the scenes' own stage models go beside it.
+    for (mkdisc_pack& p : desc->packs)
+        if (p.name == "stage") p.files.push_back({"st000.gma", gma_build(scene_demo_stage_models())});
 
     auto lengths = [](const std::vector<scene_desc>& scenes) {
         std::vector<u16> l;

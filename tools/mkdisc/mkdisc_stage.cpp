@@ -1,5 +1,5 @@
 // The demo disc's stages: the pack "stage" with the first stage files, the
-// ten-floor course and the models they name, and the pack "stgname" with
+// ten-floor course, the Beginner course and the models they name, and the pack "stgname" with
 // the stage names of each language.
 #include "core/util/game_text.h"
 #include "gma/gma_writer.h"
@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,21 @@ const stage_names names_table[] = {
       game_text<"さいごのゆか">}},
 };
 
-// Line n names stage n; lines of stages without a name are empty.
+// Line n names stage n; lines of stages without a name are empty. A
+// Beginner floor carries the name of the design it plays.
 std::vector<u8> names_file(int language) {
+    std::map<s32, const char*> by_id;
+    for (const stage_names& s : names_table)
+        by_id[s.id] = s.name[language];
+    for (s32 id : stage_beginner_ids)
+        if (const s32 design = stage_beginner_design(id); design != id && by_id.count(design))
+            by_id[id] = by_id[design];
     std::string text;
     s32 line = 0;
-    for (const stage_names& s : names_table) {
-        for (; line < s.id; ++line)
+    for (const auto& [id, name] : by_id) {
+        for (; line < id; ++line)
             text += '\n';
-        text += s.name[language];
+        text += name;
         text += '\n';
         ++line;
     }
@@ -111,6 +119,8 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     // The course floors' models are untextured: they have no texture file.
     std::vector<s32> floors(stage_course_ids.begin(), stage_course_ids.end());
     floors.insert(floors.end(), stage_demo_ids.begin(), stage_demo_ids.end());
+    for (s32 id : stage_beginner_ids)
+        if (stage_beginner_design(id) != id) floors.push_back(id);
     for (s32 id : floors) {
         stage_course_floor f = stage_course_make(id);
         mkdisc_add_stage_background(&f.stage, id);

@@ -266,9 +266,38 @@ stage_course_floor floor_demo(s32 id, s32 n) {
     return m.done();
 }
 
+s32 stage_beginner_design(s32 id) {
+    for (size_t n = 0; n < stage_beginner_ids.size(); ++n) {
+        if (stage_beginner_ids[n] != id) continue;
+        if (std::find(stage_demo_ids.begin(), stage_demo_ids.end(), id) != stage_demo_ids.end())
+            return id;
+        return stage_course_ids[n % stage_course_ids.size()];
+    }
+    return 0;
+}
+
+namespace {
+
+// A design played under another stage number: its models are named after
+// the number it is played under.
+stage_course_floor renumbered(stage_course_floor f, s32 id) {
+    const std::string from = "st" + std::to_string(f.id) + "_g";
+    char to[16];
+    std::snprintf(to, sizeof to, "st%03d_g", id);
+    for (stage_model_def_desc& d : f.stage.model_defs)
+        for (stage_lod_desc& lod : d.lods)
+            if (lod.name.rfind(from, 0) == 0) lod.name = to + lod.name.substr(from.size());
+    f.id = id;
+    return f;
+}
+
+} // namespace
+
 stage_course_floor stage_course_make(s32 id) {
     for (size_t n = 0; n < stage_demo_ids.size(); ++n)
         if (stage_demo_ids[n] == id) return floor_demo(id, s32(n));
+    if (const s32 design = stage_beginner_design(id); design != 0)
+        return renumbered(stage_course_make(design), id);
     switch (id) {
     case 331:
         return floor_flat_start();

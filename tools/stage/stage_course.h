@@ -27,6 +27,19 @@ inline constexpr s32 STAGE_RING_ID = 350;
 // The attract demo's floors, in the order the demo visits them.
 inline constexpr std::array<s32, 6> stage_demo_ids = {398, 397, 204, 206, 13, 402};
 
+// The Beginner course's floors, in course order (course script 0). Each
+// plays a design of the ten-floor course under its own number, the designs
+// taken in the ten-floor course's order again and again; the course visits
+// the attract demo's floors 204 and 206 as they are.
+inline constexpr std::array<s32, 39> stage_beginner_ids = {
+    201, 202, 932, 938, 203, 204, 205, 206, 207, 208, 209, 210, 211,
+    212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224,
+    225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237};
+
+// The ten-floor course's floor whose design a Beginner floor plays, the
+// demo floor's own id for a demo floor, 0 for an id not of the course.
+s32 stage_beginner_design(s32 id);
+
 // A rectangle of floor over x0..x1, z0..z1 (x0 < x1, z0 < z1), at height y0
 // along its z0 edge rising (or falling) to y1 along its z1 edge.
 struct stage_course_piece {
@@ -42,8 +55,8 @@ struct stage_course_floor {
     std::vector<stage_course_piece> pieces;
 };
 
-// The floor of that id (one of stage_course_ids, stage_demo_ids,
-// STAGE_CONTROLS_ID, STAGE_NAME_ENTRY_ID or STAGE_RING_ID); throws
+// The floor of that id (one of stage_course_ids, stage_beginner_ids,
+// stage_demo_ids, STAGE_CONTROLS_ID, STAGE_NAME_ENTRY_ID or STAGE_RING_ID); throws
 // std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 

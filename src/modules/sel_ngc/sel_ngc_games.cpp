@@ -15,8 +15,9 @@
 
 namespace {
 
-// The normal game: the ten-floor course from its first floor.
-constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = u32(M_MODE_START_GAME) | u32(COURSE_FLAG_TEN);
+// The normal game: the Beginner course (no course-kind bit) from its first
+// floor.
+constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = u32(M_MODE_START_GAME);
 constexpr u8 PLAYER_STATE_TURN = 2;
 constexpr s32 SPLIT_LAYOUTS = 4;
 
