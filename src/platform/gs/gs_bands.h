@@ -5,8 +5,10 @@
 #pragma once
 #include "platform/types.h"
 
+#include <memory>
 #include <vector>
 
+struct gs_host_image;
 struct gs_vertex;
 struct gs_decoded_level;
 struct gs_texel_rect;
@@ -60,8 +62,12 @@ bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size
 // Queues a piece of a transfer: the transfer as the piece found it, the
 // count quadwords its pixels come from and the pixels they fill. Its writes
 // are marked by the caller; local memory takes them when the queue is
-// drawn, in their place in order.
-void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels);
+// drawn, in their place in order. From an image (image not null) the
+// piece holds the image and where its quadwords lie in it, not their bytes,
+// and data is not read.
+void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels,
+                          const std::shared_ptr<const gs_host_image>* image = nullptr,
+                          size_t image_offset = 0);
 // The writes of a queued piece, as they were when it came, without marks
 // (gs_transfer.cpp).
 void gs_transfer_replay(const gs_transfer_state& at, const u64* data, u32 count);

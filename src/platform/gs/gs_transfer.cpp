@@ -3,6 +3,7 @@
 // pixels take 3 bytes, 4-bit pixels go low nibble first).
 #include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_draw.h"
+#include "platform/gs/gs_host_image.h"
 
 #include <cstring>
 #include <emmintrin.h>
@@ -211,13 +212,33 @@ void gs_write_image_data(const u64* data, u32 count) {
     const u64 left = u64(t.h - t.y) * t.w - t.x;
     const u32 pixels = u32(std::min<u64>((t.acc_bits + u64(count) * 64) / bits, left));
     const u32 used = u32(std::min<u64>(count, (u64(pixels) * bits - t.acc_bits + 63) / 64));
+    // Quadwords from memory an image is placed over (a movie picture not yet
+    // converted) are made from it here, or, queued, made only if written.
+    static std::vector<u64> made;
+    auto bytes = [&] {
+        if (!gs_host_image_meets(data, size_t(count) * 8)) return data;
+        made.resize(count);
+        return reinterpret_cast<const u64*>(
+            gs_host_image_read(data, size_t(count) * 8, reinterpret_cast<u8*>(made.data())));
+    };
     if (!gs_bands_upload_waits(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h,
                                size_t(used) * 8)) {
-        write_image_data(t, data, count, true);
+        write_image_data(t, bytes(), count, true);
         return;
     }
     if (pixels == 0) return;
-    gs_bands_push_upload(t, data, used, pixels);
+    const gs_psm_info& p = *gs_psm(t.psm);
+    size_t image_offset = 0;
+    const auto* image = p.bits == 32 && p.mask == 0xffffffffu && t.acc_bits == 0
+                            ? gs_host_image_at(data, size_t(used) * 8, &image_offset)
+                            : nullptr;
+    if (image) {
+        // Whole words move the transfer on without their bytes.
+        gs_bands_push_upload(t, nullptr, used, pixels, image, image_offset);
+    } else {
+        data = bytes();
+        gs_bands_push_upload(t, data, used, pixels);
+    }
     const u32 first_row = t.y;
     skip_image_data(t, data, count, pixels);
     run_rows = ~0u; // its one-value blocks are not known
