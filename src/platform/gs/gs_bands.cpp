@@ -258,16 +258,20 @@ void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
     gs_written_box& box = pool.boxes[size_t(rows.index) * pool.slots + slot];
     box = {0, 0, 0, 0};
     if (job.dropped) return;
-    if (job.type == gs_upload_kind) { // one band: the caller's thread
+    if (job.type == gs_upload_kind) {
+        // With several bands each writes its own rows (and makes only
+        // their bytes, from an image); the piece waited at a barrier.
         const queued_upload& u = pool.uploads[job.upload];
-        if (u.image) {
-            static std::vector<u64> made;
-            made.resize(u.image_count);
-            u.image->fill(u.image_offset, size_t(u.image_count) * 8, reinterpret_cast<u8*>(made.data()));
-            gs_transfer_replay(u.at, made.data(), u.image_count);
-            return;
-        }
-        gs_transfer_replay(u.at, u.data.data(), u32(u.data.size()));
+        thread_local std::vector<u64> made;
+        auto bytes = [&](u32 first, u32 n) -> const u64* {
+            if (!u.image) return u.data.data() + first;
+            made.resize(n);
+            u.image->fill(u.image_offset + size_t(first) * 8, size_t(n) * 8,
+                          reinterpret_cast<u8*>(made.data()));
+            return made.data();
+        };
+        gs_transfer_replay(u.at, u.image ? u.image_count : u32(u.data.size()),
+                           pool.count > 1 ? &rows : nullptr, bytes);
         return;
     }
     if (!touches(rows, job.y0, job.y1)) return;
@@ -807,10 +811,12 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
     if (pool.written.meets(pages) || (write && pool.read.meets(pages))) gs_bands_drain();
 }
 
-bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes) {
+bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes,
+                           bool banded) {
     if (!gs_bands_pending) return false;
     const gs_psm_info* p = gs_psm(psm);
-    bool queue = pool.lazy && pool.count == 1 && bytes != 0 && p && x1 <= 2048 && y1 <= 2048 &&
+    bool queue = pool.lazy && (pool.count == 1 || banded) && bytes != 0 && p && x1 <= 2048 &&
+                 y1 <= 2048 &&
                  pool.queued - pool.marked < pool.slots;
     if (queue && pool.upload_bytes + bytes > upload_bytes_max) {
         // Pieces overwritten since (an earlier frame's picture) go first.
@@ -886,6 +892,14 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     job.frame_tag = ~u64(0);
     job.barrier = pool.barrier;
     pool.barrier = false;
+    if (pool.count > 1) {
+        // Its rows in every band wait for everything queued before it; what
+        // comes after and meets it is kept apart by its notes (a tag of its
+        // own).
+        job.barrier = true;
+        pool.writes.clear();
+        pool.read_since.clear();
+    }
     note_job(job, true);
     gs_bands_pending = true;
     ++pool.queued;
