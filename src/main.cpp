@@ -78,12 +78,14 @@ void write_pacing_log() {
         std::fprintf(stderr, "kovir: cannot write %s\n", pacing_path.c_str());
         return;
     }
-    std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock)\n");
+    std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock) / underruns of the "
+                    "sound device\n");
     for (size_t i = 0; i < pacing.size(); ++i)
         std::fprintf(f, "handed %zu %llu %llu\n", i, static_cast<unsigned long long>(pacing[i].ns),
                      static_cast<unsigned long long>(pacing[i].retrace));
     for (size_t i = 0; i < pacing_presents.size(); ++i)
         std::fprintf(f, "shown %zu %llu\n", i, static_cast<unsigned long long>(pacing_presents[i]));
+    std::fprintf(f, "underruns %llu\n", static_cast<unsigned long long>(host_audio_underruns()));
     std::fclose(f);
 }
 
