@@ -24,6 +24,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_present.h"
 #include "platform/host/host_audio.h"
+#include "platform/host/host_memory.h"
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_video.h"
 #include "platform/memcard/mc_lib.h"
@@ -316,6 +317,7 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
 } // namespace
 
 int main(int argc, char** argv) {
+    host_memory_setup();
     CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote).\n"
                  "With a display it opens a window; without one it needs --headless."};
     app.set_version_flag("--version", KOVIR_VERSION_TEXT, "print the version (and the commit it was built from) and exit");
