@@ -24,6 +24,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_present.h"
 #include "platform/host/host_audio.h"
+#include "platform/host/host_memory.h"
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_video.h"
 #include "platform/memcard/mc_lib.h"
@@ -78,12 +79,14 @@ void write_pacing_log() {
         std::fprintf(stderr, "kovir: cannot write %s\n", pacing_path.c_str());
         return;
     }
-    std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock)\n");
+    std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock) / underruns of the "
+                    "sound device\n");
     for (size_t i = 0; i < pacing.size(); ++i)
         std::fprintf(f, "handed %zu %llu %llu\n", i, static_cast<unsigned long long>(pacing[i].ns),
                      static_cast<unsigned long long>(pacing[i].retrace));
     for (size_t i = 0; i < pacing_presents.size(); ++i)
         std::fprintf(f, "shown %zu %llu\n", i, static_cast<unsigned long long>(pacing_presents[i]));
+    std::fprintf(f, "underruns %llu\n", static_cast<unsigned long long>(host_audio_underruns()));
     std::fclose(f);
 }
 
@@ -314,6 +317,7 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
 } // namespace
 
 int main(int argc, char** argv) {
+    host_memory_setup();
     CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote).\n"
                  "With a display it opens a window; without one it needs --headless."};
     app.set_version_flag("--version", KOVIR_VERSION_TEXT, "print the version (and the commit it was built from) and exit");

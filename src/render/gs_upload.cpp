@@ -4,6 +4,7 @@
 #include "platform/ee/ptr32.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/dma/dma_memory.h"
+#include "platform/gs/gs_host_image.h"
 #include "platform/gs/gs_regs.h"
 #include "render/gs_packet.h"
 
@@ -70,7 +71,8 @@ void GsUploadImage(u32 base, u32 bw, u32 x, u32 y, u32 w, u32 h, const void* ima
             u8* dst = gs_pkt_reserve(n * 16);
             u64 left = bytes - u64(done) * 16;
             size_t copy = size_t(std::min<u64>(left, u64(n) * 16));
-            std::memcpy(dst, chunk, copy);
+            const u8* from = gs_host_image_read(chunk, copy, dst);
+            if (from != dst) std::memcpy(dst, from, copy);
             std::memset(dst + copy, 0, n * 16 - copy);
         }
         done += n;

@@ -215,6 +215,9 @@ void MovieCreatePlayer() {
     }
     movie_state.player = mwPlyCreateSofdec(&c);
     MOVIE_REQUIRE(movie_state.player != nullptr, 237);
+    // The pictures go to the GS alone (movie_frame.cpp), which converts
+    // only those that are written.
+    mwply_defer_conversion(movie_state.player, true);
 }
 
 void MovieDestroyPlayer() {

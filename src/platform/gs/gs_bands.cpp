@@ -26,6 +26,7 @@
 
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_draw.h"
+#include "platform/gs/gs_host_image.h"
 
 #include <sched.h>
 
@@ -134,13 +135,20 @@ struct block_set {
 struct queued_upload {
     gs_transfer_state at;
     std::vector<u64> data;
+    // Or the image its quadwords come from (a movie picture converted only
+    // if the piece is ever written).
+    std::shared_ptr<const gs_host_image> image;
+    size_t image_offset = 0;
+    u32 image_count = 0;
     // The blocks it writes whole; only_whole: it writes no other.
     std::vector<u16> whole;
     bool only_whole = false;
     // Which bits of those blocks' words it writes: all, the low 24 (24-bit
     // modes) or others (the top byte's).
     enum { all_bits, low_bits, other_bits } writes = all_bits;
-    size_t bytes() const { return data.size() * 8 + whole.size() * 2; }
+    // An image's bytes count as if copied: the bound on what the queue holds
+    // bounds the images it keeps alive too.
+    size_t bytes() const { return (data.size() + image_count) * 8 + whole.size() * 2; }
 };
 constexpr u32 gs_upload_kind = 0x100;
 
@@ -250,9 +258,20 @@ void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
     gs_written_box& box = pool.boxes[size_t(rows.index) * pool.slots + slot];
     box = {0, 0, 0, 0};
     if (job.dropped) return;
-    if (job.type == gs_upload_kind) { // one band: the caller's thread
+    if (job.type == gs_upload_kind) {
+        // With several bands each writes its own rows (and makes only
+        // their bytes, from an image); the piece waited at a barrier.
         const queued_upload& u = pool.uploads[job.upload];
-        gs_transfer_replay(u.at, u.data.data(), u32(u.data.size()));
+        thread_local std::vector<u64> made;
+        auto bytes = [&](u32 first, u32 n) -> const u64* {
+            if (!u.image) return u.data.data() + first;
+            made.resize(n);
+            u.image->fill(u.image_offset + size_t(first) * 8, size_t(n) * 8,
+                          reinterpret_cast<u8*>(made.data()));
+            return made.data();
+        };
+        gs_transfer_replay(u.at, u.image ? u.image_count : u32(u.data.size()),
+                           pool.count > 1 ? &rows : nullptr, bytes);
         return;
     }
     if (!touches(rows, job.y0, job.y1)) return;
@@ -588,6 +607,8 @@ void release_upload(u32 index) {
     if (kept != 0 && pool.spare_bytes + kept <= upload_bytes_max) {
         u.data.clear();
         u.whole.clear();
+        u.image.reset();
+        u.image_count = 0;
         pool.spare.push_back(std::move(u));
         pool.spare_bytes += kept;
     }
@@ -790,10 +811,12 @@ void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool w
     if (pool.written.meets(pages) || (write && pool.read.meets(pages))) gs_bands_drain();
 }
 
-bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes) {
+bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes,
+                           bool banded) {
     if (!gs_bands_pending) return false;
     const gs_psm_info* p = gs_psm(psm);
-    bool queue = pool.lazy && pool.count == 1 && bytes != 0 && p && x1 <= 2048 && y1 <= 2048 &&
+    bool queue = pool.lazy && (pool.count == 1 || banded) && bytes != 0 && p && x1 <= 2048 &&
+                 y1 <= 2048 &&
                  pool.queued - pool.marked < pool.slots;
     if (queue && pool.upload_bytes + bytes > upload_bytes_max) {
         // Pieces overwritten since (an earlier frame's picture) go first.
@@ -810,7 +833,8 @@ bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size
     return pool.written.meets(pages) || pool.read.meets(pages);
 }
 
-void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels) {
+void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels,
+                          const std::shared_ptr<const gs_host_image>* image, size_t image_offset) {
     if (pixels == 0 || at.w == 0) return;
     const gs_psm_info& p = *gs_psm(at.psm);
     const gs_layout& l = *p.layout;
@@ -819,7 +843,7 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     job.type = gs_upload_kind;
     job.upload = u32(pool.uploads.size());
     queued_upload& u = pool.uploads.emplace_back();
-    if (!pool.spare.empty()) {
+    if (!image && !pool.spare.empty()) {
         // The latest let go that holds the piece, else the latest.
         size_t k = pool.spare.size() - 1;
         for (size_t i = pool.spare.size(); i-- > 0;)
@@ -833,7 +857,13 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
         pool.spare_bytes -= u.data.capacity() * 8;
     }
     u.at = at;
-    u.data.assign(data, data + count);
+    if (image) {
+        u.image = *image;
+        u.image_offset = image_offset;
+        u.image_count = count;
+    } else {
+        u.data.assign(data, data + count);
+    }
     // Pixels of less than a word are whole elements; of a word, all of it,
     // its low 24 bits or its top byte's.
     u.writes = l.log2_bits < 5 || p.mask == 0xffffffffu     ? queued_upload::all_bits
@@ -862,6 +892,14 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     job.frame_tag = ~u64(0);
     job.barrier = pool.barrier;
     pool.barrier = false;
+    if (pool.count > 1) {
+        // Its rows in every band wait for everything queued before it; what
+        // comes after and meets it is kept apart by its notes (a tag of its
+        // own).
+        job.barrier = true;
+        pool.writes.clear();
+        pool.read_since.clear();
+    }
     note_job(job, true);
     gs_bands_pending = true;
     ++pool.queued;

@@ -5,8 +5,11 @@
 #pragma once
 #include "platform/types.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
+struct gs_host_image;
 struct gs_vertex;
 struct gs_decoded_level;
 struct gs_texel_rect;
@@ -53,18 +56,29 @@ inline void gs_bands_finish() {
 void gs_bands_finish_for(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, bool write);
 
 // Before a piece of a host-to-local transfer writes [0, x1) x [y0, y1):
-// true when it is to be queued behind queued drawing that meets it (lazily,
-// one band; bytes: the size of the quadwords it would hold), else false
-// once nothing queued meets it.
-bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes);
+// true when it is to be queued behind queued drawing that meets it (lazily;
+// bytes: the size of the quadwords it would hold), else false once nothing
+// queued meets it. banded: the piece can be written band by band (whole
+// 32-bit words from an even pixel, in rows of an even width); with several
+// bands only such a piece is queued.
+bool gs_bands_upload_waits(u32 psm, u32 bp, u32 bw, u32 x1, u32 y0, u32 y1, size_t bytes,
+                           bool banded);
 // Queues a piece of a transfer: the transfer as the piece found it, the
 // count quadwords its pixels come from and the pixels they fill. Its writes
 // are marked by the caller; local memory takes them when the queue is
-// drawn, in their place in order.
-void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels);
-// The writes of a queued piece, as they were when it came, without marks
-// (gs_transfer.cpp).
-void gs_transfer_replay(const gs_transfer_state& at, const u64* data, u32 count);
+// drawn, in their place in order. From an image (image not null) the
+// piece holds the image and where its quadwords lie in it, not their bytes,
+// and data is not read.
+void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 count, u32 pixels,
+                          const std::shared_ptr<const gs_host_image>* image = nullptr,
+                          size_t image_offset = 0);
+// The writes of a queued piece of count quadwords, as they were when it
+// came, without marks (gs_transfer.cpp); bytes(first, n) gives quadwords
+// [first, first + n) of it. rows: null for all its rows, else only the rows
+// of one band (a banded piece).
+using gs_upload_bytes = std::function<const u64*(u32 first, u32 n)>;
+void gs_transfer_replay(const gs_transfer_state& at, u32 count, const gs_band_rows* rows,
+                        const gs_upload_bytes& bytes);
 
 // Whether a primitive set up in gs_env (stages picked, alpha settled) that
 // reaches rows [y0, y1) may be queued. False when it must be drawn by the

@@ -3,6 +3,7 @@
 // pixels take 3 bytes, 4-bit pixels go low nibble first).
 #include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_draw.h"
+#include "platform/gs/gs_host_image.h"
 
 #include <cstring>
 #include <emmintrin.h>
@@ -211,22 +212,62 @@ void gs_write_image_data(const u64* data, u32 count) {
     const u64 left = u64(t.h - t.y) * t.w - t.x;
     const u32 pixels = u32(std::min<u64>((t.acc_bits + u64(count) * 64) / bits, left));
     const u32 used = u32(std::min<u64>(count, (u64(pixels) * bits - t.acc_bits + 63) / 64));
+    // Quadwords from memory an image is placed over (a movie picture not yet
+    // converted) are made from it here, or, queued, made only if written.
+    static std::vector<u64> made;
+    auto bytes = [&] {
+        if (!gs_host_image_meets(data, size_t(count) * 8)) return data;
+        made.resize(count);
+        return reinterpret_cast<const u64*>(
+            gs_host_image_read(data, size_t(count) * 8, reinterpret_cast<u8*>(made.data())));
+    };
+    const gs_psm_info& p = *gs_psm(t.psm);
+    const bool words = p.bits == 32 && p.mask == 0xffffffffu && t.acc_bits == 0;
+    const bool banded = words && !(t.w & 1) && !(t.x & 1);
     if (!gs_bands_upload_waits(t.psm, t.bp, t.bw, t.x0 + t.w, t.y0, t.y0 + t.h,
-                               size_t(used) * 8)) {
-        write_image_data(t, data, count, true);
+                               size_t(used) * 8, banded)) {
+        write_image_data(t, bytes(), count, true);
         return;
     }
     if (pixels == 0) return;
-    gs_bands_push_upload(t, data, used, pixels);
+    size_t image_offset = 0;
+    const auto* image = words ? gs_host_image_at(data, size_t(used) * 8, &image_offset) : nullptr;
+    if (image) {
+        // Whole words move the transfer on without their bytes.
+        gs_bands_push_upload(t, nullptr, used, pixels, image, image_offset);
+    } else {
+        data = bytes();
+        gs_bands_push_upload(t, data, used, pixels);
+    }
     const u32 first_row = t.y;
     skip_image_data(t, data, count, pixels);
     run_rows = ~0u; // its one-value blocks are not known
     mark_rows(t, first_row);
 }
 
-void gs_transfer_replay(const gs_transfer_state& at, const u64* data, u32 count) {
-    gs_transfer_state t = at;
-    write_image_data(t, data, count, false);
+void gs_transfer_replay(const gs_transfer_state& at, u32 count, const gs_band_rows* rows,
+                        const gs_upload_bytes& bytes) {
+    if (!rows) {
+        gs_transfer_state t = at;
+        write_image_data(t, bytes(0, count), count, false);
+        return;
+    }
+    // Whole words from an even pixel, rows of an even width: every row's
+    // part starts on a quadword.
+    const u64 first = u64(at.y) * at.w + at.x;
+    const u64 end = std::min(first + u64(count) * 2, u64(at.h) * at.w);
+    for (u64 px = first; px < end;) {
+        const u32 y = u32(px / at.w);
+        const u64 row_end = std::min(end, u64(y + 1) * at.w);
+        if (rows->owns(s32((at.y0 + y) & coord_mask))) {
+            gs_transfer_state t = at;
+            t.y = y;
+            t.x = u32(px % at.w);
+            const u32 n = u32((row_end - px) / 2);
+            write_image_data(t, bytes(u32((px - first) / 2), n), n, false);
+        }
+        px = row_end;
+    }
 }
 
 namespace {

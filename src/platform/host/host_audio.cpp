@@ -17,8 +17,15 @@ namespace {
 constexpr u32 RATE = 48000;
 constexpr u32 FRAME_BYTES = 4;
 constexpr u32 RETRACE_FRAMES = RATE / 50;
-constexpr u32 QUEUE_MIN = 2 * RETRACE_FRAMES;
-constexpr u32 QUEUE_MAX = 6 * RETRACE_FRAMES;
+// The device is fed QUEUE_START ahead of what it plays: started so with
+// silence, and set so again only once it has run dry (a gap that is heard
+// anyway). Topping up whenever the ring ran low made a gap of silence of
+// every frame that came a few milliseconds late, which a loaded machine
+// does often; 80 ms takes a frame of twice its time. A block that would
+// put the ring further ahead than QUEUE_MAX (the game running ahead of the
+// device's clock) is dropped.
+constexpr u32 QUEUE_START = 4 * RETRACE_FRAMES;
+constexpr u32 QUEUE_MAX = 10 * RETRACE_FRAMES;
 constexpr u32 WAV_HEAD_BYTES = 44;
 
 SDL_AudioDeviceID device;
@@ -104,11 +111,12 @@ void close_at_exit() {
 // audio thread drains, each moving only its own index. (SDL's own queue
 // would run its thread on a 64 KB stack, too small beside the game's
 // thread-local storage.)
-constexpr u32 RING_FRAMES = 8 * RETRACE_FRAMES;
+constexpr u32 RING_FRAMES = 12 * RETRACE_FRAMES;
 s16 ring[RING_FRAMES * 2];
 std::atomic<u64> ring_written; // frames the game thread has put in
 std::atomic<u64> ring_read;    // frames the device has taken
 std::atomic<u64> dry_reads;    // callbacks that found too little
+u64 dry_seen;                  // dry_reads when the ring was last set ahead
 
 void SDLCALL device_pull(void*, Uint8* stream, int len) {
     auto* out = reinterpret_cast<s16*>(stream);
@@ -140,9 +148,11 @@ void device_write(const s16* frames, u32 count) {
     const u64 queued =
         ring_written.load(std::memory_order_relaxed) - ring_read.load(std::memory_order_acquire);
     if (queued + count > QUEUE_MAX) return;
-    if (queued < QUEUE_MIN) {
+    const u64 dry = dry_reads.load(std::memory_order_relaxed);
+    if (!audio_started || dry != dry_seen) {
         if (audio_started) ++underruns;
-        ring_put(nullptr, u32(QUEUE_MIN - queued));
+        dry_seen = dry;
+        if (queued < QUEUE_START) ring_put(nullptr, u32(QUEUE_START - queued));
     }
     ring_put(frames, count);
     if (!audio_started) {
@@ -186,6 +196,7 @@ bool host_audio_open_device(std::string* why) {
     want.callback = device_pull;
     ring_written = ring_read = 0;
     dry_reads = 0;
+    dry_seen = 0;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device) {
         if (why) *why = SDL_GetError();

@@ -1,9 +1,9 @@
 // The PC's audio outputs for the console's mix (48 000 Hz, 16-bit stereo):
 // the sound device of a windowed run and the WAV file of --audio-out. The
 // game thread hands over each retrace's frames and never waits: the device
-// drains a ring of frames kept 2 to 6 retraces ahead (a block that would run
-// further ahead is dropped, a ring that ran low is topped up with silence and
-// counted as an underrun).
+// drains a ring of frames started 4 retraces ahead (a block that would run
+// more than 10 ahead is dropped; once the device has run dry, the ring is set
+// 4 ahead again with silence and the underrun counted).
 #pragma once
 #include "platform/types.h"
 
@@ -25,5 +25,5 @@ void host_audio_write(const s16* frames, u32 count);
 // Finishes the WAV (its sizes written) and closes the device; run at exit
 // too.
 void host_audio_close();
-// Times the device's queue had run dry when a block came.
+// Times the device had run dry when a block came.
 u64 host_audio_underruns();

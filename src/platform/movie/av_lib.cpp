@@ -43,7 +43,7 @@ bool av_lib_open_all(void* handles[AV_LIB_COUNT]) {
     for (u8 lib = 0; lib < AV_LIB_COUNT; ++lib) {
         const char* soname =
             lib == AV_LIB_CODEC && av_lib_codec_soname ? av_lib_codec_soname : AV_LIB_SONAMES[lib];
-        handles[lib] = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        handles[lib] = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
         if (!handles[lib]) {
             const char* err = dlerror();
             av_lib.why =

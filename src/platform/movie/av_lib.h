@@ -40,6 +40,7 @@ enum : u8 {
     X(AV_LIB_UTIL, av_frame_alloc)                                                                 \
     X(AV_LIB_UTIL, av_frame_free)                                                                  \
     X(AV_LIB_UTIL, av_frame_unref)                                                                 \
+    X(AV_LIB_UTIL, av_frame_move_ref)                                                              \
     X(AV_LIB_UTIL, av_frame_get_buffer)                                                            \
     X(AV_LIB_UTIL, av_frame_make_writable)                                                         \
     X(AV_LIB_SWSCALE, sws_getContext)                                                              \

@@ -210,6 +210,11 @@ __attribute__((target("avx2"))) void row_avx2(const yuv_coeffs& k, const u8* y, 
 } // namespace
 
 void movie_yuv_to_gs32(const movie_yuv_picture& pic, u8* out, movie_yuv_path path) {
+    movie_yuv_rows_to_gs32(pic, 0, pic.height, out, path);
+}
+
+void movie_yuv_rows_to_gs32(const movie_yuv_picture& pic, u32 first, u32 end, u8* out,
+                            movie_yuv_path path) {
     static const bool has_avx2 = __builtin_cpu_supports("avx2");
     if (path == MOVIE_YUV_BEST || (path == MOVIE_YUV_AVX2 && !has_avx2))
         path = has_avx2 ? MOVIE_YUV_AVX2 : MOVIE_YUV_SSE2;
@@ -217,12 +222,13 @@ void movie_yuv_to_gs32(const movie_yuv_picture& pic, u8* out, movie_yuv_path pat
         pic.matrix < MOVIE_YUV_MATRIX_COUNT ? pic.matrix : MOVIE_YUV_BT601, pic.full_range);
     const wide_coeffs wk(k);
     const u32 sx = std::min<u32>(pic.shift_x, 1), sy = std::min<u32>(pic.shift_y, 1);
-    for (u32 line = 0; line < pic.height; ++line) {
+    end = std::min(end, pic.height);
+    for (u32 line = first; line < end; ++line) {
         const u32 cl = line >> sy;
         const u8* y = pic.plane[0] + ptrdiff_t(line) * pic.stride[0];
         const u8* u = pic.plane[1] + ptrdiff_t(cl) * pic.stride[1];
         const u8* v = pic.plane[2] + ptrdiff_t(cl) * pic.stride[2];
-        u8* o = out + size_t(line) * pic.width * 4;
+        u8* o = out + size_t(line - first) * pic.width * 4;
         switch (path) {
         case MOVIE_YUV_NARROW:
             row_narrow(k, y, u, v, 0, pic.width, sx, o);

@@ -45,3 +45,8 @@ enum movie_yuv_path : u8 {
 
 // Writes width x height pixels to out (4 bytes each, rows packed).
 void movie_yuv_to_gs32(const movie_yuv_picture& pic, u8* out, movie_yuv_path path = MOVIE_YUV_BEST);
+// Rows [first, end) of the picture (cut to its height) to out, the same bytes
+// as the whole picture's rows there: a row depends on nothing but its own
+// luma row and chroma row.
+void movie_yuv_rows_to_gs32(const movie_yuv_picture& pic, u32 first, u32 end, u8* out,
+                            movie_yuv_path path = MOVIE_YUV_BEST);

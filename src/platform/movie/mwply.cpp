@@ -1,6 +1,7 @@
 #include "platform/movie/mwply.h"
 
 #include "platform/disc/disc.h"
+#include "platform/gs/gs_host_image.h"
 #include "platform/movie/av_lib.h"
 #include "platform/movie/movie_audio.h"
 #include "platform/movie/movie_yuv.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -57,6 +59,8 @@ struct mwply_player {
     bool holding = false;
     // Every picture through the library's converter (comparisons only).
     bool library_conversion = false;
+    // Pictures placed over the work memory, converted as they are read.
+    bool defer_conversion = false;
 
     movie_audio audio;
 };
@@ -111,6 +115,7 @@ std::string av_reason(int err) {
 }
 
 void close_stream(mwply_player* p) {
+    gs_host_image_remove(p->work);
     movie_audio_stop(&p->audio);
     // Each object is freed only when there is one: without the libraries
     // none was made, and their functions were never looked up.
@@ -334,6 +339,70 @@ bool convert_with_library(mwply_player* p, const AVFrame* f) {
     return true;
 }
 
+// A decoded picture waiting to be converted: its own reference to the
+// decoder's planes, which the decoder leaves alone while it is held.
+struct deferred_picture final : gs_host_image {
+    AVFrame* frame = nullptr;
+    movie_yuv_picture pic;
+    u32 rows = 0; // the picture's, rounded up to 16
+
+    ~deferred_picture() override { av_lib.av_frame_free(&frame); }
+
+    // Whole rows go straight to out; a part row at either end through a
+    // row of its own. The rows past the picture are black, alpha 1.0.
+    void fill(size_t offset, size_t size, u8* out) const override {
+        const size_t row_bytes = size_t(pic.width) * 4;
+        size_t at = offset;
+        const size_t end = offset + size;
+        std::vector<u8> row;
+        while (at < end) {
+            const u32 y = u32(at / row_bytes);
+            const size_t in_row = at % row_bytes;
+            const size_t take = std::min(end - at, row_bytes - in_row);
+            u8* to = out + (at - offset);
+            if (in_row == 0 && take == row_bytes) {
+                // As many whole rows as fit.
+                const u32 n = u32((end - at) / row_bytes);
+                put_rows(y, y + n, to);
+                at += size_t(n) * row_bytes;
+                continue;
+            }
+            row.resize(row_bytes);
+            put_rows(y, y + 1, row.data());
+            std::memcpy(to, row.data() + in_row, take);
+            at += take;
+        }
+    }
+
+    void put_rows(u32 first, u32 end, u8* out) const {
+        const u32 made = std::min(end, pic.height);
+        if (first < made) movie_yuv_rows_to_gs32(pic, first, made, out);
+        for (u32 y = std::max(first, pic.height); y < end; ++y)
+            for (u32 x = 0; x < pic.width; ++x) {
+                u8* px = out + (size_t(y - first) * pic.width + x) * 4;
+                px[0] = px[1] = px[2] = 0;
+                px[3] = 0x80;
+            }
+    }
+};
+
+// The picture placed over the work memory, unconverted; false when the
+// converter does not take its format (it is then converted at once).
+bool defer(mwply_player* p) {
+    auto d = std::make_shared<deferred_picture>();
+    d->frame = av_lib.av_frame_alloc();
+    if (!d->frame) return false;
+    av_lib.av_frame_move_ref(d->frame, p->picture);
+    if (!yuv_planes(d->frame, &d->pic)) {
+        av_lib.av_frame_move_ref(p->picture, d->frame);
+        return false;
+    }
+    d->rows = round16(d->pic.height);
+    const size_t bytes = size_t(d->pic.width) * d->rows * 4;
+    gs_host_image_place(p->work, bytes, std::move(d));
+    return true;
+}
+
 // The converted picture in the work memory; false when it does not fit.
 bool convert(mwply_player* p, MwsfdFrmObj* frm) {
     const AVFrame* f = p->picture;
@@ -342,23 +411,29 @@ bool convert(mwply_player* p, MwsfdFrmObj* frm) {
                     " is larger than the player takes");
         return false;
     }
+    gs_host_image_remove(p->work);
+    const u32 w = u32(f->width), h = u32(f->height), h16 = round16(h);
+    frm->bufadr = p->work;
+    frm->width = s32(w);
+    frm->height = s32(h16);
+    if (p->defer_conversion && !p->library_conversion && defer(p)) {
+        frm->frame_no = p->frame_no++;
+        return true;
+    }
     movie_yuv_picture pic;
     if (!p->library_conversion && yuv_planes(f, &pic)) {
         movie_yuv_to_gs32(pic, p->work);
     } else if (!convert_with_library(p, f)) {
+        *frm = MwsfdFrmObj{};
         fail(p, "the picture cannot be converted");
         return false;
     }
-    const u32 w = u32(f->width), h = u32(f->height), h16 = round16(h);
     // The lines up to the whole band: black, alpha 1.0.
     u8* px = p->work;
     for (u32 i = w * h; i < w * h16; ++i) {
         px[4 * i + 0] = px[4 * i + 1] = px[4 * i + 2] = 0;
         px[4 * i + 3] = 0x80;
     }
-    frm->bufadr = p->work;
-    frm->width = s32(w);
-    frm->height = s32(h16);
     frm->frame_no = p->frame_no++;
     return true;
 }
@@ -489,4 +564,8 @@ const std::string& mwply_last_error(MWPLY p) {
 
 void mwply_use_library_conversion(MWPLY p, bool on) {
     p->library_conversion = on;
+}
+
+void mwply_defer_conversion(MWPLY p, bool on) {
+    p->defer_conversion = on;
 }

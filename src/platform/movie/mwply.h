@@ -87,3 +87,10 @@ const std::string& mwply_last_error(MWPLY ply);
 // Converts every picture with the decoding library's own accurate converter
 // in place of ours, to compare the two.
 void mwply_use_library_conversion(MWPLY ply, bool on);
+// On: a picture our converter takes is not converted when it is got: its
+// decoded planes are placed over the work memory as an image the GS's
+// transfers read (gs_host_image.h), so a picture uploaded behind drawing
+// that is never looked at is never converted, and one that is, is converted
+// once, band by band as it is written. The work memory's own bytes are then
+// not the picture's: only for a player whose pictures go to the GS alone.
+void mwply_defer_conversion(MWPLY ply, bool on);

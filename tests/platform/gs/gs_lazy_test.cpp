@@ -6,11 +6,15 @@
 #include "gs_test_util.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_bands.h"
+#include "platform/gs/gs_host_image.h"
 #include "platform/gs/gs_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -599,9 +603,9 @@ TEST(GsLazyDrawing, APictureOverAnotherDropsItWhenItWritesEveryBitOfIt) {
 // next frame is queued, all of a frame's work and picture are dropped, and
 // the last frame's clear and triangles are, under its own picture.
 constexpr u32 movie_triangles = 12;
-std::pair<std::vector<u64>, u64> movie_frames(bool lazy, u32 frames) {
+std::pair<std::vector<u64>, u64> movie_frames(bool lazy, u32 frames, u32 threads = 1) {
     constexpr u32 area_page = display_page - 16, triangles = movie_triangles, bands = fh / 16;
-    gs_set_draw_threads(1);
+    gs_set_draw_threads(threads);
     gs_set_lazy_drawing(lazy);
     setup();
     gs_write_reg(GS_ZBUF_1, gs_zbuf(area_page, GS_PSMZ24, 0));
@@ -630,6 +634,7 @@ std::pair<std::vector<u64>, u64> movie_frames(bool lazy, u32 frames) {
     gs_read_display(&img);
     const u64 dropped = gs_bands_dropped() - before;
     gs_set_lazy_drawing(false);
+    gs_set_draw_threads(1);
     return {{hash_bytes(img.rgba.data(), img.rgba.size()), vram_hash()}, dropped};
 }
 
@@ -638,9 +643,13 @@ TEST(GsLazyDrawing, MovieFramesNobodyLooksAtAreNotDrawn) {
     constexpr u64 per_frame = 1 + movie_triangles + fh / 16 + 2 + fw / 64;
     constexpr u32 frames = 5;
     const auto want = movie_frames(false, frames);
-    const auto got = movie_frames(true, frames);
-    EXPECT_EQ(got.first, want.first);
-    EXPECT_EQ(got.second, (frames - 1) * per_frame + 1 + movie_triangles);
+    // With several threads the bands wait in the queue too, each band
+    // writing its own rows of them.
+    for (const u32 threads : {1u, 2u, 4u}) {
+        const auto got = movie_frames(true, frames, threads);
+        EXPECT_EQ(got.first, want.first) << threads << " threads";
+        EXPECT_EQ(got.second, (frames - 1) * per_frame + 1 + movie_triangles) << threads << " threads";
+    }
 }
 
 // Pictures sent over one another into the depth buffer's area, behind its
@@ -678,6 +687,57 @@ TEST(GsLazyDrawing, PicturesPastTheHeldBytesKeepTheirOrder) {
     const auto got = pictures_past_the_held_bytes(true);
     EXPECT_EQ(got.first, want.first);
     EXPECT_EQ(got.second, 0u) << "pictures dropped besides all but the last";
+}
+
+// Pictures made only when they are written (a movie's, decoded and not yet
+// converted), placed over the memory a transfer reads, one after another
+// behind a queued clear of the area they go to: lazily, at any thread
+// count, only the last one, which the read-back looks at, is ever made, and
+// the read-back is what eager drawing gives.
+struct made_picture final : gs_host_image {
+    std::vector<u64> words;
+    std::atomic<u64>* made_bytes = nullptr;
+    void fill(size_t offset, size_t size, u8* out) const override {
+        std::memcpy(out, reinterpret_cast<const u8*>(words.data()) + offset, size);
+        made_bytes->fetch_add(size);
+    }
+};
+
+std::pair<std::vector<u32>, u64> pictures_made_when_written(bool lazy, u32 threads) {
+    constexpr u32 pictures = 6;
+    gs_set_draw_threads(threads);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(21);
+    std::atomic<u64> made{0};
+    // What the transfer reads; the pictures stand over it, it holds none.
+    alignas(16) static u64 memory[fw * fh / 2];
+    for (u32 i = 0; i < pictures; i++) {
+        clear(fw, 0x80000000u | (g() & 0xffffffu), 0x4000);
+        auto picture = std::make_shared<made_picture>();
+        picture->words.resize(fw * fh / 2);
+        for (u64& w : picture->words)
+            w = u64(g()) << 32 | g();
+        picture->made_bytes = &made;
+        gs_host_image_place(memory, sizeof memory, picture);
+        gs_fixture::upload_start(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, fh);
+        gs_write_image_data(memory, u32(fw * fh / 2));
+    }
+    std::vector<u32> back = gs_fixture::download(GS_PSMCT32, zbuf_page * 32, fbw, 0, 0, fw, fh);
+    gs_host_image_remove(memory);
+    gs_set_lazy_drawing(false);
+    gs_set_draw_threads(1);
+    return {back, made.load()};
+}
+
+TEST(GsLazyDrawing, PicturesMadeWhenWrittenAreMadeOnlyWhenLookedAt) {
+    const auto want = pictures_made_when_written(false, 1);
+    EXPECT_EQ(want.second, 6u * fw * fh * 4) << "eagerly, every picture is made";
+    for (const u32 threads : {1u, 2u, 4u}) {
+        const auto got = pictures_made_when_written(true, threads);
+        EXPECT_EQ(got.first, want.first) << threads << " threads";
+        EXPECT_EQ(got.second, u64(fw) * fh * 4) << threads << " threads: only the last is made";
+    }
 }
 
 // A sprite's texels are decoded with a margin of two texels, in whole

@@ -4,6 +4,7 @@
 // machine without the movie libraries.
 #include "platform/movie/mwply.h"
 
+#include "platform/gs/gs_host_image.h"
 #include "platform/sound/mixer/mixer.h"
 #include "support/movie_fixture.h"
 #include "support/test_disc.h"
@@ -94,6 +95,44 @@ TEST_F(MwPlyTest, SolidColoursComeOutOnePictureACall) {
     mwPlyGetCurFrm(ply_, &f);
     EXPECT_EQ(f.bufadr, nullptr);
     EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYEND);
+}
+
+// Deferred, a picture is not written into the work memory: it stands over
+// it as an image, and what a reader of the memory gets through it, whole or
+// any part from any byte, is what converting at once writes there.
+TEST_F(MwPlyTest, DeferredPicturesReadAsConvertedOnes) {
+    const std::vector<u8> movie = movie_solid(8, 96, 40);
+    const size_t bytes = 96 * 48 * 4;
+    std::vector<std::vector<u8>> want;
+    mwPlyStartMem(ply_, movie.data(), movie.size());
+    for (MwsfdFrmObj f; mwPlyGetCurFrm(ply_, &f), f.bufadr; mwPlyRelCurFrm(ply_))
+        want.emplace_back(f.bufadr, f.bufadr + bytes);
+    ASSERT_EQ(want.size(), 8u);
+
+    std::fill(work_.begin(), work_.end(), u8(0x5a));
+    mwply_defer_conversion(ply_, true);
+    mwPlyStartMem(ply_, movie.data(), movie.size());
+    std::vector<u8> scratch(bytes);
+    for (size_t n = 0; n < want.size(); ++n) {
+        MwsfdFrmObj f;
+        mwPlyGetCurFrm(ply_, &f);
+        ASSERT_NE(f.bufadr, nullptr) << mwply_last_error(ply_);
+        EXPECT_EQ(f.bufadr[0], 0x5a) << "picture " << n << " written into the work memory";
+        const u8* whole = gs_host_image_read(f.bufadr, bytes, scratch.data());
+        EXPECT_TRUE(std::equal(whole, whole + bytes, want[n].begin())) << "picture " << n;
+        // Part rows at either end, and a span reaching past the picture.
+        for (const auto& [from, size] : {std::pair<size_t, size_t>{6, 1000}, {96 * 4 * 39 + 8, 96 * 8},
+                                         {bytes - 20, 40}}) {
+            const u8* part = gs_host_image_read(f.bufadr + from, size, scratch.data());
+            const size_t inside = std::min(size, bytes - from);
+            EXPECT_TRUE(std::equal(part, part + inside, want[n].begin() + ptrdiff_t(from)))
+                << "picture " << n << " from " << from;
+            EXPECT_TRUE(std::all_of(part + inside, part + size, [](u8 b) { return b == 0x5a; }));
+        }
+        mwPlyRelCurFrm(ply_);
+    }
+    mwSfdStop(ply_);
+    EXPECT_FALSE(gs_host_image_meets(work_.data(), work_.size())) << "left standing once stopped";
 }
 
 // A click at one second sounds while picture 25 is shown: two retraces of

@@ -3,6 +3,7 @@
 #include "platform/stop/ee_fatal.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/gif_out.h"
+#include "platform/gs/gs_host_image.h"
 #include "platform/gs/vu1/vu1.h"
 #include "platform/gs/vu1/vu1_map.h"
 
@@ -42,6 +43,17 @@ struct pending_code {
 };
 
 pending_code pending;
+
+// Appends n words to a code's gathered data, as a reader sees them (from an
+// image placed over their memory, when one is).
+void gather(const u32* words, u32 n) {
+    if (n == 0) return;
+    const size_t at = pending.data.size();
+    pending.data.resize(at + n);
+    u8* to = reinterpret_cast<u8*>(pending.data.data() + at);
+    const u8* from = gs_host_image_read(words, size_t(n) * 4, to);
+    if (from != to) std::memcpy(to, from, size_t(n) * 4);
+}
 
 u32 cmd_of(u32 code) {
     return (code >> 24) & 0x7f;
@@ -316,7 +328,7 @@ void vif1_transfer(const u32* words, u32 count, u32 pos) {
             pending.words_left = 0;
             run_code(pending.code, words, take);
         } else {
-            pending.data.insert(pending.data.end(), words, words + take);
+            gather(words, take);
             pending.words_left -= take;
             if (pending.words_left == 0)
                 run_code(pending.code, pending.data.data(), u32(pending.data.size()));
@@ -334,7 +346,8 @@ void vif1_transfer(const u32* words, u32 count, u32 pos) {
         }
         pending.code = code;
         pending.words_left = n - (count - i);
-        pending.data.assign(words + i, words + count);
+        pending.data.clear();
+        gather(words + i, count - i);
         return;
     }
 }

@@ -1,0 +1,10 @@
+// How the PC's heap serves the game's host allocations.
+#pragma once
+
+// Blocks of 128 kB and more (pictures, decoded movie planes, the drawing
+// queue's pieces) come from the system on their own and go back to it when
+// freed, rather than the heap's threshold rising after the first such
+// frees and leaving them in the heap, where blocks of other sizes split the
+// space they leave and the run grows a little with every attract cycle.
+// Run once, first thing.
+void host_memory_setup();
