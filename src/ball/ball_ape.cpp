@@ -31,7 +31,7 @@ ape* live_ape(const driver_slot& d) {
 }
 
 // The callback-list node of a slot: its argument is the slot number.
-int drive(u32 arg, int code, timer_list_node* node) {
+int drive(u32 arg, int code, callback_list_node* node) {
     if (arg >= u32(BALL_APE_DRIVER_SLOTS)) return 0;
     driver_slot& d = drivers[arg];
     ball_ape_driver fn = d.driver;

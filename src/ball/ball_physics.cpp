@@ -67,7 +67,7 @@ vec3 contact_normal_world(const ball_contact* c) {
 }
 
 // Takes the motion of a moving collision group out of the displacement.
-void contact_surface_motion(const ball* b, const ball_contact* c, vec3* d) {
+void ball_contact_surface_motion(const ball* b, const ball_contact* c, vec3* d) {
     const coli_group_state& g = coli_group_states[c->impact_group];
     vec3 p, n, q2, local;
     mtx_a_push();
@@ -154,7 +154,7 @@ void ball_physics_step(ball* b, ball_contact* c) {
 void ball_rotate_by_motion(ball* b, ball_contact* c) {
     if (c->impact_speed < 0.0f) {
         vec3 d = vec3_sub(b->position, b->previous_position);
-        if (c->impact_group > 0 && coli_group_states) contact_surface_motion(b, c, &d);
+        if (c->impact_group > 0 && coli_group_states) ball_contact_surface_motion(b, c, &d);
         vec3 n = contact_normal_world(c);
         vec3 arm = vec3_scale(n, -b->radius);
         vec3 arm_l, m;

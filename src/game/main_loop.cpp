@@ -69,7 +69,7 @@ constexpr s32 TIMER_NODES = 128;
 constexpr s32 STORY_GAME_KIND = GAME_KIND_STORY;
 
 
-timer_list_node timer_nodes[TIMER_NODES];
+callback_list_node timer_nodes[TIMER_NODES];
 u32 frame_start_tick;
 
 // Read only by loadable modules; kept so that they find them set.

@@ -113,7 +113,7 @@ void callouts(const sprite* s, const bt_page_view& v, const s32* codes, s32 coun
             const bool head = l == 0;
             text_at(s, v.x(lx + 76), v.y(ly + bt_label_box_offsets[box][l]), d - 0.0004f, head ? BT_WHITE : BT_BLACK,
                     h.label_weight, v.s * (head ? 0.433f : 0.464f), v.s * (head ? 0.542f : 0.58f));
-            text_set_align(4);
+            text_set_spacing(4);
             text_draw_fit(t.lines[l], 165 * v.s);
         }
     }
@@ -162,24 +162,24 @@ void frame(sprite* s) {
     const s32 kinds = h.game == 0 ? 5 : 4;
     if (h.title_row >= 0 && h.title_row < kinds) {
         text_at(s, 320, bar_y + 15, d - 0.002f, BT_ORANGE, 1.0f, 1.0f, 1.0f);
-        text_set_align(4);
+        text_set_spacing(4);
         text_set_shadow(2, 2, 1.0f);
         text_set_char_spacing(3);
         text_draw_fit(bt_howto_titles[h.game][h.title_row][lang()], 384);
     }
     text_at(s, 550, bar_y + 15, d - 0.002f, BT_BLACK, 1.0f, 0.5f, 0.5f);
-    text_set_align(4);
+    text_set_spacing(4);
     text_printf_fit(34, "%d/%d\n%s", h.page + 1, bt_howto_page_counts[h.game], bt_howto_page_words[lang()]);
 
     const f32 back_x = 44 - 40 * h.open_weight, next_x = 596 + 40 * h.open_weight;
     quad(BT_HOW_PLATE, back_x, 46, d - 0.001f, 1, 1, BT_WHITE, 1.0f);
     quad(BT_HOW_PLATE, next_x, 46, d - 0.001f, 1, 1, BT_WHITE, 1.0f, 0, SPRQ_MIRROR_X);
     text_at(s, back_x - 1, 78, d - 0.002f, BT_BLACK, 1.0f, 0.6f, 0.6f);
-    text_set_align(4);
+    text_set_spacing(4);
     text_set_char_spacing(4);
     text_draw_fit(bt_howto_back_words[h.game][lang()], 45);
     text_at(s, next_x - 1, 78, d - 0.002f, BT_BLACK, 1.0f, 0.6f, 0.6f);
-    text_set_align(4);
+    text_set_spacing(4);
     text_set_char_spacing(4);
     text_draw_fit(bt_howto_next_words[lang()], 45);
 }

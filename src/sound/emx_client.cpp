@@ -191,7 +191,7 @@ void emxSetupIop() {
         UtilFatalReason(FILE_NAME, 238, "the effect server (0x%x) does not answer",
                         EMX_SERVER_ID);
     }
-    iop_sd_remote_init();
+    sceSdRemoteInit();
     iop_sd_remote(0x8000, 0, 0);
     for (u32 core = 0; core < SD_CORES; ++core) {
         iop_sd_remote(0x8010, 0x980 | core, 0x3FFF);

@@ -20,7 +20,7 @@ constexpr s8 RANK_SPRITE_ID = 101;
 void records_open(s32 page) {
     bitmap_group_request(BMP_RNK);
     sprite_kill(RANK_SPRITE_ID);
-    if (ranking_pages[page].opener) ranking_pages[page].opener(page, 0);
+    if (rank_screen_pages[page].opener) rank_screen_pages[page].opener(page, 0);
 }
 
 } // namespace
