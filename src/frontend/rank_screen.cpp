@@ -330,6 +330,33 @@ void closing_sign_draw(f32 x, f32 y) {
     sprite_put_quad(&q);
 }
 
+// The row's band: the plain band, or the band of the batch record holding
+// the row (the single-player band when the batch has one record).
+void rank_screen_row_band(s32 batch, f32 y, u32 colour, u32 add) {
+    const u8 band = batch < 0 ? PIC_ROW_BAND
+                    : rank_screen_state.count == 1 ? PIC_SINGLE_BAND
+                                                   : u8(PIC_PLAYER_BANDS + batch);
+    quad(rnk(band), 0, y, 0.8f, colour, add, 1.25f, 1.5f); // 512 x 32 to the screen's width
+}
+
+// The place number, with the player's badge when a batch record holds the row.
+void rank_screen_place_draw(s32 row, s32 batch, f32 y, u32 colour, u32 add) {
+    char place[12];
+    std::snprintf(place, sizeof place, "%d", row + 1);
+    text_at(FONT_PLACE, 50, y, colour, add, place);
+    if (batch >= 0) quad(rnk(PIC_BADGE), 50 - 26, y - 10, 0.45f, player_colours[batch & 3]);
+}
+
+// Up to three letters 36 apart; the letter at pulse_letter (-1 none) pulses.
+void rank_screen_name_draw(const u8* name, f32 y, u32 colour, u32 add, s32 pulse_letter,
+                           f32 scale = 1.0f) {
+    for (s32 i = 0; i < 3 && name[i]; ++i) {
+        const char one[2] = {char(name[i]), 0};
+        const u32 pulse = i == pulse_letter ? (flash_add() & 0x7f7f7f) : add;
+        text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, pulse, one, scale, scale);
+    }
+}
+
 void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32, u32, u32)) {
     const rank_screen_state_record& st = rank_screen_state;
     const u32 size = rank_record_size(kind);
@@ -342,19 +369,9 @@ void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32,
         const bool current = entry_on && batch == st.current;
         const u32 colour = current ? 0xffffff : st.grey;
         const u32 add = (!entry_on && (st.rank_bits >> r & 1)) ? flash_add() : 0;
-        const u8 band = batch < 0 ? PIC_ROW_BAND
-                        : st.count == 1 ? PIC_SINGLE_BAND
-                                        : u8(PIC_PLAYER_BANDS + batch);
-        quad(rnk(band), 0, y, 0.8f, colour, add, 1.25f, 1.5f); // 512 x 32 to the screen's width
-        char place[12];
-        std::snprintf(place, sizeof place, "%d", r + 1);
-        text_at(FONT_PLACE, 50, y, colour, add, place);
-        if (batch >= 0) quad(rnk(PIC_BADGE), 50 - 26, y - 10, 0.45f, player_colours[batch & 3]);
-        for (s32 i = 0; i < 3 && rec[i]; ++i) {
-            const char one[2] = {char(rec[i]), 0};
-            const u32 pulse = current && i == st.letter_pos ? (flash_add() & 0x7f7f7f) : add;
-            text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, pulse, one);
-        }
+        rank_screen_row_band(batch, y, colour, add);
+        rank_screen_place_draw(r, batch, y, colour, add);
+        rank_screen_name_draw(rec, y, colour, add, current ? st.letter_pos : -1);
         if (current && st.letter_pos < CLOSING_POS)
             quad(rnk(PIC_CURSOR), 172 + 36.0f * f32(st.letter_pos), y, 0.4f);
         if (current && st.letter_pos == CLOSING_POS) closing_sign_draw(172 + 36.0f * 3, y);
@@ -411,10 +428,7 @@ void extra_row_draw(s32 kind) {
     const u32 colour = current ? 0xffffff : st.grey;
     const u32 add = (!(st.flags & RANK_SCREEN_ENTRY_ON) && (st.rank_bits >> 5 & 1)) ? flash_add() : 0;
     quad(rnk(PIC_EXTRA_LABEL), 0, y, 0.8f, colour, add, scale, scale);
-    for (s32 i = 0; i < 3 && rec[i]; ++i) {
-        const char one[2] = {char(rec[i]), 0};
-        text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, add, one, scale, scale);
-    }
+    rank_screen_name_draw(rec, y, colour, add, -1, scale);
     rank_screen_time_draw(346, y, rec, colour, add);
 }
 
