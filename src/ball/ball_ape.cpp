@@ -61,8 +61,12 @@ void ball_ape_lod_default() {
     ball_ape_lod = 1;
 }
 
+ape* ball_ape_create(s32 kind) {
+    return ape_create_for_game(kind, ball_ape_lod, 1);
+}
+
 ape* ball_ape_attach(s32 kind) {
-    ape* a = ape_create_for_game(kind, ball_ape_lod, 1);
+    ape* a = ball_ape_create(kind);
     a->counter = 0;
     face_right(a);
     return a;
