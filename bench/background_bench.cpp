@@ -86,7 +86,7 @@ void background_frames(benchmark::State& state, bool lazy) {
         if (block) std::memcpy(block->bubbles, bubbles, sizeof bubbles);
         background_main();
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         mtx p;
         mtx_perspective(&p, 45.0f, 640.0f / 448.0f, 0.1f, 2000.0f);
         GXSetProjection(&p, 0);

@@ -119,7 +119,7 @@ void BM_Effect_Draw(benchmark::State& state) {
         effect_main(); // the pieces spread and settle a little
     for (auto _ : state) {
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         mtx p;
         mtx_perspective(&p, 45.0f, 640.0f / 448.0f, 0.1f, 100.0f);
         GXSetProjection(&p, 0);

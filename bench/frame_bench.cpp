@@ -68,7 +68,7 @@ void BM_Frame_StartupPicture(benchmark::State& state) {
     display_up();
     GXSetCopyClear(0xffffffff, 0xffffff);
     for (auto _ : state)
-        frame(startup_picture_draw);
+        frame(clear_screen_frame);
     report(state);
     display_down();
 }
@@ -92,7 +92,7 @@ BENCHMARK(BM_Frame_SwapOnly)->Unit(benchmark::kMicrosecond);
 void BM_Frame_StartupPictureReadOut(benchmark::State& state) {
     display_up();
     GXSetCopyClear(0xffffffff, 0xffffff);
-    frame(startup_picture_draw);
+    frame(clear_screen_frame);
     gs_image picture;
     for (auto _ : state) {
         gs_read_display(&picture);
@@ -124,7 +124,7 @@ void BM_Frame_StartupPicturePresented(benchmark::State& state) {
     if (shots) config.shot_dir = dir;
     gs_present_init(config);
     for (auto _ : state) {
-        frame(startup_picture_draw);
+        frame(clear_screen_frame);
         gs_present_frame();
     }
     gs_present_shutdown();

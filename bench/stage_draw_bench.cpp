@@ -110,7 +110,7 @@ void set_up() {
 
 void draw_stage_frame() {
     GsDrawSyncBegin();
-    GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
     mtx p;
     mtx_perspective(&p, 45.0f, 640.0f / 448.0f, 0.1f, 100.0f);
     GXSetProjection(&p, 0);

@@ -196,7 +196,7 @@ void background_exit(s32) {
     bg_state.object_mesh_hook = nullptr;
     bg_state.module_hook = nullptr;
     bg_state.light_mesh_hook = nullptr;
-    camera_near_plane = 0.1f;
+    view_near_plane = 0.1f;
 }
 
 void bg_draw() {

@@ -13,8 +13,8 @@ struct gma_model_set;
 struct tpl_set;
 struct nl_model;
 struct gcmf_model;
-struct stage_bg_object;
-struct stage_obj_extra;
+struct bg_object;
+struct bg_object_extra;
 
 void background_init();
 void background_main();
@@ -85,21 +85,18 @@ struct bg_name_row {
     const char* name; // null ends the table
 };
 struct gma_entry;
-typedef u8 (*bg_object_cb)(s32 row, stage_bg_object* object);
+typedef u8 (*bg_object_cb)(s32 row, bg_object* object);
 typedef u8 (*bg_model_cb)(s32 row, gma_entry* entry);
-void bg_find_objects_by_name(stage_bg_object* list, s32 count, const bg_name_row* table,
+void bg_find_objects_by_name(bg_object* list, s32 count, const bg_name_row* table,
                              bg_object_cb callback);
 void bg_find_models_by_name(const bg_name_row* table, bg_model_cb callback);
 extern mtx bg_tex_matrix;
 void bg_tex_scroll(const f32 speed[2]);
 // The animation time of an object at base time b (seconds).
 f32 bg_anim_time(f32 loop_start, f32 loop_end, u16 anim_mode, f32 b);
-void bg_animate_objects(stage_bg_object* list, s32 count);
-void bg_draw_objects(const mtx* base, stage_bg_object* list, s32 count);
+void bg_animate_objects(bg_object* list, s32 count);
+void bg_draw_objects(const mtx* base, bg_object* list, s32 count);
 s32 bg_callback_stub(void* record);
-
-// An object's extra record as the background services read it.
-using bg_object_extra = stage_obj_extra;
 
 // Object flag bits the services read and write.
 enum : u32 {
@@ -140,7 +137,7 @@ void bg_t31_exit();
 void bg_t31_height_cull(double eye_y);
 // The sun's drift state (kept, not applied to the draw).
 struct bg_sun_drift {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 offset[3];
     f32 velocity[3];
     f32 target[3];

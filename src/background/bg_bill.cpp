@@ -23,14 +23,14 @@ namespace {
 
 constexpr bg_name_row bill_objects[] = {{0, "BILL_HIKARI"}, {0, nullptr}};
 
-const f32* bill_scroll_speed(const stage_bg_object* o) {
-    const stage_obj_extra* x = o ? o->extra.get() : nullptr;
+const f32* bill_scroll_speed(const bg_object* o) {
+    const bg_object_extra* x = o ? o->extra.get() : nullptr;
     return x ? x->scroll.get() : nullptr;
 }
 
 } // namespace
 
-u8 bg_bill_object_cb(s32 row, stage_bg_object* object) {
+u8 bg_bill_object_cb(s32 row, bg_object* object) {
     bg_bill_work* w = bg_bill_work_of();
     if (!w || row != 0 || !object) return 1;
     if (w->count < 4) w->entries[w->count++].object = object;
@@ -80,7 +80,7 @@ void bg_bill_draw_shine(bg_bill_work* w, u32 mask) {
     model_disp_enable_tex_mtx(1);
     for (u32 i = 0; i < w->count && i < 4; ++i) {
         bg_bill_entry& e = w->entries[i];
-        stage_bg_object* o = e.object.get();
+        bg_object* o = e.object.get();
         if (!o || !(o->flags & mask)) continue;
         w->drawing = &e;
         // This pass draws it; the default draw leaves it alone.

@@ -60,7 +60,7 @@ u8 bg_bns_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_bns_object_cb(s32, stage_bg_object* o) {
+u8 bg_bns_object_cb(s32, bg_object* o) {
     if (bg_bns_work* w = bg_bns_work_of()) w->main_object = o;
     return 1;
 }
@@ -108,7 +108,7 @@ void bg_bns_draw() {
     bg_default_draw();
     bg_bns_work* w = bg_bns_work_of();
     // Without the main object the star points have no frame: none drawn.
-    const stage_bg_object* o = w ? w->main_object.get() : nullptr;
+    const bg_object* o = w ? w->main_object.get() : nullptr;
     gcmf_model* light = w ? w->starlight.get() : nullptr;
     if (!o || !light) return;
     bg_world_object_matrix(&bg_world_flat_view(), *o);
@@ -169,7 +169,7 @@ void bg_bns_notify(s32 bunch) {
 // Type 26.
 namespace {
 
-u8 bg_bns2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_bns2_object_cb(s32 row, bg_object* o) {
     bg_bns2_work* w = bg_bns2_work_of();
     if (!w) return 1;
     switch (row) {
@@ -231,7 +231,7 @@ void glow_pass(ot_request*) {
     model_disp_set_zmode(1, GX_CMP_ALWAYS, 0);
     for (s32 i = 0; i < w->light_count; ++i) {
         bg_bns2_light& l = w->lights[i];
-        const stage_bg_object* o = l.object.get();
+        const bg_object* o = l.object.get();
         if (!l.seen || !o || !o->model) continue;
         const f32 sum = std::max(l.glow[0], 0.0f) + std::max(l.glow[1], 0.0f);
         if (!(sum > 0.0f)) continue;
@@ -271,7 +271,7 @@ void bg_bns2_init() {
         }
         for (s32 i = 0; i < w->light_count; ++i) {
             bg_bns2_light& l = w->lights[i];
-            const stage_bg_object* o = l.object.get();
+            const bg_object* o = l.object.get();
             const f32 radius = o && o->model ? o->model->radius : 0.0f;
             for (auto& s : l.samples)
                 s[0] = s[1] = {};
@@ -334,7 +334,7 @@ void bg_bns2_draw() {
     const u32 mask = bg_view_mask();
     const mtx& view = bg_world_flat_view();
     for (s32 i = 0; i < w->glass_count; ++i) {
-        stage_bg_object* o = w->glass[i].get();
+        bg_object* o = w->glass[i].get();
         if (!o || !o->model || !(o->flags & mask)) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
         bg_world_object_matrix(&view, *o);
@@ -351,7 +351,7 @@ void bg_bns2_draw() {
     for (s32 i = 0; i < w->light_count; ++i) {
         bg_bns2_light& l = w->lights[i];
         l.seen = 0;
-        stage_bg_object* o = l.object.get();
+        bg_object* o = l.object.get();
         if (!o || !o->model || !(o->flags & BG_OBJ_VISIBLE) || !(o->flags & mask)) continue;
         if (!(o->fade < 1.0f) || o->scale[0] == 0.0f) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
@@ -371,10 +371,10 @@ void bg_bns2_draw() {
         ot_insert(ot_set_key(0), &r->head);
     }
     for (s32 i = 0; i < w->cloud_count; ++i)
-        if (stage_bg_object* o = w->clouds[i].get()) o->flags &= ~BG_OBJ_VISIBLE;
+        if (bg_object* o = w->clouds[i].get()) o->flags &= ~BG_OBJ_VISIBLE;
     bg_default_draw();
     for (s32 i = 0; i < w->cloud_count; ++i) {
-        stage_bg_object* o = w->clouds[i].get();
+        bg_object* o = w->clouds[i].get();
         if (!o || !o->model || !(o->flags & mask)) continue;
         bg_world_object_matrix(&view, *o);
         gcmf_model* m = o->model.get();

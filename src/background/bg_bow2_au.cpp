@@ -49,7 +49,7 @@ vec3 bow2_unit_or(const vec3& v, const vec3& keep) {
     return l > 0.0f ? bow2_mul(v, 1.0f / l) : keep;
 }
 
-u8 bow2_object_cb(s32, stage_bg_object* o) {
+u8 bow2_object_cb(s32, bg_object* o) {
     bg_bow2_work* w = bg_bow2_work_of();
     if (w && w->pipe_count < 16) w->pipes[w->pipe_count++].object = o;
     return 1;
@@ -59,7 +59,7 @@ constexpr bg_name_row bow2_objects[] = {{0, "AUT_PIPE_"}, {0, nullptr}};
 void bow2_joints_setup(bg_bow2_pipe& p) {
     p.joint_count = 0;
     p.joints = nullptr;
-    const stage_bg_object* o = p.object.get();
+    const bg_object* o = p.object.get();
     gcmf_model* model = o ? o->model.get() : nullptr;
     const s32 n = model ? model->matrix_count : 0;
     if (n == 0) return;
@@ -132,7 +132,7 @@ void bow2_joints_setup(bg_bow2_pipe& p) {
 }
 
 // Matrix A = the pipe object's place and turn (no scale).
-void bow2_pipe_frame(const stage_bg_object& o) {
+void bow2_pipe_frame(const bg_object& o) {
     bg_skin_object_matrix(nullptr, o, false);
 }
 
@@ -300,7 +300,7 @@ void bg_bow2_au_draw() {
         light_group_load(bg_state.light_group_fg);
         for (s32 i = 0; i < w->pipe_count; ++i) {
             const bg_bow2_pipe& p = w->pipes[i];
-            const stage_bg_object* o = p.object.get();
+            const bg_object* o = p.object.get();
             gcmf_model* model = o ? o->model.get() : nullptr;
             if (!model || !(o->flags & mask)) continue;
             bg_skin_object_matrix(&bg_world_flat_view(), *o);

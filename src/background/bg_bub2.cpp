@@ -65,7 +65,7 @@ u8 bg_bub2_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_bub2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_bub2_object_cb(s32 row, bg_object* o) {
     bg_bub2_work* w = bg_bub2_work_of();
     if (!w) return 1;
     switch (row) {
@@ -120,7 +120,7 @@ void bg_bub2_wind_init(bg_bub2_wind& w) {
 void bg_bub2_cloth_init(bg_bub2_laundry& item) {
     item.joint_count = 0;
     item.joints = nullptr;
-    const stage_bg_object* o = item.object.get();
+    const bg_object* o = item.object.get();
     gcmf_model* model = o ? o->model.get() : nullptr;
     const s32 n = model ? model->matrix_count : 0;
     if (n == 0) return;
@@ -187,7 +187,7 @@ void bg_bub2_laundry_draw(bg_bub2_work& w, u32 mask) {
     light_group_load(bg_state.light_group_bg);
     for (s32 i = 0; i < w.laundry_count; ++i) {
         bg_bub2_laundry& item = w.laundry[i];
-        const stage_bg_object* o = item.object.get();
+        const bg_object* o = item.object.get();
         gcmf_model* model = o ? o->model.get() : nullptr;
         if (!model || !(o->flags & mask)) continue;
         bg_skin_object_matrix(&bg_world_flat_view(), *o);
@@ -295,7 +295,7 @@ void bg_bub2_bubbles_main(u32 mask) {
     const f32 f = bg_bub2_level();
     const s32 limit = s32(64.0f * f) + 48;
     const f32 base_life = f < 0.2f ? 10.0f * f : 2.0f;
-    const stage_bg_object* src = w->source.get();
+    const bg_object* src = w->source.get();
     gcmf_model* model = src ? src->model.get() : nullptr;
     if (!src || !model || !(src->flags & mask)) return;
     const f32 sx = src->scale[0];
@@ -342,7 +342,7 @@ void bg_bub2_bubbles_main(u32 mask) {
 
 void bg_bub2_cloth_main(bg_bub2_laundry& item) {
     bg_bub2_work* w = bg_bub2_work_of();
-    const stage_bg_object* o = item.object.get();
+    const bg_object* o = item.object.get();
     if (!w || !o || item.joint_count <= 0) return;
     const vec3 at = {o->pos[0], o->pos[1], o->pos[2]};
     vec3 world_wind = bub2_mul(bg_bub2_wind_at(w->wind, at), 1.5f);
@@ -457,7 +457,7 @@ void bg_bub2_draw() {
     const u32 mask = bg_view_mask();
     bg_bub2_work* w = bg_bub2_work_of();
     if (w) {
-        const stage_bg_object* machine = w->machine.get();
+        const bg_object* machine = w->machine.get();
         if (machine && (machine->flags & mask) && !(draw_pass_flags & (0x04 | 0x80))) {
             ot_request* key = ot_set_key(0);
             if (auto* r = reinterpret_cast<bub2_bubbles_request*>(ot_alloc(sizeof(bub2_bubbles_request)))) {

@@ -54,7 +54,7 @@ void spa_joint_ripples(bg_bub2_work& w, ape* a) {
     }
 }
 
-void spa_splash(bg_bub2_work& w, const stage_bg_object& spa) {
+void spa_splash(bg_bub2_work& w, const bg_object& spa) {
     gcmf_model* model = spa.model.get();
     if (!model) return;
     bg_skin_object_matrix(nullptr, spa);
@@ -131,7 +131,7 @@ void bg_bub2_spa_draw(s32 phase, rend_efc_slot*) {
 void bg_bub2_spa_ripples_main(u32 mask) {
     bg_bub2_work* w = bg_bub2_work_of();
     if (!w) return;
-    const stage_bg_object* spa = w->spa.get();
+    const bg_object* spa = w->spa.get();
     if (!spa || !(spa->flags & mask)) return;
     if (ape* a = ape_slot_get(0)) spa_joint_ripples(*w, a);
     if ((frame_counter & 15) == 0) spa_splash(*w, *spa);
@@ -166,16 +166,16 @@ void bg_bub2_spa_image_draw() {
     GXGetViewportv(vp);
     const f32 region_w = std::min(std::trunc(vp[2]), 256.0f);
     const f32 region_h = std::min(std::trunc(vp[3]), 256.0f);
-    GXSetViewport(vp[0], vp[1], region_w, region_h, 0.0f, 1.0f);
+    GXUploadViewProjection(vp[0], vp[1], region_w, region_h, 0.0f, 1.0f);
     GXSetScissor(s32(vp[0]), s32(vp[1]), s32(region_w), s32(region_h));
     w->image_ready = 1;
-    GXSetViewport(vp[0], vp[1], vp[2], vp[3], vp[4], vp[5]);
+    GXUploadViewProjection(vp[0], vp[1], vp[2], vp[3], vp[4], vp[5]);
     GXSetScissor(s32(vp[0]), s32(vp[1]), s32(vp[2]), s32(vp[3]));
 }
 
 void bg_bub2_spa_model_draw() {
     bg_bub2_work* w = bg_bub2_work_of();
-    const stage_bg_object* spa = w ? w->spa.get() : nullptr;
+    const bg_object* spa = w ? w->spa.get() : nullptr;
     gcmf_model* model = spa ? spa->model.get() : nullptr;
     if (!model) return;
     bg_skin_object_matrix(&bg_world_flat_view(), *spa);

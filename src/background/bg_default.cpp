@@ -22,13 +22,13 @@
 
 namespace {
 
-stage_bg_object* bg_list() {
+bg_object* bg_list() {
     return stage_def ? stage_def->bg_objects.items.get() : nullptr;
 }
 s32 bg_count() {
     return stage_def ? s32(stage_def->bg_objects.count) : 0;
 }
-stage_bg_object* fg_list() {
+bg_object* fg_list() {
     return stage_def ? stage_def->fg_objects.items.get() : nullptr;
 }
 s32 fg_count() {
@@ -94,7 +94,7 @@ constexpr t12_row t12_groups[] = {
 void bg_t12_init() {
     bg_default_init();
     for (s32 i = 0; i < bg_count(); ++i) {
-        stage_bg_object& o = bg_list()[i];
+        bg_object& o = bg_list()[i];
         if (!o.name) continue;
         const size_t n = std::strlen(o.name.get());
         for (const t12_row* r = t12_groups; r->group != -1; ++r) {
@@ -147,7 +147,7 @@ void bg_fut2_exit() {
 }
 void bg_fut2_draw() {
     for (s32 i = 0; i < bg_count(); ++i) {
-        stage_bg_object& o = bg_list()[i];
+        bg_object& o = bg_list()[i];
         if (!o.name || !std::strstr(o.name.get(), "CLIPOBJ")) continue;
         if (bg_guest_soccer_clip)
             o.flags &= ~BG_OBJ_VISIBLE;
@@ -171,7 +171,7 @@ void bg_t31_exit() {
 }
 void bg_t31_height_cull(double eye_y) {
     for (s32 i = bg_count() - 1; i >= 0; --i) {
-        stage_bg_object& o = bg_list()[i];
+        bg_object& o = bg_list()[i];
         o.flags &= ~BG_OBJ_VISIBLE;
         const double oy = o.pos[1];
         if ((eye_y < -3.0 && oy < -3.0) || (eye_y >= -3.0 && oy >= -3.0)) o.flags |= BG_OBJ_VISIBLE;
@@ -235,7 +235,7 @@ void sun_target(bg_sun_drift& d, f32 period) {
     d.target[2] = 0.0f;
 }
 
-u8 bg_sun_object_cb(s32, stage_bg_object* o) {
+u8 bg_sun_object_cb(s32, bg_object* o) {
     bg_sun_work* w = sun_work();
     if (w && o->model && w->count < 4) w->entries[w->count++].object = o;
     return 1;

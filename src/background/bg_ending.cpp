@@ -17,7 +17,7 @@ u8 bg_ending_model_cb(s32, gma_entry* e) {
     return 1;
 }
 
-u8 bg_ending_object_cb(s32, stage_bg_object* o) {
+u8 bg_ending_object_cb(s32, bg_object* o) {
     effect_entry d = {};
     d.kind = EFFECT_ENDING_WATER;
     d.state = 0;

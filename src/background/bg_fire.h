@@ -9,7 +9,7 @@
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
 
-struct stage_bg_object;
+struct bg_object;
 struct gcmf_model;
 struct texture_object;
 struct ot_request;
@@ -25,7 +25,7 @@ constexpr s32 LAV2_LIGHTS = 5;
 constexpr f32 LAV2_LIGHT_MAX = 0.83f;
 
 struct bg_lav2_surface {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 offset_a, speed_a;
     f32 offset_b, speed_b;
 };
@@ -40,7 +40,7 @@ struct bg_lav2_joint {
 };
 
 struct bg_lav2_fall {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 offset_a, speed_a;
     f32 offset_b, speed_b;
     s32 joint_count;
@@ -77,7 +77,7 @@ struct bg_lav2_flame {
 };
 
 struct bg_lav2_fire {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 flicker;
     f32 spark_acc;
     bg_lav2_flame flames[4];
@@ -113,7 +113,7 @@ void bg_lav2_main();
 void bg_lav2_draw();
 void bg_lav2_exit();
 u8 bg_lav2_model_cb(s32 row, gma_entry* entry);
-u8 bg_lav2_object_cb(s32 row, stage_bg_object* object);
+u8 bg_lav2_object_cb(s32 row, bg_object* object);
 
 // The steps of a tick, one by one (tests run them alone).
 void bg_lav2_fall_init(bg_lav2_fall& fall);
@@ -196,7 +196,7 @@ struct bg_pot_leaf {
 static_assert(sizeof(bg_pot_leaf) == 48);
 
 struct bg_pot_leaves {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     s32 count;
     ptr32<bg_pot_leaf> leaves;
 };
@@ -226,7 +226,7 @@ struct bg_pot_puff {
 };
 
 struct bg_pot_pot {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 offset_v, scroll_speed, stretch;
     f32 colour[3];
     f32 ambient;
@@ -246,7 +246,7 @@ struct bg_pot_flame {
 };
 
 struct bg_pot_fire {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 flicker;
     f32 spark_timer;
     bg_pot_flame flames[4];
@@ -257,7 +257,7 @@ struct bg_pot_work {
     u32 vapour_flags;
     bg_pot_wind wind;
     ptr32<gcmf_model> flare_model;
-    ptr32<stage_bg_object> sun;
+    ptr32<bg_object> sun;
     vec3 flare_offsets[POT_FLARE_ELEMENTS];
     f32 flare_levels[POT_FLARE_ELEMENTS];
     vec3 flare_positions[POT_FLARE_ELEMENTS];
@@ -293,7 +293,7 @@ inline constexpr void (*bg_pot2b_main)() = bg_pot2_main;
 void bg_pot2b_exit();
 void bg_pot2b_draw();
 u8 bg_pot_model_cb(s32 row, gma_entry* entry);
-u8 bg_pot_object_cb(s32 row, stage_bg_object* object);
+u8 bg_pot_object_cb(s32 row, bg_object* object);
 // The vapour billboard flags of a stage: 2 on the camp's quiet stages,
 // else 3.
 u32 bg_pot_vapour_flags(s32 stage);

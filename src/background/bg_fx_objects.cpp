@@ -135,7 +135,7 @@ void effect9_draw(effect_entry* e) {
 // background's light group.
 namespace {
 void flat_copy(effect_entry* e, gcmf_model* water, mtx* keep, model_material_hook hook) {
-    auto* o = static_cast<stage_bg_object*>(e->model.get());
+    auto* o = static_cast<bg_object*>(e->model.get());
     if (!o || !water || !(o->flags & bg_view_mask())) return;
     bg_world_object_matrix(&bg_world_flat_view(), *o);
     mtx normal;

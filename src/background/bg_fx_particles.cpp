@@ -64,7 +64,7 @@ void soft_draw(gcmf_model* m, f32 cull, f32 opacity, void (*opaque)(gcmf_model*)
 
 
 // Matrix A = translate x rotZ x rotY x rotX (x scale) of a scenery object.
-void object_frame(const stage_bg_object& o, bool scaled) {
+void object_frame(const bg_object& o, bool scaled) {
     mtx_a_from_translate(o.pos[0], o.pos[1], o.pos[2]);
     mtx_a_rotate_z(o.rot[2]);
     mtx_a_rotate_y(o.rot[1]);
@@ -86,7 +86,7 @@ f32& bubble_full(effect_entry* e) {
 void effect6_init(effect_entry* e) {
     e->flags |= 1;
     e->timer = 0;
-    auto* o = static_cast<stage_bg_object*>(e->model.get());
+    auto* o = static_cast<bg_object*>(e->model.get());
     if (!o || !o->model) return;
     object_frame(*o, false);
     const vec3 c = bg_model_centre(o->model.get());
@@ -94,7 +94,7 @@ void effect6_init(effect_entry* e) {
 }
 
 void effect6_main(effect_entry* e) {
-    auto* o = static_cast<stage_bg_object*>(e->model.get());
+    auto* o = static_cast<bg_object*>(e->model.get());
     if (!o || !o->model) return;
     const gcmf_model* om = o->model.get();
     object_frame(*o, true);

@@ -27,7 +27,7 @@ u8 bg_gea2_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_gea2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_gea2_object_cb(s32 row, bg_object* o) {
     bg_gea2_work* w = bg_gea2_work_of();
     if (w && row == 0) w->river = o;
     return 1;
@@ -71,7 +71,7 @@ void bg_gea2_main() {
 void bg_gea2_draw() {
     const u32 mask = bg_view_mask();
     bg_gea2_work* w = bg_gea2_work_of();
-    stage_bg_object* river = w ? w->river.get() : nullptr;
+    bg_object* river = w ? w->river.get() : nullptr;
     if (river && (river->flags & mask)) {
         river->flags &= ~BG_OBJ_VISIBLE;
         bg_world_object_matrix(&bg_world_flat_view(), *river);

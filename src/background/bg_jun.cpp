@@ -31,7 +31,7 @@ namespace {
 
 constexpr s16 JUN_SUN_PITCH = 3072;
 
-u8 bg_jun_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_jun_object_cb(s32 row, bg_object* o) {
     bg_jun_work* w = bg_jun_work_of();
     if (!w || row != 0 || !o->model || w->cloud_count >= 2) return 1;
     bg_jun_cloud& c = w->clouds[w->cloud_count++];
@@ -105,7 +105,7 @@ void bg_jun_draw() {
     bg_jun_work* w = bg_jun_work_of();
     if (w) {
         for (s32 i = 0; i < w->cloud_count; ++i)
-            if (stage_bg_object* o = w->clouds[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
+            if (bg_object* o = w->clouds[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
     }
     bg_default_draw();
     if (w && w->cloud_count > 0) {
@@ -113,7 +113,7 @@ void bg_jun_draw() {
         model_disp_set_zmode(1, GX_CMP_LEQUAL, 0);
         for (s32 i = 0; i < w->cloud_count; ++i) {
             bg_jun_cloud& c = w->clouds[i];
-            stage_bg_object* o = c.object.get();
+            bg_object* o = c.object.get();
             if (!o || !o->model || !(o->flags & mask)) continue;
             model_disp_set_tex_mtx(0, &c.tex);
             // Each cloud under the base of the list it lives in.

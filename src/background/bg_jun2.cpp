@@ -20,7 +20,7 @@ bg_jun2_work* bg_jun2_work_of() {
 
 namespace {
 
-u8 bg_jun2_object_cb(s32, stage_bg_object* o) {
+u8 bg_jun2_object_cb(s32, bg_object* o) {
     bg_jun2_work* w = bg_jun2_work_of();
     if (w && w->water_count < 16) w->water[w->water_count++].object = o;
     return 1;
@@ -42,7 +42,7 @@ void jun2_scroll_of(const bg_jun2_water& r) {
 void bg_jun2_water_draw(ot_request* head) {
     auto* r = reinterpret_cast<water_request*>(head);
     const bg_jun2_water* water = r->water.get();
-    const stage_bg_object* o = water ? water->object.get() : nullptr;
+    const bg_object* o = water ? water->object.get() : nullptr;
     if (!o || !o->model) return;
     model_disp_set_zmode(1, GX_CMP_LEQUAL, 0);
     model_disp_enable_tex_mtx(1);
@@ -60,13 +60,13 @@ void jun2_water_pass(bg_jun2_work& w) {
     if (draw_pass_flags & (0x04 | 0x80)) {
         // Water is not seen in the reflection passes, not even plainly.
         for (s32 i = 0; i < w.water_count; ++i)
-            if (stage_bg_object* o = w.water[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
+            if (bg_object* o = w.water[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
         return;
     }
     model_disp_enable_tex_mtx(1);
     for (s32 i = 0; i < w.water_count; ++i) {
         bg_jun2_water& r = w.water[i];
-        stage_bg_object* o = r.object.get();
+        bg_object* o = r.object.get();
         if (!o || !(o->flags & mask)) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
         gcmf_model* m = o->model.get();
@@ -102,7 +102,7 @@ void bg_jun2_init() {
     bg_world_find_objects(jun2_objects, bg_jun2_object_cb);
     for (s32 i = 0; i < w->water_count; ++i) {
         bg_jun2_water& r = w->water[i];
-        const stage_obj_extra* x = r.object->extra.get();
+        const bg_object_extra* x = r.object->extra.get();
         r.scroll = x ? x->scroll.get() : nullptr;
     }
 }

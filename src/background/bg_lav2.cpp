@@ -61,7 +61,7 @@ bool lav2_ground_below(const vec3& p, f32* height) {
     return true;
 }
 
-void lav2_spark(const bg_lav2_work& w, const stage_bg_object& o) {
+void lav2_spark(const bg_lav2_work& w, const bg_object& o) {
     effect_entry d = {};
     d.kind = EFFECT_EMBER;
     d.color[0] = 0.85f;
@@ -141,7 +141,7 @@ u8 bg_lav2_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_lav2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_lav2_object_cb(s32 row, bg_object* o) {
     bg_lav2_work* w = bg_lav2_work_of();
     if (!w || !o) return 1;
     const gcmf_model* m = o->model.get();
@@ -172,7 +172,7 @@ f32 bg_lav2_scroll(f32 offset, f32 speed) {
 void bg_lav2_fall_init(bg_lav2_fall& f) {
     f.joint_count = 0;
     f.joints = nullptr;
-    const stage_bg_object* o = f.object.get();
+    const bg_object* o = f.object.get();
     gcmf_model* model = o ? o->model.get() : nullptr;
     const s32 n = model ? model->matrix_count : 0;
     // No joints: nothing to breathe and nothing drawn.
@@ -333,7 +333,7 @@ void bg_lav2_fires_main() {
             }
         }
         f.spark_acc += 1.0f / 30.0f;
-        const stage_bg_object* o = f.object.get();
+        const bg_object* o = f.object.get();
         while (f.spark_acc > 1.0f) {
             if (o) lav2_spark(*w, *o);
             f.spark_acc -= 1.0f;

@@ -89,7 +89,7 @@ void bg_lav2_fire_draw(ot_request* head) {
         const f32 z = mtx_a[3][2];
         const f32 radius = glow->radius;
         bool draw = true;
-        if (z > -(radius + camera_near_plane)) {
+        if (z > -(radius + view_near_plane)) {
             // Scaled about the eye so that its projection stays while it
             // moves clear of the near plane; a glow at or behind the eye
             // has no such place and is left out.
@@ -178,7 +178,7 @@ void bg_lav2_falls_draw() {
     for (s32 i = 0; i < w->fall_count; ++i) {
         bg_lav2_fall& f = w->falls[i];
         w->current = &f;
-        stage_bg_object* o = f.object.get();
+        bg_object* o = f.object.get();
         gcmf_model* model = o ? o->model.get() : nullptr;
         if (!model) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
@@ -217,7 +217,7 @@ void bg_lav2_fires_queue() {
     const u32 mask = bg_view_mask();
     for (s32 i = 0; i < w->fire_count; ++i) {
         bg_lav2_fire& f = w->fires[i];
-        stage_bg_object* o = f.object.get();
+        bg_object* o = f.object.get();
         if (!o || !(o->flags & mask)) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
         gcmf_model* glow = w->glow_model.get();
@@ -296,7 +296,7 @@ void bg_lav2_embers_draw() {
     mtx_a_rigid_inv_origin(&eye_before);
     const vec3 jump = {eye.x - eye_before.x, eye.y - eye_before.y, eye.z - eye_before.z};
     const f32 fade = bg_lav2_ember_fade(std::sqrt(vec3_dot(jump, jump)));
-    const f32 near = camera_near_plane;
+    const f32 near = view_near_plane;
     bg_view_quad_state(w->ember_tex.get(), GX_BLEND_ONE, GX_BLEND_ONE, 1, false);
     auto cell = [](f32 v) {
         return v < 0.0f ? 8.0f * std::trunc((v - 8.0f) / 8.0f) : 8.0f * std::trunc(v / 8.0f);
@@ -359,7 +359,7 @@ void bg_lav2_draw() {
     bg_lav2_work* w = bg_lav2_work_of();
     if (w) {
         for (s32 i = 0; i < w->surface_count; ++i)
-            if (stage_bg_object* o = w->surfaces[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
+            if (bg_object* o = w->surfaces[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
         bg_lav2_falls_draw();
         bg_lav2_fires_queue();
     }
@@ -373,7 +373,7 @@ void bg_lav2_draw() {
         for (s32 i = 0; i < w->surface_count; ++i) {
             bg_lav2_surface& s = w->surfaces[i];
             w->current = &s;
-            stage_bg_object* o = s.object.get();
+            bg_object* o = s.object.get();
             gcmf_model* m = o ? o->model.get() : nullptr;
             if (!m || !(o->flags & mask)) continue;
             lav2_tex_translation(0.0f, s.offset_a);

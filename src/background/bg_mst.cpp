@@ -44,7 +44,7 @@ u8 bg_mst_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_mst_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_mst_object_cb(s32 row, bg_object* o) {
     bg_mst_work* w = bg_mst_work_of();
     if (!w) return 1;
     if (row <= 1) {
@@ -88,7 +88,7 @@ void reduce_translation(mtx& m) {
 }
 
 void release_puff(bg_mst_generator& g, gcmf_model* model, effect_entry& d) {
-    const stage_bg_object& o = *g.object.get();
+    const bg_object& o = *g.object.get();
     vec3 v = {0.0f, g.rate * (bg_world_rand() + 0.5f) * 2.5f, g.rate * (bg_world_rand() + 1.0f) * 7.5f};
     const s16 heading = (game_rand() & 1) == 0 ? s16(g.angle - 32768) : s16(g.angle);
     mtx_a_from_rot_y(heading);
@@ -115,7 +115,7 @@ void generators_main(bg_mst_work& w, u32 mask) {
     effect_entry d = {};
     for (s32 i = 0; i < w.generator_count; ++i) {
         bg_mst_generator& g = w.generators[i];
-        const stage_bg_object* o = g.object.get();
+        const bg_object* o = g.object.get();
         if (!o || !(o->flags & mask)) continue;
         g.angle = u16(g.angle + g.spin);
         g.accumulator += g.rate;
@@ -140,7 +140,7 @@ void sprays_draw(bg_mst_work& w, u32 mask) {
     model_disp_enable_tex_mtx(1);
     for (s32 i = 0; i < w.generator_count; ++i) {
         bg_mst_generator& g = w.generators[i];
-        const stage_bg_object* o = g.object.get();
+        const bg_object* o = g.object.get();
         if (!o || !(o->flags & mask)) continue;
         bg_world_object_matrix(&bg_world_flat_view(), *o);
         mtx_a_rotate_y(s16(g.angle - 64 * g.spin));
@@ -226,7 +226,7 @@ void bg_mst_init() {
         s.speed_b[k] = (bg_world_rand() - 0.5f) / 900.0f;
     }
     if (stage_id == 785) {
-        stage_bg_object* list = bg_world_bg_list();
+        bg_object* list = bg_world_bg_list();
         for (s32 i : {22, 24})
             if (list && i < bg_world_bg_count()) list[i].flags |= BG_OBJ_HIDDEN;
     }
@@ -266,11 +266,11 @@ void bg_mst_draw() {
         return;
     }
     for (s32 i = 0; i < w->cloud_count; ++i)
-        if (stage_bg_object* o = w->clouds[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
+        if (bg_object* o = w->clouds[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
     model_disp_enable_tex_mtx(1);
     for (s32 i = 0; i < w->cloud_count; ++i) {
         bg_mst_cloud& c = w->clouds[i];
-        stage_bg_object* o = c.object.get();
+        bg_object* o = c.object.get();
         if (!o || !o->model || !(o->flags & mask)) continue;
         reduce_translation(c.tex);
         model_disp_set_tex_mtx(0, &c.tex);

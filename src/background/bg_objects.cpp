@@ -73,7 +73,7 @@ void scroll_matrix(const f32 speed[2]) {
     model_disp_set_tex_mtx(0, &bg_tex_matrix);
 }
 
-void object_matrix(const mtx* base, const stage_bg_object& o) {
+void object_matrix(const mtx* base, const bg_object& o) {
     mtx_a_from_mtx(base);
     mtx_a_translate(o.pos[0], o.pos[1], o.pos[2]);
     mtx_a_rotate_z(o.rot[2]);
@@ -107,7 +107,7 @@ gcmf_model* bg_set_model(s32 n) {
     return bg_gma->entries.get()[n].model.get();
 }
 
-void draw_extra(const mtx* base, const stage_obj_extra& x) {
+void draw_extra(const mtx* base, const bg_object_extra& x) {
     const u32 frame = game_tick_counter;
     if (bg_type == 4) {
         for (s32 i = 0; i < x.frame_count; ++i) {
@@ -155,16 +155,16 @@ void bg_clear_object_flags() {
     if (!stage_def) return;
     for (auto* l : {&stage_def->bg_objects, &stage_def->fg_objects}) {
         for (u32 i = 0; l->items && i < l->count; ++i) {
-            stage_bg_object& o = l->items[i];
+            bg_object& o = l->items[i];
             if (o.model) o.flags &= 0x00ffffffu;
         }
     }
 }
 
-void bg_find_objects_by_name(stage_bg_object* list, s32 count, const bg_name_row* table,
+void bg_find_objects_by_name(bg_object* list, s32 count, const bg_name_row* table,
                              bg_object_cb callback) {
     for (s32 i = 0; list && i < count; ++i) {
-        stage_bg_object* o = &list[i];
+        bg_object* o = &list[i];
         if (!o->model || !o->name) continue;
         for (s32 r = 0; table[r].name; ++r) {
             if (!name_matches(table[r].kind, table[r].name, o->name.get())) continue;
@@ -201,15 +201,15 @@ f32 bg_anim_time(f32 loop_start, f32 loop_end, u16 anim_mode, f32 b) {
     return u + s;
 }
 
-void bg_animate_objects(stage_bg_object* list, s32 count) {
+void bg_animate_objects(bg_object* list, s32 count) {
     if (!list) return;
     const u32 mask = bg_view_mask();
     for (s32 i = 0; i < count; ++i) {
-        stage_bg_object& o = list[i];
+        bg_object& o = list[i];
         o.flags &= ~BG_OBJ_VISIBLE;
         if (!(o.flags & mask) || !o.model) continue;
         o.flags |= BG_OBJ_VISIBLE;
-        const stage_obj_anim* a = o.anim.get();
+        const bg_anim* a = o.anim.get();
         if (!a) continue;
         f32 b = bg_state.anim_clock[(o.anim_mode >> 14) & 3] / 60.0f;
         if (o.flags & BG_OBJ_STAGE_CLOCK) b = f32(stage_state.frame) / tick_rate_f;
@@ -249,13 +249,13 @@ void bg_animate_objects(stage_bg_object* list, s32 count) {
     }
 }
 
-void bg_draw_objects(const mtx* base, stage_bg_object* list, s32 count) {
+void bg_draw_objects(const mtx* base, bg_object* list, s32 count) {
     if (!list) return;
     const u32 mask = bg_view_mask();
     const bool clip_pass = (draw_pass_flags & DRAW_PASS_CLIP_PLANE) != 0;
     bool tex_on = false;
     for (s32 i = 0; i < count; ++i) {
-        stage_bg_object& o = list[i];
+        bg_object& o = list[i];
         if (!(o.flags & mask) || !(o.flags & BG_OBJ_VISIBLE) || (o.flags & BG_OBJ_HIDDEN)) continue;
         if (clip_pass && (o.flags & BG_OBJ_NO_CLIP_PASS)) continue;
         gcmf_model* m = o.model.get();
@@ -272,7 +272,7 @@ void bg_draw_objects(const mtx* base, stage_bg_object* list, s32 count) {
             PushLightGroup();
             light_group_load(s32(group) + 11);
         }
-        const stage_obj_extra* x = o.extra.get();
+        const bg_object_extra* x = o.extra.get();
         if (x && x->scroll) {
             if (!tex_on) model_disp_enable_tex_mtx(1);
             tex_on = true;

@@ -24,7 +24,7 @@ s32 par2_heap() {
     return BackgroundHeap >= 0 ? BackgroundHeap : OSGetCurrentHeap();
 }
 
-u8 bg_par2_object_cb(s32, stage_bg_object* o) {
+u8 bg_par2_object_cb(s32, bg_object* o) {
     bg_par2_work* w = bg_par2_work_of();
     bg_par2_block* b = w ? w->block.get() : nullptr;
     if (b && b->plane_count < 8) b->planes[b->plane_count++] = o;

@@ -22,7 +22,7 @@ bg_pil_work* bg_pil_work_of() {
 
 namespace {
 
-u8 bg_pil_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_pil_object_cb(s32 row, bg_object* o) {
     bg_pil_work* w = bg_pil_work_of();
     if (!w) return 1;
     switch (row) {
@@ -88,7 +88,7 @@ void bg_pil_main() {
 
 void bg_pil_draw() {
     bg_pil_work* w = bg_pil_work_of();
-    stage_bg_object* sea = w ? w->sea.get() : nullptr;
+    bg_object* sea = w ? w->sea.get() : nullptr;
     if (sea) sea->flags &= ~BG_OBJ_VISIBLE;
     bg_default_draw();
     if (!w) return;

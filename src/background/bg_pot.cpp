@@ -40,7 +40,7 @@ constexpr bg_name_row pot_objects[] = {
     {0, nullptr},
 };
 
-void pot_spark(const bg_pot_work& w, const stage_bg_object& o) {
+void pot_spark(const bg_pot_work& w, const bg_object& o) {
     effect_entry d = {};
     d.kind = EFFECT_EMBER;
     d.color[0] = 0.85f;
@@ -99,7 +99,7 @@ u8 bg_pot_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_pot_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_pot_object_cb(s32 row, bg_object* o) {
     bg_pot_work* w = bg_pot_work_of();
     if (!w || !o) return 1;
     const gcmf_model* m = o->model.get();
@@ -121,7 +121,7 @@ u8 bg_pot_object_cb(s32 row, stage_bg_object* o) {
 }
 
 void bg_pot_flare_init(bg_pot_work& w) {
-    const stage_bg_object* sun = w.sun.get();
+    const bg_object* sun = w.sun.get();
     if (!sun) return;
     for (bg_pot_flare_view& v : w.flare_views) {
         v.count = POT_FLARE_ELEMENTS;
@@ -230,7 +230,7 @@ void bg_pot_wind_update(bg_pot_wind& w) {
 
 void bg_pot_leaves_update(bg_pot_work& w) {
     bg_pot_leaves* l = w.leaves.get();
-    const stage_bg_object* o = l ? l->object.get() : nullptr;
+    const bg_object* o = l ? l->object.get() : nullptr;
     bg_pot_leaf* leaves = l ? l->leaves.get() : nullptr;
     if (!o || !leaves) return;
     mtx_a_from_rot_z(o->rot[2]);
@@ -275,7 +275,7 @@ void bg_pot_fire_update(bg_pot_work& w) {
             }
         }
         f.spark_timer += 1.0f / 30.0f;
-        const stage_bg_object* o = f.object.get();
+        const bg_object* o = f.object.get();
         while (f.spark_timer > 1.0f) {
             if (o) pot_spark(w, *o);
             f.spark_timer -= 1.0f;

@@ -47,7 +47,7 @@ void pot_load_a() {
 void bg_pot_leaves_draw(ot_request* head) {
     auto* r = reinterpret_cast<pot_leaves_request*>(head);
     const bg_pot_leaves* l = r->leaves.get();
-    stage_bg_object* o = l ? l->object.get() : nullptr;
+    bg_object* o = l ? l->object.get() : nullptr;
     gcmf_model* model = o ? o->model.get() : nullptr;
     if (!model) return;
     light_group_set(r->light_group);
@@ -75,7 +75,7 @@ void bg_pot_leaves_draw(ot_request* head) {
 void bg_pot_fire_draw(ot_request* head) {
     auto* r = reinterpret_cast<pot_fire_request*>(head);
     const bg_pot_fire* f = r->fire.get();
-    const stage_bg_object* o = f ? f->object.get() : nullptr;
+    const bg_object* o = f ? f->object.get() : nullptr;
     gcmf_model* model = o ? o->model.get() : nullptr;
     if (!model) return;
     model_disp_set_depth_mode(1, GX_CMP_LEQUAL, 0);
@@ -112,7 +112,7 @@ void bg_pot_flare_draw(ot_request* head) {
 }
 
 void pot_draw_requests(bg_pot_work& w, u32 mask) {
-    const stage_bg_object* sun = w.sun.get();
+    const bg_object* sun = w.sun.get();
     if (sun && (sun->flags & mask) && !(draw_pass_flags & POT_DRAW_HIDE_FLARE)) {
         auto* r = reinterpret_cast<pot_flare_request*>(ot_alloc(sizeof(pot_flare_request)));
         if (r) {
@@ -131,7 +131,7 @@ void pot_draw_requests(bg_pot_work& w, u32 mask) {
 
 void bg_pot_leaves_request(bg_pot_work& w, u32 mask) {
     bg_pot_leaves* l = w.leaves.get();
-    const stage_bg_object* o = l ? l->object.get() : nullptr;
+    const bg_object* o = l ? l->object.get() : nullptr;
     const gcmf_model* m = o ? o->model.get() : nullptr;
     if (!m || !(o->flags & mask)) return;
     bg_world_object_matrix(&bg_world_flat_view(), *o);
@@ -148,7 +148,7 @@ void bg_pot_leaves_request(bg_pot_work& w, u32 mask) {
 void bg_pot_fire_request(bg_pot_work& w, u32 mask) {
     for (s32 i = 0; i < w.fire_count; ++i) {
         bg_pot_fire& f = w.fires[i];
-        stage_bg_object* o = f.object.get();
+        bg_object* o = f.object.get();
         if (!o || !(o->flags & mask)) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
         const gcmf_model* m = o->model.get();
@@ -174,9 +174,9 @@ void bg_pot_shadow_pass(bg_pot_work& w) {
     GXGetViewportv(viewport);
     s32 sx, sy, sw, sh;
     GXGetScissor(&sx, &sy, &sw, &sh);
-    GXSetViewport(0, 0, 256, 256, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, 256, 256, 0.0f, 1.0f);
     GXSetScissor(0, 0, 256, 256);
-    GXSetViewport(viewport[0], viewport[1], viewport[2], viewport[3], viewport[4], viewport[5]);
+    GXUploadViewProjection(viewport[0], viewport[1], viewport[2], viewport[3], viewport[4], viewport[5]);
     GXSetScissor(sx, sy, sw, sh);
     w.shadow_ready = 1;
 }

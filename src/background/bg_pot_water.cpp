@@ -26,7 +26,7 @@ f32 pot_wrap(f32 v, f32 lim) {
 
 // The pot's water centre in the world and its radius there (0 when the
 // water model is missing or the pot has no size).
-bool pot_water_place(const bg_pot_work& w, const stage_bg_object& o, vec3* centre, f32* radius) {
+bool pot_water_place(const bg_pot_work& w, const bg_object& o, vec3* centre, f32* radius) {
     const gcmf_model* water = w.water_model.get();
     if (!water) return false;
     bg_skin_object_matrix(nullptr, o);
@@ -63,7 +63,7 @@ u8 bg_pot_steam_alpha(f32 level) {
 }
 
 void bg_pot_puff_init(bg_pot_pot& pot) {
-    const stage_bg_object* o = pot.object.get();
+    const bg_object* o = pot.object.get();
     if (!o) return;
     const gcmf_model* m = o->model.get();
     bg_skin_object_matrix(nullptr, *o);
@@ -102,7 +102,7 @@ void bg_pot_pots_init(bg_pot_work& w) {
 }
 
 void bg_pot_puff_update(bg_pot_work& w, bg_pot_pot& pot) {
-    const stage_bg_object* o = pot.object.get();
+    const bg_object* o = pot.object.get();
     const gcmf_model* water = w.water_model.get();
     // Without the water there is nowhere for the vapour to rise from.
     if (!o || !water) return;
@@ -201,7 +201,7 @@ void bg_pot_steam_update(bg_pot_work& w) {
         const bool ground = (stage_coli_sphere(&eye, &hit, nullptr) & 1) != 0;
         f32 q = -1.0f;
         for (s32 k = 0; k < w.pot_count; ++k) {
-            const stage_bg_object* o = w.pots[k].object.get();
+            const bg_object* o = w.pots[k].object.get();
             vec3 c;
             f32 radius;
             // A pot without water or size counts as far.

@@ -72,7 +72,7 @@ void bg_pot_pot_request(bg_pot_work& w, u32 mask) {
     const view_box box = bg_model_box(water);
     for (s32 i = 0; i < w.pot_count; ++i) {
         bg_pot_pot& p = w.pots[i];
-        const stage_bg_object* o = p.object.get();
+        const bg_object* o = p.object.get();
         if (!o || !(o->flags & mask)) continue;
         bg_world_object_matrix(&bg_world_flat_view(), *o);
         if (view_sphere_visible(&centre, &box, water->radius, o->scale[0])) {

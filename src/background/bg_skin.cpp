@@ -54,7 +54,7 @@ s32 bg_skin_heap(s32 heap) {
     return heap >= 0 ? heap : OSGetCurrentHeap();
 }
 
-void bg_skin_object_matrix(const mtx* base, const stage_bg_object& o, bool with_scale) {
+void bg_skin_object_matrix(const mtx* base, const bg_object& o, bool with_scale) {
     if (base)
         mtx_a_from_mtx(base);
     else

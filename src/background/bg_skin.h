@@ -9,7 +9,7 @@
 #include "platform/ee/ptr32.h"
 #include "platform/types.h"
 
-struct stage_bg_object;
+struct bg_object;
 struct gcmf_model;
 struct rend_efc_slot;
 
@@ -36,7 +36,7 @@ mtx* bg_skin_scratch_table(s32 n);
 // current one.
 s32 bg_skin_heap(s32 heap);
 // Matrix A = object transform (translate, rotate Z, Y, X, scale) over base.
-void bg_skin_object_matrix(const mtx* base, const stage_bg_object& o, bool with_scale = true);
+void bg_skin_object_matrix(const mtx* base, const bg_object& o, bool with_scale = true);
 
 // --- Type 32: the whale's wave sheet ----------------------------------------------
 
@@ -65,7 +65,7 @@ struct wave_joint {
 };
 
 struct wave_ball {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     vec3 centre;
     f32 radius; // negative: not usable this tick (a zero scale)
     mtx matrix;
@@ -74,13 +74,13 @@ struct wave_ball {
 
 struct bg_wha2_work {
     u8 models_found;
-    ptr32<stage_bg_object> skin_object;
+    ptr32<bg_object> skin_object;
     ptr32<gcmf_model> skin_model;
     s32 joint_count;
     ptr32<wave_joint> joints;
     s32 ball_count;
     wave_ball balls[4];
-    ptr32<stage_bg_object> mouth;
+    ptr32<bg_object> mouth;
     f32 mouth_t;
     vec3 high_ambient, low_ambient, high_light, low_light, ambient, light;
 };
@@ -110,7 +110,7 @@ struct pipe_joint {
 };
 
 struct bg_bow2_pipe {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     s32 joint_count;
     ptr32<pipe_joint> joints;
     s32 spit_countdown;
@@ -140,7 +140,7 @@ struct bg_bub2_cloth_joint {
 };
 
 struct bg_bub2_laundry {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     s32 joint_count;
     ptr32<bg_bub2_cloth_joint> joints;
 };
@@ -184,14 +184,14 @@ constexpr s32 BUB2_APE_JOINTS = 5;
 struct bg_bub2_work {
     u8 models_found;
     bg_bub2_wind wind;
-    ptr32<stage_bg_object> machine;
-    ptr32<stage_bg_object> source;
+    ptr32<bg_object> machine;
+    ptr32<bg_object> source;
     s32 laundry_count;
     bg_bub2_laundry laundry[BUB2_LAUNDRY];
     ptr32<gcmf_model> bubble_model;
     bg_bub2_bubble bubbles[BUB2_BUBBLES];
-    ptr32<stage_bg_object> foam;
-    ptr32<stage_bg_object> spa;
+    ptr32<bg_object> foam;
+    ptr32<bg_object> spa;
     u8 image_ready;
     s32 ripple_index;
     bg_bub2_ripple ripples[BUB2_RIPPLES];

@@ -95,7 +95,7 @@ void bg_sky_hook_wat2() {
     fog_setup();
 }
 
-void draw_placed(const stage_bg_object& o) {
+void draw_placed(const bg_object& o) {
     gcmf_model* m = o.model.get();
     if (!m) return;
     mtx_a_from_mtx_b();
@@ -116,7 +116,7 @@ void draw_placed(const stage_bg_object& o) {
 void bg_sky_hook_snd() {
     if (stage_id != 638 || !stage_def) return;
     for (u32 i = 0; i < stage_def->fg_objects.count; ++i) {
-        const stage_bg_object& o = stage_def->fg_objects.items[i];
+        const bg_object& o = stage_def->fg_objects.items[i];
         if (o.name && std::strcmp(o.name.get(), "SND_RACEGATE_A") == 0) draw_placed(o);
     }
 }
@@ -226,7 +226,7 @@ s32 bg_sky_sphere_draw() {
 void stage_kanban_draw() {
     if (!stage_def) return;
     for (u32 i = 0; i < stage_def->bg_objects.count; ++i) {
-        const stage_bg_object& o = stage_def->bg_objects.items[i];
+        const bg_object& o = stage_def->bg_objects.items[i];
         if (!o.name) continue;
         if (std::strcmp(o.name.get(), "KANBAN_A") == 0 || std::strcmp(o.name.get(), "KANBAN_B") == 0)
             draw_placed(o);

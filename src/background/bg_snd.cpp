@@ -52,7 +52,7 @@ u8 bg_snd_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_snd_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_snd_object_cb(s32 row, bg_object* o) {
     bg_snd_work* w = bg_snd_work_of();
     if (!w) return 1;
     if (row == 0 && w->cloud_count < 8) w->clouds[w->cloud_count++] = o;
@@ -89,7 +89,7 @@ void snd_draw_if(gcmf_model* m) {
 struct cloud_request {
     ot_request head;
     s32 light_group;
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     u32 pad[2];
     mtx matrix;
 };
@@ -102,7 +102,7 @@ struct fountain_request {
 void bg_snd_cloud_draw(ot_request* head) {
     auto* r = reinterpret_cast<cloud_request*>(head);
     const bg_snd_work* w = bg_snd_work_of();
-    stage_bg_object* o = r->object.get();
+    bg_object* o = r->object.get();
     if (!w || !o || !o->model) return;
     light_group_set(r->light_group);
     snd_set_tex_translation(w->cloud_offset[0], w->cloud_offset[1], w->cloud_offset[2]);
@@ -119,7 +119,7 @@ void bg_snd_fountain_draw(ot_request* head) {
     auto* r = reinterpret_cast<fountain_request*>(head);
     bg_snd_work* w = bg_snd_work_of();
     if (!w || r->index < 0 || r->index >= s32(w->fountain_count)) return;
-    const stage_bg_object* o = w->fountain_objects[r->index].get();
+    const bg_object* o = w->fountain_objects[r->index].get();
     if (!o) return;
     bg_snd_fountain& f = w->fountains[r->index];
     light_group_set(r->light_group);
@@ -225,14 +225,14 @@ void bg_snd_draw() {
     bg_snd_work* w = bg_snd_work_of();
     if (w) {
         for (u32 i = 0; i < w->cloud_count; ++i)
-            if (stage_bg_object* o = w->clouds[i].get()) o->flags &= ~BG_OBJ_VISIBLE;
+            if (bg_object* o = w->clouds[i].get()) o->flags &= ~BG_OBJ_VISIBLE;
         for (u32 i = 0; i < w->fountain_count; ++i)
-            if (stage_bg_object* o = w->fountain_objects[i].get()) o->flags &= ~BG_OBJ_VISIBLE;
+            if (bg_object* o = w->fountain_objects[i].get()) o->flags &= ~BG_OBJ_VISIBLE;
     }
     bg_default_draw();
     if (!w) return;
     for (u32 i = 0; i < w->cloud_count; ++i) {
-        stage_bg_object* o = w->clouds[i].get();
+        bg_object* o = w->clouds[i].get();
         if (!o || !o->model || !(o->flags & mask)) continue;
         bg_world_object_matrix(&bg_world_flat_view(), *o);
         const vec3 centre = bg_model_centre(o->model.get());
@@ -246,7 +246,7 @@ void bg_snd_draw() {
         ot_insert(key, &r->head);
     }
     for (u32 i = 0; i < w->fountain_count; ++i) {
-        const stage_bg_object* o = w->fountain_objects[i].get();
+        const bg_object* o = w->fountain_objects[i].get();
         if (!o || !(o->flags & mask)) continue;
         mtx_a_from_mtx(&bg_world_flat_view());
         const vec3 at = {o->pos[0], o->pos[1], o->pos[2]};

@@ -55,7 +55,7 @@ u8 bg_spa_model_cb(s32 row, gma_entry* entry) {
     return 1;
 }
 
-u8 bg_spa_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_spa_object_cb(s32 row, bg_object* o) {
     bg_spa_work* w = bg_spa_work_of();
     if (!w) return 1;
     if (row == 0) {
@@ -214,7 +214,7 @@ void bg_spa_main() {
 
 void bg_spa_draw() {
     bg_spa_work* w = bg_spa_work_of();
-    stage_bg_object* planet = w ? w->planet.get() : nullptr;
+    bg_object* planet = w ? w->planet.get() : nullptr;
     if (planet && planet->model) {
         planet->flags &= ~BG_OBJ_VISIBLE;
         bg_world_object_matrix(&bg_world_flat_view(), *planet);
@@ -229,7 +229,7 @@ void bg_spa_draw() {
 // Type 22.
 namespace {
 
-u8 bg_spa2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_spa2_object_cb(s32 row, bg_object* o) {
     bg_spa2_work* w = bg_spa2_work_of();
     if (w && row == 5 && w->cloud_count < 2) w->clouds[w->cloud_count++].object = o;
     return 1;
@@ -262,7 +262,7 @@ struct spa2_request {
 
 void bg_spa2_cloud_draw(ot_request* head) {
     auto* r = reinterpret_cast<spa2_request*>(head);
-    const stage_bg_object* o = r->cloud->object.get();
+    const bg_object* o = r->cloud->object.get();
     if (!o || !o->model) return;
     gcmf_model* m = o->model.get();
     model_disp_enable_tex_mtx(1);
@@ -302,7 +302,7 @@ void bg_spa2_cloud_request() {
     const u32 mask = bg_view_mask();
     for (s32 i = 0; i < w->cloud_count; ++i) {
         bg_spa2_cloud& c = w->clouds[i];
-        stage_bg_object* o = c.object.get();
+        bg_object* o = c.object.get();
         if (!o || !o->model || !(o->flags & mask)) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
         bg_world_object_matrix(&bg_world_flat_view(), *o);

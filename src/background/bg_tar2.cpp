@@ -104,7 +104,7 @@ u8 bg_tar2_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 bg_tar2_object_cb(s32 row, stage_bg_object* o) {
+u8 bg_tar2_object_cb(s32 row, bg_object* o) {
     bg_tar2_work* w = bg_tar2_work_of();
     if (!w) return 1;
     if (row == 0) {
@@ -128,7 +128,7 @@ void tar2_efc_draw(s32, rend_efc_slot*) {}
 constexpr rend_efc_kind tar2_efc = {tar2_efc_nothing, tar2_efc_nothing, tar2_efc_nothing, tar2_efc_draw};
 
 void tar2_find_structures() {
-    stage_bg_object* fg = bg_world_fg_list();
+    bg_object* fg = bg_world_fg_list();
     const s32 count = bg_world_fg_count();
     for (bg_tar2_structure& row : bg_tar2_structures) {
         row.object = nullptr;
@@ -163,7 +163,7 @@ void tar2_lamp_glow(gcmf_model* lamp, f32 radius) {
     mtx_a_tf_vec_xyz(&d, 0.0f, 0.0f, -1.0f);
     mtx_a_tf_point_xyz(&p, 0.0f, 0.0f, 0.0f);
     const f32 g = 0.25f + std::fabs(d.z);
-    if (!(p.z < -(0.2f + camera_near_plane) - 1.5f)) return;
+    if (!(p.z < -(0.2f + view_near_plane) - 1.5f)) return;
     const f32 tan_half = camera_current ? camera_current->tan_half_fov : 0.57735f;
     const f32 f = (p.z + 1.5f) / p.z;
     p = {p.x * f, p.y * f, p.z + 1.5f};
@@ -223,7 +223,7 @@ void bg_tar2_structure_update() {
     }
     const s32 mode = bg_tar2_structure_mode(c->eye, hit, probe.point.y, ball_hit, ball_y, ball_ground);
     for (const bg_tar2_structure& row : bg_tar2_structures) {
-        stage_bg_object* o = row.object;
+        bg_object* o = row.object;
         if (!o) continue;
         const bool show = mode == 0 || (mode == 1 && (row.flag & 1));
         if (show)
@@ -239,7 +239,7 @@ void bg_tar2_lamps_draw(bg_tar2_work* w, u32 mask) {
     if (!lamp || !(lamp->radius > 0.0f)) return;
     const f32 radius = lamp->radius;
     for (s32 i = 0; i < w->ramp_count; ++i) {
-        const stage_bg_object* o = w->ramps[i].get();
+        const bg_object* o = w->ramps[i].get();
         const gcmf_model* rm = o ? o->model.get() : nullptr;
         if (!rm || !(o->flags & mask)) continue;
         bg_world_object_matrix(&mtx_b, *o);
@@ -255,7 +255,7 @@ void bg_tar2_lamps_draw(bg_tar2_work* w, u32 mask) {
 }
 
 void bg_tar2_sea_draw(bg_tar2_work* w) {
-    const stage_bg_object* sea = w ? w->sea.get() : nullptr;
+    const bg_object* sea = w ? w->sea.get() : nullptr;
     if (!sea || !w->sea_model) return;
     mtx_a_from_mtx(&mtx_b);
     mtx_a_translate(sea->pos[0], sea->pos[1], sea->pos[2]);

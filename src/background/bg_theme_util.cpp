@@ -12,7 +12,7 @@ void bg_theme_park_slot0(const rend_efc_kind* ops) {
     rend_efc_set(0, 0, &record);
 }
 
-bool bg_theme_in_fg_list(const stage_bg_object* o) {
-    const stage_bg_object* fg = bg_world_fg_list();
+bool bg_theme_in_fg_list(const bg_object* o) {
+    const bg_object* fg = bg_world_fg_list();
     return fg && o >= fg && o < fg + bg_world_fg_count();
 }

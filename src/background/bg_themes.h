@@ -16,11 +16,11 @@ struct rend_efc_kind;
 // never draws: whatever held the slot ends, the slot stays busy.
 void bg_theme_park_slot0(const rend_efc_kind* ops);
 // The object a finder offered is in the stage's foreground list.
-bool bg_theme_in_fg_list(const stage_bg_object* o);
+bool bg_theme_in_fg_list(const bg_object* o);
 
 // Type 2: the jungle's cloud layers and lens flare.
 struct bg_jun_cloud {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 offset[3];
     f32 velocity[3];
     f32 target[3];
@@ -41,7 +41,7 @@ bool bg_jun_dim_sub_mode(s32 smd);
 
 // Type 19: the jungle's water, translucent parts depth-sorted.
 struct bg_jun2_water {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     ptr32<f32> scroll; // the extra's speed, or null
 };
 struct bg_jun2_work {
@@ -56,7 +56,7 @@ void bg_jun2_draw();
 // Types 24 and 38: the gear river.
 struct bg_gea2_work {
     u8 models_found;
-    ptr32<stage_bg_object> river;
+    ptr32<bg_object> river;
     ptr32<gcmf_model> river_mask;
 };
 bg_gea2_work* bg_gea2_work_of();
@@ -71,7 +71,7 @@ constexpr f32 BG_GEA2_NEAR = 1.0f;
 struct bg_pil_work {
     ptr32<gcmf_model> reef;
     ptr32<gcmf_model> islands[3];
-    ptr32<stage_bg_object> sea;
+    ptr32<bg_object> sea;
     ptr32<gcmf_model> sea_model;
     ptr32<texture_object> textures[2];
     ptr32<gcmf_model> models[2];
@@ -87,14 +87,14 @@ void bg_pil_draw();
 struct bg_par2_record {
     u32 word;
     s32 count;
-    ptr32<ptr32<stage_bg_object>> planes;
+    ptr32<ptr32<bg_object>> planes;
     f32 one;
     s32 size;
     ptr32<void> rest;
 };
 struct bg_par2_block {
     s32 plane_count;
-    ptr32<stage_bg_object> planes[8];
+    ptr32<bg_object> planes[8];
     bg_par2_record record;
     u32 rest[8]; // what the record's last word points at: zero
 };
@@ -135,12 +135,12 @@ enum : s32 {
 struct bg_snd_work {
     u8 models_found;
     u32 cloud_count;
-    ptr32<stage_bg_object> clouds[8];
+    ptr32<bg_object> clouds[8];
     f32 cloud_offset[3];
     f32 cloud_velocity[3];
     u32 fountain_count;
     bg_snd_fountain fountains[8];
-    ptr32<stage_bg_object> fountain_objects[8];
+    ptr32<bg_object> fountain_objects[8];
     ptr32<gcmf_model> models[BG_SND_MODELS];
     ptr32<bg_snd_fountain> current;
 };
@@ -158,7 +158,7 @@ struct bg_tar2_frames {
 };
 struct bg_tar2_work {
     u8 models_found;
-    ptr32<stage_bg_object> sea;
+    ptr32<bg_object> sea;
     ptr32<gcmf_model> sea_model;
     ptr32<texture_object> mask_tex;
     ptr32<texture_object> ind_tex;
@@ -171,12 +171,12 @@ struct bg_tar2_work {
     ptr32<void> reflection; // stays unset: the plain sea is drawn
     ptr32<gcmf_model> lamp;
     s32 ramp_count;
-    ptr32<stage_bg_object> ramps[8];
+    ptr32<bg_object> ramps[8];
 };
 struct bg_tar2_structure {
     const char* name;
     u32 flag;
-    stage_bg_object* object;
+    bg_object* object;
 };
 constexpr s32 BG_TAR2_STRUCTURES = 20;
 extern bg_tar2_structure bg_tar2_structures[BG_TAR2_STRUCTURES];

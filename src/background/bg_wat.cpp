@@ -160,7 +160,7 @@ u8 bg_wat_model_cb(s32 row, gma_entry* entry) {
     return 1;
 }
 
-u8 bg_wat_object_cb(s32 row, stage_bg_object* object) {
+u8 bg_wat_object_cb(s32 row, bg_object* object) {
     bg_wat_work* w = bg_wat_work_of();
     if (!w || !object) return 1;
     if (row == 0) {
@@ -326,7 +326,7 @@ void bg_wat_main() {
 
 void bg_wat_draw() {
     bg_wat_work* w = bg_wat_work_of();
-    stage_bg_object* s = w ? w->surface.get() : nullptr;
+    bg_object* s = w ? w->surface.get() : nullptr;
     if (s && s->model) {
         bg_world_object_matrix(&mtx_b, *s);
         GXLoadPosMtxImm(&mtx_a, 0);

@@ -70,7 +70,7 @@ f32 wat2_vent_view_size(const vec3& centre, f32 radius) {
 }
 
 void wat2_vent_step(bg_wat2_work& w, bg_wat2_vent& vent) {
-    stage_bg_object* o = vent.object.get();
+    bg_object* o = vent.object.get();
     const gcmf_model* m = o ? o->model.get() : nullptr;
     if (!m) return;
     const f32 sy = o->scale[1];
@@ -149,7 +149,7 @@ u8 bg_wat2_model_cb(s32 row, gma_entry* entry) {
     return 1;
 }
 
-u8 bg_wat2_object_cb(s32 row, stage_bg_object* object) {
+u8 bg_wat2_object_cb(s32 row, bg_object* object) {
     bg_wat2_work* w = bg_wat2_work_of();
     if (!w || !object) return 1;
     const gcmf_model* m = object->model.get();

@@ -38,7 +38,7 @@ enum : u32 {
 };
 
 struct bg_wat2_vent {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 accumulator;
     s16 phase;
     s16 rate;
@@ -97,7 +97,7 @@ struct bg_wat2_rope_joint {
 
 // A sail or a rope: its object, its skin's joint count and its joints.
 struct bg_wat2_skin {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     u32 joint_count;
     ptr32<void> joints;
 };
@@ -121,7 +121,7 @@ struct bg_wat2_work {
     ptr32<gcmf_model> surface_model;
     ptr32<texture_object> surface_tex;
     ptr32<texture_object> test_tex; // kept, not drawn
-    ptr32<stage_bg_object> surface;
+    ptr32<bg_object> surface;
     u32 vent_count;
     bg_wat2_vent vents[WAT2_VENTS];
     ptr32<gcmf_model> light_model; // kept, not drawn
@@ -130,7 +130,7 @@ struct bg_wat2_work {
     ptr32<bg_wat2_particle_block> particles;
     ptr32<texture_object> gradient_tex; // kept, not drawn
     // The wind, the sails and the ropes.
-    ptr32<stage_bg_object> ship;
+    ptr32<bg_object> ship;
     vec3 wind;
     bg_wat2_wind_state gusts;
     u32 sail_count;
@@ -145,7 +145,7 @@ void bg_wat2_init();
 void bg_wat2_main();
 void bg_wat2_draw();
 void bg_wat2_exit();
-u8 bg_wat2_object_cb(s32 row, stage_bg_object* object);
+u8 bg_wat2_object_cb(s32 row, bg_object* object);
 u8 bg_wat2_model_cb(s32 row, gma_entry* entry);
 void bg_wat2_particles_init(bg_wat2_work* w);
 // Only advances the random sequence: the waves draw nothing.

@@ -105,7 +105,7 @@ void wat2_vents_glow(bg_wat2_work& w, u32 mask, gcmf_model* glow) {
     const mtx& view = bg_world_flat_view();
     for (u32 i = 0; i < w.vent_count; ++i) {
         const bg_wat2_vent& vent = w.vents[i];
-        const stage_bg_object* o = vent.object.get();
+        const bg_object* o = vent.object.get();
         const gcmf_model* m = o ? o->model.get() : nullptr;
         if (!m || !(o->flags & mask)) continue;
         const f32 r = m->radius;
@@ -333,7 +333,7 @@ void bg_wat2_draw() {
     if (w && !(draw_state_flags & WAT2_NO_LAYERS)) {
         const mtx& view = bg_world_flat_view();
         mtx_a_from_mtx(&view);
-        if (stage_bg_object* s = w->surface.get()) {
+        if (bg_object* s = w->surface.get()) {
             s->flags &= ~BG_OBJ_VISIBLE;
             bg_world_object_matrix(&view, *s);
         }

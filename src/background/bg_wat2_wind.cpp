@@ -39,7 +39,7 @@ constexpr s32 WIND_SKIN_JOINTS_MAX = 256;
 struct wat2_sail_request {
     ot_request head;
     s32 light_group;
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     ptr32<bg_wat2_skin> sail;
     u32 pad;
     mtx matrix;
@@ -70,14 +70,14 @@ f32 w2_r() {
 }
 
 // Matrix A = the object's rotations z, y, x.
-void w2_object_rotation(const stage_bg_object& o) {
+void w2_object_rotation(const bg_object& o) {
     mtx_a_from_rot_z(o.rot[2]);
     mtx_a_rotate_y(o.rot[1]);
     mtx_a_rotate_x(o.rot[0]);
 }
 
 // A vector into the object's own frame (its rotation undone).
-vec3 w2_into_object(const stage_bg_object& o, const vec3& v) {
+vec3 w2_into_object(const bg_object& o, const vec3& v) {
     w2_object_rotation(o);
     vec3 out;
     mtx_a_rigid_inv_tf_vec(&v, &out);
@@ -86,7 +86,7 @@ vec3 w2_into_object(const stage_bg_object& o, const vec3& v) {
 
 // The skin's joint count and the rest matrices in the scratch, or 0.
 s32 w2_rest_matrices(const bg_wat2_skin& skin, mtx*** list) {
-    const stage_bg_object* o = skin.object.get();
+    const bg_object* o = skin.object.get();
     gcmf_model* model = o ? o->model.get() : nullptr;
     const s32 n = model ? s32(model->matrix_count) : 0;
     if (n <= 0 || n > WIND_SKIN_JOINTS_MAX) return 0;
@@ -354,7 +354,7 @@ void bg_wat2_wind_main(bg_wat2_work* w) {
     const vec3 along = {strength * g.side_amplitude * ang_sin(u16(g.side_phase)),
                         strength * g.vertical_amplitude * ang_sin(u16(g.vertical_phase)), strength};
     // Without the ship the wind blows along the world's own z.
-    if (const stage_bg_object* ship = w->ship.get()) {
+    if (const bg_object* ship = w->ship.get()) {
         w2_object_rotation(*ship);
         mtx_a_tf_vec(&along, &w->wind);
     } else {
@@ -362,7 +362,7 @@ void bg_wat2_wind_main(bg_wat2_work* w) {
     }
     for (u32 i = 0; i < w->sail_count; ++i) {
         bg_wat2_skin& sail = w->sails[i];
-        const stage_bg_object* o = sail.object.get();
+        const bg_object* o = sail.object.get();
         if (!o || sail.joint_count == 0) continue;
         const vec3 wind = w2_into_object(*o, w->wind);
         auto* joints = static_cast<bg_wat2_sail_joint*>(sail.joints.get());
@@ -376,7 +376,7 @@ void bg_wat2_rope_main(bg_wat2_work* w) {
     if (!ropes) return;
     for (s32 i = 0; i < w->rope_count; ++i) {
         bg_wat2_skin& rope = ropes[i];
-        const stage_bg_object* o = rope.object.get();
+        const bg_object* o = rope.object.get();
         if (!o || rope.joint_count == 0) continue;
         const vec3 down = w2_into_object(*o, {0.0f, -1.0f, 0.0f});
         const vec3 wind = w2_into_object(*o, w->wind);
@@ -392,7 +392,7 @@ void bg_wat2_rope_draw(bg_wat2_work* w) {
     const u32 mask = bg_view_mask();
     for (s32 i = 0; i < w->rope_count; ++i) {
         bg_wat2_skin& rope = ropes[i];
-        stage_bg_object* o = rope.object.get();
+        bg_object* o = rope.object.get();
         gcmf_model* model = o ? o->model.get() : nullptr;
         mtx* table = w2_table(rope);
         if (!model || !table || !(o->flags & mask)) continue;
@@ -431,7 +431,7 @@ void bg_wat2_sail_queue(bg_wat2_work* w) {
     const u32 mask = bg_view_mask();
     for (u32 i = 0; i < w->sail_count; ++i) {
         bg_wat2_skin& sail = w->sails[i];
-        stage_bg_object* o = sail.object.get();
+        bg_object* o = sail.object.get();
         gcmf_model* model = o ? o->model.get() : nullptr;
         if (!model || sail.joint_count == 0 || !(o->flags & mask)) continue;
         o->flags &= ~BG_OBJ_VISIBLE;
@@ -452,7 +452,7 @@ void bg_wat2_sail_queue(bg_wat2_work* w) {
 
 void bg_wat2_sail_draw(ot_request* request) {
     auto* r = reinterpret_cast<wat2_sail_request*>(request);
-    stage_bg_object* o = r->object.get();
+    bg_object* o = r->object.get();
     const bg_wat2_skin* sail = r->sail.get();
     gcmf_model* model = o ? o->model.get() : nullptr;
     mtx* table = sail ? w2_table(*sail) : nullptr;

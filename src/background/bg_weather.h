@@ -40,7 +40,7 @@ void bg_stm_streak_ends(vec3* head, vec3* tail, f32 width);
 
 // Type 30: the billiard hall's sliding light reflections and spectators.
 struct bg_bill_entry {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 u, v;
     f32 du, dv;
     f32 spare[6];
@@ -56,7 +56,7 @@ void bg_bill_init();
 void bg_bill_main();
 void bg_bill_draw();
 void bg_bill_exit();
-u8 bg_bill_object_cb(s32 row, stage_bg_object* object);
+u8 bg_bill_object_cb(s32 row, bg_object* object);
 void bg_bill_setup(bg_bill_work* w);
 void bg_bill_draw_shine(bg_bill_work* w, u32 mask);
 // The layer hook of the reflections (kept by the model display, never
@@ -78,7 +78,7 @@ struct bg_wat_work {
     mtx layer1, layer2, rotation, gradient;
     mtx view_layer1, view_layer2, view_rotation; // with the inverse view applied
     ptr32<gcmf_model> bubble;
-    ptr32<stage_bg_object> surface;
+    ptr32<bg_object> surface;
 };
 // The two caustic layers' offsets and velocities, kept in the background
 // state's per-world words.
@@ -91,7 +91,7 @@ void bg_wat_caustics_set(const bg_wat_caustics& c);
 void bg_wat_init();
 void bg_wat_main();
 void bg_wat_draw();
-u8 bg_wat_object_cb(s32 row, stage_bg_object* object);
+u8 bg_wat_object_cb(s32 row, bg_object* object);
 u8 bg_wat_model_cb(s32 row, gma_entry* entry);
 // The start of each view: the per-view copies of the light matrices.
 void bg_wat_view_hook();

@@ -52,7 +52,7 @@ u8 wha2_model_cb(s32 row, gma_entry* e) {
     return 1;
 }
 
-u8 wha2_object_cb(s32 row, stage_bg_object* o) {
+u8 wha2_object_cb(s32 row, bg_object* o) {
     bg_wha2_work* w = bg_wha2_work_of();
     if (!w) return 1;
     switch (row) {
@@ -155,7 +155,7 @@ void wha2_cameras_near_plane() {
 }
 
 void wha2_mouth_lighting(bg_wha2_work& w, u32 mask) {
-    const stage_bg_object* m = w.mouth.get();
+    const bg_object* m = w.mouth.get();
     if (!m || !(m->flags & mask)) return;
     const f32 s = m->scale[1];
     if (s != 0.0f) w.mouth_t = std::clamp((m->pos[1] + 450.0f * s) / (400.0f * s), 0.0f, 1.0f);
@@ -180,7 +180,7 @@ void wha2_mouth_lighting(bg_wha2_work& w, u32 mask) {
 }
 
 void wha2_balls_update(bg_wha2_work& w, u32 mask) {
-    const stage_bg_object& skin = *w.skin_object.get();
+    const bg_object& skin = *w.skin_object.get();
     const f32 m = std::max({skin.scale[0], skin.scale[1], skin.scale[2]});
     // A sheet scaled to nothing has no space to push in.
     if (!(m > 0.0f) || skin.scale[0] == 0.0f || skin.scale[1] == 0.0f || skin.scale[2] == 0.0f) {
@@ -194,7 +194,7 @@ void wha2_balls_update(bg_wha2_work& w, u32 mask) {
     mtx_a_to_mtx(&inverse_skin);
     for (s32 i = 0; i < w.ball_count; ++i) {
         wave_ball& b = w.balls[i];
-        const stage_bg_object* o = b.object.get();
+        const bg_object* o = b.object.get();
         if (!o || !(o->flags & mask)) continue;
         if (o->scale[0] == 0.0f || o->scale[1] == 0.0f || o->scale[2] == 0.0f) {
             b.radius = -1.0f;
@@ -221,7 +221,7 @@ void wha2_joint_first_pass(bg_wha2_work& w, wave_joint& j, u32 mask) {
     vec3 u = {0.0f, 1.0f, 0.0f};
     for (s32 i = 0; i < w.ball_count; ++i) {
         const wave_ball& b = w.balls[i];
-        const stage_bg_object* o = b.object.get();
+        const bg_object* o = b.object.get();
         if (!o || !(o->flags & mask) || b.radius < 0.0f) continue;
         if (wha2_length_of(wha2_minus(t, b.centre)) > b.radius) continue;
         mtx_a_from_mtx(&b.inverse);
@@ -357,7 +357,7 @@ void bg_wha2_main() {
     bg_wha2_work* w = bg_wha2_work_of();
     if (bg_is_paused() || !w) return;
     wha2_mouth_lighting(*w, mask);
-    const stage_bg_object* skin = w->skin_object.get();
+    const bg_object* skin = w->skin_object.get();
     if (!skin || !(skin->flags & mask)) return;
     wha2_balls_update(*w, mask);
     wave_joint* joints = w->joints.get();
@@ -374,7 +374,7 @@ void bg_wha2_draw() {
         bg_default_draw();
         return;
     }
-    stage_bg_object* skin = w->skin_object.get();
+    bg_object* skin = w->skin_object.get();
     gcmf_model* model = w->skin_model.get();
     if (skin && (skin->flags & mask)) {
         skin->flags &= ~BG_OBJ_VISIBLE;
@@ -393,7 +393,7 @@ void bg_wha2_draw() {
         }
     }
     for (s32 i = 0; i < w->ball_count; ++i)
-        if (stage_bg_object* o = w->balls[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
+        if (bg_object* o = w->balls[i].object.get()) o->flags &= ~BG_OBJ_VISIBLE;
     bg_default_draw();
 }
 

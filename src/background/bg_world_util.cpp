@@ -12,13 +12,13 @@
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
 
-stage_bg_object* bg_world_bg_list() {
+bg_object* bg_world_bg_list() {
     return stage_def ? stage_def->bg_objects.items.get() : nullptr;
 }
 s32 bg_world_bg_count() {
     return stage_def ? s32(stage_def->bg_objects.count) : 0;
 }
-stage_bg_object* bg_world_fg_list() {
+bg_object* bg_world_fg_list() {
     return stage_def ? stage_def->fg_objects.items.get() : nullptr;
 }
 s32 bg_world_fg_count() {
@@ -54,7 +54,7 @@ texture_object* bg_model_texture(const gma_entry* e) {
     return m ? m->texobjs.get() : nullptr;
 }
 
-void bg_world_object_matrix(const mtx* base, const stage_bg_object& o) {
+void bg_world_object_matrix(const mtx* base, const bg_object& o) {
     mtx_a_from_mtx(base);
     mtx_a_translate(o.pos[0], o.pos[1], o.pos[2]);
     mtx_a_rotate_z(o.rot[2]);

@@ -65,7 +65,7 @@ struct bg_spa_work {
     ptr32<gcmf_model> models[8];
     s32 launch_countdown;
     f32 density;
-    ptr32<stage_bg_object> planet;
+    ptr32<bg_object> planet;
 };
 bg_spa_work* bg_spa_work_of();
 void bg_spa_init();
@@ -80,7 +80,7 @@ f32 bg_spa_pace();
 
 // Type 22: the colony's drifting star clouds.
 struct bg_spa2_cloud {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 u, v, du, dv;
 };
 struct bg_spa2_work {
@@ -96,14 +96,14 @@ void bg_spa2_cloud_request();
 
 // Type 15: the sea of clouds.
 struct bg_mst_cloud {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 offset[3];
     f32 velocity[3];
     f32 target[3];
     mtx tex;
 };
 struct bg_mst_generator {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     f32 accumulator;
     f32 rate, base_rate;
     u16 angle;
@@ -168,7 +168,7 @@ struct bg_bns_work {
     u8 models_found;
     ptr32<gcmf_model> shotstar; // the firework's first model word
     ptr32<gcmf_model> starlight; // its second
-    ptr32<stage_bg_object> main_object;
+    ptr32<bg_object> main_object;
     s32 star_count;
     bg_bns_star stars[64];
 };
@@ -184,7 +184,7 @@ struct bg_bns2_sample {
     u32 result;
 };
 struct bg_bns2_light {
-    ptr32<stage_bg_object> object;
+    ptr32<bg_object> object;
     u8 seen;
     u16 spin;
     mtx matrix;
@@ -194,9 +194,9 @@ struct bg_bns2_light {
 };
 struct bg_bns2_work {
     s32 glass_count;
-    ptr32<stage_bg_object> glass[16];
+    ptr32<bg_object> glass[16];
     s32 sky_count;
-    ptr32<stage_bg_object> sky;
+    ptr32<bg_object> sky;
     f32 ambient[3];
     f32 ambient_vel[3];
     vec3 sun_axis;
@@ -204,7 +204,7 @@ struct bg_bns2_work {
     s32 light_count;
     bg_bns2_light lights[32];
     s32 cloud_count;
-    ptr32<stage_bg_object> clouds[6];
+    ptr32<bg_object> clouds[6];
 };
 bg_bns2_work* bg_bns2_work_of();
 void bg_bns2_init();
@@ -224,9 +224,9 @@ void bg_ending_main();
 void bg_ending_draw();
 
 // The shared steps of the worlds: their object lists and a random number.
-stage_bg_object* bg_world_bg_list();
+bg_object* bg_world_bg_list();
 s32 bg_world_bg_count();
-stage_bg_object* bg_world_fg_list();
+bg_object* bg_world_fg_list();
 s32 bg_world_fg_count();
 // Both lists, background first.
 void bg_world_find_objects(const bg_name_row* table, bg_object_cb callback);
@@ -243,7 +243,7 @@ vec3 bg_model_centre(const gcmf_model* m);
 // A model's bounding box as the view test takes it.
 view_box bg_model_box(const gcmf_model* m);
 // Matrix A = base x translate x rotZ x rotY x rotX x scale of the object.
-void bg_world_object_matrix(const mtx* base, const stage_bg_object& o);
+void bg_world_object_matrix(const mtx* base, const bg_object& o);
 // View-space quads under the identity: no culling, depth tested (LEQUAL,
 // or not at all) without writing, one picture (or none) with the
 // coordinates and colours each vertex gives, blended src x source + dst x

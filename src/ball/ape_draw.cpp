@@ -56,7 +56,7 @@ struct deferred_draw {
     f32 alpha;
 };
 
-void draw_deferred(ot_request* r) {
+void ape_draw_deferred(ot_request* r) {
     auto* d = reinterpret_cast<deferred_draw*>(r);
     s32 previous = light_group_current();
     if (d->light_group >= 0) light_group_set(d->light_group);
@@ -284,7 +284,7 @@ void ape_draw(ape* a) {
     mtx_a_pop();
     auto* d = reinterpret_cast<deferred_draw*>(ot_alloc(sizeof(deferred_draw)));
     if (!d) return;
-    d->head.set_draw(draw_deferred);
+    d->head.set_draw(ape_draw_deferred);
     d->who = a;
     d->light_group = light_group_current();
     d->alpha = alpha;

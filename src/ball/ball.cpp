@@ -85,32 +85,14 @@ void story_numbers(ball* b) {
 
 } // namespace
 
+const u16 ball_setup_table[BALL_SETUP_KINDS] = {
+    0x17E, 0x17E, 0x17E, 0x36,  0x17E, 0x17E, 0x1FE, 0x17E, 0x60,
+    0x76,  0,     0x1FE, 0x1FE, 0x17E, 0x17E, 0x17E, 0x17E,
+};
+
 u16 ball_setup_row(s32 game_kind) {
-    switch (game_kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 7:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-        return 0x17E;
-    case 3:
-        return 0x36;
-    case 6:
-        return 0x1FE;
-    case 8:
-        return 0x60;
-    case 9:
-        return 0x76;
-    case 10:
-        return 0;
-    default:
-        return 0x1FE;
-    }
+    // Kinds past the table (and below it) take every service.
+    return game_kind >= 0 && game_kind < BALL_SETUP_KINDS ? ball_setup_table[game_kind] : 0x1FE;
 }
 
 void ball_init() {
@@ -258,7 +240,7 @@ void ball_create(s32 slot, s32 mode_, s32 ape_kind, s32 colour, s32 lod,
     ball_fight_speed[slot] = 0;
     ball_ape_lod_set(lod);
     if (ape_kind == 255) return;
-    ape* a = ape_create_for_game(ape_kind, lod, 1);
+    ape* a = ball_ape_create(ape_kind);
     b->ape_ptr = a;
     if (a) {
         a->player = s8(slot);
@@ -287,7 +269,7 @@ void ball_create_for_players() {
         b->status = BALL_ACTIVE;
         b->mode = 0;
         b->spare = 0;
-        ape* a = ape_create_for_game(player_ape_kind[i], lod, 1);
+        ape* a = ball_ape_create(player_ape_kind[i]);
         b->ape_ptr = a;
         ball_fight_speed[i] = 0;
         if (!a) continue;

@@ -33,6 +33,9 @@ enum : u16 {
     BALL_SETUP_PLAYERS = 0x80,
     BALL_SETUP_GROUND_PROBE = 0x100,
 };
+// One row per game kind 0-16; other kinds take 0x1FE.
+constexpr s32 BALL_SETUP_KINDS = 17;
+extern const u16 ball_setup_table[BALL_SETUP_KINDS];
 u16 ball_setup_row(s32 game_kind);
 // The row in force (null outside BALL init .. dest).
 extern const u16* ball_setup;

@@ -31,7 +31,7 @@ ape* live_ape(const driver_slot& d) {
 }
 
 // The callback-list node of a slot: its argument is the slot number.
-int drive(u32 arg, int code, timer_list_node* node) {
+int drive(u32 arg, int code, callback_list_node* node) {
     if (arg >= u32(BALL_APE_DRIVER_SLOTS)) return 0;
     driver_slot& d = drivers[arg];
     ball_ape_driver fn = d.driver;
@@ -61,8 +61,12 @@ void ball_ape_lod_default() {
     ball_ape_lod = 1;
 }
 
+ape* ball_ape_create(s32 kind) {
+    return ape_create_for_game(kind, ball_ape_lod, 1);
+}
+
 ape* ball_ape_attach(s32 kind) {
-    ape* a = ape_create_for_game(kind, ball_ape_lod, 1);
+    ape* a = ball_ape_create(kind);
     a->counter = 0;
     face_right(a);
     return a;

@@ -10,6 +10,8 @@ struct ape;
 extern s32 ball_ape_lod;
 void ball_ape_lod_set(s32 lod);
 void ball_ape_lod_default();
+// An ape of the kind at the ball code's level of detail.
+ape* ball_ape_create(s32 kind);
 
 // An ape of the kind at the ball code's level of detail, with a cleared
 // counter, facing a quarter turn to the right.

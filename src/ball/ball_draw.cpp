@@ -155,7 +155,7 @@ ball_draw_request* queue(const mtx* matrix, s32 colour, s32 kind, ot_draw_fn fn,
     return r;
 }
 
-void req_draw_shell(ot_request* head) {
+void ball_req_draw_shell(ot_request* head) {
     auto* r = reinterpret_cast<ball_draw_request*>(head);
     light_group_set(r->light_group);
     emblem_heading = r->heading;
@@ -163,13 +163,13 @@ void req_draw_shell(ot_request* head) {
     ball_draw_shell_emblem_set(&r->matrix, r->colour, r->shell_kind);
 }
 
-void req_draw_part_b(ot_request* head) {
+void ball_req_draw_part_b(ot_request* head) {
     auto* r = reinterpret_cast<ball_draw_request*>(head);
     light_group_set(r->light_group);
     ball_draw_part_b(&r->matrix, r->colour, r->shell_kind);
 }
 
-void req_draw_part_a(ot_request* head) {
+void ball_req_draw_part_a(ot_request* head) {
     auto* r = reinterpret_cast<ball_draw_request*>(head);
     light_group_set(r->light_group);
     ball_draw_part_a(&r->matrix, r->shell_kind);
@@ -297,15 +297,15 @@ void ball_draw_part_a2(const mtx* matrix, s32 kind) {
 }
 
 void ball_draw_sorted(const mtx* matrix, s32 colour, s32 kind) {
-    queue(matrix, colour, kind, req_draw_shell, nullptr);
+    queue(matrix, colour, kind, ball_req_draw_shell, nullptr);
 }
 
 void ball_draw_part_b_sorted(const mtx* matrix, s32 colour, s32 kind) {
-    queue(matrix, colour, kind, req_draw_part_b, nullptr);
+    queue(matrix, colour, kind, ball_req_draw_part_b, nullptr);
 }
 
 void ball_draw_part_a_sorted(const mtx* matrix, s32 kind) {
-    queue(matrix, 0, kind, req_draw_part_a, nullptr);
+    queue(matrix, 0, kind, ball_req_draw_part_a, nullptr);
 }
 
 void ball_draw_all() {
@@ -325,7 +325,7 @@ void ball_draw_all() {
             mtx_a_scale_uniform(b.scale);
             mtx m;
             mtx_a_to_mtx(&m);
-            queue(&m, b.colour_index, b.shell_kind, req_draw_shell, &b);
+            queue(&m, b.colour_index, b.shell_kind, ball_req_draw_shell, &b);
             ot_set_depth_bias(0.0f);
         }
         mtx_a_pop();

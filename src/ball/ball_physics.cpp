@@ -67,7 +67,7 @@ vec3 contact_normal_world(const ball_contact* c) {
 }
 
 // Takes the motion of a moving collision group out of the displacement.
-void contact_surface_motion(const ball* b, const ball_contact* c, vec3* d) {
+void ball_contact_surface_motion(const ball* b, const ball_contact* c, vec3* d) {
     const coli_group_state& g = coli_group_states[c->impact_group];
     vec3 p, n, q2, local;
     mtx_a_push();
@@ -151,10 +151,34 @@ void ball_physics_step(ball* b, ball_contact* c) {
     ball_collide_stage(b, c);
 }
 
+namespace {
+
+// Grip: the surface holds back the tangential slide of the displacement d
+// (normal n); what it holds back goes into the velocity and, about the arm
+// (in the ball's frame; matrix A holds the ball's rotation), into the spin,
+// eased towards by 0.15. k: the spin per unit of turning.
+void ball_contact_grip(ball* b, vec3 n, vec3 d, vec3 arm_l, f32 k) {
+    f32 t = vec3_dot(d, n);
+    vec3 normal_part = vec3_scale(n, t);
+    vec3 d2 = vec3_add(normal_part, vec3_scale(vec3_sub(d, normal_part), 0.92f));
+    vec3 delta = vec3_sub(d2, d);
+    b->velocity = vec3_add(b->velocity, delta);
+    vec3 tau_w = vec3_scale(delta, -50.0f), tau;
+    mtx_a_rigid_inv_tf_vec(&tau_w, &tau);
+    vec3 w2 = vec3_cross(arm_l, tau);
+    f32 target[3] = {w2.x * k, w2.y * k, w2.z * k};
+    for (int i = 0; i < 3; ++i) {
+        f32 now = b->angular_velocity[i];
+        b->angular_velocity[i] = clamp_s16(now + 0.15f * (f32(clamp_s16(target[i])) - now));
+    }
+}
+
+} // namespace
+
 void ball_rotate_by_motion(ball* b, ball_contact* c) {
     if (c->impact_speed < 0.0f) {
         vec3 d = vec3_sub(b->position, b->previous_position);
-        if (c->impact_group > 0 && coli_group_states) contact_surface_motion(b, c, &d);
+        if (c->impact_group > 0 && coli_group_states) ball_contact_surface_motion(b, c, &d);
         vec3 n = contact_normal_world(c);
         vec3 arm = vec3_scale(n, -b->radius);
         vec3 arm_l, m;
@@ -168,22 +192,7 @@ void ball_rotate_by_motion(ball* b, ball_contact* c) {
         b->angular_velocity[0] = clamp_s16(w.x * k);
         b->angular_velocity[1] = clamp_s16(w.y * k);
         b->angular_velocity[2] = clamp_s16(w.z * k);
-        if (b->flags & BALL_FLAG_DAMPED) {
-            // Grip: the surface holds back the tangential slide.
-            f32 t = vec3_dot(d, n);
-            vec3 normal_part = vec3_scale(n, t);
-            vec3 d2 = vec3_add(normal_part, vec3_scale(vec3_sub(d, normal_part), 0.92f));
-            vec3 delta = vec3_sub(d2, d);
-            b->velocity = vec3_add(b->velocity, delta);
-            vec3 tau_w = vec3_scale(delta, -50.0f), tau;
-            mtx_a_rigid_inv_tf_vec(&tau_w, &tau);
-            vec3 w2 = vec3_cross(arm_l, tau);
-            f32 target[3] = {w2.x * k, w2.y * k, w2.z * k};
-            for (int i = 0; i < 3; ++i) {
-                f32 now = b->angular_velocity[i];
-                b->angular_velocity[i] = clamp_s16(now + 0.15f * (f32(clamp_s16(target[i])) - now));
-            }
-        }
+        if (b->flags & BALL_FLAG_DAMPED) ball_contact_grip(b, n, d, arm_l, k);
         mtx_a_pop();
         f32 len = std::sqrt(vec3_dot(w, w));
         if (b->radius > EPSILON && len != 0.0f) {

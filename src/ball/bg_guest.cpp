@@ -34,7 +34,7 @@ bg_guest_prop billiard_props[5] = {
 };
 
 struct sort_node {
-    const stage_guest_place* spot;
+    const bg_guest_spot* spot;
     f32 key;
     sort_node* prev;
     sort_node* next;
@@ -52,14 +52,14 @@ bool paused() {
     return (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) != 0;
 }
 
-void spot_matrix(const stage_guest_place& s) {
+void spot_matrix(const bg_guest_spot& s) {
     mtx_a_rotate_z(s.rot[2]);
     mtx_a_rotate_y(s.rot[1]);
     mtx_a_rotate_x(s.rot[0]);
 }
 
 // Draws the guest at one spot with its props.
-void draw_full(ape* a, const stage_guest_place& s) {
+void draw_full(ape* a, const bg_guest_spot& s) {
     const bg_guest_row* row = bg_guest.row;
     mtx_a_from_translate(s.pos[0], s.pos[1], s.pos[2]);
     spot_matrix(s);
@@ -189,7 +189,7 @@ void bg_guest_exit() {
 void bg_guest_draw() {
     const bg_guest_row* row = bg_guest.row;
     if (!row || !bg_guest.guests || !stage_def || !stage_def->guest_places.count) return;
-    const stage_guest_place* spots = stage_def->guest_places.items.get();
+    const bg_guest_spot* spots = stage_def->guest_places.items.get();
     u32 count = stage_def->guest_places.count;
     s32 heap = BackgroundHeap >= 0 ? BackgroundHeap : HEAP_CURRENT;
     auto* nodes = static_cast<sort_node*>(
@@ -202,7 +202,7 @@ void bg_guest_draw() {
     mtx_a_from_mtx_b();
     u32 used = 2;
     for (u32 i = 0; i < count; ++i) {
-        const stage_guest_place& s = spots[i];
+        const bg_guest_spot& s = spots[i];
         // A guest index the row has no ape for is not drawn.
         if (s.guest < 0 || s.guest >= row->count) continue;
         vec3 p{s.pos[0], s.pos[1], s.pos[2]}, v;
@@ -223,7 +223,7 @@ void bg_guest_draw() {
     bg_guest_prop_matrix_valid = 0;
     s32 k = 0;
     for (sort_node* n = head->next; n != tail; n = n->next, ++k) {
-        const stage_guest_place& s = *n->spot;
+        const bg_guest_spot& s = *n->spot;
         ape* a = bg_guest.guests[s.guest];
         if (!a) continue;
         if (k < bg_guest.full_draw_limit) {
@@ -244,7 +244,7 @@ void bg_guest_draw() {
         k = 0;
         for (sort_node* n = head->next; n != tail && k < bg_guest.full_draw_limit;
              n = n->next, ++k) {
-            const stage_guest_place& s = *n->spot;
+            const bg_guest_spot& s = *n->spot;
             if (!(s.guest <= 2 || s.guest == 5 || s.guest == 6)) continue;
             gcmf_model* shadow = set_model(common_gma, 87);
             if (!shadow) continue;

@@ -267,7 +267,7 @@ void camera_reset(camera* c) {
     c->id = kept.id;
     c->eye = {0.0f, 0.0f, 10.0f};
     c->scale = 1.0f;
-    c->near_plane = camera_near_plane;
+    c->near_plane = view_near_plane;
     c->far_plane = CAMERA_FAR_PLANE;
     mtx_identity(&c->view);
     mtx_identity(&c->previous_view);

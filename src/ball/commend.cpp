@@ -199,7 +199,7 @@ void draw_at(gcmf_model* m, bool translucent) {
         model_draw(m);
 }
 
-void draw_pedestals() {
+void commend_draw_pedestals() {
     for (s32 i = 0; i < st.character_count && i < COMMEND_SLOTS; ++i) {
         vec3 p = commend_slot_pos(i);
         mtx_a_push();
@@ -262,7 +262,7 @@ void draw_shadows() {
     model_disp_set_depth_mode(1, 3, 1);
 }
 
-void draw_prop(ape* a) {
+void commend_draw_prop(ape* a) {
     gcmf_model* prop = commend_model(MODEL_PROP);
     if (!prop) return;
     mtx_a_push();
@@ -717,12 +717,12 @@ void commend_draw() {
         draw_at(commend_model(MODEL_ROW_STAGE), false);
         draw_at(commend_model(MODEL_ROW_BLOCK), false);
     } else {
-        draw_pedestals();
+        commend_draw_pedestals();
     }
     if (hooked) model_disp_set_material_hook(nullptr);
     draw_shadows();
     for (s32 i = 0; i < st.running_apes && i < COMMEND_SLOTS; ++i)
-        if (st.apes[i] && (st.apes[i]->counter & 0xFF) == 0) draw_prop(st.apes[i]);
+        if (st.apes[i] && (st.apes[i]->counter & 0xFF) == 0) commend_draw_prop(st.apes[i]);
     for (s32 i = 0; i < st.running_apes && i < COMMEND_SLOTS; ++i) {
         ape* a = st.apes[i];
         if (!a) continue;

@@ -20,10 +20,7 @@ void effect_default_main(effect_entry*) {}
 void effect_default_draw(effect_entry*) {}
 void effect_default_exit(effect_entry*) {}
 
-effect_op effect_kind_init[EFFECT_KIND_COUNT + 1];
-effect_op effect_kind_main[EFFECT_KIND_COUNT + 1];
-effect_op effect_kind_draw[EFFECT_KIND_COUNT + 1];
-effect_op effect_kind_exit[EFFECT_KIND_COUNT + 1];
+effect_kind_table_set effect_kind_tables;
 
 namespace {
 
@@ -75,7 +72,7 @@ bool kind_ok(s32 kind) {
 
 void free_slot(s32 i) {
     effect_entry& e = effect_pool[i];
-    effect_kind_exit[e.kind](&e);
+    effect_kind_tables.exit[e.kind](&e);
     e.serial = -1;
     status()[i] = EFFECT_FREE;
 }
@@ -109,10 +106,10 @@ u8* effect_status(const effect_entry* e) {
 void effect_kind_set(s32 kind, const effect_ops* ops) {
     if (!kind_ok(kind)) return;
     effect_ops o = ops ? *ops : effect_ops{};
-    effect_kind_init[kind] = o.init ? o.init : effect_default_init;
-    effect_kind_main[kind] = o.main ? o.main : effect_default_main;
-    effect_kind_draw[kind] = o.draw ? o.draw : effect_default_draw;
-    effect_kind_exit[kind] = o.exit ? o.exit : effect_default_exit;
+    effect_kind_tables.init[kind] = o.init ? o.init : effect_default_init;
+    effect_kind_tables.main[kind] = o.main ? o.main : effect_default_main;
+    effect_kind_tables.draw[kind] = o.draw ? o.draw : effect_default_draw;
+    effect_kind_tables.exit[kind] = o.exit ? o.exit : effect_default_exit;
 }
 
 s32 effect_create(const effect_entry* desc) {
@@ -122,7 +119,7 @@ s32 effect_create(const effect_entry* desc) {
     effect_entry& e = effect_pool[i];
     e = *desc;
     e.slot = s16(i);
-    effect_kind_init[e.kind](&e);
+    effect_kind_tables.init[e.kind](&e);
     if (e.life == 0) e.life = -1;
     if (e.view_mask == 0) e.view_mask = 31;
     e.serial = effect_next_serial;
@@ -167,7 +164,7 @@ void effect_main() {
         if (e.life > 0) --e.life;
         if (e.life != 0 && st[i] != EFFECT_ENDING) {
             e.prev_pos = e.pos;
-            effect_kind_main[e.kind](&e);
+            effect_kind_tables.main[e.kind](&e);
         } else {
             free_slot(i);
         }
@@ -204,6 +201,6 @@ void effect_draw() {
             }
             if (e.flags & EFFECT_FLAG_TRAIL_RESET) e.prev_pos = e.pos;
         }
-        effect_kind_draw[e.kind](&e);
+        effect_kind_tables.draw[e.kind](&e);
     }
 }

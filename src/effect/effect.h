@@ -101,11 +101,15 @@ struct effect_ops {
 
 extern effect_entry effect_pool[EFFECT_POOL_SIZE];
 extern s16 effect_next_serial;
-// The four operation tables (entry 71 unused).
-extern effect_op effect_kind_init[EFFECT_KIND_COUNT + 1];
-extern effect_op effect_kind_main[EFFECT_KIND_COUNT + 1];
-extern effect_op effect_kind_draw[EFFECT_KIND_COUNT + 1];
-extern effect_op effect_kind_exit[EFFECT_KIND_COUNT + 1];
+// The four operation tables, one per operation, indexed by kind (entry 71
+// unused).
+struct effect_kind_table_set {
+    effect_op init[EFFECT_KIND_COUNT + 1];
+    effect_op main[EFFECT_KIND_COUNT + 1];
+    effect_op draw[EFFECT_KIND_COUNT + 1];
+    effect_op exit[EFFECT_KIND_COUNT + 1];
+};
+extern effect_kind_table_set effect_kind_tables;
 
 // The new effect's serial (0..32767), or -1 when no slot is free or the kind
 // lies outside 0..70.

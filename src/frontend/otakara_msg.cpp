@@ -40,7 +40,7 @@ bool all_open_switches() {
     return (dip_switch & (DIP_DEBUG | DIP_PLAY_STG_ALL)) == (DIP_DEBUG | DIP_PLAY_STG_ALL);
 }
 
-void news_window_step(msgwin* win) {
+void otakara_msg_window(msgwin* win) {
     if (otakara_msg_timer == OTAKARA_MSG_TIME) {
         otakara_msg_lines();
     } else if (otakara_msg_timer == NEXT_NEWS) {
@@ -116,7 +116,7 @@ void otakara_msg_open(s32 mode, s32 x, s32 y) {
     desc.lines = NEWS_LINES;
     desc.style[0] = NEWS_STYLE;
     desc.style[1] = u8(mode);
-    desc.callback = news_window_step;
+    desc.callback = otakara_msg_window;
     msgwin_set_state(NEWS_WINDOW, MSGWIN_OPENING, &desc);
     otakara_msg_timer = OTAKARA_MSG_TIME;
 }

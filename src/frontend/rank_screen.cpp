@@ -243,7 +243,7 @@ void number_at(s32 font, f32 x, f32 y, s32 value, u32 colour, u32 add, f32 sx = 
     }
 }
 
-void time_at(f32 x, f32 y, const u8* rec, u32 colour, u32 add) {
+void rank_screen_time_draw(f32 x, f32 y, const u8* rec, u32 colour, u32 add) {
     const s32 parts[3] = {rec[4] > 99 ? 99 : rec[4], rec[5] > 59 ? 59 : rec[5],
                           rec[6] > 99 ? 99 : rec[6]};
     const f32 offsets[3] = {0, 40, 84};
@@ -281,7 +281,7 @@ u8 face_picture(s32 character, s32 frame) {
 
 // The face steps over its list and back, a frame every 8 ticks; the frame
 // it left fades out over the new one.
-void face_draw(f32 x, f32 y, s32 character, u32 colour) {
+void rank_screen_face_draw(f32 x, f32 y, s32 character, u32 colour) {
     const s16 angle = s16(4096.0f * std::sin(f32(frame_counter * 400 + 16384) * 6.2831853f / 65536.0f));
     s32 now, previous;
     rank_screen_face_frames(frame_counter, &now, &previous);
@@ -304,7 +304,7 @@ void face_draw(f32 x, f32 y, s32 character, u32 colour) {
 // The players' colours, for the badge beside a batch record's place.
 constexpr u32 player_colours[RANK_RECORD_BATCH_MAX] = {0xff0000, 0x2c65ff, 0xfbff2c, 0x2cff57};
 
-void entry_panel_draw() {
+void ranking_name_entry_draw() {
     const rank_screen_state_record& st = rank_screen_state;
     if (preview_pic* bg = st.background; bg && bg->state == PREVIEW_READY)
         preview_draw(bg, 0xffffff, 0xffffff, 0, 0, 10.0f, 640, 480);
@@ -331,6 +331,33 @@ void closing_sign_draw(f32 x, f32 y) {
     sprite_put_quad(&q);
 }
 
+// The row's band: the plain band, or the band of the batch record holding
+// the row (the single-player band when the batch has one record).
+void rank_screen_row_band(s32 batch, f32 y, u32 colour, u32 add) {
+    const u8 band = batch < 0 ? PIC_ROW_BAND
+                    : rank_screen_state.count == 1 ? PIC_SINGLE_BAND
+                                                   : u8(PIC_PLAYER_BANDS + batch);
+    quad(rnk(band), 0, y, 0.8f, colour, add, 1.25f, 1.5f); // 512 x 32 to the screen's width
+}
+
+// The place number, with the player's badge when a batch record holds the row.
+void rank_screen_place_draw(s32 row, s32 batch, f32 y, u32 colour, u32 add) {
+    char place[12];
+    std::snprintf(place, sizeof place, "%d", row + 1);
+    text_at(FONT_PLACE, 50, y, colour, add, place);
+    if (batch >= 0) quad(rnk(PIC_BADGE), 50 - 26, y - 10, 0.45f, player_colours[batch & 3]);
+}
+
+// Up to three letters 36 apart; the letter at pulse_letter (-1 none) pulses.
+void rank_screen_name_draw(const u8* name, f32 y, u32 colour, u32 add, s32 pulse_letter,
+                           f32 scale = 1.0f) {
+    for (s32 i = 0; i < 3 && name[i]; ++i) {
+        const char one[2] = {char(name[i]), 0};
+        const u32 pulse = i == pulse_letter ? (flash_add() & 0x7f7f7f) : add;
+        text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, pulse, one, scale, scale);
+    }
+}
+
 void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32, u32, u32)) {
     const rank_screen_state_record& st = rank_screen_state;
     const u32 size = rank_record_size(kind);
@@ -343,29 +370,19 @@ void rows_draw(s32 kind, f32 first_y, f32 spacing, void (*value)(const u8*, f32,
         const bool current = entry_on && batch == st.current;
         const u32 colour = current ? 0xffffff : st.grey;
         const u32 add = (!entry_on && (st.rank_bits >> r & 1)) ? flash_add() : 0;
-        const u8 band = batch < 0 ? PIC_ROW_BAND
-                        : st.count == 1 ? PIC_SINGLE_BAND
-                                        : u8(PIC_PLAYER_BANDS + batch);
-        quad(rnk(band), 0, y, 0.8f, colour, add, 1.25f, 1.5f); // 512 x 32 to the screen's width
-        char place[12];
-        std::snprintf(place, sizeof place, "%d", r + 1);
-        text_at(FONT_PLACE, 50, y, colour, add, place);
-        if (batch >= 0) quad(rnk(PIC_BADGE), 50 - 26, y - 10, 0.45f, player_colours[batch & 3]);
-        for (s32 i = 0; i < 3 && rec[i]; ++i) {
-            const char one[2] = {char(rec[i]), 0};
-            const u32 pulse = current && i == st.letter_pos ? (flash_add() & 0x7f7f7f) : add;
-            text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, pulse, one);
-        }
+        rank_screen_row_band(batch, y, colour, add);
+        rank_screen_place_draw(r, batch, y, colour, add);
+        rank_screen_name_draw(rec, y, colour, add, current ? st.letter_pos : -1);
         if (current && st.letter_pos < CLOSING_POS)
             quad(rnk(PIC_CURSOR), 172 + 36.0f * f32(st.letter_pos), y, 0.4f);
         if (current && st.letter_pos == CLOSING_POS) closing_sign_draw(172 + 36.0f * 3, y);
         value(rec, y, colour, add);
-        face_draw(520, y, rec[3], colour);
+        rank_screen_face_draw(520, y, rec[3], colour);
     }
 }
 
 void time_value(const u8* rec, f32 y, u32 colour, u32 add) {
-    time_at(346, y, rec, colour, add);
+    rank_screen_time_draw(346, y, rec, colour, add);
     if (rec[7] & 1) quad(PIC_MARKER_TIME, 568, y, 0.6f, colour, add);
 }
 
@@ -412,11 +429,8 @@ void extra_row_draw(s32 kind) {
     const u32 colour = current ? 0xffffff : st.grey;
     const u32 add = (!(st.flags & RANK_SCREEN_ENTRY_ON) && (st.rank_bits >> 5 & 1)) ? flash_add() : 0;
     quad(rnk(PIC_EXTRA_LABEL), 0, y, 0.8f, colour, add, scale, scale);
-    for (s32 i = 0; i < 3 && rec[i]; ++i) {
-        const char one[2] = {char(rec[i]), 0};
-        text_at(FONT_NAME, 172 + 36.0f * f32(i), y, colour, add, one, scale, scale);
-    }
-    time_at(346, y, rec, colour, add);
+    rank_screen_name_draw(rec, y, colour, add, -1, scale);
+    rank_screen_time_draw(346, y, rec, colour, add);
 }
 
 // The page's frame: its picture at the four corners of the table, and on
@@ -430,7 +444,7 @@ void frame_draw(s32 kind) {
 
 void page_draw(s32 kind, void (*value)(const u8*, f32, u32, u32)) {
     const rank_screen_state_record& st = rank_screen_state;
-    entry_panel_draw();
+    ranking_name_entry_draw();
     frame_draw(kind);
     const bool timed = is_timed(kind);
     const f32 first_y = timed ? 118.0f : st.first_row_y;
@@ -439,7 +453,7 @@ void page_draw(s32 kind, void (*value)(const u8*, f32, u32, u32)) {
     if (timed) extra_row_draw(kind);
 }
 
-void arrow_main(u8*, sprite* s) {
+void ranking_arrow_main(u8*, sprite* s) {
     const f32 b = 30.0f * std::sin(f32(u16(frame_counter * 1024 + 16384)) * 6.2831853f / 65536.0f);
     s->owner_counter = s16(b);
     s->x = s->owner.words[0] > 0 ? 544 + b : 46 - b;
@@ -457,7 +471,7 @@ void arrow(f32 x, s32 direction) {
     s->x = x;
     s->y = 24;
     s->owner.words[0] = direction;
-    s->main = arrow_main;
+    s->main = ranking_arrow_main;
     sprite_set_text(s, "work");
 }
 
@@ -535,12 +549,12 @@ void page_alphabet(s32 kind, s32 entry_on, s32 family, const char* subtitle,
 
 void open_page(s32 kind, s32 entry_on) {
     if (kind < 0 || kind >= RANK_RECORD_KINDS) kind = 0;
-    ranking_pages[kind].opener(kind, entry_on);
+    rank_screen_pages[kind].opener(kind, entry_on);
 }
 
 } // namespace
 
-ranking_page_row ranking_pages[26];
+ranking_page_row rank_screen_pages[26];
 
 namespace {
 struct pages_init {
@@ -555,7 +569,7 @@ struct pages_init {
             case RANK_FAMILY_GOLF: opener = ranking_page_golf; file = "spr_bg/bg_glf.gct"; break;
             default: opener = ranking_page_boat; file = "spr_bg/bg_glf.gct"; break;
             }
-            ranking_pages[k] = {opener, rank_record_table(k), rank_record_size(k), file};
+            rank_screen_pages[k] = {opener, rank_record_table(k), rank_record_size(k), file};
         }
     }
 } pages_ready;
@@ -573,8 +587,8 @@ void ranking_screen_open(s32 kind, s32 entry_on) {
     const s32 old_kind = rank_screen_state.background_kind;
     sprite_kill(RANK_SPRITE_ID);
     open_page(kind, entry_on);
-    const char* file = ranking_pages[kind].picture_file;
-    if (old_kind < 0 || std::strcmp(ranking_pages[old_kind].picture_file, file) != 0) {
+    const char* file = rank_screen_pages[kind].picture_file;
+    if (old_kind < 0 || std::strcmp(rank_screen_pages[old_kind].picture_file, file) != 0) {
         ranking_background_close();
         ranking_background_open(file);
         rank_screen_state.background_kind = kind;

@@ -21,7 +21,7 @@ struct ranking_page_row {
     u32 record_size;
     const char* picture_file;
 };
-extern ranking_page_row ranking_pages[26];
+extern ranking_page_row rank_screen_pages[26];
 
 void ranking_screen_init(s32 kind, s32 entry_on);
 void ranking_screen_open(s32 kind, s32 entry_on);

@@ -29,13 +29,13 @@ u32 rnk_bitmap(u8 index) {
     return u32(BMP_RNK) << 8 | index;
 }
 
-void board_sprite_main(u8*, sprite*) {
+void ranking_board_sprite_main(u8*, sprite*) {
     if (game_tick_counter % FACE_STEP_TICKS != 0) return;
     ranking_face_step_a = (ranking_face_step_a + 1) % FACE_STEPS;
     ranking_face_step_b = (ranking_face_step_b + 1) % FACE_STEPS;
 }
 
-void board_sprite_draw(sprite* s) {
+void ranking_board_sprite_draw(sprite* s) {
     const u32 band = rnk_bitmap(board_band_pictures[board_shown]);
     sprite_quad q = screen_quad(band, 320, 20, s);
     sprite_put_quad(&q);
@@ -88,7 +88,7 @@ void ranking_board_sprite(s32 board) {
         row.character = s32(e.character);
     }
     board_shown = board;
-    ranking_board_sprite_alloc(board_sprite_main, board_sprite_draw);
+    ranking_board_sprite_alloc(ranking_board_sprite_main, ranking_board_sprite_draw);
 }
 
 void ranking_story_board_sprite() {

@@ -37,7 +37,7 @@ void page_reopen(s32 kind, s32 entry_on) {
     bitmap_group_request(BMP_RNK);
     if (main_mode != MD_OPTION) fe_music(RANKING_MUSIC_ROW, FE_MUSIC_PLAY);
     sprite_kill(RANK_SPRITE_ID);
-    ranking_pages[kind].opener(kind, entry_on);
+    rank_screen_pages[kind].opener(kind, entry_on);
 }
 
 void time_record(u8* rec) {
@@ -90,7 +90,7 @@ void ranking_test_init() {
     bitmap_group_request(BMP_RNK);
     if (main_mode != MD_OPTION) fe_music(RANKING_MUSIC_ROW, FE_MUSIC_PLAY);
     sprite_kill(RANK_SPRITE_ID);
-    ranking_pages[0].opener(0, 0);
+    rank_screen_pages[0].opener(0, 0);
     for (s8& m : rank_screen_state.marks)
         m = -1;
     if (main_mode != MD_OPTION) fe_music(RANKING_MUSIC_ROW, FE_MUSIC_PLAY);

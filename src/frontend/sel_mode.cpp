@@ -102,6 +102,8 @@ void sel_draw_hook() {
     if (sel_draw_hook_fn) sel_draw_hook_fn();
 }
 
+void sel_mode_hook_empty() {}
+
 void sel_load_stage(s8 index, u8 how) {
     s32 stage;
     if (how == 1)

@@ -56,3 +56,5 @@ void sel_module_main();
 void sel_ngc_dest();
 // Runs the module's draw after the 2-D layer.
 void sel_draw_hook();
+// An empty call point of the selection screens, kept for loadable code.
+void sel_mode_hook_empty();

@@ -62,14 +62,24 @@ s64 main_loop_seed = -1;
 
 namespace {
 
-constexpr u32 FIXED_WORK_SIZE[FIXED_WORK_AREAS] = {65536, 0, 65536};
+// The fixed work areas cut from the arena's bottom: where each start is
+// kept, and its size (the second is empty and shares the third's address).
+struct fixed_work_row {
+    void** slot;
+    u32 size;
+};
+const fixed_work_row fixed_work_table[FIXED_WORK_AREAS] = {
+    {&fixed_work[0], 65536},
+    {&fixed_work[1], 0},
+    {&fixed_work[2], 65536},
+};
 constexpr u32 CALLBACK_LIST_4_ONLY = 0xffffef;
 constexpr u32 CALLBACK_LIST_5_ONLY = 0xffffdf;
 constexpr s32 TIMER_NODES = 128;
 constexpr s32 STORY_GAME_KIND = GAME_KIND_STORY;
 
 
-timer_list_node timer_nodes[TIMER_NODES];
+callback_list_node timer_nodes[TIMER_NODES];
 u32 frame_start_tick;
 
 // Read only by loadable modules; kept so that they find them set.
@@ -123,9 +133,9 @@ void sound_dvd_pump(s32 force) {
 void cut_fixed_work() {
     u8* lo = static_cast<u8*>(OSGetArenaLo());
     u32 total = 0;
-    for (s32 i = 0; i < FIXED_WORK_AREAS; ++i) {
-        fixed_work[i] = lo;
-        u32 size = (FIXED_WORK_SIZE[i] + 31) & ~31u;
+    for (const fixed_work_row& row : fixed_work_table) {
+        *row.slot = lo;
+        u32 size = (row.size + 31) & ~31u;
         lo += size;
         total += size;
     }
@@ -143,6 +153,7 @@ void cut_fixed_work() {
 }
 
 void perf_init() {
+    frame_hook_empty();
     std::memset(perf_ring, 0, sizeof perf_ring);
     perf_ring_index = PERF_RING_SIZE - 1;
     perf_latest = 0;
@@ -197,6 +208,7 @@ void main_loop_teardown() {
 }
 
 void frame_begin() {
+    frame_hook_empty();
     GsDrawSyncBegin();
     frame_start_tick = static_cast<u32>(OSGetTick());
     GXSetZMode(1, GX_CMP_LEQUAL, 1);
@@ -327,7 +339,7 @@ s32 main_loop_prolog() {
     replay_module_init();
     camera_init_all();
     stage_fog_select();
-    ot_pool_init(fixed_work[2], FIXED_WORK_SIZE[2]);
+    ot_pool_init(fixed_work[2], fixed_work_table[2].size);
     ot_set_range(&ot_key_header, 16384, 0.0f, 0.0f, 400.0f);
     draw_init_hook();
     draw_req_reset();

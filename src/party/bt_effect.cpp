@@ -107,7 +107,7 @@ void bt_effect_draw() {
         effect_entry* e = &effect_pool[i];
         if (*effect_status(e) == EFFECT_FREE || e->kind < BT_EFFECT_FIRST || e->kind > BT_EFFECT_LAST)
             continue;
-        effect_kind_draw[e->kind](e);
+        effect_kind_tables.draw[e->kind](e);
     }
 }
 

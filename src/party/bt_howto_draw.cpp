@@ -121,7 +121,7 @@ void callouts(const sprite* s, const bt_page_view& v, const s32* codes, s32 coun
             text_at(s, v.x(lx + 76), v.y(ly + bt_label_box_offsets[box][l]), d - 0.0004f,
                     head ? BT_WHITE : BT_BLACK, h.label_weight, v.s * (head ? 0.433f : 0.464f),
                     v.s * (head ? 0.542f : 0.58f));
-            text_set_align(4);
+            text_set_spacing(4);
             text_draw_fit(t.lines[l], 165 * v.s);
         }
     }
@@ -177,14 +177,14 @@ void frame(sprite* s) {
     const s32 kinds = h.game == 0 ? 5 : 4;
     if (h.title_row >= 0 && h.title_row < kinds) {
         text_at(s, 320, bar_y + 15, d - 0.002f, BT_ORANGE, 1.0f, 1.0f, 1.0f);
-        text_set_align(4);
+        text_set_spacing(4);
         text_set_shadow(2, 2, 1.0f);
         text_set_char_spacing(3);
         text_draw_fit(bt_howto_titles[h.game][h.title_row][lang()], 384);
     }
     // Light on the dark strip.
     text_at(s, 550, bar_y + 15, d - 0.002f, BT_WHITE, 1.0f, 0.5f, 0.5f);
-    text_set_align(4);
+    text_set_spacing(4);
     text_printf_fit(34, "%d/%d\n%s", h.page + 1, bt_howto_page_counts[h.game],
                     bt_howto_page_words[lang()]);
 
@@ -199,7 +199,7 @@ void frame(sprite* s) {
     const f32 xs[2] = {back_x - 1, next_x - 1};
     for (s32 i = 0; i < 2; ++i) {
         text_at(s, xs[i], 78, d - 0.002f, BT_WHITE, 1.0f, 0.6f, 0.6f);
-        text_set_align(4);
+        text_set_spacing(4);
         text_set_shadow(1, 1, 1.0f);
         text_set_char_spacing(4);
         text_draw_fit(words[i], 45);

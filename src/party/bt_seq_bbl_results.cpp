@@ -289,7 +289,7 @@ void field_at(bt_seq_state_t& s, f32 x, f32 y, f32 scale) {
     bt_seq_field_place(s);
 }
 
-void field_create(bt_seq_state_t& s, bool large) {
+void bt_seq_field_create(bt_seq_state_t& s, bool large) {
     if (!bt_seq_alloc(34, 13)) return;
     bt_seq_show(s, bt_seq_slot(s, 34), 47);
     bt_seq_set_depth(bt_seq_slot(s, 34), 0.2f);
@@ -306,11 +306,11 @@ void field_create(bt_seq_state_t& s, bool large) {
 }
 
 void step_field_small_start(bt_seq_state_t& s) {
-    field_create(s, false);
+    bt_seq_field_create(s, false);
 }
 
 void step_field_large_start(bt_seq_state_t& s) {
-    field_create(s, true);
+    bt_seq_field_create(s, true);
 }
 
 void step_field_again_start(bt_seq_state_t& s) {
@@ -319,7 +319,7 @@ void step_field_again_start(bt_seq_state_t& s) {
 }
 
 void step_field_zoom_start(bt_seq_state_t& s) {
-    field_create(s, s.current_step == 55);
+    bt_seq_field_create(s, s.current_step == 55);
     if (bt_seq_slot(s, 34)) s.current_timer = 80;
 }
 

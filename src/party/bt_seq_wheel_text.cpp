@@ -46,7 +46,7 @@ void bt_seq_wheel_text_draw(sprite* s) {
     text_set_depth(s->depth);
     text_set_color(0xFFFFFF);
     text_set_scale(s->scale_x, s->scale_y);
-    text_set_align(line < CENTRED_LINES ? 3 : 0);
+    text_set_spacing(line < CENTRED_LINES ? 3 : 0);
     text_set_pos(s->x, s->y - 12.0f * s->scale_y);
     // The sprite pass has begun the squeeze about the sprite's centre, 320.
     text_draw_fit(bt_seq_wheel_text_table[lang][line], LINE_WIDTH);

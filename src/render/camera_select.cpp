@@ -23,7 +23,7 @@ f32 camera_screen_width = 640.0f;
 f32 camera_screen_ratio = CAMERA_ASPECT_4_3;
 s16 camera_effective_fov = CAMERA_DEFAULT_FOV;
 f32 camera_effective_tan;
-f32 camera_near_plane = 0.1f;
+f32 view_near_plane = 0.1f;
 f32 camera_near_plane_billiards = 0.1f;
 
 namespace {
@@ -90,7 +90,7 @@ void load_projection(const camera& c, s32 id) {
             far_plane = CAMERA_FAR_PLANE;
         } else if (sub_mode == SMD_MINI_FUTSAL_MAIN) {
             // A narrower view pushes the near plane out.
-            near_plane = math_div(FUTSAL_NEAR_SCALE * camera_near_plane, c.tan_half_fov);
+            near_plane = math_div(FUTSAL_NEAR_SCALE * view_near_plane, c.tan_half_fov);
             far_plane = CAMERA_FAR_PLANE;
         }
     }
@@ -105,7 +105,7 @@ void load_viewport(const camera& c) {
     const f32 h = gs_render_mode.efb_height;
     const f32 x0 = w * c.viewport_x, y0 = h * c.viewport_y;
     const f32 x1 = w * c.viewport_w, y1 = h * c.viewport_h;
-    GXSetViewport(x0, y0, x1, y1, 0.0f, 1.0f);
+    GXUploadViewProjection(x0, y0, x1, y1, 0.0f, 1.0f);
     GXSetScissor(s32(u32(x0)), s32(u32(y0)), s32(u32(x1)), s32(u32(y1)));
 }
 
@@ -210,11 +210,11 @@ void camera_apply_2d() {
     camera_current_id = camera_viewport_id = CAMERA_ID_2D;
     load_matrices(camera_pool[0], CAMERA_ID_2D);
     mtx m;
-    camera_projection_from_fov(&m, CAMERA_DEFAULT_FOV, camera_screen_ratio, camera_near_plane,
+    camera_projection_from_fov(&m, CAMERA_DEFAULT_FOV, camera_screen_ratio, view_near_plane,
                                CAMERA_FAR_PLANE, 0.0f, 0.0f);
     set_perspective(&m);
     const gx_render_mode& rm = gs_render_mode;
-    GXSetViewport(0.0f, 0.0f, rm.fb_width, rm.efb_height, 0.0f, 1.0f);
+    GXUploadViewProjection(0.0f, 0.0f, rm.fb_width, rm.efb_height, 0.0f, 1.0f);
     GXSetScissor(0, 0, rm.fb_width, rm.xfb_height);
     const vec3 origin{0.0f, 0.0f, 0.0f};
     const s16 level[3] = {0, 0, 0};

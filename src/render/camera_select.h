@@ -17,7 +17,7 @@ extern f32 camera_screen_ratio;
 extern s16 camera_effective_fov;
 extern f32 camera_effective_tan;
 // Near planes: the one a reset copies, and the billiards one.
-extern f32 camera_near_plane;
+extern f32 view_near_plane;
 extern f32 camera_near_plane_billiards;
 
 void camera_apply(s32 id);

@@ -136,7 +136,7 @@ void video_setup(gx_render_mode* rm, u32 mode) {
     const u16 w = rm->fb_width, h = rm->efb_height;
     gx->fb_width = w;
     gx->fb_height = h;
-    GXSetViewport(0, 0, w, h, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, w, h, 0.0f, 1.0f);
     GXSetScissor(0, 0, w, h);
     gx->colour_bits = 32;
     gx->depth_bits = 24;

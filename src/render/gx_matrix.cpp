@@ -65,7 +65,7 @@ void GXComputeViewportMtx(mtx* vp, mtx* screen) {
                    {ox, oy, DEPTH_SCALE * (2 - n - f) / 2, 1}}};
 }
 
-void GXSetViewport(f32 x, f32 y, f32 w, f32 h, f32 near, f32 far) {
+void GXUploadViewProjection(f32 x, f32 y, f32 w, f32 h, f32 near, f32 far) {
     const f32 v[6] = {x, y, w, h, near, far};
     std::memcpy(gx->viewport, v, sizeof v);
     if (gs_packet_current && gs_packet_current->open) upload_viewport_products();

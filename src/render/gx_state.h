@@ -268,7 +268,7 @@ void GsSetModelAlphaSwitch(u32 on);
 
 // --- Matrices (written into the current packet at once) ----------------------
 
-void GXSetViewport(f32 x, f32 y, f32 w, f32 h, f32 near, f32 far);
+void GXUploadViewProjection(f32 x, f32 y, f32 w, f32 h, f32 near, f32 far);
 void GXSetCurrentMtx(u32 id);
 void GXLoadPosMtxImm(const mtx* m, u32 id);
 void GXLoadNrmMtxImm(const mtx* m, u32 id);

@@ -59,7 +59,7 @@ void load_state(u8 width, const u32* words) {
     std::memcpy(line3d_state.extra, words + 3, sizeof line3d_state.extra);
 }
 
-void queued_draw(ot_request* request) {
+void line3d_queued_draw(ot_request* request) {
     auto* r = static_cast<line3d_request*>(request);
     const line3d_state_rec saved = line3d_state;
     load_state(r->width, r->state);
@@ -119,7 +119,7 @@ line3d_point* line3d_req(const line3d_point* p0, const line3d_point* p1) {
     if (!r) return nullptr;
     auto* points = reinterpret_cast<line3d_point*>(ot_alloc(POINTS_BYTES));
     if (!points) return nullptr;
-    r->set_draw(queued_draw);
+    r->set_draw(line3d_queued_draw);
     r->type = GX_LINES;
     r->count = 2;
     r->width = line3d_state.width;

@@ -7,6 +7,7 @@
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/qeload.h"
+#include "render/world_draw.h"
 #include "world/view_frustum.h"
 
 #include <cmath>
@@ -197,6 +198,7 @@ void draw_alpha(gcmf_model* model) {
 // --- Life cycle ---------------------------------------------------------------------
 
 void model_disp_init() {
+    frame_hook_empty();
     model_heap = OSGetCurrentHeap();
     qedisp_init();
     qeSetFileHooks(&display_file_hooks);

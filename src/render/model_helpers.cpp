@@ -173,7 +173,7 @@ void line3d_width_set(f32 width) {
     line3d_mode_set(u8(s32(6.0f * width)));
 }
 
-void timer_list7_draw() {
+void draw_fixed_overlay() {
     ot_add_depth_bias(0.5f);
     timer_list_run(0xffff7f);
     ot_add_depth_bias(-0.5f);

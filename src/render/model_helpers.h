@@ -55,4 +55,4 @@ void line3d_width_set(f32 width);
 
 // Runs callback list 7 alone with the ordering table's depth bias raised by
 // 0.5 during the run.
-void timer_list7_draw();
+void draw_fixed_overlay();

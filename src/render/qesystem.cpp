@@ -110,7 +110,7 @@ void qesystem_alloc_fifo(u32 double_buffer, u32 size, u32 unused) {
     gs_display_record->index = 0;
 
     const u16 w = gx->fb_width, h = gx->fb_height;
-    GXSetViewport(0, 0, w, h, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, w, h, 0.0f, 1.0f);
     GXSetScissor(0, 0, w, h);
     GXSetCopyClear(0xff000000, 0xffffff);
     GXCopyDisp(gs_display_record->frame[0], 1);

@@ -117,7 +117,7 @@ const u32* startup_picture_palette() {
     return the_picture().palette;
 }
 
-void startup_picture_draw() {
+void clear_screen_frame() {
     const picture& p = the_picture();
     const u32 w = gx->fb_width, h = gx->fb_height;
     const gs_ad_write head[4] = {
@@ -162,7 +162,7 @@ void startup_picture_show() {
     GsUploadSplash(strip, size, GS_ACCESS_ICON_STRIP_NAME);
     for (u32 i = 0; i < STARTUP_PICTURE_FRAMES; ++i) {
         GsDrawSyncBegin();
-        startup_picture_draw();
+        clear_screen_frame();
         GsDrawSyncWait();
         GsVSyncWait();
     }

@@ -16,4 +16,4 @@ const u32* startup_picture_palette();
 // for five frames; the arena is as it was afterwards.
 void startup_picture_show();
 // Appends the picture, scaled over the whole frame, to the current packet.
-void startup_picture_draw();
+void clear_screen_frame();

@@ -126,8 +126,9 @@ void text_outline_off();
 void text_set_spacing2(f32 char_spacing, f32 line_spacing);
 // The extra character spacing alone, under the name some screens use.
 void text_set_char_spacing(f32 char_spacing);
-// The anchor 0..8 under the name some screens use (the same as text_set_align).
-void text_set_anchor(s32 align);
+// The anchor byte 0..8 (the same as text_set_align), as the memory-card and
+// party screens set it.
+void text_set_spacing(s32 align);
 void text_set_param_c(f32 outline_alpha);
 void text_set_param_a(u32 owner_value);
 void text_set_param_b(u8 glyph_style);

@@ -90,7 +90,7 @@ void text_clear_flags(u32 flags) {
 void text_set_align(u8 align) {
     text.align = align;
 }
-void text_set_anchor(s32 align) {
+void text_set_spacing(s32 align) {
     text_set_align(static_cast<u8>(align));
 }
 

@@ -166,6 +166,11 @@ void draw_debug_stub() {}
 void draw_view_hook() {}
 void scene_hook() {}
 void stage_draw_stub() {}
+void frame_hook_empty() {}
+s32 stage_obj_hook_a() {
+    return 0;
+}
+void stage_obj_hook_b() {}
 void loading_work_clear() {}
 
 void draw_test_cam_overlay() {

@@ -126,10 +126,13 @@ void draw_test_cam_overlay();
 void frame_end_hook();
 void loading_work_clear();
 // Empty call points kept for loadable code.
+void frame_hook_empty();
 void draw_debug_stub();
 void draw_view_hook();
 void scene_hook();
 void stage_draw_stub();
+s32 stage_obj_hook_a(); // answers 0
+void stage_obj_hook_b();
 
 // The clear colour of last frame and the kept attract colour (0xRRGGBBAA).
 extern u32 draw_clear_color_last;

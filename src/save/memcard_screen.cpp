@@ -127,7 +127,7 @@ void prepare(char* out, u32 size, u16 id, u8 which, u16 file_id) {
 void text_setup(f32 depth) {
     text_reset();
     text_set_font(FONT_ASC_24x24);
-    text_set_anchor(4);
+    text_set_spacing(4);
     text_set_color(TEXT_COLOUR & 0xFFFFFF);
     text_set_depth(depth);
     text_shadow_on();
@@ -167,7 +167,7 @@ const question_screen* question_of(const mc_state& s) {
 }
 
 void choice(u16 id, u8 anchor, f32 x, f32 y, bool chosen, u32 level) {
-    text_set_anchor(anchor);
+    text_set_spacing(anchor);
     text_set_color((chosen ? CHOSEN_COLOUR : OTHER_COLOUR) & 0xFFFFFF);
     text_set_add_color(chosen ? (level << 16 | level << 8 | level) : 0);
     text_set_pos(x, y);
@@ -187,7 +187,7 @@ void question(const question_screen& q, u8 cursor, bool latched, u16 file_id, u1
     choice(MSG_NO, 1, 352.0f, q.no_y, cursor != 0, level);
     text_set_color(TEXT_COLOUR & 0xFFFFFF);
     text_set_add_color(0);
-    text_set_anchor(4);
+    text_set_spacing(4);
     text_shadow_on();
     text_set_pos(320.0f, q.help_y);
     memcard_text_put(mc_message(MSG_HELP, language()));

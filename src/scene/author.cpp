@@ -123,22 +123,29 @@ s32 author_step_scene(s32 scene, s32 step) {
     return step >= 0 && step < row.step_count ? row.first_scene + step : 0;
 }
 
+// The movie of each author scene, under the movies folder: the story's
+// chapters, the attract movies, then the endings by group and character
+// (endings 1U-3U show movies 1-3, 4U-6U the fourth).
+const char* const author_movie_table[AUTHOR_SCENES] = {
+    "movie_1a.sfd", "movie_1b.sfd", "movie_02.sfd", "movie_03.sfd", "movie_04.sfd",
+    "movie_05.sfd", "movie_06.sfd", "movie_07.sfd", "movie_08.sfd", "movie_09.sfd",
+    "movie_10.sfd", "movie_La.sfd", "mo_adv00.sfd", "mo_adv01.sfd", "mo_adv02.sfd",
+    "ending\\mo_end1a.sfd", "ending\\mo_end1b.sfd", "ending\\mo_end1c.sfd", "ending\\mo_end1d.sfd",
+    "ending\\mo_end2a.sfd", "ending\\mo_end2b.sfd", "ending\\mo_end2c.sfd", "ending\\mo_end2d.sfd",
+    "ending\\mo_end3a.sfd", "ending\\mo_end3b.sfd", "ending\\mo_end3c.sfd", "ending\\mo_end3d.sfd",
+    "ending\\mo_end4a.sfd", "ending\\mo_end4b.sfd", "ending\\mo_end4c.sfd", "ending\\mo_end4d.sfd",
+    "ending\\mo_end1a.sfd", "ending\\mo_end1b.sfd", "ending\\mo_end1c.sfd", "ending\\mo_end1d.sfd",
+    "ending\\mo_end2a.sfd", "ending\\mo_end2b.sfd", "ending\\mo_end2c.sfd", "ending\\mo_end2d.sfd",
+    "ending\\mo_end3a.sfd", "ending\\mo_end3b.sfd", "ending\\mo_end3c.sfd", "ending\\mo_end3d.sfd",
+    "ending\\mo_end4a.sfd", "ending\\mo_end4b.sfd", "ending\\mo_end4c.sfd", "ending\\mo_end4d.sfd",
+    "ending\\mo_end4a.sfd", "ending\\mo_end4b.sfd", "ending\\mo_end4c.sfd", "ending\\mo_end4d.sfd",
+    "ending\\mo_end4a.sfd", "ending\\mo_end4b.sfd", "ending\\mo_end4c.sfd", "ending\\mo_end4d.sfd",
+};
+
 void author_movie_path(s32 scene, bool fps25, char* out, u32 size) {
-    static const char* const chapters[12] = {"movie_1a", "movie_1b", "movie_02", "movie_03",
-                                             "movie_04", "movie_05", "movie_06", "movie_07",
-                                             "movie_08", "movie_09", "movie_10", "movie_La"};
-    char file[40];
     if (scene < 0 || scene >= AUTHOR_SCENES) scene = 0;
-    if (scene < 12) {
-        std::snprintf(file, sizeof file, "%s.sfd", chapters[scene]);
-    } else if (scene < 15) {
-        std::snprintf(file, sizeof file, "mo_adv%02d.sfd", scene - 12);
-    } else {
-        // Endings 1U-3U show movies 1-3; 4U-6U the fourth.
-        s32 group = scene < 31 ? (scene - 15) / 4 : scene < 43 ? (scene - 31) / 4 : 3;
-        std::snprintf(file, sizeof file, "ending\\mo_end%d%c.sfd", group + 1, 'a' + (scene - 15) % 4);
-    }
-    std::snprintf(out, size, "KOVIR\\Data\\movies\\%s%s", fps25 ? "25fps\\" : "", file);
+    std::snprintf(out, size, "KOVIR\\Data\\movies\\%s%s", fps25 ? "25fps\\" : "",
+                  author_movie_table[scene]);
 }
 
 s32 author_ending_scene(u32 F, s32 course, s32 character) {

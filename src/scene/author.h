@@ -91,6 +91,8 @@ void author_asset_events_run(s32 scene, s32 key, s32 frame);
 
 // The scene number of a row's step.
 s32 author_step_scene(s32 scene, s32 step);
+// Each author scene's movie file under "KOVIR\Data\movies\".
+extern const char* const author_movie_table[AUTHOR_SCENES];
 // The movie path of an author scene, with "25fps\" after "movies\" when
 // the tick rate is not 60.
 void author_movie_path(s32 scene, bool fps25, char* out, u32 size);

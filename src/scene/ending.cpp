@@ -275,7 +275,7 @@ void ending_draw() {
     }
     if (event_get_state(EVENT_EFFECT) == STAT_NORMAL) effect_draw();
     // The callback-list pass draws the characters.
-    timer_list7_draw();
+    draw_fixed_overlay();
     ot_flush();
     if (ending_state.flags & ENDING_FLAG_POV) ending_draw_pov_overlay();
 }

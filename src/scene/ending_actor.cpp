@@ -51,7 +51,7 @@ constexpr s32 CHARACTER_DRAW_LIST = 7;
 // overlay pass; -1 none.
 s32 draw_nodes[ENDING_ACTORS] = {-1, -1, -1, -1};
 
-int draw_character(u32 slot, int code, timer_list_node*) {
+int draw_character(u32 slot, int code, callback_list_node*) {
     if (slot >= u32(ENDING_ACTORS)) return 0;
     if (code == TIMER_LIST_REMOVED) {
         draw_nodes[slot] = -1;

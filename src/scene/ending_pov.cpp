@@ -82,7 +82,7 @@ void ending_draw_pov_overlay() {
     // scene shows must not vanish from the scene behind the overlay.
     const u32 hidden = character->flags & u32(APE_FLAG_HIDDEN);
     character->flags &= ~u32(APE_FLAG_HIDDEN);
-    timer_list7_draw();
+    draw_fixed_overlay();
     character->flags |= hidden;
     ending_pov_lay_over(w.overlay_alpha);
     camera_select(mode.current_player & 3);

@@ -16,7 +16,7 @@ enum : s32 {
 
 constexpr s16 MINIMAP_FULL_WIDTH = 320;
 
-struct minimap_record {
+struct minimap_state_record {
     s32 mode;
     s16 pitch;    // of the map camera: 22.5 degrees closed, 90 open
     f32 shift_x;  // disc centre, normalised screen units
@@ -37,7 +37,7 @@ struct minimap_record {
     f32 banana_target;
     u32 marker_colours[4]; // of the overview arrow, by character
 };
-extern minimap_record minimap;
+extern minimap_state_record minimap_state;
 
 // The loaded stage's centre and radius.
 struct minimap_stage_record {

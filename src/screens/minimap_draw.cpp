@@ -85,7 +85,7 @@ void quad_now(sprite_quad* q) {
 // The screen's orthographic 640 x 480 projection over the whole frame.
 void screen_projection() {
     const gx_render_mode& rm = gs_render_mode;
-    GXSetViewport(0.0f, 0.0f, rm.fb_width, rm.efb_height, 0.0f, 1.0f);
+    GXUploadViewProjection(0.0f, 0.0f, rm.fb_width, rm.efb_height, 0.0f, 1.0f);
     GXSetScissor(0, 0, rm.fb_width, rm.xfb_height);
     bitmap_set_2d_state();
     mtx p;
@@ -116,14 +116,14 @@ sprite_quad panel_quad(const f32 rect[4], f32 depth) {
 // the map's pitch, ten units in front of the eye.
 void map_matrix(const camera& cam) {
     mtx_a_from_translate(0.0f, 0.0f, -10.0f);
-    mtx_a_rotate_x(minimap.pitch);
+    mtx_a_rotate_x(minimap_state.pitch);
     mtx_a_rotate_y(s16(-cam.yaw));
     if (!(cam.flags & CAMERA_FLAG_NO_TILT) && running(EVENT_WORLD)) {
         mtx_a_rotate_x(world_records[0].tilt_x);
         mtx_a_rotate_z(world_records[0].tilt_z);
     }
-    mtx_a_scale_uniform(minimap.scale);
-    mtx_a_translate(-minimap.centre.x, -minimap.centre.y, -minimap.centre.z);
+    mtx_a_scale_uniform(minimap_state.scale);
+    mtx_a_translate(-minimap_state.centre.x, -minimap_state.centre.y, -minimap_state.centre.z);
 }
 
 // The map's perspective: the full screen's, moved so that its axis meets
@@ -136,7 +136,7 @@ void map_projection(f32 look_x, f32 look_y) {
     GXSetProjection(&m, 0);
     const gx_render_mode& rm = gs_render_mode;
     const f32 w = rm.fb_width, h = rm.efb_height;
-    GXSetViewport(look_x * w / 2.0f, -look_y * h / 2.0f, w, h, 0.0f, 1.0f);
+    GXUploadViewProjection(look_x * w / 2.0f, -look_y * h / 2.0f, w, h, 0.0f, 1.0f);
     const vec3 origin{0.0f, 0.0f, 0.0f};
     const s16 level[3] = {0, 0, 0};
     view_frustum_set(&origin, level, FOV_DEGREES, camera_screen_ratio, 0.0f, 0.0f);
@@ -145,7 +145,7 @@ void map_projection(f32 look_x, f32 look_y) {
 void frame_ring_draw() {
     gcmf_model* ring = frame_ring();
     if (!ring) return;
-    const f32 w = f32(minimap.width) / 320.0f;
+    const f32 w = f32(minimap_state.width) / 320.0f;
     PushLightGroup();
     light_group_set(1);
     model_disp_set_color(1.0f, 1.0f, 1.0f, 1.0f);
@@ -155,17 +155,17 @@ void frame_ring_draw() {
     m[3][2] = 1.0f;
     GXSetProjection(&m, 0);
     const gx_render_mode& rm = gs_render_mode;
-    GXSetViewport(minimap.shift_x * rm.fb_width / 2.0f, -minimap.shift_y * rm.efb_height / 2.0f,
+    GXUploadViewProjection(minimap_state.shift_x * rm.fb_width / 2.0f, -minimap_state.shift_y * rm.efb_height / 2.0f,
                   rm.fb_width, rm.efb_height, 0.0f, 1.0f);
     if (nl_object* disc = common_object(NL_DISC)) {
         mtx_a_from_translate(0.0f, 0.0f, -1000.0f);
-        mtx_a_rotate_z(minimap.angle);
+        mtx_a_rotate_z(minimap_state.angle);
         mtx_a_scale_uniform(415.0f * w);
         nl_obj_draw(disc);
     }
     const f32 depth = NEAR_PLANE + 1.0f;
     mtx_a_from_translate(0.0f, 0.0f, -depth);
-    mtx_a_rotate_z(minimap.angle);
+    mtx_a_rotate_z(minimap_state.angle);
     mtx_a_scale_uniform(0.21f * 2.0f * depth * w);
     model_disp_set_zmode(1, GX_CMP_ALWAYS, 0);
     model_draw(ring);
@@ -183,7 +183,7 @@ void marker_draw(const ball* b, f32 look_x, f32 look_y, f32 opacity) {
     const f32 info_drop = (main_mode == MD_ADV && sub_mode == SMD_ADV_INFO_MAIN) ? 24.0f : 0.0f;
     const f32 px = 320.0f + sx * 320.0f, py = 240.0f - sy * 240.0f + info_drop;
     const s32 character = std::clamp<s32>(face_player_character[std::clamp(mode.current_player, 0, 3)], 0, 3);
-    if (minimap.overview_weight <= 0.0f) {
+    if (minimap_state.overview_weight <= 0.0f) {
         sprite_quad q{};
         q.bitmap_id = u32(face_icon_get(0, 0, character));
         q.x = px;
@@ -205,20 +205,20 @@ void marker_draw(const ball* b, f32 look_x, f32 look_y, f32 opacity) {
     f32 dx = -sy - 0.5f * sx, dy = sx - 0.5f * sy;
     if (dx == 0.0f && dy == 0.0f) return;
     const f32 len = std::sqrt(dx * dx + dy * dy);
-    dx *= 0.1125f * minimap.overview_weight / len;
-    dy *= 0.1125f * minimap.overview_weight / len;
+    dx *= 0.1125f * minimap_state.overview_weight / len;
+    dy *= 0.1125f * minimap_state.overview_weight / len;
     sprite_quad q{};
     q.bitmap_id = ARROW_BITMAP;
     q.x = px + dx * 320.0f;
     q.y = py - dy * 240.0f;
     q.depth = 2.0f;
-    q.scale_x = q.scale_y = minimap.overview_weight;
+    q.scale_x = q.scale_y = minimap_state.overview_weight;
     q.u_right = q.v_bottom = 1.0f;
     q.alpha = 0.75f * opacity;
     q.angle = s32(s16(std::atan2(dy, dx * (4.0f / 3.0f)) * (32768.0f / 3.14159265f)) + 16384);
     q.minus_one = -1;
     q.flags = QUAD_ARROW_FLAGS | SPRQ_DEPTH_ALWAYS;
-    q.colour = minimap.marker_colours[character] & 0xffffff;
+    q.colour = minimap_state.marker_colours[character] & 0xffffff;
     quad_now(&q);
 }
 
@@ -230,7 +230,7 @@ void ball_marker_draw(const ball* b) {
     vec3 at;
     mtx_a_tf_point(&b->position, &at);
     // Facing the eye, turned about the view axis, moved towards the eye.
-    const f32 toward = 0.5f * s * minimap.scale;
+    const f32 toward = 0.5f * s * minimap_state.scale;
     const f32 d = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
     if (d > toward) {
         at.x -= at.x / d * toward;
@@ -239,7 +239,7 @@ void ball_marker_draw(const ball* b) {
     }
     mtx_a_from_translate(at.x, at.y, at.z);
     mtx_a_rotate_z(s16(frame_counter * 384));
-    mtx_a_scale_uniform(2.0f * s * minimap.scale);
+    mtx_a_scale_uniform(2.0f * s * minimap_state.scale);
     nl_obj_draw(marker);
 }
 
@@ -293,7 +293,7 @@ void minimap_panel_quad(const f32 rect[4], f32 depth) {
 void minimap_draw() {
     if (!(draw_layer_mask & DRAW_LAYER_MINIMAP)) return;
     if (dip_switch & (DIP_NO_MINIMAP | DIP_NO_STAGE)) return;
-    if (minimap.width == 0) return;
+    if (minimap_state.width == 0) return;
     draw_pass_flags |= DRAW_PASS_MINIMAP;
     stage_minimap_drawing = 1;
     model_disp_set_fog(0);
@@ -305,10 +305,10 @@ void minimap_draw() {
     camera_select_view(cam_id);
     const camera& cam = camera_pool[cam_id];
 
-    const f32 x0 = f32(minimap.centre_x_px - minimap.width / 2);
-    const f32 y0 = f32(minimap.centre_y_px - minimap.width / 2);
-    const f32 rect[4] = {x0, y0, std::min(x0 + minimap.width, 640.0f),
-                         std::min(y0 + minimap.width, 480.0f)};
+    const f32 x0 = f32(minimap_state.centre_x_px - minimap_state.width / 2);
+    const f32 y0 = f32(minimap_state.centre_y_px - minimap_state.width / 2);
+    const f32 rect[4] = {x0, y0, std::min(x0 + minimap_state.width, 640.0f),
+                         std::min(y0 + minimap_state.width, 480.0f)};
 
     // The scene behind the square is dimmed and its depth cleared for the map.
     screen_projection();
@@ -320,31 +320,31 @@ void minimap_draw() {
     const f32 lines = f32(gs_render_mode.efb_height) / 480.0f;
     GXSetScissor(s32(rect[0]), s32(rect[1] * lines), s32(rect[2] - rect[0]),
                  s32((rect[3] - rect[1]) * lines));
-    const f32 look_x = minimap.shift_x + minimap.map_offset_x;
-    const f32 look_y = minimap.shift_y + minimap.map_offset_y;
+    const f32 look_x = minimap_state.shift_x + minimap_state.map_offset_x;
+    const f32 look_y = minimap_state.shift_y + minimap_state.map_offset_y;
     map_projection(look_x, look_y);
     map_matrix(cam);
     mtx_a_to_mtx_b();
     // The bananas' matrix: the map's, scaled so that a banana stands banana
     // weight units tall on the map whatever the zoom.
-    mtx_a_scale_uniform(minimap.scale > 0.0f ? minimap.banana_weight / minimap.scale : 0.0f);
+    mtx_a_scale_uniform(minimap_state.scale > 0.0f ? minimap_state.banana_weight / minimap_state.scale : 0.0f);
     mtx_a_to_mtx(&camera_draw_work()[DRAW_WORK_VIEW]);
 
     const ball* b = nowball;
-    light_set_global_factor(minimap.scale);
+    light_set_global_factor(minimap_state.scale);
     PushLightGroup();
     mtx_a_from_mtx_b();
     light_group_load(LIGHT_GROUP_DEF_MINIMAP);
     if (running_or_frozen(EVENT_STAGE)) stage_display();
-    if (minimap.banana_weight > 0.0f && running(EVENT_ITEM)) item_draw_view(nullptr);
+    if (minimap_state.banana_weight > 0.0f && running(EVENT_ITEM)) item_draw_view(nullptr);
     if (running(EVENT_STOBJ)) stobj_draw_all();
-    if (b && minimap.width == MINIMAP_FULL_WIDTH) ball_marker_draw(b);
+    if (b && minimap_state.width == MINIMAP_FULL_WIDTH) ball_marker_draw(b);
     ot_flush();
     PopLightGroup();
     light_set_global_factor(1.0f);
 
     // The marker fades in over the second half of the opening.
-    const f32 opacity = std::max(0.0f, f32(minimap.width - 160) / 160.0f);
+    const f32 opacity = std::max(0.0f, f32(minimap_state.width - 160) / 160.0f);
     screen_projection();
     if (b && opacity > 0.0f) {
         mtx saved;

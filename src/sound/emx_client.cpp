@@ -191,7 +191,7 @@ void emxSetupIop() {
         UtilFatalReason(FILE_NAME, 238, "the effect server (0x%x) does not answer",
                         EMX_SERVER_ID);
     }
-    iop_sd_remote_init();
+    sceSdRemoteInit();
     iop_sd_remote(0x8000, 0, 0);
     for (u32 core = 0; core < SD_CORES; ++core) {
         iop_sd_remote(0x8010, 0x980 | core, 0x3FFF);
@@ -245,7 +245,7 @@ bool PushBdGroup(const char* path, s32 from_pack) {
     }
     emx.bd[g] = emx.sound_memory;
     bool ok = read_chunks(f, sectors, [&](u32, u32 n) {
-        if (!iop_dma_to_address(emx.staging, chunk, n)) return false;
+        if (!emxDmaToIop(emx.staging, chunk, n)) return false;
         u8 block[IOP_RPC_BLOCK_BYTES] = {};
         put_word(block, 0, emx.staging);
         put_word(block, 1, emx.sound_memory);
@@ -289,7 +289,7 @@ bool PushHdGroup(const char* path, s32 from_pack) {
     emx.hd_block[g] = memory;
     emx.hd[g] = iop_address(memory);
     bool ok = read_chunks(f, sectors, [&](u32 at, u32 n) {
-        return iop_dma_to_address(emx.hd[g] + at, chunk, n);
+        return emxDmaToIop(emx.hd[g] + at, chunk, n);
     });
     ADXF_Close(f);
     if (!ok) {
@@ -341,6 +341,10 @@ void emxPopGroup() {
     emx.stack[emx.depth] = -1;
 }
 
+bool emxDmaToIop(u32 iop_dest, const void* src, u32 size) {
+    return iop_dma_to_address(iop_dest, src, size);
+}
+
 s32 emxPlaySe(s32 group, s32 number, s32 volume, s32 looping) {
     if (group < 0 || group >= emx.group_count) {
         UtilPrintf("emxPlaySe warning: Abnormal Group ID [grp_id=%d, grp_num=%d]\n", group,
@@ -368,7 +372,7 @@ s32 emxPlaySe(s32 group, s32 number, s32 volume, s32 looping) {
         if (clash) emx.serial = (emx.serial + 1) % EMX_SERIALS;
     }
     const s32 serial = emx.serial;
-    u32 id = u32(group) << 16 | (u32(number) & 0xFFFF) | u32(serial) << 24;
+    emx_sound_id id = u32(group) << 16 | (u32(number) & 0xFFFF) | u32(serial) << 24;
     emx.serial = (emx.serial + 1) % EMX_SERIALS;
     if (looping) {
         EMX_REQUIRE((id & EMX_LOOP_BIT) == 0);

@@ -21,6 +21,10 @@ constexpr s32 EMX_VOLUME_QUEUE_USED = 63;
 constexpr s32 EMX_LOOPS = 32;
 constexpr s32 EMX_SERIALS = 64;
 
+// The id of a server effect as callers get it: the sound number in bits
+// 0-15, the group in 16-22, EMX_LOOP_BIT for a looping sound, a serial
+// (0-63) in 24-29 and EMX_OWN_BIT, which tells this client's ids apart.
+typedef u32 emx_sound_id;
 constexpr u32 EMX_OWN_BIT = 1u << 30;
 constexpr u32 EMX_LOOP_BIT = 1u << 23;
 
@@ -43,18 +47,18 @@ struct emx_play_request {
     u8 active;
     u8 group;
     u16 number;
-    u32 id;
+    emx_sound_id id;
 };
 
 struct emx_volume_request {
     u8 active;
-    u32 id;
+    emx_sound_id id;
     u8 volume;
 };
 
 struct emx_loop_entry {
     s32 serial;
-    u32 id;
+    emx_sound_id id;
 };
 
 void emxSetupIop();
@@ -69,6 +73,9 @@ bool PushBdGroup(const char* path, s32 from_pack);
 bool PushHdGroup(const char* path, s32 from_pack);
 void emxPopGroup();
 s32 emxPlaySe(s32 group, s32 number, s32 volume, s32 looping);
+// Copies size bytes from src to the I/O processor's memory at iop_dest;
+// false when the range is not there.
+bool emxDmaToIop(u32 iop_dest, const void* src, u32 size);
 s32 emxStopSe(s32 id);
 s32 emxQueueVolume(s32 id, s32 volume);
 s32 emxSendVolume(s32 id, s32 volume);

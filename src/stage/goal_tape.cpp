@@ -62,7 +62,7 @@ void relay(goal_tape* tape, f32 y, f32 keep_velocity) {
     link_whole(tape);
 }
 
-void tape_reinit(goal_tape* tape) {
+void goal_tape_reinit(goal_tape* tape) {
     tape->broken = 0;
     tape->break_timer = -1;
     relay(tape, tape->current_height, 0.05f);
@@ -170,7 +170,7 @@ void goal_tape_main(stobj* obj) {
         obj->state = 0;
         tape->current_height = obj->centre_offset.y - 0.25f;
         tape->target_height = obj->centre_offset.y;
-        tape_reinit(tape);
+        goal_tape_reinit(tape);
         break;
     case 3:
         obj->timer--;

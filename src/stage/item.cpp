@@ -268,7 +268,7 @@ gcmf_model* item_lod_select(const item_lod* list) {
     if (!first) return stage_common_model(u32(list[last].model));
     vec3 c;
     mtx_a_tf_point_xyz(&c, first->centre[0], first->centre[1], first->centre[2]);
-    f32 near = camera_near_plane > 0.0f ? camera_near_plane : 0.1f;
+    f32 near = view_near_plane > 0.0f ? view_near_plane : 0.1f;
     if (c.z > first->radius) return stage_common_model(u32(list[last].model));
     if (c.z > -near) return first;
     f32 h = camera_current ? camera_current->viewport_h : 1.0f;

@@ -179,7 +179,7 @@ void item_coin_draw(item_entry* it) {
     mtx_a_tf_point(&c, &v);
     mtx_a_scale_uniform(s);
     if (!stage_model_in_view(m, s)) return;
-    f32 near = camera_near_plane > 0.0f ? camera_near_plane : 0.1f;
+    f32 near = view_near_plane > 0.0f ? view_near_plane : 0.1f;
     f32 alpha = -(near + v.z + it->scale) / it->scale;
     if (mode.game_kind == GAME_KIND_COMPETITION && nowball && (nowball->flags & BALL_FLAG_GOAL))
         alpha = 0.25f;

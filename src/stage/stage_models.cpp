@@ -30,9 +30,9 @@ s32 prefix_score(const char* sought, const char* name) {
     return sought[k] == name[k] ? k + 1 : k;
 }
 
-void match_objects(stage_list<stage_bg_object>& list, const char* warning) {
+void match_objects(stage_list<bg_object>& list, const char* warning) {
     for (u32 i = 0; i < list.count; ++i) {
-        stage_bg_object& o = list.items[i];
+        bg_object& o = list.items[i];
         o.model = model_find_any_set(o.name);
         if (!o.model && (dip_switch & DIP_DISP)) OSReport(warning, o.name.get());
     }

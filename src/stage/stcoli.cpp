@@ -240,16 +240,16 @@ void relocate_stage_lists(reloc_image* img, stagedef* def) {
     if_set(img, &def->start2, sizeof(stage_start), "second start", PART_READ);
 }
 
-void relocate_objects(reloc_image* img, stage_list<stage_bg_object>* objects, const char* what) {
-    stage_bg_object* o = list(img, objects, what, PART_WRITTEN);
+void relocate_objects(reloc_image* img, stage_list<bg_object>* objects, const char* what) {
+    bg_object* o = list(img, objects, what, PART_WRITTEN);
     for (u32 i = 0; o && i < objects->count; ++i) {
         reloc_context(img, "%s %u", what, i);
         o[i].flags = stage_bg_flags_convert(o[i].flags);
         name(img, &o[i].name, "name");
         o[i].model = nullptr;
         if (o[i].anim.addr) stage_anim_reloc(img, &o[i].anim);
-        if (stage_obj_extra* x =
-                if_set(img, &o[i].extra, sizeof(stage_obj_extra), "extra", PART_WRITTEN)) {
+        if (bg_object_extra* x =
+                if_set(img, &o[i].extra, sizeof(bg_object_extra), "extra", PART_WRITTEN)) {
             if (x->frame_count < 0 || x->billboard_count < 0)
                 reloc_fail(img, "extra: negative part count");
             if (!x->frame_count) x->frames.addr = 0;
@@ -340,8 +340,8 @@ void check_references(reloc_image* img, stagedef* def) {
 
 } // namespace
 
-stage_obj_anim* stage_anim_reloc(reloc_image* img, ptr32<stage_obj_anim>* field) {
-    stage_obj_anim* a = always(img, field, sizeof(stage_obj_anim), "animation", PART_WRITTEN);
+bg_anim* stage_anim_reloc(reloc_image* img, ptr32<bg_anim>* field) {
+    bg_anim* a = always(img, field, sizeof(bg_anim), "animation", PART_WRITTEN);
     for (keyframe_curve& c : a->curves)
         curve(img, &c, false, "animation keys");
     return a;

@@ -49,7 +49,7 @@ stagedef* stcoli_relocate(u8* image, u32 size, const char* name);
 void stcoli_file_name(s32 stage, char out[32]);
 
 // Relocates an object-animation address and its eleven curves' keys.
-stage_obj_anim* stage_anim_reloc(reloc_image* img, ptr32<stage_obj_anim>* field);
+bg_anim* stage_anim_reloc(reloc_image* img, ptr32<bg_anim>* field);
 
 // A background object's flags word of the old form in the new form.
 u32 stage_bg_flags_convert(u32 flags);

@@ -164,12 +164,12 @@ static_assert(sizeof(stage_effect_model) == 112);
 
 // A scenery object's key-frame animation: the loop in seconds, then scale
 // x, y, z, rotation x, y, z (degrees), position x, y, z, visibility, fade.
-struct stage_obj_anim {
+struct bg_anim {
     f32 loop_start;
     f32 loop_end;
     keyframe_curve curves[11];
 };
-static_assert(sizeof(stage_obj_anim) == 96);
+static_assert(sizeof(bg_anim) == 96);
 
 // A part drawn from a model picked by a letter's frame sequence.
 struct bg_frame_part {
@@ -188,17 +188,17 @@ struct bg_billboard_part {
 static_assert(sizeof(bg_billboard_part) == 16);
 
 // A scenery object's extra parts and its texture scroll.
-struct stage_obj_extra {
+struct bg_object_extra {
     s32 frame_count;
     ptr32<bg_frame_part> frames;
     s32 billboard_count;
     ptr32<bg_billboard_part> billboards;
     ptr32<f32> scroll; // {u, v} in texture units per 60 ticks, or null
 };
-static_assert(sizeof(stage_obj_extra) == 20);
+static_assert(sizeof(bg_object_extra) == 20);
 
 // Background and foreground objects.
-struct stage_bg_object {
+struct bg_object {
     u32 flags;
     ptr32<const char> name;
     ptr32<gcmf_model> model; // found by name when the stage's models are in
@@ -207,10 +207,10 @@ struct stage_bg_object {
     u16 anim_mode; // bit 0: stop at the end; bits 14-15: the clock it follows
     f32 scale[3];
     f32 fade; // 0 opaque to 1 invisible
-    ptr32<stage_obj_anim> anim;
-    ptr32<stage_obj_extra> extra;
+    ptr32<bg_anim> anim;
+    ptr32<bg_object_extra> extra;
 };
-static_assert(sizeof(stage_bg_object) == 56);
+static_assert(sizeof(bg_object) == 56);
 // Flags of the old form carry this bit and their upper half four bits lower.
 constexpr u32 STAGE_BG_OLD_FLAGS = 0x8000;
 
@@ -248,7 +248,7 @@ struct group_anim {
 };
 static_assert(sizeof(group_anim) == 48);
 
-struct stage_guest_place {
+struct bg_guest_spot {
     f32 pos[3];
     s16 rot[3];
     s8 texture;
@@ -256,7 +256,7 @@ struct stage_guest_place {
     f32 scale;
     u8 rest[8];
 };
-static_assert(sizeof(stage_guest_place) == 32);
+static_assert(sizeof(bg_guest_spot) == 32);
 
 // The first byte is the fog-animation kind.
 struct stage_fog_settings {
@@ -349,8 +349,8 @@ struct stagedef {
     stage_list<u8> unread32[4];
     u32 unread64[2];
     stage_list<u8> unread72[2];
-    stage_list<stage_bg_object> bg_objects;
-    stage_list<stage_bg_object> fg_objects;
+    stage_list<bg_object> bg_objects;
+    stage_list<bg_object> fg_objects;
     ptr32<stage_aux_a> aux_a;
     u32 unread108;
     stage_list<u32> unread112; // 12-byte records led by an address word
@@ -365,7 +365,7 @@ struct stagedef {
     ptr32<fog_anim_record> fog_anim;
     stage_list<stage_wormhole> wormholes;
     ptr32<stage_fog_settings> fog_settings;
-    stage_list<stage_guest_place> guest_places;
+    stage_list<bg_guest_spot> guest_places;
     ptr32<u8> unread200;
     stage_list<light_anim_record> light_anims;
     ptr32<stage_start> start2;

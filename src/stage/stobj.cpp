@@ -129,8 +129,8 @@ void stobj_type_table_reset() {
         stobj_debug_offsets};
     const stobj_ops button = {stobj_switch_init,    stobj_switch_main, stobj_switch_draw,
                               stobj_switch_collide, nullptr,           nullptr};
-    const stobj_ops membrane = {stobj_membrane_init,    nullptr, nullptr,
-                                stobj_membrane_collide, nullptr, nullptr};
+    const stobj_ops membrane = {stobj_wormhole_init,    nullptr, nullptr,
+                                stobj_wormhole_collide, nullptr, nullptr};
     const stobj_ops tape = {goal_tape_init,    goal_tape_main, goal_tape_draw,
                             goal_tape_collide, nullptr,        nullptr};
     const stobj_ops bag = {goal_bag_init,    goal_bag_main, goal_bag_draw,

@@ -33,7 +33,7 @@ void from_view() {
 }
 
 f32 near_distance() {
-    return camera_near_plane > 0.0f ? camera_near_plane : 0.1f;
+    return view_near_plane > 0.0f ? view_near_plane : 0.1f;
 }
 
 // Cotangent of the half field of view times the viewport height.
@@ -62,7 +62,7 @@ void draw_faded(gcmf_model* m, f32 alpha) {
 }
 
 s32 bumper_mesh_counter;
-s32 bumper_mesh_hook(gcmf_mesh* mesh, gcmf_texture* tex) {
+s32 stobj_bumper_material_hook(gcmf_mesh* mesh, gcmf_texture* tex) {
     s32 n = bumper_mesh_counter++;
     if (n < 1) return 0;
     return qedisp_setup_material(mesh, tex);
@@ -95,7 +95,7 @@ bool bumper_body(stobj* obj, f32* size_out) {
         stage_load_matrix();
         if (stage_id == 576) {
             bumper_mesh_counter = s >= 0.02f ? 1 : 0;
-            model_disp_set_mesh_hook(bumper_mesh_hook);
+            model_disp_set_mesh_hook(stobj_bumper_material_hook);
         }
         model_draw_alpha(m);
         if (stage_id == 576) model_disp_set_mesh_hook(nullptr);

@@ -8,7 +8,7 @@
 
 using namespace coli_detail;
 
-void stobj_membrane_init(stobj* obj) {
+void stobj_wormhole_init(stobj* obj) {
     obj->flags |= STOBJ_FLAG_COLLIDE | STOBJ_FLAG_LOOK;
     obj->radius = 2.0f;
     if (const auto* w = static_cast<const stage_wormhole*>(obj->source)) {
@@ -20,7 +20,7 @@ void stobj_membrane_init(stobj* obj) {
     obj->look_strength = 0.75f;
 }
 
-void stobj_membrane_collide(stobj* obj, ball_contact* rec) {
+void stobj_wormhole_collide(stobj* obj, ball_contact* rec) {
     mtx m;
     frame_zyx(m, vec3{0, 0, 0}, obj->rot);
     vec3 n = from_local_dir(m, vec3{0, 0, -1.0f});

@@ -27,8 +27,8 @@ void stobj_block_main(stobj* obj);
 void stobj_block_draw(stobj* obj);
 void stobj_block_collide(stobj* obj, ball_contact* rec);
 
-void stobj_membrane_init(stobj* obj);
-void stobj_membrane_collide(stobj* obj, ball_contact* rec);
+void stobj_wormhole_init(stobj* obj);
+void stobj_wormhole_collide(stobj* obj, ball_contact* rec);
 
 // The operation table as the resident program sets it up.
 void stobj_type_table_reset();

@@ -85,14 +85,14 @@ u8* arena_block(u32 bytes) {
 
 // A list of objects with a stand-in model (the finders only test it).
 struct object_list {
-    stage_bg_object* objects = nullptr;
+    bg_object* objects = nullptr;
     s32 count = 0;
     explicit object_list(const std::vector<std::string>& names) {
         count = s32(names.size());
         u8* at = arena_block(0x4000);
         auto* model = reinterpret_cast<gcmf_model*>(at);
-        objects = reinterpret_cast<stage_bg_object*>(at + 256);
-        char* text = reinterpret_cast<char*>(at + 256 + count * sizeof(stage_bg_object));
+        objects = reinterpret_cast<bg_object*>(at + 256);
+        char* text = reinterpret_cast<char*>(at + 256 + count * sizeof(bg_object));
         for (s32 i = 0; i < count; ++i) {
             std::strcpy(text, names[i].c_str());
             objects[i].name = text;
@@ -104,9 +104,9 @@ struct object_list {
 };
 
 std::vector<std::pair<s32, s32>> found;
-stage_bg_object* found_base;
+bg_object* found_base;
 u8 stop_at = 255;
-u8 record(s32 row, stage_bg_object* o) {
+u8 record(s32 row, bg_object* o) {
     found.push_back({row, s32(o - found_base)});
     return found.size() < stop_at ? 1 : 0;
 }

@@ -774,7 +774,7 @@ TEST_F(BgPot, PuffsStartStackedUpThePotAndKeepTheirLivesOverASeededRun) {
     for (u32 seed : {3u, 62u, 911u}) {
         game_srand(seed);
         for (s32 i = 0; i < 2; ++i) {
-            stage_bg_object& o = rig.objects[i];
+            bg_object& o = rig.objects[i];
             for (s16& a : o.rot)
                 a = s16(game_rand() & 0x1fff);
             o.scale[0] = o.scale[1] = o.scale[2] = 0.5f + 1.5f * bg_world_rand();

@@ -113,7 +113,7 @@ class BackgroundPicture : public ModelTest {
     gs_image frame() {
         GXSetCopyClear(0xff000000, 0xffffff);
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         mtx p;
         mtx_perspective(&p, 45.0f, BG_ASPECT, 0.1f, 2000.0f);
         GXSetProjection(&p, 0);
@@ -154,7 +154,7 @@ class BackgroundPicture : public ModelTest {
             return along <= 0 || dist2 >= (radius + 2.0f) * (radius + 2.0f);
         };
         for (u32 i = 0; i < stage_def->bg_objects.count; ++i) {
-            const stage_bg_object& o = stage_def->bg_objects.items[i];
+            const bg_object& o = stage_def->bg_objects.items[i];
             const gcmf_model* m = o.model.get();
             if (!m || m->radius >= BG_BACKDROP_RADIUS) continue;
             // The model's sphere stands where its centre is placed.
@@ -163,7 +163,7 @@ class BackgroundPicture : public ModelTest {
             const f32 scale = std::max({std::fabs(o.scale[0]), std::fabs(o.scale[1]), std::fabs(o.scale[2])});
             if (!clear_of(centre, m->radius * scale)) return false;
             // The night world's parts: squares of half-size 0.6.
-            if (const stage_obj_extra* x = o.extra.get()) {
+            if (const bg_object_extra* x = o.extra.get()) {
                 for (s32 k = 0; k < x->frame_count; ++k)
                     if (!clear_of(x->frames.get()[k].pos, 0.9f)) return false;
                 for (s32 k = 0; k < x->billboard_count; ++k)
@@ -250,7 +250,7 @@ TEST_F(BackgroundPicture, EveryGalleryShowsItsBackdropAndMoves) {
 TEST_F(BackgroundPicture, OnlyMeshHookObjectsCarryTheThemesObjectHook) {
     namespace spy = material_hook_spy;
     start(1, 69, bg_gallery_stage(1));
-    stage_bg_object& turn = stage_def->bg_objects.items[1];
+    bg_object& turn = stage_def->bg_objects.items[1];
     ASSERT_NE(turn.model.get(), nullptr);
     ASSERT_STREQ(turn.name.get(), "T1_TURN");
     turn.flags |= BG_OBJ_MESH_HOOK;

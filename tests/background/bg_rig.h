@@ -101,7 +101,7 @@ inline void set_bind(gma_model_set* set) {
     u32 next = 0;
     for (auto* l : {&stage_def->bg_objects, &stage_def->fg_objects}) {
         for (u32 i = 0; i < l->count; ++i) {
-            stage_bg_object& o = l->items[i];
+            bg_object& o = l->items[i];
             for (u32 k = 0; !o.model && k < set->count; ++k)
                 o.model = set->entries.get()[next++ % set->count].model.get();
         }

@@ -159,7 +159,7 @@ TEST_F(BgThemes, JungleWaterSortsItsTranslucentPartsOutsideTheClipPass) {
     world_rig rig(19, {{"JUN_WATER0_A", {}}, {"JUN_SPLA_EDGE_A", {}}},
                   {{"JUN_WATER0_A", {0, 0, -20}}, {"JUN_SPLA_EDGE_A", {0, -3, -20}}, {"JUN_WATER1_A", {0, 0, -20}}});
     rig.set->entries.get()[0].model->layer2_count = 1; // the strip is translucent
-    auto* extra = reinterpret_cast<stage_obj_extra*>(bg_rig_block(sizeof(stage_obj_extra) + 8));
+    auto* extra = reinterpret_cast<bg_object_extra*>(bg_rig_block(sizeof(bg_object_extra) + 8));
     auto* speed = reinterpret_cast<f32*>(extra + 1);
     speed[0] = 0.25f;
     extra->scroll = speed;

@@ -39,7 +39,7 @@ struct world_rig {
     };
     gma_model_set* set = nullptr;
     stagedef* def = nullptr;
-    stage_bg_object* objects = nullptr;
+    bg_object* objects = nullptr;
     gcmf_model* plain = nullptr;
 
     world_rig(s32 type, const std::vector<std::pair<std::string, vec3>>& models, const std::vector<obj>& objs) {
@@ -59,9 +59,9 @@ struct world_rig {
         plain->radius = 4.0f;
         set->count = n;
         set->entries = entries;
-        objects = reinterpret_cast<stage_bg_object*>(bg_rig_block(u32(sizeof(stage_bg_object) * (objs.size() + 1))));
+        objects = reinterpret_cast<bg_object*>(bg_rig_block(u32(sizeof(bg_object) * (objs.size() + 1))));
         for (size_t i = 0; i < objs.size(); ++i) {
-            stage_bg_object& o = objects[i];
+            bg_object& o = objects[i];
             o.name = bg_rig_text(objs[i].name);
             o.model = plain;
             for (u32 k = 0; k < n; ++k)

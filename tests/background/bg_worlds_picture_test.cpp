@@ -181,7 +181,7 @@ TEST_F(BgWorldsPicture, SeededRunOfTheBackgroundKinds) {
             d.color[0] = d.color[1] = d.color[2] = 1.0f;
             if (!endless.count(d.kind)) d.life = s32(rng() % 100 + 1);
             const bool object_kind = d.kind == 6 || d.kind == 17 || d.kind == 21;
-            stage_bg_object* objs = end.objects;
+            bg_object* objs = end.objects;
             d.model = object_kind ? static_cast<void*>(rng() % 4 ? objs : nullptr)
                                   : static_cast<void*>(rng() % 5 ? model(rng() % 3) : nullptr);
             effect_create(&d);

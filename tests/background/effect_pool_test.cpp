@@ -251,13 +251,13 @@ TEST_F(EffectPool, RandomOperationsKeepThePoolConsistent) {
     static effect_op saved_init[EFFECT_KIND_COUNT], saved_exit[EFFECT_KIND_COUNT];
     for (s32 k = 0; k < EFFECT_KIND_COUNT; ++k) {
         if (k == MODULE_KIND) continue;
-        saved_init[k] = effect_kind_init[k];
-        saved_exit[k] = effect_kind_exit[k];
-        effect_kind_init[k] = [](effect_entry* e) {
+        saved_init[k] = effect_kind_tables.init[k];
+        saved_exit[k] = effect_kind_tables.exit[k];
+        effect_kind_tables.init[k] = [](effect_entry* e) {
             probe.inits[size_t(e->slot)]++;
             saved_init[e->kind](e);
         };
-        effect_kind_exit[k] = [](effect_entry* e) {
+        effect_kind_tables.exit[k] = [](effect_entry* e) {
             probe.exits[size_t(e->slot)]++;
             saved_exit[e->kind](e);
         };
@@ -349,8 +349,8 @@ TEST_F(EffectPool, RandomOperationsKeepThePoolConsistent) {
     EXPECT_EQ(effect_walk_count(), 0);
     for (s32 k = 0; k < EFFECT_KIND_COUNT; ++k) {
         if (k == MODULE_KIND) continue;
-        effect_kind_init[k] = saved_init[k];
-        effect_kind_exit[k] = saved_exit[k];
+        effect_kind_tables.init[k] = saved_init[k];
+        effect_kind_tables.exit[k] = saved_exit[k];
     }
 }
 

@@ -71,7 +71,7 @@ void driver(ape* a, s32 message, s32) {
 }
 
 TEST_F(ApeEvent, AttachedApesAreDrivenEveryTickUntilDetached) {
-    std::vector<timer_list_node> nodes(64);
+    std::vector<callback_list_node> nodes(64);
     timer_list_init(nodes.data(), s32(nodes.size()));
     driven.clear();
     ape* a = ball_ape_attach(1, 2, driver);
@@ -134,8 +134,8 @@ class ApeGuests : public ApeTest {
         def = static_cast<stagedef*>(OSAllocFromHeap(chara, sizeof(stagedef)));
         std::memset(static_cast<void*>(def), 0, sizeof(stagedef));
         spots =
-            static_cast<stage_guest_place*>(OSAllocFromHeap(chara, 5 * sizeof(stage_guest_place)));
-        std::memset(static_cast<void*>(spots), 0, 5 * sizeof(stage_guest_place));
+            static_cast<bg_guest_spot*>(OSAllocFromHeap(chara, 5 * sizeof(bg_guest_spot)));
+        std::memset(static_cast<void*>(spots), 0, 5 * sizeof(bg_guest_spot));
         const f32 z[5] = {-3, -4, -5, -6, -7};
         const s8 guest[5] = {0, 1, 0, 2, 9};
         for (s32 i = 0; i < 5; ++i) {
@@ -156,7 +156,7 @@ class ApeGuests : public ApeTest {
         ApeTest::TearDown();
     }
     stagedef* def = nullptr;
-    stage_guest_place* spots = nullptr;
+    bg_guest_spot* spots = nullptr;
 };
 
 TEST_F(ApeGuests, GuestsAreCreatedRunAndDrawnAtTheirSpots) {

@@ -64,7 +64,7 @@ class AdvInfo : public testing::Test {
     // Runs the screen to its end: what changed, at which tick from its start.
     std::vector<change> run(s32 transition_at = -1) {
         std::vector<change> out;
-        s32 zoom = minimap.zoom, guide = draw_adv_indicator.show;
+        s32 zoom = minimap_state.zoom, guide = draw_adv_indicator.show;
         u8 ball_mode = ball_pool[0].mode;
         std::string text;
         for (s32 k = 0; k < 5000; ++k) {
@@ -73,7 +73,7 @@ class AdvInfo : public testing::Test {
             sub_mode_request = -1;
             adv_info_main();
             msgwin_update();
-            if (minimap.zoom != zoom) out.push_back({k, "zoom " + std::to_string(minimap.zoom)});
+            if (minimap_state.zoom != zoom) out.push_back({k, "zoom " + std::to_string(minimap_state.zoom)});
             if (draw_adv_indicator.show != guide)
                 out.push_back({k, "guide " + std::to_string(draw_adv_indicator.show)});
             if (ball_pool[0].mode != ball_mode)
@@ -84,7 +84,7 @@ class AdvInfo : public testing::Test {
                 if (l.state && l.text[0]) last = l.text;
             if (last != text && !last.empty()) out.push_back({k, "text " + last});
             if (before == 1334 && mode.timer != 1332) out.push_back({k, "cut"});
-            zoom = minimap.zoom;
+            zoom = minimap_state.zoom;
             guide = draw_adv_indicator.show;
             ball_mode = ball_pool[0].mode;
             text = last;

@@ -97,14 +97,14 @@ void visit_tree(const coli_header& g, const stage_tree* node, s32 depth) {
                                                  node->centre[2] + dz));
 }
 
-void visit_object(const stage_bg_object& o) {
+void visit_object(const bg_object& o) {
     visit_name(o.name);
-    if (const stage_obj_anim* a = o.anim.get()) {
+    if (const bg_anim* a = o.anim.get()) {
         inside(a, sizeof *a);
         for (const keyframe_curve& c : a->curves)
             visit_curve(c);
     }
-    if (const stage_obj_extra* x = o.extra.get()) {
+    if (const bg_object_extra* x = o.extra.get()) {
         inside(x, sizeof *x);
         if (x->frame_count) inside(x->frames.get(), u64(x->frame_count) * sizeof(bg_frame_part));
         if (x->billboard_count)

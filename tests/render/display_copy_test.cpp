@@ -166,7 +166,7 @@ TEST_F(DisplayTest, StartUpPictureFillsTheScreenAndLeavesTheArena) {
 TEST_F(DisplayTest, StartUpPictureLandsWholeInTheDrawnFrame) {
     GsDrawSyncBegin();
     const u32 base = gx->drawn_base, w = gx->fb_width, h = gx->fb_height;
-    startup_picture_draw();
+    clear_screen_frame();
     GsDrawSyncWait();
     GsVSyncWait();
     GsDrawSyncBegin(); // the packet is sent as the next frame starts

@@ -75,7 +75,7 @@ class GsPipelineTest : public testing::Test {
         GXSetCopyClear(0xff000000, 0xffffff);
         GXCopyDisp(nullptr, 1);
         GsPacketBegin(buf);
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         // Orthographic over 640 x 448 with y down: x / 320 - 1, y / 224 - 1,
         // and z from 0 (near) to -1 (far).
         const f32 ortho[7] = {1, 2.0f / 640, -1, -2.0f / 448, -1, 1, 0};

@@ -79,7 +79,7 @@ TEST_F(GxMatrixTest, RegisterMatrixGoesOutAsPositionAndNormalMatrixZero) {
 }
 
 TEST_F(GxMatrixTest, ViewportOfTheFullFrame) {
-    GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
     mtx vp, screen;
     GXComputeViewportMtx(&vp, &screen);
     EXPECT_EQ(vp[0][3], 2048.0f);
@@ -98,7 +98,7 @@ TEST_F(GxMatrixTest, ViewportOfTheFullFrame) {
     EXPECT_EQ(v[5], 1.0f);
 
     // A viewport off the centre moves the origin.
-    GXSetViewport(10, 20, 320, 224, 0.0f, 1.0f);
+    GXUploadViewProjection(10, 20, 320, 224, 0.0f, 1.0f);
     GXComputeViewportMtx(&vp, &screen);
     EXPECT_EQ(vp[0][3], 2048.0f + 10 + 160 - 320);
     EXPECT_EQ(vp[1][3], 2048.0f + 20 + 112 - 224);
@@ -108,7 +108,7 @@ TEST_F(GxMatrixTest, ViewportUploadsOnlyIntoAnOpenPacket) {
     GXSetProjection(&sample, 0);
     u8* m = mark();
     gx->dirty = 0;
-    GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
     std::vector<u64> out = since(m);
     ASSERT_EQ(out.size(), 2u * 10);
     EXPECT_EQ(std::vector<u64>(out.begin(), out.begin() + 2), upload_head(4, 0x073));
@@ -117,12 +117,12 @@ TEST_F(GxMatrixTest, ViewportUploadsOnlyIntoAnOpenPacket) {
 
     buf.open = 0;
     m = mark();
-    GXSetViewport(0, 0, 320, 448, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, 320, 448, 0.0f, 1.0f);
     EXPECT_TRUE(since(m).empty());
 }
 
 TEST_F(GxMatrixTest, ProjectionStoresItsDescriptionAndUploadsTheProducts) {
-    GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+    GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
     const f32 desc[7] = {0, 1.5f, 0.25f, 2.0f, -0.5f, 1.25f, -0.75f};
     u8* m = mark();
     GXProjectionFromParams(desc);

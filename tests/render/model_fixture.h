@@ -81,7 +81,7 @@ class ModelTest : public DisplayTest {
     void begin_frame() {
         GXSetCopyClear(0xff000000, 0xffffff);
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         mtx p;
         mtx_perspective(&p, 45.0f, 640.0f / 448.0f, 0.1f, 100.0f);
         GXSetProjection(&p, 0);

@@ -13,7 +13,7 @@ class ScreenTest : public DisplayTest {
         DisplayTest::SetUp();
         GXSetCopyClear(0xff000000, 0xffffff);
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         const f32 ortho[7] = {1, 2.0f / 640, -1, -2.0f / 448, -1, 1, 0};
         GXProjectionFromParams(ortho);
         mtx_a_identity();

@@ -174,7 +174,7 @@ TEST_F(TextEngine, SettersFollowTheirRules) {
     text_outline_on();
     EXPECT_TRUE(text.flags & TEXT_OUTLINE);
     EXPECT_FALSE(text.flags & TEXT_SHADOW);
-    text_set_anchor(4);
+    text_set_spacing(4);
     EXPECT_EQ(text.align, 4);
     text_extent_begin();
     EXPECT_EQ(text_get_extent(0), 640.0f);

@@ -165,7 +165,7 @@ class TwoDTest : public DisplayTest {
     template <class F> gs_image frame_2d(F logic) {
         GXSetCopyClear(0xff000000, 0xffffff);
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         nlSprReset();
         logic();
         bitmap_draw_all();

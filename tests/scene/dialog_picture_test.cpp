@@ -85,7 +85,7 @@ class BalloonPicture : public TwoDTest {
     gs_image picture() {
         GXSetCopyClear(0xff000000u, 0xffffff);
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         nlSprReset();
         bitmap_draw_all();
         GsPacketKick(gs_packet_current);

@@ -30,13 +30,13 @@ std::vector<scnplay_fx_entry*> records() {
 
 bool scene_kinds_live() {
     for (s32 k = SCENE_FX_KIND_FIRST; k <= SCENE_FX_KIND_LAST; ++k)
-        if (effect_kind_init[k] == effect_default_init || effect_kind_draw[k] == effect_default_draw) return false;
+        if (effect_kind_tables.init[k] == effect_default_init || effect_kind_tables.draw[k] == effect_default_draw) return false;
     return true;
 }
 
 bool default_kinds() {
     for (s32 k = SCENE_FX_KIND_FIRST; k <= SCENE_FX_KIND_LAST; ++k)
-        if (effect_kind_init[k] != effect_default_init || effect_kind_main[k] != effect_default_main)
+        if (effect_kind_tables.init[k] != effect_default_init || effect_kind_tables.main[k] != effect_default_main)
             return false;
     return true;
 }
@@ -106,18 +106,18 @@ TEST_F(SceneFxDirector, SceneKindsLiveAFiniteTimeAndFall) {
     e.kind = 47;
     e.vel = {0.1f, 0.0f, 0.0f};
     e.spin[2] = 100;
-    effect_kind_init[47](&e);
+    effect_kind_tables.init[47](&e);
     EXPECT_EQ(e.life, 2 * tick_rate) << "life 0 would be endless";
-    effect_kind_main[47](&e);
+    effect_kind_tables.main[47](&e);
     EXPECT_FLOAT_EQ(e.pos.x, 0.1f);
     EXPECT_FLOAT_EQ(e.vel.y, -0.004f) << "a piece falls";
     EXPECT_EQ(e.rot[2], 100);
     effect_entry puff{};
     puff.kind = 59;
     puff.life = 30;
-    effect_kind_init[59](&puff);
+    effect_kind_tables.init[59](&puff);
     EXPECT_EQ(puff.life, 30);
-    effect_kind_main[59](&puff);
+    effect_kind_tables.main[59](&puff);
     EXPECT_EQ(puff.vel.y, 0.0f) << "a puff does not fall";
     scnplay_effect_kinds_reset();
     EXPECT_TRUE(default_kinds());

@@ -47,7 +47,7 @@ class FxTest : public testing::Test {
         scnplay_fx_list.next = nullptr;
         effect_walk_reset();
         event_set_state(EVENT_EFFECT, STAT_NORMAL);
-        saved_star = {effect_kind_init[5], effect_kind_main[5], effect_kind_draw[5], effect_kind_exit[5]};
+        saved_star = {effect_kind_tables.init[5], effect_kind_tables.main[5], effect_kind_tables.draw[5], effect_kind_tables.exit[5]};
         const effect_ops record = {fx_record_init, nullptr, nullptr, nullptr};
         effect_kind_set(5, &record);
         for (s32 k = 39; k <= 67; ++k) effect_kind_set(k, &record);

@@ -28,7 +28,7 @@ class MinimapTest : public testing::Test {
 
 TEST_F(MinimapTest, OpensByEightATickAndClosesBySix) {
     minimap_set_mode(MINIMAP_OPENING);
-    const s16 spin = minimap.spin_speed;
+    const s16 spin = minimap_state.spin_speed;
     EXPECT_GE(spin, 512);
     EXPECT_LE(spin, 1535);
     // Width after n ticks of opening, and the mode then.
@@ -47,22 +47,22 @@ TEST_F(MinimapTest, OpensByEightATickAndClosesBySix) {
     for (const auto& c : opening) {
         ticks(c.ticks - done);
         done = c.ticks;
-        EXPECT_EQ(minimap.width, c.width) << c.ticks;
-        EXPECT_EQ(minimap.mode, c.mode) << c.ticks;
-        EXPECT_EQ(minimap.pitch, c.pitch) << c.ticks;
+        EXPECT_EQ(minimap_state.width, c.width) << c.ticks;
+        EXPECT_EQ(minimap_state.mode, c.mode) << c.ticks;
+        EXPECT_EQ(minimap_state.pitch, c.pitch) << c.ticks;
     }
     // Opening again while open keeps the spin.
-    minimap.spin_speed = 77;
+    minimap_state.spin_speed = 77;
     minimap_set_mode(MINIMAP_OPENING);
-    EXPECT_EQ(minimap.spin_speed, 77);
+    EXPECT_EQ(minimap_state.spin_speed, 77);
     minimap_set_mode(MINIMAP_SHOWN);
     minimap_set_mode(MINIMAP_CLOSING);
     ticks(53);
-    EXPECT_EQ(minimap.width, 320 - 53 * 6);
-    EXPECT_EQ(minimap.mode, MINIMAP_CLOSING);
+    EXPECT_EQ(minimap_state.width, 320 - 53 * 6);
+    EXPECT_EQ(minimap_state.mode, MINIMAP_CLOSING);
     ticks(1);
-    EXPECT_EQ(minimap.width, 0);
-    EXPECT_EQ(minimap.mode, MINIMAP_OFF);
+    EXPECT_EQ(minimap_state.width, 0);
+    EXPECT_EQ(minimap_state.mode, MINIMAP_OFF);
 }
 
 TEST_F(MinimapTest, NothingMovesWhileTheGameIsHeld) {
@@ -70,7 +70,7 @@ TEST_F(MinimapTest, NothingMovesWhileTheGameIsHeld) {
     for (u32 hold : {u32(DEBUG_FLAG_PAUSE), u32(DEBUG_FLAG_HOLD)}) {
         debug_flags = hold;
         ticks(5);
-        EXPECT_EQ(minimap.width, 0) << hold;
+        EXPECT_EQ(minimap_state.width, 0) << hold;
     }
 }
 
@@ -92,45 +92,45 @@ TEST_F(MinimapTest, ScaleTargetsFollowTheZoomAndTheStageRadius) {
     minimap_stage.radius = 100.0f;
     minimap_set_mode(MINIMAP_SHOWN);
     ticks(1);
-    EXPECT_NEAR(minimap.scale, 0.265f + 0.1f * (0.0552083f - 0.265f), 1e-6f);
+    EXPECT_NEAR(minimap_state.scale, 0.265f + 0.1f * (0.0552083f - 0.265f), 1e-6f);
 }
 
 TEST_F(MinimapTest, TheArrowTakesOverInTheOverviewAndTheFaceComesBack) {
     minimap_set_mode(MINIMAP_SHOWN);
     minimap_zoom_change();
-    ASSERT_EQ(minimap.zoom, 1);
+    ASSERT_EQ(minimap_state.zoom, 1);
     ticks(1);
-    EXPECT_GT(minimap.overview_weight, 0.0f);
+    EXPECT_GT(minimap_state.overview_weight, 0.0f);
     ticks(14);
-    EXPECT_FLOAT_EQ(minimap.overview_weight, 1.0f);
-    EXPECT_FLOAT_EQ(minimap.banana_weight, 0.0f);
+    EXPECT_FLOAT_EQ(minimap_state.overview_weight, 1.0f);
+    EXPECT_FLOAT_EQ(minimap_state.banana_weight, 0.0f);
     // In zoom 1 the map centres on the stage, at the ball's height.
     minimap_stage.centre = {5, 0, -5};
     ball_pool[0].position = {1, 3, 1};
     ticks(200);
-    EXPECT_NEAR(minimap.centre.x, 5.0f, 1e-3f);
-    EXPECT_NEAR(minimap.centre.y, 3.0f, 1e-3f);
+    EXPECT_NEAR(minimap_state.centre.x, 5.0f, 1e-3f);
+    EXPECT_NEAR(minimap_state.centre.y, 3.0f, 1e-3f);
     minimap_zoom_change();
     ticks(29);
-    EXPECT_GT(minimap.overview_weight, 0.0f);
+    EXPECT_GT(minimap_state.overview_weight, 0.0f);
     ticks(1);
-    EXPECT_LE(minimap.overview_weight, 0.0f);
+    EXPECT_LE(minimap_state.overview_weight, 0.0f);
 }
 
 TEST_F(MinimapTest, TheZoomCyclesOnlyWhileTheMapIsOn) {
     minimap_zoom_change();
-    EXPECT_EQ(minimap.zoom, 0);
+    EXPECT_EQ(minimap_state.zoom, 0);
     minimap_set_mode(MINIMAP_OPENING);
     const s32 cycle[] = {1, 2, 0, 1};
     for (s32 z : cycle) {
         minimap_zoom_change();
-        EXPECT_EQ(minimap.zoom, z);
+        EXPECT_EQ(minimap_state.zoom, z);
     }
     // The reset puts the zoom back without changing the mode.
     minimap_set_mode(MINIMAP_RESET);
-    EXPECT_EQ(minimap.zoom, 0);
-    EXPECT_FLOAT_EQ(minimap.scale, 0.265f);
-    EXPECT_EQ(minimap.mode, MINIMAP_OPENING);
+    EXPECT_EQ(minimap_state.zoom, 0);
+    EXPECT_FLOAT_EQ(minimap_state.scale, 0.265f);
+    EXPECT_EQ(minimap_state.mode, MINIMAP_OPENING);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ class ScreenPictureTest : public TwoDTest {
     gs_image picture(u32 clear = 0xff000000) {
         GXSetCopyClear(clear, 0xffffff);
         GsDrawSyncBegin();
-        GXSetViewport(0, 0, 640, 448, 0.0f, 1.0f);
+        GXUploadViewProjection(0, 0, 640, 448, 0.0f, 1.0f);
         nlSprReset();
         bitmap_draw_all();
         GsPacketKick(gs_packet_current);

@@ -46,7 +46,7 @@ class StobjDrawTest : public DemoStageTest {
         nowball = nullptr;
         camera_current = nullptr;
         camera_effective_tan = TAN_HALF_FOV;
-        camera_near_plane = 0.1f;
+        view_near_plane = 0.1f;
         goal_tape_hide = 0;
         stobj_type_table_reset();
         item_kind_table_reset();

@@ -100,7 +100,7 @@ TEST_F(switch_test, membrane_pushes_a_ball_softly_away_on_either_side) {
         ball_contact rec{};
         rec.pos = {0, 1, r.z};
         rec.radius = 0.5f;
-        stobj_membrane_collide(m, &rec);
+        stobj_wormhole_collide(m, &rec);
         EXPECT_NEAR(rec.vel.z, r.expect_v, 1e-7f) << r.z;
     }
 }

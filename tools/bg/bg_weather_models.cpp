@@ -162,7 +162,7 @@ void bg_weather_objects(s32 type, StageBuilder& s) {
     }
     // Spectators along the far side, facing the floor.
     for (s32 i = 0; i < 6; ++i) {
-        stage_guest_place p = {};
+        bg_guest_spot p = {};
         p.pos[0] = -25.0f + 10.0f * f32(i);
         p.pos[1] = -12.0f;
         p.pos[2] = -45.0f;

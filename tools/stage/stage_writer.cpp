@@ -441,9 +441,9 @@ std::vector<u8> StageBuilder::image() const {
     def.goals = list_of(out, goals);
 
     auto objects = [&](const std::vector<stage_object_desc>& list) {
-        std::vector<stage_bg_object> recs;
+        std::vector<bg_object> recs;
         for (const stage_object_desc& o : list) {
-            stage_bg_object r = {};
+            bg_object r = {};
             r.flags = o.flags;
             r.name.addr = out.string(o.name);
             std::copy(o.pos.begin(), o.pos.end(), r.pos);
@@ -452,22 +452,22 @@ std::vector<u8> StageBuilder::image() const {
             r.anim_mode = o.anim_mode;
             r.fade = o.fade;
             if (any_curve(o.anim)) {
-                stage_obj_anim a = {};
+                bg_anim a = {};
                 a.loop_start = o.loop_start;
                 a.loop_end = o.loop_end;
                 for (int k = 0; k < 11; ++k)
                     a.curves[k] = out.curve(o.anim[k]);
-                r.anim.addr = out.array(std::vector<stage_obj_anim>{a});
+                r.anim.addr = out.array(std::vector<bg_anim>{a});
             }
             if (!o.frame_parts.empty() || !o.billboard_parts.empty() || o.has_scroll) {
-                stage_obj_extra x = {};
+                bg_object_extra x = {};
                 x.frame_count = s32(o.frame_parts.size());
                 x.billboard_count = s32(o.billboard_parts.size());
                 if (!o.frame_parts.empty()) x.frames.addr = out.array(o.frame_parts);
                 if (!o.billboard_parts.empty()) x.billboards.addr = out.array(o.billboard_parts);
                 if (o.has_scroll)
                     x.scroll.addr = out.array(std::vector<f32>{o.scroll[0], o.scroll[1]});
-                r.extra.addr = out.array(std::vector<stage_obj_extra>{x});
+                r.extra.addr = out.array(std::vector<bg_object_extra>{x});
             }
             recs.push_back(r);
         }

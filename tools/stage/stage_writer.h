@@ -122,7 +122,7 @@ struct StageBuilder {
     std::vector<stage_object_desc> bg_objects;
     std::vector<stage_object_desc> fg_objects;
     std::vector<stage_prop> props;
-    std::vector<stage_guest_place> guest_places;
+    std::vector<bg_guest_spot> guest_places;
     std::vector<stage_switch> switches; // the stage-wide switch list
     // Fog animation: start, end, red, green, blue, one unread; all empty: none.
     std::array<stage_curve, 6> fog_anim = {};

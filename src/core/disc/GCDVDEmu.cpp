@@ -29,7 +29,7 @@ namespace {
 const char FILE_NAME[] = "GCDVDEmu.cpp";
 const char DATA_ROOT[] = "KOVIR\\data\\";
 
-UtilPath* path_state;
+UtilPath* CPathState;
 CFilePackScpMgr* pack_list_reader;
 s32 error_code;
 DVDEmuErrorCallback error_callback;
@@ -102,8 +102,8 @@ void DVDEmuInit() {
     parser->Init(nullptr, 32, 5, 10);
     pack_list_reader = UtilNewInSystemHeap<CFilePackScpMgr>();
     pack_list_reader->Init(parser);
-    path_state = UtilNewInSystemHeap<UtilPath>();
-    path_state->PathInit(DATA_ROOT);
+    CPathState = UtilNewInSystemHeap<UtilPath>();
+    CPathState->PathInit(DATA_ROOT);
     DVDEmuRequestsInit();
     std::memset(DVDEmuPackTable, 0, sizeof DVDEmuPackTable);
     DVDEmuStreamPack[0] = DVDEmuStreamPack[1] = nullptr;
@@ -176,12 +176,12 @@ u8 DVDEmuGetStreamParam(s32 pack_kind, s32 index) {
 
 s32 DVDEmuChangeDir(const char* path) {
     UTIL_REQUIRE(path != nullptr, FILE_NAME, __LINE__);
-    path_state->PathChangeDir(path);
+    CPathState->PathChangeDir(path);
     return 1;
 }
 
 const char* DVDEmuMakeFullPath(const char* path) {
-    return path_state->PathMakeFull(path);
+    return CPathState->PathMakeFull(path);
 }
 
 void DVDEmuPathInData(const char* path, s32 relative, char* rest) {
@@ -203,10 +203,10 @@ void DVDEmuPathInData(const char* path, s32 relative, char* rest) {
     char taken[UTIL_PATH_SIZE] = {};
     char element[UTIL_PATH_SIZE];
     const char* next = full;
-    while (!same_ignoring_case(taken, path_state->root)) {
+    while (!same_ignoring_case(taken, CPathState->root)) {
         if (!next) {
             UtilFatalReason(FILE_NAME, __LINE__, "'%s' is not a path inside %s", path,
-                            path_state->root);
+                            CPathState->root);
         }
         next = PathSplitFirst(element, next);
         std::strcat(taken, element);
@@ -229,7 +229,7 @@ s32 DVDConvPToE(const char* path, s32 relative, s32* out_pack, s32* out_index) {
     const char* slash = std::strrchr(rest, '\\');
     if (!slash) {
         UtilFatalReason(FILE_NAME, __LINE__, "'%s' names no pack folder inside %s", path,
-                        path_state->root);
+                        CPathState->root);
     }
     size_t folder_length = static_cast<size_t>(slash - rest) + 1;
     const char* file = slash + 1;

@@ -26,7 +26,7 @@ struct lib_start {
 } // namespace
 
 void mtx_lib_init() {
-    mtx_lib_init_stack(mtx_lib.stack, MTX_STACK_ENTRIES);
+    mtx_lib_init_stack(mtx_lib.mtx_stack, MTX_STACK_ENTRIES);
 }
 
 void mtx_lib_init_stack(mtx* base, int entries) {

@@ -15,7 +15,7 @@ struct mtx_lib_block {
     mtx* stack_base; // lowest entry
     mtx* stack_end;  // one past the highest entry
     mtx* stack_ptr;  // current top; stack_end when empty (the stack grows down)
-    mtx stack[MTX_STACK_ENTRIES];
+    mtx mtx_stack[MTX_STACK_ENTRIES];
 };
 
 extern mtx_lib_block mtx_lib;

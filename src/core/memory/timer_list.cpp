@@ -6,25 +6,25 @@ namespace {
 
 const char* const source_name = "timer_list.cpp";
 
-timer_list_node* pool;
+callback_list_node* pool;
 s32 pool_count;
-timer_list_node* free_head;
-timer_list_node* current;
+callback_list_node* free_head;
+callback_list_node* current;
 
 // The node each running walk goes on with. A callback may remove any node,
 // not only itself; a walk whose next node goes is moved on past it rather
 // than led into the free pool.
 struct walk {
-    timer_list_node* next;
+    callback_list_node* next;
     walk* outer;
 };
 walk* walks;
 
-int anchor_fn(u32, int, timer_list_node*) {
+int anchor_fn(u32, int, callback_list_node*) {
     return 0;
 }
 
-void unlink_to_free(timer_list_node* node) {
+void unlink_to_free(callback_list_node* node) {
     for (walk* w = walks; w; w = w->outer) {
         if (w->next == node) w->next = node->next;
     }
@@ -47,7 +47,7 @@ void require_listed(s32 index, const char* caller) {
 
 } // namespace
 
-void timer_list_init(timer_list_node* nodes, s32 count) {
+void timer_list_init(callback_list_node* nodes, s32 count) {
     if (count <= TIMER_LIST_COUNT) {
         OSPanic(source_name, __LINE__, "timer_list_init: %d nodes leave none for the lists", count);
     }
@@ -56,7 +56,7 @@ void timer_list_init(timer_list_node* nodes, s32 count) {
     current = nodes;
     walks = nullptr;
     for (s32 i = 0; i < count; ++i) {
-        timer_list_node& n = nodes[i];
+        callback_list_node& n = nodes[i];
         n.fn = nullptr;
         n.arg = 0;
         n.spare[0] = n.spare[1] = 0;
@@ -66,7 +66,7 @@ void timer_list_init(timer_list_node* nodes, s32 count) {
         n.next = i + 1 < count ? &nodes[i + 1] : nullptr;
     }
     for (s32 i = 0; i < TIMER_LIST_COUNT; ++i) {
-        timer_list_node& anchor = nodes[i];
+        callback_list_node& anchor = nodes[i];
         anchor.fn = anchor_fn;
         anchor.next = nullptr;
         anchor.prev = nullptr;
@@ -81,7 +81,7 @@ void timer_list_run(u32 mask) {
         if (mask & (1u << i)) continue;
         walk w{nullptr, walks};
         walks = &w;
-        for (timer_list_node* node = &pool[i]; node; node = w.next) {
+        for (callback_list_node* node = &pool[i]; node; node = w.next) {
             current = node;
             w.next = node->next;
             node->fn(node->arg, TIMER_LIST_RUN, node);
@@ -94,12 +94,12 @@ s32 timer_list_add(s32 list, timer_list_fn fn, u32 arg) {
     if (list < 0 || list >= TIMER_LIST_COUNT) {
         OSPanic(source_name, __LINE__, "timer_list_add: there is no list %d", list);
     }
-    timer_list_node* node = free_head;
+    callback_list_node* node = free_head;
     if (!node) return -1;
     free_head = node->next;
     if (free_head) free_head->prev = nullptr;
 
-    timer_list_node* anchor = &pool[list];
+    callback_list_node* anchor = &pool[list];
     node->fn = fn;
     node->arg = arg;
     node->list = static_cast<u32>(list + 1);
@@ -112,9 +112,9 @@ s32 timer_list_add(s32 list, timer_list_fn fn, u32 arg) {
 
 int timer_list_remove(s32 index) {
     require_listed(index, "timer_list_remove");
-    timer_list_node* node = &pool[index];
+    callback_list_node* node = &pool[index];
     unlink_to_free(node);
-    timer_list_node* running = current;
+    callback_list_node* running = current;
     current = node;
     int result = node->fn(node->arg, TIMER_LIST_REMOVED, node);
     current = running;

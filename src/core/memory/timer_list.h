@@ -4,28 +4,28 @@
 #pragma once
 #include "platform/types.h"
 
-struct timer_list_node;
+struct callback_list_node;
 
 // code is TIMER_LIST_RUN when the list runs, TIMER_LIST_REMOVED when the node
 // is taken out with timer_list_remove.
-typedef int (*timer_list_fn)(u32 arg, int code, timer_list_node* node);
+typedef int (*timer_list_fn)(u32 arg, int code, callback_list_node* node);
 
 constexpr int TIMER_LIST_RUN = 0;
 constexpr int TIMER_LIST_REMOVED = 3;
 constexpr s32 TIMER_LIST_COUNT = 16;
 
-struct timer_list_node {
+struct callback_list_node {
     timer_list_fn fn;
     u32 arg;
-    timer_list_node* next;
-    timer_list_node* prev;
+    callback_list_node* next;
+    callback_list_node* prev;
     u32 spare[2];
     s32 index; // the node's number in the pool
     u32 list;  // the list holding the node, plus 1; 0 while the node is free
 };
 
 // Nodes 0 to 15 become the anchors of the lists, the rest the free pool.
-void timer_list_init(timer_list_node* nodes, s32 count);
+void timer_list_init(callback_list_node* nodes, s32 count);
 // Runs every list whose bit in mask is 0, each from its anchor on.
 void timer_list_run(u32 mask);
 // Links fn/arg into list; returns the node's index (the handle for

@@ -43,7 +43,7 @@ void records_open(s32 page) {
         return;
     }
     const s32 kind = page - CHALLENGE_PAGES;
-    if (ranking_pages[kind].opener) ranking_pages[kind].opener(kind, 0);
+    if (rank_screen_pages[kind].opener) rank_screen_pages[kind].opener(kind, 0);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ s32 iop_rpc_call(iop_rpc_client* client, u32 function, const void* request, u32 
     return 0;
 }
 
-void iop_sd_remote_init() {
+void sceSdRemoteInit() {
     sd_started = 1;
     sd_log.clear();
 }

@@ -38,7 +38,7 @@ struct iop_sd_command {
     u32 arg0;
     u32 arg1;
 };
-void iop_sd_remote_init();
+void sceSdRemoteInit();
 s32 iop_sd_remote(u32 command, u32 arg0, u32 arg1);
 s32 iop_sd_started();
 s32 iop_sd_command_count();

@@ -6,7 +6,7 @@
 
 namespace {
 
-timer_list_node nodes[128];
+callback_list_node nodes[128];
 
 struct call {
     u32 arg;
@@ -15,19 +15,19 @@ struct call {
 };
 std::vector<call> calls;
 
-int record(u32 arg, int code, timer_list_node*) {
+int record(u32 arg, int code, callback_list_node*) {
     calls.push_back({arg, code});
     return static_cast<int>(arg) + 100;
 }
 
 s32 victim = -1;
-int remove_victim(u32 arg, int code, timer_list_node* node) {
+int remove_victim(u32 arg, int code, callback_list_node* node) {
     record(arg, code, node);
     if (code == TIMER_LIST_RUN) timer_list_remove(victim);
     return 0;
 }
 
-int remove_self(u32 arg, int code, timer_list_node* node) {
+int remove_self(u32 arg, int code, callback_list_node* node) {
     record(arg, code, node);
     timer_list_remove_current();
     return 0;
@@ -119,7 +119,7 @@ TEST_F(CallbackLists, NodeAddedDuringItsListsRunWaitsForTheNext) {
     static s32 added = -1;
     timer_list_add(
         4,
-        [](u32 arg, int code, timer_list_node* node) {
+        [](u32 arg, int code, callback_list_node* node) {
             record(arg, code, node);
             if (added < 0) added = timer_list_add(4, record, 9);
             return 0;
@@ -160,7 +160,7 @@ struct list_model {
 };
 list_model* lm;
 
-int random_callback(u32 arg, int code, timer_list_node* node) {
+int random_callback(u32 arg, int code, callback_list_node* node) {
     const s32 self = s32(arg);
     EXPECT_EQ(node->index, self);
     if (code == TIMER_LIST_REMOVED) {
@@ -210,7 +210,7 @@ void check_lists() {
     for (s32 l = 0; l < TIMER_LIST_COUNT; ++l) {
         ASSERT_EQ(nodes[l].prev, nullptr);
         ++seen[size_t(l)];
-        for (timer_list_node* n = &nodes[l]; n->next; n = n->next) {
+        for (callback_list_node* n = &nodes[l]; n->next; n = n->next) {
             ASSERT_EQ(n->next->prev, n) << "list " << l;
             const s32 i = n->next->index;
             ASSERT_EQ(lm->list_of[i], l) << "node " << i;
@@ -218,14 +218,14 @@ void check_lists() {
             ASSERT_EQ(seen[size_t(i)]++, 0) << "node " << i << " linked twice";
         }
     }
-    timer_list_node* free_head = nullptr;
+    callback_list_node* free_head = nullptr;
     for (s32 i = TIMER_LIST_COUNT; i < 128; ++i) {
         if (nodes[i].list == 0 && !nodes[i].prev) {
             ASSERT_EQ(free_head, nullptr) << "two free-list heads";
             free_head = &nodes[i];
         }
     }
-    for (timer_list_node* n = free_head; n; n = n->next) {
+    for (callback_list_node* n = free_head; n; n = n->next) {
         ASSERT_EQ(n->list, 0u);
         if (n->next) {
             ASSERT_EQ(n->next->prev, n);
