@@ -89,7 +89,8 @@ void card_job(s32 phase) {
     static char title[32];
     mc_request r{};
     r.kind = MC_KIND_SYSTEM;
-    r.flags = phase == MEMCARD_LOAD ? LOAD_FLAGS : SAVE_FLAGS | (save_asked ? u32(MC_OPT_ASKED) : 0u);
+    r.flags = phase == MEMCARD_LOAD ? LOAD_FLAGS
+                                    : SAVE_FLAGS | (save_asked ? u32(MC_OPT_ASKED) : 0u);
     if (phase == MEMCARD_SAVE) {
         memcard_file_title(0, title);
         r.comment = title;
