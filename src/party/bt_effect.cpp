@@ -166,8 +166,8 @@ void bt_effect_spawn_44(s32 trail, const vec3* end_a, const vec3* end_b, const u
         d.color[1] = colour[1];
         d.color[2] = colour[2];
         d.vel = *end_b;
-        effect_work_of(&d).a = t.a;
-        effect_work_of(&d).b = t.b;
+        bt_effect_data_of(&d).prev_end_a = t.a;
+        bt_effect_data_of(&d).prev_end_b = t.b;
         effect_create(&d);
     }
     t.a = *end_a;

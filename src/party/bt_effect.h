@@ -12,9 +12,9 @@
 //   scale[1]     target scale (40, 42); 45 texture v
 //   scale[2]     kind 45: fade length, 0 the textured quad
 //   surf_pos / surf_normal / surf_vel   ground point, normal, rest velocity
-//   work.a, work.angle[0..1], work.last shadow position, angles, height
+//   work         bt_effect_data below: the ground mark, or kind 44's ends
 // Kind 44: timer the duration, rot[0] the middle alpha, rot[1] the end
-// alpha, vel end B, work.a and work.b the previous ends A and B.
+// alpha, vel end B.
 #pragma once
 #include "effect/effect.h"
 #include "core/math/math_types.h"
@@ -43,6 +43,27 @@ enum : s16 {
 constexpr s32 BT_EFFECT_FIRST = 39;
 constexpr s32 BT_EFFECT_LAST = 52;
 constexpr s32 BT_TRAILS = 4;
+
+// The kinds' view of the record's work area.
+struct bt_effect_data {
+    union {
+        vec3 shadow_pos; // where the ground mark is drawn
+        vec3 prev_end_a; // kind 44: the ends it starts from
+    };
+    vec3 prev_end_b;
+    s16 shadow_angle[2]; // the mark's x and y turn
+    s16 unused[2];
+    f32 shadow_height; // smoothed height above the ground; 0 draws no mark
+};
+static_assert(sizeof(bt_effect_data) == sizeof(effect_entry::work));
+static_assert(offsetof(bt_effect_data, shadow_angle) == 24 &&
+              offsetof(bt_effect_data, shadow_height) == 32);
+inline bt_effect_data& bt_effect_data_of(effect_entry* e) {
+    return *reinterpret_cast<bt_effect_data*>(e->work);
+}
+inline const bt_effect_data& bt_effect_data_of(const effect_entry* e) {
+    return *reinterpret_cast<const bt_effect_data*>(e->work);
+}
 
 struct bt_trail {
     vec3 a;

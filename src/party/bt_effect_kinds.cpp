@@ -83,13 +83,13 @@ void land_on_floor(effect_entry* e) {
 // The ground mark's place and the push out of the ground; bounce_keep the
 // share of the normal speed given back.
 void ground_contact(effect_entry* e, f32 thickness, f32 bounce_keep, bool spin_kick) {
-    effect_work& w = effect_work_of(e);
+    bt_effect_data& w = bt_effect_data_of(e);
     const vec3 n = e->surf_normal;
     const f32 d = dot(n, sub(e->pos, e->surf_pos));
-    w.last += 0.25f * (d - w.last);
-    w.a = sub(e->pos, mul(n, d - 0.02f));
-    w.angle[0] = s16(ang_atan2(n.y, std::sqrt(n.x * n.x + n.z * n.z)) - 32768);
-    w.angle[1] = ang_atan2(-n.x, -n.z);
+    w.shadow_height += 0.25f * (d - w.shadow_height);
+    w.shadow_pos = sub(e->pos, mul(n, d - 0.02f));
+    w.shadow_angle[0] = s16(ang_atan2(n.y, std::sqrt(n.x * n.x + n.z * n.z)) - 32768);
+    w.shadow_angle[1] = ang_atan2(-n.x, -n.z);
     if (d >= thickness) return;
     e->pos = add(e->pos, mul(n, thickness - d));
     const f32 vn = dot(e->vel, n);
@@ -104,13 +104,19 @@ void ground_contact(effect_entry* e, f32 thickness, f32 bounce_keep, bool spin_k
     }
 }
 
+// Off the ground the mark's height falls by step a tick, not below 0.
+void mark_sink(effect_entry* e, f32 step) {
+    bt_effect_data& w = bt_effect_data_of(e);
+    w.shadow_height = std::max(0.0f, w.shadow_height - step);
+}
+
 void draw_mark(const effect_entry* e, f32 size, f32 r, f32 g, f32 b) {
     gcmf_model* m = common(BT_MARK_MODEL);
     if (!m) return;
-    const effect_work& w = effect_work_of(e);
-    mtx_a_from_mtx_b_translate_v(&w.a);
-    mtx_a_rotate_y(w.angle[1]);
-    mtx_a_rotate_x(w.angle[0]);
+    const bt_effect_data& w = bt_effect_data_of(e);
+    mtx_a_from_mtx_b_translate_v(&w.shadow_pos);
+    mtx_a_rotate_y(w.shadow_angle[1]);
+    mtx_a_rotate_x(w.shadow_angle[0]);
     mtx_a_scale_uniform(size);
     load();
     model_disp_set_blend(1, 3, 0);
@@ -235,7 +241,7 @@ void bt_effect40_main(effect_entry* e) {
     if (e->state == 1)
         ground_contact(e, 8.090365f * e->scale[0], 1.0f, true);
     else
-        effect_work_of(e).last = std::max(0.0f, effect_work_of(e).last - 0.0625f);
+        mark_sink(e, 0.0625f);
 }
 
 void bt_effect40_draw(effect_entry* e) {
@@ -270,7 +276,7 @@ void bt_effect40_draw(effect_entry* e) {
         effect_colour_scope tint(grey, grey, grey);
         draw_additive(glow);
     }
-    const f32 h = effect_work_of(e).last;
+    const f32 h = bt_effect_data_of(e).shadow_height;
     if (h > 0 && h < 0.6f) {
         const f32 k = std::min(1.0f, ratio * (1 - h / 12));
         draw_mark(e, 0.1f * (0.6f - h) * ratio, 0.72f * k, 0.63f * k, 0.54f * k);
@@ -303,7 +309,7 @@ void bt_effect41_main(effect_entry* e) {
     if (e->state == 1)
         ground_contact(e, 0.025f, 0.9f, false);
     else
-        effect_work_of(e).last = std::max(0.0f, effect_work_of(e).last - 0.125f);
+        mark_sink(e, 0.125f);
 }
 
 void bt_effect41_draw(effect_entry* e) {
@@ -328,7 +334,7 @@ void bt_effect41_draw(effect_entry* e) {
         mtx_a_identity();
         line3d_req(&a, &b);
     }
-    const f32 h = effect_work_of(e).last;
+    const f32 h = bt_effect_data_of(e).shadow_height;
     if (h > 0 && h < 0.5f) {
         const f32 k = 0.5f / (1 + 2 * h);
         draw_mark(e, 0.1f * (0.25f - 0.5f * h) * e->scale[0], e->color[0] * k, e->color[1] * k, e->color[2] * k);
@@ -409,17 +415,18 @@ void bt_effect44_main(effect_entry*) {}
 
 void bt_effect44_draw(effect_entry* e) {
     const s32 duration = e->timer > 0 ? e->timer : 1;
-    const effect_work& w = effect_work_of(e);
+    const bt_effect_data& w = bt_effect_data_of(e);
     const u8 a1 = byte_of(f32(e->life * e->rot[1] / duration));
     const u8 a0 = byte_of(f32((e->life - 1) * e->rot[1] / duration));
     const u8 m1 = byte_of(f32(e->life * e->rot[0] / duration));
     const u8 m0 = byte_of(f32((e->life - 1) * e->rot[0] / duration));
     const vec3 mid1 = mul(add(e->pos, e->vel), 0.5f);
-    const vec3 mid0 = mul(add(w.a, w.b), 0.5f);
+    const vec3 mid0 = mul(add(w.prev_end_a, w.prev_end_b), 0.5f);
     const struct {
         const vec3* p;
         u8 a;
-    } strip[6] = {{&e->pos, a1}, {&w.a, a0}, {&mid1, m1}, {&mid0, m0}, {&e->vel, a1}, {&w.b, a0}};
+    } strip[6] = {{&e->pos, a1}, {&w.prev_end_a, a0}, {&mid1, m1},
+                  {&mid0, m0},   {&e->vel, a1},       {&w.prev_end_b, a0}};
     gx->vtx_attr_mask = BT_STRIP_ATTRS;
     GXSetCullMode(0);
     GXDisableFog();

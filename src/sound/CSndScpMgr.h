@@ -26,6 +26,19 @@ struct mxm_unit {
 // ask for.
 constexpr s32 MXM_LAST_ID = 65535;
 
+class CSndScpMgr;
+
+// A keyword handler of the sound-bank script reader: runs the reader's
+// member bound to it. Going away leaves it unbound, so a call through a
+// stale pointer stops with the report rather than running a dead reader.
+class SndScpHandler final : public UtilMemberCallback<CSndScpMgr> {
+  public:
+    ~SndScpHandler() override { SndScpHandlerDelete(); }
+    s32 Invoke(void* arg) override { return SndScpHandlerInvoke(arg); }
+    s32 SndScpHandlerInvoke(void* arg) { return UtilMemberCallback::Invoke(arg); }
+    void SndScpHandlerDelete() { Unbind(); }
+};
+
 class CSndScpMgr {
   public:
     CSndScpMgr();
@@ -54,8 +67,8 @@ class CSndScpMgr {
     // The statement's next argument as a whole number within [low, high].
     s32 Number(const char* keyword, const char* what, s32 low, s32 high);
 
-    UtilMemberCallback<CSndScpMgr> on_unit_;
-    UtilMemberCallback<CSndScpMgr> on_mxm_;
+    SndScpHandler on_unit_;
+    SndScpHandler on_mxm_;
     CScpParser* parser_ = nullptr;
     mxm_unit* table_ = nullptr;
     const char* origin_ = "sound bank script";

@@ -26,11 +26,6 @@ bool read_number(const char* token, s32* out) {
 
 } // namespace
 
-s32 StmScpHandler::StmScpHandlerInvoke(void* arg) {
-    UTIL_REQUIRE(owner_ != nullptr && member_ != nullptr, "Utility.h", 485);
-    return (owner_->*member_)(arg);
-}
-
 CStmScpMgrX::CStmScpMgrX() {
     on_file_num_.Bind(this, &CStmScpMgrX::OnFileNum);
     on_stm_.Bind(this, &CStmScpMgrX::OnStm);

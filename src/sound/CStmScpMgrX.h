@@ -14,20 +14,14 @@
 class CStmScpMgrX;
 
 // A keyword handler of the stream-script reader: runs the reader's member
-// bound to it.
-class StmScpHandler final : public UtilCallback {
+// bound to it. Going away leaves it unbound, so a call through a stale
+// pointer stops with the report rather than running a dead reader.
+class StmScpHandler final : public UtilMemberCallback<CStmScpMgrX> {
   public:
-    typedef s32 (CStmScpMgrX::*Member)(void* arg);
-    void Bind(CStmScpMgrX* owner, Member member) {
-        owner_ = owner;
-        member_ = member;
-    }
+    ~StmScpHandler() override { StmScpHandlerDelete(); }
     s32 Invoke(void* arg) override { return StmScpHandlerInvoke(arg); }
-    s32 StmScpHandlerInvoke(void* arg);
-
-  private:
-    CStmScpMgrX* owner_ = nullptr;
-    Member member_ = nullptr;
+    s32 StmScpHandlerInvoke(void* arg) { return UtilMemberCallback::Invoke(arg); }
+    void StmScpHandlerDelete() { Unbind(); }
 };
 
 class CStmScpMgrX {

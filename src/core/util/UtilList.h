@@ -20,7 +20,7 @@ class UtilCallback {
 };
 
 // Calls a member function of its owner, e.g. a script manager's keyword handler.
-template <class Owner> class UtilMemberCallback final : public UtilCallback {
+template <class Owner> class UtilMemberCallback : public UtilCallback {
   public:
     typedef s32 (Owner::*Member)(void* arg);
     UtilMemberCallback() = default;
@@ -28,6 +28,10 @@ template <class Owner> class UtilMemberCallback final : public UtilCallback {
     void Bind(Owner* object, Member member) {
         object_ = object;
         member_ = member;
+    }
+    void Unbind() {
+        object_ = nullptr;
+        member_ = nullptr;
     }
     s32 Invoke(void* arg) override {
         UTIL_REQUIRE(object_ != nullptr && member_ != nullptr, "Utility.h", 485);
