@@ -376,45 +376,22 @@ TEST_F(BgWeather, WaterLayerHooksAdvanceTheRecordAndTheCachedOnesKnowARepeat) {
 
 namespace {
 
-// What the water's light hooks hand on, read from the packet and the
-// graphics state: the texture matrices they load (by id, worked out from
-// the per-view light matrices and the drawn model's matrix), the maps they
-// bind and the coordinate generation of their last layer.
-class BgWatLayers : public TexTest {
+// What a material-layer hook hands on, read from the packet and the
+// graphics state: the texture matrices it loads (by address), the maps it
+// binds (made resident, the last one current) and the slots its coordinate
+// generation reads.
+class BgLayers : public TexTest {
   protected:
-    void SetUp() override {
-        TexTest::SetUp();
-        // The work area and the objects live in console memory, where the
-        // work's words can point.
-        work_block = static_cast<bg_wat_work*>(OSAllocFromHeap(heap, sizeof(bg_wat_work)));
-        textures = static_cast<texture_object*>(OSAllocFromHeap(heap, 3 * sizeof(texture_object)));
-        ASSERT_NE(work_block, nullptr);
+    // Small distinct maps in console memory, where a work's words can point.
+    void make_textures(s32 count) {
+        textures = static_cast<texture_object*>(OSAllocFromHeap(heap, u32(count) * sizeof(texture_object)));
         ASSERT_NE(textures, nullptr);
-        bg_wat_work& work = *work_block;
-        work = {};
-        for (s32 i = 0; i < 3; ++i) {
+        for (s32 i = 0; i < count; ++i) {
             textures[i] = no_texture();
             GsTexObjInit(&textures[i], plain_image(TEX_FORMAT_C4, 16, 16, 0x5700 + u32(i), u32(i)),
                          16, 16, TEX_FORMAT_C4);
             ASSERT_NE(textures[i].cache_id, TEX_CACHE_NONE);
-            work.textures[2 + i] = &textures[i];
         }
-        // Distinct matrices: each element tells which matrix and place it is.
-        auto numbered = [](mtx& m, f32 base) {
-            for (s32 r = 0; r < 4; ++r)
-                for (s32 k = 0; k < 4; ++k)
-                    m[r][k] = base + f32(4 * r + k) / 16.0f;
-        };
-        numbered(work.view_layer1, 1);
-        numbered(work.view_layer2, 2);
-        numbered(work.view_rotation, 3);
-        numbered(work.gradient, 4);
-        numbered(model, 5);
-        bg_type = 3;
-        bg_state = {};
-        bg_state.work = &work;
-        mtx_a_from_mtx(&model);
-        views = {work.view_layer1, work.view_layer2, work.view_rotation, work.gradient};
     }
     void TearDown() override {
         bg_type = -1;
@@ -459,9 +436,42 @@ class BgWatLayers : public TexTest {
     }
     bool resident(s32 i) const { return entry(textures[i])->resident != 0; }
 
-    bg_wat_work* work_block = nullptr;
-    // "WAT_LIGHTMAP", "WAT_LIGHTMAP_STAGE", "WAT_LIGHTMAP_GRAD"
     texture_object* textures = nullptr;
+};
+
+// The water's light hooks: their matrices are worked out from the per-view
+// light matrices and the drawn model's matrix.
+class BgWatLayers : public BgLayers {
+  protected:
+    void SetUp() override {
+        BgLayers::SetUp();
+        work_block = static_cast<bg_wat_work*>(OSAllocFromHeap(heap, sizeof(bg_wat_work)));
+        ASSERT_NE(work_block, nullptr);
+        make_textures(3);
+        bg_wat_work& work = *work_block;
+        work = {};
+        for (s32 i = 0; i < 3; ++i)
+            work.textures[2 + i] = &textures[i];
+        // Distinct matrices: each element tells which matrix and place it is.
+        auto numbered = [](mtx& m, f32 base) {
+            for (s32 r = 0; r < 4; ++r)
+                for (s32 k = 0; k < 4; ++k)
+                    m[r][k] = base + f32(4 * r + k) / 16.0f;
+        };
+        numbered(work.view_layer1, 1);
+        numbered(work.view_layer2, 2);
+        numbered(work.view_rotation, 3);
+        numbered(work.gradient, 4);
+        numbered(model, 5);
+        bg_type = 3;
+        bg_state = {};
+        bg_state.work = &work;
+        mtx_a_from_mtx(&model);
+        views = {work.view_layer1, work.view_layer2, work.view_rotation, work.gradient};
+    }
+
+    bg_wat_work* work_block = nullptr;
+    // textures: "WAT_LIGHTMAP", "WAT_LIGHTMAP_STAGE", "WAT_LIGHTMAP_GRAD"
     mtx model;
     struct {
         mtx view_layer1, view_layer2, view_rotation, gradient;
@@ -535,6 +545,63 @@ TEST_F(BgWatLayers, TheCachedHooksBindTheirOwnCausticMapAndLoadTheLayersUnscaled
         EXPECT_EQ(cache->current_id, textures[2].cache_id);
         EXPECT_EQ(gx->tex_slot, 3u);
         EXPECT_EQ(gx->post_slot, 1u);
+    }
+}
+
+// The hall's shine hook binds the shine map and slides the vertex's own
+// coordinates by the drawn reflection's offset.
+class BgBillLayers : public BgLayers {
+  protected:
+    void SetUp() override {
+        BgLayers::SetUp();
+        work = static_cast<bg_bill_work*>(OSAllocFromHeap(heap, sizeof(bg_bill_work)));
+        ASSERT_NE(work, nullptr);
+        make_textures(2);
+        *work = {};
+        work->shine = &textures[1];
+        work->count = 2;
+        work->entries[0].u = 0.125f;
+        work->entries[0].v = 0.25f;
+        work->entries[1].u = -0.375f;
+        work->entries[1].v = 0.625f;
+        bg_type = 30;
+        bg_state = {};
+        bg_state.work = work;
+    }
+    bg_bill_work* work = nullptr;
+};
+
+TEST_F(BgBillLayers, TheShineHookSlidesTheShineMapByTheDrawnReflection) {
+    for (s32 drawn = 0; drawn < 2; ++drawn) {
+        SCOPED_TRACE(drawn);
+        TearDown();
+        SetUp();
+        work->drawing = &work->entries[drawn];
+        bg_material_record r = {};
+        r.stages = 1;
+        r.coords = 1;
+        r.maps = 1;
+        r.matrix_ids = 33;
+        const u8* from = gs_pkt_ptr();
+        bg_bill_shine_hook(&r);
+        const std::vector<load> l = loads_since(from);
+        ASSERT_EQ(l.size(), 1u);
+        mtx slide;
+        mtx_identity(&slide);
+        slide[3][0] = work->entries[drawn].u;
+        slide[3][1] = work->entries[drawn].v;
+        slide[3][2] = 1.0f;
+        expect_matrix(l[0], TEX_SLOT0 + 4, slide, "the slide into the record's next matrix");
+        EXPECT_FALSE(resident(0));
+        EXPECT_TRUE(resident(1));
+        EXPECT_EQ(cache->current_id, textures[1].cache_id);
+        // From the vertex's texture coordinate through slot 1, no post
+        // transform.
+        EXPECT_EQ(gx->tex_slot, 1u);
+        EXPECT_EQ(gx->post_slot, 0xffffffffu);
+        EXPECT_EQ(r.stages, 2u);
+        EXPECT_EQ(r.matrix_ids, 36u);
+        EXPECT_EQ(r.maps, 2u);
     }
 }
 
