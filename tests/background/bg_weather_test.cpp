@@ -6,6 +6,7 @@
 // while paused.
 #include "background/bg_weather.h"
 #include "effect/effect.h"
+#include "background/bg_layers_fixture.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
 #include "background/bg_guests_off.h"
@@ -376,69 +377,6 @@ TEST_F(BgWeather, WaterLayerHooksAdvanceTheRecordAndTheCachedOnesKnowARepeat) {
 
 namespace {
 
-// What a material-layer hook hands on, read from the packet and the
-// graphics state: the texture matrices it loads (by address), the maps it
-// binds (made resident, the last one current) and the slots its coordinate
-// generation reads.
-class BgLayers : public TexTest {
-  protected:
-    // Small distinct maps in console memory, where a work's words can point.
-    void make_textures(s32 count) {
-        textures = static_cast<texture_object*>(OSAllocFromHeap(heap, u32(count) * sizeof(texture_object)));
-        ASSERT_NE(textures, nullptr);
-        for (s32 i = 0; i < count; ++i) {
-            textures[i] = no_texture();
-            GsTexObjInit(&textures[i], plain_image(TEX_FORMAT_C4, 16, 16, 0x5700 + u32(i), u32(i)),
-                         16, 16, TEX_FORMAT_C4);
-            ASSERT_NE(textures[i].cache_id, TEX_CACHE_NONE);
-        }
-    }
-    void TearDown() override {
-        bg_type = -1;
-        bg_state = {};
-        TexTest::TearDown();
-    }
-
-    struct load {
-        u32 address;
-        mtx m;
-    };
-    // The matrix uploads appended since a mark: a DMA tag of 4 quadwords,
-    // STCYCL (1, 1) and an UNPACK V4-32 of 4 to the address, then the rows.
-    static std::vector<load> loads_since(const u8* from) {
-        std::vector<load> out;
-        const u8* end = gs_pkt_ptr();
-        for (const u8* q = from; q + 80 <= end; q += 16) {
-            u64 tag, cmd;
-            std::memcpy(&tag, q, 8);
-            std::memcpy(&cmd, q + 8, 8);
-            if (tag != 0x10000004u || (cmd & 0xffffffffu) != 0x01000101u ||
-                (cmd >> 48) != 0x6c04u)
-                continue;
-            load l;
-            l.address = u32(cmd >> 32) & 0x3ff;
-            std::memcpy(&l.m, q + 16, sizeof l.m);
-            out.push_back(l);
-            q += 64;
-        }
-        return out;
-    }
-    static mtx times(const mtx& a, const mtx& b) {
-        mtx out;
-        mtx_mul(&a, &b, &out);
-        return out;
-    }
-    static void expect_matrix(const load& l, u32 address, const mtx& want, const char* what) {
-        EXPECT_EQ(l.address, address) << what;
-        for (s32 r = 0; r < 4; ++r)
-            for (s32 k = 0; k < 4; ++k)
-                EXPECT_FLOAT_EQ(l.m[r][k], want[r][k]) << what << " " << r << "," << k;
-    }
-    bool resident(s32 i) const { return entry(textures[i])->resident != 0; }
-
-    texture_object* textures = nullptr;
-};
-
 // The water's light hooks: their matrices are worked out from the per-view
 // light matrices and the drawn model's matrix.
 class BgWatLayers : public BgLayers {
@@ -478,9 +416,6 @@ class BgWatLayers : public BgLayers {
     } views;
 };
 
-// Matrix ids 30 + 3n are texture slots n (VU1 0x46 + 4n); post-transform ids
-// 64 + 3n are post slots n (VU1 0x8d + 4n).
-constexpr u32 TEX_SLOT0 = 0x046, POST_SLOT0 = 0x08d;
 
 TEST_F(BgWatLayers, TheLightHookLoadsTheCausticsTimesThreeTheRotationAndTheGradient) {
     bg_material_record r = {};
