@@ -2,6 +2,7 @@
 // graphics state, for the background tests.
 #pragma once
 #include "background/background.h"
+#include "background/bg_worlds.h"
 #include "core/math/math_mtx.h"
 #include "render/tex_fixture.h"
 
@@ -69,6 +70,18 @@ class BgLayers : public TexTest {
         for (s32 r = 0; r < 4; ++r)
             for (s32 k = 0; k < 4; ++k)
                 EXPECT_FLOAT_EQ(l.m[r][k], want[r][k]) << what << " " << r << "," << k;
+    }
+    // Runs a hook on a record whose next stage, coordinate and map are 1 and
+    // whose next matrix id is 33 (texture slot 1); the matrices it loaded.
+    static std::vector<load> run_from_slot1(void (*hook)(void*), bg_material_record& r) {
+        r = {};
+        r.stages = 1;
+        r.coords = 1;
+        r.maps = 1;
+        r.matrix_ids = 33;
+        const u8* from = gs_pkt_ptr();
+        hook(&r);
+        return loads_since(from);
     }
     bool resident(s32 i) const { return entry(textures[i])->resident != 0; }
 

@@ -512,14 +512,8 @@ TEST_F(BgBillLayers, TheShineHookSlidesTheShineMapByTheDrawnReflection) {
         TearDown();
         SetUp();
         work->drawing = &work->entries[drawn];
-        bg_material_record r = {};
-        r.stages = 1;
-        r.coords = 1;
-        r.maps = 1;
-        r.matrix_ids = 33;
-        const u8* from = gs_pkt_ptr();
-        bg_bill_shine_hook(&r);
-        const std::vector<load> l = loads_since(from);
+        bg_material_record r;
+        const std::vector<load> l = run_from_slot1(bg_bill_shine_hook, r);
         ASSERT_EQ(l.size(), 1u);
         mtx slide;
         mtx_identity(&slide);

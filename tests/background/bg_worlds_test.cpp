@@ -496,14 +496,8 @@ class BgMstLayers : public BgLayers {
 };
 
 TEST_F(BgMstLayers, TheWaterHookProjectsTheWaterMapAndScrollsTheClouds) {
-    bg_material_record r = {};
-    r.stages = 1;
-    r.coords = 1;
-    r.maps = 1;
-    r.matrix_ids = 33;
-    const u8* from = gs_pkt_ptr();
-    bg_mst_water_tex_hook(&r);
-    const std::vector<load> l = loads_since(from);
+    bg_material_record r;
+    const std::vector<load> l = run_from_slot1(bg_mst_water_tex_hook, r);
     ASSERT_EQ(l.size(), 2u);
     mtx water;
     for (s32 row = 0; row < 4; ++row)
