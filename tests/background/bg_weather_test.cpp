@@ -6,6 +6,7 @@
 // while paused.
 #include "background/bg_weather.h"
 #include "effect/effect.h"
+#include "background/bg_layers_fixture.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
 #include "background/bg_guests_off.h"
@@ -376,29 +377,19 @@ TEST_F(BgWeather, WaterLayerHooksAdvanceTheRecordAndTheCachedOnesKnowARepeat) {
 
 namespace {
 
-// What the water's light hooks hand on, read from the packet and the
-// graphics state: the texture matrices they load (by id, worked out from
-// the per-view light matrices and the drawn model's matrix), the maps they
-// bind and the coordinate generation of their last layer.
-class BgWatLayers : public TexTest {
+// The water's light hooks: their matrices are worked out from the per-view
+// light matrices and the drawn model's matrix.
+class BgWatLayers : public BgLayers {
   protected:
     void SetUp() override {
-        TexTest::SetUp();
-        // The work area and the objects live in console memory, where the
-        // work's words can point.
+        BgLayers::SetUp();
         work_block = static_cast<bg_wat_work*>(OSAllocFromHeap(heap, sizeof(bg_wat_work)));
-        textures = static_cast<texture_object*>(OSAllocFromHeap(heap, 3 * sizeof(texture_object)));
         ASSERT_NE(work_block, nullptr);
-        ASSERT_NE(textures, nullptr);
+        make_textures(3);
         bg_wat_work& work = *work_block;
         work = {};
-        for (s32 i = 0; i < 3; ++i) {
-            textures[i] = no_texture();
-            GsTexObjInit(&textures[i], plain_image(TEX_FORMAT_C4, 16, 16, 0x5700 + u32(i), u32(i)),
-                         16, 16, TEX_FORMAT_C4);
-            ASSERT_NE(textures[i].cache_id, TEX_CACHE_NONE);
+        for (s32 i = 0; i < 3; ++i)
             work.textures[2 + i] = &textures[i];
-        }
         // Distinct matrices: each element tells which matrix and place it is.
         auto numbered = [](mtx& m, f32 base) {
             for (s32 r = 0; r < 4; ++r)
@@ -416,61 +407,15 @@ class BgWatLayers : public TexTest {
         mtx_a_from_mtx(&model);
         views = {work.view_layer1, work.view_layer2, work.view_rotation, work.gradient};
     }
-    void TearDown() override {
-        bg_type = -1;
-        bg_state = {};
-        TexTest::TearDown();
-    }
-
-    struct load {
-        u32 address;
-        mtx m;
-    };
-    // The matrix uploads appended since a mark: a DMA tag of 4 quadwords,
-    // STCYCL (1, 1) and an UNPACK V4-32 of 4 to the address, then the rows.
-    static std::vector<load> loads_since(const u8* from) {
-        std::vector<load> out;
-        const u8* end = gs_pkt_ptr();
-        for (const u8* q = from; q + 80 <= end; q += 16) {
-            u64 tag, cmd;
-            std::memcpy(&tag, q, 8);
-            std::memcpy(&cmd, q + 8, 8);
-            if (tag != 0x10000004u || (cmd & 0xffffffffu) != 0x01000101u ||
-                (cmd >> 48) != 0x6c04u)
-                continue;
-            load l;
-            l.address = u32(cmd >> 32) & 0x3ff;
-            std::memcpy(&l.m, q + 16, sizeof l.m);
-            out.push_back(l);
-            q += 64;
-        }
-        return out;
-    }
-    static mtx times(const mtx& a, const mtx& b) {
-        mtx out;
-        mtx_mul(&a, &b, &out);
-        return out;
-    }
-    static void expect_matrix(const load& l, u32 address, const mtx& want, const char* what) {
-        EXPECT_EQ(l.address, address) << what;
-        for (s32 r = 0; r < 4; ++r)
-            for (s32 k = 0; k < 4; ++k)
-                EXPECT_FLOAT_EQ(l.m[r][k], want[r][k]) << what << " " << r << "," << k;
-    }
-    bool resident(s32 i) const { return entry(textures[i])->resident != 0; }
 
     bg_wat_work* work_block = nullptr;
-    // "WAT_LIGHTMAP", "WAT_LIGHTMAP_STAGE", "WAT_LIGHTMAP_GRAD"
-    texture_object* textures = nullptr;
+    // textures: "WAT_LIGHTMAP", "WAT_LIGHTMAP_STAGE", "WAT_LIGHTMAP_GRAD"
     mtx model;
     struct {
         mtx view_layer1, view_layer2, view_rotation, gradient;
     } views;
 };
 
-// Matrix ids 30 + 3n are texture slots n (VU1 0x46 + 4n); post-transform ids
-// 64 + 3n are post slots n (VU1 0x8d + 4n).
-constexpr u32 TEX_SLOT0 = 0x046, POST_SLOT0 = 0x08d;
 
 TEST_F(BgWatLayers, TheLightHookLoadsTheCausticsTimesThreeTheRotationAndTheGradient) {
     bg_material_record r = {};
@@ -535,6 +480,57 @@ TEST_F(BgWatLayers, TheCachedHooksBindTheirOwnCausticMapAndLoadTheLayersUnscaled
         EXPECT_EQ(cache->current_id, textures[2].cache_id);
         EXPECT_EQ(gx->tex_slot, 3u);
         EXPECT_EQ(gx->post_slot, 1u);
+    }
+}
+
+// The hall's shine hook binds the shine map and slides the vertex's own
+// coordinates by the drawn reflection's offset.
+class BgBillLayers : public BgLayers {
+  protected:
+    void SetUp() override {
+        BgLayers::SetUp();
+        work = static_cast<bg_bill_work*>(OSAllocFromHeap(heap, sizeof(bg_bill_work)));
+        ASSERT_NE(work, nullptr);
+        make_textures(2);
+        *work = {};
+        work->shine = &textures[1];
+        work->count = 2;
+        work->entries[0].u = 0.125f;
+        work->entries[0].v = 0.25f;
+        work->entries[1].u = -0.375f;
+        work->entries[1].v = 0.625f;
+        bg_type = 30;
+        bg_state = {};
+        bg_state.work = work;
+    }
+    bg_bill_work* work = nullptr;
+};
+
+TEST_F(BgBillLayers, TheShineHookSlidesTheShineMapByTheDrawnReflection) {
+    for (s32 drawn = 0; drawn < 2; ++drawn) {
+        SCOPED_TRACE(drawn);
+        TearDown();
+        SetUp();
+        work->drawing = &work->entries[drawn];
+        bg_material_record r;
+        const std::vector<load> l = run_from_slot1(bg_bill_shine_hook, r);
+        ASSERT_EQ(l.size(), 1u);
+        mtx slide;
+        mtx_identity(&slide);
+        slide[3][0] = work->entries[drawn].u;
+        slide[3][1] = work->entries[drawn].v;
+        slide[3][2] = 1.0f;
+        expect_matrix(l[0], TEX_SLOT0 + 4, slide, "the slide into the record's next matrix");
+        EXPECT_FALSE(resident(0));
+        EXPECT_TRUE(resident(1));
+        EXPECT_EQ(cache->current_id, textures[1].cache_id);
+        // From the vertex's texture coordinate through slot 1, no post
+        // transform.
+        EXPECT_EQ(gx->tex_slot, 1u);
+        EXPECT_EQ(gx->post_slot, 0xffffffffu);
+        EXPECT_EQ(r.stages, 2u);
+        EXPECT_EQ(r.matrix_ids, 36u);
+        EXPECT_EQ(r.maps, 2u);
     }
 }
 

@@ -7,6 +7,7 @@
 // room's one shooting star per banana and its day and night, the ending's
 // water effects per island.
 #include "background/bg_worlds.h"
+#include "background/bg_layers_fixture.h"
 #include "background/bg_world_rig.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
@@ -462,6 +463,66 @@ TEST_F(BgWorlds, WaterLayerHookAdvancesTheRecordByTwoLayers) {
     EXPECT_EQ(r.coords, 2u);
     EXPECT_EQ(r.matrix_ids, 9u);
     EXPECT_EQ(r.maps, 2u);
+}
+
+// The island water hook: the water map under the island's matrix (its
+// move replaced by the second offset, six times larger), then the cloud map
+// under the first offset and the pulsing scale.
+class BgMstLayers : public BgLayers {
+  protected:
+    void SetUp() override {
+        BgLayers::SetUp();
+        work = static_cast<bg_mst_work*>(OSAllocFromHeap(heap, sizeof(bg_mst_work)));
+        ASSERT_NE(work, nullptr);
+        make_textures(2);
+        std::memset(static_cast<void*>(work), 0, sizeof(bg_mst_work));
+        work->water_tex = &textures[0];
+        work->cloud_tex = &textures[1];
+        for (s32 r = 0; r < 4; ++r)
+            for (s32 k = 0; k < 4; ++k)
+                work->island[r][k] = 1.0f + f32(4 * r + k) / 16.0f;
+        bg_mst_water_state& st = work->water_state;
+        st.offset_a[0] = 0.25f;
+        st.offset_a[1] = -0.5f;
+        st.pulse_scale[0] = 0.95f;
+        st.pulse_scale[1] = 1.05f;
+        st.offset_b[0] = 0.75f;
+        st.offset_b[1] = -0.125f;
+        bg_type = 15;
+        bg_state = {};
+        bg_state.work = work;
+    }
+    bg_mst_work* work = nullptr;
+};
+
+TEST_F(BgMstLayers, TheWaterHookProjectsTheWaterMapAndScrollsTheClouds) {
+    bg_material_record r;
+    const std::vector<load> l = run_from_slot1(bg_mst_water_tex_hook, r);
+    ASSERT_EQ(l.size(), 2u);
+    mtx water;
+    for (s32 row = 0; row < 4; ++row)
+        for (s32 k = 0; k < 4; ++k)
+            water[row][k] = work->island[row][k] * (row < 3 && k < 3 ? 6.0f : 1.0f);
+    water[3][0] = 0.75f;
+    water[3][1] = -0.125f;
+    water[3][2] = 0.0f;
+    mtx cloud;
+    mtx_identity(&cloud);
+    cloud[0][0] = 0.95f;
+    cloud[1][1] = 1.05f;
+    cloud[3][0] = 0.25f;
+    cloud[3][1] = -0.5f;
+    expect_matrix(l[0], TEX_SLOT0 + 4, water, "the island's projection into t");
+    expect_matrix(l[1], TEX_SLOT0 + 8, cloud, "the cloud scroll into t + 3");
+    // Both maps are bound, the cloud map last; its coordinates come through
+    // slot 2 with no post transform.
+    EXPECT_TRUE(resident(0));
+    EXPECT_TRUE(resident(1));
+    EXPECT_EQ(cache->current_id, textures[1].cache_id);
+    EXPECT_EQ(gx->tex_slot, 2u);
+    EXPECT_EQ(gx->post_slot, 0xffffffffu);
+    EXPECT_EQ(r.stages, 3u);
+    EXPECT_EQ(r.matrix_ids, 39u);
 }
 
 } // namespace
