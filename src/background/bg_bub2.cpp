@@ -11,6 +11,7 @@
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "core/os/os.h"
+#include "render/gs_texture.h"
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/model_disp.h"
