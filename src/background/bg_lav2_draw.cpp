@@ -7,6 +7,7 @@
 #include "background/bg_worlds.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
+#include "core/math/math_vec.h"
 #include "render/camera_select.h"
 #include "render/gs_texture.h"
 #include "render/gx_state.h"
