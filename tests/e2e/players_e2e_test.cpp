@@ -259,3 +259,41 @@ TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
 }
 
 } // namespace
+
+namespace {
+
+// The records from the menu: a course board on the menu's black, then the
+// race's table on its own picture, the race picture's diagonal stripes (80
+// pixels a period across) over the whole screen, at the right edge too.
+TEST(PlayersEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
+    std::string pads = with_pads(1);
+    for (int i = 0; i < 4; ++i)
+        pads += press(after_demo(214 + 4 * i), 0, "down");
+    pads += press(after_demo(230), 0, "cross");
+    for (int i = 0; i < 3; ++i)
+        pads += press(after_demo(236 + 6 * i), 0, "right");
+    constexpr int BOARD = frame_after_demo(234), TABLE = frame_after_demo(262);
+    test_support::temp_dir shots;
+    const run r = play(pads, TABLE + 2, {BOARD, TABLE}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const auto stripe = [](int R, int G, int B) { return B > 100 && B > R + 60 && G > R + 20; };
+    // The band above the table and the right edge above its frame.
+    EXPECT_EQ(e2e::count_pixels(r.shots, BOARD, 0, 0, 640, 20, stripe), 0);
+    EXPECT_GT(e2e::count_pixels(r.shots, TABLE, 0, 0, 640, 20, stripe), 640 * 20 * 9 / 10);
+    EXPECT_GT(e2e::count_pixels(r.shots, TABLE, 600, 0, 640, 60, stripe), 40 * 60 * 9 / 10);
+    // Light and dark stripes change every 40 pixels along a row.
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(r.shots, TABLE, &w, &h);
+    ASSERT_EQ(w, 640u);
+    int changes = 0;
+    bool light = false;
+    for (unsigned x = 0; x < w; ++x) {
+        const bool now = rgba[(10 * w + x) * 4 + 2] > 180;
+        if (x > 0 && now != light) ++changes;
+        light = now;
+    }
+    EXPECT_GE(changes, 15);
+    EXPECT_LE(changes, 17);
+}
+
+} // namespace
