@@ -486,6 +486,29 @@ TEST_F(SelMenu, AfterAGameTheSamePlayersAreBack) {
     EXPECT_EQ(sel_ngc.players, 0);
 }
 
+// The options are left back to the menu (its module linked afresh): the
+// players who went there are the players still, on their own pads.
+TEST_F(SelMenu, BackFromTheOptionsTheSamePlayersAreThere) {
+    plug({0, 1, 2, 3});
+    enter();
+    for (s32 p : {2, 0, 3})
+        press(p, PAD_BTN_START);
+    press(2, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    for (int i = 0; i < 4; ++i) // normal, competition, party, records, options
+        press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_A);
+    ASSERT_EQ(main_mode_request, MD_OPTION);
+    linked->epilog();
+    mode.flag = 0; // the options' own use of the flags
+    enter(SMD_SEL_NGC_REINIT);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    ASSERT_EQ(sel_ngc.players, 3);
+    EXPECT_EQ(sel_ngc.pads[0], 2);
+    EXPECT_EQ(sel_ngc.pads[1], 0);
+    EXPECT_EQ(sel_ngc.pads[2], 3);
+}
+
 // Every text exists in every language, and the translations are the
 // language's own (no language shows the English row but where the word is
 // the same).

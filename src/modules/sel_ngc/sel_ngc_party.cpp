@@ -122,6 +122,8 @@ void sel_ngc_records_tick() {
 
 void sel_ngc_options() {
     sel_ngc.chosen = 1;
+    // The menu comes back from the options with the same players.
+    sel_ngc_set_players(sel_ngc.players, sel_ngc.players);
     // Without the title's option bit the options come back to this menu.
     mode.flag &= ~u32(M_MODE_OPTION_MODE);
     main_mode_request = MD_OPTION;
