@@ -144,13 +144,23 @@ TEST(AttractEndToEnd, ThePagesRunInOrderWithTheirTimings) {
 }
 
 // Left alone, the controls screen lasts 4300 ticks less the 183 cut, then
-// the game-ready step shows one of the disc's demo replays.
+// the game-ready step shows one of the disc's demo replays. All along, the
+// ball stays on its floor: the camera behind it shows the stage, never the
+// sky's white void a ball fallen off the floor leaves the view in (where the
+// ball used to roll off the floor some 870 ticks in, and on).
 TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenAReplayShowing) {
     test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const int on_the_floor[] = {frame_after(CONTROLS_TICK + 1000), frame_after(CONTROLS_TICK + 1800),
+                                frame_after(CONTROLS_TICK + 2800), frame_after(CONTROLS_TICK + 3600)};
+    std::string frames;
+    for (int f : on_the_floor)
+        frames += (frames.empty() ? "" : ",") + std::to_string(f);
     const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --frames " + std::to_string(frame_after_demo(5417)) +
-                       " --trace-modes --input " +
-                       script(dir, END_THE_DEMO));
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 1 --frames " +
+                       std::to_string(frame_after_demo(5417)) + " --trace-modes --input " +
+                       script(dir, END_THE_DEMO) + " --shots " + shots.path().string() +
+                       " --shot-frames " + frames);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     size_t at = 0;
@@ -160,6 +170,13 @@ TEST(AttractEndToEnd, TheControlsScreenRunsItsLengthThenAReplayShowing) {
     ASSERT_GT(controls, 0) << r.output;
     EXPECT_EQ(ready - controls, 4300 - 183);
     EXPECT_EQ(showing, ready + 1);
+
+    // The white void is near-white over four fifths of the picture; the
+    // stage, its walls and the jungle round it leave well under a tenth so.
+    auto white = [](u8 red, u8 green, u8 blue) { return red > 235 && green > 235 && blue > 235; };
+    for (int f : on_the_floor)
+        EXPECT_LT(count_pixels(shots.path().string(), f, 0, 0, 640, 480, white), 640 * 480 / 4)
+            << "frame " << f;
 }
 
 // The first Start meets a fresh, empty card: the start-up load finds no saved

@@ -133,6 +133,14 @@ TEST_F(BtHowtoPicture, TennisRulesInGerman) {
     const u32 blue = at(img, 300, 98 + 20);
     EXPECT_GT((blue >> 16) & 0xff, blue & 0xff) << std::hex << blue;
     EXPECT_GT(ink(img, 100, 378, 600, 400), 0u);
+    // The umlaut's dots over the a of "Sätze" (block 4's second line, its
+    // second letter): dark on the red bar just above the a's top, where a
+    // bare a leaves the bar clear.
+    u32 dots = 0;
+    for (u32 line = 265; line < 268; ++line)
+        for (u32 x = 108; x < 114; ++x)
+            if ((rgb(img, x, line) & 0xff) < 160) ++dots;
+    EXPECT_GE(dots, 4u);
     check(img, "bt_howto_tennis_rules_de");
 }
 

@@ -3,10 +3,12 @@
 // by language, message and character; the game's own six tables pass whole.
 #include "font/font_writer.h"
 #include "mkdisc/mkdisc_font_check.h"
+#include "party/bt_howto_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,6 +66,38 @@ TEST(MkdiscFontCheck, ButtonPicturesKeepTheirOwnColours) {
     EXPECT_GT(a[1], a[2] + 80);
     EXPECT_LT(lever[0] + lever[1] + lever[2], 300u);
     EXPECT_EQ(letter, (std::array<u32, 4>{255, 255, 255, 0x80}));
+}
+
+} // namespace
+
+namespace {
+
+// The party games' how-to texts pass the disc builder's check, and the
+// European tennis rules are spelt with their own letters (no "ae" for an
+// umlaut, no bare vowel for an accented one): each letter of the table is
+// in its language's rules and font 3 draws it.
+TEST(MkdiscFontCheck, ThePartyGamesHowToTextsAreDrawnWithTheirAccentedLetters) {
+    EXPECT_EQ(mkdisc_party_text_problem(), "");
+    const struct {
+        s32 language;
+        std::vector<u8> letters; // Latin-1, as the game's texts hold them
+    } rows[] = {
+        {1, {0xE4, 0xDF}},       // Sätze, heißen
+        {2, {0xE0, 0xE9, 0xC0}}, // à, égalité, À
+        {3, {0xFA, 0xED, 0xE1}}, // número, mayoría, harás
+        {4, {0xE9, 0xE8}},       // finché, è
+    };
+    for (const auto& r : rows) {
+        std::string rules;
+        for (const bt_rule_pair& p : bt_rules_tennis)
+            rules += std::string(p.lines[r.language][0]) + " " + p.lines[r.language][1] + " ";
+        for (u8 letter : r.letters) {
+            EXPECT_NE(rules.find(char(letter)), std::string::npos)
+                << "language " << r.language << " letter 0x" << std::hex << int(letter);
+            const char one[2] = {char(letter), 0};
+            EXPECT_EQ(mkdisc_font3_missing_char(one), "") << std::hex << int(letter);
+        }
+    }
 }
 
 } // namespace

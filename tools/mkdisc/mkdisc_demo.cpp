@@ -48,6 +48,7 @@ mkdisc_desc mkdisc_demo_disc() {
     mkdisc_add_bitmap_content(&desc);
     mkdisc_add_memcard_icons(&desc);
     mkdisc_check_card_messages();
+    mkdisc_check_party_texts();
     mkdisc_add_rank_backgrounds(&desc);
     mkdisc_add_howto_content(&desc);
     mkdisc_add_movie_content(&desc);

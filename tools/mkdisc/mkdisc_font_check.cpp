@@ -1,5 +1,7 @@
 #include "mkdisc/mkdisc_font_check.h"
 
+#include "party/bt_howto_texts.h"
+#include "party/bt_seq_wheel_text.h"
 #include "render/font_sys.h"
 
 #include <cstdio>
@@ -68,6 +70,55 @@ void mkdisc_check_card_messages() {
     s32 count = 0;
     const mc_message_source* sources = mc_message_sources(&count);
     const std::string problem = mkdisc_card_message_problem(sources, count);
+    if (problem.empty()) return;
+    std::fprintf(stderr, "kovir-mkdisc: %s\n", problem.c_str());
+    std::exit(1);
+}
+
+namespace {
+
+// "<language> <table> <row>: ..." for the first text of a list font 3
+// cannot draw whole; empty when it draws them all.
+std::string party_texts_problem(s32 language, const char* table, const char* const* texts, s32 count) {
+    for (s32 i = 0; i < count; ++i) {
+        if (!texts[i]) continue;
+        const std::string missing = mkdisc_font3_missing_char(texts[i]);
+        if (!missing.empty())
+            return std::string(language_names[language]) + " " + table + " " + std::to_string(i) +
+                   ": font 3 has no character " + missing;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string mkdisc_party_text_problem() {
+    for (s32 l = 0; l < BT_LANGUAGES; ++l) {
+        std::vector<const char*> rules, callouts, titles;
+        for (const bt_rule_pair& p : bt_rules_baseball)
+            rules.insert(rules.end(), {p.lines[l][0], p.lines[l][1]});
+        for (const bt_rule_pair& p : bt_rules_tennis)
+            rules.insert(rules.end(), {p.lines[l][0], p.lines[l][1]});
+        rules.insert(rules.end(), {bt_rules_tennis_tie_break.lines[l][0], bt_rules_tennis_tie_break.lines[l][1]});
+        for (const bt_callout_row& row : bt_callout_table)
+            for (const char* line : row.text[l].lines)
+                callouts.push_back(line);
+        for (const auto& game : bt_howto_titles)
+            for (const auto& page : game)
+                titles.push_back(page[l]);
+        titles.insert(titles.end(), {bt_howto_page_words[l], bt_howto_back_words[0][l],
+                                     bt_howto_back_words[1][l], bt_howto_next_words[l]});
+        for (std::string p : {party_texts_problem(l, "rules line", rules.data(), s32(rules.size())),
+                              party_texts_problem(l, "call-out line", callouts.data(), s32(callouts.size())),
+                              party_texts_problem(l, "title or plate word", titles.data(), s32(titles.size())),
+                              party_texts_problem(l, "wheel line", bt_seq_wheel_text_table[l], BT_WHEEL_LINES)})
+            if (!p.empty()) return p;
+    }
+    return {};
+}
+
+void mkdisc_check_party_texts() {
+    const std::string problem = mkdisc_party_text_problem();
     if (problem.empty()) return;
     std::fprintf(stderr, "kovir-mkdisc: %s\n", problem.c_str());
     std::exit(1);

@@ -20,3 +20,10 @@ std::string mkdisc_card_message_problem(const mc_message_source* sources, s32 co
 // The check of the game's own card messages: stops the build with the
 // problem named.
 void mkdisc_check_card_messages();
+// The first text of the party games' how-to windows (rules, call-outs,
+// titles, plate words, wheel lines) holding a character font 3 lacks, as
+// "<language> <table> <row>: font 3 has no character <c>"; empty when every
+// one is drawn whole.
+std::string mkdisc_party_text_problem();
+// The check of those texts: stops the build with the problem named.
+void mkdisc_check_party_texts();

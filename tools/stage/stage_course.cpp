@@ -27,7 +27,19 @@ struct floor_maker {
         f.stage.add_slope(group, x0, z0, x1, z1, y0, y1);
         f.pieces.push_back({x0, z0, x1, z1, y0, y1, group});
     }
-    void goal(f32 z, f32 y) { f.stage.groups[0].goals.push_back({{0, y, z}, {0, 0, 0}, 0, 0}); }
+    void wall(f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1, u32 group = 0) {
+        f.stage.add_wall(group, x0, z0, x1, z1, y0, y1);
+        f.stage.add_wall(group, x1, z1, x0, z0, y0, y1);
+        f.walls.push_back({x0, z0, x1, z1, y0, y1, group});
+    }
+    // Walls round the rectangle x0..x1, z0..z1.
+    void fence(f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1) {
+        wall(x0, z0, x1, z0, y0, y1);
+        wall(x1, z0, x1, z1, y0, y1);
+        wall(x1, z1, x0, z1, y0, y1);
+        wall(x0, z1, x0, z0, y0, y1);
+    }
+    void goal(f32 z, f32 y, f32 x = 0) { f.stage.groups[0].goals.push_back({{x, y, z}, {0, 0, 0}, 0, 0}); }
     void banana(f32 x, f32 z, f32 y, u16 kind = 0, u32 group = 0) {
         f.stage.groups.at(group).bananas.push_back({{x, y + BALL_LIFT, z}, kind, 0});
     }
@@ -205,31 +217,57 @@ stage_course_floor floor_final() {
 
 } // namespace
 
-// Start (0, 0, 7), goal (0, 2, -40): the controls screen's floor, in the
-// order its lines tell: a plate with bananas, a slope up, a switch that
-// stops and starts a ferry (group 1), a seesaw floor (group 2), the goal.
+// The controls screen's floor. Its script leans the floor forward from
+// behind the following camera for over a minute, so a ball on an open floor
+// would roll on for hundreds of units and off any edge: the floor is two
+// fenced yards. The first (start (0, 0, 7)) has bananas and a slope up to a
+// terrace, in the order the screen's lines tell; the second, on the terrace's
+// level, is where the screen puts the ball for its second part (at
+// (14.5, 2.5, -20)): a switch that stops and starts a low ferry (group 1)
+// gliding across the yard, and a seesaw floor (group 2). The goal stands on
+// a plate beyond the second yard's far wall, in sight but out of reach: a
+// ball that reached it would float off into the sky for the rest of the
+// screen.
 stage_course_floor floor_controls() {
     floor_maker m(STAGE_CONTROLS_ID, "Controls", 7, 0);
-    m.piece(-5, -4, 5, 10, 0, 0);
-    m.banana(-2, 2, 0);
-    m.banana(2, 2, 0);
+    m.piece(-7, -4, 7, 12, 0, 0);
+    m.banana(-3, 3, 0);
+    m.banana(3, 3, 0);
     m.banana(0, -1, 0, 1);
-    m.piece(-3, -12, 3, -4, 2, 0);
-    m.piece(-4, -18, 4, -12, 2, 2);
-    m.f.stage.groups[0].switches.push_back({{2.5f, 2, -15}, {0, 0, 0}, 1, 1, 0});
-    m.piece(-2, -24, 2, -18, 2, 2, 1);
-    m.moves(1, 0, {{0, 0}, {2, 0}, {4, 2}, {6, 2}, {8, 0}});
+    m.piece(-7, -12, 7, -4, 2, 0);
+    m.piece(-7, -22, 7, -12, 2, 2);
+    m.banana(0, -17, 2);
+    // The walls stand a ball's height above the floor beside them, low
+    // enough for the camera behind a ball held against one to look over.
+    for (f32 x : {-7.0f, 7.0f}) {
+        m.wall(x, 12, x, -4, -1, 1);
+        m.wall(x, -4, x, -8, -1, 2);
+        m.wall(x, -8, x, -12, -1, 3);
+        m.wall(x, -12, x, -22, 1, 3);
+    }
+    m.wall(-7, 12, 7, 12, -1, 1);
+    m.wall(-7, -22, 7, -22, 1, 3);
+
+    m.piece(9, -34, 21, -8, 2, 2);
+    m.f.stage.groups[0].switches.push_back({{17.5f, 2, -12}, {0, 0, 0}, 1, 1, 0});
+    m.piece(10, -30, 14, -26, 2.3f, 2.3f, 1);
+    m.moves(1, 0, {{0, 0}, {2, 0}, {4, 6}, {6, 6}, {8, 0}});
     m.f.stage.groups[1].anim_id = 1;
-    m.piece(-4, -32, 4, -24, 2, 2, 2);
+    m.piece(11, -42, 19, -34, 2, 2, 2);
+    m.piece(9, -42, 11, -34, 2, 2);
+    m.piece(19, -42, 21, -34, 2, 2);
     stage_group_desc& seesaw = m.f.stage.groups[2];
     seesaw.flags |= 2; // a seesaw: it tips under the ball
-    seesaw.origin = {0, 2, -28};
+    seesaw.origin = {15, 2, -38};
     seesaw.seesaw[0] = 0.5f;
     seesaw.seesaw[1] = 0.1f;
     seesaw.seesaw[2] = 0.2f;
-    m.piece(-5, -44, 5, -32, 2, 2);
-    m.goal(-40, 2);
-    m.banana(0, -36, 2);
+    m.piece(9, -52, 21, -42, 2, 2);
+    m.banana(15, -46, 2);
+    // Reaching down past the seesaw's lowest tip.
+    m.fence(9, -52, 21, -8, -6, 3);
+    m.piece(11, -62, 19, -54, 2, 2);
+    m.goal(-58, 2, 15);
     return m.done();
 }
 
@@ -370,6 +408,13 @@ std::vector<gma_model> stage_course_models(const stage_course_floor& f) {
             side_strip(p.x0, p.z1, p.y1, p.x1, p.z1, p.y1);
             side_strip(p.x0, p.z0, p.y0, p.x0, p.z1, p.y1);
             side_strip(p.x1, p.z0, p.y0, p.x1, p.z1, p.y1);
+        }
+        // Walls in a pale stone that stands apart from every floor shade.
+        const std::array<u8, 4> stone = {200, 190, 160, 255};
+        for (const stage_course_wall& w : f.walls) {
+            if (w.group != g) continue;
+            strips.push_back({vertex(w.x0, w.y1, w.z0, stone), vertex(w.x0, w.y0, w.z0, stone),
+                              vertex(w.x1, w.y1, w.z1, stone), vertex(w.x1, w.y0, w.z1, stone)});
         }
         if (strips.empty()) continue;
         gma_model m{.name = name};

@@ -48,11 +48,20 @@ struct stage_course_piece {
     u32 group = 0;
 };
 
+// A wall from (x0, z0) to (x1, z1) standing from y0 up to y1, solid from
+// either side.
+struct stage_course_wall {
+    f32 x0, z0, x1, z1;
+    f32 y0, y1;
+    u32 group = 0;
+};
+
 struct stage_course_floor {
     s32 id = 0;
     std::string name; // the English stage name
     StageBuilder stage;
     std::vector<stage_course_piece> pieces;
+    std::vector<stage_course_wall> walls;
 };
 
 // The floor of that id (one of stage_course_ids, stage_beginner_ids,
