@@ -141,59 +141,81 @@ void adx_decode_blocks(adx_lane* lanes, u32 n) {
     // gives c1 x s1 + c2 x s2 for every block; packing to 16 bits with
     // saturation is the clamp. Coefficients and history stay within 16 bits
     // (adx_coefficients gives 0 to 8192 and -4096 to 0; samples are clamped),
-    // any that do not go the one-block way.
+    // any that do not go the one-block way. The lanes go four to a vector,
+    // two vectors whose chains overlap.
+    constexpr u32 QUADS = ADX_LANES / 4;
     const auto fits = [](s32 v) { return v >= -32768 && v <= 32767; };
     alignas(16) s32 pairs[ADX_LANES] = {}, coefs[ADX_LANES] = {};
-    __m128i pre[ADX_LANES][ADX_BLOCK_SAMPLES / 4] = {};
-    bool done[ADX_LANES] = {true, true, true, true};
-    for (u32 k = 0; k < n; ++k) {
-        adx_lane& l = lanes[k];
-        if (!fits(l.coef1) || !fits(l.coef2) || !fits(l.hist->s1) || !fits(l.hist->s2)) {
-            l.decoded = adx_decode_block(l.block, l.coef1, l.coef2, l.hist, l.out);
+    __m128i pre[ADX_LANES][ADX_BLOCK_SAMPLES / 4];
+    bool done[ADX_LANES];
+    for (u32 k = 0; k < ADX_LANES; ++k) {
+        done[k] = true;
+        adx_lane* l = k < n ? &lanes[k] : nullptr;
+        if (l && (!fits(l->coef1) || !fits(l->coef2) || !fits(l->hist->s1) ||
+                  !fits(l->hist->s2))) {
+            l->decoded = adx_decode_block(l->block, l->coef1, l->coef2, l->hist, l->out);
+            l = nullptr;
+        }
+        const u32 raw = l ? adx_get_u16(l->block) : 0;
+        if (l) l->decoded = (raw & 0x8000) == 0;
+        if (!l || !l->decoded) {
+            for (__m128i& v : pre[k])
+                v = _mm_setzero_si128();
             continue;
         }
-        const u32 raw = adx_get_u16(l.block);
-        l.decoded = (raw & 0x8000) == 0;
-        if (!l.decoded) continue;
         done[k] = false;
-        pairs[k] = s32(u32(u16(l.hist->s1)) | u32(l.hist->s2) << 16);
-        coefs[k] = s32(u32(u16(l.coef1)) | u32(l.coef2) << 16);
+        pairs[k] = s32(u32(u16(l->hist->s1)) | u32(l->hist->s2) << 16);
+        coefs[k] = s32(u32(u16(l->coef1)) | u32(l->coef2) << 16);
         // The nibbles times the scale: off the chain, worked out first.
-        scaled_nibbles(l.block, s32(raw), pre[k]);
+        scaled_nibbles(l->block, s32(raw), pre[k]);
     }
-    // pre[0][g] .. pre[3][g] become samples 4g .. 4g + 3 of the four lanes.
-    for (u32 g = 0; g < ADX_BLOCK_SAMPLES / 4; ++g)
-        transpose4(pre[0][g], pre[1][g], pre[2][g], pre[3][g]);
-    __m128i pair = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs));
-    const __m128i coef = _mm_load_si128(reinterpret_cast<const __m128i*>(coefs));
+    // pre[4q][g] .. pre[4q + 3][g] become samples 4g .. 4g + 3 of quad q.
+    for (u32 q = 0; q < QUADS; ++q)
+        for (u32 g = 0; g < ADX_BLOCK_SAMPLES / 4; ++g)
+            transpose4(pre[4 * q][g], pre[4 * q + 1][g], pre[4 * q + 2][g], pre[4 * q + 3][g]);
+    __m128i pair[QUADS], coef[QUADS], first[QUADS];
+    for (u32 q = 0; q < QUADS; ++q) {
+        pair[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + 4 * q));
+        coef[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(coefs + 4 * q));
+    }
     const __m128i zero = _mm_setzero_si128();
-    // got[i / 2]: samples i and i + 1 of the four lanes.
-    __m128i got[ADX_BLOCK_SAMPLES / 2];
-    __m128i first = zero;
+    // got[q][i / 2]: samples i and i + 1 of quad q's four lanes.
+    __m128i got[QUADS][ADX_BLOCK_SAMPLES / 2];
+#pragma GCC unroll 32
     for (u32 i = 0; i < ADX_BLOCK_SAMPLES; ++i) {
-        const __m128i predicted = _mm_srai_epi32(_mm_madd_epi16(pair, coef), 12);
-        const __m128i sum = _mm_add_epi32(predicted, pre[i % 4][i / 4]);
-        const __m128i sample = _mm_packs_epi32(sum, sum);
-        pair = _mm_or_si128(_mm_slli_epi32(pair, 16), _mm_unpacklo_epi16(sample, zero));
-        if (i % 2 == 0)
-            first = sample;
-        else
-            got[i / 2] = _mm_unpacklo_epi64(first, sample);
+        for (u32 q = 0; q < QUADS; ++q) {
+            const __m128i predicted = _mm_srai_epi32(_mm_madd_epi16(pair[q], coef[q]), 12);
+            const __m128i sum = _mm_add_epi32(predicted, pre[4 * q + i % 4][i / 4]);
+            const __m128i sample = _mm_packs_epi32(sum, sum);
+            pair[q] = _mm_or_si128(_mm_slli_epi32(pair[q], 16), _mm_unpacklo_epi16(sample, zero));
+            if (i % 2 == 0)
+                first[q] = sample;
+            else
+                got[q][i / 2] = _mm_unpacklo_epi64(first[q], sample);
+        }
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(pairs), pair);
+    for (u32 q = 0; q < QUADS; ++q)
+        _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 4 * q), pair[q]);
     // Eight samples of each lane at a time, out of four pairs of samples.
-    for (u32 i = 0; i < ADX_BLOCK_SAMPLES; i += 8) {
-        const __m128i a = got[i / 2], b = got[i / 2 + 1], c = got[i / 2 + 2], d = got[i / 2 + 3];
-        const __m128i ab_lo = _mm_unpacklo_epi16(a, b), ab_hi = _mm_unpackhi_epi16(a, b);
-        const __m128i cd_lo = _mm_unpacklo_epi16(c, d), cd_hi = _mm_unpackhi_epi16(c, d);
-        const __m128i ab01 = _mm_unpacklo_epi16(ab_lo, ab_hi); // lanes 0, 1: i .. i + 3
-        const __m128i ab23 = _mm_unpackhi_epi16(ab_lo, ab_hi);
-        const __m128i cd01 = _mm_unpacklo_epi16(cd_lo, cd_hi); // i + 4 .. i + 7
-        const __m128i cd23 = _mm_unpackhi_epi16(cd_lo, cd_hi);
-        const __m128i rows[4] = {_mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
-                                 _mm_unpacklo_epi64(ab23, cd23), _mm_unpackhi_epi64(ab23, cd23)};
-        for (u32 k = 0; k < n; ++k)
-            if (!done[k]) _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[k].out + i), rows[k]);
+    for (u32 q = 0; q < QUADS; ++q) {
+        for (u32 i = 0; i < ADX_BLOCK_SAMPLES; i += 8) {
+            const __m128i* g = got[q] + i / 2;
+            const __m128i ab_lo = _mm_unpacklo_epi16(g[0], g[1]);
+            const __m128i ab_hi = _mm_unpackhi_epi16(g[0], g[1]);
+            const __m128i cd_lo = _mm_unpacklo_epi16(g[2], g[3]);
+            const __m128i cd_hi = _mm_unpackhi_epi16(g[2], g[3]);
+            const __m128i ab01 = _mm_unpacklo_epi16(ab_lo, ab_hi); // lanes 0, 1: i .. i + 3
+            const __m128i ab23 = _mm_unpackhi_epi16(ab_lo, ab_hi);
+            const __m128i cd01 = _mm_unpacklo_epi16(cd_lo, cd_hi); // i + 4 .. i + 7
+            const __m128i cd23 = _mm_unpackhi_epi16(cd_lo, cd_hi);
+            const __m128i rows[4] = {
+                _mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
+                _mm_unpacklo_epi64(ab23, cd23), _mm_unpackhi_epi64(ab23, cd23)};
+            for (u32 k = 0; k < 4; ++k)
+                if (!done[4 * q + k])
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[4 * q + k].out + i),
+                                     rows[k]);
+        }
     }
     for (u32 k = 0; k < n; ++k) {
         if (done[k]) continue;

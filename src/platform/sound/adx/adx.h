@@ -87,7 +87,7 @@ struct adx_lane {
     s16* out;     // 32 samples
     bool decoded; // set: false for an end block (out and hist left alone)
 };
-constexpr u32 ADX_LANES = 4;
+constexpr u32 ADX_LANES = 8;
 
 // Decodes n blocks (1 to ADX_LANES) of separate channels at once, each as
 // adx_decode_block would: every sample hangs on the one before it, so one
