@@ -133,22 +133,21 @@ void scaled_nibbles(const u8* block, s32 scale, __m128i* out) {
     }
 }
 
-} // namespace
 
-void adx_decode_blocks(adx_lane* lanes, u32 n) {
+template <u32 QUADS> void decode_quads(adx_lane* lanes, u32 n) {
     // One 32-bit lane a block: its history as two 16-bit halves (s1 low, s2
     // high) against its coefficients (c1, c2), so one multiply-add of pairs
     // gives c1 x s1 + c2 x s2 for every block; packing to 16 bits with
     // saturation is the clamp. Coefficients and history stay within 16 bits
     // (adx_coefficients gives 0 to 8192 and -4096 to 0; samples are clamped),
-    // any that do not go the one-block way. The lanes go four to a vector,
-    // two vectors whose chains overlap.
-    constexpr u32 QUADS = ADX_LANES / 4;
+    // any that do not go the one-block way. The lanes go four to a vector;
+    // two vectors' chains overlap.
+    constexpr u32 LANES = 4 * QUADS;
     const auto fits = [](s32 v) { return v >= -32768 && v <= 32767; };
-    alignas(16) s32 pairs[ADX_LANES] = {}, coefs[ADX_LANES] = {};
-    __m128i pre[ADX_LANES][ADX_BLOCK_SAMPLES / 4];
-    bool done[ADX_LANES];
-    for (u32 k = 0; k < ADX_LANES; ++k) {
+    alignas(16) s32 pairs[LANES] = {}, coefs[LANES] = {};
+    __m128i pre[LANES][ADX_BLOCK_SAMPLES / 4];
+    bool done[LANES];
+    for (u32 k = 0; k < LANES; ++k) {
         done[k] = true;
         adx_lane* l = k < n ? &lanes[k] : nullptr;
         if (l && (!fits(l->coef1) || !fits(l->coef2) || !fits(l->hist->s1) ||
@@ -221,6 +220,21 @@ void adx_decode_blocks(adx_lane* lanes, u32 n) {
         if (done[k]) continue;
         lanes[k].hist->s1 = s16(u32(pairs[k]));
         lanes[k].hist->s2 = s16(u32(pairs[k]) >> 16);
+    }
+}
+
+} // namespace
+
+void adx_decode_blocks(adx_lane* lanes, u32 n) {
+    // A vector's fixed cost pays from three blocks on.
+    if (n <= 2) {
+        for (u32 k = 0; k < n; ++k)
+            lanes[k].decoded = adx_decode_block(lanes[k].block, lanes[k].coef1, lanes[k].coef2,
+                                                lanes[k].hist, lanes[k].out);
+    } else if (n <= 4) {
+        decode_quads<1>(lanes, n);
+    } else {
+        decode_quads<2>(lanes, n);
     }
 }
 
