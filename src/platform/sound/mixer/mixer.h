@@ -6,8 +6,9 @@
 // decibel (0 full, -960 silent); the voices are summed in 32 bits and the
 // sum brought to 16 by the limiter (mixer_limiter.h). A voice is mixed in
 // passes of many frames, its source frames fetched for the pass at once and
-// its frames worked out several at a time with the same bits as one by one;
-// a silent voice only advances. The mix is made by the audio middleware's
+// its frames worked out four at a time (eight with AVX2) with the same bits
+// as one by one; mono voices are summed once into a centre that both sides
+// take; a silent voice only advances. The mix is made by the audio middleware's
 // vertical-sync service, 960 frames a retrace on the game thread, so a run
 // repeats bit for bit; the frames go to the host's audio outputs, and when
 // there are none the voices advance exactly as they would while nothing is
