@@ -166,8 +166,8 @@ TEST_F(EffectBank, AdpcmVoicesDecodedAheadPlayAsDecodedOneByOne) {
     ASSERT_TRUE(sndbank_write(s, &hd, &bd, &why)) << why;
     std::vector<sndbank_sound> sounds(s.size());
     u32 count = 0;
-    ASSERT_TRUE(sndbank_check(hd.data(), u32(hd.size()), u32(bd.size()), sounds.data(), &count,
-                              &why))
+    ASSERT_TRUE(
+        sndbank_check(hd.data(), u32(hd.size()), u32(bd.size()), sounds.data(), &count, &why))
         << why;
     constexpr u32 FRAMES = 6000;
     std::vector<s32> want(FRAMES, 0);
@@ -191,7 +191,8 @@ TEST_F(EffectBank, AdpcmVoicesDecodedAheadPlayAsDecodedOneByOne) {
             const u32 n = std::min<u32>(FRAMES - at, 1 + rng() % 1500);
             const std::vector<s16> out = mix(n);
             for (u32 k = 0; k < n; ++k)
-                ASSERT_EQ(out[2 * k], want[at + k]) << (ahead ? "ahead" : "pulled") << " " << at + k;
+                ASSERT_EQ(out[2 * k], want[at + k])
+                    << (ahead ? "ahead" : "pulled") << " " << at + k;
             at += n;
         }
         for (s32 id : ids)

@@ -133,7 +133,6 @@ void scaled_nibbles(const u8* block, s32 scale, __m128i* out) {
     }
 }
 
-
 template <u32 QUADS> void decode_quads(adx_lane* lanes, u32 n) {
     // One 32-bit lane a block: its history as two 16-bit halves (s1 low, s2
     // high) against its coefficients (c1, c2), so one multiply-add of pairs
@@ -150,8 +149,7 @@ template <u32 QUADS> void decode_quads(adx_lane* lanes, u32 n) {
     for (u32 k = 0; k < LANES; ++k) {
         done[k] = true;
         adx_lane* l = k < n ? &lanes[k] : nullptr;
-        if (l && (!fits(l->coef1) || !fits(l->coef2) || !fits(l->hist->s1) ||
-                  !fits(l->hist->s2))) {
+        if (l && (!fits(l->coef1) || !fits(l->coef2) || !fits(l->hist->s1) || !fits(l->hist->s2))) {
             l->decoded = adx_decode_block(l->block, l->coef1, l->coef2, l->hist, l->out);
             l = nullptr;
         }
@@ -207,13 +205,12 @@ template <u32 QUADS> void decode_quads(adx_lane* lanes, u32 n) {
             const __m128i ab23 = _mm_unpackhi_epi16(ab_lo, ab_hi);
             const __m128i cd01 = _mm_unpacklo_epi16(cd_lo, cd_hi); // i + 4 .. i + 7
             const __m128i cd23 = _mm_unpackhi_epi16(cd_lo, cd_hi);
-            const __m128i rows[4] = {
-                _mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
-                _mm_unpacklo_epi64(ab23, cd23), _mm_unpackhi_epi64(ab23, cd23)};
+            const __m128i rows[4] = {_mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
+                                     _mm_unpacklo_epi64(ab23, cd23),
+                                     _mm_unpackhi_epi64(ab23, cd23)};
             for (u32 k = 0; k < 4; ++k)
                 if (!done[4 * q + k])
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[4 * q + k].out + i),
-                                     rows[k]);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[4 * q + k].out + i), rows[k]);
         }
     }
     for (u32 k = 0; k < n; ++k) {

@@ -368,8 +368,8 @@ void mixer_render(s16* out, u32 frames) {
         }
         for (mixer_voice* v : voices)
             if (v && !v->paused)
-                voice_render(v, out ? left : nullptr, out ? right : nullptr,
-                             out ? centre : nullptr, n);
+                voice_render(v, out ? left : nullptr, out ? right : nullptr, out ? centre : nullptr,
+                             n);
         if (out) {
             if (mono)
                 for (u32 i = 0; i < n; ++i)

@@ -88,8 +88,9 @@ u32 mixer_lanes_wide(const s32* left_src, const s32* right_src, u32 phase0, u32 
                      s32* left, s32* right, u32 frames) {
     const bool unity = gain == s32(mixer_gain(0));
     if (rate <= MIXER_RATE)
-        return unity ? run<true, true>(left_src, right_src, phase0, rate, gain, left, right, frames)
-                     : run<true, false>(left_src, right_src, phase0, rate, gain, left, right, frames);
+        return unity
+                   ? run<true, true>(left_src, right_src, phase0, rate, gain, left, right, frames)
+                   : run<true, false>(left_src, right_src, phase0, rate, gain, left, right, frames);
     return unity ? run<false, true>(left_src, right_src, phase0, rate, gain, left, right, frames)
                  : run<false, false>(left_src, right_src, phase0, rate, gain, left, right, frames);
 }
