@@ -4,17 +4,19 @@
 // the wall clock and the processor time of all the game's threads; more
 // threads are to cost no more processor time than they save in wall time
 // where frames are drawn, and nothing where they are not. The memory case
-// runs the attract loop for one, two and three cycles and says the resident
-// size each run ended with: after the first cycle a cycle adds nothing.
+// runs the attract loop for six cycles and says the resident size at the end
+// of each: after the first cycle a cycle adds nothing.
 #include "bench_run.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,41 +76,77 @@ BENCHMARK(BM_DrawThreads_Road)
 // movie).
 constexpr int FRAMES_PER_CYCLE = 5600;
 
-// The resident size (KB) a headless attract run of `frames` ended with at
-// its largest; -1 when it could not run.
-long attract_max_rss_kb(int frames) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const std::string f = std::to_string(frames);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execl(KOVIR_BINARY, KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--headless", "--no-card",
-              "--seed", "1", "--gs-threads", "1", "--frames", f.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage use{};
-    if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return use.ru_maxrss;
+constexpr int CYCLES = 6;
+
+// The kB after a field name ("VmRSS:", "VmHWM:") of a process's status.
+long status_kb(pid_t pid, const char* field) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
+    std::fclose(f);
+    return kb;
 }
 
+// One headless attract run of `cycles` cycles, its mode changes read as they
+// come (line by line through stdbuf): at each start of the movie page, the
+// cycle's first page, the resident size then and at its largest so far
+// (kB). False when it could not run.
+bool attract_resident_per_cycle(int cycles, std::vector<long>* now, std::vector<long>* peak) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const std::string f = std::to_string(FRAMES_PER_CYCLE * (cycles + 1));
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::freopen("/dev/null", "w", stderr);
+        execlp("stdbuf", "stdbuf", "-oL", KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--headless",
+               "--no-card", "--seed", "1", "--gs-threads", "1", "--frames", f.c_str(),
+               "--trace-modes", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char line[512];
+    while (lines && std::fgets(line, sizeof line, lines)) {
+        if (!std::strstr(line, "sub-mode SMD_ADV_MOVIE_INIT")) continue;
+        now->push_back(status_kb(pid, "VmRSS:"));
+        peak->push_back(status_kb(pid, "VmHWM:"));
+    }
+    if (lines) std::fclose(lines);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           int(now->size()) > cycles;
+}
+
+// The resident size at the start of each of six attract cycles and after
+// the last, and at its largest by then: after the first cycle a cycle adds
+// nothing.
 void BM_Attract_ResidentPerCycle(benchmark::State& state) {
-    long rss[3] = {};
+    std::vector<long> now, peak;
     for (auto _ : state) {
-        for (int c = 0; c < 3; c++) {
-            rss[c] = attract_max_rss_kb(FRAMES_PER_CYCLE * (c + 1));
-            if (rss[c] < 0) {
-                state.SkipWithError("the game did not finish its run");
-                return;
-            }
+        now.clear();
+        peak.clear();
+        if (!attract_resident_per_cycle(CYCLES, &now, &peak)) {
+            state.SkipWithError("the game did not finish its run");
+            return;
         }
     }
-    state.counters["MB_after_1"] = double(rss[0]) / 1024;
-    state.counters["MB_after_2"] = double(rss[1]) / 1024;
-    state.counters["MB_after_3"] = double(rss[2]) / 1024;
-    state.counters["MB_per_cycle_after_1"] = double(rss[2] - rss[0]) / 2 / 1024;
+    // now[0] is the first movie page, before the first cycle's end.
+    for (int c = 1; c <= CYCLES; ++c) {
+        state.counters["MB_after_" + std::to_string(c)] = double(now[c]) / 1024;
+        state.counters["MB_peak_after_" + std::to_string(c)] = double(peak[c]) / 1024;
+    }
+    state.counters["MB_per_cycle_after_1"] = double(now[CYCLES] - now[1]) / (CYCLES - 1) / 1024;
+    state.counters["MB_peak_per_cycle_after_1"] =
+        double(peak[CYCLES] - peak[1]) / (CYCLES - 1) / 1024;
 }
 BENCHMARK(BM_Attract_ResidentPerCycle)->Iterations(1)->Unit(benchmark::kSecond);
 

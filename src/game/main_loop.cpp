@@ -21,6 +21,7 @@
 #include "game/call_trace.h"
 #include "game/debug_menu.h"
 #include "game/mode_main.h"
+#include "platform/host/host_memory.h"
 #include "platform/pad/pad_host.h"
 #include "render/bitmap.h"
 #include "render/capture.h"
@@ -275,6 +276,12 @@ void main_loop_frame() {
         if (!saved_pressed[n]) continue;
         pad_records[n].pressed.button = saved_pressed[n];
         if (pad_repeat_count[n] < PAD_REPEAT_DELAY) pad_records[n].repeat.button = saved_pressed[n];
+    }
+    static s32 last_main = -1, last_sub = -1;
+    if (main_mode != last_main || sub_mode != last_sub) {
+        last_main = main_mode;
+        last_sub = sub_mode;
+        host_memory_trim();
     }
     MovieServer();
     movie_frame_update();

@@ -5,7 +5,11 @@
 // naming the file, with the group pushed empty.
 #include "support/sound_rig.h"
 
+#include "platform/sound/adx/adx.h"
+
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +122,83 @@ TEST_F(EffectBank, AdpcmSoundsDecodeAsTheirAdxTwins) {
     ASSERT_TRUE(adx_decode_all(file, &twin, &why)) << why;
     for (u32 k = 0; k < 640; ++k)
         ASSERT_EQ(out[2 * k], twin[k]) << k;
+}
+
+// The samples of an ADPCM sound as it plays, decoded a block at a time as it
+// enters each: a loop goes back to the loop start (its start without one),
+// the history carried on.
+std::vector<s16> adpcm_played(const u8* data, const sndbank_sound& s, bool looping, u32 count) {
+    s32 c1, c2;
+    adx_coefficients(500, s.rate, &c1, &c2); // the server's cutoff
+    adx_history hist;
+    std::vector<s16> out;
+    u32 pos = 0;
+    while (out.size() < count) {
+        if (pos >= s.samples) {
+            if (!looping) break;
+            pos = s.loop_start == SNDBANK_NO_LOOP ? 0 : s.loop_start;
+        }
+        s16 block[ADX_BLOCK_SAMPLES] = {};
+        adx_decode_block(data + pos / ADX_BLOCK_SAMPLES * ADX_BLOCK_BYTES, c1, c2, &hist, block);
+        for (u32 i = pos % ADX_BLOCK_SAMPLES; i < ADX_BLOCK_SAMPLES && pos < s.samples; ++i, ++pos)
+            out.push_back(block[i]);
+    }
+    out.resize(count, 0);
+    return out;
+}
+
+// Six ADPCM sounds at once (looping from their starts or from a later block,
+// lengths off the block size, one one-shot) in renders of seeded random
+// lengths: the mix is their samples as decoded one block at a time, whether
+// the server decodes them ahead side by side before each render or block by
+// block as the mixer pulls.
+TEST_F(EffectBank, AdpcmVoicesDecodedAheadPlayAsDecodedOneByOne) {
+    std::vector<sndbank_source> s(6);
+    for (u32 i = 0; i < s.size(); ++i) {
+        s[i].rate = 48000;
+        s[i].encoding = SNDBANK_ADPCM;
+        s[i].pcm = synth_tone(48000, 150 + 97 * i, 300.0 + 170 * i, 3000);
+        synth_mix(&s[i].pcm, synth_noise(u32(s[i].pcm.size()), 800, i));
+        s[i].loop_start = i % 3 == 0 ? SNDBANK_NO_LOOP : 32 * (i % 3);
+    }
+    std::vector<u8> hd, bd;
+    std::string why;
+    ASSERT_TRUE(sndbank_write(s, &hd, &bd, &why)) << why;
+    std::vector<sndbank_sound> sounds(s.size());
+    u32 count = 0;
+    ASSERT_TRUE(
+        sndbank_check(hd.data(), u32(hd.size()), u32(bd.size()), sounds.data(), &count, &why))
+        << why;
+    constexpr u32 FRAMES = 6000;
+    std::vector<s32> want(FRAMES, 0);
+    for (u32 i = 0; i < s.size(); ++i) {
+        const std::vector<s16> played =
+            adpcm_played(bd.data() + sounds[i].offset, sounds[i], i != 5, FRAMES);
+        for (u32 k = 0; k < FRAMES; ++k)
+            want[k] += played[k];
+    }
+    boot_banks({{"p.hd", hd}, {"p.bd", bd}});
+    ASSERT_EQ(load("p"), 0);
+    std::mt19937 rng(92);
+    for (bool ahead : {true, false}) {
+        if (!ahead) mixer_set_prepare(nullptr);
+        std::vector<s32> ids;
+        for (u32 i = 0; i < s.size(); ++i)
+            ids.push_back(emxPlaySe(0, s32(i), 127, i != 5 ? 1 : 0));
+        emxFlushRequests();
+        ASSERT_EQ(effect_server_voices_playing(), 6);
+        for (u32 at = 0; at < FRAMES;) {
+            const u32 n = std::min<u32>(FRAMES - at, 1 + rng() % 1500);
+            const std::vector<s16> out = mix(n);
+            for (u32 k = 0; k < n; ++k)
+                ASSERT_EQ(out[2 * k], want[at + k])
+                    << (ahead ? "ahead" : "pulled") << " " << at + k;
+            at += n;
+        }
+        for (s32 id : ids)
+            emxStopSe(id);
+        emxFlushRequests();
+    }
 }
 
 TEST_F(EffectBank, APopRewindsSoundMemoryAndTheNextGroupPlaysClean) {

@@ -5,3 +5,7 @@
 void host_memory_setup() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
+
+void host_memory_trim() {
+    malloc_trim(0);
+}

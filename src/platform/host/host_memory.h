@@ -8,3 +8,8 @@
 // space they leave and the run grows a little with every attract cycle.
 // Run once, first thing.
 void host_memory_setup();
+
+// Gives the system back the whole free pages inside the heap. Called where
+// the game changes mode: what one page left freed goes back then, rather
+// than the run growing with the holes each page's allocations leave.
+void host_memory_trim();

@@ -7,7 +7,9 @@
 #include "platform/movie/av_lib.h"
 #include "synth/synth.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -83,6 +85,53 @@ TEST(AdxDecode, LargeSumsSaturate) {
     ASSERT_TRUE(adx_decode_block(block.data(), 7400, -3343, &hist, out));
     EXPECT_EQ(out[0], 32767);
     EXPECT_EQ(out[31], 32767);
+}
+
+// Seeded random runs of blocks decoded side by side, one to four at a time,
+// against the same channels decoded one block at a time: random scales up to
+// full (loud sums saturate), end blocks now and then, coefficients of every
+// cutoff and, now and then, past 16 bits, histories carried from block to
+// block; samples and histories agree bit for bit.
+TEST(AdxDecode, BlocksSideBySideDecodeAsOneAtATime) {
+    std::mt19937 rng(92);
+    for (int round = 0; round < 400; ++round) {
+        const u32 n = 1 + rng() % ADX_LANES;
+        s32 c1[ADX_LANES], c2[ADX_LANES];
+        adx_history side[ADX_LANES], alone[ADX_LANES];
+        for (u32 k = 0; k < n; ++k) {
+            adx_coefficients(rng() % 30000, 8000 + rng() % 40000, &c1[k], &c2[k]);
+            if (rng() % 10 == 0) c1[k] = 40000 + s32(rng() % 1000);
+            side[k].s1 = alone[k].s1 = s32(rng() % 65536) - 32768;
+            side[k].s2 = alone[k].s2 = s32(rng() % 65536) - 32768;
+            if (rng() % 10 == 0) side[k].s2 = alone[k].s2 = -50000;
+        }
+        for (int b = 0; b < 6; ++b) {
+            u8 blocks[ADX_LANES][ADX_BLOCK_BYTES];
+            s16 got[ADX_LANES][ADX_BLOCK_SAMPLES], want[ADX_LANES][ADX_BLOCK_SAMPLES];
+            adx_lane lanes[ADX_LANES];
+            for (u32 k = 0; k < n; ++k) {
+                for (u8& byte : blocks[k])
+                    byte = u8(rng());
+                const u32 scale = rng() % 3 == 0 ? 0x7fff - rng() % 16 : rng() % 0x800;
+                blocks[k][0] = u8((scale >> 8) | (rng() % 12 == 0 ? 0x80 : 0));
+                blocks[k][1] = u8(scale);
+                std::fill(std::begin(got[k]), std::end(got[k]), s16(-7));
+                std::fill(std::begin(want[k]), std::end(want[k]), s16(-7));
+                lanes[k] = {blocks[k], c1[k], c2[k], &side[k], got[k], false};
+            }
+            adx_decode_blocks(lanes, n);
+            for (u32 k = 0; k < n; ++k) {
+                const std::string where = "round " + std::to_string(round) + " block " +
+                                          std::to_string(b) + " lane " + std::to_string(k);
+                const bool ok = adx_decode_block(blocks[k], c1[k], c2[k], &alone[k], want[k]);
+                ASSERT_EQ(lanes[k].decoded, ok) << where;
+                for (u32 i = 0; i < ADX_BLOCK_SAMPLES; ++i)
+                    ASSERT_EQ(got[k][i], want[k][i]) << where << " sample " << i;
+                ASSERT_EQ(side[k].s1, alone[k].s1) << where;
+                ASSERT_EQ(side[k].s2, alone[k].s2) << where;
+            }
+        }
+    }
 }
 
 TEST(AdxHeader, ReadsLoopPointsOfVersions3And4) {

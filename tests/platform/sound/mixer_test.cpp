@@ -289,8 +289,8 @@ struct logged_voice {
 // plays alone) rendered in random lengths, some only advanced, some folded
 // to mono: the block mixer gives the model's frames bit for bit, pulls its
 // sources at the same places and ends its voices at the same frame.
-TEST(Mixer, BlocksMixAsTheFrameByFrameModel) {
-    std::mt19937 rng(92);
+void blocks_mix_as_the_model(u32 seed) {
+    std::mt19937 rng(seed);
     const u32 rates[] = {0,     1,     8000,  11025, 22050,  24000,  32000,  44100,
                          47999, 48000, 48001, 96000, 191999, 192000, 192001, 250000};
     constexpr int VOICES = 8;
@@ -368,6 +368,23 @@ TEST(Mixer, BlocksMixAsTheFrameByFrameModel) {
         }
         mixer_reset(); // before the voices go
     }
+}
+
+// Four frames at a time, as every processor mixes.
+TEST(Mixer, BlocksMixAsTheFrameByFrameModel) {
+    struct wide_again {
+        ~wide_again() { mixer_set_wide(true); }
+    } after;
+    mixer_set_wide(false);
+    ASSERT_NO_FATAL_FAILURE(blocks_mix_as_the_model(92));
+    ASSERT_NO_FATAL_FAILURE(blocks_mix_as_the_model(93));
+}
+
+// Eight at a time, where the processor has AVX2: the same scenes.
+TEST(Mixer, WideBlocksMixAsTheFrameByFrameModel) {
+    if (!mixer_set_wide(true)) GTEST_SKIP() << "no AVX2 here";
+    ASSERT_NO_FATAL_FAILURE(blocks_mix_as_the_model(92));
+    ASSERT_NO_FATAL_FAILURE(blocks_mix_as_the_model(93));
 }
 
 // Seeded random stretches of quiet and loud stereo sums through the limiter:

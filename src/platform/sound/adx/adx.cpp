@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
@@ -96,6 +97,142 @@ bool adx_decode_block(const u8* block, s32 coef1, s32 coef2, adx_history* hist, 
     hist->s1 = s1;
     hist->s2 = s2;
     return true;
+}
+
+namespace {
+
+// Lane k's vector of four 32-bit values goes to lane k of four vectors.
+void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i ab_lo = _mm_unpacklo_epi32(a, b), ab_hi = _mm_unpackhi_epi32(a, b);
+    const __m128i cd_lo = _mm_unpacklo_epi32(c, d), cd_hi = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab_lo, cd_lo);
+    b = _mm_unpackhi_epi64(ab_lo, cd_lo);
+    c = _mm_unpacklo_epi64(ab_hi, cd_hi);
+    d = _mm_unpackhi_epi64(ab_hi, cd_hi);
+}
+
+// A block's 32 nibbles, sign-extended, times its scale: eight vectors of
+// four samples.
+void scaled_nibbles(const u8* block, s32 scale, __m128i* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 2));
+    const __m128i low4 = _mm_set1_epi8(15), eight = _mm_set1_epi8(8);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low4);
+    const __m128i low = _mm_and_si128(bytes, low4);
+    const __m128i halves[2] = {_mm_unpacklo_epi8(high, low), _mm_unpackhi_epi8(high, low)};
+    const __m128i scales = _mm_set1_epi32(scale);
+    const __m128i zero = _mm_setzero_si128();
+    for (u32 h = 0; h < 2; ++h) {
+        const __m128i d = _mm_sub_epi8(_mm_xor_si128(halves[h], eight), eight);
+        const __m128i words[2] = {_mm_srai_epi16(_mm_unpacklo_epi8(d, d), 8),
+                                  _mm_srai_epi16(_mm_unpackhi_epi8(d, d), 8)};
+        for (u32 w = 0; w < 2; ++w) {
+            // (d, 0) against (scale, scale): d x scale in 32 bits.
+            out[4 * h + 2 * w] = _mm_madd_epi16(_mm_unpacklo_epi16(words[w], zero), scales);
+            out[4 * h + 2 * w + 1] = _mm_madd_epi16(_mm_unpackhi_epi16(words[w], zero), scales);
+        }
+    }
+}
+
+template <u32 QUADS> void decode_quads(adx_lane* lanes, u32 n) {
+    // One 32-bit lane a block: its history as two 16-bit halves (s1 low, s2
+    // high) against its coefficients (c1, c2), so one multiply-add of pairs
+    // gives c1 x s1 + c2 x s2 for every block; packing to 16 bits with
+    // saturation is the clamp. Coefficients and history stay within 16 bits
+    // (adx_coefficients gives 0 to 8192 and -4096 to 0; samples are clamped),
+    // any that do not go the one-block way. The lanes go four to a vector;
+    // two vectors' chains overlap.
+    constexpr u32 LANES = 4 * QUADS;
+    const auto fits = [](s32 v) { return v >= -32768 && v <= 32767; };
+    alignas(16) s32 pairs[LANES] = {}, coefs[LANES] = {};
+    __m128i pre[LANES][ADX_BLOCK_SAMPLES / 4];
+    bool done[LANES];
+    for (u32 k = 0; k < LANES; ++k) {
+        done[k] = true;
+        adx_lane* l = k < n ? &lanes[k] : nullptr;
+        if (l && (!fits(l->coef1) || !fits(l->coef2) || !fits(l->hist->s1) || !fits(l->hist->s2))) {
+            l->decoded = adx_decode_block(l->block, l->coef1, l->coef2, l->hist, l->out);
+            l = nullptr;
+        }
+        const u32 raw = l ? adx_get_u16(l->block) : 0;
+        if (l) l->decoded = (raw & 0x8000) == 0;
+        if (!l || !l->decoded) {
+            for (__m128i& v : pre[k])
+                v = _mm_setzero_si128();
+            continue;
+        }
+        done[k] = false;
+        pairs[k] = s32(u32(u16(l->hist->s1)) | u32(l->hist->s2) << 16);
+        coefs[k] = s32(u32(u16(l->coef1)) | u32(l->coef2) << 16);
+        // The nibbles times the scale: off the chain, worked out first.
+        scaled_nibbles(l->block, s32(raw), pre[k]);
+    }
+    // pre[4q][g] .. pre[4q + 3][g] become samples 4g .. 4g + 3 of quad q.
+    for (u32 q = 0; q < QUADS; ++q)
+        for (u32 g = 0; g < ADX_BLOCK_SAMPLES / 4; ++g)
+            transpose4(pre[4 * q][g], pre[4 * q + 1][g], pre[4 * q + 2][g], pre[4 * q + 3][g]);
+    __m128i pair[QUADS], coef[QUADS], first[QUADS];
+    for (u32 q = 0; q < QUADS; ++q) {
+        pair[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + 4 * q));
+        coef[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(coefs + 4 * q));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    // got[q][i / 2]: samples i and i + 1 of quad q's four lanes.
+    __m128i got[QUADS][ADX_BLOCK_SAMPLES / 2];
+#pragma GCC unroll 32
+    for (u32 i = 0; i < ADX_BLOCK_SAMPLES; ++i) {
+        for (u32 q = 0; q < QUADS; ++q) {
+            const __m128i predicted = _mm_srai_epi32(_mm_madd_epi16(pair[q], coef[q]), 12);
+            const __m128i sum = _mm_add_epi32(predicted, pre[4 * q + i % 4][i / 4]);
+            const __m128i sample = _mm_packs_epi32(sum, sum);
+            pair[q] = _mm_or_si128(_mm_slli_epi32(pair[q], 16), _mm_unpacklo_epi16(sample, zero));
+            if (i % 2 == 0)
+                first[q] = sample;
+            else
+                got[q][i / 2] = _mm_unpacklo_epi64(first[q], sample);
+        }
+    }
+    for (u32 q = 0; q < QUADS; ++q)
+        _mm_store_si128(reinterpret_cast<__m128i*>(pairs + 4 * q), pair[q]);
+    // Eight samples of each lane at a time, out of four pairs of samples.
+    for (u32 q = 0; q < QUADS; ++q) {
+        for (u32 i = 0; i < ADX_BLOCK_SAMPLES; i += 8) {
+            const __m128i* g = got[q] + i / 2;
+            const __m128i ab_lo = _mm_unpacklo_epi16(g[0], g[1]);
+            const __m128i ab_hi = _mm_unpackhi_epi16(g[0], g[1]);
+            const __m128i cd_lo = _mm_unpacklo_epi16(g[2], g[3]);
+            const __m128i cd_hi = _mm_unpackhi_epi16(g[2], g[3]);
+            const __m128i ab01 = _mm_unpacklo_epi16(ab_lo, ab_hi); // lanes 0, 1: i .. i + 3
+            const __m128i ab23 = _mm_unpackhi_epi16(ab_lo, ab_hi);
+            const __m128i cd01 = _mm_unpacklo_epi16(cd_lo, cd_hi); // i + 4 .. i + 7
+            const __m128i cd23 = _mm_unpackhi_epi16(cd_lo, cd_hi);
+            const __m128i rows[4] = {_mm_unpacklo_epi64(ab01, cd01), _mm_unpackhi_epi64(ab01, cd01),
+                                     _mm_unpacklo_epi64(ab23, cd23),
+                                     _mm_unpackhi_epi64(ab23, cd23)};
+            for (u32 k = 0; k < 4; ++k)
+                if (!done[4 * q + k])
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[4 * q + k].out + i), rows[k]);
+        }
+    }
+    for (u32 k = 0; k < n; ++k) {
+        if (done[k]) continue;
+        lanes[k].hist->s1 = s16(u32(pairs[k]));
+        lanes[k].hist->s2 = s16(u32(pairs[k]) >> 16);
+    }
+}
+
+} // namespace
+
+void adx_decode_blocks(adx_lane* lanes, u32 n) {
+    // A vector's fixed cost pays from three blocks on.
+    if (n <= 2) {
+        for (u32 k = 0; k < n; ++k)
+            lanes[k].decoded = adx_decode_block(lanes[k].block, lanes[k].coef1, lanes[k].coef2,
+                                                lanes[k].hist, lanes[k].out);
+    } else if (n <= 4) {
+        decode_quads<1>(lanes, n);
+    } else {
+        decode_quads<2>(lanes, n);
+    }
 }
 
 bool acx_entry_at(const std::string& name, const u8* acx, u64 size, u32 index, acx_entry* out,

@@ -78,6 +78,23 @@ struct adx_history {
 // False for an end block (nothing is written, the history stays).
 bool adx_decode_block(const u8* block, s32 coef1, s32 coef2, adx_history* hist, s16* out);
 
+// One of the blocks adx_decode_blocks decodes side by side: each with its
+// own history and coefficients, as adx_decode_block would decode it alone.
+struct adx_lane {
+    const u8* block;
+    s32 coef1, coef2;
+    adx_history* hist;
+    s16* out;     // 32 samples
+    bool decoded; // set: false for an end block (out and hist left alone)
+};
+constexpr u32 ADX_LANES = 8;
+
+// Decodes n blocks (1 to ADX_LANES) of separate channels at once, each as
+// adx_decode_block would: every sample hangs on the one before it, so one
+// channel's block is a chain the processor waits along; several chains run
+// side by side, one to a vector lane, in the same time.
+void adx_decode_blocks(adx_lane* lanes, u32 n);
+
 // Sample collections: u32 0, u32 count, then count x {u32 offset, u32 size}
 // from the collection's start, big-endian; each entry an ADX file.
 struct acx_entry {

@@ -27,6 +27,12 @@ enum : u32 {
 constexpr s32 PORTS = 5;
 constexpr u32 ADPCM_CUTOFF = 500;
 constexpr u32 LOOP_BIT = 1u << 23;
+// A retrace's frames at the highest rate, the pull after them and a block.
+constexpr u32 RING_SAMPLES = 2048;
+static_assert(MIXER_FRAMES_PER_RETRACE * SNDBANK_RATE_MAX / MIXER_RATE + 2 + MIXER_PULL_FRAMES +
+                      ADX_BLOCK_SAMPLES <=
+                  RING_SAMPLES,
+              "the ring holds what a retrace pulls");
 
 struct group_record {
     bool bound;
@@ -44,9 +50,15 @@ struct voice_record {
     const u8* data;
     u32 pos;
     s32 coef1, coef2;
+    // ADPCM is decoded ahead, in the order it plays (loops included), into a
+    // ring the pulls take from: the mixer's prepare decodes every voice's
+    // next blocks side by side.
     adx_history history;
-    s32 block; // decoded into decoded[], -1 none
-    s16 decoded[ADX_BLOCK_SAMPLES];
+    u32 decode_pos;   // the sample decoded next
+    bool decode_done; // the sound has ended (not looping)
+    u32 ring_read, ring_count;
+    u32 ring_want; // decode_ahead fills the ring this far
+    s16 ring[RING_SAMPLES];
 };
 
 struct copy_run {
@@ -91,43 +103,119 @@ s32 voice_att(u32 volume, u32 base) {
     return att < MIXER_ATT_SILENT ? MIXER_ATT_SILENT : att;
 }
 
-// The decoded samples of the voice from pos to the end of pos's block (or of
-// the sound, if sooner): PCM straight from sound memory, ADPCM through the
-// voice's block.
-void samples_from(voice_record* v, u32 pos, s16* frames, u32 count) {
-    if (v->sound.encoding == SNDBANK_PCM16) {
-        const u8* p = v->data + 2 * u64(pos);
-        for (u32 k = 0; k < count; ++k)
-            frames[2 * k] = frames[2 * k + 1] = s16(u16(p[2 * k] | p[2 * k + 1] << 8));
-        return;
+// The voice's next ADPCM block, or false when the sound has ended: where it
+// starts, and how many of its samples play.
+bool next_block(voice_record* v, const u8** block, u32* skip, u32* take) {
+    if (v->decode_done) return false;
+    if (v->decode_pos >= v->sound.samples) {
+        if (!v->looping) {
+            v->decode_done = true;
+            return false;
+        }
+        // The history carries across the loop, as ADX loops do.
+        v->decode_pos = v->sound.loop_start == SNDBANK_NO_LOOP ? 0 : v->sound.loop_start;
     }
-    const s32 block = s32(pos / ADX_BLOCK_SAMPLES);
-    if (block != v->block) {
-        if (!adx_decode_block(v->data + u64(block) * ADX_BLOCK_BYTES, v->coef1, v->coef2,
-                              &v->history, v->decoded))
-            std::memset(v->decoded, 0, sizeof v->decoded);
-        v->block = block;
+    *block = v->data + u64(v->decode_pos / ADX_BLOCK_SAMPLES) * ADX_BLOCK_BYTES;
+    *skip = v->decode_pos % ADX_BLOCK_SAMPLES;
+    *take = std::min(ADX_BLOCK_SAMPLES - *skip, v->sound.samples - v->decode_pos);
+    return true;
+}
+
+// Puts the samples of a decoded block into the ring (silence for an end
+// block).
+void ring_put(voice_record* v, const s16* decoded, bool ok, u32 skip, u32 take) {
+    u32 at = (v->ring_read + v->ring_count) % RING_SAMPLES;
+    for (u32 done = 0; done < take;) {
+        const u32 n = std::min(take - done, RING_SAMPLES - at);
+        if (ok)
+            std::memcpy(v->ring + at, decoded + skip + done, n * sizeof(s16));
+        else
+            std::memset(v->ring + at, 0, n * sizeof(s16));
+        done += n;
+        at = (at + n) % RING_SAMPLES;
     }
-    const s16* d = v->decoded + pos % ADX_BLOCK_SAMPLES;
-    for (u32 k = 0; k < count; ++k)
-        frames[2 * k] = frames[2 * k + 1] = d[k];
+    v->ring_count += take;
+    v->decode_pos += take;
+}
+
+// Decodes the next blocks of the voices side by side, ADX_LANES at a time,
+// until each holds its ring_want samples or has ended.
+void decode_ahead(voice_record** list, u32 count) {
+    u32 first = 0;
+    while (first < count) {
+        adx_lane lanes[ADX_LANES];
+        voice_record* of[ADX_LANES];
+        u32 skip[ADX_LANES], take[ADX_LANES];
+        s16 out[ADX_LANES][ADX_BLOCK_SAMPLES];
+        u32 n = 0;
+        for (u32 i = first; i < count && n < ADX_LANES; ++i) {
+            voice_record* v = list[i];
+            const u8* block;
+            if (v->ring_count >= v->ring_want || !next_block(v, &block, &skip[n], &take[n])) {
+                // Done: it moves out of the way of the ones still going.
+                std::swap(list[i], list[first]);
+                ++first;
+                continue;
+            }
+            lanes[n] = {block, v->coef1, v->coef2, &v->history, out[n], false};
+            of[n++] = v;
+        }
+        if (n == 0) break;
+        adx_decode_blocks(lanes, n);
+        for (u32 k = 0; k < n; ++k)
+            ring_put(of[k], out[k], lanes[k].decoded, skip[k], take[k]);
+    }
+}
+
+// Before the mixer's frames: every playing ADPCM voice decodes what they
+// will pull.
+void prepare(u32 frames) {
+    if (!server || !server->running) return;
+    voice_record* list[EFFECT_VOICES];
+    u32 count = 0;
+    for (voice_record& v : server->voices) {
+        if (!v.busy || v.sound.encoding != SNDBANK_ADPCM || !v.mix.live || v.mix.paused) continue;
+        // The frames the mixer steps over, the two it interpolates between
+        // and a pull's worth more: a pull seldom finds the ring short.
+        v.ring_want = frames * v.sound.rate / MIXER_RATE + 2 + MIXER_PULL_FRAMES;
+        list[count++] = &v;
+    }
+    decode_ahead(list, count);
 }
 
 // A looping voice goes on from its loop start (its start when it has none)
-// after its last sample, the ADPCM history carried across as ADX loops do.
+// after its last sample.
 u32 pull(void* owner, s16* frames, u32 max) {
     auto* v = static_cast<voice_record*>(owner);
     u32 n = 0;
-    while (n < max) {
-        if (v->pos >= v->sound.samples) {
-            if (!v->looping) break;
-            v->pos = v->sound.loop_start == SNDBANK_NO_LOOP ? 0 : v->sound.loop_start;
-            v->block = -1;
+    if (v->sound.encoding == SNDBANK_PCM16) {
+        while (n < max) {
+            if (v->pos >= v->sound.samples) {
+                if (!v->looping) break;
+                v->pos = v->sound.loop_start == SNDBANK_NO_LOOP ? 0 : v->sound.loop_start;
+            }
+            // Sound memory is little-endian, as the host is.
+            const u32 count =
+                std::min({v->sound.samples - v->pos, max - n, u32(MIXER_PULL_FRAMES)});
+            s16 samples[MIXER_PULL_FRAMES];
+            std::memcpy(samples, v->data + 2 * u64(v->pos), count * sizeof(s16));
+            mixer_frames_from_mono(samples, frames + 2 * n, count);
+            v->pos += count;
+            n += count;
         }
-        const u32 in_block = ADX_BLOCK_SAMPLES - v->pos % ADX_BLOCK_SAMPLES;
-        const u32 count = std::min({in_block, v->sound.samples - v->pos, max - n});
-        samples_from(v, v->pos, frames + 2 * n, count);
-        v->pos += count;
+        return n;
+    }
+    while (n < max) {
+        if (v->ring_count == 0) {
+            voice_record* self = v;
+            v->ring_want = max - n;
+            decode_ahead(&self, 1);
+            if (v->ring_count == 0) break;
+        }
+        const u32 count = std::min({v->ring_count, max - n, RING_SAMPLES - v->ring_read});
+        mixer_frames_from_mono(v->ring + v->ring_read, frames + 2 * n, count);
+        v->ring_read = (v->ring_read + count) % RING_SAMPLES;
+        v->ring_count -= count;
         n += count;
     }
     return n;
@@ -226,8 +314,10 @@ void start(s32 g, const u8* req) {
         v.sound = group.sounds[number];
         v.data = server->memory + group.bd_address + v.sound.offset;
         v.pos = 0;
-        v.block = -1;
         v.history = adx_history();
+        v.decode_pos = 0;
+        v.decode_done = false;
+        v.ring_read = v.ring_count = 0;
         adx_coefficients(ADPCM_CUTOFF, v.sound.rate, &v.coef1, &v.coef2);
         v.mix.owner = &v;
         v.mix.pull = pull;
@@ -332,6 +422,7 @@ void effect_server_start() {
     server->running = true;
     iop_rpc_unregister(EFFECT_SERVER_ID);
     iop_rpc_register(EFFECT_SERVER_ID, handle, server);
+    mixer_set_prepare(prepare);
 }
 
 void effect_server_stop() {
@@ -339,6 +430,7 @@ void effect_server_stop() {
     for (voice_record& v : server->voices)
         stop_voice(v);
     iop_rpc_unregister(EFFECT_SERVER_ID);
+    mixer_set_prepare(nullptr);
     server->running = false;
 }
 

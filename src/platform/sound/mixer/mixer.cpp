@@ -1,12 +1,14 @@
 #include "platform/sound/mixer/mixer.h"
 
 #include "platform/host/host_audio.h"
+#include "platform/sound/mixer/mixer_lanes.h"
 #include "platform/sound/mixer/mixer_limiter.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
@@ -22,6 +24,8 @@ std::array<u32, 961> make_gains() {
 const std::array<u32, 961> gains = make_gains();
 
 mixer_voice* voices[MIXER_MAX_VOICES];
+mixer_prepare prepare;
+bool wide_wanted = true;
 bool mono;
 u64 frames_done;
 s16 retrace_frames[MIXER_FRAMES_PER_RETRACE * 2];
@@ -100,11 +104,21 @@ u32 fetch_run(mixer_voice* v, s32* left, s32* right, u32 want) {
         }
         const u32 n = std::min(want - got, v->fetched - v->taken);
         const s16* s = v->src + 2 * v->taken;
-        for (u32 k = 0; k < n; ++k)
+        // Four frames at a time: each 32-bit lane a frame, left low, right
+        // high, shifted out with their signs.
+        u32 k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(left + got + k),
+                             _mm_srai_epi32(_mm_slli_epi32(f, 16), 16));
+            if (right)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(right + got + k),
+                                 _mm_srai_epi32(f, 16));
+        }
+        for (; k < n; ++k) {
             left[got + k] = s[2 * k];
-        if (right)
-            for (u32 k = 0; k < n; ++k)
-                right[got + k] = s[2 * k + 1];
+            if (right) right[got + k] = s[2 * k + 1];
+        }
         v->taken += n;
         got += n;
     }
@@ -168,8 +182,8 @@ template <bool UNITY> lanes_s32 scaled(lanes_s32 frame, s32 gain) {
 }
 
 // The same four frames at a time; returns the frames done (a multiple of
-// four), the rest left to pass_channel. A mono voice adds the same frames to
-// both sums (right null: left only).
+// four), the rest left to pass_channel. Right and right_src are null for a
+// mono voice.
 template <bool UNITY>
 u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
                s32* right, u32 frames) {
@@ -200,8 +214,6 @@ u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, 
                                       right_src[j[3] + 1]};
             const lanes_s32 add_r = scaled<UNITY>(interpolate(cur_r, next_r, w), gain);
             store_lanes(right + 4 * g, load_lanes(right + 4 * g) + add_r);
-        } else if (right) {
-            store_lanes(right + 4 * g, load_lanes(right + 4 * g) + add_l);
         }
         p += over;
         j += ahead;
@@ -214,8 +226,9 @@ u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, 
 
 // One pass of at most PASS_FRAMES frames of a voice of at most
 // BLOCK_RATE_MAX, the same frames and the same pulls as voice_frames would
-// make; false when the voice has finished.
-bool voice_pass(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
+// make, a mono voice's added to centre once rather than to both sides;
+// false when the voice has finished.
+bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u32 frames) {
     s32 src_l[WINDOW + 1], src_r[WINDOW + 1];
     const bool stereo = v->channels == 2;
     const u32 phase0 = v->phase;
@@ -236,13 +249,17 @@ bool voice_pass(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
     const bool runs_out = have <= steps;
     const u32 mixed = runs_out ? (have * MIXER_RATE - phase0 + rate - 1) / rate : frames;
     if (left && gain != 0) {
+        s32* first = stereo ? left : centre;
         const s32* right_src = stereo ? src_r : nullptr;
+        s32* second = stereo ? right : nullptr;
         const u32 done =
-            gain == s32(mixer_gain(0))
-                ? pass_lanes<true>(src_l, right_src, phase0, rate, gain, left, right, mixed)
-                : pass_lanes<false>(src_l, right_src, phase0, rate, gain, left, right, mixed);
-        pass_channel(src_l, phase0, rate, gain, left, done, mixed);
-        pass_channel(stereo ? src_r : src_l, phase0, rate, gain, right, done, mixed);
+            wide_wanted && mixer_lanes_wide_available()
+                ? mixer_lanes_wide(src_l, right_src, phase0, rate, gain, first, second, mixed)
+            : gain == s32(mixer_gain(0))
+                ? pass_lanes<true>(src_l, right_src, phase0, rate, gain, first, second, mixed)
+                : pass_lanes<false>(src_l, right_src, phase0, rate, gain, first, second, mixed);
+        pass_channel(src_l, phase0, rate, gain, first, done, mixed);
+        if (stereo) pass_channel(src_r, phase0, rate, gain, right, done, mixed);
     }
     if (runs_out) {
         finish(v);
@@ -259,9 +276,9 @@ bool voice_pass(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
     return true;
 }
 
-// Adds frames of one voice into the two channels' sums (null: advance
-// only).
-void voice_render(mixer_voice* v, s32* left, s32* right, u32 frames) {
+// Adds frames of one voice into the two channels' sums, or a mono voice's
+// into centre (null: advance only).
+void voice_render(mixer_voice* v, s32* left, s32* right, s32* centre, u32 frames) {
     if (!v->primed) {
         v->primed = true;
         if (!fetch(v, v->cur)) {
@@ -278,12 +295,24 @@ void voice_render(mixer_voice* v, s32* left, s32* right, u32 frames) {
     }
     for (u32 at = 0; at < frames; at += PASS_FRAMES) {
         const u32 n = std::min(PASS_FRAMES, frames - at);
-        if (!voice_pass(v, left ? left + at : nullptr, right ? right + at : nullptr, gain, n))
+        if (!voice_pass(v, left ? left + at : nullptr, right ? right + at : nullptr,
+                        centre ? centre + at : nullptr, gain, n))
             return;
     }
 }
 
 } // namespace
+
+void mixer_frames_from_mono(const s16* samples, s16* frames, u32 count) {
+    u32 k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(frames + 2 * k), _mm_unpacklo_epi16(x, x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(frames + 2 * k + 8), _mm_unpackhi_epi16(x, x));
+    }
+    for (; k < count; ++k)
+        frames[2 * k] = frames[2 * k + 1] = samples[k];
+}
 
 u32 mixer_gain(s32 att) {
     if (att > 0) att = 0;
@@ -312,6 +341,10 @@ void mixer_voice_stop(mixer_voice* voice) {
     voice->live = false;
 }
 
+void mixer_set_prepare(mixer_prepare hook) {
+    prepare = hook;
+}
+
 void mixer_set_mono(bool on) {
     mono = on;
 }
@@ -321,24 +354,30 @@ bool mixer_mono() {
 }
 
 void mixer_render(s16* out, u32 frames) {
+    // Alongside the two sides, the centre: the sum of the mono voices.
     static s32 left[MIXER_FRAMES_PER_RETRACE], right[MIXER_FRAMES_PER_RETRACE];
+    static s32 centre[MIXER_FRAMES_PER_RETRACE];
     static s32 acc[MIXER_FRAMES_PER_RETRACE * 2];
     while (frames > 0) {
         const u32 n = frames < MIXER_FRAMES_PER_RETRACE ? frames : MIXER_FRAMES_PER_RETRACE;
+        if (prepare) prepare(n);
         if (out) {
             std::memset(left, 0, n * sizeof left[0]);
             std::memset(right, 0, n * sizeof right[0]);
+            std::memset(centre, 0, n * sizeof centre[0]);
         }
         for (mixer_voice* v : voices)
-            if (v && !v->paused) voice_render(v, out ? left : nullptr, out ? right : nullptr, n);
+            if (v && !v->paused)
+                voice_render(v, out ? left : nullptr, out ? right : nullptr, out ? centre : nullptr,
+                             n);
         if (out) {
             if (mono)
                 for (u32 i = 0; i < n; ++i)
-                    acc[2 * i] = acc[2 * i + 1] = (left[i] + right[i]) >> 1;
+                    acc[2 * i] = acc[2 * i + 1] = (left[i] + right[i] + 2 * centre[i]) >> 1;
             else
                 for (u32 i = 0; i < n; ++i) {
-                    acc[2 * i] = left[i];
-                    acc[2 * i + 1] = right[i];
+                    acc[2 * i] = left[i] + centre[i];
+                    acc[2 * i + 1] = right[i] + centre[i];
                 }
             mixer_limit(acc, out, n);
             out += 2 * n;
@@ -352,6 +391,11 @@ void mixer_retrace() {
     const bool wanted = host_audio_wanted();
     mixer_render(wanted ? retrace_frames : nullptr, MIXER_FRAMES_PER_RETRACE);
     if (wanted) host_audio_write(retrace_frames, MIXER_FRAMES_PER_RETRACE);
+}
+
+bool mixer_set_wide(bool on) {
+    wide_wanted = on;
+    return on && mixer_lanes_wide_available();
 }
 
 u64 mixer_frames_done() {

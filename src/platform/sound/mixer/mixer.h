@@ -6,8 +6,9 @@
 // decibel (0 full, -960 silent); the voices are summed in 32 bits and the
 // sum brought to 16 by the limiter (mixer_limiter.h). A voice is mixed in
 // passes of many frames, its source frames fetched for the pass at once and
-// its frames worked out several at a time with the same bits as one by one;
-// a silent voice only advances. The mix is made by the audio middleware's
+// its frames worked out four at a time (eight with AVX2) with the same bits
+// as one by one; mono voices are summed once into a centre that both sides
+// take; a silent voice only advances. The mix is made by the audio middleware's
 // vertical-sync service, 960 frames a retrace on the game thread, so a run
 // repeats bit for bit; the frames go to the host's audio outputs, and when
 // there are none the voices advance exactly as they would while nothing is
@@ -27,6 +28,10 @@ constexpr u32 MIXER_PULL_FRAMES = 64;
 // than max when the source has ended: the voice then plays out to silence
 // and stops.
 typedef u32 (*mixer_pull)(void* owner, s16* frames, u32 max);
+// Writes count frames of a mono source, each sample to both sides, the way
+// a pull gives them.
+void mixer_frames_from_mono(const s16* samples, s16* frames, u32 count);
+
 // Told once when a voice has played its last frame.
 typedef void (*mixer_ended)(void* owner);
 
@@ -55,6 +60,12 @@ struct mixer_voice {
 // The gain of an attenuation (clamped to 0 to -960), in 1/32768.
 u32 mixer_gain(s32 att);
 
+// Told, before each stretch of up to MIXER_FRAMES_PER_RETRACE frames is
+// mixed, how many frames it holds: an owner of many voices may make ready in
+// one go what they will pull (null: nobody).
+typedef void (*mixer_prepare)(u32 frames);
+void mixer_set_prepare(mixer_prepare hook);
+
 // Puts a voice in the mix from its first frame (position 0), or takes it out.
 // A voice in the mix must stay where it is until it is taken out.
 void mixer_voice_start(mixer_voice* voice);
@@ -73,6 +84,11 @@ void mixer_render(s16* out, u32 frames);
 void mixer_retrace();
 // Stereo frames mixed (or advanced) since the last reset.
 u64 mixer_frames_done();
+
+// Tests and benchmarks: mix eight frames at a time where the processor has
+// AVX2 (on, the default) or four at a time as every processor can; true when
+// the eight are in use. Both give the same frames.
+bool mixer_set_wide(bool on);
 
 // Tests: every voice out, mono off, the frame count 0.
 void mixer_reset();
