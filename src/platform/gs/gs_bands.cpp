@@ -46,7 +46,9 @@ constexpr u32 queue_slots = 2048;
 // writes, taken as one run of pages (a run round the end of memory is all of
 // it).
 struct page_run {
-    u32 lo = 1, hi = 0; // empty
+    u16 lo = 1, hi = 0; // empty
+    page_run() = default;
+    page_run(u32 first, u32 last) : lo(u16(first)), hi(u16(last)) {}
     bool empty() const { return lo > hi; }
     bool meets(page_run o) const { return !empty() && !o.empty() && lo <= o.hi && o.lo <= hi; }
     void add(page_run o) {
@@ -95,8 +97,9 @@ struct page_set {
 // The whole pages that a primitive overwrites unconditionally: columns
 // cx0..cx1 - 1, rows cy0..cy1 - 1 of pages of a buffer from page base.
 struct page_block {
-    u32 base = 0, ppr = 1;
-    u32 cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+    u16 base = 0;
+    u8 ppr = 1;
+    u8 cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
     bool top_kept = false; // a 24-bit mode: each word's top byte stays
     template <class F> void each(F&& f) const {
         for (u32 y = cy0; y < cy1; y++)
@@ -153,31 +156,35 @@ struct queued_upload {
 };
 constexpr u32 gs_upload_kind = 0x100;
 
-struct band_job {
+// What the sweeps and the queue's notes read comes first, in the job's
+// first two cache lines: a sweep walks the whole queue.
+struct alignas(64) band_job {
     u32 type; // a primitive, or gs_upload_kind
     u32 upload; // of pool.uploads
-    bool perspective;
     bool dropped; // its writes are all overwritten before anything reads them
     // Drawn only once every band has drawn what came before (lazily, with
     // several bands, in place of finishing the queue).
     bool barrier;
-    gs_vertex v[3];
-    s32 y0, y1; // rows the primitive may reach
-    // What marks its writes.
-    u32 fpsm_code, fbp_blocks, fbw, zpsm_code, zbp_blocks;
     bool zwrite;
-    // The pages it writes and reads, for the queue's notes and for finding
-    // work that is never seen.
-    page_run frame, zbuf, tex[7];
-    u32 tex_runs;
-    u64 frame_tag, depth_tag;
     bool frame_top_kept, depth_top_kept; // 24-bit modes leave each word's top byte
     bool reads_frame, reads_depth;       // blends or tests against what is there
+    u8 tex_runs;
+    // The pages it writes and reads, for the queue's notes and for finding
+    // work that is never seen.
+    page_run frame, zbuf;
     page_block kill_frame, kill_depth;
     // Of pool.envs: primitives in a row mostly share their drawing state,
     // so each keeps the state once.
     u64 env;
+    page_run tex[7];
+    bool perspective;
+    s32 y0, y1; // rows the primitive may reach
+    // What marks its writes.
+    u32 fpsm_code, fbp_blocks, fbw, zpsm_code, zbp_blocks;
+    u64 frame_tag, depth_tag;
+    gs_vertex v[3];
 };
+static_assert(sizeof(band_job) == 256);
 
 // A band: the rows its owner index stands for, drawn by whichever thread
 // holds it, one batch of primitives at a time and in queue order.
@@ -526,12 +533,13 @@ page_block whole_pages(const gs_psm_info& psm, u32 bp, u32 ppr, const gs_written
     const gs_layout& l = *psm.layout;
     const u32 pw = 1u << l.log2_pw, ph = 1u << l.log2_ph;
     page_block b;
-    b.base = bp / 32;
-    b.ppr = ppr;
-    b.cx0 = (u32(r.x0) + pw - 1) / pw;
-    b.cx1 = std::min(u32(r.x1) / pw, ppr);
-    b.cy0 = (u32(r.y0) + ph - 1) / ph;
-    b.cy1 = u32(r.y1) / ph;
+    // Buffers are at most 2048 pixels each way: 32 pages a row, 64 rows.
+    b.base = u16(bp / 32);
+    b.ppr = u8(ppr);
+    b.cx0 = u8((u32(r.x0) + pw - 1) / pw);
+    b.cx1 = u8(std::min(u32(r.x1) / pw, ppr));
+    b.cy0 = u8((u32(r.y0) + ph - 1) / ph);
+    b.cy1 = u8(u32(r.y1) / ph);
     if (b.cx0 >= b.cx1 || b.cy0 >= b.cy1) b.cx0 = b.cx1 = b.cy0 = b.cy1 = 0;
     b.top_kept = l.log2_bits == 5 && psm.mask != 0xffffffffu;
     return b;
@@ -1123,7 +1131,7 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     job.zwrite = e.zwrite;
     job.frame = pool.frame;
     job.zbuf = pool.zbuf;
-    job.tex_runs = pool.tex_runs;
+    job.tex_runs = u8(pool.tex_runs);
     std::copy(pool.tex, pool.tex + pool.tex_runs, job.tex);
     job.frame_tag = pool.frame_tag;
     job.depth_tag = pool.depth_tag;
