@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-// Start ends the attract movie, Start on the title, A on the card notice,
-// Start on the selection menu: play on the first floor begins at tick 470
-// (frame 246).
-#define KOVIR_BENCH_TO_THE_FLOOR "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n318 0 start\n+2 0\n"
+// Start ends the attract movie (not before tick 112), Start on the title, A
+// on the card notice, Start on the selection menu: play on the first floor
+// begins at tick 510 (frame 266).
+#define KOVIR_BENCH_TO_THE_FLOOR "0 0\n140 0 start\n+2 0\n240 0 start\n+2 0\n+65 0 cross\n+2 0\n358 0 start\n+2 0\n"
 
 // A pad script in a temporary file; empty when none could be made.
 inline std::string bench_script_file(const char* text) {

@@ -28,9 +28,9 @@ struct road {
 const road roads[] = {
     {"attract, frames nobody looks at undrawn", "0 0\n", 2000, " --gs-lazy on"},
     {"attract, every frame drawn", "0 0\n", 1500, " --gs-lazy off"},
-    {"first floor, frames nobody looks at undrawn", KOVIR_BENCH_TO_THE_FLOOR "470 0 ly=-128\n",
-     424, " --gs-lazy on"},
-    {"first floor, every frame drawn", KOVIR_BENCH_TO_THE_FLOOR "470 0 ly=-128\n", 424,
+    {"first floor, frames nobody looks at undrawn", KOVIR_BENCH_TO_THE_FLOOR "510 0 ly=-128\n",
+     444, " --gs-lazy on"},
+    {"first floor, every frame drawn", KOVIR_BENCH_TO_THE_FLOOR "510 0 ly=-128\n", 444,
      " --gs-lazy off"},
 };
 

@@ -19,11 +19,11 @@
 
 namespace {
 
-const char* const SCRIPT = KOVIR_BENCH_TO_THE_FLOOR "470 0 ly=-128\n";
-// Play begins at tick 470 (frame 246); the second floor's READY runs from
-// tick 719 to beyond frame 424.
-constexpr int FRAMES_TO_PLAY = 246;
-constexpr int FRAMES_TO_NEXT_READY = 424;
+const char* const SCRIPT = KOVIR_BENCH_TO_THE_FLOOR "510 0 ly=-128\n";
+// Play begins at tick 510 (frame 266); the second floor's READY runs from
+// tick 759 to beyond frame 444.
+constexpr int FRAMES_TO_PLAY = 266;
+constexpr int FRAMES_TO_NEXT_READY = 444;
 
 // The argument: 1 leaves the frames nothing looks at undrawn (the
 // executable's default), 0 draws every frame (--gs-lazy off).
@@ -72,12 +72,12 @@ BENCHMARK(BM_MainGame_ScriptedFloor)
     ->Unit(benchmark::kSecond);
 
 // The normal game started as above, the ball left at rest: the map opens at
-// GO (frame 246) and is whole from frame 266; frames 284 to 484 are play
+// GO (frame 266) and is whole from frame 286; frames 304 to 504 are play
 // with the map shown. The closed case runs the same frames with the map
 // switched off, so the difference is the map's own draw.
 const char* const REST_SCRIPT = KOVIR_BENCH_TO_THE_FLOOR;
-constexpr int MAP_FIRST_FRAME = 284;
-constexpr int MAP_LAST_FRAME = 484;
+constexpr int MAP_FIRST_FRAME = 304;
+constexpr int MAP_LAST_FRAME = 504;
 
 void BM_MainGame_FirstFloorFrame(benchmark::State& state) {
     const bool open = state.range(0) != 0;

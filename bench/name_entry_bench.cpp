@@ -16,11 +16,11 @@ namespace {
 // Start on the movie and the title, A on the card notice, Start on the
 // selection menu; the first floor's goal, three falls off the second floor,
 // B on the continue prompt; A twice through the intro. The entry state
-// waits for a letter from about tick 2300 (frame 1163) on.
-const char* const SCRIPT = "0 0\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n+2 0\n"
-                           "318 0 start\n+2 0\n470 0 ly=-128\n720 0 ly=127\n1858 0 circle\n+2 0\n"
-                           "2241 0 cross\n+2 0\n2248 0 cross\n+2 0\n";
-constexpr int FRAMES_TO_ENTRY = 1170;
+// waits for a letter from about tick 2340 (frame 1183) on.
+const char* const SCRIPT = "0 0\n140 0 start\n+2 0\n240 0 start\n+2 0\n+65 0 cross\n+2 0\n"
+                           "358 0 start\n+2 0\n510 0 ly=-128\n760 0 ly=127\n1898 0 circle\n+2 0\n"
+                           "2281 0 cross\n+2 0\n2288 0 cross\n+2 0\n";
+constexpr int FRAMES_TO_ENTRY = 1190;
 constexpr int SCENE_FRAMES = 200;
 
 void BM_NameEntry_SceneFrame(benchmark::State& state) {

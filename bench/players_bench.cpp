@@ -16,15 +16,15 @@ namespace {
 // Start ends the attract movie, Start on the title, A on the card notice;
 // on the menu Start on each of the four pads, down to the competition and
 // Start; from play on, every pad pushes its stick a different way.
-const char* const SCRIPT = "0 0\n0 1\n0 2\n0 3\n100 0 start\n+2 0\n200 0 start\n+2 0\n+65 0 cross\n"
-                           "+2 0\n312 0 start\n+2 0\n314 1 start\n+2 1\n316 2 start\n+2 2\n"
-                           "318 3 start\n+2 3\n322 0 down\n+2 0\n326 0 start\n+2 0\n"
-                           "478 0 ly=-60\n478 1 lx=60\n478 2 lx=-60\n478 3 ly=60\n";
-// Play begins at tick 478 (frame 250); 1,500 ticks of play follow: long
+const char* const SCRIPT = "0 0\n0 1\n0 2\n0 3\n140 0 start\n+2 0\n240 0 start\n+2 0\n+65 0 cross\n"
+                           "+2 0\n352 0 start\n+2 0\n354 1 start\n+2 1\n356 2 start\n+2 2\n"
+                           "358 3 start\n+2 3\n362 0 down\n+2 0\n366 0 start\n+2 0\n"
+                           "518 0 ly=-60\n518 1 lx=60\n518 2 lx=-60\n518 3 ly=60\n";
+// Play begins at tick 518 (frame 270); 1,500 ticks of play follow: long
 // enough that the drawing queue's growth as play begins and the noise of a
 // busy machine weigh little against the play itself.
-constexpr int FRAMES_TO_PLAY = 250;
-constexpr int FRAMES_THROUGH = 1000;
+constexpr int FRAMES_TO_PLAY = 270;
+constexpr int FRAMES_THROUGH = 1020;
 
 void BM_Players_FourPlayerCompetition(benchmark::State& state) {
     const std::string path = bench_script_file(SCRIPT);

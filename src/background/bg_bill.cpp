@@ -5,7 +5,6 @@
 #include "background/bg_worlds.h"
 #include "ball/bg_guest.h"
 #include "core/math/math_mtx.h"
-#include "render/gs_texture.h"
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/model_disp.h"
@@ -71,20 +70,18 @@ void bg_bill_shine_hook(void* record) {
     const bg_bill_work* w = bg_bill_work_of();
     const bg_bill_entry* e = w ? w->drawing.get() : nullptr;
     if (e) {
-        if (const texture_object* t = w->shine.get()) GsTexBind(t);
         mtx slide;
         mtx_identity(&slide);
         slide[3][0] = e->u;
         slide[3][1] = e->v;
         slide[3][2] = 1.0f;
-        GXLoadTexMtxImm(&slide, r->matrix_ids);
-        GsSetTexGenMtx(4, r->matrix_ids, 0, 0x7d);
-        GsSetTestFlag(r->stages, r->coords, r->maps, 255);
+        bg_material_layer(*r, w->shine.get(), slide, BG_LAYER_FROM_TEXCOORD);
+    } else {
+        r->stages += 1;
+        r->coords += 1;
+        r->matrix_ids += 3;
+        r->maps += 1;
     }
-    r->stages += 1;
-    r->coords += 1;
-    r->matrix_ids += 3;
-    r->maps += 1;
     r->extra[0] += 1;
     r->extra[1] += 1;
 }

@@ -11,6 +11,7 @@
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "core/os/os.h"
+#include "render/gs_texture.h"
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/model_disp.h"
@@ -215,6 +216,24 @@ struct bub2_bubbles_request {
     bg_bub2_work* work;
 };
 
+// The drawn bubble's layer inputs for its hook, from its placement in
+// matrix A: its model space taken to the view's texture space (s to the
+// right, t down, 0 to 1 across the view), flattened at the bubble's own
+// depth, and 0.6 of its screen x, clamped to the view.
+void bub2_layer_inputs(bg_bub2_work& w, const f32 proj[7]) {
+    const f32 p1 = proj[1], p2 = proj[2], p3 = proj[3], p4 = proj[4];
+    const f32 d = -mtx_a[3][2];
+    mtx screen;
+    mtx_identity(&screen);
+    screen[0][0] = 0.5f * p1 / d;
+    screen[1][1] = -0.5f * p3 / d;
+    screen[2][2] = 0.0f;
+    screen[3][0] = 0.5f - 0.5f * p2;
+    screen[3][1] = 0.5f + 0.5f * p4;
+    mtx_mul(&screen, &mtx_a, &w.bubble_layer);
+    w.bubble_shift = 0.6f * std::clamp(p1 * mtx_a[3][0] / d - p2, -1.0f, 1.0f);
+}
+
 void bg_bub2_bubbles_draw(ot_request* request) {
     bg_bub2_work* w = reinterpret_cast<bub2_bubbles_request*>(request)->work;
     gcmf_model* model = w->bubble_model.get();
@@ -224,6 +243,8 @@ void bg_bub2_bubbles_draw(ot_request* request) {
     // A bubble model with joints of its own is drawn in its bind pose.
     if (model->matrix_count) qedisp_copy_rest_matrices(model, nullptr);
     const mtx& view = bg_world_flat_view();
+    f32 proj[7];
+    GXGetProjectionv(proj);
     for (const bg_bub2_bubble& b : w->bubbles) {
         if (b.life == 0) continue;
         mtx_a_from_mtx(&view);
@@ -237,6 +258,7 @@ void bg_bub2_bubbles_draw(ot_request* request) {
         mtx_a_rotate_z(b.wobble_angle);
         mtx_a_scale(b.squash * b.grow, b.size * b.grow, b.grow);
         mtx_a_rotate_z(s16(-b.wobble_angle));
+        bub2_layer_inputs(*w, proj);
         GXLoadPosMtxImm(&mtx_a, 0);
         GXLoadNrmMtxImm(&mtx_a, 0);
         if (fade != 1.0f) model_disp_set_alpha(fade);
@@ -282,11 +304,21 @@ f32 bg_bub2_bubble_fade(f32 d) {
 void bg_bub2_bubble_tex_hook(void* record) {
     auto* r = static_cast<bg_material_record*>(record);
     if (!r) return;
-    // The second texture of the bubble through a screen projection.
-    r->stages += 1;
-    r->coords += 1;
-    r->matrix_ids += 3;
-    r->maps += 1;
+    // The second texture of the bubble through the drawn bubble's screen
+    // projection, from the vertex positions.
+    mtx layer;
+    mtx_identity(&layer);
+    const texture_object* map = nullptr;
+    if (const bg_bub2_work* w = bg_bub2_work_of()) {
+        mtx_a_push();
+        mtx_a_from_translate(w->bubble_shift, 0.0f, 0.0f);
+        mtx_a_mul_right(&w->bubble_layer);
+        mtx_a_to_mtx(&layer);
+        mtx_a_pop();
+        const gcmf_model* m = w->bubble_model.get();
+        if (m && m->texture_count >= 2) map = &m->texobjs.get()[1];
+    }
+    bg_material_layer(*r, map, layer, BG_LAYER_FROM_POSITION);
 }
 
 void bg_bub2_bubbles_main(u32 mask) {

@@ -25,6 +25,8 @@ const s16 bg_bub2_ape_joints[BUB2_APE_JOINTS + 1] = {9, 5, 1, 24, 19, -1};
 namespace {
 
 constexpr s32 RIPPLE_FIRST_MODEL = 18;
+// The effect set's plate that carries the caustic texture.
+constexpr s32 SPA_CAUSTIC_MODEL = 20;
 constexpr s32 spa_ripple_picks[8] = {18, 17, 17, 17, 19, 19, 19, 19};
 
 gcmf_model* spa_ripple_pick() {
@@ -80,11 +82,23 @@ void spa_empty_layer_hook(void*) {}
 void bg_bub2_spa_tex_hook(void* record) {
     auto* r = static_cast<bg_material_record*>(record);
     if (!r) return;
-    // Two layers of the caustic texture under their own scrolls.
-    r->stages += 2;
-    r->coords += 2;
-    r->matrix_ids += 6;
-    r->maps += 2;
+    // Two layers of the caustic texture on the mesh's own coordinates:
+    // one drifting along t at twice the size, one running along s three
+    // times as fine and turned across the first, so the bright bands cross.
+    const gcmf_model* plate = effect_set_model(SPA_CAUSTIC_MODEL);
+    const texture_object* caustic = plate && plate->texture_count ? plate->texobjs.get() : nullptr;
+    mtx layer;
+    mtx_a_push();
+    mtx_a_from_translate(0.0f, bg_state.clock / 240.0f, 0.0f);
+    mtx_a_scale_uniform(2.0f);
+    mtx_a_to_mtx(&layer);
+    bg_material_layer(*r, caustic, layer, BG_LAYER_FROM_TEXCOORD);
+    mtx_a_from_translate(bg_state.clock / 120.0f, 0.0f, 0.0f);
+    mtx_a_rotate_z(12288);
+    mtx_a_scale_uniform(3.0f);
+    mtx_a_to_mtx(&layer);
+    mtx_a_pop();
+    bg_material_layer(*r, caustic, layer, BG_LAYER_FROM_TEXCOORD);
 }
 
 void bg_bub2_spa_joint_step(bg_bub2_work& w, s32 n, const vec3& p) {

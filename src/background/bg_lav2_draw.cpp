@@ -7,6 +7,7 @@
 #include "background/bg_worlds.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_mtx.h"
+#include "core/math/math_vec.h"
 #include "render/camera_select.h"
 #include "render/gs_texture.h"
 #include "render/gx_state.h"
@@ -152,22 +153,21 @@ void bg_lav2_glow_tex_hook(void* record) {
     if (!r) return;
     // The glow map as one more stage scrolled by the drawn entry's second
     // offset; a material that already has two gets a second glow stage.
+    // The glow follows the mesh's own texture coordinates.
     f32 offset_b = 0.0f;
+    const texture_object* glow = nullptr;
     if (const bg_lav2_work* w = bg_lav2_work_of()) {
         const void* current = w->current.get();
         for (const bg_lav2_surface& e : w->surfaces)
             if (current == &e) offset_b = e.offset_b;
         for (const bg_lav2_fall& e : w->falls)
             if (current == &e) offset_b = e.offset_b;
+        glow = w->glow_map.get();
     }
     mtx layers[2];
     const u32 count = bg_lav2_glow_tex_matrices(offset_b, r->stages, layers);
     for (u32 k = 0; k < count; ++k)
-        GXLoadTexMtxImm(&layers[k], r->matrix_ids + 3 * k);
-    r->stages += count;
-    r->coords += count;
-    r->matrix_ids += 3 * count;
-    r->maps += count;
+        bg_material_layer(*r, glow, layers[k], BG_LAYER_FROM_TEXCOORD);
 }
 
 void bg_lav2_falls_draw() {

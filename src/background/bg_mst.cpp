@@ -8,7 +8,6 @@
 #include "core/math/math_vec.h"
 #include "core/os/frame_clock.h"
 #include "core/os/game_rand.h"
-#include "render/gs_texture.h"
 #include "render/gx_state.h"
 #include "render/model_disp.h"
 #include "render/qeload_format.h"
@@ -172,35 +171,30 @@ void bg_mst_water_tex_hook(void* record) {
     if (!r) return;
     // Two layers: the water texture under the island's projection and the
     // cloud texture under the pulsing scroll.
-    if (const bg_mst_work* w = bg_mst_work_of()) {
-        const bg_mst_water_state& st = w->water_state;
-        const u32 s = r->stages, c = r->coords, t = r->matrix_ids, m = r->maps;
-        mtx water = w->island;
-        for (s32 row = 0; row < 3; ++row)
-            for (s32 k = 0; k < 3; ++k)
-                water[row][k] *= 6.0f;
-        water[3][0] = st.offset_b[0];
-        water[3][1] = st.offset_b[1];
-        water[3][2] = 0.0f;
-        if (const texture_object* tex = w->water_tex.get()) GsTexBind(tex);
-        GXLoadTexMtxImm(&water, t);
-        GsSetTexGenMtx(0, t, 0, 0x7d);
-        GsSetTestFlag(s, c, m, 255);
-        mtx cloud;
-        mtx_a_push();
-        mtx_a_from_translate(st.offset_a[0], st.offset_a[1], 0.0f);
-        mtx_a_scale(st.pulse_scale[0], st.pulse_scale[1], 1.0f);
-        mtx_a_to_mtx(&cloud);
-        mtx_a_pop();
-        if (const texture_object* tex = w->cloud_tex.get()) GsTexBind(tex);
-        GXLoadTexMtxImm(&cloud, t + 3);
-        GsSetTexGenMtx(4, t + 3, 0, 0x7d);
-        GsSetTestFlag(s + 1, c + 1, m + 1, 255);
+    const bg_mst_work* w = bg_mst_work_of();
+    if (!w) {
+        r->stages += 2;
+        r->coords += 2;
+        r->matrix_ids += 6;
+        r->maps += 2;
+        return;
     }
-    r->stages += 2;
-    r->coords += 2;
-    r->matrix_ids += 6;
-    r->maps += 2;
+    const bg_mst_water_state& st = w->water_state;
+    mtx water = w->island;
+    for (s32 row = 0; row < 3; ++row)
+        for (s32 k = 0; k < 3; ++k)
+            water[row][k] *= 6.0f;
+    water[3][0] = st.offset_b[0];
+    water[3][1] = st.offset_b[1];
+    water[3][2] = 0.0f;
+    bg_material_layer(*r, w->water_tex.get(), water, BG_LAYER_FROM_POSITION);
+    mtx cloud;
+    mtx_a_push();
+    mtx_a_from_translate(st.offset_a[0], st.offset_a[1], 0.0f);
+    mtx_a_scale(st.pulse_scale[0], st.pulse_scale[1], 1.0f);
+    mtx_a_to_mtx(&cloud);
+    mtx_a_pop();
+    bg_material_layer(*r, w->cloud_tex.get(), cloud, BG_LAYER_FROM_TEXCOORD);
 }
 
 void bg_mst_init() {

@@ -196,6 +196,10 @@ struct bg_bub2_work {
     s32 ripple_index;
     bg_bub2_ripple ripples[BUB2_RIPPLES];
     bg_bub2_joint_state joint_states[BUB2_APE_JOINTS];
+    // The bubble being drawn, for the bubbles' layer hook: its model space
+    // taken to the view's texture space, and 0.6 of its screen x.
+    mtx bubble_layer;
+    f32 bubble_shift;
 };
 bg_bub2_work* bg_bub2_work_of();
 void bg_bub2_init();
@@ -214,7 +218,9 @@ void bg_bub2_cloth_main(bg_bub2_laundry& item);
 // The laundry's joint matrices into the scratch, handed to the model.
 void bg_bub2_cloth_matrices(const bg_bub2_laundry& item);
 // Layer hooks of the bubbles and the spring (kept, never called by our
-// one-stage graphics layer): each advances the set-up record by its stages.
+// one-stage graphics layer). The bubbles': the bubble model's second
+// texture laid over the drawn bubble as the view sees it, slid sideways by
+// the bubble's shift. The spring's: two stages of the caustic texture.
 void bg_bub2_bubble_tex_hook(void* record);
 void bg_bub2_spa_tex_hook(void* record);
 

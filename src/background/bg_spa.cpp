@@ -240,6 +240,17 @@ constexpr bg_name_row spa2_objects[] = {
     {1, "SPA_CORO_RING_C"}, {0, "SPA_CLOUD_STAR_"}, {0, nullptr},
 };
 
+// The colony's own models. The colony is drawn as its objects by the default
+// object draw, so finding these keeps nothing.
+constexpr bg_name_row spa2_models[] = {
+    {1, "SPA_CORO_SHADOW_A"},    {1, "SPA_CORO_SHADOW_BOX_vtx"}, {1, "SPA_CORO_DOME_SPEC_A"},
+    {1, "SPA_CORO_DOME_SPEC_B"}, {1, "SPA_CORO_DOME_SPEC_C"},    {1, "SPA_CORO_DOME_BOX"},
+    {1, "SPA_CORO_DOME_BOX_B"},  {1, "SPA_CORO_DOME_BOX_C"},     {0, nullptr},
+};
+u8 bg_spa2_model_cb(s32, gma_entry*) {
+    return 1;
+}
+
 // Parks render-effect slot 0 on an effect that ends at once, so the call
 // only stops whatever held the slot.
 void ends_at_once(rend_efc_slot* slot) {
@@ -324,6 +335,7 @@ void bg_spa2_init() {
     bg_spa2_work* w = bg_spa2_work_of();
     if (w) {
         w->cloud_count = 0;
+        bg_find_models_by_name(spa2_models, bg_spa2_model_cb);
         bg_world_find_objects(spa2_objects, bg_spa2_object_cb);
         for (s32 i = 0; i < w->cloud_count; ++i) {
             bg_spa2_cloud& c = w->clouds[i];

@@ -8,6 +8,7 @@
 #include "render/camera_select.h"
 #include "render/gs_texture.h"
 #include "render/gx_state.h"
+#include "render/qedisp.h"
 #include "render/qeload_format.h"
 #include "stage/stcoli.h"
 #include "stage/stcoli_format.h"
@@ -102,4 +103,15 @@ void bg_view_quad_state_end() {
     GXSetBlendMode(0, GX_BLEND_ONE, GX_BLEND_ZERO);
     GXSetZMode(1, GX_CMP_LEQUAL, 1);
     GXSetCullMode(2);
+}
+
+void bg_material_layer(bg_material_record& r, const texture_object* map, const mtx& m, u32 source) {
+    if (map) GsTexBind(map);
+    GXLoadTexMtxImm(&m, r.matrix_ids);
+    GsSetTexGenMtx(source, r.matrix_ids, 0, QEDISP_POSTMTX_IDENTITY);
+    GsSetTestFlag(r.stages, r.coords, r.maps, 255);
+    r.stages += 1;
+    r.coords += 1;
+    r.matrix_ids += 3;
+    r.maps += 1;
 }

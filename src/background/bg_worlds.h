@@ -152,6 +152,16 @@ struct bg_material_record {
     u32 post_ids;
     u32 extra[2];
 };
+// Where a layer's texture coordinates come from: the vertex position or
+// its first texture coordinate.
+enum : u32 {
+    BG_LAYER_FROM_POSITION = 0,
+    BG_LAYER_FROM_TEXCOORD = 4,
+};
+// Sets up the record's next stage: its map bound (when there is one), m
+// loaded as its texture matrix and its coordinates generated from source
+// through it without a post transform; the record moves on by the stage.
+void bg_material_layer(bg_material_record& r, const texture_object* map, const mtx& m, u32 source);
 // The layer hook of the islands' water (kept by the model display, never
 // called by our one-stage graphics layer): advances the set-up record by
 // its two stages.

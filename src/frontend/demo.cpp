@@ -195,12 +195,10 @@ void demo_init() {
 }
 
 s32 demo_main() {
+    // The wait lets the movie and the fade-in get going; a Start pressed in
+    // it is not kept for later.
     if (demo_start_wait < start_wait_ticks()) {
         ++demo_start_wait;
-        // Start during the wait skips the demo as it would a moment later.
-        if (!demo_state.end_requested && !paused() && start_pressed() &&
-            !(mode.flag & ADV_FLAG_TITLE_TRANSITION))
-            return end_now();
         return 0;
     }
     if (!paused()) {

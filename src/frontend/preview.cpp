@@ -174,9 +174,13 @@ void preview_draw(preview_pic* pic, u32 colour_a, u32 colour_b, f32 x, f32 y, f3
             py[i] = -(py[i] - 240.0f) * SCREEN_UNIT_3D * z;
         }
     }
-    // The last texel row is left out: it would wrap into the first.
-    const f32 v_bottom = pic->height ? 1.0f - 1.0f / f32(pic->height) : 1.0f;
-    const f32 u[4] = {0, 1, 1, 0}, v[4] = {0, 0, v_bottom, v_bottom};
+    // A picture of another size than a power of two fills only the first
+    // part of the texture sampled; the last texel row is left out: it would
+    // wrap into the first.
+    f32 across = 1.0f, down = 1.0f;
+    gs_tex_obj_span(&pic->texture, &across, &down);
+    const f32 v_bottom = down * (pic->height ? 1.0f - 1.0f / f32(pic->height) : 1.0f);
+    const f32 u[4] = {0, across, across, 0}, v[4] = {0, 0, v_bottom, v_bottom};
     GsPrimBegin(GX_QUADS, VTX_FMT_2D, 4);
     for (int i = 0; i < 4; ++i) {
         prim_position3f(px[i], py[i], -z);

@@ -1,7 +1,9 @@
 // The engine's string parser and measures: escapes, entities, the full-width
 // conversion, line and block alignment.
 #include "render/font_sys.h"
+#include "render/text_markup.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -290,11 +292,50 @@ s32 text_next_char(const char* s, u8 lead_max, text_char* out) {
     return 1;
 }
 
+namespace {
+
+// The mark-up sheets measure what they draw: codes take no room, spelt kana
+// are one glyph each, button pictures and proportional glyphs their width.
+void markup_engine(text_measure_out* out, const char* s, u8 first_line_only, u8 scaled) {
+    s32 font = text.font;
+    const f32 font_scale = font_descs[font].scale;
+    markup_state st;
+    markup_reset(&st);
+    f32 widest = 0;
+    f32 total = 0;
+    s32 most = 0;
+    s32 lines = 0;
+    if (!s) s = "";
+    // A newline ends a line; a string's last line counts unless it is empty
+    // after a newline.
+    for (;;) {
+        f32 w = 0;
+        s32 n = 0;
+        s = markup_line_measure(&st, &font, s, &w, &n);
+        widest = std::max(widest, w);
+        most = std::max(most, n);
+        total += w;
+        ++lines;
+        if (*s != '\n' || first_line_only) break;
+        if (!*++s) break;
+    }
+    out->width = widest * font_scale * (scaled ? text.scale_x : 1.0f);
+    out->total = total * (scaled ? text.scale_x : 1.0f);
+    out->max_chars = most;
+    out->lines = lines;
+}
+
+} // namespace
+
 void text_engine(text_measure_out* out, const char* s, u8 first_line_only, u8 flags, u8 scaled) {
     *out = text_measure_out{};
     const s32 font = text.font;
     const font_desc& fd = font_descs[font];
     const bool aram = fd.texture == -1;
+    if (!aram && font >= FONT_JAP_DMY) {
+        markup_engine(out, s, first_line_only, scaled);
+        return;
+    }
     f32 line = 0;
     f32 widest = 0;
     f32 total = 0;

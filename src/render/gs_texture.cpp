@@ -242,6 +242,12 @@ u32 GsTexGetHeight(const texture_object* obj) {
     return e ? e->image.height : 0;
 }
 
+void gs_tex_obj_span(const texture_object* obj, f32* across, f32* down) {
+    const tex_cache_entry* e = entry_of(obj);
+    *across = e ? f32(e->image.width) / f32(u64(1) << e->log2_w) : 1.0f;
+    *down = e ? f32(e->image.height) / f32(u64(1) << e->log2_h) : 1.0f;
+}
+
 void* GsTexGetData(const texture_object* obj) {
     const tex_cache_entry* e = entry_of(obj);
     if (!e) return nullptr;

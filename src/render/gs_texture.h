@@ -89,6 +89,10 @@ u32 GsTexGetWrapS(const texture_object* obj);
 u32 GsTexGetWrapT(const texture_object* obj);
 u32 GsTexGetWidth(const texture_object* obj);
 u32 GsTexGetHeight(const texture_object* obj);
+// How much of the texture the GS samples the image fills, across and down:
+// the GS samples a power-of-two texture, so an image of another size fills
+// only its first part (1 for a power of two, and for no texture).
+void gs_tex_obj_span(const texture_object* obj, f32* across, f32* down);
 // The pixels of a 32-bit texture, the palette-first buffer otherwise.
 void* GsTexGetData(const texture_object* obj);
 // Always 0: callers choose filters without mipmaps.

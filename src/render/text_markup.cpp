@@ -442,6 +442,43 @@ f32 text_width_marked(s32 font, const char* s, s32 mode) {
     return mode == 0 ? f32(count) : width;
 }
 
+const char* markup_line_measure(markup_state* st, s32* font, const char* s, f32* width,
+                                s32* chars) {
+    f32 w = 0;
+    s32 n = 0;
+    while (*s && *s != '\n') {
+        // The pen's step is the cell of the font the position starts in; a
+        // space of the proportional sheet is half a cell.
+        const f32 a = *font == FONT_JAP_24x24_2P && *s == ' ' ? 12.0f
+                                                               : f32(font_descs[*font].cell_width);
+        if (*s == ' ') {
+            w += a;
+            ++n;
+            ++s;
+            continue;
+        }
+        s32 used = 0;
+        s32 type = 0;
+        const s32 g = text_parse_code(st, s, nullptr, &used, &type);
+        if (type == 1) *font = FONT_JAP_24x24_2;
+        if (type == 2) *font = FONT_JAP_24x24_2P;
+        s32 step = 1 + used + (g >= 0 ? st->extra : 0);
+        while (step-- > 0 && *s)
+            ++s;
+        if (g == MARKUP_NO_GLYPH) {
+            w += a;
+        } else if (g >= 0) {
+            const f32 k = *font == FONT_JAP_24x24_2P && g >= 200 ? f32(markup_glyph_width(g)) / 24.0f
+                                                                  : 1.0f;
+            w += k * a;
+            ++n;
+        }
+    }
+    *width = w;
+    *chars = n;
+    return s;
+}
+
 s32 text_width_int(s32 font, const char* s) {
     return s32(text_width_marked(font, s, 1));
 }

@@ -39,6 +39,16 @@ s32 text_width_int(s32 font, const char* s);
 // The glyph count with font 0 as the starting font (the typewriter count).
 s32 text_measure(const char* s);
 
+// One line of a mark-up string as the sprite-font drawer lays it out, up to
+// the newline or the end: its width in cells and pen steps (unscaled) and the
+// characters that advance. Codes take no room, a kana spelt in two or three
+// letters is one character, a button picture is one cell and a glyph of the
+// proportional sheet its own width. The parser state and the font are those
+// where the line starts and are left as they are where it ends; the return
+// is where it ends.
+const char* markup_line_measure(markup_state* st, s32* font, const char* s, f32* width,
+                                s32* chars);
+
 // Width in units of a glyph of font 144 (glyphs from 200), at most 24.
 s32 markup_glyph_width(s32 glyph);
 

@@ -323,10 +323,20 @@ void text_draw_string(const char* s) {
     while (*p && count < text.char_limit &&
            (msgwin_reveal_count == -1.0f || f32(count) < msgwin_reveal_count)) {
         if (line_start) {
-            text_measure_out m;
-            text_engine(&m, p, 1, TEXT_ENGINE_WIDTH | TEXT_ENGINE_MAX_CHARS, 0);
-            line_width = m.width * text.scale_x;
-            line_chars = m.max_chars;
+            if (markup) {
+                // Measured from where the parser stands: the line's codes
+                // take no room and its glyphs their drawn width.
+                markup_state from = mk;
+                s32 line_font = font;
+                f32 w = 0;
+                markup_line_measure(&from, &line_font, p, &w, &line_chars);
+                line_width = w * text.scale_x;
+            } else {
+                text_measure_out m;
+                text_engine(&m, p, 1, TEXT_ENGINE_WIDTH | TEXT_ENGINE_MAX_CHARS, 0);
+                line_width = m.width * text.scale_x;
+                line_chars = m.max_chars;
+            }
             extra = 0;
             if ((text.align & TEXT_ALIGN_JUSTIFY) && f32(text.justify_width) > line_width) {
                 text.char_spacing = 0;

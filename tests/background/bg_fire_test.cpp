@@ -5,6 +5,7 @@
 // calm and gusts, the leaves' crown, the fires, the vapour flags by stage and
 // type 34's ambient.
 #include "background/bg_fire.h"
+#include "background/bg_layers_fixture.h"
 #include "background/bg_skin.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
@@ -982,6 +983,87 @@ TEST_F(BgLava, GlowHookScrollsItsStagesByTheEntrysSecondOffset) {
     EXPECT_EQ(r.coords, 2u);
     EXPECT_EQ(r.matrix_ids, 42u);
     EXPECT_EQ(r.maps, 2u);
+}
+
+// The glow hook's layers: the glow map bound, its scroll by the drawn
+// entry's second offset loaded into the record's next matrix, coordinates
+// from the mesh's own through it; a second crossing stage over a material
+// of two stages.
+class BgLavaLayers : public BgLayers {
+  protected:
+    void SetUp() override {
+        BgLayers::SetUp();
+        work = static_cast<bg_lav2_work*>(OSAllocFromHeap(heap, sizeof(bg_lav2_work)));
+        ASSERT_NE(work, nullptr);
+        make_textures(2);
+        std::memset(static_cast<void*>(work), 0, sizeof(bg_lav2_work));
+        work->light_map = &textures[0];
+        work->glow_map = &textures[1];
+        work->surface_count = 2;
+        work->surfaces[0].offset_a = 0.5f;
+        work->surfaces[0].offset_b = 0.375f;
+        work->surfaces[1].offset_b = -2.5f;
+        work->fall_count = 2;
+        work->falls[1].offset_a = 0.25f;
+        work->falls[1].offset_b = -0.625f;
+        bg_type = 17;
+        bg_state = {};
+        bg_state.work = work;
+    }
+    bg_lav2_work* work = nullptr;
+};
+
+TEST_F(BgLavaLayers, TheGlowHookBindsTheGlowMapScrolledByTheDrawnEntrysSecondOffset) {
+    const struct {
+        const char* what;
+        bool fall;
+        s32 index;
+        u32 stages; // the material's own before the hook
+        f32 offset_b;
+    } cases[] = {{"surface 0 over one stage", false, 0, 1, 0.375f},
+                 {"fall 1 over one stage", true, 1, 1, -0.625f},
+                 {"surface 1 over two stages", false, 1, 2, -2.5f},
+                 {"fall 1 over three stages", true, 1, 3, -0.625f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        work->current = c.fall ? static_cast<void*>(&work->falls[c.index]) : &work->surfaces[c.index];
+        const u8 texgen_before = gx->texgen_kind;
+        bg_material_record r = {};
+        r.stages = c.stages;
+        r.coords = c.stages;
+        r.maps = c.stages;
+        r.matrix_ids = 30 + 3 * c.stages;
+        const u8* from = gs_pkt_ptr();
+        bg_lav2_glow_tex_hook(&r);
+        const std::vector<tex_load> l = loads_since(from);
+        const u32 added = c.stages >= 2 ? 2 : 1;
+        ASSERT_EQ(l.size(), added);
+        mtx along;
+        mtx_identity(&along);
+        along[3][1] = c.offset_b;
+        expect_matrix(l[0], TEX_SLOT0 + 4 * c.stages, along, "the glow slid along t by offset B");
+        if (added == 2) {
+            mtx across;
+            mtx_identity(&across);
+            across[3][0] = 0.2f * c.offset_b;
+            across[3][1] = 1.2f * c.offset_b;
+            expect_matrix(l[1], TEX_SLOT0 + 4 * (c.stages + 1), across, "the crossing glow");
+        }
+        // The glow map, never the light map; the last stage's coordinates
+        // come from the mesh's own through its matrix, with no post
+        // transform and not from the positions.
+        EXPECT_TRUE(bound_last(textures[1]));
+        EXPECT_FALSE(resident(0));
+        EXPECT_EQ(gx->tex_slot, c.stages + added - 1);
+        EXPECT_EQ(gx->post_slot, 0xffffffffu);
+        EXPECT_EQ(gx->texgen_kind, texgen_before);
+        EXPECT_EQ(r.stages, c.stages + added);
+        EXPECT_EQ(r.coords, c.stages + added);
+        EXPECT_EQ(r.maps, c.stages + added);
+        EXPECT_EQ(r.matrix_ids, 30 + 3 * (c.stages + added));
+    }
 }
 
 } // namespace

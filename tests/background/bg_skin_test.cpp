@@ -3,6 +3,7 @@
 // story reset; the bubbles' spawn limit, fade and laundry list; the hot
 // spring's ripples; and a seeded run of every type's handlers over skins
 // with random tables.
+#include "background/bg_layers_fixture.h"
 #include "background/bg_skin.h"
 #include "background/bg_world_rig.h"
 #include "background/bg_worlds.h"
@@ -27,6 +28,7 @@
 #include "stage/stage_load.h"
 #include "stage/stage_writer.h"
 #include "stage/stcoli.h"
+#include "tpl/tpl_writer.h"
 #include "support/effect_walk.h"
 #include "world/camera_record.h"
 
@@ -39,7 +41,7 @@ f32 skin_dist(const vec3& a, const vec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-class BgSkin : public ModelTest {
+class BgSkin : public ModelTest, public bg_layer_packets {
   protected:
     void SetUp() override {
         ModelTest::SetUp();
@@ -527,6 +529,152 @@ TEST_F(BgSkin, SpringImagePassLeavesTheFrameAndTheViewAsTheyWere) {
     bg_scene_status_event_hook = [] { return false; };
     bg_bub2_spa_image_draw();
     EXPECT_EQ(w->image_ready, 0);
+    bg_bub2_exit();
+}
+
+// --- The layer hooks ---------------------------------------------------------------------
+
+// The camera's projection (45 degrees across y, 640 x 448): x and y scales.
+constexpr f32 VIEW_P1 = 1.6899495f, VIEW_P3 = 2.4142136f;
+
+// The spring's hook: the effect set's caustic plate (entry 20, our writer's
+// set) lends both stages its texture, on the mesh's own coordinates: one
+// drifting along t at the background clock / 240 at twice the size, one
+// along s at clock / 120 three times as fine and turned 67.5 degrees.
+TEST_F(BgSkin, SpringLayerHookLaysTheCausticTextureTwiceUnderItsDrifts) {
+    const gcmf_model* plate = effect_set_model(20);
+    ASSERT_NE(plate, nullptr);
+    ASSERT_GE(plate->texture_count, 1);
+    const texture_object& caustic = plate->texobjs.get()[0];
+    ASSERT_NE(caustic.cache_id, TEX_CACHE_NONE);
+    const f32 c67 = 0.38268343f, s67 = 0.92387953f;
+    for (const f32 clock : {0.0f, 480.0f, 1234.5f}) {
+        SCOPED_TRACE(clock);
+        bg_state.clock = clock;
+        begin_frame();
+        bg_material_record r;
+        const std::vector<tex_load> l = run_from_slot1(bg_bub2_spa_tex_hook, r);
+        ASSERT_EQ(l.size(), 2u);
+        mtx drift;
+        mtx_identity(&drift);
+        drift[0][0] = drift[1][1] = drift[2][2] = 2.0f;
+        drift[3][1] = clock / 240.0f;
+        expect_matrix(l[0], TEX_SLOT0 + 4, drift, "the first drift into slot 1");
+        mtx turned;
+        mtx_identity(&turned);
+        turned[0][0] = 3.0f * c67;
+        turned[0][1] = 3.0f * s67;
+        turned[1][0] = -3.0f * s67;
+        turned[1][1] = 3.0f * c67;
+        turned[2][2] = 3.0f;
+        turned[3][0] = clock / 120.0f;
+        expect_matrix(l[1], TEX_SLOT0 + 8, turned, "the turned drift into slot 2", 1e-4f);
+        EXPECT_TRUE(bound_last(caustic));
+        EXPECT_EQ(gx->tex_slot, 2u);
+        EXPECT_EQ(gx->post_slot, 0xffffffffu);
+        EXPECT_NE(gx->texgen_kind, 5u); // not from the positions
+        EXPECT_EQ(r.stages, 3u);
+        EXPECT_EQ(r.coords, 3u);
+        EXPECT_EQ(r.maps, 3u);
+        EXPECT_EQ(r.matrix_ids, 39u);
+        end_frame();
+        GsDrawSyncWait();
+    }
+    // Without the effect set nothing is bound; the stages are still set up.
+    efcmdl_gma = nullptr;
+    begin_frame();
+    const u32 current = gs_tex_cache_ptr->current_id;
+    bg_material_record r;
+    EXPECT_EQ(run_from_slot1(bg_bub2_spa_tex_hook, r).size(), 2u);
+    EXPECT_EQ(gs_tex_cache_ptr->current_id, current);
+    EXPECT_EQ(r.stages, 3u);
+    end_frame();
+    GsDrawSyncWait();
+}
+
+// The bubbles' hook: the bubble model's second texture laid over the
+// bubble drawn last as the view sees it (its centre where it appears on
+// the screen, 0 to 1 across the view), slid along s by 0.6 of its screen x
+// (clamped to the view); coordinates from the positions.
+TEST_F(BgSkin, BubbleLayerHookProjectsTheSecondTextureOverTheDrawnBubble) {
+    gma_model bubble = gma_sphere_model("BUB_BUBBLE", 1.0f, 255, 1, false, {240, 240, 250}, true);
+    bubble.textures = {gma_texture{.tpl_index = 0}, gma_texture{.tpl_index = 1}};
+    auto plain = [](u32 rgba) {
+        return tpl_image{.format = 6, .width = 8, .height = 8, .levels = {std::vector<u32>(64, rgba)}};
+    };
+    model_fixture::files["bub.gma"] = gma_build({bubble});
+    model_fixture::files["bub.tpl"] = tpl_build({plain(0x80ff0000u), plain(0x800000ffu)});
+    gcmf_model* model = load("bub.gma", "bub.tpl")->entries.get()[0].model.get();
+    ASSERT_EQ(model->texture_count, 2);
+    const texture_object& second = model->texobjs.get()[1];
+    ASSERT_NE(second.cache_id, TEX_CACHE_NONE);
+    // Bubbles 20 in front of the eye: x = 12.3 lies past the view's edge
+    // (11.8) but its ball reaches into the view: its shift is clamped, its
+    // projection not.
+    const struct {
+        f32 x, y;
+        f32 screen_x, screen_y;
+    } cases[] = {{2.0f, 0.0f, VIEW_P1 * 2.0f / 20.0f, 0.0f},
+                 {-3.0f, 1.5f, VIEW_P1 * -3.0f / 20.0f, VIEW_P3 * 1.5f / 20.0f},
+                 {12.3f, 0.0f, VIEW_P1 * 12.3f / 20.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        world_rig rig(25, {{"BUB_BUBBLE", {}}}, {{"BUB_WASH", {0, 0, -30}}});
+        bind(rig, {{"BUB_BUBBLE", model}});
+        bg_bub2_init();
+        bg_bub2_work* w = bg_bub2_work_of();
+        for (bg_bub2_bubble& b : w->bubbles)
+            b = {};
+        bg_bub2_bubble& b = w->bubbles[0];
+        b.life = 100;
+        b.position = {c.x, c.y, -20.0f};
+        b.grow = b.size = b.squash = 1.0f;
+        begin_frame();
+        bg_bub2_draw();
+        ot_flush();
+        bg_material_record r;
+        const std::vector<tex_load> l = run_from_slot1(bg_bub2_bubble_tex_hook, r);
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(l[0].address, TEX_SLOT0 + 4);
+        const f32 shift = 0.6f * std::clamp(c.screen_x, -1.0f, 1.0f);
+        const f32 s = 0.5f + 0.5f * c.screen_x + shift, t = 0.5f - 0.5f * c.screen_y;
+        const vec3 centre = coords_of(l[0], 0, 0, 0);
+        const vec3 right = coords_of(l[0], 1, 0, 0);
+        const vec3 top = coords_of(l[0], 0, 1, 0);
+        EXPECT_NEAR(centre.x, s, 1e-4f);
+        EXPECT_NEAR(centre.y, t, 1e-4f);
+        // One unit of the bubble spans what it covers on the screen.
+        EXPECT_NEAR(right.x - centre.x, 0.5f * VIEW_P1 / 20.0f, 1e-5f);
+        EXPECT_NEAR(right.y, t, 1e-4f);
+        EXPECT_NEAR(top.y - centre.y, -0.5f * VIEW_P3 / 20.0f, 1e-5f);
+        EXPECT_NEAR(top.x, s, 1e-4f);
+        EXPECT_TRUE(bound_last(second));
+        EXPECT_EQ(gx->tex_slot, 1u);
+        EXPECT_EQ(gx->post_slot, 0xffffffffu);
+        EXPECT_EQ(gx->texgen_kind, 5u); // from the positions
+        // A mesh that called the hook would end its draw so; the next draws
+        // take their own coordinates.
+        gx->texgen_kind = 0;
+        EXPECT_EQ(r.stages, 2u);
+        EXPECT_EQ(r.matrix_ids, 36u);
+        end_frame();
+        GsDrawSyncWait();
+        bg_bub2_exit();
+    }
+    // A bubble model with one texture lends none: nothing is bound.
+    world_rig rig(25, {{"BUB_BUBBLE", {}}}, {{"BUB_WASH", {0, 0, -30}}});
+    bind(rig, {{"BUB_BUBBLE", model}});
+    bg_bub2_init();
+    model->texture_count = 1;
+    begin_frame();
+    const u32 current = gs_tex_cache_ptr->current_id;
+    bg_material_record r;
+    EXPECT_EQ(run_from_slot1(bg_bub2_bubble_tex_hook, r).size(), 1u);
+    EXPECT_EQ(gs_tex_cache_ptr->current_id, current);
+    gx->texgen_kind = 0;
+    model->texture_count = 2;
+    end_frame();
+    GsDrawSyncWait();
     bg_bub2_exit();
 }
 

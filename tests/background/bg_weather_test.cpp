@@ -426,7 +426,7 @@ TEST_F(BgWatLayers, TheLightHookLoadsTheCausticsTimesThreeTheRotationAndTheGradi
     r.post_ids = 64;
     const u8* from = gs_pkt_ptr();
     bg_wat_light_hook(&r);
-    const std::vector<load> l = loads_since(from);
+    const std::vector<tex_load> l = loads_since(from);
     ASSERT_EQ(l.size(), 4u);
     mtx layer1 = times(views.view_layer1, model), layer2 = times(views.view_layer2, model);
     for (s32 row = 0; row < 3; ++row)
@@ -467,7 +467,7 @@ TEST_F(BgWatLayers, TheCachedHooksBindTheirOwnCausticMapAndLoadTheLayersUnscaled
         r.post_ids = 67;
         const u8* from = gs_pkt_ptr();
         w.hook(&r);
-        const std::vector<load> l = loads_since(from);
+        const std::vector<tex_load> l = loads_since(from);
         ASSERT_EQ(l.size(), 4u);
         mtx rotation = times(views.view_rotation, model);
         rotation[3][0] = rotation[3][1] = rotation[3][2] = 0;
@@ -513,7 +513,7 @@ TEST_F(BgBillLayers, TheShineHookSlidesTheShineMapByTheDrawnReflection) {
         SetUp();
         work->drawing = &work->entries[drawn];
         bg_material_record r;
-        const std::vector<load> l = run_from_slot1(bg_bill_shine_hook, r);
+        const std::vector<tex_load> l = run_from_slot1(bg_bill_shine_hook, r);
         ASSERT_EQ(l.size(), 1u);
         mtx slide;
         mtx_identity(&slide);

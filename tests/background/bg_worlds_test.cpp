@@ -497,7 +497,7 @@ class BgMstLayers : public BgLayers {
 
 TEST_F(BgMstLayers, TheWaterHookProjectsTheWaterMapAndScrollsTheClouds) {
     bg_material_record r;
-    const std::vector<load> l = run_from_slot1(bg_mst_water_tex_hook, r);
+    const std::vector<tex_load> l = run_from_slot1(bg_mst_water_tex_hook, r);
     ASSERT_EQ(l.size(), 2u);
     mtx water;
     for (s32 row = 0; row < 4; ++row)

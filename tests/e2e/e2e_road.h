@@ -8,10 +8,11 @@
 namespace e2e::road {
 
 // Start ends the attract demo (its movie covers the title until then; the
-// demo runs from tick 62). Every tick of the road below, and every tick the
-// scripts time from it (after_demo), counts from this one: a change to when
-// the demo can be ended is this one edit.
-constexpr unsigned MOVIE_START_TICK = 100;
+// demo runs from tick 62 and ignores Start for its first 50 ticks, up to
+// tick 111). Every tick of the road below, and every tick the scripts time
+// from it (after_demo), counts from this one: a change to when the demo can
+// be ended is this one edit.
+constexpr unsigned MOVIE_START_TICK = 140;
 // Start on the title; the start-up card check follows.
 constexpr unsigned TITLE_START_TICK = MOVIE_START_TICK + 100;
 // The card check's notice (no card: 71/72; a fresh card: the save question)

@@ -71,7 +71,11 @@ TEST(EndingViewerEndToEnd, TheViewerCyclesPlayerAndCourseAndCourseCReachesItsRes
     // prop's cyan body between the first two, and the soft shadows on the
     // floor under the nearer two.
     auto pink = [](u8 r, u8 g, u8 b) { return r > 220 && g > 140 && g < 190 && b > 160 && b < 210; };
-    auto brown = [](u8 r, u8 g, u8 b) { return r > 140 && r < 190 && g > 80 && g < 115 && b > 30 && b < 60; };
+    // The brown fur's green is six tenths of its red in every light; the
+    // yellow actor's shaded edges are browner than that.
+    auto brown = [](u8 r, u8 g, u8 b) {
+        return r > 140 && r < 190 && std::abs(10 * g - 6 * r) <= 60 && b > 30 && b < 60;
+    };
     auto cyan = [](u8 r, u8 g, u8 b) { return r < 140 && g > 170 && b > 190; };
     auto shadow = [](u8 r, u8 g, u8 b) { return r < 140 && std::abs(r - g) < 12 && g - b >= 0 && g - b <= 20; };
     const unsigned row[4] = {220, 360, 500, 640};

@@ -51,7 +51,7 @@ TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
         args += " " + word;
     }
     const auto r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC + args +
-                                  " --shot-frames 370 --trace-modes --trace-replay");
+                                  " --shot-frames 390 --trace-modes --trace-replay");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("sub-mode SMD_GAME_PLAY_MAIN"), std::string::npos) << r.output;
     // The recorder's running ball position: forward is -z.
@@ -70,7 +70,7 @@ TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
     ASSERT_GE(z.size(), 100u) << r.output;
     EXPECT_LT(z.back(), z.front() - 5.0f) << "the ball did not roll forward";
     EXPECT_GT(e2e::count_pixels(
-                  (dir / "shots").string(), 370, 0, 0, 640, 480,
+                  (dir / "shots").string(), 390, 0, 0, 640, 480,
                   [](unsigned char r, unsigned char g, unsigned char b) { return r + g + b > 60; }),
               10000)
         << "the last frame is dark";

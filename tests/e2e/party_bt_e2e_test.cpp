@@ -170,7 +170,8 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     // menu's going takes away most of the blue.
     const int menu_again = e2e::count_pixels(s, again, 120, 80, 520, 480, menu_blue);
     EXPECT_GT(menu_again, 40000);
-    EXPECT_GT(menu_again - e2e::count_pixels(s, resumed, 120, 80, 520, 480, menu_blue), 30000);
+    const int menu_gone = menu_again - e2e::count_pixels(s, resumed, 120, 80, 520, 480, menu_blue);
+    EXPECT_GT(2 * menu_gone, menu_again);
 
     // The score boards: the match card's title and the first player's
     // introduction plate at its place, the point board's centre, the

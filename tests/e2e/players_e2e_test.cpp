@@ -259,3 +259,144 @@ TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
 }
 
 } // namespace
+
+namespace {
+
+// The records from the menu: a course board on the menu's black, then the
+// race's table on its own picture, the race picture's diagonal stripes (80
+// pixels a period across) over the whole screen, at the right edge too.
+TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
+    std::string pads = with_pads(1);
+    for (int i = 0; i < 4; ++i)
+        pads += press(after_demo(214 + 4 * i), 0, "down");
+    pads += press(after_demo(230), 0, "cross");
+    for (int i = 0; i < 3; ++i)
+        pads += press(after_demo(236 + 6 * i), 0, "right");
+    constexpr int BOARD = frame_after_demo(234), TABLE = frame_after_demo(262);
+    test_support::temp_dir shots;
+    const run r = play(pads, TABLE + 2, {BOARD, TABLE}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const auto stripe = [](int R, int G, int B) { return B > 100 && B > R + 60 && G > R + 20; };
+    // The band above the table and the right edge above its frame.
+    EXPECT_EQ(e2e::count_pixels(r.shots, BOARD, 0, 0, 640, 20, stripe), 0);
+    EXPECT_GT(e2e::count_pixels(r.shots, TABLE, 0, 0, 640, 20, stripe), 640 * 20 * 9 / 10);
+    EXPECT_GT(e2e::count_pixels(r.shots, TABLE, 600, 0, 640, 60, stripe), 40 * 60 * 9 / 10);
+    // Light and dark stripes change every 40 pixels along a row.
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(r.shots, TABLE, &w, &h);
+    ASSERT_EQ(w, 640u);
+    int changes = 0;
+    bool light = false;
+    for (unsigned x = 0; x < w; ++x) {
+        const bool now = rgba[(10 * w + x) * 4 + 2] > 180;
+        if (x > 0 && now != light) ++changes;
+        light = now;
+    }
+    EXPECT_GE(changes, 15);
+    EXPECT_LE(changes, 17);
+}
+
+} // namespace
+
+namespace {
+
+// Start on pads 0 to count - 1 in turn: each joins, the last one's Start
+// going on to the games.
+std::string all_join(int count) {
+    std::string pads = with_pads(count);
+    for (int p = 0; p < count; ++p)
+        pads += press(after_demo(212 + 2 * p), p, "start");
+    return pads;
+}
+
+bool trace_has(const std::vector<mode_change>& trace, const std::string& step) {
+    for (const mode_change& c : trace)
+        if (c.main_mode + " " + c.sub_mode == step) return true;
+    return false;
+}
+
+// Four players, no debug switch: every mode the menu offers is reached, any
+// pad moving the cursor. The games screen's rows for more than one player:
+// normal game, competition, party games, records, options; the party list:
+// race, golf, tennis, baseball, then the games not in this build.
+TEST(MenuRoadsEndToEnd, FourPlayersReachEveryModeFromTheMenu) {
+    struct road {
+        const char* name;
+        std::string presses;
+        int frames;
+        std::vector<std::string> steps; // in this order among the mode changes
+    };
+    std::string tour;
+    // Party games: a game not in this build is refused, B goes back.
+    tour += press(after_demo(222), 0, "down") + press(after_demo(226), 1, "down") +
+            press(after_demo(230), 2, "cross");
+    for (int i = 0; i < 4; ++i)
+        tour += press(after_demo(234 + 4 * i), 3, "down");
+    tour += press(after_demo(250), 0, "cross") + press(after_demo(254), 1, "circle");
+    // The records, a page on and back.
+    tour += press(after_demo(258), 2, "down") + press(after_demo(262), 3, "cross") +
+            press(after_demo(266), 0, "right") + press(after_demo(270), 1, "circle");
+    // The options (no card: its notice takes A), B back to the menu, whose
+    // players are the four still: the party games' tennis.
+    tour += press(after_demo(274), 2, "down") + press(after_demo(278), 3, "cross") +
+            press(after_demo(350), 0, "cross") + press(after_demo(360), 1, "circle");
+    tour += press(after_demo(404), 3, "down") + press(after_demo(408), 2, "down") +
+            press(after_demo(412), 1, "cross") + press(after_demo(416), 0, "down") +
+            press(after_demo(420), 0, "down") + press(after_demo(424), 3, "cross");
+    const std::string party = press(after_demo(222), 1, "down") + press(after_demo(226), 2, "down") +
+                              press(after_demo(230), 3, "cross");
+    const road roads[] = {
+        {"normal game in turns", press(after_demo(222), 3, "cross"), frame_after_demo(240),
+         {"MD_GAME SMD_GAME_READY_INIT"}},
+        {"golf", party + press(after_demo(234), 0, "down") + press(after_demo(238), 1, "cross"),
+         frame_after_demo(246), {"MD_MINI SMD_MINI_GOLF2_INIT"}},
+        {"baseball",
+         party + press(after_demo(234), 0, "down") + press(after_demo(238), 1, "down") +
+             press(after_demo(242), 2, "down") + press(after_demo(246), 3, "cross"),
+         frame_after_demo(254), {"MD_MINI SMD_MINI_BASEBALL_INIT"}},
+        {"records, options, tennis", tour, frame_after_demo(432),
+         {"MD_OPTION SMD_OPTION_REPLAY_MAIN", "MD_SEL SMD_SEL_NGC_REINIT",
+          "MD_MINI SMD_MINI_TENNIS_INIT"}},
+    };
+    for (const road& rd : roads) {
+        SCOPED_TRACE(rd.name);
+        test_support::temp_dir shots;
+        const run r = play(all_join(4) + rd.presses, rd.frames, {rd.frames - 2}, shots);
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        size_t at = 0;
+        for (const std::string& step : rd.steps) {
+            while (at < r.trace.size() &&
+                   r.trace[at].main_mode + " " + r.trace[at].sub_mode != step)
+                ++at;
+            EXPECT_LT(at, r.trace.size()) << step << "\n" << r.result.output;
+        }
+        // Nothing but the menu's own modes and the one chosen.
+        EXPECT_FALSE(trace_has(r.trace, "MD_TEST SMD_TEST_SELECT_INIT"));
+        EXPECT_FALSE(trace_has(r.trace, "MD_MINI SMD_MINI_SELECT_INIT"));
+    }
+}
+
+// Three players compete in the layout chosen on the menu: the third (the
+// first two players side by side at the top, the third across the bottom),
+// so the divider down the middle runs in the top half alone, where the
+// first layout has it in the bottom half.
+TEST(MenuRoadsEndToEnd, ThreePlayersCompeteInTheLayoutChosenOnTheMenu) {
+    const std::string pads = all_join(3) + press(after_demo(222), 1, "down") +
+                             press(after_demo(226), 2, "cross") + press(after_demo(230), 0, "right") +
+                             press(after_demo(234), 2, "right") + press(after_demo(238), 1, "cross");
+    constexpr int READY = frame_after_demo(332);
+    test_support::temp_dir shots;
+    const run r = play(pads, READY + 2, {READY}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    ASSERT_TRUE(trace_has(r.trace, "MD_GAME SMD_GAME_READY_INIT")) << r.result.output;
+    const auto light = [](int R, int G, int B) { return R > 200 && G > 200 && B > 200; };
+    // Across the middle (y 238 to 242) both sides of the READY letters.
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 0, 238, 150, 243, light), 5 * 150 * 8 / 10);
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 500, 238, 640, 243, light), 5 * 140 * 8 / 10);
+    // Column x 318 to 322: lit all down the top half (the time display at
+    // its foot excepted), nowhere in the bottom half.
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 318, 10, 323, 200, light), 5 * 190 * 8 / 10);
+    EXPECT_LT(e2e::count_pixels(r.shots, READY, 318, 290, 323, 470, light), 5 * 180 / 10);
+}
+
+} // namespace

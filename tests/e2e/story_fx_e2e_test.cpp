@@ -233,23 +233,27 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const screen_point gun_at = place(at.gun[0]);
     EXPECT_GT(around(gun_at, 25, gun), 200) << "at " << gun_at.x << ", " << gun_at.y;
     EXPECT_LT(around(place(other, 0.7), 25, gun), 60);
-    // The orbit trail: sparks in the colour of the holder's link id (1: red)
-    // laid along a path 0.6 scales about the holder's middle, added to the
-    // blue sky (its green and blue stay); about the other character fewer
-    // (those that drifted across).
+    // The orbit trail: its point turns on three axes at 0.6 scales from the
+    // holder's position (the scene's characters are at scale 1), so it may
+    // be above the holder or below the floor; the sparks in the colour of
+    // the holder's link id (1: red) lie along the path it has just run,
+    // added to the blue sky (its green and blue stay); about the other
+    // character fewer (those that drifted across).
+    const std::array<double, 3>& orbit = at.orbit[0];
+    EXPECT_NEAR(std::hypot(orbit[0] - holder[0], orbit[1] - holder[1], orbit[2] - holder[2]), 0.6,
+                0.005);
     auto red_spark = [](u8 cr, u8 cg, u8 cb) { return cr >= 180 && cg <= 120 && cb >= cg; };
-    const int orbit_sparks = around(place(holder, 0.5), 80, red_spark);
+    const int orbit_sparks = around(place(orbit), 80, red_spark);
     EXPECT_GT(orbit_sparks, 60);
     EXPECT_GT(orbit_sparks, around(place(other, 0.5), 80, red_spark));
-    const screen_point orbit_at = place(at.orbit[0]);
-    EXPECT_LT(std::hypot(orbit_at.x - place(holder, 0.5).x, orbit_at.y - place(holder, 0.5).y), 80.0);
-    // The storm's ground smoke, grey, risen about both characters' feet,
-    // none yet over the upper third of the picture.
+    // The storm's ground smoke, grey, risen about both characters' feet
+    // (its puffs are laid at random: each foot square is a fifth grey or
+    // more), none yet over the upper third of the picture.
     auto storm = [](u8 cr, u8 cg, u8 cb) {
         return cr >= 140 && cr <= 235 && std::abs(cr - cg) <= 12 && std::abs(cg - cb) <= 14;
     };
-    EXPECT_GT(around(place(holder), 40, storm), 2000);
-    EXPECT_GT(around(place(other), 40, storm), 800);
+    EXPECT_GT(around(place(holder), 40, storm), 1000);
+    EXPECT_GT(around(place(other), 40, storm), 1000);
     EXPECT_LT(e2e::count_pixels(shots, FX_HELD_FRAME, 0, 0, 640, 170, storm), 20);
     // The foot trails' emitters ride the holder's ankles, just above the floor.
     for (const std::array<double, 3>& f : at.feet) {

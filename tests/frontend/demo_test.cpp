@@ -114,6 +114,38 @@ TEST_F(Demo, StartEndsTheDemoUnlessPadOneHoldsATrigger) {
     }
 }
 
+// The start wait (50 ticks at 50 Hz, 30 at 60) lets the movie get going:
+// a Start pressed in it is ignored and not kept, however long it is held;
+// one pressed on any later tick ends the demo on that tick.
+TEST_F(Demo, StartInTheStartWaitIsIgnoredAndEndsTheDemoAfterIt) {
+    struct row {
+        s32 rate, press_tick, ends_on; // -1: the demo goes on
+    } rows[] = {
+        {50, 1, -1}, {50, 25, -1}, {50, 50, -1}, {50, 51, 51}, {50, 90, 90},
+        {60, 1, -1}, {60, 30, -1}, {60, 31, 31}, {60, 50, 50},
+    };
+    for (const row& r : rows) {
+        reset();
+        tick_rate = r.rate;
+        s32 ended = -1;
+        for (tick = 1; tick <= 150 && ended < 0; ++tick) {
+            // Pressed on one tick, then held.
+            pad_records[0].pressed.button = tick == r.press_tick ? PAD_BTN_START : 0;
+            pad_records[0].current.button = tick >= r.press_tick ? PAD_BTN_START : 0;
+            if (demo_main()) ended = tick;
+        }
+        EXPECT_EQ(ended, r.ends_on) << r.rate << " Hz, Start on tick " << r.press_tick;
+        EXPECT_EQ(demo_state.end_requested, r.ends_on < 0 ? 0 : 1);
+        if (r.ends_on >= 0) continue;
+        // The clock ran from the end of the wait as if nothing was pressed,
+        // and a later Start still ends the demo.
+        const s32 wait = r.rate == 50 ? 50 : 30;
+        EXPECT_EQ(demo_clock(), 150 - wait) << r.rate << " Hz, Start on tick " << r.press_tick;
+        pad_records[0].pressed.button = PAD_BTN_START;
+        EXPECT_EQ(demo_main(), 1);
+    }
+}
+
 TEST_F(Demo, AMovieStoppingBeforeTheFirstUnitEndsTheDemoOnTheNextTick) {
     EXPECT_EQ(run(WAIT + 5), -1);
     demo_movie_ended = 1;

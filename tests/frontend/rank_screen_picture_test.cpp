@@ -28,13 +28,25 @@ std::vector<u8> solid(u32 colour) {
     return gct_build(640, 480, {pic});
 }
 
+// Two colours: the first on the left of x 320, the second from it.
+std::vector<u8> halves(u32 left, u32 right) {
+    gct_picture pic;
+    pic.palette = {left, right};
+    pic.texels.resize(640 * 480);
+    for (u32 y = 0; y < 480; ++y)
+        for (u32 x = 0; x < 640; ++x)
+            pic.texels[y * 640 + x] = x < 320 ? 0 : 1;
+    return gct_build(640, 480, {pic});
+}
+
 class RankPicture : public TwoDTest {
   protected:
     void SetUp() override {
         TwoDTest::SetUp();
-        // Blue races, red targets (colours as the GS stores them: red lowest).
+        // Blue races (their right half red), red targets (colours as the GS
+        // stores them: red lowest).
         boot({}, {{"spr_bg",
-                   {{"bg_rac.gct", solid(0x80c00000)},
+                   {{"bg_rac.gct", halves(0x80c00000, 0x800000c0)},
                     {"bg_tgt.gct", solid(0x800000c0)},
                     {"bg_bwl.gct", solid(0x80000000)},
                     {"bg_glf.gct", solid(0x80000000)}}}});
@@ -69,6 +81,25 @@ TEST_F(RankPicture, SwitchingKeepsThePictureOfTheSameFileAndReadsAnother) {
         const u8* corner = &img.rgba[(440 * img.width + 4) * 4];
         EXPECT_EQ(corner[2] > corner[0] + 64, s.blue) << s.kind;
         EXPECT_EQ(corner[0] > corner[2] + 64, !s.blue) << s.kind;
+    }
+}
+
+// The picture is 640 x 480, which is no power of two: it fills the screen
+// with its own texels alone, its halves meeting at x 320 and none of the
+// video memory beyond it showing at the right or the foot.
+TEST_F(RankPicture, TheWholePictureAndNothingMoreFillsTheScreen) {
+    ranking_screen_open(0, 0);
+    ASSERT_NE(rank_screen_state.background, nullptr);
+    const gs_image img = frame_2d();
+    const auto at = [&](u32 x, u32 y) { return &img.rgba[(y * img.width + x) * 4]; };
+    for (u32 y : {2u, 100u, 240u, 445u}) {
+        for (u32 x : {2u, 150u, 316u, 324u, 500u, 637u}) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const u8* p = at(x, y);
+            const bool blue = p[2] > p[0] + 64 && p[2] > 150, red = p[0] > p[2] + 64 && p[0] > 150;
+            EXPECT_EQ(blue, x < 320);
+            EXPECT_EQ(red, x >= 320);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "game/mode_main.h"
 
 #include "support/test_disc.h"
+#include "support/test_modules.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -99,9 +100,9 @@ class Launcher : public testing::Test {
         saved_clients_ = heap_layout_clients;
         heap_layout_clients.sound_groups_unload = nullptr;
         heap_layout_clients.sound_groups_reload = nullptr;
-        for (const char* file : {"KOVIR/RACE2.BIN", "KOVIR/FIGHT2.BIN", "KOVIR/BASEBALL.BIN"})
-            test_support::write_file(dir_ / file, test_support::pattern_bytes(64));
         InitOverlayBase();
+        for (const char* name : {"race2", "fight2", "baseball"})
+            test_support::write_module_file(dir_.path(), name);
     }
     void TearDown() override {
         rel_stack_depth = 0;

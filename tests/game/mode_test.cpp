@@ -14,6 +14,7 @@
 #include "stage/stage_load.h"
 
 #include "support/test_disc.h"
+#include "support/test_modules.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -291,9 +292,9 @@ class ModuleModes : public Modes {
         OSSetArenaLo(OSGetArenaHi());
         heap_region_a_init();
         heap_layout_setup();
-        for (const char* file : {"KOVIR/MAINGAME.BIN", "KOVIR/TESTMODE.BIN"})
-            test_support::write_file(dir_ / file, test_support::pattern_bytes(64));
         InitOverlayBase();
+        for (const char* name : {"maingame", "testmode"})
+            test_support::write_module_file(dir_.path(), name);
     }
     void TearDown() override {
         Modes::TearDown();

@@ -17,6 +17,7 @@
 #include "render/capture.h"
 
 #include "support/test_disc.h"
+#include "support/test_modules.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -46,9 +47,9 @@ class SelMode : public testing::Test {
         OSSetArenaLo(OSGetArenaHi());
         heap_region_a_init();
         heap_layout_setup();
-        for (const char* file : {"KOVIR/SEL_NGC.BIN", "KOVIR/SEL_STG.BIN", "KOVIR/TESTMODE.BIN"})
-            test_support::write_file(dir_ / file, test_support::pattern_bytes(64));
         InitOverlayBase();
+        for (const char* name : {"sel_ngc", "sel_stg", "testmode"})
+            test_support::write_module_file(dir_.path(), name);
         adv_ticks = module_ticks = 0;
     }
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
+#include "stage/play_stats.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
 
@@ -214,6 +215,75 @@ TEST_F(GameModules, TheContinueOfferAndTheGameOverClearThePlayScreensSprites) {
     EXPECT_EQ(live_with("G"), 1);
     sprite_main();
     EXPECT_EQ(live_with("G"), 0);
+    sprite_kill_all();
+    m.epilog();
+}
+
+// In a game in turns the continue is offered to the player whose game ran
+// out, and only that player's pad answers it: the waiting player's presses
+// neither take nor refuse it. It opens on YES; left and right move between
+// YES and NO and A takes the one lit.
+TEST_F(GameModules, OnlyThePlayerWhoseTurnItIsAnswersTheContinue) {
+    main_mode = MD_GAME;
+    const rel_module& m = enter("maingame");
+    // Two players: the first plays on pad 1, the second waits on pad 0.
+    mode.game_kind = GAME_KIND_CHALLENGE;
+    mode.player_count = 2;
+    mode.current_player = 0;
+    u8* states = pool_table[POOL_PLAYER].status;
+    ASSERT_NE(states, nullptr);
+    states[0] = 2;
+    states[1] = 4;
+    const s32 pads_before[PAD_COUNT] = {player_pad_map[0], player_pad_map[1], player_pad_map[2],
+                                        player_pad_map[3]};
+    player_pad_map[0] = 1;
+    player_pad_map[1] = 0;
+    for (s32 p = 0; p < 2; ++p)
+        pad_records[p].current.err = PAD_ERR_NONE;
+    // A press on one pad, merged as play merges the pads.
+    const auto on_pad = [&](s32 pad, u16 buttons) {
+        for (pad_record& r : pad_records)
+            r.pressed.button = r.repeat.button = 0;
+        pad_records[pad].pressed.button = pad_records[pad].repeat.button = buttons;
+        pad_merge_players();
+        sub_mode_request = SMD_REQUEST_NONE;
+        rel_frame_hook();
+    };
+    struct row {
+        s32 pad;
+        u16 buttons;
+        s32 cursor;
+        bool answered;
+    };
+    const row rows[] = {
+        {0, PAD_BTN_A, 1, false},     {0, PAD_BTN_B, 1, false},     {0, PAD_BTN_RIGHT, 1, false},
+        {1, PAD_BTN_RIGHT, 0, false}, {1, PAD_BTN_LEFT, 1, false},  {0, PAD_BTN_START, 1, false},
+        {1, PAD_BTN_RIGHT, 0, false}, {1, PAD_BTN_A, 0, true},
+    };
+    sub_mode = SMD_GAME_CONTINUE_INIT;
+    rel_frame_hook();
+    EXPECT_EQ(mode.cursor, 1);
+    mode.timer = 1000; // the offer stands while the rows are pressed
+    sub_mode = SMD_GAME_CONTINUE_MAIN;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "pad " << r.pad << " buttons " << r.buttons);
+        on_pad(r.pad, r.buttons);
+        EXPECT_EQ(mode.cursor, r.cursor);
+        EXPECT_EQ(sub_mode_request, r.answered ? SMD_GAME_OVER_INIT : SMD_REQUEST_NONE);
+    }
+    // YES on the player's own pad: a continue used, and the turn passes to
+    // the waiting player as after any lost attempt.
+    sub_mode = SMD_GAME_CONTINUE_INIT;
+    rel_frame_hook();
+    mode.timer = 1000;
+    sub_mode = SMD_GAME_CONTINUE_MAIN;
+    const u16 continues = play_stats.continues;
+    on_pad(1, PAD_BTN_START);
+    EXPECT_EQ(play_stats.continues, continues + 1);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+    EXPECT_EQ(mode.current_player, 1);
+    for (s32 p = 0; p < PAD_COUNT; ++p)
+        player_pad_map[p] = pads_before[p];
     sprite_kill_all();
     m.epilog();
 }

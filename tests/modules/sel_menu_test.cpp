@@ -2,12 +2,19 @@
 // pad, what each choice writes where the game reads it, B going back one
 // screen (and from the first to the title), the menu's sounds, and every
 // row and prompt in the six languages.
+#include "core/disc/GCDVDEmu.h"
+#include "core/disc/file.h"
+#include "core/memory/alloc.h"
+#include "core/memory/ar.h"
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
+#include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "frontend/mini_mode.h"
 #include "frontend/name_entry_work.h"
+#include "frontend/preview.h"
+#include "frontend/rank_screen.h"
 #include "frontend/rank_record.h"
 #include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
@@ -18,8 +25,15 @@
 #include "stage/course.h"
 #include "stage/info.h"
 #include "world/ball_services.h"
+#include "mkdisc/mkdisc.h"
+#include "render/bitmap.h"
+#include "support/display_bringup.h"
+#include "support/test_disc.h"
+#include "support/video_heaps.h"
+#include "support/test_support.h"
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -229,9 +243,57 @@ TEST_F(SelMenu, BGoesBackOneScreenAndFromTheFirstToTheTitle) {
     EXPECT_EQ(sel_ngc.row, 3);
 }
 
+// The rank screens' pictures as the demo disc has them, on a disc of their
+// own, and the shared area they are read into.
+class RankPictures {
+  public:
+    RankPictures() {
+        // A picture read becomes a texture: the video is brought up first.
+        test_support::display_bringup();
+        OSSetCurrentHeap(SystemHeap);
+        AramEmuInit();
+        aram_file_area_init();
+        DVDEmuInit();
+        // The ranking group the records ask for counts as read: nothing is
+        // drawn here.
+        std::memcpy(groups_, bitmap_groups, sizeof groups_);
+        bitmap_groups[BMP_RNK].loaded = 1;
+        mkdisc_desc d;
+        mkdisc_add_rank_backgrounds(&d);
+        std::string why;
+        EXPECT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;
+        disc_ = std::make_unique<test_support::mounted_disc>(dir_.path());
+        DVDEmuLoadPacks(packs_.data(), DVD_PACK_BUFFER_SIZE);
+        picture_work = area_.data();
+    }
+    ~RankPictures() {
+        ranking_background_close();
+        std::memcpy(bitmap_groups, groups_, sizeof groups_);
+        picture_work = nullptr;
+        disc_.reset();
+        test_support::video_heaps_release();
+        ee_clock_use_virtual(false);
+    }
+
+  private:
+    bitmap_group groups_[BITMAP_GROUP_COUNT];
+    test_support::temp_dir dir_;
+    std::unique_ptr<test_support::mounted_disc> disc_;
+    std::vector<u8> packs_ = std::vector<u8>(DVD_PACK_BUFFER_SIZE);
+    std::vector<u8> area_ = std::vector<u8>(PICTURE_WORK_SIZE);
+};
+
 // The records open on the courses' challenge boards, at rest whatever the
 // last name entry left, and turn on to the party games' tables and round.
+// The tables stand on their game's picture, read as the first of a game
+// opens; the course boards and the menu after the records have none.
 TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyTables) {
+    RankPictures pictures;
+    const auto picture = []() -> std::string {
+        const preview_pic* p = rank_screen_state.background;
+        if (!p) return "";
+        return p->state == PREVIEW_READY ? p->path : "not read";
+    };
     ranking_init_default();
     for (s32 b = 0; b < 3; ++b)
         ranking_boards[b][0].score = u32(90000 + b);
@@ -255,19 +317,33 @@ TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyTables) {
     EXPECT_EQ(board_shown(), 1);
     press(0, PAD_BTN_RIGHT);
     EXPECT_EQ(board_shown(), 2);
+    EXPECT_EQ(picture(), "");
     // On to the first party table (the race's), and left round to the last.
     rank_screen_state.kind = -1;
     press(0, PAD_BTN_RIGHT);
     EXPECT_EQ(rank_screen_state.kind, 0);
+    EXPECT_EQ(picture(), "spr_bg/bg_rac.gct");
     for (int i = 0; i < 4; ++i)
         press(0, PAD_BTN_LEFT);
     EXPECT_EQ(rank_screen_state.kind, RANK_RECORD_KINDS - 1);
-    for (int i = 0; i < RANK_RECORD_KINDS - 1; ++i)
+    EXPECT_EQ(picture(), "spr_bg/bg_glf.gct");
+    for (int i = 0; i < RANK_RECORD_KINDS - 1; ++i) {
         press(0, PAD_BTN_LEFT);
+        SCOPED_TRACE(rank_screen_state.kind);
+        EXPECT_EQ(picture(), rank_screen_pages[rank_screen_state.kind].picture_file);
+    }
     EXPECT_EQ(rank_screen_state.kind, 0);
     press(0, PAD_BTN_LEFT);
     EXPECT_EQ(board_shown(), 2);
     EXPECT_NE(sprite_find(RANKING_SPRITE_ID), nullptr);
+    EXPECT_EQ(picture(), "");
+    // Back on a table and out of the records: the picture goes with them.
+    press(0, PAD_BTN_RIGHT);
+    EXPECT_EQ(picture(), "spr_bg/bg_rac.gct");
+    press(0, PAD_BTN_B);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    EXPECT_EQ(picture(), "");
+    EXPECT_EQ(sprite_find(RANKING_SPRITE_ID), nullptr);
 }
 
 TEST_F(SelMenu, MovesChoicesAndStepsBackPlayTheMenuSounds) {
@@ -408,6 +484,29 @@ TEST_F(SelMenu, AfterAGameTheSamePlayersAreBack) {
     enter(SMD_SEL_NGC_REINIT);
     EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_PLAYERS);
     EXPECT_EQ(sel_ngc.players, 0);
+}
+
+// The options are left back to the menu (its module linked afresh): the
+// players who went there are the players still, on their own pads.
+TEST_F(SelMenu, BackFromTheOptionsTheSamePlayersAreThere) {
+    plug({0, 1, 2, 3});
+    enter();
+    for (s32 p : {2, 0, 3})
+        press(p, PAD_BTN_START);
+    press(2, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    for (int i = 0; i < 4; ++i) // normal, competition, party, records, options
+        press(0, PAD_BTN_DOWN);
+    press(0, PAD_BTN_A);
+    ASSERT_EQ(main_mode_request, MD_OPTION);
+    linked->epilog();
+    mode.flag = 0; // the options' own use of the flags
+    enter(SMD_SEL_NGC_REINIT);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    ASSERT_EQ(sel_ngc.players, 3);
+    EXPECT_EQ(sel_ngc.pads[0], 2);
+    EXPECT_EQ(sel_ngc.pads[1], 0);
+    EXPECT_EQ(sel_ngc.pads[2], 3);
 }
 
 // Every text exists in every language, and the translations are the

@@ -119,6 +119,56 @@ TEST_F(TextSprite, AButtonOfTheMarkUpDrawsFromTheButtonSheet) {
     EXPECT_FLOAT_EQ(q[0].u_left, b.u_step * 4);
 }
 
+// A centred line of the mark-up sheets is measured by what it draws: the
+// codes (mode, colour, blink, sheet switches) take no room, a kana spelt in
+// letters is one glyph, a button picture one cell and a glyph of the
+// proportional sheet its own width. Each row: the string, the drawn width
+// at scale 2, and its first glyph's x when centred on 320.
+TEST_F(TextSprite, ACentredMarkUpLineCountsOnlyWhatDraws) {
+    boot();
+    const f32 fp_a = 2.0f * f32(markup_glyph_width(200)); // "A" on the proportional sheet
+    struct row {
+        const char* s;
+        f32 width;
+    };
+    const row rows[] = {
+        {"ABC", 144},
+        {"c/0xff0000/ABC", 144},
+        {"a/b/ABC/b", 144},
+        {"h/KAKUa/A", 144},      // ka, ku, then an alphabet A
+        {"p/BUTTON_A/a/AB", 144}, // the button is a cell, as a letter is
+        {"p/LEVER/a/ p/BUTTON_B/", 144},
+        {"fp/A", fp_a},
+        {"fp/c/0x00ff00/A", fp_a},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.s);
+        text_reset();
+        text.font = FONT_JAP_24x24_2;
+        text_set_scale(2, 2);
+        text_set_align(3); // centred columns, top row
+        text_set_pos(320, 100);
+        draw_queued(r.s);
+        const std::vector<sprite_quad> q = queued();
+        ASSERT_FALSE(q.empty());
+        EXPECT_FLOAT_EQ(q[0].x, 320 - r.width / 2);
+        EXPECT_FLOAT_EQ(text_width_scaled(r.s), r.width);
+    }
+    // Each line of a block is centred on its own, the parser's mode carried
+    // over the newline: the second line's "KA" is one kana of hiragana.
+    text_reset();
+    text.font = FONT_JAP_24x24_2;
+    text_set_align(3);
+    text_set_pos(320, 100);
+    draw_queued("h/KAKU\nKA");
+    const std::vector<sprite_quad> q = queued();
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_FLOAT_EQ(q[0].x, 320 - 24);
+    EXPECT_FLOAT_EQ(q[2].x, 320 - 12);
+    EXPECT_EQ(text_line_count("h/KAKU\nKA"), 2);
+    EXPECT_EQ(text_max_line_chars("h/KAKU\nKA"), 2);
+}
+
 // In the 2-D pass (a sprite's own text, drawn while the string's sheet is
 // bound) a button picture still comes from the button sheet: group 0's
 // picture 0, red in the test group, where the mark-up sheet (picture 5) is

@@ -41,7 +41,8 @@ bool mkdisc_have_xorriso();
 bool mkdisc_write_iso(const std::string& tree_dir, const std::string& iso_path, std::string* why);
 
 // KOVIR/<NAME>.BIN for every loadable module of the game: the code is the
-// game's own, the file only has to be there. Each starts with a line naming it.
+// game's own, the file holds the module image's header and constructor list
+// that loading checks against the module, and a line naming it.
 void mkdisc_add_game_modules(mkdisc_desc* desc);
 
 // KOVIR/data/memcard/: the icon files the saves copy to the card.

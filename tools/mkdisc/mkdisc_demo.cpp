@@ -7,6 +7,7 @@
 #include "bitmaps/bitmap_groups.h"
 
 #include "core/module/overlay.h"
+#include "core/module/overlay_image.h"
 #include "game/iop_boot.h"
 
 #include <cstdio>
@@ -34,8 +35,7 @@ void mkdisc_add_game_modules(mkdisc_desc* desc) {
         const char* name = game_modules[i]->name;
         char file[OVERLAY_FILE_SIZE];
         overlay_module_file(file, name);
-        std::string banner = std::string("kovir module ") + name + "\n";
-        desc->loose.push_back({std::string("KOVIR/") + file, {banner.begin(), banner.end()}});
+        desc->loose.push_back({std::string("KOVIR/") + file, overlay_image_make(game_modules[i])});
     }
 }
 

@@ -1,24 +1,37 @@
 #include "core/module/overlay.h"
 
+#include "core/module/overlay_image.h"
 #include "core/os/os.h"
 #include "core/util/util_report.h"
 #include "platform/iop/iop_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 const char* const source_name = "PS2Layout.cpp";
 
 
-// The size of the file at path, 0 when it cannot be opened.
-s32 image_size(const char* path) {
+// The file at path, whole; empty when it cannot be opened or holds nothing.
+// A file larger than any module file is read only that far, which the
+// header check then refuses.
+std::vector<u8> image_read(const char* path) {
+    std::vector<u8> image;
     s32 fd = iop_file_open(path, IOP_O_RDONLY);
-    if (fd < 0) return 0;
+    if (fd < 0) return image;
     s32 size = iop_file_lseek(fd, 0, IOP_SEEK_END);
+    iop_file_lseek(fd, 0, IOP_SEEK_SET);
+    if (size > 0) {
+        image.resize(static_cast<size_t>(std::min<s32>(size, OVERLAY_IMAGE_MAX + 1)));
+        s32 got = iop_file_read(fd, image.data(), static_cast<s32>(image.size()));
+        image.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
     iop_file_close(fd);
-    return size > 0 ? size : 0;
+    return image;
 }
 
 } // namespace
@@ -59,7 +72,11 @@ s32 LoadOverlayBin(const char* name) {
 }
 
 s32 OverlayLoadImage(const char* path, const module_desc* module) {
-    if (image_size(path) <= 0) return 0;
+    const std::vector<u8> image = image_read(path);
+    if (image.empty()) return 0;
+    std::string why = "it is larger than any module file";
+    if (image.size() > OVERLAY_IMAGE_MAX || !overlay_image_check(image.data(), image.size(), module, &why))
+        OSPanic(source_name, __LINE__, "%s: not this program's module: %s\n", path, why.c_str());
     if (module->data_size) std::memset(module->data, 0, module->data_size);
     OverlayRunCtors(module->ctors, module->ctors + module->ctor_count);
     return 1;

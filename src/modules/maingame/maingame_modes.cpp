@@ -20,6 +20,7 @@
 #include "render/sprite.h"
 #include "screens/banner.h"
 #include "screens/minimap.h"
+#include "sound/sound_request.h"
 #include "stage/goal_score.h"
 #include "stage/info.h"
 #include "stage/play_stats.h"
@@ -39,6 +40,9 @@ constexpr s32 RINGOUT_TIME = 150;
 constexpr s32 TIMEOVER_TIME = 150;
 constexpr s32 CONTINUE_TIME = 600;
 constexpr s32 OVER_TIME = 240;
+
+// The menus' cursor sound, for the continue offer's YES and NO.
+constexpr u32 SOUND_CURSOR = 111;
 
 // Ball modes the sub-modes hand the ball to.
 constexpr u8 BALL_MODE_READY = 3; // drops onto the start, then play
@@ -226,21 +230,36 @@ void retry_init() {
 // words. A continued game's floor builds its display again.
 void continue_init() {
     mode.timer = ticks(CONTINUE_TIME);
+    // The offer opens on YES.
+    mode.cursor = 1;
     sprite_kill_all();
     screen_continue();
     request(SMD_GAME_CONTINUE_MAIN);
 }
 
-// A continues the game with fresh lives; B or the time running out ends it.
+// The choice is the player's whose game it is: in turns the pads that count
+// are that player's alone, so a waiting player can neither take nor refuse
+// it. Left and right move between YES and NO, A or Start take the one lit,
+// B or the time running out end the game.
 void continue_main() {
-    if (pressed(PAD_BTN_A | PAD_BTN_START)) {
+    if ((pad_merged.repeat & (PAD_BTN_LEFT | PAD_BTN_RIGHT)) ||
+        (pad_merged_dirs.repeat & (PAD_DIR_LEFT | PAD_DIR_RIGHT))) {
+        mode.cursor = mode.cursor ? 0 : 1;
+        sound_req_id_direct(SOUND_CURSOR);
+    }
+    const bool taken = pressed(PAD_BTN_A | PAD_BTN_START);
+    if (taken && mode.cursor == 1) {
         ++info.continues;
         ++play_stats.continues;
         maingame_ball()->lives = u8(ball_lives_option);
         request(maingame_turn_pass() ? SMD_GAME_READY_INIT : SMD_GAME_RETRY_INIT);
+    } else if (taken || pressed(PAD_BTN_B) || counted_down()) {
+        request(SMD_GAME_OVER_INIT);
+    } else {
         return;
     }
-    if (pressed(PAD_BTN_B) || counted_down()) request(SMD_GAME_OVER_INIT);
+    // The cursor word is the title's too: it is left at rest.
+    mode.cursor = 0;
 }
 
 void over_init() {

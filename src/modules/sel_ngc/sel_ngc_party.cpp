@@ -39,11 +39,19 @@ void records_open(s32 page) {
     bitmap_group_request(BMP_RNK);
     sprite_kill(RANK_SPRITE_ID);
     if (page < CHALLENGE_PAGES) {
+        // The course boards stand on the menu's own picture.
+        ranking_background_close();
         challenge_board_open(page);
         return;
     }
-    const s32 kind = page - CHALLENGE_PAGES;
-    if (rank_screen_pages[kind].opener) rank_screen_pages[kind].opener(kind, 0);
+    // A party table stands on its game's picture, read as the page opens
+    // (and kept while the next table shares it).
+    ranking_screen_open(page - CHALLENGE_PAGES, 0);
+}
+
+void records_close() {
+    sprite_kill(RANK_SPRITE_ID);
+    ranking_background_close();
 }
 
 } // namespace
@@ -101,7 +109,7 @@ void sel_ngc_records_enter() {
 void sel_ngc_records_tick() {
     if (sel_ngc_pressed(PAD_BTN_B)) {
         sel_ngc_sound_cancel();
-        sprite_kill(RANK_SPRITE_ID);
+        records_close();
         sel_ngc_back_to_games(SEL_GAME_RECORDS);
         return;
     }
@@ -114,6 +122,8 @@ void sel_ngc_records_tick() {
 
 void sel_ngc_options() {
     sel_ngc.chosen = 1;
+    // The menu comes back from the options with the same players.
+    sel_ngc_set_players(sel_ngc.players, sel_ngc.players);
     // Without the title's option bit the options come back to this menu.
     mode.flag &= ~u32(M_MODE_OPTION_MODE);
     main_mode_request = MD_OPTION;

@@ -5,6 +5,7 @@
 #include "core/module/module_registry.h"
 #include "core/module/module_reloc.h"
 #include "core/module/overlay.h"
+#include "core/module/overlay_image.h"
 #include "frontend/mini_mode.h"
 #include "frontend/sel_mode.h"
 
@@ -113,8 +114,8 @@ class ModuleLoading : public testing::Test {
   protected:
     void SetUp() override {
         calls.clear();
-        for (const char* file : {"KOVIR/PROBE.BIN", "KOVIR/BARE.BIN"})
-            test_support::write_file(dir_ / file, test_support::pattern_bytes(100));
+        test_support::write_file(dir_ / "KOVIR/PROBE.BIN", overlay_image_make(&probe_module));
+        test_support::write_file(dir_ / "KOVIR/BARE.BIN", overlay_image_make(&bare_module));
         test_support::write_file(dir_ / "KOVIR/EMPTY.BIN", {});
     }
     test_support::temp_dir dir_;
@@ -160,6 +161,52 @@ TEST_F(ModuleLoading, FailuresStopWithTheirMessage) {
     const module_desc other_maingame = {"maingame", nullptr, 0, nullptr, 0, row<7>};
     EXPECT_EXIT(module_register(&other_maingame), testing::ExitedWithCode(1),
                 "two modules are named \"maingame\"");
+}
+
+// The file is checked against the module before anything is cleared or run:
+// a file another build made, or a damaged one, stops naming the file.
+TEST_F(ModuleLoading, AFileThatIsNotTheModulesStopsBeforeItRuns) {
+    const std::vector<u8> good = overlay_image_make(&probe_module);
+    auto with_word = [&](size_t at, u32 v) {
+        std::vector<u8> image = good;
+        for (s32 i = 0; i < 4; ++i)
+            image[at + i] = static_cast<u8>(v >> (8 * i));
+        return image;
+    };
+    struct damaged {
+        const char* what;
+        std::vector<u8> image;
+        const char* why;
+    };
+    const damaged cases[] = {
+        {"shorter than a header", test_support::pattern_bytes(31), "31 bytes, too short for a module header"},
+        {"other data size", with_word(0x14, 12), "12 bytes of data and 2 constructors"},
+        {"one constructor less", with_word(0x1c, 0x24), "16 bytes of data and 1 constructors"},
+        {"list past the end", with_word(0x1c, 0x1000), "(32 to 4096) lies outside the file"},
+        {"list inside the header", with_word(0x18, 0x10), "(16 to 40) lies outside the file"},
+        {"list not on a word", with_word(0x18, 0x21), "(33 to 40) lies outside the file"},
+        {"list out of order", with_word(0x20, 1), "constructor 0 of its list is out of place"},
+    };
+    std::string why;
+    EXPECT_TRUE(overlay_image_check(good.data(), good.size(), &probe_module, &why)) << why;
+    for (const damaged& c : cases) {
+        why.clear();
+        EXPECT_FALSE(overlay_image_check(c.image.data(), c.image.size(), &probe_module, &why)) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+
+    test_support::write_file(dir_ / "KOVIR/PROBE.BIN", with_word(0x14, 12));
+    std::vector<u8> large = overlay_image_make(&bare_module);
+    large.resize(OVERLAY_IMAGE_MAX + 1);
+    test_support::write_file(dir_ / "KOVIR/BARE.BIN", large);
+    test_support::mounted_disc disc(dir_.path());
+    InitOverlayBase();
+    module_register(&probe_module);
+    module_register(&bare_module);
+    EXPECT_EXIT(LoadOverlayBin("probe"), testing::ExitedWithCode(1),
+                "PROBE.BIN;1: not this program's module: it holds 12 bytes of data");
+    EXPECT_EXIT(LoadOverlayBin("bare"), testing::ExitedWithCode(1), "BARE.BIN;1: not this program's module: it is larger");
+    EXPECT_TRUE(calls.empty());
 }
 
 // Every module that the mode, selection and party-game tables name is

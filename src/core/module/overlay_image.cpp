@@ -1,0 +1,62 @@
+#include "core/module/overlay_image.h"
+
+#include <cstring>
+
+namespace {
+
+const char image_mark[] = "kovir module\n";
+
+void put_u32(std::vector<u8>* out, size_t at, u32 v) {
+    for (s32 i = 0; i < 4; ++i)
+        (*out)[at + i] = static_cast<u8>(v >> (8 * i));
+}
+
+u32 get_u32(const u8* p) {
+    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+}
+
+} // namespace
+
+std::vector<u8> overlay_image_make(const module_desc* module) {
+    const u32 list = sizeof(overlay_bin_header);
+    const u32 count = static_cast<u32>(module->ctor_count);
+    std::vector<u8> out(list + 4 * count, 0);
+    std::memcpy(out.data(), image_mark, sizeof image_mark - 1);
+    put_u32(&out, offsetof(overlay_bin_header, data_size), module->data_size);
+    put_u32(&out, offsetof(overlay_bin_header, ctors_begin), list);
+    put_u32(&out, offsetof(overlay_bin_header, ctors_end), list + 4 * count);
+    for (u32 i = 0; i < count; ++i)
+        put_u32(&out, list + 4 * i, i);
+    const std::string line = std::string("kovir module ") + module->name + "\n";
+    out.insert(out.end(), line.begin(), line.end());
+    return out;
+}
+
+bool overlay_image_check(const u8* image, size_t size, const module_desc* module, std::string* why) {
+    if (size < sizeof(overlay_bin_header)) {
+        *why = "it is " + std::to_string(size) + " bytes, too short for a module header";
+        return false;
+    }
+    const u32 data_size = get_u32(image + offsetof(overlay_bin_header, data_size));
+    const u32 begin = get_u32(image + offsetof(overlay_bin_header, ctors_begin));
+    const u32 end = get_u32(image + offsetof(overlay_bin_header, ctors_end));
+    if (begin < sizeof(overlay_bin_header) || end < begin || end > size || begin % 4 || end % 4) {
+        *why = "its constructor list (" + std::to_string(begin) + " to " + std::to_string(end) +
+               ") lies outside the file";
+        return false;
+    }
+    const u32 count = (end - begin) / 4;
+    if (data_size != module->data_size || count != static_cast<u32>(module->ctor_count)) {
+        *why = "it holds " + std::to_string(data_size) + " bytes of data and " + std::to_string(count) +
+               " constructors where module \"" + module->name + "\" has " +
+               std::to_string(module->data_size) + " and " + std::to_string(module->ctor_count) +
+               ": it was made for another build";
+        return false;
+    }
+    for (u32 i = 0; i < count; ++i)
+        if (get_u32(image + begin + 4 * i) != i) {
+            *why = "constructor " + std::to_string(i) + " of its list is out of place";
+            return false;
+        }
+    return true;
+}
