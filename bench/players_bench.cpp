@@ -20,9 +20,11 @@ const char* const SCRIPT = "0 0\n0 1\n0 2\n0 3\n140 0 start\n+2 0\n240 0 start\n
                            "+2 0\n352 0 start\n+2 0\n354 1 start\n+2 1\n356 2 start\n+2 2\n"
                            "358 3 start\n+2 3\n362 0 down\n+2 0\n366 0 start\n+2 0\n"
                            "518 0 ly=-60\n518 1 lx=60\n518 2 lx=-60\n518 3 ly=60\n";
-// Play begins at tick 518 (frame 270); 300 ticks of play follow.
+// Play begins at tick 518 (frame 270); 1,500 ticks of play follow: long
+// enough that the drawing queue's growth as play begins and the noise of a
+// busy machine weigh little against the play itself.
 constexpr int FRAMES_TO_PLAY = 270;
-constexpr int FRAMES_THROUGH = 420;
+constexpr int FRAMES_THROUGH = 1020;
 
 void BM_Players_FourPlayerCompetition(benchmark::State& state) {
     const std::string path = bench_script_file(SCRIPT);

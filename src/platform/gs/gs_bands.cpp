@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -45,7 +46,9 @@ constexpr u32 queue_slots = 2048;
 // writes, taken as one run of pages (a run round the end of memory is all of
 // it).
 struct page_run {
-    u32 lo = 1, hi = 0; // empty
+    u16 lo = 1, hi = 0; // empty
+    page_run() = default;
+    page_run(u32 first, u32 last) : lo(u16(first)), hi(u16(last)) {}
     bool empty() const { return lo > hi; }
     bool meets(page_run o) const { return !empty() && !o.empty() && lo <= o.hi && o.lo <= hi; }
     void add(page_run o) {
@@ -94,8 +97,9 @@ struct page_set {
 // The whole pages that a primitive overwrites unconditionally: columns
 // cx0..cx1 - 1, rows cy0..cy1 - 1 of pages of a buffer from page base.
 struct page_block {
-    u32 base = 0, ppr = 1;
-    u32 cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+    u16 base = 0;
+    u8 ppr = 1;
+    u8 cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
     bool top_kept = false; // a 24-bit mode: each word's top byte stays
     template <class F> void each(F&& f) const {
         for (u32 y = cy0; y < cy1; y++)
@@ -152,29 +156,35 @@ struct queued_upload {
 };
 constexpr u32 gs_upload_kind = 0x100;
 
-struct band_job {
+// What the sweeps and the queue's notes read comes first, in the job's
+// first two cache lines: a sweep walks the whole queue.
+struct alignas(64) band_job {
     u32 type; // a primitive, or gs_upload_kind
     u32 upload; // of pool.uploads
-    bool perspective;
     bool dropped; // its writes are all overwritten before anything reads them
     // Drawn only once every band has drawn what came before (lazily, with
     // several bands, in place of finishing the queue).
     bool barrier;
-    gs_vertex v[3];
+    bool zwrite;
+    bool frame_top_kept, depth_top_kept; // 24-bit modes leave each word's top byte
+    bool reads_frame, reads_depth;       // blends or tests against what is there
+    u8 tex_runs;
+    // The pages it writes and reads, for the queue's notes and for finding
+    // work that is never seen.
+    page_run frame, zbuf;
+    page_block kill_frame, kill_depth;
+    // Of pool.envs: primitives in a row mostly share their drawing state,
+    // so each keeps the state once.
+    u64 env;
+    page_run tex[7];
+    bool perspective;
     s32 y0, y1; // rows the primitive may reach
     // What marks its writes.
     u32 fpsm_code, fbp_blocks, fbw, zpsm_code, zbp_blocks;
-    bool zwrite;
-    // The pages it writes and reads, for the queue's notes and for finding
-    // work that is never seen.
-    page_run frame, zbuf, tex[7];
-    u32 tex_runs;
     u64 frame_tag, depth_tag;
-    bool frame_top_kept, depth_top_kept; // 24-bit modes leave each word's top byte
-    bool reads_frame, reads_depth;       // blends or tests against what is there
-    page_block kill_frame, kill_depth;
-    gs_draw_env env;
+    gs_vertex v[3];
 };
+static_assert(sizeof(band_job) == 256);
 
 // A band: the rows its owner index stands for, drawn by whichever thread
 // holds it, one batch of primitives at a time and in queue order.
@@ -191,12 +201,17 @@ struct tagged_run {
 };
 constexpr size_t max_runs = 16;
 
-// Queued primitives at most while frames are left undrawn until something
-// looks at them (about 14 MB): a frame is dropped once the next one's copy
-// to the display is queued, so the queue holds two frames of the busiest
-// floors and more. Past it, the queue is swept of work that is never seen,
-// and its oldest part drawn when that leaves it more than half full.
-constexpr u32 lazy_slots = 16384;
+// Queued primitives while frames are left undrawn until something looks at
+// them: a frame is dropped once the next one's copy to the display is
+// queued. When the queue is full it is swept of work that is never seen;
+// when that leaves it more than half full it grows, so that it holds a
+// whole frame of the busiest scenes (the name entry, four players' views:
+// 12,000 to 16,000 primitives) and its sweeps drop whole frames. At its
+// bound (about 20 MB of primitives) its oldest part is drawn instead.
+constexpr u32 lazy_slots = 16384, lazy_slots_max = 65536;
+// Drawing states kept, for each primitive slot: few primitives bring a state
+// of their own (1 in 40 in play).
+constexpr u32 lazy_envs_per_slot_log2 = 2;
 
 struct band_pool {
     u32 count = 1; // bands; 1: none, primitives are drawn at once unless lazy
@@ -204,6 +219,11 @@ struct band_pool {
     std::vector<std::thread> threads;
     u32 slots = 0; // of jobs
     std::unique_ptr<band_job[]> jobs;
+    // The drawing states of queued primitives, a ring in queue order:
+    // [env_head, env_tail) are kept.
+    u32 env_slots = 0;
+    std::unique_ptr<gs_draw_env[]> envs;
+    u64 env_head = 0, env_tail = 0;
     // Each band's written box of each queued primitive, band after band.
     std::unique_ptr<gs_written_box[]> boxes;
     alignas(64) std::atomic<u64> published{0};
@@ -221,6 +241,7 @@ struct band_pool {
     // The caller's side.
     u64 queued = 0, marked = 0, last_wake = 0;
     u64 dropped = 0; // primitives never drawn, since the start
+    u64 drawn = 0;   // and drawn from the queue
     // Since the last barrier: what rows of two bands must not share.
     std::vector<tagged_run> writes;
     page_set read_since;
@@ -275,7 +296,7 @@ void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
         return;
     }
     if (!touches(rows, job.y0, job.y1)) return;
-    gs_env = job.env;
+    gs_env = pool.envs[job.env % pool.env_slots];
     gs_select_stages(job.perspective);
     box = gs_band_draw(job.type, job.v, rows);
 }
@@ -414,6 +435,7 @@ void wait_drawn(u64 end) {
 void mark_job(u64 slot) {
     const band_job& job = pool.jobs[slot];
     if (job.dropped) return;
+    pool.drawn++;
     gs_written_box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (u32 k = 0; k < pool.count; k++) {
         const gs_written_box& t = pool.boxes[size_t(k) * pool.slots + slot];
@@ -434,13 +456,38 @@ void mark_job(u64 slot) {
 void size_queue() {
     const bool on = pool.count > 1 || pool.lazy;
     const u32 slots = !on ? 0 : (pool.lazy ? lazy_slots : queue_slots);
+    pool.env_head = pool.env_tail = 0;
     if (slots == pool.slots && (!slots || pool.boxes)) return;
     pool.slots = slots;
+    pool.env_slots = pool.lazy ? slots >> lazy_envs_per_slot_log2 : slots;
     pool.jobs.reset();
     pool.boxes.reset();
+    pool.envs.reset();
     if (!slots) return;
     pool.jobs = std::make_unique<band_job[]>(slots);
     pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
+    pool.envs = std::make_unique<gs_draw_env[]>(pool.env_slots);
+}
+
+// The queue's storage made bigger, lazily between draws (every published
+// primitive drawn, so the threads hold nothing): what is queued keeps its
+// place in the order.
+void grow_queue(u32 slots, u32 env_slots) {
+    if (slots != pool.slots) {
+        auto jobs = std::make_unique<band_job[]>(slots);
+        for (u64 i = pool.marked; i < pool.queued; i++)
+            jobs[i % slots] = pool.jobs[i % pool.slots];
+        pool.jobs = std::move(jobs);
+        pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
+        pool.slots = slots;
+    }
+    if (env_slots != pool.env_slots) {
+        auto envs = std::make_unique<gs_draw_env[]>(env_slots);
+        for (u64 i = pool.env_head; i < pool.env_tail; i++)
+            envs[i % env_slots] = pool.envs[i % pool.env_slots];
+        pool.envs = std::move(envs);
+        pool.env_slots = env_slots;
+    }
 }
 
 void stop_threads() {
@@ -486,12 +533,13 @@ page_block whole_pages(const gs_psm_info& psm, u32 bp, u32 ppr, const gs_written
     const gs_layout& l = *psm.layout;
     const u32 pw = 1u << l.log2_pw, ph = 1u << l.log2_ph;
     page_block b;
-    b.base = bp / 32;
-    b.ppr = ppr;
-    b.cx0 = (u32(r.x0) + pw - 1) / pw;
-    b.cx1 = std::min(u32(r.x1) / pw, ppr);
-    b.cy0 = (u32(r.y0) + ph - 1) / ph;
-    b.cy1 = u32(r.y1) / ph;
+    // Buffers are at most 2048 pixels each way: 32 pages a row, 64 rows.
+    b.base = u16(bp / 32);
+    b.ppr = u8(ppr);
+    b.cx0 = u8((u32(r.x0) + pw - 1) / pw);
+    b.cx1 = u8(std::min(u32(r.x1) / pw, ppr));
+    b.cy0 = u8((u32(r.y0) + ph - 1) / ph);
+    b.cy1 = u8(u32(r.y1) / ph);
     if (b.cx0 >= b.cx1 || b.cy0 >= b.cy1) b.cx0 = b.cx1 = b.cy0 = b.cy1 = 0;
     b.top_kept = l.log2_bits == 5 && psm.mask != 0xffffffffu;
     return b;
@@ -667,25 +715,60 @@ void sweep_unseen() {
     }
 }
 
-// Sweeps the queue and closes up the gaps; the notes are made again from
-// what is left.
+// The drawing states from the first queued primitive's on are kept, and
+// the latest always, for the next primitive to share.
+void trim_envs() {
+    u64 head = pool.env_tail > pool.env_head ? pool.env_tail - 1 : pool.env_tail;
+    for (u64 i = pool.marked; i < pool.queued; i++)
+        if (pool.jobs[i % pool.slots].type != gs_upload_kind) {
+            head = std::min(head, pool.jobs[i % pool.slots].env);
+            break;
+        }
+    pool.env_head = head;
+}
+
+// The queue starts at first: every band has drawn what came before (lazily,
+// nothing published is left undrawn), and is told so before the end.
+void restart_queue_at(u64 first) {
+    for (u32 k = 0; k < pool.count; k++)
+        pool.bands[k].next.store(first, std::memory_order_relaxed);
+    pool.published.store(first, std::memory_order_release);
+    pool.marked = first;
+}
+
+// Sweeps the queue and closes up the gaps, towards its end: what is kept of
+// a frame after dropped earlier frames stays where it is, and so do its
+// drawing states. The notes are made again from what is left.
 void sweep_and_close_up() {
     sweep_unseen();
-    u64 to = pool.marked;
-    bool barrier = false; // of a dropped primitive, for the next one kept
-    for (u64 from = pool.marked; from < pool.queued; from++) {
-        const band_job& j = pool.jobs[from % pool.slots];
-        barrier |= j.barrier;
+    u64 to = pool.queued, env_to = pool.env_tail;
+    u64 env_from = ~u64(0); // the state of the last primitive kept, as it was
+    band_job* later = nullptr; // the next primitive kept, in queue order
+    for (u64 from = pool.queued; from-- > pool.marked;) {
+        band_job& j = pool.jobs[from % pool.slots];
         if (j.dropped) {
+            // A dropped primitive's barrier holds the next one kept.
+            if (j.barrier && later) later->barrier = true;
             if (j.type == gs_upload_kind) release_upload(j.upload);
             continue;
         }
-        if (to != from) pool.jobs[to % pool.slots] = j;
-        pool.jobs[to % pool.slots].barrier = barrier;
-        barrier = false;
-        to++;
+        --to;
+        band_job& k = pool.jobs[to % pool.slots];
+        if (to != from) k = j;
+        if (k.type != gs_upload_kind) {
+            // States come in queue order, so a state moves only to where a
+            // later one was.
+            if (k.env != env_from) {
+                env_from = k.env;
+                if (--env_to != k.env) pool.envs[env_to % pool.env_slots] = pool.envs[k.env % pool.env_slots];
+            }
+            k.env = env_to;
+        }
+        later = &k;
     }
-    pool.queued = to;
+    restart_queue_at(to);
+    pool.env_head = env_to;
+    trim_envs();
     // The pieces still queued, closed up too: a queue never drawn whole
     // (a movie that nobody looks at) leaves no trail of pieces let go.
     std::vector<queued_upload> kept;
@@ -701,6 +784,7 @@ void sweep_and_close_up() {
 
 // Draws the queue up to end (lazily: what is left may still be dropped).
 void draw_oldest(u64 end) {
+    if (end <= pool.marked) return;
     publish(end, true);
     wait_drawn(end);
     for (u64 i = pool.marked; i < end; i++) {
@@ -709,7 +793,41 @@ void draw_oldest(u64 end) {
         if (j.type == gs_upload_kind) release_upload(j.upload);
     }
     pool.marked = end;
+    trim_envs();
     note_queue();
+}
+
+// A full lazy queue: swept, then grown while what is left fills more than
+// half of it, and at its bound its oldest part drawn.
+void make_room() {
+    sweep_and_close_up();
+    u32 slots = pool.slots, env_slots = pool.env_slots;
+    while (pool.queued - pool.marked > slots / 2 && slots < lazy_slots_max)
+        slots *= 2;
+    while (pool.env_tail - pool.env_head > env_slots / 2 &&
+           env_slots < lazy_slots_max >> lazy_envs_per_slot_log2)
+        env_slots *= 2;
+    grow_queue(slots, env_slots);
+    if (pool.queued - pool.marked > pool.slots / 2) draw_oldest(pool.queued - pool.slots / 2);
+    if (pool.env_tail - pool.env_head > pool.env_slots / 2) {
+        // Up to the first primitive in the newer half of the states.
+        const u64 keep = pool.env_tail - pool.env_slots / 2;
+        u64 end = pool.marked;
+        while (end < pool.queued && (pool.jobs[end % pool.slots].type == gs_upload_kind ||
+                                     pool.jobs[end % pool.slots].env < keep))
+            end++;
+        draw_oldest(end);
+    }
+}
+
+// The drawing state of the primitive being pushed: the latest kept when it
+// is the same.
+u64 push_env(const gs_draw_env& e) {
+    if (pool.env_tail > pool.env_head &&
+        std::memcmp(&pool.envs[(pool.env_tail - 1) % pool.env_slots], &e, sizeof e) == 0)
+        return pool.env_tail - 1;
+    pool.envs[pool.env_tail % pool.env_slots] = e;
+    return pool.env_tail++;
 }
 
 } // namespace
@@ -773,6 +891,19 @@ u64 gs_bands_dropped() {
     return pool.dropped;
 }
 
+gs_bands_queue gs_bands_queue_now() {
+    gs_bands_queue q;
+    q.queued = u32(pool.queued - pool.marked);
+    q.slots = pool.slots;
+    q.slots_max = pool.lazy ? lazy_slots_max : pool.slots;
+    q.states = u32(pool.env_tail - pool.env_head);
+    q.state_slots = pool.env_slots;
+    q.state_slots_max = pool.lazy ? lazy_slots_max >> lazy_envs_per_slot_log2 : pool.env_slots;
+    q.dropped = pool.dropped;
+    q.drawn = pool.drawn;
+    return q;
+}
+
 bool gs_bands_on() {
     return pool.count > 1 || pool.lazy;
 }
@@ -789,6 +920,7 @@ void gs_bands_drain() {
     for (u64 i = pool.marked; i < pool.queued; i++)
         mark_job(i % pool.slots);
     pool.marked = pool.queued;
+    trim_envs();
     forget_notes();
     for (u32 i = 0; i < pool.uploads.size(); i++)
         release_upload(i);
@@ -932,13 +1064,11 @@ bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
         gs_bands_finish();
         return false;
     }
-    if (pool.queued != pool.marked && pool.queued - pool.marked == pool.slots) {
-        if (pool.lazy) {
-            sweep_and_close_up();
-            if (pool.queued - pool.marked > pool.slots / 2) draw_oldest(pool.queued - pool.slots / 2);
-        } else {
+    if (pool.queued - pool.marked == pool.slots || pool.env_tail - pool.env_head == pool.env_slots) {
+        if (pool.lazy)
+            make_room();
+        else
             gs_bands_finish();
-        }
     }
     pool.barrier = false;
     if (pool.queued != pool.marked) {
@@ -1001,7 +1131,7 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     job.zwrite = e.zwrite;
     job.frame = pool.frame;
     job.zbuf = pool.zbuf;
-    job.tex_runs = pool.tex_runs;
+    job.tex_runs = u8(pool.tex_runs);
     std::copy(pool.tex, pool.tex + pool.tex_runs, job.tex);
     job.frame_tag = pool.frame_tag;
     job.depth_tag = pool.depth_tag;
@@ -1018,7 +1148,7 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
         if (e.fbmsk == 0) job.kill_frame = whole_pages(*e.fpsm, e.fbp_blocks, e.fppr, *covers);
         if (e.zwrite) job.kill_depth = whole_pages(*e.zpsm, e.zbp_blocks, e.zppr, *covers);
     }
-    job.env = e;
+    job.env = push_env(e);
     note_job(job, true);
     gs_bands_pending = true;
     ++pool.queued;

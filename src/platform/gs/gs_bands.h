@@ -104,6 +104,15 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
 // Queued primitives dropped undrawn so far (their writes were overwritten
 // whole before anything read them).
 u64 gs_bands_dropped();
+// The queue as it stands: primitives (and pieces of transfers) queued and
+// the slots for them, drawing states kept and theirs, with the bounds the
+// slots may grow to; since the start, queued work dropped and drawn.
+struct gs_bands_queue {
+    u32 queued, slots, slots_max;
+    u32 states, state_slots, state_slots_max;
+    u64 dropped, drawn;
+};
+gs_bands_queue gs_bands_queue_now();
 
 // Where a decoded level lies in local memory (gs_texture.cpp).
 void gs_texture_level_place(const gs_decoded_level& d, u32& psm, u32& tbp, u32& tbw);

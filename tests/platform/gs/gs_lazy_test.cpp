@@ -459,9 +459,9 @@ TEST(GsLazyDrawing, FramesNobodyLooksAtAreNotDrawn) {
     }
 }
 
-// More work than the queue holds: frames of many small triangles, one of
-// them bigger than half the queue. Past its bound the queue is swept and its
-// oldest part drawn; the shots are still what eager drawing gives.
+// More work than the queue holds at first: frames of many small triangles,
+// one of them bigger than half the queue. Full, the queue is swept and
+// grows; the shots are still what eager drawing gives.
 std::vector<u64> many_small_triangles(bool lazy, u32 threads) {
     gs_set_draw_threads(threads);
     gs_set_lazy_drawing(lazy);
@@ -789,6 +789,135 @@ TEST(GsLazyDrawing, ASpriteBesideAQueuedPictureDecodesItsMarginAfterIt) {
     EXPECT_EQ(want[8 * 16] & 0xffffffu, 0x0000ffu);
     EXPECT_EQ(want[15 * 16 + 15] & 0xffffffu, 0x0000ffu);
     EXPECT_EQ(sprite_beside_a_queued_picture(true), want);
+}
+
+// The lazy queue against a model of it, over seeded sequences of frames of
+// every size (a few primitives to more than the queue holds at its bound),
+// whose drawing states change never, now and then or at almost every
+// primitive (the scissor), with shots now and then. After every frame: the
+// queue holds no more than its slots, which grow in doublings up to their
+// bounds; a frame nobody looks at is never drawn while two frames fit in
+// half the bound (the sweeps drop it whole once the next one's copy to the
+// display comes); one past it draws only its own oldest part; a shot draws
+// exactly the last frame. Every shot is what eager drawing gives.
+struct queue_frame {
+    u32 triangles, state_every; // state_every 0: one state for the frame
+    bool shot;
+    bool fits() const { return triangles <= 12000 && (state_every == 0 || triangles / state_every <= 3000); }
+};
+
+std::vector<queue_frame> queue_frames(u32 seed) {
+    std::mt19937 g(seed);
+    auto below = [&](u32 n) { return u32(g() % n); };
+    std::vector<queue_frame> frames;
+    for (u32 f = 0; f < 12; f++) {
+        const u32 size = below(10);
+        queue_frame q;
+        q.triangles = size < 3 ? 1 + below(50) : size < 6 ? 2000 + below(3000) : size < 9 ? 9000 + below(3000) : 40000;
+        const u32 every = below(4);
+        q.state_every = every == 0 ? 0 : every == 1 ? 64 : every == 2 ? 4 : 2;
+        if (q.triangles <= 12000 && q.state_every == 2) q.state_every = q.triangles > 6000 ? 4 : 2;
+        q.shot = below(4) == 0 || f == 11;
+        frames.push_back(q);
+    }
+    return frames;
+}
+
+void queue_frame_triangles(std::mt19937& g, const queue_frame& q) {
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_GEQUAL));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_IIP));
+    for (u32 i = 0; i < q.triangles; i++) {
+        if (q.state_every && i % q.state_every == 0)
+            gs_write_reg(GS_SCISSOR_1, gs_scissor(0, fw - 1 - (i / q.state_every) % 8, 0, fh - 1));
+        const u32 x = g() % (fw - 4), y = g() % (fh - 4);
+        gs_write_reg(GS_RGBAQ, g() & 0xffffffffu);
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(x), px(y), g() % 4096));
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(x + 4), px(y + 1), g() % 4096));
+        gs_write_reg(GS_XYZ2, gs_xyz2(px(x + 1), px(y + 4), g() % 4096));
+    }
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, fw - 1, 0, fh - 1));
+}
+
+void expect_queue_bounds(const gs_bands_queue& q, const std::string& at) {
+    SCOPED_TRACE(at);
+    auto doubling = [](u32 n) { return n != 0 && (n & (n - 1)) == 0; };
+    EXPECT_LE(q.queued, q.slots);
+    EXPECT_LE(q.slots, q.slots_max);
+    EXPECT_TRUE(doubling(q.slots)) << q.slots;
+    EXPECT_LE(q.states, q.state_slots);
+    EXPECT_LE(q.state_slots, q.state_slots_max);
+    EXPECT_TRUE(doubling(q.state_slots)) << q.state_slots;
+}
+
+std::vector<u64> queue_run(u32 seed, bool lazy, u32 threads) {
+    gs_set_draw_threads(threads);
+    gs_set_lazy_drawing(lazy);
+    setup();
+    std::mt19937 g(seed * 7919u);
+    std::vector<u64> shots;
+    queue_frame prev{0, 0, true};
+    u32 f = 0;
+    for (const queue_frame& q : queue_frames(seed)) {
+        const std::string at = "seed " + std::to_string(seed) + ", " + std::to_string(threads) +
+                               " threads, frame " + std::to_string(f++) + " of " +
+                               std::to_string(q.triangles) + " triangles";
+        const gs_bands_queue before = gs_bands_queue_now();
+        clear(fw, g() & 0xffffffu, 0);
+        queue_frame_triangles(g, q);
+        display_copy();
+        gs_priv_vblank();
+        const gs_bands_queue now = gs_bands_queue_now();
+        // The clear, the triangles and the copy; what is left of the frame
+        // before, unless a shot drew it.
+        const u64 work = 1 + q.triangles + fw / 64, prev_work = prev.shot ? 0 : 1 + prev.triangles + fw / 64;
+        const bool both_fit = q.fits() && prev.fits();
+        if (lazy) {
+            expect_queue_bounds(now, at);
+            EXPECT_GE(now.slots, before.slots) << at;
+            EXPECT_GE(now.state_slots, before.state_slots) << at;
+            if (both_fit)
+                EXPECT_EQ(now.drawn, before.drawn) << at << ": a frame nobody looked at was drawn";
+            else
+                EXPECT_LE(now.drawn - before.drawn, prev_work + work) << at;
+        }
+        if (q.shot) {
+            gs_image img;
+            gs_read_display(&img);
+            shots.push_back(hash_bytes(img.rgba.data(), img.rgba.size()));
+            shots.push_back(vram_hash());
+            const gs_bands_queue seen = gs_bands_queue_now();
+            if (lazy) {
+                // All of the frame, and of the one before only what its
+                // sweeps could not hold.
+                if (both_fit) EXPECT_EQ(seen.drawn - before.drawn, work) << at;
+                EXPECT_GE(seen.drawn - before.drawn, work) << at;
+                EXPECT_LE(seen.drawn - before.drawn, work + prev_work) << at;
+                EXPECT_EQ(seen.queued, 0u) << at;
+            }
+        }
+        prev = q;
+    }
+    gs_set_lazy_drawing(false);
+    gs_set_draw_threads(1);
+    return shots;
+}
+
+TEST(GsLazyQueue, GrowsToHoldFramesAndDrawsOnlyWhatIsLookedAt) {
+    for (u32 seed : {1u, 2u, 3u}) {
+        const std::vector<u64> want = queue_run(seed, false, 1);
+        EXPECT_EQ(queue_run(seed, true, 1), want) << "seed " << seed;
+        EXPECT_EQ(queue_run(seed, true, 3), want) << "seed " << seed;
+    }
+    // The seeds between them hold frames past the bound and frames whose
+    // every few primitives bring a state of their own.
+    bool huge = false, churn = false;
+    for (u32 seed : {1u, 2u, 3u})
+        for (const queue_frame& q : queue_frames(seed)) {
+            huge |= !q.fits();
+            churn |= q.state_every == 2 || q.state_every == 4;
+        }
+    EXPECT_TRUE(huge);
+    EXPECT_TRUE(churn);
 }
 
 } // namespace gs_lazy_case
