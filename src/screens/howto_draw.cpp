@@ -92,7 +92,8 @@ void quad(u32 bitmap, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alph
 void text_at(f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
     text_reset();
     text_set_font(FONT_ASC_24x24);
-    text_set_flags(TEXT_PROPORTIONAL);
+    // A mark in front of its letter would hide the top of the next one.
+    text_set_flags(TEXT_PROPORTIONAL | TEXT_MARK_SAME_DEPTH);
     text_set_depth(depth);
     text_set_color(colour);
     text_set_alpha(alpha);
