@@ -58,6 +58,12 @@ u8 howto_label_id(s32 game_kind, u8 id, bool minigolf_page);
 // Rules paragraphs a title row of a game kind shows.
 s32 howto_rules_count(s32 game_kind, s32 title_row);
 
+// Every text of the how-to pages in one language (0 English .. 5 Japanese),
+// each handed to fn with the name of its table and its row there: titles,
+// control names, label texts, rules lines and the plate words.
+using howto_text_fn = void (*)(const char* table, s32 row, const char* text, void* context);
+void howto_texts_each(s32 language, howto_text_fn fn, void* context);
+
 void howto_create();
 void howto_main(u8* status, sprite* s);
 void howto_page_draw(sprite* s);

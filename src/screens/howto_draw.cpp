@@ -92,7 +92,8 @@ void quad(u32 bitmap, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alph
 void text_at(f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
     text_reset();
     text_set_font(FONT_ASC_24x24);
-    text_set_flags(TEXT_PROPORTIONAL);
+    // A mark in front of its letter would hide the top of the next one.
+    text_set_flags(TEXT_PROPORTIONAL | TEXT_MARK_SAME_DEPTH);
     text_set_depth(depth);
     text_set_color(colour);
     text_set_alpha(alpha);
@@ -133,6 +134,40 @@ u8 howto_label_id(s32 kind, u8 id, bool minigolf_page) {
     if (kind == GAME_KIND_TENNIS && id == 72) id = 146;
     if (kind == GAME_KIND_RACE && id == 0) id = 147;
     return id;
+}
+
+void howto_texts_each(s32 language, howto_text_fn fn, void* context) {
+    if (language < 0 || language >= 6) return;
+    s32 row = 0;
+    for (const title_table& t : title_tables)
+        for (s32 i = 0; i < t.count; ++i)
+            fn("title", row++, t.rows[i][language], context);
+    for (const auto& title : howto_titles_minigolf)
+        fn("title", row++, title[language], context);
+    row = 0;
+    for (const howto_control& c : howto_controls)
+        fn("control name", row++, c.name[language], context);
+    row = 0;
+    for (const howto_label& l : howto_labels)
+        fn("label", row++, l.does[language], context);
+    row = 0;
+    // The main game's table serves three kinds; each table is walked once.
+    const rules_table* walked[HOWTO_GAME_KINDS + 1] = {};
+    s32 walked_count = 0;
+    auto walk = [&](const rules_table& r) {
+        for (s32 w = 0; w < walked_count; ++w)
+            if (walked[w]->paragraphs == r.paragraphs) return;
+        walked[walked_count++] = &r;
+        for (s32 i = 0; i < r.count; ++i)
+            for (const char* line : r.paragraphs[i].lines[language])
+                fn("rules line", row++, line, context);
+    };
+    for (const rules_table& r : rules_tables)
+        walk(r);
+    walk(target_v1_rules);
+    row = 0;
+    for (const char* word : {page_words[language], back_words[language], next_words[language]})
+        fn("plate word", row++, word, context);
 }
 
 s32 howto_rules_count(s32 kind, s32 title_row) {

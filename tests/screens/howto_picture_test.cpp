@@ -111,6 +111,11 @@ TEST_F(HowToPicture, BowlingRulesInEnglishAndGerman) {
         ASSERT_GE(right, left);
         EXPECT_NEAR((left + right) / 2.0, 320.0, 4.0);
         widths[l] = right - left;
+        if (cases[l].language == 1) {
+            // "Wähle": the h after the marked letter keeps the top of its
+            // stem (x 147, lines 170 to 173); the mark must not hide it.
+            EXPECT_GT(count(img, 145, 182.2f, 150, 186.7f, pale_yellow), 0);
+        }
         check(img, cases[l].golden);
         sprite_kill_all();
     }

@@ -1,9 +1,11 @@
 // The disc builder's check of the card messages against font 3: a text that
 // does not convert, or holds a character the font has no glyph for, is named
 // by language, message and character; the game's own six tables pass whole.
+#include "core/util/game_text.h"
 #include "font/font_writer.h"
 #include "mkdisc/mkdisc_font_check.h"
 #include "party/bt_howto_texts.h"
+#include "screens/howto.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,57 @@ TEST(MkdiscFontCheck, ThePartyGamesHowToTextsAreDrawnWithTheirAccentedLetters) {
             const char one[2] = {char(letter), 0};
             EXPECT_EQ(mkdisc_font3_missing_char(one), "") << std::hex << int(letter);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string howto_texts_of(s32 language) {
+    std::string all;
+    howto_texts_each(
+        language,
+        [](const char*, s32, const char* text, void* context) {
+            if (text) *static_cast<std::string*>(context) += std::string(text) + "\n";
+        },
+        &all);
+    return all;
+}
+
+// The front end's how-to pages pass the disc builder's check, and their
+// European texts are spelt with their own letters: each word of the table is
+// on the pages as the game holds it (Latin-1), and none of the ASCII
+// stand-ins that used to replace them is left.
+TEST(MkdiscFontCheck, TheFrontEndHowToTextsAreDrawnWithTheirAccentedLetters) {
+    EXPECT_EQ(mkdisc_howto_text_problem(), "");
+    const struct {
+        s32 language;
+        std::vector<const char*> present, absent;
+    } rows[] = {
+        {1,
+         {game_text<"über die Strecke">, game_text<"Regeln Zählspiel">, game_text<"Elfmeterschießen">,
+          game_text<"Pausenmenü">, game_text<"Überall">},
+         {"ueber", "aehl", "Faellst", "schiess", "Stoss"}},
+        {2,
+         {game_text<"à chaque">, game_text<"Règles Mode simple">, game_text<"délicieuses">,
+          game_text<"Compétition">, game_text<"Entraînement">},
+         {"Regles", "apres", " a la ", "Competition", "equipe"}},
+        {3,
+         {game_text<"¡Termina tres vueltas">, game_text<"Reglas Modo Desafío">, game_text<"compañero">,
+          game_text<"más">, game_text<"botón">},
+         {"Desafio", " mas ", "boton", "\nTermina"}},
+        {4,
+         {game_text<"Regole Modalità singolo">, game_text<"più">, game_text<"è il piazzamento">,
+          game_text<"velocità">, game_text<"dà punti">},
+         {"Modalita", "piu ", "velocita"}},
+    };
+    for (const auto& r : rows) {
+        const std::string texts = howto_texts_of(r.language);
+        for (const char* word : r.present)
+            EXPECT_NE(texts.find(word), std::string::npos) << "language " << r.language << ": " << word;
+        for (const char* word : r.absent)
+            EXPECT_EQ(texts.find(word), std::string::npos) << "language " << r.language << ": " << word;
     }
 }
 

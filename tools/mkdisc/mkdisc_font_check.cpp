@@ -3,6 +3,7 @@
 #include "party/bt_howto_texts.h"
 #include "party/bt_seq_wheel_text.h"
 #include "render/font_sys.h"
+#include "screens/howto.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,8 +118,32 @@ std::string mkdisc_party_text_problem() {
     return {};
 }
 
+std::string mkdisc_howto_text_problem() {
+    struct search {
+        s32 language;
+        std::string problem;
+    };
+    for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l) {
+        search found{l, {}};
+        howto_texts_each(
+            l,
+            [](const char* table, s32 row, const char* text, void* context) {
+                search& f = *static_cast<search*>(context);
+                if (!f.problem.empty() || !text) return;
+                f.problem = party_texts_problem(f.language, table, &text, 1);
+                if (!f.problem.empty())
+                    f.problem = std::string(language_names[f.language]) + " how-to " + table + " " +
+                                std::to_string(row) + f.problem.substr(f.problem.find(':'));
+            },
+            &found);
+        if (!found.problem.empty()) return found.problem;
+    }
+    return {};
+}
+
 void mkdisc_check_party_texts() {
-    const std::string problem = mkdisc_party_text_problem();
+    std::string problem = mkdisc_party_text_problem();
+    if (problem.empty()) problem = mkdisc_howto_text_problem();
     if (problem.empty()) return;
     std::fprintf(stderr, "kovir-mkdisc: %s\n", problem.c_str());
     std::exit(1);

@@ -25,5 +25,10 @@ void mkdisc_check_card_messages();
 // "<language> <table> <row>: font 3 has no character <c>"; empty when every
 // one is drawn whole.
 std::string mkdisc_party_text_problem();
-// The check of those texts: stops the build with the problem named.
+// The same for every text of the front end's how-to pages (titles, control
+// names, labels, rules lines, plate words), as "<language> how-to <table>
+// <row>: font 3 has no character <c>".
+std::string mkdisc_howto_text_problem();
+// The check of the party and how-to texts: stops the build with the problem
+// named.
 void mkdisc_check_party_texts();
