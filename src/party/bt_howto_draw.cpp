@@ -79,7 +79,7 @@ void quad(u32 id, f32 x, f32 y, f32 depth, f32 sx, f32 sy, u32 rgb, f32 alpha, s
 void text_at(const sprite* s, f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
     text_reset();
     text_set_font(s->font);
-    text_set_flags(TEXT_PROPORTIONAL);
+    text_set_flags(TEXT_PROPORTIONAL | TEXT_MARK_SAME_DEPTH);
     text_set_depth(depth);
     text_set_color(colour);
     text_set_alpha(alpha);

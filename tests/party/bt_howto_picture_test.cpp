@@ -141,6 +141,18 @@ TEST_F(BtHowtoPicture, TennisRulesInGerman) {
         for (u32 x = 108; x < 114; ++x)
             if ((rgb(img, x, line) & 0xff) < 160) ++dots;
     EXPECT_GE(dots, 4u);
+    // A mark is drawn at its letter's depth: drawn in front, its cell hid the
+    // next letter's top under a block of the page's olive (over the r of
+    // "Wer" in block 4, the m of "Schmetter" in block 6).
+    struct box {
+        u32 x0, line0, x1, line1;
+    };
+    u32 olive = 0;
+    for (const box b : {box{109, 249, 120, 255}, box{347, 353, 358, 365}})
+        for (u32 line = b.line0; line < b.line1; ++line)
+            for (u32 x = b.x0; x < b.x1; ++x)
+                if (rgb(img, x, line) == 0x1e7d7d) ++olive;
+    EXPECT_EQ(olive, 0u);
     check(img, "bt_howto_tennis_rules_de");
 }
 
