@@ -6,6 +6,8 @@
 #include "font/font_writer.h"
 #include "gct/gct_writer.h"
 #include "core/mode/mode.h"
+#include "core/module/module_registry.h"
+#include "core/module/overlay_image.h"
 #include "frontend/ranking.h"
 #include "gma/gma_bt_effect_models.h"
 #include "gma/gma_effect_models.h"
@@ -357,6 +359,11 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         if (name.find("_e.bin") != std::string::npos || name == "scn1a.bin") seeds["dialog"].push_back(bytes);
     }
     seeds["dialog"].push_back(dialog_table_write({}));
+    // Module files: the first module's, and the one with the most constructors.
+    const module_desc* most = game_modules[0];
+    for (s32 i = 0; i < game_module_count; ++i)
+        if (game_modules[i]->ctor_count > most->ctor_count) most = game_modules[i];
+    seeds["module"] = {overlay_image_make(game_modules[0]), overlay_image_make(most)};
     seeds["adx"] = adx_seeds();
     seeds["acx"] = {acx_build(seeds["adx"])};
     seeds["sfd"] = sfd_seeds(seeds["adx"][0]);
