@@ -144,8 +144,12 @@ void add_two_lines(const char* text) {
     if (!std::strchr(text, '\n')) msgwin_add_line(LINE_WINDOW, "");
 }
 
+// Each text sizes the window to itself: kept at the columns of the first
+// text, the window was narrower than most lines and the longer ones ran past
+// its edge and off the screen.
 void show_line(s32 kind, s32 arg) {
     msgwin d = msgwins[LINE_WINDOW];
+    d.columns = 0;
     d.y = kind == 16 ? 200 : kind == 17 ? 180 : d.y;
     d.style[0] = LINE_STYLE;
     d.flags = u32(MSGWIN_TYPEWRITER) | (arg ? u32(MSGWIN_FRAME2) : 0u);

@@ -53,17 +53,39 @@ void place_from(msgwin* win, const msgwin* d) {
     if (d->tail) win->tail = d->tail;
 }
 
-// While columns is 0 the box follows its longest line.
+// A line written in the Japanese sheet's romanised mark-up opens with a
+// kana mode code (after any colour codes). Font 3 would show those codes
+// as letters; the sheet reads them.
+bool msgwin_line_is_kana(const char* s) {
+    while (s[0] == 'c' && s[1] == '/' && s[2] == '0' && s[3] == 'x') {
+        s32 n = 4;
+        while (n < 11 && s[n]) ++n;
+        if (n < 11) return false;
+        s += 11;
+    }
+    return (s[0] == 'h' || s[0] == 'k') && s[1] == '/';
+}
+
+// The font a line is drawn in: font 3 proportional, or the Japanese sheet
+// for a line of kana mark-up.
+void line_font_set(const char* s) {
+    text.font = msgwin_line_is_kana(s) ? FONT_JAP_24x24_2P : FONT_ASC_24x24;
+    text.flags |= TEXT_PROPORTIONAL;
+}
+
+// While columns is 0 the box follows its longest line. The columns count the
+// line's characters as the typewriter does; the width is the line as it is
+// drawn, in its own font and spacing, so that the text stays inside the box.
 void size_from_lines(s32 w, msgwin* win) {
     text_reset();
-    text.font = FONT_JAP_24x24_2P;
     text.scale_x = win->scale;
     s32 most = 0;
     f32 widest = 0;
     for (s32 i = 0; i < MSGWIN_LINES && msgwin_lines[w][i].state; ++i) {
         const char* s = msgwin_lines[w][i].text;
         const s32 n = s32(text_width_marked(FONT_JAP_24x24_2P, s, 0));
-        const f32 width = text_width_marked(FONT_JAP_24x24_2P, s, 1) * win->scale;
+        line_font_set(s);
+        const f32 width = text_width_scaled(s);
         if (n > most) most = n;
         if (width > widest) widest = width;
     }
@@ -401,19 +423,6 @@ void draw_tail(msgwin* win, f32 ox, f32 oy) {
     frame_piece(code, x, y, 1.0f, 1.0f);
 }
 
-// A line written in the Japanese sheet's romanised mark-up opens with a
-// kana mode code (after any colour codes). Font 3 would show those codes
-// as letters; the sheet reads them.
-bool msgwin_line_is_kana(const char* s) {
-    while (s[0] == 'c' && s[1] == '/' && s[2] == '0' && s[3] == 'x') {
-        s32 n = 4;
-        while (n < 11 && s[n]) ++n;
-        if (n < 11) return false;
-        s += 11;
-    }
-    return (s[0] == 'h' || s[0] == 'k') && s[1] == '/';
-}
-
 } // namespace
 
 void msgwin_draw(s32 w, msgwin* win) {
@@ -485,7 +494,7 @@ void msgwin_draw(s32 w, msgwin* win) {
         if (win->align == 6) x += f32(s32(win->width));
         text_set_pos(x, f32(oy) + CELL * f32(i) + scroll);
         text.alpha = (i == 0 ? first_alpha : 1.0f) * all_alpha;
-        text.font = msgwin_line_is_kana(l.text) ? FONT_JAP_24x24_2P : FONT_ASC_24x24;
+        line_font_set(l.text);
         if (win->flags & MSGWIN_TYPEWRITER)
             text_draw_fit(l.text, 600);
         else

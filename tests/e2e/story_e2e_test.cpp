@@ -129,22 +129,22 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     };
     const e2e::frame_region digit = e2e::ink_box(dir, TALK_FRAME, 150, 280, 490, 366, red);
-    EXPECT_TRUE(boxes_equal(digit, {235, 303, 248, 319}))
+    EXPECT_TRUE(boxes_equal(digit, {256, 303, 269, 319}))
         << digit.x0 << "," << digit.y0 << " " << digit.x1 << "," << digit.y1;
     // The run's language is English: the first line of the page stands typed
-    // in full, to its "!" at x 347, and the second, longer one is typing
+    // in full, to its "!" at x 367, and the second, longer one is typing
     // under it (a typed line stays whole while the next one types), its
-    // first letters to x 266 so far. The black strokes are thin: their grey
+    // first letters to x 287 so far. The black strokes are thin: their grey
     // edges on the pale window count.
     auto ink = [](u8 r, u8 g, u8 b) { return r < 200 && std::abs(r - g) < 20 && std::abs(g - b) < 20; };
     const e2e::frame_region first = e2e::ink_box(dir, TALK_FRAME, 160, 298, 480, 320, ink);
     const e2e::frame_region second = e2e::ink_box(dir, TALK_FRAME, 160, 322, 480, 346, ink);
-    EXPECT_TRUE(boxes_equal(first, {160, 302, 347, 319}))
+    EXPECT_TRUE(boxes_equal(first, {160, 302, 367, 319}))
         << first.x0 << "," << first.y0 << " " << first.x1 << "," << first.y1;
-    EXPECT_TRUE(boxes_equal(second, {160, 322, 266, 343}))
+    EXPECT_TRUE(boxes_equal(second, {161, 322, 287, 343}))
         << second.x0 << "," << second.y0 << " " << second.x1 << "," << second.y1;
     // Nothing is typed right of the lines.
-    EXPECT_EQ(e2e::count_pixels(dir, TALK_FRAME, 348, 298, 480, 346, ink), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, TALK_FRAME, 368, 298, 480, 346, ink), 0);
     e2e::check_frame_golden(dir, TALK_FRAME, 150, 280, 490, 366, "ending_course_a_window");
     // The credits rise white over black: "kovir developers" in the middle.
     auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };

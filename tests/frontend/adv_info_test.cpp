@@ -7,6 +7,7 @@
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
+#include "core/os/language.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
 #include "core/util/game_text.h"
@@ -14,12 +15,14 @@
 #include "frontend/adv_mode.h"
 #include "render/font_sys.h"
 #include "render/msgwin.h"
+#include "render/text.h"
 #include "render/sprite.h"
 #include "render/world_draw.h"
 #include "screens/minimap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +137,54 @@ TEST_F(AdvInfo, DuringATitleTransitionTextRowsAreSkippedAndActionsStillRun) {
     EXPECT_TRUE(has(log, {1175, "zoom 1"}));
     EXPECT_TRUE(has(log, {2981, "ball 4"}));
     EXPECT_EQ(log.back(), (change{4116, "end"}));
+}
+
+// Every line of the script, in every language, stays inside the window's box
+// while the window is open: the box is sized to each new text as drawn.
+TEST_F(AdvInfo, EveryLineFitsTheWindowInEveryLanguage) {
+    const s32 keep = language_index;
+    for (s32 language = 0; language < 6; ++language) {
+        SetUp();
+        language_index = language;
+        // Window 1 as the screen's start opens it, with two empty lines.
+        msgwin d{};
+        d.x = 320;
+        d.y = 210;
+        d.lines = 2;
+        d.style[1] = 2;
+        msgwin_set_state(1, MSGWIN_OPEN_NEW, &d);
+        msgwin_add_text(1, "");
+        msgwin_add_line(1, "");
+        s32 checked = 0;
+        for (s32 k = 0; k < 5000; ++k) {
+            sub_mode_request = -1;
+            adv_info_main();
+            msgwin_update();
+            const msgwin& win = msgwins[1];
+            if (win.state == MSGWIN_OPEN) {
+                // The box, borders included, stays on the screen.
+                s32 ox, oy;
+                msgwin_origin(&win, &ox, &oy);
+                EXPECT_GE(ox - 24, 0) << "language " << language;
+                EXPECT_LE(f32(ox) + win.width + 24, 640.0f) << "language " << language;
+                for (const msgwin_line& l : msgwin_lines[1]) {
+                    if (!l.state || !l.text[0]) continue;
+                    text_reset();
+                    const bool kana = (l.text[0] == 'h' || l.text[0] == 'k') && l.text[1] == '/';
+                    text.font = kana ? FONT_JAP_24x24_2P : FONT_ASC_24x24;
+                    text.flags |= TEXT_PROPORTIONAL;
+                    // A line wider than 600 units is drawn squeezed to 600.
+                    const f32 drawn = std::min(text_width_scaled(l.text), 600.0f);
+                    EXPECT_LE(drawn, win.width + 0.5f) << "language " << language << ": " << l.text;
+                    ++checked;
+                }
+            }
+            if (sub_mode_request == SMD_ADV_GAME_READY_INIT) break;
+        }
+        EXPECT_GT(checked, 0) << "language " << language;
+    }
+    text_reset();
+    language_index = keep;
 }
 
 TEST(AdvInfoScript, RowsAreSortedDownToTheEndRowAndNameKnownLines) {

@@ -125,9 +125,14 @@ TEST_F(MsgWin, ColumnsZeroSizesTheBoxFromItsLongestLineWithinLimits) {
     msgwin_set_state(0, MSGWIN_OPENING, &d);
     msgwin_add_text(0, "ABCD\nAB");
     ticks(1);
-    // Measured in the proportional mark-up sheet.
+    // The width is the longest line as it is drawn: font 3, proportional.
     EXPECT_EQ(win().columns, 4);
-    EXPECT_FLOAT_EQ(win().width, text_width_marked(FONT_JAP_24x24_2P, "ABCD", 1));
+    text_reset();
+    text.font = FONT_ASC_24x24;
+    text.flags |= TEXT_PROPORTIONAL;
+    const f32 drawn = text_width_scaled("ABCD");
+    text_reset();
+    EXPECT_FLOAT_EQ(win().width, drawn);
     EXPECT_LT(win().width, 4 * 24.0f);
     msgwin_add_line(0, std::string(40, 'W').c_str());
     ticks(1);
