@@ -223,6 +223,10 @@ struct band_pool {
     // [env_head, env_tail) are kept.
     u32 env_slots = 0;
     std::unique_ptr<gs_draw_env[]> envs;
+    // Each state's name, as the primitive that brought it named it with its
+    // stages picked (0: none): the next primitive of that name shares it
+    // without comparing the two.
+    std::unique_ptr<u64[]> env_tags;
     u64 env_head = 0, env_tail = 0;
     // Each band's written box of each queued primitive, band after band.
     std::unique_ptr<gs_written_box[]> boxes;
@@ -263,6 +267,13 @@ struct band_pool {
 };
 band_pool pool;
 
+// A state's name as queued: its stages picked already (the caller's names
+// leave this bit clear).
+constexpr u64 queued_name = 8;
+// The name of the queued state that gs_env holds on this thread, copied
+// from the queue (0: none, or gs_env is the caller's own).
+thread_local u64 env_held;
+
 // Queued transfers' bytes held at most; past it, the queue is swept of
 // pieces overwritten since, and drawn first when that is not enough.
 constexpr size_t upload_bytes_max = size_t(16) << 20;
@@ -296,8 +307,15 @@ void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
         return;
     }
     if (!touches(rows, job.y0, job.y1)) return;
-    gs_env = pool.envs[job.env % pool.env_slots];
-    gs_select_stages(job.perspective);
+    // The state as queued is the state the stages were picked from, so it
+    // is named apart from the caller's own names.
+    const u64 slot_env = job.env % pool.env_slots;
+    const u64 tag = pool.env_tags[slot_env] ? pool.env_tags[slot_env] | queued_name : 0;
+    if (tag == 0 || tag != env_held) {
+        gs_env = pool.envs[slot_env];
+        env_held = tag;
+    }
+    gs_select_stages(job.perspective, tag);
     box = gs_band_draw(job.type, job.v, rows);
 }
 
@@ -417,6 +435,7 @@ void wait_drawn(u64 end) {
     // and the stages are left to be picked again (gs_bands_took_stages).
     static gs_draw_env saved;
     saved = gs_env;
+    env_held = 0;
     for (;;) {
         const u32 seen = pool.progress.load(std::memory_order_seq_cst);
         if (draw_some(0, true)) {
@@ -429,6 +448,7 @@ void wait_drawn(u64 end) {
         pool.caller_waits.store(false, std::memory_order_relaxed);
     }
     if (gs_bands_took_stages) gs_env = saved;
+    env_held = 0;
 }
 
 // The marks of a queued primitive's writes, as drawing it at once makes them.
@@ -463,10 +483,12 @@ void size_queue() {
     pool.jobs.reset();
     pool.boxes.reset();
     pool.envs.reset();
+    pool.env_tags.reset();
     if (!slots) return;
     pool.jobs = std::make_unique<band_job[]>(slots);
     pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
     pool.envs = std::make_unique<gs_draw_env[]>(pool.env_slots);
+    pool.env_tags = std::make_unique<u64[]>(pool.env_slots);
 }
 
 // The queue's storage made bigger, lazily between draws (every published
@@ -483,9 +505,13 @@ void grow_queue(u32 slots, u32 env_slots) {
     }
     if (env_slots != pool.env_slots) {
         auto envs = std::make_unique<gs_draw_env[]>(env_slots);
-        for (u64 i = pool.env_head; i < pool.env_tail; i++)
+        auto tags = std::make_unique<u64[]>(env_slots);
+        for (u64 i = pool.env_head; i < pool.env_tail; i++) {
             envs[i % env_slots] = pool.envs[i % pool.env_slots];
+            tags[i % env_slots] = pool.env_tags[i % pool.env_slots];
+        }
         pool.envs = std::move(envs);
+        pool.env_tags = std::move(tags);
         pool.env_slots = env_slots;
     }
 }
@@ -760,7 +786,10 @@ void sweep_and_close_up() {
             // later one was.
             if (k.env != env_from) {
                 env_from = k.env;
-                if (--env_to != k.env) pool.envs[env_to % pool.env_slots] = pool.envs[k.env % pool.env_slots];
+                if (--env_to != k.env) {
+                    pool.envs[env_to % pool.env_slots] = pool.envs[k.env % pool.env_slots];
+                    pool.env_tags[env_to % pool.env_slots] = pool.env_tags[k.env % pool.env_slots];
+                }
             }
             k.env = env_to;
         }
@@ -821,12 +850,18 @@ void make_room() {
 }
 
 // The drawing state of the primitive being pushed: the latest kept when it
-// is the same.
-u64 push_env(const gs_draw_env& e) {
-    if (pool.env_tail > pool.env_head &&
-        std::memcmp(&pool.envs[(pool.env_tail - 1) % pool.env_slots], &e, sizeof e) == 0)
-        return pool.env_tail - 1;
+// is the same (of the same name, or compared byte for byte).
+u64 push_env(const gs_draw_env& e, u64 tag) {
+    if (pool.env_tail > pool.env_head) {
+        const u64 last = (pool.env_tail - 1) % pool.env_slots;
+        if (tag != 0 && pool.env_tags[last] == tag) return pool.env_tail - 1;
+        if (std::memcmp(&pool.envs[last], &e, sizeof e) == 0) {
+            pool.env_tags[last] = tag;
+            return pool.env_tail - 1;
+        }
+    }
     pool.envs[pool.env_tail % pool.env_slots] = e;
+    pool.env_tags[pool.env_tail % pool.env_slots] = tag;
     return pool.env_tail++;
 }
 
@@ -1110,7 +1145,7 @@ bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
 }
 
 void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1,
-                   const gs_written_box* covers) {
+                   const gs_written_box* covers, u64 tag) {
     if (y0 >= y1) return;
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
@@ -1148,7 +1183,7 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
         if (e.fbmsk == 0) job.kill_frame = whole_pages(*e.fpsm, e.fbp_blocks, e.fppr, *covers);
         if (e.zwrite) job.kill_depth = whole_pages(*e.zpsm, e.zbp_blocks, e.zppr, *covers);
     }
-    job.env = push_env(e);
+    job.env = push_env(e, tag);
     note_job(job, true);
     gs_bands_pending = true;
     ++pool.queued;

@@ -19,6 +19,9 @@ namespace {
 u16 clut[512];
 u32 clut_cbp0, clut_cbp1;
 u64 clut_version = 1;
+// Moves on whenever what a sampler set-up reads besides the registers
+// changes: the palette, or the cache its levels point into.
+u64 sampler_inputs = 1;
 
 bool is_indexed(u32 psm) {
     return psm == GS_PSMT8 || psm == GS_PSMT4 || psm == GS_PSMT8H || psm == GS_PSMT4HL ||
@@ -78,6 +81,7 @@ void load_clut(u64 tex0) {
         }
     }
     clut_version++;
+    sampler_inputs++;
 }
 
 // The expanded palette of the last sampler set-up, the range of its alphas,
@@ -195,6 +199,7 @@ void drop_unused_levels() {
         }
         cache_bytes -= level_bytes(*it->second);
         it = cache.erase(it);
+        sampler_inputs++;
     }
 }
 
@@ -326,6 +331,7 @@ const u32* through_palette(gs_decoded_level& d, const u32* pal, u32 count) {
     if (d.through.size() == palette_copies_kept) {
         gs_bands_finish(); // queued primitives may read the copy dropped
         d.through.pop_back();
+        sampler_inputs++;
     } else {
         cache_bytes += d.index.size() * 4;
     }
@@ -399,6 +405,7 @@ void gs_clut_reset() {
     std::fill(std::begin(clut), std::end(clut), 0);
     clut_cbp0 = clut_cbp1 = 0;
     clut_version++;
+    sampler_inputs++;
 }
 
 void gs_clut_load(u64 tex0) {
@@ -431,8 +438,13 @@ void gs_clut_load(u64 tex0) {
 void gs_texture_cache_reset() {
     gs_bands_finish();
     cache.clear();
+    sampler_inputs++;
     cache_bytes = 0;
     std::fill(std::begin(palette_key), std::end(palette_key), 0);
+}
+
+u64 gs_sampler_inputs_version() {
+    return sampler_inputs;
 }
 
 size_t gs_texture_cache_held() {
@@ -447,6 +459,7 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     if (cache_bytes > cache_budget) {
         gs_bands_finish();
         cache.clear();
+        sampler_inputs++;
         cache_bytes = 0;
     }
     if (++setups % unused_setups == 0 && cache_bytes > cache_kept) drop_unused_levels();

@@ -51,7 +51,11 @@ struct rng {
 // the whole primitive), under alpha tests of every kind and way of failing;
 // or copies over a 24-bit depth buffer whose words' top bytes are written
 // between its fills (by uploads of the formats that write them, or a frame
-// over it).
+// over it); or runs of primitives under one state, its registers often
+// written again with the values they hold, palettes sent anew and loaded
+// again under the same TEX0, textures overwritten, and each primitive's own
+// switches (a sprite's shading, an alpha that settles the test or the
+// blend) changing within a run.
 enum class scene {
     any,
     common,
@@ -61,7 +65,8 @@ enum class scene {
     textured,
     pictures,
     one_alpha,
-    depth_tops
+    depth_tops,
+    shared
 };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
@@ -460,6 +465,37 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             random_copy_sprite(r);
             continue;
         }
+        if (kind == scene::shared) {
+            if (what < 8) {
+                random_upload(r);
+            } else if (what < 16) {
+                // A palette sent anew, loaded again by the same TEX0.
+                std::vector<u64> clut(16 * 16 / 2);
+                for (u64& c : clut)
+                    c = r.bits64();
+                gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, clut_bp + r.below(4) * 4, 1,
+                                                        GS_PSMCT32));
+                gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+                gs_write_reg(GS_TRXREG, gs_trxreg(16, 16));
+                gs_write_reg(GS_TRXDIR, 0);
+                gs_write_image_data(clut.data(), u32(clut.size()));
+                const u64 tex0 = gs_read_reg(GS_TEX0_1);
+                gs_write_reg(GS_TEX0_1, (tex0 & ~(u64(7) << 61)) | u64(r.below(6)) << 61);
+            } else if (what < 30) {
+                if (r.chance(50))
+                    random_state(r);
+                else
+                    textured_state(r);
+            } else if (what < 45) {
+                // The registers written again as they stand.
+                for (u8 reg : {GS_FRAME_1, GS_ZBUF_1, GS_TEST_1, GS_ALPHA_1, GS_TEX0_1, GS_TEX1_1,
+                               GS_CLAMP_1, GS_TEXA, GS_SCISSOR_1})
+                    if (r.chance(50)) gs_write_reg(reg, gs_read_reg(reg));
+            }
+            for (u32 k = 1 + r.below(4); k; k--)
+                random_primitive(r, r.chance(50) ? scene::one_alpha : scene::any);
+            continue;
+        }
         if (kind == scene::pictures) {
             // Pictures of one colour but for a pixel, copied by sprites that
             // take one-colour blocks on trust.
@@ -664,6 +700,44 @@ TEST(GsFastPaths, DrawingThreadsLeaveMemoryAsOneThreadDoes) {
                     << ": first difference at byte 0x" << std::hex << first;
             }
     }
+    gs_set_draw_threads(1);
+}
+
+// Seeded scenes drawn with each primitive's drawing state compared whole
+// with the state before (no state known by its name, no set-up skipped)
+// and drawn trusting the names leave local memory the same, bit for bit:
+// every write that changes the state (registers, palettes loaded, textures
+// that the state points to) must give it a new name. Drawn at once, by
+// three threads, and lazily.
+TEST(GsStateNames, NamedStatesDrawAsStatesComparedWhole) {
+    const struct {
+        scene kind;
+        u32 seeds;
+    } kinds[] = {{scene::shared, 10}, {scene::any, 3},      {scene::one_alpha, 3},
+                 {scene::textured, 3}, {scene::copies, 2}};
+    const struct {
+        u32 threads;
+        bool lazy;
+    } modes[] = {{1, false}, {3, false}, {1, true}};
+    for (const auto& m : modes) {
+        gs_set_draw_threads(m.threads);
+        gs_set_lazy_drawing(m.lazy);
+        for (const auto& k : kinds)
+            for (u32 seed = 1; seed <= k.seeds; seed++) {
+                gs_compare_states = true;
+                const std::vector<u8> whole = run_scene(seed, false, 120, k.kind);
+                gs_compare_states = false;
+                const std::vector<u8> named = run_scene(seed, false, 120, k.kind);
+                size_t first = 0;
+                while (first < named.size() && named[first] == whole[first])
+                    first++;
+                ASSERT_EQ(first, GS_VRAM_BYTES)
+                    << m.threads << " threads" << (m.lazy ? ", lazy" : "") << ", scene "
+                    << int(k.kind) << " seed " << seed << ": first difference at byte 0x"
+                    << std::hex << first;
+            }
+    }
+    gs_set_lazy_drawing(false);
     gs_set_draw_threads(1);
 }
 
