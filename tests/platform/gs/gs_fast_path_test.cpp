@@ -316,7 +316,8 @@ void textured_triangle(rng& r) {
     }
 }
 
-void random_primitive(rng& r, scene kind) {
+// attrs_given: the primitive's attributes (-1: random ones).
+void random_primitive(rng& r, scene kind, s32 attrs_given = -1) {
     if (kind == scene::textured) {
         textured_triangle(r);
         return;
@@ -339,6 +340,7 @@ void random_primitive(rng& r, scene kind) {
     if (r.chance(untextured ? 30 : triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
     if (r.chance(40)) attrs |= GS_PRIM_ABE;
     if (r.chance(30)) attrs |= GS_PRIM_FST;
+    if (attrs_given >= 0) attrs = u32(attrs_given);
     gs_write_reg(GS_PRIM, gs_prim(type, attrs));
     const u32 vertices = type == GS_PRIM_POINT                              ? 1
                          : (type == GS_PRIM_LINE || type == GS_PRIM_SPRITE) ? 2
@@ -448,6 +450,7 @@ rng start_scene(u32 seed, bool reference) {
 // Runs the seed's scene on the path chosen and returns local memory.
 std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scene::any) {
     rng r = start_scene(seed, reference);
+    u32 run_attrs = GS_PRIM_TME; // the shared scene's, kept from step to step
     for (u32 step = 0; step < steps; step++) {
         const u32 what = r.below(100);
         if (kind == scene::depth_tops) {
@@ -469,7 +472,8 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
             if (what < 8) {
                 random_upload(r);
             } else if (what < 16) {
-                // A palette sent anew, loaded again by the same TEX0.
+                // A palette sent anew, loaded again by TEX0 as it stands (once
+                // it is one that loads).
                 std::vector<u64> clut(16 * 16 / 2);
                 for (u64& c : clut)
                     c = r.bits64();
@@ -479,8 +483,10 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                 gs_write_reg(GS_TRXREG, gs_trxreg(16, 16));
                 gs_write_reg(GS_TRXDIR, 0);
                 gs_write_image_data(clut.data(), u32(clut.size()));
-                const u64 tex0 = gs_read_reg(GS_TEX0_1);
-                gs_write_reg(GS_TEX0_1, (tex0 & ~(u64(7) << 61)) | u64(r.below(6)) << 61);
+                u64 tex0 = gs_read_reg(GS_TEX0_1);
+                const u64 load = tex0 >> 61;
+                if (load == 0 || load > 3) tex0 = (tex0 & ~(u64(7) << 61)) | u64(1 + r.below(3)) << 61;
+                gs_write_reg(GS_TEX0_1, tex0);
             } else if (what < 30) {
                 if (r.chance(50))
                     random_state(r);
@@ -492,8 +498,13 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                                GS_CLAMP_1, GS_TEXA, GS_SCISSOR_1})
                     if (r.chance(50)) gs_write_reg(reg, gs_read_reg(reg));
             }
+            if (r.chance(30))
+                run_attrs = (r.chance(60) ? GS_PRIM_IIP : 0) | (r.chance(70) ? GS_PRIM_TME : 0) |
+                            (r.chance(20) ? GS_PRIM_FGE : 0) | (r.chance(40) ? GS_PRIM_ABE : 0) |
+                            (r.chance(30) ? GS_PRIM_FST : 0);
             for (u32 k = 1 + r.below(4); k; k--)
-                random_primitive(r, r.chance(50) ? scene::one_alpha : scene::any);
+                random_primitive(r, r.chance(50) ? scene::one_alpha : scene::any,
+                                 r.chance(80) ? s32(run_attrs) : -1);
             continue;
         }
         if (kind == scene::pictures) {
