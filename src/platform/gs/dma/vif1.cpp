@@ -263,11 +263,19 @@ inline u32 runnable_unpack_words(u32 code, u32 cycle, u32 write) {
 }
 
 // Data words a code takes, after checking that the stream can carry it.
-// Unpacks, most of the stream, are counted without the checks of every
-// other code.
+// The codes the stream is made of are counted here at once; only the rest
+// (and any this emulation cannot carry out) go through the checks that say
+// what is wrong.
 u32 data_words(u32 code, u32 data_pos) {
-    if (is_unpack(cmd_of(code)))
+    const u32 cmd = cmd_of(code);
+    if (is_unpack(cmd)) {
         if (const u32 n = runnable_unpack_words(code, vif1.cycle_length, vif1.write_length)) return n;
+    } else if (cmd == CMD_DIRECT || cmd == CMD_DIRECTHL) {
+        const u32 qwc = code & 0xffff;
+        if (data_pos == 0) return (qwc == 0 ? 65536 : qwc) * 4;
+    } else if (cmd != CMD_MPG && emulated(cmd)) {
+        return 0;
+    }
     u32 words = 0;
     char why[160];
     if (!code_data_words(code, data_pos, vif1.cycle_length, vif1.write_length, &words, why, sizeof why))
