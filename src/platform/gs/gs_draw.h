@@ -95,6 +95,8 @@ void gs_stages_forget();
 // Texture state for the primitive (gs_texture.cpp); false when the texture
 // cannot be used (the primitive is then drawn untextured).
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c);
+// A sampler set up before used again unchanged, for the next primitive.
+void gs_sampler_reused(const gs_sampler& smp);
 
 // Rectangles stored plainly: set by gs_select_stages when the stages picked
 // write colours unblended, untested and unmasked to a 32-bit frame, and

@@ -954,6 +954,7 @@ bool gs_env_setup() {
         // read the texture through its decoded copy after all).
         e.tme = sampler_tme;
         e.tex.direct = sampler_direct;
+        if (e.tme) gs_sampler_reused(e.tex);
     } else {
         e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
         sampler_last = {c.tex0,    c.tex1, c.clamp, c.miptbp1,

@@ -499,9 +499,11 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                     if (r.chance(50)) gs_write_reg(reg, gs_read_reg(reg));
             }
             if (r.chance(30))
-                run_attrs = (r.chance(60) ? GS_PRIM_IIP : 0) | (r.chance(70) ? GS_PRIM_TME : 0) |
-                            (r.chance(20) ? GS_PRIM_FGE : 0) | (r.chance(40) ? GS_PRIM_ABE : 0) |
-                            (r.chance(30) ? GS_PRIM_FST : 0);
+                run_attrs = (r.chance(60) ? u32(GS_PRIM_IIP) : 0) |
+                            (r.chance(70) ? u32(GS_PRIM_TME) : 0) |
+                            (r.chance(20) ? u32(GS_PRIM_FGE) : 0) |
+                            (r.chance(40) ? u32(GS_PRIM_ABE) : 0) |
+                            (r.chance(30) ? u32(GS_PRIM_FST) : 0);
             for (u32 k = 1 + r.below(4); k; k--)
                 random_primitive(r, r.chance(50) ? scene::one_alpha : scene::any,
                                  r.chance(80) ? s32(run_attrs) : -1);
@@ -672,6 +674,7 @@ TEST(GsFastPaths, ScenesOfEachKindMatchTheReferencePathBitForBit) {
         {scene::depth_tops, "depth tops", 24}, // depth fills between writes of top bytes
         {scene::pictures, "pictures", 24},     // pictures sent in rows
         {scene::textured, "textured", 24},     // textured triangles
+        {scene::shared, "shared", 12},         // runs under one state, palettes loaded again
     };
     for (const auto& k : kinds)
         expect_seeds_match(k.kind, k.name, seeds_up_to(k.last_seed));
