@@ -156,12 +156,11 @@ struct queued_upload {
 };
 constexpr u32 gs_upload_kind = 0x100;
 
-// What the sweeps and the queue's notes read comes first, in the job's
-// first two cache lines: a sweep walks the whole queue.
+// A queued primitive or piece of a transfer, with all it needs to be drawn;
+// what the sweeps read is packed in its sweep_entry.
 struct alignas(64) band_job {
     u32 type; // a primitive, or gs_upload_kind
     u32 upload; // of pool.uploads
-    bool dropped; // its writes are all overwritten before anything reads them
     // Drawn only once every band has drawn what came before (lazily, with
     // several bands, in place of finishing the queue).
     bool barrier;
@@ -189,8 +188,9 @@ static_assert(sizeof(band_job) == 256);
 // What the sweeps and the queue's notes read of a queued job, packed: a
 // sweep walks the whole queue, and reads two jobs' worth of these in a
 // cache line where it would read one line of each job. Made from the job
-// (sweep_entry_of) whenever it is queued or moved; the sweep marks a job
-// dropped in both.
+// (sweep_entry_of) whenever it is queued or moved; whether the job is
+// dropped is kept here only (marking it in the job cost a write to a cold
+// line per job dropped).
 struct sweep_entry {
     page_run frame, zbuf;
     page_block kill_frame, kill_depth;
@@ -223,7 +223,7 @@ sweep_entry sweep_entry_of(const band_job& j) {
         e.tex0 = page_run(j.upload & 0xffff, j.upload >> 16);
     else if (j.tex_runs)
         e.tex0 = j.tex[0];
-    e.flags = u8((j.dropped ? sweep_entry::dropped : 0) | (upload ? sweep_entry::upload : 0) |
+    e.flags = u8((upload ? sweep_entry::upload : 0) |
                  (j.zwrite ? sweep_entry::zwrite : 0) |
                  (j.frame_top_kept ? sweep_entry::frame_top_kept : 0) |
                  (j.depth_top_kept ? sweep_entry::depth_top_kept : 0) |
@@ -348,7 +348,7 @@ bool touches(const gs_band_rows& rows, s32 y0, s32 y1) {
 void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
     gs_written_box& box = pool.boxes[size_t(rows.index) * pool.slots + slot];
     box = {0, 0, 0, 0};
-    if (job.dropped) return;
+    if (pool.entries[slot].flags & sweep_entry::dropped) return;
     if (job.type == gs_upload_kind) {
         // With several bands each writes its own rows (and makes only
         // their bytes, from an image); the piece waited at a barrier.
@@ -512,8 +512,8 @@ void wait_drawn(u64 end) {
 
 // The marks of a queued primitive's writes, as drawing it at once makes them.
 void mark_job(u64 slot) {
+    if (pool.entries[slot].flags & sweep_entry::dropped) return;
     const band_job& job = pool.jobs[slot];
-    if (job.dropped) return;
     pool.drawn++;
     gs_written_box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (u32 k = 0; k < pool.count; k++) {
@@ -776,7 +776,6 @@ void sweep_unseen() {
     dead = low = block_set{};
     auto drop = [](u64 slot) {
         pool.entries[slot].flags |= sweep_entry::dropped;
-        pool.jobs[slot].dropped = true;
         pool.dropped++;
     };
     for (u64 i = pool.queued; i-- > pool.marked;) {
@@ -1245,7 +1244,6 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     band_job& job = pool.jobs[slot_of(pool.queued)];
     job.type = type;
     job.perspective = perspective;
-    job.dropped = false;
     job.barrier = pool.barrier;
     pool.barrier = false;
     std::copy(v, v + (type == GS_PRIM_SPRITE ? 2 : 3), job.v);
