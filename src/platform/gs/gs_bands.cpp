@@ -156,12 +156,11 @@ struct queued_upload {
 };
 constexpr u32 gs_upload_kind = 0x100;
 
-// What the sweeps and the queue's notes read comes first, in the job's
-// first two cache lines: a sweep walks the whole queue.
+// A queued primitive or piece of a transfer, with all it needs to be drawn;
+// what the sweeps read is packed in its sweep_entry.
 struct alignas(64) band_job {
     u32 type; // a primitive, or gs_upload_kind
     u32 upload; // of pool.uploads
-    bool dropped; // its writes are all overwritten before anything reads them
     // Drawn only once every band has drawn what came before (lazily, with
     // several bands, in place of finishing the queue).
     bool barrier;
@@ -185,6 +184,54 @@ struct alignas(64) band_job {
     gs_vertex v[3];
 };
 static_assert(sizeof(band_job) == 256);
+
+// What the sweeps and the queue's notes read of a queued job, packed: a
+// sweep walks the whole queue, and reads two jobs' worth of these in a
+// cache line where it would read one line of each job. Made from the job
+// (sweep_entry_of) whenever it is queued or moved; whether the job is
+// dropped is kept here only (marking it in the job cost a write to a cold
+// line per job dropped).
+struct sweep_entry {
+    page_run frame, zbuf;
+    page_block kill_frame, kill_depth;
+    page_run tex0; // the first run of pages read; an upload's index instead
+    u8 flags;
+    u8 tex_runs; // beyond the first, the job's own
+    enum : u8 {
+        dropped = 1,
+        upload = 2,
+        zwrite = 4,
+        frame_top_kept = 8,
+        depth_top_kept = 16,
+        reads_frame = 32,
+        reads_depth = 64,
+        barrier = 128,
+    };
+    u32 upload_index() const { return u32(tex0.lo) | u32(tex0.hi) << 16; }
+};
+static_assert(sizeof(sweep_entry) <= 32);
+
+sweep_entry sweep_entry_of(const band_job& j) {
+    sweep_entry e;
+    e.frame = j.frame;
+    e.zbuf = j.zbuf;
+    e.kill_frame = j.kill_frame;
+    e.kill_depth = j.kill_depth;
+    e.tex_runs = j.tex_runs;
+    const bool upload = j.type == gs_upload_kind;
+    if (upload)
+        e.tex0 = page_run(j.upload & 0xffff, j.upload >> 16);
+    else if (j.tex_runs)
+        e.tex0 = j.tex[0];
+    e.flags = u8((upload ? sweep_entry::upload : 0) |
+                 (j.zwrite ? sweep_entry::zwrite : 0) |
+                 (j.frame_top_kept ? sweep_entry::frame_top_kept : 0) |
+                 (j.depth_top_kept ? sweep_entry::depth_top_kept : 0) |
+                 (j.reads_frame ? sweep_entry::reads_frame : 0) |
+                 (j.reads_depth ? sweep_entry::reads_depth : 0) |
+                 (j.barrier ? sweep_entry::barrier : 0));
+    return e;
+}
 
 // A band: the rows its owner index stands for, drawn by whichever thread
 // holds it, one batch of primitives at a time and in queue order.
@@ -217,12 +264,17 @@ struct band_pool {
     u32 count = 1; // bands; 1: none, primitives are drawn at once unless lazy
     bool lazy = false;
     std::vector<std::thread> threads;
-    u32 slots = 0; // of jobs
+    u32 slots = 0; // of jobs, a power of two
     std::unique_ptr<band_job[]> jobs;
+    std::unique_ptr<sweep_entry[]> entries; // each job's, slot by slot
     // The drawing states of queued primitives, a ring in queue order:
     // [env_head, env_tail) are kept.
-    u32 env_slots = 0;
+    u32 env_slots = 0; // a power of two
     std::unique_ptr<gs_draw_env[]> envs;
+    // Each state's name, as the primitive that brought it named it with its
+    // stages picked (0: none): the next primitive of that name shares it
+    // without comparing the two.
+    std::unique_ptr<u64[]> env_tags;
     u64 env_head = 0, env_tail = 0;
     // Each band's written box of each queued primitive, band after band.
     std::unique_ptr<gs_written_box[]> boxes;
@@ -263,6 +315,24 @@ struct band_pool {
 };
 band_pool pool;
 
+// The slot of the i-th job queued, and of the i-th state kept.
+inline u64 slot_of(u64 i) {
+    return i & (pool.slots - 1);
+}
+inline u64 env_slot_of(u64 i) {
+    return i & (pool.env_slots - 1);
+}
+inline void entry_from_job(u64 slot) {
+    pool.entries[slot] = sweep_entry_of(pool.jobs[slot]);
+}
+
+// A state's name as queued: its stages picked already (the caller's names
+// leave this bit clear).
+constexpr u64 queued_name = 8;
+// The name of the queued state that gs_env holds on this thread, copied
+// from the queue (0: none, or gs_env is the caller's own).
+thread_local u64 env_held;
+
 // Queued transfers' bytes held at most; past it, the queue is swept of
 // pieces overwritten since, and drawn first when that is not enough.
 constexpr size_t upload_bytes_max = size_t(16) << 20;
@@ -278,7 +348,7 @@ bool touches(const gs_band_rows& rows, s32 y0, s32 y1) {
 void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
     gs_written_box& box = pool.boxes[size_t(rows.index) * pool.slots + slot];
     box = {0, 0, 0, 0};
-    if (job.dropped) return;
+    if (pool.entries[slot].flags & sweep_entry::dropped) return;
     if (job.type == gs_upload_kind) {
         // With several bands each writes its own rows (and makes only
         // their bytes, from an image); the piece waited at a barrier.
@@ -296,8 +366,15 @@ void run_job(const band_job& job, u64 slot, const gs_band_rows& rows) {
         return;
     }
     if (!touches(rows, job.y0, job.y1)) return;
-    gs_env = pool.envs[job.env % pool.env_slots];
-    gs_select_stages(job.perspective);
+    // The state as queued is the state the stages were picked from, so it
+    // is named apart from the caller's own names.
+    const u64 slot_env = env_slot_of(job.env);
+    const u64 tag = pool.env_tags[slot_env] ? pool.env_tags[slot_env] | queued_name : 0;
+    if (tag == 0 || tag != env_held) {
+        gs_env = pool.envs[slot_env];
+        env_held = tag;
+    }
+    gs_select_stages(job.perspective, tag);
     box = gs_band_draw(job.type, job.v, rows);
 }
 
@@ -325,12 +402,12 @@ bool draw_band(u32 k, bool by_caller) {
     const gs_band_rows rows{k, pool.count};
     bool stalled = false;
     for (; next < stop; next++) {
-        const band_job& job = pool.jobs[next % pool.slots];
+        const band_job& job = pool.jobs[slot_of(next)];
         if (job.barrier && !all_bands_reached(next)) {
             stalled = true;
             break;
         }
-        run_job(job, next % pool.slots, rows);
+        run_job(job, slot_of(next), rows);
     }
     if (stalled) pool.stalled.store(true, std::memory_order_seq_cst);
     const bool moved = next != b.next.load(std::memory_order_relaxed);
@@ -417,6 +494,7 @@ void wait_drawn(u64 end) {
     // and the stages are left to be picked again (gs_bands_took_stages).
     static gs_draw_env saved;
     saved = gs_env;
+    env_held = 0;
     for (;;) {
         const u32 seen = pool.progress.load(std::memory_order_seq_cst);
         if (draw_some(0, true)) {
@@ -429,12 +507,13 @@ void wait_drawn(u64 end) {
         pool.caller_waits.store(false, std::memory_order_relaxed);
     }
     if (gs_bands_took_stages) gs_env = saved;
+    env_held = 0;
 }
 
 // The marks of a queued primitive's writes, as drawing it at once makes them.
 void mark_job(u64 slot) {
+    if (pool.entries[slot].flags & sweep_entry::dropped) return;
     const band_job& job = pool.jobs[slot];
-    if (job.dropped) return;
     pool.drawn++;
     gs_written_box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (u32 k = 0; k < pool.count; k++) {
@@ -461,12 +540,16 @@ void size_queue() {
     pool.slots = slots;
     pool.env_slots = pool.lazy ? slots >> lazy_envs_per_slot_log2 : slots;
     pool.jobs.reset();
+    pool.entries.reset();
     pool.boxes.reset();
     pool.envs.reset();
+    pool.env_tags.reset();
     if (!slots) return;
     pool.jobs = std::make_unique<band_job[]>(slots);
+    pool.entries = std::make_unique<sweep_entry[]>(slots);
     pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
     pool.envs = std::make_unique<gs_draw_env[]>(pool.env_slots);
+    pool.env_tags = std::make_unique<u64[]>(pool.env_slots);
 }
 
 // The queue's storage made bigger, lazily between draws (every published
@@ -475,17 +558,25 @@ void size_queue() {
 void grow_queue(u32 slots, u32 env_slots) {
     if (slots != pool.slots) {
         auto jobs = std::make_unique<band_job[]>(slots);
-        for (u64 i = pool.marked; i < pool.queued; i++)
-            jobs[i % slots] = pool.jobs[i % pool.slots];
+        auto entries = std::make_unique<sweep_entry[]>(slots);
+        for (u64 i = pool.marked; i < pool.queued; i++) {
+            jobs[i & (slots - 1)] = pool.jobs[slot_of(i)];
+            entries[i & (slots - 1)] = pool.entries[slot_of(i)];
+        }
         pool.jobs = std::move(jobs);
+        pool.entries = std::move(entries);
         pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
         pool.slots = slots;
     }
     if (env_slots != pool.env_slots) {
         auto envs = std::make_unique<gs_draw_env[]>(env_slots);
-        for (u64 i = pool.env_head; i < pool.env_tail; i++)
-            envs[i % env_slots] = pool.envs[i % pool.env_slots];
+        auto tags = std::make_unique<u64[]>(env_slots);
+        for (u64 i = pool.env_head; i < pool.env_tail; i++) {
+            envs[i & (env_slots - 1)] = pool.envs[env_slot_of(i)];
+            tags[i & (env_slots - 1)] = pool.env_tags[env_slot_of(i)];
+        }
         pool.envs = std::move(envs);
+        pool.env_tags = std::move(tags);
         pool.env_slots = env_slots;
     }
 }
@@ -639,12 +730,25 @@ void forget_notes() {
 // The notes made again from what is queued.
 void note_queue() {
     forget_notes();
+    gs_bands_pending = pool.queued != pool.marked;
+    if (pool.count == 1) {
+        // No notes since a barrier: the packed entries say all.
+        for (u64 i = pool.marked; i < pool.queued; i++) {
+            const sweep_entry& e = pool.entries[slot_of(i)];
+            pool.written.add(e.frame);
+            if (e.flags & sweep_entry::upload) continue;
+            pool.written.add(e.zbuf);
+            if (e.tex_runs) pool.read.add(e.tex0);
+            for (u32 t = 1; t < e.tex_runs; t++)
+                pool.read.add(pool.jobs[slot_of(i)].tex[t]);
+        }
+        return;
+    }
     u64 last_barrier = pool.marked;
     for (u64 i = pool.marked; i < pool.queued; i++)
-        if (pool.jobs[i % pool.slots].barrier) last_barrier = i;
+        if (pool.entries[slot_of(i)].flags & sweep_entry::barrier) last_barrier = i;
     for (u64 i = pool.marked; i < pool.queued; i++)
-        note_job(pool.jobs[i % pool.slots], i >= last_barrier);
-    gs_bands_pending = pool.queued != pool.marked;
+        note_job(pool.jobs[slot_of(i)], i >= last_barrier);
 }
 
 // A queued piece of a transfer let go (drawn or dropped).
@@ -670,18 +774,22 @@ void release_upload(u32 index) {
 void sweep_unseen() {
     static block_set dead, low; // big for the stack
     dead = low = block_set{};
+    auto drop = [](u64 slot) {
+        pool.entries[slot].flags |= sweep_entry::dropped;
+        pool.dropped++;
+    };
     for (u64 i = pool.queued; i-- > pool.marked;) {
-        band_job& j = pool.jobs[i % pool.slots];
-        if (j.dropped) continue;
-        if (j.type == gs_upload_kind) {
-            const queued_upload& u = pool.uploads[j.upload];
+        const u64 slot = slot_of(i);
+        const sweep_entry& j = pool.entries[slot];
+        if (j.flags & sweep_entry::dropped) continue;
+        if (j.flags & sweep_entry::upload) {
+            const queued_upload& u = pool.uploads[j.upload_index()];
             const block_set& over = u.writes == queued_upload::low_bits ? low : dead;
             const bool gone = u.only_whole ? std::all_of(u.whole.begin(), u.whole.end(),
                                                          [&](u16 b) { return over.holds_block(b); })
                                            : over.holds(j.frame);
             if (gone) {
-                j.dropped = true;
-                pool.dropped++;
+                drop(slot);
                 continue;
             }
             if (u.writes != queued_upload::other_bits)
@@ -694,9 +802,10 @@ void sweep_unseen() {
         auto gone = [&](page_run r, bool top_kept) {
             return top_kept ? low.holds(r) : dead.holds(r);
         };
-        if (gone(j.frame, j.frame_top_kept) && (!j.zwrite || gone(j.zbuf, j.depth_top_kept))) {
-            j.dropped = true;
-            pool.dropped++;
+        if (gone(j.frame, j.flags & sweep_entry::frame_top_kept) &&
+            (!(j.flags & sweep_entry::zwrite) ||
+             gone(j.zbuf, j.flags & sweep_entry::depth_top_kept))) {
+            drop(slot);
             continue;
         }
         for (const page_block* k : {&j.kill_frame, &j.kill_depth})
@@ -708,10 +817,11 @@ void sweep_unseen() {
             dead.remove(r);
             low.remove(r);
         };
-        for (u32 t = 0; t < j.tex_runs; t++)
-            read(j.tex[t]);
-        if (j.reads_frame) read(j.frame);
-        if (j.reads_depth) read(j.zbuf);
+        if (j.tex_runs) read(j.tex0);
+        for (u32 t = 1; t < j.tex_runs; t++)
+            read(pool.jobs[slot].tex[t]);
+        if (j.flags & sweep_entry::reads_frame) read(j.frame);
+        if (j.flags & sweep_entry::reads_depth) read(j.zbuf);
     }
 }
 
@@ -720,8 +830,8 @@ void sweep_unseen() {
 void trim_envs() {
     u64 head = pool.env_tail > pool.env_head ? pool.env_tail - 1 : pool.env_tail;
     for (u64 i = pool.marked; i < pool.queued; i++)
-        if (pool.jobs[i % pool.slots].type != gs_upload_kind) {
-            head = std::min(head, pool.jobs[i % pool.slots].env);
+        if (!(pool.entries[slot_of(i)].flags & sweep_entry::upload)) {
+            head = std::min(head, pool.jobs[slot_of(i)].env);
             break;
         }
     pool.env_head = head;
@@ -743,28 +853,37 @@ void sweep_and_close_up() {
     sweep_unseen();
     u64 to = pool.queued, env_to = pool.env_tail;
     u64 env_from = ~u64(0); // the state of the last primitive kept, as it was
-    band_job* later = nullptr; // the next primitive kept, in queue order
+    u64 later = ~u64(0); // the slot of the next primitive kept, in queue order
     for (u64 from = pool.queued; from-- > pool.marked;) {
-        band_job& j = pool.jobs[from % pool.slots];
-        if (j.dropped) {
+        const sweep_entry& e = pool.entries[slot_of(from)];
+        if (e.flags & sweep_entry::dropped) {
             // A dropped primitive's barrier holds the next one kept.
-            if (j.barrier && later) later->barrier = true;
-            if (j.type == gs_upload_kind) release_upload(j.upload);
+            if ((e.flags & sweep_entry::barrier) && later != ~u64(0)) {
+                pool.jobs[later].barrier = true;
+                pool.entries[later].flags |= sweep_entry::barrier;
+            }
+            if (e.flags & sweep_entry::upload) release_upload(e.upload_index());
             continue;
         }
         --to;
-        band_job& k = pool.jobs[to % pool.slots];
-        if (to != from) k = j;
+        band_job& k = pool.jobs[slot_of(to)];
+        if (to != from) {
+            k = pool.jobs[slot_of(from)];
+            pool.entries[slot_of(to)] = e;
+        }
         if (k.type != gs_upload_kind) {
             // States come in queue order, so a state moves only to where a
             // later one was.
             if (k.env != env_from) {
                 env_from = k.env;
-                if (--env_to != k.env) pool.envs[env_to % pool.env_slots] = pool.envs[k.env % pool.env_slots];
+                if (--env_to != k.env) {
+                    pool.envs[env_slot_of(env_to)] = pool.envs[env_slot_of(k.env)];
+                    pool.env_tags[env_slot_of(env_to)] = pool.env_tags[env_slot_of(k.env)];
+                }
             }
             k.env = env_to;
         }
-        later = &k;
+        later = slot_of(to);
     }
     restart_queue_at(to);
     pool.env_head = env_to;
@@ -773,10 +892,11 @@ void sweep_and_close_up() {
     // (a movie that nobody looks at) leaves no trail of pieces let go.
     std::vector<queued_upload> kept;
     for (u64 i = pool.marked; i < pool.queued; i++) {
-        band_job& j = pool.jobs[i % pool.slots];
-        if (j.type != gs_upload_kind) continue;
+        if (!(pool.entries[slot_of(i)].flags & sweep_entry::upload)) continue;
+        band_job& j = pool.jobs[slot_of(i)];
         kept.push_back(std::move(pool.uploads[j.upload]));
         j.upload = u32(kept.size() - 1);
+        entry_from_job(slot_of(i));
     }
     pool.uploads.swap(kept);
     note_queue();
@@ -788,8 +908,8 @@ void draw_oldest(u64 end) {
     publish(end, true);
     wait_drawn(end);
     for (u64 i = pool.marked; i < end; i++) {
-        mark_job(i % pool.slots);
-        const band_job& j = pool.jobs[i % pool.slots];
+        mark_job(slot_of(i));
+        const band_job& j = pool.jobs[slot_of(i)];
         if (j.type == gs_upload_kind) release_upload(j.upload);
     }
     pool.marked = end;
@@ -813,20 +933,26 @@ void make_room() {
         // Up to the first primitive in the newer half of the states.
         const u64 keep = pool.env_tail - pool.env_slots / 2;
         u64 end = pool.marked;
-        while (end < pool.queued && (pool.jobs[end % pool.slots].type == gs_upload_kind ||
-                                     pool.jobs[end % pool.slots].env < keep))
+        while (end < pool.queued && (pool.jobs[slot_of(end)].type == gs_upload_kind ||
+                                     pool.jobs[slot_of(end)].env < keep))
             end++;
         draw_oldest(end);
     }
 }
 
 // The drawing state of the primitive being pushed: the latest kept when it
-// is the same.
-u64 push_env(const gs_draw_env& e) {
-    if (pool.env_tail > pool.env_head &&
-        std::memcmp(&pool.envs[(pool.env_tail - 1) % pool.env_slots], &e, sizeof e) == 0)
-        return pool.env_tail - 1;
-    pool.envs[pool.env_tail % pool.env_slots] = e;
+// is the same (of the same name, or compared byte for byte).
+u64 push_env(const gs_draw_env& e, u64 tag) {
+    if (pool.env_tail > pool.env_head) {
+        const u64 last = env_slot_of(pool.env_tail - 1);
+        if (tag != 0 && pool.env_tags[last] == tag) return pool.env_tail - 1;
+        if (std::memcmp(&pool.envs[last], &e, sizeof e) == 0) {
+            pool.env_tags[last] = tag;
+            return pool.env_tail - 1;
+        }
+    }
+    pool.envs[env_slot_of(pool.env_tail)] = e;
+    pool.env_tags[env_slot_of(pool.env_tail)] = tag;
     return pool.env_tail++;
 }
 
@@ -918,7 +1044,7 @@ void gs_bands_drain() {
     publish(pool.queued, true);
     wait_drawn(pool.queued);
     for (u64 i = pool.marked; i < pool.queued; i++)
-        mark_job(i % pool.slots);
+        mark_job(slot_of(i));
     pool.marked = pool.queued;
     trim_envs();
     forget_notes();
@@ -970,7 +1096,7 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     if (pixels == 0 || at.w == 0) return;
     const gs_psm_info& p = *gs_psm(at.psm);
     const gs_layout& l = *p.layout;
-    band_job& job = pool.jobs[pool.queued % pool.slots];
+    band_job& job = pool.jobs[slot_of(pool.queued)];
     job = band_job{};
     job.type = gs_upload_kind;
     job.upload = u32(pool.uploads.size());
@@ -1033,6 +1159,7 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
         pool.read_since.clear();
     }
     note_job(job, true);
+    entry_from_job(slot_of(pool.queued));
     gs_bands_pending = true;
     ++pool.queued;
 }
@@ -1110,14 +1237,13 @@ bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
 }
 
 void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1,
-                   const gs_written_box* covers) {
+                   const gs_written_box* covers, u64 tag) {
     if (y0 >= y1) return;
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
-    band_job& job = pool.jobs[pool.queued % pool.slots];
+    band_job& job = pool.jobs[slot_of(pool.queued)];
     job.type = type;
     job.perspective = perspective;
-    job.dropped = false;
     job.barrier = pool.barrier;
     pool.barrier = false;
     std::copy(v, v + (type == GS_PRIM_SPRITE ? 2 : 3), job.v);
@@ -1148,8 +1274,9 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
         if (e.fbmsk == 0) job.kill_frame = whole_pages(*e.fpsm, e.fbp_blocks, e.fppr, *covers);
         if (e.zwrite) job.kill_depth = whole_pages(*e.zpsm, e.zbp_blocks, e.zppr, *covers);
     }
-    job.env = push_env(e);
+    job.env = push_env(e, tag);
     note_job(job, true);
+    entry_from_job(slot_of(pool.queued));
     gs_bands_pending = true;
     ++pool.queued;
     if (!pool.lazy) publish(pool.queued, false);

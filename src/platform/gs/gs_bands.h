@@ -98,9 +98,10 @@ bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
                     const gs_texel_rect* decoded);
 // covers: for a sprite, the pixels it draws; when it writes them whatever
 // is there, the whole pages it covers let earlier queued work that nothing
-// reads in between be dropped undrawn.
+// reads in between be dropped undrawn. tag names gs_env's state as the
+// stages were picked for it (gs_select_stages; 0: nothing known).
 void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y1,
-                   const gs_written_box* covers);
+                   const gs_written_box* covers, u64 tag);
 // Queued primitives dropped undrawn so far (their writes were overwritten
 // whole before anything read them).
 u64 gs_bands_dropped();

@@ -88,11 +88,15 @@ void gs_draw_span(const gs_span& s);
 // Picks the span stages for the primitive; called after gs_env_setup. The
 // last pick on a thread is kept and reused while what it was made from stays
 // the same; gs_stages_forget drops it, so that the next pick is made afresh.
-void gs_select_stages(bool perspective);
+// tag names what gs_env holds (0: nothing known): a pick made for the same
+// tag is kept without comparing the states.
+void gs_select_stages(bool perspective, u64 tag);
 void gs_stages_forget();
 // Texture state for the primitive (gs_texture.cpp); false when the texture
 // cannot be used (the primitive is then drawn untextured).
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c);
+// A sampler set up before used again unchanged, for the next primitive.
+void gs_sampler_reused(const gs_sampler& smp);
 
 // Rectangles stored plainly: set by gs_select_stages when the stages picked
 // write colours unblended, untested and unmasked to a 32-bit frame, and
@@ -164,6 +168,13 @@ extern thread_local constinit bool gs_stages_read_vram;
 // The reference path: every texel decoded and only the generic span stages,
 // so that the fast paths can be checked against it. Off by default.
 extern bool gs_reference_path;
+// Every primitive's drawing state compared whole with the state before,
+// trusting no tag and skipping no set-up, so that the tags can be checked
+// against it. Off by default.
+extern bool gs_compare_states;
+// Moves on whenever what a sampler set-up reads besides the registers (the
+// palette, the decoded levels) changes.
+u64 gs_sampler_inputs_version();
 
 // Texture coordinates in 1/4096 of a texel: exact (divided by q) at every
 // eighth pixel and stepped linearly in between.

@@ -849,6 +849,20 @@ struct env_key {
 };
 thread_local env_key env_last;
 thread_local bool env_known;
+// What the texture state was made from: its registers and what else the
+// sampler set-up reads. While these and the registers above stay as they
+// were, the set-up would make the same state again, and is skipped.
+struct sampler_key {
+    u64 tex0, tex1, clamp, miptbp1, miptbp2, texa, inputs;
+    bool operator==(const sampler_key&) const = default;
+};
+thread_local sampler_key sampler_last;
+thread_local bool sampler_tme, sampler_direct; // what the set-up gave
+// The name of the state the last set-up made: a state made again from
+// other registers gets a new one. Names move on in steps of 16, leaving
+// the low bits for the switches each primitive sets on its own copy.
+u64 env_names;
+thread_local u64 env_name;
 thread_local bool env_frame_ok;   // a frame format the stages can draw into
 thread_local bool env_scissor_ok; // a scissor that leaves some pixels
 // The alpha test and blend switches as the registers give them: a primitive
@@ -922,7 +936,10 @@ bool gs_env_setup() {
     const gs_context_regs& c = gs.ctx[(attrs & GS_PRIM_CTXT) ? 1 : 0];
     const env_key key{c.frame, c.zbuf,      c.test,  c.alpha, c.fba,     c.scissor,
                       gs.pabe, gs.colclamp, gs.dthe, gs.dimx, gs.fogcol, attrs};
-    if (!env_known || !(key == env_last)) {
+    const sampler_key skey{c.tex0,    c.tex1, c.clamp, c.miptbp1,
+                           c.miptbp2, gs.texa, gs_sampler_inputs_version()};
+    bool same = env_known && key == env_last && !gs_compare_states;
+    if (!same) {
         env_decode(e, attrs, c);
         env_last = key;
         env_known = true;
@@ -931,9 +948,36 @@ bool gs_env_setup() {
     e.iip = attrs & GS_PRIM_IIP;
     e.ate = env_ate;
     e.abe = env_abe;
-    e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
+    same = same && skey == sampler_last;
+    if (same) {
+        // Only the pick of the stages changes the state made (it may
+        // read the texture through its decoded copy after all).
+        e.tme = sampler_tme;
+        e.tex.direct = sampler_direct;
+        if (e.tme) gs_sampler_reused(e.tex);
+    } else {
+        e.tme = (attrs & GS_PRIM_TME) && gs_sampler_setup(e.tex, c);
+        sampler_last = {c.tex0,    c.tex1, c.clamp, c.miptbp1,
+                        c.miptbp2, gs.texa, gs_sampler_inputs_version()};
+        sampler_tme = e.tme;
+        sampler_direct = e.tex.direct;
+        env_names += 16;
+        env_name = env_names;
+    }
     return env_scissor_ok;
 }
+
+namespace {
+
+// The name of what gs_env holds for the primitive being drawn: the state
+// the set-up made with the switches the primitive turned off.
+u64 env_tag() {
+    if (gs_compare_states) return 0;
+    const gs_draw_env& e = gs_env;
+    return env_name | (e.iip ? 1 : 0) | (e.ate ? 2 : 0) | (e.abe ? 4 : 0);
+}
+
+} // namespace
 
 void gs_draw_primitive(u32 type, const gs_vertex* v) {
     if (!gs_env_setup()) return;
@@ -941,7 +985,8 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
     if (sprite) gs_env.iip = false; // sprites are flat and map textures linearly
     if (!gs_reference_path && !settle_alpha(type, v)) return;
     const bool perspective = !sprite && !gs_env.fst;
-    gs_select_stages(perspective);
+    const u64 tag = env_tag();
+    gs_select_stages(perspective, tag);
     if (gs_bands_on()) {
         // Triangles, lines, points, and sprites without the fills that keep
         // notes of blocks of one value, may go to the drawing threads;
@@ -973,7 +1018,7 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
         auto stages_back = [&] {
             if (!gs_bands_took_stages) return;
             gs_bands_took_stages = false;
-            gs_select_stages(perspective);
+            gs_select_stages(perspective, tag);
         };
         if (queue) {
             const bool decodes = gs_env.tme && !(sprite && gs_stages_read_vram);
@@ -992,7 +1037,7 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
                     gs_texture_prepare(gs_env.tex, nullptr);
                 gs_written_box covers{};
                 if (sprite) covers = {geom.px0, geom.py0, geom.px1, geom.py1};
-                gs_bands_push(type, v, perspective, y0, y1, sprite ? &covers : nullptr);
+                gs_bands_push(type, v, perspective, y0, y1, sprite ? &covers : nullptr, tag);
                 return;
             }
         }

@@ -14,6 +14,7 @@
 
 constinit thread_local gs_draw_env gs_env{};
 bool gs_reference_path;
+bool gs_compare_states;
 constinit thread_local bool gs_stages_read_vram{};
 
 alignas(16) const std::array<std::array<s16, 8>, 16> gs_filter_weights = [] {
@@ -1015,6 +1016,7 @@ struct stage_pick {
 struct stage_memo {
     gs_draw_env env; // as the pick found it
     bool reference, perspective, known;
+    u64 tag; // names a state the pick holds for (0: none)
     stage_pick pick;
 };
 thread_local stage_memo memo;
@@ -1060,13 +1062,18 @@ void pick_stages(bool perspective);
 
 } // namespace
 
-void gs_select_stages(bool perspective) {
+void gs_select_stages(bool perspective, u64 tag) {
     gs_draw_env& e = gs_env;
     primitive_serial++;
-    if (!memo_holds(e, perspective)) {
+    // A state of the name the pick was made for is the state it was made
+    // from: no need to compare them.
+    const bool named = tag != 0 && memo.known && memo.tag == tag &&
+                       memo.reference == gs_reference_path && memo.perspective == perspective;
+    if (!named && !memo_holds(e, perspective)) {
         memo.env = e;
         memo.reference = gs_reference_path;
         memo.perspective = perspective;
+        memo.tag = tag;
         pick_stages(perspective);
         memo.pick = {current_shade, current_output, current_fill, current_wide_fill,
                      current_wide_output, plain_store, flat_fill, frame_kept,
@@ -1074,6 +1081,7 @@ void gs_select_stages(bool perspective) {
         memo.known = true;
         return;
     }
+    memo.tag = tag;
     const stage_pick& p = memo.pick;
     current_shade = p.shade;
     current_output = p.output;

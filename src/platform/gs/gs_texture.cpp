@@ -19,6 +19,9 @@ namespace {
 u16 clut[512];
 u32 clut_cbp0, clut_cbp1;
 u64 clut_version = 1;
+// Moves on whenever what a sampler set-up reads besides the registers
+// changes: the palette, or the cache its levels point into.
+u64 sampler_inputs = 1;
 
 bool is_indexed(u32 psm) {
     return psm == GS_PSMT8 || psm == GS_PSMT4 || psm == GS_PSMT8H || psm == GS_PSMT4HL ||
@@ -42,19 +45,38 @@ u32 expand24(u32 v, u64 texa) {
     return (v & 0xffffff) | a << 24;
 }
 
-void load_clut(u64 tex0) {
-    u32 psm = u32(tex0 >> 20) & 0x3f;
-    u32 cbp = u32(tex0 >> 37) & 0x3fff, cpsm = u32(tex0 >> 51) & 0xf;
-    u32 csm = u32(tex0 >> 55) & 1, csa = u32(tex0 >> 56) & 0x1f;
-    u32 count = is_8bit_index(psm) ? 256 : 16;
-    bool wide = cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24;
+// Palettes read lately: where each was read from (its fields of TEX0, and
+// TEXCLUT when it read a line), the pages it read, unwritten since it was
+// read, and the entries it read. A game switches between a few palettes
+// for its textures: one read again from memory unchanged since gives the
+// same entries.
+struct clut_read {
+    bool known = false;
+    u64 place = 0, texclut = 0;
+    u32 page_lo = 0, page_hi = 0;
+    u64 at = 0; // the tick of gs_write_clock it read at
+    u32 entries[256];
+};
+constexpr u32 clut_reads_kept = 8;
+clut_read clut_reads[clut_reads_kept];
+u32 clut_reads_next; // the next to make way, round the ring
+// The read the last load put in the buffer, and where: the same load again
+// changes nothing (-1: none known).
+s32 clut_last_read = -1;
+u32 clut_last_csa;
+
+bool unwritten_since(u32 page_lo, u32 page_hi, u64 at) {
+    for (u32 p = page_lo; p <= page_hi; p++)
+        if (gs_page_written[p] > at) return false;
+    return true;
+}
+
+// Reads the count entries of a palette into r.
+void read_clut(clut_read& r, u32 cbp, u32 cpsm, u32 csm, u32 count) {
     u32 cbw = u32(gs.texclut) & 0x3f, cou = u32(gs.texclut >> 6) & 0x3f;
     u32 cov = u32(gs.texclut >> 12) & 0x3ff;
-    // The palette may lie where queued primitives draw.
-    if (csm)
-        gs_bands_finish_for(cpsm, cbp, cbw, cou * 16 + count, cov, cov + 1, false);
-    else
-        gs_bands_finish_for(cpsm, cbp, 1, 16, 0, 16, false);
+    const gs_psm_info* info = gs_psm(cpsm);
+    u32 page_lo = GS_VRAM_PAGES - 1, page_hi = 0;
     for (u32 i = 0; i < count; i++) {
         u32 x, y, bw = 1;
         if (csm) { // one line of entries at TEXCLUT's place
@@ -68,7 +90,60 @@ void load_clut(u64 tex0) {
             x = i & 7;
             y = i >> 3;
         }
-        u32 v = gs_read_pixel(cpsm, cbp, bw, x, y);
+        r.entries[i] = gs_read_pixel(cpsm, cbp, bw, x, y);
+        if (info) {
+            const gs_layout& l = *info->layout;
+            const u32 page = u32((u64(gs_elem_addr(l, cbp, bw, x, y)) << l.log2_bits) >> 16);
+            page_lo = std::min(page_lo, page);
+            page_hi = std::max(page_hi, page);
+        }
+    }
+    r.known = info != nullptr;
+    r.page_lo = page_lo;
+    r.page_hi = page_hi;
+    // The clock moves on, so that a transfer's next rows into these pages
+    // are marked as written after the read.
+    r.at = ++gs_write_clock;
+}
+
+void load_clut(u64 tex0) {
+    u32 psm = u32(tex0 >> 20) & 0x3f;
+    u32 cbp = u32(tex0 >> 37) & 0x3fff, cpsm = u32(tex0 >> 51) & 0xf;
+    u32 csm = u32(tex0 >> 55) & 1, csa = u32(tex0 >> 56) & 0x1f;
+    u32 count = is_8bit_index(psm) ? 256 : 16;
+    bool wide = cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24;
+    u32 cbw = u32(gs.texclut) & 0x3f, cou = u32(gs.texclut >> 6) & 0x3f;
+    u32 cov = u32(gs.texclut >> 12) & 0x3ff;
+    // The palette may lie where queued primitives draw.
+    if (csm)
+        gs_bands_finish_for(cpsm, cbp, cbw, cou * 16 + count, cov, cov + 1, false);
+    else
+        gs_bands_finish_for(cpsm, cbp, 1, 16, 0, 16, false);
+    const u64 place = u64(cbp) | u64(cpsm) << 14 | u64(csm) << 18 | u64(count) << 19;
+    const u64 texclut = csm ? gs.texclut : 0;
+    // The reference path reads every palette from memory every time.
+    u32 k = clut_reads_kept;
+    bool fresh = false;
+    for (u32 j = 0; j < clut_reads_kept && !gs_reference_path; j++) {
+        const clut_read& r = clut_reads[j];
+        if (!r.known || r.place != place || r.texclut != texclut) continue;
+        k = j;
+        fresh = unwritten_since(r.page_lo, r.page_hi, r.at);
+        break;
+    }
+    if (fresh && clut_last_read == s32(k) && clut_last_csa == csa) return;
+    if (k == clut_reads_kept) {
+        k = clut_reads_next;
+        clut_reads_next = (k + 1) % clut_reads_kept;
+    }
+    clut_read& r = clut_reads[k];
+    if (!fresh) {
+        read_clut(r, cbp, cpsm, csm, count);
+        r.place = place;
+        r.texclut = texclut;
+    }
+    for (u32 i = 0; i < count; i++) {
+        const u32 v = r.entries[i];
         if (wide) {
             u32 slot = (csa * 16 + i) & 255;
             clut[slot] = u16(v);
@@ -77,7 +152,10 @@ void load_clut(u64 tex0) {
             clut[(csa * 16 + i) & 511] = u16(v);
         }
     }
+    clut_last_read = s32(k);
+    clut_last_csa = csa;
     clut_version++;
+    sampler_inputs++;
 }
 
 // The expanded palette of the last sampler set-up, the range of its alphas,
@@ -195,6 +273,7 @@ void drop_unused_levels() {
         }
         cache_bytes -= level_bytes(*it->second);
         it = cache.erase(it);
+        sampler_inputs++;
     }
 }
 
@@ -326,6 +405,7 @@ const u32* through_palette(gs_decoded_level& d, const u32* pal, u32 count) {
     if (d.through.size() == palette_copies_kept) {
         gs_bands_finish(); // queued primitives may read the copy dropped
         d.through.pop_back();
+        sampler_inputs++;
     } else {
         cache_bytes += d.index.size() * 4;
     }
@@ -396,9 +476,13 @@ void wrap_axis(u32 mode, u32 minv, u32 maxv, u32 log2, u32 level, s32& lo, s32& 
 } // namespace
 
 void gs_clut_reset() {
+    for (clut_read& r : clut_reads)
+        r.known = false;
+    clut_last_read = -1;
     std::fill(std::begin(clut), std::end(clut), 0);
     clut_cbp0 = clut_cbp1 = 0;
     clut_version++;
+    sampler_inputs++;
 }
 
 void gs_clut_load(u64 tex0) {
@@ -431,12 +515,26 @@ void gs_clut_load(u64 tex0) {
 void gs_texture_cache_reset() {
     gs_bands_finish();
     cache.clear();
+    sampler_inputs++;
     cache_bytes = 0;
     std::fill(std::begin(palette_key), std::end(palette_key), 0);
 }
 
+u64 gs_sampler_inputs_version() {
+    return sampler_inputs;
+}
+
 size_t gs_texture_cache_held() {
     return cache_bytes;
+}
+
+void gs_sampler_reused(const gs_sampler& smp) {
+    // Counted as a set-up that took the same levels, so that levels nothing
+    // takes are let go as often as ever.
+    ++setups;
+    for (u32 i = 0; i < smp.levels; i++)
+        smp.level[i].src->used_at = setups;
+    if (setups % unused_setups == 0 && cache_bytes > cache_kept) drop_unused_levels();
 }
 
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
@@ -447,6 +545,7 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
     if (cache_bytes > cache_budget) {
         gs_bands_finish();
         cache.clear();
+        sampler_inputs++;
         cache_bytes = 0;
     }
     if (++setups % unused_setups == 0 && cache_bytes > cache_kept) drop_unused_levels();

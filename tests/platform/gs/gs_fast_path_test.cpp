@@ -51,7 +51,11 @@ struct rng {
 // the whole primitive), under alpha tests of every kind and way of failing;
 // or copies over a 24-bit depth buffer whose words' top bytes are written
 // between its fills (by uploads of the formats that write them, or a frame
-// over it).
+// over it); or runs of primitives under one state, its registers often
+// written again with the values they hold, palettes sent anew and loaded
+// again under the same TEX0, textures overwritten, and each primitive's own
+// switches (a sprite's shading, an alpha that settles the test or the
+// blend) changing within a run.
 enum class scene {
     any,
     common,
@@ -61,7 +65,8 @@ enum class scene {
     textured,
     pictures,
     one_alpha,
-    depth_tops
+    depth_tops,
+    shared
 };
 
 // The states the game draws nearly everything with: 32-bit frames over 24-
@@ -311,7 +316,8 @@ void textured_triangle(rng& r) {
     }
 }
 
-void random_primitive(rng& r, scene kind) {
+// attrs_given: the primitive's attributes (-1: random ones).
+void random_primitive(rng& r, scene kind, s32 attrs_given = -1) {
     if (kind == scene::textured) {
         textured_triangle(r);
         return;
@@ -334,6 +340,7 @@ void random_primitive(rng& r, scene kind) {
     if (r.chance(untextured ? 30 : triangles ? 5 : 25)) attrs |= GS_PRIM_FGE;
     if (r.chance(40)) attrs |= GS_PRIM_ABE;
     if (r.chance(30)) attrs |= GS_PRIM_FST;
+    if (attrs_given >= 0) attrs = u32(attrs_given);
     gs_write_reg(GS_PRIM, gs_prim(type, attrs));
     const u32 vertices = type == GS_PRIM_POINT                              ? 1
                          : (type == GS_PRIM_LINE || type == GS_PRIM_SPRITE) ? 2
@@ -443,6 +450,7 @@ rng start_scene(u32 seed, bool reference) {
 // Runs the seed's scene on the path chosen and returns local memory.
 std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scene::any) {
     rng r = start_scene(seed, reference);
+    u32 run_attrs = GS_PRIM_TME; // the shared scene's, kept from step to step
     for (u32 step = 0; step < steps; step++) {
         const u32 what = r.below(100);
         if (kind == scene::depth_tops) {
@@ -458,6 +466,47 @@ std::vector<u8> run_scene(u32 seed, bool reference, u32 steps, scene kind = scen
                 gs_write_reg(GS_FRAME_1,
                              gs_frame(z_page, bw, r.chance(50) ? GS_PSMCT32 : GS_PSMCT24));
             random_copy_sprite(r);
+            continue;
+        }
+        if (kind == scene::shared) {
+            if (what < 8) {
+                random_upload(r);
+            } else if (what < 16) {
+                // A palette sent anew, loaded again by TEX0 as it stands (once
+                // it is one that loads).
+                std::vector<u64> clut(16 * 16 / 2);
+                for (u64& c : clut)
+                    c = r.bits64();
+                gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, clut_bp + r.below(4) * 4, 1,
+                                                        GS_PSMCT32));
+                gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+                gs_write_reg(GS_TRXREG, gs_trxreg(16, 16));
+                gs_write_reg(GS_TRXDIR, 0);
+                gs_write_image_data(clut.data(), u32(clut.size()));
+                u64 tex0 = gs_read_reg(GS_TEX0_1);
+                const u64 load = tex0 >> 61;
+                if (load == 0 || load > 3) tex0 = (tex0 & ~(u64(7) << 61)) | u64(1 + r.below(3)) << 61;
+                gs_write_reg(GS_TEX0_1, tex0);
+            } else if (what < 30) {
+                if (r.chance(50))
+                    random_state(r);
+                else
+                    textured_state(r);
+            } else if (what < 45) {
+                // The registers written again as they stand.
+                for (u8 reg : {GS_FRAME_1, GS_ZBUF_1, GS_TEST_1, GS_ALPHA_1, GS_TEX0_1, GS_TEX1_1,
+                               GS_CLAMP_1, GS_TEXA, GS_SCISSOR_1})
+                    if (r.chance(50)) gs_write_reg(reg, gs_read_reg(reg));
+            }
+            if (r.chance(30))
+                run_attrs = (r.chance(60) ? u32(GS_PRIM_IIP) : 0) |
+                            (r.chance(70) ? u32(GS_PRIM_TME) : 0) |
+                            (r.chance(20) ? u32(GS_PRIM_FGE) : 0) |
+                            (r.chance(40) ? u32(GS_PRIM_ABE) : 0) |
+                            (r.chance(30) ? u32(GS_PRIM_FST) : 0);
+            for (u32 k = 1 + r.below(4); k; k--)
+                random_primitive(r, r.chance(50) ? scene::one_alpha : scene::any,
+                                 r.chance(80) ? s32(run_attrs) : -1);
             continue;
         }
         if (kind == scene::pictures) {
@@ -625,6 +674,7 @@ TEST(GsFastPaths, ScenesOfEachKindMatchTheReferencePathBitForBit) {
         {scene::depth_tops, "depth tops", 24}, // depth fills between writes of top bytes
         {scene::pictures, "pictures", 24},     // pictures sent in rows
         {scene::textured, "textured", 24},     // textured triangles
+        {scene::shared, "shared", 12},         // runs under one state, palettes loaded again
     };
     for (const auto& k : kinds)
         expect_seeds_match(k.kind, k.name, seeds_up_to(k.last_seed));
@@ -664,6 +714,44 @@ TEST(GsFastPaths, DrawingThreadsLeaveMemoryAsOneThreadDoes) {
                     << ": first difference at byte 0x" << std::hex << first;
             }
     }
+    gs_set_draw_threads(1);
+}
+
+// Seeded scenes drawn with each primitive's drawing state compared whole
+// with the state before (no state known by its name, no set-up skipped)
+// and drawn trusting the names leave local memory the same, bit for bit:
+// every write that changes the state (registers, palettes loaded, textures
+// that the state points to) must give it a new name. Drawn at once, by
+// three threads, and lazily.
+TEST(GsStateNames, NamedStatesDrawAsStatesComparedWhole) {
+    const struct {
+        scene kind;
+        u32 seeds;
+    } kinds[] = {{scene::shared, 10}, {scene::any, 3},      {scene::one_alpha, 3},
+                 {scene::textured, 3}, {scene::copies, 2}};
+    const struct {
+        u32 threads;
+        bool lazy;
+    } modes[] = {{1, false}, {3, false}, {1, true}};
+    for (const auto& m : modes) {
+        gs_set_draw_threads(m.threads);
+        gs_set_lazy_drawing(m.lazy);
+        for (const auto& k : kinds)
+            for (u32 seed = 1; seed <= k.seeds; seed++) {
+                gs_compare_states = true;
+                const std::vector<u8> whole = run_scene(seed, false, 120, k.kind);
+                gs_compare_states = false;
+                const std::vector<u8> named = run_scene(seed, false, 120, k.kind);
+                size_t first = 0;
+                while (first < named.size() && named[first] == whole[first])
+                    first++;
+                ASSERT_EQ(first, GS_VRAM_BYTES)
+                    << m.threads << " threads" << (m.lazy ? ", lazy" : "") << ", scene "
+                    << int(k.kind) << " seed " << seed << ": first difference at byte 0x"
+                    << std::hex << first;
+            }
+    }
+    gs_set_lazy_drawing(false);
     gs_set_draw_threads(1);
 }
 

@@ -117,7 +117,7 @@ std::vector<u8> run_spans(u32 seed, bool reference) {
             continue;
         }
         if (!gs_env_setup()) continue;
-        gs_select_stages(false);
+        gs_select_stages(false, 0);
         for (u32 k = r.between(1, 30); k; k--)
             gs_draw_span(random_span(r, z32));
     }
@@ -174,7 +174,7 @@ std::vector<u8> run_kept_picks(u32 seed, bool fresh) {
         if (!gs_env_setup()) continue;
         const bool z32 = gs_env.zmax == 0xffffffffu;
         if (fresh) gs_stages_forget();
-        gs_select_stages(false);
+        gs_select_stages(false, 0);
         for (u32 k = r.between(1, 4); k; k--)
             gs_draw_span(random_span(r, z32));
     }

@@ -252,8 +252,30 @@ bool code_data_words(u32 code, u32 data_pos, u32 cycle, u32 write, u32* words, c
     }
 }
 
+// The data words of an unpack that this emulation carries out under the
+// cycle given; 0 for one it cannot (every unpack takes at least a word).
+inline u32 runnable_unpack_words(u32 code, u32 cycle, u32 write) {
+    const u32 cmd = cmd_of(code);
+    if ((cmd & 0x10) || ((cmd & 3) == 3 && (cmd & 0xf) != VIF_V4_5) || write == 0 || write > cycle)
+        return 0;
+    const u32 num = (code >> 16) & 0xff;
+    return ((num == 0 ? 256 : num) * vif_unpack_vector_bytes(cmd & 0xf) + 3) / 4;
+}
+
 // Data words a code takes, after checking that the stream can carry it.
+// The codes the stream is made of are counted here at once; only the rest
+// (and any this emulation cannot carry out) go through the checks that say
+// what is wrong.
 u32 data_words(u32 code, u32 data_pos) {
+    const u32 cmd = cmd_of(code);
+    if (is_unpack(cmd)) {
+        if (const u32 n = runnable_unpack_words(code, vif1.cycle_length, vif1.write_length)) return n;
+    } else if (cmd == CMD_DIRECT || cmd == CMD_DIRECTHL) {
+        const u32 qwc = code & 0xffff;
+        if (data_pos == 0) return (qwc == 0 ? 65536 : qwc) * 4;
+    } else if (cmd != CMD_MPG && emulated(cmd)) {
+        return 0;
+    }
     u32 words = 0;
     char why[160];
     if (!code_data_words(code, data_pos, vif1.cycle_length, vif1.write_length, &words, why, sizeof why))

@@ -45,3 +45,14 @@ inline __m128 vu1_mul3_rows(const vu1_rows& m, __m128 v) {
 inline f32 vu1_lane0(__m128 v) {
     return _mm_cvtss_f32(v);
 }
+
+// x, y, z scaled to length 1, w = 0, as unit3 of vu1_vertex.cpp: the
+// squares summed x, y, z in that order, one division by the square root.
+inline __m128 vu1_unit3(__m128 v) {
+    const __m128 sq = _mm_mul_ps(v, v);
+    const __m128 len2 = _mm_add_ss(_mm_add_ss(sq, vu1_splat<1>(sq)), vu1_splat<2>(sq));
+    if (_mm_cvtss_f32(len2) == 0.0f) return _mm_setzero_ps();
+    const __m128 k = _mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(len2));
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    return _mm_and_ps(xyz, _mm_mul_ps(v, vu1_splat<0>(k)));
+}

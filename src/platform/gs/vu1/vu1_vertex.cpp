@@ -271,8 +271,7 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     const vu1_vec texgen_q = vu1_load(VU1_TEXGEN);
     auto through_post = [&](__m128 v) {
         if (!post) return v;
-        const vu1_vec u = unit3(to_vec(v));
-        return vu1_mul4_rows(post_mtx, xyz_of_w_of(_mm_loadu_ps(&u.x), w_one));
+        return vu1_mul4_rows(post_mtx, xyz_of_w_of(vu1_unit3(v), w_one));
     };
 
     for (u32 i = 0; i < n; ++i) {
@@ -296,8 +295,7 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
         __m128 nrm = zero, n_view = zero;
         if (p.normal) {
             nrm = xyz_of_w_of(attribute_simd(qw++, FRAC_NORMAL), zero);
-            vu1_vec u = unit3(to_vec(vu1_mul3_rows(nrm_mtx, nrm)));
-            n_view = _mm_loadu_ps(&u.x);
+            n_view = vu1_unit3(vu1_mul3_rows(nrm_mtx, nrm));
         }
         __m128 vc = zero;
         if (p.colour) vc = colour_words(qw++);
