@@ -21,6 +21,12 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
 // waits for the display, and a picture that has not been presented when the
 // next one comes is dropped.
 void host_video_show(const u8* rgba, u32 width, u32 height);
+// Where a 4:3 picture goes in a window of width x height pixels: the whole
+// of one side, centred on the other, black bars beside it.
+struct host_video_box {
+    u32 x, y, width, height;
+};
+host_video_box host_video_letterbox(u32 width, u32 height);
 // From now on, notes when each picture was presented (steady-clock
 // nanoseconds); take_present_times hands over the notes so far and forgets them.
 void host_video_note_present_times(bool on);
