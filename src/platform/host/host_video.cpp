@@ -73,6 +73,7 @@ struct presenter {
     SDL_Texture* texture = nullptr;
     u32 texture_w = 0, texture_h = 0;
     bool by_processor = false;
+    std::mutex drawing; // held while the window's pixels are written
     SDL_Surface* cleared = nullptr; // the window surface whose bars are black
     int cleared_w = 0, cleared_h = 0;
     std::vector<u8> converted; // for a window surface of an unusual format
@@ -109,6 +110,7 @@ struct presenter {
     }
 
     void show_by_processor(const std::vector<u8>& rgba, u32 width, u32 height) {
+        std::lock_guard<std::mutex> hold(drawing);
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (!surface || surface->w <= 0 || surface->h <= 0) return;
         const host_video_box box = host_video_letterbox(u32(surface->w), u32(surface->h));
@@ -390,6 +392,22 @@ std::vector<u64> host_video_take_present_times() {
     std::lock_guard<std::mutex> hold(shower->lock);
     std::swap(times, shower->present_times);
     return times;
+}
+
+bool host_video_read_window(std::vector<u8>* rgba, u32* width, u32* height) {
+    if (!shower || !shower->by_processor) return false;
+    std::lock_guard<std::mutex> hold(shower->drawing);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return false;
+    *width = u32(surface->w);
+    *height = u32(surface->h);
+    rgba->resize(size_t(*width) * *height * 4);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int converted =
+        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                          surface->pitch, SDL_PIXELFORMAT_RGBA32, rgba->data(), surface->w * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return converted == 0;
 }
 
 void host_video_pump() {

@@ -31,6 +31,9 @@ host_video_box host_video_letterbox(u32 width, u32 height);
 // nanoseconds); take_present_times hands over the notes so far and forgets them.
 void host_video_note_present_times(bool on);
 std::vector<u64> host_video_take_present_times();
+// The window's pixels as RGBA, when the processor draws them (no GPU, or
+// SDL's dummy driver); false when a renderer draws them. For tests.
+bool host_video_read_window(std::vector<u8>* rgba, u32* width, u32* height);
 // Takes SDL's pending events (when any part of SDL runs) and notes a request
 // to close.
 void host_video_pump();
