@@ -22,9 +22,12 @@ constexpr u32 HOST_AUDIO_DEVICE_PIECE = HOST_AUDIO_RATE / 100;
 // With the block that starts it, the ring is 100 ms ahead: that outlasts a
 // stall of the game thread of 60 ms (a busy host) on top of the 20 ms
 // between the mixer's blocks and the device's 10 ms piece. The most it may
-// hold ahead, 200 ms, leaves room for the game catching up after a stall.
+// hold ahead is three blocks more: room for blocks that come together, but
+// after a stall the device ran dry over, the silence that sets the ring
+// ahead again and the blocks the game then catches up with are not all
+// kept, or the sound would stay that much later from then on.
 constexpr u32 HOST_AUDIO_QUEUE_START = 4 * HOST_AUDIO_RETRACE_FRAMES;
-constexpr u32 HOST_AUDIO_QUEUE_MAX = 10 * HOST_AUDIO_RETRACE_FRAMES;
+constexpr u32 HOST_AUDIO_QUEUE_MAX = 7 * HOST_AUDIO_RETRACE_FRAMES;
 constexpr u32 HOST_AUDIO_RING_FRAMES = 12 * HOST_AUDIO_RETRACE_FRAMES;
 
 struct host_audio_ring {

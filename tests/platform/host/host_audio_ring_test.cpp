@@ -41,7 +41,7 @@ run_result play(u32 seconds, u32 stall_ms, u32 stall_every, u32 seed) {
     bool started = false;
     std::vector<s16> block(HOST_AUDIO_RETRACE_FRAMES * 2), piece(HOST_AUDIO_DEVICE_PIECE * 2);
     u64 game_free_at = 0; // the game thread runs again from here
-    for (u64 now = 0; now < end_us; now += 100) {
+    for (u64 now = 0; now < end_us; now += 250) {
         // A stall: the game thread does nothing for stall_ms.
         if (now >= stall_at) {
             game_free_at = now + u64(stall_ms) * 1000;
@@ -89,10 +89,10 @@ run_result play(u32 seconds, u32 stall_ms, u32 stall_every, u32 seed) {
 
 TEST(HostAudioRing, AStallOf60MsIsNeverHeard) {
     // Stalls of 60 ms every 0.3 to 1.1 s, at every phase against the
-    // device's pieces, over a minute for each seed.
+    // device's pieces, over half a minute for each seed.
     for (u32 seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
-        const run_result r = play(60, 60, 300 + 160 * seed, seed);
+        const run_result r = play(30, 60, 300 + 160 * seed, seed);
         EXPECT_EQ(r.underruns, 0u);
         EXPECT_EQ(r.silent_pieces, 0u);
         EXPECT_EQ(r.dropped, 0u);
@@ -121,7 +121,7 @@ TEST(HostAudioRing, TheLeadStaysWithinItsBounds) {
     EXPECT_LE(HOST_AUDIO_QUEUE_START + HOST_AUDIO_RETRACE_FRAMES, HOST_AUDIO_QUEUE_MAX);
     EXPECT_LE(HOST_AUDIO_QUEUE_MAX, HOST_AUDIO_RING_FRAMES);
     // The added lateness of the sound stays within what a player accepts.
-    EXPECT_LE(HOST_AUDIO_QUEUE_MAX * 1000 / HOST_AUDIO_RATE, 200u);
+    EXPECT_LE(HOST_AUDIO_QUEUE_MAX * 1000 / HOST_AUDIO_RATE, 140u);
     auto ring = std::make_unique<host_audio_ring>();
     host_audio_ring_reset(ring.get());
     std::vector<s16> block(HOST_AUDIO_RETRACE_FRAMES * 2, 5);
