@@ -380,6 +380,16 @@ void host_video_show(const u8* rgba, u32 width, u32 height) {
     shower->changed.notify_all();
 }
 
+void host_video_hand_over(std::vector<u8>* rgba, u32 width, u32 height) {
+    if (!shower || !width || !height || rgba->size() != size_t(width) * height * 4) return;
+    std::lock_guard<std::mutex> hold(shower->lock);
+    std::swap(shower->pending, *rgba);
+    shower->pending_w = width;
+    shower->pending_h = height;
+    shower->fresh = true; // a picture not yet taken is replaced
+    shower->changed.notify_all();
+}
+
 void host_video_note_present_times(bool on) {
     if (!shower) return;
     std::lock_guard<std::mutex> hold(shower->lock);

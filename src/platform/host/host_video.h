@@ -21,6 +21,10 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
 // waits for the display, and a picture that has not been presented when the
 // next one comes is dropped.
 void host_video_show(const u8* rgba, u32 width, u32 height);
+// The same without the copy: the picture's buffer is handed over whole, and
+// *rgba gets back one the window has done with (of any size, or empty), to
+// be written afresh.
+void host_video_hand_over(std::vector<u8>* rgba, u32 width, u32 height);
 // Where a 4:3 picture goes in a window of width x height pixels: the whole
 // of one side, centred on the other, black bars beside it.
 struct host_video_box {
