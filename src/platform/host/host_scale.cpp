@@ -89,33 +89,33 @@ void scale_row(const u8* src, const std::vector<tap>& columns, const u16* weight
 }
 
 // Eight lanes of a and b mixed down: (a x wa + b x wb + 32768) >> 16, the
-// products taken whole in 32 bits.
-inline __m128i mix_down(__m128i a, __m128i b, __m128i wa, __m128i wb) {
-    const __m128i alo = _mm_mullo_epi16(a, wa), ahi = _mm_mulhi_epu16(a, wa);
-    const __m128i blo = _mm_mullo_epi16(b, wb), bhi = _mm_mulhi_epu16(b, wb);
-    const __m128i round = _mm_set1_epi32(32768);
-    const __m128i lo = _mm_srli_epi32(
-        _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(alo, ahi), _mm_unpacklo_epi16(blo, bhi)),
-                      round),
-        16);
-    const __m128i hi = _mm_srli_epi32(
-        _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(alo, ahi), _mm_unpackhi_epi16(blo, bhi)),
-                      round),
-        16);
+// sums taken whole in 32 bits. The lanes (at most 255 x 256) are moved down
+// by 32768 into signed range, so one multiply-add takes both products of a
+// lane; weights is wa and wb in turn. What the move took off comes back as
+// 32768 x (wa + wb) = 32768 x 256, with the rounding.
+inline __m128i mix_down(__m128i a, __m128i b, __m128i weights) {
+    const __m128i bias = _mm_set1_epi16(s16(0x8000));
+    a = _mm_xor_si128(a, bias);
+    b = _mm_xor_si128(b, bias);
+    const __m128i back = _mm_set1_epi32(32768 * 256 + 32768);
+    const __m128i lo =
+        _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), back), 16);
+    const __m128i hi =
+        _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), back), 16);
     return _mm_packs_epi32(lo, hi); // at most 255 each
 }
 
 void mix_rows(const u16* a, const u16* b, u32 weight, size_t count, u8* dst) {
     const u32 wb = weight, wa = 256 - wb;
-    const __m128i va = _mm_set1_epi16(s16(u16(wa))), vb = _mm_set1_epi16(s16(u16(wb)));
+    const __m128i weights = _mm_set1_epi32(s32(wa | wb << 16));
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m128i lo =
             mix_down(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), va, vb);
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), weights);
         const __m128i hi =
             mix_down(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 8)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 8)), va, vb);
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 8)), weights);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
     }
     for (; i < count; i++)
