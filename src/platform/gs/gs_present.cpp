@@ -126,10 +126,14 @@ void gs_present_frame() {
     const bool shot_due = !config.shot_dir.empty() && frames % config.shot_every == 0 &&
                           (!config.shot_wanted || config.shot_wanted(frames));
     if (has_window || shot_due) gs_read_display(&picture);
-    if (has_window) host_video_show(picture.rgba.data(), picture.width, picture.height);
-    host_video_pump();
     // Before anything is displayed the TV is black, and so is the frame.
-    if (shot_due) write_shot();
+    if (shot_due) {
+        if (has_window) host_video_show(picture.rgba.data(), picture.width, picture.height);
+        write_shot();
+    } else if (has_window) {
+        host_video_hand_over(&picture.rgba, picture.width, picture.height);
+    }
+    host_video_pump();
     frames++;
     if (config.frame_shown) config.frame_shown();
 }

@@ -1,11 +1,11 @@
 #include "platform/host/host_audio.h"
 
+#include "platform/host/host_audio_ring.h"
+
 #include "platform/stop/ee_fatal.h"
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,23 +14,13 @@
 
 namespace {
 
-constexpr u32 RATE = 48000;
+constexpr u32 RATE = HOST_AUDIO_RATE;
 constexpr u32 FRAME_BYTES = 4;
-constexpr u32 RETRACE_FRAMES = RATE / 50;
-// The device is fed QUEUE_START ahead of what it plays: started so with
-// silence, and set so again only once it has run dry (a gap that is heard
-// anyway). Topping up whenever the ring ran low made a gap of silence of
-// every frame that came a few milliseconds late, which a loaded machine
-// does often; 80 ms takes a frame of twice its time. A block that would
-// put the ring further ahead than QUEUE_MAX (the game running ahead of the
-// device's clock) is dropped.
-constexpr u32 QUEUE_START = 4 * RETRACE_FRAMES;
-constexpr u32 QUEUE_MAX = 10 * RETRACE_FRAMES;
 constexpr u32 WAV_HEAD_BYTES = 44;
 
 SDL_AudioDeviceID device;
-bool audio_started;
-u64 underruns;
+host_audio_ring feed; // SDL's own queue would run its thread on a 64 KB stack,
+                      // too small beside the game's thread-local storage
 
 std::FILE* wav;
 std::string wav_path;
@@ -107,58 +97,8 @@ void close_at_exit() {
     host_audio_close();
 }
 
-// The device's feed: a ring of frames that the game thread fills and SDL's
-// audio thread drains, each moving only its own index. (SDL's own queue
-// would run its thread on a 64 KB stack, too small beside the game's
-// thread-local storage.)
-constexpr u32 RING_FRAMES = 12 * RETRACE_FRAMES;
-s16 ring[RING_FRAMES * 2];
-std::atomic<u64> ring_written; // frames the game thread has put in
-std::atomic<u64> ring_read;    // frames the device has taken
-std::atomic<u64> dry_reads;    // callbacks that found too little
-u64 dry_seen;                  // dry_reads when the ring was last set ahead
-
 void SDLCALL device_pull(void*, Uint8* stream, int len) {
-    auto* out = reinterpret_cast<s16*>(stream);
-    const u32 want = u32(len) / FRAME_BYTES;
-    const u64 read = ring_read.load(std::memory_order_relaxed);
-    const u64 have = ring_written.load(std::memory_order_acquire) - read;
-    const u32 n = u32(std::min<u64>(have, want));
-    for (u32 i = 0; i < n; ++i) {
-        const u32 at = u32((read + i) % RING_FRAMES);
-        out[2 * i] = ring[2 * at];
-        out[2 * i + 1] = ring[2 * at + 1];
-    }
-    std::memset(out + 2 * n, 0, size_t(want - n) * FRAME_BYTES);
-    if (n < want && audio_started) dry_reads.fetch_add(1, std::memory_order_relaxed);
-    ring_read.store(read + n, std::memory_order_release);
-}
-
-void ring_put(const s16* frames, u32 count) {
-    const u64 w = ring_written.load(std::memory_order_relaxed);
-    for (u32 i = 0; i < count; ++i) {
-        const u32 at = u32((w + i) % RING_FRAMES);
-        ring[2 * at] = frames ? frames[2 * i] : 0;
-        ring[2 * at + 1] = frames ? frames[2 * i + 1] : 0;
-    }
-    ring_written.store(w + count, std::memory_order_release);
-}
-
-void device_write(const s16* frames, u32 count) {
-    const u64 queued =
-        ring_written.load(std::memory_order_relaxed) - ring_read.load(std::memory_order_acquire);
-    if (queued + count > QUEUE_MAX) return;
-    const u64 dry = dry_reads.load(std::memory_order_relaxed);
-    if (!audio_started || dry != dry_seen) {
-        if (audio_started) ++underruns;
-        dry_seen = dry;
-        if (queued < QUEUE_START) ring_put(nullptr, u32(QUEUE_START - queued));
-    }
-    ring_put(frames, count);
-    if (!audio_started) {
-        SDL_PauseAudioDevice(device, 0);
-        audio_started = true;
-    }
+    host_audio_ring_pull(&feed, reinterpret_cast<s16*>(stream), u32(len) / FRAME_BYTES);
 }
 
 // ALSA's library prints its own errors (a missing card, an unknown device)
@@ -192,19 +132,15 @@ bool host_audio_open_device(std::string* why) {
     want.freq = int(RATE);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 512;
+    want.samples = HOST_AUDIO_DEVICE_PIECE;
     want.callback = device_pull;
-    ring_written = ring_read = 0;
-    dry_reads = 0;
-    dry_seen = 0;
+    host_audio_ring_reset(&feed);
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device) {
         if (why) *why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    audio_started = false;
-    underruns = 0;
     if (!at_exit_set) at_exit_set = std::atexit(close_at_exit) == 0;
     return true;
 }
@@ -235,7 +171,7 @@ bool host_audio_wanted() {
 }
 
 void host_audio_write(const s16* frames, u32 count) {
-    if (device) device_write(frames, count);
+    if (device && host_audio_ring_push(&feed, frames, count)) SDL_PauseAudioDevice(device, 0);
     if (!wav) return;
     // The file is little-endian, as the host is.
     if (std::fwrite(frames, FRAME_BYTES, count, wav) != count) {
@@ -259,5 +195,5 @@ void host_audio_close() {
 }
 
 u64 host_audio_underruns() {
-    return underruns;
+    return feed.underruns;
 }

@@ -1,9 +1,7 @@
 // The PC's audio outputs for the console's mix (48 000 Hz, 16-bit stereo):
 // the sound device of a windowed run and the WAV file of --audio-out. The
 // game thread hands over each retrace's frames and never waits: the device
-// drains a ring of frames started 4 retraces ahead (a block that would run
-// more than 10 ahead is dropped; once the device has run dry, the ring is set
-// 4 ahead again with silence and the underrun counted).
+// drains a ring of frames kept about 100 ms ahead (host_audio_ring.h).
 #pragma once
 #include "platform/types.h"
 

@@ -1,6 +1,7 @@
 #include "platform/host/host_video.h"
 
 #include "platform/host/host_sanitizer.h"
+#include "platform/host/host_scale.h"
 
 #include <SDL.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -61,12 +63,36 @@ struct presenter {
     bool started = false, ok = false;
     std::string reason;
 
-    // The presenter thread's own.
+    // The presenter thread's own. A GPU scales and letterboxes the picture
+    // through SDL's renderer; when the only GL is software (a virtual X
+    // server, a machine without a driver), that costs several times what our
+    // own filter costs, so the picture is then scaled by the processor
+    // straight into the window's pixels and handed to the display server
+    // without GL. Both are the same linear filter into the same 4:3 box.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     u32 texture_w = 0, texture_h = 0;
+    bool by_processor = false;
+    std::mutex drawing; // held while the window's pixels are written
+    SDL_Surface* cleared = nullptr; // the window surface whose bars are black
+    int cleared_w = 0, cleared_h = 0;
+    std::vector<u8> converted; // for a window surface of an unusual format
+
+    void note_presented() {
+        std::lock_guard<std::mutex> hold(lock);
+        if (note_times) {
+            present_times.push_back(static_cast<u64>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count()));
+        }
+    }
 
     void show(const std::vector<u8>& rgba, u32 width, u32 height) {
+        if (by_processor) {
+            show_by_processor(rgba, width, height);
+            return;
+        }
         if (!texture || texture_w != width || texture_h != height) {
             if (texture) SDL_DestroyTexture(texture);
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
@@ -80,16 +106,89 @@ struct presenter {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
-        std::lock_guard<std::mutex> hold(lock);
-        if (note_times) {
-            present_times.push_back(static_cast<u64>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count()));
+        note_presented();
+    }
+
+    void show_by_processor(const std::vector<u8>& rgba, u32 width, u32 height) {
+        std::lock_guard<std::mutex> hold(drawing);
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return;
+        const host_video_box box = host_video_letterbox(u32(surface->w), u32(surface->h));
+        if (!box.width || !box.height) return;
+        const u32 format = surface->format->format;
+        // Little-endian words: these hold B, G, R in their first three bytes,
+        // the other two R, G, B as our pictures do.
+        const bool swap = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        const bool same = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (surface != cleared || surface->w != cleared_w || surface->h != cleared_h) {
+            // A new surface (the first, or after a resize): the bars once.
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            cleared = surface;
+            cleared_w = surface->w;
+            cleared_h = surface->h;
         }
+        u8* at = static_cast<u8*>(surface->pixels) + size_t(box.y) * size_t(surface->pitch) +
+                 size_t(box.x) * surface->format->BytesPerPixel;
+        if (swap || same) {
+            host_scale_bilinear(rgba.data(), width, height, at, box.width, box.height,
+                                size_t(surface->pitch), swap);
+        } else {
+            converted.resize(size_t(box.width) * box.height * 4);
+            host_scale_bilinear(rgba.data(), width, height, converted.data(), box.width,
+                                box.height, size_t(box.width) * 4);
+            SDL_ConvertPixels(int(box.width), int(box.height), SDL_PIXELFORMAT_RGBA32,
+                              converted.data(), int(box.width) * 4, format, at, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        const SDL_Rect shown = {int(box.x), int(box.y), int(box.width), int(box.height)};
+        SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+        note_presented();
+    }
+
+    // Whether the renderer draws with a GL that runs on the processor.
+    bool renderer_is_software() {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+        if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+        if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+        using get_string = const unsigned char* (*)(unsigned);
+        const auto get = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned GL_RENDERER_NAME = 0x1F01;
+        const char* name = get ? reinterpret_cast<const char*>(get(GL_RENDERER_NAME)) : nullptr;
+        if (!name) return false;
+        for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+            if (std::strstr(name, soft)) return true;
+        return false;
+    }
+
+    // A renderer as the environment chooses it; when it turns out to run on
+    // the processor, none, and the window's own surface instead.
+    void choose_drawing() {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer) return;
+        const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if ((!forced || !*forced) && renderer_is_software()) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            // SDL would otherwise make the window's surface a texture of a
+            // GL renderer again; the display server's shared memory is what
+            // is wanted.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (SDL_GetWindowSurface(window)) {
+                by_processor = true;
+                return;
+            }
+            renderer = SDL_CreateRenderer(window, -1, 0);
+            if (!renderer) return;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // A TV picture is 4:3 whatever the buffer's size; bars fill the rest.
+        SDL_RenderSetLogicalSize(renderer, 640, 480);
     }
 
     void run() {
+        pthread_setname_np(pthread_self(), "kovir-present"); // as tools list it
         // The presenter thread only ever allocates inside SDL and the
         // libraries under it.
         [[maybe_unused]] foreign_blocks exempt;
@@ -100,20 +199,15 @@ struct presenter {
         // no multiple of 25, a different lateness every frame. A compositor
         // keeps the picture whole; without one a picture may tear.
         SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (renderer) {
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-            // A TV picture is 4:3 whatever the buffer's size; bars fill the rest.
-            SDL_RenderSetLogicalSize(renderer, 640, 480);
-        }
+        choose_drawing();
         {
             std::lock_guard<std::mutex> hold(lock);
             started = true;
-            ok = renderer != nullptr;
+            ok = renderer != nullptr || by_processor;
             if (!ok) reason = SDL_GetError();
             changed.notify_all();
         }
-        if (!renderer) {
+        if (!ok) {
             SDL_TLSCleanup();
             return;
         }
@@ -140,7 +234,7 @@ struct presenter {
             SDL_PumpEvents();
         }
         if (texture) SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
+        if (renderer) SDL_DestroyRenderer(renderer);
         texture = nullptr;
         renderer = nullptr;
         // SDL keeps per-thread data (its error text) that only the threads
@@ -169,6 +263,21 @@ void stop_presenter() {
 }
 
 } // namespace
+
+host_video_box host_video_letterbox(u32 width, u32 height) {
+    // As SDL's renderer places a logical size of 640 x 480: the whole width
+    // or the whole height, the other side rounded down and centred.
+    host_video_box box{0, 0, width, height};
+    if (u64(width) * 480 == u64(height) * 640) return box;
+    if (u64(width) * 480 > u64(height) * 640) {
+        box.width = u32(u64(height) * 640 / 480);
+        box.x = (width - box.width) / 2;
+    } else {
+        box.height = u32(u64(width) * 480 / 640);
+        box.y = (height - box.height) / 2;
+    }
+    return box;
+}
 
 bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool fullscreen,
                      std::string* why) {
@@ -271,6 +380,16 @@ void host_video_show(const u8* rgba, u32 width, u32 height) {
     shower->changed.notify_all();
 }
 
+void host_video_hand_over(std::vector<u8>* rgba, u32 width, u32 height) {
+    if (!shower || !width || !height || rgba->size() != size_t(width) * height * 4) return;
+    std::lock_guard<std::mutex> hold(shower->lock);
+    std::swap(shower->pending, *rgba);
+    shower->pending_w = width;
+    shower->pending_h = height;
+    shower->fresh = true; // a picture not yet taken is replaced
+    shower->changed.notify_all();
+}
+
 void host_video_note_present_times(bool on) {
     if (!shower) return;
     std::lock_guard<std::mutex> hold(shower->lock);
@@ -283,6 +402,22 @@ std::vector<u64> host_video_take_present_times() {
     std::lock_guard<std::mutex> hold(shower->lock);
     std::swap(times, shower->present_times);
     return times;
+}
+
+bool host_video_read_window(std::vector<u8>* rgba, u32* width, u32* height) {
+    if (!shower || !shower->by_processor) return false;
+    std::lock_guard<std::mutex> hold(shower->drawing);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return false;
+    *width = u32(surface->w);
+    *height = u32(surface->h);
+    rgba->resize(size_t(*width) * *height * 4);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int converted =
+        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                          surface->pitch, SDL_PIXELFORMAT_RGBA32, rgba->data(), surface->w * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return converted == 0;
 }
 
 void host_video_pump() {

@@ -21,10 +21,23 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
 // waits for the display, and a picture that has not been presented when the
 // next one comes is dropped.
 void host_video_show(const u8* rgba, u32 width, u32 height);
+// The same without the copy: the picture's buffer is handed over whole, and
+// *rgba gets back one the window has done with (of any size, or empty), to
+// be written afresh.
+void host_video_hand_over(std::vector<u8>* rgba, u32 width, u32 height);
+// Where a 4:3 picture goes in a window of width x height pixels: the whole
+// of one side, centred on the other, black bars beside it.
+struct host_video_box {
+    u32 x, y, width, height;
+};
+host_video_box host_video_letterbox(u32 width, u32 height);
 // From now on, notes when each picture was presented (steady-clock
 // nanoseconds); take_present_times hands over the notes so far and forgets them.
 void host_video_note_present_times(bool on);
 std::vector<u64> host_video_take_present_times();
+// The window's pixels as RGBA, when the processor draws them (no GPU, or
+// SDL's dummy driver); false when a renderer draws them. For tests.
+bool host_video_read_window(std::vector<u8>* rgba, u32* width, u32* height);
 // Takes SDL's pending events (when any part of SDL runs) and notes a request
 // to close.
 void host_video_pump();

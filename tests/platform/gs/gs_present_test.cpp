@@ -131,6 +131,60 @@ TEST(GsPresent, WindowOnADisplaylessDriver) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+// Without a GPU the window's pixels are scaled by the processor: they must be
+// what a shot of the same frame holds (the window at scale 1 is the shot's
+// 640 x 480), red and blue where they were.
+TEST(GsPresent, TheWindowShowsWhatTheShotShows) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    small_display();
+    sprite(64, 0, 128, 32, gs_rgbaq(220, 40, 90, 0x80));
+    sprite(0, 32, 48, 64, gs_rgbaq(5, 60, 250, 0x80));
+    gs_present_config config;
+    ASSERT_TRUE(gs_present_init(config));
+    host_video_note_present_times(true);
+    gs_present_frame();
+    for (int i = 0; i < 500 && host_video_take_present_times().empty(); i++)
+        SDL_Delay(2);
+    std::vector<u8> window;
+    u32 w = 0, h = 0;
+    ASSERT_TRUE(host_video_read_window(&window, &w, &h));
+    gs_image shown, shot;
+    gs_read_display(&shown);
+    gs_scale_bilinear(shown, GS_TV_WIDTH, GS_TV_HEIGHT, &shot);
+    ASSERT_EQ(w, GS_TV_WIDTH);
+    ASSERT_EQ(h, GS_TV_HEIGHT);
+    // The surface has no alpha to keep: the colours are compared.
+    size_t differ = 0;
+    for (size_t i = 0; i < window.size(); i++)
+        if (i % 4 != 3 && window[i] != shot.rgba[i]) differ++;
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(window[(100 * 640 + 400) * 4 + 0], 220); // the red sprite's middle
+    EXPECT_EQ(window[(400 * 640 + 100) * 4 + 2], 250); // the blue one's
+    gs_present_shutdown();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+// A window of any shape shows the 4:3 picture whole, centred between bars,
+// as SDL's renderer places a logical size.
+TEST(GsPresent, TheLetterboxKeepsFourToThree) {
+    const struct {
+        u32 w, h, x, y, bw, bh;
+    } cases[] = {
+        {640, 480, 0, 0, 640, 480},       {1280, 960, 0, 0, 1280, 960},
+        {1280, 1024, 0, 32, 1280, 960},   {1920, 1080, 240, 0, 1440, 1080},
+        {641, 480, 0, 0, 640, 480},       {800, 601, 0, 0, 800, 600},
+        {3, 1000, 0, 499, 3, 2},          {1, 1, 0, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const host_video_box b = host_video_letterbox(c.w, c.h);
+        EXPECT_EQ(b.x, c.x);
+        EXPECT_EQ(b.y, c.y);
+        EXPECT_EQ(b.width, c.bw);
+        EXPECT_EQ(b.height, c.bh);
+    }
+}
+
 // The window's focus as its events tell it: a loss is told once, and a loss
 // the focus came back from is not told at all.
 TEST(GsPresent, ALostFocusIsToldOnceUnlessItCameBack) {
