@@ -34,7 +34,7 @@ struct table_voice {
             auto* t = static_cast<table_voice*>(owner);
             u32 n = 0;
             for (; n < max && t->at < t->samples.size(); ++n)
-                frames[2 * n] = frames[2 * n + 1] = t->samples[t->at++];
+                frames[n] = t->samples[t->at++];
             return n;
         };
     }
@@ -273,9 +273,14 @@ struct logged_voice {
             auto* t = static_cast<logged_voice*>(owner);
             t->pulls.push_back(t->at);
             u32 n = 0;
+            const bool stereo = t->voice.channels == 2;
             for (; n < max && t->at < t->left->size(); ++n, ++t->at) {
-                frames[2 * n] = (*t->left)[t->at];
-                frames[2 * n + 1] = (*t->right)[t->at];
+                if (stereo) {
+                    frames[2 * n] = (*t->left)[t->at];
+                    frames[2 * n + 1] = (*t->right)[t->at];
+                } else {
+                    frames[n] = (*t->left)[t->at];
+                }
             }
             return n;
         };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,7 @@ void seek(ADXT p, u32 s) {
     p->pos = s;
 }
 
+// One sample a frame for a mono file, two for a stereo one.
 u32 pull(void* owner, s16* frames, u32 max) {
     ADXT p = static_cast<ADXT>(owner);
     if (p->stat != ADXT_STAT_PREP && p->stat != ADXT_STAT_PLAYING) return 0;
@@ -133,18 +135,22 @@ u32 pull(void* owner, s16* frames, u32 max) {
         // The rest of the block, as far as the end and the room go.
         const u32 i = p->pos % ADX_BLOCK_SAMPLES;
         const u32 count = std::min({ADX_BLOCK_SAMPLES - i, end - p->pos, max - n});
-        for (u32 k = 0; k < count; ++k) {
-            frames[2 * (n + k)] = p->buf[0][i + k];
-            frames[2 * (n + k) + 1] = p->buf[right][i + k];
+        if (right == 0) {
+            std::memcpy(frames + n, p->buf[0] + i, count * sizeof(s16));
+        } else {
+            for (u32 k = 0; k < count; ++k) {
+                frames[2 * (n + k)] = p->buf[0][i + k];
+                frames[2 * (n + k) + 1] = p->buf[1][i + k];
+            }
         }
         n += count;
         p->pos += count;
-        // The two samples played last, for a jump's history.
+        // The two samples played last, for a jump's history (a mono file's
+        // twice).
         for (u32 ch = 0; ch < 2; ++ch) {
-            const s16 last = frames[2 * (n - 1) + ch];
-            const s16 before = n >= 2 ? frames[2 * (n - 2) + ch] : p->last[ch][0];
-            p->last[ch][0] = last;
-            p->last[ch][1] = before;
+            const s16* played = p->buf[ch <= right ? ch : right] + i;
+            p->last[ch][1] = count >= 2 ? played[count - 2] : p->last[ch][0];
+            p->last[ch][0] = played[count - 1];
         }
     }
     if (n > 0 && p->stat == ADXT_STAT_PREP) p->stat = ADXT_STAT_PLAYING;

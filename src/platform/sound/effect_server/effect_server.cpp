@@ -183,9 +183,9 @@ void prepare(u32 frames) {
     decode_ahead(list, count);
 }
 
-// A looping voice goes on from its loop start (its start when it has none)
-// after its last sample.
-u32 pull(void* owner, s16* frames, u32 max) {
+// One sample a frame: the sounds are mono. A looping voice goes on from its
+// loop start (its start when it has none) after its last sample.
+u32 pull(void* owner, s16* samples, u32 max) {
     auto* v = static_cast<voice_record*>(owner);
     u32 n = 0;
     if (v->sound.encoding == SNDBANK_PCM16) {
@@ -195,11 +195,8 @@ u32 pull(void* owner, s16* frames, u32 max) {
                 v->pos = v->sound.loop_start == SNDBANK_NO_LOOP ? 0 : v->sound.loop_start;
             }
             // Sound memory is little-endian, as the host is.
-            const u32 count =
-                std::min({v->sound.samples - v->pos, max - n, u32(MIXER_PULL_FRAMES)});
-            s16 samples[MIXER_PULL_FRAMES];
-            std::memcpy(samples, v->data + 2 * u64(v->pos), count * sizeof(s16));
-            mixer_frames_from_mono(samples, frames + 2 * n, count);
+            const u32 count = std::min(v->sound.samples - v->pos, max - n);
+            std::memcpy(samples + n, v->data + 2 * u64(v->pos), count * sizeof(s16));
             v->pos += count;
             n += count;
         }
@@ -213,7 +210,7 @@ u32 pull(void* owner, s16* frames, u32 max) {
             if (v->ring_count == 0) break;
         }
         const u32 count = std::min({v->ring_count, max - n, RING_SAMPLES - v->ring_read});
-        mixer_frames_from_mono(v->ring + v->ring_read, frames + 2 * n, count);
+        std::memcpy(samples + n, v->ring + v->ring_read, count * sizeof(s16));
         v->ring_read = (v->ring_read + count) % RING_SAMPLES;
         v->ring_count -= count;
         n += count;

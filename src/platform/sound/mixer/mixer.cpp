@@ -83,42 +83,62 @@ bool fetch(mixer_voice* v, s16* frame) {
         v->source_done = v->fetched < MIXER_PULL_FRAMES;
         if (v->fetched == 0) return false;
     }
-    frame[0] = v->src[2 * v->taken];
-    frame[1] = v->src[2 * v->taken + 1];
+    if (v->channels == 2) {
+        frame[0] = v->src[2 * v->taken];
+        frame[1] = v->src[2 * v->taken + 1];
+    } else {
+        frame[0] = frame[1] = v->src[v->taken];
+    }
     ++v->taken;
     return true;
 }
 
-// Up to want of the voice's next source frames into left (and right, unless
-// null), pulled just when fetch would pull them; fewer once the source has
-// ended.
-u32 fetch_run(mixer_voice* v, s32* left, s32* right, u32 want) {
+// Splits n stereo frames into their two channels.
+void split_channels(const s16* frames, s16* left, s16* right, u32 n) {
+    u32 k = 0;
+    // Eight frames at a time: each 32-bit lane a frame, left low, right high,
+    // shifted out with their signs and packed back to 16 bits.
+    for (; k + 8 <= n; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * k + 8));
+        const __m128i l = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                          _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        const __m128i r = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + k), l);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + k), r);
+    }
+    for (; k < n; ++k) {
+        left[k] = frames[2 * k];
+        right[k] = frames[2 * k + 1];
+    }
+}
+
+// Up to want of the voice's next source frames into left (and right, for a
+// stereo voice), pulled just when and as fetch would pull them; fewer once
+// the source has ended. A mono voice's whole pulls land in left straight
+// away.
+u32 fetch_run(mixer_voice* v, s16* left, s16* right, u32 want) {
+    const bool stereo = v->channels == 2;
     u32 got = 0;
     while (got < want) {
         if (v->taken == v->fetched) {
             if (v->source_done) break;
+            if (!stereo && want - got >= MIXER_PULL_FRAMES) {
+                const u32 n = v->pull(v->owner, left + got, MIXER_PULL_FRAMES);
+                v->source_done = n < MIXER_PULL_FRAMES;
+                got += n;
+                continue;
+            }
             v->fetched = v->pull(v->owner, v->src, MIXER_PULL_FRAMES);
             v->taken = 0;
             v->source_done = v->fetched < MIXER_PULL_FRAMES;
             if (v->fetched == 0) break;
         }
         const u32 n = std::min(want - got, v->fetched - v->taken);
-        const s16* s = v->src + 2 * v->taken;
-        // Four frames at a time: each 32-bit lane a frame, left low, right
-        // high, shifted out with their signs.
-        u32 k = 0;
-        for (; k + 4 <= n; k += 4) {
-            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(left + got + k),
-                             _mm_srai_epi32(_mm_slli_epi32(f, 16), 16));
-            if (right)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(right + got + k),
-                                 _mm_srai_epi32(f, 16));
-        }
-        for (; k < n; ++k) {
-            left[got + k] = s[2 * k];
-            if (right) right[got + k] = s[2 * k + 1];
-        }
+        if (stereo)
+            split_channels(v->src + 2 * v->taken, left + got, right + got, n);
+        else
+            std::memcpy(left + got, v->src + v->taken, n * sizeof(s16));
         v->taken += n;
         got += n;
     }
@@ -166,7 +186,7 @@ bool voice_frames(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
 // Output frames [from, to) of a pass whose frame i interpolates src[j] and
 // src[j + 1] at phase p, with j and p the quotient and remainder of
 // phase0 + i x rate by 48 000; the scaled frames are added to sum.
-void pass_channel(const s32* src, u32 phase0, u32 rate, s32 gain, s32* sum, u32 from, u32 to) {
+void pass_channel(const s16* src, u32 phase0, u32 rate, s32 gain, s32* sum, u32 from, u32 to) {
     for (u32 i = from; i < to; ++i) {
         const u32 total = phase0 + i * rate;
         const u32 j = total / MIXER_RATE;
@@ -185,7 +205,7 @@ template <bool UNITY> lanes_s32 scaled(lanes_s32 frame, s32 gain) {
 // four), the rest left to pass_channel. Right and right_src are null for a
 // mono voice.
 template <bool UNITY>
-u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
+u32 pass_lanes(const s16* left_src, const s16* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
                s32* right, u32 frames) {
     const u32 groups = frames / 4;
     if (groups == 0) return 0;
@@ -229,7 +249,9 @@ u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, 
 // make, a mono voice's added to centre once rather than to both sides;
 // false when the voice has finished.
 bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u32 frames) {
-    s32 src_l[WINDOW + 1], src_r[WINDOW + 1];
+    // One past the last frame a pass reads and eight more: the wide passes
+    // load eight frames from any they use.
+    s16 src_l[WINDOW + 9], src_r[WINDOW + 9];
     const bool stereo = v->channels == 2;
     const u32 phase0 = v->phase;
     const u32 rate = v->rate;
@@ -245,12 +267,16 @@ bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u3
     if (v->next_valid && steps > 0)
         have += fetch_run(v, src_l + 2, stereo ? src_r + 2 : nullptr, steps);
     src_l[have] = src_r[have] = 0;
+    // What the wide loads reach past it is read but never used; it is set so
+    // nothing unset is read.
+    std::memset(src_l + have + 1, 0, 8 * sizeof(s16));
+    if (stereo) std::memset(src_r + have + 1, 0, 8 * sizeof(s16));
     // A step onto src[have] runs out: the frame that makes it is the last.
     const bool runs_out = have <= steps;
     const u32 mixed = runs_out ? (have * MIXER_RATE - phase0 + rate - 1) / rate : frames;
     if (left && gain != 0) {
         s32* first = stereo ? left : centre;
-        const s32* right_src = stereo ? src_r : nullptr;
+        const s16* right_src = stereo ? src_r : nullptr;
         s32* second = stereo ? right : nullptr;
         const u32 done =
             wide_wanted && mixer_lanes_wide_available()
@@ -267,12 +293,12 @@ bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u3
     }
     v->phase = end - steps * MIXER_RATE;
     v->position += steps;
-    v->cur[0] = s16(src_l[steps]);
+    v->cur[0] = src_l[steps];
     // A mono source gives both channels the same frames.
-    v->cur[1] = s16(stereo ? src_r[steps] : src_l[steps]);
+    v->cur[1] = stereo ? src_r[steps] : src_l[steps];
     v->next_valid = steps + 1 < have;
-    v->next[0] = s16(src_l[steps + 1]);
-    v->next[1] = s16(stereo ? src_r[steps + 1] : src_l[steps + 1]);
+    v->next[0] = src_l[steps + 1];
+    v->next[1] = stereo ? src_r[steps + 1] : src_l[steps + 1];
     return true;
 }
 
@@ -302,17 +328,6 @@ void voice_render(mixer_voice* v, s32* left, s32* right, s32* centre, u32 frames
 }
 
 } // namespace
-
-void mixer_frames_from_mono(const s16* samples, s16* frames, u32 count) {
-    u32 k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(frames + 2 * k), _mm_unpacklo_epi16(x, x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(frames + 2 * k + 8), _mm_unpackhi_epi16(x, x));
-    }
-    for (; k < count; ++k)
-        frames[2 * k] = frames[2 * k + 1] = samples[k];
-}
 
 u32 mixer_gain(s32 att) {
     if (att > 0) att = 0;

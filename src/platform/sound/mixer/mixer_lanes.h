@@ -8,7 +8,7 @@
 // phase0 + i x rate by 48 000, scaled by gain (in 1/32768) and added to
 // left (and right from right_src, unless null). Returns the frames done, a
 // multiple of eight; the rest are the caller's.
-u32 mixer_lanes_wide(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gain,
+u32 mixer_lanes_wide(const s16* left_src, const s16* right_src, u32 phase0, u32 rate, s32 gain,
                      s32* left, s32* right, u32 frames);
 
 // Whether the processor runs mixer_lanes_wide.

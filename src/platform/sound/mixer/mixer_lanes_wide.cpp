@@ -30,23 +30,30 @@ __m256i frames_of(__m256i cur, __m256i next, __m256i p, __m256i gain, bool unity
     return unity ? f : _mm256_srai_epi32(_mm256_mullo_epi32(f, gain), 15);
 }
 
+// Eight source frames from p on, widened to 32 bits.
+__m256i load_frames(const s16* p) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
 // cur and next of the eight lanes: at 48 000 Hz or less the lanes' frames lie
 // within eight of the first lane's, picked out of two loads by a permute;
-// faster sources are gathered.
-template <bool NEAR> void pick(const s32* src, __m256i j, __m256i* cur, __m256i* next) {
+// faster sources are gathered, cur and next in one 32-bit word of each lane
+// (cur low, next high).
+template <bool NEAR> void pick(const s16* src, __m256i j, __m256i* cur, __m256i* next) {
     if (NEAR) {
         const s32 j0 = _mm256_cvtsi256_si32(j);
         const __m256i off = _mm256_sub_epi32(j, _mm256_set1_epi32(j0));
-        *cur = _mm256_permutevar8x32_epi32(load(src + j0), off);
-        *next = _mm256_permutevar8x32_epi32(load(src + j0 + 1), off);
+        *cur = _mm256_permutevar8x32_epi32(load_frames(src + j0), off);
+        *next = _mm256_permutevar8x32_epi32(load_frames(src + j0 + 1), off);
     } else {
-        *cur = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), j, 4);
-        *next = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src + 1), j, 4);
+        const __m256i both = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), j, 2);
+        *cur = _mm256_srai_epi32(_mm256_slli_epi32(both, 16), 16);
+        *next = _mm256_srai_epi32(both, 16);
     }
 }
 
 template <bool NEAR, bool UNITY>
-u32 run(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
+u32 run(const s16* left_src, const s16* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
         s32* right, u32 frames) {
     const u32 groups = frames / 8;
     // Eight frames on, the phase moves by `ahead` source frames and `over`.
@@ -84,7 +91,7 @@ u32 run(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gai
 
 } // namespace
 
-u32 mixer_lanes_wide(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gain,
+u32 mixer_lanes_wide(const s16* left_src, const s16* right_src, u32 phase0, u32 rate, s32 gain,
                      s32* left, s32* right, u32 frames) {
     const bool unity = gain == s32(mixer_gain(0));
     if (rate <= MIXER_RATE)
