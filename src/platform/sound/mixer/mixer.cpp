@@ -3,6 +3,7 @@
 #include "platform/host/host_audio.h"
 #include "platform/sound/mixer/mixer_lanes.h"
 #include "platform/sound/mixer/mixer_limiter.h"
+#include "platform/sound/mixer/mixer_plan.h"
 
 #include <algorithm>
 #include <array>
@@ -30,14 +31,14 @@ bool mono;
 u64 frames_done;
 s16 retrace_frames[MIXER_FRAMES_PER_RETRACE * 2];
 
-// A voice is mixed a pass of up to PASS_FRAMES output frames at a time: its
-// source frames for the pass are fetched at once into a window, then the
-// frames are interpolated, scaled and summed four at a time. Sources faster
-// than BLOCK_RATE_MAX go frame by frame.
-constexpr u32 PASS_FRAMES = 240;
+// A voice is mixed a pass of up to MIXER_PASS_FRAMES output frames at a
+// time: its source frames for the pass are fetched at once into a window,
+// then the frames are interpolated by the pass's plan (mixer_plan.h), scaled
+// and summed four at a time. Sources faster than BLOCK_RATE_MAX go frame by
+// frame.
 constexpr u32 BLOCK_RATE_MAX = 4 * MIXER_RATE;
 // cur, next and the frames a pass can step over.
-constexpr u32 WINDOW = PASS_FRAMES * (BLOCK_RATE_MAX / MIXER_RATE) + 2;
+constexpr u32 WINDOW = MIXER_PASS_FRAMES * (BLOCK_RATE_MAX / MIXER_RATE) + 2;
 
 typedef s32 lanes_s32 __attribute__((vector_size(16)));
 typedef u32 lanes_u32 __attribute__((vector_size(16)));
@@ -49,16 +50,6 @@ lanes_s32 load_lanes(const s32* p) {
 }
 void store_lanes(s32* p, lanes_s32 v) {
     std::memcpy(p, &v, sizeof v);
-}
-
-// The weight of a phase (0 to 47 999) towards next, phase x 65536 / 48000 by
-// the reciprocal 1431656 / 2^20, its product split so it stays in 32 bits:
-// 1431656 = 5592 x 256 + 104.
-s32 weight(s32 phase) {
-    return (phase * 5592 + ((phase * 104) >> 8)) >> 12;
-}
-lanes_s32 weight(lanes_s32 phase) {
-    return (phase * 5592 + ((phase * 104) >> 8)) >> 12;
 }
 
 // cur + (next - cur) x w / 65536, rounded towards minus infinity. The result
@@ -167,7 +158,7 @@ bool voice_frames(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
     const u32 r = v->channels == 2 ? 1 : 0;
     for (u32 i = 0; i < frames; ++i) {
         if (left) {
-            const s32 w = weight(s32(v->phase));
+            const s32 w = mixer_weight(v->phase);
             left[i] += (interpolate(v->cur[0], v->next[0], w) * gain) >> 15;
             right[i] += (interpolate(v->cur[r], v->next[r], w) * gain) >> 15;
         }
@@ -183,15 +174,11 @@ bool voice_frames(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
     return true;
 }
 
-// Output frames [from, to) of a pass whose frame i interpolates src[j] and
-// src[j + 1] at phase p, with j and p the quotient and remainder of
-// phase0 + i x rate by 48 000; the scaled frames are added to sum.
-void pass_channel(const s16* src, u32 phase0, u32 rate, s32 gain, s32* sum, u32 from, u32 to) {
+// Output frames [from, to) of a pass by its plan, scaled and added to sum.
+void pass_channel(const s16* src, const mixer_plan& plan, s32 gain, s32* sum, u32 from, u32 to) {
     for (u32 i = from; i < to; ++i) {
-        const u32 total = phase0 + i * rate;
-        const u32 j = total / MIXER_RATE;
-        const s32 w = weight(s32(total - j * MIXER_RATE));
-        sum[i] += (interpolate(src[j], src[j + 1], w) * gain) >> 15;
+        const s32 j = plan.from[i];
+        sum[i] += (interpolate(src[j], src[j + 1], plan.weight[i]) * gain) >> 15;
     }
 }
 
@@ -205,23 +192,12 @@ template <bool UNITY> lanes_s32 scaled(lanes_s32 frame, s32 gain) {
 // four), the rest left to pass_channel. Right and right_src are null for a
 // mono voice.
 template <bool UNITY>
-u32 pass_lanes(const s16* left_src, const s16* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
-               s32* right, u32 frames) {
+u32 pass_lanes(const s16* left_src, const s16* right_src, const mixer_plan& plan, s32 gain,
+               s32* left, s32* right, u32 frames) {
     const u32 groups = frames / 4;
-    if (groups == 0) return 0;
-    // Four frames on, the phase moves by `ahead` source frames and `over`.
-    const s32 ahead = s32(4 * rate / MIXER_RATE);
-    const s32 over = s32(4 * rate % MIXER_RATE);
-    const lanes_s32 rate_lanes = {s32(MIXER_RATE), s32(MIXER_RATE), s32(MIXER_RATE),
-                                  s32(MIXER_RATE)};
-    lanes_s32 j, p;
-    for (u32 k = 0; k < 4; ++k) {
-        const u32 total = phase0 + k * rate;
-        j[k] = s32(total / MIXER_RATE);
-        p[k] = s32(total % MIXER_RATE);
-    }
     for (u32 g = 0; g < groups; ++g) {
-        const lanes_s32 w = weight(p);
+        const s32* j = plan.from + 4 * g;
+        const lanes_s32 w = load_lanes(plan.weight + 4 * g);
         const lanes_s32 cur_l = {left_src[j[0]], left_src[j[1]], left_src[j[2]], left_src[j[3]]};
         const lanes_s32 next_l = {left_src[j[0] + 1], left_src[j[1] + 1], left_src[j[2] + 1],
                                   left_src[j[3] + 1]};
@@ -235,16 +211,11 @@ u32 pass_lanes(const s16* left_src, const s16* right_src, u32 phase0, u32 rate, 
             const lanes_s32 add_r = scaled<UNITY>(interpolate(cur_r, next_r, w), gain);
             store_lanes(right + 4 * g, load_lanes(right + 4 * g) + add_r);
         }
-        p += over;
-        j += ahead;
-        const lanes_s32 wrapped = p >= rate_lanes; // all ones where it passed
-        p -= wrapped & rate_lanes;
-        j -= wrapped;
     }
     return 4 * groups;
 }
 
-// One pass of at most PASS_FRAMES frames of a voice of at most
+// One pass of at most MIXER_PASS_FRAMES frames of a voice of at most
 // BLOCK_RATE_MAX, the same frames and the same pulls as voice_frames would
 // make, a mono voice's added to centre once rather than to both sides;
 // false when the voice has finished.
@@ -278,14 +249,15 @@ bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u3
         s32* first = stereo ? left : centre;
         const s16* right_src = stereo ? src_r : nullptr;
         s32* second = stereo ? right : nullptr;
+        const mixer_plan& plan = mixer_plan_for(rate, phase0);
         const u32 done =
             wide_wanted && mixer_lanes_wide_available()
-                ? mixer_lanes_wide(src_l, right_src, phase0, rate, gain, first, second, mixed)
+                ? mixer_lanes_wide(src_l, right_src, plan, gain, first, second, mixed)
             : gain == s32(mixer_gain(0))
-                ? pass_lanes<true>(src_l, right_src, phase0, rate, gain, first, second, mixed)
-                : pass_lanes<false>(src_l, right_src, phase0, rate, gain, first, second, mixed);
-        pass_channel(src_l, phase0, rate, gain, first, done, mixed);
-        if (stereo) pass_channel(src_r, phase0, rate, gain, right, done, mixed);
+                ? pass_lanes<true>(src_l, right_src, plan, gain, first, second, mixed)
+                : pass_lanes<false>(src_l, right_src, plan, gain, first, second, mixed);
+        pass_channel(src_l, plan, gain, first, done, mixed);
+        if (stereo) pass_channel(src_r, plan, gain, right, done, mixed);
     }
     if (runs_out) {
         finish(v);
@@ -319,8 +291,8 @@ void voice_render(mixer_voice* v, s32* left, s32* right, s32* centre, u32 frames
         voice_frames(v, gain ? left : nullptr, right, gain, frames);
         return;
     }
-    for (u32 at = 0; at < frames; at += PASS_FRAMES) {
-        const u32 n = std::min(PASS_FRAMES, frames - at);
+    for (u32 at = 0; at < frames; at += MIXER_PASS_FRAMES) {
+        const u32 n = std::min(MIXER_PASS_FRAMES, frames - at);
         if (!voice_pass(v, left ? left + at : nullptr, right ? right + at : nullptr,
                         centre ? centre + at : nullptr, gain, n))
             return;
