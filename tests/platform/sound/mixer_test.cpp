@@ -482,6 +482,40 @@ TEST(MixerLimiter, HoldsLoudMixesUnderFullScaleAndLeavesQuietOnesAlone) {
     mixer_limit_reset();
 }
 
+// Seeded random stretches of mostly quiet sums with overs now and then and
+// sums at the edges of 16 bits, limited in pieces of random lengths: the
+// same frames and the same gain as limited one frame at a time.
+TEST(MixerLimiter, PiecesAreLimitedAsFrameByFrame) {
+    std::mt19937 rng(95);
+    const s32 edges[] = {32767, 32768, -32768, -32769, 0, 65535, -65536};
+    for (s32 round = 0; round < 100; ++round) {
+        const u32 frames = 1 + rng() % 6000;
+        std::vector<s32> sums(2 * frames);
+        for (s32& s : sums) {
+            const u32 dice = rng() % 1000;
+            s = dice < 2    ? s32(rng() % 200000) - 100000
+                : dice < 12 ? edges[rng() % std::size(edges)]
+                            : s32(rng() % 60000) - 30000;
+        }
+        std::vector<s16> one(2 * frames), pieces(2 * frames);
+        mixer_limit_reset();
+        std::vector<u32> gains;
+        for (u32 i = 0; i < frames; ++i) {
+            mixer_limit(&sums[2 * i], &one[2 * i], 1);
+            gains.push_back(mixer_limit_gain());
+        }
+        mixer_limit_reset();
+        for (u32 at = 0; at < frames;) {
+            const u32 n = std::min<u32>(frames - at, 1 + rng() % 700);
+            mixer_limit(&sums[2 * at], &pieces[2 * at], n);
+            at += n;
+            ASSERT_EQ(mixer_limit_gain(), gains[at - 1]) << round << " " << at;
+        }
+        ASSERT_EQ(pieces, one) << round;
+    }
+    mixer_limit_reset();
+}
+
 // One over of twice full scale, then a steady tone at half scale: the tone
 // comes back to within 4% of its own level a tenth of a second later and
 // exactly after a fifth, and the gain's climb is smooth (no step above 1/2048
