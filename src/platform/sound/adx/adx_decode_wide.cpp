@@ -2,14 +2,11 @@
 // same chains as the four-lane decoder in adx.cpp, with the same bits.
 #include "platform/sound/adx/adx_decode_wide.h"
 
+#include "platform/avx2_region.h"
+
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+KOVIR_AVX2_BEGIN
 
 namespace {
 
@@ -154,11 +151,7 @@ void adx_decode_blocks_wide(adx_lane* lanes, u32 n) {
         decode_octs<2>(lanes, n);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KOVIR_AVX2_END
 
 bool adx_decode_wide_available() {
     static const bool yes = __builtin_cpu_supports("avx2");

@@ -1,15 +1,11 @@
 #include "platform/sound/mixer/mixer_lanes.h"
 
+#include "platform/avx2_region.h"
 #include "platform/sound/mixer/mixer.h"
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+KOVIR_AVX2_BEGIN
 
 namespace {
 
@@ -83,11 +79,7 @@ u32 mixer_lanes_wide(const s16* left_src, const s16* right_src, const mixer_plan
                  : run<false, false>(left_src, right_src, plan, gain, left, right, frames);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KOVIR_AVX2_END
 
 bool mixer_lanes_wide_available() {
     static const bool yes = __builtin_cpu_supports("avx2");
