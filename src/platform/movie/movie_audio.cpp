@@ -96,7 +96,8 @@ void movie_audio_start(movie_audio* a) {
     a->voice.pull = pull;
     a->voice.ended = nullptr;
     a->voice.rate = a->header_read ? a->header.rate : MIXER_RATE;
-    a->voice.channels = a->header_read ? a->header.channels : 2;
+    // The held frames are always two samples, a mono sound's twice.
+    a->voice.channels = 2;
     a->voice.att = 0;
     a->voice.paused = false;
     mixer_voice_start(&a->voice);

@@ -33,8 +33,8 @@ struct movie_audio {
 // Appends bytes of the audio stream and decodes every whole block they make.
 // A damaged header marks the sound failed (silent) with the reason.
 void movie_audio_feed(movie_audio* a, const u8* data, size_t size);
-// Starts the voice (rate and channels come with the header; until then the
-// voice is held silent at the mixer's rate).
+// Starts the voice, a stereo one (the rate comes with the header; until then
+// the voice is held silent at the mixer's rate).
 void movie_audio_start(movie_audio* a);
 void movie_audio_stop(movie_audio* a);
 // Decoded frames waiting (per channel).

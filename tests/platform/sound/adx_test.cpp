@@ -87,13 +87,13 @@ TEST(AdxDecode, LargeSumsSaturate) {
     EXPECT_EQ(out[31], 32767);
 }
 
-// Seeded random runs of blocks decoded side by side, one to four at a time,
-// against the same channels decoded one block at a time: random scales up to
-// full (loud sums saturate), end blocks now and then, coefficients of every
-// cutoff and, now and then, past 16 bits, histories carried from block to
-// block; samples and histories agree bit for bit.
-TEST(AdxDecode, BlocksSideBySideDecodeAsOneAtATime) {
-    std::mt19937 rng(92);
+// Seeded random runs of blocks decoded side by side, one to ADX_LANES at a
+// time, against the same channels decoded one block at a time: random scales
+// up to full (loud sums saturate), end blocks now and then, coefficients of
+// every cutoff and, now and then, past 16 bits, histories carried from block
+// to block; samples and histories agree bit for bit.
+void blocks_side_by_side_decode_as_one_at_a_time(u32 seed) {
+    std::mt19937 rng(seed);
     for (int round = 0; round < 400; ++round) {
         const u32 n = 1 + rng() % ADX_LANES;
         s32 c1[ADX_LANES], c2[ADX_LANES];
@@ -132,6 +132,21 @@ TEST(AdxDecode, BlocksSideBySideDecodeAsOneAtATime) {
             }
         }
     }
+}
+
+// Four blocks to a vector, as every processor decodes.
+TEST(AdxDecode, BlocksSideBySideDecodeAsOneAtATime) {
+    struct wide_again {
+        ~wide_again() { adx_set_wide(true); }
+    } after;
+    adx_set_wide(false);
+    ASSERT_NO_FATAL_FAILURE(blocks_side_by_side_decode_as_one_at_a_time(92));
+}
+
+// Eight to a vector, where the processor has AVX2: the same runs.
+TEST(AdxDecode, WideBlocksSideBySideDecodeAsOneAtATime) {
+    if (!adx_set_wide(true)) GTEST_SKIP() << "no AVX2 here";
+    ASSERT_NO_FATAL_FAILURE(blocks_side_by_side_decode_as_one_at_a_time(92));
 }
 
 TEST(AdxHeader, ReadsLoopPointsOfVersions3And4) {

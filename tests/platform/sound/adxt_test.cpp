@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -85,6 +86,90 @@ TEST_F(AdxtTest, ALoopRepeatsFromItsStartSampleForSample) {
     ADXT_GetTime(adxt_, &n, &rate);
     EXPECT_EQ(n, s32(le + 3 * len));
     EXPECT_EQ(rate, 48000);
+}
+
+// Seeded random scenes of six players (mono and stereo files at several
+// rates, looping from a later sample or playing once, quiet enough that their
+// sum never reaches the limiter) started, stopped, paused, resumed and their
+// loop flags switched between renders of random lengths: a player whose next
+// blocks are decoded alongside the others' plays as it does alone, so the
+// mix of all six is the sum of each played alone through the same steps.
+TEST_F(AdxtTest, PlayersDecodedSideBySidePlayAsEachAlone) {
+    constexpr u32 PLAYERS = 6;
+    std::mt19937 rng(96);
+    const u32 rates[] = {22050, 32000, 44100, 48000};
+    std::vector<std::vector<u8>> files;
+    for (u32 i = 0; i < PLAYERS; ++i) {
+        adx_source src;
+        src.rate = rates[rng() % std::size(rates)];
+        src.channels = 1 + rng() % 2;
+        const u32 frames = 2000 + rng() % 4000;
+        src.pcm = synth_tone(src.rate, frames, 150.0 + 90 * i, 2000);
+        synth_mix(&src.pcm, synth_noise(frames, 600, i));
+        if (src.channels == 2) src.pcm = synth_stereo(src.pcm, synth_noise(frames, 2500, 50 + i));
+        src.looped = rng() % 3 != 0;
+        src.loop_start = rng() % (frames / 2);
+        // The body whole blocks, often ending well before the file does.
+        src.loop_end = src.loop_start + 32 * (1 + rng() % ((frames - src.loop_start) / 64));
+        std::vector<u8> file;
+        std::string why;
+        ASSERT_TRUE(adx_encode(src, &file, nullptr, &why)) << why;
+        files.push_back(file);
+    }
+    placed_acx acx(acx_build(files));
+    struct step {
+        u32 frames;
+        u8 act[PLAYERS]; // 0 nothing, 1 start, 2 stop, 3 pause, 4 resume, 5 loop off, 6 loop on
+    };
+    std::vector<step> steps;
+    for (u32 k = 0; k < 60; ++k) {
+        step st{u32(1 + rng() % 1200), {}};
+        for (u32 i = 0; i < PLAYERS; ++i) {
+            const u32 dice = rng() % 40;
+            st.act[i] = k == 0 ? 1 : dice < 7 ? u8(dice) : 0;
+        }
+        steps.push_back(st);
+    }
+    // Plays the steps with the players of `on` (one or all) and returns the
+    // mix, both channels.
+    const auto play = [&](s32 on) {
+        adxt_reset();
+        mixer_reset();
+        static u8 work[PLAYERS][16];
+        ADXT players[PLAYERS];
+        for (u32 i = 0; i < PLAYERS; ++i)
+            players[i] = ADXT_Create(2, work[i], sizeof work[i]);
+        std::vector<s32> mix;
+        for (const step& st : steps) {
+            for (u32 i = 0; i < PLAYERS; ++i) {
+                if (on >= 0 && s32(i) != on) continue;
+                ADXT p = players[i];
+                switch (st.act[i]) {
+                case 1: ADXT_StartMemIdx(p, acx.at, s32(i)); break;
+                case 2: ADXT_Stop(p); break;
+                case 3: ADXT_Pause(p, 1); break;
+                case 4: ADXT_Pause(p, 0); break;
+                case 5: ADXT_SetLpFlg(p, 0); break;
+                case 6: ADXT_SetLpFlg(p, 1); break;
+                default: break;
+                }
+            }
+            std::vector<s16> out(2 * size_t(st.frames));
+            mixer_render(out.data(), st.frames);
+            mix.insert(mix.end(), out.begin(), out.end());
+        }
+        return mix;
+    };
+    const std::vector<s32> together = play(-1);
+    std::vector<s32> sum(together.size(), 0);
+    for (u32 i = 0; i < PLAYERS; ++i) {
+        const std::vector<s32> alone = play(s32(i));
+        for (size_t k = 0; k < sum.size(); ++k)
+            sum[k] += alone[k];
+    }
+    for (size_t k = 0; k < sum.size(); ++k)
+        ASSERT_EQ(together[k], sum[k]) << "frame " << k / 2 << (k % 2 ? " right" : " left");
+    mixer_reset();
 }
 
 TEST_F(AdxtTest, TimeCountsSourceSamplesExactlyAtAnyRate) {

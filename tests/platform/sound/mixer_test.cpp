@@ -2,6 +2,7 @@
 // and a golden WAV of a fixed scene of players made bit for bit.
 #include "platform/sound/mixer/mixer.h"
 #include "platform/sound/mixer/mixer_limiter.h"
+#include "platform/sound/mixer/mixer_plan.h"
 
 #include "adx/adx_writer.h"
 #include "platform/ee/ee_memory.h"
@@ -10,6 +11,7 @@
 #include "support/test_support.h"
 #include "synth/synth.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -34,7 +36,7 @@ struct table_voice {
             auto* t = static_cast<table_voice*>(owner);
             u32 n = 0;
             for (; n < max && t->at < t->samples.size(); ++n)
-                frames[2 * n] = frames[2 * n + 1] = t->samples[t->at++];
+                frames[n] = t->samples[t->at++];
             return n;
         };
     }
@@ -273,9 +275,14 @@ struct logged_voice {
             auto* t = static_cast<logged_voice*>(owner);
             t->pulls.push_back(t->at);
             u32 n = 0;
+            const bool stereo = t->voice.channels == 2;
             for (; n < max && t->at < t->left->size(); ++n, ++t->at) {
-                frames[2 * n] = (*t->left)[t->at];
-                frames[2 * n + 1] = (*t->right)[t->at];
+                if (stereo) {
+                    frames[2 * n] = (*t->left)[t->at];
+                    frames[2 * n + 1] = (*t->right)[t->at];
+                } else {
+                    frames[n] = (*t->left)[t->at];
+                }
             }
             return n;
         };
@@ -387,6 +394,54 @@ TEST(Mixer, WideBlocksMixAsTheFrameByFrameModel) {
     ASSERT_NO_FATAL_FAILURE(blocks_mix_as_the_model(93));
 }
 
+// Seeded random asks of the pass plans, from a few rates and phases (so that
+// plans are asked for again, some while still kept, some after they went)
+// and now and then any: every plan given holds the steps worked out from its
+// rate and phase with the model's 64-bit weight; a plan is worked out anew
+// exactly when it is not among the last MIXER_PLANS made, and plans still
+// kept are left as they were.
+TEST(Mixer, PassPlansAreTheStepsOfTheirRateAndPhase) {
+    std::mt19937 rng(94);
+    const u32 rates[] = {0, 1, 8000, 22050, 32000, 44100, 47999, 48000, 48001, 96000, 192000};
+    const u32 phases[] = {0, 1, 150, 12000, 16000, 24000, 36000, 47999};
+    mixer_plans_reset();
+    std::vector<std::pair<u32, u32>> kept(MIXER_PLANS, {~0u, ~0u}); // the pool, slot by slot
+    u32 victim = 0;
+    std::vector<const mixer_plan*> given(MIXER_PLANS, nullptr);
+    for (int ask = 0; ask < 4000; ++ask) {
+        const bool any = rng() % 8 == 0;
+        const u32 rate = any ? rng() % 192001 : rates[rng() % std::size(rates)];
+        const u32 phase0 = any ? rng() % MIXER_RATE : phases[rng() % std::size(phases)];
+        const auto key = std::make_pair(rate, phase0);
+        const auto slot = std::find(kept.begin(), kept.end(), key);
+        const bool anew = slot == kept.end();
+        const u64 made_before = mixer_plans_made();
+        const mixer_plan& plan = mixer_plan_for(rate, phase0);
+        ASSERT_EQ(mixer_plans_made() - made_before, anew ? 1u : 0u) << "ask " << ask;
+        const size_t at = anew ? victim : size_t(slot - kept.begin());
+        if (anew) {
+            kept[victim] = key;
+            victim = (victim + 1) % MIXER_PLANS;
+        } else {
+            ASSERT_EQ(&plan, given[at]) << "ask " << ask;
+        }
+        given[at] = &plan;
+        ASSERT_EQ(plan.rate, rate);
+        ASSERT_EQ(plan.phase0, phase0);
+        for (u32 i = 0; i < MIXER_PASS_FRAMES; ++i) {
+            const u64 total = phase0 + u64(i) * rate;
+            const u64 from = total / MIXER_RATE;
+            ASSERT_EQ(plan.from[i], s32(from)) << "ask " << ask << " frame " << i;
+            ASSERT_EQ(plan.weight[i], s32(((total - from * MIXER_RATE) * 1431656u) >> 20))
+                << "ask " << ask << " frame " << i;
+            ASSERT_EQ(plan.spread[i], plan.from[i] - plan.from[i / 8 * 8]) << ask << " " << i;
+        }
+        // The others kept are still theirs.
+        for (u32 k = 0; k < MIXER_PLANS; ++k)
+            if (given[k]) ASSERT_EQ(std::make_pair(given[k]->rate, given[k]->phase0), kept[k]);
+    }
+}
+
 // Seeded random stretches of quiet and loud stereo sums through the limiter:
 // a frame that fits 16 bits at unity gain passes bit for bit; nothing leaves
 // past 16 bits; while the gain is down every frame stands at the peak or
@@ -423,6 +478,40 @@ TEST(MixerLimiter, HoldsLoudMixesUnderFullScaleAndLeavesQuietOnesAlone) {
             if (since_over > 9600) ASSERT_EQ(after, MIXER_LIMIT_UNITY) << round << " " << i;
             ASSERT_LE(after, MIXER_LIMIT_UNITY);
         }
+    }
+    mixer_limit_reset();
+}
+
+// Seeded random stretches of mostly quiet sums with overs now and then and
+// sums at the edges of 16 bits, limited in pieces of random lengths: the
+// same frames and the same gain as limited one frame at a time.
+TEST(MixerLimiter, PiecesAreLimitedAsFrameByFrame) {
+    std::mt19937 rng(95);
+    const s32 edges[] = {32767, 32768, -32768, -32769, 0, 65535, -65536};
+    for (s32 round = 0; round < 100; ++round) {
+        const u32 frames = 1 + rng() % 6000;
+        std::vector<s32> sums(2 * frames);
+        for (s32& s : sums) {
+            const u32 dice = rng() % 1000;
+            s = dice < 2    ? s32(rng() % 200000) - 100000
+                : dice < 12 ? edges[rng() % std::size(edges)]
+                            : s32(rng() % 60000) - 30000;
+        }
+        std::vector<s16> one(2 * frames), pieces(2 * frames);
+        mixer_limit_reset();
+        std::vector<u32> gains;
+        for (u32 i = 0; i < frames; ++i) {
+            mixer_limit(&sums[2 * i], &one[2 * i], 1);
+            gains.push_back(mixer_limit_gain());
+        }
+        mixer_limit_reset();
+        for (u32 at = 0; at < frames;) {
+            const u32 n = std::min<u32>(frames - at, 1 + rng() % 700);
+            mixer_limit(&sums[2 * at], &pieces[2 * at], n);
+            at += n;
+            ASSERT_EQ(mixer_limit_gain(), gains[at - 1]) << round << " " << at;
+        }
+        ASSERT_EQ(pieces, one) << round;
     }
     mixer_limit_reset();
 }

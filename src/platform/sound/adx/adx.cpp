@@ -1,5 +1,7 @@
 #include "platform/sound/adx/adx.h"
 
+#include "platform/sound/adx/adx_decode_wide.h"
+
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -7,6 +9,7 @@
 namespace {
 
 constexpr u8 SIGNATURE[6] = {'(', 'c', ')', 'C', 'R', 'I'};
+bool decode_wide_wanted = true;
 
 bool fail(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -224,15 +227,24 @@ template <u32 QUADS> void decode_quads(adx_lane* lanes, u32 n) {
 
 void adx_decode_blocks(adx_lane* lanes, u32 n) {
     // A vector's fixed cost pays from three blocks on.
-    if (n <= 2) {
+    if (n > 2 && decode_wide_wanted && adx_decode_wide_available()) {
+        adx_decode_blocks_wide(lanes, n);
+    } else if (n <= 2) {
         for (u32 k = 0; k < n; ++k)
             lanes[k].decoded = adx_decode_block(lanes[k].block, lanes[k].coef1, lanes[k].coef2,
                                                 lanes[k].hist, lanes[k].out);
     } else if (n <= 4) {
         decode_quads<1>(lanes, n);
-    } else {
+    } else if (n <= 8) {
         decode_quads<2>(lanes, n);
+    } else {
+        decode_quads<4>(lanes, n);
     }
+}
+
+bool adx_set_wide(bool on) {
+    decode_wide_wanted = on;
+    return on && adx_decode_wide_available();
 }
 
 bool acx_entry_at(const std::string& name, const u8* acx, u64 size, u32 index, acx_entry* out,

@@ -87,13 +87,18 @@ struct adx_lane {
     s16* out;     // 32 samples
     bool decoded; // set: false for an end block (out and hist left alone)
 };
-constexpr u32 ADX_LANES = 8;
+constexpr u32 ADX_LANES = 16;
 
 // Decodes n blocks (1 to ADX_LANES) of separate channels at once, each as
 // adx_decode_block would: every sample hangs on the one before it, so one
 // channel's block is a chain the processor waits along; several chains run
 // side by side, one to a vector lane, in the same time.
 void adx_decode_blocks(adx_lane* lanes, u32 n);
+
+// Tests and benchmarks: decode side by side eight blocks to a vector where
+// the processor has AVX2 (on, the default) or four as every processor can;
+// true when the eight are in use. Both give the same samples.
+bool adx_set_wide(bool on);
 
 // Sample collections: u32 0, u32 count, then count x {u32 offset, u32 size}
 // from the collection's start, big-endian; each entry an ADX file.

@@ -8,8 +8,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+// A block decoded ahead, each channel's samples and the history it leaves.
+struct adxt_ahead {
+    adx_history hist[2];
+    s16 buf[2][ADX_BLOCK_SAMPLES];
+};
+constexpr u32 ADXT_AHEAD = 32; // a retrace's samples at 48 000 Hz and more
 
 struct adxt_player {
     bool used = false;
@@ -35,6 +43,11 @@ struct adxt_player {
     s64 block = -1;         // the block in buf
     s16 buf[2][ADX_BLOCK_SAMPLES] = {};
     u32 pos = 0;            // the next sample to play
+    // The blocks after `block` (block + 1 on), decoded alongside other
+    // players' (see decode): a ring of ahead_count from ahead_at.
+    adxt_ahead ahead[ADXT_AHEAD];
+    u32 ahead_at = 0;
+    u32 ahead_count = 0;
     mixer_voice voice;
 };
 
@@ -87,15 +100,71 @@ const u8* bytes(ADXT p) {
     return p->mem ? p->mem : p->data.data();
 }
 
+// Whether q is playing on in order with room to decode ahead and the bytes
+// of the block after those it holds in hand.
+bool can_decode_ahead(const adxt_player& q) {
+    if (!q.used || !q.have_header || q.block < 0 || q.ahead_count == ADXT_AHEAD) return false;
+    if (q.stat != ADXT_STAT_PREP && q.stat != ADXT_STAT_PLAYING) return false;
+    if (!q.voice.live || q.voice.paused) return false;
+    const u64 next = u64(q.block) + 1 + q.ahead_count;
+    if (next * ADX_BLOCK_SAMPLES >= q.head.samples) return false;
+    const u64 end = adx_block_offset(q.head, u32(next), q.head.channels - 1) + ADX_BLOCK_BYTES;
+    return q.mem ? end <= q.size : q.data.size() >= end;
+}
+
+// Decodes block b. Every sample hangs on the one before, so one channel's
+// block is a chain the processor waits along: the next blocks of other
+// players playing on in order are decoded alongside it, side by side, and
+// wait for them to reach them; a seek drops them.
 bool decode(ADXT p, u32 b) {
     const adx_header& h = p->head;
+    if (p->ahead_count > 0 && s64(b) == p->block + 1) {
+        const adxt_ahead& a = p->ahead[p->ahead_at];
+        std::memcpy(p->buf, a.buf, sizeof p->buf);
+        std::memcpy(p->hist, a.hist, sizeof p->hist);
+        p->ahead_at = (p->ahead_at + 1) % ADXT_AHEAD;
+        --p->ahead_count;
+        p->block = b;
+        return true;
+    }
+    p->ahead_count = 0;
     if (!have_bytes(p, adx_block_offset(h, b, h.channels - 1) + ADX_BLOCK_BYTES)) {
         fail(p, p->name + ": cannot read the block at sample " + std::to_string(b * 32));
         return false;
     }
+    adx_lane lanes[ADX_LANES];
+    u32 n = 0;
+    for (u32 ch = 0; ch < h.channels; ++ch)
+        lanes[n++] = {bytes(p) + adx_block_offset(h, b, ch), h.coef1, h.coef2, &p->hist[ch],
+                      p->buf[ch], false};
+    adxt_player* riders[ADXT_MAX_PLAYERS];
+    u32 rider_lane[ADXT_MAX_PLAYERS];
+    u32 ride = 0;
+    for (adxt_player& q : players) {
+        if (&q == p || !can_decode_ahead(q) || n + q.head.channels > ADX_LANES) continue;
+        const u32 next = u32(q.block) + 1 + q.ahead_count;
+        const adx_history* before =
+            q.ahead_count ? q.ahead[(q.ahead_at + q.ahead_count - 1) % ADXT_AHEAD].hist : q.hist;
+        adxt_ahead& a = q.ahead[(q.ahead_at + q.ahead_count) % ADXT_AHEAD];
+        rider_lane[ride] = n;
+        riders[ride++] = &q;
+        for (u32 ch = 0; ch < q.head.channels; ++ch) {
+            a.hist[ch] = before[ch];
+            lanes[n++] = {bytes(&q) + adx_block_offset(q.head, next, ch), q.head.coef1,
+                          q.head.coef2, &a.hist[ch], a.buf[ch], false};
+        }
+    }
+    adx_decode_blocks(lanes, n);
+    for (u32 r = 0; r < ride; ++r) {
+        adxt_player* q = riders[r];
+        bool whole = true;
+        for (u32 ch = 0; ch < q->head.channels; ++ch)
+            whole = whole && lanes[rider_lane[r] + ch].decoded;
+        // An end block is left for the player to meet itself.
+        if (whole) ++q->ahead_count;
+    }
     for (u32 ch = 0; ch < h.channels; ++ch) {
-        if (!adx_decode_block(bytes(p) + adx_block_offset(h, b, ch), h.coef1, h.coef2,
-                              &p->hist[ch], p->buf[ch])) {
+        if (!lanes[ch].decoded) {
             fail(p, p->name + ": the data ends before sample " + std::to_string(h.samples));
             return false;
         }
@@ -113,9 +182,11 @@ void seek(ADXT p, u32 s) {
         p->hist[ch].s2 = p->last[ch][1];
     }
     p->block = -1;
+    p->ahead_count = 0;
     p->pos = s;
 }
 
+// One sample a frame for a mono file, two for a stereo one.
 u32 pull(void* owner, s16* frames, u32 max) {
     ADXT p = static_cast<ADXT>(owner);
     if (p->stat != ADXT_STAT_PREP && p->stat != ADXT_STAT_PLAYING) return 0;
@@ -133,18 +204,22 @@ u32 pull(void* owner, s16* frames, u32 max) {
         // The rest of the block, as far as the end and the room go.
         const u32 i = p->pos % ADX_BLOCK_SAMPLES;
         const u32 count = std::min({ADX_BLOCK_SAMPLES - i, end - p->pos, max - n});
-        for (u32 k = 0; k < count; ++k) {
-            frames[2 * (n + k)] = p->buf[0][i + k];
-            frames[2 * (n + k) + 1] = p->buf[right][i + k];
+        if (right == 0) {
+            std::memcpy(frames + n, p->buf[0] + i, count * sizeof(s16));
+        } else {
+            for (u32 k = 0; k < count; ++k) {
+                frames[2 * (n + k)] = p->buf[0][i + k];
+                frames[2 * (n + k) + 1] = p->buf[1][i + k];
+            }
         }
         n += count;
         p->pos += count;
-        // The two samples played last, for a jump's history.
+        // The two samples played last, for a jump's history (a mono file's
+        // twice).
         for (u32 ch = 0; ch < 2; ++ch) {
-            const s16 last = frames[2 * (n - 1) + ch];
-            const s16 before = n >= 2 ? frames[2 * (n - 2) + ch] : p->last[ch][0];
-            p->last[ch][0] = last;
-            p->last[ch][1] = before;
+            const s16* played = p->buf[ch <= right ? ch : right] + i;
+            p->last[ch][1] = count >= 2 ? played[count - 2] : p->last[ch][0];
+            p->last[ch][0] = played[count - 1];
         }
     }
     if (n > 0 && p->stat == ADXT_STAT_PREP) p->stat = ADXT_STAT_PLAYING;

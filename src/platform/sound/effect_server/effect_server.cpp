@@ -121,11 +121,17 @@ bool next_block(voice_record* v, const u8** block, u32* skip, u32* take) {
     return true;
 }
 
+// Where the ring takes its next sample.
+u32 ring_end(const voice_record* v) {
+    return (v->ring_read + v->ring_count) % RING_SAMPLES;
+}
+
 // Puts the samples of a decoded block into the ring (silence for an end
-// block).
-void ring_put(voice_record* v, const s16* decoded, bool ok, u32 skip, u32 take) {
-    u32 at = (v->ring_read + v->ring_count) % RING_SAMPLES;
-    for (u32 done = 0; done < take;) {
+// block); decoded_in_place when the block was decoded where they go.
+void ring_put(voice_record* v, const s16* decoded, bool ok, bool decoded_in_place, u32 skip,
+              u32 take) {
+    u32 at = ring_end(v);
+    for (u32 done = 0; done < take && !(ok && decoded_in_place);) {
         const u32 n = std::min(take - done, RING_SAMPLES - at);
         if (ok)
             std::memcpy(v->ring + at, decoded + skip + done, n * sizeof(s16));
@@ -139,13 +145,17 @@ void ring_put(voice_record* v, const s16* decoded, bool ok, u32 skip, u32 take) 
 }
 
 // Decodes the next blocks of the voices side by side, ADX_LANES at a time,
-// until each holds its ring_want samples or has ended.
+// until each holds its ring_want samples or has ended. A block from its
+// first sample is decoded straight into the ring where the ring has room for
+// all of it in one piece (the room past the samples held is free: a voice
+// holds less than its ring by a block or more while it decodes).
 void decode_ahead(voice_record** list, u32 count) {
     u32 first = 0;
     while (first < count) {
         adx_lane lanes[ADX_LANES];
         voice_record* of[ADX_LANES];
         u32 skip[ADX_LANES], take[ADX_LANES];
+        bool in_place[ADX_LANES];
         s16 out[ADX_LANES][ADX_BLOCK_SAMPLES];
         u32 n = 0;
         for (u32 i = first; i < count && n < ADX_LANES; ++i) {
@@ -157,13 +167,16 @@ void decode_ahead(voice_record** list, u32 count) {
                 ++first;
                 continue;
             }
-            lanes[n] = {block, v->coef1, v->coef2, &v->history, out[n], false};
+            const u32 at = ring_end(v);
+            in_place[n] = skip[n] == 0 && at + ADX_BLOCK_SAMPLES <= RING_SAMPLES;
+            s16* to = in_place[n] ? v->ring + at : out[n];
+            lanes[n] = {block, v->coef1, v->coef2, &v->history, to, false};
             of[n++] = v;
         }
         if (n == 0) break;
         adx_decode_blocks(lanes, n);
         for (u32 k = 0; k < n; ++k)
-            ring_put(of[k], out[k], lanes[k].decoded, skip[k], take[k]);
+            ring_put(of[k], out[k], lanes[k].decoded, in_place[k], skip[k], take[k]);
     }
 }
 
@@ -183,9 +196,9 @@ void prepare(u32 frames) {
     decode_ahead(list, count);
 }
 
-// A looping voice goes on from its loop start (its start when it has none)
-// after its last sample.
-u32 pull(void* owner, s16* frames, u32 max) {
+// One sample a frame: the sounds are mono. A looping voice goes on from its
+// loop start (its start when it has none) after its last sample.
+u32 pull(void* owner, s16* samples, u32 max) {
     auto* v = static_cast<voice_record*>(owner);
     u32 n = 0;
     if (v->sound.encoding == SNDBANK_PCM16) {
@@ -195,11 +208,8 @@ u32 pull(void* owner, s16* frames, u32 max) {
                 v->pos = v->sound.loop_start == SNDBANK_NO_LOOP ? 0 : v->sound.loop_start;
             }
             // Sound memory is little-endian, as the host is.
-            const u32 count =
-                std::min({v->sound.samples - v->pos, max - n, u32(MIXER_PULL_FRAMES)});
-            s16 samples[MIXER_PULL_FRAMES];
-            std::memcpy(samples, v->data + 2 * u64(v->pos), count * sizeof(s16));
-            mixer_frames_from_mono(samples, frames + 2 * n, count);
+            const u32 count = std::min(v->sound.samples - v->pos, max - n);
+            std::memcpy(samples + n, v->data + 2 * u64(v->pos), count * sizeof(s16));
             v->pos += count;
             n += count;
         }
@@ -213,7 +223,7 @@ u32 pull(void* owner, s16* frames, u32 max) {
             if (v->ring_count == 0) break;
         }
         const u32 count = std::min({v->ring_count, max - n, RING_SAMPLES - v->ring_read});
-        mixer_frames_from_mono(v->ring + v->ring_read, frames + 2 * n, count);
+        std::memcpy(samples + n, v->ring + v->ring_read, count * sizeof(s16));
         v->ring_read = (v->ring_read + count) % RING_SAMPLES;
         v->ring_count -= count;
         n += count;

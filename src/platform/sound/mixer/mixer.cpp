@@ -3,6 +3,7 @@
 #include "platform/host/host_audio.h"
 #include "platform/sound/mixer/mixer_lanes.h"
 #include "platform/sound/mixer/mixer_limiter.h"
+#include "platform/sound/mixer/mixer_plan.h"
 
 #include <algorithm>
 #include <array>
@@ -30,14 +31,14 @@ bool mono;
 u64 frames_done;
 s16 retrace_frames[MIXER_FRAMES_PER_RETRACE * 2];
 
-// A voice is mixed a pass of up to PASS_FRAMES output frames at a time: its
-// source frames for the pass are fetched at once into a window, then the
-// frames are interpolated, scaled and summed four at a time. Sources faster
-// than BLOCK_RATE_MAX go frame by frame.
-constexpr u32 PASS_FRAMES = 240;
+// A voice is mixed a pass of up to MIXER_PASS_FRAMES output frames at a
+// time: its source frames for the pass are fetched at once into a window,
+// then the frames are interpolated by the pass's plan (mixer_plan.h), scaled
+// and summed four at a time. Sources faster than BLOCK_RATE_MAX go frame by
+// frame.
 constexpr u32 BLOCK_RATE_MAX = 4 * MIXER_RATE;
 // cur, next and the frames a pass can step over.
-constexpr u32 WINDOW = PASS_FRAMES * (BLOCK_RATE_MAX / MIXER_RATE) + 2;
+constexpr u32 WINDOW = MIXER_PASS_FRAMES * (BLOCK_RATE_MAX / MIXER_RATE) + 2;
 
 typedef s32 lanes_s32 __attribute__((vector_size(16)));
 typedef u32 lanes_u32 __attribute__((vector_size(16)));
@@ -49,16 +50,6 @@ lanes_s32 load_lanes(const s32* p) {
 }
 void store_lanes(s32* p, lanes_s32 v) {
     std::memcpy(p, &v, sizeof v);
-}
-
-// The weight of a phase (0 to 47 999) towards next, phase x 65536 / 48000 by
-// the reciprocal 1431656 / 2^20, its product split so it stays in 32 bits:
-// 1431656 = 5592 x 256 + 104.
-s32 weight(s32 phase) {
-    return (phase * 5592 + ((phase * 104) >> 8)) >> 12;
-}
-lanes_s32 weight(lanes_s32 phase) {
-    return (phase * 5592 + ((phase * 104) >> 8)) >> 12;
 }
 
 // cur + (next - cur) x w / 65536, rounded towards minus infinity. The result
@@ -83,42 +74,62 @@ bool fetch(mixer_voice* v, s16* frame) {
         v->source_done = v->fetched < MIXER_PULL_FRAMES;
         if (v->fetched == 0) return false;
     }
-    frame[0] = v->src[2 * v->taken];
-    frame[1] = v->src[2 * v->taken + 1];
+    if (v->channels == 2) {
+        frame[0] = v->src[2 * v->taken];
+        frame[1] = v->src[2 * v->taken + 1];
+    } else {
+        frame[0] = frame[1] = v->src[v->taken];
+    }
     ++v->taken;
     return true;
 }
 
-// Up to want of the voice's next source frames into left (and right, unless
-// null), pulled just when fetch would pull them; fewer once the source has
-// ended.
-u32 fetch_run(mixer_voice* v, s32* left, s32* right, u32 want) {
+// Splits n stereo frames into their two channels.
+void split_channels(const s16* frames, s16* left, s16* right, u32 n) {
+    u32 k = 0;
+    // Eight frames at a time: each 32-bit lane a frame, left low, right high,
+    // shifted out with their signs and packed back to 16 bits.
+    for (; k + 8 <= n; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * k + 8));
+        const __m128i l = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                          _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        const __m128i r = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + k), l);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + k), r);
+    }
+    for (; k < n; ++k) {
+        left[k] = frames[2 * k];
+        right[k] = frames[2 * k + 1];
+    }
+}
+
+// Up to want of the voice's next source frames into left (and right, for a
+// stereo voice), pulled just when and as fetch would pull them; fewer once
+// the source has ended. A mono voice's whole pulls land in left straight
+// away.
+u32 fetch_run(mixer_voice* v, s16* left, s16* right, u32 want) {
+    const bool stereo = v->channels == 2;
     u32 got = 0;
     while (got < want) {
         if (v->taken == v->fetched) {
             if (v->source_done) break;
+            if (!stereo && want - got >= MIXER_PULL_FRAMES) {
+                const u32 n = v->pull(v->owner, left + got, MIXER_PULL_FRAMES);
+                v->source_done = n < MIXER_PULL_FRAMES;
+                got += n;
+                continue;
+            }
             v->fetched = v->pull(v->owner, v->src, MIXER_PULL_FRAMES);
             v->taken = 0;
             v->source_done = v->fetched < MIXER_PULL_FRAMES;
             if (v->fetched == 0) break;
         }
         const u32 n = std::min(want - got, v->fetched - v->taken);
-        const s16* s = v->src + 2 * v->taken;
-        // Four frames at a time: each 32-bit lane a frame, left low, right
-        // high, shifted out with their signs.
-        u32 k = 0;
-        for (; k + 4 <= n; k += 4) {
-            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(left + got + k),
-                             _mm_srai_epi32(_mm_slli_epi32(f, 16), 16));
-            if (right)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(right + got + k),
-                                 _mm_srai_epi32(f, 16));
-        }
-        for (; k < n; ++k) {
-            left[got + k] = s[2 * k];
-            if (right) right[got + k] = s[2 * k + 1];
-        }
+        if (stereo)
+            split_channels(v->src + 2 * v->taken, left + got, right + got, n);
+        else
+            std::memcpy(left + got, v->src + v->taken, n * sizeof(s16));
         v->taken += n;
         got += n;
     }
@@ -147,7 +158,7 @@ bool voice_frames(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
     const u32 r = v->channels == 2 ? 1 : 0;
     for (u32 i = 0; i < frames; ++i) {
         if (left) {
-            const s32 w = weight(s32(v->phase));
+            const s32 w = mixer_weight(v->phase);
             left[i] += (interpolate(v->cur[0], v->next[0], w) * gain) >> 15;
             right[i] += (interpolate(v->cur[r], v->next[r], w) * gain) >> 15;
         }
@@ -163,15 +174,11 @@ bool voice_frames(mixer_voice* v, s32* left, s32* right, s32 gain, u32 frames) {
     return true;
 }
 
-// Output frames [from, to) of a pass whose frame i interpolates src[j] and
-// src[j + 1] at phase p, with j and p the quotient and remainder of
-// phase0 + i x rate by 48 000; the scaled frames are added to sum.
-void pass_channel(const s32* src, u32 phase0, u32 rate, s32 gain, s32* sum, u32 from, u32 to) {
+// Output frames [from, to) of a pass by its plan, scaled and added to sum.
+void pass_channel(const s16* src, const mixer_plan& plan, s32 gain, s32* sum, u32 from, u32 to) {
     for (u32 i = from; i < to; ++i) {
-        const u32 total = phase0 + i * rate;
-        const u32 j = total / MIXER_RATE;
-        const s32 w = weight(s32(total - j * MIXER_RATE));
-        sum[i] += (interpolate(src[j], src[j + 1], w) * gain) >> 15;
+        const s32 j = plan.from[i];
+        sum[i] += (interpolate(src[j], src[j + 1], plan.weight[i]) * gain) >> 15;
     }
 }
 
@@ -185,23 +192,12 @@ template <bool UNITY> lanes_s32 scaled(lanes_s32 frame, s32 gain) {
 // four), the rest left to pass_channel. Right and right_src are null for a
 // mono voice.
 template <bool UNITY>
-u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, s32 gain, s32* left,
-               s32* right, u32 frames) {
+u32 pass_lanes(const s16* left_src, const s16* right_src, const mixer_plan& plan, s32 gain,
+               s32* left, s32* right, u32 frames) {
     const u32 groups = frames / 4;
-    if (groups == 0) return 0;
-    // Four frames on, the phase moves by `ahead` source frames and `over`.
-    const s32 ahead = s32(4 * rate / MIXER_RATE);
-    const s32 over = s32(4 * rate % MIXER_RATE);
-    const lanes_s32 rate_lanes = {s32(MIXER_RATE), s32(MIXER_RATE), s32(MIXER_RATE),
-                                  s32(MIXER_RATE)};
-    lanes_s32 j, p;
-    for (u32 k = 0; k < 4; ++k) {
-        const u32 total = phase0 + k * rate;
-        j[k] = s32(total / MIXER_RATE);
-        p[k] = s32(total % MIXER_RATE);
-    }
     for (u32 g = 0; g < groups; ++g) {
-        const lanes_s32 w = weight(p);
+        const s32* j = plan.from + 4 * g;
+        const lanes_s32 w = load_lanes(plan.weight + 4 * g);
         const lanes_s32 cur_l = {left_src[j[0]], left_src[j[1]], left_src[j[2]], left_src[j[3]]};
         const lanes_s32 next_l = {left_src[j[0] + 1], left_src[j[1] + 1], left_src[j[2] + 1],
                                   left_src[j[3] + 1]};
@@ -215,21 +211,18 @@ u32 pass_lanes(const s32* left_src, const s32* right_src, u32 phase0, u32 rate, 
             const lanes_s32 add_r = scaled<UNITY>(interpolate(cur_r, next_r, w), gain);
             store_lanes(right + 4 * g, load_lanes(right + 4 * g) + add_r);
         }
-        p += over;
-        j += ahead;
-        const lanes_s32 wrapped = p >= rate_lanes; // all ones where it passed
-        p -= wrapped & rate_lanes;
-        j -= wrapped;
     }
     return 4 * groups;
 }
 
-// One pass of at most PASS_FRAMES frames of a voice of at most
+// One pass of at most MIXER_PASS_FRAMES frames of a voice of at most
 // BLOCK_RATE_MAX, the same frames and the same pulls as voice_frames would
 // make, a mono voice's added to centre once rather than to both sides;
 // false when the voice has finished.
 bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u32 frames) {
-    s32 src_l[WINDOW + 1], src_r[WINDOW + 1];
+    // One past the last frame a pass reads and eight more: the wide passes
+    // load eight frames from any they use.
+    s16 src_l[WINDOW + 9], src_r[WINDOW + 9];
     const bool stereo = v->channels == 2;
     const u32 phase0 = v->phase;
     const u32 rate = v->rate;
@@ -245,21 +238,26 @@ bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u3
     if (v->next_valid && steps > 0)
         have += fetch_run(v, src_l + 2, stereo ? src_r + 2 : nullptr, steps);
     src_l[have] = src_r[have] = 0;
+    // What the wide loads reach past it is read but never used; it is set so
+    // nothing unset is read.
+    std::memset(src_l + have + 1, 0, 8 * sizeof(s16));
+    if (stereo) std::memset(src_r + have + 1, 0, 8 * sizeof(s16));
     // A step onto src[have] runs out: the frame that makes it is the last.
     const bool runs_out = have <= steps;
     const u32 mixed = runs_out ? (have * MIXER_RATE - phase0 + rate - 1) / rate : frames;
     if (left && gain != 0) {
         s32* first = stereo ? left : centre;
-        const s32* right_src = stereo ? src_r : nullptr;
+        const s16* right_src = stereo ? src_r : nullptr;
         s32* second = stereo ? right : nullptr;
+        const mixer_plan& plan = mixer_plan_for(rate, phase0);
         const u32 done =
             wide_wanted && mixer_lanes_wide_available()
-                ? mixer_lanes_wide(src_l, right_src, phase0, rate, gain, first, second, mixed)
+                ? mixer_lanes_wide(src_l, right_src, plan, gain, first, second, mixed)
             : gain == s32(mixer_gain(0))
-                ? pass_lanes<true>(src_l, right_src, phase0, rate, gain, first, second, mixed)
-                : pass_lanes<false>(src_l, right_src, phase0, rate, gain, first, second, mixed);
-        pass_channel(src_l, phase0, rate, gain, first, done, mixed);
-        if (stereo) pass_channel(src_r, phase0, rate, gain, right, done, mixed);
+                ? pass_lanes<true>(src_l, right_src, plan, gain, first, second, mixed)
+                : pass_lanes<false>(src_l, right_src, plan, gain, first, second, mixed);
+        pass_channel(src_l, plan, gain, first, done, mixed);
+        if (stereo) pass_channel(src_r, plan, gain, right, done, mixed);
     }
     if (runs_out) {
         finish(v);
@@ -267,12 +265,12 @@ bool voice_pass(mixer_voice* v, s32* left, s32* right, s32* centre, s32 gain, u3
     }
     v->phase = end - steps * MIXER_RATE;
     v->position += steps;
-    v->cur[0] = s16(src_l[steps]);
+    v->cur[0] = src_l[steps];
     // A mono source gives both channels the same frames.
-    v->cur[1] = s16(stereo ? src_r[steps] : src_l[steps]);
+    v->cur[1] = stereo ? src_r[steps] : src_l[steps];
     v->next_valid = steps + 1 < have;
-    v->next[0] = s16(src_l[steps + 1]);
-    v->next[1] = s16(stereo ? src_r[steps + 1] : src_l[steps + 1]);
+    v->next[0] = src_l[steps + 1];
+    v->next[1] = stereo ? src_r[steps + 1] : src_l[steps + 1];
     return true;
 }
 
@@ -293,8 +291,8 @@ void voice_render(mixer_voice* v, s32* left, s32* right, s32* centre, u32 frames
         voice_frames(v, gain ? left : nullptr, right, gain, frames);
         return;
     }
-    for (u32 at = 0; at < frames; at += PASS_FRAMES) {
-        const u32 n = std::min(PASS_FRAMES, frames - at);
+    for (u32 at = 0; at < frames; at += MIXER_PASS_FRAMES) {
+        const u32 n = std::min(MIXER_PASS_FRAMES, frames - at);
         if (!voice_pass(v, left ? left + at : nullptr, right ? right + at : nullptr,
                         centre ? centre + at : nullptr, gain, n))
             return;
@@ -302,17 +300,6 @@ void voice_render(mixer_voice* v, s32* left, s32* right, s32* centre, u32 frames
 }
 
 } // namespace
-
-void mixer_frames_from_mono(const s16* samples, s16* frames, u32 count) {
-    u32 k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(frames + 2 * k), _mm_unpacklo_epi16(x, x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(frames + 2 * k + 8), _mm_unpackhi_epi16(x, x));
-    }
-    for (; k < count; ++k)
-        frames[2 * k] = frames[2 * k + 1] = samples[k];
-}
 
 u32 mixer_gain(s32 att) {
     if (att > 0) att = 0;

@@ -23,14 +23,11 @@ constexpr u32 MIXER_MAX_VOICES = 96; // the track players and the effect server'
 
 constexpr u32 MIXER_PULL_FRAMES = 64;
 
-// Fetches up to max of the voice's next source frames into frames (two
-// samples each, left and right; a mono source gives the same twice). Fewer
+// Fetches up to max of the voice's next source frames into frames, one
+// sample a frame for a mono voice, two (left, right) for a stereo one. Fewer
 // than max when the source has ended: the voice then plays out to silence
 // and stops.
 typedef u32 (*mixer_pull)(void* owner, s16* frames, u32 max);
-// Writes count frames of a mono source, each sample to both sides, the way
-// a pull gives them.
-void mixer_frames_from_mono(const s16* samples, s16* frames, u32 count);
 
 // Told once when a voice has played its last frame.
 typedef void (*mixer_ended)(void* owner);
@@ -41,7 +38,7 @@ struct mixer_voice {
     mixer_pull pull = nullptr;
     mixer_ended ended = nullptr;
     u32 rate = MIXER_RATE; // source frames a second
-    u32 channels = 1;      // 1: centred, 2: left and right
+    u32 channels = 1;      // 1: centred, 2: left and right (fixed while in the mix)
     s32 att = 0;           // tenths of a decibel, 0 to -960
     bool paused = false;   // holds its position
     // The mixer's.
@@ -54,7 +51,7 @@ struct mixer_voice {
     s16 next[2] = {};
     bool source_done = false;  // the last pull came short
     u32 fetched = 0, taken = 0; // frames in src, and how many were used
-    s16 src[2 * MIXER_PULL_FRAMES] = {};
+    s16 src[2 * MIXER_PULL_FRAMES] = {}; // as the pull gave them
 };
 
 // The gain of an attenuation (clamped to 0 to -960), in 1/32768.
