@@ -568,6 +568,10 @@ const std::string& mwply_last_error(MWPLY p) {
     return p->why;
 }
 
+u64 mwply_read_position(MWPLY p) {
+    return p->pos;
+}
+
 void mwply_use_library_conversion(MWPLY p, bool on) {
     p->library_conversion = on;
 }
