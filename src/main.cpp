@@ -93,12 +93,21 @@ void write_pacing_log() {
 // --trace-modes: a line at every change of main mode or sub-mode, taken
 // after the mode machine's run of the tick.
 bool trace_modes_on = false;
+
+// True once for each change of mode or sub-mode since the marks were set.
+struct mode_marks {
+    s32 main = -1, sub = -1;
+    bool changed() {
+        if (main_mode == main && sub_mode == sub) return false;
+        main = main_mode;
+        sub = sub_mode;
+        return true;
+    }
+};
+
 void trace_modes(const char* step) {
-    static s32 last_main = -1, last_sub = -1;
-    if (std::strcmp(step, "event_main") != 0) return;
-    if (main_mode == last_main && sub_mode == last_sub) return;
-    last_main = main_mode;
-    last_sub = sub_mode;
+    static mode_marks seen;
+    if (std::strcmp(step, "event_main") != 0 || !seen.changed()) return;
     std::printf("kovir: tick %u mode %s sub-mode %s\n", game_tick_counter, mode_names[main_mode],
                 sub_mode_names[sub_mode]);
 }
@@ -190,11 +199,8 @@ void trace_background(s32 type, s32 stage, s32 sky) {
 // holds.
 bool trace_memory_on = false;
 void trace_memory(const char* step) {
-    static s32 last_main = -1, last_sub = -1;
-    if (std::strcmp(step, "draw") != 0) return;
-    if (main_mode == last_main && sub_mode == last_sub) return;
-    last_main = main_mode;
-    last_sub = sub_mode;
+    static mode_marks seen;
+    if (std::strcmp(step, "draw") != 0 || !seen.changed()) return;
     const host_memory_figures m = host_memory_measure();
     std::printf("kovir: tick %u memory resident %lld peak %lld heap %lld used %lld free %lld "
                 "mapped %lld\n",
