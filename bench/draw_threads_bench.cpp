@@ -4,8 +4,8 @@
 // the wall clock and the processor time of all the game's threads; more
 // threads are to cost no more processor time than they save in wall time
 // where frames are drawn, and nothing where they are not. The memory case
-// runs the attract loop for six cycles and says the resident size at the end
-// of each: after the first cycle a cycle adds nothing.
+// runs the attract loop for ten cycles and says the resident size at the end
+// of each and what each added: after the first cycle a cycle adds nothing.
 #include "bench_run.h"
 
 #include <benchmark/benchmark.h>
@@ -76,26 +76,13 @@ BENCHMARK(BM_DrawThreads_Road)
 // movie).
 constexpr int FRAMES_PER_CYCLE = 5600;
 
-constexpr int CYCLES = 6;
+constexpr int CYCLES = 10;
 
-// The kB after a field name ("VmRSS:", "VmHWM:") of a process's status.
-long status_kb(pid_t pid, const char* field) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/status";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
-    std::fclose(f);
-    return kb;
-}
-
-// One headless attract run of `cycles` cycles, its mode changes read as they
-// come (line by line through stdbuf): at each start of the movie page, the
-// cycle's first page, the resident size then and at its largest so far
-// (kB). False when it could not run.
+// One headless attract run of `cycles` cycles, its mode changes and memory
+// lines read as they come (line by line through stdbuf): at each start of
+// the movie page, the cycle's first page, the resident size then and at its
+// largest so far (kB), as the game measured them itself once the frame had
+// given its free heap pages back. False when it could not run.
 bool attract_resident_per_cycle(int cycles, std::vector<long>* now, std::vector<long>* peak) {
     int out[2];
     if (pipe(out) != 0) return false;
@@ -109,16 +96,23 @@ bool attract_resident_per_cycle(int cycles, std::vector<long>* now, std::vector<
         std::freopen("/dev/null", "w", stderr);
         execlp("stdbuf", "stdbuf", "-oL", KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--headless",
                "--no-card", "--seed", "1", "--gs-threads", "1", "--frames", f.c_str(),
-               "--trace-modes", static_cast<char*>(nullptr));
+               "--trace-modes", "--trace-memory", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
     FILE* lines = fdopen(out[0], "r");
     char line[512];
+    bool cycle_begins = false;
     while (lines && std::fgets(line, sizeof line, lines)) {
-        if (!std::strstr(line, "sub-mode SMD_ADV_MOVIE_INIT")) continue;
-        now->push_back(status_kb(pid, "VmRSS:"));
-        peak->push_back(status_kb(pid, "VmHWM:"));
+        if (std::strstr(line, "sub-mode SMD_ADV_MOVIE_INIT")) cycle_begins = true;
+        long resident = 0, largest = 0;
+        const char* m = std::strstr(line, " memory resident ");
+        if (!cycle_begins || !m ||
+            std::sscanf(m, " memory resident %ld peak %ld", &resident, &largest) != 2)
+            continue;
+        cycle_begins = false;
+        now->push_back(resident);
+        peak->push_back(largest);
     }
     if (lines) std::fclose(lines);
     int status = 0;
@@ -126,9 +120,9 @@ bool attract_resident_per_cycle(int cycles, std::vector<long>* now, std::vector<
            int(now->size()) > cycles;
 }
 
-// The resident size at the start of each of six attract cycles and after
-// the last, and at its largest by then: after the first cycle a cycle adds
-// nothing.
+// The resident size at the start of each of ten attract cycles and after
+// the last, and at its largest by then, and what each cycle after the first
+// added: after the first cycle a cycle adds nothing.
 void BM_Attract_ResidentPerCycle(benchmark::State& state) {
     std::vector<long> now, peak;
     for (auto _ : state) {
@@ -143,6 +137,11 @@ void BM_Attract_ResidentPerCycle(benchmark::State& state) {
     for (int c = 1; c <= CYCLES; ++c) {
         state.counters["MB_after_" + std::to_string(c)] = double(now[c]) / 1024;
         state.counters["MB_peak_after_" + std::to_string(c)] = double(peak[c]) / 1024;
+        if (c > 1) {
+            state.counters["MB_added_by_" + std::to_string(c)] = double(now[c] - now[c - 1]) / 1024;
+            state.counters["MB_peak_added_by_" + std::to_string(c)] =
+                double(peak[c] - peak[c - 1]) / 1024;
+        }
     }
     state.counters["MB_per_cycle_after_1"] = double(now[CYCLES] - now[1]) / (CYCLES - 1) / 1024;
     state.counters["MB_peak_per_cycle_after_1"] =

@@ -93,12 +93,21 @@ void write_pacing_log() {
 // --trace-modes: a line at every change of main mode or sub-mode, taken
 // after the mode machine's run of the tick.
 bool trace_modes_on = false;
+
+// True once for each change of mode or sub-mode since the marks were set.
+struct mode_marks {
+    s32 main = -1, sub = -1;
+    bool changed() {
+        if (main_mode == main && sub_mode == sub) return false;
+        main = main_mode;
+        sub = sub_mode;
+        return true;
+    }
+};
+
 void trace_modes(const char* step) {
-    static s32 last_main = -1, last_sub = -1;
-    if (std::strcmp(step, "event_main") != 0) return;
-    if (main_mode == last_main && sub_mode == last_sub) return;
-    last_main = main_mode;
-    last_sub = sub_mode;
+    static mode_marks seen;
+    if (std::strcmp(step, "event_main") != 0 || !seen.changed()) return;
     std::printf("kovir: tick %u mode %s sub-mode %s\n", game_tick_counter, mode_names[main_mode],
                 sub_mode_names[sub_mode]);
 }
@@ -185,8 +194,25 @@ void trace_background(s32 type, s32 stage, s32 sky) {
                 stage, sky);
 }
 
+// --trace-memory: at every change of mode, once the frame has given the
+// heap's free pages back and served the movie player, what the process
+// holds.
+bool trace_memory_on = false;
+void trace_memory(const char* step) {
+    static mode_marks seen;
+    if (std::strcmp(step, "draw") != 0 || !seen.changed()) return;
+    const host_memory_figures m = host_memory_measure();
+    std::printf("kovir: tick %u memory resident %lld peak %lld heap %lld used %lld free %lld "
+                "mapped %lld\n",
+                game_tick_counter, static_cast<long long>(m.resident_kb),
+                static_cast<long long>(m.peak_kb), static_cast<long long>(m.heap_kb),
+                static_cast<long long>(m.heap_used_kb), static_cast<long long>(m.heap_free_kb),
+                static_cast<long long>(m.mapped_kb));
+}
+
 void trace_step(const char* step) {
     if (trace_modes_on) trace_modes(step);
+    if (trace_memory_on) trace_memory(step);
     if (trace_music_on && std::strcmp(step, "event_main") == 0) trace_music();
     if (trace_scene_fx_on && std::strcmp(step, "event_main") == 0) trace_scene_fx();
     if (trace_scene_points_on && std::strcmp(step, "event_main") == 0) trace_scene_points();
@@ -444,6 +470,11 @@ int main(int argc, char** argv) {
         ->type_name("YYYY-MM-DDTHH:MM:SS");
     app.add_flag("--trace-modes", trace_modes_on,
                  "print a line \"kovir: tick T mode M sub-mode S\" at every change of mode");
+    app.add_flag("--trace-memory", trace_memory_on,
+                 "print a line \"kovir: tick T memory resident R peak P heap H used U free F "
+                 "mapped M\" at every change of mode, in kB: the process's resident size now and "
+                 "at its largest, the heap's span, what is allocated and free in it, and the large "
+                 "blocks mapped on their own");
     app.add_flag("--trace-music", trace_music_on,
                  "print a line \"kovir: tick T music ...\" for every music request the game "
                  "makes (the stage tune, cross-fades, music commands)");
@@ -603,7 +634,9 @@ int main(int argc, char** argv) {
     }
     if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());
-    if (trace_modes_on || trace_music_on || trace_scene_fx_on || trace_scene_points_on) call_trace_hook = trace_step;
+    if (trace_modes_on || trace_memory_on || trace_music_on || trace_scene_fx_on ||
+        trace_scene_points_on)
+        call_trace_hook = trace_step;
 
     game_main(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "game/call_trace.h"
 #include "game/debug_menu.h"
 #include "game/mode_main.h"
+#include "platform/gs/gs.h"
 #include "platform/host/host_memory.h"
 #include "platform/pad/pad_host.h"
 #include "render/bitmap.h"
@@ -281,6 +282,7 @@ void main_loop_frame() {
     if (main_mode != last_main || sub_mode != last_sub) {
         last_main = main_mode;
         last_sub = sub_mode;
+        gs_texture_cache_trim();
         host_memory_trim();
     }
     MovieServer();

@@ -64,6 +64,34 @@ TEST(TraceOutputEndToEnd, MusicTracePrintsOnlyMusicLinesWithSignedValues) {
     EXPECT_TRUE(packed_fade) << r.output;
 }
 
+// The memory trace: a line at a change of mode, never more than the mode
+// trace's lines, each with the heap's span made of what is allocated in it
+// and what lies free, and the largest resident size no smaller than now.
+TEST(TraceOutputEndToEnd, MemoryTraceSaysWhatTheProcessHoldsAtModeChanges) {
+    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                                             " --headless --no-card --seed 7 --frames 100"
+                                             " --trace-modes --trace-memory");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::regex memory(R"(kovir: tick \d+ memory resident (\d+) peak (\d+) heap (\d+) )"
+                            R"(used (\d+) free (\d+) mapped (\d+))");
+    int modes = 0, lines = 0;
+    for (const std::string& line : lines_of(r.output)) {
+        if (line.find(" sub-mode ") != std::string::npos) ++modes;
+        if (line.find(" memory ") == std::string::npos) continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, memory)) << line;
+        ++lines;
+        const long long resident = std::stoll(m[1].str()), peak = std::stoll(m[2].str()),
+                        heap = std::stoll(m[3].str()), used = std::stoll(m[4].str()),
+                        free = std::stoll(m[5].str());
+        EXPECT_GT(resident, 1024) << line;
+        EXPECT_GE(peak, resident) << line;
+        EXPECT_NEAR(double(used + free), double(heap), 2) << line; // each rounded down
+    }
+    EXPECT_GE(lines, 2) << r.output;
+    EXPECT_LE(lines, modes) << r.output;
+}
+
 void write_executable(const fs::path& p, const std::string& text) {
     std::ofstream(p) << text;
     fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);

@@ -41,6 +41,13 @@ void gs_set_lazy_drawing(bool on);
 bool gs_lazy_drawing();
 bool gs_default_lazy_drawing();
 
+// Lets go the decoded textures that no primitive sampled since the last
+// call, called where the game changes page: textures are cached by where
+// they lie in local memory, and without it every attract cycle, its pages'
+// textures at other places than the last cycle's, left more behind until
+// the cache's size bound. What comes back is decoded again, the same.
+void gs_texture_cache_trim();
+
 // Power-on state: memory cleared, every register 0, PRMODECONT 0 so that
 // PRMODE gives the primitive attributes (what the graphics library's reset
 // leaves for the program), GIF paths idle.

@@ -260,8 +260,11 @@ size_t level_bytes(const gs_decoded_level& d) {
     return d.indexed ? d.index.size() * (1 + 4 * d.through.size()) : d.rgba.size() * 4;
 }
 
-void drop_unused_levels() {
-    const u64 before = setups - unused_setups;
+// Setups up to this one came before the last trim.
+u64 trimmed_at;
+
+// Lets go the levels no sampler set-up took from setup `before` on.
+void drop_levels_unused_since(u64 before) {
     if (std::none_of(cache.begin(), cache.end(),
                      [&](const auto& kv) { return kv.second->used_at < before; }))
         return;
@@ -518,6 +521,7 @@ void gs_texture_cache_reset() {
     sampler_inputs++;
     cache_bytes = 0;
     std::fill(std::begin(palette_key), std::end(palette_key), 0);
+    trimmed_at = setups;
 }
 
 u64 gs_sampler_inputs_version() {
@@ -534,7 +538,13 @@ void gs_sampler_reused(const gs_sampler& smp) {
     ++setups;
     for (u32 i = 0; i < smp.levels; i++)
         smp.level[i].src->used_at = setups;
-    if (setups % unused_setups == 0 && cache_bytes > cache_kept) drop_unused_levels();
+    if (setups % unused_setups == 0 && cache_bytes > cache_kept)
+        drop_levels_unused_since(setups - unused_setups);
+}
+
+void gs_texture_cache_trim() {
+    drop_levels_unused_since(trimmed_at + 1);
+    trimmed_at = setups;
 }
 
 bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
@@ -548,7 +558,8 @@ bool gs_sampler_setup(gs_sampler& smp, const gs_context_regs& c) {
         sampler_inputs++;
         cache_bytes = 0;
     }
-    if (++setups % unused_setups == 0 && cache_bytes > cache_kept) drop_unused_levels();
+    if (++setups % unused_setups == 0 && cache_bytes > cache_kept)
+        drop_levels_unused_since(setups - unused_setups);
     u32 tw = std::min(u32(tex0 >> 26) & 15, 10u), th = std::min(u32(tex0 >> 30) & 15, 10u);
     u32 mxl = std::min(u32(tex1 >> 2) & 7, 6u);
     smp.mag_linear = (tex1 >> 5) & 1;

@@ -20,6 +20,11 @@ namespace {
 constexpr size_t VIDEO_QUEUE_BYTES = 8u << 20;
 // How far the start reads for the sound's header before the pictures begin.
 constexpr s32 START_PACKETS = 64;
+// The bytes of packets the demuxer holds back while it works out what a
+// program stream's video is (it always asks): its default of 5 MB held most
+// of a movie's packets at its start and scattered them over the heap, and
+// a movie of ours is named in its first packet.
+constexpr s64 PROBE_BYTES = 64 * 1024;
 
 u32 round16(u32 v) {
     return (v + 15) & ~15u;
@@ -233,6 +238,7 @@ void start(mwply_player* p) {
     }
     p->fmt->pb = p->io;
     p->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    p->fmt->probesize = PROBE_BYTES;
     // The demuxer is named, never probed: the bytes decide nothing about
     // which code reads them.
     const AVInputFormat* mpeg = av_lib.av_find_input_format("mpeg");
@@ -560,6 +566,10 @@ void mwPlyRelCurFrm(MWPLY p) {
 
 const std::string& mwply_last_error(MWPLY p) {
     return p->why;
+}
+
+u64 mwply_read_position(MWPLY p) {
+    return p->pos;
 }
 
 void mwply_use_library_conversion(MWPLY p, bool on) {

@@ -84,6 +84,8 @@ void mwPlyRelCurFrm(MWPLY ply);
 
 // Why the player last went to the error status ("" when it has not).
 const std::string& mwply_last_error(MWPLY ply);
+// How far into the file the player has read, in bytes.
+u64 mwply_read_position(MWPLY ply);
 // Converts every picture with the decoding library's own accurate converter
 // in place of ours, to compare the two.
 void mwply_use_library_conversion(MWPLY ply, bool on);

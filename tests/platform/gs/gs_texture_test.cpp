@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace gs_fixture;
 
@@ -250,4 +251,70 @@ TEST_F(GsTexture, LevelsLeftUnusedAreLetGoAndSampledRightAgain) {
     EXPECT_LE(gs_texture_cache_held(), size_t(4) << 20);
     for (u32 i = 0; i < 100; i++)
         sample_checked(g() % 5);
+}
+
+// Pages of a seeded random walk, each sampling some of eight 128 x 128
+// levels (64 kB decoded each) while random blocks of all of them are sent
+// anew, the cache trimmed at each change of page: after every trim it holds
+// the levels the page that ended sampled and nothing else, and every sample,
+// from a kept level or one decoded again, is the texel that lies in memory.
+// Drawing at once, and queued lazily on three threads.
+TEST_F(GsTexture, ATrimKeepsWhatThePageSampledAndNothingElse) {
+    constexpr u32 levels = 8;
+    constexpr size_t level_bytes = 128 * 128 * 4;
+    // Past the frame and its depth buffer, to the end of local memory.
+    auto tbp = [](u32 k) { return 9216 + k * 256; };
+    for (const auto& [threads, lazy] : {std::pair{1u, false}, std::pair{1u, true}, std::pair{3u, true}}) {
+        gs_set_draw_threads(threads);
+        gs_set_lazy_drawing(lazy);
+        setup_frame();
+        std::mt19937 g(20261215 + threads);
+        auto send_block = [&](u32 k) {
+            std::vector<u32> block(64);
+            for (u32& t : block)
+                t = g() | 0x80000000u;
+            upload(GS_PSMCT32, tbp(k), 2, g() % 120, g() % 120, 8, 8, block);
+        };
+        for (u32 page = 0; page < 40; page++) {
+            std::set<u32> sampled;
+            const u32 steps = 1 + g() % 10;
+            for (u32 step = 0; step < steps; step++) {
+                if (g() % 3 == 0) send_block(g() % levels);
+                const u32 k = g() % levels;
+                const u32 u = g() % 128, v = g() % 128;
+                const u32 want = download(GS_PSMCT32, tbp(k), 2, u, v, 1, 1)[0];
+                gs_write_reg(GS_TEX0_1, gs_tex0(tbp(k), 2, GS_PSMCT32, 7, 7, 1, GS_TFX_DECAL));
+                tex_sprite(10, 10, 11, 11, u, v, u + 1, v + 1);
+                // Read back through a transfer, which waits for the queue.
+                ASSERT_EQ(download(GS_PSMCT32, 0, frame_width / 64, 10, 10, 1, 1)[0], want)
+                    << threads << " threads, page " << page << ", level " << k;
+                sampled.insert(k);
+            }
+            // The page's last sample is left queued across the trim.
+            const u32 k = g() % levels, u = g() % 128, v = g() % 128;
+            const u32 want = download(GS_PSMCT32, tbp(k), 2, u, v, 1, 1)[0];
+            gs_write_reg(GS_TEX0_1, gs_tex0(tbp(k), 2, GS_PSMCT32, 7, 7, 1, GS_TFX_DECAL));
+            tex_sprite(20, 20, 21, 21, u, v, u + 1, v + 1);
+            sampled.insert(k);
+            gs_texture_cache_trim();
+            ASSERT_EQ(gs_texture_cache_held(), sampled.size() * level_bytes)
+                << threads << " threads, page " << page;
+            ASSERT_EQ(download(GS_PSMCT32, 0, frame_width / 64, 20, 20, 1, 1)[0], want)
+                << threads << " threads, page " << page << ", queued across the trim";
+        }
+        // A sample still queued from two pages back, its level let go now.
+        gs_texture_cache_trim();
+        const u32 want = download(GS_PSMCT32, tbp(0), 2, 5, 6, 1, 1)[0];
+        gs_write_reg(GS_TEX0_1, gs_tex0(tbp(0), 2, GS_PSMCT32, 7, 7, 1, GS_TFX_DECAL));
+        tex_sprite(600, 400, 601, 401, 5, 6, 6, 7);
+        gs_texture_cache_trim();
+        gs_write_reg(GS_TEX0_1, gs_tex0(tbp(1), 2, GS_PSMCT32, 7, 7, 1, GS_TFX_DECAL));
+        tex_sprite(600, 401, 601, 402, 5, 6, 6, 7);
+        gs_texture_cache_trim();
+        EXPECT_EQ(gs_texture_cache_held(), level_bytes);
+        EXPECT_EQ(download(GS_PSMCT32, 0, frame_width / 64, 600, 400, 1, 1)[0], want)
+            << threads << " threads";
+    }
+    gs_set_lazy_drawing(false);
+    gs_set_draw_threads(1);
 }

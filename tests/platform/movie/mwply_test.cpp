@@ -157,6 +157,51 @@ TEST_F(MwPlyTest, TheSoundKeepsThePicturesClock) {
     EXPECT_NEAR(click_picture, 25, 1);
 }
 
+// The player reads the file only as far as the picture it shows and the
+// sound's lead need: a movie's packets never pile up in memory at its start.
+TEST_F(MwPlyTest, TheFileIsReadAsThePicturesNeedIt) {
+    const u32 frames = 60, rate = 32000;
+    sfd_source src;
+    src.width = 160;
+    src.height = 128;
+    src.frames = frames;
+    src.qscale = 1;
+    src.adx = test_support::movie_click_sound(rate, frames * rate / 25, rate);
+    // Noise costs as many bytes in every picture, so the file's bytes up to
+    // a picture grow evenly with its number.
+    src.draw = [](u32 n, u8* rgb) {
+        u32 seed = n * 2654435761u + 1;
+        for (u32 i = 0; i < 160 * 128 * 3; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            rgb[i] = u8(seed >> 24);
+        }
+    };
+    std::vector<u8> movie;
+    std::string why;
+    ASSERT_TRUE(sfd_write(src, &movie, &why)) << why;
+    const u64 per_picture = movie.size() / frames;
+    ASSERT_GT(per_picture, 16u * 1024) << "pictures too small to tell";
+    // A little over the demuxer's look at the video and the sound's lead of
+    // a fifth of a second.
+    const u64 ahead = 160 * 1024 + 6 * per_picture;
+
+    mwPlyStartMem(ply_, movie.data(), movie.size());
+    ASSERT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYING) << mwply_last_error(ply_);
+    EXPECT_LE(mwply_read_position(ply_), ahead) << "of " << movie.size();
+    std::vector<s16> mix(2 * 2 * MIXER_FRAMES_PER_RETRACE);
+    for (u32 n = 0; n < frames; ++n) {
+        MwsfdFrmObj f;
+        mwPlyGetCurFrm(ply_, &f);
+        ASSERT_NE(f.bufadr, nullptr) << "picture " << n << ": " << mwply_last_error(ply_);
+        mwPlyRelCurFrm(ply_);
+        mixer_render(mix.data(), 2 * MIXER_FRAMES_PER_RETRACE);
+        EXPECT_LE(mwply_read_position(ply_), (n + 1) * per_picture + ahead)
+            << "picture " << n << " of a file of " << movie.size();
+    }
+    EXPECT_EQ(run(10), 1);
+    EXPECT_EQ(mwSfdGetStat(ply_), MWSFD_STAT_PLAYEND);
+}
+
 TEST_F(MwPlyTest, AMovieOnTheDiscIsReadThroughIt) {
     test_support::temp_dir dir;
     test_support::write_file(dir / "KOVIR/DATA/MOVIES/25FPS/MOVIE_DE.SFD", movie_solid(6, 32, 16));
