@@ -143,7 +143,9 @@ TEST(BenchmarkScriptEndToEnd, NothingItRunsTouchesTheHomeFolder) {
         EXPECT_NE(m[3].str().rfind(home.path().string(), 0), 0u) << run;
         // The scratch home is gone with the script.
         EXPECT_FALSE(fs::exists(m[2].str())) << run;
-        if (m[1] == "kovir") EXPECT_NE(m[4].str().find("--no-card"), std::string::npos) << run;
+        if (m[1] == "kovir") {
+            EXPECT_NE(m[4].str().find("--no-card"), std::string::npos) << run;
+        }
     }
 }
 

@@ -226,14 +226,16 @@ TEST(AdvInfoScript, EuropeanLinesCarryTheirAccentsAndFontThreeDrawsThemAll) {
                 text_char ch;
                 s += text_next_char(s, 0x87, &ch);
                 if (ch.colour_escape || ch.code == '\n' || ch.code == ' ') continue;
-                if (ch.code != 0x8200)
+                if (ch.code != 0x8200) {
                     EXPECT_GE(glyph_find(FONT_ASC_24x24, ch.code, codes), 0)
                         << "line " << kind << " language " << language << std::hex << " code 0x"
                         << ch.code;
-                if (ch.mark)
+                }
+                if (ch.mark) {
                     EXPECT_GE(glyph_find(FONT_ASC_24x24, ch.mark, codes), 0)
                         << "line " << kind << " language " << language << std::hex << " mark 0x"
                         << ch.mark;
+                }
             }
         }
     }

@@ -178,7 +178,9 @@ TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
                 EXPECT_EQ(title, p.english);
                 EXPECT_EQ(subtitle, p.english_subtitle);
             }
-            if (lang != 5) EXPECT_EQ(subtitle.find("k/"), std::string::npos) << subtitle;
+            if (lang != 5) {
+                EXPECT_EQ(subtitle.find("k/"), std::string::npos) << subtitle;
+            }
         }
     }
     // The English race page drawn: the yellow title from x 100 at the top,

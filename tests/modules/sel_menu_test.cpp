@@ -402,7 +402,9 @@ TEST_F(SelMenu, EveryRowLeadsWhereItSays) {
             // The options come back to the menu, not to the title.
             EXPECT_EQ(mode.flag & M_MODE_OPTION_MODE, 0u);
         }
-        if (c.game_kind == GAME_KIND_COMPETITION) EXPECT_EQ(mode.players_in_play, 2);
+        if (c.game_kind == GAME_KIND_COMPETITION) {
+            EXPECT_EQ(mode.players_in_play, 2);
+        }
         linked->epilog();
         linked = nullptr;
     }

@@ -148,9 +148,10 @@ TEST_F(BalloonPicture, InvertedSignsAreDrawnCloseToTheirWords) {
     ASSERT_EQ(x.size(), 11u);
     x.push_back(x.back() + 16.0f);
     for (size_t i = 0; i + 1 < x.size(); ++i)
-        if (i != 6) // the space
+        if (i != 6) { // the space
             EXPECT_GT(count(img, x[i], top, x[i + 1], top + DIALOG_LINE_HEIGHT, bright), 6)
                 << "character " << i;
+        }
     // The widest run of blank columns inside "¡Hola" and inside "¿Sí".
     const auto widest_blank = [&](f32 x0, f32 x1) {
         s32 run = 0, widest = 0;

@@ -288,12 +288,16 @@ TEST_F(HowTo, TheSelectionMenuHoldsTheOldPageWhileItsPicturesFade) {
                 tick(0);
             }
             // The old controller picture fades out while the hold runs.
-            if (c.kind == GAME_KIND_GOLF) EXPECT_LT(howto.fade[HOWTO_FADE_CONTROLLER], 0.02f);
+            if (c.kind == GAME_KIND_GOLF) {
+                EXPECT_LT(howto.fade[HOWTO_FADE_CONTROLLER], 0.02f);
+            }
             tick(0);
         }
         EXPECT_EQ(howto.shown_page, c.shown_to) << c.kind;
         // The race's item pages set the item type they show.
-        if (c.kind == GAME_KIND_RACE) EXPECT_EQ(settings_item_word() & 1, 1u);
+        if (c.kind == GAME_KIND_RACE) {
+            EXPECT_EQ(settings_item_word() & 1, 1u);
+        }
         sprite_kill_all();
     }
 }

@@ -889,7 +889,9 @@ std::vector<u64> queue_run(u32 seed, bool lazy, u32 threads) {
             if (lazy) {
                 // All of the frame, and of the one before only what its
                 // sweeps could not hold.
-                if (both_fit) EXPECT_EQ(seen.drawn - before.drawn, work) << at;
+                if (both_fit) {
+                    EXPECT_EQ(seen.drawn - before.drawn, work) << at;
+                }
                 EXPECT_GE(seen.drawn - before.drawn, work) << at;
                 EXPECT_LE(seen.drawn - before.drawn, work + prev_work) << at;
                 EXPECT_EQ(seen.queued, 0u) << at;

@@ -363,7 +363,9 @@ void blocks_mix_as_the_model(u32 seed) {
             for (int v = 0; v < count; ++v) {
                 ASSERT_EQ(real[v].voice.live, model[v].live) << where << " voice " << v;
                 ASSERT_EQ(real[v].pulls, model[v].pulls) << where << " voice " << v;
-                if (model[v].live) ASSERT_EQ(real[v].voice.position, model[v].position) << where;
+                if (model[v].live) {
+                    ASSERT_EQ(real[v].voice.position, model[v].position) << where;
+                }
             }
             if (advance_only) continue;
             for (u32 i = 0; i < frames; ++i) {
@@ -438,7 +440,9 @@ TEST(Mixer, PassPlansAreTheStepsOfTheirRateAndPhase) {
         }
         // The others kept are still theirs.
         for (u32 k = 0; k < MIXER_PLANS; ++k)
-            if (given[k]) ASSERT_EQ(std::make_pair(given[k]->rate, given[k]->phase0), kept[k]);
+            if (given[k]) {
+                ASSERT_EQ(std::make_pair(given[k]->rate, given[k]->phase0), kept[k]);
+            }
     }
 }
 
@@ -475,7 +479,9 @@ TEST(MixerLimiter, HoldsLoudMixesUnderFullScaleAndLeavesQuietOnesAlone) {
                 since_over = 0;
             else
                 ++since_over;
-            if (since_over > 9600) ASSERT_EQ(after, MIXER_LIMIT_UNITY) << round << " " << i;
+            if (since_over > 9600) {
+                ASSERT_EQ(after, MIXER_LIMIT_UNITY) << round << " " << i;
+            }
             ASSERT_LE(after, MIXER_LIMIT_UNITY);
         }
     }
@@ -537,7 +543,9 @@ TEST(MixerLimiter, TheGainComesBackSmoothlyAfterAnOver) {
         ASSERT_GE(g, last);
         ASSERT_LE(g - last, MIXER_LIMIT_UNITY / 2048 + 1);
         last = g;
-        if (i == 4800) EXPECT_NEAR(out[0], 16384, 655);
+        if (i == 4800) {
+            EXPECT_NEAR(out[0], 16384, 655);
+        }
     }
     EXPECT_EQ(mixer_limit_gain(), MIXER_LIMIT_UNITY);
     EXPECT_EQ(out[0], 16384);
