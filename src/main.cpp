@@ -424,8 +424,8 @@ int main(int argc, char** argv) {
     u32 gs_threads = 0; // 0: the default, once laziness is known
     app.add_option("--gs-threads", gs_threads,
                    "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
-                   "else 1 when frames nobody looks at are left undrawn, else the processor "
-                   "count, at most 4); 1 draws on the game's own thread. The pictures are the "
+                   "else 1 when frames nobody looks at are left undrawn or a window shows them at "
+                   "the display's pace, else the processor count, at most 4); 1 draws on the game's own thread. The pictures are the "
                    "same whatever the count")
         ->check(whole_number(1, 16))
         ->type_name("N");
@@ -589,7 +589,7 @@ int main(int argc, char** argv) {
     bool window = gs_present_init(config, &why);
     // A window looks at every frame: nothing would be left undrawn.
     const bool lazy = gs_lazy == "on" && !window;
-    gs_set_draw_threads(gs_threads != 0 ? gs_threads : gs_default_draw_threads(lazy));
+    gs_set_draw_threads(gs_threads != 0 ? gs_threads : gs_default_draw_threads(lazy || window));
     gs_set_lazy_drawing(lazy);
     if (window && !pacing_path.empty()) host_video_note_present_times(true);
     if (!headless && !window)

@@ -24,11 +24,15 @@
 // queue first. The threads are made here, once, and joined at exit.
 void gs_set_draw_threads(u32 n);
 u32 gs_draw_threads();
-// KOVIR_GS_THREADS when set (1 to 16), else, lazily, 1 (frames nobody looks
-// at are not drawn, and what is drawn comes a frame at a time: threads only
-// cost their hand-overs), else the processor count, at most 4 (more threads
-// than that cost more in hand-overs than they drew on the floors measured).
-u32 gs_default_draw_threads(bool lazy);
+// KOVIR_GS_THREADS when set (1 to 16), else 1 when drawing only has to keep
+// pace (lazily, frames nobody looks at are not drawn and what is drawn comes
+// a frame at a time; in a window, frames are wanted at the display's rate,
+// and one thread draws the busiest, four players' views, in a fraction of a
+// frame): more threads would only cost their hand-overs, twice the processor
+// time with four players in a window. Else, drawing every frame as fast as it
+// can, the processor count, at most 4 (more threads than that cost more in
+// hand-overs than they drew on the floors measured).
+u32 gs_default_draw_threads(bool keeps_pace);
 // Lazy drawing: primitives wait in the drawing queue, across retraces, until
 // something looks at local memory (the display read-out, a read-back, a
 // transfer, a texture decoded from what they draw) or the queue is full;

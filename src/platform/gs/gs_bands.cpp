@@ -958,13 +958,13 @@ u64 push_env(const gs_draw_env& e, u64 tag) {
 
 } // namespace
 
-u32 gs_default_draw_threads(bool lazy) {
+u32 gs_default_draw_threads(bool keeps_pace) {
     if (const char* env = std::getenv("KOVIR_GS_THREADS")) {
         char* end = nullptr;
         const unsigned long n = std::strtoul(env, &end, 10);
         if (end != env && *end == 0 && n >= 1) return u32(std::min<unsigned long>(n, max_threads));
     }
-    if (lazy) return 1;
+    if (keeps_pace) return 1;
     // The processors this process may run on, not all the machine has: a
     // game confined to two cores (taskset, a container) with four drawing
     // threads only makes them take turns.
