@@ -425,8 +425,8 @@ int main(int argc, char** argv) {
     app.add_option("--gs-threads", gs_threads,
                    "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
                    "else 1 when frames nobody looks at are left undrawn or a window shows them at "
-                   "the display's pace, else the processor count, at most 4); 1 draws on the game's own thread. The pictures are the "
-                   "same whatever the count")
+                   "the display's pace, else the processor count, at most 4); 1 draws on the "
+                   "game's own thread. The pictures are the same whatever the count")
         ->check(whole_number(1, 16))
         ->type_name("N");
     std::string gs_lazy = gs_default_lazy_drawing() ? "on" : "off";
