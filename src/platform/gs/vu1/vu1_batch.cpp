@@ -104,18 +104,39 @@ vu1_vertex lerp(const vu1_vertex& a, const vu1_vertex& b, f32 k) {
     return r;
 }
 
-// Cuts a polygon to the inside of the guard band.
-std::vector<vu1_vertex> clip_polygon(std::vector<vu1_vertex> poly) {
-    for (u32 plane = 0; plane < 6 && !poly.empty(); ++plane) {
-        std::vector<vu1_vertex> out;
-        for (size_t i = 0; i < poly.size(); ++i) {
-            const vu1_vertex& a = poly[i];
-            const vu1_vertex& b = poly[(i + 1) % poly.size()];
-            f32 da = plane_distance(a.clip, plane), db = plane_distance(b.clip, plane);
-            if (da >= 0) out.push_back(a);
-            if ((da >= 0) != (db >= 0)) out.push_back(lerp(a, b, da / (da - db)));
+// A triangle cut by the six planes: every plane adds at most one corner to a
+// convex polygon, but rounding can leave the cut polygon a little out of
+// true, and a plane then adds at most a third of what it is given (3, 4, 6,
+// 8, 11, 15, 20 and 27 corners at most after each plane).
+constexpr u32 CLIP_MAX = 32;
+
+struct clip_poly {
+    u32 n = 0;
+    vu1_vertex v[CLIP_MAX];
+};
+
+// Cuts the triangle in poly to the inside of the guard band; other is room
+// for the cuts. Returns whichever of the two holds the result.
+clip_poly* clip_polygon(clip_poly* poly, clip_poly* other) {
+    for (u32 plane = 0; plane < 6 && poly->n > 0; ++plane) {
+        f32 d[CLIP_MAX];
+        bool all_inside = true;
+        for (u32 i = 0; i < poly->n; ++i) {
+            d[i] = plane_distance(poly->v[i].clip, plane);
+            all_inside = all_inside && d[i] >= 0;
         }
-        poly = std::move(out);
+        // Nothing beyond this plane: the cut would copy the polygon as it is.
+        if (all_inside) continue;
+        clip_poly* out = other;
+        out->n = 0;
+        for (u32 i = 0; i < poly->n; ++i) {
+            const u32 j = i + 1 == poly->n ? 0 : i + 1;
+            const f32 da = d[i], db = d[j];
+            if (da >= 0) out->v[out->n++] = poly->v[i];
+            if ((da >= 0) != (db >= 0)) out->v[out->n++] = lerp(poly->v[i], poly->v[j], da / (da - db));
+        }
+        other = poly;
+        poly = out;
     }
     return poly;
 }
@@ -236,19 +257,24 @@ void judge_triangle(batch_work& w, const vu1_program& p, f32 cull, u32 a, u32 b,
         return;
     }
     w.no_draw[c] = 1;
-    std::vector<vu1_vertex> poly = clip_polygon({w.verts[a], w.verts[b], w.verts[c]});
-    if (poly.size() < 3) return;
-    std::vector<screen_vertex> s;
-    for (const vu1_vertex& v : poly)
-        s.push_back(project(v));
+    static clip_poly room[2];
+    room[0].n = 3;
+    room[0].v[0] = w.verts[a];
+    room[0].v[1] = w.verts[b];
+    room[0].v[2] = w.verts[c];
+    const clip_poly& poly = *clip_polygon(&room[0], &room[1]);
+    if (poly.n < 3) return;
+    screen_vertex s[CLIP_MAX];
+    for (u32 i = 0; i < poly.n; ++i)
+        s[i] = project(poly.v[i]);
     f32 d = 0;
-    for (size_t i = 1; i + 1 < s.size(); ++i)
+    for (u32 i = 1; i + 1 < poly.n; ++i)
         d += area2(s[0], s[i], s[i + 1]);
     if (p.culls && !(cull * orient * d < 0)) return;
-    for (size_t i = 1; i + 1 < poly.size(); ++i) {
-        w.clipped.push_back(poly[0]);
-        w.clipped.push_back(poly[i]);
-        w.clipped.push_back(poly[i + 1]);
+    for (u32 i = 1; i + 1 < poly.n; ++i) {
+        w.clipped.push_back(poly.v[0]);
+        w.clipped.push_back(poly.v[i]);
+        w.clipped.push_back(poly.v[i + 1]);
     }
 }
 
