@@ -242,6 +242,61 @@ __m128 colour_words(u32 qw) {
     return _mm_setr_ps(f32(c[0]), f32(c[1]), f32(c[2]), f32(c[3]));
 }
 
+// The light block as the four-vertex lighting reads it: every number of
+// the light rows spread over the four lanes.
+struct light_rows {
+    __m128 dir[3][3];    // [light][component]
+    __m128 colour[3][3]; // [light][channel]
+    __m128 ambient[4];
+    void load(const vu1_rows& dir, const vu1_rows& colour) {
+        light_rows& l = *this;
+        for (u32 k = 0; k < 3; ++k) {
+            const f32* c = reinterpret_cast<const f32*>(&colour.r[k]);
+            for (u32 j = 0; j < 3; ++j) {
+                l.dir[k][j] = _mm_set1_ps(reinterpret_cast<const f32*>(&dir.r[j])[k]);
+                l.colour[k][j] = _mm_set1_ps(c[j]);
+            }
+        }
+        for (u32 c = 0; c < 4; ++c)
+            l.ambient[c] = _mm_set1_ps(reinterpret_cast<const f32*>(&colour.r[3])[c]);
+    }
+};
+
+// unit3 and the lights of vu1_shade_vertex for four view-space normals, one
+// vertex to a lane, each lane taking the single-vertex steps in their order:
+// the square root and the division wait on long chains, which four vertices
+// side by side share. The results are the vertices' colours (alpha the
+// ambient's).
+void light_four(const light_rows& l, const __m128 normal[4], __m128 rgba[4]) {
+    __m128 x = normal[0], y = normal[1], z = normal[2], w = normal[3];
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 none = _mm_cmpeq_ps(len2, zero);
+    const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(len2));
+    x = _mm_andnot_ps(none, _mm_mul_ps(x, k));
+    y = _mm_andnot_ps(none, _mm_mul_ps(y, k));
+    z = _mm_andnot_ps(none, _mm_mul_ps(z, k));
+    __m128 d[3];
+    for (u32 i = 0; i < 3; ++i) {
+        __m128 s = _mm_mul_ps(l.dir[i][0], x);
+        s = _mm_add_ps(s, _mm_mul_ps(l.dir[i][1], y));
+        s = _mm_add_ps(s, _mm_mul_ps(l.dir[i][2], z));
+        d[i] = _mm_max_ps(zero, s);
+    }
+    __m128 c[4];
+    for (u32 ch = 0; ch < 3; ++ch) {
+        __m128 s = l.ambient[ch];
+        for (u32 i = 0; i < 3; ++i)
+            s = _mm_add_ps(s, _mm_mul_ps(d[i], l.colour[i][ch]));
+        c[ch] = s;
+    }
+    c[3] = l.ambient[3];
+    _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+    for (u32 v = 0; v < 4; ++v)
+        rgba[v] = c[v];
+}
+
 } // namespace
 
 void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
@@ -274,76 +329,88 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
         return vu1_mul4_rows(post_mtx, xyz_of_w_of(vu1_unit3(v), w_one));
     };
 
-    for (u32 i = 0; i < n; ++i) {
-        u32 qw = top + 1 + i * p.attrs;
-        const __m128 pos = xyz_of_w_of(attribute_simd(qw, FRAC_POSITION), w_one);
-        if (p.mtx_index) {
-            const u32 own = vu1_mem[wrap(qw)][3] / 3;
-            if (own != slot) {
-                slot = own;
-                pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
-                if (p.normal) nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+    // The lights as four-lane rows: light k's direction component j in
+    // dir[k][j], light k's channel c in colour[k][c], the ambient in ambient.
+    light_rows lights; // filled only for the lit programs: it is large
+    if (p.normal) lights.load(light_dir, light_colour);
+
+    for (u32 first = 0; first < n; first += 4) {
+        const u32 m = std::min(4u, n - first);
+        __m128 normals[4] = {zero, zero, zero, zero}; // in view space, not yet unit
+        __m128 colours[4] = {zero, zero, zero, zero};
+        for (u32 j = 0; j < m; ++j) {
+            const u32 i = first + j;
+            u32 qw = top + 1 + i * p.attrs;
+            const __m128 pos = xyz_of_w_of(attribute_simd(qw, FRAC_POSITION), w_one);
+            if (p.mtx_index) {
+                const u32 own = vu1_mem[wrap(qw)][3] / 3;
+                if (own != slot) {
+                    slot = own;
+                    pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
+                    if (p.normal) nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+                }
             }
-        }
-        ++qw;
+            ++qw;
 
-        vu1_vertex& v = out[i];
-        const __m128 view = vu1_mul4_rows(pos_mtx, pos);
-        _mm_storeu_ps(&v.clip.x, vu1_mul4_rows(clip_mtx, view));
-        v.eye_depth = -vu1_lane0(_mm_movehl_ps(view, view));
+            vu1_vertex& v = out[i];
+            const __m128 view = vu1_mul4_rows(pos_mtx, pos);
+            _mm_storeu_ps(&v.clip.x, vu1_mul4_rows(clip_mtx, view));
+            v.eye_depth = -vu1_lane0(_mm_movehl_ps(view, view));
 
-        __m128 nrm = zero, n_view = zero;
-        if (p.normal) {
-            nrm = xyz_of_w_of(attribute_simd(qw++, FRAC_NORMAL), zero);
-            n_view = vu1_unit3(vu1_mul3_rows(nrm_mtx, nrm));
-        }
-        __m128 vc = zero;
-        if (p.colour) vc = colour_words(qw++);
-        __m128 tex0 = zero;
-        if (p.texcoords > 0) tex0 = attribute_simd(qw, FRAC_TEXCOORD);
+            __m128 nrm = zero;
+            if (p.normal) {
+                nrm = xyz_of_w_of(attribute_simd(qw++, FRAC_NORMAL), zero);
+                normals[j] = vu1_mul3_rows(nrm_mtx, nrm);
+            }
+            __m128 vc = zero;
+            if (p.colour) vc = colour_words(qw++);
+            colours[j] = vc;
+            __m128 tex0 = zero;
+            if (p.texcoords > 0) tex0 = attribute_simd(qw, FRAC_TEXCOORD);
 
-        __m128 rgba;
-        if (p.normal) {
-            const __m128 d = _mm_max_ps(zero, vu1_mul3_rows(light_dir, n_view));
-            __m128 lit = light_colour.r[3];
-            lit = _mm_add_ps(lit, _mm_mul_ps(vu1_splat<0>(d), light_colour.r[0]));
-            lit = _mm_add_ps(lit, _mm_mul_ps(vu1_splat<1>(d), light_colour.r[1]));
-            lit = _mm_add_ps(lit, _mm_mul_ps(vu1_splat<2>(d), light_colour.r[2]));
-            rgba = xyz_of_w_of(lit, light_colour.r[3]);
-            if (p.colour) rgba = _mm_mul_ps(rgba, _mm_div_ps(vc, colour_unit));
-        } else {
-            rgba = p.colour ? vc : const_colour;
-        }
-        _mm_storeu_ps(v.rgba, rgba);
-        if (model_alpha) v.rgba[3] *= model_alpha_k;
+            if (!p.normal) {
+                _mm_storeu_ps(v.rgba, p.colour ? vc : const_colour);
+                if (model_alpha) v.rgba[3] *= model_alpha_k;
+            }
 
-        // As texgen_by_kind, kind by kind.
-        __m128 st;
-        switch (p.texgen_kind) {
-        case 0:
-            st = tex0;
-            break;
-        case 1: {
-            const vu1_vec t = to_vec(tex0);
-            v.s = t.x * texgen_q.x + texgen_q.z;
-            v.t = t.y * texgen_q.y + texgen_q.w;
-            continue;
+            // As texgen_by_kind, kind by kind.
+            __m128 st;
+            switch (p.texgen_kind) {
+            case 0:
+                st = tex0;
+                break;
+            case 1: {
+                const vu1_vec t = to_vec(tex0);
+                st = _mm_setr_ps(t.x * texgen_q.x + texgen_q.z, t.y * texgen_q.y + texgen_q.w, 0, 0);
+                break;
+            }
+            case 2:
+                st = through_post(vu1_mul4_rows(tex_mtx, nrm));
+                break;
+            case 3:
+                st = vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0)));
+                break;
+            case 4:
+                st = through_post(
+                    vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0))));
+                break;
+            default:
+                st = through_post(vu1_mul4_rows(tex_mtx, pos));
+                break;
+            }
+            v.s = vu1_lane0(st);
+            v.t = vu1_lane0(vu1_splat<1>(st));
         }
-        case 2:
-            st = through_post(vu1_mul4_rows(tex_mtx, nrm));
-            break;
-        case 3:
-            st = vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0)));
-            break;
-        case 4:
-            st = through_post(
-                vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0))));
-            break;
-        default:
-            st = through_post(vu1_mul4_rows(tex_mtx, pos));
-            break;
+        if (!p.normal) continue;
+
+        __m128 lit[4];
+        light_four(lights, normals, lit);
+        for (u32 j = 0; j < m; ++j) {
+            vu1_vertex& v = out[first + j];
+            __m128 rgba = lit[j];
+            if (p.colour) rgba = _mm_mul_ps(rgba, _mm_div_ps(colours[j], colour_unit));
+            _mm_storeu_ps(v.rgba, rgba);
+            if (model_alpha) v.rgba[3] *= model_alpha_k;
         }
-        v.s = vu1_lane0(st);
-        v.t = vu1_lane0(vu1_splat<1>(st));
     }
 }
