@@ -49,14 +49,25 @@ void run_chain() {
                 sent = true;
             }
         }
-        if (tte && !sent) vif1_transfer(vif_words, 2, 2);
+        if (tte && !sent) {
+            if (!follows && qwc != 0 && vif_words[0] == VIF_NOP &&
+                vif1_unpack_whole(vif_words[1], qwc)) {
+                // The vertex records of a model packet: a reference, each,
+                // to the quadwords one unpack takes.
+                vif1_unpack(vif_words[1],
+                            reinterpret_cast<const u32*>(dma_source(addr, qwc, "DMA channel 1")));
+                sent = true;
+            } else {
+                vif1_transfer(vif_words, 2, 2);
+            }
+        }
 
         u32 after_tag = tag_addr + 16;
         u32 after_data = after_tag + qwc * 16;
         bool ends = false;
         switch (id) {
         case DMA_TAG_REFE:
-            send_data(addr, qwc);
+            if (!sent) send_data(addr, qwc);
             ends = true;
             break;
         case DMA_TAG_CNT:
@@ -69,7 +80,7 @@ void run_chain() {
             break;
         case DMA_TAG_REF:
         case DMA_TAG_REFS:
-            send_data(addr, qwc);
+            if (!sent) send_data(addr, qwc);
             dma_ch1.tadr = after_tag;
             break;
         case DMA_TAG_CALL:

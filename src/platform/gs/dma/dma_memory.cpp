@@ -16,14 +16,14 @@ bool dma_readable(const void* p, size_t size) {
     return a >= lo && a <= hi && size <= hi - a;
 }
 
-const u8* dma_source(u32 addr, u32 qwc, const char* what) {
-    // The common case first: an aligned run inside the console memory block,
-    // which is mapped once and stays where it is.
-    static const uintptr_t block = reinterpret_cast<uintptr_t>(ee_memory_base());
-    const u32 stripped = ee_strip_mirror(addr);
-    if (!(addr & 0x80000000u) && !(stripped & 15) && stripped >= block &&
-        u64(stripped - block) + u64(qwc) * 16 <= EE_MEMORY_SIZE) {
-        return reinterpret_cast<const u8*>(uintptr_t(stripped));
+u64 dma_memory_block = u64(1) << 63;
+
+const u8* dma_source_checked(u32 addr, u32 qwc, const char* what) {
+    if (dma_memory_block >> 32) {
+        // The block is mapped before the first chain runs: from here on the
+        // quick test in dma_source knows it.
+        dma_memory_block = reinterpret_cast<uintptr_t>(ee_memory_base());
+        if (!(dma_memory_block >> 32)) return dma_source(addr, qwc, what);
     }
     if (addr & 0x80000000u) ee_emulation_fatal("%s: DMA address 0x%08x is in the scratchpad", what, addr);
     u32 plain = ee_strip_mirror(addr);

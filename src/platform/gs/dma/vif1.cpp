@@ -152,6 +152,17 @@ void run_unpack(u32 code, const u32* words) {
     bool is_unsigned = code & VIF_UNPACK_UNSIGNED;
     const u8* data = reinterpret_cast<const u8*>(words);
     unpack_cursor at{addr, vif1.cycle_length, vif1.write_length};
+    if (format == VIF_V4_32 && at.cl == at.wl) {
+        // Whole quadwords into consecutive ones: the most of every stream.
+        for (u32 done = 0; done < num;) {
+            const u32 qw = (addr + done) % VU1_DATA_QWORDS;
+            const u32 run = std::min(num - done, VU1_DATA_QWORDS - qw);
+            std::memcpy(vu1_mem[qw], data + size_t(done) * 16, size_t(run) * 16);
+            std::memset(vu1_mem_width + qw, 32, run);
+            done += run;
+        }
+        return;
+    }
     if (format == VIF_V4_5) {
         for (u32 v = 0; v < num; ++v) {
             u32 qw = at.next();
@@ -372,6 +383,15 @@ void vif1_transfer(const u32* words, u32 count, u32 pos) {
         gather(words + i, count - i);
         return;
     }
+}
+
+bool vif1_unpack_whole(u32 code, u32 qwc) {
+    if (pending.words_left != 0 || !is_unpack(cmd_of(code))) return false;
+    return runnable_unpack_words(code, vif1.cycle_length, vif1.write_length) == qwc * 4;
+}
+
+void vif1_unpack(u32 code, const u32* data) {
+    run_unpack(code, data);
 }
 
 namespace {

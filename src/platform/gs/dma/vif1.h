@@ -24,6 +24,12 @@ void vif1_reset();
 // Feeds words to the stream; pos is the place of the first word inside its
 // quadword (2 for the codes of a DMA tag, 0 for data).
 void vif1_transfer(const u32* words, u32 count, u32 pos);
+// Whether the unpack code takes exactly qwc quadwords of data, with no
+// earlier code waiting for its data: a reference tag whose codes are a
+// padding word and this unpack may then hand its data to vif1_unpack, as
+// the stream would deliver it, without the word-by-word walk.
+bool vif1_unpack_whole(u32 code, u32 qwc);
+void vif1_unpack(u32 code, const u32* data);
 
 // What a recorded display list has set so far as its stream is walked.
 struct vif1_list_state {

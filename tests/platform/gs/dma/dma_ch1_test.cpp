@@ -4,11 +4,15 @@
 #include "platform/ee/ptr32.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/dma/gs_path.h"
+#include "platform/gs/dma/vif1.h"
+#include "platform/gs/vu1/vu1.h"
 #include "platform/gs/gs_regs.h"
 #include "support/gif_capture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -111,6 +115,66 @@ TEST_F(DmaCh1Test, ChainsInStaticDataAreReadable) {
     gif_capture cap;
     kick(addr32(chain));
     EXPECT_EQ(cap.values_of(GS_LABEL), (std::vector<u64>{11}));
+}
+
+// Chains of reference tags (the vertex records of model packets) and
+// count tags, their codes unpacks under changing cycles, some taking all of
+// the tag's data and some leaving padding behind: VU1 memory ends as when
+// the same codes and data are fed to VIF1 one transfer after another.
+TEST_F(DmaCh1Test, RandomReferenceChainsUnpackAsTheirStream) {
+    u8* area = static_cast<u8*>(ee_memory_take(32768));
+    ASSERT_NE(area, nullptr);
+    std::mt19937 rng(37);
+    for (int round = 0; round < 100; ++round) {
+        u8* data = area + 16384; // the referenced records
+        for (u32 i = 0; i < 16384 / 4; ++i)
+            reinterpret_cast<u32*>(data)[i] = rng();
+        chain_writer chain(area);
+        std::vector<std::vector<u32>> transfers; // codes, then data, tag by tag
+        u32 data_at = 0;
+        for (u32 t = 0; t < 40; ++t) {
+            const u32 qwc = 1 + rng() % 4;
+            const u32 addr = rng() % VU1_DATA_QWORDS;
+            const u32 flags = rng() % 2 ? VIF_UNPACK_TOPS : 0;
+            const u32 first = t == 0 || rng() % 3 == 0 ? vif_stcycl(1 + rng() % 3, 1) : VIF_NOP;
+            // V3-32 takes three quadwords' words of four: the rest pads.
+            const u32 format = rng() % 4 == 0 ? VIF_V3_32 : VIF_V4_32;
+            const u32 codes[2] = {first, vif_unpack(format, qwc, addr, flags)};
+            u8* at = data + 16 * data_at;
+            if (format == VIF_V3_32) std::memset(at + 12 * qwc, 0, 4 * qwc);
+            if (rng() % 4 == 0) {
+                chain.qword(dma_tag(DMA_TAG_CNT, qwc), u64(codes[0]) | u64(codes[1]) << 32);
+                u64 q[2];
+                for (u32 i = 0; i < qwc; ++i) {
+                    std::memcpy(q, at + 16 * i, 16);
+                    chain.qword(q[0], q[1]);
+                }
+            } else {
+                chain.qword(dma_tag(DMA_TAG_REF, qwc, addr32(at)),
+                            u64(codes[0]) | u64(codes[1]) << 32);
+            }
+            transfers.push_back({codes[0], codes[1]});
+            const u32* words = reinterpret_cast<const u32*>(at);
+            transfers.emplace_back(words, words + 4 * qwc);
+            data_at += qwc;
+        }
+        chain.tag(DMA_TAG_END, 0, 0);
+
+        gs_path_reset();
+        for (size_t i = 0; i < transfers.size(); ++i)
+            vif1_transfer(transfers[i].data(), u32(transfers[i].size()), i % 2 ? 0 : 2);
+        std::vector<u32> expect(&vu1_mem[0][0], &vu1_mem[0][0] + 4 * VU1_DATA_QWORDS);
+        std::vector<u8> expect_width(vu1_mem_width, vu1_mem_width + VU1_DATA_QWORDS);
+        const vif1_regs expect_regs = vif1;
+
+        gs_path_reset();
+        kick(addr32(area));
+        ASSERT_TRUE(std::equal(expect.begin(), expect.end(), &vu1_mem[0][0])) << "round " << round;
+        ASSERT_TRUE(std::equal(expect_width.begin(), expect_width.end(), vu1_mem_width))
+            << "round " << round;
+        ASSERT_EQ(std::memcmp(&expect_regs, &vif1, sizeof vif1), 0) << "round " << round;
+    }
+    ee_memory_release(area);
 }
 
 using DmaCh1DeathTest = DmaCh1Test;
