@@ -13,6 +13,12 @@ namespace {
 
 u32 next_entry = VU1_SETUP_ENTRY;
 
+// The program last decoded and the head it was decoded from: every batch of
+// a draw runs the same one.
+bool decoded_valid = false;
+u64 decoded_head = 0;
+vu1_program decoded{};
+
 } // namespace
 
 void vu1_reset() {
@@ -20,14 +26,20 @@ void vu1_reset() {
     std::memset(vu1_mem_width, 32, sizeof vu1_mem_width);
     std::memset(vu1_code, 0, sizeof vu1_code);
     next_entry = VU1_SETUP_ENTRY;
+    decoded_valid = false;
 }
 
 void vu1_run(u32 entry, u32 top) {
-    u64 head = vu1_code[0];
-    if (u32(head) != VU1_PROGRAM_MAGIC) {
-        ee_emulation_fatal("VU1: started at 0x%x with no program loaded", entry);
+    const u64 head = vu1_code[0];
+    if (!decoded_valid || head != decoded_head) {
+        if (u32(head) != VU1_PROGRAM_MAGIC) {
+            ee_emulation_fatal("VU1: started at 0x%x with no program loaded", entry);
+        }
+        decoded = vu1_program_decode(u32(head >> 32));
+        decoded_head = head;
+        decoded_valid = true;
     }
-    vu1_program p = vu1_program_decode(u32(head >> 32));
+    const vu1_program& p = decoded;
     switch (entry) {
     case VU1_SETUP_ENTRY:
         // Every batch reads the state area as it finds it, so the set-up

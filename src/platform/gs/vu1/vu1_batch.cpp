@@ -61,17 +61,17 @@ void check_tag(const gif_tag_words& t, const char* what) {
 
 // --- Guard band ----------------------------------------------------------------
 
-// One bit per clip plane the point lies beyond.
+// One bit per clip plane the point lies beyond: 1, 4, 16 for x, y, z above
+// w, 2, 8, 32 for them below -w, 64 for w not above 0. The comparisons are
+// made four lanes at once, without a branch to guess wrong near the edges.
 u32 outcode(const vu1_vec& c) {
-    u32 code = 0;
-    if (c.x > c.w) code |= 1;
-    if (c.x < -c.w) code |= 2;
-    if (c.y > c.w) code |= 4;
-    if (c.y < -c.w) code |= 8;
-    if (c.z > c.w) code |= 16;
-    if (c.z < -c.w) code |= 32;
-    if (!(c.w > 0.0f)) code |= 64;
-    return code;
+    static constexpr u8 spread[8] = {0, 1, 4, 5, 16, 17, 20, 21};
+    const __m128 v = _mm_loadu_ps(&c.x);
+    const __m128 w = vu1_splat<3>(v);
+    const __m128 minus_w = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
+    const u32 above = u32(_mm_movemask_ps(_mm_cmpgt_ps(v, w))) & 7;
+    const u32 below = u32(_mm_movemask_ps(_mm_cmplt_ps(v, minus_w))) & 7;
+    return spread[above] | u32(spread[below]) << 1 | u32(!(c.w > 0.0f)) << 6;
 }
 
 f32 plane_distance(const vu1_vec& c, u32 plane) {
@@ -187,50 +187,6 @@ __m128i to_fields(__m128 v, __m128 max) {
     return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), max));
 }
 
-u64* emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, const vertex_regs& t,
-                 u64* out) {
-    for (u32 i = 0; i < t.n; ++i) {
-        switch (t.reg[i]) {
-        case REG_ST:
-            out[0] = u64(std::bit_cast<u32>(v.s * s.q)) | u64(std::bit_cast<u32>(v.t * s.q)) << 32;
-            out[1] = std::bit_cast<u32>(s.q);
-            break;
-        case REG_RGBAQ:
-            // Lanes r, g, b, a are the packed quadword's four words.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                             to_fields(_mm_loadu_ps(v.rgba), _mm_set1_ps(255.0f)));
-            break;
-        case REG_XYZF2:
-        case REG_XYZ2: {
-            alignas(16) u32 xyz[4];
-            const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(&s.x), _mm_setr_ps(16.0f, 16.0f, 1, 1));
-            _mm_store_si128(reinterpret_cast<__m128i*>(xyz),
-                            to_fields(scaled, _mm_setr_ps(65535, 65535, 16777215, 0)));
-            out[0] = xyz[0] | u64(xyz[1]) << 32;
-            u64 z = xyz[2];
-            u64 hi;
-            if (t.reg[i] == REG_XYZF2) {
-                u64 f = to_field(t.fog.x * v.eye_depth + t.fog.y, 255);
-                hi = z << 4 | f << 36;
-            } else {
-                hi = z;
-            }
-            out[1] = hi | u64(no_draw) << 47;
-            break;
-        }
-        default:
-            out[0] = out[1] = 0;
-            break;
-        }
-        out += 2;
-    }
-    return out;
-}
-
-// --- Primitives ---------------------------------------------------------------
-
-enum : u8 { DRAW, DROP, CLIP };
-
 struct batch_work {
     std::vector<vu1_vertex> verts;
     std::vector<screen_vertex> screen;
@@ -239,23 +195,103 @@ struct batch_work {
     std::vector<vu1_vertex> clipped; // three per triangle
 };
 
+// One register's quadword of a vertex.
+__attribute__((always_inline)) inline void emit_reg(u32 reg, const vu1_vertex& v,
+                                                    const screen_vertex& s, bool no_draw,
+                                                    const vu1_vec& fog, u64* out) {
+    switch (reg) {
+    case REG_ST:
+        out[0] = u64(std::bit_cast<u32>(v.s * s.q)) | u64(std::bit_cast<u32>(v.t * s.q)) << 32;
+        out[1] = std::bit_cast<u32>(s.q);
+        break;
+    case REG_RGBAQ:
+        // Lanes r, g, b, a are the packed quadword's four words.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         to_fields(_mm_loadu_ps(v.rgba), _mm_set1_ps(255.0f)));
+        break;
+    case REG_XYZF2:
+    case REG_XYZ2: {
+        alignas(16) u32 xyz[4];
+        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(&s.x), _mm_setr_ps(16.0f, 16.0f, 1, 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xyz),
+                        to_fields(scaled, _mm_setr_ps(65535, 65535, 16777215, 0)));
+        out[0] = xyz[0] | u64(xyz[1]) << 32;
+        u64 z = xyz[2];
+        u64 hi;
+        if (reg == REG_XYZF2) {
+            u64 f = to_field(fog.x * v.eye_depth + fog.y, 255);
+            hi = z << 4 | f << 36;
+        } else {
+            hi = z;
+        }
+        out[1] = hi | u64(no_draw) << 47;
+        break;
+    }
+    default:
+        out[0] = out[1] = 0;
+        break;
+    }
+}
+
+u64* emit_vertex(const vu1_vertex& v, const screen_vertex& s, bool no_draw, const vertex_regs& t,
+                 u64* out) {
+    for (u32 i = 0; i < t.n; ++i, out += 2)
+        emit_reg(t.reg[i], v, s, no_draw, t.fog, out);
+    return out;
+}
+
+// emit_vertex for every vertex of a batch, with the register orders the
+// drawing back end sends (textured and not) unrolled.
+template <u32... REGS>
+u64* emit_fixed(const batch_work& w, u32 n, const vu1_vec& fog, u64* out) {
+    for (u32 i = 0; i < n; ++i) {
+        u32 k = 0;
+        ((emit_reg(REGS, w.verts[i], w.screen[i], w.no_draw[i], fog, out + 2 * k), ++k), ...);
+        out += 2 * sizeof...(REGS);
+    }
+    return out;
+}
+
+u64* emit_batch(const batch_work& w, u32 n, const vertex_regs& t, u64* out) {
+    if (t.n == 3 && t.reg[0] == REG_ST && t.reg[1] == REG_RGBAQ && t.reg[2] == REG_XYZF2)
+        return emit_fixed<REG_ST, REG_RGBAQ, REG_XYZF2>(w, n, t.fog, out);
+    if (t.n == 2 && t.reg[0] == REG_RGBAQ && t.reg[1] == REG_XYZF2)
+        return emit_fixed<REG_RGBAQ, REG_XYZF2>(w, n, t.fog, out);
+    for (u32 i = 0; i < n; ++i)
+        out = emit_vertex(w.verts[i], w.screen[i], w.no_draw[i], t, out);
+    return out;
+}
+
+// --- Primitives ---------------------------------------------------------------
+
+void judge_crossing(batch_work& w, const vu1_program& p, f32 cull, u32 a, u32 b, u32 c,
+                    f32 orient);
+
 // A triangle (a, b, c) closed by vertex c; orient (+1 or -1) turns the
 // area of a strip's odd triangles back to the winding of the first. Front
 // faces are clockwise on the screen, as in GX. A culling program keeps a
 // triangle when cull sign x area < 0: sign -1 keeps front faces, +1 keeps
 // back faces, and 0 (cull mode 3, "cull all") keeps none.
-void judge_triangle(batch_work& w, const vu1_program& p, f32 cull, u32 a, u32 b, u32 c,
-                    f32 orient) {
+inline void judge_triangle(batch_work& w, const vu1_program& p, f32 cull, u32 a, u32 b, u32 c,
+                           f32 orient) {
     u32 ca = w.codes[a], cb = w.codes[b], cc = w.codes[c];
     if (ca & cb & cc) {
         w.no_draw[c] = 1;
         return;
     }
     if ((ca | cb | cc) == 0) {
+        // Set without a branch: which faces a mesh turns away is no pattern.
         f32 d = orient * area2(w.screen[a], w.screen[b], w.screen[c]);
-        if (p.culls && !(cull * d < 0)) w.no_draw[c] = 1;
+        w.no_draw[c] = u8(p.culls & !(cull * d < 0));
         return;
     }
+    judge_crossing(w, p, cull, a, b, c, orient);
+}
+
+// A triangle that crosses the guard band: the batch leaves it undrawn and
+// its cut polygon, unless culled, goes out after the batch as triangles.
+__attribute__((noinline)) void judge_crossing(batch_work& w, const vu1_program& p, f32 cull, u32 a,
+                                              u32 b, u32 c, f32 orient) {
     w.no_draw[c] = 1;
     static clip_poly room[2];
     room[0].n = 3;
@@ -286,8 +322,7 @@ void judge_unclipped(batch_work& w, u32 first, u32 last) {
     if (any) w.no_draw[last] = 1;
 }
 
-void judge_primitives(batch_work& w, const vu1_program& p, u32 prim) {
-    u32 n = u32(w.verts.size());
+void judge_primitives(batch_work& w, const vu1_program& p, u32 prim, u32 n) {
     f32 cull = std::bit_cast<f32>(vu1_mem[VU1_PARAMS][2]);
     // Triangle strips alternate their winding. The primitive sign at 0x084
     // (-1 for strips) tells the program to flip every other triangle, so that
@@ -340,17 +375,21 @@ void vu1_program_batch(const vu1_program& p, u32 top) {
 
     static batch_work w;
     screen_mtx = vu1_rows::load(VU1_SCREEN_MTX);
-    w.verts.resize(n);
-    w.screen.resize(n);
-    w.codes.resize(n);
+    // The buffers only grow: a batch uses the first n of each.
+    if (w.verts.size() < n) {
+        w.verts.resize(n);
+        w.screen.resize(n);
+        w.codes.resize(n);
+        w.no_draw.resize(n);
+    }
     w.clipped.clear();
-    w.no_draw.assign(n, 0);
+    std::fill_n(w.no_draw.begin(), n, 0);
     vu1_shade_batch(p, top, n, w.verts.data());
     for (u32 i = 0; i < n; ++i) {
         w.codes[i] = outcode(w.verts[i].clip);
         w.screen[i] = project(w.verts[i]);
     }
-    judge_primitives(w, p, tag.prim());
+    judge_primitives(w, p, tag.prim(), n);
 
     const vertex_regs regs(tag);
     gif_tag_words tri{};
@@ -365,8 +404,7 @@ void vu1_program_batch(const vu1_program& p, u32 top) {
     u64* o = out.data();
     *o++ = (tag.lo & ~u64(0x7fff)) | n | u64(1) << 15;
     *o++ = tag.hi;
-    for (u32 i = 0; i < n; ++i)
-        o = emit_vertex(w.verts[i], w.screen[i], w.no_draw[i], regs, o);
+    o = emit_batch(w, n, regs, o);
 
     if (!w.clipped.empty()) {
         const vertex_regs tri_regs(tri);

@@ -433,10 +433,13 @@ TEST_F(Vu1Test, RandomPointBatchesSendWhatTheVerticesGive) {
         put(VU1_SCREEN_MTX + 2, 0, 0, 4e6f * real(rng), 0.1f * real(rng));
         put(VU1_SCREEN_MTX + 3, 2048, 2048, 8e6f, 1 + real(rng));
         put(VU1_FOG, 40 * real(rng), 128, 0, 0);
-        const bool st = rng() % 2;
+        // The three register orders: textured and not (each as the drawing
+        // back end sends it), and without fog.
+        const u32 order = rng() % 3;
+        const bool st = order == 0, fogged = order != 2;
         u64 lo = gs_giftag(b.n, 1, 1, GS_PRIM_POINT, GS_GIF_PACKED, st ? 3 : 2);
         u64 hi = st ? (u64(GS_ST) | u64(GS_RGBAQ) << 4 | u64(GS_XYZF2) << 8)
-                    : (u64(GS_RGBAQ) | u64(GS_XYZ2) << 4);
+                    : (u64(GS_RGBAQ) | u64(fogged ? GS_XYZF2 : GS_XYZ2) << 4);
         put_words(b.top, u32(lo), u32(lo >> 32), u32(hi), u32(hi >> 32));
         const vu1_vec fog = vu1_load(VU1_FOG);
 
@@ -453,7 +456,7 @@ TEST_F(Vu1Test, RandomPointBatchesSendWhatTheVerticesGive) {
             expect.push_back(field(v.rgba[2], 255) | field(v.rgba[3], 255) << 32);
             expect.push_back(field(s.x * q * 16.0f, 65535) | field(s.y * q * 16.0f, 65535) << 32);
             const u64 z = field(s.z * q, 16777215);
-            expect.push_back(st ? z << 4 | field(fog.x * v.eye_depth + fog.y, 255) << 36 : z);
+            expect.push_back(fogged ? z << 4 | field(fog.x * v.eye_depth + fog.y, 255) << 36 : z);
         }
         gif_capture cap;
         vu1_code[0] = VU1_PROGRAM_MAGIC | u64(b.p.id) << 32;
@@ -469,6 +472,65 @@ TEST_F(Vu1Test, RandomPointBatchesSendWhatTheVerticesGive) {
                          u64(st_bits(std::bit_cast<f32>(u32(got[k] >> 32)))) << 32;
             }
         }
+        ASSERT_EQ(got, expect) << "round " << round << " program 0x" << std::hex << b.p.id;
+    }
+}
+
+// Twice the signed screen area, as the programs take it.
+f32 area2(const vu1_vec& a, const vu1_vec& b, const vu1_vec& c) {
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+// Random strips across the guard band, with both strip signs and the three
+// cull signs: a strip's closing vertex goes out with the no-draw flag
+// exactly when its triangle lies wholly beyond one plane, crosses one (it
+// is then sent clipped), or is culled, as each triangle worked out on its
+// own from the vertex-by-vertex shading gives.
+TEST_F(Vu1Test, RandomStripsCloseTheirTrianglesAsEachJudgedAlone) {
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<f32> real(-4.0f, 4.0f);
+    for (int round = 0; round < 300; ++round) {
+        const random_batch b = make_random_batch(rng);
+        if (b.top == VU1_TRI_TEMPLATE) continue; // the tag would be the template
+        put(VU1_SCREEN_MTX + 0, 300 * real(rng), 10 * real(rng), 0, 0);
+        put(VU1_SCREEN_MTX + 1, 10 * real(rng), 300 * real(rng), 0, 0);
+        put(VU1_SCREEN_MTX + 2, 0, 0, 4e6f, 0);
+        put(VU1_SCREEN_MTX + 3, 2048, 2048, 8e6f, 1);
+        const f32 strip_sign = rng() % 2 ? -1.0f : 1.0f;
+        const f32 cull = (const f32[]){-1.0f, 0.0f, 1.0f}[rng() % 3];
+        put(VU1_PRIM_SIGN, strip_sign, 0, 0, 0);
+        std::memcpy(&vu1_mem[VU1_PARAMS][2], &cull, 4);
+        const u64 lo = gs_giftag(b.n, 1, 1, GS_PRIM_TRISTRIP, GS_GIF_PACKED, 2);
+        const u64 hi = u64(GS_RGBAQ) | u64(GS_XYZF2) << 4;
+        put_words(b.top, u32(lo), u32(lo >> 32), u32(hi), u32(hi >> 32));
+        template_tag(VU1_TRI_TEMPLATE, GS_PRIM_TRIANGLE);
+
+        std::vector<vu1_vec> screen;
+        std::vector<u32> codes;
+        for (u32 i = 0; i < b.n; ++i) {
+            const vu1_vec c = vu1_shade_vertex(b.p, b.top, i).clip;
+            const vu1_vec s = vu1_mul4(VU1_SCREEN_MTX, c);
+            const f32 q = 1.0f / s.w;
+            screen.push_back({s.x * q, s.y * q, s.z * q, q});
+            codes.push_back((c.x > c.w) | (c.x < -c.w) << 1 | (c.y > c.w) << 2 | (c.y < -c.w) << 3 |
+                            (c.z > c.w) << 4 | (c.z < -c.w) << 5 | !(c.w > 0.0f) << 6);
+        }
+        std::vector<bool> expect(b.n, false);
+        for (u32 k = 0; k + 2 < b.n; ++k) {
+            const u32 all = codes[k] & codes[k + 1] & codes[k + 2];
+            const u32 any = codes[k] | codes[k + 1] | codes[k + 2];
+            const f32 orient = strip_sign < 0 && (k & 1) ? -1.0f : 1.0f;
+            const f32 d = orient * area2(screen[k], screen[k + 1], screen[k + 2]);
+            expect[k + 2] = all != 0 || any != 0 || (b.p.culls && !(cull * d < 0));
+        }
+
+        gif_capture cap;
+        vu1_code[0] = VU1_PROGRAM_MAGIC | u64(b.p.id) << 32;
+        vu1_run(VU1_BATCH_ENTRY, b.top);
+        ASSERT_GE(cap.raw[1].size(), 2 + 4 * size_t(b.n)) << "round " << round;
+        std::vector<bool> got;
+        for (u32 i = 0; i < b.n; ++i)
+            got.push_back((cap.raw[1][2 + 4 * i + 3] >> 47) & 1);
         ASSERT_EQ(got, expect) << "round " << round << " program 0x" << std::hex << b.p.id;
     }
 }
