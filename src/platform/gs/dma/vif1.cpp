@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 vif1_regs vif1;
@@ -153,13 +154,13 @@ void run_unpack(u32 code, const u32* words) {
     const u8* data = reinterpret_cast<const u8*>(words);
     unpack_cursor at{addr, vif1.cycle_length, vif1.write_length};
     if (format == VIF_V4_32 && at.cl == at.wl) {
-        // Whole quadwords into consecutive ones: the most of every stream.
-        for (u32 done = 0; done < num;) {
-            const u32 qw = (addr + done) % VU1_DATA_QWORDS;
-            const u32 run = std::min(num - done, VU1_DATA_QWORDS - qw);
-            std::memcpy(vu1_mem[qw], data + size_t(done) * 16, size_t(run) * 16);
-            std::memset(vu1_mem_width + qw, 32, run);
-            done += run;
+        // Whole quadwords into consecutive ones: the most of every stream,
+        // mostly one or two at a time, too few to pay for a library copy.
+        for (u32 v = 0; v < num; ++v, data += 16) {
+            const u32 qw = (addr + v) % VU1_DATA_QWORDS;
+            _mm_store_si128(reinterpret_cast<__m128i*>(vu1_mem[qw]),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)));
+            vu1_mem_width[qw] = 32;
         }
         return;
     }
@@ -371,6 +372,22 @@ void vif1_transfer(const u32* words, u32 count, u32 pos) {
     while (i < count) {
         const u32 code = words[i++];
         if (code == VIF_NOP) continue; // the padding between codes
+        // The two codes nearly every packet is made of, carried out here
+        // without the general dispatch.
+        const u32 cmd = cmd_of(code);
+        if (cmd == CMD_STCYCL) {
+            vif1.cycle_length = code & 0xff;
+            vif1.write_length = (code >> 8) & 0xff;
+            continue;
+        }
+        if (is_unpack(cmd)) {
+            const u32 n = runnable_unpack_words(code, vif1.cycle_length, vif1.write_length);
+            if (n != 0 && n <= count - i) {
+                run_unpack(code, words + i);
+                i += n;
+                continue;
+            }
+        }
         const u32 n = data_words(code, (pos + i) & 3);
         if (n <= count - i) {
             run_code(code, n ? words + i : nullptr, n);
