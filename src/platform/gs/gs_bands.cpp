@@ -29,6 +29,7 @@
 #include "platform/gs/gs_host_image.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -260,24 +262,56 @@ constexpr u32 lazy_slots = 16384, lazy_slots_max = 65536;
 // of their own (1 in 40 in play).
 constexpr u32 lazy_envs_per_slot_log2 = 2;
 
+// One of the queue's arrays: room for the most elements it may grow to is
+// mapped at once, and only what is used takes memory. Growing keeps the
+// elements where they lie and the pages already in use: fresh memory is
+// dear here (the system zeroes each page, and under a hypervisor its first
+// touch traps), so a queue that grows from n to 2n slots takes n slots'
+// worth of it rather than 2n. Past the first elements' pages the room is
+// asked for in large pages: a few page faults rather than one per 4 KB.
+constexpr size_t large_page = size_t(2) << 20;
+struct mapped_free {
+    size_t bytes = 0;
+    void operator()(void* p) const {
+        if (p) munmap(p, bytes);
+    }
+};
+template <class T> using queue_array = std::unique_ptr<T[], mapped_free>;
+template <class T> queue_array<T> make_queue_array(size_t first, size_t most) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    auto round_up = [](size_t n, size_t to) { return (n + to - 1) / to * to; };
+    const size_t bytes = round_up(std::max<size_t>(most, 1) * sizeof(T), large_page);
+    // A large page's more start aligned: map one more and trim both ends.
+    void* m = mmap(nullptr, bytes + large_page, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    u8* const at = static_cast<u8*>(m);
+    u8* const p = at + (large_page - reinterpret_cast<uintptr_t>(at) % large_page) % large_page;
+    if (p != at) munmap(at, size_t(p - at));
+    if (const size_t tail = large_page - size_t(p - at)) munmap(p + bytes, tail);
+    const size_t small = round_up(first * sizeof(T), large_page);
+    if (small < bytes) madvise(p + small, bytes - small, MADV_HUGEPAGE);
+    return queue_array<T>(reinterpret_cast<T*>(p), mapped_free{bytes});
+}
+
 struct band_pool {
     u32 count = 1; // bands; 1: none, primitives are drawn at once unless lazy
     bool lazy = false;
     std::vector<std::thread> threads;
     u32 slots = 0; // of jobs, a power of two
-    std::unique_ptr<band_job[]> jobs;
-    std::unique_ptr<sweep_entry[]> entries; // each job's, slot by slot
+    queue_array<band_job> jobs;
+    queue_array<sweep_entry> entries; // each job's, slot by slot
     // The drawing states of queued primitives, a ring in queue order:
     // [env_head, env_tail) are kept.
     u32 env_slots = 0; // a power of two
-    std::unique_ptr<gs_draw_env[]> envs;
+    queue_array<gs_draw_env> envs;
     // Each state's name, as the primitive that brought it named it with its
     // stages picked (0: none): the next primitive of that name shares it
     // without comparing the two.
-    std::unique_ptr<u64[]> env_tags;
+    queue_array<u64> env_tags;
     u64 env_head = 0, env_tail = 0;
     // Each band's written box of each queued primitive, band after band.
-    std::unique_ptr<gs_written_box[]> boxes;
+    queue_array<gs_written_box> boxes;
     alignas(64) std::atomic<u64> published{0};
     alignas(64) std::atomic<u32> wake{0}; // moves on when sleeping threads are to look
     alignas(64) std::atomic<u32> sleepers{0};
@@ -545,38 +579,40 @@ void size_queue() {
     pool.envs.reset();
     pool.env_tags.reset();
     if (!slots) return;
-    pool.jobs = std::make_unique<band_job[]>(slots);
-    pool.entries = std::make_unique<sweep_entry[]>(slots);
-    pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
-    pool.envs = std::make_unique<gs_draw_env[]>(pool.env_slots);
-    pool.env_tags = std::make_unique<u64[]>(pool.env_slots);
+    // Room for what the queue may grow to.
+    const u32 most = pool.lazy ? lazy_slots_max : slots;
+    const u32 env_most = pool.lazy ? most >> lazy_envs_per_slot_log2 : most;
+    pool.jobs = make_queue_array<band_job>(slots, most);
+    pool.entries = make_queue_array<sweep_entry>(slots, most);
+    pool.boxes = make_queue_array<gs_written_box>(size_t(pool.count) * slots,
+                                                  size_t(pool.count) * most);
+    pool.envs = make_queue_array<gs_draw_env>(pool.env_slots, env_most);
+    pool.env_tags = make_queue_array<u64>(pool.env_slots, env_most);
 }
 
-// The queue's storage made bigger, lazily between draws (every published
+// The queue's rings made bigger, lazily between draws (every published
 // primitive drawn, so the threads hold nothing): what is queued keeps its
-// place in the order.
+// place in the order. A ring of n slots grown to m keeps the element of
+// index i at i mod n, or moves it up by a multiple of n into slots the
+// smaller ring never had, so nothing waiting to move is written over.
 void grow_queue(u32 slots, u32 env_slots) {
     if (slots != pool.slots) {
-        auto jobs = std::make_unique<band_job[]>(slots);
-        auto entries = std::make_unique<sweep_entry[]>(slots);
         for (u64 i = pool.marked; i < pool.queued; i++) {
-            jobs[i & (slots - 1)] = pool.jobs[slot_of(i)];
-            entries[i & (slots - 1)] = pool.entries[slot_of(i)];
+            const u64 from = slot_of(i), to = i & (slots - 1);
+            if (to == from) continue;
+            pool.jobs[to] = pool.jobs[from];
+            pool.entries[to] = pool.entries[from];
         }
-        pool.jobs = std::move(jobs);
-        pool.entries = std::move(entries);
-        pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
+        // Each band's boxes are written as it draws a job: nothing to keep.
         pool.slots = slots;
     }
     if (env_slots != pool.env_slots) {
-        auto envs = std::make_unique<gs_draw_env[]>(env_slots);
-        auto tags = std::make_unique<u64[]>(env_slots);
         for (u64 i = pool.env_head; i < pool.env_tail; i++) {
-            envs[i & (env_slots - 1)] = pool.envs[env_slot_of(i)];
-            tags[i & (env_slots - 1)] = pool.env_tags[env_slot_of(i)];
+            const u64 from = env_slot_of(i), to = i & (env_slots - 1);
+            if (to == from) continue;
+            pool.envs[to] = pool.envs[from];
+            pool.env_tags[to] = pool.env_tags[from];
         }
-        pool.envs = std::move(envs);
-        pool.env_tags = std::move(tags);
         pool.env_slots = env_slots;
     }
 }
