@@ -68,19 +68,31 @@ struct page_run {
 struct page_set {
     static constexpr u32 words = GS_VRAM_PAGES / 64;
     u64 bits[words] = {};
+    // The run added last: one within it is in the set already (most
+    // primitives in a row draw within the rows of the one before).
+    page_run last;
     // The words of r and, for each, the mask of r's pages in it.
     template <class F> static void each_word(page_run r, F&& f) {
         if (r.empty()) return;
-        for (u32 w = r.lo / 64; w <= r.hi / 64; w++) {
-            const u32 a = w == r.lo / 64 ? r.lo % 64 : 0, b = w == r.hi / 64 ? r.hi % 64 : 63;
-            f(w, (~u64(0) >> (63 - b)) & (~u64(0) << a));
+        const u32 w0 = r.lo / 64, w1 = r.hi / 64;
+        const u64 head = ~u64(0) << (r.lo % 64), tail = ~u64(0) >> (63 - r.hi % 64);
+        if (w0 == w1) {
+            f(w0, head & tail);
+            return;
         }
+        f(w0, head);
+        for (u32 w = w0 + 1; w < w1; w++)
+            f(w, ~u64(0));
+        f(w1, tail);
     }
     void add(page_run r) {
+        if (r.empty() || (last.lo <= r.lo && r.hi <= last.hi)) return;
         each_word(r, [&](u32 w, u64 m) { bits[w] |= m; });
+        last = r;
     }
     void remove(page_run r) {
         each_word(r, [&](u32 w, u64 m) { bits[w] &= ~m; });
+        last = page_run{};
     }
     void add_page(u32 p) { bits[p / 64] |= u64(1) << (p % 64); }
     bool meets(page_run r) const {
