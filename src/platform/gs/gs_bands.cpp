@@ -350,6 +350,16 @@ struct band_pool {
     u32 tex_runs;
     u64 frame_tag, depth_tag;
     bool barrier;
+    // What admitting and queueing a primitive work out from its drawing
+    // state alone, kept for the next primitives of the state's name (most
+    // come in runs under one state).
+    struct state_facts {
+        u64 tag = 0; // the name they are for (0: none)
+        u64 frame_tag, depth_tag;
+        u32 zpsm_code, fbw, tex_runs;
+        bool depth, frame_top_kept, depth_top_kept;
+        page_run tex[7]; // the pages of the texture's levels
+    } facts;
     // Queued pieces of transfers, until the queue is drawn (or they are
     // dropped); bytes held.
     std::vector<queued_upload> uploads;
@@ -1212,24 +1222,49 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     ++pool.queued;
 }
 
-bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
-                    const gs_texel_rect* decoded) {
+namespace {
+
+// The facts of gs_env's state, named tag (0: unnamed, made afresh).
+const band_pool::state_facts& state_facts_of(u64 tag) {
+    band_pool::state_facts& f = pool.facts;
+    if (tag != 0 && f.tag == tag) return f;
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
-    const u32 zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
-    const bool depth = e.zwrite || e.ztest;
-    pool.frame_tag = u64(e.fpsm_code) | u64(e.fbp_blocks) << 8 | u64(e.fppr) << 32;
-    pool.depth_tag = u64(1) << 63 | u64(zpsm_code) | u64(e.zbp_blocks) << 8 | u64(e.zppr) << 32;
+    f.tag = tag;
+    f.zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
+    f.fbw = u32(c.frame >> 16) & 0x3f;
+    f.depth = e.zwrite || e.ztest;
+    f.frame_tag = u64(e.fpsm_code) | u64(e.fbp_blocks) << 8 | u64(e.fppr) << 32;
+    f.depth_tag = u64(1) << 63 | u64(f.zpsm_code) | u64(e.zbp_blocks) << 8 | u64(e.zppr) << 32;
+    auto top_kept = [](const gs_psm_info& p) {
+        return p.layout->log2_bits == 5 && p.mask != 0xffffffffu;
+    };
+    f.frame_top_kept = top_kept(*e.fpsm);
+    f.depth_top_kept = top_kept(*e.zpsm);
+    f.tex_runs = e.tme ? e.tex.levels : 0;
+    for (u32 i = 0; i < f.tex_runs; i++)
+        f.tex[i] = level_pages(*e.tex.level[i].src);
+    return f;
+}
+
+} // namespace
+
+bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
+                    const gs_texel_rect* decoded, u64 tag) {
+    const gs_draw_env& e = gs_env;
+    const band_pool::state_facts& f = state_facts_of(tag);
+    pool.frame_tag = f.frame_tag;
+    pool.depth_tag = f.depth_tag;
     page_run &frame = pool.frame, &zbuf = pool.zbuf;
     frame = zbuf = page_run{};
     if (y0 < y1) {
         frame = buffer_pages(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(e.sx1), y0, y1);
-        if (depth) zbuf = buffer_pages(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(e.sx1), y0, y1);
+        if (f.depth) zbuf = buffer_pages(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(e.sx1), y0, y1);
     }
-    pool.tex_runs = e.tme ? e.tex.levels : 0;
+    pool.tex_runs = f.tex_runs;
     bool self = frame.meets(zbuf);
     for (u32 i = 0; i < pool.tex_runs; i++) {
-        pool.tex[i] = level_pages(*e.tex.level[i].src);
+        pool.tex[i] = f.tex[i];
         if (i == 0 && texels && pool.tex_runs == 1) pool.tex[0] = texel_pages(e.tex, *texels, pool.tex[0]);
         self |= pool.tex[i].meets(frame) || pool.tex[i].meets(zbuf);
     }
@@ -1288,7 +1323,8 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
                    const gs_written_box* covers, u64 tag) {
     if (y0 >= y1) return;
     const gs_draw_env& e = gs_env;
-    const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
+    // Worked out for this primitive's state as it was admitted.
+    const band_pool::state_facts& f = pool.facts;
     band_job& job = pool.jobs[slot_of(pool.queued)];
     job.type = type;
     job.perspective = perspective;
@@ -1299,8 +1335,8 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     job.y1 = y1;
     job.fpsm_code = e.fpsm_code;
     job.fbp_blocks = e.fbp_blocks;
-    job.fbw = u32(c.frame >> 16) & 0x3f;
-    job.zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
+    job.fbw = f.fbw;
+    job.zpsm_code = f.zpsm_code;
     job.zbp_blocks = e.zbp_blocks;
     job.zwrite = e.zwrite;
     job.frame = pool.frame;
@@ -1309,11 +1345,8 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     std::copy(pool.tex, pool.tex + pool.tex_runs, job.tex);
     job.frame_tag = pool.frame_tag;
     job.depth_tag = pool.depth_tag;
-    auto top_kept = [](const gs_psm_info& p) {
-        return p.layout->log2_bits == 5 && p.mask != 0xffffffffu;
-    };
-    job.frame_top_kept = top_kept(*e.fpsm);
-    job.depth_top_kept = top_kept(*e.zpsm);
+    job.frame_top_kept = f.frame_top_kept;
+    job.depth_top_kept = f.depth_top_kept;
     job.reads_frame = e.abe || e.date;
     job.reads_depth = e.ztest;
     job.kill_frame = job.kill_depth = page_block{};

@@ -1046,7 +1046,7 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
             // decoder's margin.
             const bool decoded_bounded = bounded && sprite_texel_rect(geom, decoded, false);
             const bool admitted = gs_bands_admit(y0, y1, decodes, bounded ? &texels : nullptr,
-                                                 decoded_bounded ? &decoded : nullptr);
+                                                 decoded_bounded ? &decoded : nullptr, tag);
             stages_back();
             if (admitted) {
                 if (sprite)
