@@ -29,6 +29,7 @@
 #include "platform/gs/gs_host_image.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -66,19 +68,31 @@ struct page_run {
 struct page_set {
     static constexpr u32 words = GS_VRAM_PAGES / 64;
     u64 bits[words] = {};
+    // The run added last: one within it is in the set already (most
+    // primitives in a row draw within the rows of the one before).
+    page_run last;
     // The words of r and, for each, the mask of r's pages in it.
     template <class F> static void each_word(page_run r, F&& f) {
         if (r.empty()) return;
-        for (u32 w = r.lo / 64; w <= r.hi / 64; w++) {
-            const u32 a = w == r.lo / 64 ? r.lo % 64 : 0, b = w == r.hi / 64 ? r.hi % 64 : 63;
-            f(w, (~u64(0) >> (63 - b)) & (~u64(0) << a));
+        const u32 w0 = r.lo / 64, w1 = r.hi / 64;
+        const u64 head = ~u64(0) << (r.lo % 64), tail = ~u64(0) >> (63 - r.hi % 64);
+        if (w0 == w1) {
+            f(w0, head & tail);
+            return;
         }
+        f(w0, head);
+        for (u32 w = w0 + 1; w < w1; w++)
+            f(w, ~u64(0));
+        f(w1, tail);
     }
     void add(page_run r) {
+        if (r.empty() || (last.lo <= r.lo && r.hi <= last.hi)) return;
         each_word(r, [&](u32 w, u64 m) { bits[w] |= m; });
+        last = r;
     }
     void remove(page_run r) {
         each_word(r, [&](u32 w, u64 m) { bits[w] &= ~m; });
+        last = page_run{};
     }
     void add_page(u32 p) { bits[p / 64] |= u64(1) << (p % 64); }
     bool meets(page_run r) const {
@@ -260,24 +274,56 @@ constexpr u32 lazy_slots = 16384, lazy_slots_max = 65536;
 // of their own (1 in 40 in play).
 constexpr u32 lazy_envs_per_slot_log2 = 2;
 
+// One of the queue's arrays: room for the most elements it may grow to is
+// mapped at once, and only what is used takes memory. Growing keeps the
+// elements where they lie and the pages already in use: fresh memory is
+// dear here (the system zeroes each page, and under a hypervisor its first
+// touch traps), so a queue that grows from n to 2n slots takes n slots'
+// worth of it rather than 2n. Past the first elements' pages the room is
+// asked for in large pages: a few page faults rather than one per 4 KB.
+constexpr size_t large_page = size_t(2) << 20;
+struct mapped_free {
+    size_t bytes = 0;
+    void operator()(void* p) const {
+        if (p) munmap(p, bytes);
+    }
+};
+template <class T> using queue_array = std::unique_ptr<T[], mapped_free>;
+template <class T> queue_array<T> make_queue_array(size_t first, size_t most) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    auto round_up = [](size_t n, size_t to) { return (n + to - 1) / to * to; };
+    const size_t bytes = round_up(std::max<size_t>(most, 1) * sizeof(T), large_page);
+    // A large page's more start aligned: map one more and trim both ends.
+    void* m = mmap(nullptr, bytes + large_page, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    u8* const at = static_cast<u8*>(m);
+    u8* const p = at + (large_page - reinterpret_cast<uintptr_t>(at) % large_page) % large_page;
+    if (p != at) munmap(at, size_t(p - at));
+    if (const size_t tail = large_page - size_t(p - at)) munmap(p + bytes, tail);
+    const size_t small = round_up(first * sizeof(T), large_page);
+    if (small < bytes) madvise(p + small, bytes - small, MADV_HUGEPAGE);
+    return queue_array<T>(reinterpret_cast<T*>(p), mapped_free{bytes});
+}
+
 struct band_pool {
     u32 count = 1; // bands; 1: none, primitives are drawn at once unless lazy
     bool lazy = false;
     std::vector<std::thread> threads;
     u32 slots = 0; // of jobs, a power of two
-    std::unique_ptr<band_job[]> jobs;
-    std::unique_ptr<sweep_entry[]> entries; // each job's, slot by slot
+    queue_array<band_job> jobs;
+    queue_array<sweep_entry> entries; // each job's, slot by slot
     // The drawing states of queued primitives, a ring in queue order:
     // [env_head, env_tail) are kept.
     u32 env_slots = 0; // a power of two
-    std::unique_ptr<gs_draw_env[]> envs;
+    queue_array<gs_draw_env> envs;
     // Each state's name, as the primitive that brought it named it with its
     // stages picked (0: none): the next primitive of that name shares it
     // without comparing the two.
-    std::unique_ptr<u64[]> env_tags;
+    queue_array<u64> env_tags;
     u64 env_head = 0, env_tail = 0;
     // Each band's written box of each queued primitive, band after band.
-    std::unique_ptr<gs_written_box[]> boxes;
+    queue_array<gs_written_box> boxes;
     alignas(64) std::atomic<u64> published{0};
     alignas(64) std::atomic<u32> wake{0}; // moves on when sleeping threads are to look
     alignas(64) std::atomic<u32> sleepers{0};
@@ -304,6 +350,16 @@ struct band_pool {
     u32 tex_runs;
     u64 frame_tag, depth_tag;
     bool barrier;
+    // What admitting and queueing a primitive work out from its drawing
+    // state alone, kept for the next primitives of the state's name (most
+    // come in runs under one state).
+    struct state_facts {
+        u64 tag = 0; // the name they are for (0: none)
+        u64 frame_tag, depth_tag;
+        u32 zpsm_code, fbw, tex_runs;
+        bool depth, frame_top_kept, depth_top_kept;
+        page_run tex[7]; // the pages of the texture's levels
+    } facts;
     // Queued pieces of transfers, until the queue is drawn (or they are
     // dropped); bytes held.
     std::vector<queued_upload> uploads;
@@ -545,38 +601,40 @@ void size_queue() {
     pool.envs.reset();
     pool.env_tags.reset();
     if (!slots) return;
-    pool.jobs = std::make_unique<band_job[]>(slots);
-    pool.entries = std::make_unique<sweep_entry[]>(slots);
-    pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
-    pool.envs = std::make_unique<gs_draw_env[]>(pool.env_slots);
-    pool.env_tags = std::make_unique<u64[]>(pool.env_slots);
+    // Room for what the queue may grow to.
+    const u32 most = pool.lazy ? lazy_slots_max : slots;
+    const u32 env_most = pool.lazy ? most >> lazy_envs_per_slot_log2 : most;
+    pool.jobs = make_queue_array<band_job>(slots, most);
+    pool.entries = make_queue_array<sweep_entry>(slots, most);
+    pool.boxes = make_queue_array<gs_written_box>(size_t(pool.count) * slots,
+                                                  size_t(pool.count) * most);
+    pool.envs = make_queue_array<gs_draw_env>(pool.env_slots, env_most);
+    pool.env_tags = make_queue_array<u64>(pool.env_slots, env_most);
 }
 
-// The queue's storage made bigger, lazily between draws (every published
+// The queue's rings made bigger, lazily between draws (every published
 // primitive drawn, so the threads hold nothing): what is queued keeps its
-// place in the order.
+// place in the order. A ring of n slots grown to m keeps the element of
+// index i at i mod n, or moves it up by a multiple of n into slots the
+// smaller ring never had, so nothing waiting to move is written over.
 void grow_queue(u32 slots, u32 env_slots) {
     if (slots != pool.slots) {
-        auto jobs = std::make_unique<band_job[]>(slots);
-        auto entries = std::make_unique<sweep_entry[]>(slots);
         for (u64 i = pool.marked; i < pool.queued; i++) {
-            jobs[i & (slots - 1)] = pool.jobs[slot_of(i)];
-            entries[i & (slots - 1)] = pool.entries[slot_of(i)];
+            const u64 from = slot_of(i), to = i & (slots - 1);
+            if (to == from) continue;
+            pool.jobs[to] = pool.jobs[from];
+            pool.entries[to] = pool.entries[from];
         }
-        pool.jobs = std::move(jobs);
-        pool.entries = std::move(entries);
-        pool.boxes = std::make_unique<gs_written_box[]>(size_t(pool.count) * slots);
+        // Each band's boxes are written as it draws a job: nothing to keep.
         pool.slots = slots;
     }
     if (env_slots != pool.env_slots) {
-        auto envs = std::make_unique<gs_draw_env[]>(env_slots);
-        auto tags = std::make_unique<u64[]>(env_slots);
         for (u64 i = pool.env_head; i < pool.env_tail; i++) {
-            envs[i & (env_slots - 1)] = pool.envs[env_slot_of(i)];
-            tags[i & (env_slots - 1)] = pool.env_tags[env_slot_of(i)];
+            const u64 from = env_slot_of(i), to = i & (env_slots - 1);
+            if (to == from) continue;
+            pool.envs[to] = pool.envs[from];
+            pool.env_tags[to] = pool.env_tags[from];
         }
-        pool.envs = std::move(envs);
-        pool.env_tags = std::move(tags);
         pool.env_slots = env_slots;
     }
 }
@@ -1164,24 +1222,49 @@ void gs_bands_push_upload(const gs_transfer_state& at, const u64* data, u32 coun
     ++pool.queued;
 }
 
-bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
-                    const gs_texel_rect* decoded) {
+namespace {
+
+// The facts of gs_env's state, named tag (0: unnamed, made afresh).
+const band_pool::state_facts& state_facts_of(u64 tag) {
+    band_pool::state_facts& f = pool.facts;
+    if (tag != 0 && f.tag == tag) return f;
     const gs_draw_env& e = gs_env;
     const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
-    const u32 zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
-    const bool depth = e.zwrite || e.ztest;
-    pool.frame_tag = u64(e.fpsm_code) | u64(e.fbp_blocks) << 8 | u64(e.fppr) << 32;
-    pool.depth_tag = u64(1) << 63 | u64(zpsm_code) | u64(e.zbp_blocks) << 8 | u64(e.zppr) << 32;
+    f.tag = tag;
+    f.zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
+    f.fbw = u32(c.frame >> 16) & 0x3f;
+    f.depth = e.zwrite || e.ztest;
+    f.frame_tag = u64(e.fpsm_code) | u64(e.fbp_blocks) << 8 | u64(e.fppr) << 32;
+    f.depth_tag = u64(1) << 63 | u64(f.zpsm_code) | u64(e.zbp_blocks) << 8 | u64(e.zppr) << 32;
+    auto top_kept = [](const gs_psm_info& p) {
+        return p.layout->log2_bits == 5 && p.mask != 0xffffffffu;
+    };
+    f.frame_top_kept = top_kept(*e.fpsm);
+    f.depth_top_kept = top_kept(*e.zpsm);
+    f.tex_runs = e.tme ? e.tex.levels : 0;
+    for (u32 i = 0; i < f.tex_runs; i++)
+        f.tex[i] = level_pages(*e.tex.level[i].src);
+    return f;
+}
+
+} // namespace
+
+bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
+                    const gs_texel_rect* decoded, u64 tag) {
+    const gs_draw_env& e = gs_env;
+    const band_pool::state_facts& f = state_facts_of(tag);
+    pool.frame_tag = f.frame_tag;
+    pool.depth_tag = f.depth_tag;
     page_run &frame = pool.frame, &zbuf = pool.zbuf;
     frame = zbuf = page_run{};
     if (y0 < y1) {
         frame = buffer_pages(*e.fpsm->layout, e.fbp_blocks, e.fppr, u32(e.sx1), y0, y1);
-        if (depth) zbuf = buffer_pages(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(e.sx1), y0, y1);
+        if (f.depth) zbuf = buffer_pages(*e.zpsm->layout, e.zbp_blocks, e.zppr, u32(e.sx1), y0, y1);
     }
-    pool.tex_runs = e.tme ? e.tex.levels : 0;
+    pool.tex_runs = f.tex_runs;
     bool self = frame.meets(zbuf);
     for (u32 i = 0; i < pool.tex_runs; i++) {
-        pool.tex[i] = level_pages(*e.tex.level[i].src);
+        pool.tex[i] = f.tex[i];
         if (i == 0 && texels && pool.tex_runs == 1) pool.tex[0] = texel_pages(e.tex, *texels, pool.tex[0]);
         self |= pool.tex[i].meets(frame) || pool.tex[i].meets(zbuf);
     }
@@ -1240,7 +1323,8 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
                    const gs_written_box* covers, u64 tag) {
     if (y0 >= y1) return;
     const gs_draw_env& e = gs_env;
-    const gs_context_regs& c = gs.ctx[(gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0];
+    // Worked out for this primitive's state as it was admitted.
+    const band_pool::state_facts& f = pool.facts;
     band_job& job = pool.jobs[slot_of(pool.queued)];
     job.type = type;
     job.perspective = perspective;
@@ -1251,8 +1335,8 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     job.y1 = y1;
     job.fpsm_code = e.fpsm_code;
     job.fbp_blocks = e.fbp_blocks;
-    job.fbw = u32(c.frame >> 16) & 0x3f;
-    job.zpsm_code = 0x30 | (u32(c.zbuf >> 24) & 0xf);
+    job.fbw = f.fbw;
+    job.zpsm_code = f.zpsm_code;
     job.zbp_blocks = e.zbp_blocks;
     job.zwrite = e.zwrite;
     job.frame = pool.frame;
@@ -1261,11 +1345,8 @@ void gs_bands_push(u32 type, const gs_vertex* v, bool perspective, s32 y0, s32 y
     std::copy(pool.tex, pool.tex + pool.tex_runs, job.tex);
     job.frame_tag = pool.frame_tag;
     job.depth_tag = pool.depth_tag;
-    auto top_kept = [](const gs_psm_info& p) {
-        return p.layout->log2_bits == 5 && p.mask != 0xffffffffu;
-    };
-    job.frame_top_kept = top_kept(*e.fpsm);
-    job.depth_top_kept = top_kept(*e.zpsm);
+    job.frame_top_kept = f.frame_top_kept;
+    job.depth_top_kept = f.depth_top_kept;
     job.reads_frame = e.abe || e.date;
     job.reads_depth = e.ztest;
     job.kill_frame = job.kill_depth = page_block{};

@@ -94,8 +94,11 @@ void gs_transfer_replay(const gs_transfer_state& at, u32 count, const gs_band_ro
 // ones with the decoder's margin, before rounding to whole blocks): queued
 // writes into any of them are drawn first, or the decoding would read them
 // stale and mark them current.
+// tag: the name of gs_env's state (as gs_bands_push takes it); what the
+// queue works out from the state alone is kept for the next primitive of
+// that name.
 bool gs_bands_admit(s32 y0, s32 y1, bool decodes, const gs_texel_rect* texels,
-                    const gs_texel_rect* decoded);
+                    const gs_texel_rect* decoded, u64 tag);
 // covers: for a sprite, the pixels it draws; when it writes them whatever
 // is there, the whole pages it covers let earlier queued work that nothing
 // reads in between be dropped undrawn. tag names gs_env's state as the

@@ -45,6 +45,12 @@ struct gs_state {
 };
 
 extern gs_state gs;
+// Moves on at every register write that may change the drawing state (not
+// at those each vertex brings: RGBAQ, ST, UV, FOG, the XYZ kicks; nor at a
+// PRIM or TEX0 that brings the attributes or texture already set): while
+// it stands still, every register the drawing state is made from is as it
+// was.
+extern u64 gs_regs_version;
 
 // Primitive attributes in effect (PRIM or PRMODE, as PRMODECONT selects).
 inline u32 gs_prim_attrs() {

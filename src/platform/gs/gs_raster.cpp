@@ -869,6 +869,8 @@ thread_local bool env_scissor_ok; // a scissor that leaves some pixels
 // whose alpha is fixed may turn its own copy off, which must not carry over
 // to the next primitive under the same registers.
 thread_local bool env_ate, env_abe;
+// The register writes and sampler inputs as of the last set-up.
+thread_local u64 regs_seen = ~u64(0), inputs_seen;
 
 void env_decode(gs_draw_env& e, u32 attrs, const gs_context_regs& c) {
     e.fpsm_code = u32(c.frame >> 24) & 0x3f;
@@ -934,6 +936,21 @@ bool gs_env_setup() {
     gs_draw_env& e = gs_env;
     const u32 attrs = gs_prim_attrs();
     const gs_context_regs& c = gs.ctx[(attrs & GS_PRIM_CTXT) ? 1 : 0];
+    // Nothing written since the last set-up, and nothing else it reads
+    // changed: the keys below would be the same, so they are not made.
+    const u64 inputs = gs_sampler_inputs_version();
+    if (env_known && regs_seen == gs_regs_version && inputs_seen == inputs && !gs_compare_states) {
+        if (!env_frame_ok) return false;
+        e.iip = attrs & GS_PRIM_IIP;
+        e.ate = env_ate;
+        e.abe = env_abe;
+        e.tme = sampler_tme;
+        e.tex.direct = sampler_direct;
+        if (e.tme) gs_sampler_reused(e.tex);
+        return env_scissor_ok;
+    }
+    regs_seen = gs_regs_version;
+    inputs_seen = inputs;
     const env_key key{c.frame, c.zbuf,      c.test,  c.alpha, c.fba,     c.scissor,
                       gs.pabe, gs.colclamp, gs.dthe, gs.dimx, gs.fogcol, attrs};
     const sampler_key skey{c.tex0,    c.tex1, c.clamp, c.miptbp1,
@@ -961,6 +978,7 @@ bool gs_env_setup() {
                         c.miptbp2, gs.texa, gs_sampler_inputs_version()};
         sampler_tme = e.tme;
         sampler_direct = e.tex.direct;
+        inputs_seen = sampler_last.inputs;
         env_names += 16;
         env_name = env_names;
     }
@@ -1028,7 +1046,7 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
             // decoder's margin.
             const bool decoded_bounded = bounded && sprite_texel_rect(geom, decoded, false);
             const bool admitted = gs_bands_admit(y0, y1, decodes, bounded ? &texels : nullptr,
-                                                 decoded_bounded ? &decoded : nullptr);
+                                                 decoded_bounded ? &decoded : nullptr, tag);
             stages_back();
             if (admitted) {
                 if (sprite)

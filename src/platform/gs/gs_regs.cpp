@@ -6,6 +6,7 @@
 #include <cstring>
 
 gs_state gs;
+u64 gs_regs_version;
 
 namespace {
 
@@ -163,6 +164,7 @@ void set_tex0(u32 ctx, u64 value) {
 void gs_reset_drawing() {
     gs_bands_finish();
     gs = gs_state{};
+    gs_regs_version++;
     gs.q = 1.0f;
     gs.xfer.dir = 3;
     gs_priv.csr = 0;
@@ -202,12 +204,24 @@ void gs_write_reg(u8 addr, u64 value) {
     case GS_ST: gs.st = value; return;
     case GS_UV: gs.uv = value; return;
     case GS_FOG: gs.fog = value; return;
+    // Each batch of primitives starts with its type and texture again:
+    // the same values leave the drawing state as it was.
     case GS_PRIM:
+        if ((gs.prim ^ value) & 0x7f8) gs_regs_version++;
         gs.prim = value & 0x7ff;
         gs.queue_count = 0;
         return;
-    case GS_TEX0_1: set_tex0(0, value); return;
-    case GS_TEX0_2: set_tex0(1, value); return;
+    case GS_TEX0_1:
+    case GS_TEX0_2: {
+        const u32 c = addr - GS_TEX0_1;
+        if (gs.ctx[c].tex0 != value) gs_regs_version++;
+        set_tex0(c, value);
+        return;
+    }
+    default: break;
+    }
+    gs_regs_version++;
+    switch (addr) {
     case GS_TEX2_1:
     case GS_TEX2_2: {
         u32 c = addr - GS_TEX2_1;

@@ -57,7 +57,10 @@ struct clut_read {
     u64 at = 0; // the tick of gs_write_clock it read at
     u32 entries[256];
 };
-constexpr u32 clut_reads_kept = 8;
+// Four players' views each draw the whole scene, so the palettes of one
+// view are all used again before the next view's come round: a few more
+// than one view's palettes are kept.
+constexpr u32 clut_reads_kept = 32;
 clut_read clut_reads[clut_reads_kept];
 u32 clut_reads_next; // the next to make way, round the ring
 // The read the last load put in the buffer, and where: the same load again

@@ -755,6 +755,57 @@ TEST(GsStateNames, NamedStatesDrawAsStatesComparedWhole) {
     gs_set_draw_threads(1);
 }
 
+// A palette that a primitive draws over, loaded again by a TEX0 of the
+// value it already holds: no register changed, yet the next primitive's
+// state is another (its texels through the new entries).
+std::vector<u8> run_drawn_palette_scene(bool compare_whole) {
+    gs_compare_states = compare_whole;
+    rng r = start_scene(7, false);
+    const u32 tex_bp = tex_pages[1] * 32;
+    std::vector<u64> indices(16 * 16 / 16);
+    for (u64& i : indices)
+        i = r.bits64();
+    gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, tex_bp, 1, GS_PSMT4));
+    gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+    gs_write_reg(GS_TRXREG, gs_trxreg(16, 16));
+    gs_write_reg(GS_TRXDIR, 0);
+    gs_write_image_data(indices.data(), u32(indices.size()));
+    // The 16 entries are the frame's pixels (0-7, 0-1), which the first
+    // triangle covers.
+    const u64 tex0 = gs_tex0(tex_bp, 1, GS_PSMT4, 4, 4, 1, GS_TFX_DECAL, 0, GS_PSMCT32, 0, 0, 1);
+    gs_write_reg(GS_TEX0_1, tex0);
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, 0, 0));
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, GS_PRIM_TME));
+    auto draw = [&](u32 at) {
+        const u32 corners[3][2] = {{0, 0}, {64, 0}, {0, 64}};
+        for (const auto& c : corners) {
+            gs_write_reg(GS_ST, gs_st(f32(c[0]) / 64.0f, f32(c[1]) / 64.0f));
+            gs_write_reg(GS_XYZ2, gs_xyz2((origin + at + c[0]) * 16, (origin + c[1]) * 16, 1));
+        }
+    };
+    draw(0);
+    gs_write_reg(GS_TEX0_1, tex0);
+    draw(96);
+    gs_bands_finish();
+    gs_compare_states = false;
+    return std::vector<u8>(gs_vram, gs_vram + GS_VRAM_BYTES);
+}
+
+TEST(GsStateNames, APaletteDrawnOverAndLoadedAgainNamesANewState) {
+    for (const bool lazy : {false, true}) {
+        gs_set_lazy_drawing(lazy);
+        const std::vector<u8> whole = run_drawn_palette_scene(true);
+        const std::vector<u8> named = run_drawn_palette_scene(false);
+        size_t first = 0;
+        while (first < named.size() && named[first] == whole[first])
+            first++;
+        EXPECT_EQ(first, GS_VRAM_BYTES) << (lazy ? "lazy" : "at once")
+                                        << ": first difference at byte 0x" << std::hex << first;
+    }
+    gs_set_lazy_drawing(false);
+}
+
 // The same scene twice on the fast path: the texture memory that the first
 // run left decoded is forgotten by the reset, so nothing leaks between runs.
 TEST(GsFastPaths, ARunIsRepeatable) {
