@@ -3,7 +3,10 @@
 #include "platform/gs/gs_bands.h"
 #include "platform/gs/gs_internal.h"
 
+#include <cstddef>
 #include <cstring>
+
+#include <emmintrin.h>
 
 gs_state gs;
 u64 gs_regs_version;
@@ -12,35 +15,54 @@ namespace {
 
 u32 ctx_index() { return (gs_prim_attrs() & GS_PRIM_CTXT) ? 1 : 0; }
 
-gs_vertex make_vertex(u64 xyz, bool with_fog) {
+// A queued vertex is stored, and moved along the queue, as two 16-byte
+// halves and its last 4 bytes, every time the same way: a strip's shift then
+// reads back whole stores, which the processor hands on at once, rather than
+// a half built of narrower stores, which waits for them to reach the cache.
+static_assert(sizeof(gs_vertex) == 36 && offsetof(gs_vertex, r) == 12 &&
+              offsetof(gs_vertex, f) == 16 && offsetof(gs_vertex, s) == 20 &&
+              offsetof(gs_vertex, t) == 24 && offsetof(gs_vertex, q) == 28 &&
+              offsetof(gs_vertex, u) == 32 && offsetof(gs_vertex, v) == 34);
+
+inline void store_vertex(gs_vertex& to, __m128i head, __m128i mid, u32 tail) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&to);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), mid);
+    std::memcpy(bytes + 32, &tail, 4);
+}
+
+inline void move_vertex(gs_vertex& to, const gs_vertex& from) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&from);
+    u32 tail;
+    std::memcpy(&tail, bytes + 32, 4);
+    store_vertex(to, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)), tail);
+}
+
+void make_vertex(gs_vertex& to, u64 xyz, bool with_fog) {
     const gs_context_regs& c = gs.ctx[ctx_index()];
-    gs_vertex v;
-    v.x = s32(u32(xyz) & 0xffff) - s32(u32(c.xyoffset) & 0xffff);
-    v.y = s32(u32(xyz >> 16) & 0xffff) - s32(u32(c.xyoffset >> 32) & 0xffff);
+    const s32 x = s32(u32(xyz) & 0xffff) - s32(u32(c.xyoffset) & 0xffff);
+    const s32 y = s32(u32(xyz >> 16) & 0xffff) - s32(u32(c.xyoffset >> 32) & 0xffff);
+    u32 z;
     if (with_fog) {
-        v.z = u32(xyz >> 32) & 0xffffff;
+        z = u32(xyz >> 32) & 0xffffff;
         gs.fog = (xyz >> 56) << 56;
     } else {
-        v.z = u32(xyz >> 32);
+        z = u32(xyz >> 32);
     }
-    v.f = u8(gs.fog >> 56);
-    v.r = u8(gs.rgbaq);
-    v.g = u8(gs.rgbaq >> 8);
-    v.b = u8(gs.rgbaq >> 16);
-    v.a = u8(gs.rgbaq >> 24);
-    v.q = __builtin_bit_cast(f32, u32(gs.rgbaq >> 32));
-    v.s = __builtin_bit_cast(f32, u32(gs.st));
-    v.t = __builtin_bit_cast(f32, u32(gs.st >> 32));
-    v.u = u16(gs.uv & 0x3fff);
-    v.v = u16((gs.uv >> 16) & 0x3fff);
-    return v;
+    // r, g, b, a are RGBAQ's low word as it stands; Q its high word.
+    const __m128i head = _mm_setr_epi32(x, y, s32(z), s32(u32(gs.rgbaq)));
+    const __m128i mid = _mm_setr_epi32(s32(u32(gs.fog >> 56)), s32(u32(gs.st)),
+                                       s32(u32(gs.st >> 32)), s32(u32(gs.rgbaq >> 32)));
+    const u32 tail = u32(gs.uv & 0x3fff) | u32((gs.uv >> 16) & 0x3fff) << 16;
+    store_vertex(to, head, mid, tail);
 }
 
 // Adds a vertex; draws when the primitive type has enough of them and the
 // write was a drawing kick (XYZ2/XYZF2, not XYZ3/XYZF3).
 void vertex_kick(u64 xyz, bool with_fog, bool draw) {
     u32 type = u32(gs.prim) & 7;
-    gs.queue[gs.queue_count++] = make_vertex(xyz, with_fog);
+    make_vertex(gs.queue[gs.queue_count++], xyz, with_fog);
     switch (type) {
     case GS_PRIM_POINT:
         if (draw) gs_draw_primitive(type, gs.queue);
@@ -60,20 +82,20 @@ void vertex_kick(u64 xyz, bool with_fog, bool draw) {
     case GS_PRIM_LINESTRIP:
         if (gs.queue_count < 2) break;
         if (draw) gs_draw_primitive(type, gs.queue);
-        gs.queue[0] = gs.queue[1];
+        move_vertex(gs.queue[0], gs.queue[1]);
         gs.queue_count = 1;
         break;
     case GS_PRIM_TRISTRIP:
         if (gs.queue_count < 3) break;
         if (draw) gs_draw_primitive(type, gs.queue);
-        gs.queue[0] = gs.queue[1];
-        gs.queue[1] = gs.queue[2];
+        move_vertex(gs.queue[0], gs.queue[1]);
+        move_vertex(gs.queue[1], gs.queue[2]);
         gs.queue_count = 2;
         break;
     case GS_PRIM_TRIFAN:
         if (gs.queue_count < 3) break;
         if (draw) gs_draw_primitive(type, gs.queue);
-        gs.queue[1] = gs.queue[2];
+        move_vertex(gs.queue[1], gs.queue[2]);
         gs.queue_count = 2;
         break;
     default: // prohibited type: the vertices go nowhere
