@@ -14,6 +14,7 @@ struct gif_path {
     u32 reg_index;   // next descriptor inside the loop
     u32 flg;         // GS_GIF_PACKED, GS_GIF_REGLIST, GS_GIF_IMAGE
     bool eop;
+    gs_packed_order order; // PACKED: one vertex per loop in a known order
 };
 
 gif_path paths[4];
@@ -23,28 +24,14 @@ gif_path paths[4];
 void write_packed(u32 reg, u64 lo, u64 hi) {
     switch (reg) {
     case 0x0: gs_write_reg(GS_PRIM, lo & 0x7ff); break;
-    case 0x1: {
-        u64 rgba = (lo & 0xff) | ((lo >> 32) & 0xff) << 8 | (hi & 0xff) << 16 |
-                   ((hi >> 32) & 0xff) << 24;
-        gs.rgbaq = rgba | u64(__builtin_bit_cast(u32, gs.q)) << 32;
-        break;
-    }
+    case 0x1: gs.rgbaq = gs_packed_rgba(lo, hi) | u64(__builtin_bit_cast(u32, gs.q)) << 32; break;
     case 0x2:
         gs.q = __builtin_bit_cast(f32, u32(hi));
         gs.st = lo;
         break;
     case 0x3: gs.uv = (lo & 0x3fff) | ((lo >> 32) & 0x3fff) << 16; break;
-    case 0x4: {
-        u64 v = (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | ((hi >> 4) & 0xffffff) << 32 |
-                ((hi >> 36) & 0xff) << 56;
-        gs_vertex_kick(v, true, !((hi >> 47) & 1));
-        break;
-    }
-    case 0x5: {
-        u64 v = (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | (hi & 0xffffffff) << 32;
-        gs_vertex_kick(v, false, !((hi >> 47) & 1));
-        break;
-    }
+    case 0x4: gs_vertex_kick(gs_packed_xyzf(lo, hi), true, gs_packed_draws(hi)); break;
+    case 0x5: gs_vertex_kick(gs_packed_xyz(lo, hi), false, gs_packed_draws(hi)); break;
     case 0xa: gs.fog = ((hi >> 36) & 0xff) << 56; break;
     case 0xe: gs_write_reg(u8(hi & 0xff), lo); break;
     case 0xf: break;
@@ -66,6 +53,15 @@ bool next_reg(gif_path& p) {
     return --p.loops_left == 0;
 }
 
+gs_packed_order packed_order(u32 flg, u32 nreg, u64 regs) {
+    if (flg != GS_GIF_PACKED) return gs_packed_other;
+    if (nreg == 3 && (regs & 0xfff) == 0x412) return gs_packed_st_rgbaq_xyzf2;
+    if (nreg == 3 && (regs & 0xfff) == 0x512) return gs_packed_st_rgbaq_xyz2;
+    if (nreg == 2 && (regs & 0xff) == 0x41) return gs_packed_rgbaq_xyzf2;
+    if (nreg == 2 && (regs & 0xff) == 0x51) return gs_packed_rgbaq_xyz2;
+    return gs_packed_other;
+}
+
 void read_tag(gif_path& p, u64 lo, u64 hi) {
     p.loops_left = u32(lo & 0x7fff);
     p.eop = (lo >> 15) & 1;
@@ -75,6 +71,7 @@ void read_tag(gif_path& p, u64 lo, u64 hi) {
     if (p.nreg == 0) p.nreg = 16;
     p.regs = hi;
     p.reg_index = 0;
+    p.order = packed_order(p.flg, p.nreg, hi);
     gs.q = 1.0f;
     if (p.flg != GS_GIF_IMAGE && ((lo >> 46) & 1)) gs_write_reg(GS_PRIM, (lo >> 47) & 0x7ff);
     p.in_packet = p.loops_left != 0;
@@ -102,6 +99,22 @@ u32 gs_gif_transfer(const u64* qwords, u32 qword_count, u32 path) {
             const u64 regs = p.regs;
             const u32 nreg = p.nreg;
             u32 reg_index = p.reg_index, loops_left = p.loops_left;
+            // Whole vertices of a known order at once; what is left (a
+            // vertex cut by the end of the data) one register at a time.
+            if (p.order != gs_packed_other && reg_index == 0) {
+                const u32 n = std::min(loops_left, (qword_count - i) / nreg);
+                if (n != 0) {
+                    gs_packed_vertices(qwords + i * 2, n, p.order);
+                    loops_left -= n;
+                    i += n * nreg;
+                    if (loops_left == 0 || i == qword_count) {
+                        --i; // the last quadword used
+                        p.loops_left = loops_left;
+                        done = loops_left == 0;
+                        break;
+                    }
+                }
+            }
             for (;;) {
                 write_packed(u32(regs >> (reg_index * 4)) & 15, qwords[i * 2], qwords[i * 2 + 1]);
                 if (++reg_index == nreg) {

@@ -65,6 +65,33 @@ void gs_reset_drawing();
 // of the registers and the position, and draws when the primitive is whole.
 void gs_vertex_kick(u64 xyz, bool with_fog, bool draw);
 
+// A PACKED quadword's RGBAQ (without Q), XYZF2 and XYZ2 as register values,
+// and whether its XYZ kick draws (ADC clear).
+inline u64 gs_packed_rgba(u64 lo, u64 hi) {
+    return (lo & 0xff) | ((lo >> 32) & 0xff) << 8 | (hi & 0xff) << 16 | ((hi >> 32) & 0xff) << 24;
+}
+inline u64 gs_packed_xyzf(u64 lo, u64 hi) {
+    return (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | ((hi >> 4) & 0xffffff) << 32 |
+           ((hi >> 36) & 0xff) << 56;
+}
+inline u64 gs_packed_xyz(u64 lo, u64 hi) {
+    return (lo & 0xffff) | ((lo >> 32) & 0xffff) << 16 | (hi & 0xffffffff) << 32;
+}
+inline bool gs_packed_draws(u64 hi) { return !((hi >> 47) & 1); }
+
+// The register orders of a PACKED packet that bring one vertex per loop,
+// as the vector unit sends them; any other is written register by register.
+enum gs_packed_order : u8 {
+    gs_packed_other,
+    gs_packed_st_rgbaq_xyzf2,
+    gs_packed_st_rgbaq_xyz2,
+    gs_packed_rgbaq_xyzf2,
+    gs_packed_rgbaq_xyz2,
+};
+// Writes `vertices` whole loops of such a packet, as writing their registers
+// one by one would.
+void gs_packed_vertices(const u64* qwords, u32 vertices, gs_packed_order order);
+
 // Drawing: called by the vertex kick with the primitive's vertices in order.
 void gs_draw_primitive(u32 type, const gs_vertex* v);
 

@@ -112,6 +112,36 @@ void gs_vertex_kick(u64 xyz, bool with_fog, bool draw) {
 
 namespace {
 
+template <bool with_st, bool with_fog>
+void packed_vertices(const u64* qw, u32 vertices) {
+    for (u32 k = 0; k < vertices; k++) {
+        if constexpr (with_st) {
+            gs.q = __builtin_bit_cast(f32, u32(qw[1]));
+            gs.st = qw[0];
+            qw += 2;
+        }
+        gs.rgbaq = gs_packed_rgba(qw[0], qw[1]) | u64(__builtin_bit_cast(u32, gs.q)) << 32;
+        const u64 lo = qw[2], hi = qw[3];
+        qw += 4;
+        vertex_kick(with_fog ? gs_packed_xyzf(lo, hi) : gs_packed_xyz(lo, hi), with_fog,
+                    gs_packed_draws(hi));
+    }
+}
+
+} // namespace
+
+void gs_packed_vertices(const u64* qwords, u32 vertices, gs_packed_order order) {
+    switch (order) {
+    case gs_packed_st_rgbaq_xyzf2: packed_vertices<true, true>(qwords, vertices); break;
+    case gs_packed_st_rgbaq_xyz2: packed_vertices<true, false>(qwords, vertices); break;
+    case gs_packed_rgbaq_xyzf2: packed_vertices<false, true>(qwords, vertices); break;
+    case gs_packed_rgbaq_xyz2: packed_vertices<false, false>(qwords, vertices); break;
+    case gs_packed_other: break;
+    }
+}
+
+namespace {
+
 u64* context_reg(u8 addr) {
     gs_context_regs* c = &gs.ctx[0];
     switch (addr) {

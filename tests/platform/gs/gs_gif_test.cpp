@@ -152,4 +152,70 @@ TEST(GsGif, RandomCutsOfPackedPacketsActAsTheWhole) {
     }
 }
 
+// Vertices in the register orders the vector unit sends (ST RGBAQ XYZ or
+// RGBAQ XYZ, with or without fog) draw, and leave the registers, as the
+// same vertices with a NOP after each (an order written register by
+// register) do: sent whole or cut anywhere, for every kind of primitive,
+// with drawing and non-drawing kicks.
+TEST(GsGif, VertexOrdersActAsTheirRegistersOneByOne) {
+    struct order {
+        u32 nreg;
+        u64 regs;
+    };
+    const order orders[] = {{3, GS_ST | GS_RGBAQ << 4 | GS_XYZF2 << 8},
+                            {3, GS_ST | GS_RGBAQ << 4 | GS_XYZ2 << 8},
+                            {2, GS_RGBAQ | GS_XYZF2 << 4},
+                            {2, GS_RGBAQ | GS_XYZ2 << 4}};
+    const u32 prims[] = {GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN, GS_PRIM_TRIANGLE, GS_PRIM_LINESTRIP,
+                         GS_PRIM_SPRITE, GS_PRIM_POINT};
+    std::mt19937_64 rng(53);
+    struct outcome {
+        std::vector<u32> frame;
+        u64 rgbaq, st, fog;
+        u32 ended;
+        bool operator==(const outcome&) const = default;
+    };
+    auto run = [&](const packet& p, bool cut) {
+        setup_frame();
+        outcome o{};
+        for (u32 at = 0; at < p.count();) {
+            const u32 n = cut ? std::min<u32>(p.count() - at, u32(rng() % 8)) : p.count();
+            o.ended += gs_gif_transfer(p.q.data() + 2 * at, n, 1);
+            at += n;
+        }
+        o.frame = download(GS_PSMCT32, 0, 10, 0, 0, 64, 64);
+        o.rgbaq = gs_read_reg(GS_RGBAQ);
+        o.st = gs_read_reg(GS_ST);
+        o.fog = gs_read_reg(GS_FOG);
+        return o;
+    };
+    for (const order& o : orders)
+        for (u32 prim : prims)
+            for (int round = 0; round < 4; ++round) {
+                const u32 attrs = prim | GS_PRIM_IIP | (round % 2 ? GS_PRIM_FGE : 0);
+                const u32 nloop = 1 + u32(rng() % 12);
+                packet known, one_by_one;
+                known.add(gs_giftag(nloop, 1, 1, attrs, GS_GIF_PACKED, o.nreg), o.regs);
+                one_by_one.add(gs_giftag(nloop, 1, 1, attrs, GS_GIF_PACKED, o.nreg + 1),
+                               o.regs | u64(0xf) << (4 * o.nreg));
+                for (u32 v = 0; v < nloop; ++v) {
+                    for (u32 r = 0; r < o.nreg; ++r) {
+                        const u32 reg = u32(o.regs >> (4 * r)) & 15;
+                        u64 lo = rng(), hi = rng();
+                        if (reg == GS_XYZF2 || reg == GS_XYZ2) { // a fifth do not draw
+                            lo = px(double(rng() % 64)) | px(double(rng() % 64)) << 32;
+                            hi = (rng() & 0xfffffffffffull) | u64(rng() % 5 == 0) << 47;
+                        }
+                        known.add(lo, hi);
+                        one_by_one.add(lo, hi);
+                    }
+                    one_by_one.add(rng(), rng());
+                }
+                const outcome whole = run(one_by_one, false);
+                EXPECT_EQ(whole.ended, 1u);
+                EXPECT_TRUE(run(known, false) == whole) << o.regs << " prim " << prim;
+                EXPECT_TRUE(run(known, true) == whole) << o.regs << " prim " << prim << " cut";
+            }
+}
+
 } // namespace
