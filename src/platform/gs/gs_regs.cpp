@@ -39,10 +39,21 @@ inline void move_vertex(gs_vertex& to, const gs_vertex& from) {
                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)), tail);
 }
 
-void make_vertex(gs_vertex& to, u64 xyz, bool with_fog) {
+// What a vertex kick takes from PRIM, PRMODE and the context's XYOFFSET:
+// only register writes change it, so a run of vertices works it out once.
+struct kick_facts {
+    u32 type;
+    s32 x_offset, y_offset;
+};
+
+kick_facts kick_facts_now() {
     const gs_context_regs& c = gs.ctx[ctx_index()];
-    const s32 x = s32(u32(xyz) & 0xffff) - s32(u32(c.xyoffset) & 0xffff);
-    const s32 y = s32(u32(xyz >> 16) & 0xffff) - s32(u32(c.xyoffset >> 32) & 0xffff);
+    return {u32(gs.prim) & 7, s32(u32(c.xyoffset) & 0xffff), s32(u32(c.xyoffset >> 32) & 0xffff)};
+}
+
+inline void make_vertex(gs_vertex& to, u64 xyz, bool with_fog, const kick_facts& k) {
+    const s32 x = s32(u32(xyz) & 0xffff) - k.x_offset;
+    const s32 y = s32(u32(xyz >> 16) & 0xffff) - k.y_offset;
     u32 z;
     if (with_fog) {
         z = u32(xyz >> 32) & 0xffffff;
@@ -60,9 +71,10 @@ void make_vertex(gs_vertex& to, u64 xyz, bool with_fog) {
 
 // Adds a vertex; draws when the primitive type has enough of them and the
 // write was a drawing kick (XYZ2/XYZF2, not XYZ3/XYZF3).
-void vertex_kick(u64 xyz, bool with_fog, bool draw) {
-    u32 type = u32(gs.prim) & 7;
-    make_vertex(gs.queue[gs.queue_count++], xyz, with_fog);
+[[gnu::always_inline]] inline void vertex_kick(u64 xyz, bool with_fog, bool draw,
+                                               const kick_facts& k) {
+    const u32 type = k.type;
+    make_vertex(gs.queue[gs.queue_count++], xyz, with_fog, k);
     switch (type) {
     case GS_PRIM_POINT:
         if (draw) gs_draw_primitive(type, gs.queue);
@@ -107,14 +119,16 @@ void vertex_kick(u64 xyz, bool with_fog, bool draw) {
 } // namespace
 
 void gs_vertex_kick(u64 xyz, bool with_fog, bool draw) {
-    vertex_kick(xyz, with_fog, draw);
+    vertex_kick(xyz, with_fog, draw, kick_facts_now());
 }
 
 namespace {
 
 template <bool with_st, bool with_fog>
 void packed_vertices(const u64* qw, u32 vertices) {
-    for (u32 k = 0; k < vertices; k++) {
+    // Drawing writes no register: PRIM and the offsets stay as they are.
+    const kick_facts k = kick_facts_now();
+    for (u32 n = 0; n < vertices; n++) {
         if constexpr (with_st) {
             gs.q = __builtin_bit_cast(f32, u32(qw[1]));
             gs.st = qw[0];
@@ -124,7 +138,7 @@ void packed_vertices(const u64* qw, u32 vertices) {
         const u64 lo = qw[2], hi = qw[3];
         qw += 4;
         vertex_kick(with_fog ? gs_packed_xyzf(lo, hi) : gs_packed_xyz(lo, hi), with_fog,
-                    gs_packed_draws(hi));
+                    gs_packed_draws(hi), k);
     }
 }
 
@@ -247,10 +261,10 @@ u64 gs_read_reg(u8 addr) {
 
 void gs_write_reg(u8 addr, u64 value) {
     switch (addr) {
-    case GS_XYZ2: vertex_kick(value, false, true); return;
-    case GS_XYZF2: vertex_kick(value, true, true); return;
-    case GS_XYZ3: vertex_kick(value, false, false); return;
-    case GS_XYZF3: vertex_kick(value, true, false); return;
+    case GS_XYZ2: gs_vertex_kick(value, false, true); return;
+    case GS_XYZF2: gs_vertex_kick(value, true, true); return;
+    case GS_XYZ3: gs_vertex_kick(value, false, false); return;
+    case GS_XYZF3: gs_vertex_kick(value, true, false); return;
     // The registers every vertex brings, stored without the look-ups below.
     case GS_RGBAQ: gs.rgbaq = value; return;
     case GS_ST: gs.st = value; return;
