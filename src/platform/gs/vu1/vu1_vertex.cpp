@@ -337,13 +337,16 @@ void shade_batch_as(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     light_rows lights; // filled only for the lit programs: it is large
     if constexpr (NORMAL) lights.load(light_dir, light_colour);
 
+    // Copies the compiler can keep in registers across the vertex stores.
+    const u32 attrs = p.attrs;
+    const bool texcoords = p.texcoords > 0;
     for (u32 first = 0; first < n; first += 4) {
         const u32 m = std::min(4u, n - first);
         __m128 normals[4] = {zero, zero, zero, zero}; // in view space, not yet unit
         __m128 colours[4] = {zero, zero, zero, zero};
         for (u32 j = 0; j < m; ++j) {
             const u32 i = first + j;
-            u32 qw = top + 1 + i * p.attrs;
+            u32 qw = top + 1 + i * attrs;
             const __m128 pos = xyz_of_w_of(attribute_simd(qw, FRAC_POSITION), w_one);
             if constexpr (MTX_INDEX) {
                 const u32 own = vu1_mem[wrap(qw)][3] / 3;
@@ -369,7 +372,7 @@ void shade_batch_as(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
             if constexpr (COLOUR) vc = colour_words(qw++);
             colours[j] = vc;
             __m128 tex0 = zero;
-            if (p.texcoords > 0) tex0 = attribute_simd(qw, FRAC_TEXCOORD);
+            if (texcoords) tex0 = attribute_simd(qw, FRAC_TEXCOORD);
 
             if constexpr (!NORMAL) {
                 _mm_storeu_ps(v.rgba, COLOUR ? vc : const_colour);
