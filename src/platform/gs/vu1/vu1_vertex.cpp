@@ -385,7 +385,8 @@ void shade_batch_as(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
                 st = tex0;
             } else if constexpr (KIND == 1) {
                 const vu1_vec t = to_vec(tex0);
-                st = _mm_setr_ps(t.x * texgen_q.x + texgen_q.z, t.y * texgen_q.y + texgen_q.w, 0, 0);
+                st =
+                    _mm_setr_ps(t.x * texgen_q.x + texgen_q.z, t.y * texgen_q.y + texgen_q.w, 0, 0);
             } else if constexpr (KIND == 2) {
                 st = through_post(vu1_mul4_rows(tex_mtx, nrm));
             } else if constexpr (KIND == 3) {
@@ -426,7 +427,8 @@ constexpr shade_batch_fn shade_batch_entry() {
 }
 
 template <u32... K>
-constexpr std::array<shade_batch_fn, sizeof...(K)> shade_batch_table(std::integer_sequence<u32, K...>) {
+constexpr std::array<shade_batch_fn, sizeof...(K)>
+shade_batch_table(std::integer_sequence<u32, K...>) {
     return {shade_batch_entry<K>()...};
 }
 
