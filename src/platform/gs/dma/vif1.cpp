@@ -111,20 +111,29 @@ struct unpack_cursor {
 
 // A single element fills all four lanes; two or three leave the rest alone.
 template <u32 LANES, u32 BYTES, bool UNSIGNED>
-void unpack_vectors(unpack_cursor at, u32 num, const u8* data) {
-    constexpr u8 width = u8(BYTES * 8);
-    for (u32 v = 0; v < num; ++v, data += LANES * BYTES) {
-        u32 qw = at.next();
-        u32* lane = vu1_mem[qw];
-        if constexpr (LANES == 1) {
-            u32 x = widen<BYTES, UNSIGNED>(data);
-            lane[0] = lane[1] = lane[2] = lane[3] = x;
-        } else {
-            for (u32 e = 0; e < LANES; ++e)
-                lane[e] = widen<BYTES, UNSIGNED>(data + e * BYTES);
-        }
-        vu1_mem_width[qw] = width;
+void unpack_vector(u32 qw, const u8* data) {
+    u32* lane = vu1_mem[qw];
+    if constexpr (LANES == 1) {
+        u32 x = widen<BYTES, UNSIGNED>(data);
+        lane[0] = lane[1] = lane[2] = lane[3] = x;
+    } else {
+        for (u32 e = 0; e < LANES; ++e)
+            lane[e] = widen<BYTES, UNSIGNED>(data + e * BYTES);
     }
+    vu1_mem_width[qw] = u8(BYTES * 8);
+}
+
+template <u32 LANES, u32 BYTES, bool UNSIGNED>
+void unpack_vectors(unpack_cursor at, u32 num, const u8* data) {
+    if (at.wl == 1) {
+        // One quadword of every cycle: how vertex attributes are laid side
+        // by side, one unpack per attribute.
+        for (u32 v = 0; v < num; ++v, data += LANES * BYTES)
+            unpack_vector<LANES, BYTES, UNSIGNED>((at.base + v * at.cl) % VU1_DATA_QWORDS, data);
+        return;
+    }
+    for (u32 v = 0; v < num; ++v, data += LANES * BYTES)
+        unpack_vector<LANES, BYTES, UNSIGNED>(at.next(), data);
 }
 
 template <u32 LANES, u32 BYTES>

@@ -53,10 +53,20 @@ bool vertex_tag(const gif_tag_words& t) {
 }
 
 void check_tag(const gif_tag_words& t, const char* what) {
+    // Whether a tag is a vertex tag lies in its register words and the bits
+    // of its format and register count; a draw's batches share them, so the
+    // last form found good is not looked at again.
+    constexpr u64 FORM = u64(0xf) << 60 | u64(3) << 58;
+    static bool good_valid = false;
+    static u64 good_lo = 0, good_hi = 0;
+    if (good_valid && (t.lo & FORM) == good_lo && t.hi == good_hi) return;
     if (!vertex_tag(t)) {
         ee_emulation_fatal("VU1: %s is not a vertex GIF tag (0x%016llx 0x%016llx)", what,
                  (unsigned long long)t.lo, (unsigned long long)t.hi);
     }
+    good_valid = true;
+    good_lo = t.lo & FORM;
+    good_hi = t.hi;
 }
 
 // --- Guard band ----------------------------------------------------------------

@@ -4,9 +4,11 @@
 #include "platform/gs/vu1/vu1_simd.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <emmintrin.h>
+#include <utility>
 
 namespace {
 
@@ -297,28 +299,29 @@ void light_four(const light_rows& l, const __m128 normal[4], __m128 rgba[4]) {
         rgba[v] = c[v];
 }
 
-} // namespace
-
-void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
+// vu1_shade_batch for one kind of program: what the program id says is
+// fixed, so the vertex loop carries no test of it.
+template <bool NORMAL, bool COLOUR, bool MTX_INDEX, u32 KIND>
+void shade_batch_as(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     const __m128 w_one = _mm_setr_ps(0, 0, 0, 1.0f);
     const __m128 zero = _mm_setzero_ps();
     // What the program reads of the state area, read once.
     u32 slot = params(0);
     vu1_rows pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
     vu1_rows nrm_mtx{}, light_dir{}, light_colour{}; // light_colour row 3: ambient
-    if (p.normal) {
+    if constexpr (NORMAL) {
         nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
         light_dir = vu1_rows::load(VU1_LIGHT_DIR, 3);
         light_colour = vu1_rows::load(VU1_LIGHT_COLOUR);
     }
     const vu1_rows clip_mtx = vu1_rows::load(VU1_CLIP_MTX);
     const __m128 const_colour =
-        p.normal || p.colour ? _mm_setzero_ps() : colour_words(VU1_CONST_COLOUR);
+        NORMAL || COLOUR ? _mm_setzero_ps() : colour_words(VU1_CONST_COLOUR);
     const __m128 colour_unit = _mm_set1_ps(255.0f);
-    const bool model_alpha = p.colour && vu1_mem[VU1_EXTRA][3] != 0;
+    const bool model_alpha = COLOUR && vu1_mem[VU1_EXTRA][3] != 0;
     const f32 model_alpha_k = f32(vu1_mem[VU1_EXTRA][0]) / 255.0f;
     // Texture-coordinate generation: the kinds' matrices.
-    const bool matrices = p.texgen_kind >= 2;
+    const bool matrices = KIND >= 2;
     const vu1_rows tex_mtx = matrices ? vu1_rows::load(VU1_TEX_MTX + 4 * params(1)) : vu1_rows{};
     const bool post = params(3) != VU1_NO_POST_MTX;
     const vu1_rows post_mtx =
@@ -332,22 +335,25 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     // The lights as four-lane rows: light k's direction component j in
     // dir[k][j], light k's channel c in colour[k][c], the ambient in ambient.
     light_rows lights; // filled only for the lit programs: it is large
-    if (p.normal) lights.load(light_dir, light_colour);
+    if constexpr (NORMAL) lights.load(light_dir, light_colour);
 
+    // Copies the compiler can keep in registers across the vertex stores.
+    const u32 attrs = p.attrs;
+    const bool texcoords = p.texcoords > 0;
     for (u32 first = 0; first < n; first += 4) {
         const u32 m = std::min(4u, n - first);
         __m128 normals[4] = {zero, zero, zero, zero}; // in view space, not yet unit
         __m128 colours[4] = {zero, zero, zero, zero};
         for (u32 j = 0; j < m; ++j) {
             const u32 i = first + j;
-            u32 qw = top + 1 + i * p.attrs;
+            u32 qw = top + 1 + i * attrs;
             const __m128 pos = xyz_of_w_of(attribute_simd(qw, FRAC_POSITION), w_one);
-            if (p.mtx_index) {
+            if constexpr (MTX_INDEX) {
                 const u32 own = vu1_mem[wrap(qw)][3] / 3;
                 if (own != slot) {
                     slot = own;
                     pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
-                    if (p.normal) nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
+                    if constexpr (NORMAL) nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
                 }
             }
             ++qw;
@@ -358,59 +364,79 @@ void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
             v.eye_depth = -vu1_lane0(_mm_movehl_ps(view, view));
 
             __m128 nrm = zero;
-            if (p.normal) {
+            if constexpr (NORMAL) {
                 nrm = xyz_of_w_of(attribute_simd(qw++, FRAC_NORMAL), zero);
                 normals[j] = vu1_mul3_rows(nrm_mtx, nrm);
             }
             __m128 vc = zero;
-            if (p.colour) vc = colour_words(qw++);
+            if constexpr (COLOUR) vc = colour_words(qw++);
             colours[j] = vc;
             __m128 tex0 = zero;
-            if (p.texcoords > 0) tex0 = attribute_simd(qw, FRAC_TEXCOORD);
+            if (texcoords) tex0 = attribute_simd(qw, FRAC_TEXCOORD);
 
-            if (!p.normal) {
-                _mm_storeu_ps(v.rgba, p.colour ? vc : const_colour);
+            if constexpr (!NORMAL) {
+                _mm_storeu_ps(v.rgba, COLOUR ? vc : const_colour);
                 if (model_alpha) v.rgba[3] *= model_alpha_k;
             }
 
             // As texgen_by_kind, kind by kind.
             __m128 st;
-            switch (p.texgen_kind) {
-            case 0:
+            if constexpr (KIND == 0) {
                 st = tex0;
-                break;
-            case 1: {
+            } else if constexpr (KIND == 1) {
                 const vu1_vec t = to_vec(tex0);
-                st = _mm_setr_ps(t.x * texgen_q.x + texgen_q.z, t.y * texgen_q.y + texgen_q.w, 0, 0);
-                break;
-            }
-            case 2:
+                st =
+                    _mm_setr_ps(t.x * texgen_q.x + texgen_q.z, t.y * texgen_q.y + texgen_q.w, 0, 0);
+            } else if constexpr (KIND == 2) {
                 st = through_post(vu1_mul4_rows(tex_mtx, nrm));
-                break;
-            case 3:
+            } else if constexpr (KIND == 3) {
                 st = vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0)));
-                break;
-            case 4:
+            } else if constexpr (KIND == 4) {
                 st = through_post(
                     vu1_mul4_rows(tex_mtx, _mm_shuffle_ps(tex0, w_one, _MM_SHUFFLE(3, 2, 1, 0))));
-                break;
-            default:
+            } else {
                 st = through_post(vu1_mul4_rows(tex_mtx, pos));
-                break;
             }
             v.s = vu1_lane0(st);
             v.t = vu1_lane0(vu1_splat<1>(st));
         }
-        if (!p.normal) continue;
+        if constexpr (!NORMAL) continue;
 
         __m128 lit[4];
         light_four(lights, normals, lit);
         for (u32 j = 0; j < m; ++j) {
             vu1_vertex& v = out[first + j];
             __m128 rgba = lit[j];
-            if (p.colour) rgba = _mm_mul_ps(rgba, _mm_div_ps(colours[j], colour_unit));
+            if constexpr (COLOUR) rgba = _mm_mul_ps(rgba, _mm_div_ps(colours[j], colour_unit));
             _mm_storeu_ps(v.rgba, rgba);
             if (model_alpha) v.rgba[3] *= model_alpha_k;
         }
     }
+}
+
+typedef void (*shade_batch_fn)(const vu1_program&, u32, u32, vu1_vertex*);
+
+// The table's entry k: normal << 5 | colour << 4 | matrix index << 3 |
+// texture-generation kind (the ids name kinds 0 to 5).
+template <u32 K>
+constexpr shade_batch_fn shade_batch_entry() {
+    if constexpr (K % 8 < 6)
+        return shade_batch_as<(K >> 5) & 1, (K >> 4) & 1, (K >> 3) & 1, K % 8>;
+    else
+        return nullptr;
+}
+
+template <u32... K>
+constexpr std::array<shade_batch_fn, sizeof...(K)>
+shade_batch_table(std::integer_sequence<u32, K...>) {
+    return {shade_batch_entry<K>()...};
+}
+
+constexpr auto shade_batch_by_kind = shade_batch_table(std::make_integer_sequence<u32, 64>());
+
+} // namespace
+
+void vu1_shade_batch(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
+    const u32 k = u32(p.normal) << 5 | u32(p.colour) << 4 | u32(p.mtx_index) << 3 | p.texgen_kind;
+    shade_batch_by_kind[k](p, top, n, out);
 }
