@@ -192,7 +192,7 @@ TEST(GsGif, VertexOrdersActAsTheirRegistersOneByOne) {
     for (const order& o : orders)
         for (u32 prim : prims)
             for (int round = 0; round < 4; ++round) {
-                const u32 attrs = prim | GS_PRIM_IIP | (round % 2 ? GS_PRIM_FGE : 0);
+                const u32 attrs = prim | GS_PRIM_IIP | (round % 2 ? u32(GS_PRIM_FGE) : 0u);
                 const u32 nloop = 1 + u32(rng() % 12);
                 packet known, one_by_one;
                 known.add(gs_giftag(nloop, 1, 1, attrs, GS_GIF_PACKED, o.nreg), o.regs);
