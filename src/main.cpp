@@ -468,7 +468,8 @@ int main(int argc, char** argv) {
                    "write, when the run ends, a line \"handed FRAME NS RETRACE\" for every "
                    "displayed frame (when it was handed to the display, on the steady clock, and "
                    "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
-                   "picture the window presented; scripts/measure-pacing sums them up")
+                   "picture the window presented; scripts/measure-pacing sums them up. A file "
+                   "that cannot be written stops the run with exit code 1")
         ->type_name("FILE");
     std::string card_root;
     app.add_option("--card", card_root,
@@ -566,8 +567,9 @@ int main(int argc, char** argv) {
                "directional buttons, I J K L the second stick, Q and E the triggers L and R, R "
                "the Z button. Gamepads and the whole table: docs/input.md.\n\n"
                "Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
-               "run or a frame cannot be written (no display, not a game disc, a fault of the "
-               "game), with the reason on standard error; 100 and up for a wrong command line.");
+               "run or a frame, the audio or the pacing log cannot be written (no display, not a "
+               "game disc, a fault of the game), with the reason on standard error; 100 and up "
+               "for a wrong command line.");
     try {
         app.parse(argc, argv);
         if (headless && frames_wanted == 0)
