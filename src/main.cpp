@@ -64,7 +64,8 @@ struct pacing_entry {
 std::vector<pacing_entry> pacing;
 std::vector<u64> pacing_presents;
 std::string pacing_path;
-FILE* pacing_file; // opened at the start, so that a log that cannot be written stops the run then
+// Opened at the start, so that a log that cannot be made stops the run then.
+FILE* pacing_file;
 
 u64 steady_ns() {
     return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -449,8 +450,9 @@ int main(int argc, char** argv) {
     u32 gs_threads = 0; // 0: the default, once laziness is known
     app.add_option("--gs-threads", gs_threads,
                    "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
-                   "which must be 1 to 16 as well, else 1 when frames nobody looks at are left undrawn or a window shows them at "
-                   "the display's pace, else the processor count, at most 4); 1 draws on the "
+                   "which must be 1 to 16 as well, else 1 when frames nobody looks at are left "
+                   "undrawn or a window shows them at the display's pace, else the processor "
+                   "count, at most 4); 1 draws on the "
                    "game's own thread. The pictures are the same whatever the count")
         ->check(whole_number(1, 16))
         ->type_name("N");
