@@ -40,6 +40,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,8 @@ struct pacing_entry {
 std::vector<pacing_entry> pacing;
 std::vector<u64> pacing_presents;
 std::string pacing_path;
+// Opened at the start, so that a log that cannot be made stops the run then.
+FILE* pacing_file;
 
 u64 steady_ns() {
     return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -70,15 +73,13 @@ u64 steady_ns() {
                                 .count());
 }
 
-// Before the window closes: its notes go with it.
-void write_pacing_log() {
-    if (pacing_path.empty()) return;
+// Before the window closes: its notes go with it. false (and the reason on
+// standard error) when the log could not be written whole.
+bool write_pacing_log() {
+    if (!pacing_file) return true;
     pacing_presents = host_video_take_present_times();
-    FILE* f = std::fopen(pacing_path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "kovir: cannot write %s\n", pacing_path.c_str());
-        return;
-    }
+    FILE* f = pacing_file;
+    pacing_file = nullptr;
     std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock) / underruns of the "
                     "sound device\n");
     for (size_t i = 0; i < pacing.size(); ++i)
@@ -87,7 +88,14 @@ void write_pacing_log() {
     for (size_t i = 0; i < pacing_presents.size(); ++i)
         std::fprintf(f, "shown %zu %llu\n", i, static_cast<unsigned long long>(pacing_presents[i]));
     std::fprintf(f, "underruns %llu\n", static_cast<unsigned long long>(host_audio_underruns()));
-    std::fclose(f);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    if (std::fclose(f) != 0 || failed) {
+        std::fprintf(stderr, "kovir: cannot write the pacing log %s: %s\n", pacing_path.c_str(),
+                     std::strerror(failed ? error : errno));
+        return false;
+    }
+    return true;
 }
 
 // --trace-modes: a line at every change of main mode or sub-mode, taken
@@ -274,16 +282,16 @@ void check_frame() {
         // Everything is written and said before the wait, so that whoever
         // looks at the window can read the status and the shots meanwhile.
         gs_present_flush();
-        write_pacing_log();
+        const bool logged = write_pacing_log();
         print_status();
         gs_present_hold();
         gs_present_shutdown();
-        std::exit(0);
+        std::exit(logged ? 0 : 1);
     }
-    write_pacing_log();
+    const bool logged = write_pacing_log();
     gs_present_shutdown(); // the last frames written (or the run stopped) first
     print_status();
-    std::exit(0);
+    std::exit(logged ? 0 : 1);
 }
 
 // A whole number from min to max, checked as text: read straight into an
@@ -359,7 +367,14 @@ int main(int argc, char** argv) {
     app.add_option("--disc", disc_path,
                    "the disc to play: a folder or an ISO 9660 image; it must hold the game's "
                    "modules (KOVIR/MODULES/IOPRP300.IMG)")
-        ->type_name("DIR|ISO");
+        ->type_name("DIR|ISO")
+        ->check(CLI::Validator(
+            [](std::string& path) -> std::string {
+                return path.empty() ? "an empty name is no disc: give a folder or an ISO image, "
+                                      "or leave --disc out for the demo disc"
+                                    : std::string();
+            },
+            ""));
     app.add_flag("--headless", headless,
                  "run without a window (needs --frames N of 1 or more); without a display and "
                  "without --headless the program stops with exit code 1");
@@ -373,7 +388,18 @@ int main(int argc, char** argv) {
                  "after the --frames N, keep the window showing the last frame until it is "
                  "closed (the status line comes first); needs a window and --frames N");
     app.add_option("--input", input_path, "play the pads from an input script")
-        ->check(CLI::ExistingFile);
+        ->type_name("FILE")
+        ->check(CLI::Validator(
+            [](std::string& path) -> std::string {
+                std::error_code error;
+                if (std::filesystem::is_directory(path, error))
+                    return path + " is a folder, not an input script";
+                FILE* f = std::fopen(path.c_str(), "rb");
+                if (!f) return "cannot read " + path + ": " + std::strerror(errno);
+                std::fclose(f);
+                return std::string();
+            },
+            ""));
     app.add_option("--shots", shot_dir,
                    "write every displayed frame as a 640 x 480 PNG, as the window shows it, into "
                    "DIR; a frame that cannot be written stops the run with exit code 1")
@@ -424,8 +450,9 @@ int main(int argc, char** argv) {
     u32 gs_threads = 0; // 0: the default, once laziness is known
     app.add_option("--gs-threads", gs_threads,
                    "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
-                   "else 1 when frames nobody looks at are left undrawn or a window shows them at "
-                   "the display's pace, else the processor count, at most 4); 1 draws on the "
+                   "which must be 1 to 16 as well, else 1 when frames nobody looks at are left "
+                   "undrawn or a window shows them at the display's pace, else the processor "
+                   "count, at most 4); 1 draws on the "
                    "game's own thread. The pictures are the same whatever the count")
         ->check(whole_number(1, 16))
         ->type_name("N");
@@ -443,7 +470,8 @@ int main(int argc, char** argv) {
                    "write, when the run ends, a line \"handed FRAME NS RETRACE\" for every "
                    "displayed frame (when it was handed to the display, on the steady clock, and "
                    "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
-                   "picture the window presented; scripts/measure-pacing sums them up")
+                   "picture the window presented; scripts/measure-pacing sums them up. A file "
+                   "that cannot be written stops the run with exit code 1")
         ->type_name("FILE");
     std::string card_root;
     app.add_option("--card", card_root,
@@ -541,8 +569,9 @@ int main(int argc, char** argv) {
                "directional buttons, I J K L the second stick, Q and E the triggers L and R, R "
                "the Z button. Gamepads and the whole table: docs/input.md.\n\n"
                "Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
-               "run or a frame cannot be written (no display, not a game disc, a fault of the "
-               "game), with the reason on standard error; 100 and up for a wrong command line.");
+               "run or a frame, the audio or the pacing log cannot be written (no display, not a "
+               "game disc, a fault of the game), with the reason on standard error; 100 and up "
+               "for a wrong command line.");
     try {
         app.parse(argc, argv);
         if (headless && frames_wanted == 0)
@@ -553,6 +582,13 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError(
                 "--hold", "holds the last of --frames N frames in the window: give --frames N "
                           "of 1 or more, without --headless");
+        // The environment's count stands in for --gs-threads and keeps its rule.
+        const char* threads_env = std::getenv("KOVIR_GS_THREADS");
+        if (threads_env && gs_threads == 0) {
+            std::string text = threads_env;
+            const std::string wrong = whole_number(1, 16)(text);
+            if (!wrong.empty()) throw CLI::ValidationError("KOVIR_GS_THREADS", wrong);
+        }
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
@@ -568,6 +604,12 @@ int main(int argc, char** argv) {
                  disc_path.c_str(), missing);
     ee_config_set_language(languages.at(language));
 
+    if (!pacing_path.empty()) {
+        pacing_file = std::fopen(pacing_path.c_str(), "w");
+        if (!pacing_file)
+            ee_fatal("cannot write the pacing log %s: %s", pacing_path.c_str(),
+                     std::strerror(errno));
+    }
     if (!shot_dir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(shot_dir, error);

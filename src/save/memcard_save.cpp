@@ -425,7 +425,8 @@ void step_format(mc_state* s) {
 void step_screen(mc_state* s) {
     mc_card_request* r = mc_req();
     mc_job* j = s->job;
-    const bool a = mc_input & MC_IN_A, x = mc_input & MC_IN_X, y = mc_input & MC_IN_Y;
+    const bool a = mc_input & MC_IN_A, b = mc_input & MC_IN_B, x = mc_input & MC_IN_X,
+               y = mc_input & MC_IN_Y;
     const bool title = mc_has(j, MC_OPT_TITLE_SAVE), pause = mc_has(j, MC_OPT_PAUSE_SAVE),
                quiet = mc_has(j, MC_OPT_QUIET);
     const bool replay = j->kind == MC_KIND_REPLAY, ultimate = j->kind == MC_KIND_ULTIMATE;
@@ -433,6 +434,10 @@ void step_screen(mc_state* s) {
         mc_req_reset(r);
         mc_goto(s, 18);
     };
+    // Going on without saving, as the failure screen's A offers it: the
+    // title flow starts the game, the modules hear "not saved", the others
+    // quit.
+    const auto give_up = [&] { mc_goto(s, title ? 35 : !quiet ? 31 : 30); };
     switch (s->step_id) {
     case 8:
         mc_messages(s, 111, 77);
@@ -557,12 +562,14 @@ void step_screen(mc_state* s) {
         } else {
             mc_messages(s, 91, pause ? 119 : title ? 72 : 83);
             if (a)
-                mc_goto(s, title ? 35 : !quiet ? 31 : 30);
+                give_up();
             else if (x)
                 retry();
         }
         mc_input = 0;
         break;
+    // A card that answers but cannot be written (a full or read-only card
+    // folder) fails every retry the same way: B gives up saving.
     case 33:
         mc_messages(s, 93, 77);
         j->result = MC_RESULT_SAVE_FAILED;
@@ -573,12 +580,17 @@ void step_screen(mc_state* s) {
                 mc_has_result_byte = 0;
                 mc_goto(s, 31);
             }
+        } else if (b) {
+            give_up();
         }
         break;
     case 34:
         mc_messages(s, replay ? 91 : 94, 77);
         j->result = MC_RESULT_SAVE_FAILED;
-        if (a) retry();
+        if (a)
+            retry();
+        else if (b)
+            give_up();
         break;
     case 30:
         mc_messages(s, 75, 77);

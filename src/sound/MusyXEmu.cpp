@@ -137,14 +137,14 @@ void mxeSetupFs() {
     // Its pools come from the system heap; the bank script manager binds to
     // it when the bank scripts are read.
     s->parser.Init(nullptr, 20, 10, 10);
-    ADXPS2_Setup(nullptr);
+    ADXSYS_Setup(nullptr);
     std::memset(&s->flist, 0, sizeof s->flist);
     std::memcpy(s->flist.fname, FLIST_NAME, sizeof FLIST_NAME);
     s->flist.param = 32;
     s->flist.buf = work_on_heap0(s32(MXE_FLIST_BUF_SIZE));
     s->flist.bufsize = s32(MXE_FLIST_BUF_SIZE);
-    ADXPS2_LoadFlist(&s->flist);
-    ADXPS2_SetupThrd(nullptr);
+    ADXSYS_LoadFlist(&s->flist);
+    ADXSYS_SetupThrd(nullptr);
     ADXF_SetMsgLevel(2);
 }
 

@@ -89,7 +89,7 @@ struct MusyXEmuStream {
 };
 
 struct MusyXEmuState {
-    ADXPS2_FlistPrm flist;
+    ADXSYS_FlistPrm flist;
     void (*user_vsync)();
     MusyXEmuBank banks[MXE_BANKS];
     s32 bank_top;

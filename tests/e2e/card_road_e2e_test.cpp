@@ -60,13 +60,21 @@ bool has_line(const std::string& output, const std::string& part) {
 }
 
 e2e::run_result run(const fs::path& cards, const std::string& pads, int frames,
-                    const std::string& extra = "") {
+                    const std::string& extra = "", const std::string& shell_prefix = "") {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), pads);
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card "
                           "--trace-modes --card " +
                           cards.string() + " --frames " + std::to_string(frames) + " --input " +
-                          path + extra);
+                          path + extra,
+                          shell_prefix);
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 std::vector<u8> bytes_of(const fs::path& p) {
@@ -189,6 +197,43 @@ TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSa
     EXPECT_EQ(mc_file_check(replaced.data(), u32(replaced.size()),
                             mc_file_table[MC_KIND_SYSTEM].version),
               0);
+}
+
+// A card folder the host will not write (the tests run as root, for whom a
+// read-only folder is still writable: a file size limit, which binds root
+// too, stands in for a full disk): YES on the title's save question fails
+// while writing, A tries again and fails the same way, B gives the save up
+// and the game goes on to the selection menu and play, as without a card.
+// Standard error says once which folder and why; the card keeps no part of
+// the save.
+TEST(CardRoadEndToEnd, ACardFolderThatCannotBeWrittenIsGivenUpWithBAndPlayGoesOn) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    // The save fails 308 ticks after the demo's end and again 137 ticks
+    // after A retries it; Start on the selection menu 55 ticks after B.
+    const std::string pads = "0 0\n" + e2e::road::past_the_title() +
+                             std::to_string(e2e::road::FRESH_CARD_YES_TICK) + " 0 cross\n+2 0\n" +
+                             std::to_string(after_demo(330)) + " 0 cross\n+2 0\n" +
+                             std::to_string(after_demo(480)) + " 0 circle\n+2 0\n" +
+                             std::to_string(after_demo(570)) + " 0 start\n+2 0\n";
+    const e2e::run_result r =
+        run(cards, pads, frame_after_demo(610), "", "trap '' XFSZ; ulimit -f 2;");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(count_of(r.output, " card phase 0 step 34 title 94 body 77\n"), 2u) << r.output;
+    const std::vector<card_end> ends = card_ends(r.output);
+    ASSERT_EQ(ends.size(), 2u) << r.output; // the start-up load and the given-up save
+    EXPECT_EQ(ends[1].result, -123);
+    EXPECT_EQ(ends[1].has_result, 1);
+    const size_t given_up = r.output.find(" card end result -123 has-result 1");
+    ASSERT_NE(given_up, std::string::npos);
+    EXPECT_GT(r.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN"), given_up) << r.output;
+    EXPECT_GT(r.output.find("mode MD_GAME sub-mode SMD_GAME_READY_MAIN"), given_up) << r.output;
+    EXPECT_EQ(count_of(r.output, "kovir: cannot write the card folder " +
+                                     (cards / "card0").string() + ": File too large"),
+              1u)
+        << r.output;
+    for (const auto& e : fs::directory_iterator(cards / "card0"))
+        EXPECT_EQ(e.path().filename().string()[0], '.') << e.path();
 }
 
 // Without a card the start-up load looks for one while the check's notice

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -192,6 +194,78 @@ TEST(CommandLineEndToEnd, HelpSaysWhichKeysAreTheGamesButtons) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(contains(r.output, "on-screen A = Z or Space, B = X, X = C, Y = V")) << r.output;
     EXPECT_TRUE(contains(r.output, "Start = Return or Escape")) << r.output;
+}
+
+// Sets an environment variable of the test's process (which run_kovir's
+// runs inherit) for a scope.
+struct scoped_env {
+    const char* name;
+    std::string old;
+    bool had;
+    scoped_env(const char* n, const char* value) : name(n), had(std::getenv(n) != nullptr) {
+        if (had) old = std::getenv(n);
+        setenv(name, value, 1);
+    }
+    ~scoped_env() {
+        if (had)
+            setenv(name, old.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+};
+
+// The edges of the options and of the environment beside them: each is
+// refused with its reason (100 and up for what the command line got wrong,
+// 1 for what the run could not do) before or as the run ends, never taken
+// silently. The drawing threads' variable keeps --gs-threads' rule; the
+// pacing log that cannot be made, or filled (a file size limit stands in for
+// a full disk, as for the frames below), stops the run as a frame or the audio does; an
+// input script that cannot be read says why (root too cannot read a
+// write-only /proc file), and its bytes that are not text are shown escaped.
+TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
+    test_support::temp_dir dir;
+    const std::string odd_script = e2e::write_script(dir.path().string(), "\xEF\xBB\xBF"
+                                                                          "0 0\n");
+    const std::string missing = (dir / "missing.txt").string();
+    const std::string log = (dir / "pacing.log").string();
+    const std::string unreadable = "/proc/sys/vm/drop_caches";
+    const struct {
+        const char* threads; // KOVIR_GS_THREADS, or nullptr: 1, as every run here
+        std::string shell;
+        std::string args;
+        int code;
+        std::string said;
+        bool ran = false; // the run played its frames
+    } rows[] = {
+        {"0", "", DISC, 105, "KOVIR_GS_THREADS: Value 0 not in range 1 to 16"},
+        {"abc", "", DISC, 105,
+         "KOVIR_GS_THREADS: abc is not a whole number: give one from 1 to 16"},
+        {"-3", "", DISC, 105, "KOVIR_GS_THREADS: Value -3 not in range 1 to 16"},
+        {"", "", DISC, 105, "KOVIR_GS_THREADS:  is not a whole number"},
+        {nullptr, "", DISC + " --gs-threads -3", 105,
+         "--gs-threads: Value -3 not in range 1 to 16"},
+        {nullptr, "", DISC + " --pacing-log /proc/pacing.log", 1,
+         "kovir: fatal: cannot write the pacing log /proc/pacing.log: "},
+        {nullptr, "trap '' XFSZ; ulimit -f 0;", DISC + " --no-card --pacing-log " + log, 1,
+         "kovir: cannot write the pacing log " + log + ": File too large", true},
+        {nullptr, "", DISC + " --input " + missing, 105,
+         "--input: cannot read " + missing + ": No such file or directory"},
+        {nullptr, "", DISC + " --input " + unreadable, 105,
+         "--input: cannot read " + unreadable + ": Permission denied"},
+        {nullptr, "", DISC + " --input " + dir.path().string(), 105,
+         "--input: " + dir.path().string() + " is a folder, not an input script"},
+        {nullptr, "", "--disc ''", 105, "--disc: an empty name is no disc"},
+        {nullptr, "", DISC + " --input " + odd_script, 1, "line 1: bad tick '\\xef\\xbb\\xbf0'\n"},
+    };
+    for (const auto& row : rows) {
+        const char* threads = row.threads ? row.threads : "1";
+        SCOPED_TRACE(row.shell + row.args + " KOVIR_GS_THREADS=" + threads);
+        const scoped_env env("KOVIR_GS_THREADS", threads);
+        const auto r = run_kovir(row.args + " --headless --frames 5", row.shell);
+        EXPECT_EQ(r.exit_code, row.code) << r.output;
+        EXPECT_TRUE(contains(r.output, row.said)) << r.output;
+        EXPECT_EQ(contains(r.output, "kovir: frames"), row.ran) << r.output;
+    }
 }
 
 TEST(CommandLineEndToEnd, AnEmptyFolderIsNotAGameDisc) {

@@ -1,10 +1,12 @@
-// The input-script page's example, played as the page says to play it: it
-// must reach the first floor and roll the ball forward, so a newcomer who
-// copies it sees the game played.
+// The input-script page's examples, played as the page says to play them:
+// the first must reach the first floor and roll the ball forward, the second
+// bring a second player in whose turn follows the first player's goal, so a
+// newcomer who copies them sees the game played.
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -14,14 +16,14 @@
 
 namespace {
 
-// The fenced blocks after the page's "## Example" heading.
-std::vector<std::string> example_blocks() {
+// The fenced blocks of the page's section under `heading`.
+std::vector<std::string> example_blocks(const std::string& heading) {
     std::ifstream in(test_support::source_dir() / "docs" / "input-script.md");
     std::vector<std::string> blocks;
     std::string line, block;
     bool in_example = false, inside = false;
     while (std::getline(in, line)) {
-        if (line.rfind("## ", 0) == 0) in_example = line == "## Example";
+        if (line.rfind("## ", 0) == 0) in_example = line == heading;
         if (!in_example) continue;
         if (line.rfind("```", 0) == 0) {
             if (inside) blocks.push_back(block);
@@ -34,24 +36,31 @@ std::vector<std::string> example_blocks() {
     return blocks;
 }
 
-TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
-    const std::vector<std::string> blocks = example_blocks();
-    ASSERT_EQ(blocks.size(), 2u) << "the example and the command that plays it";
-    test_support::temp_dir dir;
+// Plays the section's example (its script, then the command that plays it),
+// with the script where the test wrote it, the shots in the test's folder and
+// `extra` after the page's arguments.
+e2e::run_result play_example(const std::string& heading, const std::string& file_name,
+                             const test_support::temp_dir& dir, const std::string& extra) {
+    const std::vector<std::string> blocks = example_blocks(heading);
+    EXPECT_EQ(blocks.size(), 2u) << heading << ": the example and the command that plays it";
+    if (blocks.size() != 2) return {};
     const std::string script = e2e::write_script(dir.path().string(), blocks[0]);
-    // The page's command, with the script where the test wrote it and the
-    // shots in the test's folder.
     std::istringstream words(blocks[1]);
     std::string word, args;
     words >> word;
-    ASSERT_NE(word.find("kovir"), std::string::npos) << blocks[1];
+    EXPECT_NE(word.find("kovir"), std::string::npos) << blocks[1];
     while (words >> word) {
-        if (word == "example.txt") word = script;
+        if (word == file_name) word = script;
         if (word == "shots") word = (dir / "shots").string();
         args += " " + word;
     }
-    const auto r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC + args +
-                                  " --shot-frames 390 --trace-modes --trace-replay");
+    return e2e::run_kovir("--disc " KOVIR_DEMO_DISC + args + extra);
+}
+
+TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
+    test_support::temp_dir dir;
+    const auto r = play_example("## Example", "example.txt", dir,
+                                " --shot-frames 390 --trace-modes --trace-replay");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("sub-mode SMD_GAME_PLAY_MAIN"), std::string::npos) << r.output;
     // The recorder's running ball position: forward is -z.
@@ -74,6 +83,29 @@ TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
                   [](unsigned char r, unsigned char g, unsigned char b) { return r + g + b > 60; }),
               10000)
         << "the last frame is dark";
+}
+
+// The second player's READY, once the first player's goal has passed the
+// turn: "2P" in the second player's blue (44, 101, 255) under READY, and none
+// of the first player's red there.
+TEST(InputScriptExample, ASecondPlayerJoinsAndTakesTheNextTurn) {
+    test_support::temp_dir dir;
+    const auto r = play_example("## Two players", "two-players.txt", dir,
+                                " --shot-frames 446 --trace-modes");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    size_t readies = 0;
+    for (size_t at = r.output.find("sub-mode SMD_GAME_READY_INIT"); at != std::string::npos;
+         at = r.output.find("sub-mode SMD_GAME_READY_INIT", at + 1))
+        ++readies;
+    EXPECT_EQ(readies, 2u) << r.output;
+    EXPECT_NE(r.output.find("sub-mode SMD_GAME_GOAL_INIT"), std::string::npos) << r.output;
+    const std::string shots = (dir / "shots").string();
+    const auto blue = [](int R, int G, int B) {
+        return std::abs(R - 44) <= 30 && std::abs(G - 101) <= 30 && B > 200;
+    };
+    const auto red = [](int R, int G, int B) { return R > 200 && G < 60 && B < 60; };
+    EXPECT_GT(e2e::count_pixels(shots, 446, 200, 280, 440, 340, blue), 200);
+    EXPECT_EQ(e2e::count_pixels(shots, 446, 200, 280, 440, 340, red), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What a run prints and where it writes, as a newcomer meets it: each trace
 // line comes only with the flag whose help describes it, and says what it
-// means; the benchmark script keeps whatever it runs out of the home folder.
+// means; the benchmark script and the game's script without a display keep
+// whatever they run out of the home folder.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
@@ -147,6 +148,35 @@ TEST(BenchmarkScriptEndToEnd, NothingItRunsTouchesTheHomeFolder) {
             EXPECT_NE(m[4].str().find("--no-card"), std::string::npos) << run;
         }
     }
+}
+
+// `make run` without a display: the script plays its headless demo with the
+// card slot empty, so the home folder gets no card folder. The script runs
+// from a copy of the tree whose release build is a stand-in for the game.
+TEST(RunGameScriptEndToEnd, WithoutADisplayTheDemoMakesNoCardFolder) {
+    test_support::temp_dir home;
+    test_support::temp_dir tree;
+    fs::create_directories(tree.path() / "scripts");
+    fs::create_directories(tree.path() / "build" / "release");
+    fs::copy_file(test_support::source_dir() / "scripts" / "run-game",
+                  tree.path() / "scripts" / "run-game");
+    write_executable(tree.path() / "build" / "release" / "kovir",
+                     "#!/bin/sh\nKOVIR_GS_THREADS=1 exec '" KOVIR_BINARY
+                     "' --disc '" KOVIR_DEMO_DISC "' \"$@\" --shot-frames 199\n");
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u "
+                                "XDG_DATA_HOME HOME='" +
+                                home.path().string() + "' bash '" +
+                                (tree.path() / "scripts" / "run-game").string() + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        output += buf;
+    ASSERT_EQ(pclose(p), 0) << output;
+    EXPECT_NE(output.find("kovir: frames 200 "), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(tree.path() / "build" / "shots" / "frame_000199.png")) << output;
+    EXPECT_TRUE(fs::is_empty(home.path())) << output;
 }
 
 } // namespace

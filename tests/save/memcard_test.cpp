@@ -243,7 +243,7 @@ struct end_screen {
     bool has_result;
 };
 
-// The end screens by option: what each shows and where A, X and Y lead.
+// The end screens by option: what each shows and where A, B, X and Y lead.
 TEST_F(CardJobs, EndScreensFollowTheCallersOption) {
     const std::vector<end_screen> rows = {
         {"no card, title flow: A starts", NO_CARD, 8192, MC_OPT_TITLE_SAVE, "29:A", "", 29, 71, 72,
@@ -277,6 +277,20 @@ TEST_F(CardJobs, EndScreensFollowTheCallersOption) {
          1, true},
         {"card error, title flow", INTACT, 8192, MC_OPT_TITLE_SAVE, "33:A", "2:out", 33, 93, 77,
          -120, false},
+        // A card that keeps failing gives the save up with B, as the failure
+        // screen's A does when the card answers nothing.
+        {"write failed, title flow: B starts", EMPTY, 8192, MC_OPT_TITLE_SAVE, "3:A 34:B", "25:e9",
+         34, 94, 77, -123, true},
+        {"write failed, pause menu: B goes on", EMPTY, 8192, MC_OPT_PAUSE_SAVE, "3:A 34:B",
+         "25:e9", 34, 94, 77, -120, false},
+        {"write failed, modules: B, not saved", EMPTY, 8192, MC_OPT_QUIET, "5:LA 34:B 30:A",
+         "25:e9", 34, 94, 77, -123, false},
+        {"write failed, plain: B goes on", EMPTY, 8192, 0, "3:A 34:B", "25:e9", 34, 94, 77, -120,
+         false},
+        {"card error, plain: B goes on", INTACT, 8192, 0, "33:B", "2:out", 33, 93, 77, -120,
+         false},
+        {"card error, title flow: B starts", INTACT, 8192, MC_OPT_TITLE_SAVE, "33:B", "2:out", 33,
+         93, 77, -123, true},
     };
     for (const end_screen& r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,6 +1,6 @@
 // The DVD file access the game is written against, emulated over file packs.
-// Game code names files with GameCube paths ('/init/common.gma',
-// 'stage/STAGE001.lz'); on the disc nearly every file is an entry of a pack: a
+// Game code names files with the paths of the disc it was first written for
+// ('/init/common.gma', 'stage/STAGE001.lz'); on the disc nearly every file is an entry of a pack: a
 // folder under "KOVIR\data\" holding an AFS archive and a ".scp" list that
 // names the archive's entries by index. A file is addressed by its entry
 // number, pack index << 16 | file index, and read in whole 2048-byte sectors

@@ -169,7 +169,7 @@ void set_up_analog(pad_emu_status& b) {
             b.pressure_mode = 0;
             b.no_pressure_mode = 1;
             go(b, PHASE_READ);
-            OSReport("There is a DUALSHOCK controller");
+            OSReport("There is a controller without pressure-sensitive buttons");
             break;
         }
         b.no_pressure_mode = 0;

@@ -1017,10 +1017,12 @@ u64 push_env(const gs_draw_env& e, u64 tag) {
 } // namespace
 
 u32 gs_default_draw_threads(bool keeps_pace) {
-    if (const char* env = std::getenv("KOVIR_GS_THREADS")) {
+    // Only a count of 1 to 16 (the command line refuses any other); strtoul
+    // alone would take "-3" as a huge count.
+    if (const char* env = std::getenv("KOVIR_GS_THREADS"); env && *env >= '0' && *env <= '9') {
         char* end = nullptr;
         const unsigned long n = std::strtoul(env, &end, 10);
-        if (end != env && *end == 0 && n >= 1) return u32(std::min<unsigned long>(n, max_threads));
+        if (*end == 0 && n >= 1 && n <= max_threads) return u32(n);
     }
     if (keeps_pace) return 1;
     // The processors this process may run on, not all the machine has: a

@@ -45,9 +45,30 @@ bool registered;
 s32 reg_function, reg_result;
 
 s32 host_error(int e) {
-    if (e == ENOSPC || e == EDQUOT) return MC_ERR_FULL;
+    if (e == ENOSPC || e == EDQUOT || e == EFBIG) return MC_ERR_FULL;
     if (e == EACCES || e == EPERM || e == EROFS) return MC_ERR_DENIED;
     return MC_ERR_OTHER;
+}
+
+// The host refused to change a card folder (a full disk, a read-only mount,
+// another user's folder): the card answers with the card error, and the user
+// hears why once, not at every retry of the same save.
+int told_error[PORTS];
+
+s32 host_refused(s32 port, int e) {
+    if (told_error[port] != e) {
+        told_error[port] = e;
+        std::fprintf(stderr,
+                     "kovir: cannot write the card folder %s: %s; nothing on the card was "
+                     "changed\n",
+                     ports[port].dir.c_str(), std::strerror(e));
+    }
+    return host_error(e);
+}
+
+// A change the host took: a later refusal is news again.
+void host_took(s32 port) {
+    told_error[port] = 0;
 }
 
 // A durable commit running beside the game thread (real-time runs only): the
@@ -80,7 +101,10 @@ bool finish_commit(bool wait) {
     }
     commit_running = false;
     mc_store_commit_end(ports[work.port].store, work.job, err);
-    if (err) reg_result = host_error(err);
+    if (err)
+        reg_result = host_refused(work.port, err);
+    else
+        host_took(work.port);
     return true;
 }
 
@@ -400,7 +424,9 @@ s32 McClose(s32 fd) {
             start_commit(closing.port, std::move(job));
             return done(MC_FUNC_CLOSE, 0);
         }
-        if (int e = mc_store_commit(s, closing.folder)) return done(MC_FUNC_CLOSE, host_error(e));
+        if (int e = mc_store_commit(s, closing.folder))
+            return done(MC_FUNC_CLOSE, host_refused(closing.port, e));
+        host_took(closing.port);
     }
     return done(MC_FUNC_CLOSE, 0);
 }
@@ -417,7 +443,7 @@ s32 McDelete(s32 port, s32, const char* path) {
         if (!f->files.empty()) return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
         if (!s.staged.empty() && s.staged != at.folder) mc_store_drop_staged(s);
         if (int e = mc_store_delete_folder(s, at.folder))
-            return done(MC_FUNC_DELETE, host_error(e));
+            return done(MC_FUNC_DELETE, host_refused(port, e));
         if (ports[port].cwd == at.folder) ports[port].cwd.clear();
         return done(MC_FUNC_DELETE, 0);
     }
@@ -445,7 +471,7 @@ s32 McRename(s32 port, s32, const char* path, const char* new_name) {
         if (!f || mc_store_find(s, to)) return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
         int e = host_card_rename(s.dir + "/" + at.folder, s.dir + "/" + to, true);
         if (!e) e = host_card_sync_dir(s.dir);
-        if (e) return done(MC_FUNC_RENAME, host_error(e));
+        if (e) return done(MC_FUNC_RENAME, host_refused(port, e));
         f->name = to;
         if (ports[port].cwd == at.folder) ports[port].cwd = to;
         return done(MC_FUNC_RENAME, 0);
@@ -480,7 +506,8 @@ s32 McFormat(s32 port, s32) {
     if (e && e != MC_ERR_UNFORMATTED) return done(MC_FUNC_FORMAT, e);
     lose_files(port);
     ports[port].cwd.clear();
-    if (int h = mc_store_format(ports[port].store)) return done(MC_FUNC_FORMAT, host_error(h));
+    if (int h = mc_store_format(ports[port].store))
+        return done(MC_FUNC_FORMAT, host_refused(port, h));
     return done(MC_FUNC_FORMAT, 0);
 }
 
@@ -490,7 +517,8 @@ s32 McUnformat(s32 port, s32) {
     if (e && e != MC_ERR_UNFORMATTED) return done(MC_FUNC_UNFORMAT, e);
     lose_files(port);
     ports[port].cwd.clear();
-    if (int h = mc_store_unformat(ports[port].store)) return done(MC_FUNC_UNFORMAT, host_error(h));
+    if (int h = mc_store_unformat(ports[port].store))
+        return done(MC_FUNC_UNFORMAT, host_refused(port, h));
     return done(MC_FUNC_UNFORMAT, 0);
 }
 
@@ -538,6 +566,7 @@ void mc_lib_unmount_all() {
     for (s32 port = 0; port < PORTS; ++port) {
         mc_store_unmount(ports[port].store);
         ports[port] = port_state{};
+        told_error[port] = 0;
         lose_files(port);
     }
     McInit();

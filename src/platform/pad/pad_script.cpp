@@ -1,6 +1,8 @@
 #include "platform/pad/pad_script.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -49,6 +51,25 @@ constexpr model_name MODELS[] = {{"pressure", PAD_MODEL_PRESSURE},
                                  {"analog", PAD_MODEL_ANALOG},
                                  {"digital", PAD_MODEL_DIGITAL}};
 
+// A word of the script as a message shows it: bytes that are not printable
+// ASCII (a NUL, a byte-order mark, binary) as \xNN, so that the message stays
+// one readable line whatever the file holds.
+std::string shown(std::string_view word) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : word) {
+        const u8 b = u8(c);
+        if (b >= 0x20 && b < 0x7f && b != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
 bool parse_int(std::string_view s, long& out) {
     if (s.empty()) return false;
     const char* end = s.data() + s.size();
@@ -87,9 +108,9 @@ std::string apply_word(std::string_view word, pad_source_state& st) {
             st.model = m.model;
             return "";
         }
-        return "unknown model '" + std::string(value) + "' (pressure, analog or digital)";
+        return "unknown model '" + shown(value) + "' (pressure, analog or digital)";
     }
-    return "unknown word '" + std::string(word) + "'";
+    return "unknown word '" + shown(word) + "'";
 }
 
 } // namespace
@@ -126,7 +147,7 @@ bool pad_script_parse(const std::string& text, const std::string& name, pad_scri
         bool relative = words[0][0] == '+';
         if (!parse_int(relative ? words[0].substr(1) : words[0], tick) || tick < 0 ||
             tick > 0xFFFFFFFFL)
-            return fail("bad tick '" + std::string(words[0]) + "'");
+            return fail("bad tick '" + shown(words[0]) + "'");
         if (relative) tick += last_tick;
         if (tick < last_tick) return fail("tick " + std::to_string(tick) + " goes back");
         if (tick > 0xFFFFFFFFL) return fail("tick out of range");
@@ -141,7 +162,7 @@ bool pad_script_parse(const std::string& text, const std::string& name, pad_scri
         }
         long pad = 0;
         if (!parse_int(words[1], pad) || pad < 0 || pad >= PAD_SOURCE_PADS)
-            return fail("pad must be 0 to 3, not '" + std::string(words[1]) + "'");
+            return fail("pad must be 0 to 3, not '" + shown(words[1]) + "'");
 
         pad_source_state st = pad_source_idle();
         if (words.size() == 3 && words[2] == "unplug") {
@@ -162,7 +183,7 @@ bool pad_script_parse(const std::string& text, const std::string& name, pad_scri
 bool pad_script_load(const char* path, pad_script& out, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = std::string(path) + ": cannot open the input script";
+        error = std::string(path) + ": cannot open the input script: " + std::strerror(errno);
         return false;
     }
     std::ostringstream text;

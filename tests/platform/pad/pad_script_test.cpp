@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -68,8 +69,9 @@ TEST(PadScript, ParsesAndPlaysAFile) {
 }
 
 TEST(PadScript, BadLinesNameTheLine) {
+    using namespace std::string_view_literals;
     const struct {
-        const char* text;
+        std::string_view text;
         const char* error;
     } cases[] = {
         {"0 0 crss", "demo line 1: unknown word 'crss'"},
@@ -88,11 +90,16 @@ TEST(PadScript, BadLinesNameTheLine) {
         {"0 0 model=joystick", "demo line 1: unknown model 'joystick' (pressure, analog or digital)"},
         {"0 card", "demo line 1: a card line is '<tick> card out' or '<tick> card in'"},
         {"0 card pull", "demo line 1: a card line is"},
+        // Bytes that are not text are shown escaped, the message one line.
+        {"\xEF\xBB\xBF" "0 0"sv, "demo line 1: bad tick '\\xef\\xbb\\xbf0'"},
+        {"0 0 cr\0ss\x01\\"sv, "demo line 1: unknown word 'cr\\x00ss\\x01\\x5c'"},
+        {"0 \xff\x1b[2J"sv, "demo line 1: pad must be 0 to 3, not '\\xff\\x1b[2J'"},
+        {"0 0 model=\x7f"sv, "demo line 1: unknown model '\\x7f'"},
     };
     for (const auto& c : cases) {
         pad_script script;
         std::string error;
-        EXPECT_FALSE(pad_script_parse(c.text, "demo", script, error)) << c.text;
+        EXPECT_FALSE(pad_script_parse(std::string(c.text), "demo", script, error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave: " << error;
     }
 }

@@ -275,11 +275,11 @@ void start(ADXT p) {
 
 void ADXT_Init() {}
 void ADXT_EntryErrFunc(ADXT_ErrFunc, void*) {}
-void ADXPS2_Setup(void*) {}
-s32 ADXPS2_LoadFlist(const ADXPS2_FlistPrm*) {
+void ADXSYS_Setup(void*) {}
+s32 ADXSYS_LoadFlist(const ADXSYS_FlistPrm*) {
     return 0;
 }
-void ADXPS2_SetupThrd(void*) {}
+void ADXSYS_SetupThrd(void*) {}
 void ADXF_SetMsgLevel(s32) {}
 
 ADXT ADXT_Create(s32 maxnch, void* work, s32 worksize) {

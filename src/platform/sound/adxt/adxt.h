@@ -27,21 +27,21 @@ constexpr s32 ADXT_MAX_PLAYERS = 16;
 constexpr s32 ADXT_VOL_SILENT = -960;
 constexpr s32 ADXT_DEFAULT_RELOAD_SCT = 8;
 
-// The middleware's set-up: library start, error callback, the PlayStation 2
-// layer, its file list, server threads and message level. The PC needs none
+// The middleware's set-up: library start, error callback, the layer for the
+// machine it runs on, its file list, server threads and message level. The PC needs none
 // of them; they are accepted so that the set-up reads as it always did.
 typedef void (*ADXT_ErrFunc)(void* obj, const char* msg);
 void ADXT_Init();
 void ADXT_EntryErrFunc(ADXT_ErrFunc func, void* obj);
-void ADXPS2_Setup(void* prm);
-struct ADXPS2_FlistPrm {
+void ADXSYS_Setup(void* prm);
+struct ADXSYS_FlistPrm {
     char fname[16]; // the file list's name
     s32 param;
     void* buf;
     s32 bufsize;
 };
-s32 ADXPS2_LoadFlist(const ADXPS2_FlistPrm* prm);
-void ADXPS2_SetupThrd(void* tprm);
+s32 ADXSYS_LoadFlist(const ADXSYS_FlistPrm* prm);
+void ADXSYS_SetupThrd(void* tprm);
 void ADXF_SetMsgLevel(s32 level);
 
 // maxnch 1 or 2; work is the caller's work area (kept for the player's life).
