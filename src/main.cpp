@@ -70,9 +70,11 @@ u64 steady_ns() {
                                 .count());
 }
 
-// Before the window closes: its notes go with it.
+// Before the window closes: its notes go with it. Once.
 void write_pacing_log() {
-    if (pacing_path.empty()) return;
+    static bool written = false;
+    if (pacing_path.empty() || written) return;
+    written = true;
     pacing_presents = host_video_take_present_times();
     FILE* f = std::fopen(pacing_path.c_str(), "w");
     if (!f) {
@@ -284,6 +286,14 @@ void check_frame() {
     gs_present_shutdown(); // the last frames written (or the run stopped) first
     print_status();
     std::exit(0);
+}
+
+// The display went away under the window: the run ends at once, leaving
+// what a stopped run leaves (the shots due, the pacing log, the WAV whole).
+void on_display_lost() {
+    gs_present_flush();
+    write_pacing_log();
+    host_audio_close();
 }
 
 // A whole number from min to max, checked as text: read straight into an
@@ -586,6 +596,7 @@ int main(int argc, char** argv) {
     }
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
+    host_video_lost_hook = on_display_lost;
     bool window = gs_present_init(config, &why);
     // A window looks at every frame: nothing would be left undrawn.
     const bool lazy = gs_lazy == "on" && !window;
