@@ -551,8 +551,9 @@ int main(int argc, char** argv) {
                "directional buttons, I J K L the second stick, Q and E the triggers L and R, R "
                "the Z button. Gamepads and the whole table: docs/input.md.\n\n"
                "Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
-               "run or a frame cannot be written (no display, not a game disc, a fault of the "
-               "game), with the reason on standard error; 100 and up for a wrong command line.");
+               "run, a frame cannot be written or the display goes away (no display, not a game "
+               "disc, a fault of the game), with the reason on standard error; 100 and up for a "
+               "wrong command line.");
     try {
         app.parse(argc, argv);
         if (headless && frames_wanted == 0)
