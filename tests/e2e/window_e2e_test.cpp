@@ -48,7 +48,7 @@ std::string find_on_path(const char* name) {
 // A child process, ended and reaped when the test leaves it running.
 struct child {
     pid_t pid = -1;
-    int out = -1; // the read end of its standard output (and error)
+    int out = -1;        // the read end of its standard output (and error)
     bool closed = false; // it closed its output: it exited
 
     ~child() {

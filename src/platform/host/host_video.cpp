@@ -48,7 +48,8 @@ void say_display_lost() {
 // On the game thread (or any thread that is free to write the files).
 [[noreturn]] void end_for_lost_display() {
     if (lost_ending.exchange(true)) {
-        for (;;) pause(); // the thread that came first ends the run
+        for (;;) // the thread that came first ends the run
+            pause();
     }
     std::fflush(stdout);
     say_display_lost();
@@ -350,8 +351,7 @@ void handle_display_lost() {
     if (!x11) return;
     using io_error_handler = int (*)(_XDisplay*);
     using set_io_error_handler = io_error_handler (*)(io_error_handler);
-    const auto set =
-        reinterpret_cast<set_io_error_handler>(dlsym(x11, "XSetIOErrorHandler"));
+    const auto set = reinterpret_cast<set_io_error_handler>(dlsym(x11, "XSetIOErrorHandler"));
     if (set) set(on_display_lost);
     dlclose(x11); // SDL's reference keeps the library loaded
 }
