@@ -294,6 +294,14 @@ void check_frame() {
     std::exit(logged ? 0 : 1);
 }
 
+// The display went away under the window: the run ends at once, leaving
+// what a stopped run leaves (the shots due, the pacing log, the WAV whole).
+void on_display_lost() {
+    gs_present_flush();
+    write_pacing_log();
+    host_audio_close();
+}
+
 // A whole number from min to max, checked as text: read straight into an
 // unsigned option, "-5" would wrap and a number too long would be clipped.
 // A text that is no number at all is told so, not that it is out of range.
@@ -569,9 +577,9 @@ int main(int argc, char** argv) {
                "directional buttons, I J K L the second stick, Q and E the triggers L and R, R "
                "the Z button. Gamepads and the whole table: docs/input.md.\n\n"
                "Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
-               "run or a frame, the audio or the pacing log cannot be written (no display, not a "
-               "game disc, a fault of the game), with the reason on standard error; 100 and up "
-               "for a wrong command line.");
+               "run, a frame, the audio or the pacing log cannot be written, or the display goes "
+               "away (no display, not a game disc, a fault of the game), with the reason on "
+               "standard error; 100 and up for a wrong command line.");
     try {
         app.parse(argc, argv);
         if (headless && frames_wanted == 0)
@@ -628,6 +636,7 @@ int main(int argc, char** argv) {
     }
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
+    host_video_lost_hook = on_display_lost;
     bool window = gs_present_init(config, &why);
     // A window looks at every frame: nothing would be left undrawn.
     const bool lazy = gs_lazy == "on" && !window;

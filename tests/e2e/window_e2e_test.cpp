@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -47,7 +48,8 @@ std::string find_on_path(const char* name) {
 // A child process, ended and reaped when the test leaves it running.
 struct child {
     pid_t pid = -1;
-    int out = -1; // the read end of its standard output (and error)
+    int out = -1;        // the read end of its standard output (and error)
+    bool closed = false; // it closed its output: it exited
 
     ~child() {
         if (pid > 0) {
@@ -95,7 +97,10 @@ struct child {
                 char buf[512];
                 ssize_t n = read(out, buf, sizeof buf);
                 if (n > 0) seen->append(buf, size_t(n));
-                if (n == 0) return seen->find(text) != std::string::npos; // it exited
+                if (n == 0) {
+                    closed = true; // it exited
+                    return seen->find(text) != std::string::npos;
+                }
             }
         }
         return true;
@@ -104,6 +109,10 @@ struct child {
     // to seen; the exit code, or -1.
     int stop(int sig, std::chrono::seconds limit, std::string* seen) {
         kill(pid, sig);
+        return wait_exit(limit, seen);
+    }
+    // Waits for the exit as stop does, sending nothing.
+    int wait_exit(std::chrono::seconds limit, std::string* seen) {
         const auto end = clock_type::now() + limit;
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -373,6 +382,62 @@ TEST(WindowEndToEnd, AScaleLargerThanTheScreenFitsTheLargestThatFits) {
               std::string::npos)
         << out;
     EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
+}
+
+// The X server going away under the window (stopped, or crashed) while the
+// game runs and draws: the run ends with exit code 1 and one line, nothing
+// destroyed under a thread that still runs (the X library's own answer,
+// exit() from the window's thread, tore down objects the game thread was
+// drawing into), and what a stopped run leaves is written: the WAV's header
+// counts every byte the file has, the pacing log is there.
+TEST(WindowEndToEnd, TheDisplayGoingAwayEndsTheRunWithExitOne) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    test_support::temp_dir dir;
+    x_server x;
+    const std::string x_failed = x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H);
+    ASSERT_EQ(x_failed, "");
+    const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
+    child game;
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--no-card", "--seed", "1",
+                            "--audio-out", wav.string(), "--pacing-log", pacing.string()},
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "SDL_VIDEODRIVER=x11"}));
+    // Two seconds of sound written (the header is brought up to date every
+    // second): as many of frames drawn and presented.
+    constexpr uintmax_t TWO_SECONDS = 44 + 2 * 48000 * 4;
+    auto wav_size = [&] {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(wav, error);
+        return error ? 0 : size;
+    };
+    std::string out;
+    const auto end = clock_type::now() + std::chrono::seconds(300);
+    while (wav_size() < TWO_SECONDS && !game.closed && clock_type::now() < end)
+        game.wait_for("\n\n", &out, std::chrono::seconds(1)); // and collects what it says
+    ASSERT_GE(wav_size(), TWO_SECONDS) << out;
+    std::string x_out;
+    x.x.stop(SIGTERM, std::chrono::seconds(10), &x_out);
+
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 1) << out;
+    const std::string line = "kovir: the display went away\n";
+    const size_t said = out.find(line);
+    EXPECT_NE(said, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, said + 1), std::string::npos) << "said twice: " << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u);
+    const u32 data = u32(bytes[40]) | u32(bytes[41]) << 8 | u32(bytes[42]) << 16 |
+                     u32(bytes[43]) << 24;
+    EXPECT_EQ(size_t(data), bytes.size() - 44) << "the WAV's header is not brought up to date";
+    std::ifstream log(pacing);
+    std::string first_line;
+    std::getline(log, first_line);
+    EXPECT_EQ(first_line.rfind("# handed frame", 0), 0u) << "no pacing log";
 }
 
 } // namespace

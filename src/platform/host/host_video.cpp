@@ -5,21 +5,59 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #ifdef KOVIR_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// The X library's connection record; only ever handled by pointer.
+struct _XDisplay;
+
+void (*host_video_lost_hook)();
+
 namespace {
+
+// A display server that goes away (an X server stopped or crashed) leaves
+// the window's thread stuck inside the display library, and the X library's
+// own answer is exit() from that thread: static objects destroyed under the
+// game thread, which goes on drawing into them. Instead the game thread is
+// told, and at its next frame it writes what a stopped run must leave and
+// ends the run at once (_exit: nothing is destroyed under a thread that
+// still runs, and the stuck thread is never joined).
+std::atomic<bool> display_lost;
+std::atomic<bool> lost_ending; // one thread says it and ends the run
+thread_local bool on_presenter_thread;
+
+void say_display_lost() {
+    static const char line[] = "kovir: the display went away\n";
+    [[maybe_unused]] const ssize_t n = write(2, line, sizeof line - 1);
+}
+
+// On the game thread (or any thread that is free to write the files).
+[[noreturn]] void end_for_lost_display() {
+    if (lost_ending.exchange(true)) {
+        for (;;) // the thread that came first ends the run
+            pause();
+    }
+    std::fflush(stdout);
+    say_display_lost();
+    if (host_video_lost_hook) host_video_lost_hook();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(1);
+}
 
 // SDL's video start and its drawing leave blocks of the libraries under it
 // (D-Bus, which SDL loads for its own requests, and the X drawing libraries)
@@ -62,6 +100,7 @@ struct presenter {
     // Under lock until started: whether the renderer could be made.
     bool started = false, ok = false;
     std::string reason;
+    bool finished = false; // under lock: run() has returned, or is about to
 
     // The presenter thread's own. A GPU scales and letterboxes the picture
     // through SDL's renderer; when the only GL is software (a virtual X
@@ -189,6 +228,7 @@ struct presenter {
 
     void run() {
         pthread_setname_np(pthread_self(), "kovir-present"); // as tools list it
+        on_presenter_thread = true;
         // The presenter thread only ever allocates inside SDL and the
         // libraries under it.
         [[maybe_unused]] foreign_blocks exempt;
@@ -209,6 +249,7 @@ struct presenter {
         }
         if (!ok) {
             SDL_TLSCleanup();
+            say_finished();
             return;
         }
         std::vector<u8> shown;
@@ -240,6 +281,13 @@ struct presenter {
         // SDL keeps per-thread data (its error text) that only the threads
         // it starts itself give back on their own.
         SDL_TLSCleanup();
+        say_finished();
+    }
+
+    void say_finished() {
+        std::lock_guard<std::mutex> hold(lock);
+        finished = true;
+        changed.notify_all();
     }
 };
 
@@ -251,15 +299,61 @@ u32 card_key_presses;
 bool video_started; // our own reference on SDL's video part
 
 void stop_presenter() {
-    if (!shower) return;
+    // Once the run ends for a lost display (a fatal stop may come from what
+    // it writes), the stuck presenter is left alone.
+    if (!shower || on_presenter_thread || lost_ending) return;
+    bool finished;
     {
-        std::lock_guard<std::mutex> hold(shower->lock);
+        std::unique_lock<std::mutex> hold(shower->lock);
         shower->quit = true;
         shower->changed.notify_all();
+        // A presenter caught by a display that went away never comes back.
+        shower->changed.wait(hold, [] { return shower->finished || display_lost; });
+        finished = shower->finished;
     }
+    if (!finished) end_for_lost_display();
     if (shower->thread.joinable()) shower->thread.join();
     delete shower;
     shower = nullptr;
+}
+
+// The X library's handler of a connection that broke. It must not return:
+// the library would exit() then. On the presenter thread the game thread is
+// told and ends the run; should it not come to its next frame within a few
+// seconds (stuck elsewhere), the run ends here without what it would have
+// written. On any other thread the run ends there and then.
+int on_display_lost(_XDisplay*) {
+    if (!on_presenter_thread || !shower) end_for_lost_display();
+    {
+        std::lock_guard<std::mutex> hold(shower->lock);
+        display_lost = true;
+        shower->changed.notify_all();
+    }
+    using std::chrono::steady_clock;
+    const auto told = steady_clock::now();
+    auto waited = [&] { return steady_clock::now() - told; };
+    while (waited() < std::chrono::seconds(5) ||
+           (lost_ending && waited() < std::chrono::seconds(30)))
+        usleep(50000);
+    if (!lost_ending.exchange(true)) say_display_lost();
+    _exit(1);
+}
+
+// When SDL draws through the X library (loaded by SDL, never by us: a start
+// on Wayland or without a display must not need it), its handler of a broken
+// connection is ours. Set once SDL's window is made and again once its
+// renderer is, so that no handler SDL sets while it starts stands in its
+// place.
+void handle_display_lost() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using io_error_handler = int (*)(_XDisplay*);
+    using set_io_error_handler = io_error_handler (*)(io_error_handler);
+    const auto set = reinterpret_cast<set_io_error_handler>(dlsym(x11, "XSetIOErrorHandler"));
+    if (set) set(on_display_lost);
+    dlclose(x11); // SDL's reference keeps the library loaded
 }
 
 } // namespace
@@ -349,6 +443,7 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
         host_video_close();
         return fail(reason);
     }
+    handle_display_lost();
     shower = new presenter;
     shower->window = window;
     shower->thread = std::thread([] { shower->run(); });
@@ -356,14 +451,20 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
     std::string reason;
     {
         std::unique_lock<std::mutex> hold(shower->lock);
-        shower->changed.wait(hold, [] { return shower->started; });
+        shower->changed.wait(hold, [] { return shower->started || display_lost; });
         ok = shower->ok;
         reason = shower->reason;
     }
+    if (display_lost) end_for_lost_display();
+    handle_display_lost(); // again, should making the renderer have set one
     if (!ok) {
         host_video_close();
         return fail(reason);
     }
+    // An exit from anywhere (a fatal stop) stops the presenter before the
+    // statics it may reach are destroyed.
+    static const bool stop_at_exit = (std::atexit(stop_presenter), true);
+    (void)stop_at_exit;
     close_requested = false;
     focus_lost = false;
     return true;
@@ -421,6 +522,7 @@ bool host_video_read_window(std::vector<u8>* rgba, u32* width, u32* height) {
 }
 
 void host_video_pump() {
+    if (display_lost) end_for_lost_display();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     // With a window its presenter takes the events from the display server;
     // here they are only read from SDL's queue.

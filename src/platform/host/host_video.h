@@ -51,3 +51,9 @@ bool host_video_close_requested();
 // forgets it, so one loss is told once.
 bool host_video_take_focus_lost();
 void host_video_close();
+// When the display server goes away under the window (an X server stopped),
+// the run ends at the game thread's next frame: "kovir: the display went
+// away" on stderr, this hook (what a stopped run must still write), then exit
+// code 1 at once, nothing destroyed and no thread joined (the window's thread
+// is stuck in the display library).
+extern void (*host_video_lost_hook)();
