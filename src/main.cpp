@@ -145,8 +145,9 @@ void trace_music() {
         else if (e->kind == SOUND_REQ_BGM_CTRL)
             std::printf("kovir: tick %u music command %u value %d audio %llu%s\n",
                         game_tick_counter, e->input, s32(e->word), audio,
-                        e->input == BGM_CTRL_PLAY ? music_file_note(bgm_command_row(e->word & 0xFFFF))
-                                                  : "");
+                        e->input == BGM_CTRL_PLAY
+                            ? music_file_note(bgm_command_row(e->word & 0xFFFF))
+                            : "");
     }
     seen = total;
 }

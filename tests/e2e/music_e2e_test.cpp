@@ -69,7 +69,8 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
         " --frames " +
-        std::to_string(e2e::road::frame_after_demo(477)) + " --input " + script + " --audio-out " + wav_path.string());
+        std::to_string(e2e::road::frame_after_demo(477)) + " --input " + script + " --audio-out " +
+        wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio w = e2e::read_wav(wav_path.string());
 
@@ -133,10 +134,10 @@ TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
 std::string story_road() {
     using e2e::road::after_demo;
     return e2e::road::to_the_selection_menu() + std::to_string(e2e::road::SELECT_DOWN_TICK) +
-           " 0 down\n+2 0\n" + std::to_string(e2e::road::SELECT_START_TICK) +
-           " 0 start\n+2 0\n" + std::to_string(after_demo(743)) + " 0 ly=-128\n" +
-           std::to_string(after_demo(1000)) + " 0\n" + std::to_string(after_demo(1730)) +
-           " 0 cross\n+2 0\n" + std::to_string(after_demo(1780)) + " 0 cross\n+2 0\n";
+           " 0 down\n+2 0\n" + std::to_string(e2e::road::SELECT_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(after_demo(743)) + " 0 ly=-128\n" + std::to_string(after_demo(1000)) +
+           " 0\n" + std::to_string(after_demo(1730)) + " 0 cross\n+2 0\n" +
+           std::to_string(after_demo(1780)) + " 0 cross\n+2 0\n";
 }
 
 TEST(MusicEndToEnd, TheStorysFloorEndingAndCreditsPlayTheirTunes) {
@@ -146,8 +147,8 @@ TEST(MusicEndToEnd, TheStorysFloorEndingAndCreditsPlayTheirTunes) {
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
         " --frames " +
-        std::to_string(e2e::road::frame_after_demo(3180)) + " --input " + script +
-        " --audio-out " + wav_path.string());
+        std::to_string(e2e::road::frame_after_demo(3180)) + " --input " + script + " --audio-out " +
+        wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio w = e2e::read_wav(wav_path.string());
     const std::vector<size_t> starts = effect_starts(r.output);

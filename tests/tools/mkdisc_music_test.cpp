@@ -44,12 +44,10 @@ TEST_F(DemoDiscMusic, EveryRowTheScreensAskForHasItsFile) {
         s32 row;
         const char* who;
     } screens[] = {
-        {40, "the logo jingle"},     {54, "the title"},
-        {95, "the attract demo"},    {7, "the information page"},
-        {90, "a replay's showing"},  {0, "the pause menu"},
-        {48, "the boards' entry"},   {49, "the award"},
-        {12, "the continue offer"},  {13, "the game over"},
-        {68, "the ending"},          {50, "the credits"},
+        {40, "the logo jingle"},     {54, "the title"},          {95, "the attract demo"},
+        {7, "the information page"}, {90, "a replay's showing"}, {0, "the pause menu"},
+        {48, "the boards' entry"},   {49, "the award"},          {12, "the continue offer"},
+        {13, "the game over"},       {68, "the ending"},         {50, "the credits"},
     };
     for (const auto& s : screens)
         ask(s.row, s.who);

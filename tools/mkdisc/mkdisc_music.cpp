@@ -39,12 +39,12 @@ struct demo_tune {
 // game's: 12 and 13 (continue, game over), 68 (the ending), 50 (the
 // credits).
 const demo_tune demo_tunes[] = {
-    {40, 40, 2, false, false},      {54, 54, 8, false, true},  {58, 58, 8, true, true},
-    {12, 12, 4, true, true},        {13, 13, 4, true, false},  {48, 48, 4, false, true},
-    {49, 49, 4, false, true},       {0, 0, 4, false, true},    {7, 7, 4, false, true, 132},
+    {40, 40, 2, false, false},       {54, 54, 8, false, true},      {58, 58, 8, true, true},
+    {12, 12, 4, true, true},         {13, 13, 4, true, false},      {48, 48, 4, false, true},
+    {49, 49, 4, false, true},        {0, 0, 4, false, true},        {7, 7, 4, false, true, 132},
     {148, 148, 4, false, true, 144}, {42, 42, 4, false, true, 152}, {61, 61, 4, false, true, 126},
-    {16, 16, 4, true, true, 108},   {4, 4, 4, true, true, 100}, {68, 68, 4, false, true, 96},
-    {50, 50, 4, false, true, 112},  {95, 95, 4, false, true, 138}, {90, 90, 4, true, true, 116},
+    {16, 16, 4, true, true, 108},    {4, 4, 4, true, true, 100},    {68, 68, 4, false, true, 96},
+    {50, 50, 4, false, true, 112},   {95, 95, 4, false, true, 138}, {90, 90, 4, true, true, 116},
 };
 
 std::vector<u8> adx_file(const std::vector<s16>& stereo, bool loops, const char* name) {
@@ -58,8 +58,7 @@ std::vector<u8> adx_file(const std::vector<s16>& stereo, bool loops, const char*
     std::vector<u8> out;
     adx_layout layout;
     std::string why;
-    if (!adx_encode(src, &out, &layout, &why))
-        fail(std::string("stream ") + name + ": " + why);
+    if (!adx_encode(src, &out, &layout, &why)) fail(std::string("stream ") + name + ": " + why);
     return out;
 }
 
@@ -76,8 +75,7 @@ std::vector<s16> ambience(u32 seed, f64 cutoff, u32 seconds) {
 void add_pack(mkdisc_desc* desc, const char* pack, const char* script,
               std::vector<mkdisc_file> files, const std::vector<stm_scp_file>& flags) {
     std::string text, why;
-    if (!stm_scp_build(std::string("stream script ") + script, flags, &text, &why))
-        fail(why);
+    if (!stm_scp_build(std::string("stream script ") + script, flags, &text, &why)) fail(why);
     desc->packs.push_back({pack, std::move(files)});
     desc->loose.push_back({std::string("KOVIR/data/") + pack + "/" + script,
                            std::vector<u8>(text.begin(), text.end())});
