@@ -29,22 +29,36 @@ struct demo_tune {
     bool minor;
     bool loops;
     u32 tempo = 120; // beats a minute
+    // Drums alone: the attract demo's row joins the demo movie's own tune.
+    bool drums_only = false;
 };
 
 // The rows the disc's screens request. The front end's: 40 (the logo
-// jingle), 54 (title), 95 (the attract demo), 90 (a replay's showing), 0
+// jingle), 54 (title), 95 (the attract demo, over its movie's tune), 90 (a replay's showing), 0
 // (the pause menu's cross-fade), 48 and 49 (entry, award). The floors', by
 // the background type of each floor the courses and the story visit: 7
 // (jungle; the information page too), 148, 42, 61, 16, 58 and 4. The main
 // game's: 12 and 13 (continue, game over), 68 (the ending), 50 (the
 // credits).
 const demo_tune demo_tunes[] = {
-    {40, 40, 2, false, false},       {54, 54, 8, false, true},      {58, 58, 8, true, true},
-    {12, 12, 4, true, true},         {13, 13, 4, true, false},      {48, 48, 4, false, true},
-    {49, 49, 4, false, true},        {0, 0, 4, false, true},        {7, 7, 4, false, true, 132},
-    {148, 148, 4, false, true, 144}, {42, 42, 4, false, true, 152}, {61, 61, 4, false, true, 126},
-    {16, 16, 4, true, true, 108},    {4, 4, 4, true, true, 100},    {68, 68, 4, false, true, 96},
-    {50, 50, 4, false, true, 112},   {95, 95, 4, false, true, 138}, {90, 90, 4, true, true, 116},
+    {40, 40, 2, false, false},
+    {54, 54, 8, false, true},
+    {58, 58, 8, true, true},
+    {12, 12, 4, true, true},
+    {13, 13, 4, true, false},
+    {48, 48, 4, false, true},
+    {49, 49, 4, false, true},
+    {0, 0, 4, false, true},
+    {7, 7, 4, false, true, 132},
+    {148, 148, 4, false, true, 144},
+    {42, 42, 4, false, true, 152},
+    {61, 61, 4, false, true, 126},
+    {16, 16, 4, true, true, 108},
+    {4, 4, 4, true, true, 100},
+    {68, 68, 4, false, true, 96},
+    {50, 50, 4, false, true, 112},
+    {95, 95, 4, false, true, 120, true},
+    {90, 90, 4, true, true, 116},
 };
 
 std::vector<u8> adx_file(const std::vector<s16>& stereo, bool loops, const char* name) {
@@ -90,6 +104,7 @@ void mkdisc_add_music_content(mkdisc_desc* desc) {
         synth_song song = synth_song_from_seed(t.seed, t.bars, t.minor, MUSIC_RATE);
         // A sixteenth's frames at the tune's own pace.
         song.step_frames = MUSIC_RATE * 15 / t.tempo;
+        if (t.drums_only) song.tracks = {song.tracks.back()};
         const char* file = bgm_table[t.row].file;
         const std::string name = std::string(file) + ".adx";
         music.push_back({name, adx_file(synth_sequence(song), t.loops, file)});
