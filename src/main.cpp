@@ -35,7 +35,9 @@
 #include "save/recplay.h"
 #include "scene/scene_fx_director.h"
 #include "world/camera_record.h"
+#include "sound/bgm_ctrl.h"
 #include "sound/sound_request.h"
+#include "sound/sound_tables_music.h"
 
 #include <CLI/CLI.hpp>
 
@@ -122,8 +124,12 @@ void trace_modes(const char* step) {
 
 // --trace-music: a line for every music request the game made in the tick
 // (the stage tune, cross-fades, music commands), from the sound request
-// record, with the stereo frames mixed before it.
+// record, with the stereo frames mixed before it; a request to play a row
+// whose file the disc lacks ends in "no file".
 bool trace_music_on = false;
+const char* music_file_note(s32 row) {
+    return row >= 0 && row < BGM_ROWS && !bgm_row_has_file(row) ? " no file" : "";
+}
 void trace_music() {
     static u64 seen = 0;
     const u64 total = u64(sound_req_record.dropped) + u64(sound_req_record.count);
@@ -134,17 +140,22 @@ void trace_music() {
         if (!e) break;
         const unsigned long long audio = e->audio_frames;
         if (e->kind == SOUND_REQ_BGM_STAGE)
-            std::printf("kovir: tick %u music stage row %u volume %d hold %u audio %llu\n",
-                        game_tick_counter, e->word, e->volume, e->input, audio);
+            std::printf("kovir: tick %u music stage row %u volume %d hold %u audio %llu%s\n",
+                        game_tick_counter, e->word, e->volume, e->input, audio,
+                        music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_BGM)
-            std::printf("kovir: tick %u music cross-fade row %u volume %d over %u audio %llu\n",
-                        game_tick_counter, e->word, e->volume, e->input, audio);
+            std::printf("kovir: tick %u music cross-fade row %u volume %d over %u audio %llu%s\n",
+                        game_tick_counter, e->word, e->volume, e->input, audio,
+                        music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_JINGLE)
-            std::printf("kovir: tick %u music jingle row %u audio %llu\n", game_tick_counter,
-                        e->word, audio);
+            std::printf("kovir: tick %u music jingle row %u audio %llu%s\n", game_tick_counter,
+                        e->word, audio, music_file_note(s32(e->word)));
         else if (e->kind == SOUND_REQ_BGM_CTRL)
-            std::printf("kovir: tick %u music command %u value %d audio %llu\n",
-                        game_tick_counter, e->input, s32(e->word), audio);
+            std::printf("kovir: tick %u music command %u value %d audio %llu%s\n",
+                        game_tick_counter, e->input, s32(e->word), audio,
+                        e->input == BGM_CTRL_PLAY
+                            ? music_file_note(bgm_command_row(e->word & 0xFFFF))
+                            : "");
     }
     seen = total;
 }
@@ -513,7 +524,8 @@ int main(int argc, char** argv) {
                  "blocks mapped on their own");
     app.add_flag("--trace-music", trace_music_on,
                  "print a line \"kovir: tick T music ...\" for every music request the game "
-                 "makes (the stage tune, cross-fades, music commands)");
+                 "makes (the stage tune, cross-fades, music commands), ending in \"no file\" "
+                 "when the row asked to play has no file on the disc");
     bool trace_sounds_on = false;
     app.add_flag("--trace-sounds", trace_sounds_on,
                  "print a line \"kovir: tick T sound LABEL variant V player P\" for every sound "

@@ -1,11 +1,13 @@
 #include "sound/bgm_ctrl.h"
 
+#include "core/disc/GCDVDEmu.h"
 #include "core/os/os.h"
 #include "sound/MusyXEmu.h"
 #include "sound/soft_stream.h"
 #include "sound/sound_tables_music.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -33,6 +35,12 @@ s32 bgm_command_row(u32 r) {
     while (row > 0 && bgm_table[row].flags & BGM_FLAG_ALIAS)
         --row;
     return row;
+}
+
+bool bgm_row_has_file(s32 row) {
+    char path[64];
+    std::snprintf(path, sizeof path, BGM_PATH_FORMAT, bgm_table[row].file);
+    return DVDConvPToE(path, 0, nullptr, nullptr) >= 0;
 }
 
 void bgm_ctrl(u32 arg, s8 command) {

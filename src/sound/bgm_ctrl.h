@@ -19,3 +19,6 @@ void sound_output_mode_set(s32 mode);
 // The row a music command acts on: r modulo 157, stepped back over rows
 // that pass their commands to the row before.
 s32 bgm_command_row(u32 r);
+// Whether the disc holds the file of music row (0-156): a row without one
+// plays nothing.
+bool bgm_row_has_file(s32 row);

@@ -252,7 +252,8 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     constexpr int PLAY_FRAME = 4200, BOARD_FRAME = 4365, BANNER_FRAME = 4480;
     test_support::temp_dir shots;
     const std::string args =
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5520 --trace-modes --trace-replay";
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5520 --trace-modes --trace-replay"
+        " --trace-music";
     auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
     const e2e::run_result r =
         e2e::run_kovir(args + " --shots " + shots.path().string() + " --shot-frames " +
@@ -273,6 +274,9 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
         "SMD_ADV_LOGO_INIT",       "SMD_ADV_LOGO_MAIN",
     };
     ASSERT_EQ(order, expected) << r.output;
+    // The demo's, the title's, the information page's and the showing's
+    // tunes are on the disc.
+    EXPECT_EQ(e2e::music_without_file(r.output), "");
     size_t at = 0;
     const long demo = first_at(t, "SMD_ADV_DEMO_MAIN", &at);
     const long movie = first_at(t, "SMD_ADV_MOVIE_INIT", &at);

@@ -96,6 +96,17 @@ bool audio_of(const std::string& output, const std::string& what, size_t* at) {
     return false;
 }
 
+std::string music_without_file(const std::string& output) {
+    std::istringstream in(output);
+    std::string line, found;
+    const std::string mark = " no file";
+    while (std::getline(in, line))
+        if (line.find(" music ") != std::string::npos && line.size() >= mark.size() &&
+            line.compare(line.size() - mark.size(), mark.size(), mark) == 0)
+            found += line + "\n";
+    return found;
+}
+
 std::vector<mode_change> trace_of(const std::string& output) {
     std::vector<mode_change> changes;
     std::istringstream in(output);

@@ -45,6 +45,9 @@ struct wav_audio {
 wav_audio read_wav(const std::string& path);
 // The audio position (" audio N") of the first trace line holding `what`.
 bool audio_of(const std::string& output, const std::string& what, size_t* at);
+// The --trace-music lines that ask to play a row whose file the disc lacks
+// (they end in "no file"), joined by newlines; empty when there are none.
+std::string music_without_file(const std::string& output);
 
 struct pixel {
     int r, g, b;

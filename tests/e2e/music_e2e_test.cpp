@@ -1,9 +1,11 @@
-// The music of a run from boot to the first floor, heard in the WAV and read
-// in the music trace: the title tune and the floor's tune start within the
-// displayed frame after the second tick following their request, and the
-// title tune fades out over the 30 ticks after Start. The logo jingle comes
-// 600 ticks into the logos' countdown, which only the debug start screen
-// keeps running past the logo page's 180 ticks.
+// The music of the game's roads, heard in the WAV and read in the music
+// trace: the title tune starts within the displayed frame after the second
+// tick following its request and fades out over the 30 ticks after Start;
+// the floors, the continue offer, the game over, the ending and the credits
+// each have a tune, heard at times when no effect or voice plays; no road
+// asks for a row whose file the disc lacks. The logo jingle comes 600 ticks
+// into the logos' countdown, which only the debug start screen keeps running
+// past the logo page's 180 ticks.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "platform/types.h"
@@ -29,13 +31,46 @@ constexpr u32 FRAMES_PER_TICK = 960;
 // Start on the selection menu.
 const std::string TO_THE_FIRST_FLOOR = e2e::road::to_the_first_floor();
 
+// The audio positions at which effects and voices started (--trace-sounds).
+std::vector<size_t> effect_starts(const std::string& output) {
+    std::vector<size_t> starts;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0;
+        unsigned long long audio = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u audio %llu start", &tick, &audio) == 2)
+            starts.push_back(size_t(audio));
+    }
+    return starts;
+}
+
+// What plays over the ticks [from, to) after the audio position `at` when no
+// effect or voice started in them nor in the second before them (the
+// narrator's words and the apes' cries are shorter): the tune alone.
+// Returns its level, or -1 when something else may sound then.
+f64 tune_level(const e2e::wav_audio& w, const std::vector<size_t>& starts, size_t at, u32 from,
+               u32 to) {
+    constexpr u32 VOICE_TICKS = 50;
+    const size_t quiet_from = at + size_t(from - VOICE_TICKS) * FRAMES_PER_TICK;
+    const size_t end = at + size_t(to) * FRAMES_PER_TICK;
+    for (size_t s : starts)
+        if (s > quiet_from && s < end) return -1.0;
+    return w.level(at + size_t(from) * FRAMES_PER_TICK, end);
+}
+
+// Loud as a tune plays: the synthesiser's tunes mix at 4000-6000.
+constexpr f64 TUNE_LEVEL = 1500.0;
+
 TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), TO_THE_FIRST_FLOOR);
     const fs::path wav_path = dir / "run.wav";
     const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --frames " +
-        std::to_string(e2e::road::frame_after_demo(477)) + " --input " + script + " --audio-out " + wav_path.string());
+        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
+        " --frames " +
+        std::to_string(e2e::road::frame_after_demo(477)) + " --input " + script + " --audio-out " +
+        wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio w = e2e::read_wav(wav_path.string());
 
@@ -47,20 +82,10 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     ASSERT_LT(title, fade);
     ASSERT_LT(fade, floor);
 
-    // Each tune starts within the displayed frame after the second tick. The
-    // floor's READY voice begins with the floor's request, so there the tune
-    // shows as the first tick loud as a tune.
+    // The title tune starts within the displayed frame after the second tick.
     const size_t start = w.first_sound(title);
     EXPECT_GE(start, title + 2 * FRAMES_PER_TICK);
     EXPECT_LE(start, title + 4 * FRAMES_PER_TICK);
-    size_t tick = 0;
-    while (tick < 8 &&
-           w.level(floor + tick * FRAMES_PER_TICK, floor + (tick + 1) * FRAMES_PER_TICK) < 5000.0)
-        ++tick;
-    // Row 7's tune opens softer than the ten-floor course's: it passes the
-    // loudness mark a tick later.
-    EXPECT_GE(tick, 2u);
-    EXPECT_LE(tick, 4u);
 
     // Loud before Start, softer towards the fade's end, silent after it
     // until the floor's tune.
@@ -70,7 +95,74 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     EXPECT_GT(before, 1000.0);
     EXPECT_LT(late, before * 0.75);
     EXPECT_LT(after, before * 0.02);
-    EXPECT_GT(w.level(floor + 3 * FRAMES_PER_TICK, floor + 40 * FRAMES_PER_TICK), 1000.0);
+    // The floor's READY voice begins with its request; the tune goes on
+    // after it, through the rest of READY.
+    EXPECT_GT(tune_level(w, effect_starts(r.output), floor, 60, 120), TUNE_LEVEL) << r.output;
+    EXPECT_EQ(e2e::music_without_file(r.output), "");
+}
+
+// Holding the stick forward the ball clears the first two floors and falls
+// off the third three times: the continue offer, left to run out, then the
+// game over and the name entry.
+TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(
+        dir.path().string(),
+        TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n");
+    const fs::path wav_path = dir / "run.wav";
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
+        " --frames " +
+        std::to_string(e2e::road::frame_of(3390)) + " --input " + script + " --audio-out " +
+        wav_path.string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
+    const std::vector<size_t> starts = effect_starts(r.output);
+
+    size_t offer = 0, over = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music cross-fade row 12 ", &offer)) << r.output;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music cross-fade row 13 ", &over)) << r.output;
+    // The offer's prompt speaks as it opens; its tune plays on while the
+    // count runs (ten seconds), and the game over's for its four.
+    EXPECT_GT(tune_level(w, starts, offer, 60, 400), TUNE_LEVEL) << r.output;
+    EXPECT_GT(tune_level(w, starts, over, 60, 190), TUNE_LEVEL) << r.output;
+    EXPECT_EQ(e2e::music_without_file(r.output), "");
+}
+
+// The story's road: a scene, the floor, a scene, the ending's sequence with
+// its talk turned by A, its scene, then the credits.
+std::string story_road() {
+    using e2e::road::after_demo;
+    return e2e::road::to_the_selection_menu() + std::to_string(e2e::road::SELECT_DOWN_TICK) +
+           " 0 down\n+2 0\n" + std::to_string(e2e::road::SELECT_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(after_demo(743)) + " 0 ly=-128\n" + std::to_string(after_demo(1000)) +
+           " 0\n" + std::to_string(after_demo(1730)) + " 0 cross\n+2 0\n" +
+           std::to_string(after_demo(1780)) + " 0 cross\n+2 0\n";
+}
+
+TEST(MusicEndToEnd, TheStorysFloorEndingAndCreditsPlayTheirTunes) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), story_road());
+    const fs::path wav_path = dir / "run.wav";
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
+        " --frames " +
+        std::to_string(e2e::road::frame_after_demo(3180)) + " --input " + script + " --audio-out " +
+        wav_path.string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
+    const std::vector<size_t> starts = effect_starts(r.output);
+
+    size_t floor = 0, ending = 0, credits = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music stage row 7 ", &floor)) << r.output;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music command 0 value 68 ", &ending)) << r.output;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music command 0 value 50 ", &credits)) << r.output;
+    EXPECT_GT(tune_level(w, starts, floor, 60, 120), TUNE_LEVEL) << r.output;
+    // The ending's first lines come before its first cry; the credits rise
+    // for seventeen seconds.
+    EXPECT_GT(tune_level(w, starts, ending, 60, 110), TUNE_LEVEL) << r.output;
+    EXPECT_GT(tune_level(w, starts, credits, 60, 800), TUNE_LEVEL) << r.output;
+    EXPECT_EQ(e2e::music_without_file(r.output), "");
 }
 
 // With the debug switch on, X held and Y pressed cut the title and the

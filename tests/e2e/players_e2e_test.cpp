@@ -194,8 +194,10 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
             std::to_string(after_demo(402)) + " 2 ly=-128\n";
     constexpr int FOUR_VIEWS_FRAME = frame_after_demo(401);
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, frame_after_demo(553)}, shots, " --trace-sounds");
+    const run r = play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, frame_after_demo(553)},
+                       shots, " --trace-sounds --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    EXPECT_EQ(e2e::music_without_file(r.result.output), "");
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_RESULT_INIT").size(), 1u) << r.result.output;
 
@@ -243,8 +245,9 @@ TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
                              press(after_demo(220), 0, "down") + press(after_demo(224), 0, "down") +
                              press(after_demo(228), 0, "cross") + press(after_demo(232), 0, "cross");
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(721), {frame_after_demo(717)}, shots);
+    const run r = play(pads, frame_after_demo(721), {frame_after_demo(717)}, shots, " --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    EXPECT_EQ(e2e::music_without_file(r.result.output), "");
     std::vector<std::string> steps;
     for (const mode_change& c : r.trace)
         if (c.main_mode != "MD_ADV") steps.push_back(c.main_mode + " " + c.sub_mode);

@@ -1,10 +1,11 @@
 // The packs "sndstm" (music) and "sndstmse" (streamed effects) with their
-// stream scripts: our own tunes for the rows the demo reaches, stereo 32 kHz
-// ADX with loop points; every other row has no file.
+// stream scripts: our own tunes for the rows the demo disc's screens
+// request, stereo 32 kHz ADX with loop points; every other row has no file.
 #include "mkdisc/mkdisc.h"
 
 #include "adx/adx_writer.h"
 #include "scp/stm_scp_writer.h"
+#include "sound/sound_tables_music.h"
 #include "synth/synth.h"
 #include "synth/synth_seq.h"
 
@@ -22,21 +23,42 @@ constexpr u32 MUSIC_RATE = 32000;
 }
 
 struct demo_tune {
-    const char* file; // the row's file name
+    s32 row; // of the music table, which names the file
     u32 seed;
-    u32 bars; // of two seconds
+    u32 bars;
     bool minor;
     bool loops;
+    u32 tempo = 120; // beats a minute
+    // Drums alone: the attract demo's row joins the demo movie's own tune.
+    bool drums_only = false;
 };
 
-// Rows 40 (the logo jingle), 54 (title), 58 (the first course's floors), 12
-// and 13 (continue, game over), 48 and 49 (entry, award), 0 (the pause
-// menu's cross-fade).
+// The rows the disc's screens request. The front end's: 40 (the logo
+// jingle), 54 (title), 95 (the attract demo, over its movie's tune), 90 (a replay's showing), 0
+// (the pause menu's cross-fade), 48 and 49 (entry, award). The floors', by
+// the background type of each floor the courses and the story visit: 7
+// (jungle; the information page too), 148, 42, 61, 16, 58 and 4. The main
+// game's: 12 and 13 (continue, game over), 68 (the ending), 50 (the
+// credits).
 const demo_tune demo_tunes[] = {
-    {"qelogo", 40, 2, false, false}, {"title", 54, 8, false, true},
-    {"sf", 58, 8, true, true},       {"continue", 12, 4, true, true},
-    {"over", 13, 4, true, false},    {"entry", 48, 4, false, true},
-    {"hyosho", 49, 4, false, true},  {"sel_world", 0, 4, false, true},
+    {40, 40, 2, false, false},
+    {54, 54, 8, false, true},
+    {58, 58, 8, true, true},
+    {12, 12, 4, true, true},
+    {13, 13, 4, true, false},
+    {48, 48, 4, false, true},
+    {49, 49, 4, false, true},
+    {0, 0, 4, false, true},
+    {7, 7, 4, false, true, 132},
+    {148, 148, 4, false, true, 144},
+    {42, 42, 4, false, true, 152},
+    {61, 61, 4, false, true, 126},
+    {16, 16, 4, true, true, 108},
+    {4, 4, 4, true, true, 100},
+    {68, 68, 4, false, true, 96},
+    {50, 50, 4, false, true, 112},
+    {95, 95, 4, false, true, 120, true},
+    {90, 90, 4, true, true, 116},
 };
 
 std::vector<u8> adx_file(const std::vector<s16>& stereo, bool loops, const char* name) {
@@ -50,8 +72,7 @@ std::vector<u8> adx_file(const std::vector<s16>& stereo, bool loops, const char*
     std::vector<u8> out;
     adx_layout layout;
     std::string why;
-    if (!adx_encode(src, &out, &layout, &why))
-        fail(std::string("stream ") + name + ": " + why);
+    if (!adx_encode(src, &out, &layout, &why)) fail(std::string("stream ") + name + ": " + why);
     return out;
 }
 
@@ -68,8 +89,7 @@ std::vector<s16> ambience(u32 seed, f64 cutoff, u32 seconds) {
 void add_pack(mkdisc_desc* desc, const char* pack, const char* script,
               std::vector<mkdisc_file> files, const std::vector<stm_scp_file>& flags) {
     std::string text, why;
-    if (!stm_scp_build(std::string("stream script ") + script, flags, &text, &why))
-        fail(why);
+    if (!stm_scp_build(std::string("stream script ") + script, flags, &text, &why)) fail(why);
     desc->packs.push_back({pack, std::move(files)});
     desc->loose.push_back({std::string("KOVIR/data/") + pack + "/" + script,
                            std::vector<u8>(text.begin(), text.end())});
@@ -81,9 +101,13 @@ void mkdisc_add_music_content(mkdisc_desc* desc) {
     std::vector<mkdisc_file> music;
     std::vector<stm_scp_file> music_flags;
     for (const demo_tune& t : demo_tunes) {
-        const synth_song song = synth_song_from_seed(t.seed, t.bars, t.minor, MUSIC_RATE);
-        const std::string name = std::string(t.file) + ".adx";
-        music.push_back({name, adx_file(synth_sequence(song), t.loops, t.file)});
+        synth_song song = synth_song_from_seed(t.seed, t.bars, t.minor, MUSIC_RATE);
+        // A sixteenth's frames at the tune's own pace.
+        song.step_frames = MUSIC_RATE * 15 / t.tempo;
+        if (t.drums_only) song.tracks = {song.tracks.back()};
+        const char* file = bgm_table[t.row].file;
+        const std::string name = std::string(file) + ".adx";
+        music.push_back({name, adx_file(synth_sequence(song), t.loops, file)});
         music_flags.push_back({name, t.loops});
     }
     add_pack(desc, "sndstm", "stmx.scp", std::move(music), music_flags);

@@ -44,6 +44,15 @@ constexpr s32 OVER_TIME = 240;
 // The menus' cursor sound, for the continue offer's YES and NO.
 constexpr u32 SOUND_CURSOR = 111;
 
+// The continue offer's and the game over's tunes ("CONTINUE", "OVER"), each
+// taking over from the music before it. The game over's row passes music
+// commands to the continue's, so it is started by the cross-fade, which
+// takes its row as it is.
+constexpr s32 MUSIC_CONTINUE = 12;
+constexpr s32 MUSIC_OVER = 13;
+constexpr s32 MUSIC_FADE_OUT_TICKS = 30;
+constexpr s32 MUSIC_VOLUME = 100;
+
 // Ball modes the sub-modes hand the ball to.
 constexpr u8 BALL_MODE_READY = 3; // drops onto the start, then play
 constexpr u8 CAMERA_MODE_GOAL = 14;
@@ -234,6 +243,7 @@ void continue_init() {
     mode.cursor = 1;
     sprite_kill_all();
     screen_continue();
+    bgm_crossfade_default(MUSIC_CONTINUE, MUSIC_FADE_OUT_TICKS, MUSIC_VOLUME);
     request(SMD_GAME_CONTINUE_MAIN);
 }
 
@@ -267,6 +277,7 @@ void over_init() {
     sprite_kill_all();
     // The letters live as long as the screen does.
     screen_game_over(OVER_TIME);
+    bgm_crossfade_default(MUSIC_OVER, MUSIC_FADE_OUT_TICKS, MUSIC_VOLUME);
     request(SMD_GAME_OVER_MAIN);
 }
 

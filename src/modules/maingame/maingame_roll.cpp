@@ -1,6 +1,7 @@
 // The roll after the story's ending: the credits lines of the dialog table
 // of all scenes, from key "900" on in table order, rising over a black
-// screen in font 3; when the last has left the top, the title.
+// screen in font 3 to the roll's tune; when the last has left the top, the
+// title.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "modules/maingame/maingame.h"
@@ -8,12 +9,15 @@
 #include "render/text.h"
 #include "render/world_draw.h"
 #include "scene/dialog_tbl.h"
+#include "sound/sound_request.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr s32 ROLL_FADE_TICKS = 30;
+// The roll's tune ("ROLL"), from the fade on; the title's takes over.
+constexpr s32 MUSIC_ROLL = 50;
 constexpr const char* CREDITS_FIRST_KEY = "900";
 constexpr f32 CREDITS_SPEED = 40.0f; // screen units a second
 constexpr f32 CREDITS_LINE = 32.0f;
@@ -63,6 +67,7 @@ void maingame_roll_draw() {
 void maingame_roll_init() {
     roll_free();
     fade_screen(FADE_OUT | FADE_NO_OVERLAY, 0x000000, ROLL_FADE_TICKS);
+    bgm_ctrl(MUSIC_ROLL, BGM_CTRL_PLAY);
     roll.table = dialog_tbl_load(DIA_CTGR_SCN_ALL);
     for (u32 i = 0; i < roll.table->count; ++i) {
         if (std::strcmp(dialog_tbl_get(roll.table, s32(i))->key.get(), CREDITS_FIRST_KEY) == 0) {
