@@ -94,10 +94,9 @@ struct world_draw_client {
     void (*name_entry_draw)() = nullptr;
     void (*adv_first_logo_draw)() = nullptr;
     s32 (*adv_demo_end_test)() = nullptr; // the attract demo movie's end test
-    // The attract indicator: the tilt of a world and the two display angles
-    // it shares with the info screen (its own pair when not given).
+    // The attract indicator follows the tilt of a world; its two display
+    // angles are draw_adv_indicator's, which the info screen shares.
     void (*world_tilt)(s32 world, s16* x, s16* z) = nullptr;
-    s16* (*indicator_angles)() = nullptr;
 };
 extern world_draw_client world_draw_parts;
 
