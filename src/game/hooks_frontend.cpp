@@ -30,6 +30,9 @@ void hooks_frontend_install() {
     demo_hooks_install();
     // The legal line steps aside for the open ranking board.
     title_board_width_hook = ranking_board_width;
+    // A course starts with the extra apes the player has earned.
+    course_extra_apes_hook = otakara_extra_apes;
+    story_stage_seen_hook = course_mark_stage_seen;
     // The continue offer holds its YES and NO while the unlock news shows.
     screen_unlock_message_hook = [] { return otakara_msg_active() != 0; };
     ranking_board_sources = {ranking_get, score_rank_block_get};

@@ -8,12 +8,14 @@
 #include "core/debug/debug_mode.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
+#include "frontend/name_entry_work.h"
 #include "frontend/otakara.h"
 #include "modules/module_list.h"
 #include "render/world_draw.h"
 #include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
+#include "world/ball_services.h"
 
 maingame_work maingame;
 
@@ -68,6 +70,9 @@ s32 maingame_prolog() {
     world_draw_parts.game_continue_draw = draw_game;
     world_draw_parts.game_scenario_draw = draw_game;
     world_draw_parts.game_roll_draw = maingame_roll_draw;
+    ball_story_numbers_hook = maingame_story_numbers;
+    name_entry_story = {maingame_story_points, maingame_story_floors_cleared,
+                        maingame_story_play_time};
     info_services.module_time_limit = maingame_time_limit;
     info_services.practice_time_limit = maingame_practice_time_limit;
     for (s32 i = 0; i < 3; ++i)
@@ -85,6 +90,8 @@ void maingame_epilog() {
     world_draw_parts.game_continue_draw = nullptr;
     world_draw_parts.game_scenario_draw = nullptr;
     world_draw_parts.game_roll_draw = nullptr;
+    ball_story_numbers_hook = nullptr;
+    name_entry_story = {};
     info_services.module_time_limit = nullptr;
     info_services.practice_time_limit = nullptr;
     for (s8& bonus : info_shared.place_bonus)
