@@ -546,7 +546,7 @@ const rel_module& enter(const char* name) {
 TEST(HookOwners, EveryHookWithAJobIsSetByItsOwner) {
     game_hooks_install();
     for (const owned_hook& h : owned)
-        if (!h.module) EXPECT_TRUE(h.is_set()) << h.name << " is empty after start-up";
+        EXPECT_TRUE(h.module || h.is_set()) << h.name << " is empty after start-up";
 
     modules_register_all();
     pool_init_all();
@@ -559,12 +559,12 @@ TEST(HookOwners, EveryHookWithAJobIsSetByItsOwner) {
         main_mode = name == "maingame" ? MD_GAME : name == "option" ? MD_OPTION : MD_SEL;
         sub_mode = name == "sel_ngc" ? SMD_SEL_NGC_MAIN : 0;
         const rel_module& m = enter(name.c_str());
+        const auto mine = [&](const owned_hook& h) { return h.module && name == h.module; };
         for (const owned_hook& h : owned)
-            if (h.module && name == h.module) EXPECT_TRUE(h.is_set()) << h.name;
+            EXPECT_TRUE(!mine(h) || h.is_set()) << h.name;
         m.epilog();
         for (const owned_hook& h : owned)
-            if (h.module && name == h.module)
-                EXPECT_FALSE(h.is_set()) << h.name << " stays after the module is unlinked";
+            EXPECT_TRUE(!mine(h) || !h.is_set()) << h.name << " stays after the module is unlinked";
     }
     sprite_kill_all();
     pool_init_all();
