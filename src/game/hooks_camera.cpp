@@ -38,9 +38,10 @@ void hooks_camera_install() {
     camera_lineup_hooks.bounds = commend_bounds;
     camera_lineup_hooks.is_idle = commend_is_idle;
     camera_lineup_hooks.frame = commend_copy_matrix_out;
-    // The renderer's helpers see the lens of the camera drawing now.
+    // The renderer's helpers see the lens of the camera drawing now (the
+    // start-up lens while no camera has set one up).
     view_lens_hook = [](view_lens* out) {
-        if (!camera_current) return;
+        if (!camera_current || !(camera_current->tan_half_fov > 0.0f)) return;
         *out = {camera_current->tan_half_fov, camera_current->cot_half_fov, camera_current->aspect,
                 camera_current->lens_shift_x, camera_current->lens_shift_y};
     };

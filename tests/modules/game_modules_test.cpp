@@ -7,7 +7,9 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
+#include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
+#include "frontend/name_entry_work.h"
 #include "frontend/otakara.h"
 #include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
@@ -17,6 +19,7 @@
 #include "save/memcard.h"
 #include "render/sprite.h"
 #include "render/world_draw.h"
+#include "scene/scnplay.h"
 #include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
@@ -247,6 +250,42 @@ TEST_F(GameModules, TheContinueOfferCountsTheContinuesLeftOfFive) {
     play_stats.continues = 0;
     sprite_kill_all();
     m.epilog();
+}
+
+// A story game asks the main game for its numbers: a story ball starts its
+// floor with the score and bananas the story carries, and the story board
+// records the points, the story floors behind the player and the play time.
+TEST_F(GameModules, TheStoryAsksTheMainGameForItsNumbers) {
+    main_mode = MD_GAME;
+    const rel_module& m = enter("maingame");
+    ASSERT_NE(ball_story_numbers_hook, nullptr);
+    maingame.score = 1234;
+    maingame.bananas = 56;
+    s32 score = 0, bananas = 0;
+    ball_story_numbers_hook(&score, &bananas);
+    EXPECT_EQ(score, 1234);
+    EXPECT_EQ(bananas, 56);
+
+    ASSERT_NE(name_entry_story.stages, nullptr);
+    const s32 place = story_road_place;
+    // The road: scene, floor, scene, ending. On the floor none is behind
+    // the player; past it, one.
+    const s32 floors_behind[] = {0, 0, 1, 1, 1};
+    for (s32 at = 0; at < 5; ++at) {
+        story_road_place = at;
+        EXPECT_EQ(name_entry_story.stages(), floors_behind[at]) << "road place " << at;
+    }
+    story_road_place = place;
+    const u32 elapsed = info.elapsed;
+    const s32 rate = tick_rate;
+    tick_rate = 50;
+    info.elapsed = 150; // three seconds
+    EXPECT_EQ(name_entry_story.play_time(), 180);
+    info.elapsed = elapsed;
+    tick_rate = rate;
+    m.epilog();
+    EXPECT_EQ(ball_story_numbers_hook, nullptr);
+    EXPECT_EQ(name_entry_story.points, nullptr);
 }
 
 // The continue offer and the game over take the screen alone: the play
