@@ -18,6 +18,8 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
+#include "core/module/module_reloc.h"
+#include "core/module/overlay.h"
 #include "core/pad/pad.h"
 #include "effect/effect_calls.h"
 #include "frontend/adv_mode.h"
@@ -534,13 +536,14 @@ TEST(HookOwners, EveryDeclaredHookHasAnOwnerOrAReason) {
             << h.name << " is no hook the source declares";
 }
 
-// The prolog of a freshly loaded module: its data zeroed first.
-const rel_module& enter(const char* name) {
+// A module loaded as the game loads it (its data zeroed, its constructors
+// run) and linked into a slot, which runs its prolog.
+void link(const char* name, rel_module* slot) {
     const module_desc* m = module_find(name);
-    EXPECT_NE(m, nullptr) << name;
+    ASSERT_NE(m, nullptr) << name;
     if (m->data_size) std::memset(m->data, 0, m->data_size);
-    m->entry.prolog();
-    return m->entry;
+    OverlayRunCtors(m->ctors, m->ctors + m->ctor_count);
+    rel_link(module_entry(name), slot);
 }
 
 TEST(HookOwners, EveryHookWithAJobIsSetByItsOwner) {
@@ -558,11 +561,12 @@ TEST(HookOwners, EveryHookWithAJobIsSetByItsOwner) {
         mode = {};
         main_mode = name == "maingame" ? MD_GAME : name == "option" ? MD_OPTION : MD_SEL;
         sub_mode = name == "sel_ngc" ? SMD_SEL_NGC_MAIN : 0;
-        const rel_module& m = enter(name.c_str());
+        rel_module slot = {};
+        link(name.c_str(), &slot);
         const auto mine = [&](const owned_hook& h) { return h.module && name == h.module; };
         for (const owned_hook& h : owned)
             EXPECT_TRUE(!mine(h) || h.is_set()) << h.name;
-        m.epilog();
+        rel_dest(&slot);
         for (const owned_hook& h : owned)
             EXPECT_TRUE(!mine(h) || !h.is_set()) << h.name << " stays after the module is unlinked";
     }
