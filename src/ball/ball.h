@@ -15,7 +15,9 @@ void ball_dest(s32 reason);
 void ball_nop();
 
 // The ball modes that a linked selection or party-game module runs itself
-// forward the ball to this hook (null: nothing runs).
+// forward the ball to this hook (null: nothing runs). Our stand-in modules
+// play no balls of their own and leave it empty, as they leave the pass
+// below.
 typedef void (*ball_module_fn)(ball* b);
 extern ball_module_fn ball_mode_module_hook;
 // Run once per tick after the mode pass (only loadable modules set it).

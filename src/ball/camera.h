@@ -26,7 +26,8 @@ typedef void (*camera_mode_fn)(camera* c, ball* b);
 extern camera_mode_fn const camera_mode_table[CAMERA_MODE_SLOTS];
 
 // The camera modes that a linked module runs itself forward the camera and
-// its ball to this hook (null: nothing runs).
+// its ball to this hook (null: nothing runs). Our stand-in modules have no
+// camera modes of their own and leave it empty.
 typedef void (*camera_module_fn)(camera* c, ball* b);
 extern camera_module_fn camera_mode_module_hook;
 

@@ -8,6 +8,7 @@
 #include "frontend/settings.h"
 #include "save/sysdata.h"
 #include "stage/info.h"
+#include "stage/play_stats.h"
 
 #include <algorithm>
 #include <cstring>
@@ -315,6 +316,8 @@ s32 otakara_five() {
     return 5;
 }
 
+// A run that keeps play statistics counts its continues there; any other
+// run counts them in the game information.
 s32 otakara_left_of_5() {
-    return 5 - info.continues;
+    return 5 - ((mode.flag & MODE_STATS_RUN) ? s32(play_stats.continues) : s32(info.continues));
 }

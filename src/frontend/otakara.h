@@ -119,4 +119,5 @@ void otakara_info_hook_b();
 s32 otakara_zero();
 s32 otakara_true();
 s32 otakara_five();
+// The continues left of five: the continue prompt's count.
 s32 otakara_left_of_5();

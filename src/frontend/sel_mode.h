@@ -9,7 +9,8 @@
 
 typedef void (*sel_hook_fn)();
 
-// Null while no selection module has set them.
+// Null while no selection module has set them. Our selection menu leaves
+// the draw empty: its picture is a sprite of the 2-D pass.
 extern sel_hook_fn sel_main_hook;
 extern sel_hook_fn sel_draw_hook_fn;
 

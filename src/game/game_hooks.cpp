@@ -65,6 +65,11 @@ void game_hooks_install() {
         *tilt_x = world_records[player].tilt_x;
         *tilt_z = world_records[player].tilt_z;
     };
+    // The attract screens' tilt indicator leans with world 0.
+    world_draw_parts.world_tilt = [](s32 player, s16* tilt_x, s16* tilt_z) {
+        *tilt_x = world_records[player & 3].tilt_x;
+        *tilt_z = world_records[player & 3].tilt_z;
+    };
     world_camera_yaw_hook = [](s32 player) -> s16 {
         return player >= 0 && player < CAMERA_COUNT ? camera_pool[player].yaw : 0;
     };

@@ -12,8 +12,10 @@
 #include "render/world_draw.h"
 #include "screens/banner.h"
 #include "screens/disp_nml.h"
+#include "screens/face_icon.h"
 #include "sound/sound_request.h"
 #include "world/ape_calls.h"
+#include "world/ball_record.h"
 #include "world/ball_services.h"
 
 // A character's voice line: the explicit variant (the character's kind) when
@@ -33,6 +35,15 @@ void hooks_ball_install() {
     sound_commend_active_hook = commend_active;
     ball_banana_get_hook = [](s32 n) { disp_nml_banana_get(n); };
     ball_1up_hook = screen_1up;
+    // The face icon follows the character's motion: the motion playing and
+    // its node, which picks the feeling of a motion of several.
+    face_icon_motion_hook = [](const ball* b, s32* motion, s32* attribute) {
+        const ape* a = b->ape_ptr;
+        if (!a) return false;
+        *motion = a->current_motion;
+        *attribute = a->current_node;
+        return true;
+    };
     world_draw_parts.effects_draw = effect_draw;
     // The line-up's confetti lands on the line-up's floor, in its frame.
     effect_calls.lineup_floor = commend_floor_query;

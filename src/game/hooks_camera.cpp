@@ -6,6 +6,8 @@
 
 #include "ball/camera_modes.h"
 #include "ball/commend.h"
+#include "render/light.h"
+#include "render/view_lens.h"
 #include "save/recplay.h"
 #include "save/replay_info.h"
 
@@ -36,4 +38,17 @@ void hooks_camera_install() {
     camera_lineup_hooks.bounds = commend_bounds;
     camera_lineup_hooks.is_idle = commend_is_idle;
     camera_lineup_hooks.frame = commend_copy_matrix_out;
+    // The renderer's helpers see the lens of the camera drawing now (the
+    // start-up lens while no camera has set one up).
+    view_lens_hook = [](view_lens* out) {
+        if (!camera_current || !(camera_current->tan_half_fov > 0.0f)) return;
+        *out = {camera_current->tan_half_fov, camera_current->cot_half_fov, camera_current->aspect,
+                camera_current->lens_shift_x, camera_current->lens_shift_y};
+    };
+    // While the line-up shows, the light comes from behind the camera.
+    light_hooks_installed.commend_yaw = [](s16* yaw) {
+        if (!commend_active() || !camera_current) return false;
+        *yaw = camera_current->yaw;
+        return true;
+    };
 }

@@ -12,6 +12,7 @@
 #include "frontend/story.h"
 #include "render/world_draw.h"
 #include "render/bitmap.h"
+#include "screens/banner.h"
 #include "screens/ranking_board.h"
 #include "screens/title_sprites.h"
 #include "save/memcard.h"
@@ -29,6 +30,11 @@ void hooks_frontend_install() {
     demo_hooks_install();
     // The legal line steps aside for the open ranking board.
     title_board_width_hook = ranking_board_width;
+    // A course starts with the extra apes the player has earned.
+    course_extra_apes_hook = otakara_extra_apes;
+    story_stage_seen_hook = course_mark_stage_seen;
+    // The continue offer holds its YES and NO while the unlock news shows.
+    screen_unlock_message_hook = [] { return otakara_msg_active() != 0; };
     ranking_board_sources = {ranking_get, score_rank_block_get};
     mini_ending_hooks.init = ending_init;
     mini_ending_hooks.main = [] { return ending_main() ? s32(1) : s32(0); };

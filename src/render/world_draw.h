@@ -52,10 +52,15 @@ struct world_draw_client {
     void (*item_frame)() = nullptr;
     void (*bg_loading_draw)() = nullptr;
     void (*rend_efc_phase)(u32 phase) = nullptr;
-    void (*view_event_draw)() = nullptr; // the loadable module's view draw
+    // The loadable module's view draw. Empty: no module of ours runs the VIEW
+    // event (the main game's view functions do nothing).
+    void (*view_event_draw)() = nullptr;
     void (*ranking_draw)() = nullptr;
     void (*minimap_draw)() = nullptr;
-    void (*capture_sync)() = nullptr; // the drawing sync of a capture requested this frame
+    // The drawing sync of a capture requested this frame. Empty: the screen
+    // capture is taken at the frame's end (GsCopyToDisplay), and nothing
+    // asks for capture_request's.
+    void (*capture_sync)() = nullptr;
     s32 (*commend_active)() = nullptr;
     s32 (*loading_left)() = nullptr; // file requests still to load
     s32 (*players_in_play)() = nullptr;
@@ -81,7 +86,8 @@ struct world_draw_client {
     void (*ot_add_bias)(f32 delta) = nullptr;
     void (*callback_list_7)() = nullptr;
     void (*player_markers)() = nullptr;
-    // The mode draws of linked modules and screens.
+    // The mode draws of linked modules and screens. The test mode's stand-in
+    // has no screen of its own and leaves its draw empty.
     void (*sel_draw)() = nullptr;
     void (*test_draw)() = nullptr;
     void (*module_draw)() = nullptr; // options and extra options
@@ -92,12 +98,13 @@ struct world_draw_client {
     void (*game_scenario_draw)() = nullptr;
     void (*game_ending_draw)() = nullptr; // the ending sequence's view (sub-modes 71, 72)
     void (*name_entry_draw)() = nullptr;
+    // Empty: the lead-in's logo is a sprite of the 2-D pass, with no view of
+    // the world behind it.
     void (*adv_first_logo_draw)() = nullptr;
     s32 (*adv_demo_end_test)() = nullptr; // the attract demo movie's end test
-    // The attract indicator: the tilt of a world and the two display angles
-    // it shares with the info screen (its own pair when not given).
+    // The attract indicator follows the tilt of a world; its two display
+    // angles are draw_adv_indicator's, which the info screen shares.
     void (*world_tilt)(s32 world, s16* x, s16* z) = nullptr;
-    s16* (*indicator_angles)() = nullptr;
 };
 extern world_draw_client world_draw_parts;
 

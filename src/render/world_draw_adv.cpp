@@ -28,7 +28,6 @@ constexpr f32 INDICATOR_SCALE = 0.0005f;
 constexpr s32 INDICATOR_ANGLE_LIMIT = 4096;
 
 s16* display_angles() {
-    if (world_draw_parts.indicator_angles) return world_draw_parts.indicator_angles();
     return draw_adv_indicator.angles;
 }
 

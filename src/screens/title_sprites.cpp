@@ -339,11 +339,20 @@ void screen_stick_prompt_main() {
     stick_sprite("logo_left_stick_main");
 }
 
-void screen_controls() {
+// Asked by the faces' draw too, in the middle of the 2-D pass: the text
+// state is left as it was found.
+f32 screen_controls_caption_width() {
+    const text_state kept = text;
     text_reset();
     text_set_font(FONT_ASC_24x24);
     text_set_flags(SPRITE_PROPORTIONAL);
     const f32 width = text_width(title_controls_text[language()]);
+    text = kept;
+    return width;
+}
+
+void screen_controls() {
+    const f32 width = screen_controls_caption_width();
     sprite* s = sprite_alloc();
     if (!s) return;
     s->kind = SPRITE_KIND_BITMAP;

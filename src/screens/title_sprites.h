@@ -57,6 +57,9 @@ void screen_press_start(s32 mode);
 void screen_stick_prompt(s32 timer);
 void screen_stick_prompt_main();
 void screen_controls();
+// The width of the controls screen's caption in the current language, in
+// font 3: its two faces flank it.
+f32 screen_controls_caption_width();
 
 // The glow added to a prompt letter at its timer (r, g, b each 0-63).
 void title_prompt_glow(s32 timer, u8* r, u8* g, u8* b);

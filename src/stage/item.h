@@ -105,7 +105,8 @@ extern const banana_row banana_rows[2];
 
 extern item_entry item_pool[ITEM_MAX];
 extern item_ops item_kind_ops[ITEM_KIND_COUNT];
-// Called first by every main pass when a module sets it.
+// Called first by every main pass when a module sets it; our stand-in
+// modules have no such pass and leave it empty.
 extern void (*item_pre_hook)();
 
 // What a picked-up banana reaches outside the stage, installed by the game's

@@ -7,7 +7,10 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
+#include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
+#include "frontend/name_entry_work.h"
+#include "frontend/otakara.h"
 #include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "core/debug/debug_mode.h"
@@ -15,6 +18,8 @@
 #include "modules/option/option_replay.h"
 #include "save/memcard.h"
 #include "render/sprite.h"
+#include "render/world_draw.h"
+#include "scene/scnplay.h"
 #include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
@@ -139,6 +144,12 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     EXPECT_EQ(info_services.practice_time_limit(1, 0), INFO_DEFAULT_TIME);
     for (s8 bonus : info_shared.place_bonus)
         EXPECT_EQ(bonus, 0);
+    // The continue offer and the story's hand-over show the floor's views;
+    // the roll its credits.
+    EXPECT_EQ(world_draw_parts.game_continue_draw, &draw_game);
+    EXPECT_EQ(world_draw_parts.game_scenario_draw, &draw_game);
+    EXPECT_EQ(world_draw_parts.game_roll_draw, &maingame_roll_draw);
+    EXPECT_EQ(screen_continues_left_hook, &otakara_left_of_5);
     // A sub-mode without a handler runs nothing and asks for nothing.
     rel_frame_hook();
     EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
@@ -148,11 +159,16 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     EXPECT_EQ(screen_retry_count_hook, nullptr);
     EXPECT_EQ(info_services.module_time_limit, nullptr);
     EXPECT_EQ(info_services.practice_time_limit, nullptr);
+    EXPECT_EQ(world_draw_parts.game_continue_draw, nullptr);
+    EXPECT_EQ(world_draw_parts.game_scenario_draw, nullptr);
+    EXPECT_EQ(world_draw_parts.game_roll_draw, nullptr);
+    EXPECT_EQ(screen_continues_left_hook, nullptr);
     EXPECT_EQ(event_get_state(EVENT_VIEW), STAT_NULL);
 }
 
 // A fall-out or time over costs a life when its showing ends: the floor again
-// while lives are left, else the offer to continue.
+// while lives are left, else the offer to continue while any of the five
+// continues is left, else the game over.
 TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
     main_mode = MD_GAME;
     sub_mode = SMD_GAME_DMY1;
@@ -160,19 +176,22 @@ TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
     struct row {
         s32 sub_mode;
         u8 lives;
+        s16 continues_used;
         u8 lives_after;
         s32 next;
     };
     const row rows[] = {
-        {SMD_GAME_RINGOUT_MAIN, 3, 2, SMD_GAME_RETRY_INIT},
-        {SMD_GAME_RINGOUT_MAIN, 1, 0, SMD_GAME_CONTINUE_INIT},
-        {SMD_GAME_TIMEOVER_MAIN, 2, 1, SMD_GAME_RETRY_INIT},
-        {SMD_GAME_TIMEOVER_MAIN, 1, 0, SMD_GAME_CONTINUE_INIT},
+        {SMD_GAME_RINGOUT_MAIN, 3, 0, 2, SMD_GAME_RETRY_INIT},
+        {SMD_GAME_RINGOUT_MAIN, 1, 0, 0, SMD_GAME_CONTINUE_INIT},
+        {SMD_GAME_TIMEOVER_MAIN, 2, 5, 1, SMD_GAME_RETRY_INIT},
+        {SMD_GAME_TIMEOVER_MAIN, 1, 4, 0, SMD_GAME_CONTINUE_INIT},
+        {SMD_GAME_RINGOUT_MAIN, 1, 5, 0, SMD_GAME_OVER_INIT},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(r.sub_mode);
+        SCOPED_TRACE(testing::Message() << r.sub_mode << " continues used " << r.continues_used);
         sub_mode = r.sub_mode;
         ball_pool[0].lives = r.lives;
+        info.continues = r.continues_used;
         mode.timer = 2;
         sub_mode_request = SMD_REQUEST_NONE;
         rel_frame_hook();
@@ -184,7 +203,89 @@ TEST_F(GameModules, ALostAttemptCostsALifeAndRetriesOrOffersTheContinue) {
         EXPECT_EQ(ball_pool[0].lives, r.lives_after);
     }
     ball_pool[0].lives = 0;
+    info.continues = 0;
     m.epilog();
+}
+
+// The offer's count is five less the continues used: the game information's
+// count, or the play statistics' in a run that keeps them. Each continue
+// taken through the offer counts.
+TEST_F(GameModules, TheContinueOfferCountsTheContinuesLeftOfFive) {
+    main_mode = MD_GAME;
+    const rel_module& m = enter("maingame");
+    ASSERT_NE(screen_continues_left_hook, nullptr);
+    struct row {
+        u32 flag;
+        s16 info_continues;
+        u16 stats_continues;
+        s32 left;
+    };
+    const row rows[] = {
+        {0, 0, 0, 5},
+        {0, 2, 4, 3},
+        {0x20000000, 2, 4, 1},
+        {0x20000000 | 0x20, 5, 0, 5},
+    };
+    for (const row& r : rows) {
+        mode.flag = r.flag;
+        info.continues = r.info_continues;
+        play_stats.continues = r.stats_continues;
+        EXPECT_EQ(screen_continues_left_hook(), r.left) << std::hex << r.flag << std::dec << " "
+                                                        << r.info_continues << " "
+                                                        << r.stats_continues;
+    }
+    mode.flag = 0;
+    info.continues = 0;
+    play_stats.continues = 0;
+    for (s32 left : {4, 3}) {
+        sub_mode = SMD_GAME_CONTINUE_INIT;
+        rel_frame_hook();
+        sub_mode = SMD_GAME_CONTINUE_MAIN;
+        press(PAD_BTN_A);
+        rel_frame_hook();
+        press(0);
+        EXPECT_EQ(screen_continues_left_hook(), left);
+    }
+    info.continues = 0;
+    play_stats.continues = 0;
+    sprite_kill_all();
+    m.epilog();
+}
+
+// A story game asks the main game for its numbers: a story ball starts its
+// floor with the score and bananas the story carries, and the story board
+// records the points, the story floors behind the player and the play time.
+TEST_F(GameModules, TheStoryAsksTheMainGameForItsNumbers) {
+    main_mode = MD_GAME;
+    const rel_module& m = enter("maingame");
+    ASSERT_NE(ball_story_numbers_hook, nullptr);
+    maingame.score = 1234;
+    maingame.bananas = 56;
+    s32 score = 0, bananas = 0;
+    ball_story_numbers_hook(&score, &bananas);
+    EXPECT_EQ(score, 1234);
+    EXPECT_EQ(bananas, 56);
+
+    ASSERT_NE(name_entry_story.stages, nullptr);
+    const s32 place = story_road_place;
+    // The road: scene, floor, scene, ending. On the floor none is behind
+    // the player; past it, one.
+    const s32 floors_behind[] = {0, 0, 1, 1, 1};
+    for (s32 at = 0; at < 5; ++at) {
+        story_road_place = at;
+        EXPECT_EQ(name_entry_story.stages(), floors_behind[at]) << "road place " << at;
+    }
+    story_road_place = place;
+    const u32 elapsed = info.elapsed;
+    const s32 rate = tick_rate;
+    tick_rate = 50;
+    info.elapsed = 150; // three seconds
+    EXPECT_EQ(name_entry_story.play_time(), 180);
+    info.elapsed = elapsed;
+    tick_rate = rate;
+    m.epilog();
+    EXPECT_EQ(ball_story_numbers_hook, nullptr);
+    EXPECT_EQ(name_entry_story.points, nullptr);
 }
 
 // The continue offer and the game over take the screen alone: the play

@@ -1,6 +1,7 @@
 // The 1UP, the continue prompt, the GAME OVER letters and the face icon's
 // expressions, stepped tick by tick.
 #include "core/os/frame_clock.h"
+#include "frontend/otakara.h"
 #include "render/twod_fixture.h"
 #include "screens/banner.h"
 #include "screens/face_icon.h"
@@ -99,6 +100,15 @@ TEST_F(BannerPromptTest, OnePlayerContinueFadesItsChoicesAway) {
     yes->alpha = 1.0f;
     step(yes);
     EXPECT_FLOAT_EQ(yes->alpha, 0.9f);
+    // While the unlock news shows (the front end's answer, as the game
+    // installs it) the choices stay and grow back.
+    otakara_msg_timer = 300;
+    yes->alpha = 0.5f;
+    step(yes);
+    EXPECT_FLOAT_EQ(yes->alpha, 0.55f);
+    otakara_msg_timer = 0;
+    step(yes);
+    EXPECT_FLOAT_EQ(yes->alpha, 0.495f);
 }
 
 TEST_F(BannerPromptTest, GameOverLettersFollowTheirTable) {

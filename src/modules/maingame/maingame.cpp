@@ -1,15 +1,21 @@
 // The main game: a loadable module that runs the floors of a one-player
 // normal game. While linked it hands the resident program its per-tick hook,
-// the VIEW event's functions, its fixed entries and its answers, and takes
-// every one of them back when unlinked.
+// the VIEW event's functions, its fixed entries, its answers and its draws of
+// the continue, story and roll sub-modes, and takes every one of them back
+// when unlinked.
 #include "modules/maingame/maingame.h"
 
 #include "core/debug/debug_mode.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
+#include "frontend/name_entry_work.h"
+#include "frontend/otakara.h"
 #include "modules/module_list.h"
+#include "render/world_draw.h"
+#include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
+#include "world/ball_services.h"
 
 maingame_work maingame;
 
@@ -57,6 +63,16 @@ s32 maingame_prolog() {
     event_view_set(view_init, view_main, view_dest);
     mode_story_next_stage_hook = maingame_next_stage;
     screen_retry_count_hook = maingame_retry_count;
+    screen_continues_left_hook = otakara_left_of_5;
+    // The continue offer and the story's hand-over stand in front of the
+    // floor as it was left: its views are drawn behind them, each world with
+    // its own look for those sub-modes. The roll draws its credits.
+    world_draw_parts.game_continue_draw = draw_game;
+    world_draw_parts.game_scenario_draw = draw_game;
+    world_draw_parts.game_roll_draw = maingame_roll_draw;
+    ball_story_numbers_hook = maingame_story_numbers;
+    name_entry_story = {maingame_story_points, maingame_story_floors_cleared,
+                        maingame_story_play_time};
     info_services.module_time_limit = maingame_time_limit;
     info_services.practice_time_limit = maingame_practice_time_limit;
     for (s32 i = 0; i < 3; ++i)
@@ -70,6 +86,12 @@ void maingame_epilog() {
     rel_frame_hook = nullptr;
     mode_story_next_stage_hook = nullptr;
     screen_retry_count_hook = nullptr;
+    screen_continues_left_hook = nullptr;
+    world_draw_parts.game_continue_draw = nullptr;
+    world_draw_parts.game_scenario_draw = nullptr;
+    world_draw_parts.game_roll_draw = nullptr;
+    ball_story_numbers_hook = nullptr;
+    name_entry_story = {};
     info_services.module_time_limit = nullptr;
     info_services.practice_time_limit = nullptr;
     for (s8& bonus : info_shared.place_bonus)

@@ -72,6 +72,12 @@ void maingame_scenario_init();
 void maingame_scenario_return();
 // True when the floor was the story's: the road goes on.
 bool maingame_story_floor_cleared();
+// The story's numbers: a story ball's score and bananas at a floor's start,
+// and the story board's points, floors cleared and play time (1/60 s).
+void maingame_story_numbers(s32* score, s32* bananas);
+s32 maingame_story_points();
+s32 maingame_story_floors_cleared();
+s32 maingame_story_play_time();
 void maingame_ending_init();
 void maingame_ending_main();
 // After the ending: the road goes on to the ending movie.

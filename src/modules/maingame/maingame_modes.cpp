@@ -10,6 +10,7 @@
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
 #include "frontend/name_entry.h"
+#include "frontend/otakara.h"
 #include "frontend/ranking.h"
 #include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
@@ -105,13 +106,14 @@ void run_end() {
     request(SMD_GAME_NAMEENTRY_INIT);
 }
 
-// A lost attempt: one life less, then the floor again or the continue.
+// A lost attempt: one life less, then the floor again, the continue offer
+// while the game has continues left, or the game over.
 void lose_life() {
     play_stats_ball_lost();
     ball* b = maingame_ball();
     if (b->lives > 0 && sel_developer_stage < 0) --b->lives;
     if (b->lives == 0) {
-        request(SMD_GAME_CONTINUE_INIT);
+        request(otakara_left_of_5() > 0 ? SMD_GAME_CONTINUE_INIT : SMD_GAME_OVER_INIT);
         return;
     }
     // In turns the next player's READY follows; alone the floor again.

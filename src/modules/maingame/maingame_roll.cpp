@@ -7,7 +7,6 @@
 #include "modules/maingame/maingame.h"
 #include "render/screen_fade.h"
 #include "render/text.h"
-#include "render/world_draw.h"
 #include "scene/dialog_tbl.h"
 #include "sound/sound_request.h"
 
@@ -36,7 +35,6 @@ roll_state roll;
 void roll_free() {
     if (roll.table) dialog_tbl_free(roll.table);
     roll = {nullptr, -1, 0, 0};
-    world_draw_parts.game_roll_draw = nullptr;
 }
 
 f32 roll_first_line_y() {
@@ -76,7 +74,6 @@ void maingame_roll_init() {
             break;
         }
     }
-    world_draw_parts.game_roll_draw = maingame_roll_draw;
     mode.timer = ROLL_FADE_TICKS;
     sub_mode_request = SMD_GAME_ROLL_MAIN;
 }

@@ -3,6 +3,9 @@
 // place on the road is a resident word: the module is unlinked while each
 // scene plays.
 #include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "stage/info.h"
+#include "world/ball_record.h"
 #include "modules/maingame/maingame.h"
 #include "scene/author.h"
 #include "scene/scnplay.h"
@@ -38,6 +41,13 @@ s32 story_next_floor() {
 }
 
 } // namespace
+
+s32 maingame_story_floors_cleared() {
+    s32 cleared = 0;
+    for (s32 i = 0; i < story_road_place && story_road[i].kind != STORY_END; ++i)
+        cleared += story_road[i].kind == STORY_FLOOR;
+    return cleared;
+}
 
 void maingame_scenario_init() {
     const story_element& e = story_current();
@@ -79,4 +89,19 @@ void maingame_ending_done() {
     ++story_road_place;
     main_mode_request = MD_AUTHOR;
     sub_mode_request = SMD_AUTHOR_PLAY_ENDING_INIT;
+}
+
+// The story's numbers: what a story ball starts a floor with, and what the
+// story board records when the story's game is over.
+void maingame_story_numbers(s32* score, s32* bananas) {
+    *score = maingame.score;
+    *bananas = maingame.bananas;
+}
+
+s32 maingame_story_points() {
+    return maingame_ball()->score;
+}
+
+s32 maingame_story_play_time() {
+    return s32(u64(info.elapsed) * 60 / u64(tick_rate > 0 ? tick_rate : 50));
 }

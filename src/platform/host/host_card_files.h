@@ -18,7 +18,9 @@
 // unset or not absolute ("" when neither is usable).
 std::string host_card_default_root();
 
-// Fault injection (see above). The count goes on across calls until reset.
+// Fault injection (see above): set by tests only, left empty in the running
+// game, whose card work is never cut on purpose. The count goes on across
+// calls until reset.
 extern bool (*host_card_fault_hook)(u32 point);
 void host_card_fault_reset();
 u32 host_card_fault_points();
