@@ -380,6 +380,9 @@ const unowned_hook unowned[] = {
     {"memcard_trace.step", "the program's --trace-card"},
     {"memcard_trace.end", "the program's --trace-card"},
     {"host_card_fault_hook", "fault injection of the card tests; the game never cuts its card work"},
+    {"host_video_lost_hook",
+     "the program's entry: what a run stopped by a lost display still writes (shots, pacing "
+     "log, WAV)"},
     {"ee_emulation_stop_hook", "the tests of the console emulation's stops"},
     {"main_loop_frame_done_hook", "the tests that run the main loop in the test process"},
     {"demo_command_watch", "the attract demo's tests, which follow its timelines without a disc"},
