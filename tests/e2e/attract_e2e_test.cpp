@@ -401,16 +401,19 @@ TEST(AttractEndToEnd, TheDemoShowsItsSpokenLineAtTheTopLeft) {
 // covers the screen but for a window of the banana's shape, which settles
 // at 1.5 times its 64 x 64 picture (96 x 96 about the centre, from frame
 // 1031 to 1053) and then shrinks to nothing; the sheet stays black until the
-// demo's fade-out and the title. Never a white screen.
+// demo's fade-out and the title. Never a white screen. Over the covered
+// screen the LOADING picture shows only once the next page loads (in the
+// frames after 1210), not while the cover merely waits.
 TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
-    constexpr int BEFORE = 1010, HELD = 1040, CLOSED = 1070, FADED = 1180, LAST = 1210;
+    constexpr int BEFORE = 1010, HELD = 1040, CLOSED = 1070, LAST = 1210, LOADS_BY = 1214;
     std::string frames = std::to_string(BEFORE);
     for (int f = 1020; f <= LAST; f += 10)
         frames += "," + std::to_string(f);
+    frames += "," + std::to_string(LAST + 1) + "-" + std::to_string(LOADS_BY);
     test_support::temp_dir shots;
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " +
-                       std::to_string(LAST + 1) + " --shots " + shots.path().string() +
+                       std::to_string(LOADS_BY + 1) + " --shots " + shots.path().string() +
                        " --shot-frames " + frames);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string dir = shots.path().string();
@@ -445,7 +448,14 @@ TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
         EXPECT_LE(n, shown) << "frame " << f;
         shown = n;
     }
-    // ... and closes: dark from then on, through the demo's fade-out.
-    for (int f = CLOSED; f <= FADED; f += 10)
+    // ... and closes: dark from then on, through the demo's fade-out and
+    // the wait after it.
+    for (int f = CLOSED; f <= LAST; f += 10)
         EXPECT_EQ(count_pixels(dir, f, 0, 0, 640, 480, lit), 0) << "frame " << f;
+    // The LOADING picture: 44 x 24 about (480, 436), on one of the frames
+    // of the next page's loading.
+    int badge = 0;
+    for (int f = LAST + 1; f <= LOADS_BY; ++f)
+        badge = std::max(badge, count_pixels(dir, f, 456, 422, 505, 451, lit));
+    EXPECT_GT(badge, 44 * 24 / 2);
 }
