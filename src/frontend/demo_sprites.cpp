@@ -102,8 +102,8 @@ sprite_quad mask_quad(const sprite* mask, u16 bitmap, f32 x, f32 y, f32 scale_x,
     q.alpha = mask->alpha;
     q.minus_one = -1;
     q.flags = SPRQ_ANCHOR_CENTRE;
-    q.colour = u32(sprite_alpha_byte(mask->alpha)) << 24 | u32(mask->r) << 16 |
-               u32(mask->g) << 8 | mask->b;
+    q.colour = u32(sprite_alpha_byte(mask->alpha)) << 24 | u32(mask->r) << 16 | u32(mask->g) << 8 |
+               mask->b;
     return q;
 }
 
@@ -112,8 +112,8 @@ void mask_band(const sprite* mask, f32 x0, f32 y0, f32 x1, f32 y1) {
     if (x1 <= x0 || y1 <= y0) return;
     const f32 side = f32(bitmap_width(BMP_MASK));
     if (side <= 0.0f) return;
-    sprite_quad q = mask_quad(mask, BMP_MASK, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / side,
-                              (y1 - y0) / side);
+    sprite_quad q =
+        mask_quad(mask, BMP_MASK, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / side, (y1 - y0) / side);
     sprite_put_quad(&q);
 }
 
@@ -123,8 +123,7 @@ void mask_band(const sprite* mask, f32 x0, f32 y0, f32 x1, f32 y1) {
 void mask_draw(sprite* s) {
     const f32 w = f32(bitmap_width(BMP_MASK)) * s->scale_x,
               h = f32(bitmap_height(BMP_MASK)) * s->scale_y;
-    const f32 left = s->x - w / 2, right = s->x + w / 2, top = s->y - h / 2,
-              bottom = s->y + h / 2;
+    const f32 left = s->x - w / 2, right = s->x + w / 2, top = s->y - h / 2, bottom = s->y + h / 2;
     const sprite* b = mask_banana(s);
     const f32 bw = b ? f32(bitmap_width(BMP_MASK_WINDOW)) : 0.0f,
               bh = b ? f32(bitmap_height(BMP_MASK_WINDOW)) : 0.0f;

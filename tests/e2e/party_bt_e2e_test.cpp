@@ -312,15 +312,16 @@ TEST(PartyBtEndToEnd, BaseballsWheelPanelCoversTheBoardsUnderIt) {
     constexpr int PANEL_FRAME = frame_after_demo(1437);
     test_support::temp_dir dir, shots;
     const std::string script = e2e::write_script(dir.path().string(), pads);
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " + std::to_string(PANEL_FRAME + 1) +
-        " --input " + script + " --shots " + shots.path().string() + " --shot-frames " + std::to_string(PANEL_FRAME));
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " +
+                       std::to_string(PANEL_FRAME + 1) + " --input " + script + " --shots " +
+                       shots.path().string() + " --shot-frames " + std::to_string(PANEL_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string sh = shots.path().string();
     const auto red = [](int R, int G, int B) { return R > 150 && G < 90 && B < 90; };
     const auto light = [](int R, int G, int B) { return std::min({R, G, B}) > 130; };
     EXPECT_GT(e2e::count_pixels(sh, PANEL_FRAME, 150, 384, 540, 456, light), 500); // the lines
-    EXPECT_GT(e2e::count_pixels(sh, PANEL_FRAME, 440, 350, 500, 372, red), 100);    // the plate above
+    EXPECT_GT(e2e::count_pixels(sh, PANEL_FRAME, 440, 350, 500, 372, red), 100); // the plate above
     EXPECT_EQ(e2e::count_pixels(sh, PANEL_FRAME, 130, 378, 550, 462, red), 0);
 }
 

@@ -174,7 +174,8 @@ TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
         // Below the banana counter's yellow, right of the face.
         return e2e::ink_box(r.shots, frame, 570, 56, 640, 160, colour);
     };
-    for (const auto& [frame, box] : {std::pair{first, inside(first, yellow)}, {second, inside(second, blue)}}) {
+    for (const auto& [frame, box] :
+         {std::pair{first, inside(first, yellow)}, {second, inside(second, blue)}}) {
         EXPECT_GE(box.x0, 596u) << "frame " << frame;
         EXPECT_LE(box.x1, 624u) << "frame " << frame;
         EXPECT_GE(box.y0, 88u) << "frame " << frame;
@@ -210,8 +211,9 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
             std::to_string(after_demo(402)) + " 2 ly=-128\n";
     constexpr int FOUR_VIEWS_FRAME = frame_after_demo(401), TIME_FRAME = frame_after_demo(437);
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)},
-                       shots, " --trace-sounds");
+    const run r =
+        play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)},
+             shots, " --trace-sounds");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_RESULT_INIT").size(), 1u) << r.result.output;
