@@ -1,12 +1,18 @@
 // The demo's overlay sprites: the spoken message, and the mask that closes
-// the demo (a white sheet with a banana growing and shrinking over it).
+// the demo: a black sheet over the screen with a window in the outline of a
+// banana, which shrinks from past the screen's edges to nothing, so the
+// demo's picture closes in the banana's shape.
 #include "core/mode/mode.h"
 #include "core/os/language.h"
 #include "core/util/game_text.h"
 #include "frontend/demo.h"
+#include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
+#include "render/sprite_quad.h"
 #include "render/text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -23,8 +29,9 @@ constexpr f32 MESSAGE_X = 80.0f;
 constexpr f32 MESSAGE_Y = 80.0f;
 constexpr f32 MESSAGE_DEPTH = 0.96f;
 constexpr f32 SPEAKER_SCALE = 0.8f;
-constexpr u16 BMP_MASK = 96;
-constexpr u16 BMP_MASK_BANANA = 12;
+constexpr u16 BMP_MASK = 96;        // 8 x 8 white
+constexpr u16 BMP_MASK_BANANA = 97; // the banana
+constexpr u16 BMP_MASK_WINDOW = 98; // white but for the banana's outline
 constexpr s32 BANANA_HOLD_TICKS = 47;
 
 s32 language() {
@@ -74,6 +81,75 @@ void banana_main(u8*, sprite* s) {
     s->alpha = fade_alpha();
 }
 
+// The banana the mask's window follows: the sprite in the slot the mask keeps,
+// while it is still the banana.
+const sprite* mask_banana(const sprite* mask) {
+    const s32 slot = mask->owner.words[0];
+    if (slot < 0 || slot >= SPRITE_COUNT) return nullptr;
+    const sprite* b = &sprites[slot];
+    return sprite_live(b) && b->main == banana_main ? b : nullptr;
+}
+
+sprite_quad mask_quad(const sprite* mask, u16 bitmap, f32 x, f32 y, f32 scale_x, f32 scale_y) {
+    sprite_quad q{};
+    q.bitmap_id = bitmap;
+    q.x = x;
+    q.y = y;
+    q.depth = mask->depth;
+    q.scale_x = scale_x;
+    q.scale_y = scale_y;
+    q.u_right = q.v_bottom = 1.0f;
+    q.alpha = mask->alpha;
+    q.minus_one = -1;
+    q.flags = SPRQ_ANCHOR_CENTRE;
+    q.colour = u32(sprite_alpha_byte(mask->alpha)) << 24 | u32(mask->r) << 16 | u32(mask->g) << 8 |
+               mask->b;
+    return q;
+}
+
+// The sheet in the mask's colour over the box x0..x1, y0..y1.
+void mask_band(const sprite* mask, f32 x0, f32 y0, f32 x1, f32 y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    const f32 side = f32(bitmap_width(BMP_MASK));
+    if (side <= 0.0f) return;
+    sprite_quad q =
+        mask_quad(mask, BMP_MASK, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / side, (y1 - y0) / side);
+    sprite_put_quad(&q);
+}
+
+// The sheet covers the screen (its scale makes it 1024 x 480 units, wide
+// enough for a wide screen) except for the banana's outline: the window
+// picture at the banana's place and size, and four bands around it.
+void mask_draw(sprite* s) {
+    const f32 w = f32(bitmap_width(BMP_MASK)) * s->scale_x,
+              h = f32(bitmap_height(BMP_MASK)) * s->scale_y;
+    const f32 left = s->x - w / 2, right = s->x + w / 2, top = s->y - h / 2, bottom = s->y + h / 2;
+    const sprite* b = mask_banana(s);
+    const f32 bw = b ? f32(bitmap_width(BMP_MASK_WINDOW)) : 0.0f,
+              bh = b ? f32(bitmap_height(BMP_MASK_WINDOW)) : 0.0f;
+    if (!b || bw <= 0.0f || bh <= 0.0f) {
+        mask_band(s, left, top, right, bottom);
+        return;
+    }
+    // Where the banana's own quad went: the middle of its rectangle.
+    const f32 bx = f32((b->left + b->right) / 2), by = f32((b->top + b->bottom) / 2);
+    const bool squeezed = (b->flags & SQUEEZE) && mode.widescreen;
+    const f32 half_w = bw * b->scale_x / 2 * (squeezed ? 0.75f : 1.0f),
+              half_h = bh * b->scale_y / 2;
+    const f32 cx = squeezed ? f32(b->squeeze_x) + (bx - f32(b->squeeze_x)) * 0.75f : bx;
+    const f32 wl = cx - half_w, wr = cx + half_w, wt = by - half_h, wb = by + half_h;
+    sprite_quad q = mask_quad(s, BMP_MASK_WINDOW, bx, by, b->scale_x, b->scale_y);
+    if (b->flags & SQUEEZE) {
+        q.flags |= SPRQ_SQUEEZE;
+        q.squeeze_x = b->squeeze_x;
+    }
+    sprite_put_quad(&q);
+    mask_band(s, left, top, right, std::min(wt, bottom));
+    mask_band(s, left, std::max(wb, top), right, bottom);
+    mask_band(s, left, std::max(wt, top), std::min(wl, right), std::min(wb, bottom));
+    mask_band(s, std::max(wr, left), std::max(wt, top), right, std::min(wb, bottom));
+}
+
 } // namespace
 
 void demo_mes_create() {
@@ -94,17 +170,21 @@ void demo_mes_create() {
 }
 
 void demo_mask_create() {
-    if (sprite* s = sprite_alloc()) {
-        s->kind = SPRITE_KIND_BITMAP;
-        s->bitmap_id = BMP_MASK;
-        s->x = 320.0f;
-        s->y = 240.1f;
-        s->align = 4;
-        s->depth = 0.01f;
-        s->alpha = 1.0f;
-        s->scale_x = 128.0f;
-        s->scale_y = 60.0f;
-        sprite_set_text(s, "demo_mask");
+    sprite* mask = sprite_alloc();
+    if (mask) {
+        mask->kind = SPRITE_KIND_BITMAP;
+        mask->bitmap_id = BMP_MASK;
+        mask->x = 320.0f;
+        mask->y = 240.1f;
+        mask->align = 4;
+        mask->depth = 0.01f;
+        mask->alpha = 1.0f;
+        mask->r = mask->g = mask->b = 0;
+        mask->scale_x = 128.0f;
+        mask->scale_y = 60.0f;
+        mask->owner.words[0] = -1;
+        mask->draw = mask_draw;
+        sprite_set_text(mask, "demo_mask");
     }
     if (sprite* s = sprite_alloc()) {
         const bool wide = mode.widescreen > 0;
@@ -124,5 +204,6 @@ void demo_mask_create() {
         s->main = banana_main;
         s->owner.words[0] = 0;
         sprite_set_text(s, "demo_mask_banana");
+        if (mask) mask->owner.words[0] = s32(s - sprites);
     }
 }

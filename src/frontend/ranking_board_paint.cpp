@@ -326,6 +326,13 @@ void ranking_face_sprites(s32 row, s32 character, s32 step, s32 next, f32 x, f32
     }
 }
 
+void ranking_face_sprites_kill() {
+    for (s32 row = 0; row <= 5; ++row) {
+        sprite_kill(s8(FACE_LOWER_ID + row));
+        sprite_kill(s8(FACE_UPPER_ID + row));
+    }
+}
+
 void ranking_challenge_title_draw() {
     const s32 board = name_entry_board_choose();
     band_and_title(slide().band, challenge_titles[lang()][board], 0.5f, 0.51f, 3.0f);

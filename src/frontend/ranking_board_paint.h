@@ -11,6 +11,9 @@ void ranking_story_entry_draw();
 // Row -1: the entry being made.
 void ranking_floor_draw(u16 code, s32 row, f32 x, f32 y);
 void ranking_face_sprites(s32 row, s32 character, s32 step, s32 next, f32 x, f32 y);
+// Kills the face sprites of every row: they stay in the pool from frame to
+// frame, so whoever closes a board takes them away with it.
+void ranking_face_sprites_kill();
 
 // What the floor column shows for a course kind and floor code: a label
 // picture (group << 8 | index, 0 none), the letter "E", the number, and

@@ -10,6 +10,11 @@
 
 namespace {
 
+// Nearer than the boards' sprites (0.1), behind the pause menu and the
+// how-to window.
+constexpr f32 WHEEL_PANEL_DEPTH = 0.06f;
+constexpr f32 WHEEL_TEXT_DEPTH = 0.05f;
+
 s32 verdict(const bt_seq_state_t& s) {
     return s.result_index == 0 ? 125 : s.result_index == 1 ? 119 : -1;
 }
@@ -396,7 +401,12 @@ void bt_seq_field_place(bt_seq_state_t& s) {
 void bt_seq_wheel_panel_create(bt_seq_state_t& s) {
     if (!bt_seq_alloc(118, 5)) return;
     bt_seq_show(s, bt_seq_slot(s, 118), 127);
-    bt_seq_set_depth(bt_seq_slot(s, 118), 0.2f);
+    // The panel is a window over the boards that stay up beside it (the
+    // count board, the status board's team labels and totals): it stands
+    // in front of them, its lines and icon in front of it.
+    bt_seq_set_depth(bt_seq_slot(s, 118), WHEEL_PANEL_DEPTH);
+    for (s32 i = 119; i <= 122; ++i)
+        bt_seq_set_depth(bt_seq_slot(s, i), WHEEL_TEXT_DEPTH);
     bt_seq_set_pos(bt_seq_slot(s, 118), 320.0f, 640.0f);
     for (s32 i = 119; i <= 121; ++i) {
         sprite* line = bt_seq_slot(s, i);

@@ -1,5 +1,6 @@
 #include "render/screen_fade.h"
 
+#include "core/disc/file.h"
 #include "render/bitmap.h"
 #include "render/gs_display.h"
 #include "render/gs_indicator.h"
@@ -20,6 +21,9 @@ constexpr s32 INDICATOR_Y_NTSC = 388;
 
 // In front of the fade quad, behind anything nearer than a near fade.
 constexpr f32 OVERLAY_DEPTH_GAP = 0.001f;
+
+// The disc reads the previous frame's overlay had seen.
+u32 overlay_reads_seen;
 
 sprite_quad fade_quad(u32 id, f32 depth) {
     sprite_quad q{};
@@ -106,9 +110,14 @@ void fade_draw() {
 }
 
 void fade_overlay_draw() {
+    // The overlay picture says LOADING: it shows over the cover only on a
+    // frame whose ticks read from the disc, never over a covered screen
+    // that waits for the player (a notice, a message, a count-in).
+    const bool loading = file_disc_read_count != overlay_reads_seen;
+    overlay_reads_seen = file_disc_read_count;
     if (std::fabs(fade_last_alpha) < 1.1920929e-7f) return;
     sprite_wide_end();
-    if (fade_state.type & FADE_NO_OVERLAY) return;
+    if ((fade_state.type & FADE_NO_OVERLAY) || !loading) return;
     sprite_quad q = fade_quad(BITMAP_COM_OVERLAY, fade_depth() - OVERLAY_DEPTH_GAP);
     q.x = 480.0f;
     q.y = 436.0f;

@@ -127,8 +127,9 @@ void disp_nml_player_label_draw(sprite* s) {
     q.u_right = f32(column * 28 + 28) / tw;
     q.v_top = f32(rows[player] * 16) / th;
     q.v_bottom = f32(rows[player] * 16 + 16) / th;
-    q.scale_x = s->scale_x;
-    q.scale_y = s->scale_y;
+    // The quad is as big as the whole sheet times its scale: one cell's share.
+    q.scale_x = s->scale_x * 28.0f / tw;
+    q.scale_y = s->scale_y * 16.0f / th;
     q.angle = s->angle;
     q.alpha = s->alpha;
     q.minus_one = -1;

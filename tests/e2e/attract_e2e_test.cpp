@@ -400,3 +400,66 @@ TEST(AttractEndToEnd, TheDemoShowsItsSpokenLineAtTheTopLeft) {
 }
 
 } // namespace
+
+// Left alone, the demo closes in the outline of a banana: a black sheet
+// covers the screen but for a window of the banana's shape, which settles
+// at 1.5 times its 64 x 64 picture (96 x 96 about the centre, from frame
+// 1031 to 1053) and then shrinks to nothing; the sheet stays black until the
+// demo's fade-out and the title. Never a white screen. Over the covered
+// screen the LOADING picture shows only once the next page loads (in the
+// frames after 1210), not while the cover merely waits.
+TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
+    constexpr int BEFORE = 1010, HELD = 1040, CLOSED = 1070, LAST = 1210, LOADS_BY = 1214;
+    std::string frames = std::to_string(BEFORE);
+    for (int f = 1020; f <= LAST; f += 10)
+        frames += "," + std::to_string(f);
+    frames += "," + std::to_string(LAST + 1) + "-" + std::to_string(LOADS_BY);
+    test_support::temp_dir shots;
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " +
+                       std::to_string(LOADS_BY + 1) + " --shots " + shots.path().string() +
+                       " --shot-frames " + frames);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string dir = shots.path().string();
+    const auto near_white = [](u8 r8, u8 g8, u8 b8) { return r8 >= 200 && g8 >= 200 && b8 >= 200; };
+    const auto lit = [](u8 r8, u8 g8, u8 b8) { return std::max({r8, g8, b8}) > 24; };
+    constexpr int SCREEN = 640 * 480;
+
+    // Before the mask the demo's picture fills the screen.
+    EXPECT_GT(count_pixels(dir, BEFORE, 0, 0, 640, 480, lit), SCREEN / 2);
+    for (int f = 1020; f <= LAST; f += 10)
+        EXPECT_LT(count_pixels(dir, f, 0, 0, 640, 480, near_white), SCREEN / 100) << "frame " << f;
+
+    // Held: light only inside the banana's 96 x 96 box about (320, 240)
+    // (give or take the pixel its rectangle rounds to): on its body's middle
+    // line (picture (32, 38), and the points near both tips at (8, 24) and
+    // (56, 24)), none just above or below the bend.
+    const int in_box = count_pixels(dir, HELD, 271, 191, 370, 290, lit);
+    EXPECT_GT(in_box, 1000);
+    EXPECT_EQ(count_pixels(dir, HELD, 0, 0, 640, 480, lit), in_box);
+    for (const auto& [x, y] : {std::pair{320u, 249u}, {284u, 228u}, {356u, 228u}}) {
+        const e2e::pixel p = pixel_of(dir, HELD, x, y);
+        EXPECT_GT(std::max({p.r, p.g, p.b}), 24) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{320u, 222u}, {320u, 275u}}) {
+        const e2e::pixel p = pixel_of(dir, HELD, x, y);
+        EXPECT_LT(std::max({p.r, p.g, p.b}), 8) << x << ", " << y;
+    }
+    // The window narrows from the screen's size to the held banana...
+    int shown = SCREEN;
+    for (int f = 1020; f <= HELD; f += 10) {
+        const int n = count_pixels(dir, f, 0, 0, 640, 480, lit);
+        EXPECT_LE(n, shown) << "frame " << f;
+        shown = n;
+    }
+    // ... and closes: dark from then on, through the demo's fade-out and
+    // the wait after it.
+    for (int f = CLOSED; f <= LAST; f += 10)
+        EXPECT_EQ(count_pixels(dir, f, 0, 0, 640, 480, lit), 0) << "frame " << f;
+    // The LOADING picture: 44 x 24 about (480, 436), on one of the frames
+    // of the next page's loading.
+    int badge = 0;
+    for (int f = LAST + 1; f <= LOADS_BY; ++f)
+        badge = std::max(badge, count_pixels(dir, f, 456, 422, 505, 451, lit));
+    EXPECT_GT(badge, 44 * 24 / 2);
+}

@@ -9,6 +9,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -294,6 +295,34 @@ TEST(PartyBblBoardsEndToEnd, BaseballPlaysEveryBoardAndLeavesNone) {
     EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_RESULT, 100, 60, 540, 130, bbl_verdict_red), 4000);
     EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_RESULT, 120, 370, 520, 430, bbl_lit), 1000);
     EXPECT_LT(e2e::count_pixels(s, BBL_FRAME_MENU, 0, 0, 640, 480, bbl_any_board), 100);
+}
+
+// Baseball from the menu's party games: 23 seconds into the match the
+// wheel's text panel (its top rim at y 372) stands over the status board;
+// none of the board's team label (the "1P" plate, red, at (466, 372)) shows
+// inside the panel, over its lines.
+TEST(PartyBtEndToEnd, BaseballsWheelPanelCoversTheBoardsUnderIt) {
+    std::string pads = e2e::road::to_the_selection_menu();
+    for (int i = 0; i < 3; ++i)
+        pads += std::to_string(after_demo(214 + 4 * i)) + " 0 down\n+2 0\n";
+    pads += std::to_string(after_demo(230)) + " 0 cross\n+2 0\n";
+    for (int i = 0; i < 3; ++i)
+        pads += std::to_string(after_demo(250 + 6 * i)) + " 0 down\n+2 0\n";
+    pads += std::to_string(after_demo(270)) + " 0 cross\n+2 0\n";
+    constexpr int PANEL_FRAME = frame_after_demo(1437);
+    test_support::temp_dir dir, shots;
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " +
+                       std::to_string(PANEL_FRAME + 1) + " --input " + script + " --shots " +
+                       shots.path().string() + " --shot-frames " + std::to_string(PANEL_FRAME));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string sh = shots.path().string();
+    const auto red = [](int R, int G, int B) { return R > 150 && G < 90 && B < 90; };
+    const auto light = [](int R, int G, int B) { return std::min({R, G, B}) > 130; };
+    EXPECT_GT(e2e::count_pixels(sh, PANEL_FRAME, 150, 384, 540, 456, light), 500); // the lines
+    EXPECT_GT(e2e::count_pixels(sh, PANEL_FRAME, 440, 350, 500, 372, red), 100); // the plate above
+    EXPECT_EQ(e2e::count_pixels(sh, PANEL_FRAME, 130, 378, 550, 462, red), 0);
 }
 
 } // namespace

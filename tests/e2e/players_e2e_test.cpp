@@ -163,8 +163,25 @@ TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
     EXPECT_GT(e2e::count_pixels(r.shots, second, 200, 280, 440, 340, blue), 200);
     EXPECT_EQ(e2e::count_pixels(r.shots, second, 200, 280, 440, 340, red), 0);
     // The HUD's player label beside the lives (610, 96) follows the turn.
-    EXPECT_GT(e2e::count_pixels(r.shots, second, 570, 70, 640, 125, blue), 50);
+    EXPECT_GT(e2e::count_pixels(r.shots, second, 570, 70, 640, 125, blue), 5);
     EXPECT_EQ(e2e::count_pixels(r.shots, second, 570, 70, 640, 125, red), 0);
+    // It is one 28 x 16 cell of the label sheet centred there (596-624 x
+    // 88-104): its letters, yellow (251, 255, 44) for the first player and
+    // blue for the second, stand inside that box, clear of the lives box
+    // and the screen's edge.
+    const auto yellow = [](int R, int G, int B) { return R > 200 && G > 200 && B < 110; };
+    const auto inside = [&](int frame, auto colour) {
+        // Below the banana counter's yellow, right of the face.
+        return e2e::ink_box(r.shots, frame, 570, 56, 640, 160, colour);
+    };
+    for (const auto& [frame, box] :
+         {std::pair{first, inside(first, yellow)}, {second, inside(second, blue)}}) {
+        EXPECT_GE(box.x0, 596u) << "frame " << frame;
+        EXPECT_LE(box.x1, 624u) << "frame " << frame;
+        EXPECT_GE(box.y0, 88u) << "frame " << frame;
+        EXPECT_LE(box.y1, 104u) << "frame " << frame;
+        EXPECT_GT(box.x1, box.x0 + 8) << "frame " << frame; // "1P" / "2P" is there
+    }
 }
 
 // A column or a row of the frame that the split's divider covers: near
@@ -192,10 +209,11 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     pads += press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
     pads += std::to_string(after_demo(378)) + " 0 ly=-128\n" + std::to_string(after_demo(390)) + " 1 ly=-128\n" +
             std::to_string(after_demo(402)) + " 2 ly=-128\n";
-    constexpr int FOUR_VIEWS_FRAME = frame_after_demo(401);
+    constexpr int FOUR_VIEWS_FRAME = frame_after_demo(401), TIME_FRAME = frame_after_demo(437);
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, frame_after_demo(553)},
-                       shots, " --trace-sounds --trace-music");
+    const run r =
+        play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)},
+             shots, " --trace-sounds --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_EQ(e2e::music_without_file(r.result.output), "");
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
@@ -218,6 +236,15 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     // In play: both dividers.
     EXPECT_TRUE(divider_at(r.shots, FOUR_VIEWS_FRAME, true, 320));
     EXPECT_TRUE(divider_at(r.shots, FOUR_VIEWS_FRAME, false, 240));
+    // Behind the shared time display (its frame 120 x 60 from (260, 220),
+    // the whole seconds from (320, 236); once GO has gone): inside the
+    // frame the dividers stay dark, and no row of the digits is a solid
+    // white bar.
+    const auto bright = [](int R, int G, int B) { return std::max({R, G, B}) > 160; };
+    EXPECT_EQ(e2e::count_pixels(r.shots, TIME_FRAME, 268, 237, 312, 244, bright), 0);
+    EXPECT_EQ(e2e::count_pixels(r.shots, TIME_FRAME, 317, 255, 324, 262, bright), 0);
+    for (unsigned y = 237; y < 252; ++y)
+        EXPECT_LT(e2e::count_pixels(r.shots, TIME_FRAME, 322, y, 372, y + 1, bright), 40) << y;
     EXPECT_FALSE(divider_at(r.shots, FOUR_VIEWS_FRAME, true, 160));
     EXPECT_FALSE(divider_at(r.shots, FOUR_VIEWS_FRAME, false, 120));
     // The results screen's panel across the middle: its gold letters.
@@ -297,6 +324,24 @@ TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
     }
     EXPECT_GE(changes, 15);
     EXPECT_LE(changes, 17);
+}
+
+// B from the records: the menu comes back with nothing beside its panel
+// (its right edge at x 561); the board's faces (x 545-575) go with the board.
+TEST(MenuRoadsEndToEnd, BackFromTheRecordsTheMenuStandsAlone) {
+    std::string pads = with_pads(1);
+    for (int i = 0; i < 4; ++i)
+        pads += press(after_demo(214 + 4 * i), 0, "down");
+    pads += press(after_demo(230), 0, "cross") + press(after_demo(300), 0, "circle");
+    constexpr int BOARD = frame_after_demo(290), MENU = frame_after_demo(330);
+    test_support::temp_dir shots;
+    const run r = play(pads, MENU + 1, {BOARD, MENU}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const auto face = [](int R, int, int B) { return R > 120 && R > B + 60; };
+    const auto any = [](int R, int G, int B) { return std::max({R, G, B}) > 40; };
+    EXPECT_GT(e2e::count_pixels(r.shots, BOARD, 540, 100, 580, 440, face), 200);
+    EXPECT_EQ(e2e::count_pixels(r.shots, MENU, 566, 0, 640, 480, any), 0);
+    EXPECT_GT(e2e::count_pixels(r.shots, MENU, 200, 160, 440, 360, any), 1000); // the menu is up
 }
 
 } // namespace

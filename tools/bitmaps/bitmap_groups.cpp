@@ -212,6 +212,7 @@ std::vector<u8> common_group() {
     art_canvas white(8, 8, WHITE);
     images[BITMAP_COM_WHITE] = art_to_tpl(white);
     bitmap_com_add_play_pictures(images);
+    bitmap_com_add_demo_mask(images);
     return tpl_build(images);
 }
 

@@ -6,6 +6,7 @@
 // and a pointer.
 #pragma once
 #include "mkdisc/mkdisc.h"
+#include "tpl/tpl_writer.h"
 
 #include <vector>
 
@@ -21,7 +22,9 @@ enum : u32 {
     BMP_COM_FONT_8x16 = 10,    // codes 32-122, 16 x 6 cells, accent pieces below
     BMP_COM_FRAME_FONT = 7,    // message-window frame pieces, codes 1-25, 5 x 5 cells
     BMP_COM_FRAME_FONT2 = 12,  // the same for the tiled frame
-    BMP_COM_ENTRIES = 97,
+    BMP_COM_DEMO_BANANA = 97,  // 64 x 64: the banana that closes the attract demo
+    BMP_COM_DEMO_WINDOW = 98,  // 64 x 64: white everywhere but that banana
+    BMP_COM_ENTRIES = 99,
 };
 
 // Pictures of every other group.
@@ -34,6 +37,8 @@ enum : u32 {
 
 // The TPL file of a group in a language column (0 English .. 4 Italian).
 std::vector<u8> bitmap_group_tpl(s32 group, s32 column);
+// Puts the demo's closing banana and the sheet with its window into group 0.
+void bitmap_com_add_demo_mask(std::vector<tpl_image>& images);
 // Every group file of every language column, named as the pack holds them.
 std::vector<mkdisc_file> bitmap_group_pack_files();
 void mkdisc_add_bitmap_content(mkdisc_desc* desc);

@@ -271,9 +271,12 @@ std::vector<u8> bitmap_nml_group(s32 column) {
     images[BMP_NML_TIME_CAPTION] = palette8(caption(200, 24, "TIME", 16, 0xffffe060, 36));
     images[BMP_NML_TIME_BALL] = palette8(time_ball());
     {
+        // A frame fills its inside: the rim first, then the dark backing,
+        // which keeps what lies behind the box (the split screen's
+        // dividers) from showing through the digits.
         art_canvas f(200, 100);
-        f.gradient(0, 0, 200, 100, 0xe0303860, 0xe0101828);
         f.frame(0, 0, 200, 100, 3, 0xfff0f0f0, 0);
+        f.gradient(3, 3, 194, 94, 0xe0303860, 0xe0101828);
         images[BMP_NML_TIME_FRAME] = palette8(f);
     }
     // 21 advanced, 22 beginner, 23 expert, 24 master: the floor frame's

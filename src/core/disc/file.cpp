@@ -8,6 +8,7 @@
 #include <cstdint>
 
 const char* file_open_name;
+u32 file_disc_read_count;
 u32 aram_file_area_end = AramEmuGetBase() + ARAM_EMU_SIZE;
 
 namespace {
@@ -93,6 +94,7 @@ s32 dvd_read_sync(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset) {
     DVDReadAsync(info, buffer, size, offset, on_read_done);
     while (read_pending)
         pump();
+    ++file_disc_read_count;
     return DVDEmuGetLength(info);
 }
 

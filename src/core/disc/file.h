@@ -22,6 +22,8 @@ struct file_handle {
 extern const char* file_open_name;
 // The end of the ARAM file area: the emulated ARAM's base + 0x40000.
 extern u32 aram_file_area_end;
+// Disc reads finished since boot: what the loading picture watches.
+extern u32 file_disc_read_count;
 
 // 1, or 0 for a path no pack holds or a file that cannot be opened; the
 // caller reports its own failure. path is relative to the DVD current

@@ -9,6 +9,7 @@
 #include "frontend/name_entry_work.h"
 #include "frontend/rank_record.h"
 #include "frontend/rank_screen.h"
+#include "frontend/ranking_board_paint.h"
 #include "frontend/ranking.h"
 #include "modules/sel_ngc/sel_ngc.h"
 #include "render/bitmap.h"
@@ -38,6 +39,7 @@ void challenge_board_open(s32 board) {
 void records_open(s32 page) {
     bitmap_group_request(BMP_RNK);
     sprite_kill(RANK_SPRITE_ID);
+    ranking_face_sprites_kill();
     if (page < CHALLENGE_PAGES) {
         // The course boards stand on the menu's own picture.
         ranking_background_close();
@@ -51,6 +53,7 @@ void records_open(s32 page) {
 
 void records_close() {
     sprite_kill(RANK_SPRITE_ID);
+    ranking_face_sprites_kill();
     ranking_background_close();
 }
 
