@@ -57,7 +57,7 @@ u8* read_whole(const char* name, u32* size, file_alloc_fn alloc, int line) {
 
 u8* read_required(const char* name, u32* size, file_alloc_fn alloc, int line) {
     u8* b = read_whole(name, size, alloc, line);
-    if (!b) OSPanic("new_ape.cpp", line, "File not found : %s\n", name);
+    if (!b) OSPanicReason("new_ape.cpp", line, "File not found : %s", name);
     return b;
 }
 

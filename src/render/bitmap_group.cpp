@@ -86,8 +86,9 @@ u8* load_packed(const char* path, file_handle* fh, u32 length, u8** image, u32* 
     // No stream gives more than 9 bytes for each it holds: a header asking
     // for more is damaged and must not size an allocation.
     if (u64(h.unpacked_size) > u64(h.packed_size - LZ_HEADER_SIZE) * 9) {
-        OSPanic(SOURCE, __LINE__, "%s: unpacked size %u is more than %u packed bytes can give\n",
-                path, h.unpacked_size, h.packed_size);
+        OSPanicReason(SOURCE, __LINE__,
+                      "%s: unpacked size %u is more than %u packed bytes can give", path,
+                      h.unpacked_size, h.packed_size);
     }
     *image_size = round32(h.unpacked_size);
     auto* block =
