@@ -50,6 +50,11 @@ void start_read(preview_pic* pic) {
     if (pic->busy == 1) return;
     s32 offset = 0;
     if (!picture_offset(pic, &offset)) {
+        // The screen goes on without the picture, but not without a word.
+        std::fprintf(stderr,
+                     "kovir: %s: picture %d (%u bytes) does not lie within the file's %d bytes; "
+                     "it is not shown\n",
+                     pic->path, pic->index, pic->size, DVDEmuGetLength(&pic->file));
         pic->state = PREVIEW_IDLE;
         return;
     }
