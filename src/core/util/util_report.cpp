@@ -28,9 +28,12 @@ void UtilFatal(const char* file, int line) {
 void UtilFatalReason(const char* file, int line, const char* format, ...) {
     char head[128];
     std::snprintf(head, sizeof head, "Fatal Error [ File:%s, Line:%d ]\n", file, line);
+    char reason[1024];
     va_list args;
     va_start(args, format);
-    ee_fatal_after(head, format, args);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    ee_fatal_after(head, reason);
 }
 
 void UtilWarning(const char* file, int line, const char* message) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -25,13 +26,7 @@ int utf8_length(const unsigned char* s) {
     return n;
 }
 
-void report(const char* head, const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    const int n = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string message(n > 0 ? size_t(n) : 0, '\0');
-    std::vsnprintf(message.data(), message.size() + 1, format, args);
+void write_report(const char* head, std::string message) {
     // The report ends its own line.
     if (!message.empty() && message.back() == '\n') message.pop_back();
     std::fflush(stdout);
@@ -40,6 +35,16 @@ void report(const char* head, const char* format, va_list args) {
     std::fputs(ee_fatal_printable(message.c_str()).c_str(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+void report(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string message(n > 0 ? size_t(n) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, args);
+    write_report(nullptr, std::move(message));
 }
 
 } // namespace
@@ -72,7 +77,7 @@ std::string ee_fatal_printable(const char* text) {
 void ee_fatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    report(nullptr, format, args);
+    report(format, args);
     va_end(args);
     ee_stop_program();
 }
@@ -80,12 +85,12 @@ void ee_fatal(const char* format, ...) {
 void ee_emulation_fatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    report(nullptr, format, args);
+    report(format, args);
     va_end(args);
     ee_stop_emulation();
 }
 
-void ee_fatal_after(const char* head, const char* format, va_list args) {
-    report(head, format, args);
+void ee_fatal_after(const char* head, const std::string& reason) {
+    write_report(head, reason);
     ee_stop_program();
 }

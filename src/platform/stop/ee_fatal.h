@@ -2,7 +2,6 @@
 // from (bad host state, an address that does not fit, a damaged file given to
 // the platform). Game code has its own reporters (OSPanic, UtilFatal).
 #pragma once
-#include <cstdarg>
 #include <string>
 
 [[noreturn]] void ee_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -14,7 +13,7 @@
 // For the game's reporters when what stops them is damaged data: head, their
 // own report (its source file and line, for whoever reads the code), then the
 // "kovir: fatal: " line with the reason, which names the file and its fault.
-[[noreturn]] void ee_fatal_after(const char* head, const char* format, va_list args);
+[[noreturn]] void ee_fatal_after(const char* head, const std::string& reason);
 
 // text as a reason may show it: a byte that is no printable text (a control
 // character, a byte outside a whole UTF-8 character) becomes "\xNN", so that
