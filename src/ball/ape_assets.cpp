@@ -57,7 +57,7 @@ u8* read_whole(const char* name, u32* size, file_alloc_fn alloc, int line) {
 
 u8* read_required(const char* name, u32* size, file_alloc_fn alloc, int line) {
     u8* b = read_whole(name, size, alloc, line);
-    if (!b) OSPanic("new_ape.cpp", line, "File not found : %s\n", name);
+    if (!b) OSPanicReason("new_ape.cpp", line, "File not found : %s", name);
     return b;
 }
 
@@ -227,7 +227,9 @@ void ape_motion_lists_load(ape* a, s32 kind, s32 set) {
     skel_set_motion_table(a->skel, c.body_clips);
     skel_motion_assign(a->skel);
 
+    // Named as it was read: the set's own list, or the main list standing in.
     std::snprintf(name, sizeof name, "%s_%s.mal", kn, ape_motion_set_table[set_ok(set)]);
+    if (!disc_has(name)) std::snprintf(name, sizeof name, "%s_main.mal", kn);
     if (!a->set_list) {
         a->set_list = static_cast<u8*>(
             heap_alloc_or_panic(HEAP_CURRENT, (c.set_size + 31) & ~31u, "new_ape.cpp", 1220));

@@ -224,8 +224,8 @@ void skel_add_motion_list(skeleton* s, const char* name, void* image, u32 size) 
     mal_view v = mal_check(name, image, size);
     const mal_header* h = v.head;
     if (h->channel_count < s->channel_count) {
-        OSPanic("skeleton.cpp", __LINE__, "%s: %u channels, the skeleton has %u\n", name,
-                h->channel_count, s->channel_count);
+        OSPanicReason("skeleton.cpp", __LINE__, "%s: %u channels, the skeleton has %u", name,
+                      h->channel_count, s->channel_count);
     }
     release_extras(s);
     s->extra_nodes = nodes_from(v);

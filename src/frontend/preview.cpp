@@ -50,13 +50,18 @@ void start_read(preview_pic* pic) {
     if (pic->busy == 1) return;
     s32 offset = 0;
     if (!picture_offset(pic, &offset)) {
+        // The screen goes on without the picture, but not without a word.
+        std::fprintf(stderr,
+                     "kovir: %s: picture %d (%u bytes) does not lie within the file's %d bytes; "
+                     "it is not shown\n",
+                     pic->path, pic->index, pic->size, DVDEmuGetLength(&pic->file));
         pic->state = PREVIEW_IDLE;
         return;
     }
     pic->busy = 1;
     pic->state = PREVIEW_READING;
     if (!DVDReadAsync(&pic->file, pic->buffer, s32(pic->size), offset, preview_read_done))
-        OSPanic(FILE_NAME, 269, "%s: cannot DVDReadAsync", pic->path);
+        OSPanicReason(FILE_NAME, 269, "%s: cannot DVDReadAsync", pic->path);
 }
 
 void make_texture(preview_pic* pic) {
@@ -114,7 +119,7 @@ void preview_open_body(preview_pic* pic, const char* path, s32 index, u16 width,
     }
     pic->busy = 0;
     DVDEmuFileInfoReset(&pic->file);
-    if (!DVDEmuOpen(path, &pic->file)) OSPanic(FILE_NAME, 114, "%s: cannot Open", path);
+    if (!DVDEmuOpen(path, &pic->file)) OSPanicReason(FILE_NAME, 114, "%s: cannot Open", path);
     if (index >= 0) {
         pic->state = PREVIEW_REQUESTED;
         pic->index = index;
@@ -194,7 +199,7 @@ void preview_close(preview_pic* pic) {
         dvd_cancel_sync(&pic->file);
         pic->busy = 0;
     }
-    if (!DVDEmuClose(&pic->file)) OSPanic(FILE_NAME, 314, "%s: cannot Close", pic->path);
+    if (!DVDEmuClose(&pic->file)) OSPanicReason(FILE_NAME, 314, "%s: cannot Close", pic->path);
     // The texture's share of its cache entry goes in either case: the
     // entry would otherwise keep a user that is about to disappear.
     free_texture(pic);

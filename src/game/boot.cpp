@@ -68,7 +68,7 @@ u32 format_bits(u32 format) {
 }
 
 [[noreturn]] void bad_file(const char* path, const char* what) {
-    OSPanic("boot.cpp", __LINE__, "%s: %s\n", path, what);
+    OSPanicReason("boot.cpp", __LINE__, "%s: %s", path, what);
 }
 
 // Registers every texture of a character-select file as a small resident

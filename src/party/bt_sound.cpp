@@ -56,7 +56,8 @@ void load_set(const char* name, s32 language, int script_line, int samples_line)
     s.samples = mxeLoadFile(samples_path, nullptr, 1);
     if (!s.samples) UtilFatalReason(FILE_NAME, samples_line, "%s cannot be loaded", samples_path);
 
-    mxePushBank(s.script, BT_SND_BANK_ID, s.samples, nullptr, nullptr, group, script_path);
+    mxePushBank(s.script, BT_SND_BANK_ID, s.samples, nullptr, nullptr, group, script_path,
+                samples_path);
     UtilFree(s.script);
     s.script = nullptr;
 

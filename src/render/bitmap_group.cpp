@@ -77,8 +77,10 @@ bool ends_with_lz(const char* path) {
 }
 
 // A packed file: the image unpacked into a block of the current heap, 64
-// bytes in; null when a read or the close fails.
-u8* load_packed(const char* path, file_handle* fh, u32 length, u8** image, u32* image_size) {
+// bytes in (image_size bytes, data_size of them unpacked); null when a read
+// or the close fails.
+u8* load_packed(const char* path, file_handle* fh, u32 length, u8** image, u32* image_size,
+                u32* data_size) {
     u8 head[32] = {};
     const u32 head_size = length < 32 ? length : 32;
     file_read(fh, head, s32((head_size + 3) & ~3u), 0);
@@ -86,10 +88,12 @@ u8* load_packed(const char* path, file_handle* fh, u32 length, u8** image, u32* 
     // No stream gives more than 9 bytes for each it holds: a header asking
     // for more is damaged and must not size an allocation.
     if (u64(h.unpacked_size) > u64(h.packed_size - LZ_HEADER_SIZE) * 9) {
-        OSPanic(SOURCE, __LINE__, "%s: unpacked size %u is more than %u packed bytes can give\n",
-                path, h.unpacked_size, h.packed_size);
+        OSPanicReason(SOURCE, __LINE__,
+                      "%s: unpacked size %u is more than %u packed bytes can give", path,
+                      h.unpacked_size, h.packed_size);
     }
     *image_size = round32(h.unpacked_size);
+    *data_size = h.unpacked_size;
     auto* block =
         static_cast<u8*>(heap_alloc_or_panic(HEAP_CURRENT, *image_size + 64, SOURCE, 512));
     auto* packed =
@@ -149,11 +153,13 @@ tpl_set* bitmap_load_group(const char* path) {
     const u32 length = u32(file_length(&fh));
     u8* image = nullptr;
     u32 image_size = round32(length);
-    u8* block = ends_with_lz(path) ? load_packed(path, &fh, length, &image, &image_size)
+    u32 data_size = length;
+    u8* block = ends_with_lz(path) ? load_packed(path, &fh, length, &image, &image_size, &data_size)
                                    : load_plain(&fh, image_size, &image);
     if (!block) return nullptr;
-    // Every entry's image, palette and key must lie inside what was read.
-    tpl_check_file(path, image, image_size);
+    // Every entry's image, palette and key must lie inside the file's own
+    // bytes (its unpacked size), not the zeros the buffer is rounded up with.
+    tpl_check_file(path, image, data_size);
 
     auto* set = reinterpret_cast<tpl_set*>(block);
     std::memcpy(&set->count, image, 4);

@@ -43,8 +43,7 @@ void ARAMFont_DVDRead() {
     if (fd.glyph_size == 0) return;
     char path[64];
     std::snprintf(path, sizeof path, "font/fnt_%s.bin", fd.file_name);
-    if (!file_open(path, &font_file))
-        OSPanic("font_sys.cpp", 172, "ARAMFont_DVDRead()\nCan not find fnt_%s.bin\n", fd.file_name);
+    if (!file_open(path, &font_file)) OSPanicReason("font_sys.cpp", 172, "Can not find %s", path);
     // Glyph slots point at record i of the file for code i: a file shorter
     // than its records would hand out slots past what was read.
     const s32 file_bytes = file_length(&font_file);
@@ -54,10 +53,9 @@ void ARAMFont_DVDRead() {
     const u64 needed = u64(codes) * fd.glyph_size;
     if (file_bytes < 0 || u64(file_bytes) < needed) {
         file_close(&font_file);
-        OSPanic("font_sys.cpp", __LINE__,
-                "ARAMFont_DVDRead()\n%s: %d bytes, too short for its %u glyphs of %u bytes "
-                "(%llu bytes)\n",
-                path, file_bytes, codes, fd.glyph_size, static_cast<unsigned long long>(needed));
+        OSPanicReason("font_sys.cpp", __LINE__,
+                      "%s: %d bytes, too short for its %u glyphs of %u bytes (%llu bytes)", path,
+                      file_bytes, codes, fd.glyph_size, static_cast<unsigned long long>(needed));
     }
     const u32 length = (static_cast<u32>(file_bytes) + ALIGN_32) & ~ALIGN_32;
     // Checked before the read, so that a font too large for ARAM never

@@ -51,8 +51,9 @@ u8* read_whole(const char* name, u32 room, u32* size, u8** block_out) {
     file_read(&fh, head, s32((head_size + 3) & ~3u), 0);
     lz_header h = lz_file_header(name, head, head_size, u32(length));
     if (u64(h.unpacked_size) > u64(h.packed_size - LZ_HEADER_SIZE) * 9) {
-        OSPanic("nl2ngc", __LINE__, "%s: unpacked size %u is more than %u packed bytes can give\n",
-                name, h.unpacked_size, h.packed_size);
+        OSPanicReason("nl2ngc", __LINE__,
+                      "%s: unpacked size %u is more than %u packed bytes can give", name,
+                      h.unpacked_size, h.packed_size);
     }
     u32 image_size = round32(h.unpacked_size);
     auto* block = static_cast<u8*>(
@@ -215,9 +216,9 @@ void nl_model_bind_textures(const char* name, nl_model* model, const tpl_set* te
         for (nl_mesh* m = nl_object_meshes(obj); m->flags != 0; m = nl_mesh_next(m)) {
             if (m->texture_index < 0) continue;
             if (u32(m->texture_index) >= count) {
-                OSPanic("nl2ngc", __LINE__,
-                        "%s: object %u: texture %d is not in the texture set (%u)\n", name, i,
-                        m->texture_index, count);
+                OSPanicReason("nl2ngc", __LINE__,
+                              "%s: object %u: texture %d is not in the texture set (%u)", name, i,
+                              m->texture_index, count);
             }
             texture_object* t = &objs[m->texture_index];
             u32 w = m->texture;

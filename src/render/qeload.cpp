@@ -43,8 +43,11 @@ qe_file_hooks file_hooks = default_file_hooks;
 qe_alloc_hook alloc_hook = default_alloc;
 qe_free_hook free_hook = default_free;
 
-// Room in front of the file copy for the set's header.
+// Room in front of the file copy for the set's header, and in it, after a
+// tag, the name of the file the set was loaded from.
 constexpr u32 HEADER_ROOM = 64;
+constexpr char TPL_NAME_TAG[4] = {'n', 'a', 'm', 'e'};
+constexpr u32 TPL_NAME_ROOM = HEADER_ROOM - sizeof(tpl_set) - sizeof TPL_NAME_TAG;
 
 u32 round32(u32 v) {
     return (v + 31) & ~31u;
@@ -65,7 +68,7 @@ bool load_file(const char* name, load_kind kind, loaded_file* out) {
     void* record = file_hooks.record(name);
     if (!file_hooks.open(name, record)) return false;
     s32 length = file_hooks.length(record);
-    if (length < 0) OSPanic("qeload", __LINE__, "%s: the file has no length\n", name);
+    if (length < 0) OSPanicReason("qeload", __LINE__, "%s: the file has no length", name);
     u32 room = kind == LOAD_SINGLE_MODEL ? 0 : HEADER_ROOM;
     void* block = alloc_hook(round32(u32(length)) + room);
     if (!block) {
@@ -161,7 +164,22 @@ tpl_set* qeLoadTexture(const char* name) {
     set->entries = reinterpret_cast<tpl_entry*>(f.data + 4);
     set->file = f.data;
     set->last = 0;
+    // The room between the header and the file copy keeps the file's name,
+    // for the messages of the models bound to the set.
+    auto* room = reinterpret_cast<char*>(set + 1);
+    std::memcpy(room, TPL_NAME_TAG, sizeof TPL_NAME_TAG);
+    std::snprintf(room + sizeof TPL_NAME_TAG, TPL_NAME_ROOM, "%s", name);
     return set;
+}
+
+const char* qeTextureName(const tpl_set* set) {
+    const auto* room = reinterpret_cast<const char*>(set + 1);
+    if (set->file.get() != reinterpret_cast<const u8*>(set) + HEADER_ROOM ||
+        std::memcmp(room, TPL_NAME_TAG, sizeof TPL_NAME_TAG) != 0 ||
+        !std::memchr(room + sizeof TPL_NAME_TAG, 0, TPL_NAME_ROOM)) {
+        return nullptr;
+    }
+    return room + sizeof TPL_NAME_TAG;
 }
 
 gma_model_set* qeLoadModel(const char* name, tpl_set* tpl) {

@@ -37,6 +37,9 @@ void qeResetFileRecord();
 
 // Null when the file does not open. Running out of memory stops the program.
 tpl_set* qeLoadTexture(const char* name);
+// The name of the file a set of qeLoadTexture came from (cut to 43
+// characters); null for a set made otherwise.
+const char* qeTextureName(const tpl_set* set);
 // Binds the models' textures to tpl (null: the models are drawn untextured).
 gma_model_set* qeLoadModel(const char* name, tpl_set* tpl);
 // A file holding one bare GCMF model; null when it does not open or is not

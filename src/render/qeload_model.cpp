@@ -1,7 +1,6 @@
 // GMA model sets: their checks, relocation and texture binding.
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
-#include "core/util/util_report.h"
 #include "platform/gs/dma/dma_codes.h"
 #include "platform/gs/dma/vif1.h"
 #include "render/gs_tex_cache.h"
@@ -321,16 +320,23 @@ u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, cons
     for (u32 i = 0; i < count; ++i) {
         gcmf_texture& d = desc[i];
         d.texobj = &objs[i];
-        const tpl_entry* entry = nullptr;
-        if (d.tpl_index < tpl->count) {
-            entry = &tpl->entries[d.tpl_index];
-        } else if (!(d.flags & GCMF_TEX_NONE)) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "model <%s> uses texture %u of a TPL that has %u; it is drawn "
-                          "without it",
-                          name, d.tpl_index, tpl->count);
-            UtilWarning("qeload_model.cpp", __LINE__, text);
+        const tpl_entry* entry = d.tpl_index < tpl->count ? &tpl->entries[d.tpl_index] : nullptr;
+        // A texture the model draws with must be in its set: a set that lost
+        // its pictures (cut short, its entries emptied) is refused rather
+        // than drawn as a world without pictures.
+        if (!(d.flags & GCMF_TEX_NONE)) {
+            const char* set_name = qeTextureName(tpl);
+            if (!set_name) set_name = "the model's texture set";
+            if (!entry) {
+                OSPanicReason("qedisp", __LINE__,
+                              "%s: model <%s> uses texture %u, but the set holds %u textures",
+                              set_name, name, d.tpl_index, tpl->count);
+            }
+            if ((entry->format & TPL_FORMAT_EMPTY) || entry->width == 0 || entry->height == 0) {
+                OSPanicReason("qedisp", __LINE__,
+                              "%s: texture %u has no picture, but model <%s> uses it", set_name,
+                              d.tpl_index, name);
+            }
         }
         qeInitTextureIfNeeded(&d, entry, tpl);
         if (!(d.flags & GCMF_TEX_NONE) && !d.texobj) {

@@ -85,7 +85,8 @@ bool playing(const MusyXEmuPlayer* p) {
 
 // Every sample the script names must be in the collection, each a whole ADX
 // file, at an id a handle can carry: found now, not when a player meets it.
-void check_collection(const mxm_unit* t, void* samples, const char* origin) {
+void check_collection(const mxm_unit* t, void* samples, const char* origin,
+                      const char* samples_origin) {
     const u8* acx = samples ? loaded_bytes(samples) : nullptr;
     const u64 size = samples ? loaded_length(samples) : 0;
     for (s32 i = 0; i < t->count; ++i) {
@@ -100,14 +101,17 @@ void check_collection(const mxm_unit* t, void* samples, const char* origin) {
             UtilFatalReason(FILE_NAME, 861, "%s: sound id %d plays from the collection; such ids "
                             "must be below %d", origin, id, MXE_SE_ID_LIMIT);
         }
+        // What is wrong lies in the collection: the message names it first.
         acx_entry entry;
         std::string why;
-        if (!acx_entry_at(origin, acx, size, u32(e.b - 1), &entry, &why)) {
-            UtilFatalReason(FILE_NAME, 862, "%s: sound id %d: %s", origin, id, why.c_str());
+        if (!acx_entry_at(samples_origin, acx, size, u32(e.b - 1), &entry, &why)) {
+            UtilFatalReason(FILE_NAME, 862, "%s (sample %d, sound id %d of %s)", why.c_str(),
+                            e.b - 1, id, origin);
         }
         adx_header head;
-        if (!adx_header_parse(origin, acx + entry.offset, entry.size, entry.size, &head, &why)) {
-            UtilFatalReason(FILE_NAME, 863, "%s: sample %d: %s", origin, e.b - 1, why.c_str());
+        const std::string sample = std::string(samples_origin) + ": sample " + std::to_string(e.b - 1);
+        if (!adx_header_parse(sample, acx + entry.offset, entry.size, entry.size, &head, &why)) {
+            UtilFatalReason(FILE_NAME, 863, "%s (sound id %d of %s)", why.c_str(), id, origin);
         }
     }
 }
@@ -214,7 +218,7 @@ s32 mxeSetVoiceVolume(s32 handle, s32 controller, s32 value) {
 }
 
 s32 mxePushBank(void* script, u16 bank_id, void* samples, void*, void*, s32 group,
-                const char* origin) {
+                const char* origin, const char* samples_origin) {
     MusyXEmuState* s = mxe_state;
     MXE_REQUIRE(s != nullptr && script != nullptr);
     const s32 top = s->bank_top + 1;
@@ -228,7 +232,7 @@ s32 mxePushBank(void* script, u16 bank_id, void* samples, void*, void*, s32 grou
     mxm_unit* table = s->scp_mgr.Load(reinterpret_cast<const char*>(loaded_bytes(script)),
                                       length, name);
     MXE_REQUIRE(table != nullptr);
-    check_collection(table, samples, name);
+    check_collection(table, samples, name, samples_origin ? samples_origin : "sound collection");
     for (UtilPoolNode* node = s->bank_list.Head(); node; node = node->next) {
         if (bank_of(node)->bank_id == bank_id) {
             UtilFatalReason(FILE_NAME, 900, "%s: bank id %u is pushed already", name, bank_id);

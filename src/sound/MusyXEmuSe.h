@@ -29,11 +29,11 @@ s32 mxeSetVoiceVolume(s32 handle, s32 controller, s32 value);
 // script: a buffer as mxeLoadFile fills it (its first 64-byte boundary holds
 // the length, the text 64 bytes later); samples likewise or null; group the
 // server group or negative. directory and pool are unused. origin names the
-// bank's files in messages. Returns 1; a bad script, a collection that does
-// not hold what the script names, a ninth bank or a bank id already pushed
-// stop the program.
+// script and samples_origin the collection in messages. Returns 1; a bad
+// script, a collection that does not hold what the script names, a ninth
+// bank or a bank id already pushed stop the program.
 s32 mxePushBank(void* script, u16 bank_id, void* samples, void* directory, void* pool, s32 group,
-                const char* origin = nullptr);
+                const char* origin = nullptr, const char* samples_origin = nullptr);
 // Stops the top bank's collection effects, frees its samples with the free
 // hook and its table. Returns 1.
 s32 mxePopBank();

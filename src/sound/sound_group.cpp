@@ -133,7 +133,8 @@ void sound_group_load(s32 group) {
             if (!samples) UtilFatalReason(FILE_NAME, 1123, "%s cannot be loaded", samples_path);
         }
     }
-    mxePushBank(script, row.bank_id, samples, nullptr, nullptr, server_group, script_path);
+    mxePushBank(script, row.bank_id, samples, nullptr, nullptr, server_group, script_path,
+                samples_path);
     UtilFree(script);
     slot.loaded = 1;
     slot.samples = samples;

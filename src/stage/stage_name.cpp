@@ -31,7 +31,8 @@ bool line_end(u8 c) {
 void read_file(void* buffer) {
     file_handle fh;
     if (!file_open_entry(stage_name_entry, &fh)) {
-        OSPanic("stage_name.cpp", __LINE__, "cannot open the stage-name file\n");
+        OSPanicReason("stage_name.cpp", __LINE__, "%s: the stage-name file cannot be opened",
+                      DVDEmuEntryName(stage_name_entry));
     }
     file_read(&fh, buffer, s32(file_bytes), 0);
     file_close(&fh);

@@ -403,8 +403,9 @@ void stcoli_load(s32 stage) {
     // The stream cannot give more than 9 bytes for each it holds: a header
     // asking for more is damaged, and must not size an allocation.
     if (u64(h.unpacked_size) > u64(h.packed_size - LZ_HEADER_SIZE) * 9) {
-        OSPanic("stcoli", __LINE__, "%s: unpacked size %u is more than %u packed bytes can give\n",
-                stage_def_file, h.unpacked_size, h.packed_size);
+        OSPanicReason("stcoli", __LINE__,
+                      "%s: unpacked size %u is more than %u packed bytes can give", stage_def_file,
+                      h.unpacked_size, h.packed_size);
     }
     u32 image_size = (h.unpacked_size + 31) & ~31u;
     u32 read_size = (h.packed_size + 31) & ~31u;

@@ -73,8 +73,8 @@ void wormhole_partners_check(const stagedef* def, const char* file) {
     const stage_wormhole* all = def->wormholes.items.get();
     for (u32 i = 0; i < def->wormholes.count; i++) {
         if (wormhole_group_of(def, all[i].partner.get()) < 0)
-            OSPanic("wormhole", __LINE__, "%s: wormhole %u's partner lies in no collision group\n",
-                    file, i);
+            OSPanicReason("wormhole", __LINE__,
+                          "%s: wormhole %u's partner lies in no collision group", file, i);
     }
 }
 

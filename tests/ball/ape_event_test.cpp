@@ -254,6 +254,22 @@ INSTANTIATE_TEST_SUITE_P(
                     file_damage{"kolo_main.mal", false, 6, "kolo_main.mal"},
                     file_damage{"kolo_main.mal", true, 0, "File not found : kolo_main.mal"}));
 
+// A set without a motion list of its own takes the main list: a fault in it
+// names the main list, the file that was read.
+class ApeMainListStandsIn : public ApeTest {
+  protected:
+    void edit_disc(mkdisc_desc& d) override {
+        for (mkdisc_file& f : d.packs[0].files)
+            if (f.name == "kolo_main.mal") f.bytes[6] = 0x7f;
+    }
+};
+
+TEST_F(ApeMainListStandsIn, ItsFaultNamesTheMainList) {
+    constexpr s32 RACE_SET = 12; // the test disc has no "kolo_race.mal"
+    EXPECT_EXIT(ape_create(0, 1, RACE_SET), testing::ExitedWithCode(1),
+                "kovir: fatal: kolo_main\\.mal: ");
+}
+
 TEST_F(ApeEvent, AKindWithoutModelsMakesAnApeThatDrawsNothing) {
     ape* a = ape_create(2, 1, 1); // the test disc has no "vevi" models
     EXPECT_EQ(a->models, nullptr);

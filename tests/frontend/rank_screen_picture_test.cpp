@@ -46,7 +46,7 @@ class RankPicture : public TwoDTest {
         // Blue races (their right half red), red targets (colours as the GS
         // stores them: red lowest).
         boot({}, {{"spr_bg",
-                   {{"bg_rac.gct", halves(0x80c00000, 0x800000c0)},
+                   {{"bg_rac.gct", race_picture()},
                     {"bg_tgt.gct", solid(0x800000c0)},
                     {"bg_bwl.gct", solid(0x80000000)},
                     {"bg_glf.gct", solid(0x80000000)}}}});
@@ -55,6 +55,7 @@ class RankPicture : public TwoDTest {
         rank_record_defaults();
         rank_screen_state = {};
     }
+    virtual std::vector<u8> race_picture() { return halves(0x80c00000, 0x800000c0); }
     void TearDown() override {
         ranking_screen_close();
         sprite_kill_all();
@@ -82,6 +83,29 @@ TEST_F(RankPicture, SwitchingKeepsThePictureOfTheSameFileAndReadsAnother) {
         EXPECT_EQ(corner[2] > corner[0] + 64, s.blue) << s.kind;
         EXPECT_EQ(corner[0] > corner[2] + 64, !s.blue) << s.kind;
     }
+}
+
+// A picture file cut short leaves the screen without its picture, with a
+// word naming the file: never a picture of what the buffer held before.
+class RankPictureCut : public RankPicture {
+  protected:
+    std::vector<u8> race_picture() override {
+        std::vector<u8> f = RankPicture::race_picture();
+        f.resize(f.size() / 2);
+        return f;
+    }
+};
+
+TEST_F(RankPictureCut, IsNotShownAndItsFileIsNamed) {
+    testing::internal::CaptureStderr();
+    ranking_screen_open(0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("kovir: spr_bg/bg_rac.gct: picture 0 (153680 bytes) does not lie within "
+                        "the file's 76840 bytes; it is not shown"),
+              std::string::npos)
+        << said;
+    ASSERT_NE(rank_screen_state.background, nullptr);
+    EXPECT_NE(rank_screen_state.background->state, PREVIEW_READY);
 }
 
 // The picture is 640 x 480, which is no power of two: it fills the screen

@@ -132,9 +132,16 @@ TEST_F(BitmapGroupTest, ADamagedFileStopsTheProgramNamingIt) {
     packed[4] = 0xff; // an unpacked size the packed bytes cannot give
     packed[5] = 0xff;
     packed[6] = 0xff;
-    boot({{"bad.tpl", file}, {"bad.lz", packed}});
+    // Cut to its count and the first word of its entry: the zeros the
+    // buffer is rounded up with are no entry.
+    std::vector<u8> cut = group_of_width(16);
+    cut.resize(8);
+    boot({{"bad.tpl", file}, {"bad.lz", packed}, {"cut.tpl", cut}});
     EXPECT_EXIT(bitmap_load_group("bmp/bad.tpl"), testing::ExitedWithCode(1), "bad.tpl");
     EXPECT_EXIT(bitmap_load_group("bmp/bad.lz"), testing::ExitedWithCode(1), "bad.lz");
+    EXPECT_EXIT(bitmap_load_group("bmp/cut.tpl"), testing::ExitedWithCode(1),
+                "kovir: fatal: bmp/cut.tpl: entry table: entry table at offset 4 \\(20 bytes\\) "
+                "runs past the end of the file \\(8 bytes\\)");
 }
 
 // Requests, releases and clear-outs in a seeded random order: the loaded

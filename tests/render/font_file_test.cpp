@@ -52,7 +52,7 @@ using FontFileDeathTest = FontFile;
 TEST_F(FontFileDeathTest, AFileShortOfItsGlyphsStopsNamingIt) {
     boot_with(pattern_bytes(64));
     EXPECT_EXIT(ARAMFont_DVDRead(), testing::ExitedWithCode(1),
-                "font/fnt_asc_24x24.bin: 2048 bytes, too short for its 334 glyphs of 592 bytes");
+                "font/fnt_asc_24x24.bin: 64 bytes, too short for its 334 glyphs of 592 bytes");
 }
 
 } // namespace

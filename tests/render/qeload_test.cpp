@@ -247,19 +247,35 @@ TEST_P(Descriptor, SetsWrapAndFilters) {
 INSTANTIATE_TEST_SUITE_P(Flags, Descriptor, testing::ValuesIn(descriptor_cases),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(QeLoadTest, AnIndexPastTheTplDrawsUntexturedWithAWarning) {
-    gma_model m{.name = "stray"};
-    m.textures = {gma_texture{.tpl_index = 9}};
-    m.layer1 = {gma_mesh{}};
-    files["stray.gma"] = gma_build({m});
+// A texture a model draws with must have its picture in the set: a set
+// that lost its entries or pictures is refused naming it, never drawn as a
+// model without its pictures. Descriptors marked without a texture need none.
+TEST_F(QeLoadTest, ATextureAModelUsesWithoutAPictureStopsNamingTheSet) {
+    auto stray = [](u16 index, u32 flags) {
+        gma_model m{.name = "stray"};
+        m.textures = {gma_texture{.flags = flags, .tpl_index = index}};
+        m.layer1 = {gma_mesh{}};
+        files["stray.gma"] = gma_build({m});
+    };
+    // Entry 2 of the common set is an empty slot.
+    stray(2, GCMF_TEX_NONE);
     tpl_set* tpl = qeLoadTexture("common.tpl");
-    testing::internal::CaptureStderr();
     gma_model_set* set = qeLoadModel("stray.gma", tpl);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("model <stray> uses texture 9 of a TPL "
-                                                          "that has 4"),
-              std::string::npos);
     EXPECT_EQ(set->entries[0].model->textures()[0].texobj.get(), nullptr);
     qeFreeModel(set);
+
+    const struct {
+        u16 index;
+        const char* message;
+    } rows[] = {
+        {9, "kovir: fatal: common.tpl: model <stray> uses texture 9, but the set holds 4 textures"},
+        {2, "kovir: fatal: common.tpl: texture 2 has no picture, but model <stray> uses it"},
+    };
+    for (const auto& r : rows) {
+        stray(r.index, 0);
+        EXPECT_EXIT(qeLoadModel("stray.gma", tpl), testing::ExitedWithCode(1), r.message)
+            << r.index;
+    }
     qeFreeTexture(tpl);
 }
 

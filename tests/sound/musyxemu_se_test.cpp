@@ -39,7 +39,8 @@ class MxeSe : public test_support::sound_rig {
     void push(u16 bank_id, const std::string& text, u32 tones, s32 group = -1) {
         std::vector<u8> script = loaded_buffer(text_bytes(text));
         void* samples = tones ? loaded_block(acx_tones(tones)) : nullptr;
-        mxePushBank(script.data(), bank_id, samples, nullptr, nullptr, group, "bank.scp");
+        mxePushBank(script.data(), bank_id, samples, nullptr, nullptr, group, "bank.scp",
+                    "bank.acx");
     }
     static s32 att_of(s32 handle) {
         UtilPoolNode* node = mxe_state->node_pool.Node(u32(handle) & 0xFFFF);
@@ -189,7 +190,10 @@ TEST_F(MxeSe, APushChecksTheScriptAgainstItsCollection) {
         u32 tones;
         const char* says;
     } cases[] = {
-        {"unit 10 100\nmxm 0 0 3 0", 2, "bank.scp: sound id 100: .*entry 2 of a collection of 2"},
+        // A fault of the collection names the collection first.
+        {"unit 10 100\nmxm 0 0 3 0", 2,
+         "kovir: fatal: bank.acx: entry 2 of a collection of 2 \\(sample 2, sound id 100 of "
+         "bank.scp\\)"},
         {"unit 10 100\nmxm 0 0 1 0", 0, "bank.scp: sound id 100 names sample 0, but the bank"},
         {"unit 10 16380\nmxm 5 0 1 0", 1, "sound id 16385 plays from the collection"},
     };
@@ -200,8 +204,8 @@ TEST_F(MxeSe, APushChecksTheScriptAgainstItsCollection) {
     acx[8 + 4 + 3] = 16; // entry 0's size: 16 bytes
     std::vector<u8> script = loaded_buffer(text_bytes("unit 1 0\nmxm 0 0 1 0"));
     void* samples = loaded_block(acx);
-    EXPECT_DEATH(mxePushBank(script.data(), 1, samples, nullptr, nullptr, -1, "bad.scp"),
-                 "bad.scp: sample 0");
+    EXPECT_DEATH(mxePushBank(script.data(), 1, samples, nullptr, nullptr, -1, "bad.scp", "bad.acx"),
+                 "kovir: fatal: bad.acx: sample 0: .*\\(sound id 0 of bad.scp\\)");
 }
 
 TEST_F(MxeSe, EightBanksAtMostEachIdOnce) {

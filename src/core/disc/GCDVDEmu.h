@@ -71,7 +71,7 @@ struct DVDEmuFileInfo {
     u8 cancel_request;
     DVDEmuFileInfo* owner; // the record itself unless set
     s32 entry;             // -1 when closed
-    s32 length;            // bytes in whole sectors; -1 when closed
+    s32 length;            // the file's bytes; -1 when closed
     adxf_file* handle;
     DVDEmuCallback file_callback; // told when a queued read ends
     u8 first_chunk;
@@ -120,7 +120,10 @@ s32 DVDEmuOpen(const char* path, DVDEmuFileInfo* info);
 s32 DVDEmuGetLength(const DVDEmuFileInfo* info);
 s32 DVDEmuClose(DVDEmuFileInfo* info);
 // Reads size bytes from offset (a multiple of 4) into buffer and returns
-// size. A read the disc cannot deliver stops the program naming the file.
+// size. The disc moves whole sectors: a read may run on into the file's last
+// sector (loaders round their buffers up), where the bytes past the file's
+// end read as zeros. A read past that sector, or one the disc cannot
+// deliver, stops the program naming the file.
 s32 DVDEmuRead(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset);
 // DVDEmuRead, then callback(result, info); the read is done when it returns.
 s32 DVDReadAsync(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset, DVDEmuCallback callback);

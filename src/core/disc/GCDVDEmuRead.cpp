@@ -143,12 +143,18 @@ s32 DVDEmuFastOpen(s32 entry, DVDEmuFileInfo* info) {
         DVDEmuRaiseError();
         return 0;
     }
-    const s64 length = s64(ADXF_GetFsizeSct(f)) * DVD_SECTOR_SIZE;
+    // The file's own length, as the archive records it: a loader that saw the
+    // length rounded up to whole sectors would take the padding after a
+    // file cut short for its missing bytes. Reads still move whole sectors.
+    // Archive entries hold a 32-bit size.
+    const s64 length = static_cast<u32>(ADXF_GetFsizeByte(f));
+    const s64 sector_bytes = s64(ADXF_GetFsizeSct(f)) * DVD_SECTOR_SIZE;
     ADXF_Close(f);
     if (length <= 0) UtilFatalReason(FILE_NAME, __LINE__, "%s is empty", DVDEmuEntryName(entry));
-    // Lengths are 32-bit words here and in every caller; a file of 2 GB or
-    // more is no file of this game (the console has 32 MB).
-    if (length > INT32_MAX) {
+    // Lengths and offsets up to the end of the last sector are 32-bit words
+    // here and in every caller; a file of 2 GB or more is no file of this
+    // game (the console has 32 MB).
+    if (sector_bytes > INT32_MAX) {
         UtilFatalReason(FILE_NAME, __LINE__, "%s has %lld bytes, more than a file may hold",
                         DVDEmuEntryName(entry), static_cast<long long>(length));
     }
@@ -183,10 +189,9 @@ s32 DVDEmuRead(DVDEmuFileInfo* info, void* buffer, s32 size, s32 offset) {
     ADXF f = open_entry(entry);
     if (!f) read_failed(entry);
     const s32 file_sectors = ADXF_GetFsizeSct(f);
-    if (s64(file_sectors) * DVD_SECTOR_SIZE != info->length) {
-        UtilFatalReason(FILE_NAME, __LINE__, "%s changed its length from %d to %lld bytes",
-                        DVDEmuEntryName(entry), info->length,
-                        static_cast<long long>(s64(file_sectors) * DVD_SECTOR_SIZE));
+    if (ADXF_GetFsizeByte(f) != info->length) {
+        UtilFatalReason(FILE_NAME, __LINE__, "%s changed its length from %d to %d bytes",
+                        DVDEmuEntryName(entry), info->length, ADXF_GetFsizeByte(f));
     }
     info->handle = f;
     ++DVDEmuReadsInFlight;

@@ -97,8 +97,11 @@ void* mxeLoadFile(const char* name, void* buffer, s32 from_pack) {
         buffer = alloc_hook(bytes | 0x80000000u);
         UTIL_REQUIRE(buffer != nullptr, FILE_NAME, __LINE__);
     }
+    // The head holds the file's own length, as the disc or its pack records
+    // it: the scripts and collections read from it must not take the
+    // padding of the last sector for the bytes a file cut short has lost.
     u8* head = align64(buffer);
-    *reinterpret_cast<u32*>(head) = bytes;
+    *reinterpret_cast<u32*>(head) = static_cast<u32>(ADXF_GetFsizeByte(f));
     if (!read_all(f, sectors, head + MXE_FILE_HEAD)) {
         warn(__LINE__, "mxeLoadFile Fail.", name);
         disc_error();

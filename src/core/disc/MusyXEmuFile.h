@@ -1,8 +1,8 @@
 // Whole-file reads for the sound code and the DVD emulation, through the
 // audio middleware's file access: a plain disc file by name, or an entry of a
 // file pack. Loaded files keep a 64-byte head: at the buffer's first 64-byte
-// boundary a u32 with the file's length in whole sectors, the file's sectors
-// 64 bytes after it. A failed open or read sets the DVD error code to -1,
+// boundary a u32 with the file's length in bytes, the file's whole sectors
+// 64 bytes after it (the bytes past its end read as zeros). A failed open or read sets the DVD error code to -1,
 // raises the DVD error callback and answers failure.
 #pragma once
 #include "platform/types.h"

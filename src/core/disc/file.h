@@ -34,7 +34,7 @@ s32 file_open_entry(s32 entry, file_handle* handle);
 // length; callers test only for a negative result, which never comes: a
 // read the disc cannot deliver stops the program naming the file.
 s32 file_read(file_handle* handle, void* buffer, s32 size, s32 offset);
-// Disc files: bytes in whole 2048-byte sectors; ARAM files: their length.
+// The file's length in bytes (a disc file's as its pack records it).
 s32 file_length(file_handle* handle);
 s32 file_close(file_handle* handle);
 void aram_file_area_init();

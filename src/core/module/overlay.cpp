@@ -65,9 +65,9 @@ s32 LoadOverlayBin(const char* name) {
     char path[OVERLAY_PATH_SIZE];
     overlay_module_path(path, name);
     const module_desc* module = module_find(name);
-    if (!module) OSPanic(source_name, __LINE__, "%s: there is no module \"%s\"\n", path, name);
+    if (!module) OSPanicReason(source_name, __LINE__, "%s: there is no module \"%s\"", path, name);
     if (!OverlayLoadImage(path, module))
-        OSPanic(source_name, __LINE__, "%s: the module file is missing or empty\n", path);
+        OSPanicReason(source_name, __LINE__, "%s: the module file is missing or empty", path);
     return 1;
 }
 
@@ -75,8 +75,10 @@ s32 OverlayLoadImage(const char* path, const module_desc* module) {
     const std::vector<u8> image = image_read(path);
     if (image.empty()) return 0;
     std::string why = "it is larger than any module file";
-    if (image.size() > OVERLAY_IMAGE_MAX || !overlay_image_check(image.data(), image.size(), module, &why))
-        OSPanic(source_name, __LINE__, "%s: not this program's module: %s\n", path, why.c_str());
+    if (image.size() > OVERLAY_IMAGE_MAX ||
+        !overlay_image_check(image.data(), image.size(), module, &why))
+        OSPanicReason(source_name, __LINE__, "%s: not this program's module: %s", path,
+                      why.c_str());
     if (module->data_size) std::memset(module->data, 0, module->data_size);
     OverlayRunCtors(module->ctors, module->ctors + module->ctor_count);
     return 1;

@@ -100,6 +100,11 @@ void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "Panic in file %s , LINE %d:\n", the message, then exit status 1.
 [[noreturn]] void OSPanic(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// The same for damaged data: the panic line, then "kovir: fatal: " and the
+// message, which names the file and what is wrong with it (one line, no
+// final line feed).
+[[noreturn]] void OSPanicReason(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 typedef void (*os_report_hook)(const char* text);
 // Installs the receiver of OSReport texts (null = discard); returns the previous.

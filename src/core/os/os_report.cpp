@@ -1,6 +1,7 @@
 // Reports and panics. The debug print goes nowhere in the game; tests and
 // debugging sessions may hand it a receiver.
 #include "core/os/os.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/stop/ee_stop.h"
 
 #include <cstdarg>
@@ -40,4 +41,15 @@ void OSPanic(const char* file, int line, const char* format, ...) {
     if (n == 0 || message[n - 1] != '\n') std::fputc('\n', stderr);
     std::fflush(stderr);
     ee_stop_program();
+}
+
+void OSPanicReason(const char* file, int line, const char* format, ...) {
+    char head[128];
+    std::snprintf(head, sizeof head, "Panic in file %s , LINE %d:\n", file, line);
+    char reason[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    ee_fatal_after(head, reason);
 }

@@ -29,8 +29,8 @@ void reloc_fail(const reloc_image* img, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    OSPanic("reloc.cpp", __LINE__, "%s: %s%s%s\n", img->name, img->context,
-            img->context[0] ? ": " : "", message);
+    OSPanicReason("reloc.cpp", __LINE__, "%s: %s%s%s", img->name, img->context,
+                  img->context[0] ? ": " : "", message);
 }
 
 u8* reloc_span(const reloc_image* img, u64 offset, u64 size, u32 align, const char* what) {

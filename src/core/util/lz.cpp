@@ -119,8 +119,9 @@ lz_header lz_file_header(const char* name, const u8* head, u32 head_size, u32 fi
     lz_header header;
     lz_status status = lz_read_header(head, head_size, file_size, &header);
     if (status != LZ_OK)
-        OSPanic("lz.cpp", __LINE__, "%s: %s (header: packed %u, unpacked %u; file of %u bytes)",
-                name, lz_status_text(status), header.packed_size, header.unpacked_size, file_size);
+        OSPanicReason("lz.cpp", __LINE__,
+                      "%s: %s (header: packed %u, unpacked %u; file of %u bytes)", name,
+                      lz_status_text(status), header.packed_size, header.unpacked_size, file_size);
     return header;
 }
 
@@ -130,10 +131,10 @@ u32 lz_file_unpack(const char* name, const u8* image, u32 image_size, u8* dst, u
     if (status != LZ_OK) {
         lz_header header;
         lz_read_header(image, image_size, image_size, &header);
-        OSPanic("lz.cpp", __LINE__,
-                "%s: %s (header: packed %u, unpacked %u; %u bytes read, buffer of %u)", name,
-                lz_status_text(status), header.packed_size, header.unpacked_size, image_size,
-                dst_size);
+        OSPanicReason("lz.cpp", __LINE__,
+                      "%s: %s (header: packed %u, unpacked %u; %u bytes read, buffer of %u)", name,
+                      lz_status_text(status), header.packed_size, header.unpacked_size, image_size,
+                      dst_size);
     }
     return size;
 }

@@ -1,4 +1,5 @@
 #include "core/util/util_report.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/stop/ee_stop.h"
 
 #include <cstdarg>
@@ -25,14 +26,14 @@ void UtilFatal(const char* file, int line) {
 }
 
 void UtilFatalReason(const char* file, int line, const char* format, ...) {
-    char reason[512];
+    char head[128];
+    std::snprintf(head, sizeof head, "Fatal Error [ File:%s, Line:%d ]\n", file, line);
+    char reason[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", reason);
-    UtilFatal(file, line);
+    ee_fatal_after(head, reason);
 }
 
 void UtilWarning(const char* file, int line, const char* message) {

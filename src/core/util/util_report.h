@@ -10,9 +10,10 @@ const char* UtilPrintf(const char* format, ...) __attribute__((format(printf, 1,
 // "Fatal Error [ File:%s, Line:%d ]\n", written to the log, then the program stops.
 [[noreturn]] void UtilFatal(const char* file, int line);
 
-// The reason (naming the file or path at fault) on its own line, then the
-// fatal report: for checks of names and data that come from the disc, where
-// file and line alone would not tell a user what is wrong.
+// The fatal report, then "kovir: fatal: " and the reason (naming the file or
+// path at fault and what is wrong with it): for checks of names and data
+// that come from the disc, where file and line alone would not tell a user
+// what is wrong.
 [[noreturn]] void UtilFatalReason(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 

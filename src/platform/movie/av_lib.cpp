@@ -38,6 +38,23 @@ const char* const AV_LIB_SONAMES[AV_LIB_COUNT] = {
 std::mutex av_lib_mutex;
 const char* av_lib_codec_soname = nullptr;
 
+// The libraries' errors, counted, and the text of the latest, for the
+// player's warnings; a decoder may report from a thread of its own.
+std::mutex av_lib_error_mutex;
+u32 av_lib_errors = 0;
+std::string av_lib_latest_error;
+
+void av_lib_log(void*, int level, const char* format, va_list args) {
+    if (level > AV_LOG_ERROR) return;
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    std::lock_guard<std::mutex> lock(av_lib_error_mutex);
+    av_lib_latest_error = line;
+    ++av_lib_errors;
+}
+
 bool av_lib_open_all(void* handles[AV_LIB_COUNT]) {
     // Dependencies first, so each library finds the ones below it open.
     for (u8 lib = 0; lib < AV_LIB_COUNT; ++lib) {
@@ -84,6 +101,7 @@ bool av_lib_load() {
             // Their messages would land on stderr in the middle of a run;
             // our own errors carry the reasons.
             av_lib.av_log_set_level(AV_LOG_QUIET);
+            av_lib.av_log_set_callback(av_lib_log);
         } else {
             av_lib.status = AV_LIB_MISSING;
             std::fprintf(stderr, "kovir: movies cannot be played or written: %s\n",
@@ -91,6 +109,16 @@ bool av_lib_load() {
         }
     }
     return av_lib.status == AV_LIB_LOADED;
+}
+
+u32 av_lib_error_count() {
+    std::lock_guard<std::mutex> lock(av_lib_error_mutex);
+    return av_lib_errors;
+}
+
+std::string av_lib_latest_error_text() {
+    std::lock_guard<std::mutex> lock(av_lib_error_mutex);
+    return av_lib_latest_error;
 }
 
 void av_lib_reset_for_tests(const char* codec_soname) {

@@ -33,6 +33,7 @@ enum : u8 {
 // library that holds it.
 #define AV_LIB_FUNCTIONS(X)                                                                        \
     X(AV_LIB_UTIL, av_log_set_level)                                                               \
+    X(AV_LIB_UTIL, av_log_set_callback)                                                            \
     X(AV_LIB_UTIL, av_strerror)                                                                    \
     X(AV_LIB_UTIL, av_malloc)                                                                      \
     X(AV_LIB_UTIL, av_free)                                                                        \
@@ -94,6 +95,12 @@ extern av_lib_record av_lib;
 // missing the reason goes to stderr once and every call answers false. The
 // libraries' own messages are silenced: the callers say what failed.
 bool av_lib_load();
+
+// The errors the libraries have reported (a damaged file they decoded on
+// past): how many since the load, and the text of the latest. Their messages
+// are otherwise not printed.
+u32 av_lib_error_count();
+std::string av_lib_latest_error_text();
 
 // Forgets the outcome of the last load and the functions it found (the
 // libraries stay open) so the next call loads again, then with codec_soname

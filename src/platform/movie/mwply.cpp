@@ -7,6 +7,7 @@
 #include "platform/movie/movie_yuv.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -68,6 +69,11 @@ struct mwply_player {
     bool defer_conversion = false;
 
     movie_audio audio;
+
+    // The libraries' error count when the movie started, and whether its
+    // damage was told: the libraries decode on past a damaged picture.
+    u32 errors_at_start = 0;
+    bool damage_told = false;
 };
 
 namespace {
@@ -104,6 +110,15 @@ int64_t io_seek(void* opaque, int64_t offset, int whence) {
     if (to < 0 || u64(to) > p->size) return -1;
     p->pos = u64(to);
     return to;
+}
+
+// A movie whose file the libraries found damaged plays on as well as they
+// can decode it; the player says so once, naming the file.
+void tell_damage(mwply_player* p) {
+    if (p->damage_told || av_lib_error_count() == p->errors_at_start) return;
+    p->damage_told = true;
+    std::fprintf(stderr, "kovir: movie: %s: the file is damaged (%s); it plays on as it can\n",
+                 p->name.c_str(), av_lib_latest_error_text().c_str());
 }
 
 void fail(mwply_player* p, std::string why) {
@@ -221,6 +236,8 @@ void start(mwply_player* p) {
         fail(p, "the movie libraries cannot be loaded");
         return;
     }
+    p->errors_at_start = av_lib_error_count();
+    p->damage_told = false;
     p->audio.name = p->name;
     p->audio.refill = audio_refill;
     p->audio.refill_owner = p;
@@ -548,7 +565,9 @@ s32 mwSfdGetStat(MWPLY p) {
 void mwPlyGetCurFrm(MWPLY p, MwsfdFrmObj* frm) {
     *frm = MwsfdFrmObj{};
     if (p->status != MWSFD_STAT_PLAYING) return;
-    if (!decode_next(p)) {
+    const bool decoded = decode_next(p);
+    tell_damage(p);
+    if (!decoded) {
         if (p->status == MWSFD_STAT_PLAYING) {
             // The pictures have ended; the sound ends with them.
             movie_audio_stop(&p->audio);

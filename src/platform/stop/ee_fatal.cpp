@@ -4,18 +4,75 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
-void report(const char* format, va_list args) {
+// The length of the whole UTF-8 character at s (1 to 4), or 0 when the
+// bytes there are not one.
+int utf8_length(const unsigned char* s) {
+    int n = 0;
+    unsigned char c = s[0];
+    if (c >= 0xc2 && c <= 0xdf)
+        n = 2;
+    else if (c >= 0xe0 && c <= 0xef)
+        n = 3;
+    else if (c >= 0xf0 && c <= 0xf4)
+        n = 4;
+    else
+        return 0;
+    for (int i = 1; i < n; ++i)
+        if ((s[i] & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+void write_report(const char* head, std::string message) {
+    // The report ends its own line.
+    if (!message.empty() && message.back() == '\n') message.pop_back();
     std::fflush(stdout);
+    if (head) std::fputs(head, stderr);
     std::fputs("kovir: fatal: ", stderr);
-    std::vfprintf(stderr, format, args);
+    std::fputs(ee_fatal_printable(message.c_str()).c_str(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
+void report(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string message(n > 0 ? size_t(n) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, args);
+    write_report(nullptr, std::move(message));
+}
+
 } // namespace
+
+std::string ee_fatal_printable(const char* text) {
+    std::string out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        unsigned char c = *s;
+        // Line feeds inside a reason stay: some reports span lines.
+        if ((c >= 0x20 && c < 0x7f) || c == '\n') {
+            out += char(c);
+            ++s;
+            continue;
+        }
+        int n = c >= 0x80 ? utf8_length(s) : 0;
+        if (n > 0) {
+            out.append(reinterpret_cast<const char*>(s), size_t(n));
+            s += n;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        out += hex;
+        ++s;
+    }
+    return out;
+}
 
 void ee_fatal(const char* format, ...) {
     va_list args;
@@ -31,4 +88,9 @@ void ee_emulation_fatal(const char* format, ...) {
     report(format, args);
     va_end(args);
     ee_stop_emulation();
+}
+
+void ee_fatal_after(const char* head, const std::string& reason) {
+    write_report(head, reason);
+    ee_stop_program();
 }

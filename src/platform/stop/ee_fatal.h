@@ -2,9 +2,21 @@
 // from (bad host state, an address that does not fit, a damaged file given to
 // the platform). Game code has its own reporters (OSPanic, UtilFatal).
 #pragma once
+#include <string>
 
 [[noreturn]] void ee_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The same for the console emulation's own faults (VIF1, the vector unit,
 // DMA): the message, then ee_stop_emulation.
 [[noreturn]] void ee_emulation_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// For the game's reporters when what stops them is damaged data: head, their
+// own report (its source file and line, for whoever reads the code), then the
+// "kovir: fatal: " line with the reason, which names the file and its fault.
+[[noreturn]] void ee_fatal_after(const char* head, const std::string& reason);
+
+// text as a reason may show it: a byte that is no printable text (a control
+// character, a byte outside a whole UTF-8 character) becomes "\xNN", so that
+// a damaged file's bytes quoted in a message can neither garble the terminal
+// nor hide the rest of the line.
+std::string ee_fatal_printable(const char* text);

@@ -135,12 +135,14 @@ TEST_F(DvdEmuDeathTest, PathsOutsideThePacksStop) {
     }
 }
 
-TEST_F(DvdEmu, LengthIsWholeSectorsAndOpenFilesAreCounted) {
+// A file's length is its own, as its pack records it, not its whole sectors:
+// a loader must not take the padding after a file cut short for its data.
+TEST_F(DvdEmu, LengthIsTheFilesOwnAndOpenFilesAreCounted) {
     DVDEmuFileInfo a, b;
     ASSERT_EQ(DVDEmuOpen("stage/st001.tpl", &a), 1);
-    EXPECT_EQ(DVDEmuGetLength(&a), 4096);
+    EXPECT_EQ(DVDEmuGetLength(&a), 3000);
     ASSERT_EQ(DVDEmuOpen("stage/STAGE001.lz", &b), 1);
-    EXPECT_EQ(DVDEmuGetLength(&b), 2048);
+    EXPECT_EQ(DVDEmuGetLength(&b), 100);
     EXPECT_EQ(DVDEmuOpenFiles, 2);
     EXPECT_EQ(DVDEmuOpen("stage/none.tpl", &b), 0);
     DVDEmuClose(&a);
@@ -201,7 +203,7 @@ TEST_F(DvdEmuDeathTest, BadReadsStop) {
     ASSERT_EQ(DVDEmuOpen("stage/st001.gma", &info), 1);
     std::vector<u8> buffer(60000);
     EXPECT_EXIT(DVDEmuRead(&info, buffer.data(), 2000, 50000), testing::ExitedWithCode(1),
-                "reading 2000 bytes at 50000 of stage.st001.gma, which has 51200 bytes");
+                "reading 2000 bytes at 50000 of stage.st001.gma, which has 50000 bytes");
     EXPECT_EXIT(DVDEmuRead(&info, buffer.data(), 10, 2), testing::ExitedWithCode(1),
                 "Fatal Error \\[ File:GCDVDEmu.cpp");
     EXPECT_EXIT(DVDEmuRead(&info, buffer.data(), 0, 0), testing::ExitedWithCode(1),

@@ -107,8 +107,8 @@ TEST_F(FilePackListDeathTest, GrammarErrorsStopNamingTheList) {
     };
     for (const row& r : rows) {
         EXPECT_EXIT(load(r.text), testing::ExitedWithCode(1),
-                    std::string("KOVIR.data.pk.pk.scp: [^\n]*") + r.reason +
-                        "[^\n]*\nFatal Error \\[ File:" + r.file_line + " \\]")
+                    std::string("Fatal Error \\[ File:") + r.file_line +
+                        " \\]\nkovir: fatal: KOVIR.data.pk.pk.scp: [^\n]*" + r.reason)
             << r.text;
     }
 }

@@ -36,13 +36,14 @@ TEST_F(FileLayer, DiscFilesOpenReadMeasureAndClose) {
     ASSERT_EQ(file_open("st001.tpl", &h), 1);
     EXPECT_EQ(file_open_name, nullptr);
     EXPECT_EQ(h.kind, FILE_KIND_DISC);
-    EXPECT_EQ(file_length(&h), 6144);
+    EXPECT_EQ(file_length(&h), 5000);
     std::vector<u8> buffer(32);
     // A read answers the file's length, not the bytes it read.
-    EXPECT_EQ(file_read(&h, buffer.data(), 32, 4000), 6144);
+    EXPECT_EQ(file_read(&h, buffer.data(), 32, 4000), 5000);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), tpl.begin() + 4000));
-    std::vector<u8> whole(static_cast<size_t>(file_length(&h)));
-    EXPECT_EQ(file_read(&h, whole.data(), file_length(&h), 0), 6144);
+    // Reads may run on to the end of the last sector: zeros past the file.
+    std::vector<u8> whole(6144, 0xee);
+    EXPECT_EQ(file_read(&h, whole.data(), 6144, 0), 5000);
     EXPECT_TRUE(std::equal(tpl.begin(), tpl.end(), whole.begin()));
     EXPECT_TRUE(std::all_of(whole.begin() + 5000, whole.end(), [](u8 b) { return b == 0; }));
     EXPECT_EQ(file_close(&h), 1);
@@ -51,7 +52,7 @@ TEST_F(FileLayer, DiscFilesOpenReadMeasureAndClose) {
     EXPECT_EQ(file_open("missing.tpl", &h), 0);
     EXPECT_EQ(file_open_entry(-1, &h), 0);
     ASSERT_EQ(file_open_entry(entry_of("/stage/st002.tpl"), &h), 1);
-    EXPECT_EQ(file_length(&h), 2048);
+    EXPECT_EQ(file_length(&h), 30);
     file_close(&h);
 }
 

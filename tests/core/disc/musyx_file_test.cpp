@@ -48,7 +48,8 @@ TEST_F(MxeFile, LoadFileWritesTheLengthWordThenTheSectors) {
     u8* head = buffer + 0x30;
     u32 length;
     std::memcpy(&length, head, 4);
-    EXPECT_EQ(length, 6144u);
+    // The file's own length: the sectors' padding is no part of it.
+    EXPECT_EQ(length, 5000u);
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), head + 64));
     EXPECT_EQ(head[64 + 5000], 0);
     EXPECT_EQ(buffer[0], 0xee);
@@ -59,7 +60,7 @@ TEST_F(MxeFile, LoadFileWritesTheLengthWordThenTheSectors) {
     ASSERT_NE(block, nullptr);
     head = static_cast<u8*>(UtilUserPtr(block)) - 64;
     std::memcpy(&length, head, 4);
-    EXPECT_EQ(length, 4096u);
+    EXPECT_EQ(length, 3000u);
     EXPECT_TRUE(std::equal(banked.begin(), banked.end(), head + 64));
     UtilFree(block);
 
