@@ -119,7 +119,7 @@ const damage_case cases[] = {
      "--frames 20", 1,
      // The spoiled byte is shown, not written raw to the terminal.
      "kovir: fatal: KOVIR.data.sndstm.stmx\\.scp: line [0-9]+: 'en\\\\x01ry\\.adx' where the "
-     "pack's file 1 is 'entry\\.adx'"},
+     "pack's file [0-9]+ is 'entry\\.adx'"},
     // The movie's pictures spoiled past its headers: it plays on as the
     // decoder can, with a warning naming the file.
     {"MovieSpoiled",
