@@ -182,8 +182,6 @@ void cell_rect(const font_desc& fd, s32 code, f32 inset, sprite_quad* q) {
 // The big letters' sheet holds the Latin alphabet alone: a two-byte code in
 // their text (the Japanese banner words) is the resident font's glyph
 // stretched over the sheet's cell, in its own batch between the sheet's.
-constexpr f32 WIDE_GLYPH_WEIGHT = 2.0f;
-
 bool draws_wide_codes(s32 font) {
     return font == FONT_ASC_72x64;
 }
@@ -203,9 +201,9 @@ void wide_glyph_put(const sprite_quad& sheet, u32 sheet_bitmap, u16 code, const 
     head.bitmap_id = sheet_bitmap;
     sprite_batch_end(&head);
     sprite_batch_begin(&g);
-    // The resident glyph is drawn for small text: four copies a little
+    // The resident glyph is drawn for small text: four copies two units
     // apart around it give its strokes the weight of the sheet's letters.
-    const f32 d = WIDE_GLYPH_WEIGHT * text.scale_x;
+    const f32 d = 2.0f * text.scale_x;
     const f32 around[5][2] = {{-d, 0}, {d, 0}, {0, -d}, {0, d}, {0, 0}};
     const f32 x = g.x, y = g.y;
     for (const auto& o : around) {

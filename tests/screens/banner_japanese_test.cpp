@@ -7,6 +7,7 @@
 #include "core/util/game_text.h"
 #include "screens/banner.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
