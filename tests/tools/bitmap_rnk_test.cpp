@@ -44,8 +44,9 @@ TEST(BitmapRnk, HeadingsAreTranslatedAndThePlayerWordFits) {
         // the name cell (but in German) are the language's own.
         if (column > 0) {
             EXPECT_NE(ink_columns(c, 0, 106, 128, 128), ink_columns(english, 0, 106, 128, 128));
-            if (column != 1)
+            if (column != 1) {
                 EXPECT_NE(ink_columns(c, 0, 22, 128, 43), ink_columns(english, 0, 22, 128, 43));
+            }
         }
     }
 }
@@ -71,7 +72,9 @@ TEST(BitmapRnk, TheBestLapLabelIsTranslatedAndStaysInItsFrame) {
             }
         EXPECT_GE(left, 3);
         EXPECT_LE(right, 76);
-        if (column > 0) EXPECT_NE(c.pixels, english.pixels);
+        if (column > 0) {
+            EXPECT_NE(c.pixels, english.pixels);
+        }
     }
 }
 
