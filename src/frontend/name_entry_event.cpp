@@ -182,7 +182,7 @@ void ring_please_sprite() {
     s->y = 106.0f;
     s->font = 1;
     s->align = 3;
-    sprite_set_text(s, "PLEASE ENTER YOUR NAME");
+    sprite_set_text(s, score_rank_request_text());
 }
 
 // The eye of the player's camera: where the ball is pulled back to and

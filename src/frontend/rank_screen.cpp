@@ -502,10 +502,21 @@ const char* const page_titles_alphabet[PAGE_FAMILIES][ALPHABET_LANGUAGES] = {
     {"a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF"},
     {"a/BOAT", "a/BOOT", "a/BATEAU", "a/BARCO", "a/BARCA"},
 };
-// The race courses' names are names: the same in every alphabet language.
-const char* const race_courses_alphabet[6] = {
-    "a/~JUNGLE CIRCUIT~", "a/~AQUA OFFROAD~",     "a/~FROZEN HIGHWAY~",
-    "a/~SKY DOWNTOWN~",   "a/~PIPE WARP TUNNEL~", "a/~SPEED DESERT~",
+// The race courses' names in the alphabet languages, in the title font's
+// letters (no marks).
+const char* const race_courses_alphabet[6][ALPHABET_LANGUAGES] = {
+    {"a/~JUNGLE CIRCUIT~", "a/~DSCHUNGELKURS~", "a/~CIRCUIT JUNGLE~", "a/~CIRCUITO SELVA~",
+     "a/~CIRCUITO GIUNGLA~"},
+    {"a/~AQUA OFFROAD~", "a/~WASSER-GELAENDE~", "a/~AQUA TOUT-TERRAIN~", "a/~AQUA TODOTERRENO~",
+     "a/~AQUA FUORISTRADA~"},
+    {"a/~FROZEN HIGHWAY~", "a/~EIS-AUTOBAHN~", "a/~AUTOROUTE GELEE~", "a/~AUTOPISTA HELADA~",
+     "a/~AUTOSTRADA GELATA~"},
+    {"a/~SKY DOWNTOWN~", "a/~HIMMELSSTADT~", "a/~VILLE DU CIEL~", "a/~CIUDAD DEL CIELO~",
+     "a/~CITTA NEL CIELO~"},
+    {"a/~PIPE WARP TUNNEL~", "a/~ROHR-WARPTUNNEL~", "a/~TUNNEL DES TUYAUX~", "a/~TUNEL DE TUBOS~",
+     "a/~TUNNEL DEI TUBI~"},
+    {"a/~SPEED DESERT~", "a/~TEMPO-WUESTE~", "a/~DESERT RAPIDE~", "a/~DESIERTO VELOZ~",
+     "a/~DESERTO VELOCE~"},
 };
 const char* const target_rounds_alphabet[ALPHABET_LANGUAGES] = {"ROUNDS", "RUNDEN", "MANCHES",
                                                                 "RONDAS", "ROUND"};
@@ -759,7 +770,7 @@ void ranking_page_race(s32 kind, s32 entry_on) {
     static const s32 widths[6] = {10, 8, 10, 9, 10, 8};
     const bool labelled = kind >= 0 && kind < 6;
     if (const s32 lang = alphabet_language(); lang >= 0) {
-        page_alphabet(kind, entry_on, PAGE_RACE, labelled ? race_courses_alphabet[kind] : nullptr,
+        page_alphabet(kind, entry_on, PAGE_RACE, labelled ? race_courses_alphabet[kind][lang] : nullptr,
                       ranking_table_draw);
         return;
     }

@@ -49,5 +49,8 @@ void score_rank_draw_entry(s32 only_delete);
 // The name entry's line: place, name, score row and face (the frame draw's
 // ranking part, while the entry shows it).
 void score_rank_draw();
+// The request under the entry line ("PLEASE ENTER YOUR NAME") in the run's
+// language.
+const char* score_rank_request_text();
 // Called by INFO every tick outside the party games; nothing to do.
 void score_rank_info_hook();

@@ -5,6 +5,8 @@
 #include "core/math/math_angle.h"
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
+#include "core/os/language.h"
+#include "core/util/game_text.h"
 #include "frontend/name_entry_event.h"
 #include "frontend/score_rank.h"
 #include "render/bitmap.h"
@@ -26,12 +28,14 @@ constexpr f32 ENTRY_FACE_DEPTH = 0.2f;
 // the last letter would cover it.
 constexpr f32 ENTRY_FACE_SCALE = 0.5f;
 
-// Our font has no entry_heading glyphs: the entry_headings are set as words.
+#include "frontend/data/ring_entry_texts.inc"
+
+// Our font has no heading glyphs: the headings are set as words of the
+// run's language, each narrowed to the room before the next one.
 struct entry_heading {
-    f32 x;
-    const char* text;
+    f32 x, room;
 };
-constexpr entry_heading entry_headings[4] = {{65, "RANK"}, {180, "NAME"}, {289, "FLOOR"}, {460, "SCORE"}};
+constexpr entry_heading entry_headings[4] = {{65, 110}, {180, 104}, {289, 165}, {460, 160}};
 
 void entry_text_at(f32 x, f32 y, f32 depth) {
     text_set_pos(x, y);
@@ -62,6 +66,10 @@ void score_rank_draw_entry(s32 only_delete) {
     }
 }
 
+const char* score_rank_request_text() {
+    return entry_request_line[language_index >= 0 && language_index < 6 ? language_index : 0];
+}
+
 void score_rank_draw() {
     const name_entry_event_record& s = name_entry_event_state;
     if (!s.show) return;
@@ -73,9 +81,10 @@ void score_rank_draw() {
     text_reset();
     text_set_font(FONT_ASC_24x24);
     text_set_color(0xFFFFFF);
-    for (const entry_heading& h : entry_headings) {
-        entry_text_at(x + h.x, box_y, ENTRY_HEADING_DEPTH);
-        text_draw_string(h.text);
+    const s32 lang = language_index >= 0 && language_index < 6 ? language_index : 0;
+    for (s32 i = 0; i < 4; ++i) {
+        entry_text_at(x + entry_headings[i].x, box_y, ENTRY_HEADING_DEPTH);
+        text_draw_fit(entry_heading_words[lang][i], entry_headings[i].room);
     }
     if (s.place >= 0) {
         entry_text_at(x + 65.0f, y, ENTRY_LINE_DEPTH);

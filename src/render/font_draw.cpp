@@ -170,7 +170,9 @@ void aram_text_draw(const char* s) {
             if (code == ' ' || code == 0x8140) ++count;
             continue;
         }
-        f32 mark_offset = code >= 0x8260 && code <= 0x8279 ? -5.0f : mark == 0x81B0 ? 2.0f : 0.0f;
+        // Marks over a capital sit higher; the cedilla hangs below every
+        // letter, a capital's too, rather than being raised into it.
+        f32 mark_offset = mark == 0x81B0 ? 2.0f : code >= 0x8260 && code <= 0x8279 ? -5.0f : 0.0f;
         const s32 index = glyph_find(font, code, fd.codes);
         const s16 slot = font_slot_of(font, index);
         if (slot < 0) {

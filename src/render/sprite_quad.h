@@ -30,6 +30,7 @@ static_assert(sizeof(sprite_quad) == 80, "the request buffer copies 80 bytes per
 constexpr u32 SPRQ_ANCHOR_MASK = 0xF;
 constexpr u32 SPRQ_ANCHOR_LEFT_TOP = 5;
 constexpr u32 SPRQ_ANCHOR_CENTRE = 10;
+constexpr u32 SPRQ_ANCHOR_LEFT_MIDDLE = 9;
 constexpr u32 SPRQ_FROM_SPRITE = 0x20000;
 constexpr u32 SPRQ_PERSPECTIVE = 0x40000;
 constexpr u32 SPRQ_MIRROR_X = 0x80000;

@@ -179,6 +179,42 @@ void cell_rect(const font_desc& fd, s32 code, f32 inset, sprite_quad* q) {
     q->v_bottom = fd.v_step * f32(row + 1) - fd.texel_height * f32(fd.trim_bottom);
 }
 
+// The big letters' sheet holds the Latin alphabet alone: a two-byte code in
+// their text (the Japanese banner words) is the resident font's glyph
+// stretched over the sheet's cell, in its own batch between the sheet's.
+bool draws_wide_codes(s32 font) {
+    return font == FONT_ASC_72x64;
+}
+
+void wide_glyph_put(const sprite_quad& sheet, u32 sheet_bitmap, u16 code, const font_desc& fd) {
+    const font_desc& wide = font_descs[FONT_ASC_24x24];
+    const s16 slot = font_slot_of(FONT_ASC_24x24, glyph_find(FONT_ASC_24x24, code, wide.codes));
+    if (slot < 0) return;
+    sprite_quad g = sheet;
+    g.flags |= SPRQ_ARAM_GLYPH;
+    g.bitmap_id = font_glyph_key(u32(slot), FONT_ASC_24x24, 0);
+    g.u_left = g.v_top = 0;
+    g.u_right = g.v_bottom = 1;
+    g.scale_x = text.scale_x * f32(fd.cell_width) / f32(wide.cell_width);
+    g.scale_y = text.scale_y * f32(fd.cell_height) / f32(wide.cell_height);
+    sprite_quad head = sheet;
+    head.bitmap_id = sheet_bitmap;
+    sprite_batch_end(&head);
+    sprite_batch_begin(&g);
+    // The resident glyph is drawn for small text: four copies two units
+    // apart around it give its strokes the weight of the sheet's letters.
+    const f32 d = 2.0f * text.scale_x;
+    const f32 around[5][2] = {{-d, 0}, {d, 0}, {0, -d}, {0, d}, {0, 0}};
+    const f32 x = g.x, y = g.y;
+    for (const auto& o : around) {
+        g.x = x + o[0];
+        g.y = y + o[1];
+        sprite_batch_put(&g);
+    }
+    sprite_batch_end(&g);
+    sprite_batch_begin(&head);
+}
+
 } // namespace
 
 bool sprite_font_accent_rect(s32 font, s32 kind, s16 out[4]) {
@@ -353,6 +389,15 @@ void text_draw_string(const char* s) {
             text.y += f32(fd->cell_height) * text.scale_y + text.line_spacing;
             line_start = true;
             ++p;
+            continue;
+        }
+        if (!markup && draws_wide_codes(font) && c >= 0x81 && c <= 0x87 && next) {
+            q.x = text_line_x(&text, static_cast<s16>(line_chars), line_width, extra);
+            q.y = text_block_y(&text, fd, lines, false);
+            wide_glyph_put(q, batch_bitmap, u16(c << 8 | next), *fd);
+            text.x += f32(fd->cell_width) * text.scale_x + text.char_spacing + extra;
+            ++count;
+            p += 2;
             continue;
         }
         s32 code = sprite_font_code(font, c);

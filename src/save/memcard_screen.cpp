@@ -14,6 +14,7 @@
 #include "save/memcard.h"
 #include "stage/course.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -272,7 +273,53 @@ void memcard_title_text(char* t, u32 size, u16 title, u16 file, s32 free_kb) {
     replace(t, size, "ULEVEL", memcard_level_text(ultimate_record.state));
 }
 
-void memcard_text_put(const char* t) {
+void memcard_text_wrap(char* t, f32 limit) {
+    char part[TEXT_LIMIT];
+    // The width of the text from line up to end, drawn as the window draws it.
+    auto width = [&part](const char* line, const char* end) {
+        const size_t n = std::min(size_t(end - line), sizeof part - 1);
+        std::memcpy(part, line, n);
+        part[n] = 0;
+        return text_width_scaled(part);
+    };
+    char* line = t;
+    while (*line) {
+        char* end = std::strchr(line, '\n');
+        if (!end) end = line + std::strlen(line);
+        char* cut = nullptr;
+        if (width(line, end) > limit) {
+            // The last space whose line before it fits; two-byte codes are
+            // stepped over whole (a space is never their second byte).
+            for (char* p = line; p < end;) {
+                if (*p == ' ' && p > line && width(line, p) <= limit) cut = p;
+                const u8 c = u8(*p);
+                p += (c >= 0x81 && c <= 0x84 && p + 1 < end) ? 2 : 1;
+            }
+        }
+        if (!cut) {
+            line = *end ? end + 1 : end;
+            continue;
+        }
+        *cut = '\n';
+        // The rest of the broken line runs on into the next, unless that
+        // one starts an item of its own (a button mark) or none follows.
+        const auto button = [](const char* c) { return u8(c[0]) == 0x83 && u8(c[1]) >= 0x9F && u8(c[1]) <= 0xB8; };
+        if (*end == '\n' && end[1] && !button(end + 1)) {
+            if (end[-1] == ' ')
+                std::memmove(end, end + 1, std::strlen(end + 1) + 1);
+            else
+                *end = ' ';
+        }
+        line = cut + 1;
+    }
+}
+
+void memcard_text_put(const char* text_in) {
+    // A line wider than the safe area is broken at a space: the window,
+    // sized from its lines, then stays on the screen in every language.
+    char t[TEXT_LIMIT];
+    std::snprintf(t, sizeof t, "%s", text_in);
+    memcard_text_wrap(t, MEMCARD_TEXT_WIDTH_LIMIT);
     const f32 x = text.x, y = text.y;
     const u8 anchor = text.align;
     const f32 w = text_width_scaled(t);

@@ -14,6 +14,14 @@ extern u8 memcard_backdrop;
 void memcard_draw();
 // A text in the message window at the text position, by the text anchor.
 void memcard_text_put(const char* text);
+// The widest a line of the card screens' texts is drawn: with the window's
+// border the box stays inside the screen's safe area (x 32 to 608).
+constexpr f32 MEMCARD_TEXT_WIDTH_LIMIT = 544.0f;
+// Breaks every line of a text wider than limit (measured with the current
+// text state) at its last space that leaves the line within it, the rest
+// running on into the next line unless that starts with a button mark; a
+// line with no such space stays whole.
+void memcard_text_wrap(char* text, f32 limit);
 // Formats into at most 512 bytes and puts the text.
 void memcard_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Ends a text within size bytes, cut at the start of a character.

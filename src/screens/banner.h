@@ -31,6 +31,10 @@ struct game_over_letter {
     const char* letter;
 };
 
+// The letter table of a language (0 English .. 5 Japanese), ended by a row
+// without a letter.
+const game_over_letter* banner_game_over_letters(s32 lang);
+
 // The 1UP's sound word, started at once with its reverb and chorus sends.
 extern void (*screen_sound_direct_hook)(u32 word, s32 reverb, s32 chorus);
 // The continues left of five (unset: 5) and whether the unlock message shows.

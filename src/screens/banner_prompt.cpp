@@ -185,7 +185,9 @@ void game_over_label_main(u8* status, sprite* s) {
     if (--s->owner_counter < 1) *status = 0;
 }
 
-const game_over_letter* letters_of(s32 lang) {
+} // namespace
+
+const game_over_letter* banner_game_over_letters(s32 lang) {
     switch (lang) {
     case 2:
         return french;
@@ -199,8 +201,6 @@ const game_over_letter* letters_of(s32 lang) {
         return english;
     }
 }
-
-} // namespace
 
 void screen_1up(s32 duration) {
     sprite* s = sprite_alloc();
@@ -278,7 +278,7 @@ sprite* screen_game_over_letter(s32 timer, f32 x, f32 y, s32 start, const char* 
 
 void screen_game_over(s32 delay) {
     const s32 R = rate();
-    for (const game_over_letter* l = letters_of(banner_language()); l->letter; ++l)
+    for (const game_over_letter* l = banner_game_over_letters(banner_language()); l->letter; ++l)
         screen_game_over_letter(delay * R / 60, f32(l->x), 240, l->start * R / 60, l->letter);
     if (mode.game_kind != GAME_KIND_CHALLENGE || mode.player_count < 2) return;
     sprite* s = sprite_alloc();

@@ -33,6 +33,8 @@ constexpr u32 HOW_LEADER = BMP_HOW << 8 | 8;
 constexpr u32 ORANGE = 0xFF8000;
 constexpr u32 BLACK = 0x000000;
 constexpr u32 PALE_YELLOW = 0xFFFFC0;
+// The page-turn plates' border and the gap kept inside it, in units.
+constexpr f32 PLATE_MARGIN = 10.0f;
 
 const char* const page_words[6] = {"pages", " ", " ", " ", " ", game_text<"ページ">};
 const char* const back_words[6] = {
@@ -213,12 +215,18 @@ void howto_page_draw(sprite* s) {
         text_at(550.0f, 15.0f + slide, depth - 0.0005f, BLACK, open, 0.5f, 0.5f);
         text_printf("%d/%d\n%s", shown, of, page_words[lang()]);
 
-        quad(HOW_TURN_PLATE, 90.0f, 450.0f - slide, depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, open);
-        quad(HOW_TURN_PLATE, 550.0f, 450.0f - slide, depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF, open);
-        text_at(60.0f, 440.0f - slide, depth - 0.0006f, BLACK, open, 0.7f, 0.7f);
-        text_draw_string(back_words[lang()]);
-        text_at(520.0f, 440.0f - slide, depth - 0.0006f, BLACK, open, 0.7f, 0.7f);
-        text_draw_string(next_words[lang()]);
+        // Each word stands in the middle of its plate, light on the plate's
+        // dark fill, narrowed to stay clear of the border when it is long.
+        const f32 plate_x[2] = {90.0f, 550.0f};
+        const char* const plate_word[2] = {back_words[lang()], next_words[lang()]};
+        const f32 room = bitmap_width(HOW_TURN_PLATE) - 2.0f * PLATE_MARGIN;
+        for (s32 i = 0; i < 2; ++i) {
+            quad(HOW_TURN_PLATE, plate_x[i], 450.0f - slide, depth - 0.0003f, 1.0f, 1.0f, 0xFFFFFF,
+                 open);
+            text_at(plate_x[i], 440.0f - slide, depth - 0.0006f, PALE_YELLOW, open, 0.7f, 0.7f);
+            text_set_align(3);
+            text_draw_fit(plate_word[i], room);
+        }
     }
 
     // The controller, moved and lit by the stick demonstration.

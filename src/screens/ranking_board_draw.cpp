@@ -59,6 +59,9 @@ void board_headings(f32 alpha) {
     const bool ja = language_index == LANG_JAPANESE;
     for (s32 i = 0; i < 5; ++i) {
         sprite_quad q = screen_quad(rnk_picture(0x24), xs[i], 74.0f);
+        // A cell's word starts at its left, as on the other boards: the
+        // piece stands from x, centred on y.
+        q.flags = (q.flags & ~SPRQ_ANCHOR_MASK) | SPRQ_ANCHOR_LEFT_MIDDLE;
         q.u_left = 0.0f;
         q.u_right = 0.5f;
         q.v_top = ja ? japanese[i][0] : others[i][0];

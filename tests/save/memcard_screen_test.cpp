@@ -266,3 +266,68 @@ TEST_F(MemcardScreen, TheSaveQuestionsYesStandsHigher) {
 }
 
 } // namespace
+
+namespace {
+
+// The card check panel and the no-card notice in the languages whose lines
+// run longest: the window stays inside the screen's safe area (x 32 to
+// 608), and its text is whole inside it: every pixel of the text's orange
+// lies between the window's white sides, clear of them.
+TEST_F(MemcardScreen, LongTextsAreWrappedInsideTheSafeArea) {
+    struct screen {
+        const char* what;
+        s32 language;
+        bool notice; // the title flow's no-card notice, else the load's check panel
+    };
+    const screen screens[] = {
+        {"French check panel", 2, false},  {"Spanish check panel", 3, false},
+        {"Italian check panel", 4, false}, {"French no-card notice", 2, true},
+        {"Spanish no-card notice", 3, true},
+    };
+    for (const screen& s : screens) {
+        SCOPED_TRACE(s.what);
+        language_index = s.language;
+        memcard_backdrop = 0;
+        if (s.notice) {
+            off();
+            memcard_notice_set(0, 71, 72, 67);
+        } else {
+            memcard_notice_set(0, MC_MSG_NONE, MC_MSG_NONE, 0);
+            on(MEMCARD_LOAD, 14, 78, MC_MSG_NONE);
+        }
+        mc_frame = 0;
+        const gs_image img = settled();
+        // The top window's white sides along its middle rows, and its text.
+        const auto white = [&](u32 x, u32 y) {
+            const u32 c = rgb(img, x, y);
+            return (c & 0xff) > 200 && (c >> 8 & 0xff) > 200 && (c >> 16 & 0xff) > 200;
+        };
+        const auto orange = [&](u32 x, u32 y) {
+            const u32 c = rgb(img, x, y);
+            return (c & 0xff) > 160 && (c >> 8 & 0xff) > 90 && (c >> 8 & 0xff) < 190 && (c >> 16 & 0xff) < 60;
+        };
+        const u32 row = line_of(160.0f);
+        s32 left = -1, right = -1;
+        for (u32 x = 0; x < 640; ++x)
+            if (white(x, row)) {
+                if (left < 0) left = s32(x);
+                right = s32(x);
+            }
+        ASSERT_GT(right - left, 100) << "no window";
+        EXPECT_GE(left, 32);
+        EXPECT_LE(right, 608);
+        s32 ink = 0, outside = 0;
+        for (u32 y = line_of(40.0f); y < line_of(300.0f); ++y)
+            for (u32 x = 0; x < 640; ++x)
+                if (orange(x, y)) {
+                    ++ink;
+                    outside += s32(x) <= left + 4 || s32(x) >= right - 4;
+                }
+        EXPECT_GT(ink, 500);
+        EXPECT_EQ(outside, 0);
+        off();
+        memcard_notice_set(0, MC_MSG_NONE, MC_MSG_NONE, 0);
+    }
+}
+
+} // namespace

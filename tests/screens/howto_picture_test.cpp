@@ -14,6 +14,8 @@
 #include "screens/pause.h"
 #include "support/golden_check.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -24,8 +26,15 @@ class HowToPicture : public TwoDTest {
     void SetUp() override {
         TwoDTest::SetUp();
         static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
-        static const std::vector<u8> how = bitmap_group_tpl(BMP_HOW, 0);
-        boot({{"bmp_com.tpl", com}, {"bmp_how.tpl", how}});
+        static const std::vector<u8> how[5] = {
+            bitmap_group_tpl(BMP_HOW, 0), bitmap_group_tpl(BMP_HOW, 1), bitmap_group_tpl(BMP_HOW, 2),
+            bitmap_group_tpl(BMP_HOW, 3), bitmap_group_tpl(BMP_HOW, 4)};
+        boot({{"bmp_com.tpl", com},
+              {"bmp_how.tpl", how[0]},
+              {"bmp_how_g.tpl", how[1]},
+              {"bmp_how_f.tpl", how[2]},
+              {"bmp_how_s.tpl", how[3]},
+              {"bmp_how_i.tpl", how[4]}});
         bitmap_request_group(BMP_HOW);
         ASSERT_TRUE(bitmap_groups[BMP_HOW].loaded);
         place_font3();
@@ -41,6 +50,7 @@ class HowToPicture : public TwoDTest {
     void TearDown() override {
         sprite_kill_all();
         language_index = 0;
+        bitmap_groups_select_language();
         main_mode = 0;
         TwoDTest::TearDown();
     }
@@ -136,6 +146,44 @@ TEST_F(HowToPicture, BowlingControllerPageLabelsItsControls) {
             count(img, at.first - 80, at.second - 14, at.first + 80, at.second + 22, label_ink), 40)
             << at.first << ", " << at.second;
     check(img, "howto_bowling_controls_en");
+}
+
+} // namespace
+
+namespace {
+
+// The page-turn words on their plates (96 x 32 with a border of 3, centred
+// at x 90 and 550, y 450): in every language each word is drawn whole inside
+// its plate, light on its dark fill, four units or more clear of the border
+// (the full colour of its ink is looked for; its soft edge reaches a little
+// further).
+TEST_F(HowToPicture, ThePageTurnWordsStayInsideTheirPlates) {
+
+    for (s32 l = 0; l < 6; ++l) {
+        language_index = l;
+        bitmap_groups_select_language();
+        bitmap_request_group(BMP_HOW);
+        ASSERT_TRUE(bitmap_groups[BMP_HOW].loaded);
+        open_bowling(0); // the controller page: nothing else low on the screen
+        const gs_image img = picture();
+        for (const f32 centre : {90.0f, 550.0f}) {
+            SCOPED_TRACE(testing::Message() << "language " << l << " plate at " << centre);
+            const f32 left = centre - 48, right = centre + 48;
+            // The word's ink: its pale yellow on the plate, the border
+            // included (the border's own yellow is deeper).
+            s32 x0 = 1 << 20, x1 = -1;
+            for (s32 x = s32(left); x < s32(right); ++x)
+                if (count(img, f32(x), 437, f32(x + 1), 463, pale_yellow) > 0) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+            ASSERT_GE(x1, x0) << "no word";
+            EXPECT_GE(x0, s32(left) + 3 + 4);
+            EXPECT_LE(x1, s32(right) - 3 - 4);
+            EXPECT_GT(x1 - x0, 12) << "the word is not whole";
+        }
+        sprite_kill_all();
+    }
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 // newlines take no glyph, accented Latin letters are drawn, a character the
 // font lacks is named.
 #include "core/util/game_text.h"
+#include "dialog/dialog_demo.h"
 #include "mkdisc/mkdisc_dialog.h"
+#include "scene/dialog_tbl.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -25,6 +29,33 @@ TEST(MkdiscDialog, TextsAreCheckedAgainstFontThree) {
         {"a sign font 3 lacks \xa7", "'\xa7'"},
     };
     for (const row& r : rows) EXPECT_EQ(mkdisc_dialog_missing_char(r.text), r.missing) << r.text;
+}
+
+} // namespace
+
+namespace {
+
+// The demo disc's European dialogue lines are spelt with their own letters:
+// each word of the table is in its language's lines as the disc holds them
+// (Latin-1), and the bare stand-in is not.
+TEST(MkdiscDialog, TheDemoLinesKeepTheirAccentsAndInvertedSigns) {
+    const struct {
+        s32 language;
+        const char* present;
+        const char* absent;
+    } rows[] = {
+        {4, game_text<"poi giù,">, "poi giu,"},
+        {2, game_text<"Nous y voilà.">, "Nous y voila."},
+        {3, game_text<"¡Hop!">, "p2Hop!"},
+        {3, game_text<"¡Adelante!">, "c12Adelante!"},
+    };
+    for (const auto& r : rows) {
+        std::string lines;
+        for (s32 c : {DIA_CTGR_SCN_ALL, DIA_CTGR_SCN1_A, DIA_CTGR_SCN1_B, DIA_CTGR_SCN_END1})
+            for (const dialog_record_desc& d : dialog_demo_records(c, r.language)) lines += d.text + "\n";
+        EXPECT_NE(lines.find(r.present), std::string::npos) << r.present;
+        EXPECT_EQ(lines.find(r.absent), std::string::npos) << r.absent;
+    }
 }
 
 } // namespace

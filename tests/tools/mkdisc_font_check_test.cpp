@@ -154,3 +154,50 @@ TEST(MkdiscFontCheck, TheFrontEndHowToTextsAreDrawnWithTheirAccentedLetters) {
 }
 
 } // namespace
+
+namespace {
+
+// The big letters draw the Latin sheet's glyphs (a letter with a mark as its
+// base letter) and, for a two-byte code, font 3's glyph; the check names the
+// first character that neither has.
+TEST(MkdiscFontCheck, TheBigLettersAreCheckedAgainstTheSheetAndFont3) {
+    const struct {
+        const char* text;
+        const char* missing;
+    } rows[] = {
+        {"READY", ""},
+        {"LOS[", ""},
+        {"1UP 2P", ""},
+        {game_text<"¿SEGUIR?">, ""},
+        {game_text<"TEMPS EXPIRÉ">, ""},
+        {game_text<"コンティニュー？">, ""},
+        {"Ready", "'y'"}, // the sheet ends at f
+        {"A%B", "'%'"},
+        {"\x83\xFF", "0x83FF"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(mkdisc_font9_missing_char(r.text), r.missing) << r.text;
+}
+
+// Every banner and prompt text and every text of the selection menu passes
+// in the six languages; a name left in UTF-8 is told from the same name in
+// the font's letters.
+TEST(MkdiscFontCheck, TheBannerAndMenuTextsAreDrawnWhole) {
+    EXPECT_EQ(mkdisc_banner_text_problem(), "");
+    EXPECT_EQ(mkdisc_menu_text_problem(), "");
+    const struct {
+        const char* text;
+        bool utf8;
+    } rows[] = {
+        {"COMBAT A\xC3\x89RIEN", true},
+        {"B\xC3\x89ISBOL", true},
+        {game_text<"COMBAT AÉRIEN">, false},
+        {game_text<"BÉISBOL">, false},
+        {game_text<"ゲームセレクト">, false},
+        {game_text<"ドッグファイト">, false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(mkdisc_text_holds_utf8(r.text), r.utf8) << r.text;
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "bitmaps/bitmap_rnk.h"
 
 #include "bitmaps/bitmap_art.h"
+#include "core/util/game_text.h"
 
 #include <cmath>
 #include <string>
@@ -19,6 +20,37 @@ const char* const board_labels[5][5] = {
     {"PRINCIPIANTE", "AVANZADO", "EXPERTO", "MAESTRO", "DEFINITIVO"},
     {"PRINCIPIANTE", "AVANZATO", "ESPERTO", "MAESTRO", "DEFINITIVO"},
 };
+
+// The column headings of the boards and the name entry, in the language
+// files' order (Latin-1, as the pictures' letters are drawn): the left
+// column's six cells and the right column's four. Golf's IN and OUT (the
+// back and front nine) are the game's own words everywhere.
+const char* const heading_words[5][6] = {
+    {"RANK", "NAME", "TOTAL", "SCORE", "FLOOR", "PLAYER"},
+    {"RANG", "NAME", "GESAMT", "PUNKTE", "ETAGE", "SPIELER"},
+    {"RANG", "NOM", "TOTAL", "SCORE", game_text<"ÉTAGE">, "JOUEUR"},
+    {"PUESTO", "NOMBRE", "TOTAL", "PUNTOS", "PISO", "JUGADOR"},
+    {"POSTO", "NOME", "TOTALE", "PUNTI", "PIANO", "GIOCATORE"},
+};
+const char* const heading_words_right[5][4] = {
+    {"TIME", "IN", "OUT", "STAGES"},   {"ZEIT", "IN", "OUT", "LEVEL"},
+    {"TEMPS", "IN", "OUT", "NIVEAUX"}, {"TIEMPO", "IN", "OUT", "NIVELES"},
+    {"TEMPO", "IN", "OUT", "LIVELLI"},
+};
+// The extra row's label of the race boards, in two lines.
+const char* const best_lap_words[5][2] = {
+    {"BEST", "LAP"}, {"BESTE", "RUNDE"}, {"MEILLEUR", "TOUR"}, {"MEJOR", "VUELTA"}, {"MIGLIOR", "GIRO"},
+};
+
+// The attract board's header before the course's name.
+const char* const course_words[5] = {"COURSE", "STUFE", "NIVEAU", "NIVEL", "LIVELLO"};
+
+// The largest pixel height up to px at which a word is at most max_w wide.
+u32 fitted_px(art_face face, u32 px, s32 max_w, const std::string& text) {
+    while (px > 8 && art_text_width(face, px, text) > max_w)
+        --px;
+    return px;
+}
 
 art_canvas band(u32 top, u32 bottom, u32 w = 512, u32 h = 32) {
     art_canvas c(w, h);
@@ -73,12 +105,15 @@ art_canvas arrow() {
 
 // The extra row's label in two lines, narrow enough to stand in the rank
 // column of a board row (the name begins 83 units right of it).
-art_canvas best_lap_label() {
+art_canvas best_lap_label(s32 column) {
     art_canvas c(80, 40);
     c.frame(0, 0, 80, 40, 2, 0xfff0f0f0, 0xc0603010);
-    for (const auto& [text, baseline] : {std::pair{"BEST", 18}, std::pair{"LAP", 35}}) {
-        const s32 tw = art_text_width(ART_SANS_BOLD, 15, text);
-        art_text(c, ART_SANS_BOLD, 15, (80 - tw) / 2, baseline, text, WHITE);
+    const s32 baselines[2] = {18, 35};
+    for (s32 line = 0; line < 2; ++line) {
+        const char* text = best_lap_words[column][line];
+        const u32 px = fitted_px(ART_SANS_BOLD, 15, 72, text);
+        const s32 tw = art_text_width(ART_SANS_BOLD, px, text);
+        art_text(c, ART_SANS_BOLD, px, (80 - tw) / 2, baselines[line], text, WHITE);
     }
     return c;
 }
@@ -179,11 +214,12 @@ art_canvas closing_signs() {
     return c;
 }
 
-art_canvas course_header() {
+art_canvas course_header(s32 column) {
     art_canvas c(128, 32);
     c.gradient(0, 0, 128, 32, 0xff304878, 0xff101830);
     c.frame(0, 0, 128, 2, 0, WHITE, WHITE);
-    centred(c, 20, 64, 24, "COURSE", WHITE);
+    const char* word = course_words[column];
+    centred(c, fitted_px(ART_SANS_BOLD, 20, 116, word), 64, 24, word, WHITE);
     return c;
 }
 
@@ -209,24 +245,31 @@ art_canvas page_frame() {
 
 // White letters inside a dark edge two pixels wide: a heading stands over
 // whatever the scene behind shows, the name entry's white sky included.
-void centred_edged(art_canvas& c, u32 px, s32 cx, s32 baseline, const std::string& text) {
+void edged(art_canvas& c, u32 px, s32 x, s32 baseline, const std::string& text) {
     for (s32 dy = -2; dy <= 2; ++dy)
         for (s32 dx = -2; dx <= 2; ++dx)
             if ((dx || dy) && dx * dx + dy * dy <= 5)
-                centred(c, px, cx + dx, baseline + dy, text, 0xff101830);
-    centred(c, px, cx, baseline, text, WHITE);
+                art_text(c, ART_SANS_BOLD, px, x + dx, baseline + dy, text, 0xff101830);
+    art_text(c, ART_SANS_BOLD, px, x, baseline, text, WHITE);
 }
 
 // The column headings: the left column's cells 0-5 and the right's 0-3,
-// 21 of the sheet's 128 rows each.
-art_canvas headings_sheet() {
-    static const char* const left[6] = {"RANK", "NAME", "TOTAL", "SCORE", "FLOOR", "PLAYER"};
-    static const char* const right[4] = {"TIME", "IN", "OUT", "STAGES"};
+// 21 of the sheet's 128 rows each. A word starts at its cell's left, where
+// the boards put their columns, and is made smaller until it fits: the
+// player column's cell stands 100 units from the screen's right edge, so
+// its word keeps within 66.
+art_canvas headings_sheet(s32 column) {
+    constexpr s32 INSET = 3, ROOM = 120, PLAYER_ROOM = 66;
     art_canvas c(256, 128);
-    for (s32 i = 0; i < 6; ++i)
-        centred_edged(c, 16, 64, 1 + 21 * i + 16, left[i]);
-    for (s32 i = 0; i < 4; ++i)
-        centred_edged(c, 16, 192, 21 * i + 16, right[i]);
+    for (s32 i = 0; i < 6; ++i) {
+        const char* word = heading_words[column][i];
+        const u32 px = fitted_px(ART_SANS_BOLD, 16, i == 5 ? PLAYER_ROOM : ROOM, word);
+        edged(c, px, INSET, 1 + 21 * i + 16, word);
+    }
+    for (s32 i = 0; i < 4; ++i) {
+        const char* word = heading_words_right[column][i];
+        edged(c, fitted_px(ART_SANS_BOLD, 16, ROOM, word), 128 + INSET, 21 * i + 16, word);
+    }
     return c;
 }
 
@@ -305,7 +348,7 @@ art_canvas picture(u32 i, s32 column) {
     case BMP_RNK_CLOSING_SIGNS:
         return closing_signs();
     case BMP_RNK_COURSE_HEADER:
-        return course_header();
+        return course_header(column);
     case BMP_RNK_BOARD_LABELS:
         return board_labels_sheet(column);
     case BMP_RNK_BADGE_HIGH:
@@ -320,9 +363,9 @@ art_canvas picture(u32 i, s32 column) {
     case BMP_RNK_PAGE_FRAME:
         return page_frame();
     case BMP_RNK_EXTRA_LABEL:
-        return best_lap_label();
+        return best_lap_label(column);
     case BMP_RNK_HEADINGS:
-        return headings_sheet();
+        return headings_sheet(column);
     case BMP_RNK_LANES:
         return unit("LANES");
     default: // picture 0: not drawn by anything
@@ -331,6 +374,10 @@ art_canvas picture(u32 i, s32 column) {
 }
 
 } // namespace
+
+art_canvas bitmap_rnk_picture(u32 index, s32 column) {
+    return picture(index, column);
+}
 
 std::vector<u8> bitmap_rnk_group(s32 column) {
     std::vector<tpl_image> images;

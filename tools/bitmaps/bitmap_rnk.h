@@ -46,3 +46,7 @@ enum : u32 {
 };
 
 std::vector<u8> bitmap_rnk_group(s32 column);
+// One picture of the group as drawn, before it becomes a TPL image (the
+// sheets of letters and digits excepted).
+struct art_canvas;
+art_canvas bitmap_rnk_picture(u32 index, s32 column);

@@ -28,7 +28,7 @@ const line6 scn1a_124 = {{
     "\\p1Oh\\p0, ein Berg!\nHinauf,\ndann hinab,\nund herum!\\t2.0",
     "\\p1Oh\\p0, une colline !\nOn monte,\npuis on descend,\net on tourne !\\t2.0",
     game_text<"\\p1Oh\\p0, ¡una colina!\nSubimos,\nluego bajamos,\n¡y damos vueltas!\\t2.0">,
-    "\\p1Oh\\p0, una collina!\nSu,\npoi giu,\ne in giro!\\t2.0",
+    game_text<"\\p1Oh\\p0, una collina!\nSu,\npoi giù,\ne in giro!\\t2.0">,
     game_text<"\\p1わあ\\p0、さかだ!\nのぼって\nくだって\nまわろう!\\t2.0">,
 }};
 // A caption without a speaker at a fixed place and width, coloured words,
@@ -37,7 +37,7 @@ const line6 scn1a_125 = {{
     "\\c4Bananas\\c0 wait ahead!\\s3\\t0.6\\l\\c12Roll on!\\t1.0",
     "\\c4Bananen\\c0 warten!\\s3\\t0.6\\l\\c12Los geht's!\\t1.0",
     "\\c4Des bananes\\c0 attendent !\\s3\\t0.6\\l\\c12En avant !\\t1.0",
-    "\\c4Bananas\\c0 esperan!\\s3\\t0.6\\l\\c12Adelante!\\t1.0",
+    game_text<"¡\\c4Bananas\\c0 esperan!\\s3\\t0.6\\l\\c12¡Adelante!\\t1.0">,
     "\\c4Banane\\c0 in vista!\\s3\\t0.6\\l\\c12Avanti!\\t1.0",
     game_text<"\\c4バナナ\\c0が まってる!\\s3\\t0.6\\l\\c12いこう!\\t1.0">,
 }};
@@ -45,8 +45,8 @@ const line6 scn1a_125 = {{
 const line6 scn1b_123 = {{
     "\\p2Hop!\\p0 Here we are.\\t1.2",
     "\\p2Hopp!\\p0 Da sind wir.\\t1.2",
-    "\\p2Hop !\\p0 Nous y voila.\\t1.2",
-    "\\p2Hop!\\p0 Ya llegamos.\\t1.2",
+    game_text<"\\p2Hop !\\p0 Nous y voilà.\\t1.2">,
+    game_text<"\\p2¡Hop!\\p0 Ya llegamos.\\t1.2">,
     "\\p2Op!\\p0 Eccoci qua.\\t1.2",
     game_text<"\\p2ぴょん!\\p0 ついたよ。\\t1.2">,
 }};

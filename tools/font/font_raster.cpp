@@ -19,6 +19,8 @@ const char* const font_paths[] = {
 // Codes that this game uses for characters of its own.
 u32 own_character(u16 code) {
     switch (code) {
+    case 0x814F:
+        return 0x02C6; // circumflex over a letter, as small as the other marks
     case 0x81AD:
         return 0x02DC; // tilde over a letter
     case 0x81AE:
@@ -177,14 +179,23 @@ u32 font_code_character(u16 code) {
 
 namespace {
 
-// The glyph of a character in the 32 x 32 image, baseline at 26.
-bool draw(u32 ch, u8 image[FONT_FILE_IMAGE]) {
+// The glyph of a character in the 32 x 32 image, baseline at 26. A mark
+// drawn under its letter (the cedilla hangs below the baseline) is raised
+// until its ink ends on the image's last row, so that it is drawn whole; a
+// letter keeps the common baseline.
+bool draw(u32 ch, u8 image[FONT_FILE_IMAGE], bool whole = false) {
+    constexpr u32 TALL = 48;
     std::vector<u8> coverage;
-    if (!font_raster_char(ch, 32, 32, 28, 26, &coverage)) return false;
-    for (u32 y = 0; y < 32; ++y) {
+    if (!font_raster_char(ch, 32, TALL, 28, 26, &coverage)) return false;
+    u32 last = 0;
+    for (u32 y = 0; y < TALL; ++y)
+        for (u32 x = 0; x < 32; ++x)
+            if (coverage[y * 32 + x]) last = y;
+    const u32 raise = whole && last > 31 ? last - 31 : 0;
+    for (u32 y = raise; y < 32 + raise; ++y) {
         for (u32 x = 0; x < 32; ++x) {
             const u8 level = static_cast<u8>((coverage[y * 32 + x] * 15 + 127) / 255);
-            if (level) put(image, s32(x), s32(y), level);
+            if (level) put(image, s32(x), s32(y - raise), level);
         }
     }
     return true;
@@ -200,7 +211,7 @@ std::vector<u8> font_file_render(const u16* codes, u32 font, std::string* why) {
         std::memset(image, 0, sizeof image);
         const u32 ch = unicode_of(*c);
         // A code no font has keeps a visible pattern rather than a blank.
-        if (!ch || !draw(ch, image)) font_glyph_draw(*c, image);
+        if (!ch || !draw(ch, image, *c == 0x81B0)) font_glyph_draw(*c, image);
         const size_t at = file.size();
         file.resize(at + FONT_FILE_RECORD);
         font_record_write(file.data() + at, font, *c, image);

@@ -1,9 +1,12 @@
 #include "mkdisc/mkdisc_font_check.h"
 
+#include "modules/sel_ngc/sel_ngc.h"
 #include "party/bt_howto_texts.h"
 #include "party/bt_seq_wheel_text.h"
 #include "render/font_sys.h"
+#include "screens/banner.h"
 #include "screens/howto.h"
+#include "screens/screen_result.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,9 +144,111 @@ std::string mkdisc_howto_text_problem() {
     return {};
 }
 
+std::string mkdisc_font9_missing_char(const char* s) {
+    const font_desc& fd = font_descs[FONT_ASC_72x64];
+    while (*s) {
+        const u8 byte = u8(*s);
+        if (byte >= 0x81 && byte <= 0x87 && s[1]) {
+            const u16 code = u16(byte << 8 | u8(s[1]));
+            if (!mkdisc_font3_draws(code)) return code_name(code);
+            s += 2;
+            continue;
+        }
+        ++s;
+        if (byte == ' ') continue;
+        const s32 glyph = sprite_font_code(FONT_ASC_72x64, byte);
+        if (glyph < s32(fd.first_code) || glyph > s32(fd.last_code)) return code_name(byte);
+    }
+    return {};
+}
+
+namespace {
+
+// A format of the tables filled as the game fills it.
+std::string formatted(const char* format) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, 1);
+    return line;
+}
+
+std::string banner_problem(s32 language, const char* table, s32 font, const std::string& text) {
+    const std::string missing =
+        font == FONT_ASC_72x64 ? mkdisc_font9_missing_char(text.c_str()) : mkdisc_font3_missing_char(text.c_str());
+    if (missing.empty()) return {};
+    return std::string(language_names[language]) + " banner " + table + ": font " + std::to_string(font) +
+           " has no character " + missing;
+}
+
+} // namespace
+
+bool mkdisc_text_holds_utf8(const char* s) {
+    while (*s) {
+        const u8 byte = u8(*s);
+        if (byte >= 0x80 && byte <= 0x87 && s[1]) {
+            s += 2;
+            continue;
+        }
+        if (byte >= 0xC2 && byte <= 0xDF && u8(s[1]) >= 0x80 && u8(s[1]) <= 0xBF) return true;
+        ++s;
+    }
+    return false;
+}
+
+std::string mkdisc_banner_text_problem() {
+    struct table {
+        const char* name;
+        const char* const* texts;
+        s32 font;
+    };
+    const table tables[] = {
+        {"READY", banner_ready_text, FONT_ASC_72x64},
+        {"GO", banner_go_text, FONT_ASC_72x64},
+        {"TIME OVER", banner_time_over_text, FONT_ASC_72x64},
+        {"FALL OUT", banner_fall_out_text, FONT_ASC_72x64},
+        {"BONUS FINISH", banner_bonus_finish_text, FONT_ASC_72x64},
+        {"PERFECT", banner_perfect_text, FONT_ASC_72x64},
+        {"CONTINUE?", banner_continue_text, FONT_ASC_72x64},
+        {"RETRY?", screen_retry_text, FONT_ASC_72x64},
+        {"QUIT", screen_quit_text, FONT_ASC_72x64},
+        {"YES", screen_yes_text, FONT_ASC_72x64},
+        {"NO", screen_no_text, FONT_ASC_72x64},
+        {"player label", banner_player_label_text, FONT_ASC_72x64},
+        {"jump line", banner_jump_text, FONT_ASC_24x24},
+        {"continues left", screen_continues_text, FONT_ASC_24x24},
+        {"save question", screen_save_question, FONT_ASC_24x24},
+        {"Ultimate save question", screen_ultimate_question, FONT_ASC_24x24},
+    };
+    for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l) {
+        for (const table& t : tables) {
+            const std::string p = banner_problem(l, t.name, t.font, formatted(t.texts[l]));
+            if (!p.empty()) return p;
+        }
+        for (const game_over_letter* g = banner_game_over_letters(l); g->letter; ++g) {
+            const std::string p = banner_problem(l, "GAME OVER", FONT_ASC_72x64, g->letter);
+            if (!p.empty()) return p;
+        }
+    }
+    return {};
+}
+
+std::string mkdisc_menu_text_problem() {
+    for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l) {
+        for (s32 row = 0; row < SEL_TEXT_COUNT; ++row) {
+            const char* text = sel_ngc_text_of(row, l);
+            const std::string where = std::string(language_names[l]) + " menu text " + std::to_string(row);
+            if (mkdisc_text_holds_utf8(text)) return where + ": the text is UTF-8, not the font's letters";
+            const std::string missing = mkdisc_font3_missing_char(formatted(text).c_str());
+            if (!missing.empty()) return where + ": font 3 has no character " + missing;
+        }
+    }
+    return {};
+}
+
 void mkdisc_check_party_texts() {
     std::string problem = mkdisc_party_text_problem();
     if (problem.empty()) problem = mkdisc_howto_text_problem();
+    if (problem.empty()) problem = mkdisc_banner_text_problem();
+    if (problem.empty()) problem = mkdisc_menu_text_problem();
     if (problem.empty()) return;
     std::fprintf(stderr, "kovir-mkdisc: %s\n", problem.c_str());
     std::exit(1);

@@ -29,6 +29,23 @@ std::string mkdisc_party_text_problem();
 // names, labels, rules lines, plate words), as "<language> how-to <table>
 // <row>: font 3 has no character <c>".
 std::string mkdisc_howto_text_problem();
-// The check of the party and how-to texts: stops the build with the problem
-// named.
+// The first character of a text in the big letters (font 9) that they cannot
+// draw: a single byte outside the sheet once mapped to its glyph (a letter
+// with a mark counts as its base letter), or a two-byte code that font 3,
+// whose glyphs stand in for the sheet's, lacks; empty when all are drawn.
+std::string mkdisc_font9_missing_char(const char* text);
+// The same for every text of the floor banners and the prompts in their
+// fonts (the big words, YES and NO, the letters of GAME OVER, the player
+// label, the jump line, the continues left, the save questions), as
+// "<language> banner <table>: font <n> has no character <c>".
+std::string mkdisc_banner_text_problem();
+// Whether a text in the game font's encoding still holds a UTF-8 sequence: a
+// letter byte of 0xC2 to 0xDF followed by one of 0x80 to 0xBF, a pair that
+// no text spells on purpose.
+bool mkdisc_text_holds_utf8(const char* text);
+// The same for every text of the selection menu, as "<language> menu text
+// <row>: ..."; a text left in UTF-8 is named as such.
+std::string mkdisc_menu_text_problem();
+// The check of the party, how-to, banner and menu texts: stops the build with
+// the problem named.
 void mkdisc_check_party_texts();

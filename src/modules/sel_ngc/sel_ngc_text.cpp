@@ -55,7 +55,7 @@ const char* const texts[SEL_TEXT_COUNT][6] = {
     {"SHOOTING", "SCHIESSEN", "TIR", "DISPAROS", "TIRO", game_text<"シューティング">},
     {"FUTSAL", "FUTSAL", "FUTSAL", "FUTSAL", "CALCETTO", game_text<"フットサル">},
     {"BOAT", "BOOT", "BATEAU", "BARCO", "BARCA", game_text<"ボート">},
-    {"DOGFIGHT", "LUFTKAMPF", "COMBAT AÉRIEN", "COMBATE AÉREO", "DUELLO AEREO",
+    {"DOGFIGHT", "LUFTKAMPF", game_text<"COMBAT AÉRIEN">, game_text<"COMBATE AÉREO">, "DUELLO AEREO",
      game_text<"ドッグファイト">},
     {"NOT IN THIS BUILD", "NICHT IN DIESER VERSION", "PAS DANS CETTE VERSION",
      game_text<"NO ESTÁ EN ESTA VERSIÓN">, "NON IN QUESTA VERSIONE",
