@@ -15,7 +15,8 @@
 namespace {
 
 // The demo starts at tick 62 and waits 50 ticks; its fifth character comes
-// at 60-Hz unit 36 (tick 802 at 50 Hz), and it ends at tick 2343.
+// at 60-Hz unit 36 (tick 802 at 50 Hz), and it ends with its movie at tick
+// 2115.
 constexpr int FRAMES_CHARACTERS_OUT = 440;
 constexpr int FRAMES_LATER = 1040;
 // The whole cycle back to the first logo's demo: 7906 ticks.

@@ -4,6 +4,7 @@
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "replay/replay_writer.h"
+#include "sfd/sfd_demo.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -249,10 +250,10 @@ namespace {
 TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     // Frames of the showing before the board, of the open board, and of the
     // banner once the rows are gone (the ticks are checked from the trace).
-    constexpr int PLAY_FRAME = 4200, BOARD_FRAME = 4365, BANNER_FRAME = 4480;
+    constexpr int PLAY_FRAME = 4086, BOARD_FRAME = 4251, BANNER_FRAME = 4366;
     test_support::temp_dir shots;
     const std::string args =
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5520 --trace-modes --trace-replay"
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5406 --trace-modes --trace-replay"
         " --trace-music";
     auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
     const e2e::run_result r =
@@ -280,8 +281,10 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     size_t at = 0;
     const long demo = first_at(t, "SMD_ADV_DEMO_MAIN", &at);
     const long movie = first_at(t, "SMD_ADV_MOVIE_INIT", &at);
-    // The 50-tick start wait, 97 units of 23 ticks, the 60-tick wait.
-    EXPECT_EQ(movie - demo, 50 + 97 * 23 + 60);
+    // The demo lasts as long as its movie (two ticks a picture, give or
+    // take the ticks the player takes to start and to report its end), then
+    // the 60-tick wait.
+    EXPECT_NEAR(movie - demo, 2 * long(SFD_DEMO_FRAMES) + 60, 4);
     const long ranking = first_at(t, "SMD_ADV_RANKING_MAIN", &at);
     const long logos = first_at(t, "SMD_ADV_LOGO_INIT", &at);
     // The board's timeline runs down from 2520 to 0.
@@ -404,20 +407,29 @@ TEST(AttractEndToEnd, TheDemoShowsItsSpokenLineAtTheTopLeft) {
 // Left alone, the demo closes in the outline of a banana: a black sheet
 // covers the screen but for a window of the banana's shape, which settles
 // at 1.5 times its 64 x 64 picture (96 x 96 about the centre, from frame
-// 1031 to 1053) and then shrinks to nothing; the sheet stays black until the
-// demo's fade-out and the title. Never a white screen. Over the covered
-// screen the LOADING picture shows only once the next page loads (in the
-// frames after 1210), not while the cover merely waits.
+// 1031 to 1053) and then shrinks to nothing; the demo's movie ends then, and
+// the sheet stays black only through the demo's fade-out and the wait after
+// it: the next page shows within three seconds of the window's closing.
+// Never a white screen. Over the covered screen the LOADING picture shows
+// only once the next page loads (in the frames after 1096), not while the
+// cover merely waits.
 TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
-    constexpr int BEFORE = 1010, HELD = 1040, CLOSED = 1070, LAST = 1210, LOADS_BY = 1214;
+    constexpr int BEFORE = 1010, HELD = 1040, CLOSED = 1070, LAST = 1096, LOADS_BY = 1100;
+    // Three seconds of frames (two ticks each at 50 ticks a second).
+    constexpr int BLACK_AT_MOST = 75;
+    constexpr int WATCHED_TO = CLOSED + BLACK_AT_MOST;
+    std::vector<int> sparse;
+    for (int f = 1020; f < LAST; f += 10)
+        sparse.push_back(f);
+    sparse.push_back(LAST);
     std::string frames = std::to_string(BEFORE);
-    for (int f = 1020; f <= LAST; f += 10)
+    for (int f : sparse)
         frames += "," + std::to_string(f);
-    frames += "," + std::to_string(LAST + 1) + "-" + std::to_string(LOADS_BY);
+    frames += "," + std::to_string(HELD) + "-" + std::to_string(WATCHED_TO);
     test_support::temp_dir shots;
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " +
-                       std::to_string(LOADS_BY + 1) + " --shots " + shots.path().string() +
+                       std::to_string(WATCHED_TO + 1) + " --shots " + shots.path().string() +
                        " --shot-frames " + frames);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string dir = shots.path().string();
@@ -427,7 +439,7 @@ TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
 
     // Before the mask the demo's picture fills the screen.
     EXPECT_GT(count_pixels(dir, BEFORE, 0, 0, 640, 480, lit), SCREEN / 2);
-    for (int f = 1020; f <= LAST; f += 10)
+    for (int f : sparse)
         EXPECT_LT(count_pixels(dir, f, 0, 0, 640, 480, near_white), SCREEN / 100) << "frame " << f;
 
     // Held: light only inside the banana's 96 x 96 box about (320, 240)
@@ -454,8 +466,23 @@ TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
     }
     // ... and closes: dark from then on, through the demo's fade-out and
     // the wait after it.
-    for (int f = CLOSED; f <= LAST; f += 10)
-        EXPECT_EQ(count_pixels(dir, f, 0, 0, 640, 480, lit), 0) << "frame " << f;
+    for (int f : sparse)
+        if (f >= CLOSED) EXPECT_EQ(count_pixels(dir, f, 0, 0, 640, 480, lit), 0) << "frame " << f;
+    // The next page lights the screen soon after the window has closed.
+    int closed = -1, next_page = -1;
+    for (int f = HELD; f <= WATCHED_TO && next_page < 0; ++f) {
+        const int n = count_pixels(dir, f, 0, 0, 640, 480, lit);
+        if (closed < 0 && n == 0) closed = f;
+        if (closed >= 0 && n > SCREEN / 2) next_page = f;
+    }
+    ASSERT_GT(closed, HELD);
+    // It closes by shrinking, not by fading: the last light is a dot about
+    // the centre, well inside the held banana's box.
+    const int last_light = count_pixels(dir, closed - 1, 0, 0, 640, 480, lit);
+    EXPECT_GT(last_light, 0);
+    EXPECT_EQ(count_pixels(dir, closed - 1, 296, 216, 344, 264, lit), last_light);
+    ASSERT_GT(next_page, 0) << "black from frame " << closed << " to " << WATCHED_TO;
+    EXPECT_LE(next_page - closed, BLACK_AT_MOST) << "frames " << closed << " to " << next_page;
     // The LOADING picture: 44 x 24 about (480, 436), on one of the frames
     // of the next page's loading.
     int badge = 0;

@@ -1,6 +1,7 @@
 // The attract movie seen from outside: the frames show the writer's
 // pictures, one a frame, between the letterbox bands; its tune is in the WAV;
-// left alone the demo runs its length and the loop goes on to the title.
+// left alone the demo lasts as long as the movie and the loop goes on to the
+// title.
 #include "e2e/e2e_run.h"
 #include "sfd/sfd_demo.h"
 #include "support/test_support.h"
@@ -89,14 +90,14 @@ TEST(MovieEndToEnd, TheFramesShowThePicturesAndTheWavHoldsTheTune) {
     }
 }
 
-// Left alone, the demo runs its own length, then the attract movie page
+// Left alone, the demo lasts as long as its movie, then the attract movie page
 // plays the attract list's scene (two apes over the movie, lit by the scene
 // stage's light, to the movie's own tune) and the title follows it.
-TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheMoviePageThenTheTitle) {
+TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsMovieThenTheMoviePageThenTheTitle) {
     test_support::temp_dir dir;
     const std::string shots = (dir / "shots").string(), wav = (dir / "a.wav").string();
-    const e2e::run_result r = e2e::run_kovir(DISC + " --headless --frames 1400 --no-card --trace-modes"
-                                                    " --shots " + shots + " --shot-frames 1260"
+    const e2e::run_result r = e2e::run_kovir(DISC + " --headless --frames 1286 --no-card --trace-modes"
+                                                    " --shots " + shots + " --shot-frames 1146"
                                                     " --audio-out " + wav);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<e2e::mode_change> t = e2e::trace_of(r.output);
@@ -110,11 +111,12 @@ TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheMoviePageThenTheTitle) {
         if (c.sub_mode == "SMD_ADV_TITLE_MAIN" && title < 0) title = long(c.tick);
     }
     ASSERT_GT(demo, 0) << r.output;
-    // The demo's own length ends it before the movie's 1200 pictures at two
-    // ticks each: the 50-tick start wait, 97 units of 23 ticks, then the
-    // 60-tick wait.
-    EXPECT_LT(50 + 97 * 23, 2 * long(SFD_DEMO_FRAMES));
-    EXPECT_EQ(page - demo, 50 + 97 * 23 + 60) << r.output;
+    // The movie's end ends the demo before its own length (the 50-tick
+    // start wait and 97 units of 23 ticks): its pictures at two ticks each,
+    // give or take the ticks the player takes to start and to report its
+    // end, then the 60-tick wait.
+    EXPECT_LT(2 * long(SFD_DEMO_FRAMES), 50 + 97 * 23);
+    EXPECT_NEAR(page - demo, 2 * long(SFD_DEMO_FRAMES) + 60, 4) << r.output;
     EXPECT_EQ(author, page + 1) << r.output;
     EXPECT_GT(over, author + 200) << r.output;
     EXPECT_GT(title, over);
@@ -127,8 +129,8 @@ TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheMoviePageThenTheTitle) {
             return k >= 0.58 && k <= 1.62 && r < 255 && near(g, fg) && near(b, fb);
         };
     };
-    EXPECT_GT(e2e::count_pixels(shots, 1260, 0, 120, 320, 400, lit_fur(150, 90, 40)), 300);
-    EXPECT_GT(e2e::count_pixels(shots, 1260, 320, 120, 640, 400, lit_fur(230, 150, 170)), 300);
+    EXPECT_GT(e2e::count_pixels(shots, 1146, 0, 120, 320, 400, lit_fur(150, 90, 40)), 300);
+    EXPECT_GT(e2e::count_pixels(shots, 1146, 320, 120, 640, 400, lit_fur(230, 150, 170)), 300);
 
     // The page's movie plays its sound track: every half second of the page
     // (960 frames a tick, the sound starting 20 ticks before the first tick;
@@ -139,6 +141,15 @@ TEST(MovieEndToEnd, LeftAloneTheDemoRunsItsLengthThenTheMoviePageThenTheTitle) {
     ASSERT_GT(last, first + 4 * 24000);
     for (size_t at = first; at + 24000 <= last; at += 24000)
         EXPECT_GT(w.level(at, at + 24000), 500.0) << "frame " << at;
+
+    // The demo's tune fades out with its movie: over the second before the
+    // demo's end it is at most half as loud as over the four seconds before
+    // its last two.
+    const long end = page - 60;
+    const auto at_tick = [](long tick) { return size_t(tick + 20) * 960; };
+    const f64 playing = w.level(at_tick(end - 300), at_tick(end - 100));
+    EXPECT_GT(playing, 1000.0);
+    EXPECT_LT(w.level(at_tick(end - 50), at_tick(end)), playing / 2);
 }
 
 } // namespace

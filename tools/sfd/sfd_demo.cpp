@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -131,7 +132,7 @@ struct card {
 const card cards[] = {
     {0, 75, {30, 40, 120}, {250, 210, 60}, 3},
     {575, 650, {120, 30, 60}, {120, 230, 250}, 2},
-    {1100, SFD_DEMO_FRAMES, {20, 90, 60}, {250, 250, 250}, 4},
+    {875, 950, {20, 90, 60}, {250, 250, 250}, 4},
 };
 
 void draw_card(const card& c, u32 n, u8* rgb, u32 width, u32 height) {
@@ -168,6 +169,24 @@ void add_note(std::vector<s16>* tune, u32 at, f64 freq, u32 frames, s32 amp, syn
     }
 }
 
+bool encode_tune(std::vector<s16> pcm, std::vector<u8>* adx, std::string* why) {
+    adx_source sound;
+    sound.rate = SFD_DEMO_TUNE_RATE;
+    sound.channels = 1;
+    sound.pcm = std::move(pcm);
+    adx_layout layout;
+    return adx_encode(sound, adx, &layout, why);
+}
+
+// Lowers the tune's last frames along a straight line to silence.
+void fade_out(std::vector<s16>* tune, u32 frames) {
+    const size_t n = std::min(size_t(frames), tune->size()), from = tune->size() - n;
+    for (size_t i = 0; i < n; ++i) {
+        s16& v = (*tune)[from + i];
+        v = s16(f64(v) * f64(n - 1 - i) / f64(n));
+    }
+}
+
 } // namespace
 
 void sfd_demo_draw(u32 n, u8* rgb, u32 width, u32 height) {
@@ -199,17 +218,14 @@ std::vector<s16> sfd_demo_tune(u32 pictures, s32 key) {
 }
 
 bool sfd_demo_sound(u32 pictures, s32 key, std::vector<u8>* adx, std::string* why) {
-    adx_source sound;
-    sound.rate = SFD_DEMO_TUNE_RATE;
-    sound.channels = 1;
-    sound.pcm = sfd_demo_tune(pictures, key);
-    adx_layout layout;
-    return adx_encode(sound, adx, &layout, why);
+    return encode_tune(sfd_demo_tune(pictures, key), adx, why);
 }
 
 bool sfd_demo_movie(std::vector<u8>* out, std::string* why) {
     sfd_source src;
-    if (!sfd_demo_sound(SFD_DEMO_FRAMES, 0, &src.adx, why)) return false;
+    std::vector<s16> tune = sfd_demo_tune(SFD_DEMO_FRAMES);
+    fade_out(&tune, SFD_DEMO_TUNE_FADE_FRAMES * SFD_DEMO_TUNE_RATE / SFD_FRAME_RATE);
+    if (!encode_tune(std::move(tune), &src.adx, why)) return false;
     src.width = SFD_DEMO_WIDTH;
     src.height = SFD_DEMO_HEIGHT;
     src.frames = SFD_DEMO_FRAMES;

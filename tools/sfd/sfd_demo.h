@@ -10,7 +10,11 @@
 
 constexpr u32 SFD_DEMO_WIDTH = 640;
 constexpr u32 SFD_DEMO_HEIGHT = 448;
-constexpr u32 SFD_DEMO_FRAMES = 48 * 25;
+// The demo ends when its movie does: 41 seconds, as long as the demo runs
+// until its closing banana has shrunk away.
+constexpr u32 SFD_DEMO_FRAMES = 41 * 25;
+// The tune fades out over the movie's last two seconds, as the demo closes.
+constexpr u32 SFD_DEMO_TUNE_FADE_FRAMES = 2 * 25;
 constexpr u32 SFD_DEMO_TUNE_RATE = 32000;
 
 // Picture n as RGB rows (width x height x 3 bytes).
