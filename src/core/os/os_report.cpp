@@ -46,10 +46,7 @@ void OSPanic(const char* file, int line, const char* format, ...) {
 void OSPanicReason(const char* file, int line, const char* format, ...) {
     char head[128];
     std::snprintf(head, sizeof head, "Panic in file %s , LINE %d:\n", file, line);
-    char reason[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
-    va_end(args);
-    ee_fatal_after(head, reason);
+    ee_fatal_after_v(head, format, args);
 }

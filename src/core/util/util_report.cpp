@@ -28,12 +28,9 @@ void UtilFatal(const char* file, int line) {
 void UtilFatalReason(const char* file, int line, const char* format, ...) {
     char head[128];
     std::snprintf(head, sizeof head, "Fatal Error [ File:%s, Line:%d ]\n", file, line);
-    char reason[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format, args);
-    va_end(args);
-    ee_fatal_after(head, reason);
+    ee_fatal_after_v(head, format, args);
 }
 
 void UtilWarning(const char* file, int line, const char* message) {

@@ -94,3 +94,9 @@ void ee_fatal_after(const char* head, const std::string& reason) {
     write_report(head, reason);
     ee_stop_program();
 }
+
+void ee_fatal_after_v(const char* head, const char* format, va_list args) {
+    char reason[1024];
+    std::vsnprintf(reason, sizeof reason, format, args);
+    ee_fatal_after(head, reason);
+}

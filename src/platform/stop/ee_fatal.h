@@ -2,6 +2,7 @@
 // from (bad host state, an address that does not fit, a damaged file given to
 // the platform). Game code has its own reporters (OSPanic, UtilFatal).
 #pragma once
+#include <cstdarg>
 #include <string>
 
 [[noreturn]] void ee_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -14,6 +15,9 @@
 // own report (its source file and line, for whoever reads the code), then the
 // "kovir: fatal: " line with the reason, which names the file and its fault.
 [[noreturn]] void ee_fatal_after(const char* head, const std::string& reason);
+// The same with the reason still to be formatted (a reporter's own arguments).
+[[noreturn]] void ee_fatal_after_v(const char* head, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 
 // text as a reason may show it: a byte that is no printable text (a control
 // character, a byte outside a whole UTF-8 character) becomes "\xNN", so that
