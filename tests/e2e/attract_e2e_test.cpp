@@ -466,8 +466,11 @@ TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
     }
     // ... and closes: dark from then on, through the demo's fade-out and
     // the wait after it.
-    for (int f : sparse)
-        if (f >= CLOSED) EXPECT_EQ(count_pixels(dir, f, 0, 0, 640, 480, lit), 0) << "frame " << f;
+    for (int f : sparse) {
+        if (f >= CLOSED) {
+            EXPECT_EQ(count_pixels(dir, f, 0, 0, 640, 480, lit), 0) << "frame " << f;
+        }
+    }
     // The next page lights the screen soon after the window has closed.
     int closed = -1, next_page = -1;
     for (int f = HELD; f <= WATCHED_TO && next_page < 0; ++f) {
