@@ -306,7 +306,7 @@ bool PushHdGroup(const char* path, s32 from_pack) {
     if (reply_word() != 0) {
         // The header is checked against the wave data: either file may be the
         // damaged one.
-        char both[200];
+        char both[224];
         std::snprintf(both, sizeof both, "%.96s (wave data %.96s)", path, emx.bd_path[g]);
         warn(__LINE__, "PushHdGroup Fail.", both, effect_server_refusal().c_str());
         disc_error();
