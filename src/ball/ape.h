@@ -233,6 +233,7 @@ struct ape_kind_cache {
     u32 common_size;
     u8* set_list;
     u32 set_size;
+    char set_name[64]; // the file set_list was read from (a set without one reads "main")
     gma_model_set* models[APE_LODS];
     tpl_set* textures[APE_LODS];
     u8* replace_textures; // the "%s_rep.tpl" file image

@@ -205,6 +205,7 @@ static void kind_lists_load(s32 kind, s32 set) {
             std::snprintf(name, sizeof name, "%s_main.mal", kn);
             c.set_list = read_required(name, &c.set_size, alloc_current, 1214);
         }
+        std::snprintf(c.set_name, sizeof c.set_name, "%s", name);
     }
 }
 
@@ -227,16 +228,13 @@ void ape_motion_lists_load(ape* a, s32 kind, s32 set) {
     skel_set_motion_table(a->skel, c.body_clips);
     skel_motion_assign(a->skel);
 
-    // Named as it was read: the set's own list, or the main list standing in.
-    std::snprintf(name, sizeof name, "%s_%s.mal", kn, ape_motion_set_table[set_ok(set)]);
-    if (!disc_has(name)) std::snprintf(name, sizeof name, "%s_main.mal", kn);
     if (!a->set_list) {
         a->set_list = static_cast<u8*>(
             heap_alloc_or_panic(HEAP_CURRENT, (c.set_size + 31) & ~31u, "new_ape.cpp", 1220));
     }
     std::memcpy(a->set_list, c.set_list, c.set_size);
     skel_set_extra_base(a->skel, APE_EXTRA_BASE);
-    skel_add_motion_list(a->skel, name, a->set_list, c.set_size);
+    skel_add_motion_list(a->skel, c.set_name, a->set_list, c.set_size);
 }
 
 void ape_parts_free(ape* a) {

@@ -143,6 +143,9 @@ bool read_icon_from_disc(mc_state* s, s32* size_out) {
     *size_out = size;
     j->icon_data = nullptr;
     if (size < 0 || buffer_size <= 0) return false;
+    // The icon is copied as it stands; an empty one leaves the save without a
+    // picture on the console's card screen, and says so.
+    if (size == 0) std::fprintf(stderr, "kovir: %s is empty; the save's icon is left empty\n", path);
     j->icon_alloc = mc_alloc(u32(buffer_size) + 64);
     j->icon_data = static_cast<u8*>(mxeReadFile(path, j->icon_alloc));
     return j->icon_data != nullptr;

@@ -36,6 +36,7 @@ struct client_state {
     u32 hd[EMX_GROUPS];
     u32 bd[EMX_GROUPS];
     u8* hd_block[EMX_GROUPS];
+    char bd_path[EMX_GROUPS][96]; // named when the header refuses the wave data
     s32 group_count;
     s32 stack[EMX_STACK];
     s32 depth;
@@ -244,6 +245,7 @@ bool PushBdGroup(const char* path, s32 from_pack) {
         return false;
     }
     emx.bd[g] = emx.sound_memory;
+    std::snprintf(emx.bd_path[g], sizeof emx.bd_path[g], "%s", path);
     bool ok = read_chunks(f, sectors, [&](u32, u32 n) {
         if (!emxDmaToIop(emx.staging, chunk, n)) return false;
         u8 block[IOP_RPC_BLOCK_BYTES] = {};
@@ -302,7 +304,11 @@ bool PushHdGroup(const char* path, s32 from_pack) {
     put_word(block, 1, emx.hd[g]);
     send(EMX_CMD_BIND_HD + u32(g), block);
     if (reply_word() != 0) {
-        warn(__LINE__, "PushHdGroup Fail.", path, effect_server_refusal().c_str());
+        // The header is checked against the wave data: either file may be the
+        // damaged one.
+        char both[224];
+        std::snprintf(both, sizeof both, "%.96s (wave data %.96s)", path, emx.bd_path[g]);
+        warn(__LINE__, "PushHdGroup Fail.", both, effect_server_refusal().c_str());
         disc_error();
         return false;
     }

@@ -221,6 +221,7 @@ struct file_damage {
     bool remove; // else byte `at` becomes 0x7f
     size_t at;
     const char* message;
+    s32 set = 1; // the ape's motion set; sets without a list of their own read "main"
 };
 
 class ApeFiles : public ApeTest, public testing::WithParamInterface<file_damage> {
@@ -240,7 +241,7 @@ class ApeFiles : public ApeTest, public testing::WithParamInterface<file_damage>
 };
 
 TEST_P(ApeFiles, StopNamingTheFile) {
-    EXPECT_EXIT(ape_create(0, 1, 1), testing::ExitedWithCode(1), GetParam().message);
+    EXPECT_EXIT(ape_create(0, 1, GetParam().set), testing::ExitedWithCode(1), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     file_damage{"kolo_main.mta", false, 3, "kolo_main.mta"},
                     file_damage{"kolo_common.mal", false, 6, "kolo_common.mal"},
                     file_damage{"kolo_main.mal", false, 6, "kolo_main.mal"},
+                    file_damage{"kolo_main.mal", false, 6, "kolo_main.mal: motion", 27},
                     file_damage{"kolo_main.mal", true, 0, "File not found : kolo_main.mal"}));
 
 // A set without a motion list of its own takes the main list: a fault in it

@@ -69,6 +69,7 @@ class CardJobs : public test_support::dvd_rig {
         OSSetCurrentHeap(SystemHeap);
         mkdisc_desc d;
         mkdisc_add_memcard_icons(&d);
+        edit_disc(d);
         boot(d);
         root = std::make_unique<test_support::temp_dir>();
         card = root->path() / "card0";
@@ -85,6 +86,8 @@ class CardJobs : public test_support::dvd_rig {
         mc_lib_unmount_all();
         dvd_rig::TearDown();
     }
+    // Lets a test damage the disc's icons before it is written.
+    virtual void edit_disc(mkdisc_desc&) {}
     // A card of this many clusters (mounted by mount()).
     void make_card(u32 clusters, bool formatted = true) {
         std::string why;

@@ -215,6 +215,30 @@ TEST_F(CardJobs, AReplaySaveWritesItsFourFilesWithTheNextNumber) {
     EXPECT_EQ(sounds, (std::vector<s32>{244}));
 }
 
+// An empty icon on the disc is copied as it stands (the save still lands)
+// and named on stderr.
+class CardJobsEmptyIcon : public CardJobs {
+  protected:
+    void edit_disc(mkdisc_desc& d) override {
+        for (mkdisc_file& f : d.loose)
+            if (f.name.find("replay.ico") != std::string::npos) f.bytes.clear();
+    }
+};
+
+TEST_F(CardJobsEmptyIcon, AReplaySaveNamesTheEmptyIconAndLandsWithIt) {
+    make_card(8192);
+    mount();
+    start_save(MC_KIND_REPLAY, 0);
+    testing::internal::CaptureStderr();
+    const s32 ticks = run("3:A 8:A");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_GT(ticks, 0);
+    EXPECT_NE(said.find("memcard\\replay.ico is empty"), std::string::npos) << said;
+    const std::vector<std::string> dirs = save_dirs();
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(files_in(dirs[0]), dirs[0] + " 8192, REP 30, icon.sys 964, replay.ico 0");
+}
+
 // The replay save waits 30 ticks before it touches the card, then at least
 // 60 on the checking screen.
 TEST_F(CardJobs, AReplaySaveWaitsBeforeItsCardCheck) {
