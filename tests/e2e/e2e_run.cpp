@@ -18,7 +18,6 @@
 namespace e2e {
 
 run_result run_kovir(const std::string& args, const std::string& shell_prefix) {
-    run_result result;
     // The memory cards of a run go to a folder of its own, never the user's.
     const test_support::temp_dir cards;
     // CTest runs the suites side by side, a core each: drawing threads of
@@ -29,6 +28,11 @@ run_result run_kovir(const std::string& args, const std::string& shell_prefix) {
     const std::string command = shell_prefix + threads + " XDG_DATA_HOME='" +
                                 cards.path().string() + "' exec " + std::string(KOVIR_BINARY) +
                                 " " + args + " 2>&1";
+    return run_shell(command);
+}
+
+run_result run_shell(const std::string& command) {
+    run_result result;
     FILE* p = popen(command.c_str(), "r");
     if (!p) return result;
     std::array<char, 512> buf;

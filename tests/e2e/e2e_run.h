@@ -18,6 +18,10 @@ struct run_result {
 // temporary folder (its XDG_DATA_HOME) unless the arguments give --card.
 run_result run_kovir(const std::string& args, const std::string& shell_prefix = "");
 
+// Runs a shell command (its standard error sent where it wants it) and waits
+// for it.
+run_result run_shell(const std::string& command);
+
 // Writes an input script into dir and gives its path.
 std::string write_script(const std::string& dir, const std::string& text);
 
@@ -96,7 +100,8 @@ frame_region ink_box(const std::string& dir, int frame, unsigned x0, unsigned y0
             const u8* p = &rgba[(y * w + x) * 4];
             if (!test(p[0], p[1], p[2])) continue;
             any = true;
-            box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+            box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x),
+                   std::max(box.y1, y)};
         }
     return any ? box : frame_region{0, 0, 0, 0};
 }

@@ -62,17 +62,32 @@ f64 tune_level(const e2e::wav_audio& w, const std::vector<size_t>& starts, size_
 // Loud as a tune plays: the synthesiser's tunes mix at 4000-6000.
 constexpr f64 TUNE_LEVEL = 1500.0;
 
-TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
+// A headless run of a road with the music and sound traces and its mix.
+struct music_run {
+    e2e::run_result r;
+    e2e::wav_audio w;
+    std::vector<size_t> starts; // effect and voice starts, in audio frames
+};
+
+music_run play_road(const std::string& road, int frames) {
     test_support::temp_dir dir;
-    const std::string script = e2e::write_script(dir.path().string(), TO_THE_FIRST_FLOOR);
+    const std::string script = e2e::write_script(dir.path().string(), road);
     const fs::path wav_path = dir / "run.wav";
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
-        " --frames " +
-        std::to_string(e2e::road::frame_after_demo(477)) + " --input " + script + " --audio-out " +
-        wav_path.string());
+    music_run m;
+    m.r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                         " --no-card --headless --seed 7 --trace-music --trace-sounds --frames " +
+                         std::to_string(frames) + " --input " + script + " --audio-out " +
+                         wav_path.string());
+    if (m.r.exit_code == 0) m.w = e2e::read_wav(wav_path.string());
+    m.starts = effect_starts(m.r.output);
+    return m;
+}
+
+TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
+    const music_run m = play_road(TO_THE_FIRST_FLOOR, e2e::road::frame_after_demo(477));
+    const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
+    const e2e::wav_audio& w = m.w;
 
     size_t title = 0, fade = 0, floor = 0;
     ASSERT_TRUE(e2e::audio_of(r.output, "music command 0 value 54 ", &title)) << r.output;
@@ -97,7 +112,7 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     EXPECT_LT(after, before * 0.02);
     // The floor's READY voice begins with its request; the tune goes on
     // after it, through the rest of READY.
-    EXPECT_GT(tune_level(w, effect_starts(r.output), floor, 60, 120), TUNE_LEVEL) << r.output;
+    EXPECT_GT(tune_level(w, m.starts, floor, 60, 120), TUNE_LEVEL) << r.output;
     EXPECT_EQ(e2e::music_without_file(r.output), "");
 }
 
@@ -105,19 +120,13 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
 // off the third three times: the continue offer, left to run out, then the
 // game over and the name entry.
 TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
-    test_support::temp_dir dir;
-    const std::string script = e2e::write_script(
-        dir.path().string(),
-        TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n");
-    const fs::path wav_path = dir / "run.wav";
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
-        " --frames " +
-        std::to_string(e2e::road::frame_of(3390)) + " --input " + script + " --audio-out " +
-        wav_path.string());
+    const music_run m =
+        play_road(TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n",
+                  e2e::road::frame_of(3390));
+    const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
-    const std::vector<size_t> starts = effect_starts(r.output);
+    const e2e::wav_audio& w = m.w;
+    const std::vector<size_t>& starts = m.starts;
 
     size_t offer = 0, over = 0;
     ASSERT_TRUE(e2e::audio_of(r.output, "music cross-fade row 12 ", &offer)) << r.output;
@@ -141,17 +150,11 @@ std::string story_road() {
 }
 
 TEST(MusicEndToEnd, TheStorysFloorEndingAndCreditsPlayTheirTunes) {
-    test_support::temp_dir dir;
-    const std::string script = e2e::write_script(dir.path().string(), story_road());
-    const fs::path wav_path = dir / "run.wav";
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --trace-music --trace-sounds"
-        " --frames " +
-        std::to_string(e2e::road::frame_after_demo(3180)) + " --input " + script + " --audio-out " +
-        wav_path.string());
+    const music_run m = play_road(story_road(), e2e::road::frame_after_demo(3180));
+    const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
-    const std::vector<size_t> starts = effect_starts(r.output);
+    const e2e::wav_audio& w = m.w;
+    const std::vector<size_t>& starts = m.starts;
 
     size_t floor = 0, ending = 0, credits = 0;
     ASSERT_TRUE(e2e::audio_of(r.output, "music stage row 7 ", &floor)) << r.output;
@@ -185,8 +188,8 @@ TEST(MusicEndToEnd, TheLogoJingleStartsOnTimeFromTheDebugStartScreen) {
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --dip DEBUG"
                        " --trace-music --frames " +
-                       std::to_string(e2e::road::frame_after_demo(3707)) + " --input " + script + " --audio-out " +
-                       wav_path.string());
+                       std::to_string(e2e::road::frame_after_demo(3707)) + " --input " + script +
+                       " --audio-out " + wav_path.string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio w = e2e::read_wav(wav_path.string());
 

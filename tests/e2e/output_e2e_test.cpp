@@ -40,10 +40,12 @@ TEST(TraceOutputEndToEnd, MusicTracePrintsOnlyMusicLinesWithSignedValues) {
     const unsigned frames = (e2e::road::MOVIE_START_TICK + 64 + 1200 + 60) / 2;
     const e2e::run_result r =
         e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-music"
-                       " --frames " + std::to_string(frames) + " --input " + pads);
+                       " --frames " +
+                       std::to_string(frames) + " --input " + pads);
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
-    const std::regex music(R"(kovir: tick \d+ music (stage row|cross-fade row|jingle row|command) .*)");
+    const std::regex music(
+        R"(kovir: tick \d+ music (stage row|cross-fade row|jingle row|command) .*)");
     const std::regex value(R"(music command \d+ value (-?\d+) )");
     int commands = 0;
     bool packed_fade = false;
@@ -69,9 +71,9 @@ TEST(TraceOutputEndToEnd, MusicTracePrintsOnlyMusicLinesWithSignedValues) {
 // trace's lines, each with the heap's span made of what is allocated in it
 // and what lies free, and the largest resident size no smaller than now.
 TEST(TraceOutputEndToEnd, MemoryTraceSaysWhatTheProcessHoldsAtModeChanges) {
-    const e2e::run_result r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                                             " --headless --no-card --seed 7 --frames 100"
-                                             " --trace-modes --trace-memory");
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 100"
+                       " --trace-modes --trace-memory");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::regex memory(R"(kovir: tick \d+ memory resident (\d+) peak (\d+) heap (\d+) )"
                             R"(used (\d+) free (\d+) mapped (\d+))");
@@ -119,15 +121,12 @@ TEST(BenchmarkScriptEndToEnd, NothingItRunsTouchesTheHomeFolder) {
     const std::string script = (test_support::source_dir() / "scripts" / "run-benchmarks").string();
     const std::string command = "HOME='" + home.path().string() +
                                 "' XDG_DATA_HOME= XDG_CONFIG_HOME= XDG_CACHE_HOME= "
-                                "KOVIR_BENCH_BUILD='" + build.path().string() +
-                                "' KOVIR_BENCH_FRAMES=20 bash '" + script + "' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p))
-        output += buf;
-    ASSERT_EQ(pclose(p), 0) << output;
+                                "KOVIR_BENCH_BUILD='" +
+                                build.path().string() + "' KOVIR_BENCH_FRAMES=20 bash '" + script +
+                                "' 2>&1";
+    const e2e::run_result r = e2e::run_shell(command);
+    const std::string& output = r.output;
+    ASSERT_EQ(r.exit_code, 0) << output;
     EXPECT_NE(output.find("headless attract pages: 20 frames"), std::string::npos) << output;
     EXPECT_NE(output.find("with --audio-out:     20 frames"), std::string::npos) << output;
 
@@ -167,13 +166,9 @@ TEST(RunGameScriptEndToEnd, WithoutADisplayTheDemoMakesNoCardFolder) {
                                 "XDG_DATA_HOME HOME='" +
                                 home.path().string() + "' bash '" +
                                 (tree.path() / "scripts" / "run-game").string() + "' 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p))
-        output += buf;
-    ASSERT_EQ(pclose(p), 0) << output;
+    const e2e::run_result r = e2e::run_shell(command);
+    const std::string& output = r.output;
+    ASSERT_EQ(r.exit_code, 0) << output;
     EXPECT_NE(output.find("kovir: frames 200 "), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(tree.path() / "build" / "shots" / "frame_000199.png")) << output;
     EXPECT_TRUE(fs::is_empty(home.path())) << output;
