@@ -154,15 +154,20 @@ void ape_skel_load(s32 kind, s32 set) {
     }
     if (!c.face_clips) {
         std::snprintf(name, sizeof name, "%s_face.mta", kn);
-        c.face_clips = load_clips(name, read_required(name, &size, alloc_current64, 884), size);
+        // The size is read once the file is: a call's arguments may be
+        // worked out in any order.
+        u8* image = read_required(name, &size, alloc_current64, 884);
+        c.face_clips = load_clips(name, image, size);
     }
     if (!c.hand_clips) {
         std::snprintf(name, sizeof name, "%s_hand.mta", kn);
-        c.hand_clips = load_clips(name, read_required(name, &size, alloc_current64, 907), size);
+        u8* image = read_required(name, &size, alloc_current64, 907);
+        c.hand_clips = load_clips(name, image, size);
     }
     if (ape_kind_has_tail(kind) && !ape_tail_clips) {
         std::snprintf(name, sizeof name, "%s_tail.mta", kn);
-        ape_tail_clips = load_clips(name, read_required(name, &size, alloc_current64, 929), size);
+        u8* image = read_required(name, &size, alloc_current64, 929);
+        ape_tail_clips = load_clips(name, image, size);
     }
 }
 
