@@ -250,14 +250,16 @@ TEST_F(MwPlyTest, DamagedMoviesEndInTheErrorStatusOrThePlayEnd) {
         run(1000);
         const std::string said = testing::internal::GetCapturedStderr();
         const s32 stat = mwSfdGetStat(ply_);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(stat, MWSFD_STAT_ERROR) << c.what;
-        else
+        } else {
             EXPECT_TRUE(stat == MWSFD_STAT_ERROR || stat == MWSFD_STAT_PLAYEND) << c.what;
-        if (c.says && *c.says)
+        }
+        if (c.says && *c.says) {
             EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
-        else if (c.says)
+        } else if (c.says) {
             EXPECT_EQ(said.find(cut), std::string::npos) << c.what << ": " << said;
+        }
     }
 }
 
