@@ -23,8 +23,9 @@ void stage_names_target(const u8* data, size_t size) {
     OSSetCurrentHeap(OSCreateHeap(OSGetArenaLo(), OSGetArenaHi()));
     std::string list, why;
     if (!scp_build("stgname", {"usa.str"}, &list, &why)) __builtin_trap();
-    disc_boot({{"KOVIR/data/stgname/stgname.scp", std::vector<u8>(list.begin(), list.end())},
-               {"KOVIR/data/stgname/stgname.afs", afs_build({std::vector<u8>(data, data + size)})}});
+    disc_boot(
+        {{"KOVIR/data/stgname/stgname.scp", std::vector<u8>(list.begin(), list.end())},
+         {"KOVIR/data/stgname/stgname.afs", afs_build({std::vector<u8>(data, data + size)})}});
     stage_name_entry = -1;
     stage_name_init(0);
     if (stage_name_entry < 0) return;
