@@ -3,6 +3,7 @@
 #include "core/os/os.h"
 #include "game/call_trace.h"
 #include "platform/disc/disc.h"
+#include "platform/stop/ee_fatal.h"
 #include "platform/stop/ee_stop.h"
 #include "platform/iop/iop_disc.h"
 #include "platform/iop/iop_modules.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 const u32 iop_module_offsets[IOP_GAME_MODULES + 1] = {
     0x0,     0x1a00,  0xc530,  0xefa0,  0x26630, 0x28330,
@@ -64,7 +66,12 @@ void IopLoadGameModule() {
     const u32 end = iop_module_offsets[IOP_GAME_MODULES];
     // Every module must lie inside the file; a short file would load
     // whatever the arena held before.
-    if (file.size < end) halt("ERROR:Can't Read KOVIR.IRX from DVD disk!\n");
+    if (file.size < end) {
+        ee_fatal_after("ERROR:Can't Read KOVIR.IRX from DVD disk!\n",
+                       "KOVIR\\MODULES\\KOVIR.IRX: " + std::to_string(file.size) +
+                           " bytes, too short for the game's modules (" + std::to_string(end) +
+                           " bytes)");
+    }
     const u32 sectors = file.size / 2048 + 1;
     auto lo = reinterpret_cast<uintptr_t>(OSGetArenaLo());
     u8* buffer = reinterpret_cast<u8*>((lo + 63) & ~uintptr_t{63});

@@ -144,8 +144,18 @@ bool read_icon_from_disc(mc_state* s, s32* size_out) {
     j->icon_data = nullptr;
     if (size < 0 || buffer_size <= 0) return false;
     // The icon is copied as it stands; an empty one leaves the save without a
-    // picture on the console's card screen, and says so.
-    if (size == 0) std::fprintf(stderr, "kovir: %s is empty; the save's icon is left empty\n", path);
+    // picture on the console's card screen, and says so. One of another
+    // length than its kind's is damaged: it is copied too, and said, because
+    // the next scan of the card finds it of the wrong size.
+    const u32 icon_bytes = expected(j->kind).icon;
+    if (size == 0) {
+        std::fprintf(stderr, "kovir: %s is empty; the save's icon is left empty\n", path);
+    } else if (icon_bytes != 0 && u32(size) != icon_bytes) {
+        std::fprintf(stderr,
+                     "kovir: %s holds %d bytes where the save's icon has %u; it is copied as it "
+                     "stands\n",
+                     path, size, icon_bytes);
+    }
     j->icon_alloc = mc_alloc(u32(buffer_size) + 64);
     j->icon_data = static_cast<u8*>(mxeReadFile(path, j->icon_alloc));
     return j->icon_data != nullptr;

@@ -44,7 +44,12 @@ void CSndScpMgr::Setup() {
 }
 
 mxm_unit* CSndScpMgr::Load(const char* text, u32 length, const char* origin) {
-    UTIL_REQUIRE(text != nullptr && length >= 2 && parser_ != nullptr, FILE_NAME, 70);
+    UTIL_REQUIRE(text != nullptr && parser_ != nullptr, FILE_NAME, 70);
+    if (length < 2) {
+        UtilFatalReason(FILE_NAME, 70,
+                        length == 0 ? "%s is empty" : "%s: one byte is no sound bank script",
+                        origin ? origin : "sound bank script");
+    }
     if (table_) return nullptr;
     origin_ = origin ? origin : "sound bank script";
     parser_->ScpSetText(text, length, origin_);

@@ -18,6 +18,8 @@ const char* const language_codes[LANGUAGES] = {"usa", "ger", "fra", "spa", "ita"
 
 s32 language_entries[LANGUAGES] = {-1, -1, -1, -1, -1, -1};
 u32 file_bytes;                       // the open file's length rounded up to 32
+u32 text_bytes;                       // the open file's own length
+bool missing_line_told;               // a name asked past the file's end was told of
 u32 line_start[STAGE_NAME_LINES + 1]; // line n starts here; lines past the end start at the end
 u32 line_length[STAGE_NAME_LINES];    // without its line feed
 
@@ -70,14 +72,39 @@ s32 stage_name_open(s32 entry) {
         if (n < STAGE_NAME_LINES) line_length[n] = end - at;
         at = end < length ? end + 1 : end;
     }
+    // Every line ends in a line feed: a file whose last byte is none was cut
+    // short inside its last line. The names it holds are still used.
+    if (length > 0 && !line_end(text[length - 1])) {
+        std::fprintf(stderr, "kovir: %s: the last line has no line feed: the file is cut short\n",
+                     DVDEmuEntryName(entry));
+    }
     OSFreeToHeap(OSGetCurrentHeap(), text);
+    text_bytes = length;
+    missing_line_told = false;
     return 1;
 }
+
+namespace {
+
+// A stage asked for whose line lies past the end of the file: the file was
+// cut short, or lacks lines its stages need. The name reads empty; that is
+// said once for the file.
+void tell_missing_line(s32 stage) {
+    if (missing_line_told) return;
+    missing_line_told = true;
+    std::fprintf(stderr,
+                 "kovir: %s: no line for stage %d: the file ends before it (%u bytes); its name "
+                 "is left empty\n",
+                 DVDEmuEntryName(stage_name_entry), stage, text_bytes);
+}
+
+} // namespace
 
 char* stage_name_read(s32 stage, char* buffer, s32 size) {
     if (size <= 0) return buffer;
     u32 n = 0;
     if (stage_name_entry >= 0 && stage >= 0 && stage < STAGE_NAME_LINES) {
+        if (line_start[stage] >= text_bytes) tell_missing_line(stage);
         n = line_length[stage];
         if (n > u32(size - 1)) n = u32(size - 1);
         // The span read covers the line with up to 31 bytes either side.

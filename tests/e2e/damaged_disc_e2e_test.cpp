@@ -120,6 +120,18 @@ const damage_case cases[] = {
      // The spoiled byte is shown, not written raw to the terminal.
      "kovir: fatal: KOVIR.data.sndstm.stmx\\.scp: line [0-9]+: 'en\\\\x01ry\\.adx' where the "
      "pack's file [0-9]+ is 'entry\\.adx'"},
+    // The game's module file too short for the modules it holds: the old
+    // report stays, and the file and its length are named after it.
+    {"GameModuleFileCut",
+     [](const fs::path& d) {
+         const fs::path modules = d / "KOVIR/MODULES/KOVIR.IRX";
+         std::vector<u8> bytes = read_bytes(modules);
+         bytes.resize(100);
+         write_bytes(modules, bytes);
+     },
+     "--frames 5", 1,
+     "ERROR:Can't Read KOVIR\\.IRX from DVD disk!\nkovir: fatal: KOVIR.MODULES.KOVIR\\.IRX: 100 "
+     "bytes, too short for the game's modules \\([0-9]+ bytes\\)"},
     // The movie's pictures spoiled past its headers: it plays on as the
     // decoder can, with a warning naming the file.
     {"MovieSpoiled",

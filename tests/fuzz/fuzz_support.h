@@ -50,6 +50,7 @@ void rle_pack_target(const u8* data, size_t size);
 void card_replay_target(const u8* data, size_t size);
 void card_replays_target(const u8* data, size_t size);
 void module_target(const u8* data, size_t size);
+void stage_names_target(const u8* data, size_t size);
 
 // Shows the replay of slot on a ball in its playback mode, as the game shows
 // it, the ball's effects and heading worked out every tick.

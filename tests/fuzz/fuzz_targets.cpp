@@ -393,6 +393,7 @@ const target targets[] = {
     {"card_replay", card_replay_target, 1 << 18},
     {"card_replays", card_replays_target, 1 << 17},
     {"module", module_target, 1 << 12},
+    {"stgname", stage_names_target, 1 << 13},
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 

@@ -215,28 +215,50 @@ TEST_F(CardJobs, AReplaySaveWritesItsFourFilesWithTheNextNumber) {
     EXPECT_EQ(sounds, (std::vector<s32>{244}));
 }
 
-// An empty icon on the disc is copied as it stands (the save still lands)
-// and named on stderr.
-class CardJobsEmptyIcon : public CardJobs {
+// An empty or cut icon on the disc is copied as it stands (the save still
+// lands) and named on stderr.
+class CardJobsDamagedIcon : public CardJobs {
   protected:
     void edit_disc(mkdisc_desc& d) override {
         for (mkdisc_file& f : d.loose)
-            if (f.name.find("replay.ico") != std::string::npos) f.bytes.clear();
+            if (icon && f.name.find(icon) != std::string::npos) f.bytes.resize(keep);
     }
+    const char* icon = nullptr;
+    size_t keep = 0;
 };
 
-TEST_F(CardJobsEmptyIcon, AReplaySaveNamesTheEmptyIconAndLandsWithIt) {
-    make_card(8192);
-    mount();
-    start_save(MC_KIND_REPLAY, 0);
-    testing::internal::CaptureStderr();
-    const s32 ticks = run("3:A 8:A");
-    const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_GT(ticks, 0);
-    EXPECT_NE(said.find("memcard\\replay.ico is empty"), std::string::npos) << said;
-    const std::vector<std::string> dirs = save_dirs();
-    ASSERT_EQ(dirs.size(), 1u);
-    EXPECT_EQ(files_in(dirs[0]), dirs[0] + " 8192, REP 30, icon.sys 964, replay.ico 0");
+TEST_F(CardJobsDamagedIcon, ASaveNamesItsDamagedIconAndLandsWithIt) {
+    const struct {
+        const char* icon;
+        size_t keep;
+        s32 kind;
+        const char* says;
+        const char* files; // after the data file
+    } cases[] = {
+        {"replay.ico", 0, MC_KIND_REPLAY, "memcard\\replay.ico is empty",
+         " 8192, REP 30, icon.sys 964, replay.ico 0"},
+        {"gamedata.ico", 20024, MC_KIND_SYSTEM,
+         "memcard\\gamedata.ico holds 20024 bytes where the save's icon has 67672",
+         " 16384, gamedata.ico 20024, icon.sys 964"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        TearDown();
+        icon = c.icon;
+        keep = c.keep;
+        SetUp();
+        make_card(8192);
+        mount();
+        start_save(c.kind, 0);
+        testing::internal::CaptureStderr();
+        const s32 ticks = run("3:A 8:A");
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_GT(ticks, 0);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        const std::vector<std::string> dirs = save_dirs();
+        ASSERT_EQ(dirs.size(), 1u);
+        EXPECT_EQ(files_in(dirs[0]), dirs[0] + c.files);
+    }
 }
 
 // The replay save waits 30 ticks before it touches the card, then at least

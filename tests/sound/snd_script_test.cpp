@@ -24,9 +24,9 @@ class SndScript : public testing::Test {
         OSFreeArena();
     }
     // As a disc load delivers it: zeros to the end of the sector.
-    mxm_unit* load(const std::string& text) {
+    mxm_unit* load(const std::string& text, u32 length = 2048) {
         text_ = text;
-        text_.resize(2048, '\0');
+        text_.resize(length, '\0');
         return mgr_.Load(text_.data(), u32(text_.size()), "test.scp");
     }
 
@@ -76,7 +76,10 @@ TEST_F(SndScript, BadScriptsStopNamingTheScript) {
     const struct {
         const char* text;
         const char* says;
+        u32 length = 2048; // the file's own length, as the pack's table gives it
     } cases[] = {
+        {"", "test.scp is empty", 0},
+        {"u", "test.scp: one byte is no sound bank script", 1},
         {"mxm 0 0 1 0", "test.scp: a sound bank script starts with unit"},
         {"", "starts with unit"},
         {"// only a comment", "starts with unit"},
@@ -96,7 +99,7 @@ TEST_F(SndScript, BadScriptsStopNamingTheScript) {
         {"unit 3 100\nmxx 0 0 1 0", "CSndScpMgr.h"},
     };
     for (const auto& c : cases)
-        EXPECT_DEATH(load(c.text), c.says) << c.text;
+        EXPECT_DEATH(load(c.text, c.length), c.says) << c.text;
 }
 
 } // namespace

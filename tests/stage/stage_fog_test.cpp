@@ -114,6 +114,9 @@ class StageNameTest : public test_support::dvd_rig {
 };
 
 TEST_F(StageNameTest, LinesBySizeAndLanguage) {
+    // Names past the end of a file read empty, and the file is named once;
+    // a last line without its line feed is named as a cut.
+    testing::internal::CaptureStderr();
     stage_name_init(0);
     EXPECT_EQ(read(0), "Zero");
     EXPECT_EQ(read(1), "Seven77");
@@ -122,12 +125,25 @@ TEST_F(StageNameTest, LinesBySizeAndLanguage) {
     std::string last = read(2, 2100);
     EXPECT_EQ(last.size(), 2048u - 13);
     EXPECT_EQ(last.back(), 'Z');
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "kovir: stgname\\usa.str: the last line has no line feed: the file is cut "
+                    "short\n");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(read(3), "");
     EXPECT_EQ(read(999), "");
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "kovir: stgname\\usa.str: no line for stage 3: the file ends before it (2048 "
+                    "bytes); its name is left empty\n");
     // A language with fewer lines: the rest read empty.
+    testing::internal::CaptureStderr();
     stage_name_init(1);
     EXPECT_EQ(read(0), "Null");
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(read(1), "");
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("stgname\\ger.str: no line for stage 1"), std::string::npos) << said;
     // A language without a file keeps the open one.
     EXPECT_EQ(stage_name_open(-1), 0);
     stage_name_init(2);

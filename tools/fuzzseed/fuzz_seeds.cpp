@@ -501,5 +501,7 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         seed.insert(seed.end(), file.begin(), file.end());
         seeds["gct"].push_back(seed);
     }
+    for (int language = 0; language < 6; ++language)
+        seeds["stgname"].push_back(mkdisc_stage_names_file(language));
     return seeds;
 }

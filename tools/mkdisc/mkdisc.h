@@ -67,6 +67,9 @@ void mkdisc_add_font_content(mkdisc_desc* desc);
 // The packs "stage" (the demo's first stage files and their models) and
 // "stgname" (the stage names of every language).
 void mkdisc_add_stage_content(mkdisc_desc* desc);
+// The stage-name file of a language (0 to 5: "usa", "ger", "fra", "spa",
+// "ita", "jpn"): line n names stage n.
+std::vector<u8> mkdisc_stage_names_file(int language);
 // The scenery of stage id's background type, from the type's set on the
 // disc (a type without a set gets none).
 void mkdisc_add_stage_background(StageBuilder* s, s32 id);

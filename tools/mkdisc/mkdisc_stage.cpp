@@ -106,6 +106,10 @@ StageBuilder title_backdrop_floor() {
 
 } // namespace
 
+std::vector<u8> mkdisc_stage_names_file(int language) {
+    return names_file(language);
+}
+
 void mkdisc_add_stage_content(mkdisc_desc* desc) {
     mkdisc_pack stage{"stage", {}};
     for (s32 id : {0, 1}) {

@@ -121,6 +121,25 @@ void tell_damage(mwply_player* p) {
                  p->name.c_str(), av_lib_latest_error_text().c_str());
 }
 
+// A movie is an MPEG-1 program stream, which ends in the program end code;
+// one whose last sector holds none was cut short. It plays on as far as it
+// goes, and the player says so, naming the file.
+void tell_cut(mwply_player* p) {
+    const u8 end_code[4] = {0, 0, 1, 0xB9};
+    const u64 tail = std::min<u64>(p->size, 2048);
+    std::vector<u8> bytes(tail);
+    if (p->from_disc) {
+        if (disc_read(p->file, p->size - tail, bytes.data(), tail) != s64(tail)) return;
+    } else {
+        std::memcpy(bytes.data(), p->mem.data() + (p->size - tail), tail);
+    }
+    if (std::search(bytes.begin(), bytes.end(), end_code, end_code + 4) != bytes.end()) return;
+    std::fprintf(stderr,
+                 "kovir: movie: %s: the file is cut short (its last sector holds no program end "
+                 "code); it plays on as far as it goes\n",
+                 p->name.c_str());
+}
+
 void fail(mwply_player* p, std::string why) {
     if (p->status == MWSFD_STAT_ERROR) return;
     p->status = MWSFD_STAT_ERROR;
@@ -271,6 +290,7 @@ void start(mwply_player* p) {
     }
     if (p->status == MWSFD_STAT_PLAYING && p->video_stream < 0 && p->demux_ended)
         fail(p, "the file holds no MPEG-1 video");
+    if (p->status == MWSFD_STAT_PLAYING) tell_cut(p);
 }
 
 // The planes of a decoded picture our own converter takes; false for any

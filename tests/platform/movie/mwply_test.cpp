@@ -220,33 +220,46 @@ TEST_F(MwPlyTest, AMovieOnTheDiscIsReadThroughIt) {
 }
 
 // Whatever is wrong with a file, the player ends in the play end or the
-// error status, never stuck playing.
+// error status, never stuck playing; a movie cut short is told of.
 TEST_F(MwPlyTest, DamagedMoviesEndInTheErrorStatusOrThePlayEnd) {
     const std::vector<u8> good = movie_solid(8, 32, 16);
     std::vector<u8> flipped = good;
     for (size_t i = 200; i < flipped.size(); i += 97)
         flipped[i] ^= 0x5A;
     std::vector<u8> text(300, 'x');
+    const char* const cut = "(memory): the file is cut short";
     const struct {
         const char* what;
         std::vector<u8> bytes;
         bool error;
+        const char* says; // on stderr: nullptr unchecked, "" no cut told
     } cases[] = {
-        {"empty", {}, true},
-        {"text", text, true},
-        {"cut after its first packets", std::vector<u8>(good.begin(), good.begin() + 120), false},
-        {"cut in half", std::vector<u8>(good.begin(), good.begin() + good.size() / 2), false},
-        {"bytes changed", flipped, false},
-        {"too large for the player", movie_solid(2, 176, 16), true},
+        {"whole", good, false, ""},
+        {"empty", {}, true, ""},
+        {"text", text, true, ""},
+        {"cut after its first packets", std::vector<u8>(good.begin(), good.begin() + 120), false,
+         nullptr},
+        {"cut in half", std::vector<u8>(good.begin(), good.begin() + good.size() / 2), false, cut},
+        {"cut by its end code", std::vector<u8>(good.begin(), good.end() - 4), false, cut},
+        {"bytes changed", flipped, false, nullptr},
+        {"too large for the player", movie_solid(2, 176, 16), true, ""},
     };
     for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
         mwPlyStartMem(ply_, c.bytes.data(), c.bytes.size());
         run(1000);
+        const std::string said = testing::internal::GetCapturedStderr();
         const s32 stat = mwSfdGetStat(ply_);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(stat, MWSFD_STAT_ERROR) << c.what;
-        else
+        } else {
             EXPECT_TRUE(stat == MWSFD_STAT_ERROR || stat == MWSFD_STAT_PLAYEND) << c.what;
+        }
+        if (c.says && *c.says) {
+            EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        } else if (c.says) {
+            EXPECT_EQ(said.find(cut), std::string::npos) << c.what << ": " << said;
+        }
     }
 }
 
