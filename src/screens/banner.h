@@ -17,6 +17,15 @@ void screen_perfect();
 void screen_1up(s32 duration);
 // "CONTINUE?" with the continues left, YES and NO; no end of its own.
 void screen_continue();
+// YES and NO fade away in a one-player normal game without the unlock news:
+// the game module's continue draw shows the choice there.
+bool screen_continue_items_hidden();
+// YES (yes 1) or NO as the prompt has it: its place, font 9, its colour and
+// word, squeezed about its own middle; the first owner word tells which.
+void screen_continue_item_dress(sprite* s, s32 yes);
+// The look of an item on offer: the one under the menu cursor pulses grey
+// every 60 frames, the other is drawn at half colour.
+void screen_continue_item_offer_look(sprite* s);
 // "GAME OVER" letter by letter; delay in sixtieths of a second.
 void screen_game_over(s32 delay);
 // One letter (or word) of it; null when the sprite pool is full.

@@ -92,18 +92,23 @@ void continue_count_main(u8*, sprite* s) {
     s->alpha = grow_alpha(s->alpha);
 }
 
-void continue_item_main(u8*, sprite* s) {
+void continue_item_colour(sprite* s) {
     const bool yes = s->owner.words[0] == 1;
     s->r = yes ? 140 : 255;
     s->g = yes ? 255 : 160;
     s->b = yes ? 255 : 190;
+}
+
+void continue_item_half(sprite* s) {
+    s->r /= 2;
+    s->g /= 2;
+    s->b /= 2;
+    s->add_r = s->add_g = s->add_b = 0;
+}
+
+void continue_item_main(u8*, sprite* s) {
+    continue_item_colour(s);
     const bool chosen = s->owner.words[0] == mode.cursor;
-    auto half = [s] {
-        s->r /= 2;
-        s->g /= 2;
-        s->b /= 2;
-        s->add_r = s->add_g = s->add_b = 0;
-    };
     if (mode.flag & SCREEN_MODE_DECIDED) {
         s->alpha = grow_alpha(s->alpha);
         if (chosen) {
@@ -114,24 +119,16 @@ void continue_item_main(u8*, sprite* s) {
         } else {
             s->y += f32(s->owner_counter);
             ++s->owner_counter;
-            half();
+            continue_item_half(s);
         }
         return;
     }
-    if (mode.game_kind == GAME_KIND_CHALLENGE && mode.player_count == 1 &&
-        !(screen_unlock_message_hook && screen_unlock_message_hook())) {
+    if (screen_continue_items_hidden()) {
         s->alpha -= 0.1f * s->alpha;
         return;
     }
     s->alpha = grow_alpha(s->alpha);
-    if (chosen) {
-        f32 f = 2.0f * f32((frame_counter + 36) % 60) / 59.0f;
-        if (f > 1.0f) f = 2.0f - f;
-        const u8 g = u8(std::clamp(255.0f * f, 0.0f, 255.0f));
-        s->add_r = s->add_g = s->add_b = g;
-    } else {
-        half();
-    }
+    screen_continue_item_offer_look(s);
 }
 
 // --- GAME OVER ---
@@ -202,6 +199,35 @@ const game_over_letter* banner_game_over_letters(s32 lang) {
     }
 }
 
+bool screen_continue_items_hidden() {
+    return mode.game_kind == GAME_KIND_CHALLENGE && mode.player_count == 1 &&
+           !(screen_unlock_message_hook && screen_unlock_message_hook());
+}
+
+void screen_continue_item_dress(sprite* s, s32 yes) {
+    s->x = yes ? 160.0f : 480.0f;
+    s->y = 260.0f;
+    s->font = FONT_ASC_72x64;
+    s->align = 4;
+    s->owner.words[0] = yes;
+    s->flags |= SPRQ_SQUEEZE;
+    s->squeeze_x = s16(s->x);
+    continue_item_colour(s);
+    sprite_set_text(s, yes ? screen_yes_text[banner_language()] : screen_no_text[banner_language()]);
+}
+
+void screen_continue_item_offer_look(sprite* s) {
+    continue_item_colour(s);
+    if (s->owner.words[0] != mode.cursor) {
+        continue_item_half(s);
+        return;
+    }
+    f32 f = 2.0f * f32((frame_counter + 36) % 60) / 59.0f;
+    if (f > 1.0f) f = 2.0f - f;
+    const u8 g = u8(std::clamp(255.0f * f, 0.0f, 255.0f));
+    s->add_r = s->add_g = s->add_b = g;
+}
+
 void screen_1up(s32 duration) {
     sprite* s = sprite_alloc();
     if (!s) return;
@@ -236,16 +262,13 @@ void screen_continue() {
         s->alpha = 0.0f;
     }
     for (s32 yes = 1; yes >= 0; --yes) {
-        sprite* s = screen_text_sprite(yes ? 160.0f : 480.0f, 260, FONT_ASC_72x64, 0, 0, 0);
+        sprite* s = sprite_alloc();
         if (!s) continue;
-        s->owner.words[0] = yes;
+        screen_continue_item_dress(s, yes);
         s->owner_counter = 0;
-        s->flags |= SPRQ_SQUEEZE;
-        s->squeeze_x = yes ? 160 : 480;
         s->main = continue_item_main;
         continue_item_main(nullptr, s);
         s->alpha = 0.0f;
-        sprite_set_text(s, yes ? screen_yes_text[lang] : screen_no_text[lang]);
     }
 }
 

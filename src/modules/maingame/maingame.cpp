@@ -66,8 +66,9 @@ s32 maingame_prolog() {
     screen_continues_left_hook = otakara_left_of_5;
     // The continue offer and the story's hand-over stand in front of the
     // floor as it was left: its views are drawn behind them, each world with
-    // its own look for those sub-modes. The roll draws its credits.
-    world_draw_parts.game_continue_draw = draw_game;
+    // its own look for those sub-modes. The offer's draw adds the choice and
+    // the time left; the roll draws its credits.
+    world_draw_parts.game_continue_draw = maingame_continue_draw;
     world_draw_parts.game_scenario_draw = draw_game;
     world_draw_parts.game_roll_draw = maingame_roll_draw;
     ball_story_numbers_hook = maingame_story_numbers;

@@ -40,6 +40,12 @@ extern const s32 maingame_mode_count;
 void maingame_game_start();
 void maingame_floor_start();
 void maingame_floor_stop();
+// The continue offer (maingame_continue.cpp): it stands this long, in ticks
+// at 60 a second, before it becomes the game over; its length at the tick
+// rate; its draw.
+constexpr s32 MAINGAME_CONTINUE_TIME = 600;
+s32 maingame_continue_ticks();
+void maingame_continue_draw();
 // The ball of the player in play.
 struct ball;
 ball* maingame_ball();

@@ -39,7 +39,6 @@ constexpr s32 READY_TIME = 180;
 constexpr s32 GOAL_TIME = 180;
 constexpr s32 RINGOUT_TIME = 150;
 constexpr s32 TIMEOVER_TIME = 150;
-constexpr s32 CONTINUE_TIME = 600;
 constexpr s32 OVER_TIME = 240;
 
 // The menus' cursor sound, for the continue offer's YES and NO.
@@ -240,7 +239,7 @@ void retry_init() {
 // play screen's sprites (its display, the banners) would lie under their
 // words. A continued game's floor builds its display again.
 void continue_init() {
-    mode.timer = ticks(CONTINUE_TIME);
+    mode.timer = maingame_continue_ticks();
     // The offer opens on YES.
     mode.cursor = 1;
     sprite_kill_all();
