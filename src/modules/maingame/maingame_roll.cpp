@@ -1,7 +1,8 @@
 // The roll after the story's ending: the credits lines of the dialog table
 // of all scenes, from key "900" on in table order, rising over a black
-// screen in font 3 to the roll's tune; when the last has left the top, the
-// title.
+// screen in font 3 to the roll's tune. The tune fades out over the last
+// seconds of the climb, so that it falls silent as the last line leaves the
+// top; after a moment of black and silence, the title.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "modules/maingame/maingame.h"
@@ -10,6 +11,7 @@
 #include "scene/dialog_tbl.h"
 #include "sound/sound_request.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,22 +25,36 @@ constexpr f32 CREDITS_LINE = 32.0f;
 constexpr f32 CREDITS_GLYPH = 24.0f;
 // In front of the black fade, which stays over everything else.
 constexpr f32 CREDITS_DEPTH = 0.1f;
+// The tune's fade-out and the black after the last line, in seconds.
+constexpr f32 MUSIC_FADE_SECONDS = 2.0f;
+constexpr f32 BLACK_SECONDS = 0.5f;
 
 struct roll_state {
     dialog_table* table;
     s32 first; // index of the first credits record, -1 none
     s32 lines;
-    s32 ticks; // since the lines began to rise
+    s32 ticks;   // since the lines began to rise
+    u8 fading;   // the tune's fade-out is under way
+    s32 black;   // ticks of black since the last line left the top
 };
 roll_state roll;
 
 void roll_free() {
     if (roll.table) dialog_tbl_free(roll.table);
-    roll = {nullptr, -1, 0, 0};
+    roll = {nullptr, -1, 0, 0, 0, 0};
 }
 
 f32 roll_first_line_y() {
     return 480.0f - CREDITS_SPEED * f32(roll.ticks) / tick_rate_f;
+}
+
+// Where the bottom of the last line's glyphs stands; below 0 it has left.
+f32 roll_last_bottom() {
+    return roll_first_line_y() + CREDITS_LINE * f32(roll.lines - 1) + CREDITS_GLYPH;
+}
+
+s32 seconds_in_ticks(f32 seconds) {
+    return s32(seconds * tick_rate_f + 0.5f);
 }
 
 } // namespace
@@ -83,10 +99,22 @@ void maingame_roll_main() {
         --mode.timer;
         return;
     }
-    ++roll.ticks;
-    const f32 last_bottom = roll_first_line_y() + CREDITS_LINE * f32(roll.lines - 1) + CREDITS_GLYPH;
-    if (roll.first < 0 || last_bottom < 0.0f) {
+    if (roll.first < 0) {
         roll_free();
         maingame_back_to_title();
+        return;
     }
+    const f32 left = roll_last_bottom();
+    if (left >= 0.0f) {
+        ++roll.ticks;
+        // The fade is timed to end as the last line leaves the top.
+        if (!roll.fading && left <= CREDITS_SPEED * MUSIC_FADE_SECONDS) {
+            roll.fading = 1;
+            bgm_ctrl(u32(std::max(1, seconds_in_ticks(left / CREDITS_SPEED))), BGM_CTRL_FADE_OUT);
+        }
+        return;
+    }
+    if (++roll.black < seconds_in_ticks(BLACK_SECONDS)) return;
+    roll_free();
+    maingame_back_to_title();
 }
