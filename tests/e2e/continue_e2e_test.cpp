@@ -8,10 +8,12 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +129,199 @@ size_t world_colours(const std::string& dir, int frame) {
             colours.insert(u32(p[0]) << 16 | u32(p[1]) << 8 | p[2]);
         }
     return colours.size();
+}
+
+// --- the choice and the clock of a one-player offer ---
+
+// Right moves the cursor to NO, Left back to YES; the offer is then left to
+// run out.
+constexpr unsigned RIGHT_AFTER = 120, LEFT_AFTER = 220;
+// YES lit, NO lit, YES lit again: frames between the presses.
+constexpr unsigned LOOKS_AFTER[3] = {100, 170, 270};
+// The offer lasts ten seconds of 50 ticks; the clock is read in the middle
+// of each second (s seconds gone: 10 - s left), and once more late in the
+// second second.
+constexpr unsigned SECOND_TICKS = 50;
+constexpr unsigned clock_after(unsigned gone) {
+    return SECOND_TICKS * gone + SECOND_TICKS / 2;
+}
+constexpr unsigned SAME_SECOND_AFTER = clock_after(1) + 20;
+
+struct choice_run {
+    e2e::run_result result;
+    std::vector<e2e::mode_change> trace;
+    std::string shots;
+};
+
+choice_run play_choice(const test_support::temp_dir& dir, const char* language,
+                       const char* accept) {
+    const std::string pads = e2e::road::to_the_first_floor(accept) + std::to_string(PLAY_TICK) +
+                             " 0 ly=127\n" + std::to_string(FIRST_OFFER_TICK + RIGHT_AFTER) +
+                             " 0 ly=127 right\n+2 0 ly=127\n" +
+                             std::to_string(FIRST_OFFER_TICK + LEFT_AFTER) +
+                             " 0 ly=127 left\n+2 0 ly=127\n";
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    choice_run r;
+    r.shots = (dir / "shots").string();
+    std::filesystem::create_directories(r.shots);
+    std::string frames;
+    auto shoot = [&](unsigned after) {
+        frames += (frames.empty() ? "" : ",") + std::to_string(frame_of(FIRST_OFFER_TICK + after));
+    };
+    for (unsigned after : LOOKS_AFTER)
+        shoot(after);
+    for (unsigned gone = 0; gone < 10; ++gone)
+        shoot(clock_after(gone));
+    shoot(SAME_SECOND_AFTER);
+    const unsigned last = frame_of(FIRST_OFFER_TICK + 10 * SECOND_TICKS + 20);
+    r.result = e2e::run_kovir(std::string("--disc " KOVIR_DEMO_DISC
+                                          " --headless --no-card --seed 7 --trace-modes"
+                                          " --language ") +
+                              language + " --frames " + std::to_string(last) + " --input " +
+                              script + " --shots " + r.shots + " --shot-frames " + frames);
+    r.trace = e2e::trace_of(r.result.output);
+    return r;
+}
+
+// YES is (140, 255, 255), NO (255, 160, 190): the lit one at full colour
+// with a grey added that pulses up to white, the other at half colour
+// (70, 127, 127) and (127, 80, 95). The world behind is green, never so
+// blue nor so red.
+bool lit_yes(int r, int g, int b) {
+    return r >= 130 && g >= 235 && b >= 235;
+}
+bool half_yes(int r, int g, int b) {
+    return r >= 55 && r <= 95 && g >= 112 && g <= 142 && b >= 112 && b <= 142;
+}
+bool lit_no(int r, int g, int b) {
+    return r >= 240 && g >= 150 && b >= 180;
+}
+bool half_no(int r, int g, int b) {
+    return r >= 112 && r <= 142 && g >= 65 && g <= 95 && b >= 80 && b <= 110;
+}
+// The items stand at (160, 260) and (480, 260), font 9 (64 high).
+constexpr e2e::frame_region YES_BOX{20, 210, 310, 310}, NO_BOX{330, 210, 630, 310};
+
+struct item_look {
+    int lit, half;
+    e2e::frame_region box; // of lit and half ink together
+};
+template <class L, class H>
+item_look look_of(const std::string& dir, int frame, e2e::frame_region r, L lit, H half) {
+    auto either = [&](u8 pr, u8 pg, u8 pb) { return lit(pr, pg, pb) || half(pr, pg, pb); };
+    return {e2e::count_pixels(dir, frame, r.x0, r.y0, r.x1, r.y1, lit),
+            e2e::count_pixels(dir, frame, r.x0, r.y0, r.x1, r.y1, half),
+            e2e::ink_box(dir, frame, r.x0, r.y0, r.x1, r.y1, either)};
+}
+
+// The clock: the prompt's yellow (255, 200, 0) centred at (320, 380).
+bool clock_ink(int r, int g, int b) {
+    return r > 200 && g > 140 && b < 90;
+}
+constexpr e2e::frame_region CLOCK_BOX{200, 330, 440, 432};
+
+// The clock's ink as rows of columns from its box's left edge.
+std::vector<std::vector<bool>> clock_glyphs(const std::string& dir, int frame,
+                                            e2e::frame_region* box) {
+    const e2e::frame_region r = CLOCK_BOX;
+    *box = e2e::ink_box(dir, frame, r.x0, r.y0, r.x1, r.y1, clock_ink);
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    std::vector<std::vector<bool>> rows;
+    for (unsigned y = r.y0; y < r.y1; ++y) {
+        std::vector<bool> row;
+        for (unsigned x = box->x0; x <= box->x1 && box->x1 > 0; ++x) {
+            const u8* p = &rgba[(size_t(y) * w + x) * 4];
+            row.push_back(clock_ink(p[0], p[1], p[2]));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Pixels where two clock pictures differ, their left edges laid together,
+// over the first `columns` columns (all: the wider's).
+int glyph_changes(const std::vector<std::vector<bool>>& a, const std::vector<std::vector<bool>>& b,
+                  size_t columns = SIZE_MAX) {
+    int n = 0;
+    for (size_t y = 0; y < a.size() && y < b.size(); ++y)
+        for (size_t x = 0; x < std::max(a[y].size(), b[y].size()) && x < columns; ++x) {
+            const bool in_a = x < a[y].size() && a[y][x];
+            const bool in_b = x < b[y].size() && b[y][x];
+            n += in_a != in_b;
+        }
+    return n;
+}
+
+TEST(ContinueEndToEnd, AOnePlayerOfferShowsTheChoiceAndTheSecondsLeft) {
+    // Japanese swaps A and B, and its words are wider.
+    for (auto [language, accept] : {std::pair{"en", "cross"}, std::pair{"ja", "circle"}}) {
+        SCOPED_TRACE(language);
+        test_support::temp_dir dir;
+        const choice_run r = play_choice(dir, language, accept);
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        const std::vector<unsigned> offers = offer_ticks(r.trace);
+        ASSERT_EQ(offers.size(), 1u) << r.result.output;
+        ASSERT_NEAR(int(offers[0]), int(FIRST_OFFER_TICK), 2) << "the frames miss their moments";
+        // Left alone, the offer becomes the game over after its ten seconds.
+        unsigned over = 0;
+        for (const e2e::mode_change& c : r.trace)
+            if (c.sub_mode == "SMD_GAME_OVER_INIT") over = c.tick;
+        EXPECT_NEAR(int(over) - int(offers[0]), int(10 * SECOND_TICKS), 2) << r.result.output;
+
+        // The lit item follows the cursor: YES, NO after Right, YES after Left.
+        const bool yes_lit[3] = {true, false, true};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const int frame = int(frame_of(FIRST_OFFER_TICK + LOOKS_AFTER[i]));
+            const item_look yes = look_of(r.shots, frame, YES_BOX, lit_yes, half_yes);
+            const item_look no = look_of(r.shots, frame, NO_BOX, lit_no, half_no);
+            const item_look& lit = yes_lit[i] ? yes : no;
+            const item_look& other = yes_lit[i] ? no : yes;
+            EXPECT_GT(lit.lit, 400) << "the lit item is not at full colour";
+            EXPECT_LT(lit.half, 40);
+            EXPECT_GT(other.half, 400) << "the other item is not at half colour";
+            EXPECT_LT(other.lit, 40);
+            // Each centred on its place.
+            EXPECT_NEAR(int(yes.box.x0 + yes.box.x1), 2 * 160, 8);
+            EXPECT_NEAR(int(no.box.x0 + no.box.x1), 2 * 480, 8);
+            for (const item_look* item : {&yes, &no}) {
+                EXPECT_NEAR(int(item->box.y0 + item->box.y1), 2 * 260, 12);
+                EXPECT_GT(item->box.x1, item->box.x0 + 40);
+            }
+        }
+
+        // The clock counts the seconds down from 10 to 1: a new picture
+        // every second, the same within one. (Two digits differ in hundreds
+        // of pixels; the same digit over a different patch of the world
+        // behind in a few dozen of its edge pixels at most.)
+        constexpr int SAME = 80, OTHER = 200;
+        std::vector<std::vector<std::vector<bool>>> glyphs;
+        std::vector<e2e::frame_region> boxes;
+        for (unsigned gone = 0; gone < 10; ++gone) {
+            e2e::frame_region box{};
+            glyphs.push_back(
+                clock_glyphs(r.shots, int(frame_of(FIRST_OFFER_TICK + clock_after(gone))), &box));
+            boxes.push_back(box);
+            ASSERT_GT(box.x1, box.x0) << "no clock " << gone << " s into the offer";
+            EXPECT_NEAR(int(box.x0 + box.x1), 2 * 320, 6) << gone;
+        }
+        for (unsigned gone = 1; gone < 10; ++gone)
+            EXPECT_GT(glyph_changes(glyphs[gone], glyphs[gone - 1]), OTHER)
+                << "the clock stood at " << gone << " s";
+        e2e::frame_region same{};
+        EXPECT_LT(glyph_changes(clock_glyphs(r.shots,
+                                             int(frame_of(FIRST_OFFER_TICK + SAME_SECOND_AFTER)),
+                                             &same),
+                                glyphs[1]),
+                  SAME)
+            << "the clock changed within a second";
+        // "10" is two glyphs; the last second's "1" is the first of them.
+        const unsigned one_width = boxes[9].x1 - boxes[9].x0;
+        EXPECT_GT(boxes[0].x1 - boxes[0].x0, 2 * one_width);
+        EXPECT_LT(glyph_changes(glyphs[9], glyphs[0], one_width + 1), SAME)
+            << "the last second does not read 1";
+    }
 }
 
 TEST(ContinueEndToEnd, TheOfferStandsBeforeTheFloorAndCountsTheContinuesLeft) {

@@ -7,8 +7,11 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,13 @@ constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730), after_demo(1780)};
 constexpr int TALK_FRAME = frame_after_demo(1727);
 // The credits: "kovir developers" is half way up the screen.
 constexpr int CREDITS_FRAME = frame_after_demo(2873);
-// The title is back 3220 ticks after the demo's end; the run ends soon after.
-constexpr int ROAD_FRAMES = frame_after_demo(3257);
+// The credits' end: the last line rises off the top about 3220 ticks after
+// the demo's end, and the title follows after half a second of black; the
+// run ends soon after.
+constexpr int ROLL_END_FIRST = frame_after_demo(3150);
+constexpr int ROLL_END_LAST = frame_after_demo(3270);
+constexpr int ROAD_FRAMES = ROLL_END_LAST + 1;
+constexpr u32 AUDIO_PER_TICK = 960;
 
 // accept: the card notice's accept button (Japanese swaps A and B).
 std::string story_pads(const char* accept = "cross") {
@@ -68,11 +76,33 @@ e2e::run_result story_run(int frames, const std::string& extra, const char* acce
                           std::to_string(frames) + " --input " + path + extra);
 }
 
+// The whole road, run once for the tests that read it: its frames of the
+// talk, the credits and the credits' end, its music trace and its sound.
+struct whole_road {
+    test_support::temp_dir dir;
+    e2e::run_result r;
+    std::string shots, wav;
+};
+const whole_road& the_whole_road() {
+    static whole_road w;
+    static const bool ran = [] {
+        w.shots = (w.dir / "shots").string();
+        w.wav = (w.dir / "road.wav").string();
+        std::filesystem::create_directories(w.shots);
+        w.r = story_run(ROAD_FRAMES, " --trace-music --audio-out " + w.wav + " --shots " + w.shots +
+                                         " --shot-frames " + std::to_string(TALK_FRAME) + "," +
+                                         std::to_string(CREDITS_FRAME) + "," +
+                                         std::to_string(ROLL_END_FIRST) + "-" +
+                                         std::to_string(ROLL_END_LAST));
+        return true;
+    }();
+    (void)ran;
+    return w;
+}
+
 TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
-    test_support::temp_dir shots;
-    const e2e::run_result r =
-        story_run(ROAD_FRAMES, " --shots " + shots.path().string() + " --shot-frames " +
-                                   std::to_string(TALK_FRAME) + "," + std::to_string(CREDITS_FRAME));
+    const whole_road& w = the_whole_road();
+    const e2e::run_result& r = w.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<std::string> road;
     bool selected = false;
@@ -115,7 +145,7 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     EXPECT_EQ(r.output.find("scnplay/"), std::string::npos) << "a scene file was refused";
     EXPECT_EQ(r.output.find("dlg/"), std::string::npos) << "a dialog table was refused";
     EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
-    const std::string dir = shots.path().string();
+    const std::string& dir = w.shots;
     // The ending's talk: the player's character lit close to the camera,
     // the message window's numbers in red.
     EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 0, 0, 640, 480, lit_fur(150, 90, 40)), 5000);
@@ -157,6 +187,92 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     EXPECT_LE(std::abs(int(names.x0 + names.x1) - 2 * 320), 2);
     EXPECT_EQ(e2e::count_pixels(dir, CREDITS_FRAME, 0, 300, 640, 480, lit), 0) << "not on black";
     e2e::check_frame_golden(dir, CREDITS_FRAME, 160, 80, 480, 290, "story_credits");
+}
+
+// A music command's tick and value from the trace, the first of its kind
+// from tick `from` on; false when there is none.
+bool music_command(const std::string& output, int command, unsigned from, unsigned* tick,
+                   unsigned* value) {
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        int c = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u music command %d value %u", tick, &c,
+                        value) == 3 &&
+            c == command && *tick >= from)
+            return true;
+    }
+    return false;
+}
+
+// The credits end only once their last line has left the top: the frames
+// after it are black until the title comes. The credits' tune fades out
+// over the last of the climb, falling silent as the line leaves, rather
+// than being cut by the title's.
+TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
+    const whole_road& w = the_whole_road();
+    const e2e::run_result& r = w.r;
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    unsigned roll = 0, title = 0;
+    for (const mode_change& c : e2e::trace_of(r.output)) {
+        if (c.sub_mode == "SMD_GAME_ROLL_INIT") roll = c.tick;
+        if (roll && !title && c.sub_mode == "SMD_ADV_TITLE_REINIT") title = c.tick;
+    }
+    ASSERT_GT(title, roll) << r.output;
+    // The last frame drawn before the title's first tick.
+    const int last_roll_frame = int(title + 23 - 1) / 2;
+    ASSERT_GT(last_roll_frame, ROLL_END_FIRST + 20) << "the credits ended early";
+    ASSERT_LT(last_roll_frame, ROLL_END_LAST);
+
+    // The last frame the credits show a line in: the line at the top edge,
+    // on its way out.
+    auto lit = [](u8 pr, u8 pg, u8 pb) { return pr > 16 || pg > 16 || pb > 16; };
+    int last_line = -1;
+    for (int f = last_roll_frame; f >= ROLL_END_FIRST && last_line < 0; --f)
+        if (e2e::count_pixels(w.shots, f, 0, 0, 640, 480, lit) > 0) last_line = f;
+    ASSERT_GE(last_line, ROLL_END_FIRST) << "no line in the credits' last frames";
+    const e2e::frame_region line = e2e::ink_box(w.shots, last_line, 0, 0, 640, 480, lit);
+    EXPECT_EQ(line.y0, 0u);
+    EXPECT_LT(line.y1, 12u) << "the line was not leaving the top";
+    // A line leaves the top 24 / 40 s after it reached it: 30 ticks, 15
+    // frames earlier the line stood whole, its glyphs on the screen.
+    const e2e::frame_region whole = e2e::ink_box(w.shots, last_line - 15, 0, 0, 640, 480, lit);
+    EXPECT_GT(whole.y1, 16u);
+    // Black from then on, for a beat, until the title.
+    EXPECT_GE(last_roll_frame - last_line, 8) << "the title came as the line left";
+    const int title_frame = (int(title) + 1 + 23 + 1) / 2;
+    EXPECT_GT(e2e::count_pixels(w.shots, title_frame + 2, 0, 0, 640, 480, lit), 10000)
+        << "no title after the credits";
+
+    // The tune: the fade-out after the credits' start, ending with the line.
+    unsigned credits_tick = 0, credits_row = 0, fade_tick = 0, fade_ticks = 0;
+    ASSERT_TRUE(music_command(r.output, 0, roll, &credits_tick, &credits_row)) << r.output;
+    EXPECT_EQ(credits_row, 50u);
+    ASSERT_TRUE(music_command(r.output, 2, credits_tick + 1, &fade_tick, &fade_ticks)) << r.output;
+    ASSERT_LT(fade_tick, title);
+    const unsigned left_tick = 2 * unsigned(last_line) - 23 + 2;
+    EXPECT_NEAR(int(fade_tick + fade_ticks), int(left_tick), 4) << "the tune outlasts the line";
+    EXPECT_GE(fade_ticks, 50u) << "the tune is cut, not faded";
+
+    size_t fade = 0, title_audio = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "tick " + std::to_string(fade_tick) + " music command 2 ",
+                              &fade));
+    ASSERT_TRUE(e2e::audio_of(r.output, "tick " + std::to_string(title) + " music command 0 ",
+                              &title_audio));
+    const e2e::wav_audio wav = e2e::read_wav(w.wav);
+    auto level = [&](f64 from, f64 to) {
+        const size_t span = size_t(fade_ticks) * AUDIO_PER_TICK;
+        return wav.level(fade + size_t(from * f64(span)), fade + size_t(to * f64(span)));
+    };
+    const f64 before = wav.level(fade - 50 * AUDIO_PER_TICK, fade);
+    EXPECT_GT(before, 1500.0) << "the credits' tune does not play";
+    // Still sounding half way through, lower over the last quarter, nearly
+    // gone over the last tenth; silent from the fade's end to the title.
+    EXPECT_GT(level(0.25, 0.5), 0.4 * before);
+    EXPECT_LT(level(0.75, 1.0), 0.6 * level(0.0, 0.25));
+    EXPECT_LT(level(0.9, 1.0), 0.3 * before);
+    EXPECT_GT(level(0.75, 1.0), 0.02 * before) << "the tune stopped at once";
+    EXPECT_LT(wav.level(fade + size_t(fade_ticks + 1) * AUDIO_PER_TICK, title_audio), 20.0);
 }
 
 TEST(StoryEndToEnd, TheFirstSceneShowsTwoApesOverItsMovie) {

@@ -144,9 +144,9 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     EXPECT_EQ(info_services.practice_time_limit(1, 0), INFO_DEFAULT_TIME);
     for (s8 bonus : info_shared.place_bonus)
         EXPECT_EQ(bonus, 0);
-    // The continue offer and the story's hand-over show the floor's views;
-    // the roll its credits.
-    EXPECT_EQ(world_draw_parts.game_continue_draw, &draw_game);
+    // The continue offer and the story's hand-over show the floor's views
+    // (the offer with its choice and clock over them); the roll its credits.
+    EXPECT_EQ(world_draw_parts.game_continue_draw, &maingame_continue_draw);
     EXPECT_EQ(world_draw_parts.game_scenario_draw, &draw_game);
     EXPECT_EQ(world_draw_parts.game_roll_draw, &maingame_roll_draw);
     EXPECT_EQ(screen_continues_left_hook, &otakara_left_of_5);
