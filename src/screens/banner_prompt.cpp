@@ -213,7 +213,8 @@ void screen_continue_item_dress(sprite* s, s32 yes) {
     s->flags |= SPRQ_SQUEEZE;
     s->squeeze_x = s16(s->x);
     continue_item_colour(s);
-    sprite_set_text(s, yes ? screen_yes_text[banner_language()] : screen_no_text[banner_language()]);
+    sprite_set_text(s,
+                    yes ? screen_yes_text[banner_language()] : screen_no_text[banner_language()]);
 }
 
 void screen_continue_item_offer_look(sprite* s) {

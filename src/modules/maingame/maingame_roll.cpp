@@ -33,9 +33,9 @@ struct roll_state {
     dialog_table* table;
     s32 first; // index of the first credits record, -1 none
     s32 lines;
-    s32 ticks;   // since the lines began to rise
-    u8 fading;   // the tune's fade-out is under way
-    s32 black;   // ticks of black since the last line left the top
+    s32 ticks; // since the lines began to rise
+    u8 fading; // the tune's fade-out is under way
+    s32 black; // ticks of black since the last line left the top
 };
 roll_state roll;
 
