@@ -37,7 +37,7 @@ const char* const screen_ultimate_label[6] = {"Save?",     "GER Save?", "FRA Sav
                                               "SPA Save?", "ITA Save?", "JP Save?"};
 const char* const screen_yes_text[6] = {
     "YES", "JA", "OUI", game_text<"SÍ">, game_text<"SÌ">, game_text<"はい">};
-const char* const screen_no_text[6] = {"NO", "NIEN", "NON", "NO", "NO", game_text<"いいえ">};
+const char* const screen_no_text[6] = {"NO", "NEIN", "NON", "NO", "NO", game_text<"いいえ">};
 const char* const screen_continues_text[6] = {"Continue(s):%d", "Fortsetzg.(en):%d",
                                               "Continuer : %d", game_text<"Continuación:%d">,
                                               "Credito/i: %d",  game_text<"のこりかいすう:%d">};
