@@ -137,17 +137,19 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
     ASSERT_NE(r.output.find(" record party 0 0 AAAAAA 11500"), std::string::npos) << r.output;
     const std::string s = shots.path().string();
     auto white = [](u8 red, u8 g, u8 b) { return red > 220 && g > 220 && b > 220; };
-    // Row 1 (from y 122): the record's six letters from x 119, where the
-    // stored " KOLO " leaves its first and last places empty; its time
-    // 01:55.00 has a 1 where 02:00.00 has a 2.
-    EXPECT_GT(e2e::count_pixels(s, page, 119, 124, 150, 150, white), 10);
-    EXPECT_GT(e2e::count_pixels(s, page, 290, 124, 330, 150, white), 10);
-    // The page's corners hold no white square outline: the left and right
-    // edges of the screen beside the title band and below the last row.
+    // Row 1 (its band from y 122): the record's six letters from x 119, 34
+    // apart, in light grey; the stored " KOLO " it displaced leaves the first
+    // and the sixth place empty.
+    auto light = [](u8 red, u8 g, u8 b) { return red > 150 && g > 150 && b > 150; };
+    EXPECT_GT(e2e::count_pixels(s, page, 119, 126, 153, 150, light), 30);
+    EXPECT_GT(e2e::count_pixels(s, page, 289, 126, 323, 150, light), 30);
+    // The page's corners hold no white square outline: the screen's left
+    // and right edges between the title band and the first row, and below
+    // the best lap's row and its tag.
     for (const auto& box : {std::array<unsigned, 4>{0, 66, 40, 118},
                             std::array<unsigned, 4>{600, 66, 640, 118},
-                            std::array<unsigned, 4>{0, 440, 40, 470},
-                            std::array<unsigned, 4>{600, 440, 640, 470}})
+                            std::array<unsigned, 4>{0, 450, 30, 470},
+                            std::array<unsigned, 4>{600, 450, 640, 470}})
         EXPECT_EQ(e2e::count_pixels(s, page, box[0], box[1], box[2], box[3], white), 0)
             << box[0] << " " << box[1];
 }
