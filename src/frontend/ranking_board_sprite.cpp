@@ -2,11 +2,10 @@
 // "RANK"): the band and the label; the rows are painted by the board
 // painters.
 #include "core/os/frame_clock.h"
-#include "core/os/language.h"
 #include "frontend/ranking.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
-#include "screens/screen_quad.h"
+#include "screens/ranking_board.h"
 
 #include <cstring>
 
@@ -18,10 +17,8 @@ namespace {
 // The band picture of each board (bitmap group 4), and the label sheet whose
 // fifths name the boards.
 const u8 board_band_pictures[RANKING_BOARDS] = {3, 2, 4, 5, 6};
-constexpr u8 BOARD_LABEL_SHEET = 30;
 constexpr s32 FACE_STEPS = 7;
 constexpr s32 FACE_STEP_TICKS = 10;
-constexpr s32 LANGUAGE_GERMAN = 1;
 
 s32 board_shown;
 
@@ -35,20 +32,11 @@ void ranking_board_sprite_main(u8*, sprite*) {
     ranking_face_step_b = (ranking_face_step_b + 1) % FACE_STEPS;
 }
 
-void ranking_board_sprite_draw(sprite* s) {
-    const u32 band = rnk_bitmap(board_band_pictures[board_shown]);
-    sprite_quad q = screen_quad(band, 320, 20, s);
-    sprite_put_quad(&q);
-    q = screen_quad(band, 320, 440, s);
-    sprite_put_quad(&q);
+// The course boards wear the attract board's frame: the bands, the
+// "COURSE" tab and the board's name on its band.
+void ranking_board_sprite_draw(sprite*) {
+    ranking_board_frame_draw(rnk_bitmap(board_band_pictures[board_shown]), board_shown, 1.0f);
     sprite_wide_begin(320);
-    sprite_quad label = screen_quad(rnk_bitmap(BOARD_LABEL_SHEET),
-                                    language_index == LANGUAGE_GERMAN ? 400.0f : 390.0f, 28, s);
-    label.flags = (label.flags & ~SPRQ_ANCHOR_MASK) | SPRQ_ANCHOR_LEFT_TOP;
-    label.v_top = f32(board_shown) / 5.0f;
-    label.v_bottom = f32(board_shown + 1) / 5.0f;
-    label.scale_y = 0.2f;
-    sprite_put_quad(&label);
     ranking_challenge_rows_draw();
     sprite_wide_end();
 }

@@ -114,22 +114,8 @@ void board_draw(sprite*) {
     const ranking_board_record& b = ranking_board;
     if (b.width <= 0 && b.alpha <= 0.0f) return;
     const s32 course = b.course_letter >= '0' && b.course_letter <= '2' ? b.course_letter - '0' : 0;
-    bitmap_param_reset();
-    bitmap_set_alpha(b.alpha);
-    bitmap_set_depth(5.0f);
-    bitmap_set_scale(80.0f, 1.0f);
-    for (f32 y : {20.0f, 440.0f}) {
-        bitmap_set_offset(320.0f, y);
-        bitmap_set_blend(4);
-        bitmap_draw(course_table[course].band);
-    }
-    bitmap_param_reset();
-    bitmap_set_alpha(b.alpha);
-    bitmap_set_offset(320.0f, 16.0f);
-    bitmap_set_blend(1);
-    bitmap_set_depth(4.0f);
-    bitmap_draw(0x401);
-    ranking_board_paint_rows(course);
+    ranking_board_frame_draw(course_table[course].band, course, b.alpha);
+    ranking_board_paint_rows();
 }
 
 } // namespace

@@ -69,8 +69,12 @@ void ranking_board_slide_out();
 void ranking_board_reset();
 // One tick of the board (its sprite's step).
 void ranking_board_step();
-// The board's pictures over its bands: headings, rows and course header.
-void ranking_board_paint_rows(s32 course);
+// The board's pictures over its bands: headings and rows.
+void ranking_board_paint_rows();
+// The board's frame: the band picture at the top and the bottom, the
+// "COURSE" tab and word, and the label sheet's band `label` (0-4: the
+// courses, then master and ultimate) on the top band.
+void ranking_board_frame_draw(u32 band, s32 label, f32 alpha);
 // The floor column of a score-list row at (x, y) (the name entry's line);
 // phase shifts the master badge's shine.
 void score_board_row_draw(s32 phase, f32 x, f32 y, const score_rank_entry* row);

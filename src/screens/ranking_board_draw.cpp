@@ -218,14 +218,32 @@ void board_course_header(s32 course) {
 
 } // namespace
 
-void ranking_board_paint_rows(s32 course) {
+void ranking_board_paint_rows() {
     const ranking_board_record& b = ranking_board;
     board_headings(b.alpha);
     for (s32 i = 0; i < RB_ROWS; ++i) {
         const ranking_board_line& r = b.rows[i];
         if (r.score_row && r.rank_row) board_row(i, r);
     }
-    board_course_header(course);
+}
+
+void ranking_board_frame_draw(u32 band, s32 label, f32 alpha) {
+    bitmap_param_reset();
+    bitmap_set_alpha(alpha);
+    bitmap_set_depth(5.0f);
+    bitmap_set_scale(80.0f, 1.0f);
+    for (f32 y : {20.0f, 440.0f}) {
+        bitmap_set_offset(320.0f, y);
+        bitmap_set_blend(4);
+        bitmap_draw(band);
+    }
+    bitmap_param_reset();
+    bitmap_set_alpha(alpha);
+    bitmap_set_offset(320.0f, 16.0f);
+    bitmap_set_blend(1);
+    bitmap_set_depth(4.0f);
+    bitmap_draw(0x401);
+    board_course_header(label);
 }
 
 void score_board_row_draw(s32 phase, f32 x, f32 y, const score_rank_entry* row) {

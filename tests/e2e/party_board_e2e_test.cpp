@@ -7,6 +7,7 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -94,6 +95,63 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
     EXPECT_GT(e2e::count_pixels(s, board, 119, 124, 186, 150, white), 10);
     EXPECT_EQ(e2e::count_pixels(s, board, 190, 128, 330, 146, white), 0);
     EXPECT_GT(e2e::count_pixels(s, board, 119, 179, 330, 205, white), 60);
+}
+
+// A race from the selection menu, then the menu's records: the race's
+// board there shows the record the race entered and named, where the
+// stored rows stood before. The road: three downs and A to the party
+// games, A on the race; A every 40 ticks types "AAAAAA" and ends the name
+// and the board; back on the menu (at 1254), four downs and A open the
+// records on the first course board, three rights turn to the race's board.
+constexpr int MENU_RACE_A = after_demo(320);
+constexpr int MENU_NAME_FIRST_A = after_demo(360);
+constexpr int MENU_NAME_LAST_A = after_demo(1160);
+constexpr int MENU_RECORDS_DOWN = after_demo(1300);
+constexpr int MENU_RECORDS_PAGE = after_demo(1390);
+constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1420);
+
+std::string menu_race_road_script() {
+    std::string s = e2e::road::to_the_selection_menu();
+    s += std::to_string(after_demo(220)) + " 0 down\n+4 0\n+4 0 down\n+4 0\n+4 0 down\n+4 0\n";
+    s += "+6 0 cross\n+4 0\n";
+    s += std::to_string(MENU_RACE_A) + " 0 cross\n+2 0\n";
+    for (int t = MENU_NAME_FIRST_A; t <= MENU_NAME_LAST_A; t += 40)
+        s += std::to_string(t) + " 0 cross\n+2 0\n";
+    s += std::to_string(MENU_RECORDS_DOWN) + " 0 down\n";
+    for (int i = 0; i < 3; ++i) s += "+2 0\n+8 0 down\n";
+    s += "+2 0\n+8 0 cross\n+2 0\n";
+    for (int i = 0; i < 3; ++i) s += "+8 0 right\n+2 0\n";
+    return s;
+}
+
+TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
+    test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const std::string path = e2e::write_script(dir.path().string(), menu_race_road_script());
+    const int page = party_frame_after(MENU_RECORDS_PAGE);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
+        std::to_string(MENU_RECORDS_FRAMES) + " --trace-modes --trace-records --input " + path +
+        " --shots " + shots.path().string() + " --shot-frames " + std::to_string(page));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_NE(r.output.find(" record party 0 0 AAAAAA 11500"), std::string::npos) << r.output;
+    const std::string s = shots.path().string();
+    auto white = [](u8 red, u8 g, u8 b) { return red > 220 && g > 220 && b > 220; };
+    // Row 1 (its band from y 122): the record's six letters from x 119, 34
+    // apart, in light grey; the stored " KOLO " it displaced leaves the first
+    // and the sixth place empty.
+    auto light = [](u8 red, u8 g, u8 b) { return red > 150 && g > 150 && b > 150; };
+    EXPECT_GT(e2e::count_pixels(s, page, 119, 126, 153, 150, light), 30);
+    EXPECT_GT(e2e::count_pixels(s, page, 289, 126, 323, 150, light), 30);
+    // The page's corners hold no white square outline: the screen's left
+    // and right edges between the title band and the first row, and below
+    // the best lap's row and its tag.
+    for (const auto& box : {std::array<unsigned, 4>{0, 66, 40, 118},
+                            std::array<unsigned, 4>{600, 66, 640, 118},
+                            std::array<unsigned, 4>{0, 450, 30, 470},
+                            std::array<unsigned, 4>{600, 450, 640, 470}})
+        EXPECT_EQ(e2e::count_pixels(s, page, box[0], box[1], box[2], box[3], white), 0)
+            << box[0] << " " << box[1];
 }
 
 } // namespace

@@ -293,7 +293,7 @@ TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
 namespace {
 
 // The records from the menu: a course board on the menu's black, then the
-// race's table on its own picture, the race picture's diagonal stripes (80
+// race's board on its own picture, the race picture's diagonal stripes (80
 // pixels a period across) over the whole screen, at the right edge too.
 TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
     std::string pads = with_pads(1);
@@ -307,8 +307,9 @@ TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
     const run r = play(pads, TABLE + 2, {BOARD, TABLE}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const auto stripe = [](int R, int G, int B) { return B > 100 && B > R + 60 && G > R + 20; };
-    // The band above the table and the right edge above its frame.
-    EXPECT_EQ(e2e::count_pixels(r.shots, BOARD, 0, 0, 640, 20, stripe), 0);
+    // Above the table (between the course board's tab and its band) and the
+    // right edge above the party board's title band.
+    EXPECT_EQ(e2e::count_pixels(r.shots, BOARD, 220, 0, 318, 20, stripe), 0);
     EXPECT_GT(e2e::count_pixels(r.shots, TABLE, 0, 0, 640, 20, stripe), 640 * 20 * 9 / 10);
     EXPECT_GT(e2e::count_pixels(r.shots, TABLE, 600, 0, 640, 60, stripe), 40 * 60 * 9 / 10);
     // Light and dark stripes change every 40 pixels along a row.

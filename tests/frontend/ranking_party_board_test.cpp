@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 
 namespace {
@@ -49,6 +50,22 @@ TEST(RankingPartyTitles, ByFamilyLanguageAndPlace) {
             << c.category << " " << c.language;
     EXPECT_EQ(ranking_party_place(13), 1);
     EXPECT_EQ(ranking_party_place(44), 0);
+}
+
+// The selection menu's records show each race course once (the second set
+// of race tables as the first) and every other category: in every language
+// each of those boards names its own course or mode.
+TEST(RankingPartyTitles, EveryBoardTheRecordsShowHasATitleOfItsOwn) {
+    for (s32 language = 0; language < 6; ++language) {
+        std::set<std::string> seen;
+        for (s32 c = 0; c < RANKING_CATEGORIES; ++c) {
+            if (c >= 12 && c < 24) continue;
+            const std::string title = ranking_party_title(c, language);
+            EXPECT_FALSE(title.empty()) << c << " " << language;
+            EXPECT_TRUE(seen.insert(title).second) << c << " " << language << " " << title;
+        }
+        EXPECT_EQ(std::string(ranking_party_title(12 + 3, language)), ranking_party_title(3, language));
+    }
 }
 
 TEST(RankingPartyTitles, ScalesByFamilyAndLanguage) {

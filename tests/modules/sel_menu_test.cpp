@@ -17,6 +17,9 @@
 #include "frontend/rank_screen.h"
 #include "frontend/rank_record.h"
 #include "frontend/ranking.h"
+#include "frontend/ranking_party_board.h"
+#include "save/sysdata.h"
+#include "screens/pause.h"
 #include "frontend/sel_mode.h"
 #include "modules/sel_ngc/sel_ngc.h"
 #include "render/sprite.h"
@@ -284,10 +287,12 @@ class RankPictures {
 };
 
 // The records open on the courses' challenge boards, at rest whatever the
-// last name entry left, and turn on to the party games' tables and round.
-// The tables stand on their game's picture, read as the first of a game
-// opens; the course boards and the menu after the records have none.
-TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyTables) {
+// last name entry left, and turn on to the party games' ranking boards and
+// round: each race course once (the second set of race tables is shown as
+// the first), then target, bowling, golf, boat, shot and dogfight. A board
+// stands on its game's picture, read as the first of a game opens; the
+// course boards, shot, dogfight and the menu after the records have none.
+TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyBoards) {
     RankPictures pictures;
     const auto picture = []() -> std::string {
         const preview_pic* p = rank_screen_state.background;
@@ -318,32 +323,122 @@ TEST_F(SelMenu, TheRecordsTurnFromTheCourseBoardsToThePartyTables) {
     press(0, PAD_BTN_RIGHT);
     EXPECT_EQ(board_shown(), 2);
     EXPECT_EQ(picture(), "");
-    // On to the first party table (the race's), and left round to the last.
-    rank_screen_state.kind = -1;
-    press(0, PAD_BTN_RIGHT);
-    EXPECT_EQ(rank_screen_state.kind, 0);
-    EXPECT_EQ(picture(), "spr_bg/bg_rac.gct");
-    for (int i = 0; i < 4; ++i)
-        press(0, PAD_BTN_LEFT);
-    EXPECT_EQ(rank_screen_state.kind, RANK_RECORD_KINDS - 1);
-    EXPECT_EQ(picture(), "spr_bg/bg_glf.gct");
-    for (int i = 0; i < RANK_RECORD_KINDS - 1; ++i) {
-        press(0, PAD_BTN_LEFT);
-        SCOPED_TRACE(rank_screen_state.kind);
-        EXPECT_EQ(picture(), rank_screen_pages[rank_screen_state.kind].picture_file);
+    // The party boards in page order, each drawn by its family's board
+    // draw, with the picture it stands on.
+    void (*const family_draws[RANKING_FAMILIES])(sprite*) = {
+        ranking_board_draw_race, ranking_board_draw_target, ranking_board_draw_bowling,
+        ranking_board_draw_golf, ranking_board_draw_boat,   ranking_board_draw_shot,
+        ranking_board_draw_dogfight};
+    std::vector<s32> categories;
+    for (s32 c = 0; c < 12; ++c)
+        categories.push_back(c);
+    for (s32 c = 24; c < RANKING_CATEGORIES; ++c)
+        categories.push_back(c);
+    const auto picture_of = [](s32 c) -> std::string {
+        if (c < 24) return "spr_bg/bg_rac.gct";
+        if (c <= 30) return "spr_bg/bg_tgt.gct";
+        if (c <= 38) return "spr_bg/bg_bwl.gct";
+        if (c <= 43) return "spr_bg/bg_glf.gct";
+        return "";
+    };
+    for (s32 c : categories) {
+        SCOPED_TRACE(c);
+        press(0, PAD_BTN_RIGHT);
+        const sprite* board = sprite_find(RANKING_SPRITE_ID);
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->draw, family_draws[ranking_family_of(c)]);
+        EXPECT_EQ(ranking_board_category, c);
+        EXPECT_EQ(name_entry_work.name_entry_mode, NAME_ENTRY_MODE_PARTY);
+        EXPECT_EQ(picture(), picture_of(c));
+        EXPECT_EQ(sel_ngc_records_category(sel_ngc.row), c);
     }
-    EXPECT_EQ(rank_screen_state.kind, 0);
-    press(0, PAD_BTN_LEFT);
-    EXPECT_EQ(board_shown(), 2);
-    EXPECT_NE(sprite_find(RANKING_SPRITE_ID), nullptr);
-    EXPECT_EQ(picture(), "");
-    // Back on a table and out of the records: the picture goes with them.
+    // Round to the first course board, and back to the last party board.
     press(0, PAD_BTN_RIGHT);
+    EXPECT_EQ(board_shown(), 0);
+    EXPECT_EQ(picture(), "");
+    press(0, PAD_BTN_LEFT);
+    EXPECT_EQ(ranking_board_category, RANKING_CATEGORIES - 1);
+    // Back on the race's board and out of the records: the picture, the
+    // board and the pause the board forbade go with them.
+    for (int i = 0; i < 4; ++i)
+        press(0, PAD_BTN_RIGHT);
+    EXPECT_EQ(ranking_board_category, 0);
     EXPECT_EQ(picture(), "spr_bg/bg_rac.gct");
     press(0, PAD_BTN_B);
     EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
     EXPECT_EQ(picture(), "");
     EXPECT_EQ(sprite_find(RANKING_SPRITE_ID), nullptr);
+    EXPECT_EQ(pause_state.flags & PAUSE_FLAG_FORBIDDEN, 0u);
+}
+
+// A race record a game entered is the record the menu's board of that
+// course shows, first among the stored rows, with the course's best lap;
+// it goes into the system save image with the other rankings and is shown
+// again once a fresh store has read the image back.
+TEST_F(SelMenu, TheRecordsShowTheRaceRecordAGameEnteredAndTheCardKeptIt) {
+    RankPictures pictures;
+    ranking_party_defaults();
+    // Two players: 1:55.00 and 1:57.00, best laps 0:24.00 and 0:26.00.
+    race_rank_record recs[4] = {};
+    const u8 times[4][3] = {{1, 55, 0}, {1, 57, 0}, {0, 24, 0}, {0, 26, 0}};
+    for (s32 i = 0; i < 4; ++i) {
+        recs[i].character = u8(i % 2);
+        recs[i].minutes = times[i][0];
+        recs[i].seconds = times[i][1];
+        recs[i].hundredths = times[i][2];
+    }
+    // The race's insertions, as its batch makes them (the name entry's
+    // scene the whole batch would open needs a stage).
+    for (s32 i = 0; i < 4; ++i)
+        ranking_batch_marks[i] = -1;
+    ASSERT_EQ(ranking_insert_race(0, &recs[0], 0, 0), 1);
+    ASSERT_EQ(ranking_insert_race(0, &recs[1], 1, 0), 1);
+    ASSERT_EQ(ranking_insert_race_extra(0, &recs[2], 2, 0), 1);
+    // The name entry writes the names into the rows the batch took.
+    std::memcpy(rank_category[0].table, "AAAAAA", 7);
+    std::memcpy(rank_category[0].table + 12, "BBBBBB", 7);
+    std::memcpy(ranking_extra_row_of(0), "CCCCCC", 7);
+    // The board's marks of that batch are not the menu's.
+    ranking_board_flags = 6;
+
+    const auto race_board = [&] {
+        enter();
+        for (int i = 0; i < 4; ++i)
+            press(0, PAD_BTN_DOWN);
+        press(0, PAD_BTN_A);
+        for (int i = 0; i < 3; ++i)
+            press(0, PAD_BTN_RIGHT);
+        ASSERT_EQ(ranking_board_category, 0);
+        const ranking_board_row* rows = name_entry_work.ranking_board_rows;
+        const struct {
+            const char* name;
+            u8 minutes, seconds;
+        } expect[6] = {{"AAAAAA", 1, 55}, {"BBBBBB", 1, 57}, {" KOLO ", 2, 0},
+                       {"NUUNUU", 2, 5},  {" VEVI ", 2, 10}, {"CCCCCC", 0, 24}};
+        for (s32 r = 0; r < 6; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_STREQ(rows[r].name, expect[r].name);
+            EXPECT_EQ(rows[r].minutes, expect[r].minutes);
+            EXPECT_EQ(rows[r].seconds, expect[r].seconds);
+            EXPECT_EQ(rows[r].hundredths, 0);
+        }
+        for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
+            EXPECT_LT(rows[r].batch_place, 1) << r;
+        EXPECT_EQ(ranking_board_flags, 0u);
+        press(0, PAD_BTN_B);
+        if (linked) linked->epilog();
+        linked = nullptr;
+    };
+    race_board();
+
+    // Saved with the card: the image holds the block; a fresh store (the
+    // next power-on) reads it back.
+    std::memset(sysdata, 0, sizeof sysdata);
+    ranking_save();
+    ranking_party_defaults();
+    ASSERT_EQ(std::memcmp(rank_category[0].table, " KOLO ", 7), 0);
+    ranking_load();
+    race_board();
 }
 
 TEST_F(SelMenu, MovesChoicesAndStepsBackPlayTheMenuSounds) {

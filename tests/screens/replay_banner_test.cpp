@@ -1,6 +1,7 @@
 // The replay banner's labels and glide, and the ranking board's opening,
 // row timing and course swap.
 #include "core/mode/mode.h"
+#include "frontend/ranking.h"
 #include "frontend/records.h"
 #include "frontend/score_rank.h"
 #include "render/sprite.h"
@@ -111,7 +112,7 @@ TEST_F(RankingBoard, InTheOptionsModeTheRowsComeAtOnce) {
     for (s32 t = 0; t < 100; ++t)
         ranking_board_step();
     nlSprReset();
-    ranking_board_paint_rows(0);
+    ranking_board_paint_rows();
     s32 digits_at[RB_ROWS] = {};
     for (s32 q = 0; q < sprite_buffer_count; ++q) {
         const sprite_quad& d = sprite_buffer[q];
@@ -150,6 +151,55 @@ TEST_F(RankingBoard, ACourseSwapGoesRowByRowAndCoursesOutsideAreRefused) {
     EXPECT_EQ(ranking_board.course_letter, '2');
 }
 
+// The selection menu's course boards wear the attract board's frame: the
+// "COURSE" tab and word, and the board's name centred on its band at
+// (390, 28) (400 in German), the fifth of the label sheet that names it.
+TEST_F(RankingBoard, TheMenusCourseBoardsWearTheAttractBoardsFrame) {
+    struct header {
+        u32 id;
+        f32 x, y, v_top;
+        u32 anchor;
+        bool operator==(const header&) const = default;
+    };
+    const auto headers = [](sprite* s) {
+        nlSprReset();
+        s->draw(s);
+        std::vector<header> v;
+        for (s32 i = 0; i < sprite_buffer_count; ++i) {
+            const sprite_quad& q = sprite_buffer[i];
+            if (q.bitmap_id == 0x401 || q.bitmap_id == 0x41D || q.bitmap_id == 0x41E)
+                v.push_back({q.bitmap_id, q.x, q.y, q.v_top, q.flags & SPRQ_ANCHOR_MASK});
+        }
+        return v;
+    };
+    for (s32 board = 0; board < RANKING_BOARDS; ++board) {
+        SCOPED_TRACE(board);
+        ranking_board_sprite(board);
+        sprite* menu = sprite_find(RANKING_SPRITE_ID);
+        ASSERT_NE(menu, nullptr);
+        const std::vector<header> shown = headers(menu);
+        // The tab, then the word and the name, then their shadows.
+        ASSERT_EQ(shown.size(), 5u);
+        EXPECT_EQ(shown[0].id, 0x401u);
+        const header& name = shown[2];
+        EXPECT_EQ(name.id, 0x41Eu);
+        EXPECT_EQ(name.x, 390.0f);
+        EXPECT_EQ(name.y, 28.0f);
+        EXPECT_EQ(name.v_top, f32(board) / 5.0f);
+        EXPECT_NE(name.anchor, SPRQ_ANCHOR_LEFT_TOP);
+        sprite_kill(RANKING_SPRITE_ID);
+        if (board > 2) continue;
+        ranking_board_reset();
+        ranking_board_show(board);
+        for (s32 t = 0; t < 400; ++t)
+            ranking_board_step();
+        sprite* attract = sprite_find(RANKING_SPRITE_ID);
+        ASSERT_NE(attract, nullptr);
+        EXPECT_EQ(headers(attract), shown);
+        sprite_kill(RANKING_SPRITE_ID);
+    }
+}
+
 TEST_F(RankingBoard, ClosingResetsTheBoard) {
     ranking_board_show(0);
     for (s32 t = 0; t < 300; ++t)
@@ -171,7 +221,7 @@ TEST_F(RankingBoard, TheOpenBoardDrawsDigitsFacesDashesAndHeadings) {
     for (s32 t = 0; t < 400; ++t)
         ranking_board_step();
     nlSprReset();
-    ranking_board_paint_rows(0);
+    ranking_board_paint_rows();
     auto quads_of = [](u32 id) {
         std::vector<const sprite_quad*> v;
         for (s32 i = 0; i < sprite_buffer_count; ++i)

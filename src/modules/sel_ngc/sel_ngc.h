@@ -84,6 +84,8 @@ constexpr s32 SEL_NGC_PARTY_ROWS = 12;
 extern const sel_ngc_party_row sel_ngc_party_rows[SEL_NGC_PARTY_ROWS];
 void sel_ngc_party_tick();
 void sel_ngc_records_enter();
+// The party category a page of the records shows, -1 for a course board.
+s32 sel_ngc_records_category(s32 page);
 void sel_ngc_records_tick();
 void sel_ngc_options();
 

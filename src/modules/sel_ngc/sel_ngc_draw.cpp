@@ -3,6 +3,8 @@
 // a ">" before it, and the buttons' help at the panel's foot.
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
+#include "frontend/preview.h"
+#include "frontend/rank_record.h"
 #include "modules/sel_ngc/sel_ngc.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
@@ -167,7 +169,10 @@ void party_draw() {
 void menu_draw(sprite* s) {
     screen_menu_text_begin(s);
     if (sel_ngc.screen == SEL_SCREEN_RECORDS) {
-        // The rank screen shows the page; only the help is the menu's.
+        // The board shows the page over its game's picture; only the help
+        // is the menu's.
+        if (preview_pic* bg = rank_screen_state.background; bg && bg->state == PREVIEW_READY)
+            preview_draw(bg, 0xffffff, 0xffffff, 0, 0, 10.0f, 640, 480);
         say_centred(470.0f, WHITE, text(SEL_TEXT_RECORDS_HELP), 0.6f);
         return;
     }
