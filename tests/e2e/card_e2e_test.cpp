@@ -1,13 +1,18 @@
 // Where the memory cards live: a fresh folder becomes an empty card, a folder
-// of other files is left alone, and --no-card runs with slot 1 empty.
+// of other files is left alone, --no-card runs with slot 1 empty, and a card
+// whose own files or folder are something else is refused with its reason.
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +61,128 @@ TEST(CardEndToEnd, NoCardRunsWithTheSlotEmptyAndBadDatesAreRefused) {
     const auto bad = run_kovir(RUN + " --no-card --date 2001-02-30T00:00:00");
     EXPECT_NE(bad.exit_code, 0);
     EXPECT_NE(bad.output.find("not a date"), std::string::npos) << bad.output;
+}
+
+// Everything under a folder as the host has it: each entry's kind, a plain
+// file's bytes, a link's target (no link followed).
+void add_tree(const fs::path& root, const fs::path& dir, std::map<std::string, std::string>& tree) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(root).string();
+        const fs::file_status st = fs::symlink_status(e.path());
+        if (fs::is_symlink(st)) {
+            tree[name] = "link " + fs::read_symlink(e.path()).string();
+        } else if (fs::is_regular_file(st)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            tree[name] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+        } else {
+            tree[name] = "kind " + std::to_string(int(st.type()));
+            if (fs::is_directory(st)) add_tree(root, e.path(), tree);
+        }
+    }
+}
+
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    add_tree(root, root, tree);
+    return tree;
+}
+
+const char* const SAVE = "KOVIR-000000QKSYSTEM";
+
+void make_marker(const fs::path& card0) {
+    fs::create_directories(card0);
+    std::ofstream(card0 / ".kovir-card") << "kovir-card\nformatted 1\nclusters 8192\n";
+}
+
+// A card whose own files or folder are not what they must be: the start goes
+// on with slot 1 empty and says why, naming the path, and leaves everything
+// as it was. A FIFO among them must not hold the start (a bounded run: a
+// hang is a failure, not a stuck suite).
+TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason) {
+    struct surrounding {
+        const char* what;
+        std::function<void(const fs::path& root)> make;
+        const char* path;   // under the root
+        const char* reason; // after the path; nullptr: nothing is said
+    };
+    auto fifo = [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p; };
+    const surrounding table[] = {
+        {"the marker a FIFO",
+         [&](const fs::path& root) {
+             fs::create_directories(root / "card0");
+             fifo(root / "card0" / ".kovir-card");
+         },
+         "card0/.kovir-card", " is a FIFO, not a plain file; the card is damaged"},
+        {"the journal a FIFO",
+         [&](const fs::path& root) {
+             make_marker(root / "card0");
+             fifo(root / "card0" / ".kovir-journal");
+         },
+         "card0/.kovir-journal", " is a FIFO, not a plain file; the card is damaged"},
+        {"a save folder's record a FIFO",
+         [&](const fs::path& root) {
+             make_marker(root / "card0");
+             fs::create_directories(root / "card0" / SAVE);
+             std::ofstream(root / "card0" / SAVE / "icon.sys") << "sys";
+             fifo(root / "card0" / SAVE / ".kovir-dir");
+         },
+         "card0/KOVIR-000000QKSYSTEM/.kovir-dir",
+         " is a FIFO, not a plain file; the card is damaged"},
+        {"card0 a plain file",
+         [](const fs::path& root) {
+             fs::create_directories(root);
+             std::ofstream(root / "card0") << "mine";
+         },
+         "card0", " is a plain file, not a plain folder"},
+        {"card0 a FIFO",
+         [&](const fs::path& root) {
+             fs::create_directories(root);
+             fifo(root / "card0");
+         },
+         "card0", " is a FIFO, not a plain folder"},
+        {"card0 a link to nothing",
+         [](const fs::path& root) {
+             fs::create_directories(root);
+             fs::create_symlink(root / "gone", root / "card0");
+         },
+         "card0", " is a symbolic link to a missing file, not a plain folder"},
+        {"card0 a link loop",
+         [](const fs::path& root) {
+             fs::create_directories(root);
+             fs::create_symlink("card0", root / "card0");
+         },
+         "card0", " is a symbolic link in a loop, not a plain folder"},
+        // The card does not show a link (a save over it is refused naming
+        // it: the library's tests): the start uses the card and says nothing.
+        {"a save folder a link",
+         [](const fs::path& root) {
+             make_marker(root / "card0");
+             fs::create_directories(root / "elsewhere");
+             std::ofstream(root / "elsewhere" / "icon.sys") << "sys";
+             fs::create_directory_symlink(root / "elsewhere", root / "card0" / SAVE);
+         },
+         "card0", nullptr},
+    };
+    for (const surrounding& c : table) {
+        SCOPED_TRACE(c.what);
+        test_support::temp_dir dir;
+        const fs::path root = dir / "cards";
+        c.make(root);
+        const auto before = tree_of(root);
+        const e2e::run_result r =
+            e2e::run_shell("timeout -k 5 60 env KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
+                           " " + RUN + " --card " + root.string() + " 2>&1");
+        EXPECT_EQ(r.exit_code, 0) << r.output; // 124 when the run had to be stopped
+        if (c.reason) {
+            EXPECT_NE(r.output.find("kovir: " + (root / c.path).string() + c.reason),
+                      std::string::npos)
+                << r.output;
+            EXPECT_NE(r.output.find("(slot 1 is empty)\n"), std::string::npos) << r.output;
+        } else {
+            EXPECT_EQ(r.output.find((root / c.path).string()), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(tree_of(root), before);
+    }
 }
 
 } // namespace

@@ -205,7 +205,8 @@ TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSa
 // while writing, A tries again and fails the same way, B gives the save up
 // and the game goes on to the selection menu and play, as without a card.
 // Standard error says once which folder and why; the card keeps no part of
-// the save.
+// the save, not even the half-written copy beside it (on a full disk that
+// would keep the disk full).
 TEST(CardRoadEndToEnd, ACardFolderThatCannotBeWrittenIsGivenUpWithBAndPlayGoesOn) {
     test_support::temp_dir root;
     const fs::path cards = root / "cards";
@@ -232,8 +233,10 @@ TEST(CardRoadEndToEnd, ACardFolderThatCannotBeWrittenIsGivenUpWithBAndPlayGoesOn
                                      (cards / "card0").string() + ": File too large"),
               1u)
         << r.output;
+    std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(cards / "card0"))
-        EXPECT_EQ(e.path().filename().string()[0], '.') << e.path();
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{".kovir-card"});
 }
 
 // Without a card the start-up load looks for one while the check's notice

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +40,31 @@ int renameat2_call(const std::string& from, const std::string& to, unsigned flag
     return r == 0 ? 0 : errno;
 }
 
+// HOST_CARD_NOT_PLAIN when the path is there as anything but a plain file.
+int not_plain(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? HOST_CARD_NOT_PLAIN : 0;
+}
+
+// Opens a plain file and nothing else: a path that is something else is not
+// opened at all, and O_NONBLOCK keeps a FIFO put there meanwhile from holding
+// the open until the check on the open descriptor turns it away. *st: the
+// open file's status.
+int open_plain(const std::string& path, int flags, int* out, struct stat* st) {
+    if (int e = not_plain(path)) return e;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        const int e = errno;
+        return not_plain(path) ? HOST_CARD_NOT_PLAIN : e;
+    }
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return HOST_CARD_NOT_PLAIN;
+    }
+    *out = fd;
+    return 0;
+}
+
 } // namespace
 
 void host_card_fault_reset() {
@@ -66,16 +92,20 @@ int host_card_mkdir(const std::string& path) {
     if (stopped) return EIO;
     if (::mkdir(path.c_str(), 0755) == 0) return 0;
     const int e = errno;
+    return e == EEXIST ? host_card_check_dir(path) : e;
+}
+
+int host_card_check_dir(const std::string& path) {
     struct stat st;
-    if (e == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-    return e;
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 int host_card_write_new(const std::string& path, const u8* data, size_t size) {
     if (stopped) return EIO;
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return errno;
+    int fd = -1;
+    struct stat st;
+    if (int e = open_plain(path, O_WRONLY | O_CREAT | O_TRUNC, &fd, &st)) return e;
     int err = 0;
     size_t done = 0;
     if (fault_point()) {
@@ -99,13 +129,9 @@ int host_card_write_new(const std::string& path, const u8* data, size_t size) {
 }
 
 int host_card_read(const std::string& path, std::vector<u8>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno;
+    int fd = -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EINVAL;
-    }
+    if (int e = open_plain(path, O_RDONLY, &fd, &st)) return e;
     out.resize(size_t(st.st_size));
     size_t done = 0;
     int err = 0;
@@ -189,6 +215,30 @@ int host_card_list(const std::string& path, std::vector<host_card_entry>& out) {
 bool host_card_exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+
+const char* kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return "a plain file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "a file of an unknown kind";
+}
+
+} // namespace
+
+std::string host_card_what(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return "nothing";
+    if (!S_ISLNK(st.st_mode)) return kind_of(st.st_mode);
+    if (::stat(path.c_str(), &st) == 0)
+        return std::string("a symbolic link to ") + kind_of(st.st_mode);
+    if (errno == ENOENT) return "a symbolic link to a missing file";
+    if (errno == ELOOP) return "a symbolic link in a loop";
+    return std::string("a symbolic link that cannot be followed (") + std::strerror(errno) + ")";
 }
 
 int host_card_lock(const std::string& dir) {

@@ -11,6 +11,7 @@
 #pragma once
 #include "platform/types.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,20 @@ void host_card_fault_reset();
 u32 host_card_fault_points();
 bool host_card_fault_stopped();
 
-// Makes a folder (0 also when it is there already as a folder).
+// What host_card_read and host_card_write_new answer for a path that is there
+// as anything but a plain file (a FIFO, a folder, a device, a socket, a
+// symbolic link). Such a path is never opened for its bytes (a FIFO would
+// hold the game in open() until a writer came), and what is opened is checked
+// again once open, so that nothing swapped in meanwhile is read or written.
+constexpr int HOST_CARD_NOT_PLAIN = ENXIO;
+
+// Makes a folder (0 also when it is there already as a folder; ENOTDIR when
+// it is there as anything else, a symbolic link to a folder included).
 int host_card_mkdir(const std::string& path);
-// Writes a whole file and flushes it to the disk (O_EXCL: it must be new).
+// 0 when the path is a plain folder (no symbolic link followed), ENOTDIR
+// when it is something else, else the host's errno (ENOENT: absent).
+int host_card_check_dir(const std::string& path);
+// Writes a whole file and flushes it to the disk (made or emptied first).
 int host_card_write_new(const std::string& path, const u8* data, size_t size);
 // Reads a whole plain file (no symbolic link followed).
 int host_card_read(const std::string& path, std::vector<u8>& out);
@@ -57,6 +69,9 @@ struct host_card_entry {
 int host_card_list(const std::string& path, std::vector<host_card_entry>& out);
 // Whether the path exists (as anything, links not followed).
 bool host_card_exists(const std::string& path);
+// What the path is, for messages: "a plain file", "a folder", "a FIFO", "a
+// symbolic link to a missing file", ...; "nothing" when it is absent.
+std::string host_card_what(const std::string& path);
 
 // An exclusive lock held while the descriptor is open; -1 with errno set
 // (EWOULDBLOCK: another game holds it).

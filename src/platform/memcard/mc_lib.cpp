@@ -55,13 +55,14 @@ s32 host_error(int e) {
 // hears why once, not at every retry of the same save.
 int told_error[PORTS];
 
-s32 host_refused(s32 port, int e) {
+// why: the reason when the errno's text is not it (a path in the way).
+s32 host_refused(s32 port, int e, const std::string& why = std::string()) {
     if (told_error[port] != e) {
         told_error[port] = e;
         std::fprintf(stderr,
                      "kovir: cannot write the card folder %s: %s; nothing on the card was "
                      "changed\n",
-                     ports[port].dir.c_str(), std::strerror(e));
+                     ports[port].dir.c_str(), why.empty() ? std::strerror(e) : why.c_str());
     }
     return host_error(e);
 }
@@ -79,6 +80,7 @@ struct commit_work {
     std::condition_variable ended;
     bool done = false;
     int err = 0;
+    std::string why;
     s32 port = 0;
     mc_store_commit_job job;
 };
@@ -92,17 +94,19 @@ bool commit_running;
 bool finish_commit(bool wait) {
     if (!commit_running) return true;
     int err;
+    std::string why;
     {
         std::unique_lock<std::mutex> hold(work.lock);
         if (!work.done && !wait) return false;
         work.ended.wait(hold, [] { return work.done; });
         err = work.err;
+        why = work.why;
         work.done = false;
     }
     commit_running = false;
     mc_store_commit_end(ports[work.port].store, work.job, err);
     if (err)
-        reg_result = host_refused(work.port, err);
+        reg_result = host_refused(work.port, err, why);
     else
         host_took(work.port);
     return true;
@@ -114,9 +118,11 @@ void start_commit(s32 port, mc_store_commit_job&& job) {
     work.done = false;
     commit_running = true;
     std::thread([] {
-        const int err = mc_store_commit_run(work.job);
+        std::string why;
+        const int err = mc_store_commit_run(work.job, &why);
         std::lock_guard<std::mutex> hold(work.lock);
         work.err = err;
+        work.why = why;
         work.done = true;
         work.ended.notify_all();
     }).detach();
@@ -424,8 +430,9 @@ s32 McClose(s32 fd) {
             start_commit(closing.port, std::move(job));
             return done(MC_FUNC_CLOSE, 0);
         }
-        if (int e = mc_store_commit(s, closing.folder))
-            return done(MC_FUNC_CLOSE, host_refused(closing.port, e));
+        std::string why;
+        if (int e = mc_store_commit(s, closing.folder, &why))
+            return done(MC_FUNC_CLOSE, host_refused(closing.port, e, why));
         host_took(closing.port);
     }
     return done(MC_FUNC_CLOSE, 0);
@@ -470,8 +477,10 @@ s32 McRename(s32 port, s32, const char* path, const char* new_name) {
         mc_store_folder* f = mc_store_find(s, at.folder);
         if (!f || mc_store_find(s, to)) return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
         int e = host_card_rename(s.dir + "/" + at.folder, s.dir + "/" + to, true);
-        if (!e) e = host_card_sync_dir(s.dir);
-        if (e) return done(MC_FUNC_RENAME, host_refused(port, e));
+        if (e)
+            return done(MC_FUNC_RENAME,
+                        host_refused(port, e, mc_store_in_the_way(s.dir + "/" + to, e)));
+        if ((e = host_card_sync_dir(s.dir))) return done(MC_FUNC_RENAME, host_refused(port, e));
         f->name = to;
         if (ports[port].cwd == at.folder) ports[port].cwd = to;
         return done(MC_FUNC_RENAME, 0);

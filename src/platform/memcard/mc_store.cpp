@@ -95,12 +95,14 @@ int write_marker(mc_store& s) {
     return host_card_sync_dir(s.dir);
 }
 
-// false when the marker is missing or does not read as one.
-bool read_marker(mc_store& s) {
+// 0 when the marker is read; ENOENT when there is none, EILSEQ when it does
+// not read as one, else the host's errno (HOST_CARD_NOT_PLAIN among them).
+int read_marker(mc_store& s) {
     std::vector<u8> b;
-    if (host_card_read(path_of(s, MARKER), b) != 0 || b.size() > META_MAX) return false;
+    if (int e = host_card_read(path_of(s, MARKER), b)) return e;
+    if (b.size() > META_MAX) return EILSEQ;
     const std::vector<std::string> lines = split_lines(b);
-    if (lines.empty() || lines[0] != "kovir-card") return false;
+    if (lines.empty() || lines[0] != "kovir-card") return EILSEQ;
     s.formatted = false;
     s.capacity = MC_STORE_CLUSTERS;
     for (const std::string& line : lines) {
@@ -109,11 +111,14 @@ bool read_marker(mc_store& s) {
         if (std::sscanf(line.c_str(), "clusters %u", &v) == 1 && v >= 1 && v < s.capacity)
             s.capacity = v;
     }
-    return true;
+    return 0;
 }
 
-// Reads one save folder as the host has it.
-mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtime) {
+// Reads one save folder as the host has it. A folder record that is there but
+// cannot be read is passed over (the files go by name) and its errno left in
+// *record_error.
+mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtime,
+                            int* record_error = nullptr) {
     mc_store_folder f{};
     f.name = name;
     f.created = f.modified = host_time(mtime);
@@ -131,7 +136,9 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     };
     std::vector<recorded> order;
     std::vector<u8> meta;
-    if (host_card_read(dir + "/" + FOLDER_META, meta) == 0 && meta.size() <= META_MAX) {
+    const int read = host_card_read(dir + "/" + FOLDER_META, meta);
+    if (read != 0 && read != ENOENT && record_error) *record_error = read;
+    if (read == 0 && meta.size() <= META_MAX) {
         for (const std::string& line : split_lines(meta)) {
             char a[17] = {}, b[17] = {};
             unsigned long long n = 0;
@@ -186,16 +193,25 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     return f;
 }
 
-void load_card(mc_store& s) {
+// Reads the card; the first folder record that cannot be read is named in
+// *bad with its errno answered.
+int load_card(mc_store& s, std::string* bad) {
     s.folders.clear();
     s.staged.clear();
     std::vector<host_card_entry> entries;
     host_card_list(s.dir, entries);
     std::sort(entries.begin(), entries.end(),
               [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
-    for (const host_card_entry& e : entries)
-        if (e.is_dir && mc_store_name_ok(e.name))
-            s.folders.push_back(load_folder(s, e.name, e.mtime));
+    int error = 0;
+    for (const host_card_entry& e : entries) {
+        if (!e.is_dir || !mc_store_name_ok(e.name)) continue;
+        int record = 0;
+        s.folders.push_back(load_folder(s, e.name, e.mtime, &record));
+        if (record && !error) {
+            error = record;
+            *bad = path_of(s, e.name) + "/" + FOLDER_META;
+        }
+    }
     // Folders without a record go after the others, by name.
     u64 top = 0;
     for (const mc_store_folder& f : s.folders)
@@ -206,13 +222,34 @@ void load_card(mc_store& s) {
         s.folders.begin(), s.folders.end(),
         [](const mc_store_folder& a, const mc_store_folder& b) { return a.order < b.order; });
     s.next_order = top + 1;
+    return error;
+}
+
+// A folder record of a save folder that is there as anything but a plain
+// file: its path ("" when every record is sound). Looked for before the
+// card is tidied, so that a damaged card is left exactly as it is.
+std::string record_not_plain(const mc_store& s, const std::vector<host_card_entry>& entries) {
+    for (const host_card_entry& e : entries) {
+        if (!e.is_dir || !mc_store_name_ok(e.name)) continue;
+        std::vector<host_card_entry> inside;
+        host_card_list(path_of(s, e.name), inside);
+        for (const host_card_entry& i : inside)
+            if (i.name == FOLDER_META && !i.is_file) return path_of(s, e.name) + "/" + FOLDER_META;
+    }
+    return std::string();
 }
 
 // What a killed game left: a journal rolls its folder forward; staged and
-// trashed folders go.
-int recover(mc_store& s) {
+// trashed folders go. A journal that is there but cannot be read changes
+// nothing: its errno is answered with *journal_error set.
+int recover(mc_store& s, bool* journal_error) {
     std::vector<u8> journal;
-    if (host_card_read(path_of(s, JOURNAL), journal) == 0) {
+    const int read = host_card_read(path_of(s, JOURNAL), journal);
+    if (read != 0 && read != ENOENT) {
+        *journal_error = true;
+        return read;
+    }
+    if (read == 0) {
         const std::vector<std::string> lines = split_lines(journal);
         const std::string name = lines.empty() ? std::string() : lines[0];
         const std::string staged = path_of(s, STAGE) + "/" + name;
@@ -257,6 +294,17 @@ bool mc_store_name_ok(const std::string& name) {
     return true;
 }
 
+std::string mc_store_in_the_way(const std::string& path, int e) {
+    if (e != HOST_CARD_NOT_PLAIN && e != ENOTDIR && e != EEXIST) return std::string();
+    const std::string what = host_card_what(path);
+    if (e == EEXIST)
+        return what == "nothing" ? std::string() : path + " is there already as " + what;
+    const bool want_folder = e == ENOTDIR;
+    if (what == "nothing" || what == (want_folder ? "a folder" : "a plain file"))
+        return std::string();
+    return path + " is " + what + (want_folder ? ", not a plain folder" : ", not a plain file");
+}
+
 mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool create,
                                      std::string* why) {
     mc_store_unmount(s);
@@ -268,33 +316,54 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
         s.lock_fd = -1;
         return r;
     };
+    auto host_failed = [&](const char* doing, const std::string& path, int e) {
+        const std::string in_the_way = mc_store_in_the_way(path, e);
+        return fail(MC_STORE_FAILED, !in_the_way.empty() ? in_the_way
+                                                         : std::string(doing) + " " + path + ": " +
+                                                               std::strerror(e));
+    };
+    auto damaged = [&](const std::string& path, int e) {
+        const std::string in_the_way = mc_store_in_the_way(path, e);
+        return fail(
+            MC_STORE_DAMAGED,
+            (!in_the_way.empty() ? in_the_way : "cannot read " + path + ": " + std::strerror(e)) +
+                "; the card is damaged and nothing on it is changed");
+    };
     if (create) {
-        if (int e = host_card_mkdir(dir))
-            return fail(MC_STORE_FAILED, "cannot make " + dir + ": " + std::strerror(e));
+        if (int e = host_card_mkdir(dir)) return host_failed("cannot make", dir, e);
     }
     std::vector<host_card_entry> entries;
-    if (int e = host_card_list(dir, entries))
-        return fail(MC_STORE_FAILED, "cannot read " + dir + ": " + std::strerror(e));
+    if (int e = host_card_list(dir, entries)) return host_failed("cannot read", dir, e);
     s.lock_fd = host_card_lock(dir);
     if (s.lock_fd < 0)
         return fail(errno == EWOULDBLOCK ? MC_STORE_LOCKED : MC_STORE_FAILED,
                     errno == EWOULDBLOCK ? dir + " is in use by another kovir"
                                          : "cannot lock " + dir + ": " + std::strerror(errno));
-    if (!read_marker(s)) {
+    const int marker = read_marker(s);
+    if (marker != 0 && marker != ENOENT && marker != EILSEQ)
+        return damaged(path_of(s, MARKER), marker);
+    const std::string record = record_not_plain(s, entries);
+    if (!record.empty()) return damaged(record, HOST_CARD_NOT_PLAIN);
+    bool journal_error = false;
+    if (marker != 0) {
         if (!create || !only_leftovers(entries, dir))
             return fail(MC_STORE_NOT_A_CARD,
                         dir + " holds other files and is not a memory card; nothing in it is "
                               "changed");
-        if (int e = recover(s))
-            return fail(MC_STORE_FAILED, "cannot tidy " + dir + ": " + std::strerror(e));
+        if (int e = recover(s, &journal_error))
+            return journal_error ? damaged(path_of(s, JOURNAL), e)
+                                 : host_failed("cannot tidy", dir, e);
         s.formatted = true;
         s.capacity = MC_STORE_CLUSTERS;
-        if (int e = write_marker(s))
-            return fail(MC_STORE_FAILED, "cannot format " + dir + ": " + std::strerror(e));
+        if (int e = write_marker(s)) return host_failed("cannot format", dir, e);
     }
-    if (int e = recover(s))
-        return fail(MC_STORE_FAILED, "cannot tidy " + dir + ": " + std::strerror(e));
-    load_card(s);
+    if (int e = recover(s, &journal_error))
+        return journal_error ? damaged(path_of(s, JOURNAL), e) : host_failed("cannot tidy", dir, e);
+    std::string bad;
+    if (int e = load_card(s, &bad)) {
+        s.folders.clear();
+        return damaged(bad, e);
+    }
     s.mounted = true;
     return MC_STORE_MOUNTED;
 }
@@ -383,51 +452,97 @@ bool mc_store_commit_begin(mc_store& s, const std::string& name, mc_store_commit
     return true;
 }
 
-int mc_store_commit_run(const mc_store_commit_job& job) {
+int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
     const mc_store_folder& f = job.folder;
     const std::string& name = f.name;
     const std::string stage_root = job.card_dir + "/" + STAGE;
     const std::string staged = stage_root + "/" + name;
     const std::string live = job.card_dir + "/" + name;
+    const std::string journal = job.card_dir + "/" + JOURNAL;
+    std::string at = stage_root; // where the step that failed worked
     int err = host_card_mkdir(stage_root);
     if (!err) err = host_card_remove_tree(staged);
-    if (!err) err = host_card_mkdir(staged);
+    if (!err) {
+        at = staged;
+        err = host_card_mkdir(staged);
+    }
     for (size_t i = 0; !err && i < f.files.size(); ++i) {
         const mc_store_file& file = f.files[i];
-        const std::string to = staged + "/" + file.name;
+        at = staged + "/" + file.name;
         // Bytes the host already holds are linked, not written again.
-        if (file.on_host && f.on_host && host_card_link(live + "/" + file.name, to) == 0) continue;
-        err = host_card_write_new(to, file.data.data(), file.data.size());
+        if (file.on_host && f.on_host && host_card_link(live + "/" + file.name, at) == 0) continue;
+        err = host_card_write_new(at, file.data.data(), file.data.size());
     }
     if (!err) {
         const std::vector<u8> meta = bytes_of(meta_text(f));
-        err = host_card_write_new(staged + "/" + FOLDER_META, meta.data(), meta.size());
+        at = staged + "/" + FOLDER_META;
+        err = host_card_write_new(at, meta.data(), meta.size());
     }
-    for (size_t i = 0; !err && i < f.foreign.size(); ++i)
-        err = host_card_link(live + "/" + f.foreign[i], staged + "/" + f.foreign[i]);
-    if (!err) err = host_card_sync_dir(staged);
+    for (size_t i = 0; !err && i < f.foreign.size(); ++i) {
+        at = staged + "/" + f.foreign[i];
+        err = host_card_link(live + "/" + f.foreign[i], at);
+    }
     if (!err) {
+        at = staged;
+        err = host_card_sync_dir(staged);
+    }
+    // Until the card's own folder changes, a failure leaves it as it was.
+    bool untouched = true;
+    bool journalled = false;
+    if (!err) {
+        at = live;
         if (!f.on_host) {
             err = host_card_rename(staged, live, true);
-        } else {
+            untouched = err != 0;
+        } else if ((err = host_card_check_dir(live)) == 0) {
+            // (A folder the card shows that is no longer a plain folder, say
+            // a symbolic link put in its place, is not swapped away.)
             err = host_card_exchange(staged, live);
+            untouched = err != 0;
             if (err == EINVAL || err == ENOSYS) {
                 // No swap on this file system: a journal names the finished
                 // folder, so that a start after a kill puts it in place.
-                const std::string journal = job.card_dir + "/" + JOURNAL;
                 const std::vector<u8> j = bytes_of(name + "\n");
+                journalled = true;
+                at = journal;
                 err = host_card_write_new(journal, j.data(), j.size());
                 if (!err) err = host_card_sync_dir(job.card_dir);
-                if (!err) err = host_card_rename(live, staged + ".old", false);
-                if (!err) err = host_card_rename(staged, live, false);
+                if (!err) {
+                    at = live;
+                    err = host_card_rename(live, staged + ".old", false);
+                }
+                if (!err) {
+                    err = host_card_rename(staged, live, false);
+                    // The old folder goes back where it was; failing that,
+                    // the next start finishes the swap from the journal.
+                    if (err && host_card_rename(staged + ".old", live, false) != 0)
+                        untouched = false;
+                    if (!err) untouched = false;
+                }
                 if (!err) err = host_card_sync_dir(job.card_dir);
                 if (!err) err = host_card_remove_tree(journal);
             }
         }
     }
-    if (!err) err = host_card_sync_dir(job.card_dir);
-    // What is left beside the card is the old folder: it may go at leisure.
-    if (!err) host_card_remove_tree(stage_root);
+    if (!err) {
+        at = job.card_dir;
+        err = host_card_sync_dir(job.card_dir);
+    }
+    if (!err) {
+        // What is left beside the card is the old folder: it may go at leisure.
+        host_card_remove_tree(stage_root);
+        return 0;
+    }
+    // A save that failed before the card's folder changed takes what it
+    // made beside the card with it (on a full disk that copy would keep the
+    // disk full until the next start); the journal goes first, so that no
+    // start can roll a half-removed copy forward.
+    if (untouched && (!journalled || host_card_remove_tree(journal) == 0))
+        host_card_remove_tree(stage_root);
+    if (why) {
+        const std::string in_the_way = mc_store_in_the_way(at, err);
+        *why = !in_the_way.empty() ? in_the_way : std::strerror(err);
+    }
     return err;
 }
 
@@ -445,10 +560,10 @@ void mc_store_commit_end(mc_store& s, const mc_store_commit_job& job, int err) {
     if (s.staged == job.folder.name) s.staged.clear();
 }
 
-int mc_store_commit(mc_store& s, const std::string& name) {
+int mc_store_commit(mc_store& s, const std::string& name, std::string* why) {
     mc_store_commit_job job;
     if (!mc_store_commit_begin(s, name, &job)) return 0;
-    const int err = mc_store_commit_run(job);
+    const int err = mc_store_commit_run(job, why);
     mc_store_commit_end(s, job, err);
     return err;
 }

@@ -62,6 +62,7 @@ enum mc_store_mount_result {
     MC_STORE_MOUNTED,
     MC_STORE_NOT_A_CARD, // a non-empty folder without the card's marker
     MC_STORE_LOCKED,     // another game uses it
+    MC_STORE_DAMAGED,    // a file of the store's own cannot be read (why names it)
     MC_STORE_FAILED,     // the host refused (why says how)
 };
 
@@ -71,7 +72,9 @@ bool mc_store_name_ok(const std::string& name);
 
 // Mounts a card folder. create: an absent or empty folder becomes a formatted
 // empty card (else an absent one fails); so does one holding only what a first
-// start killed while it made the card left behind, once tidied. why: what went
+// start killed while it made the card left behind, once tidied. A marker,
+// journal or folder record that is there but cannot be read (a FIFO in its
+// place) makes the card damaged: nothing in it is changed. why: what went
 // wrong, for the user.
 mc_store_mount_result mc_store_mount(mc_store& store, const std::string& dir, bool create,
                                      std::string* why);
@@ -94,8 +97,8 @@ bool mc_store_begin_change(mc_store& store, const std::string& folder);
 // Puts the staged folder back as the host has it.
 void mc_store_drop_staged(mc_store& store);
 // Makes the staged change of the folder durable; 0 or the host's errno (the
-// change is then dropped).
-int mc_store_commit(mc_store& store, const std::string& folder);
+// change is then dropped; why as mc_store_commit_run's).
+int mc_store_commit(mc_store& store, const std::string& folder, std::string* why = nullptr);
 // The same in three steps, so that the host's part may run on another thread
 // while nothing else touches the store: begin takes a copy of the folder
 // (false: nothing staged there), run does the host's work only, end marks
@@ -105,8 +108,17 @@ struct mc_store_commit_job {
     mc_store_folder folder;
 };
 bool mc_store_commit_begin(mc_store& store, const std::string& folder, mc_store_commit_job* job);
-int mc_store_commit_run(const mc_store_commit_job& job);
+// why (when given) says what went wrong for the user, naming the path where
+// that is clearer than the errno. A run that fails before the card folder
+// changed leaves nothing of itself behind.
+int mc_store_commit_run(const mc_store_commit_job& job, std::string* why = nullptr);
 void mc_store_commit_end(mc_store& store, const mc_store_commit_job& job, int err);
+// The host's errno e met at path, told as what is in the way there when
+// that is the reason: "P is a FIFO, not a plain file" (HOST_CARD_NOT_PLAIN),
+// "P is a symbolic link to a folder, not a plain folder" (ENOTDIR), "P is there
+// already as ..." (EEXIST); "" for any other errno, whose text says it.
+std::string mc_store_in_the_way(const std::string& path, int e);
+
 // Removes a folder from the card and the host in one durable step; 0 or errno.
 int mc_store_delete_folder(mc_store& store, const std::string& folder);
 // Empties the card (every folder it shows) and marks it formatted; or marks it

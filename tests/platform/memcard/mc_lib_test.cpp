@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <signal.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -311,6 +315,114 @@ TEST_F(CardLibrary, ASecondGameOnTheSameFolderFindsTheSlotEmpty) {
     mc_store_unmount(other);
     mc_lib_mount_root(root.path().string());
     EXPECT_TRUE(mc_lib_card_in(0));
+}
+
+// A save the host refuses partway leaves the saves already there whole, says
+// why naming what is in the way, and leaves nothing staged beside the card:
+// a full disk (a file size limit, which binds root too, stands in for it;
+// with the swap and with the journal), a symbolic link where the new save
+// folder goes, and a save folder the card shows that a symbolic link took
+// the place of while the game ran.
+TEST_F(CardLibrary, ARefusedSaveKeepsTheOldSavesSaysWhyAndLeavesNothingStaged) {
+    const std::string old_dir = "KOVIR-000000QKSYSTEM", new_dir = "KOVIR-000000NEW";
+    struct refusal {
+        const char* what;
+        bool no_exchange;
+        std::string folder;                   // the save that is refused
+        std::function<void()> before, after;  // around the refused save
+        std::function<std::string()> message; // what standard error says
+        s32 answer;
+    };
+    const std::string elsewhere = root.path().string() + "/elsewhere";
+    auto link_in_place_of = [&](const std::string& folder) {
+        fs::create_directories(elsewhere);
+        std::ofstream(elsewhere + "/mine") << "mine";
+        fs::remove_all(card() + "/" + folder);
+        fs::create_directory_symlink(elsewhere, card() + "/" + folder);
+    };
+    rlimit was{};
+    auto limit_files = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &was);
+        rlimit small = was;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+    };
+    auto unlimit_files = [&] {
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, SIG_DFL);
+    };
+    const std::string too_large = card() + ": " + std::strerror(EFBIG) + ";";
+    const refusal table[] = {
+        {"a full disk", false, old_dir, limit_files, unlimit_files, [&] { return too_large; },
+         MC_ERR_FULL},
+        {"a full disk with the journal", true, old_dir, limit_files, unlimit_files,
+         [&] { return too_large; }, MC_ERR_FULL},
+        {"a link where the new folder goes", false, new_dir, [&] { link_in_place_of(new_dir); },
+         [] {},
+         [&] {
+             return card() + "/" + new_dir + " is there already as a symbolic link to a folder;";
+         },
+         MC_ERR_OTHER},
+        {"a link in place of a folder the card shows", false, old_dir,
+         [&] { link_in_place_of(old_dir); }, [] {},
+         [&] {
+             return card() + "/" + old_dir + " is a symbolic link to a folder, not a plain folder;";
+         },
+         MC_ERR_OTHER},
+    };
+    const std::vector<u8> old_data = bytes(3000, 1), old_sys = bytes(964, 2);
+    for (const refusal& c : table) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root.path());
+        fs::create_directories(root.path());
+        host_card_no_exchange = c.no_exchange;
+        mc_lib_mount_root(root.path().string());
+        info();
+        ASSERT_EQ(make_dir(old_dir), 0);
+        ASSERT_EQ(write_file(old_dir + "/" + old_dir, old_data), 0);
+        ASSERT_EQ(write_file(old_dir + "/icon.sys", old_sys), 0);
+        if (c.folder == new_dir) {
+            // The link is there when the game starts: the card does not show it.
+            mc_lib_unmount_all();
+            c.before();
+            mc_lib_mount_root(root.path().string());
+            info();
+        } else {
+            c.before();
+        }
+        if (c.folder == new_dir) {
+            ASSERT_EQ(make_dir(new_dir), 0);
+        }
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(write_file(c.folder + "/" + c.folder, bytes(20000, 3)), 0);
+        const s32 answer = write_file(c.folder + "/icon.sys", bytes(964, 4));
+        const std::string said = testing::internal::GetCapturedStderr();
+        c.after();
+        EXPECT_EQ(answer, c.answer);
+        // One line, once, naming the card folder and the reason.
+        EXPECT_EQ(said.rfind("kovir: cannot write the card folder " + card() + ": ", 0), 0u)
+            << said;
+        EXPECT_NE(said.find(c.message() + " nothing on the card was changed\n"), std::string::npos)
+            << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_FALSE(fs::exists(card() + "/.kovir-stage"));
+        EXPECT_FALSE(fs::exists(card() + "/.kovir-journal"));
+        mc_lib_unmount_all();
+        host_card_no_exchange = false;
+        if (c.folder == old_dir && fs::is_symlink(card() + "/" + old_dir)) {
+            // The link and what it leads to are as they were.
+            EXPECT_EQ(fs::read_symlink(card() + "/" + old_dir), elsewhere);
+            EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), 1);
+            continue;
+        }
+        mc_lib_mount_root(root.path().string());
+        info();
+        EXPECT_EQ(read_file(old_dir + "/" + old_dir), old_data);
+        EXPECT_EQ(read_file(old_dir + "/icon.sys"), old_sys);
+        EXPECT_EQ(list("/*").size(), 1u);
+        mc_lib_unmount_all();
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -497,6 +498,60 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
         }
         mc_store_unmount(s);
     }
+}
+
+// The host's card files open plain files and nothing else: a FIFO (with no
+// writer or reader, so that an open would wait for ever), a folder and
+// symbolic links are neither read nor written, and stay as they were. Run in
+// a child under an alarm: an open that waits fails the test instead of
+// holding the suite.
+TEST_F(CardStore, CardFilesThatAreNotPlainFilesAreNeitherReadNorWritten) {
+    namespace fs = std::filesystem;
+    const fs::path dir = root.path();
+    std::ofstream(dir / "plain") << "plain";
+    struct odd {
+        const char* name;
+        const char* what;
+    } const table[] = {
+        {"fifo", "a FIFO"},
+        {"folder", "a folder"},
+        {"link", "a symbolic link to a plain file"},
+        {"dangling", "a symbolic link to a missing file"},
+        {"loop", "a symbolic link in a loop"},
+    };
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "plain", dir / "link");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    fs::create_symlink("loop", dir / "loop");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        int wrong = 0;
+        for (const odd& o : table) {
+            const std::string path = (dir / o.name).string();
+            std::vector<u8> out;
+            const u8 b[3] = {1, 2, 3};
+            wrong += host_card_read(path, out) != HOST_CARD_NOT_PLAIN;
+            wrong += host_card_write_new(path, b, sizeof b) != HOST_CARD_NOT_PLAIN;
+            wrong += host_card_what(path) != o.what;
+        }
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status))
+        << "the child was stopped (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "wrong answers";
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo")));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    for (const char* link : {"link", "dangling", "loop"})
+        EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    std::ifstream in(dir / "plain");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "plain");
+    EXPECT_EQ(host_card_what((dir / "plain").string()), "a plain file");
+    EXPECT_EQ(host_card_what((dir / "none").string()), "nothing");
 }
 
 } // namespace
