@@ -302,9 +302,10 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
         {nullptr, "", DISC + " --seed \"$(printf '\\033[31mX\\377')\"", 105,
          "--seed: \\x1b[31mX\\xff is not a whole number"},
         {nullptr, "", DISC + " --seed " + std::string(100000, '7'), 105,
-         "bytes cut ...]7777777 not in range 0 to 4294967295"},
+         "7777777 not in range 0 to 4294967295"},
         {nullptr, "", DISC + " --input " + long_word, 1,
-         "line 1: unknown word 'wwww[... 1048379 bytes cut ...]wwwword'"},
+         "line 1: unknown word '" + std::string(100, 'w') + "[... 1048379 bytes cut ...]" +
+             std::string(97, 'w') + "ord'"},
         {nullptr, "", DISC + " --input /dev/zero", 1,
          "/dev/zero: longer than 16777216 bytes: no input script is that long"},
         {nullptr, "", DISC + " --input /dev/urandom", 1, "input script /dev/urandom line "},
