@@ -431,6 +431,9 @@ int main(int argc, char** argv) {
                 std::error_code error;
                 if (std::filesystem::is_directory(path, error))
                     return path + " is a folder, not an input script";
+                // Opened and closed here, a named pipe would let its writer
+                // go on and then lose it: the script's reading says.
+                if (std::filesystem::is_fifo(path, error)) return std::string();
                 FILE* f = std::fopen(path.c_str(), "rb");
                 if (!f) return "cannot read " + path + ": " + std::strerror(errno);
                 std::fclose(f);
