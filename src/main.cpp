@@ -26,6 +26,7 @@
 #include "platform/host/host_audio.h"
 #include "platform/host/host_memory.h"
 #include "platform/host/host_card_files.h"
+#include "platform/host/host_stop_signal.h"
 #include "platform/host/host_video.h"
 #include "platform/memcard/mc_lib.h"
 #include "platform/pad/pad_host.h"
@@ -283,7 +284,18 @@ void card_in_or_out(bool in) {
         mc_lib_pull(0);
 }
 
-// After every presented frame, from the first one the boot shows.
+// The exit code of a run that ends: 1 when what it owed could not be
+// written, 128 + the signal when one stopped it, else 0.
+int end_code(bool logged) {
+    if (!logged) return 1;
+    const int signal = host_stop_signal();
+    if (signal == 0) return 0;
+    std::fprintf(stderr, "kovir: stopped by signal %d (%s)\n", signal, strsignal(signal));
+    return 128 + signal;
+}
+
+// After every presented frame, from the first one the boot shows. A signal
+// that asks the program to stop counts as a request to close the window.
 void check_frame() {
     for (u32 n = host_video_take_card_key(); n > 0; --n) card_in_or_out(!mc_lib_card_in(0));
     if (!pacing_path.empty()) pacing.push_back({steady_ns(), ee_retrace_count()});
@@ -297,12 +309,12 @@ void check_frame() {
         print_status();
         gs_present_hold();
         gs_present_shutdown();
-        std::exit(logged ? 0 : 1);
+        std::exit(end_code(logged));
     }
     const bool logged = write_pacing_log();
     gs_present_shutdown(); // the last frames written (or the run stopped) first
     print_status();
-    std::exit(logged ? 0 : 1);
+    std::exit(end_code(logged));
 }
 
 // The display went away under the window: the run ends at once, leaving
@@ -333,6 +345,16 @@ CLI::Validator whole_number(u64 min, u64 max) {
             if (!fits || value < min) return "Value " + text + " not in range " + range;
             return std::string();
         },
+        "");
+}
+
+// An option naming a file or a folder: an empty name is refused, saying what
+// the option wants (taken as "no file", it would quietly write nothing or
+// fall back to the default).
+CLI::Validator named(const char* what) {
+    const std::string said = std::string("an empty name is no ") + what;
+    return CLI::Validator(
+        [said](std::string& name) -> std::string { return name.empty() ? said : std::string(); },
         "");
 }
 
@@ -387,13 +409,8 @@ int main(int argc, char** argv) {
                    "the disc to play: a folder or an ISO 9660 image; it must hold the game's "
                    "modules (KOVIR/MODULES/IOPRP300.IMG)")
         ->type_name("DIR|ISO")
-        ->check(CLI::Validator(
-            [](std::string& path) -> std::string {
-                return path.empty() ? "an empty name is no disc: give a folder or an ISO image, "
-                                      "or leave --disc out for the demo disc"
-                                    : std::string();
-            },
-            ""));
+        ->check(named("disc: give a folder or an ISO image, or leave --disc out for the demo "
+                      "disc"));
     app.add_flag("--headless", headless,
                  "run without a window (needs --frames N of 1 or more); without a display and "
                  "without --headless the program stops with exit code 1");
@@ -408,11 +425,15 @@ int main(int argc, char** argv) {
                  "closed (the status line comes first); needs a window and --frames N");
     app.add_option("--input", input_path, "play the pads from an input script")
         ->type_name("FILE")
+        ->check(named("input script: give the script's file, or leave --input out"))
         ->check(CLI::Validator(
             [](std::string& path) -> std::string {
                 std::error_code error;
                 if (std::filesystem::is_directory(path, error))
                     return path + " is a folder, not an input script";
+                // Opened and closed here, a named pipe would let its writer
+                // go on and then lose it: the script's reading says.
+                if (std::filesystem::is_fifo(path, error)) return std::string();
                 FILE* f = std::fopen(path.c_str(), "rb");
                 if (!f) return "cannot read " + path + ": " + std::strerror(errno);
                 std::fclose(f);
@@ -422,7 +443,8 @@ int main(int argc, char** argv) {
     app.add_option("--shots", shot_dir,
                    "write every displayed frame as a 640 x 480 PNG, as the window shows it, into "
                    "DIR; a frame that cannot be written stops the run with exit code 1")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(named("folder: give the folder for the frames, or leave --shots out"));
     std::vector<std::string> shot_words;
     app.add_option("--shot-frames", shot_words,
                    "with --shots, write only these frames: a comma-separated list of frame "
@@ -441,7 +463,8 @@ int main(int argc, char** argv) {
     app.add_option("--replay-dir", replay_dir,
                    "where the debug menu's replay save writes its files (without it, it saves "
                    "nothing)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(named("folder: give the folder for the replays, or leave --replay-dir out"));
     const std::map<std::string, int> languages = {{"en", 0}, {"de", 1}, {"fr", 2},
                                                   {"es", 3}, {"it", 4}, {"ja", 5}};
     app.add_option("--language", language, "en, de, fr, es, it or ja")
@@ -465,7 +488,8 @@ int main(int argc, char** argv) {
                    "retrace), into a WAV file, with or without a window; a file that cannot be "
                    "written stops the run with exit code 1. A window plays the sound on the "
                    "sound device; without one (or when it fails: one warning) play is silent")
-        ->type_name("FILE.wav");
+        ->type_name("FILE.wav")
+        ->check(named("file: give the WAV file to write, or leave --audio-out out"));
     u32 gs_threads = 0; // 0: the default, once laziness is known
     app.add_option("--gs-threads", gs_threads,
                    "threads that draw the pictures, 1 to 16 (default: KOVIR_GS_THREADS when set, "
@@ -491,14 +515,16 @@ int main(int argc, char** argv) {
                    "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
                    "picture the window presented; scripts/measure-pacing sums them up. A file "
                    "that cannot be written stops the run with exit code 1")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(named("file: give the file to write, or leave --pacing-log out"));
     std::string card_root;
     app.add_option("--card", card_root,
                    "the memory cards' folder: slot 1 is DIR/card0 (made an empty card when it is "
                    "absent or empty; a folder of other files is left alone and the slot stays "
                    "empty), slot 2 DIR/card1 when it exists; by default $XDG_DATA_HOME/kovir "
                    "(~/.local/share/kovir); F8 in the window pulls and inserts the card")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(named("folder: give the cards' folder, or leave --card out for the default"));
     bool no_card = false;
     app.add_flag("--no-card", no_card, "run with memory card slot 1 empty")->excludes("--card");
     std::string date_text;
@@ -591,7 +617,14 @@ int main(int argc, char** argv) {
                "Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
                "run, a frame, the audio or the pacing log cannot be written, or the display goes "
                "away (no display, not a game disc, a fault of the game), with the reason on "
-               "standard error; 100 and up for a wrong command line.");
+               "standard error; 100 and up for a wrong command line; 128 + the signal when "
+               "SIGTERM, SIGINT or SIGHUP stopped it (the run ends as when the window is "
+               "closed, writing the shots due, the pacing log and the audio).");
+    // A value quoted in a refusal is the user's bytes: shown as a message
+    // may show them (no control bytes reaching the terminal, a huge value cut).
+    app.failure_message([](const CLI::App* refusing, const CLI::Error& e) {
+        return ee_fatal_quoted(CLI::FailureMessage::simple(refusing, e), 400);
+    });
     try {
         app.parse(argc, argv);
         if (headless && frames_wanted == 0)
@@ -612,6 +645,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
+    host_stop_signals_catch();
 
     ee_memory_init();
     if (disc_path.empty()) disc_path = disc_demo_path();

@@ -110,7 +110,10 @@ void load_ape_select_tpl() {
     for (s32 i = 0; i < APE_SELECT_FILES; ++i) {
         const char* path = ape_select_tpl_names[i];
         DVDEmuFileInfo info;
-        if (!DVDEmuOpen(path, &info)) bad_file(path, "cannot be opened");
+        if (!DVDEmuOpen(path, &info)) {
+            const char* why = DVDEmuWhyNotOpened(path);
+            OSPanicReason("boot.cpp", __LINE__, "%s: cannot be opened: %s", path, why);
+        }
         const u32 length = static_cast<u32>(DVDEmuGetLength(&info));
         const u32 size = (length + 31) & ~31u;
         u8* file = static_cast<u8*>(OSAllocFromHeap(OSGetCurrentHeap(), size));

@@ -40,7 +40,7 @@ const char* iop_boot_missing_file() {
                   {&iop_game_module_path, "KOVIR.IRX"}};
     for (const auto& file : needed) {
         disc_entry entry;
-        if (!disc_find(*file.path, &entry) || entry.is_dir) return file.name;
+        if (!disc_find_file(*file.path, &entry)) return file.name;
     }
     return nullptr;
 }

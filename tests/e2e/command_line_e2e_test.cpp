@@ -6,14 +6,22 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -214,6 +222,19 @@ struct scoped_env {
     }
 };
 
+// The demo disc as a tree of links to its files (in folders of their own:
+// the disc takes no linked folder), for a test to change a file or two of.
+std::string linked_demo_disc(const fs::path& top) {
+    for (const auto& entry : fs::recursive_directory_iterator(KOVIR_DEMO_DISC)) {
+        const fs::path to = top / fs::relative(entry.path(), KOVIR_DEMO_DISC);
+        if (entry.is_directory())
+            fs::create_directories(to);
+        else
+            fs::create_symlink(entry.path(), to);
+    }
+    return top.string();
+}
+
 // The edges of the options and of the environment beside them: each is
 // refused with its reason (100 and up for what the command line got wrong,
 // 1 for what the run could not do) before or as the run ends, never taken
@@ -222,10 +243,27 @@ struct scoped_env {
 // a full disk, as for the frames below), stops the run as a frame or the audio does; an
 // input script that cannot be read says why (root too cannot read a
 // write-only /proc file), and its bytes that are not text are shown escaped.
+// An empty name is no file or folder to write, whichever option it is given
+// to. A value's bytes that are not text are shown as \xNN, and a huge value
+// (in an option or an input script) is cut, keeping the reason after it: no
+// row's output holds a control byte or runs long. An input script is read
+// as a stream, so a device that is no script fails at its first line or at
+// the size no script needs, not when the memory runs out. A disc that is a
+// link loop, a pack's archive that is a folder, a pack list that is missing:
+// each is said with its real reason.
 TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
     test_support::temp_dir dir;
     const std::string odd_script = e2e::write_script(dir.path().string(), "\xEF\xBB\xBF"
                                                                           "0 0\n");
+    const std::string long_word = (dir / "long_word.txt").string();
+    std::ofstream(long_word) << "0 0 cross " << std::string(1 << 20, 'w') << "ord\n";
+    const std::string loop = (dir / "loop").string();
+    fs::create_symlink("loop", loop);
+    const std::string archive_folder = linked_demo_disc(dir / "archive_folder");
+    fs::remove(dir / "archive_folder/KOVIR/data/ape/ape.afs");
+    fs::create_directory(dir / "archive_folder/KOVIR/data/ape/ape.afs");
+    const std::string no_list = linked_demo_disc(dir / "no_list");
+    fs::remove(dir / "no_list/KOVIR/data/ape/ape.scp");
     const std::string missing = (dir / "missing.txt").string();
     const std::string log = (dir / "pacing.log").string();
     const std::string unreadable = "/proc/sys/vm/drop_caches";
@@ -256,6 +294,28 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
          "--input: " + dir.path().string() + " is a folder, not an input script"},
         {nullptr, "", "--disc ''", 105, "--disc: an empty name is no disc"},
         {nullptr, "", DISC + " --input " + odd_script, 1, "line 1: bad tick '\\xef\\xbb\\xbf0'\n"},
+        {nullptr, "", DISC + " --audio-out ''", 105, "--audio-out: an empty name is no file"},
+        {nullptr, "", DISC + " --shots ''", 105, "--shots: an empty name is no folder"},
+        {nullptr, "", DISC + " --pacing-log ''", 105, "--pacing-log: an empty name is no file"},
+        {nullptr, "", DISC + " --card ''", 105, "--card: an empty name is no folder"},
+        {nullptr, "", DISC + " --input ''", 105, "--input: an empty name is no input script"},
+        {nullptr, "", DISC + " --seed \"$(printf '\\033[31mX\\377')\"", 105,
+         "--seed: \\x1b[31mX\\xff is not a whole number"},
+        {nullptr, "", DISC + " --seed " + std::string(100000, '7'), 105,
+         "7777777 not in range 0 to 4294967295"},
+        {nullptr, "", DISC + " --input " + long_word, 1,
+         "line 1: unknown word '" + std::string(100, 'w') + "[... 1048379 bytes cut ...]" +
+             std::string(97, 'w') + "ord'"},
+        {nullptr, "", DISC + " --input /dev/zero", 1,
+         "/dev/zero: longer than 16777216 bytes: no input script is that long"},
+        {nullptr, "", DISC + " --input /dev/urandom", 1, "input script /dev/urandom line "},
+        {nullptr, "", "--disc " + loop, 1, loop + ": Too many levels of symbolic links"},
+        {nullptr, "", "--disc " + archive_folder, 1,
+         "the archive KOVIR\\data\\ape\\ape.afs cannot be opened: "
+         "'KOVIR\\data\\ape\\ape.afs' is a folder, not a file"},
+        {nullptr, "", "--disc " + no_list, 1,
+         "/ape/kolo_sl.tpl: cannot be opened: no pack holds it: 'KOVIR\\data\\ape\\ape.scp' is "
+         "not on the disc"},
     };
     for (const auto& row : rows) {
         const char* threads = row.threads ? row.threads : "1";
@@ -265,6 +325,120 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
         EXPECT_EQ(r.exit_code, row.code) << r.output;
         EXPECT_TRUE(contains(r.output, row.said)) << r.output;
         EXPECT_EQ(contains(r.output, "kovir: frames"), row.ran) << r.output;
+        EXPECT_LT(r.output.size(), 2000u);
+        EXPECT_EQ(std::count_if(r.output.begin(), r.output.end(),
+                                [](char c) { return (u8(c) < 0x20 && c != '\n') || u8(c) == 0xff; }),
+                  0)
+            << r.output;
+    }
+}
+
+// Runs kovir (after the shell text env) with its output into out; once the
+// file ready exists, sends it signal and waits for its end. Two minutes in
+// all at most, then it is killed: a run that does not stop fails the test
+// rather than hanging it.
+e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
+                                const fs::path& ready, int signal, const fs::path& out) {
+    const std::string command = env + " KOVIR_GS_THREADS=1 exec " + KOVIR_BINARY + " " + args +
+                                " >" + out.string() + " 2>&1";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    e2e::run_result result;
+    // The signals as a terminal's foreground program has them, whatever the
+    // test's own (a test run in the background ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    int status = 0;
+    bool ended = false;
+    bool signalled = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended && !signalled && fs::exists(ready)) signalled = kill(pid, signal) == 0;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the run did not end; killed";
+    }
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    std::ifstream f(out);
+    result.output.assign(std::istreambuf_iterator<char>(f), {});
+    return result;
+}
+
+u32 le32_at(const std::vector<u8>& b, size_t at) {
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+
+// SIGTERM, SIGINT or SIGHUP to a run ends it as a closed window does, once
+// it has made some frames (the signal sent when a shot is there): the shots
+// due written whole, the closing line, the pacing log with a line for every
+// frame, the WAV's header telling its data's true length, and 128 + the
+// signal for the exit code. A window's run ends the same way.
+TEST(CommandLineEndToEnd, ASignalEndsTheRunAsAClosedWindowDoes) {
+    const struct {
+        int signal;
+        std::string env;
+        const char* args;
+    } rows[] = {
+        {SIGTERM, "", " --headless --real-time"},
+        {SIGINT, "", " --headless"},
+        {SIGHUP, "", " --headless"},
+        {SIGTERM,
+         "unset WAYLAND_DISPLAY; export DISPLAY=" + display_without_server() +
+             " SDL_VIDEODRIVER=offscreen;",
+         ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(strsignal(row.signal)) + row.args + " " + row.env);
+        test_support::temp_dir dir;
+        const fs::path shots = dir / "shots", log = dir / "pacing.log", wav = dir / "run.wav";
+        const auto r = run_kovir_until(
+            DISC + row.args + " --frames 1000000 --shots " + shots.string() +
+                " --shot-frames 20 --pacing-log " + log.string() + " --audio-out " +
+                wav.string() + " --card " + (dir / "cards").string(),
+            row.env, shots / frame_name(20), row.signal, dir / "out.txt");
+        EXPECT_EQ(r.exit_code, 128 + row.signal) << r.output;
+        u32 frames = 0;
+        const size_t closing = r.output.find("kovir: frames ");
+        ASSERT_NE(closing, std::string::npos) << r.output;
+        frames = u32(std::stoul(r.output.substr(closing + 14)));
+        EXPECT_GT(frames, 20u) << r.output;
+        EXPECT_TRUE(contains(r.output, "kovir: stopped by signal " + std::to_string(row.signal)))
+            << r.output;
+        u32 w = 0, h = 0;
+        std::vector<u8> rgba;
+        std::string why;
+        EXPECT_TRUE(host_png_read((shots / frame_name(20)).string(), &w, &h, &rgba, &why)) << why;
+
+        std::ifstream pacing(log);
+        std::string line;
+        u32 handed = 0;
+        bool underruns = false;
+        while (std::getline(pacing, line)) {
+            if (line.rfind("handed ", 0) == 0) ++handed;
+            if (line.rfind("underruns ", 0) == 0) underruns = true;
+        }
+        EXPECT_EQ(handed, frames);
+        EXPECT_TRUE(underruns); // the log's last line: written to its end
+
+        const e2e::wav_audio audio = e2e::read_wav(wav.string());
+        ASSERT_GE(audio.bytes.size(), 44u);
+        EXPECT_EQ(le32_at(audio.bytes, 4), audio.bytes.size() - 8);
+        EXPECT_EQ(le32_at(audio.bytes, 40), audio.bytes.size() - 44);
+        // 960 stereo frames a retrace, and a retrace at least for every frame.
+        EXPECT_GE(audio.frames(), size_t(frames) * 960) << frames;
     }
 }
 

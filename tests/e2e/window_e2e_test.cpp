@@ -282,9 +282,9 @@ TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
         EXPECT_GT(largest_difference(screen, before), TOLERANCE) << "the window shows frame 98";
     }
 
-    // Closing (a terminate signal is the window system's close) ends the
-    // run as done.
-    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
+    // A terminate signal ends the held run as closing the window does, its
+    // exit code saying what stopped it.
+    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
 }
 
 // The 640 x 480 frame as a screen of sw x sh shows it in full screen: scaled
@@ -359,7 +359,7 @@ TEST(WindowEndToEnd, FullScreenShowsTheWholePictureLetterboxed) {
             for (int c = 0; c < 3; ++c)
                 bar = std::max(bar, int(screen[(size_t(y) * W + xx) * 4 + c]));
     EXPECT_EQ(bar, 0);
-    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
+    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
 }
 
 // A scale whose window the screen cannot hold opens at the largest that fits,
@@ -381,7 +381,7 @@ TEST(WindowEndToEnd, AScaleLargerThanTheScreenFitsTheLargestThatFits) {
                        "opens at scale 2 (1280 x 960)"),
               std::string::npos)
         << out;
-    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 0) << out;
+    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
 }
 
 // The X server going away under the window (stopped, or crashed) while the

@@ -253,6 +253,37 @@ s32 DVDConvPToE(const char* path, s32 relative, s32* out_pack, s32* out_index) {
     return pack << 16 | index;
 }
 
+const char* DVDEmuWhyNotOpened(const char* path) {
+    static char reason[3 * UTIL_PATH_SIZE];
+    char rest[UTIL_PATH_SIZE];
+    DVDEmuPathInData(path, 1, rest);
+    const char* slash = std::strrchr(rest, '\\');
+    if (!slash) return "it names no pack folder";
+    char folder[UTIL_PATH_SIZE];
+    std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - rest), rest);
+    char list[UTIL_PATH_SIZE];
+    pack_file_path(list, folder, ".scp");
+    char name[UTIL_PATH_SIZE];
+    std::snprintf(name, sizeof name, "%s\\", folder);
+    const s32 pack = DVDEmuFindPack(name);
+    if (pack >= 0 && find_file(DVDEmuPackTable[pack], slash + 1) >= 0) {
+        // Named, but its archive did not give it: the disc said why.
+        std::snprintf(reason, sizeof reason, "%s", disc_last_error().c_str());
+    } else if (pack >= 0) {
+        std::snprintf(reason, sizeof reason, "the pack list %s does not name it", list);
+    } else {
+        // The boot takes a folder without its list for no pack at all: say
+        // what became of the list.
+        disc_entry file;
+        if (disc_find_file(list, &file)) {
+            std::snprintf(reason, sizeof reason, "no pack holds it (%s was not read)", list);
+        } else {
+            std::snprintf(reason, sizeof reason, "no pack holds it: %s", disc_last_error().c_str());
+        }
+    }
+    return reason;
+}
+
 s32 DVDEmuConvertPathToEntry(const char* path) {
     return DVDConvPToE(path, 1, nullptr, nullptr);
 }

@@ -111,6 +111,9 @@ s32 DVDEmuChangeDir(const char* path);
 // names no pack folder stops the program.
 s32 DVDConvPToE(const char* path, s32 relative, s32* out_pack, s32* out_index);
 s32 DVDEmuConvertPathToEntry(const char* path);
+// Why DVDEmuOpen(path) failed, for messages: the pack's list is missing (or
+// no file), the list does not name it, or what the disc said.
+const char* DVDEmuWhyNotOpened(const char* path);
 // "stage\st001.tpl" for an entry number, for messages.
 const char* DVDEmuEntryName(s32 entry);
 

@@ -28,10 +28,14 @@ void disc_report_fault(std::string why) {
 bool disc_mount(const std::string& host_path, std::string* why) {
     std::error_code ec;
     std::unique_ptr<host_disc_image> disc;
-    if (std::filesystem::is_directory(host_path, ec)) {
+    const std::filesystem::file_status status = std::filesystem::status(host_path, ec);
+    if (std::filesystem::is_directory(status)) {
         disc = host_disc_open_folder(host_path, why);
-    } else if (std::filesystem::exists(host_path, ec)) {
+    } else if (std::filesystem::exists(status)) {
         disc = host_disc_open_iso(host_path, why);
+    } else if (ec && ec != std::errc::no_such_file_or_directory) {
+        // A link loop, a folder on the way that may not be searched.
+        *why = host_path + ": " + ec.message();
     } else {
         *why = host_path + ": no such folder or disc image";
     }
@@ -106,6 +110,13 @@ bool disc_find(std::string_view path, disc_entry* out) {
     if (!node) return false;
     *out = entry_of(*node, stored);
     return true;
+}
+
+bool disc_find_file(std::string_view path, disc_entry* out) {
+    if (!disc_find(path, out)) return false;
+    if (!out->is_dir) return true;
+    note("'" + std::string(path) + "' is a folder, not a file");
+    return false;
 }
 
 bool disc_list(std::string_view path, std::vector<disc_entry>* out) {

@@ -32,6 +32,9 @@ std::string disc_demo_path();
 // Looks a game path up (disc_path_split, names matched ignoring case). False
 // when there is no disc, the path is malformed or nothing has that name.
 bool disc_find(std::string_view path, disc_entry* out);
+// The same for a file: false too (saying so in disc_last_error) when the
+// path names a directory.
+bool disc_find_file(std::string_view path, disc_entry* out);
 
 // The entries of a directory, in the disc's order. False unless path names a
 // directory.

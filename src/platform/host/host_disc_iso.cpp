@@ -169,6 +169,13 @@ class iso_disc : public host_disc_image {
             auto* st = static_cast<iso9660_stat_t*>(_cdio_list_node_data(n));
             std::string raw = st->filename;
             if (raw == "." || raw == "..") continue;
+            // Paths are split at '/': such a name could never be reached, and
+            // a directory of it could not even be listed.
+            if (raw.find('/') != std::string::npos) {
+                *why = path_ + ": " + dir + " holds an entry whose name has a '/' in it: " + raw;
+                ok = false;
+                break;
+            }
             // Directories are looked up by name: a second entry of the same
             // name could never be reached.
             if (!raw_names.insert(raw).second) {

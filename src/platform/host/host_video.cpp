@@ -1,4 +1,5 @@
 #include "platform/host/host_video.h"
+#include "platform/host/host_stop_signal.h"
 
 #include "platform/host/host_sanitizer.h"
 #include "platform/host/host_scale.h"
@@ -552,7 +553,7 @@ u32 host_video_take_card_key() {
 }
 
 bool host_video_close_requested() {
-    return close_requested;
+    return close_requested || host_stop_signal() != 0;
 }
 
 void host_video_close() {

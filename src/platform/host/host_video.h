@@ -44,7 +44,8 @@ void host_video_pump();
 // How many times F8 (pull or insert the memory card of slot 1) was pressed in
 // the window since the last call.
 u32 host_video_take_card_key();
-// True once the user asked the window (or the program) to close.
+// True once the user asked the window (or the program) to close, or a signal
+// asked the program to stop (host_stop_signal), with or without a window.
 bool host_video_close_requested();
 // True when the window has lost the keyboard focus since the last call and
 // not had it back (as far as the events pumped so far tell); the call

@@ -7,7 +7,7 @@
 
 s32 iop_disc_search_file(iop_disc_file* out, const char* path) {
     disc_entry entry;
-    if (!out || !path || !disc_find(path, &entry) || entry.is_dir) return 0;
+    if (!out || !path || !disc_find_file(path, &entry)) return 0;
     out->lsn = entry.lsn;
     out->size = entry.size;
     std::memset(out->name, 0, sizeof out->name);

@@ -36,7 +36,7 @@ s32 module_count;
 
 s32 iop_reboot(const char* image_path) {
     disc_entry image;
-    if (!disc_find(image_path, &image) || image.is_dir) return -1;
+    if (!disc_find_file(image_path, &image)) return -1;
     ensure_memory();
     iop_memory_used = 0;
     iop_blocks.clear();

@@ -552,8 +552,9 @@ void mwPlyStartFname(MWPLY p, const char* fname) {
     p->status = MWSFD_STAT_PREP;
     p->why.clear();
     p->name = fname ? fname : "(null)";
-    if (!fname || !disc_find(fname, &p->file) || p->file.is_dir) {
-        fail(p, "no such file on the disc");
+    if (!fname || !disc_find_file(fname, &p->file)) {
+        fail(p, fname && disc_find(fname, &p->file) ? "a folder, not a file"
+                                                     : "no such file on the disc");
         return;
     }
     p->from_disc = true;

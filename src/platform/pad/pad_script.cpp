@@ -1,10 +1,11 @@
 #include "platform/pad/pad_script.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string_view>
 
 namespace {
@@ -51,13 +52,13 @@ constexpr model_name MODELS[] = {{"pressure", PAD_MODEL_PRESSURE},
                                  {"analog", PAD_MODEL_ANALOG},
                                  {"digital", PAD_MODEL_DIGITAL}};
 
-// A word of the script as a message shows it: bytes that are not printable
-// ASCII (a NUL, a byte-order mark, binary) as \xNN, so that the message stays
-// one readable line whatever the file holds.
-std::string shown(std::string_view word) {
+// A byte of a script word as a message shows it: printable ASCII as it is,
+// anything else (a NUL, a byte-order mark, binary) as \xNN, so that the
+// message stays one readable line whatever the file holds.
+std::string ascii_shown(std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (char c : word) {
+    for (char c : text) {
         const u8 b = u8(c);
         if (b >= 0x20 && b < 0x7f && b != '\\') {
             out += c;
@@ -68,6 +69,11 @@ std::string shown(std::string_view word) {
         }
     }
     return out;
+}
+
+// A word of the script in a message: escaped as above, and a long one cut.
+std::string shown(std::string_view word) {
+    return ee_fatal_quoted(word, 200, ascii_shown);
 }
 
 bool parse_int(std::string_view s, long& out) {
@@ -117,82 +123,145 @@ std::string apply_word(std::string_view word, pad_source_state& st) {
 
 void (*pad_script_card_hook)(bool in) = nullptr;
 
+namespace {
+
+// One line of a script (without its line feed) into out; false with error
+// when it does not parse.
+bool parse_line(std::string_view line, int line_no, const std::string& name, u32& last_tick,
+                pad_script& out, std::string& error) {
+    auto fail = [&](const std::string& what) {
+        error = name + " line " + std::to_string(line_no) + ": " + what;
+        return false;
+    };
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string_view> words;
+    for (size_t i = 0; i < line.size();) {
+        size_t start = line.find_first_not_of(" \t\r", i);
+        if (start == std::string_view::npos) break;
+        size_t end = line.find_first_of(" \t\r", start);
+        if (end == std::string_view::npos) end = line.size();
+        words.push_back(line.substr(start, end - start));
+        i = end;
+    }
+    if (words.empty()) return true;
+    if (words.size() < 2) return fail("expected a tick and a pad");
+
+    long tick = 0;
+    bool relative = words[0][0] == '+';
+    if (!parse_int(relative ? words[0].substr(1) : words[0], tick) || tick < 0 ||
+        tick > 0xFFFFFFFFL)
+        return fail("bad tick '" + shown(words[0]) + "'");
+    if (relative) tick += last_tick;
+    if (tick < last_tick) return fail("tick " + std::to_string(tick) + " goes back");
+    if (tick > 0xFFFFFFFFL) return fail("tick out of range");
+
+    if (words[1] == "card") {
+        if (words.size() != 3 || (words[2] != "out" && words[2] != "in"))
+            return fail("a card line is '<tick> card out' or '<tick> card in'");
+        last_tick = static_cast<u32>(tick);
+        out.lines.push_back({last_tick, 0, pad_source_state{},
+                             words[2] == "in" ? PAD_SCRIPT_CARD_IN : PAD_SCRIPT_CARD_OUT});
+        return true;
+    }
+    long pad = 0;
+    if (!parse_int(words[1], pad) || pad < 0 || pad >= PAD_SOURCE_PADS)
+        return fail("pad must be 0 to 3, not '" + shown(words[1]) + "'");
+
+    pad_source_state st = pad_source_idle();
+    if (words.size() == 3 && words[2] == "unplug") {
+        st.connected = false;
+    } else {
+        for (size_t w = 2; w < words.size(); ++w) {
+            if (words[w] == "unplug") return fail("'unplug' stands alone on its line");
+            std::string what = apply_word(words[w], st);
+            if (!what.empty()) return fail(what);
+        }
+    }
+    last_tick = static_cast<u32>(tick);
+    out.lines.push_back({last_tick, static_cast<u8>(pad), st, PAD_SCRIPT_CARD_NONE});
+    return true;
+}
+
+// The lines of a script as they come in, whole lines parsed at once, so that
+// a file that is no script stops at its first line rather than at its end.
+struct line_feeder {
+    line_feeder(const std::string& n, pad_script& o, std::string& e) : name(n), out(o), error(e) {}
+    const std::string& name;
+    pad_script& out;
+    std::string& error;
+    std::string pending; // a line whose line feed has not come yet
+    int line_no = 0;
+    u32 last_tick = 0;
+
+    bool feed(std::string_view bytes) {
+        for (size_t feed_at; (feed_at = bytes.find('\n')) != std::string_view::npos;) {
+            pending.append(bytes.substr(0, feed_at));
+            bytes.remove_prefix(feed_at + 1);
+            if (!parse_line(pending, ++line_no, name, last_tick, out, error)) return false;
+            pending.clear();
+        }
+        pending.append(bytes);
+        return true;
+    }
+    bool finish() {
+        return pending.empty() || parse_line(pending, ++line_no, name, last_tick, out, error);
+    }
+};
+
+} // namespace
+
 bool pad_script_parse(const std::string& text, const std::string& name, pad_script& out,
                       std::string& error) {
     out.name = name;
     out.lines.clear();
-    std::istringstream in(text);
-    std::string raw;
-    u32 last_tick = 0;
-    for (int line_no = 1; std::getline(in, raw); ++line_no) {
-        auto fail = [&](const std::string& what) {
-            error = name + " line " + std::to_string(line_no) + ": " + what;
-            return false;
-        };
-        std::string_view line(raw);
-        line = line.substr(0, line.find('#'));
-        std::vector<std::string_view> words;
-        for (size_t i = 0; i < line.size();) {
-            size_t start = line.find_first_not_of(" \t\r", i);
-            if (start == std::string_view::npos) break;
-            size_t end = line.find_first_of(" \t\r", start);
-            if (end == std::string_view::npos) end = line.size();
-            words.push_back(line.substr(start, end - start));
-            i = end;
-        }
-        if (words.empty()) continue;
-        if (words.size() < 2) return fail("expected a tick and a pad");
-
-        long tick = 0;
-        bool relative = words[0][0] == '+';
-        if (!parse_int(relative ? words[0].substr(1) : words[0], tick) || tick < 0 ||
-            tick > 0xFFFFFFFFL)
-            return fail("bad tick '" + shown(words[0]) + "'");
-        if (relative) tick += last_tick;
-        if (tick < last_tick) return fail("tick " + std::to_string(tick) + " goes back");
-        if (tick > 0xFFFFFFFFL) return fail("tick out of range");
-
-        if (words[1] == "card") {
-            if (words.size() != 3 || (words[2] != "out" && words[2] != "in"))
-                return fail("a card line is '<tick> card out' or '<tick> card in'");
-            last_tick = static_cast<u32>(tick);
-            out.lines.push_back({last_tick, 0, pad_source_state{},
-                                 words[2] == "in" ? PAD_SCRIPT_CARD_IN : PAD_SCRIPT_CARD_OUT});
-            continue;
-        }
-        long pad = 0;
-        if (!parse_int(words[1], pad) || pad < 0 || pad >= PAD_SOURCE_PADS)
-            return fail("pad must be 0 to 3, not '" + shown(words[1]) + "'");
-
-        pad_source_state st = pad_source_idle();
-        if (words.size() == 3 && words[2] == "unplug") {
-            st.connected = false;
-        } else {
-            for (size_t w = 2; w < words.size(); ++w) {
-                if (words[w] == "unplug") return fail("'unplug' stands alone on its line");
-                std::string what = apply_word(words[w], st);
-                if (!what.empty()) return fail(what);
-            }
-        }
-        last_tick = static_cast<u32>(tick);
-        out.lines.push_back({last_tick, static_cast<u8>(pad), st, PAD_SCRIPT_CARD_NONE});
-    }
-    return true;
+    line_feeder lines(name, out, error);
+    return lines.feed(text) && lines.finish();
 }
 
 bool pad_script_load(const char* path, pad_script& out, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    out.name = path;
+    out.lines.clear();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = std::string(path) + ": cannot open the input script: " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = std::string(path) + ": cannot read the input script";
-        return false;
+    // Read as a stream (a pipe may stand for the file, handy for a script made
+    // on the fly), each line parsed as soon as it is whole, up to a size no
+    // script comes near: a change of one pad at every tick of three hours'
+    // play is some 6 MB. A device that never ends (/dev/zero) stops there
+    // rather than filling the memory.
+    const std::string name = path;
+    line_feeder lines(name, out, error);
+    std::vector<char> chunk(64 * 1024);
+    u64 total = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::string(path) + ": cannot read the input script: " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            ok = lines.finish();
+            break;
+        }
+        total += u64(got);
+        if (total > PAD_SCRIPT_MAX_BYTES) {
+            error = std::string(path) + ": longer than " + std::to_string(PAD_SCRIPT_MAX_BYTES) +
+                    " bytes: no input script is that long";
+            ok = false;
+            break;
+        }
+        if (!lines.feed(std::string_view(chunk.data(), size_t(got)))) {
+            ok = false;
+            break;
+        }
     }
-    return pad_script_parse(text.str(), path, out, error);
+    ::close(fd);
+    return ok;
 }
 
 void pad_script_start(pad_script_player& player, const pad_script* script) {

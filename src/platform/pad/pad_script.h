@@ -61,7 +61,9 @@ struct pad_script {
 // False with error = "<name> line <n>: <what>" when a line does not parse.
 bool pad_script_parse(const std::string& text, const std::string& name, pad_script& out,
                       std::string& error);
-// As above, reading the file first.
+// As above, reading the file as a stream; a file of more than
+// PAD_SCRIPT_MAX_BYTES is refused.
+constexpr unsigned long long PAD_SCRIPT_MAX_BYTES = 16ull << 20;
 bool pad_script_load(const char* path, pad_script& out, std::string& error);
 
 // Plays a script forward: applies every line up to tick to the four states.

@@ -4,13 +4,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace {
 
 // The length of the whole UTF-8 character at s (1 to 4), or 0 when the
 // bytes there are not one.
-int utf8_length(const unsigned char* s) {
+int utf8_length(const unsigned char* s, const unsigned char* end) {
     int n = 0;
     unsigned char c = s[0];
     if (c >= 0xc2 && c <= 0xdf)
@@ -21,6 +22,7 @@ int utf8_length(const unsigned char* s) {
         n = 4;
     else
         return 0;
+    if (end - s < n) return 0;
     for (int i = 1; i < n; ++i)
         if ((s[i] & 0xc0) != 0x80) return 0;
     return n;
@@ -32,7 +34,7 @@ void write_report(const char* head, std::string message) {
     std::fflush(stdout);
     if (head) std::fputs(head, stderr);
     std::fputs("kovir: fatal: ", stderr);
-    std::fputs(ee_fatal_printable(message.c_str()).c_str(), stderr);
+    std::fputs(ee_fatal_printable(message).c_str(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -49,10 +51,11 @@ void report(const char* format, va_list args) {
 
 } // namespace
 
-std::string ee_fatal_printable(const char* text) {
+std::string ee_fatal_printable(std::string_view text) {
     std::string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = s + text.size();
+    while (s < end) {
         unsigned char c = *s;
         // Line feeds inside a reason stay: some reports span lines.
         if ((c >= 0x20 && c < 0x7f) || c == '\n') {
@@ -60,7 +63,7 @@ std::string ee_fatal_printable(const char* text) {
             ++s;
             continue;
         }
-        int n = c >= 0x80 ? utf8_length(s) : 0;
+        int n = c >= 0x80 ? utf8_length(s, end) : 0;
         if (n > 0) {
             out.append(reinterpret_cast<const char*>(s), size_t(n));
             s += n;
@@ -72,6 +75,21 @@ std::string ee_fatal_printable(const char* text) {
         ++s;
     }
     return out;
+}
+
+std::string ee_fatal_quoted(std::string_view text, size_t keep,
+                            std::string (*show)(std::string_view)) {
+    if (text.size() <= keep) return show(text);
+    // The cuts move back to the start of a character, so that one cut in
+    // two is not shown as bytes that are not text.
+    auto character_start = [&](size_t at) {
+        for (int back = 0; back < 3 && at > 0 && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80; ++back) --at;
+        return at;
+    };
+    const size_t head = character_start(keep / 2);
+    const size_t tail = character_start(text.size() - keep / 2);
+    return show(text.substr(0, head)) + "[... " + std::to_string(tail - head) + " bytes cut ...]" +
+           show(text.substr(tail));
 }
 
 void ee_fatal(const char* format, ...) {

@@ -3,7 +3,9 @@
 // the platform). Game code has its own reporters (OSPanic, UtilFatal).
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 [[noreturn]] void ee_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -23,4 +25,12 @@
 // character, a byte outside a whole UTF-8 character) becomes "\xNN", so that
 // a damaged file's bytes quoted in a message can neither garble the terminal
 // nor hide the rest of the line.
-std::string ee_fatal_printable(const char* text);
+std::string ee_fatal_printable(std::string_view text);
+
+// A value quoted in a message (a word of a file, an option's value): a text
+// of more than keep bytes keeps its first and last keep / 2 bytes (whole
+// characters) around "[... N bytes cut ...]", so that a huge value makes
+// neither a huge line nor hides the reason after it; each kept piece is
+// shown by show.
+std::string ee_fatal_quoted(std::string_view text, size_t keep = 200,
+                            std::string (*show)(std::string_view) = ee_fatal_printable);

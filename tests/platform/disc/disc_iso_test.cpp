@@ -5,6 +5,7 @@
 #include "support/test_disc.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -176,6 +177,15 @@ TEST_F(DiscIsoTest, DamagedDirectoryRecordsDoNotMount) {
         {"record.iso",
          [](std::vector<u8>& iso) { iso[find_record(iso, ROOT_RECORD, "KOVIR") + 32] = 250; },
          "record.iso: the directory / has a damaged record at byte", "its name runs past it"},
+        // Its plain name and its Rock Ridge name both.
+        {"slash.iso",
+         [](std::vector<u8>& iso) {
+             const size_t modules = find_record(iso, find_record(iso, ROOT_RECORD, "KOVIR"), "MODULES");
+             const std::string name = "MODULES";
+             for (size_t at = modules; at + name.size() <= modules + iso[modules]; ++at)
+                 if (std::equal(name.begin(), name.end(), iso.begin() + long(at))) iso[at + 3] = '/';
+         },
+         "slash.iso: /KOVIR/ holds an entry whose name has a '/' in it: ", "MOD/LES"},
     };
     const std::vector<u8> whole = read_bytes(dir_ / "disc.iso");
     for (const auto& c : cases) {

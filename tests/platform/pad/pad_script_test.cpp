@@ -4,11 +4,15 @@
 #include "platform/pad/pad_lib.h"
 #include "support/test_support.h"
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -200,6 +204,38 @@ TEST(PadScript, HostFeedsThePadLibrary) {
     pad_host_use_none();
     pad_host_poll(4);
     EXPECT_EQ(pad_lib_get_state(0, 0), PAD_LIB_STATE_DISCONNECTED);
+}
+
+// A script from a pipe is read as it comes, each line parsed once whole: a
+// writer that sends a bad first line and keeps the pipe open gets its error
+// at once, not when it closes; a good script through the pipe loads whole.
+TEST(PadScript, APipedScriptIsParsedAsItComes) {
+    test_support::temp_dir dir;
+    const std::string fifo = (dir / "pads.fifo").string();
+    for (const bool bad : {true, false}) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::atomic<bool> loaded{false};
+        std::thread writer([&] {
+            std::ofstream pipe(fifo);
+            pipe << (bad ? "0 0 crss\n" : FIXTURE) << std::flush;
+            // Held open until the script is loaded (or ten seconds have gone).
+            for (int i = 0; bad && i < 1000 && !loaded; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(!bad || loaded) << "the load waited for the pipe's end";
+        });
+        pad_script script;
+        std::string error;
+        const bool ok = pad_script_load(fifo.c_str(), script, error);
+        loaded = true;
+        writer.join();
+        EXPECT_EQ(ok, !bad) << error;
+        if (bad) {
+            EXPECT_EQ(error, fifo + " line 1: unknown word 'crss'");
+        } else {
+            EXPECT_EQ(script.lines.size(), 5u);
+        }
+        std::filesystem::remove(fifo);
+    }
 }
 
 } // namespace

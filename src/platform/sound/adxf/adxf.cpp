@@ -52,8 +52,8 @@ bool live(ADXF adxf) {
 
 // Faults are logged here: the disc layer has already logged a failed read.
 bool load_table(partition& p, const char* fname) {
-    if (!disc_find(fname, &p.archive) || p.archive.is_dir) {
-        disc_report_fault(std::string("the archive ") + fname + " is not on the disc");
+    if (!disc_find_file(fname, &p.archive)) {
+        disc_report_fault(std::string("the archive ") + fname + ": " + disc_last_error());
         return false;
     }
     // The count in the head says how much table to read; a head too short
@@ -102,7 +102,7 @@ s32 ADXF_GetNumFiles(s32 ptid) {
 
 ADXF ADXF_Open(const char* fname, void*) {
     disc_entry file;
-    if (!fname || !disc_find(fname, &file) || file.is_dir) return nullptr;
+    if (!fname || !disc_find_file(fname, &file)) return nullptr;
     return take_handle(file, 0, file.size);
 }
 
