@@ -257,8 +257,11 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
         SCOPED_TRACE(testing::Message() << "view " << view << ": " << counts[0] << " " << counts[1] << " "
                                         << counts[2] << " " << counts[3]);
         EXPECT_GT(counts[view], 150);
-        for (int kind = 0; kind < 4; ++kind)
-            if (kind != view) EXPECT_LT(4 * counts[kind], counts[view]) << kind;
+        for (int kind = 0; kind < 4; ++kind) {
+            if (kind != view) {
+                EXPECT_LT(4 * counts[kind], counts[view]) << kind;
+            }
+        }
     }
 
     // In play: both dividers.
