@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -73,10 +74,10 @@ constexpr int BT_FRAME_RESUMED = frame_after_demo(767);
 constexpr int BT_FRAME_CARD = frame_after_demo(201);
 constexpr int BT_FRAME_POINTS = frame_after_demo(341);
 constexpr int BT_FRAME_GAMES = frame_after_demo(1763);
-constexpr int BT_FRAME_SETS = frame_after_demo(1873);
+constexpr int BT_FRAME_SETS = frame_after_demo(2103);
 constexpr int BT_FRAME_TITLES = frame_after_demo(1911);
 constexpr int BT_FRAME_MENU_AFTER = frame_after_demo(2217);
-constexpr int BT_FRAME_LINE_SCORE = frame_after_demo(2311);
+constexpr int BT_FRAME_LINE_SCORE = frame_after_demo(2352);
 
 size_t bt_audio_at(int tick) {
     return size_t(tick) * BT_AUDIO_PER_TICK;
@@ -184,6 +185,20 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     EXPECT_GT(e2e::count_pixels(s, BT_FRAME_POINTS, 280, 215, 360, 265, board_blue), 1500);
     EXPECT_GT(e2e::count_pixels(s, BT_FRAME_GAMES, 150, 340, 490, 400, board_blue), 8000);
     EXPECT_GT(e2e::count_pixels(s, BT_FRAME_SETS, 130, 310, 510, 425, board_blue), 15000);
+    // The set results' tags (the grey "COM" ones on the losing side, right of
+    // its column; "1P" and "2P" left of the winners') stand beside the first
+    // set's games (digits 16 wide at x 230 and 254, 394 and 418, y 322): no
+    // tag's box over a digit.
+    // (The tags' flat grey fill; the digits' soft edges pass for it at a
+    // pixel or two.)
+    const auto tag_grey = [](int R, int G, int B) {
+        return std::abs(R - 80) < 5 && std::abs(G - 88) < 5 && std::abs(B - 102) < 5;
+    };
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_SETS, 426, 312, 520, 344, tag_grey), 300);
+    EXPECT_LT(e2e::count_pixels(s, BT_FRAME_SETS, 384, 309, 428, 336, tag_grey), 5);
+    EXPECT_EQ(e2e::count_pixels(s, BT_FRAME_SETS, 220, 309, 264, 336, [](int R, int G, int B) {
+                  return R > 140 && G < 80 && B < 80; // the red "1P" tag
+              }), 0);
     EXPECT_GT(e2e::count_pixels(s, BT_FRAME_TITLES, 160, 185, 480, 225, callout_yellow), 1500);
     EXPECT_LT(e2e::count_pixels(s, BT_FRAME_MENU_AFTER, 0, 0, 640, 480, any_board), 100);
     EXPECT_GT(e2e::count_pixels(s, BT_FRAME_LINE_SCORE, 100, 320, 540, 410, board_green), 10000);
@@ -216,20 +231,20 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
 // The baseball stand-in's score boards: from "MINI MODE" the game plays its
 // whole timeline, then the menu is back. Checked by colour where each board
 // must stand at its moment: the count board's call-out over the line score,
-// the verdict with both teams, the status board, the field map small and
-// then zoomed to the centre, the wheel panel with its icon, the final
-// result, and nothing of them on the menu afterwards.
+// the status board, the field map small and then zoomed to the centre, the
+// wheel panel with its icon, the final result, the verdict's title with
+// both teams after it, and nothing of them on the menu afterwards.
 // BASEBALL is linked 151 ticks after the demo's end and its match starts
 // the tick after, m; match second T is picture (m + 50 T + 23) / 2.
 constexpr int BBL_FRAME_BALL = frame_after_demo(277);       // T 2.5: "BALL" grows over the line score
-constexpr int BBL_FRAME_VERDICT = frame_after_demo(661);    // T 10.2: the verdict holds
-constexpr int BBL_FRAME_STATUS = frame_after_demo(811);     // T 13.2: the status board counts a run
+constexpr int BBL_FRAME_VERDICT = frame_after_demo(2552);   // T 48.0: the verdict's title holds
+constexpr int BBL_FRAME_STATUS = frame_after_demo(1612);    // T 29.2: the status board has counted a run
 constexpr int BBL_FRAME_MAP_SMALL = frame_after_demo(881);  // T 14.6: the field map at the top right
 constexpr int BBL_FRAME_MAP_LARGE = frame_after_demo(1011);  // T 17.2: zoomed to the centre
 constexpr int BBL_FRAME_WHEEL = frame_after_demo(1311);      // T 23.2: the wheel panel, message 4
 constexpr int BBL_FRAME_RESULT = frame_after_demo(2463);    // T 46.2: the final result
-constexpr int BBL_FRAME_MENU = frame_after_demo(2601);      // the menu again
-constexpr int BBL_FRAMES = frame_after_demo(2607);
+constexpr int BBL_FRAME_MENU = frame_after_demo(2691);      // the menu again
+constexpr int BBL_FRAMES = frame_after_demo(2697);
 
 std::string bbl_road_script() {
     std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
@@ -293,15 +308,15 @@ TEST(PartyBblBoardsEndToEnd, BaseballPlaysEveryBoardAndLeavesNone) {
     EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_WHEEL, 90, 370, 550, 460, bbl_board_blue), 15000);
     EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_WHEEL, 76, 396, 116, 436, bbl_verdict_red), 300);
     EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_RESULT, 100, 60, 540, 130, bbl_verdict_red), 4000);
-    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_RESULT, 120, 370, 520, 430, bbl_lit), 1000);
+    EXPECT_GT(e2e::count_pixels(s, BBL_FRAME_RESULT, 120, 370, 520, 430, bbl_lit), 500);
     EXPECT_LT(e2e::count_pixels(s, BBL_FRAME_MENU, 0, 0, 640, 480, bbl_any_board), 100);
 }
 
 // Baseball from the menu's party games: 23 seconds into the match the
-// wheel's text panel (its top rim at y 372) stands over the status board;
-// none of the board's team label (the "1P" plate, red, at (466, 372)) shows
-// inside the panel, over its lines.
-TEST(PartyBtEndToEnd, BaseballsWheelPanelCoversTheBoardsUnderIt) {
+// wheel's text panel (its top rim at y 372) stands alone at the bottom: no
+// team tag of the status board (the red "1P", the grey "COM") in it or
+// beside it, and its lines end inside its rim (x 56 to 584).
+TEST(PartyBtEndToEnd, BaseballsWheelPanelStandsClearOfTheTeamTags) {
     std::string pads = e2e::road::to_the_selection_menu();
     for (int i = 0; i < 3; ++i)
         pads += std::to_string(after_demo(214 + 4 * i)) + " 0 down\n+2 0\n";
@@ -319,10 +334,16 @@ TEST(PartyBtEndToEnd, BaseballsWheelPanelCoversTheBoardsUnderIt) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string sh = shots.path().string();
     const auto red = [](int R, int G, int B) { return R > 150 && G < 90 && B < 90; };
+    const auto grey = [](int R, int G, int B) {
+        return std::abs(R - 80) < 16 && std::abs(G - 88) < 16 && std::abs(B - 102) < 16;
+    };
     const auto light = [](int R, int G, int B) { return std::min({R, G, B}) > 130; };
     EXPECT_GT(e2e::count_pixels(sh, PANEL_FRAME, 150, 384, 540, 456, light), 500); // the lines
-    EXPECT_GT(e2e::count_pixels(sh, PANEL_FRAME, 440, 350, 500, 372, red), 100); // the plate above
-    EXPECT_EQ(e2e::count_pixels(sh, PANEL_FRAME, 130, 378, 550, 462, red), 0);
+    // No red tag inside the panel (the wheel's icon aside, left of x 130),
+    // no grey one right of its rim, where the status board's "COM" stands.
+    EXPECT_EQ(e2e::count_pixels(sh, PANEL_FRAME, 130, 376, 580, 462, red), 0);
+    EXPECT_EQ(e2e::count_pixels(sh, PANEL_FRAME, 590, 360, 640, 420, grey), 0);
+    EXPECT_EQ(e2e::count_pixels(sh, PANEL_FRAME, 588, 372, 640, 470, light), 0);
 }
 
 } // namespace

@@ -209,11 +209,12 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     pads += press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
     pads += std::to_string(after_demo(378)) + " 0 ly=-128\n" + std::to_string(after_demo(390)) + " 1 ly=-128\n" +
             std::to_string(after_demo(402)) + " 2 ly=-128\n";
-    constexpr int FOUR_VIEWS_FRAME = frame_after_demo(401), TIME_FRAME = frame_after_demo(437);
+    constexpr int START_FRAME = frame_after_demo(376), FOUR_VIEWS_FRAME = frame_after_demo(401),
+                  TIME_FRAME = frame_after_demo(437);
     test_support::temp_dir shots;
-    const run r =
-        play(pads, frame_after_demo(557), {FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)},
-             shots, " --trace-sounds --trace-music");
+    const run r = play(pads, frame_after_demo(557),
+                       {START_FRAME, FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)}, shots,
+                       " --trace-sounds --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_EQ(e2e::music_without_file(r.result.output), "");
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
@@ -232,6 +233,36 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
             finishers.push_back(player);
     }
     EXPECT_EQ(finishers, (std::vector<int>{0, 1, 2})) << r.result.output;
+
+    // On the start, before anyone rolls, the four balls share one place:
+    // each view shows its own player's ape standing out of the ball at the
+    // view's middle, in the fur of the player's character (the demo disc's
+    // apes: 1P (150, 90, 40), 2P (230, 150, 170), 3P (240, 200, 90), 4P
+    // (90, 70, 60)), and none of the other three.
+    static const int fur[4][3] = {{150, 90, 40}, {230, 150, 170}, {240, 200, 90}, {90, 70, 60}};
+    for (int view = 0; view < 4; ++view) {
+        const unsigned x0 = 320u * unsigned(view % 2) + 120, y0 = 240u * unsigned(view / 2) + 120;
+        int counts[4] = {};
+        for (int kind = 0; kind < 4; ++kind) {
+            counts[kind] = e2e::count_pixels(r.shots, START_FRAME, x0, y0, x0 + 80, y0 + 50, [&](int R, int G, int B) {
+                int best = -1, best_d = 45 * 45;
+                for (int k = 0; k < 4; ++k) {
+                    const int d = (R - fur[k][0]) * (R - fur[k][0]) + (G - fur[k][1]) * (G - fur[k][1]) +
+                                  (B - fur[k][2]) * (B - fur[k][2]);
+                    if (d < best_d) best = k, best_d = d;
+                }
+                return best == kind;
+            });
+        }
+        SCOPED_TRACE(testing::Message() << "view " << view << ": " << counts[0] << " " << counts[1] << " "
+                                        << counts[2] << " " << counts[3]);
+        EXPECT_GT(counts[view], 150);
+        for (int kind = 0; kind < 4; ++kind) {
+            if (kind != view) {
+                EXPECT_LT(4 * counts[kind], counts[view]) << kind;
+            }
+        }
+    }
 
     // In play: both dividers.
     EXPECT_TRUE(divider_at(r.shots, FOUR_VIEWS_FRAME, true, 320));

@@ -1,6 +1,7 @@
 // The selection and main-game modules as the resident program sees them: the
 // hooks their prologs hand over, the game the menu confirms, and epilogs that
 // take back every hook.
+#include "ball/ape.h"
 #include "ball/camera.h"
 #include "ball/camera_modes.h"
 #include "core/memory/pool.h"
@@ -427,6 +428,50 @@ TEST_F(GameModules, DownAndUpPickTheMenusGamesAndTheThirdIsPractice) {
         EXPECT_EQ(sub_mode_request, r.next);
         m.epilog();
     }
+}
+
+// A competition's balls all start on the one start point. While they share
+// it each view shows its own player's ape alone (the one drawn last would
+// stand in every view); a ball that has rolled out of another's shows its
+// ape in that player's view again. Two, three and four players, through
+// the main game's per-tick hook.
+TEST_F(GameModules, EachCompetitionViewShowsItsOwnPlayersApeWhileTheBallsShareTheStart) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_DMY1;
+    const rel_module& m = enter("maingame");
+    mode.game_kind = GAME_KIND_COMPETITION;
+    ape apes[4] = {};
+    for (s32 players = 2; players <= 4; ++players) {
+        SCOPED_TRACE(players);
+        mode.player_count = players;
+        const u8 all = u8((1u << players) - 1);
+        for (s32 p = 0; p < players; ++p) {
+            apes[p] = {};
+            apes[p].kind = p;
+            ball_pool[p] = {};
+            ball_pool[p].status = 2;
+            ball_pool[p].radius = 0.5f;
+            ball_pool[p].position = {1.0f, 2.0f, 3.0f};
+            ball_pool[p].ape_ptr = &apes[p];
+        }
+        rel_frame_hook();
+        for (s32 p = 0; p < players; ++p) {
+            EXPECT_EQ(ball_pool[p].ape_ptr->kind, p);
+            EXPECT_EQ(apes[p].camera_hide, u8(all & ~(1u << p))) << p;
+        }
+        // The last player's ball rolls a ball's width away: its ape is seen
+        // in every view, and the others' apes in its view.
+        ball_pool[players - 1].position.x += 1.0f;
+        rel_frame_hook();
+        const u8 last = u8(1u << (players - 1));
+        for (s32 p = 0; p < players - 1; ++p)
+            EXPECT_EQ(apes[p].camera_hide, u8(all & ~(1u << p) & ~last)) << p;
+        EXPECT_EQ(apes[players - 1].camera_hide, 0);
+    }
+    for (ball& b : ball_pool)
+        b = {};
+    mode.game_kind = 0;
+    m.epilog();
 }
 
 // While the pause menu holds the game the main game's counters stand: a

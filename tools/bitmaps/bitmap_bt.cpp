@@ -15,6 +15,7 @@ enum bt_plate_style : u8 {
     CALL,   // a call-out: large yellow letters with a dark edge, no box
     TITLE,  // white letters on a blue box
     PLATE,  // small white letters on a box of the entry's colour
+    TAG,    // a plate narrow enough to stand beside a column of score digits
     NAME,   // white letters with a dark edge
     VERDICT // large white letters on a red box
 };
@@ -34,6 +35,8 @@ u32 bt_text_size(bt_plate_style style) {
         return 30;
     case PLATE:
         return 18;
+    case TAG:
+        return 13;
     case NAME:
         return 24;
     default:
@@ -59,7 +62,7 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
         size -= 2;
         w = art_text_width(ART_SANS_BOLD, size, text);
     }
-    const s32 pad = p.style == PLATE ? 8 : 12;
+    const s32 pad = p.style == TAG ? 4 : p.style == PLATE ? 8 : 12;
     const s32 width = w + 2 * pad, height = s32(size) * 3 / 2 + 4;
     art_canvas c(u32(width), u32(height), 0);
     const s32 baseline = height / 2 + s32(size) * 2 / 5;
@@ -75,6 +78,7 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
         art_text(c, ART_SANS_BOLD, size, pad, baseline, text, BT_WHITE);
         break;
     case PLATE:
+    case TAG:
         c.frame(0, 0, width, height, 2, 0xfff8f8f8, p.colour);
         art_text(c, ART_SANS_BOLD, size, pad, baseline, text, BT_WHITE);
         break;
@@ -291,11 +295,11 @@ const bt_plate_text bt_tennis_texts[] = {
     {30, CALL, 0, {"NET!", "NETZ!", "FILET !", "¡BT_RED!", "RETE!"}},
     {31, CALL, 0, {"DOUBLE FAULT!", "DOPPELFEHLER!", "DOUBLE FAUTE !", "¡DOBLE FALTA!", "DOPPIO FALLO!"}},
     {42, NAME, 0, {"-"}},
-    {43, PLATE, BT_RED, {"1P"}},
-    {44, PLATE, BT_BLUE, {"2P"}},
-    {45, PLATE, BT_GREEN, {"3P"}},
-    {46, PLATE, BT_GOLD, {"4P"}},
-    {47, PLATE, BT_GREY, {"COM"}},
+    {43, TAG, BT_RED, {"1P"}},
+    {44, TAG, BT_BLUE, {"2P"}},
+    {45, TAG, BT_GREEN, {"3P"}},
+    {46, TAG, BT_GOLD, {"4P"}},
+    {47, TAG, BT_GREY, {"COM"}},
     {48, CALL, 0, {"ACE!", "ASS!", "AS !", "¡ACE!", "ACE!"}},
     {49, CALL, 0, {"OUT!", "AUS!", "DEHORS !", "¡FUERA!", "FUORI!"}},
     {50, CALL, 0, {"FAULT!", "FEHLER!", "FAUTE !", "¡FALTA!", "FALLO!"}},
@@ -337,9 +341,9 @@ const bt_plate_text bt_bbl_texts[] = {
     {9, CALL, 0, {"GAME SET!", "SPIELENDE!", "FIN DU MATCH !", "¡FIN DEL PARTIDO!", "FINE PARTITA!"}},
     {10, PLATE, BT_GREY, {"INNING", "INNING", "MANCHE", "ENTRADA", "INNING"}},
     {11, PLATE, BT_GREY, {"INNING", "INNING", "MANCHE", "ENTRADA", "INNING"}},
-    {12, PLATE, BT_RED, {"1P"}},
-    {13, PLATE, BT_BLUE, {"2P"}},
-    {28, PLATE, BT_GREY, {"COM"}},
+    {12, TAG, BT_RED, {"1P"}},
+    {13, TAG, BT_BLUE, {"2P"}},
+    {28, TAG, BT_GREY, {"COM"}},
     {31, PLATE, BT_GREY, {"INN."}},
     {68, NAME, 0, {"-"}},
     {69, PLATE, BT_RED, {"1P"}},
@@ -449,7 +453,8 @@ std::vector<u8> bitmap_bbl_tpl(s32 column) {
     bt_put(images, 56, bt_lamp(0xffffd030));
     bt_put(images, 57, bt_lamp(0xffe03030));
     bt_put(images, 78, bt_box(120, 48, 0xfff0f0f0, 0xd0203060, 0xd0101830));
-    bt_put(images, 127, bt_box(480, 96, 0xfff0f0f0, 0xe0203060, 0xe0101830));
+    // Wide enough for the text lines fitted to 432 from x 144 (to x 576).
+    bt_put(images, 127, bt_box(528, 96, 0xfff0f0f0, 0xe0203060, 0xe0101830));
     static const struct {
         u32 index, letter, colour;
     } icons[7] = {{128, '1', 0xff7e421f}, {129, '7', 0xffc0a010}, {130, 'C', 0xff19a871},

@@ -27,6 +27,7 @@ namespace {
 void maingame_frame() {
     const s32 row = sub_mode - SMD_GAME_TOP;
     if (main_mode != MD_GAME || row < 0 || row >= maingame_mode_count) return;
+    if (maingame_in_competition()) maingame_competition_apes();
     if (debug_flags & (DEBUG_FLAG_PAUSE | DEBUG_FLAG_HOLD)) return;
     if (maingame_mode_fn handler = maingame_modes[row]) handler();
 }

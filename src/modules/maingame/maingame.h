@@ -70,6 +70,8 @@ bool maingame_in_competition();
 void maingame_competition_views();
 // Each ball's lives, bananas and score into its player's record.
 void maingame_competition_keep();
+// Every tick of a competition: which players' views show which apes.
+void maingame_competition_apes();
 void maingame_result_init();
 void maingame_result_main();
 

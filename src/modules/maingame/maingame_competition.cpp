@@ -2,6 +2,7 @@
 // own camera in its part of the split screen (three players share it as the
 // layout byte says), the goal order and places the game information keeps,
 // and the results screen after each floor before the next.
+#include "ball/ape.h"
 #include "ball/ball.h"
 #include "ball/camera.h"
 #include "core/mode/event.h"
@@ -64,6 +65,29 @@ void maingame_competition_keep() {
         maingame.players[p].lives = b.lives;
         maingame.players[p].bananas = b.bananas;
         maingame.players[p].score = b.score;
+    }
+}
+
+// Every ball starts a floor on the one start point, so the players' balls
+// share a place until they roll apart, and with them their apes: in each
+// view the one drawn last would stand in all of them. A view leaves out the
+// other players' apes while they are inside its own player's ball, and
+// shows them again as soon as they have rolled out of it.
+void maingame_competition_apes() {
+    const s32 n = players();
+    for (s32 j = 0; j < n; ++j) {
+        ape* a = ball_pool[j].ape_ptr;
+        if (!a) continue;
+        u8 hide = 0;
+        for (s32 i = 0; i < n; ++i) {
+            const ball& own = ball_pool[i];
+            if (i == j || own.status == 0) continue;
+            const vec3 d = {ball_pool[j].position.x - own.position.x,
+                            ball_pool[j].position.y - own.position.y,
+                            ball_pool[j].position.z - own.position.z};
+            if (d.x * d.x + d.y * d.y + d.z * d.z < own.radius * own.radius) hide |= u8(1u << i);
+        }
+        a->camera_hide = hide;
     }
 }
 

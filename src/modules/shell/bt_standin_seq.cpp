@@ -57,39 +57,36 @@ void points(bt_seq_state_t& s, s32 a, s32 b, s32 new_a, s32 new_b) {
 
 // --- Tennis -------------------------------------------------------------------------
 
+// One doubles match from start to end: 1P and 2P on side 0 against two
+// computer players. Side 0 wins the sets 6-4, 3-6, 7-6 and 6-3; every board
+// that shows a score or a winner tells the same match.
+constexpr s32 TENNIS_CONTROLLERS[4] = {1, 2, 0, 0};
+constexpr s32 TENNIS_SET_GAMES[4][2] = {{6, 4}, {3, 6}, {7, 6}, {6, 3}};
+
 void tennis_setup(bt_seq_state_t& s) {
-    s.players = 2;
+    s.players = 4;
     s.swap = 0;
     s.side_flag = 1;
-    // Singles: each side's two entries name its one player.
-    const s32 controllers[4] = {1, 1, 2, 2};
     const s32 characters[4] = {0, 1, 2, 3};
-    std::memcpy(s.controllers, controllers, sizeof controllers);
+    std::memcpy(s.controllers, TENNIS_CONTROLLERS, sizeof TENNIS_CONTROLLERS);
     std::memcpy(s.characters, characters, sizeof characters);
+    // In the third set, a set each.
     s.games[0] = 3;
     s.games[1] = 2;
     s.sets[0] = 1;
-    s.sets[1] = 0;
-    const s32 set_games[4][2] = {{6, 4}, {3, 6}, {7, 6}, {12, 10}};
-    std::memcpy(s.set_games, set_games, sizeof set_games);
+    s.sets[1] = 1;
+    std::memset(s.set_games, 0, sizeof s.set_games);
     go<12>(s);
     go<16>(s);
 }
 
-void tennis_doubles(bt_seq_state_t& s) {
-    s.players = 4;
+void tennis_second_card(bt_seq_state_t& s) {
     s.side_flag = 0;
-    const s32 controllers[4] = {1, 0, 2, 0};
-    std::memcpy(s.controllers, controllers, sizeof controllers);
-    go<12>(s);
     go<17>(s);
 }
 
-void tennis_singles_final(bt_seq_state_t& s) {
-    s.players = 2;
+void tennis_final_card(bt_seq_state_t& s) {
     s.side_flag = 1;
-    const s32 controllers[4] = {1, 1, 2, 2};
-    std::memcpy(s.controllers, controllers, sizeof controllers);
     go<18>(s);
 }
 
@@ -144,25 +141,26 @@ template <s32 Picture> void words(bt_seq_state_t& s) {
     go<27>(s);
 }
 
-void set_results_doubles(bt_seq_state_t& s) {
-    s.players = 4;
-    s.sets[0] = 1;
-    s.sets[1] = 2;
-    const s32 controllers[4] = {1, 2, 0, 0};
-    std::memcpy(s.controllers, controllers, sizeof controllers);
-    seq_plate_answer = 7;
+// The match is over: the sets as the set games give them, side 0 the winner.
+void set_results(bt_seq_state_t& s) {
+    std::memcpy(s.set_games, TENNIS_SET_GAMES, sizeof TENNIS_SET_GAMES);
+    s.sets[0] = s.sets[1] = 0;
+    for (const auto& set : TENNIS_SET_GAMES)
+        ++s.sets[set[0] > set[1] ? 0 : 1];
     go<15>(s);
 }
 
+// The titles of the tournament's rounds come before the result, its
+// champion after it; the result is shown once.
 const seq_cue tennis_cues[] = {
     {0.0f, tennis_setup},
     {0.3f, side_first},
-    {3.0f, tennis_doubles},
+    {3.0f, tennis_second_card},
     {3.0f, points_rising},
     {3.2f, side_right},
     {5.8f, go<3>},
     {6.2f, points_falling},
-    {6.6f, tennis_singles_final},
+    {6.6f, tennis_final_card},
     {9.0f, go<3>},
     {9.4f, points_advantage},
     {9.5f, go<4>},
@@ -188,14 +186,13 @@ const seq_cue tennis_cues[] = {
     {26.2f, go<14>},
     {26.3f, go<13>},
     {27.0f, go<14>},
-    {28.0f, go<15>},
     {28.8f, words<0>},
     {29.8f, go<28>},
     {30.2f, words<1>},
-    {31.0f, set_results_doubles},
     {31.2f, go<28>},
     {31.6f, words<2>},
     {32.6f, go<28>},
+    {32.7f, set_results},
     {33.0f, words<3>},
     {34.0f, go<28>},
     {34.6f, go<1>},
@@ -203,25 +200,47 @@ const seq_cue tennis_cues[] = {
 
 // --- Baseball -----------------------------------------------------------------------
 
+// One game of three innings, 1P (team 0, batting first) against the
+// computer. 1P leads 4-2 after two innings and goes out in order in the
+// third; the computer scores once in its half and makes the last out: 1P
+// wins 4-3, and the line score, the status board, the final score, the
+// result and the verdict all say so. The result is shown once, after the
+// game.
+constexpr s32 BBL_INNINGS_PLAYED = 2;
+constexpr s32 BBL_RUNS[BBL_INNINGS_PLAYED][2] = {{2, 0}, {2, 2}};
+constexpr s32 BBL_VERDICT_WIN = 0; // the verdict of team 0's side
+// Before the game no verdict is shown: a result index past the verdicts'
+// table draws nothing, so the verdict drop brings in the two teams alone.
+constexpr s32 BBL_NO_VERDICT = 2;
+constexpr s32 BBL_EXHIBITION_TITLE = 4;
+
+void bbl_totals(bt_seq_state_t& s) {
+    for (s32 k = 0; k < 2; ++k) {
+        s.scores[0][k] = 0;
+        for (s32 i = 1; i <= 12; ++i)
+            if (s.scores[i][k] > 0) s.scores[0][k] += s.scores[i][k];
+    }
+}
+
 void bbl_setup(bt_seq_state_t& s) {
     s.innings = 3;
     s.inning = 3;
     s.side_flag = 1;
-    const s32 runs[4][2] = {{2, 3}, {1, 0}, {0, 3}, {1, -1}};
     for (s32 i = 0; i < 13; ++i)
         s.scores[i][0] = s.scores[i][1] = -1;
-    for (s32 i = 0; i < 4; ++i) {
-        s.scores[i][0] = runs[i][0];
-        s.scores[i][1] = runs[i][1];
+    for (s32 i = 0; i < BBL_INNINGS_PLAYED; ++i) {
+        s.scores[1 + i][0] = BBL_RUNS[i][0];
+        s.scores[1 + i][1] = BBL_RUNS[i][1];
     }
+    bbl_totals(s);
     s.controllers[0] = 1;
     s.controllers[1] = 0;
     s.characters[0] = 2;
     s.characters[1] = 4;
     s.counts[0] = s.counts[1] = s.counts[2] = 0;
     s.status_picture = 5;
-    s.result_index = 0;
-    s.picture_index = 2;
+    s.result_index = BBL_NO_VERDICT;
+    s.picture_index = BBL_EXHIBITION_TITLE;
     s.board_count = 4;
     for (s32 p = 0; p < 8; ++p) {
         s.pocket_points[p][0] = -14.0f + 4.0f * f32(p);
@@ -232,6 +251,10 @@ void bbl_setup(bt_seq_state_t& s) {
         s.board_points[b][1] = -10.0f;
     }
     s.wheel_message = 0;
+    go<45>(s);
+}
+
+void line_score(bt_seq_state_t& s) {
     go<29>(s);
     go<31>(s);
 }
@@ -240,35 +263,35 @@ void walk_over(bt_seq_state_t& s) {
     s.counts[0] = s.counts[1] = 0;
 }
 
-void outs_again(bt_seq_state_t& s) {
+// The top of the third is over without a run: the computer bats, 4-2 down.
+void bottom_half(bt_seq_state_t& s) {
+    s.scores[3][0] = 0;
+    s.scores[3][1] = 0;
+    s.side_flag = 0;
+    s.counts[0] = s.counts[1] = s.counts[2] = 0;
+    bbl_totals(s);
+    go<41>(s);
+    // The count board shows the new half's empty counts.
+    go<31>(s);
+}
+
+// The run the status board counts goes into the line too.
+void run_scored(bt_seq_state_t& s) {
+    const s32 side = s.side_flag ? 0 : 1;
+    ++s.scores[s.inning][side];
+    go<43>(s);
+}
+
+// Two out in the bottom of the third: the next out ends the game.
+void last_out(bt_seq_state_t& s) {
     s.counts[0] = s.counts[1] = 0;
     s.counts[2] = 2;
     seq_game_end_answer = 1;
     go<34>(s);
 }
 
-void status_late(bt_seq_state_t& s) {
-    s.inning = 11;
-    s.side_flag = 0;
-    s.scores[0][0] = 9;
-    s.scores[0][1] = 9;
-    go<41>(s);
-}
-
-void big_total(bt_seq_state_t& s) {
-    s.scores[0][0] = 12;
-    s.scores[0][1] = 3;
-    go<42>(s);
-}
-
-void result_draw(bt_seq_state_t& s) {
-    s.scores[0][0] = 3;
-    s.scores[0][1] = 3;
-    go<50>(s);
-}
-
-void verdict_lost(bt_seq_state_t& s) {
-    s.result_index = 1;
+void verdict_reveal(bt_seq_state_t& s) {
+    s.result_index = BBL_VERDICT_WIN;
     go<46>(s);
 }
 
@@ -294,23 +317,18 @@ template <s32 Message> void wheel(bt_seq_state_t& s) {
 const seq_cue bbl_cues[] = {
     {0.0f, bbl_setup},
     {0.2f, go<30>},
+    {1.0f, go<47>},
+    {1.6f, line_score},
     {2.0f, go<33>},
     {3.7f, go<32>},
     {4.0f, go<44>},
     {5.4f, go<33>},
-    {5.5f, go<45>},
     {7.1f, go<32>},
-    {7.6f, go<47>},
     {8.8f, go<33>},
-    {8.8f, go<46>},
     {10.5f, go<33>},
-    {11.8f, verdict_lost},
-    {12.0f, go<41>},
-    {13.0f, go<43>},
     {14.1f, walk_over},
     {14.2f, go<32>},
     {14.5f, go<51>},
-    {15.0f, go<47>},
     {15.9f, go<32>},
     {16.0f, pockets_moved},
     {16.5f, go<54>},
@@ -332,24 +350,30 @@ const seq_cue bbl_cues[] = {
     {25.0f, wheel<8>},
     {25.5f, wheel<9>},
     {26.0f, wheel<10>},
-    {26.3f, outs_again},
+    {26.3f, go<39>},
     {26.8f, go<58>},
+    // The status board comes up once the wheel's panel, which stands where
+    // it does, has gone.
+    {27.2f, bottom_half},
+    {27.6f, go<40>},
     {28.0f, go<35>},
-    {28.2f, status_late},
+    {28.6f, run_scored},
     {30.5f, go<36>},
     {33.5f, go<37>},
     {36.5f, go<38>},
-    {37.0f, big_total},
-    {39.5f, go<39>},
-    {40.8f, go<40>},
+    {39.5f, last_out},
     {41.2f, go<48>},
     {42.0f, go<31>},
     {42.2f, go<49>},
-    // The results come on a cleared screen.
+    {42.6f, go<42>},
+    // The result comes on a cleared screen, then the verdict with both
+    // teams.
     {44.4f, go<1>},
     {44.6f, go<50>},
-    {46.4f, result_draw},
-    {48.2f, go<1>},
+    {46.4f, go<1>},
+    {46.5f, verdict_reveal},
+    {49.3f, go<47>},
+    {50.0f, go<1>},
 };
 
 const seq_cue* cues_of(s32 game, s32* count) {
