@@ -32,10 +32,10 @@ class NameEntryHelp : public TwoDTest {
     }
 };
 
-struct box {
+struct help_box {
     s32 x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
 };
-std::ostream& operator<<(std::ostream& out, const box& b) {
+std::ostream& operator<<(std::ostream& out, const help_box& b) {
     return out << "(" << b.x0 << ", " << b.y0 << ") - (" << b.x1 << ", " << b.y1 << ")";
 }
 
@@ -50,9 +50,9 @@ TEST_F(NameEntryHelp, TheHelpLineStaysInsideItsBand) {
         const gs_image img = frame_2d([] { ranking_help_band(); });
         const f32 half_w = japanese ? 256.0f : 307.2f, half_h = japanese ? 20.0f : 30.0f;
         const f32 y = japanese ? 420.0f : 400.0f;
-        const box band{s32(320.0f - half_w), s32(line_of(y - half_h)), s32(320.0f + half_w),
+        const help_box band{s32(320.0f - half_w), s32(line_of(y - half_h)), s32(320.0f + half_w),
                        s32(line_of(y + half_h))};
-        box letters;
+        help_box letters;
         s32 orange = 0;
         for (u32 py = 0; py < 448; ++py)
             for (u32 px = 0; px < 640; ++px) {

@@ -85,7 +85,9 @@ TEST(ReplayBanner, ALabelOnlyEverNamesTheReplayOnScreen) {
     replay_playback.slot[0] = 5; // the next showing starts
     for (s32 t = 0; t < 60; ++t) {
         replay_banner_step();
-        if (replay_banner.x > -replay_banner.width) EXPECT_EQ(replay_banner.slot, 5) << t;
+        if (replay_banner.x > -replay_banner.width) {
+            EXPECT_EQ(replay_banner.slot, 5) << t;
+        }
     }
     EXPECT_EQ(replay_banner.x, 8.0f);
     EXPECT_EQ(replay_banner.state, RBN_SHOWN);
