@@ -66,13 +66,13 @@ const char* const text_com[LANGUAGE_COUNT] = {"COM WINS",     " COM GEW.",
                                               "ORD GAGNE",    "COM GANA",
                                               "VINCE LA CPU", "CPU\x82\xCC\x82\xA9\x82\xBF"};
 const char* const text_1p[LANGUAGE_COUNT] = {
-    "1P WINS", " SP.1 GEW.", "J1 A GAGNE", "J1 GANA", "G1 HA VINTO", "1P\x82\xCC\x82\xA9\x82\xBF"};
+    "1P WINS", " SP.1 GEW.", "J1 A GAGN\xC9", "J1 GANA", "G1 HA VINTO", "1P\x82\xCC\x82\xA9\x82\xBF"};
 const char* const text_2p[LANGUAGE_COUNT] = {
-    "2P WINS", " SP.2 GEW.", "J2 A GAGNE", "J2 GANA", "G2 HA VINTO", "2P\x82\xCC\x82\xA9\x82\xBF"};
+    "2P WINS", " SP.2 GEW.", "J2 A GAGN\xC9", "J2 GANA", "G2 HA VINTO", "2P\x82\xCC\x82\xA9\x82\xBF"};
 const char* const text_3p[LANGUAGE_COUNT] = {
-    "3P WINS", " SP.3 GEW.", "J3 A GAGNE", "J3 GANA", "G3 HA VINTO", "3P\x82\xCC\x82\xA9\x82\xBF"};
+    "3P WINS", " SP.3 GEW.", "J3 A GAGN\xC9", "J3 GANA", "G3 HA VINTO", "3P\x82\xCC\x82\xA9\x82\xBF"};
 const char* const text_4p[LANGUAGE_COUNT] = {
-    "4P WINS", " SP.4 GEW.", "J4 A GAGNE", "J4 GANA", "G4 HA VINTO", "4P\x82\xCC\x82\xA9\x82\xBF"};
+    "4P WINS", " SP.4 GEW.", "J4 A GAGN\xC9", "J4 GANA", "G4 HA VINTO", "4P\x82\xCC\x82\xA9\x82\xBF"};
 const char* const text_draw[LANGUAGE_COUNT] = {"DRAW GAME", "UNENTSCH.", "NUL",
                                                "EMP.",      "PAREGGIO",  "DRAW GAME"};
 const char* const text_rank_in[LANGUAGE_COUNT] = {"RANK IN",
@@ -84,7 +84,7 @@ const char* const text_rank_in[LANGUAGE_COUNT] = {"RANK IN",
                                                    "C\x83\x93")};
 const char* const text_empty[LANGUAGE_COUNT] = {"", "", "", "", "", ""};
 const char* const text_you_win[LANGUAGE_COUNT] = {
-    "YOU WIN",     " DU GEW.",  "TU AS GAGNE",
+    "YOU WIN",     " DU GEW.",  "TU AS GAGN\xC9",
     "T\xDA GANAS", "HAI VINTO", "\x82\xA0\x82\xC8\x82\xBD\x82\xCC\x82\xA9\x82\xBF"};
 
 constexpr commend_cue cues_congrats[] = {{0, 489}};

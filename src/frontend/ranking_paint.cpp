@@ -34,7 +34,7 @@ constexpr f32 right_cells[4][2] = {{0, 21}, {22, 43}, {43, 64}, {64, 85}};
 
 // The help band's and its caption's heights, kept from draw to draw.
 f32 help_band_y = 400.0f;
-f32 help_caption_y = 415.0f;
+f32 help_caption_y = 400.0f;
 f32 help_band_scale_x = 1.2f;
 f32 help_band_scale_y = 1.5f;
 
@@ -267,12 +267,14 @@ void ranking_help_band() {
         help_band_y += d;
         help_caption_y += d;
     } else if (japanese) {
+        // The caption sits in the middle of its band: 15 units lower, as it
+        // once was, its letters ran past the band's lower edge.
         help_band_y = 420.0f;
-        help_caption_y = 435.0f;
+        help_caption_y = 420.0f;
         if (phase == 26 || phase == 35) help_band_scale_x = help_band_scale_y = 1.0f;
     } else {
         help_band_y = 400.0f;
-        help_caption_y = 415.0f;
+        help_caption_y = 400.0f;
         help_band_scale_x = 1.2f;
         help_band_scale_y = 1.5f;
     }
@@ -292,9 +294,12 @@ void ranking_help_text() {
     text_set_char_spacing(3.0f);
     text_set_flags(TEXT_PROPORTIONAL);
     text_set_align(4);
-    const f32 scale = language_index == LANGUAGE_GERMAN    ? 0.7f
-                      : language_index == LANGUAGE_ITALIAN ? 0.75f
-                                                           : 0.8f;
+    // Japanese says it all on one line, drawn small enough to stay inside
+    // its band (512 units wide at scale 1).
+    const f32 scale = language_index == LANGUAGE_GERMAN     ? 0.7f
+                      : language_index == LANGUAGE_ITALIAN  ? 0.75f
+                      : language_index == LANGUAGE_JAPANESE ? 0.66f
+                                                            : 0.8f;
     text_set_scale(scale, scale);
     text_set_color(BLACK);
     text_set_depth(1.0f);

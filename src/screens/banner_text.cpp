@@ -8,7 +8,7 @@ void (*screen_sound_hook)(s32 id) = nullptr;
 
 const u8 screen_player_colours[4][3] = {{255, 0, 0}, {44, 101, 255}, {251, 255, 44}, {44, 255, 87}};
 
-const char* const banner_ready_text[6] = {"READY",     "BEREIT", "PRET",
+const char* const banner_ready_text[6] = {"READY",     "BEREIT", game_text<"PRÊT">,
                                           "PREPARADO", "PRONTO", game_text<"レディ">};
 const char* const banner_go_text[6] = {"GO", "LOS[", "PARTEZ", "YA", "VIA[", game_text<"ゴー">};
 const char* const banner_time_over_text[6] = {
@@ -22,7 +22,7 @@ const char* const banner_bonus_finish_text[6] = {"BONUS FINISH", "ENDBONUS",
 const char* const banner_perfect_text[6] = {"PERFECT",  "PERFEKT",  "PARFAIT",
                                             "PERFECTO", "PERFETTO", game_text<"パーフェクト">};
 const char* const banner_jump_text[6] = {
-    "JUMP TO STAGE %d", "ZU LEVEL %d SPRINGEN", "SAUTER A L'ETAGE %d",
+    "JUMP TO STAGE %d", "ZU LEVEL %d SPRINGEN", game_text<"SAUTER À L'ÉTAGE %d">,
     "SALTA AL PISO %d", "SALTA AL PIANO %d",    game_text<"ステージ %d へジャンプ">};
 const char* const banner_player_label_text[6] = {"%dP", "SP.%d", "J%d", "%dP", "G%d", "%dP"};
 const s32 banner_goal_width[6] = {256, 256, 388, 304, 384, 256};

@@ -86,3 +86,6 @@ sprite* disp_nml_sprite(s8 kind, f32 x, f32 y, s16 squeeze_x);
 f32 disp_nml_score_step(f32 shown, s32 score);
 // The speed meter's value for a speed in units per tick.
 s32 disp_nml_speed_value(f32 units_per_tick, s32 language, s32 rate);
+// The bitmap of the speed caption that names the unit of disp_nml_speed_value
+// in a language (mph in English, km/h elsewhere).
+u16 disp_nml_speed_caption(s32 language);

@@ -302,6 +302,14 @@ s32 disp_nml_speed_value(f32 units_per_tick, s32 language, s32 rate) {
     return speed >= 999.0f ? 999 : s32(speed);
 }
 
+u16 disp_nml_speed_caption(s32 language) {
+    // Each language's own file holds the caption of its unit at 25; Japanese
+    // reads the English file, whose caption says mph, but counts in km/h, so
+    // it takes the km/h caption kept beside it.
+    const bool reads_english_file = language < 0 || language >= BITMAP_LANGUAGE_COLUMNS;
+    return language != 0 && reads_english_file ? 0x61f : 0x619;
+}
+
 void disp_nml_speed_main(u8*, sprite* s) {
     const ball* b = disp_nml_ball_of(s->owner.words[0]);
     const f32 v = std::sqrt(b->velocity.x * b->velocity.x + b->velocity.y * b->velocity.y +
@@ -313,7 +321,7 @@ void disp_nml_speed_main(u8*, sprite* s) {
 void disp_nml_speed_req(s32 flag, s32 arg) {
     const disp_nml_anchor a = disp_nml_anchor_of(DISP_NML_SPEED, flag, arg);
     if (sprite* s = disp_nml_sprite(SPRITE_KIND_BITMAP, a.x + 48, a.y, a.squeeze_x)) {
-        s->bitmap_id = 0x619;
+        s->bitmap_id = disp_nml_speed_caption(language_index);
         sprite_set_text(s, "game_speed");
     }
     if (sprite* s = disp_nml_sprite(SPRITE_KIND_TEXT, a.x, a.y, a.squeeze_x)) {

@@ -23,12 +23,12 @@ constexpr u16 HEAD_MASTER_EXTRA = 0x800;
 const char* const world_word[6] = {"WORLD", "WELT",  "MONDE",
                                    "MUNDO", "MONDO", game_text<"ワールド">};
 const char* const extra_word[6] = {"EX.", "EX.", "EX.", "EX.", "EX.", game_text<"エクストラ">};
-const char* const master_word[6] = {"MASTER",  "MASTER", "MAITRE",
+const char* const master_word[6] = {"MASTER",  "MASTER", game_text<"MAÎTRE">,
                                     "MAESTRO", "MASTER", game_text<"たつじんレベル">};
 const char* const course_name[3][6] = {
-    {"BEGINNER", game_text<"ANFÄNGER">, "DEBUTANT", "PRINCIPIANTE", "NOVIZIO",
+    {"BEGINNER", game_text<"ANFÄNGER">, game_text<"DÉBUTANT">, "PRINCIPIANTE", "NOVIZIO",
      game_text<"やさしいレベル">},
-    {"ADVANCED", "FORTGESCRITTEN", "CONFIRME", "AVANZADO", "AVANZATO", game_text<"ふつうレベル">},
+    {"ADVANCED", "FORTGESCHRITTEN", game_text<"CONFIRMÉ">, "AVANZADO", "AVANZATO", game_text<"ふつうレベル">},
     {"EXPERT", "EXPERTEN", "EXPERT", "EXPERTO", "EXPERTO", game_text<"むずかしいレベル">},
 };
 const char* const banner_word[6] = {
@@ -142,8 +142,11 @@ void replay_banner_step() {
         break;
     case RBN_SHOWN:
         if (replay_playback.slot[replay_playback.player & 3] != b.slot) {
+            // The next replay is already on screen: the old label leaves at
+            // once rather than gliding out over a floor it does not name,
+            // and the new one glides in.
             b.state = RBN_CHANGE;
-            b.target_x = -b.width;
+            b.x = b.target_x = -b.width;
         }
         break;
     case RBN_SLIDE_IN:

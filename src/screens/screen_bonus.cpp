@@ -21,7 +21,7 @@ const char* const bonus_labels[4][6] = {
      game_text<" ワープボーナス  ">},
     {" TIME BONUS   ", " ZEITBONUS    ", " BONUS DE TEMPS", " TIEMPO EXTRA ", " TEMPO BONUS    ",
      game_text<" タイムボーナス  ">},
-    {"CLEAR SCORE : ", "SPIELPUNKTE : ", "SCORE REUSSI : ", "PUNT. TOTAL : ", "PUNTI TOTALI  : ",
+    {"CLEAR SCORE : ", "SPIELPUNKTE : ", game_text<"SCORE RÉUSSI : ">, "PUNT. TOTAL : ", "PUNTI TOTALI  : ",
      game_text<"クリアスコア  : ">},
 };
 const char* const extra_first_word[6] = {
@@ -29,9 +29,9 @@ const char* const extra_first_word[6] = {
 const char* const extra_level_words[3][6] = {
     {"EXTRA", "EXTRA-LEVEL", "NIVEAU EXTRA", "FASE EXTRA!", "LIVELLO EXTRA",
      game_text<"ＥＸレベルに">},
-    {"MASTER", "MEISTER-LEVEL", "NIVEAU MAITRE", "FASE MAESTRO!", "LIVELLO MASTER",
+    {"MASTER", "MEISTER-LEVEL", game_text<"NIVEAU MAÎTRE">, "FASE MAESTRO!", "LIVELLO MASTER",
      game_text<"たつじんレベルに">},
-    {"MASTER EXTRA", "MEISTER EX-LEVEL", "NIVEAU MAITRE EX", "FASE MAESTRO EX!",
+    {"MASTER EXTRA", "MEISTER EX-LEVEL", game_text<"NIVEAU MAÎTRE EX">, "FASE MAESTRO EX!",
      "LIVELLO MASTER EX", game_text<"たつじんＥＸレベルに">},
 };
 const char* const extra_level_suffix[6] = {"STAGE", "", "", "", "", "STAGE"};

@@ -18,7 +18,7 @@
 const char* const stage_title_formats[6][6] = {
     {"STAGE %d", "EXTRA %d", "MASTER %d", "MASTER EX%d", "ULTIMATE %d", "WORLD %d]%d"},
     {"LEVEL %d", "EXTRA %d", "MASTER %d", "MASTER EX%d", "ULTIMATIV %d", "WELT %d]%d"},
-    {"NIV. %d", "EXTRA %d", "MAITRE %d", "MAITRE EX%d", "ULTIME %d", "MONDE %d]%d"},
+    {"NIV. %d", "EXTRA %d", game_text<"MAÎTRE %d">, game_text<"MAÎTRE EX%d">, "ULTIME %d", "MONDE %d]%d"},
     {"FASE %d", "EXTRA %d", "MAESTRO %d", "MAESTRO EX%d", "SUPREMO %d", "MUNDO %d]%d"},
     {"LIVELLO %d", "EXTRA %d", "MASTER %d", "MASTER EX%d", "SUPREMO %d", "MONDO %d]%d"},
     {game_text<"ステージ %d">, game_text<"エクストラ %d">, game_text<"たつじん %d">,

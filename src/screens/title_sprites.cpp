@@ -153,7 +153,10 @@ sprite* stick_sprite(const char* label) {
     const bool wide = mode.widescreen != 0;
     s->x = wide ? -60.0f : 45.0f;
     s->y = 220.0f;
-    s->bitmap_id = language() == 5 ? 0 : u16(TITLE_BMP_STICK);
+    // Every language shows the stick: the first picture of group 0 that
+    // Japanese once took is the mark-up's chart of button pictures, buttons
+    // the pad partly lacks, not a stick.
+    s->bitmap_id = u16(TITLE_BMP_STICK);
     s->depth = 0.11f;
     s->flags |= SQUEEZE;
     s->squeeze_x = 320;

@@ -121,13 +121,13 @@ TEST(NameEntryEndToEnd, TheGermanWheelShowsItsOwnHelpCaption) {
                        entry + 1);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_GT(tick_of(r.trace, "SMD_GAME_NAMEENTRY_MAIN"), 0u) << r.result.output;
-    // The caption in orange (0xFF8000) in the help band from y 400: the
+    // The caption in orange (0xFF8000) in the help band (y 370 to 430): the
     // thin letters keep the hue, half as much green as red and no blue.
     auto orange = [](u8 red, u8 g, u8 b) {
         return red > 110 && 2 * g > red * 0.7 && 2 * g < red * 1.4 && b < red / 4;
     };
     const std::string dir = shots.path().string();
-    EXPECT_GT(e2e::count_pixels(dir, entry, 60, 400, 580, 470, orange), 200);
+    EXPECT_GT(e2e::count_pixels(dir, entry, 20, 370, 620, 430, orange), 200);
     e2e::check_frame_golden(dir, entry, 0, 0, 640, 480, "name_entry_wheel_de");
 }
 

@@ -1,5 +1,7 @@
 // The heads-up display: where its elements go, the numbers they show and
 // the banana pick-up swing, stepped as the SPRITE event would.
+#include "bitmaps/bitmap_art.h"
+#include "bitmaps/bitmap_groups.h"
 #include "core/os/frame_clock.h"
 #include "render/twod_fixture.h"
 #include "screens/disp_nml.h"
@@ -7,6 +9,8 @@
 #include "stage/info.h"
 #include "world/ball_record.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,35 @@ class DispNmlTest : public TwoDTest {
     void TearDown() override {
         sprite_kill_all();
         TwoDTest::TearDown();
+    }
+    // Where the drawn speed caption disagrees with a unit's letters: the word
+    // set as the disc's caption sets it (bold, 14 pixels, centred in 48 x 20),
+    // each pixel of the caption's box on the 448-line picture taken back to
+    // its texel; the fewest misses with the letters moved up to two pixels
+    // (the sampling may shift a glyph by one). A miss is a letter pixel left
+    // dark or a lit pixel where the letters have none.
+    static s32 caption_misses(const gs_image& img, f32 x0, f32 y0, const char* unit) {
+        art_canvas letters(48, 20);
+        const s32 w = art_text_width(ART_SANS_BOLD, 14, unit);
+        art_text(letters, ART_SANS_BOLD, 14, 24 - w / 2, 14, unit, 0xffffffff);
+        s32 fewest = 1 << 30;
+        for (s32 dy = -1; dy <= 1; ++dy)
+            for (s32 dx = -2; dx <= 2; ++dx) {
+                s32 misses = 0;
+                for (u32 line = line_of(y0); line < line_of(y0 + 20.0f); ++line)
+                    for (s32 x = s32(x0); x < s32(x0) + 48; ++x) {
+                        const s32 tx = x - s32(x0) - dx;
+                        const s32 ty = s32((f32(line) + 0.5f) * 480.0f / 448.0f - y0) - dy;
+                        const u32 ink = tx >= 0 && tx < 48 && ty >= 0 && ty < 20
+                                            ? letters.pixels[u32(ty * 48 + tx)] >> 24
+                                            : 0;
+                        const u32 green = rgb(img, u32(x), line) >> 8 & 0xff;
+                        // Edge pixels, half covered on either side, count for neither.
+                        misses += (ink >= 160 && green < 64) || (ink < 64 && green >= 192);
+                    }
+                fewest = std::min(fewest, misses);
+            }
+        return fewest;
     }
     static sprite* labelled(const char* text) {
         for (sprite* s : live())
@@ -159,6 +192,37 @@ TEST_F(DispNmlTest, SpeedIsInMilesPerHourInEnglishAndCapsAt999) {
     language_index = 1;
     step(value);
     EXPECT_STREQ(value->text, " 90");
+}
+
+// The speed caption as the display draws it from each language's own file:
+// English's reads mph, the unit its value counts in, the others km/h
+// (Japanese, which reads the English file, as well).
+TEST_F(DispNmlTest, TheSpeedCaptionReadsTheUnitTheValueCountsIn) {
+    std::vector<mkdisc_file> files = {{"bmp_com.tpl", bitmap_group_tpl(BMP_COM, 0)}};
+    for (s32 column = 0; column < BITMAP_LANGUAGE_COLUMNS; ++column)
+        files.push_back({bitmap_group_files[BMP_NML][column] + std::strlen("bmp/"),
+                         bitmap_group_tpl(BMP_NML, column)});
+    boot(files);
+    event_set_state(EVENT_SPRITE, STAT_NORMAL);
+    std::vector<gs_image> drawn;
+    for (s32 language = 0; language < LANGUAGE_COUNT; ++language) {
+        language_index = language;
+        bitmap_release_group(BMP_NML);
+        bitmap_groups_select_language();
+        bitmap_request_group(BMP_NML);
+        ASSERT_TRUE(bitmap_groups[BMP_NML].loaded) << language;
+        disp_nml_speed_req(DISP_NML_TOP_LEFT, 0); // the caption at (30 + 48, 200)
+        drawn.push_back(frame_2d());
+        sprite_kill_all();
+        const char* unit = language == 0 ? "mph" : "km/h";
+        const char* other = language == 0 ? "km/h" : "mph";
+        const s32 own = caption_misses(drawn.back(), 78.0f, 200.0f, unit);
+        EXPECT_LT(own * 3, caption_misses(drawn.back(), 78.0f, 200.0f, other))
+            << "language " << language << " should read " << unit;
+    }
+    EXPECT_NE(caption_misses(drawn[0], 78.0f, 200.0f, "mph"),
+              caption_misses(drawn[1], 78.0f, 200.0f, "mph"));
+    language_index = 0;
 }
 
 TEST_F(DispNmlTest, BananaNoticesPlayOneSwingEachNewestFirst) {

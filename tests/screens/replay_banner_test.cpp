@@ -28,7 +28,7 @@ TEST(ReplayBanner, LabelsByKindAndLanguage) {
     } rows[] = {
         {0x1000, 1, 4, 0, "WORLD 2-5", 0xFFFFFF},
         {0x800, 0, 9, 0, "MASTER EX. 10", 0xFFFFFF},
-        {0x800, 0, 9, 2, "EX. MAITRE 10", 0xFFFFFF},
+        {0x800, 0, 9, 2, "EX. MA\xCETRE 10", 0xFFFFFF},
         {64, 0, 0, 0, "MASTER 1", 0xFFFFFF},
         {32, 2, 2, 0, "EXPERT EX. 3", 0xFFFF00},
         {32, 2, 2, 3, "EX. EXPERTO 3", 0xFFFF00},
@@ -68,6 +68,31 @@ TEST(ReplayBanner, GlidesInAndOutAtItsSpeed) {
         replay_banner_step();
     EXPECT_EQ(replay_banner.x, -w);
     EXPECT_EQ(replay_banner.state, RBN_IDLE);
+}
+
+// When the attract loop plays the next replay, no tick shows a label that
+// names another replay than the one on screen: the old label leaves with its
+// floor and the new one glides in to stay.
+TEST(ReplayBanner, ALabelOnlyEverNamesTheReplayOnScreen) {
+    replay_playback = {};
+    replay_playback.slot[0] = 3;
+    replay_banner_reset();
+    replay_banner.shown = 1;
+    replay_banner.state = RBN_SLIDE_IN;
+    for (s32 i = 0; i < 60; ++i)
+        replay_banner_step();
+    ASSERT_EQ(replay_banner.x, 8.0f);
+    ASSERT_EQ(replay_banner.slot, 3);
+    replay_playback.slot[0] = 5; // the next showing starts
+    for (s32 t = 0; t < 60; ++t) {
+        replay_banner_step();
+        if (replay_banner.x > -replay_banner.width) {
+            EXPECT_EQ(replay_banner.slot, 5) << t;
+        }
+    }
+    EXPECT_EQ(replay_banner.x, 8.0f);
+    EXPECT_EQ(replay_banner.state, RBN_SHOWN);
+    replay_banner_reset();
 }
 
 class RankingBoard : public testing::Test {

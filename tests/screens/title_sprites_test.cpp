@@ -1,6 +1,7 @@
 // The title-screen sprites: the "PRESS START" letters with their word colours
 // and travelling glow, the stick prompt's fades, the title's fade-in and the
 // logo pair.
+#include "bitmaps/bitmap_groups.h"
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
 #include "render/twod_fixture.h"
@@ -103,10 +104,54 @@ TEST_F(TitleSprites, TheStickPromptFadesOutAndBackAsItsTimerRunsDown) {
     step(s);
     EXPECT_NEAR(s->alpha, 0.5f, 1e-6f);
     EXPECT_EQ(s->bitmap_id, TITLE_BMP_STICK);
-    sprite_kill_all();
-    language_index = 5; // Japanese shows no stick picture
-    screen_stick_prompt_main();
-    EXPECT_EQ(live().at(0)->bitmap_id, 0);
+}
+
+// The controls screen's stick prompt drawn from the disc's own pictures in
+// each language: Japanese shows the same stick as the others (once it drew
+// group 0's first picture, the mark-up's chart of ten buttons).
+class TitleStickPicture : public TwoDTest {
+  protected:
+    void SetUp() override {
+        TwoDTest::SetUp();
+        boot({{"bmp_com.tpl", bitmap_group_tpl(BMP_COM, 0)},
+              {"bmp_adv.tpl", bitmap_group_tpl(BMP_ADV, 0)}});
+        bitmap_request_group(BMP_ADV);
+        ASSERT_TRUE(bitmap_groups[BMP_ADV].loaded);
+        event_set_state(EVENT_SPRITE, STAT_NORMAL);
+    }
+    void TearDown() override {
+        sprite_kill_all();
+        language_index = 0;
+        TwoDTest::TearDown();
+    }
+};
+
+TEST_F(TitleStickPicture, EveryLanguageShowsTheStick) {
+    std::vector<gs_image> shown;
+    for (s32 language = 0; language < LANGUAGE_COUNT; ++language) {
+        language_index = language;
+        screen_stick_prompt_main();
+        shown.push_back(frame_2d());
+        sprite_kill_all();
+    }
+    // The stick (96 x 96 from (45, 220)): its white knob at the middle, the
+    // grey ring beside it, and yellow arrows at the top and left.
+    const gs_image& english = shown[0];
+    const u32 knob = at(english, 45 + 44, 220 + 44), ring = at(english, 45 + 48 + 30, 220 + 48);
+    EXPECT_GT(knob & 0xff, 0xf0u);
+    EXPECT_GT(knob >> 16 & 0xff, 0xf0u);
+    EXPECT_LT(ring & 0xff, 0x80u);
+    EXPECT_GT(ring & 0xff, 0x40u);
+    const u32 arrow = at(english, 45 + 48, 220 + 9);
+    EXPECT_GT(arrow & 0xff, 0xc0u);       // red
+    EXPECT_LT(arrow >> 16 & 0xff, 0x80u); // little blue: yellow
+    for (s32 language = 1; language < LANGUAGE_COUNT; ++language) {
+        s32 differ = 0;
+        for (u32 y = 0; y < 448; ++y)
+            for (u32 x = 0; x < 640; ++x)
+                differ += rgb(shown[size_t(language)], x, y) != rgb(english, x, y);
+        EXPECT_EQ(differ, 0) << "language " << language;
+    }
 }
 
 TEST_F(TitleSprites, TheTitleFadesInOverItsTicks) {

@@ -168,6 +168,10 @@ art_canvas caption(u32 w, u32 h, const char* word, u32 px, u32 argb, s32 centre 
     return c;
 }
 
+art_canvas speed_caption(const char* unit) {
+    return caption(48, 20, unit, 14, 0xffc0ffc0);
+}
+
 // The time ball spins above the first digit of the seconds, in the 20 units
 // between the frame's top and the digits.
 art_canvas time_ball() {
@@ -285,7 +289,11 @@ std::vector<u8> bitmap_nml_group(s32 column) {
     images[BMP_NML_LEVEL_ICONS + 1] = palette8(level_icon(0xff20c040, "B"));
     images[BMP_NML_LEVEL_ICONS + 2] = palette8(level_icon(0xfff03020, "E"));
     images[BMP_NML_LEVEL_ICONS + 3] = palette8(level_icon(0xffc040f0, "M"));
-    images[BMP_NML_SPEED_CAPTION] = palette8(caption(48, 20, "km/h", 14, 0xffc0ffc0));
+    // The caption names the unit the meter counts in: miles per hour in
+    // English, kilometres per hour elsewhere. Japanese reads the English
+    // file, so the km/h caption stands beside English's mph for it.
+    images[BMP_NML_SPEED_CAPTION] = palette8(speed_caption(column == 0 ? "mph" : "km/h"));
+    images[BMP_NML_SPEED_CAPTION_KMH] = palette8(speed_caption("km/h"));
     images[BMP_NML_DIGITS + 0] = digit_sheet(14, 20, 18); // font 94, score and bananas
     images[BMP_NML_DIGITS + 1] = digit_sheet(24, 32, 30); // font 95, whole seconds
     images[BMP_NML_DIGITS + 2] = digit_sheet(14, 20, 18); // font 96, hundredths

@@ -24,9 +24,10 @@ enum : u32 {
     BMP_NML_TIME_BALL = 16,
     BMP_NML_TIME_FRAME = 19,
     BMP_NML_LEVEL_ICONS = 21, // 21-24
-    BMP_NML_SPEED_CAPTION = 25,
-    BMP_NML_DIGITS = 26, // 26-30: the sheets of fonts 94-98
-    BMP_NML_ENTRIES = 31,
+    BMP_NML_SPEED_CAPTION = 25, // the unit of the file's language: mph in English
+    BMP_NML_DIGITS = 26,        // 26-30: the sheets of fonts 94-98
+    BMP_NML_SPEED_CAPTION_KMH = 31, // km/h in every file, for Japanese
+    BMP_NML_ENTRIES = 32,
 };
 
 // Group 0 pictures of play.
