@@ -38,6 +38,17 @@ void match_objects(stage_list<bg_object>& list, const char* warning) {
     }
 }
 
+// The stage's own models are its floor and what stands on it: a stage
+// drawn without one would roll the ball over nothing. The stage's model
+// file (the likelier to have lost it) is named first, the stage's
+// definition after.
+void stage_model_missing(const char* name) {
+    const char* file = qeModelSetName(stage_gma);
+    OSPanicReason("stage_models.cpp", __LINE__,
+                  "%s: model <%s>, which %s draws, is in no model set",
+                  file ? file : "the stage's model file", name, stage_def_file);
+}
+
 } // namespace
 
 gcmf_model* model_find_by_name(const gma_model_set* set, const char* name) {
@@ -86,8 +97,10 @@ void stage_bg_match_names() {
         match_objects(stage_def->fg_objects, "*QMX*warning MV %s : no match\n");
         for (u32 i = 0; i < stage_def->model_defs.count; ++i) {
             stage_model_def& d = stage_def->model_defs.items[i];
-            for (u32 k = 0; k < d.lod_count; ++k)
+            for (u32 k = 0; k < d.lod_count; ++k) {
                 d.lods[k].model = model_find_any_set(d.lods[k].name);
+                if (!d.lods[k].model) stage_model_missing(d.lods[k].name);
+            }
         }
     }
     static const char* const goal_names[3] = {"GOAL", "GOAL_G", "GOAL_R"};
