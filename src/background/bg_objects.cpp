@@ -104,7 +104,7 @@ frame_sequence sequence_of(s8 letter) {
 }
 
 gcmf_model* bg_set_model(s32 n) {
-    return n < 0 ? nullptr : qeSceneryModelAt(bg_gma, u32(n));
+    return n < 0 ? nullptr : qeModelAt(bg_gma, u32(n));
 }
 
 void draw_extra(const mtx* base, const bg_object_extra& x) {

@@ -25,6 +25,6 @@ void hooks_background_install() {
     bg_scene_status_event_hook = scnplay_status_event;
     sel_bg_seed_hook = [](s32 stage) { bg_set_option(u32(stage)); };
     stobj_bg_model_hook = [](s32 n) -> gcmf_model* {
-        return n < 0 ? nullptr : qeSceneryModelAt(bg_gma, u32(n));
+        return n < 0 ? nullptr : qeModelAt(bg_gma, u32(n));
     };
 }

@@ -212,17 +212,7 @@ const char* qeModelSetName(const gma_model_set* set) {
     return kept_name(set, sizeof(gma_model_set), file);
 }
 
-gcmf_model* qeModelAt(const gma_model_set* set, u32 index) {
-    if (!set) return nullptr;
-    if (index >= set->count) {
-        const char* name = qeModelSetName(set);
-        OSPanicReason("qeload", __LINE__, "%s: model %u asked of a file of %u models",
-                      name ? name : "a model set", index, set->count);
-    }
-    return set->entries[index].model;
-}
-
-gcmf_model* qeSceneryModelAt(gma_model_set* set, u32 index) {
+gcmf_model* qeModelAt(gma_model_set* set, u32 index) {
     if (!set) return nullptr;
     if (index >= set->count) {
         if (!(set->last & GMA_SET_WARNED)) {

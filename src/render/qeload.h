@@ -46,13 +46,10 @@ gma_model_set* qeLoadModel(const char* name, tpl_set* tpl);
 // characters); null for a set made otherwise.
 const char* qeModelSetName(const gma_model_set* set);
 // Model index of set (null for an empty slot or no set). The game asks for
-// the models it needs by number: a set without that entry (its count
-// damaged) stops the program naming the file and the entry.
-gcmf_model* qeModelAt(const gma_model_set* set, u32 index);
-// The same for a model the game plays on without (a piece of scenery): a
-// set without the entry is warned of once, naming the file and the entry,
-// and gives null.
-gcmf_model* qeSceneryModelAt(gma_model_set* set, u32 index);
+// models by number and plays on without one it does not get (a piece of
+// scenery, an effect): a set without that entry (its count damaged) is
+// warned of once, naming the file and the entry, and gives null.
+gcmf_model* qeModelAt(gma_model_set* set, u32 index);
 // A file holding one bare GCMF model; null when it does not open or is not
 // a model.
 gcmf_model* qeLoadSingleModel(const char* name, tpl_set* tpl);

@@ -290,7 +290,7 @@ void shared_motion(ending_object& o) {
 } // namespace
 
 gcmf_model* ending_bg_model(s32 n) {
-    return n < 0 ? nullptr : qeSceneryModelAt(bg_gma, u32(n));
+    return n < 0 ? nullptr : qeModelAt(bg_gma, u32(n));
 }
 
 void ending_obj_spawn_kind6(s32 n, s32 countdown) {

@@ -61,7 +61,7 @@ nl_object* common_object(u32 n) {
 // The mode's model set (the main game's "init/m_main%s.gma"): model 0 is
 // the frame ring.
 gcmf_model* frame_ring() {
-    return qeSceneryModelAt(minigame_gma, 0);
+    return qeModelAt(minigame_gma, 0);
 }
 
 bool running(s32 event) {

@@ -283,9 +283,8 @@ TEST_F(QeLoadTest, ATextureAModelUsesWithoutAPictureStopsNamingBothFiles) {
     qeFreeTexture(tpl);
 }
 
-// A set whose count was zeroed loads as empty: a model the game needs,
-// asked of it, stops naming the file and the entry; a piece of scenery is
-// warned of once and left out.
+// A set whose count was zeroed loads as empty: a model asked of it by
+// number is warned of once, naming the file and the entry, and left out.
 TEST_F(QeLoadTest, AModelAskedOfASetWithoutItIsNamedWithItsFile) {
     set32(files["common.gma"], 0, 0);
     tpl_set* tpl = qeLoadTexture("common.tpl");
@@ -293,15 +292,13 @@ TEST_F(QeLoadTest, AModelAskedOfASetWithoutItIsNamedWithItsFile) {
     ASSERT_NE(set, nullptr);
     EXPECT_STREQ(qeModelSetName(set), "common.gma");
     EXPECT_STREQ(qeTextureName(tpl), "common.tpl");
-    EXPECT_EXIT(qeModelAt(set, 1), testing::ExitedWithCode(1),
-                "kovir: fatal: common.gma: model 1 asked of a file of 0 models\n");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(qeSceneryModelAt(set, 1), nullptr);
-    EXPECT_EQ(qeSceneryModelAt(set, 2), nullptr);
+    EXPECT_EQ(qeModelAt(set, 1), nullptr);
+    EXPECT_EQ(qeModelAt(set, 2), nullptr);
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
         "kovir: warning: common.gma: model 1 asked of a file of 0 models; drawn without it\n");
-    // Not a program error: no set, no model.
+    // Not a damaged file: no set, no model.
     EXPECT_EQ(qeModelAt(nullptr, 3), nullptr);
     qeFreeModel(set);
     qeFreeTexture(tpl);
