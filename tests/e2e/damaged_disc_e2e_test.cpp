@@ -185,7 +185,7 @@ const damage_case cases[] = {
     // A member the archive's table gives no bytes: its reader names the
     // member, the boot has named the archive first.
     {"PackTableLengthZeroed",
-     [](const fs::path& d) { zero_pack_table_length(d, "init", "common.tpl"); }, "--frames 5", 1,
+     [](const fs::path& d) { zero_pack_table_length(d, "init", "common.tpl"); }, "--frames 60", 1,
      "kovir: warning: KOVIR.data.init.init\\.afs: its table gives file [0-9]+ \\(common\\.tpl\\) "
      "no bytes\n(.*\n)*kovir: fatal: [^\n]*common\\.tpl"},
     // The game's module file too short for the modules it holds: the old
