@@ -26,33 +26,25 @@ int utf8_length(const unsigned char* s) {
     return n;
 }
 
-void write_line(const char* head, const char* kind, std::string message) {
+void write_report(const char* head, std::string message) {
     // The report ends its own line.
     if (!message.empty() && message.back() == '\n') message.pop_back();
     std::fflush(stdout);
     if (head) std::fputs(head, stderr);
-    std::fputs(kind, stderr);
+    std::fputs("kovir: fatal: ", stderr);
     std::fputs(ee_fatal_printable(message.c_str()).c_str(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
-void write_report(const char* head, std::string message) {
-    write_line(head, "kovir: fatal: ", std::move(message));
-}
-
-std::string format_message(const char* format, va_list args) {
+void report(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
     const int n = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
     std::string message(n > 0 ? size_t(n) : 0, '\0');
     std::vsnprintf(message.data(), message.size() + 1, format, args);
-    return message;
-}
-
-void report(const char* format, va_list args) {
-    write_report(nullptr, format_message(format, args));
+    write_report(nullptr, std::move(message));
 }
 
 } // namespace
@@ -98,14 +90,6 @@ void ee_emulation_fatal(const char* format, ...) {
     ee_stop_emulation();
 }
 
-void ee_warning(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string message = format_message(format, args);
-    va_end(args);
-    write_line(nullptr, "kovir: warning: ", std::move(message));
-}
-
 void ee_fatal_after(const char* head, const std::string& reason) {
     write_report(head, reason);
     ee_stop_program();
@@ -115,4 +99,17 @@ void ee_fatal_after_v(const char* head, const char* format, va_list args) {
     char reason[1024];
     std::vsnprintf(reason, sizeof reason, format, args);
     ee_fatal_after(head, reason);
+}
+
+void ee_warning(const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::fputs("kovir: warning: ", stderr);
+    std::fputs(ee_fatal_printable(message).c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
