@@ -9,6 +9,7 @@
 #include "render/gx_state.h"
 #include "render/light.h"
 #include "render/model_disp.h"
+#include "render/qeload.h"
 #include "render/model_helpers.h"
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
@@ -103,8 +104,7 @@ frame_sequence sequence_of(s8 letter) {
 }
 
 gcmf_model* bg_set_model(s32 n) {
-    if (!bg_gma || n < 0 || u32(n) >= bg_gma->count || !bg_gma->entries) return nullptr;
-    return bg_gma->entries.get()[n].model.get();
+    return n < 0 ? nullptr : qeModelAt(bg_gma, u32(n));
 }
 
 void draw_extra(const mtx* base, const bg_object_extra& x) {

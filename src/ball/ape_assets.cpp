@@ -69,6 +69,11 @@ void* load_tree(const char* name, int line) {
     u32 size = 0;
     u8* image = read_required(name, &size, alloc_current, line);
     joint_tree_check(name, image, size);
+    // A part (face, hand, tail) is placed and skinned by its tree's joints,
+    // from the root on: a tree without any has lost its count.
+    if (reinterpret_cast<const joint_tree_header*>(image)->joint_count == 0) {
+        OSPanicReason("new_ape.cpp", line, "%s: the part's joint tree holds no joints", name);
+    }
     return image;
 }
 

@@ -7,6 +7,7 @@
 #include "ball/ape_parts.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_mtx.h"
+#include "core/os/os.h"
 #include "core/util/util_report.h"
 #include "render/common_sets.h"
 #include "render/draw_sync.h"
@@ -154,9 +155,7 @@ void draw_number(const ape* a) {
     mtx_a_scale_uniform(0.5f * a->scale);
     const f32 x[2] = {-1.595f, -1.155f};
     for (s32 i = 0; i < 2; ++i) {
-        u32 index = 88 + u32(digits[i] - '0');
-        if (index >= common_gma->count) continue;
-        gcmf_model* m = common_gma->entries.get()[index].model.get();
+        gcmf_model* m = common_model(88 + u32(digits[i] - '0'));
         if (!m) continue;
         mtx_a_push();
         mtx_a_translate(x[i], -3.9f, 0);
@@ -228,8 +227,21 @@ void ape_parts_bind(ape* a) {
     const gma_model_set* set = a->models;
     std::memset(a->part_models, 0, sizeof a->part_models);
     if (a->parts) {
-        for (u32 i = 0; i < a->parts->count && i < APE_PART_MODELS; ++i)
+        u32 found = 0;
+        for (u32 i = 0; i < a->parts->count && i < APE_PART_MODELS; ++i) {
             a->part_models[i] = ape_model_find(set, a->parts->entries[i].name);
+            if (a->part_models[i]) ++found;
+        }
+        // A kind may lack some parts, never all: a file without any has lost
+        // its models (its count damaged), and the ape would be invisible.
+        if (set && found == 0 && a->parts->count > 0) {
+            const char* file = qeModelSetName(set);
+            OSPanicReason("ape_draw.cpp", __LINE__,
+                          "%s: none of the ape's %u parts (\"%s\" first) is in the file's %u "
+                          "models",
+                          file ? file : "the ape's model file", a->parts->count,
+                          a->parts->entries[0].name, set->count);
+        }
     }
     static const char* const blink[APE_EYE_MODELS] = {"EYE",   "EYE00", "EYE01", "EYE02", "EYE03",
                                                       "EYE04", "EYE05", "EYE06", "EYE06", "EYE05",
@@ -333,6 +345,17 @@ void ape_draw_model(ape* a, f32 alpha) {
                               ape_kind_table[a->kind].name, index);
                 UtilWarning("ape_draw.cpp", __LINE__, text);
             }
+        } else if (!cache.replace_warned) {
+            // A picture the file lacks (its count damaged): once per file too.
+            cache.replace_warned = 1;
+            u32 count = 0;
+            std::memcpy(&count, cache.replace_textures, 4);
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "%s_rep.tpl: picture %u asked of a file of %u pictures; the body keeps "
+                          "its own",
+                          ape_kind_table[a->kind].name, index, count);
+            UtilWarning("ape_draw.cpp", __LINE__, text);
         }
     }
     // 4.

@@ -207,8 +207,7 @@ void draw_debug_marker(const ball& b) {
 } // namespace
 
 gcmf_model* ball_common_model(u32 i) {
-    if (!common_gma || i >= common_gma->count) return nullptr;
-    return common_gma->entries.get()[i].model.get();
+    return common_model(i);
 }
 
 const u8* ball_shell_colour(u32 index, bool part_draw) {

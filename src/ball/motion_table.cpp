@@ -1,10 +1,31 @@
 #include "ball/motion_table.h"
 
+#include "core/os/os.h"
 #include "core/util/image_reloc.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The files of the tables loaded, by address: a fixed ring, a table loaded
+// again at the same address taking its old record.
+struct table_file {
+    const motion_table* table;
+    char name[40];
+};
+constexpr u32 TABLE_FILES = 64;
+table_file table_files[TABLE_FILES];
+u32 next_table_file;
+
+void remember_file(const motion_table* table, const char* name) {
+    table_file* slot = nullptr;
+    for (table_file& f : table_files)
+        if (f.table == table) slot = &f;
+    if (!slot) slot = &table_files[next_table_file++ % TABLE_FILES];
+    slot->table = table;
+    std::snprintf(slot->name, sizeof slot->name, "%s", name);
+}
 
 void check_joint_tree(reloc_image* img, u64 at) {
     auto* head = reinterpret_cast<joint_tree_header*>(
@@ -105,7 +126,24 @@ motion_table* motion_table_load(const char* name, void* image, u32 size, motion_
     check_table(&img, kind);
     auto* t = static_cast<motion_table*>(image);
     motion_table_fixup(t);
+    remember_file(t, name);
     return t;
+}
+
+const char* motion_table_file(const motion_table* table) {
+    for (const table_file& f : table_files)
+        if (table && f.table == table) return f.name;
+    return nullptr;
+}
+
+u8* motion_table_entry_checked(const motion_table* table, u32 i, const char* kind) {
+    const u32 count = table ? motion_table_count(table) : 0;
+    if (i >= count) {
+        const char* file = motion_table_file(table);
+        OSPanicReason("motion_table.cpp", __LINE__, "%s: %s %u asked of a table of %u %ss",
+                      file ? file : "a motion table", kind, i, count, kind);
+    }
+    return motion_table_entry(table, i);
 }
 
 void joint_tree_check(const char* name, const void* image, u32 size) {

@@ -19,6 +19,15 @@ void motion_table_fixup(motion_table* table);
 // then relocates it. Anything wrong stops the program naming the file.
 motion_table* motion_table_load(const char* name, void* image, u32 size, motion_table_kind kind);
 
+// The file a table of motion_table_load was read from (the last table
+// loaded at that address), or null; for the messages of whoever asks a
+// table for an entry it lacks.
+const char* motion_table_file(const motion_table* table);
+// Entry i of a relocated table, for what (a pose, "ape kind 3"): past the
+// table's count (the file's count damaged), the program stops naming the
+// table's file and the entry asked for.
+u8* motion_table_entry_checked(const motion_table* table, u32 i, const char* kind);
+
 // Checks a joint-tree file (".skl") against its size; stops naming the file.
 void joint_tree_check(const char* name, const void* image, u32 size);
 

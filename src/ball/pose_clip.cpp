@@ -103,11 +103,8 @@ void pose_set_mirror(pose* p, const motion_mirror* table, u32 count) {
 }
 
 void pose_set_motion(pose* p, const clip_range* range, u32 clip) {
-    if (clip >= motion_table_count(p->table)) {
-        OSPanic("pose_clip.cpp", __LINE__, "clip %u asked of a table of %u clips\n", clip,
-                motion_table_count(p->table));
-    }
-    auto* head = reinterpret_cast<const clip_header*>(motion_table_entry(p->table, clip));
+    auto* head =
+        reinterpret_cast<const clip_header*>(motion_table_entry_checked(p->table, clip, "clip"));
     p->blend_elapsed = 0;
     p->blend_length = 0;
     p->flags &= POSE_MIRRORED | POSE_BIND_TRANSLATION;

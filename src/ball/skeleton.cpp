@@ -8,6 +8,7 @@
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
 
+#include <cstdio>
 #include <cstring>
 
 void* skel_alloc(u32 size, int line) {
@@ -169,6 +170,7 @@ skeleton* skel_instance_create(const char* name, void* image, u32 size) {
     u32 states = h->channel_count * u32(sizeof(motion_key));
     s->current_keys = static_cast<motion_key*>(skel_alloc(states, __LINE__));
     s->next_keys = static_cast<motion_key*>(skel_alloc(states, __LINE__));
+    std::snprintf(s->file, sizeof s->file, "%s", name);
     return s;
 }
 
@@ -179,11 +181,8 @@ void skel_set_joint_table(skeleton* s, motion_table* joint_trees) {
 
 pose* skel_pose_alloc(skeleton* s, u32 kind) {
     s->kind = u8(kind);
-    if (!s->joint_trees || kind >= motion_table_count(s->joint_trees)) {
-        OSPanic("skeleton.cpp", __LINE__, "no joint tree for ape kind %u\n", kind);
-    }
-    auto* tree =
-        reinterpret_cast<const joint_tree_header*>(motion_table_entry(s->joint_trees, kind));
+    auto* tree = reinterpret_cast<const joint_tree_header*>(
+        motion_table_entry_checked(s->joint_trees, kind, "joint tree"));
     s->body = static_cast<pose*>(skel_alloc(pose_block_size(tree->joint_count), __LINE__));
     s->flags |= SKEL_POSE_NOT_OWNED;
     return s->body;
@@ -203,10 +202,7 @@ void skel_motion_assign(skeleton* s) {
         OSReport("Warning: Motion or Skeleton unassigned yet.\n");
         return;
     }
-    if (s->kind >= motion_table_count(s->joint_trees)) {
-        OSPanic("skeleton.cpp", __LINE__, "no joint tree for ape kind %u\n", s->kind);
-    }
-    auto* tree = motion_table_entry(s->joint_trees, s->kind);
+    auto* tree = motion_table_entry_checked(s->joint_trees, s->kind, "joint tree");
     if (!s->body) {
         u32 joints = reinterpret_cast<const joint_tree_header*>(tree)->joint_count;
         s->body = static_cast<pose*>(skel_alloc(pose_block_size(joints), __LINE__));
@@ -236,6 +232,7 @@ void skel_add_motion_list(skeleton* s, const char* name, void* image, u32 size) 
     s->extra_motion_count = h->motion_count;
     s->extra_node_count = h->node_count;
     s->extra_key_count = h->key_count;
+    std::snprintf(s->extra_file, sizeof s->extra_file, "%s", name);
     if (s->extra_base < s->motion_count) s->extra_base = s->motion_count;
     if (!s->clips) OSReport("Warning: extra motions added before the clip table.\n");
     for (u32 j = 0; j < s->extra_node_count; ++j) {

@@ -69,6 +69,10 @@ struct skeleton {
     // Editing form: keys the key array has room for (key_count for a loaded
     // skeleton, whose keys are not edited).
     u16 key_capacity;
+    // The motion lists' files (cut to fit), for the messages of a motion
+    // asked of a list that lacks it.
+    char file[24];
+    char extra_file[24];
 };
 
 // What the runtime gets per channel: the targets around the current frame

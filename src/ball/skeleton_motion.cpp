@@ -116,8 +116,14 @@ void skel_node_start(skeleton* s, u32 number, u32 node) {
 void skel_motion_request(skeleton* s, u32 number, u32 node) {
     motion* m = motion_get_entry(s, number);
     if (!m || node >= m->node_count) {
-        OSReport("skel_motion_request: no motion %u node %u\n", number, node);
-        return;
+        // The runtime asks for what its lists hold, else for a fall-back the
+        // common list holds: a list without it has lost its counts.
+        const bool extra = number >= s->motion_count && number >= s->extra_base;
+        const char* file = extra ? s->extra_file : s->file;
+        OSPanicReason("skeleton_motion.cpp", __LINE__,
+                      "%s: motion %u, node %u asked of a list of %u motions",
+                      file[0] ? file : "a motion list", extra ? number - s->extra_base : number,
+                      node, extra ? u32(s->extra_motion_count) : u32(s->motion_count));
     }
     if (number == s->current_motion && m->current == node) return;
     motion_node* current = motion_get_node(s);

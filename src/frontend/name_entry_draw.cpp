@@ -15,6 +15,7 @@
 #include "frontend/ranking_board_paint.h"
 #include "render/camera_select.h"
 #include "render/model_disp.h"
+#include "render/qeload.h"
 #include "render/qeload_format.h"
 #include "render/sprite.h"
 #include "screens/screen_quad.h"
@@ -52,8 +53,7 @@ bool running(s32 id) {
 }
 
 gcmf_model* scene_model(s32 n) {
-    if (!stage_gma || n < 0 || u32(n) >= stage_gma->count) return nullptr;
-    return stage_gma->entries[u32(n)].model;
+    return n < 0 ? nullptr : qeModelAt(stage_gma, u32(n));
 }
 
 gcmf_model* ball_shell() {

@@ -78,6 +78,9 @@ void register_select_textures(const char* path, u8* file, u32 length) {
     u32 count;
     std::memcpy(&count, file, 4);
     if (count > (length - 4) / 20) bad_file(path, "texture count runs past the file");
+    // The ape select draws each file's pictures: one without any has lost
+    // its count.
+    if (count == 0) bad_file(path, "holds no textures, but the ape select draws from it");
     for (u32 i = 0; i < count; ++i) {
         const u8* e = file + 4 + i * 20;
         u32 format, offset;

@@ -3,6 +3,7 @@
 #include "background/background.h"
 #include "background/bg_skin.h"
 #include "frontend/sel_mode.h"
+#include "render/qeload.h"
 #include "render/qeload_format.h"
 #include "render/world_draw.h"
 #include "scene/scn_curve.h"
@@ -24,7 +25,6 @@ void hooks_background_install() {
     bg_scene_status_event_hook = scnplay_status_event;
     sel_bg_seed_hook = [](s32 stage) { bg_set_option(u32(stage)); };
     stobj_bg_model_hook = [](s32 n) -> gcmf_model* {
-        if (!bg_gma || n < 0 || u32(n) >= bg_gma->count || !bg_gma->entries) return nullptr;
-        return bg_gma->entries.get()[n].model.get();
+        return n < 0 ? nullptr : qeModelAt(bg_gma, u32(n));
     };
 }

@@ -104,7 +104,9 @@ tpl_set* bitmap_load_group(const char* path);
 void bitmap_free_group(tpl_set* set);
 
 // The entry and texture object of a picture; null when its group is not
-// loaded or the set has no such entry.
+// loaded or the set has no such entry. A loaded file without the entry
+// (its count damaged) is warned of once, naming it: the screen is drawn
+// without the picture.
 const tpl_entry* bitmap_entry(u32 id);
 texture_object* bitmap_texobj(u32 id);
 // The picture's size (not the texture's); 0 when the group is not loaded.

@@ -6,6 +6,7 @@
 #include "core/os/language.h"
 #include "core/os/os.h"
 #include "core/util/lz.h"
+#include "platform/stop/ee_fatal.h"
 #include "render/bitmap.h"
 #include "render/gs_texture.h"
 #include "render/gs_tex_cache.h"
@@ -62,6 +63,10 @@ bitmap_group bitmap_groups[BITMAP_GROUP_COUNT] = {
 };
 
 namespace {
+
+// Per group: a picture past its file's entries was asked of it since the
+// file was read.
+u8 group_warned[BITMAP_GROUP_COUNT];
 
 u32 round32(u32 n) {
     return (n + 31) & ~31u;
@@ -140,8 +145,19 @@ void free_set(tpl_set* set, s32 heap) {
 const tpl_set* loaded_set(u32 id) {
     const u32 group = id >> 8;
     if (group >= u32(BITMAP_GROUP_COUNT) || !bitmap_groups[group].loaded) return nullptr;
-    const tpl_set* set = bitmap_groups[group].set;
-    if (!set || (id & 0xff) >= set->count) return nullptr;
+    const bitmap_group& g = bitmap_groups[group];
+    const tpl_set* set = g.set;
+    if (!set) return nullptr;
+    if ((id & 0xff) >= set->count) {
+        // A screen's picture is no reason to stop the game, but a file that
+        // lost it is damaged: said once for each time the file is read.
+        if (!group_warned[group]) {
+            ee_warning("%s: picture %u asked of a file of %u pictures; drawn without it", g.file,
+                       id & 0xff, set->count);
+            group_warned[group] = 1;
+        }
+        return nullptr;
+    }
     return set;
 }
 
@@ -194,6 +210,7 @@ void bitmap_request_group(s32 group) {
     if (!g.set) return;
     g.heap = OSGetCurrentHeap();
     g.loaded = 1;
+    group_warned[group] = 0;
 }
 
 void bitmap_release_group(s32 group) {

@@ -8,8 +8,8 @@ extern tpl_set* common_tpl;
 extern gma_model_set* common_gma;
 
 struct gcmf_model;
-// Model n of the common set, or null when the set is not loaded or has no
-// such entry.
+// Model n of the common set, or null when the set is not loaded, the entry
+// is an empty slot or the set lacks it (warned of once, naming the file).
 gcmf_model* common_model(unsigned n);
 
 // Entries of our disc's common set beyond the game's own: the cut scenes'

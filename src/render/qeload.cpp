@@ -3,6 +3,7 @@
 #include "core/disc/GCDVDEmu.h"
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
+#include "platform/stop/ee_fatal.h"
 #include "render/gs_texture.h"
 
 #include <cstdio>
@@ -46,8 +47,28 @@ qe_free_hook free_hook = default_free;
 // Room in front of the file copy for the set's header, and in it, after a
 // tag, the name of the file the set was loaded from.
 constexpr u32 HEADER_ROOM = 64;
-constexpr char TPL_NAME_TAG[4] = {'n', 'a', 'm', 'e'};
-constexpr u32 TPL_NAME_ROOM = HEADER_ROOM - sizeof(tpl_set) - sizeof TPL_NAME_TAG;
+constexpr char NAME_TAG[4] = {'n', 'a', 'm', 'e'};
+
+// The file's name into the room after a set's header of header_size bytes
+// (cut to fit).
+void keep_name(void* set, u32 header_size, const char* name) {
+    auto* room = static_cast<char*>(set) + header_size;
+    std::memcpy(room, NAME_TAG, sizeof NAME_TAG);
+    std::snprintf(room + sizeof NAME_TAG, HEADER_ROOM - header_size - sizeof NAME_TAG, "%s", name);
+}
+
+// The name keep_name left, or null when the set's file copy is not behind
+// its header room (a set made otherwise) or the room holds no name.
+const char* kept_name(const void* set, u32 header_size, const void* file) {
+    const auto* room = static_cast<const char*>(set) + header_size;
+    const u32 size = HEADER_ROOM - header_size - sizeof NAME_TAG;
+    if (file != static_cast<const u8*>(set) + HEADER_ROOM ||
+        std::memcmp(room, NAME_TAG, sizeof NAME_TAG) != 0 ||
+        !std::memchr(room + sizeof NAME_TAG, 0, size)) {
+        return nullptr;
+    }
+    return room + sizeof NAME_TAG;
+}
 
 u32 round32(u32 v) {
     return (v + 31) & ~31u;
@@ -166,20 +187,12 @@ tpl_set* qeLoadTexture(const char* name) {
     set->last = 0;
     // The room between the header and the file copy keeps the file's name,
     // for the messages of the models bound to the set.
-    auto* room = reinterpret_cast<char*>(set + 1);
-    std::memcpy(room, TPL_NAME_TAG, sizeof TPL_NAME_TAG);
-    std::snprintf(room + sizeof TPL_NAME_TAG, TPL_NAME_ROOM, "%s", name);
+    keep_name(set, sizeof(tpl_set), name);
     return set;
 }
 
 const char* qeTextureName(const tpl_set* set) {
-    const auto* room = reinterpret_cast<const char*>(set + 1);
-    if (set->file.get() != reinterpret_cast<const u8*>(set) + HEADER_ROOM ||
-        std::memcmp(room, TPL_NAME_TAG, sizeof TPL_NAME_TAG) != 0 ||
-        !std::memchr(room + sizeof TPL_NAME_TAG, 0, TPL_NAME_ROOM)) {
-        return nullptr;
-    }
-    return room + sizeof TPL_NAME_TAG;
+    return set ? kept_name(set, sizeof(tpl_set), set->file.get()) : nullptr;
 }
 
 gma_model_set* qeLoadModel(const char* name, tpl_set* tpl) {
@@ -187,7 +200,30 @@ gma_model_set* qeLoadModel(const char* name, tpl_set* tpl) {
     if (!load_file(name, LOAD_MODEL, &f)) return nullptr;
     auto* set = static_cast<gma_model_set*>(f.block);
     qedisp_load_model_set(set, f.data, f.length, tpl, name);
+    // For the messages of whoever asks the set for a model it lacks.
+    keep_name(set, sizeof(gma_model_set), name);
     return set;
+}
+
+const char* qeModelSetName(const gma_model_set* set) {
+    if (!set) return nullptr;
+    // The entry table lies 8 bytes into the file copy.
+    const auto* file = reinterpret_cast<const u8*>(set->entries.get()) - 8;
+    return kept_name(set, sizeof(gma_model_set), file);
+}
+
+gcmf_model* qeModelAt(gma_model_set* set, u32 index) {
+    if (!set) return nullptr;
+    if (index >= set->count) {
+        if (!(set->last & GMA_SET_WARNED)) {
+            const char* name = qeModelSetName(set);
+            ee_warning("%s: model %u asked of a file of %u models; drawn without it",
+                       name ? name : "a model set", index, set->count);
+            set->last |= GMA_SET_WARNED;
+        }
+        return nullptr;
+    }
+    return set->entries[index].model;
 }
 
 gcmf_model* qeLoadSingleModel(const char* name, tpl_set* tpl) {
@@ -205,7 +241,7 @@ gcmf_model* qeLoadSingleModel(const char* name, tpl_set* tpl) {
     gcmf_check_model(&img, 0, "Single Load Model");
     auto* model = reinterpret_cast<gcmf_model*>(f.data);
     gcmf_clear_runtime(model);
-    qedisp_init_model_textures(model, tpl, nullptr, "Single Load Model");
+    qedisp_init_model_textures(model, tpl, nullptr, "Single Load Model", name);
     return model;
 }
 

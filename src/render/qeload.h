@@ -42,6 +42,14 @@ tpl_set* qeLoadTexture(const char* name);
 const char* qeTextureName(const tpl_set* set);
 // Binds the models' textures to tpl (null: the models are drawn untextured).
 gma_model_set* qeLoadModel(const char* name, tpl_set* tpl);
+// The name of the file a set of qeLoadModel came from (cut to 39
+// characters); null for a set made otherwise.
+const char* qeModelSetName(const gma_model_set* set);
+// Model index of set (null for an empty slot or no set). The game asks for
+// models by number and plays on without one it does not get (a piece of
+// scenery, an effect): a set without that entry (its count damaged) is
+// warned of once, naming the file and the entry, and gives null.
+gcmf_model* qeModelAt(gma_model_set* set, u32 index);
 // A file holding one bare GCMF model; null when it does not open or is not
 // a model.
 gcmf_model* qeLoadSingleModel(const char* name, tpl_set* tpl);
@@ -69,8 +77,10 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
                            const char* name);
 // Gives the model's texture descriptors their texture objects (in buffer
 // when given, else from the allocation hook) and marks its meshes; returns
-// the end of the part of buffer used. The model must have been checked.
-u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, const char* name);
+// the end of the part of buffer used. The model (named name, from the file
+// file) must have been checked.
+u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, const char* name,
+                               const char* file);
 void qeInitTextureIfNeeded(gcmf_texture* desc, const tpl_entry* entry, tpl_set* tpl);
 void qeInitTexture(gcmf_texture* desc, const tpl_entry* entry, tpl_set* tpl);
 // 255 for a size that is not a power of two; else how often the smaller

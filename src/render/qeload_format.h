@@ -56,9 +56,11 @@ struct gma_model_set {
     ptr32<u8> model_base;
     ptr32<gma_entry> entries;
     ptr32<char> names;
-    u32 last; // bit 0: never freed
+    u32 last; // bit 0: never freed; GMA_SET_WARNED
 };
 static_assert(sizeof(gma_model_set) == 20);
+// A model the set lacks was asked of it and warned of.
+constexpr u32 GMA_SET_WARNED = 0x2;
 
 constexpr u32 GCMF_MAGIC = 0x47434d46;
 

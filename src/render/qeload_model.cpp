@@ -268,7 +268,7 @@ void qedisp_load_model_set(gma_model_set* header, u8* file, u32 length, tpl_set*
         e.name = model_name;
         e.model = model;
         gcmf_clear_runtime(model);
-        qedisp_init_model_textures(model, tpl, nullptr, model_name);
+        qedisp_init_model_textures(model, tpl, nullptr, model_name, name);
     }
 }
 
@@ -293,7 +293,8 @@ void gcmf_clear_runtime(gcmf_model* model) {
     }
 }
 
-u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, const char* name) {
+u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, const char* name,
+                               const char* file) {
     if (!tpl) model->texture_count = 0;
     u32 count = model->texture_count;
     u8* end = buffer;
@@ -323,19 +324,20 @@ u8* qedisp_init_model_textures(gcmf_model* model, tpl_set* tpl, u8* buffer, cons
         const tpl_entry* entry = d.tpl_index < tpl->count ? &tpl->entries[d.tpl_index] : nullptr;
         // A texture the model draws with must be in its set: a set that lost
         // its pictures (cut short, its entries emptied) is refused rather
-        // than drawn as a world without pictures.
+        // than drawn as a world without pictures. Either file may be the
+        // damaged one: the model's file is named first, the set's after.
         if (!(d.flags & GCMF_TEX_NONE)) {
             const char* set_name = qeTextureName(tpl);
             if (!set_name) set_name = "the model's texture set";
             if (!entry) {
                 OSPanicReason("qedisp", __LINE__,
-                              "%s: model <%s> uses texture %u, but the set holds %u textures",
-                              set_name, name, d.tpl_index, tpl->count);
+                              "%s: model <%s> uses texture %u, but %s holds %u textures", file,
+                              name, d.tpl_index, set_name, tpl->count);
             }
             if ((entry->format & TPL_FORMAT_EMPTY) || entry->width == 0 || entry->height == 0) {
                 OSPanicReason("qedisp", __LINE__,
-                              "%s: texture %u has no picture, but model <%s> uses it", set_name,
-                              d.tpl_index, name);
+                              "%s: model <%s> uses texture %u, but it has no picture in %s", file,
+                              name, d.tpl_index, set_name);
             }
         }
         qeInitTextureIfNeeded(&d, entry, tpl);

@@ -29,11 +29,6 @@ f32 rand_fraction() {
     return f32(game_rand()) / 2147483648.0f;
 }
 
-gcmf_model* common_model(u32 index) {
-    if (!common_gma || index >= common_gma->count) return nullptr;
-    return common_gma->entries[index].model;
-}
-
 wormhole_work* work_of(rend_efc_slot* slot) {
     return static_cast<wormhole_work*>(slot->work.get());
 }

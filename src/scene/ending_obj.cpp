@@ -14,6 +14,7 @@
 #include "core/os/game_rand.h"
 #include "render/common_sets.h"
 #include "render/model_disp.h"
+#include "render/qeload.h"
 #include "render/qeload_format.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_state.h"
@@ -289,8 +290,7 @@ void shared_motion(ending_object& o) {
 } // namespace
 
 gcmf_model* ending_bg_model(s32 n) {
-    if (!bg_gma || n < 0 || u32(n) >= bg_gma->count) return nullptr;
-    return bg_gma->entries[n].model;
+    return n < 0 ? nullptr : qeModelAt(bg_gma, u32(n));
 }
 
 void ending_obj_spawn_kind6(s32 n, s32 countdown) {

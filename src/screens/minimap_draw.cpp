@@ -15,6 +15,7 @@
 #include "render/bitmap.h"
 #include "render/gs_display.h"
 #include "render/gx_state.h"
+#include "render/qeload.h"
 #include "render/light.h"
 #include "render/model_disp.h"
 #include "render/nl_format.h"
@@ -60,9 +61,7 @@ nl_object* common_object(u32 n) {
 // The mode's model set (the main game's "init/m_main%s.gma"): model 0 is
 // the frame ring.
 gcmf_model* frame_ring() {
-    if (!minigame_gma || minigame_gma->count == 0) return nullptr;
-    const gma_entry& e = minigame_gma->entries[0];
-    return e.model.get();
+    return qeModelAt(minigame_gma, 0);
 }
 
 bool running(s32 event) {

@@ -79,8 +79,9 @@ s32 CStmScpMgrX::OnFileNum(void*) {
     UTIL_REQUIRE(pack_ != nullptr, FILE_NAME, __LINE__);
     const char* token = Argument("#FileNum");
     if (!read_number(token, &number_) || number_ < 1 || number_ != pack_->count) {
-        UtilFatalReason(FILE_NAME, __LINE__, "%s: #FileNum %s, but the pack %s holds %d files",
-                        origin_, token, pack_->name, pack_->count);
+        UtilFatalReason(FILE_NAME, __LINE__,
+                        "%s: #FileNum %s, but the pack %s holds %d files as %s names them", origin_,
+                        token, pack_->name, pack_->count, list_);
     }
     void* block = UtilAlloc(u32(number_) | UTIL_ALLOC_CLEAR);
     UTIL_REQUIRE(block != nullptr, FILE_NAME, __LINE__);
@@ -92,8 +93,9 @@ s32 CStmScpMgrX::OnStm(void*) {
     if (!flags_ || !pack_) UtilFatalReason(FILE_NAME, __LINE__, "%s: #Stm before #FileNum", origin_);
     const char* token = Argument("#Stm");
     if (next_index_ >= pack_->count) {
-        UtilFatalReason(FILE_NAME, __LINE__, "%s: line %u: more #Stm lines than the %d files of %s",
-                        origin_, parser_->ScpTokenLine(), pack_->count, pack_->name);
+        UtilFatalReason(FILE_NAME, __LINE__,
+                        "%s: line %u: more #Stm lines than the %d files %s names for %s", origin_,
+                        parser_->ScpTokenLine(), pack_->count, list_, pack_->name);
     }
     // Only 0 and 1 can start: anything else is refused here rather than when
     // the stream first plays.
@@ -105,9 +107,9 @@ s32 CStmScpMgrX::OnStm(void*) {
     const char* expected = pack_->names[next_index_];
     if (std::strlen(name) >= DVD_NAME_SIZE || std::strcmp(name, expected) != 0) {
         UtilFatalReason(FILE_NAME, __LINE__,
-                        "%s: line %u: '%.40s' where the pack's file %d is '%s' (files in pack "
-                        "order, none skipped)",
-                        origin_, parser_->ScpTokenLine(), name, next_index_, expected);
+                        "%s: line %u: '%.40s' where the pack's file %d is '%s' as %s names it "
+                        "(files in pack order, none skipped)",
+                        origin_, parser_->ScpTokenLine(), name, next_index_, expected, list_);
     }
     flags_[next_index_++] = u8(number_);
     return 1;
@@ -118,6 +120,8 @@ namespace {
 const char* const stream_script_paths[2] = {"KOVIR\\data\\sndstm\\stmx.scp",
                                             "KOVIR\\data\\sndstmse\\stmsex.scp"};
 const char* const stream_pack_names[2] = {"sndstm", "sndstmse"};
+const char* const stream_list_paths[2] = {"KOVIR\\data\\sndstm\\sndstm.scp",
+                                          "KOVIR\\data\\sndstmse\\sndstmse.scp"};
 
 } // namespace
 
@@ -153,7 +157,7 @@ void stream_scripts_load(void* buffer, s32 size) {
         const u32 length = *reinterpret_cast<u32*>(head);
         if (length < 2) UtilFatalReason(FILE_NAME, __LINE__, "stream script %s is empty", path);
         stream_script_reader->ClearTable();
-        stream_script_reader->BindPack(pack, path);
+        stream_script_reader->BindPack(pack, path, stream_list_paths[p]);
         u8* table = stream_script_reader->Load(reinterpret_cast<const char*>(head + MXE_FILE_HEAD),
                                                length);
         UTIL_REQUIRE(table != nullptr, FILE_NAME, __LINE__);

@@ -32,11 +32,12 @@ class CStmScpMgrX {
 
     void Init(CScpParser* parser);
     void Setup();
-    // The pack the next script is checked against, and the script's name
-    // for messages.
-    void BindPack(const FilePack* pack, const char* origin) {
+    // The pack the next script is checked against, the script's name and
+    // the pack's list's (the other file a mismatch may lie in) for messages.
+    void BindPack(const FilePack* pack, const char* origin, const char* list = "its list") {
         pack_ = pack;
         origin_ = origin;
+        list_ = list;
     }
     // Forgets the table of the last script, which its caller keeps.
     void ClearTable() { flags_ = nullptr; }
@@ -57,6 +58,7 @@ class CStmScpMgrX {
     s32 number_ = 0;
     const FilePack* pack_ = nullptr;
     const char* origin_ = "stream script";
+    const char* list_ = "its list";
 };
 
 // The boot's reading of both stream scripts ("KOVIR\data\sndstm\stmx.scp"

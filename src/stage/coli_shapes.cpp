@@ -17,8 +17,7 @@ void respond_local(ball_contact* rec, const mtx& frame, const vec3& point, const
 
 // The bounding sphere of the goal model, when the common set holds it.
 const gcmf_model* goal_model() {
-    if (!common_gma || GOAL_MODEL_ENTRY >= common_gma->count) return nullptr;
-    return common_gma->entries[GOAL_MODEL_ENTRY].model;
+    return common_model(GOAL_MODEL_ENTRY);
 }
 
 // The board and the rim: a still sphere of the tube's radius at m (ring

@@ -62,11 +62,6 @@ bool mode_shows_flare() {
            sub_mode == SMD_ADV_GAME_PLAY_INIT || sub_mode == SMD_ADV_GAME_PLAY_MAIN;
 }
 
-gcmf_model* common_model(s32 index) {
-    if (!common_gma || index < 0 || u32(index) >= common_gma->count) return nullptr;
-    return common_gma->entries[index].model;
-}
-
 void put_model(s32 index, f32 alpha, bool sorted) {
     gcmf_model* m = common_model(index);
     if (!m) return;

@@ -31,8 +31,7 @@ constexpr u32 COMMON_SPHERE_SHADOW = 87;
 gcmf_model* blur_model;
 
 gcmf_model* stage_model(u32 n) {
-    if (!stage_gma || n >= stage_gma->count) return nullptr;
-    return stage_gma->entries[n].model;
+    return qeModelAt(stage_gma, n);
 }
 
 // Matrix A = scale(s) x view: the shadow copies sit a little nearer the eye.

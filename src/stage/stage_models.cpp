@@ -2,6 +2,7 @@
 #include "world/bg_record.h"
 #include "core/debug/debug_mode.h"
 #include "core/os/os.h"
+#include "platform/stop/ee_fatal.h"
 #include "render/common_sets.h"
 #include "render/qeload.h"
 #include "stage/stage_load.h"
@@ -30,12 +31,42 @@ s32 prefix_score(const char* sought, const char* name) {
     return sought[k] == name[k] ? k + 1 : k;
 }
 
-void match_objects(stage_list<bg_object>& list, const char* warning) {
+// Returns how many of the list's objects a model was found for.
+u32 match_objects(stage_list<bg_object>& list, const char* warning) {
+    u32 found = 0;
     for (u32 i = 0; i < list.count; ++i) {
         bg_object& o = list.items[i];
         o.model = model_find_any_set(o.name);
+        if (o.model) ++found;
         if (!o.model && (dip_switch & DIP_DISP)) OSReport(warning, o.name.get());
     }
+    return found;
+}
+
+// A stage may name scenery no set holds, but a background set that holds
+// none of it has lost its models (its count damaged): the stage plays on
+// without its scenery, said once.
+void scenery_check(u32 found) {
+    const u32 named = stage_def->bg_objects.count + stage_def->fg_objects.count;
+    if (!bg_gma || named == 0 || found > 0) return;
+    const char* file = qeModelSetName(bg_gma);
+    const stage_list<bg_object>& first =
+        stage_def->bg_objects.count ? stage_def->bg_objects : stage_def->fg_objects;
+    ee_warning("%s: none of the %u pieces of scenery %s names (<%s> first) is in it or another "
+               "set; drawn without them",
+               file ? file : "the background's model file", named, stage_def_file,
+               first.items[0].name.get());
+}
+
+// The stage's own models are its floor and what stands on it: a stage
+// drawn without one would roll the ball over nothing. The stage's model
+// file (the likelier to have lost it) is named first, the stage's
+// definition after. A stage without a model file keeps its models unmatched.
+void stage_model_missing(const char* name) {
+    const char* file = qeModelSetName(stage_gma);
+    if (!file) return;
+    OSPanicReason("stage_models.cpp", __LINE__,
+                  "%s: model <%s>, which %s draws, is in no model set", file, name, stage_def_file);
 }
 
 } // namespace
@@ -82,12 +113,15 @@ gcmf_model* model_find_best_prefix(gma_model_set** const* sets, const char* name
 
 void stage_bg_match_names() {
     if (stage_def) {
-        match_objects(stage_def->bg_objects, "*QMX*warning BG %s : no match\n");
-        match_objects(stage_def->fg_objects, "*QMX*warning MV %s : no match\n");
+        u32 found = match_objects(stage_def->bg_objects, "*QMX*warning BG %s : no match\n");
+        found += match_objects(stage_def->fg_objects, "*QMX*warning MV %s : no match\n");
+        scenery_check(found);
         for (u32 i = 0; i < stage_def->model_defs.count; ++i) {
             stage_model_def& d = stage_def->model_defs.items[i];
-            for (u32 k = 0; k < d.lod_count; ++k)
+            for (u32 k = 0; k < d.lod_count; ++k) {
                 d.lods[k].model = model_find_any_set(d.lods[k].name);
+                if (!d.lods[k].model) stage_model_missing(d.lods[k].name);
+            }
         }
     }
     static const char* const goal_names[3] = {"GOAL", "GOAL_G", "GOAL_R"};

@@ -54,11 +54,9 @@ void link_demo_disc(const fs::path& to) {
     }
 }
 
-// Entry `name` of pack `pack` given to damage, and the archive written again.
-void damage_pack_entry(const fs::path& disc, const std::string& pack, const std::string& name,
-                       const std::function<void(std::vector<u8>&)>& damage) {
-    const fs::path folder = disc / "KOVIR/data" / pack;
-    std::ifstream list(folder / (pack + ".scp"));
+// The index of file `name` in the list of pack `pack`, or -1.
+int pack_index(const fs::path& disc, const std::string& pack, const std::string& name) {
+    std::ifstream list(disc / "KOVIR/data" / pack / (pack + ".scp"));
     std::string line;
     int index = -1;
     while (std::getline(list, line)) {
@@ -68,6 +66,14 @@ void damage_pack_entry(const fs::path& disc, const std::string& pack, const std:
         if (words >> keyword >> symbol >> i >> file && keyword == "#define" && file == name)
             index = i;
     }
+    return index;
+}
+
+// Entry `name` of pack `pack` given to damage, and the archive written again.
+void damage_pack_entry(const fs::path& disc, const std::string& pack, const std::string& name,
+                       const std::function<void(std::vector<u8>&)>& damage) {
+    const fs::path folder = disc / "KOVIR/data" / pack;
+    const int index = pack_index(disc, pack, name);
     ASSERT_GE(index, 0) << pack << " holds no " << name;
     const std::vector<u8> afs = read_bytes(folder / (pack + ".afs"));
     std::vector<std::vector<u8>> entries(get32(afs, 4));
@@ -79,10 +85,41 @@ void damage_pack_entry(const fs::path& disc, const std::string& pack, const std:
     write_bytes(folder / (pack + ".afs"), afs_build(entries));
 }
 
+// The length word of entry `name` in the table of pack `pack`'s archive
+// zeroed: the archive, not the member, is damaged.
+void zero_pack_table_length(const fs::path& disc, const std::string& pack,
+                            const std::string& name) {
+    const fs::path afs_path = disc / "KOVIR/data" / pack / (pack + ".afs");
+    const int index = pack_index(disc, pack, name);
+    ASSERT_GE(index, 0) << pack << " holds no " << name;
+    std::vector<u8> afs = read_bytes(afs_path);
+    std::memset(&afs[12 + 8 * size_t(index)], 0, 4);
+    write_bytes(afs_path, afs);
+}
+
+void zero_count(std::vector<u8>& file) {
+    std::memset(file.data(), 0, 4);
+}
+
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
+
+void replace_in_file(const fs::path& path, const std::string& from, const std::string& to) {
+    const std::vector<u8> bytes = read_bytes(path);
+    std::string text(bytes.begin(), bytes.end());
+    replace_all(text, from, to);
+    write_bytes(path, std::vector<u8>(text.begin(), text.end()));
+}
+
+// The debug start menu's MINI MODE to GOLF2, whose ranking pictures are
+// drawn from its first frames (with "--dip DEBUG").
+const char GOLF2_ROAD[] = "0 0\n140 0 start\n+2 0\n240 0 cross circle\n+2 0\n"
+                          "+2 0 down\n+2 0\n+2 0 down\n+2 0\n+2 0 down\n+2 0\n+2 0 down\n+2 0\n"
+                          "+4 0 cross\n+2 0\n+20 0\n+2 0\n"
+                          "+2 0 down\n+2 0\n+2 0 down\n+2 0\n+2 0 down\n+2 0\n+2 0 down\n+2 0\n"
+                          "+2 0 down\n+2 0\n+2 0 down\n+2 0\n+2 0 down\n+2 0\n+4 0 cross\n+2 0\n";
 
 struct damage_case {
     const char* name;
@@ -90,6 +127,7 @@ struct damage_case {
     const char* args; // how far the run goes: far enough to load the file
     int exit_code;
     const char* says;
+    const char* road = nullptr; // an input script the run plays, when any
 };
 
 const damage_case cases[] = {
@@ -110,16 +148,46 @@ const damage_case cases[] = {
      "--frames 20", 1, "kovir: fatal: sndvrk.comn\\.acx: [^\n]*\\(sample 0, sound id [0-9]+ of "},
     {"StreamScriptNamingAnotherFile",
      [](const fs::path& d) {
-         const fs::path script = d / "KOVIR/data/sndstm/stmx.scp";
-         const std::vector<u8> bytes = read_bytes(script);
-         std::string text(bytes.begin(), bytes.end());
-         replace_all(text, "entry.adx", "en\x01ry.adx");
-         write_bytes(script, std::vector<u8>(text.begin(), text.end()));
+         replace_in_file(d / "KOVIR/data/sndstm/stmx.scp", "entry.adx", "en\x01ry.adx");
      },
      "--frames 20", 1,
      // The spoiled byte is shown, not written raw to the terminal.
      "kovir: fatal: KOVIR.data.sndstm.stmx\\.scp: line [0-9]+: 'en\\\\x01ry\\.adx' where the "
      "pack's file [0-9]+ is 'entry\\.adx'"},
+    // The pack's list, not the stream script, spoiled: the mismatch names
+    // both files.
+    {"StreamPackListNamingAnotherFile",
+     [](const fs::path& d) {
+         replace_in_file(d / "KOVIR/data/sndstm/sndstm.scp", "entry.adx", "entrx.adx");
+     },
+     "--frames 20", 1,
+     "kovir: fatal: KOVIR.data.sndstm.stmx\\.scp: line [0-9]+: 'entry\\.adx' where the pack's "
+     "file [0-9]+ is 'entrx\\.adx' as KOVIR.data.sndstm.sndstm\\.scp names it"},
+    // Zeroed counts: the files load as empty, and the entries the game asks
+    // of them are missing. The stage's floor model is needed to play...
+    {"StageModelCountZeroed",
+     [](const fs::path& d) { damage_pack_entry(d, "stage", "st017.gma", zero_count); },
+     "--stage 17 --frames 20", 1,
+     "kovir: fatal: st017\\.gma: model <st[0-9]+_g[0-9]+>, which STAGE017\\.lz draws, is in "
+     "no model set"},
+    // ... and so is the ape's face clip it starts with...
+    {"ClipTableCountZeroed",
+     [](const fs::path& d) { damage_pack_entry(d, "ape", "kolo_face.mta", zero_count); },
+     "--stage 1 --frames 20", 1,
+     "kovir: fatal: kolo_face\\.mta: clip 0 asked of a table of 0 clips"},
+    // ... while a screen plays on without its pictures, saying so once.
+    {"RankingPictureCountZeroed",
+     [](const fs::path& d) { damage_pack_entry(d, "bmp", "bmp_rnk_g.tpl", zero_count); },
+     "--language de --dip DEBUG --frames 420", 0,
+     "kovir: warning: bmp/bmp_rnk_g\\.tpl: picture [0-9]+ asked of a file of 0 pictures; drawn "
+     "without it\n",
+     GOLF2_ROAD},
+    // A member the archive's table gives no bytes: its reader names the
+    // member, the boot has named the archive first.
+    {"PackTableLengthZeroed",
+     [](const fs::path& d) { zero_pack_table_length(d, "init", "common.tpl"); }, "--frames 60", 1,
+     "kovir: warning: KOVIR.data.init.init\\.afs: its table gives file [0-9]+ \\(common\\.tpl\\) "
+     "no bytes\n(.*\n)*kovir: fatal: [^\n]*common\\.tpl"},
     // The game's module file too short for the modules it holds: the old
     // report stays, and the file and its length are named after it.
     {"GameModuleFileCut",
@@ -153,12 +221,18 @@ class DamagedDisc : public testing::TestWithParam<damage_case> {};
 
 TEST_P(DamagedDisc, IsRefusedOrWarnedOfNamingTheFile) {
     const damage_case& c = GetParam();
-    test_support::temp_dir dir;
+    test_support::temp_dir dir, road;
     link_demo_disc(dir.path());
     c.damage(dir.path());
     if (HasFatalFailure()) return;
-    const e2e::run_result r = e2e::run_kovir("--disc " + dir.path().string() +
-                                             " --headless --seed 1 --no-card " + c.args);
+    std::string args = c.args;
+    if (c.road) {
+        const fs::path script = road.path() / "road.txt";
+        std::ofstream(script) << c.road;
+        args += " --input " + script.string();
+    }
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " + dir.path().string() + " --headless --seed 1 --no-card " + args);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_TRUE(std::regex_search(r.output, std::regex(c.says))) << c.says << "\n" << r.output;
 }

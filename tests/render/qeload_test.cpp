@@ -249,8 +249,10 @@ INSTANTIATE_TEST_SUITE_P(Flags, Descriptor, testing::ValuesIn(descriptor_cases),
 
 // A texture a model draws with must have its picture in the set: a set
 // that lost its entries or pictures is refused naming it, never drawn as a
-// model without its pictures. Descriptors marked without a texture need none.
-TEST_F(QeLoadTest, ATextureAModelUsesWithoutAPictureStopsNamingTheSet) {
+// model without its pictures. Either file may be the damaged one (a flip in
+// the model's index, a cut in the set): both are named. Descriptors marked
+// without a texture need none.
+TEST_F(QeLoadTest, ATextureAModelUsesWithoutAPictureStopsNamingBothFiles) {
     auto stray = [](u16 index, u32 flags) {
         gma_model m{.name = "stray"};
         m.textures = {gma_texture{.flags = flags, .tpl_index = index}};
@@ -268,14 +270,37 @@ TEST_F(QeLoadTest, ATextureAModelUsesWithoutAPictureStopsNamingTheSet) {
         u16 index;
         const char* message;
     } rows[] = {
-        {9, "kovir: fatal: common.tpl: model <stray> uses texture 9, but the set holds 4 textures"},
-        {2, "kovir: fatal: common.tpl: texture 2 has no picture, but model <stray> uses it"},
+        {9, "kovir: fatal: stray.gma: model <stray> uses texture 9, but common.tpl holds 4 "
+            "textures"},
+        {2, "kovir: fatal: stray.gma: model <stray> uses texture 2, but it has no picture in "
+            "common.tpl"},
     };
     for (const auto& r : rows) {
         stray(r.index, 0);
         EXPECT_EXIT(qeLoadModel("stray.gma", tpl), testing::ExitedWithCode(1), r.message)
             << r.index;
     }
+    qeFreeTexture(tpl);
+}
+
+// A set whose count was zeroed loads as empty: a model asked of it by
+// number is warned of once, naming the file and the entry, and left out.
+TEST_F(QeLoadTest, AModelAskedOfASetWithoutItIsNamedWithItsFile) {
+    set32(files["common.gma"], 0, 0);
+    tpl_set* tpl = qeLoadTexture("common.tpl");
+    gma_model_set* set = qeLoadModel("common.gma", tpl);
+    ASSERT_NE(set, nullptr);
+    EXPECT_STREQ(qeModelSetName(set), "common.gma");
+    EXPECT_STREQ(qeTextureName(tpl), "common.tpl");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(qeModelAt(set, 1), nullptr);
+    EXPECT_EQ(qeModelAt(set, 2), nullptr);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "kovir: warning: common.gma: model 1 asked of a file of 0 models; drawn without it\n");
+    // Not a damaged file: no set, no model.
+    EXPECT_EQ(qeModelAt(nullptr, 3), nullptr);
+    qeFreeModel(set);
     qeFreeTexture(tpl);
 }
 

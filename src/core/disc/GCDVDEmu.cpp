@@ -11,6 +11,7 @@
 #include "core/util/util_report.h"
 #include "platform/disc/disc.h"
 #include "platform/sound/adxf/adxf.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -95,6 +96,21 @@ FilePack* read_pack_list(const char* pack_name, const char* list, void* buffer, 
     return pack;
 }
 
+// A member whose entry gives it no bytes (the archive's table zeroed there)
+// is refused by its reader naming the member alone: the archive, the
+// damaged file, is named here first.
+void warn_of_empty_members(s32 partition, const char* archive, const FilePack* pack) {
+    for (s32 i = 0; i < pack->count; ++i) {
+        ADXF f = ADXF_OpenAfs(partition, i);
+        if (!f) continue;
+        const s32 bytes = ADXF_GetFsizeByte(f);
+        ADXF_Close(f);
+        if (bytes == 0) {
+            ee_warning("%s: its table gives file %d (%s) no bytes", archive, i, pack->names[i]);
+        }
+    }
+}
+
 } // namespace
 
 void DVDEmuInit() {
@@ -156,6 +172,7 @@ void DVDEmuLoadPacks(void* buffer, s32 size) {
             UtilFatalReason(FILE_NAME, __LINE__, "pack list %s names %d files, but %s holds %d",
                             list, pack->count, archive, held);
         }
+        warn_of_empty_members(index, archive, pack);
         ++index;
     }
     DVDEmuCloseDir(&dir, 0);

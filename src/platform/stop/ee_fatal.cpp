@@ -118,3 +118,16 @@ void ee_fatal_after_v(const char* head, const char* format, va_list args) {
     std::vsnprintf(reason, sizeof reason, format, args);
     ee_fatal_after(head, reason);
 }
+
+void ee_warning(const char* format, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    std::fputs("kovir: warning: ", stderr);
+    std::fputs(ee_fatal_printable(message).c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}

@@ -21,6 +21,11 @@
 [[noreturn]] void ee_fatal_after_v(const char* head, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
 
+// A damaged file the program plays on without (a picture it leaves out):
+// "kovir: warning: " and the reason, which names the file and what is left
+// out, on a line of its own, its bytes shown as a fatal reason's are.
+void ee_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // text as a reason may show it: a byte that is no printable text (a control
 // character, a byte outside a whole UTF-8 character) becomes "\xNN", so that
 // a damaged file's bytes quoted in a message can neither garble the terminal
