@@ -76,7 +76,11 @@ void replay_banner_label(replay_banner_record* b, s32 lang) {
     b->label_colour = extra ? 0xFFFF00 : 0xFFFFFF;
     b->label_add_colour = extra ? 0x404040 : 0;
     const s32 course = h.course <= 2 ? h.course : 0;
-    const s32 floor = h.floor + 1;
+    // The head's floor byte is what the floor's numbers were when it was
+    // recorded: a story stage counts from 0 in its world, a course floor
+    // from 1 (the recorder keeps the course's own floor number), as the
+    // heads-up display shows them.
+    const s32 floor = (h.flags & REPLAY_INFO_STORY) ? h.floor + 1 : h.floor;
     // French and Spanish put the second word first.
     const bool swap = lang == 2 || lang == 3;
     const auto two_words = [&](const char* a, const char* c) {

@@ -26,16 +26,17 @@ TEST(ReplayBanner, LabelsByKindAndLanguage) {
         const char* label;
         u32 colour;
     } rows[] = {
+        // A story stage counts from 0 in its world; a course floor from 1.
         {0x1000, 1, 4, 0, "WORLD 2-5", 0xFFFFFF},
-        {0x800, 0, 9, 0, "MASTER EX. 10", 0xFFFFFF},
-        {0x800, 0, 9, 2, "EX. MA\xCETRE 10", 0xFFFFFF},
-        {64, 0, 0, 0, "MASTER 1", 0xFFFFFF},
-        {32, 2, 2, 0, "EXPERT EX. 3", 0xFFFF00},
-        {32, 2, 2, 3, "EX. EXPERTO 3", 0xFFFF00},
-        {32, 2, 2, 1, "EXPERTEN EX. 3", 0xFFFF00},
-        {0, 0, 0, 0, "BEGINNER 1", 0xFFFFFF},
-        {0, 1, 11, 4, "AVANZATO 12", 0xFFFFFF},
-        {0, 7, 0, 0, "BEGINNER 1", 0xFFFFFF}, // a course outside the table
+        {0x800, 0, 10, 0, "MASTER EX. 10", 0xFFFFFF},
+        {0x800, 0, 10, 2, "EX. MA\xCETRE 10", 0xFFFFFF},
+        {64, 0, 1, 0, "MASTER 1", 0xFFFFFF},
+        {32, 2, 3, 0, "EXPERT EX. 3", 0xFFFF00},
+        {32, 2, 3, 3, "EX. EXPERTO 3", 0xFFFF00},
+        {32, 2, 3, 1, "EXPERTEN EX. 3", 0xFFFF00},
+        {0, 0, 1, 0, "BEGINNER 1", 0xFFFFFF},
+        {0, 1, 12, 4, "AVANZATO 12", 0xFFFFFF},
+        {0, 7, 1, 0, "BEGINNER 1", 0xFFFFFF}, // a course outside the table
     };
     for (const row& r : rows) {
         replay_banner_record b{};

@@ -46,10 +46,10 @@ replay_demo_file roll(const roll_plan& plan, u32 number) {
     replay_desc d;
     d.stage_id = u16(plan.stage);
     d.time_limit = TIME_LIMIT;
-    // The floor byte counts from 0: the attract's label adds 1 to name the
-    // floor as the course numbers it.
+    // The floor byte is the course's floor number, from 1, as the recorder
+    // writes it.
     d.floor = u8(std::find(stage_course_ids.begin(), stage_course_ids.end(), plan.stage) -
-                 stage_course_ids.begin());
+                 stage_course_ids.begin() + 1);
     f32 x = f.stage.start.pos[0], z = f.stage.start.pos[2];
     f32 y = f.stage.start.pos[1];
     f32 speed = 0.0f, rolled = 0.0f, fall_speed = 0.0f;
