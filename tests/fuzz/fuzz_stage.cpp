@@ -24,6 +24,7 @@
 #include "tpl/tpl_writer.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -186,9 +187,24 @@ const std::vector<u8>& demo_tpl() {
     static const std::vector<u8> file = tpl_make_demo_common();
     return file;
 }
-const std::vector<u8>& demo_gma() {
-    static const std::vector<u8> file = gma_make_demo_common();
-    return file;
+
+// The stage's model file as the disc would pair it with the definition: the
+// demo's common models and one for every model the definition draws, so
+// that the matching of a sound stage runs to its end (a stage drawing a
+// model its file lacks stops, as the game does). Names no model file could
+// hold stay unmatched.
+std::vector<u8> stage_own_models() {
+    std::vector<gma_model> models = gma_demo_common_models();
+    std::set<std::string> names;
+    for (u32 i = 0; i < stage_def->model_defs.count; ++i) {
+        const stage_model_def& m = stage_def->model_defs.items[i];
+        for (u32 k = 0; k < m.lod_count; ++k) {
+            const char* name = m.lods[k].name.get();
+            if (name && std::strlen(name) < 64 && names.insert(name).second)
+                models.push_back(gma_model{.name = name});
+        }
+    }
+    return gma_build(models);
 }
 
 } // namespace
@@ -238,7 +254,7 @@ void stage_target(const u8* data, size_t size) {
     }
 
     qe_hooks_add("st001.tpl", demo_tpl());
-    qe_hooks_add("st001.gma", demo_gma());
+    qe_hooks_add("st001.gma", stage_own_models());
     stage_tpl = qeLoadTexture("st001.tpl");
     stage_gma = qeLoadModel("st001.gma", stage_tpl);
     stage_bg_match_names();
