@@ -4,6 +4,9 @@
 #   make test   set up, build the game, the writers, the disc and the tests
 #               (debug: AddressSanitizer + UBSan), run every test
 #   make bench  the game and the benchmarks (release), run them
+#   make road   what `make run` builds (release, GCC), played headless along a
+#               short road whose stops are checked (scripts/release-road); CI
+#               runs it after `make test`
 #   make fuzz   build the libFuzzer targets (clang) and run each FUZZ_SECONDS
 #               (default 180), FUZZ_JOBS (default 3) at a time; FUZZ_TARGETS
 #               picks some (e.g. make fuzz FUZZ_SECONDS=10 FUZZ_TARGETS="lz tpl")
@@ -14,7 +17,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_JOBS    ?= 3
 FUZZ_TARGETS ?=
 
-.PHONY: all setup run test release release-configure debug bench fuzz fuzz-build ci-time format clean
+.PHONY: all setup run test road release release-configure debug bench fuzz fuzz-build ci-time format clean
 
 all: release
 
@@ -38,11 +41,15 @@ run: release-configure
 	cmake --build --preset release -j $(JOBS) --target kovir_run
 	bash scripts/run-game $(ARGS)
 
+road: release-configure
+	cmake --build --preset release -j $(JOBS) --target kovir_run
+	bash scripts/release-road
+
 bench: release-configure
 	cmake --build --preset release -j $(JOBS) --target kovir_run kovir-bench
 	bash scripts/run-benchmarks
 
-# What CI costs on two cores: a clean clone's `make test`, timed.
+# What CI costs on two cores: a clean clone's `make test` and `make road`, timed.
 ci-time:
 	bash scripts/ci-time
 
