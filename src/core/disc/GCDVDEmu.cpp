@@ -280,7 +280,7 @@ const char* DVDEmuWhyNotOpened(const char* path) {
     std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - rest), rest);
     char list[UTIL_PATH_SIZE];
     pack_file_path(list, folder, ".scp");
-    char name[UTIL_PATH_SIZE];
+    char name[UTIL_PATH_SIZE + 1];
     std::snprintf(name, sizeof name, "%s\\", folder);
     const s32 pack = DVDEmuFindPack(name);
     if (pack >= 0 && find_file(DVDEmuPackTable[pack], slash + 1) >= 0) {
