@@ -28,25 +28,35 @@ int utf8_length(const unsigned char* s, const unsigned char* end) {
     return n;
 }
 
-void write_report(const char* head, std::string message) {
+// One line on standard error: the reporter's own head, the kind, then the
+// message with bytes that are not text shown as \xNN.
+void write_line(const char* head, const char* kind, std::string message) {
     // The report ends its own line.
     if (!message.empty() && message.back() == '\n') message.pop_back();
     std::fflush(stdout);
     if (head) std::fputs(head, stderr);
-    std::fputs("kovir: fatal: ", stderr);
+    std::fputs(kind, stderr);
     std::fputs(ee_fatal_printable(message).c_str(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
-void report(const char* format, va_list args) {
+void write_report(const char* head, std::string message) {
+    write_line(head, "kovir: fatal: ", std::move(message));
+}
+
+std::string format_message(const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
     const int n = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
     std::string message(n > 0 ? size_t(n) : 0, '\0');
     std::vsnprintf(message.data(), message.size() + 1, format, args);
-    write_report(nullptr, std::move(message));
+    return message;
+}
+
+void report(const char* format, va_list args) {
+    write_report(nullptr, format_message(format, args));
 }
 
 } // namespace
@@ -120,14 +130,9 @@ void ee_fatal_after_v(const char* head, const char* format, va_list args) {
 }
 
 void ee_warning(const char* format, ...) {
-    char message[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    std::string message = format_message(format, args);
     va_end(args);
-    std::fflush(stdout);
-    std::fputs("kovir: warning: ", stderr);
-    std::fputs(ee_fatal_printable(message).c_str(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    write_line(nullptr, "kovir: warning: ", std::move(message));
 }
