@@ -58,5 +58,14 @@ bool overlay_image_check(const u8* image, size_t size, const module_desc* module
             *why = "constructor " + std::to_string(i) + " of its list is out of place";
             return false;
         }
+    // The file ends in the line naming its module: a file cut short, or
+    // another module's under this one's name, stops here.
+    const std::string line = std::string("kovir module ") + module->name + "\n";
+    const size_t rest = size - end;
+    if (rest != line.size() || std::memcmp(image + end, line.data(), line.size()) != 0) {
+        *why = "its name line (" + std::to_string(rest) + " bytes after the list) is not \"kovir module " +
+               module->name + "\"";
+        return false;
+    }
     return true;
 }

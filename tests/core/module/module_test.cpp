@@ -173,6 +173,18 @@ TEST_F(ModuleLoading, AFileThatIsNotTheModulesStopsBeforeItRuns) {
             image[at + i] = static_cast<u8>(v >> (8 * i));
         return image;
     };
+    const size_t list_end = good.size() - std::strlen("kovir module probe\n");
+    auto cut_name_to = [&](const char* name) {
+        std::vector<u8> image(good.begin(), good.begin() + list_end);
+        const std::string line = std::string("kovir module ") + name + "\n";
+        image.insert(image.end(), line.begin(), line.end());
+        return image;
+    };
+    auto grown = [&] {
+        std::vector<u8> image = good;
+        image.push_back('\n');
+        return image;
+    };
     struct damaged {
         const char* what;
         std::vector<u8> image;
@@ -186,6 +198,9 @@ TEST_F(ModuleLoading, AFileThatIsNotTheModulesStopsBeforeItRuns) {
         {"list inside the header", with_word(0x18, 0x10), "(16 to 40) lies outside the file"},
         {"list not on a word", with_word(0x18, 0x21), "(33 to 40) lies outside the file"},
         {"list out of order", with_word(0x20, 1), "constructor 0 of its list is out of place"},
+        {"name line cut", std::vector<u8>(good.begin(), good.end() - 3), "its name line (16 bytes after"},
+        {"another module's name", cut_name_to("other"), "is not \"kovir module probe\""},
+        {"bytes past the name", grown(), "its name line (20 bytes after"},
     };
     std::string why;
     EXPECT_TRUE(overlay_image_check(good.data(), good.size(), &probe_module, &why)) << why;
