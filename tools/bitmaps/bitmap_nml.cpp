@@ -211,8 +211,9 @@ tpl_image digit_sheet(u32 cw, u32 ch, u32 px) {
     return art_to_tpl_coverage(art_code_sheet(cw, ch, 16, 2, 32, ART_SANS_BOLD, px));
 }
 
-// The four characters' colours.
-const u32 character_colours[4] = {0xffe08030, 0xffe070b0, 0xff60b0f0, 0xff90d060};
+// The four characters' colours, their fur's hue as the apes wear it, so that
+// a player's face icon shows the ape in their ball.
+const u32 character_colours[4] = {0xffe08030, 0xffe070b0, 0xfff0c85a, 0xff8a6a50};
 
 s32 character_of_face(u32 index) {
     if (index >= 88) return 0;
