@@ -25,6 +25,7 @@ ball_post_mode_fn ball_post_mode_hook;
 const u16* ball_setup;
 s32 ball_node_handles[BALL_NODE_HANDLES];
 f32 ball_fight_speed[8];
+u8 ball_camera_hide[8];
 
 const ball_param ball_param_table[BALL_TYPES] = {
     {0.5f, 0.0098f, 0.5f},
@@ -104,6 +105,7 @@ void ball_init() {
         h = -1;
     ball_services_hook();
     ball_ape_lod_set(1);
+    std::memset(ball_camera_hide, 0, sizeof ball_camera_hide);
     for (s32 i = 0; i < BALL_SLOTS; ++i) {
         ball* b = &ball_pool[i];
         b->player = s8(i);

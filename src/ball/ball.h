@@ -55,6 +55,11 @@ constexpr s32 BALL_NODE_HANDLES = 16;
 extern s32 ball_node_handles[BALL_NODE_HANDLES];
 // Per-ball fight speed word.
 extern f32 ball_fight_speed[8];
+// Per-ball views that leave its shell out (bit n: camera n), as an ape's
+// camera_hide does for the ape: the game that splits the screen decides
+// (balls sharing one start would otherwise fight over the same pixels).
+// Cleared for every ball when the BALL event starts.
+extern u8 ball_camera_hide[8];
 
 void ball_create(s32 slot, s32 mode, s32 ape_kind, s32 colour, s32 lod, ball_callback_fn callback);
 void ball_create_for_players();

@@ -166,16 +166,16 @@ TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
     EXPECT_GT(e2e::count_pixels(r.shots, second, 570, 70, 640, 125, blue), 5);
     EXPECT_EQ(e2e::count_pixels(r.shots, second, 570, 70, 640, 125, red), 0);
     // It is one 28 x 16 cell of the label sheet centred there (596-624 x
-    // 88-104): its letters, yellow (251, 255, 44) for the first player and
-    // blue for the second, stand inside that box, clear of the lives box
-    // and the screen's edge.
-    const auto yellow = [](int R, int G, int B) { return R > 200 && G > 200 && B < 110; };
+    // 88-104): its letters, in the player's colour as READY is (red for
+    // the first player, blue for the second), stand inside that box, clear
+    // of the lives box and the screen's edge.
     const auto inside = [&](int frame, auto colour) {
         // Below the banana counter's yellow, right of the face.
         return e2e::ink_box(r.shots, frame, 570, 56, 640, 160, colour);
     };
+    EXPECT_EQ(e2e::count_pixels(r.shots, first, 570, 70, 640, 125, blue), 0);
     for (const auto& [frame, box] :
-         {std::pair{first, inside(first, yellow)}, {second, inside(second, blue)}}) {
+         {std::pair{first, inside(first, red)}, {second, inside(second, blue)}}) {
         EXPECT_GE(box.x0, 596u) << "frame " << frame;
         EXPECT_LE(box.x1, 624u) << "frame " << frame;
         EXPECT_GE(box.y0, 88u) << "frame " << frame;
@@ -260,6 +260,64 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
         for (int kind = 0; kind < 4; ++kind) {
             if (kind != view) {
                 EXPECT_LT(4 * counts[kind], counts[view]) << kind;
+            }
+        }
+    }
+
+    // Each player wears one colour: the ball's shell and the view's "nP"
+    // tag in red, blue, yellow and green for 1P to 4P (the shell table's
+    // first four and the screens' player colours). The shells are seen
+    // through, so each view's shell is measured by how far its mean colour
+    // leans toward each shell colour, below the ape (view x 125-195 but
+    // 148-172, y 200-231): a player's own view leans furthest toward its
+    // colour. The tags stand 40 x 30 from (40, 120) on the left views and
+    // (560, 120) on the right, 202 lower in the bottom views.
+    static const int shell[4][3] = {{255, 0, 0}, {0, 76, 255}, {255, 229, 0}, {0, 204, 0}};
+    static const int tag[4][3] = {{255, 0, 0}, {44, 101, 255}, {251, 255, 44}, {44, 255, 87}};
+    double lean[4][4] = {}; // [view][colour]
+    for (int view = 0; view < 4; ++view) {
+        const unsigned vx = 320u * unsigned(view % 2), vy = 240u * unsigned(view / 2);
+        double sum[3] = {};
+        int n = 0;
+        e2e::count_pixels(r.shots, START_FRAME, vx + 125, vy + 200, vx + 195, vy + 232, [&](int R, int G, int B) {
+            sum[0] += R, sum[1] += G, sum[2] += B, ++n;
+            return false;
+        });
+        e2e::count_pixels(r.shots, START_FRAME, vx + 148, vy + 200, vx + 173, vy + 232, [&](int R, int G, int B) {
+            sum[0] -= R, sum[1] -= G, sum[2] -= B, --n;
+            return false;
+        });
+        ASSERT_GT(n, 0);
+        const double mean[3] = {sum[0] / n, sum[1] / n, sum[2] / n};
+        const double grey = (mean[0] + mean[1] + mean[2]) / 3;
+        for (int k = 0; k < 4; ++k) {
+            const double kg = (shell[k][0] + shell[k][1] + shell[k][2]) / 3.0;
+            for (int c = 0; c < 3; ++c)
+                lean[view][k] += (mean[c] - grey) * (shell[k][c] - kg);
+        }
+        const unsigned tx = view % 2 ? 560 : 40, ty = view / 2 ? 322 : 120;
+        int tags[4] = {};
+        for (int k = 0; k < 4; ++k)
+            tags[k] = e2e::count_pixels(r.shots, START_FRAME, tx, ty, tx + 40, ty + 30, [&](int R, int G, int B) {
+                return (R - tag[k][0]) * (R - tag[k][0]) + (G - tag[k][1]) * (G - tag[k][1]) +
+                           (B - tag[k][2]) * (B - tag[k][2]) <
+                       80 * 80;
+            });
+        SCOPED_TRACE(testing::Message() << "view " << view << " tag " << tags[0] << " " << tags[1] << " "
+                                        << tags[2] << " " << tags[3]);
+        EXPECT_GT(tags[view], 5);
+        for (int k = 0; k < 4; ++k) {
+            if (k != view) {
+                EXPECT_EQ(tags[k], 0) << k;
+            }
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "shell colour " << k << ": " << lean[0][k] << " " << lean[1][k] << " "
+                                        << lean[2][k] << " " << lean[3][k]);
+        for (int view = 0; view < 4; ++view) {
+            if (view != k) {
+                EXPECT_GT(lean[k][k], lean[view][k]) << view;
             }
         }
     }

@@ -431,10 +431,10 @@ TEST_F(GameModules, DownAndUpPickTheMenusGamesAndTheThirdIsPractice) {
 }
 
 // A competition's balls all start on the one start point. While they share
-// it each view shows its own player's ape alone (the one drawn last would
-// stand in every view); a ball that has rolled out of another's shows its
-// ape in that player's view again. Two, three and four players, through
-// the main game's per-tick hook.
+// it each view shows its own player's ball and ape alone (the one drawn
+// last would stand in every view); a ball that has rolled out of another's
+// shows itself and its ape in that player's view again. Two, three and
+// four players, through the main game's per-tick hook.
 TEST_F(GameModules, EachCompetitionViewShowsItsOwnPlayersApeWhileTheBallsShareTheStart) {
     main_mode = MD_GAME;
     sub_mode = SMD_GAME_DMY1;
@@ -458,6 +458,7 @@ TEST_F(GameModules, EachCompetitionViewShowsItsOwnPlayersApeWhileTheBallsShareTh
         for (s32 p = 0; p < players; ++p) {
             EXPECT_EQ(ball_pool[p].ape_ptr->kind, p);
             EXPECT_EQ(apes[p].camera_hide, u8(all & ~(1u << p))) << p;
+            EXPECT_EQ(ball_camera_hide[p], apes[p].camera_hide) << p;
         }
         // The last player's ball rolls a ball's width away: its ape is seen
         // in every view, and the others' apes in its view.
@@ -467,6 +468,8 @@ TEST_F(GameModules, EachCompetitionViewShowsItsOwnPlayersApeWhileTheBallsShareTh
         for (s32 p = 0; p < players - 1; ++p)
             EXPECT_EQ(apes[p].camera_hide, u8(all & ~(1u << p) & ~last)) << p;
         EXPECT_EQ(apes[players - 1].camera_hide, 0);
+        EXPECT_EQ(ball_camera_hide[players - 1], 0);
+        EXPECT_EQ(ball_camera_hide[0], apes[0].camera_hide);
     }
     for (ball& b : ball_pool)
         b = {};

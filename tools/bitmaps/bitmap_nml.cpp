@@ -146,9 +146,12 @@ art_canvas places() {
     return c;
 }
 
-// The player labels: "1P".."4P" in each of the four player colours.
+// The player labels: "1P".."4P" in each of the four player colours, one
+// colour a row. The display picks player 1's row 2, player 2's row 1,
+// player 3's row 3 and player 4's row 0, so the rows hold green, blue, red
+// and yellow for each player to wear the colour of their ball.
 art_canvas player_labels() {
-    static const u32 colours[4] = {0xffff0000, 0xff2c65ff, 0xfffbff2c, 0xff2cff57};
+    static const u32 colours[4] = {0xff2cff57, 0xff2c65ff, 0xffff0000, 0xfffbff2c};
     art_canvas c(28 * 4, 16 * 4);
     for (s32 row = 0; row < 4; ++row)
         for (s32 col = 0; col < 4; ++col) {

@@ -38,6 +38,9 @@ extern const s32 maingame_mode_count;
 
 // Floors: the start of a game, a floor made ready to play, and the end.
 void maingame_game_start();
+// The shell colour of a player's ball: the green one ball alone, each
+// player's own colour (the heads-up display's) once two or more play.
+s32 maingame_ball_colour(s32 slot);
 void maingame_floor_start();
 void maingame_floor_stop();
 // The continue offer (maingame_continue.cpp): it stands this long, in ticks
@@ -70,7 +73,8 @@ bool maingame_in_competition();
 void maingame_competition_views();
 // Each ball's lives, bananas and score into its player's record.
 void maingame_competition_keep();
-// Every tick of a competition: which players' views show which apes.
+// Every tick of a competition: which players' views show which balls and
+// apes.
 void maingame_competition_apes();
 void maingame_result_init();
 void maingame_result_main();

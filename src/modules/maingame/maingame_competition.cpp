@@ -70,14 +70,13 @@ void maingame_competition_keep() {
 
 // Every ball starts a floor on the one start point, so the players' balls
 // share a place until they roll apart, and with them their apes: in each
-// view the one drawn last would stand in all of them. A view leaves out the
-// other players' apes while they are inside its own player's ball, and
-// shows them again as soon as they have rolled out of it.
+// view the one drawn last would stand in all of them, and the shells, each
+// in its player's colour, would fight over the same pixels. A view leaves
+// out the other players' balls and apes while they are inside its own
+// player's ball, and shows them again as soon as they have rolled out of it.
 void maingame_competition_apes() {
     const s32 n = players();
     for (s32 j = 0; j < n; ++j) {
-        ape* a = ball_pool[j].ape_ptr;
-        if (!a) continue;
         u8 hide = 0;
         for (s32 i = 0; i < n; ++i) {
             const ball& own = ball_pool[i];
@@ -87,7 +86,8 @@ void maingame_competition_apes() {
                             ball_pool[j].position.z - own.position.z};
             if (d.x * d.x + d.y * d.y + d.z * d.z < own.radius * own.radius) hide |= u8(1u << i);
         }
-        a->camera_hide = hide;
+        ball_camera_hide[j] = hide;
+        if (ape* a = ball_pool[j].ape_ptr) a->camera_hide = hide;
     }
 }
 

@@ -39,6 +39,8 @@ constexpr s32 BALL_MODE_PLACE = 2;
 constexpr s32 FLOOR_FADE_FRAMES = 30;
 constexpr u32 FADE_BLACK = 0x000000;
 constexpr s8 STAGE_MUSIC_VOLUME = 100;
+// ball_create's own choice: the green shell.
+constexpr s32 BALL_COLOUR_ALONE = 255;
 
 // A player's ball above the start; lives below 0: a new game's ball, which
 // starts from nothing (the slot still holds the last game's score and
@@ -46,8 +48,8 @@ constexpr s8 STAGE_MUSIC_VOLUME = 100;
 ball* place_ball(s32 slot, s32 lives, s32 bananas, s32 score) {
     const bool first = lives < 0;
     if (first) ball_reset(&ball_pool[slot]);
-    ball_create(slot, first ? BALL_MODE_FIRST_PLACE : BALL_MODE_PLACE, player_ape_kind[slot], 255,
-                1, nullptr);
+    ball_create(slot, first ? BALL_MODE_FIRST_PLACE : BALL_MODE_PLACE, player_ape_kind[slot],
+                maingame_ball_colour(slot), 1, nullptr);
     ball* b = &ball_pool[slot];
     if (!first) {
         b->lives = u8(lives);
@@ -91,6 +93,10 @@ void maingame_floor_stop() {
         maingame.score = b->score;
     }
     event_dest_all();
+}
+
+s32 maingame_ball_colour(s32 slot) {
+    return mode.player_count < 2 ? BALL_COLOUR_ALONE : slot;
 }
 
 void maingame_floor_start() {
