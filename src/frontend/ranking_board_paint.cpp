@@ -4,6 +4,7 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
+#include "core/util/game_text.h"
 #include "frontend/ranking.h"
 #include "frontend/ranking_paint.h"
 #include "render/bitmap.h"
@@ -44,9 +45,10 @@ constexpr u32 YELLOW = 0xffff00;
 const char* const challenge_titles[6][5] = {
     {"BEGINNER MODE", "ADVANCED MODE", "EXPERT MODE", "MASTER MODE", "ULTIMATE MODE"},
     {"ANF\xc4NGERMODUS", "FORTGE. MODUS", "EXPERTENMODUS", "MEISTERMODUS", "ULTIMATIVER LEVEL"},
-    {"MODE DEBUTANT", "MODE CONFIRME", "MODE EXPERT", "MODE MAITRE", "NIVEAU ULTIME"},
-    {"MODO PRINCIPIANTE", "MODO AVANZADO", "MODO EXPERTO", "MODO MAESTRO", "NIVEAU ULTIME"},
-    {"MOD. PRINCIPIANTE", "MOD. AVANZATO", "MOD. ESPERTO", "MOD. MAESTRO", "ULTIMATIVER LEVEL"},
+    {game_text<"MODE DÉBUTANT">, game_text<"MODE CONFIRMÉ">, "MODE EXPERT", game_text<"MODE MAÎTRE">,
+     "NIVEAU ULTIME"},
+    {"MODO PRINCIPIANTE", "MODO AVANZADO", "MODO EXPERTO", "MODO MAESTRO", "MODO DEFINITIVO"},
+    {"MOD. PRINCIPIANTE", "MOD. AVANZATO", "MOD. ESPERTO", "MOD. MAESTRO", "MOD. DEFINITIVO"},
     {"\x82\xe2\x82\xb3\x82\xb5\x82\xa2\x83\x8c\x83\x78\x83\x8b",
      "\x82\xd3\x82\xc2\x82\xa4\x83\x8c\x83\x78\x83\x8b",
      "\x82\xde\x82\xb8\x82\xa9\x82\xb5\x82\xa2\x83\x8c\x83\x78\x83\x8b",

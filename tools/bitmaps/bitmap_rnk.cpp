@@ -15,8 +15,8 @@ const u32 player_colours[4] = {0xffff0000, 0xff2c65ff, 0xfffbff2c, 0xff2cff57};
 const u32 face_colours[4] = {0xffd08040, 0xffe0a0c0, 0xff80c060, 0xff9070d0};
 const char* const board_labels[5][5] = {
     {"BEGINNER", "ADVANCED", "EXPERT", "MASTER", "ULTIMATE"},
-    {"ANFANGER", "FORTGESCHR.", "EXPERTE", "MEISTER", "ULTIMATIV"},
-    {"DEBUTANT", "AVANCE", "EXPERT", "MAITRE", "ULTIME"},
+    {game_text<"ANFÄNGER">, "FORTGESCHR.", "EXPERTE", "MEISTER", "ULTIMATIV"},
+    {game_text<"DÉBUTANT">, game_text<"AVANCÉ">, "EXPERT", game_text<"MAÎTRE">, "ULTIME"},
     {"PRINCIPIANTE", "AVANZADO", "EXPERTO", "MAESTRO", "DEFINITIVO"},
     {"PRINCIPIANTE", "AVANZATO", "ESPERTO", "MAESTRO", "DEFINITIVO"},
 };
