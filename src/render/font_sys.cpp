@@ -43,7 +43,8 @@ void ARAMFont_DVDRead() {
     if (fd.glyph_size == 0) return;
     char path[64];
     std::snprintf(path, sizeof path, "font/fnt_%s.bin", fd.file_name);
-    if (!file_open(path, &font_file)) OSPanicReason("font_sys.cpp", 172, "Can not find %s", path);
+    if (!file_open(path, &font_file))
+        OSPanicReason("font_sys.cpp", 172, "Can not find %s: %s", path, DVDEmuWhyNotOpened(path));
     // Glyph slots point at record i of the file for code i: a file shorter
     // than its records would hand out slots past what was read.
     const s32 file_bytes = file_length(&font_file);

@@ -21,6 +21,10 @@ expected_sizes expected(s32 kind) {
         return {mc_card_size(mc_file_table[MC_KIND_SYSTEM].data_size), 67672};
     case MC_KIND_ULTIMATE:
         return {mc_card_size(mc_file_table[MC_KIND_ULTIMATE].data_size), 74440};
+    case MC_KIND_REPLAY:
+        // A replay's data file is as long as its replay; its icon is the
+        // disc's replay.ico, checked only as it is copied.
+        return {0, 50176};
     default:
         return {0, 0};
     }

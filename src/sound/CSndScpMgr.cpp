@@ -53,7 +53,22 @@ mxm_unit* CSndScpMgr::Load(const char* text, u32 length, const char* origin) {
     if (table_) return nullptr;
     origin_ = origin ? origin : "sound bank script";
     parser_->ScpSetText(text, length, origin_);
+    // A script is lines of text, padded with zeros to its sector. Zeros
+    // written over a stretch of it, or a cut inside a line, can leave a
+    // script that still parses ("unit 500 1000" read as "unit 500 1" or
+    // "unit 500 10"), whose sounds would be missing or play other samples
+    // without a word.
+    u32 end = length;
+    while (end > 0 && text[end - 1] == '\0')
+        --end;
+    if (const void* zero = std::memchr(text, 0, end)) {
+        UtilFatalReason(FILE_NAME, 180, "%s: a zero byte at %u inside its text (damaged)", origin_,
+                        u32(static_cast<const char*>(zero) - text));
+    }
     Parse();
+    if (end > 0 && text[end - 1] != '\n') {
+        UtilFatalReason(FILE_NAME, 181, "%s: its last line has no line feed (cut short)", origin_);
+    }
     return table_;
 }
 

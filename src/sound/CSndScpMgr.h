@@ -51,8 +51,8 @@ class CSndScpMgr {
     // managers, each registering its own before it reads.
     void Setup();
     // The table parsed from text (length bytes; zeros after the text are
-    // blanks), or null while a table is still held. origin names the script
-    // in messages.
+    // blanks, and its last line ends with a line feed), or null while a
+    // table is still held. origin names the script in messages.
     mxm_unit* Load(const char* text, u32 length, const char* origin = nullptr);
     // Frees the held table (entries and head) and holds none.
     void Release();

@@ -4,6 +4,7 @@
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
 #include "platform/disc/disc.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -61,6 +62,15 @@ u8* CStmScpMgrX::Load(const char* text, u32 length) {
             UtilFatalReason("CStmScpMgrX.h", 44, "%s: line %u: '%s' is no keyword", origin_,
                             parser_->ScpTokenLine(), token);
         }
+    }
+    // The files after the last #Stm line play once. A script that stops
+    // short of its #FileNum has most likely lost its end: said, and played.
+    if (flags_ && next_index_ < pack_->count) {
+        const size_t n = strnlen(pack_->name, sizeof pack_->name);
+        const int folder = int(n > 0 && pack_->name[n - 1] == '\\' ? n - 1 : n);
+        ee_warning("%s: %d #Stm lines for the %d files of %.*s; %s and the files after it play once",
+                   origin_, next_index_, pack_->count, folder, pack_->name,
+                   pack_->names[next_index_]);
     }
     return flags_;
 }

@@ -4,6 +4,7 @@
 #include "core/disc/file_request.h"
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
+#include "platform/stop/ee_fatal.h"
 #include "stage/stage_fog.h"
 
 #include <cstdio>
@@ -52,6 +53,26 @@ void stage_name_init(s32 language) {
     stage_name_open(language_entries[language]);
 }
 
+namespace {
+
+// A file cut after a whole line reads well up to its end: the stages past
+// it would go nameless without a word until one of them is played. Said at
+// once when the disc holds a stage the file has no line for.
+void tell_lines_short_of_the_disc(u32 length) {
+    for (s32 stage = STAGE_NAME_LINES - 1; stage >= 0 && line_start[stage] >= length; --stage) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/stage/STAGE%03d.lz", stage);
+        if (DVDEmuConvertPathToEntry(path) < 0) continue;
+        ee_warning("%s: no line for stage %d, which the disc holds: the file ends before it (%u "
+                   "bytes); the names past its end are left empty",
+                   DVDEmuEntryName(stage_name_entry), stage, length);
+        missing_line_told = true;
+        return;
+    }
+}
+
+} // namespace
+
 s32 stage_name_open(s32 entry) {
     if (entry < 0) return 0;
     file_handle fh;
@@ -81,6 +102,7 @@ s32 stage_name_open(s32 entry) {
     OSFreeToHeap(OSGetCurrentHeap(), text);
     text_bytes = length;
     missing_line_told = false;
+    tell_lines_short_of_the_disc(length);
     return 1;
 }
 

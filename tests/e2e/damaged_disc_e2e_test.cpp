@@ -163,6 +163,37 @@ const damage_case cases[] = {
      "--frames 20", 1,
      "kovir: fatal: KOVIR.data.sndstm.stmx\\.scp: line [0-9]+: 'entry\\.adx' where the pack's "
      "file [0-9]+ is 'entrx\\.adx' as KOVIR.data.sndstm.sndstm\\.scp names it"},
+    // A stream script that lost its last lines still parses: the streams it
+    // no longer names play once, and the script is named.
+    {"StreamScriptShortOfItsFiles",
+     [](const fs::path& d) {
+         const fs::path script = d / "KOVIR/data/sndstm/stmx.scp";
+         const std::vector<u8> bytes = read_bytes(script);
+         std::string text(bytes.begin(), bytes.end());
+         text.resize(text.find("#Stm 1 sf.adx"));
+         write_bytes(script, std::vector<u8>(text.begin(), text.end()));
+     },
+     "--frames 20", 0,
+     "kovir: warning: KOVIR.data.sndstm.stmx\\.scp: 14 #Stm lines for the 18 files of sndstm; "
+     "sf\\.adx and the files after it play once\n"},
+    // A sound bank script cut inside a line still parses ("unit 500 1000"
+    // as "unit 500 10"); the bank's sounds would be other ones.
+    {"SoundScriptCutInsideALine",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "sndvrk", "comn.scp", [](std::vector<u8>& f) {
+             const std::string text(f.begin(), f.end());
+             f.resize(text.find("unit ") + 11);
+         });
+     },
+     "--frames 20", 1, "kovir: fatal: sndvrk.comn\\.scp: its last line has no line feed"},
+    // A pack list naming a file the disc's code asks for by another name.
+    {"FontListNamingAnotherFile",
+     [](const fs::path& d) {
+         replace_in_file(d / "KOVIR/data/font/font.scp", "fnt_asc_24x24.bin", "fnt_asc_24x2\xff.bin");
+     },
+     "--frames 60", 1,
+     "kovir: fatal: Can not find font/fnt_asc_24x24\\.bin: the pack list KOVIR.data.font.font\\.scp "
+     "does not name it"},
     // Zeroed counts: the files load as empty, and the entries the game asks
     // of them are missing. The stage's floor model is needed to play...
     {"StageModelCountZeroed",

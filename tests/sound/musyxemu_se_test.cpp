@@ -36,8 +36,9 @@ class MxeSe : public test_support::sound_rig {
     }
     // A bank whose script is text and whose collection holds n tones (none
     // for 0).
+    // text: the script's lines, without the last line feed a file has.
     void push(u16 bank_id, const std::string& text, u32 tones, s32 group = -1) {
-        std::vector<u8> script = loaded_buffer(text_bytes(text));
+        std::vector<u8> script = loaded_buffer(text_bytes(text + "\n"));
         void* samples = tones ? loaded_block(acx_tones(tones)) : nullptr;
         mxePushBank(script.data(), bank_id, samples, nullptr, nullptr, group, "bank.scp",
                     "bank.acx");
@@ -202,7 +203,7 @@ TEST_F(MxeSe, APushChecksTheScriptAgainstItsCollection) {
     // An entry whose ADX header does not fit its bytes.
     std::vector<u8> acx = acx_tones(1);
     acx[8 + 4 + 3] = 16; // entry 0's size: 16 bytes
-    std::vector<u8> script = loaded_buffer(text_bytes("unit 1 0\nmxm 0 0 1 0"));
+    std::vector<u8> script = loaded_buffer(text_bytes("unit 1 0\nmxm 0 0 1 0\n"));
     void* samples = loaded_block(acx);
     EXPECT_DEATH(mxePushBank(script.data(), 1, samples, nullptr, nullptr, -1, "bad.scp", "bad.acx"),
                  "kovir: fatal: bad.acx: sample 0: .*\\(sound id 0 of bad.scp\\)");

@@ -53,7 +53,7 @@ TEST_F(SndScript, EntriesSayWhereEachIdLives) {
 }
 
 TEST_F(SndScript, LaterLinesOverwriteAndTheLastIdMayBe65535) {
-    mxm_unit* t = load("unit 2 65534 mxm 1 4 -1 0 mxm 1 0 3 1");
+    mxm_unit* t = load("unit 2 65534 mxm 1 4 -1 0 mxm 1 0 3 1\n");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->last, 65535);
     EXPECT_EQ(t->entries[1].a, 0);
@@ -62,13 +62,13 @@ TEST_F(SndScript, LaterLinesOverwriteAndTheLastIdMayBe65535) {
 }
 
 TEST_F(SndScript, ALoadWhileATableIsHeldParsesNothing) {
-    mxm_unit* t = load("unit 1 0");
+    mxm_unit* t = load("unit 1 0\n");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(load("unit 5 7"), nullptr);
+    EXPECT_EQ(load("unit 5 7\n"), nullptr);
     EXPECT_EQ(mgr_.Table(), t);
     mgr_.Release();
     EXPECT_EQ(mgr_.Table(), nullptr);
-    ASSERT_NE(load("unit 5 7"), nullptr);
+    ASSERT_NE(load("unit 5 7\n"), nullptr);
     EXPECT_EQ(mgr_.Table()->base, 7);
 }
 
@@ -97,9 +97,17 @@ TEST_F(SndScript, BadScriptsStopNamingTheScript) {
         {"unit 3 100\nmxm 0 zero 1 0", "server sound 'zero'"},
         {"unit 3 1x0", "base '1x0'"},
         {"unit 3 100\nmxx 0 0 1 0", "CSndScpMgr.h"},
+        // Cut inside its last line: what is left still parses.
+        {"unit 500 1000\nmxm 0 0 1 0\nmxm 1 0 2", "test.scp: line 3: mxm without its loop flag"},
+        {"unit 500 1000\nmxm 0 0 1 0\nmxm 1 0 2 0", "test.scp: its last line has no line feed"},
+        {"unit 500 10", "test.scp: its last line has no line feed", 11},
     };
     for (const auto& c : cases)
         EXPECT_DEATH(load(c.text, c.length), c.says) << c.text;
+    // Zeros over a stretch of it: "unit 500 1000" reads as "unit 500 1".
+    std::string zeroed = "unit 500 1000\nmxm 0 0 1 0\nmxm 1 0 2 0\n";
+    zeroed.replace(10, 8, 8, '\0');
+    EXPECT_DEATH(load(zeroed), "test.scp: a zero byte at 10 inside its text");
 }
 
 } // namespace

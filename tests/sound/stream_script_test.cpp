@@ -43,7 +43,12 @@ class StreamScript : public testing::Test {
 };
 
 TEST_F(StreamScript, GivesOneFlagPerFileInPackOrder) {
+    testing::internal::CaptureStderr();
     const u8* flags = load("#FileNum 3\n#Stm 1 a.adx\n// b plays once\n#Stm 0 b.adx\n");
+    // A script short of its files has most likely lost its end: it is said.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kovir: warning: stmx.scp: 2 #Stm lines for the 3 files of sndstm; c.adx and the "
+              "files after it play once\n");
     ASSERT_NE(flags, nullptr);
     EXPECT_EQ(flags[0], 1);
     EXPECT_EQ(flags[1], 0);

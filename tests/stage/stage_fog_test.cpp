@@ -104,6 +104,8 @@ class StageNameTest : public test_support::dvd_rig {
         usa += "Z";
         mkdisc_desc d;
         d.packs.push_back({"stgname", {{"usa.str", text(usa)}, {"ger.str", text("Null\n")}}});
+        // The disc's stages: 0 and 1 (a file without a line for one is short).
+        d.packs.push_back({"stage", {{"STAGE000.lz", text("0")}, {"STAGE001.lz", text("1")}}});
         boot(d);
         OSSetCurrentHeap(SystemHeap);
     }
@@ -134,16 +136,19 @@ TEST_F(StageNameTest, LinesBySizeAndLanguage) {
     said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "kovir: stgname\\usa.str: no line for stage 3: the file ends before it (2048 "
                     "bytes); its name is left empty\n");
-    // A language with fewer lines: the rest read empty.
+    // A language with fewer lines than the disc has stages: said as it is
+    // opened (a file cut after a whole line reads well), and the rest read
+    // empty.
     testing::internal::CaptureStderr();
     stage_name_init(1);
     EXPECT_EQ(read(0), "Null");
     said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "");
+    EXPECT_EQ(said, "kovir: warning: stgname\\ger.str: no line for stage 1, which the disc holds: "
+                    "the file ends before it (5 bytes); the names past its end are left empty\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(read(1), "");
     said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("stgname\\ger.str: no line for stage 1"), std::string::npos) << said;
+    EXPECT_EQ(said, "");
     // A language without a file keeps the open one.
     EXPECT_EQ(stage_name_open(-1), 0);
     stage_name_init(2);

@@ -319,8 +319,16 @@ TEST_F(AdxtTest, DamagedFilesFallSilentInTheErrorStatus) {
     };
     for (const auto& c : cases) {
         placed_acx acx(c.acx);
+        // Told of by its bank, the collection's file is named in the report.
+        adxt_collection_told(acx.at, c.acx.size(), "sndvrk\\bank.acx");
+        testing::internal::CaptureStderr();
         ADXT_StartMemIdx(adxt_, acx.at, c.index);
         const std::vector<s16> out = left(3000);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("kovir: audio: sndvrk\\bank.acx: sample " + std::to_string(c.index) + ": ", 0),
+                  0u)
+            << c.what << ": " << said;
+        adxt_collection_forget(acx.at);
         EXPECT_EQ(ADXT_GetStat(adxt_), ADXT_STAT_ERROR) << c.what;
         EXPECT_TRUE(std::all_of(out.begin() + c.frames_before_error, out.end(),
                                 [](s16 s) { return s == 0; }))

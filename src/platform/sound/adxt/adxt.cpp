@@ -58,6 +58,7 @@ adxt_player players[ADXT_MAX_PLAYERS];
 struct told_collection {
     const void* at;
     u64 size;
+    char file[48]; // "" when not told
 };
 constexpr int MAX_TOLD = 32;
 told_collection told[MAX_TOLD];
@@ -362,8 +363,11 @@ void ADXT_StartMemIdx(ADXT adxt, void* acx, s32 no) {
     if (!acx || !ee_memory_contains(acx))
         return fail(adxt, adxt->name + ": the collection is not in main memory");
     u64 room = u64(ee_memory_base() + EE_MEMORY_SIZE - base);
-    for (const told_collection& t : told)
-        if (t.at == acx) room = std::min(room, t.size);
+    for (const told_collection& t : told) {
+        if (t.at != acx) continue;
+        room = std::min(room, t.size);
+        if (t.file[0]) adxt->name = std::string(t.file) + ": sample " + std::to_string(no);
+    }
     acx_entry e;
     std::string why;
     if (no < 0 || !acx_entry_at(adxt->name, base, room, u32(no), &e, &why)) {
@@ -375,17 +379,22 @@ void ADXT_StartMemIdx(ADXT adxt, void* acx, s32 no) {
     start(adxt);
 }
 
-void adxt_collection_told(const void* acx, u64 size) {
+void adxt_collection_told(const void* acx, u64 size, const char* file) {
     adxt_collection_forget(acx);
+    told_collection* place = nullptr;
     for (told_collection& t : told) {
         if (t.at) continue;
-        t = {acx, size};
-        return;
+        place = &t;
+        break;
     }
-    // More collections than places: the oldest is bounded by memory alone.
-    for (int i = 1; i < MAX_TOLD; ++i)
-        told[i - 1] = told[i];
-    told[MAX_TOLD - 1] = {acx, size};
+    if (!place) {
+        // More collections than places: the oldest is bounded by memory alone.
+        for (int i = 1; i < MAX_TOLD; ++i)
+            told[i - 1] = told[i];
+        place = &told[MAX_TOLD - 1];
+    }
+    *place = {acx, size, {}};
+    std::snprintf(place->file, sizeof place->file, "%s", file ? file : "");
 }
 
 void adxt_collection_forget(const void* acx) {

@@ -71,8 +71,9 @@ void ADXT_StartMemIdx(ADXT adxt, void* acx, s32 no);
 // The bytes a collection holds, told by whoever loaded it, so that
 // ADXT_StartMemIdx reads nothing past its end; a collection nobody told of
 // is bounded by the end of main memory only. A new size for the same place
-// replaces the old; forgetting a place not told of does nothing.
-void adxt_collection_told(const void* acx, u64 size);
+// replaces the old; forgetting a place not told of does nothing. The file's
+// name, when given, names a failing entry ("allse.acx: sample 3").
+void adxt_collection_told(const void* acx, u64 size, const char* file = nullptr);
 void adxt_collection_forget(const void* acx);
 
 // Samples played since the start (loops counted) and the sample rate.
