@@ -4,6 +4,7 @@
 #include "core/disc/file.h"
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,7 +21,11 @@ const char* const dialog_language_suffix[DIALOG_LANGUAGES] = {"_e", "_g", "_f", 
 
 namespace {
 
+// The cell before a table: its heap (bytes 0-3), whether a missing line
+// has been told (byte 4) and the file's name (from byte 5; empty for a
+// table no file gave).
 constexpr u32 HEAD_CELL = 32;
+constexpr u32 HEAD_TOLD = 4, HEAD_NAME = 5;
 constexpr u32 RECORD_SIZE = sizeof(dialog_record);
 
 // The whole file is checked before anything is relocated, so that a damaged
@@ -134,7 +139,18 @@ dialog_table* dialog_tbl_load_image(const char* name, const void* bytes, u32 siz
         dialog_tbl_free(t);
         return dialog_tbl_empty();
     }
+    char* cell = reinterpret_cast<char*>(t) - HEAD_CELL;
+    std::snprintf(cell + HEAD_NAME, HEAD_CELL - HEAD_NAME, "%s", name ? name : "");
     return t;
+}
+
+void dialog_tbl_tell_missing(const dialog_table* table, const char* key) {
+    if (!table || !key) return;
+    auto* cell = reinterpret_cast<char*>(const_cast<dialog_table*>(table)) - HEAD_CELL;
+    if (!cell[HEAD_NAME] || cell[HEAD_TOLD]) return;
+    cell[HEAD_TOLD] = 1;
+    ee_warning("dlg/%s: no line %s among its %u; the scene runs without it", cell + HEAD_NAME, key,
+               table->count);
 }
 
 dialog_table* dialog_tbl_load(s32 category) {

@@ -202,6 +202,7 @@ void scnplay_dialog_show(scnplay_object* o) {
     const dialog_record* r = dialog_tbl_find(scnplay_dialog_table, key);
     if (!r) {
         OSReport("No Dialog Data %s\n", key);
+        dialog_tbl_tell_missing(scnplay_dialog_table, key);
         return;
     }
     dialog_balloon_set(b, r);

@@ -92,6 +92,38 @@ TEST(DialogTable, LookupsByKeyAndIndex) {
     OSFreeArena();
 }
 
+// A file whose count was zeroed reads as a table of no lines: each scene
+// would then play without its balloons and without a word. A line asked of
+// a table that lacks it is told once for the table, naming the file.
+TEST(DialogTable, ALineATableLacksIsToldOnceNamingTheFile) {
+    OSInit();
+    OSSetCurrentHeap(OSCreateHeap(OSInitAlloc(OSGetArenaLo(), OSGetArenaHi(), 1), OSGetArenaHi()));
+    std::vector<u8> bytes = dialog_table_write(lines("t"));
+    std::memset(bytes.data(), 0, 4);
+    dialog_table* t = dialog_tbl_load_image("scn1a_s.bin", bytes.data(), u32(bytes.size()));
+    ASSERT_EQ(t->count, 0u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dialog_tbl_find(t, "123"), nullptr);
+    dialog_tbl_tell_missing(t, "123");
+    dialog_tbl_tell_missing(t, "124");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kovir: warning: dlg/scn1a_s.bin: no line 123 among its 0; the scene runs without it\n");
+    dialog_tbl_free(t);
+    // A table loaded again is told of again; the empty table that stands in
+    // for a refused or missing file was named when it was made.
+    t = dialog_tbl_load_image("scn1a_s.bin", bytes.data(), u32(bytes.size()));
+    testing::internal::CaptureStderr();
+    dialog_tbl_tell_missing(t, "124");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no line 124"), std::string::npos);
+    dialog_tbl_free(t);
+    t = dialog_tbl_load(-1);
+    testing::internal::CaptureStderr();
+    dialog_tbl_tell_missing(t, "124");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    dialog_tbl_free(t);
+    OSFreeArena();
+}
+
 TEST(DialogTable, DamagedFilesAreRefusedWholeNamingTheFile) {
     OSInit();
     OSSetCurrentHeap(OSCreateHeap(OSInitAlloc(OSGetArenaLo(), OSGetArenaHi(), 1), OSGetArenaHi()));

@@ -90,6 +90,7 @@ void maingame_roll_init() {
             break;
         }
     }
+    if (roll.first < 0) dialog_tbl_tell_missing(roll.table, CREDITS_FIRST_KEY);
     mode.timer = ROLL_FADE_TICKS;
     sub_mode_request = SMD_GAME_ROLL_MAIN;
 }
