@@ -248,6 +248,14 @@ void trace_record(const char* where, s32 index, s32 row, const char* name, s32 v
                     value);
 }
 
+// Text shown as a message shows it, its line feeds as "\x0a" too.
+std::string one_line_shown(std::string_view text) {
+    std::string out;
+    for (char c : ee_fatal_printable(text))
+        out += c == '\n' ? std::string("\\x0a") : std::string(1, c);
+    return out;
+}
+
 // The switch names of --dip: the table's names without "DIP_", any case.
 std::string dip_names() {
     std::string names;
@@ -621,9 +629,14 @@ int main(int argc, char** argv) {
                "SIGTERM, SIGINT or SIGHUP stopped it (the run ends as when the window is "
                "closed, writing the shots due, the pacing log and the audio).");
     // A value quoted in a refusal is the user's bytes: shown as a message
-    // may show them (no control bytes reaching the terminal, a huge value cut).
+    // may show them (no control bytes reaching the terminal, a huge value cut),
+    // and on the reason's one line (a line feed in a value could pass for a
+    // line of the game's own). The hint after it keeps its lines.
     app.failure_message([](const CLI::App* refusing, const CLI::Error& e) {
-        return ee_fatal_quoted(CLI::FailureMessage::simple(refusing, e), 400);
+        const std::string whole = CLI::FailureMessage::simple(refusing, e);
+        const std::string_view reason = e.what();
+        const size_t cut = whole.compare(0, reason.size(), reason) == 0 ? reason.size() : 0;
+        return ee_fatal_quoted(whole.substr(0, cut), 400, one_line_shown) + whole.substr(cut);
     });
     try {
         app.parse(argc, argv);

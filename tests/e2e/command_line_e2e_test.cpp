@@ -301,6 +301,9 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
         {nullptr, "", DISC + " --input ''", 105, "--input: an empty name is no input script"},
         {nullptr, "", DISC + " --seed \"$(printf '\\033[31mX\\377')\"", 105,
          "--seed: \\x1b[31mX\\xff is not a whole number"},
+        // A line feed in a value stays on the reason's line.
+        {nullptr, "", DISC + " --seed \"$(printf '7\\nkovir: fatal: forged')\"", 105,
+         "--seed: 7\\x0akovir: fatal: forged is not a whole number"},
         {nullptr, "", DISC + " --seed " + std::string(100000, '7'), 105,
          "7777777 not in range 0 to 4294967295"},
         {nullptr, "", DISC + " --input " + long_word, 1,
