@@ -192,6 +192,7 @@ TEST_F(ModuleLoading, AFileThatIsNotTheModulesStopsBeforeItRuns) {
     };
     const damaged cases[] = {
         {"shorter than a header", test_support::pattern_bytes(31), "31 bytes, too short for a module header"},
+        {"mark zeroed", with_word(0, 0), "it does not start with \"kovir module\""},
         {"other data size", with_word(0x14, 12), "12 bytes of data and 2 constructors"},
         {"one constructor less", with_word(0x1c, 0x24), "16 bytes of data and 1 constructors"},
         {"list past the end", with_word(0x1c, 0x1000), "(32 to 4096) lies outside the file"},
