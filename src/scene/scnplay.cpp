@@ -353,6 +353,7 @@ void scnplay_object_setup(scnplay_object* o, u16 index, const scn_object* record
 void scnplay_start(s32 scene, s32 start_tick) {
     scnplay_objects_free();
     const scn_entry* e = scnplay_entry(scene);
+    if (!e) scnplay_tell_missing(scene);
     if (!e || u16(scene) != scene) return;
     scnplay_reset();
     scnplay_state.stage = s32(e->stage);

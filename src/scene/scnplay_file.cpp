@@ -4,6 +4,7 @@
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
+#include "platform/stop/ee_fatal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -212,6 +213,14 @@ bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count)
     return true;
 }
 
+namespace {
+
+// The loaded file's name, and whether a scene it lacks has been told of.
+char loaded_name[48];
+bool missing_scene_told;
+
+} // namespace
+
 u32 scnplay_load_image(s32 category, const char* name, const void* bytes, u32 size) {
     if (scndat_file) return 0;
     const u32 padded = (size + 31) & ~31u;
@@ -227,6 +236,8 @@ u32 scnplay_load_image(s32 category, const char* name, const void* bytes, u32 si
     scndat_file = reinterpret_cast<scn_entry*>(block);
     scndat_scene_count = scenes;
     scndat_category = category;
+    std::snprintf(loaded_name, sizeof loaded_name, "%s", name ? name : "");
+    missing_scene_told = false;
     OSReport("%s Loaded     : 0x%08x\n", name, addr32(block));
     return padded;
 }
@@ -255,6 +266,16 @@ void scnplay_file_free() {
     scndat_file = nullptr;
     scndat_category = SCNDAT_NO_CATEGORY;
     scndat_scene_count = 0;
+}
+
+void scnplay_tell_missing(s32 n) {
+    // A file of a few scenes answers the steps past them with nothing, as
+    // the demo disc's short chapters do; one of none has lost its first word.
+    const s32 i = s32(u16(n));
+    if (!scndat_file || i == 0 || scndat_scene_count > 0 || missing_scene_told) return;
+    missing_scene_told = true;
+    ee_warning("scnplay/%s: no scene %d among its %d; the scene is skipped", loaded_name, i,
+               scndat_scene_count);
 }
 
 const scn_entry* scnplay_entry(s32 n) {

@@ -72,3 +72,7 @@ s32 scnplay_get_kind(s32 n);
 s32 scnplay_get_stage(s32 n);
 // The entry of scene n (1-based), null outside the file.
 const scn_entry* scnplay_entry(s32 n);
+// Scene n asked of a loaded file that holds no scene at all (its first word
+// zeroed): a warning naming the file, once a load. Past the last scene of a
+// file that holds some, a step plays nothing, as short chapters do.
+void scnplay_tell_missing(s32 n);

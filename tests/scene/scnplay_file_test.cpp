@@ -67,6 +67,15 @@ TEST_F(SceneFileTest, LoadsRelocatesAndAnswersByNumber) {
     EXPECT_STREQ(scnplay_get_name(1), "SN_NULL");
     EXPECT_EQ(load({}, 2), 32u) << "a file whose first word is 0 has no scenes";
     EXPECT_EQ(scndat_scene_count, 0);
+    // A scene asked of it is told of once, naming the file: a first word
+    // zeroed would otherwise skip every scene without a word.
+    testing::internal::CaptureStderr();
+    scnplay_tell_missing(0);
+    scnplay_tell_missing(1);
+    scnplay_tell_missing(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kovir: warning: scnplay/scndat_TEST.bin: no scene 1 among its 0; the scene is skipped\n");
+    scnplay_file_free();
 }
 
 TEST_F(SceneFileTest, CategoriesOutOfRangeAndSharedFiles) {
