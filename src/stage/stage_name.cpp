@@ -99,6 +99,17 @@ s32 stage_name_open(s32 entry) {
         std::fprintf(stderr, "kovir: %s: the last line has no line feed: the file is cut short\n",
                      DVDEmuEntryName(entry));
     }
+    // A zero ends a line too (as a padded file's end does); one with text
+    // after it was written over a line, and every name after it is read a
+    // line late. Read as it stands, and said.
+    u32 text_end = length;
+    while (text_end > 0 && text[text_end - 1] == 0)
+        --text_end;
+    if (const void* zero = std::memchr(text, 0, text_end)) {
+        ee_warning("%s: a zero byte at %u inside its text ends a line there: the names after it "
+                   "are read a line late",
+                   DVDEmuEntryName(entry), u32(static_cast<const u8*>(zero) - text));
+    }
     OSFreeToHeap(OSGetCurrentHeap(), text);
     text_bytes = length;
     missing_line_told = false;

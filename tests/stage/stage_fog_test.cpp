@@ -103,7 +103,9 @@ class StageNameTest : public test_support::dvd_rig {
         usa += std::string(2048 - usa.size() - 1, 'x');
         usa += "Z";
         mkdisc_desc d;
-        d.packs.push_back({"stgname", {{"usa.str", text(usa)}, {"ger.str", text("Null\n")}}});
+        d.packs.push_back({"stgname", {{"usa.str", text(usa)},
+                                       {"ger.str", text("Null\n")},
+                                       {"spa.str", text(std::string("Ce\0ro\nUno\n", 10))}}});
         // The disc's stages: 0 and 1 (a file without a line for one is short).
         d.packs.push_back({"stage", {{"STAGE000.lz", text("0")}, {"STAGE001.lz", text("1")}}});
         boot(d);
@@ -153,6 +155,22 @@ TEST_F(StageNameTest, LinesBySizeAndLanguage) {
     EXPECT_EQ(stage_name_open(-1), 0);
     stage_name_init(2);
     EXPECT_EQ(read(0), "Null");
+}
+
+// A zero written over a line ends it there (as a padded file's end does):
+// the names after it read a line late, and that is said as the file opens.
+TEST_F(StageNameTest, AZeroInsideTheTextIsToldAsTheFileOpens) {
+    testing::internal::CaptureStderr();
+    stage_name_init(3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kovir: warning: stgname\\spa.str: a zero byte at 2 inside its text ends a line "
+              "there: the names after it are read a line late\n");
+    EXPECT_EQ(read(0), "Ce");
+    EXPECT_EQ(read(1), "ro");
+    // The undamaged files open without a word about zeros.
+    testing::internal::CaptureStderr();
+    stage_name_init(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("zero byte"), std::string::npos);
 }
 
 TEST_F(StageNameTest, LoadAllKeepsOffsetsToNulEndedLines) {
