@@ -147,7 +147,9 @@ dialog_table* dialog_tbl_load_image(const char* name, const void* bytes, u32 siz
 void dialog_tbl_tell_missing(const dialog_table* table, const char* key) {
     if (!table || !key) return;
     auto* cell = reinterpret_cast<char*>(const_cast<dialog_table*>(table)) - HEAD_CELL;
-    if (!cell[HEAD_NAME] || cell[HEAD_TOLD]) return;
+    // A line missing from a table of lines is the scene's own business (it
+    // speaks without a balloon there); a file of none has lost its count.
+    if (!cell[HEAD_NAME] || cell[HEAD_TOLD] || table->count > 0) return;
     cell[HEAD_TOLD] = 1;
     ee_warning("dlg/%s: no line %s among its %u; the scene runs without it", cell + HEAD_NAME, key,
                table->count);

@@ -94,7 +94,8 @@ TEST(DialogTable, LookupsByKeyAndIndex) {
 
 // A file whose count was zeroed reads as a table of no lines: each scene
 // would then play without its balloons and without a word. A line asked of
-// a table that lacks it is told once for the table, naming the file.
+// such a table is told once for the table, naming the file; a line missing
+// from a table of lines is not.
 TEST(DialogTable, ALineATableLacksIsToldOnceNamingTheFile) {
     OSInit();
     OSSetCurrentHeap(OSCreateHeap(OSInitAlloc(OSGetArenaLo(), OSGetArenaHi(), 1), OSGetArenaHi()));
@@ -119,6 +120,12 @@ TEST(DialogTable, ALineATableLacksIsToldOnceNamingTheFile) {
     t = dialog_tbl_load(-1);
     testing::internal::CaptureStderr();
     dialog_tbl_tell_missing(t, "124");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    dialog_tbl_free(t);
+    const std::vector<u8> whole = dialog_table_write(lines("t"));
+    t = dialog_tbl_load_image("scn1a_s.bin", whole.data(), u32(whole.size()));
+    testing::internal::CaptureStderr();
+    dialog_tbl_tell_missing(t, "125");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     dialog_tbl_free(t);
     OSFreeArena();
