@@ -317,7 +317,8 @@ void ball_draw_all() {
         if (event_table[EVENT_APE].state != STAT_NULL && b.ape_ptr) ape_draw(b.ape_ptr);
         if (b.flags & BALL_FLAG_PLACED) continue;
         if ((draw_pass_flags & CLIP_PLANE_PASS) && plane_dist_a(&b.position) < 0.0f) continue;
-        if (ape_draw_camera >= 0 && ape_draw_camera < 8 && (ball_camera_hide[i] & (1u << ape_draw_camera)))
+        if (ape_draw_camera >= 0 && ape_draw_camera < 8 &&
+            (ball_camera_hide[i] & (1u << ape_draw_camera)))
             continue;
         mtx_a_push();
         mtx_a_from_mtx_b();

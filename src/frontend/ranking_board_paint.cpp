@@ -45,8 +45,8 @@ constexpr u32 YELLOW = 0xffff00;
 const char* const challenge_titles[6][5] = {
     {"BEGINNER MODE", "ADVANCED MODE", "EXPERT MODE", "MASTER MODE", "ULTIMATE MODE"},
     {"ANF\xc4NGERMODUS", "FORTGE. MODUS", "EXPERTENMODUS", "MEISTERMODUS", "ULTIMATIVER LEVEL"},
-    {game_text<"MODE DÉBUTANT">, game_text<"MODE CONFIRMÉ">, "MODE EXPERT", game_text<"MODE MAÎTRE">,
-     "NIVEAU ULTIME"},
+    {game_text<"MODE DÉBUTANT">, game_text<"MODE CONFIRMÉ">, "MODE EXPERT",
+     game_text<"MODE MAÎTRE">, "NIVEAU ULTIME"},
     {"MODO PRINCIPIANTE", "MODO AVANZADO", "MODO EXPERTO", "MODO MAESTRO", "MODO DEFINITIVO"},
     {"MOD. PRINCIPIANTE", "MOD. AVANZATO", "MOD. ESPERTO", "MOD. MAESTRO", "MOD. DEFINITIVO"},
     {"\x82\xe2\x82\xb3\x82\xb5\x82\xa2\x83\x8c\x83\x78\x83\x8b",

@@ -68,9 +68,9 @@ u8* CStmScpMgrX::Load(const char* text, u32 length) {
     if (flags_ && next_index_ < pack_->count) {
         const size_t n = strnlen(pack_->name, sizeof pack_->name);
         const int folder = int(n > 0 && pack_->name[n - 1] == '\\' ? n - 1 : n);
-        ee_warning("%s: %d #Stm lines for the %d files of %.*s; %s and the files after it play once",
-                   origin_, next_index_, pack_->count, folder, pack_->name,
-                   pack_->names[next_index_]);
+        ee_warning(
+            "%s: %d #Stm lines for the %d files of %.*s; %s and the files after it play once",
+            origin_, next_index_, pack_->count, folder, pack_->name, pack_->names[next_index_]);
     }
     return flags_;
 }

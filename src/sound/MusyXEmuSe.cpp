@@ -254,7 +254,8 @@ s32 mxePushBank(void* script, u16 bank_id, void* samples, void*, void*, s32 grou
     MXE_REQUIRE(bank.samples == nullptr);
     bank.samples = samples;
     bank.group = group;
-    if (samples) adxt_collection_told(loaded_bytes(samples), loaded_length(samples), samples_origin);
+    if (samples)
+        adxt_collection_told(loaded_bytes(samples), loaded_length(samples), samples_origin);
     return 1;
 }
 

@@ -189,10 +189,12 @@ const damage_case cases[] = {
     // A pack list naming a file the disc's code asks for by another name.
     {"FontListNamingAnotherFile",
      [](const fs::path& d) {
-         replace_in_file(d / "KOVIR/data/font/font.scp", "fnt_asc_24x24.bin", "fnt_asc_24x2\xff.bin");
+         replace_in_file(d / "KOVIR/data/font/font.scp", "fnt_asc_24x24.bin",
+                         "fnt_asc_24x2\xff.bin");
      },
      "--frames 60", 1,
-     "kovir: fatal: Can not find font/fnt_asc_24x24\\.bin: the pack list KOVIR.data.font.font\\.scp "
+     "kovir: fatal: Can not find font/fnt_asc_24x24\\.bin: the pack list "
+     "KOVIR.data.font.font\\.scp "
      "does not name it"},
     // Zeroed counts: the files load as empty, and the entries the game asks
     // of them are missing. The stage's floor model is needed to play...

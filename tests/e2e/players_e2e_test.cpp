@@ -279,14 +279,16 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
         const unsigned vx = 320u * unsigned(view % 2), vy = 240u * unsigned(view / 2);
         double sum[3] = {};
         int n = 0;
-        e2e::count_pixels(r.shots, START_FRAME, vx + 125, vy + 200, vx + 195, vy + 232, [&](int R, int G, int B) {
-            sum[0] += R, sum[1] += G, sum[2] += B, ++n;
-            return false;
-        });
-        e2e::count_pixels(r.shots, START_FRAME, vx + 148, vy + 200, vx + 173, vy + 232, [&](int R, int G, int B) {
-            sum[0] -= R, sum[1] -= G, sum[2] -= B, --n;
-            return false;
-        });
+        e2e::count_pixels(r.shots, START_FRAME, vx + 125, vy + 200, vx + 195, vy + 232,
+                          [&](int R, int G, int B) {
+                              sum[0] += R, sum[1] += G, sum[2] += B, ++n;
+                              return false;
+                          });
+        e2e::count_pixels(r.shots, START_FRAME, vx + 148, vy + 200, vx + 173, vy + 232,
+                          [&](int R, int G, int B) {
+                              sum[0] -= R, sum[1] -= G, sum[2] -= B, --n;
+                              return false;
+                          });
         ASSERT_GT(n, 0);
         const double mean[3] = {sum[0] / n, sum[1] / n, sum[2] / n};
         const double grey = (mean[0] + mean[1] + mean[2]) / 3;
@@ -298,13 +300,14 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
         const unsigned tx = view % 2 ? 560 : 40, ty = view / 2 ? 322 : 120;
         int tags[4] = {};
         for (int k = 0; k < 4; ++k)
-            tags[k] = e2e::count_pixels(r.shots, START_FRAME, tx, ty, tx + 40, ty + 30, [&](int R, int G, int B) {
-                return (R - tag[k][0]) * (R - tag[k][0]) + (G - tag[k][1]) * (G - tag[k][1]) +
-                           (B - tag[k][2]) * (B - tag[k][2]) <
-                       80 * 80;
-            });
-        SCOPED_TRACE(testing::Message() << "view " << view << " tag " << tags[0] << " " << tags[1] << " "
-                                        << tags[2] << " " << tags[3]);
+            tags[k] = e2e::count_pixels(
+                r.shots, START_FRAME, tx, ty, tx + 40, ty + 30, [&](int R, int G, int B) {
+                    return (R - tag[k][0]) * (R - tag[k][0]) + (G - tag[k][1]) * (G - tag[k][1]) +
+                               (B - tag[k][2]) * (B - tag[k][2]) <
+                           80 * 80;
+                });
+        SCOPED_TRACE(testing::Message() << "view " << view << " tag " << tags[0] << " " << tags[1]
+                                        << " " << tags[2] << " " << tags[3]);
         EXPECT_GT(tags[view], 5);
         for (int k = 0; k < 4; ++k) {
             if (k != view) {
@@ -313,8 +316,8 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
         }
     }
     for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE(testing::Message() << "shell colour " << k << ": " << lean[0][k] << " " << lean[1][k] << " "
-                                        << lean[2][k] << " " << lean[3][k]);
+        SCOPED_TRACE(testing::Message() << "shell colour " << k << ": " << lean[0][k] << " "
+                                        << lean[1][k] << " " << lean[2][k] << " " << lean[3][k]);
         for (int view = 0; view < 4; ++view) {
             if (view != k) {
                 EXPECT_GT(lean[k][k], lean[view][k]) << view;

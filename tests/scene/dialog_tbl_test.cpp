@@ -107,8 +107,9 @@ TEST(DialogTable, ALineATableLacksIsToldOnceNamingTheFile) {
     EXPECT_EQ(dialog_tbl_find(t, "123"), nullptr);
     dialog_tbl_tell_missing(t, "123");
     dialog_tbl_tell_missing(t, "124");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kovir: warning: dlg/scn1a_s.bin: no line 123 among its 0; the scene runs without it\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "kovir: warning: dlg/scn1a_s.bin: no line 123 among its 0; the scene runs without it\n");
     dialog_tbl_free(t);
     // A table loaded again is told of again; the empty table that stands in
     // for a refused or missing file was named when it was made.

@@ -73,8 +73,9 @@ TEST_F(SceneFileTest, LoadsRelocatesAndAnswersByNumber) {
     scnplay_tell_missing(0);
     scnplay_tell_missing(1);
     scnplay_tell_missing(2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kovir: warning: scnplay/scndat_TEST.bin: no scene 1 among its 0; the scene is skipped\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "kovir: warning: scnplay/scndat_TEST.bin: no scene 1 among its 0; the scene is skipped\n");
     scnplay_file_free();
 }
 

@@ -103,9 +103,10 @@ class StageNameTest : public test_support::dvd_rig {
         usa += std::string(2048 - usa.size() - 1, 'x');
         usa += "Z";
         mkdisc_desc d;
-        d.packs.push_back({"stgname", {{"usa.str", text(usa)},
-                                       {"ger.str", text("Null\n")},
-                                       {"spa.str", text(std::string("Ce\0ro\nUno\n", 10))}}});
+        d.packs.push_back({"stgname",
+                           {{"usa.str", text(usa)},
+                            {"ger.str", text("Null\n")},
+                            {"spa.str", text(std::string("Ce\0ro\nUno\n", 10))}}});
         // The disc's stages: 0 and 1 (a file without a line for one is short).
         d.packs.push_back({"stage", {{"STAGE000.lz", text("0")}, {"STAGE001.lz", text("1")}}});
         boot(d);

@@ -60,7 +60,8 @@ void maingame_ring_init() {
     info.flags |= INFO_FLAG_TIMER_STOP;
 
     const s32 slot = mode.current_player & 3;
-    ball_create(slot, RING_BALL_PLACE, player_ape_kind[slot], maingame_ball_colour(slot), 1, nullptr);
+    ball_create(slot, RING_BALL_PLACE, player_ape_kind[slot], maingame_ball_colour(slot), 1,
+                nullptr);
     ball* b = &ball_pool[slot];
     b->lives = u8(maingame.lives < 0 ? 0 : maingame.lives);
     b->bananas = maingame.bananas;

@@ -191,7 +191,8 @@ TEST_F(ModuleLoading, AFileThatIsNotTheModulesStopsBeforeItRuns) {
         const char* why;
     };
     const damaged cases[] = {
-        {"shorter than a header", test_support::pattern_bytes(31), "31 bytes, too short for a module header"},
+        {"shorter than a header", test_support::pattern_bytes(31),
+         "31 bytes, too short for a module header"},
         {"mark zeroed", with_word(0, 0), "it does not start with \"kovir module\""},
         {"other data size", with_word(0x14, 12), "12 bytes of data and 2 constructors"},
         {"one constructor less", with_word(0x1c, 0x24), "16 bytes of data and 1 constructors"},
@@ -199,7 +200,8 @@ TEST_F(ModuleLoading, AFileThatIsNotTheModulesStopsBeforeItRuns) {
         {"list inside the header", with_word(0x18, 0x10), "(16 to 40) lies outside the file"},
         {"list not on a word", with_word(0x18, 0x21), "(33 to 40) lies outside the file"},
         {"list out of order", with_word(0x20, 1), "constructor 0 of its list is out of place"},
-        {"name line cut", std::vector<u8>(good.begin(), good.end() - 3), "its name line (16 bytes after"},
+        {"name line cut", std::vector<u8>(good.begin(), good.end() - 3),
+         "its name line (16 bytes after"},
         {"another module's name", cut_name_to("other"), "is not \"kovir module probe\""},
         {"bytes past the name", grown(), "its name line (20 bytes after"},
     };
