@@ -449,8 +449,12 @@ s32 McDelete(s32 port, s32, const char* path) {
     if (at.depth == 1) {
         if (!f->files.empty()) return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
         if (!s.staged.empty() && s.staged != at.folder) mc_store_drop_staged(s);
-        if (int e = mc_store_delete_folder(s, at.folder))
+        if (int e = mc_store_delete_folder(s, at.folder)) {
+            // The folder stays: the card shows it as the host still has it,
+            // not with the files this change took out of it.
+            mc_store_drop_staged(s);
             return done(MC_FUNC_DELETE, host_refused(port, e));
+        }
         if (ports[port].cwd == at.folder) ports[port].cwd.clear();
         return done(MC_FUNC_DELETE, 0);
     }
