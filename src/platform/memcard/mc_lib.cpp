@@ -353,6 +353,10 @@ s32 McOpen(s32 port, s32, const char* path, s32 mode) {
             file.name = at.name;
             file.created = file.modified = now();
             f->files.push_back(file);
+            // A host file of that name the card could not hold (unreadable,
+            // larger than a card) gives way to the new one when the change
+            // lands; a change dropped finds it again on the host.
+            std::erase(f->foreign, at.name);
             f->modified = file.created;
         }
     }
