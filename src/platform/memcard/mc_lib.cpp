@@ -593,6 +593,13 @@ std::string mc_lib_card_dir(s32 port) {
     return port >= 0 && port < PORTS ? ports[port].dir : std::string();
 }
 
+std::string mc_lib_hidden_why(s32 port, const std::string& path) {
+    if (port < 0 || port >= PORTS || !ports[port].in) return std::string();
+    const size_t cut = path.find('/');
+    if (cut == std::string::npos) return std::string();
+    return mc_store_hidden_why(ports[port].store, path.substr(0, cut), path.substr(cut + 1));
+}
+
 void mc_lib_pull(s32 port) {
     if (port < 0 || port >= PORTS || !ports[port].in) return;
     finish_commit(true);
