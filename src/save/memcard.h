@@ -310,6 +310,9 @@ s32 mc_delete_icon(mc_state* s);
 s32 mc_delete_rep(mc_state* s);
 s32 mc_clear_icon_sys(mc_state* s);
 s32 mc_remove_dir(mc_state* s);
+// The same without the folder's own delete: the folder stays, empty, and the
+// files written into it next become part of the same change of the folder.
+s32 mc_empty_dir(mc_state* s);
 s32 mc_write_data(mc_state* s);
 s32 mc_write_replay_key(mc_state* s);
 s32 mc_copy_icon(mc_state* s);

@@ -364,7 +364,11 @@ void step_write(mc_state* s) {
         next = 8;
         break;
     case 37:
-        r = mc_remove_dir(s);
+        // The damaged save's files go but its folder stays: the new files
+        // are written into it as one change of the folder, which lands whole
+        // with icon.sys. Removing the folder first would leave a game killed
+        // before that point with no save at all.
+        r = mc_empty_dir(s);
         if (r == -1) {
             j->result = mc_req_result(mc_req());
             mc_goto(s, 0);

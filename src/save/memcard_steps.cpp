@@ -376,7 +376,11 @@ s32 mc_clear_icon_sys(mc_state* s) {
     }
 }
 
-s32 mc_remove_dir(mc_state* s) {
+namespace {
+
+// Deletes a folder's files from the last listed to the first, then (when
+// folder_too) the folder itself.
+s32 remove_entries(mc_state* s, bool folder_too) {
     mc_job* j = s->job;
     switch (s->sub_step) {
     case 0:
@@ -394,9 +398,13 @@ s32 mc_remove_dir(mc_state* s) {
         if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
             file_path(path, j->dir, name);
             s->sub_step = 3;
-        } else {
+        } else if (folder_too) {
             std::snprintf(path, sizeof path, "%s", j->dir);
             s->sub_step = 4;
+        } else {
+            // Every file is gone; the folder is there.
+            s->file_flags = (s->file_flags | MC_FILE_FIXED_MASK) & ~MC_FILE_NO_DIR;
+            return 0;
         }
         mc_req_delete(mc_req(), path);
         return 1;
@@ -416,6 +424,16 @@ s32 mc_remove_dir(mc_state* s) {
         return 0;
     }
     }
+}
+
+} // namespace
+
+s32 mc_remove_dir(mc_state* s) {
+    return remove_entries(s, true);
+}
+
+s32 mc_empty_dir(mc_state* s) {
+    return remove_entries(s, false);
 }
 
 s32 mc_write_data(mc_state* s) {

@@ -1,6 +1,7 @@
 // The card jobs over card folders made by the memory-card writer: the save's
 // roads from the first card check to the last screen, the end screens by
 // option, the space check, the scans and the replay number.
+#include "platform/host/host_card_files.h"
 #include "save/card_rig.h"
 
 namespace {
@@ -49,6 +50,7 @@ TEST_F(CardJobs, SaveRoadsEndWhereThePlayerLeadsThem) {
          1,
          true},
         {"overwrite declined", INTACT, 8192, 0, 0, "2:A", "", {18, 32, 21, 2, 31}, -120, false},
+        // The damaged save's folder stays and takes the new files: no mkdir.
         {"damaged save written anew",
          BAD_CRC,
          8192,
@@ -56,7 +58,7 @@ TEST_F(CardJobs, SaveRoadsEndWhereThePlayerLeadsThem) {
          0,
          "15:LA 8:A",
          "",
-         {18, 32, 21, 15, 37, 9, 23, 24, 25, 28, 8},
+         {18, 32, 21, 15, 37, 9, 24, 25, 28, 8},
          1,
          true},
         {"incomplete save written anew",
@@ -66,7 +68,7 @@ TEST_F(CardJobs, SaveRoadsEndWhereThePlayerLeadsThem) {
          0,
          "15:LA 8:A",
          "",
-         {18, 32, 39, 15, 37, 9, 23, 24, 25, 28, 8},
+         {18, 32, 39, 15, 37, 9, 24, 25, 28, 8},
          1,
          true},
         {"quiet save asks only after the card came in",
@@ -400,6 +402,100 @@ TEST_F(CardJobs, AnOverwriteCutShortLeavesTheOldSaveWhole) {
         EXPECT_EQ(read_host(card / SYSTEM_DIR / "icon.sys"), old_sys);
         EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
     }
+}
+
+u32 cut_at_point;
+bool cut_here(u32 point) {
+    return point == cut_at_point;
+}
+
+// A damaged save written over: the game cut after any tick of the road (each
+// tick makes at most one card call) or at any write, flush or rename of the
+// card folder, the next start finds the old save or the new one, whole.
+TEST_F(CardJobs, ADamagedSaveOverwrittenAndCutAnywhereLeavesTheOldSaveOrTheNewOne) {
+    const fs::path folder = card / SYSTEM_DIR;
+    std::vector<u8> old_data, old_icon, old_sys;
+    bool started = false;
+    auto start = [&] {
+        // A job the last cut left running goes with its buffers.
+        if (started && mc_card_state.job) {
+            mc_free_buffers(&mc_card_state);
+            memcard_job_free(&mc_card_state);
+        }
+        started = true;
+        mc_lib_unmount_all();
+        host_card_fault_hook = nullptr;
+        fs::remove_all(card);
+        make_card(8192);
+        memcard_save s;
+        s.data = image_bytes(9);
+        put(s);
+        fs::resize_file(folder / SYSTEM_DIR, 100);
+        old_data = read_host(folder / SYSTEM_DIR);
+        old_icon = read_host(folder / "gamedata.ico");
+        old_sys = read_host(folder / "icon.sys");
+        mount();
+        host_card_fault_reset();
+        start_save(MC_KIND_SYSTEM, 0);
+    };
+    // After the cut: the next start, and what it finds.
+    auto old_or_new = [&]() -> std::string {
+        host_card_fault_hook = nullptr;
+        host_card_fault_reset();
+        mc_lib_unmount_all();
+        mc_lib_mount_root(root->path().string());
+        mc_lib_unmount_all();
+        if (fs::exists(card / ".kovir-stage")) return "a staged copy left";
+        if (files_in(SYSTEM_DIR) == SYSTEM_DIR + " 100, gamedata.ico 67672, icon.sys 964" &&
+            read_host(folder / SYSTEM_DIR) == old_data &&
+            read_host(folder / "gamedata.ico") == old_icon &&
+            read_host(folder / "icon.sys") == old_sys)
+            return "old";
+        const std::vector<u8> data = read_host(folder / SYSTEM_DIR);
+        if (files_in(SYSTEM_DIR) == SYSTEM_FILES && mc_file_check(data.data(), 16384, 4) == 0 &&
+            std::equal(image.begin(), image.end(), data.begin() + MC_HEADER_SIZE))
+            return "new";
+        return "neither: " + files_in(SYSTEM_DIR);
+    };
+
+    // The whole road once, to know its ticks and the card folder's fault points.
+    start();
+    testing::internal::CaptureStderr();
+    const s32 ticks = run("15:LA 8:A");
+    testing::internal::GetCapturedStderr();
+    ASSERT_GT(ticks, 0);
+    EXPECT_NE(std::find(trace_steps.begin(), trace_steps.end(), 37), trace_steps.end());
+    const u32 points = host_card_fault_points();
+    ASSERT_GT(points, 2u);
+    ASSERT_EQ(old_or_new(), "new");
+
+    std::map<std::string, s32> seen;
+    for (s32 n = 1; n < ticks; ++n) {
+        SCOPED_TRACE("cut after tick " + std::to_string(n));
+        start();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run("15:LA 8:A", "", n), -1);
+        testing::internal::GetCapturedStderr();
+        const std::string found = old_or_new();
+        EXPECT_TRUE(found == "old" || found == "new") << found;
+        ++seen[found];
+    }
+    for (u32 p = 1; p <= points; ++p) {
+        SCOPED_TRACE("cut at fault point " + std::to_string(p));
+        start();
+        cut_at_point = p;
+        host_card_fault_hook = cut_here;
+        stop_step = 34;
+        testing::internal::CaptureStderr();
+        run("15:LA 8:A");
+        testing::internal::GetCapturedStderr();
+        stop_step = -1;
+        const std::string found = old_or_new();
+        EXPECT_TRUE(found == "old" || found == "new") << found;
+        ++seen[found];
+    }
+    EXPECT_GT(seen["old"], 0);
+    EXPECT_GT(seen["new"], 0);
 }
 
 // Space: what a save needs and when it fits.
