@@ -4,6 +4,9 @@
 #include "platform/host/host_card_files.h"
 #include "save/card_rig.h"
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 const std::string SYSTEM_DIR = mc_file_table[MC_KIND_SYSTEM].dir;
@@ -496,6 +499,70 @@ TEST_F(CardJobs, ADamagedSaveOverwrittenAndCutAnywhereLeavesTheOldSaveOrTheNewOn
     }
     EXPECT_GT(seen["old"], 0);
     EXPECT_GT(seen["new"], 0);
+}
+
+// The damaged save the player is asked to write over is named on standard
+// error with what is wrong with it, and writing over it lands the new save
+// whatever the card could not hold in its place.
+TEST_F(CardJobs, ADamagedSaveIsNamedWithWhyAndWritingOverItLands) {
+    struct row {
+        const char* name;
+        memcard_damage damage;
+        std::function<void(const fs::path&)> edit; // the folder, after the writer
+        std::string says;                          // after the card folder's path
+        const char* kept;                          // a foreign file the save keeps
+    };
+    const std::string d = SYSTEM_DIR + "/" + SYSTEM_DIR;
+    const std::vector<row> rows = {
+        {"data cut to 100 bytes", MEMCARD_INTACT,
+         [](const fs::path& f) { fs::resize_file(f / SYSTEM_DIR, 100); },
+         d + " is 100 bytes, not 16384", nullptr},
+        {"bad CRC", MEMCARD_BAD_CRC, nullptr, d + " fails its check (CRC", nullptr},
+        {"version 3", MEMCARD_VERSION_3, nullptr, d + " is of version 3, not 4", nullptr},
+        {"no icon.sys", MEMCARD_NO_ICON_SYS, nullptr, SYSTEM_DIR + "/icon.sys is missing", nullptr},
+        {"a 10 GB data file", MEMCARD_INTACT,
+         [](const fs::path& f) { fs::resize_file(f / SYSTEM_DIR, 10ull << 30); },
+         d + " is 10737418240 bytes, more than the card holds", nullptr},
+        {"a FIFO for the data file", MEMCARD_INTACT,
+         [](const fs::path& f) {
+             fs::remove(f / SYSTEM_DIR);
+             ASSERT_EQ(mkfifo((f / SYSTEM_DIR).c_str(), 0644), 0);
+         },
+         d + " is a FIFO, not a plain file", nullptr},
+        {"no icon.sys beside a file the card cannot hold", MEMCARD_NO_ICON_SYS,
+         [](const fs::path& f) { std::ofstream(f / ".DS_Store") << "not the game's"; },
+         SYSTEM_DIR + "/icon.sys is missing", ".DS_Store"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        make_card(8192);
+        memcard_save s;
+        s.data = image_bytes(4);
+        s.damage = r.damage;
+        put(s);
+        if (r.edit) r.edit(card / SYSTEM_DIR);
+        mount();
+        start_save(MC_KIND_SYSTEM, 0);
+        testing::internal::CaptureStderr();
+        const s32 ticks = run("15:LA 8:A");
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_GT(ticks, 0) << steps_text();
+        const std::string path = card.string() + "/" + SYSTEM_DIR;
+        EXPECT_NE(said.find("kovir: the save in " + path + " may be damaged: "), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(card.string() + "/" + r.says), std::string::npos) << said;
+        EXPECT_NE(std::find(trace_steps.begin(), trace_steps.end(), 8), trace_steps.end())
+            << steps_text();
+        EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
+        const std::vector<u8> data = read_host(card / SYSTEM_DIR / SYSTEM_DIR);
+        ASSERT_EQ(data.size(), 16384u);
+        EXPECT_EQ(mc_file_check(data.data(), 16384, 4), 0);
+        if (r.kept) {
+            EXPECT_TRUE(fs::exists(card / SYSTEM_DIR / r.kept));
+        }
+    }
 }
 
 // Space: what a save needs and when it fits.
