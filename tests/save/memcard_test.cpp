@@ -412,9 +412,10 @@ bool cut_here(u32 point) {
     return point == cut_at_point;
 }
 
-// A damaged save written over: the game cut after any tick of the road (each
-// tick makes at most one card call) or at any write, flush or rename of the
-// card folder, the next start finds the old save or the new one, whole.
+// A damaged save written over: the game cut after any tick of the road from
+// its first change of the card on (each tick makes at most one card call) or
+// at any write, flush or rename of the card folder, the next start finds the
+// old save or the new one, whole.
 TEST_F(CardJobs, ADamagedSaveOverwrittenAndCutAnywhereLeavesTheOldSaveOrTheNewOne) {
     const fs::path folder = card / SYSTEM_DIR;
     std::vector<u8> old_data, old_icon, old_sys;
@@ -461,7 +462,16 @@ TEST_F(CardJobs, ADamagedSaveOverwrittenAndCutAnywhereLeavesTheOldSaveOrTheNewOn
         return "neither: " + files_in(SYSTEM_DIR);
     };
 
-    // The whole road once, to know its ticks and the card folder's fault points.
+    // The road up to its first change of the card (nothing before the
+    // damaged files' removal writes), then the whole road once, to know its
+    // ticks and the card folder's fault points.
+    start();
+    stop_step = 37;
+    testing::internal::CaptureStderr();
+    const s32 writing_from = run("15:LA 8:A");
+    testing::internal::GetCapturedStderr();
+    stop_step = -1;
+    ASSERT_GT(writing_from, 0);
     start();
     testing::internal::CaptureStderr();
     const s32 ticks = run("15:LA 8:A");
@@ -473,7 +483,7 @@ TEST_F(CardJobs, ADamagedSaveOverwrittenAndCutAnywhereLeavesTheOldSaveOrTheNewOn
     ASSERT_EQ(old_or_new(), "new");
 
     std::map<std::string, s32> seen;
-    for (s32 n = 1; n < ticks; ++n) {
+    for (s32 n = writing_from - 1; n < ticks; ++n) {
         SCOPED_TRACE("cut after tick " + std::to_string(n));
         start();
         testing::internal::CaptureStderr();
@@ -483,20 +493,29 @@ TEST_F(CardJobs, ADamagedSaveOverwrittenAndCutAnywhereLeavesTheOldSaveOrTheNewOn
         EXPECT_TRUE(found == "old" || found == "new") << found;
         ++seen[found];
     }
-    for (u32 p = 1; p <= points; ++p) {
-        SCOPED_TRACE("cut at fault point " + std::to_string(p));
-        start();
-        cut_at_point = p;
-        host_card_fault_hook = cut_here;
-        stop_step = 34;
-        testing::internal::CaptureStderr();
-        run("15:LA 8:A");
-        testing::internal::GetCapturedStderr();
-        stop_step = -1;
-        const std::string found = old_or_new();
-        EXPECT_TRUE(found == "old" || found == "new") << found;
-        ++seen[found];
+    // The card folder's own swap, and the journal of a file system without one.
+    for (const bool journal : {false, true}) {
+        host_card_no_exchange = journal;
+        u32 p = 1;
+        for (bool cut = true; cut && p < 200; ++p) {
+            SCOPED_TRACE((journal ? "journal, cut at fault point " : "cut at fault point ") +
+                         std::to_string(p));
+            start();
+            cut_at_point = p;
+            host_card_fault_hook = cut_here;
+            stop_step = 34;
+            testing::internal::CaptureStderr();
+            run("15:LA 8:A");
+            testing::internal::GetCapturedStderr();
+            stop_step = -1;
+            cut = host_card_fault_stopped();
+            const std::string found = old_or_new();
+            EXPECT_TRUE(found == "old" || found == "new") << found;
+            ++seen[found];
+        }
+        EXPECT_GT(p, points);
     }
+    host_card_no_exchange = false;
     EXPECT_GT(seen["old"], 0);
     EXPECT_GT(seen["new"], 0);
 }
