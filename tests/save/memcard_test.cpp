@@ -584,6 +584,35 @@ TEST_F(CardJobs, ADamagedSaveIsNamedWithWhyAndWritingOverItLands) {
     }
 }
 
+// A damaged save whose folder holds a folder of its own is not the card's to
+// change: the save fails, standard error names the folder in the way (once
+// for the retry too), and the host keeps the save as it was.
+TEST_F(CardJobs, ASaveFolderHoldingAFolderIsNamedAndLeftAsItIs) {
+    make_card(8192);
+    memcard_save s;
+    s.data = image_bytes(6);
+    s.damage = MEMCARD_NO_ICON_SYS;
+    put(s);
+    const std::vector<u8> data = read_host(card / SYSTEM_DIR / SYSTEM_DIR);
+    const std::vector<u8> icon = read_host(card / SYSTEM_DIR / "gamedata.ico");
+    fs::create_directory(card / SYSTEM_DIR / "photos");
+    mount();
+    start_save(MC_KIND_SYSTEM, 0);
+    testing::internal::CaptureStderr();
+    ASSERT_GT(run("15:LA 34:A 15:LA 34:B"), 0) << steps_text();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string folder = card.string() + "/" + SYSTEM_DIR;
+    const std::string told = "kovir: cannot change the save folder " + folder + ": " + folder +
+                             "/photos is a folder, which a card cannot hold; it is left as it is\n";
+    const size_t at = said.find(told);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(told, at + 1), std::string::npos) << said;
+    EXPECT_EQ(read_host(card / SYSTEM_DIR / SYSTEM_DIR), data);
+    EXPECT_EQ(read_host(card / SYSTEM_DIR / "gamedata.ico"), icon);
+    EXPECT_FALSE(fs::exists(card / SYSTEM_DIR / "icon.sys"));
+    EXPECT_TRUE(fs::is_directory(card / SYSTEM_DIR / "photos"));
+}
+
 // Space: what a save needs and when it fits.
 TEST_F(CardJobs, TheSpaceCheckCountsWhatTheSaveNeeds) {
     struct row {

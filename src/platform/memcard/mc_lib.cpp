@@ -67,6 +67,20 @@ s32 host_refused(s32 port, int e, const std::string& why = std::string()) {
     return host_error(e);
 }
 
+// A save folder the card will not change (it holds a folder of its own):
+// the card refuses the access, and the user hears which folder is in the
+// way, once, not at every retry.
+std::string told_fixed[PORTS];
+s32 folder_refused(s32 port, const std::string& folder) {
+    const std::string why = mc_store_why_fixed(ports[port].store, folder);
+    if (!why.empty() && told_fixed[port] != why) {
+        told_fixed[port] = why;
+        std::fprintf(stderr, "kovir: cannot change the save folder %s/%s: %s; it is left as it is\n",
+                     ports[port].dir.c_str(), folder.c_str(), why.c_str());
+    }
+    return MC_ERR_DENIED;
+}
+
 // A change the host took: a later refusal is news again.
 void host_took(s32 port) {
     told_error[port] = 0;
@@ -341,7 +355,8 @@ s32 McOpen(s32 port, s32, const char* path, s32 mode) {
     if (mode == MC_OPEN_READ) {
         if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
     } else {
-        if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_OPEN, MC_ERR_DENIED);
+        if (!mc_store_begin_change(s, at.folder))
+            return done(MC_FUNC_OPEN, folder_refused(port, at.folder));
         f = mc_store_find(s, at.folder);
         if (!f) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
         if (!mc_store_find_file(*f, at.name)) {
@@ -463,7 +478,8 @@ s32 McDelete(s32 port, s32, const char* path) {
         return done(MC_FUNC_DELETE, 0);
     }
     if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
-    if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_DELETE, MC_ERR_DENIED);
+    if (!mc_store_begin_change(s, at.folder))
+        return done(MC_FUNC_DELETE, folder_refused(port, at.folder));
     f = mc_store_find(s, at.folder);
     if (!f || !mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     std::erase_if(f->files, [&](const mc_store_file& x) { return x.name == at.name; });
@@ -496,7 +512,8 @@ s32 McRename(s32 port, s32, const char* path, const char* new_name) {
     mc_store_folder* f = mc_store_find(s, at.folder);
     if (!f || !mc_store_find_file(*f, at.name) || mc_store_find_file(*f, to))
         return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
-    if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_RENAME, MC_ERR_DENIED);
+    if (!mc_store_begin_change(s, at.folder))
+        return done(MC_FUNC_RENAME, folder_refused(port, at.folder));
     f = mc_store_find(s, at.folder);
     mc_store_file* file = f ? mc_store_find_file(*f, at.name) : nullptr;
     if (!file) return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
@@ -584,6 +601,7 @@ void mc_lib_unmount_all() {
         mc_store_unmount(ports[port].store);
         ports[port] = port_state{};
         told_error[port] = 0;
+        told_fixed[port].clear();
         lose_files(port);
     }
     McInit();
