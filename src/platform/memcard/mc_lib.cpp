@@ -75,7 +75,8 @@ s32 folder_refused(s32 port, const std::string& folder) {
     const std::string why = mc_store_why_fixed(ports[port].store, folder);
     if (!why.empty() && told_fixed[port] != why) {
         told_fixed[port] = why;
-        std::fprintf(stderr, "kovir: cannot change the save folder %s/%s: %s; it is left as it is\n",
+        std::fprintf(stderr,
+                     "kovir: cannot change the save folder %s/%s: %s; it is left as it is\n",
                      ports[port].dir.c_str(), folder.c_str(), why.c_str());
     }
     return MC_ERR_DENIED;

@@ -640,6 +640,7 @@ std::string mc_store_why_fixed(const mc_store& s, const std::string& folder) {
     std::sort(entries.begin(), entries.end(),
               [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
     for (const host_card_entry& e : entries)
-        if (e.is_dir) return path_of(s, folder) + "/" + e.name + " is a folder, which a card cannot hold";
+        if (e.is_dir)
+            return path_of(s, folder) + "/" + e.name + " is a folder, which a card cannot hold";
     return std::string();
 }
