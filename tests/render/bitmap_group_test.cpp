@@ -38,6 +38,12 @@ TEST_F(BitmapGroupTest, EachLanguageReadsItsColumnAndFromFiveOnEnglish) {
         EXPECT_STREQ(bitmap_groups[BMP_COM].file, c.common) << c.language;
     }
     EXPECT_STREQ(bitmap_groups[BMP_SAVE].file, "bmp/bmp_save.tpl");
+    // Japanese reads the English files but the party games' word pictures.
+    language_index = 5;
+    bitmap_groups_select_language();
+    EXPECT_STREQ(bitmap_groups[BMP_TENNIS].file, "bmp/bmp_tennis_j.tpl");
+    EXPECT_STREQ(bitmap_groups[BMP_BBL].file, "bmp/bmp_bbl_j.tpl");
+    EXPECT_STREQ(bitmap_groups[BMP_HOW].file, "bmp/bmp_how.tpl");
     language_index = 3;
     bitmap_groups_select_language();
     EXPECT_STREQ(bitmap_groups[BMP_TGT].file, "bmp/bmp_tgt_s.tpl");
