@@ -56,7 +56,8 @@ enum : s32 { TENNIS, BASEBALL };
 const art_canvas& picture_of(s32 game, u32 index, s32 column) {
     static std::vector<art_canvas> cache[2][6];
     std::vector<art_canvas>& pictures = cache[game][column];
-    if (pictures.empty()) pictures = game == TENNIS ? bitmap_tennis_pictures(column) : bitmap_bbl_pictures(column);
+    if (pictures.empty())
+        pictures = game == TENNIS ? bitmap_tennis_pictures(column) : bitmap_bbl_pictures(column);
     return pictures.at(index);
 }
 
@@ -101,7 +102,7 @@ TEST(BitmapBt, JapaneseHasItsOwnWords) {
         bool own;
     };
     const row rows[] = {
-        {TENNIS, 51, true},    {TENNIS, 30, true},    {TENNIS, 27, true},  {TENNIS, 100, true},
+        {TENNIS, 51, true},    {TENNIS, 30, true},    {TENNIS, 27, true},    {TENNIS, 100, true},
         {BASEBALL, 9, true},   {BASEBALL, 110, true}, {BASEBALL, 112, true}, {BASEBALL, 116, true},
         {BASEBALL, 136, true}, {TENNIS, 43, false},   {BASEBALL, 80, false},
     };
@@ -117,13 +118,16 @@ TEST(BitmapBt, JapaneseHasItsOwnWords) {
 }
 
 TEST(BitmapBt, TextIsReadAsUtf8AndNothingElse) {
-    EXPECT_EQ(art_utf8("A\xC3\x96\xC2\xA1\xE3\x83\x8D\xF0\x9F\x98\x80"), std::u32string(U"AÖ¡ネ\U0001F600"));
-    for (const char* bad : {"\xC3", "\x96", "A\xC3(", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80"}) {
+    EXPECT_EQ(art_utf8("A\xC3\x96\xC2\xA1\xE3\x83\x8D\xF0\x9F\x98\x80"),
+              std::u32string(U"AÖ¡ネ\U0001F600"));
+    for (const char* bad : {"\xC3", "\x96", "A\xC3(", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                            "\xF8\x88\x80\x80\x80"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(bad)));
         EXPECT_THROW(art_utf8(bad), std::runtime_error);
     }
     // A character no font draws stops the build rather than drawing a box.
-    EXPECT_THROW(art_text_width(ART_SANS_BOLD, 20, std::u32string(U"A\U0010FFFD")), std::runtime_error);
+    EXPECT_THROW(art_text_width(ART_SANS_BOLD, 20, std::u32string(U"A\U0010FFFD")),
+                 std::runtime_error);
     // Kana come from the Japanese face, as wide as their advance.
     EXPECT_GT(art_text_width(ART_SANS_BOLD, 20, std::u32string(U"ネット")), 40);
 }
@@ -136,8 +140,10 @@ struct screen_box {
 };
 
 TEST(BitmapBt, TheInningTagStandsClearOfItsDigitsAndArrow) {
-    const screen_box digit = {509, 309, 527, 339}, tens = {479, 309, 497, 339}, arrow = {572, 342, 592, 358};
-    const screen_box digit_ja = {525, 301, 543, 331}, tens_ja = {495, 301, 513, 331}, arrow_ja = {582, 332, 602, 348};
+    const screen_box digit = {509, 309, 527, 339}, tens = {479, 309, 497, 339},
+                     arrow = {572, 342, 592, 358};
+    const screen_box digit_ja = {525, 301, 543, 331}, tens_ja = {495, 301, 513, 331},
+                     arrow_ja = {582, 332, 602, 348};
     struct row {
         u32 index;
         s32 column;
@@ -145,9 +151,9 @@ TEST(BitmapBt, TheInningTagStandsClearOfItsDigitsAndArrow) {
         std::vector<screen_box> over;
     };
     const row rows[] = {
-        {11, 0, 560, 340, {digit, arrow}},         {11, 2, 560, 340, {digit, arrow}},
-        {11, 3, 560, 340, {digit, arrow}},         {10, 0, 552, 340, {digit, tens, arrow}},
-        {10, 3, 552, 340, {digit, tens, arrow}},   {31, 5, 552, 352, {digit_ja, tens_ja, arrow_ja}},
+        {11, 0, 560, 340, {digit, arrow}},       {11, 2, 560, 340, {digit, arrow}},
+        {11, 3, 560, 340, {digit, arrow}},       {10, 0, 552, 340, {digit, tens, arrow}},
+        {10, 3, 552, 340, {digit, tens, arrow}}, {31, 5, 552, 352, {digit_ja, tens_ja, arrow_ja}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.index << " " << r.column);

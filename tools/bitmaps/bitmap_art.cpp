@@ -196,23 +196,27 @@ s32 art_text_width(art_face face, u32 pixel_height, const std::string& text) {
 }
 
 std::u32string art_utf8(const std::string& text) {
+    const auto refuse = [&] {
+        throw std::runtime_error("a picture's text is not UTF-8: \"" + text + "\"");
+    };
+    // The lowest character of each length: a longer form is not UTF-8.
+    static const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
     std::u32string out;
     for (size_t i = 0; i < text.size();) {
         const u8 lead = u8(text[i]);
-        const u32 length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            throw std::runtime_error("a picture's text is not UTF-8: \"" + text + "\"");
+        u32 length = 0;
+        if (lead < 0x80) length = 1;
+        else if ((lead & 0xe0) == 0xc0) length = 2;
+        else if ((lead & 0xf0) == 0xe0) length = 3;
+        else if ((lead & 0xf8) == 0xf0) length = 4;
+        if (length == 0 || i + length > text.size()) refuse();
         u32 code = length == 1 ? lead : lead & (0x7fu >> length);
         for (u32 k = 1; k < length; ++k) {
             const u8 next = u8(text[i + k]);
-            if ((next & 0xc0) != 0x80)
-                throw std::runtime_error("a picture's text is not UTF-8: \"" + text + "\"");
+            if ((next & 0xc0) != 0x80) refuse();
             code = code << 6 | (next & 0x3f);
         }
-        // Overlong forms and surrogates are not characters.
-        static const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            throw std::runtime_error("a picture's text is not UTF-8: \"" + text + "\"");
+        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) refuse();
         out.push_back(char32_t(code));
         i += length;
     }
