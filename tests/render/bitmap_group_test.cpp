@@ -59,6 +59,18 @@ TEST_F(BitmapGroupTest, AGermanGameLoadsTheGermanVariant) {
     EXPECT_EQ(bitmap_width(BMP_RNK << 8), 32);
 }
 
+// Japanese loads its own file of the party games' word pictures, and the
+// English file of a group that has none.
+TEST_F(BitmapGroupTest, AJapaneseGameLoadsItsOwnFileWhereTheGroupHasOne) {
+    language_index = 5;
+    boot({{"bmp_tennis.tpl", group_of_width(16)}, {"bmp_tennis_j.tpl", group_of_width(32)},
+          {"bmp_rnk.tpl", group_of_width(16)}, {"bmp_rnk_g.tpl", group_of_width(64)}});
+    bitmap_request_group(BMP_TENNIS);
+    bitmap_request_group(BMP_RNK);
+    EXPECT_EQ(bitmap_width(BMP_TENNIS << 8), 32);
+    EXPECT_EQ(bitmap_width(BMP_RNK << 8), 16);
+}
+
 TEST_F(BitmapGroupTest, ReleasingAllLeavesGroupZeroAndReleasingZeroReleasesIt) {
     boot({{"bmp_tvset.tpl", group_of_width(8)}, {"bmp_save.tpl", group_of_width(16)}});
     const s32 free_before = OSCheckHeap(SystemHeap);
