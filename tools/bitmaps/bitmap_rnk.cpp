@@ -168,11 +168,16 @@ art_canvas marker_sheet() {
                            {1, 1, player_colours[1], "2P"},
                            {2, 3, player_colours[2], "3P"},
                            {3, 0, player_colours[3], "4P"}};
+    // The entry row draws a cell 32 units wide from 21 units left of its
+    // rank number: each mark keeps to the cell's left 20 texels, so that the
+    // digit beside it stays whole.
     for (const cell& m : cells) {
-        const f32 cx = f32(m.column * 32 + 16), cy = f32(m.row * 32 + 16);
-        c.disc(cx, cy, 15, 0xff101010);
-        c.disc(cx, cy, 13, m.colour);
-        centred(c, 14, s32(cx), s32(cy) + 5, m.text, m.colour == player_colours[2] ? 0xff202020 : WHITE);
+        const f32 cx = f32(m.column * 32 + 10), cy = f32(m.row * 32 + 16);
+        c.disc(cx, cy, 10, 0xff101010);
+        c.disc(cx, cy, 8.5f, m.colour);
+        const std::string text = m.text;
+        centred(c, fitted_px(ART_SANS_BOLD, 11, 15, text), s32(cx), s32(cy) + 4, text,
+                m.colour == player_colours[2] ? 0xff202020 : WHITE);
     }
     return c;
 }
