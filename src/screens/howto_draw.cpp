@@ -43,10 +43,14 @@ constexpr f32 RULES_PLATE_SCALE = 68.0f;
 constexpr f32 RULES_LINE_INSET = 70.0f;
 constexpr f32 RULES_LINE_WIDTH = 482.0f;
 constexpr f32 RULES_MARGIN = 10.0f;
-// The page counter's light plate in the title band: the counter's black
-// letters read on it where the band's dark brown would swallow them.
+// The page counter stands on a light plate in the title band: its black
+// letters read there where the band's dark brown would swallow them. At
+// half size the 24-unit font loses rows of its strokes ("pages" read
+// "payes"); at 0.6 each letter keeps them.
 constexpr f32 COUNTER_X = 550.0f;
-constexpr f32 COUNTER_PLATE_H = 30.0f;
+constexpr f32 COUNTER_Y = 15.0f;
+constexpr f32 COUNTER_SCALE = 0.6f;
+constexpr f32 COUNTER_PLATE_MARGIN = 5.0f;
 constexpr u32 COUNTER_PLATE = 0xF0E0B0;
 
 const char* const page_words[6] = {"pages", " ", " ", " ", " ", game_text<"ページ">};
@@ -235,13 +239,15 @@ void howto_page_draw(sprite* s) {
         howto_counter(kind, main_mode == MD_SEL, howto.page, howto.page_count, &shown, &of);
         char counter[32];
         std::snprintf(counter, sizeof counter, "%d/%d\n%s", shown, of, page_words[lang()]);
-        text_at(COUNTER_X, 15.0f + slide, depth - 0.0005f, BLACK, open, 0.5f, 0.5f);
-        const f32 counter_w = std::max(text_width_scaled(counter), 24.0f);
-        quad(PANEL_BITMAP, COUNTER_X + counter_w / 2, 15.0f + slide + 12.0f, depth - 0.0004f,
-             (counter_w + 16.0f) / std::max(f32(bitmap_width(PANEL_BITMAP)), 1.0f),
-             COUNTER_PLATE_H / std::max(f32(bitmap_height(PANEL_BITMAP)), 1.0f), COUNTER_PLATE,
-             open * 0.9f);
-        text_at(COUNTER_X, 15.0f + slide, depth - 0.0005f, BLACK, open, 0.5f, 0.5f);
+        text_at(COUNTER_X, COUNTER_Y + slide, depth - 0.0005f, BLACK, open, COUNTER_SCALE,
+                COUNTER_SCALE);
+        // The plate holds the counter's block with a margin all round.
+        const f32 w = text_width_scaled(counter) + 2 * COUNTER_PLATE_MARGIN;
+        const f32 h = text_block_height(counter) * COUNTER_SCALE + 2 * COUNTER_PLATE_MARGIN;
+        quad(PANEL_BITMAP, COUNTER_X - COUNTER_PLATE_MARGIN + w / 2,
+             COUNTER_Y + slide - COUNTER_PLATE_MARGIN + h / 2, depth - 0.0004f,
+             w / std::max(f32(bitmap_width(PANEL_BITMAP)), 1.0f),
+             h / std::max(f32(bitmap_height(PANEL_BITMAP)), 1.0f), COUNTER_PLATE, open * 0.9f);
         text_draw_string(counter);
 
         // Each word stands in the middle of its plate, light on the plate's
