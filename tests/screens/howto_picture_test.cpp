@@ -217,12 +217,10 @@ TEST_F(HowToPicture, TheNormalGamesPagesKeepTheirWordsInsideTheirPlaces) {
             EXPECT_LT(right, 536);
             // The counter: dark letters (the digits and the slash at least)
             // on a light plate, where the band around it is dark brown.
-            const s32 dark = count(img, 546, 12, 600, 28, [&](u32 r, u32 g, u32 b) {
-                return luma(r, g, b) < 70;
-            });
-            const s32 light = count(img, 546, 12, 600, 40, [&](u32 r, u32 g, u32 b) {
-                return luma(r, g, b) > 170;
-            });
+            const s32 dark = count(img, 546, 12, 600, 28,
+                                   [&](u32 r, u32 g, u32 b) { return luma(r, g, b) < 70; });
+            const s32 light = count(img, 546, 12, 600, 40,
+                                    [&](u32 r, u32 g, u32 b) { return luma(r, g, b) > 170; });
             EXPECT_GT(dark, 15) << "no counter";
             EXPECT_GT(light, 600) << "the counter stands on the dark band";
             if (page == 1) {

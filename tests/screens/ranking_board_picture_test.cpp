@@ -134,8 +134,9 @@ class RankingBoardNames : public TwoDTest {
         TwoDTest::SetUp();
         static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
         static const std::vector<u8> rnk[5] = {
-            bitmap_group_tpl(BMP_RNK, 0), bitmap_group_tpl(BMP_RNK, 1), bitmap_group_tpl(BMP_RNK, 2),
-            bitmap_group_tpl(BMP_RNK, 3), bitmap_group_tpl(BMP_RNK, 4)};
+            bitmap_group_tpl(BMP_RNK, 0), bitmap_group_tpl(BMP_RNK, 1),
+            bitmap_group_tpl(BMP_RNK, 2), bitmap_group_tpl(BMP_RNK, 3),
+            bitmap_group_tpl(BMP_RNK, 4)};
         boot({{"bmp_com.tpl", com},
               {"bmp_rnk.tpl", rnk[0]},
               {"bmp_rnk_g.tpl", rnk[1]},
@@ -164,7 +165,8 @@ TEST_F(RankingBoardNames, EachNameStandsOnTheGoldOfItsStrip) {
             s32 left = 640, right = -1, n = 0;
             for (u32 y = line_of(12); y < line_of(44); ++y)
                 for (u32 x = 250; x < 640; ++x)
-                    if (const u32 c = rgb(img, x, y); white(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff)) {
+                    if (const u32 c = rgb(img, x, y);
+                        white(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff)) {
                         left = std::min(left, s32(x));
                         right = std::max(right, s32(x));
                         ++n;
