@@ -147,7 +147,7 @@ TEST_F(RankingPartyPicture, TheGolfEntryMarkersLeaveTheRankWhole) {
         s8 single, player;
         bool (*fill)(u32, u32, u32);
     } cases[] = {
-        {1, 0, [](u32 r, u32 g, u32 b) { return r > 108 && r < 148 && b > r + 8 && b < 164; }},
+        {1, 0, [](u32 r, u32 g, u32 b) { return r > 108 && r < 148 && g > r && b > g && b < 164; }},
         {0, 0, [](u32 r, u32 g, u32 b) { return r > 220 && g < 40 && b < 40; }},
         {0, 1, [](u32 r, u32 g, u32 b) { return r < 80 && g > 80 && g < 130 && b > 220; }},
         {0, 2, [](u32 r, u32 g, u32 b) { return r > 220 && g > 220 && b < 80; }},
