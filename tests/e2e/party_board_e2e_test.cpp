@@ -117,16 +117,16 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
 // stored rows stood before. The road: three downs and A to the party
 // games, A on the race; A every 40 ticks types "AAAAAA" and ends the name
 // and the board (which lets the race go at 1255); A answers the game-end
-// save's no-card notice; back on the menu (at 1331), four downs and A
-// open the records on the first course board, three rights turn to the
-// race's board.
+// save's no-card notice; back on the menu (at 1331) with the cursor on the
+// party games, one down and A open the records on the first course board,
+// three rights turn to the race's board.
 constexpr int MENU_RACE_A = after_demo(320);
 constexpr int MENU_NAME_FIRST_A = after_demo(360);
 constexpr int MENU_NAME_LAST_A = after_demo(1160);
 constexpr int MENU_NO_CARD_A = after_demo(1255) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
 constexpr int MENU_RECORDS_DOWN = after_demo(1380);
-constexpr int MENU_RECORDS_PAGE = after_demo(1470);
-constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1500);
+constexpr int MENU_RECORDS_PAGE = after_demo(1440);
+constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1470);
 
 std::string menu_race_road_script() {
     std::string s = e2e::road::to_the_selection_menu();
@@ -137,7 +137,6 @@ std::string menu_race_road_script() {
         s += std::to_string(t) + " 0 cross\n+2 0\n";
     s += std::to_string(MENU_NO_CARD_A) + " 0 cross\n+2 0\n";
     s += std::to_string(MENU_RECORDS_DOWN) + " 0 down\n";
-    for (int i = 0; i < 3; ++i) s += "+2 0\n+8 0 down\n";
     s += "+2 0\n+8 0 cross\n+2 0\n";
     for (int i = 0; i < 3; ++i) s += "+8 0 right\n+2 0\n";
     return s;

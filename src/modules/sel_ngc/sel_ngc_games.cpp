@@ -68,6 +68,7 @@ void competition() {
 }
 
 void choose(s32 game) {
+    sel_module_words[SEL_NGC_WORD_LEFT_BY] = u32(game);
     switch (game) {
     case SEL_GAME_NORMAL:
         normal_game();
