@@ -184,7 +184,7 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
 // system file holds the record, and a start on that card shows it at the top
 // of the race's board among the menu's records (one pad: the menu opens on
 // its games at 386; four downs and A to the records, three rights to the
-// race).
+// race). A race on that card that takes no place saves nothing.
 constexpr int CARD_RACE_FRAMES = 1300;
 constexpr int CARD_RECORDS_DOWN = 420;
 constexpr int CARD_RECORDS_PAGE = 500;
@@ -196,6 +196,19 @@ std::string card_race_script() {
     const char* name[] = {"cross", "l1", "cross", "l1", "cross", "r1", "r1", "r1", "r1", "cross"};
     for (int i = 0; i < 10; ++i)
         s += std::to_string(1250 + 20 * i) + " 0 " + name[i] + "\n+2 0\n";
+    return s;
+}
+
+// The menu from the title again (at 386): three downs and A to the party
+// games, A on the race; its board lets it go by itself when nothing placed,
+// and the menu is back at 626.
+constexpr int CARD_AGAIN_FRAMES = 361;
+
+std::string card_race_again_script() {
+    std::string s = "0 0\n" + e2e::road::past_the_title();
+    s += std::to_string(CARD_RECORDS_DOWN) + " 0 down\n";
+    for (int i = 0; i < 2; ++i) s += "+2 0\n+8 0 down\n";
+    s += "+2 0\n+8 0 cross\n+2 0\n+20 0 cross\n+2 0\n";
     return s;
 }
 
@@ -258,6 +271,34 @@ TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
     EXPECT_GT(e2e::count_pixels(sh, page, 119, 126, 153, 150, light), 30);
     EXPECT_GT(e2e::count_pixels(sh, page, 187, 126, 221, 150, light), 30);
     EXPECT_EQ(e2e::count_pixels(sh, page, 221, 126, 323, 150, light), 0);
+
+    // With every row of the table faster than the race (rewritten as the
+    // game writes its file), the race takes no place: no card job follows
+    // its board and the card is left as it was.
+    std::vector<u8> fast = bytes;
+    for (int row = 0; row < 5; ++row) {
+        u8* rec = fast.data() + MC_HEADER_SIZE + RANKING_SAVE_PARTY + row * 12;
+        rec[8] = 1;
+        rec[9] = 0;
+        rec[10] = 0;
+    }
+    mc_file_header_fill(fast.data(), u32(fast.size()), MC_KIND_SYSTEM,
+                        mc_file_table[MC_KIND_SYSTEM].version);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(fast.data()), std::streamsize(fast.size()));
+    const std::string again = e2e::write_script(dir.path().string(), card_race_again_script());
+    const e2e::run_result third = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --frames " + std::to_string(CARD_AGAIN_FRAMES) + " --trace-card --trace-modes --input " +
+        again);
+    ASSERT_EQ(third.exit_code, 0) << third.output;
+    const size_t raced = third.output.find("sub-mode SMD_MINI_RACE2_MAIN");
+    ASSERT_NE(raced, std::string::npos) << third.output;
+    EXPECT_NE(third.output.find("sub-mode SMD_SEL_NGC_REINIT", raced), std::string::npos)
+        << third.output;
+    EXPECT_EQ(third.output.find(" card phase 0 "), std::string::npos) << third.output;
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::vector<u8>(std::istreambuf_iterator<char>(after), {}), fast);
 }
 
 } // namespace
