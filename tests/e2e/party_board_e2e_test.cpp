@@ -1,14 +1,22 @@
 // A party game's board end to end: "MINI MODE", then "RACE2" with two pads;
 // the stand-in race ends, player 1 types "AB" with the wheel, player 2 takes
 // the default name, the frames show the entry row and then the full board
-// with both names, the trace shows the commit into category 0, the module
-// goes back to the menu and Start leaves for the logos.
+// with both names, the trace shows the commit into category 0, the records
+// go to the card (none here: its notice takes A), the module goes back to
+// the menu and Start leaves for the logos.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "frontend/ranking.h"
+#include "save/mc_files.h"
+#include "save/sysdata.h"
 #include "support/test_support.h"
 
 #include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,13 +32,15 @@ using e2e::road::frame_after_demo;
 // at 173). The board's entry takes input from 681: A, L, A types "AB", three
 // R turn back to the end letter and A ends it; the second player's wheel is
 // up from 1031, where two R and A take the default. The board lets the
-// module go at 1354.
+// module go at 1354; the game-end save's no-card notice follows and takes
+// the A at 1426.
 constexpr int PARTY_TICK_FIRST_A = after_demo(710);
 constexpr int PARTY_TICK_SECOND_PLAYER = after_demo(1060);
-constexpr int PARTY_TICK_LEAVE = after_demo(1400);
+constexpr int PARTY_TICK_NO_CARD_A = after_demo(1354) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
+constexpr int PARTY_TICK_LEAVE = after_demo(1470);
 constexpr int PARTY_TICK_ENTRY_ROW = after_demo(845);  // "AB" on the entry row
 constexpr int PARTY_TICK_FULL_BOARD = after_demo(1320); // both names on the board
-constexpr int PARTY_FRAMES = frame_after_demo(1477);
+constexpr int PARTY_FRAMES = frame_after_demo(1547);
 
 std::string party_road_script() {
     std::string s = "0 0\n0 1\n" + e2e::road::past_the_title("cross circle");
@@ -44,7 +54,7 @@ std::string party_road_script() {
         {PARTY_TICK_FIRST_A + 80, "0 r1"},         {PARTY_TICK_FIRST_A + 100, "0 r1"},
         {PARTY_TICK_FIRST_A + 120, "0 cross"},     {PARTY_TICK_SECOND_PLAYER, "1 r1"},
         {PARTY_TICK_SECOND_PLAYER + 20, "1 r1"},   {PARTY_TICK_SECOND_PLAYER + 40, "1 cross"},
-        {PARTY_TICK_LEAVE, "0 start"},
+        {PARTY_TICK_NO_CARD_A, "0 cross"},         {PARTY_TICK_LEAVE, "0 start"},
     };
     for (const auto& [tick, line] : keys)
         s += std::to_string(tick) + " " + line + "\n+2 " + line.substr(0, 1) + "\n";
@@ -62,7 +72,8 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
     const std::string path = e2e::write_script(dir.path().string(), party_road_script());
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
-        std::to_string(PARTY_FRAMES) + " --dip DEBUG,DISP --trace-modes --trace-records --input " +
+        std::to_string(PARTY_FRAMES) +
+        " --dip DEBUG,DISP --trace-modes --trace-records --trace-card --input " +
         path + " --shots " + shots.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
@@ -73,6 +84,10 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
     ASSERT_NE(second, std::string::npos) << out;
     ASSERT_NE(back, std::string::npos) << out;
     EXPECT_LT(second, back);
+    // The records were saved (with no card, the save ends on its notice)
+    // before the menu came back.
+    const size_t saved = out.find(" card end result -3", second);
+    EXPECT_LT(saved, back) << out;
     std::vector<std::string> steps;
     for (const mode_change& c : e2e::trace_of(out))
         if (c.sub_mode == "SMD_MINI_RACE2_INIT" || !steps.empty()) steps.push_back(c.sub_mode);
@@ -101,14 +116,17 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
 // board there shows the record the race entered and named, where the
 // stored rows stood before. The road: three downs and A to the party
 // games, A on the race; A every 40 ticks types "AAAAAA" and ends the name
-// and the board; back on the menu (at 1254), four downs and A open the
-// records on the first course board, three rights turn to the race's board.
+// and the board (which lets the race go at 1255); A answers the game-end
+// save's no-card notice; back on the menu (at 1331) with the cursor on the
+// party games, one down and A open the records on the first course board,
+// three rights turn to the race's board.
 constexpr int MENU_RACE_A = after_demo(320);
 constexpr int MENU_NAME_FIRST_A = after_demo(360);
 constexpr int MENU_NAME_LAST_A = after_demo(1160);
-constexpr int MENU_RECORDS_DOWN = after_demo(1300);
-constexpr int MENU_RECORDS_PAGE = after_demo(1390);
-constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1420);
+constexpr int MENU_NO_CARD_A = after_demo(1255) + int(e2e::road::NAME_ENTRY_SAVE_A_DELAY);
+constexpr int MENU_RECORDS_DOWN = after_demo(1380);
+constexpr int MENU_RECORDS_PAGE = after_demo(1440);
+constexpr int MENU_RECORDS_FRAMES = frame_after_demo(1470);
 
 std::string menu_race_road_script() {
     std::string s = e2e::road::to_the_selection_menu();
@@ -117,8 +135,8 @@ std::string menu_race_road_script() {
     s += std::to_string(MENU_RACE_A) + " 0 cross\n+2 0\n";
     for (int t = MENU_NAME_FIRST_A; t <= MENU_NAME_LAST_A; t += 40)
         s += std::to_string(t) + " 0 cross\n+2 0\n";
+    s += std::to_string(MENU_NO_CARD_A) + " 0 cross\n+2 0\n";
     s += std::to_string(MENU_RECORDS_DOWN) + " 0 down\n";
-    for (int i = 0; i < 3; ++i) s += "+2 0\n+8 0 down\n";
     s += "+2 0\n+8 0 cross\n+2 0\n";
     for (int i = 0; i < 3; ++i) s += "+8 0 right\n+2 0\n";
     return s;
@@ -131,10 +149,14 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
     const int page = party_frame_after(MENU_RECORDS_PAGE);
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
-        std::to_string(MENU_RECORDS_FRAMES) + " --trace-modes --trace-records --input " + path +
+        std::to_string(MENU_RECORDS_FRAMES) + " --trace-modes --trace-records --trace-card --input " +
+        path +
         " --shots " + shots.path().string() + " --shot-frames " + std::to_string(page));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     ASSERT_NE(r.output.find(" record party 0 0 AAAAAA 11500"), std::string::npos) << r.output;
+    const size_t menu = r.output.find("sub-mode SMD_SEL_NGC_REINIT");
+    ASSERT_NE(menu, std::string::npos) << r.output;
+    EXPECT_LT(r.output.find(" card end result -3"), menu) << r.output;
     const std::string s = shots.path().string();
     auto white = [](u8 red, u8 g, u8 b) { return red > 220 && g > 220 && b > 220; };
     // Row 1 (its band from y 122): the record's six letters from x 119, 34
@@ -152,6 +174,131 @@ TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
                             std::array<unsigned, 4>{600, 450, 640, 470}})
         EXPECT_EQ(e2e::count_pixels(s, page, box[0], box[1], box[2], box[3], white), 0)
             << box[0] << " " << box[1];
+}
+
+// A race record made on a card is kept on it. On a fresh card (the title's
+// save: YES, then A on "saved"), three downs and A to the party games, A on
+// the race; the name "ABC" with the wheel (A, L, A, L, A, four R to the end
+// letter, A). The run ends right after the board: the game-end save has
+// written the system data by then ("saved" still waits for A). The card's
+// system file holds the record, and a start on that card shows it at the top
+// of the race's board among the menu's records (one pad: the menu opens on
+// its games at 386; four downs and A to the records, three rights to the
+// race). A race on that card that takes no place saves nothing.
+constexpr int CARD_RACE_FRAMES = 1300;
+constexpr int CARD_RECORDS_DOWN = 420;
+constexpr int CARD_RECORDS_PAGE = 500;
+
+std::string card_race_script() {
+    std::string s = "0 0\n" + e2e::road::past_the_title() + "320 0 cross\n+2 0\n457 0 cross\n+2 0\n";
+    s += "520 0 down\n+2 0\n528 0 down\n+2 0\n536 0 down\n+2 0\n550 0 cross\n+2 0\n";
+    s += "580 0 cross\n+2 0\n";
+    const char* name[] = {"cross", "l1", "cross", "l1", "cross", "r1", "r1", "r1", "r1", "cross"};
+    for (int i = 0; i < 10; ++i)
+        s += std::to_string(1250 + 20 * i) + " 0 " + name[i] + "\n+2 0\n";
+    return s;
+}
+
+// The menu from the title again (at 386): three downs and A to the party
+// games, A on the race; its board lets it go by itself when nothing placed,
+// and the menu is back at 626.
+constexpr int CARD_AGAIN_FRAMES = 361;
+
+std::string card_race_again_script() {
+    std::string s = "0 0\n" + e2e::road::past_the_title();
+    s += std::to_string(CARD_RECORDS_DOWN) + " 0 down\n";
+    for (int i = 0; i < 2; ++i) s += "+2 0\n+8 0 down\n";
+    s += "+2 0\n+8 0 cross\n+2 0\n+20 0 cross\n+2 0\n";
+    return s;
+}
+
+std::string card_records_script() {
+    std::string s = "0 0\n" + e2e::road::past_the_title();
+    s += std::to_string(CARD_RECORDS_DOWN) + " 0 down\n";
+    for (int i = 0; i < 3; ++i) s += "+2 0\n+8 0 down\n";
+    s += "+2 0\n+8 0 cross\n+2 0\n";
+    for (int i = 0; i < 3; ++i) s += "+8 0 right\n+2 0\n";
+    return s;
+}
+
+TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    const std::string race = e2e::write_script(dir.path().string(), card_race_script());
+    const e2e::run_result first = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() + " --frames " +
+        std::to_string(CARD_RACE_FRAMES) + " --trace-records --trace-card --input " + race);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const size_t record = first.output.find(" record party 0 0 ABC    11500");
+    ASSERT_NE(record, std::string::npos) << first.output;
+    // After the record the game-end save writes the system file: its
+    // icon.sys last, then "saved".
+    EXPECT_NE(first.output.find(" card phase 0 step 8 ", record), std::string::npos)
+        << first.output;
+
+    // The card's system file, read back as a load checks and applies it.
+    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
+                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
+    ASSERT_EQ(mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+    ranking_init();
+    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
+    const u8* top = rank_category[0].table;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top), 6), "ABC   ");
+    EXPECT_EQ(ranking_record_key(RANKING_FAMILY_RACE, top), 11500);
+    // The row it displaced went down one.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top + 12), 6), " KOLO ");
+    ranking_init();
+
+    test_support::temp_dir shots;
+    const std::string look = e2e::write_script(dir.path().string(), card_records_script());
+    const int page = (CARD_RECORDS_PAGE + 23) / 2;
+    const e2e::run_result second = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() + " --frames " +
+        std::to_string(page + 1) + " --trace-card --input " + look + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(page));
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_NE(second.output.find(" card end result 0 has-result 1"), std::string::npos)
+        << second.output;
+    // Row 1 (its band from y 122): "ABC" in the first three of the name's
+    // six cells (34 apart from x 119), the last three empty where the
+    // default " KOLO " has its "LO".
+    const std::string sh = shots.path().string();
+    auto light = [](u8 red, u8 g, u8 b) { return red > 150 && g > 150 && b > 150; };
+    EXPECT_GT(e2e::count_pixels(sh, page, 119, 126, 153, 150, light), 30);
+    EXPECT_GT(e2e::count_pixels(sh, page, 187, 126, 221, 150, light), 30);
+    EXPECT_EQ(e2e::count_pixels(sh, page, 221, 126, 323, 150, light), 0);
+
+    // With every row of the table faster than the race (rewritten as the
+    // game writes its file), the race takes no place: no card job follows
+    // its board and the card is left as it was.
+    std::vector<u8> fast = bytes;
+    for (int row = 0; row < 5; ++row) {
+        u8* rec = fast.data() + MC_HEADER_SIZE + RANKING_SAVE_PARTY + row * 12;
+        rec[8] = 1;
+        rec[9] = 0;
+        rec[10] = 0;
+    }
+    mc_file_header_fill(fast.data(), u32(fast.size()), MC_KIND_SYSTEM,
+                        mc_file_table[MC_KIND_SYSTEM].version);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(fast.data()), std::streamsize(fast.size()));
+    const std::string again = e2e::write_script(dir.path().string(), card_race_again_script());
+    const e2e::run_result third = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --frames " + std::to_string(CARD_AGAIN_FRAMES) + " --trace-card --trace-modes --input " +
+        again);
+    ASSERT_EQ(third.exit_code, 0) << third.output;
+    const size_t raced = third.output.find("sub-mode SMD_MINI_RACE2_MAIN");
+    ASSERT_NE(raced, std::string::npos) << third.output;
+    EXPECT_NE(third.output.find("sub-mode SMD_SEL_NGC_REINIT", raced), std::string::npos)
+        << third.output;
+    EXPECT_EQ(third.output.find(" card phase 0 "), std::string::npos) << third.output;
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::vector<u8>(std::istreambuf_iterator<char>(after), {}), fast);
 }
 
 } // namespace

@@ -478,10 +478,11 @@ TEST(MenuRoadsEndToEnd, FourPlayersReachEveryModeFromTheMenu) {
     tour += press(after_demo(258), 2, "down") + press(after_demo(262), 3, "cross") +
             press(after_demo(266), 0, "right") + press(after_demo(270), 1, "circle");
     // The options (no card: its notice takes A), B back to the menu, whose
-    // players are the four still: the party games' tennis.
+    // players are the four still and whose cursor stands on the options
+    // again: two rows up, the party games' tennis.
     tour += press(after_demo(274), 2, "down") + press(after_demo(278), 3, "cross") +
             press(after_demo(350), 0, "cross") + press(after_demo(360), 1, "circle");
-    tour += press(after_demo(404), 3, "down") + press(after_demo(408), 2, "down") +
+    tour += press(after_demo(404), 3, "up") + press(after_demo(408), 2, "up") +
             press(after_demo(412), 1, "cross") + press(after_demo(416), 0, "down") +
             press(after_demo(420), 0, "down") + press(after_demo(424), 3, "cross");
     const std::string party = press(after_demo(222), 1, "down") + press(after_demo(226), 2, "down") +

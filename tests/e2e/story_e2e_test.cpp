@@ -275,6 +275,57 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
     EXPECT_LT(wav.level(fade + size_t(fade_ticks + 1) * AUDIO_PER_TICK, title_audio), 20.0);
 }
 
+// The pause menu's Stage select on the story floor before its goal: Start
+// pauses, five downs to "Exit game" and up to "Stage select", A. The floor
+// counts as nothing: no scene and no ending follow, the selection menu comes
+// back with STORY MODE under its cursor, and STORY MODE (A) goes on at the
+// same floor, without the first chapter's scene again.
+constexpr unsigned STAGE_SELECT_PAUSE_TICK = after_demo(780);
+constexpr unsigned STAGE_SELECT_A_TICK = after_demo(980);
+constexpr unsigned STORY_AGAIN_TICK = after_demo(1160);
+constexpr int STAGE_SELECT_MENU_FRAME = frame_after_demo(1110);
+
+TEST(StoryEndToEnd, StageSelectClearsNothingAndTheStoryGoesOnAtTheSameFloor) {
+    std::string pads = e2e::road::to_the_selection_menu() + std::to_string(SELECT_DOWN_TICK) +
+                       " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n" +
+                       std::to_string(STAGE_SELECT_PAUSE_TICK) + " 0 start\n+2 0\n";
+    for (int i = 0; i < 5; ++i)
+        pads += std::to_string(after_demo(820 + 20 * i)) + " 0 down\n+2 0\n";
+    pads += std::to_string(after_demo(960)) + " 0 up\n+2 0\n" +
+            std::to_string(STAGE_SELECT_A_TICK) + " 0 cross\n+2 0\n" +
+            std::to_string(STORY_AGAIN_TICK) + " 0 cross\n+2 0\n";
+    test_support::temp_dir dir;
+    test_support::temp_dir shots;
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-background "
+        "--frames " +
+        std::to_string(frame_after_demo(1200)) + " --input " + path + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(STAGE_SELECT_MENU_FRAME));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::vector<std::string> after_play;
+    for (const mode_change& c : e2e::trace_of(r.output))
+        if (c.sub_mode == "SMD_GAME_PLAY_MAIN" || !after_play.empty())
+            after_play.push_back(c.main_mode + " " + c.sub_mode);
+    const std::vector<std::string> expect = {
+        "MD_GAME SMD_GAME_PLAY_MAIN",     "MD_GAME SMD_GAME_SCENARIO_RETURN",
+        "MD_SEL SMD_SEL_NGC_REINIT",      "MD_SEL SMD_SEL_NGC_MAIN",
+        "MD_GAME SMD_GAME_SCENARIO_INIT", "MD_GAME SMD_GAME_READY_INIT",
+        "MD_GAME SMD_GAME_READY_MAIN"};
+    EXPECT_EQ(after_play, expect) << r.output;
+    // Both floors are the story's first, stage 201.
+    const size_t first = r.output.find(" stage 201 ");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" stage 201 ", first + 1), std::string::npos) << r.output;
+
+    // The menu: the yellow cursor and its row on STORY MODE (y 198-222),
+    // none on NORMAL GAME above it.
+    const std::string sh = shots.path().string();
+    auto yellow = [](u8 red, u8 g, u8 b) { return red > 150 && g > 150 && b < 120; };
+    EXPECT_GT(e2e::count_pixels(sh, STAGE_SELECT_MENU_FRAME, 200, 198, 420, 222, yellow), 200);
+    EXPECT_EQ(e2e::count_pixels(sh, STAGE_SELECT_MENU_FRAME, 200, 166, 420, 190, yellow), 0);
+}
+
 TEST(StoryEndToEnd, TheFirstSceneShowsTwoApesOverItsMovie) {
     test_support::temp_dir shots;
     const e2e::run_result r = story_run(SCENE_FRAME + 1, " --shots " + shots.path().string());

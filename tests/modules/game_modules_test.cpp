@@ -630,4 +630,47 @@ TEST_F(GameModules, ExitFromTheGameReturnsToTheSelectionMenu) {
     m.epilog();
 }
 
+// Sub-mode 88 follows a story scene's end, or the pause menu's Stage select
+// on a floor: after a scene the road goes on; from the floor nothing is
+// cleared, the road stays there and the selection menu comes back. A story
+// that is over (Exit game here) starts again at the road's beginning.
+TEST_F(GameModules, TheStoryRoadGoesOnAfterAScenePastAFloorOnlyByItsGoal) {
+    main_mode = MD_GAME;
+    mode.game_kind = GAME_KIND_STORY;
+    const s32 place = story_road_place;
+    struct return_case {
+        const char* name;
+        s32 at, place_after, main_request, sub_request;
+        s32 floors_cleared; // as the story board counts them
+    };
+    const return_case cases[] = {
+        {"after the first scene", 0, 1, MD_REQUEST_NONE, SMD_GAME_SCENARIO_INIT, 0},
+        {"Stage select on the floor", 1, 1, MD_SEL, SMD_SEL_NGC_REINIT, 0},
+        {"after the second scene", 2, 3, MD_REQUEST_NONE, SMD_GAME_SCENARIO_INIT, 1},
+    };
+    for (const return_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sub_mode = SMD_GAME_SCENARIO_RETURN;
+        main_mode_request = MD_REQUEST_NONE;
+        sub_mode_request = SMD_REQUEST_NONE;
+        story_road_place = c.at;
+        const rel_module& m = enter("maingame");
+        rel_frame_hook();
+        EXPECT_EQ(story_road_place, c.place_after);
+        EXPECT_EQ(main_mode_request, c.main_request);
+        EXPECT_EQ(sub_mode_request, c.sub_request);
+        EXPECT_EQ(name_entry_story.stages(), c.floors_cleared);
+        m.epilog();
+    }
+    story_road_place = 1;
+    sub_mode = SMD_GAME_INTR_SEL_INIT;
+    const rel_module& m = enter("maingame");
+    card_job_ended();
+    rel_frame_hook();
+    EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_REINIT);
+    EXPECT_EQ(story_road_place, 0);
+    m.epilog();
+    story_road_place = place;
+}
+
 } // namespace

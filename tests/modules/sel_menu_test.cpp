@@ -180,6 +180,40 @@ TEST_F(SelMenu, StartOnAPadJoinsItAndThePlayersPlayOnTheirOwnPads) {
     }
 }
 
+// Back from a game (or the options) the games screen's cursor stands on the
+// row the menu was left by; from the title it stands on the normal game.
+TEST_F(SelMenu, BackFromAGameTheCursorStandsOnTheGameLeft) {
+    struct left_case {
+        const char* name;
+        s32 row;    // of the one-player games screen
+        bool party; // A again on the party list's first game
+    };
+    const left_case cases[] = {{"normal game", 0, false}, {"story", 1, false},
+                               {"practice", 2, false},    {"a party game", 3, true},
+                               {"options", 5, false}};
+    for (const left_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        enter();
+        for (s32 i = 0; i < c.row; ++i)
+            press(0, PAD_BTN_DOWN);
+        press(0, PAD_BTN_A);
+        if (c.party) press(0, PAD_BTN_A);
+        ASSERT_NE(main_mode_request, MD_REQUEST_NONE);
+        linked->epilog();
+        linked = nullptr;
+        enter(SMD_SEL_NGC_REINIT);
+        EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+        EXPECT_EQ(sel_ngc.row, c.row);
+        linked->epilog();
+        linked = nullptr;
+        enter();
+        EXPECT_EQ(sel_ngc.row, 0);
+        linked->epilog();
+        linked = nullptr;
+    }
+}
+
 TEST_F(SelMenu, APadPulledOutLeavesAndOnlyPluggedPadsAreAskedFor) {
     plug({0, 1, 2});
     enter();

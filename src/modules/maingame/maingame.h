@@ -79,9 +79,13 @@ void maingame_competition_apes();
 void maingame_result_init();
 void maingame_result_main();
 
-// The story road (maingame_story.cpp).
+// The story road (maingame_story.cpp). The road's place outlives the module:
+// a story left by the pause menu's Stage select starts again at the floor
+// left; one that is over (its end, a game over, Exit game) starts again at
+// the road's beginning.
 void maingame_scenario_init();
 void maingame_scenario_return();
+void maingame_story_over();
 // True when the floor was the story's: the road goes on.
 bool maingame_story_floor_cleared();
 // The story's numbers: a story ball's score and bananas at a floor's start,

@@ -310,6 +310,7 @@ void nameentry_main() {
 void intr_sel_init() {
     if (!maingame_end_save()) return;
     maingame.started = 0;
+    maingame_story_over();
     sel_exit(-1);
 }
 
@@ -352,6 +353,7 @@ constexpr std::array<maingame_mode_fn, MODE_ROWS> mode_table = build_table();
 
 void maingame_back_to_title() {
     maingame.started = 0;
+    maingame_story_over();
     main_mode_request = MD_ADV;
     request(SMD_ADV_TITLE_REINIT);
 }

@@ -4,6 +4,7 @@
 // scene plays.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "frontend/sel_mode.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
 #include "modules/maingame/maingame.h"
@@ -31,6 +32,12 @@ constexpr story_element story_road[] = {
 const story_element& story_current() {
     const s32 n = s32(sizeof story_road / sizeof story_road[0]);
     return story_road[story_road_place >= 0 && story_road_place < n ? story_road_place : n - 1];
+}
+
+// The road moves on past the element it stands at.
+void story_advance() {
+    ++story_road_place;
+    sub_mode_request = SMD_GAME_SCENARIO_INIT;
 }
 
 // The stage of the next floor on the road, -1 when none comes.
@@ -72,14 +79,27 @@ void maingame_scenario_init() {
     }
 }
 
+// A scene's end comes back here with the road at that scene: the road goes
+// on. With the road at a floor, the player left the floor unfinished by the
+// pause menu's Stage select: nothing counts as cleared, no scene or ending
+// follows, the road stays at that floor (the story's next start is there),
+// and the selection menu comes back.
 void maingame_scenario_return() {
-    ++story_road_place;
-    sub_mode_request = SMD_GAME_SCENARIO_INIT;
+    if (story_current().kind == STORY_FLOOR) {
+        maingame.started = 0;
+        sel_exit(-1);
+        return;
+    }
+    story_advance();
+}
+
+void maingame_story_over() {
+    if (mode.game_kind == GAME_KIND_STORY) story_road_place = 0;
 }
 
 bool maingame_story_floor_cleared() {
     if (mode.game_kind != GAME_KIND_STORY) return false;
-    maingame_scenario_return();
+    story_advance();
     return true;
 }
 

@@ -84,7 +84,12 @@ s32 sel_ngc_prolog() {
         // The menu's picture is a sprite, its sounds are started at once.
         if (event_get_state(EVENT_SPRITE) == STAT_NULL) event_init(EVENT_SPRITE);
         if (event_get_state(EVENT_SOUND) == STAT_NULL) event_init(EVENT_SOUND);
-        sel_ngc_players_enter(sub_mode == SMD_SEL_NGC_REINIT);
+        const bool again = sub_mode == SMD_SEL_NGC_REINIT;
+        if (!again) sel_words_reset();
+        sel_ngc_players_enter(again);
+        // Back from a game, the cursor stands on the game the menu was left by.
+        if (again && sel_ngc.screen == SEL_SCREEN_GAMES)
+            sel_ngc_back_to_games(s32(sel_module_words[SEL_NGC_WORD_LEFT_BY]));
         sel_ngc_sprite_create();
     }
     return 0;

@@ -28,6 +28,11 @@ enum sel_ngc_game : s32 {
 
 constexpr s32 SEL_NGC_PLAYERS_MAX = 4;
 
+// The resident selection word that keeps, while a game plays, the row of the
+// games screen the menu was left by (a sel_ngc_game; the title's entry
+// resets it to the normal game).
+constexpr s32 SEL_NGC_WORD_LEFT_BY = 0;
+
 struct sel_ngc_work {
     s32 timer;                    // ticks on the current screen
     s32 chosen;                   // a game is chosen: the menu waits for the mode change

@@ -6,7 +6,6 @@
 #include "core/pad/pad.h"
 #include "frontend/sel_mode.h"
 #include "modules/sel_ngc/sel_ngc.h"
-#include "scene/scnplay.h"
 #include "screens/face_icon.h"
 #include "screens/screen_quad.h"
 #include "stage/course.h"
@@ -43,12 +42,13 @@ void normal_game() {
     start_game(SMD_GAME_READY_INIT);
 }
 
-// The story: one player playing character 0 from the start of the road.
+// The story: one player playing character 0 where the road stands (the main
+// game keeps it: its start, or the floor the player left by the pause
+// menu's Stage select).
 void story() {
     game_setup(GAME_KIND_STORY, 1, 1);
     player_chara_table[0] = 0;
     face_player_character[0] = 0;
-    story_road_place = 0;
     start_game(SMD_GAME_SCENARIO_INIT);
 }
 
@@ -68,6 +68,7 @@ void competition() {
 }
 
 void choose(s32 game) {
+    sel_module_words[SEL_NGC_WORD_LEFT_BY] = u32(game);
     switch (game) {
     case SEL_GAME_NORMAL:
         normal_game();

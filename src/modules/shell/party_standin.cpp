@@ -9,6 +9,7 @@
 #include "frontend/name_entry_apes.h"
 #include "frontend/name_entry_party.h"
 #include "frontend/ranking.h"
+#include "modules/shell/end_save.h"
 #include "render/sprite.h"
 #include "screens/pause.h"
 
@@ -20,12 +21,14 @@ namespace {
 constexpr s32 RESULT_BYTES = 16;
 constexpr s32 SHOW_FLAG_ENTRY = 1;
 
-enum : s32 { STANDIN_NAME, STANDIN_BOARD, STANDIN_DONE };
+enum : s32 { STANDIN_NAME, STANDIN_BOARD, STANDIN_SAVE, STANDIN_DONE };
 
 struct standin_record {
     const party_standin_desc* desc;
     s32 state;
     s32 timer;
+    u32 placed; // the batch took a row or the extra row: the card keeps it
+    u8 saving;  // the game-end save's card job runs
 };
 standin_record standin;
 
@@ -55,7 +58,7 @@ void results_enter() {
     // The first result is asked about first, as a game would before its
     // results screen.
     ranking_check(d.category, block);
-    ranking_insert(d.category, block, count);
+    standin.placed = ranking_insert(d.category, block, count);
     board_events();
     ranking_show(d.category, SHOW_FLAG_ENTRY);
 }
@@ -73,6 +76,13 @@ void standin_main() {
     case STANDIN_BOARD:
         if (name_entry_party_busy() != 0) break;
         sprite_kill(RANKING_SPRITE_ID);
+        // A record shown is a record kept: the names just entered go to the
+        // card as the main game's do at its end, before the menu comes back.
+        s.state = s.placed ? STANDIN_SAVE : STANDIN_DONE;
+        if (s.state == STANDIN_DONE) mini_back_to_menu();
+        break;
+    case STANDIN_SAVE:
+        if (!module_end_save(&s.saving)) break;
         mini_back_to_menu();
         s.state = STANDIN_DONE;
         break;
@@ -88,7 +98,7 @@ void standin_draw() {
 } // namespace
 
 s32 party_standin_prolog(const party_standin_desc* desc) {
-    standin = {desc, STANDIN_NAME, 2 * tick_rate};
+    standin = {desc, STANDIN_NAME, 2 * tick_rate, 0, 0};
     mini_rel_set_hooks_no2d(standin_main, standin_draw, nullptr, nullptr);
     if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
     return 0;

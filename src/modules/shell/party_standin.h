@@ -2,7 +2,8 @@
 // whose own game is not written yet: its name for two seconds, one result
 // per plugged-in pad, the batch entered and its board shown, the stage of
 // the name entry drawn until the board lets the module go, then back to
-// the launcher's menu.
+// the launcher's menu. When the batch took a place, the system data is
+// saved first, as the main game saves at its end.
 #pragma once
 #include "platform/types.h"
 
@@ -19,5 +20,6 @@ struct party_standin_desc {
 s32 party_standin_prolog(const party_standin_desc* desc);
 void party_standin_epilog();
 
-// Where the stand-in is (for tests): 0 the name, 1 the board, 2 done.
+// Where the stand-in is (for tests): 0 the name, 1 the board, 2 the save,
+// 3 done.
 s32 party_standin_state();
