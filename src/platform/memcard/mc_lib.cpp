@@ -51,25 +51,45 @@ s32 host_error(int e) {
 }
 
 // The host refused to change a card folder (a full disk, a read-only mount,
-// another user's folder): the card answers with the card error, and the user
-// hears why once, not at every retry of the same save.
-int told_error[PORTS];
+// another user's folder), or the store would not (a save folder holding
+// what the card does not show): the card answers with the card error, and
+// the user hears why once, not at every retry of the same save.
+std::string told_line[PORTS];
 
 // why: the reason when the errno's text is not it (a path in the way).
-s32 host_refused(s32 port, int e, const std::string& why = std::string()) {
-    if (told_error[port] != e) {
-        told_error[port] = e;
-        std::fprintf(stderr,
-                     "kovir: cannot write the card folder %s: %s; nothing on the card was "
-                     "changed\n",
-                     ports[port].dir.c_str(), why.empty() ? std::strerror(e) : why.c_str());
+// changed: what had changed when the host stopped the call ("": nothing).
+s32 host_refused(s32 port, int e, const std::string& why = std::string(),
+                 const std::string& changed = std::string()) {
+    const std::string line = "kovir: cannot write the card folder " + ports[port].dir + ": " +
+                             (why.empty() ? std::strerror(e) : why) + "; " +
+                             (changed.empty() ? "nothing on the card was changed" : changed) +
+                             "\n";
+    if (told_line[port] != line) {
+        told_line[port] = line;
+        std::fputs(line.c_str(), stderr);
     }
     return host_error(e);
 }
 
 // A change the host took: a later refusal is news again.
 void host_took(s32 port) {
-    told_error[port] = 0;
+    told_line[port].clear();
+}
+
+// A folder the card will not change (it holds a sub-folder): why, once.
+s32 kept_folder(s32 port, const std::string& folder) {
+    const mc_store_folder* f = mc_store_find(ports[port].store, folder);
+    return host_refused(port, EACCES,
+                        f ? f->foreign_why + ", so the save folder " + ports[port].dir + "/" +
+                                folder + " is not changed"
+                          : std::string());
+}
+
+// Says what the mount found that the user should hear of.
+void tell_notes(mc_store& store) {
+    for (const std::string& note : store.notes)
+        std::fprintf(stderr, "kovir: %s\n", note.c_str());
+    store.notes.clear();
 }
 
 // A durable commit running beside the game thread (real-time runs only): the
@@ -341,7 +361,8 @@ s32 McOpen(s32 port, s32, const char* path, s32 mode) {
     if (mode == MC_OPEN_READ) {
         if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
     } else {
-        if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_OPEN, MC_ERR_DENIED);
+        if (!mc_store_begin_change(s, at.folder))
+            return done(MC_FUNC_OPEN, kept_folder(port, at.folder));
         f = mc_store_find(s, at.folder);
         if (!f) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
         if (!mc_store_find_file(*f, at.name)) {
@@ -449,13 +470,15 @@ s32 McDelete(s32 port, s32, const char* path) {
     if (at.depth == 1) {
         if (!f->files.empty()) return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
         if (!s.staged.empty() && s.staged != at.folder) mc_store_drop_staged(s);
-        if (int e = mc_store_delete_folder(s, at.folder))
-            return done(MC_FUNC_DELETE, host_refused(port, e));
+        std::string why;
+        if (int e = mc_store_delete_folder(s, at.folder, &why))
+            return done(MC_FUNC_DELETE, host_refused(port, e, why));
         if (ports[port].cwd == at.folder) ports[port].cwd.clear();
         return done(MC_FUNC_DELETE, 0);
     }
     if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
-    if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_DELETE, MC_ERR_DENIED);
+    if (!mc_store_begin_change(s, at.folder))
+        return done(MC_FUNC_DELETE, kept_folder(port, at.folder));
     f = mc_store_find(s, at.folder);
     if (!f || !mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     std::erase_if(f->files, [&](const mc_store_file& x) { return x.name == at.name; });
@@ -488,7 +511,8 @@ s32 McRename(s32 port, s32, const char* path, const char* new_name) {
     mc_store_folder* f = mc_store_find(s, at.folder);
     if (!f || !mc_store_find_file(*f, at.name) || mc_store_find_file(*f, to))
         return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
-    if (!mc_store_begin_change(s, at.folder)) return done(MC_FUNC_RENAME, MC_ERR_DENIED);
+    if (!mc_store_begin_change(s, at.folder))
+        return done(MC_FUNC_RENAME, kept_folder(port, at.folder));
     f = mc_store_find(s, at.folder);
     mc_store_file* file = f ? mc_store_find_file(*f, at.name) : nullptr;
     if (!file) return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
@@ -515,8 +539,16 @@ s32 McFormat(s32 port, s32) {
     if (e && e != MC_ERR_UNFORMATTED) return done(MC_FUNC_FORMAT, e);
     lose_files(port);
     ports[port].cwd.clear();
-    if (int h = mc_store_format(ports[port].store))
-        return done(MC_FUNC_FORMAT, host_refused(port, h));
+    std::string why;
+    std::vector<std::string> removed;
+    if (int h = mc_store_format(ports[port].store, &why, &removed)) {
+        std::string changed;
+        for (const std::string& folder : removed)
+            changed += (changed.empty() ? "" : ", ") + folder;
+        if (!changed.empty())
+            changed = "the format had deleted " + changed + " when it stopped; the rest is as it was";
+        return done(MC_FUNC_FORMAT, host_refused(port, h, why, changed));
+    }
     return done(MC_FUNC_FORMAT, 0);
 }
 
@@ -560,7 +592,9 @@ void mc_lib_mount_root(const std::string& root) {
         if (port > 0 && !host_card_exists(dir)) continue;
         port_state& p = ports[port];
         std::string why;
-        if (mc_store_mount(p.store, dir, true, &why) != MC_STORE_MOUNTED) {
+        const mc_store_mount_result got = mc_store_mount(p.store, dir, true, &why);
+        tell_notes(p.store);
+        if (got != MC_STORE_MOUNTED) {
             std::fprintf(stderr, "kovir: %s (slot %d is empty)\n", why.c_str(), port + 1);
             continue;
         }
@@ -575,7 +609,7 @@ void mc_lib_unmount_all() {
     for (s32 port = 0; port < PORTS; ++port) {
         mc_store_unmount(ports[port].store);
         ports[port] = port_state{};
-        told_error[port] = 0;
+        told_line[port].clear();
         lose_files(port);
     }
     McInit();
@@ -599,7 +633,9 @@ void mc_lib_insert(s32 port) {
     if (port < 0 || port >= PORTS || ports[port].in || ports[port].dir.empty()) return;
     port_state& p = ports[port];
     std::string why;
-    if (mc_store_mount(p.store, p.dir, true, &why) != MC_STORE_MOUNTED) {
+    const mc_store_mount_result got = mc_store_mount(p.store, p.dir, true, &why);
+    tell_notes(p.store);
+    if (got != MC_STORE_MOUNTED) {
         std::fprintf(stderr, "kovir: %s (slot %d stays empty)\n", why.c_str(), port + 1);
         return;
     }
