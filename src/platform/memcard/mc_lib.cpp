@@ -62,8 +62,7 @@ s32 host_refused(s32 port, int e, const std::string& why = std::string(),
                  const std::string& changed = std::string()) {
     const std::string line = "kovir: cannot write the card folder " + ports[port].dir + ": " +
                              (why.empty() ? std::strerror(e) : why) + "; " +
-                             (changed.empty() ? "nothing on the card was changed" : changed) +
-                             "\n";
+                             (changed.empty() ? "nothing on the card was changed" : changed) + "\n";
     if (told_line[port] != line) {
         told_line[port] = line;
         std::fputs(line.c_str(), stderr);
@@ -546,7 +545,8 @@ s32 McFormat(s32 port, s32) {
         for (const std::string& folder : removed)
             changed += (changed.empty() ? "" : ", ") + folder;
         if (!changed.empty())
-            changed = "the format had deleted " + changed + " when it stopped; the rest is as it was";
+            changed =
+                "the format had deleted " + changed + " when it stopped; the rest is as it was";
         return done(MC_FUNC_FORMAT, host_refused(port, h, why, changed));
     }
     return done(MC_FUNC_FORMAT, 0);

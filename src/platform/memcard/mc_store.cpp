@@ -233,7 +233,8 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
                 f.holds_folders = true;
             else
                 f.foreign.push_back(e.name);
-            if (notes && mc_store_name_ok(e.name)) notes->push_back(why + "; the card does not show it");
+            if (notes && mc_store_name_ok(e.name))
+                notes->push_back(why + "; the card does not show it");
             continue;
         }
         file.name = e.name;
@@ -304,7 +305,8 @@ u64 folder_clusters_on_host(const mc_store& s, const std::string& dir, u64* reco
             if (!i.is_file && trouble->empty())
                 *trouble = mc_store_in_the_way(record, HOST_CARD_NOT_PLAIN);
             else if (i.size > record_max(s.capacity) && trouble->empty())
-                *trouble = read_trouble(record, HOST_CARD_TOO_LARGE, i.size, record_max(s.capacity));
+                *trouble =
+                    read_trouble(record, HOST_CARD_TOO_LARGE, i.size, record_max(s.capacity));
             *record_bytes += i.size;
         } else if (i.is_file && mc_store_name_ok(i.name) && i.size <= card_bytes(s)) {
             ++files;
@@ -344,9 +346,11 @@ std::string card_trouble(const mc_store& s, const std::vector<host_card_entry>& 
 // fitting. Anything else was not left by a killed save.
 std::string staged_trouble(const mc_store& s, const std::string& name) {
     const std::string stage = path_of(s, STAGE);
-    if (host_card_check_dir(stage) != 0) return stage + " is " + host_card_what(stage) + ", not a plain folder";
+    if (host_card_check_dir(stage) != 0)
+        return stage + " is " + host_card_what(stage) + ", not a plain folder";
     const std::string dir = stage + "/" + name;
-    if (host_card_check_dir(dir) != 0) return dir + " is " + host_card_what(dir) + ", not a save folder";
+    if (host_card_check_dir(dir) != 0)
+        return dir + " is " + host_card_what(dir) + ", not a save folder";
     const std::string record = dir + "/" + FOLDER_META;
     std::vector<u8> meta;
     u64 size = 0;
@@ -366,6 +370,7 @@ std::string staged_trouble(const mc_store& s, const std::string& name) {
             return e == ENOENT ? path + ", which its record names, is missing"
                                : read_trouble(path, e, size, card_bytes(s));
         clusters += mc_store_file_clusters(bytes.size());
+        if (clusters > s.capacity) break; // (told below; nothing more is read)
     }
     // The card with this folder in the live one's place.
     std::vector<host_card_entry> entries;
@@ -376,7 +381,8 @@ std::string staged_trouble(const mc_store& s, const std::string& name) {
         if (e.is_dir && mc_store_name_ok(e.name) && e.name != name)
             others += folder_clusters_on_host(s, path_of(s, e.name), &records, &ignored);
     if (others + clusters > s.capacity)
-        return dir + " takes " + std::to_string(clusters) + " KB, more than the card has beside its other saves";
+        return dir + " takes " + std::to_string(clusters) +
+               " KB, more than the card has beside its other saves";
     return std::string();
 }
 
@@ -399,12 +405,13 @@ int recover(mc_store& s, std::string* journal_trouble) {
         const std::string staged = path_of(s, STAGE) + "/" + name;
         const std::string old = staged + ".old";
         const std::string live = path_of(s, name);
-        if (!mc_store_name_ok(name)) {
-            s.notes.push_back(journal_path + " names no save folder the card can hold; it is removed");
-        } else if (host_card_exists(staged)) {
+        // (A journal cut short while it was written names nothing there: the
+        // save it was for never reached the card folder.)
+        if (mc_store_name_ok(name) && host_card_exists(staged)) {
             std::string why = staged_trouble(s, name);
             if (why.empty() && host_card_exists(live) && host_card_check_dir(live) != 0)
-                why = mc_store_in_the_way(live, ENOTDIR) + ", so the journal's folder is not put in its place";
+                why = mc_store_in_the_way(live, ENOTDIR) +
+                      ", so the journal's folder is not put in its place";
             if (why.empty()) {
                 if (host_card_exists(live))
                     if (int e = host_card_rename(live, old, false)) return e;
@@ -420,8 +427,9 @@ int recover(mc_store& s, std::string* journal_trouble) {
                     if (int e = host_card_sync_dir(s.dir)) return e;
                 }
                 s.notes.push_back(why + "; " + journal_path + " is not followed: " +
-                                  (host_card_exists(live) ? "the save " + live + " is kept as it was"
-                                                          : "there is no save " + live) +
+                                  (host_card_exists(live)
+                                       ? "the save " + live + " is kept as it was"
+                                       : "there is no save " + live) +
                                   ", and the leftover is removed");
             }
         }
@@ -488,7 +496,8 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
                                                                std::strerror(e));
     };
     auto damaged = [&](const std::string& trouble) {
-        return fail(MC_STORE_DAMAGED, trouble + "; the card is damaged and nothing on it is changed");
+        return fail(MC_STORE_DAMAGED,
+                    trouble + "; the card is damaged and nothing on it is changed");
     };
     if (create) {
         if (int e = host_card_mkdir(dir)) return host_failed("cannot make", dir, e);

@@ -132,8 +132,7 @@ std::string mc_store_in_the_way(const std::string& path, int e);
 // A folder holding what the card does not show is not removed (EACCES), and
 // nothing is changed; why (when given) names what is in the way, or says
 // what went wrong where the errno's text does not.
-int mc_store_delete_folder(mc_store& store, const std::string& folder,
-                           std::string* why = nullptr);
+int mc_store_delete_folder(mc_store& store, const std::string& folder, std::string* why = nullptr);
 // Empties the card (every folder it shows) and marks it formatted; or marks it
 // unformatted, keeping what it holds. A format first makes sure every folder
 // can go (else EACCES, nothing changed, why as the delete's); when the host
