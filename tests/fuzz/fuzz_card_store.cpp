@@ -42,9 +42,13 @@ void store_put(const fs::path& file, const std::vector<u8>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The files of a save folder as the card should show them.
+using store_files = std::map<std::string, std::vector<u8>>;
+
 // A save folder: its record, and the data under each name the record's
-// file lines give (the first eight the card can hold).
-void store_folder(const fs::path& dir, const std::vector<u8>& record, const std::vector<u8>& data) {
+// file lines give (the first eight the card can hold), which *files gets.
+void store_folder(const fs::path& dir, const std::vector<u8>& record, const std::vector<u8>& data,
+                  store_files* files) {
     fs::create_directories(dir);
     store_put(dir / ".kovir-dir", record);
     const std::string text(record.begin(), record.end());
@@ -58,7 +62,9 @@ void store_folder(const fs::path& dir, const std::vector<u8>& record, const std:
         if (line.size() <= 39 || line.compare(0, 5, "file ") != 0) continue;
         const std::string name = line.substr(39);
         if (!mc_store_name_ok(name)) continue;
+        if (files->count(name)) continue;
         store_put(dir / name, data);
+        (*files)[name] = data;
         ++named;
     }
 }
@@ -78,9 +84,11 @@ void store_tree(const std::string& dir, const std::string& at, std::map<std::str
 namespace fuzz {
 
 // Byte 0: bit 0 a live save, bit 1 a journal, bit 2 a staged copy, bit 3 the
-// live save moved aside beside the copy (as a swap cut short leaves it).
-// Then the marker, the journal, the live save's record, the copy's record,
-// the live save's data and the copy's data, each after a 16-bit length.
+// live save moved aside beside the copy (as a swap cut short leaves it); the
+// copy is no whole save with bit 4 (a plain file in its place), bit 5 (a
+// symbolic link to it elsewhere) or bit 6 (an empty folder). Then the marker, the journal, the live
+// save's record, the copy's record, the live save's data and the copy's data, each after a 16-bit
+// length.
 void card_store_target(const u8* data, size_t size) {
     std::error_code ec;
     fs::remove_all(store_scratch(), ec);
@@ -93,11 +101,26 @@ void card_store_target(const u8* data, size_t size) {
     const std::vector<u8> live_record = store_chunk(p, end), copy_record = store_chunk(p, end);
     const std::vector<u8> live = store_chunk(p, end), copy = store_chunk(p, end);
     store_put(card / ".kovir-card", marker);
+    store_files live_files, copy_files;
     if (shape & 1)
         store_folder(shape & 8 ? card / ".kovir-stage" / "KOVIR-A.old" : card / "KOVIR-A",
-                     live_record, live);
+                     live_record, live, &live_files);
     if (shape & 2) store_put(card / ".kovir-journal", journal);
-    if (shape & 4) store_folder(card / ".kovir-stage" / "KOVIR-A", copy_record, copy);
+    const fs::path staged = card / ".kovir-stage" / "KOVIR-A";
+    const bool copy_whole = (shape & 4) && !(shape & 0x70);
+    if (shape & 4) {
+        fs::create_directories(staged.parent_path());
+        if (shape & 0x10) {
+            store_put(staged, copy);
+        } else if (shape & 0x20) {
+            store_folder(store_scratch() / "elsewhere", copy_record, copy, &copy_files);
+            fs::create_directory_symlink(store_scratch() / "elsewhere", staged, ec);
+        } else if (shape & 0x40) {
+            fs::create_directories(staged);
+        } else {
+            store_folder(staged, copy_record, copy, &copy_files);
+        }
+    }
 
     std::map<std::string, u64> before, after;
     store_tree(card.string(), "", before);
@@ -109,18 +132,21 @@ void card_store_target(const u8* data, size_t size) {
         if (after != before || why.empty()) std::abort(); // a refused card changed, or no reason
     } else {
         if (mc_store_used(s) > s.capacity) std::abort();
+        bool shown = false;
         for (const mc_store_folder& f : s.folders) {
             if (!mc_store_name_ok(f.name)) std::abort();
-            // The save whole as it was or as the copy made it, never a mix.
-            const std::vector<u8>* was = nullptr;
+            store_files files;
             for (const mc_store_file& file : f.files) {
                 if (file.data.size() > u64(s.capacity) * 1024) std::abort();
-                if (f.name != "KOVIR-A") continue;
-                if (file.data != live && file.data != copy) std::abort();
-                if (!was) was = file.data == live ? &live : &copy;
-                if (file.data != *was && live != copy) std::abort();
+                files[file.name] = file.data;
             }
+            // The save whole as it was or as the copy made it, never a mix.
+            if (f.name != "KOVIR-A") continue;
+            shown = true;
+            if (!((shape & 1) && files == live_files) && !(copy_whole && files == copy_files))
+                std::abort();
         }
+        if ((shape & 1) && !shown) std::abort(); // the save was lost
     }
     mc_store_unmount(s);
     fs::remove_all(store_scratch(), ec);

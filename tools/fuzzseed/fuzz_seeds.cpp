@@ -490,8 +490,10 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         };
         const std::vector<u8> old_data = sample(300, 1), new_data = sample(300, 2);
         // Rolled forward; rolled forward after the save was moved aside; a
-        // journal-less copy dropped; an unformatted marker beside the save.
-        for (const u8 shape : {u8(7), u8(15), u8(5), u8(1)}) {
+        // journal-less copy dropped; an unformatted marker beside the save;
+        // a plain file, a symbolic link and an empty folder in the copy's
+        // place, not rolled forward.
+        for (const u8 shape : {u8(7), u8(15), u8(5), u8(1), u8(0x17), u8(0x27), u8(0x4f)}) {
             std::error_code ec;
             fs::remove_all(dir, ec);
             memcard_write_card(card.string(), 8192, shape != 1, nullptr);

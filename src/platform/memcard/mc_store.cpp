@@ -386,6 +386,29 @@ std::string staged_trouble(const mc_store& s, const std::string& name) {
     return std::string();
 }
 
+// A save the journalled swap moved aside (".kovir-stage/NAME.old") with
+// nothing in its place goes back before the staging folder is removed. A
+// kill never leaves one so (the journal that moved it puts the new folder
+// there), but a journal not followed, or gone, does. 0 or the host's errno.
+int put_back_moved_saves(mc_store& s) {
+    const std::string stage = path_of(s, STAGE);
+    if (host_card_check_dir(stage) != 0) return 0; // nothing of ours there
+    std::vector<host_card_entry> entries;
+    host_card_list(stage, entries);
+    for (const host_card_entry& e : entries) {
+        const size_t n = e.name.size();
+        if (!e.is_dir || n < 5 || e.name.compare(n - 4, 4, ".old") != 0) continue;
+        const std::string name = e.name.substr(0, n - 4);
+        if (!mc_store_name_ok(name) || host_card_exists(path_of(s, name))) continue;
+        if (int err = host_card_rename(stage + "/" + e.name, path_of(s, name), true)) return err;
+        if (int err = host_card_sync_dir(s.dir)) return err;
+        s.notes.push_back(stage + "/" + e.name +
+                          " is a save moved aside with nothing in its place; it is put back as " +
+                          path_of(s, name));
+    }
+    return 0;
+}
+
 // What a killed game left: a journal rolls its folder forward when that
 // folder is what a finished commit leaves; staged and trashed folders go. A
 // journal that is there but cannot be read changes nothing: why is answered
@@ -418,23 +441,20 @@ int recover(mc_store& s, std::string* journal_trouble) {
                 if (int e = host_card_rename(staged, live, false)) return e;
                 if (int e = host_card_sync_dir(s.dir)) return e;
             } else {
-                // The save stays as it was: where the swap had moved it aside
-                // already, it goes back.
-                const bool restore = !host_card_exists(live) && host_card_check_dir(old) == 0 &&
-                                     host_card_check_dir(path_of(s, STAGE)) == 0;
-                if (restore) {
-                    if (int e = host_card_rename(old, live, true)) return e;
-                    if (int e = host_card_sync_dir(s.dir)) return e;
-                }
+                // The save stays as it was (where the swap had moved it aside
+                // already, it goes back below).
+                const bool kept =
+                    host_card_exists(live) ||
+                    (host_card_check_dir(path_of(s, STAGE)) == 0 && host_card_check_dir(old) == 0);
                 s.notes.push_back(why + "; " + journal_path + " is not followed: " +
-                                  (host_card_exists(live)
-                                       ? "the save " + live + " is kept as it was"
-                                       : "there is no save " + live) +
+                                  (kept ? "the save " + live + " is kept as it was"
+                                        : "there is no save " + live) +
                                   ", and the leftover is removed");
             }
         }
         if (int e = host_card_remove_tree(journal_path)) return e;
     }
+    if (int e = put_back_moved_saves(s)) return e;
     for (const char* leftover : {STAGE, TRASH, MARKER_TMP})
         if (int e = host_card_remove_tree(path_of(s, leftover))) return e;
     return 0;
