@@ -291,26 +291,24 @@ void step_status_start(bt_seq_state_t& s) {
     const bool top = s.side_flag != 0;
     for (s32 k = 0; k < 2; ++k)
         total_digits(s, k, 18);
-    const f32 third = 0.33333334f;
-    struct digits_at {
-        f32 ux, uy, tx, ty, scale;
-    };
-    const digits_at side0 = top ? digits_at{482, 414, 432, 414, 0.6f} : digits_at{450, 426, 422, 426, third};
-    const digits_at side1 = top ? digits_at{596, 426, 568, 426, third} : digits_at{604, 414, 554, 414, 0.6f};
-    const digits_at* at[2] = {&side0, &side1};
+    // Both totals in one size, each under its own team's tag, team 0 on the
+    // left whoever bats: totals of two sizes, and tags that change places
+    // with the half, read as the wrong team's score. The half's arrow says
+    // who bats.
+    static const f32 centre_x[2] = {470.0f, 570.0f};
     for (s32 k = 0; k < 2; ++k) {
-        bt_seq_set_pos(bt_seq_slot(s, 18 + 2 * k), at[k]->ux, at[k]->uy);
-        bt_seq_set_pos(bt_seq_slot(s, 19 + 2 * k), at[k]->tx, at[k]->ty);
-        bt_seq_set_scale(bt_seq_slot(s, 18 + 2 * k), at[k]->scale, at[k]->scale);
-        bt_seq_set_scale(bt_seq_slot(s, 19 + 2 * k), at[k]->scale, at[k]->scale);
+        bt_seq_set_pos(bt_seq_slot(s, 18 + 2 * k), centre_x[k] + 13.0f, 414.0f);
+        bt_seq_set_pos(bt_seq_slot(s, 19 + 2 * k), centre_x[k] - 13.0f, 414.0f);
+        bt_seq_set_scale(bt_seq_slot(s, 18 + 2 * k), 0.6f, 0.6f);
+        bt_seq_set_scale(bt_seq_slot(s, 19 + 2 * k), 0.6f, 0.6f);
     }
     bt_seq_show(s, bt_seq_slot(s, 22), 68);
-    bt_seq_set_pos(bt_seq_slot(s, 22), top ? 528.0f : 498.0f, 418.0f);
+    bt_seq_set_pos(bt_seq_slot(s, 22), (centre_x[0] + centre_x[1]) / 2.0f, 414.0f);
     bt_seq_set_scale(bt_seq_slot(s, 22), 0.5f, 0.5f);
     bt_seq_show(s, bt_seq_slot(s, 23), bt_seq_bbl_small_label(s.controllers[0]));
-    bt_seq_set_pos(bt_seq_slot(s, 23), top ? 466.0f : 442.0f, top ? 372.0f : 396.0f);
+    bt_seq_set_pos(bt_seq_slot(s, 23), centre_x[0], 376.0f);
     bt_seq_show(s, bt_seq_slot(s, 24), bt_seq_bbl_small_label(s.controllers[1]));
-    bt_seq_set_pos(bt_seq_slot(s, 24), 590.0f, top ? 396.0f : 374.0f);
+    bt_seq_set_pos(bt_seq_slot(s, 24), centre_x[1], 376.0f);
     bt_seq_show(s, bt_seq_slot(s, 25), 16);
     bt_seq_set_depth(bt_seq_slot(s, 25), 0.2f);
     bt_seq_set_pos(bt_seq_slot(s, 25), 76.0f, 312.0f);

@@ -16,6 +16,9 @@ constexpr s32 BITMAP_ALL_GROUPS = 26;
 // A picture whose size and texture the picture sprite gives (no TPL entry).
 constexpr s32 BITMAP_PICTURE_GROUP = 27;
 constexpr s32 BITMAP_LANGUAGE_COLUMNS = 5;
+// The column after the five: Japanese, for the few groups whose pictures
+// carry words (null in the others, which Japanese reads in English).
+constexpr s32 BITMAP_JAPANESE_COLUMN = 5;
 
 enum : s32 {
     BMP_COM,
@@ -60,7 +63,7 @@ struct bitmap_group {
 extern bitmap_group bitmap_groups[BITMAP_GROUP_COUNT];
 
 // Per group: the file of each language column (0 English .. 4 Italian) and
-// a terminating null.
+// of Japanese; a null column reads the English file.
 extern const char* const bitmap_group_files[BITMAP_GROUP_COUNT][BITMAP_LANGUAGE_COLUMNS + 1];
 // Names of the pictures of a group by index, for the request buffer's
 // overflow message; null past the names known.

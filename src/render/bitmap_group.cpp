@@ -28,22 +28,30 @@ const char SOURCE[] = "bitmap.cpp";
         "bmp/" name ".tpl", "bmp/" name "_g.tpl", "bmp/" name "_f.tpl", "bmp/" name "_s.tpl",      \
             "bmp/" name "_i.tpl", nullptr                                                          \
     }
+// The party games' call-outs and boards are words: Japanese has its own file.
+#define VARIANTS_JA(name)                                                                          \
+    {                                                                                              \
+        "bmp/" name ".tpl", "bmp/" name "_g.tpl", "bmp/" name "_f.tpl", "bmp/" name "_s.tpl",      \
+            "bmp/" name "_i.tpl", "bmp/" name "_j.tpl"                                             \
+    }
 
 } // namespace
 
-// A null column uses the English file.
+// A null column uses the English file; Japanese reads it but for the groups
+// that have a Japanese file.
 const char* const bitmap_group_files[BITMAP_GROUP_COUNT][BITMAP_LANGUAGE_COLUMNS + 1] = {
     SAME("bmp_com"),      SAME("bmp_tvset"),    SAME("bmp_adv"),        SAME("bmp_end"),
     VARIANTS("bmp_rnk"),  SAME("bmp_sel"),      VARIANTS("bmp_nml"),    VARIANTS("bmp_bwl"),
     VARIANTS("bmp_rac"),  VARIANTS("bmp_bil"),  SAME("bmp_fgt"),        SAME("bmp_glf"),
     VARIANTS("bmp_tgt"),  VARIANTS("bmp_how"),  SAME("bmp_cmd"),        VARIANTS("bmp_boa"),
     VARIANTS("bmp_stm2"), VARIANTS("bmp_glf2"), VARIANTS("bmp_fut2"),   VARIANTS("bmp_dog2"),
-    VARIANTS("bmp_fgt2"), VARIANTS("bmp_gun2"), VARIANTS("bmp_tennis"), VARIANTS("bmp_bbl"),
+    VARIANTS("bmp_fgt2"), VARIANTS("bmp_gun2"), VARIANTS_JA("bmp_tennis"), VARIANTS_JA("bmp_bbl"),
     VARIANTS("bmp_sel2"), SAME("bmp_save"),
 };
 
 #undef SAME
 #undef VARIANTS
+#undef VARIANTS_JA
 
 // Until bitmap_init runs, each row names its bare file.
 bitmap_group bitmap_groups[BITMAP_GROUP_COUNT] = {
@@ -249,7 +257,7 @@ void bitmap_preload_group(s32 group) {
 
 void bitmap_groups_select_language() {
     const s32 column =
-        language_index >= 0 && language_index < BITMAP_LANGUAGE_COLUMNS ? language_index : 0;
+        language_index >= 0 && language_index <= BITMAP_JAPANESE_COLUMN ? language_index : 0;
     for (s32 i = 0; i < BITMAP_GROUP_COUNT; ++i) {
         const char* f = bitmap_group_files[i][column];
         bitmap_groups[i].file = f ? f : bitmap_group_files[i][0];

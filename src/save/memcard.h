@@ -299,6 +299,16 @@ s32 mc_free_kb();
 void* mc_alloc(u32 size);
 void mc_release(void* block);
 
+// Sizes of an intact save's data file and icon on the card (0 where none is
+// checked).
+struct mc_expected_sizes {
+    u32 data, icon;
+};
+mc_expected_sizes mc_expected(s32 kind);
+// Tells on standard error which file makes the save being written damaged
+// and why, as the player is asked whether to overwrite it.
+void mc_tell_damage(const mc_state* s);
+
 // Step functions: 1 running, 0 finished, -1 failed.
 s32 mc_dir_scan(mc_state* s);
 s32 mc_ultimate_dir_scan(mc_state* s);
@@ -310,6 +320,9 @@ s32 mc_delete_icon(mc_state* s);
 s32 mc_delete_rep(mc_state* s);
 s32 mc_clear_icon_sys(mc_state* s);
 s32 mc_remove_dir(mc_state* s);
+// The same without the folder's own delete: the folder stays, empty, and the
+// files written into it next become part of the same change of the folder.
+s32 mc_empty_dir(mc_state* s);
 s32 mc_write_data(mc_state* s);
 s32 mc_write_replay_key(mc_state* s);
 s32 mc_copy_icon(mc_state* s);

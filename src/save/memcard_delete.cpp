@@ -95,11 +95,13 @@ void delete_one(mc_state* s, s32 (*remove)(mc_state*), s32 next) {
 void delete_remove_dir(mc_state* s) {
     mc_card_request* r = mc_req();
     mc_messages(s, 78, MC_MSG_NONE);
+    // The folder counts as gone only once its delete has come back done: a
+    // refused delete (a read-only card folder, a file the card cannot hold)
+    // must reach the error screen, not "Delete Successful".
     if (!(s->file_flags & MC_FILE_NO_DIR)) {
         if (s->sub_step == 0) {
             if (mc_status() != 0) return;
             mc_req_delete(r, s->job->dir);
-            s->file_flags |= MC_FILE_NO_DIR;
             s->sub_step = 1;
             return;
         }
@@ -109,6 +111,7 @@ void delete_remove_dir(mc_state* s) {
             delete_failed(s);
             return;
         }
+        s->file_flags |= MC_FILE_NO_DIR;
     }
     s->card_lost = 0;
     mc_abort = 0;

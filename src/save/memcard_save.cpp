@@ -17,6 +17,13 @@ void fail(mc_state* s) {
     mc_goto(s, 0);
 }
 
+// The save found on the card is damaged: the player is asked whether to
+// write over it, and told on standard error what is wrong with it.
+void damaged_question(mc_state* s) {
+    mc_tell_damage(s);
+    mc_goto(s, 15);
+}
+
 void finish_with_result(mc_state* s, bool has_result) {
     if (has_result) mc_has_result_byte = 1;
     mc_result_word = s->job->result;
@@ -163,12 +170,12 @@ void step_read_check(mc_state* s) {
     if (r == 1) return;
     if (r == 0) {
         if (s->file_flags & MC_FILE_FIXED_MASK)
-            mc_goto(s, 15);
+            damaged_question(s);
         else
             mc_goto(s, mc_has(j, MC_OPT_QUIET) ? 9 : 2);
     } else if (j->result == MC_RESULT_DAMAGED) {
         mc_req_reset(mc_req());
-        mc_goto(s, 15);
+        damaged_question(s);
     } else {
         fail(s);
     }
@@ -198,12 +205,15 @@ void step_room_incomplete(mc_state* s) {
     }
     j->free_kb = mc_free_kb();
     if (j->kind == MC_KIND_ULTIMATE) {
-        mc_goto(s, j->free_kb >= 85 ? 15 : 12);
+        if (j->free_kb >= 85)
+            damaged_question(s);
+        else
+            mc_goto(s, 12);
         return;
     }
     const bool title = mc_has(j, MC_OPT_TITLE_SAVE);
     if (j->free_kb >= (title ? 277 : 87))
-        mc_goto(s, 15);
+        damaged_question(s);
     else
         mc_goto(s, title ? 13 : 12);
 }
@@ -364,7 +374,11 @@ void step_write(mc_state* s) {
         next = 8;
         break;
     case 37:
-        r = mc_remove_dir(s);
+        // The damaged save's files go but its folder stays: the new files
+        // are written into it as one change of the folder, which lands whole
+        // with icon.sys. Removing the folder first would leave a game killed
+        // before that point with no save at all.
+        r = mc_empty_dir(s);
         if (r == -1) {
             j->result = mc_req_result(mc_req());
             mc_goto(s, 0);

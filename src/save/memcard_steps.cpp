@@ -11,25 +11,6 @@
 
 namespace {
 
-// Expected sizes of an intact save of a fixed kind (0 where none is checked).
-struct expected_sizes {
-    u32 data, icon;
-};
-expected_sizes expected(s32 kind) {
-    switch (kind) {
-    case MC_KIND_SYSTEM:
-        return {mc_card_size(mc_file_table[MC_KIND_SYSTEM].data_size), 67672};
-    case MC_KIND_ULTIMATE:
-        return {mc_card_size(mc_file_table[MC_KIND_ULTIMATE].data_size), 74440};
-    case MC_KIND_REPLAY:
-        // A replay's data file is as long as its replay; its icon is the
-        // disc's replay.ico, checked only as it is copied.
-        return {0, 50176};
-    default:
-        return {0, 0};
-    }
-}
-
 s32 kb_of(u32 size) {
     return s32((size + 1023) / 1024);
 }
@@ -46,7 +27,7 @@ s32 wait_free() {
 
 // What a fixed-kind folder's listing holds, as file flags and KB.
 void scan_fixed(mc_state* s, const mc_file_entry* row, s32 kind) {
-    const expected_sizes want = expected(kind);
+    const mc_expected_sizes want = mc_expected(kind);
     s->file_flags |= MC_FILE_FIXED_MASK;
     s->file_flags &= ~MC_FILE_NO_DIR;
     for (s32 i = 0; i < s->entry_count && i < MC_LIST_MAX; ++i) {
@@ -151,7 +132,7 @@ bool read_icon_from_disc(mc_state* s, s32* size_out) {
     // picture on the console's card screen, and says so. One of another
     // length than its kind's is damaged: it is copied too, and said, because
     // the next scan of the card finds it of the wrong size.
-    const u32 icon_bytes = expected(j->kind).icon;
+    const u32 icon_bytes = mc_expected(j->kind).icon;
     if (size == 0) {
         std::fprintf(stderr, "kovir: %s is empty; the save's icon is left empty\n", path);
     } else if (icon_bytes != 0 && u32(size) != icon_bytes) {
@@ -262,6 +243,21 @@ bool is_fixed_dir(const char* name) {
 }
 
 } // namespace
+
+mc_expected_sizes mc_expected(s32 kind) {
+    switch (kind) {
+    case MC_KIND_SYSTEM:
+        return {mc_card_size(mc_file_table[MC_KIND_SYSTEM].data_size), 67672};
+    case MC_KIND_ULTIMATE:
+        return {mc_card_size(mc_file_table[MC_KIND_ULTIMATE].data_size), 74440};
+    case MC_KIND_REPLAY:
+        // A replay's data file is as long as its replay; its icon is the
+        // disc's replay.ico, checked only as it is copied.
+        return {0, 50176};
+    default:
+        return {0, 0};
+    }
+}
 
 s32 mc_dir_scan(mc_state* s) {
     if (s->sub_step == 0 && wait_free() == 0) s->existing_kb = 0;
@@ -376,7 +372,11 @@ s32 mc_clear_icon_sys(mc_state* s) {
     }
 }
 
-s32 mc_remove_dir(mc_state* s) {
+namespace {
+
+// Deletes a folder's files from the last listed to the first, then (when
+// folder_too) the folder itself.
+s32 remove_entries(mc_state* s, bool folder_too) {
     mc_job* j = s->job;
     switch (s->sub_step) {
     case 0:
@@ -394,9 +394,13 @@ s32 mc_remove_dir(mc_state* s) {
         if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
             file_path(path, j->dir, name);
             s->sub_step = 3;
-        } else {
+        } else if (folder_too) {
             std::snprintf(path, sizeof path, "%s", j->dir);
             s->sub_step = 4;
+        } else {
+            // Every file is gone; the folder is there.
+            s->file_flags = (s->file_flags | MC_FILE_FIXED_MASK) & ~MC_FILE_NO_DIR;
+            return 0;
         }
         mc_req_delete(mc_req(), path);
         return 1;
@@ -416,6 +420,16 @@ s32 mc_remove_dir(mc_state* s) {
         return 0;
     }
     }
+}
+
+} // namespace
+
+s32 mc_remove_dir(mc_state* s) {
+    return remove_entries(s, true);
+}
+
+s32 mc_empty_dir(mc_state* s) {
+    return remove_entries(s, false);
 }
 
 s32 mc_write_data(mc_state* s) {

@@ -73,6 +73,10 @@ extern const char* const banner_jump_text[6];
 extern const char* const banner_player_label_text[6];
 extern const s32 banner_goal_width[6];
 
+// Dresses s as the current player's tag: "1P" and its kin in the player's
+// colour, font 9, centred. READY, CONTINUE? and GAME OVER of a normal game
+// for two or more say with it whose turn it is.
+void banner_player_tag(sprite* s);
 // The common count-down step: ends the sprite when its timer runs out.
 void banner_countdown_main(u8* status, sprite* s);
 // The language index clamped to the tables.

@@ -92,6 +92,18 @@ void continue_count_main(u8*, sprite* s) {
     s->alpha = grow_alpha(s->alpha);
 }
 
+// The player's tag of an offer in turns: under the word, above the choice.
+constexpr f32 CONTINUE_TAG_X = 320.0f;
+constexpr f32 CONTINUE_TAG_Y = 165.0f;
+
+// It makes way once the choice is taken and the chosen word glides up.
+void continue_tag_main(u8*, sprite* s) {
+    if (mode.flag & SCREEN_MODE_DECIDED)
+        s->alpha -= 0.2f * s->alpha;
+    else
+        s->alpha = grow_alpha(s->alpha);
+}
+
 void continue_item_colour(sprite* s) {
     const bool yes = s->owner.words[0] == 1;
     s->r = yes ? 140 : 255;
@@ -262,6 +274,19 @@ void screen_continue() {
         continue_count_main(nullptr, s);
         s->alpha = 0.0f;
     }
+    // With players taking turns, whose offer it is: the player's tag,
+    // between the word and the choice, fading in with them.
+    if (mode.game_kind == GAME_KIND_CHALLENGE && mode.player_count >= 2) {
+        if (sprite* s = sprite_alloc()) {
+            s->x = CONTINUE_TAG_X;
+            s->y = CONTINUE_TAG_Y;
+            banner_player_tag(s);
+            s->flags |= SPRQ_SQUEEZE;
+            s->squeeze_x = 320;
+            s->main = continue_tag_main;
+            s->alpha = 0.0f;
+        }
+    }
     for (s32 yes = 1; yes >= 0; --yes) {
         sprite* s = sprite_alloc();
         if (!s) continue;
@@ -307,20 +332,13 @@ void screen_game_over(s32 delay) {
     if (mode.game_kind != GAME_KIND_CHALLENGE || mode.player_count < 2) return;
     sprite* s = sprite_alloc();
     if (!s) return;
-    const ball* b = nowball ? nowball : &ball_pool[0];
-    const u8* c = screen_player_colours[std::clamp<s32>(b->player, 0, 3)];
     s->x = 785;
     s->y = 310;
-    s->font = FONT_ASC_72x64;
-    s->align = 4;
+    banner_player_tag(s);
     s->depth = 0.008f;
-    s->r = c[0];
-    s->g = c[1];
-    s->b = c[2];
     s->owner.words[0] = -30;
     s->owner_counter = s16(R + 60);
     s->flags = SPRQ_SQUEEZE;
     s->squeeze_x = 320;
     s->main = game_over_label_main;
-    sprite_printf(s, banner_player_label_text[banner_language()], b->player + 1);
 }

@@ -143,18 +143,12 @@ void screen_ready(s32 duration) {
     const s32 lang = banner_language();
     if (mode.game_kind == GAME_KIND_CHALLENGE && mode.player_count >= 2) {
         if (sprite* s = sprite_alloc()) {
-            const s32 player = nowball ? std::clamp<s32>(nowball->player, 0, 3) : 0;
             s->x = 785;
             s->y = 310;
-            s->font = FONT_ASC_72x64;
-            s->align = 4;
-            s->r = screen_player_colours[player][0];
-            s->g = screen_player_colours[player][1];
-            s->b = screen_player_colours[player][2];
+            banner_player_tag(s);
             s->owner_counter = 120;
             s->owner.words[0] = -30;
             s->main = player_label_main;
-            sprite_printf(s, banner_player_label_text[lang], player + 1);
         }
     }
     if (sprite* s = sprite_alloc()) {

@@ -3,6 +3,9 @@
 #include "screens/banner.h"
 
 #include "core/os/language.h"
+#include "world/ball_record.h"
+
+#include <algorithm>
 
 void (*screen_sound_hook)(s32 id) = nullptr;
 
@@ -37,4 +40,15 @@ void banner_countdown_main(u8* status, sprite* s) {
 
 void banner_sound(s32 id) {
     if (screen_sound_hook) screen_sound_hook(id);
+}
+
+void banner_player_tag(sprite* s) {
+    const ball* b = nowball ? nowball : &ball_pool[0];
+    const s32 player = std::clamp<s32>(b->player, 0, 3);
+    s->font = FONT_ASC_72x64;
+    s->align = 4;
+    s->r = screen_player_colours[player][0];
+    s->g = screen_player_colours[player][1];
+    s->b = screen_player_colours[player][2];
+    sprite_printf(s, banner_player_label_text[banner_language()], player + 1);
 }

@@ -12,6 +12,7 @@
 #include "screens/howto.h"
 #include "screens/screen_quad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -35,6 +36,22 @@ constexpr u32 BLACK = 0x000000;
 constexpr u32 PALE_YELLOW = 0xFFFFC0;
 // The page-turn plates' border and the gap kept inside it, in units.
 constexpr f32 PLATE_MARGIN = 10.0f;
+// A rules paragraph's plate spans this many of the panel picture's widths,
+// centred on the screen; its lines start 70 units right of the entry and
+// keep this gap from the plate's right edge.
+constexpr f32 RULES_PLATE_SCALE = 68.0f;
+constexpr f32 RULES_LINE_INSET = 70.0f;
+constexpr f32 RULES_LINE_WIDTH = 482.0f;
+constexpr f32 RULES_MARGIN = 10.0f;
+// The page counter stands on a light plate in the title band: its black
+// letters read there where the band's dark brown would swallow them. At
+// half size the 24-unit font loses rows of its strokes ("pages" read
+// "payes"); at 0.6 each letter keeps them.
+constexpr f32 COUNTER_X = 550.0f;
+constexpr f32 COUNTER_Y = 15.0f;
+constexpr f32 COUNTER_SCALE = 0.6f;
+constexpr f32 COUNTER_PLATE_MARGIN = 5.0f;
+constexpr u32 COUNTER_PLATE = 0xF0E0B0;
 
 const char* const page_words[6] = {"pages", " ", " ", " ", " ", game_text<"ページ">};
 const char* const back_words[6] = {
@@ -101,6 +118,14 @@ void text_at(f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
     text_set_alpha(alpha);
     text_set_scale(sx, sy);
     text_set_pos(x, y);
+}
+
+// Draws s narrowed to stay within width with the text state's spacing
+// between its letters counted in: the plain fitted draw measures the
+// letters alone, so a spaced-out title would run past its room.
+void draw_fit_spaced(const char* s, f32 width) {
+    const f32 gaps = text.char_spacing * f32(std::max(text_max_line_chars(s) - 1, 0));
+    text_draw_fit(s, std::max(width - gaps, 1.0f));
 }
 
 const howto_label* label_by_id(u8 id) {
@@ -207,13 +232,23 @@ void howto_page_draw(sprite* s) {
         text_set_align(3);
         text_set_shadow(2, 2, open);
         text_set_char_spacing(3.0f);
-        text_draw_fit(t.rows[howto.title_row][lang()], 384.0f);
+        draw_fit_spaced(t.rows[howto.title_row][lang()], 384.0f);
     }
     if (howto.page_count > 0) {
         s32 shown, of;
         howto_counter(kind, main_mode == MD_SEL, howto.page, howto.page_count, &shown, &of);
-        text_at(550.0f, 15.0f + slide, depth - 0.0005f, BLACK, open, 0.5f, 0.5f);
-        text_printf("%d/%d\n%s", shown, of, page_words[lang()]);
+        char counter[32];
+        std::snprintf(counter, sizeof counter, "%d/%d\n%s", shown, of, page_words[lang()]);
+        text_at(COUNTER_X, COUNTER_Y + slide, depth - 0.0005f, BLACK, open, COUNTER_SCALE,
+                COUNTER_SCALE);
+        // The plate holds the counter's block with a margin all round.
+        const f32 w = text_width_scaled(counter) + 2 * COUNTER_PLATE_MARGIN;
+        const f32 h = text_block_height(counter) * COUNTER_SCALE + 2 * COUNTER_PLATE_MARGIN;
+        quad(PANEL_BITMAP, COUNTER_X - COUNTER_PLATE_MARGIN + w / 2,
+             COUNTER_Y + slide - COUNTER_PLATE_MARGIN + h / 2, depth - 0.0004f,
+             w / std::max(f32(bitmap_width(PANEL_BITMAP)), 1.0f),
+             h / std::max(f32(bitmap_height(PANEL_BITMAP)), 1.0f), COUNTER_PLATE, open * 0.9f);
+        text_draw_string(counter);
 
         // Each word stands in the middle of its plate, light on the plate's
         // dark fill, narrowed to stay clear of the border when it is long.
@@ -294,15 +329,19 @@ void howto_body_draw(sprite* s) {
         const f32 x = 50.0f, y = 80.0f + pitch * f32(i);
         ++i;
         if (x < -550.0f || x > 600.0f || y > 480.0f) return;
-        quad(PANEL_BITMAP, 320.0f, y + 28.0f, s->depth - 0.0002f, 68.0f, 10.0f, 0x302010,
-             fade * 0.7f);
+        quad(PANEL_BITMAP, 320.0f, y + 28.0f, s->depth - 0.0002f, RULES_PLATE_SCALE, 10.0f,
+             0x302010, fade * 0.7f);
         text_at(x + 25.0f, y + 4.0f, s->depth - 0.0004f, BLACK, fade, 1.3f, 1.3f);
         text_set_char_spacing(3.0f);
         text_printf("%d", i);
+        // A line too long for the plate is narrowed to end inside it.
+        const f32 line_x = x + RULES_LINE_INSET;
+        const f32 plate_right = 320.0f + RULES_PLATE_SCALE * f32(bitmap_width(PANEL_BITMAP)) / 2;
+        const f32 room = std::min(RULES_LINE_WIDTH, plate_right - RULES_MARGIN - line_x);
         for (s32 line = 0; line < 2; ++line) {
-            text_at(x + 70.0f, y + 10.0f + 26.0f * f32(line), s->depth - 0.0004f, PALE_YELLOW,
-                    fade, 0.68f, 0.7f);
-            text_draw_fit(p.lines[lang()][line], 482.0f);
+            text_at(line_x, y + 10.0f + 26.0f * f32(line), s->depth - 0.0004f, PALE_YELLOW, fade,
+                    0.68f, 0.7f);
+            text_draw_fit(p.lines[lang()][line], room);
         }
     });
 }

@@ -359,4 +359,58 @@ TEST(ContinueEndToEnd, TheOfferStandsBeforeTheFloorAndCountsTheContinuesLeft) {
     }
 }
 
+// --- an offer in turns names its player ---
+
+// Two players in turns, both holding the stick back from the first play:
+// every attempt falls off, and the turn passes. The first player's third
+// fall brings that player's offer; left to run out, it becomes that
+// player's GAME OVER, and the second player's third fall brings the
+// second's. Each offer carries its player's tag, "1P" in red and then "2P"
+// in blue, between the word and the choice.
+TEST(ContinueEndToEnd, AnOfferInTurnsSaysWhoseItIs) {
+    const unsigned join = e2e::road::SELECT_DOWN_TICK, floor = e2e::road::PLAY_TICK + 4;
+    std::string pads = e2e::road::to_the_selection_menu();
+    pads.insert(4, "0 1\n");
+    for (const auto& [tick, pad] :
+         {std::pair{join, 0}, std::pair{join + 4, 1}, std::pair{join + 8, 0}})
+        pads += std::to_string(tick) + " " + std::to_string(pad) + " start\n+2 " +
+                std::to_string(pad) + "\n";
+    pads += std::to_string(floor) + " 0 ly=127\n+0 1 ly=127\n";
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    const std::string shots = (dir / "shots").string();
+    std::filesystem::create_directories(shots);
+    // Where the offers come on this road (the trace checks it below).
+    constexpr unsigned OFFERS[2] = {2198, 3267};
+    const e2e::run_result result = e2e::run_kovir(
+        std::string("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes") +
+        " --frames " + std::to_string(frame_of(OFFERS[1] + SETTLED) + 2) + " --input " + script +
+        " --shots " + shots + " --shot-frames " + std::to_string(frame_of(OFFERS[0] + SETTLED)) +
+        "," + std::to_string(frame_of(OFFERS[1] + SETTLED)));
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::vector<unsigned> offers = offer_ticks(e2e::trace_of(result.output));
+    ASSERT_EQ(offers.size(), 2u) << result.output;
+    // The tag: font 9 centred on (320, 165), between the word (to y 82)
+    // and the choices (from y 228); red for the first player, blue for the
+    // second, where the world behind is green.
+    const auto red = [](u8 r, u8 g, u8 b) { return r > 200 && g < 60 && b < 60; };
+    const auto blue = [](u8 r, u8 g, u8 b) { return r < 90 && g > 70 && g < 140 && b > 200; };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(int(offers[i]), int(OFFERS[i]), 2) << "the frames miss their moments";
+        const int frame = int(frame_of(OFFERS[i] + SETTLED));
+        const e2e::frame_region own = i == 0 ? e2e::ink_box(shots, frame, 0, 0, 640, 480, red)
+                                             : e2e::ink_box(shots, frame, 0, 0, 640, 480, blue);
+        ASSERT_GT(own.x1, own.x0 + 40) << "no tag in the player's colour";
+        EXPECT_NEAR(int(own.x0 + own.x1), 2 * 320, 8);
+        EXPECT_GE(own.y0, 100u);
+        EXPECT_LE(own.y1, 226u);
+        EXPECT_GT(e2e::count_pixels(shots, frame, own.x0, own.y0, own.x1 + 1, own.y1 + 1,
+                                    i == 0 ? +red : +blue),
+                  400);
+        // Not the other player's.
+        EXPECT_EQ(e2e::count_pixels(shots, frame, 0, 100, 640, 226, i == 0 ? +blue : +red), 0);
+    }
+}
+
 } // namespace

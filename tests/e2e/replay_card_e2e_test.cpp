@@ -64,6 +64,10 @@ constexpr unsigned DELETE_TICK = after_demo(900);
 constexpr unsigned DELETE_YES_TICK = after_demo(910);
 constexpr unsigned DELETE_A_TICK = after_demo(920);
 constexpr int DELETE_FRAMES = frame_after_demo(1277);
+// A delete the card refuses ends on the card-error screen: A there, and the
+// list is read again.
+constexpr unsigned REFUSED_A_TICK = after_demo(1050);
+constexpr int REFUSED_FRAMES = frame_after_demo(1277);
 
 std::string pad_press(unsigned tick, const char* what) {
     return std::to_string(tick) + " 0 " + what + "\n+2 0\n";
@@ -243,6 +247,42 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     EXPECT_NE(third.output.find(" replay menu delete " + dir + " result 0", deleted), std::string::npos);
     EXPECT_NE(third.output.find(" replay menu lists 0\n", deleted), std::string::npos) << third.output;
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// A delete the card folder refuses (a file the card cannot hold sits in the
+// replay's folder): the card-error screen, not "Delete Successful", and the
+// list read again still holds the replay, whole.
+TEST(ReplayCardEndToEnd, ADeleteTheCardFolderRefusesShowsTheErrorAndTheReplayStays) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const e2e::run_result first = replay_run(cards, replay_save_pads(), SAVE_FRAMES, "");
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::vector<fs::path> folders = card_replay_folders(cards / "card0");
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path folder = folders[0];
+    const std::string dir = folder.filename().string();
+    std::ofstream(folder / ".DS_Store") << "not the game's";
+    const std::string rep = file_text(folder / "REP");
+
+    std::string pads = replay_show_pads() + pad_press(DELETE_TICK, "square") +
+                       pad_press(DELETE_YES_TICK, "left") + pad_press(DELETE_A_TICK, "cross") +
+                       pad_press(REFUSED_A_TICK, "cross");
+    const e2e::run_result run = replay_run(cards, pads, REFUSED_FRAMES, "--dip DEBUG");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const size_t refused = run.output.find(" card phase 3 step 12 title 93 body 77");
+    ASSERT_NE(refused, std::string::npos) << run.output;
+    EXPECT_FALSE(output_has(run.output, " card phase 3 step 1 title 118 ")) << run.output;
+    const size_t told = run.output.find(" replay menu delete " + dir + " result -120", refused);
+    ASSERT_NE(told, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" replay menu lists 1\n", told), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" replay menu record 0 key " + rep.substr(0, 28) + " size 8192 dir " +
+                                  dir + " damaged 0",
+                              told),
+              std::string::npos)
+        << run.output;
+    for (const std::string& file :
+         {dir, std::string("replay.ico"), std::string("REP"), std::string("icon.sys")})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "screens/replay_banner.h"
 #include "support/replay_rig.h"
 #include "world/ball_record.h"
+#include "world/camera_record.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -23,6 +24,11 @@ class AdvRanking : public test_support::replay_rig {
     void SetUp() override {
         replay_rig::SetUp();
         sprite_init();
+        // No camera is loaded into the drawing state: the showing's end
+        // resets the viewports, which would load the current camera's
+        // projection into a packet this rig never opens (an earlier test of
+        // the same process may leave one current).
+        camera_current_id = camera_viewport_id = -1;
         mode = {};
         main_mode = MD_ADV;
         sub_mode = SMD_ADV_RANKING_INIT;

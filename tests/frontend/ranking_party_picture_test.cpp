@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,47 @@ TEST_F(RankingPartyPicture, TheGolfBoard) {
     EXPECT_GT(count(img, 484, 123, 540, 150, white), 30);
     EXPECT_EQ(count(img, 0, 440, 640, 448 * 480 / 448, white), 0);
     check(img, "party_golf_board", "tests/frontend");
+}
+
+// The golf entry row's marker stands 21 units left of the rank number
+// (x 15 and 36): the mark of a single record ("C", grey) and the players'
+// marks 1P-4P, each in its own colour, keep their discs left of the digit,
+// so the digit's place reads the same, pixel for pixel, beside every mark.
+TEST_F(RankingPartyPicture, TheGolfEntryMarkersLeaveTheRankWhole) {
+    struct mark_case {
+        s8 single, player;
+        bool (*fill)(u32, u32, u32);
+    } cases[] = {
+        {1, 0, [](u32 r, u32 g, u32 b) { return r > 108 && r < 148 && g > r && b > g && b < 164; }},
+        {0, 0, [](u32 r, u32 g, u32 b) { return r > 220 && g < 40 && b < 40; }},
+        {0, 1, [](u32 r, u32 g, u32 b) { return r < 80 && g > 80 && g < 130 && b > 220; }},
+        {0, 2, [](u32 r, u32 g, u32 b) { return r > 220 && g > 220 && b < 80; }},
+        {0, 3, [](u32 r, u32 g, u32 b) { return r < 80 && g > 220 && b > 60 && b < 120; }},
+    };
+    std::vector<u32> digit_place[5];
+    for (s32 i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ranking_party_defaults();
+        u8 rec[12] = {};
+        rec[8] = 20;
+        rec[10] = 25;
+        ranking_insert(39, rec, 1);
+        ASSERT_EQ(ranking_show(39, 1), 1);
+        ranking_batch_single = cases[i].single;
+        name_entry_player = cases[i].player;
+        name_entry_party_go(15);
+        name_entry_work.name_entry_timer = 0;
+        const gs_image img = picture();
+        // The row at y 54: the mark from x 15 (y 50 to 82), the digit from 36.
+        EXPECT_GT(count(img, 15, 50, 36, 82, cases[i].fill), 60) << "no mark";
+        EXPECT_GT(count(img, 36, 50, 80, 86, white), 20) << "no rank digit";
+        for (u32 y = line_of(46); y < line_of(86); ++y)
+            for (u32 x = 36; x < 80; ++x)
+                digit_place[i].push_back(rgb(img, x, y));
+        sprite_kill_all();
+    }
+    for (s32 i = 1; i < 5; ++i)
+        EXPECT_EQ(digit_place[i], digit_place[0]) << "mark " << i << " reaches the digit";
 }
 
 } // namespace

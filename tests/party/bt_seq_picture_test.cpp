@@ -12,7 +12,10 @@
 #include "support/golden_check.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,32 @@ class BtSeqPicture : public BtSeqTest {
     }
     static bool white(u32 c) { return (c & 0xff) > 180 && (c >> 8 & 0xff) > 180 && (c >> 16 & 0xff) > 180; }
     static bool yellow(u32 c) { return (c & 0xff) > 150 && (c >> 8 & 0xff) > 120 && (c >> 16 & 0xff) < 80; }
+    // What some slots add to the frame: the pixels that change when they are
+    // hidden, and the box of them (in picture pixels).
+    struct ink {
+        std::vector<bool> at = std::vector<bool>(640 * 448);
+        s32 x0 = 640, y0 = 448, x1 = -1, y1 = -1;
+        f32 centre_x() const { return f32(x0 + x1) / 2.0f; }
+    };
+    ink ink_of(std::initializer_list<s32> slots) {
+        const gs_image with = picture();
+        for (s32 n : slots)
+            slot(n)->hidden |= SPRITE_HIDDEN;
+        const gs_image without = picture();
+        for (s32 n : slots)
+            slot(n)->hidden &= ~SPRITE_HIDDEN;
+        ink out;
+        for (s32 y = 0; y < 448; ++y)
+            for (s32 x = 0; x < 640; ++x) {
+                if (rgb(with, u32(x), u32(y)) == rgb(without, u32(x), u32(y))) continue;
+                out.at[size_t(y) * 640 + size_t(x)] = true;
+                out.x0 = std::min(out.x0, x);
+                out.x1 = std::max(out.x1, x);
+                out.y0 = std::min(out.y0, y);
+                out.y1 = std::max(out.y1, y);
+            }
+        return out;
+    }
     static u8 red(u32 c) { return u8(c & 0xff); }
     static u8 green(u32 c) { return u8(c >> 8 & 0xff); }
     static u8 blue(u32 c) { return u8(c >> 16 & 0xff); }
@@ -161,6 +190,64 @@ TEST_F(BtSeqPicture, TheWheelPanelInEnglishAndJapanese) {
             EXPECT_EQ(icon, 0u) << r.golden;
         }
         check(img, r.golden);
+        bt_seq_end(&bt_seq_state);
+    }
+}
+
+// The status board in the bottom of the third, 1P 4 to COM 3, whoever bats
+// and in English and Japanese: both totals drawn the same height, each
+// team's tag above its own two digits (and not above the other's), and
+// nothing drawn over the inning's tag.
+TEST_F(BtSeqPicture, TheStatusBoardsTotalsStandOneSizeUnderTheirOwnTags) {
+    struct row {
+        s32 language, side_flag;
+    };
+    for (const row& r : {row{0, 0}, row{0, 1}, row{5, 0}, row{5, 1}}) {
+        SCOPED_TRACE(testing::Message() << "language " << r.language << " side flag " << r.side_flag);
+        language_index = r.language;
+        baseball();
+        bt_seq_state.scores[0][0] = 4;
+        bt_seq_state.scores[0][1] = 3;
+        bt_seq_state.controllers[0] = 1;
+        bt_seq_state.controllers[1] = 0;
+        bt_seq_state.inning = 3;
+        bt_seq_state.side_flag = u8(r.side_flag);
+        bt_seq_step_start_b(&bt_seq_state, 41);
+        // Slots 18 and 19 the units and tens of team 0 ("4", "0"), 20 and 21
+        // team 1's ("3", "0"), 23 and 24 their tags.
+        const ink tens0 = ink_of({19}), tens1 = ink_of({21}), units0 = ink_of({18}), units1 = ink_of({20});
+        ASSERT_GT(tens0.y1 - tens0.y0, 12);
+        EXPECT_EQ(tens0.y1 - tens0.y0, tens1.y1 - tens1.y0);
+        EXPECT_EQ(tens0.x1 - tens0.x0, tens1.x1 - tens1.x0);
+        EXPECT_NEAR(units0.y1 - units0.y0, units1.y1 - units1.y0, 1);
+        const ink tag0 = ink_of({23}), tag1 = ink_of({24});
+        const struct {
+            const ink& tag;
+            const ink &tens, &units, &other_units;
+        } teams[2] = {{tag0, tens0, units0, units1}, {tag1, tens1, units1, units0}};
+        for (const auto& t : teams) {
+            EXPECT_GE(t.tag.centre_x(), f32(t.tens.x0));
+            EXPECT_LE(t.tag.centre_x(), f32(t.units.x1));
+            EXPECT_LT(t.tag.y1, t.tens.y0);
+            EXPECT_GT(t.tens.y0 - t.tag.y1, 2);
+            EXPECT_LT(t.tens.y0 - t.tag.y1, 30);
+            EXPECT_TRUE(t.tag.centre_x() < f32(t.other_units.x0 - 30) || t.tag.centre_x() > f32(t.other_units.x1 + 30));
+        }
+        // The inning's digit and the half's arrow (slots 31 and 30) cover
+        // none of the inning's tag (slot 29).
+        const ink over = ink_of({30, 31});
+        slot(30)->hidden |= SPRITE_HIDDEN;
+        slot(31)->hidden |= SPRITE_HIDDEN;
+        const ink tag = ink_of({29});
+        slot(30)->hidden &= ~SPRITE_HIDDEN;
+        slot(31)->hidden &= ~SPRITE_HIDDEN;
+        u32 tag_pixels = 0, covered = 0;
+        for (size_t i = 0; i < tag.at.size(); ++i) {
+            tag_pixels += tag.at[i];
+            covered += tag.at[i] && over.at[i];
+        }
+        EXPECT_GT(tag_pixels, 150u);
+        EXPECT_EQ(covered, 0u);
         bt_seq_end(&bt_seq_state);
     }
 }

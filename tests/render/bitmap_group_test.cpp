@@ -38,6 +38,12 @@ TEST_F(BitmapGroupTest, EachLanguageReadsItsColumnAndFromFiveOnEnglish) {
         EXPECT_STREQ(bitmap_groups[BMP_COM].file, c.common) << c.language;
     }
     EXPECT_STREQ(bitmap_groups[BMP_SAVE].file, "bmp/bmp_save.tpl");
+    // Japanese reads the English files but the party games' word pictures.
+    language_index = 5;
+    bitmap_groups_select_language();
+    EXPECT_STREQ(bitmap_groups[BMP_TENNIS].file, "bmp/bmp_tennis_j.tpl");
+    EXPECT_STREQ(bitmap_groups[BMP_BBL].file, "bmp/bmp_bbl_j.tpl");
+    EXPECT_STREQ(bitmap_groups[BMP_HOW].file, "bmp/bmp_how.tpl");
     language_index = 3;
     bitmap_groups_select_language();
     EXPECT_STREQ(bitmap_groups[BMP_TGT].file, "bmp/bmp_tgt_s.tpl");
@@ -51,6 +57,18 @@ TEST_F(BitmapGroupTest, AGermanGameLoadsTheGermanVariant) {
     bitmap_request_group(BMP_RNK);
     ASSERT_TRUE(bitmap_groups[BMP_RNK].loaded);
     EXPECT_EQ(bitmap_width(BMP_RNK << 8), 32);
+}
+
+// Japanese loads its own file of the party games' word pictures, and the
+// English file of a group that has none.
+TEST_F(BitmapGroupTest, AJapaneseGameLoadsItsOwnFileWhereTheGroupHasOne) {
+    language_index = 5;
+    boot({{"bmp_tennis.tpl", group_of_width(16)}, {"bmp_tennis_j.tpl", group_of_width(32)},
+          {"bmp_rnk.tpl", group_of_width(16)}, {"bmp_rnk_g.tpl", group_of_width(64)}});
+    bitmap_request_group(BMP_TENNIS);
+    bitmap_request_group(BMP_RNK);
+    EXPECT_EQ(bitmap_width(BMP_TENNIS << 8), 32);
+    EXPECT_EQ(bitmap_width(BMP_RNK << 8), 16);
 }
 
 TEST_F(BitmapGroupTest, ReleasingAllLeavesGroupZeroAndReleasingZeroReleasesIt) {

@@ -1,6 +1,7 @@
 // The replay list and delete jobs over writer-made cards: the records each
 // kind of folder gives, their order, the ends of both jobs, the card pulled
 // while they hold, and a delete cut short leaving the replay whole.
+#include "platform/host/host_card_files.h"
 #include "save/card_rig.h"
 
 namespace {
@@ -202,6 +203,46 @@ TEST_F(CardReplays, DeleteRoads) {
         if (!other.empty()) {
             EXPECT_FALSE(files_in(other).empty()); // the neighbour stays
         }
+    }
+}
+
+// A delete the card folder refuses (a file the card cannot hold in the
+// replay's folder; the host failing the move, as a read-only mount does)
+// ends on the card-error screen, and the list read again shows the replay
+// whole, as the host still holds it.
+TEST_F(CardReplays, ARefusedDeleteShowsTheErrorAndTheReplayStays) {
+    for (const bool foreign : {true, false}) {
+        SCOPED_TRACE(foreign ? "a file the card cannot hold" : "the host refuses the move");
+        TearDown();
+        SetUp();
+        make_card(8192);
+        const std::string dir = replay("00000001", REPLAY_KEY_A);
+        if (foreign) {
+            std::ofstream(card / dir / ".DS_Store") << "not the game's";
+        }
+        const std::string before = files_in(dir);
+        mount();
+        host_card_fault_reset();
+        if (!foreign) host_card_fault_hook = [](u32) { return true; };
+        start_delete(dir);
+        ASSERT_GT(run("12:A"), 0);
+        host_card_fault_hook = nullptr;
+        host_card_fault_reset();
+        EXPECT_EQ(trace_steps, (std::vector<s32>{4, 5, 3, 8, 7, 6, 9, 10, 0, 12, 13}))
+            << steps_text();
+        EXPECT_EQ(ended.result, -120);
+        EXPECT_FALSE(ended.has_result);
+        EXPECT_FALSE(title_shown(118));
+        EXPECT_EQ(files_in(dir), before);
+
+        // The same game lists the card again: the replay is there, whole.
+        trace_steps.clear();
+        start_list(4);
+        ASSERT_GT(run(""), 0);
+        ASSERT_EQ(mc_card_state.count2, 1u);
+        EXPECT_EQ(record(0).damaged, 0);
+        EXPECT_EQ(std::string(record(0).dir), dir);
+        EXPECT_EQ(std::string(record(0).key, 28), REPLAY_KEY_A);
     }
 }
 

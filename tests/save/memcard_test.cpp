@@ -1,7 +1,11 @@
 // The card jobs over card folders made by the memory-card writer: the save's
 // roads from the first card check to the last screen, the end screens by
 // option, the space check, the scans and the replay number.
+#include "platform/host/host_card_files.h"
 #include "save/card_rig.h"
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +53,7 @@ TEST_F(CardJobs, SaveRoadsEndWhereThePlayerLeadsThem) {
          1,
          true},
         {"overwrite declined", INTACT, 8192, 0, 0, "2:A", "", {18, 32, 21, 2, 31}, -120, false},
+        // The damaged save's folder stays and takes the new files: no mkdir.
         {"damaged save written anew",
          BAD_CRC,
          8192,
@@ -56,7 +61,7 @@ TEST_F(CardJobs, SaveRoadsEndWhereThePlayerLeadsThem) {
          0,
          "15:LA 8:A",
          "",
-         {18, 32, 21, 15, 37, 9, 23, 24, 25, 28, 8},
+         {18, 32, 21, 15, 37, 9, 24, 25, 28, 8},
          1,
          true},
         {"incomplete save written anew",
@@ -66,7 +71,7 @@ TEST_F(CardJobs, SaveRoadsEndWhereThePlayerLeadsThem) {
          0,
          "15:LA 8:A",
          "",
-         {18, 32, 39, 15, 37, 9, 23, 24, 25, 28, 8},
+         {18, 32, 39, 15, 37, 9, 24, 25, 28, 8},
          1,
          true},
         {"quiet save asks only after the card came in",
@@ -400,6 +405,212 @@ TEST_F(CardJobs, AnOverwriteCutShortLeavesTheOldSaveWhole) {
         EXPECT_EQ(read_host(card / SYSTEM_DIR / "icon.sys"), old_sys);
         EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
     }
+}
+
+u32 cut_at_point;
+bool cut_here(u32 point) {
+    return point == cut_at_point;
+}
+
+// A damaged save written over: the game cut after any tick of the road from
+// its first change of the card on (each tick makes at most one card call) or
+// at any write, flush or rename of the card folder, the next start finds the
+// old save or the new one, whole.
+TEST_F(CardJobs, ADamagedSaveOverwrittenAndCutAnywhereLeavesTheOldSaveOrTheNewOne) {
+    const fs::path folder = card / SYSTEM_DIR;
+    std::vector<u8> old_data, old_icon, old_sys;
+    bool started = false;
+    auto start = [&] {
+        // A job the last cut left running goes with its buffers.
+        if (started && mc_card_state.job) {
+            mc_free_buffers(&mc_card_state);
+            memcard_job_free(&mc_card_state);
+        }
+        started = true;
+        mc_lib_unmount_all();
+        host_card_fault_hook = nullptr;
+        fs::remove_all(card);
+        make_card(8192);
+        memcard_save s;
+        s.data = image_bytes(9);
+        put(s);
+        fs::resize_file(folder / SYSTEM_DIR, 100);
+        old_data = read_host(folder / SYSTEM_DIR);
+        old_icon = read_host(folder / "gamedata.ico");
+        old_sys = read_host(folder / "icon.sys");
+        mount();
+        host_card_fault_reset();
+        start_save(MC_KIND_SYSTEM, 0);
+    };
+    // After the cut: the next start, and what it finds.
+    auto old_or_new = [&]() -> std::string {
+        host_card_fault_hook = nullptr;
+        host_card_fault_reset();
+        mc_lib_unmount_all();
+        mc_lib_mount_root(root->path().string());
+        mc_lib_unmount_all();
+        if (fs::exists(card / ".kovir-stage")) return "a staged copy left";
+        if (files_in(SYSTEM_DIR) == SYSTEM_DIR + " 100, gamedata.ico 67672, icon.sys 964" &&
+            read_host(folder / SYSTEM_DIR) == old_data &&
+            read_host(folder / "gamedata.ico") == old_icon &&
+            read_host(folder / "icon.sys") == old_sys)
+            return "old";
+        const std::vector<u8> data = read_host(folder / SYSTEM_DIR);
+        if (files_in(SYSTEM_DIR) == SYSTEM_FILES && mc_file_check(data.data(), 16384, 4) == 0 &&
+            std::equal(image.begin(), image.end(), data.begin() + MC_HEADER_SIZE))
+            return "new";
+        return "neither: " + files_in(SYSTEM_DIR);
+    };
+
+    // The road up to its first change of the card (nothing before the
+    // damaged files' removal writes), then the whole road once, to know its
+    // ticks and the card folder's fault points.
+    start();
+    stop_step = 37;
+    testing::internal::CaptureStderr();
+    const s32 writing_from = run("15:LA 8:A");
+    testing::internal::GetCapturedStderr();
+    stop_step = -1;
+    ASSERT_GT(writing_from, 0);
+    start();
+    testing::internal::CaptureStderr();
+    const s32 ticks = run("15:LA 8:A");
+    testing::internal::GetCapturedStderr();
+    ASSERT_GT(ticks, 0);
+    EXPECT_NE(std::find(trace_steps.begin(), trace_steps.end(), 37), trace_steps.end());
+    const u32 points = host_card_fault_points();
+    ASSERT_GT(points, 2u);
+    ASSERT_EQ(old_or_new(), "new");
+
+    std::map<std::string, s32> seen;
+    for (s32 n = writing_from - 1; n < ticks; ++n) {
+        SCOPED_TRACE("cut after tick " + std::to_string(n));
+        start();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run("15:LA 8:A", "", n), -1);
+        testing::internal::GetCapturedStderr();
+        const std::string found = old_or_new();
+        EXPECT_TRUE(found == "old" || found == "new") << found;
+        ++seen[found];
+    }
+    // The card folder's own swap, and the journal of a file system without one.
+    for (const bool journal : {false, true}) {
+        host_card_no_exchange = journal;
+        u32 p = 1;
+        for (bool cut = true; cut && p < 200; ++p) {
+            SCOPED_TRACE((journal ? "journal, cut at fault point " : "cut at fault point ") +
+                         std::to_string(p));
+            start();
+            cut_at_point = p;
+            host_card_fault_hook = cut_here;
+            stop_step = 34;
+            testing::internal::CaptureStderr();
+            run("15:LA 8:A");
+            testing::internal::GetCapturedStderr();
+            stop_step = -1;
+            cut = host_card_fault_stopped();
+            const std::string found = old_or_new();
+            EXPECT_TRUE(found == "old" || found == "new") << found;
+            ++seen[found];
+        }
+        EXPECT_GT(p, points);
+    }
+    host_card_no_exchange = false;
+    EXPECT_GT(seen["old"], 0);
+    EXPECT_GT(seen["new"], 0);
+}
+
+// The damaged save the player is asked to write over is named on standard
+// error with what is wrong with it, and writing over it lands the new save
+// whatever the card could not hold in its place.
+TEST_F(CardJobs, ADamagedSaveIsNamedWithWhyAndWritingOverItLands) {
+    struct row {
+        const char* name;
+        memcard_damage damage;
+        std::function<void(const fs::path&)> edit; // the folder, after the writer
+        std::string says;                          // after the card folder's path
+        const char* kept;                          // a foreign file the save keeps
+    };
+    const std::string d = SYSTEM_DIR + "/" + SYSTEM_DIR;
+    const std::vector<row> rows = {
+        {"data cut to 100 bytes", MEMCARD_INTACT,
+         [](const fs::path& f) { fs::resize_file(f / SYSTEM_DIR, 100); },
+         d + " is 100 bytes, not 16384", nullptr},
+        {"bad CRC", MEMCARD_BAD_CRC, nullptr, d + " fails its check (CRC", nullptr},
+        {"version 3", MEMCARD_VERSION_3, nullptr, d + " is of version 3, not 4", nullptr},
+        {"no icon.sys", MEMCARD_NO_ICON_SYS, nullptr, SYSTEM_DIR + "/icon.sys is missing", nullptr},
+        {"a 10 GB data file", MEMCARD_INTACT,
+         [](const fs::path& f) { fs::resize_file(f / SYSTEM_DIR, 10ull << 30); },
+         d + " is 10737418240 bytes, more than the card holds", nullptr},
+        {"a FIFO for the data file", MEMCARD_INTACT,
+         [](const fs::path& f) {
+             fs::remove(f / SYSTEM_DIR);
+             ASSERT_EQ(mkfifo((f / SYSTEM_DIR).c_str(), 0644), 0);
+         },
+         d + " is a FIFO, not a plain file", nullptr},
+        {"no icon.sys beside a file the card cannot hold", MEMCARD_NO_ICON_SYS,
+         [](const fs::path& f) { std::ofstream(f / ".DS_Store") << "not the game's"; },
+         SYSTEM_DIR + "/icon.sys is missing", ".DS_Store"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        make_card(8192);
+        memcard_save s;
+        s.data = image_bytes(4);
+        s.damage = r.damage;
+        put(s);
+        if (r.edit) r.edit(card / SYSTEM_DIR);
+        mount();
+        start_save(MC_KIND_SYSTEM, 0);
+        testing::internal::CaptureStderr();
+        const s32 ticks = run("15:LA 8:A");
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_GT(ticks, 0) << steps_text();
+        const std::string path = card.string() + "/" + SYSTEM_DIR;
+        EXPECT_NE(said.find("kovir: the save in " + path + " may be damaged: "), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(card.string() + "/" + r.says), std::string::npos) << said;
+        EXPECT_NE(std::find(trace_steps.begin(), trace_steps.end(), 8), trace_steps.end())
+            << steps_text();
+        EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
+        const std::vector<u8> data = read_host(card / SYSTEM_DIR / SYSTEM_DIR);
+        ASSERT_EQ(data.size(), 16384u);
+        EXPECT_EQ(mc_file_check(data.data(), 16384, 4), 0);
+        if (r.kept) {
+            EXPECT_TRUE(fs::exists(card / SYSTEM_DIR / r.kept));
+        }
+    }
+}
+
+// A damaged save whose folder holds a folder of its own is not the card's to
+// change: the save fails, standard error names the folder in the way (once
+// for the retry too), and the host keeps the save as it was.
+TEST_F(CardJobs, ASaveFolderHoldingAFolderIsNamedAndLeftAsItIs) {
+    make_card(8192);
+    memcard_save s;
+    s.data = image_bytes(6);
+    s.damage = MEMCARD_NO_ICON_SYS;
+    put(s);
+    const std::vector<u8> data = read_host(card / SYSTEM_DIR / SYSTEM_DIR);
+    const std::vector<u8> icon = read_host(card / SYSTEM_DIR / "gamedata.ico");
+    fs::create_directory(card / SYSTEM_DIR / "photos");
+    mount();
+    start_save(MC_KIND_SYSTEM, 0);
+    testing::internal::CaptureStderr();
+    ASSERT_GT(run("15:LA 34:A 15:LA 34:B"), 0) << steps_text();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string folder = card.string() + "/" + SYSTEM_DIR;
+    const std::string told = "kovir: cannot change the save folder " + folder + ": " + folder +
+                             "/photos is a folder, which a card cannot hold; it is left as it is\n";
+    const size_t at = said.find(told);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(told, at + 1), std::string::npos) << said;
+    EXPECT_EQ(read_host(card / SYSTEM_DIR / SYSTEM_DIR), data);
+    EXPECT_EQ(read_host(card / SYSTEM_DIR / "gamedata.ico"), icon);
+    EXPECT_FALSE(fs::exists(card / SYSTEM_DIR / "icon.sys"));
+    EXPECT_TRUE(fs::is_directory(card / SYSTEM_DIR / "photos"));
 }
 
 // Space: what a save needs and when it fits.

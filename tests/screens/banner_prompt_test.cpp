@@ -1,7 +1,9 @@
 // The 1UP, the continue prompt, the GAME OVER letters and the face icon's
 // expressions, stepped tick by tick.
 #include "core/os/frame_clock.h"
+#include "core/os/language.h"
 #include "frontend/otakara.h"
+#include "render/font_sys.h"
 #include "render/twod_fixture.h"
 #include "screens/banner.h"
 #include "screens/face_icon.h"
@@ -72,11 +74,12 @@ TEST_F(BannerPromptTest, ContinuePromptShowsTheCountAndTheDecision) {
     mode.player_count = 2;
     screen_continue();
     auto all = live();
-    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 5u);
     EXPECT_STREQ(all[0]->text, "CONTINUE?");
     EXPECT_STREQ(all[1]->text, "Continue(s):2");
-    sprite* yes = all[2];
-    sprite* no = all[3];
+    EXPECT_STREQ(all[2]->text, "1P"); // whose offer it is
+    sprite* yes = all[3];
+    sprite* no = all[4];
     EXPECT_STREQ(yes->text, "YES");
     step(all[0]);
     EXPECT_EQ(sounds, std::vector<s32>{71});
@@ -92,6 +95,65 @@ TEST_F(BannerPromptTest, ContinuePromptShowsTheCountAndTheDecision) {
     EXPECT_NEAR(yes->x, 320.0f, 1.0f);
     EXPECT_NEAR(yes->y, 200.0f, 1.0f);
     EXPECT_GT(no->y, 480.0f); // fell away
+}
+
+// In a normal game for two or more, the offer names whose it is, as READY
+// and GAME OVER do: the player's tag in the player's colour, under the word
+// and clear of the choices below it; it fades in with them and makes way
+// once the choice is taken. A one-player game and competition have none.
+TEST_F(BannerPromptTest, AnOfferInTurnsNamesItsPlayer) {
+    struct {
+        s32 kind, players, player, language;
+        const char* tag; // nullptr: no tag
+        u8 r, g, b;
+    } cases[] = {
+        {GAME_KIND_CHALLENGE, 2, 0, 0, "1P", 255, 0, 0},
+        {GAME_KIND_CHALLENGE, 2, 1, 0, "2P", 44, 101, 255},
+        {GAME_KIND_CHALLENGE, 4, 2, 1, "SP.3", 251, 255, 44},
+        {GAME_KIND_CHALLENGE, 4, 3, 2, "J4", 44, 255, 87},
+        {GAME_KIND_CHALLENGE, 3, 1, 4, "G2", 44, 101, 255},
+        {GAME_KIND_CHALLENGE, 1, 0, 0, nullptr, 0, 0, 0},
+        {GAME_KIND_COMPETITION, 2, 1, 0, nullptr, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "players " << c.players << " player " << c.player
+                                        << " language " << c.language);
+        mode.game_kind = c.kind;
+        mode.player_count = c.players;
+        mode.flag = 0;
+        ball_pool[c.player].player = s8(c.player);
+        nowball = &ball_pool[c.player];
+        language_index = c.language;
+        screen_continue();
+        sprite* tag = nullptr;
+        for (sprite* s : live())
+            if (s->font == FONT_ASC_72x64 && s->y > 50.0f && s->y < 260.0f) tag = s;
+        if (!c.tag) {
+            EXPECT_EQ(tag, nullptr);
+            sprite_kill_all();
+            continue;
+        }
+        ASSERT_NE(tag, nullptr);
+        EXPECT_STREQ(tag->text, c.tag);
+        EXPECT_EQ(tag->r, c.r);
+        EXPECT_EQ(tag->g, c.g);
+        EXPECT_EQ(tag->b, c.b);
+        EXPECT_EQ(tag->x, 320.0f);
+        // A glyph of font 9 is 64 high: clear of the word at 50 and of the
+        // choices at 260.
+        EXPECT_GE(tag->y - 32.0f, 50.0f + 32.0f);
+        EXPECT_LE(tag->y + 32.0f, 260.0f - 32.0f);
+        EXPECT_EQ(tag->alpha, 0.0f);
+        for (s32 i = 0; i < 30; ++i)
+            step(tag);
+        EXPECT_GT(tag->alpha, 0.95f);
+        mode.flag |= SCREEN_MODE_DECIDED;
+        for (s32 i = 0; i < 30; ++i)
+            step(tag);
+        EXPECT_LT(tag->alpha, 0.01f);
+        sprite_kill_all();
+    }
+    language_index = 0;
 }
 
 TEST_F(BannerPromptTest, OnePlayerContinueFadesItsChoicesAway) {

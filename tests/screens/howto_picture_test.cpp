@@ -55,8 +55,9 @@ class HowToPicture : public TwoDTest {
         TwoDTest::TearDown();
     }
     // The bowling screen opened on a page, stepped until its fades settle.
-    static void open_bowling(s32 page) {
-        mode.game_kind = GAME_KIND_BOWLING;
+    static void open_bowling(s32 page) { open(GAME_KIND_BOWLING, page); }
+    static void open(s32 kind, s32 page) {
+        mode.game_kind = kind;
         howto_create();
         howto.page = s8(page);
         u8 status = 2;
@@ -183,6 +184,56 @@ TEST_F(HowToPicture, ThePageTurnWordsStayInsideTheirPlates) {
             EXPECT_GT(x1 - x0, 12) << "the word is not whole";
         }
         sprite_kill_all();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The normal game's two pages in every language, as the pause menu shows
+// them on the first floor: the title's orange ink within its 384 units about
+// x 320 and clear of the page counter; the counter's black letters on a
+// light plate; on the rules page every line's pale ink inside its plate
+// (544 units wide about x 320, so its right edge at 592), a margin kept.
+TEST_F(HowToPicture, TheNormalGamesPagesKeepTheirWordsInsideTheirPlaces) {
+    auto luma = [](u32 r, u32 g, u32 b) { return (r * 3 + g * 6 + b) / 10; };
+    for (s32 l = 0; l < 6; ++l) {
+        language_index = l;
+        bitmap_groups_select_language();
+        bitmap_request_group(BMP_HOW);
+        ASSERT_TRUE(bitmap_groups[BMP_HOW].loaded);
+        for (s32 page = 0; page < 2; ++page) {
+            SCOPED_TRACE(testing::Message() << "language " << l << " page " << page);
+            open(GAME_KIND_CHALLENGE, page);
+            ASSERT_EQ(howto.title_row, page);
+            const gs_image img = picture();
+            s32 left, right;
+            title_extent(img, &left, &right);
+            ASSERT_GE(right, left) << "no title";
+            EXPECT_GE(left, 320 - 192 - 2);
+            EXPECT_LE(right, 320 + 192 + 2);
+            // The counter's plate stands from x 542; the title ends short of it.
+            EXPECT_LT(right, 536);
+            // The counter: dark letters (the digits and the slash at least)
+            // on a light plate, where the band around it is dark brown.
+            const s32 dark = count(img, 546, 12, 600, 28,
+                                   [&](u32 r, u32 g, u32 b) { return luma(r, g, b) < 70; });
+            const s32 light = count(img, 546, 12, 600, 40,
+                                    [&](u32 r, u32 g, u32 b) { return luma(r, g, b) > 170; });
+            EXPECT_GT(dark, 15) << "no counter";
+            EXPECT_GT(light, 600) << "the counter stands on the dark band";
+            if (page == 1) {
+                for (s32 i = 0; i < 4; ++i) {
+                    const f32 y = 80.0f + 88.0f * f32(i);
+                    EXPECT_GT(count(img, 100, y + 10, 592, y + 50, pale_yellow), 30)
+                        << "paragraph " << i;
+                    EXPECT_EQ(count(img, 586, y + 5, 640, y + 55, pale_yellow), 0)
+                        << "paragraph " << i << " runs past its plate";
+                }
+            }
+            sprite_kill_all();
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 // each row standing at its place once every row has slid in; the rows gone
 // and the board closed; and the "REPLAY" banner beside it.
 #include "screen_picture.h"
+#include <algorithm>
+#include "core/os/language.h"
+#include "bitmaps/bitmap_groups.h"
 #include "core/mode/mode.h"
 #include "frontend/records.h"
 #include "save/recplay.h"
@@ -113,6 +116,67 @@ TEST_F(RankingBoardPicture, TheBannerWaitsOffScreenAndTheClosedBoardLeavesNothin
     EXPECT_GT(count(closed, 8, 8, 248, 48, white), 60) << "banner";
     EXPECT_EQ(count(closed, 0, 48, 640, 480, lit), 0) << "something of the board stayed";
     EXPECT_EQ(count(closed, 260, 0, 640, 48, lit), 0) << "something of the board stayed";
+}
+
+} // namespace
+
+namespace {
+
+// The board's name on the title strip in every language: the rank group of
+// each language file, the strip drawn from x 320 (its rounded end, then its
+// gold from 332 to 564) and the name's sheet over it. Each of the five
+// names (the three courses, master, ultimate) has its white letters wholly
+// on the gold with a few units to spare, the long German, Spanish and
+// Italian ones too.
+class RankingBoardNames : public TwoDTest {
+  protected:
+    void SetUp() override {
+        TwoDTest::SetUp();
+        static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
+        static const std::vector<u8> rnk[5] = {
+            bitmap_group_tpl(BMP_RNK, 0), bitmap_group_tpl(BMP_RNK, 1),
+            bitmap_group_tpl(BMP_RNK, 2), bitmap_group_tpl(BMP_RNK, 3),
+            bitmap_group_tpl(BMP_RNK, 4)};
+        boot({{"bmp_com.tpl", com},
+              {"bmp_rnk.tpl", rnk[0]},
+              {"bmp_rnk_g.tpl", rnk[1]},
+              {"bmp_rnk_f.tpl", rnk[2]},
+              {"bmp_rnk_s.tpl", rnk[3]},
+              {"bmp_rnk_i.tpl", rnk[4]}});
+    }
+    void TearDown() override {
+        language_index = 0;
+        bitmap_groups_select_language();
+        TwoDTest::TearDown();
+    }
+};
+
+TEST_F(RankingBoardNames, EachNameStandsOnTheGoldOfItsStrip) {
+    // The letters' full white; the band's edge under them is a paler grey.
+    auto white = [](u32 r, u32 g, u32 b) { return r > 248 && g > 248 && b > 248; };
+    for (s32 l = 0; l < 6; ++l) {
+        language_index = l;
+        bitmap_groups_select_language();
+        bitmap_request_group(BMP_RNK);
+        ASSERT_TRUE(bitmap_groups[BMP_RNK].loaded);
+        for (s32 label = 0; label < 5; ++label) {
+            SCOPED_TRACE(testing::Message() << "language " << l << " name " << label);
+            const gs_image img = frame_2d([&] { ranking_board_frame_draw(0x403, label, 1.0f); });
+            s32 left = 640, right = -1, n = 0;
+            for (u32 y = line_of(12); y < line_of(44); ++y)
+                for (u32 x = 250; x < 640; ++x)
+                    if (const u32 c = rgb(img, x, y);
+                        white(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff)) {
+                        left = std::min(left, s32(x));
+                        right = std::max(right, s32(x));
+                        ++n;
+                    }
+            EXPECT_GT(n, 100) << "no name";
+            EXPECT_GE(left, 336) << "the name starts left of the gold";
+            EXPECT_LE(right, 560) << "the name runs past the gold";
+        }
+        bitmap_release_group(BMP_RNK);
+    }
 }
 
 } // namespace

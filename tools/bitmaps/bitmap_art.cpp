@@ -2,12 +2,15 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -26,6 +29,24 @@ FT_Library library() {
     return lib;
 }
 
+// Kana and kanji, for the letters the Latin faces lack; the first file found.
+const char* const japanese_files[] = {
+    "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
+    "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+};
+
+FT_Face japanese_face(u32 pixel_height) {
+    static FT_Face face = [] {
+        FT_Face f = nullptr;
+        for (const char* file : japanese_files)
+            if (FT_New_Face(library(), file, 0, &f) == 0) return f;
+        throw std::runtime_error(std::string("cannot read the font ") + japanese_files[0] +
+                                 " (Debian package fonts-vlgothic)");
+    }();
+    FT_Set_Pixel_Sizes(face, 0, pixel_height);
+    return face;
+}
+
 FT_Face face_of(art_face face, u32 pixel_height) {
     static std::map<art_face, FT_Face> faces;
     auto it = faces.find(face);
@@ -42,11 +63,34 @@ FT_Face face_of(art_face face, u32 pixel_height) {
 }
 
 // The code points of a Latin-1 string.
-std::vector<u32> codes_of(const std::string& text) {
-    std::vector<u32> out;
+std::u32string codes_of(const std::string& text) {
+    std::u32string out;
     for (unsigned char ch : text)
         out.push_back(ch);
     return out;
+}
+
+// Loads the glyph of a code into its face's slot, rendered when asked: from
+// the face asked for, else from the Japanese face (made bold to stand beside
+// the bold faces' letters). A code that no face holds stops the disc build
+// rather than drawing a box or nothing in its place.
+FT_GlyphSlot load_glyph(art_face face, u32 pixel_height, u32 code, bool render) {
+    FT_Face f = face_of(face, pixel_height);
+    FT_UInt index = FT_Get_Char_Index(f, code);
+    const bool borrowed = index == 0;
+    if (borrowed) {
+        f = japanese_face(pixel_height);
+        index = FT_Get_Char_Index(f, code);
+    }
+    if (index == 0 || FT_Load_Glyph(f, index, FT_LOAD_DEFAULT) != 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", code);
+        throw std::runtime_error(std::string("no font draws the character ") + name +
+                                 " of a picture's text");
+    }
+    if (borrowed && face != ART_SANS) FT_GlyphSlot_Embolden(f->glyph);
+    if (render) FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL);
+    return f->glyph;
 }
 
 u32 channel(u32 argb, u32 shift) {
@@ -119,11 +163,9 @@ void art_canvas::frame(s32 x, s32 y, s32 w, s32 h, s32 border, u32 edge, u32 ins
 }
 
 s32 art_text(art_canvas& c, art_face face, u32 pixel_height, s32 x, s32 baseline,
-             const std::string& text, u32 argb) {
-    FT_Face f = face_of(face, pixel_height);
-    for (u32 code : codes_of(text)) {
-        if (FT_Load_Char(f, code, FT_LOAD_RENDER) != 0) continue;
-        const FT_GlyphSlot g = f->glyph;
+             const std::u32string& text, u32 argb) {
+    for (char32_t code : text) {
+        const FT_GlyphSlot g = load_glyph(face, pixel_height, u32(code), true);
         const FT_Bitmap& b = g->bitmap;
         for (u32 row = 0; row < b.rows; ++row) {
             for (u32 col = 0; col < b.width; ++col) {
@@ -137,14 +179,48 @@ s32 art_text(art_canvas& c, art_face face, u32 pixel_height, s32 x, s32 baseline
     return x;
 }
 
-s32 art_text_width(art_face face, u32 pixel_height, const std::string& text) {
-    FT_Face f = face_of(face, pixel_height);
+s32 art_text(art_canvas& c, art_face face, u32 pixel_height, s32 x, s32 baseline,
+             const std::string& text, u32 argb) {
+    return art_text(c, face, pixel_height, x, baseline, codes_of(text), argb);
+}
+
+s32 art_text_width(art_face face, u32 pixel_height, const std::u32string& text) {
     s32 w = 0;
-    for (u32 code : codes_of(text)) {
-        if (FT_Load_Char(f, code, FT_LOAD_DEFAULT) != 0) continue;
-        w += s32(f->glyph->advance.x >> 6);
-    }
+    for (char32_t code : text)
+        w += s32(load_glyph(face, pixel_height, u32(code), false)->advance.x >> 6);
     return w;
+}
+
+s32 art_text_width(art_face face, u32 pixel_height, const std::string& text) {
+    return art_text_width(face, pixel_height, codes_of(text));
+}
+
+std::u32string art_utf8(const std::string& text) {
+    const auto refuse = [&] {
+        throw std::runtime_error("a picture's text is not UTF-8: \"" + text + "\"");
+    };
+    // The lowest character of each length: a longer form is not UTF-8.
+    static const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+        const u8 lead = u8(text[i]);
+        u32 length = 0;
+        if (lead < 0x80) length = 1;
+        else if ((lead & 0xe0) == 0xc0) length = 2;
+        else if ((lead & 0xf0) == 0xe0) length = 3;
+        else if ((lead & 0xf8) == 0xf0) length = 4;
+        if (length == 0 || i + length > text.size()) refuse();
+        u32 code = length == 1 ? lead : lead & (0x7fu >> length);
+        for (u32 k = 1; k < length; ++k) {
+            const u8 next = u8(text[i + k]);
+            if ((next & 0xc0) != 0x80) refuse();
+            code = code << 6 | (next & 0x3f);
+        }
+        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) refuse();
+        out.push_back(char32_t(code));
+        i += length;
+    }
+    return out;
 }
 
 void art_glyph_in_cell(art_canvas& c, art_face face, u32 pixel_height, s32 cell_x, s32 cell_y,

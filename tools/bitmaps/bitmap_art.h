@@ -31,12 +31,20 @@ struct art_canvas {
 enum art_face { ART_SANS_BOLD, ART_SANS, ART_MONO };
 
 // Sets text with its baseline at (x, baseline) at a pixel height; returns
-// the pen position after it. Throws std::runtime_error naming the font file
-// when it cannot be read.
+// the pen position after it. A character the face lacks (kana, kanji) is
+// taken from the Japanese face. Throws std::runtime_error naming the font
+// file when it cannot be read, and naming the character when no face holds
+// it. The byte string form reads Latin-1, one character a byte.
+s32 art_text(art_canvas& c, art_face face, u32 pixel_height, s32 x, s32 baseline,
+             const std::u32string& text, u32 argb);
 s32 art_text(art_canvas& c, art_face face, u32 pixel_height, s32 x, s32 baseline,
              const std::string& text, u32 argb);
 // The advance width of text.
+s32 art_text_width(art_face face, u32 pixel_height, const std::u32string& text);
 s32 art_text_width(art_face face, u32 pixel_height, const std::string& text);
+// The characters of UTF-8 text; throws std::runtime_error quoting the text
+// when it is not UTF-8.
+std::u32string art_utf8(const std::string& text);
 // One character (a Latin-1 or Unicode code point) centred in a cell.
 void art_glyph_in_cell(art_canvas& c, art_face face, u32 pixel_height, s32 cell_x, s32 cell_y,
                        s32 cell_w, s32 cell_h, u32 code, u32 argb);

@@ -24,7 +24,8 @@ struct bt_plate_text {
     u32 index;
     bt_plate_style style;
     u32 colour; // the box of PLATE
-    const char* words[5]; // English, German, French, Spanish, Italian; null: English
+    // UTF-8: English, German, French, Spanish, Italian, Japanese; null: English.
+    const char* words[6];
 };
 
 u32 bt_text_size(bt_plate_style style) {
@@ -45,7 +46,7 @@ u32 bt_text_size(bt_plate_style style) {
 }
 
 // Letters with a dark edge two texels wide.
-void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::string& text, u32 argb) {
+void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::u32string& text, u32 argb) {
     for (s32 dy = -2; dy <= 2; dy += 2)
         for (s32 dx = -2; dx <= 2; dx += 2)
             if (dx || dy) art_text(c, ART_SANS_BOLD, size, x + dx, baseline + dy, text, BT_INK);
@@ -54,7 +55,7 @@ void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::stri
 
 art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
     const char* word = p.words[column] ? p.words[column] : p.words[0];
-    const std::string text = word;
+    const std::u32string text = art_utf8(word);
     // Long words get smaller letters: a plate stays within a 512-texel texture.
     u32 size = bt_text_size(p.style);
     s32 w = art_text_width(ART_SANS_BOLD, size, text);
@@ -93,7 +94,8 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
 }
 
 // A digit (or a short mark) in a box of its own size.
-art_canvas bt_digit(const std::string& text, u32 size, u32 argb, s32 width = 0) {
+art_canvas bt_digit(const std::string& digits, u32 size, u32 argb, s32 width = 0) {
+    const std::u32string text = art_utf8(digits);
     const s32 w = width ? width : s32(size) * 3 / 4;
     const s32 h = s32(size) * 5 / 4;
     art_canvas c(u32(w), u32(h), 0);
@@ -262,13 +264,23 @@ tpl_image bt_paletted(const art_canvas& c) {
     return img;
 }
 
-void bt_put(std::vector<tpl_image>& images, u32 index, const art_canvas& c) {
-    images[index] = bt_paletted(c);
+// The pictures of a group by index; a 0 x 0 canvas is no picture.
+typedef std::vector<art_canvas> bt_pictures;
+
+void bt_put(bt_pictures& pictures, u32 index, const art_canvas& c) {
+    pictures[index] = c;
 }
 
-void bt_put_texts(std::vector<tpl_image>& images, const bt_plate_text* texts, size_t count, s32 column) {
+void bt_put_texts(bt_pictures& pictures, const bt_plate_text* texts, size_t count, s32 column) {
     for (size_t i = 0; i < count; ++i)
-        bt_put(images, texts[i].index, bt_text_plate(texts[i], column));
+        bt_put(pictures, texts[i].index, bt_text_plate(texts[i], column));
+}
+
+std::vector<u8> bt_tpl(const bt_pictures& pictures) {
+    std::vector<tpl_image> images;
+    for (const art_canvas& c : pictures)
+        images.push_back(c.width ? bt_paletted(c) : tpl_image{.empty = true});
+    return tpl_build(images);
 }
 
 constexpr u32 BT_BLUE = 0xff2850b0, BT_RED = 0xffb03028, BT_GREEN = 0xff28905a, BT_GREY = 0xff505866,
@@ -283,27 +295,27 @@ const bt_plate_text bt_tennis_texts[] = {
     {1, NAME, 0, {"2P"}},
     {2, NAME, 0, {"3P"}},
     {3, NAME, 0, {"4P"}},
-    {4, TITLE, 0, {"FIRST MATCH", "ERSTES SPIEL", "PREMIER MATCH", "PRIMER PARTIDO", "PRIMA PARTITA"}},
-    {6, TITLE, 0, {"CHAMPIONSHIP", "MEISTERSCHAFT", "CHAMPIONNAT", "CAMPEONATO", "CAMPIONATO"}},
+    {4, TITLE, 0, {"FIRST MATCH", "ERSTES SPIEL", "PREMIER MATCH", "PRIMER PARTIDO", "PRIMA PARTITA", "第1試合"}},
+    {6, TITLE, 0, {"CHAMPIONSHIP", "MEISTERSCHAFT", "CHAMPIONNAT", "CAMPEONATO", "CAMPIONATO", "選手権"}},
     {7, NAME, 0, {"&"}},
     {9, NAME, 0, {"COM"}},
     {10, NAME, 0, {"COM 2"}},
     {11, NAME, 0, {"COM 1"}},
-    {12, TITLE, 0, {"FINAL MATCH", "FINALE", "FINALE", "FINAL", "FINALE"}},
-    {27, NAME, 0, {"WINS!", "GEWINNT!", "GAGNE !", "¡GANA!", "VINCE!"}},
-    {29, TITLE, 0, {"GAME", "SPIEL", "JEU", "JUEGO", "GIOCO"}},
-    {30, CALL, 0, {"NET!", "NETZ!", "FILET !", "¡BT_RED!", "RETE!"}},
-    {31, CALL, 0, {"DOUBLE FAULT!", "DOPPELFEHLER!", "DOUBLE FAUTE !", "¡DOBLE FALTA!", "DOPPIO FALLO!"}},
+    {12, TITLE, 0, {"FINAL MATCH", "FINALE", "FINALE", "FINAL", "FINALE", "決勝戦"}},
+    {27, NAME, 0, {"WINS!", "GEWINNT!", "GAGNE !", "¡GANA!", "VINCE!", "の勝ち！"}},
+    {29, TITLE, 0, {"GAME", "SPIEL", "JEU", "JUEGO", "GIOCO", "ゲーム"}},
+    {30, CALL, 0, {"NET!", "NETZ!", "FILET !", "¡RED!", "RETE!", "ネット！"}},
+    {31, CALL, 0, {"DOUBLE FAULT!", "DOPPELFEHLER!", "DOUBLE FAUTE !", "¡DOBLE FALTA!", "DOPPIO FALLO!", "ダブルフォルト！"}},
     {42, NAME, 0, {"-"}},
     {43, TAG, BT_RED, {"1P"}},
     {44, TAG, BT_BLUE, {"2P"}},
     {45, TAG, BT_GREEN, {"3P"}},
     {46, TAG, BT_GOLD, {"4P"}},
     {47, TAG, BT_GREY, {"COM"}},
-    {48, CALL, 0, {"ACE!", "ASS!", "AS !", "¡ACE!", "ACE!"}},
-    {49, CALL, 0, {"OUT!", "AUS!", "DEHORS !", "¡FUERA!", "FUORI!"}},
-    {50, CALL, 0, {"FAULT!", "FEHLER!", "FAUTE !", "¡FALTA!", "FALLO!"}},
-    {51, CALL, 0, {"NICE SHOT!", "SCHÖNER SCHLAG!", "BEAU COUP !", "¡BUEN GOLPE!", "BEL COLPO!"}},
+    {48, CALL, 0, {"ACE!", "ASS!", "AS !", "¡ACE!", "ACE!", "エース！"}},
+    {49, CALL, 0, {"OUT!", "AUS!", "DEHORS !", "¡FUERA!", "FUORI!", "アウト！"}},
+    {50, CALL, 0, {"FAULT!", "FEHLER!", "FAUTE !", "¡FALTA!", "FALLO!", "フォルト！"}},
+    {51, CALL, 0, {"NICE SHOT!", "SCHÖNER SCHLAG!", "BEAU COUP !", "¡BUEN GOLPE!", "BEL COLPO!", "ナイスショット！"}},
     {52, PLATE, BT_RED, {"1P"}},
     {53, PLATE, BT_BLUE, {"2P"}},
     {54, PLATE, BT_GREEN, {"3P"}},
@@ -311,73 +323,109 @@ const bt_plate_text bt_tennis_texts[] = {
     {56, PLATE, BT_GREY, {"COM"}},
     {57, PLATE, BT_GREY, {"COM 1"}},
     {58, PLATE, BT_GREY, {"COM 2"}},
-    {60, CALL, 0, {"GAME AND SET!", "SPIEL UND SATZ!", "JEU ET SET !", "¡JUEGO Y SET!", "GIOCO E SET!"}},
+    {60, CALL, 0, {"GAME AND SET!", "SPIEL UND SATZ!", "JEU ET SET !", "¡JUEGO Y SET!", "GIOCO E SET!", "ゲームアンドセット！"}},
     {71, NAME, 0, {"AD", "V", "AV", "V", "V"}},
-    {73, CALL, 0, {"SET!", "SATZ!", "SET !", "¡SET!", "SET!"}},
-    {74, CALL, 0, {"PLAY!", "LOS!", "JOUEZ !", "¡A JUGAR!", "GIOCA!"}},
-    {88, TITLE, 0, {"CHAMPION", "MEISTER", "CHAMPION", "CAMPEÓN", "CAMPIONE"}},
-    {89, TITLE, 0, {"ROUND 1", "RUNDE 1", "TOUR 1", "RONDA 1", "TURNO 1"}},
-    {90, TITLE, 0, {"GO!", "LOS!", "PARTEZ !", "¡YA!", "VIA!"}},
-    {91, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE"}},
-    {92, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE"}},
-    {93, CALL, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO"}},
-    {95, NAME, 0, {"TIME OUT", "AUSZEIT", "TEMPS MORT", "TIEMPO MUERTO", "TIME OUT"}},
-    {96, NAME, 0, {"SERVICE", "AUFSCHLAG", "SERVICE", "SAQUE", "SERVIZIO"}},
-    {97, NAME, 0, {"ADVANTAGE", "VORTEIL", "AVANTAGE", "VENTAJA", "VANTAGGIO"}},
-    {98, NAME, 0, {"CHANGE ENDS", "SEITENWECHSEL", "CHANGEMENT", "CAMBIO", "CAMBIO CAMPO"}},
-    {100, TITLE, 0, {"DEUCE", "EINSTAND", "ÉGALITÉ", "IGUALES", "PARITÀ"}},
-    {101, PLATE, BT_RED, {"TIE BREAK", "TIEBREAK", "JEU DÉCISIF", "MUERTE SÚBITA", "TIE BREAK"}},
+    {73, CALL, 0, {"SET!", "SATZ!", "SET !", "¡SET!", "SET!", "セット！"}},
+    {74, CALL, 0, {"PLAY!", "LOS!", "JOUEZ !", "¡A JUGAR!", "GIOCA!", "プレイ！"}},
+    {88, TITLE, 0, {"CHAMPION", "MEISTER", "CHAMPION", "CAMPEÓN", "CAMPIONE", "優勝"}},
+    {89, TITLE, 0, {"ROUND 1", "RUNDE 1", "TOUR 1", "RONDA 1", "TURNO 1", "1回戦"}},
+    {90, TITLE, 0, {"GO!", "LOS!", "PARTEZ !", "¡YA!", "VIA!", "スタート！"}},
+    {91, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE", "準決勝"}},
+    {92, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE", "決勝"}},
+    {93, CALL, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO", "トーナメント"}},
+    {95, NAME, 0, {"TIME OUT", "AUSZEIT", "TEMPS MORT", "TIEMPO MUERTO", "TIME OUT", "タイムアウト"}},
+    {96, NAME, 0, {"SERVICE", "AUFSCHLAG", "SERVICE", "SAQUE", "SERVIZIO", "サービス"}},
+    {97, NAME, 0, {"ADVANTAGE", "VORTEIL", "AVANTAGE", "VENTAJA", "VANTAGGIO", "アドバンテージ"}},
+    {98, NAME, 0, {"CHANGE ENDS", "SEITENWECHSEL", "CHANGEMENT", "CAMBIO", "CAMBIO CAMPO", "チェンジコート"}},
+    {100, TITLE, 0, {"DEUCE", "EINSTAND", "ÉGALITÉ", "IGUALES", "PARITÀ", "デュース"}},
+    {101, PLATE, BT_RED, {"TIE BREAK", "TIEBREAK", "JEU DÉCISIF", "MUERTE SÚBITA", "TIE BREAK", "タイブレーク"}},
 };
 
 const bt_plate_text bt_bbl_texts[] = {
-    {0, NAME, 0, {"GOOD GAME!", "GUTES SPIEL!", "BEAU MATCH !", "¡BUEN PARTIDO!", "BELLA PARTITA!"}},
-    {1, CALL, 0, {"SINGLE!", "EINFACH!", "SIMPLE !", "¡SENCILLO!", "SINGOLO!"}},
-    {2, CALL, 0, {"DOUBLE!", "ZWEIFACH!", "DOUBLE !", "¡DOBLE!", "DOPPIO!"}},
-    {3, CALL, 0, {"TRIPLE!", "DREIFACH!", "TRIPLE !", "¡TRIPLE!", "TRIPLO!"}},
-    {4, CALL, 0, {"WALK!", "FREILAUF!", "BUT SUR BALLES !", "¡BASE POR BOLAS!", "BASE SU BALLE!"}},
-    {6, CALL, 0, {"THE END"}},
+    {0, NAME, 0, {"GOOD GAME!", "GUTES SPIEL!", "BEAU MATCH !", "¡BUEN PARTIDO!", "BELLA PARTITA!", "ナイスゲーム！"}},
+    {1, CALL, 0, {"SINGLE!", "EINFACH!", "SIMPLE !", "¡SENCILLO!", "SINGOLO!", "ヒット！"}},
+    {2, CALL, 0, {"DOUBLE!", "ZWEIFACH!", "DOUBLE !", "¡DOBLE!", "DOPPIO!", "ツーベース！"}},
+    {3, CALL, 0, {"TRIPLE!", "DREIFACH!", "TRIPLE !", "¡TRIPLE!", "TRIPLO!", "スリーベース！"}},
+    {4, CALL, 0, {"WALK!", "FREILAUF!", "BUT SUR BALLES !", "¡BASE POR BOLAS!", "BASE SU BALLE!", "フォアボール！"}},
+    // Japanese turns the game-set call-out into this word.
+    {6, CALL, 0, {"THE END", nullptr, nullptr, nullptr, nullptr, "試合終了"}},
     {7, VERDICT, 0, {"COM"}},
-    {8, VERDICT, 0, {"DRAW", "UNENTSCHIEDEN", "MATCH NUL", "EMPATE", "PAREGGIO"}},
-    {9, CALL, 0, {"GAME SET!", "SPIELENDE!", "FIN DU MATCH !", "¡FIN DEL PARTIDO!", "FINE PARTITA!"}},
-    {10, PLATE, BT_GREY, {"INNING", "INNING", "MANCHE", "ENTRADA", "INNING"}},
-    {11, PLATE, BT_GREY, {"INNING", "INNING", "MANCHE", "ENTRADA", "INNING"}},
+    {8, VERDICT, 0, {"DRAW", "UNENTSCHIEDEN", "MATCH NUL", "EMPATE", "PAREGGIO", "引き分け"}},
+    {9, CALL, 0, {"GAME SET!", "SPIELENDE!", "FIN DU MATCH !", "¡FIN DEL PARTIDO!", "FINE PARTITA!", "ゲームセット！"}},
     {12, TAG, BT_RED, {"1P"}},
     {13, TAG, BT_BLUE, {"2P"}},
     {28, TAG, BT_GREY, {"COM"}},
-    {31, PLATE, BT_GREY, {"INN."}},
     {68, NAME, 0, {"-"}},
     {69, PLATE, BT_RED, {"1P"}},
     {70, PLATE, BT_BLUE, {"2P"}},
     {73, PLATE, BT_GREY, {"COM"}},
-    {79, CALL, 0, {"PLAY BALL!", "SPIEL LOS!", "AU JEU !", "¡A JUGAR!", "SI GIOCA!"}},
+    {79, CALL, 0, {"PLAY BALL!", "SPIEL LOS!", "AU JEU !", "¡A JUGAR!", "SI GIOCA!", "プレイボール！"}},
     {80, CALL, 0, {"VS"}},
     {91, NAME, 0, {"X"}},
     {104, NAME, 0, {"-"}},
-    {106, TITLE, 0, {"ROUND 1", "RUNDE 1", "TOUR 1", "RONDA 1", "TURNO 1"}},
-    {107, TITLE, 0, {"ROUND 2", "RUNDE 2", "TOUR 2", "RONDA 2", "TURNO 2"}},
-    {108, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE"}},
-    {109, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE"}},
-    {110, TITLE, 0, {"EXHIBITION", "FREUNDSCHAFT", "EXHIBITION", "EXHIBICIÓN", "ESIBIZIONE"}},
-    {111, TITLE, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO"}},
-    {112, TITLE, 0, {"RESULT", "ERGEBNIS", "RÉSULTAT", "RESULTADO", "RISULTATO"}},
+    {106, TITLE, 0, {"ROUND 1", "RUNDE 1", "TOUR 1", "RONDA 1", "TURNO 1", "1回戦"}},
+    {107, TITLE, 0, {"ROUND 2", "RUNDE 2", "TOUR 2", "RONDA 2", "TURNO 2", "2回戦"}},
+    {108, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE", "準決勝"}},
+    {109, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE", "決勝"}},
+    {110, TITLE, 0, {"EXHIBITION", "FREUNDSCHAFT", "EXHIBITION", "EXHIBICIÓN", "ESIBIZIONE", "エキシビション"}},
+    {111, TITLE, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO", "トーナメント"}},
+    {112, TITLE, 0, {"RESULT", "ERGEBNIS", "RÉSULTAT", "RESULTADO", "RISULTATO", "結果"}},
     {113, VERDICT, 0, {"1P"}},
     {114, VERDICT, 0, {"2P"}},
-    {116, VERDICT, 0, {"WINS!", "GEWINNT!", "GAGNE !", "¡GANA!", "VINCE!"}},
-    {118, CALL, 0, {"BALL", "BALL", "BALLE", "BOLA", "BALL"}},
-    {119, VERDICT, 0, {"DEFEAT", "NIEDERLAGE", "DÉFAITE", "DERROTA", "SCONFITTA"}},
-    {121, CALL, 0, {"CHANGE!", "WECHSEL!", "CHANGEMENT !", "¡CAMBIO!", "CAMBIO!"}},
-    {122, CALL, 0, {"HOME RUN!", "HOMERUN!", "CIRCUIT !", "¡JONRÓN!", "FUORICAMPO!"}},
-    {123, CALL, 0, {"WALK!"}},
-    {124, CALL, 0, {"WHEEL CHANCE!", "GLÜCKSRAD!", "LA ROUE !", "¡RULETA!", "LA RUOTA!"}},
-    {125, VERDICT, 0, {"VICTORY", "SIEG", "VICTOIRE", "VICTORIA", "VITTORIA"}},
-    {126, CALL, 0, {"OUT!", "AUS!", "RETRAIT !", "¡OUT!", "ELIMINATO!"}},
-    {136, CALL, 0, {"STRIKE!", "STRIKE!", "PRISE !", "¡STRIKE!", "STRIKE!"}},
+    {116, VERDICT, 0, {"WINS!", "GEWINNT!", "GAGNE !", "¡GANA!", "VINCE!", "の勝ち！"}},
+    {118, CALL, 0, {"BALL", "BALL", "BALLE", "BOLA", "BALL", "ボール"}},
+    {119, VERDICT, 0, {"DEFEAT", "NIEDERLAGE", "DÉFAITE", "DERROTA", "SCONFITTA", "負け"}},
+    {121, CALL, 0, {"CHANGE!", "WECHSEL!", "CHANGEMENT !", "¡CAMBIO!", "CAMBIO!", "チェンジ！"}},
+    {122, CALL, 0, {"HOME RUN!", "HOMERUN!", "CIRCUIT !", "¡JONRÓN!", "FUORICAMPO!", "ホームラン！"}},
+    // Japanese's picture of four balls.
+    {123, CALL, 0, {"WALK!", nullptr, nullptr, nullptr, nullptr, "フォアボール！"}},
+    {124, CALL, 0, {"WHEEL CHANCE!", "GLÜCKSRAD!", "LA ROUE !", "¡RULETA!", "LA RUOTA!", "ルーレットチャンス！"}},
+    {125, VERDICT, 0, {"VICTORY", "SIEG", "VICTOIRE", "VICTORIA", "VITTORIA", "勝利"}},
+    {126, CALL, 0, {"OUT!", "AUS!", "RETRAIT !", "¡OUT!", "ELIMINATO!", "アウト！"}},
+    {136, CALL, 0, {"STRIKE!", "STRIKE!", "PRISE !", "¡STRIKE!", "STRIKE!", "ストライク！"}},
 };
+
+// The inning's word on the status board, one for each language column.
+const char* const bt_inning_words[6] = {"INNING", "INNING", "MANCHE", "ENTRADA", "INNING", "回"};
+
+// The status board's inning, as the board places it: the tag's centre at
+// y 340 and x 560 beside one digit or 552 beside two, the units digit (24
+// high, 18 x 30) centred at (518, 324), the half's arrow (20 x 16) at
+// (582, 350). The tag's box stands right of the digits and above the arrow,
+// the same on the screen for either centre, so neither covers a letter.
+constexpr s32 BT_INNING_ONE_DIGIT_X = 560, BT_INNING_TWO_DIGITS_X = 552, BT_INNING_Y = 340;
+constexpr s32 BT_INNING_BOX_LEFT = 530, BT_INNING_BOX_RIGHT = 614, BT_INNING_BOX_TOP = 315,
+              BT_INNING_BOX_BOTTOM = 340;
+
+art_canvas bt_inning_tag(s32 column, s32 centre_x) {
+    const s32 w = 2 * (BT_INNING_BOX_RIGHT - centre_x);
+    const s32 h = 2 * (BT_INNING_Y - BT_INNING_BOX_TOP);
+    art_canvas c(u32(w), u32(h), 0);
+    const s32 left = BT_INNING_BOX_LEFT - (centre_x - w / 2);
+    const s32 box_w = BT_INNING_BOX_RIGHT - BT_INNING_BOX_LEFT, box_h = BT_INNING_BOX_BOTTOM - BT_INNING_BOX_TOP;
+    c.frame(left, 0, box_w, box_h, 2, 0xfff8f8f8, BT_GREY);
+    const std::u32string word = art_utf8(bt_inning_words[column]);
+    u32 size = 16;
+    while (size > 9 && art_text_width(ART_SANS_BOLD, size, word) > box_w - 8)
+        --size;
+    const s32 tw = art_text_width(ART_SANS_BOLD, size, word);
+    art_text(c, ART_SANS_BOLD, size, left + (box_w - tw) / 2, box_h / 2 + s32(size) * 2 / 5, word, BT_WHITE);
+    return c;
+}
+
+// Japanese's inning word, as its board places it: the picture's centre at
+// (552, 352), the units digit centred at (534, 316) and the arrow at (592,
+// 340); the word stands right of the digit, before the arrow.
+art_canvas bt_inning_kanji() {
+    art_canvas c(48, 104, 0);
+    bt_edged_text(c, 22, 20, 26, art_utf8(bt_inning_words[5]), BT_WHITE);
+    return c;
+}
 
 } // namespace
 
-std::vector<u8> bitmap_tennis_tpl(s32 column) {
-    std::vector<tpl_image> images(BITMAP_TENNIS_ENTRIES, tpl_image{.empty = true});
+std::vector<art_canvas> bitmap_tennis_pictures(s32 column) {
+    bt_pictures images(BITMAP_TENNIS_ENTRIES, art_canvas(0, 0));
     bt_put_texts(images, bt_tennis_texts, std::size(bt_tennis_texts), column);
     static const u32 match_names[5] = {5, 26, 8, 13, 24};
     static const u32 intro_names[5] = {75, 83, 76, 77, 82};
@@ -407,11 +455,15 @@ std::vector<u8> bitmap_tennis_tpl(s32 column) {
     bt_put(images, 94, bt_box(400, 128, 0xfff0f0f0, 0xd0203060, 0xd0101830));
     bt_put(images, 99, bt_box(360, 72, 0xfff0f0f0, 0xd0203060, 0xd0101830));
     bt_put(images, 102, bt_band());
-    return tpl_build(images);
+    return images;
 }
 
-std::vector<u8> bitmap_bbl_tpl(s32 column) {
-    std::vector<tpl_image> images(BITMAP_BBL_ENTRIES, tpl_image{.empty = true});
+std::vector<u8> bitmap_tennis_tpl(s32 column) {
+    return bt_tpl(bitmap_tennis_pictures(column));
+}
+
+std::vector<art_canvas> bitmap_bbl_pictures(s32 column) {
+    bt_pictures images(BITMAP_BBL_ENTRIES, art_canvas(0, 0));
     bt_put_texts(images, bt_bbl_texts, std::size(bt_bbl_texts), column);
     static const u32 batter_names[6] = {14, 45, 15, 30, 29, 44};
     static const u32 faces[6] = {71, 77, 72, 74, 75, 76};
@@ -463,5 +515,13 @@ std::vector<u8> bitmap_bbl_tpl(s32 column) {
     for (const auto& i : icons)
         bt_put(images, i.index, bt_icon(i.letter, i.colour));
     bt_put(images, 135, bt_box(512, 120, 0xfff0f0f0, 0xd0183020, 0xd0081810));
-    return tpl_build(images);
+    // The inning's word: beside one or two digits, and Japanese's.
+    bt_put(images, 11, bt_inning_tag(column, BT_INNING_ONE_DIGIT_X));
+    bt_put(images, 10, bt_inning_tag(column, BT_INNING_TWO_DIGITS_X));
+    bt_put(images, 31, bt_inning_kanji());
+    return images;
+}
+
+std::vector<u8> bitmap_bbl_tpl(s32 column) {
+    return bt_tpl(bitmap_bbl_pictures(column));
 }

@@ -297,9 +297,10 @@ std::vector<mkdisc_file> bitmap_group_pack_files() {
     static const std::vector<mkdisc_file> files = [] {
         std::vector<mkdisc_file> out;
         for (s32 g = 0; g < BITMAP_GROUP_COUNT; ++g) {
-            const s32 columns = has_variants(g) ? BITMAP_LANGUAGE_COLUMNS : 1;
+            const s32 columns = has_variants(g) ? BITMAP_JAPANESE_COLUMN + 1 : 1;
             for (s32 col = 0; col < columns; ++col)
-                out.push_back({pack_name(bitmap_group_files[g][col]), bitmap_group_tpl(g, col)});
+                if (bitmap_group_files[g][col])
+                    out.push_back({pack_name(bitmap_group_files[g][col]), bitmap_group_tpl(g, col)});
         }
         return out;
     }();

@@ -118,12 +118,19 @@ art_canvas best_lap_label(s32 column) {
     return c;
 }
 
+// The boards' names, one a fifth of the sheet. The board draws the sheet
+// centred 70 units right of the title strip's left end (80 in German), so
+// its left edge stands 58 units left of the strip (48 in German): each name
+// starts where the strip's rounded end has given way to its gold, and a
+// long one is narrowed to end inside the sheet, short of the strip's end.
 art_canvas board_labels_sheet(s32 column) {
-    art_canvas c(192, 160);
+    constexpr s32 width = 256, right_margin = 4;
+    const s32 left = column == 1 ? 70 : 80;
+    art_canvas c(width, 160);
     for (s32 b = 0; b < 5; ++b) {
         const std::string text = board_labels[column][b];
-        const s32 tw = art_text_width(ART_SANS_BOLD, 20, text);
-        art_text(c, ART_SANS_BOLD, 20, (192 - tw) / 2, 32 * b + 24, text, WHITE);
+        const u32 px = fitted_px(ART_SANS_BOLD, 20, width - right_margin - left, text);
+        art_text(c, ART_SANS_BOLD, px, left, 32 * b + 24, text, WHITE);
     }
     return c;
 }
@@ -168,11 +175,16 @@ art_canvas marker_sheet() {
                            {1, 1, player_colours[1], "2P"},
                            {2, 3, player_colours[2], "3P"},
                            {3, 0, player_colours[3], "4P"}};
+    // The entry row draws a cell 32 units wide from 21 units left of its
+    // rank number: each mark keeps to the cell's left 20 texels, so that the
+    // digit beside it stays whole.
     for (const cell& m : cells) {
-        const f32 cx = f32(m.column * 32 + 16), cy = f32(m.row * 32 + 16);
-        c.disc(cx, cy, 15, 0xff101010);
-        c.disc(cx, cy, 13, m.colour);
-        centred(c, 14, s32(cx), s32(cy) + 5, m.text, m.colour == player_colours[2] ? 0xff202020 : WHITE);
+        const f32 cx = f32(m.column * 32 + 10), cy = f32(m.row * 32 + 16);
+        c.disc(cx, cy, 10, 0xff101010);
+        c.disc(cx, cy, 8.5f, m.colour);
+        const std::string text = m.text;
+        centred(c, fitted_px(ART_SANS_BOLD, 11, 15, text), s32(cx), s32(cy) + 4, text,
+                m.colour == player_colours[2] ? 0xff202020 : WHITE);
     }
     return c;
 }

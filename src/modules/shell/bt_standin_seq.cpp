@@ -362,10 +362,14 @@ const seq_cue bbl_cues[] = {
     {33.5f, go<37>},
     {36.5f, go<38>},
     {39.5f, last_out},
-    {41.2f, go<48>},
+    // The game is over: the status board goes, and the final score stands
+    // alone under the game-set call-out (it takes the board's digits but
+    // not its tags, which would stand beside the other team's score).
+    {41.2f, go<1>},
+    {41.3f, go<42>},
+    {41.4f, go<48>},
     {42.0f, go<31>},
     {42.2f, go<49>},
-    {42.6f, go<42>},
     // The result comes on a cleared screen, then the verdict with both
     // teams.
     {44.4f, go<1>},

@@ -70,18 +70,24 @@ s32 host_refused(s32 port, int e, const std::string& why = std::string(),
     return host_error(e);
 }
 
+// A save folder the card will not change (it holds a folder of its own):
+// the card refuses the access, and the user hears which folder is in the
+// way, once, not at every retry.
+std::string told_fixed[PORTS];
+s32 folder_refused(s32 port, const std::string& folder) {
+    const std::string why = mc_store_why_fixed(ports[port].store, folder);
+    if (!why.empty() && told_fixed[port] != why) {
+        told_fixed[port] = why;
+        std::fprintf(stderr,
+                     "kovir: cannot change the save folder %s/%s: %s; it is left as it is\n",
+                     ports[port].dir.c_str(), folder.c_str(), why.c_str());
+    }
+    return MC_ERR_DENIED;
+}
+
 // A change the host took: a later refusal is news again.
 void host_took(s32 port) {
     told_line[port].clear();
-}
-
-// A folder the card will not change (it holds a sub-folder): why, once.
-s32 kept_folder(s32 port, const std::string& folder) {
-    const mc_store_folder* f = mc_store_find(ports[port].store, folder);
-    return host_refused(port, EACCES,
-                        f ? f->foreign_why + ", so the save folder " + ports[port].dir + "/" +
-                                folder + " is not changed"
-                          : std::string());
 }
 
 // Says what the mount found that the user should hear of.
@@ -361,7 +367,7 @@ s32 McOpen(s32 port, s32, const char* path, s32 mode) {
         if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
     } else {
         if (!mc_store_begin_change(s, at.folder))
-            return done(MC_FUNC_OPEN, kept_folder(port, at.folder));
+            return done(MC_FUNC_OPEN, folder_refused(port, at.folder));
         f = mc_store_find(s, at.folder);
         if (!f) return done(MC_FUNC_OPEN, MC_ERR_NOT_FOUND);
         if (!mc_store_find_file(*f, at.name)) {
@@ -373,6 +379,10 @@ s32 McOpen(s32 port, s32, const char* path, s32 mode) {
             file.name = at.name;
             file.created = file.modified = now();
             f->files.push_back(file);
+            // A host file of that name the card could not hold (unreadable,
+            // larger than a card) gives way to the new one when the change
+            // lands; a change dropped finds it again on the host.
+            std::erase(f->foreign, at.name);
             f->modified = file.created;
         }
     }
@@ -470,14 +480,18 @@ s32 McDelete(s32 port, s32, const char* path) {
         if (!f->files.empty()) return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
         if (!s.staged.empty() && s.staged != at.folder) mc_store_drop_staged(s);
         std::string why;
-        if (int e = mc_store_delete_folder(s, at.folder, &why))
+        if (int e = mc_store_delete_folder(s, at.folder, &why)) {
+            // The folder stays: the card shows it as the host still has it,
+            // not with the files this change took out of it.
+            mc_store_drop_staged(s);
             return done(MC_FUNC_DELETE, host_refused(port, e, why));
+        }
         if (ports[port].cwd == at.folder) ports[port].cwd.clear();
         return done(MC_FUNC_DELETE, 0);
     }
     if (!mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     if (!mc_store_begin_change(s, at.folder))
-        return done(MC_FUNC_DELETE, kept_folder(port, at.folder));
+        return done(MC_FUNC_DELETE, folder_refused(port, at.folder));
     f = mc_store_find(s, at.folder);
     if (!f || !mc_store_find_file(*f, at.name)) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     std::erase_if(f->files, [&](const mc_store_file& x) { return x.name == at.name; });
@@ -511,7 +525,7 @@ s32 McRename(s32 port, s32, const char* path, const char* new_name) {
     if (!f || !mc_store_find_file(*f, at.name) || mc_store_find_file(*f, to))
         return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
     if (!mc_store_begin_change(s, at.folder))
-        return done(MC_FUNC_RENAME, kept_folder(port, at.folder));
+        return done(MC_FUNC_RENAME, folder_refused(port, at.folder));
     f = mc_store_find(s, at.folder);
     mc_store_file* file = f ? mc_store_find_file(*f, at.name) : nullptr;
     if (!file) return done(MC_FUNC_RENAME, MC_ERR_NOT_FOUND);
@@ -610,6 +624,7 @@ void mc_lib_unmount_all() {
         mc_store_unmount(ports[port].store);
         ports[port] = port_state{};
         told_line[port].clear();
+        told_fixed[port].clear();
         lose_files(port);
     }
     McInit();
@@ -617,6 +632,13 @@ void mc_lib_unmount_all() {
 
 std::string mc_lib_card_dir(s32 port) {
     return port >= 0 && port < PORTS ? ports[port].dir : std::string();
+}
+
+std::string mc_lib_hidden_why(s32 port, const std::string& path) {
+    if (port < 0 || port >= PORTS || !ports[port].in) return std::string();
+    const size_t cut = path.find('/');
+    if (cut == std::string::npos) return std::string();
+    return mc_store_hidden_why(ports[port].store, path.substr(0, cut), path.substr(cut + 1));
 }
 
 void mc_lib_pull(s32 port) {

@@ -121,6 +121,10 @@ void mc_lib_unmount_all();
 // The port's card folder ("" when the slot is empty).
 std::string mc_lib_card_dir(s32 port);
 
+// Why the card folder holds a file at path ("FOLDER/NAME") that the card
+// does not show; "" when there is no such file (mc_store_hidden_why).
+std::string mc_lib_hidden_why(s32 port, const std::string& path);
+
 // Pulls the card out of the slot (its staged change dropped) or puts it back
 // (read again from its folder; the next McGetInfo answers as after an insertion).
 void mc_lib_pull(s32 port);

@@ -841,3 +841,37 @@ int mc_store_unformat(mc_store& s) {
     s.formatted = false;
     return write_marker(s);
 }
+
+std::string mc_store_hidden_why(const mc_store& s, const std::string& folder,
+                                const std::string& name) {
+    const mc_store_folder* f = nullptr;
+    for (const mc_store_folder& each : s.folders)
+        if (each.name == folder) f = &each;
+    if (!f || std::find(f->foreign.begin(), f->foreign.end(), name) == f->foreign.end())
+        return std::string();
+    const std::string path = path_of(s, folder) + "/" + name;
+    std::vector<host_card_entry> entries;
+    host_card_list(path_of(s, folder), entries);
+    for (const host_card_entry& e : entries) {
+        if (e.name != name) continue;
+        if (!e.is_file) return path + " is " + host_card_what(path) + ", not a plain file";
+        if (e.size > u64(s.capacity) * 1024)
+            return path + " is " + std::to_string(e.size) + " bytes, more than the card holds";
+        std::vector<u8> bytes;
+        if (int err = host_card_read(path, bytes, card_bytes(s)))
+            return "cannot read " + path + ": " + std::strerror(err);
+        return path + " could not be read when the card was put in";
+    }
+    return std::string();
+}
+
+std::string mc_store_why_fixed(const mc_store& s, const std::string& folder) {
+    std::vector<host_card_entry> entries;
+    host_card_list(path_of(s, folder), entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    for (const host_card_entry& e : entries)
+        if (e.is_dir)
+            return path_of(s, folder) + "/" + e.name + " is a folder, which a card cannot hold";
+    return std::string();
+}

@@ -128,6 +128,16 @@ void mc_store_commit_end(mc_store& store, const mc_store_commit_job& job, int er
 // already as ..." (EEXIST); "" for any other errno, whose text says it.
 std::string mc_store_in_the_way(const std::string& path, int e);
 
+// Why the host's file NAME in a save folder is not on the card, for the user:
+// "P is N bytes, more than the card holds", "P is a FIFO, not a plain file",
+// "cannot read P: ..."; "" when the card shows it or the host has none.
+std::string mc_store_hidden_why(const mc_store& store, const std::string& folder,
+                                const std::string& name);
+
+// Why the card will not change a save folder, for the user: "P is a folder,
+// which a card cannot hold" for the first folder inside it; "" when it may.
+std::string mc_store_why_fixed(const mc_store& store, const std::string& folder);
+
 // Removes a folder from the card and the host in one durable step; 0 or errno.
 // A folder holding what the card does not show is not removed (EACCES), and
 // nothing is changed; why (when given) names what is in the way, or says
