@@ -64,7 +64,8 @@ TEST(CardEndToEnd, NoCardRunsWithTheSlotEmptyAndBadDatesAreRefused) {
 }
 
 // Everything under a folder as the host has it: each entry's kind, a plain
-// file's bytes, a link's target (no link followed).
+// file's size and (when small) bytes, a link's target (no link followed, no
+// sparse giant read).
 void add_tree(const fs::path& root, const fs::path& dir, std::map<std::string, std::string>& tree) {
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().lexically_relative(root).string();
@@ -72,8 +73,13 @@ void add_tree(const fs::path& root, const fs::path& dir, std::map<std::string, s
         if (fs::is_symlink(st)) {
             tree[name] = "link " + fs::read_symlink(e.path()).string();
         } else if (fs::is_regular_file(st)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            tree[name] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+            const std::uintmax_t size = fs::file_size(e.path());
+            std::string text = "file " + std::to_string(size);
+            if (size <= (1u << 20)) {
+                std::ifstream in(e.path(), std::ios::binary);
+                text += " " + std::string(std::istreambuf_iterator<char>(in), {});
+            }
+            tree[name] = text;
         } else {
             tree[name] = "kind " + std::to_string(int(st.type()));
             if (fs::is_directory(st)) add_tree(root, e.path(), tree);
@@ -128,6 +134,15 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
          },
          "card0/KOVIR-000000QKSYSTEM/.kovir-dir",
          " is a FIFO, not a plain file; the card is damaged"},
+        // A sparse file of any size costs nothing to make: it is not read.
+        {"the marker of 100 GB",
+         [](const fs::path& root) {
+             make_marker(root / "card0");
+             fs::resize_file(root / "card0" / ".kovir-card", std::uintmax_t(100) << 30);
+         },
+         "card0/.kovir-card",
+         " is 107374182400 bytes, larger than the 4096 bytes the card allows it; the card is "
+         "damaged"},
         {"card0 a plain file",
          [](const fs::path& root) {
              fs::create_directories(root);

@@ -7,6 +7,7 @@
 #include "e2e/e2e_run.h"
 #include "core/mode/mode.h"
 #include "frontend/records.h"
+#include "memcard/memcard_writer.h"
 #include "render/gs_display.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -237,6 +238,47 @@ TEST(CardRoadEndToEnd, ACardFolderThatCannotBeWrittenIsGivenUpWithBAndPlayGoesOn
     for (const auto& e : fs::directory_iterator(cards / "card0"))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{".kovir-card"});
+}
+
+// A marker that says unformatted beside two replays is what is wrong, not
+// the replays: the start says so, uses the card as formatted (the start-up
+// load finds no system data, as on a fresh card, rather than offering a
+// format), and YES on the title's save question saves beside the replays,
+// which stay as they were.
+TEST(CardRoadEndToEnd, AMarkerSayingUnformattedBesideSavesKeepsThem) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const fs::path card = cards / "card0";
+    std::string why;
+    ASSERT_TRUE(memcard_write_card(card.string(), 8192, false, &why)) << why;
+    std::vector<std::pair<fs::path, std::vector<u8>>> replays;
+    for (int n = 1; n <= 2; ++n) {
+        memcard_save replay;
+        replay.kind = MC_KIND_REPLAY;
+        replay.data.assign(300, u8(n));
+        replay.dir = std::string(mc_file_table[MC_KIND_REPLAY].dir) + "0000000" + std::to_string(n);
+        replay.replay_number = n;
+        ASSERT_TRUE(memcard_write_save(card.string(), replay, nullptr, &why)) << why;
+        const fs::path data = card / replay.dir / replay.dir;
+        replays.push_back({data, bytes_of(data)});
+    }
+    const e2e::run_result r =
+        run(cards, e2e::road::to_the_selection_menu_saving(), frame_after_demo(377));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(has_line(r.output, "kovir: " + (card / ".kovir-card").string() +
+                                       " says the card is unformatted, but it holds 2 saves; "))
+        << r.output;
+    const std::vector<card_end> ends = card_ends(r.output);
+    ASSERT_EQ(ends.size(), 2u) << r.output; // the start-up load and the title's save
+    EXPECT_EQ(ends[0].result, -4);
+    EXPECT_EQ(ends[1].has_result, 1);
+    for (const auto& [data, bytes] : replays)
+        EXPECT_EQ(bytes_of(data), bytes) << data;
+    const std::vector<u8> saved =
+        bytes_of(card / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir);
+    ASSERT_EQ(saved.size(), mc_card_size(SYSDATA_SIZE));
+    EXPECT_EQ(mc_file_check(saved.data(), u32(saved.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
 }
 
 // Without a card the start-up load looks for one while the check's notice

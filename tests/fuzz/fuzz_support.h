@@ -49,6 +49,7 @@ void replay_target(const u8* data, size_t size);
 void rle_pack_target(const u8* data, size_t size);
 void card_replay_target(const u8* data, size_t size);
 void card_replays_target(const u8* data, size_t size);
+void card_store_target(const u8* data, size_t size);
 void module_target(const u8* data, size_t size);
 void stage_names_target(const u8* data, size_t size);
 

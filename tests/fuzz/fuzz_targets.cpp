@@ -392,6 +392,7 @@ const target targets[] = {
     {"rle_pack", rle_pack_target, 1 << 17},
     {"card_replay", card_replay_target, 1 << 18},
     {"card_replays", card_replays_target, 1 << 17},
+    {"card_store", card_store_target, 1 << 14},
     {"module", module_target, 1 << 12},
     {"stgname", stage_names_target, 1 << 13},
 };

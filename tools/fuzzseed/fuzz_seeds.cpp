@@ -464,6 +464,57 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
         seeds["card_replays"].push_back(card);
     }
 
+    // Card folders as the writers leave them (a save, and a new copy of it
+    // staged with its journal as a killed save leaves it), read back as the
+    // card store target takes them: byte 0 the shape, then the marker, the
+    // journal, the save's record, the copy's record, the save's data and the
+    // copy's data, each after a 16-bit length.
+    {
+        namespace fs = std::filesystem;
+        const fs::path dir =
+            fs::temp_directory_path() / ("kovir-seed-store-" + std::to_string(getpid()));
+        const fs::path card = dir / "card0";
+        const auto chunk = [](std::vector<u8>& out, const std::vector<u8>& bytes) {
+            out.push_back(u8(bytes.size()));
+            out.push_back(u8(bytes.size() >> 8));
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        };
+        const auto bytes_at = [](const fs::path& file) {
+            std::vector<u8> out;
+            if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+                for (int c; (c = std::fgetc(f)) != EOF;)
+                    out.push_back(u8(c));
+                std::fclose(f);
+            }
+            return out;
+        };
+        const std::vector<u8> old_data = sample(300, 1), new_data = sample(300, 2);
+        // Rolled forward; rolled forward after the save was moved aside; a
+        // journal-less copy dropped; an unformatted marker beside the save;
+        // a plain file, a symbolic link and an empty folder in the copy's
+        // place, not rolled forward.
+        for (const u8 shape : {u8(7), u8(15), u8(5), u8(1), u8(0x17), u8(0x27), u8(0x4f)}) {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+            memcard_write_card(card.string(), 8192, shape != 1, nullptr);
+            memcard_write_folder_files(card.string(), "KOVIR-A",
+                                       {{"KOVIR-A", old_data}, {"icon.sys", old_data}}, nullptr);
+            memcard_save copy;
+            copy.dir = "KOVIR-A";
+            copy.data = new_data;
+            memcard_write_killed_commit(card.string(), copy, true, nullptr);
+            std::vector<u8> seed = {shape};
+            chunk(seed, bytes_at(card / ".kovir-card"));
+            chunk(seed, bytes_at(card / ".kovir-journal"));
+            chunk(seed, bytes_at(card / "KOVIR-A" / ".kovir-dir"));
+            chunk(seed, bytes_at(card / ".kovir-stage" / "KOVIR-A" / ".kovir-dir"));
+            chunk(seed, old_data);
+            chunk(seed, new_data);
+            seeds["card_store"].push_back(seed);
+            fs::remove_all(dir, ec);
+        }
+    }
+
     // Replay titles as the game writes them, a card of two per language.
     for (s32 language = 0; language < 6; ++language) {
         std::vector<u8> card;

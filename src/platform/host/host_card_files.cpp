@@ -128,10 +128,18 @@ int host_card_write_new(const std::string& path, const u8* data, size_t size) {
     return err;
 }
 
-int host_card_read(const std::string& path, std::vector<u8>& out) {
+int host_card_read(const std::string& path, std::vector<u8>& out, u64 max, u64* found) {
+    out.clear();
     int fd = -1;
     struct stat st;
     if (int e = open_plain(path, O_RDONLY, &fd, &st)) return e;
+    // The size of the open file is checked before anything is sized from it:
+    // a sparse file of any size costs nothing to make.
+    if (found) *found = u64(st.st_size);
+    if (st.st_size < 0 || u64(st.st_size) > max) {
+        ::close(fd);
+        return HOST_CARD_TOO_LARGE;
+    }
     out.resize(size_t(st.st_size));
     size_t done = 0;
     int err = 0;

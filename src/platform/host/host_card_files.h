@@ -33,6 +33,9 @@ bool host_card_fault_stopped();
 // hold the game in open() until a writer came), and what is opened is checked
 // again once open, so that nothing swapped in meanwhile is read or written.
 constexpr int HOST_CARD_NOT_PLAIN = ENXIO;
+// What host_card_read answers for a file larger than the caller can take:
+// nothing of it is read, and no buffer is sized from it.
+constexpr int HOST_CARD_TOO_LARGE = EFBIG;
 
 // Makes a folder (0 also when it is there already as a folder; ENOTDIR when
 // it is there as anything else, a symbolic link to a folder included).
@@ -42,8 +45,9 @@ int host_card_mkdir(const std::string& path);
 int host_card_check_dir(const std::string& path);
 // Writes a whole file and flushes it to the disk (made or emptied first).
 int host_card_write_new(const std::string& path, const u8* data, size_t size);
-// Reads a whole plain file (no symbolic link followed).
-int host_card_read(const std::string& path, std::vector<u8>& out);
+// Reads a whole plain file (no symbolic link followed) of at most max bytes;
+// a larger one is HOST_CARD_TOO_LARGE, its size then in *found (when given).
+int host_card_read(const std::string& path, std::vector<u8>& out, u64 max, u64* found = nullptr);
 // Flushes a folder's entries to the disk.
 int host_card_sync_dir(const std::string& path);
 // A hard link of a plain file or a symbolic link (never following it).

@@ -51,18 +51,21 @@ s32 host_error(int e) {
 }
 
 // The host refused to change a card folder (a full disk, a read-only mount,
-// another user's folder): the card answers with the card error, and the user
-// hears why once, not at every retry of the same save.
-int told_error[PORTS];
+// another user's folder), or the store would not (a save folder holding
+// what the card does not show): the card answers with the card error, and
+// the user hears why once, not at every retry of the same save.
+std::string told_line[PORTS];
 
 // why: the reason when the errno's text is not it (a path in the way).
-s32 host_refused(s32 port, int e, const std::string& why = std::string()) {
-    if (told_error[port] != e) {
-        told_error[port] = e;
-        std::fprintf(stderr,
-                     "kovir: cannot write the card folder %s: %s; nothing on the card was "
-                     "changed\n",
-                     ports[port].dir.c_str(), why.empty() ? std::strerror(e) : why.c_str());
+// changed: what had changed when the host stopped the call ("": nothing).
+s32 host_refused(s32 port, int e, const std::string& why = std::string(),
+                 const std::string& changed = std::string()) {
+    const std::string line = "kovir: cannot write the card folder " + ports[port].dir + ": " +
+                             (why.empty() ? std::strerror(e) : why) + "; " +
+                             (changed.empty() ? "nothing on the card was changed" : changed) + "\n";
+    if (told_line[port] != line) {
+        told_line[port] = line;
+        std::fputs(line.c_str(), stderr);
     }
     return host_error(e);
 }
@@ -84,7 +87,14 @@ s32 folder_refused(s32 port, const std::string& folder) {
 
 // A change the host took: a later refusal is news again.
 void host_took(s32 port) {
-    told_error[port] = 0;
+    told_line[port].clear();
+}
+
+// Says what the mount found that the user should hear of.
+void tell_notes(mc_store& store) {
+    for (const std::string& note : store.notes)
+        std::fprintf(stderr, "kovir: %s\n", note.c_str());
+    store.notes.clear();
 }
 
 // A durable commit running beside the game thread (real-time runs only): the
@@ -469,11 +479,12 @@ s32 McDelete(s32 port, s32, const char* path) {
     if (at.depth == 1) {
         if (!f->files.empty()) return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
         if (!s.staged.empty() && s.staged != at.folder) mc_store_drop_staged(s);
-        if (int e = mc_store_delete_folder(s, at.folder)) {
+        std::string why;
+        if (int e = mc_store_delete_folder(s, at.folder, &why)) {
             // The folder stays: the card shows it as the host still has it,
             // not with the files this change took out of it.
             mc_store_drop_staged(s);
-            return done(MC_FUNC_DELETE, host_refused(port, e));
+            return done(MC_FUNC_DELETE, host_refused(port, e, why));
         }
         if (ports[port].cwd == at.folder) ports[port].cwd.clear();
         return done(MC_FUNC_DELETE, 0);
@@ -541,8 +552,17 @@ s32 McFormat(s32 port, s32) {
     if (e && e != MC_ERR_UNFORMATTED) return done(MC_FUNC_FORMAT, e);
     lose_files(port);
     ports[port].cwd.clear();
-    if (int h = mc_store_format(ports[port].store))
-        return done(MC_FUNC_FORMAT, host_refused(port, h));
+    std::string why;
+    std::vector<std::string> removed;
+    if (int h = mc_store_format(ports[port].store, &why, &removed)) {
+        std::string changed;
+        for (const std::string& folder : removed)
+            changed += (changed.empty() ? "" : ", ") + folder;
+        if (!changed.empty())
+            changed =
+                "the format had deleted " + changed + " when it stopped; the rest is as it was";
+        return done(MC_FUNC_FORMAT, host_refused(port, h, why, changed));
+    }
     return done(MC_FUNC_FORMAT, 0);
 }
 
@@ -586,7 +606,9 @@ void mc_lib_mount_root(const std::string& root) {
         if (port > 0 && !host_card_exists(dir)) continue;
         port_state& p = ports[port];
         std::string why;
-        if (mc_store_mount(p.store, dir, true, &why) != MC_STORE_MOUNTED) {
+        const mc_store_mount_result got = mc_store_mount(p.store, dir, true, &why);
+        tell_notes(p.store);
+        if (got != MC_STORE_MOUNTED) {
             std::fprintf(stderr, "kovir: %s (slot %d is empty)\n", why.c_str(), port + 1);
             continue;
         }
@@ -601,7 +623,7 @@ void mc_lib_unmount_all() {
     for (s32 port = 0; port < PORTS; ++port) {
         mc_store_unmount(ports[port].store);
         ports[port] = port_state{};
-        told_error[port] = 0;
+        told_line[port].clear();
         told_fixed[port].clear();
         lose_files(port);
     }
@@ -633,7 +655,9 @@ void mc_lib_insert(s32 port) {
     if (port < 0 || port >= PORTS || ports[port].in || ports[port].dir.empty()) return;
     port_state& p = ports[port];
     std::string why;
-    if (mc_store_mount(p.store, p.dir, true, &why) != MC_STORE_MOUNTED) {
+    const mc_store_mount_result got = mc_store_mount(p.store, p.dir, true, &why);
+    tell_notes(p.store);
+    if (got != MC_STORE_MOUNTED) {
         std::fprintf(stderr, "kovir: %s (slot %d stays empty)\n", why.c_str(), port + 1);
         return;
     }

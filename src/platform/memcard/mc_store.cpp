@@ -16,8 +16,29 @@ constexpr const char* STAGE = ".kovir-stage";
 constexpr const char* TRASH = ".kovir-trash";
 constexpr const char* JOURNAL = ".kovir-journal";
 constexpr const char* FOLDER_META = ".kovir-dir";
-// Longest line of the folder record and marker that is read.
-constexpr size_t META_MAX = 64 * 1024;
+// The largest the store's own files can be: the marker and the journal are
+// a few short lines; a folder record has a head line and a line for each file
+// (times and a name of at most 31 bytes), and the records of a card cannot
+// be longer than those of the fullest card the store can write (every
+// cluster a folder of its own, or one folder of all the files the card's
+// clusters hold). Anything larger was not written by the store and is never
+// read whole.
+constexpr u64 SMALL_FILE_MAX = 4096;
+constexpr u64 RECORD_HEAD_MAX = 80;
+constexpr u64 RECORD_LINE_MAX = 72;
+
+u64 record_max(u32 capacity) {
+    return RECORD_HEAD_MAX + 2 * u64(capacity) * RECORD_LINE_MAX;
+}
+
+u64 records_max(u32 capacity) {
+    return u64(capacity) * RECORD_HEAD_MAX + 2 * u64(capacity) * RECORD_LINE_MAX;
+}
+
+// The largest file the card can hold.
+u64 card_bytes(const mc_store& s) {
+    return u64(s.capacity) * 1024;
+}
 
 std::string path_of(const mc_store& s, const std::string& name) {
     return s.dir + "/" + name;
@@ -95,12 +116,23 @@ int write_marker(mc_store& s) {
     return host_card_sync_dir(s.dir);
 }
 
+// Why a card file could not be read, for the user: what is in its place,
+// its size when it is larger than the card allows it, or the host's reason.
+std::string read_trouble(const std::string& path, int e, u64 size, u64 limit) {
+    const std::string in_the_way = mc_store_in_the_way(path, e);
+    if (!in_the_way.empty()) return in_the_way;
+    if (e == HOST_CARD_TOO_LARGE)
+        return path + " is " + std::to_string(size) + " bytes, larger than the " +
+               std::to_string(limit) + " bytes the card allows it";
+    return "cannot read " + path + ": " + std::strerror(e);
+}
+
 // 0 when the marker is read; ENOENT when there is none, EILSEQ when it does
-// not read as one, else the host's errno (HOST_CARD_NOT_PLAIN among them).
-int read_marker(mc_store& s) {
+// not read as one, else the host's errno (HOST_CARD_NOT_PLAIN and
+// HOST_CARD_TOO_LARGE among them, its size then in *size).
+int read_marker(mc_store& s, u64* size) {
     std::vector<u8> b;
-    if (int e = host_card_read(path_of(s, MARKER), b)) return e;
-    if (b.size() > META_MAX) return EILSEQ;
+    if (int e = host_card_read(path_of(s, MARKER), b, SMALL_FILE_MAX, size)) return e;
     const std::vector<std::string> lines = split_lines(b);
     if (lines.empty() || lines[0] != "kovir-card") return EILSEQ;
     s.formatted = false;
@@ -114,11 +146,50 @@ int read_marker(mc_store& s) {
     return 0;
 }
 
-// Reads one save folder as the host has it. A folder record that is there but
-// cannot be read is passed over (the files go by name) and its errno left in
-// *record_error.
+// What keeps a name off the card, for messages.
+std::string name_trouble(const std::string& name) {
+    if (name.size() > 31) return "its name is longer than 31 bytes";
+    if (name[0] == '.') return "its name starts with '.'";
+    return "its name holds a byte outside printable ASCII, or '/', '\\', '*' or '?'";
+}
+
+// The recorded order and times of a folder's files.
+struct recorded {
+    std::string name;
+    mc_time created, modified;
+};
+
+// Reads a folder record's lines into f (order and times) and *order; false
+// when the bytes do not begin as a record.
+bool parse_record(const std::vector<u8>& meta, mc_store_folder* f, std::vector<recorded>* order) {
+    const std::vector<std::string> lines = split_lines(meta);
+    for (const std::string& line : lines) {
+        char a[17] = {}, b[17] = {};
+        unsigned long long n = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "folder %llu %16s %16s", &n, a, b) == 3) {
+            mc_time c{}, m{};
+            if (parse_time(a, &c) && parse_time(b, &m)) {
+                f->order = n;
+                f->created = c;
+                f->modified = m;
+            }
+        } else if (std::sscanf(line.c_str(), "file %16s %16s %n", a, b, &used) == 2 && used > 0) {
+            recorded r{line.substr(size_t(used)), {}, {}};
+            if (parse_time(a, &r.created) && parse_time(b, &r.modified)) order->push_back(r);
+        }
+    }
+    return !lines.empty() && lines[0] == "kovir-dir 1";
+}
+
+// Reads one save folder as the host has it. A folder record that cannot be
+// read is passed over (the files go by name) and why left in *record_trouble.
+// Entries the card does not show are kept along as foreign, the first
+// reason in foreign_why; those with names the card could hold are told in
+// *notes, since the user may take them for the game's own.
 mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtime,
-                            int* record_error = nullptr) {
+                            std::string* record_trouble = nullptr,
+                            std::vector<std::string>* notes = nullptr) {
     mc_store_folder f{};
     f.name = name;
     f.created = f.modified = host_time(mtime);
@@ -129,47 +200,41 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     std::sort(entries.begin(), entries.end(),
               [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
 
-    // The recorded order and times, where the folder has a record.
-    struct recorded {
-        std::string name;
-        mc_time created, modified;
-    };
     std::vector<recorded> order;
     std::vector<u8> meta;
-    const int read = host_card_read(dir + "/" + FOLDER_META, meta);
-    if (read != 0 && read != ENOENT && record_error) *record_error = read;
-    if (read == 0 && meta.size() <= META_MAX) {
-        for (const std::string& line : split_lines(meta)) {
-            char a[17] = {}, b[17] = {};
-            unsigned long long n = 0;
-            int used = 0;
-            if (std::sscanf(line.c_str(), "folder %llu %16s %16s", &n, a, b) == 3) {
-                mc_time c{}, m{};
-                if (parse_time(a, &c) && parse_time(b, &m)) {
-                    f.order = n;
-                    f.created = c;
-                    f.modified = m;
-                }
-            } else if (std::sscanf(line.c_str(), "file %16s %16s %n", a, b, &used) == 2 &&
-                       used > 0) {
-                recorded r{line.substr(size_t(used)), {}, {}};
-                if (parse_time(a, &r.created) && parse_time(b, &r.modified)) order.push_back(r);
-            }
-        }
-    }
+    u64 size = 0;
+    const std::string record = dir + "/" + FOLDER_META;
+    const int read = host_card_read(record, meta, record_max(s.capacity), &size);
+    if (read != 0 && read != ENOENT && record_trouble)
+        *record_trouble = read_trouble(record, read, size, record_max(s.capacity));
+    if (read == 0) parse_record(meta, &f, &order);
 
-    const u64 largest = u64(s.capacity) * 1024;
     std::vector<mc_store_file> files;
     for (const host_card_entry& e : entries) {
         if (e.name == FOLDER_META) continue;
-        if (e.is_dir) {
-            f.holds_folders = true;
-            continue;
-        }
+        const std::string path = dir + "/" + e.name;
         mc_store_file file{};
-        if (!e.is_file || !mc_store_name_ok(e.name) || e.size > largest ||
-            host_card_read(dir + "/" + e.name, file.data) != 0) {
-            f.foreign.push_back(e.name);
+        std::string why;
+        if (e.is_dir) {
+            why = path + " is a folder, and a save folder on the card holds files only";
+        } else if (!e.is_file) {
+            why = path + " is " + host_card_what(path) + ", not a plain file";
+        } else if (!mc_store_name_ok(e.name)) {
+            why = path + " is a file the card cannot hold (" + name_trouble(e.name) + ")";
+        } else if (int r = host_card_read(path, file.data, card_bytes(s), &size)) {
+            why = read_trouble(path, r, size, card_bytes(s));
+        }
+        if (!why.empty()) {
+            // A sub-folder keeps the whole folder from changing: it is the
+            // reason to give first.
+            if (e.is_dir && !f.holds_folders) f.foreign_why = why;
+            if (f.foreign_why.empty()) f.foreign_why = why;
+            if (e.is_dir)
+                f.holds_folders = true;
+            else
+                f.foreign.push_back(e.name);
+            if (notes && mc_store_name_ok(e.name))
+                notes->push_back(why + "; the card does not show it");
             continue;
         }
         file.name = e.name;
@@ -193,23 +258,23 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     return f;
 }
 
-// Reads the card; the first folder record that cannot be read is named in
-// *bad with its errno answered.
-int load_card(mc_store& s, std::string* bad) {
+// Reads the card; the first folder record that cannot be read makes it
+// damaged, why in *bad (false then).
+bool load_card(mc_store& s, std::string* bad) {
     s.folders.clear();
     s.staged.clear();
     std::vector<host_card_entry> entries;
     host_card_list(s.dir, entries);
     std::sort(entries.begin(), entries.end(),
               [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
-    int error = 0;
+    bool sound = true;
     for (const host_card_entry& e : entries) {
         if (!e.is_dir || !mc_store_name_ok(e.name)) continue;
-        int record = 0;
-        s.folders.push_back(load_folder(s, e.name, e.mtime, &record));
-        if (record && !error) {
-            error = record;
-            *bad = path_of(s, e.name) + "/" + FOLDER_META;
+        std::string record;
+        s.folders.push_back(load_folder(s, e.name, e.mtime, &record, &s.notes));
+        if (!record.empty() && sound) {
+            sound = false;
+            *bad = record;
         }
     }
     // Folders without a record go after the others, by name.
@@ -222,46 +287,174 @@ int load_card(mc_store& s, std::string* bad) {
         s.folders.begin(), s.folders.end(),
         [](const mc_store_folder& a, const mc_store_folder& b) { return a.order < b.order; });
     s.next_order = top + 1;
-    return error;
+    return sound;
 }
 
-// A folder record of a save folder that is there as anything but a plain
-// file: its path ("" when every record is sound). Looked for before the
-// card is tidied, so that a damaged card is left exactly as it is.
-std::string record_not_plain(const mc_store& s, const std::vector<host_card_entry>& entries) {
+// What a save folder on the host takes of the card, from its listing alone
+// (nothing is read): its entries and the files the card would show. Its
+// record's size is added to *record_bytes; a record that is not a plain file
+// or is larger than any the store writes is told in *trouble.
+u64 folder_clusters_on_host(const mc_store& s, const std::string& dir, u64* record_bytes,
+                            std::string* trouble) {
+    std::vector<host_card_entry> inside;
+    host_card_list(dir, inside);
+    u64 files = 0, clusters = 0;
+    for (const host_card_entry& i : inside) {
+        if (i.name == FOLDER_META) {
+            const std::string record = dir + "/" + FOLDER_META;
+            if (!i.is_file && trouble->empty())
+                *trouble = mc_store_in_the_way(record, HOST_CARD_NOT_PLAIN);
+            else if (i.size > record_max(s.capacity) && trouble->empty())
+                *trouble =
+                    read_trouble(record, HOST_CARD_TOO_LARGE, i.size, record_max(s.capacity));
+            *record_bytes += i.size;
+        } else if (i.is_file && mc_store_name_ok(i.name) && i.size <= card_bytes(s)) {
+            ++files;
+            clusters += mc_store_file_clusters(size_t(i.size));
+        }
+    }
+    return clusters + mc_store_folder_clusters(size_t(files));
+}
+
+// Why the card as the host holds it cannot be the card's ("" when it can):
+// a folder record that is not a plain file or larger than any the store
+// writes, records or saves that add up past what the card holds. Looked
+// for from the listings before anything is read or tidied, so that a damaged
+// card is left exactly as it is and nothing is read past the card's size.
+std::string card_trouble(const mc_store& s, const std::vector<host_card_entry>& entries) {
+    u64 used = 0, records = 0;
+    std::string trouble;
     for (const host_card_entry& e : entries) {
         if (!e.is_dir || !mc_store_name_ok(e.name)) continue;
-        std::vector<host_card_entry> inside;
-        host_card_list(path_of(s, e.name), inside);
-        for (const host_card_entry& i : inside)
-            if (i.name == FOLDER_META && !i.is_file) return path_of(s, e.name) + "/" + FOLDER_META;
+        used += folder_clusters_on_host(s, path_of(s, e.name), &records, &trouble);
+        if (!trouble.empty()) return trouble;
     }
+    if (records > records_max(s.capacity))
+        return "the folder records in " + s.dir + " add up to " + std::to_string(records) +
+               " bytes, more than the " + std::to_string(records_max(s.capacity)) +
+               " a card's records can take";
+    if (used > s.capacity)
+        return "the saves in " + s.dir + " take " + std::to_string(used) + " KB, more than the " +
+               std::to_string(s.capacity) + " KB the card holds";
     return std::string();
 }
 
-// What a killed game left: a journal rolls its folder forward; staged and
-// trashed folders go. A journal that is there but cannot be read changes
-// nothing: its errno is answered with *journal_error set.
-int recover(mc_store& s, bool* journal_error) {
+// Why a folder a journal names may not take the live folder's place ("" when
+// it may): only what a finished commit leaves is rolled forward, a plain
+// folder whose record reads and names files that are all there, plain,
+// readable and of sizes the card holds, with the rest of the card still
+// fitting. Anything else was not left by a killed save.
+std::string staged_trouble(const mc_store& s, const std::string& name) {
+    const std::string stage = path_of(s, STAGE);
+    if (host_card_check_dir(stage) != 0)
+        return stage + " is " + host_card_what(stage) + ", not a plain folder";
+    const std::string dir = stage + "/" + name;
+    if (host_card_check_dir(dir) != 0)
+        return dir + " is " + host_card_what(dir) + ", not a save folder";
+    const std::string record = dir + "/" + FOLDER_META;
+    std::vector<u8> meta;
+    u64 size = 0;
+    if (int e = host_card_read(record, meta, record_max(s.capacity), &size))
+        return e == ENOENT ? dir + " holds no folder record, so it is no whole save"
+                           : read_trouble(record, e, size, record_max(s.capacity));
+    mc_store_folder f{};
+    std::vector<recorded> order;
+    if (!parse_record(meta, &f, &order)) return record + " does not read as a folder record";
+    u64 clusters = mc_store_folder_clusters(order.size());
+    std::vector<u8> bytes;
+    for (const recorded& r : order) {
+        const std::string path = dir + "/" + r.name;
+        if (!mc_store_name_ok(r.name))
+            return record + " names a file the card cannot hold (" + name_trouble(r.name) + ")";
+        if (int e = host_card_read(path, bytes, card_bytes(s), &size))
+            return e == ENOENT ? path + ", which its record names, is missing"
+                               : read_trouble(path, e, size, card_bytes(s));
+        clusters += mc_store_file_clusters(bytes.size());
+        if (clusters > s.capacity) break; // (told below; nothing more is read)
+    }
+    // The card with this folder in the live one's place.
+    std::vector<host_card_entry> entries;
+    host_card_list(s.dir, entries);
+    u64 others = 0, records = 0;
+    std::string ignored;
+    for (const host_card_entry& e : entries)
+        if (e.is_dir && mc_store_name_ok(e.name) && e.name != name)
+            others += folder_clusters_on_host(s, path_of(s, e.name), &records, &ignored);
+    if (others + clusters > s.capacity)
+        return dir + " takes " + std::to_string(clusters) +
+               " KB, more than the card has beside its other saves";
+    return std::string();
+}
+
+// A save the journalled swap moved aside (".kovir-stage/NAME.old") with
+// nothing in its place goes back before the staging folder is removed. A
+// kill never leaves one so (the journal that moved it puts the new folder
+// there), but a journal not followed, or gone, does. 0 or the host's errno.
+int put_back_moved_saves(mc_store& s) {
+    const std::string stage = path_of(s, STAGE);
+    if (host_card_check_dir(stage) != 0) return 0; // nothing of ours there
+    std::vector<host_card_entry> entries;
+    host_card_list(stage, entries);
+    for (const host_card_entry& e : entries) {
+        const size_t n = e.name.size();
+        if (!e.is_dir || n < 5 || e.name.compare(n - 4, 4, ".old") != 0) continue;
+        const std::string name = e.name.substr(0, n - 4);
+        if (!mc_store_name_ok(name) || host_card_exists(path_of(s, name))) continue;
+        if (int err = host_card_rename(stage + "/" + e.name, path_of(s, name), true)) return err;
+        if (int err = host_card_sync_dir(s.dir)) return err;
+        s.notes.push_back(stage + "/" + e.name +
+                          " is a save moved aside with nothing in its place; it is put back as " +
+                          path_of(s, name));
+    }
+    return 0;
+}
+
+// What a killed game left: a journal rolls its folder forward when that
+// folder is what a finished commit leaves; staged and trashed folders go. A
+// journal that is there but cannot be read changes nothing: why is answered
+// in *journal_trouble, with EIO. Else 0 or the host's errno.
+int recover(mc_store& s, std::string* journal_trouble) {
     std::vector<u8> journal;
-    const int read = host_card_read(path_of(s, JOURNAL), journal);
+    u64 size = 0;
+    const std::string journal_path = path_of(s, JOURNAL);
+    const int read = host_card_read(journal_path, journal, SMALL_FILE_MAX, &size);
     if (read != 0 && read != ENOENT) {
-        *journal_error = true;
-        return read;
+        *journal_trouble = read_trouble(journal_path, read, size, SMALL_FILE_MAX);
+        return EIO;
     }
     if (read == 0) {
         const std::vector<std::string> lines = split_lines(journal);
         const std::string name = lines.empty() ? std::string() : lines[0];
         const std::string staged = path_of(s, STAGE) + "/" + name;
+        const std::string old = staged + ".old";
+        const std::string live = path_of(s, name);
+        // (A journal cut short while it was written names nothing there: the
+        // save it was for never reached the card folder.)
         if (mc_store_name_ok(name) && host_card_exists(staged)) {
-            const std::string old = path_of(s, STAGE) + "/" + name + ".old";
-            if (host_card_exists(path_of(s, name)))
-                if (int e = host_card_rename(path_of(s, name), old, false)) return e;
-            if (int e = host_card_rename(staged, path_of(s, name), false)) return e;
-            if (int e = host_card_sync_dir(s.dir)) return e;
+            std::string why = staged_trouble(s, name);
+            if (why.empty() && host_card_exists(live) && host_card_check_dir(live) != 0)
+                why = mc_store_in_the_way(live, ENOTDIR) +
+                      ", so the journal's folder is not put in its place";
+            if (why.empty()) {
+                if (host_card_exists(live))
+                    if (int e = host_card_rename(live, old, false)) return e;
+                if (int e = host_card_rename(staged, live, false)) return e;
+                if (int e = host_card_sync_dir(s.dir)) return e;
+            } else {
+                // The save stays as it was (where the swap had moved it aside
+                // already, it goes back below).
+                const bool kept =
+                    host_card_exists(live) ||
+                    (host_card_check_dir(path_of(s, STAGE)) == 0 && host_card_check_dir(old) == 0);
+                s.notes.push_back(why + "; " + journal_path + " is not followed: " +
+                                  (kept ? "the save " + live + " is kept as it was"
+                                        : "there is no save " + live) +
+                                  ", and the leftover is removed");
+            }
         }
-        if (int e = host_card_remove_tree(path_of(s, JOURNAL))) return e;
+        if (int e = host_card_remove_tree(journal_path)) return e;
     }
+    if (int e = put_back_moved_saves(s)) return e;
     for (const char* leftover : {STAGE, TRASH, MARKER_TMP})
         if (int e = host_card_remove_tree(path_of(s, leftover))) return e;
     return 0;
@@ -322,12 +515,9 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
                                                          : std::string(doing) + " " + path + ": " +
                                                                std::strerror(e));
     };
-    auto damaged = [&](const std::string& path, int e) {
-        const std::string in_the_way = mc_store_in_the_way(path, e);
-        return fail(
-            MC_STORE_DAMAGED,
-            (!in_the_way.empty() ? in_the_way : "cannot read " + path + ": " + std::strerror(e)) +
-                "; the card is damaged and nothing on it is changed");
+    auto damaged = [&](const std::string& trouble) {
+        return fail(MC_STORE_DAMAGED,
+                    trouble + "; the card is damaged and nothing on it is changed");
     };
     if (create) {
         if (int e = host_card_mkdir(dir)) return host_failed("cannot make", dir, e);
@@ -339,30 +529,42 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
         return fail(errno == EWOULDBLOCK ? MC_STORE_LOCKED : MC_STORE_FAILED,
                     errno == EWOULDBLOCK ? dir + " is in use by another kovir"
                                          : "cannot lock " + dir + ": " + std::strerror(errno));
-    const int marker = read_marker(s);
+    u64 marker_size = 0;
+    const int marker = read_marker(s, &marker_size);
     if (marker != 0 && marker != ENOENT && marker != EILSEQ)
-        return damaged(path_of(s, MARKER), marker);
-    const std::string record = record_not_plain(s, entries);
-    if (!record.empty()) return damaged(record, HOST_CARD_NOT_PLAIN);
-    bool journal_error = false;
+        return damaged(read_trouble(path_of(s, MARKER), marker, marker_size, SMALL_FILE_MAX));
+    const std::string trouble = card_trouble(s, entries);
+    if (!trouble.empty()) return damaged(trouble);
+    std::string journal;
     if (marker != 0) {
         if (!create || !only_leftovers(entries, dir))
             return fail(MC_STORE_NOT_A_CARD,
                         dir + " holds other files and is not a memory card; nothing in it is "
                               "changed");
-        if (int e = recover(s, &journal_error))
-            return journal_error ? damaged(path_of(s, JOURNAL), e)
-                                 : host_failed("cannot tidy", dir, e);
+        if (int e = recover(s, &journal))
+            return !journal.empty() ? damaged(journal) : host_failed("cannot tidy", dir, e);
         s.formatted = true;
         s.capacity = MC_STORE_CLUSTERS;
         if (int e = write_marker(s)) return host_failed("cannot format", dir, e);
     }
-    if (int e = recover(s, &journal_error))
-        return journal_error ? damaged(path_of(s, JOURNAL), e) : host_failed("cannot tidy", dir, e);
+    if (int e = recover(s, &journal))
+        return !journal.empty() ? damaged(journal) : host_failed("cannot tidy", dir, e);
     std::string bad;
-    if (int e = load_card(s, &bad)) {
+    if (!load_card(s, &bad)) {
         s.folders.clear();
-        return damaged(bad, e);
+        return damaged(bad);
+    }
+    if (!s.formatted && !s.folders.empty()) {
+        // Only a format empties a card, and the store formats nothing behind
+        // the player's back: a marker that says unformatted beside saves is
+        // what is damaged, not the saves. The card is used as it is, and the
+        // marker is left for the user to look at.
+        s.formatted = true;
+        s.notes.push_back(path_of(s, MARKER) + " says the card is unformatted, but it holds " +
+                          std::to_string(s.folders.size()) +
+                          (s.folders.size() == 1 ? " save" : " saves") +
+                          "; the card is used as formatted and its saves are kept (the marker "
+                          "is left as it is)");
     }
     s.mounted = true;
     return MC_STORE_MOUNTED;
@@ -568,21 +770,47 @@ int mc_store_commit(mc_store& s, const std::string& name, std::string* why) {
     return err;
 }
 
-int mc_store_delete_folder(mc_store& s, const std::string& name) {
+namespace {
+
+// Why the store will not remove a folder ("" when it may): what it holds
+// that the card does not show is not the game's to delete.
+std::string kept_by_foreign(const mc_store& s, const mc_store_folder& f) {
+    if (!f.holds_folders && f.foreign.empty()) return std::string();
+    return f.foreign_why + ", so the save folder " + path_of(s, f.name) + " is not deleted";
+}
+
+} // namespace
+
+int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* why) {
     auto it = std::find_if(s.folders.begin(), s.folders.end(),
                            [&](const mc_store_folder& f) { return f.name == name; });
     if (it == s.folders.end()) return ENOENT;
-    if (it->holds_folders || !it->foreign.empty()) return EACCES;
+    const std::string kept = kept_by_foreign(s, *it);
+    if (!kept.empty()) {
+        // The card goes on showing what the host holds (files whose delete
+        // was staged come back).
+        if (why) *why = kept;
+        mc_store_drop_staged(s);
+        return EACCES;
+    }
     if (it->on_host) {
         const std::string trash = path_of(s, TRASH);
+        std::string at = trash;
         int err = host_card_mkdir(trash);
         if (!err) err = host_card_remove_tree(trash + "/" + name);
-        if (!err) err = host_card_rename(path_of(s, name), trash + "/" + name, false);
-        if (!err) err = host_card_sync_dir(s.dir);
+        if (!err) {
+            at = path_of(s, name);
+            err = host_card_rename(at, trash + "/" + name, false);
+        }
         if (err) {
+            if (why) *why = mc_store_in_the_way(at, err);
             mc_store_drop_staged(s);
             return err;
         }
+        // Once the rename is done the card folder no longer holds the save:
+        // the delete has happened, whether or not the flush of the entries
+        // and the removal of the trash (again at the next start) succeed.
+        host_card_sync_dir(s.dir);
         host_card_remove_tree(trash);
     }
     if (s.staged == name) s.staged.clear();
@@ -590,16 +818,19 @@ int mc_store_delete_folder(mc_store& s, const std::string& name) {
     return 0;
 }
 
-int mc_store_format(mc_store& s) {
+int mc_store_format(mc_store& s, std::string* why, std::vector<std::string>* removed) {
     mc_store_drop_staged(s);
+    // What can stop the format is looked for before anything goes.
+    for (const mc_store_folder& f : s.folders) {
+        const std::string kept = kept_by_foreign(s, f);
+        if (kept.empty()) continue;
+        if (why) *why = kept;
+        return EACCES;
+    }
     while (!s.folders.empty()) {
         const std::string name = s.folders.back().name;
-        if (s.folders.back().holds_folders || !s.folders.back().foreign.empty()) {
-            // Not ours to remove whole: the card stops showing it only when
-            // the host folder goes.
-            return EACCES;
-        }
-        if (int e = mc_store_delete_folder(s, name)) return e;
+        if (int e = mc_store_delete_folder(s, name, why)) return e;
+        if (removed) removed->push_back(path_of(s, name));
     }
     s.formatted = true;
     return write_marker(s);
@@ -627,7 +858,7 @@ std::string mc_store_hidden_why(const mc_store& s, const std::string& folder,
         if (e.size > u64(s.capacity) * 1024)
             return path + " is " + std::to_string(e.size) + " bytes, more than the card holds";
         std::vector<u8> bytes;
-        if (int err = host_card_read(path, bytes))
+        if (int err = host_card_read(path, bytes, card_bytes(s)))
             return "cannot read " + path + ": " + std::strerror(err);
         return path + " could not be read when the card was put in";
     }

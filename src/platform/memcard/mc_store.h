@@ -43,6 +43,7 @@ struct mc_store_folder {
     bool on_host;                     // committed on the host
     std::vector<std::string> foreign; // host entries the card does not show, kept along
     bool holds_folders;               // host sub-folders: the card will not change it
+    std::string foreign_why;          // what the first of them is, naming it (a sub-folder first)
 };
 
 constexpr u32 MC_STORE_CLUSTERS = 8192; // 1-KB clusters of an 8-MB card
@@ -56,6 +57,11 @@ struct mc_store {
     std::vector<mc_store_folder> folders; // in creation order
     std::string staged;                   // the folder whose change is not committed yet
     u64 next_order = 1;
+    // What the mount found and did that the user should hear of although the
+    // card is in use (a leftover not rolled forward, a file the card does
+    // not show, a marker at odds with the saves), one line each; the caller
+    // tells and clears them.
+    std::vector<std::string> notes;
 };
 
 enum mc_store_mount_result {
@@ -74,8 +80,11 @@ bool mc_store_name_ok(const std::string& name);
 // empty card (else an absent one fails); so does one holding only what a first
 // start killed while it made the card left behind, once tidied. A marker,
 // journal or folder record that is there but cannot be read (a FIFO in its
-// place) makes the card damaged: nothing in it is changed. why: what went
-// wrong, for the user.
+// place) or is larger than any the store writes, and saves that add up past
+// what the card holds, make the card damaged: nothing in it is changed, and
+// nothing larger than the card is read. A journal rolls its folder forward
+// only when that folder is a whole save. A marker that says unformatted
+// beside saves is taken as formatted. why: what went wrong, for the user.
 mc_store_mount_result mc_store_mount(mc_store& store, const std::string& dir, bool create,
                                      std::string* why);
 // Forgets the card in memory (staged changes dropped) and releases the lock.
@@ -130,8 +139,14 @@ std::string mc_store_hidden_why(const mc_store& store, const std::string& folder
 std::string mc_store_why_fixed(const mc_store& store, const std::string& folder);
 
 // Removes a folder from the card and the host in one durable step; 0 or errno.
-int mc_store_delete_folder(mc_store& store, const std::string& folder);
+// A folder holding what the card does not show is not removed (EACCES), and
+// nothing is changed; why (when given) names what is in the way, or says
+// what went wrong where the errno's text does not.
+int mc_store_delete_folder(mc_store& store, const std::string& folder, std::string* why = nullptr);
 // Empties the card (every folder it shows) and marks it formatted; or marks it
-// unformatted, keeping what it holds.
-int mc_store_format(mc_store& store);
+// unformatted, keeping what it holds. A format first makes sure every folder
+// can go (else EACCES, nothing changed, why as the delete's); when the host
+// stops it later, *removed (when given) names the folders gone already.
+int mc_store_format(mc_store& store, std::string* why = nullptr,
+                    std::vector<std::string>* removed = nullptr);
 int mc_store_unformat(mc_store& store);

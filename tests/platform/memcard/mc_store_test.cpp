@@ -533,7 +533,7 @@ TEST_F(CardStore, CardFilesThatAreNotPlainFilesAreNeitherReadNorWritten) {
             const std::string path = (dir / o.name).string();
             std::vector<u8> out;
             const u8 b[3] = {1, 2, 3};
-            wrong += host_card_read(path, out) != HOST_CARD_NOT_PLAIN;
+            wrong += host_card_read(path, out, 1024) != HOST_CARD_NOT_PLAIN;
             wrong += host_card_write_new(path, b, sizeof b) != HOST_CARD_NOT_PLAIN;
             wrong += host_card_what(path) != o.what;
         }

@@ -1,0 +1,508 @@
+// Card folders as a person or another program may leave them: bookkeeping
+// files of any size, saves past what the card holds, leftovers no killed
+// save makes, a marker at odds with the saves, files the card cannot hold.
+// Each state is mounted (and a save deleted or the card formatted, where the
+// row says) in a child under a time limit; the card tree is compared before
+// and after, and standard error is checked for the file and the reason.
+#include "mc_card_rig.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace mc_rig;
+namespace fs = std::filesystem;
+
+// Everything under a folder as the host has it: each entry's kind, a plain
+// file's size and (when small) bytes, a link's target; nothing followed and
+// no sparse giant read.
+void add_tree(const fs::path& root, const fs::path& dir, std::map<std::string, std::string>& tree) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(root).string();
+        const fs::file_status st = fs::symlink_status(e.path());
+        if (fs::is_symlink(st)) {
+            tree[name] = "link " + fs::read_symlink(e.path()).string();
+        } else if (fs::is_regular_file(st)) {
+            const auto size = fs::file_size(e.path());
+            std::string text = "file " + std::to_string(size);
+            if (size <= (1u << 20)) {
+                std::ifstream in(e.path(), std::ios::binary);
+                text += " " + std::string(std::istreambuf_iterator<char>(in), {});
+            }
+            tree[name] = text;
+        } else {
+            tree[name] = "kind " + std::to_string(int(st.type()));
+            if (fs::is_directory(st)) add_tree(root, e.path(), tree);
+        }
+    }
+}
+
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    add_tree(root, root, tree);
+    return tree;
+}
+
+bool under(const std::string& path, const std::string& prefix) {
+    return path == prefix || path.rfind(prefix + "/", 0) == 0;
+}
+
+void put(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+void marker(const fs::path& card, bool formatted = true, u32 clusters = 8192) {
+    put(card / ".kovir-card", "kovir-card\nformatted " + std::string(formatted ? "1" : "0") +
+                                  "\nclusters " + std::to_string(clusters) + "\n");
+}
+
+// A save folder as the store writes it: its files and its record (in the
+// order given, made as the order-th folder of the card).
+void save(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files,
+          int order = 1) {
+    const std::string t = "000000000101D107";
+    std::string record = "kovir-dir 1\nfolder " + std::to_string(order) + " " + t + " " + t + "\n";
+    for (const auto& f : files) {
+        put(dir / f.first, f.second);
+        record += "file " + t + " " + t + " " + f.first + "\n";
+    }
+    put(dir / ".kovir-dir", record);
+}
+
+const std::vector<std::pair<std::string, std::string>> OLD = {{"KOVIR-A", "old data"},
+                                                              {"icon.sys", "old sys"}};
+const std::vector<std::pair<std::string, std::string>> NEW = {{"KOVIR-A", "new data"},
+                                                              {"icon.sys", "new sys"}};
+
+void journal(const fs::path& card) {
+    put(card / ".kovir-journal", "KOVIR-A\n");
+}
+
+void sparse(const fs::path& file, u64 size) {
+    put(file, "");
+    fs::resize_file(file, size);
+}
+
+enum card_action { MOUNT, DELETE_A, FORMAT };
+
+struct card_state {
+    const char* what;
+    std::function<void(const fs::path& card)> make; // card0 under the root
+    card_action action;
+    bool in;                                        // the slot holds the card
+    std::vector<std::string> shows;                 // the folders the card lists then
+    std::vector<std::string> said;                  // on standard error ({card}: the card folder)
+    std::vector<std::string> gone = {};             // under the root: what the run removes
+    std::pair<std::string, std::string> moved = {}; // under the root: what it puts elsewhere
+    s32 answer = 0;                                 // the action's
+    u32 stop_at = ~0u; // the host stops the action at this card-file call
+};
+
+u32 stop_point;
+bool stop_here(u32 point) {
+    return point == stop_point;
+}
+
+// The child's run: mounts, acts, and writes what the card then showed.
+void run_child(const fs::path& root, const card_state& c, const fs::path& seen) {
+    alarm(60); // a state that holds the start is a failure, not a stuck suite
+    mc_lib_mount_root(root.string());
+    std::ofstream out(seen);
+    s32 type = 0, free = 0, formatted = 0;
+    result_of(McGetInfo(0, 0, &type, &free, &formatted));
+    out << "in " << mc_lib_card_in(0) << "\nformatted " << formatted << "\n";
+    if (c.action != MOUNT) {
+        host_card_fault_reset();
+        stop_point = c.stop_at;
+        host_card_fault_hook = stop_here;
+        s32 answer = 0;
+        if (c.action == DELETE_A) {
+            // As the game deletes a save: its files, then the folder.
+            for (const listed& l : list("KOVIR-A/*"))
+                if (l.name != "." && l.name != "..") erase("KOVIR-A/" + l.name);
+            answer = erase("KOVIR-A");
+        } else {
+            answer = result_of(McFormat(0, 0));
+        }
+        host_card_fault_hook = nullptr;
+        out << "answer " << answer << "\n";
+        // What the card shows of the save afterwards is what the host holds.
+        out << "KOVIR-A holds " << list("KOVIR-A/*").size() << "\n";
+    }
+    out << "shows";
+    for (const listed& l : list("/*"))
+        out << " " << l.name;
+    out << "\n";
+    out.close();
+    mc_lib_unmount_all();
+    std::fflush(stderr);
+    _exit(0);
+}
+
+std::string with_card(std::string text, const std::string& card) {
+    for (size_t at; (at = text.find("{card}")) != std::string::npos;)
+        text.replace(at, 6, card);
+    return text;
+}
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
+    const card_state table[] = {
+        // Bookkeeping files larger than the store writes: damaged, not read.
+        {"a marker of 100 GB",
+         [](const fs::path& card) { sparse(card / ".kovir-card", u64(100) << 30); },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/.kovir-card is 107374182400 bytes, larger than the 4096 bytes the card "
+          "allows it; the card is damaged and nothing on it is changed (slot 1 is empty)\n"}},
+        {"a journal of 100 GB",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             sparse(card / ".kovir-journal", u64(100) << 30);
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/.kovir-journal is 107374182400 bytes, larger than the 4096 bytes"}},
+        {"a save's record of 100 GB",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             fs::resize_file(card / "KOVIR-A" / ".kovir-dir", u64(100) << 30);
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/KOVIR-A/.kovir-dir is 107374182400 bytes, larger than the 1179728 bytes "
+          "the card allows it; the card is damaged"}},
+        // The largest record the store writes: one folder holding as many
+        // files as the card's clusters can.
+        {"a save's record at the largest the store writes",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             fs::resize_file(card / "KOVIR-A" / ".kovir-dir", 80 + 2 * 8192 * 72);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {}},
+        {"a save's record a byte larger",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             fs::resize_file(card / "KOVIR-A" / ".kovir-dir", 80 + 2 * 8192 * 72 + 1);
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/KOVIR-A/.kovir-dir is 1179729 bytes"}},
+        {"200 saves of an 8-MB file each",
+         [](const fs::path& card) {
+             marker(card);
+             for (int i = 0; i < 200; ++i)
+                 sparse(card / ("KOVIR-" + std::to_string(1000 + i)) / "data", 8u << 20);
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: the saves in {card} take 1638800 KB, more than the 8192 KB the card holds; "
+          "the card is damaged and nothing on it is changed (slot 1 is empty)\n"}},
+        {"a save past what the marker's card holds",
+         [](const fs::path& card) {
+             marker(card, true, 30);
+             save(card / "KOVIR-A",
+                  {{"KOVIR-A", std::string(20 * 1024, 'x')}, {"REP", std::string(20 * 1024, 'y')}});
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: the saves in {card} take 42 KB, more than the 30 KB"}},
+
+        // Leftovers no killed save makes: the live save stays, the leftover goes.
+        {"a plain file staged for a journal",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             put(card / ".kovir-stage" / "KOVIR-A", "12345");
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/KOVIR-A is a plain file, not a save folder; "
+          "{card}/.kovir-journal is not followed: the save {card}/KOVIR-A is kept as it was, and "
+          "the leftover is removed\n"},
+         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+        {"a symbolic link staged for a journal",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card.parent_path() / "elsewhere", NEW);
+             fs::create_directories(card / ".kovir-stage");
+             fs::create_directory_symlink(card.parent_path() / "elsewhere",
+                                          card / ".kovir-stage" / "KOVIR-A");
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/KOVIR-A is a symbolic link to a folder, not a save folder; "},
+         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+        {"an empty folder staged for a journal",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             fs::create_directories(card / ".kovir-stage" / "KOVIR-A");
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/KOVIR-A holds no folder record, so it is no whole save; "},
+         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+        {"a staged save missing a file its record names",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / ".kovir-stage" / "KOVIR-A", NEW);
+             fs::remove(card / ".kovir-stage" / "KOVIR-A" / "icon.sys");
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/KOVIR-A/icon.sys, which its record names, is missing; "},
+         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+        {"the staging folder a symbolic link",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card.parent_path() / "elsewhere" / "KOVIR-A", NEW);
+             fs::create_directory_symlink(card.parent_path() / "elsewhere", card / ".kovir-stage");
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage is a symbolic link to a folder, not a plain folder; "},
+         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+        // The swap had moved the live save aside when the kill came, but
+        // what it was to put in its place is not a save: the old one goes back.
+        {"the save moved aside and a plain file staged",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / ".kovir-stage" / "KOVIR-A.old", OLD);
+             put(card / ".kovir-stage" / "KOVIR-A", "12345");
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"the save {card}/KOVIR-A is kept as it was, and the leftover is removed\n"},
+         {"card0/.kovir-stage", "card0/.kovir-journal"},
+         {"card0/.kovir-stage/KOVIR-A.old", "card0/KOVIR-A"}},
+        // What a killed save leaves is still rolled forward, without a word.
+        {"a whole save staged for a journal",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / ".kovir-stage" / "KOVIR-A", NEW);
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {},
+         {"card0/.kovir-stage", "card0/.kovir-journal"},
+         {"card0/.kovir-stage/KOVIR-A", "card0/KOVIR-A"}},
+
+        // A marker at odds with the saves is what is damaged.
+        {"a marker saying unformatted beside two saves",
+         [](const fs::path& card) {
+             marker(card, false);
+             save(card / "KOVIR-A", OLD, 1);
+             save(card / "KOVIR-B", NEW, 2);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A", "KOVIR-B"},
+         {"kovir: {card}/.kovir-card says the card is unformatted, but it holds 2 saves; the card "
+          "is used as formatted and its saves are kept (the marker is left as it is)\n"}},
+
+        // Files the card cannot hold keep a save from being deleted, and say so.
+        {"a hidden file in a save that is deleted",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             put(card / "KOVIR-A" / ".DS_Store", "finder");
+         },
+         DELETE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot write the card folder {card}: {card}/KOVIR-A/.DS_Store is a file the "
+          "card cannot hold (its name starts with '.'), so the save folder {card}/KOVIR-A is not "
+          "deleted; nothing on the card was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED},
+        {"a file over 8 MB in a save that is deleted",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             sparse(card / "KOVIR-A" / "big", 9u << 20);
+         },
+         DELETE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-A/big is 9437184 bytes, larger than the 8388608 bytes the card "
+          "allows it; the card does not show it\n",
+          "kovir: cannot write the card folder {card}: {card}/KOVIR-A/big is 9437184 bytes, "
+          "larger than the 8388608 bytes the card allows it, so the save folder {card}/KOVIR-A "
+          "is not deleted; nothing on the card was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED},
+        {"a FIFO in a save that is deleted",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             ASSERT_EQ(mkfifo((card / "KOVIR-A" / "data").c_str(), 0644), 0);
+         },
+         DELETE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-A/data is a FIFO, not a plain file; the card does not show it\n",
+          "{card}/KOVIR-A/data is a FIFO, not a plain file, so the save folder {card}/KOVIR-A is "
+          "not deleted; nothing on the card was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED},
+        // The format deletes from the newest save back: the one it cannot
+        // delete is the oldest, and the newer one must still be there.
+        {"a format with a hidden file in the oldest save",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD, 1);
+             put(card / "KOVIR-A" / ".DS_Store", "finder");
+             save(card / "KOVIR-B", NEW, 2);
+         },
+         FORMAT,
+         true,
+         {"KOVIR-A", "KOVIR-B"},
+         {"{card}/KOVIR-A/.DS_Store is a file the card cannot hold (its name starts with '.'), so "
+          "the save folder {card}/KOVIR-A is not deleted; nothing on the card was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED},
+        // The host stops the format at the second save's rename (the first
+        // save took a rename and a flush).
+        {"a format the host stops after one save",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD, 1);
+             save(card / "KOVIR-B", NEW, 2);
+         },
+         FORMAT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot write the card folder {card}: Input/output error; the format had "
+          "deleted {card}/KOVIR-B when it stopped; the rest is as it was\n"},
+         {"card0/KOVIR-B", "card0/.kovir-trash"},
+         {},
+         MC_ERR_OTHER,
+         2},
+    };
+    for (const card_state& c : table) {
+        SCOPED_TRACE(c.what);
+        test_support::temp_dir dir, out;
+        const fs::path root = dir.path();
+        const fs::path card = root / "card0";
+        fs::create_directories(card);
+        c.make(card);
+        if (HasFatalFailure()) return;
+        const auto before = tree_of(root);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!std::freopen((out / "said").c_str(), "w", stderr)) _exit(90);
+            run_child(root, c, out / "seen");
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ADD_FAILURE() << "the run was stopped (signal "
+                          << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")\n"
+                          << text_of(out / "said");
+            continue;
+        }
+
+        const std::string said = text_of(out / "said");
+        for (const std::string& s : c.said)
+            EXPECT_NE(said.find(with_card(s, card.string())), std::string::npos)
+                << with_card(s, card.string()) << "\nnot in:\n"
+                << said;
+        if (c.said.empty()) {
+            EXPECT_EQ(said, "");
+        }
+        const std::string seen = text_of(out / "seen");
+        std::string shows = "shows";
+        for (const std::string& s : c.shows)
+            shows += " " + s;
+        EXPECT_NE(seen.find("in " + std::to_string(c.in) + "\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find(shows + "\n"), std::string::npos) << seen;
+        if (c.in) {
+            EXPECT_NE(seen.find("formatted 1\n"), std::string::npos) << seen;
+        }
+        if (c.action != MOUNT) {
+            EXPECT_NE(seen.find("answer " + std::to_string(c.answer) + "\n"), std::string::npos)
+                << seen;
+        }
+        if (c.action == DELETE_A) {
+            // Its two files back on the card, with "." and "..".
+            EXPECT_NE(seen.find("KOVIR-A holds 4\n"), std::string::npos) << seen;
+        }
+
+        // The tree is as it was, but for what the row says went or moved.
+        std::map<std::string, std::string> want;
+        for (const auto& [path, what] : before) {
+            bool went = false;
+            for (const std::string& g : c.gone)
+                went |= under(path, g);
+            if (!c.moved.first.empty() && under(path, c.moved.second)) went = true;
+            if (!c.moved.first.empty() && under(path, c.moved.first))
+                want[c.moved.second + path.substr(c.moved.first.size())] = what;
+            else if (!went)
+                want[path] = what;
+        }
+        auto after = tree_of(root);
+        // A format the host stopped may leave the trash it was using.
+        if (c.stop_at != ~0u)
+            std::erase_if(after,
+                          [](const auto& e) { return under(e.first, "card0/.kovir-trash"); });
+        EXPECT_EQ(after, want);
+    }
+}
+
+} // namespace
