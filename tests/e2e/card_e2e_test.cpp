@@ -2,6 +2,7 @@
 // of other files is left alone, --no-card runs with slot 1 empty, and a card
 // whose own files or folder are something else is refused with its reason.
 #include "e2e/e2e_run.h"
+#include "support/file_tree.h"
 #include "support/test_support.h"
 
 #include <filesystem>
@@ -61,36 +62,6 @@ TEST(CardEndToEnd, NoCardRunsWithTheSlotEmptyAndBadDatesAreRefused) {
     const auto bad = run_kovir(RUN + " --no-card --date 2001-02-30T00:00:00");
     EXPECT_NE(bad.exit_code, 0);
     EXPECT_NE(bad.output.find("not a date"), std::string::npos) << bad.output;
-}
-
-// Everything under a folder as the host has it: each entry's kind, a plain
-// file's size and (when small) bytes, a link's target (no link followed, no
-// sparse giant read).
-void add_tree(const fs::path& root, const fs::path& dir, std::map<std::string, std::string>& tree) {
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().lexically_relative(root).string();
-        const fs::file_status st = fs::symlink_status(e.path());
-        if (fs::is_symlink(st)) {
-            tree[name] = "link " + fs::read_symlink(e.path()).string();
-        } else if (fs::is_regular_file(st)) {
-            const std::uintmax_t size = fs::file_size(e.path());
-            std::string text = "file " + std::to_string(size);
-            if (size <= (1u << 20)) {
-                std::ifstream in(e.path(), std::ios::binary);
-                text += " " + std::string(std::istreambuf_iterator<char>(in), {});
-            }
-            tree[name] = text;
-        } else {
-            tree[name] = "kind " + std::to_string(int(st.type()));
-            if (fs::is_directory(st)) add_tree(root, e.path(), tree);
-        }
-    }
-}
-
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    add_tree(root, root, tree);
-    return tree;
 }
 
 const char* const SAVE = "KOVIR-000000QKSYSTEM";
@@ -183,7 +154,7 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
         test_support::temp_dir dir;
         const fs::path root = dir / "cards";
         c.make(root);
-        const auto before = tree_of(root);
+        const auto before = test_support::file_tree(root);
         const e2e::run_result r =
             e2e::run_shell("timeout -k 5 60 env KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
                            " " + RUN + " --card " + root.string() + " 2>&1");
@@ -196,7 +167,7 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
         } else {
             EXPECT_EQ(r.output.find((root / c.path).string()), std::string::npos) << r.output;
         }
-        EXPECT_EQ(tree_of(root), before);
+        EXPECT_EQ(test_support::file_tree(root), before);
     }
 }
 

@@ -60,10 +60,12 @@ void card_replay_queries() {
         for (f32 t : {f32(k), f32(k) + 0.5f, f32(b->recorded) - f32(k)}) {
             replay_ball_frame f{};
             replay_get_ball(S, &f, t);
-            card_replay_touch(f.position[0] + f.position[1] + f.position[2] + f32(f.direction[0]) + f.impact_speed);
+            card_replay_touch(f.position[0] + f.position[1] + f.position[2] + f32(f.direction[0]) +
+                              f.impact_speed);
             s16 tilt[2];
             replay_get_tilt(S, tilt, t);
-            card_replay_touch(f32(tilt[0] + tilt[1]) + replay_stage_frame(S, t) + replay_clock(S, t));
+            card_replay_touch(f32(tilt[0] + tilt[1]) + replay_stage_frame(S, t) +
+                              replay_clock(S, t));
             for (s32 g : groups) {
                 f32 c[2];
                 replay_get_counter(S, g, c, t);
@@ -74,18 +76,6 @@ void card_replay_queries() {
             }
         }
     }
-}
-
-// The next chunk of the input: a 16-bit length, then that many bytes (as
-// many as are left).
-std::vector<u8> card_chunk(const u8*& p, const u8* end) {
-    if (end - p < 2) return {};
-    size_t n = size_t(p[0]) | size_t(p[1]) << 8;
-    p += 2;
-    if (n > size_t(end - p)) n = size_t(end - p);
-    std::vector<u8> out(p, p + n);
-    p += n;
-    return out;
 }
 
 // Runs the current job to its end, A pressed now and then; a job that never
@@ -138,7 +128,8 @@ void card_replay_target(const u8* data, size_t size) {
     std::vector<u8> again(creplay_packed_size());
     creplay_pack(again.data());
     creplay_block* first = creplay_current;
-    std::vector<u8> before(reinterpret_cast<u8*>(first), reinterpret_cast<u8*>(first) + first->size);
+    std::vector<u8> before(reinterpret_cast<u8*>(first),
+                           reinterpret_cast<u8*>(first) + first->size);
     if (!creplay_load(again.data(), u32(again.size()))) std::abort();
     if (std::memcmp(creplay_current, before.data(), 52) != 0) std::abort();
     replay_free(0);
@@ -167,9 +158,9 @@ void card_replays_target(const u8* data, size_t size) {
         char dir[40];
         std::snprintf(dir, sizeof dir, "%s%08u", MC_DIR_PREFIX, i + 1);
         std::vector<std::pair<std::string, std::vector<u8>>> files;
-        files.push_back({"icon.sys", card_chunk(p, end)});
-        files.push_back({"REP", card_chunk(p, end)});
-        files.push_back({dir, card_chunk(p, end)});
+        files.push_back({"icon.sys", fuzz::next_chunk(p, end)});
+        files.push_back({"REP", fuzz::next_chunk(p, end)});
+        files.push_back({dir, fuzz::next_chunk(p, end)});
         if (!memcard_write_folder_files(card, dir, files, &why)) return;
     }
     mc_lib_mount_root(root.string());

@@ -25,18 +25,6 @@ const fs::path& store_scratch() {
     return p;
 }
 
-// The next piece of the input: a 16-bit length, then that many bytes (what
-// is left when the input is shorter).
-std::vector<u8> store_chunk(const u8*& p, const u8* end) {
-    if (end - p < 2) return {};
-    size_t n = size_t(p[0]) | size_t(p[1]) << 8;
-    p += 2;
-    if (n > size_t(end - p)) n = size_t(end - p);
-    std::vector<u8> out(p, p + n);
-    p += n;
-    return out;
-}
-
 void store_put(const fs::path& file, const std::vector<u8>& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -97,9 +85,10 @@ void card_store_target(const u8* data, size_t size) {
     const u8 shape = size ? data[0] : 0;
     const u8* p = size ? data + 1 : data;
     const u8* end = data + size;
-    const std::vector<u8> marker = store_chunk(p, end), journal = store_chunk(p, end);
-    const std::vector<u8> live_record = store_chunk(p, end), copy_record = store_chunk(p, end);
-    const std::vector<u8> live = store_chunk(p, end), copy = store_chunk(p, end);
+    const std::vector<u8> marker = fuzz::next_chunk(p, end), journal = fuzz::next_chunk(p, end);
+    const std::vector<u8> live_record = fuzz::next_chunk(p, end),
+                          copy_record = fuzz::next_chunk(p, end);
+    const std::vector<u8> live = fuzz::next_chunk(p, end), copy = fuzz::next_chunk(p, end);
     store_put(card / ".kovir-card", marker);
     store_files live_files, copy_files;
     if (shape & 1)

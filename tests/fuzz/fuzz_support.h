@@ -103,4 +103,16 @@ void disc_boot(const std::vector<std::pair<std::string, std::vector<u8>>>& files
 // A scratch file holding the image, for readers that take a path.
 std::string scratch_file(const char* name, const u8* data, size_t size);
 
+// The next piece of an input that packs several files: a 16-bit length, then
+// that many bytes (as many as are left when the input is shorter).
+inline std::vector<u8> next_chunk(const u8*& p, const u8* end) {
+    if (end - p < 2) return {};
+    size_t n = size_t(p[0]) | size_t(p[1]) << 8;
+    p += 2;
+    if (n > size_t(end - p)) n = size_t(end - p);
+    std::vector<u8> out(p, p + n);
+    p += n;
+    return out;
+}
+
 } // namespace fuzz

@@ -5,6 +5,7 @@
 // row says) in a child under a time limit; the card tree is compared before
 // and after, and standard error is checked for the file and the reason.
 #include "mc_card_rig.h"
+#include "support/file_tree.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,36 +24,6 @@ namespace {
 
 using namespace mc_rig;
 namespace fs = std::filesystem;
-
-// Everything under a folder as the host has it: each entry's kind, a plain
-// file's size and (when small) bytes, a link's target; nothing followed and
-// no sparse giant read.
-void add_tree(const fs::path& root, const fs::path& dir, std::map<std::string, std::string>& tree) {
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().lexically_relative(root).string();
-        const fs::file_status st = fs::symlink_status(e.path());
-        if (fs::is_symlink(st)) {
-            tree[name] = "link " + fs::read_symlink(e.path()).string();
-        } else if (fs::is_regular_file(st)) {
-            const auto size = fs::file_size(e.path());
-            std::string text = "file " + std::to_string(size);
-            if (size <= (1u << 20)) {
-                std::ifstream in(e.path(), std::ios::binary);
-                text += " " + std::string(std::istreambuf_iterator<char>(in), {});
-            }
-            tree[name] = text;
-        } else {
-            tree[name] = "kind " + std::to_string(int(st.type()));
-            if (fs::is_directory(st)) add_tree(root, e.path(), tree);
-        }
-    }
-}
-
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    add_tree(root, root, tree);
-    return tree;
-}
 
 bool under(const std::string& path, const std::string& prefix) {
     return path == prefix || path.rfind(prefix + "/", 0) == 0;
@@ -441,7 +412,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
         fs::create_directories(card);
         c.make(card);
         if (HasFatalFailure()) return;
-        const auto before = tree_of(root);
+        const auto before = test_support::file_tree(root);
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -496,7 +467,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
             else if (!went)
                 want[path] = what;
         }
-        auto after = tree_of(root);
+        auto after = test_support::file_tree(root);
         // A format the host stopped may leave the trash it was using.
         if (c.stop_at != ~0u)
             std::erase_if(after,
