@@ -44,6 +44,9 @@ constexpr s32 SYSDATA_REGION_ROWS = 6;
 extern sysdata_region_row sysdata_regions[SYSDATA_REGION_ROWS];
 
 void sysdata_gather();
+// Gathers the image and starts the card job that saves it as the system
+// file (flags: the request's MC_OPT_ options).
+void sysdata_save_start(u32 flags);
 void sysdata_apply();
 void sysdata_backup();
 // 0 when the image equals its backup, else the sign of the first difference.

@@ -224,16 +224,7 @@ void save_game_data(sprite* menu) {
 }
 
 void start_card_save() {
-    static char comment[32];
-    sysdata_gather();
-    memcard_file_title(MC_KIND_SYSTEM, comment);
-    mc_request r{};
-    r.kind = MC_KIND_SYSTEM;
-    r.flags = MC_OPT_PAUSE_SAVE;
-    r.comment = comment;
-    r.data = sysdata;
-    r.size = SYSDATA_SIZE;
-    memcard_start(MEMCARD_SAVE, 0, &r);
+    sysdata_save_start(MC_OPT_PAUSE_SAVE);
     pause_state.action = PAUSE_ACTION_CARD_SAVE;
 }
 
