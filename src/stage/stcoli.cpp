@@ -209,6 +209,11 @@ void relocate_group(reloc_image* img, stagedef* def, coli_header* g) {
         // The cells' lists stay in the stream and are read at every look-up.
         reloc_share_span(img, stream, end - stream, "tree stream");
     }
+    // The collision queries mark the triangles the lists name as they meet
+    // them (a bit of each one's surface word): they may lie on other
+    // triangles, but not on a part the loader rewrites.
+    if (u32 listed = tris ? stage_tree_listed_end(g->tree.get()) : 0)
+        reloc_share_span(img, at(img, tris), u64(listed) * sizeof(coli_tri), "listed triangles");
     list(img, &g->goals, "goals", PART_READ);
     list(img, &g->bumpers, "bumpers", PART_READ);
     list(img, &g->bars, "bars", PART_READ);

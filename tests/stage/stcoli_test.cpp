@@ -207,6 +207,10 @@ TEST_F(StcoliTest, DamagedImagesStopNamingTheStage) {
              set32(f, anim + 12, group(f, 0)); // the second curve's keys
          },
          "animation keys at offset [0-9]+ \\([0-9]+ bytes\\) overlaps another part"},
+        // The collision queries write a mark into each listed triangle.
+        {"triangles lying on a rewritten record",
+         [&](auto& f) { set32(f, group(f, 0) + 36, get32(f, 144)); },
+         "stage: [a-z ]+ at offset [0-9]+ \\([0-9]+ bytes\\) overlaps another part"},
         // Positions the ball's collision reads must be numbers.
         {"a goal at no number", [](auto& f) { set32(f, get32(f, 28), 0x7fc00000); },
          "goal 0: -?nan where a position or size must be a number"},
