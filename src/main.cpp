@@ -434,8 +434,8 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
 struct run_path {
     std::string label; // what a refusal calls it: "the input script of --input (F)"
     const char* option;
-    std::string path;  // "" when the option is not given
-    bool folder;       // an output folder, whose files have names of their own
+    std::string path; // "" when the option is not given
+    bool folder;      // an output folder, whose files have names of their own
     const char* use = "reads";
 };
 
@@ -745,11 +745,12 @@ int main(int argc, char** argv) {
             card = {"the cards' folder (" + host_card_default_root() + "), --card's default",
                     "--card", host_card_default_root(), false};
         card.use = "keeps its saves in";
-        refuse_outputs_over_inputs({given("the input script", "--input", input_path), disc, card},
-                                   {given("the WAV file", "--audio-out", audio_out),
-                                    given("the pacing log", "--pacing-log", pacing_path),
-                                    given("the frames' folder", "--shots", shot_dir, true),
-                                    given("the replays' folder", "--replay-dir", replay_dir, true)});
+        refuse_outputs_over_inputs(
+            {given("the input script", "--input", input_path), disc, card},
+            {given("the WAV file", "--audio-out", audio_out),
+             given("the pacing log", "--pacing-log", pacing_path),
+             given("the frames' folder", "--shots", shot_dir, true),
+             given("the replays' folder", "--replay-dir", replay_dir, true)});
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }

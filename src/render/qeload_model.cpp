@@ -68,8 +68,10 @@ void check_mesh_program(const reloc_image* img, gcmf_model* m, const gcmf_mesh* 
     const gcmf_texture& desc = m->textures()[mesh->texture_index];
     if ((desc.flags & GCMF_TEX_ENVIRONMENT) && !(desc.flags & GCMF_TEX_NONE) &&
         !gs_vu1_serves(mask, QEDISP_TEXGEN_ENVIRONMENT)) {
-        reloc_fail(img, "no vector-unit program draws vertex attributes 0x%x under the "
-                   "environment map of texture descriptor %u", mask, mesh->texture_index);
+        reloc_fail(img,
+                   "no vector-unit program draws vertex attributes 0x%x under the "
+                   "environment map of texture descriptor %u",
+                   mask, mesh->texture_index);
     }
 }
 
