@@ -26,6 +26,7 @@
 #include "platform/host/host_audio.h"
 #include "platform/host/host_memory.h"
 #include "platform/host/host_card_files.h"
+#include "platform/host/host_place.h"
 #include "platform/host/host_stop_signal.h"
 #include "platform/host/host_video.h"
 #include "platform/memcard/mc_lib.h"
@@ -49,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -366,6 +368,37 @@ CLI::Validator named(const char* what) {
         "");
 }
 
+// The items of a comma-separated list, empty ones left out. The option
+// splits its values itself: a value of commas alone would otherwise split to
+// nothing and the next word of the command line be taken as the list.
+std::vector<std::string> comma_items(const std::string& text) {
+    std::vector<std::string> items;
+    for (size_t from = 0; from <= text.size();) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string::npos) comma = text.size();
+        if (comma > from) items.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return items;
+}
+
+// A value of such a list: at least one item, each of which item_wrong takes
+// (it answers "" or what is wrong).
+CLI::Validator comma_list(const std::string& none,
+                          std::function<std::string(const std::string&)> item_wrong) {
+    return CLI::Validator(
+        [none, item_wrong](std::string& text) -> std::string {
+            const std::vector<std::string> items = comma_items(text);
+            if (items.empty()) return text + " " + none;
+            for (const std::string& item : items) {
+                const std::string wrong = item_wrong(item);
+                if (!wrong.empty()) return wrong;
+            }
+            return std::string();
+        },
+        "");
+}
+
 // --shot-frames: the frames written, as ranges first to last.
 struct shot_range {
     u32 first, last;
@@ -395,6 +428,52 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
     if (ends[0] > ends[1]) return false;
     *range = {u32(ends[0]), u32(ends[1])};
     return true;
+}
+
+// A path of the command line: an input the run reads or an output it writes.
+struct run_path {
+    std::string label; // what a refusal calls it: "the input script of --input (F)"
+    const char* option;
+    std::string path; // "" when the option is not given
+    bool folder;      // an output folder, whose files have names of their own
+    const char* use = "reads";
+};
+
+run_path given(const char* what, const char* option, const std::string& path, bool folder = false) {
+    return {std::string(what) + " of " + option + " (" + path + ")", option, path, folder};
+}
+
+// An output never writes over what the run reads (the input script, the
+// disc, the cards' folder: the same file or a place inside the folder) nor
+// over another output, however its path is spelt. Each is refused while
+// nothing is written yet, naming both options. Two output folders may be one:
+// their files' names differ. Devices and pipes are written, not replaced.
+void refuse_outputs_over_inputs(const std::vector<run_path>& inputs,
+                                const std::vector<run_path>& outputs) {
+    std::vector<host_place> places;
+    for (const run_path& out : outputs)
+        places.push_back(out.path.empty() ? host_place{} : host_place_of(out.path));
+    for (size_t o = 0; o < outputs.size(); ++o) {
+        const run_path& out = outputs[o];
+        if (out.path.empty() || places[o].stream) continue;
+        for (const run_path& in : inputs) {
+            if (in.path.empty()) continue;
+            const host_place read = host_place_of(in.path);
+            if (read.stream || !host_place_within(places[o], read)) continue;
+            throw CLI::ValidationError(
+                out.option, out.path + (host_place_same(places[o], read) ? " is " : " lies in ") +
+                                in.label + ", which the run " + in.use + ": give " + out.option +
+                                " a place of its own");
+        }
+        for (size_t e = 0; e < o; ++e) {
+            const run_path& earlier = outputs[e];
+            if (earlier.path.empty() || (out.folder && earlier.folder)) continue;
+            if (!host_place_same(places[o], places[e])) continue;
+            throw CLI::ValidationError(out.option, out.path + " is " + earlier.label +
+                                                       ", which the run writes too: give " +
+                                                       out.option + " a place of its own");
+        }
+    }
 }
 
 } // namespace
@@ -457,17 +536,17 @@ int main(int argc, char** argv) {
     app.add_option("--shot-frames", shot_words,
                    "with --shots, write only these frames: a comma-separated list of frame "
                    "numbers N and ranges A-B (A to B, both written)")
-        ->delimiter(',')
         ->needs("--shots")
         ->type_name("N|A-B[,...]")
-        ->check(CLI::Validator(
-            [](std::string& word) -> std::string {
-                shot_range r;
-                return shot_range_parse(word, &r) ? std::string()
-                                                  : "not a frame N or a range A-B with A <= B "
-                                                    "(0 to 4294967295): " + word;
-            },
-            ""));
+        ->check(comma_list("names no frame: give frame numbers N and ranges A-B, separated by "
+                           "commas",
+                           [](const std::string& word) -> std::string {
+                               shot_range r;
+                               return shot_range_parse(word, &r)
+                                          ? std::string()
+                                          : "not a frame N or a range A-B with A <= B (0 to "
+                                            "4294967295): " + word;
+                           }));
     app.add_option("--replay-dir", replay_dir,
                    "where the debug menu's replay save writes its files (without it, it saves "
                    "nothing)")
@@ -609,14 +688,14 @@ int main(int argc, char** argv) {
     app.add_option("--dip", dip_words,
                    "turn on debug switches at every start of the main loop: a comma-separated "
                    "list of " + dip_names())
-        ->delimiter(',')
         ->type_name("NAME[,NAME...]")
-        ->check(CLI::Validator(
-            [](std::string& word) -> std::string {
-                u32 bit;
-                return dip_lookup(word, &bit) ? std::string() : "unknown switch " + word;
-            },
-            ""));
+        ->check(comma_list("names no switch: give a comma-separated list of the switches --help "
+                           "names",
+                           [](const std::string& word) -> std::string {
+                               u32 bit;
+                               return dip_lookup(word, &bit) ? std::string()
+                                                             : "unknown switch " + word;
+                           }));
     app.footer("Keys (pad 0, once the window has had the focus): on-screen A = Z or Space, B = X, "
                "X = C, Y = V (in Japanese A and B swap), Start = Return or Escape (pauses "
                "play); the arrow keys tilt the floor (with Shift half way), W A S D are the "
@@ -655,6 +734,23 @@ int main(int argc, char** argv) {
             const std::string wrong = whole_number(1, 16)(text);
             if (!wrong.empty()) throw CLI::ValidationError("KOVIR_GS_THREADS", wrong);
         }
+        run_path disc = given("the disc", "--disc", disc_path);
+        if (disc_path.empty())
+            disc = {"the demo disc (" + disc_demo_path() + "), --disc's default", "--disc",
+                    disc_demo_path(), false};
+        run_path card = given("the cards' folder", "--card", card_root);
+        if (no_card)
+            card.path.clear();
+        else if (card_root.empty())
+            card = {"the cards' folder (" + host_card_default_root() + "), --card's default",
+                    "--card", host_card_default_root(), false};
+        card.use = "keeps its saves in";
+        refuse_outputs_over_inputs(
+            {given("the input script", "--input", input_path), disc, card},
+            {given("the WAV file", "--audio-out", audio_out),
+             given("the pacing log", "--pacing-log", pacing_path),
+             given("the frames' folder", "--shots", shot_dir, true),
+             given("the replays' folder", "--replay-dir", replay_dir, true)});
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
@@ -689,10 +785,11 @@ int main(int argc, char** argv) {
     config.fullscreen = fullscreen;
     config.scale = scale;
     config.shot_dir = shot_dir;
-    for (const std::string& word : shot_words) {
-        shot_range r;
-        if (shot_range_parse(word, &r)) shot_ranges.push_back(r);
-    }
+    for (const std::string& words : shot_words)
+        for (const std::string& word : comma_items(words)) {
+            shot_range r;
+            if (shot_range_parse(word, &r)) shot_ranges.push_back(r);
+        }
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
     host_video_lost_hook = on_display_lost;
@@ -731,10 +828,11 @@ int main(int argc, char** argv) {
     }
     mc_lib_set_background_commits(window || real_time);
     pad_script_card_hook = card_in_or_out;
-    for (const std::string& word : dip_words) {
-        u32 bit = 0;
-        if (dip_lookup(word, &bit)) dip_switch_extra |= bit;
-    }
+    for (const std::string& words : dip_words)
+        for (const std::string& word : comma_items(words)) {
+            u32 bit = 0;
+            if (dip_lookup(word, &bit)) dip_switch_extra |= bit;
+        }
     if (trace_records_on) ranking_trace_hook = trace_record;
     if (developer_stage >= 0) sel_developer_stage = developer_stage;
     if (trace_background_on) bg_init_trace_hook = trace_background;

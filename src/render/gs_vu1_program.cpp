@@ -118,6 +118,13 @@ void GsSelectVu1Program() {
     }
 }
 
+bool gs_vu1_serves(u32 mask, u32 kind) {
+    if (kind >= GS_VU1_KINDS) return false;
+    for (u32 c = 0; c < GS_VU1_COLUMNS; ++c)
+        if (gs_vu1_key_list[c] == mask) return has_program(kind * 2, c);
+    return false;
+}
+
 void gs_vu1_forget_lookup() {
     last_mask = 0xffffffff;
     last_column = -1;

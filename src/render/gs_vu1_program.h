@@ -42,5 +42,8 @@ extern const std::array<gs_vu1_block, GS_VU1_BLOCKS> gs_vu1_blocks;
 // Picks the program for the vertex-attribute mask, the texture-generation
 // kind and the cull mode; a change marks the program dirty.
 void GsSelectVu1Program();
+// Whether a program draws vertices of the attribute mask under the
+// texture-generation kind (the culling rows of a kind hold the same columns).
+bool gs_vu1_serves(u32 mask, u32 kind);
 // Forgets the last mask looked up (power-on state of the lookup cache).
 void gs_vu1_forget_lookup();

@@ -164,6 +164,9 @@ void check_object(reloc_image* img, nl_object* obj) {
         flags |= nl_mesh_blended(m) ? NL_OBJ_BLENDED : NL_OBJ_OPAQUE;
         at = data + m->data_size;
     }
+    // The zero word that ends the list is what every later walk stops at: no
+    // other part (another object's flags, rewritten below) may lie on it.
+    reloc_claim_span(img, at, 4, "end of the mesh list");
     if (!(flags & NL_OBJ_BLENDED)) flags |= NL_OBJ_NO_BLENDED;
     if (!(flags & NL_OBJ_OPAQUE)) flags |= NL_OBJ_NO_OPAQUE;
     obj->flags = flags;
@@ -187,6 +190,8 @@ nl_model* nl_model_relocate(const char* name, u8* image, u32 size) {
                        (unsigned long long)offset);
         auto* obj =
             reinterpret_cast<nl_object*>(relocate(&img, word, sizeof(nl_object), 4, "object"));
+        // The loader writes the object's flags: its head lies on no other part.
+        reloc_claim_span(&img, offset, sizeof(nl_object), "object");
         u32* before = reloc_array<u32>(&img, offset - 8, 2, "words before the object");
         relocate_loose(&img, &before[0], "word before the object");
         relocate_loose(&img, &before[1], "word before the object");

@@ -33,6 +33,9 @@ enum : u32 {
     QEDISP_POSTMTX_IDENTITY = 125,
 };
 
+// The texture-generation kind of an environment-mapped mesh.
+constexpr u32 QEDISP_TEXGEN_ENVIRONMENT = 2;
+
 // Descriptor flags read by the material set-up.
 enum : u32 {
     GCMF_TEX_ENVIRONMENT = 0x1,

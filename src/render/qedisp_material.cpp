@@ -140,7 +140,7 @@ void bind_texture(gcmf_mesh* mesh, gcmf_texture* descriptors) {
     GsTexBind(desc.texobj);
     qedisp.cached_texture = index;
     if (desc.flags & GCMF_TEX_ENVIRONMENT) {
-        gx->texgen_kind = 2;
+        gx->texgen_kind = QEDISP_TEXGEN_ENVIRONMENT;
         if (!qedisp.env_built[0]) build_environment_matrices();
         GsSetTexGenMtx(1, QEDISP_TEXMTX_ENV, 1, QEDISP_POSTMTX_ENV);
     } else if (desc.flags & GCMF_TEX_FROM_COORD0) {

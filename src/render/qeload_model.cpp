@@ -6,6 +6,7 @@
 #include "render/gs_tex_cache.h"
 #include "render/gs_texture.h"
 #include "render/gs_vu1_program.h"
+#include "render/qedisp.h"
 #include "render/qeload.h"
 
 #include <cstdio>
@@ -52,6 +53,25 @@ void check_matrix_ids(const reloc_image* img, const u8* ids, u32 matrices, const
             reloc_fail(img, "%s: slot %u names matrix %u of %u", what, slot + 1, ids[slot],
                        matrices);
         }
+    }
+}
+
+// The drawing back end has vector-unit programs for a few vertex layouts
+// only, and for fewer of them under an environment map: a mesh no program
+// draws is refused here, naming its file, not when it is first drawn.
+void check_mesh_program(const reloc_image* img, gcmf_model* m, const gcmf_mesh* mesh) {
+    const u32 mask = mesh->attr_mask;
+    if (!gs_vu1_serves(mask, 0)) {
+        reloc_fail(img, "no vector-unit program draws vertex attributes 0x%x", mask);
+    }
+    if (mesh->layer_count == 0) return;
+    const gcmf_texture& desc = m->textures()[mesh->texture_index];
+    if ((desc.flags & GCMF_TEX_ENVIRONMENT) && !(desc.flags & GCMF_TEX_NONE) &&
+        !gs_vu1_serves(mask, QEDISP_TEXGEN_ENVIRONMENT)) {
+        reloc_fail(img,
+                   "no vector-unit program draws vertex attributes 0x%x under the "
+                   "environment map of texture descriptor %u",
+                   mask, mesh->texture_index);
     }
 }
 
@@ -148,6 +168,7 @@ void check_effective(reloc_image* img, const char* name, gcmf_model* m, u64 at) 
     for (u32 i = 0; i < meshes; ++i) {
         reloc_context(img, "model \"%s\", mesh %u", name, i);
         check_mesh_fields(img, m, &mesh[i]);
+        check_mesh_program(img, m, &mesh[i]);
         for (u32 list = 0; list < 2; ++list) {
             u32 count = list_bytes(&mesh[i], list);
             check_strips(img, words, count, n);
@@ -190,6 +211,7 @@ void check_plain(reloc_image* img, const char* name, gcmf_model* m, u64 at) {
         u64 size = mesh_bytes(mesh);
         u8* lists = reloc_span(img, at, size, 16, "mesh with its display lists");
         reloc_claim_span(img, at, size, "mesh with its display lists");
+        check_mesh_program(img, m, mesh);
         lists += sizeof(gcmf_mesh);
         for (u32 list = 0; list < 2; ++list) {
             if (!(mesh->list_mask & (1u << list))) continue;

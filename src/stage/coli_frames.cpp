@@ -32,20 +32,6 @@ struct frame_table {
 frame_table table;
 
 // One past the highest triangle index any list of the tree names.
-u32 listed_end(const stage_tree* node) {
-    if (!node) return 0;
-    u32 end = 0;
-    if (node->list) {
-        for (const u16* e = node->list; s16(*e) >= 0; ++e)
-            if (u32(*e) + 1 > end) end = u32(*e) + 1;
-    }
-    for (const stage_tree* c : node->child) {
-        u32 n = listed_end(c);
-        if (n > end) end = n;
-    }
-    return end;
-}
-
 void forget_slots(stage_tree* node) {
     if (!node) return;
     node->slot = STAGE_TREE_NO_SLOT;
@@ -109,7 +95,7 @@ bool listed_ranges_overlap(const stagedef* stage) {
     std::vector<std::pair<uintptr_t, uintptr_t>> spans;
     for (u32 g = 0; g < stage->group_count; ++g) {
         const coli_header& h = stage->groups[g];
-        u32 n = h.tris.get() ? listed_end(h.tree.get()) : 0;
+        u32 n = h.tris.get() ? stage_tree_listed_end(h.tree.get()) : 0;
         if (n) {
             auto at = reinterpret_cast<uintptr_t>(h.tris.get());
             spans.push_back({at, at + n * sizeof(coli_tri)});
@@ -131,7 +117,7 @@ void coli_frames_build(stagedef* stage) {
         forget_slots(h.tree.get());
         coli_tri* tris = h.tris.get();
         if (!tris) continue;
-        u32 n = listed_end(h.tree.get());
+        u32 n = stage_tree_listed_end(h.tree.get());
         for (u32 i = 0; i < n; ++i)
             tris[i].surface &= u16(~COLI_TRI_MARK);
     }
@@ -142,7 +128,7 @@ void coli_frames_build(stagedef* stage) {
         coli_header& h = stage->groups[g];
         const coli_tri* tris = h.tris.get();
         if (!tris) continue;
-        u32 n = listed_end(h.tree.get());
+        u32 n = stage_tree_listed_end(h.tree.get());
         group_frames& frames = table.groups[g];
         frames.plane.resize(n);
         frames.edge_turn.resize(3 * size_t(n));

@@ -216,3 +216,17 @@ const stage_tree* stage_tree_find_cell(const stage_tree* root, f32 x, f32 y, f32
 const u16* stage_coli_cell_lookup(const coli_header* group, f32 x, f32 y, f32 z) {
     return stage_tree_find(group->tree.get(), x, y, z);
 }
+
+u32 stage_tree_listed_end(const stage_tree* node) {
+    if (!node) return 0;
+    u32 end = 0;
+    if (node->list) {
+        for (const u16* e = node->list; s16(*e) >= 0; ++e)
+            if (u32(*e) + 1 > end) end = u32(*e) + 1;
+    }
+    for (const stage_tree* c : node->child) {
+        u32 n = stage_tree_listed_end(c);
+        if (n > end) end = n;
+    }
+    return end;
+}

@@ -54,6 +54,8 @@ void quadtree_destroy(stage_tree* node);
 // `end` is given it receives the offset just past the bytes read, so that
 // the loader can keep other parts of the file off the stream.
 stage_tree* stage_tree_build(const stage_tree_source* src, u64 at, u64* end = nullptr);
+// One past the highest triangle index the tree's lists name (0: none).
+u32 stage_tree_listed_end(const stage_tree* node);
 // Destroys the tree and frees its root.
 void stage_tree_free(stage_tree* root);
 // The list for a point of the tree's kind; null for no tree.

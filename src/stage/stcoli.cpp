@@ -24,6 +24,7 @@
 #include "stage/stage_event.h"
 #include "stage/stage_tree.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -134,6 +135,62 @@ void check_window(const reloc_image* img, const stage_list<T>& window, const sta
     }
 }
 
+// The positions and sizes the ball's collision and the stage's placements
+// read must be numbers: a NaN or an infinity (a damaged word) would pass
+// into the ball's motion, and from there into everything that follows it.
+void finite(const reloc_image* img, const char* what, u32 i, const f32* v, u32 n) {
+    for (u32 k = 0; k < n; ++k) {
+        if (!std::isfinite(v[k]))
+            reloc_fail(img, "%s %u: %g where a position or size must be a number", what, i,
+                       double(v[k]));
+    }
+}
+
+template <class T, class F>
+void finite_each(const reloc_image* img, const stage_list<T>& l, const char* what, F fields) {
+    for (u32 i = 0; i < l.count; ++i) {
+        const T& r = l.items.get()[i];
+        fields(r, [&](const f32* v, u32 n) { finite(img, what, i, v, n); });
+    }
+}
+
+void check_group_numbers(const reloc_image* img, const coli_header* g) {
+    finite(img, "origin", 0, g->origin, 3);
+    finite(img, "conveyor", 0, g->conveyor, 3);
+    auto pos = [](const auto& r, auto check) { check(r.pos, 3); };
+    auto scaled = [](const auto& r, auto check) {
+        check(r.pos, 3);
+        check(r.scale, 3);
+    };
+    finite_each(img, g->goals, "goal", pos);
+    finite_each(img, g->bumpers, "bumper", scaled);
+    finite_each(img, g->bars, "bar", scaled);
+    finite_each(img, g->bananas, "banana", pos);
+    finite_each(img, g->switches, "switch", pos);
+    finite_each(img, g->cones, "cone", [](const stage_cone& r, auto check) {
+        check(r.pos, 3);
+        check(&r.radius, 1);
+        check(&r.height, 1);
+    });
+    finite_each(img, g->spheres, "sphere", [](const stage_sphere& r, auto check) {
+        check(r.centre, 3);
+        check(&r.radius, 1);
+    });
+    finite_each(img, g->cylinders, "cylinder", [](const stage_cylinder& r, auto check) {
+        check(r.centre, 3);
+        check(&r.radius, 1);
+        check(&r.height, 1);
+    });
+    finite_each(img, g->fallout_boxes, "fall-out box", [](const stage_fallout_box& r, auto check) {
+        check(r.centre, 3);
+        check(r.size, 3);
+    });
+    finite_each(img, g->ref_points, "reference point", [](const group_ref_point& r, auto check) {
+        check(r.point, 3);
+        check(&r.radius, 1);
+    });
+}
+
 void relocate_group(reloc_image* img, stagedef* def, coli_header* g) {
     if (g->loop_start == 0.0f && g->loop_end == 0.0f) {
         g->loop_start = def->loop_start;
@@ -152,6 +209,11 @@ void relocate_group(reloc_image* img, stagedef* def, coli_header* g) {
         // The cells' lists stay in the stream and are read at every look-up.
         reloc_share_span(img, stream, end - stream, "tree stream");
     }
+    // The collision queries mark the triangles the lists name as they meet
+    // them (a bit of each one's surface word): they may lie on other
+    // triangles, but not on a part the loader rewrites.
+    if (u32 listed = tris ? stage_tree_listed_end(g->tree.get()) : 0)
+        reloc_share_span(img, at(img, tris), u64(listed) * sizeof(coli_tri), "listed triangles");
     list(img, &g->goals, "goals", PART_READ);
     list(img, &g->bumpers, "bumpers", PART_READ);
     list(img, &g->bars, "bars", PART_READ);
@@ -169,6 +231,7 @@ void relocate_group(reloc_image* img, stagedef* def, coli_header* g) {
     list(img, &g->wormholes, "wormholes", PART_NONE);
     list(img, &g->effect_models, "effect models", PART_NONE);
     if_set(img, &g->scroll, sizeof(tex_scroll), "texture scroll", PART_READ);
+    check_group_numbers(img, g);
 }
 
 void relocate_effect_model(reloc_image* img, stage_effect_model* e) {
@@ -238,6 +301,13 @@ void relocate_stage_lists(reloc_image* img, stagedef* def) {
             relocate_effect_model(img, &e[i]);
     }
     if_set(img, &def->start2, sizeof(stage_start), "second start", PART_READ);
+    if (def->start) finite(img, "start", 0, def->start->pos, 3);
+    if (def->start2) finite(img, "start", 1, def->start2->pos, 3);
+    if (def->fallout_height) finite(img, "fall-out height", 0, def->fallout_height.get(), 1);
+    auto pos = [](const auto& r, auto check) { check(r.pos, 3); };
+    finite_each(img, def->goals, "goal", pos);
+    finite_each(img, def->switches, "switch", pos);
+    finite_each(img, def->wormholes, "wormhole", pos);
 }
 
 void relocate_objects(reloc_image* img, stage_list<bg_object>* objects, const char* what) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -126,10 +127,13 @@ TEST(CommandLineEndToEnd, ShotFramesWriteOnlyThoseListed) {
         {"2,x", "not a frame N or a range A-B with A <= B (0 to 4294967295): x"},
         {"4294967296", "not a frame N or a range A-B"},
         {"1-2-3", "not a frame N or a range A-B"},
+        // The value's own words are quoted, never the option after it.
+        {",,,", "--shot-frames: ,,, names no frame: give frame numbers N and ranges A-B"},
+        {"''", "--shot-frames:  names no frame"},
     };
     for (const auto& w : wrong) {
-        const auto bad = run_kovir(DISC + " --headless --frames 2 --shots " +
-                                   shots.path().string() + " --shot-frames " + w.words);
+        const auto bad = run_kovir(DISC + " --headless --frames 2 --shot-frames " + w.words +
+                                   " --shots " + shots.path().string());
         EXPECT_EQ(bad.exit_code, 105) << w.words << ": " << bad.output;
         EXPECT_TRUE(contains(bad.output, w.said)) << w.words << ": " << bad.output;
     }
@@ -299,6 +303,9 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
         {nullptr, "", DISC + " --pacing-log ''", 105, "--pacing-log: an empty name is no file"},
         {nullptr, "", DISC + " --card ''", 105, "--card: an empty name is no folder"},
         {nullptr, "", DISC + " --input ''", 105, "--input: an empty name is no input script"},
+        // A list of commas alone names nothing, not the option after it.
+        {nullptr, "", DISC + " --dip ,,, --no-card", 105,
+         "--dip: ,,, names no switch: give a comma-separated list of the switches --help names"},
         {nullptr, "", DISC + " --seed \"$(printf '\\033[31mX\\377')\"", 105,
          "--seed: \\x1b[31mX\\xff is not a whole number"},
         // A line feed in a value stays on the reason's line.
@@ -334,6 +341,77 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
                   0)
             << r.output;
     }
+}
+
+// An output that would write over what the run reads, or over another
+// output, is refused before anything is written, however the path is spelt
+// (a link, a hard link, a link to a file not made yet, "x/../"), naming both
+// options. Output folders may be one, and devices are written, not replaced.
+TEST(CommandLineEndToEnd, OutputsOverInputsOrEachOtherAreRefused) {
+    test_support::temp_dir dir;
+    const std::string d = dir.path().string();
+    const std::string script = e2e::write_script(d, "0 0\n");
+    const std::string script_text = "0 0\n";
+    fs::create_directory(dir / "x");
+    fs::create_symlink(script, dir / "to_script");
+    fs::create_hard_link(script, dir / "script_too");
+    fs::create_symlink("fresh.log", dir / "to_fresh"); // points nowhere yet
+    fs::create_directories(dir / "cards/card0");
+    const std::string fresh = d + "/fresh.log";
+    const std::string demo = KOVIR_DEMO_DISC;
+    const struct {
+        std::string args;
+        std::string said; // after "kovir: " is not said: the command line's refusal
+        std::string not_made = ""; // a path the refusal leaves unmade
+    } refused[] = {
+        {"--input " + script + " --pacing-log " + script,
+         "--pacing-log: " + script + " is the input script of --input (" + script +
+             "), which the run reads"},
+        {"--audio-out " + script + " --input " + script,
+         "--audio-out: " + script + " is the input script of --input (" + script + ")"},
+        {"--pacing-log " + fresh + " --audio-out " + fresh,
+         "--pacing-log: " + fresh + " is the WAV file of --audio-out (" + fresh +
+             "), which the run writes too",
+         fresh},
+        {"--input " + script + " --audio-out " + d + "/to_script",
+         "--audio-out: " + d + "/to_script is the input script of --input"},
+        {"--input " + script + " --pacing-log " + d + "/x/../script_too",
+         "--pacing-log: " + d + "/x/../script_too is the input script of --input"},
+        {"--pacing-log " + d + "/to_fresh --audio-out " + d + "/./fresh.log",
+         "--pacing-log: " + d + "/to_fresh is the WAV file of --audio-out (" + d +
+             "/./fresh.log)",
+         fresh},
+        {"--shots " + d + "/x --pacing-log " + d + "/x/",
+         "--shots: " + d + "/x is the pacing log of --pacing-log (" + d + "/x/)"},
+        {"--card " + d + "/cards --shots " + d + "/cards/card0",
+         "--shots: " + d + "/cards/card0 lies in the cards' folder of --card (" + d +
+             "/cards), which the run keeps its saves in"},
+        {"--card " + d + "/new/cards --pacing-log " + d + "/new/cards/card0/.kovir-card",
+         "--pacing-log: " + d + "/new/cards/card0/.kovir-card lies in the cards' folder of "
+                                "--card (" + d + "/new/cards)",
+         d + "/new"},
+        {DISC + " --replay-dir " + demo + "/KOVIR/replays",
+         "--replay-dir: " + demo + "/KOVIR/replays lies in the disc of --disc (" + demo + ")",
+         demo + "/KOVIR/replays"},
+        {"--shots " + demo, "--shots: " + demo + " is the demo disc (" + demo +
+                                "), --disc's default, which the run reads"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.args);
+        const auto r = run_kovir(row.args + " --headless --frames 5");
+        EXPECT_EQ(r.exit_code, 105) << r.output;
+        EXPECT_TRUE(contains(r.output, row.said)) << r.output;
+        std::ifstream in(script, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), script_text);
+        if (!row.not_made.empty()) EXPECT_FALSE(fs::exists(row.not_made));
+        EXPECT_EQ(files_in(dir / "x"), std::set<std::string>{});
+    }
+    const std::string both = d + "/both";
+    const auto r = run_kovir(DISC + " --headless --frames 2 --no-card --shots " + both +
+                             " --replay-dir " + both +
+                             " --pacing-log /dev/null --audio-out /dev/null");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(files_in(both), (std::set<std::string>{frame_name(0), frame_name(1)}));
 }
 
 // Runs kovir (after the shell text env) with its output into out; once the

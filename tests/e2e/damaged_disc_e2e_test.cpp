@@ -3,11 +3,14 @@
 // rewritten), played until the file is loaded. Each is refused with a
 // "kovir: fatal:" line or warned of, naming the file: never taken silently.
 #include "afs/afs_writer.h"
+#include "core/util/lz.h"
+#include "lz/lz_pack.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +98,15 @@ void zero_pack_table_length(const fs::path& disc, const std::string& pack,
     std::vector<u8> afs = read_bytes(afs_path);
     std::memset(&afs[12 + 8 * size_t(index)], 0, 4);
     write_bytes(afs_path, afs);
+}
+
+// A stage definition unpacked, changed and packed again.
+void change_stage_def(std::vector<u8>& file, const std::function<void(std::vector<u8>&)>& change) {
+    std::vector<u8> image(get32(file, 4));
+    ASSERT_EQ(lz_decompress(file.data(), u32(file.size()), image.data(), u32(image.size())),
+              image.size());
+    change(image);
+    file = lz_pack(image);
 }
 
 void zero_count(std::vector<u8>& file) {
@@ -244,6 +256,29 @@ const damage_case cases[] = {
          write_bytes(movie, bytes);
      },
      "--frames 60", 0, "kovir: movie: KOVIR.Data.movies.25fps.movie_de\\.sfd: the file is damaged"},
+    // A stage model whose meshes no drawing program takes (vertex attributes
+    // zeroed) stops as the model loads, naming it, not at its first draw.
+    {"StageModelAttributesZeroed",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "stage", "st229.gma",
+                           [](std::vector<u8>& f) { std::fill_n(f.begin() + 149, 16, 0); });
+     },
+     "--stage 229 --frames 20", 1,
+     "kovir: fatal: st229\\.gma: model \"st[0-9]+_g[0-9]+\", mesh 0: no vector-unit program "
+     "draws vertex attributes 0x0\n"},
+    // A goal at no number would carry the ball's motion off with it.
+    {"StageGoalAtNoNumber",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "stage", "STAGE001.lz", [](std::vector<u8>& f) {
+             change_stage_def(f, [](std::vector<u8>& image) {
+                 const u32 nan = 0x7fc00000;
+                 std::memcpy(&image[get32(image, 28)], &nan, 4);
+             });
+         });
+     },
+     "--stage 1 --frames 20", 1,
+     "kovir: fatal: STAGE001\\.lz: [a-z 0-9]+: goal 0: -?nan where a position or size must be "
+     "a number"},
 };
 
 void PrintTo(const damage_case& c, std::ostream* out) {

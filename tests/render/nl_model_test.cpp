@@ -279,6 +279,22 @@ TEST_F(NlDamageDeathTest, DamagedFilesStopNamingTheFile) {
     for (const row& r : rows)
         EXPECT_DEATH(load(r.file, "bad.nl"), std::string("bad.nl.*") + r.message) << r.what;
 
+    // A second object whose head lies on the word that ends the first one's
+    // meshes: its flags, which the loader writes, would end the list nowhere.
+    std::vector<u8> two = nl_build({nl_demo_objects()[1], nl_demo_objects()[1]});
+    u32 end;
+    std::memcpy(&end, &two[4], 4);
+    for (end += 24;;) {
+        u32 head, size;
+        std::memcpy(&head, &two[end], 4);
+        if (head == 0) break;
+        std::memcpy(&size, &two[end + 76], 4);
+        end += 80 + size;
+    }
+    const u32 on_the_end = end - 4;
+    std::memcpy(&two[8], &on_the_end, 4);
+    EXPECT_DEATH(load(two, "bad.nl"), "bad.nl.*object at offset [0-9]+ \\(24 bytes\\) overlaps");
+
     // A texture index past the texture set.
     std::vector<nl_object_desc> objs = nl_demo_objects();
     objs[1].meshes[2].texture = 5;

@@ -375,6 +375,24 @@ const damage_case damage_cases[] = {
      "common.gma: model \"demo_plate\", mesh 0: header at offset [0-9]+ .* runs past"},
     {"GmaMeshTextureIndex", "common.gma", [](auto& f) { set16(f, mesh0(f) + 22, 5); },
      "common.gma: model \"demo_plate\", mesh 0: uses texture descriptor 5 of 2"},
+    // The back end has programs for some vertex layouts only, fewer of them
+    // under an environment map (positions and normals alone have none).
+    {"GmaMeshAttributesNoProgramDraws", "common.gma", [](auto& f) { set32(f, mesh0(f) + 28, 0); },
+     "common.gma: model \"demo_plate\", mesh 0: no vector-unit program draws vertex attributes "
+     "0x0"},
+    {"GmaMeshAttributesPastTheKeys", "common.gma",
+     [](auto& f) { set32(f, mesh0(f) + 28, get32(f, mesh0(f) + 28) | 0x10000); },
+     "common.gma: model \"demo_plate\", mesh 0: no vector-unit program draws vertex attributes "
+     "0x1[0-9a-f]{4}\n"},
+    {"GmaEnvironmentMapWithoutItsProgram", "common.gma",
+     [](auto& f) {
+         f[mesh0(f) + 18] = 1;
+         set16(f, mesh0(f) + 22, 0);
+         set32(f, mesh0(f) + 28, 0x600);
+         set32(f, model0(f) + 96, get32(f, model0(f) + 96) | 1);
+     },
+     "common.gma: model \"demo_plate\", mesh 0: no vector-unit program draws vertex attributes "
+     "0x600 under the environment map of texture descriptor 0"},
     {"GmaListNotQuadwords", "common.gma",
      [](auto& f) {
          f[mesh0(f) + 19] = 1;
@@ -501,6 +519,7 @@ std::vector<u8> skinned_gma(size_t* at) {
     const u32 head[] = {2, 528, 128, 512, 672};
     std::memcpy(&f[h], head, sizeof head);
     f[h + 32 + 19] = 1;       // list 0
+    set32(f, h + 32 + 28, 0x600); // of positions and normals
     set32(f, h + 32 + 40, 3); // of three words
     f[h + 128 + 76] = 1;      // influences of vertex 0
     f[h + 128 + 96 + 76] = 2; // and of vertex 1

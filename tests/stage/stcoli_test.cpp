@@ -207,6 +207,16 @@ TEST_F(StcoliTest, DamagedImagesStopNamingTheStage) {
              set32(f, anim + 12, group(f, 0)); // the second curve's keys
          },
          "animation keys at offset [0-9]+ \\([0-9]+ bytes\\) overlaps another part"},
+        // The collision queries write a mark into each listed triangle.
+        {"triangles lying on a rewritten record",
+         [&](auto& f) { set32(f, group(f, 0) + 36, get32(f, 144)); },
+         "stage: [a-z ]+ at offset [0-9]+ \\([0-9]+ bytes\\) overlaps another part"},
+        // Positions the ball's collision reads must be numbers.
+        {"a goal at no number", [](auto& f) { set32(f, get32(f, 28), 0x7fc00000); },
+         "goal 0: -?nan where a position or size must be a number"},
+        {"a banana at infinity",
+         [&](auto& f) { set32(f, get32(f, group(f, 0) + 96) + 4, 0x7f800000); },
+         "collision group 0: banana 0: inf where a position or size must be a number"},
         {"a name lying on the stage table", [](auto& f) { set32(f, get32(f, 92) + 4, 0); },
          "background object 0: name at offset 0 \\([0-9]+ bytes\\) overlaps another part"},
         {"a name without its end", [](auto& f) { set32(f, get32(f, 92) + 4, u32(f.size())); },

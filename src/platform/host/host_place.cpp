@@ -1,0 +1,78 @@
+#include "platform/host/host_place.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// As many links as the system follows in one path.
+constexpr int LINKS_FOLLOWED = 40;
+
+bool stat_of(const fs::path& p, struct stat* st) {
+    return ::stat(p.c_str(), st) == 0;
+}
+
+// A last link that points nowhere: the place a write would make.
+fs::path follow_dangling(fs::path p) {
+    std::error_code error;
+    for (int n = 0; n < LINKS_FOLLOWED; ++n) {
+        struct stat st;
+        if (stat_of(p, &st) || !fs::is_symlink(fs::symlink_status(p, error))) break;
+        const fs::path target = fs::read_symlink(p, error);
+        if (error) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p;
+}
+
+} // namespace
+
+host_place host_place_of(const std::string& path) {
+    std::error_code error;
+    fs::path p = fs::absolute(path, error);
+    if (error) p = path;
+    p = follow_dangling(p);
+    fs::path at = fs::weakly_canonical(p, error);
+    if (error) at = p.lexically_normal();
+    if (!at.has_filename() && at.has_relative_path()) at = at.parent_path(); // "shots/"
+    host_place place;
+    fs::path below;
+    struct stat st = {};
+    while (!stat_of(at, &st)) {
+        const fs::path up = at.parent_path();
+        if (up == at) break;
+        below = below.empty() ? at.filename() : at.filename() / below;
+        at = up;
+    }
+    place.device = u64(st.st_dev);
+    place.inode = u64(st.st_ino);
+    place.base = at.string();
+    place.below = below.string();
+    place.stream = below.empty() && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    return place;
+}
+
+bool host_place_same(const host_place& a, const host_place& b) {
+    return a.device == b.device && a.inode == b.inode && a.below == b.below;
+}
+
+bool host_place_within(const host_place& inner, const host_place& folder) {
+    if (!folder.below.empty()) {
+        // Nothing below a folder not made yet exists: both end at its
+        // nearest existing folder, inner's names going on from folder's.
+        if (inner.device != folder.device || inner.inode != folder.inode) return false;
+        const std::string& b = inner.below;
+        const std::string& f = folder.below;
+        return b.compare(0, f.size(), f) == 0 && (b.size() == f.size() || b[f.size()] == '/');
+    }
+    for (fs::path at = inner.base;; at = at.parent_path()) {
+        struct stat st;
+        if (stat_of(at, &st) && u64(st.st_dev) == folder.device && u64(st.st_ino) == folder.inode)
+            return true;
+        if (at.parent_path() == at) return false;
+    }
+}

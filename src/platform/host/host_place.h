@@ -1,0 +1,24 @@
+// Where a path leads on the PC, so that two spellings of one file or folder
+// (a link, "a/../b", a second hard link, a bind mount) are seen as one: the
+// command line refuses an output that would write over an input.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+
+// The file or folder the path names when it exists; else the nearest folder
+// above it that exists and the names below that folder. Links are followed,
+// a last link that points nowhere yet too (writing the path would make its
+// target).
+struct host_place {
+    u64 device = 0, inode = 0; // of the path, or of that nearest folder
+    std::string base;          // that folder's own path, links resolved
+    std::string below;         // "" when the path exists
+    bool stream = false;       // a device, pipe or socket: writing it replaces nothing
+};
+
+host_place host_place_of(const std::string& path);
+// The same file or folder, or one not made yet at the same place.
+bool host_place_same(const host_place& a, const host_place& b);
+// inner is folder itself or lies somewhere below it.
+bool host_place_within(const host_place& inner, const host_place& folder);
