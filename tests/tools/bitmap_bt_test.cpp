@@ -1,8 +1,9 @@
 // The tennis and baseball pictures' words: every letter of a call-out or a
 // title is one glyph of its own (accents and inverted marks included, no
 // stray bytes), Japanese has its own words, the text decoder refuses what is
-// not UTF-8, and the status board's inning tag stands clear of the inning
-// digits and the half's arrow that the board draws over it.
+// not UTF-8, the status board's inning tag stands clear of the inning
+// digits and the half's arrow that the board draws over it, and a side
+// call-out's word stands on its box in every language.
 #include "bitmaps/bitmap_art.h"
 #include "bitmaps/bitmap_bt.h"
 
@@ -171,6 +172,38 @@ TEST(BitmapBt, TheInningTagStandsClearOfItsDigitsAndArrow) {
         EXPECT_GT(inked, 150u);
         EXPECT_EQ(covered, 0u);
     }
+}
+
+// The side call-outs (TIME OUT, SERVICE, ADVANTAGE, CHANGE ENDS): the box
+// (picture 59, 200 x 36 with a 3-texel rim) is drawn centred at (x, 410),
+// its word centred at a height of each language's own (394 in English,
+// German and Japanese, 410 in French, 428 in Spanish and Italian) and a few
+// units off x (4 left in English; 4 right in Japanese, 8 for TIME OUT).
+// Every letter's white ink lands inside the box's rim in every language.
+TEST(BitmapBt, TheSideCallOutsWordsStandOnTheirBox) {
+    const f32 word_y[6] = {394, 394, 410, 428, 428, 394};
+    const art_canvas& box = picture_of(TENNIS, 59, 0);
+    ASSERT_EQ(box.width, 200u);
+    ASSERT_EQ(box.height, 36u);
+    const screen_box inside = {-97, 410 - 15, 97, 410 + 15};
+    for (s32 column = 0; column < 6; ++column)
+        for (u32 index : {95u, 96u, 97u, 98u}) {
+            SCOPED_TRACE(testing::Message() << "picture " << index << " column " << column);
+            const f32 dx = column == 0 ? -4.0f : column == 5 ? (index == 95 ? 8.0f : 4.0f) : 0.0f;
+            const art_canvas& c = picture_of(TENNIS, index, column);
+            const f32 left = dx - f32(c.width) / 2, top = word_y[column] - f32(c.height) / 2;
+            u32 letters = 0, outside = 0;
+            for (u32 y = 0; y < c.height; ++y)
+                for (u32 x = 0; x < c.width; ++x) {
+                    if (!white_fill(c.pixels[y * c.width + x])) continue;
+                    ++letters;
+                    const f32 sx = left + f32(x) + 0.5f, sy = top + f32(y) + 0.5f;
+                    if (sx < inside.x0 || sx >= inside.x1 || sy < inside.y0 || sy >= inside.y1)
+                        ++outside;
+                }
+            EXPECT_GT(letters, 150u);
+            EXPECT_EQ(outside, 0u);
+        }
 }
 
 } // namespace

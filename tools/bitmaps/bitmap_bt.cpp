@@ -4,6 +4,7 @@
 #include "tpl/tpl_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -17,6 +18,7 @@ enum bt_plate_style : u8 {
     PLATE,  // small white letters on a box of the entry's colour
     TAG,    // a plate narrow enough to stand beside a column of score digits
     NAME,   // white letters with a dark edge
+    SIDE,   // a side call-out's word: a name set to land on the call-out's box
     VERDICT // large white letters on a red box
 };
 
@@ -39,6 +41,7 @@ u32 bt_text_size(bt_plate_style style) {
     case TAG:
         return 13;
     case NAME:
+    case SIDE:
         return 24;
     default:
         return 36;
@@ -53,20 +56,30 @@ void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::u32s
     art_text(c, ART_SANS_BOLD, size, x, baseline, text, argb);
 }
 
+// The side call-out's box (picture 59) is 200 wide and stands at y 410; its
+// word is drawn centred on a height of each language's own (394 in English,
+// German and Japanese, 410 in French, 428 in Spanish and Italian). The word's
+// picture sets the letters that much lower or higher than its middle, so
+// that in every language they land on the box, and keeps them within it.
+constexpr s32 BT_SIDE_BOX_Y = 410, BT_SIDE_WORD_ROOM = 176;
+constexpr s32 bt_side_word_y[6] = {394, 394, 410, 428, 428, 394};
+
 art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
     const char* word = p.words[column] ? p.words[column] : p.words[0];
     const std::u32string text = art_utf8(word);
     // Long words get smaller letters: a plate stays within a 512-texel texture.
+    const s32 room = p.style == SIDE ? BT_SIDE_WORD_ROOM : 480;
     u32 size = bt_text_size(p.style);
     s32 w = art_text_width(ART_SANS_BOLD, size, text);
-    while (w > 480 && size > 12) {
+    while (w > room && size > 12) {
         size -= 2;
         w = art_text_width(ART_SANS_BOLD, size, text);
     }
+    const s32 shift = p.style == SIDE ? BT_SIDE_BOX_Y - bt_side_word_y[column] : 0;
     const s32 pad = p.style == TAG ? 4 : p.style == PLATE ? 8 : 12;
-    const s32 width = w + 2 * pad, height = s32(size) * 3 / 2 + 4;
+    const s32 width = w + 2 * pad, height = s32(size) * 3 / 2 + 4 + 2 * std::abs(shift);
     art_canvas c(u32(width), u32(height), 0);
-    const s32 baseline = height / 2 + s32(size) * 2 / 5;
+    const s32 baseline = height / 2 + s32(size) * 2 / 5 + shift;
     switch (p.style) {
     case TITLE:
         c.frame(0, 0, width, height, 3, 0xfff0f0ff, 0);
@@ -333,10 +346,10 @@ const bt_plate_text bt_tennis_texts[] = {
     {91, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE", "準決勝"}},
     {92, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE", "決勝"}},
     {93, CALL, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO", "トーナメント"}},
-    {95, NAME, 0, {"TIME OUT", "AUSZEIT", "TEMPS MORT", "TIEMPO MUERTO", "TIME OUT", "タイムアウト"}},
-    {96, NAME, 0, {"SERVICE", "AUFSCHLAG", "SERVICE", "SAQUE", "SERVIZIO", "サービス"}},
-    {97, NAME, 0, {"ADVANTAGE", "VORTEIL", "AVANTAGE", "VENTAJA", "VANTAGGIO", "アドバンテージ"}},
-    {98, NAME, 0, {"CHANGE ENDS", "SEITENWECHSEL", "CHANGEMENT", "CAMBIO", "CAMBIO CAMPO", "チェンジコート"}},
+    {95, SIDE, 0, {"TIME OUT", "AUSZEIT", "TEMPS MORT", "TIEMPO MUERTO", "TIME OUT", "タイムアウト"}},
+    {96, SIDE, 0, {"SERVICE", "AUFSCHLAG", "SERVICE", "SAQUE", "SERVIZIO", "サービス"}},
+    {97, SIDE, 0, {"ADVANTAGE", "VORTEIL", "AVANTAGE", "VENTAJA", "VANTAGGIO", "アドバンテージ"}},
+    {98, SIDE, 0, {"CHANGE ENDS", "SEITENWECHSEL", "CHANGEMENT", "CAMBIO", "CAMBIO CAMPO", "チェンジコート"}},
     {100, TITLE, 0, {"DEUCE", "EINSTAND", "ÉGALITÉ", "IGUALES", "PARITÀ", "デュース"}},
     {101, PLATE, BT_RED, {"TIE BREAK", "TIEBREAK", "JEU DÉCISIF", "MUERTE SÚBITA", "TIE BREAK", "タイブレーク"}},
 };
