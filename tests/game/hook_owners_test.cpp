@@ -322,8 +322,8 @@ const owned_hook owned[] = {
 const unowned_hook unowned[] = {
     // Empty on purpose.
     {"pause_story_exit_hook",
-     "the main game's story exit: the sub-mode after the exit saves and leaves, and the "
-     "selection starts the story road over"},
+     "the main game's story exit: the sub-mode after the exit saves, ends the story's road "
+     "and leaves"},
     {"sel_draw_hook_fn", "the selection menu is a sprite of the 2-D pass: no 3-D draw of its own"},
     {"world_draw_parts.test_draw", "the test mode's module is a stand-in with no screen of its own"},
     {"world_draw_parts.view_event_draw",
