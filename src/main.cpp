@@ -304,6 +304,13 @@ int end_code(bool logged) {
     return 128 + signal;
 }
 
+// Before a run ends, however it ends (the window closed, a signal, the last
+// of --frames): a record a board has shown goes to the card, as the game's
+// own save after the board would have put it there.
+void keep_what_the_card_is_owed() {
+    memcard_save_owed_now();
+}
+
 // After every presented frame, from the first one the boot shows. A signal
 // that asks the program to stop counts as a request to close the window.
 void check_frame() {
@@ -311,6 +318,7 @@ void check_frame() {
     if (!pacing_path.empty()) pacing.push_back({steady_ns(), ee_retrace_count()});
     bool done = frames_wanted != 0 && gs_present_frame_count() >= frames_wanted;
     if (!done && !gs_present_quit_requested()) return;
+    keep_what_the_card_is_owed();
     if (hold_last && !gs_present_quit_requested()) {
         // Everything is written and said before the wait, so that whoever
         // looks at the window can read the status and the shots meanwhile.

@@ -298,8 +298,12 @@ void state_entry() {
     }
 }
 
+// The name stands on the board from here on: the record is committed now,
+// not when the board fades, so that a run ended while the board shows it
+// still keeps it (the card is owed the record from the commit on).
 void state_write() {
     name_entry_name_write();
+    name_entry_commit();
     name_entry_work.name_entry_timer = 2 * R();
     go(ST_AFTER);
 }
@@ -335,7 +339,8 @@ void state_board() {
     if (name_entry_work.name_entry_new_rank == 0) board_orbit(t);
     if (t == 0 || (a_pressed() && t < r_of(3.5f))) {
         fade_screen(FADE_OUT, WHITE, R());
-        name_entry_commit();
+        // A board shown without a new row was committed by no name.
+        if (name_entry_work.name_entry_new_rank == 0) name_entry_commit();
         t = R();
         go(ST_FADE);
     }

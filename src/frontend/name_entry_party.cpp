@@ -16,6 +16,7 @@
 #include "render/bitmap.h"
 #include "render/screen_fade.h"
 #include "render/sprite_quad.h"
+#include "save/sysdata.h"
 #include "screens/screen_quad.h"
 #include "stage/stage_load.h"
 #include "world/camera_record.h"
@@ -302,7 +303,9 @@ void record_write(ranking_family f, u8* rec, const ranking_board_row& row) {
     }
 }
 
+// A row written is a record the card is owed.
 void trace_commit(s32 category, ranking_family f, s32 row, const u8* rec) {
+    sysdata_owe_save();
     if (!ranking_trace_hook) return;
     char name[7];
     name_copy(name, reinterpret_cast<const char*>(rec));

@@ -6,6 +6,7 @@
 #include "core/mode/mode.h"
 #include "core/os/game_rand.h"
 #include "frontend/ranking.h"
+#include "save/sysdata.h"
 #include "world/ball_services.h"
 
 #include <algorithm>
@@ -290,9 +291,11 @@ void name_entry_commit() {
             e.play_time = row.play_time;
         }
         const s32 rank = w.name_entry_new_rank;
-        if (rank >= 1 && rank <= RANKING_BOARD_ROWS)
+        if (rank >= 1 && rank <= RANKING_BOARD_ROWS) {
             trace("story", -1, rank - 1, ranking_story_rows[rank - 1].name,
                   s32(ranking_story_rows[rank - 1].points));
+            sysdata_owe_save();
+        }
         return;
     }
     if (w.name_entry_mode != NAME_ENTRY_MODE_CHALLENGE) return;
@@ -303,7 +306,9 @@ void name_entry_commit() {
         ranking_board_row& dst = ranking_board_copies[board][r];
         copy_board_row(dst, src);
         dst.mark = src.mark;
-        if (src.mark == player) trace("board", board, r, src.name, src.score);
+        if (src.mark != player) continue;
+        trace("board", board, r, src.name, src.score);
+        sysdata_owe_save();
     }
     std::memset(ranking_boards, 0, sizeof ranking_boards);
     for (s32 b = 0; b < RANKING_BOARDS; ++b)

@@ -238,9 +238,13 @@ void memcard_job_free(mc_state* s) {
 }
 
 void memcard_update() {
+    memcard_update_with(pad_input());
+}
+
+void memcard_update_with(u8 input) {
     mc_state* s = &mc_card_state;
     ++mc_frame;
-    mc_input = pad_input();
+    mc_input = input;
     if (s->phase == MC_PHASE_IDLE) return;
     if (s->phase == MC_PHASE_DONE) {
         s->card_lost = 0;

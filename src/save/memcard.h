@@ -198,6 +198,8 @@ void memcard_init();
 // while a job runs is refused with a warning and changes nothing.
 void memcard_start(s32 phase, s32 port, const mc_request* request);
 void memcard_update();
+// One tick of the job with the given input (MC_IN_ bits) in place of the pads'.
+void memcard_update_with(u8 input);
 bool memcard_is_busy();
 bool memcard_has_result();
 s32 memcard_result_code();
@@ -220,6 +222,16 @@ void memcard_phase_save(mc_state* s);
 void memcard_phase_load(mc_state* s);
 void memcard_phase_replay(mc_state* s);
 void memcard_phase_delete(mc_state* s);
+// True on the save's steps that go on by themselves (checking, scanning,
+// writing, ending); false on the screens and questions that wait for the
+// player.
+bool memcard_save_step_goes_on(u64 step);
+// Before the run ends: a save of the system data the game owes the card
+// (sysdata_save_owed), or a save already under way, is run to the end of its
+// writing at once, with no screens and no input. A save that would need the
+// player (no card, no room, a question) stops there and writes nothing: the
+// card keeps what it held. Nothing happens without a card.
+void memcard_save_owed_now();
 
 // Going to step n: step_id and next_step n, sub_step 0, a redraw.
 void mc_goto(mc_state* s, s32 n);

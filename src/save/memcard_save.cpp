@@ -4,6 +4,7 @@
 // save is) and ends on a result screen.
 #include "save/memcard.h"
 #include "save/replay_title.h"
+#include "save/sysdata.h"
 
 #include <cstdio>
 #include <cstring>
@@ -369,7 +370,10 @@ void step_write(mc_state* s) {
         if (r == 0) {
             j->flags &= ~MC_JOB_WRITING;
             s->ui_flags = u8((s->ui_flags | MC_UI_END_SCREEN) & ~MC_UI_YES);
-            if (j->kind == MC_KIND_SYSTEM) mc_req()->card_changed = 0;
+            if (j->kind == MC_KIND_SYSTEM) {
+                mc_req()->card_changed = 0;
+                sysdata_written();
+            }
         }
         next = 8;
         break;
@@ -651,7 +655,17 @@ constexpr mc_step_row save_rows[] = {
 // A card pulled on a save leaves the result word as it stood.
 constexpr mc_phase_table save_phase = {save_rows, step_screen, watched, card_watch, true};
 
+// The steps that wait for nobody: the card's checks, the writes and the
+// steps that end the job in the tick they run.
+constexpr u64 going_on[] = {18, 32, 21, 39, 20, 9, 23, 24, 25, 26, 27, 28, 37, 40, 11, 35, 36, 31};
+
 } // namespace
+
+bool memcard_save_step_goes_on(u64 step) {
+    for (u64 g : going_on)
+        if (g == step) return true;
+    return false;
+}
 
 void memcard_phase_save(mc_state* s) {
     mc_phase_run(s, save_phase);

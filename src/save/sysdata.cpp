@@ -7,6 +7,7 @@
 #include "core/pad/vibration.h"
 #include "render/viewport.h"
 #include "save/memcard.h"
+#include "save/sysdata_owed.h"
 
 #include <cstring>
 
@@ -25,6 +26,7 @@ void sysdata_gather() {
     pad_stick_gate_get(sysdata + SYSDATA_STICK_GATE_OFFSET);
     for (const sysdata_region_row& row : sysdata_regions)
         if (row.to_image) row.to_image();
+    sysdata_owed_gathered();
 }
 
 void sysdata_apply() {

@@ -44,6 +44,15 @@ constexpr s32 SYSDATA_REGION_ROWS = 6;
 extern sysdata_region_row sysdata_regions[SYSDATA_REGION_ROWS];
 
 void sysdata_gather();
+// A record a board has shown is not on the card until the system data is
+// saved after it: the game owes the card that save. A record committed marks
+// the debt; a system file written from an image gathered after the mark pays
+// it. memcard_save_owed_now pays it before a run ends.
+void sysdata_owe_save();
+bool sysdata_save_owed();
+// The card now holds the image last gathered (the system file's save has
+// written it whole).
+void sysdata_written();
 // Gathers the image and starts the card job that saves it as the system
 // file (flags: the request's MC_OPT_ options).
 void sysdata_save_start(u32 flags);

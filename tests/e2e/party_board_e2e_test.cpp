@@ -221,6 +221,58 @@ std::string card_records_script() {
     return s;
 }
 
+// The card's system file, read back as a load checks and applies it: "ABC"
+// on top of the race's table at 11500, the default row it displaced below.
+std::vector<u8> expect_abc_on_top(const std::filesystem::path& cards) {
+    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
+                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
+    if (bytes.size() != mc_card_size(SYSDATA_SIZE)) return bytes;
+    EXPECT_EQ(mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+    ranking_init();
+    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
+    const u8* top = rank_category[0].table;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top), 6), "ABC   ");
+    EXPECT_EQ(ranking_record_key(RANKING_FAMILY_RACE, top), 11500);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top + 12), 6), " KOLO ");
+    ranking_init();
+    return bytes;
+}
+
+// The run ends while the board shows the record named a moment ago (its
+// commit at 1631, the board up until about 1780, the game's own save after
+// it): the last of --frames at tick 1677. The record is on the card all the
+// same, written as the run ended, with no card screen on the way.
+constexpr int CARD_RACE_BOARD_FRAMES = 850;
+
+TEST(PartyBoardEndToEnd, ARaceRecordShownIsOnTheCardWhenTheRunEndsUnderItsBoard) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    const std::string race = e2e::write_script(dir.path().string(), card_race_script());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() + " --frames " +
+        std::to_string(CARD_RACE_BOARD_FRAMES) +
+        " --trace-records --trace-modes --trace-card --input " + race);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const size_t record = r.output.find(" record party 0 0 ABC    11500");
+    ASSERT_NE(record, std::string::npos) << r.output;
+    // The board still stood: the module never let the race go.
+    EXPECT_EQ(r.output.find("sub-mode SMD_MINI_SELECT_INIT", record), std::string::npos)
+        << r.output;
+    // The save at the run's end: every step on its own, its icon.sys written
+    // (step 28), before the run's closing line.
+    const size_t written = r.output.find(" card phase 0 step 28 ", record);
+    ASSERT_NE(written, std::string::npos) << r.output;
+    EXPECT_LT(written, r.output.find("kovir: frames ")) << r.output;
+    for (const char* asks : {" step 29 ", " step 2 ", " step 5 ", " step 6 ", " step 15 "})
+        EXPECT_EQ(r.output.find(std::string(" card phase 0") + asks, record), std::string::npos)
+            << asks << r.output;
+    expect_abc_on_top(cards);
+}
+
 TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
     test_support::temp_dir dir;
     const std::filesystem::path cards = dir.path() / "cards";
@@ -236,22 +288,10 @@ TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
     EXPECT_NE(first.output.find(" card phase 0 step 8 ", record), std::string::npos)
         << first.output;
 
-    // The card's system file, read back as a load checks and applies it.
     const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
                                        mc_file_table[MC_KIND_SYSTEM].dir;
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<u8> bytes = expect_abc_on_top(cards);
     ASSERT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
-    ASSERT_EQ(mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version),
-              0);
-    ranking_init();
-    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
-    const u8* top = rank_category[0].table;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top), 6), "ABC   ");
-    EXPECT_EQ(ranking_record_key(RANKING_FAMILY_RACE, top), 11500);
-    // The row it displaced went down one.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top + 12), 6), " KOLO ");
-    ranking_init();
 
     test_support::temp_dir shots;
     const std::string look = e2e::write_script(dir.path().string(), card_records_script());

@@ -5,12 +5,19 @@
 // fly-off), the ending movie and the credits, back to the title.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "frontend/otakara.h"
+#include "frontend/story.h"
+#include "save/mc_files.h"
+#include "save/sysdata.h"
 #include "support/test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,10 +46,12 @@ constexpr int TALK_FRAME = frame_after_demo(1727);
 // The credits: "kovir developers" is half way up the screen.
 constexpr int CREDITS_FRAME = frame_after_demo(2873);
 // The credits' end: the last line rises off the top about 3220 ticks after
-// the demo's end, and the title follows after half a second of black; the
-// run ends soon after.
+// the demo's end, and after half a second of black the story's end is saved
+// (3246): with no card its notice waits for A, and the title follows the A;
+// the run ends soon after.
 constexpr int ROLL_END_FIRST = frame_after_demo(3150);
-constexpr int ROLL_END_LAST = frame_after_demo(3270);
+constexpr unsigned NO_CARD_A_TICK = after_demo(3246) + e2e::road::NAME_ENTRY_SAVE_A_DELAY;
+constexpr int ROLL_END_LAST = frame_after_demo(3350);
 constexpr int ROAD_FRAMES = ROLL_END_LAST + 1;
 constexpr u32 AUDIO_PER_TICK = 960;
 
@@ -51,7 +60,8 @@ std::string story_pads(const char* accept = "cross") {
     return e2e::road::to_the_selection_menu(accept) + std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) +
            " 0 start\n+2 0\n" + std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" +
            std::to_string(STICK_RELEASE_TICK) + " 0\n" + std::to_string(TALK_PAGE_TICKS[0]) +
-           " 0 cross\n+2 0\n" + std::to_string(TALK_PAGE_TICKS[1]) + " 0 cross\n+2 0\n";
+           " 0 cross\n+2 0\n" + std::to_string(TALK_PAGE_TICKS[1]) + " 0 cross\n+2 0\n" +
+           std::to_string(NO_CARD_A_TICK) + " 0 " + accept + "\n+2 0\n";
 }
 
 // A pixel of fur colour (r, g, b) lit by one factor k of 0.6-1.6 on all
@@ -72,7 +82,7 @@ e2e::run_result story_run(int frames, const std::string& extra, const char* acce
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), story_pads(accept));
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes "
-                          "--frames " +
+                          "--trace-card --frames " +
                           std::to_string(frames) + " --input " + path + extra);
 }
 
@@ -205,10 +215,26 @@ bool music_command(const std::string& output, int command, unsigned from, unsign
     return false;
 }
 
+// The tick of the first card step line from tick `from` on; 0 when none.
+unsigned card_step_tick(const std::string& output, unsigned from) {
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0;
+        int phase = 0, step = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u card phase %d step %d", &tick, &phase,
+                        &step) == 3 &&
+            tick >= from)
+            return tick;
+    }
+    return 0;
+}
+
 // The credits end only once their last line has left the top: the frames
-// after it are black until the title comes. The credits' tune fades out
-// over the last of the climb, falling silent as the line leaves, rather
-// than being cut by the title's.
+// after it are black until the story's end is saved (here with no card: its
+// notice, then the title after A). The credits' tune fades out over the
+// last of the climb, falling silent as the line leaves, rather than being
+// cut by the title's.
 TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
     const whole_road& w = the_whole_road();
     const e2e::run_result& r = w.r;
@@ -219,8 +245,12 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
         if (roll && !title && c.sub_mode == "SMD_ADV_TITLE_REINIT") title = c.tick;
     }
     ASSERT_GT(title, roll) << r.output;
-    // The last frame drawn before the title's first tick.
-    const int last_roll_frame = int(title + 23 - 1) / 2;
+    // The save at the story's end: after the credits, before the title.
+    const unsigned saved = card_step_tick(r.output, roll);
+    ASSERT_GT(saved, roll) << r.output;
+    ASSERT_LT(saved, title) << r.output;
+    // The last frame drawn before the save's first tick.
+    const int last_roll_frame = int(saved + 23 - 1) / 2;
     ASSERT_GT(last_roll_frame, ROLL_END_FIRST + 20) << "the credits ended early";
     ASSERT_LT(last_roll_frame, ROLL_END_LAST);
 
@@ -239,7 +269,7 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
     const e2e::frame_region whole = e2e::ink_box(w.shots, last_line - 15, 0, 0, 640, 480, lit);
     EXPECT_GT(whole.y1, 16u);
     // Black from then on, for a beat, until the title.
-    EXPECT_GE(last_roll_frame - last_line, 8) << "the title came as the line left";
+    EXPECT_GE(last_roll_frame - last_line, 8) << "the save came as the line left";
     const int title_frame = (int(title) + 1 + 23 + 1) / 2;
     EXPECT_GT(e2e::count_pixels(w.shots, title_frame + 2, 0, 0, 640, 480, lit), 10000)
         << "no title after the credits";
@@ -254,11 +284,11 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
     EXPECT_NEAR(int(fade_tick + fade_ticks), int(left_tick), 4) << "the tune outlasts the line";
     EXPECT_GE(fade_ticks, 50u) << "the tune is cut, not faded";
 
-    size_t fade = 0, title_audio = 0;
+    size_t fade = 0;
     ASSERT_TRUE(e2e::audio_of(r.output, "tick " + std::to_string(fade_tick) + " music command 2 ",
                               &fade));
-    ASSERT_TRUE(e2e::audio_of(r.output, "tick " + std::to_string(title) + " music command 0 ",
-                              &title_audio));
+    // Every tick mixes the same number of frames.
+    const size_t save_audio = fade + size_t(saved - fade_tick) * AUDIO_PER_TICK;
     const e2e::wav_audio wav = e2e::read_wav(w.wav);
     auto level = [&](f64 from, f64 to) {
         const size_t span = size_t(fade_ticks) * AUDIO_PER_TICK;
@@ -272,7 +302,7 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
     EXPECT_LT(level(0.75, 1.0), 0.6 * level(0.0, 0.25));
     EXPECT_LT(level(0.9, 1.0), 0.3 * before);
     EXPECT_GT(level(0.75, 1.0), 0.02 * before) << "the tune stopped at once";
-    EXPECT_LT(wav.level(fade + size_t(fade_ticks + 1) * AUDIO_PER_TICK, title_audio), 20.0);
+    EXPECT_LT(wav.level(fade + size_t(fade_ticks + 1) * AUDIO_PER_TICK, save_audio), 20.0);
 }
 
 // The pause menu's Stage select on the story floor before its goal: Start
@@ -360,6 +390,92 @@ TEST(StoryEndToEnd, InJapaneseTheBalloonsShowTheJapaneseLines) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
     e2e::check_frame_golden(shots.path().string(), SCENE_FRAME, 100, 60, 380, 160, "story_first_balloon_ja");
+}
+
+
+// The story's end keeps what it earned. On a fresh card (the title's save:
+// YES, then A on "saved"), down to STORY MODE and Start; the road as above,
+// each tick later by the time the title's save took. After the credits the
+// system data is saved ("saved" waits for A); the run ends there. The
+// card's system file, read back as the game loads it, holds the floor won
+// (world 0's first entry marked), the story's points among the play points
+// and the two scenes' movies; the next start loads it.
+constexpr unsigned CARD_SELECT_DOWN_TICK = 520;
+constexpr unsigned CARD_SELECT_START_TICK = 530;
+constexpr unsigned CARD_LATER = CARD_SELECT_START_TICK - SELECT_START_TICK;
+// The save's "saved" shows about 3515 ticks after the demo's end.
+constexpr int CARD_ROAD_FRAMES = frame_after_demo(3530 + int(CARD_LATER));
+
+std::string story_card_pads() {
+    std::string s = e2e::road::to_the_selection_menu_saving();
+    s += std::to_string(CARD_SELECT_DOWN_TICK) + " 0 down\n+2 0\n" +
+         std::to_string(CARD_SELECT_START_TICK) + " 0 start\n+2 0\n";
+    s += std::to_string(STORY_PLAY_TICK + CARD_LATER) + " 0 ly=-128\n" +
+         std::to_string(STICK_RELEASE_TICK + CARD_LATER) + " 0\n";
+    for (unsigned t : TALK_PAGE_TICKS)
+        s += std::to_string(t + CARD_LATER) + " 0 cross\n+2 0\n";
+    return s;
+}
+
+std::vector<u8> card_system_file(const std::filesystem::path& cards) {
+    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
+                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    const std::string path = e2e::write_script(dir.path().string(), story_card_pads());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --trace-modes --trace-card --frames " + std::to_string(CARD_ROAD_FRAMES) + " --input " +
+        path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    // The save after the credits: its icon.sys written, then "saved".
+    const size_t roll = r.output.find("sub-mode SMD_GAME_ROLL_MAIN");
+    ASSERT_NE(roll, std::string::npos) << r.output;
+    const size_t written = r.output.find(" card phase 0 step 28 ", roll);
+    ASSERT_NE(written, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" card phase 0 step 8 ", written), std::string::npos) << r.output;
+
+    const std::vector<u8> file = card_system_file(cards);
+    ASSERT_EQ(file.size(), mc_card_size(SYSDATA_SIZE));
+    ASSERT_EQ(mc_file_check(file.data(), u32(file.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+    const u8* image = file.data() + MC_HEADER_SIZE;
+    std::memcpy(sysdata, image, SYSDATA_SIZE);
+    story_progress_load();
+    otakara_init();
+    otakara_load_copy();
+    // The one floor the road plays, world 0's first entry, and nothing else.
+    EXPECT_TRUE(story_stage_marked(0, 0));
+    for (s32 w = 0; w < STORY_WORLDS; ++w)
+        for (s32 e = 0; e < STORY_WORLD_ENTRIES; ++e)
+            if (w != 0 || e != 0) EXPECT_FALSE(story_stage_marked(w, e)) << w << " " << e;
+    // The floor's points joined the play points (the story's score: the
+    // goal's points and more), none left over as the last game's.
+    EXPECT_GT(otakara_points(), 10000);
+    EXPECT_EQ(otakara_last_points(), 0);
+    EXPECT_TRUE(otakara_has_movie(0));
+    EXPECT_TRUE(otakara_has_movie(1));
+    story_progress_clear();
+    otakara_init();
+
+    // The next start loads that file: the CRC the story's save wrote.
+    char crc[8];
+    std::snprintf(crc, sizeof crc, "%04X", unsigned(file[0] | file[1] << 8));
+    const std::string again = e2e::write_script(dir.path().string(),
+                                                "0 0\n" + e2e::road::past_the_title());
+    const e2e::run_result next = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --trace-card --frames " + std::to_string(frame_after_demo(377)) + " --input " + again);
+    ASSERT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_NE(next.output.find(" card end result 0 has-result 1 crc " + std::string(crc)),
+              std::string::npos)
+        << next.output;
+    EXPECT_EQ(card_system_file(cards), file) << "the load wrote the card";
 }
 
 } // namespace

@@ -100,6 +100,10 @@ void maingame_ending_main();
 void maingame_ending_done();
 // What moves the ending past its holds; run after each ending tick.
 void maingame_ending_watch();
+// The story's end, after the roll: the points the story brought join the
+// play points and the system data is saved as at a game's end; true once
+// the save's card job has ended (called every tick until then).
+bool maingame_story_end();
 void maingame_roll_init();
 void maingame_roll_main();
 // The credits rising over black (the roll sub-modes' draw).

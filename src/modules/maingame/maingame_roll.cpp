@@ -2,7 +2,8 @@
 // of all scenes, from key "900" on in table order, rising over a black
 // screen in font 3 to the roll's tune. The tune fades out over the last
 // seconds of the climb, so that it falls silent as the last line leaves the
-// top; after a moment of black and silence, the title.
+// top; after a moment of black and silence, the story's end is saved and
+// the title comes.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "modules/maingame/maingame.h"
@@ -36,12 +37,19 @@ struct roll_state {
     s32 ticks; // since the lines began to rise
     u8 fading; // the tune's fade-out is under way
     s32 black; // ticks of black since the last line left the top
+    u8 over;   // the lines are gone: the story's end is being saved
 };
 roll_state roll;
 
 void roll_free() {
     if (roll.table) dialog_tbl_free(roll.table);
-    roll = {nullptr, -1, 0, 0, 0, 0};
+    roll = {nullptr, -1, 0, 0, 0, 0, 0};
+}
+
+// The roll is over: what the story earned goes to the card, then the title.
+void roll_over() {
+    roll_free();
+    roll.over = 1;
 }
 
 f32 roll_first_line_y() {
@@ -96,13 +104,18 @@ void maingame_roll_init() {
 }
 
 void maingame_roll_main() {
+    if (roll.over) {
+        if (!maingame_story_end()) return;
+        roll.over = 0;
+        maingame_back_to_title();
+        return;
+    }
     if (mode.timer > 0) {
         --mode.timer;
         return;
     }
     if (roll.first < 0) {
-        roll_free();
-        maingame_back_to_title();
+        roll_over();
         return;
     }
     const f32 left = roll_last_bottom();
@@ -116,6 +129,5 @@ void maingame_roll_main() {
         return;
     }
     if (++roll.black < seconds_in_ticks(BLACK_SECONDS)) return;
-    roll_free();
-    maingame_back_to_title();
+    roll_over();
 }

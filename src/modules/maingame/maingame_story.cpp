@@ -1,15 +1,20 @@
 // The story road: the first chapter's scene, the floor of story world 0's
 // first entry, the second scene, the ending, its roll and the title. The
 // place on the road is a resident word: the module is unlinked while each
-// scene plays.
+// scene plays. A floor won is kept in the story's progress (the cleared
+// stages the card keeps) and brings its points to the game's play points.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "frontend/otakara.h"
 #include "frontend/sel_mode.h"
+#include "frontend/story.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
 #include "modules/maingame/maingame.h"
 #include "scene/author.h"
 #include "scene/scnplay.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -17,13 +22,14 @@ enum story_element_kind : u8 { STORY_SCENE, STORY_FLOOR, STORY_ENDING, STORY_END
 
 struct story_element {
     story_element_kind kind;
-    s32 value; // author scene or stage
+    s32 value; // author scene, or the floor's entry in the story's world
 };
 
-constexpr s32 STORY_WORLD0_FIRST_FLOOR = 201;
+// The world the road's floors belong to.
+constexpr s32 STORY_ROAD_WORLD = 0;
 constexpr story_element story_road[] = {
     {STORY_SCENE, 0},
-    {STORY_FLOOR, STORY_WORLD0_FIRST_FLOOR},
+    {STORY_FLOOR, 0},
     {STORY_SCENE, 1},
     {STORY_ENDING, 0},
     {STORY_END, 0},
@@ -43,8 +49,29 @@ void story_advance() {
 // The stage of the next floor on the road, -1 when none comes.
 s32 story_next_floor() {
     for (s32 i = story_road_place + 1; story_road[i].kind != STORY_END; ++i)
-        if (story_road[i].kind == STORY_FLOOR) return story_road[i].value;
+        if (story_road[i].kind == STORY_FLOOR)
+            return story_stage_id(STORY_ROAD_WORLD, story_road[i].value);
     return -1;
+}
+
+// A story starting from the road's beginning plays its world afresh: no
+// entry of it counts as cleared yet, and no points are carried in.
+void story_begin() {
+    story_current_world = STORY_ROAD_WORLD;
+    story_worlds_reset();
+    otakara_clear_last_points();
+}
+
+// The floor won: its entry cleared and marked in the story's progress, and
+// the points it brought counted for the game (added to the play points at
+// the story's end).
+void story_floor_won(s32 entry) {
+    story_stage_clear(STORY_ROAD_WORLD, entry);
+    story_stage_mark(STORY_ROAD_WORLD, entry);
+    // The ball was placed on the floor with the score the game carried.
+    const s32 brought = std::max(0, maingame_ball()->score - maingame.score);
+    otakara->last_points =
+        s32(std::min<s64>(s64(otakara->last_points) + brought, OTAKARA_POINTS_MAX));
 }
 
 } // namespace
@@ -57,6 +84,7 @@ s32 maingame_story_floors_cleared() {
 }
 
 void maingame_scenario_init() {
+    if (story_road_place == 0) story_begin();
     const story_element& e = story_current();
     switch (e.kind) {
     case STORY_SCENE:
@@ -70,7 +98,7 @@ void maingame_scenario_init() {
         break;
     case STORY_FLOOR:
         maingame_game_start();
-        maingame.stage = e.value;
+        maingame.stage = story_stage_id(STORY_ROAD_WORLD, e.value);
         maingame.next_stage = -1;
         sub_mode_request = SMD_GAME_READY_INIT;
         break;
@@ -99,8 +127,19 @@ void maingame_story_over() {
 
 bool maingame_story_floor_cleared() {
     if (mode.game_kind != GAME_KIND_STORY) return false;
+    if (story_current().kind == STORY_FLOOR) story_floor_won(story_current().value);
     story_advance();
     return true;
+}
+
+bool maingame_story_end() {
+    // The story's points join the play points once: the last game's points
+    // are cleared as they are added.
+    if (!maingame.end_saving) {
+        otakara_add_points();
+        otakara_clear_last_points();
+    }
+    return maingame_end_save();
 }
 
 // The ending's sequence (maingame_ending.cpp), then the road goes on to

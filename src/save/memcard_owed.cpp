@@ -1,0 +1,42 @@
+// The save a run owes the card when it ends: a record a board has shown goes
+// to the card before the program exits, even when the run ends (the window
+// closed, a signal, the last of --frames) before the game's own save after
+// the board. It is the game's ordinary quiet save of the system data, run
+// through its checks and writes at once: one staged save that lands whole
+// with its icon.sys, or not at all.
+#include "save/memcard.h"
+#include "save/sysdata.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Enough for every step of a save many times over; the steps that wait on
+// the card's durable commit off the game thread sleep between tries, for at
+// most a few seconds in all.
+constexpr s32 MAX_TICKS = 20000;
+constexpr auto COMMIT_WAIT = std::chrono::milliseconds(1);
+constexpr s32 MAX_COMMIT_WAITS = 5000;
+
+bool save_goes_on(const mc_state& s) {
+    return s.phase == MEMCARD_SAVE &&
+           (s.step == MC_STEP_NONE || memcard_save_step_goes_on(s.step));
+}
+
+} // namespace
+
+void memcard_save_owed_now() {
+    mc_state& s = mc_card_state;
+    if (!mc_lib_card_in(0)) return;
+    if (!memcard_is_busy()) {
+        if (!sysdata_save_owed()) return;
+        sysdata_save_start(MC_OPT_QUIET);
+    }
+    s32 waits = 0;
+    for (s32 tick = 0; tick < MAX_TICKS && save_goes_on(s); ++tick) {
+        memcard_update_with(0);
+        if (mc_status() == 1 && s.phase == MEMCARD_SAVE && ++waits < MAX_COMMIT_WAITS)
+            std::this_thread::sleep_for(COMMIT_WAIT);
+    }
+}

@@ -1,0 +1,145 @@
+// The save a run owes the card when it ends: a record committed since the
+// system file was last written goes to the card at once, with no screens
+// and no key, as the game's quiet save of the system data; a save that would
+// need the player stops where it would ask and writes nothing.
+#include "save/card_rig.h"
+#include "save/mc_files.h"
+#include "save/sysdata_owed.h"
+
+namespace {
+
+class OwedSave : public CardJobs {
+  protected:
+    void SetUp() override {
+        CardJobs::SetUp();
+        sysdata_owed_reset();
+        for (size_t i = 0; i < SYSDATA_SIZE; ++i)
+            sysdata[i] = u8(i * 5 + 1);
+    }
+    void TearDown() override {
+        sysdata_owed_reset();
+        CardJobs::TearDown();
+    }
+    // A card holding an intact system save, loaded by this game (so the
+    // quiet save writes over it without a question).
+    std::string card_with_a_save() {
+        make_card(8192);
+        memcard_save old;
+        old.data = image_bytes(1);
+        const std::string dir = put(old);
+        mount();
+        card_seen();
+        return dir;
+    }
+    // The card as the game has it after its start-up load: its information
+    // read once since it came in, and taken as the card the save is for.
+    static void card_seen() {
+        mc_card_request* r = mc_req();
+        mc_req_reset(r);
+        mc_req_card_info(r);
+        for (int i = 0; i < 100 && mc_req_status(r) == 1; ++i)
+            mc_req_update(r);
+        mc_req_reset(r);
+        r->card_changed = 0;
+    }
+    std::vector<u8> system_file(const std::string& dir) const {
+        return read_host(card / dir / dir);
+    }
+};
+
+bool holds_the_image(const std::vector<u8>& file) {
+    return file.size() == mc_card_size(SYSDATA_SIZE) &&
+           mc_file_check(file.data(), u32(file.size()), mc_file_table[MC_KIND_SYSTEM].version) ==
+               0 &&
+           std::memcmp(file.data() + MC_HEADER_SIZE, sysdata, SYSDATA_SIZE) == 0;
+}
+
+TEST_F(OwedSave, ARecordCommittedIsWrittenAtOnceWithNoKeyAndPaysTheDebt) {
+    const std::string dir = card_with_a_save();
+    const std::vector<u8> before = system_file(dir);
+    const std::string files = files_in(dir);
+    // Nothing owed: nothing starts, the card stays as it was.
+    memcard_save_owed_now();
+    EXPECT_FALSE(memcard_is_busy());
+    EXPECT_TRUE(trace_steps.empty()) << steps_text();
+    EXPECT_EQ(system_file(dir), before);
+
+    sysdata_owe_save();
+    ASSERT_TRUE(sysdata_save_owed());
+    // A key held on the pads at the run's end answers nothing.
+    press(PAD_BTN_B);
+    memcard_save_owed_now();
+    EXPECT_TRUE(holds_the_image(system_file(dir))) << steps_text();
+    EXPECT_FALSE(sysdata_save_owed());
+    // It stands on "saved" (step 8), its files written whole: no question
+    // was asked and no screen waited on the way.
+    EXPECT_EQ(mc_card_state.step, 8) << steps_text();
+    for (s32 step : trace_steps)
+        EXPECT_TRUE(step == 8 || memcard_save_step_goes_on(u64(step))) << steps_text();
+    EXPECT_EQ(files_in(dir), files) << "the save is not whole";
+}
+
+// The cases where the player would be asked: the save stops there and the
+// card keeps what it held (no card; a card other than the one the game
+// loaded, which the game's quiet save asks about).
+TEST_F(OwedSave, ASaveThatWouldAskThePlayerStopsThereAndWritesNothing) {
+    {
+        SCOPED_TRACE("no card");
+        const std::string dir = card_with_a_save();
+        const std::vector<u8> before = system_file(dir);
+        mc_lib_pull(0);
+        sysdata_owe_save();
+        memcard_save_owed_now();
+        EXPECT_FALSE(memcard_is_busy());
+        EXPECT_TRUE(sysdata_save_owed());
+        mc_lib_insert(0);
+        EXPECT_EQ(system_file(dir), before);
+        mc_lib_unmount_all();
+    }
+    {
+        SCOPED_TRACE("another card than the one loaded");
+        root = std::make_unique<test_support::temp_dir>();
+        card = root->path() / "card0";
+        const std::string dir = card_with_a_save();
+        const std::vector<u8> before = system_file(dir);
+        mc_req()->card_changed = 1;
+        trace_steps.clear();
+        memcard_save_owed_now();
+        ASSERT_TRUE(memcard_is_busy());
+        EXPECT_FALSE(memcard_save_step_goes_on(mc_card_state.step)) << steps_text();
+        EXPECT_EQ(system_file(dir), before);
+        EXPECT_TRUE(sysdata_save_owed());
+        mc_lib_unmount_all();
+        memcard_init();
+    }
+}
+
+// A save under way when the run ends is finished; one gathered before the
+// last record was committed leaves that record owed, and the next pays it.
+TEST_F(OwedSave, ASaveUnderWayIsFinishedAndARecordItDidNotGatherStaysOwed) {
+    const std::string dir = card_with_a_save();
+    sysdata_owe_save();
+    sysdata_save_start(MC_OPT_QUIET);
+    for (int i = 0; i < 3; ++i)
+        memcard_update_with(0);
+    ASSERT_TRUE(memcard_is_busy());
+    sysdata[100] ^= 0xff; // the image after the gather: not what is written
+    sysdata_owe_save();
+    const std::vector<u8> gathered_then = [] {
+        std::vector<u8> b(sysdata, sysdata + SYSDATA_SIZE);
+        b[100] ^= 0xff;
+        return b;
+    }();
+    memcard_save_owed_now();
+    const std::vector<u8> file = system_file(dir);
+    ASSERT_EQ(file.size(), mc_card_size(SYSDATA_SIZE));
+    EXPECT_EQ(std::memcmp(file.data() + MC_HEADER_SIZE, gathered_then.data(), SYSDATA_SIZE), 0);
+    EXPECT_TRUE(sysdata_save_owed());
+    // The job waits on "saved"; once A ends it, the debt is paid by another.
+    ASSERT_GT(run("8:A"), 0) << steps_text();
+    memcard_save_owed_now();
+    EXPECT_TRUE(holds_the_image(system_file(dir))) << steps_text();
+    EXPECT_FALSE(sysdata_save_owed());
+}
+
+} // namespace
