@@ -5,10 +5,16 @@
 // the frames show the wheel with its characters and the board.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "frontend/ranking.h"
+#include "save/mc_files.h"
+#include "save/sysdata.h"
 #include "support/test_support.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,21 +31,32 @@ using e2e::mode_change;
 // first tick is 1961 after Start on the demo; it ends at 2659, and the
 // game's save (no card) waits for A before the title.
 constexpr unsigned SCENE_END_TICK = after_demo(2659);
-std::string run_script(const char* a, const char* b) {
-    std::string s = e2e::road::to_the_first_floor(a) + std::to_string(e2e::road::PLAY_TICK) +
-                    " 0 ly=-128\n" + std::to_string(after_demo(620)) + " 0 ly=127\n" +
-                    std::to_string(after_demo(1758)) + " 0 " + b + "\n+2 0\n";
+// The road up to its name: the game's start (the lines to the first floor),
+// then every tick `later` ticks later than on the no-card road.
+std::string road_to_the_name(const char* a, const char* b, const std::string& start,
+                             unsigned later) {
+    std::string s = start + std::to_string(e2e::road::PLAY_TICK + later) + " 0 ly=-128\n" +
+                    std::to_string(after_demo(620) + later) + " 0 ly=127\n" +
+                    std::to_string(after_demo(1758) + later) + " 0 " + b + "\n+2 0\n";
     // The intro: A during the first line skips to the second, A again ends it.
     // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
-    // A confirms it, and A on the board closes the scene early.
+    // A confirms it.
     const std::vector<std::pair<int, std::string>> keys = {
         {after_demo(2141), a},    {after_demo(2148), a},    {after_demo(2218), a},    {after_demo(2238), "l1"}, {after_demo(2258), a},
         {after_demo(2278), "l1"}, {after_demo(2298), a},    {after_demo(2318), "r1"}, {after_demo(2338), "r1"}, {after_demo(2358), "r1"},
-        {after_demo(2378), "r1"}, {after_demo(2398), a},    {after_demo(2608), a},
-        {SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY, a},
+        {after_demo(2378), "r1"}, {after_demo(2398), a},
     };
     for (const auto& [tick, word] : keys)
-        s += std::to_string(tick) + " 0 " + word + "\n+2 0\n";
+        s += std::to_string(tick + int(later)) + " 0 " + word + "\n+2 0\n";
+    return s;
+}
+
+// ... then A on the board closes the scene early, and A answers the game's
+// save (no card).
+std::string run_script(const char* a, const char* b) {
+    std::string s = road_to_the_name(a, b, e2e::road::to_the_first_floor(a), 0);
+    for (unsigned tick : {unsigned(after_demo(2608)), SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY})
+        s += std::to_string(tick) + " 0 " + a + "\n+2 0\n";
     return s;
 }
 
@@ -275,6 +292,62 @@ TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALet
     EXPECT_GT(e2e::count_pixels(at, LINE_FRAME, 172, 60, 198, 84, light_grey), 20) << "the O";
     EXPECT_GT(e2e::count_pixels(at, LINE_FRAME, 396, 60, 570, 84, light_grey), 200) << "the score";
     e2e::check_frame_golden(at, LINE_FRAME, 0, 0, 640, 140, "ring_entry_line");
+}
+
+// A record shown is on the card when the run ends under its board. On a
+// fresh card (the title's save: YES, then A on "saved"), Start on the
+// selection menu and the road above, each tick later by the time the
+// title's save took; the name "ABC" stands on the board from its write
+// (2711) and the run ends (2859) while the board still shows it, before the
+// scene's end and the game's own save. The card's system file, read back as
+// the game loads it, holds ABC in the beginner board's fifth row.
+constexpr unsigned CARD_START_TICK = 530;
+constexpr unsigned CARD_LATER = CARD_START_TICK - e2e::road::SELECT_START_TICK;
+const int CARD_BOARD_FRAMES = frame_after(BOARD_TICK + CARD_LATER) - 2;
+
+TEST(NameEntryEndToEnd, ARecordShownIsOnTheCardWhenTheRunEndsUnderItsBoard) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    const std::string start = e2e::road::to_the_selection_menu_saving() +
+                              std::to_string(CARD_START_TICK) + " 0 start\n+2 0\n";
+    const std::string path = e2e::write_script(
+        dir.path().string(), road_to_the_name("cross", "circle", start, CARD_LATER));
+    test_support::temp_dir shots;
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --trace-modes --trace-records --trace-card --frames " +
+        std::to_string(CARD_BOARD_FRAMES) + " --input " + path + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(CARD_BOARD_FRAMES - 1));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const size_t commit = r.output.find(" record board 0 4 ABC    ");
+    ASSERT_NE(commit, std::string::npos) << r.output;
+    // The run ended in the scene, the board up: the new fifth row's name in
+    // white letters on its last frame.
+    const size_t closing = r.output.find("kovir: frames ");
+    ASSERT_NE(closing, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sub-mode SMD_GAME_NAMEENTRY_MAIN", closing), std::string::npos)
+        << r.output;
+    auto bright = [](u8 red, u8 g, u8 b) { return red > 180 && g > 180 && b > 180; };
+    EXPECT_GT(e2e::count_pixels(shots.path().string(), CARD_BOARD_FRAMES - 1, 119, 388, 240, 428,
+                                bright),
+              60);
+    // Written as the run ended: its icon.sys (step 28) after the commit.
+    const size_t written = r.output.find(" card phase 0 step 28 ", commit);
+    ASSERT_NE(written, std::string::npos) << r.output;
+    EXPECT_LT(written, closing);
+
+    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
+                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
+    ASSERT_EQ(mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+    ranking_init();
+    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
+    EXPECT_STREQ(ranking_boards[0][4].name, "ABC   ");
+    EXPECT_GT(ranking_boards[0][4].score, 0u);
+    ranking_init();
 }
 
 } // namespace
