@@ -20,8 +20,7 @@ constexpr auto COMMIT_WAIT = std::chrono::milliseconds(1);
 constexpr s32 MAX_COMMIT_WAITS = 5000;
 
 bool save_goes_on(const mc_state& s) {
-    return s.phase == MEMCARD_SAVE &&
-           (s.step == MC_STEP_NONE || memcard_save_step_goes_on(s.step));
+    return s.phase == MEMCARD_SAVE && (s.step == MC_STEP_NONE || memcard_save_step_goes_on(s.step));
 }
 
 } // namespace

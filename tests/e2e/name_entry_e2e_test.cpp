@@ -42,9 +42,10 @@ std::string road_to_the_name(const char* a, const char* b, const std::string& st
     // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
     // A confirms it.
     const std::vector<std::pair<int, std::string>> keys = {
-        {after_demo(2141), a},    {after_demo(2148), a},    {after_demo(2218), a},    {after_demo(2238), "l1"}, {after_demo(2258), a},
-        {after_demo(2278), "l1"}, {after_demo(2298), a},    {after_demo(2318), "r1"}, {after_demo(2338), "r1"}, {after_demo(2358), "r1"},
-        {after_demo(2378), "r1"}, {after_demo(2398), a},
+        {after_demo(2141), a},    {after_demo(2148), a},    {after_demo(2218), a},
+        {after_demo(2238), "l1"}, {after_demo(2258), a},    {after_demo(2278), "l1"},
+        {after_demo(2298), a},    {after_demo(2318), "r1"}, {after_demo(2338), "r1"},
+        {after_demo(2358), "r1"}, {after_demo(2378), "r1"}, {after_demo(2398), a},
     };
     for (const auto& [tick, word] : keys)
         s += std::to_string(tick + int(later)) + " 0 " + word + "\n+2 0\n";
@@ -55,7 +56,8 @@ std::string road_to_the_name(const char* a, const char* b, const std::string& st
 // save (no card).
 std::string run_script(const char* a, const char* b) {
     std::string s = road_to_the_name(a, b, e2e::road::to_the_first_floor(a), 0);
-    for (unsigned tick : {unsigned(after_demo(2608)), SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY})
+    for (unsigned tick :
+         {unsigned(after_demo(2608)), SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY})
         s += std::to_string(tick) + " 0 " + a + "\n+2 0\n";
     return s;
 }
@@ -328,16 +330,16 @@ TEST(NameEntryEndToEnd, ARecordShownIsOnTheCardWhenTheRunEndsUnderItsBoard) {
     EXPECT_NE(r.output.find("sub-mode SMD_GAME_NAMEENTRY_MAIN", closing), std::string::npos)
         << r.output;
     auto bright = [](u8 red, u8 g, u8 b) { return red > 180 && g > 180 && b > 180; };
-    EXPECT_GT(e2e::count_pixels(shots.path().string(), CARD_BOARD_FRAMES - 1, 119, 388, 240, 428,
-                                bright),
-              60);
+    EXPECT_GT(
+        e2e::count_pixels(shots.path().string(), CARD_BOARD_FRAMES - 1, 119, 388, 240, 428, bright),
+        60);
     // Written as the run ended: its icon.sys (step 28) after the commit.
     const size_t written = r.output.find(" card phase 0 step 28 ", commit);
     ASSERT_NE(written, std::string::npos) << r.output;
     EXPECT_LT(written, closing);
 
-    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
-                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    const std::filesystem::path file =
+        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
     std::ifstream in(file, std::ios::binary);
     const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));

@@ -224,8 +224,8 @@ std::string card_records_script() {
 // The card's system file, read back as a load checks and applies it: "ABC"
 // on top of the race's table at 11500, the default row it displaced below.
 std::vector<u8> expect_abc_on_top(const std::filesystem::path& cards) {
-    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
-                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    const std::filesystem::path file =
+        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
     std::ifstream in(file, std::ios::binary);
     const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
@@ -252,10 +252,10 @@ TEST(PartyBoardEndToEnd, ARaceRecordShownIsOnTheCardWhenTheRunEndsUnderItsBoard)
     test_support::temp_dir dir;
     const std::filesystem::path cards = dir.path() / "cards";
     const std::string race = e2e::write_script(dir.path().string(), card_race_script());
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() + " --frames " +
-        std::to_string(CARD_RACE_BOARD_FRAMES) +
-        " --trace-records --trace-modes --trace-card --input " + race);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+                       " --frames " + std::to_string(CARD_RACE_BOARD_FRAMES) +
+                       " --trace-records --trace-modes --trace-card --input " + race);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const size_t record = r.output.find(" record party 0 0 ABC    11500");
     ASSERT_NE(record, std::string::npos) << r.output;

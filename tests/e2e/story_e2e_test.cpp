@@ -57,10 +57,11 @@ constexpr u32 AUDIO_PER_TICK = 960;
 
 // accept: the card notice's accept button (Japanese swaps A and B).
 std::string story_pads(const char* accept = "cross") {
-    return e2e::road::to_the_selection_menu(accept) + std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) +
-           " 0 start\n+2 0\n" + std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" +
-           std::to_string(STICK_RELEASE_TICK) + " 0\n" + std::to_string(TALK_PAGE_TICKS[0]) +
-           " 0 cross\n+2 0\n" + std::to_string(TALK_PAGE_TICKS[1]) + " 0 cross\n+2 0\n" +
+    return e2e::road::to_the_selection_menu(accept) + std::to_string(SELECT_DOWN_TICK) +
+           " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" + std::to_string(STICK_RELEASE_TICK) +
+           " 0\n" + std::to_string(TALK_PAGE_TICKS[0]) + " 0 cross\n+2 0\n" +
+           std::to_string(TALK_PAGE_TICKS[1]) + " 0 cross\n+2 0\n" +
            std::to_string(NO_CARD_A_TICK) + " 0 " + accept + "\n+2 0\n";
 }
 
@@ -392,7 +393,6 @@ TEST(StoryEndToEnd, InJapaneseTheBalloonsShowTheJapaneseLines) {
     e2e::check_frame_golden(shots.path().string(), SCENE_FRAME, 100, 60, 380, 160, "story_first_balloon_ja");
 }
 
-
 // The story's end keeps what it earned. On a fresh card (the title's save:
 // YES, then A on "saved"), down to STORY MODE and Start; the road as above,
 // each tick later by the time the title's save took. After the credits the
@@ -418,8 +418,8 @@ std::string story_card_pads() {
 }
 
 std::vector<u8> card_system_file(const std::filesystem::path& cards) {
-    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
-                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    const std::filesystem::path file =
+        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
     std::ifstream in(file, std::ios::binary);
     return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
 }
@@ -428,10 +428,10 @@ TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
     test_support::temp_dir dir;
     const std::filesystem::path cards = dir.path() / "cards";
     const std::string path = e2e::write_script(dir.path().string(), story_card_pads());
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
-        " --trace-modes --trace-card --frames " + std::to_string(CARD_ROAD_FRAMES) + " --input " +
-        path);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+                       " --trace-modes --trace-card --frames " + std::to_string(CARD_ROAD_FRAMES) +
+                       " --input " + path);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     // The save after the credits: its icon.sys written, then "saved".
     const size_t roll = r.output.find("sub-mode SMD_GAME_ROLL_MAIN");
@@ -466,8 +466,8 @@ TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
     // The next start loads that file: the CRC the story's save wrote.
     char crc[8];
     std::snprintf(crc, sizeof crc, "%04X", unsigned(file[0] | file[1] << 8));
-    const std::string again = e2e::write_script(dir.path().string(),
-                                                "0 0\n" + e2e::road::past_the_title());
+    const std::string again =
+        e2e::write_script(dir.path().string(), "0 0\n" + e2e::road::past_the_title());
     const e2e::run_result next = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
         " --trace-card --frames " + std::to_string(frame_after_demo(377)) + " --input " + again);

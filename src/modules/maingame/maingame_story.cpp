@@ -28,11 +28,7 @@ struct story_element {
 // The world the road's floors belong to.
 constexpr s32 STORY_ROAD_WORLD = 0;
 constexpr story_element story_road[] = {
-    {STORY_SCENE, 0},
-    {STORY_FLOOR, 0},
-    {STORY_SCENE, 1},
-    {STORY_ENDING, 0},
-    {STORY_END, 0},
+    {STORY_SCENE, 0}, {STORY_FLOOR, 0}, {STORY_SCENE, 1}, {STORY_ENDING, 0}, {STORY_END, 0},
 };
 
 const story_element& story_current() {
