@@ -214,11 +214,11 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
     constexpr unsigned WHEEL_AT = 290;
     const int wheels[] = {frame_after(first + WHEEL_AT), frame_after(second + WHEEL_AT)};
     test_support::temp_dir shots;
-    const run r = play(s,
-                       "--shots " + shots.path().string() + " --shot-frames " +
-                           std::to_string(wheels[0]) + "," + std::to_string(wheels[1]) + "," +
-                           std::to_string(board),
-                       frame_after(second + 560));
+    const run r =
+        play(s,
+             "--shots " + shots.path().string() + " --shot-frames " + std::to_string(wheels[0]) +
+                 "," + std::to_string(wheels[1]) + "," + std::to_string(board),
+             frame_after(second + 560));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     // One scene a player, both after the second player's game over.

@@ -546,10 +546,10 @@ TEST(MenuRoadsEndToEnd, ThreePlayersCompeteInTheLayoutChosenOnTheMenu) {
 // the menu shows it, with the dividers' cross over it; the third player's
 // heads-up display stays in the bottom-left view.
 TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsLeaveTheFourthQuarterBlack) {
-    const std::string pads = all_join(3) + press(after_demo(222), 1, "down") +
-                             press(after_demo(226), 2, "cross") + press(after_demo(230), 0, "right") +
-                             press(after_demo(234), 2, "right") + press(after_demo(238), 0, "right") +
-                             press(after_demo(242), 1, "cross");
+    const std::string pads =
+        all_join(3) + press(after_demo(222), 1, "down") + press(after_demo(226), 2, "cross") +
+        press(after_demo(230), 0, "right") + press(after_demo(234), 2, "right") +
+        press(after_demo(238), 0, "right") + press(after_demo(242), 1, "cross");
     constexpr int READY = frame_after_demo(336);
     test_support::temp_dir shots;
     const run r = play(pads, READY + 2, {READY}, shots);
@@ -563,9 +563,13 @@ TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsLeaveTheFourthQuarterBlack) {
     // The dividers still cross over it: the vertical one down to the foot.
     EXPECT_GT(e2e::count_pixels(r.shots, READY, 318, 300, 323, 480, light), 5 * 180 * 8 / 10);
     // The other three quarters are the players' views, not black.
-    for (const e2e::frame_region q : {e2e::frame_region{0, 0, 310, 220}, e2e::frame_region{330, 0, 640, 220},
-                                      e2e::frame_region{0, 290, 310, 480}})
+    for (const e2e::frame_region q :
+         {e2e::frame_region{0, 0, 310, 220}, e2e::frame_region{330, 0, 640, 220},
+          e2e::frame_region{0, 290, 310, 480}})
         EXPECT_LT(e2e::count_pixels(r.shots, READY, q.x0, q.y0, q.x1, q.y1, black), 1000);
+    // The third player's speed, "0 mph" in white at the bottom-left view's
+    // foot (x 30 to 130, y 420 to 445).
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 30, 415, 130, 450, light), 25);
 }
 
 // One player who joined on pad 1, pad 0 plugged in beside it and never
@@ -644,19 +648,22 @@ TEST(PlayersEndToEnd, APadThatNeverJoinedDoesNotDriveTheGamesScreen) {
         std::string joins;
     };
     const road roads[] = {
-        {"one player on pad 1", 2, press(after_demo(280), 1, "start") + press(after_demo(340), 1, "cross")},
+        {"one player on pad 1", 2,
+         press(after_demo(280), 1, "start") + press(after_demo(340), 1, "cross")},
         {"two players on pads 2 and 1", 3,
          press(after_demo(280), 2, "start") + press(after_demo(290), 1, "start") +
              press(after_demo(340), 2, "cross")},
     };
     for (const road& rd : roads) {
         SCOPED_TRACE(rd.name);
-        const std::string stray = press(after_demo(400), 0, "down") + press(after_demo(420), 0, "down") +
+        const std::string stray = press(after_demo(400), 0, "down") +
+                                  press(after_demo(420), 0, "down") +
                                   press(after_demo(440), 0, "cross");
         const std::string chosen = press(after_demo(480), 1, "cross");
         test_support::temp_dir shots;
         const int frames = frame_after_demo(500);
-        const run r = play(with_pads(rd.pads) + rd.joins + stray + chosen, frames, {frames - 2}, shots);
+        const run r =
+            play(with_pads(rd.pads) + rd.joins + stray + chosen, frames, {frames - 2}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");
         ASSERT_EQ(ready.size(), 1u) << r.result.output;
