@@ -24,7 +24,6 @@
 #include "render/msgwin.h"
 #include "render/screen_fade.h"
 #include "render/sprite.h"
-#include "render/viewport.h"
 #include "screens/pause.h"
 #include "screens/ultimate_result.h"
 #include "sound/sound_request.h"
@@ -43,6 +42,8 @@ namespace {
 
 constexpr s32 NAME_ENTRY_STAGE = 200;
 constexpr s32 MUSIC_ROW = 48;
+// Cameras 0 to 3, one per player.
+constexpr s32 PLAYER_CAMERAS = 4;
 constexpr s32 MESSAGE_WINDOW = 1;
 constexpr u32 WHITE = 0xffffff;
 constexpr u32 SOUND_BUTTON = 0x10;
@@ -387,8 +388,16 @@ void name_entry_dest_req(const char*, s32 new_sub_mode);
 void name_entry_scene_setup() {
     bgm_ctrl(MUSIC_ROW, BGM_CTRL_PLAY);
     camera_enable_for_players();
+    // The player served runs the scene's camera even when the game left no
+    // player in play: after the last game over of several players in turns
+    // none is, and a camera that does not run never turns to its look point.
+    camera_enable(player());
     camera_set_mode_all(CAMERA_MODE_HOLD);
-    viewport_full_screen();
+    // Whoever enters, the scene fills the screen through that player's
+    // camera: the cameras of players who had no view of their own (turns)
+    // or a part of the screen (split views) get the whole of it.
+    for (s32 i = 0; i < PLAYER_CAMERAS; ++i)
+        camera_set_viewport(i, 0.0f, 0.0f, 1.0f, 1.0f);
     name_entry_letters();
     name_entry_wheel_balls_park();
     name_entry_apes_create();

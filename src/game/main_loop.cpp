@@ -241,7 +241,10 @@ void main_loop_tick() {
     call_trace("tick");
     sound_dvd_pump(0);
     soft_stream_frame();
-    if (mode.game_kind == STORY_GAME_KIND && player_pad_map[0] != 0) player_pad_map[0] = 0;
+    // The story is always played: a story entered without a pad chosen for
+    // its player (not from the menu) reads pad 0, and otherwise the pad of
+    // the player who chose it.
+    if (mode.game_kind == STORY_GAME_KIND && player_pad_map[0] < 0) player_pad_map[0] = 0;
     pad_host_poll(host_tick++);
     pad_read();
     pad_process();

@@ -45,6 +45,7 @@ const char* const screen_continues_text[6] = {"Continue(s):%d", "Fortsetzg.(en):
 namespace {
 
 constexpr u32 DIVIDER_BITMAP = 0x00e;
+constexpr u32 WHITE_BITMAP = 0x060;
 constexpr u32 PLACES_BITMAP = 0x608;
 constexpr u32 RESULT_BITMAP = 0x609;
 constexpr u32 BANANA_BITMAP = 0x00b;
@@ -74,6 +75,12 @@ void separate_draw(sprite* s) {
     q.v_bottom = s->v_bottom;
     const s32 players = mode.player_count;
     if (players < 2 || players > 4) return;
+    // Three players in four views: no camera draws the bottom-right
+    // quarter, which stays black as the layout's picture on the menu shows
+    // it, behind the cross.
+    if (players == 3 && mode.split_layout == 3)
+        screen_quad_box(WHITE_BITMAP, 480.0f, 360.0f, 320.0f, 240.0f, 0, 0, 0, 1.0f,
+                        s->depth + 1.0f, s);
     sprite_quad across = q;
     across.angle = 49152;
     sprite_put_quad(&across);

@@ -107,6 +107,23 @@ void expect_commit_before_title(const run& r) {
     EXPECT_GT(tick_of(r.trace, "SMD_GAME_NAMEENTRY_MAIN"), tick_of(r.trace, "SMD_GAME_OVER_INIT"));
 }
 
+// The wheel's grey ring around (320, 220) with its hole clear, and the
+// stage's blue floor all across y 300 to 340, as the scene's camera frames
+// them while a name is entered (the one-player scene: some 860 ring pixels
+// and 21 800 floor pixels; a camera left looking past the wheel shows a
+// white screen with a huge ring edge at its foot).
+void expect_wheel_in_place(const std::string& dir, int frame) {
+    SCOPED_TRACE(frame);
+    auto grey = [](u8 red, u8 g, u8 b) {
+        return red > 90 && red < 210 && std::abs(red - g) < 12 && std::abs(g - b) < 16;
+    };
+    auto floor_blue = [](u8 red, u8 g, u8 b) { return b > 150 && red < 120 && g > 100; };
+    EXPECT_GT(e2e::count_pixels(dir, frame, 270, 170, 370, 270, grey), 500);
+    EXPECT_LT(e2e::count_pixels(dir, frame, 270, 170, 370, 270, grey), 2000);
+    EXPECT_LT(e2e::count_pixels(dir, frame, 305, 205, 335, 235, grey), 40) << "the hole";
+    EXPECT_GT(e2e::count_pixels(dir, frame, 0, 300, 640, 340, floor_blue), 18000);
+}
+
 TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTitle) {
     test_support::temp_dir shots;
     const run r = play(run_script("cross", "circle"),
@@ -124,6 +141,7 @@ TEST(NameEntryEndToEnd, AFinishedRunEntersABCWithTheWheelAndCommitsItBeforeTheTi
     const int entry = frame_after(ENTRY_TICK);
     EXPECT_GT(e2e::count_pixels(dir, entry, 240, 100, 400, 220, yellow), 40);
     EXPECT_GT(e2e::count_pixels(dir, entry, 0, 0, 640, 480, brown), 200);
+    expect_wheel_in_place(dir, entry);
     // The board: the new fifth row's name in white letters.
     const int board = frame_after(BOARD_TICK);
     EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 60);
@@ -210,9 +228,15 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
                                                                                 {547, "cross"}})
         key(second + at, 1, word);
     const int board = frame_after(second + 499);
+    // Each player's wheel while a letter is being chosen (the second player
+    // ends the entry sooner), 290 ticks into their scene.
+    constexpr unsigned WHEEL_AT = 290;
+    const int wheels[] = {frame_after(first + WHEEL_AT), frame_after(second + WHEEL_AT)};
     test_support::temp_dir shots;
     const run r =
-        play(s, "--shots " + shots.path().string() + " --shot-frames " + std::to_string(board),
+        play(s,
+             "--shots " + shots.path().string() + " --shot-frames " + std::to_string(wheels[0]) +
+                 "," + std::to_string(wheels[1]) + "," + std::to_string(board),
              frame_after(second + 560));
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
@@ -242,6 +266,11 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
     const std::string dir = shots.path().string();
     EXPECT_GT(e2e::count_pixels(dir, board, 119, 320, 240, 362, bright), 60) << "ABC";
     EXPECT_GT(e2e::count_pixels(dir, board, 119, 388, 240, 428, bright), 40) << "AA";
+
+    // Each player's scene stands where the one-player scene does: the wheel
+    // around the screen's middle and the floor across it below.
+    for (int wheel : wheels)
+        expect_wheel_in_place(dir, wheel);
 }
 
 // With the name-entry switch the run ends on the ring floor instead: the

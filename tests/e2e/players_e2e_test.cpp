@@ -541,4 +541,135 @@ TEST(MenuRoadsEndToEnd, ThreePlayersCompeteInTheLayoutChosenOnTheMenu) {
     EXPECT_LT(e2e::count_pixels(r.shots, READY, 318, 290, 323, 470, light), 5 * 180 / 10);
 }
 
+// Three players on the four-view layout (three rights from the first): the
+// quarter no player has, bottom right, is black as the layout's picture on
+// the menu shows it, with the dividers' cross over it; the third player's
+// heads-up display stays in the bottom-left view.
+TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsLeaveTheFourthQuarterBlack) {
+    const std::string pads =
+        all_join(3) + press(after_demo(222), 1, "down") + press(after_demo(226), 2, "cross") +
+        press(after_demo(230), 0, "right") + press(after_demo(234), 2, "right") +
+        press(after_demo(238), 0, "right") + press(after_demo(242), 1, "cross");
+    constexpr int READY = frame_after_demo(336);
+    test_support::temp_dir shots;
+    const run r = play(pads, READY + 2, {READY}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    ASSERT_TRUE(trace_has(r.trace, "MD_GAME SMD_GAME_READY_INIT")) << r.result.output;
+    const auto black = [](int R, int G, int B) { return R < 16 && G < 16 && B < 16; };
+    const auto light = [](int R, int G, int B) { return R > 200 && G > 200 && B > 200; };
+    // The quarter below the time display (y 290 on) and right of the
+    // vertical divider (x 330 on): black all over.
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 330, 290, 640, 480, black), 310 * 190 * 98 / 100);
+    // The dividers still cross over it: the vertical one down to the foot.
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 318, 300, 323, 480, light), 5 * 180 * 8 / 10);
+    // The other three quarters are the players' views, not black.
+    for (const e2e::frame_region q :
+         {e2e::frame_region{0, 0, 310, 220}, e2e::frame_region{330, 0, 640, 220},
+          e2e::frame_region{0, 290, 310, 480}})
+        EXPECT_LT(e2e::count_pixels(r.shots, READY, q.x0, q.y0, q.x1, q.y1, black), 1000);
+    // The third player's speed, "0 mph" in white at the bottom-left view's
+    // foot (x 30 to 130, y 420 to 445).
+    EXPECT_GT(e2e::count_pixels(r.shots, READY, 30, 415, 130, 450, light), 25);
+}
+
+// One player who joined on pad 1, pad 0 plugged in beside it and never
+// joined (a keyboard and a gamepad): pad 1 chooses STORY MODE and skips the
+// opening scenes, and the story is pad 1's. Its stick rolls the ball to the
+// goal and its Start holds the game under the pause menu; pad 0's stick
+// moves nothing and pad 0's Start holds nothing.
+std::string story_on_pad_1() {
+    return with_pads(2) + press(after_demo(280), 1, "start") + press(after_demo(340), 1, "cross") +
+           press(after_demo(510), 1, "down") + press(after_demo(580), 1, "cross") +
+           press(after_demo(710), 1, "cross") + press(after_demo(810), 1, "cross") +
+           press(after_demo(910), 1, "cross");
+}
+
+TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
+    // The floor plays from 1105 ticks after Start on the demo; the stick
+    // from 1160, Start at 1190 (pad 1's lets the stick go: the menu's
+    // cursor stays on its first item).
+    const std::string stick_0 = std::to_string(after_demo(1160)) + " 0 ly=-128\n";
+    const std::string stick_1 = std::to_string(after_demo(1160)) + " 1 ly=-128\n";
+    const std::string start_0 = press(after_demo(1190), 0, "start");
+    const std::string start_1 = press(after_demo(1190), 1, "start");
+    const int frames = frame_after_demo(1400);
+    struct road {
+        const char* name;
+        std::string input;
+        bool goal_as_alone; // the goal at the tick of pad 1's stick alone
+        bool paused;
+    };
+    test_support::temp_dir alone_shots;
+    const run alone = play(story_on_pad_1() + stick_1, frames, {frames - 2}, alone_shots);
+    ASSERT_EQ(alone.result.exit_code, 0) << alone.result.output;
+    ASSERT_TRUE(trace_has(alone.trace, "MD_GAME SMD_GAME_SCENARIO_INIT")) << alone.result.output;
+    const std::vector<unsigned> goal = ticks_of(alone.trace, "SMD_GAME_GOAL_INIT");
+    ASSERT_EQ(goal.size(), 1u) << "pad 1's stick reaches the goal\n" << alone.result.output;
+    ASSERT_GT(goal[0], unsigned(after_demo(1190)));
+
+    const road roads[] = {
+        {"pad 0's stick", stick_0, false, false},
+        {"pad 0's Start", stick_1 + start_0, true, false},
+        {"pad 1's Start", stick_1 + start_1, false, true},
+    };
+    for (const road& rd : roads) {
+        SCOPED_TRACE(rd.name);
+        test_support::temp_dir shots;
+        const int pause_frame = frame_after_demo(1260);
+        const run r = play(story_on_pad_1() + rd.input, frames, {pause_frame}, shots);
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        const std::vector<unsigned> goals = ticks_of(r.trace, "SMD_GAME_GOAL_INIT");
+        if (rd.goal_as_alone) {
+            ASSERT_EQ(goals.size(), 1u) << r.result.output;
+            EXPECT_EQ(goals[0], goal[0]);
+        } else {
+            EXPECT_TRUE(goals.empty()) << r.result.output;
+        }
+        // The pause menu's first item, "Continue game" in the cursor's
+        // yellow once the panel has slid down (y 140 to 180); the floor's
+        // bananas there give a few yellow pixels otherwise.
+        const auto yellow = [](int R, int G, int B) { return R > 150 && G > 130 && B < 90; };
+        const int menu = e2e::count_pixels(r.shots, pause_frame, 215, 140, 412, 180, yellow);
+        if (rd.paused)
+            EXPECT_GT(menu, 300);
+        else
+            EXPECT_LT(menu, 150);
+    }
+}
+
+// One player who joined on pad 1: on the games screen pad 0, which never
+// joined, neither moves the cursor nor chooses; pad 1's A then takes the
+// first row, the normal game. Two joined players (pads 1 and 2) beside a
+// pad that never joined (pad 0) alike.
+TEST(PlayersEndToEnd, APadThatNeverJoinedDoesNotDriveTheGamesScreen) {
+    struct road {
+        const char* name;
+        int pads;
+        std::string joins;
+    };
+    const road roads[] = {
+        {"one player on pad 1", 2,
+         press(after_demo(280), 1, "start") + press(after_demo(340), 1, "cross")},
+        {"two players on pads 2 and 1", 3,
+         press(after_demo(280), 2, "start") + press(after_demo(290), 1, "start") +
+             press(after_demo(340), 2, "cross")},
+    };
+    for (const road& rd : roads) {
+        SCOPED_TRACE(rd.name);
+        const std::string stray = press(after_demo(400), 0, "down") +
+                                  press(after_demo(420), 0, "down") +
+                                  press(after_demo(440), 0, "cross");
+        const std::string chosen = press(after_demo(480), 1, "cross");
+        test_support::temp_dir shots;
+        const int frames = frame_after_demo(500);
+        const run r =
+            play(with_pads(rd.pads) + rd.joins + stray + chosen, frames, {frames - 2}, shots);
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");
+        ASSERT_EQ(ready.size(), 1u) << r.result.output;
+        EXPECT_GE(ready[0], unsigned(after_demo(480)));
+        EXPECT_FALSE(trace_has(r.trace, "MD_GAME SMD_GAME_SCENARIO_INIT"));
+    }
+}
+
 } // namespace

@@ -67,9 +67,12 @@ class GameModules : public testing::Test {
         m->entry.prolog();
         return m->entry;
     }
+    // A press on pad 0, the one pad plugged in (the menu's one player).
     static void press(u16 buttons) {
         pad_merged.pressed = buttons;
         pad_merged.repeat = buttons;
+        pad_records[0].pressed.button = buttons;
+        pad_records[0].repeat.button = buttons;
     }
     // As if the game's own save had run its card job to the end.
     static void card_job_ended() {

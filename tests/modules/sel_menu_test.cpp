@@ -253,7 +253,10 @@ TEST_F(SelMenu, BGoesBackOneScreenAndFromTheFirstToTheTitle) {
     press(0, PAD_BTN_START);
     press(0, PAD_BTN_A);
     ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    // Pad 1 never joined: its B is not the player's.
     press(1, PAD_BTN_B);
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    press(0, PAD_BTN_B);
     EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_PLAYERS);
     EXPECT_EQ(sel_ngc.players, 0);
     EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
@@ -565,6 +568,34 @@ TEST_F(SelMenu, AThreePlayerCompetitionAsksForTheLayoutAndKeepsIt) {
     EXPECT_EQ(mode.game_kind, GAME_KIND_COMPETITION);
     EXPECT_EQ(mode.player_count, 3);
     EXPECT_EQ(mode.players_in_play, 3);
+}
+
+// Past the players screen only the joined pads drive the menu: a pad that
+// never joined neither moves the cursor nor chooses. When every joined pad
+// is pulled out, who plays is asked again (one pad left: it plays alone).
+TEST_F(SelMenu, OnlyTheJoinedPadsDriveTheGamesAndALostPlayerIsAskedForAgain) {
+    plug({0, 1});
+    enter();
+    press(1, PAD_BTN_START);
+    press(1, PAD_BTN_A);
+    ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    ASSERT_EQ(sel_ngc.players, 1);
+    press(0, PAD_BTN_DOWN);
+    EXPECT_EQ(sel_ngc.row, 0);
+    press(0, PAD_BTN_A);
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    press(1, PAD_BTN_DOWN);
+    EXPECT_EQ(sel_ngc.row, 1);
+
+    // Pad 1 pulled out: pad 0, the one left, plays alone and drives.
+    plug({0});
+    tick();
+    EXPECT_EQ(sel_ngc.screen, SEL_SCREEN_GAMES);
+    EXPECT_EQ(sel_ngc.players, 1);
+    EXPECT_EQ(sel_ngc.pads[0], 0);
+    press(0, PAD_BTN_A);
+    EXPECT_EQ(main_mode_request, MD_GAME);
+    EXPECT_EQ(player_pad_map[0], 0);
 }
 
 // A party game starts through the launcher with the players chosen, and its

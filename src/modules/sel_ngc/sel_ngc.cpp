@@ -49,6 +49,10 @@ void sel_ngc_main() {
     }
     if (sel_ngc.refused > 0) --sel_ngc.refused;
     if (++sel_ngc.timer < SEL_NGC_SETTLE_TICKS) return;
+    if (sel_ngc.screen != SEL_SCREEN_PLAYERS && sel_ngc_players_gone()) {
+        sel_ngc_players_enter(false);
+        return;
+    }
     switch (sel_ngc.screen) {
     case SEL_SCREEN_PLAYERS:
         sel_ngc_players_tick();
@@ -105,19 +109,51 @@ void sel_ngc_epilog() {
 
 } // namespace
 
+namespace {
+
+// The pads that drive the menu: every pad on the players screen, where
+// pads join; after it only the joined players' pads, so that a pad nobody
+// joined with moves nothing.
+bool joined(s32 pad) {
+    for (s32 i = 0; i < sel_ngc.players && i < SEL_NGC_PLAYERS_MAX; ++i)
+        if (sel_ngc.pads[i] == pad) return true;
+    return false;
+}
+
+struct menu_input {
+    u16 pressed, repeat, dirs_repeat;
+};
+
+menu_input input() {
+    if (sel_ngc.screen == SEL_SCREEN_PLAYERS)
+        return {pad_merged.pressed, pad_merged.repeat, pad_merged_dirs.repeat};
+    menu_input in{};
+    for (s32 p = 0; p < PAD_COUNT; ++p) {
+        if (!joined(p)) continue;
+        in.pressed |= pad_records[p].pressed.button;
+        in.repeat |= pad_records[p].repeat.button;
+        in.dirs_repeat |= pad_dirs[p].repeat;
+    }
+    return in;
+}
+
+} // namespace
+
 bool sel_ngc_pressed(u16 buttons) {
-    return (pad_merged.pressed & buttons) != 0;
+    return (input().pressed & buttons) != 0;
 }
 
 s32 sel_ngc_vertical() {
-    if ((pad_merged_dirs.repeat & PAD_DIR_UP) || (pad_merged.repeat & PAD_BTN_UP)) return -1;
-    if ((pad_merged_dirs.repeat & PAD_DIR_DOWN) || (pad_merged.repeat & PAD_BTN_DOWN)) return 1;
+    const menu_input in = input();
+    if ((in.dirs_repeat & PAD_DIR_UP) || (in.repeat & PAD_BTN_UP)) return -1;
+    if ((in.dirs_repeat & PAD_DIR_DOWN) || (in.repeat & PAD_BTN_DOWN)) return 1;
     return 0;
 }
 
 s32 sel_ngc_horizontal() {
-    if ((pad_merged_dirs.repeat & PAD_DIR_LEFT) || (pad_merged.repeat & PAD_BTN_LEFT)) return -1;
-    if ((pad_merged_dirs.repeat & PAD_DIR_RIGHT) || (pad_merged.repeat & PAD_BTN_RIGHT)) return 1;
+    const menu_input in = input();
+    if ((in.dirs_repeat & PAD_DIR_LEFT) || (in.repeat & PAD_BTN_LEFT)) return -1;
+    if ((in.dirs_repeat & PAD_DIR_RIGHT) || (in.repeat & PAD_BTN_RIGHT)) return 1;
     return 0;
 }
 

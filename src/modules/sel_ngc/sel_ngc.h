@@ -46,9 +46,10 @@ struct sel_ngc_work {
 };
 extern sel_ngc_work sel_ngc;
 
-// Presses on the menu are those of every pad (the pad scope counts them all).
+// Presses on the menu: on the players screen those of every pad, after it
+// those of the joined players' pads.
 bool sel_ngc_pressed(u16 buttons);
-// -1 up, +1 down, 0 neither, on any pad.
+// -1 up, +1 down, 0 neither, on the same pads.
 s32 sel_ngc_vertical();
 s32 sel_ngc_horizontal();
 // The menu's sounds: a move of the cursor, a choice, a step back or a refusal.
@@ -66,6 +67,10 @@ bool sel_ngc_pad_plugged(s32 pad);
 // those of the game, while their pads are still plugged in.
 void sel_ngc_players_enter(bool again);
 void sel_ngc_players_tick();
+// Past the players screen only the joined players' pads drive the menu:
+// true when none of them is plugged in any more but another pad is (who
+// plays is then asked again).
+bool sel_ngc_players_gone();
 
 // The games screen and the games it starts (sel_ngc_games.cpp).
 s32 sel_ngc_game_rows(s32 players, s32* rows);

@@ -71,6 +71,12 @@ void sel_ngc_players_enter(bool again) {
     sel_ngc_go(SEL_SCREEN_PLAYERS);
 }
 
+bool sel_ngc_players_gone() {
+    for (s32 i = 0; i < sel_ngc.players; ++i)
+        if (sel_ngc_pad_plugged(sel_ngc.pads[i])) return false;
+    return plugged_count() > 0;
+}
+
 void sel_ngc_players_tick() {
     drop_unplugged();
     if (sel_ngc_pressed(PAD_BTN_B)) {
