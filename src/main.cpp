@@ -501,8 +501,8 @@ void refuse_outputs_that_are_no_file(const std::vector<run_path>& outputs) {
         if (out.path.empty() || out.folder) continue;
         const char* kind = host_place_of(out.path).odd;
         if (!kind) continue;
-        throw CLI::ValidationError(out.option, out.path + " is " + kind +
-                                                   ", not a file: give " + out.option +
+        throw CLI::ValidationError(out.option, out.path + " is " + kind + ", not a file: give " +
+                                                   out.option +
                                                    " a file, or a device such as /dev/null");
     }
 }

@@ -442,8 +442,7 @@ void handle_display_lost() {
     if (set) set(on_display_lost);
     using error_handler = int (*)(_XDisplay*, x_error_event*);
     using set_error_handler = error_handler (*)(error_handler);
-    const auto set_refused =
-        reinterpret_cast<set_error_handler>(dlsym(x11, "XSetErrorHandler"));
+    const auto set_refused = reinterpret_cast<set_error_handler>(dlsym(x11, "XSetErrorHandler"));
     if (set_refused) set_refused(on_request_refused);
     dlclose(x11); // SDL's reference keeps the library loaded
 }
