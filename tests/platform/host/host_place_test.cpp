@@ -79,8 +79,8 @@ TEST(HostPlace, OddPlacesAreNamedAndOutputsOpenWithoutWaiting) {
         std::string path;
         const char* odd;
     } rows[] = {
-        {pipe, "a pipe"},     {sock, "a socket"},       {d + "/file", nullptr},
-        {d, nullptr},         {"/dev/null", nullptr},   {d + "/new/x", nullptr},
+        {pipe, "a pipe"}, {sock, "a socket"},     {d + "/file", nullptr},
+        {d, nullptr},     {"/dev/null", nullptr}, {d + "/new/x", nullptr},
     };
     for (const auto& r : rows) {
         const char* odd = host_place_of(r.path).odd;
