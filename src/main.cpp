@@ -484,6 +484,37 @@ void refuse_outputs_over_inputs(const std::vector<run_path>& inputs,
     }
 }
 
+// The cards' folder is written as well as read: it never lies in the disc,
+// nor the disc in it, however either is spelt. Refused naming both options,
+// as an output over an input is.
+void refuse_card_and_disc_in_each_other(const run_path& disc, const run_path& card) {
+    if (disc.path.empty() || card.path.empty()) return;
+    const host_place read = host_place_of(disc.path), kept = host_place_of(card.path);
+    if (host_place_within(kept, read))
+        throw CLI::ValidationError(
+            card.option, card.path + (host_place_same(kept, read) ? " is " : " lies in ") +
+                             disc.label + ", which the run reads: give " + card.option +
+                             " a folder of its own");
+    if (host_place_within(read, kept))
+        throw CLI::ValidationError(disc.option, disc.path + " lies in " + card.label +
+                                                    ", which the run " + card.use + ": give " +
+                                                    card.option + " a folder of its own");
+}
+
+// A file the run writes is a file or a device: a pipe would hold the start
+// until something read it (or for ever), a socket cannot be opened, and
+// a block device would be written over.
+void refuse_outputs_that_are_no_file(const std::vector<run_path>& outputs) {
+    for (const run_path& out : outputs) {
+        if (out.path.empty() || out.folder) continue;
+        const char* kind = host_place_of(out.path).odd;
+        if (!kind) continue;
+        throw CLI::ValidationError(out.option, out.path + " is " + kind + ", not a file: give " +
+                                                   out.option +
+                                                   " a file, or a device such as /dev/null");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -753,12 +784,15 @@ int main(int argc, char** argv) {
             card = {"the cards' folder (" + host_card_default_root() + "), --card's default",
                     "--card", host_card_default_root(), false};
         card.use = "keeps its saves in";
-        refuse_outputs_over_inputs(
-            {given("the input script", "--input", input_path), disc, card},
-            {given("the WAV file", "--audio-out", audio_out),
-             given("the pacing log", "--pacing-log", pacing_path),
-             given("the frames' folder", "--shots", shot_dir, true),
-             given("the replays' folder", "--replay-dir", replay_dir, true)});
+        const std::vector<run_path> outputs = {
+            given("the WAV file", "--audio-out", audio_out),
+            given("the pacing log", "--pacing-log", pacing_path),
+            given("the frames' folder", "--shots", shot_dir, true),
+            given("the replays' folder", "--replay-dir", replay_dir, true)};
+        refuse_outputs_that_are_no_file(outputs);
+        refuse_card_and_disc_in_each_other(disc, card);
+        refuse_outputs_over_inputs({given("the input script", "--input", input_path), disc, card},
+                                   outputs);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
@@ -776,7 +810,7 @@ int main(int argc, char** argv) {
     ee_config_set_language(languages.at(language));
 
     if (!pacing_path.empty()) {
-        pacing_file = std::fopen(pacing_path.c_str(), "w");
+        pacing_file = host_place_open_output(pacing_path);
         if (!pacing_file)
             ee_fatal("cannot write the pacing log %s: %s", pacing_path.c_str(),
                      std::strerror(errno));
@@ -800,6 +834,7 @@ int main(int argc, char** argv) {
         }
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
+    config.lazy_unseen = gs_lazy == "on";
     host_video_lost_hook = on_display_lost;
     bool window = gs_present_init(config, &why);
     // A window looks at every frame: nothing would be left undrawn.

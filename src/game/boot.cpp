@@ -89,7 +89,11 @@ void register_select_textures(const char* path, u8* file, u32 length) {
         std::memcpy(&offset, e + 4, 4);
         std::memcpy(&w, e + 8, 2);
         std::memcpy(&h, e + 10, 2);
-        if (format & 0x100) continue;
+        // The format number and the empty mark alone: other bits are
+        // damage, which would otherwise pass for an empty slot.
+        if (format & ~u32(TPL_FORMAT_MASK | TPL_FORMAT_EMPTY))
+            bad_file(path, "a texture's format word has bits no texture format has");
+        if (format & TPL_FORMAT_EMPTY) continue;
         uintptr_t pixels = round_up(reinterpret_cast<uintptr_t>(file) + offset + 64, 16);
         uintptr_t key_at = round_up(pixels + u64{w} * h * format_bits(format & 0x1f) / 8, 16);
         if (key_at + 4 > reinterpret_cast<uintptr_t>(file) + length)

@@ -21,6 +21,12 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
     const tpl_entry* entries = reloc_array<tpl_entry>(&img, 4, count, "entry table");
     for (u32 i = 0; i < count; ++i) {
         const tpl_entry& e = entries[i];
+        // The word holds the format number and the empty mark alone: other
+        // bits are damage, which would otherwise pass for an empty slot.
+        if (e.format & ~u32(TPL_FORMAT_MASK | TPL_FORMAT_EMPTY)) {
+            reloc_context(&img, "entry %u", i);
+            reloc_fail(&img, "format word 0x%08x has bits no texture format has", e.format);
+        }
         if ((e.format & TPL_FORMAT_EMPTY) || e.width == 0 || e.height == 0) continue;
         reloc_context(&img, "entry %u", i);
         u32 format = e.format & TPL_FORMAT_MASK;

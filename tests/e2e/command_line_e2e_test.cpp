@@ -18,6 +18,7 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -359,6 +360,9 @@ TEST(CommandLineEndToEnd, OutputsOverInputsOrEachOtherAreRefused) {
     fs::create_directories(dir / "cards/card0");
     const std::string fresh = d + "/fresh.log";
     const std::string demo = KOVIR_DEMO_DISC;
+    const std::string fifo = d + "/fifo"; // nothing reads it: opened, it would wait for ever
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string disc_in_cards = linked_demo_disc(dir / "cards/disc");
     const struct {
         std::string args;
         std::string said; // after "kovir: " is not said: the command line's refusal
@@ -395,6 +399,28 @@ TEST(CommandLineEndToEnd, OutputsOverInputsOrEachOtherAreRefused) {
          demo + "/KOVIR/replays"},
         {"--shots " + demo, "--shots: " + demo + " is the demo disc (" + demo +
                                 "), --disc's default, which the run reads"},
+        // The cards' folder is written: never the disc, nor in it, nor
+        // around it.
+        {DISC + " --card " + demo,
+         "--card: " + demo + " is the disc of --disc (" + demo +
+             "), which the run reads: give --card a folder of its own",
+         demo + "/card0"},
+        {DISC + " --card " + demo + "/KOVIR/cards",
+         "--card: " + demo + "/KOVIR/cards lies in the disc of --disc (" + demo + ")",
+         demo + "/KOVIR/cards"},
+        {"--card " + demo + "/KOVIR/../KOVIR", "--card: " + demo +
+                                                   "/KOVIR/../KOVIR lies in the demo disc (" +
+                                                   demo + "), --disc's default",
+         demo + "/KOVIR/card0"},
+        {"--disc " + disc_in_cards + " --card " + d + "/cards",
+         "--disc: " + disc_in_cards + " lies in the cards' folder of --card (" + d +
+             "/cards), which the run keeps its saves in: give --card a folder of its own",
+         d + "/cards/card0/.kovir-card"},
+        // A file written is a file or a device: a pipe would hold the start.
+        {"--audio-out " + fifo,
+         "--audio-out: " + fifo + " is a pipe, not a file: give --audio-out a file, or a "
+                                  "device such as /dev/null"},
+        {"--pacing-log " + fifo, "--pacing-log: " + fifo + " is a pipe, not a file"},
     };
     for (const auto& row : refused) {
         SCOPED_TRACE(row.args);
@@ -417,9 +443,12 @@ TEST(CommandLineEndToEnd, OutputsOverInputsOrEachOtherAreRefused) {
 // Runs kovir (after the shell text env) with its output into out; once the
 // file ready exists, sends it signal and waits for its end. Two minutes in
 // all at most, then it is killed: a run that does not stop fails the test
-// rather than hanging it.
+// rather than hanging it. With burst, the signal is followed at once by the
+// other stop signals and, a moment later, by itself again (as timeout sends
+// it to the program and then to its group): one request to stop.
 e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
-                                const fs::path& ready, int signal, const fs::path& out) {
+                                const fs::path& ready, int signal, const fs::path& out,
+                                bool burst = false) {
     const std::string command = env + " KOVIR_GS_THREADS=1 exec " + KOVIR_BINARY + " " + args +
                                 " >" + out.string() + " 2>&1";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -430,7 +459,8 @@ e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, signal);
+    for (int stop : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&defaults, stop);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
@@ -444,7 +474,15 @@ e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
     bool signalled = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
         ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended && !signalled && fs::exists(ready)) signalled = kill(pid, signal) == 0;
+        if (!ended && !signalled && fs::exists(ready)) {
+            signalled = kill(pid, signal) == 0;
+            if (burst) {
+                for (int other : {SIGTERM, SIGINT, SIGHUP})
+                    if (other != signal) kill(pid, other);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                kill(pid, signal);
+            }
+        }
         if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!ended) {
@@ -466,12 +504,15 @@ u32 le32_at(const std::vector<u8>& b, size_t at) {
 // it has made some frames (the signal sent when a shot is there): the shots
 // due written whole, the closing line, the pacing log with a line for every
 // frame, the WAV's header telling its data's true length, and 128 + the
-// signal for the exit code. A window's run ends the same way.
+// signal for the exit code. A window's run ends the same way. A burst of
+// stop signals (the first's followed at once by others) is one request: the
+// run still ends whole, by the first.
 TEST(CommandLineEndToEnd, ASignalEndsTheRunAsAClosedWindowDoes) {
     const struct {
         int signal;
         std::string env;
         const char* args;
+        bool burst = false;
     } rows[] = {
         {SIGTERM, "", " --headless --real-time"},
         {SIGINT, "", " --headless"},
@@ -480,23 +521,32 @@ TEST(CommandLineEndToEnd, ASignalEndsTheRunAsAClosedWindowDoes) {
          "unset WAYLAND_DISPLAY; export DISPLAY=" + display_without_server() +
              " SDL_VIDEODRIVER=offscreen;",
          ""},
+        {SIGTERM, "", " --headless --real-time", true},
+        {SIGINT, "", " --headless", true},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(strsignal(row.signal)) + row.args + " " + row.env);
+        SCOPED_TRACE(std::string(strsignal(row.signal)) + row.args + " " + row.env +
+                     (row.burst ? " burst" : ""));
         test_support::temp_dir dir;
         const fs::path shots = dir / "shots", log = dir / "pacing.log", wav = dir / "run.wav";
         const auto r = run_kovir_until(
             DISC + row.args + " --frames 1000000 --shots " + shots.string() +
                 " --shot-frames 20 --pacing-log " + log.string() + " --audio-out " +
                 wav.string() + " --card " + (dir / "cards").string(),
-            row.env, shots / frame_name(20), row.signal, dir / "out.txt");
-        EXPECT_EQ(r.exit_code, 128 + row.signal) << r.output;
+            row.env, shots / frame_name(20), row.signal, dir / "out.txt", row.burst);
+        // Of signals pending together the system hands over the lowest
+        // first: a burst's run is stopped by whichever came first.
+        int stopped = row.signal;
+        if (row.burst)
+            for (int other : {SIGHUP, SIGINT, SIGTERM})
+                if (r.exit_code == 128 + other) stopped = other;
+        EXPECT_EQ(r.exit_code, 128 + stopped) << r.output;
         u32 frames = 0;
         const size_t closing = r.output.find("kovir: frames ");
         ASSERT_NE(closing, std::string::npos) << r.output;
         frames = u32(std::stoul(r.output.substr(closing + 14)));
         EXPECT_GT(frames, 20u) << r.output;
-        EXPECT_TRUE(contains(r.output, "kovir: stopped by signal " + std::to_string(row.signal)))
+        EXPECT_TRUE(contains(r.output, "kovir: stopped by signal " + std::to_string(stopped)))
             << r.output;
         u32 w = 0, h = 0;
         std::vector<u8> rgba;

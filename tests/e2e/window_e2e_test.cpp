@@ -7,6 +7,8 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -438,6 +440,200 @@ TEST(WindowEndToEnd, TheDisplayGoingAwayEndsTheRunWithExitOne) {
     std::string first_line;
     std::getline(log, first_line);
     EXPECT_EQ(first_line.rfind("# handed frame", 0), 0u) << "no pacing log";
+}
+
+
+// Another X client, as a desktop tool acts on the window: xdotool with its
+// words, on the server's display. What it printed.
+std::string xdotool(const std::string& tool, const x_server& x, const std::string& words) {
+    const std::string command = "DISPLAY=" + x.display + " " + tool + " " + words + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// The game's window as the X server knows it, once it is there.
+std::string game_window(const std::string& tool, const x_server& x) {
+    const auto end = clock_type::now() + std::chrono::seconds(60);
+    for (;;) {
+        const std::string found = xdotool(tool, x, "search --name '^kovir$'");
+        if (!found.empty() && std::isdigit(static_cast<unsigned char>(found[0])))
+            return found.substr(0, found.find('\n'));
+        if (clock_type::now() > end) return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// The size a file has, 0 while it has none.
+uintmax_t size_of(const fs::path& file) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    return error ? 0 : size;
+}
+
+// The WAV's header counts every byte the file has, the pacing log was
+// written to its end with a line for each of frames, and the count of
+// pictures the window presented.
+size_t expect_outputs_whole(const fs::path& wav, const fs::path& pacing, u32 frames) {
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 44u);
+    if (bytes.size() > 44) {
+        const u32 data = u32(bytes[40]) | u32(bytes[41]) << 8 | u32(bytes[42]) << 16 |
+                         u32(bytes[43]) << 24;
+        EXPECT_EQ(size_t(data), bytes.size() - 44) << "the WAV's header does not count its data";
+    }
+    std::ifstream log(pacing);
+    std::string line;
+    u32 handed = 0;
+    size_t shown = 0;
+    bool last = false;
+    while (std::getline(log, line)) {
+        handed += line.rfind("handed ", 0) == 0;
+        shown += line.rfind("shown ", 0) == 0;
+        last = line.rfind("underruns ", 0) == 0;
+    }
+    EXPECT_EQ(handed, frames) << "the pacing log does not hold every frame";
+    EXPECT_TRUE(last) << "the pacing log is cut short";
+    return shown;
+}
+
+// The frames the closing line counts, or 0 without one.
+u32 closing_frames(const std::string& out) {
+    const size_t at = out.find("kovir: frames ");
+    return at == std::string::npos ? 0 : u32(std::stoul(out.substr(at + 14)));
+}
+
+// The window destroyed by another program (an X-level destroy, as some
+// desktop tools do) while the game plays: every request of the window is
+// refused from then on, and the X library's own answer to that ended the
+// process from the window's thread while the game thread ran. The run ends
+// as a closed window ends it: one line saying so, exit code 0, the closing
+// line, the WAV and the pacing log whole.
+TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
+    const std::string xvfb = find_on_path("Xvfb"), tool = find_on_path("xdotool");
+    if (xvfb.empty() || tool.empty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool)";
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+    const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
+    child game;
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--card",
+                            (dir.path() / "cards").string(), "--seed", "1", "--audio-out",
+                            wav.string(), "--pacing-log", pacing.string()},
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "SDL_VIDEODRIVER=x11"}));
+    const std::string window = game_window(tool, x);
+    ASSERT_NE(window, "");
+    // A second of sound written: as many frames drawn and presented.
+    std::string out;
+    const auto end = clock_type::now() + std::chrono::seconds(300);
+    while (size_of(wav) < 44 + 48000 * 4 && !game.closed && clock_type::now() < end)
+        game.wait_for("\n\n", &out, std::chrono::seconds(1));
+    ASSERT_GE(size_of(wav), 44u + 48000 * 4) << out;
+    xdotool(tool, x, "windowclose " + window);
+
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 0) << out;
+    const std::string line = "kovir: the window went away (another program destroyed it); the "
+                             "run ends as when it is closed\n";
+    const size_t said = out.find(line);
+    EXPECT_NE(said, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, said + 1), std::string::npos) << "said twice: " << out;
+    EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+    const u32 frames = closing_frames(out);
+    EXPECT_GT(frames, 0u) << "no closing line: " << out;
+    expect_outputs_whole(wav, pacing, frames);
+}
+
+// Resized to any size, the window shows the 4:3 picture centred and the bars
+// beside or above it black, whatever was on the screen there before (the
+// server's own background, a larger picture of an earlier size); unmapped
+// (as minimised) it is shown nothing, and mapped again it is drawn whole.
+TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing) {
+    const std::string xvfb = find_on_path("Xvfb"), tool = find_on_path("xdotool");
+    if (xvfb.empty() || tool.empty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool)";
+    constexpr u32 W = 1000, H = 900;
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), W, H), "");
+    const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
+    child game;
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--no-card", "--seed", "1",
+                            "--audio-out", wav.string(), "--pacing-log", pacing.string()},
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "SDL_VIDEODRIVER=x11"}));
+    const std::string window = game_window(tool, x);
+    ASSERT_NE(window, "");
+    xdotool(tool, x, "windowmove " + window + " 0 0");
+    const struct {
+        u32 w, h;
+    } sizes[] = {{1000, 500}, {900, 400}, {640, 900}, {1000, 900}};
+    // The bars of a w x h window at the screen's top left, two pixels kept
+    // clear of the picture's edge; the brightest channel there, and how much
+    // of the picture is lit.
+    auto look = [&](u32 w, u32 h, const std::vector<u8>& screen, size_t* lit) {
+        const u32 pw = std::min(w, h * 4 / 3), ph = std::min(h, w * 3 / 4);
+        const u32 left = (w - pw) / 2, top = (h - ph) / 2;
+        int bar = 0;
+        *lit = 0;
+        for (u32 y = 0; y < h; ++y)
+            for (u32 xx = 0; xx < w; ++xx) {
+                const u8* p = &screen[(size_t(y) * W + xx) * 4];
+                const bool in_bar = xx + 2 < left || xx >= left + pw + 2 || y + 2 < top ||
+                                    y >= top + ph + 2;
+                const bool in_picture = xx >= left + 2 && xx + 2 < left + pw && y >= top + 2 &&
+                                        y + 2 < top + ph;
+                const int brightest = std::max({p[0], p[1], p[2]});
+                if (in_bar) bar = std::max(bar, brightest);
+                if (in_picture) *lit += brightest > 30;
+            }
+        return bar;
+    };
+    std::string out;
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        xdotool(tool, x, "windowsize " + window + " " + std::to_string(size.w) + " " +
+                             std::to_string(size.h));
+        std::vector<u8> screen;
+        size_t lit = 0;
+        const int bar = screen_settles(x, W, H, 0, &screen, [&](const std::vector<u8>& s) {
+            const int brightest = look(size.w, size.h, s, &lit);
+            return lit > 1000 ? brightest : 256;
+        });
+        EXPECT_EQ(bar, 0) << "the bars keep old pixels";
+        EXPECT_GT(lit, 1000u) << "no picture shown";
+    }
+    // Four seconds unmapped: some 100 frames handed and none shown.
+    const uintmax_t before = size_of(wav);
+    xdotool(tool, x, "windowunmap " + window);
+    while (size_of(wav) < before + 4 * 48000 * 4 && !game.closed)
+        game.wait_for("\n\n", &out, std::chrono::seconds(1));
+    xdotool(tool, x, "windowmap " + window);
+    std::vector<u8> screen;
+    size_t lit = 0;
+    EXPECT_EQ(screen_settles(x, W, H, 0, &screen,
+                             [&](const std::vector<u8>& s) {
+                                 const int brightest = look(W, H, s, &lit);
+                                 return lit > 1000 ? brightest : 256;
+                             }),
+              0)
+        << "mapped again, the window is not drawn whole";
+
+    EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
+    const u32 frames = closing_frames(out);
+    ASSERT_GT(frames, 0u) << out;
+    const size_t shown = expect_outputs_whole(wav, pacing, frames);
+    EXPECT_LE(shown + 60, size_t(frames)) << "the hidden window was shown its pictures";
 }
 
 } // namespace

@@ -342,6 +342,10 @@ const damage_case damage_cases[] = {
      "common.tpl: entry 0: image at offset [0-9]+ is not aligned to 16 bytes"},
     {"TplUnknownFormat", "common.tpl", [](auto& f) { set32(f, 4, 5); },
      "common.tpl: entry 0: texture format 5 is not one this program draws"},
+    // Bits beside the format number and the empty mark would pass for an
+    // empty slot and leave the picture out without a word.
+    {"TplFormatWordOfJunk", "common.tpl", [](auto& f) { set32(f, 4, 0x7ffffff0); },
+     "common.tpl: entry 0: format word 0x7ffffff0 has bits no texture format has"},
     {"TplTooWide", "common.tpl", [](auto& f) { set16(f, 12, 2048); },
      "common.tpl: entry 0: a 2048 x 32 texture is larger than the GS draws"},
     {"TplTooManyLevels", "common.tpl", [](auto& f) { set16(f, 16, 7); },

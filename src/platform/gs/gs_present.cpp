@@ -125,12 +125,16 @@ bool gs_present_init(const gs_present_config& c, std::string* why) {
 void gs_present_frame() {
     const bool shot_due = !config.shot_dir.empty() && frames % config.shot_every == 0 &&
                           (!config.shot_wanted || config.shot_wanted(frames));
-    if (has_window || shot_due) gs_read_display(&picture);
+    // A minimised window is shown nothing: the picture would cost its
+    // drawing, its read-out and its scaling for no one.
+    const bool seen = has_window && !host_video_unseen();
+    if (has_window && config.lazy_unseen && seen == gs_lazy_drawing()) gs_set_lazy_drawing(!seen);
+    if (seen || shot_due) gs_read_display(&picture);
     // Before anything is displayed the TV is black, and so is the frame.
     if (shot_due) {
-        if (has_window) host_video_show(picture.rgba.data(), picture.width, picture.height);
+        if (seen) host_video_show(picture.rgba.data(), picture.width, picture.height);
         write_shot();
-    } else if (has_window) {
+    } else if (seen) {
         host_video_hand_over(&picture.rgba, picture.width, picture.height);
     }
     host_video_pump();

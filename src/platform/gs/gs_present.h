@@ -19,6 +19,10 @@ struct gs_present_config {
     // writer (the executable counts frames and stops there, through
     // gs_present_shutdown, which finishes the writing).
     void (*frame_shown)() = nullptr;
+    // While the window is minimised or hidden its frames are not read out,
+    // and with this set not drawn either when nothing else looks at them
+    // (lazy drawing, as without a window).
+    bool lazy_unseen = false;
 };
 
 // Opens the window unless headless. Returns true when a window is open;

@@ -1,6 +1,7 @@
 #include "platform/host/host_audio.h"
 
 #include "platform/host/host_audio_ring.h"
+#include "platform/host/host_place.h"
 
 #include "platform/stop/ee_fatal.h"
 
@@ -147,7 +148,7 @@ bool host_audio_open_device(std::string* why) {
 
 bool host_audio_open_wav(const std::string& path, std::string* why) {
     if (wav) host_audio_close();
-    wav = std::fopen(path.c_str(), "wb");
+    wav = host_place_open_output(path);
     if (!wav) {
         if (why) *why = path + ": " + std::strerror(errno);
         return false;

@@ -1,6 +1,10 @@
 #include "platform/host/host_place.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <system_error>
@@ -53,6 +57,11 @@ host_place host_place_of(const std::string& path) {
     place.base = at.string();
     place.below = below.string();
     place.stream = below.empty() && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (below.empty())
+        place.odd = S_ISFIFO(st.st_mode)   ? "a pipe"
+                    : S_ISSOCK(st.st_mode) ? "a socket"
+                    : S_ISBLK(st.st_mode)  ? "a block device"
+                                           : nullptr;
     return place;
 }
 
@@ -75,4 +84,20 @@ bool host_place_within(const host_place& inner, const host_place& folder) {
             return true;
         if (at.parent_path() == at) return false;
     }
+}
+
+FILE* host_place_open_output(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    // Written as any file is from here on: a full pipe is waited on.
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* file =
+        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "w");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }

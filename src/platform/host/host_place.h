@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/types.h"
 
+#include <cstdio>
 #include <string>
 
 // The file or folder the path names when it exists; else the nearest folder
@@ -15,6 +16,7 @@ struct host_place {
     std::string base;          // that folder's own path, links resolved
     std::string below;         // "" when the path exists
     bool stream = false;       // a device, pipe or socket: writing it replaces nothing
+    const char* odd = nullptr; // "a pipe", "a socket", "a block device": no file to write
 };
 
 host_place host_place_of(const std::string& path);
@@ -22,3 +24,8 @@ host_place host_place_of(const std::string& path);
 bool host_place_same(const host_place& a, const host_place& b);
 // inner is folder itself or lies somewhere below it.
 bool host_place_within(const host_place& inner, const host_place& folder);
+
+// The file at path opened to be written from its start ("w"), never waiting
+// for anything: a pipe no program reads fails at once (ENXIO) rather than
+// holding the run until one does. nullptr with errno set when it cannot be.
+FILE* host_place_open_output(const std::string& path);

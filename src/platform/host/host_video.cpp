@@ -117,6 +117,12 @@ struct presenter {
     SDL_Surface* cleared = nullptr; // the window surface whose bars are black
     int cleared_w = 0, cleared_h = 0;
     std::vector<u8> converted; // for a window surface of an unusual format
+    // Set from the events as they come in (on this thread): the window
+    // system shows the window afresh, so the next picture puts the whole
+    // window, bars too (what was on the screen there stays otherwise).
+    std::atomic<bool> whole_due{true};
+    // The window is minimised or unmapped: no picture could be seen.
+    std::atomic<bool> unseen{false};
 
     void note_presented() {
         std::lock_guard<std::mutex> hold(lock);
@@ -167,6 +173,7 @@ struct presenter {
             cleared = surface;
             cleared_w = surface->w;
             cleared_h = surface->h;
+            whole_due = true;
         }
         u8* at = static_cast<u8*>(surface->pixels) + size_t(box.y) * size_t(surface->pitch) +
                  size_t(box.x) * surface->format->BytesPerPixel;
@@ -181,8 +188,12 @@ struct presenter {
                               converted.data(), int(box.width) * 4, format, at, surface->pitch);
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        const SDL_Rect shown = {int(box.x), int(box.y), int(box.width), int(box.height)};
-        SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+        if (whole_due.exchange(false)) {
+            SDL_UpdateWindowSurface(window);
+        } else {
+            const SDL_Rect shown = {int(box.x), int(box.y), int(box.width), int(box.height)};
+            SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+        }
         note_presented();
     }
 
@@ -253,6 +264,7 @@ struct presenter {
             say_finished();
             return;
         }
+        SDL_AddEventWatch(note_window_event, this);
         std::vector<u8> shown;
         u32 w = 0, h = 0;
         for (;;) {
@@ -272,9 +284,11 @@ struct presenter {
                     draw = true;
                 }
             }
-            if (draw) show(shown, w, h);
+            if (draw && !unseen) show(shown, w, h);
             SDL_PumpEvents();
+            unseen = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
         }
+        SDL_DelEventWatch(note_window_event, this);
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         texture = nullptr;
@@ -283,6 +297,23 @@ struct presenter {
         // it starts itself give back on their own.
         SDL_TLSCleanup();
         say_finished();
+    }
+
+    // Called by SDL as each event is queued, on the thread that takes them
+    // from the display server: this one.
+    static int SDLCALL note_window_event(void* self, SDL_Event* e) {
+        if (e->type != SDL_WINDOWEVENT) return 0;
+        switch (e->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            static_cast<presenter*>(self)->whole_due = true;
+            break;
+        default:
+            break;
+        }
+        return 0;
     }
 
     void say_finished() {
@@ -340,9 +371,64 @@ int on_display_lost(_XDisplay*) {
     _exit(1);
 }
 
+// The X library's record of a request the server refused (its XErrorEvent).
+struct x_error_event {
+    int type;
+    _XDisplay* display;
+    unsigned long resource;
+    unsigned long serial;
+    unsigned char error_code, request_code, minor_code;
+};
+constexpr unsigned char X_BAD_WINDOW = 3, X_BAD_DRAWABLE = 9;
+
+// Set once the display server has refused a request of the window (on the
+// thread that met the refusal); the display then, for the last requests.
+std::atomic<bool> window_refused;
+std::atomic<_XDisplay*> refusing_display;
+
+// The X library's handler of a refused request. Its own prints the request
+// and exit()s from whichever thread met it, destroying what the other
+// threads still use. A window destroyed by another program (some desktop
+// tools do that) makes every request of it refused: the window is gone, and
+// the run ends as when it is closed, whole. Any other refusal leaves the
+// window unusable all the same. Said once; later refusals (the window's
+// last requests, made as it closes) are let pass.
+int on_request_refused(_XDisplay* display, x_error_event* e) {
+    refusing_display = display;
+    if (window_refused.exchange(true)) return 0;
+    char line[200];
+    const int n =
+        e->error_code == X_BAD_WINDOW || e->error_code == X_BAD_DRAWABLE
+            ? std::snprintf(line, sizeof line,
+                            "kovir: the window went away (another program destroyed it); the run "
+                            "ends as when it is closed\n")
+            : std::snprintf(line, sizeof line,
+                            "kovir: the display refused a request of the window (X error %u, "
+                            "request %u.%u); the run ends as when the window is closed\n",
+                            unsigned(e->error_code), unsigned(e->request_code),
+                            unsigned(e->minor_code));
+    if (n > 0) {
+        [[maybe_unused]] const ssize_t written = write(2, line, size_t(n));
+    }
+    return 0;
+}
+
+// The refusals of requests already made are taken while the handler above
+// is still the X library's: SDL puts back the library's own as it stops,
+// before its last wait for the server's answers.
+void take_refusals() {
+    _XDisplay* display = refusing_display;
+    if (!display) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using sync_fn = int (*)(_XDisplay*, int);
+    if (const auto sync = reinterpret_cast<sync_fn>(dlsym(x11, "XSync"))) sync(display, 0);
+    dlclose(x11);
+}
+
 // When SDL draws through the X library (loaded by SDL, never by us: a start
-// on Wayland or without a display must not need it), its handler of a broken
-// connection is ours. Set once SDL's window is made and again once its
+// on Wayland or without a display must not need it), its handlers of a broken
+// connection and of a refused request are ours. Set once SDL's window is made and again once its
 // renderer is, so that no handler SDL sets while it starts stands in its
 // place.
 void handle_display_lost() {
@@ -354,6 +440,10 @@ void handle_display_lost() {
     using set_io_error_handler = io_error_handler (*)(io_error_handler);
     const auto set = reinterpret_cast<set_io_error_handler>(dlsym(x11, "XSetIOErrorHandler"));
     if (set) set(on_display_lost);
+    using error_handler = int (*)(_XDisplay*, x_error_event*);
+    using set_error_handler = error_handler (*)(error_handler);
+    const auto set_refused = reinterpret_cast<set_error_handler>(dlsym(x11, "XSetErrorHandler"));
+    if (set_refused) set_refused(on_request_refused);
     dlclose(x11); // SDL's reference keeps the library loaded
 }
 
@@ -546,6 +636,10 @@ bool host_video_take_focus_lost() {
     return lost;
 }
 
+bool host_video_unseen() {
+    return shower && shower->unseen;
+}
+
 u32 host_video_take_card_key() {
     const u32 n = card_key_presses;
     card_key_presses = 0;
@@ -553,13 +647,14 @@ u32 host_video_take_card_key() {
 }
 
 bool host_video_close_requested() {
-    return close_requested || host_stop_signal() != 0;
+    return close_requested || window_refused || host_stop_signal() != 0;
 }
 
 void host_video_close() {
     stop_presenter();
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
+    if (window_refused) take_refusals();
     if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started = false;
 }

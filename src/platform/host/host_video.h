@@ -44,13 +44,16 @@ void host_video_pump();
 // How many times F8 (pull or insert the memory card of slot 1) was pressed in
 // the window since the last call.
 u32 host_video_take_card_key();
-// True once the user asked the window (or the program) to close, or a signal
+// True once the user asked the window (or the program) to close, the window
+// went away (another program destroyed it: one line on stderr), or a signal
 // asked the program to stop (host_stop_signal), with or without a window.
 bool host_video_close_requested();
 // True when the window has lost the keyboard focus since the last call and
 // not had it back (as far as the events pumped so far tell); the call
 // forgets it, so one loss is told once.
 bool host_video_take_focus_lost();
+// True while the window is minimised or hidden: nothing drawn can be seen.
+bool host_video_unseen();
 void host_video_close();
 // When the display server goes away under the window (an X server stopped),
 // the run ends at the game thread's next frame: "kovir: the display went

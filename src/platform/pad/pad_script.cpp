@@ -83,8 +83,16 @@ bool parse_int(std::string_view s, long& out) {
     return ec == std::errc() && ptr == end;
 }
 
+// The words of a line other than buttons that it has given (a button's own
+// bit in the state says so): a word given twice is most likely a typo, and
+// which of the two was meant cannot be told.
+struct words_given {
+    bool stick[PAD_STICK_COUNT] = {};
+    bool model = false;
+};
+
 // Applies one word to the state; returns an empty string or what was wrong.
-std::string apply_word(std::string_view word, pad_source_state& st) {
+std::string apply_word(std::string_view word, pad_source_state& st, words_given& given) {
     size_t eq = word.find('=');
     std::string_view key = word.substr(0, eq);
     std::string_view value = eq == std::string_view::npos ? "" : word.substr(eq + 1);
@@ -103,12 +111,16 @@ std::string apply_word(std::string_view word, pad_source_state& st) {
     }
     for (const stick_name& s : STICKS) {
         if (key != s.name) continue;
+        if (given.stick[s.index]) return "stick '" + std::string(key) + "' given twice";
         if (!has_value || !parse_int(value, n) || n < -128 || n > 127)
             return "stick '" + std::string(key) + "' needs a value from -128 to 127";
+        given.stick[s.index] = true;
         st.stick[s.index] = static_cast<u8>(n + 128);
         return "";
     }
     if (key == "model") {
+        if (given.model) return "'model' given twice";
+        given.model = true;
         for (const model_name& m : MODELS) {
             if (value != m.name) continue;
             st.model = m.model;
@@ -171,9 +183,10 @@ bool parse_line(std::string_view line, int line_no, const std::string& name, u32
     if (words.size() == 3 && words[2] == "unplug") {
         st.connected = false;
     } else {
+        words_given given;
         for (size_t w = 2; w < words.size(); ++w) {
             if (words[w] == "unplug") return fail("'unplug' stands alone on its line");
-            std::string what = apply_word(words[w], st);
+            std::string what = apply_word(words[w], st, given);
             if (!what.empty()) return fail(what);
         }
     }

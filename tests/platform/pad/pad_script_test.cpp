@@ -89,7 +89,15 @@ TEST(PadScript, BadLinesNameTheLine) {
         {"0 0 l1=0", "demo line 1: pressure of 'l1' must be 1 to 255"},
         {"0 0 cross=256", "demo line 1: pressure of 'cross' must be 1 to 255"},
         {"0 0 start=9", "demo line 1: button 'start' has no pressure"},
+        // A word given twice is refused whatever it is, even with two
+        // values each of which is fine alone.
         {"0 0 cross cross", "demo line 1: button 'cross' given twice"},
+        {"0 0 start start", "demo line 1: button 'start' given twice"},
+        {"0 0 cross=40 cross=200", "demo line 1: button 'cross' given twice"},
+        {"0 0 lx=5 lx=-5", "demo line 1: stick 'lx' given twice"},
+        {"0 0 ry=0 cross ry=0", "demo line 1: stick 'ry' given twice"},
+        {"0 0 model=digital model=analog", "demo line 1: 'model' given twice"},
+        {"0 0 model=analog start model=analog", "demo line 1: 'model' given twice"},
         {"0 0 cross unplug", "demo line 1: 'unplug' stands alone on its line"},
         {"0 0 model=joystick", "demo line 1: unknown model 'joystick' (pressure, analog or digital)"},
         {"0 card", "demo line 1: a card line is '<tick> card out' or '<tick> card in'"},
