@@ -822,8 +822,8 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
             if (e.is_dir) {
                 err = EACCES;
                 added = live + "/" + e.name + " is a folder, which a card cannot hold; it came " +
-                        "into the save folder after the card was read, so the save folder " +
-                        live + " is not changed";
+                        "into the save folder after the card was read, so the save folder " + live +
+                        " is not changed";
                 continue;
             }
             if (listed_in(f.foreign, e.name)) continue;
@@ -893,9 +893,7 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
         host_card_remove_tree(stage_root);
     if (why) {
         const std::string in_the_way = mc_store_in_the_way(at, err);
-        *why = !added.empty()        ? added
-               : !in_the_way.empty() ? in_the_way
-                                     : std::strerror(err);
+        *why = !added.empty() ? added : !in_the_way.empty() ? in_the_way : std::strerror(err);
     }
     return err;
 }

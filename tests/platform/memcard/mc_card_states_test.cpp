@@ -91,7 +91,8 @@ bool stop_here(u32 point) {
 }
 
 bool ends_with(const std::string& path, const std::string& tail) {
-    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+    return path.size() >= tail.size() &&
+           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The whole card folder is on a read-only file system.
@@ -567,7 +568,8 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          immutable_save},
 
         // A marker that does not read as one is named, and nothing changes.
-        {"an empty marker", [](const fs::path& card) { put(card / ".kovir-card", ""); },
+        {"an empty marker",
+         [](const fs::path& card) { put(card / ".kovir-card", ""); },
          MOUNT,
          false,
          {},
@@ -584,7 +586,11 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"kovir: {card}/.kovir-card does not read as a card's marker (its first line is not "
           "\"kovir-card\"); the card is damaged"}},
         {"a binary marker",
-         [](const fs::path& card) { put(card / ".kovir-card", std::string("\x7f" "ELF\0\1", 6)); },
+         [](const fs::path& card) {
+             put(card / ".kovir-card", std::string("\x7f"
+                                                   "ELF\0\1",
+                                                   6));
+         },
          MOUNT,
          false,
          {},
