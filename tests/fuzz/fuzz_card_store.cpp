@@ -96,14 +96,15 @@ void card_store_target(const u8* data, size_t size) {
     if (shape & 1)
         store_folder(shape & 8 ? card / ".kovir-stage" / "KOVIR-A.old" : card / "KOVIR-A",
                      live_record, live, &live_files);
-    const auto unnamed = [&](const fs::path& dir) {
+    const auto unnamed = [&](const fs::path& dir, const store_files& named) {
         if (!(shape & 0x80) || !fs::is_directory(dir)) return;
         for (const char* name : {"EXTRA-1", "EXTRA-2"}) {
+            if (named.count(name)) continue;
             store_put(dir / name, {});
             fs::resize_file(dir / name, 8u << 20, ec);
         }
     };
-    if (shape & 8) unnamed(card / ".kovir-stage" / "KOVIR-A.old");
+    if (shape & 8) unnamed(card / ".kovir-stage" / "KOVIR-A.old", live_files);
     if (shape & 2) store_put(card / ".kovir-journal", journal);
     const fs::path staged = card / ".kovir-stage" / "KOVIR-A";
     const bool copy_whole = (shape & 4) && !(shape & 0x70);
@@ -118,7 +119,7 @@ void card_store_target(const u8* data, size_t size) {
             fs::create_directories(staged);
         } else {
             store_folder(staged, copy_record, copy, &copy_files);
-            unnamed(staged);
+            unnamed(staged, copy_files);
         }
     }
 
@@ -138,7 +139,9 @@ void card_store_target(const u8* data, size_t size) {
             store_files files;
             for (const mc_store_file& file : f.files) {
                 if (file.data.size() > u64(s.capacity) * 1024) std::abort();
-                if (file.name.rfind("EXTRA-", 0) != 0) files[file.name] = file.data;
+                const bool extra = (file.name == "EXTRA-1" || file.name == "EXTRA-2") &&
+                                   !live_files.count(file.name) && !copy_files.count(file.name);
+                if (!extra) files[file.name] = file.data;
             }
             // The save whole as it was or as the copy made it, never a mix.
             if (f.name != "KOVIR-A") continue;

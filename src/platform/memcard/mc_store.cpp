@@ -44,6 +44,20 @@ std::string path_of(const mc_store& s, const std::string& name) {
     return s.dir + "/" + name;
 }
 
+// A folder's entries as the host has them, by name.
+std::vector<host_card_entry> listed_by_name(const std::string& dir) {
+    std::vector<host_card_entry> entries;
+    host_card_list(dir, entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool holds_file(const mc_store_folder& f, const std::string& name) {
+    return std::any_of(f.files.begin(), f.files.end(),
+                       [&](const mc_store_file& x) { return x.name == name; });
+}
+
 std::string hex_time(const mc_time& t) {
     u8 b[8];
     std::memcpy(b, &t, 8);
@@ -237,10 +251,7 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     f.created = f.modified = host_time(mtime);
     f.on_host = true;
     const std::string dir = path_of(s, name);
-    std::vector<host_card_entry> entries;
-    host_card_list(dir, entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> entries = listed_by_name(dir);
 
     std::vector<recorded> order;
     std::vector<u8> meta;
@@ -302,10 +313,7 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
 bool load_card(mc_store& s, std::string* bad) {
     s.folders.clear();
     s.staged.clear();
-    std::vector<host_card_entry> entries;
-    host_card_list(s.dir, entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> entries = listed_by_name(s.dir);
     bool sound = true;
     for (const host_card_entry& e : entries) {
         if (!mc_store_name_ok(e.name)) continue;
@@ -398,10 +406,7 @@ std::string whole_save_trouble(const mc_store& s, const std::string& dir, const 
         return dir + " is " + host_card_what(dir) + ", not a save folder";
     // (The store changes no save folder holding a folder of its own, so none
     // it moves holds one.)
-    std::vector<host_card_entry> inside;
-    host_card_list(dir, inside);
-    std::sort(inside.begin(), inside.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> inside = listed_by_name(dir);
     for (const host_card_entry& e : inside)
         if (e.is_dir)
             return dir + "/" + e.name + " is a folder, which no save folder of the card holds";
@@ -480,10 +485,7 @@ int remove_leftover(mc_store& s, const std::string& path) {
 void put_back_moved_saves(mc_store& s) {
     const std::string stage = path_of(s, STAGE);
     if (host_card_check_dir(stage) != 0) return; // nothing of ours there
-    std::vector<host_card_entry> entries;
-    host_card_list(stage, entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> entries = listed_by_name(stage);
     for (const host_card_entry& e : entries) {
         const size_t n = e.name.size();
         if (!e.is_dir || n < 5 || e.name.compare(n - 4, 4, ".old") != 0) continue;
@@ -811,11 +813,7 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
     // save folder from changing, as it does when the card is read.
     std::string added;
     if (!err && f.on_host) {
-        std::vector<host_card_entry> now;
-        host_card_list(live, now);
-        std::sort(now.begin(), now.end(), [](const host_card_entry& a, const host_card_entry& b) {
-            return a.name < b.name;
-        });
+        const std::vector<host_card_entry> now = listed_by_name(live);
         for (const host_card_entry& e : now) {
             if (err) break;
             if (e.name == FOLDER_META || (!e.is_dir && listed_in(f.host_names, e.name))) continue;
@@ -827,9 +825,7 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
                 continue;
             }
             if (listed_in(f.foreign, e.name)) continue;
-            if (std::any_of(f.files.begin(), f.files.end(),
-                            [&](const mc_store_file& x) { return x.name == e.name; }))
-                continue; // the save's own file of that name takes its place
+            if (holds_file(f, e.name)) continue; // the save's own file of that name takes its place
             at = staged + "/" + e.name;
             err = host_card_link(live + "/" + e.name, at);
         }
@@ -916,10 +912,7 @@ void mc_store_commit_end(mc_store& s, const mc_store_commit_job& job, int err) {
         for (const host_card_entry& e : now) {
             if (e.name == FOLDER_META) continue;
             f->host_names.push_back(e.name);
-            if (std::any_of(f->files.begin(), f->files.end(),
-                            [&](const mc_store_file& x) { return x.name == e.name; }) ||
-                listed_in(f->foreign, e.name))
-                continue;
+            if (holds_file(*f, e.name) || listed_in(f->foreign, e.name)) continue;
             const std::string why = added_why(s, path_of(s, f->name) + "/" + e.name, e);
             if (e.is_dir && !f->holds_folders) f->foreign_why = why;
             if (f->foreign_why.empty()) f->foreign_why = why;
@@ -951,11 +944,7 @@ std::string kept_by_foreign(const mc_store& s, const mc_store_folder& f) {
         why.clear();
         if (!f.on_host) return why;
         const std::string dir = path_of(s, f.name);
-        std::vector<host_card_entry> now;
-        host_card_list(dir, now);
-        std::sort(now.begin(), now.end(), [](const host_card_entry& a, const host_card_entry& b) {
-            return a.name < b.name;
-        });
+        const std::vector<host_card_entry> now = listed_by_name(dir);
         for (const host_card_entry& e : now)
             if (e.name != FOLDER_META && (e.is_dir || !listed_in(f.host_names, e.name))) {
                 why = added_why(s, dir + "/" + e.name, e);
@@ -1065,10 +1054,7 @@ std::string mc_store_hidden_why(const mc_store& s, const std::string& folder,
 }
 
 std::string mc_store_why_fixed(const mc_store& s, const std::string& folder) {
-    std::vector<host_card_entry> entries;
-    host_card_list(path_of(s, folder), entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> entries = listed_by_name(path_of(s, folder));
     for (const host_card_entry& e : entries)
         if (e.is_dir)
             return path_of(s, folder) + "/" + e.name + " is a folder, which a card cannot hold";
