@@ -481,7 +481,8 @@ int remove_leftover(mc_store& s, const std::string& path) {
 // kill never leaves one so (the journal that moved it puts the new folder
 // there), but a journal not followed, or gone, does. It goes back only as a
 // whole save that fits the card; anything else there is no save the game
-// moved aside, and goes with the staging folder. 0 or the host's errno.
+// moved aside, and goes with the staging folder; what cannot go back stays
+// there, told.
 void put_back_moved_saves(mc_store& s) {
     const std::string stage = path_of(s, STAGE);
     if (host_card_check_dir(stage) != 0) return; // nothing of ours there
@@ -514,7 +515,9 @@ void put_back_moved_saves(mc_store& s) {
 // What a killed game left: a journal rolls its folder forward when that
 // folder is what a finished commit leaves; staged and trashed folders go. A
 // journal that is there but cannot be read changes nothing: why is answered
-// in *journal_trouble, with EIO. Else 0 or the host's errno.
+// in *journal_trouble, with EIO. A leftover the host will not remove stays,
+// told in the notes. Else 0, or the host's errno when a save moved aside for
+// the roll forward could not go back.
 int recover(mc_store& s, std::string* journal_trouble) {
     std::vector<u8> journal;
     u64 size = 0;
