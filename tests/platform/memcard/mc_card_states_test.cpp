@@ -1,9 +1,10 @@
 // Card folders as a person or another program may leave them: bookkeeping
 // files of any size, saves past what the card holds, leftovers no killed
 // save makes, a marker at odds with the saves, files the card cannot hold.
-// Each state is mounted (and a save deleted or the card formatted, where the
-// row says) in a child under a time limit; the card tree is compared before
-// and after, and standard error is checked for the file and the reason.
+// Each state is mounted (and a save deleted or written or the card
+// formatted, where the row says) in a child under a time and memory limit;
+// the card tree is compared before and after, and standard error is checked
+// for the file and the reason.
 #include "mc_card_rig.h"
 #include "support/file_tree.h"
 #include "support/test_support.h"
@@ -67,7 +68,7 @@ void sparse(const fs::path& file, u64 size) {
     fs::resize_file(file, size);
 }
 
-enum card_action { MOUNT, DELETE_A, FORMAT };
+enum card_action { MOUNT, DELETE_A, FORMAT, SAVE_A };
 
 struct card_state {
     const char* what;
@@ -133,6 +134,10 @@ void run_child(const fs::path& root, const card_state& c, const fs::path& seen) 
             for (const listed& l : list("KOVIR-A/*"))
                 if (l.name != "." && l.name != "..") erase("KOVIR-A/" + l.name);
             answer = erase("KOVIR-A");
+        } else if (c.action == SAVE_A) {
+            // As the game overwrites a save: the data file, then icon.sys.
+            write_file("KOVIR-A/KOVIR-A", {'n', 'e', 'w'});
+            answer = write_file("KOVIR-A/icon.sys", {'s', 'y', 's'});
         } else {
             answer = result_of(McFormat(0, 0));
         }
@@ -534,6 +539,21 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          MC_ERR_DENIED,
          ~0u,
          read_only},
+        {"a save to a read-only card folder",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+         },
+         SAVE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot write the card folder {card}: Read-only file system; nothing on the card "
+          "was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED,
+         ~0u,
+         read_only},
         {"an immutable file in a deleted save left in the trash",
          [](const fs::path& card) {
              marker(card);
@@ -670,7 +690,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
             EXPECT_NE(seen.find("answer " + std::to_string(c.answer) + "\n"), std::string::npos)
                 << seen;
         }
-        if (c.action == DELETE_A) {
+        if (c.action == DELETE_A || c.action == SAVE_A) {
             // Its two files back on the card, with "." and "..".
             EXPECT_NE(seen.find("KOVIR-A holds 4\n"), std::string::npos) << seen;
         }
