@@ -80,7 +80,8 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
         const char* what;
         std::function<void(const fs::path& root)> make;
         const char* path;   // under the root
-        const char* reason; // after the path; nullptr: nothing is said
+        const char* reason; // after the path
+        bool empty = true;  // the slot is empty then
     };
     auto fifo = [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p; };
     const surrounding table[] = {
@@ -139,7 +140,7 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
          },
          "card0", " is a symbolic link in a loop, not a plain folder"},
         // The card does not show a link (a save over it is refused naming
-        // it: the library's tests): the start uses the card and says nothing.
+        // it: the library's tests): the start uses the card and names it.
         {"a save folder a link",
          [](const fs::path& root) {
              make_marker(root / "card0");
@@ -147,7 +148,8 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
              std::ofstream(root / "elsewhere" / "icon.sys") << "sys";
              fs::create_directory_symlink(root / "elsewhere", root / "card0" / SAVE);
          },
-         "card0", nullptr},
+         "card0/KOVIR-000000QKSYSTEM",
+         " is a symbolic link to a folder, not a save folder; the card does not show it\n", false},
     };
     for (const surrounding& c : table) {
         SCOPED_TRACE(c.what);
@@ -159,14 +161,9 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
             e2e::run_shell("timeout -k 5 60 env KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
                            " " + RUN + " --card " + root.string() + " 2>&1");
         EXPECT_EQ(r.exit_code, 0) << r.output; // 124 when the run had to be stopped
-        if (c.reason) {
-            EXPECT_NE(r.output.find("kovir: " + (root / c.path).string() + c.reason),
-                      std::string::npos)
-                << r.output;
-            EXPECT_NE(r.output.find("(slot 1 is empty)\n"), std::string::npos) << r.output;
-        } else {
-            EXPECT_EQ(r.output.find((root / c.path).string()), std::string::npos) << r.output;
-        }
+        EXPECT_NE(r.output.find("kovir: " + (root / c.path).string() + c.reason), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("(slot 1 is empty)\n") != std::string::npos, c.empty) << r.output;
         EXPECT_EQ(test_support::file_tree(root), before);
     }
 }

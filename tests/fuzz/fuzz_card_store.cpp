@@ -74,9 +74,11 @@ namespace fuzz {
 // Byte 0: bit 0 a live save, bit 1 a journal, bit 2 a staged copy, bit 3 the
 // live save moved aside beside the copy (as a swap cut short leaves it); the
 // copy is no whole save with bit 4 (a plain file in its place), bit 5 (a
-// symbolic link to it elsewhere) or bit 6 (an empty folder). Then the marker, the journal, the live
-// save's record, the copy's record, the live save's data and the copy's data, each after a 16-bit
-// length.
+// symbolic link to it elsewhere) or bit 6 (an empty folder); with bit 7 the
+// copy and the save moved aside hold two files of the card's size their
+// records do not name. Then the marker, the journal, the live save's record,
+// the copy's record, the live save's data and the copy's data, each after a
+// 16-bit length.
 void card_store_target(const u8* data, size_t size) {
     std::error_code ec;
     fs::remove_all(store_scratch(), ec);
@@ -94,6 +96,15 @@ void card_store_target(const u8* data, size_t size) {
     if (shape & 1)
         store_folder(shape & 8 ? card / ".kovir-stage" / "KOVIR-A.old" : card / "KOVIR-A",
                      live_record, live, &live_files);
+    const auto unnamed = [&](const fs::path& dir, const store_files& named) {
+        if (!(shape & 0x80) || !fs::is_directory(dir)) return;
+        for (const char* name : {"EXTRA-1", "EXTRA-2"}) {
+            if (named.count(name)) continue;
+            store_put(dir / name, {});
+            fs::resize_file(dir / name, 8u << 20, ec);
+        }
+    };
+    if (shape & 8) unnamed(card / ".kovir-stage" / "KOVIR-A.old", live_files);
     if (shape & 2) store_put(card / ".kovir-journal", journal);
     const fs::path staged = card / ".kovir-stage" / "KOVIR-A";
     const bool copy_whole = (shape & 4) && !(shape & 0x70);
@@ -108,6 +119,7 @@ void card_store_target(const u8* data, size_t size) {
             fs::create_directories(staged);
         } else {
             store_folder(staged, copy_record, copy, &copy_files);
+            unnamed(staged, copy_files);
         }
     }
 
@@ -127,7 +139,9 @@ void card_store_target(const u8* data, size_t size) {
             store_files files;
             for (const mc_store_file& file : f.files) {
                 if (file.data.size() > u64(s.capacity) * 1024) std::abort();
-                files[file.name] = file.data;
+                const bool extra = (file.name == "EXTRA-1" || file.name == "EXTRA-2") &&
+                                   !live_files.count(file.name) && !copy_files.count(file.name);
+                if (!extra) files[file.name] = file.data;
             }
             // The save whole as it was or as the copy made it, never a mix.
             if (f.name != "KOVIR-A") continue;
@@ -135,7 +149,12 @@ void card_store_target(const u8* data, size_t size) {
             if (!((shape & 1) && files == live_files) && !(copy_whole && files == copy_files))
                 std::abort();
         }
-        if ((shape & 1) && !shown) std::abort(); // the save was lost
+        // The save is not lost: only a folder moved aside that is no whole
+        // save stays out, and then the user hears why.
+        bool told = false;
+        for (const std::string& note : s.notes)
+            told |= note.find("KOVIR-A.old is no save the game moved aside") != std::string::npos;
+        if ((shape & 1) && !shown && !((shape & 8) && told)) std::abort();
     }
     mc_store_unmount(s);
     fs::remove_all(store_scratch(), ec);

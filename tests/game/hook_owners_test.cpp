@@ -380,6 +380,8 @@ const unowned_hook unowned[] = {
     {"memcard_trace.step", "the program's --trace-card"},
     {"memcard_trace.end", "the program's --trace-card"},
     {"host_card_fault_hook", "fault injection of the card tests; the game never cuts its card work"},
+    {"host_card_refuse_hook",
+     "the card tests' read-only folders and immutable files; the game refuses no path itself"},
     {"host_video_lost_hook",
      "the program's entry: what a run stopped by a lost display still writes (shots, pacing "
      "log, WAV)"},

@@ -20,6 +20,7 @@
 
 bool (*host_card_fault_hook)(u32 point) = nullptr;
 bool host_card_no_exchange = false;
+int (*host_card_refuse_hook)(const std::string& path) = nullptr;
 
 namespace {
 
@@ -33,6 +34,10 @@ bool fault_point() {
     const u32 point = fault_count++;
     if (host_card_fault_hook && host_card_fault_hook(point)) stopped = true;
     return stopped;
+}
+
+int refused(const std::string& path) {
+    return host_card_refuse_hook ? host_card_refuse_hook(path) : 0;
 }
 
 int renameat2_call(const std::string& from, const std::string& to, unsigned flags) {
@@ -90,6 +95,7 @@ std::string host_card_default_root() {
 
 int host_card_mkdir(const std::string& path) {
     if (stopped) return EIO;
+    if (int e = refused(path)) return host_card_check_dir(path) == 0 ? 0 : e;
     if (::mkdir(path.c_str(), 0755) == 0) return 0;
     const int e = errno;
     return e == EEXIST ? host_card_check_dir(path) : e;
@@ -103,6 +109,7 @@ int host_card_check_dir(const std::string& path) {
 
 int host_card_write_new(const std::string& path, const u8* data, size_t size) {
     if (stopped) return EIO;
+    if (int e = refused(path)) return e;
     int fd = -1;
     struct stat st;
     if (int e = open_plain(path, O_WRONLY | O_CREAT | O_TRUNC, &fd, &st)) return e;
@@ -172,17 +179,22 @@ int host_card_sync_dir(const std::string& path) {
 
 int host_card_link(const std::string& from, const std::string& to) {
     if (stopped) return EIO;
+    if (int e = refused(to)) return e;
     return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
 }
 
 int host_card_exchange(const std::string& a, const std::string& b) {
     if (host_card_no_exchange) return EINVAL;
     if (fault_point()) return EIO;
+    if (int e = refused(a)) return e;
+    if (int e = refused(b)) return e;
     return renameat2_call(a, b, RENAME_EXCHANGE);
 }
 
 int host_card_rename(const std::string& from, const std::string& to, bool no_replace) {
     if (fault_point()) return EIO;
+    if (int e = refused(from)) return e;
+    if (int e = refused(to)) return e;
     if (no_replace) {
         const int e = renameat2_call(from, to, RENAME_NOREPLACE);
         if (e != EINVAL && e != ENOSYS) return e;
@@ -191,16 +203,33 @@ int host_card_rename(const std::string& from, const std::string& to, bool no_rep
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int host_card_remove_tree(const std::string& path) {
+int host_card_remove_tree(const std::string& path, std::string* where) {
     if (stopped) return EIO;
+    auto failed = [&](int e) {
+        if (where) *where = path;
+        return e;
+    };
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : failed(errno);
+    if (!S_ISDIR(st.st_mode)) {
+        if (int e = refused(path)) return failed(e);
+        return ::unlink(path.c_str()) == 0 ? 0 : failed(errno);
+    }
     std::vector<host_card_entry> entries;
-    if (int e = host_card_list(path, entries)) return e;
-    for (const host_card_entry& entry : entries)
-        if (int e = host_card_remove_tree(path + "/" + entry.name)) return e;
-    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+    if (int e = host_card_list(path, entries)) return failed(e);
+    // What can go goes, past an entry that cannot; the first failure is told.
+    int first = 0;
+    for (const host_card_entry& entry : entries) {
+        std::string at;
+        const int e = host_card_remove_tree(path + "/" + entry.name, &at);
+        if (e && !first) {
+            first = e;
+            if (where) *where = at;
+        }
+    }
+    if (first) return first;
+    if (int e = refused(path)) return failed(e);
+    return ::rmdir(path.c_str()) == 0 ? 0 : failed(errno);
 }
 
 int host_card_list(const std::string& path, std::vector<host_card_entry>& out) {

@@ -26,6 +26,11 @@ extern bool (*host_card_fault_hook)(u32 point);
 void host_card_fault_reset();
 u32 host_card_fault_points();
 bool host_card_fault_stopped();
+// A path the host refuses to change, as a read-only folder or an immutable
+// file does (tests only, as the fault hook): every call that would change
+// the path (make, write, link, rename, swap, remove) asks the hook first and
+// fails with the errno it answers (0: go on).
+extern int (*host_card_refuse_hook)(const std::string& path);
 
 // What host_card_read and host_card_write_new answer for a path that is there
 // as anything but a plain file (a FIFO, a folder, a device, a socket, a
@@ -60,7 +65,9 @@ extern bool host_card_no_exchange;
 // Renames; with no_replace an existing target is EEXIST.
 int host_card_rename(const std::string& from, const std::string& to, bool no_replace);
 // Removes a tree (never following symbolic links); 0 when it was absent.
-int host_card_remove_tree(const std::string& path);
+// What can go goes; where (when given) gets the first path the host would
+// not remove.
+int host_card_remove_tree(const std::string& path, std::string* where = nullptr);
 
 // One entry of a folder as the host has it.
 struct host_card_entry {

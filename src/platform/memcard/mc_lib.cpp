@@ -21,6 +21,9 @@ struct port_state {
     mc_store store;
     std::string dir; // "" while the slot has no card folder
     bool in = false;
+    // The card folder is held by another game: the slot answers as a card
+    // whose access is refused, not as an empty slot.
+    bool locked = false;
     bool fresh = false;   // McGetInfo has not answered since the card came in
     bool changed = false; // another card came in: calls answer -1 until McGetInfo
     s32 type = MC_TYPE_CARD;
@@ -169,7 +172,7 @@ mc_time now() {
 s32 card_state(s32 port) {
     if (port < 0 || port >= PORTS) return MC_ERR_OTHER;
     port_state& p = ports[port];
-    if (!p.in || !p.store.mounted) return MC_ERR_NO_CARD;
+    if (!p.in || !p.store.mounted) return p.locked ? MC_ERR_DENIED : MC_ERR_NO_CARD;
     if (p.changed) return MC_ERR_CHANGED;
     if (p.type != MC_TYPE_CARD) return MC_ERR_DENIED;
     if (p.error) return p.error;
@@ -271,10 +274,10 @@ s32 McGetInfo(s32 port, s32, s32* type, s32* free_clusters, s32* formatted) {
     if (port < 0 || port >= PORTS) return done(MC_FUNC_GET_INFO, MC_ERR_OTHER);
     port_state& p = ports[port];
     if (!p.in || !p.store.mounted) {
-        if (type) *type = MC_TYPE_NONE;
+        if (type) *type = p.locked ? MC_TYPE_CARD : MC_TYPE_NONE;
         if (free_clusters) *free_clusters = 0;
         if (formatted) *formatted = 0;
-        return done(MC_FUNC_GET_INFO, MC_ERR_NO_CARD);
+        return done(MC_FUNC_GET_INFO, p.locked ? MC_ERR_DENIED : MC_ERR_NO_CARD);
     }
     if (type) *type = p.type;
     if (free_clusters) *free_clusters = s32(mc_store_free(p.store));
@@ -480,7 +483,9 @@ s32 McDelete(s32 port, s32, const char* path) {
         if (!f->files.empty()) return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
         if (!s.staged.empty() && s.staged != at.folder) mc_store_drop_staged(s);
         std::string why;
-        if (int e = mc_store_delete_folder(s, at.folder, &why)) {
+        const int e = mc_store_delete_folder(s, at.folder, &why);
+        tell_notes(s);
+        if (e) {
             // The folder stays: the card shows it as the host still has it,
             // not with the files this change took out of it.
             mc_store_drop_staged(s);
@@ -554,7 +559,9 @@ s32 McFormat(s32 port, s32) {
     ports[port].cwd.clear();
     std::string why;
     std::vector<std::string> removed;
-    if (int h = mc_store_format(ports[port].store, &why, &removed)) {
+    const int h = mc_store_format(ports[port].store, &why, &removed);
+    tell_notes(ports[port].store);
+    if (h) {
         std::string changed;
         for (const std::string& folder : removed)
             changed += (changed.empty() ? "" : ", ") + folder;
@@ -608,6 +615,16 @@ void mc_lib_mount_root(const std::string& root) {
         std::string why;
         const mc_store_mount_result got = mc_store_mount(p.store, dir, true, &why);
         tell_notes(p.store);
+        if (got == MC_STORE_LOCKED) {
+            // Pulling and putting the card back (F8) tries the folder again.
+            p.dir = dir;
+            p.locked = true;
+            std::fprintf(stderr,
+                         "kovir: %s (the card in slot %d refuses every access; a save is not "
+                         "made)\n",
+                         why.c_str(), port + 1);
+            continue;
+        }
         if (got != MC_STORE_MOUNTED) {
             std::fprintf(stderr, "kovir: %s (slot %d is empty)\n", why.c_str(), port + 1);
             continue;
@@ -657,8 +674,11 @@ void mc_lib_insert(s32 port) {
     std::string why;
     const mc_store_mount_result got = mc_store_mount(p.store, p.dir, true, &why);
     tell_notes(p.store);
+    p.locked = got == MC_STORE_LOCKED;
     if (got != MC_STORE_MOUNTED) {
-        std::fprintf(stderr, "kovir: %s (slot %d stays empty)\n", why.c_str(), port + 1);
+        std::fprintf(stderr, "kovir: %s (%s)\n", why.c_str(),
+                     p.locked ? "the card still refuses every access"
+                              : ("slot " + std::to_string(port + 1) + " stays empty").c_str());
         return;
     }
     p.in = true;

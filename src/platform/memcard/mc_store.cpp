@@ -44,6 +44,20 @@ std::string path_of(const mc_store& s, const std::string& name) {
     return s.dir + "/" + name;
 }
 
+// A folder's entries as the host has them, by name.
+std::vector<host_card_entry> listed_by_name(const std::string& dir) {
+    std::vector<host_card_entry> entries;
+    host_card_list(dir, entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool holds_file(const mc_store_folder& f, const std::string& name) {
+    return std::any_of(f.files.begin(), f.files.end(),
+                       [&](const mc_store_file& x) { return x.name == name; });
+}
+
 std::string hex_time(const mc_time& t) {
     u8 b[8];
     std::memcpy(b, &t, 8);
@@ -130,11 +144,25 @@ std::string read_trouble(const std::string& path, int e, u64 size, u64 limit) {
 // 0 when the marker is read; ENOENT when there is none, EILSEQ when it does
 // not read as one, else the host's errno (HOST_CARD_NOT_PLAIN and
 // HOST_CARD_TOO_LARGE among them, its size then in *size).
-int read_marker(mc_store& s, u64* size) {
+// *wrong says what keeps a marker that is there from reading as one.
+int read_marker(mc_store& s, u64* size, std::string* wrong) {
     std::vector<u8> b;
     if (int e = host_card_read(path_of(s, MARKER), b, SMALL_FILE_MAX, size)) return e;
     const std::vector<std::string> lines = split_lines(b);
-    if (lines.empty() || lines[0] != "kovir-card") return EILSEQ;
+    if (lines.empty() || lines[0] != "kovir-card") {
+        const bool text = std::all_of(b.begin(), b.end(), [](u8 c) {
+            return c == '\n' || c == '\r' || c == '\t' || (c >= 0x20 && c < 0x7f);
+        });
+        if (b.empty())
+            *wrong = "it is empty";
+        else if (!text)
+            *wrong = "it holds bytes that are not text";
+        else if (std::find(b.begin(), b.end(), '\r') != b.end())
+            *wrong = "its lines end in CR LF, and a card's marker has lines ending in LF";
+        else
+            *wrong = "its first line is not \"kovir-card\"";
+        return EILSEQ;
+    }
     s.formatted = false;
     s.capacity = MC_STORE_CLUSTERS;
     for (const std::string& line : lines) {
@@ -182,23 +210,48 @@ bool parse_record(const std::vector<u8>& meta, mc_store_folder* f, std::vector<r
     return !lines.empty() && lines[0] == "kovir-dir 1";
 }
 
+// Why the card does not show a save folder's host entry, from its listing
+// alone ("" when nothing there keeps it off): what it is, its name, its size.
+std::string listed_trouble(const mc_store& s, const std::string& path, const host_card_entry& e) {
+    if (e.is_dir) return path + " is a folder, and a save folder on the card holds files only";
+    if (!e.is_file) return path + " is " + host_card_what(path) + ", not a plain file";
+    if (!mc_store_name_ok(e.name))
+        return path + " is a file the card cannot hold (" + name_trouble(e.name) + ")";
+    if (e.size > card_bytes(s))
+        return read_trouble(path, HOST_CARD_TOO_LARGE, e.size, card_bytes(s));
+    return std::string();
+}
+
+bool listed_in(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Why an entry that came into a save folder after the store read it is not
+// on the card.
+std::string added_why(const mc_store& s, const std::string& path, const host_card_entry& e) {
+    const std::string why = listed_trouble(s, path, e);
+    return (why.empty() ? path + " came into the save folder after the card was read"
+                        : why + "; it came into the save folder after the card was read") +
+           ", and the card does not show it";
+}
+
 // Reads one save folder as the host has it. A folder record that cannot be
 // read is passed over (the files go by name) and why left in *record_trouble.
 // Entries the card does not show are kept along as foreign, the first
 // reason in foreign_why; those with names the card could hold are told in
-// *notes, since the user may take them for the game's own.
+// *notes, since the user may take them for the game's own. known (when
+// given): the entries the store knew there; any other is another program's
+// and is kept along as foreign too.
 mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtime,
                             std::string* record_trouble = nullptr,
-                            std::vector<std::string>* notes = nullptr) {
+                            std::vector<std::string>* notes = nullptr,
+                            const std::vector<std::string>* known = nullptr) {
     mc_store_folder f{};
     f.name = name;
     f.created = f.modified = host_time(mtime);
     f.on_host = true;
     const std::string dir = path_of(s, name);
-    std::vector<host_card_entry> entries;
-    host_card_list(dir, entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> entries = listed_by_name(dir);
 
     std::vector<recorded> order;
     std::vector<u8> meta;
@@ -212,18 +265,15 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     std::vector<mc_store_file> files;
     for (const host_card_entry& e : entries) {
         if (e.name == FOLDER_META) continue;
+        f.host_names.push_back(e.name);
         const std::string path = dir + "/" + e.name;
         mc_store_file file{};
         std::string why;
-        if (e.is_dir) {
-            why = path + " is a folder, and a save folder on the card holds files only";
-        } else if (!e.is_file) {
-            why = path + " is " + host_card_what(path) + ", not a plain file";
-        } else if (!mc_store_name_ok(e.name)) {
-            why = path + " is a file the card cannot hold (" + name_trouble(e.name) + ")";
-        } else if (int r = host_card_read(path, file.data, card_bytes(s), &size)) {
-            why = read_trouble(path, r, size, card_bytes(s));
-        }
+        if (known && !listed_in(*known, e.name)) why = added_why(s, path, e);
+        if (why.empty()) why = listed_trouble(s, path, e);
+        if (why.empty())
+            if (int r = host_card_read(path, file.data, card_bytes(s), &size))
+                why = read_trouble(path, r, size, card_bytes(s));
         if (!why.empty()) {
             // A sub-folder keeps the whole folder from changing: it is the
             // reason to give first.
@@ -263,13 +313,18 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
 bool load_card(mc_store& s, std::string* bad) {
     s.folders.clear();
     s.staged.clear();
-    std::vector<host_card_entry> entries;
-    host_card_list(s.dir, entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> entries = listed_by_name(s.dir);
     bool sound = true;
     for (const host_card_entry& e : entries) {
-        if (!e.is_dir || !mc_store_name_ok(e.name)) continue;
+        if (!mc_store_name_ok(e.name)) continue;
+        if (!e.is_dir) {
+            // (A save folder another program put a symbolic link in place
+            // of, say: the user looks for the save there.)
+            const std::string path = path_of(s, e.name);
+            s.notes.push_back(path + " is " + host_card_what(path) +
+                              ", not a save folder; the card does not show it");
+            continue;
+        }
         std::string record;
         s.folders.push_back(load_folder(s, e.name, e.mtime, &record, &s.notes));
         if (!record.empty() && sound) {
@@ -339,18 +394,41 @@ std::string card_trouble(const mc_store& s, const std::vector<host_card_entry>& 
     return std::string();
 }
 
-// Why a folder a journal names may not take the live folder's place ("" when
-// it may): only what a finished commit leaves is rolled forward, a plain
-// folder whose record reads and names files that are all there, plain,
-// readable and of sizes the card holds, with the rest of the card still
-// fitting. Anything else was not left by a killed save.
-std::string staged_trouble(const mc_store& s, const std::string& name) {
-    const std::string stage = path_of(s, STAGE);
-    if (host_card_check_dir(stage) != 0)
-        return stage + " is " + host_card_what(stage) + ", not a plain folder";
-    const std::string dir = stage + "/" + name;
+// Why a folder may take the place of the save NAME ("" when it may): only
+// what a finished commit leaves is put there, a plain folder whose record
+// reads and names files that are all there, plain, readable and of sizes the
+// card holds, with the card still fitting when every file the folder holds
+// is counted. Anything else was not left by a killed save. What the folder
+// takes is counted from its listing before anything is read, so nothing
+// larger than the card is read whole.
+std::string whole_save_trouble(const mc_store& s, const std::string& dir, const std::string& name) {
     if (host_card_check_dir(dir) != 0)
         return dir + " is " + host_card_what(dir) + ", not a save folder";
+    // (The store changes no save folder holding a folder of its own, so none
+    // it moves holds one.)
+    const std::vector<host_card_entry> inside = listed_by_name(dir);
+    for (const host_card_entry& e : inside)
+        if (e.is_dir)
+            return dir + "/" + e.name + " is a folder, which no save folder of the card holds";
+    // The card with this folder in NAME's place.
+    u64 records = 0;
+    std::string trouble;
+    const u64 clusters = folder_clusters_on_host(s, dir, &records, &trouble);
+    if (!trouble.empty()) return trouble;
+    std::vector<host_card_entry> entries;
+    host_card_list(s.dir, entries);
+    u64 others = 0;
+    std::string ignored;
+    for (const host_card_entry& e : entries)
+        if (e.is_dir && mc_store_name_ok(e.name) && e.name != name)
+            others += folder_clusters_on_host(s, path_of(s, e.name), &records, &ignored);
+    if (others + clusters > s.capacity)
+        return dir + " takes " + std::to_string(clusters) +
+               " KB, more than the card has beside its other saves";
+    if (records > records_max(s.capacity))
+        return dir + " with the other saves' records adds up to " + std::to_string(records) +
+               " bytes of records, more than the " + std::to_string(records_max(s.capacity)) +
+               " a card's records can take";
     const std::string record = dir + "/" + FOLDER_META;
     std::vector<u8> meta;
     u64 size = 0;
@@ -360,7 +438,6 @@ std::string staged_trouble(const mc_store& s, const std::string& name) {
     mc_store_folder f{};
     std::vector<recorded> order;
     if (!parse_record(meta, &f, &order)) return record + " does not read as a folder record";
-    u64 clusters = mc_store_folder_clusters(order.size());
     std::vector<u8> bytes;
     for (const recorded& r : order) {
         const std::string path = dir + "/" + r.name;
@@ -369,50 +446,78 @@ std::string staged_trouble(const mc_store& s, const std::string& name) {
         if (int e = host_card_read(path, bytes, card_bytes(s), &size))
             return e == ENOENT ? path + ", which its record names, is missing"
                                : read_trouble(path, e, size, card_bytes(s));
-        clusters += mc_store_file_clusters(bytes.size());
-        if (clusters > s.capacity) break; // (told below; nothing more is read)
     }
-    // The card with this folder in the live one's place.
-    std::vector<host_card_entry> entries;
-    host_card_list(s.dir, entries);
-    u64 others = 0, records = 0;
-    std::string ignored;
-    for (const host_card_entry& e : entries)
-        if (e.is_dir && mc_store_name_ok(e.name) && e.name != name)
-            others += folder_clusters_on_host(s, path_of(s, e.name), &records, &ignored);
-    if (others + clusters > s.capacity)
-        return dir + " takes " + std::to_string(clusters) +
-               " KB, more than the card has beside its other saves";
     return std::string();
+}
+
+// Why the folder a journal names may not take the live folder's place ("" when
+// it may): it lies in a plain staging folder and is a whole save.
+std::string staged_trouble(const mc_store& s, const std::string& name) {
+    const std::string stage = path_of(s, STAGE);
+    if (host_card_check_dir(stage) != 0)
+        return stage + " is " + host_card_what(stage) + ", not a plain folder";
+    return whole_save_trouble(s, stage + "/" + name, name);
+}
+
+// The host would not remove a leftover of the store's own: it stays where it
+// is, outside what the card shows, and the user hears which path and why.
+void leftover_kept(mc_store& s, const std::string& path, const std::string& where, int e) {
+    // (A path hundreds of folders deep is named by the leftover it is in.)
+    const std::string at =
+        where.size() > 240 || where.empty() ? path + " (a path inside it)" : where;
+    s.notes.push_back("cannot remove " + at + ": " + std::strerror(e) + "; " + path +
+                      " is left where it is, and the card is used without it");
+}
+
+int remove_leftover(mc_store& s, const std::string& path) {
+    std::string where;
+    const int e = host_card_remove_tree(path, &where);
+    if (e) leftover_kept(s, path, where, e);
+    return e;
 }
 
 // A save the journalled swap moved aside (".kovir-stage/NAME.old") with
 // nothing in its place goes back before the staging folder is removed. A
 // kill never leaves one so (the journal that moved it puts the new folder
-// there), but a journal not followed, or gone, does. 0 or the host's errno.
-int put_back_moved_saves(mc_store& s) {
+// there), but a journal not followed, or gone, does. It goes back only as a
+// whole save that fits the card; anything else there is no save the game
+// moved aside, and goes with the staging folder; what cannot go back stays
+// there, told.
+void put_back_moved_saves(mc_store& s) {
     const std::string stage = path_of(s, STAGE);
-    if (host_card_check_dir(stage) != 0) return 0; // nothing of ours there
-    std::vector<host_card_entry> entries;
-    host_card_list(stage, entries);
+    if (host_card_check_dir(stage) != 0) return; // nothing of ours there
+    const std::vector<host_card_entry> entries = listed_by_name(stage);
     for (const host_card_entry& e : entries) {
         const size_t n = e.name.size();
         if (!e.is_dir || n < 5 || e.name.compare(n - 4, 4, ".old") != 0) continue;
         const std::string name = e.name.substr(0, n - 4);
         if (!mc_store_name_ok(name) || host_card_exists(path_of(s, name))) continue;
-        if (int err = host_card_rename(stage + "/" + e.name, path_of(s, name), true)) return err;
-        if (int err = host_card_sync_dir(s.dir)) return err;
-        s.notes.push_back(stage + "/" + e.name +
-                          " is a save moved aside with nothing in its place; it is put back as " +
-                          path_of(s, name));
+        const std::string old = stage + "/" + e.name;
+        const std::string trouble = whole_save_trouble(s, old, name);
+        if (!trouble.empty()) {
+            s.notes.push_back(trouble + "; " + old + " is no save the game moved aside, so it is " +
+                              "not put back as " + path_of(s, name) +
+                              ", and the leftover is removed");
+            continue;
+        }
+        int err = host_card_rename(old, path_of(s, name), true);
+        if (!err) err = host_card_sync_dir(s.dir);
+        if (err) {
+            s.notes.push_back("cannot put " + old + " back as " + path_of(s, name) + ": " +
+                              std::strerror(err) + "; it is left where it is");
+            continue;
+        }
+        s.notes.push_back(old + " is a save moved aside with nothing in its place; it is put " +
+                          "back as " + path_of(s, name));
     }
-    return 0;
 }
 
 // What a killed game left: a journal rolls its folder forward when that
 // folder is what a finished commit leaves; staged and trashed folders go. A
 // journal that is there but cannot be read changes nothing: why is answered
-// in *journal_trouble, with EIO. Else 0 or the host's errno.
+// in *journal_trouble, with EIO. A leftover the host will not remove stays,
+// told in the notes. Else 0, or the host's errno when a save moved aside for
+// the roll forward could not go back.
 int recover(mc_store& s, std::string* journal_trouble) {
     std::vector<u8> journal;
     u64 size = 0;
@@ -435,11 +540,22 @@ int recover(mc_store& s, std::string* journal_trouble) {
             if (why.empty() && host_card_exists(live) && host_card_check_dir(live) != 0)
                 why = mc_store_in_the_way(live, ENOTDIR) +
                       ", so the journal's folder is not put in its place";
-            if (why.empty()) {
-                if (host_card_exists(live))
-                    if (int e = host_card_rename(live, old, false)) return e;
-                if (int e = host_card_rename(staged, live, false)) return e;
+            int moved = 0;
+            if (why.empty() && host_card_exists(live)) moved = host_card_rename(live, old, false);
+            if (why.empty() && !moved) {
+                if (int e = host_card_rename(staged, live, false)) {
+                    // The save goes back as it was; failing that, the
+                    // start stops here and the next one tries again.
+                    if (host_card_exists(old) && host_card_rename(old, live, false) != 0) return e;
+                    moved = e;
+                }
+            }
+            if (why.empty() && !moved) {
                 if (int e = host_card_sync_dir(s.dir)) return e;
+            } else if (why.empty()) {
+                s.notes.push_back("cannot put " + staged + " in place of " + live + ": " +
+                                  std::strerror(moved) + "; the save " + live +
+                                  " is kept as it was");
             } else {
                 // The save stays as it was (where the swap had moved it aside
                 // already, it goes back below).
@@ -452,11 +568,13 @@ int recover(mc_store& s, std::string* journal_trouble) {
                                   ", and the leftover is removed");
             }
         }
-        if (int e = host_card_remove_tree(journal_path)) return e;
+        remove_leftover(s, journal_path);
     }
-    if (int e = put_back_moved_saves(s)) return e;
+    put_back_moved_saves(s);
+    // What stays of these is outside what the card shows: it never hides the
+    // saves.
     for (const char* leftover : {STAGE, TRASH, MARKER_TMP})
-        if (int e = host_card_remove_tree(path_of(s, leftover))) return e;
+        remove_leftover(s, path_of(s, leftover));
     return 0;
 }
 
@@ -530,8 +648,12 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
                     errno == EWOULDBLOCK ? dir + " is in use by another kovir"
                                          : "cannot lock " + dir + ": " + std::strerror(errno));
     u64 marker_size = 0;
-    const int marker = read_marker(s, &marker_size);
-    if (marker != 0 && marker != ENOENT && marker != EILSEQ)
+    std::string marker_wrong;
+    const int marker = read_marker(s, &marker_size, &marker_wrong);
+    if (marker == EILSEQ)
+        return damaged(path_of(s, MARKER) + " does not read as a card's marker (" + marker_wrong +
+                       ")");
+    if (marker != 0 && marker != ENOENT)
         return damaged(read_trouble(path_of(s, MARKER), marker, marker_size, SMALL_FILE_MAX));
     const std::string trouble = card_trouble(s, entries);
     if (!trouble.empty()) return damaged(trouble);
@@ -636,7 +758,12 @@ void mc_store_drop_staged(mc_store& s) {
         if (it != s.folders.end()) s.folders.erase(it);
         return;
     }
-    mc_store_folder again = load_folder(s, name, on_host->mtime);
+    // What came into the folder since the store last read it stays another
+    // program's, not the card's.
+    const bool known = it != s.folders.end() && it->on_host;
+    const std::vector<std::string> names = known ? it->host_names : std::vector<std::string>();
+    mc_store_folder again =
+        load_folder(s, name, on_host->mtime, nullptr, nullptr, known ? &names : nullptr);
     if (it != s.folders.end()) {
         again.order = it->order;
         *it = std::move(again);
@@ -683,6 +810,28 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
     for (size_t i = 0; !err && i < f.foreign.size(); ++i) {
         at = staged + "/" + f.foreign[i];
         err = host_card_link(live + "/" + f.foreign[i], at);
+    }
+    // What came into the live folder since the store read it is kept along
+    // as the files the card does not show are; a folder there keeps the
+    // save folder from changing, as it does when the card is read.
+    std::string added;
+    if (!err && f.on_host) {
+        const std::vector<host_card_entry> now = listed_by_name(live);
+        for (const host_card_entry& e : now) {
+            if (err) break;
+            if (e.name == FOLDER_META || (!e.is_dir && listed_in(f.host_names, e.name))) continue;
+            if (e.is_dir) {
+                err = EACCES;
+                added = live + "/" + e.name + " is a folder, which a card cannot hold; it came " +
+                        "into the save folder after the card was read, so the save folder " + live +
+                        " is not changed";
+                continue;
+            }
+            if (listed_in(f.foreign, e.name)) continue;
+            if (holds_file(f, e.name)) continue; // the save's own file of that name takes its place
+            at = staged + "/" + e.name;
+            err = host_card_link(live + "/" + e.name, at);
+        }
     }
     if (!err) {
         at = staged;
@@ -743,7 +892,7 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
         host_card_remove_tree(stage_root);
     if (why) {
         const std::string in_the_way = mc_store_in_the_way(at, err);
-        *why = !in_the_way.empty() ? in_the_way : std::strerror(err);
+        *why = !added.empty() ? added : !in_the_way.empty() ? in_the_way : std::strerror(err);
     }
     return err;
 }
@@ -758,6 +907,23 @@ void mc_store_commit_end(mc_store& s, const mc_store_commit_job& job, int err) {
         f->on_host = true;
         for (mc_store_file& file : f->files)
             file.on_host = true;
+        // The folder as the host now holds it: what another program put in
+        // since it was read went along, and stays the card does not show.
+        std::vector<host_card_entry> now;
+        host_card_list(path_of(s, f->name), now);
+        f->host_names.clear();
+        for (const host_card_entry& e : now) {
+            if (e.name == FOLDER_META) continue;
+            f->host_names.push_back(e.name);
+            if (holds_file(*f, e.name) || listed_in(f->foreign, e.name)) continue;
+            const std::string why = added_why(s, path_of(s, f->name) + "/" + e.name, e);
+            if (e.is_dir && !f->holds_folders) f->foreign_why = why;
+            if (f->foreign_why.empty()) f->foreign_why = why;
+            if (e.is_dir)
+                f->holds_folders = true;
+            else
+                f->foreign.push_back(e.name);
+        }
     }
     if (s.staged == job.folder.name) s.staged.clear();
 }
@@ -773,10 +939,23 @@ int mc_store_commit(mc_store& s, const std::string& name, std::string* why) {
 namespace {
 
 // Why the store will not remove a folder ("" when it may): what it holds
-// that the card does not show is not the game's to delete.
+// that the card does not show is not the game's to delete, whether the card
+// found it there or it came in since (the host's folder is looked at now).
 std::string kept_by_foreign(const mc_store& s, const mc_store_folder& f) {
-    if (!f.holds_folders && f.foreign.empty()) return std::string();
-    return f.foreign_why + ", so the save folder " + path_of(s, f.name) + " is not deleted";
+    std::string why = f.foreign_why;
+    if (!f.holds_folders && f.foreign.empty()) {
+        why.clear();
+        if (!f.on_host) return why;
+        const std::string dir = path_of(s, f.name);
+        const std::vector<host_card_entry> now = listed_by_name(dir);
+        for (const host_card_entry& e : now)
+            if (e.name != FOLDER_META && (e.is_dir || !listed_in(f.host_names, e.name))) {
+                why = added_why(s, dir + "/" + e.name, e);
+                break;
+            }
+        if (why.empty()) return why;
+    }
+    return why + ", so the save folder " + path_of(s, f.name) + " is not deleted";
 }
 
 } // namespace
@@ -795,15 +974,27 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
     }
     if (it->on_host) {
         const std::string trash = path_of(s, TRASH);
-        std::string at = trash;
+        const std::string live = path_of(s, name);
+        const bool made_trash = !host_card_exists(trash);
+        std::string at = trash, doing = "cannot make " + trash;
         int err = host_card_mkdir(trash);
-        if (!err) err = host_card_remove_tree(trash + "/" + name);
         if (!err) {
-            at = path_of(s, name);
-            err = host_card_rename(at, trash + "/" + name, false);
+            at = trash + "/" + name;
+            doing = "cannot remove " + at;
+            err = host_card_remove_tree(at, &at);
+        }
+        if (!err) {
+            at = live;
+            doing = "cannot move " + live + " into " + trash;
+            err = host_card_rename(live, trash + "/" + name, false);
         }
         if (err) {
-            if (why) *why = mc_store_in_the_way(at, err);
+            // Nothing of the delete stays behind: a trash it made goes.
+            if (made_trash) host_card_remove_tree(trash);
+            if (why) {
+                const std::string in_the_way = mc_store_in_the_way(at, err);
+                *why = !in_the_way.empty() ? in_the_way : doing + ": " + std::strerror(err);
+            }
             mc_store_drop_staged(s);
             return err;
         }
@@ -811,7 +1002,7 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
         // the delete has happened, whether or not the flush of the entries
         // and the removal of the trash (again at the next start) succeed.
         host_card_sync_dir(s.dir);
-        host_card_remove_tree(trash);
+        remove_leftover(s, trash);
     }
     if (s.staged == name) s.staged.clear();
     s.folders.erase(it);
@@ -866,10 +1057,7 @@ std::string mc_store_hidden_why(const mc_store& s, const std::string& folder,
 }
 
 std::string mc_store_why_fixed(const mc_store& s, const std::string& folder) {
-    std::vector<host_card_entry> entries;
-    host_card_list(path_of(s, folder), entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
+    const std::vector<host_card_entry> entries = listed_by_name(path_of(s, folder));
     for (const host_card_entry& e : entries)
         if (e.is_dir)
             return path_of(s, folder) + "/" + e.name + " is a folder, which a card cannot hold";

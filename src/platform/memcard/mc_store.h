@@ -44,6 +44,10 @@ struct mc_store_folder {
     std::vector<std::string> foreign; // host entries the card does not show, kept along
     bool holds_folders;               // host sub-folders: the card will not change it
     std::string foreign_why;          // what the first of them is, naming it (a sub-folder first)
+    // Every entry the host folder held when the store last read or wrote it
+    // (its record aside): what came in since is another program's, which no
+    // delete, overwrite or format of the game takes with it.
+    std::vector<std::string> host_names;
 };
 
 constexpr u32 MC_STORE_CLUSTERS = 8192; // 1-KB clusters of an 8-MB card

@@ -1,9 +1,10 @@
 // Card folders as a person or another program may leave them: bookkeeping
 // files of any size, saves past what the card holds, leftovers no killed
 // save makes, a marker at odds with the saves, files the card cannot hold.
-// Each state is mounted (and a save deleted or the card formatted, where the
-// row says) in a child under a time limit; the card tree is compared before
-// and after, and standard error is checked for the file and the reason.
+// Each state is mounted (and a save deleted or written or the card
+// formatted, where the row says) in a child under a time and memory limit;
+// the card tree is compared before and after, and standard error is checked
+// for the file and the reason.
 #include "mc_card_rig.h"
 #include "support/file_tree.h"
 #include "support/test_support.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +68,7 @@ void sparse(const fs::path& file, u64 size) {
     fs::resize_file(file, size);
 }
 
-enum card_action { MOUNT, DELETE_A, FORMAT };
+enum card_action { MOUNT, DELETE_A, FORMAT, SAVE_A };
 
 struct card_state {
     const char* what;
@@ -79,6 +81,9 @@ struct card_state {
     std::pair<std::string, std::string> moved = {}; // under the root: what it puts elsewhere
     s32 answer = 0;                                 // the action's
     u32 stop_at = ~0u; // the host stops the action at this card-file call
+    // The host refuses to change such paths (a read-only folder, an
+    // immutable file; root ignores permissions, so they are played here).
+    int (*refuse)(const std::string& path) = nullptr;
 };
 
 u32 stop_point;
@@ -86,9 +91,34 @@ bool stop_here(u32 point) {
     return point == stop_point;
 }
 
+bool ends_with(const std::string& path, const std::string& tail) {
+    return path.size() >= tail.size() &&
+           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The whole card folder is on a read-only file system.
+int read_only(const std::string& path) {
+    return path.find("/card0") != std::string::npos ? EROFS : 0;
+}
+
+// One file that cannot be removed, and a save folder that cannot be moved.
+int immutable_rep(const std::string& path) {
+    return ends_with(path, "/.kovir-trash/KOVIR-B/REP") ? EPERM : 0;
+}
+int immutable_save(const std::string& path) {
+    return ends_with(path, "/card0/KOVIR-A") ? EPERM : 0;
+}
+
+// A folder of sparse files of the card's size, beside the named ones.
+void sparse_files(const fs::path& dir, int count) {
+    for (int i = 0; i < count; ++i)
+        sparse(dir / ("F" + std::to_string(1000 + i)), 8u << 20);
+}
+
 // The child's run: mounts, acts, and writes what the card then showed.
 void run_child(const fs::path& root, const card_state& c, const fs::path& seen) {
     alarm(60); // a state that holds the start is a failure, not a stuck suite
+    host_card_refuse_hook = c.refuse;
     mc_lib_mount_root(root.string());
     std::ofstream out(seen);
     s32 type = 0, free = 0, formatted = 0;
@@ -104,6 +134,10 @@ void run_child(const fs::path& root, const card_state& c, const fs::path& seen) 
             for (const listed& l : list("KOVIR-A/*"))
                 if (l.name != "." && l.name != "..") erase("KOVIR-A/" + l.name);
             answer = erase("KOVIR-A");
+        } else if (c.action == SAVE_A) {
+            // As the game overwrites a save: the data file, then icon.sys.
+            write_file("KOVIR-A/KOVIR-A", {'n', 'e', 'w'});
+            answer = write_file("KOVIR-A/icon.sys", {'s', 'y', 's'});
         } else {
             answer = result_of(McFormat(0, 0));
         }
@@ -397,12 +431,214 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          FORMAT,
          true,
          {"KOVIR-A"},
-         {"kovir: cannot write the card folder {card}: Input/output error; the format had "
-          "deleted {card}/KOVIR-B when it stopped; the rest is as it was\n"},
+         {"kovir: cannot write the card folder {card}: cannot move {card}/KOVIR-A into "
+          "{card}/.kovir-trash: Input/output error; the format had deleted {card}/KOVIR-B when it "
+          "stopped; the rest is as it was\n"},
          {"card0/KOVIR-B", "card0/.kovir-trash"},
          {},
          MC_ERR_OTHER,
          2},
+
+        // What lies moved aside in the staging folder goes back only as a
+        // whole save that fits: anything else is no save the game moved.
+        {"a whole save moved aside with nothing in its place",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / ".kovir-stage" / "KOVIR-A.old", OLD);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/KOVIR-A.old is a save moved aside with nothing in its "
+          "place; it is put back as {card}/KOVIR-A\n"},
+         {"card0/.kovir-stage"},
+         {"card0/.kovir-stage/KOVIR-A.old", "card0/KOVIR-A"}},
+        {"a folder moved aside holding 100 sparse 8-MB files",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / ".kovir-stage" / "BIG.old", NEW, 2);
+             sparse_files(card / ".kovir-stage" / "BIG.old", 100);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/BIG.old takes 819254 KB, more than the card has beside its "
+          "other saves; {card}/.kovir-stage/BIG.old is no save the game moved aside, so it is not "
+          "put back as {card}/BIG, and the leftover is removed\n"},
+         {"card0/.kovir-stage"}},
+        {"a folder moved aside holding 1000 sparse 8-MB files and no record",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             sparse_files(card / ".kovir-stage" / "BIG.old", 1000);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/BIG.old takes 8192501 KB, more than the card has"},
+         {"card0/.kovir-stage"}},
+        {"an empty folder moved aside",
+         [](const fs::path& card) {
+             marker(card);
+             fs::create_directories(card / ".kovir-stage" / "NEWSAVE.old");
+         },
+         MOUNT,
+         true,
+         {},
+         {"kovir: {card}/.kovir-stage/NEWSAVE.old holds no folder record, so it is no whole save; "
+          "{card}/.kovir-stage/NEWSAVE.old is no save the game moved aside"},
+         {"card0/.kovir-stage"}},
+        {"a save moved aside holding a folder",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / ".kovir-stage" / "NEWSAVE.old", OLD);
+             put(card / ".kovir-stage" / "NEWSAVE.old" / "photos" / "a.jpg", "jpeg");
+         },
+         MOUNT,
+         true,
+         {},
+         {"kovir: {card}/.kovir-stage/NEWSAVE.old/photos is a folder, which no save folder of the "
+          "card holds; "},
+         {"card0/.kovir-stage"}},
+        // A journal's folder holding files its record does not name: all
+        // of them count, and none is read when they cannot fit.
+        {"a journal's folder with 100 sparse 8-MB files it does not name",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / ".kovir-stage" / "KOVIR-A", NEW);
+             sparse_files(card / ".kovir-stage" / "KOVIR-A", 100);
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-stage/KOVIR-A takes 819254 KB, more than the card has beside its "
+          "other saves; {card}/.kovir-journal is not followed: the save {card}/KOVIR-A is kept as "
+          "it was, and the leftover is removed\n"},
+         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+
+        // Leftovers the host will not remove stay outside the card's view,
+        // named; the saves are used all the same.
+        {"a read-only card folder with a leftover in the trash",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             put(card / ".kovir-trash" / "old" / "data", "x");
+         },
+         DELETE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot remove {card}/.kovir-trash/old/data: Read-only file system; "
+          "{card}/.kovir-trash is left where it is, and the card is used without it\n",
+          "kovir: cannot write the card folder {card}: cannot move {card}/KOVIR-A into "
+          "{card}/.kovir-trash: Read-only file system; nothing on the card was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED,
+         ~0u,
+         read_only},
+        {"a save to a read-only card folder",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+         },
+         SAVE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot write the card folder {card}: Read-only file system; nothing on the card "
+          "was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED,
+         ~0u,
+         read_only},
+        {"an immutable file in a deleted save left in the trash",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / ".kovir-trash" / "KOVIR-B", {{"REP", "key"}});
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot remove {card}/.kovir-trash/KOVIR-B/REP: Operation not permitted; "
+          "{card}/.kovir-trash is left where it is"},
+         {"card0/.kovir-trash/KOVIR-B/.kovir-dir"},
+         {},
+         0,
+         ~0u,
+         immutable_rep},
+        // A delete the host refuses leaves nothing of itself and names the folder.
+        {"an immutable save folder that is deleted",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+         },
+         DELETE_A,
+         true,
+         {"KOVIR-A"},
+         {"kovir: cannot write the card folder {card}: cannot move {card}/KOVIR-A into "
+          "{card}/.kovir-trash: Operation not permitted; nothing on the card was changed\n"},
+         {},
+         {},
+         MC_ERR_DENIED,
+         ~0u,
+         immutable_save},
+
+        // A marker that does not read as one is named, and nothing changes.
+        {"an empty marker",
+         [](const fs::path& card) { put(card / ".kovir-card", ""); },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/.kovir-card does not read as a card's marker (it is empty); the card is "
+          "damaged and nothing on it is changed (slot 1 is empty)\n"}},
+        {"a marker of junk",
+         [](const fs::path& card) {
+             put(card / ".kovir-card", "hello there\n");
+             save(card / "KOVIR-A", OLD);
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/.kovir-card does not read as a card's marker (its first line is not "
+          "\"kovir-card\"); the card is damaged"}},
+        {"a binary marker",
+         [](const fs::path& card) {
+             put(card / ".kovir-card", std::string("\x7f"
+                                                   "ELF\0\1",
+                                                   6));
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/.kovir-card does not read as a card's marker (it holds bytes that are not "
+          "text); the card is damaged"}},
+        {"a marker with CR LF line ends",
+         [](const fs::path& card) {
+             put(card / ".kovir-card", "kovir-card\r\nformatted 1\r\nclusters 8192\r\n");
+             save(card / "KOVIR-A", OLD);
+         },
+         MOUNT,
+         false,
+         {},
+         {"kovir: {card}/.kovir-card does not read as a card's marker (its lines end in CR LF, "
+          "and a card's marker has lines ending in LF); the card is damaged"}},
+        // A save folder a symbolic link took the place of is named.
+        {"a save folder replaced by a symbolic link",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card.parent_path() / "elsewhere", NEW);
+             fs::create_directory_symlink(card.parent_path() / "elsewhere", card / "KOVIR-B");
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-B is a symbolic link to a folder, not a save folder; the card does "
+          "not show it\n"}},
     };
     for (const card_state& c : table) {
         SCOPED_TRACE(c.what);
@@ -421,7 +657,11 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
             run_child(root, c, out / "seen");
         }
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        struct rusage used {};
+        ASSERT_EQ(wait4(child, &status, 0, &used), child);
+        // Nothing larger than the card is read: the run stays small whatever
+        // the folder holds (the limit leaves room for the sanitizers).
+        EXPECT_LT(used.ru_maxrss, 400 * 1024) << "KB resident at most";
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ADD_FAILURE() << "the run was stopped (signal "
                           << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")\n"
@@ -450,7 +690,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
             EXPECT_NE(seen.find("answer " + std::to_string(c.answer) + "\n"), std::string::npos)
                 << seen;
         }
-        if (c.action == DELETE_A) {
+        if (c.action == DELETE_A || c.action == SAVE_A) {
             // Its two files back on the card, with "." and "..".
             EXPECT_NE(seen.find("KOVIR-A holds 4\n"), std::string::npos) << seen;
         }

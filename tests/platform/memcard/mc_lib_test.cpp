@@ -307,14 +307,28 @@ TEST_F(CardLibrary, AnEmptyRootBecomesAFormattedCardAndCard1OnlyWhenThere) {
     EXPECT_TRUE(mc_lib_card_in(1));
 }
 
-TEST_F(CardLibrary, ASecondGameOnTheSameFolderFindsTheSlotEmpty) {
+// A second game on the same folder finds a card that refuses every access
+// (the game then says the access was refused, not that there is no card);
+// putting the card back in takes it once the first game has let it go.
+TEST_F(CardLibrary, ASecondGameOnTheSameFolderFindsACardThatRefusesAccess) {
     mc_store other;
     ASSERT_EQ(mc_store_mount(other, card(), true, nullptr), MC_STORE_MOUNTED);
     mc_lib_mount_root(root.path().string());
     EXPECT_FALSE(mc_lib_card_in(0));
+    s32 type = 0;
+    EXPECT_EQ(info(&type), MC_ERR_DENIED);
+    EXPECT_EQ(type, MC_TYPE_CARD);
+    run_table({
+        {"a listing", [] { return s32(list("/*").size()); }, 0},
+        {"a folder made", [] { return make_dir("KOVIR-A"); }, MC_ERR_DENIED},
+        {"a format", [] { return result_of(McFormat(0, 0)); }, MC_ERR_DENIED},
+    });
+    mc_lib_insert(0);
+    EXPECT_FALSE(mc_lib_card_in(0)); // still held
     mc_store_unmount(other);
-    mc_lib_mount_root(root.path().string());
+    mc_lib_insert(0);
     EXPECT_TRUE(mc_lib_card_in(0));
+    EXPECT_EQ(info(), -1); // as after an insertion
 }
 
 // A save the host refuses partway leaves the saves already there whole, says

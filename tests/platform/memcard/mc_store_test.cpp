@@ -3,10 +3,12 @@
 // and a save overwritten under SIGKILL at every step.
 #include "mc_card_rig.h"
 #include "platform/memcard/mc_store.h"
+#include "support/file_tree.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -488,8 +490,13 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
                 left.push_back(e.path().filename().string());
             EXPECT_EQ(left, std::vector<std::string>{".kovir-card"});
         } else {
-            EXPECT_EQ(got, MC_STORE_NOT_A_CARD);
-            EXPECT_NE(why.find("is not a memory card"), std::string::npos) << why;
+            // A marker that does not read as one is named for what it is.
+            const bool marker = std::string(l.what) == "an unreadable marker";
+            EXPECT_EQ(got, marker ? MC_STORE_DAMAGED : MC_STORE_NOT_A_CARD);
+            EXPECT_NE(why.find(marker ? "/.kovir-card does not read as a card's marker"
+                                      : "is not a memory card"),
+                      std::string::npos)
+                << why;
             for (const std::string& f : l.files)
                 EXPECT_TRUE(fs::exists(dir / f)) << f;
             if (std::string(l.what) != "an unreadable marker") {
@@ -552,6 +559,167 @@ TEST_F(CardStore, CardFilesThatAreNotPlainFilesAreNeitherReadNorWritten) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "plain");
     EXPECT_EQ(host_card_what((dir / "plain").string()), "a plain file");
     EXPECT_EQ(host_card_what((dir / "none").string()), "nothing");
+}
+
+// What another program puts in a save folder while the game runs is not the
+// game's: a delete or a format refuses, naming it; an overwrite (swapped, or
+// journalled where the host cannot swap) keeps it, and a folder put there
+// keeps the save folder as it is. The store's own calls, between the time
+// the card is read and the change.
+TEST_F(CardStore, WhatComesIntoASaveFolderWhileTheGameRunsIsNeverTakenWithIt) {
+    namespace fs = std::filesystem;
+    enum change { DELETE, FORMAT, OVERWRITE };
+    struct row {
+        const char* what;
+        change c;
+        bool journal; // the host cannot swap folders
+        bool folder;  // a folder comes in, not a file
+        int want;
+        const char* said; // after the card folder's path
+    } const table[] = {
+        {"a file before a delete", DELETE, false, false, EACCES,
+         "/KOVIR-A/notes.txt came into the save folder after the card was read, and the card "
+         "does not show it, so the save folder "},
+        {"a folder before a delete", DELETE, false, true, EACCES,
+         "/KOVIR-A/photos is a folder, and a save folder on the card holds files only; it came "
+         "into the save folder after the card was read"},
+        {"a file before a format", FORMAT, false, false, EACCES,
+         "/KOVIR-A/notes.txt came into the save folder after the card was read"},
+        {"a file before an overwrite", OVERWRITE, false, false, 0, ""},
+        {"a file before a journalled overwrite", OVERWRITE, true, false, 0, ""},
+        {"a folder before an overwrite", OVERWRITE, false, true, EACCES,
+         "/KOVIR-A/photos is a folder, which a card cannot hold; it came into the save folder "
+         "after the card was read, so the save folder "},
+        {"a folder before a journalled overwrite", OVERWRITE, true, true, EACCES,
+         "/KOVIR-A/photos is a folder, which a card cannot hold"},
+    };
+    const std::vector<u8> old_data(3000, 7), new_data(2000, 9);
+    for (const row& r : table) {
+        SCOPED_TRACE(r.what);
+        test_support::temp_dir dir;
+        const fs::path card = dir.path() / "card0";
+        mc_store s;
+        std::string why;
+        ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
+        ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
+        mc_store_folder made{};
+        made.name = "KOVIR-A";
+        made.order = s.next_order++;
+        made.files = {{"data", old_data, {}, {}, false}, {"icon.sys", {1, 2, 3}, {}, {}, false}};
+        s.folders.push_back(made);
+        ASSERT_EQ(mc_store_commit(s, "KOVIR-A"), 0);
+        // The card is put in; then another program adds to the save.
+        ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+        if (r.folder) {
+            fs::create_directories(card / "KOVIR-A" / "photos");
+            std::ofstream(card / "KOVIR-A" / "photos" / "a.jpg") << "jpeg";
+        } else {
+            std::ofstream(card / "KOVIR-A" / "notes.txt") << "mine";
+        }
+        host_card_no_exchange = r.journal;
+        why.clear();
+        int got = 0;
+        if (r.c == DELETE) {
+            got = mc_store_delete_folder(s, "KOVIR-A", &why);
+        } else if (r.c == FORMAT) {
+            got = mc_store_format(s, &why);
+        } else {
+            ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
+            mc_store_file* data = mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data");
+            ASSERT_NE(data, nullptr);
+            data->data = new_data;
+            data->on_host = false;
+            got = mc_store_commit(s, "KOVIR-A", &why);
+        }
+        host_card_no_exchange = false;
+        EXPECT_EQ(got, r.want) << why;
+        if (r.want) {
+            EXPECT_NE(why.find(card.string() + r.said), std::string::npos) << why;
+        }
+        // What came in is there as it came, and the save as the change left it.
+        if (r.folder) {
+            EXPECT_EQ(test_support::file_tree(card / "KOVIR-A" / "photos").at("a.jpg"),
+                      "file 4 jpeg");
+        } else {
+            EXPECT_EQ(test_support::file_tree(card / "KOVIR-A").at("notes.txt"), "file 4 mine");
+        }
+        std::ifstream in(card / "KOVIR-A" / "data", std::ios::binary);
+        const std::vector<u8> on_host{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(on_host, r.c == OVERWRITE && !r.want ? new_data : old_data);
+        EXPECT_TRUE(fs::exists(card / "KOVIR-A" / "icon.sys"));
+        for (const char* left : {".kovir-stage", ".kovir-trash", ".kovir-journal"})
+            EXPECT_FALSE(fs::exists(card / left)) << left;
+        // The card goes on keeping it: a delete after the overwrite refuses too.
+        if (r.c == OVERWRITE && !r.want) {
+            EXPECT_EQ(mc_store_delete_folder(s, "KOVIR-A", &why), EACCES);
+            EXPECT_NE(why.find("notes.txt"), std::string::npos) << why;
+            EXPECT_TRUE(fs::exists(card / "KOVIR-A" / "notes.txt"));
+        }
+        mc_store_unmount(s);
+    }
+}
+
+// A leftover nested deeper than any path the host can name stays where it
+// is; the card mounts with its saves and says which leftover and why.
+TEST_F(CardStore, ALeftoverTooDeepToRemoveLeavesTheSavesInUseAndIsNamed) {
+    namespace fs = std::filesystem;
+    const fs::path card = root.path() / "card0";
+    {
+        mc_store s;
+        ASSERT_EQ(mc_store_mount(s, card.string(), true, nullptr), MC_STORE_MOUNTED);
+        ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
+        mc_store_folder made{};
+        made.name = "KOVIR-A";
+        made.order = s.next_order++;
+        made.files = {{"data", {1, 2, 3}, {}, {}, false}};
+        s.folders.push_back(made);
+        ASSERT_EQ(mc_store_commit(s, "KOVIR-A"), 0);
+        mc_store_unmount(s);
+    }
+    // 2100 folders, one in the other, made and later removed relative to
+    // their parents (no path names them whole).
+    constexpr int LEVELS = 2100;
+    fs::create_directories(card / ".kovir-trash");
+    int fd = open((card / ".kovir-trash").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < LEVELS; ++i) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+
+    mc_store s;
+    std::string why;
+    ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+    ASSERT_EQ(s.folders.size(), 1u);
+    EXPECT_EQ(s.folders[0].name, "KOVIR-A");
+    std::string said;
+    for (const std::string& note : s.notes)
+        said += note + "\n";
+    EXPECT_NE(said.find("cannot remove " + card.string() +
+                        "/.kovir-trash (a path inside it): " + "File name too long; " +
+                        card.string() + "/.kovir-trash is left where it is"),
+              std::string::npos)
+        << said;
+    mc_store_unmount(s);
+
+    // The chain goes one level at a time: the second level moves up, the
+    // first (now empty) goes, and the moved one takes its name.
+    const int top = open((card / ".kovir-trash").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(top, 0);
+    for (;;) {
+        const int first = openat(top, "d", O_RDONLY | O_DIRECTORY);
+        if (first < 0) break;
+        const bool deeper = renameat(first, "d", top, "up") == 0;
+        close(first);
+        ASSERT_EQ(unlinkat(top, "d", AT_REMOVEDIR), 0);
+        if (!deeper) break;
+        ASSERT_EQ(renameat(top, "up", top, "d"), 0);
+    }
+    close(top);
 }
 
 } // namespace
