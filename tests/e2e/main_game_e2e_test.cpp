@@ -33,7 +33,7 @@ constexpr unsigned PLAY_TICK = e2e::road::PLAY_TICK;
 // Rolling forward from PLAY_TICK, the second floor's READY begins at this
 // tick; rolling back, the retry's. The tests read the ticks from the trace:
 // these only say which frames to write (around them, see frames_near).
-constexpr unsigned SECOND_READY_TICK = PLAY_TICK + 249;
+constexpr unsigned SECOND_READY_TICK = e2e::road::SECOND_READY_TICK;
 constexpr unsigned RETRY_READY_TICK = PLAY_TICK + 217;
 
 // The sub-modes of the main game in the order they were entered.

@@ -31,9 +31,9 @@ constexpr f32 VIEW_STICK_FULL = 60.0f;
 constexpr f32 VIEW_STICK_DEAD = 8.0f;
 constexpr f32 VIEW_SHOULDER_FULL = 140.0f;
 constexpr f32 VIEW_SHOULDER_DEAD = 16.0f;
-// Per tick at full stick: a turn in about a second and a half, the tilt
+// Per tick at full stick: a whole turn in about three seconds, the tilt
 // from level to overhead in about one, the distance by 2.5 %.
-constexpr f32 VIEW_TURN_PER_TICK = 768.0f;
+constexpr f32 VIEW_TURN_PER_TICK = 384.0f;
 constexpr f32 VIEW_TILT_PER_TICK = 320.0f;
 constexpr f32 VIEW_ZOOM_PER_TICK = 0.025f;
 // The camera's height over the floor's middle: never below the floor's
