@@ -32,17 +32,20 @@ constexpr unsigned STICK_RELEASE_TICK = after_demo(1000);
 // A frame of the first scene: its clock runs, both apes in view, the first
 // ape's balloon swung and scrolled to its last lines, the caption below.
 constexpr int SCENE_FRAME = frame_after_demo(437);
+// The story floor's goal plays its replay before the second scene: every
+// tick after it comes that much later.
+constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
 // The ending's talk: A turns its two pages (each press at least 30 ticks
 // after the page opened); a frame of the first page.
-constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730), after_demo(1780)};
-constexpr int TALK_FRAME = frame_after_demo(1727);
+constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730 + REPLAY), after_demo(1780 + REPLAY)};
+constexpr int TALK_FRAME = frame_after_demo(1727 + REPLAY);
 // The credits: "kovir developers" is half way up the screen.
-constexpr int CREDITS_FRAME = frame_after_demo(2873);
+constexpr int CREDITS_FRAME = frame_after_demo(2873 + REPLAY);
 // The credits' end: the last line rises off the top about 3220 ticks after
-// the demo's end, and the title follows after half a second of black; the
+// the demo's end (and the goal's replay), and the title follows after half a second of black; the
 // run ends soon after.
-constexpr int ROLL_END_FIRST = frame_after_demo(3150);
-constexpr int ROLL_END_LAST = frame_after_demo(3270);
+constexpr int ROLL_END_FIRST = frame_after_demo(3150 + REPLAY);
+constexpr int ROLL_END_LAST = frame_after_demo(3270 + REPLAY);
 constexpr int ROAD_FRAMES = ROLL_END_LAST + 1;
 constexpr u32 AUDIO_PER_TICK = 960;
 

@@ -66,7 +66,8 @@ bool maingame_goal_replay_ready() {
 void maingame_goal_replay_init() {
     const s32 p = goal_replay.player;
     const s32 slot = goal_replay.slot;
-    mode.timer = maingame_goal_replay_ticks();
+    // The set-up tick counts: the whole showing lasts the replay's length.
+    mode.timer = maingame_goal_replay_ticks() - 1;
     goal_replay.at_goal = 0;
     replay_playback.player = p;
     replay_playback.slot[p] = slot;
