@@ -17,8 +17,8 @@
 
 namespace {
 
-using e2e::road::frame_of;
 using e2e::mode_change;
+using e2e::road::frame_of;
 
 std::string press(unsigned tick, int pad, const char* what) {
     return std::to_string(tick) + " " + std::to_string(pad) + " " + what + "\n+2 " +
@@ -111,8 +111,8 @@ floor_place floor_in(const std::string& dir, int frame) {
 // The floor moved on screen: a tenth more or less of it, or its middle 12
 // pixels away.
 bool floor_moved(const floor_place& a, const floor_place& b) {
-    const double grow = a.count > b.count ? double(a.count) / (b.count + 1)
-                                          : double(b.count) / (a.count + 1);
+    const double grow =
+        a.count > b.count ? double(a.count) / (b.count + 1) : double(b.count) / (a.count + 1);
     const double dx = a.x - b.x, dy = a.y - b.y;
     return grow > 1.1 || dx * dx + dy * dy > 144.0;
 }
@@ -137,14 +137,14 @@ struct view_road {
     box clock;
 };
 
-constexpr unsigned VIEW_A = 60;                  // after the pause
-constexpr unsigned VIEW_STILL = VIEW_A + 50;     // the view, nothing held
-constexpr unsigned VIEW_TURN = VIEW_A + 60;      // the stick right
-constexpr unsigned VIEW_TILT = VIEW_A + 110;     // the stick up
-constexpr unsigned VIEW_NEAR = VIEW_A + 150;     // the other stick up
-constexpr unsigned VIEW_FAR = VIEW_A + 200;      // the left shoulder
+constexpr unsigned VIEW_A = 60;              // after the pause
+constexpr unsigned VIEW_STILL = VIEW_A + 50; // the view, nothing held
+constexpr unsigned VIEW_TURN = VIEW_A + 60;  // the stick right
+constexpr unsigned VIEW_TILT = VIEW_A + 110; // the stick up
+constexpr unsigned VIEW_NEAR = VIEW_A + 150; // the other stick up
+constexpr unsigned VIEW_FAR = VIEW_A + 200;  // the left shoulder
 constexpr unsigned VIEW_LET_GO = VIEW_A + 240;
-constexpr unsigned VIEW_BACK = VIEW_A + 260;     // A: the menu again
+constexpr unsigned VIEW_BACK = VIEW_A + 260; // A: the menu again
 constexpr unsigned VIEW_END = VIEW_A + 300;
 
 std::string view_pads(const view_road& v) {
@@ -201,9 +201,9 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
                   nearer = frame_of(t + VIEW_FAR - 2), farther = frame_of(t + VIEW_LET_GO - 2),
                   back = frame_of(t + VIEW_END - 10);
         test_support::temp_dir shots;
-        const run r = play(view_pads(v), frame_of(t + VIEW_END),
-                           {before, menu, still, still2, turned, tilted, nearer, farther, back},
-                           shots);
+        const run r =
+            play(view_pads(v), frame_of(t + VIEW_END),
+                 {before, menu, still, still2, turned, tilted, nearer, farther, back}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_MAIN").size(), 1u) << r.result.output;
         ASSERT_LT(ticks_of(r.trace, "SMD_GAME_PLAY_MAIN")[0], t) << r.result.output;
@@ -265,16 +265,15 @@ std::string score_digits(const std::string& dir, int frame) {
 }
 
 std::string roll_to_the_goal() {
-    return e2e::road::to_the_first_floor() + std::to_string(e2e::road::PLAY_TICK) +
-           " 0 ly=-128\n" + std::to_string(e2e::road::FIRST_GOAL_TICK + 10) + " 0\n";
+    return e2e::road::to_the_first_floor() + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n" +
+           std::to_string(e2e::road::FIRST_GOAL_TICK + 10) + " 0\n";
 }
 
 TEST(GoalReplayEndToEnd, TheFloorPlaysAgainUnderItsMarkerAndCountsNothingMore) {
     using namespace e2e::road;
     const int goal = frame_of(FIRST_REPLAY_TICK - 20), scored = frame_of(FIRST_REPLAY_TICK - 4),
-              start = frame_of(FIRST_REPLAY_TICK + 40),
-              later = frame_of(FIRST_REPLAY_TICK + 60), end = frame_of(SECOND_READY_TICK - 4),
-              ready = frame_of(SECOND_READY_TICK + 120);
+              start = frame_of(FIRST_REPLAY_TICK + 40), later = frame_of(FIRST_REPLAY_TICK + 60),
+              end = frame_of(SECOND_READY_TICK - 4), ready = frame_of(SECOND_READY_TICK + 120);
     test_support::temp_dir shots;
     const run r = play(roll_to_the_goal(), frame_of(SECOND_READY_TICK + 130),
                        {goal, scored, start, later, end, ready}, shots);
@@ -325,10 +324,9 @@ TEST(GoalReplayEndToEnd, ASkipsTheReplayAndAPauseHoldsIt) {
     {
         const unsigned pause = FIRST_REPLAY_TICK + 40;
         test_support::temp_dir shots;
-        const run r = play(roll_to_the_goal() + press(pause, 0, "start") +
-                               press(pause + 100, 0, "start"),
-                           frame_of(SECOND_READY_TICK + 120),
-                           {frame_of(pause + 50)}, shots);
+        const run r =
+            play(roll_to_the_goal() + press(pause, 0, "start") + press(pause + 100, 0, "start"),
+                 frame_of(SECOND_READY_TICK + 120), {frame_of(pause + 50)}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         EXPECT_GT(lit_item(r.shots, frame_of(pause + 50)), 150);
         const std::vector<unsigned> readies = ticks_of(r.trace, "SMD_GAME_READY_INIT");

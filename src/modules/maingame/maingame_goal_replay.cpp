@@ -31,9 +31,9 @@ constexpr u8 REPLAY_CAMERA_DIRECTOR = 44;
 constexpr u8 REPLAY_CAMERA_GOAL = 14;
 
 struct goal_replay_work {
-    s32 slot;       // the slot the floor was recorded into (-1: none)
-    s32 player;     // whose floor it was
-    u8 at_goal;     // the replayed ball has gone through the goal
+    s32 slot;   // the slot the floor was recorded into (-1: none)
+    s32 player; // whose floor it was
+    u8 at_goal; // the replayed ball has gone through the goal
 };
 goal_replay_work goal_replay = {-1, 0, 0};
 

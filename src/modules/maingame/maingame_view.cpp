@@ -74,8 +74,8 @@ void view_init() {
     stage_view_sphere(sphere);
     v.middle = {sphere[0], sphere[1], sphere[2]};
     v.radius = sphere[3] > 1.0f ? sphere[3] : 1.0f;
-    v.pad = pause_state.owner_pad >= 0 && pause_state.owner_pad < PAD_COUNT ? pause_state.owner_pad
-                                                                           : 0;
+    v.pad =
+        pause_state.owner_pad >= 0 && pause_state.owner_pad < PAD_COUNT ? pause_state.owner_pad : 0;
     v.camera = view_camera();
     // The view starts facing the way the player's camera faced.
     v.turn = camera_pool[v.camera].yaw;
@@ -95,9 +95,11 @@ void view_main() {
                      view_shoulder(pad.trigger_r, pad.button & PAD_BTN_R) -
                      view_shoulder(pad.trigger_l, pad.button & PAD_BTN_L);
     v.turn = s16(s32(v.turn) + s32(turn * VIEW_TURN_PER_TICK));
-    v.tilt = std::clamp(v.tilt + s32(tilt * VIEW_TILT_PER_TICK), VIEW_TILT_LOWEST, VIEW_TILT_HIGHEST);
-    v.distance = std::clamp(v.distance * (1.0f - std::clamp(zoom, -1.0f, 1.0f) * VIEW_ZOOM_PER_TICK),
-                            VIEW_NEAREST * v.radius, VIEW_FARTHEST * v.radius);
+    v.tilt =
+        std::clamp(v.tilt + s32(tilt * VIEW_TILT_PER_TICK), VIEW_TILT_LOWEST, VIEW_TILT_HIGHEST);
+    v.distance =
+        std::clamp(v.distance * (1.0f - std::clamp(zoom, -1.0f, 1.0f) * VIEW_ZOOM_PER_TICK),
+                   VIEW_NEAREST * v.radius, VIEW_FARTHEST * v.radius);
 }
 
 void view_dest(s32) {
