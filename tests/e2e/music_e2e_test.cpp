@@ -118,13 +118,13 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     EXPECT_EQ(e2e::music_without_file(r.output), "");
 }
 
-// Holding the stick forward the ball clears the first two floors (each goal
-// with its replay) and falls off the third three times: the continue offer, left to run out, then the
+// Holding the stick forward the ball clears the first floors (each goal
+// with its replay) and falls off a later one three times: the continue offer, left to run out, then the
 // game over and the name entry.
 TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
     const music_run m =
         play_road(TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n",
-                  e2e::road::frame_of(3390 + 2 * REPLAY));
+                  e2e::road::frame_of(3490 + 3 * REPLAY));
     const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio& w = m.w;
