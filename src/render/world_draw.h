@@ -52,8 +52,8 @@ struct world_draw_client {
     void (*item_frame)() = nullptr;
     void (*bg_loading_draw)() = nullptr;
     void (*rend_efc_phase)(u32 phase) = nullptr;
-    // The loadable module's view draw. Empty: no module of ours runs the VIEW
-    // event (the main game's view functions do nothing).
+    // The loadable module's view draw while its VIEW event runs (the main
+    // game's View stage).
     void (*view_event_draw)() = nullptr;
     void (*ranking_draw)() = nullptr;
     void (*minimap_draw)() = nullptr;

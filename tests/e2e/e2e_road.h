@@ -29,6 +29,19 @@ constexpr unsigned SELECT_DOWN_TICK = MOVIE_START_TICK + 214;
 constexpr unsigned SELECT_START_TICK = MOVIE_START_TICK + 218;
 // The first floor of a normal game plays from here.
 constexpr unsigned PLAY_TICK = MOVIE_START_TICK + 370;
+// After a goal in the normal game, practice and the story the goal's banner
+// stands GOAL_STEP_TICKS (from SMD_GAME_GOAL_INIT), then the floor's replay
+// plays for GOAL_REPLAY_TICKS (from SMD_GAME_GOAL_REPLAY_INIT) before the
+// game goes on: every tick of a road past a goal's replay comes
+// GOAL_REPLAY_TICKS later than it would without one. A during the replay
+// skips the rest: the game goes on the tick after the press is seen.
+constexpr unsigned GOAL_STEP_TICKS = 151;
+constexpr unsigned GOAL_REPLAY_TICKS = 300;
+// The first floor's goal of the normal game rolled forward from PLAY_TICK
+// (SMD_GAME_GOAL_INIT), its replay, and the second floor's READY.
+constexpr unsigned FIRST_GOAL_TICK = PLAY_TICK + 98;
+constexpr unsigned FIRST_REPLAY_TICK = FIRST_GOAL_TICK + GOAL_STEP_TICKS;
+constexpr unsigned SECOND_READY_TICK = FIRST_REPLAY_TICK + GOAL_REPLAY_TICKS;
 // The game-end save after the pause menu's Exit game or the name entry:
 // with no card, the card's no-card screen comes 120 ticks after the A on
 // Exit (61 after the name entry's end) and waits for A; the selection menu

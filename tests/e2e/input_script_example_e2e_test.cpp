@@ -85,13 +85,13 @@ TEST(InputScriptExample, ReachesTheFirstFloorAndRolls) {
         << "the last frame is dark";
 }
 
-// The second player's READY, once the first player's goal has passed the
-// turn: "2P" in the second player's blue (44, 101, 255) under READY, and none
+// The second player's READY, once the first player's goal and its replay
+// have passed the turn: "2P" in the second player's blue (44, 101, 255) under READY, and none
 // of the first player's red there.
 TEST(InputScriptExample, ASecondPlayerJoinsAndTakesTheNextTurn) {
     test_support::temp_dir dir;
     const auto r = play_example("## Two players", "two-players.txt", dir,
-                                " --shot-frames 446 --trace-modes");
+                                " --shot-frames 596 --trace-modes");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     size_t readies = 0;
     for (size_t at = r.output.find("sub-mode SMD_GAME_READY_INIT"); at != std::string::npos;
@@ -104,8 +104,8 @@ TEST(InputScriptExample, ASecondPlayerJoinsAndTakesTheNextTurn) {
         return std::abs(R - 44) <= 30 && std::abs(G - 101) <= 30 && B > 200;
     };
     const auto red = [](int R, int G, int B) { return R > 200 && G < 60 && B < 60; };
-    EXPECT_GT(e2e::count_pixels(shots, 446, 200, 280, 440, 340, blue), 200);
-    EXPECT_EQ(e2e::count_pixels(shots, 446, 200, 280, 440, 340, red), 0);
+    EXPECT_GT(e2e::count_pixels(shots, 596, 200, 280, 440, 340, blue), 200);
+    EXPECT_EQ(e2e::count_pixels(shots, 596, 200, 280, 440, 340, red), 0);
 }
 
 } // namespace

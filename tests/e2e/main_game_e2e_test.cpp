@@ -33,7 +33,9 @@ constexpr unsigned PLAY_TICK = e2e::road::PLAY_TICK;
 // Rolling forward from PLAY_TICK, the second floor's READY begins at this
 // tick; rolling back, the retry's. The tests read the ticks from the trace:
 // these only say which frames to write (around them, see frames_near).
-constexpr unsigned SECOND_READY_TICK = PLAY_TICK + 249;
+constexpr unsigned SECOND_READY_TICK = e2e::road::SECOND_READY_TICK;
+// The goal's replay: the ticks of a road past a goal come this much later.
+constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
 constexpr unsigned RETRY_READY_TICK = PLAY_TICK + 217;
 
 // The sub-modes of the main game in the order they were entered.
@@ -194,7 +196,7 @@ TEST(MainGameEndToEnd, TheSelectionMenuShowsItsGamesWithTheFirstLit) {
 // floor's READY, and the same script gives the same frames again.
 TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) + " 0 ly=-128\n";
-    constexpr int FRAMES = frame_after_demo(717);
+    constexpr int FRAMES = frame_after_demo(717 + REPLAY);
     std::string compared = "0";
     for (int f = 7; f < FRAMES; f += 7)
         compared += "," + std::to_string(f);
@@ -207,7 +209,8 @@ TEST(MainGameEndToEnd, TheGoalOfTheFirstFloorLeadsToTheSecondFloorsReady) {
 
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN", "SMD_GAME_PLAY_INIT",  "SMD_GAME_PLAY_MAIN",
-        "SMD_GAME_GOAL_INIT",  "SMD_GAME_GOAL_MAIN",  "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",
+        "SMD_GAME_GOAL_INIT",  "SMD_GAME_GOAL_MAIN",  "SMD_GAME_GOAL_REPLAY_INIT",
+        "SMD_GAME_GOAL_REPLAY_MAIN", "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",
     };
     ASSERT_EQ(game_steps(r.trace), expected) << r.result.output;
     EXPECT_EQ(tick_of(r.trace, "SMD_GAME_READY_INIT"), PLAY_TICK - 151);
@@ -456,18 +459,20 @@ int changed_in(const std::vector<u8>& a, const std::vector<u8>& b, unsigned w, u
 // pause menu's Exit game and Start again give a first floor whose score
 // reads as the first game's did before its goal.
 TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
-    constexpr int EXIT_TICK = after_demo(768);
+    constexpr int EXIT_TICK = after_demo(768 + REPLAY);
     const std::string pads = TO_THE_FIRST_FLOOR + std::to_string(PLAY_TICK) +
                              " 0 ly=-128\n" + std::to_string(after_demo(528)) + " 0\n" +
                              // Start on the second floor's READY, which the
                              // menu holds; Exit game.
-                             pad_press(after_demo(668), "start") + pad_press(after_demo(708), "down") + pad_press(after_demo(728), "down") +
-                             pad_press(after_demo(748), "down") + pad_press(EXIT_TICK, "cross") +
+                             pad_press(after_demo(668 + REPLAY), "start") +
+                             pad_press(after_demo(708 + REPLAY), "down") +
+                             pad_press(after_demo(728 + REPLAY), "down") +
+                             pad_press(after_demo(748 + REPLAY), "down") + pad_press(EXIT_TICK, "cross") +
                              e2e::road::no_card_after_exit(EXIT_TICK) +
                              // Start on the selection menu: a new game.
-                             std::to_string(after_demo(908) + e2e::road::EXIT_SAVE_A_DELAY) +
+                             std::to_string(after_demo(908 + REPLAY) + e2e::road::EXIT_SAVE_A_DELAY) +
                              " 0 start\n+2 0\n";
-    constexpr int FRAMES = frame_after_demo(1285) + int(e2e::road::EXIT_SAVE_A_DELAY / 2);
+    constexpr int FRAMES = frame_after_demo(1285 + REPLAY) + int(e2e::road::EXIT_SAVE_A_DELAY / 2);
     test_support::temp_dir shots;
     const game_run r =
         play(pads, FRAMES, shots.path().string(),
@@ -477,6 +482,7 @@ TEST(MainGameEndToEnd, ANewGameAfterExitGameStartsFromANoughtScore) {
     const std::vector<std::string> expected = {
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
         "SMD_GAME_PLAY_MAIN",  "SMD_GAME_GOAL_INIT",     "SMD_GAME_GOAL_MAIN",
+        "SMD_GAME_GOAL_REPLAY_INIT", "SMD_GAME_GOAL_REPLAY_MAIN",
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_INTR_SEL_INIT",
         "SMD_GAME_READY_INIT", "SMD_GAME_READY_MAIN",    "SMD_GAME_PLAY_INIT",
         "SMD_GAME_PLAY_MAIN",

@@ -61,6 +61,8 @@ f64 tune_level(const e2e::wav_audio& w, const std::vector<size_t>& starts, size_
 
 // Loud as a tune plays: the synthesiser's tunes mix at 4000-6000.
 constexpr f64 TUNE_LEVEL = 1500.0;
+// A goal's replay: the ticks of a road past a goal come this much later.
+constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
 
 // A headless run of a road with the music and sound traces and its mix.
 struct music_run {
@@ -116,13 +118,13 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
     EXPECT_EQ(e2e::music_without_file(r.output), "");
 }
 
-// Holding the stick forward the ball clears the first two floors and falls
-// off the third three times: the continue offer, left to run out, then the
+// Holding the stick forward the ball clears the first floors (each goal
+// with its replay) and falls off a later one three times: the continue offer, left to run out, then the
 // game over and the name entry.
 TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
     const music_run m =
         play_road(TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n",
-                  e2e::road::frame_of(3390));
+                  e2e::road::frame_of(3490 + 3 * REPLAY));
     const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio& w = m.w;
@@ -145,12 +147,12 @@ std::string story_road() {
     return e2e::road::to_the_selection_menu() + std::to_string(e2e::road::SELECT_DOWN_TICK) +
            " 0 down\n+2 0\n" + std::to_string(e2e::road::SELECT_START_TICK) + " 0 start\n+2 0\n" +
            std::to_string(after_demo(743)) + " 0 ly=-128\n" + std::to_string(after_demo(1000)) +
-           " 0\n" + std::to_string(after_demo(1730)) + " 0 cross\n+2 0\n" +
-           std::to_string(after_demo(1780)) + " 0 cross\n+2 0\n";
+           " 0\n" + std::to_string(after_demo(1730 + REPLAY)) + " 0 cross\n+2 0\n" +
+           std::to_string(after_demo(1780 + REPLAY)) + " 0 cross\n+2 0\n";
 }
 
 TEST(MusicEndToEnd, TheStorysFloorEndingAndCreditsPlayTheirTunes) {
-    const music_run m = play_road(story_road(), e2e::road::frame_after_demo(3180));
+    const music_run m = play_road(story_road(), e2e::road::frame_after_demo(3180 + REPLAY));
     const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio& w = m.w;

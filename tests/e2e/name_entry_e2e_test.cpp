@@ -25,27 +25,34 @@ using e2e::road::frame_after_demo;
 
 using e2e::mode_change;
 
+// The first floor's goal plays its replay: every tick of the road past it
+// comes that much later.
+constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
+
 // Start ending the attract movie, Start on the title, A on the card notice,
 // Start on the selection menu; forward to the first floor's goal, backward
 // off the second floor three times, B on the continue prompt. The scene's
-// first tick is 1961 after Start on the demo; it ends at 2659, and the
+// first tick is 1961 after Start on the demo (and the goal's replay); it
+// ends at 2659 (and the replay), and the
 // game's save (no card) waits for A before the title.
-constexpr unsigned SCENE_END_TICK = after_demo(2659);
+constexpr unsigned SCENE_END_TICK = after_demo(2659 + REPLAY);
 // The road up to its name: the game's start (the lines to the first floor),
 // then every tick `later` ticks later than on the no-card road.
 std::string road_to_the_name(const char* a, const char* b, const std::string& start,
                              unsigned later) {
     std::string s = start + std::to_string(e2e::road::PLAY_TICK + later) + " 0 ly=-128\n" +
                     std::to_string(after_demo(620) + later) + " 0 ly=127\n" +
-                    std::to_string(after_demo(1758) + later) + " 0 " + b + "\n+2 0\n";
+                    std::to_string(after_demo(1758 + REPLAY) + later) + " 0 " + b + "\n+2 0\n";
     // The intro: A during the first line skips to the second, A again ends it.
     // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
     // A confirms it.
     const std::vector<std::pair<int, std::string>> keys = {
-        {after_demo(2141), a},    {after_demo(2148), a},    {after_demo(2218), a},
-        {after_demo(2238), "l1"}, {after_demo(2258), a},    {after_demo(2278), "l1"},
-        {after_demo(2298), a},    {after_demo(2318), "r1"}, {after_demo(2338), "r1"},
-        {after_demo(2358), "r1"}, {after_demo(2378), "r1"}, {after_demo(2398), a},
+        {after_demo(2141 + REPLAY), a},    {after_demo(2148 + REPLAY), a},
+        {after_demo(2218 + REPLAY), a},    {after_demo(2238 + REPLAY), "l1"},
+        {after_demo(2258 + REPLAY), a},    {after_demo(2278 + REPLAY), "l1"},
+        {after_demo(2298 + REPLAY), a},    {after_demo(2318 + REPLAY), "r1"},
+        {after_demo(2338 + REPLAY), "r1"}, {after_demo(2358 + REPLAY), "r1"},
+        {after_demo(2378 + REPLAY), "r1"}, {after_demo(2398 + REPLAY), a},
     };
     for (const auto& [tick, word] : keys)
         s += std::to_string(tick + int(later)) + " 0 " + word + "\n+2 0\n";
@@ -57,12 +64,12 @@ std::string road_to_the_name(const char* a, const char* b, const std::string& st
 std::string run_script(const char* a, const char* b) {
     std::string s = road_to_the_name(a, b, e2e::road::to_the_first_floor(a), 0);
     for (unsigned tick :
-         {unsigned(after_demo(2608)), SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY})
+         {unsigned(after_demo(2608 + REPLAY)), SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY})
         s += std::to_string(tick) + " 0 " + a + "\n+2 0\n";
     return s;
 }
 
-constexpr int FRAMES = frame_after_demo(2757);
+constexpr int FRAMES = frame_after_demo(2757 + REPLAY);
 
 struct run {
     e2e::run_result result;
@@ -93,8 +100,8 @@ int frame_after(unsigned tick) {
 }
 
 // The wheel while the name is entered, and the board with the new name.
-constexpr unsigned ENTRY_TICK = after_demo(2328);
-constexpr unsigned BOARD_TICK = after_demo(2548);
+constexpr unsigned ENTRY_TICK = after_demo(2328 + REPLAY);
+constexpr unsigned BOARD_TICK = after_demo(2548 + REPLAY);
 
 // The commit line of the trace: "record board 0 ROW ABC    SCORE".
 void expect_commit_before_title(const run& r) {
@@ -193,17 +200,18 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
     key(join, 0, "start");
     key(join + 4, 1, "start");
     key(join + 8, 0, "start");
-    // Forward through the first two floors each, backward from the third.
+    // Forward through the first two floors each, backward from the third:
+    // four goals, each with its replay.
     for (const auto& [tick, stick] :
-         {std::pair{floor, "ly=-128"}, std::pair{floor + 1326, "ly=127"}})
+         {std::pair{floor, "ly=-128"}, std::pair{floor + 1326 + 4 * REPLAY, "ly=127"}})
         for (int pad = 0; pad < 2; ++pad)
             s += std::to_string(tick) + " " + std::to_string(pad) + " " + stick + "\n";
-    key(floor + 3286, 0, "ly=127 circle");
-    key(floor + 3862, 1, "ly=127 circle");
+    key(floor + 3286 + 4 * REPLAY, 0, "ly=127 circle");
+    key(floor + 3862 + 4 * REPLAY, 1, "ly=127 circle");
     // The first scene from its first tick: A twice skips the intro, then
     // A, L, A, L, A takes "ABC", four R back to the end letter, A confirms,
     // A on the board. The second: A, A takes "AA", two R, A, A on the board.
-    const unsigned first = floor + 4065, second = first + 699;
+    const unsigned first = floor + 4065 + 4 * REPLAY, second = first + 699;
     for (const auto& [at, word] : std::vector<std::pair<unsigned, const char*>>{{180, "cross"},
                                                                                 {187, "cross"},
                                                                                 {257, "cross"},
@@ -278,18 +286,18 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
 // of the letter there.
 TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALetter) {
     std::string script = run_script("cross", "circle");
-    script = script.substr(0, script.find(std::to_string(after_demo(2141)) + " "));
-    script += std::to_string(after_demo(2100)) + " 0 lx=127\n" + std::to_string(after_demo(2200)) +
+    script = script.substr(0, script.find(std::to_string(after_demo(2141 + REPLAY)) + " "));
+    script += std::to_string(after_demo(2100 + REPLAY)) + " 0 lx=127\n" + std::to_string(after_demo(2200 + REPLAY)) +
               " 0\n";
-    constexpr int RING_FRAME = frame_after_demo(2097);
+    constexpr int RING_FRAME = frame_after_demo(2097 + REPLAY);
     // Eleven ticks after the "O" (2224 ticks after the demo's end).
-    constexpr int LINE_FRAME = frame_after_demo(2235);
+    constexpr int LINE_FRAME = frame_after_demo(2235 + REPLAY);
     test_support::temp_dir shots;
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), script);
     const e2e::run_result result = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --no-card --trace-modes --trace-records "
-        "--dip NAMEENTRY --frames " + std::to_string(frame_after_demo(2237)) + " --input " +
+        "--dip NAMEENTRY --frames " + std::to_string(frame_after_demo(2237 + REPLAY)) + " --input " +
         path + " --shots " + shots.path().string() + " --shot-frames " + std::to_string(RING_FRAME) +
         "," + std::to_string(LINE_FRAME));
     ASSERT_EQ(result.exit_code, 0) << result.output;
@@ -329,7 +337,8 @@ TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALet
 // fresh card (the title's save: YES, then A on "saved"), Start on the
 // selection menu and the road above, each tick later by the time the
 // title's save took; the name "ABC" stands on the board from its write
-// (2711) and the run ends (2859) while the board still shows it, before the
+// (2711 after the goal's replay) and the run ends (2859) while the board
+// still shows it, before the
 // scene's end and the game's own save. The card's system file, read back as
 // the game loads it, holds ABC in the beginner board's fifth row.
 constexpr unsigned CARD_START_TICK = 530;

@@ -39,19 +39,23 @@ constexpr unsigned STICK_RELEASE_TICK = after_demo(1000);
 // A frame of the first scene: its clock runs, both apes in view, the first
 // ape's balloon swung and scrolled to its last lines, the caption below.
 constexpr int SCENE_FRAME = frame_after_demo(437);
+// The story floor's goal plays its replay before the second scene: every
+// tick after it comes that much later.
+constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
 // The ending's talk: A turns its two pages (each press at least 30 ticks
 // after the page opened); a frame of the first page.
-constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730), after_demo(1780)};
-constexpr int TALK_FRAME = frame_after_demo(1727);
+constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730 + REPLAY), after_demo(1780 + REPLAY)};
+constexpr int TALK_FRAME = frame_after_demo(1727 + REPLAY);
 // The credits: "kovir developers" is half way up the screen.
-constexpr int CREDITS_FRAME = frame_after_demo(2873);
+constexpr int CREDITS_FRAME = frame_after_demo(2873 + REPLAY);
 // The credits' end: the last line rises off the top about 3220 ticks after
-// the demo's end, and after half a second of black the story's end is saved
-// (3246): with no card its notice waits for A, and the title follows the A;
-// the run ends soon after.
-constexpr int ROLL_END_FIRST = frame_after_demo(3150);
-constexpr unsigned NO_CARD_A_TICK = after_demo(3246) + e2e::road::NAME_ENTRY_SAVE_A_DELAY;
-constexpr int ROLL_END_LAST = frame_after_demo(3350);
+// the demo's end (and the goal's replay), and after half a second of black
+// the story's end is saved (3246 and the replay): with no card its notice
+// waits for A, and the title follows the A; the run ends soon after.
+constexpr int ROLL_END_FIRST = frame_after_demo(3150 + REPLAY);
+constexpr unsigned NO_CARD_A_TICK =
+    after_demo(3246 + REPLAY) + e2e::road::NAME_ENTRY_SAVE_A_DELAY;
+constexpr int ROLL_END_LAST = frame_after_demo(3350 + REPLAY);
 constexpr int ROAD_FRAMES = ROLL_END_LAST + 1;
 constexpr u32 AUDIO_PER_TICK = 960;
 
@@ -136,6 +140,8 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
         "MD_GAME SMD_GAME_PLAY_MAIN",
         "MD_GAME SMD_GAME_GOAL_INIT",
         "MD_GAME SMD_GAME_GOAL_MAIN",
+        "MD_GAME SMD_GAME_GOAL_REPLAY_INIT",
+        "MD_GAME SMD_GAME_GOAL_REPLAY_MAIN",
         "MD_GAME SMD_GAME_SCENARIO_INIT",
         "MD_AUTHOR SMD_AUTHOR_PLAY_STORY_INIT",
         "MD_AUTHOR SMD_AUTHOR_PLAY_INIT",
@@ -403,8 +409,9 @@ TEST(StoryEndToEnd, InJapaneseTheBalloonsShowTheJapaneseLines) {
 constexpr unsigned CARD_SELECT_DOWN_TICK = 520;
 constexpr unsigned CARD_SELECT_START_TICK = 530;
 constexpr unsigned CARD_LATER = CARD_SELECT_START_TICK - SELECT_START_TICK;
-// The save's "saved" shows about 3515 ticks after the demo's end.
-constexpr int CARD_ROAD_FRAMES = frame_after_demo(3530 + int(CARD_LATER));
+// The save's "saved" shows about 3515 ticks after the demo's end (and the
+// goal's replay).
+constexpr int CARD_ROAD_FRAMES = frame_after_demo(3530 + REPLAY + int(CARD_LATER));
 
 std::string story_card_pads() {
     std::string s = e2e::road::to_the_selection_menu_saving();

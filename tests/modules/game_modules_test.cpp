@@ -22,9 +22,11 @@
 #include "render/world_draw.h"
 #include "scene/scnplay.h"
 #include "screens/banner.h"
+#include "screens/pause.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
 #include "stage/play_stats.h"
+#include "stage/stage_load.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
 
@@ -674,6 +676,70 @@ TEST_F(GameModules, TheStoryRoadGoesOnAfterAScenePastAFloorOnlyByItsGoal) {
     EXPECT_EQ(story_road_place, 0);
     m.epilog();
     story_road_place = place;
+}
+
+
+// View stage: the pausing player's stick turns the view around the floor's
+// middle and tilts it, the other stick and the shoulders bring it nearer and
+// take it farther; every one of them stops at the floor's bounds, and with
+// nothing held the view stands.
+TEST_F(GameModules, ViewStageCirclesTheFloorsMiddleWithinItsBounds) {
+    const s16 kept_stage = stage_id;
+    const stage_bounds_record kept_bounds = stage_bounds;
+    stage_id = 9999; // no stage of the view table: the floor's own bounds
+    stage_bounds = {{1.0f, 2.0f, 3.0f}, 40.0f};
+    pause_state.owner_pad = 1;
+    pad_records[1].current.err = PAD_ERR_NONE;
+    camera_pool[0].yaw = 0x4000;
+    maingame_view_install();
+    event_init(EVENT_VIEW);
+    const auto hold = [](s32 ticks, pad_status held) {
+        held.err = PAD_ERR_NONE;
+        pad_records[1].current = held;
+        for (s32 t = 0; t < ticks; ++t)
+            event_table[EVENT_VIEW].main();
+        pad_records[1].current = {};
+    };
+    const maingame_view_record& v = maingame_view;
+    EXPECT_EQ(v.pad, 1);
+    EXPECT_FLOAT_EQ(v.middle.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.middle.z, 3.0f);
+    EXPECT_EQ(v.turn, 0x4000) << "the view starts facing the player's way";
+    const f32 start = v.distance;
+    const s32 tilt = v.tilt;
+    EXPECT_GT(start, 0.3f * 40.0f);
+    EXPECT_LT(start, 2.5f * 40.0f);
+
+    hold(30, {});
+    EXPECT_EQ(v.turn, 0x4000);
+    EXPECT_EQ(v.tilt, tilt);
+    EXPECT_FLOAT_EQ(v.distance, start);
+    // Inside the dead zone nothing moves either; pad 0 is not the pauser's.
+    pad_records[0].current.stick_x = 60;
+    hold(30, {.stick_x = 5, .stick_y = -6});
+    pad_records[0].current = {};
+    EXPECT_EQ(v.turn, 0x4000);
+    EXPECT_EQ(v.tilt, tilt);
+
+    hold(10, {.stick_x = 60});
+    EXPECT_EQ(v.turn, s16(0x4000 + 10 * 384));
+    hold(400, {.stick_y = 60});
+    EXPECT_EQ(v.tilt, 0x3800) << "never straight overhead";
+    hold(400, {.stick_y = -60});
+    EXPECT_EQ(v.tilt, 0x0400) << "never under the floor's level";
+    hold(400, {.substick_y = 60});
+    EXPECT_FLOAT_EQ(v.distance, 0.3f * 40.0f);
+    hold(400, {.trigger_l = 140});
+    EXPECT_FLOAT_EQ(v.distance, 2.5f * 40.0f);
+    // A digital shoulder with no pressure counts as pressed through.
+    hold(400, {.button = PAD_BTN_R});
+    EXPECT_FLOAT_EQ(v.distance, 0.3f * 40.0f);
+
+    event_dest(EVENT_VIEW);
+    maingame_view_uninstall();
+    stage_id = kept_stage;
+    stage_bounds = kept_bounds;
+    pause_state = {};
 }
 
 } // namespace

@@ -32,11 +32,6 @@ void maingame_frame() {
     if (maingame_mode_fn handler = maingame_modes[row]) handler();
 }
 
-// The VIEW event is for the module's own views; the normal game has none.
-void view_init() {}
-void view_main() {}
-void view_dest(s32) {}
-
 // The story's next-stage entry: there is no story floor to go to.
 s32 maingame_next_stage() {
     return -1;
@@ -61,7 +56,7 @@ const s8 maingame_place_bonus[3] = {0, 0, 0};
 
 s32 maingame_prolog() {
     rel_frame_hook = maingame_frame;
-    event_view_set(view_init, view_main, view_dest);
+    maingame_view_install();
     mode_story_next_stage_hook = maingame_next_stage;
     screen_retry_count_hook = maingame_retry_count;
     screen_continues_left_hook = otakara_left_of_5;
@@ -84,7 +79,7 @@ s32 maingame_prolog() {
 
 void maingame_epilog() {
     event_dest(EVENT_VIEW);
-    event_view_set(nullptr, nullptr, nullptr);
+    maingame_view_uninstall();
     rel_frame_hook = nullptr;
     mode_story_next_stage_hook = nullptr;
     screen_retry_count_hook = nullptr;

@@ -3,6 +3,7 @@
 // resident services: each floor is loaded, played, and ended by a goal, a
 // fall-out or the time running out.
 #pragma once
+#include "core/math/math_types.h"
 #include "platform/types.h"
 
 struct course_cmd;
@@ -119,3 +120,31 @@ void maingame_ring_main();
 // and answers true once its card job has ended, whatever its result; called
 // every tick until then.
 bool maingame_end_save();
+
+// The pause menu's View stage (maingame_view.cpp): the VIEW event's functions
+// and the view's draw, handed over while the module is linked.
+struct maingame_view_record {
+    vec3 middle; // the floor's middle, which the camera circles
+    f32 radius;  // the floor's bounds
+    s32 pad;     // the pad that opened the menu
+    s32 camera;  // the camera lent to the view
+    s16 turn;    // around the middle
+    s32 tilt;    // above the floor's level
+    f32 distance;
+};
+extern maingame_view_record maingame_view;
+void maingame_view_install();
+void maingame_view_uninstall();
+void maingame_view_draw();
+
+// The replay after a goal (maingame_goal_replay.cpp): the floor's recording
+// is kept in a replay slot of its own player, and played back under the
+// replay clock between the goal and what follows it.
+void maingame_goal_replay_record();
+// How long the replay lasts at the running tick rate, unless skipped.
+s32 maingame_goal_replay_ticks();
+// Whether the floor's recording can be played back now.
+bool maingame_goal_replay_ready();
+void maingame_goal_replay_init();
+// True once the replay is over (run out or skipped with A).
+bool maingame_goal_replay_main();

@@ -17,7 +17,6 @@
 #include "modules/maingame/maingame.h"
 #include "save/creplay.h"
 #include "save/recplay.h"
-#include "save/replay_demo.h"
 #include "render/sprite.h"
 #include "screens/banner.h"
 #include "screens/minimap.h"
@@ -148,8 +147,9 @@ void play_init() {
             world_records[p].state = WORLD_START;
     else
         world_records[mode.current_player & 3].state = WORLD_START;
-    // The player's floor is recorded into the attract pool's weakest slot.
-    replay_recorder_set_slot(0, replay_demo_slot_pick());
+    // The player's floor is recorded into the attract pool's weakest slot,
+    // for the replay after a goal.
+    maingame_goal_replay_record();
     replay_rec_start();
     screen_go();
     // The map opens afresh on every floor, back in its first zoom.
@@ -194,8 +194,9 @@ void goal_init() {
     request(SMD_GAME_GOAL_MAIN);
 }
 
-void goal_main() {
-    if (!counted_down()) return;
+// After the goal (and its replay): the story's road goes on, the course
+// ends, or the next floor is made ready.
+void goal_next() {
     if (maingame_story_floor_cleared()) return;
     if (maingame.next_stage < 0) {
         // The end of the course.
@@ -205,6 +206,23 @@ void goal_main() {
     maingame.stage = maingame.next_stage;
     maingame_turn_pass();
     request(SMD_GAME_READY_INIT);
+}
+
+void goal_main() {
+    if (!counted_down()) return;
+    if (maingame_goal_replay_ready())
+        request(SMD_GAME_GOAL_REPLAY_INIT);
+    else
+        goal_next();
+}
+
+void goal_replay_init() {
+    maingame_goal_replay_init();
+    request(SMD_GAME_GOAL_REPLAY_MAIN);
+}
+
+void goal_replay_main() {
+    if (maingame_goal_replay_main()) goal_next();
 }
 
 void timeover_init() {
@@ -323,6 +341,7 @@ constexpr mode_row rows[] = {
     {SMD_GAME_READY_INIT, ready_init},       {SMD_GAME_READY_MAIN, ready_main},
     {SMD_GAME_PLAY_INIT, play_init},         {SMD_GAME_PLAY_MAIN, play_main},
     {SMD_GAME_GOAL_INIT, goal_init},         {SMD_GAME_GOAL_MAIN, goal_main},
+    {SMD_GAME_GOAL_REPLAY_INIT, goal_replay_init}, {SMD_GAME_GOAL_REPLAY_MAIN, goal_replay_main},
     {SMD_GAME_TIMEOVER_INIT, timeover_init}, {SMD_GAME_TIMEOVER_MAIN, timeover_main},
     {SMD_GAME_RINGOUT_INIT, ringout_init},   {SMD_GAME_RINGOUT_MAIN, ringout_main},
     {SMD_GAME_OVER_INIT, over_init},         {SMD_GAME_OVER_MAIN, over_main},

@@ -1,0 +1,101 @@
+// The replay after a goal. The floor is recorded from GO into a replay slot
+// (the recording runs on a little past the goal, then is kept); once the
+// goal's banner has gone, the floor's last seconds play back from it under
+// the replay clock, with the REPLAY marker at the bottom right. The ball
+// plays its recorded run through the goal again, which counts for nothing:
+// the floor's result was decided at the real goal. A skips the rest.
+#include "ball/camera.h"
+#include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
+#include "core/pad/pad.h"
+#include "modules/maingame/maingame.h"
+#include "save/recplay.h"
+#include "save/replay_demo.h"
+#include "save/replay_info.h"
+#include "screens/screen_bonus.h"
+#include "stage/goal_tape.h"
+#include "stage/info.h"
+#include "stage/stage_event.h"
+#include "stage/world.h"
+#include "world/ball_record.h"
+
+#include <algorithm>
+
+namespace {
+
+// How long the replay lasts, in ticks at 60 a second (the last six seconds
+// of the floor, the goal and a moment after it).
+constexpr s32 GOAL_REPLAY_TIME = 360;
+constexpr u8 REPLAY_BALL_MODE = 9;
+constexpr u8 REPLAY_CAMERA_DIRECTOR = 44;
+constexpr u8 REPLAY_CAMERA_GOAL = 14;
+
+struct goal_replay_work {
+    s32 slot;   // the slot the floor was recorded into (-1: none)
+    s32 player; // whose floor it was
+    u8 at_goal; // the replayed ball has gone through the goal
+};
+goal_replay_work goal_replay = {-1, 0, 0};
+
+} // namespace
+
+s32 maingame_goal_replay_ticks() {
+    return GOAL_REPLAY_TIME * tick_rate / 60;
+}
+
+// Called as the floor's play begins: the player in play records into the
+// attract pool's weakest slot (their recorder, so that in turns every
+// player's floor is their own ball's).
+void maingame_goal_replay_record() {
+    goal_replay.player = mode.current_player & 3;
+    goal_replay.slot = replay_demo_slot_pick();
+    replay_recorder_set_slot(goal_replay.player, goal_replay.slot);
+}
+
+bool maingame_goal_replay_ready() {
+    const s32 slot = goal_replay.slot;
+    if (slot < 0 || slot >= REPLAY_SLOT_COUNT || !replay_slot_holds(slot)) return false;
+    // The recording still runs (its stop waits for the ticks after the goal)
+    // or it ended some other way: nothing to show.
+    if (replay_recorders[goal_replay.player].state != 0) return false;
+    replay_info h;
+    replay_get_info(slot, &h);
+    return (h.flags & REPLAY_INFO_GOAL) && replay_frame_count(slot) >= 1.0f;
+}
+
+void maingame_goal_replay_init() {
+    const s32 p = goal_replay.player;
+    const s32 slot = goal_replay.slot;
+    // The set-up tick counts: the whole showing lasts the replay's length.
+    mode.timer = maingame_goal_replay_ticks() - 1;
+    goal_replay.at_goal = 0;
+    replay_playback.player = p;
+    replay_playback.slot[p] = slot;
+    replay_playback.position = std::min(replay_frame_count(slot), f32(mode.timer - 1));
+    // Tapes the ball broke after the replay's first tick are whole again.
+    goal_tape_restore(s32(replay_clock(slot, replay_playback.position)));
+    ball_pool[p].mode = REPLAY_BALL_MODE;
+    world_records[p].state = WORLD_REPLAY_EASED;
+    // The replay clock: the floor's clock and moving parts follow the
+    // recording, a goal may be hit again and gives no place; the result
+    // stays the one already decided.
+    info.flags |= INFO_FLAG_REPLAY_CLOCK | INFO_FLAG_FROZEN | INFO_FLAG_DECIDED;
+    camera_pool[p].mode = REPLAY_CAMERA_DIRECTOR;
+    stage_anim_update();
+    screen_replay(mode.timer);
+}
+
+bool maingame_goal_replay_main() {
+    const s32 p = goal_replay.player;
+    // Through the goal the replay clock stops: the goal's camera watches.
+    if (!goal_replay.at_goal && !(info.flags & INFO_FLAG_REPLAY_CLOCK)) {
+        goal_replay.at_goal = 1;
+        world_records[p].state = WORLD_REPLAY_START;
+        camera_pool[p].mode = REPLAY_CAMERA_GOAL;
+    }
+    if (mode.timer > 0) --mode.timer;
+    if (mode.timer > 0 && !(pad_merged.pressed & PAD_BTN_A)) return false;
+    info.flags &= ~u32(INFO_FLAG_REPLAY_CLOCK | INFO_FLAG_FROZEN);
+    goal_replay.slot = -1;
+    return true;
+}
