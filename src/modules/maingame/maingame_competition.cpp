@@ -26,7 +26,7 @@ constexpr s32 RESULT_SECONDS = 4;
 // screen, in each player's view.
 const char* const total_words[6] = {"TOTAL", "GESAMT", "TOTAL", "TOTAL", "TOTALE",
                                     game_text<"ごうけい">};
-constexpr f32 TOTAL_DY = 52.0f, TOTAL_SCALE = 0.75f;
+constexpr f32 TOTAL_DY = 52.0f, TOTAL_SCALE = 0.8f;
 
 // The players' views of the four three-player layouts, as fractions of the
 // screen: the first player above across the screen, the second, the third
@@ -58,9 +58,6 @@ void show_totals() {
         s->font = FONT_ASC_24x24;
         s->align = 4;
         s->r = s->g = s->b = 255;
-        s->flags |= TEXT_OUTLINE;
-        s->shadow_colour = 0x000000;
-        s->outline_alpha = 1.0f;
         s->scale_x = s->scale_y = TOTAL_SCALE;
         s->x = 640.0f * (c.viewport_x + 0.5f * c.viewport_w);
         s->y = 480.0f * (c.viewport_y + 0.5f * c.viewport_h) + TOTAL_DY;
