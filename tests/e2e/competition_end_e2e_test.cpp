@@ -18,9 +18,9 @@
 // A namespace of its own: the end-to-end tests are built together.
 namespace competition_end {
 
+using e2e::mode_change;
 using e2e::road::after_demo;
 using e2e::road::frame_of;
-using e2e::mode_change;
 
 // The road to the selection menu with pads 0 to count - 1 plugged in.
 std::string with_pads(int count) {
@@ -122,11 +122,10 @@ TEST(CompetitionEndEndToEnd, ExitGameFromTheSplitScreenGivesTheMenuTheWholeScree
         // Start pauses; three downs reach Exit game; A. The game stands while
         // the menu is up, so the menu's frame is timed by the frames alone.
         const unsigned pause = PLAY_TICK + 150;
-        const std::string pads = to_a_competition(w.players) + press(pause, w.pad, "start") +
-                                 press(pause + 40, w.pad, "down") +
-                                 press(pause + 60, w.pad, "down") +
-                                 press(pause + 80, w.pad, "down") +
-                                 press(pause + 120, w.pad, "cross");
+        const std::string pads =
+            to_a_competition(w.players) + press(pause, w.pad, "start") +
+            press(pause + 40, w.pad, "down") + press(pause + 60, w.pad, "down") +
+            press(pause + 80, w.pad, "down") + press(pause + 120, w.pad, "cross");
         constexpr int MENU = 480;
         test_support::temp_dir shots;
         const run r = play(pads, MENU + 2, {MENU}, shots);
@@ -145,10 +144,14 @@ TEST(CompetitionEndEndToEnd, ExitGameFromTheSplitScreenGivesTheMenuTheWholeScree
 int plate_height(const std::string& shots, int frame, int player) {
     static const auto colour = [](int player, int R, int G, int B) {
         switch (player) {
-        case 0: return R > 200 && G < 40 && B < 40;
-        case 1: return B > 200 && R < 40 && G < 90;
-        case 2: return R > 200 && G > 200 && B < 40;
-        default: return G > 150 && R < 40 && B < 40;
+        case 0:
+            return R > 200 && G < 40 && B < 40;
+        case 1:
+            return B > 200 && R < 40 && G < 90;
+        case 2:
+            return R > 200 && G > 200 && B < 40;
+        default:
+            return G > 150 && R < 40 && B < 40;
         }
     };
     std::vector<int> rows;
@@ -245,25 +248,39 @@ TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
 
 // The frames: the line-up's banner 60 ticks after the camera has passed the row (272 ticks
 // a player; a draw's camera goes straight to the whole row); the menu.
-INSTANTIATE_TEST_SUITE_P(
-    , CompetitionEnding,
-    testing::Values(
-        // Only the second player rolls: "2P WINS" and its cues.
-        ending{"two players, the second wins", 2, {-1, 0}, {1, 0}, {489, 491, 495},
-               frame_of(9720 + 544 + 60),
-               frame_of(10514 + 30)},
-        // Three players level on every floor: the draw, no cues.
-        ending{"three players draw", 3, {0, 0, 0}, {0, 0, 0}, {},
-               frame_of(9731 + 100),
-               frame_of(9982 + 30)},
-        // Four players, the first three rolling one after another, the
-        // fourth staying: "1P WINS" over 2P, 3P and 4P in that order.
-        ending{"four players, the first wins", 4, {0, 10, 20, -1}, {0, 1, 2, 3},
-               {489, 490, 495}, frame_of(9741 + 1088 + 60), frame_of(11079 + 30)}),
-    [](const testing::TestParamInfo<ending>& info) {
-        std::string n = info.param.name;
-        std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(u8(c)); }, '_');
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(, CompetitionEnding,
+                         testing::Values(
+                             // Only the second player rolls: "2P WINS" and its cues.
+                             ending{"two players, the second wins",
+                                    2,
+                                    {-1, 0},
+                                    {1, 0},
+                                    {489, 491, 495},
+                                    frame_of(9720 + 544 + 60),
+                                    frame_of(10514 + 30)},
+                             // Three players level on every floor: the draw, no cues.
+                             ending{"three players draw",
+                                    3,
+                                    {0, 0, 0},
+                                    {0, 0, 0},
+                                    {},
+                                    frame_of(9731 + 100),
+                                    frame_of(9982 + 30)},
+                             // Four players, the first three rolling one after another, the
+                             // fourth staying: "1P WINS" over 2P, 3P and 4P in that order.
+                             ending{"four players, the first wins",
+                                    4,
+                                    {0, 10, 20, -1},
+                                    {0, 1, 2, 3},
+                                    {489, 490, 495},
+                                    frame_of(9741 + 1088 + 60),
+                                    frame_of(11079 + 30)}),
+                         [](const testing::TestParamInfo<ending>& info) {
+                             std::string n = info.param.name;
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char c) { return !std::isalnum(u8(c)); },
+                                 '_');
+                             return n;
+                         });
 
 } // namespace competition_end

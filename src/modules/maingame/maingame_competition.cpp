@@ -24,8 +24,8 @@ constexpr s32 RESULT_SECONDS = 4;
 
 // Each player's points so far stand under the floor's bonus on the results
 // screen, in each player's view.
-const char* const total_words[6] = {"TOTAL", "GESAMT", "TOTAL", "TOTAL", "TOTALE",
-                                    game_text<"ごうけい">};
+const char* const total_words[6] = {"TOTAL", "GESAMT", "TOTAL",
+                                    "TOTAL", "TOTALE", game_text<"ごうけい">};
 constexpr f32 TOTAL_DY = 52.0f, TOTAL_SCALE = 0.8f;
 
 // The players' views of the four three-player layouts, as fractions of the
