@@ -83,7 +83,7 @@ void bg_sky_hook_wat2() {
     mtx_a_rotate_x(16384);
     mtx_a_rotate_y(s16(bg_state.frame_count & 0xffff));
     mtx_a_translate(bg_state.clock / 2160.0f, bg_state.clock / 2160.0f, 0.0f);
-    mtx_a_scale_uniform(1.0f / (214.0f + 20.0f * ang_sin(u16(64 * bg_state.frame_count))));
+    mtx_a_scale_uniform(1.0f / (214.0f + 20.0f * ang_sin(u16(64u * u32(bg_state.frame_count)))));
     mtx t;
     mtx_a_to_mtx(&t);
     mtx_a_pop();

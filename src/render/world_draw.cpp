@@ -306,6 +306,7 @@ void draw_game() {
         if (running_or_frozen(EVENT_STOBJ)) call(world_draw_parts.stobj_draw);
         if (running_or_frozen(EVENT_EFFECT)) call(world_draw_parts.effects_draw);
         if (running_or_frozen(EVENT_BALL)) call(world_draw_parts.balls_draw);
+        if (draw_pass_flags & DRAW_PASS_COMMEND) call(world_draw_parts.game_lineup_draw);
         bool flare = lens_flare_on();
         if (flare) call(world_draw_parts.flare_halo_draw);
         draw_test_cam_overlay();

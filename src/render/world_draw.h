@@ -97,6 +97,9 @@ struct world_draw_client {
     void (*game_roll_draw)() = nullptr;
     void (*game_scenario_draw)() = nullptr;
     void (*game_ending_draw)() = nullptr; // the ending sequence's view (sub-modes 71, 72)
+    // The game module's line-up, drawn in each game view while the commend
+    // line-up runs.
+    void (*game_lineup_draw)() = nullptr;
     void (*name_entry_draw)() = nullptr;
     // Empty: the lead-in's logo is a sprite of the 2-D pass, with no view of
     // the world behind it.

@@ -144,6 +144,7 @@ const owned_hook owned[] = {
     BY_MODULE(world_draw_parts.game_continue_draw, "maingame"),
     BY_MODULE(world_draw_parts.game_roll_draw, "maingame"),
     BY_MODULE(world_draw_parts.game_scenario_draw, "maingame"),
+    BY_MODULE(world_draw_parts.game_lineup_draw, "maingame"),
     BY_MODULE(world_draw_parts.module_draw, "option"),
     AT_START(bitmap_pass_clients.debug_screen_draw),
     AT_START(bitmap_pass_clients.memcard_draw),

@@ -18,6 +18,7 @@
 #include "modules/maingame/maingame.h"
 #include "modules/option/option_replay.h"
 #include "save/memcard.h"
+#include "render/camera_select.h"
 #include "render/sprite.h"
 #include "render/world_draw.h"
 #include "scene/scnplay.h"
@@ -45,6 +46,8 @@ class GameModules : public testing::Test {
         main_mode_request = MD_REQUEST_NONE;
         sub_mode_request = SMD_REQUEST_NONE;
         pad_merged = {};
+        // No camera is applied to a graphics state: the views only change.
+        camera_current_id = -1;
         pool_init_all();
         modules_register_all();
         mc_card_state.phase = MC_PHASE_IDLE;
@@ -148,13 +151,16 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     EXPECT_EQ(info_services.module_time_limit(), INFO_DEFAULT_TIME);
     ASSERT_NE(info_services.practice_time_limit, nullptr);
     EXPECT_EQ(info_services.practice_time_limit(1, 0), INFO_DEFAULT_TIME);
-    for (s8 bonus : info_shared.place_bonus)
-        EXPECT_EQ(bonus, 0);
+    // The competition's places earn points, more for a better place.
+    EXPECT_GT(info_shared.place_bonus[0], info_shared.place_bonus[1]);
+    EXPECT_GT(info_shared.place_bonus[1], info_shared.place_bonus[2]);
+    EXPECT_GT(info_shared.place_bonus[2], 0);
     // The continue offer and the story's hand-over show the floor's views
     // (the offer with its choice and clock over them); the roll its credits.
     EXPECT_EQ(world_draw_parts.game_continue_draw, &maingame_continue_draw);
     EXPECT_EQ(world_draw_parts.game_scenario_draw, &draw_game);
     EXPECT_EQ(world_draw_parts.game_roll_draw, &maingame_roll_draw);
+    EXPECT_EQ(world_draw_parts.game_lineup_draw, &maingame_lineup_draw);
     EXPECT_EQ(screen_continues_left_hook, &otakara_left_of_5);
     // A sub-mode without a handler runs nothing and asks for nothing.
     rel_frame_hook();
@@ -168,8 +174,114 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     EXPECT_EQ(world_draw_parts.game_continue_draw, nullptr);
     EXPECT_EQ(world_draw_parts.game_scenario_draw, nullptr);
     EXPECT_EQ(world_draw_parts.game_roll_draw, nullptr);
+    EXPECT_EQ(world_draw_parts.game_lineup_draw, nullptr);
     EXPECT_EQ(screen_continues_left_hook, nullptr);
     EXPECT_EQ(event_get_state(EVENT_VIEW), STAT_NULL);
+    for (s8 bonus : info_shared.place_bonus)
+        EXPECT_EQ(bonus, 0);
+}
+
+// However the game is left, the views it split the screen into (a
+// competition's, or a turn shown through another player's camera) give the
+// next mode the one full-screen view.
+TEST_F(GameModules, LeavingTheMainGameGivesTheWholeScreenBack) {
+    struct split {
+        const char* name;
+        s32 players;
+        s32 turn_slot; // a turn in another camera's view: -1 none
+    };
+    for (const split& c : {split{"two views", 2, -1}, split{"three views", 3, -1},
+                           split{"four views", 4, -1}, split{"a turn in camera 2", 1, 2}}) {
+        SCOPED_TRACE(c.name);
+        main_mode = MD_GAME;
+        sub_mode = SMD_GAME_DMY1;
+        const rel_module& m = enter("maingame");
+        camera_player_init(c.players);
+        if (c.turn_slot >= 0) {
+            camera_set_viewport(0, 0, 0, 0, 0);
+            camera_set_viewport(c.turn_slot, 0, 0, 1, 1);
+        }
+        m.epilog();
+        const camera& first = camera_pool[0];
+        EXPECT_EQ(first.viewport_x, 0.0f);
+        EXPECT_EQ(first.viewport_y, 0.0f);
+        EXPECT_EQ(first.viewport_w, 1.0f);
+        EXPECT_EQ(first.viewport_h, 1.0f);
+        for (s32 i = 1; i < CAMERA_COUNT; ++i) {
+            EXPECT_EQ(camera_pool[i].viewport_w, 0.0f) << i;
+            EXPECT_EQ(camera_pool[i].viewport_h, 0.0f) << i;
+        }
+    }
+}
+
+// A competition's places add up over the floors, each results screen adding
+// the floor's bonuses; the final places follow the totals, players level on
+// points sharing a place; at the course's end the line-up comes before the
+// menu.
+TEST_F(GameModules, TheCompetitionsPointsAddUpOverTheFloorsAndRankThePlayers) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_RESULT_INIT;
+    mode.game_kind = GAME_KIND_COMPETITION;
+    mode.player_count = 4;
+    const rel_module& m = enter("maingame");
+    maingame.started = 1;
+    struct floor_result {
+        s32 bonus[4];
+        s32 total[4];
+    };
+    const floor_result floors[] = {
+        {{3, 2, 1, 0}, {3, 2, 1, 0}},
+        {{0, 3, 0, 2}, {3, 5, 1, 2}},
+        {{2, 0, 0, 3}, {5, 5, 1, 5}},
+    };
+    for (const floor_result& f : floors) {
+        for (s32 p = 0; p < 4; ++p) {
+            ball_pool[p].status = 2;
+            ball_pool[p].finish_bonus = f.bonus[p];
+            ball_pool[p].finish_order = s8(f.bonus[p] ? 4 - f.bonus[p] : 0);
+        }
+        info.flags = INFO_FLAG_GOAL;
+        info.next_stage_id = 332;
+        sub_mode = SMD_GAME_RESULT_INIT;
+        rel_frame_hook();
+        EXPECT_EQ(sub_mode_request, SMD_GAME_RESULT_MAIN);
+        for (s32 p = 0; p < 4; ++p)
+            EXPECT_EQ(maingame.players[p].points, f.total[p]) << p;
+        // The next floor: the balls carry neither place nor bonus to it.
+        sub_mode = SMD_GAME_RESULT_MAIN;
+        mode.timer = 1;
+        rel_frame_hook();
+        EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+        for (s32 p = 0; p < 4; ++p) {
+            EXPECT_EQ(ball_pool[p].finish_bonus, 0);
+            EXPECT_EQ(ball_pool[p].finish_order, 0);
+        }
+    }
+    s8 ranks[4];
+    maingame_lineup_ranks(ranks);
+    EXPECT_EQ(ranks[0], 0);
+    EXPECT_EQ(ranks[1], 0);
+    EXPECT_EQ(ranks[2], 3);
+    EXPECT_EQ(ranks[3], 0);
+    maingame.players[3].points = 9;
+    mode.player_count = 3; // a player not in the game has no place
+    maingame_lineup_ranks(ranks);
+    EXPECT_EQ(ranks[0], 0);
+    EXPECT_EQ(ranks[1], 0);
+    EXPECT_EQ(ranks[2], 2);
+    EXPECT_EQ(ranks[3], -1);
+
+    // The last floor's results: the line-up, not the menu.
+    mode.player_count = 4;
+    info.next_stage_id = -1;
+    sub_mode = SMD_GAME_RESULT_INIT;
+    rel_frame_hook();
+    sub_mode = SMD_GAME_RESULT_MAIN;
+    mode.timer = 1;
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_OVER_INIT);
+    m.epilog();
 }
 
 // A fall-out or time over costs a life when its showing ends: the floor again
@@ -615,6 +727,7 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheT
     EXPECT_EQ(sub_mode_request, SMD_ADV_TITLE_REINIT);
     // The next visit to the main game starts a new game.
     EXPECT_EQ(maingame.started, 0);
+    camera_current_id = -1; // the scene made a camera current: leaving resets the views only
     m.epilog();
 }
 

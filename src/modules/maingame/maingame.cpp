@@ -11,6 +11,7 @@
 #include "frontend/name_entry_work.h"
 #include "frontend/otakara.h"
 #include "modules/module_list.h"
+#include "render/camera_select.h"
 #include "render/world_draw.h"
 #include "screens/banner.h"
 #include "screens/screen_result.h"
@@ -51,8 +52,9 @@ s32 maingame_practice_time_limit(s32, s32) {
     return INFO_DEFAULT_TIME;
 }
 
-// Places earn no bonus in a one-player game.
-const s8 maingame_place_bonus[3] = {0, 0, 0};
+// The competition's points of the first three places of a floor; the
+// players' totals over the floors rank them at the end.
+const s8 maingame_place_bonus[3] = {3, 2, 1};
 
 s32 maingame_prolog() {
     rel_frame_hook = maingame_frame;
@@ -67,6 +69,7 @@ s32 maingame_prolog() {
     world_draw_parts.game_continue_draw = maingame_continue_draw;
     world_draw_parts.game_scenario_draw = draw_game;
     world_draw_parts.game_roll_draw = maingame_roll_draw;
+    world_draw_parts.game_lineup_draw = maingame_lineup_draw;
     ball_story_numbers_hook = maingame_story_numbers;
     name_entry_story = {maingame_story_points, maingame_story_floors_cleared,
                         maingame_story_play_time};
@@ -87,12 +90,17 @@ void maingame_epilog() {
     world_draw_parts.game_continue_draw = nullptr;
     world_draw_parts.game_scenario_draw = nullptr;
     world_draw_parts.game_roll_draw = nullptr;
+    world_draw_parts.game_lineup_draw = nullptr;
     ball_story_numbers_hook = nullptr;
     name_entry_story = {};
     info_services.module_time_limit = nullptr;
     info_services.practice_time_limit = nullptr;
     for (s8& bonus : info_shared.place_bonus)
         bonus = 0;
+    // Whatever way the game was left, a competition's split views or a
+    // player's turn in another camera's view, what comes next has the one
+    // full-screen view.
+    camera_reset_viewports();
 }
 
 } // namespace

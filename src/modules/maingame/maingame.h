@@ -16,6 +16,7 @@ struct maingame_player {
     s32 bananas;
     s32 score;
     const course_cmd* course_at; // where the player stands in the course script
+    s32 points;                  // a competition's place bonuses over the floors
 };
 
 // The module's state; it lives in the module's zero-initialised data.
@@ -79,6 +80,14 @@ void maingame_competition_keep();
 void maingame_competition_apes();
 void maingame_result_init();
 void maingame_result_main();
+// The close of a competition (maingame_lineup.cpp): the line-up of the
+// players' apes by their points, run as the competition's game over; each
+// player's final place (0 first, players level on points share it; -1 for
+// a player not in the game).
+void maingame_lineup_ranks(s8 ranks[4]);
+void maingame_lineup_init();
+void maingame_lineup_main();
+void maingame_lineup_draw();
 
 // The story road (maingame_story.cpp). The road's place outlives the module:
 // a story left by the pause menu's Stage select starts again at the floor

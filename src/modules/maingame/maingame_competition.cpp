@@ -8,9 +8,12 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
-#include "frontend/sel_mode.h"
+#include "core/util/game_text.h"
 #include "modules/maingame/maingame.h"
 #include "render/camera_select.h"
+#include "render/sprite.h"
+#include "render/text.h"
+#include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
@@ -18,6 +21,12 @@
 namespace {
 
 constexpr s32 RESULT_SECONDS = 4;
+
+// Each player's points so far stand under the floor's bonus on the results
+// screen, in each player's view.
+const char* const total_words[6] = {"TOTAL", "GESAMT", "TOTAL",
+                                    "TOTAL", "TOTALE", game_text<"ごうけい">};
+constexpr f32 TOTAL_DY = 52.0f, TOTAL_SCALE = 0.8f;
 
 // The players' views of the four three-player layouts, as fractions of the
 // screen: the first player above across the screen, the second, the third
@@ -34,6 +43,28 @@ constexpr view_rect THREE_PLAYER_VIEWS[4][3] = {
 
 s32 players() {
     return mode.player_count < 1 ? 1 : mode.player_count > 4 ? 4 : mode.player_count;
+}
+
+void total_main(u8*, sprite* s) {
+    const s32 p = s->owner.words[0] & 3;
+    sprite_printf(s, "%s %03d", total_words[banner_language()], maingame.players[p].points);
+}
+
+void show_totals() {
+    for (s32 p = 0; p < players(); ++p) {
+        const camera& c = camera_pool[p];
+        sprite* s = sprite_alloc();
+        if (!s) return;
+        s->font = FONT_ASC_24x24;
+        s->align = 4;
+        s->r = s->g = s->b = 255;
+        s->scale_x = s->scale_y = TOTAL_SCALE;
+        s->x = 640.0f * (c.viewport_x + 0.5f * c.viewport_w);
+        s->y = 480.0f * (c.viewport_y + 0.5f * c.viewport_h) + TOTAL_DY;
+        s->owner.words[0] = p;
+        s->main = total_main;
+        total_main(nullptr, s);
+    }
 }
 
 } // namespace
@@ -96,9 +127,12 @@ void maingame_result_init() {
     // chose; a floor nobody finished is played again.
     maingame.next_stage = (info.flags & INFO_FLAG_GOAL) ? info.next_stage_id : maingame.stage;
     event_freeze(EVENT_COURSE);
-    for (s32 p = 0; p < players(); ++p)
+    for (s32 p = 0; p < players(); ++p) {
         screen_ranking(&ball_pool[p]);
+        if (ball_pool[p].status != 0) maingame.players[p].points += ball_pool[p].finish_bonus;
+    }
     screen_result();
+    show_totals();
     mode.timer = RESULT_SECONDS * tick_rate;
     sub_mode_request = SMD_GAME_RESULT_MAIN;
 }
@@ -107,10 +141,17 @@ void maingame_result_main() {
     if (mode.timer > 0) --mode.timer;
     if (mode.timer > 0) return;
     if (maingame.next_stage < 0) {
-        // The course is over: back to the menu with the same players.
-        maingame.started = 0;
-        sel_exit(-1);
+        // The course is over: the line-up names the winner, then the menu
+        // comes with the same players.
+        sub_mode_request = SMD_GAME_OVER_INIT;
         return;
+    }
+    // The places and bonuses were this floor's: the balls carry over
+    // neither, or a player who does not finish the next floor would show
+    // and score this one's again.
+    for (s32 p = 0; p < players(); ++p) {
+        ball_pool[p].finish_order = 0;
+        ball_pool[p].finish_bonus = 0;
     }
     maingame.stage = maingame.next_stage;
     sub_mode_request = SMD_GAME_READY_INIT;

@@ -292,6 +292,10 @@ void continue_main() {
 }
 
 void over_init() {
+    if (maingame_in_competition()) {
+        maingame_lineup_init();
+        return;
+    }
     mode.timer = ticks(OVER_TIME);
     sprite_kill_all();
     // The letters live as long as the screen does.
@@ -301,6 +305,10 @@ void over_init() {
 }
 
 void over_main() {
+    if (maingame_in_competition()) {
+        maingame_lineup_main();
+        return;
+    }
     if (counted_down()) run_end();
 }
 

@@ -1,0 +1,286 @@
+// The ends of a competition with two, three and four players, end to end:
+// the pause menu's Exit game and the last floor's results both hand the menu
+// the whole screen; the places' points add up on each results screen; the
+// line-up of the players' apes names the winner, or the draw, before the
+// menu comes.
+#include "e2e/e2e_road.h"
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the end-to-end tests are built together.
+namespace competition_end {
+
+using e2e::mode_change;
+using e2e::road::after_demo;
+using e2e::road::frame_of;
+
+// The road to the selection menu with pads 0 to count - 1 plugged in.
+std::string with_pads(int count) {
+    std::string s = e2e::road::to_the_selection_menu();
+    std::string plugs;
+    for (int p = 1; p < count; ++p)
+        plugs += "0 " + std::to_string(p) + "\n";
+    return s.insert(4, plugs); // after the first line, "0 0"
+}
+
+std::string press(unsigned tick, int pad, const char* what) {
+    return std::to_string(tick) + " " + std::to_string(pad) + " " + what + "\n+2 " +
+           std::to_string(pad) + "\n";
+}
+
+// Every pad joins, then COMPETITION; three players take the first layout.
+std::string to_a_competition(int players) {
+    std::string pads = with_pads(players);
+    for (int p = 0; p < players; ++p)
+        pads += press(after_demo(212 + 2 * p), p, "start");
+    if (players == 3)
+        return pads + press(after_demo(222), 1, "down") + press(after_demo(226), 2, "cross") +
+               press(after_demo(238), 1, "cross");
+    return pads + press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
+}
+
+// Play starts on the first floor at this tick: sticks pushed from here roll
+// the balls forward through every floor of the course.
+constexpr unsigned PLAY_TICK = after_demo(380);
+
+struct run {
+    e2e::run_result result;
+    std::vector<mode_change> trace;
+    std::string shots;
+};
+
+run play(const std::string& pads, int frames, const std::vector<int>& shot_frames,
+         const test_support::temp_dir& shots) {
+    test_support::temp_dir dir;
+    std::string frame_list;
+    for (int f : shot_frames)
+        frame_list += (frame_list.empty() ? "" : ",") + std::to_string(f);
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    run r;
+    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7"
+                              " --trace-modes --trace-sounds --frames " +
+                              std::to_string(frames) + " --input " + path + " --shots " +
+                              shots.path().string() + " --shot-frames " + frame_list);
+    r.trace = e2e::trace_of(r.result.output);
+    r.shots = shots.path().string();
+    return r;
+}
+
+std::vector<unsigned> ticks_of(const std::vector<mode_change>& t, const std::string& sub) {
+    std::vector<unsigned> ticks;
+    for (const mode_change& c : t)
+        if (c.sub_mode == sub) ticks.push_back(c.tick);
+    return ticks;
+}
+
+// The sound labels requested from tick `from` to tick `to`.
+std::vector<int> sounds_between(const std::string& output, unsigned from, unsigned to) {
+    std::vector<int> labels;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0;
+        int label = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u sound %d", &tick, &label) == 2 &&
+            tick >= from && tick < to)
+            labels.push_back(label);
+    }
+    return labels;
+}
+
+// The menu fills the screen: each quarter holds part of its dark blue panel
+// and nothing of the white a view left empty would show.
+void expect_the_menu_fills_the_screen(const std::string& shots, int frame) {
+    const auto white = [](int R, int G, int B) { return R > 235 && G > 235 && B > 235; };
+    const auto panel = [](int R, int, int B) { return B > 40 && B > R + 15 && R < 60; };
+    for (unsigned q = 0; q < 4; ++q) {
+        const unsigned x0 = 320 * (q % 2), y0 = 240 * (q / 2);
+        SCOPED_TRACE(testing::Message() << "frame " << frame << " quarter " << q);
+        EXPECT_LT(e2e::count_pixels(shots, frame, x0, y0, x0 + 320, y0 + 240, white), 50);
+        EXPECT_GT(e2e::count_pixels(shots, frame, x0, y0, x0 + 320, y0 + 240, panel), 8000);
+    }
+}
+
+// The pause menu's Exit game from a competition, opened and answered by one
+// player's pad: the menu that comes has the whole screen, whichever number
+// of players split it.
+TEST(CompetitionEndEndToEnd, ExitGameFromTheSplitScreenGivesTheMenuTheWholeScreen) {
+    struct way {
+        int players;
+        int pad; // the pad that pauses and chooses Exit game
+    };
+    for (const way& w : {way{2, 1}, way{3, 2}, way{4, 0}}) {
+        SCOPED_TRACE(testing::Message() << w.players << " players");
+        // Start pauses; three downs reach Exit game; A. The game stands while
+        // the menu is up, so the menu's frame is timed by the frames alone.
+        const unsigned pause = PLAY_TICK + 150;
+        const std::string pads =
+            to_a_competition(w.players) + press(pause, w.pad, "start") +
+            press(pause + 40, w.pad, "down") + press(pause + 60, w.pad, "down") +
+            press(pause + 80, w.pad, "down") + press(pause + 120, w.pad, "cross");
+        constexpr int MENU = 480;
+        test_support::temp_dir shots;
+        const run r = play(pads, MENU + 2, {MENU}, shots);
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_MAIN").size(), 1u) << r.result.output;
+        ASSERT_FALSE(r.trace.empty());
+        EXPECT_EQ(r.trace.back().main_mode, "MD_SEL") << r.result.output;
+        EXPECT_EQ(r.trace.back().sub_mode, "SMD_SEL_NGC_MAIN") << r.result.output;
+        expect_the_menu_fills_the_screen(r.shots, MENU);
+    }
+}
+
+// The plates of the line-up's pedestals, each in its player's colour: the
+// middle row of a plate's pixels (the confetti falling over the row is
+// scattered and small beside a plate).
+int plate_height(const std::string& shots, int frame, int player) {
+    static const auto colour = [](int player, int R, int G, int B) {
+        switch (player) {
+        case 0:
+            return R > 200 && G < 40 && B < 40;
+        case 1:
+            return B > 200 && R < 40 && G < 90;
+        case 2:
+            return R > 200 && G > 200 && B < 40;
+        default:
+            return G > 150 && R < 40 && B < 40;
+        }
+    };
+    std::vector<int> rows;
+    for (unsigned y = 250; y < 480; ++y) {
+        const int n = e2e::count_pixels(shots, frame, 0, y, 640, y + 1, [&](int R, int G, int B) {
+            return colour(player, R, G, B);
+        });
+        for (int i = 0; i < n; ++i)
+            rows.push_back(int(y));
+    }
+    if (rows.size() < 600) return -1; // no plate
+    return rows[rows.size() / 2];
+}
+
+// A competition played to its last floor. Each player's stick is pushed
+// forward from its own tick (or never): the first to push reaches every
+// goal first, so the points of the places follow the order of pushing. The
+// line-up after the last floor stands the players in the order of their
+// totals under the banner the result calls for, with its
+// cues; then the menu, on the whole screen.
+struct ending {
+    const char* name;
+    int players;
+    std::vector<int> push;       // per pad: the tick after play starts, -1 never
+    std::vector<int> plate_rank; // per player: 0 highest pedestal
+    std::vector<int> cues;       // the banner's cues, in order
+    // Frames: the line-up with its banner, the menu.
+    int lineup, menu;
+};
+
+void PrintTo(const ending& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class CompetitionEnding : public testing::TestWithParam<ending> {};
+
+TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
+    const ending& e = GetParam();
+    std::string pads = to_a_competition(e.players);
+    for (int p = 0; p < e.players; ++p)
+        if (e.push[size_t(p)] >= 0)
+            pads += std::to_string(PLAY_TICK + unsigned(e.push[size_t(p)])) + " " +
+                    std::to_string(p) + " ly=-128\n";
+    test_support::temp_dir shots;
+    const run r = play(pads, e.menu + 2, {e.lineup, e.menu}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+
+    // Floors and their results, then the line-up as the competition's game
+    // over, then the menu.
+    const std::vector<unsigned> results = ticks_of(r.trace, "SMD_GAME_RESULT_INIT");
+    const std::vector<unsigned> over = ticks_of(r.trace, "SMD_GAME_OVER_MAIN");
+    const std::vector<unsigned> menu = ticks_of(r.trace, "SMD_SEL_NGC_REINIT");
+    ASSERT_GE(results.size(), 2u) << r.result.output;
+    ASSERT_EQ(over.size(), 1u) << r.result.output;
+    ASSERT_EQ(menu.size(), 1u) << r.result.output;
+    EXPECT_LT(results.back(), over[0]);
+    EXPECT_LT(over[0], menu[0]);
+    const auto within = [](int frame, unsigned from, unsigned to) {
+        const unsigned tick = unsigned(2 * frame - 23);
+        return tick > from && tick < to;
+    };
+    ASSERT_TRUE(within(e.lineup, over[0], menu[0])) << over[0] << " " << menu[0];
+    ASSERT_GT(unsigned(2 * e.menu - 23), menu[0] + 10);
+
+    // The banner's cues play once the camera has passed the row.
+    std::vector<int> cues;
+    for (int label : sounds_between(r.result.output, over[0], menu[0]))
+        if (label >= 489 && label <= 497) cues.push_back(label);
+    EXPECT_EQ(cues, e.cues);
+
+    // The line-up: the banner's letters across the top, the plates' heights
+    // in the order of the players' places.
+    const auto ink = [](int R, int G, int B) { return std::max({R, G, B}) < 90; };
+    EXPECT_GT(e2e::count_pixels(r.shots, e.lineup, 40, 30, 600, 100, ink), 1500);
+    std::vector<int> heights;
+    for (int p = 0; p < e.players; ++p)
+        heights.push_back(plate_height(r.shots, e.lineup, p));
+    for (int p = 0; p < e.players; ++p) {
+        for (int q = 0; q < e.players; ++q) {
+            SCOPED_TRACE(testing::Message() << "players " << p << " and " << q << ": plates at "
+                                            << heights[size_t(p)] << ", " << heights[size_t(q)]);
+            ASSERT_GT(heights[size_t(p)], 0);
+            const int rp = e.plate_rank[size_t(p)], rq = e.plate_rank[size_t(q)];
+            if (rp < rq) {
+                EXPECT_LT(heights[size_t(p)] + 20, heights[size_t(q)]);
+            } else if (rp == rq) {
+                EXPECT_NEAR(heights[size_t(p)], heights[size_t(q)], 6);
+            }
+        }
+    }
+
+    expect_the_menu_fills_the_screen(r.shots, e.menu);
+}
+
+// The frames: the line-up's banner 60 ticks after the camera has passed the row (272 ticks
+// a player; a draw's camera goes straight to the whole row); the menu.
+INSTANTIATE_TEST_SUITE_P(, CompetitionEnding,
+                         testing::Values(
+                             // Only the second player rolls: "2P WINS" and its cues.
+                             ending{"two players, the second wins",
+                                    2,
+                                    {-1, 0},
+                                    {1, 0},
+                                    {489, 491, 495},
+                                    frame_of(9720 + 544 + 60),
+                                    frame_of(10514 + 30)},
+                             // Three players level on every floor: the draw, no cues.
+                             ending{"three players draw",
+                                    3,
+                                    {0, 0, 0},
+                                    {0, 0, 0},
+                                    {},
+                                    frame_of(9731 + 100),
+                                    frame_of(9982 + 30)},
+                             // Four players, the first three rolling one after another, the
+                             // fourth staying: "1P WINS" over 2P, 3P and 4P in that order.
+                             ending{"four players, the first wins",
+                                    4,
+                                    {0, 10, 20, -1},
+                                    {0, 1, 2, 3},
+                                    {489, 490, 495},
+                                    frame_of(9741 + 1088 + 60),
+                                    frame_of(11079 + 30)}),
+                         [](const testing::TestParamInfo<ending>& info) {
+                             std::string n = info.param.name;
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char c) { return !std::isalnum(u8(c)); },
+                                 '_');
+                             return n;
+                         });
+
+} // namespace competition_end
