@@ -19,6 +19,10 @@
 namespace competition_end {
 
 using e2e::mode_change;
+using e2e::play;
+using e2e::press;
+using e2e::ticks_of;
+using run = e2e::traced_run;
 using e2e::road::after_demo;
 using e2e::road::frame_of;
 
@@ -29,11 +33,6 @@ std::string with_pads(int count) {
     for (int p = 1; p < count; ++p)
         plugs += "0 " + std::to_string(p) + "\n";
     return s.insert(4, plugs); // after the first line, "0 0"
-}
-
-std::string press(unsigned tick, int pad, const char* what) {
-    return std::to_string(tick) + " " + std::to_string(pad) + " " + what + "\n+2 " +
-           std::to_string(pad) + "\n";
 }
 
 // Every pad joins, then COMPETITION; three players take the first layout.
@@ -50,36 +49,6 @@ std::string to_a_competition(int players) {
 // Play starts on the first floor at this tick: sticks pushed from here roll
 // the balls forward through every floor of the course.
 constexpr unsigned PLAY_TICK = after_demo(380);
-
-struct run {
-    e2e::run_result result;
-    std::vector<mode_change> trace;
-    std::string shots;
-};
-
-run play(const std::string& pads, int frames, const std::vector<int>& shot_frames,
-         const test_support::temp_dir& shots) {
-    test_support::temp_dir dir;
-    std::string frame_list;
-    for (int f : shot_frames)
-        frame_list += (frame_list.empty() ? "" : ",") + std::to_string(f);
-    const std::string path = e2e::write_script(dir.path().string(), pads);
-    run r;
-    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7"
-                              " --trace-modes --trace-sounds --frames " +
-                              std::to_string(frames) + " --input " + path + " --shots " +
-                              shots.path().string() + " --shot-frames " + frame_list);
-    r.trace = e2e::trace_of(r.result.output);
-    r.shots = shots.path().string();
-    return r;
-}
-
-std::vector<unsigned> ticks_of(const std::vector<mode_change>& t, const std::string& sub) {
-    std::vector<unsigned> ticks;
-    for (const mode_change& c : t)
-        if (c.sub_mode == sub) ticks.push_back(c.tick);
-    return ticks;
-}
 
 // The sound labels requested from tick `from` to tick `to`.
 std::vector<int> sounds_between(const std::string& output, unsigned from, unsigned to) {
@@ -128,7 +97,7 @@ TEST(CompetitionEndEndToEnd, ExitGameFromTheSplitScreenGivesTheMenuTheWholeScree
             press(pause + 80, w.pad, "down") + press(pause + 120, w.pad, "cross");
         constexpr int MENU = 480;
         test_support::temp_dir shots;
-        const run r = play(pads, MENU + 2, {MENU}, shots);
+        const run r = play(pads, MENU + 2, {MENU}, shots, " --trace-sounds");
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_MAIN").size(), 1u) << r.result.output;
         ASSERT_FALSE(r.trace.empty());
@@ -196,7 +165,7 @@ TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
             pads += std::to_string(PLAY_TICK + unsigned(e.push[size_t(p)])) + " " +
                     std::to_string(p) + " ly=-128\n";
     test_support::temp_dir shots;
-    const run r = play(pads, e.menu + 2, {e.lineup, e.menu}, shots);
+    const run r = play(pads, e.menu + 2, {e.lineup, e.menu}, shots, " --trace-sounds");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     // Floors and their results, then the line-up as the competition's game

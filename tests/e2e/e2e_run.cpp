@@ -125,6 +125,35 @@ std::vector<mode_change> trace_of(const std::string& output) {
     return changes;
 }
 
+std::vector<unsigned> ticks_of(const std::vector<mode_change>& trace, const std::string& sub) {
+    std::vector<unsigned> ticks;
+    for (const mode_change& c : trace)
+        if (c.sub_mode == sub) ticks.push_back(c.tick);
+    return ticks;
+}
+
+std::string press(unsigned tick, int pad, const char* what) {
+    return std::to_string(tick) + " " + std::to_string(pad) + " " + what + "\n+2 " +
+           std::to_string(pad) + "\n";
+}
+
+traced_run play(const std::string& pads, int frames, const std::vector<int>& shot_frames,
+                const test_support::temp_dir& shots, const std::string& extra) {
+    test_support::temp_dir dir;
+    std::string frame_list;
+    for (int f : shot_frames)
+        frame_list += (frame_list.empty() ? "" : ",") + std::to_string(f);
+    const std::string path = write_script(dir.path().string(), pads);
+    traced_run r;
+    r.result = run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7"
+                         " --trace-modes --frames " +
+                         std::to_string(frames) + " --input " + path + " --shots " + shots.path().string() +
+                         " --shot-frames " + frame_list + extra);
+    r.trace = trace_of(r.result.output);
+    r.shots = shots.path().string();
+    return r;
+}
+
 std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsigned* h) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06d.png", frame);

@@ -1,6 +1,7 @@
 // Running the built executable from the end-to-end tests.
 #pragma once
 #include "platform/types.h"
+#include "support/test_support.h"
 
 #include <algorithm>
 #include <string>
@@ -32,6 +33,22 @@ struct mode_change {
     std::string sub_mode;
 };
 std::vector<mode_change> trace_of(const std::string& output);
+// The ticks at which the trace enters sub-mode `sub`.
+std::vector<unsigned> ticks_of(const std::vector<mode_change>& trace, const std::string& sub);
+
+// An input script's press: `what` on `pad` at `tick`, let go two ticks later.
+std::string press(unsigned tick, int pad, const char* what);
+
+// A headless run of the demo disc with no card, seed 7 and the mode trace,
+// playing `pads` for `frames` frames and keeping the shots of `shot_frames`
+// in `shots`; `extra` adds options.
+struct traced_run {
+    run_result result;
+    std::vector<mode_change> trace;
+    std::string shots;
+};
+traced_run play(const std::string& pads, int frames, const std::vector<int>& shot_frames,
+                const test_support::temp_dir& shots, const std::string& extra = "");
 
 // The WAV of --audio-out: the file's bytes and its 16-bit stereo samples.
 struct wav_audio {

@@ -21,6 +21,10 @@ using e2e::road::after_demo;
 using e2e::road::frame_after_demo;
 
 using e2e::mode_change;
+using e2e::play;
+using e2e::press;
+using e2e::ticks_of;
+using run = e2e::traced_run;
 
 // The road to the selection menu with pads 0 to count - 1 plugged in from
 // the start; the menu takes presses from 210 ticks after Start on the demo.
@@ -30,41 +34,6 @@ std::string with_pads(int count) {
     for (int p = 1; p < count; ++p)
         plugs += "0 " + std::to_string(p) + "\n";
     return s.insert(4, plugs); // after the first line, "0 0"
-}
-
-std::string press(unsigned tick, int pad, const char* what) {
-    return std::to_string(tick) + " " + std::to_string(pad) + " " + what + "\n+2 " +
-           std::to_string(pad) + "\n";
-}
-
-struct run {
-    e2e::run_result result;
-    std::vector<mode_change> trace;
-    std::string shots;
-};
-
-run play(const std::string& pads, int frames, const std::vector<int>& shot_frames,
-         const test_support::temp_dir& shots, const std::string& extra = "") {
-    test_support::temp_dir dir;
-    std::string frame_list;
-    for (int f : shot_frames)
-        frame_list += (frame_list.empty() ? "" : ",") + std::to_string(f);
-    const std::string path = e2e::write_script(dir.path().string(), pads);
-    run r;
-    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7"
-                              " --trace-modes --frames " +
-                              std::to_string(frames) + " --input " + path + " --shots " +
-                              shots.path().string() + " --shot-frames " + frame_list + extra);
-    r.trace = e2e::trace_of(r.result.output);
-    r.shots = shots.path().string();
-    return r;
-}
-
-std::vector<unsigned> ticks_of(const std::vector<mode_change>& t, const std::string& sub) {
-    std::vector<unsigned> ticks;
-    for (const mode_change& c : t)
-        if (c.sub_mode == sub) ticks.push_back(c.tick);
-    return ticks;
 }
 
 bool near(int v, int want, int by) {

@@ -18,42 +18,11 @@
 namespace {
 
 using e2e::mode_change;
+using e2e::play;
+using e2e::press;
+using e2e::ticks_of;
+using run = e2e::traced_run;
 using e2e::road::frame_of;
-
-std::string press(unsigned tick, int pad, const char* what) {
-    return std::to_string(tick) + " " + std::to_string(pad) + " " + what + "\n+2 " +
-           std::to_string(pad) + "\n";
-}
-
-struct run {
-    e2e::run_result result;
-    std::vector<mode_change> trace;
-    std::string shots;
-};
-
-run play(const std::string& pads, int frames, const std::vector<int>& shot_frames,
-         const test_support::temp_dir& shots, const std::string& extra = "") {
-    test_support::temp_dir dir;
-    std::string list;
-    for (int f : shot_frames)
-        list += (list.empty() ? "" : ",") + std::to_string(f);
-    const std::string path = e2e::write_script(dir.path().string(), pads);
-    run r;
-    r.result = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7"
-                              " --trace-modes --frames " +
-                              std::to_string(frames) + " --input " + path + " --shots " +
-                              shots.path().string() + " --shot-frames " + list + extra);
-    r.trace = e2e::trace_of(r.result.output);
-    r.shots = shots.path().string();
-    return r;
-}
-
-std::vector<unsigned> ticks_of(const std::vector<mode_change>& t, const std::string& sub) {
-    std::vector<unsigned> ticks;
-    for (const mode_change& c : t)
-        if (c.sub_mode == sub) ticks.push_back(c.tick);
-    return ticks;
-}
 
 // Pixels of the whole picture whose colour moved by more than 40 between
 // two frames.
