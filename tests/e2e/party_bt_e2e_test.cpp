@@ -347,3 +347,119 @@ TEST(PartyBtEndToEnd, BaseballsWheelPanelStandsClearOfTheTeamTags) {
 }
 
 } // namespace
+
+namespace {
+
+// The party list's road with no card: PARTY GAMES, then `downs` rows down
+// (2 tennis, 3 baseball) and A.
+std::string party_game_road(int downs) {
+    std::string pads = e2e::road::to_the_selection_menu();
+    for (int i = 0; i < 3; ++i)
+        pads += std::to_string(after_demo(214 + 4 * i)) + " 0 down\n+2 0\n";
+    pads += std::to_string(after_demo(230)) + " 0 cross\n+2 0\n";
+    for (int i = 0; i < downs; ++i)
+        pads += std::to_string(after_demo(250 + 6 * i)) + " 0 down\n+2 0\n";
+    pads += std::to_string(after_demo(270)) + " 0 cross\n+2 0\n";
+    return pads;
+}
+
+struct bt_heard {
+    e2e::wav_audio audio;
+    int match = 0; // the match's first tick
+};
+
+// Plays the game of that row to its end in a language and records it.
+bt_heard bt_play_heard(int downs, const char* init, int match_seconds, const char* language) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), party_game_road(downs));
+    const std::string wav = dir.path().string() + "/bt.wav";
+    const int frames = e2e::road::frame_after_demo(300 + 50 * match_seconds);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " +
+        std::string(language) + " --frames " + std::to_string(frames) +
+        " --trace-modes --input " + script + " --audio-out " + wav);
+    bt_heard h;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    for (const mode_change& c : e2e::trace_of(r.output))
+        if (c.sub_mode == init && h.match == 0) h.match = int(c.tick) + 1;
+    EXPECT_GT(h.match, 0) << r.output;
+    h.audio = e2e::read_wav(wav);
+    return h;
+}
+
+// Half a second's windows in [from, to) ticks after the match's start that
+// are quieter than `floor`, except those the match's own pause of the stream
+// (its ninth second, heard until a little after its tenth) covers.
+std::vector<int> bt_quiet_windows(const bt_heard& h, int from, int to, f64 floor) {
+    constexpr int PAUSED_FROM = 450, PAUSED_TO = 530;
+    std::vector<int> quiet;
+    for (int t = from; t + 25 <= to; t += 25) {
+        if (t + 25 > PAUSED_FROM && t < PAUSED_TO) continue;
+        const size_t a = bt_audio_at(h.match + t), b = bt_audio_at(h.match + t + 25);
+        if (h.audio.level(a, b) < floor) quiet.push_back(t);
+    }
+    return quiet;
+}
+
+std::string ticks_text(const std::vector<int>& ticks) {
+    std::string s;
+    for (int t : ticks) s += std::to_string(t) + " ";
+    return s;
+}
+
+// Ticks after the match's start (50 a second): play's music ends at 22 s
+// (1100) with a 32-tick fade, the closing tune follows from about 1135.
+constexpr int BT_PLAY_END = 1100;
+constexpr int BT_CLOSING_FROM = 1160;
+constexpr f64 BT_HEARD_LEVEL = 300.0;
+
+} // namespace
+
+// Tennis from the menu's party games to the champion: every half second of
+// the match is heard (play's two tracks, then from the next games' boards
+// through PLAY!, the tournament's titles and the champion the closing tune,
+// 659 Hz, which neither play track has), and the titles' spoken calls stand
+// out over the tune. In English and French (the calls are spoken in the
+// game's language).
+TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
+    constexpr int TENNIS_TICKS = 1755;
+    for (const char* language : {"en", "fr"}) {
+        const bt_heard h = bt_play_heard(2, "SMD_MINI_TENNIS_INIT", 36, language);
+        ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + TENNIS_TICKS)) << language;
+        EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, TENNIS_TICKS - 50, BT_HEARD_LEVEL)), "") << language;
+        const size_t closing_from = bt_audio_at(h.match + BT_CLOSING_FROM);
+        const size_t closing_to = bt_audio_at(h.match + TENNIS_TICKS - 50);
+        EXPECT_GT(h.audio.tone(closing_from, closing_to, 659.25), 1000.0) << language;
+        EXPECT_LT(h.audio.tone(closing_from, closing_to, 587.33), 100.0) << language;
+        EXPECT_LT(h.audio.tone(closing_from, closing_to, 440.0), 100.0) << language;
+        // PLAY! (26.0 s) and ROUND 1 (28.8 s): the second after each call is
+        // louder than the tune alone just before it.
+        for (int call : {1300, 1440}) {
+            const f64 tune = h.audio.level(bt_audio_at(h.match + call - 30), bt_audio_at(h.match + call - 2));
+            const f64 with_call = h.audio.level(bt_audio_at(h.match + call + 2), bt_audio_at(h.match + call + 40));
+            EXPECT_GT(with_call, tune * 1.2) << language << " " << call;
+        }
+    }
+}
+
+// Baseball from the menu's party games to its verdict: every half second is
+// heard, the closing tune (349 Hz) under the status board, the last out, the
+// game set, the result and the verdict, and the spoken result and verdict
+// stand out over it.
+TEST(PartyBtEndToEnd, BaseballIsHeardInEveryPhase) {
+    constexpr int BASEBALL_TICKS = 2525;
+    const bt_heard h = bt_play_heard(3, "SMD_MINI_BASEBALL_INIT", 51, "en");
+    ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + BASEBALL_TICKS));
+    EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, BASEBALL_TICKS - 50, BT_HEARD_LEVEL)), "");
+    const size_t closing_from = bt_audio_at(h.match + BT_CLOSING_FROM);
+    const size_t closing_to = bt_audio_at(h.match + BASEBALL_TICKS - 50);
+    EXPECT_GT(h.audio.tone(closing_from, closing_to, 349.23), 1000.0);
+    EXPECT_LT(h.audio.tone(closing_from, closing_to, 523.25), 100.0);
+    EXPECT_LT(h.audio.tone(closing_from, closing_to, 392.0), 100.0);
+    // The result (44.6 s) and the verdict (46.5 s).
+    for (int call : {2230, 2325}) {
+        const f64 tune = h.audio.level(bt_audio_at(h.match + call - 30), bt_audio_at(h.match + call - 2));
+        const f64 with_call = h.audio.level(bt_audio_at(h.match + call + 2), bt_audio_at(h.match + call + 40));
+        EXPECT_GT(with_call, tune * 1.2) << call;
+    }
+}

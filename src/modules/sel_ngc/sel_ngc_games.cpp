@@ -6,6 +6,8 @@
 #include "core/pad/pad.h"
 #include "frontend/sel_mode.h"
 #include "modules/sel_ngc/sel_ngc.h"
+#include "save/memcard.h"
+#include "save/sysdata.h"
 #include "screens/face_icon.h"
 #include "screens/screen_quad.h"
 #include "stage/course.h"
@@ -90,6 +92,10 @@ void choose(s32 game) {
         break;
     case SEL_GAME_PARTY:
         sel_ngc_go(SEL_SCREEN_PARTY);
+        // Back from a party game the list stands on the game just left.
+        for (s32 i = 0; i < SEL_NGC_PARTY_ROWS; ++i)
+            if (sel_ngc_party_rows[i].sub_mode != 0 && sel_ngc_party_rows[i].game_kind == mode.game_kind)
+                sel_ngc.row = i;
         break;
     case SEL_GAME_RECORDS:
         sel_ngc_records_enter();
@@ -186,8 +192,11 @@ void sel_ngc_layout_tick() {
     }
     if (!sel_ngc_pressed(PAD_BTN_START | PAD_BTN_A)) return;
     sel_ngc_sound_choose();
-    // Kept in the system data with the next save.
+    // The card keeps the layout from now on: the competition's end saves
+    // nothing, so it would wait for some later save. A card busy with
+    // another job leaves it to the next save.
     mode.split_layout = u8(sel_ngc.row);
+    if (!memcard_is_busy()) sysdata_save_start(MC_OPT_QUIET);
     competition();
 }
 
