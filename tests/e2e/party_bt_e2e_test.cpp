@@ -10,8 +10,10 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -366,23 +368,40 @@ std::string party_game_road(int downs) {
 struct bt_heard {
     e2e::wav_audio audio;
     int match = 0; // the match's first tick
+    std::unique_ptr<test_support::temp_dir> dir;
+    std::string shots;
 };
 
-// Plays the game of that row to its end in a language and records it.
-bt_heard bt_play_heard(int downs, const char* init, int match_seconds, const char* language) {
-    test_support::temp_dir dir;
-    const std::string script = e2e::write_script(dir.path().string(), party_game_road(downs));
-    const std::string wav = dir.path().string() + "/bt.wav";
+// The road's match starts at this tick (the game is linked the tick before).
+constexpr int BT_MATCH_TICK = 412;
+
+// The frame holding the picture of `t` ticks into the match.
+int bt_match_frame(int t) {
+    return int(e2e::road::frame_of(unsigned(BT_MATCH_TICK + t)));
+}
+
+// Plays the game of that row to its end in a language and records it, with
+// pictures of the frames asked for.
+bt_heard bt_play_heard(int downs, const char* init, int match_seconds, const char* language,
+                       const std::vector<int>& shot_frames = {}) {
+    bt_heard h;
+    h.dir = std::make_unique<test_support::temp_dir>();
+    const std::string dir = h.dir->path().string();
+    const std::string script = e2e::write_script(dir, party_game_road(downs));
+    const std::string wav = dir + "/bt.wav";
+    h.shots = dir + "/shots";
+    std::string frames_asked;
+    for (int f : shot_frames) frames_asked += (frames_asked.empty() ? "" : ",") + std::to_string(f);
     const int frames = e2e::road::frame_after_demo(300 + 50 * match_seconds);
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " +
         std::string(language) + " --frames " + std::to_string(frames) +
-        " --trace-modes --input " + script + " --audio-out " + wav);
-    bt_heard h;
+        " --trace-modes --input " + script + " --audio-out " + wav +
+        (frames_asked.empty() ? "" : " --shots " + h.shots + " --shot-frames " + frames_asked));
     EXPECT_EQ(r.exit_code, 0) << r.output;
     for (const mode_change& c : e2e::trace_of(r.output))
         if (c.sub_mode == init && h.match == 0) h.match = int(c.tick) + 1;
-    EXPECT_GT(h.match, 0) << r.output;
+    EXPECT_EQ(h.match, BT_MATCH_TICK) << r.output;
     h.audio = e2e::read_wav(wav);
     return h;
 }
@@ -399,6 +418,32 @@ std::vector<int> bt_quiet_windows(const bt_heard& h, int from, int to, f64 floor
         if (h.audio.level(a, b) < floor) quiet.push_back(t);
     }
     return quiet;
+}
+
+// The tunes are steady notes of a few hundred hertz: what changes fast from
+// one sample to the next is the rest, the spoken calls above all. The
+// loudest fifth of a second of the left channel's differences in [from, to)
+// ticks after the match's start.
+f64 bt_fast_level(const bt_heard& h, int from, int to) {
+    f64 loudest = 0;
+    for (int t = from; t + 10 <= to; t += 10) {
+        const size_t a = bt_audio_at(h.match + t), b = bt_audio_at(h.match + t + 10);
+        f64 sum = 0;
+        for (size_t i = a + 1; i < b && i < h.audio.frames(); ++i) {
+            const f64 d = f64(h.audio.pcm[2 * i]) - f64(h.audio.pcm[2 * (i - 1)]);
+            sum += d * d;
+        }
+        loudest = std::max(loudest, std::sqrt(sum / f64(b - a)));
+    }
+    return loudest;
+}
+
+// A spoken call at `call` ticks after the match's start stands out of the
+// tune as heard alone over [quiet_from, quiet_to).
+void bt_expect_call(const bt_heard& h, int call, int quiet_from, int quiet_to, const char* what) {
+    const f64 tune = bt_fast_level(h, quiet_from, quiet_to);
+    EXPECT_GT(tune, 100.0) << what;
+    EXPECT_GT(bt_fast_level(h, call, call + 60), tune * 1.2) << what;
 }
 
 std::string ticks_text(const std::vector<int>& ticks) {
@@ -421,10 +466,43 @@ constexpr f64 BT_HEARD_LEVEL = 300.0;
 // 659 Hz, which neither play track has), and the titles' spoken calls stand
 // out over the tune. In English and French (the calls are spoken in the
 // game's language).
+//
+// The same runs' tournament cards: the semifinal's two words apart (French
+// "DEMI-FINALE" beside "PARTEZ !" touched) and the champion's card with the
+// champion alone (the rounds' "GO!" beside it), one blue plate in the middle.
+// The plates' columns on the words' row, as runs of x.
+std::vector<std::pair<int, int>> bt_plate_runs(const std::string& shots, int frame) {
+    unsigned w = 0, hgt = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &hgt);
+    std::vector<std::pair<int, int>> runs;
+    if (rgba.empty()) return runs;
+    for (unsigned x = 0; x < w; ++x) {
+        int blue = 0;
+        for (unsigned y = 220; y < 256; ++y) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (title_blue(p[0], p[1], p[2])) ++blue;
+        }
+        if (blue < 6) continue;
+        if (!runs.empty() && runs.back().second == int(x) - 1)
+            runs.back().second = int(x);
+        else
+            runs.push_back({int(x), int(x)});
+    }
+    return runs;
+}
+
 TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
     constexpr int TENNIS_TICKS = 1755;
+    // The semifinal's words stand from 30.9 s, the champion's from 33.7 s.
+    const int semifinal = bt_match_frame(1545), champion = bt_match_frame(1685);
     for (const char* language : {"en", "fr"}) {
-        const bt_heard h = bt_play_heard(2, "SMD_MINI_TENNIS_INIT", 36, language);
+        const bt_heard h = bt_play_heard(2, "SMD_MINI_TENNIS_INIT", 36, language, {semifinal, champion});
+        const auto words = bt_plate_runs(h.shots, semifinal);
+        ASSERT_EQ(words.size(), 2u) << language;
+        EXPECT_GE(words[1].first - words[0].second, 16) << language;
+        const auto alone = bt_plate_runs(h.shots, champion);
+        ASSERT_EQ(alone.size(), 1u) << language;
+        EXPECT_NEAR((alone[0].first + alone[0].second) / 2, 320, 8) << language;
         ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + TENNIS_TICKS)) << language;
         EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, TENNIS_TICKS - 50, BT_HEARD_LEVEL)), "") << language;
         const size_t closing_from = bt_audio_at(h.match + BT_CLOSING_FROM);
@@ -432,13 +510,12 @@ TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
         EXPECT_GT(h.audio.tone(closing_from, closing_to, 659.25), 1000.0) << language;
         EXPECT_LT(h.audio.tone(closing_from, closing_to, 587.33), 100.0) << language;
         EXPECT_LT(h.audio.tone(closing_from, closing_to, 440.0), 100.0) << language;
-        // PLAY! (26.0 s) and ROUND 1 (28.8 s): the second after each call is
-        // louder than the tune alone just before it.
-        for (int call : {1300, 1440}) {
-            const f64 tune = h.audio.level(bt_audio_at(h.match + call - 30), bt_audio_at(h.match + call - 2));
-            const f64 with_call = h.audio.level(bt_audio_at(h.match + call + 2), bt_audio_at(h.match + call + 40));
-            EXPECT_GT(with_call, tune * 1.2) << language << " " << call;
-        }
+        // PLAY! (26.0 s), ROUND 1 (28.8 s), CHAMPION (33.0 s) over the tune
+        // heard alone before the first.
+        const std::string lang = language;
+        bt_expect_call(h, 1300, 1170, 1290, (lang + " PLAY!").c_str());
+        bt_expect_call(h, 1440, 1170, 1290, (lang + " ROUND 1").c_str());
+        bt_expect_call(h, 1650, 1170, 1290, (lang + " CHAMPION").c_str());
     }
 }
 
@@ -446,6 +523,9 @@ TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
 // heard, the closing tune (349 Hz) under the status board, the last out, the
 // game set, the result and the verdict, and the spoken result and verdict
 // stand out over it.
+// The closing tune alone: after the game set's sounds, before the result.
+constexpr int BBL_TUNE_ALONE_FROM = 2030, BBL_TUNE_ALONE_TO = 2100;
+
 TEST(PartyBtEndToEnd, BaseballIsHeardInEveryPhase) {
     constexpr int BASEBALL_TICKS = 2525;
     const bt_heard h = bt_play_heard(3, "SMD_MINI_BASEBALL_INIT", 51, "en");
@@ -457,9 +537,6 @@ TEST(PartyBtEndToEnd, BaseballIsHeardInEveryPhase) {
     EXPECT_LT(h.audio.tone(closing_from, closing_to, 523.25), 100.0);
     EXPECT_LT(h.audio.tone(closing_from, closing_to, 392.0), 100.0);
     // The result (44.6 s) and the verdict (46.5 s).
-    for (int call : {2230, 2325}) {
-        const f64 tune = h.audio.level(bt_audio_at(h.match + call - 30), bt_audio_at(h.match + call - 2));
-        const f64 with_call = h.audio.level(bt_audio_at(h.match + call + 2), bt_audio_at(h.match + call + 40));
-        EXPECT_GT(with_call, tune * 1.2) << call;
-    }
+    bt_expect_call(h, 2230, BBL_TUNE_ALONE_FROM, BBL_TUNE_ALONE_TO, "RESULT");
+    bt_expect_call(h, 2325, BBL_TUNE_ALONE_FROM, BBL_TUNE_ALONE_TO, "WINS!");
 }

@@ -18,6 +18,7 @@
 #include "frontend/rank_record.h"
 #include "frontend/ranking.h"
 #include "frontend/ranking_party_board.h"
+#include "save/memcard.h"
 #include "save/sysdata.h"
 #include "screens/pause.h"
 #include "frontend/sel_mode.h"
@@ -561,6 +562,12 @@ TEST_F(SelMenu, AThreePlayerCompetitionAsksForTheLayoutAndKeepsIt) {
     press(0, PAD_BTN_LEFT);
     press(0, PAD_BTN_START);
     EXPECT_EQ(mode.split_layout, 1);
+    // The card keeps it from now on: the system data's save has started
+    // with the layout in it.
+    EXPECT_TRUE(memcard_is_busy());
+    EXPECT_EQ(sysdata[SYSDATA_SPLIT_LAYOUT_OFFSET], 1);
+    memcard_job_free(&mc_card_state);
+    memcard_init();
     EXPECT_EQ(main_mode_request, MD_GAME);
     EXPECT_EQ(mode.game_kind, GAME_KIND_COMPETITION);
     EXPECT_EQ(mode.player_count, 3);
@@ -668,3 +675,28 @@ TEST(SelMenuTexts, EveryRowAndPromptInTheSixLanguages) {
 }
 
 } // namespace
+
+// Back from a party game the party list stands on the game left; from any
+// other game (or one the list cannot start) on its first row.
+TEST_F(SelMenu, ThePartyListStandsOnThePartyGameLeft) {
+    const struct {
+        s32 game_kind;
+        s32 row;
+    } cases[] = {
+        {GAME_KIND_GOLF, 1},     {GAME_KIND_TENNIS, 2},   {GAME_KIND_BASEBALL, 3},
+        {GAME_KIND_RACE, 0},     {GAME_KIND_CHALLENGE, 0}, {GAME_KIND_BILLIARDS, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        mode.game_kind = c.game_kind;
+        enter();
+        for (int i = 0; i < 3; ++i)
+            press(0, PAD_BTN_DOWN);
+        press(0, PAD_BTN_A);
+        ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_PARTY) << c.game_kind;
+        EXPECT_EQ(sel_ngc.row, c.row) << c.game_kind;
+        EXPECT_EQ(sel_ngc_party_rows[sel_ngc.row].game_kind, c.row ? c.game_kind : GAME_KIND_RACE);
+        linked->epilog();
+        linked = nullptr;
+    }
+}
