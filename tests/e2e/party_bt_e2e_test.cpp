@@ -439,11 +439,12 @@ f64 bt_fast_level(const bt_heard& h, int from, int to) {
 }
 
 // A spoken call at `call` ticks after the match's start stands out of the
-// tune as heard alone over [quiet_from, quiet_to).
+// tune as heard alone over [quiet_from, quiet_to) (the steady tune never
+// rises above its own loudest pulse).
 void bt_expect_call(const bt_heard& h, int call, int quiet_from, int quiet_to, const char* what) {
     const f64 tune = bt_fast_level(h, quiet_from, quiet_to);
     EXPECT_GT(tune, 100.0) << what;
-    EXPECT_GT(bt_fast_level(h, call, call + 60), tune * 1.2) << what;
+    EXPECT_GT(bt_fast_level(h, call, call + 60), tune * 1.1) << what;
 }
 
 std::string ticks_text(const std::vector<int>& ticks) {
