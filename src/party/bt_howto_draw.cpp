@@ -53,8 +53,8 @@ const f32 bt_block_y6[] = {98, 154, 210, 266, 322, 378};
 // A sixth block in black would hide its black lines: it takes the wheel's brown.
 // The blue and the red are deep enough for light lines to read on them (4.5
 // to 1 and more, the small letters' soft edges counted in).
-const u32 bt_block_colours_rules[6] = {0x3055c7, 0x19a871, 0xface19, 0xcb1638, 0x962897, 0x7e421f};
-const u32 bt_block_colours_wheel[6] = {0x7e421f, 0xcb1638, 0xface19, 0x962897, 0x19a871, 0x3055c7};
+const u32 bt_block_colours_rules[6] = {0x2a4ab8, 0x19a871, 0xface19, 0xa8122c, 0x962897, 0x7e421f};
+const u32 bt_block_colours_wheel[6] = {0x7e421f, 0xa8122c, 0xface19, 0x962897, 0x19a871, 0x2a4ab8};
 // The shift symbols of the wheel pages' blocks 1-4 (0: none).
 const u32 bt_wheel_symbols[2][4] = {{0, 0xd56, 0xd59, 0xd57}, {0xd53, 0xd55, 0xd58, 0xd54}};
 

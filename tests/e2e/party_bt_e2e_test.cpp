@@ -527,9 +527,55 @@ TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
 // The closing tune alone: after the game set's sounds, before the result.
 constexpr int BBL_TUNE_ALONE_FROM = 2030, BBL_TUNE_ALONE_TO = 2100;
 
+// Lit columns of a box of a frame, as runs of x.
+std::vector<std::pair<int, int>> bt_lit_runs(const std::string& shots, int frame, int x0, int y0, int x1,
+                                             int y1, bool (*lit_pixel)(u8, u8, u8)) {
+    unsigned w = 0, hgt = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &hgt);
+    std::vector<std::pair<int, int>> runs;
+    if (rgba.empty()) return runs;
+    for (int x = x0; x < x1; ++x) {
+        bool any = false;
+        for (int y = y0; y < y1 && !any; ++y) {
+            const u8* p = &rgba[(size_t(y) * w + size_t(x)) * 4];
+            any = lit_pixel(p[0], p[1], p[2]);
+        }
+        if (!any) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+bool bbl_tag_red(u8 r, u8 g, u8 b) {
+    return r > 140 && g < 80 && b < 80;
+}
+
+// In Italian, whose call-outs are the longest: the same run's pictures.
+// The line score's team plates (their left edges from x 42) stand clear of
+// the count board's letters B and S left of them (2.7 s, "BALL" over the
+// line score); the home run's and the triple's call-outs in the middle end
+// left of the status board's red "1P" tag (29.9 s, 38.7 s).
 TEST(PartyBtEndToEnd, BaseballIsHeardInEveryPhase) {
     constexpr int BASEBALL_TICKS = 2525;
-    const bt_heard h = bt_play_heard(3, "SMD_MINI_BASEBALL_INIT", 51, "en");
+    const int line_score = bt_match_frame(135), home_run = bt_match_frame(1495), triple = bt_match_frame(1935);
+    const bt_heard h = bt_play_heard(3, "SMD_MINI_BASEBALL_INIT", 51, "it", {line_score, home_run, triple});
+    // The letters' column and the plates' columns, with a gap between.
+    const auto count_side = bt_lit_runs(h.shots, line_score, 0, 372, 130, 424, [](u8 r, u8 g, u8 b) {
+        return std::max({r, g, b}) > 100;
+    });
+    ASSERT_GE(count_side.size(), 2u);
+    EXPECT_LT(count_side[0].second, 42);
+    EXPECT_GE(count_side[1].first - count_side[0].second, 3);
+    for (int frame : {home_run, triple}) {
+        const auto tag = bt_lit_runs(h.shots, frame, 400, 360, 640, 400, bbl_tag_red);
+        const auto call = bt_lit_runs(h.shots, frame, 0, 360, 640, 410, bbl_yellow);
+        ASSERT_FALSE(tag.empty()) << frame;
+        ASSERT_FALSE(call.empty()) << frame;
+        EXPECT_GE(tag.front().first - call.back().second, 6) << frame;
+    }
     ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + BASEBALL_TICKS));
     EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, BASEBALL_TICKS - 50, BT_HEARD_LEVEL)), "");
     const size_t closing_from = bt_audio_at(h.match + BT_CLOSING_FROM);
