@@ -69,7 +69,8 @@ f32 linear(u8 c) {
 u32 block_text_colour(u32 rgb) {
     const f32 fill = 240.0f / 255.0f;
     const f32 l = 0.2126f * linear(u8(f32(u8(rgb >> 16)) * fill)) +
-                  0.7152f * linear(u8(f32(u8(rgb >> 8)) * fill)) + 0.0722f * linear(u8(f32(u8(rgb)) * fill));
+                  0.7152f * linear(u8(f32(u8(rgb >> 8)) * fill)) +
+                  0.0722f * linear(u8(f32(u8(rgb)) * fill));
     const f32 on_black = (l + 0.05f) / 0.05f, on_white = 1.05f / (l + 0.05f);
     return on_white > on_black ? BT_WHITE : BT_BLACK;
 }

@@ -391,12 +391,13 @@ bt_heard bt_play_heard(int downs, const char* init, int match_seconds, const cha
     const std::string wav = dir + "/bt.wav";
     h.shots = dir + "/shots";
     std::string frames_asked;
-    for (int f : shot_frames) frames_asked += (frames_asked.empty() ? "" : ",") + std::to_string(f);
+    for (int f : shot_frames)
+        frames_asked += (frames_asked.empty() ? "" : ",") + std::to_string(f);
     const int frames = e2e::road::frame_after_demo(300 + 50 * match_seconds);
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " +
-        std::string(language) + " --frames " + std::to_string(frames) +
-        " --trace-modes --input " + script + " --audio-out " + wav +
+        std::string(language) + " --frames " + std::to_string(frames) + " --trace-modes --input " +
+        script + " --audio-out " + wav +
         (frames_asked.empty() ? "" : " --shots " + h.shots + " --shot-frames " + frames_asked));
     EXPECT_EQ(r.exit_code, 0) << r.output;
     for (const mode_change& c : e2e::trace_of(r.output))
@@ -449,7 +450,8 @@ void bt_expect_call(const bt_heard& h, int call, int quiet_from, int quiet_to, c
 
 std::string ticks_text(const std::vector<int>& ticks) {
     std::string s;
-    for (int t : ticks) s += std::to_string(t) + " ";
+    for (int t : ticks)
+        s += std::to_string(t) + " ";
     return s;
 }
 
@@ -497,7 +499,8 @@ TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
     // The semifinal's words stand from 30.9 s, the champion's from 33.7 s.
     const int semifinal = bt_match_frame(1545), champion = bt_match_frame(1685);
     for (const char* language : {"en", "fr"}) {
-        const bt_heard h = bt_play_heard(2, "SMD_MINI_TENNIS_INIT", 36, language, {semifinal, champion});
+        const bt_heard h =
+            bt_play_heard(2, "SMD_MINI_TENNIS_INIT", 36, language, {semifinal, champion});
         const auto words = bt_plate_runs(h.shots, semifinal);
         ASSERT_EQ(words.size(), 2u) << language;
         EXPECT_GE(words[1].first - words[0].second, 16) << language;
@@ -505,7 +508,8 @@ TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
         ASSERT_EQ(alone.size(), 1u) << language;
         EXPECT_NEAR((alone[0].first + alone[0].second) / 2, 320, 8) << language;
         ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + TENNIS_TICKS)) << language;
-        EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, TENNIS_TICKS - 50, BT_HEARD_LEVEL)), "") << language;
+        EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, TENNIS_TICKS - 50, BT_HEARD_LEVEL)), "")
+            << language;
         const size_t closing_from = bt_audio_at(h.match + BT_CLOSING_FROM);
         const size_t closing_to = bt_audio_at(h.match + TENNIS_TICKS - 50);
         EXPECT_GT(h.audio.tone(closing_from, closing_to, 659.25), 1000.0) << language;
@@ -528,8 +532,8 @@ TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
 constexpr int BBL_TUNE_ALONE_FROM = 2030, BBL_TUNE_ALONE_TO = 2100;
 
 // Lit columns of a box of a frame, as runs of x.
-std::vector<std::pair<int, int>> bt_lit_runs(const std::string& shots, int frame, int x0, int y0, int x1,
-                                             int y1, bool (*lit_pixel)(u8, u8, u8)) {
+std::vector<std::pair<int, int>> bt_lit_runs(const std::string& shots, int frame, int x0, int y0,
+                                             int x1, int y1, bool (*lit_pixel)(u8, u8, u8)) {
     unsigned w = 0, hgt = 0;
     const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &hgt);
     std::vector<std::pair<int, int>> runs;
@@ -560,12 +564,15 @@ bool bbl_tag_red(u8 r, u8 g, u8 b) {
 // left of the status board's red "1P" tag (29.9 s, 38.7 s).
 TEST(PartyBtEndToEnd, BaseballIsHeardInEveryPhase) {
     constexpr int BASEBALL_TICKS = 2525;
-    const int line_score = bt_match_frame(135), home_run = bt_match_frame(1495), triple = bt_match_frame(1935);
-    const bt_heard h = bt_play_heard(3, "SMD_MINI_BASEBALL_INIT", 51, "it", {line_score, home_run, triple});
+    const int line_score = bt_match_frame(135), home_run = bt_match_frame(1495),
+              triple = bt_match_frame(1935);
+    const bt_heard h =
+        bt_play_heard(3, "SMD_MINI_BASEBALL_INIT", 51, "it", {line_score, home_run, triple});
     // The letters' column and the plates' columns, with a gap between.
-    const auto count_side = bt_lit_runs(h.shots, line_score, 0, 372, 130, 424, [](u8 r, u8 g, u8 b) {
-        return std::max({r, g, b}) > 100;
-    });
+    const auto count_side =
+        bt_lit_runs(h.shots, line_score, 0, 372, 130, 424, [](u8 r, u8 g, u8 b) {
+            return std::max({r, g, b}) > 100;
+        });
     ASSERT_GE(count_side.size(), 2u);
     EXPECT_LT(count_side[0].second, 42);
     EXPECT_GE(count_side[1].first - count_side[0].second, 3);

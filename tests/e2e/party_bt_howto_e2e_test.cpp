@@ -149,7 +149,7 @@ void check_block(const picture& pic, int top, const std::string& what) {
 struct howto_game {
     const char* name;
     int downs;
-    int pages;                     // pages shot (tennis has two)
+    int pages;                      // pages shot (tennis has two)
     std::vector<int> block_tops[3]; // per page shot, the rules blocks' tops
 };
 
@@ -158,18 +158,20 @@ void check_game(const howto_game& g) {
         const std::string lang = language;
         const char* accept = lang == "ja" ? "circle" : "cross";
         test_support::temp_dir dir;
-        const std::string script = e2e::write_script(dir.path().string(), howto_road(g.downs, accept));
+        const std::string script =
+            e2e::write_script(dir.path().string(), howto_road(g.downs, accept));
         const std::string shots = dir.path().string() + "/shots";
         std::string frames;
         for (int p = 0; p < g.pages; ++p)
             frames += (p ? "," : "") + std::to_string(PAGE_FRAMES[p]);
-        const e2e::run_result r = e2e::run_kovir(
-            "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " + lang +
-            " --frames " + std::to_string(PAGE_FRAMES[g.pages - 1] + 1) + " --input " + script +
-            " --shots " + shots + " --shot-frames " + frames);
+        const e2e::run_result r =
+            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " +
+                           lang + " --frames " + std::to_string(PAGE_FRAMES[g.pages - 1] + 1) +
+                           " --input " + script + " --shots " + shots + " --shot-frames " + frames);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         for (int p = 0; p < g.pages; ++p) {
-            const std::string what = std::string(g.name) + " " + lang + " page " + std::to_string(p + 1);
+            const std::string what =
+                std::string(g.name) + " " + lang + " page " + std::to_string(p + 1);
             picture pic;
             pic.rgba = e2e::frame_rgba(shots, PAGE_FRAMES[p], &pic.w, &pic.h);
             ASSERT_EQ(pic.w, 640u) << what;

@@ -683,8 +683,8 @@ TEST_F(SelMenu, ThePartyListStandsOnThePartyGameLeft) {
         s32 game_kind;
         s32 row;
     } cases[] = {
-        {GAME_KIND_GOLF, 1},     {GAME_KIND_TENNIS, 2},   {GAME_KIND_BASEBALL, 3},
-        {GAME_KIND_RACE, 0},     {GAME_KIND_CHALLENGE, 0}, {GAME_KIND_BILLIARDS, 0},
+        {GAME_KIND_GOLF, 1}, {GAME_KIND_TENNIS, 2},    {GAME_KIND_BASEBALL, 3},
+        {GAME_KIND_RACE, 0}, {GAME_KIND_CHALLENGE, 0}, {GAME_KIND_BILLIARDS, 0},
     };
     for (const auto& c : cases) {
         SetUp();

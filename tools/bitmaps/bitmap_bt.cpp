@@ -13,17 +13,17 @@ constexpr u32 BT_WHITE = 0xffffffff;
 constexpr u32 BT_INK = 0xff101018;
 
 enum bt_plate_style : u8 {
-    CALL,   // a call-out: large yellow letters with a dark edge, no box
+    CALL,     // a call-out: large yellow letters with a dark edge, no box
     LOW_CALL, // a baseball call-out in the bottom middle: narrow enough to
               // stay clear of the status board's tags on its right
-    TITLE,  // white letters on a blue box
-    PLATE,  // small white letters on a box of the entry's colour
-    TAG,    // a plate narrow enough to stand beside a column of score digits
-    LABEL,  // a team's plate of the line score: narrow enough to keep clear of
-            // the count board's letters, which stand left of it
-    NAME,   // white letters with a dark edge
-    SIDE,   // a side call-out's word: a name set to land on the call-out's box
-    VERDICT // large white letters on a red box
+    TITLE,    // white letters on a blue box
+    PLATE,    // small white letters on a box of the entry's colour
+    TAG,      // a plate narrow enough to stand beside a column of score digits
+    LABEL,    // a team's plate of the line score: narrow enough to keep clear of
+              // the count board's letters, which stand left of it
+    NAME,     // white letters with a dark edge
+    SIDE,     // a side call-out's word: a name set to land on the call-out's box
+    VERDICT   // large white letters on a red box
 };
 
 struct bt_plate_text {
@@ -79,7 +79,9 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
     const char* word = p.words[column] ? p.words[column] : p.words[0];
     const std::u32string text = art_utf8(word);
     // Long words get smaller letters: a plate stays within a 512-texel texture.
-    const s32 room = p.style == SIDE ? BT_SIDE_WORD_ROOM : p.style == LOW_CALL ? BT_LOW_CALL_ROOM : 480;
+    const s32 room = p.style == SIDE       ? BT_SIDE_WORD_ROOM
+                     : p.style == LOW_CALL ? BT_LOW_CALL_ROOM
+                                           : 480;
     u32 size = bt_text_size(p.style);
     s32 w = art_text_width(ART_SANS_BOLD, size, text);
     while (w > room && size > 12) {

@@ -10,14 +10,14 @@
 #include <vector>
 
 enum sound_make : u8 {
-    SOUND_BLIP,    // a short sine tone (param: Hz)
-    SOUND_TICK,    // a short square click (param: Hz)
-    SOUND_BOUNCE,  // a low thump: a falling pair of tones with a little noise
-    SOUND_ROLL,    // a looping layer of filtered noise (param: cutoff Hz)
-    SOUND_BEEP,    // a timer beep, square (param: Hz)
-    SOUND_CHIRP,   // a cry as a bird-like chirp (param: Hz)
-    SOUND_WORD,    // a narrator word (param: its index in the word list)
-    SOUND_CALL,    // a party game's spoken call (param: its index in the call list)
+    SOUND_BLIP,   // a short sine tone (param: Hz)
+    SOUND_TICK,   // a short square click (param: Hz)
+    SOUND_BOUNCE, // a low thump: a falling pair of tones with a little noise
+    SOUND_ROLL,   // a looping layer of filtered noise (param: cutoff Hz)
+    SOUND_BEEP,   // a timer beep, square (param: Hz)
+    SOUND_CHIRP,  // a cry as a bird-like chirp (param: Hz)
+    SOUND_WORD,   // a narrator word (param: its index in the word list)
+    SOUND_CALL,   // a party game's spoken call (param: its index in the call list)
 };
 
 struct sound_effect_desc {

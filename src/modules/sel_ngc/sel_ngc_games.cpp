@@ -94,7 +94,8 @@ void choose(s32 game) {
         sel_ngc_go(SEL_SCREEN_PARTY);
         // Back from a party game the list stands on the game just left.
         for (s32 i = 0; i < SEL_NGC_PARTY_ROWS; ++i)
-            if (sel_ngc_party_rows[i].sub_mode != 0 && sel_ngc_party_rows[i].game_kind == mode.game_kind)
+            if (sel_ngc_party_rows[i].sub_mode != 0 &&
+                sel_ngc_party_rows[i].game_kind == mode.game_kind)
                 sel_ngc.row = i;
         break;
     case SEL_GAME_RECORDS:

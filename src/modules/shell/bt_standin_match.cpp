@@ -2,8 +2,8 @@
 // services, the same every run (the effects draw from the game's seeded
 // random numbers). Music: the first track from the start, the second queued
 // to follow it, a pause and a resume of the stream, a fade, a volume, the
-// fade-out at the end of play, then the third under the closing cards. Effects: every spawner and burst mode in turn, with
-// fresh sparks every two seconds. The face board lights its five faces in
+// fade-out at the end of play, then the third under the closing cards. Effects: every spawner and
+// burst mode in turn, with fresh sparks every two seconds. The face board lights its five faces in
 // the game's order, one every two seconds, each dot living 120 ticks.
 #include "modules/shell/bt_standin.h"
 
