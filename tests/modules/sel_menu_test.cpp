@@ -18,7 +18,6 @@
 #include "frontend/rank_record.h"
 #include "frontend/ranking.h"
 #include "frontend/ranking_party_board.h"
-#include "save/memcard.h"
 #include "save/sysdata.h"
 #include "screens/pause.h"
 #include "frontend/sel_mode.h"
@@ -562,12 +561,6 @@ TEST_F(SelMenu, AThreePlayerCompetitionAsksForTheLayoutAndKeepsIt) {
     press(0, PAD_BTN_LEFT);
     press(0, PAD_BTN_START);
     EXPECT_EQ(mode.split_layout, 1);
-    // The card keeps it from now on: the system data's save has started
-    // with the layout in it.
-    EXPECT_TRUE(memcard_is_busy());
-    EXPECT_EQ(sysdata[SYSDATA_SPLIT_LAYOUT_OFFSET], 1);
-    memcard_job_free(&mc_card_state);
-    memcard_init();
     EXPECT_EQ(main_mode_request, MD_GAME);
     EXPECT_EQ(mode.game_kind, GAME_KIND_COMPETITION);
     EXPECT_EQ(mode.player_count, 3);

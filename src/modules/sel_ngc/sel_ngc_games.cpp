@@ -6,8 +6,6 @@
 #include "core/pad/pad.h"
 #include "frontend/sel_mode.h"
 #include "modules/sel_ngc/sel_ngc.h"
-#include "save/memcard.h"
-#include "save/sysdata.h"
 #include "screens/face_icon.h"
 #include "screens/screen_quad.h"
 #include "stage/course.h"
@@ -193,11 +191,9 @@ void sel_ngc_layout_tick() {
     }
     if (!sel_ngc_pressed(PAD_BTN_START | PAD_BTN_A)) return;
     sel_ngc_sound_choose();
-    // The card keeps the layout from now on: the competition's end saves
-    // nothing, so it would wait for some later save. A card busy with
-    // another job leaves it to the next save.
+    // Kept in the system data with the next save: a save started here would
+    // run while the competition's start lays out the heaps anew.
     mode.split_layout = u8(sel_ngc.row);
-    if (!memcard_is_busy()) sysdata_save_start(MC_OPT_QUIET);
     competition();
 }
 
