@@ -31,6 +31,17 @@ constexpr u32 BT_WHITE = 0xffffff;
 constexpr u32 BT_BAR_DARK = 0x100804;
 // The title bar from the left of the title to past the counter.
 constexpr f32 BT_BAR_X = 112, BT_BAR_W = 460, BT_BAR_H = 32;
+// The bar's orange ends (its picture's 4-texel border, stretched) and the
+// gap kept inside them and between the title and the counter.
+constexpr f32 BT_BAR_END = 4.0f * BT_BAR_W / 160.0f, BT_BAR_GAP = 8;
+// The counter ends left of the bar's right end, which the Next plate
+// covers; its two lines at 0.6, where the 24-unit font keeps every stroke.
+constexpr f32 BT_COUNTER_RIGHT = BT_BAR_X + BT_BAR_W - BT_BAR_END - 4;
+constexpr f32 BT_COUNTER_SCALE = 0.6f, BT_COUNTER_W = 40;
+constexpr f32 BT_TITLE_LEFT = BT_BAR_X + BT_BAR_END + BT_BAR_GAP;
+constexpr f32 BT_TITLE_RIGHT = BT_COUNTER_RIGHT - BT_COUNTER_W - BT_BAR_GAP;
+// A rules block's bar is 48 units high; its two lines stand in its middle.
+constexpr f32 BT_BLOCK_H = 48, BT_BLOCK_LINE_H = 12;
 // The turn plates 64 units wide: Back from 12, Next to 628.
 constexpr f32 BT_PLATE_SCALE_X = 2.0f / 3.0f;
 
@@ -40,10 +51,29 @@ const f32 bt_block_y4[] = {112, 194, 276, 358};
 const f32 bt_block_y5[] = {112, 176, 240, 304, 368};
 const f32 bt_block_y6[] = {98, 154, 210, 266, 322, 378};
 // A sixth block in black would hide its black lines: it takes the wheel's brown.
-const u32 bt_block_colours_rules[6] = {0x3761e2, 0x19a871, 0xface19, 0xe2193e, 0x962897, 0x7e421f};
-const u32 bt_block_colours_wheel[6] = {0x7e421f, 0xe2193e, 0xface19, 0x962897, 0x19a871, 0x3761e2};
+// The blue and the red are deep enough for light lines to read on them (4.5
+// to 1 and more, the small letters' soft edges counted in).
+const u32 bt_block_colours_rules[6] = {0x2a4ab8, 0x19a871, 0xface19, 0xa8122c, 0x962897, 0x7e421f};
+const u32 bt_block_colours_wheel[6] = {0x7e421f, 0xa8122c, 0xface19, 0x962897, 0x19a871, 0x2a4ab8};
 // The shift symbols of the wheel pages' blocks 1-4 (0: none).
 const u32 bt_wheel_symbols[2][4] = {{0, 0xd56, 0xd59, 0xd57}, {0xd53, 0xd55, 0xd58, 0xd54}};
+
+// Black or white, whichever reads better on a block of that colour (the
+// bar's fill is 0xf0 of its tint): white on the blue, red, purple and brown
+// blocks, black on the green and yellow ones.
+f32 linear(u8 c) {
+    const f32 v = f32(c) / 255.0f;
+    return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+u32 block_text_colour(u32 rgb) {
+    const f32 fill = 240.0f / 255.0f;
+    const f32 l = 0.2126f * linear(u8(f32(u8(rgb >> 16)) * fill)) +
+                  0.7152f * linear(u8(f32(u8(rgb >> 8)) * fill)) +
+                  0.0722f * linear(u8(f32(u8(rgb)) * fill));
+    const f32 on_black = (l + 0.05f) / 0.05f, on_white = 1.05f / (l + 0.05f);
+    return on_white > on_black ? BT_WHITE : BT_BLACK;
+}
 
 // The page content's transform: zoomed about the centre, then panned.
 struct bt_page_view {
@@ -148,10 +178,11 @@ void rules_blocks(const sprite* s, const bt_page_view& v, const bt_rule_pair* pa
             quad(bt_wheel_symbols[wheel_part][b - 1], v.x(x + 28), v.y(y + 28), d - 0.0004f, v.s,
                  v.s, BT_WHITE, 1.0f);
         const f32 alpha = wheel ? 1.0f : h.block_text_alpha;
-        const f32 second = h.game == 1 ? 16.0f : 21.0f;
+        const f32 second = h.game == 1 ? 17.0f : 22.0f;
+        const f32 first = (BT_BLOCK_H - second - BT_BLOCK_LINE_H) / 2;
         for (s32 l = 0; l < 2; ++l) {
-            text_at(s, v.x(x + 56), v.y(y + (l == 0 ? -1.0f : second)), d - 0.0004f, BT_BLACK,
-                    alpha, 0.5f * v.s, 0.5f * v.s);
+            text_at(s, v.x(x + 56), v.y(y + first + (l == 0 ? 0.0f : second)), d - 0.0004f,
+                    block_text_colour(colour), alpha, 0.5f * v.s, 0.5f * v.s);
             text_draw_fit(pairs[b].lines[lang()][l], 482 * v.s);
         }
     }
@@ -175,17 +206,22 @@ void frame(sprite* s) {
     quad(BT_HOW_TITLE_BAR, BT_BAR_X, bar_y, d - 0.001f, BT_BAR_W / 160.0f, BT_BAR_H / 120.0f,
          BT_WHITE, 1.0f, 0, SPRQ_ANCHOR_LEFT_TOP);
     const s32 kinds = h.game == 0 ? 5 : 4;
+    // The title in the middle of the room between the bar's left end and
+    // the counter, its spacing and its shadow counted in.
     if (h.title_row >= 0 && h.title_row < kinds) {
-        text_at(s, 320, bar_y + 15, d - 0.002f, BT_ORANGE, 1.0f, 1.0f, 1.0f);
+        text_at(s, (BT_TITLE_LEFT + BT_TITLE_RIGHT) / 2, bar_y + 15, d - 0.002f, BT_ORANGE, 1.0f,
+                1.0f, 1.0f);
         text_set_spacing(4);
         text_set_shadow(2, 2, 1.0f);
         text_set_char_spacing(3);
-        text_draw_fit(bt_howto_titles[h.game][h.title_row][lang()], 384);
+        text_draw_fit_spaced(bt_howto_titles[h.game][h.title_row][lang()],
+                             BT_TITLE_RIGHT - BT_TITLE_LEFT - 2);
     }
-    // Light on the dark strip.
-    text_at(s, 550, bar_y + 15, d - 0.002f, BT_WHITE, 1.0f, 0.5f, 0.5f);
-    text_set_spacing(4);
-    text_printf_fit(34, "%d/%d\n%s", h.page + 1, bt_howto_page_counts[h.game],
+    // Light on the dark strip, ending left of the bar's right end.
+    text_at(s, BT_COUNTER_RIGHT, bar_y + 15, d - 0.002f, BT_WHITE, 1.0f, BT_COUNTER_SCALE,
+            BT_COUNTER_SCALE);
+    text_set_spacing(7);
+    text_printf_fit(BT_COUNTER_W, "%d/%d\n%s", h.page + 1, bt_howto_page_counts[h.game],
                     bt_howto_page_words[lang()]);
 
     // The turn plates are narrowed to stand inside the screen and clear of

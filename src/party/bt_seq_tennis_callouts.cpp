@@ -5,6 +5,7 @@
 #include "core/os/language.h"
 #include "party/bt_seq_steps.h"
 #include "party/bt_seq_tennis.h"
+#include "render/bitmap.h"
 
 namespace {
 
@@ -322,11 +323,25 @@ bool step_echo_frame(bt_seq_state_t& s) {
 
 // --- Steps 27 and 28: a title and two words ---------------------------------------
 
+// The two words stand at their places when those keep them apart; longer
+// words (French "DEMI-FINALE" beside "PARTEZ !") share the line evenly about
+// the middle with a gap between them.
+constexpr f32 WORDS_GAP = 24.0f;
+
+void words_spread(s32 first, f32* x1, f32* x2) {
+    const f32 w1 = f32(bitmap_width(u32(BMP_TENNIS) << 8 | u32(first)));
+    const f32 w2 = f32(bitmap_width(u32(BMP_TENNIS) << 8 | 90u));
+    if (*x2 - w2 / 2 - (*x1 + w1 / 2) >= WORDS_GAP) return;
+    const f32 left = 320.0f - (w1 + WORDS_GAP + w2) / 2;
+    *x1 = left + w1 / 2;
+    *x2 = left + w1 + WORDS_GAP + w2 / 2;
+}
+
 void step_words_start(bt_seq_state_t& s) {
     if (!bt_seq_alloc_front(4)) return;
     const s32 pi = s.picture_index;
     const s32 lang = language_index;
-    const bool fr = lang == BT_LANG_FR, latin = lang == BT_LANG_FR || lang == BT_LANG_ES || lang == BT_LANG_IT;
+    const bool fr = lang == BT_LANG_FR;
     sprite* title = bt_seq_slot(s, 0);
     bt_seq_show(s, title, 93);
     bt_seq_set_pos(title, 320.0f, 208.0f);
@@ -338,13 +353,13 @@ void step_words_start(bt_seq_state_t& s) {
     bt_seq_set_align(first, 3);
     bt_seq_set_scale(first, 1.0f, 0.0f);
     f32 x1 = fr ? 190.0f : 208.0f, x2 = fr ? 390.0f : 448.0f, y2 = 212.0f;
-    if (pi == 3 && lang == BT_LANG_DE) {
+    if (pi == 3) {
+        // The champion stands alone: the starting word belongs to the rounds.
         x1 = 320.0f;
         x2 = 320.0f;
         y2 = 999.0f;
-    } else if (pi == 3 && latin) {
-        x1 = 448.0f;
-        x2 = 208.0f;
+    } else {
+        words_spread(s32(words[pi >= 0 && pi <= 3 ? pi : 0]), &x1, &x2);
     }
     bt_seq_set_pos(first, x1, 212.0f);
     sprite* second = bt_seq_slot(s, 2);

@@ -144,6 +144,10 @@ void text_draw_string(const char* s);
 void text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void text_draw_fit(const char* s, f32 width);
 void text_printf_fit(f32 width, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// text_draw_fit with the state's extra spacing between letters counted in:
+// the plain fit measures the letters alone, so a spaced-out title would run
+// past its room.
+void text_draw_fit_spaced(const char* s, f32 width);
 void text_draw_char(s8 code);
 
 // The sprite-font code of a byte (font 9 maps its punctuation; bytes from

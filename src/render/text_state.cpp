@@ -4,6 +4,7 @@
 #include "render/text.h"
 #include "render/text_markup.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -175,6 +176,15 @@ void text_draw_fit(const char* s, f32 width) {
     if (measured > width && measured > 0) text.scale_x *= width / measured;
     text_draw_string(s);
     text.scale_x = saved;
+}
+
+void text_draw_fit_spaced(const char* s, f32 width) {
+    if (!s) {
+        OSReport("String Pointer is NULL!\n");
+        return;
+    }
+    const f32 gaps = text.char_spacing * f32(std::max(font_max_line_chars(s) - 1, 0));
+    text_draw_fit(s, std::max(width - gaps, 1.0f));
 }
 
 void text_printf_fit(f32 width, const char* format, ...) {

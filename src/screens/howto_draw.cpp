@@ -120,14 +120,6 @@ void text_at(f32 x, f32 y, f32 depth, u32 colour, f32 alpha, f32 sx, f32 sy) {
     text_set_pos(x, y);
 }
 
-// Draws s narrowed to stay within width with the text state's spacing
-// between its letters counted in: the plain fitted draw measures the
-// letters alone, so a spaced-out title would run past its room.
-void draw_fit_spaced(const char* s, f32 width) {
-    const f32 gaps = text.char_spacing * f32(std::max(text_max_line_chars(s) - 1, 0));
-    text_draw_fit(s, std::max(width - gaps, 1.0f));
-}
-
 const howto_label* label_by_id(u8 id) {
     for (const howto_label& l : howto_labels)
         if (l.id == id) return &l;
@@ -232,7 +224,7 @@ void howto_page_draw(sprite* s) {
         text_set_align(3);
         text_set_shadow(2, 2, open);
         text_set_char_spacing(3.0f);
-        draw_fit_spaced(t.rows[howto.title_row][lang()], 384.0f);
+        text_draw_fit_spaced(t.rows[howto.title_row][lang()], 384.0f);
     }
     if (howto.page_count > 0) {
         s32 shown, of;

@@ -10,8 +10,10 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -347,3 +349,248 @@ TEST(PartyBtEndToEnd, BaseballsWheelPanelStandsClearOfTheTeamTags) {
 }
 
 } // namespace
+
+namespace {
+
+// The party list's road with no card: PARTY GAMES, then `downs` rows down
+// (2 tennis, 3 baseball) and A.
+std::string party_game_road(int downs) {
+    std::string pads = e2e::road::to_the_selection_menu();
+    for (int i = 0; i < 3; ++i)
+        pads += std::to_string(after_demo(214 + 4 * i)) + " 0 down\n+2 0\n";
+    pads += std::to_string(after_demo(230)) + " 0 cross\n+2 0\n";
+    for (int i = 0; i < downs; ++i)
+        pads += std::to_string(after_demo(250 + 6 * i)) + " 0 down\n+2 0\n";
+    pads += std::to_string(after_demo(270)) + " 0 cross\n+2 0\n";
+    return pads;
+}
+
+struct bt_heard {
+    e2e::wav_audio audio;
+    int match = 0; // the match's first tick
+    std::unique_ptr<test_support::temp_dir> dir;
+    std::string shots;
+};
+
+// The road's match starts at this tick (the game is linked the tick before).
+constexpr int BT_MATCH_TICK = 412;
+
+// The frame holding the picture of `t` ticks into the match.
+int bt_match_frame(int t) {
+    return int(e2e::road::frame_of(unsigned(BT_MATCH_TICK + t)));
+}
+
+// Plays the game of that row to its end in a language and records it, with
+// pictures of the frames asked for.
+bt_heard bt_play_heard(int downs, const char* init, int match_seconds, const char* language,
+                       const std::vector<int>& shot_frames = {}) {
+    bt_heard h;
+    h.dir = std::make_unique<test_support::temp_dir>();
+    const std::string dir = h.dir->path().string();
+    const std::string script = e2e::write_script(dir, party_game_road(downs));
+    const std::string wav = dir + "/bt.wav";
+    h.shots = dir + "/shots";
+    std::string frames_asked;
+    for (int f : shot_frames)
+        frames_asked += (frames_asked.empty() ? "" : ",") + std::to_string(f);
+    const int frames = e2e::road::frame_after_demo(300 + 50 * match_seconds);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " +
+        std::string(language) + " --frames " + std::to_string(frames) + " --trace-modes --input " +
+        script + " --audio-out " + wav +
+        (frames_asked.empty() ? "" : " --shots " + h.shots + " --shot-frames " + frames_asked));
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    for (const mode_change& c : e2e::trace_of(r.output))
+        if (c.sub_mode == init && h.match == 0) h.match = int(c.tick) + 1;
+    EXPECT_EQ(h.match, BT_MATCH_TICK) << r.output;
+    h.audio = e2e::read_wav(wav);
+    return h;
+}
+
+// Half a second's windows in [from, to) ticks after the match's start that
+// are quieter than `floor`, except those the match's own pause of the stream
+// (its ninth second, heard until a little after its tenth) covers.
+std::vector<int> bt_quiet_windows(const bt_heard& h, int from, int to, f64 floor) {
+    constexpr int PAUSED_FROM = 450, PAUSED_TO = 530;
+    std::vector<int> quiet;
+    for (int t = from; t + 25 <= to; t += 25) {
+        if (t + 25 > PAUSED_FROM && t < PAUSED_TO) continue;
+        const size_t a = bt_audio_at(h.match + t), b = bt_audio_at(h.match + t + 25);
+        if (h.audio.level(a, b) < floor) quiet.push_back(t);
+    }
+    return quiet;
+}
+
+// The tunes are steady notes of a few hundred hertz: what changes fast from
+// one sample to the next is the rest, the spoken calls above all. The
+// loudest fifth of a second of the left channel's differences in [from, to)
+// ticks after the match's start.
+f64 bt_fast_level(const bt_heard& h, int from, int to) {
+    f64 loudest = 0;
+    for (int t = from; t + 10 <= to; t += 10) {
+        const size_t a = bt_audio_at(h.match + t), b = bt_audio_at(h.match + t + 10);
+        f64 sum = 0;
+        for (size_t i = a + 1; i < b && i < h.audio.frames(); ++i) {
+            const f64 d = f64(h.audio.pcm[2 * i]) - f64(h.audio.pcm[2 * (i - 1)]);
+            sum += d * d;
+        }
+        loudest = std::max(loudest, std::sqrt(sum / f64(b - a)));
+    }
+    return loudest;
+}
+
+// A spoken call at `call` ticks after the match's start stands out of the
+// tune as heard alone over [quiet_from, quiet_to) (the steady tune never
+// rises above its own loudest pulse).
+void bt_expect_call(const bt_heard& h, int call, int quiet_from, int quiet_to, const char* what) {
+    const f64 tune = bt_fast_level(h, quiet_from, quiet_to);
+    EXPECT_GT(tune, 100.0) << what;
+    EXPECT_GT(bt_fast_level(h, call, call + 60), tune * 1.1) << what;
+}
+
+std::string ticks_text(const std::vector<int>& ticks) {
+    std::string s;
+    for (int t : ticks)
+        s += std::to_string(t) + " ";
+    return s;
+}
+
+// Ticks after the match's start (50 a second): play's music ends at 22 s
+// (1100) with a 32-tick fade, the closing tune follows from about 1135.
+constexpr int BT_PLAY_END = 1100;
+constexpr int BT_CLOSING_FROM = 1160;
+constexpr f64 BT_HEARD_LEVEL = 300.0;
+
+} // namespace
+
+// Tennis from the menu's party games to the champion: every half second of
+// the match is heard (play's two tracks, then from the next games' boards
+// through PLAY!, the tournament's titles and the champion the closing tune,
+// 659 Hz, which neither play track has), and the titles' spoken calls stand
+// out over the tune. In English and French (the calls are spoken in the
+// game's language).
+//
+// The same runs' tournament cards: the semifinal's two words apart (French
+// "DEMI-FINALE" beside "PARTEZ !" touched) and the champion's card with the
+// champion alone (the rounds' "GO!" beside it), one blue plate in the middle.
+// The plates' columns on the words' row, as runs of x.
+std::vector<std::pair<int, int>> bt_plate_runs(const std::string& shots, int frame) {
+    unsigned w = 0, hgt = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &hgt);
+    std::vector<std::pair<int, int>> runs;
+    if (rgba.empty()) return runs;
+    for (unsigned x = 0; x < w; ++x) {
+        int blue = 0;
+        for (unsigned y = 220; y < 256; ++y) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (title_blue(p[0], p[1], p[2])) ++blue;
+        }
+        if (blue < 6) continue;
+        if (!runs.empty() && runs.back().second == int(x) - 1)
+            runs.back().second = int(x);
+        else
+            runs.push_back({int(x), int(x)});
+    }
+    return runs;
+}
+
+TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
+    constexpr int TENNIS_TICKS = 1755;
+    // The semifinal's words stand from 30.9 s, the champion's from 33.7 s.
+    const int semifinal = bt_match_frame(1545), champion = bt_match_frame(1685);
+    for (const char* language : {"en", "fr"}) {
+        const bt_heard h =
+            bt_play_heard(2, "SMD_MINI_TENNIS_INIT", 36, language, {semifinal, champion});
+        const auto words = bt_plate_runs(h.shots, semifinal);
+        ASSERT_EQ(words.size(), 2u) << language;
+        EXPECT_GE(words[1].first - words[0].second, 16) << language;
+        const auto alone = bt_plate_runs(h.shots, champion);
+        ASSERT_EQ(alone.size(), 1u) << language;
+        EXPECT_NEAR((alone[0].first + alone[0].second) / 2, 320, 8) << language;
+        ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + TENNIS_TICKS)) << language;
+        EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, TENNIS_TICKS - 50, BT_HEARD_LEVEL)), "")
+            << language;
+        const size_t closing_from = bt_audio_at(h.match + BT_CLOSING_FROM);
+        const size_t closing_to = bt_audio_at(h.match + TENNIS_TICKS - 50);
+        EXPECT_GT(h.audio.tone(closing_from, closing_to, 659.25), 1000.0) << language;
+        EXPECT_LT(h.audio.tone(closing_from, closing_to, 587.33), 100.0) << language;
+        EXPECT_LT(h.audio.tone(closing_from, closing_to, 440.0), 100.0) << language;
+        // PLAY! (26.0 s), ROUND 1 (28.8 s), CHAMPION (33.0 s) over the tune
+        // heard alone before the first.
+        const std::string lang = language;
+        bt_expect_call(h, 1300, 1170, 1290, (lang + " PLAY!").c_str());
+        bt_expect_call(h, 1440, 1170, 1290, (lang + " ROUND 1").c_str());
+        bt_expect_call(h, 1650, 1170, 1290, (lang + " CHAMPION").c_str());
+    }
+}
+
+// Baseball from the menu's party games to its verdict: every half second is
+// heard, the closing tune (349 Hz) under the status board, the last out, the
+// game set, the result and the verdict, and the spoken result and verdict
+// stand out over it.
+// The closing tune alone: after the game set's sounds, before the result.
+constexpr int BBL_TUNE_ALONE_FROM = 2030, BBL_TUNE_ALONE_TO = 2100;
+
+// Lit columns of a box of a frame, as runs of x.
+std::vector<std::pair<int, int>> bt_lit_runs(const std::string& shots, int frame, int x0, int y0,
+                                             int x1, int y1, bool (*lit_pixel)(u8, u8, u8)) {
+    unsigned w = 0, hgt = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &hgt);
+    std::vector<std::pair<int, int>> runs;
+    if (rgba.empty()) return runs;
+    for (int x = x0; x < x1; ++x) {
+        bool any = false;
+        for (int y = y0; y < y1 && !any; ++y) {
+            const u8* p = &rgba[(size_t(y) * w + size_t(x)) * 4];
+            any = lit_pixel(p[0], p[1], p[2]);
+        }
+        if (!any) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+bool bbl_tag_red(u8 r, u8 g, u8 b) {
+    return r > 140 && g < 80 && b < 80;
+}
+
+// In Italian, whose call-outs are the longest: the same run's pictures.
+// The line score's team plates (their left edges from x 42) stand clear of
+// the count board's letters B and S left of them (2.7 s, "BALL" over the
+// line score); the home run's and the triple's call-outs in the middle end
+// left of the status board's red "1P" tag (29.9 s, 38.7 s).
+TEST(PartyBtEndToEnd, BaseballIsHeardInEveryPhase) {
+    constexpr int BASEBALL_TICKS = 2525;
+    const int line_score = bt_match_frame(135), home_run = bt_match_frame(1495),
+              triple = bt_match_frame(1935);
+    const bt_heard h =
+        bt_play_heard(3, "SMD_MINI_BASEBALL_INIT", 51, "it", {line_score, home_run, triple});
+    // The letters' column and the plates' columns, with a gap between.
+    const auto count_side =
+        bt_lit_runs(h.shots, line_score, 0, 372, 130, 424, [](u8 r, u8 g, u8 b) {
+            return std::max({r, g, b}) > 100;
+        });
+    ASSERT_GE(count_side.size(), 2u);
+    EXPECT_LT(count_side[0].second, 42);
+    EXPECT_GE(count_side[1].first - count_side[0].second, 3);
+    for (int frame : {home_run, triple}) {
+        const auto tag = bt_lit_runs(h.shots, frame, 400, 360, 640, 400, bbl_tag_red);
+        const auto call = bt_lit_runs(h.shots, frame, 0, 360, 640, 410, bbl_yellow);
+        ASSERT_FALSE(tag.empty()) << frame;
+        ASSERT_FALSE(call.empty()) << frame;
+        EXPECT_GE(tag.front().first - call.back().second, 6) << frame;
+    }
+    ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + BASEBALL_TICKS));
+    EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, BASEBALL_TICKS - 50, BT_HEARD_LEVEL)), "");
+    const size_t closing_from = bt_audio_at(h.match + BT_CLOSING_FROM);
+    const size_t closing_to = bt_audio_at(h.match + BASEBALL_TICKS - 50);
+    EXPECT_GT(h.audio.tone(closing_from, closing_to, 349.23), 1000.0);
+    EXPECT_LT(h.audio.tone(closing_from, closing_to, 523.25), 100.0);
+    EXPECT_LT(h.audio.tone(closing_from, closing_to, 392.0), 100.0);
+    // The result (44.6 s) and the verdict (46.5 s).
+    bt_expect_call(h, 2230, BBL_TUNE_ALONE_FROM, BBL_TUNE_ALONE_TO, "RESULT");
+    bt_expect_call(h, 2325, BBL_TUNE_ALONE_FROM, BBL_TUNE_ALONE_TO, "WINS!");
+}

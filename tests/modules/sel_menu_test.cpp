@@ -699,3 +699,28 @@ TEST(SelMenuTexts, EveryRowAndPromptInTheSixLanguages) {
 }
 
 } // namespace
+
+// Back from a party game the party list stands on the game left; from any
+// other game (or one the list cannot start) on its first row.
+TEST_F(SelMenu, ThePartyListStandsOnThePartyGameLeft) {
+    const struct {
+        s32 game_kind;
+        s32 row;
+    } cases[] = {
+        {GAME_KIND_GOLF, 1}, {GAME_KIND_TENNIS, 2},    {GAME_KIND_BASEBALL, 3},
+        {GAME_KIND_RACE, 0}, {GAME_KIND_CHALLENGE, 0}, {GAME_KIND_BILLIARDS, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        mode.game_kind = c.game_kind;
+        enter();
+        for (int i = 0; i < 3; ++i)
+            press(0, PAD_BTN_DOWN);
+        press(0, PAD_BTN_A);
+        ASSERT_EQ(sel_ngc.screen, SEL_SCREEN_PARTY) << c.game_kind;
+        EXPECT_EQ(sel_ngc.row, c.row) << c.game_kind;
+        EXPECT_EQ(sel_ngc_party_rows[sel_ngc.row].game_kind, c.row ? c.game_kind : GAME_KIND_RACE);
+        linked->epilog();
+        linked = nullptr;
+    }
+}

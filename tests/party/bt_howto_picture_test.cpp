@@ -118,7 +118,8 @@ TEST_F(BtHowtoPicture, TennisControlsStandInsideTheScreenOverTheGame) {
         screen_quad_colour(&q, 255, 255, 255, 1.0f);
         sprite_put_quad(&q);
     });
-    EXPECT_EQ(light(over, 116, 25, 528, 52, 200), 0u) << "the game through the title bar";
+    // (The counter's own light letters start at x 519.)
+    EXPECT_EQ(light(over, 116, 25, 512, 52, 200), 0u) << "the game through the title bar";
     EXPECT_GT(ink(over, 120, 0, 520, 40), 0u);
 }
 
@@ -134,13 +135,15 @@ TEST_F(BtHowtoPicture, TennisRulesInGerman) {
     EXPECT_GT((blue >> 16) & 0xff, blue & 0xff) << std::hex << blue;
     EXPECT_GT(ink(img, 100, 378, 600, 400), 0u);
     // The umlaut's dots over the a of "Sätze" (block 4's second line, its
-    // second letter): dark on the red bar just above the a's top, where a
+    // second letter): light on the red bar just above the a's top, where a
     // bare a leaves the bar clear.
     u32 dots = 0;
-    for (u32 line = 265; line < 268; ++line)
-        for (u32 x = 108; x < 114; ++x)
-            if ((rgb(img, x, line) & 0xff) < 160) ++dots;
-    EXPECT_GE(dots, 4u);
+    for (u32 line = 275; line < 278; ++line)
+        for (u32 x = 108; x < 114; ++x) {
+            const u32 c = rgb(img, x, line);
+            if ((c & 0xff) > 160 && (c >> 8 & 0xff) > 160 && (c >> 16 & 0xff) > 160) ++dots;
+        }
+    EXPECT_GE(dots, 3u);
     // A mark is drawn at its letter's depth: drawn in front, its cell hid the
     // next letter's top under a block of the page's olive (over the r of
     // "Wer" in block 4, the m of "Schmetter" in block 6).

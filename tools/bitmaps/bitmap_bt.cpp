@@ -13,13 +13,17 @@ constexpr u32 BT_WHITE = 0xffffffff;
 constexpr u32 BT_INK = 0xff101018;
 
 enum bt_plate_style : u8 {
-    CALL,   // a call-out: large yellow letters with a dark edge, no box
-    TITLE,  // white letters on a blue box
-    PLATE,  // small white letters on a box of the entry's colour
-    TAG,    // a plate narrow enough to stand beside a column of score digits
-    NAME,   // white letters with a dark edge
-    SIDE,   // a side call-out's word: a name set to land on the call-out's box
-    VERDICT // large white letters on a red box
+    CALL,     // a call-out: large yellow letters with a dark edge, no box
+    LOW_CALL, // a baseball call-out in the bottom middle: narrow enough to
+              // stay clear of the status board's tags on its right
+    TITLE,    // white letters on a blue box
+    PLATE,    // small white letters on a box of the entry's colour
+    TAG,      // a plate narrow enough to stand beside a column of score digits
+    LABEL,    // a team's plate of the line score: narrow enough to keep clear of
+              // the count board's letters, which stand left of it
+    NAME,     // white letters with a dark edge
+    SIDE,     // a side call-out's word: a name set to land on the call-out's box
+    VERDICT   // large white letters on a red box
 };
 
 struct bt_plate_text {
@@ -33,11 +37,14 @@ struct bt_plate_text {
 u32 bt_text_size(bt_plate_style style) {
     switch (style) {
     case CALL:
+    case LOW_CALL:
         return 40;
     case TITLE:
         return 30;
     case PLATE:
         return 18;
+    case LABEL:
+        return 14;
     case TAG:
         return 13;
     case NAME:
@@ -63,12 +70,18 @@ void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::u32s
 // that in every language they land on the box, and keeps them within it.
 constexpr s32 BT_SIDE_BOX_Y = 410, BT_SIDE_WORD_ROOM = 176;
 constexpr s32 bt_side_word_y[6] = {394, 394, 410, 428, 428, 394};
+// The baseball call-outs stand in the middle at x 320 while the status
+// board's tags stand from x 455: their letters keep within 216 (the picture
+// within 240, to x 440).
+constexpr s32 BT_LOW_CALL_ROOM = 216;
 
 art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
     const char* word = p.words[column] ? p.words[column] : p.words[0];
     const std::u32string text = art_utf8(word);
     // Long words get smaller letters: a plate stays within a 512-texel texture.
-    const s32 room = p.style == SIDE ? BT_SIDE_WORD_ROOM : 480;
+    const s32 room = p.style == SIDE       ? BT_SIDE_WORD_ROOM
+                     : p.style == LOW_CALL ? BT_LOW_CALL_ROOM
+                                           : 480;
     u32 size = bt_text_size(p.style);
     s32 w = art_text_width(ART_SANS_BOLD, size, text);
     while (w > room && size > 12) {
@@ -76,7 +89,7 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
         w = art_text_width(ART_SANS_BOLD, size, text);
     }
     const s32 shift = p.style == SIDE ? BT_SIDE_BOX_Y - bt_side_word_y[column] : 0;
-    const s32 pad = p.style == TAG ? 4 : p.style == PLATE ? 8 : 12;
+    const s32 pad = p.style == LABEL ? 3 : p.style == TAG ? 4 : p.style == PLATE ? 8 : 12;
     const s32 width = w + 2 * pad, height = s32(size) * 3 / 2 + 4 + 2 * std::abs(shift);
     art_canvas c(u32(width), u32(height), 0);
     const s32 baseline = height / 2 + s32(size) * 2 / 5 + shift;
@@ -93,10 +106,12 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
         break;
     case PLATE:
     case TAG:
+    case LABEL:
         c.frame(0, 0, width, height, 2, 0xfff8f8f8, p.colour);
         art_text(c, ART_SANS_BOLD, size, pad, baseline, text, BT_WHITE);
         break;
     case CALL:
+    case LOW_CALL:
         bt_edged_text(c, size, pad, baseline, text, 0xffffe040);
         break;
     default:
@@ -356,10 +371,10 @@ const bt_plate_text bt_tennis_texts[] = {
 
 const bt_plate_text bt_bbl_texts[] = {
     {0, NAME, 0, {"GOOD GAME!", "GUTES SPIEL!", "BEAU MATCH !", "¡BUEN PARTIDO!", "BELLA PARTITA!", "ナイスゲーム！"}},
-    {1, CALL, 0, {"SINGLE!", "EINFACH!", "SIMPLE !", "¡SENCILLO!", "SINGOLO!", "ヒット！"}},
-    {2, CALL, 0, {"DOUBLE!", "ZWEIFACH!", "DOUBLE !", "¡DOBLE!", "DOPPIO!", "ツーベース！"}},
-    {3, CALL, 0, {"TRIPLE!", "DREIFACH!", "TRIPLE !", "¡TRIPLE!", "TRIPLO!", "スリーベース！"}},
-    {4, CALL, 0, {"WALK!", "FREILAUF!", "BUT SUR BALLES !", "¡BASE POR BOLAS!", "BASE SU BALLE!", "フォアボール！"}},
+    {1, LOW_CALL, 0, {"SINGLE!", "EINFACH!", "SIMPLE !", "¡SENCILLO!", "SINGOLO!", "ヒット！"}},
+    {2, LOW_CALL, 0, {"DOUBLE!", "ZWEIFACH!", "DOUBLE !", "¡DOBLE!", "DOPPIO!", "ツーベース！"}},
+    {3, LOW_CALL, 0, {"TRIPLE!", "DREIFACH!", "TRIPLE !", "¡TRIPLE!", "TRIPLO!", "スリーベース！"}},
+    {4, LOW_CALL, 0, {"WALK!", "FREILAUF!", "BUT SUR BALLES !", "¡BASE POR BOLAS!", "BASE SU BALLE!", "フォアボール！"}},
     // Japanese turns the game-set call-out into this word.
     {6, CALL, 0, {"THE END", nullptr, nullptr, nullptr, nullptr, "試合終了"}},
     {7, VERDICT, 0, {"COM"}},
@@ -369,9 +384,9 @@ const bt_plate_text bt_bbl_texts[] = {
     {13, TAG, BT_BLUE, {"2P"}},
     {28, TAG, BT_GREY, {"COM"}},
     {68, NAME, 0, {"-"}},
-    {69, PLATE, BT_RED, {"1P"}},
-    {70, PLATE, BT_BLUE, {"2P"}},
-    {73, PLATE, BT_GREY, {"COM"}},
+    {69, LABEL, BT_RED, {"1P"}},
+    {70, LABEL, BT_BLUE, {"2P"}},
+    {73, LABEL, BT_GREY, {"COM"}},
     {79, CALL, 0, {"PLAY BALL!", "SPIEL LOS!", "AU JEU !", "¡A JUGAR!", "SI GIOCA!", "プレイボール！"}},
     {80, CALL, 0, {"VS"}},
     {91, NAME, 0, {"X"}},
@@ -389,10 +404,10 @@ const bt_plate_text bt_bbl_texts[] = {
     {118, CALL, 0, {"BALL", "BALL", "BALLE", "BOLA", "BALL", "ボール"}},
     {119, VERDICT, 0, {"DEFEAT", "NIEDERLAGE", "DÉFAITE", "DERROTA", "SCONFITTA", "負け"}},
     {121, CALL, 0, {"CHANGE!", "WECHSEL!", "CHANGEMENT !", "¡CAMBIO!", "CAMBIO!", "チェンジ！"}},
-    {122, CALL, 0, {"HOME RUN!", "HOMERUN!", "CIRCUIT !", "¡JONRÓN!", "FUORICAMPO!", "ホームラン！"}},
+    {122, LOW_CALL, 0, {"HOME RUN!", "HOMERUN!", "CIRCUIT !", "¡JONRÓN!", "FUORICAMPO!", "ホームラン！"}},
     // Japanese's picture of four balls.
-    {123, CALL, 0, {"WALK!", nullptr, nullptr, nullptr, nullptr, "フォアボール！"}},
-    {124, CALL, 0, {"WHEEL CHANCE!", "GLÜCKSRAD!", "LA ROUE !", "¡RULETA!", "LA RUOTA!", "ルーレットチャンス！"}},
+    {123, LOW_CALL, 0, {"WALK!", nullptr, nullptr, nullptr, nullptr, "フォアボール！"}},
+    {124, LOW_CALL, 0, {"WHEEL CHANCE!", "GLÜCKSRAD!", "LA ROUE !", "¡RULETA!", "LA RUOTA!", "ルーレットチャンス！"}},
     {125, VERDICT, 0, {"VICTORY", "SIEG", "VICTOIRE", "VICTORIA", "VITTORIA", "勝利"}},
     {126, CALL, 0, {"OUT!", "AUS!", "RETRAIT !", "¡OUT!", "ELIMINATO!", "アウト！"}},
     {136, CALL, 0, {"STRIKE!", "STRIKE!", "PRISE !", "¡STRIKE!", "STRIKE!", "ストライク！"}},

@@ -1,5 +1,5 @@
 // What the baseball and tennis games load besides their sound sets: the
-// pack "sndadp" with two streamed tracks per game, and the pack "tennis"
+// pack "sndadp" with three streamed tracks per game, and the pack "tennis"
 // with the party effect set. The tracks are our own: a steady note pulsing
 // four times a second, a different note per track, so that a recording
 // tells which one plays.
@@ -23,12 +23,15 @@ struct party_track {
     u32 seconds;
 };
 
-// Each game's first track plays for eight seconds, then the second follows.
+// Each game's first track plays for eight seconds, then the second follows;
+// the third carries the closing cards and results to the game's end.
 const party_track party_tracks[] = {
     {"bbl_play", 392.0, 8},
     {"bbl_inning", 523.25, 20},
+    {"bbl_final", 349.23, 32},
     {"ten_play", 440.0, 8},
     {"ten_set", 587.33, 20},
+    {"ten_final", 659.25, 16},
 };
 
 std::vector<u8> party_track_file(const party_track& t) {

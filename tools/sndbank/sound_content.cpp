@@ -63,6 +63,21 @@ const char* const words[LANGUAGES][SOUND_WORDS] = {
      "nove"},
 };
 
+// What the tennis and baseball stand-ins call out over their titles and
+// results, in the words their pictures show.
+const char* const calls[LANGUAGES][SOUND_CALLS] = {
+    {"play", "round one", "semifinal", "final", "champion", "game and set", "result",
+     "player one wins"},
+    {"los", "Runde eins", "Halbfinale", "Finale", "Meister", "Spiel und Satz", "Ergebnis",
+     "Spieler eins gewinnt"},
+    {"jouez", "tour un", "demi-finale", "finale", "champion", "jeu et set", "résultat",
+     "joueur un gagne"},
+    {"a jugar", "ronda uno", "semifinal", "final", "campeón", "juego y set", "resultado",
+     "gana el jugador uno"},
+    {"gioca", "turno uno", "semifinale", "finale", "campione", "gioco e set", "risultato",
+     "vince il giocatore uno"},
+};
+
 const char* const voices[LANGUAGES] = {"en", "de", "fr-fr", "es", "it"};
 const char* const suffixes[LANGUAGES] = {"", "_g", "_f", "_s", "_i"};
 
@@ -169,20 +184,24 @@ const std::vector<sound_group_desc>& sound_content_groups() {
 
 const std::vector<sound_group_desc>& sound_content_party_sets() {
     // The pause menu's cursor, opening, confirm and page sounds are 107-110
-    // (baseball) and 146-149 (tennis); the rest are the match's calls.
+    // (baseball) and 146-149 (tennis); the rest are the match's calls: the
+    // count board's ball (5) and out (7) among them, and the spoken ones
+    // over the titles and results (tennis 103-108, baseball 19-20).
     static const std::vector<sound_group_desc> sets = {
         {-1,
          "bbl",
          0,
          120,
-         {{0, false, false, SOUND_BLIP, 660},     {1, false, false, SOUND_TICK, 1500},
-          {2, false, false, SOUND_TICK, 1100},    {4, false, false, SOUND_BOUNCE, 2},
-          {6, false, false, SOUND_BEEP, 700},     {9, false, false, SOUND_BOUNCE, 0},
-          {11, false, false, SOUND_BLIP, 523},    {13, false, false, SOUND_BLIP, 784},
-          {14, false, false, SOUND_CHIRP, 1500},  {16, false, false, SOUND_BEEP, 880},
-          {17, false, false, SOUND_TICK, 900},    {18, false, false, SOUND_BLIP, 392},
-          {75, false, false, SOUND_BEEP, 600},    {107, false, false, SOUND_TICK, 1800},
-          {108, false, false, SOUND_BLIP, 880},   {109, false, false, SOUND_BLIP, 1320},
+         {{0, false, false, SOUND_BLIP, 660},    {1, false, false, SOUND_TICK, 1500},
+          {2, false, false, SOUND_TICK, 1100},   {4, false, false, SOUND_BOUNCE, 2},
+          {5, false, false, SOUND_BLIP, 587},    {6, false, false, SOUND_BEEP, 700},
+          {7, false, false, SOUND_BEEP, 330},    {9, false, false, SOUND_BOUNCE, 0},
+          {11, false, false, SOUND_BLIP, 523},   {13, false, false, SOUND_BLIP, 784},
+          {14, false, false, SOUND_CHIRP, 1500}, {16, false, false, SOUND_BEEP, 880},
+          {17, false, false, SOUND_TICK, 900},   {18, false, false, SOUND_BLIP, 392},
+          {19, false, false, SOUND_CALL, 6},     {20, false, false, SOUND_CALL, 7},
+          {75, false, false, SOUND_BEEP, 600},   {107, false, false, SOUND_TICK, 1800},
+          {108, false, false, SOUND_BLIP, 880},  {109, false, false, SOUND_BLIP, 1320},
           {110, false, false, SOUND_BLIP, 440}}},
         {-1,
          "ten",
@@ -191,6 +210,12 @@ const std::vector<sound_group_desc>& sound_content_party_sets() {
          {{100, true, false, SOUND_BOUNCE, 1},
           {101, true, false, SOUND_TICK, 2400},
           {102, true, false, SOUND_BOUNCE, 2},
+          {103, false, false, SOUND_CALL, 0},
+          {104, false, false, SOUND_CALL, 1},
+          {105, false, false, SOUND_CALL, 2},
+          {106, false, false, SOUND_CALL, 3},
+          {107, false, false, SOUND_CALL, 4},
+          {108, false, false, SOUND_CALL, 5},
           {146, false, false, SOUND_TICK, 2000},
           {147, false, false, SOUND_BLIP, 990},
           {148, false, false, SOUND_BLIP, 1480},
@@ -207,6 +232,11 @@ u16 sound_content_word_id(u32 word) {
 const char* sound_content_word(u32 word, s32 language) {
     if (word >= SOUND_WORDS) return "";
     return words[language >= 0 && language < s32(LANGUAGES) ? language : 0][word];
+}
+
+const char* sound_content_call(u32 call, s32 language) {
+    if (call >= SOUND_CALLS) return "";
+    return calls[language >= 0 && language < s32(LANGUAGES) ? language : 0][call];
 }
 
 const char* sound_content_voice(s32 language) {
@@ -257,6 +287,8 @@ bool sound_content_make(const sound_effect_desc& e, s32 language, u32* rate,
     }
     case SOUND_WORD:
         return speak(sound_content_word(e.param, language), language, rate, pcm, why);
+    case SOUND_CALL:
+        return speak(sound_content_call(e.param, language), language, rate, pcm, why);
     }
     return *why = "an unknown kind of sound", false;
 }
@@ -280,7 +312,7 @@ bool sound_content_files(const sound_group_desc& g, std::vector<sound_file>* snd
             lines.push_back({index, s32(server.size()), -1, e.looping ? 1 : 0});
         } else {
             collected.push_back(&e);
-            has_words = has_words || e.make == SOUND_WORD;
+            has_words = has_words || e.make == SOUND_WORD || e.make == SOUND_CALL;
             lines.push_back({index, 0, s32(collected.size()), e.looping ? 1 : 0});
         }
     }

@@ -10,13 +10,14 @@
 #include <vector>
 
 enum sound_make : u8 {
-    SOUND_BLIP,    // a short sine tone (param: Hz)
-    SOUND_TICK,    // a short square click (param: Hz)
-    SOUND_BOUNCE,  // a low thump: a falling pair of tones with a little noise
-    SOUND_ROLL,    // a looping layer of filtered noise (param: cutoff Hz)
-    SOUND_BEEP,    // a timer beep, square (param: Hz)
-    SOUND_CHIRP,   // a cry as a bird-like chirp (param: Hz)
-    SOUND_WORD,    // a narrator word (param: its index in the word list)
+    SOUND_BLIP,   // a short sine tone (param: Hz)
+    SOUND_TICK,   // a short square click (param: Hz)
+    SOUND_BOUNCE, // a low thump: a falling pair of tones with a little noise
+    SOUND_ROLL,   // a looping layer of filtered noise (param: cutoff Hz)
+    SOUND_BEEP,   // a timer beep, square (param: Hz)
+    SOUND_CHIRP,  // a cry as a bird-like chirp (param: Hz)
+    SOUND_WORD,   // a narrator word (param: its index in the word list)
+    SOUND_CALL,   // a party game's spoken call (param: its index in the call list)
 };
 
 struct sound_effect_desc {
@@ -48,6 +49,10 @@ const std::vector<sound_group_desc>& sound_content_party_sets();
 // 4 Italian).
 constexpr u32 SOUND_WORDS = 18;
 const char* sound_content_word(u32 word, s32 language);
+// The party games' spoken calls (the words of their call-outs and titles),
+// by language as the words are.
+constexpr u32 SOUND_CALLS = 8;
+const char* sound_content_call(u32 call, s32 language);
 // The effect id that speaks a word: 200-208 and 210-218.
 u16 sound_content_word_id(u32 word);
 // The espeak-ng voice of a collection's language.

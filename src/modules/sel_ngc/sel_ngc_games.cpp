@@ -90,6 +90,11 @@ void choose(s32 game) {
         break;
     case SEL_GAME_PARTY:
         sel_ngc_go(SEL_SCREEN_PARTY);
+        // Back from a party game the list stands on the game just left.
+        for (s32 i = 0; i < SEL_NGC_PARTY_ROWS; ++i)
+            if (sel_ngc_party_rows[i].sub_mode != 0 &&
+                sel_ngc_party_rows[i].game_kind == mode.game_kind)
+                sel_ngc.row = i;
         break;
     case SEL_GAME_RECORDS:
         sel_ngc_records_enter();
@@ -186,7 +191,8 @@ void sel_ngc_layout_tick() {
     }
     if (!sel_ngc_pressed(PAD_BTN_START | PAD_BTN_A)) return;
     sel_ngc_sound_choose();
-    // Kept in the system data with the next save.
+    // Kept in the system data with the next save: a save started here would
+    // run while the competition's start lays out the heaps anew.
     mode.split_layout = u8(sel_ngc.row);
     competition();
 }

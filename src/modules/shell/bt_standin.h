@@ -13,7 +13,7 @@ struct bt_standin_desc {
     s32 game;              // 0 baseball, 1 tennis
     const char* sound_set; // "bbl", "ten"
     bool game_language;    // the collection by the game's language, else the console's
-    const char* tracks[2];
+    const char* tracks[3]; // the match's two, then the closing cards'
     s32 (*pause_update)();
     void (*release)();       // the sound set's release
     s32 (*play_mode)();      // baseball's play-mode hook; null for tennis

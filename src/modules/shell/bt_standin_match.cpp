@@ -1,9 +1,9 @@
 // The stand-in's match: a fixed timeline of calls into the resident party
 // services, the same every run (the effects draw from the game's seeded
 // random numbers). Music: the first track from the start, the second queued
-// to follow it, a pause and a resume of the stream, a fade, a volume and the
-// fade-out at the end. Effects: every spawner and burst mode in turn, with
-// fresh sparks every two seconds. The face board lights its five faces in
+// to follow it, a pause and a resume of the stream, a fade, a volume, the
+// fade-out at the end of play, then the third under the closing cards. Effects: every spawner and
+// burst mode in turn, with fresh sparks every two seconds. The face board lights its five faces in
 // the game's order, one every two seconds, each dot living 120 ticks.
 #include "modules/shell/bt_standin.h"
 
@@ -98,7 +98,13 @@ void music(const bt_standin_desc& d, s32 t) {
     if (t == match_at(11.0f)) bt_snd_fade(96, match_at(1.0f));
     if (t == match_at(14.0f)) bt_snd_volume(200);
     if (t == match_at(15.0f)) bt_snd_fade(255, match_at(0.5f));
-    if (t == match_at(22.0f)) bt_snd_stop();
+    // Play is over: its music fades out and the closing cards' tune follows
+    // to the end, where it fades out in turn.
+    if (t == match_at(22.0f)) {
+        bt_snd_stop();
+        bt_snd_queue(2);
+    }
+    if (t == bt_standin_match_ticks(d.game) - BT_SND_STOP_TICKS) bt_snd_stop();
     if (t == match_at(2.5f)) bt_se(d.sounds[0]);
     if (t == match_at(4.5f)) bt_se_pan(d.sounds[1], 200, -40);
     if (t == match_at(6.5f)) {

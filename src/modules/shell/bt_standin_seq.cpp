@@ -6,6 +6,7 @@
 
 #include "core/os/frame_clock.h"
 #include "party/bt_seq.h"
+#include "party/bt_sound.h"
 
 #include <cstring>
 
@@ -136,9 +137,26 @@ void lead_in_board(bt_seq_state_t& s) {
     go<24>(s);
 }
 
+// The spoken calls of the tennis set over its titles: PLAY!, the rounds'
+// names from ROUND 1 to CHAMPION, GAME AND SET!.
+constexpr s32 TENNIS_CALL_PLAY = 103;
+constexpr s32 TENNIS_CALL_ROUNDS = 104;
+constexpr s32 TENNIS_CALL_GAME_AND_SET = 108;
+
 template <s32 Picture> void words(bt_seq_state_t& s) {
     s.picture_index = Picture;
     go<27>(s);
+    bt_se(TENNIS_CALL_ROUNDS + Picture);
+}
+
+void play_title(bt_seq_state_t& s) {
+    go<26>(s);
+    bt_se(TENNIS_CALL_PLAY);
+}
+
+void game_and_set(bt_seq_state_t& s) {
+    go<11>(s);
+    bt_se(TENNIS_CALL_GAME_AND_SET);
 }
 
 // The match is over: the sets as the set games give them, side 0 the winner.
@@ -175,14 +193,14 @@ const seq_cue tennis_cues[] = {
     {15.4f, go<8>},
     {16.8f, go<9>},
     {18.2f, go<10>},
-    {19.9f, go<11>},
+    {19.9f, game_and_set},
     {21.6f, go<23>},
     {22.0f, lead_in_plain},
     {23.2f, go<25>},
     {23.8f, lead_in_board},
     {25.4f, go<25>},
     {26.0f, go<13>},
-    {26.0f, go<26>},
+    {26.0f, play_title},
     {26.2f, go<14>},
     {26.3f, go<13>},
     {27.0f, go<14>},
@@ -290,9 +308,19 @@ void last_out(bt_seq_state_t& s) {
     go<34>(s);
 }
 
+// The baseball set's spoken calls over the result and the verdict.
+constexpr s32 BBL_CALL_RESULT = 19;
+constexpr s32 BBL_CALL_WINS = 20;
+
 void verdict_reveal(bt_seq_state_t& s) {
     s.result_index = BBL_VERDICT_WIN;
     go<46>(s);
+    bt_se(BBL_CALL_WINS);
+}
+
+void final_result(bt_seq_state_t& s) {
+    go<50>(s);
+    bt_se(BBL_CALL_RESULT);
 }
 
 void pockets_moved(bt_seq_state_t& s) {
@@ -373,7 +401,7 @@ const seq_cue bbl_cues[] = {
     // The result comes on a cleared screen, then the verdict with both
     // teams.
     {44.4f, go<1>},
-    {44.6f, go<50>},
+    {44.6f, final_result},
     {46.4f, go<1>},
     {46.5f, verdict_reveal},
     {49.3f, go<47>},
