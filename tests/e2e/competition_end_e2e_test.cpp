@@ -23,17 +23,9 @@ using e2e::play;
 using e2e::press;
 using e2e::ticks_of;
 using run = e2e::traced_run;
+using e2e::road::with_pads;
 using e2e::road::after_demo;
 using e2e::road::frame_of;
-
-// The road to the selection menu with pads 0 to count - 1 plugged in.
-std::string with_pads(int count) {
-    std::string s = e2e::road::to_the_selection_menu();
-    std::string plugs;
-    for (int p = 1; p < count; ++p)
-        plugs += "0 " + std::to_string(p) + "\n";
-    return s.insert(4, plugs); // after the first line, "0 0"
-}
 
 // Every pad joins, then COMPETITION; three players take the first layout.
 std::string to_a_competition(int players) {

@@ -79,6 +79,16 @@ inline std::string to_the_selection_menu(const char* accept = "cross") {
            accept + "\n+2 0\n";
 }
 
+// The same with pads 0 to count - 1 plugged in from the first tick; the
+// menu takes presses from 210 ticks after Start on the demo.
+inline std::string with_pads(int count) {
+    std::string s = to_the_selection_menu();
+    std::string plugs;
+    for (int p = 1; p < count; ++p)
+        plugs += "0 " + std::to_string(p) + "\n";
+    return s.insert(4, plugs); // after the first line, "0 0"
+}
+
 // The same on a fresh card: YES on the title's save question, A on "saved".
 inline std::string to_the_selection_menu_saving() {
     return "0 0\n" + past_the_title() + std::to_string(FRESH_CARD_YES_TICK) + " 0 cross\n+2 0\n" +

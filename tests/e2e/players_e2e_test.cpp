@@ -25,16 +25,7 @@ using e2e::play;
 using e2e::press;
 using e2e::ticks_of;
 using run = e2e::traced_run;
-
-// The road to the selection menu with pads 0 to count - 1 plugged in from
-// the start; the menu takes presses from 210 ticks after Start on the demo.
-std::string with_pads(int count) {
-    std::string s = e2e::road::to_the_selection_menu();
-    std::string plugs;
-    for (int p = 1; p < count; ++p)
-        plugs += "0 " + std::to_string(p) + "\n";
-    return s.insert(4, plugs); // after the first line, "0 0"
-}
+using e2e::road::with_pads;
 
 bool near(int v, int want, int by) {
     return std::abs(v - want) <= by;
