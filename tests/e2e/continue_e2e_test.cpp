@@ -414,3 +414,90 @@ TEST(ContinueEndToEnd, AnOfferInTurnsSaysWhoseItIs) {
 }
 
 } // namespace
+
+// --- the accented YES ---
+
+// Spanish "SÍ" and Italian "SÌ": the big letters' accent is laid over the I
+// at the letters' own size, not blown up to a wedge as wide as a whole cell.
+TEST(ContinueEndToEnd, TheAccentedYesWearsItsAccentOverTheI) {
+    for (const char* language : {"es", "it"}) {
+        SCOPED_TRACE(language);
+        test_support::temp_dir dir;
+        const std::string pads =
+            e2e::road::to_the_first_floor() + std::to_string(PLAY_TICK) + " 0 ly=127\n";
+        const std::string script = e2e::write_script(dir.path().string(), pads);
+        const std::string shots = (dir / "shots").string();
+        std::filesystem::create_directories(shots);
+        const int frame = int(frame_of(FIRST_OFFER_TICK + SETTLED));
+        const e2e::run_result run = e2e::run_kovir(
+            std::string("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language ") +
+            language + " --frames " + std::to_string(frame + 2) + " --input " + script +
+            " --shots " + shots + " --shot-frames " + std::to_string(frame));
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+
+        unsigned w = 0, h = 0;
+        const std::vector<u8> rgba = e2e::frame_rgba(shots, frame, &w, &h);
+        ASSERT_GE(w, YES_BOX.x1);
+        auto ink = [&](unsigned x, unsigned y) {
+            const u8* p = &rgba[(size_t(y) * w + x) * 4];
+            return lit_yes(p[0], p[1], p[2]) || half_yes(p[0], p[1], p[2]);
+        };
+        // The I is the word's last letter: the rightmost run of ink on the
+        // item's middle line is its stem; up that stem, the letters' top.
+        constexpr unsigned MIDDLE = 260;
+        unsigned stem_right = 0;
+        for (unsigned x = YES_BOX.x1; x-- > YES_BOX.x0;)
+            if (ink(x, MIDDLE)) {
+                stem_right = x;
+                break;
+            }
+        ASSERT_GT(stem_right, 0u) << "no YES on the middle line";
+        unsigned stem_left = stem_right;
+        while (stem_left > YES_BOX.x0 && ink(stem_left - 1, MIDDLE))
+            --stem_left;
+        const unsigned stem_width = stem_right + 1 - stem_left;
+        const unsigned centre = (stem_left + stem_right) / 2;
+        unsigned cap_top = MIDDLE, bottom = MIDDLE;
+        while (cap_top > YES_BOX.y0 && ink(centre, cap_top - 1))
+            --cap_top;
+        while (bottom + 1 < YES_BOX.y1 && ink(centre, bottom + 1))
+            ++bottom;
+        // The letters as they were: a stem about 42 high, 10 wide, the
+        // word centred on its place.
+        EXPECT_NEAR(int(bottom + 1 - cap_top), 42, 4);
+        EXPECT_NEAR(int(stem_width), 10, 3);
+        const e2e::frame_region word =
+            e2e::ink_box(shots, frame, YES_BOX.x0, cap_top, YES_BOX.x1, YES_BOX.y1,
+                         [](u8 r, u8 g, u8 b) { return lit_yes(r, g, b) || half_yes(r, g, b); });
+        // (Its ink sits a few units right of the place: the I advances by
+        // more than its stem.)
+        EXPECT_NEAR(int(word.x0 + word.x1), 2 * 160, 16);
+
+        // The accent: every ink above the letters, within the stem's width
+        // and a little either side, and smaller than the letter it marks.
+        const unsigned margin = stem_width;
+        int accent = 0, astray = 0;
+        unsigned top = YES_BOX.y1, low = 0;
+        for (unsigned y = YES_BOX.y0; y + 1 < cap_top; ++y)
+            for (unsigned x = YES_BOX.x0; x < YES_BOX.x1; ++x) {
+                if (!ink(x, y)) continue;
+                if (x + margin < stem_left || x > stem_right + margin) {
+                    ++astray;
+                    continue;
+                }
+                ++accent;
+                top = std::min(top, y);
+                low = std::max(low, y);
+            }
+        EXPECT_GT(accent, 15) << "no accent over the I";
+        EXPECT_EQ(astray, 0) << "accent ink beside the I";
+        EXPECT_LT(low + 1, cap_top) << "the accent touches the letter";
+        EXPECT_LE(low + 1 - top, 20u) << "the accent is oversized";
+        // Nothing right of the I at the letters' height either.
+        int right = 0;
+        for (unsigned y = YES_BOX.y0; y < bottom; ++y)
+            for (unsigned x = stem_right + margin + 1; x < YES_BOX.x1; ++x)
+                right += ink(x, y);
+        EXPECT_EQ(right, 0) << "ink right of the I";
+    }
+}

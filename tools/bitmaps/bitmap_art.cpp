@@ -242,6 +242,23 @@ void art_glyph_in_cell(art_canvas& c, art_face face, u32 pixel_height, s32 cell_
     }
 }
 
+void art_mark_in_box(art_canvas& c, art_face face, u32 pixel_height, u32 code, s32 left, s32 top,
+                     s32 w, s32 h, u32 argb) {
+    FT_Face f = face_of(face, pixel_height);
+    if (FT_Load_Char(f, code, FT_LOAD_RENDER) != 0) return;
+    const FT_Bitmap& b = f->glyph->bitmap;
+    // The rendered bitmap is the mark's ink: centred across, one texel above
+    // the box's bottom edge.
+    const s32 x0 = left + (w - s32(b.width)) / 2, y0 = top + h - 1 - s32(b.rows);
+    for (u32 row = 0; row < b.rows; ++row) {
+        for (u32 col = 0; col < b.width; ++col) {
+            const s32 x = x0 + s32(col), y = y0 + s32(row);
+            if (x < left || y < top || x >= left + w || y >= top + h) continue;
+            c.blend(x, y, argb, b.buffer[row * u32(b.pitch) + col]);
+        }
+    }
+}
+
 art_canvas art_code_sheet(u32 cell_w, u32 cell_h, u32 columns, u32 rows, u32 first, art_face face,
                           u32 pixel_height) {
     art_canvas c(cell_w * columns, cell_h * rows);

@@ -66,3 +66,7 @@ tpl_image art_to_tpl_coverage(const art_canvas& c);
 // centred): for the accent pieces of the sheets.
 void art_glyph_fit(art_canvas& c, art_face face, u32 code, s32 left, s32 top, s32 w, s32 h,
                    u32 argb);
+// A mark at the letters' own size, centred across a rectangle and sitting on
+// its bottom edge: the accents that the text engine lays over a letter.
+void art_mark_in_box(art_canvas& c, art_face face, u32 pixel_height, u32 code, s32 left, s32 top,
+                     s32 w, s32 h, u32 argb);

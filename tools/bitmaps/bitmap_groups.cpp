@@ -94,9 +94,18 @@ u32 accent_code(s32 kind) {
     }
 }
 
-void draw_accents(art_canvas& c, const accent_piece* pieces, size_t count, art_face face) {
+// A sheet whose letters are large gets its marks (kinds 1-6, laid over a
+// letter) at the letters' own size, mark_height: fitted to their rectangle,
+// a mark would be blown up to the width of the widest letter.
+void draw_accents(art_canvas& c, const accent_piece* pieces, size_t count, art_face face,
+                  u32 mark_height = 0) {
     for (size_t i = 0; i < count; ++i) {
         const accent_piece& p = pieces[i];
+        if (mark_height && p.kind >= 1 && p.kind <= 6) {
+            art_mark_in_box(c, face, mark_height, accent_code(p.kind), p.left, p.top,
+                            p.right - p.left + 1, p.bottom - p.top + 1, WHITE);
+            continue;
+        }
         art_glyph_fit(c, face, accent_code(p.kind), p.left, p.top, p.right - p.left + 1,
                       p.bottom - p.top + 1, WHITE);
     }
@@ -119,13 +128,15 @@ constexpr accent_piece accents_font9[] = {
     {12, 360, 448, 431, 511}, {13, 309, 448, 338, 511},
 };
 
+constexpr u32 LARGE_LETTER_HEIGHT = 56;
+
 // Font 9's large letters: digits, ":" to "@", capitals, then the
 // punctuation it maps onto 91-95.
 art_canvas large_letters() {
     art_canvas c(72 * 7, 64 * 8);
     auto glyph = [&](u32 code, u32 shown) {
         const u32 g = code - 48;
-        art_glyph_in_cell(c, ART_SANS_BOLD, 56, s32(g % 7 * 72), s32(g / 7 * 64), 72, 64, shown,
+        art_glyph_in_cell(c, ART_SANS_BOLD, LARGE_LETTER_HEIGHT, s32(g % 7 * 72), s32(g / 7 * 64), 72, 64, shown,
                           WHITE);
     };
     for (u32 code = 48; code <= 90; ++code)
@@ -134,7 +145,7 @@ art_canvas large_letters() {
     for (const auto& m : mapped)
         glyph(m[0], m[1]);
     // Row 6 from code 96 on and row 7 hold the accent pieces.
-    draw_accents(c, accents_font9, std::size(accents_font9), ART_SANS_BOLD);
+    draw_accents(c, accents_font9, std::size(accents_font9), ART_SANS_BOLD, LARGE_LETTER_HEIGHT);
     return c;
 }
 
