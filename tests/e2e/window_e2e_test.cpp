@@ -232,9 +232,8 @@ int screen_settles(const x_server& x, u32 w, u32 h, int tolerance, std::vector<u
 int screen_matches(const x_server& x, u32 w, u32 h, const std::vector<u8>& wanted,
                    std::vector<u8>* screen) {
     constexpr int TOLERANCE = 3;
-    return screen_settles(x, w, h, TOLERANCE, screen, [&](const std::vector<u8>& s) {
-        return largest_difference(s, wanted);
-    });
+    return screen_settles(x, w, h, TOLERANCE, screen,
+                          [&](const std::vector<u8>& s) { return largest_difference(s, wanted); });
 }
 
 TEST(WindowEndToEnd, TheWindowShowsTheFrameTheGameWrote) {
@@ -386,6 +385,18 @@ TEST(WindowEndToEnd, AScaleLargerThanTheScreenFitsTheLargestThatFits) {
     EXPECT_EQ(game.stop(SIGTERM, std::chrono::seconds(60), &out), 128 + SIGTERM) << out;
 }
 
+// The game in the X server's window from the attract, its sound written to
+// wav and its pacing to pacing; `card` holds the card's options.
+bool start_recorded(child& game, const x_server& x, const std::vector<std::string>& card,
+                    const fs::path& wav, const fs::path& pacing) {
+    std::vector<std::string> argv = {KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC};
+    argv.insert(argv.end(), card.begin(), card.end());
+    argv.insert(argv.end(),
+                {"--seed", "1", "--audio-out", wav.string(), "--pacing-log", pacing.string()});
+    return game.start(argv,
+                      {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11"});
+}
+
 // The X server going away under the window (stopped, or crashed) while the
 // game runs and draws: the run ends with exit code 1 and one line, nothing
 // destroyed under a thread that still runs (the X library's own answer,
@@ -401,10 +412,7 @@ TEST(WindowEndToEnd, TheDisplayGoingAwayEndsTheRunWithExitOne) {
     ASSERT_EQ(x_failed, "");
     const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
     child game;
-    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--no-card", "--seed", "1",
-                            "--audio-out", wav.string(), "--pacing-log", pacing.string()},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
-                            "SDL_VIDEODRIVER=x11"}));
+    ASSERT_TRUE(start_recorded(game, x, {"--no-card"}, wav, pacing));
     // Two seconds of sound written (the header is brought up to date every
     // second): as many of frames drawn and presented.
     constexpr uintmax_t TWO_SECONDS = 44 + 2 * 48000 * 4;
@@ -433,15 +441,14 @@ TEST(WindowEndToEnd, TheDisplayGoingAwayEndsTheRunWithExitOne) {
     const std::vector<u8> bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 44u);
-    const u32 data = u32(bytes[40]) | u32(bytes[41]) << 8 | u32(bytes[42]) << 16 |
-                     u32(bytes[43]) << 24;
+    const u32 data =
+        u32(bytes[40]) | u32(bytes[41]) << 8 | u32(bytes[42]) << 16 | u32(bytes[43]) << 24;
     EXPECT_EQ(size_t(data), bytes.size() - 44) << "the WAV's header is not brought up to date";
     std::ifstream log(pacing);
     std::string first_line;
     std::getline(log, first_line);
     EXPECT_EQ(first_line.rfind("# handed frame", 0), 0u) << "no pacing log";
 }
-
 
 // Another X client, as a desktop tool acts on the window: xdotool with its
 // words, on the server's display. What it printed.
@@ -485,8 +492,8 @@ size_t expect_outputs_whole(const fs::path& wav, const fs::path& pacing, u32 fra
                                 std::istreambuf_iterator<char>());
     EXPECT_GT(bytes.size(), 44u);
     if (bytes.size() > 44) {
-        const u32 data = u32(bytes[40]) | u32(bytes[41]) << 8 | u32(bytes[42]) << 16 |
-                         u32(bytes[43]) << 24;
+        const u32 data =
+            u32(bytes[40]) | u32(bytes[41]) << 8 | u32(bytes[42]) << 16 | u32(bytes[43]) << 24;
         EXPECT_EQ(size_t(data), bytes.size() - 44) << "the WAV's header does not count its data";
     }
     std::ifstream log(pacing);
@@ -525,11 +532,7 @@ TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
     ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
     const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
     child game;
-    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--card",
-                            (dir.path() / "cards").string(), "--seed", "1", "--audio-out",
-                            wav.string(), "--pacing-log", pacing.string()},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
-                            "SDL_VIDEODRIVER=x11"}));
+    ASSERT_TRUE(start_recorded(game, x, {"--card", (dir.path() / "cards").string()}, wav, pacing));
     const std::string window = game_window(tool, x);
     ASSERT_NE(window, "");
     // A second of sound written: as many frames drawn and presented.
@@ -568,16 +571,11 @@ TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing
     ASSERT_EQ(x.start(xvfb, dir.path(), W, H), "");
     const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
     child game;
-    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--no-card", "--seed", "1",
-                            "--audio-out", wav.string(), "--pacing-log", pacing.string()},
-                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
-                            "SDL_VIDEODRIVER=x11"}));
+    ASSERT_TRUE(start_recorded(game, x, {"--no-card"}, wav, pacing));
     const std::string window = game_window(tool, x);
     ASSERT_NE(window, "");
     xdotool(tool, x, "windowmove " + window + " 0 0");
-    const struct {
-        u32 w, h;
-    } sizes[] = {{1000, 500}, {900, 400}, {640, 900}, {1000, 900}};
+    const struct { u32 w, h; } sizes[] = {{1000, 500}, {900, 400}, {640, 900}, {1000, 900}};
     // The bars of a w x h window at the screen's top left, two pixels kept
     // clear of the picture's edge; the brightest channel there, and how much
     // of the picture is lit.
@@ -589,10 +587,10 @@ TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing
         for (u32 y = 0; y < h; ++y)
             for (u32 xx = 0; xx < w; ++xx) {
                 const u8* p = &screen[(size_t(y) * W + xx) * 4];
-                const bool in_bar = xx + 2 < left || xx >= left + pw + 2 || y + 2 < top ||
-                                    y >= top + ph + 2;
-                const bool in_picture = xx >= left + 2 && xx + 2 < left + pw && y >= top + 2 &&
-                                        y + 2 < top + ph;
+                const bool in_bar =
+                    xx + 2 < left || xx >= left + pw + 2 || y + 2 < top || y >= top + ph + 2;
+                const bool in_picture =
+                    xx >= left + 2 && xx + 2 < left + pw && y >= top + 2 && y + 2 < top + ph;
                 const int brightest = std::max({p[0], p[1], p[2]});
                 if (in_bar) bar = std::max(bar, brightest);
                 if (in_picture) *lit += brightest > 30;
@@ -602,8 +600,9 @@ TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing
     std::string out;
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
-        xdotool(tool, x, "windowsize " + window + " " + std::to_string(size.w) + " " +
-                             std::to_string(size.h));
+        xdotool(tool, x,
+                "windowsize " + window + " " + std::to_string(size.w) + " " +
+                    std::to_string(size.h));
         std::vector<u8> screen;
         size_t lit = 0;
         const int bar = screen_settles(x, W, H, 0, &screen, [&](const std::vector<u8>& s) {
