@@ -22,7 +22,7 @@ using e2e::road::frame_of;
 
 // The stick held back from the first play rolls the ball off the floor at
 // every attempt: a life is lost every 368 ticks.
-constexpr unsigned PLAY_TICK = e2e::road::PLAY_TICK;
+using e2e::road::PLAY_TICK;
 constexpr unsigned ATTEMPT_TICKS = 368;
 constexpr unsigned FIRST_OFFER_TICK = PLAY_TICK + 3 * ATTEMPT_TICKS - 152;
 // A on the first offer: YES, the cursor's place when it opens.

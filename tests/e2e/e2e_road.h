@@ -37,6 +37,8 @@ constexpr unsigned PLAY_TICK = MOVIE_START_TICK + 370;
 // skips the rest: the game goes on the tick after the press is seen.
 constexpr unsigned GOAL_STEP_TICKS = 151;
 constexpr unsigned GOAL_REPLAY_TICKS = 300;
+// The same, to add to the signed ticks of a road.
+constexpr int REPLAY = int(GOAL_REPLAY_TICKS);
 // The first floor's goal of the normal game rolled forward from PLAY_TICK
 // (SMD_GAME_GOAL_INIT), its replay, and the second floor's READY.
 constexpr unsigned FIRST_GOAL_TICK = PLAY_TICK + 98;

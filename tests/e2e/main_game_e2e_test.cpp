@@ -29,13 +29,13 @@ using e2e::mode_change;
 // notice (slot 1 is empty), Start on the selection menu: the first floor's
 // READY begins 151 ticks before play.
 const std::string TO_THE_FIRST_FLOOR = e2e::road::to_the_first_floor();
-constexpr unsigned PLAY_TICK = e2e::road::PLAY_TICK;
+using e2e::road::PLAY_TICK;
 // Rolling forward from PLAY_TICK, the second floor's READY begins at this
 // tick; rolling back, the retry's. The tests read the ticks from the trace:
 // these only say which frames to write (around them, see frames_near).
 constexpr unsigned SECOND_READY_TICK = e2e::road::SECOND_READY_TICK;
 // The goal's replay: the ticks of a road past a goal come this much later.
-constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
+using e2e::road::REPLAY;
 constexpr unsigned RETRY_READY_TICK = PLAY_TICK + 217;
 
 // The sub-modes of the main game in the order they were entered.

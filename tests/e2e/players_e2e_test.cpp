@@ -24,7 +24,7 @@ using e2e::mode_change;
 using e2e::play;
 using e2e::press;
 using e2e::ticks_of;
-using run = e2e::traced_run;
+using e2e::traced_run;
 using e2e::road::with_pads;
 
 bool near(int v, int want, int by) {
@@ -39,7 +39,7 @@ TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
     // Two pads: the screen waits; Start on pad 1 joins it as the first player.
     const std::string pads = with_pads(2) + press(after_demo(214), 1, "start");
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(229), {frame_after_demo(209), frame_after_demo(225)}, shots);
+    const traced_run r = play(pads, frame_after_demo(229), {frame_after_demo(209), frame_after_demo(225)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos);
     // The font's letters are shaded: white text is light grey at its
@@ -99,7 +99,7 @@ TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
                              press(after_demo(222), 0, "start") +
                              std::to_string(after_demo(374)) + " 0 lx=127\n";
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(661), {frame_after_demo(297), frame_after_demo(643), frame_after_demo(657)}, shots);
+    const traced_run r = play(pads, frame_after_demo(661), {frame_after_demo(297), frame_after_demo(643), frame_after_demo(657)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");
     const std::vector<unsigned> ringout = ticks_of(r.trace, "SMD_GAME_RINGOUT_INIT");
@@ -172,7 +172,7 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     constexpr int START_FRAME = frame_after_demo(376), FOUR_VIEWS_FRAME = frame_after_demo(401),
                   TIME_FRAME = frame_after_demo(437);
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(557),
+    const traced_run r = play(pads, frame_after_demo(557),
                        {START_FRAME, FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)}, shots,
                        " --trace-sounds --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
@@ -310,7 +310,7 @@ TEST(PlayersEndToEnd, TwoPlayersCompeteInTheTopAndBottomHalves) {
     const std::string pads = with_pads(2) + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
                              press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(401), {frame_after_demo(397)}, shots);
+    const traced_run r = play(pads, frame_after_demo(401), {frame_after_demo(397)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
     EXPECT_TRUE(divider_at(r.shots, frame_after_demo(397), false, 240));
@@ -324,7 +324,7 @@ TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
                              press(after_demo(220), 0, "down") + press(after_demo(224), 0, "down") +
                              press(after_demo(228), 0, "cross") + press(after_demo(232), 0, "cross");
     test_support::temp_dir shots;
-    const run r = play(pads, frame_after_demo(721), {frame_after_demo(717)}, shots, " --trace-music");
+    const traced_run r = play(pads, frame_after_demo(721), {frame_after_demo(717)}, shots, " --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_EQ(e2e::music_without_file(r.result.output), "");
     std::vector<std::string> steps;
@@ -356,7 +356,7 @@ TEST(MenuRoadsEndToEnd, ThePartyTablesOfTheRecordsStandOnTheirGamesPicture) {
         pads += press(after_demo(236 + 6 * i), 0, "right");
     constexpr int BOARD = frame_after_demo(234), TABLE = frame_after_demo(262);
     test_support::temp_dir shots;
-    const run r = play(pads, TABLE + 2, {BOARD, TABLE}, shots);
+    const traced_run r = play(pads, TABLE + 2, {BOARD, TABLE}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const auto stripe = [](int R, int G, int B) { return B > 100 && B > R + 60 && G > R + 20; };
     // Above the table (between the course board's tab and its band) and the
@@ -388,7 +388,7 @@ TEST(MenuRoadsEndToEnd, BackFromTheRecordsTheMenuStandsAlone) {
     pads += press(after_demo(230), 0, "cross") + press(after_demo(300), 0, "circle");
     constexpr int BOARD = frame_after_demo(290), MENU = frame_after_demo(330);
     test_support::temp_dir shots;
-    const run r = play(pads, MENU + 1, {BOARD, MENU}, shots);
+    const traced_run r = play(pads, MENU + 1, {BOARD, MENU}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const auto face = [](int R, int, int B) { return R > 120 && R > B + 60; };
     const auto any = [](int R, int G, int B) { return std::max({R, G, B}) > 40; };
@@ -463,7 +463,7 @@ TEST(MenuRoadsEndToEnd, FourPlayersReachEveryModeFromTheMenu) {
     for (const road& rd : roads) {
         SCOPED_TRACE(rd.name);
         test_support::temp_dir shots;
-        const run r = play(all_join(4) + rd.presses, rd.frames, {rd.frames - 2}, shots);
+        const traced_run r = play(all_join(4) + rd.presses, rd.frames, {rd.frames - 2}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         size_t at = 0;
         for (const std::string& step : rd.steps) {
@@ -488,7 +488,7 @@ TEST(MenuRoadsEndToEnd, ThreePlayersCompeteInTheLayoutChosenOnTheMenu) {
                              press(after_demo(234), 2, "right") + press(after_demo(238), 1, "cross");
     constexpr int READY = frame_after_demo(332);
     test_support::temp_dir shots;
-    const run r = play(pads, READY + 2, {READY}, shots);
+    const traced_run r = play(pads, READY + 2, {READY}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_TRUE(trace_has(r.trace, "MD_GAME SMD_GAME_READY_INIT")) << r.result.output;
     const auto light = [](int R, int G, int B) { return R > 200 && G > 200 && B > 200; };
@@ -512,7 +512,7 @@ TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsLeaveTheFourthQuarterBlack) {
         press(after_demo(238), 0, "right") + press(after_demo(242), 1, "cross");
     constexpr int READY = frame_after_demo(336);
     test_support::temp_dir shots;
-    const run r = play(pads, READY + 2, {READY}, shots);
+    const traced_run r = play(pads, READY + 2, {READY}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     ASSERT_TRUE(trace_has(r.trace, "MD_GAME SMD_GAME_READY_INIT")) << r.result.output;
     const auto black = [](int R, int G, int B) { return R < 16 && G < 16 && B < 16; };
@@ -560,7 +560,7 @@ TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
         bool paused;
     };
     test_support::temp_dir alone_shots;
-    const run alone = play(story_on_pad_1() + stick_1, frames, {frames - 2}, alone_shots);
+    const traced_run alone = play(story_on_pad_1() + stick_1, frames, {frames - 2}, alone_shots);
     ASSERT_EQ(alone.result.exit_code, 0) << alone.result.output;
     ASSERT_TRUE(trace_has(alone.trace, "MD_GAME SMD_GAME_SCENARIO_INIT")) << alone.result.output;
     const std::vector<unsigned> goal = ticks_of(alone.trace, "SMD_GAME_GOAL_INIT");
@@ -576,7 +576,7 @@ TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
         SCOPED_TRACE(rd.name);
         test_support::temp_dir shots;
         const int pause_frame = frame_after_demo(1260);
-        const run r = play(story_on_pad_1() + rd.input, frames, {pause_frame}, shots);
+        const traced_run r = play(story_on_pad_1() + rd.input, frames, {pause_frame}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         const std::vector<unsigned> goals = ticks_of(r.trace, "SMD_GAME_GOAL_INIT");
         if (rd.goal_as_alone) {
@@ -622,7 +622,7 @@ TEST(PlayersEndToEnd, APadThatNeverJoinedDoesNotDriveTheGamesScreen) {
         const std::string chosen = press(after_demo(480), 1, "cross");
         test_support::temp_dir shots;
         const int frames = frame_after_demo(500);
-        const run r =
+        const traced_run r =
             play(with_pads(rd.pads) + rd.joins + stray + chosen, frames, {frames - 2}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");

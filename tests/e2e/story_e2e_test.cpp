@@ -41,7 +41,7 @@ constexpr unsigned STICK_RELEASE_TICK = after_demo(1000);
 constexpr int SCENE_FRAME = frame_after_demo(437);
 // The story floor's goal plays its replay before the second scene: every
 // tick after it comes that much later.
-constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
+using e2e::road::REPLAY;
 // The ending's talk: A turns its two pages (each press at least 30 ticks
 // after the page opened); a frame of the first page.
 constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730 + REPLAY), after_demo(1780 + REPLAY)};

@@ -21,7 +21,7 @@ using e2e::mode_change;
 using e2e::play;
 using e2e::press;
 using e2e::ticks_of;
-using run = e2e::traced_run;
+using e2e::traced_run;
 using e2e::road::frame_of;
 
 // Pixels of the whole picture whose colour moved by more than 40 between
@@ -170,7 +170,7 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
                   nearer = frame_of(t + VIEW_FAR - 2), farther = frame_of(t + VIEW_LET_GO - 2),
                   back = frame_of(t + VIEW_END - 10);
         test_support::temp_dir shots;
-        const run r =
+        const traced_run r =
             play(view_pads(v), frame_of(t + VIEW_END),
                  {before, menu, still, still2, turned, tilted, nearer, farther, back}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
@@ -244,7 +244,7 @@ TEST(GoalReplayEndToEnd, TheFloorPlaysAgainUnderItsMarkerAndCountsNothingMore) {
               start = frame_of(FIRST_REPLAY_TICK + 40), later = frame_of(FIRST_REPLAY_TICK + 60),
               end = frame_of(SECOND_READY_TICK - 4), ready = frame_of(SECOND_READY_TICK + 120);
     test_support::temp_dir shots;
-    const run r = play(roll_to_the_goal(), frame_of(SECOND_READY_TICK + 130),
+    const traced_run r = play(roll_to_the_goal(), frame_of(SECOND_READY_TICK + 130),
                        {goal, scored, start, later, end, ready}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<unsigned> goals = ticks_of(r.trace, "SMD_GAME_GOAL_INIT");
@@ -277,7 +277,7 @@ TEST(GoalReplayEndToEnd, ASkipsTheReplayAndAPauseHoldsIt) {
     {
         const unsigned a = FIRST_REPLAY_TICK + 40;
         test_support::temp_dir shots;
-        const run r = play(roll_to_the_goal() + press(a, 0, "cross"), frame_of(a + 20),
+        const traced_run r = play(roll_to_the_goal() + press(a, 0, "cross"), frame_of(a + 20),
                            {frame_of(a - 4)}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         const std::vector<unsigned> readies = ticks_of(r.trace, "SMD_GAME_READY_INIT");
@@ -293,7 +293,7 @@ TEST(GoalReplayEndToEnd, ASkipsTheReplayAndAPauseHoldsIt) {
     {
         const unsigned pause = FIRST_REPLAY_TICK + 40;
         test_support::temp_dir shots;
-        const run r =
+        const traced_run r =
             play(roll_to_the_goal() + press(pause, 0, "start") + press(pause + 100, 0, "start"),
                  frame_of(SECOND_READY_TICK + 120), {frame_of(pause + 50)}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
