@@ -196,9 +196,9 @@ void mini_select_init() {
 
 void mini_select_main() {
     // A game may leave its last picture covered in black (a ranking board
-    // does): the list is drawn on the bare screen once its first tick has
-    // put the game's scene away. The cover goes in one frame, through the
-    // fade's own draw, which also ends the covered screen's capture.
+    // does): the list and the games started from it are drawn uncovered.
+    // The cover goes in one frame, through the fade's own draw, which also
+    // ends the covered screen's capture.
     if (fade_get_type() == FADE_HOLD) fade_screen(FADE_IN, 0x000000, 2);
     if (debug_paused()) return;
     if (pad1_steps(PAD_BTN_DOWN)) mini_menu_cursor = s16(mini_menu_next(mini_menu_cursor));

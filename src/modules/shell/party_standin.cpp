@@ -84,8 +84,9 @@ bool full_board_up() {
 }
 
 // The board stands until the name entry lets it go and it has stood its
-// time, fading to black over its last ticks; it is done once covered, so
-// no frame between it and the next screen shows an empty picture.
+// time, fading to black over its last ticks; it is done once its fade has
+// covered the screen (or another screen took the fade over), so no frame
+// between it and the next screen shows an empty picture.
 bool board_done(standin_record& s) {
     s.shown = full_board_up() ? s.shown + 1 : 0;
     const s32 entry_left = name_entry_party_ticks_left();
@@ -95,7 +96,7 @@ bool board_done(standin_record& s) {
         fade_screen(FADE_OUT, BLACK, left);
         s.fading = 1;
     }
-    return left <= 0 && fade_get_type() == FADE_HOLD;
+    return left <= 0 && fade_get_type() != FADE_OUT;
 }
 
 void standin_main() {
