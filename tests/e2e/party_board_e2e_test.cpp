@@ -249,8 +249,8 @@ std::vector<u8> expect_abc_on_top(const std::filesystem::path& cards) {
 // Every row of the race's table faster than any race (rewritten as the game
 // writes its file): a race on that card takes no place. The new file's bytes.
 std::vector<u8> beat_the_race_table(const std::filesystem::path& cards) {
-    const std::filesystem::path file = cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir /
-                                       mc_file_table[MC_KIND_SYSTEM].dir;
+    const std::filesystem::path file =
+        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
     std::ifstream in(file, std::ios::binary);
     std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
@@ -424,8 +424,10 @@ TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
                                   std::to_string(rd.last_frame);
         e2e::run_result r;
         if (rd.placed) {
-            const std::string path = e2e::write_script(dir.path().string(), menu_race_road_script());
-            r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
+            const std::string path =
+                e2e::write_script(dir.path().string(), menu_race_road_script());
+            r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                               " --headless --seed 3 --no-card --frames " +
                                std::to_string(rd.last_frame + 1) + " --trace-records --input " +
                                path + " --shots " + shots.path().string() + range);
             ASSERT_NE(r.output.find(" record party 0 0 AAAAAA 11500"), std::string::npos)
@@ -450,8 +452,7 @@ TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
                                " --trace-records --trace-modes --input " + path + " --shots " +
                                shots.path().string() + range);
             EXPECT_EQ(r.output.find(" record party "), std::string::npos) << r.output;
-            EXPECT_NE(r.output.find("sub-mode SMD_SEL_NGC_REINIT"), std::string::npos)
-                << r.output;
+            EXPECT_NE(r.output.find("sub-mode SMD_SEL_NGC_REINIT"), std::string::npos) << r.output;
         }
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::string s = shots.path().string();
