@@ -15,6 +15,7 @@
 #include "frontend/fe_sound.h"
 #include "frontend/name_entry.h"
 #include "render/bitmap.h"
+#include "render/screen_fade.h"
 
 #include <cstring>
 
@@ -194,6 +195,11 @@ void mini_select_init() {
 }
 
 void mini_select_main() {
+    // A game may leave its last picture covered in black (a ranking board
+    // does): the list and the games started from it are drawn uncovered.
+    // The cover goes in one frame, through the fade's own draw, which also
+    // ends the covered screen's capture.
+    if (fade_get_type() == FADE_HOLD) fade_screen(FADE_IN, 0x000000, 2);
     if (debug_paused()) return;
     if (pad1_steps(PAD_BTN_DOWN)) mini_menu_cursor = s16(mini_menu_next(mini_menu_cursor));
     if (pad1_steps(PAD_BTN_UP)) mini_menu_cursor = s16(mini_menu_prev(mini_menu_cursor));

@@ -411,14 +411,27 @@ void name_entry_party_frame() {
     }
 }
 
+namespace {
+// The board's timer starts at five seconds; below four it lets the module go.
+s32 board_lets_go_below() {
+    return 4 * R();
+}
+} // namespace
+
 s32 name_entry_party_busy() {
     const name_entry_work_record& w = name_entry_work;
     const s8 s = w.name_entry_state;
-    const bool board_done = w.name_entry_timer < 4 * R();
+    const bool board_done = w.name_entry_timer < board_lets_go_below();
     if (s == PH_BOARD && board_done) return 0;
     if (s == PH_DEFAULT_ROWS) return 0;
     if (japanese() && s == PH_BOARD + JAPANESE_OFFSET && board_done) return 0;
     return -1;
+}
+
+s32 name_entry_party_ticks_left() {
+    if (name_entry_party_phase() == PH_DEFAULT_ROWS) return 0;
+    if (name_entry_party_phase() != PH_BOARD) return -1;
+    return std::max(name_entry_work.name_entry_timer - board_lets_go_below() + 1, 0);
 }
 
 void name_entry_party_draw() {

@@ -11,7 +11,9 @@
 #include "save/sysdata.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@ using e2e::mode_change;
 
 using e2e::road::after_demo;
 using e2e::road::frame_after_demo;
+using e2e::road::frame_of;
 
 // The road's ticks, counted from Start on the demo: A + B on the title opens
 // the debug start menu, four downs to "MINI MODE", eleven to "RACE2" (linked
@@ -200,9 +203,10 @@ std::string card_race_script() {
 }
 
 // The menu from the title again (at 386): three downs and A to the party
-// games, A on the race; its board lets it go by itself when nothing placed,
-// and the menu is back at 626.
-constexpr int CARD_AGAIN_FRAMES = 361;
+// games, A on the race (its name from 474); its board shows at once when
+// nothing placed, stands its time, fades to black and lets the race go by
+// itself: the menu is back at 699.
+constexpr int CARD_AGAIN_FRAMES = 380;
 
 std::string card_race_again_script() {
     std::string s = "0 0\n" + e2e::road::past_the_title();
@@ -239,6 +243,28 @@ std::vector<u8> expect_abc_on_top(const std::filesystem::path& cards) {
     EXPECT_EQ(ranking_record_key(RANKING_FAMILY_RACE, top), 11500);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(top + 12), 6), " KOLO ");
     ranking_init();
+    return bytes;
+}
+
+// Every row of the race's table faster than any race (rewritten as the game
+// writes its file): a race on that card takes no place. The new file's bytes.
+std::vector<u8> beat_the_race_table(const std::filesystem::path& cards) {
+    const std::filesystem::path file =
+        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
+    if (bytes.size() != mc_card_size(SYSDATA_SIZE)) return bytes;
+    for (int row = 0; row < 5; ++row) {
+        u8* rec = bytes.data() + MC_HEADER_SIZE + RANKING_SAVE_PARTY + row * 12;
+        rec[8] = 1;
+        rec[9] = 0;
+        rec[10] = 0;
+    }
+    mc_file_header_fill(bytes.data(), u32(bytes.size()), MC_KIND_SYSTEM,
+                        mc_file_table[MC_KIND_SYSTEM].version);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bytes;
 }
 
@@ -312,20 +338,9 @@ TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
     EXPECT_GT(e2e::count_pixels(sh, page, 187, 126, 221, 150, light), 30);
     EXPECT_EQ(e2e::count_pixels(sh, page, 221, 126, 323, 150, light), 0);
 
-    // With every row of the table faster than the race (rewritten as the
-    // game writes its file), the race takes no place: no card job follows
-    // its board and the card is left as it was.
-    std::vector<u8> fast = bytes;
-    for (int row = 0; row < 5; ++row) {
-        u8* rec = fast.data() + MC_HEADER_SIZE + RANKING_SAVE_PARTY + row * 12;
-        rec[8] = 1;
-        rec[9] = 0;
-        rec[10] = 0;
-    }
-    mc_file_header_fill(fast.data(), u32(fast.size()), MC_KIND_SYSTEM,
-                        mc_file_table[MC_KIND_SYSTEM].version);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(fast.data()), std::streamsize(fast.size()));
+    // With every row of the table faster than the race, the race takes no
+    // place: no card job follows its board and the card is left as it was.
+    const std::vector<u8> fast = beat_the_race_table(cards);
     const std::string again = e2e::write_script(dir.path().string(), card_race_again_script());
     const e2e::run_result third = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
@@ -339,6 +354,128 @@ TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
     EXPECT_EQ(third.output.find(" card phase 0 "), std::string::npos) << third.output;
     std::ifstream after(file, std::ios::binary);
     EXPECT_EQ(std::vector<u8>(std::istreambuf_iterator<char>(after), {}), fast);
+}
+
+// A board that places nobody stands as long as one that names a record,
+// and both end in black, never in a bare picture. Two roads: the menu's
+// race on no card, named "AAAAAA" (its board slides in after the name and
+// lets the race go at 1395, the card's screens follow on black); and the
+// same race on a card whose table it cannot beat (a fresh card the title
+// saved, its race rows rewritten), whose board shows at once as its scene
+// fades in from black, and the menu follows at 699. The board is up while
+// the blue band behind its title stands in place at full colour: its two
+// ends, clear of the title, x 72-120 and 522-570, y 34-58 (the band is
+// centred at (320, 47), 512 wide). The frames after it, up to the next
+// screen, are the board fading, black, then that screen: none mostly white,
+// none one flat colour other than black.
+constexpr int BOARD_FRAMES_PER_SECOND = 25; // 50 ticks a second, a frame every two
+
+bool band_blue(u8 red, u8 g, u8 b) {
+    return b >= 60 && b > red + 40 && b > g + 20 && red < 60;
+}
+
+bool board_up(const std::string& dir, int frame) {
+    constexpr int BOX = 48 * 24;
+    const int ends = e2e::count_pixels(dir, frame, 72, 34, 120, 58, band_blue) +
+                     e2e::count_pixels(dir, frame, 522, 34, 570, 58, band_blue);
+    return ends * 10 >= 2 * BOX * 9;
+}
+
+// Mostly white, or one flat colour other than black: nothing of a scene.
+std::string bare_picture(const std::string& dir, int frame) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    if (w == 0 || h == 0) return "no picture";
+    const u8* corner = rgba.data();
+    size_t white = 0, flat = 0;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        const u8* p = &rgba[i * 4];
+        if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white;
+        if (std::abs(p[0] - corner[0]) <= 8 && std::abs(p[1] - corner[1]) <= 8 &&
+            std::abs(p[2] - corner[2]) <= 8)
+            ++flat;
+    }
+    const size_t all = size_t(w) * h;
+    if (white * 2 > all) return "mostly white";
+    if (flat * 20 > all * 19 && std::max({corner[0], corner[1], corner[2]}) > 24)
+        return "flat colour";
+    return "";
+}
+
+struct board_road {
+    const char* name;
+    bool placed;
+    int first_frame, last_frame; // the frames looked at: before the board to the next screen
+};
+
+TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
+    const board_road roads[] = {
+        {"a record named", true, party_frame_after(after_demo(1100)),
+         party_frame_after(MENU_NO_CARD_A) - 4},
+        {"no place taken", false, int(frame_of(474)), int(frame_of(699)) + 8},
+    };
+    int shown[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const board_road& rd = roads[i];
+        SCOPED_TRACE(rd.name);
+        test_support::temp_dir dir;
+        test_support::temp_dir shots;
+        const std::string range = " --shot-frames " + std::to_string(rd.first_frame) + "-" +
+                                  std::to_string(rd.last_frame);
+        e2e::run_result r;
+        if (rd.placed) {
+            const std::string path =
+                e2e::write_script(dir.path().string(), menu_race_road_script());
+            r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
+                               " --headless --seed 3 --no-card --frames " +
+                               std::to_string(rd.last_frame + 1) + " --trace-records --input " +
+                               path + " --shots " + shots.path().string() + range);
+            ASSERT_NE(r.output.find(" record party 0 0 AAAAAA 11500"), std::string::npos)
+                << r.output;
+        } else {
+            const std::filesystem::path cards = dir.path() / "cards";
+            const std::string fresh = e2e::write_script(
+                dir.path().string(),
+                "0 0\n" + e2e::road::past_the_title() +
+                    std::to_string(e2e::road::FRESH_CARD_YES_TICK) + " 0 cross\n+2 0\n" +
+                    std::to_string(e2e::road::FRESH_CARD_SAVED_TICK) + " 0 cross\n+2 0\n");
+            const e2e::run_result saved = e2e::run_kovir(
+                "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+                " --frames " + std::to_string(frame_of(e2e::road::FRESH_CARD_SAVED_TICK + 20)) +
+                " --input " + fresh);
+            ASSERT_EQ(saved.exit_code, 0) << saved.output;
+            beat_the_race_table(cards);
+            const std::string path =
+                e2e::write_script(dir.path().string(), card_race_again_script());
+            r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " +
+                               cards.string() + " --frames " + std::to_string(rd.last_frame + 1) +
+                               " --trace-records --trace-modes --input " + path + " --shots " +
+                               shots.path().string() + range);
+            EXPECT_EQ(r.output.find(" record party "), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("sub-mode SMD_SEL_NGC_REINIT"), std::string::npos) << r.output;
+        }
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::string s = shots.path().string();
+        int first = -1, last = -1;
+        for (int f = rd.first_frame; f <= rd.last_frame; ++f)
+            if (board_up(s, f)) {
+                if (first < 0) first = f;
+                last = f;
+            }
+        ASSERT_GE(first, 0);
+        // One stretch: the board never drops out and comes back.
+        for (int f = first; f <= last; ++f)
+            EXPECT_TRUE(board_up(s, f)) << f;
+        shown[i] = last - first + 1;
+        EXPECT_LT(last, rd.last_frame - 12);
+        for (int f = last + 1; f <= rd.last_frame; ++f)
+            EXPECT_EQ(bare_picture(s, f), "") << f;
+    }
+    EXPECT_LE(std::abs(shown[0] - shown[1]), 4) << shown[0] << " " << shown[1];
+    for (int n : shown) {
+        EXPECT_GE(n, BOARD_FRAMES_PER_SECOND * 14 / 10) << n;
+        EXPECT_LE(n, BOARD_FRAMES_PER_SECOND * 24 / 10) << n;
+    }
 }
 
 } // namespace

@@ -227,16 +227,22 @@ TEST_F(NameEntryParty, FlagZeroShowsTheBoardAtOnceInEnglishAndJapanese) {
         language_index = language;
         race_batch({{11500, 2600, 0}}, 0);
         EXPECT_EQ(name_entry_work.name_entry_state, language == 5 ? 40 : 20);
+        EXPECT_EQ(name_entry_party_ticks_left(), -1) << "nothing counts down before the commit";
         tick();
         EXPECT_EQ(name_entry_work.name_entry_state, language == 5 ? 41 : 21);
+        // What the board tells the module it has left is what it then takes.
+        const s32 told = name_entry_party_ticks_left();
         s32 ticks = 1;
         while (name_entry_party_busy() != 0 && ticks < 10 * PARTY_R) {
+            EXPECT_EQ(name_entry_party_ticks_left(), told - (ticks - 1));
             tick();
             ++ticks;
         }
         // The commit's tick, then the timer runs from five seconds' worth
         // to below four.
         EXPECT_EQ(ticks, PARTY_R + 2);
+        EXPECT_EQ(told, PARTY_R + 1);
+        EXPECT_EQ(name_entry_party_ticks_left(), 0);
         EXPECT_TRUE(traced.empty()) << "nobody named a row";
         sprite_kill_all();
         ranking_party_defaults();

@@ -10,6 +10,7 @@
 #include "frontend/name_entry_party.h"
 #include "frontend/ranking.h"
 #include "modules/shell/end_save.h"
+#include "render/screen_fade.h"
 #include "render/sprite.h"
 #include "screens/pause.h"
 
@@ -20,6 +21,14 @@ namespace {
 
 constexpr s32 RESULT_BYTES = 16;
 constexpr s32 SHOW_FLAG_ENTRY = 1;
+constexpr u32 BLACK = 0x000000;
+// A board stands this long from its first tick up, whether it slid in after
+// the names or showed at once with nobody placed (its scene fading in from
+// black first): a board that took no name is read as long as one that did.
+constexpr f32 BOARD_SECONDS = 2.5f;
+// Its last ticks fade it to black: the card's screens draw over that cover,
+// and the menu the game goes back to lifts it.
+constexpr f32 BOARD_FADE_SECONDS = 0.3f;
 
 enum : s32 { STANDIN_NAME, STANDIN_BOARD, STANDIN_SAVE, STANDIN_DONE };
 
@@ -29,6 +38,8 @@ struct standin_record {
     s32 timer;
     u32 placed; // the batch took a row or the extra row: the card keeps it
     u8 saving;  // the game-end save's card job runs
+    s32 shown;  // ticks the full board has stood (sliding in, shown)
+    u8 fading;  // its fade to black runs
 };
 standin_record standin;
 
@@ -63,6 +74,31 @@ void results_enter() {
     ranking_show(d.category, SHOW_FLAG_ENTRY);
 }
 
+s32 ticks_of(f32 seconds) {
+    return s32(seconds * f32(tick_rate));
+}
+
+bool full_board_up() {
+    const s8 phase = name_entry_party_phase();
+    return phase >= 19 && phase <= 21;
+}
+
+// The board stands until the name entry lets it go and it has stood its
+// time, fading to black over its last ticks; it is done once its fade has
+// covered the screen (or another screen took the fade over), so no frame
+// between it and the next screen shows an empty picture.
+bool board_done(standin_record& s) {
+    s.shown = full_board_up() ? s.shown + 1 : 0;
+    const s32 entry_left = name_entry_party_ticks_left();
+    if (entry_left < 0) return false;
+    const s32 left = std::max(entry_left, ticks_of(BOARD_SECONDS) - s.shown);
+    if (!s.fading && left <= ticks_of(BOARD_FADE_SECONDS)) {
+        fade_screen(FADE_OUT, BLACK, left);
+        s.fading = 1;
+    }
+    return left <= 0 && fade_get_type() != FADE_OUT;
+}
+
 void standin_main() {
     standin_record& s = standin;
     switch (s.state) {
@@ -74,7 +110,7 @@ void standin_main() {
         s.state = STANDIN_BOARD;
         break;
     case STANDIN_BOARD:
-        if (name_entry_party_busy() != 0) break;
+        if (!board_done(s)) break;
         sprite_kill(RANKING_SPRITE_ID);
         // A record shown is a record kept: the names just entered go to the
         // card as the main game's do at its end, before the menu comes back.
@@ -98,7 +134,7 @@ void standin_draw() {
 } // namespace
 
 s32 party_standin_prolog(const party_standin_desc* desc) {
-    standin = {desc, STANDIN_NAME, 2 * tick_rate, 0, 0};
+    standin = {desc, STANDIN_NAME, 2 * tick_rate, 0, 0, 0, 0};
     mini_rel_set_hooks_no2d(standin_main, standin_draw, nullptr, nullptr);
     if (main_mode == MD_MINI) sub_mode_request = sub_mode + 1;
     return 0;
