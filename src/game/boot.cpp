@@ -74,10 +74,12 @@ u32 format_bits(u32 format) {
 // Registers every texture of a character-select file as a small resident
 // texture keyed by the word after its pixels.
 void register_select_textures(const char* path, u8* file, u32 length) {
-    if (length < 4) bad_file(path, "too short for a texture file");
+    // The checks every texture file gets (its table, each image's format,
+    // size and levels, after the table and inside the file), then those of
+    // this layout.
+    tpl_check_file(path, file, length);
     u32 count;
     std::memcpy(&count, file, 4);
-    if (count > (length - 4) / 20) bad_file(path, "texture count runs past the file");
     // The ape select draws each file's pictures: one without any has lost
     // its count.
     if (count == 0) bad_file(path, "holds no textures, but the ape select draws from it");
@@ -89,10 +91,6 @@ void register_select_textures(const char* path, u8* file, u32 length) {
         std::memcpy(&offset, e + 4, 4);
         std::memcpy(&w, e + 8, 2);
         std::memcpy(&h, e + 10, 2);
-        // The format number and the empty mark alone: other bits are
-        // damage, which would otherwise pass for an empty slot.
-        if (format & ~u32(TPL_FORMAT_MASK | TPL_FORMAT_EMPTY))
-            bad_file(path, "a texture's format word has bits no texture format has");
         if (format & TPL_FORMAT_EMPTY) continue;
         uintptr_t pixels = round_up(reinterpret_cast<uintptr_t>(file) + offset + 64, 16);
         uintptr_t key_at = round_up(pixels + u64{w} * h * format_bits(format & 0x1f) / 8, 16);

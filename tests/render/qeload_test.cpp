@@ -346,6 +346,10 @@ const damage_case damage_cases[] = {
     // empty slot and leave the picture out without a word.
     {"TplFormatWordOfJunk", "common.tpl", [](auto& f) { set32(f, 4, 0x7ffffff0); },
      "common.tpl: entry 0: format word 0x7ffffff0 has bits no texture format has"},
+    // Images follow the table: one placed on it would be drawn from the
+    // entries' own words.
+    {"TplImageOnTheEntryTable", "common.tpl", [](auto& f) { set32(f, 8, 0); },
+     "common.tpl: entry 0: image at offset 0 lies on the entry table \\([0-9]+ entries\\)"},
     {"TplTooWide", "common.tpl", [](auto& f) { set16(f, 12, 2048); },
      "common.tpl: entry 0: a 2048 x 32 texture is larger than the GS draws"},
     {"TplTooManyLevels", "common.tpl", [](auto& f) { set16(f, 16, 7); },
