@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <unordered_map>
 
 namespace {
 
@@ -27,6 +28,7 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
     reloc_context(&img, "entry table");
     u32 count = *reloc_array<u32>(&img, 0, 1, "entry count");
     const tpl_entry* entries = reloc_array<tpl_entry>(&img, 4, count, "entry table");
+    std::unordered_map<u32, u64> images; // offset -> bytes
     for (u32 i = 0; i < count; ++i) {
         const tpl_entry& e = entries[i];
         // The word holds the format number and the empty mark alone: other
@@ -64,6 +66,16 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
             if (l == 0) reloc_span(&img, u64(e.offset) + size, 4, 4, "key after the pixels");
         }
         reloc_span(&img, e.offset, size, 16, "image");
+        // Each image has bytes of its own (two entries may name the very same
+        // image): one reaching into another's was moved by a damaged offset
+        // and would be drawn from the other's bytes.
+        auto [same, first] = images.try_emplace(e.offset, size);
+        if (first)
+            reloc_claim_span(&img, e.offset, size, "image");
+        else if (same->second != size)
+            reloc_fail(&img, "image at offset %u (%llu bytes) is another entry's image of %llu",
+                       e.offset, static_cast<unsigned long long>(size),
+                       static_cast<unsigned long long>(same->second));
         reloc_span(&img, u64(e.offset) + 16 * u64(e.key_unit), 4, 4, "key");
     }
 }

@@ -162,6 +162,15 @@ const damage_case cases[] = {
      "--frames 5", 1,
      "kovir: fatal: /ape/kolo_sl\\.tpl: entry 0: 65520 mipmap levels are more than a 64 x 64 "
      "texture has"},
+    // Its one picture with its sides zeroed has no image: the file has lost
+    // what the ape select draws from it.
+    {"ApeSelectPictureOfNoSize",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "ape", "kolo_sm.tpl",
+                           [](std::vector<u8>& f) { std::fill(f.begin() + 12, f.begin() + 16, 0); });
+     },
+     "--frames 5", 1,
+     "kovir: fatal: /ape/kolo_sm\\.tpl: holds no textures, but the ape select draws from it"},
     // The sound collection, not its list, is named.
     {"SoundCollectionCut",
      [](const fs::path& d) {
