@@ -20,14 +20,21 @@ bool has_image(const tpl_entry& e) {
     return !(e.format & TPL_FORMAT_EMPTY) && e.width != 0 && e.height != 0;
 }
 
+// The file's entry table, checked to lie inside it; its count in *count.
+const tpl_entry* entry_table(reloc_image* img, const char* name, const u8* file, u32 length,
+                             u32* count) {
+    reloc_begin(img, name, const_cast<u8*>(file), length);
+    reloc_context(img, "entry table");
+    *count = *reloc_array<u32>(img, 0, 1, "entry count");
+    return reloc_array<tpl_entry>(img, 4, *count, "entry table");
+}
+
 } // namespace
 
 void tpl_check_file(const char* name, const u8* file, u32 length) {
     reloc_image img;
-    reloc_begin(&img, name, const_cast<u8*>(file), length);
-    reloc_context(&img, "entry table");
-    u32 count = *reloc_array<u32>(&img, 0, 1, "entry count");
-    const tpl_entry* entries = reloc_array<tpl_entry>(&img, 4, count, "entry table");
+    u32 count;
+    const tpl_entry* entries = entry_table(&img, name, file, length, &count);
     std::unordered_map<u32, u64> images; // offset -> bytes
     for (u32 i = 0; i < count; ++i) {
         const tpl_entry& e = entries[i];
@@ -82,10 +89,8 @@ void tpl_check_file(const char* name, const u8* file, u32 length) {
 
 void tpl_check_pictures(const char* name, const u8* file, u32 length) {
     reloc_image img;
-    reloc_begin(&img, name, const_cast<u8*>(file), length);
-    reloc_context(&img, "entry table");
-    u32 count = *reloc_array<u32>(&img, 0, 1, "entry count");
-    const tpl_entry* entries = reloc_array<tpl_entry>(&img, 4, count, "entry table");
+    u32 count;
+    const tpl_entry* entries = entry_table(&img, name, file, length, &count);
     for (u32 i = 0; i < count; ++i) {
         const tpl_entry& e = entries[i];
         if (!has_image(e)) continue;
