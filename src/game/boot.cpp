@@ -74,13 +74,21 @@ u32 format_bits(u32 format) {
 // Registers every texture of a character-select file as a small resident
 // texture keyed by the word after its pixels.
 void register_select_textures(const char* path, u8* file, u32 length) {
-    if (length < 4) bad_file(path, "too short for a texture file");
+    // The checks every texture file gets (its table, each image's format,
+    // size and levels, after the table and inside the file), then those of
+    // this layout.
+    tpl_check_file(path, file, length);
     u32 count;
     std::memcpy(&count, file, 4);
-    if (count > (length - 4) / 20) bad_file(path, "texture count runs past the file");
     // The ape select draws each file's pictures: one without any has lost
-    // its count.
-    if (count == 0) bad_file(path, "holds no textures, but the ape select draws from it");
+    // its count, or the words that give its one picture an image (the empty
+    // mark or a side of 0 say none).
+    u32 images = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const tpl_entry* e = qeGetTextureEntry(file, i);
+        images += !(e->format & TPL_FORMAT_EMPTY) && e->width != 0 && e->height != 0;
+    }
+    if (images == 0) bad_file(path, "holds no textures, but the ape select draws from it");
     for (u32 i = 0; i < count; ++i) {
         const u8* e = file + 4 + i * 20;
         u32 format, offset;
@@ -89,11 +97,7 @@ void register_select_textures(const char* path, u8* file, u32 length) {
         std::memcpy(&offset, e + 4, 4);
         std::memcpy(&w, e + 8, 2);
         std::memcpy(&h, e + 10, 2);
-        // The format number and the empty mark alone: other bits are
-        // damage, which would otherwise pass for an empty slot.
-        if (format & ~u32(TPL_FORMAT_MASK | TPL_FORMAT_EMPTY))
-            bad_file(path, "a texture's format word has bits no texture format has");
-        if (format & TPL_FORMAT_EMPTY) continue;
+        if ((format & TPL_FORMAT_EMPTY) || w == 0 || h == 0) continue;
         uintptr_t pixels = round_up(reinterpret_cast<uintptr_t>(file) + offset + 64, 16);
         uintptr_t key_at = round_up(pixels + u64{w} * h * format_bits(format & 0x1f) / 8, 16);
         if (key_at + 4 > reinterpret_cast<uintptr_t>(file) + length)

@@ -184,6 +184,7 @@ tpl_set* bitmap_load_group(const char* path) {
     // Every entry's image, palette and key must lie inside the file's own
     // bytes (its unpacked size), not the zeros the buffer is rounded up with.
     tpl_check_file(path, image, data_size);
+    tpl_check_pictures(path, image, data_size);
 
     auto* set = reinterpret_cast<tpl_set*>(block);
     std::memcpy(&set->count, image, 4);

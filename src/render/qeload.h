@@ -68,8 +68,11 @@ const tpl_entry* qeGetTextureEntry(const u8* tpl_file, u32 index);
 // The checks qeLoadTexture makes of a TPL file, for loaders that read TPL
 // files themselves: every entry with an image has a format the texture
 // objects draw, a size the GS takes, and its palette, levels and key inside
-// the file at 16-byte aligned places.
+// the file, after the entry table, at 16-byte aligned places.
 void tpl_check_file(const char* name, const u8* file, u32 length);
+// The check the bitmap layer adds, for the picture sizes it draws at: every
+// entry with an image has a picture of 1 to 4096 pixels a side.
+void tpl_check_pictures(const char* name, const u8* file, u32 length);
 
 // Relocation of a GMA file read to `file` (length bytes) under header, and
 // the binding of its models' textures.

@@ -152,6 +152,25 @@ const damage_case cases[] = {
      "--stage 1 --frames 20", 1,
      "kovir: fatal: bg_jun2.tpl: entry table: entry table at offset 4 \\([0-9]+ bytes\\) runs "
      "past the end of the file \\(8 bytes\\)"},
+    // The ape select's own texture files get the checks every texture file
+    // gets: a level count no 64 x 64 texture has is refused at boot.
+    {"ApeSelectTextureLevelsPastItsSize",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "ape", "kolo_sl.tpl",
+                           [](std::vector<u8>& f) { f[4 + 12] = 0xf0, f[4 + 13] = 0xff; });
+     },
+     "--frames 5", 1,
+     "kovir: fatal: /ape/kolo_sl\\.tpl: entry 0: 65520 mipmap levels are more than a 64 x 64 "
+     "texture has"},
+    // Its one picture with its sides zeroed has no image: the file has lost
+    // what the ape select draws from it.
+    {"ApeSelectPictureOfNoSize",
+     [](const fs::path& d) {
+         damage_pack_entry(d, "ape", "kolo_sm.tpl",
+                           [](std::vector<u8>& f) { std::fill(f.begin() + 12, f.begin() + 16, 0); });
+     },
+     "--frames 5", 1,
+     "kovir: fatal: /ape/kolo_sm\\.tpl: holds no textures, but the ape select draws from it"},
     // The sound collection, not its list, is named.
     {"SoundCollectionCut",
      [](const fs::path& d) {

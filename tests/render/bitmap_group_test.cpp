@@ -5,6 +5,7 @@
 #include "lz/lz_pack.h"
 #include "render/gs_tex_cache.h"
 #include "render/twod_fixture.h"
+#include "support/file_bytes.h"
 
 #include <random>
 
@@ -160,6 +161,44 @@ TEST_F(BitmapGroupTest, ADamagedFileStopsTheProgramNamingIt) {
     EXPECT_EXIT(bitmap_load_group("bmp/cut.tpl"), testing::ExitedWithCode(1),
                 "kovir: fatal: bmp/cut.tpl: entry table: entry table at offset 4 \\(20 bytes\\) "
                 "runs past the end of the file \\(8 bytes\\)");
+}
+
+// The picture size is what the 2-D layer draws a picture at: a lost word (0)
+// would draw nothing and a huge one a picture no screen holds, both without
+// a word. A slot with no image has no picture to check.
+TEST_F(BitmapGroupTest, APictureSizeTheGsCannotDrawIsRefusedNamingTheFile) {
+    struct row {
+        u16 width, height;
+        bool loads;
+    };
+    const row rows[] = {{16, 8, true},  {4096, 4096, true}, {0, 8, false},
+                        {16, 0, false}, {4097, 8, false},   {16, 0xfff0, false}};
+    std::vector<mkdisc_file> files;
+    for (const row& r : rows) {
+        std::vector<u8> file = group_tpl(2, {{0, flat(16, 8, RED)}});
+        test_support::set16(file, 4 + 14, r.width);
+        test_support::set16(file, 4 + 16, r.height);
+        // Entry 1 is an empty slot: its picture words are never read.
+        test_support::set16(file, 4 + 20 + 14, 0xffff);
+        files.push_back({"pic" + std::to_string(files.size()) + ".tpl", file});
+    }
+    boot(files);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const row& r = rows[i];
+        const std::string path = "bmp/pic" + std::to_string(i) + ".tpl";
+        if (r.loads) {
+            tpl_set* set = bitmap_load_group(path.c_str());
+            ASSERT_NE(set, nullptr) << path;
+            EXPECT_EQ(set->entries[0].picture_width, r.width);
+            bitmap_free_group(set);
+        } else {
+            EXPECT_EXIT(bitmap_load_group(path.c_str()), testing::ExitedWithCode(1),
+                        "kovir: fatal: " + path + ": entry 0: a " + std::to_string(r.width) +
+                            " x " + std::to_string(r.height) +
+                            " picture is not one the GS draws \\(1 to 4096 a side\\)")
+                << path;
+        }
+    }
 }
 
 // Requests, releases and clear-outs in a seeded random order: the loaded

@@ -322,6 +322,17 @@ TEST_F(QeLoadTest, SingleModelFilesLoadOrAreRefused) {
     qeFreeTexture(tpl);
 }
 
+// Two entries may name the very same image: it is no damage.
+TEST_F(QeLoadTest, TwoEntriesNamingTheSameImageLoad) {
+    std::vector<u8>& f = files["common.tpl"];
+    std::copy(f.begin() + 24, f.begin() + 44, f.begin() + 64);
+    tpl_set* tpl = qeLoadTexture("common.tpl");
+    ASSERT_NE(tpl, nullptr);
+    EXPECT_EQ(tpl->entries[3].offset, tpl->entries[1].offset);
+    EXPECT_EQ(tpl->entries[3].width, 16);
+    qeFreeTexture(tpl);
+}
+
 // --- Damaged files ---------------------------------------------------------------
 
 struct damage_case {
@@ -346,6 +357,19 @@ const damage_case damage_cases[] = {
     // empty slot and leave the picture out without a word.
     {"TplFormatWordOfJunk", "common.tpl", [](auto& f) { set32(f, 4, 0x7ffffff0); },
      "common.tpl: entry 0: format word 0x7ffffff0 has bits no texture format has"},
+    // Images follow the table: one placed on it would be drawn from the
+    // entries' own words.
+    {"TplImageOnTheEntryTable", "common.tpl", [](auto& f) { set32(f, 8, 0); },
+     "common.tpl: entry 0: image at offset 0 lies on the entry table \\([0-9]+ entries\\)"},
+    // Each image has bytes of its own: an offset moved into another image
+    // would draw that image's bytes.
+    {"TplImageReachingIntoAnother", "common.tpl", [](auto& f) { set32(f, 68, get32(f, 28) + 16); },
+     "common.tpl: entry 3: image at offset [0-9]+ \\(256 bytes\\) overlaps another part of the "
+     "file"},
+    {"TplImageStartingAnotherOfOtherSize", "common.tpl",
+     [](auto& f) { set32(f, 68, get32(f, 28)); },
+     "common.tpl: entry 3: image at offset [0-9]+ \\(256 bytes\\) is another entry's image of "
+     "1280"},
     {"TplTooWide", "common.tpl", [](auto& f) { set16(f, 12, 2048); },
      "common.tpl: entry 0: a 2048 x 32 texture is larger than the GS draws"},
     {"TplTooManyLevels", "common.tpl", [](auto& f) { set16(f, 16, 7); },
