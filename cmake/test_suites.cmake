@@ -33,11 +33,6 @@ set(ALONE 4)
 # Suites that boot the whole game in process and leave its state behind (its
 # sound and disc): they run alone whatever they cost.
 set(BOOTS_THE_GAME EndingCourseBPicture)
-# Suites that drive a real window on a virtual X server and wait on what it
-# shows: beside other tests on two cores the window was seen to miss a resize
-# and an unmapping for good (not yet understood), so they run with no other
-# test beside them.
-set(RUNS_UNSHARED WindowEndToEnd)
 set(BATCH_SUITES 12)
 set(BATCH_SECONDS 8)
 
@@ -50,15 +45,11 @@ set(batch_count 0)
 set(batch_cost 0)
 
 function(emit_test test filter cost)
-    set(serial "")
-    if(ARGC GREATER 3)
-        set(serial " RUN_SERIAL TRUE")
-    endif()
     string(APPEND out
            "add_test([==[${test}]==] [==[${BINARY}]==] [==[--gtest_filter=${filter}]==])\n"
            "set_tests_properties([==[${test}]==] PROPERTIES"
            " WORKING_DIRECTORY [==[${WORKDIR}]==]"
-           " ENVIRONMENT [==[KOVIR_SOURCE_DIR=${SOURCE_DIR}]==] COST ${cost}${serial})\n")
+           " ENVIRONMENT [==[KOVIR_SOURCE_DIR=${SOURCE_DIR}]==] COST ${cost})\n")
     set(out "${out}" PARENT_SCOPE)
 endfunction()
 
@@ -85,10 +76,6 @@ foreach(line IN LISTS lines)
                 break()
             endif()
         endforeach()
-        if(suite IN_LIST RUNS_UNSHARED)
-            emit_test("${test}" "${suite}.*" ${cost} serial)
-            continue()
-        endif()
         if(cost GREATER_EQUAL ALONE OR suite IN_LIST BOOTS_THE_GAME)
             emit_test("${test}" "${suite}.*" ${cost})
             continue()

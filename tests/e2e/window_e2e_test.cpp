@@ -464,7 +464,15 @@ std::string xdotool(const std::string& tool, const x_server& x, const std::strin
     return out;
 }
 
-// The game's window as the X server knows it, once it is there.
+// xdotool acting on the game's window: it says nothing unless the window it
+// was given is not there (an "X Error ... BadWindow"), as when the window
+// found by the game's name was one the game then destroyed and made anew.
+void act_on_window(const std::string& tool, const x_server& x, const std::string& words) {
+    EXPECT_EQ(xdotool(tool, x, words), "") << "xdotool " << words;
+}
+
+// The game's window as the X server knows it, once it is there: the first
+// window of the game's name is the one it keeps.
 std::string game_window(const std::string& tool, const x_server& x) {
     const auto end = clock_type::now() + std::chrono::seconds(60);
     for (;;) {
@@ -541,7 +549,7 @@ TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
     while (size_of(wav) < 44 + 48000 * 4 && !game.closed && clock_type::now() < end)
         game.wait_for("\n\n", &out, std::chrono::seconds(1));
     ASSERT_GE(size_of(wav), 44u + 48000 * 4) << out;
-    xdotool(tool, x, "windowclose " + window);
+    act_on_window(tool, x, "windowclose " + window);
 
     EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 0) << out;
     const std::string line = "kovir: the window went away (another program destroyed it); the "
@@ -574,7 +582,7 @@ TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing
     ASSERT_TRUE(start_recorded(game, x, {"--no-card"}, wav, pacing));
     const std::string window = game_window(tool, x);
     ASSERT_NE(window, "");
-    xdotool(tool, x, "windowmove " + window + " 0 0");
+    act_on_window(tool, x, "windowmove " + window + " 0 0");
     const struct { u32 w, h; } sizes[] = {{1000, 500}, {900, 400}, {640, 900}, {1000, 900}};
     // The bars of a w x h window at the screen's top left, two pixels kept
     // clear of the picture's edge; the brightest channel there, and how much
@@ -600,9 +608,9 @@ TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing
     std::string out;
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
-        xdotool(tool, x,
-                "windowsize " + window + " " + std::to_string(size.w) + " " +
-                    std::to_string(size.h));
+        act_on_window(tool, x,
+                      "windowsize " + window + " " + std::to_string(size.w) + " " +
+                          std::to_string(size.h));
         std::vector<u8> screen;
         size_t lit = 0;
         const int bar = screen_settles(x, W, H, 0, &screen, [&](const std::vector<u8>& s) {
@@ -614,10 +622,10 @@ TEST(WindowEndToEnd, EveryWindowSizeDrawsBlackBarsAndAHiddenWindowIsShownNothing
     }
     // Four seconds unmapped: some 100 frames handed and none shown.
     const uintmax_t before = size_of(wav);
-    xdotool(tool, x, "windowunmap " + window);
+    act_on_window(tool, x, "windowunmap " + window);
     while (size_of(wav) < before + 4 * 48000 * 4 && !game.closed)
         game.wait_for("\n\n", &out, std::chrono::seconds(1));
-    xdotool(tool, x, "windowmap " + window);
+    act_on_window(tool, x, "windowmap " + window);
     std::vector<u8> screen;
     size_t lit = 0;
     EXPECT_EQ(screen_settles(x, W, H, 0, &screen,

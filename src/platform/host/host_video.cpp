@@ -91,6 +91,7 @@ struct presenter {
     std::condition_variable changed;
     std::thread thread;
     SDL_Window* window = nullptr;
+    std::string title; // given to the window once its drawing is chosen
     // Under lock: the picture waiting to be shown.
     std::vector<u8> pending;
     u32 pending_w = 0, pending_h = 0;
@@ -252,6 +253,19 @@ struct presenter {
         // keeps the picture whole; without one a picture may tear.
         SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
         choose_drawing();
+        // Trying a GL renderer on a window made without GL makes SDL destroy
+        // that window and make another in its place. The window is therefore
+        // made hidden and nameless and is named and shown only now, as the
+        // one it stays: a window manager, or any program that looks for the
+        // game's window by its name (to move it, resize it or minimise it),
+        // never sees, and never keeps acting on, a window that then went
+        // away. Shown here, on the thread that takes the window's events:
+        // showing waits for the display server to map the window, and an
+        // event that another thread took meanwhile would hold that wait.
+        if (renderer || by_processor) {
+            SDL_SetWindowTitle(window, title.c_str());
+            SDL_ShowWindow(window);
+        }
         {
             std::lock_guard<std::mutex> hold(lock);
             started = true;
@@ -512,8 +526,8 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
             // size, and show only a piece of the picture.
             SDL_Rect whole = {0, 0, int(width * scale), int(height * scale)};
             SDL_GetDisplayBounds(0, &whole);
-            window = SDL_CreateWindow(title, whole.x, whole.y, whole.w, whole.h,
-                                      SDL_WINDOW_BORDERLESS);
+            window = SDL_CreateWindow("", whole.x, whole.y, whole.w, whole.h,
+                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
             if (window) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
             u32 fits = scale;
@@ -525,8 +539,9 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
                              "kovir: --scale %u would not fit the screen (%d x %d); the window "
                              "opens at scale %u (%u x %u)\n",
                              scale, screen.w, screen.h, fits, width * fits, height * fits);
-            window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      int(width * fits), int(height * fits), SDL_WINDOW_RESIZABLE);
+            window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      int(width * fits), int(height * fits),
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         }
     }
     if (!window) {
@@ -537,6 +552,7 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
     handle_display_lost();
     shower = new presenter;
     shower->window = window;
+    shower->title = title ? title : "";
     shower->thread = std::thread([] { shower->run(); });
     bool ok;
     std::string reason;
