@@ -122,6 +122,10 @@ struct presenter {
     // system shows the window afresh, so the next picture puts the whole
     // window, bars too (what was on the screen there stays otherwise).
     std::atomic<bool> whole_due{true};
+    // The window changed size: its surface is a new one, even when it comes
+    // back at the address and size of the old (a resize away and back
+    // between two pictures), and its bars hold whatever it was made with.
+    std::atomic<bool> resized{false};
     // The window is minimised or unmapped: no picture could be seen.
     std::atomic<bool> unseen{false};
 
@@ -168,7 +172,8 @@ struct presenter {
         const bool swap = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
         const bool same = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-        if (surface != cleared || surface->w != cleared_w || surface->h != cleared_h) {
+        if (resized.exchange(false) || surface != cleared || surface->w != cleared_w ||
+            surface->h != cleared_h) {
             // A new surface (the first, or after a resize): the bars once.
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
             cleared = surface;
@@ -317,12 +322,16 @@ struct presenter {
     // from the display server: this one.
     static int SDLCALL note_window_event(void* self, SDL_Event* e) {
         if (e->type != SDL_WINDOWEVENT) return 0;
+        presenter* p = static_cast<presenter*>(self);
         switch (e->window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            p->resized = true;
+            p->whole_due = true;
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            static_cast<presenter*>(self)->whole_due = true;
+            p->whole_due = true;
             break;
         default:
             break;
