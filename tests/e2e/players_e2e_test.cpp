@@ -39,7 +39,8 @@ TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
     // Two pads: the screen waits; Start on pad 1 joins it as the first player.
     const std::string pads = with_pads(2) + press(after_demo(214), 1, "start");
     test_support::temp_dir shots;
-    const traced_run r = play(pads, frame_after_demo(229), {frame_after_demo(209), frame_after_demo(225)}, shots);
+    const traced_run r =
+        play(pads, frame_after_demo(229), {frame_after_demo(209), frame_after_demo(225)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_NE(r.result.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN\n"), std::string::npos);
     // The font's letters are shaded: white text is light grey at its
@@ -95,11 +96,13 @@ TEST(PlayersEndToEnd, ThePlayersScreenAskedForThePluggedPadsAndShowsWhoJoined) {
 TEST(PlayersEndToEnd, TwoPlayersTakeTurnsAndTheTurnPassesAfterAFallOut) {
     // Start on pad 0 and on pad 1 (both in: on to the games), Start: the
     // normal game. Pad 0 pushes the stick right from play on.
-    const std::string pads = with_pads(2) + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
-                             press(after_demo(222), 0, "start") +
-                             std::to_string(after_demo(374)) + " 0 lx=127\n";
+    const std::string pads =
+        with_pads(2) + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
+        press(after_demo(222), 0, "start") + std::to_string(after_demo(374)) + " 0 lx=127\n";
     test_support::temp_dir shots;
-    const traced_run r = play(pads, frame_after_demo(661), {frame_after_demo(297), frame_after_demo(643), frame_after_demo(657)}, shots);
+    const traced_run r =
+        play(pads, frame_after_demo(661),
+             {frame_after_demo(297), frame_after_demo(643), frame_after_demo(657)}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<unsigned> ready = ticks_of(r.trace, "SMD_GAME_READY_INIT");
     const std::vector<unsigned> ringout = ticks_of(r.trace, "SMD_GAME_RINGOUT_INIT");
@@ -167,14 +170,14 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
     for (int p = 0; p < 4; ++p)
         pads += press(after_demo(212) + 2 * unsigned(p), p, "start");
     pads += press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
-    pads += std::to_string(after_demo(378)) + " 0 ly=-128\n" + std::to_string(after_demo(390)) + " 1 ly=-128\n" +
-            std::to_string(after_demo(402)) + " 2 ly=-128\n";
+    pads += std::to_string(after_demo(378)) + " 0 ly=-128\n" + std::to_string(after_demo(390)) +
+            " 1 ly=-128\n" + std::to_string(after_demo(402)) + " 2 ly=-128\n";
     constexpr int START_FRAME = frame_after_demo(376), FOUR_VIEWS_FRAME = frame_after_demo(401),
                   TIME_FRAME = frame_after_demo(437);
     test_support::temp_dir shots;
     const traced_run r = play(pads, frame_after_demo(557),
-                       {START_FRAME, FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)}, shots,
-                       " --trace-sounds --trace-music");
+                              {START_FRAME, FOUR_VIEWS_FRAME, TIME_FRAME, frame_after_demo(553)},
+                              shots, " --trace-sounds --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_EQ(e2e::music_without_file(r.result.output), "");
     ASSERT_EQ(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").size(), 1u) << r.result.output;
@@ -204,18 +207,20 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
         const unsigned x0 = 320u * unsigned(view % 2) + 120, y0 = 240u * unsigned(view / 2) + 120;
         int counts[4] = {};
         for (int kind = 0; kind < 4; ++kind) {
-            counts[kind] = e2e::count_pixels(r.shots, START_FRAME, x0, y0, x0 + 80, y0 + 50, [&](int R, int G, int B) {
-                int best = -1, best_d = 45 * 45;
-                for (int k = 0; k < 4; ++k) {
-                    const int d = (R - fur[k][0]) * (R - fur[k][0]) + (G - fur[k][1]) * (G - fur[k][1]) +
-                                  (B - fur[k][2]) * (B - fur[k][2]);
-                    if (d < best_d) best = k, best_d = d;
-                }
-                return best == kind;
-            });
+            counts[kind] = e2e::count_pixels(
+                r.shots, START_FRAME, x0, y0, x0 + 80, y0 + 50, [&](int R, int G, int B) {
+                    int best = -1, best_d = 45 * 45;
+                    for (int k = 0; k < 4; ++k) {
+                        const int d = (R - fur[k][0]) * (R - fur[k][0]) +
+                                      (G - fur[k][1]) * (G - fur[k][1]) +
+                                      (B - fur[k][2]) * (B - fur[k][2]);
+                        if (d < best_d) best = k, best_d = d;
+                    }
+                    return best == kind;
+                });
         }
-        SCOPED_TRACE(testing::Message() << "view " << view << ": " << counts[0] << " " << counts[1] << " "
-                                        << counts[2] << " " << counts[3]);
+        SCOPED_TRACE(testing::Message() << "view " << view << ": " << counts[0] << " " << counts[1]
+                                        << " " << counts[2] << " " << counts[3]);
         EXPECT_GT(counts[view], 150);
         for (int kind = 0; kind < 4; ++kind) {
             if (kind != view) {
@@ -307,7 +312,8 @@ TEST(PlayersEndToEnd, FourPlayersCompeteInFourViewsAndSeeTheResults) {
 // Two players compete in halves, one above the other: one divider across
 // the middle (y 240) and none down it.
 TEST(PlayersEndToEnd, TwoPlayersCompeteInTheTopAndBottomHalves) {
-    const std::string pads = with_pads(2) + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
+    const std::string pads = with_pads(2) + press(after_demo(214), 0, "start") +
+                             press(after_demo(218), 1, "start") +
                              press(after_demo(222), 0, "down") + press(after_demo(226), 0, "start");
     test_support::temp_dir shots;
     const traced_run r = play(pads, frame_after_demo(401), {frame_after_demo(397)}, shots);
@@ -320,11 +326,13 @@ TEST(PlayersEndToEnd, TwoPlayersCompeteInTheTopAndBottomHalves) {
 // The race from the menu's party games with two players: the launcher
 // links it from the selection mode and its board comes with the name entry.
 TEST(PlayersEndToEnd, ARaceFromTheMenuReachesItsBoard) {
-    const std::string pads = with_pads(2) + press(after_demo(212), 0, "start") + press(after_demo(216), 1, "start") +
-                             press(after_demo(220), 0, "down") + press(after_demo(224), 0, "down") +
-                             press(after_demo(228), 0, "cross") + press(after_demo(232), 0, "cross");
+    const std::string pads =
+        with_pads(2) + press(after_demo(212), 0, "start") + press(after_demo(216), 1, "start") +
+        press(after_demo(220), 0, "down") + press(after_demo(224), 0, "down") +
+        press(after_demo(228), 0, "cross") + press(after_demo(232), 0, "cross");
     test_support::temp_dir shots;
-    const traced_run r = play(pads, frame_after_demo(721), {frame_after_demo(717)}, shots, " --trace-music");
+    const traced_run r =
+        play(pads, frame_after_demo(721), {frame_after_demo(717)}, shots, " --trace-music");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     EXPECT_EQ(e2e::music_without_file(r.result.output), "");
     std::vector<std::string> steps;
@@ -445,18 +453,26 @@ TEST(MenuRoadsEndToEnd, FourPlayersReachEveryModeFromTheMenu) {
     tour += press(after_demo(404), 3, "up") + press(after_demo(408), 2, "up") +
             press(after_demo(412), 1, "cross") + press(after_demo(416), 0, "down") +
             press(after_demo(420), 0, "down") + press(after_demo(424), 3, "cross");
-    const std::string party = press(after_demo(222), 1, "down") + press(after_demo(226), 2, "down") +
+    const std::string party = press(after_demo(222), 1, "down") +
+                              press(after_demo(226), 2, "down") +
                               press(after_demo(230), 3, "cross");
     const road roads[] = {
-        {"normal game in turns", press(after_demo(222), 3, "cross"), frame_after_demo(240),
+        {"normal game in turns",
+         press(after_demo(222), 3, "cross"),
+         frame_after_demo(240),
          {"MD_GAME SMD_GAME_READY_INIT"}},
-        {"golf", party + press(after_demo(234), 0, "down") + press(after_demo(238), 1, "cross"),
-         frame_after_demo(246), {"MD_MINI SMD_MINI_GOLF2_INIT"}},
+        {"golf",
+         party + press(after_demo(234), 0, "down") + press(after_demo(238), 1, "cross"),
+         frame_after_demo(246),
+         {"MD_MINI SMD_MINI_GOLF2_INIT"}},
         {"baseball",
          party + press(after_demo(234), 0, "down") + press(after_demo(238), 1, "down") +
              press(after_demo(242), 2, "down") + press(after_demo(246), 3, "cross"),
-         frame_after_demo(254), {"MD_MINI SMD_MINI_BASEBALL_INIT"}},
-        {"records, options, tennis", tour, frame_after_demo(432),
+         frame_after_demo(254),
+         {"MD_MINI SMD_MINI_BASEBALL_INIT"}},
+        {"records, options, tennis",
+         tour,
+         frame_after_demo(432),
          {"MD_OPTION SMD_OPTION_REPLAY_MAIN", "MD_SEL SMD_SEL_NGC_REINIT",
           "MD_MINI SMD_MINI_TENNIS_INIT"}},
     };
@@ -483,9 +499,10 @@ TEST(MenuRoadsEndToEnd, FourPlayersReachEveryModeFromTheMenu) {
 // so the divider down the middle runs in the top half alone, where the
 // first layout has it in the bottom half.
 TEST(MenuRoadsEndToEnd, ThreePlayersCompeteInTheLayoutChosenOnTheMenu) {
-    const std::string pads = all_join(3) + press(after_demo(222), 1, "down") +
-                             press(after_demo(226), 2, "cross") + press(after_demo(230), 0, "right") +
-                             press(after_demo(234), 2, "right") + press(after_demo(238), 1, "cross");
+    const std::string pads =
+        all_join(3) + press(after_demo(222), 1, "down") + press(after_demo(226), 2, "cross") +
+        press(after_demo(230), 0, "right") + press(after_demo(234), 2, "right") +
+        press(after_demo(238), 1, "cross");
     constexpr int READY = frame_after_demo(332);
     test_support::temp_dir shots;
     const traced_run r = play(pads, READY + 2, {READY}, shots);

@@ -245,7 +245,7 @@ TEST(GoalReplayEndToEnd, TheFloorPlaysAgainUnderItsMarkerAndCountsNothingMore) {
               end = frame_of(SECOND_READY_TICK - 4), ready = frame_of(SECOND_READY_TICK + 120);
     test_support::temp_dir shots;
     const traced_run r = play(roll_to_the_goal(), frame_of(SECOND_READY_TICK + 130),
-                       {goal, scored, start, later, end, ready}, shots);
+                              {goal, scored, start, later, end, ready}, shots);
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
     const std::vector<unsigned> goals = ticks_of(r.trace, "SMD_GAME_GOAL_INIT");
     const std::vector<unsigned> replays = ticks_of(r.trace, "SMD_GAME_GOAL_REPLAY_INIT");
@@ -278,7 +278,7 @@ TEST(GoalReplayEndToEnd, ASkipsTheReplayAndAPauseHoldsIt) {
         const unsigned a = FIRST_REPLAY_TICK + 40;
         test_support::temp_dir shots;
         const traced_run r = play(roll_to_the_goal() + press(a, 0, "cross"), frame_of(a + 20),
-                           {frame_of(a - 4)}, shots);
+                                  {frame_of(a - 4)}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         const std::vector<unsigned> readies = ticks_of(r.trace, "SMD_GAME_READY_INIT");
         ASSERT_EQ(readies.size(), 2u) << r.result.output;
