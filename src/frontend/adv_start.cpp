@@ -40,12 +40,14 @@ enum : s32 {
     START_OTHER_CARD = 13,
     START_OTHER_CARD_CHOICE = 14,
     START_DONE = 15,
+    START_CARD_DAMAGED = 16,
 };
 
 // Card messages, their captions and the file word.
 enum : s32 {
     MSG_NO_MORE_FILES = 37,
     MSG_NO_CARD = 71,
+    MSG_CARD_DAMAGED = 28,
     CAPTION_START_OR_RETRY = 72,
     CAPTION_OK = 22,
     MSG_READING = 78,
@@ -198,6 +200,10 @@ void adv_start_main() {
         case MC_RESULT_NO_CARD:
             mode.sub_state = START_NO_CARD;
             break;
+        // A card that is there but cannot be used (its folder is damaged).
+        case MC_RESULT_CARD_ERROR:
+            mode.sub_state = START_CARD_DAMAGED;
+            break;
         case MC_RESULT_NO_FILE_ROOM:
             mode.sub_state = START_CARD_PROBLEM;
             break;
@@ -305,6 +311,10 @@ void adv_start_main() {
         break;
     case START_NO_CARD:
         show(MSG_NO_CARD, CAPTION_START_OR_RETRY);
+        mode.sub_state = START_NO_CARD_CHOICE;
+        break;
+    case START_CARD_DAMAGED:
+        show(MSG_CARD_DAMAGED, CAPTION_START_OR_RETRY);
         mode.sub_state = START_NO_CARD_CHOICE;
         break;
     case START_OTHER_CARD:

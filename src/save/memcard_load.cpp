@@ -511,7 +511,9 @@ void step_screen(mc_state* s) {
             j->result = MC_RESULT_ULTIMATE_RESTART;
             mc_goto(s, 35);
         } else if (startup(j)) {
-            end_now(s, j->result, 71, 72);
+            // A card that is there but cannot be used is named so, not
+            // taken for an empty slot.
+            end_now(s, j->result, j->result == MC_RESULT_CARD_ERROR ? 28 : 71, 72);
         } else {
             mc_answer(s, 105, 106, 28, 14);
         }

@@ -264,6 +264,7 @@ void memcard_title_text(char* t, u32 size, u16 title, u16 file, s32 free_kb) {
     std::snprintf(t, size, "%s", mc_message(title, l));
     memcard_text_cut(t, size);
     replace(t, size, "FILE", file == MC_MSG_NONE ? "" : mc_message(file, l));
+    replace(t, size, "SLOT", mc_message(MSG_SLOT, l));
     number(t, size, "REQUIRED", mc_required_kb);
     number(t, size, "FREE", free_kb < 0 ? 0 : free_kb);
     number(t, size, "SYSSIZE", 87);

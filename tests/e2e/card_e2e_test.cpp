@@ -72,16 +72,22 @@ void make_marker(const fs::path& card0) {
 }
 
 // A card whose own files or folder are not what they must be: the start goes
-// on with slot 1 empty and says why, naming the path, and leaves everything
-// as it was. A FIFO among them must not hold the start (a bounded run: a
-// hang is a failure, not a stuck suite).
+// on with slot 1 empty, or with a card there that cannot be used, and says
+// why, naming the path, and leaves everything as it was; a save folder's own
+// file that is wrong keeps only that folder off the card. A FIFO among them must not hold the start
+// (a bounded run: a hang is a failure, not a stuck suite).
+constexpr const char* EMPTY = "(slot 1 is empty)\n";
+constexpr const char* UNUSABLE = "(the card in slot 1 cannot be used)\n";
+
 TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason) {
     struct surrounding {
         const char* what;
         std::function<void(const fs::path& root)> make;
         const char* path;   // under the root
         const char* reason; // after the path
-        bool empty = true;  // the slot is empty then
+        // How the slot ends: empty, holding a card that cannot be used, or
+        // ("") holding the card in use.
+        const char* slot = EMPTY;
     };
     auto fifo = [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p; };
     const surrounding table[] = {
@@ -90,13 +96,13 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
              fs::create_directories(root / "card0");
              fifo(root / "card0" / ".kovir-card");
          },
-         "card0/.kovir-card", " is a FIFO, not a plain file; the card is damaged"},
+         "card0/.kovir-card", " is a FIFO, not a plain file; the card is damaged", UNUSABLE},
         {"the journal a FIFO",
          [&](const fs::path& root) {
              make_marker(root / "card0");
              fifo(root / "card0" / ".kovir-journal");
          },
-         "card0/.kovir-journal", " is a FIFO, not a plain file; the card is damaged"},
+         "card0/.kovir-journal", " is a FIFO, not a plain file; the card is damaged", UNUSABLE},
         {"a save folder's record a FIFO",
          [&](const fs::path& root) {
              make_marker(root / "card0");
@@ -105,7 +111,7 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
              fifo(root / "card0" / SAVE / ".kovir-dir");
          },
          "card0/KOVIR-000000QKSYSTEM/.kovir-dir",
-         " is a FIFO, not a plain file; the card is damaged"},
+         " is a FIFO, not a plain file; the card does not show ", ""},
         // A sparse file of any size costs nothing to make: it is not read.
         {"the marker of 100 GB",
          [](const fs::path& root) {
@@ -114,7 +120,8 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
          },
          "card0/.kovir-card",
          " is 107374182400 bytes, larger than the 4096 bytes the card allows it; the card is "
-         "damaged"},
+         "damaged",
+         UNUSABLE},
         {"card0 a plain file",
          [](const fs::path& root) {
              fs::create_directories(root);
@@ -149,7 +156,7 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
              fs::create_directory_symlink(root / "elsewhere", root / "card0" / SAVE);
          },
          "card0/KOVIR-000000QKSYSTEM",
-         " is a symbolic link to a folder, not a save folder; the card does not show it\n", false},
+         " is a symbolic link to a folder, not a save folder; the card does not show it\n", ""},
     };
     for (const surrounding& c : table) {
         SCOPED_TRACE(c.what);
@@ -163,7 +170,8 @@ TEST(CardEndToEnd, ACardWhoseFilesOrFolderAreSomethingElseIsRefusedWithItsReason
         EXPECT_EQ(r.exit_code, 0) << r.output; // 124 when the run had to be stopped
         EXPECT_NE(r.output.find("kovir: " + (root / c.path).string() + c.reason), std::string::npos)
             << r.output;
-        EXPECT_EQ(r.output.find("(slot 1 is empty)\n") != std::string::npos, c.empty) << r.output;
+        for (const char* slot : {EMPTY, UNUSABLE})
+            EXPECT_EQ(r.output.find(slot) != std::string::npos, c.slot == slot) << r.output;
         EXPECT_EQ(test_support::file_tree(root), before);
     }
 }

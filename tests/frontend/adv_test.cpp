@@ -10,8 +10,11 @@
 #include "platform/memcard/mc_lib.h"
 #include "render/screen_fade.h"
 #include "save/memcard.h"
+#include "support/test_support.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <gtest/gtest.h>
 
@@ -186,6 +189,41 @@ TEST_F(Adv, TheFirstStartLooksForTheCardAndWaitsOnTheNotice) {
     sub_mode_dest = nullptr;
     adv_start_init();
     EXPECT_EQ(mode.sub_state, 2);
+}
+
+// A card folder that is there but cannot be used (its marker does not read
+// as one) is named as damaged at the first Start, not taken for no card; A
+// still starts without saving, and nothing in the folder changes.
+TEST_F(Adv, TheFirstStartNamesADamagedCardAsDamaged) {
+    test_support::temp_dir root;
+    std::filesystem::create_directories(root / "card0");
+    std::ofstream(root / "card0" / ".kovir-card") << "not a marker\n";
+    testing::internal::CaptureStderr();
+    mc_lib_mount_root(root.path().string());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the card is damaged and nothing on it is changed (the card in slot 1 "
+                        "cannot be used)\n"),
+              std::string::npos)
+        << said;
+    memcard_init();
+    sub_mode = SMD_ADV_START_INIT;
+    adv_start_init();
+    for (s32 tick = 0; tick < 100; ++tick) {
+        adv_start_main();
+        memcard_update();
+    }
+    EXPECT_FALSE(memcard_is_busy());
+    EXPECT_EQ(mode.sub_state, 12);
+    EXPECT_EQ(mc_notice_slot.title, 28); // "... is damaged and cannot be used."
+    EXPECT_EQ(mc_notice_slot.body, 72);
+    press(0, PAD_BTN_A);
+    adv_start_main();
+    EXPECT_EQ(mode.sub_state, 2); // on to the fade, without saving
+    std::ifstream in(root / "card0" / ".kovir-card");
+    std::string marker;
+    std::getline(in, marker);
+    EXPECT_EQ(marker, "not a marker");
+    mc_lib_unmount_all();
 }
 
 TEST_F(Adv, TheDebugSwitchChoosesTheModeAfterTheStart) {

@@ -150,11 +150,15 @@ void card_store_target(const u8* data, size_t size) {
                 std::abort();
         }
         // The save is not lost: only a folder moved aside that is no whole
-        // save stays out, and then the user hears why.
-        bool told = false;
-        for (const std::string& note : s.notes)
+        // save, or a save the card cannot hold, stays out, and then the
+        // user hears why.
+        bool told = false, not_shown = false;
+        for (const std::string& note : s.notes) {
             told |= note.find("KOVIR-A.old is no save the game moved aside") != std::string::npos;
-        if ((shape & 1) && !shown && !((shape & 8) && told)) std::abort();
+            not_shown |= note.find("the card does not show " + (card / "KOVIR-A").string() +
+                                   ", and nothing in it is changed") != std::string::npos;
+        }
+        if ((shape & 1) && !shown && !((shape & 8) && told) && !not_shown) std::abort();
     }
     mc_store_unmount(s);
     fs::remove_all(store_scratch(), ec);

@@ -4,12 +4,23 @@
 #include "save/card_rig.h"
 #include "stage/course.h"
 
+#include <fstream>
+
 namespace {
 
 constexpr u32 STARTUP = 0x20800000;
 constexpr u32 CONFIRM = MC_OPT_CONFIRM_FIRST;
 
-enum load_card { L_EMPTY, L_INTACT, L_BAD_CRC, L_VERSION_3, L_UNFORMATTED, L_NO_CARD, L_ULTIMATE };
+enum load_card {
+    L_EMPTY,
+    L_INTACT,
+    L_BAD_CRC,
+    L_VERSION_3,
+    L_UNFORMATTED,
+    L_NO_CARD,
+    L_ULTIMATE,
+    L_DAMAGED, // a card folder whose marker does not read as one
+};
 
 class CardLoad : public CardJobs {
   protected:
@@ -18,6 +29,14 @@ class CardLoad : public CardJobs {
     void make(load_card c, u32 clusters = 8192) {
         if (c == L_NO_CARD) {
             mount();
+            return;
+        }
+        if (c == L_DAMAGED) {
+            fs::create_directories(card);
+            std::ofstream(card / ".kovir-card") << "not a marker\n";
+            testing::internal::CaptureStderr();
+            mount();
+            testing::internal::GetCapturedStderr();
             return;
         }
         make_card(clusters, c != L_UNFORMATTED);
@@ -90,6 +109,10 @@ TEST_F(CardLoad, LoadRoadsEndWithTheirResultAndLeaveTheBufferAlone) {
         {"start-up, fresh card", L_EMPTY, 0, 0, STARTUP, "", "", {14, 15, 10}, -4, false, 78, -1},
         {"start-up, full card", L_EMPTY, -40, 0, STARTUP, "", "", {14, 15, 10}, -9, false, 78, -1},
         {"start-up, no card", L_NO_CARD, 0, 0, STARTUP, "", "", {14, 29}, -3, false, 71, 72},
+        // A card that is there but cannot be used is not taken for no card:
+        // the title's notice says it is damaged.
+        {"start-up, a damaged card", L_DAMAGED, 0, 0, STARTUP, "", "", {14, 29}, -128, false, 28,
+         72},
         {"start-up, unformatted, start without saving",
          L_UNFORMATTED, 0, 0, STARTUP, "6:A 28:A", "", {14, 6, 28}, -118, false, -1, -1},
         {"start-up, unformatted, try again",
@@ -147,7 +170,9 @@ TEST_F(CardLoad, LoadRoadsEndWithTheirResultAndLeaveTheBufferAlone) {
         std::error_code ec;
         fs::remove_all(card, ec);
         make(r.card, clusters);
+        testing::internal::CaptureStderr();
         mc_lib_insert(0);
+        testing::internal::GetCapturedStderr();
         if (r.card == L_NO_CARD) mc_lib_pull(0);
         trace_steps.clear();
         ended = {};

@@ -203,6 +203,14 @@ int host_card_rename(const std::string& from, const std::string& to, bool no_rep
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int host_card_remove_dir(const std::string& path) {
+    if (stopped) return EIO;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (int e = refused(path)) return e;
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
 int host_card_remove_tree(const std::string& path, std::string* where) {
     if (stopped) return EIO;
     auto failed = [&](int e) {
@@ -242,10 +250,19 @@ int host_card_list(const std::string& path, std::vector<host_card_entry>& out) {
         if (name == "." || name == "..") continue;
         struct stat st;
         if (::fstatat(dfd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        out.push_back(
-            {name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), u64(st.st_size), s64(st.st_mtime)});
+        out.push_back({name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), u64(st.st_size),
+                       s64(st.st_mtime), u64(st.st_dev), u64(st.st_ino)});
     }
     ::closedir(dir);
+    return 0;
+}
+
+int host_card_dir_id(const std::string& path, u64* dev, u64* ino) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    *dev = u64(st.st_dev);
+    *ino = u64(st.st_ino);
     return 0;
 }
 

@@ -29,7 +29,9 @@ bool host_card_fault_stopped();
 // A path the host refuses to change, as a read-only folder or an immutable
 // file does (tests only, as the fault hook): every call that would change
 // the path (make, write, link, rename, swap, remove) asks the hook first and
-// fails with the errno it answers (0: go on).
+// fails with the errno it answers (0: go on). It runs after the store's last
+// look at what it changes, so tests also use it to play another program
+// acting in that moment (a file put into a folder about to be moved).
 extern int (*host_card_refuse_hook)(const std::string& path);
 
 // What host_card_read and host_card_write_new answer for a path that is there
@@ -64,6 +66,10 @@ int host_card_exchange(const std::string& a, const std::string& b);
 extern bool host_card_no_exchange;
 // Renames; with no_replace an existing target is EEXIST.
 int host_card_rename(const std::string& from, const std::string& to, bool no_replace);
+// Removes an empty folder (ENOTEMPTY or EEXIST when something is in it; 0
+// when it was absent). The store removes what it made by name and then the
+// folder with this, so that what another program put in meanwhile stays.
+int host_card_remove_dir(const std::string& path);
 // Removes a tree (never following symbolic links); 0 when it was absent.
 // What can go goes; where (when given) gets the first path the host would
 // not remove.
@@ -75,9 +81,14 @@ struct host_card_entry {
     bool is_dir;
     bool is_file; // a plain file (symbolic links are neither)
     u64 size;
-    s64 mtime; // seconds since 1970
+    s64 mtime;    // seconds since 1970
+    u64 dev, ino; // which file it is: the same pair is the same file
 };
 int host_card_list(const std::string& path, std::vector<host_card_entry>& out);
+// The identity of a plain folder (no symbolic link followed): 0, or ENOTDIR
+// when the path is something else, else the host's errno. A folder another
+// program put in place of one the store looked at has another identity.
+int host_card_dir_id(const std::string& path, u64* dev, u64* ino);
 // Whether the path exists (as anything, links not followed).
 bool host_card_exists(const std::string& path);
 // What the path is, for messages: "a plain file", "a folder", "a FIFO", "a

@@ -24,6 +24,10 @@ struct port_state {
     // The card folder is held by another game: the slot answers as a card
     // whose access is refused, not as an empty slot.
     bool locked = false;
+    // The card folder is damaged (its marker or journal cannot be read):
+    // the slot answers as a card that cannot be used, not as an empty slot,
+    // and nothing in the folder is changed.
+    bool damaged = false;
     bool fresh = false;   // McGetInfo has not answered since the card came in
     bool changed = false; // another card came in: calls answer -1 until McGetInfo
     s32 type = MC_TYPE_CARD;
@@ -133,6 +137,7 @@ bool finish_commit(bool wait) {
     }
     commit_running = false;
     mc_store_commit_end(ports[work.port].store, work.job, err);
+    tell_notes(ports[work.port].store);
     if (err)
         reg_result = host_refused(work.port, err, why);
     else
@@ -172,7 +177,8 @@ mc_time now() {
 s32 card_state(s32 port) {
     if (port < 0 || port >= PORTS) return MC_ERR_OTHER;
     port_state& p = ports[port];
-    if (!p.in || !p.store.mounted) return p.locked ? MC_ERR_DENIED : MC_ERR_NO_CARD;
+    if (!p.in || !p.store.mounted)
+        return p.locked ? MC_ERR_DENIED : p.damaged ? MC_ERR_OTHER : MC_ERR_NO_CARD;
     if (p.changed) return MC_ERR_CHANGED;
     if (p.type != MC_TYPE_CARD) return MC_ERR_DENIED;
     if (p.error) return p.error;
@@ -274,10 +280,12 @@ s32 McGetInfo(s32 port, s32, s32* type, s32* free_clusters, s32* formatted) {
     if (port < 0 || port >= PORTS) return done(MC_FUNC_GET_INFO, MC_ERR_OTHER);
     port_state& p = ports[port];
     if (!p.in || !p.store.mounted) {
-        if (type) *type = p.locked ? MC_TYPE_CARD : MC_TYPE_NONE;
+        if (type) *type = p.locked || p.damaged ? MC_TYPE_CARD : MC_TYPE_NONE;
         if (free_clusters) *free_clusters = 0;
         if (formatted) *formatted = 0;
-        return done(MC_FUNC_GET_INFO, p.locked ? MC_ERR_DENIED : MC_ERR_NO_CARD);
+        return done(MC_FUNC_GET_INFO, p.locked    ? MC_ERR_DENIED
+                                      : p.damaged ? MC_ERR_OTHER
+                                                  : MC_ERR_NO_CARD);
     }
     if (type) *type = p.type;
     if (free_clusters) *free_clusters = s32(mc_store_free(p.store));
@@ -464,8 +472,9 @@ s32 McClose(s32 fd) {
             return done(MC_FUNC_CLOSE, 0);
         }
         std::string why;
-        if (int e = mc_store_commit(s, closing.folder, &why))
-            return done(MC_FUNC_CLOSE, host_refused(closing.port, e, why));
+        const int e = mc_store_commit(s, closing.folder, &why);
+        tell_notes(s);
+        if (e) return done(MC_FUNC_CLOSE, host_refused(closing.port, e, why));
         host_took(closing.port);
     }
     return done(MC_FUNC_CLOSE, 0);
@@ -625,6 +634,13 @@ void mc_lib_mount_root(const std::string& root) {
                          why.c_str(), port + 1);
             continue;
         }
+        if (got == MC_STORE_DAMAGED) {
+            p.dir = dir;
+            p.damaged = true;
+            std::fprintf(stderr, "kovir: %s (the card in slot %d cannot be used)\n", why.c_str(),
+                         port + 1);
+            continue;
+        }
         if (got != MC_STORE_MOUNTED) {
             std::fprintf(stderr, "kovir: %s (slot %d is empty)\n", why.c_str(), port + 1);
             continue;
@@ -675,10 +691,12 @@ void mc_lib_insert(s32 port) {
     const mc_store_mount_result got = mc_store_mount(p.store, p.dir, true, &why);
     tell_notes(p.store);
     p.locked = got == MC_STORE_LOCKED;
+    p.damaged = got == MC_STORE_DAMAGED;
     if (got != MC_STORE_MOUNTED) {
         std::fprintf(stderr, "kovir: %s (%s)\n", why.c_str(),
-                     p.locked ? "the card still refuses every access"
-                              : ("slot " + std::to_string(port + 1) + " stays empty").c_str());
+                     p.locked    ? "the card still refuses every access"
+                     : p.damaged ? "the card still cannot be used"
+                                 : ("slot " + std::to_string(port + 1) + " stays empty").c_str());
         return;
     }
     p.in = true;

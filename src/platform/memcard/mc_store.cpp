@@ -308,43 +308,6 @@ mc_store_folder load_folder(const mc_store& s, const std::string& name, s64 mtim
     return f;
 }
 
-// Reads the card; the first folder record that cannot be read makes it
-// damaged, why in *bad (false then).
-bool load_card(mc_store& s, std::string* bad) {
-    s.folders.clear();
-    s.staged.clear();
-    const std::vector<host_card_entry> entries = listed_by_name(s.dir);
-    bool sound = true;
-    for (const host_card_entry& e : entries) {
-        if (!mc_store_name_ok(e.name)) continue;
-        if (!e.is_dir) {
-            // (A save folder another program put a symbolic link in place
-            // of, say: the user looks for the save there.)
-            const std::string path = path_of(s, e.name);
-            s.notes.push_back(path + " is " + host_card_what(path) +
-                              ", not a save folder; the card does not show it");
-            continue;
-        }
-        std::string record;
-        s.folders.push_back(load_folder(s, e.name, e.mtime, &record, &s.notes));
-        if (!record.empty() && sound) {
-            sound = false;
-            *bad = record;
-        }
-    }
-    // Folders without a record go after the others, by name.
-    u64 top = 0;
-    for (const mc_store_folder& f : s.folders)
-        top = std::max(top, f.order);
-    for (mc_store_folder& f : s.folders)
-        if (f.order == 0) f.order = ++top;
-    std::stable_sort(
-        s.folders.begin(), s.folders.end(),
-        [](const mc_store_folder& a, const mc_store_folder& b) { return a.order < b.order; });
-    s.next_order = top + 1;
-    return sound;
-}
-
 // What a save folder on the host takes of the card, from its listing alone
 // (nothing is read): its entries and the files the card would show. Its
 // record's size is added to *record_bytes; a record that is not a plain file
@@ -371,27 +334,100 @@ u64 folder_clusters_on_host(const mc_store& s, const std::string& dir, u64* reco
     return clusters + mc_store_folder_clusters(size_t(files));
 }
 
-// Why the card as the host holds it cannot be the card's ("" when it can):
-// a folder record that is not a plain file or larger than any the store
-// writes, records or saves that add up past what the card holds. Looked
-// for from the listings before anything is read or tidied, so that a damaged
-// card is left exactly as it is and nothing is read past the card's size.
-std::string card_trouble(const mc_store& s, const std::vector<host_card_entry>& entries) {
+// Which save folders the card shows, from the listings alone (nothing is
+// read): the store's saves (folders with a record) first, then the others,
+// each by name, as long as they fit what the card holds. A folder whose
+// record is not a plain file or is larger than any the store writes, or
+// that does not fit beside those before it, is not shown and never changed
+// (why in hidden), so that one bad folder or a big one of the user's never
+// hides the saves that are fine. skip: a folder left out of the count.
+struct card_plan {
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden; // why each folder not shown is not
     u64 used = 0, records = 0;
-    std::string trouble;
-    for (const host_card_entry& e : entries) {
-        if (!e.is_dir || !mc_store_name_ok(e.name)) continue;
-        used += folder_clusters_on_host(s, path_of(s, e.name), &records, &trouble);
-        if (!trouble.empty()) return trouble;
+};
+
+card_plan plan_card(const mc_store& s, const std::string& skip = std::string()) {
+    struct candidate {
+        std::string name;
+        u64 clusters, record;
+        std::string trouble;
+    };
+    std::vector<candidate> found;
+    for (const host_card_entry& e : listed_by_name(s.dir)) {
+        if (!e.is_dir || !mc_store_name_ok(e.name) || e.name == skip) continue;
+        candidate c{e.name, 0, 0, {}};
+        c.clusters = folder_clusters_on_host(s, path_of(s, e.name), &c.record, &c.trouble);
+        found.push_back(c);
     }
-    if (records > records_max(s.capacity))
-        return "the folder records in " + s.dir + " add up to " + std::to_string(records) +
-               " bytes, more than the " + std::to_string(records_max(s.capacity)) +
-               " a card's records can take";
-    if (used > s.capacity)
-        return "the saves in " + s.dir + " take " + std::to_string(used) + " KB, more than the " +
-               std::to_string(s.capacity) + " KB the card holds";
-    return std::string();
+    std::stable_partition(found.begin(), found.end(),
+                          [](const candidate& c) { return c.record > 0; });
+    card_plan plan;
+    for (const candidate& c : found) {
+        const std::string path = path_of(s, c.name);
+        std::string why = c.trouble;
+        if (why.empty() && plan.used + c.clusters > s.capacity)
+            why = path + " takes " + std::to_string(c.clusters) +
+                  " KB, more than the card has beside its other saves";
+        if (why.empty() && plan.records + c.record > records_max(s.capacity))
+            why = path + "/" + FOLDER_META + " is " + std::to_string(c.record) +
+                  " bytes, more than the card's records can take beside the others";
+        if (!why.empty()) {
+            plan.hidden.push_back(why + "; the card does not show " + path +
+                                  ", and nothing in it is changed");
+            continue;
+        }
+        plan.used += c.clusters;
+        plan.records += c.record;
+        plan.shown.push_back(c.name);
+    }
+    return plan;
+}
+
+// Reads the card: the folders the plan shows (one whose record cannot be
+// read is not shown either), what is not shown named in the notes.
+void load_card(mc_store& s) {
+    s.folders.clear();
+    s.staged.clear();
+    const std::vector<host_card_entry> entries = listed_by_name(s.dir);
+    const card_plan plan = plan_card(s);
+    // (Hundreds of folders of the user's are told in a few lines.)
+    constexpr size_t TOLD = 10;
+    for (size_t i = 0; i < plan.hidden.size() && i < TOLD; ++i)
+        s.notes.push_back(plan.hidden[i]);
+    if (plan.hidden.size() > TOLD)
+        s.notes.push_back(std::to_string(plan.hidden.size() - TOLD) + " more folders in " + s.dir +
+                          " are not shown for the same reasons; nothing in them is changed");
+    for (const host_card_entry& e : entries) {
+        if (!mc_store_name_ok(e.name)) continue;
+        const std::string path = path_of(s, e.name);
+        if (!e.is_dir) {
+            // (A save folder another program put a symbolic link in place
+            // of, say: the user looks for the save there.)
+            s.notes.push_back(path + " is " + host_card_what(path) +
+                              ", not a save folder; the card does not show it");
+            continue;
+        }
+        if (!listed_in(plan.shown, e.name)) continue;
+        std::string record;
+        mc_store_folder f = load_folder(s, e.name, e.mtime, &record, &s.notes);
+        if (!record.empty()) {
+            s.notes.push_back(record + "; the card does not show " + path +
+                              ", and nothing in it is changed");
+            continue;
+        }
+        s.folders.push_back(std::move(f));
+    }
+    // Folders without a record go after the others, by name.
+    u64 top = 0;
+    for (const mc_store_folder& f : s.folders)
+        top = std::max(top, f.order);
+    for (mc_store_folder& f : s.folders)
+        if (f.order == 0) f.order = ++top;
+    std::stable_sort(
+        s.folders.begin(), s.folders.end(),
+        [](const mc_store_folder& a, const mc_store_folder& b) { return a.order < b.order; });
+    s.next_order = top + 1;
 }
 
 // Why a folder may take the place of the save NAME ("" when it may): only
@@ -415,13 +451,10 @@ std::string whole_save_trouble(const mc_store& s, const std::string& dir, const 
     std::string trouble;
     const u64 clusters = folder_clusters_on_host(s, dir, &records, &trouble);
     if (!trouble.empty()) return trouble;
-    std::vector<host_card_entry> entries;
-    host_card_list(s.dir, entries);
-    u64 others = 0;
-    std::string ignored;
-    for (const host_card_entry& e : entries)
-        if (e.is_dir && mc_store_name_ok(e.name) && e.name != name)
-            others += folder_clusters_on_host(s, path_of(s, e.name), &records, &ignored);
+    // The others as the card would show them.
+    const card_plan plan = plan_card(s, name);
+    const u64 others = plan.used;
+    records += plan.records;
     if (others + clusters > s.capacity)
         return dir + " takes " + std::to_string(clusters) +
                " KB, more than the card has beside its other saves";
@@ -469,11 +502,200 @@ void leftover_kept(mc_store& s, const std::string& path, const std::string& wher
                       " is left where it is, and the card is used without it");
 }
 
-int remove_leftover(mc_store& s, const std::string& path) {
+// The file names the folder record in dir gives, when there is one that
+// reads (false: none, or none that reads).
+bool recorded_names(const std::string& dir, u64 max, std::vector<std::string>* names) {
+    std::vector<u8> meta;
+    if (host_card_read(dir + "/" + FOLDER_META, meta, max) != 0) return false;
+    mc_store_folder f{};
+    std::vector<recorded> order;
+    if (!parse_record(meta, &f, &order)) return false;
+    for (const recorded& r : order)
+        names->push_back(r.name);
+    return true;
+}
+
+// What of a folder the store is about to remove is its own: the folder
+// record, the plain files named here, or (for a folder whose files the store
+// does not know by name) any plain file with a name the card holds; and a
+// plain file that is the very file the twin folder holds under that name
+// (linked along into the save that took this folder's place).
+struct own_names {
+    std::vector<std::string> names;
+    bool any_card_name = false;
+    std::string twin;
+};
+
+// What removing a folder by name left.
+struct removal {
+    int err = 0; // the host would not remove where
     std::string where;
-    const int e = host_card_remove_tree(path, &where);
-    if (e) leftover_kept(s, path, where, e);
-    return e;
+    std::vector<std::string> kept;  // another program's, left there (the folder with them)
+    std::vector<std::string> moved; // another program's, moved into the folder given
+};
+
+// Removes a folder the store moved out of the card's way by name: what is its
+// own goes; anything else another program put there, even in the moment
+// between the last look and the removal, stays, and the folder with it.
+// into (when not ""): the folder such entries go to (the save that took this
+// folder's place), where the user finds them.
+removal remove_own(const std::string& dir, const own_names& own, const std::string& into) {
+    removal r;
+    for (int look = 0; look < 2; ++look) {
+        const std::vector<host_card_entry> entries = listed_by_name(dir);
+        std::vector<host_card_entry> twins;
+        if (!own.twin.empty()) twins = listed_by_name(own.twin);
+        for (const host_card_entry& e : entries) {
+            const std::string path = dir + "/" + e.name;
+            bool mine = e.is_file && (e.name == FOLDER_META || listed_in(own.names, e.name) ||
+                                      (own.any_card_name && mc_store_name_ok(e.name)));
+            // (A symbolic link the card does not show is linked along as the
+            // link itself, the same file in both folders.)
+            for (const host_card_entry& t : twins)
+                mine |=
+                    !e.is_dir && !t.is_dir && t.name == e.name && t.dev == e.dev && t.ino == e.ino;
+            if (mine) {
+                std::string where;
+                const int err = host_card_remove_tree(path, &where);
+                if (err && !r.err) {
+                    r.err = err;
+                    r.where = where;
+                }
+                continue;
+            }
+            if (!into.empty() && host_card_rename(path, into + "/" + e.name, true) == 0) {
+                r.moved.push_back(e.name);
+                continue;
+            }
+            r.kept.push_back(e.name);
+        }
+        if (r.err || !r.kept.empty()) return r;
+        const int err = host_card_remove_dir(dir);
+        if (err != ENOTEMPTY && err != EEXIST) {
+            if (err) {
+                r.err = err;
+                r.where = dir;
+            }
+            return r;
+        }
+        // Something came in after the look: the second look finds it.
+    }
+    for (const host_card_entry& e : listed_by_name(dir))
+        r.kept.push_back(e.name);
+    return r;
+}
+
+// "D/A", or "D/A and 3 more": what another program put in a folder.
+std::string named_entries(const std::string& dir, const std::vector<std::string>& names) {
+    std::string text = dir + "/" + names[0];
+    if (names.size() > 1) text += " and " + std::to_string(names.size() - 1) + " more";
+    return text;
+}
+
+const char* is_are(const std::vector<std::string>& names) {
+    return names.size() == 1 ? " is" : " are";
+}
+
+// A leftover of the store's own (a folder in ".kovir-stage" or ".kovir-trash")
+// goes by name; what the game did not make stays where it is, named, and so
+// does what the host will not remove. twin: the save folder a staged copy
+// was made for. copy: a copy a save was writing (its record, written last,
+// may be cut short), whose files are any the card could hold. false when
+// something of it stays.
+bool tidy_folder(mc_store& s, const std::string& dir, const std::string& twin, bool copy) {
+    own_names own;
+    own.any_card_name = !recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names) || copy;
+    own.twin = twin;
+    const removal r = remove_own(dir, own, std::string());
+    if (r.err) leftover_kept(s, dir, r.where, r.err);
+    if (!r.kept.empty())
+        s.notes.push_back(named_entries(dir, r.kept) + is_are(r.kept) + " not the game's; " + dir +
+                          " is left where it is, and the card is used without it");
+    return !r.err && r.kept.empty();
+}
+
+// The store's leftovers at start: the folders in ".kovir-stage" and
+// ".kovir-trash" go by name, the marker being written goes; anything else
+// there is not the game's and stays, named.
+void tidy_leftovers(mc_store& s) {
+    for (const char* leftover : {STAGE, TRASH}) {
+        const std::string root = path_of(s, leftover);
+        if (!host_card_exists(root)) continue;
+        if (host_card_check_dir(root) != 0) {
+            s.notes.push_back(root + " is " + host_card_what(root) +
+                              ", which the game did not make; it is left where it is");
+            continue;
+        }
+        bool whole = true;
+        for (const host_card_entry& e : listed_by_name(root)) {
+            const std::string path = root + "/" + e.name;
+            if (!e.is_dir) {
+                s.notes.push_back(path + " is " + host_card_what(path) +
+                                  ", which the game did not make; it is left where it is, and "
+                                  "the card is used without it");
+                whole = false;
+                continue;
+            }
+            std::string twin;
+            bool copy = false;
+            if (leftover == std::string(STAGE)) {
+                const size_t n = e.name.size();
+                const bool old = n > 4 && e.name.compare(n - 4, 4, ".old") == 0;
+                const std::string name = old ? e.name.substr(0, n - 4) : e.name;
+                if (mc_store_name_ok(name)) twin = path_of(s, name);
+                copy = !old;
+            }
+            whole &= tidy_folder(s, path, twin, copy);
+        }
+        if (!whole) continue; // (named above)
+        const int e = host_card_remove_dir(root);
+        if (e && e != ENOTEMPTY && e != EEXIST) leftover_kept(s, root, root, e);
+    }
+    const std::string tmp = path_of(s, MARKER_TMP);
+    if (host_card_exists(tmp) && host_card_what(tmp) != "a plain file") {
+        s.notes.push_back(tmp + " is " + host_card_what(tmp) +
+                          ", which the game did not make; it is left where it is");
+    } else {
+        std::string where;
+        if (int e = host_card_remove_tree(tmp, &where)) leftover_kept(s, tmp, where, e);
+    }
+}
+
+// After a swap the save's former folder goes by name: its own files (those
+// its record names, those the store knew there, those linked along into the
+// new folder); what another program put in it, even in the moment before the
+// swap, goes into the new save folder live beside the save, where the user
+// finds it, and is named. What cannot go there stays in the former folder,
+// named, and what the host will not remove stays, named, as it happens.
+void keep_theirs(std::vector<std::string>& notes, const std::string& former,
+                 const std::string& live, const std::vector<std::string>* known) {
+    own_names own;
+    recorded_names(former, record_max(MC_STORE_CLUSTERS), &own.names);
+    if (known) own.names.insert(own.names.end(), known->begin(), known->end());
+    own.twin = live;
+    const removal r = remove_own(former, own, live);
+    if (!r.moved.empty())
+        notes.push_back(named_entries(live, r.moved) + is_are(r.moved) +
+                        " not the game's: " + (r.moved.size() == 1 ? "it" : "they") +
+                        " came into the save folder before the save took its place, and" +
+                        is_are(r.moved) + " kept in it; the card does not show " +
+                        (r.moved.size() == 1 ? "it" : "them"));
+    if (!r.kept.empty())
+        notes.push_back(named_entries(former, r.kept) + is_are(r.kept) +
+                        " not the game's: " + (r.kept.size() == 1 ? "it" : "they") +
+                        " came into the save folder " + live + " before the save took its place; " +
+                        former + " is left where it is");
+    if (r.err) {
+        const std::string at =
+            r.where.size() > 240 || r.where.empty() ? former + " (a path inside it)" : r.where;
+        notes.push_back("cannot remove " + at + ": " + std::strerror(r.err) +
+                        "; the save's former folder " + former + " is left where it is");
+    }
+}
+
+void keep_theirs(mc_store& s, const std::string& former, const std::string& live,
+                 const std::vector<std::string>* known) {
+    keep_theirs(s.notes, former, live, known);
 }
 
 // A save the journalled swap moved aside (".kovir-stage/NAME.old") with
@@ -497,7 +719,7 @@ void put_back_moved_saves(mc_store& s) {
         if (!trouble.empty()) {
             s.notes.push_back(trouble + "; " + old + " is no save the game moved aside, so it is " +
                               "not put back as " + path_of(s, name) +
-                              ", and the leftover is removed");
+                              ", and the game's leftover is removed");
             continue;
         }
         int err = host_card_rename(old, path_of(s, name), true);
@@ -537,11 +759,26 @@ int recover(mc_store& s, std::string* journal_trouble) {
         // save it was for never reached the card folder.)
         if (mc_store_name_ok(name) && host_card_exists(staged)) {
             std::string why = staged_trouble(s, name);
-            if (why.empty() && host_card_exists(live) && host_card_check_dir(live) != 0)
+            const bool had_live = host_card_exists(live);
+            u64 dev = 0, ino = 0;
+            if (why.empty() && had_live && host_card_dir_id(live, &dev, &ino) != 0)
                 why = mc_store_in_the_way(live, ENOTDIR) +
                       ", so the journal's folder is not put in its place";
             int moved = 0;
-            if (why.empty() && host_card_exists(live)) moved = host_card_rename(live, old, false);
+            if (why.empty() && had_live) {
+                moved = host_card_rename(live, old, false);
+                // What another program put in the save folder's place
+                // between the look and the move is not the save: it goes
+                // back, and the journal is not followed.
+                u64 d = 0, i = 0;
+                if (!moved && (host_card_dir_id(old, &d, &i) != 0 || d != dev || i != ino)) {
+                    const std::string what = host_card_what(old);
+                    if (int e = host_card_rename(old, live, true)) return e;
+                    why = live + " became " + what +
+                          " as the journal was followed, so the journal's folder is not put in "
+                          "its place";
+                }
+            }
             if (why.empty() && !moved) {
                 if (int e = host_card_rename(staged, live, false)) {
                     // The save goes back as it was; failing that, the
@@ -552,6 +789,7 @@ int recover(mc_store& s, std::string* journal_trouble) {
             }
             if (why.empty() && !moved) {
                 if (int e = host_card_sync_dir(s.dir)) return e;
+                if (had_live) keep_theirs(s, old, live, nullptr);
             } else if (why.empty()) {
                 s.notes.push_back("cannot put " + staged + " in place of " + live + ": " +
                                   std::strerror(moved) + "; the save " + live +
@@ -565,16 +803,17 @@ int recover(mc_store& s, std::string* journal_trouble) {
                 s.notes.push_back(why + "; " + journal_path + " is not followed: " +
                                   (kept ? "the save " + live + " is kept as it was"
                                         : "there is no save " + live) +
-                                  ", and the leftover is removed");
+                                  ", and the game's leftover is removed");
             }
         }
-        remove_leftover(s, journal_path);
+        std::string where;
+        if (int e = host_card_remove_tree(journal_path, &where))
+            leftover_kept(s, journal_path, where, e);
     }
     put_back_moved_saves(s);
     // What stays of these is outside what the card shows: it never hides the
     // saves.
-    for (const char* leftover : {STAGE, TRASH, MARKER_TMP})
-        remove_leftover(s, path_of(s, leftover));
+    tidy_leftovers(s);
     return 0;
 }
 
@@ -655,8 +894,6 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
                        ")");
     if (marker != 0 && marker != ENOENT)
         return damaged(read_trouble(path_of(s, MARKER), marker, marker_size, SMALL_FILE_MAX));
-    const std::string trouble = card_trouble(s, entries);
-    if (!trouble.empty()) return damaged(trouble);
     std::string journal;
     if (marker != 0) {
         if (!create || !only_leftovers(entries, dir))
@@ -671,11 +908,7 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
     }
     if (int e = recover(s, &journal))
         return !journal.empty() ? damaged(journal) : host_failed("cannot tidy", dir, e);
-    std::string bad;
-    if (!load_card(s, &bad)) {
-        s.folders.clear();
-        return damaged(bad);
-    }
+    load_card(s);
     if (!s.formatted && !s.folders.empty()) {
         // Only a format empties a card, and the store formats nothing behind
         // the player's back: a marker that says unformatted beside saves is
@@ -781,16 +1014,51 @@ bool mc_store_commit_begin(mc_store& s, const std::string& name, mc_store_commit
     return true;
 }
 
-int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
+namespace {
+
+// The store's own copy in the staging folder (a copy a failed save left, or
+// the one a save is making) goes by name; what another program put there
+// stays. 0, or what keeps it there.
+int clear_staged(const std::string& staged, const mc_store_folder& f, const std::string& live,
+                 std::string* at) {
+    own_names own;
+    for (const mc_store_file& file : f.files)
+        own.names.push_back(file.name);
+    own.names.insert(own.names.end(), f.foreign.begin(), f.foreign.end());
+    own.any_card_name = true; // a copy a failed save left of other files
+    own.twin = live;
+    const removal r = remove_own(staged, own, std::string());
+    if (r.err) {
+        *at = r.where;
+        return r.err;
+    }
+    if (!r.kept.empty()) {
+        *at = staged + "/" + r.kept[0];
+        return EEXIST;
+    }
+    return 0;
+}
+
+// Whether path is still the plain folder the store looked at.
+bool same_folder(const std::string& path, u64 dev, u64 ino) {
+    u64 d = 0, i = 0;
+    return host_card_dir_id(path, &d, &i) == 0 && d == dev && i == ino;
+}
+
+} // namespace
+
+int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     const mc_store_folder& f = job.folder;
     const std::string& name = f.name;
     const std::string stage_root = job.card_dir + "/" + STAGE;
     const std::string staged = stage_root + "/" + name;
+    const std::string old = staged + ".old";
     const std::string live = job.card_dir + "/" + name;
     const std::string journal = job.card_dir + "/" + JOURNAL;
     std::string at = stage_root; // where the step that failed worked
+    std::string in_place;        // what another program put in the save folder's place
     int err = host_card_mkdir(stage_root);
-    if (!err) err = host_card_remove_tree(staged);
+    if (!err) err = clear_staged(staged, f, live, &at);
     if (!err) {
         at = staged;
         err = host_card_mkdir(staged);
@@ -840,16 +1108,36 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
     // Until the card's own folder changes, a failure leaves it as it was.
     bool untouched = true;
     bool journalled = false;
+    u64 dev = 0, ino = 0;
     if (!err) {
         at = live;
         if (!f.on_host) {
             err = host_card_rename(staged, live, true);
             untouched = err != 0;
-        } else if ((err = host_card_check_dir(live)) == 0) {
+        } else if ((err = host_card_dir_id(live, &dev, &ino)) == 0) {
             // (A folder the card shows that is no longer a plain folder, say
             // a symbolic link put in its place, is not swapped away.)
             err = host_card_exchange(staged, live);
             untouched = err != 0;
+            if (!err && !same_folder(staged, dev, ino)) {
+                // Another program put something in the save folder's place
+                // between the look and the swap: it goes back, and the save
+                // is not made over it.
+                const std::string what = host_card_what(staged);
+                if (host_card_exchange(staged, live) == 0) {
+                    untouched = true;
+                    err = EEXIST;
+                    in_place = live + " is there already as " + what +
+                               ", put in place of the save folder while it was saved";
+                } else {
+                    job.notes.push_back(live + " became " + what +
+                                        " while it was saved; the save took its place, and it "
+                                        "is left as " +
+                                        staged);
+                    host_card_sync_dir(job.card_dir);
+                    return 0;
+                }
+            }
             if (err == EINVAL || err == ENOSYS) {
                 // No swap on this file system: a journal names the finished
                 // folder, so that a start after a kill puts it in place.
@@ -860,14 +1148,25 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
                 if (!err) err = host_card_sync_dir(job.card_dir);
                 if (!err) {
                     at = live;
-                    err = host_card_rename(live, staged + ".old", false);
+                    err = host_card_rename(live, old, false);
+                    if (!err && !same_folder(old, dev, ino)) {
+                        const std::string what = host_card_what(old);
+                        // What came in place of the save folder goes back.
+                        if (host_card_rename(old, live, true) == 0) {
+                            err = EEXIST;
+                            in_place = live + " is there already as " + what +
+                                       ", put in place of the save folder while it was saved";
+                        } else {
+                            err = EIO;
+                            untouched = false;
+                        }
+                    }
                 }
                 if (!err) {
                     err = host_card_rename(staged, live, false);
                     // The old folder goes back where it was; failing that,
                     // the next start finishes the swap from the journal.
-                    if (err && host_card_rename(staged + ".old", live, false) != 0)
-                        untouched = false;
+                    if (err && host_card_rename(old, live, false) != 0) untouched = false;
                     if (!err) untouched = false;
                 }
                 if (!err) err = host_card_sync_dir(job.card_dir);
@@ -880,24 +1179,36 @@ int mc_store_commit_run(const mc_store_commit_job& job, std::string* why) {
         err = host_card_sync_dir(job.card_dir);
     }
     if (!err) {
-        // What is left beside the card is the old folder: it may go at leisure.
-        host_card_remove_tree(stage_root);
+        // What is left beside the card is the old folder: it goes by name,
+        // and what another program put in it goes into the new one.
+        if (f.on_host) keep_theirs(job.notes, journalled ? old : staged, live, &f.host_names);
+        const int e = host_card_remove_dir(stage_root);
+        if (e && e != ENOTEMPTY && e != EEXIST)
+            job.notes.push_back("cannot remove " + stage_root + ": " + std::strerror(e) +
+                                "; it is left where it is");
         return 0;
     }
     // A save that failed before the card's folder changed takes what it
     // made beside the card with it (on a full disk that copy would keep the
     // disk full until the next start); the journal goes first, so that no
     // start can roll a half-removed copy forward.
-    if (untouched && (!journalled || host_card_remove_tree(journal) == 0))
-        host_card_remove_tree(stage_root);
+    if (untouched && (!journalled || host_card_remove_tree(journal) == 0)) {
+        std::string ignored;
+        clear_staged(staged, f, live, &ignored);
+        host_card_remove_dir(stage_root);
+    }
     if (why) {
         const std::string in_the_way = mc_store_in_the_way(at, err);
-        *why = !added.empty() ? added : !in_the_way.empty() ? in_the_way : std::strerror(err);
+        *why = !added.empty()        ? added
+               : !in_place.empty()   ? in_place
+               : !in_the_way.empty() ? in_the_way
+                                     : std::strerror(err);
     }
     return err;
 }
 
 void mc_store_commit_end(mc_store& s, const mc_store_commit_job& job, int err) {
+    s.notes.insert(s.notes.end(), job.notes.begin(), job.notes.end());
     if (err) {
         mc_store_drop_staged(s);
         return;
@@ -978,19 +1289,19 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
         const bool made_trash = !host_card_exists(trash);
         std::string at = trash, doing = "cannot make " + trash;
         int err = host_card_mkdir(trash);
-        if (!err) {
-            at = trash + "/" + name;
-            doing = "cannot remove " + at;
-            err = host_card_remove_tree(at, &at);
-        }
+        // A leftover of that name kept there (another program's) is not
+        // touched: the folder goes in beside it.
+        std::string gone = trash + "/" + name;
+        for (int n = 1; !err && host_card_exists(gone) && n < 100; ++n)
+            gone = trash + "/" + name + "." + std::to_string(n);
         if (!err) {
             at = live;
             doing = "cannot move " + live + " into " + trash;
-            err = host_card_rename(live, trash + "/" + name, false);
+            err = host_card_rename(live, gone, true);
         }
         if (err) {
             // Nothing of the delete stays behind: a trash it made goes.
-            if (made_trash) host_card_remove_tree(trash);
+            if (made_trash) host_card_remove_dir(trash);
             if (why) {
                 const std::string in_the_way = mc_store_in_the_way(at, err);
                 *why = !in_the_way.empty() ? in_the_way : doing + ": " + std::strerror(err);
@@ -998,11 +1309,40 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
             mc_store_drop_staged(s);
             return err;
         }
+        own_names own;
+        own.names = it->host_names;
+        // What came in between the last look and the move: the folder goes
+        // back whole before anything of it is removed, and the delete is
+        // refused as it is for what the card found there.
+        for (const host_card_entry& e : listed_by_name(gone)) {
+            if (e.is_file && (e.name == FOLDER_META || listed_in(own.names, e.name))) continue;
+            if (host_card_rename(gone, live, true) != 0) break; // removed by name below
+            host_card_sync_dir(s.dir);
+            if (made_trash) host_card_remove_dir(trash);
+            if (why)
+                *why = added_why(s, live + "/" + e.name, e) + ", so the save folder " + live +
+                       " is not deleted";
+            mc_store_drop_staged(s);
+            return EACCES;
+        }
         // Once the rename is done the card folder no longer holds the save:
         // the delete has happened, whether or not the flush of the entries
         // and the removal of the trash (again at the next start) succeed.
         host_card_sync_dir(s.dir);
-        remove_leftover(s, trash);
+        const removal r = remove_own(gone, own, std::string());
+        if (r.err) leftover_kept(s, trash, r.where, r.err);
+        if (!r.kept.empty()) {
+            // What came in after the last look stays where the user finds it.
+            const bool back = host_card_rename(gone, live, true) == 0;
+            if (back) host_card_sync_dir(s.dir);
+            const std::string there = back ? live : gone;
+            s.notes.push_back(named_entries(there, r.kept) + is_are(r.kept) + " not the game's: " +
+                              (r.kept.size() == 1 ? "it" : "they") + " came into the save folder " +
+                              live + " while it was deleted; the save is deleted, and " + there +
+                              " is left holding what came in");
+        }
+        const int e = host_card_remove_dir(trash);
+        if (e && e != ENOTEMPTY && e != EEXIST) leftover_kept(s, trash, trash, e);
     }
     if (s.staged == name) s.staged.clear();
     s.folders.erase(it);

@@ -119,12 +119,18 @@ int mc_store_commit(mc_store& store, const std::string& folder, std::string* why
 struct mc_store_commit_job {
     std::string card_dir;
     mc_store_folder folder;
+    // What the run did that the user should hear of although the save is
+    // made (another program's file kept, the old folder the host would not
+    // remove); end passes them on to the store's notes.
+    std::vector<std::string> notes;
 };
 bool mc_store_commit_begin(mc_store& store, const std::string& folder, mc_store_commit_job* job);
 // why (when given) says what went wrong for the user, naming the path where
 // that is clearer than the errno. A run that fails before the card folder
-// changed leaves nothing of itself behind.
-int mc_store_commit_run(const mc_store_commit_job& job, std::string* why = nullptr);
+// changed leaves nothing of itself behind. The old folder goes by name: what
+// another program put in the save folder is kept in the new one, and a
+// folder or link put in the save folder's place is never swapped away.
+int mc_store_commit_run(mc_store_commit_job& job, std::string* why = nullptr);
 void mc_store_commit_end(mc_store& store, const mc_store_commit_job& job, int err);
 // The host's errno e met at path, told as what is in the way there when
 // that is the reason: "P is a FIFO, not a plain file" (HOST_CARD_NOT_PLAIN),

@@ -84,6 +84,7 @@ struct card_state {
     // The host refuses to change such paths (a read-only folder, an
     // immutable file; root ignores permissions, so they are played here).
     int (*refuse)(const std::string& path) = nullptr;
+    std::vector<std::string> stays = {}; // under the root: kept as it was whatever moved
 };
 
 u32 stop_point;
@@ -178,7 +179,8 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          false,
          {},
          {"kovir: {card}/.kovir-card is 107374182400 bytes, larger than the 4096 bytes the card "
-          "allows it; the card is damaged and nothing on it is changed (slot 1 is empty)\n"}},
+          "allows it; the card is damaged and nothing on it is changed (the card in slot 1 "
+          "cannot be used)\n"}},
         {"a journal of 100 GB",
          [](const fs::path& card) {
              marker(card);
@@ -194,12 +196,14 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
              marker(card);
              save(card / "KOVIR-A", OLD);
              fs::resize_file(card / "KOVIR-A" / ".kovir-dir", u64(100) << 30);
+             save(card / "KOVIR-B", NEW, 2);
          },
          MOUNT,
-         false,
-         {},
+         true,
+         {"KOVIR-B"},
          {"kovir: {card}/KOVIR-A/.kovir-dir is 107374182400 bytes, larger than the 1179728 bytes "
-          "the card allows it; the card is damaged"}},
+          "the card allows it; the card does not show {card}/KOVIR-A, and nothing in it is "
+          "changed\n"}},
         // The largest record the store writes: one folder holding as many
         // files as the card's clusters can.
         {"a save's record at the largest the store writes",
@@ -219,7 +223,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
              fs::resize_file(card / "KOVIR-A" / ".kovir-dir", 80 + 2 * 8192 * 72 + 1);
          },
          MOUNT,
-         false,
+         true,
          {},
          {"kovir: {card}/KOVIR-A/.kovir-dir is 1179729 bytes"}},
         {"200 saves of an 8-MB file each",
@@ -229,10 +233,12 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
                  sparse(card / ("KOVIR-" + std::to_string(1000 + i)) / "data", 8u << 20);
          },
          MOUNT,
-         false,
+         true,
          {},
-         {"kovir: the saves in {card} take 1638800 KB, more than the 8192 KB the card holds; "
-          "the card is damaged and nothing on it is changed (slot 1 is empty)\n"}},
+         {"kovir: {card}/KOVIR-1000 takes 8194 KB, more than the card has beside its other "
+          "saves; the card does not show {card}/KOVIR-1000, and nothing in it is changed\n",
+          "kovir: 190 more folders in {card} are not shown for the same reasons; nothing in them "
+          "is changed\n"}},
         {"a save past what the marker's card holds",
          [](const fs::path& card) {
              marker(card, true, 30);
@@ -240,9 +246,10 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
                   {{"KOVIR-A", std::string(20 * 1024, 'x')}, {"REP", std::string(20 * 1024, 'y')}});
          },
          MOUNT,
-         false,
+         true,
          {},
-         {"kovir: the saves in {card} take 42 KB, more than the 30 KB"}},
+         {"kovir: {card}/KOVIR-A takes 42 KB, more than the card has beside its other saves; the "
+          "card does not show {card}/KOVIR-A, and nothing in it is changed\n"}},
 
         // Leftovers no killed save makes: the live save stays, the leftover goes.
         {"a plain file staged for a journal",
@@ -257,8 +264,10 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-stage/KOVIR-A is a plain file, not a save folder; "
           "{card}/.kovir-journal is not followed: the save {card}/KOVIR-A is kept as it was, and "
-          "the leftover is removed\n"},
-         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+          "the game's leftover is removed\n",
+          "kovir: {card}/.kovir-stage/KOVIR-A is a plain file, which the game did not make; it is "
+          "left where it is, and the card is used without it\n"},
+         {"card0/.kovir-journal"}},
         {"a symbolic link staged for a journal",
          [](const fs::path& card) {
              marker(card);
@@ -272,8 +281,10 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          MOUNT,
          true,
          {"KOVIR-A"},
-         {"kovir: {card}/.kovir-stage/KOVIR-A is a symbolic link to a folder, not a save folder; "},
-         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+         {"kovir: {card}/.kovir-stage/KOVIR-A is a symbolic link to a folder, not a save folder; ",
+          "kovir: {card}/.kovir-stage/KOVIR-A is a symbolic link to a folder, which the game did "
+          "not make; it is left where it is"},
+         {"card0/.kovir-journal"}},
         {"an empty folder staged for a journal",
          [](const fs::path& card) {
              marker(card);
@@ -310,8 +321,10 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          MOUNT,
          true,
          {"KOVIR-A"},
-         {"kovir: {card}/.kovir-stage is a symbolic link to a folder, not a plain folder; "},
-         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+         {"kovir: {card}/.kovir-stage is a symbolic link to a folder, not a plain folder; ",
+          "kovir: {card}/.kovir-stage is a symbolic link to a folder, which the game did not make; "
+          "it is left where it is\n"},
+         {"card0/.kovir-journal"}},
         // The swap had moved the live save aside when the kill came, but
         // what it was to put in its place is not a save: the old one goes back.
         {"the save moved aside and a plain file staged",
@@ -324,8 +337,9 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          MOUNT,
          true,
          {"KOVIR-A"},
-         {"the save {card}/KOVIR-A is kept as it was, and the leftover is removed\n"},
-         {"card0/.kovir-stage", "card0/.kovir-journal"},
+         {"the save {card}/KOVIR-A is kept as it was, and the game's leftover is removed\n",
+          "kovir: {card}/.kovir-stage/KOVIR-A is a plain file, which the game did not make"},
+         {"card0/.kovir-journal"},
          {"card0/.kovir-stage/KOVIR-A.old", "card0/KOVIR-A"}},
         // What a killed save leaves is still rolled forward, without a word.
         {"a whole save staged for a journal",
@@ -465,8 +479,11 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-stage/BIG.old takes 819254 KB, more than the card has beside its "
           "other saves; {card}/.kovir-stage/BIG.old is no save the game moved aside, so it is not "
-          "put back as {card}/BIG, and the leftover is removed\n"},
-         {"card0/.kovir-stage"}},
+          "put back as {card}/BIG, and the game's leftover is removed\n",
+          "kovir: {card}/.kovir-stage/BIG.old/F1000 and 99 more are not the game's; "
+          "{card}/.kovir-stage/BIG.old is left where it is, and the card is used without it\n"},
+         {"card0/.kovir-stage/BIG.old/.kovir-dir", "card0/.kovir-stage/BIG.old/KOVIR-A",
+          "card0/.kovir-stage/BIG.old/icon.sys"}},
         {"a folder moved aside holding 1000 sparse 8-MB files and no record",
          [](const fs::path& card) {
              marker(card);
@@ -499,8 +516,11 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          true,
          {},
          {"kovir: {card}/.kovir-stage/NEWSAVE.old/photos is a folder, which no save folder of the "
-          "card holds; "},
-         {"card0/.kovir-stage"}},
+          "card holds; ",
+          "kovir: {card}/.kovir-stage/NEWSAVE.old/photos is not the game's; "
+          "{card}/.kovir-stage/NEWSAVE.old is left where it is"},
+         {"card0/.kovir-stage/NEWSAVE.old/.kovir-dir", "card0/.kovir-stage/NEWSAVE.old/KOVIR-A",
+          "card0/.kovir-stage/NEWSAVE.old/icon.sys"}},
         // A journal's folder holding files its record does not name: all
         // of them count, and none is read when they cannot fit.
         {"a journal's folder with 100 sparse 8-MB files it does not name",
@@ -516,7 +536,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-stage/KOVIR-A takes 819254 KB, more than the card has beside its "
           "other saves; {card}/.kovir-journal is not followed: the save {card}/KOVIR-A is kept as "
-          "it was, and the leftover is removed\n"},
+          "it was, and the game's leftover is removed\n"},
          {"card0/.kovir-stage", "card0/.kovir-journal"}},
 
         // Leftovers the host will not remove stay outside the card's view,
@@ -531,7 +551,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          true,
          {"KOVIR-A"},
          {"kovir: cannot remove {card}/.kovir-trash/old/data: Read-only file system; "
-          "{card}/.kovir-trash is left where it is, and the card is used without it\n",
+          "{card}/.kovir-trash/old is left where it is, and the card is used without it\n",
           "kovir: cannot write the card folder {card}: cannot move {card}/KOVIR-A into "
           "{card}/.kovir-trash: Read-only file system; nothing on the card was changed\n"},
          {},
@@ -564,7 +584,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          true,
          {"KOVIR-A"},
          {"kovir: cannot remove {card}/.kovir-trash/KOVIR-B/REP: Operation not permitted; "
-          "{card}/.kovir-trash is left where it is"},
+          "{card}/.kovir-trash/KOVIR-B is left where it is, and the card is used without it\n"},
          {"card0/.kovir-trash/KOVIR-B/.kovir-dir"},
          {},
          0,
@@ -594,7 +614,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          false,
          {},
          {"kovir: {card}/.kovir-card does not read as a card's marker (it is empty); the card is "
-          "damaged and nothing on it is changed (slot 1 is empty)\n"}},
+          "damaged and nothing on it is changed (the card in slot 1 cannot be used)\n"}},
         {"a marker of junk",
          [](const fs::path& card) {
              put(card / ".kovir-card", "hello there\n");
@@ -639,6 +659,98 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/KOVIR-B is a symbolic link to a folder, not a save folder; the card does "
           "not show it\n"}},
+
+        // One save folder whose record is not what the store writes is not
+        // shown, named; the saves that are fine are.
+        {"a save's record a FIFO",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / "KOVIR-B", NEW, 2);
+             fs::remove(card / "KOVIR-B" / ".kovir-dir");
+             ASSERT_EQ(mkfifo((card / "KOVIR-B" / ".kovir-dir").c_str(), 0644), 0);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-B/.kovir-dir is a FIFO, not a plain file; the card does not show "
+          "{card}/KOVIR-B, and nothing in it is changed\n"}},
+        {"a save's record a folder",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / "KOVIR-B", NEW, 2);
+             fs::remove(card / "KOVIR-B" / ".kovir-dir");
+             put(card / "KOVIR-B" / ".kovir-dir" / "x", "x");
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-B/.kovir-dir is a folder, not a plain file; the card does not show "
+          "{card}/KOVIR-B, and nothing in it is changed\n"}},
+        {"a save's record a symbolic link",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / "KOVIR-B", NEW, 2);
+             fs::rename(card / "KOVIR-B" / ".kovir-dir", card.parent_path() / "record");
+             fs::create_symlink(card.parent_path() / "record", card / "KOVIR-B" / ".kovir-dir");
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-B/.kovir-dir is a symbolic link to a plain file, not a plain file; "
+          "the card does not show {card}/KOVIR-B, and nothing in it is changed\n"}},
+        {"a save's record of 2 MB",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / "KOVIR-B", NEW, 2);
+             fs::resize_file(card / "KOVIR-B" / ".kovir-dir", 2u << 20);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-B/.kovir-dir is 2097152 bytes, larger than the 1179728 bytes the "
+          "card allows it; the card does not show {card}/KOVIR-B, and nothing in it is "
+          "changed\n"}},
+        // Two big folders of the user's: the game's saves come first, then
+        // what fits beside them; the rest is named and left alone.
+        {"two folders of 5 MB of the user's beside a save",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             sparse(card / "BACKUP1" / "disk.img", 5u << 20);
+             sparse(card / "BACKUP2" / "disk.img", 5u << 20);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A", "BACKUP1"},
+         {"kovir: {card}/BACKUP2 takes 5122 KB, more than the card has beside its other saves; "
+          "the card does not show {card}/BACKUP2, and nothing in it is changed\n"}},
+        // A journal rolled forward over a save folder holding the user's
+        // files: the new save takes its place and the user's files stay in it.
+        {"a journal over a save holding the user's file and folder",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             put(card / "KOVIR-A" / "notes.txt", "mine");
+             put(card / "KOVIR-A" / "photos" / "a.jpg", "jpeg");
+             save(card / ".kovir-stage" / "KOVIR-A", NEW);
+             journal(card);
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/KOVIR-A/notes.txt and 1 more are not the game's: they came into the save "
+          "folder before the save took its place, and are kept in it; the card does not show "
+          "them\n"},
+         {"card0/.kovir-stage", "card0/.kovir-journal"},
+         {"card0/.kovir-stage/KOVIR-A", "card0/KOVIR-A"},
+         0,
+         ~0u,
+         nullptr,
+         {"card0/KOVIR-A/notes.txt", "card0/KOVIR-A/photos"}},
     };
     for (const card_state& c : table) {
         SCOPED_TRACE(c.what);
@@ -702,6 +814,13 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
             for (const std::string& g : c.gone)
                 went |= under(path, g);
             if (!c.moved.first.empty() && under(path, c.moved.second)) went = true;
+            bool stays = false;
+            for (const std::string& k : c.stays)
+                stays |= under(path, k);
+            if (stays) {
+                want[path] = what;
+                continue;
+            }
             if (!c.moved.first.empty() && under(path, c.moved.first))
                 want[c.moved.second + path.substr(c.moved.first.size())] = what;
             else if (!went)

@@ -699,9 +699,9 @@ TEST_F(CardStore, ALeftoverTooDeepToRemoveLeavesTheSavesInUseAndIsNamed) {
     std::string said;
     for (const std::string& note : s.notes)
         said += note + "\n";
-    EXPECT_NE(said.find("cannot remove " + card.string() +
-                        "/.kovir-trash (a path inside it): " + "File name too long; " +
-                        card.string() + "/.kovir-trash is left where it is"),
+    // (The game puts no folder in a save folder: the chain is not its own.)
+    EXPECT_NE(said.find(card.string() + "/.kovir-trash/d/d is not the game's; " + card.string() +
+                        "/.kovir-trash/d is left where it is"),
               std::string::npos)
         << said;
     mc_store_unmount(s);
