@@ -678,8 +678,7 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& former,
         notes.push_back(named_entries(live, r.moved) + is_are(r.moved) +
                         " not the game's: " + (r.moved.size() == 1 ? "it" : "they") +
                         " came into the save folder before the save took its place, and" +
-                        is_are(r.moved) + " kept in it; the card does not show " +
-                        (r.moved.size() == 1 ? "it" : "them"));
+                        is_are(r.moved) + " kept in it");
     if (!r.kept.empty())
         notes.push_back(named_entries(former, r.kept) + is_are(r.kept) +
                         " not the game's: " + (r.kept.size() == 1 ? "it" : "they") +

@@ -743,8 +743,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          true,
          {"KOVIR-A"},
          {"kovir: {card}/KOVIR-A/notes.txt and 1 more are not the game's: they came into the save "
-          "folder before the save took its place, and are kept in it; the card does not show "
-          "them\n"},
+          "folder before the save took its place, and are kept in it\n"},
          {"card0/.kovir-stage", "card0/.kovir-journal"},
          {"card0/.kovir-stage/KOVIR-A", "card0/KOVIR-A"},
          0,

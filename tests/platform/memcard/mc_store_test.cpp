@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <signal.h>
@@ -720,6 +721,217 @@ TEST_F(CardStore, ALeftoverTooDeepToRemoveLeavesTheSavesInUseAndIsNamed) {
         ASSERT_EQ(renameat(top, "up", top, "d"), 0);
     }
     close(top);
+}
+
+// Another program acting in the moment between the store's last look at a
+// save folder and its move or removal (the refuse hook runs there): a file
+// put in stays, in the save folder where the user finds it, and is named;
+// a folder or a symbolic link put in the save folder's place is never
+// swapped away. On the swap and on the journal of a host without one, for a
+// delete, a format, an overwrite and a start rolling a journal forward.
+std::string arrive_at;        // the path whose change lets another program in
+std::function<void()> arrive; // what it does then (once)
+std::string refuse_after;     // once arrive_at was passed: a path the host will not remove
+int arrive_hook(const std::string& path) {
+    if (path == arrive_at && arrive) {
+        const std::function<void()> act = std::move(arrive);
+        arrive = nullptr;
+        act();
+        return 0;
+    }
+    return !arrive && path == refuse_after ? EPERM : 0;
+}
+
+TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
+    namespace fs = std::filesystem;
+    enum change { DELETE, FORMAT, OVERWRITE, ROLL_FORWARD };
+    enum act { FILE_IN_SAVE, FILE_IN_TRASH, LINK_IN_PLACE, FOLDER_IN_PLACE, OLD_DATA_STUCK };
+    struct row {
+        const char* what;
+        change c;
+        bool journal;   // the host cannot swap folders
+        const char* at; // under the card folder
+        act a;
+        int want;
+        const char* said; // in why (a failure) or the notes; {card}: the card folder
+    } const table[] = {
+        {"a file as a delete moves the folder", DELETE, false, "KOVIR-A", FILE_IN_SAVE, EACCES,
+         "{card}/KOVIR-A/notes.txt came into the save folder after the card was read, and the "
+         "card does not show it, so the save folder {card}/KOVIR-A is not deleted"},
+        {"a file as a delete removes the folder's files", DELETE, false,
+         ".kovir-trash/KOVIR-A/icon.sys", FILE_IN_TRASH, 0,
+         "{card}/KOVIR-A/notes.txt is not the game's: it came into the save folder "
+         "{card}/KOVIR-A while it was deleted; the save is deleted, and {card}/KOVIR-A is left "
+         "holding what came in"},
+        {"a file as a format moves the folder", FORMAT, false, "KOVIR-A", FILE_IN_SAVE, EACCES,
+         "{card}/KOVIR-A/notes.txt came into the save folder after the card was read"},
+        {"a file as a format removes the folder's files", FORMAT, false,
+         ".kovir-trash/KOVIR-A/icon.sys", FILE_IN_TRASH, 0,
+         "the save is deleted, and {card}/KOVIR-A is left holding what came in"},
+        {"a file just before the swap", OVERWRITE, false, "KOVIR-A", FILE_IN_SAVE, 0,
+         "{card}/KOVIR-A/notes.txt is not the game's: it came into the save folder before the "
+         "save took its place, and is kept in it\n"},
+        {"a file just before the journalled move", OVERWRITE, true, "KOVIR-A", FILE_IN_SAVE, 0,
+         "{card}/KOVIR-A/notes.txt is not the game's"},
+        {"a symbolic link put in place before the swap", OVERWRITE, false, "KOVIR-A", LINK_IN_PLACE,
+         EEXIST,
+         "{card}/KOVIR-A is there already as a symbolic link to a folder, put in place of the "
+         "save folder while it was saved"},
+        {"a symbolic link put in place before the journalled move", OVERWRITE, true, "KOVIR-A",
+         LINK_IN_PLACE, EEXIST, "{card}/KOVIR-A is there already as a symbolic link to a folder"},
+        {"a folder put in place before the swap", OVERWRITE, false, "KOVIR-A", FOLDER_IN_PLACE,
+         EEXIST, "{card}/KOVIR-A is there already as a folder, put in place of the save folder"},
+        {"a folder put in place before the journalled move", OVERWRITE, true, "KOVIR-A",
+         FOLDER_IN_PLACE, EEXIST, "{card}/KOVIR-A is there already as a folder"},
+        {"a file as a start rolls a journal forward", ROLL_FORWARD, true, "KOVIR-A", FILE_IN_SAVE,
+         0,
+         "{card}/KOVIR-A/notes.txt is not the game's: it came into the save folder before the "
+         "save took its place, and is kept in it"},
+        // The old folder the host will not remove is named when it happens.
+        {"the old folder's file the host keeps", OVERWRITE, false, "KOVIR-A", OLD_DATA_STUCK, 0,
+         "cannot remove {card}/.kovir-stage/KOVIR-A/data: Operation not permitted; the save's "
+         "former folder {card}/.kovir-stage/KOVIR-A is left where it is"},
+    };
+    const std::vector<u8> old_data(3000, 7), new_data(2000, 9);
+    const auto bytes_at = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<u8>{std::istreambuf_iterator<char>(in), {}};
+    };
+    for (const row& r : table) {
+        SCOPED_TRACE(r.what);
+        test_support::temp_dir dir;
+        const fs::path card = dir.path() / "card0";
+        const fs::path live = card / "KOVIR-A", elsewhere = dir.path() / "elsewhere";
+        const auto with_card = [&](std::string text) {
+            for (size_t at; (at = text.find("{card}")) != std::string::npos;)
+                text.replace(at, 6, card.string());
+            return text;
+        };
+        mc_store s;
+        std::string why;
+        ASSERT_EQ(mc_store_mount(s, card.string(), true, &why), MC_STORE_MOUNTED) << why;
+        ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
+        mc_store_folder made{};
+        made.name = "KOVIR-A";
+        made.order = s.next_order++;
+        made.files = {{"data", old_data, {}, {}, false}, {"icon.sys", {1, 2, 3}, {}, {}, false}};
+        s.folders.push_back(made);
+        ASSERT_EQ(mc_store_commit(s, "KOVIR-A"), 0);
+        if (r.c == ROLL_FORWARD) {
+            // A save killed with its new folder staged and journalled.
+            mc_store_unmount(s);
+            const std::string t = "000000000101D107";
+            fs::create_directories(card / ".kovir-stage" / "KOVIR-A");
+            std::ofstream(card / ".kovir-stage" / "KOVIR-A" / "data", std::ios::binary)
+                .write(reinterpret_cast<const char*>(new_data.data()), new_data.size());
+            std::ofstream(card / ".kovir-stage" / "KOVIR-A" / "icon.sys") << "sys";
+            std::ofstream(card / ".kovir-stage" / "KOVIR-A" / ".kovir-dir")
+                << "kovir-dir 1\nfolder 1 " << t << " " << t << "\nfile " << t << " " << t
+                << " data\nfile " << t << " " << t << " icon.sys\n";
+            std::ofstream(card / ".kovir-journal") << "KOVIR-A\n";
+        } else {
+            ASSERT_EQ(mc_store_mount(s, card.string(), false, &why), MC_STORE_MOUNTED) << why;
+        }
+        s.notes.clear();
+
+        arrive_at = (card / r.at).string();
+        refuse_after.clear();
+        switch (r.a) {
+        case FILE_IN_SAVE:
+            arrive = [&] { std::ofstream(live / "notes.txt") << "mine"; };
+            break;
+        case FILE_IN_TRASH:
+            arrive = [&] {
+                std::ofstream(card / ".kovir-trash" / "KOVIR-A" / "notes.txt") << "mine";
+            };
+            break;
+        case LINK_IN_PLACE:
+            arrive = [&] {
+                fs::rename(live, elsewhere);
+                fs::create_directory_symlink(elsewhere, live);
+            };
+            break;
+        case FOLDER_IN_PLACE:
+            arrive = [&] {
+                fs::rename(live, elsewhere);
+                fs::create_directory(live);
+                std::ofstream(live / "mine.txt") << "mine";
+            };
+            break;
+        case OLD_DATA_STUCK:
+            arrive = [] {};
+            refuse_after = (card / ".kovir-stage" / "KOVIR-A" / "data").string();
+            break;
+        }
+        host_card_refuse_hook = arrive_hook;
+        host_card_no_exchange = r.journal;
+        why.clear();
+        int got = 0;
+        if (r.c == DELETE) {
+            got = mc_store_delete_folder(s, "KOVIR-A", &why);
+        } else if (r.c == FORMAT) {
+            got = mc_store_format(s, &why);
+        } else if (r.c == ROLL_FORWARD) {
+            got = mc_store_mount(s, card.string(), false, &why) == MC_STORE_MOUNTED ? 0 : EIO;
+        } else {
+            ASSERT_TRUE(mc_store_begin_change(s, "KOVIR-A"));
+            mc_store_file* data = mc_store_find_file(*mc_store_find(s, "KOVIR-A"), "data");
+            ASSERT_NE(data, nullptr);
+            data->data = new_data;
+            data->on_host = false;
+            got = mc_store_commit(s, "KOVIR-A", &why);
+        }
+        host_card_refuse_hook = nullptr;
+        host_card_no_exchange = false;
+        EXPECT_FALSE(arrive) << "the moment never came";
+        EXPECT_EQ(got, r.want) << why;
+        std::string said = why + "\n";
+        for (const std::string& note : s.notes)
+            said += note + "\n";
+        EXPECT_NE(said.find(with_card(r.said)), std::string::npos) << said;
+
+        const std::vector<u8> now_data = bytes_at(live / "data");
+        switch (r.a) {
+        case FILE_IN_SAVE:
+        case FILE_IN_TRASH:
+            // The file stays as it came, in the save folder; the save is
+            // as the change left it.
+            EXPECT_EQ(test_support::file_tree(live).at("notes.txt"), "file 4 mine");
+            if (r.c == OVERWRITE || r.c == ROLL_FORWARD) {
+                EXPECT_EQ(now_data, new_data);
+                // (A start shows what the save folder holds that the card
+                // can hold; a running game keeps what came in off the card.)
+                EXPECT_EQ(mc_store_find(s, "KOVIR-A")->files.size(), r.c == OVERWRITE ? 2u : 3u);
+            } else if (r.want) {
+                EXPECT_EQ(now_data, old_data);
+                EXPECT_NE(mc_store_find(s, "KOVIR-A"), nullptr);
+            } else {
+                EXPECT_EQ(test_support::file_tree(live).size(), 1u) << "the save's files go";
+                EXPECT_EQ(mc_store_find(s, "KOVIR-A"), nullptr);
+            }
+            break;
+        case LINK_IN_PLACE:
+        case FOLDER_IN_PLACE:
+            // What was put in place is there as it was put; the save it
+            // moved away is whole where it went.
+            if (r.a == LINK_IN_PLACE) {
+                EXPECT_TRUE(fs::is_symlink(live));
+            } else {
+                EXPECT_EQ(test_support::file_tree(live),
+                          (std::map<std::string, std::string>{{"mine.txt", "file 4 mine"}}));
+            }
+            EXPECT_EQ(bytes_at(elsewhere / "data"), old_data);
+            break;
+        case OLD_DATA_STUCK:
+            EXPECT_EQ(now_data, new_data);
+            EXPECT_EQ(bytes_at(card / ".kovir-stage" / "KOVIR-A" / "data"), old_data);
+            break;
+        }
+        if (r.a != OLD_DATA_STUCK)
+            for (const char* left : {".kovir-stage", ".kovir-trash", ".kovir-journal"})
+                EXPECT_FALSE(fs::exists(card / left)) << left;
+        mc_store_unmount(s);
+    }
 }
 
 } // namespace
