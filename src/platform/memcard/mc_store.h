@@ -82,13 +82,15 @@ bool mc_store_name_ok(const std::string& name);
 
 // Mounts a card folder. create: an absent or empty folder becomes a formatted
 // empty card (else an absent one fails); so does one holding only what a first
-// start killed while it made the card left behind, once tidied. A marker,
-// journal or folder record that is there but cannot be read (a FIFO in its
-// place) or is larger than any the store writes, and saves that add up past
-// what the card holds, make the card damaged: nothing in it is changed, and
-// nothing larger than the card is read. A journal rolls its folder forward
-// only when that folder is a whole save. A marker that says unformatted
-// beside saves is taken as formatted. why: what went wrong, for the user.
+// start killed while it made the card left behind, once tidied. A marker or
+// journal that is there but cannot be read (a FIFO in its place) or is
+// larger than any the store writes makes the card damaged: nothing in it is
+// changed. A save folder whose record is so, or folders past what the card
+// holds, are not shown (named in the notes) and the card mounts with the
+// rest; nothing larger than the card is read. A journal rolls its folder
+// forward only when that folder is a whole save. Leftovers go by name: what
+// the store did not make stays, named. A marker that says unformatted beside
+// saves is taken as formatted. why: what went wrong, for the user.
 mc_store_mount_result mc_store_mount(mc_store& store, const std::string& dir, bool create,
                                      std::string* why);
 // Forgets the card in memory (staged changes dropped) and releases the lock.
@@ -151,7 +153,10 @@ std::string mc_store_why_fixed(const mc_store& store, const std::string& folder)
 // Removes a folder from the card and the host in one durable step; 0 or errno.
 // A folder holding what the card does not show is not removed (EACCES), and
 // nothing is changed; why (when given) names what is in the way, or says
-// what went wrong where the errno's text does not.
+// what went wrong where the errno's text does not. The folder's files go by
+// name: what another program put in it after the last look puts it back
+// (EACCES), or, once the save's files are gone, stays in it, named in the
+// notes.
 int mc_store_delete_folder(mc_store& store, const std::string& folder, std::string* why = nullptr);
 // Empties the card (every folder it shows) and marks it formatted; or marks it
 // unformatted, keeping what it holds. A format first makes sure every folder
