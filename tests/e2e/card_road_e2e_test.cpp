@@ -12,6 +12,7 @@
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "stage/course.h"
+#include "support/file_tree.h"
 #include "support/gx_test_state.h"
 #include "support/test_support.h"
 
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -279,6 +281,62 @@ TEST(CardRoadEndToEnd, AMarkerSayingUnformattedBesideSavesKeepsThem) {
     ASSERT_EQ(saved.size(), mc_card_size(SYSDATA_SIZE));
     EXPECT_EQ(mc_file_check(saved.data(), u32(saved.size()), mc_file_table[MC_KIND_SYSTEM].version),
               0);
+}
+
+// One save folder whose record is wrong and two big folders of the user's do
+// not hide the system save: the next start loads it, and standard error
+// names what the card leaves off. A card folder whose marker does not read
+// as one is a card that cannot be used (the title names it damaged), not
+// an empty slot, and nothing in it changes.
+TEST(CardRoadEndToEnd, ABadSaveFolderOrTheUsersBigFoldersHideNoSaveAndADamagedCardIsNamed) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const fs::path card = cards / "card0";
+    const e2e::run_result first =
+        run(cards, e2e::road::to_the_selection_menu_saving(), frame_after_demo(377));
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    std::string why;
+    memcard_save replay;
+    replay.kind = MC_KIND_REPLAY;
+    replay.data.assign(300, 5);
+    std::string replay_dir;
+    ASSERT_TRUE(memcard_write_save(card.string(), replay, &replay_dir, &why)) << why;
+    fs::remove(card / replay_dir / ".kovir-dir");
+    ASSERT_EQ(mkfifo((card / replay_dir / ".kovir-dir").c_str(), 0644), 0);
+    for (const char* backup : {"BACKUP1", "BACKUP2"}) {
+        fs::create_directories(card / backup);
+        std::ofstream(card / backup / "disk.img");
+        fs::resize_file(card / backup / "disk.img", 5u << 20);
+    }
+    const e2e::run_result second = run(cards, start_pads(), frame_after_demo(377));
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    const std::vector<card_end> ends = card_ends(second.output);
+    ASSERT_EQ(ends.size(), 1u) << second.output;
+    EXPECT_EQ(ends[0].result, 0);
+    EXPECT_EQ(ends[0].has_result, 1);
+    EXPECT_TRUE(has_line(second.output, "kovir: " + (card / replay_dir / ".kovir-dir").string() +
+                                            " is a FIFO, not a plain file; the card does not "
+                                            "show "))
+        << second.output;
+    EXPECT_TRUE(has_line(second.output, "kovir: " + (card / "BACKUP2").string() +
+                                            " takes 5122 KB, more than the card has beside its "
+                                            "other saves; the card does not show "))
+        << second.output;
+    EXPECT_FALSE(has_line(second.output, "slot 1 is empty")) << second.output;
+
+    // A marker that is no marker: the title's check ends with the card
+    // error (shown as "damaged and cannot be used"), not "no card".
+    std::ofstream(card / ".kovir-card") << "not a marker\n";
+    const auto before = test_support::file_tree(cards);
+    const e2e::run_result third = run(cards, start_pads(), frame_after_demo(177));
+    ASSERT_EQ(third.exit_code, 0) << third.output;
+    const std::vector<card_end> damaged_ends = card_ends(third.output);
+    ASSERT_EQ(damaged_ends.size(), 1u) << third.output;
+    EXPECT_EQ(damaged_ends[0].result, -128);
+    EXPECT_TRUE(has_line(third.output, "the card is damaged and nothing on it is changed (the card "
+                                       "in slot 1 cannot be used)\n"))
+        << third.output;
+    EXPECT_EQ(test_support::file_tree(cards), before);
 }
 
 // Without a card the start-up load looks for one while the check's notice
