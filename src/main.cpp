@@ -311,6 +311,15 @@ void keep_what_the_card_is_owed() {
     memcard_save_owed_now();
 }
 
+// The end of a run that is not held, once the card has what it is owed: the
+// outputs written, then the closing line and the exit code.
+[[noreturn]] void end_the_run() {
+    const bool logged = write_pacing_log();
+    gs_present_shutdown(); // the last frames written (or the run stopped) first
+    print_status();
+    std::exit(end_code(logged));
+}
+
 // After every presented frame, from the first one the boot shows. A signal
 // that asks the program to stop counts as a request to close the window.
 void check_frame() {
@@ -329,10 +338,7 @@ void check_frame() {
         gs_present_shutdown();
         std::exit(end_code(logged));
     }
-    const bool logged = write_pacing_log();
-    gs_present_shutdown(); // the last frames written (or the run stopped) first
-    print_status();
-    std::exit(end_code(logged));
+    end_the_run();
 }
 
 // The display went away under the window: the run ends at once, leaving
@@ -436,6 +442,24 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
     if (ends[0] > ends[1]) return false;
     *range = {u32(ends[0]), u32(ends[1])};
     return true;
+}
+
+// A frame of --shot-frames that the run never reaches (every frame of the
+// item at or past --frames N) would make a run that ends well and writes
+// nothing it was asked for: refused, naming both options. A range that
+// reaches past the end writes its frames up to the last.
+void refuse_shots_past_the_end(const std::vector<std::string>& shot_words) {
+    if (frames_wanted == 0) return;
+    for (const std::string& words : shot_words)
+        for (const std::string& word : comma_items(words)) {
+            shot_range r;
+            if (!shot_range_parse(word, &r) || r.first < frames_wanted) continue;
+            throw CLI::ValidationError(
+                "--shot-frames", word + " lies past the last frame of --frames " +
+                                     std::to_string(frames_wanted) + " (frames 0 to " +
+                                     std::to_string(frames_wanted - 1) +
+                                     "): give frames the run shows, or a larger --frames");
+        }
 }
 
 // A path of the command line: an input the run reads or an output it writes.
@@ -766,6 +790,7 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError(
                 "--hold", "holds the last of --frames N frames in the window: give --frames N "
                           "of 1 or more, without --headless");
+        refuse_shots_past_the_end(shot_words);
         // The environment's count stands in for --gs-threads and keeps its rule.
         const char* threads_env = std::getenv("KOVIR_GS_THREADS");
         if (threads_env && gs_threads == 0) {
@@ -853,9 +878,11 @@ int main(int argc, char** argv) {
                      why.c_str());
     // Without a window nothing needs real time: the retraces come at once.
     ee_clock_use_virtual(!window && !real_time);
-    if (!input_path.empty())
-        pad_host_use_script(input_path.c_str());
-    else if (!window || !pad_host_use_devices())
+    if (!input_path.empty()) {
+        // A pipe's writer may keep the start waiting; a stop signal meanwhile
+        // ends the run before its first frame, as it would end any other.
+        if (!pad_host_use_script(input_path.c_str())) end_the_run();
+    } else if (!window || !pad_host_use_devices())
         pad_host_use_none();
     if (seed_option->count()) main_loop_seed = seed;
     ee_rtc_time start_date;
