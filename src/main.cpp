@@ -71,6 +71,7 @@ std::vector<u64> pacing_presents;
 std::string pacing_path;
 // Opened at the start, so that a log that cannot be made stops the run then.
 FILE* pacing_file;
+bool pacing_failed; // the log could not be written whole
 
 u64 steady_ns() {
     return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -98,6 +99,7 @@ bool write_pacing_log() {
     if (std::fclose(f) != 0 || failed) {
         std::fprintf(stderr, "kovir: cannot write the pacing log %s: %s\n", pacing_path.c_str(),
                      std::strerror(failed ? error : errno));
+        pacing_failed = true;
         return false;
     }
     return true;
@@ -339,6 +341,17 @@ void check_frame() {
         std::exit(end_code(logged));
     }
     end_the_run();
+}
+
+// The window's close waited on the display past its limit (or a stop signal
+// came meanwhile): the game thread is stuck in the display library, and the
+// run ends from the thread that watched it. The card has had what it was
+// owed and the shots and the pacing log are written before the window
+// closes; the WAV is made whole, and the closing line said, here.
+int on_window_close_stuck() {
+    host_audio_close();
+    print_status();
+    return end_code(!pacing_failed);
 }
 
 // The display went away under the window: the run ends at once, leaving
@@ -861,6 +874,7 @@ int main(int argc, char** argv) {
     config.frame_shown = check_frame;
     config.lazy_unseen = gs_lazy == "on";
     host_video_lost_hook = on_display_lost;
+    host_video_stuck_hook = on_window_close_stuck;
     bool window = gs_present_init(config, &why);
     // A window looks at every frame: nothing would be left undrawn.
     const bool lazy = gs_lazy == "on" && !window;

@@ -525,44 +525,93 @@ u32 closing_frames(const std::string& out) {
     return at == std::string::npos ? 0 : u32(std::stoul(out.substr(at + 14)));
 }
 
-// The window destroyed by another program (an X-level destroy, as some
-// desktop tools do) while the game plays: every request of the window is
-// refused from then on, and the X library's own answer to that ended the
-// process from the window's thread while the game thread ran. The run ends
-// as a closed window ends it: one line saying so, exit code 0, the closing
-// line, the WAV and the pacing log whole.
-TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
-    const std::string xvfb = find_on_path("Xvfb"), tool = find_on_path("xdotool");
-    if (xvfb.empty() || tool.empty())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool)";
-    test_support::temp_dir dir;
-    x_server x;
-    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
-    const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
+// A window manager on the X server's display (openbox), ready once it has run
+// its start-up command; empty when it runs, else why not.
+struct window_manager {
+    child wm;
+    std::string start(const std::string& openbox, const x_server& x, const fs::path& dir) {
+        const fs::path ready = dir / "wm-ready";
+        if (!wm.start({openbox, "--startup", "touch " + ready.string()},
+                      {"DISPLAY=" + x.display}))
+            return "openbox did not start";
+        const auto end = clock_type::now() + std::chrono::seconds(30);
+        while (!fs::exists(ready)) {
+            if (clock_type::now() > end) return "openbox never became ready";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+};
+
+// The game's window destroyed by another client once seconds of sound are
+// written: the run ends by itself, as a closed window ends it (one line
+// saying so, exit code 0, the closing line, the WAV and the pacing log
+// whole).
+void destroy_the_window(const std::string& tool, const x_server& x, const fs::path& dir,
+                        double seconds) {
+    const fs::path wav = dir / "out.wav", pacing = dir / "pacing.txt";
     child game;
-    ASSERT_TRUE(start_recorded(game, x, {"--card", (dir.path() / "cards").string()}, wav, pacing));
+    ASSERT_TRUE(start_recorded(game, x, {"--card", (dir / "cards").string()}, wav, pacing));
     const std::string window = game_window(tool, x);
     ASSERT_NE(window, "");
-    // A second of sound written: as many frames drawn and presented.
     std::string out;
+    const uintmax_t wanted = 44 + uintmax_t(seconds * 48000) * 4;
     const auto end = clock_type::now() + std::chrono::seconds(300);
-    while (size_of(wav) < 44 + 48000 * 4 && !game.closed && clock_type::now() < end)
+    while (size_of(wav) < wanted && !game.closed && clock_type::now() < end)
         game.wait_for("\n\n", &out, std::chrono::seconds(1));
-    ASSERT_GE(size_of(wav), 44u + 48000 * 4) << out;
+    ASSERT_GE(size_of(wav), wanted) << out;
     act_on_window(tool, x, "windowclose " + window);
 
+    // Within a minute, with no signal sent: a run that waits for ever on
+    // the display fails here, where it used to hang.
     EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 0) << out;
     const std::string line = "kovir: the window went away (another program destroyed it); the "
                              "run ends as when it is closed\n";
     const size_t said = out.find(line);
     EXPECT_NE(said, std::string::npos) << out;
     EXPECT_EQ(out.find(line, said + 1), std::string::npos) << "said twice: " << out;
+    EXPECT_EQ(out.find("did not close"), std::string::npos) << "the close waited: " << out;
     EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
     EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
     EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
     const u32 frames = closing_frames(out);
     EXPECT_GT(frames, 0u) << "no closing line: " << out;
     expect_outputs_whole(wav, pacing, frames);
+}
+
+// The window destroyed by another program (an X-level destroy, as some
+// desktop tools do) while the game plays: every request of the window is
+// refused from then on, and the X library's own answer to that ended the
+// process from the window's thread while the game thread ran. Without a
+// window manager and under one (which takes the window into a frame of its
+// own, and under which destroying it again waited for ever for the server to
+// say it was unmapped), at different moments, each run ends by itself, whole.
+TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
+    const std::string xvfb = find_on_path("Xvfb"), tool = find_on_path("xdotool");
+    if (xvfb.empty() || tool.empty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool)";
+    {
+        SCOPED_TRACE("without a window manager");
+        test_support::temp_dir dir;
+        x_server x;
+        ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+        destroy_the_window(tool, x, dir.path(), 1);
+    }
+    const std::string openbox = find_on_path("openbox");
+    if (openbox.empty())
+        GTEST_SKIP() << "openbox is not installed (scripts/setup installs it): the window "
+                        "destroyed under a window manager is not tested";
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+    window_manager wm;
+    ASSERT_EQ(wm.start(openbox, x, dir.path()), "");
+    for (const double seconds : {0.5, 1.0, 1.5}) {
+        SCOPED_TRACE("under openbox, after " + std::to_string(seconds) + " s of sound");
+        const fs::path run = dir.path() / ("run" + std::to_string(int(seconds * 10)));
+        fs::create_directories(run);
+        destroy_the_window(tool, x, run, seconds);
+    }
 }
 
 // Resized to any size, the window shows the 4:3 picture centred and the bars
