@@ -53,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -354,12 +355,20 @@ int on_window_close_stuck() {
     return end_code(!pacing_failed);
 }
 
+// The thread the game runs on: the card's work is the game's, done there.
+std::thread::id game_thread;
+
 // The display went away under the window: the run ends at once, leaving
-// what a stopped run leaves (the shots due, the pacing log, the WAV whole).
+// what a stopped run leaves. The card needs no display: on the game thread,
+// the card job under way and the save owed are finished first, as a closed
+// window finishes them; then the shots due, the pacing log, the WAV whole,
+// and the closing line.
 void on_display_lost() {
+    if (std::this_thread::get_id() == game_thread) keep_what_the_card_is_owed();
     gs_present_flush();
     write_pacing_log();
     host_audio_close();
+    print_status();
 }
 
 // A whole number from min to max, checked as text: read straight into an
@@ -873,6 +882,7 @@ int main(int argc, char** argv) {
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
     config.lazy_unseen = gs_lazy == "on";
+    game_thread = std::this_thread::get_id();
     host_video_lost_hook = on_display_lost;
     host_video_stuck_hook = on_window_close_stuck;
     bool window = gs_present_init(config, &why);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <csignal>
@@ -19,8 +20,10 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <poll.h>
+#include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -61,11 +64,21 @@ struct child {
         if (out >= 0) close(out);
     }
     // Runs argv with env added to the environment; keep_fd stays open in
-    // the child.
+    // the child. With terminal, its output goes to a terminal of its own
+    // (raw, so that its lines come as written): a program's standard output
+    // is then written line by line, as a user at a terminal sees it.
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               int keep_fd = -1) {
+               int keep_fd = -1, bool terminal = false) {
         int pipe_fd[2];
-        if (pipe(pipe_fd) != 0) return false;
+        if (terminal) {
+            if (openpty(&pipe_fd[0], &pipe_fd[1], nullptr, nullptr, nullptr) != 0) return false;
+            termios raw;
+            tcgetattr(pipe_fd[1], &raw);
+            cfmakeraw(&raw);
+            tcsetattr(pipe_fd[1], TCSANOW, &raw);
+        } else if (pipe(pipe_fd) != 0) {
+            return false;
+        }
         pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
@@ -99,7 +112,8 @@ struct child {
                 char buf[512];
                 ssize_t n = read(out, buf, sizeof buf);
                 if (n > 0) seen->append(buf, size_t(n));
-                if (n == 0) {
+                // A terminal whose program has gone answers an error.
+                if (n == 0 || (n < 0 && errno == EIO)) {
                     closed = true; // it exited
                     return seen->find(text) != std::string::npos;
                 }
@@ -612,6 +626,70 @@ TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
         fs::create_directories(run);
         destroy_the_window(tool, x, run, seconds);
     }
+}
+
+// The display going away while the game writes a save: the card needs no
+// display, so the save under way is finished (as a closed window finishes
+// it) before the run ends with exit code 1, the closing line said. The
+// first start's save of the game data, stopped at its step 24 (its files
+// written, its icon still to come), lands whole on the card.
+TEST(WindowEndToEnd, TheDisplayGoingAwayDuringASaveLeavesTheSaveOnTheCard) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+    const fs::path cards = dir.path() / "cards", script = dir.path() / "input.txt";
+    {
+        // Through the attract and the title to the card check: on a fresh
+        // card the game asks to make its save, and YES makes it.
+        std::ofstream s(script);
+        s << "0 0\n140 0 start\n+2 0\n240 0 start\n+2 0\n320 0 cross\n+2 0\n";
+    }
+    child game;
+    // At a terminal, so that each card step is told as it happens.
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--seed", "1", "--card",
+                            cards.string(), "--trace-card", "--input", script.string()},
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "SDL_VIDEODRIVER=x11"},
+                           -1, true));
+    std::string out;
+    ASSERT_TRUE(game.wait_for(" card phase 0 step 24 ", &out, std::chrono::seconds(300))) << out;
+    std::string x_out;
+    x.x.stop(SIGTERM, std::chrono::seconds(10), &x_out);
+
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 1) << out;
+    EXPECT_NE(out.find("kovir: the display went away"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+    // The save went on as the run ended (at its last tick, after the line),
+    // not in play before.
+    const size_t closing = out.find("kovir: frames ");
+    ASSERT_NE(closing, std::string::npos) << "no closing line: " << out;
+    const size_t ticks_at = out.find(" ticks ", closing);
+    ASSERT_NE(ticks_at, std::string::npos) << out;
+    const std::string last_tick =
+        out.substr(ticks_at + 7, out.find(' ', ticks_at + 7) - ticks_at - 7);
+    EXPECT_NE(out.find("kovir: tick " + last_tick + " card phase 0 step ",
+                       out.find("kovir: the display went away")),
+              std::string::npos)
+        << "the save was not finished as the run ended: " << out;
+
+    // On the card: one save folder, its icon and its data whole (no file
+    // empty), nothing left staged.
+    size_t saves = 0;
+    for (const auto& e : fs::directory_iterator(cards / "card0")) {
+        const std::string name = e.path().filename().string();
+        if (name == ".kovir-stage") {
+            EXPECT_TRUE(fs::is_empty(e.path())) << "a save left half done";
+            continue;
+        }
+        if (name[0] == '.' || !e.is_directory()) continue;
+        ++saves;
+        EXPECT_GT(size_of(e.path() / "icon.sys"), 0u) << name;
+        EXPECT_GT(size_of(e.path() / name), 0u) << name << ": no data file";
+    }
+    EXPECT_EQ(saves, 1u) << out;
 }
 
 // Resized to any size, the window shows the 4:3 picture centred and the bars

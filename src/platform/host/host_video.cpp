@@ -720,7 +720,9 @@ struct close_watch {
             while (!done) {
                 const bool late = std::chrono::steady_clock::now() >= end;
                 const bool signalled = host_stop_signal() != signal_before;
-                if (late || signalled) {
+                // A display that went away ends the run its own way, the
+                // card's work first.
+                if ((late || signalled) && !lost_ending) {
                     hold.unlock();
                     end_for_stuck_close(signalled);
                 }
