@@ -628,6 +628,41 @@ TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
     }
 }
 
+// A display that stops answering (its server stopped, as a stopped or
+// swapped-out process does) while the game plays: the window's close would
+// wait for ever for the server's answers. The first stop signal ends the run
+// all the same, a few seconds on, saying why: the closing line, 128 + the
+// signal, the WAV and the pacing log whole.
+TEST(WindowEndToEnd, AStopSignalEndsTheRunWhenTheDisplayNoLongerAnswers) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+    const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
+    child game;
+    ASSERT_TRUE(start_recorded(game, x, {"--no-card"}, wav, pacing));
+    std::string out;
+    const auto end = clock_type::now() + std::chrono::seconds(300);
+    while (size_of(wav) < 44 + 48000 * 4 && !game.closed && clock_type::now() < end)
+        game.wait_for("\n\n", &out, std::chrono::seconds(1));
+    ASSERT_GE(size_of(wav), 44u + 48000 * 4) << out;
+    kill(x.x.pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int code = game.stop(SIGTERM, std::chrono::seconds(30), &out);
+    kill(x.x.pid, SIGCONT);
+    EXPECT_EQ(code, 128 + SIGTERM) << out;
+    EXPECT_NE(out.find("kovir: the window did not close within 3 seconds (the display does not "
+                       "answer); the run ends without waiting for it"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kovir: stopped by signal 15"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    const u32 frames = closing_frames(out);
+    EXPECT_GT(frames, 0u) << "no closing line: " << out;
+    expect_outputs_whole(wav, pacing, frames);
+}
+
 // The display going away while the game writes a save: the card needs no
 // display, so the save under way is finished (as a closed window finishes
 // it) before the run ends with exit code 1, the closing line said. The
