@@ -344,15 +344,17 @@ void check_frame() {
     end_the_run();
 }
 
-// The window's close waited on the display past its limit (or a stop signal
-// came meanwhile): the game thread is stuck in the display library, and the
-// run ends from the thread that watched it. The card has had what it was
-// owed and the shots and the pacing log are written before the window
-// closes; the WAV is made whole, and the closing line said, here.
-int on_window_close_stuck() {
+// The window's close waited on the display past its limit, or a stop signal
+// came while the window opened or closed: the game thread is stuck in the
+// display library, and the run ends from the thread that watched it. Before
+// a close the card has had what it was owed and the shots and the pacing log
+// are written; the pacing log of a run stopped as its window opened, the WAV
+// made whole, and the closing line are seen to here.
+int on_window_stuck() {
+    const bool logged = write_pacing_log() && !pacing_failed;
     host_audio_close();
     print_status();
-    return end_code(!pacing_failed);
+    return end_code(logged);
 }
 
 // The thread the game runs on: the card's work is the game's, done there.
@@ -884,7 +886,7 @@ int main(int argc, char** argv) {
     config.lazy_unseen = gs_lazy == "on";
     game_thread = std::this_thread::get_id();
     host_video_lost_hook = on_display_lost;
-    host_video_stuck_hook = on_window_close_stuck;
+    host_video_stuck_hook = on_window_stuck;
     bool window = gs_present_init(config, &why);
     // A window looks at every frame: nothing would be left undrawn.
     const bool lazy = gs_lazy == "on" && !window;

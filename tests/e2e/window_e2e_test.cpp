@@ -632,7 +632,8 @@ TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
 // swapped-out process does) while the game plays: the window's close would
 // wait for ever for the server's answers. The first stop signal ends the run
 // all the same, a few seconds on, saying why: the closing line, 128 + the
-// signal, the WAV and the pacing log whole.
+// signal, the WAV and the pacing log whole. A window that cannot open for
+// the same reason is no different.
 TEST(WindowEndToEnd, AStopSignalEndsTheRunWhenTheDisplayNoLongerAnswers) {
     const std::string xvfb = find_on_path("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
@@ -661,6 +662,26 @@ TEST(WindowEndToEnd, AStopSignalEndsTheRunWhenTheDisplayNoLongerAnswers) {
     const u32 frames = closing_frames(out);
     EXPECT_GT(frames, 0u) << "no closing line: " << out;
     expect_outputs_whole(wav, pacing, frames);
+
+    // The same server stopped before the game starts: the window's opening
+    // waits for its answer, and the first stop signal ends that wait too.
+    kill(x.x.pid, SIGSTOP);
+    child waiting;
+    ASSERT_TRUE(start_recorded(waiting, x, {"--no-card"}, dir.path() / "second.wav",
+                               dir.path() / "second.txt"));
+    std::string said;
+    waiting.wait_for("\n\n", &said, std::chrono::seconds(2));
+    const int opening = waiting.stop(SIGTERM, std::chrono::seconds(30), &said);
+    kill(x.x.pid, SIGCONT);
+    EXPECT_EQ(opening, 128 + SIGTERM) << said;
+    EXPECT_NE(said.find("kovir: a stop signal came while the window was opening; the run ends "
+                        "without waiting for the display"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("kovir: frames 0 ticks 0 "), std::string::npos) << said;
+    std::ifstream log(dir.path() / "second.txt");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("underruns 0\n"), std::string::npos) << "no pacing log: " << logged;
 }
 
 // The display going away while the game writes a save: the card needs no

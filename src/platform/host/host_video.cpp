@@ -493,6 +493,69 @@ void handle_display_lost() {
     dlclose(x11); // SDL's reference keeps the library loaded
 }
 
+// Watches the window's opening or closing from a thread of its own: a
+// close that has not come back within the limit (the display library waiting
+// for an answer that never comes), or a stop signal that comes while either
+// waits, ends the run there and then through host_video_stuck_hook, whatever
+// the waiting thread is stuck in. Nothing the run writes waits on the
+// display. An opening has no limit of its own (a display far away may be slow
+// to answer); the user's stop signal ends it.
+struct display_watch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread thread;
+
+    explicit display_watch(bool opening) {
+        const int signal_before = host_stop_signal();
+        thread = std::thread([this, signal_before, opening] {
+            pthread_setname_np(pthread_self(), "kovir-watch");
+            const auto end = std::chrono::steady_clock::now() + CLOSE_LIMIT;
+            std::unique_lock<std::mutex> hold(lock);
+            while (!done) {
+                const bool late = !opening && std::chrono::steady_clock::now() >= end;
+                const bool signalled = host_stop_signal() != signal_before;
+                // A display that went away ends the run its own way, the
+                // card's work first.
+                if ((late || signalled) && !lost_ending) {
+                    hold.unlock();
+                    end_for_stuck_display(opening, signalled);
+                }
+                changed.wait_for(hold, std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~display_watch() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            changed.notify_all();
+        }
+        thread.join();
+    }
+
+    [[noreturn]] static void end_for_stuck_display(bool opening, bool signalled) {
+        char line[200];
+        const int n =
+            !signalled ? std::snprintf(line, sizeof line,
+                                       "kovir: the window did not close within %d seconds (the "
+                                       "display does not answer); the run ends without waiting "
+                                       "for it\n",
+                                       int(CLOSE_LIMIT.count()))
+                       : std::snprintf(line, sizeof line,
+                                       "kovir: a stop signal came while the window was %s; the "
+                                       "run ends without waiting for the display\n",
+                                       opening ? "opening" : "closing");
+        if (n > 0) {
+            [[maybe_unused]] const ssize_t written = write(2, line, size_t(n));
+        }
+        const int code = host_video_stuck_hook ? host_video_stuck_hook() : 1;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+};
+
 } // namespace
 
 host_video_box host_video_letterbox(u32 width, u32 height) {
@@ -535,6 +598,9 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
         SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland && has_x11 ? "wayland,x11"
                                           : has_wayland          ? "wayland"
                                                                  : "x11");
+    // A display server that takes the connection and never answers (a
+    // stopped one) would hold the start for ever: a stop signal ends it.
+    display_watch watch(true);
     {
         [[maybe_unused]] foreign_blocks exempt;
         const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -698,70 +764,8 @@ bool host_video_close_requested() {
     return close_requested || window_refused || host_stop_signal() != 0;
 }
 
-namespace {
-
-// Watches the window's closing from a thread of its own: a close that has not
-// come back within the limit (the display library waiting for an answer that
-// never comes), or a stop signal that comes while it waits, ends the run
-// there and then through host_video_stuck_hook, whatever the closing thread
-// is stuck in. Nothing the run writes waits on the display.
-struct close_watch {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool done = false;
-    std::thread thread;
-
-    close_watch() {
-        const int signal_before = host_stop_signal();
-        thread = std::thread([this, signal_before] {
-            pthread_setname_np(pthread_self(), "kovir-close");
-            const auto end = std::chrono::steady_clock::now() + CLOSE_LIMIT;
-            std::unique_lock<std::mutex> hold(lock);
-            while (!done) {
-                const bool late = std::chrono::steady_clock::now() >= end;
-                const bool signalled = host_stop_signal() != signal_before;
-                // A display that went away ends the run its own way, the
-                // card's work first.
-                if ((late || signalled) && !lost_ending) {
-                    hold.unlock();
-                    end_for_stuck_close(signalled);
-                }
-                changed.wait_for(hold, std::chrono::milliseconds(50));
-            }
-        });
-    }
-    ~close_watch() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            done = true;
-            changed.notify_all();
-        }
-        thread.join();
-    }
-
-    [[noreturn]] static void end_for_stuck_close(bool signalled) {
-        char line[200];
-        const int n = std::snprintf(
-            line, sizeof line,
-            signalled ? "kovir: a stop signal came while the window was closing; the run ends "
-                        "without waiting for the display\n"
-                      : "kovir: the window did not close within %d seconds (the display does not "
-                        "answer); the run ends without waiting for it\n",
-            int(CLOSE_LIMIT.count()));
-        if (n > 0) {
-            [[maybe_unused]] const ssize_t written = write(2, line, size_t(n));
-        }
-        const int code = host_video_stuck_hook ? host_video_stuck_hook() : 1;
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(code);
-    }
-};
-
-} // namespace
-
 void host_video_close() {
-    close_watch watch;
+    display_watch watch(false);
     stop_presenter();
     // A stuck presenter holds the display library: nothing more is asked of it.
     if (presenter_stuck) return;
