@@ -53,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +72,7 @@ std::vector<u64> pacing_presents;
 std::string pacing_path;
 // Opened at the start, so that a log that cannot be made stops the run then.
 FILE* pacing_file;
+bool pacing_failed; // the log could not be written whole
 
 u64 steady_ns() {
     return static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -98,6 +100,7 @@ bool write_pacing_log() {
     if (std::fclose(f) != 0 || failed) {
         std::fprintf(stderr, "kovir: cannot write the pacing log %s: %s\n", pacing_path.c_str(),
                      std::strerror(failed ? error : errno));
+        pacing_failed = true;
         return false;
     }
     return true;
@@ -311,6 +314,15 @@ void keep_what_the_card_is_owed() {
     memcard_save_owed_now();
 }
 
+// The end of a run that is not held, once the card has what it is owed: the
+// outputs written, then the closing line and the exit code.
+[[noreturn]] void end_the_run() {
+    const bool logged = write_pacing_log();
+    gs_present_shutdown(); // the last frames written (or the run stopped) first
+    print_status();
+    std::exit(end_code(logged));
+}
+
 // After every presented frame, from the first one the boot shows. A signal
 // that asks the program to stop counts as a request to close the window.
 void check_frame() {
@@ -329,18 +341,36 @@ void check_frame() {
         gs_present_shutdown();
         std::exit(end_code(logged));
     }
-    const bool logged = write_pacing_log();
-    gs_present_shutdown(); // the last frames written (or the run stopped) first
-    print_status();
-    std::exit(end_code(logged));
+    end_the_run();
 }
 
+// The window's close waited on the display past its limit, or a stop signal
+// came while the window opened or closed: the game thread is stuck in the
+// display library, and the run ends from the thread that watched it. Before
+// a close the card has had what it was owed and the shots and the pacing log
+// are written; the pacing log of a run stopped as its window opened, the WAV
+// made whole, and the closing line are seen to here.
+int on_window_stuck() {
+    const bool logged = write_pacing_log() && !pacing_failed;
+    host_audio_close();
+    print_status();
+    return end_code(logged);
+}
+
+// The thread the game runs on: the card's work is the game's, done there.
+std::thread::id game_thread;
+
 // The display went away under the window: the run ends at once, leaving
-// what a stopped run leaves (the shots due, the pacing log, the WAV whole).
+// what a stopped run leaves. The card needs no display: on the game thread,
+// the card job under way and the save owed are finished first, as a closed
+// window finishes them; then the shots due, the pacing log, the WAV whole,
+// and the closing line.
 void on_display_lost() {
+    if (std::this_thread::get_id() == game_thread) keep_what_the_card_is_owed();
     gs_present_flush();
     write_pacing_log();
     host_audio_close();
+    print_status();
 }
 
 // A whole number from min to max, checked as text: read straight into an
@@ -436,6 +466,24 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
     if (ends[0] > ends[1]) return false;
     *range = {u32(ends[0]), u32(ends[1])};
     return true;
+}
+
+// A frame of --shot-frames that the run never reaches (every frame of the
+// item at or past --frames N) would make a run that ends well and writes
+// nothing it was asked for: refused, naming both options. A range that
+// reaches past the end writes its frames up to the last.
+void refuse_shots_past_the_end(const std::vector<std::string>& shot_words) {
+    if (frames_wanted == 0) return;
+    for (const std::string& words : shot_words)
+        for (const std::string& word : comma_items(words)) {
+            shot_range r;
+            if (!shot_range_parse(word, &r) || r.first < frames_wanted) continue;
+            throw CLI::ValidationError(
+                "--shot-frames", word + " lies past the last frame of --frames " +
+                                     std::to_string(frames_wanted) + " (frames 0 to " +
+                                     std::to_string(frames_wanted - 1) +
+                                     "): give frames the run shows, or a larger --frames");
+        }
 }
 
 // A path of the command line: an input the run reads or an output it writes.
@@ -766,6 +814,7 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError(
                 "--hold", "holds the last of --frames N frames in the window: give --frames N "
                           "of 1 or more, without --headless");
+        refuse_shots_past_the_end(shot_words);
         // The environment's count stands in for --gs-threads and keeps its rule.
         const char* threads_env = std::getenv("KOVIR_GS_THREADS");
         if (threads_env && gs_threads == 0) {
@@ -835,7 +884,9 @@ int main(int argc, char** argv) {
     if (!shot_words.empty()) config.shot_wanted = shot_wanted;
     config.frame_shown = check_frame;
     config.lazy_unseen = gs_lazy == "on";
+    game_thread = std::this_thread::get_id();
     host_video_lost_hook = on_display_lost;
+    host_video_stuck_hook = on_window_stuck;
     bool window = gs_present_init(config, &why);
     // A window looks at every frame: nothing would be left undrawn.
     const bool lazy = gs_lazy == "on" && !window;
@@ -853,9 +904,11 @@ int main(int argc, char** argv) {
                      why.c_str());
     // Without a window nothing needs real time: the retraces come at once.
     ee_clock_use_virtual(!window && !real_time);
-    if (!input_path.empty())
-        pad_host_use_script(input_path.c_str());
-    else if (!window || !pad_host_use_devices())
+    if (!input_path.empty()) {
+        // A pipe's writer may keep the start waiting; a stop signal meanwhile
+        // ends the run before its first frame, as it would end any other.
+        if (!pad_host_use_script(input_path.c_str())) end_the_run();
+    } else if (!window || !pad_host_use_devices())
         pad_host_use_none();
     if (seed_option->count()) main_loop_seed = seed;
     ee_rtc_time start_date;

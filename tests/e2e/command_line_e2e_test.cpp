@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -107,16 +109,39 @@ TEST(CommandLineEndToEnd, FramesCountFromTheFirstOneShown) {
     }
 }
 
-// Only the frames listed are written, numbered as without the list; a list
-// past the last frame writes nothing more; a word that is no frame or range
-// is refused, as is the list without a folder to write into.
+// Only the frames listed are written, numbered as without the list; a range
+// reaching past the last frame writes up to it; a word that is no frame or
+// range is refused, as is a frame the run never reaches (which would end the
+// run well having written nothing of it) and the list without a folder to
+// write into.
 TEST(CommandLineEndToEnd, ShotFramesWriteOnlyThoseListed) {
     test_support::temp_dir shots;
     const auto r = run_kovir(DISC + " --headless --frames 6 --shots " + shots.path().string() +
-                             " --shot-frames 1,3-4,4,9-12");
+                             " --shot-frames 1,3-4,4,5-12");
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(files_in(shots.path()),
-              (std::set<std::string>{frame_name(1), frame_name(3), frame_name(4)}));
+    EXPECT_EQ(files_in(shots.path()), (std::set<std::string>{frame_name(1), frame_name(3),
+                                                             frame_name(4), frame_name(5)}));
+
+    const struct {
+        const char* args;
+        const char* said;
+    } past[] = {
+        {"--frames 5 --shot-frames 7",
+         "--shot-frames: 7 lies past the last frame of --frames 5 (frames 0 to 4)"},
+        {"--frames 5 --shot-frames 1,5-9", "--shot-frames: 5-9 lies past the last frame of "
+                                           "--frames 5"},
+        {"--frames 1 --shot-frames 0,1", "--shot-frames: 1 lies past the last frame of --frames "
+                                         "1 (frames 0 to 0)"},
+    };
+    for (const auto& p : past) {
+        test_support::temp_dir none;
+        const fs::path folder = none.path() / "shots";
+        const auto bad =
+            run_kovir(DISC + " --headless " + p.args + " --shots " + folder.string());
+        EXPECT_EQ(bad.exit_code, 105) << p.args << ": " << bad.output;
+        EXPECT_TRUE(contains(bad.output, p.said)) << p.args << ": " << bad.output;
+        EXPECT_FALSE(fs::exists(folder)) << p.args << ": the refused run made its folder";
+    }
 
     const struct {
         const char* words;
@@ -448,7 +473,7 @@ TEST(CommandLineEndToEnd, OutputsOverInputsOrEachOtherAreRefused) {
 // it to the program and then to its group): one request to stop.
 e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
                                 const fs::path& ready, int signal, const fs::path& out,
-                                bool burst = false) {
+                                bool burst = false, const std::string& said = "") {
     const std::string command = env + " KOVIR_GS_THREADS=1 exec " + KOVIR_BINARY + " " + args +
                                 " >" + out.string() + " 2>&1";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -474,7 +499,11 @@ e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
     bool signalled = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
         ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended && !signalled && fs::exists(ready)) {
+        if (!ended && !signalled && fs::exists(ready) && (said.empty() || [&] {
+                std::ifstream f(out);
+                const std::string text(std::istreambuf_iterator<char>(f), {});
+                return contains(text, said);
+            }())) {
             signalled = kill(pid, signal) == 0;
             if (burst) {
                 for (int other : {SIGTERM, SIGINT, SIGHUP})
@@ -571,6 +600,52 @@ TEST(CommandLineEndToEnd, ASignalEndsTheRunAsAClosedWindowDoes) {
         // 960 stereo frames a retrace, and a retrace at least for every frame.
         EXPECT_GE(audio.frames(), size_t(frames) * 960) << frames;
     }
+}
+
+// --input naming a pipe never holds the start in the open: a named pipe no
+// program writes keeps the run waiting, saying so, until the first stop
+// signal ends it as it ends any run (the closing line, the pacing log and the
+// WAV whole, 128 + the signal); a writer that comes after the start is read.
+TEST(CommandLineEndToEnd, AnInputPipeWithoutAWriterNeverHoldsTheStart) {
+    test_support::temp_dir dir;
+    const fs::path fifo = dir / "pads.fifo", log = dir / "pacing.log", wav = dir / "run.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string waiting = "kovir: waiting for the input script " + fifo.string() +
+                                ": nothing has come through it yet (a named pipe that no "
+                                "program has opened to write)";
+    const auto r = run_kovir_until(DISC + " --headless --no-card --frames 5 --input " +
+                                       fifo.string() + " --pacing-log " + log.string() +
+                                       " --audio-out " + wav.string(),
+                                   "", log, SIGTERM, dir / "out.txt", false, waiting);
+    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.output;
+    EXPECT_TRUE(contains(r.output, waiting)) << r.output;
+    EXPECT_TRUE(contains(r.output, "kovir: frames 0 ticks 0 ")) << r.output;
+    EXPECT_TRUE(contains(r.output, "kovir: stopped by signal 15")) << r.output;
+    std::ifstream pacing(log);
+    const std::string logged(std::istreambuf_iterator<char>(pacing), {});
+    EXPECT_TRUE(contains(logged, "underruns 0\n")) << logged;
+    const e2e::wav_audio audio = e2e::read_wav(wav.string());
+    ASSERT_GE(audio.bytes.size(), 44u);
+    EXPECT_EQ(le32_at(audio.bytes, 40), audio.bytes.size() - 44);
+
+    // The writer opens the pipe a moment after the start (once the run has
+    // it open to read: a writer's open fails until then).
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        int fd = -1;
+        while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(fd, 0) << "the run never opened the pipe";
+        const char script[] = "0 0\n3 0 start\n";
+        EXPECT_EQ(write(fd, script, sizeof script - 1), ssize_t(sizeof script - 1));
+        close(fd);
+    });
+    const auto late = run_kovir(DISC + " --headless --no-card --frames 5 --input " + fifo.string());
+    writer.join();
+    EXPECT_EQ(late.exit_code, 0) << late.output;
+    EXPECT_TRUE(contains(late.output, "kovir: frames 5 ")) << late.output;
 }
 
 TEST(CommandLineEndToEnd, AnEmptyFolderIsNotAGameDisc) {

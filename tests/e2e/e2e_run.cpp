@@ -83,7 +83,7 @@ wav_audio read_wav(const std::string& path) {
     w.bytes.assign(std::istreambuf_iterator<char>(f), {});
     if (w.bytes.size() < 44) return w;
     w.pcm.resize((w.bytes.size() - 44) / 2);
-    std::memcpy(w.pcm.data(), w.bytes.data() + 44, w.pcm.size() * 2);
+    if (!w.pcm.empty()) std::memcpy(w.pcm.data(), w.bytes.data() + 44, w.pcm.size() * 2);
     return w;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <csignal>
@@ -19,8 +20,10 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <poll.h>
+#include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -61,11 +64,21 @@ struct child {
         if (out >= 0) close(out);
     }
     // Runs argv with env added to the environment; keep_fd stays open in
-    // the child.
+    // the child. With terminal, its output goes to a terminal of its own
+    // (raw, so that its lines come as written): a program's standard output
+    // is then written line by line, as a user at a terminal sees it.
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               int keep_fd = -1) {
+               int keep_fd = -1, bool terminal = false) {
         int pipe_fd[2];
-        if (pipe(pipe_fd) != 0) return false;
+        if (terminal) {
+            if (openpty(&pipe_fd[0], &pipe_fd[1], nullptr, nullptr, nullptr) != 0) return false;
+            termios raw;
+            tcgetattr(pipe_fd[1], &raw);
+            cfmakeraw(&raw);
+            tcsetattr(pipe_fd[1], TCSANOW, &raw);
+        } else if (pipe(pipe_fd) != 0) {
+            return false;
+        }
         pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
@@ -99,7 +112,8 @@ struct child {
                 char buf[512];
                 ssize_t n = read(out, buf, sizeof buf);
                 if (n > 0) seen->append(buf, size_t(n));
-                if (n == 0) {
+                // A terminal whose program has gone answers an error.
+                if (n == 0 || (n < 0 && errno == EIO)) {
                     closed = true; // it exited
                     return seen->find(text) != std::string::npos;
                 }
@@ -525,44 +539,213 @@ u32 closing_frames(const std::string& out) {
     return at == std::string::npos ? 0 : u32(std::stoul(out.substr(at + 14)));
 }
 
-// The window destroyed by another program (an X-level destroy, as some
-// desktop tools do) while the game plays: every request of the window is
-// refused from then on, and the X library's own answer to that ended the
-// process from the window's thread while the game thread ran. The run ends
-// as a closed window ends it: one line saying so, exit code 0, the closing
-// line, the WAV and the pacing log whole.
-TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
-    const std::string xvfb = find_on_path("Xvfb"), tool = find_on_path("xdotool");
-    if (xvfb.empty() || tool.empty())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool)";
-    test_support::temp_dir dir;
-    x_server x;
-    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
-    const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
+// A window manager on the X server's display (openbox), ready once it has run
+// its start-up command; empty when it runs, else why not.
+struct window_manager {
+    child wm;
+    std::string start(const std::string& openbox, const x_server& x, const fs::path& dir) {
+        const fs::path ready = dir / "wm-ready";
+        if (!wm.start({openbox, "--startup", "touch " + ready.string()},
+                      {"DISPLAY=" + x.display}))
+            return "openbox did not start";
+        const auto end = clock_type::now() + std::chrono::seconds(30);
+        while (!fs::exists(ready)) {
+            if (clock_type::now() > end) return "openbox never became ready";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+};
+
+// The game's window destroyed by another client once seconds of sound are
+// written: the run ends by itself, as a closed window ends it (one line
+// saying so, exit code 0, the closing line, the WAV and the pacing log
+// whole).
+void destroy_the_window(const std::string& tool, const x_server& x, const fs::path& dir,
+                        double seconds) {
+    const fs::path wav = dir / "out.wav", pacing = dir / "pacing.txt";
     child game;
-    ASSERT_TRUE(start_recorded(game, x, {"--card", (dir.path() / "cards").string()}, wav, pacing));
+    ASSERT_TRUE(start_recorded(game, x, {"--card", (dir / "cards").string()}, wav, pacing));
     const std::string window = game_window(tool, x);
     ASSERT_NE(window, "");
-    // A second of sound written: as many frames drawn and presented.
     std::string out;
+    const uintmax_t wanted = 44 + uintmax_t(seconds * 48000) * 4;
     const auto end = clock_type::now() + std::chrono::seconds(300);
-    while (size_of(wav) < 44 + 48000 * 4 && !game.closed && clock_type::now() < end)
+    while (size_of(wav) < wanted && !game.closed && clock_type::now() < end)
         game.wait_for("\n\n", &out, std::chrono::seconds(1));
-    ASSERT_GE(size_of(wav), 44u + 48000 * 4) << out;
+    ASSERT_GE(size_of(wav), wanted) << out;
     act_on_window(tool, x, "windowclose " + window);
 
+    // Within a minute, with no signal sent: a run that waits for ever on
+    // the display fails here, where it used to hang.
     EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 0) << out;
     const std::string line = "kovir: the window went away (another program destroyed it); the "
                              "run ends as when it is closed\n";
     const size_t said = out.find(line);
     EXPECT_NE(said, std::string::npos) << out;
     EXPECT_EQ(out.find(line, said + 1), std::string::npos) << "said twice: " << out;
+    EXPECT_EQ(out.find("did not close"), std::string::npos) << "the close waited: " << out;
     EXPECT_EQ(out.find("X Error"), std::string::npos) << out;
     EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
     EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
     const u32 frames = closing_frames(out);
     EXPECT_GT(frames, 0u) << "no closing line: " << out;
     expect_outputs_whole(wav, pacing, frames);
+}
+
+// The window destroyed by another program (an X-level destroy, as some
+// desktop tools do) while the game plays: every request of the window is
+// refused from then on, and the X library's own answer to that ended the
+// process from the window's thread while the game thread ran. Without a
+// window manager and under one (which takes the window into a frame of its
+// own, and under which destroying it again waited for ever for the server to
+// say it was unmapped), at different moments, each run ends by itself, whole.
+TEST(WindowEndToEnd, TheWindowDestroyedByAnotherProgramEndsTheRunWhole) {
+    const std::string xvfb = find_on_path("Xvfb"), tool = find_on_path("xdotool");
+    if (xvfb.empty() || tool.empty())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool)";
+    {
+        SCOPED_TRACE("without a window manager");
+        test_support::temp_dir dir;
+        x_server x;
+        ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+        destroy_the_window(tool, x, dir.path(), 1);
+    }
+    const std::string openbox = find_on_path("openbox");
+    if (openbox.empty())
+        GTEST_SKIP() << "openbox is not installed (scripts/setup installs it): the window "
+                        "destroyed under a window manager is not tested";
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+    window_manager wm;
+    ASSERT_EQ(wm.start(openbox, x, dir.path()), "");
+    for (const double seconds : {0.5, 1.0, 1.5}) {
+        SCOPED_TRACE("under openbox, after " + std::to_string(seconds) + " s of sound");
+        const fs::path run = dir.path() / ("run" + std::to_string(int(seconds * 10)));
+        fs::create_directories(run);
+        destroy_the_window(tool, x, run, seconds);
+    }
+}
+
+// A display that stops answering (its server stopped, as a stopped or
+// swapped-out process does) while the game plays: the window's close would
+// wait for ever for the server's answers. The first stop signal ends the run
+// all the same, a few seconds on, saying why: the closing line, 128 + the
+// signal, the WAV and the pacing log whole. A window that cannot open for
+// the same reason is no different.
+TEST(WindowEndToEnd, AStopSignalEndsTheRunWhenTheDisplayNoLongerAnswers) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+    const fs::path wav = dir.path() / "out.wav", pacing = dir.path() / "pacing.txt";
+    child game;
+    ASSERT_TRUE(start_recorded(game, x, {"--no-card"}, wav, pacing));
+    std::string out;
+    const auto end = clock_type::now() + std::chrono::seconds(300);
+    while (size_of(wav) < 44 + 48000 * 4 && !game.closed && clock_type::now() < end)
+        game.wait_for("\n\n", &out, std::chrono::seconds(1));
+    ASSERT_GE(size_of(wav), 44u + 48000 * 4) << out;
+    kill(x.x.pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int code = game.stop(SIGTERM, std::chrono::seconds(30), &out);
+    kill(x.x.pid, SIGCONT);
+    EXPECT_EQ(code, 128 + SIGTERM) << out;
+    EXPECT_NE(out.find("kovir: the window did not close within 3 seconds (the display does not "
+                       "answer); the run ends without waiting for it"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kovir: stopped by signal 15"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    const u32 frames = closing_frames(out);
+    EXPECT_GT(frames, 0u) << "no closing line: " << out;
+    expect_outputs_whole(wav, pacing, frames);
+
+    // The same server stopped before the game starts: the window's opening
+    // waits for its answer, and the first stop signal ends that wait too.
+    kill(x.x.pid, SIGSTOP);
+    child waiting;
+    ASSERT_TRUE(start_recorded(waiting, x, {"--no-card"}, dir.path() / "second.wav",
+                               dir.path() / "second.txt"));
+    std::string said;
+    waiting.wait_for("\n\n", &said, std::chrono::seconds(2));
+    const int opening = waiting.stop(SIGTERM, std::chrono::seconds(30), &said);
+    kill(x.x.pid, SIGCONT);
+    EXPECT_EQ(opening, 128 + SIGTERM) << said;
+    EXPECT_NE(said.find("kovir: a stop signal came while the window was opening; the run ends "
+                        "without waiting for the display"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("kovir: frames 0 ticks 0 "), std::string::npos) << said;
+    std::ifstream log(dir.path() / "second.txt");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("underruns 0\n"), std::string::npos) << "no pacing log: " << logged;
+}
+
+// The display going away while the game writes a save: the card needs no
+// display, so the save under way is finished (as a closed window finishes
+// it) before the run ends with exit code 1, the closing line said. The
+// first start's save of the game data, stopped at its step 24 (its files
+// written, its icon still to come), lands whole on the card.
+TEST(WindowEndToEnd, TheDisplayGoingAwayDuringASaveLeavesTheSaveOnTheCard) {
+    const std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    test_support::temp_dir dir;
+    x_server x;
+    ASSERT_EQ(x.start(xvfb, dir.path(), SCREEN_W, SCREEN_H), "");
+    const fs::path cards = dir.path() / "cards", script = dir.path() / "input.txt";
+    {
+        // Through the attract and the title to the card check: on a fresh
+        // card the game asks to make its save, and YES makes it.
+        std::ofstream s(script);
+        s << "0 0\n140 0 start\n+2 0\n240 0 start\n+2 0\n320 0 cross\n+2 0\n";
+    }
+    child game;
+    // At a terminal, so that each card step is told as it happens.
+    ASSERT_TRUE(game.start({KOVIR_BINARY, "--disc", KOVIR_DEMO_DISC, "--seed", "1", "--card",
+                            cards.string(), "--trace-card", "--input", script.string()},
+                           {"DISPLAY=" + x.display, "SDL_AUDIODRIVER=dummy",
+                            "SDL_VIDEODRIVER=x11"},
+                           -1, true));
+    std::string out;
+    ASSERT_TRUE(game.wait_for(" card phase 0 step 24 ", &out, std::chrono::seconds(300))) << out;
+    std::string x_out;
+    x.x.stop(SIGTERM, std::chrono::seconds(10), &x_out);
+
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(60), &out), 1) << out;
+    EXPECT_NE(out.find("kovir: the display went away"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+    EXPECT_EQ(out.find("runtime error"), std::string::npos) << out;
+    // The save went on as the run ended (at its last tick, after the line),
+    // not in play before.
+    const size_t closing = out.find("kovir: frames ");
+    ASSERT_NE(closing, std::string::npos) << "no closing line: " << out;
+    const size_t ticks_at = out.find(" ticks ", closing);
+    ASSERT_NE(ticks_at, std::string::npos) << out;
+    const std::string last_tick =
+        out.substr(ticks_at + 7, out.find(' ', ticks_at + 7) - ticks_at - 7);
+    EXPECT_NE(out.find("kovir: tick " + last_tick + " card phase 0 step ",
+                       out.find("kovir: the display went away")),
+              std::string::npos)
+        << "the save was not finished as the run ended: " << out;
+
+    // On the card: one save folder, its icon and its data whole (no file
+    // empty), nothing left staged.
+    size_t saves = 0;
+    for (const auto& e : fs::directory_iterator(cards / "card0")) {
+        const std::string name = e.path().filename().string();
+        if (name == ".kovir-stage") {
+            EXPECT_TRUE(fs::is_empty(e.path())) << "a save left half done";
+            continue;
+        }
+        if (name[0] == '.' || !e.is_directory()) continue;
+        ++saves;
+        EXPECT_GT(size_of(e.path() / "icon.sys"), 0u) << name;
+        EXPECT_GT(size_of(e.path() / name), 0u) << name << ": no data file";
+    }
+    EXPECT_EQ(saves, 1u) << out;
 }
 
 // Resized to any size, the window shows the 4:3 picture centred and the bars

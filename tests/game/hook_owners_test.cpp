@@ -386,6 +386,9 @@ const unowned_hook unowned[] = {
     {"host_video_lost_hook",
      "the program's entry: what a run stopped by a lost display still writes (shots, pacing "
      "log, WAV)"},
+    {"host_video_stuck_hook",
+     "the program's entry: what a run whose window's close is stuck still writes (the WAV, "
+     "the closing line) and its exit code"},
     {"ee_emulation_stop_hook", "the tests of the console emulation's stops"},
     {"main_loop_frame_done_hook", "the tests that run the main loop in the test process"},
     {"demo_command_watch", "the attract demo's tests, which follow its timelines without a disc"},

@@ -27,6 +27,7 @@
 struct _XDisplay;
 
 void (*host_video_lost_hook)();
+int (*host_video_stuck_hook)();
 
 namespace {
 
@@ -353,20 +354,36 @@ bool focus_lost; // since the last take, and not given back
 u32 card_key_presses;
 bool video_started; // our own reference on SDL's video part
 
+// How long the closing of the window may wait on the display (a presenter
+// finishing its picture, SDL's own waits for the server's answers): far more
+// than a display that answers ever takes.
+constexpr auto CLOSE_LIMIT = std::chrono::seconds(3);
+
+// Set when the presenter did not come back within the limit: it is stuck in
+// the display library, holding it, and it is left there with the window.
+bool presenter_stuck;
+
 void stop_presenter() {
     // Once the run ends for a lost display (a fatal stop may come from what
     // it writes), the stuck presenter is left alone.
-    if (!shower || on_presenter_thread || lost_ending) return;
+    if (!shower || on_presenter_thread || lost_ending || presenter_stuck) return;
     bool finished;
     {
         std::unique_lock<std::mutex> hold(shower->lock);
         shower->quit = true;
         shower->changed.notify_all();
-        // A presenter caught by a display that went away never comes back.
-        shower->changed.wait(hold, [] { return shower->finished || display_lost; });
+        // A presenter caught by a display that went away never comes back;
+        // one stuck in a display that does not answer is left there (a close
+        // has its own watch, which ends the run first).
+        shower->changed.wait_for(hold, CLOSE_LIMIT + std::chrono::seconds(2),
+                                 [] { return shower->finished || display_lost; });
         finished = shower->finished;
     }
-    if (!finished) end_for_lost_display();
+    if (!finished && display_lost) end_for_lost_display();
+    if (!finished) {
+        presenter_stuck = true;
+        return;
+    }
     if (shower->thread.joinable()) shower->thread.join();
     delete shower;
     shower = nullptr;
@@ -408,6 +425,11 @@ constexpr unsigned char X_BAD_WINDOW = 3, X_BAD_DRAWABLE = 9;
 // thread that met the refusal); the display then, for the last requests.
 std::atomic<bool> window_refused;
 std::atomic<_XDisplay*> refusing_display;
+// The display server says the window is not there (another program destroyed
+// it): it is never destroyed again. SDL would first hide it and wait for
+// the server to say it was unmapped, which for a window that is gone never
+// comes.
+std::atomic<bool> window_gone;
 
 // The X library's handler of a refused request. Its own prints the request
 // and exit()s from whichever thread met it, destroying what the other
@@ -418,6 +440,7 @@ std::atomic<_XDisplay*> refusing_display;
 // last requests, made as it closes) are let pass.
 int on_request_refused(_XDisplay* display, x_error_event* e) {
     refusing_display = display;
+    if (e->error_code == X_BAD_WINDOW || e->error_code == X_BAD_DRAWABLE) window_gone = true;
     if (window_refused.exchange(true)) return 0;
     char line[200];
     const int n =
@@ -470,6 +493,69 @@ void handle_display_lost() {
     dlclose(x11); // SDL's reference keeps the library loaded
 }
 
+// Watches the window's opening or closing from a thread of its own: a
+// close that has not come back within the limit (the display library waiting
+// for an answer that never comes), or a stop signal that comes while either
+// waits, ends the run there and then through host_video_stuck_hook, whatever
+// the waiting thread is stuck in. Nothing the run writes waits on the
+// display. An opening has no limit of its own (a display far away may be slow
+// to answer); the user's stop signal ends it.
+struct display_watch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread thread;
+
+    explicit display_watch(bool opening) {
+        const int signal_before = host_stop_signal();
+        thread = std::thread([this, signal_before, opening] {
+            pthread_setname_np(pthread_self(), "kovir-watch");
+            const auto end = std::chrono::steady_clock::now() + CLOSE_LIMIT;
+            std::unique_lock<std::mutex> hold(lock);
+            while (!done) {
+                const bool late = !opening && std::chrono::steady_clock::now() >= end;
+                const bool signalled = host_stop_signal() != signal_before;
+                // A display that went away ends the run its own way, the
+                // card's work first.
+                if ((late || signalled) && !lost_ending) {
+                    hold.unlock();
+                    end_for_stuck_display(opening, signalled);
+                }
+                changed.wait_for(hold, std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~display_watch() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            changed.notify_all();
+        }
+        thread.join();
+    }
+
+    [[noreturn]] static void end_for_stuck_display(bool opening, bool signalled) {
+        char line[200];
+        const int n =
+            !signalled ? std::snprintf(line, sizeof line,
+                                       "kovir: the window did not close within %d seconds (the "
+                                       "display does not answer); the run ends without waiting "
+                                       "for it\n",
+                                       int(CLOSE_LIMIT.count()))
+                       : std::snprintf(line, sizeof line,
+                                       "kovir: a stop signal came while the window was %s; the "
+                                       "run ends without waiting for the display\n",
+                                       opening ? "opening" : "closing");
+        if (n > 0) {
+            [[maybe_unused]] const ssize_t written = write(2, line, size_t(n));
+        }
+        const int code = host_video_stuck_hook ? host_video_stuck_hook() : 1;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+};
+
 } // namespace
 
 host_video_box host_video_letterbox(u32 width, u32 height) {
@@ -512,6 +598,9 @@ bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool f
         SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland && has_x11 ? "wayland,x11"
                                           : has_wayland          ? "wayland"
                                                                  : "x11");
+    // A display server that takes the connection and never answers (a
+    // stopped one) would hold the start for ever: a stop signal ends it.
+    display_watch watch(true);
     {
         [[maybe_unused]] foreign_blocks exempt;
         const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -676,8 +765,17 @@ bool host_video_close_requested() {
 }
 
 void host_video_close() {
+    display_watch watch(false);
     stop_presenter();
-    if (window) SDL_DestroyWindow(window);
+    // A stuck presenter holds the display library: nothing more is asked of it.
+    if (presenter_stuck) return;
+    // A destroy by another program that the server has refused requests for
+    // but whose refusal has not come in yet is noticed now.
+    if (window_refused) take_refusals();
+    if (window && !window_gone) SDL_DestroyWindow(window);
+    // A window that is gone is left to the exit with SDL's video part, whose
+    // stop would destroy it.
+    if (window_gone) return;
     window = nullptr;
     if (window_refused) take_refusals();
     if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -54,7 +54,15 @@ bool host_video_close_requested();
 bool host_video_take_focus_lost();
 // True while the window is minimised or hidden: nothing drawn can be seen.
 bool host_video_unseen();
+// Closes the window and stops SDL's video part. A window another program
+// destroyed is not destroyed again (it is left to the exit). The close never
+// waits on the display for more than a few seconds, nor past a stop signal
+// that comes meanwhile: then one line on stderr, host_video_stuck_hook on
+// another thread (what the run still owes, no display needed; it answers the
+// exit code) and the program ends at once, the closing thread left where it
+// is stuck.
 void host_video_close();
+extern int (*host_video_stuck_hook)();
 // When the display server goes away under the window (an X server stopped),
 // the run ends at the game thread's next frame: "kovir: the display went
 // away" on stderr, this hook (what a stopped run must still write), then exit

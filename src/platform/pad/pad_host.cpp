@@ -2,6 +2,7 @@
 
 #include "platform/stop/ee_fatal.h"
 #include "platform/host/host_input.h"
+#include "platform/host/host_stop_signal.h"
 #include "platform/host/host_video.h"
 #include "platform/pad/pad_lib.h"
 #include "platform/pad/pad_script.h"
@@ -36,11 +37,15 @@ void pad_host_use_none() {
     leave_source();
 }
 
-void pad_host_use_script(const char* path) {
+bool pad_host_use_script(const char* path) {
     leave_source();
     std::string error;
-    if (!pad_script_load(path, script, error)) ee_fatal("input script %s", error.c_str());
+    if (!pad_script_load(path, script, error, [] { return host_stop_signal() != 0; })) {
+        if (error.empty()) return false; // stopped while it waited
+        ee_fatal("input script %s", error.c_str());
+    }
     start_script();
+    return true;
 }
 
 void pad_host_use_script_text(const char* text, const char* name) {

@@ -15,8 +15,10 @@
 
 void pad_host_use_none();
 // Stops the program with a message naming the file and line when the script
-// cannot be read or a line does not parse.
-void pad_host_use_script(const char* path);
+// cannot be read or a line does not parse. False when a stop signal
+// (host_stop_signal) came while the script was still awaited (a pipe whose
+// writer has not sent it whole): the source is then none.
+bool pad_host_use_script(const char* path);
 // Script text held in memory; name is what messages call it.
 void pad_host_use_script_text(const char* text, const char* name);
 // False (with the reason on stderr) when the PC's input devices cannot be

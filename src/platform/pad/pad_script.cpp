@@ -3,8 +3,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <string_view>
 
@@ -231,10 +235,29 @@ bool pad_script_parse(const std::string& text, const std::string& name, pad_scri
     return lines.feed(text) && lines.finish();
 }
 
-bool pad_script_load(const char* path, pad_script& out, std::string& error) {
+namespace {
+
+// Anonymous pipes (a shell's "|" or "<(...)", opened again through /dev/fd)
+// live on this file system; a named pipe lives where its name does.
+constexpr long PIPE_FILE_SYSTEM = 0x50495045;
+
+// Whether fd is a named pipe: no writer may have come to it yet, and its
+// read answering "end" may only mean that none has.
+bool named_pipe(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) != 0 || long(fs.f_type) != PIPE_FILE_SYSTEM;
+}
+
+} // namespace
+
+bool pad_script_load(const char* path, pad_script& out, std::string& error, bool (*stop)()) {
     out.name = path;
     out.lines.clear();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Never waiting in the open: a named pipe nobody writes would hold it for
+    // ever, deaf to everything.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::string(path) + ": cannot open the input script: " + std::strerror(errno);
         return false;
@@ -249,9 +272,35 @@ bool pad_script_load(const char* path, pad_script& out, std::string& error) {
     std::vector<char> chunk(64 * 1024);
     u64 total = 0;
     bool ok = true;
+    // A writer was there once the pipe has given bytes or said "nothing yet";
+    // an anonymous pipe had one from its making. Until then a named pipe's
+    // "end" means no writer has opened it so far: the load waits for one.
+    bool writer_seen = !named_pipe(fd);
+    int waits = 0; // tenths of a second waited with nothing read yet
     for (;;) {
         const ssize_t got = ::read(fd, chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) continue;
+        const bool waiting = (got < 0 && errno == EAGAIN) || (got == 0 && !writer_seen);
+        if (waiting) {
+            writer_seen = writer_seen || got < 0;
+            pollfd p = {fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 100);
+            // A writer that came and went while the load waited leaves a hang-up.
+            if (ready > 0 && (p.revents & POLLHUP)) writer_seen = true;
+            if (stop && stop()) {
+                error.clear();
+                ok = false;
+                break;
+            }
+            if (ready == 0 && total == 0 && ++waits == 10)
+                std::fprintf(stderr,
+                             "kovir: waiting for the input script %s: nothing has come through "
+                             "it yet (%s)\n",
+                             path,
+                             writer_seen ? "its writer has sent nothing"
+                                         : "a named pipe that no program has opened to write");
+            continue;
+        }
         if (got < 0) {
             error = std::string(path) + ": cannot read the input script: " + std::strerror(errno);
             ok = false;
@@ -261,6 +310,7 @@ bool pad_script_load(const char* path, pad_script& out, std::string& error) {
             ok = lines.finish();
             break;
         }
+        writer_seen = true;
         total += u64(got);
         if (total > PAD_SCRIPT_MAX_BYTES) {
             error = std::string(path) + ": longer than " + std::to_string(PAD_SCRIPT_MAX_BYTES) +

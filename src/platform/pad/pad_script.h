@@ -62,9 +62,14 @@ struct pad_script {
 bool pad_script_parse(const std::string& text, const std::string& name, pad_script& out,
                       std::string& error);
 // As above, reading the file as a stream; a file of more than
-// PAD_SCRIPT_MAX_BYTES is refused.
+// PAD_SCRIPT_MAX_BYTES is refused. A pipe (a named one too, whose writer may
+// come later) is read as its lines come, never waiting in the open; while it
+// waits for them, stop is asked every tenth of a second, and once it answers
+// true the load gives up: false with error empty. One line on stderr says
+// what the load waits for when a pipe has given nothing for a second.
 constexpr unsigned long long PAD_SCRIPT_MAX_BYTES = 16ull << 20;
-bool pad_script_load(const char* path, pad_script& out, std::string& error);
+bool pad_script_load(const char* path, pad_script& out, std::string& error,
+                     bool (*stop)() = nullptr);
 
 // Plays a script forward: applies every line up to tick to the four states.
 struct pad_script_player {
