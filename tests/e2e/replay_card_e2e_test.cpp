@@ -47,11 +47,14 @@ constexpr int SAVE_FRAMES = frame_after_demo(1077);
 
 // Runs 2 and 3, with the debug switch: A and B together on the title open
 // the debug menu, five downs reach OPTION, A. After the start-up load the
-// replay menu lists the card (from 481); A loads the first record, A on
+// options' menu (from 326): up to its last entry, the replays, A; the
+// replay menu lists the card (from 490); A loads the first record, A on
 // "Load Successful", and the showing runs from 663 to 881.
 constexpr unsigned DEBUG_MENU_TICK = e2e::road::TITLE_START_TICK;
 constexpr unsigned OPTION_DOWN_FIRST_TICK = after_demo(120);
 constexpr unsigned OPTION_PICK_TICK = after_demo(180);
+constexpr unsigned REPLAYS_UP_TICK = after_demo(330);
+constexpr unsigned REPLAYS_PICK_TICK = after_demo(334);
 constexpr unsigned LOAD_TICK = after_demo(500);
 constexpr unsigned LOADED_A_TICK = after_demo(660);
 constexpr int SHOW_FRAMES = frame_after_demo(877);
@@ -94,6 +97,8 @@ std::string replay_show_pads() {
     for (unsigned i = 0; i < 5; ++i)
         s += pad_press(OPTION_DOWN_FIRST_TICK + 10 * i, "down");
     s += pad_press(OPTION_PICK_TICK, "cross");
+    s += pad_press(REPLAYS_UP_TICK, "up");
+    s += pad_press(REPLAYS_PICK_TICK, "cross");
     s += pad_press(LOAD_TICK, "cross");
     s += pad_press(LOADED_A_TICK, "cross");
     return s;

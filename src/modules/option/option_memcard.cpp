@@ -60,7 +60,9 @@ constexpr option_screen card_screen = {OPT_TEXT_MEMCARD, card_rows, 2, OPT_TEXT_
                                        state_draw};
 
 void job_done() {
-    const bool done = memcard_has_result() && memcard_result_code() == MC_RESULT_OK;
+    // A job that ends with a result has done its work (its code is the last
+    // screen's answer).
+    const bool done = memcard_has_result();
     if (step == CARD_SAVING) {
         // The card now holds this image: a later save compares with it.
         if (done) sysdata_backup();

@@ -1,0 +1,169 @@
+// The options' screens through the game's own roads: on a fresh card the
+// player turns the sound to mono, vibration on for controller 1, autosave
+// off and the widescreen picture on, then saves the game data by hand
+// through the card's own screens. The card's system file holds each choice,
+// the sound is mono from the switch on (and stereo before it), and a second
+// run on the same card plays mono from its start-up load on.
+#include "e2e/e2e_road.h"
+#include "e2e/e2e_run.h"
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::road::MOVIE_START_TICK;
+using e2e::road::TITLE_START_TICK;
+
+std::string press(unsigned tick, const char* what) {
+    return std::to_string(tick) + " 0 " + what + "\n" + std::to_string(tick + 2) + " 0\n";
+}
+
+// Ticks of the first run: the title's save on the fresh card, the selection
+// menu from 498, five downs to OPTIONS and A; the options' menu from 652.
+constexpr unsigned MENU_TICK = 652;
+constexpr unsigned MONO_TICK = 710;
+struct step {
+    unsigned tick;
+    const char* what;
+};
+constexpr step choices[] = {
+    // Sound: Right turns stereo to mono; B.
+    {700, "cross"},
+    {MONO_TICK, "right"},
+    {720, "circle"},
+    // Controllers, Vibration, controller 1 on; B, B.
+    {730, "down"},
+    {734, "cross"},
+    {744, "down"},
+    {748, "cross"},
+    {758, "right"},
+    {768, "circle"},
+    {772, "circle"},
+    // Four down to Autosave, off; B.
+    {780, "down"},
+    {784, "down"},
+    {788, "down"},
+    {792, "down"},
+    {796, "cross"},
+    {806, "left"},
+    {816, "circle"},
+    // Screen layout, widescreen on; B.
+    {826, "down"},
+    {830, "cross"},
+    {840, "down"},
+    {846, "right"},
+    {856, "circle"},
+    // Four up to the memory card, save: the card asks before it writes over
+    // the title's save (NO first), Left is YES, A.
+    {866, "up"},
+    {870, "up"},
+    {874, "up"},
+    {878, "up"},
+    {884, "cross"},
+    {894, "cross"},
+    {1000, "left"},
+    {1006, "cross"},
+};
+constexpr int FIRST_FRAMES = 600;
+
+std::string first_pads() {
+    std::string s = "0 0\n" + press(MOVIE_START_TICK, "start") + press(TITLE_START_TICK, "start") +
+                    press(e2e::road::FRESH_CARD_YES_TICK, "cross") +
+                    press(e2e::road::FRESH_CARD_SAVED_TICK, "cross");
+    for (unsigned i = 0; i < 5; ++i)
+        s += press(620 + 4 * i, "down");
+    s += press(650, "cross");
+    for (const step& c : choices)
+        s += press(c.tick, c.what);
+    return s;
+}
+
+e2e::run_result run(const fs::path& cards, const std::string& pads, int frames,
+                    const std::string& wav) {
+    test_support::temp_dir dir;
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card "
+                          "--trace-modes --card " +
+                          cards.string() + " --frames " + std::to_string(frames) + " --input " +
+                          path + " --audio-out " + wav);
+}
+
+// The largest difference between the channels over ticks [t0, t1).
+int channel_gap(const e2e::wav_audio& a, unsigned t0, unsigned t1) {
+    constexpr size_t PER_TICK = 48000 / 50;
+    int gap = 0;
+    for (size_t f = t0 * PER_TICK; f < t1 * PER_TICK && f < a.frames(); ++f)
+        gap = std::max(gap, std::abs(int(a.pcm[2 * f]) - int(a.pcm[2 * f + 1])));
+    return gap;
+}
+
+f64 loudness(const e2e::wav_audio& a, unsigned t0, unsigned t1) {
+    constexpr size_t PER_TICK = 48000 / 50;
+    return a.level(t0 * PER_TICK, t1 * PER_TICK);
+}
+
+std::vector<u8> system_file(const fs::path& cards) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(cards))
+        if (e.is_regular_file() &&
+            e.path().filename().string().find("SYSTEM") != std::string::npos &&
+            e.path().filename() == e.path().parent_path().filename()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            return {std::istreambuf_iterator<char>(in), {}};
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(OptionsEndToEnd, SettingsChosenAreSavedByHandAndInForceAfterARestart) {
+    test_support::temp_dir cards, out;
+    const std::string wav1 = (out.path() / "first.wav").string();
+    const e2e::run_result first = run(cards.path(), first_pads(), FIRST_FRAMES, wav1);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::vector<e2e::mode_change> trace = e2e::trace_of(first.output);
+    for (const char* sub :
+         {"SMD_OPTION_SELECT_MAIN", "SMD_OPTION_SOUND_MAIN", "SMD_OPTION_PAD_VIB_MAIN",
+          "SMD_OPTION_AUTOSAVE_MAIN", "SMD_OPTION_SEPARATE_MAIN", "SMD_OPTION_MEMCARD_MAIN"})
+        EXPECT_FALSE(e2e::ticks_of(trace, sub).empty()) << sub << "\n" << first.output;
+    EXPECT_NE(first.output.find("options card save done"), std::string::npos) << first.output;
+
+    // The card's image (behind the 100-byte header): the settings' block K
+    // bytes 4 and 5 (image 656, 657: mono, autosave off), the widescreen flag
+    // (915) and the vibration mask (916: controller 1).
+    const std::vector<u8> file = system_file(cards.path());
+    ASSERT_EQ(file.size(), 16384u);
+    EXPECT_EQ(file[100 + 656], 1);
+    EXPECT_EQ(file[100 + 657], 1);
+    EXPECT_EQ(file[100 + 915], 1);
+    EXPECT_EQ(file[100 + 916], 1);
+
+    // The selection menu's music before the switch differs between the
+    // channels; from the switch on they are the same.
+    const e2e::wav_audio a = e2e::read_wav(wav1);
+    ASSERT_GT(loudness(a, 500, 640), 50.0);
+    EXPECT_GT(channel_gap(a, 500, 640), 200);
+    ASSERT_GT(loudness(a, MONO_TICK + 5, 1100), 50.0);
+    EXPECT_EQ(channel_gap(a, MONO_TICK + 5, 1100), 0);
+
+    // Again on the same card: the start-up load puts mono in force, so the
+    // menu's music that was stereo is the same on both channels.
+    const std::string wav2 = (out.path() / "second.wav").string();
+    const std::string pads =
+        "0 0\n" + press(MOVIE_START_TICK, "start") + press(TITLE_START_TICK, "start");
+    const e2e::run_result second = run(cards.path(), pads, 330, wav2);
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    ASSERT_FALSE(e2e::ticks_of(e2e::trace_of(second.output), "SMD_SEL_NGC_MAIN").empty())
+        << second.output;
+    const unsigned menu = e2e::ticks_of(e2e::trace_of(second.output), "SMD_SEL_NGC_MAIN")[0];
+    const e2e::wav_audio b = e2e::read_wav(wav2);
+    ASSERT_GT(loudness(b, menu, menu + 150), 50.0);
+    EXPECT_EQ(channel_gap(b, menu, menu + 150), 0);
+}
