@@ -62,7 +62,7 @@ constexpr step choices[] = {
     {846, "right"},
     {856, "circle"},
     // Four up to the memory card, save: the card asks before it writes over
-    // the title's save (NO first), Left is YES, A.
+    // the title's save (NO first), Left is YES, A; A on "saved".
     {866, "up"},
     {870, "up"},
     {874, "up"},
@@ -71,6 +71,7 @@ constexpr step choices[] = {
     {894, "cross"},
     {1000, "left"},
     {1006, "cross"},
+    {1150, "cross"},
 };
 constexpr int FIRST_FRAMES = 600;
 
