@@ -8,6 +8,8 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,4 +169,68 @@ TEST(OptionsEndToEnd, SettingsChosenAreSavedByHandAndInForceAfterARestart) {
     const e2e::wav_audio b = e2e::read_wav(wav2);
     ASSERT_GT(loudness(b, menu, menu + 150), 50.0);
     EXPECT_EQ(channel_gap(b, menu, menu + 150), 0);
+}
+
+namespace {
+
+// To the options' Autosave (five down), Left turns it off (or, with on, is
+// not pressed), B, B out of the options; back on the selection menu five up
+// to the normal game, Start; in play the pause menu's Exit game (three down,
+// A) leaves the floor for the menu through the game's end-of-game save.
+std::string autosave_pads(bool off) {
+    std::string s = "0 0\n" + press(MOVIE_START_TICK, "start") + press(TITLE_START_TICK, "start") +
+                    press(e2e::road::FRESH_CARD_YES_TICK, "cross") +
+                    press(e2e::road::FRESH_CARD_SAVED_TICK, "cross");
+    for (unsigned i = 0; i < 5; ++i)
+        s += press(620 + 4 * i, "down");
+    s += press(650, "cross");
+    for (unsigned i = 0; i < 5; ++i)
+        s += press(680 + 4 * i, "down");
+    s += press(702, "cross");
+    if (off) s += press(712, "left");
+    s += press(722, "circle") + press(732, "circle");
+    for (unsigned i = 0; i < 5; ++i)
+        s += press(800 + 4 * i, "up");
+    return s + press(830, "start") + press(1020, "start") + press(1120, "down") +
+           press(1140, "down") + press(1160, "down") + press(1180, "cross");
+}
+
+// The card's steps of the save job after `from`, in order ("9" writes, "2"
+// asks before writing over the save there).
+std::vector<std::string> save_steps(const std::string& output, unsigned from) {
+    std::vector<std::string> steps;
+    size_t at = 0;
+    while ((at = output.find("kovir: tick ", at)) != std::string::npos) {
+        unsigned tick = 0, phase = 0, step = 0;
+        if (std::sscanf(output.c_str() + at, "kovir: tick %u card phase %u step %u", &tick, &phase,
+                        &step) == 3 &&
+            tick >= from && phase == 0)
+            steps.push_back(std::to_string(step));
+        ++at;
+    }
+    return steps;
+}
+
+} // namespace
+
+// Autosave on, the end-of-game save writes over the card's save at once;
+// off, the card asks first and nothing is written while it waits.
+TEST(OptionsEndToEnd, AutosaveOffAsksBeforeTheEndOfGameSave) {
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "off" : "on");
+        test_support::temp_dir cards, out;
+        const e2e::run_result r =
+            run(cards.path(), autosave_pads(off), 720, (out.path() / "a.wav").string());
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
+        ASSERT_FALSE(e2e::ticks_of(trace, "SMD_OPTION_AUTOSAVE_MAIN").empty()) << r.output;
+        ASSERT_FALSE(e2e::ticks_of(trace, "SMD_GAME_PLAY_MAIN").empty()) << r.output;
+        const std::vector<std::string> steps =
+            save_steps(r.output, e2e::ticks_of(trace, "SMD_GAME_PLAY_MAIN")[0]);
+        ASSERT_FALSE(steps.empty()) << r.output;
+        const bool asked = std::find(steps.begin(), steps.end(), "2") != steps.end();
+        const bool wrote = std::find(steps.begin(), steps.end(), "9") != steps.end();
+        EXPECT_EQ(asked, off) << r.output;
+        EXPECT_EQ(wrote, !off) << r.output;
+    }
 }
