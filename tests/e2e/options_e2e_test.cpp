@@ -3,7 +3,8 @@
 // off and the widescreen picture on, then saves the game data by hand
 // through the card's own screens. The card's system file holds each choice,
 // the sound is mono from the switch on (and stereo before it), and a second
-// run on the same card plays mono from its start-up load on.
+// run on the same card plays mono from its start-up load on; turned back to
+// stereo there, a load by hand from the memory card screen makes it mono.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
@@ -90,13 +91,13 @@ std::string first_pads() {
 }
 
 e2e::run_result run(const fs::path& cards, const std::string& pads, int frames,
-                    const std::string& wav) {
+                    const std::string& wav, const std::string& extra = "") {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), pads);
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card "
                           "--trace-modes --card " +
                           cards.string() + " --frames " + std::to_string(frames) + " --input " +
-                          path + " --audio-out " + wav);
+                          path + " --audio-out " + wav + " " + extra);
 }
 
 // The largest difference between the channels over ticks [t0, t1).
@@ -126,7 +127,7 @@ std::vector<u8> system_file(const fs::path& cards) {
 
 } // namespace
 
-TEST(OptionsEndToEnd, SettingsChosenAreSavedByHandAndInForceAfterARestart) {
+TEST(OptionsEndToEnd, SettingsSavedByHandAreInForceAfterARestartAndLoadedByHand) {
     test_support::temp_dir cards, out;
     const std::string wav1 = (out.path() / "first.wav").string();
     const e2e::run_result first = run(cards.path(), first_pads(), FIRST_FRAMES, wav1);
@@ -157,18 +158,40 @@ TEST(OptionsEndToEnd, SettingsChosenAreSavedByHandAndInForceAfterARestart) {
     EXPECT_EQ(channel_gap(a, MONO_TICK + 5, 1100), 0);
 
     // Again on the same card: the start-up load puts mono in force, so the
-    // menu's music that was stereo is the same on both channels.
+    // selection menu's music (from 386) is the same on both channels. In the
+    // options the Sound screen shows Mono (frame 254), Right turns it to
+    // Stereo (frame 259); B, then the memory card's Load (the card asks
+    // first, NO first: Left, A; A on "loaded"), B, up and up to Sound again:
+    // Mono, as on the card (frame 461).
     const std::string wav2 = (out.path() / "second.wav").string();
-    const std::string pads =
+    std::string pads =
         "0 0\n" + press(MOVIE_START_TICK, "start") + press(TITLE_START_TICK, "start");
-    const e2e::run_result second = run(cards.path(), pads, 330, wav2);
+    for (unsigned i = 0; i < 5; ++i)
+        pads += press(400 + 4 * i, "down");
+    for (const step& c :
+         {step{430, "cross"}, step{480, "cross"}, step{490, "right"}, step{500, "circle"},
+          step{510, "down"}, step{514, "down"}, step{520, "cross"}, step{530, "down"},
+          step{540, "cross"}, step{620, "left"}, step{630, "cross"}, step{760, "cross"},
+          step{870, "circle"}, step{880, "up"}, step{884, "up"}, step{890, "cross"}})
+        pads += press(c.tick, c.what);
+    constexpr int MONO_SHOWN = 254, STEREO_SHOWN = 259, LOADED_SHOWN = 461;
+    test_support::temp_dir shots;
+    const e2e::run_result second =
+        run(cards.path(), pads, 470, wav2,
+            "--shots " + shots.path().string() + " --shot-frames 254,259,461");
     ASSERT_EQ(second.exit_code, 0) << second.output;
-    ASSERT_FALSE(e2e::ticks_of(e2e::trace_of(second.output), "SMD_SEL_NGC_MAIN").empty())
-        << second.output;
-    const unsigned menu = e2e::ticks_of(e2e::trace_of(second.output), "SMD_SEL_NGC_MAIN")[0];
+    const std::vector<e2e::mode_change> trace2 = e2e::trace_of(second.output);
+    ASSERT_FALSE(e2e::ticks_of(trace2, "SMD_SEL_NGC_MAIN").empty()) << second.output;
+    EXPECT_NE(second.output.find("options card load done"), std::string::npos) << second.output;
+    const unsigned menu = e2e::ticks_of(trace2, "SMD_SEL_NGC_MAIN")[0];
     const e2e::wav_audio b = e2e::read_wav(wav2);
-    ASSERT_GT(loudness(b, menu, menu + 150), 50.0);
-    EXPECT_EQ(channel_gap(b, menu, menu + 150), 0);
+    ASSERT_GT(loudness(b, menu, 430), 50.0);
+    EXPECT_EQ(channel_gap(b, menu, 430), 0);
+    // The value beside Output.
+    const e2e::frame_region value{370, 110, 600, 145};
+    const std::string dir = shots.path().string();
+    EXPECT_GT(e2e::changed_pixels(dir, MONO_SHOWN, STEREO_SHOWN, value), 100);
+    EXPECT_EQ(e2e::changed_pixels(dir, MONO_SHOWN, LOADED_SHOWN, value), 0);
 }
 
 namespace {
