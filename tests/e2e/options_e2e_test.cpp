@@ -257,3 +257,44 @@ TEST(OptionsEndToEnd, AutosaveOffAsksBeforeTheEndOfGameSave) {
         EXPECT_EQ(wrote, !off) << r.output;
     }
 }
+
+// The options' menu and a settings screen in each of the six languages:
+// each draws its words (yellow and white text on the panel), and no two
+// languages draw the same picture there, so none falls back on another's
+// words. Japanese takes A on the pad's second button.
+TEST(OptionsEndToEnd, TheMenuAndItsScreensSpeakEachLanguage) {
+    constexpr int MENU_FRAME = 276, SOUND_FRAME = 289;
+    const char* const languages[] = {"en", "de", "fr", "es", "it", "ja"};
+    std::vector<std::vector<u8>> pictures;
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        const bool ja = std::string(language) == "ja";
+        const char* a = ja ? "circle" : "cross";
+        std::string pads = "0 0\n" + press(MOVIE_START_TICK, "start") +
+                           press(TITLE_START_TICK, "start") + press(400, a);
+        for (unsigned i = 0; i < 5; ++i)
+            pads += press(460 + 4 * i, "down");
+        pads += press(490, a) + press(540, a);
+        test_support::temp_dir shots, dir;
+        const std::string path = e2e::write_script(dir.path().string(), pads);
+        const e2e::run_result r = e2e::run_kovir(
+            "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --no-card --trace-modes --language " +
+            std::string(language) + " --frames 292 --input " + path + " --shots " +
+            shots.path().string() + " --shot-frames 276,289");
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
+        ASSERT_FALSE(e2e::ticks_of(trace, "SMD_OPTION_SOUND_MAIN").empty()) << r.output;
+        const auto text = [](u8 red, u8 green, u8 blue) {
+            return red > 180 && green > 180 && (blue < 80 || blue > 180);
+        };
+        for (int frame : {MENU_FRAME, SOUND_FRAME}) {
+            EXPECT_GT(e2e::count_pixels(shots.path().string(), frame, 60, 50, 580, 420, text), 150)
+                << frame;
+            unsigned w = 0, h = 0;
+            pictures.push_back(e2e::frame_rgba(shots.path().string(), frame, &w, &h));
+        }
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 2; j < pictures.size(); j += 2)
+            EXPECT_NE(pictures[i], pictures[j]) << languages[i / 2] << " " << languages[j / 2];
+}
