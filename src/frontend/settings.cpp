@@ -2,6 +2,8 @@
 
 #include "frontend/otakara.h"
 #include "save/sysdata.h"
+#include "sound/bgm_ctrl.h"
+#include "sound/sound.h"
 
 #include <cstddef>
 #include <cstring>
@@ -100,6 +102,44 @@ void settings_init() {
 void settings_load_copy() {
     for (s32 i = 0; i < BLOCK_COUNT; ++i)
         std::memcpy(settings_block(i), sysdata + settings_block_offset(i), blocks[i].size);
+    settings_apply();
+}
+
+bool settings_mono() {
+    return settings.k[SETTINGS_K_MONO] != 0;
+}
+
+void settings_set_mono(bool mono) {
+    settings.k[SETTINGS_K_MONO] = mono ? 1 : 0;
+    settings_apply();
+}
+
+bool settings_autosave() {
+    return settings.k[SETTINGS_K_AUTOSAVE_OFF] == 0;
+}
+
+void settings_set_autosave(bool on) {
+    settings.k[SETTINGS_K_AUTOSAVE_OFF] = on ? 0 : 1;
+    settings_apply();
+}
+
+s32 settings_effects_volume() {
+    const s32 quieter = settings.k[SETTINGS_K_EFFECTS_QUIETER];
+    return quieter >= SETTINGS_EFFECTS_STEPS ? 0 : SETTINGS_EFFECTS_STEPS - 1 - quieter;
+}
+
+void settings_set_effects_volume(s32 level) {
+    if (level < 0) level = 0;
+    if (level > SETTINGS_EFFECTS_STEPS - 1) level = SETTINGS_EFFECTS_STEPS - 1;
+    settings.k[SETTINGS_K_EFFECTS_QUIETER] = u8(SETTINGS_EFFECTS_STEPS - 1 - level);
+    settings_apply();
+}
+
+void settings_apply() {
+    sound_output_mode_set(settings_mono() ? 0 : 1);
+    // Full is 100%, silent 0, the steps between even; the sound's tick sends it.
+    se_volume_setting = s8(100 * settings_effects_volume() / (SETTINGS_EFFECTS_STEPS - 1));
+    sysdata_autosave = settings_autosave() ? 1 : 0;
 }
 
 void settings_save_copy() {

@@ -9,6 +9,7 @@
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
+#include "platform/gs/gs_present.h"
 #include "render/gs_display.h"
 #include "render/gx_state.h"
 #include "render/qedisp.h"
@@ -316,6 +317,8 @@ f32 camera_screen_aspect() {
 }
 
 void camera_update_aspect() {
+    // The window shows the picture at the aspect the cameras draw for.
+    gs_present_set_wide(mode.widescreen != 0);
     f32 base;
     if (!camera_screen_base_aspect(&base)) return;
     for (camera& c : camera_pool)

@@ -26,6 +26,9 @@ bool save_goes_on(const mc_state& s) {
 } // namespace
 
 void memcard_save_owed_now() {
+    // Autosave off: the player saves by hand, and a quiet write now would
+    // save what they chose not to.
+    if (!sysdata_autosave) return;
     mc_state& s = mc_card_state;
     if (!mc_lib_card_in(0)) return;
     if (!memcard_is_busy()) {

@@ -44,6 +44,12 @@ constexpr s32 SYSDATA_REGION_ROWS = 6;
 extern sysdata_region_row sysdata_regions[SYSDATA_REGION_ROWS];
 
 void sysdata_gather();
+// The player's autosave choice (1 on, the default). Off, the end-of-game
+// save asks "save the data?" before it writes, and the save a run owes the
+// card as it ends writes nothing.
+extern u8 sysdata_autosave;
+// The card options of the save at a game's end: quiet, or asking first.
+u32 sysdata_end_save_flags();
 // A record a board has shown is not on the card until the system data is
 // saved after it: the game owes the card that save. A record committed marks
 // the debt; a system file written from an image gathered after the mark pays

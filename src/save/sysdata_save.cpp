@@ -6,6 +6,12 @@
 #include "save/memcard.h"
 #include "save/sysdata.h"
 
+u8 sysdata_autosave = 1;
+
+u32 sysdata_end_save_flags() {
+    return sysdata_autosave ? u32(MC_OPT_QUIET) : 0u;
+}
+
 void sysdata_save_start(u32 flags) {
     static char comment[32];
     sysdata_gather();

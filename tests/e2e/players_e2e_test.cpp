@@ -445,11 +445,11 @@ TEST(MenuRoadsEndToEnd, FourPlayersReachEveryModeFromTheMenu) {
     // The records, a page on and back.
     tour += press(after_demo(258), 2, "down") + press(after_demo(262), 3, "cross") +
             press(after_demo(266), 0, "right") + press(after_demo(270), 1, "circle");
-    // The options (no card: its notice takes A), B back to the menu, whose
-    // players are the four still and whose cursor stands on the options
-    // again: two rows up, the party games' tennis.
+    // The options' menu, B back to the selection menu, whose players are
+    // the four still and whose cursor stands on the options again: two rows
+    // up, the party games' tennis.
     tour += press(after_demo(274), 2, "down") + press(after_demo(278), 3, "cross") +
-            press(after_demo(350), 0, "cross") + press(after_demo(360), 1, "circle");
+            press(after_demo(360), 1, "circle");
     tour += press(after_demo(404), 3, "up") + press(after_demo(408), 2, "up") +
             press(after_demo(412), 1, "cross") + press(after_demo(416), 0, "down") +
             press(after_demo(420), 0, "down") + press(after_demo(424), 3, "cross");
@@ -473,7 +473,7 @@ TEST(MenuRoadsEndToEnd, FourPlayersReachEveryModeFromTheMenu) {
         {"records, options, tennis",
          tour,
          frame_after_demo(432),
-         {"MD_OPTION SMD_OPTION_REPLAY_MAIN", "MD_SEL SMD_SEL_NGC_REINIT",
+         {"MD_OPTION SMD_OPTION_SELECT_MAIN", "MD_SEL SMD_SEL_NGC_REINIT",
           "MD_MINI SMD_MINI_TENNIS_INIT"}},
     };
     for (const road& rd : roads) {

@@ -47,27 +47,30 @@ constexpr int SAVE_FRAMES = frame_after_demo(1077);
 
 // Runs 2 and 3, with the debug switch: A and B together on the title open
 // the debug menu, five downs reach OPTION, A. After the start-up load the
-// replay menu lists the card (from 481); A loads the first record, A on
-// "Load Successful", and the showing runs from 663 to 881.
+// options' menu (from 326): up to its last entry, the replays, A; the
+// replay menu lists the card (from 490); A loads the first record, A on
+// "Load Successful", and the showing runs from 675 to 893.
 constexpr unsigned DEBUG_MENU_TICK = e2e::road::TITLE_START_TICK;
 constexpr unsigned OPTION_DOWN_FIRST_TICK = after_demo(120);
 constexpr unsigned OPTION_PICK_TICK = after_demo(180);
-constexpr unsigned LOAD_TICK = after_demo(500);
-constexpr unsigned LOADED_A_TICK = after_demo(660);
-constexpr int SHOW_FRAMES = frame_after_demo(877);
+constexpr unsigned REPLAYS_UP_TICK = after_demo(330);
+constexpr unsigned REPLAYS_PICK_TICK = after_demo(334);
+constexpr unsigned LOAD_TICK = after_demo(512);
+constexpr unsigned LOADED_A_TICK = after_demo(672);
+constexpr int SHOW_FRAMES = frame_after_demo(889);
 // Frame n holds the picture after tick 2n - 23: two frames of the showing
 // and one of the list before the load.
-constexpr int SHOWN_FRAMES[] = {frame_after_demo(737), frame_after_demo(837)};
-constexpr int LIST_FRAME = frame_after_demo(497);
+constexpr int SHOWN_FRAMES[] = {frame_after_demo(749), frame_after_demo(849)};
+constexpr int LIST_FRAME = frame_after_demo(509);
 // Run 3 goes on: X asks, left is YES, A deletes; the list is read again.
-constexpr unsigned DELETE_TICK = after_demo(900);
-constexpr unsigned DELETE_YES_TICK = after_demo(910);
-constexpr unsigned DELETE_A_TICK = after_demo(920);
-constexpr int DELETE_FRAMES = frame_after_demo(1277);
+constexpr unsigned DELETE_TICK = after_demo(912);
+constexpr unsigned DELETE_YES_TICK = after_demo(922);
+constexpr unsigned DELETE_A_TICK = after_demo(932);
+constexpr int DELETE_FRAMES = frame_after_demo(1289);
 // A delete the card refuses ends on the card-error screen: A there, and the
 // list is read again.
-constexpr unsigned REFUSED_A_TICK = after_demo(1050);
-constexpr int REFUSED_FRAMES = frame_after_demo(1277);
+constexpr unsigned REFUSED_A_TICK = after_demo(1062);
+constexpr int REFUSED_FRAMES = frame_after_demo(1289);
 
 std::string pad_press(unsigned tick, const char* what) {
     return std::to_string(tick) + " 0 " + what + "\n+2 0\n";
@@ -94,6 +97,8 @@ std::string replay_show_pads() {
     for (unsigned i = 0; i < 5; ++i)
         s += pad_press(OPTION_DOWN_FIRST_TICK + 10 * i, "down");
     s += pad_press(OPTION_PICK_TICK, "cross");
+    s += pad_press(REPLAYS_UP_TICK, "up");
+    s += pad_press(REPLAYS_PICK_TICK, "cross");
     s += pad_press(LOAD_TICK, "cross");
     s += pad_press(LOADED_A_TICK, "cross");
     return s;

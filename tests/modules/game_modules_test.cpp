@@ -16,7 +16,14 @@
 #include "frontend/sel_mode.h"
 #include "core/debug/debug_mode.h"
 #include "modules/maingame/maingame.h"
+#include "modules/option/option_menu.h"
 #include "modules/option/option_replay.h"
+#include "core/os/os.h"
+#include "core/pad/vibration.h"
+#include "frontend/fe_sound.h"
+#include "frontend/settings.h"
+#include "save/sysdata.h"
+#include "sound/sound.h"
 #include "save/memcard.h"
 #include "render/camera_select.h"
 #include "render/sprite.h"
@@ -654,8 +661,9 @@ TEST_F(GameModules, TheReplayMenuRefusesDamagedFoldersAndImpossibleSizes) {
         EXPECT_FALSE(memcard_is_busy());
         EXPECT_EQ(option_replay.load_buffer, nullptr);
     }
-    // B leaves once the screen has faded: for the title when the title's
-    // option choice opened the options, else for the selection menu.
+    // B goes back to the options' menu; B there leaves once the screen has
+    // faded: for the title when the title's option choice opened the
+    // options, else for the selection menu.
     struct leave {
         u32 flag;
         s32 main, sub;
@@ -664,17 +672,154 @@ TEST_F(GameModules, TheReplayMenuRefusesDamagedFoldersAndImpossibleSizes) {
                            leave{M_MODE_START_GAME | M_MODE_START_CHOSEN, MD_SEL, SMD_SEL_NGC_REINIT}}) {
         mode.flag = l.flag;
         main_mode_request = MD_REQUEST_NONE;
+        sub_mode = SMD_OPTION_REPLAY_MAIN;
         option_replay.step = OPTION_REPLAY_PICKING;
         press(PAD_BTN_B);
         rel_frame_hook();
         press(0);
-        EXPECT_EQ(option_replay.step, OPTION_REPLAY_LEAVING);
+        EXPECT_EQ(sub_mode_request, SMD_OPTION_SELECT_INIT);
+        EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+        sub_mode = SMD_OPTION_SELECT_INIT;
+        rel_frame_hook();
+        sub_mode = SMD_OPTION_SELECT_MAIN;
+        press(PAD_BTN_B);
+        rel_frame_hook();
+        press(0);
         for (int i = 0; i < 40 && main_mode_request == MD_REQUEST_NONE; ++i)
             rel_frame_hook();
         EXPECT_EQ(main_mode_request, l.main);
         EXPECT_EQ(sub_mode_request, l.sub);
         EXPECT_EQ(mode.flag & M_MODE_OPTION_MODE, 0u);
     }
+    m.epilog();
+}
+
+// The options' menu leads to each of its screens, B on a screen comes back
+// to the menu with the cursor on the entry left, and the menu's sounds are
+// asked for (a move, a choice, back).
+TEST_F(GameModules, TheOptionsMenuReachesEveryScreenAndComesBackToItsEntry) {
+    main_mode = MD_OPTION;
+    const rel_module& m = enter("option");
+    const auto run = [](s32 sub) {
+        sub_mode = sub;
+        sub_mode_request = SMD_REQUEST_NONE;
+        rel_frame_hook();
+    };
+    const auto tap = [](u16 b) {
+        press(b);
+        rel_frame_hook();
+        press(0);
+    };
+    const s32 screens[][2] = {
+        {SMD_OPTION_SOUND_INIT, SMD_OPTION_SOUND_MAIN},       {SMD_OPTION_PAD_INIT, SMD_OPTION_PAD_MAIN},
+        {SMD_OPTION_MEMCARD_INIT, SMD_OPTION_MEMCARD_MAIN},   {SMD_OPTION_POINT_INIT, SMD_OPTION_POINT_MAIN},
+        {SMD_OPTION_RANKING_INIT, SMD_OPTION_RANKING_MAIN},   {SMD_OPTION_AUTOSAVE_INIT, SMD_OPTION_AUTOSAVE_MAIN},
+        {SMD_OPTION_SEPARATE_INIT, SMD_OPTION_SEPARATE_MAIN}, {SMD_OPTION_REPLAY_INIT, SMD_OPTION_REPLAY_MAIN},
+    };
+    run(SMD_OPTION_SELECT_INIT);
+    EXPECT_EQ(sub_mode_request, SMD_OPTION_SELECT_MAIN);
+    for (s32 i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        sub_mode = SMD_OPTION_SELECT_MAIN;
+        sub_mode_request = SMD_REQUEST_NONE;
+        if (i > 0) {
+            fe_sound_last = {};
+            tap(PAD_BTN_DOWN);
+            EXPECT_EQ(fe_sound_last.label, 111);
+        }
+        fe_sound_last = {};
+        tap(PAD_BTN_A);
+        EXPECT_EQ(fe_sound_last.label, 110);
+        ASSERT_EQ(sub_mode_request, screens[i][0]);
+        // The rankings read their pictures from the disc and the replays list
+        // the card: the end-to-end tests walk them.
+        if (screens[i][0] == SMD_OPTION_REPLAY_INIT || screens[i][0] == SMD_OPTION_RANKING_INIT) {
+            run(SMD_OPTION_SELECT_INIT);
+            EXPECT_EQ(option_menu.row, i);
+            continue;
+        }
+        run(screens[i][0]);
+        EXPECT_EQ(sub_mode_request, screens[i][1]);
+        sub_mode = screens[i][1];
+        sub_mode_request = SMD_REQUEST_NONE;
+        fe_sound_last = {};
+        tap(PAD_BTN_B);
+        EXPECT_EQ(fe_sound_last.label, 112);
+        EXPECT_EQ(sub_mode_request, SMD_OPTION_SELECT_INIT);
+        run(SMD_OPTION_SELECT_INIT);
+        EXPECT_EQ(option_menu.row, i);
+    }
+    m.epilog();
+}
+
+// The settings screens change what they name at once: the sound output,
+// the autosave (and so the end-of-game save's card options), vibration per
+// pad (with a short rumble on the pad turned on), the widescreen aspect.
+TEST_F(GameModules, TheOptionsScreensPutTheirSettingsInForce) {
+    main_mode = MD_OPTION;
+    const rel_module& m = enter("option");
+    settings_init();
+    settings_apply();
+    const auto run = [](s32 sub) {
+        sub_mode = sub;
+        sub_mode_request = SMD_REQUEST_NONE;
+        rel_frame_hook();
+    };
+    const auto tap = [](u16 b) {
+        press(b);
+        rel_frame_hook();
+        press(0);
+    };
+    run(SMD_OPTION_SOUND_INIT);
+    sub_mode = SMD_OPTION_SOUND_MAIN;
+    EXPECT_EQ(OSGetSoundMode(), 1);
+    tap(PAD_BTN_RIGHT);
+    EXPECT_TRUE(settings_mono());
+    EXPECT_EQ(OSGetSoundMode(), 0);
+    tap(PAD_BTN_RIGHT);
+    EXPECT_EQ(OSGetSoundMode(), 1);
+    tap(PAD_BTN_DOWN);
+    tap(PAD_BTN_LEFT);
+    EXPECT_EQ(settings_effects_volume(), SETTINGS_EFFECTS_STEPS - 2);
+    EXPECT_LT(se_volume_setting, 100);
+
+    run(SMD_OPTION_AUTOSAVE_INIT);
+    sub_mode = SMD_OPTION_AUTOSAVE_MAIN;
+    EXPECT_EQ(sysdata_end_save_flags(), u32(MC_OPT_QUIET));
+    tap(PAD_BTN_LEFT);
+    EXPECT_FALSE(settings_autosave());
+    EXPECT_EQ(sysdata_autosave, 0);
+    EXPECT_EQ(sysdata_end_save_flags() & MC_OPT_QUIET, 0u);
+    tap(PAD_BTN_RIGHT);
+    EXPECT_EQ(sysdata_autosave, 1);
+
+    vibration_set_mask(0);
+    event_init(EVENT_VIBRATION);
+    run(SMD_OPTION_PAD_VIB_INIT);
+    sub_mode = SMD_OPTION_PAD_VIB_MAIN;
+    tap(PAD_BTN_DOWN);
+    tap(PAD_BTN_RIGHT); // controller 2 on
+    EXPECT_EQ(vibration_get_mask(), 0x2);
+    EXPECT_EQ(vibration_req[1].type, VIBRATION_RUMBLE);
+    EXPECT_EQ(vibration_req[0].type, VIBRATION_NONE);
+    tap(PAD_BTN_RIGHT); // and off
+    EXPECT_EQ(vibration_get_mask(), 0x0);
+
+    mode.widescreen = 0;
+    camera_update_aspect();
+    const f32 narrow = camera_pool[0].aspect;
+    run(SMD_OPTION_SEPARATE_INIT);
+    sub_mode = SMD_OPTION_SEPARATE_MAIN;
+    tap(PAD_BTN_RIGHT);
+    EXPECT_EQ(mode.split_layout, 1);
+    tap(PAD_BTN_DOWN);
+    tap(PAD_BTN_RIGHT);
+    EXPECT_EQ(mode.widescreen, 1u);
+    EXPECT_GT(camera_pool[0].aspect, narrow * 1.3f);
+    tap(PAD_BTN_RIGHT);
+    EXPECT_EQ(camera_pool[0].aspect, narrow);
+    settings_init();
+    settings_apply();
     m.epilog();
 }
 

@@ -3,6 +3,8 @@
 #include "core/debug/debug_mode.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/pad/vibration.h"
 #include "stage/info.h"
 #include "stage/obj_collision.h"
 #include "stage/stage_coli.h"
@@ -249,3 +251,37 @@ TEST_F(stobj_test, object_collision_brings_each_ball_to_the_bumper_unless_info_h
 }
 
 } // namespace
+
+// A bumper shakes the hitting player's pad only when the player left its
+// vibration on in the options: with the pad's bit off in the mask the
+// motors stay still, with it on the rumble starts.
+TEST_F(stobj_test, a_bumper_rumbles_only_a_pad_whose_vibration_is_on) {
+    stobj* bumper = make(STOBJ_BUMPER, {0, 0, 0});
+    ASSERT_NE(bumper, nullptr);
+    event_set_state(EVENT_VIBRATION, STAT_NORMAL);
+    const u8 kept = vibration_get_mask();
+    const s32 kept_mode = main_mode;
+    main_mode = MD_GAME; // the title holds every rumble back
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        vibration_init();
+        vibration_set_mask(on ? 0x1 : 0xE); // every other pad on
+        ball_pool[0] = ball{};
+        ball_pool[0].player = 0;
+        ball_contact rec{};
+        rec.prev_pos = {2.0f, 0, 0};
+        rec.pos = {1.0f, 0, 0};
+        rec.vel = {-0.2f, 0, 0};
+        rec.radius = 0.5f;
+        nowball = &ball_pool[0];
+        stobj_bumper_hit(bumper, &rec);
+        vibration_main();
+        // The rumble in progress (what keeps the motors on) and its length.
+        EXPECT_EQ(vibration_state[0].type, on ? VIBRATION_RUMBLE : VIBRATION_NONE);
+        EXPECT_EQ(vibration_state[0].ticks, on ? 29 : 0);
+        vibration_dest();
+    }
+    vibration_set_mask(kept);
+    main_mode = kept_mode;
+    event_set_state(EVENT_VIBRATION, STAT_NULL);
+}

@@ -1,4 +1,6 @@
-// The extra options: a loadable module. Its own code is not written yet: it
+// The extra options: a loadable module that stays a shell. Nothing in the
+// game asks for its mode, and what its sub-modes name (a replay loaded from
+// the card and shown) is the options' replay menu, kept in one place. It
 // runs on the mode-module shell's entry points and keeps no data.
 #include "modules/module_list.h"
 #include "modules/shell/shell.h"

@@ -14,7 +14,7 @@ enum option_replay_step : s32 {
     OPTION_REPLAY_ASKING,   // "delete this replay?"
     OPTION_REPLAY_DELETING, // the delete job runs
     OPTION_REPLAY_LOADING,  // the load job runs
-    OPTION_REPLAY_LEAVING,  // fading out to the title
+    OPTION_REPLAY_LEAVING,  // back to the options' menu
 };
 
 struct option_replay_work {

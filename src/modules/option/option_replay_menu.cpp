@@ -24,9 +24,9 @@ namespace {
 
 constexpr u32 REPLAY_HEAD_SIZE = sizeof(replay_save_head);
 constexpr u32 PACKED_MIN = sizeof(rle_header);
-constexpr u32 FILE_MAX = 1u << 22;    // more than any compact replay packs to
+constexpr u32 FILE_MAX = 1u << 22; // more than any compact replay packs to
 constexpr s32 REFUSED_TICKS = 150;
-constexpr s32 LEAVE_TICKS = 30;
+constexpr s32 FADE_TICKS = 30;
 constexpr s32 SOUND_MOVE = 111;
 constexpr s32 SOUND_PICK = 110;
 constexpr s32 SOUND_BACK = 112;
@@ -171,17 +171,19 @@ void start_deleting() {
     w().step = OPTION_REPLAY_DELETING;
 }
 
-void leave_options() {
+// Back to the options' menu.
+void leave_replays() {
     fe_sound_request(SOUND_BACK);
-    fade_screen(FADE_OUT, 0x000000, LEAVE_TICKS);
-    w().timer = LEAVE_TICKS;
+    option_replay_sprite_kill();
+    w().listed = 0;
     w().step = OPTION_REPLAY_LEAVING;
+    sub_mode_request = SMD_OPTION_SELECT_INIT;
 }
 
 void picking() {
     if (w().refused > 0) --w().refused;
     if (pressed(PAD_BTN_B)) {
-        leave_options();
+        leave_replays();
         return;
     }
     if (w().count == 0) return;
@@ -229,8 +231,11 @@ void option_replay_init() {
     w().step = OPTION_REPLAY_PICKING;
     w().refused = 0;
     option_replay_sprite_create();
-    fade_screen(FADE_IN, 0x000000, LEAVE_TICKS);
-    if (!w().listed) start_listing();
+    // Back from a showing the list is still good and the picture fades in.
+    if (w().listed)
+        fade_screen(FADE_IN, 0x000000, FADE_TICKS);
+    else
+        start_listing();
     sub_mode_request = SMD_OPTION_REPLAY_MAIN;
 }
 
@@ -255,18 +260,6 @@ void option_replay_main() {
         break;
     case OPTION_REPLAY_LOADING:
         if (!memcard_is_busy()) loading_done();
-        break;
-    case OPTION_REPLAY_LEAVING:
-        if (--w().timer <= 0) {
-            option_replay_sprite_kill();
-            w().listed = 0;
-            // Back where the options were opened: the title's option
-            // choice or the selection menu's row.
-            const bool from_title = mode.flag & M_MODE_OPTION_MODE;
-            mode.flag &= ~u32(M_MODE_OPTION_MODE | M_MODE_START_CHOSEN);
-            main_mode_request = from_title ? MD_ADV : MD_SEL;
-            sub_mode_request = from_title ? SMD_ADV_TITLE_REINIT : SMD_SEL_NGC_REINIT;
-        }
         break;
     default:
         break;

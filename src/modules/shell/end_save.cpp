@@ -7,7 +7,7 @@ bool module_end_save(u8* job_running) {
     if (!*job_running) {
         // Another job (a save from the pause menu) finishes first.
         if (memcard_is_busy()) return false;
-        sysdata_save_start(MC_OPT_QUIET);
+        sysdata_save_start(sysdata_end_save_flags());
         *job_running = 1;
         return false;
     }

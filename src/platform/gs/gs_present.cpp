@@ -185,3 +185,7 @@ bool gs_write_display_png(const std::string& path, std::string* error) {
     gs_scale_bilinear(img, GS_TV_WIDTH, GS_TV_HEIGHT, &tv);
     return host_png_write(path, tv.width, tv.height, tv.rgba.data(), error);
 }
+
+void gs_present_set_wide(bool wide) {
+    host_video_set_wide(wide);
+}

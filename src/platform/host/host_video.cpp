@@ -31,6 +31,9 @@ int (*host_video_stuck_hook)();
 
 namespace {
 
+// The game draws a widescreen picture: shown at 16:9.
+std::atomic<bool> picture_wide{false};
+
 // A display server that goes away (an X server stopped or crashed) leaves
 // the window's thread stuck inside the display library, and the X library's
 // own answer is exit() from that thread: static objects destroyed under the
@@ -129,6 +132,8 @@ struct presenter {
     std::atomic<bool> resized{false};
     // The window is minimised or unmapped: no picture could be seen.
     std::atomic<bool> unseen{false};
+    // The aspect the window last showed the picture at (16:9 or 4:3).
+    bool shown_wide = false;
 
     void note_presented() {
         std::lock_guard<std::mutex> hold(lock);
@@ -154,6 +159,11 @@ struct presenter {
             if (!texture) return;
         }
         SDL_UpdateTexture(texture, nullptr, rgba.data(), int(width * 4));
+        if (const bool wide = host_video_wide(); wide != shown_wide) {
+            // A widescreen picture is the same pixels shown wider.
+            SDL_RenderSetLogicalSize(renderer, wide ? 853 : 640, 480);
+            shown_wide = wide;
+        }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -173,8 +183,10 @@ struct presenter {
         const bool swap = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
         const bool same = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        const bool wide = host_video_wide();
         if (resized.exchange(false) || surface != cleared || surface->w != cleared_w ||
-            surface->h != cleared_h) {
+            surface->h != cleared_h || wide != shown_wide) {
+            shown_wide = wide;
             // A new surface (the first, or after a resize): the bars once.
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
             cleared = surface;
@@ -558,16 +570,29 @@ struct display_watch {
 
 } // namespace
 
+void host_video_set_wide(bool wide) {
+    picture_wide = wide;
+}
+
+bool host_video_wide() {
+    return picture_wide;
+}
+
 host_video_box host_video_letterbox(u32 width, u32 height) {
-    // As SDL's renderer places a logical size of 640 x 480: the whole width
-    // or the whole height, the other side rounded down and centred.
+    return picture_wide ? host_video_letterbox_at(width, height, 16, 9)
+                        : host_video_letterbox_at(width, height, 4, 3);
+}
+
+host_video_box host_video_letterbox_at(u32 width, u32 height, u32 aspect_w, u32 aspect_h) {
+    // As SDL's renderer places a logical size: the whole width or the whole
+    // height, the other side rounded down and centred.
     host_video_box box{0, 0, width, height};
-    if (u64(width) * 480 == u64(height) * 640) return box;
-    if (u64(width) * 480 > u64(height) * 640) {
-        box.width = u32(u64(height) * 640 / 480);
+    if (u64(width) * aspect_h == u64(height) * aspect_w) return box;
+    if (u64(width) * aspect_h > u64(height) * aspect_w) {
+        box.width = u32(u64(height) * aspect_w / aspect_h);
         box.x = (width - box.width) / 2;
     } else {
-        box.height = u32(u64(width) * 480 / 640);
+        box.height = u32(u64(width) * aspect_h / aspect_w);
         box.y = (height - box.height) / 2;
     }
     return box;

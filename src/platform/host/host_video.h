@@ -16,7 +16,8 @@
 // display to open one on.
 bool host_video_open(const char* title, u32 width, u32 height, u32 scale, bool fullscreen,
                      std::string* why = nullptr);
-// Shows an RGBA picture scaled into the window at a 4:3 aspect, letterboxed.
+// Shows an RGBA picture scaled into the window at a 4:3 aspect (16:9 for a
+// widescreen picture, host_video_set_wide), letterboxed.
 // The picture is copied and presented on another thread; the call never
 // waits for the display, and a picture that has not been presented when the
 // next one comes is dropped.
@@ -31,6 +32,12 @@ struct host_video_box {
     u32 x, y, width, height;
 };
 host_video_box host_video_letterbox(u32 width, u32 height);
+// The same for a picture shown at aspect_w : aspect_h.
+host_video_box host_video_letterbox_at(u32 width, u32 height, u32 aspect_w, u32 aspect_h);
+// A game's widescreen picture: the same pixels shown at 16:9
+// rather than 4:3, the bars following (any thread; the next picture shows it).
+void host_video_set_wide(bool wide);
+bool host_video_wide();
 // From now on, notes when each picture was presented (steady-clock
 // nanoseconds); take_present_times hands over the notes so far and forgets them.
 void host_video_note_present_times(bool on);

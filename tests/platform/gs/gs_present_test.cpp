@@ -164,16 +164,48 @@ TEST(GsPresent, TheWindowShowsWhatTheShotShows) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+// A widescreen picture is shown at 16:9: in the 4:3 window the picture
+// spans the whole width and 360 of the 480 rows, the 60 rows above and below
+// it black; back at 4:3 it fills the window again.
+TEST(GsPresent, AWidescreenPictureIsShownWiderBetweenBars) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    small_display();
+    sprite(0, 0, 512, 512, gs_rgbaq(200, 200, 200, 0x80)); // the whole picture light
+    gs_present_config config;
+    ASSERT_TRUE(gs_present_init(config));
+    host_video_note_present_times(true);
+    const auto shown_rows = [](bool wide) {
+        gs_present_set_wide(wide);
+        host_video_take_present_times();
+        gs_present_frame();
+        for (int i = 0; i < 500 && host_video_take_present_times().empty(); i++)
+            SDL_Delay(2);
+        std::vector<u8> window;
+        u32 w = 0, h = 0;
+        EXPECT_TRUE(host_video_read_window(&window, &w, &h));
+        u32 lit = 0; // rows whose middle pixel is light
+        for (u32 y = 0; y < h; ++y)
+            lit += window[(size_t(y) * w + w / 2) * 4] > 100 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ(shown_rows(true), 360u);
+    EXPECT_EQ(shown_rows(false), 480u);
+    EXPECT_EQ(host_video_letterbox_at(640, 480, 16, 9).y, 60u);
+    EXPECT_EQ(host_video_letterbox_at(1920, 1080, 16, 9).x, 0u);
+    gs_present_shutdown();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 // A window of any shape shows the 4:3 picture whole, centred between bars,
 // as SDL's renderer places a logical size.
 TEST(GsPresent, TheLetterboxKeepsFourToThree) {
     const struct {
         u32 w, h, x, y, bw, bh;
     } cases[] = {
-        {640, 480, 0, 0, 640, 480},       {1280, 960, 0, 0, 1280, 960},
-        {1280, 1024, 0, 32, 1280, 960},   {1920, 1080, 240, 0, 1440, 1080},
-        {641, 480, 0, 0, 640, 480},       {800, 601, 0, 0, 800, 600},
-        {3, 1000, 0, 499, 3, 2},          {1, 1, 0, 0, 1, 0},
+        {640, 480, 0, 0, 640, 480},     {1280, 960, 0, 0, 1280, 960},
+        {1280, 1024, 0, 32, 1280, 960}, {1920, 1080, 240, 0, 1440, 1080},
+        {641, 480, 0, 0, 640, 480},     {800, 601, 0, 0, 800, 600},
+        {3, 1000, 0, 499, 3, 2},        {1, 1, 0, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

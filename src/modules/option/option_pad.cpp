@@ -1,0 +1,152 @@
+// The controllers' screens: a menu of the controls chart and the vibration,
+// the chart of what each control does on a controller's model (the keyboard
+// plays controller 1, gamepads the others), and rumble on or off per
+// controller, with a short rumble when it is turned on.
+#include "core/mode/event.h"
+#include "core/mode/mode.h"
+#include "core/pad/pad.h"
+#include "core/pad/vibration.h"
+#include "frontend/fe_sound.h"
+#include "modules/option/option_menu.h"
+#include "screens/banner.h"
+#include "screens/screen_menu_text.h"
+
+namespace {
+
+constexpr s32 TRY_RUMBLE_TICKS = 20;
+constexpr s32 CHART_PADS = 4;
+
+// The controllers' menu.
+void open_chart() {
+    option_screen_close();
+    sub_mode_request = SMD_OPTION_PAD_MENU_INIT;
+}
+void open_vibration() {
+    option_screen_close();
+    sub_mode_request = SMD_OPTION_PAD_VIB_INIT;
+}
+constexpr option_row menu_rows[] = {
+    {OPT_TEXT_CONTROLS_CHART, 0, 0, nullptr, nullptr, open_chart},
+    {OPT_TEXT_VIBRATION, 0, 0, nullptr, nullptr, open_vibration},
+};
+constexpr option_screen menu_screen = {OPT_TEXT_CONTROLLERS, menu_rows, 2, OPT_TEXT_MENU_HELP,
+                                       nullptr};
+s32 menu_row;
+
+// The vibration: one row a controller.
+template <s32 Pad> s32 vib_get() {
+    return (vibration_get_mask() >> Pad) & 1;
+}
+template <s32 Pad> void vib_set(s32 v) {
+    const u8 bit = u8(1u << Pad);
+    const u8 mask = vibration_get_mask();
+    vibration_set_mask(v ? u8(mask | bit) : u8(mask & ~bit));
+    // Felt on the controller just turned on.
+    if (v) vibration_request(Pad, VIBRATION_RUMBLE, TRY_RUMBLE_TICKS);
+}
+constexpr option_row vib_rows[] = {
+    {OPT_TEXT_PAD_1, 2, OPT_TEXT_OFF, vib_get<0>, vib_set<0>, nullptr},
+    {OPT_TEXT_PAD_2, 2, OPT_TEXT_OFF, vib_get<1>, vib_set<1>, nullptr},
+    {OPT_TEXT_PAD_3, 2, OPT_TEXT_OFF, vib_get<2>, vib_set<2>, nullptr},
+    {OPT_TEXT_PAD_4, 2, OPT_TEXT_OFF, vib_get<3>, vib_set<3>, nullptr},
+};
+constexpr option_screen vib_screen = {OPT_TEXT_VIBRATION, vib_rows, 4, OPT_TEXT_SCREEN_HELP,
+                                      nullptr};
+
+// The chart: an action and the control that does it, on the keyboard or on
+// a gamepad. Japanese swaps the choosing and the going back.
+s32 chart_pad;
+// A control is a key's or button's name, or (named_* >= 0) a text of
+// the language's own.
+struct chart_row {
+    s32 action;
+    const char* keyboard;
+    s32 named_keyboard;
+    const char* gamepad;
+    s32 named_gamepad;
+};
+constexpr chart_row chart[] = {
+    {OPT_TEXT_CHART_TILT, "", OPT_TEXT_ARROW_KEYS, "", OPT_TEXT_LEFT_STICK},
+    {OPT_TEXT_CHART_CHOOSE, "Z / Space", -1, "A", -1},
+    {OPT_TEXT_CHART_BACK, "X", -1, "B", -1},
+    {OPT_TEXT_CHART_PAUSE, "Return / Esc", -1, "Start", -1},
+    {OPT_TEXT_CHART_VIEW, "I J K L", -1, "", OPT_TEXT_RIGHT_STICK},
+    {OPT_TEXT_CHART_MAP, "Z / Space", -1, "A", -1},
+};
+
+const char* control_of(const chart_row& r, bool keyboard) {
+    const s32 named = keyboard ? r.named_keyboard : r.named_gamepad;
+    if (named >= 0) return option_text(named);
+    return keyboard ? r.keyboard : r.gamepad;
+}
+constexpr s32 CHART_ROWS = s32(sizeof chart / sizeof chart[0]);
+
+void chart_draw(f32 top) {
+    const bool keyboard = chart_pad == 0;
+    const bool swapped = banner_language() == 5;
+    screen_say_centred(top - 20.0f, 0xffffff, option_text(OPT_TEXT_PAD_1 + chart_pad));
+    screen_say_centred(top + 8.0f, 0x80c0ff,
+                       option_text(keyboard ? OPT_TEXT_CHART_KEYBOARD : OPT_TEXT_CHART_GAMEPAD));
+    for (s32 i = 0; i < CHART_ROWS; ++i) {
+        const chart_row* r = &chart[i];
+        if (swapped && (r->action == OPT_TEXT_CHART_CHOOSE || r->action == OPT_TEXT_CHART_BACK))
+            r = &chart[r->action == OPT_TEXT_CHART_CHOOSE ? 2 : 1];
+        const f32 y = top + 44.0f + 30.0f * f32(i);
+        screen_say(96.0f, y, 0xffff00, option_text(chart[i].action));
+        screen_say(380.0f, y, 0xffffff, control_of(*r, keyboard));
+    }
+}
+constexpr option_screen chart_screen = {OPT_TEXT_CONTROLS_CHART, nullptr, 0, OPT_TEXT_CHART_HELP,
+                                        chart_draw};
+
+s32 chart_turn() {
+    const u16 dirs = pad_merged_dirs.pressed;
+    const u16 buttons = pad_merged.pressed;
+    if ((dirs & PAD_DIR_LEFT) || (buttons & PAD_BTN_LEFT)) return -1;
+    if ((dirs & PAD_DIR_RIGHT) || (buttons & PAD_BTN_RIGHT)) return 1;
+    return 0;
+}
+
+void back_to_pad_menu() {
+    option_screen_close();
+    sub_mode_request = SMD_OPTION_PAD_INIT;
+}
+
+} // namespace
+
+void option_pad_init() {
+    // The rumble is carried out by its event, which the options start.
+    if (event_get_state(EVENT_VIBRATION) == STAT_NULL) event_init(EVENT_VIBRATION);
+    option_screen_open(&menu_screen, menu_row);
+    sub_mode_request = SMD_OPTION_PAD_MAIN;
+}
+
+void option_pad_main() {
+    menu_row = option_menu.row;
+    if (!option_screen_tick()) return;
+    menu_row = 0;
+    option_back_to_menu();
+}
+
+void option_pad_menu_init() {
+    chart_pad = 0;
+    option_screen_open(&chart_screen, 0);
+    sub_mode_request = SMD_OPTION_PAD_MENU_MAIN;
+}
+
+void option_pad_menu_main() {
+    if (const s32 d = chart_turn()) {
+        chart_pad = (chart_pad + d + CHART_PADS) % CHART_PADS;
+        fe_sound_request(OPTION_SOUND_MOVE);
+    }
+    if (option_screen_tick()) back_to_pad_menu();
+}
+
+void option_pad_vib_init() {
+    option_screen_open(&vib_screen, 0);
+    sub_mode_request = SMD_OPTION_PAD_VIB_MAIN;
+}
+
+void option_pad_vib_main() {
+    if (option_screen_tick()) back_to_pad_menu();
+}

@@ -1,0 +1,140 @@
+// The options' panel: a screen's rows handled and drawn the way the replay
+// menu draws its list (the tall menu panel, the title above, the picked row
+// lit, the buttons' help at the foot).
+#include "core/mode/mode.h"
+#include "core/pad/pad.h"
+#include "frontend/fe_sound.h"
+#include "modules/option/option_menu.h"
+#include "render/sprite.h"
+#include "render/text.h"
+#include "screens/screen_menu_text.h"
+#include "screens/screen_quad.h"
+
+#include <cstdio>
+
+option_menu_work option_menu;
+
+namespace {
+
+constexpr s8 SCREEN_SPRITE_ID = 6;
+constexpr u32 PANEL_BITMAP = 94; // group 0: the tall menu panel
+constexpr f32 PANEL_W = 560.0f;
+constexpr f32 PANEL_H = 400.0f;
+constexpr f32 SCREEN_DEPTH = 0.01f;
+constexpr u8 SCREEN_FONT = FONT_ASC_24x24;
+constexpr f32 TITLE_Y = 66.0f;
+constexpr f32 ROW_TOP = 110.0f;
+constexpr f32 ROW_STEP = 30.0f;
+constexpr f32 ROW_LEFT = 96.0f;
+constexpr f32 VALUE_LEFT = 380.0f;
+constexpr f32 HELP_Y = 388.0f;
+constexpr s32 NOTE_TICKS = 150;
+
+constexpr u32 WHITE = 0xffffff;
+constexpr u32 LIT = 0xffff00;
+constexpr u32 DIM = 0x808000;
+constexpr u32 NOTE = 0x80ff80;
+
+bool pressed(u16 buttons) {
+    return (pad_merged.pressed & buttons) != 0;
+}
+
+s32 moved() {
+    if ((pad_merged_dirs.pressed & PAD_DIR_UP) || pressed(PAD_BTN_UP)) return -1;
+    if ((pad_merged_dirs.pressed & PAD_DIR_DOWN) || pressed(PAD_BTN_DOWN)) return 1;
+    return 0;
+}
+
+s32 sideways() {
+    if ((pad_merged_dirs.pressed & PAD_DIR_LEFT) || pressed(PAD_BTN_LEFT)) return -1;
+    if ((pad_merged_dirs.pressed & PAD_DIR_RIGHT) || pressed(PAD_BTN_RIGHT)) return 1;
+    return 0;
+}
+
+void value_text(const option_row& r, char* out, u32 size) {
+    const s32 v = r.get ? r.get() : 0;
+    if (r.first_text < 0)
+        std::snprintf(out, size, "%d", v);
+    else
+        std::snprintf(out, size, "%s", option_text(r.first_text + v));
+}
+
+void screen_draw(sprite* s) {
+    const option_menu_work& w = option_menu;
+    if (!w.screen) return;
+    const option_screen& sc = *w.screen;
+    screen_quad_box(PANEL_BITMAP, 320.0f, 240.0f, PANEL_W, PANEL_H, 255, 255, 255, 1.0f,
+                    s->depth + 0.002f, s);
+    screen_menu_text_begin(s);
+    screen_say_centred(TITLE_Y, WHITE, option_text(sc.title));
+    for (s32 i = 0; i < sc.count; ++i) {
+        const option_row& r = sc.rows[i];
+        const bool current = i == w.row;
+        const f32 y = ROW_TOP + ROW_STEP * f32(i);
+        screen_say(ROW_LEFT, y, current ? LIT : DIM, option_text(r.label));
+        if (r.values == 0) continue;
+        char value[64];
+        value_text(r, value, sizeof value);
+        char shown[80];
+        std::snprintf(shown, sizeof shown, current ? "< %s >" : "  %s", value);
+        screen_say(VALUE_LEFT, y, current ? LIT : WHITE, shown);
+    }
+    const f32 below = ROW_TOP + ROW_STEP * f32(sc.count) + 10.0f;
+    if (sc.extra_draw) sc.extra_draw(below);
+    if (w.note >= 0 && w.note_ticks > 0)
+        screen_say_centred(HELP_Y - 34.0f, NOTE, option_text(w.note));
+    screen_say_centred(HELP_Y, WHITE, option_text(sc.help));
+}
+
+} // namespace
+
+void option_screen_open(const option_screen* screen, s32 row) {
+    option_menu.screen = screen;
+    option_menu.row = row >= 0 && row < screen->count ? row : 0;
+    option_menu.note = -1;
+    option_menu.note_ticks = 0;
+    sprite_kill(SCREEN_SPRITE_ID);
+    screen_menu_sprite(SCREEN_SPRITE_ID, screen_draw, SCREEN_FONT, SCREEN_DEPTH, "options");
+}
+
+void option_screen_close() {
+    sprite_kill(SCREEN_SPRITE_ID);
+    option_menu.screen = nullptr;
+}
+
+void option_screen_note(s32 text) {
+    option_menu.note = text;
+    option_menu.note_ticks = NOTE_TICKS;
+}
+
+bool option_screen_tick() {
+    option_menu_work& w = option_menu;
+    if (w.note_ticks > 0) --w.note_ticks;
+    if (!w.screen) return false;
+    if (pressed(PAD_BTN_B)) {
+        fe_sound_request(OPTION_SOUND_BACK);
+        return true;
+    }
+    const option_screen& sc = *w.screen;
+    if (sc.count == 0) return false;
+    if (const s32 d = moved()) {
+        w.row = (w.row + d + sc.count) % sc.count;
+        fe_sound_request(OPTION_SOUND_MOVE);
+    }
+    const option_row& r = sc.rows[w.row];
+    if (r.values == 0) {
+        if (pressed(PAD_BTN_A | PAD_BTN_START) && r.act) {
+            fe_sound_request(OPTION_SOUND_PICK);
+            r.act();
+        }
+        return false;
+    }
+    s32 d = sideways();
+    if (!d && pressed(PAD_BTN_A)) d = 1;
+    if (d && r.get && r.set) {
+        const s32 v = (r.get() + d + r.values) % r.values;
+        fe_sound_request(OPTION_SOUND_PICK);
+        r.set(v);
+    }
+    return false;
+}
