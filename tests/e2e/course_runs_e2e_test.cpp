@@ -7,7 +7,10 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,107 @@ TEST(CourseRunsEndToEnd, PracticePlaysAReachedFloorAndRefusesALockedOne) {
         // Floor 5 of the Beginner course.
         EXPECT_EQ(last_background_stage(r.result.output), 203) << r.result.output;
     }
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Ultimate course on a fresh card with every run open (the debug
+// switches): Left on NORMAL GAME chooses it, the card holds no run yet, so
+// it starts at the Beginner course's first floor. The debug goal of ten
+// floors (held from the first floor's play) clears the Beginner section in
+// four goals; the run's record is saved (A on "saved") and the Beginner
+// extra section follows. A second start on the same card loads the record
+// (YES on the card's question) and goes on at that section.
+constexpr unsigned ULTIMATE_LEFT_TICK = after_demo(410);
+constexpr unsigned ULTIMATE_START_TICK = after_demo(420);
+constexpr unsigned GOALS_HELD_FROM = after_demo(650);
+constexpr unsigned GOALS_HELD_TO = after_demo(1660);
+constexpr unsigned SAVED_A_TICK = after_demo(1860);
+constexpr unsigned LOAD_YES_TICK = after_demo(560);
+constexpr unsigned LOAD_A_TICK = after_demo(572);
+
+e2e::run_result ultimate_run(const fs::path& cards, const std::string& pads, unsigned last_tick) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " +
+                          cards.string() +
+                          " --dip DEBUG,PLAY_STG_ALL --trace-modes --trace-card --trace-background"
+                          " --frames " +
+                          std::to_string(e2e::road::frame_of(last_tick)) + " --input " + script);
+}
+
+std::vector<u32> card_words(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<u32> words;
+    // The record's 13 words after the file's 100-byte header.
+    for (size_t at = 100; at + 4 <= bytes.size() && words.size() < 13; at += 4)
+        words.push_back(u32(bytes[at]) | u32(bytes[at + 1]) << 8 | u32(bytes[at + 2]) << 16 |
+                        u32(bytes[at + 3]) << 24);
+    return words;
+}
+
+// The CRC of the file the first card job ending after `from` wrote or read.
+std::string card_crc_after(const std::string& output, size_t from) {
+    const std::string key = " has-result 1 crc ";
+    const size_t at = output.find(key, from);
+    if (at == std::string::npos) return "";
+    return output.substr(at + key.size(), output.find('\n', at) - at - key.size());
+}
+
+TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCard) {
+    test_support::temp_dir root;
+    const fs::path cards = root.path() / "cards";
+    const fs::path data = cards / "card0" / "KOVIR-000000ULTIMATE" / "KOVIR-000000ULTIMATE";
+
+    std::string pads = e2e::road::to_the_selection_menu_saving() +
+                       e2e::press(ULTIMATE_LEFT_TICK, 0, "left") +
+                       e2e::press(ULTIMATE_START_TICK, 0, "start");
+    pads += std::to_string(GOALS_HELD_FROM) + " 0 square triangle left\n" +
+            std::to_string(GOALS_HELD_TO) + " 0\n" + e2e::press(SAVED_A_TICK, 0, "cross");
+    const e2e::run_result first = ultimate_run(cards, pads, SAVED_A_TICK + 60);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::string& out = first.output;
+    // No run on the card yet: the Beginner course's first floor.
+    const size_t load = out.find("sub-mode SMD_GAME_LOAD_ULTIMATE_MAIN");
+    ASSERT_NE(load, std::string::npos) << out;
+    EXPECT_NE(out.find(" card end result -4 ", load), std::string::npos);
+    EXPECT_NE(out.find(" stage 201 ", load), std::string::npos);
+    // The section's last goal, then the save, then the next section.
+    const size_t save = out.find("sub-mode SMD_GAME_SAVE_ULTIMATE_MAIN");
+    ASSERT_NE(save, std::string::npos) << out;
+    EXPECT_EQ(e2e::ticks_of(e2e::trace_of(out.substr(0, save)), "SMD_GAME_GOAL_INIT").size(), 4u);
+    const std::string saved_crc = card_crc_after(out, save);
+    EXPECT_FALSE(saved_crc.empty()) << out;
+    EXPECT_GT(out.find(" stage 901 ", save), save);
+    // The record: the Beginner extra section next, the floors, the lives.
+    const std::vector<u32> words = card_words(data);
+    ASSERT_EQ(words.size(), 13u);
+    EXPECT_EQ(words[0], 1u);  // the section reached
+    EXPECT_GT(words[1], 0u);  // points
+    EXPECT_EQ(words[3], 41u); // floors: the last floor number past the end
+    EXPECT_EQ(words[4], 0u);  // continues
+    EXPECT_EQ(words[7], 4u);  // the longest run of floors cleared
+    EXPECT_EQ(words[12], 3u); // lives
+
+    // Again on the same card: YES loads the run, which goes on at its section.
+    std::string again = "0 0\n" + e2e::road::past_the_title() +
+                        e2e::press(ULTIMATE_LEFT_TICK - 40, 0, "left") +
+                        e2e::press(ULTIMATE_START_TICK - 40, 0, "start") +
+                        e2e::press(LOAD_YES_TICK, 0, "left") + e2e::press(LOAD_A_TICK, 0, "cross");
+    const e2e::run_result second = ultimate_run(cards, again, LOAD_A_TICK + 60);
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    const size_t load2 = second.output.find("sub-mode SMD_GAME_LOAD_ULTIMATE_MAIN");
+    ASSERT_NE(load2, std::string::npos) << second.output;
+    EXPECT_EQ(card_crc_after(second.output, load2), saved_crc) << second.output;
+    const size_t ready = second.output.find("sub-mode SMD_GAME_READY_INIT", load2);
+    ASSERT_NE(ready, std::string::npos) << second.output;
+    EXPECT_NE(second.output.rfind(" stage 901 ", ready), std::string::npos);
+    EXPECT_EQ(second.output.find(" stage 201 ", load2), std::string::npos);
 }
 
 } // namespace
