@@ -158,6 +158,38 @@ TEST(CourseRunsEndToEnd, PracticePlaysAReachedFloorAndRefusesALockedOne) {
 
 } // namespace
 
+// B on the stage select goes back to the menu, whose cursor stands on
+// PRACTICE; practice's pause menu's Stage select comes back to the stage
+// select.
+TEST(CourseRunsEndToEnd, TheStageSelectIsLeftWithBAndComesBackFromPracticesStageSelect) {
+    const unsigned practice = SELECT_DOWN_TICK + 8;
+    const unsigned select = practice + e2e::road::STAGE_SELECT_TICKS;
+    const unsigned again = select + 20, floor = again + e2e::road::STAGE_SELECT_TICKS;
+    const unsigned pause = floor + 151 + 40, stage_select = pause + 180;
+    std::string pads =
+        e2e::road::to_the_selection_menu() + e2e::press(SELECT_DOWN_TICK, 0, "down") +
+        e2e::press(SELECT_DOWN_TICK + 4, 0, "down") + e2e::press(practice, 0, "start") +
+        e2e::press(select, 0, "circle") + e2e::press(again, 0, "start") +
+        e2e::press(floor, 0, "start") + e2e::press(pause, 0, "start");
+    for (unsigned i = 0; i < 4; ++i)
+        pads += e2e::press(pause + 100 + 20 * i, 0, "down");
+    pads += e2e::press(stage_select, 0, "cross");
+    test_support::temp_dir shots;
+    const int frames = int(e2e::road::frame_of(stage_select + 100));
+    const e2e::traced_run r = e2e::play(pads, frames, {frames - 1}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    std::vector<std::string> sel;
+    for (const e2e::mode_change& c : r.trace)
+        if (c.sub_mode == "SMD_SEL_STAGE_INIT" || c.sub_mode == "SMD_SEL_NGC_REINIT" ||
+            c.sub_mode == "SMD_GAME_READY_INIT")
+            sel.push_back(c.sub_mode);
+    const std::vector<std::string> expected = {"SMD_SEL_STAGE_INIT", "SMD_SEL_NGC_REINIT",
+                                               "SMD_SEL_STAGE_INIT", "SMD_GAME_READY_INIT",
+                                               "SMD_SEL_NGC_REINIT", "SMD_SEL_STAGE_INIT"};
+    EXPECT_EQ(sel, expected) << r.result.output;
+    EXPECT_EQ(r.trace.back().sub_mode, "SMD_SEL_STAGE_MAIN");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
