@@ -420,4 +420,31 @@ TEST_F(CourseRuns, EachUltimateSectionLeadsToTheNextAndTheLastEndsTheRun) {
     EXPECT_FALSE(maingame_ultimate_section_end());
 }
 
+// Practice starts on the floor the stage select chose, with that floor's
+// rules, and a goal plays the same floor again.
+TEST_F(CourseRuns, PracticeStartsOnTheFloorChosenAndAGoalPlaysItAgain) {
+    main_mode = MD_GAME;
+    sub_mode = SMD_GAME_DMY1;
+    const module_desc* m = module_find("maingame");
+    ASSERT_NE(m, nullptr);
+    std::memset(m->data, 0, m->data_size);
+    m->entry.prolog();
+    linked = &m->entry;
+    mode.game_kind = GAME_KIND_PRACTICE;
+    mode.course = 0;
+    mode.flag = M_MODE_START_GAME;
+    mode.player_count = 1;
+    screen_course.floor = 5;
+    maingame_game_start();
+    EXPECT_EQ(maingame.stage, course_script_floor_id(0, 5, 0));
+    // The floor's own rules: the next command is the fifth floor's.
+    ASSERT_NE(course_cur, nullptr);
+    EXPECT_EQ(course_cur[-1].value, maingame.stage);
+    info.next_stage_id = s16(course_script_floor_id(0, 6, 0));
+    sub_mode = SMD_GAME_GOAL_INIT;
+    rel_frame_hook();
+    EXPECT_EQ(maingame.next_stage, maingame.stage);
+    screen_course.floor = 1;
+}
+
 } // namespace
