@@ -81,6 +81,14 @@ void mode_sel() {
 
 void sel_module_init() {
     const sel_module_row& row = sel_module_table[sub_mode - SMD_SEL_TOP];
+    // One selection menu hands over to the other (the main menu to the stage
+    // select and back): the one linked leaves first, with the destructor it
+    // registered again for a change inside the mode.
+    if (sel_module_slot.epilog) {
+        if (sub_mode_dest == sel_module_dest) sub_mode_dest = nullptr;
+        sel_set_hooks(nullptr, nullptr, nullptr, nullptr);
+        rel_dest(&sel_module_slot);
+    }
     event_dest_all();
     bitmap_free_all_groups();
     heap_layout_change(sub_mode == SMD_SEL_STAGE_INIT || sub_mode == SMD_SEL_STAGE_MAIN ? 17 : 11);

@@ -27,6 +27,10 @@ constexpr unsigned FRESH_CARD_SAVED_TICK = MOVIE_START_TICK + 317;
 // On the selection menu: down to "STORY MODE", and Start.
 constexpr unsigned SELECT_DOWN_TICK = MOVIE_START_TICK + 214;
 constexpr unsigned SELECT_START_TICK = MOVIE_START_TICK + 218;
+// PRACTICE opens its stage select, which takes a press this many ticks after
+// the Start that chose practice (it opens on the first floor: Start plays
+// it); the floor then begins this much later than the menu's own games do.
+constexpr unsigned STAGE_SELECT_TICKS = 12;
 // The first floor of a normal game plays from here.
 constexpr unsigned PLAY_TICK = MOVIE_START_TICK + 370;
 // After a goal in the normal game, practice and the story the goal's banner

@@ -30,20 +30,24 @@ using e2e::road::frame_after_demo;
 namespace fs = std::filesystem;
 
 // Ticks from Start on the demo. Run 1, on a fresh card: the title's save,
-// down twice on the selection menu (practice), the floor rolled forward
-// from its start (528) to the goal (628); the recording is kept at 716. Start pauses it, down twice
-// to Save replay, A; YES on the save question, A on "Save Successful".
-// While the menu holds the game its clock stands, so the script's ticks
-// run ahead of the trace's from the pause on.
+// down twice on the selection menu (practice), Start on the stage select's
+// first floor, the floor rolled forward from its start (540) to the goal
+// (640); the recording is kept at 728. Start pauses it, down twice to Save
+// replay, A; YES on the save question, A on "Save Successful". While the
+// menu holds the game its clock stands, so the script's ticks run ahead of
+// the trace's from the pause on.
 constexpr unsigned PRACTICE_DOWN_TICKS[] = {after_demo(370), after_demo(374)};
 constexpr unsigned PRACTICE_START_TICK = after_demo(378);
-constexpr unsigned ROLL_TICK = after_demo(528);
-constexpr unsigned PAUSE_TICK = after_demo(720);
-constexpr unsigned MENU_DOWN_TICKS[] = {after_demo(740), after_demo(750)};
-constexpr unsigned SAVE_REPLAY_TICK = after_demo(760);
-constexpr unsigned SAVE_YES_TICK = after_demo(900);
-constexpr unsigned SAVED_A_TICK = after_demo(1050);
-constexpr int SAVE_FRAMES = frame_after_demo(1077);
+constexpr unsigned STAGE_SELECT_TICKS = e2e::road::STAGE_SELECT_TICKS;
+constexpr unsigned FLOOR_START_TICK = PRACTICE_START_TICK + STAGE_SELECT_TICKS;
+constexpr unsigned ROLL_TICK = after_demo(528) + STAGE_SELECT_TICKS;
+constexpr unsigned PAUSE_TICK = after_demo(720) + STAGE_SELECT_TICKS;
+constexpr unsigned MENU_DOWN_TICKS[] = {after_demo(740) + STAGE_SELECT_TICKS,
+                                        after_demo(750) + STAGE_SELECT_TICKS};
+constexpr unsigned SAVE_REPLAY_TICK = after_demo(760) + STAGE_SELECT_TICKS;
+constexpr unsigned SAVE_YES_TICK = after_demo(900) + STAGE_SELECT_TICKS;
+constexpr unsigned SAVED_A_TICK = after_demo(1050) + STAGE_SELECT_TICKS;
+constexpr int SAVE_FRAMES = frame_after_demo(1077 + STAGE_SELECT_TICKS);
 
 // Runs 2 and 3, with the debug switch: A and B together on the title open
 // the debug menu, five downs reach OPTION, A. After the start-up load the
@@ -81,6 +85,7 @@ std::string replay_save_pads() {
     for (unsigned t : PRACTICE_DOWN_TICKS)
         s += pad_press(t, "down");
     s += pad_press(PRACTICE_START_TICK, "start");
+    s += pad_press(FLOOR_START_TICK, "start");
     s += std::to_string(ROLL_TICK) + " 0 ly=-128\n";
     s += pad_press(PAUSE_TICK, "start");
     for (unsigned t : MENU_DOWN_TICKS)

@@ -147,11 +147,13 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
         // Normal game: Start on the menu; View stage is the second item.
         {"normal game", one_pad_menu() + press(e2e::road::SELECT_START_TICK, 0, "start"),
          e2e::road::PLAY_TICK + 90, 1, CLOCK_ALONE},
-        // Practice: down twice; the third item.
+        // Practice: down twice; the third item, and Start on the stage
+        // select's first floor.
         {"practice",
          one_pad_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "down") +
-             press(sel_down + 8, 0, "start"),
-         after_demo(374) + 90, 2, CLOCK_ALONE},
+             press(sel_down + 8, 0, "start") +
+             press(sel_down + 8 + e2e::road::STAGE_SELECT_TICKS, 0, "start"),
+         after_demo(374) + e2e::road::STAGE_SELECT_TICKS + 90, 2, CLOCK_ALONE},
         // The story: down once; its first floor after the opening scene.
         {"story", one_pad_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "start"),
          after_demo(743) + 90, 2, CLOCK_ALONE},

@@ -1,15 +1,19 @@
 // The ultimate data target: a file of any length read into the card-size
 // buffer as the kind-3 load does, through the load's CRC and version check;
 // when accepted (and again with the check made to pass), its level word
-// goes to the run record and every language's screens print its level.
+// goes to the run record and every language's screens print its level, and
+// the main game takes the record as a run to go on with or refuses it; a
+// record it takes is written back to the same bytes.
 #include "core/os/language.h"
 #include "core/util/crc16.h"
 #include "fuzz/fuzz_support.h"
+#include "modules/maingame/maingame.h"
 #include "save/mc_files.h"
 #include "save/mc_messages.h"
 #include "save/memcard_screen.h"
 #include "stage/course.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +40,11 @@ void ultimate_load(const std::vector<u8>& file) {
         ultimate_sink = ultimate_sink + std::strlen(text) + std::strlen(memcard_level_text(level));
     }
     language_index = saved;
+    if (maingame_ultimate_unpack(record, sizeof record)) {
+        u8 again[MAINGAME_ULTIMATE_BYTES];
+        maingame_ultimate_pack(again);
+        if (std::memcmp(again, record, sizeof again) != 0) std::abort();
+    }
 }
 
 } // namespace

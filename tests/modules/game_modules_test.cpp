@@ -514,21 +514,23 @@ TEST_F(GameModules, OnlyThePlayerWhoseTurnItIsAnswersTheContinue) {
     m.epilog();
 }
 
-// The menu's rows cycle both ways; the third is practice of the same course.
+// The menu's rows cycle both ways; the third is practice, which hands over to
+// the stage select.
 TEST_F(GameModules, DownAndUpPickTheMenusGamesAndTheThirdIsPractice) {
     struct row {
         std::vector<u16> moves;
         s32 game_kind;
         s32 next;
+        s32 main = MD_GAME;
     };
     const row rows[] = {
         {{}, GAME_KIND_CHALLENGE, SMD_GAME_READY_INIT},
         {{PAD_BTN_DOWN}, GAME_KIND_STORY, SMD_GAME_SCENARIO_INIT},
-        {{PAD_BTN_DOWN, PAD_BTN_DOWN}, GAME_KIND_PRACTICE, SMD_GAME_READY_INIT},
+        {{PAD_BTN_DOWN, PAD_BTN_DOWN}, GAME_KIND_PRACTICE, SMD_SEL_STAGE_INIT, MD_REQUEST_NONE},
         // Six rows for one player: story, practice, the party games, the
         // records and the options follow the normal game, and the cursor wraps.
         {std::vector<u16>(6, PAD_BTN_DOWN), GAME_KIND_CHALLENGE, SMD_GAME_READY_INIT},
-        {std::vector<u16>(4, PAD_BTN_UP), GAME_KIND_PRACTICE, SMD_GAME_READY_INIT},
+        {std::vector<u16>(4, PAD_BTN_UP), GAME_KIND_PRACTICE, SMD_SEL_STAGE_INIT, MD_REQUEST_NONE},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.moves.size());
@@ -547,7 +549,7 @@ TEST_F(GameModules, DownAndUpPickTheMenusGamesAndTheThirdIsPractice) {
         }
         press(PAD_BTN_A);
         sel_main_hook();
-        EXPECT_EQ(main_mode_request, MD_GAME);
+        EXPECT_EQ(main_mode_request, r.main);
         EXPECT_EQ(mode.game_kind, r.game_kind);
         EXPECT_EQ(sub_mode_request, r.next);
         m.epilog();

@@ -199,7 +199,7 @@ TEST_F(SelMenu, BackFromAGameTheCursorStandsOnTheGameLeft) {
             press(0, PAD_BTN_DOWN);
         press(0, PAD_BTN_A);
         if (c.party) press(0, PAD_BTN_A);
-        ASSERT_NE(main_mode_request, MD_REQUEST_NONE);
+        ASSERT_TRUE(main_mode_request != MD_REQUEST_NONE || sub_mode_request != SMD_REQUEST_NONE);
         linked->epilog();
         linked = nullptr;
         enter(SMD_SEL_NGC_REINIT);
@@ -509,7 +509,7 @@ TEST_F(SelMenu, EveryRowLeadsWhereItSays) {
     const row_case cases[] = {
         {{0}, 0, MD_GAME, SMD_GAME_READY_INIT, GAME_KIND_CHALLENGE},
         {{0}, 1, MD_GAME, SMD_GAME_SCENARIO_INIT, GAME_KIND_STORY},
-        {{0}, 2, MD_GAME, SMD_GAME_READY_INIT, GAME_KIND_PRACTICE},
+        {{0}, 2, MD_REQUEST_NONE, SMD_SEL_STAGE_INIT, GAME_KIND_PRACTICE},
         {{0}, 5, MD_OPTION, SMD_OPTION_SELECT_INIT, -2},
         {{0}, -1, MD_OPTION, SMD_OPTION_SELECT_INIT, -2},
         {{0, 1}, 1, MD_GAME, SMD_GAME_READY_INIT, GAME_KIND_COMPETITION},

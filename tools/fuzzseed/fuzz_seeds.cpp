@@ -14,6 +14,7 @@
 #include "gma/gma_writer.h"
 #include "lz/lz_pack.h"
 #include "mkdisc/mkdisc.h"
+#include "modules/maingame/maingame.h"
 #include "memcard/memcard_writer.h"
 #include "nl/nl_writer.h"
 #include "scene/scene_demo.h"
@@ -30,6 +31,7 @@
 #include "scp/scp_writer.h"
 #include "scp/stm_scp_writer.h"
 #include "sndbank/sndbank.h"
+#include "stage/course.h"
 #include "stage/stage_writer.h"
 #include "synth/synth.h"
 #include "tpl/tpl_writer.h"
@@ -385,6 +387,20 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
             record[i] = u8(i * 11 + level);
         std::memcpy(record.data(), &level, 4);
         seeds["ultimate"].push_back(memcard_data_file(MC_KIND_ULTIMATE, record));
+    }
+    // A run the main game goes on with, as its writer packs it.
+    {
+        ultimate_record = {};
+        ultimate_record.state = 16;
+        ultimate_record.score = 123456;
+        ultimate_record.elapsed = 90000;
+        ultimate_record.floors_total = 150;
+        ultimate_record.bananas = 420;
+        ultimate_record.lives = 7;
+        std::vector<u8> record(MAINGAME_ULTIMATE_BYTES);
+        maingame_ultimate_pack(record.data());
+        seeds["ultimate"].push_back(memcard_data_file(MC_KIND_ULTIMATE, record));
+        ultimate_record = {};
     }
 
     // Replay blocks: the demo disc's files, and small blocks with every kind

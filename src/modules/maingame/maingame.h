@@ -8,6 +8,9 @@
 
 struct course_cmd;
 
+// The Ultimate run's record as the card keeps it (little-endian words).
+constexpr u32 MAINGAME_ULTIMATE_BYTES = 52;
+
 // What a player of a game in turns carries while the others play.
 struct maingame_player {
     s32 stage;
@@ -30,6 +33,8 @@ struct maingame_work {
     u8 end_saving;              // the game-end save's card job runs
     maingame_player players[4]; // the players of a game in turns
     s32 naming;                 // the next player the name entry may serve
+    u8 ultimate_loaded;         // the Ultimate run goes on from the card's record
+    u8 ultimate_data[MAINGAME_ULTIMATE_BYTES]; // the card's record, read or to write
 };
 extern maingame_work maingame;
 
@@ -145,6 +150,29 @@ extern maingame_view_record maingame_view;
 void maingame_view_install();
 void maingame_view_uninstall();
 void maingame_view_draw();
+
+// The runs beyond a course's floors (maingame_ultimate.cpp). A course
+// cleared without a continue opens its extra run, the Expert extra run
+// cleared so the master run (their first floors marked played).
+void maingame_course_cleared();
+// The Ultimate course: the card's record of the run asked for as the course
+// is chosen (LOAD_ULTIMATE), the run going on from it when the player loads
+// it; each section cleared moves the run on to the next and saves the record
+// (SAVE_ULTIMATE); the last one ends the run under its results.
+void maingame_ultimate_load_init();
+void maingame_ultimate_load_main();
+void maingame_ultimate_save_init();
+void maingame_ultimate_save_main();
+// At a game's start: the loaded run's lives, points, bananas, time and
+// statistics back in play.
+void maingame_ultimate_game_start();
+// At a section's last goal: true when the run goes on (the next section's
+// first floor is set and its save requested), false when it is over.
+bool maingame_ultimate_section_end();
+// The record into its card bytes, and back (false, changing nothing, for a
+// record no run can have reached).
+void maingame_ultimate_pack(u8* out);
+bool maingame_ultimate_unpack(const u8* in, u32 size);
 
 // The replay after a goal (maingame_goal_replay.cpp): the floor's recording
 // is kept in a replay slot of its own player, and played back under the

@@ -23,6 +23,7 @@
 #include "stage/stage_load.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
+#include "world/course_record.h"
 
 namespace {
 
@@ -73,6 +74,10 @@ void maingame_game_start() {
     // Replays of earlier games make room for this game's.
     replay_priority_decay();
     course_start();
+    // Practice plays the floor the stage select chose (its rules from the
+    // script's place of that floor).
+    if (mode.game_kind == GAME_KIND_PRACTICE && screen_course.floor > 1)
+        info.next_stage_id = s16(course_script_floor(mode.course, screen_course.floor, mode.flag));
     maingame.stage = info.next_stage_id;
     maingame.next_stage = info.next_stage_id;
     if (sel_developer_stage >= 0) maingame.stage = maingame.next_stage = sel_developer_stage;
@@ -80,6 +85,7 @@ void maingame_game_start() {
     maingame.bananas = 0;
     maingame.score = 0;
     maingame.started = 1;
+    maingame_ultimate_game_start();
     maingame_turns_start();
 }
 

@@ -186,8 +186,10 @@ void goal_init() {
     // The floor's replay keeps what the floor brought in: now it may be saved.
     creplay_set_score_gain();
     play_stats_floor_cleared();
-    // The course script chose the next floor as the goal was crossed.
+    // The course script chose the next floor as the goal was crossed;
+    // practice plays its floor again.
     maingame.next_stage = sel_developer_stage >= 0 ? sel_developer_stage : info.next_stage_id;
+    if (mode.game_kind == GAME_KIND_PRACTICE) maingame.next_stage = maingame.stage;
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
     mode.timer = ticks(GOAL_TIME);
     screen_goal(mode.timer);
@@ -199,7 +201,9 @@ void goal_init() {
 void goal_next() {
     if (maingame_story_floor_cleared()) return;
     if (maingame.next_stage < 0) {
-        // The end of the course.
+        // The end of the course (of an Ultimate section: the next follows).
+        if (maingame_ultimate_section_end()) return;
+        maingame_course_cleared();
         run_end();
         return;
     }
@@ -363,6 +367,10 @@ constexpr mode_row rows[] = {
     {SMD_GAME_SCENARIO_RETURN, maingame_scenario_return},
     {SMD_GAME_ENDING_INIT, maingame_ending_init}, {SMD_GAME_ENDING_MAIN, maingame_ending_main},
     {SMD_GAME_ROLL_INIT, maingame_roll_init},     {SMD_GAME_ROLL_MAIN, maingame_roll_main},
+    {SMD_GAME_LOAD_UNTIMATE_INIT, maingame_ultimate_load_init},
+    {SMD_GAME_LOAD_ULTIMATE_MAIN, maingame_ultimate_load_main},
+    {SMD_GAME_SAVE_UNTIMATE_INIT, maingame_ultimate_save_init},
+    {SMD_GAME_SAVE_ULTIMATE_MAIN, maingame_ultimate_save_main},
 };
 
 constexpr s32 MODE_ROWS = SMD_GAME_BOTTOM - SMD_GAME_TOP + 1;

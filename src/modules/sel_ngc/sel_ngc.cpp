@@ -91,6 +91,12 @@ s32 sel_ngc_prolog() {
         const bool again = sub_mode == SMD_SEL_NGC_REINIT;
         if (!again) sel_words_reset();
         sel_ngc_players_enter(again);
+        // Practice left by its Stage select goes back to the stage select.
+        if (again && mode.game_kind == GAME_KIND_PRACTICE && (mode.flag & M_MODE_STAGE_SELECT)) {
+            mode.flag &= ~u32(M_MODE_STAGE_SELECT);
+            sel_ngc.chosen = 1;
+            sub_mode_request = SMD_SEL_STAGE_INIT;
+        }
         // Back from a game, the cursor stands on the game the menu was left by.
         if (again && sel_ngc.screen == SEL_SCREEN_GAMES)
             sel_ngc_back_to_games(s32(sel_module_words[SEL_NGC_WORD_LEFT_BY]));

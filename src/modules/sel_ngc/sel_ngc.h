@@ -32,6 +32,9 @@ constexpr s32 SEL_NGC_PLAYERS_MAX = 4;
 // games screen the menu was left by (a sel_ngc_game; the title's entry
 // resets it to the normal game).
 constexpr s32 SEL_NGC_WORD_LEFT_BY = 0;
+// The resident selection word that keeps the normal game's course: the
+// course_run + 1 (the title's entry sets it to 1, the Beginner course).
+constexpr s32 SEL_NGC_WORD_COURSE = 1;
 
 struct sel_ngc_work {
     s32 timer;                    // ticks on the current screen
@@ -83,6 +86,17 @@ void sel_ngc_developer_stage();
 // The joined players into the records the game reads: count, the state
 // bytes, the pads of the players and the mapping switch.
 void sel_ngc_set_players(s32 count, s32 in_play);
+
+// The normal game's run (sel_ngc_course.cpp, a course_run): the three
+// courses, their extra runs and the master run once a player has reached
+// them, and the Ultimate course once the three courses are cleared. Left and
+// right on the normal game's row choose among those offered.
+bool sel_ngc_course_offered(s32 run);
+// The run the normal game starts (an offered one).
+s32 sel_ngc_course_chosen();
+// To the next (d 1) or the previous (d -1) offered run; false when there
+// is no other.
+bool sel_ngc_course_step(s32 d);
 
 // The party games and the records (sel_ngc_party.cpp).
 struct sel_ngc_party_row {
@@ -138,6 +152,7 @@ enum sel_ngc_text : s32 {
     SEL_TEXT_DOGFIGHT,
     SEL_TEXT_NOT_BUILT,
     SEL_TEXT_RECORDS_HELP,
+    SEL_TEXT_COURSE_HELP,
     SEL_TEXT_COUNT
 };
 const char* sel_ngc_text_of(s32 text, s32 language);

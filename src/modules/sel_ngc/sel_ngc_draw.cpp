@@ -3,6 +3,7 @@
 // a ">" before it, and the buttons' help at the panel's foot.
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
+#include "frontend/course_runs.h"
 #include "frontend/preview.h"
 #include "frontend/rank_record.h"
 #include "modules/sel_ngc/sel_ngc.h"
@@ -71,6 +72,7 @@ constexpr f32 SUBTITLE_Y = 134.0f;
 constexpr f32 ROWS_Y = 178.0f;
 constexpr f32 ROW_STEP = 32.0f;
 constexpr f32 HELP_Y = 394.0f;
+constexpr f32 COURSE_Y = 364.0f;
 
 void players_draw() {
     say_centred(TITLE_Y, WHITE, text(SEL_TEXT_PLAYERS_TITLE));
@@ -110,7 +112,22 @@ void games_draw() {
     for (s32 i = 0; i < n; ++i)
         list_row(ROWS_Y + ROW_STEP * f32(i), i == sel_ngc.row, true,
                  text(sel_ngc_game_text(rows[i])));
-    say_centred(HELP_Y, WHITE, text(SEL_TEXT_GAMES_HELP), 0.75f);
+    // On the normal game its course, between arrows while another is offered.
+    const bool on_normal = sel_ngc.row < n && rows[sel_ngc.row] == SEL_GAME_NORMAL;
+    if (on_normal) {
+        const s32 course = sel_ngc_course_chosen();
+        s32 offered = 0;
+        for (s32 c = 0; c < COURSE_RUNS; ++c)
+            if (sel_ngc_course_offered(c)) ++offered;
+        char line[64];
+        const char* name = course_run_name(course, banner_language());
+        if (offered > 1)
+            std::snprintf(line, sizeof line, "<  %s  >", name);
+        else
+            std::snprintf(line, sizeof line, "%s", name);
+        say_centred(COURSE_Y, LIT, line, 0.75f);
+    }
+    say_centred(HELP_Y, WHITE, text(on_normal ? SEL_TEXT_COURSE_HELP : SEL_TEXT_GAMES_HELP), 0.75f);
 }
 
 // The players' views of one three-player layout, as fractions of the screen.

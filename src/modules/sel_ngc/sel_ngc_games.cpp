@@ -4,6 +4,7 @@
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
+#include "frontend/course_runs.h"
 #include "frontend/sel_mode.h"
 #include "modules/sel_ngc/sel_ngc.h"
 #include "screens/face_icon.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-// The normal game: the Beginner course (no course-kind bit) from its first
-// floor.
+// A game's start: a course is played (the course's own bits join these).
 constexpr u32 SEL_NGC_NORMAL_GAME_FLAGS = u32(M_MODE_START_GAME);
 constexpr u8 PLAYER_STATE_TURN = 2;
 constexpr s32 SPLIT_LAYOUTS = 4;
@@ -36,10 +36,16 @@ void start_game(s32 next_sub_mode) {
     sub_mode_request = next_sub_mode;
 }
 
-// The normal game: the players take turns, one ball on the floor at a time.
+// The normal game on the chosen course from its first floor: the players
+// take turns, one ball on the floor at a time. The Ultimate course first
+// asks the card for the run saved between its sections.
 void normal_game() {
     game_setup(GAME_KIND_CHALLENGE, sel_ngc.players, 1);
-    start_game(SMD_GAME_READY_INIT);
+    const course_run_row& course = course_runs[sel_ngc_course_chosen()];
+    mode.course = course.difficulty;
+    mode.flag |= course.flags;
+    start_game((course.flags & COURSE_FLAG_ULTIMATE) ? SMD_GAME_LOAD_UNTIMATE_INIT
+                                                     : SMD_GAME_READY_INIT);
 }
 
 // The story: one player playing character 0 where the road stands (the main
@@ -52,13 +58,12 @@ void story() {
     start_game(SMD_GAME_SCENARIO_INIT);
 }
 
-// Practice: the normal game's course from its first floor, one player, its
-// floors recorded and kept for the pause menu's Save replay.
+// Practice: one player chooses a floor reached on a course in the stage
+// select, which starts it.
 void practice() {
     game_setup(GAME_KIND_PRACTICE, 1, 1);
-    screen_course.floor = 1;
-    screen_course.flags = 0;
-    start_game(SMD_GAME_READY_INIT);
+    sel_ngc.chosen = 1;
+    sub_mode_request = SMD_SEL_STAGE_INIT;
 }
 
 // The competition: every player's ball on the floor at once.
@@ -165,6 +170,9 @@ void sel_ngc_games_tick() {
         sel_ngc.row = (sel_ngc.row + d + n) % n;
         sel_ngc_sound_move();
     }
+    // Left and right on the normal game choose its course.
+    if (const s32 d = sel_ngc_horizontal(); d && rows[sel_ngc.row] == SEL_GAME_NORMAL)
+        if (sel_ngc_course_step(d)) sel_ngc_sound_move();
     if (!sel_ngc_pressed(PAD_BTN_START | PAD_BTN_A)) return;
     sel_ngc_sound_choose();
     choose(rows[sel_ngc.row]);

@@ -55,14 +55,18 @@ const char* const texts[SEL_TEXT_COUNT][6] = {
     {"SHOOTING", "SCHIESSEN", "TIR", "DISPAROS", "TIRO", game_text<"シューティング">},
     {"FUTSAL", "FUTSAL", "FUTSAL", "FUTSAL", "CALCETTO", game_text<"フットサル">},
     {"BOAT", "BOOT", "BATEAU", "BARCO", "BARCA", game_text<"ボート">},
-    {"DOGFIGHT", "LUFTKAMPF", game_text<"COMBAT AÉRIEN">, game_text<"COMBATE AÉREO">, "DUELLO AEREO",
-     game_text<"ドッグファイト">},
+    {"DOGFIGHT", "LUFTKAMPF", game_text<"COMBAT AÉRIEN">, game_text<"COMBATE AÉREO">,
+     "DUELLO AEREO", game_text<"ドッグファイト">},
     {"NOT IN THIS BUILD", "NICHT IN DIESER VERSION", "PAS DANS CETTE VERSION",
      game_text<"NO ESTÁ EN ESTA VERSIÓN">, "NON IN QUESTA VERSIONE",
      game_text<"このゲームははいっていません">},
     {"LEFT RIGHT PAGE   B BACK", game_text<"LINKS RECHTS SEITE   B ZURÜCK">,
      "GAUCHE DROITE PAGE   B RETOUR", game_text<"IZQUIERDA DERECHA PÁGINA   B VOLVER">,
      "SINISTRA DESTRA PAGINA   B INDIETRO", game_text<"ひだり　みぎ　ページ　B　もどる">},
+    {"LEFT RIGHT COURSE   A CHOOSE   B BACK", game_text<"LINKS RECHTS KURS   A WÄHLEN   B ZURÜCK">,
+     "GAUCHE DROITE PARCOURS   A OK   B RETOUR", "IZQUIERDA DERECHA NIVEL   A OK   B VOLVER",
+     "SINISTRA DESTRA PERCORSO   A OK   B INDIETRO",
+     game_text<"ひだり　みぎ　コース　A　けってい　B　もどる">},
 };
 
 } // namespace

@@ -1,0 +1,242 @@
+// The runs of the normal game beyond a course's floors: a course cleared
+// without a continue opens its extra run, the Expert extra run cleared so
+// opens the master run, and the Ultimate course climbs through every run in
+// sections (Beginner, its extra run, Advanced, ... the master run and the
+// ten-floor course), the run's record saved on the card between sections
+// and loaded when the course is chosen again.
+#include "core/mode/mode.h"
+#include "frontend/ranking.h"
+#include "modules/maingame/maingame.h"
+#include "save/memcard.h"
+#include "screens/screen_quad.h"
+#include "stage/course.h"
+#include "stage/info.h"
+#include "stage/play_stats.h"
+#include "world/ball_record.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The course bits the Ultimate sections write into the mode record's flag
+// word (cleared before the next section writes its own).
+constexpr u32 SECTION_FLAG_BITS = 0x2800018;
+
+bool ultimate() {
+    return mode.game_kind == GAME_KIND_CHALLENGE && (mode.flag & COURSE_FLAG_ULTIMATE) != 0;
+}
+
+bool section_state(u32 state) {
+    switch (state) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void put_word(u8* at, u32 v) {
+    for (s32 i = 0; i < 4; ++i)
+        at[i] = u8(v >> (8 * i));
+}
+
+u32 get_word(const u8* at) {
+    return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24;
+}
+
+// The words of the card's record, in order.
+enum : s32 {
+    W_STATE,
+    W_POINTS,
+    W_TIME,
+    W_STAGES,
+    W_CONTINUES,
+    W_LOST,
+    W_BANANAS,
+    W_LONGEST_RUN,
+    W_CURRENT_RUN,
+    W_ADVANCES,
+    W_SPECIAL,
+    W_CARRIED,
+    W_LIVES,
+    W_COUNT
+};
+static_assert(W_COUNT * 4 == MAINGAME_ULTIMATE_BYTES);
+
+constexpr u32 LIVES_MAX = 99;
+
+// The sections in order: each one's state, course and course bits.
+struct section {
+    u32 state;
+    s32 difficulty;
+    u32 flags;
+};
+constexpr section sections[] = {
+    {0, 0, 0},
+    {1, 0, COURSE_FLAG_EXTRA},
+    {2, 1, 0},
+    {4, 1, COURSE_FLAG_EXTRA},
+    {8, 2, 0},
+    {16, 2, COURSE_FLAG_EXTRA},
+    {32, 2, COURSE_FLAG_MASTER},
+    {64, 0, COURSE_FLAG_TEN},
+};
+
+// The stage title numbers the Ultimate floors on from the sections before.
+void section_numbers() {
+    s32 offset = 0;
+    for (const section& s : sections) {
+        if (s.state == ultimate_record.state) break;
+        offset += course_floor_count(s.difficulty, s.flags);
+    }
+    screen_play_stats.ultimate_floor_offset = offset;
+    screen_play_stats.ultimate_level = s32(ultimate_record.state);
+}
+
+} // namespace
+
+void maingame_ultimate_pack(u8* out) {
+    const ultimate_run_record& u = ultimate_record;
+    const u32 words[W_COUNT] = {u.state,
+                                u.score,
+                                u.elapsed,
+                                u.floors_total,
+                                play_stats.continues,
+                                play_stats.lost_balls,
+                                u.bananas,
+                                play_stats.longest_run,
+                                play_stats.current_run,
+                                u.advance_count,
+                                u32(s32(u.special_floors)),
+                                u32(u.carried_total),
+                                u.lives};
+    for (s32 i = 0; i < W_COUNT; ++i)
+        put_word(out + 4 * i, words[i]);
+}
+
+bool maingame_ultimate_unpack(const u8* in, u32 size) {
+    if (size < MAINGAME_ULTIMATE_BYTES) return false;
+    u32 w[W_COUNT];
+    for (s32 i = 0; i < W_COUNT; ++i)
+        w[i] = get_word(in + 4 * i);
+    // A run goes on from a section it reached, with the lives it had.
+    if (!section_state(w[W_STATE]) || w[W_LIVES] == 0 || w[W_LIVES] > LIVES_MAX ||
+        w[W_CONTINUES] > 0xffff || w[W_SPECIAL] > 0x7fff || w[W_CARRIED] > 0x7fffffff)
+        return false;
+    ultimate_run_record& u = ultimate_record;
+    u = {};
+    u.state = w[W_STATE];
+    u.score = w[W_POINTS];
+    u.elapsed = w[W_TIME];
+    u.floors_total = w[W_STAGES];
+    u.bananas = w[W_BANANAS];
+    u.advance_count = w[W_ADVANCES];
+    u.special_floors = s16(w[W_SPECIAL]);
+    u.carried_total = s32(w[W_CARRIED]);
+    u.lives = u.lives_copy = u8(w[W_LIVES]);
+    play_stats.continues = u16(w[W_CONTINUES]);
+    play_stats.lost_balls = w[W_LOST];
+    play_stats.longest_run = w[W_LONGEST_RUN];
+    play_stats.current_run = w[W_CURRENT_RUN];
+    return true;
+}
+
+void maingame_course_cleared() {
+    if (mode.game_kind != GAME_KIND_CHALLENGE || (mode.flag & COURSE_FLAG_ULTIMATE)) return;
+    if (info.continues != 0 || (mode.flag & (COURSE_FLAG_MASTER | COURSE_FLAG_TEN))) return;
+    // The run's first floor marked played: the menu offers the run from now
+    // on, and the card keeps it with the played floors.
+    if (!(mode.flag & COURSE_FLAG_EXTRA))
+        course_mark_floor_played(mode.course, 1, COURSE_FLAG_EXTRA);
+    else if (mode.course == 2)
+        course_mark_floor_played(2, 1, COURSE_FLAG_MASTER);
+}
+
+void maingame_ultimate_load_init() {
+    ultimate_record_reset();
+    maingame.ultimate_loaded = 0;
+    mc_request r{};
+    r.kind = MC_KIND_ULTIMATE;
+    r.data = maingame.ultimate_data;
+    r.size = MAINGAME_ULTIMATE_BYTES;
+    std::memset(maingame.ultimate_data, 0, sizeof maingame.ultimate_data);
+    memcard_start(MEMCARD_LOAD, 0, &r);
+    sub_mode_request = SMD_GAME_LOAD_ULTIMATE_MAIN;
+}
+
+void maingame_ultimate_load_main() {
+    if (memcard_is_busy()) return;
+    // Loaded: the run goes on at the section it reached. Declined, absent
+    // or without a card: from the beginning.
+    if (memcard_has_result() && memcard_result_code() == MC_RESULT_OK) {
+        const ultimate_run_record keep = ultimate_record;
+        if (maingame_ultimate_unpack(maingame.ultimate_data, MAINGAME_ULTIMATE_BYTES)) {
+            maingame.ultimate_loaded = 1;
+        } else {
+            ultimate_record = keep;
+            std::fprintf(stderr, "kovir: the Ultimate data on the card is not a run this game "
+                                 "can go on with; the run starts from the beginning\n");
+        }
+    }
+    sub_mode_request = SMD_GAME_READY_INIT;
+}
+
+void maingame_ultimate_game_start() {
+    if (!ultimate()) return;
+    section_numbers();
+    if (!maingame.ultimate_loaded) return;
+    // The statistics the game's start cleared come back from the record.
+    const ultimate_run_record keep = ultimate_record;
+    maingame_ultimate_unpack(maingame.ultimate_data, MAINGAME_ULTIMATE_BYTES);
+    ultimate_record = keep;
+    info.elapsed = ultimate_record.elapsed;
+    info.continues = s16(play_stats.continues);
+    maingame.lives = ultimate_record.lives;
+    maingame.score = s32(ultimate_record.score);
+    maingame.bananas = s32(ultimate_record.bananas % 100);
+    maingame.ultimate_loaded = 0;
+}
+
+bool maingame_ultimate_section_end() {
+    if (!ultimate()) return false;
+    // The section's floors, time, points, bananas and lives join the run.
+    play_stats_count_pending();
+    play_stats_floor_start();
+    mode.flag |= RANKING_MODE_STATS_TAKEN;
+    const u32 state = ultimate_record.state;
+    if (state >= 64) {
+        ultimate_record.state = PLAY_STATS_COURSE_DONE;
+        return false;
+    }
+    ultimate_record.state = state == 0 ? 1 : state << 1;
+    mode.flag &= ~(SECTION_FLAG_BITS | u32(RANKING_MODE_STATS_TAKEN));
+    course_start();
+    info.floor = 1;
+    maingame.stage = maingame.next_stage = info.next_stage_id;
+    section_numbers();
+    sub_mode_request = SMD_GAME_SAVE_UNTIMATE_INIT;
+    return true;
+}
+
+void maingame_ultimate_save_init() {
+    maingame_ultimate_pack(maingame.ultimate_data);
+    mc_request r{};
+    r.kind = MC_KIND_ULTIMATE;
+    r.data = maingame.ultimate_data;
+    r.size = MAINGAME_ULTIMATE_BYTES;
+    memcard_start(MEMCARD_SAVE, 0, &r);
+    sub_mode_request = SMD_GAME_SAVE_ULTIMATE_MAIN;
+}
+
+void maingame_ultimate_save_main() {
+    if (memcard_is_busy()) return;
+    sub_mode_request = SMD_GAME_READY_INIT;
+}

@@ -1,0 +1,94 @@
+// The stage select's picture: one sprite whose draw shows, on the question
+// panel, the run listed between arrows, seven floors of it with their
+// numbers and names (a floor not reached yet greyed, its name hidden), the
+// cursor row lit with a ">" before it, and the buttons' help at the foot.
+#include "frontend/course_runs.h"
+#include "modules/sel_stg/sel_stg.h"
+#include "render/sprite.h"
+#include "render/text.h"
+#include "screens/banner.h"
+#include "screens/screen_menu_text.h"
+#include "screens/screen_quad.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr s8 STAGE_SELECT_SPRITE_ID = 6;
+constexpr u32 PANEL_PICTURE = 92; // group 0: the question panel
+constexpr f32 SPRITE_DEPTH = 0.02f;
+constexpr u8 SPRITE_FONT = FONT_ASC_24x24;
+
+constexpr u32 WHITE = 0xffffff;
+constexpr u32 UNLIT = 0x969696;
+constexpr u32 LIT = 0xffff00;
+constexpr u32 GREYED = 0x5a5a5a;
+constexpr u32 NOTE = 0xff6040;
+
+constexpr f32 TITLE_Y = 100.0f;
+constexpr f32 RUN_Y = 136.0f;
+constexpr f32 FIRST_ROW_Y = 176.0f;
+constexpr f32 ROW_GAP = 28.0f;
+constexpr f32 NUMBER_X = 136.0f;
+constexpr f32 NAME_X = 280.0f;
+constexpr f32 FOOT_Y = 394.0f;
+
+const char* words(s32 t) {
+    return sel_stg_text_of(t, banner_language());
+}
+
+// Text with its middle at height y.
+void line_at(f32 x, f32 y, u32 colour, const char* str, f32 scale) {
+    text_set_scale(scale, scale);
+    screen_say(x, y - 12.0f * scale, colour, str);
+}
+
+void centred_at(f32 y, u32 colour, const char* str, f32 scale) {
+    text_set_scale(scale, scale);
+    screen_say_centred(y - 12.0f * scale, colour, str);
+}
+
+void stage_select_draw(sprite* s) {
+    screen_menu_text_begin(s);
+    screen_quad_box(PANEL_PICTURE, 320.0f, 250.0f, 480.0f, 360.0f, 128, 128, 128, 1.0f,
+                    s->depth + 0.005f, s);
+    centred_at(TITLE_Y, WHITE, words(SEL_STG_TEXT_TITLE), 1.0f);
+    s32 listed = 0;
+    for (s32 r = 0; r < COURSE_RUNS; ++r)
+        if (sel_stg_run_listed(r)) ++listed;
+    char run[64];
+    const char* name = course_run_name(sel_stg.run, banner_language());
+    if (listed > 1)
+        std::snprintf(run, sizeof run, "<  %s  >", name);
+    else
+        std::snprintf(run, sizeof run, "%s", name);
+    centred_at(RUN_Y, LIT, run, 0.75f);
+    for (s32 i = 0; i < SEL_STG_ROWS_SHOWN; ++i) {
+        const s32 floor = sel_stg.top + i;
+        if (floor > sel_stg.floors) break;
+        const f32 y = FIRST_ROW_Y + ROW_GAP * f32(i);
+        const bool current = floor == sel_stg.floor;
+        const bool open = sel_stg_floor_open(sel_stg.run, floor);
+        const u32 colour = current ? LIT : open ? UNLIT : GREYED;
+        char number[32];
+        std::snprintf(number, sizeof number, words(SEL_STG_TEXT_FLOOR), floor);
+        if (current) line_at(NUMBER_X - 26.0f, y, LIT, ">", 0.75f);
+        line_at(NUMBER_X, y, colour, number, 0.75f);
+        line_at(NAME_X, y, colour, open ? sel_stg.names[i] : words(SEL_STG_TEXT_LOCKED), 0.6f);
+    }
+    if (sel_stg.refused > 0)
+        centred_at(FOOT_Y, NOTE, words(SEL_STG_TEXT_NOT_REACHED), 0.75f);
+    else
+        centred_at(FOOT_Y, WHITE, words(SEL_STG_TEXT_HELP), 0.6f);
+}
+
+} // namespace
+
+void sel_stg_sprite_create() {
+    screen_menu_sprite(STAGE_SELECT_SPRITE_ID, stage_select_draw, SPRITE_FONT, SPRITE_DEPTH,
+                       "stage select");
+}
+
+void sel_stg_sprite_kill() {
+    sprite_kill(STAGE_SELECT_SPRITE_ID);
+}
