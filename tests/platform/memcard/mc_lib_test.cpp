@@ -228,6 +228,54 @@ TEST_F(CardLibrary, ABackgroundCommitIsRunningUntilItHasLanded) {
     EXPECT_EQ(read_file("KOVIR-A/icon.sys"), bytes(964, 2));
 }
 
+// The old folder a save replaced that the host will not remove (an
+// immutable file in it) is named on standard error as the save lands, on
+// the game thread and from a commit run beside it; the save stands.
+int stuck_asked;
+std::string stuck_path;
+int stuck_on_removal(const std::string& path) {
+    // The copy's file is written first, and asked for again when the old
+    // folder swapped into its place goes.
+    return path == stuck_path && ++stuck_asked == 2 ? EPERM : 0;
+}
+
+TEST_F(CardLibrary, AnOldFolderTheHostKeepsIsNamedAsTheSaveLands) {
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "in the background" : "on the game thread");
+        fs::remove_all(card());
+        mc_lib_mount_root(root.path().string());
+        info();
+        ASSERT_EQ(make_dir("KOVIR-A"), 0);
+        ASSERT_EQ(write_file("KOVIR-A/data", bytes(5000, 1)), 0);
+        ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 2)), 0);
+        mc_lib_set_background_commits(background);
+        stuck_asked = 0;
+        stuck_path = card() + "/.kovir-stage/KOVIR-A/data";
+        host_card_refuse_hook = stuck_on_removal;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(write_file("KOVIR-A/data", bytes(4000, 3)), 0);
+        // The last file's close lands the save (running at the poll until
+        // then, in the background).
+        const s32 fd = result_of(McOpen(0, 0, "KOVIR-A/icon.sys", MC_OPEN_CREATE));
+        ASSERT_EQ(result_of(McWrite(fd, bytes(964, 4).data(), 964)), 964);
+        ASSERT_EQ(McClose(fd), 0);
+        s32 function = 0, result = -99, sync = 0;
+        while ((sync = McSync(MC_SYNC_POLL, &function, &result)) == 0)
+            std::this_thread::yield();
+        EXPECT_EQ(result, 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        host_card_refuse_hook = nullptr;
+        mc_lib_set_background_commits(false);
+        EXPECT_EQ(said, "kovir: cannot remove " + stuck_path +
+                            ": Operation not permitted; the save's former folder " + card() +
+                            "/.kovir-stage/KOVIR-A is left where it is\n");
+        EXPECT_EQ(read_file("KOVIR-A/data"), bytes(4000, 3));
+        std::ifstream in(stuck_path, std::ios::binary);
+        EXPECT_EQ(std::vector<u8>(std::istreambuf_iterator<char>(in), {}), bytes(5000, 1));
+        mc_lib_unmount_all();
+    }
+}
+
 TEST_F(CardLibrary, InjectedFaultsAnswerTheirCodes) {
     mc_lib_mount_root(root.path().string());
     info();
