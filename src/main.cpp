@@ -282,7 +282,11 @@ bool dip_lookup(std::string word, u32* bit) {
     return false;
 }
 
+// The closing line, said once however the run ends.
 void print_status() {
+    static bool said;
+    if (said) return;
+    said = true;
     std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", gs_present_frame_count(),
                 game_tick_counter, mode_names[main_mode], sub_mode_names[sub_mode]);
     std::fflush(stdout);
