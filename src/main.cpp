@@ -282,7 +282,11 @@ bool dip_lookup(std::string word, u32* bit) {
     return false;
 }
 
+// The closing line, said once however the run ends.
 void print_status() {
+    static bool said;
+    if (said) return;
+    said = true;
     std::printf("kovir: frames %u ticks %u mode %s sub-mode %s\n", gs_present_frame_count(),
                 game_tick_counter, mode_names[main_mode], sub_mode_names[sub_mode]);
     std::fflush(stdout);
@@ -597,7 +601,10 @@ int main(int argc, char** argv) {
     app.add_flag("--hold", hold_last,
                  "after the --frames N, keep the window showing the last frame until it is "
                  "closed (the status line comes first); needs a window and --frames N");
-    app.add_option("--input", input_path, "play the pads from an input script")
+    app.add_option("--input", input_path,
+                   "play the pads from an input script (docs/input-script.md); a pipe is read "
+                   "as its lines come, a named pipe once a program writes it (the start waits "
+                   "for it, and a stop signal ends the wait)")
         ->type_name("FILE")
         ->check(named("input script: give the script's file, or leave --input out"))
         ->check(CLI::Validator(
@@ -622,7 +629,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> shot_words;
     app.add_option("--shot-frames", shot_words,
                    "with --shots, write only these frames: a comma-separated list of frame "
-                   "numbers N and ranges A-B (A to B, both written)")
+                   "numbers N and ranges A-B (A to B, both written); with --frames N, a frame "
+                   "or range that starts at N or later is refused")
         ->needs("--shots")
         ->type_name("N|A-B[,...]")
         ->check(comma_list("names no frame: give frame numbers N and ranges A-B, separated by "

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -244,6 +245,46 @@ TEST(PadScript, APipedScriptIsParsedAsItComes) {
         }
         std::filesystem::remove(fifo);
     }
+}
+
+// A named pipe is opened without waiting for a writer. While none comes the
+// load waits, asking its stop question, and gives up when told (false, no
+// error); a writer that comes and goes having sent nothing is an empty
+// script, not a wait for ever; an anonymous pipe's end is its end.
+std::atomic<int> stop_asked;
+bool stop_at_the_third_ask() {
+    return ++stop_asked >= 3;
+}
+
+TEST(PadScript, APipeIsNeverWaitedForInTheOpen) {
+    test_support::temp_dir dir;
+    const std::string fifo = (dir / "pads.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pad_script script;
+    std::string error = "untouched";
+    stop_asked = 0;
+    EXPECT_FALSE(pad_script_load(fifo.c_str(), script, error, stop_at_the_third_ask));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(stop_asked, 3);
+
+    std::thread silent([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::ofstream pipe(fifo); // opened and closed, nothing written
+    });
+    stop_asked = -1000;
+    EXPECT_TRUE(pad_script_load(fifo.c_str(), script, error, stop_at_the_third_ask)) << error;
+    silent.join();
+    EXPECT_TRUE(script.lines.empty());
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string text = "0 0\n5 0 start\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), ssize_t(text.size()));
+    close(ends[1]);
+    const std::string through = "/dev/fd/" + std::to_string(ends[0]);
+    EXPECT_TRUE(pad_script_load(through.c_str(), script, error)) << error;
+    EXPECT_EQ(script.lines.size(), 2u);
+    close(ends[0]);
 }
 
 } // namespace
