@@ -81,7 +81,7 @@ const char* control_of(const chart_row& r, bool keyboard) {
 }
 constexpr s32 CHART_ROWS = s32(sizeof chart / sizeof chart[0]);
 
-void chart_draw(f32 top) {
+void chart_draw(const sprite*, f32 top) {
     const bool keyboard = chart_pad == 0;
     const bool swapped = banner_language() == 5;
     screen_say_centred(top - 20.0f, 0xffffff, option_text(OPT_TEXT_PAD_1 + chart_pad));

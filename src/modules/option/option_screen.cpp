@@ -80,7 +80,7 @@ void screen_draw(sprite* s) {
         screen_say(VALUE_LEFT, y, current ? LIT : WHITE, shown);
     }
     const f32 below = ROW_TOP + ROW_STEP * f32(sc.count) + 10.0f;
-    if (sc.extra_draw) sc.extra_draw(below);
+    if (sc.extra_draw) sc.extra_draw(s, below);
     if (w.note >= 0 && w.note_ticks > 0)
         screen_say_centred(HELP_Y - 34.0f, NOTE, option_text(w.note));
     screen_say_centred(HELP_Y, WHITE, option_text(sc.help));
