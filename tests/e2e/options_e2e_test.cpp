@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using e2e::road::MOVIE_START_TICK;
 using e2e::road::TITLE_START_TICK;
 
-std::string press(unsigned tick, const char* what) {
+std::string pad0_press(unsigned tick, const char* what) {
     return std::to_string(tick) + " 0 " + what + "\n" + std::to_string(tick + 2) + " 0\n";
 }
 
@@ -33,11 +33,11 @@ std::string press(unsigned tick, const char* what) {
 // menu from 498, five downs to OPTIONS and A; the options' menu from 652.
 constexpr unsigned MENU_TICK = 652;
 constexpr unsigned MONO_TICK = 710;
-struct step {
+struct timed_press {
     unsigned tick;
     const char* what;
 };
-constexpr step choices[] = {
+constexpr timed_press choices[] = {
     // Sound: Right turns stereo to mono; B.
     {700, "cross"},
     {MONO_TICK, "right"},
@@ -79,19 +79,20 @@ constexpr step choices[] = {
 constexpr int FIRST_FRAMES = 600;
 
 std::string first_pads() {
-    std::string s = "0 0\n" + press(MOVIE_START_TICK, "start") + press(TITLE_START_TICK, "start") +
-                    press(e2e::road::FRESH_CARD_YES_TICK, "cross") +
-                    press(e2e::road::FRESH_CARD_SAVED_TICK, "cross");
+    std::string s = "0 0\n" + pad0_press(MOVIE_START_TICK, "start") +
+                    pad0_press(TITLE_START_TICK, "start") +
+                    pad0_press(e2e::road::FRESH_CARD_YES_TICK, "cross") +
+                    pad0_press(e2e::road::FRESH_CARD_SAVED_TICK, "cross");
     for (unsigned i = 0; i < 5; ++i)
-        s += press(620 + 4 * i, "down");
-    s += press(650, "cross");
-    for (const step& c : choices)
-        s += press(c.tick, c.what);
+        s += pad0_press(620 + 4 * i, "down");
+    s += pad0_press(650, "cross");
+    for (const timed_press& c : choices)
+        s += pad0_press(c.tick, c.what);
     return s;
 }
 
-e2e::run_result run(const fs::path& cards, const std::string& pads, int frames,
-                    const std::string& wav, const std::string& extra = "") {
+e2e::run_result options_run(const fs::path& cards, const std::string& pads, int frames,
+                            const std::string& wav, const std::string& extra = "") {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), pads);
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card "
@@ -130,7 +131,7 @@ std::vector<u8> system_file(const fs::path& cards) {
 TEST(OptionsEndToEnd, SettingsSavedByHandAreInForceAfterARestartAndLoadedByHand) {
     test_support::temp_dir cards, out;
     const std::string wav1 = (out.path() / "first.wav").string();
-    const e2e::run_result first = run(cards.path(), first_pads(), FIRST_FRAMES, wav1);
+    const e2e::run_result first = options_run(cards.path(), first_pads(), FIRST_FRAMES, wav1);
     ASSERT_EQ(first.exit_code, 0) << first.output;
     const std::vector<e2e::mode_change> trace = e2e::trace_of(first.output);
     for (const char* sub :
@@ -165,20 +166,22 @@ TEST(OptionsEndToEnd, SettingsSavedByHandAreInForceAfterARestartAndLoadedByHand)
     // Mono, as on the card (frame 461).
     const std::string wav2 = (out.path() / "second.wav").string();
     std::string pads =
-        "0 0\n" + press(MOVIE_START_TICK, "start") + press(TITLE_START_TICK, "start");
+        "0 0\n" + pad0_press(MOVIE_START_TICK, "start") + pad0_press(TITLE_START_TICK, "start");
     for (unsigned i = 0; i < 5; ++i)
-        pads += press(400 + 4 * i, "down");
-    for (const step& c :
-         {step{430, "cross"}, step{480, "cross"}, step{490, "right"}, step{500, "circle"},
-          step{510, "down"}, step{514, "down"}, step{520, "cross"}, step{530, "down"},
-          step{540, "cross"}, step{620, "left"}, step{630, "cross"}, step{760, "cross"},
-          step{870, "circle"}, step{880, "up"}, step{884, "up"}, step{890, "cross"}})
-        pads += press(c.tick, c.what);
+        pads += pad0_press(400 + 4 * i, "down");
+    for (const timed_press& c :
+         {timed_press{430, "cross"}, timed_press{480, "cross"}, timed_press{490, "right"},
+          timed_press{500, "circle"}, timed_press{510, "down"}, timed_press{514, "down"},
+          timed_press{520, "cross"}, timed_press{530, "down"}, timed_press{540, "cross"},
+          timed_press{620, "left"}, timed_press{630, "cross"}, timed_press{760, "cross"},
+          timed_press{870, "circle"}, timed_press{880, "up"}, timed_press{884, "up"},
+          timed_press{890, "cross"}})
+        pads += pad0_press(c.tick, c.what);
     constexpr int MONO_SHOWN = 254, STEREO_SHOWN = 259, LOADED_SHOWN = 461;
     test_support::temp_dir shots;
     const e2e::run_result second =
-        run(cards.path(), pads, 470, wav2,
-            "--shots " + shots.path().string() + " --shot-frames 254,259,461");
+        options_run(cards.path(), pads, 470, wav2,
+                    "--shots " + shots.path().string() + " --shot-frames 254,259,461");
     ASSERT_EQ(second.exit_code, 0) << second.output;
     const std::vector<e2e::mode_change> trace2 = e2e::trace_of(second.output);
     ASSERT_FALSE(e2e::ticks_of(trace2, "SMD_SEL_NGC_MAIN").empty()) << second.output;
@@ -201,21 +204,22 @@ namespace {
 // to the normal game, Start; in play the pause menu's Exit game (three down,
 // A) leaves the floor for the menu through the game's end-of-game save.
 std::string autosave_pads(bool off) {
-    std::string s = "0 0\n" + press(MOVIE_START_TICK, "start") + press(TITLE_START_TICK, "start") +
-                    press(e2e::road::FRESH_CARD_YES_TICK, "cross") +
-                    press(e2e::road::FRESH_CARD_SAVED_TICK, "cross");
+    std::string s = "0 0\n" + pad0_press(MOVIE_START_TICK, "start") +
+                    pad0_press(TITLE_START_TICK, "start") +
+                    pad0_press(e2e::road::FRESH_CARD_YES_TICK, "cross") +
+                    pad0_press(e2e::road::FRESH_CARD_SAVED_TICK, "cross");
     for (unsigned i = 0; i < 5; ++i)
-        s += press(620 + 4 * i, "down");
-    s += press(650, "cross");
+        s += pad0_press(620 + 4 * i, "down");
+    s += pad0_press(650, "cross");
     for (unsigned i = 0; i < 5; ++i)
-        s += press(680 + 4 * i, "down");
-    s += press(702, "cross");
-    if (off) s += press(712, "left");
-    s += press(722, "circle") + press(732, "circle");
+        s += pad0_press(680 + 4 * i, "down");
+    s += pad0_press(702, "cross");
+    if (off) s += pad0_press(712, "left");
+    s += pad0_press(722, "circle") + pad0_press(732, "circle");
     for (unsigned i = 0; i < 5; ++i)
-        s += press(800 + 4 * i, "up");
-    return s + press(830, "start") + press(1020, "start") + press(1120, "down") +
-           press(1140, "down") + press(1160, "down") + press(1180, "cross");
+        s += pad0_press(800 + 4 * i, "up");
+    return s + pad0_press(830, "start") + pad0_press(1020, "start") + pad0_press(1120, "down") +
+           pad0_press(1140, "down") + pad0_press(1160, "down") + pad0_press(1180, "cross");
 }
 
 // The card's steps of the save job after `from`, in order ("9" writes, "2"
@@ -243,7 +247,7 @@ TEST(OptionsEndToEnd, AutosaveOffAsksBeforeTheEndOfGameSave) {
         SCOPED_TRACE(off ? "off" : "on");
         test_support::temp_dir cards, out;
         const e2e::run_result r =
-            run(cards.path(), autosave_pads(off), 720, (out.path() / "a.wav").string());
+            options_run(cards.path(), autosave_pads(off), 720, (out.path() / "a.wav").string());
         ASSERT_EQ(r.exit_code, 0) << r.output;
         const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
         ASSERT_FALSE(e2e::ticks_of(trace, "SMD_OPTION_AUTOSAVE_MAIN").empty()) << r.output;
@@ -270,11 +274,11 @@ TEST(OptionsEndToEnd, TheMenuAndItsScreensSpeakEachLanguage) {
         SCOPED_TRACE(language);
         const bool ja = std::string(language) == "ja";
         const char* a = ja ? "circle" : "cross";
-        std::string pads = "0 0\n" + press(MOVIE_START_TICK, "start") +
-                           press(TITLE_START_TICK, "start") + press(400, a);
+        std::string pads = "0 0\n" + pad0_press(MOVIE_START_TICK, "start") +
+                           pad0_press(TITLE_START_TICK, "start") + pad0_press(400, a);
         for (unsigned i = 0; i < 5; ++i)
-            pads += press(460 + 4 * i, "down");
-        pads += press(490, a) + press(540, a);
+            pads += pad0_press(460 + 4 * i, "down");
+        pads += pad0_press(490, a) + pad0_press(540, a);
         test_support::temp_dir shots, dir;
         const std::string path = e2e::write_script(dir.path().string(), pads);
         const e2e::run_result r = e2e::run_kovir(

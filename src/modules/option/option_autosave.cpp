@@ -14,7 +14,7 @@ void autosave_set(s32 v) {
     settings_set_autosave(v == 1);
 }
 
-void autosave_note_draw(f32 top) {
+void autosave_note_draw(const sprite*, f32 top) {
     screen_say_centred(
         top + 20.0f, 0xc0c0c0,
         option_text(settings_autosave() ? OPT_TEXT_AUTOSAVE_NOTE_ON : OPT_TEXT_AUTOSAVE_NOTE_OFF));

@@ -46,7 +46,7 @@ void load_data() {
     step = CARD_LOADING;
 }
 
-void state_draw(f32 top) {
+void state_draw(const sprite*, f32 top) {
     const bool in = mc_lib_card_in(0);
     screen_say_centred(top + 20.0f, in ? 0xc0c0c0 : 0xff6040,
                        option_text(in ? OPT_TEXT_CARD_IN : OPT_TEXT_CARD_NONE));

@@ -7,6 +7,8 @@
 #pragma once
 #include "platform/types.h"
 
+struct sprite;
+
 // The texts of the menu and its screens (see option_text.cpp).
 enum option_text_id : s32 {
     OPT_TEXT_OPTIONS,
@@ -87,7 +89,7 @@ struct option_screen {
     s32 count;
     s32 help;
     // Drawn under the rows (a note, the card's state, a chart); may be null.
-    void (*extra_draw)(f32 top);
+    void (*extra_draw)(const sprite* s, f32 top);
 };
 
 // The state of the open screen: one global record beside the replay menu's.

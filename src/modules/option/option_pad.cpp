@@ -25,13 +25,13 @@ void open_vibration() {
     option_screen_close();
     sub_mode_request = SMD_OPTION_PAD_VIB_INIT;
 }
-constexpr option_row menu_rows[] = {
+constexpr option_row pad_menu_rows[] = {
     {OPT_TEXT_CONTROLS_CHART, 0, 0, nullptr, nullptr, open_chart},
     {OPT_TEXT_VIBRATION, 0, 0, nullptr, nullptr, open_vibration},
 };
-constexpr option_screen menu_screen = {OPT_TEXT_CONTROLLERS, menu_rows, 2, OPT_TEXT_MENU_HELP,
-                                       nullptr};
-s32 menu_row;
+constexpr option_screen pad_menu_screen = {OPT_TEXT_CONTROLLERS, pad_menu_rows, 2,
+                                           OPT_TEXT_MENU_HELP, nullptr};
+s32 pad_menu_row;
 
 // The vibration: one row a controller.
 template <s32 Pad> s32 vib_get() {
@@ -81,7 +81,7 @@ const char* control_of(const chart_row& r, bool keyboard) {
 }
 constexpr s32 CHART_ROWS = s32(sizeof chart / sizeof chart[0]);
 
-void chart_draw(f32 top) {
+void chart_draw(const sprite*, f32 top) {
     const bool keyboard = chart_pad == 0;
     const bool swapped = banner_language() == 5;
     screen_say_centred(top - 20.0f, 0xffffff, option_text(OPT_TEXT_PAD_1 + chart_pad));
@@ -117,14 +117,14 @@ void back_to_pad_menu() {
 void option_pad_init() {
     // The rumble is carried out by its event, which the options start.
     if (event_get_state(EVENT_VIBRATION) == STAT_NULL) event_init(EVENT_VIBRATION);
-    option_screen_open(&menu_screen, menu_row);
+    option_screen_open(&pad_menu_screen, pad_menu_row);
     sub_mode_request = SMD_OPTION_PAD_MAIN;
 }
 
 void option_pad_main() {
-    menu_row = option_menu.row;
+    pad_menu_row = option_menu.row;
     if (!option_screen_tick()) return;
-    menu_row = 0;
+    pad_menu_row = 0;
     option_back_to_menu();
 }
 

@@ -26,7 +26,7 @@ constexpr u32 REPLAY_HEAD_SIZE = sizeof(replay_save_head);
 constexpr u32 PACKED_MIN = sizeof(rle_header);
 constexpr u32 FILE_MAX = 1u << 22; // more than any compact replay packs to
 constexpr s32 REFUSED_TICKS = 150;
-constexpr s32 FADE_TICKS = 30;
+constexpr s32 LIST_FADE_TICKS = 30;
 constexpr s32 SOUND_MOVE = 111;
 constexpr s32 SOUND_PICK = 110;
 constexpr s32 SOUND_BACK = 112;
@@ -233,7 +233,7 @@ void option_replay_init() {
     option_replay_sprite_create();
     // Back from a showing the list is still good and the picture fades in.
     if (w().listed)
-        fade_screen(FADE_IN, 0x000000, FADE_TICKS);
+        fade_screen(FADE_IN, 0x000000, LIST_FADE_TICKS);
     else
         start_listing();
     sub_mode_request = SMD_OPTION_REPLAY_MAIN;

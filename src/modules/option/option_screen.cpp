@@ -17,15 +17,15 @@ option_menu_work option_menu;
 namespace {
 
 constexpr s8 SCREEN_SPRITE_ID = 6;
-constexpr u32 PANEL_BITMAP = 94; // group 0: the tall menu panel
-constexpr f32 PANEL_W = 560.0f;
-constexpr f32 PANEL_H = 400.0f;
+constexpr u32 SCREEN_PANEL_BITMAP = 94; // group 0: the tall menu panel
+constexpr f32 SCREEN_PANEL_W = 560.0f;
+constexpr f32 SCREEN_PANEL_H = 400.0f;
 constexpr f32 SCREEN_DEPTH = 0.01f;
 constexpr u8 SCREEN_FONT = FONT_ASC_24x24;
 constexpr f32 TITLE_Y = 66.0f;
-constexpr f32 ROW_TOP = 110.0f;
-constexpr f32 ROW_STEP = 30.0f;
-constexpr f32 ROW_LEFT = 96.0f;
+constexpr f32 SCREEN_ROW_TOP = 110.0f;
+constexpr f32 SCREEN_ROW_STEP = 30.0f;
+constexpr f32 SCREEN_ROW_LEFT = 96.0f;
 constexpr f32 VALUE_LEFT = 380.0f;
 constexpr f32 HELP_Y = 388.0f;
 constexpr s32 NOTE_TICKS = 150;
@@ -35,19 +35,19 @@ constexpr u32 LIT = 0xffff00;
 constexpr u32 DIM = 0x808000;
 constexpr u32 NOTE = 0x80ff80;
 
-bool pressed(u16 buttons) {
+bool screen_pressed(u16 buttons) {
     return (pad_merged.pressed & buttons) != 0;
 }
 
-s32 moved() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_UP) || pressed(PAD_BTN_UP)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_DOWN) || pressed(PAD_BTN_DOWN)) return 1;
+s32 screen_moved() {
+    if ((pad_merged_dirs.pressed & PAD_DIR_UP) || screen_pressed(PAD_BTN_UP)) return -1;
+    if ((pad_merged_dirs.pressed & PAD_DIR_DOWN) || screen_pressed(PAD_BTN_DOWN)) return 1;
     return 0;
 }
 
-s32 sideways() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_LEFT) || pressed(PAD_BTN_LEFT)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_RIGHT) || pressed(PAD_BTN_RIGHT)) return 1;
+s32 screen_sideways() {
+    if ((pad_merged_dirs.pressed & PAD_DIR_LEFT) || screen_pressed(PAD_BTN_LEFT)) return -1;
+    if ((pad_merged_dirs.pressed & PAD_DIR_RIGHT) || screen_pressed(PAD_BTN_RIGHT)) return 1;
     return 0;
 }
 
@@ -63,15 +63,15 @@ void screen_draw(sprite* s) {
     const option_menu_work& w = option_menu;
     if (!w.screen) return;
     const option_screen& sc = *w.screen;
-    screen_quad_box(PANEL_BITMAP, 320.0f, 240.0f, PANEL_W, PANEL_H, 255, 255, 255, 1.0f,
-                    s->depth + 0.002f, s);
+    screen_quad_box(SCREEN_PANEL_BITMAP, 320.0f, 240.0f, SCREEN_PANEL_W, SCREEN_PANEL_H, 255, 255,
+                    255, 1.0f, s->depth + 0.002f, s);
     screen_menu_text_begin(s);
     screen_say_centred(TITLE_Y, WHITE, option_text(sc.title));
     for (s32 i = 0; i < sc.count; ++i) {
         const option_row& r = sc.rows[i];
         const bool current = i == w.row;
-        const f32 y = ROW_TOP + ROW_STEP * f32(i);
-        screen_say(ROW_LEFT, y, current ? LIT : DIM, option_text(r.label));
+        const f32 y = SCREEN_ROW_TOP + SCREEN_ROW_STEP * f32(i);
+        screen_say(SCREEN_ROW_LEFT, y, current ? LIT : DIM, option_text(r.label));
         if (r.values == 0) continue;
         char value[64];
         value_text(r, value, sizeof value);
@@ -79,8 +79,8 @@ void screen_draw(sprite* s) {
         std::snprintf(shown, sizeof shown, current ? "< %s >" : "  %s", value);
         screen_say(VALUE_LEFT, y, current ? LIT : WHITE, shown);
     }
-    const f32 below = ROW_TOP + ROW_STEP * f32(sc.count) + 10.0f;
-    if (sc.extra_draw) sc.extra_draw(below);
+    const f32 below = SCREEN_ROW_TOP + SCREEN_ROW_STEP * f32(sc.count) + 10.0f;
+    if (sc.extra_draw) sc.extra_draw(s, below);
     if (w.note >= 0 && w.note_ticks > 0)
         screen_say_centred(HELP_Y - 34.0f, NOTE, option_text(w.note));
     screen_say_centred(HELP_Y, WHITE, option_text(sc.help));
@@ -111,26 +111,26 @@ bool option_screen_tick() {
     option_menu_work& w = option_menu;
     if (w.note_ticks > 0) --w.note_ticks;
     if (!w.screen) return false;
-    if (pressed(PAD_BTN_B)) {
+    if (screen_pressed(PAD_BTN_B)) {
         fe_sound_request(OPTION_SOUND_BACK);
         return true;
     }
     const option_screen& sc = *w.screen;
     if (sc.count == 0) return false;
-    if (const s32 d = moved()) {
+    if (const s32 d = screen_moved()) {
         w.row = (w.row + d + sc.count) % sc.count;
         fe_sound_request(OPTION_SOUND_MOVE);
     }
     const option_row& r = sc.rows[w.row];
     if (r.values == 0) {
-        if (pressed(PAD_BTN_A | PAD_BTN_START) && r.act) {
+        if (screen_pressed(PAD_BTN_A | PAD_BTN_START) && r.act) {
             fe_sound_request(OPTION_SOUND_PICK);
             r.act();
         }
         return false;
     }
-    s32 d = sideways();
-    if (!d && pressed(PAD_BTN_A)) d = 1;
+    s32 d = screen_sideways();
+    if (!d && screen_pressed(PAD_BTN_A)) d = 1;
     if (d && r.get && r.set) {
         const s32 v = (r.get() + d + r.values) % r.values;
         fe_sound_request(OPTION_SOUND_PICK);

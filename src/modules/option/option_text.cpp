@@ -1,4 +1,4 @@
-// The options' texts in the game's six languages: English, German, French,
+// The options' option_texts in the game's six languages: English, German, French,
 // Spanish, Italian, Japanese.
 #include "core/util/game_text.h"
 #include "modules/option/option_menu.h"
@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const texts[OPT_TEXT_COUNT][6] = {
+const char* const option_texts[OPT_TEXT_COUNT][6] = {
     {"Options", "Optionen", "Options", "Opciones", "Opzioni", game_text<"オプション">},
     {"Sound", "Ton", "Son", "Sonido", "Audio", game_text<"サウンド">},
     {"Controllers", "Controller", game_text<"Manettes">, "Mandos", "Controller",
@@ -114,7 +114,7 @@ const char* const texts[OPT_TEXT_COUNT][6] = {
 const char* option_text_in(s32 id, s32 language) {
     if (id < 0 || id >= OPT_TEXT_COUNT) return "";
     if (language < 0 || language > 5) language = 0;
-    return texts[id][language];
+    return option_texts[id][language];
 }
 
 const char* option_text(s32 id) {
