@@ -10,6 +10,7 @@
 #include "core/pad/pad.h"
 #include "frontend/course_runs.h"
 #include "frontend/otakara.h"
+#include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "modules/sel_ngc/sel_ngc.h"
@@ -299,6 +300,8 @@ TEST_F(CourseRuns, ACourseClearedWithoutAContinueOpensTheNextRun) {
     for (const clear_case& c : cases) {
         SCOPED_TRACE(c.name);
         course_played_clear();
+        record_flags = 0;
+        otakara_news = 0;
         mode.game_kind = c.kind;
         mode.course = c.course;
         mode.flag = M_MODE_START_GAME | c.flags;
@@ -306,7 +309,13 @@ TEST_F(CourseRuns, ACourseClearedWithoutAContinueOpensTheNextRun) {
         maingame_course_cleared();
         for (s32 r = COURSE_RUN_BEGINNER_EXTRA; r <= COURSE_RUN_MASTER; ++r)
             EXPECT_EQ(course_run_reached(r), r == c.opened) << r;
+        // The master run cleared wins the second staff-roll game, with news.
+        const bool master = c.kind == GAME_KIND_CHALLENGE && (c.flags & COURSE_FLAG_MASTER);
+        EXPECT_EQ((record_flags & RECORD_FLAG_ALL_CLEAR) != 0, master);
+        EXPECT_EQ((otakara_news & OTAKARA_NEWS_STAFF_ROLL_2) != 0, master);
     }
+    record_flags = 0;
+    otakara_news = 0;
 }
 
 // The record as the card keeps it: written and read back whole; a record
@@ -412,9 +421,17 @@ TEST_F(CourseRuns, EachUltimateSectionLeadsToTheNextAndTheLastEndsTheRun) {
     mode.flag = u32(M_MODE_START_GAME) | COURSE_FLAG_ULTIMATE;
     ultimate_record.state = 64;
     sub_mode_request = SMD_REQUEST_NONE;
+    record_flags = 0;
+    otakara_news = 0;
     EXPECT_FALSE(maingame_ultimate_section_end());
     EXPECT_EQ(ultimate_record.state, PLAY_STATS_COURSE_DONE);
     EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+    // The run finished wins the first staff-roll game, with news.
+    EXPECT_TRUE(record_flags & RECORD_FLAG_ULTIMATE);
+    EXPECT_TRUE(otakara_news & OTAKARA_NEWS_STAFF_ROLL_1);
+    EXPECT_TRUE(otakara_sync_ultimate());
+    record_flags = 0;
+    otakara_news = 0;
     // Outside the Ultimate course a course's end is the run's end.
     mode.flag = M_MODE_START_GAME;
     EXPECT_FALSE(maingame_ultimate_section_end());
