@@ -43,7 +43,7 @@ unsigned tick_of_line(const std::string& output, const std::string& what, size_t
 bool yellowish(u8 r, u8 g, u8 b) {
     return r > 150 && g > 150 && b < 100;
 }
-bool orange(u8 r, u8 g, u8 b) {
+bool note_orange(u8 r, u8 g, u8 b) {
     return r > 150 && g + 50 < r && g > 40 && b < g;
 }
 
@@ -137,7 +137,7 @@ TEST(CourseRunsEndToEnd, PracticePlaysAReachedFloorAndRefusesALockedOne) {
         EXPECT_EQ(tick_of_line(out, " sound 110 ", in_select), select + 36) << out;
         EXPECT_EQ(last_background_stage(out), 201);
         // The refusal's note (orange letters) stands at the panel's foot.
-        EXPECT_GT(e2e::count_pixels(r.shots, refused, 120, 384, 520, 404, orange), 30);
+        EXPECT_GT(e2e::count_pixels(r.shots, refused, 120, 384, 520, 404, note_orange), 30);
     }
     {
         SCOPED_TRACE("every floor reached");

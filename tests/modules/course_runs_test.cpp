@@ -173,6 +173,8 @@ TEST_F(CourseRuns, TheRunChosenIsKeptAfterTheGameAndTheUltimateCourseIsOnePlayer
 
 // PRACTICE hands over to the stage select with the player set up.
 TEST_F(CourseRuns, PracticeOpensTheStageSelect) {
+    // A floor practised before: from the menu the list opens on the first.
+    screen_course.floor = 12;
     enter("sel_ngc", SMD_SEL_NGC_INIT, SMD_SEL_NGC_MAIN);
     press(PAD_BTN_DOWN);
     press(PAD_BTN_DOWN);
@@ -180,6 +182,7 @@ TEST_F(CourseRuns, PracticeOpensTheStageSelect) {
     EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
     EXPECT_EQ(sub_mode_request, SMD_SEL_STAGE_INIT);
     EXPECT_EQ(mode.game_kind, GAME_KIND_PRACTICE);
+    EXPECT_EQ(screen_course.floor, 1);
     EXPECT_EQ(player_pad_map[0], 0);
     // Practice left by its pause menu's Stage select comes back to it.
     mode.flag |= M_MODE_STAGE_SELECT;
