@@ -467,4 +467,20 @@ TEST_F(CourseRuns, PracticeStartsOnTheFloorChosenAndAGoalPlaysItAgain) {
     screen_course.floor = 1;
 }
 
+// Every run's name and every line of the stage select in the six
+// languages: none empty, and the German and Japanese ones the game's own.
+TEST(CourseRunsTexts, EveryRunAndStageSelectLineInTheSixLanguages) {
+    for (s32 l = 0; l < 6; ++l) {
+        SCOPED_TRACE(l);
+        for (s32 r = 0; r < COURSE_RUNS; ++r)
+            EXPECT_STRNE(course_run_name(r, l), "") << r;
+        for (s32 t = 0; t < SEL_STG_TEXT_COUNT; ++t)
+            EXPECT_STRNE(sel_stg_text_of(t, l), "") << t;
+    }
+    EXPECT_STRNE(course_run_name(COURSE_RUN_MASTER, 1), course_run_name(COURSE_RUN_MASTER, 0));
+    EXPECT_STRNE(sel_stg_text_of(SEL_STG_TEXT_TITLE, 5), sel_stg_text_of(SEL_STG_TEXT_TITLE, 0));
+    EXPECT_STREQ(course_run_name(COURSE_RUNS, 0), "");
+    EXPECT_STREQ(sel_stg_text_of(SEL_STG_TEXT_TITLE, 9), "STAGE SELECT");
+}
+
 } // namespace
