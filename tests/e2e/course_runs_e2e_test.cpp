@@ -43,7 +43,7 @@ unsigned tick_of_line(const std::string& output, const std::string& what, size_t
 bool yellowish(u8 r, u8 g, u8 b) {
     return r > 150 && g > 150 && b < 100;
 }
-bool orange(u8 r, u8 g, u8 b) {
+bool note_orange(u8 r, u8 g, u8 b) {
     return r > 150 && g + 50 < r && g > 40 && b < g;
 }
 
@@ -137,7 +137,7 @@ TEST(CourseRunsEndToEnd, PracticePlaysAReachedFloorAndRefusesALockedOne) {
         EXPECT_EQ(tick_of_line(out, " sound 110 ", in_select), select + 36) << out;
         EXPECT_EQ(last_background_stage(out), 201);
         // The refusal's note (orange letters) stands at the panel's foot.
-        EXPECT_GT(e2e::count_pixels(r.shots, refused, 120, 384, 520, 404, orange), 30);
+        EXPECT_GT(e2e::count_pixels(r.shots, refused, 120, 384, 520, 404, note_orange), 30);
     }
     {
         SCOPED_TRACE("every floor reached");
@@ -205,9 +205,9 @@ constexpr unsigned ULTIMATE_LEFT_TICK = after_demo(410);
 constexpr unsigned ULTIMATE_START_TICK = after_demo(420);
 constexpr unsigned GOALS_HELD_FROM = after_demo(650);
 constexpr unsigned GOALS_HELD_TO = after_demo(1660);
-constexpr unsigned SAVED_A_TICK = after_demo(1860);
-constexpr unsigned LOAD_YES_TICK = after_demo(560);
-constexpr unsigned LOAD_A_TICK = after_demo(572);
+constexpr unsigned ULTIMATE_SAVED_A_TICK = after_demo(1860);
+constexpr unsigned ULTIMATE_LOAD_YES_TICK = after_demo(560);
+constexpr unsigned ULTIMATE_LOAD_A_TICK = after_demo(572);
 
 e2e::run_result ultimate_run(const fs::path& cards, const std::string& pads, unsigned last_tick) {
     test_support::temp_dir dir;
@@ -247,8 +247,8 @@ TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCar
                        e2e::press(ULTIMATE_LEFT_TICK, 0, "left") +
                        e2e::press(ULTIMATE_START_TICK, 0, "start");
     pads += std::to_string(GOALS_HELD_FROM) + " 0 square triangle left\n" +
-            std::to_string(GOALS_HELD_TO) + " 0\n" + e2e::press(SAVED_A_TICK, 0, "cross");
-    const e2e::run_result first = ultimate_run(cards, pads, SAVED_A_TICK + 60);
+            std::to_string(GOALS_HELD_TO) + " 0\n" + e2e::press(ULTIMATE_SAVED_A_TICK, 0, "cross");
+    const e2e::run_result first = ultimate_run(cards, pads, ULTIMATE_SAVED_A_TICK + 60);
     ASSERT_EQ(first.exit_code, 0) << first.output;
     const std::string& out = first.output;
     // No run on the card yet: the Beginner course's first floor.
@@ -277,8 +277,9 @@ TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCar
     std::string again = "0 0\n" + e2e::road::past_the_title() +
                         e2e::press(ULTIMATE_LEFT_TICK - 40, 0, "left") +
                         e2e::press(ULTIMATE_START_TICK - 40, 0, "start") +
-                        e2e::press(LOAD_YES_TICK, 0, "left") + e2e::press(LOAD_A_TICK, 0, "cross");
-    const e2e::run_result second = ultimate_run(cards, again, LOAD_A_TICK + 60);
+                        e2e::press(ULTIMATE_LOAD_YES_TICK, 0, "left") +
+                        e2e::press(ULTIMATE_LOAD_A_TICK, 0, "cross");
+    const e2e::run_result second = ultimate_run(cards, again, ULTIMATE_LOAD_A_TICK + 60);
     ASSERT_EQ(second.exit_code, 0) << second.output;
     const size_t load2 = second.output.find("sub-mode SMD_GAME_LOAD_ULTIMATE_MAIN");
     ASSERT_NE(load2, std::string::npos) << second.output;

@@ -10,6 +10,7 @@
 #include "core/pad/pad.h"
 #include "frontend/course_runs.h"
 #include "frontend/otakara.h"
+#include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
 #include "modules/sel_ngc/sel_ngc.h"
@@ -172,6 +173,8 @@ TEST_F(CourseRuns, TheRunChosenIsKeptAfterTheGameAndTheUltimateCourseIsOnePlayer
 
 // PRACTICE hands over to the stage select with the player set up.
 TEST_F(CourseRuns, PracticeOpensTheStageSelect) {
+    // A floor practised before: from the menu the list opens on the first.
+    screen_course.floor = 12;
     enter("sel_ngc", SMD_SEL_NGC_INIT, SMD_SEL_NGC_MAIN);
     press(PAD_BTN_DOWN);
     press(PAD_BTN_DOWN);
@@ -179,6 +182,7 @@ TEST_F(CourseRuns, PracticeOpensTheStageSelect) {
     EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
     EXPECT_EQ(sub_mode_request, SMD_SEL_STAGE_INIT);
     EXPECT_EQ(mode.game_kind, GAME_KIND_PRACTICE);
+    EXPECT_EQ(screen_course.floor, 1);
     EXPECT_EQ(player_pad_map[0], 0);
     // Practice left by its pause menu's Stage select comes back to it.
     mode.flag |= M_MODE_STAGE_SELECT;
@@ -299,6 +303,8 @@ TEST_F(CourseRuns, ACourseClearedWithoutAContinueOpensTheNextRun) {
     for (const clear_case& c : cases) {
         SCOPED_TRACE(c.name);
         course_played_clear();
+        record_flags = 0;
+        otakara_news = 0;
         mode.game_kind = c.kind;
         mode.course = c.course;
         mode.flag = M_MODE_START_GAME | c.flags;
@@ -306,7 +312,13 @@ TEST_F(CourseRuns, ACourseClearedWithoutAContinueOpensTheNextRun) {
         maingame_course_cleared();
         for (s32 r = COURSE_RUN_BEGINNER_EXTRA; r <= COURSE_RUN_MASTER; ++r)
             EXPECT_EQ(course_run_reached(r), r == c.opened) << r;
+        // The master run cleared wins the second staff-roll game, with news.
+        const bool master = c.kind == GAME_KIND_CHALLENGE && (c.flags & COURSE_FLAG_MASTER);
+        EXPECT_EQ((record_flags & RECORD_FLAG_ALL_CLEAR) != 0, master);
+        EXPECT_EQ((otakara_news & OTAKARA_NEWS_STAFF_ROLL_2) != 0, master);
     }
+    record_flags = 0;
+    otakara_news = 0;
 }
 
 // The record as the card keeps it: written and read back whole; a record
@@ -412,9 +424,17 @@ TEST_F(CourseRuns, EachUltimateSectionLeadsToTheNextAndTheLastEndsTheRun) {
     mode.flag = u32(M_MODE_START_GAME) | COURSE_FLAG_ULTIMATE;
     ultimate_record.state = 64;
     sub_mode_request = SMD_REQUEST_NONE;
+    record_flags = 0;
+    otakara_news = 0;
     EXPECT_FALSE(maingame_ultimate_section_end());
     EXPECT_EQ(ultimate_record.state, PLAY_STATS_COURSE_DONE);
     EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE);
+    // The run finished wins the first staff-roll game, with news.
+    EXPECT_TRUE(record_flags & RECORD_FLAG_ULTIMATE);
+    EXPECT_TRUE(otakara_news & OTAKARA_NEWS_STAFF_ROLL_1);
+    EXPECT_TRUE(otakara_sync_ultimate());
+    record_flags = 0;
+    otakara_news = 0;
     // Outside the Ultimate course a course's end is the run's end.
     mode.flag = M_MODE_START_GAME;
     EXPECT_FALSE(maingame_ultimate_section_end());
@@ -445,6 +465,22 @@ TEST_F(CourseRuns, PracticeStartsOnTheFloorChosenAndAGoalPlaysItAgain) {
     rel_frame_hook();
     EXPECT_EQ(maingame.next_stage, maingame.stage);
     screen_course.floor = 1;
+}
+
+// Every run's name and every line of the stage select in the six
+// languages: none empty, and the German and Japanese ones the game's own.
+TEST(CourseRunsTexts, EveryRunAndStageSelectLineInTheSixLanguages) {
+    for (s32 l = 0; l < 6; ++l) {
+        SCOPED_TRACE(l);
+        for (s32 r = 0; r < COURSE_RUNS; ++r)
+            EXPECT_STRNE(course_run_name(r, l), "") << r;
+        for (s32 t = 0; t < SEL_STG_TEXT_COUNT; ++t)
+            EXPECT_STRNE(sel_stg_text_of(t, l), "") << t;
+    }
+    EXPECT_STRNE(course_run_name(COURSE_RUN_MASTER, 1), course_run_name(COURSE_RUN_MASTER, 0));
+    EXPECT_STRNE(sel_stg_text_of(SEL_STG_TEXT_TITLE, 5), sel_stg_text_of(SEL_STG_TEXT_TITLE, 0));
+    EXPECT_STREQ(course_run_name(COURSE_RUNS, 0), "");
+    EXPECT_STREQ(sel_stg_text_of(SEL_STG_TEXT_TITLE, 9), "STAGE SELECT");
 }
 
 } // namespace

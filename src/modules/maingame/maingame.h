@@ -153,12 +153,14 @@ void maingame_view_draw();
 
 // The runs beyond a course's floors (maingame_ultimate.cpp). A course
 // cleared without a continue opens its extra run, the Expert extra run
-// cleared so the master run (their first floors marked played).
+// cleared so the master run (their first floors marked played); the master
+// run cleared wins the second staff-roll game.
 void maingame_course_cleared();
 // The Ultimate course: the card's record of the run asked for as the course
 // is chosen (LOAD_ULTIMATE), the run going on from it when the player loads
 // it; each section cleared moves the run on to the next and saves the record
-// (SAVE_ULTIMATE); the last one ends the run under its results.
+// (SAVE_ULTIMATE); the last one ends the run under its results and wins the
+// first staff-roll game.
 void maingame_ultimate_load_init();
 void maingame_ultimate_load_main();
 void maingame_ultimate_save_init();

@@ -3,8 +3,11 @@
 // opens the master run, and the Ultimate course climbs through every run in
 // sections (Beginner, its extra run, Advanced, ... the master run and the
 // ten-floor course), the run's record saved on the card between sections
-// and loaded when the course is chosen again.
+// and loaded when the course is chosen again. The two staff-roll games are
+// the prizes of the last runs: the first for the Ultimate course finished,
+// the second for the master run cleared.
 #include "core/mode/mode.h"
+#include "frontend/otakara.h"
 #include "frontend/ranking.h"
 #include "modules/maingame/maingame.h"
 #include "save/memcard.h"
@@ -149,8 +152,22 @@ bool maingame_ultimate_unpack(const u8* in, u32 size) {
     return true;
 }
 
+namespace {
+
+// A staff-roll game won (its record flag, kept with the records), with its
+// news the first time.
+void staff_roll_won(u32 record_flag, u32 news) {
+    if (record_flags & record_flag) return;
+    record_flags |= record_flag;
+    otakara_add_news(news);
+}
+
+} // namespace
+
 void maingame_course_cleared() {
     if (mode.game_kind != GAME_KIND_CHALLENGE || (mode.flag & COURSE_FLAG_ULTIMATE)) return;
+    if (mode.flag & COURSE_FLAG_MASTER)
+        staff_roll_won(RECORD_FLAG_ALL_CLEAR, OTAKARA_NEWS_STAFF_ROLL_2);
     if (info.continues != 0 || (mode.flag & (COURSE_FLAG_MASTER | COURSE_FLAG_TEN))) return;
     // The run's first floor marked played: the menu offers the run from now
     // on, and the card keeps it with the played floors.
@@ -214,6 +231,7 @@ bool maingame_ultimate_section_end() {
     const u32 state = ultimate_record.state;
     if (state >= 64) {
         ultimate_record.state = PLAY_STATS_COURSE_DONE;
+        staff_roll_won(RECORD_FLAG_ULTIMATE, OTAKARA_NEWS_STAFF_ROLL_1);
         return false;
     }
     ultimate_record.state = state == 0 ? 1 : state << 1;

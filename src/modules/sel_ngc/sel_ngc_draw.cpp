@@ -54,6 +54,16 @@ void say_centred(f32 y, rgb c, const char* str, f32 scale = 1.0f) {
     screen_say_centred(y - 12.0f * scale, c.word(), str);
 }
 
+// A help line at the panel's foot, made smaller when a language's words
+// would run past the panel's edges.
+constexpr f32 HELP_WIDTH_MAX = 440.0f;
+void say_fitted(f32 y, rgb c, const char* str, f32 scale) {
+    text_set_scale(scale, scale);
+    const f32 width = text_width_scaled(str);
+    if (width > HELP_WIDTH_MAX) scale *= HELP_WIDTH_MAX / width;
+    say_centred(y, c, str, scale);
+}
+
 // A row of a list: lit with the cursor before it when current.
 void list_row(f32 y, bool current, bool offered, const char* str, f32 scale = 1.0f) {
     text_set_scale(scale, scale);
@@ -127,7 +137,7 @@ void games_draw() {
             std::snprintf(line, sizeof line, "%s", name);
         say_centred(COURSE_Y, LIT, line, 0.75f);
     }
-    say_centred(HELP_Y, WHITE, text(on_normal ? SEL_TEXT_COURSE_HELP : SEL_TEXT_GAMES_HELP), 0.75f);
+    say_fitted(HELP_Y, WHITE, text(on_normal ? SEL_TEXT_COURSE_HELP : SEL_TEXT_GAMES_HELP), 0.75f);
 }
 
 // The players' views of one three-player layout, as fractions of the screen.

@@ -59,9 +59,12 @@ void story() {
 }
 
 // Practice: one player chooses a floor reached on a course in the stage
-// select, which starts it.
+// select, which starts it; from the menu the list opens on the Beginner
+// course's first floor.
 void practice() {
     game_setup(GAME_KIND_PRACTICE, 1, 1);
+    screen_course.floor = 1;
+    screen_course.flags = 0;
     sel_ngc.chosen = 1;
     sub_mode_request = SMD_SEL_STAGE_INIT;
 }

@@ -48,6 +48,16 @@ void centred_at(f32 y, u32 colour, const char* str, f32 scale) {
     screen_say_centred(y - 12.0f * scale, colour, str);
 }
 
+// The help at the panel's foot, made smaller when a language's words would
+// run past the panel's edges.
+constexpr f32 FOOT_WIDTH_MAX = 440.0f;
+void foot_line(u32 colour, const char* str, f32 scale) {
+    text_set_scale(scale, scale);
+    const f32 width = text_width_scaled(str);
+    if (width > FOOT_WIDTH_MAX) scale *= FOOT_WIDTH_MAX / width;
+    centred_at(FOOT_Y, colour, str, scale);
+}
+
 void stage_select_draw(sprite* s) {
     screen_menu_text_begin(s);
     screen_quad_box(PANEL_PICTURE, 320.0f, 250.0f, 480.0f, 360.0f, 128, 128, 128, 1.0f,
@@ -77,9 +87,9 @@ void stage_select_draw(sprite* s) {
         line_at(NAME_X, y, colour, open ? sel_stg.names[i] : words(SEL_STG_TEXT_LOCKED), 0.6f);
     }
     if (sel_stg.refused > 0)
-        centred_at(FOOT_Y, NOTE, words(SEL_STG_TEXT_NOT_REACHED), 0.75f);
+        foot_line(NOTE, words(SEL_STG_TEXT_NOT_REACHED), 0.75f);
     else
-        centred_at(FOOT_Y, WHITE, words(SEL_STG_TEXT_HELP), 0.6f);
+        foot_line(WHITE, words(SEL_STG_TEXT_HELP), 0.6f);
 }
 
 } // namespace
