@@ -48,6 +48,19 @@ std::vector<s32> disc_floors() {
     return {ids.begin(), ids.end()};
 }
 
+// The floor's time limit in seconds as the first script naming it gives
+// it (a DATA 1 command after its floor's, in ticks at 60 a second; 60
+// seconds without one).
+f32 time_limit_of(s32 id) {
+    for (s32 s = 0; s < 8; ++s)
+        for (const course_cmd* c = course_scripts[s]; c->opcode != COURSE_END; ++c)
+            if (c->opcode == COURSE_DATA && c->sub == COURSE_DATA_FLOOR && c->value == id)
+                return c[1].opcode == COURSE_DATA && c[1].sub == COURSE_DATA_TIME
+                           ? f32(c[1].value) / 60
+                           : 60.0f;
+    return 60.0f;
+}
+
 class StageFamily : public DemoStageTest {
   protected:
     // The stages with the gallery's and the ring's floors, as the disc has them.
@@ -123,6 +136,7 @@ class StageFamily : public DemoStageTest {
     // The cells a ball rolls to from the start: neighbours with floor under
     // them, no steeper up than a ball climbs nor down than it rolls.
     std::set<std::pair<s32, s32>> reach_from_start() {
+        steps_.clear();
         heights_.clear();
         poses_ = poses();
         pose_at(0);
@@ -132,6 +146,7 @@ class StageFamily : public DemoStageTest {
         const auto start = std::make_pair(cell_of(s.pos[0]), cell_of(s.pos[2]));
         if (std::isnan(height(start.first, start.second))) return seen;
         seen.insert(start);
+        steps_[start] = 0;
         todo.push_back(start);
         constexpr s32 FAR = 600; // cells: 300 units either way
         while (!todo.empty()) {
@@ -146,6 +161,7 @@ class StageFamily : public DemoStageTest {
                 if (std::isnan(there) || there - here > REACH_CLIMB || here - there > REACH_DROP)
                     continue;
                 seen.insert(next);
+                steps_[next] = steps_[{i, j}] + 1;
                 todo.push_back(next);
             }
         }
@@ -153,6 +169,7 @@ class StageFamily : public DemoStageTest {
     }
 
     std::map<std::pair<s32, s32>, f32> heights_;
+    std::map<std::pair<s32, s32>, s32> steps_; // cells walked from the start
     std::vector<f32> poses_;
 };
 
@@ -185,7 +202,8 @@ TEST_F(StageFamily, EveryNamedStageIsOnTheDiscWithANameInEachLanguage) {
 
 // Probed from above, every goal of every floor stands on the floor (its
 // foot not floating over the surface by as much as half a ball's radius),
-// and the floor under it is reached from the start.
+// and the floor under it is reached from the start within the floor's time
+// limit.
 TEST_F(StageFamily, EveryGoalStandsOnTheFloorAndIsReachedFromTheStart) {
     for (s32 id : disc_floors()) {
         SCOPED_TRACE(id);
@@ -210,8 +228,20 @@ TEST_F(StageFamily, EveryGoalStandsOnTheFloorAndIsReachedFromTheStart) {
                 // the goal's origin) with its centre well above the foot.
                 EXPECT_GE(goal.pos[1], r.point.y - 1e-3f);
                 EXPECT_LE(goal.pos[1], r.point.y + FAMILY_BALL_RADIUS / 2 + 1e-3f);
-                EXPECT_TRUE(reached.count({cell_of(goal.pos[0]), cell_of(goal.pos[2])}))
+                const std::pair<s32, s32> at = {cell_of(goal.pos[0]), cell_of(goal.pos[2])};
+                EXPECT_TRUE(reached.count(at))
                     << "out of reach at (" << goal.pos[0] << ", " << goal.pos[2] << ")";
+                // In time: the way there at a careful 3 units a second, and a
+                // whole loop of waiting for every floor shuttling along the
+                // way (one sliding across it holds the way at every pose).
+                if (!reached.count(at)) continue;
+                f32 waits = 0;
+                for (u32 m = 0; m < stage_def->group_count; ++m)
+                    if (const coli_header& mh = stage_def->groups[m];
+                        mh.anim && stage_curve_has_keys(mh.anim->pos[2]))
+                        waits += mh.loop_end - mh.loop_start;
+                const f32 seconds = f32(steps_[at]) * REACH_CELL / 3 + waits;
+                EXPECT_LT(seconds, time_limit_of(id)) << steps_[at] << " cells, " << waits << " s";
             }
         }
     }

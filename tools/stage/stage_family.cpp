@@ -293,7 +293,9 @@ built build(const stage_family_ref& ref) {
         if (i == red_at) b.detour(2, -green_side);
         const s32 roll = r.below(100), plain = r.below(100);
         if (roll < k.moving) {
-            if (r.chance(55) || k.bridge >= 2.0f)
+            // At most three ferries: each may keep the ball waiting a
+            // whole loop, and the floor's minute must hold the waits.
+            if ((r.chance(55) || k.bridge >= 2.0f) && b.used[F_FERRIES] < 3)
                 b.ferry();
             else
                 b.slider();
