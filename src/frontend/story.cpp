@@ -87,6 +87,32 @@ void story_worlds_reset() {
     story_world_records[0].flags |= STORY_WORLD_OPEN;
 }
 
+void story_worlds_restore() {
+    story_worlds_reset();
+    s32 current = 0;
+    while (current < STORY_WORLDS - 1) {
+        bool complete = true;
+        for (s32 e = 0; e < STORY_WORLD_ENTRIES && complete; ++e)
+            complete = get_bit(bit_of(current, e));
+        if (!complete) break;
+        story_world_records[current].flags |= STORY_WORLD_CLEARED | STORY_WORLD_OPEN;
+        story_world_records[current].cleared = story_worlds[current].count;
+        ++current;
+    }
+    story_current_world = s16(current);
+    story_world_record& r = story_world_records[current];
+    r.flags |= STORY_WORLD_OPEN;
+    for (s32 e = 0; e < story_worlds[current].count; ++e) {
+        if (!get_bit(bit_of(current, e))) continue;
+        r.entry_flags[e] |= 1;
+        r.order[r.cleared++] = s8(e);
+    }
+    bool complete = true;
+    for (s32 e = 0; e < STORY_WORLD_ENTRIES && complete; ++e)
+        complete = get_bit(bit_of(current, e));
+    if (complete || r.cleared >= STORY_CLEARS_TO_COMPLETE) r.flags |= STORY_WORLD_CLEARED;
+}
+
 s32 story_world_locked(s32 w) {
     return !valid_world(w) || !(story_world_records[w].flags & STORY_WORLD_OPEN);
 }

@@ -50,6 +50,13 @@ void story_progress_fill();
 void story_progress_load();
 void story_progress_save();
 void story_worlds_reset();
+// A story taken up again from the cleared-stage bitfield (as the card kept
+// it): the current world is the first whose 20 bits are not all set (a
+// completed world sets them all), the worlds before it count as cleared and
+// every world up to it is open; the current world's entries whose bits are
+// set count as cleared, in entry order (the order they were won in is not
+// kept). With every world complete the current world is world 9, cleared.
+void story_worlds_restore();
 s32 story_world_locked(s32 w);
 void story_stage_mark(s32 w, s32 e);
 void story_stage_clear(s32 w, s32 e);

@@ -227,7 +227,7 @@ void memcard_phase_delete(mc_state* s);
 // player.
 bool memcard_save_step_goes_on(u64 step);
 // Before the run ends: a save of the system data the game owes the card
-// (sysdata_save_owed), or a save already under way, is run to the end of its
+// (sysdata_card_behind), or a save already under way, is run to the end of its
 // writing at once, with no screens and no input. A save that would need the
 // player (no card, no room, a question) stops there and writes nothing: the
 // card keeps what it held. Nothing happens without a card.

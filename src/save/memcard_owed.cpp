@@ -1,9 +1,11 @@
-// The save a run owes the card when it ends: a record a board has shown goes
-// to the card before the program exits, even when the run ends (the window
-// closed, a signal, the last of --frames) before the game's own save after
-// the board. It is the game's ordinary quiet save of the system data, run
-// through its checks and writes at once: one staged save that lands whole
-// with its icon.sys, or not at all.
+// The save a run owes the card when it ends: whatever the system data holds
+// that the card does not (a record a board has shown, the story's progress
+// and points, play points and unlocks, movies seen, settings, the screen
+// layout) goes to the card before the program exits, even when the run ends
+// (the window closed, a signal, the last of --frames) before the game's own
+// save after it. It is the game's ordinary quiet save of the system data,
+// run through its checks and writes at once: one staged save that lands
+// whole with its icon.sys, or not at all.
 #include "save/memcard.h"
 #include "save/sysdata.h"
 
@@ -32,7 +34,7 @@ void memcard_save_owed_now() {
     mc_state& s = mc_card_state;
     if (!mc_lib_card_in(0)) return;
     if (!memcard_is_busy()) {
-        if (!sysdata_save_owed()) return;
+        if (!sysdata_card_behind()) return;
         sysdata_save_start(MC_OPT_QUIET);
     }
     s32 waits = 0;

@@ -372,7 +372,7 @@ void step_write(mc_state* s) {
             s->ui_flags = u8((s->ui_flags | MC_UI_END_SCREEN) & ~MC_UI_YES);
             if (j->kind == MC_KIND_SYSTEM) {
                 mc_req()->card_changed = 0;
-                sysdata_written();
+                sysdata_written(j->data + MC_HEADER_SIZE);
             }
         }
         next = 8;

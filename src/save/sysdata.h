@@ -57,8 +57,13 @@ u32 sysdata_end_save_flags();
 void sysdata_owe_save();
 bool sysdata_save_owed();
 // The card now holds the image last gathered (the system file's save has
-// written it whole).
-void sysdata_written();
+// written it whole, its SYSDATA_SIZE bytes at image): it becomes the image
+// later saves compare with.
+void sysdata_written(const u8* image);
+// Whether the card is behind the game: a record owed, or, on a card whose
+// system data the game has loaded or written, any byte of the image (as
+// gathered now) unlike the image the card last took.
+bool sysdata_card_behind();
 // Gathers the image and starts the card job that saves it as the system
 // file (flags: the request's MC_OPT_ options).
 void sysdata_save_start(u32 flags);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 s32 ending_text_course_words[3];
+void (*ending_text_points_hook)(s32* p, s32* t, s32* n) = nullptr;
 
 namespace {
 
@@ -202,6 +203,7 @@ bool any_pad_pressed_a() {
 void ending_text_facts_get(ending_text_facts* out) {
     const s32 course = mode.course >= 0 && mode.course < 3 ? mode.course : 0;
     *out = {0, 0, 2500, 5, 0, ending_text_course_words[course]};
+    if (ending_text_points_hook) ending_text_points_hook(&out->p, &out->t, &out->n);
 }
 
 const char* const* ending_text_pick(const ending_text_facts*, const char* const** out) {
@@ -255,7 +257,25 @@ void ending_text_color(const ending_text_facts* f, ending_text_list* list, char*
 void ending_text_build(ending_text_list* list, char* buffer, u32 size) {
     ending_text_facts f;
     ending_text_facts_get(&f);
-    ending_text_color(&f, list, buffer, size, ending_text_pick(&f, nullptr));
+    const char* const* tmpl = ending_text_pick(&f, nullptr);
+    if (f.n >= 0 || !tmpl) {
+        ending_text_color(&f, list, buffer, size, tmpl);
+        return;
+    }
+    // Nothing is left to unlock: the page that counts down to it goes.
+    const char* kept[ENDING_TEXT_LINES + 1] = {};
+    s32 n = 0;
+    for (s32 page = 0; tmpl[page * PAGE_LINES]; ++page) {
+        const char* const* lines = tmpl + page * PAGE_LINES;
+        const s32 count = lines[1] ? PAGE_LINES : 1;
+        bool names_n = false;
+        for (s32 i = 0; i < count; ++i)
+            names_n = names_n || std::strstr(lines[i], "%n");
+        for (s32 i = 0; i < count && !names_n && n < ENDING_TEXT_LINES; ++i)
+            kept[n++] = lines[i];
+        if (count < PAGE_LINES) break;
+    }
+    ending_text_color(&f, list, buffer, size, kept);
 }
 
 void ending_text_open(s32 style, s32, s32 y) {

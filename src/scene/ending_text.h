@@ -13,6 +13,12 @@ struct ending_text_facts {
 };
 // m's table by course: nothing in the ending writes it.
 extern s32 ending_text_course_words[3];
+// The talk's points, which the module that runs the story owns: p the points
+// this story earned, t the play points in all once they are added, n the
+// points still needed for the next unlock, or -1 when nothing is left to
+// unlock (the page that names n is then left out). Without it (the ending
+// seen from the test mode's viewer) p and t are 0 and n 2500.
+extern void (*ending_text_points_hook)(s32* p, s32* t, s32* n);
 
 void ending_text_facts_get(ending_text_facts* out);
 // The template (a null-ended list of lines) of the current player's
@@ -23,6 +29,8 @@ const char* const* ending_text_pick(const ending_text_facts* facts, const char* 
 // at most six lines, each cut to the room left.
 void ending_text_color(const ending_text_facts* facts, ending_text_list* list, char* buffer,
                        u32 size, const char* const* tmpl);
+// Builds the talk from the facts; with n below 0 the page that names n
+// (two lines) is left out.
 void ending_text_build(ending_text_list* list, char* buffer, u32 size);
 
 // The first step of a talk: page timer 30, the lines built and the first

@@ -518,6 +518,46 @@ TEST(MenuRoadsEndToEnd, ThreePlayersCompeteInTheLayoutChosenOnTheMenu) {
     EXPECT_LT(e2e::count_pixels(r.shots, READY, 318, 290, 323, 470, light), 5 * 180 / 10);
 }
 
+// The layout chosen is the card's as soon as it is chosen: on a fresh card
+// (the title's save: YES, then A on "saved"), three players choose the
+// third layout as above, every tick later by the time the save took, and
+// the run ends at the floor's READY, before any save of the game's own. The
+// run's end writes the system data: its split-screen layout byte, read from
+// the card's file, is the one chosen where the title's save held the first.
+TEST(MenuRoadsEndToEnd, TheLayoutChosenIsOnTheCardWhenTheRunEndsRightAfter) {
+    constexpr int LATER = 170;
+    std::string pads = e2e::road::to_the_selection_menu_saving();
+    pads.insert(4, "0 1\n0 2\n");
+    for (int p = 0; p < 3; ++p)
+        pads += press(after_demo(LATER + 212 + 2 * p), p, "start");
+    pads += press(after_demo(LATER + 222), 1, "down") + press(after_demo(LATER + 226), 2, "cross") +
+            press(after_demo(LATER + 230), 0, "right") +
+            press(after_demo(LATER + 234), 2, "right") + press(after_demo(LATER + 238), 1, "cross");
+    test_support::temp_dir dir;
+    const std::string cards = (dir.path() / "cards").string();
+    const std::string path = e2e::write_script(dir.path().string(), pads);
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --trace-card --card " +
+        cards + " --frames " + std::to_string(frame_after_demo(LATER + 332)) + " --input " + path);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_NE(r.output.find("sub-mode SMD_GAME_READY_INIT"), std::string::npos) << r.output;
+    const std::string file = cards + "/card0/KOVIR-000000QKSYSTEM/KOVIR-000000QKSYSTEM";
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << file;
+    std::vector<unsigned char> bytes(16384);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    // The data file's 100-byte header, then the image: byte 914 the layout.
+    ASSERT_EQ(bytes.size(), 16384u);
+    EXPECT_EQ(bytes[100 + 914], 2) << r.output;
+    // Two saves of the system data: the title's and the run's end.
+    size_t written = 0;
+    for (size_t at = r.output.find(" card phase 0 step 28 "); at != std::string::npos;
+         at = r.output.find(" card phase 0 step 28 ", at + 1))
+        ++written;
+    EXPECT_EQ(written, 2u) << r.output;
+}
+
 // Three players on the four-view layout (three rights from the first): the
 // quarter no player has, bottom right, is black as the layout's picture on
 // the menu shows it, with the dividers' cross over it; the third player's

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
@@ -81,6 +83,35 @@ auto lit_fur(int r, int g, int b) {
         };
         return near(pg, g) && near(pb, b);
     };
+}
+
+// The widths of the glyphs of a line of the talk drawn in colour `test`:
+// the runs of columns of [x0, x1) x [y0, y1) holding such a pixel, left to
+// right.
+template <class F>
+std::vector<unsigned> red_glyphs(const std::string& dir, int frame, unsigned x0, unsigned y0,
+                                 unsigned x1, unsigned y1, F test) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    auto column_lit = [&](unsigned x) {
+        for (unsigned y = y0; y < y1 && y < h && x < w; ++y) {
+            const u8* p = &rgba[(y * w + x) * 4];
+            if (test(p[0], p[1], p[2])) return true;
+        }
+        return false;
+    };
+    std::vector<unsigned> widths;
+    unsigned run = 0;
+    for (unsigned x = x0; x <= x1; ++x) {
+        const bool lit = x < x1 && column_lit(x);
+        if (lit) {
+            ++run;
+        } else if (run) {
+            widths.push_back(run);
+            run = 0;
+        }
+    }
+    return widths;
 }
 
 e2e::run_result story_run(int frames, const std::string& extra, const char* accept = "cross") {
@@ -166,32 +197,26 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     // The ending's talk: the player's character lit close to the camera,
     // the message window's numbers in red.
     EXPECT_GT(e2e::count_pixels(dir, TALK_FRAME, 0, 0, 640, 480, lit_fur(150, 90, 40)), 5000);
-    // The page's two numbers, red in the Japanese sheet's thin strokes,
-    // which blend with the pale window.
-    // On this page one number shows: the red "0" of "You got 0 points!",
-    // one glyph 14 wide and 17 high on the first line, and no other red in
-    // the window.
+    // The page's first line tells the points the story's floor earned, in
+    // red: five digits (the floor's score is over 10000), where a story that
+    // told nothing would show one "0".
     auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
+    EXPECT_EQ(red_glyphs(dir, TALK_FRAME, 150, 298, 490, 321, red).size(), 5u);
+    // The run's language is English: the first line of the page stands typed
+    // in full, to its "!" at x 393, and the second, longer one is typing
+    // under it (a typed line stays whole while the next one types). The
+    // black strokes are thin: their grey edges on the pale window count.
+    auto ink = [](u8 r, u8 g, u8 b) {
+        return r < 200 && std::abs(r - g) < 20 && std::abs(g - b) < 20;
+    };
     const auto boxes_equal = [](const e2e::frame_region& a, const e2e::frame_region& b) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     };
-    const e2e::frame_region digit = e2e::ink_box(dir, TALK_FRAME, 150, 280, 490, 366, red);
-    EXPECT_TRUE(boxes_equal(digit, {256, 303, 269, 319}))
-        << digit.x0 << "," << digit.y0 << " " << digit.x1 << "," << digit.y1;
-    // The run's language is English: the first line of the page stands typed
-    // in full, to its "!" at x 367, and the second, longer one is typing
-    // under it (a typed line stays whole while the next one types), its
-    // first letters to x 287 so far. The black strokes are thin: their grey
-    // edges on the pale window count.
-    auto ink = [](u8 r, u8 g, u8 b) { return r < 200 && std::abs(r - g) < 20 && std::abs(g - b) < 20; };
     const e2e::frame_region first = e2e::ink_box(dir, TALK_FRAME, 160, 298, 480, 320, ink);
-    const e2e::frame_region second = e2e::ink_box(dir, TALK_FRAME, 160, 322, 480, 346, ink);
-    EXPECT_TRUE(boxes_equal(first, {160, 302, 367, 319}))
+    EXPECT_TRUE(boxes_equal(first, {160, 302, 393, 319}))
         << first.x0 << "," << first.y0 << " " << first.x1 << "," << first.y1;
-    EXPECT_TRUE(boxes_equal(second, {161, 322, 287, 343}))
-        << second.x0 << "," << second.y0 << " " << second.x1 << "," << second.y1;
-    // Nothing is typed right of the lines.
-    EXPECT_EQ(e2e::count_pixels(dir, TALK_FRAME, 368, 298, 480, 346, ink), 0);
+    // Nothing is typed right of the first line.
+    EXPECT_EQ(e2e::count_pixels(dir, TALK_FRAME, 394, 298, 480, 321, ink), 0);
     e2e::check_frame_golden(dir, TALK_FRAME, 150, 280, 490, 366, "ending_course_a_window");
     // The credits rise white over black: "kovir developers" in the middle.
     auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };
@@ -431,6 +456,30 @@ std::vector<u8> card_system_file(const std::filesystem::path& cards) {
     return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The card's system file, read as the game loads it, holds the floor won
+// (world 0's first entry marked, and nothing else), the story's points
+// among the play points (the story's score: the goal's points and more),
+// none left over as the last game's, and the two scenes' movies.
+void expect_the_story_kept(const std::vector<u8>& file) {
+    ASSERT_EQ(file.size(), mc_card_size(SYSDATA_SIZE));
+    ASSERT_EQ(mc_file_check(file.data(), u32(file.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+    std::memcpy(sysdata, file.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
+    story_progress_load();
+    otakara_init();
+    otakara_load_copy();
+    EXPECT_TRUE(story_stage_marked(0, 0));
+    for (s32 w = 0; w < STORY_WORLDS; ++w)
+        for (s32 e = 0; e < STORY_WORLD_ENTRIES; ++e)
+            if (w != 0 || e != 0) EXPECT_FALSE(story_stage_marked(w, e)) << w << " " << e;
+    EXPECT_GT(otakara_points(), 10000);
+    EXPECT_EQ(otakara_last_points(), 0);
+    EXPECT_TRUE(otakara_has_movie(0));
+    EXPECT_TRUE(otakara_has_movie(1));
+    story_progress_clear();
+    otakara_init();
+}
+
 TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
     test_support::temp_dir dir;
     const std::filesystem::path cards = dir.path() / "cards";
@@ -448,27 +497,7 @@ TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
     EXPECT_NE(r.output.find(" card phase 0 step 8 ", written), std::string::npos) << r.output;
 
     const std::vector<u8> file = card_system_file(cards);
-    ASSERT_EQ(file.size(), mc_card_size(SYSDATA_SIZE));
-    ASSERT_EQ(mc_file_check(file.data(), u32(file.size()), mc_file_table[MC_KIND_SYSTEM].version),
-              0);
-    const u8* image = file.data() + MC_HEADER_SIZE;
-    std::memcpy(sysdata, image, SYSDATA_SIZE);
-    story_progress_load();
-    otakara_init();
-    otakara_load_copy();
-    // The one floor the road plays, world 0's first entry, and nothing else.
-    EXPECT_TRUE(story_stage_marked(0, 0));
-    for (s32 w = 0; w < STORY_WORLDS; ++w)
-        for (s32 e = 0; e < STORY_WORLD_ENTRIES; ++e)
-            if (w != 0 || e != 0) EXPECT_FALSE(story_stage_marked(w, e)) << w << " " << e;
-    // The floor's points joined the play points (the story's score: the
-    // goal's points and more), none left over as the last game's.
-    EXPECT_GT(otakara_points(), 10000);
-    EXPECT_EQ(otakara_last_points(), 0);
-    EXPECT_TRUE(otakara_has_movie(0));
-    EXPECT_TRUE(otakara_has_movie(1));
-    story_progress_clear();
-    otakara_init();
+    expect_the_story_kept(file);
 
     // The next start loads that file: the CRC the story's save wrote.
     char crc[8];
@@ -483,6 +512,115 @@ TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
               std::string::npos)
         << next.output;
     EXPECT_EQ(card_system_file(cards), file) << "the load wrote the card";
+}
+
+// A story whose run ends in the credits, before the save after them (the
+// last of --frames, or SIGTERM as when the window is closed), keeps the same
+// on the card: the run's end saves what the system data holds that the
+// card does not.
+constexpr int CARD_CREDITS_FRAME = frame_after_demo(2873 + REPLAY + int(CARD_LATER));
+
+TEST(StoryEndToEnd, AStoryEndedInTheCreditsKeepsItsFloorAndPoints) {
+    {
+        SCOPED_TRACE("--frames");
+        test_support::temp_dir dir;
+        const std::filesystem::path cards = dir.path() / "cards";
+        const std::string path = e2e::write_script(dir.path().string(), story_card_pads());
+        const e2e::run_result r =
+            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " +
+                           cards.string() + " --trace-modes --trace-card --frames " +
+                           std::to_string(CARD_CREDITS_FRAME) + " --input " + path);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        ASSERT_NE(r.output.find("sub-mode SMD_GAME_ROLL_MAIN"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("sub-mode SMD_ADV_TITLE_REINIT"), std::string::npos) << r.output;
+        expect_the_story_kept(card_system_file(cards));
+    }
+    {
+        SCOPED_TRACE("SIGTERM");
+        // The signal goes once the credits' frame is written.
+        test_support::temp_dir dir;
+        const std::filesystem::path cards = dir.path() / "cards", shots = dir.path() / "shots";
+        std::filesystem::create_directories(shots);
+        const std::string path = e2e::write_script(dir.path().string(), story_card_pads());
+        char shot[32];
+        std::snprintf(shot, sizeof shot, "/frame_%06d.png", CARD_CREDITS_FRAME);
+        const std::string out = (dir.path() / "out.txt").string();
+        const e2e::run_result r = e2e::run_shell(
+            "KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
+            " --disc " KOVIR_DEMO_DISC
+            " --headless --seed 7 --trace-modes --frames 1000000 --card " +
+            cards.string() + " --input " + path + " --shots " + shots.string() + " --shot-frames " +
+            std::to_string(CARD_CREDITS_FRAME) + " >" + out + " 2>&1 & pid=$!; i=0; " +
+            "while [ ! -f '" + shots.string() + shot + "' ] && [ $i -lt 6000 ]; do sleep 0.05; " +
+            "i=$((i+1)); done; kill -TERM $pid; wait $pid; echo \"exit $?\"");
+        std::ifstream in(out);
+        const std::string output(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(r.output.find("exit " + std::to_string(128 + SIGTERM)), std::string::npos)
+            << r.output << output;
+        ASSERT_NE(output.find("sub-mode SMD_GAME_ROLL_MAIN"), std::string::npos) << output;
+        EXPECT_EQ(output.find("sub-mode SMD_ADV_TITLE_REINIT"), std::string::npos) << output;
+        expect_the_story_kept(card_system_file(cards));
+    }
+}
+
+// The ending's talk tells what the story earned, in every language: on its
+// first page, typed in full (no A pressed), the points this story earned
+// on the first line and the play points in all on the second, each in red.
+// With no card the play points start at none, so the two numbers are one:
+// the same five digits (the floor's score is over 10000) on both lines.
+constexpr int TALK_TYPED_FRAME = frame_after_demo(1727 + REPLAY + 240);
+
+TEST(StoryEndToEnd, TheEndingTellsThePointsEarnedInEveryLanguage) {
+    struct language {
+        const char* name;
+        const char* accept;
+    };
+    const language languages[] = {{"en", "cross"}, {"de", "cross"}, {"fr", "cross"},
+                                  {"es", "cross"}, {"it", "cross"}, {"ja", "circle"}};
+    auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
+    // Three runs at a time.
+    auto talk = [red](const language& l) {
+        test_support::temp_dir dir;
+        const std::string pads = e2e::road::to_the_selection_menu(l.accept) +
+                                 std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" +
+                                 std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n" +
+                                 std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" +
+                                 std::to_string(STICK_RELEASE_TICK) + " 0\n";
+        const std::string path = e2e::write_script(dir.path().string(), pads);
+        const std::string shots = (dir.path() / "shots").string();
+        std::filesystem::create_directories(shots);
+        e2e::run_result r =
+            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " +
+                           std::string(l.name) + " --frames " +
+                           std::to_string(TALK_TYPED_FRAME + 1) + " --input " + path + " --shots " +
+                           shots + " --shot-frames " + std::to_string(TALK_TYPED_FRAME));
+        std::vector<std::vector<unsigned>> lines;
+        if (r.exit_code == 0)
+            for (unsigned y : {298u, 322u})
+                lines.push_back(red_glyphs(shots, TALK_TYPED_FRAME, 150, y, 490, y + 24, red));
+        return std::make_pair(r, lines);
+    };
+    std::vector<std::future<std::pair<e2e::run_result, std::vector<std::vector<unsigned>>>>> runs;
+    for (size_t i = 0; i < std::size(languages); ++i) {
+        if (i == 3)
+            for (auto& run : runs)
+                run.wait();
+        runs.push_back(std::async(std::launch::async, talk, languages[i]));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(languages[i].name);
+        const auto [r, lines] = runs[i].get();
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].size(), 5u) << "the points earned";
+        ASSERT_EQ(lines[1].size(), 5u) << "the points in all";
+        // The Latin lines' digits match glyph for glyph (each within a
+        // column, as they fall on the pixels); the Japanese sheet's thin red
+        // strokes blend with the window too much to measure so.
+        if (i + 1 < runs.size())
+            for (size_t g = 0; g < 5; ++g)
+                EXPECT_LE(std::abs(int(lines[1][g]) - int(lines[0][g])), 1) << g;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 #include <string>
 
 namespace {
@@ -325,6 +326,58 @@ TEST_F(Records, TheFifthClearCompletesAWorldAndOpensTheNext) {
     for (s32 e = 0; e < 5; ++e)
         story_stage_clear(9, e);
     EXPECT_TRUE(story_world_cleared(9));
+    EXPECT_TRUE(story_all_worlds_cleared());
+}
+
+// A story taken up again from the bitfield the card kept: the worlds it
+// completed count as done, its current world is the first one not complete,
+// with the entries it won there cleared, and the next clears go on from
+// there (the fifth completes the world and opens the next).
+TEST_F(Records, AStoryTakenUpFromTheCardGoesOnInItsWorld) {
+    struct row {
+        const char* name;
+        std::vector<std::pair<s32, s32>> won; // world, entry; (w, -1): the world completed
+        s32 world, cleared;
+    };
+    const row rows[] = {
+        {"a fresh card", {}, 0, 0},
+        {"two entries of world 0", {{0, 3}, {0, 1}}, 0, 2},
+        {"world 0 complete, one of world 1", {{0, -1}, {1, 17}}, 1, 1},
+        {"worlds 0 to 3 complete", {{0, -1}, {1, -1}, {2, -1}, {3, -1}}, 4, 0},
+        {"a later world's bit past an open world", {{0, 2}, {5, 0}}, 0, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        story_progress_clear();
+        for (auto [w, e] : r.won)
+            for (s32 i = e < 0 ? 0 : e; i < (e < 0 ? 20 : e + 1); ++i)
+                story_stage_mark(w, i);
+        story_current_world = 7;
+        story_worlds_restore();
+        EXPECT_EQ(story_current_world, r.world);
+        EXPECT_EQ(story_world_progress(r.world), r.cleared);
+        EXPECT_FALSE(story_world_locked(r.world));
+        EXPECT_TRUE(story_world_locked(r.world + 1));
+        EXPECT_FALSE(story_world_cleared(r.world));
+        for (s32 w = 0; w < r.world; ++w)
+            EXPECT_TRUE(story_world_cleared(w)) << w;
+    }
+    // Two entries of world 0 kept: three more complete it and open world 1.
+    story_progress_clear();
+    story_stage_mark(0, 3);
+    story_stage_mark(0, 1);
+    story_worlds_restore();
+    story_stage_clear(0, 3); // already won: counts once
+    for (s32 e : {0, 2})
+        story_stage_clear(0, e);
+    EXPECT_FALSE(story_world_cleared(0));
+    story_stage_clear(0, 4);
+    EXPECT_TRUE(story_world_cleared(0));
+    EXPECT_FALSE(story_world_locked(1));
+    // Every world complete: world 9, cleared, the story done.
+    story_progress_fill();
+    story_worlds_restore();
+    EXPECT_EQ(story_current_world, 9);
     EXPECT_TRUE(story_all_worlds_cleared());
 }
 

@@ -47,6 +47,7 @@
 #include "render/world_draw.h"
 #include "save/memcard.h"
 #include "save/sysdata.h"
+#include "scene/ending_text.h"
 #include "scene/scnplay_fx_glow.h"
 #include "screens/banner.h"
 #include "screens/face_icon.h"
@@ -162,6 +163,7 @@ const owned_hook owned[] = {
     BY_MODULE(info_services.module_time_limit, "maingame"),
     BY_MODULE(info_services.practice_time_limit, "maingame"),
     BY_MODULE(ball_story_numbers_hook, "maingame"),
+    BY_MODULE(ending_text_points_hook, "maingame"),
     BY_MODULE(name_entry_story.points, "maingame"),
     BY_MODULE(name_entry_story.stages, "maingame"),
     BY_MODULE(name_entry_story.play_time, "maingame"),

@@ -2,6 +2,7 @@
 // system file was last written goes to the card at once, with no screens
 // and no key, as the game's quiet save of the system data; a save that would
 // need the player stops where it would ask and writes nothing.
+#include "core/mode/mode.h"
 #include "save/card_rig.h"
 #include "save/mc_files.h"
 #include "save/sysdata_owed.h"
@@ -13,6 +14,7 @@ class OwedSave : public CardJobs {
     void SetUp() override {
         CardJobs::SetUp();
         sysdata_owed_reset();
+        sysdata_present[0] = sysdata_present[1] = 0;
         for (size_t i = 0; i < SYSDATA_SIZE; ++i)
             sysdata[i] = u8(i * 5 + 1);
     }
@@ -22,13 +24,18 @@ class OwedSave : public CardJobs {
     }
     // A card holding an intact system save, loaded by this game (so the
     // quiet save writes over it without a question).
-    std::string card_with_a_save() {
+    std::string card_with_a_save(bool taken = true) {
         make_card(8192);
         memcard_save old;
         old.data = image_bytes(1);
         const std::string dir = put(old);
         mount();
         card_seen();
+        // The game has the card's image as its own: loaded and taken apart
+        // into the records, which gather back into it.
+        std::memcpy(sysdata, old.data.data(), SYSDATA_SIZE);
+        sysdata_gather();
+        if (taken) sysdata_backup();
         return dir;
     }
     // The card as the game has it after its start-up load: its information
@@ -79,6 +86,43 @@ TEST_F(OwedSave, ARecordCommittedIsWrittenAtOnceWithNoKeyAndPaysTheDebt) {
     EXPECT_EQ(files_in(dir), files) << "the save is not whole";
 }
 
+// Whatever the image holds that the card does not is owed as a record is:
+// a change to a record's region since the card took the image (here the
+// split-screen layout) goes to the card with no record committed, and once
+// written the card holds it: the next run end writes nothing.
+TEST_F(OwedSave, AnyChangeToTheImageIsWrittenAtTheRunsEndOnceAndNoMore) {
+    const u8 layout = mode.split_layout;
+    {
+        SCOPED_TRACE("a card the game has not read: it keeps its save");
+        const std::string dir = card_with_a_save(false);
+        const std::vector<u8> before = system_file(dir);
+        mode.split_layout = u8(layout ^ 3);
+        memcard_save_owed_now();
+        EXPECT_FALSE(memcard_is_busy());
+        EXPECT_TRUE(trace_steps.empty()) << steps_text();
+        EXPECT_EQ(system_file(dir), before);
+        mode.split_layout = layout;
+        mc_lib_unmount_all();
+        root = std::make_unique<test_support::temp_dir>();
+        card = root->path() / "card0";
+    }
+    const std::string dir = card_with_a_save();
+    mode.split_layout = u8(layout ^ 3);
+    memcard_save_owed_now();
+    const std::vector<u8> file = system_file(dir);
+    EXPECT_TRUE(holds_the_image(file)) << steps_text();
+    EXPECT_EQ(file[MC_HEADER_SIZE + SYSDATA_SPLIT_LAYOUT_OFFSET], u8(layout ^ 3));
+    EXPECT_EQ(mc_card_state.step, 8) << steps_text();
+    // The job ends on "saved" (A); the card now holds the image.
+    ASSERT_GT(run("8:A"), 0) << steps_text();
+    EXPECT_EQ(sysdata_changed(), 0);
+    trace_steps.clear();
+    memcard_save_owed_now();
+    EXPECT_FALSE(memcard_is_busy());
+    EXPECT_TRUE(trace_steps.empty()) << steps_text();
+    mode.split_layout = layout;
+}
+
 // The cases where the player would be asked: the save stops there and the
 // card keeps what it held (no card; a card other than the one the game
 // loaded, which the game's quiet save asks about).
@@ -89,7 +133,9 @@ TEST_F(OwedSave, ASaveThatWouldAskThePlayerStopsThereAndWritesNothing) {
         const std::vector<u8> before = system_file(dir);
         mc_lib_pull(0);
         sysdata_owe_save();
+        mode.split_layout ^= 1;
         memcard_save_owed_now();
+        mode.split_layout ^= 1;
         EXPECT_FALSE(memcard_is_busy());
         EXPECT_TRUE(sysdata_save_owed());
         mc_lib_insert(0);
@@ -104,7 +150,9 @@ TEST_F(OwedSave, ASaveThatWouldAskThePlayerStopsThereAndWritesNothing) {
         const std::vector<u8> before = system_file(dir);
         mc_req()->card_changed = 1;
         trace_steps.clear();
+        mode.split_layout ^= 1;
         memcard_save_owed_now();
+        mode.split_layout ^= 1;
         ASSERT_TRUE(memcard_is_busy());
         EXPECT_FALSE(memcard_save_step_goes_on(mc_card_state.step)) << steps_text();
         EXPECT_EQ(system_file(dir), before);

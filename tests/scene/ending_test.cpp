@@ -330,6 +330,55 @@ TEST_F(Ending, TheExpansionWritesEveryCodeInRed) {
     language_index = 0;
 }
 
+// The talk's points come from the module that runs the story: the points
+// earned on the first line, the points in all on the second, the points
+// still needed on the third, each in red, for every character in every
+// language; with nothing left to unlock the page that counts down to it is
+// left out, and the talk is one page.
+TEST_F(Ending, TheTalkTellsTheStorysPointsAndLeavesOutWhatNothingNeeds) {
+    static s32 needed;
+    ending_text_points_hook = [](s32* p, s32* t, s32* n) {
+        *p = 11800;
+        *t = 13000;
+        *n = needed;
+    };
+    mode.player_count = 1;
+    mode.current_player = 0;
+    char* buffer = static_cast<char*>(OSAllocFromHeap(StageHeap, 1024));
+    auto has_red = [](const char* line, s32 v) {
+        const std::string s = line;
+        return s.find("c/0xff0000/" + std::to_string(v) + "c/0x000000/") != std::string::npos ||
+               s.find("c/0xff0000/h/" + std::to_string(v) + "c/0x000000/h/") != std::string::npos;
+    };
+    for (s32 language = 0; language < 6; ++language)
+        for (u8 character = 0; character < 4; ++character) {
+            SCOPED_TRACE(testing::Message()
+                         << "language " << language << " character " << int(character));
+            language_index = language;
+            face_player_character[0] = character;
+            ending_text_list list{};
+            needed = 1200;
+            ending_text_build(&list, buffer, 1024);
+            ASSERT_EQ(list.lines_left, 4);
+            EXPECT_TRUE(has_red(list.line[0].get(), 11800)) << list.line[0].get();
+            EXPECT_TRUE(has_red(list.line[1].get(), 13000)) << list.line[1].get();
+            EXPECT_TRUE(has_red(list.line[2].get(), 1200)) << list.line[2].get();
+            needed = -1;
+            ending_text_build(&list, buffer, 1024);
+            ASSERT_EQ(list.lines_left, 2);
+            EXPECT_TRUE(has_red(list.line[0].get(), 11800)) << list.line[0].get();
+            EXPECT_TRUE(has_red(list.line[1].get(), 13000)) << list.line[1].get();
+            EXPECT_EQ(list.line[2].get(), nullptr);
+        }
+    // Two or more players' talks name no points: nothing is left out.
+    mode.player_count = 2;
+    ending_text_list list{};
+    ending_text_build(&list, buffer, 1024);
+    EXPECT_EQ(list.lines_left, 2);
+    ending_text_points_hook = nullptr;
+    language_index = 0;
+}
+
 TEST_F(Ending, FourLinesMakeTwoPagesTurnedByAAfterThirtyTicks) {
     start();
     mode.player_count = 1; // slot 4: four lines

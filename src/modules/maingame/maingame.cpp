@@ -13,6 +13,7 @@
 #include "modules/module_list.h"
 #include "render/camera_select.h"
 #include "render/world_draw.h"
+#include "scene/ending_text.h"
 #include "screens/banner.h"
 #include "screens/screen_result.h"
 #include "stage/info.h"
@@ -71,6 +72,7 @@ s32 maingame_prolog() {
     world_draw_parts.game_roll_draw = maingame_roll_draw;
     world_draw_parts.game_lineup_draw = maingame_lineup_draw;
     ball_story_numbers_hook = maingame_story_numbers;
+    ending_text_points_hook = maingame_story_ending_points;
     name_entry_story = {maingame_story_points, maingame_story_floors_cleared,
                         maingame_story_play_time};
     info_services.module_time_limit = maingame_time_limit;
@@ -92,6 +94,7 @@ void maingame_epilog() {
     world_draw_parts.game_roll_draw = nullptr;
     world_draw_parts.game_lineup_draw = nullptr;
     ball_story_numbers_hook = nullptr;
+    ending_text_points_hook = nullptr;
     name_entry_story = {};
     info_services.module_time_limit = nullptr;
     info_services.practice_time_limit = nullptr;

@@ -115,10 +115,16 @@ void maingame_ending_main();
 void maingame_ending_done();
 // What moves the ending past its holds; run after each ending tick.
 void maingame_ending_watch();
-// The story's end, after the roll: the points the story brought join the
-// play points and the system data is saved as at a game's end; true once
-// the save's card job has ended (called every tick until then).
+// The story's end, after the roll: the system data is saved as at a game's
+// end; true once the save's card job has ended (called every tick until
+// then).
 bool maingame_story_end();
+// In a story, the points its floors won join the play points (once: the
+// last game's points are cleared as they are added): when the story is won,
+// before its ending, and when it is left or lost, before the game's save.
+void maingame_story_points_keep();
+// The ending talk's points (ending_text_points_hook).
+void maingame_story_ending_points(s32* p, s32* t, s32* n);
 void maingame_roll_init();
 void maingame_roll_main();
 // The credits rising over black (the roll sub-modes' draw).

@@ -4,5 +4,7 @@
 #include "modules/shell/end_save.h"
 
 bool maingame_end_save() {
+    // A story left (Exit game, a game over) keeps the points its floors won.
+    if (!maingame.end_saving) maingame_story_points_keep();
     return module_end_save(&maingame.end_saving);
 }

@@ -31,6 +31,10 @@ constexpr story_element story_road[] = {
     {STORY_SCENE, 0}, {STORY_FLOOR, 0}, {STORY_SCENE, 1}, {STORY_ENDING, 0}, {STORY_END, 0},
 };
 
+// The points the story brought to the play points when it was won (or left):
+// what the ending's talk says it earned.
+s32 story_points_kept;
+
 const story_element& story_current() {
     const s32 n = s32(sizeof story_road / sizeof story_road[0]);
     return story_road[story_road_place >= 0 && story_road_place < n ? story_road_place : n - 1];
@@ -98,8 +102,16 @@ void maingame_scenario_init() {
         maingame.next_stage = -1;
         sub_mode_request = SMD_GAME_READY_INIT;
         break;
-    case STORY_ENDING: sub_mode_request = SMD_GAME_ENDING_INIT; break;
-    case STORY_END: maingame_back_to_title(); break;
+    case STORY_ENDING:
+        // The story is won: its points are the player's from now on, however
+        // the run goes on (the credits may be cut short), and the ending
+        // tells them.
+        maingame_story_points_keep();
+        sub_mode_request = SMD_GAME_ENDING_INIT;
+        break;
+    case STORY_END:
+        maingame_back_to_title();
+        break;
     }
 }
 
@@ -128,14 +140,25 @@ bool maingame_story_floor_cleared() {
     return true;
 }
 
-bool maingame_story_end() {
+void maingame_story_points_keep() {
+    if (mode.game_kind != GAME_KIND_STORY) return;
     // The story's points join the play points once: the last game's points
     // are cleared as they are added.
-    if (!maingame.end_saving) {
-        otakara_add_points();
-        otakara_clear_last_points();
-    }
+    story_points_kept = otakara_last_points();
+    otakara_add_points();
+    otakara_clear_last_points();
+}
+
+bool maingame_story_end() {
     return maingame_end_save();
+}
+
+void maingame_story_ending_points(s32* p, s32* t, s32* n) {
+    *p = story_points_kept;
+    *t = otakara_points();
+    // Every extra's price in points buys the next one; once every bonus is
+    // won nothing is left to count towards.
+    *n = otakara_all_complete() ? -1 : OTAKARA_EXTRA_PRICE - *t % OTAKARA_EXTRA_PRICE;
 }
 
 // The ending's sequence (maingame_ending.cpp), then the road goes on to
