@@ -80,6 +80,9 @@ void maingame_game_start() {
     maingame.bananas = 0;
     maingame.score = 0;
     maingame.started = 1;
+    maingame.earned = 0;
+    maingame.course_cleared = 0;
+    maingame.earned_points = 0;
     maingame_turns_start();
 }
 

@@ -4,5 +4,7 @@
 #include "modules/shell/end_save.h"
 
 bool maingame_end_save() {
+    // Whatever way the game ended, what it earned goes into this save.
+    maingame_earned_settle();
     return module_end_save(&maingame.end_saving);
 }
