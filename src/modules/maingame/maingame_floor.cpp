@@ -9,6 +9,7 @@
 #include "frontend/name_entry_work.h"
 #include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
+#include "frontend/otakara.h"
 #include "modules/maingame/maingame.h"
 #include "render/bitmap.h"
 #include "render/camera_select.h"
@@ -41,6 +42,8 @@ constexpr u32 FADE_BLACK = 0x000000;
 constexpr s8 STAGE_MUSIC_VOLUME = 100;
 // ball_create's own choice: the green shell.
 constexpr s32 BALL_COLOUR_ALONE = 255;
+// The golden ball extra's shell: the yellow of the shell colours.
+constexpr s32 BALL_COLOUR_GOLD = 2;
 
 // A player's ball above the start; lives below 0: a new game's ball, which
 // starts from nothing (the slot still holds the last game's score and
@@ -99,7 +102,8 @@ void maingame_floor_stop() {
 }
 
 s32 maingame_ball_colour(s32 slot) {
-    return mode.player_count < 2 ? BALL_COLOUR_ALONE : slot;
+    if (mode.player_count >= 2) return slot;
+    return otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL) ? BALL_COLOUR_GOLD : BALL_COLOUR_ALONE;
 }
 
 void maingame_floor_start() {

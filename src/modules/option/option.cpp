@@ -3,6 +3,7 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "modules/module_list.h"
+#include "modules/option/option_point.h"
 #include "modules/option/option_replay.h"
 #include "render/world_draw.h"
 
@@ -28,6 +29,14 @@ void option_tick() {
     case SMD_OPTION_REPLAY_PLAY_MAIN:
         option_replay_play_main();
         break;
+    case SMD_OPTION_POINT_INIT:
+        if (event_get_state(EVENT_SPRITE) == STAT_NULL) event_init(EVENT_SPRITE);
+        if (event_get_state(EVENT_SOUND) == STAT_NULL) event_init(EVENT_SOUND);
+        option_point_init();
+        break;
+    case SMD_OPTION_POINT_MAIN:
+        option_point_main();
+        break;
     default:
         break;
     }
@@ -37,6 +46,8 @@ void option_tick() {
 void option_draw() {
     if (sub_mode == SMD_OPTION_REPLAY_PLAY_INIT || sub_mode == SMD_OPTION_REPLAY_PLAY_MAIN)
         draw_game();
+    else if (sub_mode == SMD_OPTION_POINT_INIT || sub_mode == SMD_OPTION_POINT_MAIN)
+        option_point_draw();
 }
 
 s32 option_prolog() {

@@ -184,6 +184,13 @@ void picking() {
         leave_options();
         return;
     }
+    // Y opens the Points screen, which comes back to the options.
+    if (pressed(PAD_BTN_Y)) {
+        fe_sound_request(SOUND_PICK);
+        option_replay_sprite_kill();
+        sub_mode_request = SMD_OPTION_POINT_INIT;
+        return;
+    }
     if (w().count == 0) return;
     if (const s32 d = moved()) {
         w().cursor = (w().cursor + d + w().count) % w().count;
