@@ -191,4 +191,131 @@ TEST(EarnedEndToEnd, AClearedCourseSaysSoAndKeepsItsBitPointsAndGamesAndTheThird
     EXPECT_EQ(earned_games_of(image2), 2u);
 }
 
+// --- The Points screen --------------------------------------------------------
+
+// The debug menu's OPTION (A and B together on the title, five downs, A);
+// the replay list reads the card, and Y on it opens the Points screen at 801.
+std::string earned_to_points() {
+    std::string s = "0 0\n" + earned_press(140, "start") + earned_press(240, "cross circle");
+    for (unsigned i = 0; i < 5; ++i)
+        s += earned_press(260 + 10 * i, "down");
+    return s + earned_press(320, "cross") + earned_press(800, "triangle");
+}
+
+// On the screen (the cursor on the Prologue, locked): A is refused; down to
+// Scene 1 (open, 1000), A, left to YES, A buys it, and A answers the card's
+// "saved"; eleven downs to the Sound Test (2500), bought the same way; down
+// to the Golden Ball, refused for want of points; up to the Sound Test, A
+// opens it and A plays a tune, B closes it; eleven ups to Scene 1, A shows
+// it, and B ends the showing, which comes back to the screen.
+constexpr unsigned LOCKED_TICK = 820;
+constexpr unsigned SHORT_TICK = 1320;
+constexpr unsigned TUNE_TICK = 1360;
+constexpr unsigned WATCH_TICK = 1520;
+
+std::string earned_shopping_pads() {
+    std::string s = earned_to_points() + earned_press(LOCKED_TICK, "cross");
+    s += earned_press(840, "down") + earned_press(850, "cross") + earned_press(860, "left") +
+         earned_press(870, "cross") + earned_press(1000, "cross");
+    for (unsigned i = 0; i < 11; ++i)
+        s += earned_press(1030 + 8 * i, "down");
+    s += earned_press(1130, "cross") + earned_press(1140, "left") + earned_press(1150, "cross") +
+         earned_press(1290, "cross");
+    s += earned_press(1310, "down") + earned_press(SHORT_TICK, "cross");
+    s += earned_press(1340, "up") + earned_press(1350, "cross") + earned_press(TUNE_TICK, "cross") +
+         earned_press(1400, "circle");
+    for (unsigned i = 0; i < 11; ++i)
+        s += earned_press(1420 + 8 * i, "up");
+    return s + earned_press(WATCH_TICK, "cross") + earned_press(1700, "circle");
+}
+
+// The note under the list (its red words about y 364) and the points held
+// (green, about y 90).
+int earned_red_note(const std::string& dir, int frame) {
+    auto red = [](u8 r, u8 g, u8 b) { return r > 200 && g > 60 && g < 140 && b < 110; };
+    return e2e::count_pixels(dir, frame, 100, 356, 540, 392, red);
+}
+
+std::vector<unsigned> earned_ticks_of(const std::string& out, const std::string& what) {
+    std::vector<unsigned> ticks;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) {
+        const size_t line = out.rfind("kovir: tick ", at);
+        ticks.push_back(unsigned(std::stoul(out.substr(line + 12))));
+    }
+    return ticks;
+}
+
+TEST(EarnedEndToEnd,
+     ThePointsScreenSellsAMovieAndAnExtraRefusesWhatThePointsDoNotPayAndShowsTheMovie) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    // A fresh card's save made at the title, then given 3600 play points and
+    // Scene 1 and Scene 2 open for buying (the Prologue stays locked).
+    const e2e::run_result made =
+        earned_run(cards, e2e::road::to_the_selection_menu_saving(), e2e::road::frame_of(600));
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    std::vector<u8> image = earned_card_image(cards);
+    ASSERT_FALSE(image.empty()) << made.output;
+    otakara_record given = earned_record_of(image);
+    given.points = 3600;
+    given.movies_open = 0x6;
+    std::memcpy(image.data() + OTAKARA_SAVE_OFFSET, &given, sizeof given);
+    earned_put_image(cards, image);
+
+    test_support::temp_dir shots;
+    const std::string dir = shots.path().string();
+    const int before_frame = e2e::road::frame_of(LOCKED_TICK - 6);
+    const int locked_frame = e2e::road::frame_of(LOCKED_TICK + 10);
+    const int short_frame = e2e::road::frame_of(SHORT_TICK + 10);
+    const e2e::run_result shop =
+        earned_run(cards, earned_shopping_pads(), e2e::road::frame_of(1950),
+                   "--dip DEBUG --trace-music --shots " + dir + " --shot-frames " +
+                       std::to_string(before_frame) + "," + std::to_string(locked_frame) + "," +
+                       std::to_string(short_frame));
+    ASSERT_EQ(shop.exit_code, 0) << shop.output;
+    const std::vector<e2e::mode_change> trace = e2e::trace_of(shop.output);
+    ASSERT_EQ(earned_tick_of(trace, "SMD_OPTION_POINT_MAIN"), 802u) << shop.output;
+    // Two purchases, each with the buying sound, each saved at once.
+    EXPECT_EQ(earned_ticks_of(shop.output, " sound 365 ").size(), 2u) << shop.output;
+    // The refusals: the locked movie, then the extra the points do not pay.
+    EXPECT_EQ(earned_red_note(dir, before_frame), 0);
+    EXPECT_GT(earned_red_note(dir, locked_frame), 15);
+    EXPECT_GT(earned_red_note(dir, short_frame), 15);
+    // The sound test plays a tune the disc holds.
+    const std::vector<unsigned> tunes = earned_ticks_of(shop.output, " music cross-fade row ");
+    ASSERT_FALSE(tunes.empty());
+    EXPECT_GE(tunes.back(), TUNE_TICK);
+    EXPECT_EQ(shop.output.find("no file", shop.output.find(" music cross-fade row ")),
+              std::string::npos);
+    // The theatre: the author mode shows Scene 1 and comes back to the screen.
+    std::vector<unsigned> shows;
+    std::vector<unsigned> returns;
+    for (const e2e::mode_change& c : trace) {
+        if (c.sub_mode == "SMD_AUTHOR_PLAY_INIT") shows.push_back(c.tick);
+        if (c.sub_mode == "SMD_OPTION_POINT_INIT") returns.push_back(c.tick);
+    }
+    ASSERT_EQ(shows.size(), 1u) << shop.output;
+    EXPECT_GT(shows[0], WATCH_TICK);
+    ASSERT_EQ(returns.size(), 2u) << shop.output;
+    EXPECT_GT(returns[1], shows[0]);
+
+    // On the card: 3600 less 1000 and 2500, Scene 1 owned, the Sound Test
+    // owned and in use, nothing else.
+    const std::vector<u8> after = earned_card_image(cards);
+    ASSERT_FALSE(after.empty());
+    const otakara_record r = earned_record_of(after);
+    EXPECT_EQ(r.points, 100);
+    EXPECT_EQ(r.movies_owned, 0x2);
+    EXPECT_EQ(r.extras_owned, 1u << OTAKARA_EXTRA_SOUND_TEST);
+    EXPECT_EQ(r.extras_in_use, 1u << OTAKARA_EXTRA_SOUND_TEST);
+
+    // A restart: Scene 1 is still the player's and shows at once.
+    const std::string again =
+        earned_to_points() + earned_press(820, "down") + earned_press(830, "cross");
+    const e2e::run_result next = earned_run(cards, again, e2e::road::frame_of(900), "--dip DEBUG");
+    ASSERT_EQ(next.exit_code, 0) << next.output;
+    const std::vector<e2e::mode_change> trace2 = e2e::trace_of(next.output);
+    EXPECT_GT(earned_tick_of(trace2, "SMD_AUTHOR_PLAY_INIT"), 830u) << next.output;
+}
+
 } // namespace
