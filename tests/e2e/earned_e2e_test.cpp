@@ -202,21 +202,23 @@ std::string earned_to_points() {
     return s + earned_press(320, "cross") + earned_press(800, "triangle");
 }
 
-// On the screen (the cursor on the Prologue, locked): A is refused; down to
-// Scene 1 (open, 1000), A, left to YES, A buys it, and A answers the card's
+// On the screen: three downs to Scene 3 (not open, and Scene 2 not owned:
+// locked), whose A is refused; two ups to Scene 1 (open, 1000), A, left to
+// YES, A buys it, and A answers the card's
 // "saved"; eleven downs to the Sound Test (2500), bought the same way; down
 // to the Golden Ball, refused for want of points; up to the Sound Test, A
 // opens it and A plays a tune, B closes it; eleven ups to Scene 1, A shows
 // it, and B ends the showing, which comes back to the screen.
-constexpr unsigned LOCKED_TICK = 820;
+constexpr unsigned LOCKED_TICK = 840;
 constexpr unsigned SHORT_TICK = 1320;
 constexpr unsigned TUNE_TICK = 1360;
 constexpr unsigned WATCH_TICK = 1520;
 
 std::string earned_shopping_pads() {
-    std::string s = earned_to_points() + earned_press(LOCKED_TICK, "cross");
-    s += earned_press(840, "down") + earned_press(850, "cross") + earned_press(860, "left") +
-         earned_press(870, "cross") + earned_press(1000, "cross");
+    std::string s = earned_to_points() + earned_press(810, "down") + earned_press(820, "down") +
+                    earned_press(830, "down") + earned_press(LOCKED_TICK, "cross");
+    s += earned_press(850, "up") + earned_press(860, "up") + earned_press(870, "cross") +
+         earned_press(880, "left") + earned_press(890, "cross") + earned_press(1020, "cross");
     for (unsigned i = 0; i < 11; ++i)
         s += earned_press(1030 + 8 * i, "down");
     s += earned_press(1130, "cross") + earned_press(1140, "left") + earned_press(1150, "cross") +
@@ -250,7 +252,7 @@ TEST(EarnedEndToEnd,
     test_support::temp_dir root;
     const fs::path cards = root / "cards";
     // A fresh card's save made at the title, then given 3600 play points and
-    // Scene 1 and Scene 2 open for buying (the Prologue stays locked).
+    // Scene 1 and Scene 2 open for buying.
     const e2e::run_result made =
         earned_run(cards, e2e::road::to_the_selection_menu_saving(), e2e::road::frame_of(600));
     ASSERT_EQ(made.exit_code, 0) << made.output;
@@ -264,7 +266,7 @@ TEST(EarnedEndToEnd,
 
     test_support::temp_dir shots;
     const std::string dir = shots.path().string();
-    const int before_frame = e2e::road::frame_of(LOCKED_TICK - 6);
+    const int before_frame = e2e::road::frame_of(LOCKED_TICK - 4);
     const int locked_frame = e2e::road::frame_of(LOCKED_TICK + 10);
     const int short_frame = e2e::road::frame_of(SHORT_TICK + 10);
     const e2e::run_result shop =
@@ -316,6 +318,47 @@ TEST(EarnedEndToEnd,
     ASSERT_EQ(next.exit_code, 0) << next.output;
     const std::vector<e2e::mode_change> trace2 = e2e::trace_of(next.output);
     EXPECT_GT(earned_tick_of(trace2, "SMD_AUTHOR_PLAY_INIT"), 830u) << next.output;
+}
+
+// The golden ball: a card owning it with it switched on rolls the normal
+// game's ball in a gold shell; the same card with it switched off shows the
+// one player's usual green ball. The first floor's ball is measured as it
+// stands at its start under READY, low in the middle of the view.
+int earned_gold_pixels(const fs::path& cards, bool in_use) {
+    std::vector<u8> image = earned_card_image(cards);
+    otakara_record r = earned_record_of(image);
+    r.extras_owned = 1u << OTAKARA_EXTRA_GOLDEN_BALL;
+    r.extras_in_use = in_use ? r.extras_owned : 0;
+    std::memcpy(image.data() + OTAKARA_SAVE_OFFSET, &r, sizeof r);
+    earned_put_image(cards, image);
+    test_support::temp_dir shots;
+    constexpr unsigned PLAY_TICK = 700;
+    const int frame = e2e::road::frame_of(PLAY_TICK);
+    const std::string pads = "0 0\n" + earned_press(140, "start") + earned_press(240, "start") +
+                             earned_press(560, "start");
+    const e2e::run_result r2 =
+        earned_run(cards, pads, frame + 1,
+                   "--shots " + shots.path().string() + " --shot-frames " + std::to_string(frame));
+    EXPECT_EQ(r2.exit_code, 0) << r2.output;
+    // The shell over the blue floor: gold about (100, 125, 92), the usual
+    // green about (37, 115, 92).
+    auto gold = [](u8 red, u8 g, u8 b) {
+        return red > 75 && red < 140 && g > 100 && g < 150 && b > 70 && b < 110;
+    };
+    return e2e::count_pixels(shots.path().string(), frame, 255, 300, 385, 425, gold);
+}
+
+TEST(EarnedEndToEnd, TheGoldenBallRollsAPlayerAloneInAGoldShellWhenSwitchedOn) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const e2e::run_result made =
+        earned_run(cards, e2e::road::to_the_selection_menu_saving(), e2e::road::frame_of(600));
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    ASSERT_FALSE(earned_card_image(cards).empty());
+    const int off = earned_gold_pixels(cards, false);
+    const int on = earned_gold_pixels(cards, true);
+    EXPECT_GT(on, 3000) << off;
+    EXPECT_LT(off, on / 4) << on;
 }
 
 } // namespace

@@ -102,8 +102,7 @@ void maingame_floor_stop() {
 }
 
 s32 maingame_ball_colour(s32 slot) {
-    if (mode.player_count >= 2) return slot;
-    return otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL) ? BALL_COLOUR_GOLD : BALL_COLOUR_ALONE;
+    return mode.player_count < 2 ? BALL_COLOUR_ALONE : slot;
 }
 
 void maingame_floor_start() {
@@ -112,6 +111,9 @@ void maingame_floor_start() {
     // The effect models stay loaded from the first floor on.
     efcmdl_load();
     load_stage(maingame.stage, 1);
+    // The golden ball extra, when the player has switched it on.
+    ball_alone_colour =
+        otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL) ? BALL_COLOUR_GOLD : BALL_ALONE_COLOUR;
     bitmap_request_group(BMP_NML);
     for (s32 e : floor_events)
         event_init(e);

@@ -223,7 +223,11 @@ s32 option_point_offer_of(s32 row) {
     if (opl::is_movie(row)) {
         if (otakara_has_movie(row))
             return opl::movie_on_disc(row) ? OPTION_POINT_WATCH : OPTION_POINT_ABSENT;
-        return otakara_movie_open(row) ? OPTION_POINT_ON_SALE : OPTION_POINT_LOCKED;
+        // On sale: a movie opened for buying, and the story's next movie
+        // after the last one owned (the story gives the movies it shows), so
+        // that a player may see ahead of the story for points.
+        const bool next = row == 0 || otakara_has_movie(row - 1);
+        return otakara_movie_open(row) || next ? OPTION_POINT_ON_SALE : OPTION_POINT_LOCKED;
     }
     const s32 extra = opl::extra_of(row);
     if (!otakara_extra_open(extra)) return OPTION_POINT_ON_SALE;
