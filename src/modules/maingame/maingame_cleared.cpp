@@ -30,11 +30,11 @@ constexpr f32 CLEARED_DEPTH = 0.01f;
 constexpr s32 CLEARED_TIME = 420;
 constexpr s32 CLEARED_HOLD = 60;
 // The narrator's "clear" for a whole game.
-constexpr u32 SOUND_CLEARED = 171;
+constexpr u32 CLEARED_SOUND = 171;
 // The news window under the numbers: closes by itself, A moves it on.
-constexpr s32 NEWS_WINDOW_MODE = 3;
-constexpr s32 NEWS_X = 320;
-constexpr s32 NEWS_Y = 400;
+constexpr s32 CLEARED_NEWS_MODE = 3;
+constexpr s32 CLEARED_NEWS_X = 320;
+constexpr s32 CLEARED_NEWS_Y = 400;
 
 struct cleared_record {
     s32 timer;
@@ -47,47 +47,47 @@ struct cleared_record {
 };
 cleared_record cleared;
 
-using text_row = const char* const[6];
+using cleared_text_row = const char* const[6];
 
-const text_row course_names[3] = {
+const cleared_text_row cleared_course_names[3] = {
     {"BEGINNER", game_text<"ANFÄNGER">, game_text<"DÉBUTANT">, "PRINCIPIANTE", "PRINCIPIANTE",
      game_text<"ビギナー">},
     {"ADVANCED", "FORTGESCHRITTEN", game_text<"AVANCÉ">, "AVANZADO", "AVANZATO",
      game_text<"アドバンス">},
     {"EXPERT", "EXPERTE", "EXPERT", "EXPERTO", "ESPERTO", game_text<"エキスパート">},
 };
-const text_row text_cleared = {"Course cleared!",
-                               "Kurs geschafft!",
-                               game_text<"Parcours terminé !">,
-                               game_text<"¡Recorrido superado!">,
-                               "Percorso completato!",
-                               game_text<"コース クリア!">};
-const text_row text_floors = {"Floors",  "Etagen",  "Niveaux",
-                              "Niveles", "Livelli", game_text<"フロア">};
-const text_row text_score = {"Score",     "Punkte",           "Score", game_text<"Puntuación">,
-                             "Punteggio", game_text<"スコア">};
-const text_row text_points = {
+const cleared_text_row cleared_text_cleared = {"Course cleared!",
+                                               "Kurs geschafft!",
+                                               game_text<"Parcours terminé !">,
+                                               game_text<"¡Recorrido superado!">,
+                                               "Percorso completato!",
+                                               game_text<"コース クリア!">};
+const cleared_text_row cleared_text_floors = {"Floors",  "Etagen",  "Niveaux",
+                                              "Niveles", "Livelli", game_text<"フロア">};
+const cleared_text_row cleared_text_score = {
+    "Score", "Punkte", "Score", game_text<"Puntuación">, "Punteggio", game_text<"スコア">};
+const cleared_text_row cleared_text_points = {
     "Play points earned",      "Spielpunkte erhalten",    game_text<"Points de jeu gagnés">,
     "Puntos de juego ganados", "Punti di gioco ottenuti", game_text<"ゲットした プレイポイント">};
-const text_row text_total = {"Play points held",      "Spielpunkte gesamt",
-                             "Points de jeu en tout", "Puntos de juego en total",
-                             "Punti di gioco totali", game_text<"プレイポイント ごうけい">};
+const cleared_text_row cleared_text_total = {
+    "Play points held",         "Spielpunkte gesamt",    "Points de jeu en tout",
+    "Puntos de juego en total", "Punti di gioco totali", game_text<"プレイポイント ごうけい">};
 
-s32 ticks(s32 time60) {
+s32 cleared_ticks(s32 time60) {
     return time60 * tick_rate / 60;
 }
 
-u32 rgb(u8 r, u8 g, u8 b) {
+u32 cleared_rgb(u8 r, u8 g, u8 b) {
     return u32(r) << 16 | u32(g) << 8 | b;
 }
 
-const char* say(const text_row& row, s32 lang) {
+const char* cleared_say(const cleared_text_row& row, s32 lang) {
     return row[lang >= 0 && lang < 6 ? lang : 0];
 }
 
 // One row of the numbers: its name at the left, the number at the right.
-void number_row(f32 y, const char* name, const char* value, u32 colour) {
-    screen_say(120.0f, y, rgb(255, 255, 255), name);
+void cleared_number_row(f32 y, const char* name, const char* value, u32 colour) {
+    screen_say(120.0f, y, cleared_rgb(255, 255, 255), name);
     screen_say(520.0f - text_width_scaled(value), y, colour, value);
 }
 
@@ -95,18 +95,23 @@ void cleared_draw(sprite* s) {
     const s32 lang = banner_language();
     screen_menu_text_begin(s);
     const s32 course = cleared.course >= 0 && cleared.course < 3 ? cleared.course : 0;
-    screen_say_centred(100.0f, rgb(255, 255, 0), say(course_names[course], lang));
-    screen_say_centred(140.0f, rgb(255, 255, 0), say(text_cleared, lang));
+    screen_say_centred(100.0f, cleared_rgb(255, 255, 0),
+                       cleared_say(cleared_course_names[course], lang));
+    screen_say_centred(140.0f, cleared_rgb(255, 255, 0), cleared_say(cleared_text_cleared, lang));
     char value[32];
     std::snprintf(value, sizeof value, "%d", cleared.floors);
-    number_row(210.0f, say(text_floors, lang), value, rgb(255, 255, 255));
+    cleared_number_row(210.0f, cleared_say(cleared_text_floors, lang), value,
+                       cleared_rgb(255, 255, 255));
     std::snprintf(value, sizeof value, "%d", cleared.score);
-    number_row(250.0f, say(text_score, lang), value, rgb(255, 255, 255));
+    cleared_number_row(250.0f, cleared_say(cleared_text_score, lang), value,
+                       cleared_rgb(255, 255, 255));
     if (cleared.points >= 0) {
         std::snprintf(value, sizeof value, "+%d", cleared.points);
-        number_row(290.0f, say(text_points, lang), value, rgb(0, 255, 128));
+        cleared_number_row(290.0f, cleared_say(cleared_text_points, lang), value,
+                           cleared_rgb(0, 255, 128));
         std::snprintf(value, sizeof value, "%d", cleared.total);
-        number_row(330.0f, say(text_total, lang), value, rgb(0, 255, 128));
+        cleared_number_row(330.0f, cleared_say(cleared_text_total, lang), value,
+                           cleared_rgb(0, 255, 128));
     }
 }
 
@@ -124,12 +129,12 @@ void maingame_cleared_init() {
     cleared.score = maingame_ball()->score;
     cleared.points = maingame.earned ? maingame.earned_points : -1;
     cleared.total = otakara_points();
-    cleared.timer = ticks(CLEARED_TIME);
+    cleared.timer = cleared_ticks(CLEARED_TIME);
     sprite_kill_all();
     screen_menu_sprite(CLEARED_SPRITE_ID, cleared_draw, FONT_ASC_24x24, CLEARED_DEPTH,
                        "course cleared");
-    sound_req_id_direct(SOUND_CLEARED);
-    otakara_msg_open(NEWS_WINDOW_MODE, NEWS_X, NEWS_Y);
+    sound_req_id_direct(CLEARED_SOUND);
+    otakara_msg_open(CLEARED_NEWS_MODE, CLEARED_NEWS_X, CLEARED_NEWS_Y);
 }
 
 bool maingame_cleared_main() {
@@ -137,8 +142,8 @@ bool maingame_cleared_main() {
     if (cleared.timer > 0) --cleared.timer;
     // While news is read, A belongs to its window.
     if (otakara_msg_active()) return false;
-    const bool skipped =
-        cleared.held >= ticks(CLEARED_HOLD) && (pad_merged.pressed & (PAD_BTN_A | PAD_BTN_START));
+    const bool skipped = cleared.held >= cleared_ticks(CLEARED_HOLD) &&
+                         (pad_merged.pressed & (PAD_BTN_A | PAD_BTN_START));
     if (cleared.timer > 0 && !skipped) return false;
     sprite_kill(CLEARED_SPRITE_ID);
     return true;
