@@ -97,6 +97,10 @@ void maingame_lineup_draw();
 // Exit game, the game-end save). The game's points are its score, every
 // player's in turns.
 s32 maingame_game_points();
+// The Ultimate course is played (mode flag): its clear is no course of the
+// three whose clears open it.
+constexpr u32 MAINGAME_ULTIMATE_RUN = 0x20000000;
+bool maingame_ultimate_run();
 void maingame_earned_settle();
 // The course cleared (maingame_cleared.cpp): after the course's last floor
 // the floors, the score and the points it brought are shown with the news

@@ -49,12 +49,13 @@ cleared_record cleared;
 
 using cleared_text_row = const char* const[6];
 
-const cleared_text_row cleared_course_names[3] = {
+const cleared_text_row cleared_course_names[4] = {
     {"BEGINNER", game_text<"ANFÄNGER">, game_text<"DÉBUTANT">, "PRINCIPIANTE", "PRINCIPIANTE",
      game_text<"ビギナー">},
     {"ADVANCED", "FORTGESCHRITTEN", game_text<"AVANCÉ">, "AVANZADO", "AVANZATO",
      game_text<"アドバンス">},
     {"EXPERT", "EXPERTE", "EXPERT", "EXPERTO", "ESPERTO", game_text<"エキスパート">},
+    {"ULTIMATE", "ULTIMATE", "ULTIMATE", "ULTIMATE", "ULTIMATE", game_text<"アルティメット">},
 };
 const cleared_text_row cleared_text_cleared = {"Course cleared!",
                                                "Kurs geschafft!",
@@ -94,7 +95,7 @@ void cleared_number_row(f32 y, const char* name, const char* value, u32 colour) 
 void cleared_draw(sprite* s) {
     const s32 lang = banner_language();
     screen_menu_text_begin(s);
-    const s32 course = cleared.course >= 0 && cleared.course < 3 ? cleared.course : 0;
+    const s32 course = cleared.course >= 0 && cleared.course < 4 ? cleared.course : 0;
     screen_say_centred(100.0f, cleared_rgb(255, 255, 0),
                        cleared_say(cleared_course_names[course], lang));
     screen_say_centred(140.0f, cleared_rgb(255, 255, 0), cleared_say(cleared_text_cleared, lang));
@@ -121,10 +122,10 @@ void maingame_cleared_init() {
     maingame.course_cleared = 1;
     // The clear is recorded at once, so that its news (the Ultimate course
     // opened) shows here even while other players play on.
-    OtakaraGetIronCourse(mode.course);
+    if (!maingame_ultimate_run()) OtakaraGetIronCourse(mode.course);
     if (!maingame_in_turns()) maingame_earned_settle();
     cleared = {};
-    cleared.course = mode.course;
+    cleared.course = maingame_ultimate_run() ? 3 : mode.course;
     cleared.floors = course_floor_count(mode.course, mode.flag);
     cleared.score = maingame_ball()->score;
     cleared.points = maingame.earned ? maingame.earned_points : -1;

@@ -22,6 +22,10 @@ s32 score_of_ball(const ball* b, s32 carried) {
 
 } // namespace
 
+bool maingame_ultimate_run() {
+    return (mode.flag & MAINGAME_ULTIMATE_RUN) != 0;
+}
+
 s32 maingame_game_points() {
     s64 sum = 0;
     if (!maingame_in_turns()) {
@@ -51,7 +55,7 @@ void maingame_earned_settle() {
         // Counted once: the pause menu's save must not add them again.
         otakara_clear_last_points();
         maingame.earned_points = otakara_points() - before;
-        if (maingame.course_cleared) OtakaraGetIronCourse(mode.course);
+        if (maingame.course_cleared && !maingame_ultimate_run()) OtakaraGetIronCourse(mode.course);
     }
     otakara_update_after_game();
 }
