@@ -227,6 +227,8 @@ void ball_dest(s32) {
     ball_post_mode_hook = nullptr;
 }
 
+u8 ball_alone_colour = BALL_ALONE_COLOUR;
+
 void ball_nop() {}
 
 void ball_create(s32 slot, s32 mode_, s32 ape_kind, s32 colour, s32 lod,
@@ -236,7 +238,7 @@ void ball_create(s32 slot, s32 mode_, s32 ape_kind, s32 colour, s32 lod,
     if (b->status != BALL_FREE) return;
     b->status = BALL_ACTIVE;
     b->mode = u8(mode_);
-    b->colour_index = colour == 255 ? 3 : u8(colour);
+    b->colour_index = colour == 255 ? ball_alone_colour : u8(colour);
     b->sub_mode = 0;
     b->spare = 0;
     ball_fight_speed[slot] = 0;
@@ -362,7 +364,7 @@ void ball_set_params(ball* b, s32 type) {
     b->scale = 1.0f;
     b->type = u8(type);
     if (ball_setup && (*ball_setup & BALL_SETUP_PLAYERS))
-        b->colour_index = mode.players_in_play < 2 ? 3 : u8(b->player);
+        b->colour_index = mode.players_in_play < 2 ? ball_alone_colour : u8(b->player);
 }
 
 void ball_apes_clear_launch() {

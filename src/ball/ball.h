@@ -41,6 +41,10 @@ extern const u16 ball_setup_table[BALL_SETUP_KINDS];
 u16 ball_setup_row(s32 game_kind);
 // The row in force (null outside BALL init .. dest).
 extern const u16* ball_setup;
+// The shell colour of a ball played alone: green (3) unless a mode module
+// gives another (the main game's golden ball extra).
+constexpr u8 BALL_ALONE_COLOUR = 3;
+extern u8 ball_alone_colour;
 
 struct ball_param {
     f32 radius;

@@ -138,6 +138,18 @@ s32 otakara_extra_open(s32 n) {
     return n >= 0 && n < 32 && (otakara->extras_owned >> n & 1);
 }
 
+s32 otakara_extra_in_use(s32 n) {
+    return otakara_extra_open(n) && (otakara->extras_in_use >> n & 1);
+}
+
+void otakara_extra_switch(s32 n, s32 on) {
+    if (n < 0 || n >= 32) return;
+    if (on)
+        otakara->extras_in_use |= 1u << n;
+    else
+        otakara->extras_in_use &= ~(1u << n);
+}
+
 s32 otakara_can_buy_movie() {
     return otakara->points >= OTAKARA_MOVIE_PRICE;
 }

@@ -23,7 +23,9 @@ struct otakara_record {
     u32 extras_owned;
     u16 movies_open;
     u8 courses; // OTAKARA_COURSE_* bits
-    u8 unused_35[109];
+    u8 unused_35;
+    u32 extras_in_use; // the owned extras the player has switched on
+    u8 unused_40[104];
 };
 static_assert(sizeof(otakara_record) == 144);
 static_assert(offsetof(otakara_record, points) == 16);
@@ -31,6 +33,16 @@ static_assert(offsetof(otakara_record, movies_owned) == 26);
 static_assert(offsetof(otakara_record, extras_owned) == 28);
 static_assert(offsetof(otakara_record, movies_open) == 32);
 static_assert(offsetof(otakara_record, courses) == 34);
+static_assert(offsetof(otakara_record, extras_in_use) == 36);
+
+// The second set of extras, what play points buy beside the movies: the
+// sound test (the game's music played from the options) and the golden
+// ball (a player alone rolls in a gold shell, when switched on).
+enum : s32 {
+    OTAKARA_EXTRA_SOUND_TEST = 0,
+    OTAKARA_EXTRA_GOLDEN_BALL = 1,
+    OTAKARA_EXTRAS = 2,
+};
 
 enum : u8 {
     OTAKARA_COURSE_ULTIMATE_OPEN = 0x1,
@@ -79,6 +91,9 @@ s32 otakara_has_movie(s32 n);
 s32 otakara_movie_open(s32 n);
 void otakara_give_movie(s32 n);
 s32 otakara_extra_open(s32 n);
+// An owned extra switched on (or off) by the player; off when not owned.
+s32 otakara_extra_in_use(s32 n);
+void otakara_extra_switch(s32 n, s32 on);
 s32 otakara_can_buy_movie();
 s32 otakara_points_ge_1000();
 s32 otakara_movie_buyable();

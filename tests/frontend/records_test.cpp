@@ -147,6 +147,29 @@ TEST_F(Records, BuyingMoviesAndExtras) {
     EXPECT_TRUE(otakara_extra_open(20));
 }
 
+// An extra is in use only while it is owned and switched on; the switch is
+// kept in the record, so it goes to the save with it.
+TEST_F(Records, AnExtraIsInUseOnlyOwnedAndSwitchedOn) {
+    otakara_extra_switch(OTAKARA_EXTRA_GOLDEN_BALL, 1);
+    EXPECT_FALSE(otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL)); // not owned
+    otakara->points = OTAKARA_EXTRA_PRICE;
+    otakara_buy_extra(OTAKARA_EXTRA_GOLDEN_BALL);
+    EXPECT_TRUE(otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL));
+    EXPECT_FALSE(otakara_extra_in_use(OTAKARA_EXTRA_SOUND_TEST));
+    otakara_extra_switch(OTAKARA_EXTRA_GOLDEN_BALL, 0);
+    EXPECT_FALSE(otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL));
+    otakara_extra_switch(OTAKARA_EXTRA_GOLDEN_BALL, 1);
+    otakara_extra_switch(32, 1); // past the set: nothing
+    otakara_save_copy();
+    u32 in_use = 0;
+    std::memcpy(&in_use, sysdata + OTAKARA_SAVE_OFFSET + 36, sizeof in_use);
+    EXPECT_EQ(in_use, 1u << OTAKARA_EXTRA_GOLDEN_BALL);
+    // The debug all-open switches own every extra but switch none on.
+    otakara_init();
+    dip_switch = DIP_DEBUG | DIP_PLAY_STG_ALL;
+    EXPECT_FALSE(otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL));
+}
+
 // --- Unlocks: conditions ----------------------------------------------------------
 
 TEST_F(Records, GamesPlayedAddApesAtTheirCounts) {

@@ -12,6 +12,7 @@
 #include "core/pad/pad.h"
 #include "frontend/name_entry_work.h"
 #include "frontend/otakara.h"
+#include "save/sysdata.h"
 #include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "core/debug/debug_mode.h"
@@ -844,14 +845,34 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheT
     maingame.next_stage = -1;
     mode.timer = 1;
     ball_pool[0].score = 23456;
+    maingame.score = 23456; // as the floor left it
     for (auto& list : ranking_recent_lists)
         for (ranking_recent_entry& e : list)
             e.score = -1;
     rel_frame_hook();
     EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+    // The course's end says it is cleared first: what the game earned is
+    // settled there (the score as play points, the course's bit, a game
+    // played), and the name entry follows the screen.
+    ASSERT_EQ(sub_mode_request, SMD_GAME_OVER_POINT_INIT);
+    otakara_init();
+    std::memset(sysdata + OTAKARA_GAMES_OFFSET, 0, 4);
+    sub_mode = SMD_GAME_OVER_POINT_INIT;
+    sub_mode_request = SMD_REQUEST_NONE;
+    rel_frame_hook();
+    EXPECT_EQ(sub_mode_request, SMD_GAME_OVER_POINT_MAIN);
+    EXPECT_EQ(otakara_points(), 23456);
+    EXPECT_EQ(otakara->courses, OTAKARA_COURSE_BEGINNER);
+    EXPECT_EQ(otakara_games_played(), 1u);
+    sub_mode = SMD_GAME_OVER_POINT_MAIN;
+    sub_mode_request = SMD_REQUEST_NONE;
+    for (s32 t = 0; t < 1000 && sub_mode_request == SMD_REQUEST_NONE; ++t)
+        rel_frame_hook();
     EXPECT_EQ(sub_mode_request, SMD_GAME_NAMEENTRY_INIT);
     EXPECT_EQ(ranking_recent_lists[0][0].score, 23456);
     EXPECT_EQ(name_entry_work.score, 23456);
+    // Settled once: the game's end save adds nothing again.
+    EXPECT_EQ(otakara_points(), 23456);
 
     // The scene's last tick sets the frame timer to 0: the game's save, then
     // the title. While a card job runs the save waits, and so does the title;

@@ -5,6 +5,7 @@
 // when unlinked.
 #include "modules/maingame/maingame.h"
 
+#include "ball/ball.h"
 #include "core/debug/debug_mode.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
@@ -104,6 +105,7 @@ void maingame_epilog() {
     // player's turn in another camera's view, what comes next has the one
     // full-screen view.
     camera_reset_viewports();
+    ball_alone_colour = BALL_ALONE_COLOUR;
 }
 
 } // namespace

@@ -35,6 +35,9 @@ struct maingame_work {
     s32 naming;                 // the next player the name entry may serve
     u8 ultimate_loaded;         // the Ultimate run goes on from the card's record
     u8 ultimate_data[MAINGAME_ULTIMATE_BYTES]; // the card's record, read or to write
+    u8 earned;                  // what the game earned is settled (once a game)
+    u8 course_cleared;          // the course's last floor was cleared
+    s32 earned_points;          // the play points the game brought
 };
 extern maingame_work maingame;
 
@@ -93,6 +96,22 @@ void maingame_lineup_ranks(s8 ranks[4]);
 void maingame_lineup_init();
 void maingame_lineup_main();
 void maingame_lineup_draw();
+
+// What a game earns (maingame_earned.cpp): settled once when the game is
+// over, by whichever end comes first (the game over, the course cleared,
+// Exit game, the game-end save). The game's points are its score, every
+// player's in turns.
+s32 maingame_game_points();
+// The Ultimate course is played (mode flag): its clear is no course of the
+// three whose clears open it.
+constexpr u32 MAINGAME_ULTIMATE_RUN = 0x20000000;
+bool maingame_ultimate_run();
+void maingame_earned_settle();
+// The course cleared (maingame_cleared.cpp): after the course's last floor
+// the floors, the score and the points it brought are shown with the news
+// of what it opened, before the name entry.
+void maingame_cleared_init();
+bool maingame_cleared_main();
 
 // The story road (maingame_story.cpp). The road's place outlives the module:
 // a story left by the pause menu's Stage select starts again at the floor

@@ -9,6 +9,7 @@
 #include "frontend/name_entry_work.h"
 #include "frontend/score_rank.h"
 #include "frontend/sel_mode.h"
+#include "frontend/otakara.h"
 #include "modules/maingame/maingame.h"
 #include "render/bitmap.h"
 #include "render/camera_select.h"
@@ -42,6 +43,8 @@ constexpr u32 FADE_BLACK = 0x000000;
 constexpr s8 STAGE_MUSIC_VOLUME = 100;
 // ball_create's own choice: the green shell.
 constexpr s32 BALL_COLOUR_ALONE = 255;
+// The golden ball extra's shell: the yellow of the shell colours.
+constexpr s32 BALL_COLOUR_GOLD = 2;
 
 // A player's ball above the start; lives below 0: a new game's ball, which
 // starts from nothing (the slot still holds the last game's score and
@@ -86,6 +89,9 @@ void maingame_game_start() {
     maingame.score = 0;
     maingame.started = 1;
     maingame_ultimate_game_start();
+    maingame.earned = 0;
+    maingame.course_cleared = 0;
+    maingame.earned_points = 0;
     maingame_turns_start();
 }
 
@@ -111,6 +117,9 @@ void maingame_floor_start() {
     // The effect models stay loaded from the first floor on.
     efcmdl_load();
     load_stage(maingame.stage, 1);
+    // The golden ball extra, when the player has switched it on.
+    ball_alone_colour =
+        otakara_extra_in_use(OTAKARA_EXTRA_GOLDEN_BALL) ? BALL_COLOUR_GOLD : BALL_ALONE_COLOUR;
     bitmap_request_group(BMP_NML);
     for (s32 e : floor_events)
         event_init(e);

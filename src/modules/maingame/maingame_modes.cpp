@@ -40,6 +40,12 @@ constexpr s32 RINGOUT_TIME = 150;
 constexpr s32 TIMEOVER_TIME = 150;
 constexpr s32 OVER_TIME = 240;
 
+// The unlock news window under the GAME OVER letters: its mode (closes by
+// itself, A moves it on) and place.
+constexpr s32 NEWS_WINDOW_MODE = 3;
+constexpr s32 NEWS_X = 320;
+constexpr s32 NEWS_Y = 400;
+
 // The menus' cursor sound, for the continue offer's YES and NO.
 constexpr u32 SOUND_CURSOR = 111;
 
@@ -94,6 +100,9 @@ void run_end() {
         request(SMD_GAME_READY_INIT);
         return;
     }
+    // The game is over for everybody: what it earned is settled while every
+    // player's score is still where the turns keep it.
+    maingame_earned_settle();
     if (dip_switch & DIP_NAMEENTRY) {
         request(SMD_GAME_NAMEENTRY_READY_INIT);
         return;
@@ -201,10 +210,14 @@ void goal_init() {
 void goal_next() {
     if (maingame_story_floor_cleared()) return;
     if (maingame.next_stage < 0) {
-        // The end of the course (of an Ultimate section: the next follows).
+        // The end of the course (of an Ultimate section: the next follows);
+        // the normal game says it is cleared first.
         if (maingame_ultimate_section_end()) return;
         maingame_course_cleared();
-        run_end();
+        if (mode.game_kind == GAME_KIND_CHALLENGE)
+            request(SMD_GAME_OVER_POINT_INIT);
+        else
+            run_end();
         return;
     }
     maingame.stage = maingame.next_stage;
@@ -305,6 +318,12 @@ void over_init() {
     // The letters live as long as the screen does.
     screen_game_over(OVER_TIME);
     bgm_crossfade_default(MUSIC_OVER, MUSIC_FADE_OUT_TICKS, MUSIC_VOLUME);
+    // A player alone has ended the game: what it earned is settled now, and
+    // any news of it (more apes) is read under the letters.
+    if (!maingame_in_turns()) {
+        maingame_earned_settle();
+        otakara_msg_open(NEWS_WINDOW_MODE, NEWS_X, NEWS_Y);
+    }
     request(SMD_GAME_OVER_MAIN);
 }
 
@@ -313,7 +332,16 @@ void over_main() {
         maingame_lineup_main();
         return;
     }
-    if (counted_down()) run_end();
+    if (counted_down() && !otakara_msg_active()) run_end();
+}
+
+void cleared_init() {
+    maingame_cleared_init();
+    request(SMD_GAME_OVER_POINT_MAIN);
+}
+
+void cleared_main() {
+    if (maingame_cleared_main()) run_end();
 }
 
 void nameentry_init() {
@@ -363,6 +391,7 @@ constexpr mode_row rows[] = {
     {SMD_GAME_NAMEENTRY_READY_INIT, maingame_ring_init},
     {SMD_GAME_NAMEENTRY_READY_MAIN, maingame_ring_main},
     {SMD_GAME_RESULT_INIT, maingame_result_init}, {SMD_GAME_RESULT_MAIN, maingame_result_main},
+    {SMD_GAME_OVER_POINT_INIT, cleared_init},     {SMD_GAME_OVER_POINT_MAIN, cleared_main},
     {SMD_GAME_SCENARIO_INIT, maingame_scenario_init},
     {SMD_GAME_SCENARIO_RETURN, maingame_scenario_return},
     {SMD_GAME_ENDING_INIT, maingame_ending_init}, {SMD_GAME_ENDING_MAIN, maingame_ending_main},

@@ -1,50 +1,272 @@
-// The points screen: the play points held; B goes back to the options' menu.
+// The Points screen's choices: the cursor over the movies and extras, the
+// buying question, the purchase saved to the card, the theatre's showing of
+// an owned movie through the author mode, and the sound test.
 #include "modules/option/option_point.h"
 
 #include "core/mode/mode.h"
+#include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
 #include "frontend/fe_sound.h"
 #include "frontend/otakara.h"
-#include "modules/option/option_menu.h"
-#include "render/sprite.h"
-#include "render/text.h"
-#include "screens/screen_menu_text.h"
-#include "screens/screen_quad.h"
+#include "modules/shell/end_save.h"
+#include "platform/disc/disc.h"
+#include "scene/author.h"
+#include "sound/bgm_ctrl.h"
+#include "sound/sound_request.h"
+#include "sound/sound_tables_music.h"
 
-#include <cstdio>
-
-namespace {
-
-constexpr s8 POINT_SPRITE_ID = 8;
-
-struct option_point_work {
-    s32 shown; // the points when the screen opened
-};
 option_point_work option_point;
 
-void point_draw(sprite* s) {
-    screen_quad_box(94, 320.0f, 240.0f, 560.0f, 400.0f, 255, 255, 255, 1.0f, s->depth + 0.002f, s);
-    screen_menu_text_begin(s);
-    screen_say_centred(66.0f, 0xffffff, option_text(OPT_TEXT_POINTS));
-    char line[32];
-    std::snprintf(line, sizeof line, "%d", option_point.shown);
-    screen_say_centred(200.0f, 0xffff00, line);
-    screen_say_centred(388.0f, 0xffffff, option_text(OPT_TEXT_MENU_HELP));
+// Named apart from the replay menu's helpers: the module builds as one unit.
+namespace option_point_local {
+
+constexpr s32 NOTE_TICKS = 150;
+constexpr s32 SOUND_MOVE = 111;
+constexpr s32 SOUND_PICK = 110;
+constexpr s32 SOUND_BACK = 112;
+constexpr s32 MUSIC_FADE_TICKS = 30;
+constexpr s32 MUSIC_VOLUME = 100;
+
+option_point_work& w() {
+    return option_point;
 }
 
-} // namespace
+bool pressed(u16 buttons) {
+    return (pad_merged.pressed & buttons) != 0;
+}
+
+s32 moved() {
+    if ((pad_merged_dirs.pressed & PAD_DIR_UP) || pressed(PAD_BTN_UP)) return -1;
+    if ((pad_merged_dirs.pressed & PAD_DIR_DOWN) || pressed(PAD_BTN_DOWN)) return 1;
+    return 0;
+}
+
+s32 sideways() {
+    if ((pad_merged_dirs.pressed & PAD_DIR_LEFT) || pressed(PAD_BTN_LEFT)) return -1;
+    if ((pad_merged_dirs.pressed & PAD_DIR_RIGHT) || pressed(PAD_BTN_RIGHT)) return 1;
+    return 0;
+}
+
+bool is_movie(s32 row) {
+    return row >= 0 && row < OTAKARA_MOVIES;
+}
+
+s32 extra_of(s32 row) {
+    return row - OTAKARA_MOVIES;
+}
+
+// The movie's showing needs its file on this disc.
+bool movie_on_disc(s32 movie) {
+    char path[128];
+    author_movie_path(movie, tick_rate != 60, path, sizeof path);
+    disc_entry entry{};
+    return disc_find_file(path, &entry);
+}
+
+void note(s32 which) {
+    w().note = which;
+    w().note_timer = NOTE_TICKS;
+}
+
+void refuse(s32 which) {
+    fe_sound_request(SOUND_BACK);
+    note(which);
+}
+
+// The sound test's tunes: the music rows this disc holds.
+s32 next_tune(s32 from, s32 step) {
+    for (s32 i = 1; i <= BGM_ROWS; ++i) {
+        const s32 row = ((from + step * i) % BGM_ROWS + BGM_ROWS) % BGM_ROWS;
+        if (bgm_row_has_file(row)) return row;
+    }
+    return -1;
+}
+
+void stop_tune() {
+    if (w().playing >= 0) bgm_ctrl(MUSIC_FADE_TICKS, BGM_CTRL_FADE_OUT);
+    w().playing = -1;
+}
+
+// The theatre: the author mode shows the movie with its scene and comes
+// back to this screen; Start or B end it early.
+void show_movie(s32 movie) {
+    stop_tune();
+    option_point_sprite_kill();
+    mode.timer = 0;
+    author_state_clear();
+    author_set_scene(movie);
+    author_set_next_mode(MD_OPTION, SMD_OPTION_POINT_INIT);
+    author_state.frame_hook = author_sel_frame_hook;
+    main_mode_request = MD_AUTHOR;
+    sub_mode_request = SMD_AUTHOR_PLAY_INIT;
+}
+
+void choose() {
+    const s32 row = w().cursor;
+    switch (option_point_offer_of(row)) {
+    case OPTION_POINT_LOCKED:
+        refuse(OPTION_POINT_NOTE_LOCKED);
+        break;
+    case OPTION_POINT_ON_SALE: {
+        const bool affordable = is_movie(row) ? otakara_can_buy_movie() : otakara_can_buy_extra();
+        if (!affordable) {
+            refuse(OPTION_POINT_NOTE_SHORT);
+            break;
+        }
+        fe_sound_request(SOUND_PICK);
+        w().answer = 1; // NO first: a slip of the thumb keeps the points
+        w().step = OPTION_POINT_ASKING;
+        break;
+    }
+    case OPTION_POINT_WATCH:
+        fe_sound_request(SOUND_PICK);
+        show_movie(row);
+        break;
+    case OPTION_POINT_ABSENT:
+        refuse(OPTION_POINT_NOTE_ABSENT);
+        break;
+    case OPTION_POINT_PLAY:
+        fe_sound_request(SOUND_PICK);
+        if (w().tune < 0 || !bgm_row_has_file(w().tune)) w().tune = next_tune(-1, 1);
+        w().step = OPTION_POINT_JUKEBOX;
+        break;
+    case OPTION_POINT_ON:
+    case OPTION_POINT_OFF:
+        fe_sound_request(SOUND_PICK);
+        otakara_extra_switch(extra_of(row), !otakara_extra_in_use(extra_of(row)));
+        // The choice is kept on the card as a purchase is.
+        w().step = OPTION_POINT_SAVING;
+        break;
+    default:
+        break;
+    }
+}
+
+void leave() {
+    fe_sound_request(SOUND_BACK);
+    stop_tune();
+    option_point_sprite_kill();
+    sub_mode_request = SMD_OPTION_SELECT_INIT;
+}
+
+void picking() {
+    if (pressed(PAD_BTN_B)) {
+        leave();
+        return;
+    }
+    if (const s32 d = moved()) {
+        w().cursor = (w().cursor + d + OPTION_POINT_ROWS) % OPTION_POINT_ROWS;
+        w().note = OPTION_POINT_NOTE_NONE;
+        fe_sound_request(SOUND_MOVE);
+    }
+    if (pressed(PAD_BTN_A | PAD_BTN_START)) choose();
+}
+
+// The price is tested again as the purchase is made: the buying itself
+// takes the points without asking.
+void buy() {
+    const s32 row = w().cursor;
+    if (is_movie(row)) {
+        if (!otakara_can_buy_movie()) return refuse(OPTION_POINT_NOTE_SHORT);
+        otakara_buy_movie(row);
+    } else {
+        if (!otakara_can_buy_extra()) return refuse(OPTION_POINT_NOTE_SHORT);
+        otakara_buy_extra(extra_of(row));
+        // A new extra is ready to use at once.
+        otakara_extra_switch(extra_of(row), 1);
+    }
+    note(OPTION_POINT_NOTE_BOUGHT);
+    w().step = OPTION_POINT_SAVING;
+}
+
+void asking() {
+    if (const s32 d = sideways()) {
+        w().answer = d < 0 ? 0 : 1;
+        fe_sound_request(SOUND_MOVE);
+    }
+    if (pressed(PAD_BTN_B)) {
+        fe_sound_request(SOUND_BACK);
+        w().step = OPTION_POINT_PICKING;
+    } else if (pressed(PAD_BTN_A)) {
+        w().step = OPTION_POINT_PICKING;
+        if (w().answer == 0)
+            buy();
+        else
+            fe_sound_request(SOUND_BACK);
+    }
+}
+
+void jukebox() {
+    if (const s32 d = sideways()) {
+        w().tune = next_tune(w().tune, d);
+        fe_sound_request(SOUND_MOVE);
+    }
+    if (pressed(PAD_BTN_A) && w().tune >= 0) {
+        bgm_crossfade_default(w().tune, MUSIC_FADE_TICKS, MUSIC_VOLUME);
+        w().playing = w().tune;
+    } else if (pressed(PAD_BTN_B)) {
+        fe_sound_request(SOUND_BACK);
+        stop_tune();
+        w().step = OPTION_POINT_PICKING;
+    }
+}
+
+} // namespace option_point_local
+
+namespace opl = option_point_local;
+
+s32 option_point_price(s32 row) {
+    return opl::is_movie(row) ? OTAKARA_MOVIE_PRICE : OTAKARA_EXTRA_PRICE;
+}
+
+s32 option_point_offer_of(s32 row) {
+    if (opl::is_movie(row)) {
+        if (otakara_has_movie(row))
+            return opl::movie_on_disc(row) ? OPTION_POINT_WATCH : OPTION_POINT_ABSENT;
+        // On sale: a movie opened for buying, and the story's next movie
+        // after the last one owned (the story gives the movies it shows), so
+        // that a player may see ahead of the story for points.
+        const bool next = row == 0 || otakara_has_movie(row - 1);
+        return otakara_movie_open(row) || next ? OPTION_POINT_ON_SALE : OPTION_POINT_LOCKED;
+    }
+    const s32 extra = opl::extra_of(row);
+    if (!otakara_extra_open(extra)) return OPTION_POINT_ON_SALE;
+    if (extra == OTAKARA_EXTRA_SOUND_TEST) return OPTION_POINT_PLAY;
+    return otakara_extra_in_use(extra) ? OPTION_POINT_ON : OPTION_POINT_OFF;
+}
 
 void option_point_init() {
-    option_point.shown = otakara_points();
-    screen_menu_sprite(POINT_SPRITE_ID, point_draw, FONT_ASC_24x24, 0.01f, "points");
+    // The cursor is kept from before a movie's showing; the rest starts anew.
+    const s32 cursor = opl::w().cursor;
+    const s32 tune = opl::w().tune;
+    opl::w() = {};
+    opl::w().cursor = cursor >= 0 && cursor < OPTION_POINT_ROWS ? cursor : 0;
+    opl::w().tune = tune;
+    opl::w().playing = -1;
+    option_point_sprite_create();
     sub_mode_request = SMD_OPTION_POINT_MAIN;
 }
 
 void option_point_main() {
-    if (!(pad_merged.pressed & PAD_BTN_B)) return;
-    fe_sound_request(OPTION_SOUND_BACK);
-    sprite_kill(POINT_SPRITE_ID);
-    sub_mode_request = SMD_OPTION_SELECT_INIT;
+    if (opl::w().note_timer > 0 && --opl::w().note_timer == 0)
+        opl::w().note = OPTION_POINT_NOTE_NONE;
+    switch (opl::w().step) {
+    case OPTION_POINT_PICKING:
+        opl::picking();
+        break;
+    case OPTION_POINT_ASKING:
+        opl::asking();
+        break;
+    case OPTION_POINT_SAVING:
+        // What was bought is the player's from now on, on the card too.
+        if (module_end_save(&opl::w().save_job)) opl::w().step = OPTION_POINT_PICKING;
+        break;
+    case OPTION_POINT_JUKEBOX:
+        opl::jukebox();
+        break;
+    default:
+        break;
+    }
 }
 
 void option_point_draw() {}
