@@ -188,6 +188,7 @@ void goal_init() {
     play_stats_floor_cleared();
     // The course script chose the next floor as the goal was crossed.
     maingame.next_stage = sel_developer_stage >= 0 ? sel_developer_stage : info.next_stage_id;
+    maingame_goal_replay_keep_camera();
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
     mode.timer = ticks(GOAL_TIME);
     screen_goal(mode.timer);
