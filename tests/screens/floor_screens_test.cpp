@@ -301,8 +301,8 @@ TEST_F(FloorScreensTest, ReplayMarkerSlidesInWhileTheReplayRunsAndLeaves) {
 
 // The marker names the replay in every language (German's is the noun).
 TEST_F(FloorScreensTest, ReplayMarkerNamesTheReplayInEachLanguage) {
-    const char* const words[6] = {"REPLAY", "WIEDERHOLUNG", "REPLAY",
-                                  game_text<"REPETICIÓN">, "REPLAY", game_text<"リプレイ">};
+    const char* const words[6] = {"REPLAY", "WIEDERHOLUNG",       "REPLAY", game_text<"REPETICIÓN">,
+                                  "REPLAY", game_text<"リプレイ">};
     for (s32 lang = 0; lang < 6; ++lang) {
         SCOPED_TRACE(lang);
         sprite_kill_all();
