@@ -4,6 +4,7 @@
 #include "ball/camera.h"
 
 #include "ball/camera_internal.h"
+#include "ball/camera_modes.h"
 #include "core/debug/debug_mode.h"
 #include "core/math/math_angle.h"
 #include "core/math/math_float.h"
@@ -205,6 +206,8 @@ void camera_init() {
         camera_screen_mode = 2;
     }
     camera_screen_metrics();
+    // A floor's cameras start filming as ever, whatever a replay left.
+    camera_replay_nearest = 0.0f;
     for (camera& c : camera_pool) {
         c.flags = 0;
         camera_reset(&c);

@@ -55,6 +55,10 @@ struct camera_replay_source {
     void (*head)(s32 player, camera_replay_head* out);
 };
 extern camera_replay_source camera_replay_hooks;
+// Above 0: the director's shots keep the eye at least this far from the
+// ball's centre (a shot that starts or passes inside the ball is pushed out
+// along its line to the ball). The goal replay sets it; 0 films as ever.
+extern f32 camera_replay_nearest;
 // The director's row of each camera.
 struct replay_director_row {
     s32 running; // the camera mode the running shot is in

@@ -14,6 +14,7 @@
 
 camera_replay_source camera_replay_hooks;
 replay_director_row replay_director_state[CAMERA_COUNT];
+f32 camera_replay_nearest;
 
 namespace {
 
@@ -132,6 +133,17 @@ vec3 into(const mtx& m, const vec3& p) {
     return out;
 }
 
+// The eye pushed out to camera_replay_nearest from the ball, aimed again.
+void keep_eye_out_of_ball(camera* c, const ball* b) {
+    const f32 nearest = camera_replay_nearest;
+    if (nearest <= 0.0f) return;
+    const vec3 d = vec3_sub(c->eye, b->position);
+    const f32 l = vec3_len(d);
+    if (l >= nearest) return;
+    c->eye = vec3_add(b->position, l > 0.0f ? with_len(d, nearest) : vec3{0.0f, nearest, 0.0f});
+    camera_aim(c);
+}
+
 bool cut_due(camera* c, const ball* b, s32 running) {
     const s32 timer = c->timer;
     const bool far = dist(b->position, c->eye) > 16.0f;
@@ -185,6 +197,7 @@ void camera_mode_replay_director(camera* c, ball* b) {
     camera_mode_table[choice](c, b);
     row.running = c->mode;
     c->mode = 45;
+    keep_eye_out_of_ball(c, b);
 }
 
 void camera_mode_replay_director_shot(camera* c, ball* b) {
@@ -215,6 +228,7 @@ void camera_mode_replay_director_shot(camera* c, ball* b) {
     bool cut = cut_due(c, b, row.running);
     if (c->flags & CAMERA_FLAG_CUT) cut = true;
     if (cut && b->mode == BALL_MODE_REPLAY) c->mode = 44;
+    keep_eye_out_of_ball(c, b);
 }
 
 void camera_mode_replay_far_init(camera* c, ball* b) {

@@ -47,7 +47,7 @@ struct creplay_block {
     u8 course;
     u8 floor;
     u8 character;
-    u8 zero7;
+    u8 ball_colour; // the shell colour index + 1 (0: not kept, older recordings)
     char name[4];
     f32 zero12;
     s32 score_gain; // -1 until the floor's result sets it

@@ -111,6 +111,7 @@ void creplay_rec_start() {
     b->course = replay_start_course();
     b->floor = replay_start_floor();
     b->character = u8(player_chara_table[mode.current_player & 3]);
+    b->ball_colour = u8(bl.colour_index + 1);
     cr_record_tracks(b, 0);
     b->score_gain = -1;
     creplay_floor_start_score = bl.score;

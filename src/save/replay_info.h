@@ -19,12 +19,19 @@ struct replay_info {
     u8 course;
     u8 floor;
     u8 character;
-    u8 unused;
+    u8 ball_colour; // the compact replay's shell colour index + 1 (0: not kept)
     char name[4];
     f32 demo_priority;
     u8 rest[8];
 };
 static_assert(sizeof(replay_info) == 24);
+
+// The shell colour index a replay's ball is shown in: the one it was rolled
+// in, or for a replay that kept none the one-player game's colour.
+constexpr u8 REPLAY_DEFAULT_BALL_COLOUR = 3;
+inline u8 replay_ball_colour(const replay_info& h) {
+    return h.ball_colour ? u8(h.ball_colour - 1) : REPLAY_DEFAULT_BALL_COLOUR;
+}
 
 // Copies the head of a slot; an empty slot (or one outside 0-17) gives zeros
 // with REPLAY_INFO_EMPTY.

@@ -327,6 +327,24 @@ bool pause_pad_owner(s32 pad) {
     return false;
 }
 
+namespace {
+
+// A pad that went out before play could pause (between the players screen
+// and the floor, or while a goal's banner stood) holds the game as soon as
+// it may, as one pulled out in play does: a main game of players who each
+// joined on their own pad never runs with one of them gone. The game already
+// held, only a pad pulled out this tick counts.
+bool pad_out_unheld(s32 pad) {
+    return main_mode == MD_GAME && mode.player_count >= 2 && !paused() &&
+           !pad_present(pad_records[pad].current) && pause_pad_owner(pad);
+}
+
+bool pad_gone_out(s32 pad) {
+    return pulled_out(pad) || pad_out_unheld(pad);
+}
+
+} // namespace
+
 bool pause_request() {
     if (!pause_allowed() || pause_state.input_lock != 0) return false;
     // A player who turned away finds the game held, as by Start on pad 0; a
@@ -339,7 +357,7 @@ bool pause_request() {
     }
     bool open = false;
     for (s32 pad = 0; pad < PAD_COUNT; ++pad) {
-        if (!pulled_out(pad)) continue;
+        if (!pad_gone_out(pad)) continue;
         bgm_ctrl(60, BGM_CTRL_FADE_IN);
         if (!open && pause_pad_owner(pad)) {
             fade_screen(FADE_IN | FADE_NO_OVERLAY, FADE_COLOUR_BLACK, 1);
@@ -350,14 +368,21 @@ bool pause_request() {
 }
 
 void pause_open(sprite* menu) {
+    // Which pads went out is judged on the game as it was before this hold.
+    bool gone_out[PAD_COUNT];
+    for (s32 pad = 0; pad < PAD_COUNT; ++pad)
+        gone_out[pad] = pad_gone_out(pad);
     debug_flags |= DEBUG_FLAG_HOLD;
     end_running_action(menu);
 
+    // The owner: pad 0 when it is out (no other pad reads without it),
+    // else the last player's pad that went out, else pad 0; a pad on which
+    // Start was pressed takes it and ends the scan.
     pause_state.owner_pad = 0;
     for (s32 pad = 0; pad < PAD_COUNT; ++pad) {
         const pad_record& r = pad_records[pad];
-        if (pad == 0 && !pad_present(r.current) && !pulled_out(0)) break;
-        if (pulled_out(pad) && pause_pad_owner(pad)) pause_state.owner_pad = s8(pad);
+        if (pad == 0 && !pad_present(r.current)) break;
+        if (gone_out[pad] && pause_pad_owner(pad)) pause_state.owner_pad = s8(pad);
         if ((pad_present(r.current) || pulled_out(pad)) && newly_pressed(pad, PAD_BTN_START)) {
             pause_state.owner_pad = s8(pad);
             break;

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +66,9 @@ constexpr int SHOW_FRAMES = frame_after_demo(889);
 // Frame n holds the picture after tick 2n - 23: two frames of the showing
 // and one of the list before the load.
 constexpr int SHOWN_FRAMES[] = {frame_after_demo(749), frame_after_demo(849)};
+// A frame of run 1's play, the ball rolling below the picture's middle as
+// in the first shown frame.
+constexpr int PLAY_FRAME = frame_after_demo(617 + STAGE_SELECT_TICKS);
 constexpr int LIST_FRAME = frame_after_demo(509);
 // Run 3 goes on: X asks, left is YES, A deletes; the list is read again.
 constexpr unsigned DELETE_TICK = after_demo(912);
@@ -110,7 +114,7 @@ std::string replay_show_pads() {
 }
 
 e2e::run_result replay_run(const fs::path& cards, const std::string& pads, int frames,
-                    const std::string& extra) {
+                           const std::string& extra) {
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), pads);
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-card "
@@ -173,6 +177,18 @@ std::vector<shown_tick> slot17_shown(const std::string& output) {
     return lines;
 }
 
+// The ball's shell below the picture's middle: the one-player game's teal
+// through the shell's shading, and a red shell's maroon.
+int teal_shell(const std::string& dir, int frame) {
+    return e2e::count_pixels(dir, frame, 240, 300, 400, 440, [](u8 r, u8 g, u8 b) {
+        return r < 80 && g >= 80 && g <= 150 && b >= 60 && b <= 140 && std::abs(g - b) < 50;
+    });
+}
+int maroon_shell(const std::string& dir, int frame) {
+    return e2e::count_pixels(dir, frame, 240, 300, 400, 440,
+                             [](u8 r, u8 g, u8 b) { return r > g + 50 && r > b + 40 && g < 80; });
+}
+
 std::string frame_bytes(const fs::path& dir, int n) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06d.png", n);
@@ -184,16 +200,21 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     const fs::path cards = root / "cards";
 
     // 1. Save replay after practice's first goal: the save ends on 111.
-    const e2e::run_result first = replay_run(cards, replay_save_pads(), SAVE_FRAMES, "");
+    test_support::temp_dir shots1;
+    const e2e::run_result first = replay_run(cards, replay_save_pads(), SAVE_FRAMES,
+                                             "--shots " + shots1.path().string() +
+                                                 " --shot-frames " + std::to_string(PLAY_FRAME));
     ASSERT_EQ(first.exit_code, 0) << first.output;
-    const size_t saved_at = first.output.find(" card phase 0 step 8 title 111 ", first.output.find("sub-mode SMD_GAME_GOAL_MAIN"));
+    const size_t saved_at = first.output.find(" card phase 0 step 8 title 111 ",
+                                              first.output.find("sub-mode SMD_GAME_GOAL_MAIN"));
     ASSERT_NE(saved_at, std::string::npos) << first.output;
     EXPECT_NE(first.output.find(" card end result 1 has-result 1 ", saved_at), std::string::npos);
     const std::vector<fs::path> folders = card_replay_folders(cards / "card0");
     ASSERT_EQ(folders.size(), 1u);
     const fs::path folder = folders[0];
     const std::string dir = folder.filename().string();
-    for (const std::string& file : {dir, std::string("replay.ico"), std::string("REP"), std::string("icon.sys")})
+    for (const std::string& file :
+         {dir, std::string("replay.ico"), std::string("REP"), std::string("icon.sys")})
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
     // The title names the replay's number: 1, the first on the card.
     const std::string icon_sys = file_text(folder / "icon.sys");
@@ -209,12 +230,13 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     const std::string frames = " --shots " + shots2.path().string() + " --shot-frames " +
                                std::to_string(LIST_FRAME) + "," + std::to_string(SHOWN_FRAMES[0]) +
                                "," + std::to_string(SHOWN_FRAMES[1]);
-    const e2e::run_result second = replay_run(cards, replay_show_pads(), SHOW_FRAMES, "--dip DEBUG" + frames);
+    const e2e::run_result second =
+        replay_run(cards, replay_show_pads(), SHOW_FRAMES, "--dip DEBUG" + frames);
     ASSERT_EQ(second.exit_code, 0) << second.output;
     EXPECT_TRUE(output_has(second.output, "mode MD_OPTION sub-mode SMD_OPTION_REPLAY_MAIN"));
     EXPECT_TRUE(output_has(second.output, " replay menu lists 1\n")) << second.output;
     EXPECT_TRUE(output_has(second.output, " replay menu record 0 key " + rep.substr(0, 28) +
-                                            " size 8192 dir " + dir + " damaged 0"))
+                                              " size 8192 dir " + dir + " damaged 0"))
         << second.output;
     EXPECT_TRUE(output_has(second.output, " replay menu load " + dir + " read 1 loaded 1"));
     const std::vector<shown_tick> lines = slot17_shown(second.output);
@@ -232,20 +254,29 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     }
     // The list's picked row is lit yellow; the showing draws the floor.
     const auto yellow = [](u8 r, u8 g, u8 b) { return r > 200 && g > 200 && b < 80; };
-    EXPECT_GT(e2e::count_pixels(shots2.path().string(), LIST_FRAME, 100, 116, 420, 148, yellow), 40);
+    EXPECT_GT(e2e::count_pixels(shots2.path().string(), LIST_FRAME, 100, 116, 420, 148, yellow),
+              40);
     const auto lit = [](u8 r, u8 g, u8 b) { return r + g + b > 150; };
     for (int n : SHOWN_FRAMES)
-        EXPECT_GT(e2e::count_pixels(shots2.path().string(), n, 0, 0, 640, 480, lit), 640 * 480 / 2) << n;
+        EXPECT_GT(e2e::count_pixels(shots2.path().string(), n, 0, 0, 640, 480, lit), 640 * 480 / 2)
+            << n;
+    // The ball is shown in the colour it was rolled in: play's teal shell,
+    // no maroon one.
+    const int played_teal = teal_shell(shots1.path().string(), PLAY_FRAME);
+    ASSERT_GT(played_teal, 3000);
+    EXPECT_LT(maroon_shell(shots1.path().string(), PLAY_FRAME), 1000);
+    EXPECT_GT(teal_shell(shots2.path().string(), SHOWN_FRAMES[0]), played_teal / 2);
+    EXPECT_LT(maroon_shell(shots2.path().string(), SHOWN_FRAMES[0]), 1000);
 
     // 3. The same again: the same pictures; then delete, and the folder is
     // gone and the list empty.
     test_support::temp_dir shots3;
-    std::string pads = replay_show_pads() + pad_press(DELETE_TICK, "square") + pad_press(DELETE_YES_TICK, "left") +
-                       pad_press(DELETE_A_TICK, "cross");
+    std::string pads = replay_show_pads() + pad_press(DELETE_TICK, "square") +
+                       pad_press(DELETE_YES_TICK, "left") + pad_press(DELETE_A_TICK, "cross");
     const e2e::run_result third =
         replay_run(cards, pads, DELETE_FRAMES,
-            "--dip DEBUG --shots " + shots3.path().string() + " --shot-frames " +
-                std::to_string(SHOWN_FRAMES[0]) + "," + std::to_string(SHOWN_FRAMES[1]));
+                   "--dip DEBUG --shots " + shots3.path().string() + " --shot-frames " +
+                       std::to_string(SHOWN_FRAMES[0]) + "," + std::to_string(SHOWN_FRAMES[1]));
     ASSERT_EQ(third.exit_code, 0) << third.output;
     for (int n : SHOWN_FRAMES) {
         const std::string a = frame_bytes(shots2.path(), n), b = frame_bytes(shots3.path(), n);
@@ -254,8 +285,10 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     }
     const size_t deleted = third.output.find(" card phase 3 step 1 title 118 ");
     ASSERT_NE(deleted, std::string::npos) << third.output;
-    EXPECT_NE(third.output.find(" replay menu delete " + dir + " result 0", deleted), std::string::npos);
-    EXPECT_NE(third.output.find(" replay menu lists 0\n", deleted), std::string::npos) << third.output;
+    EXPECT_NE(third.output.find(" replay menu delete " + dir + " result 0", deleted),
+              std::string::npos);
+    EXPECT_NE(third.output.find(" replay menu lists 0\n", deleted), std::string::npos)
+        << third.output;
     EXPECT_FALSE(fs::exists(folder));
 }
 

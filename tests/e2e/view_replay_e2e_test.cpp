@@ -309,4 +309,115 @@ TEST(GoalReplayEndToEnd, ASkipsTheReplayAndAPauseHoldsIt) {
     }
 }
 
+// --- The goal replay's framing -----------------------------------------------
+
+// The floor's dark blue side, the green backdrop and white walls: what lies
+// around the ball when the ball is whole in the picture. Seen through the
+// ball's shell every one of them is tinted.
+bool around_the_ball(const u8* p) {
+    const int r = p[0], g = p[1], b = p[2];
+    const bool top = b > 170 && g > 120 && r < 130 && b > g;
+    const bool side = b > g + 10 && g > r && b < 140 && b > 70;
+    const bool backdrop = g > 125 && b < 40 && r < 70;
+    const bool white = std::min({r, g, b}) > 190;
+    return top || side || backdrop || white;
+}
+
+// The camera looks at the ball: from the picture's middle, along each of
+// eight rays, the ball's edge is passed (three pixels in a row around the
+// ball) before the picture's edge. A camera in or against the ball shows
+// its shell to the edges.
+int rays_out_of_the_ball(const std::string& dir, int frame) {
+    unsigned w = 0, h = 0;
+    const std::vector<u8> rgba = e2e::frame_rgba(dir, frame, &w, &h);
+    const auto at = [&](int x, int y) { return &rgba[(size_t(y) * w + size_t(x)) * 4]; };
+    const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < int(w) && y < int(h); };
+    int out = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (!dx && !dy) continue;
+            int run = 0;
+            for (int x = int(w / 2) + dx, y = int(h / 2) + dy; inside(x, y) && run < 3;
+                 x += dx, y += dy)
+                run = around_the_ball(at(x, y)) ? run + 1 : 0;
+            if (run == 3) ++out;
+        }
+    return out;
+}
+
+// Every frame of a goal replay, from its first to its last, frames the
+// ball as play does: the floor's top in view (the live goal shows 9 to 58 %
+// of the picture; a camera overhead, under the floor or in the ball shows
+// none) and the whole ball inside the picture. Through the goal the
+// camera takes up the play camera's place at the real goal; before it the
+// director's shots keep their eye out of the ball.
+TEST(GoalReplayEndToEnd, EveryFrameShowsTheFloorAndTheWholeBallInEveryGameKind) {
+    using namespace e2e::road;
+    const unsigned sel_down = SELECT_DOWN_TICK;
+    struct road {
+        const char* kind;
+        std::string pads;
+        unsigned replay; // SMD_GAME_GOAL_REPLAY_INIT
+    };
+    const road roads[] = {
+        {"normal game", roll_to_the_goal(), FIRST_REPLAY_TICK},
+        {"practice",
+         to_the_selection_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "down") +
+             press(sel_down + 8, 0, "start") + std::to_string(after_demo(374)) + " 0 ly=-128\n" +
+             std::to_string(after_demo(580)) + " 0\n",
+         unsigned(after_demo(623))},
+        {"story",
+         to_the_selection_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "start") +
+             std::to_string(after_demo(743)) + " 0 ly=-128\n" + std::to_string(after_demo(1000)) +
+             " 0\n",
+         unsigned(after_demo(992))},
+    };
+    for (const road& r : roads) {
+        SCOPED_TRACE(r.kind);
+        // The replay's frames: the first after its set-up tick to the one
+        // before what follows it.
+        const int first = frame_of(r.replay + 2), last = frame_of(r.replay + GOAL_REPLAY_TICKS - 2);
+        std::vector<int> frames;
+        for (int f = first; f <= last; ++f)
+            frames.push_back(f);
+        test_support::temp_dir shots;
+        const traced_run run = play(r.pads, last + 1, frames, shots);
+        ASSERT_EQ(run.result.exit_code, 0) << run.result.output;
+        const std::vector<unsigned> replays = ticks_of(run.trace, "SMD_GAME_GOAL_REPLAY_INIT");
+        ASSERT_EQ(replays.size(), 1u) << run.result.output;
+        ASSERT_EQ(replays[0], r.replay);
+        int least_floor = 640 * 480;
+        for (int f : frames) {
+            SCOPED_TRACE(f);
+            const int floor = floor_in(run.shots, f).count;
+            least_floor = std::min(least_floor, floor);
+            EXPECT_GT(floor, 640 * 480 * 3 / 100);
+            EXPECT_EQ(rays_out_of_the_ball(run.shots, f), 8);
+        }
+        EXPECT_GT(least_floor, 0);
+    }
+}
+
+// View stage opened from the pause during a goal replay starts as it does
+// in play: the whole floor from above its middle with the play's lens (the
+// director's riding shot narrows the camera's; seen through it the view
+// started on the floor's top alone, 78 % of the picture).
+TEST(GoalReplayEndToEnd, ViewStageFromTheReplaysPauseStartsOnTheWholeFloor) {
+    using namespace e2e::road;
+    const unsigned pause = FIRST_REPLAY_TICK + 71;
+    const std::string pads = roll_to_the_goal() + press(pause, 0, "start") +
+                             press(pause + 20, 0, "down") + press(pause + 60, 0, "cross");
+    const int view = frame_of(pause + 110);
+    test_support::temp_dir shots;
+    const traced_run r = play(pads, view + 1, {view}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const floor_place f = floor_in(r.shots, view);
+    EXPECT_GT(f.count, 640 * 480 * 3 / 100);
+    EXPECT_LT(f.count, 640 * 480 / 2);
+    // The backdrop stands around the floor.
+    EXPECT_GT(e2e::count_pixels(r.shots, view, 0, 0, 640, 480,
+                                [](u8 r, u8 g, u8 b) { return g > 125 && b < 40 && r < 70; }),
+              640 * 480 / 4);
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 // result and prompt screens, the goal score lines, the course announcement,
 // the replay marker and the floor frame, stepped as the SPRITE event would.
 #include "ball/camera.h"
+#include "core/os/language.h"
 #include "core/pad/pad.h"
+#include "core/util/game_text.h"
 #include "render/sprite_quad.h"
 #include "render/text.h"
 #include "render/twod_fixture.h"
@@ -295,6 +297,22 @@ TEST_F(FloorScreensTest, ReplayMarkerSlidesInWhileTheReplayRunsAndLeaves) {
     while (step(marker))
         ++ticks;
     EXPECT_EQ(ticks, (640 + w - 619) / 8 + 1);
+}
+
+// The marker names the replay in every language (German's is the noun).
+TEST_F(FloorScreensTest, ReplayMarkerNamesTheReplayInEachLanguage) {
+    const char* const words[6] = {"REPLAY", "WIEDERHOLUNG",       "REPLAY", game_text<"REPETICIÓN">,
+                                  "REPLAY", game_text<"リプレイ">};
+    for (s32 lang = 0; lang < 6; ++lang) {
+        SCOPED_TRACE(lang);
+        sprite_kill_all();
+        language_index = lang;
+        info.flags = SCREEN_INFO_REPLAY_CLOCK;
+        screen_replay(100);
+        EXPECT_NE(with_text(words[lang]), nullptr);
+    }
+    language_index = 0;
+    info.flags = 0;
 }
 
 TEST_F(FloorScreensTest, FloorFrameShowsExOnAnExtraCourseAndWorldAndStageInTheStory) {

@@ -21,6 +21,7 @@ std::vector<u8> creplay_write(const creplay_desc& d) {
     b[4] = d.course;
     b[5] = d.floor;
     b[6] = d.character;
+    b[7] = d.ball_colour;
     std::memcpy(b.data() + 8, d.name, 4);
     replay_writer_put<s32>(b, 16, d.score_gain);
     replay_writer_put<s16>(b, 24, d.time_limit);

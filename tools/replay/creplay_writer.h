@@ -34,6 +34,7 @@ struct creplay_desc {
     u8 course = 0;
     u8 floor = 1;
     u8 character = 0;
+    u8 ball_colour = 0; // the shell colour index + 1; 0: not kept
     char name[4] = {};
     s32 score_gain = 100;
     s16 time_limit = 3000;

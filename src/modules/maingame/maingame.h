@@ -205,6 +205,8 @@ bool maingame_ultimate_unpack(const u8* in, u32 size);
 // is kept in a replay slot of its own player, and played back under the
 // replay clock between the goal and what follows it.
 void maingame_goal_replay_record();
+// Called as the goal begins: the camera the replay takes up at its goal.
+void maingame_goal_replay_keep_camera();
 // How long the replay lasts at the running tick rate, unless skipped.
 s32 maingame_goal_replay_ticks();
 // Whether the floor's recording can be played back now.

@@ -4,7 +4,13 @@
 // the replay clock, with the REPLAY marker at the bottom right. The ball
 // plays its recorded run through the goal again, which counts for nothing:
 // the floor's result was decided at the real goal. A skips the rest.
+// Through the goal the camera takes up the place the play camera had at the
+// real goal and drifts as it did then: the director's last shot may stand
+// anywhere (high overhead, or with a narrowed lens), and the goal drift
+// closing in from there ends inside the ball.
 #include "ball/camera.h"
+#include "ball/camera_modes.h"
+#include "core/math/math_vec.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
@@ -29,13 +35,35 @@ constexpr s32 GOAL_REPLAY_TIME = 360;
 constexpr u8 REPLAY_BALL_MODE = 9;
 constexpr u8 REPLAY_CAMERA_DIRECTOR = 44;
 constexpr u8 REPLAY_CAMERA_GOAL = 14;
+// The director's shots keep the eye this far from the ball's centre: the
+// whole ball stays in the picture (the goal drift's own distance).
+constexpr f32 REPLAY_CAMERA_NEAREST = 2.0f;
 
 struct goal_replay_work {
-    s32 slot;   // the slot the floor was recorded into (-1: none)
-    s32 player; // whose floor it was
-    u8 at_goal; // the replayed ball has gone through the goal
+    s32 slot;           // the slot the floor was recorded into (-1: none)
+    s32 player;         // whose floor it was
+    u8 at_goal;         // the replayed ball has gone through the goal
+    u8 kept;            // goal_camera holds the real goal's camera
+    camera goal_camera; // the player's camera as the real goal began
+    vec3 goal_ball;     // and where the ball stood then
 };
-goal_replay_work goal_replay = {-1, 0, 0};
+goal_replay_work goal_replay = {-1, 0, 0, 0, {}, {}};
+
+// The real goal's camera, moved with the replayed ball (which crosses the
+// goal where the real one did, give or take a tick's roll).
+void restore_goal_camera(s32 p) {
+    camera& c = camera_pool[p];
+    const vec3 shift = vec3_sub(ball_pool[p].position, goal_replay.goal_ball);
+    const u32 id = c.id;
+    c = goal_replay.goal_camera;
+    c.id = id;
+    c.eye = vec3_add(c.eye, shift);
+    c.look = vec3_add(c.look, shift);
+    c.ideal_eye = vec3_add(c.ideal_eye, shift);
+    c.shake_on = 0;
+    c.shake_ticks = 0;
+    c.flags &= u16(~CAMERA_FLAG_CUT);
+}
 
 } // namespace
 
@@ -47,9 +75,17 @@ s32 maingame_goal_replay_ticks() {
 // attract pool's weakest slot (their recorder, so that in turns every
 // player's floor is their own ball's).
 void maingame_goal_replay_record() {
+    goal_replay.kept = 0;
     goal_replay.player = mode.current_player & 3;
     goal_replay.slot = replay_demo_slot_pick();
     replay_recorder_set_slot(goal_replay.player, goal_replay.slot);
+}
+
+void maingame_goal_replay_keep_camera() {
+    const s32 p = goal_replay.player;
+    goal_replay.goal_camera = camera_pool[p];
+    goal_replay.goal_ball = ball_pool[p].position;
+    goal_replay.kept = 1;
 }
 
 bool maingame_goal_replay_ready() {
@@ -81,6 +117,7 @@ void maingame_goal_replay_init() {
     // stays the one already decided.
     info.flags |= INFO_FLAG_REPLAY_CLOCK | INFO_FLAG_FROZEN | INFO_FLAG_DECIDED;
     camera_pool[p].mode = REPLAY_CAMERA_DIRECTOR;
+    camera_replay_nearest = REPLAY_CAMERA_NEAREST;
     stage_anim_update();
     screen_replay(mode.timer);
 }
@@ -91,11 +128,13 @@ bool maingame_goal_replay_main() {
     if (!goal_replay.at_goal && !(info.flags & INFO_FLAG_REPLAY_CLOCK)) {
         goal_replay.at_goal = 1;
         world_records[p].state = WORLD_REPLAY_START;
+        if (goal_replay.kept) restore_goal_camera(p);
         camera_pool[p].mode = REPLAY_CAMERA_GOAL;
     }
     if (mode.timer > 0) --mode.timer;
     if (mode.timer > 0 && !(pad_merged.pressed & PAD_BTN_A)) return false;
     info.flags &= ~u32(INFO_FLAG_REPLAY_CLOCK | INFO_FLAG_FROZEN);
+    camera_replay_nearest = 0.0f;
     goal_replay.slot = -1;
     return true;
 }

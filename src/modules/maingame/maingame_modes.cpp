@@ -199,6 +199,7 @@ void goal_init() {
     // practice plays its floor again.
     maingame.next_stage = sel_developer_stage >= 0 ? sel_developer_stage : info.next_stage_id;
     if (mode.game_kind == GAME_KIND_PRACTICE) maingame.next_stage = maingame.stage;
+    maingame_goal_replay_keep_camera();
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
     mode.timer = ticks(GOAL_TIME);
     screen_goal(mode.timer);

@@ -128,6 +128,10 @@ void aim_view_camera(camera& c) {
     c.viewport_x = c.viewport_y = 0.0f;
     c.viewport_w = c.viewport_h = 1.0f;
     c.aspect = camera_screen_aspect();
+    // The play lens: a replay's shot may have narrowed the camera's.
+    c.fov = c.base_fov;
+    c.tan_half_fov = ang_tan(u16(c.fov >> 1));
+    c.cot_half_fov = 1.0f / c.tan_half_fov;
     c.lens_shift_x = c.lens_shift_y = 0.0f;
     c.shake_on = 0;
 }

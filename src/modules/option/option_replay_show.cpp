@@ -87,6 +87,8 @@ void option_replay_play_init() {
     for (s32 e : showing_events)
         event_init(e);
     ball_create(0, 2, player_ape_kind[0], 0, 0, ape_control_default);
+    // The ball rolls again in the colour it was rolled in.
+    ball_pool[0].colour_index = replay_ball_colour(h);
     light_reset(stage_id);
     camera_enable_for_players();
 
