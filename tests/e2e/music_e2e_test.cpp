@@ -1,11 +1,10 @@
 // The music of the game's roads, heard in the WAV and read in the music
 // trace: the title tune starts within the displayed frame after the second
 // tick following its request and fades out over the 30 ticks after Start;
-// the floors, the continue offer, the game over, the ending and the credits
-// each have a tune, heard at times when no effect or voice plays; no road
-// asks for a row whose file the disc lacks. The logo jingle comes 600 ticks
-// into the logos' countdown, which only the debug start screen keeps running
-// past the logo page's 180 ticks.
+// the floors (the Beginner course's and one past it), the continue offer, the game over, the ending
+// and the credits each have a tune, heard at times when no effect or voice plays; no road asks for
+// a row whose file the disc lacks. The logo jingle comes 600 ticks into the logos' countdown, which
+// only the debug start screen keeps running past the logo page's 180 ticks.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "platform/types.h"
@@ -119,8 +118,8 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
 }
 
 // Holding the stick forward the ball clears the first floors (each goal
-// with its replay) and falls off a later one three times: the continue offer, left to run out, then the
-// game over and the name entry.
+// with its replay) and falls off a later one three times: the continue offer, left to run out, then
+// the game over and the name entry.
 TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
     const music_run m =
         play_road(TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n",
@@ -167,6 +166,25 @@ TEST(MusicEndToEnd, TheStorysFloorEndingAndCreditsPlayTheirTunes) {
     // for seventeen seconds.
     EXPECT_GT(tune_level(w, starts, ending, 60, 110), TUNE_LEVEL) << r.output;
     EXPECT_GT(tune_level(w, starts, credits, 60, 800), TUNE_LEVEL) << r.output;
+    EXPECT_EQ(e2e::music_without_file(r.output), "");
+}
+
+// A floor past the Beginner course, from the developer start: the Advanced
+// course's first floor (stage 815, a type of the classic stages) plays its
+// own tune, heard after its READY.
+TEST(MusicEndToEnd, TheAdvancedCoursesFirstFloorPlaysItsTune) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), "0 0\n");
+    const fs::path wav_path = dir / "run.wav";
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --no-card --headless --seed 7 --stage 815 --trace-music"
+        " --trace-sounds --frames 400 --input " +
+        script + " --audio-out " + wav_path.string());
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const e2e::wav_audio w = e2e::read_wav(wav_path.string());
+    size_t floor = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music stage row 153 ", &floor)) << r.output;
+    EXPECT_GT(tune_level(w, effect_starts(r.output), floor, 60, 120), TUNE_LEVEL) << r.output;
     EXPECT_EQ(e2e::music_without_file(r.output), "");
 }
 

@@ -67,4 +67,22 @@ TEST(StageFloorsEndToEnd, AStraightFamilyFloorIsClearedWithTheStickForward) {
     EXPECT_EQ(r.fallout, 0u) << straight << "\n" << r.output;
 }
 
+// A family floor of a type without a model set of its own (stage 73, of the
+// classic stages' type) shows its type's scenery from its own files: the
+// sky above the floor is the backdrop's, not the black of an empty scene.
+TEST(StageFloorsEndToEnd, AFamilyFloorOfATypeWithoutASetShowsItsScenery) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), "0 0\n");
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-background"
+                       " --frames 200 --stage 73 --shot-frames 190 --shots " +
+                       dir.path().string() + " --input " + script);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_NE(r.output.find("background type 1 stage 73 "), std::string::npos) << r.output;
+    // The band above the floor's far end and below the time panel.
+    const int lit = e2e::count_pixels(dir.path().string(), 190, 20, 140, 200, 220,
+                                      [](int r, int g, int b) { return r + g + b > 60; });
+    EXPECT_GT(lit, 180 * 80 / 2);
+}
+
 } // namespace

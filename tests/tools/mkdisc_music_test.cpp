@@ -1,14 +1,15 @@
 // The demo disc's music: every row its screens ask to play has its file in
 // the music pack, so no screen a player reaches is silent where it asks for
-// a tune. The floors' rows come from the floors the disc's courses and the
-// story visit, through each floor's background type, as the stage tune
-// chooses them.
+// a tune. The floors' rows come from every floor the course scripts and the
+// story's worlds name (all of them on the disc), through each floor's
+// background type, as the stage tune chooses them.
 #include "frontend/story.h"
 #include "sound/bgm_ctrl.h"
 #include "sound/bgm_stage.h"
 #include "sound/sound_tables_music.h"
 #include "stage/stage_bg_tables.h"
 #include "stage/stage_course.h"
+#include "stage/stage_family.h"
 #include "support/dvd_rig.h"
 
 #include <cstdio>
@@ -37,9 +38,14 @@ TEST_F(DemoDiscMusic, EveryRowTheScreensAskForHasItsFile) {
     for (s32 id : stage_course_ids)
         ask(floor_music_row(id), "course floor " + std::to_string(id));
     ask(floor_music_row(STAGE_RING_ID), "the ring floor");
-    // The story's road plays the first entry of its first world.
-    const s32 story_floor = story_worlds[0].entries[0].stage_id;
-    ask(floor_music_row(story_floor), "the story's floor " + std::to_string(story_floor));
+    // Every floor the course scripts and the story's worlds name, which
+    // the disc carries (its own or one of the family).
+    for (s32 id : stage_family_named_ids())
+        ask(floor_music_row(id), "named floor " + std::to_string(id));
+    for (const story_world& w : story_worlds)
+        for (s32 i = 0; i < w.count; ++i)
+            ask(floor_music_row(w.entries[i].stage_id),
+                "the story's floor " + std::to_string(w.entries[i].stage_id));
     const struct {
         s32 row;
         const char* who;

@@ -37,9 +37,10 @@ struct demo_tune {
 // jingle), 54 (title), 95 (the attract demo, over its movie's tune), 90 (a replay's showing), 0
 // (the pause menu's cross-fade), 48 and 49 (entry, award). The floors', by
 // the background type of each floor the courses and the story visit: 7
-// (jungle; the information page too), 148, 42, 61, 16, 58 and 4. The main
-// game's: 12 and 13 (continue, game over), 68 (the ending), 50 (the
-// credits).
+// (jungle; the information page too), 148, 42, 61, 16, 58 and 4, then the
+// rows of the other types the family of floors brings: 1, 6, 11, 14, 63,
+// 64, 70 and the classic stages' 147 and 149-156. The main game's: 12 and
+// 13 (continue, game over), 68 (the ending), 50 (the credits).
 const demo_tune demo_tunes[] = {
     {40, 40, 2, false, false},
     {54, 54, 8, false, true},
@@ -59,6 +60,24 @@ const demo_tune demo_tunes[] = {
     {50, 50, 4, false, true, 112},
     {95, 95, 4, false, true, 120, true},
     {90, 90, 4, true, true, 116},
+    // The family's floors: each type its own seed, mode and pace, so that
+    // worlds next to each other in a course sound apart.
+    {1, 301, 4, true, true, 92},
+    {6, 306, 4, false, true, 138},
+    {11, 311, 4, false, true, 118},
+    {14, 314, 4, true, true, 160},
+    {63, 363, 4, false, true, 146},
+    {64, 364, 4, true, true, 84},
+    {70, 370, 4, true, true, 124},
+    {147, 447, 4, false, true, 136},
+    {149, 449, 4, true, true, 150},
+    {150, 450, 4, false, true, 128},
+    {151, 451, 4, false, true, 110},
+    {152, 452, 4, true, true, 104},
+    {153, 453, 4, false, true, 140},
+    {154, 454, 4, true, true, 134},
+    {155, 455, 4, false, true, 156},
+    {156, 456, 4, true, true, 98},
 };
 
 std::vector<u8> adx_file(const std::vector<s16>& stereo, bool loops, const char* name) {

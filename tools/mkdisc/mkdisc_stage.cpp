@@ -5,6 +5,7 @@
 #include "core/util/game_text.h"
 #include "gma/gma_writer.h"
 #include "background/background.h"
+#include "bg/bg_textures.h"
 #include "bg/bg_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
@@ -155,13 +156,30 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
             floors.push_back(id);
     for (const stage_family_ref& ref : stage_family_floors())
         floors.push_back(ref.id);
+    const std::vector<u8> pictures = bg_textures_tpl();
     for (s32 id : floors) {
         stage_course_floor f = stage_course_make(id);
         mkdisc_add_stage_background(&f.stage, id);
+        std::vector<gma_model> models = stage_course_models(f);
+        stage_family_ref family;
+        const s32 type = bg_stage_type_table[id];
+        if (stage_family_find(id, &family) && !bg_type_table[type].model_name &&
+            bg_type_table[type].init) {
+            // A type without a model set of its own (the classic stages',
+            // the hall's) finds its scenery in the floor's own files, as
+            // on the gallery's floors: the floor is untextured, so the
+            // scenery's pictures are the whole texture file.
+            bg_add_scenery(&f.stage, type);
+            const std::vector<gma_model> own = bg_scenery_models(type);
+            models.insert(models.end(), own.begin(), own.end());
+            char tpl[32];
+            std::snprintf(tpl, sizeof tpl, "st%03d.tpl", id);
+            stage.files.push_back({tpl, pictures});
+        }
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});
-        stage.files.push_back({gma, gma_build(stage_course_models(f))});
+        stage.files.push_back({gma, gma_build(models)});
     }
     stage.files.push_back({stage_file_name(TITLE_BACKDROP_STAGE), title_backdrop_floor().file()});
     desc->packs.push_back(std::move(stage));
