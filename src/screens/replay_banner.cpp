@@ -32,7 +32,7 @@ const char* const course_name[3][6] = {
     {"EXPERT", "EXPERTEN", "EXPERT", "EXPERTO", "EXPERTO", game_text<"むずかしいレベル">},
 };
 const char* const banner_word[6] = {
-    "REPLAY", "WIEDERHOLEN", "REPLAY", game_text<"REPETICIÓN">, "REPLAY", game_text<"リプレイ">};
+    "REPLAY", "WIEDERHOLUNG", "REPLAY", game_text<"REPETICIÓN">, "REPLAY", game_text<"リプレイ">};
 
 s32 language() {
     return language_index >= 0 && language_index < 6 ? language_index : 0;

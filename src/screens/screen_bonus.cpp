@@ -36,7 +36,7 @@ const char* const extra_level_words[3][6] = {
 };
 const char* const extra_level_suffix[6] = {"STAGE", "", "", "", "", "STAGE"};
 const char* const replay_text[6] = {
-    "REPLAY", "WIEDERHOLEN", "REPLAY", game_text<"REPETICIÓN">, "REPLAY", game_text<"リプレイ">};
+    "REPLAY", "WIEDERHOLUNG", "REPLAY", game_text<"REPETICIÓN">, "REPLAY", game_text<"リプレイ">};
 
 namespace {
 
