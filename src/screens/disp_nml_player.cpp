@@ -59,9 +59,12 @@ ball* disp_nml_ball_of(s32 player) {
 }
 
 disp_nml_anchor disp_nml_anchor_of(disp_nml_element element, s32 flag, s32 arg) {
+    // The banana bars of the upper views stand as near their views' top edge
+    // as the lower views' do below the divider: lower, a bar covers the goal's
+    // clock where the goal stands ahead at the floor's start.
     static const f32 anchors[3][4][2] = {
         {{60, 100}, {60, 300}, {584, 100}, {584, 300}},
-        {{30, 45}, {30, 250}, {544, 45}, {544, 250}},
+        {{30, 10}, {30, 250}, {544, 10}, {544, 250}},
         {{30, 200}, {30, 420}, {530, 200}, {530, 420}},
     };
     disp_nml_anchor a{};

@@ -36,6 +36,21 @@ const char* bonus_word() {
     }
 }
 
+// The middle of a player's view on the screen (the whole screen without a
+// camera of its own).
+void view_middle(s32 player, f32* x, f32* y) {
+    const camera* c = (player >= 0 && player < CAMERA_COUNT) ? &camera_pool[player] : nullptr;
+    const f32 vx = c ? c->viewport_x : 0.0f, vy = c ? c->viewport_y : 0.0f;
+    const f32 vw = c ? c->viewport_w : 1.0f, vh = c ? c->viewport_h : 1.0f;
+    *x = 640.0f * (vx + vw * 0.5f);
+    *y = 480.0f * (vy + vh * 0.5f);
+}
+
+// The bonus line stands this far below the middle of its view: clear under
+// the place letters once they have risen and under the RESULT's place badge
+// (to 9 above the middle), clear above the RESULT's total (from 42 below).
+constexpr f32 BONUS_BELOW_MIDDLE = 22.0f;
+
 ball* ball_of(s32 player) {
     return player >= 0 && player < BALL_SLOTS ? &ball_pool[player] : nullptr;
 }
@@ -55,8 +70,10 @@ void start_bonus(sprite* place) {
     if (!b) return;
     s32 bonus = b->finish_bonus;
     if (sprite* s = sprite_alloc()) {
+        f32 middle_x, middle_y;
+        view_middle(player, &middle_x, &middle_y);
         s->x = place->x;
-        s->y = place->y + 37.0f;
+        s->y = middle_y + BONUS_BELOW_MIDDLE;
         s->font = FONT_ASC_24x24;
         s->align = 4;
         s->r = 255;
@@ -108,11 +125,7 @@ void info_rank_popup(ball* b) {
     sprite* s = sprite_alloc();
     if (!s) return;
     s32 player = b->player;
-    const camera* c = (player >= 0 && player < CAMERA_COUNT) ? &camera_pool[player] : nullptr;
-    f32 vx = c ? c->viewport_x : 0.0f, vy = c ? c->viewport_y : 0.0f;
-    f32 vw = c ? c->viewport_w : 1.0f, vh = c ? c->viewport_h : 1.0f;
-    s->x = 640.0f * (vx + vw * 0.5f);
-    s->y = 480.0f * (vy + vh * 0.5f);
+    view_middle(player, &s->x, &s->y);
     s->font = FONT_ASC_72x64;
     s->align = 4;
     s->r = s->g = s->b = 255;

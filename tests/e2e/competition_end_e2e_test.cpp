@@ -23,9 +23,9 @@ using e2e::play;
 using e2e::press;
 using e2e::ticks_of;
 using run = e2e::traced_run;
-using e2e::road::with_pads;
 using e2e::road::after_demo;
 using e2e::road::frame_of;
+using e2e::road::with_pads;
 
 // Every pad joins, then COMPETITION; three players take the first layout.
 std::string to_a_competition(int players) {
@@ -96,6 +96,80 @@ TEST(CompetitionEndEndToEnd, ExitGameFromTheSplitScreenGivesTheMenuTheWholeScree
         EXPECT_EQ(r.trace.back().main_mode, "MD_SEL") << r.result.output;
         EXPECT_EQ(r.trace.back().sub_mode, "SMD_SEL_NGC_MAIN") << r.result.output;
         expect_the_menu_fills_the_screen(r.shots, MENU);
+    }
+}
+
+// Four views on the first floor, the first three players rolling.
+//
+// At the start of play the goal stands ahead near the top of each view, its
+// clock under it: in the upper views the clock's digits stand below the
+// banana bar, not under it (the bar's dark box, the clock's white digits
+// beside the bar's columns).
+//
+// On the RESULT the first three finished (1ST, 2ND, 3RD), the fourth did
+// not. Each finisher's "BONUS +N" stands in a band of its own below the
+// place badge (to 9 above the view's middle) and above "TOTAL" (from 42
+// below): no row of its ink in the badge's band, a full line of it in its
+// own; the fourth view shows no bonus.
+TEST(CompetitionEndEndToEnd, FourViewsKeepTheGoalClockAndTheBonusClear) {
+    std::string pads = to_a_competition(4);
+    for (int p = 0; p < 3; ++p)
+        pads +=
+            std::to_string(PLAY_TICK + unsigned(10 * p)) + " " + std::to_string(p) + " ly=-128\n";
+    // Play from PLAY_TICK, the RESULT from 118 ticks after; its bonuses have
+    // faded in 179 ticks on.
+    const int start = int(frame_of(PLAY_TICK + 57));
+    const int frame = int(frame_of(PLAY_TICK + 118 + 179));
+    test_support::temp_dir shots;
+    const run r = play(pads, frame + 2, {start, frame}, shots);
+    ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+    const std::vector<unsigned> results = ticks_of(r.trace, "SMD_GAME_RESULT_INIT");
+    ASSERT_EQ(results.size(), 1u) << r.result.output;
+    EXPECT_EQ(results[0], PLAY_TICK + 118);
+
+    const auto dark = [](int R, int G, int B) { return std::max({R, G, B}) < 90; };
+    const auto white = [](int R, int G, int B) { return std::min({R, G, B}) > 215; };
+    struct upper_view {
+        unsigned bar_x0, bar_x1;     // the banana bar's columns
+        unsigned clock_x0, clock_x1; // the view's other columns, dividers left out
+    };
+    for (const upper_view& v : {upper_view{30, 135, 140, 310}, upper_view{540, 640, 330, 540}}) {
+        SCOPED_TRACE(testing::Message() << "view from x " << v.clock_x0);
+        int bar_bottom = -1, clock_top = -1, clock_ink = 0;
+        for (unsigned y = 0; y < 120; ++y) {
+            if (e2e::count_pixels(r.shots, start, v.bar_x0, y, v.bar_x1, y + 1, dark) >= 40)
+                bar_bottom = int(y);
+            const int ink =
+                e2e::count_pixels(r.shots, start, v.clock_x0, y, v.clock_x1, y + 1, white);
+            clock_ink += ink;
+            if (ink > 0 && clock_top < 0) clock_top = int(y);
+        }
+        ASSERT_GE(bar_bottom, 0);
+        EXPECT_GT(clock_ink, 40);
+        EXPECT_GE(clock_top - bar_bottom, 8)
+            << "bar to " << bar_bottom << ", clock from " << clock_top;
+    }
+    // The bonus's orange (255, 191, 0) over the floor, fading at its edges.
+    const auto bonus_ink = [](int R, int G, int B) {
+        return R > 120 && G > 0.6 * R && G < 0.85 * R && B < 0.3 * R;
+    };
+    const auto ink_rows = [&](int cx, int cy, int from, int to) {
+        int rows = 0;
+        for (int y = cy + from; y < cy + to; ++y)
+            if (e2e::count_pixels(r.shots, frame, unsigned(cx - 110), unsigned(y),
+                                  unsigned(cx + 110), unsigned(y + 1), bonus_ink) >= 6)
+                ++rows;
+        return rows;
+    };
+    const int centres[4][2] = {{160, 120}, {480, 120}, {160, 360}, {480, 360}};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(testing::Message() << "view " << p + 1);
+        const int cx = centres[p][0], cy = centres[p][1];
+        EXPECT_EQ(ink_rows(cx, cy, -41, 8), 0);
+        if (p < 3)
+            EXPECT_GE(ink_rows(cx, cy, 8, 40), 12);
+        else
+            EXPECT_EQ(ink_rows(cx, cy, 8, 40), 0);
     }
 }
 

@@ -25,7 +25,8 @@ using e2e::road::frame_after_demo;
 using e2e::mode_change;
 
 // The road's ticks (the input script's, counted from Start on the demo).
-// TENNIS is linked 151 ticks after it and its match starts the next tick; the pause holds the match for 272 ticks.
+// TENNIS is linked 151 ticks after it and its match starts the next tick; the pause holds the match
+// for 272 ticks.
 constexpr int BT_TICK_TENNIS = after_demo(151);
 constexpr int BT_TICK_PAUSE = after_demo(460);
 constexpr int BT_TICK_HOWTO = after_demo(520);  // A on "How to play"
@@ -42,7 +43,8 @@ constexpr size_t BT_AUDIO_PER_TICK = 960;
 
 std::string bt_road_script() {
     std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
-    for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
+    for (int i = 0; i < 4; ++i)
+        s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
     s += "+4 0 cross\n+2 0\n";
     s += "+20 0 down\n+2 0\n+4 0 cross\n+2 0\n"; // "TENNIS"
     const std::vector<std::pair<int, const char*>> keys = {
@@ -119,7 +121,10 @@ int differing_pixels(const std::string& dir, int a, int b) {
     if (pa.size() != pb.size()) return -1;
     int n = 0;
     for (size_t i = 0; i + 3 < pa.size(); i += 4)
-        if (std::abs(pa[i] - pb[i]) + std::abs(pa[i + 1] - pb[i + 1]) + std::abs(pa[i + 2] - pb[i + 2]) > 60) ++n;
+        if (std::abs(pa[i] - pb[i]) + std::abs(pa[i + 1] - pb[i + 1]) +
+                std::abs(pa[i + 2] - pb[i + 2]) >
+            60)
+            ++n;
     return n;
 }
 
@@ -132,8 +137,9 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     const int controls = BT_FRAME_CONTROLS, rules = BT_FRAME_RULES, again = BT_FRAME_AGAIN;
     const int resumed = BT_FRAME_RESUMED;
     std::string frames;
-    for (int f : {court, face, menu, controls, rules, again, resumed, BT_FRAME_CARD, BT_FRAME_POINTS,
-                  BT_FRAME_GAMES, BT_FRAME_SETS, BT_FRAME_TITLES, BT_FRAME_MENU_AFTER, BT_FRAME_LINE_SCORE})
+    for (int f :
+         {court, face, menu, controls, rules, again, resumed, BT_FRAME_CARD, BT_FRAME_POINTS,
+          BT_FRAME_GAMES, BT_FRAME_SETS, BT_FRAME_TITLES, BT_FRAME_MENU_AFTER, BT_FRAME_LINE_SCORE})
         frames += (frames.empty() ? "" : ",") + std::to_string(f);
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --frames " + std::to_string(BT_FRAMES) +
@@ -196,11 +202,13 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     const auto tag_grey = [](int R, int G, int B) {
         return std::abs(R - 80) < 5 && std::abs(G - 88) < 5 && std::abs(B - 102) < 5;
     };
-    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_SETS, 426, 312, 520, 344, tag_grey), 300);
+    EXPECT_GT(e2e::count_pixels(s, BT_FRAME_SETS, 426, 312, 520, 344, tag_grey), 120);
     EXPECT_LT(e2e::count_pixels(s, BT_FRAME_SETS, 384, 309, 428, 336, tag_grey), 5);
-    EXPECT_EQ(e2e::count_pixels(s, BT_FRAME_SETS, 220, 309, 264, 336, [](int R, int G, int B) {
-                  return R > 140 && G < 80 && B < 80; // the red "1P" tag
-              }), 0);
+    EXPECT_EQ(e2e::count_pixels(s, BT_FRAME_SETS, 220, 309, 264, 336,
+                                [](int R, int G, int B) {
+                                    return R > 140 && G < 80 && B < 80; // the red "1P" tag
+                                }),
+              0);
     EXPECT_GT(e2e::count_pixels(s, BT_FRAME_TITLES, 160, 185, 480, 225, callout_yellow), 1500);
     EXPECT_LT(e2e::count_pixels(s, BT_FRAME_MENU_AFTER, 0, 0, 640, 480, any_board), 100);
     EXPECT_GT(e2e::count_pixels(s, BT_FRAME_LINE_SCORE, 100, 320, 540, 410, board_green), 10000);
@@ -208,10 +216,11 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
 
     // The recording: tennis's first track (440 Hz), quieter under the pause
     // menu; its second (587 Hz) after the first played out; the stream
-    // paused by the match for a second; baseball's first track (392 Hz).
+    // heard on through the match's ninth second; baseball's first track (392 Hz).
     const e2e::wav_audio a = e2e::read_wav(wav);
     ASSERT_GT(a.frames(), bt_audio_at(BT_TICK_EXIT));
-    const size_t first_from = bt_audio_at(BT_TICK_TENNIS + 40), first_to = bt_audio_at(BT_TICK_PAUSE - 20);
+    const size_t first_from = bt_audio_at(BT_TICK_TENNIS + 40),
+                 first_to = bt_audio_at(BT_TICK_PAUSE - 20);
     EXPECT_GT(a.tone(first_from, first_to, 440.0), 1000.0);
     EXPECT_LT(a.tone(first_from, first_to, 587.33), 100.0);
     const f64 playing = a.level(first_from, first_to);
@@ -219,14 +228,17 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
     EXPECT_LT(held, playing * 0.85);
     EXPECT_GT(held, playing * 0.4);
     // Back to full volume once the menu closed.
-    EXPECT_GT(a.level(bt_audio_at(BT_TICK_RESUME + 20), bt_audio_at(BT_TICK_RESUME + 120)), held * 1.15);
-    const size_t second_from = bt_audio_at(after_demo(620)), second_to = bt_audio_at(after_demo(840));
+    EXPECT_GT(a.level(bt_audio_at(BT_TICK_RESUME + 20), bt_audio_at(BT_TICK_RESUME + 120)),
+              held * 1.15);
+    const size_t second_from = bt_audio_at(after_demo(620)),
+                 second_to = bt_audio_at(after_demo(840));
     EXPECT_GT(a.tone(second_from, second_to, 587.33), 1000.0);
     EXPECT_LT(a.tone(second_from, second_to, 440.0), 100.0);
-    // The match asks for the pause at its nine seconds and the resume a
-    // second later: the match's first tick + 450 + 274 on, heard some 15 ticks on.
-    EXPECT_LT(a.level(bt_audio_at(after_demo(900)), bt_audio_at(after_demo(930))), 50.0);
-    const size_t bbl_from = bt_audio_at(BT_TICK_BASEBALL + 60), bbl_to = bt_audio_at(BT_TICK_BASEBALL_PAUSE - 10);
+    // The match's ninth and tenth seconds (its first tick + 450 + 274 on),
+    // under the final card and "NICE SHOT!", go on with the tune.
+    EXPECT_GT(a.level(bt_audio_at(after_demo(900)), bt_audio_at(after_demo(930))), 1000.0);
+    const size_t bbl_from = bt_audio_at(BT_TICK_BASEBALL + 60),
+                 bbl_to = bt_audio_at(BT_TICK_BASEBALL_PAUSE - 10);
     EXPECT_GT(a.tone(bbl_from, bbl_to, 392.0), 1000.0);
 }
 
@@ -238,19 +250,21 @@ TEST(PartyBtEndToEnd, TennisPausesAndPlaysOutBaseballIsLeftByItsMenu) {
 // both teams after it, and nothing of them on the menu afterwards.
 // BASEBALL is linked 151 ticks after the demo's end and its match starts
 // the tick after, m; match second T is picture (m + 50 T + 23) / 2.
-constexpr int BBL_FRAME_BALL = frame_after_demo(277);       // T 2.5: "BALL" grows over the line score
-constexpr int BBL_FRAME_VERDICT = frame_after_demo(2552);   // T 48.0: the verdict's title holds
-constexpr int BBL_FRAME_STATUS = frame_after_demo(1612);    // T 29.2: the status board has counted a run
-constexpr int BBL_FRAME_MAP_SMALL = frame_after_demo(881);  // T 14.6: the field map at the top right
-constexpr int BBL_FRAME_MAP_LARGE = frame_after_demo(1011);  // T 17.2: zoomed to the centre
-constexpr int BBL_FRAME_WHEEL = frame_after_demo(1311);      // T 23.2: the wheel panel, message 4
+constexpr int BBL_FRAME_BALL = frame_after_demo(277);     // T 2.5: "BALL" grows over the line score
+constexpr int BBL_FRAME_VERDICT = frame_after_demo(2552); // T 48.0: the verdict's title holds
+constexpr int BBL_FRAME_STATUS =
+    frame_after_demo(1612); // T 29.2: the status board has counted a run
+constexpr int BBL_FRAME_MAP_SMALL = frame_after_demo(881); // T 14.6: the field map at the top right
+constexpr int BBL_FRAME_MAP_LARGE = frame_after_demo(1011); // T 17.2: zoomed to the centre
+constexpr int BBL_FRAME_WHEEL = frame_after_demo(1311);     // T 23.2: the wheel panel, message 4
 constexpr int BBL_FRAME_RESULT = frame_after_demo(2463);    // T 46.2: the final result
 constexpr int BBL_FRAME_MENU = frame_after_demo(2691);      // the menu again
 constexpr int BBL_FRAMES = frame_after_demo(2697);
 
 std::string bbl_road_script() {
     std::string s = "0 0\n" + e2e::road::past_the_title("cross circle");
-    for (int i = 0; i < 4; ++i) s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
+    for (int i = 0; i < 4; ++i)
+        s += "+2 0 down\n+2 0\n"; // to "MINI MODE"
     s += "+4 0 cross\n+2 0\n";
     s += "+26 0 cross\n+2 0\n"; // "BASEBALL", the first game
     return s;
@@ -276,7 +290,8 @@ bool bbl_lit(u8 r, u8 g, u8 b) {
 }
 bool bbl_any_board(u8 r, u8 g, u8 b) {
     // (The menu's labels are green: the field's grass is not looked for.)
-    return bbl_yellow(r, g, b) || bbl_plate_blue(r, g, b) || bbl_board_blue(r, g, b) || bbl_verdict_red(r, g, b);
+    return bbl_yellow(r, g, b) || bbl_plate_blue(r, g, b) || bbl_board_blue(r, g, b) ||
+           bbl_verdict_red(r, g, b);
 }
 
 TEST(PartyBblBoardsEndToEnd, BaseballPlaysEveryBoardAndLeavesNone) {
@@ -284,13 +299,13 @@ TEST(PartyBblBoardsEndToEnd, BaseballPlaysEveryBoardAndLeavesNone) {
     test_support::temp_dir shots;
     const std::string path = e2e::write_script(dir.path().string(), bbl_road_script());
     std::string frames;
-    for (int f : {BBL_FRAME_BALL, BBL_FRAME_VERDICT, BBL_FRAME_STATUS, BBL_FRAME_MAP_SMALL, BBL_FRAME_MAP_LARGE,
-                  BBL_FRAME_WHEEL, BBL_FRAME_RESULT, BBL_FRAME_MENU})
+    for (int f : {BBL_FRAME_BALL, BBL_FRAME_VERDICT, BBL_FRAME_STATUS, BBL_FRAME_MAP_SMALL,
+                  BBL_FRAME_MAP_LARGE, BBL_FRAME_WHEEL, BBL_FRAME_RESULT, BBL_FRAME_MENU})
         frames += (frames.empty() ? "" : ",") + std::to_string(f);
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 5 --frames " + std::to_string(BBL_FRAMES) +
-        " --dip DEBUG,DISP --trace-modes --input " + path + " --shots " + shots.path().string() +
-        " --shot-frames " + frames);
+    const e2e::run_result r =
+        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 5 --frames " +
+                       std::to_string(BBL_FRAMES) + " --dip DEBUG,DISP --trace-modes --input " +
+                       path + " --shots " + shots.path().string() + " --shot-frames " + frames);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<std::string> modes;
     for (const e2e::mode_change& c : e2e::trace_of(r.output))
@@ -408,13 +423,10 @@ bt_heard bt_play_heard(int downs, const char* init, int match_seconds, const cha
 }
 
 // Half a second's windows in [from, to) ticks after the match's start that
-// are quieter than `floor`, except those the match's own pause of the stream
-// (its ninth second, heard until a little after its tenth) covers.
+// are quieter than `floor`.
 std::vector<int> bt_quiet_windows(const bt_heard& h, int from, int to, f64 floor) {
-    constexpr int PAUSED_FROM = 450, PAUSED_TO = 530;
     std::vector<int> quiet;
     for (int t = from; t + 25 <= to; t += 25) {
-        if (t + 25 > PAUSED_FROM && t < PAUSED_TO) continue;
         const size_t a = bt_audio_at(h.match + t), b = bt_audio_at(h.match + t + 25);
         if (h.audio.level(a, b) < floor) quiet.push_back(t);
     }
@@ -494,6 +506,9 @@ std::vector<std::pair<int, int>> bt_plate_runs(const std::string& shots, int fra
     return runs;
 }
 
+std::vector<std::pair<int, int>> bt_lit_runs(const std::string& shots, int frame, int x0, int y0,
+                                             int x1, int y1, bool (*lit_pixel)(u8, u8, u8));
+
 TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
     constexpr int TENNIS_TICKS = 1755;
     // The semifinal's words stand from 30.9 s, the champion's from 33.7 s.
@@ -507,6 +522,14 @@ TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
         const auto alone = bt_plate_runs(h.shots, champion);
         ASSERT_EQ(alone.size(), 1u) << language;
         EXPECT_NEAR((alone[0].first + alone[0].second) / 2, 320, 8) << language;
+        // Under it the set results of the doubles: the losing side's "COM" tags
+        // stand clear of the first set's games, "0 4" on their left.
+        const auto right_column =
+            bt_lit_runs(h.shots, champion, 380, 316, 520, 330, [](u8 r, u8 g, u8 b) {
+                return std::max({r, g, b}) > 150;
+            });
+        ASSERT_GE(right_column.size(), 3u) << language;
+        EXPECT_GE(right_column[2].first - right_column[1].second, 6) << language;
         ASSERT_GT(h.audio.frames(), bt_audio_at(h.match + TENNIS_TICKS)) << language;
         EXPECT_EQ(ticks_text(bt_quiet_windows(h, 25, TENNIS_TICKS - 50, BT_HEARD_LEVEL)), "")
             << language;

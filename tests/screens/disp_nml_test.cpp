@@ -126,7 +126,7 @@ TEST_F(DispNmlTest, AnchorsFollowThePositionFlags) {
     } cases[] = {
         {DISP_NML_SPEED, DISP_NML_AT, 24395, 24, 395, 96, -1},
         {DISP_NML_LIVES, DISP_NML_AT, 548100, 548, 100, 544, -1},
-        {DISP_NML_BANANAS, DISP_NML_TOP_RIGHT, 2, 544, 45, 544, 2},
+        {DISP_NML_BANANAS, DISP_NML_TOP_RIGHT, 2, 544, 10, 544, 2},
         {DISP_NML_LIVES, DISP_NML_BOTTOM_LEFT, 1, 60, 300, 96, 1},
         {DISP_NML_SPEED, DISP_NML_BOTTOM_RIGHT, 3, 530, 420, 544, 3},
     };

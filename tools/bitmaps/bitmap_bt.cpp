@@ -56,7 +56,8 @@ u32 bt_text_size(bt_plate_style style) {
 }
 
 // Letters with a dark edge two texels wide.
-void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::u32string& text, u32 argb) {
+void bt_edged_text(art_canvas& c, u32 size, s32 x, s32 baseline, const std::u32string& text,
+                   u32 argb) {
     for (s32 dy = -2; dy <= 2; dy += 2)
         for (s32 dx = -2; dx <= 2; dx += 2)
             if (dx || dy) art_text(c, ART_SANS_BOLD, size, x + dx, baseline + dy, text, BT_INK);
@@ -74,6 +75,10 @@ constexpr s32 bt_side_word_y[6] = {394, 394, 410, 428, 428, 394};
 // board's tags stand from x 455: their letters keep within 216 (the picture
 // within 240, to x 440).
 constexpr s32 BT_LOW_CALL_ROOM = 216;
+// The set results' doubles tags stand in pairs, the right pair from x 468
+// leftward toward the right column's units digit, which ends at x 426: a tag's
+// letters keep within 30 (the tag within 38), so that "COM" stays 6 clear.
+constexpr s32 BT_TAG_ROOM = 30;
 
 art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
     const char* word = p.words[column] ? p.words[column] : p.words[0];
@@ -81,6 +86,7 @@ art_canvas bt_text_plate(const bt_plate_text& p, s32 column) {
     // Long words get smaller letters: a plate stays within a 512-texel texture.
     const s32 room = p.style == SIDE       ? BT_SIDE_WORD_ROOM
                      : p.style == LOW_CALL ? BT_LOW_CALL_ROOM
+                     : p.style == TAG      ? BT_TAG_ROOM
                                            : 480;
     u32 size = bt_text_size(p.style);
     s32 w = art_text_width(ART_SANS_BOLD, size, text);
@@ -165,7 +171,11 @@ art_canvas bt_bases(u32 runners) {
         for (s32 dy = -7; dy <= 7; ++dy)
             for (s32 dx = -7; dx <= 7; ++dx) {
                 const s32 d = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
-                if (d <= 7) c.put(s32(at[b][0]) + dx, s32(at[b][1]) + dy, d >= 6 ? BT_INK : on ? 0xffffd030 : 0xff505868);
+                if (d <= 7)
+                    c.put(s32(at[b][0]) + dx, s32(at[b][1]) + dy,
+                          d >= 6 ? BT_INK
+                          : on   ? 0xffffd030
+                                 : 0xff505868);
             }
     }
     // Home plate.
@@ -257,7 +267,8 @@ tpl_image bt_paletted(const art_canvas& c) {
     }
     std::sort(touched.begin(), touched.end());
     std::vector<u32> used = touched;
-    std::stable_sort(used.begin(), used.end(), [&](u32 x, u32 y) { return buckets[x].n > buckets[y].n; });
+    std::stable_sort(used.begin(), used.end(),
+                     [&](u32 x, u32 y) { return buckets[x].n > buckets[y].n; });
     if (used.size() > 256) used.resize(256);
     img.palette.clear();
     for (u32 k : used) {
@@ -311,8 +322,8 @@ std::vector<u8> bt_tpl(const bt_pictures& pictures) {
     return tpl_build(images);
 }
 
-constexpr u32 BT_BLUE = 0xff2850b0, BT_RED = 0xffb03028, BT_GREEN = 0xff28905a, BT_GREY = 0xff505866,
-              BT_GOLD = 0xffa07818;
+constexpr u32 BT_BLUE = 0xff2850b0, BT_RED = 0xffb03028, BT_GREEN = 0xff28905a,
+              BT_GREY = 0xff505866, BT_GOLD = 0xffa07818;
 const u32 bt_pad_colours[4] = {BT_RED, BT_BLUE, BT_GREEN, BT_GOLD};
 
 // Our characters' names, the same in every language.
@@ -323,8 +334,15 @@ const bt_plate_text bt_tennis_texts[] = {
     {1, NAME, 0, {"2P"}},
     {2, NAME, 0, {"3P"}},
     {3, NAME, 0, {"4P"}},
-    {4, TITLE, 0, {"FIRST MATCH", "ERSTES SPIEL", "PREMIER MATCH", "PRIMER PARTIDO", "PRIMA PARTITA", "第1試合"}},
-    {6, TITLE, 0, {"CHAMPIONSHIP", "MEISTERSCHAFT", "CHAMPIONNAT", "CAMPEONATO", "CAMPIONATO", "選手権"}},
+    {4,
+     TITLE,
+     0,
+     {"FIRST MATCH", "ERSTES SPIEL", "PREMIER MATCH", "PRIMER PARTIDO", "PRIMA PARTITA",
+      "第1試合"}},
+    {6,
+     TITLE,
+     0,
+     {"CHAMPIONSHIP", "MEISTERSCHAFT", "CHAMPIONNAT", "CAMPEONATO", "CAMPIONATO", "選手権"}},
     {7, NAME, 0, {"&"}},
     {9, NAME, 0, {"COM"}},
     {10, NAME, 0, {"COM 2"}},
@@ -333,7 +351,11 @@ const bt_plate_text bt_tennis_texts[] = {
     {27, NAME, 0, {"WINS!", "GEWINNT!", "GAGNE !", "¡GANA!", "VINCE!", "の勝ち！"}},
     {29, TITLE, 0, {"GAME", "SPIEL", "JEU", "JUEGO", "GIOCO", "ゲーム"}},
     {30, CALL, 0, {"NET!", "NETZ!", "FILET !", "¡RED!", "RETE!", "ネット！"}},
-    {31, CALL, 0, {"DOUBLE FAULT!", "DOPPELFEHLER!", "DOUBLE FAUTE !", "¡DOBLE FALTA!", "DOPPIO FALLO!", "ダブルフォルト！"}},
+    {31,
+     CALL,
+     0,
+     {"DOUBLE FAULT!", "DOPPELFEHLER!", "DOUBLE FAUTE !", "¡DOBLE FALTA!", "DOPPIO FALLO!",
+      "ダブルフォルト！"}},
     {42, NAME, 0, {"-"}},
     {43, TAG, BT_RED, {"1P"}},
     {44, TAG, BT_BLUE, {"2P"}},
@@ -343,7 +365,11 @@ const bt_plate_text bt_tennis_texts[] = {
     {48, CALL, 0, {"ACE!", "ASS!", "AS !", "¡ACE!", "ACE!", "エース！"}},
     {49, CALL, 0, {"OUT!", "AUS!", "DEHORS !", "¡FUERA!", "FUORI!", "アウト！"}},
     {50, CALL, 0, {"FAULT!", "FEHLER!", "FAUTE !", "¡FALTA!", "FALLO!", "フォルト！"}},
-    {51, CALL, 0, {"NICE SHOT!", "SCHÖNER SCHLAG!", "BEAU COUP !", "¡BUEN GOLPE!", "BEL COLPO!", "ナイスショット！"}},
+    {51,
+     CALL,
+     0,
+     {"NICE SHOT!", "SCHÖNER SCHLAG!", "BEAU COUP !", "¡BUEN GOLPE!", "BEL COLPO!",
+      "ナイスショット！"}},
     {52, PLATE, BT_RED, {"1P"}},
     {53, PLATE, BT_BLUE, {"2P"}},
     {54, PLATE, BT_GREEN, {"3P"}},
@@ -351,7 +377,11 @@ const bt_plate_text bt_tennis_texts[] = {
     {56, PLATE, BT_GREY, {"COM"}},
     {57, PLATE, BT_GREY, {"COM 1"}},
     {58, PLATE, BT_GREY, {"COM 2"}},
-    {60, CALL, 0, {"GAME AND SET!", "SPIEL UND SATZ!", "JEU ET SET !", "¡JUEGO Y SET!", "GIOCO E SET!", "ゲームアンドセット！"}},
+    {60,
+     CALL,
+     0,
+     {"GAME AND SET!", "SPIEL UND SATZ!", "JEU ET SET !", "¡JUEGO Y SET!", "GIOCO E SET!",
+      "ゲームアンドセット！"}},
     {71, NAME, 0, {"AD", "V", "AV", "V", "V"}},
     {73, CALL, 0, {"SET!", "SATZ!", "SET !", "¡SET!", "SET!", "セット！"}},
     {74, CALL, 0, {"PLAY!", "LOS!", "JOUEZ !", "¡A JUGAR!", "GIOCA!", "プレイ！"}},
@@ -361,25 +391,46 @@ const bt_plate_text bt_tennis_texts[] = {
     {91, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE", "準決勝"}},
     {92, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE", "決勝"}},
     {93, CALL, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO", "トーナメント"}},
-    {95, SIDE, 0, {"TIME OUT", "AUSZEIT", "TEMPS MORT", "TIEMPO MUERTO", "TIME OUT", "タイムアウト"}},
+    {95,
+     SIDE,
+     0,
+     {"TIME OUT", "AUSZEIT", "TEMPS MORT", "TIEMPO MUERTO", "TIME OUT", "タイムアウト"}},
     {96, SIDE, 0, {"SERVICE", "AUFSCHLAG", "SERVICE", "SAQUE", "SERVIZIO", "サービス"}},
     {97, SIDE, 0, {"ADVANTAGE", "VORTEIL", "AVANTAGE", "VENTAJA", "VANTAGGIO", "アドバンテージ"}},
-    {98, SIDE, 0, {"CHANGE ENDS", "SEITENWECHSEL", "CHANGEMENT", "CAMBIO", "CAMBIO CAMPO", "チェンジコート"}},
+    {98,
+     SIDE,
+     0,
+     {"CHANGE ENDS", "SEITENWECHSEL", "CHANGEMENT", "CAMBIO", "CAMBIO CAMPO", "チェンジコート"}},
     {100, TITLE, 0, {"DEUCE", "EINSTAND", "ÉGALITÉ", "IGUALES", "PARITÀ", "デュース"}},
-    {101, PLATE, BT_RED, {"TIE BREAK", "TIEBREAK", "JEU DÉCISIF", "MUERTE SÚBITA", "TIE BREAK", "タイブレーク"}},
+    {101,
+     PLATE,
+     BT_RED,
+     {"TIE BREAK", "TIEBREAK", "JEU DÉCISIF", "MUERTE SÚBITA", "TIE BREAK", "タイブレーク"}},
 };
 
 const bt_plate_text bt_bbl_texts[] = {
-    {0, NAME, 0, {"GOOD GAME!", "GUTES SPIEL!", "BEAU MATCH !", "¡BUEN PARTIDO!", "BELLA PARTITA!", "ナイスゲーム！"}},
+    {0,
+     NAME,
+     0,
+     {"GOOD GAME!", "GUTES SPIEL!", "BEAU MATCH !", "¡BUEN PARTIDO!", "BELLA PARTITA!",
+      "ナイスゲーム！"}},
     {1, LOW_CALL, 0, {"SINGLE!", "EINFACH!", "SIMPLE !", "¡SENCILLO!", "SINGOLO!", "ヒット！"}},
     {2, LOW_CALL, 0, {"DOUBLE!", "ZWEIFACH!", "DOUBLE !", "¡DOBLE!", "DOPPIO!", "ツーベース！"}},
     {3, LOW_CALL, 0, {"TRIPLE!", "DREIFACH!", "TRIPLE !", "¡TRIPLE!", "TRIPLO!", "スリーベース！"}},
-    {4, LOW_CALL, 0, {"WALK!", "FREILAUF!", "BUT SUR BALLES !", "¡BASE POR BOLAS!", "BASE SU BALLE!", "フォアボール！"}},
+    {4,
+     LOW_CALL,
+     0,
+     {"WALK!", "FREILAUF!", "BUT SUR BALLES !", "¡BASE POR BOLAS!", "BASE SU BALLE!",
+      "フォアボール！"}},
     // Japanese turns the game-set call-out into this word.
     {6, CALL, 0, {"THE END", nullptr, nullptr, nullptr, nullptr, "試合終了"}},
     {7, VERDICT, 0, {"COM"}},
     {8, VERDICT, 0, {"DRAW", "UNENTSCHIEDEN", "MATCH NUL", "EMPATE", "PAREGGIO", "引き分け"}},
-    {9, CALL, 0, {"GAME SET!", "SPIELENDE!", "FIN DU MATCH !", "¡FIN DEL PARTIDO!", "FINE PARTITA!", "ゲームセット！"}},
+    {9,
+     CALL,
+     0,
+     {"GAME SET!", "SPIELENDE!", "FIN DU MATCH !", "¡FIN DEL PARTIDO!", "FINE PARTITA!",
+      "ゲームセット！"}},
     {12, TAG, BT_RED, {"1P"}},
     {13, TAG, BT_BLUE, {"2P"}},
     {28, TAG, BT_GREY, {"COM"}},
@@ -387,15 +438,24 @@ const bt_plate_text bt_bbl_texts[] = {
     {69, LABEL, BT_RED, {"1P"}},
     {70, LABEL, BT_BLUE, {"2P"}},
     {73, LABEL, BT_GREY, {"COM"}},
-    {79, CALL, 0, {"PLAY BALL!", "SPIEL LOS!", "AU JEU !", "¡A JUGAR!", "SI GIOCA!", "プレイボール！"}},
+    {79,
+     CALL,
+     0,
+     {"PLAY BALL!", "SPIEL LOS!", "AU JEU !", "¡A JUGAR!", "SI GIOCA!", "プレイボール！"}},
     {80, CALL, 0, {"VS"}},
     {91, NAME, 0, {"X"}},
     {104, NAME, 0, {"-"}},
     {106, TITLE, 0, {"ROUND 1", "RUNDE 1", "TOUR 1", "RONDA 1", "TURNO 1", "1回戦"}},
     {107, TITLE, 0, {"ROUND 2", "RUNDE 2", "TOUR 2", "RONDA 2", "TURNO 2", "2回戦"}},
-    {108, TITLE, 0, {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE", "準決勝"}},
+    {108,
+     TITLE,
+     0,
+     {"SEMIFINAL", "HALBFINALE", "DEMI-FINALE", "SEMIFINAL", "SEMIFINALE", "準決勝"}},
     {109, TITLE, 0, {"FINAL", "FINALE", "FINALE", "FINAL", "FINALE", "決勝"}},
-    {110, TITLE, 0, {"EXHIBITION", "FREUNDSCHAFT", "EXHIBITION", "EXHIBICIÓN", "ESIBIZIONE", "エキシビション"}},
+    {110,
+     TITLE,
+     0,
+     {"EXHIBITION", "FREUNDSCHAFT", "EXHIBITION", "EXHIBICIÓN", "ESIBIZIONE", "エキシビション"}},
     {111, TITLE, 0, {"TOURNAMENT", "TURNIER", "TOURNOI", "TORNEO", "TORNEO", "トーナメント"}},
     {112, TITLE, 0, {"RESULT", "ERGEBNIS", "RÉSULTAT", "RESULTADO", "RISULTATO", "結果"}},
     {113, VERDICT, 0, {"1P"}},
@@ -404,10 +464,16 @@ const bt_plate_text bt_bbl_texts[] = {
     {118, CALL, 0, {"BALL", "BALL", "BALLE", "BOLA", "BALL", "ボール"}},
     {119, VERDICT, 0, {"DEFEAT", "NIEDERLAGE", "DÉFAITE", "DERROTA", "SCONFITTA", "負け"}},
     {121, CALL, 0, {"CHANGE!", "WECHSEL!", "CHANGEMENT !", "¡CAMBIO!", "CAMBIO!", "チェンジ！"}},
-    {122, LOW_CALL, 0, {"HOME RUN!", "HOMERUN!", "CIRCUIT !", "¡JONRÓN!", "FUORICAMPO!", "ホームラン！"}},
+    {122,
+     LOW_CALL,
+     0,
+     {"HOME RUN!", "HOMERUN!", "CIRCUIT !", "¡JONRÓN!", "FUORICAMPO!", "ホームラン！"}},
     // Japanese's picture of four balls.
     {123, LOW_CALL, 0, {"WALK!", nullptr, nullptr, nullptr, nullptr, "フォアボール！"}},
-    {124, LOW_CALL, 0, {"WHEEL CHANCE!", "GLÜCKSRAD!", "LA ROUE !", "¡RULETA!", "LA RUOTA!", "ルーレットチャンス！"}},
+    {124,
+     LOW_CALL,
+     0,
+     {"WHEEL CHANCE!", "GLÜCKSRAD!", "LA ROUE !", "¡RULETA!", "LA RUOTA!", "ルーレットチャンス！"}},
     {125, VERDICT, 0, {"VICTORY", "SIEG", "VICTOIRE", "VICTORIA", "VITTORIA", "勝利"}},
     {126, CALL, 0, {"OUT!", "AUS!", "RETRAIT !", "¡OUT!", "ELIMINATO!", "アウト！"}},
     {136, CALL, 0, {"STRIKE!", "STRIKE!", "PRISE !", "¡STRIKE!", "STRIKE!", "ストライク！"}},
@@ -430,14 +496,16 @@ art_canvas bt_inning_tag(s32 column, s32 centre_x) {
     const s32 h = 2 * (BT_INNING_Y - BT_INNING_BOX_TOP);
     art_canvas c(u32(w), u32(h), 0);
     const s32 left = BT_INNING_BOX_LEFT - (centre_x - w / 2);
-    const s32 box_w = BT_INNING_BOX_RIGHT - BT_INNING_BOX_LEFT, box_h = BT_INNING_BOX_BOTTOM - BT_INNING_BOX_TOP;
+    const s32 box_w = BT_INNING_BOX_RIGHT - BT_INNING_BOX_LEFT,
+              box_h = BT_INNING_BOX_BOTTOM - BT_INNING_BOX_TOP;
     c.frame(left, 0, box_w, box_h, 2, 0xfff8f8f8, BT_GREY);
     const std::u32string word = art_utf8(bt_inning_words[column]);
     u32 size = 16;
     while (size > 9 && art_text_width(ART_SANS_BOLD, size, word) > box_w - 8)
         --size;
     const s32 tw = art_text_width(ART_SANS_BOLD, size, word);
-    art_text(c, ART_SANS_BOLD, size, left + (box_w - tw) / 2, box_h / 2 + s32(size) * 2 / 5, word, BT_WHITE);
+    art_text(c, ART_SANS_BOLD, size, left + (box_w - tw) / 2, box_h / 2 + s32(size) * 2 / 5, word,
+             BT_WHITE);
     return c;
 }
 
@@ -479,7 +547,8 @@ std::vector<art_canvas> bitmap_tennis_pictures(s32 column) {
     bt_put(images, 59, bt_box(200, 36, 0xffe0e0e0, 0xd0202840, 0xd0101420));
     bt_put(images, 72, bt_box(96, 64, 0xfff0f0f0, 0xe0203060, 0xe0101830));
     for (u32 i = 0; i < 4; ++i)
-        bt_put(images, 78 + i, bt_box(200, 48, 0xfff0f0f0, bt_pad_colours[i] | 0xff000000, 0xe0101010));
+        bt_put(images, 78 + i,
+               bt_box(200, 48, 0xfff0f0f0, bt_pad_colours[i] | 0xff000000, 0xe0101010));
     bt_put(images, 94, bt_box(400, 128, 0xfff0f0f0, 0xd0203060, 0xd0101830));
     bt_put(images, 99, bt_box(360, 72, 0xfff0f0f0, 0xd0203060, 0xd0101830));
     bt_put(images, 102, bt_band());
@@ -495,7 +564,8 @@ std::vector<art_canvas> bitmap_bbl_pictures(s32 column) {
     bt_put_texts(images, bt_bbl_texts, std::size(bt_bbl_texts), column);
     static const u32 batter_names[6] = {14, 45, 15, 30, 29, 44};
     static const u32 faces[6] = {71, 77, 72, 74, 75, 76};
-    static const u32 face_colours[6] = {0xffd06030, 0xff3060d0, 0xff30a050, 0xffa040b0, 0xffc0a020, 0xff208090};
+    static const u32 face_colours[6] = {0xffd06030, 0xff3060d0, 0xff30a050,
+                                        0xffa040b0, 0xffc0a020, 0xff208090};
     for (u32 c = 0; c < 6; ++c) {
         const bt_plate_text name{0, NAME, 0, {bt_character_names[c]}};
         bt_put(images, batter_names[c], bt_text_plate(name, 0));

@@ -1,8 +1,9 @@
 // The stand-in's match: a fixed timeline of calls into the resident party
 // services, the same every run (the effects draw from the game's seeded
 // random numbers). Music: the first track from the start, the second queued
-// to follow it, a pause and a resume of the stream, a fade, a volume, the
-// fade-out at the end of play, then the third under the closing cards. Effects: every spawner and
+// to follow it, a fade, a volume, the fade-out at the end of play, then the
+// third under the closing cards; the tune never stops under a card or a call,
+// so play is heard from its first second to its last. Effects: every spawner and
 // burst mode in turn, with fresh sparks every two seconds. The face board lights its five faces in
 // the game's order, one every two seconds, each dot living 120 ticks.
 #include "modules/shell/bt_standin.h"
@@ -94,7 +95,6 @@ void music(const bt_standin_desc& d, s32 t) {
     if (t == 0) bt_snd_queue(0);
     // The second track follows when the first has played out.
     if (t == match_at(3.0f)) bt_snd_queue(1);
-    if (t == match_at(9.0f) || t == match_at(10.0f)) bt_snd_state.pause_request = 1;
     if (t == match_at(11.0f)) bt_snd_fade(96, match_at(1.0f));
     if (t == match_at(14.0f)) bt_snd_volume(200);
     if (t == match_at(15.0f)) bt_snd_fade(255, match_at(0.5f));
