@@ -109,8 +109,8 @@ void play(s32 run, s32 floor) {
     mode.course = r.difficulty;
     mode.flag = u32(M_MODE_START_GAME) | r.flags;
     screen_course.floor = floor;
-    screen_course.flags = (r.flags & COURSE_FLAG_EXTRA)    ? SCREEN_COURSE_EXTRA
-                          : (r.flags & COURSE_FLAG_MASTER) ? SCREEN_COURSE_MASTER
+    screen_course.flags = (r.flags & COURSE_FLAG_EXTRA)    ? s32(SCREEN_COURSE_EXTRA)
+                          : (r.flags & COURSE_FLAG_MASTER) ? s32(SCREEN_COURSE_MASTER)
                                                            : 0;
     // One player, on the pad the selection menu gave them (the first pad
     // when the stage select was the debug start's).
