@@ -205,7 +205,7 @@ const damage_case cases[] = {
          write_bytes(script, std::vector<u8>(text.begin(), text.end()));
      },
      "--frames 20", 0,
-     "kovir: warning: KOVIR.data.sndstm.stmx\\.scp: 14 #Stm lines for the 18 files of sndstm; "
+     "kovir: warning: KOVIR.data.sndstm.stmx\\.scp: 30 #Stm lines for the 34 files of sndstm; "
      "sf\\.adx and the files after it play once\n"},
     // A sound bank script cut inside a line still parses ("unit 500 1000"
     // as "unit 500 10"); the bank's sounds would be other ones.

@@ -363,9 +363,11 @@ TEST(GoalReplayEndToEnd, EveryFrameShowsTheFloorAndTheWholeBallInEveryGameKind) 
         {"normal game", roll_to_the_goal(), FIRST_REPLAY_TICK},
         {"practice",
          to_the_selection_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "down") +
-             press(sel_down + 8, 0, "start") + std::to_string(after_demo(374)) + " 0 ly=-128\n" +
-             std::to_string(after_demo(580)) + " 0\n",
-         unsigned(after_demo(623))},
+             press(sel_down + 8, 0, "start") +
+             press(sel_down + 8 + STAGE_SELECT_TICKS, 0, "start") +
+             std::to_string(after_demo(374) + STAGE_SELECT_TICKS) + " 0 ly=-128\n" +
+             std::to_string(after_demo(580) + STAGE_SELECT_TICKS) + " 0\n",
+         unsigned(after_demo(623) + STAGE_SELECT_TICKS)},
         {"story",
          to_the_selection_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "start") +
              std::to_string(after_demo(743)) + " 0 ly=-128\n" + std::to_string(after_demo(1000)) +
