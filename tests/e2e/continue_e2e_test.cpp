@@ -1,7 +1,7 @@
-// The continue offer as a player meets it: a one-player game whose three
+// The continue offer as a player meets it: a one-player game whose five
 // lives are all lost on the first floor is offered a continue, with the
 // floor's world still standing behind the words and the continues left of
-// five under them; a continue taken and three more lives lost bring the
+// five under them; a continue taken and five more lives lost bring the
 // offer back with one continue fewer.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
@@ -23,11 +23,12 @@ using e2e::road::frame_of;
 // The stick held back from the first play rolls the ball off the floor at
 // every attempt: a life is lost every 368 ticks.
 using e2e::road::PLAY_TICK;
+using e2e::road::START_LIVES;
 constexpr unsigned ATTEMPT_TICKS = 368;
-constexpr unsigned FIRST_OFFER_TICK = PLAY_TICK + 3 * ATTEMPT_TICKS - 152;
+constexpr unsigned FIRST_OFFER_TICK = PLAY_TICK + START_LIVES * ATTEMPT_TICKS - 152;
 // A on the first offer: YES, the cursor's place when it opens.
 constexpr unsigned TAKE_TICK = FIRST_OFFER_TICK + 60;
-constexpr unsigned SECOND_OFFER_TICK = TAKE_TICK + 3 * ATTEMPT_TICKS + 1;
+constexpr unsigned SECOND_OFFER_TICK = TAKE_TICK + START_LIVES * ATTEMPT_TICKS + 1;
 // The words have faded in well within 45 ticks of the offer's opening.
 constexpr unsigned SETTLED = 45;
 
@@ -332,7 +333,7 @@ TEST(ContinueEndToEnd, TheOfferStandsBeforeTheFloorAndCountsTheContinuesLeft) {
         test_support::temp_dir dir;
         const offer_run r = play(dir, language);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
-        // Two offers: three lives lost, a continue taken, three more lost.
+        // Two offers: five lives lost, a continue taken, five more lost.
         const std::vector<unsigned> offers = offer_ticks(r.trace);
         ASSERT_EQ(offers.size(), 2u) << r.result.output;
         // The frames looked at are those of the offers where they are due.
@@ -362,9 +363,9 @@ TEST(ContinueEndToEnd, TheOfferStandsBeforeTheFloorAndCountsTheContinuesLeft) {
 // --- an offer in turns names its player ---
 
 // Two players in turns, both holding the stick back from the first play:
-// every attempt falls off, and the turn passes. The first player's third
+// every attempt falls off, and the turn passes. The first player's fifth
 // fall brings that player's offer; left to run out, it becomes that
-// player's GAME OVER, and the second player's third fall brings the
+// player's GAME OVER, and the second player's fifth fall brings the
 // second's. Each offer carries its player's tag, "1P" in red and then "2P"
 // in blue, between the word and the choice.
 TEST(ContinueEndToEnd, AnOfferInTurnsSaysWhoseItIs) {
@@ -380,8 +381,9 @@ TEST(ContinueEndToEnd, AnOfferInTurnsSaysWhoseItIs) {
     const std::string script = e2e::write_script(dir.path().string(), pads);
     const std::string shots = (dir / "shots").string();
     std::filesystem::create_directories(shots);
-    // Where the offers come on this road (the trace checks it below).
-    constexpr unsigned OFFERS[2] = {2198, 3267};
+    // Where the offers come on this road (the trace checks it below): the
+    // first floor takes a life every 367 ticks, in turns, five each.
+    constexpr unsigned OFFERS[2] = {3666, 4735};
     const e2e::run_result result = e2e::run_kovir(
         std::string("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes") +
         " --frames " + std::to_string(frame_of(OFFERS[1] + SETTLED) + 2) + " --input " + script +

@@ -31,6 +31,9 @@ constexpr unsigned SELECT_START_TICK = MOVIE_START_TICK + 218;
 // the Start that chose practice (it opens on the first floor: Start plays
 // it); the floor then begins this much later than the menu's own games do.
 constexpr unsigned STAGE_SELECT_TICKS = 12;
+// A normal game with no card or on a fresh card starts with the extra apes
+// of a new record: five lives, and a continue gives five again.
+constexpr unsigned START_LIVES = 5;
 // The first floor of a normal game plays from here.
 constexpr unsigned PLAY_TICK = MOVIE_START_TICK + 370;
 // After a goal in the normal game, practice and the story the goal's banner

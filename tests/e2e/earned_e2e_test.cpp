@@ -364,4 +364,43 @@ TEST(EarnedEndToEnd, TheGoldenBallRollsAPlayerAloneInAGoldShellWhenSwitchedOn) {
     EXPECT_LT(off, on / 4) << on;
 }
 
+// --- The extra apes are the lives a game starts with -------------------------------
+
+// A card whose record holds n extra apes: a normal game started from it
+// (Start on the demo, the title and NORMAL GAME; the card's save takes the
+// place of the title's question) with the stick held back loses a life at
+// every attempt of the first floor, so the floor is played n times, each
+// opened by its READY, and the continue offer follows the n-th fall.
+TEST(EarnedEndToEnd, AGameStartsWithTheExtraApesOfTheCardAsItsLives) {
+    for (const u8 apes : {u8(2), u8(7)}) {
+        SCOPED_TRACE(int(apes));
+        test_support::temp_dir root;
+        const fs::path cards = root / "cards";
+        const e2e::run_result made =
+            earned_run(cards, e2e::road::to_the_selection_menu_saving(), e2e::road::frame_of(600));
+        ASSERT_EQ(made.exit_code, 0) << made.output;
+        std::vector<u8> image = earned_card_image(cards);
+        ASSERT_FALSE(image.empty()) << made.output;
+        otakara_record given = earned_record_of(image);
+        EXPECT_EQ(given.extra_apes, 5); // a new record's
+        given.extra_apes = apes;
+        std::memcpy(image.data() + OTAKARA_SAVE_OFFSET, &given, sizeof given);
+        earned_put_image(cards, image);
+
+        const std::string pads = "0 0\n" + earned_press(140, "start") +
+                                 earned_press(240, "start") + earned_press(560, "start") +
+                                 "700 0 ly=127\n";
+        const e2e::run_result r =
+            earned_run(cards, pads, e2e::road::frame_of(700 + (apes + 1u) * 368u));
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        unsigned readies = 0, offers = 0;
+        for (const e2e::mode_change& c : e2e::trace_of(r.output)) {
+            if (c.sub_mode == "SMD_GAME_CONTINUE_INIT") ++offers;
+            if (c.sub_mode == "SMD_GAME_READY_INIT" && offers == 0) ++readies;
+        }
+        EXPECT_EQ(readies, apes) << r.output;
+        EXPECT_EQ(offers, 1u) << r.output;
+    }
+}
+
 } // namespace

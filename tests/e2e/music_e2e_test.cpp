@@ -118,12 +118,12 @@ TEST(MusicEndToEnd, TheTitleAndTheFloorsTunesStartOnTimeAndTheTitleFadesOut) {
 }
 
 // Holding the stick forward the ball clears the first floors (each goal
-// with its replay) and falls off a later one three times: the continue offer, left to run out, then
+// with its replay) and falls off a later one five times: the continue offer, left to run out, then
 // the game over and the name entry.
 TEST(MusicEndToEnd, TheContinueOfferAndTheGameOverPlayTheirTunes) {
     const music_run m =
         play_road(TO_THE_FIRST_FLOOR + std::to_string(e2e::road::PLAY_TICK) + " 0 ly=-128\n",
-                  e2e::road::frame_of(3490 + 3 * REPLAY));
+                  e2e::road::frame_of(4228 + 3 * REPLAY));
     const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const e2e::wav_audio& w = m.w;

@@ -28,31 +28,36 @@ using e2e::mode_change;
 // The first floor's goal plays its replay: every tick of the road past it
 // comes that much later.
 constexpr int REPLAY = int(e2e::road::GOAL_REPLAY_TICKS);
+// A game starts with five lives (the extra apes of a new record), and the
+// second floor takes one every 375 ticks: the ticks below are counted as if
+// three falls brought the continue offer, FALLS adds the other two.
+constexpr int FALLS = (e2e::road::START_LIVES - 3) * 375;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
 // Start on the selection menu; forward to the first floor's goal, backward
-// off the second floor three times, B on the continue prompt. The scene's
+// off the second floor five times, B on the continue prompt. The scene's
 // first tick is 1961 after Start on the demo (and the goal's replay); it
 // ends at 2659 (and the replay), and the
 // game's save (no card) waits for A before the title.
-constexpr unsigned SCENE_END_TICK = after_demo(2659 + REPLAY);
+constexpr unsigned SCENE_END_TICK = after_demo(2659 + REPLAY + FALLS);
 // The road up to its name: the game's start (the lines to the first floor),
 // then every tick `later` ticks later than on the no-card road.
 std::string road_to_the_name(const char* a, const char* b, const std::string& start,
                              unsigned later) {
     std::string s = start + std::to_string(e2e::road::PLAY_TICK + later) + " 0 ly=-128\n" +
                     std::to_string(after_demo(620) + later) + " 0 ly=127\n" +
-                    std::to_string(after_demo(1758 + REPLAY) + later) + " 0 " + b + "\n+2 0\n";
+                    std::to_string(after_demo(1758 + REPLAY + FALLS) + later) + " 0 " + b +
+                    "\n+2 0\n";
     // The intro: A during the first line skips to the second, A again ends it.
     // Then A, L, A, L, A takes "ABC"; four R turn back to the end letter,
     // A confirms it.
     const std::vector<std::pair<int, std::string>> keys = {
-        {after_demo(2141 + REPLAY), a},    {after_demo(2148 + REPLAY), a},
-        {after_demo(2218 + REPLAY), a},    {after_demo(2238 + REPLAY), "l1"},
-        {after_demo(2258 + REPLAY), a},    {after_demo(2278 + REPLAY), "l1"},
-        {after_demo(2298 + REPLAY), a},    {after_demo(2318 + REPLAY), "r1"},
-        {after_demo(2338 + REPLAY), "r1"}, {after_demo(2358 + REPLAY), "r1"},
-        {after_demo(2378 + REPLAY), "r1"}, {after_demo(2398 + REPLAY), a},
+        {after_demo(2141 + REPLAY + FALLS), a},    {after_demo(2148 + REPLAY + FALLS), a},
+        {after_demo(2218 + REPLAY + FALLS), a},    {after_demo(2238 + REPLAY + FALLS), "l1"},
+        {after_demo(2258 + REPLAY + FALLS), a},    {after_demo(2278 + REPLAY + FALLS), "l1"},
+        {after_demo(2298 + REPLAY + FALLS), a},    {after_demo(2318 + REPLAY + FALLS), "r1"},
+        {after_demo(2338 + REPLAY + FALLS), "r1"}, {after_demo(2358 + REPLAY + FALLS), "r1"},
+        {after_demo(2378 + REPLAY + FALLS), "r1"}, {after_demo(2398 + REPLAY + FALLS), a},
     };
     for (const auto& [tick, word] : keys)
         s += std::to_string(tick + int(later)) + " 0 " + word + "\n+2 0\n";
@@ -63,13 +68,13 @@ std::string road_to_the_name(const char* a, const char* b, const std::string& st
 // save (no card).
 std::string run_script(const char* a, const char* b) {
     std::string s = road_to_the_name(a, b, e2e::road::to_the_first_floor(a), 0);
-    for (unsigned tick :
-         {unsigned(after_demo(2608 + REPLAY)), SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY})
+    for (unsigned tick : {unsigned(after_demo(2608 + REPLAY + FALLS)),
+                          SCENE_END_TICK + e2e::road::NAME_ENTRY_SAVE_A_DELAY})
         s += std::to_string(tick) + " 0 " + a + "\n+2 0\n";
     return s;
 }
 
-constexpr int FRAMES = frame_after_demo(2757 + REPLAY);
+constexpr int FRAMES = frame_after_demo(2757 + REPLAY + FALLS);
 
 struct run {
     e2e::run_result result;
@@ -100,8 +105,8 @@ int frame_after(unsigned tick) {
 }
 
 // The wheel while the name is entered, and the board with the new name.
-constexpr unsigned ENTRY_TICK = after_demo(2328 + REPLAY);
-constexpr unsigned BOARD_TICK = after_demo(2548 + REPLAY);
+constexpr unsigned ENTRY_TICK = after_demo(2328 + REPLAY + FALLS);
+constexpr unsigned BOARD_TICK = after_demo(2548 + REPLAY + FALLS);
 
 // The commit line of the trace: "record board 0 ROW ABC    SCORE".
 void expect_commit_before_title(const run& r) {
@@ -206,12 +211,16 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
          {std::pair{floor, "ly=-128"}, std::pair{floor + 1326 + 4 * REPLAY, "ly=127"}})
         for (int pad = 0; pad < 2; ++pad)
             s += std::to_string(tick) + " " + std::to_string(pad) + " " + stick + "\n";
-    key(floor + 3286 + 4 * REPLAY, 0, "ly=127 circle");
-    key(floor + 3862 + 4 * REPLAY, 1, "ly=127 circle");
+    // The third floor takes a life every 367 ticks, the turn passing at
+    // each fall: the ticks below count three lives each, TURN_FALLS the
+    // other two of both players.
+    constexpr unsigned TURN_FALLS = 2 * (e2e::road::START_LIVES - 3) * 367;
+    key(floor + 3286 + 4 * REPLAY + TURN_FALLS, 0, "ly=127 circle");
+    key(floor + 3862 + 4 * REPLAY + TURN_FALLS, 1, "ly=127 circle");
     // The first scene from its first tick: A twice skips the intro, then
     // A, L, A, L, A takes "ABC", four R back to the end letter, A confirms,
     // A on the board. The second: A, A takes "AA", two R, A, A on the board.
-    const unsigned first = floor + 4065 + 4 * REPLAY, second = first + 699;
+    const unsigned first = floor + 4065 + 4 * REPLAY + TURN_FALLS, second = first + 699;
     for (const auto& [at, word] : std::vector<std::pair<unsigned, const char*>>{{180, "cross"},
                                                                                 {187, "cross"},
                                                                                 {257, "cross"},
@@ -286,20 +295,21 @@ TEST(NameEntryEndToEnd, TwoPlayersInTurnsEachNameTheirOwnRow) {
 // of the letter there.
 TEST(NameEntryEndToEnd, WithTheSwitchAGameOverPlaysTheRingFloorAndARollTypesALetter) {
     std::string script = run_script("cross", "circle");
-    script = script.substr(0, script.find(std::to_string(after_demo(2141 + REPLAY)) + " "));
-    script += std::to_string(after_demo(2100 + REPLAY)) + " 0 lx=127\n" + std::to_string(after_demo(2200 + REPLAY)) +
-              " 0\n";
-    constexpr int RING_FRAME = frame_after_demo(2097 + REPLAY);
+    script = script.substr(0, script.find(std::to_string(after_demo(2141 + REPLAY + FALLS)) + " "));
+    script += std::to_string(after_demo(2100 + REPLAY + FALLS)) + " 0 lx=127\n" +
+              std::to_string(after_demo(2200 + REPLAY + FALLS)) + " 0\n";
+    constexpr int RING_FRAME = frame_after_demo(2097 + REPLAY + FALLS);
     // Eleven ticks after the "O" (2224 ticks after the demo's end).
-    constexpr int LINE_FRAME = frame_after_demo(2235 + REPLAY);
+    constexpr int LINE_FRAME = frame_after_demo(2235 + REPLAY + FALLS);
     test_support::temp_dir shots;
     test_support::temp_dir dir;
     const std::string path = e2e::write_script(dir.path().string(), script);
     const e2e::run_result result = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --no-card --trace-modes --trace-records "
-        "--dip NAMEENTRY --frames " + std::to_string(frame_after_demo(2237 + REPLAY)) + " --input " +
-        path + " --shots " + shots.path().string() + " --shot-frames " + std::to_string(RING_FRAME) +
-        "," + std::to_string(LINE_FRAME));
+        "--dip NAMEENTRY --frames " +
+        std::to_string(frame_after_demo(2237 + REPLAY + FALLS)) + " --input " + path + " --shots " +
+        shots.path().string() + " --shot-frames " + std::to_string(RING_FRAME) + "," +
+        std::to_string(LINE_FRAME));
     ASSERT_EQ(result.exit_code, 0) << result.output;
     const std::vector<mode_change> trace = e2e::trace_of(result.output);
     const unsigned over = tick_of(trace, "SMD_GAME_OVER_INIT");

@@ -25,6 +25,7 @@
 #include "world/ball_record.h"
 #include "world/ball_services.h"
 #include "world/course_record.h"
+#include "world/settings_record.h"
 
 namespace {
 
@@ -84,6 +85,10 @@ void maingame_game_start() {
     maingame.stage = info.next_stage_id;
     maingame.next_stage = info.next_stage_id;
     if (sel_developer_stage >= 0) maingame.stage = maingame.next_stage = sel_developer_stage;
+    // A game starts with the extra apes the player has earned so far (the
+    // count grows after every game); a continue gives the same number again.
+    settings.start_apes = u8(otakara_extra_apes());
+    ball_lives_option = settings.start_apes;
     maingame.lives = -1; // the ball's first placement gives the lives
     maingame.bananas = 0;
     maingame.score = 0;
