@@ -39,7 +39,7 @@ std::string to_a_competition(int players) {
 }
 
 // Play starts on the first floor at this tick: sticks pushed from here roll
-// the balls forward through every floor of the course.
+// the balls forward to the goal of every straight floor of the course.
 constexpr unsigned PLAY_TICK = after_demo(380);
 
 // The sound labels requested from tick `from` to tick `to`.
@@ -201,11 +201,24 @@ int plate_height(const std::string& shots, int frame, int player) {
     return rows[rows.size() / 2];
 }
 
+// The course's later floors are no straight roll from the start: a floor
+// the rolling balls have not finished when the debug goal comes (X and Y
+// held on the first pad, its stick kept as it is) ends at once, with no
+// place and no points for anybody. A floor they have finished is decided
+// and the buttons do nothing there. The last comes before the line-up.
+constexpr unsigned DEBUG_GOAL_EVERY = 400, DEBUG_GOALS_UNTIL = 8724;
+std::string debug_goals(const char* stick) {
+    std::string pads;
+    for (unsigned t = PLAY_TICK + DEBUG_GOAL_EVERY; t < DEBUG_GOALS_UNTIL; t += DEBUG_GOAL_EVERY)
+        pads += std::to_string(t) + " 0 square triangle" + stick + "\n+2 0" + stick + "\n";
+    return pads;
+}
+
 // A competition played to its last floor. Each player's stick is pushed
 // forward from its own tick (or never): the first to push reaches every
-// goal first, so the points of the places follow the order of pushing. The
-// line-up after the last floor stands the players in the order of their
-// totals under the banner the result calls for, with its
+// goal the balls reach first, so the points of the places follow the order
+// of pushing. The line-up after the last floor stands the players in the
+// order of their totals under the banner the result calls for, with its
 // cues; then the menu, on the whole screen.
 struct ending {
     const char* name;
@@ -230,8 +243,9 @@ TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
         if (e.push[size_t(p)] >= 0)
             pads += std::to_string(PLAY_TICK + unsigned(e.push[size_t(p)])) + " " +
                     std::to_string(p) + " ly=-128\n";
+    pads += debug_goals(e.push[0] >= 0 ? " ly=-128" : "");
     test_support::temp_dir shots;
-    const run r = play(pads, e.menu + 2, {e.lineup, e.menu}, shots, " --trace-sounds");
+    const run r = play(pads, e.menu + 2, {e.lineup, e.menu}, shots, " --dip DEBUG --trace-sounds");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
 
     // Floors and their results, then the line-up as the competition's game
@@ -291,16 +305,16 @@ INSTANTIATE_TEST_SUITE_P(, CompetitionEnding,
                                     {-1, 0},
                                     {1, 0},
                                     {489, 491, 495},
-                                    frame_of(9720 + 544 + 60),
-                                    frame_of(10514 + 30)},
+                                    frame_of(8724 + 544 + 60),
+                                    frame_of(9517 + 30)},
                              // Three players level on every floor: the draw, no cues.
                              ending{"three players draw",
                                     3,
                                     {0, 0, 0},
                                     {0, 0, 0},
                                     {},
-                                    frame_of(9731 + 100),
-                                    frame_of(9982 + 30)},
+                                    frame_of(8724 + 100),
+                                    frame_of(8974 + 30)},
                              // Four players, the first three rolling one after another, the
                              // fourth staying: "1P WINS" over 2P, 3P and 4P in that order.
                              ending{"four players, the first wins",
@@ -308,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(, CompetitionEnding,
                                     {0, 10, 20, -1},
                                     {0, 1, 2, 3},
                                     {489, 490, 495},
-                                    frame_of(9741 + 1088 + 60),
-                                    frame_of(11079 + 30)}),
+                                    frame_of(8724 + 1088 + 60),
+                                    frame_of(10061 + 30)}),
                          [](const testing::TestParamInfo<ending>& info) {
                              std::string n = info.param.name;
                              std::replace_if(
