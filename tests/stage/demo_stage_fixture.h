@@ -27,6 +27,16 @@ class DemoStageTest : public ModelTest {
   protected:
     // The common model set the disc carries.
     virtual std::vector<u8> common_models() { return gma_make_demo_common(); }
+    // The stage packs, made once for every test of the run: the disc's
+    // floors take seconds to generate.
+    virtual void add_content(mkdisc_desc* d) {
+        static const std::vector<mkdisc_pack> packs = [] {
+            mkdisc_desc stages;
+            mkdisc_add_stage_content(&stages);
+            return stages.packs;
+        }();
+        d->packs.insert(d->packs.end(), packs.begin(), packs.end());
+    }
 
     void SetUp() override {
         ModelTest::SetUp();
@@ -35,9 +45,8 @@ class DemoStageTest : public ModelTest {
         DVDEmuInit();
         mkdisc_desc d;
         d.packs.push_back(
-            {"init",
-             {{"common.tpl", tpl_make_demo_common()}, {"common.gma", common_models()}}});
-        mkdisc_add_stage_content(&d);
+            {"init", {{"common.tpl", tpl_make_demo_common()}, {"common.gma", common_models()}}});
+        add_content(&d);
         std::string why;
         ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;
         disc_ = std::make_unique<test_support::mounted_disc>(dir_.path());

@@ -13,6 +13,7 @@
 #include "stage/stage_curve.h"
 #include "stage/stage_draw.h"
 #include "stage/stage_event.h"
+#include "stage/stage_family.h"
 #include "stage/stage_probe.h"
 #include "stage/stcoli.h"
 
@@ -26,11 +27,12 @@ constexpr f32 BALL_RADIUS = 0.5f;
 
 // The floors of our own courses: the ten-floor course and the Beginner
 // floors that play its designs (the attract demo's floors it also visits
-// are the demo's).
+// are the demo's; the generated family has its own tests).
 std::vector<s32> course_floors() {
     std::vector<s32> ids(stage_course_ids.begin(), stage_course_ids.end());
     for (s32 id : stage_beginner_ids)
-        if (stage_beginner_design(id) != id) ids.push_back(id);
+        if (const s32 design = stage_beginner_design(id); design != 0 && design != id)
+            ids.push_back(id);
     return ids;
 }
 
@@ -208,7 +210,10 @@ TEST_F(StageCourse, TheFirstFloorsModelShowsWhereItsFloorIs) {
 
 TEST_F(StageCourse, MovingFloorsMeetTheirLandingsAndNeverCutIntoThem) {
     s32 moving_floors = 0;
-    for (s32 id : stage_course_ids) {
+    std::vector<s32> ids(stage_course_ids.begin(), stage_course_ids.end());
+    for (const stage_family_ref& ref : stage_family_floors())
+        ids.push_back(ref.id);
+    for (s32 id : ids) {
         SCOPED_TRACE(id);
         stage_course_floor f = stage_course_make(id);
         load_stage(id, 0);
@@ -266,7 +271,7 @@ TEST_F(StageCourse, MovingFloorsMeetTheirLandingsAndNeverCutIntoThem) {
             }
         }
     }
-    EXPECT_GE(moving_floors, 2);
+    EXPECT_GE(moving_floors, 100);
 }
 
 // The ball is tested against a group only inside the group's reference
@@ -287,8 +292,8 @@ TEST_F(StageCourse, EveryPieceLiesInsideItsFloorsCollisionSphere) {
                 for (f32 z : {p.z0, p.z1}) {
                     const f32 y = (z == p.z0 ? p.y0 : p.y1) + BALL_RADIUS;
                     coli_sphere ball = {{x, y, z}, BALL_RADIUS};
-                    EXPECT_TRUE(stage_coli_bounds_test(&coli_group_states[p.group], &h, s32(p.group),
-                                                       &ball))
+                    EXPECT_TRUE(stage_coli_bounds_test(&coli_group_states[p.group], &h,
+                                                       s32(p.group), &ball))
                         << "corner (" << x << ", " << z << ")";
                 }
         }

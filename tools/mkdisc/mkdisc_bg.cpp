@@ -13,22 +13,6 @@
 #include <map>
 #include <string>
 
-namespace {
-// Gallery stage of each type (type 13 has none; the attract demo's stages
-// carry that demo's own floors).
-struct gallery_row {
-    s32 type, stage;
-};
-constexpr gallery_row gallery[] = {
-    {1, 69},   {2, 199},  {3, 142},  {4, 137},  {5, 639},  {6, 141},  {7, 632},  {8, 634},
-    {9, 757},  {10, 197}, {11, 151}, {12, 180}, {14, 179}, {15, 615}, {16, 198}, {18, 17},
-    {21, 38},  {22, 59},  {24, 49},  {25, 48},  {26, 153}, {27, 101}, {28, 159}, {30, 160},
-    {31, 140}, {32, 18},  {33, 161}, {34, 145}, {36, 415}, {37, 411}, {38, 413}, {39, 407},
-    {40, 406}, {41, 416},
-};
-
-} // namespace
-
 void mkdisc_add_background_content(mkdisc_desc* desc) {
     std::map<std::string, std::vector<s32>> stems;
     for (s32 t = 1; t < BG_TYPE_COUNT; ++t)
@@ -48,7 +32,7 @@ void mkdisc_add_background_content(mkdisc_desc* desc) {
         if (p.name == "stage") stage = &p;
     if (!stage) return;
     const stage_course_floor floor = stage_course_make(stage_course_ids[0]);
-    for (const gallery_row& g : gallery) {
+    for (const stage_gallery_row& g : stage_gallery_rows) {
         char gma[32], tpl[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", g.stage);
         std::snprintf(tpl, sizeof tpl, "st%03d.tpl", g.stage);

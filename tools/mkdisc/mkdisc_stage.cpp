@@ -1,12 +1,14 @@
 // The demo disc's stages: the pack "stage" with the first stage files, the
-// ten-floor course, the Beginner course and the models they name, and the pack "stgname" with
-// the stage names of each language.
+// ten-floor course, the Beginner course's designed floors, the family
+// floors of every other id the courses and the story name, and the models
+// they name, and the pack "stgname" with the stage names of each language.
 #include "core/util/game_text.h"
 #include "gma/gma_writer.h"
 #include "background/background.h"
 #include "bg/bg_writer.h"
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
+#include "stage/stage_family.h"
 #include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
 
@@ -59,17 +61,42 @@ const stage_names names_table[] = {
     {978,
      {"Final Floor", "Letzte Ebene", "Dernier niveau", "Ultimo nivel", "Ultimo livello",
       game_text<"さいごのゆか">}},
+    // The attract demo's floors.
+    {398,
+     {"Open Field", "Offenes Feld", "Champ ouvert", "Campo abierto", "Campo aperto",
+      game_text<"ひらけたのはら">}},
+    {397,
+     {"Gentle Bank", "Sanfter Hang", "Pente douce", "Ladera suave", "Pendio dolce",
+      game_text<"なだらかなさか">}},
+    {204,
+     {"Steep Bank", "Steiler Hang", "Pente raide", "Ladera empinada", "Pendio ripido",
+      game_text<"きゅうなさか">}},
+    {206,
+     {"Tall Step", "Hohe Stufe", "Haute marche", "Escalon alto", "Gradino alto",
+      game_text<"たかいだん">}},
+    {13,
+     {"Ember Field", "Glutfeld", "Champ de braises", "Campo de brasas", "Campo di braci",
+      game_text<"ひのこのはら">}},
+    {402,
+     {"Long Step", "Lange Stufe", "Longue marche", "Escalon largo", "Gradino lungo",
+      game_text<"ながいだん">}},
 };
 
 // Line n names stage n; lines of stages without a name are empty. A
-// Beginner floor carries the name of the design it plays.
+// Beginner floor playing a design carries the design's name, and so does a
+// gallery floor (the first course floor's); a family floor is named after
+// what it is made of.
 std::vector<u8> names_file(int language) {
-    std::map<s32, const char*> by_id;
+    std::map<s32, std::string> by_id;
     for (const stage_names& s : names_table)
         by_id[s.id] = s.name[language];
     for (s32 id : stage_beginner_ids)
         if (const s32 design = stage_beginner_design(id); design != id && by_id.count(design))
             by_id[id] = by_id[design];
+    for (const stage_gallery_row& g : stage_gallery_rows)
+        if (!by_id.count(g.stage)) by_id[g.stage] = by_id[stage_course_ids[0]];
+    for (const stage_family_ref& ref : stage_family_floors())
+        by_id[ref.id] = stage_family_name(ref, language);
     std::string text;
     s32 line = 0;
     for (const auto& [id, name] : by_id) {
@@ -124,7 +151,10 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
     std::vector<s32> floors(stage_course_ids.begin(), stage_course_ids.end());
     floors.insert(floors.end(), stage_demo_ids.begin(), stage_demo_ids.end());
     for (s32 id : stage_beginner_ids)
-        if (stage_beginner_design(id) != id) floors.push_back(id);
+        if (const s32 design = stage_beginner_design(id); design != 0 && design != id)
+            floors.push_back(id);
+    for (const stage_family_ref& ref : stage_family_floors())
+        floors.push_back(ref.id);
     for (s32 id : floors) {
         stage_course_floor f = stage_course_make(id);
         mkdisc_add_stage_background(&f.stage, id);

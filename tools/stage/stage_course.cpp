@@ -1,4 +1,6 @@
 #include "stage/stage_course.h"
+#include "stage/stage_family.h"
+#include "stage/stage_floor_maker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,80 +9,7 @@
 
 namespace {
 
-constexpr s16 FACING_NEG_Z = 0; // the camera behind the ball at +z looks down -z
-constexpr f32 BALL_LIFT = 0.5f; // the ball's radius: it starts resting on the floor
-
-// Every floor starts at x = 0 facing -z: holding the stick forward rolls the
-// ball straight down the z axis towards the goal.
-struct floor_maker {
-    stage_course_floor f;
-
-    floor_maker(s32 id, const char* name, f32 start_z, f32 start_y) {
-        f.id = id;
-        f.name = name;
-        f.stage.start = {{0, start_y + BALL_LIFT, start_z}, {0, FACING_NEG_Z, 0}, 0};
-        f.stage.groups.resize(1);
-        f.stage.fog_kind = 4;
-    }
-    void piece(f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1, u32 group = 0) {
-        if (group >= f.stage.groups.size()) f.stage.groups.resize(group + 1);
-        f.stage.add_slope(group, x0, z0, x1, z1, y0, y1);
-        f.pieces.push_back({x0, z0, x1, z1, y0, y1, group});
-    }
-    void wall(f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1, u32 group = 0) {
-        f.stage.add_wall(group, x0, z0, x1, z1, y0, y1);
-        f.stage.add_wall(group, x1, z1, x0, z0, y0, y1);
-        f.walls.push_back({x0, z0, x1, z1, y0, y1, group});
-    }
-    // Walls round the rectangle x0..x1, z0..z1.
-    void fence(f32 x0, f32 z0, f32 x1, f32 z1, f32 y0, f32 y1) {
-        wall(x0, z0, x1, z0, y0, y1);
-        wall(x1, z0, x1, z1, y0, y1);
-        wall(x1, z1, x0, z1, y0, y1);
-        wall(x0, z1, x0, z0, y0, y1);
-    }
-    void goal(f32 z, f32 y, f32 x = 0) { f.stage.groups[0].goals.push_back({{x, y, z}, {0, 0, 0}, 0, 0}); }
-    void banana(f32 x, f32 z, f32 y, u16 kind = 0, u32 group = 0) {
-        f.stage.groups.at(group).bananas.push_back({{x, y + BALL_LIFT, z}, kind, 0});
-    }
-    // Group g moves along axis (0 x, 2 z) through the offsets of keys
-    // {time, offset}, looping over the last key's time. Cubic keys with
-    // flat tangents: the floor eases into and out of each key, since a
-    // floor that started or stopped at once would throw off a ball
-    // standing on it.
-    void moves(u32 g, s32 axis, std::vector<std::pair<f32, f32>> keys) {
-        stage_group_desc& d = f.stage.groups.at(g);
-        for (auto [t, v] : keys)
-            d.anim[3 + axis].push_back({t, v, 2, 0, 0});
-        d.loop_start = 0;
-        d.loop_end = keys.back().first;
-    }
-    stage_course_floor done() {
-        // Falling well below the lowest piece is out.
-        f32 lowest = 0;
-        // The collision's reference sphere must hold every piece: the ball
-        // is tested against a group only inside it, and the demo floors lie
-        // far from the origin.
-        f32 reach = 40;
-        for (const stage_course_piece& p : f.pieces) {
-            lowest = std::min({lowest, p.y0, p.y1});
-            for (f32 x : {p.x0, p.x1})
-                for (f32 z : {p.z0, p.z1})
-                    for (f32 y : {p.y0, p.y1})
-                        reach = std::max(reach, std::sqrt(x * x + y * y + z * z) + 2);
-        }
-        f.stage.fallout_height = lowest - 10;
-        stage_group_desc& g0 = f.stage.groups[0];
-        g0.ref_points.push_back({{0, 0, 0}, reach});
-        char name[32];
-        for (u32 g = 0; g < f.stage.groups.size(); ++g) {
-            std::snprintf(name, sizeof name, "st%03d_g%u", f.id, g);
-            f.stage.model_defs.push_back({0, {{name, 0}}});
-            f.stage.groups[g].models.push_back(g);
-        }
-        return f;
-    }
-};
+using floor_maker = stage_floor_maker;
 
 // Floor layouts. Start and goal of each are on its comment line.
 
@@ -292,20 +221,24 @@ stage_course_floor floor_ring() {
 
 // A demo floor: a wide field under the demo's start points, a step up the
 // middle whose height and a bank whose slope differ by floor, so that each
-// floor looks its own under the demo camera.
+// floor looks its own under the demo camera. The goal stands on the bank,
+// a third of the way up it.
 stage_course_floor floor_demo(s32 id, s32 n) {
-    floor_maker m(id, "Demo", -88.0f, 0.0f);
+    static const char* const names[] = {"Open Field", "Gentle Bank", "Steep Bank",
+                                        "Tall Step",  "Ember Field", "Long Step"};
+    floor_maker m(id, names[n], -88.0f, 0.0f);
+    const f32 bank = 0.5f * f32(n % 3);
     m.piece(-12, -100, 36, -60, 0, 0);
     m.piece(-12, -60, 36, -48, 0, 1.0f + 0.5f * f32(n));
-    m.piece(-12, -112, 36, -100, 0.5f * f32(n % 3), 0);
+    m.piece(-12, -112, 36, -100, bank, 0);
     for (s32 i = 0; i < 4; ++i)
         m.banana(-4.0f + 8.0f * f32(i), -80.0f + 2.0f * f32(n), 0);
-    m.goal(-104, 0.5f * f32(n % 3));
+    m.goal(-104, bank / 3);
     return m.done();
 }
 
 s32 stage_beginner_design(s32 id) {
-    for (size_t n = 0; n < stage_beginner_ids.size(); ++n) {
+    for (size_t n = 0; n < STAGE_BEGINNER_DESIGNED; ++n) {
         if (stage_beginner_ids[n] != id) continue;
         if (std::find(stage_demo_ids.begin(), stage_demo_ids.end(), id) != stage_demo_ids.end())
             return id;
@@ -364,8 +297,25 @@ stage_course_floor stage_course_make(s32 id) {
     case STAGE_RING_ID:
         return floor_ring();
     default:
-        throw std::invalid_argument("no course floor " + std::to_string(id));
+        break;
     }
+    if (stage_family_ref ref; stage_family_find(id, &ref)) return stage_family_make(ref);
+    throw std::invalid_argument("no course floor " + std::to_string(id));
+}
+
+bool stage_gallery_floor(s32 id) {
+    for (const stage_gallery_row& g : stage_gallery_rows)
+        if (g.stage == id) return true;
+    return false;
+}
+
+bool stage_course_hand_made(s32 id) {
+    const auto in = [id](const auto& list) {
+        return std::find(std::begin(list), std::end(list), id) != std::end(list);
+    };
+    return in(stage_course_ids) || in(stage_demo_ids) || stage_beginner_design(id) != 0 ||
+           stage_gallery_floor(id) || id == STAGE_CONTROLS_ID || id == STAGE_NAME_ENTRY_ID ||
+           id == STAGE_RING_ID || id == 0 || id == 1 || id == 150;
 }
 
 std::vector<gma_model> stage_course_models(const stage_course_floor& f) {

@@ -27,18 +27,42 @@ inline constexpr s32 STAGE_RING_ID = 350;
 // The attract demo's floors, in the order the demo visits them.
 inline constexpr std::array<s32, 6> stage_demo_ids = {398, 397, 204, 206, 13, 402};
 
-// The Beginner course's floors, in course order (course script 0). Each
-// plays a design of the ten-floor course under its own number, the designs
-// taken in the ten-floor course's order again and again; the course visits
-// the attract demo's floors 204 and 206 as they are.
+// The Beginner course's floors, in course order (course script 0). The
+// first ten play the designs of the ten-floor course under their own
+// numbers, in the ten-floor course's order, but for the attract demo's
+// floors 204 and 206, which the course visits as they are; the rest are
+// floors of the generated family (stage/stage_family.h).
 inline constexpr std::array<s32, 39> stage_beginner_ids = {
     201, 202, 932, 938, 203, 204, 205, 206, 207, 208, 209, 210, 211,
     212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224,
     225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237};
 
 // The ten-floor course's floor whose design a Beginner floor plays, the
-// demo floor's own id for a demo floor, 0 for an id not of the course.
+// demo floor's own id for a demo floor, 0 for a family floor or an id not of
+// the course.
 s32 stage_beginner_design(s32 id);
+inline constexpr size_t STAGE_BEGINNER_DESIGNED = 10;
+
+// The background gallery: a floor per background type placing its scenery
+// (tools/mkdisc/mkdisc_bg.cpp), on the first course floor's layout (the
+// ending's plaza, stage 198, has its own).
+struct stage_gallery_row {
+    s32 type, stage;
+};
+inline constexpr stage_gallery_row stage_gallery_rows[] = {
+    {1, 69},   {2, 199},  {3, 142},  {4, 137},  {5, 639},  {6, 141},  {7, 632},
+    {8, 634},  {9, 757},  {10, 197}, {11, 151}, {12, 180}, {14, 179}, {15, 615},
+    {16, 198}, {18, 17},  {21, 38},  {22, 59},  {24, 49},  {25, 48},  {26, 153},
+    {27, 101}, {28, 159}, {30, 160}, {31, 140}, {32, 18},  {33, 161}, {34, 145},
+    {36, 415}, {37, 411}, {38, 413}, {39, 407}, {40, 406}, {41, 416},
+};
+bool stage_gallery_floor(s32 id);
+
+// Whether a floor of our own making serves the stage id: the courses'
+// designs, the demo's, controls', name entry's and ring floors, the
+// gallery's, the first stages 0 and 1 and the title's backdrop 150. Every
+// other id a course or the story names is a family floor.
+bool stage_course_hand_made(s32 id);
 
 // A rectangle of floor over x0..x1, z0..z1 (x0 < x1, z0 < z1), at height y0
 // along its z0 edge rising (or falling) to y1 along its z1 edge.
@@ -65,8 +89,8 @@ struct stage_course_floor {
 };
 
 // The floor of that id (one of stage_course_ids, stage_beginner_ids,
-// stage_demo_ids, STAGE_CONTROLS_ID, STAGE_NAME_ENTRY_ID or STAGE_RING_ID); throws
-// std::invalid_argument for any other id.
+// stage_demo_ids, STAGE_CONTROLS_ID, STAGE_NAME_ENTRY_ID, STAGE_RING_ID or a
+// family floor); throws std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 
 // The floor's models: one per collision group that has pieces, named

@@ -1,0 +1,70 @@
+// The disc's floors played end to end through the developer start: the
+// stick held forward from tick 100 rolls the ball through the goal of the
+// Beginner course's sixth floor (stage 204, the attract demo's steep bank,
+// whose goal once floated above the bank so that the ball rolled under
+// it), and through the goal of a straight floor of the generated family.
+#include "e2e/e2e_run.h"
+#include "stage/stage_family.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The ticks of the first goal and the first fall-out of a run on stage id
+// with the stick held forward from tick 100 (0 when there is none).
+struct road {
+    unsigned goal = 0, fallout = 0;
+    std::string output;
+};
+road stick_forward(s32 id, int frames) {
+    test_support::temp_dir dir;
+    const std::string script = e2e::write_script(dir.path().string(), "0 0\n100 0 ly=-128\n");
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --frames " +
+        std::to_string(frames) + " --stage " + std::to_string(id) + " --input " + script);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    road out;
+    out.output = r.output;
+    const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
+    const std::vector<unsigned> goals = e2e::ticks_of(trace, "SMD_GAME_GOAL_INIT");
+    const std::vector<unsigned> falls = e2e::ticks_of(trace, "SMD_GAME_RINGOUT_INIT");
+    if (!goals.empty()) out.goal = goals[0];
+    if (!falls.empty()) out.fallout = falls[0];
+    return out;
+}
+
+TEST(StageFloorsEndToEnd, TheSteepBanksGoalIsReachedWithTheStickForward) {
+    const road r = stick_forward(204, 200);
+    // Play starts at tick 153; the ball crosses the 16 units to the goal
+    // on the bank in under two seconds of rolling.
+    ASSERT_NE(r.goal, 0u) << r.output;
+    EXPECT_EQ(r.fallout, 0u) << r.output;
+    EXPECT_GT(r.goal, 153u);
+    EXPECT_LT(r.goal, 300u);
+}
+
+// A Beginner floor of the family whose every piece holds the line x = 0 and
+// none moves: held forward, the ball rolls its whole length to the goal.
+TEST(StageFloorsEndToEnd, AStraightFamilyFloorIsClearedWithTheStickForward) {
+    s32 straight = 0;
+    for (const stage_family_ref& ref : stage_family_floors()) {
+        if (ref.level != 0 || ref.goal_kinds != 1) continue;
+        const stage_course_floor f = stage_family_make(ref);
+        bool holds = f.stage.groups.size() == 1;
+        for (const stage_course_piece& p : f.pieces)
+            holds = holds && p.x0 < -0.75f && p.x1 > 0.75f;
+        if (holds) {
+            straight = ref.id;
+            break;
+        }
+    }
+    ASSERT_NE(straight, 0);
+    const road r = stick_forward(straight, 700);
+    ASSERT_NE(r.goal, 0u) << straight << "\n" << r.output;
+    EXPECT_EQ(r.fallout, 0u) << straight << "\n" << r.output;
+}
+
+} // namespace
