@@ -394,7 +394,7 @@ const target targets[] = {
     {"card_replays", card_replays_target, 1 << 17},
     {"card_store", card_store_target, 1 << 14},
     {"module", module_target, 1 << 12},
-    {"stgname", stage_names_target, 1 << 13},
+    {"stgname", stage_names_target, 1 << 14}, // the disc's files run past 8 kB
 };
 const size_t target_count = sizeof targets / sizeof targets[0];
 
