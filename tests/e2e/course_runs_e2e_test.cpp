@@ -159,7 +159,7 @@ TEST(CourseRunsEndToEnd, PracticePlaysAReachedFloorAndRefusesALockedOne) {
 
 // The floor picture's plate blue (the picture's own colours, unmodulated),
 // which neither the panel nor its letters have.
-bool plate_blue(u8 r, u8 g, u8 b) {
+bool floor_picture_blue(u8 r, u8 g, u8 b) {
     return r < 130 && g > 130 && b > 180;
 }
 
@@ -188,19 +188,20 @@ TEST(CourseRunsEndToEnd, TheStageSelectShowsTheCursorFloorsPicture) {
             e2e::play(pads, frames, {first, second, third}, shots, " --dip DEBUG,PLAY_STG_ALL");
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         for (int f : {first, second, third})
-            EXPECT_GT(e2e::count_pixels(r.shots, f, 466, 158, 574, 294, plate_blue), 60) << f;
+            EXPECT_GT(e2e::count_pixels(r.shots, f, 466, 158, 574, 294, floor_picture_blue), 60)
+                << f;
         EXPECT_GT(e2e::changed_pixels(r.shots, first, second, picture), 60);
         EXPECT_GT(e2e::changed_pixels(r.shots, second, third, picture), 60);
         // Nothing of it left of its frame: the list's names keep their place.
-        EXPECT_EQ(e2e::count_pixels(r.shots, third, 80, 158, 462, 360, plate_blue), 0);
+        EXPECT_EQ(e2e::count_pixels(r.shots, third, 80, 158, 462, 360, floor_picture_blue), 0);
     }
     {
         SCOPED_TRACE("a fresh slot");
         test_support::temp_dir shots;
         const e2e::traced_run r = e2e::play(pads, frames, {first, second}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
-        EXPECT_GT(e2e::count_pixels(r.shots, first, 466, 158, 574, 294, plate_blue), 60);
-        EXPECT_EQ(e2e::count_pixels(r.shots, second, 466, 158, 574, 294, plate_blue), 0);
+        EXPECT_GT(e2e::count_pixels(r.shots, first, 466, 158, 574, 294, floor_picture_blue), 60);
+        EXPECT_EQ(e2e::count_pixels(r.shots, second, 466, 158, 574, 294, floor_picture_blue), 0);
     }
 }
 
