@@ -2,7 +2,8 @@
 // player does: Left and Right on NORMAL GAME choose the run, whose script's
 // first floor the game then loads (its stage id in --trace-background);
 // PRACTICE opens the stage select, which plays a floor a player has reached
-// and refuses one never reached (the cancel sound, no game).
+// and refuses one never reached (the cancel sound, no game), and shows the
+// picture of the floor under its cursor.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
@@ -153,6 +154,54 @@ TEST(CourseRunsEndToEnd, PracticePlaysAReachedFloorAndRefusesALockedOne) {
         EXPECT_EQ(tick_of_line(r.result.output, "sub-mode SMD_GAME_READY_INIT"), select + 31);
         // Floor 5 of the Beginner course.
         EXPECT_EQ(last_background_stage(r.result.output), 203) << r.result.output;
+    }
+}
+
+// The floor picture's plate blue (the picture's own colours, unmodulated),
+// which neither the panel nor its letters have.
+bool floor_picture_blue(u8 r, u8 g, u8 b) {
+    return r < 130 && g > 130 && b > 180;
+}
+
+// On the stage select with every floor reached: the first floor's picture
+// beside the list, then two floors down the third's, changed by the frame
+// after each press (no wait on the disc); on a fresh slot floor 2 is locked
+// and its place shows no picture.
+TEST(CourseRunsEndToEnd, TheStageSelectShowsTheCursorFloorsPicture) {
+    const unsigned practice = SELECT_DOWN_TICK + 8;
+    const unsigned select = practice + e2e::road::STAGE_SELECT_TICKS;
+    const std::string menu =
+        e2e::road::to_the_selection_menu() + e2e::press(SELECT_DOWN_TICK, 0, "down") +
+        e2e::press(SELECT_DOWN_TICK + 4, 0, "down") + e2e::press(practice, 0, "start");
+    const unsigned down = select + 20;
+    const std::string pads = menu + e2e::press(down, 0, "down") + e2e::press(down + 10, 0, "down");
+    const int first = int(e2e::road::frame_of(down - 2));
+    const int second = int(e2e::road::frame_of(down + 3));
+    const int third = int(e2e::road::frame_of(down + 13));
+    const int frames = third + 2;
+    // The picture with its frame, right of the list.
+    const e2e::frame_region picture{466, 158, 574, 294};
+    {
+        SCOPED_TRACE("every floor reached");
+        test_support::temp_dir shots;
+        const e2e::traced_run r =
+            e2e::play(pads, frames, {first, second, third}, shots, " --dip DEBUG,PLAY_STG_ALL");
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        for (int f : {first, second, third})
+            EXPECT_GT(e2e::count_pixels(r.shots, f, 466, 158, 574, 294, floor_picture_blue), 60)
+                << f;
+        EXPECT_GT(e2e::changed_pixels(r.shots, first, second, picture), 60);
+        EXPECT_GT(e2e::changed_pixels(r.shots, second, third, picture), 60);
+        // Nothing of it left of its frame: the list's names keep their place.
+        EXPECT_EQ(e2e::count_pixels(r.shots, third, 80, 158, 462, 360, floor_picture_blue), 0);
+    }
+    {
+        SCOPED_TRACE("a fresh slot");
+        test_support::temp_dir shots;
+        const e2e::traced_run r = e2e::play(pads, frames, {first, second}, shots);
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        EXPECT_GT(e2e::count_pixels(r.shots, first, 466, 158, 574, 294, floor_picture_blue), 60);
+        EXPECT_EQ(e2e::count_pixels(r.shots, second, 466, 158, 574, 294, floor_picture_blue), 0);
     }
 }
 

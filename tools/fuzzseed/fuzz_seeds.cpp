@@ -5,6 +5,9 @@
 #include "sfd/sfd_writer.h"
 #include "font/font_writer.h"
 #include "gct/gct_writer.h"
+#include "frontend/stage_preview.h"
+#include "stage/stage_course.h"
+#include "stage/stage_preview.h"
 #include "core/mode/mode.h"
 #include "core/module/module_registry.h"
 #include "core/module/overlay_image.h"
@@ -565,6 +568,14 @@ std::map<std::string, std::vector<std::vector<u8>>> fuzz_seeds_build() {
     for (const std::vector<u8>& head : {std::vector<u8>{31, 23, 3, 0}, std::vector<u8>{7, 3, 0, 1}}) {
         std::vector<u8> seed = head;
         const std::vector<u8> file = gct_make_demo(4 * (1 + head[0]), 4 * (1 + head[1]), 5);
+        seed.insert(seed.end(), file.begin(), file.end());
+        seeds["gct"].push_back(seed);
+    }
+    // A floor's picture as the stage select reads it (its own buffer, picture 0).
+    {
+        std::vector<u8> seed = {u8(STAGE_PREVIEW_WIDTH / 4 - 1),
+                                u8(STAGE_PREVIEW_HEIGHT / 4 - 1), 0, 0};
+        const std::vector<u8> file = stage_preview_file(stage_course_make(stage_course_ids[2]));
         seed.insert(seed.end(), file.begin(), file.end());
         seeds["gct"].push_back(seed);
     }

@@ -7,6 +7,7 @@
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
 #include "stage/stage_plaza.h"
+#include "stage/stage_preview.h"
 #include "stage/stage_writer.h"
 
 #include <cstdio>
@@ -25,13 +26,15 @@ void mkdisc_add_background_content(mkdisc_desc* desc) {
     }
     desc->packs.push_back(std::move(bg));
 
-    // The gallery floors join the stage pack; their floor models are the
-    // first course floor's, with the scenery of the types without a set.
+    // The gallery floors join the stage pack; their floor models (and the
+    // stage select's picture of them) are the first course floor's, with the
+    // scenery of the types without a set.
     mkdisc_pack* stage = nullptr;
     for (mkdisc_pack& p : desc->packs)
         if (p.name == "stage") stage = &p;
     if (!stage) return;
     const stage_course_floor floor = stage_course_make(stage_course_ids[0]);
+    const std::vector<u8> preview = stage_preview_file(floor);
     for (const stage_gallery_row& g : stage_gallery_rows) {
         char gma[32], tpl[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", g.stage);
@@ -54,5 +57,8 @@ void mkdisc_add_background_content(mkdisc_desc* desc) {
         }
         stage->files.push_back({stage_file_name(g.stage), bg_gallery_stage(g.type).file()});
         stage->files.push_back({gma, gma_build(models)});
+        char gct[32];
+        std::snprintf(gct, sizeof gct, "st%03d.gct", g.stage);
+        stage->files.push_back({gct, preview});
     }
 }

@@ -1,7 +1,8 @@
 // The demo disc's stages: the pack "stage" with the first stage files, the
 // ten-floor course, the Beginner course's designed floors, the family
-// floors of every other id the courses and the story name, and the models
-// they name, and the pack "stgname" with the stage names of each language.
+// floors of every other id the courses and the story name, the models they
+// name and each floor's preview picture, and the pack "stgname" with the stage names of each
+// language.
 #include "core/util/game_text.h"
 #include "gma/gma_writer.h"
 #include "background/background.h"
@@ -10,6 +11,7 @@
 #include "mkdisc/mkdisc.h"
 #include "stage/stage_course.h"
 #include "stage/stage_family.h"
+#include "stage/stage_preview.h"
 #include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
 
@@ -180,6 +182,10 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});
         stage.files.push_back({gma, gma_build(models)});
+        // The stage select's picture of the floor, drawn from its design.
+        char gct[32];
+        std::snprintf(gct, sizeof gct, "st%03d.gct", id);
+        stage.files.push_back({gct, stage_preview_file(f)});
     }
     stage.files.push_back({stage_file_name(TITLE_BACKDROP_STAGE), title_backdrop_floor().file()});
     desc->packs.push_back(std::move(stage));

@@ -4,13 +4,16 @@
 // chosen at once in practice.
 #include "modules/sel_stg/sel_stg.h"
 
+#include "core/disc/GCDVDEmu.h"
 #include "core/memory/pool.h"
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
 #include "frontend/course_runs.h"
 #include "frontend/sel_mode.h"
+#include "frontend/stage_preview.h"
 #include "modules/module_list.h"
+#include "render/gs_texture.h"
 #include "render/screen_fade.h"
 #include "sound/sound_request.h"
 #include "stage/course.h"
@@ -99,6 +102,36 @@ void name_rows() {
     }
 }
 
+void preview_shut() {
+    if (sel_stg.preview_opened) preview_close(&sel_stg.preview);
+    sel_stg.preview_opened = 0;
+}
+
+// The cursor floor's picture follows the cursor: a move opens the floor's
+// file and reads its picture at once (it is small), so the picture shown
+// is never the floor before. A locked floor, or one whose picture the disc
+// lacks, shows none.
+void preview_follow() {
+    const course_run_row& r = course_runs[sel_stg.run];
+    const s32 stage = sel_stg_floor_open(sel_stg.run, sel_stg.floor)
+                          ? course_script_floor_id(r.difficulty, sel_stg.floor, r.flags)
+                          : -1;
+    if (stage == sel_stg.preview_stage) {
+        if (sel_stg.preview_opened) preview_read(&sel_stg.preview);
+        return;
+    }
+    preview_shut();
+    sel_stg.preview_stage = stage;
+    if (stage < 0) return;
+    char path[32];
+    stage_preview_path(path, sizeof path, stage);
+    if (DVDEmuConvertPathToEntry(path) < 0) return;
+    preview_open_alloc(&sel_stg.preview, path, 0, STAGE_PREVIEW_WIDTH, STAGE_PREVIEW_HEIGHT,
+                       STAGE_PREVIEW_WIDTH * 2, STAGE_PREVIEW_HEIGHT * 2, TEX_FORMAT_C4);
+    sel_stg.preview_opened = 1;
+    preview_read(&sel_stg.preview);
+}
+
 // The floor in practice at once: its course and bits where the game reads
 // them, and the practised floor where practice's screens and the replay
 // recorder read it.
@@ -147,7 +180,9 @@ s32 sel_stg_prolog() {
         fade_screen(FADE_IN, FADE_COLOUR, FADE_TICKS);
         if (event_get_state(EVENT_SPRITE) == STAT_NULL) event_init(EVENT_SPRITE);
         if (event_get_state(EVENT_SOUND) == STAT_NULL) event_init(EVENT_SOUND);
+        preview_shut();
         std::memset(&sel_stg, 0, sizeof sel_stg);
+        sel_stg.preview_stage = -2; // none asked for yet
         // Back from practice the list stands on the floor practised.
         if (mode.game_kind == GAME_KIND_PRACTICE && screen_course.floor >= 1)
             open_run(run_of(mode.course, mode.flag), screen_course.floor);
@@ -161,6 +196,7 @@ s32 sel_stg_prolog() {
 
 void sel_stg_epilog() {
     sel_stg_sprite_kill();
+    preview_shut();
     sel_set_hooks(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -182,6 +218,7 @@ void sel_stg_tick() {
     if (sel_stg.refused > 0) --sel_stg.refused;
     if (++sel_stg.timer < SETTLE_TICKS) {
         name_rows();
+        preview_follow();
         return;
     }
     if (pressed(PAD_BTN_B)) {
@@ -206,6 +243,7 @@ void sel_stg_tick() {
     }
     scroll();
     name_rows();
+    preview_follow();
     if (!pressed(PAD_BTN_START | PAD_BTN_A)) return;
     if (!sel_stg_floor_open(sel_stg.run, sel_stg.floor)) {
         sound_req_id_direct(SOUND_CANCEL);

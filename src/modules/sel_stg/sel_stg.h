@@ -1,9 +1,10 @@
 // The stage select: practice's choice of floor. It lists the floors of one
 // run at a time (left and right turn to the other runs a player has
-// reached), each with its number and name; a floor never reached stands
-// locked. A or Start plays the floor at once in practice, B goes back to the
-// selection menu.
+// reached), each with its number and name, and beside them the cursor
+// floor's picture; a floor never reached stands locked, its picture hidden. A or Start plays the
+// floor at once in practice, B goes back to the selection menu.
 #pragma once
+#include "frontend/preview.h"
 #include "platform/types.h"
 
 constexpr s32 SEL_STG_ROWS_SHOWN = 7;
@@ -22,6 +23,11 @@ struct sel_stg_work {
     s32 named_run;
     s32 stages[SEL_STG_ROWS_SHOWN];
     char names[SEL_STG_ROWS_SHOWN][SEL_STG_NAME_BYTES];
+    // The cursor floor's picture: the stage it shows (-1 none, a locked
+    // floor shows none) and whether the picture's file is open.
+    s32 preview_stage;
+    s32 preview_opened;
+    preview_pic preview;
 };
 extern sel_stg_work sel_stg;
 

@@ -3,6 +3,7 @@
 // numbers and names (a floor not reached yet greyed, its name hidden), the
 // cursor row lit with a ">" before it, and the buttons' help at the foot.
 #include "frontend/course_runs.h"
+#include "frontend/stage_preview.h"
 #include "modules/sel_stg/sel_stg.h"
 #include "render/sprite.h"
 #include "render/text.h"
@@ -29,9 +30,18 @@ constexpr f32 TITLE_Y = 100.0f;
 constexpr f32 RUN_Y = 136.0f;
 constexpr f32 FIRST_ROW_Y = 176.0f;
 constexpr f32 ROW_GAP = 28.0f;
-constexpr f32 NUMBER_X = 136.0f;
-constexpr f32 NAME_X = 280.0f;
+constexpr f32 PANEL_WIDTH = 560.0f;
+constexpr f32 NUMBER_X = 96.0f;
+constexpr f32 NAME_X = 226.0f;
+constexpr f32 NAME_WIDTH_MAX = 230.0f; // up to the picture's frame
 constexpr f32 FOOT_Y = 394.0f;
+// The picture at twice its size, its top level with the first row's.
+constexpr f32 PICTURE_W = STAGE_PREVIEW_WIDTH * 2, PICTURE_H = STAGE_PREVIEW_HEIGHT * 2;
+constexpr f32 PICTURE_X = 470.0f;
+constexpr f32 PICTURE_Y = FIRST_ROW_Y - 14.0f;
+constexpr f32 PICTURE_DEPTH = SPRITE_DEPTH + 0.001f;
+// The vertex colour that leaves the picture's own colours as they are.
+constexpr u32 PICTURE_NEUTRAL = 0x808080;
 
 const char* words(s32 t) {
     return sel_stg_text_of(t, banner_language());
@@ -48,6 +58,33 @@ void centred_at(f32 y, u32 colour, const char* str, f32 scale) {
     screen_say_centred(y - 12.0f * scale, colour, str);
 }
 
+// A name made smaller when it would run into the picture.
+void name_line(f32 y, u32 colour, const char* str) {
+    f32 scale = 0.6f;
+    text_set_scale(scale, scale);
+    const f32 width = text_width_scaled(str);
+    if (width > NAME_WIDTH_MAX) scale *= NAME_WIDTH_MAX / width;
+    line_at(NAME_X, y, colour, str, scale);
+}
+
+// The cursor floor's picture in a dark frame; a floor not reached shows a
+// question mark in its place, as its name is hidden.
+void picture_draw(const sprite* s) {
+    screen_quad_box(PANEL_PICTURE, PICTURE_X + PICTURE_W / 2, PICTURE_Y + PICTURE_H / 2,
+                    PICTURE_W + 8, PICTURE_H + 8, 40, 40, 40, 1.0f, s->depth + 0.002f, s);
+    const bool open = sel_stg_floor_open(sel_stg.run, sel_stg.floor);
+    if (!open) {
+        text_set_scale(1.5f, 1.5f);
+        const char* mark = "?";
+        screen_say(PICTURE_X + (PICTURE_W - text_width_scaled(mark)) / 2,
+                   PICTURE_Y + PICTURE_H / 2 - 18.0f, GREYED, mark);
+        return;
+    }
+    if (sel_stg.preview_opened)
+        preview_draw(&sel_stg.preview, PICTURE_NEUTRAL, PICTURE_NEUTRAL, PICTURE_X, PICTURE_Y,
+                     PICTURE_DEPTH, PICTURE_W, PICTURE_H);
+}
+
 // The help at the panel's foot, made smaller when a language's words would
 // run past the panel's edges.
 constexpr f32 FOOT_WIDTH_MAX = 440.0f;
@@ -60,7 +97,7 @@ void foot_line(u32 colour, const char* str, f32 scale) {
 
 void stage_select_draw(sprite* s) {
     screen_menu_text_begin(s);
-    screen_quad_box(PANEL_PICTURE, 320.0f, 250.0f, 480.0f, 360.0f, 128, 128, 128, 1.0f,
+    screen_quad_box(PANEL_PICTURE, 320.0f, 250.0f, PANEL_WIDTH, 360.0f, 128, 128, 128, 1.0f,
                     s->depth + 0.005f, s);
     centred_at(TITLE_Y, WHITE, words(SEL_STG_TEXT_TITLE), 1.0f);
     s32 listed = 0;
@@ -84,8 +121,10 @@ void stage_select_draw(sprite* s) {
         std::snprintf(number, sizeof number, words(SEL_STG_TEXT_FLOOR), floor);
         if (current) line_at(NUMBER_X - 26.0f, y, LIT, ">", 0.75f);
         line_at(NUMBER_X, y, colour, number, 0.75f);
-        line_at(NAME_X, y, colour, open ? sel_stg.names[i] : words(SEL_STG_TEXT_LOCKED), 0.6f);
+        name_line(y, colour, open ? sel_stg.names[i] : words(SEL_STG_TEXT_LOCKED));
     }
+    picture_draw(s);
+    screen_menu_text_begin(s);
     if (sel_stg.refused > 0)
         foot_line(NOTE, words(SEL_STG_TEXT_NOT_REACHED), 0.75f);
     else
