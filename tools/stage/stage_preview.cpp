@@ -120,7 +120,7 @@ gct_picture stage_preview_picture(const stage_course_floor& f) {
         for (s32 dy = -2; dy <= 2; ++dy)
             for (s32 dx = -2; dx <= 2; ++dx)
                 c.put(gx + dx, gy + dy,
-                      std::abs(dx) == 2 || std::abs(dy) == 2 ? STAGE_PREVIEW_SKY : colour);
+                      std::abs(dx) == 2 || std::abs(dy) == 2 ? u8(STAGE_PREVIEW_SKY) : colour);
     }
     gct_picture pic;
     pic.palette.assign(palette.begin(), palette.end());

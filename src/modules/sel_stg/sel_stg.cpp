@@ -181,7 +181,8 @@ s32 sel_stg_prolog() {
         if (event_get_state(EVENT_SPRITE) == STAT_NULL) event_init(EVENT_SPRITE);
         if (event_get_state(EVENT_SOUND) == STAT_NULL) event_init(EVENT_SOUND);
         preview_shut();
-        std::memset(&sel_stg, 0, sizeof sel_stg);
+        // Plain bytes: the picture was shut above, its file record is idle.
+        std::memset(static_cast<void*>(&sel_stg), 0, sizeof sel_stg);
         sel_stg.preview_stage = -2; // none asked for yet
         // Back from practice the list stands on the floor practised.
         if (mode.game_kind == GAME_KIND_PRACTICE && screen_course.floor >= 1)
