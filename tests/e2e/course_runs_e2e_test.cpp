@@ -315,12 +315,12 @@ TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCar
     // The record: the Beginner extra section next, the floors, the lives.
     const std::vector<u32> words = card_words(data);
     ASSERT_EQ(words.size(), 13u);
-    EXPECT_EQ(words[0], 1u);  // the section reached
-    EXPECT_GT(words[1], 0u);  // points
-    EXPECT_EQ(words[3], 41u); // floors: the last floor number past the end
-    EXPECT_EQ(words[4], 0u);  // continues
-    EXPECT_EQ(words[7], 4u);  // the longest run of floors cleared
-    EXPECT_EQ(words[12], 3u); // lives
+    EXPECT_EQ(words[0], 1u);                      // the section reached
+    EXPECT_GT(words[1], 0u);                      // points
+    EXPECT_EQ(words[3], 41u);                     // floors: the last floor number past the end
+    EXPECT_EQ(words[4], 0u);                      // continues
+    EXPECT_EQ(words[7], 4u);                      // the longest run of floors cleared
+    EXPECT_EQ(words[12], e2e::road::START_LIVES); // lives: the extra apes
 
     // Again on the same card: YES loads the run, which goes on at its section.
     std::string again = "0 0\n" + e2e::road::past_the_title() +

@@ -2,6 +2,7 @@
 // buying question, the purchase saved to the card, the theatre's showing of
 // an owned movie through the author mode, and the sound test.
 #include "modules/option/option_point.h"
+#include "modules/option/option_input.h"
 
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -29,22 +30,6 @@ constexpr s32 MUSIC_VOLUME = 100;
 
 option_point_work& w() {
     return option_point;
-}
-
-bool pressed(u16 buttons) {
-    return (pad_merged.pressed & buttons) != 0;
-}
-
-s32 moved() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_UP) || pressed(PAD_BTN_UP)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_DOWN) || pressed(PAD_BTN_DOWN)) return 1;
-    return 0;
-}
-
-s32 sideways() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_LEFT) || pressed(PAD_BTN_LEFT)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_RIGHT) || pressed(PAD_BTN_RIGHT)) return 1;
-    return 0;
 }
 
 bool is_movie(s32 row) {
@@ -150,16 +135,16 @@ void leave() {
 }
 
 void picking() {
-    if (pressed(PAD_BTN_B)) {
+    if (option_pressed(PAD_BTN_B)) {
         leave();
         return;
     }
-    if (const s32 d = moved()) {
+    if (const s32 d = option_moved()) {
         w().cursor = (w().cursor + d + OPTION_POINT_ROWS) % OPTION_POINT_ROWS;
         w().note = OPTION_POINT_NOTE_NONE;
         fe_sound_request(SOUND_MOVE);
     }
-    if (pressed(PAD_BTN_A | PAD_BTN_START)) choose();
+    if (option_pressed(PAD_BTN_A | PAD_BTN_START)) choose();
 }
 
 // The price is tested again as the purchase is made: the buying itself
@@ -180,14 +165,14 @@ void buy() {
 }
 
 void asking() {
-    if (const s32 d = sideways()) {
+    if (const s32 d = option_sideways()) {
         w().answer = d < 0 ? 0 : 1;
         fe_sound_request(SOUND_MOVE);
     }
-    if (pressed(PAD_BTN_B)) {
+    if (option_pressed(PAD_BTN_B)) {
         fe_sound_request(SOUND_BACK);
         w().step = OPTION_POINT_PICKING;
-    } else if (pressed(PAD_BTN_A)) {
+    } else if (option_pressed(PAD_BTN_A)) {
         w().step = OPTION_POINT_PICKING;
         if (w().answer == 0)
             buy();
@@ -197,14 +182,14 @@ void asking() {
 }
 
 void jukebox() {
-    if (const s32 d = sideways()) {
+    if (const s32 d = option_sideways()) {
         w().tune = next_tune(w().tune, d);
         fe_sound_request(SOUND_MOVE);
     }
-    if (pressed(PAD_BTN_A) && w().tune >= 0) {
+    if (option_pressed(PAD_BTN_A) && w().tune >= 0) {
         bgm_crossfade_default(w().tune, MUSIC_FADE_TICKS, MUSIC_VOLUME);
         w().playing = w().tune;
-    } else if (pressed(PAD_BTN_B)) {
+    } else if (option_pressed(PAD_BTN_B)) {
         fe_sound_request(SOUND_BACK);
         stop_tune();
         w().step = OPTION_POINT_PICKING;

@@ -2,6 +2,7 @@
 // of the card machine; while one runs the job's own screens take the pad
 // and the menu waits for its result.
 #include "modules/option/option_replay.h"
+#include "modules/option/option_input.h"
 
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -38,22 +39,6 @@ option_replay_work& w() {
 // The menu's own lines go with the card's trace (--trace-card).
 bool tracing() {
     return memcard_trace.end != nullptr;
-}
-
-bool pressed(u16 buttons) {
-    return (pad_merged.pressed & buttons) != 0;
-}
-
-s32 moved() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_UP) || pressed(PAD_BTN_UP)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_DOWN) || pressed(PAD_BTN_DOWN)) return 1;
-    return 0;
-}
-
-s32 sideways() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_LEFT) || pressed(PAD_BTN_LEFT)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_RIGHT) || pressed(PAD_BTN_RIGHT)) return 1;
-    return 0;
 }
 
 void start_listing() {
@@ -182,21 +167,21 @@ void leave_replays() {
 
 void picking() {
     if (w().refused > 0) --w().refused;
-    if (pressed(PAD_BTN_B)) {
+    if (option_pressed(PAD_BTN_B)) {
         leave_replays();
         return;
     }
     if (w().count == 0) return;
-    if (const s32 d = moved()) {
+    if (const s32 d = option_moved()) {
         w().cursor = (w().cursor + d + w().count) % w().count;
         w().refused = 0;
         fe_sound_request(SOUND_MOVE);
     }
-    if (pressed(PAD_BTN_A | PAD_BTN_START)) {
+    if (option_pressed(PAD_BTN_A | PAD_BTN_START)) {
         fe_sound_request(SOUND_PICK);
         w().refused = 0;
         start_loading();
-    } else if (pressed(PAD_BTN_X)) {
+    } else if (option_pressed(PAD_BTN_X)) {
         fe_sound_request(SOUND_PICK);
         w().refused = 0;
         w().answer = 1; // NO first: a slip of the thumb keeps the replay
@@ -205,14 +190,14 @@ void picking() {
 }
 
 void asking() {
-    if (const s32 d = sideways()) {
+    if (const s32 d = option_sideways()) {
         w().answer = d < 0 ? 0 : 1;
         fe_sound_request(SOUND_MOVE);
     }
-    if (pressed(PAD_BTN_B)) {
+    if (option_pressed(PAD_BTN_B)) {
         fe_sound_request(SOUND_BACK);
         w().step = OPTION_REPLAY_PICKING;
-    } else if (pressed(PAD_BTN_A)) {
+    } else if (option_pressed(PAD_BTN_A)) {
         fe_sound_request(w().answer == 0 ? SOUND_PICK : SOUND_BACK);
         if (w().answer == 0)
             start_deleting();

@@ -4,6 +4,7 @@
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
 #include "frontend/fe_sound.h"
+#include "modules/option/option_input.h"
 #include "modules/option/option_menu.h"
 #include "render/sprite.h"
 #include "render/text.h"
@@ -34,22 +35,6 @@ constexpr u32 WHITE = 0xffffff;
 constexpr u32 LIT = 0xffff00;
 constexpr u32 DIM = 0x808000;
 constexpr u32 NOTE = 0x80ff80;
-
-bool screen_pressed(u16 buttons) {
-    return (pad_merged.pressed & buttons) != 0;
-}
-
-s32 screen_moved() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_UP) || screen_pressed(PAD_BTN_UP)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_DOWN) || screen_pressed(PAD_BTN_DOWN)) return 1;
-    return 0;
-}
-
-s32 screen_sideways() {
-    if ((pad_merged_dirs.pressed & PAD_DIR_LEFT) || screen_pressed(PAD_BTN_LEFT)) return -1;
-    if ((pad_merged_dirs.pressed & PAD_DIR_RIGHT) || screen_pressed(PAD_BTN_RIGHT)) return 1;
-    return 0;
-}
 
 void value_text(const option_row& r, char* out, u32 size) {
     const s32 v = r.get ? r.get() : 0;
@@ -111,26 +96,26 @@ bool option_screen_tick() {
     option_menu_work& w = option_menu;
     if (w.note_ticks > 0) --w.note_ticks;
     if (!w.screen) return false;
-    if (screen_pressed(PAD_BTN_B)) {
+    if (option_pressed(PAD_BTN_B)) {
         fe_sound_request(OPTION_SOUND_BACK);
         return true;
     }
     const option_screen& sc = *w.screen;
     if (sc.count == 0) return false;
-    if (const s32 d = screen_moved()) {
+    if (const s32 d = option_moved()) {
         w.row = (w.row + d + sc.count) % sc.count;
         fe_sound_request(OPTION_SOUND_MOVE);
     }
     const option_row& r = sc.rows[w.row];
     if (r.values == 0) {
-        if (screen_pressed(PAD_BTN_A | PAD_BTN_START) && r.act) {
+        if (option_pressed(PAD_BTN_A | PAD_BTN_START) && r.act) {
             fe_sound_request(OPTION_SOUND_PICK);
             r.act();
         }
         return false;
     }
-    s32 d = screen_sideways();
-    if (!d && screen_pressed(PAD_BTN_A)) d = 1;
+    s32 d = option_sideways();
+    if (!d && option_pressed(PAD_BTN_A)) d = 1;
     if (d && r.get && r.set) {
         const s32 v = (r.get() + d + r.values) % r.values;
         fe_sound_request(OPTION_SOUND_PICK);
