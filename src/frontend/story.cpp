@@ -65,6 +65,18 @@ u8 story_progress[STORY_PROGRESS_BYTES];
 s16 story_current_world;
 u32 story_flags;
 void (*story_stage_seen_hook)(s32 stage);
+story_session_record story_session = {0, 0, -1, 0, 0, 0, 0, 0};
+
+void story_session_reset() {
+    story_session = {};
+    story_session.completed = -1;
+}
+
+bool story_progress_empty() {
+    for (u8 b : story_progress)
+        if (b) return false;
+    return true;
+}
 
 void story_progress_clear() {
     std::memset(story_progress, 0, sizeof story_progress);

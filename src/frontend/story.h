@@ -42,6 +42,23 @@ extern s16 story_current_world;
 extern u32 story_flags;
 constexpr u32 STORY_FLAG_ENTRY_CLEARED = 0x40;
 
+// The story game under way, kept over its scenes (the main-game module that
+// plays it is unlinked while one plays): the world and entry chosen, the
+// floors won in this game, the world the last floor completed, and what the
+// ball carries from floor to floor once a floor of this game was played.
+struct story_session_record {
+    s16 world;
+    s16 entry;
+    s16 completed; // -1 none
+    u8 playing;
+    s32 floors_won;
+    s32 lives, bananas, score;
+};
+extern story_session_record story_session;
+void story_session_reset();
+// Nothing of the story is won yet: no bit of the cleared-stage bitfield set.
+bool story_progress_empty();
+
 // Marks a stage as seen (the course's seen-stage bitmap); null until set.
 extern void (*story_stage_seen_hook)(s32 stage);
 

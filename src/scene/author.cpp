@@ -5,6 +5,7 @@
 #include "ball/camera.h"
 #include "core/debug/debug_mode.h"
 #include "core/debug/debug_text.h"
+#include "core/disc/GCDVDEmu.h"
 #include "core/disc/file_request.h"
 #include "core/memory/alloc.h"
 #include "core/mode/event.h"
@@ -116,6 +117,15 @@ s32 author_get_scene_length() {
 void author_end() {
     author_state.flags |= AUTHOR_END;
     MovieStop();
+}
+
+bool author_scene_on_disc(s32 scene) {
+    if (scene < 0 || scene >= AUTHOR_SCENES) return false;
+    const u32 category = author_scene_table[scene].category;
+    if (category >= u32(SCNDAT_CATEGORIES)) return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "scnplay/%s", scndat_file_table[category]);
+    return DVDEmuConvertPathToEntry(path) >= 0;
 }
 
 s32 author_step_scene(s32 scene, s32 step) {

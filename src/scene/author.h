@@ -77,6 +77,9 @@ void author_state_clear();
 // A scene outside 0-54 is refused with a message.
 void author_set_scene(s32 n);
 s32 author_get_scene();
+// The disc carries the scene: its category's scene file is there (a disc
+// without it has no cut scene at that place of the story).
+bool author_scene_on_disc(s32 scene);
 void author_set_next_mode(s32 main_mode, s32 sub_mode);
 void author_set_start_hook(author_hook fn);
 void author_set_frame_hook(author_flags_hook fn);

@@ -28,7 +28,6 @@ const u8 no_practice_options[2] = {0, 0};
 
 constexpr u32 MODE_FLAG_COURSE = 0x1;
 constexpr u32 MODE_FLAG_STREAK_BONUS = 0x800;
-constexpr u32 MODE_FLAG_MODULE_TIME = 0x400000;
 
 // Goal voices by the time left.
 constexpr u32 VOICE_GOAL_EARLY = 10328;
@@ -335,7 +334,7 @@ void timer() {
 s32 floor_time_limit() {
     s32 limit = INFO_DEFAULT_TIME;
     if (mode.flag & MODE_FLAG_COURSE) limit = course_floor_time_limit();
-    if ((mode.flag & MODE_FLAG_MODULE_TIME) && info_services.module_time_limit)
+    if ((mode.flag & M_MODE_MODULE_TIME) && info_services.module_time_limit)
         limit = info_services.module_time_limit();
     if (mode.game_kind == GAME_KIND_PRACTICE && info_practice_options[0] == 1 &&
         info_services.practice_time_limit)

@@ -59,6 +59,7 @@ enum : u32 {
     M_MODE_STAGE_SELECT = 0x8000, // practice left by the pause menu's Stage select
     M_MODE_OPTION_MODE = 0x40000,
     M_MODE_LEAVE_LOOP = 0x200000, // the main loop ends after this frame
+    M_MODE_MODULE_TIME = 0x400000, // the module gives the floor's time limit
 };
 
 struct mode_record {

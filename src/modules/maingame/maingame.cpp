@@ -4,6 +4,7 @@
 // the continue, story and roll sub-modes, and takes every one of them back
 // when unlinked.
 #include "modules/maingame/maingame.h"
+#include "modules/maingame/maingame_story_select.h"
 
 #include "ball/ball.h"
 #include "core/debug/debug_mode.h"
@@ -45,10 +46,10 @@ s32 maingame_retry_count() {
     return maingame.lives;
 }
 
-// A floor's time limit when the mode asks the module for it, and a practised
-// world's: the plain minute.
+// A floor's time limit when the mode asks the module for it (a story
+// entry's own), and a practised world's: the plain minute.
 s32 maingame_time_limit() {
-    return INFO_DEFAULT_TIME;
+    return mode.game_kind == GAME_KIND_STORY ? maingame_story_time_limit() : INFO_DEFAULT_TIME;
 }
 s32 maingame_practice_time_limit(s32, s32) {
     return INFO_DEFAULT_TIME;
@@ -69,7 +70,7 @@ s32 maingame_prolog() {
     // its own look for those sub-modes. The offer's draw adds the choice and
     // the time left; the roll draws its credits.
     world_draw_parts.game_continue_draw = maingame_continue_draw;
-    world_draw_parts.game_scenario_draw = draw_game;
+    world_draw_parts.game_scenario_draw = maingame_story_scenario_draw;
     world_draw_parts.game_roll_draw = maingame_roll_draw;
     world_draw_parts.game_lineup_draw = maingame_lineup_draw;
     ball_story_numbers_hook = maingame_story_numbers;
@@ -84,6 +85,7 @@ s32 maingame_prolog() {
 }
 
 void maingame_epilog() {
+    story_select_end();
     event_dest(EVENT_VIEW);
     maingame_view_uninstall();
     rel_frame_hook = nullptr;

@@ -113,15 +113,36 @@ void maingame_earned_settle();
 void maingame_cleared_init();
 bool maingame_cleared_main();
 
-// The story road (maingame_story.cpp). The road's place outlives the module:
-// a story left by the pause menu's Stage select starts again at the floor
-// left; one that is over (its end, a game over, Exit game) starts again at
-// the road's beginning.
+// The story (maingame_story.cpp), played world by world. Its step is the
+// resident story_road_place, which outlives the module over the scenes; a
+// story that is over (its end, a game over, Exit game) starts again at
+// STORY_STEP_START, which takes up the progress the card keeps.
+enum story_step : s32 {
+    STORY_STEP_START,       // chosen from the menu
+    STORY_STEP_OPENING,     // the opening scene (nothing won yet)
+    STORY_STEP_SELECT,      // the world select
+    STORY_STEP_FLOOR,       // the chosen entry's floor
+    STORY_STEP_WORLD_SCENE, // the scene of the world just completed
+    STORY_STEP_LAST_SCENE,  // after the tenth world
+    STORY_STEP_ENDING,      // the ending's sequence
+    STORY_STEP_CREDITS,     // the ending movie, the credits and the save
+};
 void maingame_scenario_init();
 void maingame_scenario_return();
 void maingame_story_over();
-// True when the floor was the story's: the road goes on.
+// The floor of an entry chosen on the world select.
+void maingame_story_play(s32 world, s32 entry);
+// True when the floor was the story's: the story goes on.
 bool maingame_story_floor_cleared();
+// The chosen entry's time limit in 60-Hz frames.
+s32 maingame_story_time_limit();
+// The world select (maingame_story_select.cpp): the open worlds and their
+// entries; SMD_GAME_SCENARIO_MAIN runs it.
+void maingame_story_select_init();
+void maingame_story_select_main();
+// What stands behind the story's hand-overs: the floor as it was left, and
+// nothing behind the world select.
+void maingame_story_scenario_draw();
 // The story's numbers: a story ball's score and bananas at a floor's start,
 // and the story board's points, floors cleared and play time (1/60 s).
 void maingame_story_numbers(s32* score, s32* bananas);

@@ -394,6 +394,7 @@ constexpr mode_row rows[] = {
     {SMD_GAME_RESULT_INIT, maingame_result_init}, {SMD_GAME_RESULT_MAIN, maingame_result_main},
     {SMD_GAME_OVER_POINT_INIT, cleared_init},     {SMD_GAME_OVER_POINT_MAIN, cleared_main},
     {SMD_GAME_SCENARIO_INIT, maingame_scenario_init},
+    {SMD_GAME_SCENARIO_MAIN, maingame_story_select_main},
     {SMD_GAME_SCENARIO_RETURN, maingame_scenario_return},
     {SMD_GAME_ENDING_INIT, maingame_ending_init}, {SMD_GAME_ENDING_MAIN, maingame_ending_main},
     {SMD_GAME_ROLL_INIT, maingame_roll_init},     {SMD_GAME_ROLL_MAIN, maingame_roll_main},

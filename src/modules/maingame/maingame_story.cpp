@@ -1,8 +1,13 @@
-// The story road: the first chapter's scene, the floor of story world 0's
-// first entry, the second scene, the ending, its roll and the title. The
-// place on the road is a resident word: the module is unlinked while each
-// scene plays. A floor won is kept in the story's progress (the cleared
-// stages the card keeps) and brings its points to the game's play points.
+// The story, world by world. A story game takes up the progress the card
+// keeps (the opening scene first while nothing is won yet) and shows the
+// world select (maingame_story_select.cpp), where the player chooses an
+// entry of an open world to play. A floor won is cleared and marked in the
+// story's progress and brings its points; the fifth entry cleared completes
+// its world: the world's scene plays where the disc has it and the next
+// world opens. After the tenth world its scene, the last scene and the
+// ending close the story. The step is a resident word: the module is
+// unlinked while each scene plays, and the story game's numbers wait in the
+// resident story session meanwhile.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "frontend/otakara.h"
@@ -18,125 +23,184 @@
 
 namespace {
 
-enum story_element_kind : u8 { STORY_SCENE, STORY_FLOOR, STORY_ENDING, STORY_END };
-
-struct story_element {
-    story_element_kind kind;
-    s32 value; // author scene, or the floor's entry in the story's world
-};
-
-// The world the road's floors belong to.
-constexpr s32 STORY_ROAD_WORLD = 0;
-constexpr story_element story_road[] = {
-    {STORY_SCENE, 0}, {STORY_FLOOR, 0}, {STORY_SCENE, 1}, {STORY_ENDING, 0}, {STORY_END, 0},
-};
+// The story's own author scenes: the opening, the scene of each world
+// completed (world 0's is the opening's second half), and the last one
+// before the ending.
+constexpr s32 SCENE_OPENING = 0;
+constexpr s32 SCENE_FIRST_WORLD = 1;
+constexpr s32 SCENE_LAST = 11;
 
 // The points the story brought to the play points when it was won (or left):
 // what the ending's talk says it earned.
 s32 story_points_kept;
 
-const story_element& story_current() {
-    const s32 n = s32(sizeof story_road / sizeof story_road[0]);
-    return story_road[story_road_place >= 0 && story_road_place < n ? story_road_place : n - 1];
-}
-
-// The road moves on past the element it stands at.
-void story_advance() {
-    ++story_road_place;
+void story_go(s32 step) {
+    story_road_place = step;
     sub_mode_request = SMD_GAME_SCENARIO_INIT;
 }
 
-// The stage of the next floor on the road, -1 when none comes.
-s32 story_next_floor() {
-    for (s32 i = story_road_place + 1; story_road[i].kind != STORY_END; ++i)
-        if (story_road[i].kind == STORY_FLOOR)
-            return story_stage_id(STORY_ROAD_WORLD, story_road[i].value);
-    return -1;
-}
-
-// A story starting from the road's beginning plays its world afresh: no
-// entry of it counts as cleared yet, and no points are carried in.
+// A story game taken up where the card's progress stands; no points are
+// carried in.
 void story_begin() {
-    story_current_world = STORY_ROAD_WORLD;
-    story_worlds_reset();
+    story_session_reset();
+    story_worlds_restore();
+    story_session.world = story_current_world;
     otakara_clear_last_points();
 }
 
+// The scene plays and comes back to SMD_GAME_SCENARIO_RETURN; false when the
+// disc does not carry it.
+bool story_scene_play(s32 scene) {
+    if (!author_scene_on_disc(scene)) return false;
+    author_asset_events_run(scene, 0, 0);
+    author_next_stage = -1;
+    author_state_clear();
+    author_set_scene(scene);
+    author_set_next_mode(MD_GAME, SMD_GAME_SCENARIO_RETURN);
+    main_mode_request = MD_AUTHOR;
+    sub_mode_request = SMD_AUTHOR_PLAY_STORY_INIT;
+    return true;
+}
+
+// What the ball carries to the next floor of this story game.
+void story_carry_keep() {
+    const ball* b = maingame_ball();
+    if (!b->status) return;
+    story_session.lives = b->lives;
+    story_session.bananas = b->bananas;
+    story_session.score = b->score;
+}
+
+// The chosen entry's floor. The first floor of a story game starts the
+// game; after a scene (the module linked afresh) the game goes on with the
+// numbers the session kept.
+void story_floor_start() {
+    if (!maingame.started) {
+        maingame_game_start();
+        if (story_session.playing) {
+            maingame.lives = story_session.lives;
+            maingame.bananas = story_session.bananas;
+            maingame.score = story_session.score;
+        }
+    }
+    story_session.playing = 1;
+    maingame.stage = story_stage_id(story_session.world, story_session.entry);
+    maingame.next_stage = -1;
+    // The entry's own time limit (maingame_time_limit).
+    mode.flag |= M_MODE_MODULE_TIME;
+    sub_mode_request = SMD_GAME_READY_INIT;
+}
+
 // The floor won: its entry cleared and marked in the story's progress, and
-// the points it brought counted for the game (added to the play points at
-// the story's end).
-void story_floor_won(s32 entry) {
-    story_stage_clear(STORY_ROAD_WORLD, entry);
-    story_stage_mark(STORY_ROAD_WORLD, entry);
+// the points it brought counted for the game (added to the play points when
+// the story game ends). Answers whether the entry completed its world.
+bool story_floor_won(s32 w, s32 e) {
+    const bool was_complete = story_world_cleared(w);
+    story_stage_clear(w, e);
+    story_stage_mark(w, e);
+    ++story_session.floors_won;
     // The ball was placed on the floor with the score the game carried.
     const s32 brought = std::max(0, maingame_ball()->score - maingame.score);
     otakara->last_points =
         s32(std::min<s64>(s64(otakara->last_points) + brought, OTAKARA_POINTS_MAX));
+    story_carry_keep();
+    return !was_complete && story_world_cleared(w);
 }
 
 } // namespace
 
 s32 maingame_story_floors_cleared() {
-    s32 cleared = 0;
-    for (s32 i = 0; i < story_road_place && story_road[i].kind != STORY_END; ++i)
-        cleared += story_road[i].kind == STORY_FLOOR;
-    return cleared;
+    return story_session.floors_won;
+}
+
+s32 maingame_story_time_limit() {
+    return story_stage_time_limit(story_session.world, story_session.entry);
 }
 
 void maingame_scenario_init() {
-    if (story_road_place == 0) story_begin();
-    const story_element& e = story_current();
-    switch (e.kind) {
-    case STORY_SCENE:
-        author_asset_events_run(e.value, 0, 0);
-        author_next_stage = story_next_floor();
-        author_state_clear();
-        author_set_scene(e.value);
-        author_set_next_mode(MD_GAME, SMD_GAME_SCENARIO_RETURN);
-        main_mode_request = MD_AUTHOR;
-        sub_mode_request = SMD_AUTHOR_PLAY_STORY_INIT;
+    switch (story_road_place) {
+    case STORY_STEP_START:
+        story_begin();
+        story_go(story_progress_empty() ? STORY_STEP_OPENING : STORY_STEP_SELECT);
         break;
-    case STORY_FLOOR:
-        maingame_game_start();
-        maingame.stage = story_stage_id(STORY_ROAD_WORLD, e.value);
-        maingame.next_stage = -1;
-        sub_mode_request = SMD_GAME_READY_INIT;
+    case STORY_STEP_OPENING:
+        if (!story_scene_play(SCENE_OPENING)) story_go(STORY_STEP_SELECT);
         break;
-    case STORY_ENDING:
+    case STORY_STEP_SELECT:
+        maingame_story_select_init();
+        break;
+    case STORY_STEP_FLOOR:
+        story_floor_start();
+        break;
+    case STORY_STEP_WORLD_SCENE:
+        if (!story_scene_play(SCENE_FIRST_WORLD + story_session.completed)) maingame_scenario_return();
+        break;
+    case STORY_STEP_LAST_SCENE:
+        if (!story_scene_play(SCENE_LAST)) maingame_scenario_return();
+        break;
+    case STORY_STEP_ENDING:
         // The story is won: its points are the player's from now on, however
         // the run goes on (the credits may be cut short), and the ending
         // tells them.
         maingame_story_points_keep();
         sub_mode_request = SMD_GAME_ENDING_INIT;
         break;
-    case STORY_END:
+    default:
         maingame_back_to_title();
         break;
     }
 }
 
-// A scene's end comes back here with the road at that scene: the road goes
-// on. With the road at a floor, the player left the floor unfinished by the
-// pause menu's Stage select: nothing counts as cleared, no scene or ending
-// follows, the road stays at that floor (the story's next start is there),
-// and the selection menu comes back.
+// A scene's end comes back here and the story goes on past it. At a floor,
+// the player left it unfinished by the pause menu's Stage select: nothing
+// counts as cleared, and the world select comes back with what the ball
+// carried into the floor.
 void maingame_scenario_return() {
-    if (story_current().kind == STORY_FLOOR) {
-        maingame.started = 0;
-        sel_exit(-1);
-        return;
+    switch (story_road_place) {
+    case STORY_STEP_WORLD_SCENE:
+        story_go(story_session.completed >= STORY_WORLDS - 1 ? STORY_STEP_LAST_SCENE
+                                                            : STORY_STEP_SELECT);
+        break;
+    case STORY_STEP_LAST_SCENE:
+        story_go(STORY_STEP_ENDING);
+        break;
+    default:
+        story_go(STORY_STEP_SELECT);
+        break;
     }
-    story_advance();
+}
+
+void maingame_story_play(s32 world, s32 entry) {
+    story_session.world = s16(world);
+    story_session.entry = s16(entry);
+    story_go(STORY_STEP_FLOOR);
 }
 
 void maingame_story_over() {
-    if (mode.game_kind == GAME_KIND_STORY) story_road_place = 0;
+    if (mode.game_kind != GAME_KIND_STORY) return;
+    story_road_place = STORY_STEP_START;
+    story_session_reset();
 }
 
 bool maingame_story_floor_cleared() {
     if (mode.game_kind != GAME_KIND_STORY) return false;
-    if (story_current().kind == STORY_FLOOR) story_floor_won(story_current().value);
-    story_advance();
+    if (story_road_place != STORY_STEP_FLOOR) {
+        story_go(STORY_STEP_SELECT);
+        return true;
+    }
+    const s32 w = story_session.world;
+    if (!story_floor_won(w, story_session.entry)) {
+        story_go(STORY_STEP_SELECT);
+        return true;
+    }
+    // A world completed: its scene, and the next world is the one played.
+    story_session.completed = s16(w);
+    if (w + 1 < STORY_WORLDS) {
+        story_current_world = s16(w + 1);
+        story_session.world = s16(w + 1);
+        story_session.entry = 0;
+    }
+    story_go(STORY_STEP_WORLD_SCENE);
     return true;
 }
 
@@ -161,10 +225,10 @@ void maingame_story_ending_points(s32* p, s32* t, s32* n) {
     *n = otakara_all_complete() ? -1 : OTAKARA_EXTRA_PRICE - *t % OTAKARA_EXTRA_PRICE;
 }
 
-// The ending's sequence (maingame_ending.cpp), then the road goes on to
-// its scene.
+// The ending's sequence (maingame_ending.cpp), then the ending movie and
+// the credits.
 void maingame_ending_done() {
-    ++story_road_place;
+    story_road_place = STORY_STEP_CREDITS;
     main_mode_request = MD_AUTHOR;
     sub_mode_request = SMD_AUTHOR_PLAY_ENDING_INIT;
 }

@@ -1,0 +1,24 @@
+// A memory card holding a story under way, for the roads that start a story
+// past its first worlds: the system save the game writes on a fresh card,
+// with the story's cleared-stage bitfield saying which worlds are complete
+// and which entries of the next one are cleared.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+namespace e2e {
+
+// cards/card0 (the folder --card reads) formatted, with the system save:
+// worlds 0 to worlds_done - 1 complete, and the listed entries of world
+// worlds_done cleared. False, with why, when a file cannot be written.
+bool write_story_card(const std::filesystem::path& cards, int worlds_done,
+                      std::initializer_list<int> entries, std::string* why);
+
+// The entries of the last world a seeded story has cleared: one more win
+// completes it and the story goes on to its ending. The cursor of the world
+// select stands on entry 0, which they leave open.
+constexpr std::initializer_list<int> LAST_WORLD_FOUR_CLEARED = {1, 2, 3, 4};
+
+} // namespace e2e
