@@ -23,6 +23,8 @@
 #include "core/pad/vibration.h"
 #include "frontend/fe_sound.h"
 #include "frontend/settings.h"
+#include "frontend/story.h"
+#include "modules/maingame/maingame_story_select.h"
 #include "save/sysdata.h"
 #include "sound/sound.h"
 #include "save/memcard.h"
@@ -38,6 +40,13 @@
 #include "stage/stage_load.h"
 #include "world/ball_record.h"
 #include "world/ball_services.h"
+
+#include "core/disc/GCDVDEmu.h"
+#include "core/disc/file.h"
+#include "core/memory/alloc.h"
+#include "core/memory/ar.h"
+#include "support/test_disc.h"
+#include "support/test_support.h"
 
 #include <cstring>
 #include <vector>
@@ -166,7 +175,7 @@ TEST_F(GameModules, TheMainGameHandsOverItsEntriesAndTakesThemBack) {
     // The continue offer and the story's hand-over show the floor's views
     // (the offer with its choice and clock over them); the roll its credits.
     EXPECT_EQ(world_draw_parts.game_continue_draw, &maingame_continue_draw);
-    EXPECT_EQ(world_draw_parts.game_scenario_draw, &draw_game);
+    EXPECT_EQ(world_draw_parts.game_scenario_draw, &maingame_story_scenario_draw);
     EXPECT_EQ(world_draw_parts.game_roll_draw, &maingame_roll_draw);
     EXPECT_EQ(world_draw_parts.game_lineup_draw, &maingame_lineup_draw);
     EXPECT_EQ(screen_continues_left_hook, &otakara_left_of_5);
@@ -392,16 +401,11 @@ TEST_F(GameModules, TheStoryAsksTheMainGameForItsNumbers) {
     EXPECT_EQ(score, 1234);
     EXPECT_EQ(bananas, 56);
 
+    // The story board counts the floors this story game has won.
     ASSERT_NE(name_entry_story.stages, nullptr);
-    const s32 place = story_road_place;
-    // The road: scene, floor, scene, ending. On the floor none is behind
-    // the player; past it, one.
-    const s32 floors_behind[] = {0, 0, 1, 1, 1};
-    for (s32 at = 0; at < 5; ++at) {
-        story_road_place = at;
-        EXPECT_EQ(name_entry_story.stages(), floors_behind[at]) << "road place " << at;
-    }
-    story_road_place = place;
+    story_session.floors_won = 3;
+    EXPECT_EQ(name_entry_story.stages(), 3);
+    story_session_reset();
     const u32 elapsed = info.elapsed;
     const s32 rate = tick_rate;
     tick_rate = 50;
@@ -917,22 +921,23 @@ TEST_F(GameModules, ExitFromTheGameReturnsToTheSelectionMenu) {
 }
 
 // Sub-mode 88 follows a story scene's end, or the pause menu's Stage select
-// on a floor: after a scene the road goes on; from the floor nothing is
-// cleared, the road stays there and the selection menu comes back. A story
-// that is over (Exit game here) starts again at the road's beginning.
-TEST_F(GameModules, TheStoryRoadGoesOnAfterAScenePastAFloorOnlyByItsGoal) {
+// on a floor: the story goes on past the scene; from the floor nothing is
+// cleared and the world select comes back. A story that is over (Exit game
+// here) starts again by taking up the card's progress.
+TEST_F(GameModules, TheStoryGoesOnPastEachSceneAndBackToTheWorldSelect) {
     main_mode = MD_GAME;
     mode.game_kind = GAME_KIND_STORY;
     const s32 place = story_road_place;
     struct return_case {
         const char* name;
-        s32 at, place_after, main_request, sub_request;
-        s32 floors_cleared; // as the story board counts them
+        s32 at, completed, place_after;
     };
     const return_case cases[] = {
-        {"after the first scene", 0, 1, MD_REQUEST_NONE, SMD_GAME_SCENARIO_INIT, 0},
-        {"Stage select on the floor", 1, 1, MD_SEL, SMD_SEL_NGC_REINIT, 0},
-        {"after the second scene", 2, 3, MD_REQUEST_NONE, SMD_GAME_SCENARIO_INIT, 1},
+        {"after the opening", STORY_STEP_OPENING, -1, STORY_STEP_SELECT},
+        {"Stage select on the floor", STORY_STEP_FLOOR, -1, STORY_STEP_SELECT},
+        {"after world 4's scene", STORY_STEP_WORLD_SCENE, 3, STORY_STEP_SELECT},
+        {"after the tenth world's scene", STORY_STEP_WORLD_SCENE, 9, STORY_STEP_LAST_SCENE},
+        {"after the last scene", STORY_STEP_LAST_SCENE, 9, STORY_STEP_ENDING},
     };
     for (const return_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -940,25 +945,168 @@ TEST_F(GameModules, TheStoryRoadGoesOnAfterAScenePastAFloorOnlyByItsGoal) {
         main_mode_request = MD_REQUEST_NONE;
         sub_mode_request = SMD_REQUEST_NONE;
         story_road_place = c.at;
+        story_session.completed = s16(c.completed);
         const rel_module& m = enter("maingame");
         rel_frame_hook();
         EXPECT_EQ(story_road_place, c.place_after);
-        EXPECT_EQ(main_mode_request, c.main_request);
-        EXPECT_EQ(sub_mode_request, c.sub_request);
-        EXPECT_EQ(name_entry_story.stages(), c.floors_cleared);
+        EXPECT_EQ(main_mode_request, MD_REQUEST_NONE);
+        EXPECT_EQ(sub_mode_request, SMD_GAME_SCENARIO_INIT);
         m.epilog();
     }
-    story_road_place = 1;
+    story_road_place = STORY_STEP_FLOOR;
     sub_mode = SMD_GAME_INTR_SEL_INIT;
     const rel_module& m = enter("maingame");
     card_job_ended();
     rel_frame_hook();
     EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_REINIT);
-    EXPECT_EQ(story_road_place, 0);
+    EXPECT_EQ(story_road_place, STORY_STEP_START);
     m.epilog();
     story_road_place = place;
+    story_session_reset();
 }
 
+// Floors won world by world: an entry counts once; the fifth cleared
+// completes the world (all its bits on the card), opens the next and makes
+// it the story's current world, and its scene follows; an entry of a world
+// before the current one changes nothing. The tenth world's fifth leads to
+// the last scene and the ending.
+TEST_F(GameModules, TheFifthEntryWonCompletesItsWorldAndTheTenthEndsTheStory) {
+    main_mode = MD_GAME;
+    mode.game_kind = GAME_KIND_STORY;
+    const s32 place = story_road_place;
+    story_progress_clear();
+    story_worlds_restore();
+    story_session_reset();
+    const rel_module& m = enter("maingame");
+    ball_pool[0].status = 1;
+    auto win = [](s32 w, s32 e) {
+        story_road_place = STORY_STEP_FLOOR;
+        story_session.world = s16(w);
+        story_session.entry = s16(e);
+        sub_mode_request = SMD_REQUEST_NONE;
+        EXPECT_TRUE(maingame_story_floor_cleared());
+        EXPECT_EQ(sub_mode_request, SMD_GAME_SCENARIO_INIT);
+    };
+    for (s32 e : {0, 2, 2, 4, 3}) {
+        win(0, e);
+        EXPECT_EQ(story_road_place, STORY_STEP_SELECT);
+    }
+    EXPECT_EQ(story_world_progress(0), 4);
+    EXPECT_EQ(story_session.floors_won, 5);
+    EXPECT_TRUE(story_world_locked(1));
+    win(0, 1);
+    EXPECT_EQ(story_road_place, STORY_STEP_WORLD_SCENE);
+    EXPECT_EQ(story_session.completed, 0);
+    EXPECT_EQ(story_current_world, 1);
+    EXPECT_EQ(story_session.world, 1);
+    EXPECT_FALSE(story_world_locked(1));
+    for (s32 e = 0; e < STORY_WORLD_ENTRIES; ++e)
+        EXPECT_TRUE(story_stage_marked(0, e)) << e;
+    // A floor of world 0 again: nothing more to win there.
+    win(0, 3);
+    EXPECT_EQ(story_road_place, STORY_STEP_SELECT);
+    EXPECT_EQ(story_current_world, 1);
+
+    // The card says the first nine worlds are complete and world 9 has four.
+    story_progress_clear();
+    for (s32 bit = 0; bit < 9 * STORY_WORLD_ENTRIES; ++bit)
+        story_progress[bit / 8] |= u8(1u << (bit % 8));
+    for (s32 e : {1, 2, 3, 4}) {
+        const s32 bit = 9 * STORY_WORLD_ENTRIES + e;
+        story_progress[bit / 8] |= u8(1u << (bit % 8));
+    }
+    story_worlds_restore();
+    ASSERT_EQ(story_current_world, 9);
+    win(9, 0);
+    EXPECT_EQ(story_road_place, STORY_STEP_WORLD_SCENE);
+    EXPECT_EQ(story_session.completed, 9);
+    EXPECT_TRUE(story_all_worlds_cleared());
+    m.epilog();
+    ball_pool[0].status = 0;
+    story_progress_clear();
+    story_road_place = place;
+    story_session_reset();
+}
+
+// The world select: it opens on the first entry not yet cleared of the
+// story's current world, turns only to open worlds, plays the entry under
+// the cursor, and B before any floor leaves for the selection menu.
+TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
+    // A disc without the floors' names and pictures: the list shows none.
+    OSInit();
+    AramEmuInit();
+    aram_file_area_init();
+    system_heap_init();
+    DVDEmuInit();
+    const test_support::temp_dir root;
+    test_support::write_file(root.path() / "stage" / "readme.txt", {'-'});
+    const test_support::mounted_disc disc(root.path());
+    ASSERT_TRUE(disc.mounted());
+    main_mode = MD_GAME;
+    mode.game_kind = GAME_KIND_STORY;
+    const s32 place = story_road_place;
+    story_progress_clear();
+    for (s32 bit = 0; bit < STORY_WORLD_ENTRIES; ++bit)
+        story_progress[bit / 8] |= u8(1u << (bit % 8));
+    for (s32 e : {0, 1}) {
+        const s32 bit = STORY_WORLD_ENTRIES + e;
+        story_progress[bit / 8] |= u8(1u << (bit % 8));
+    }
+    story_road_place = STORY_STEP_START;
+    sub_mode = SMD_GAME_SCENARIO_INIT;
+    const rel_module& m = enter("maingame");
+    rel_frame_hook();
+    EXPECT_EQ(story_road_place, STORY_STEP_SELECT); // something is won: no opening
+    EXPECT_EQ(story_current_world, 1);
+    rel_frame_hook();
+    EXPECT_EQ(sub_mode_request, SMD_GAME_SCENARIO_MAIN);
+    sub_mode = SMD_GAME_SCENARIO_MAIN;
+    press(0);
+    for (int i = 0; i < 12; ++i)
+        rel_frame_hook();
+    // Two right turns from world 1: world 0, then world 1 again (2 is locked).
+    press(PAD_BTN_RIGHT);
+    rel_frame_hook();
+    EXPECT_EQ(story_select.world, 0);
+    rel_frame_hook();
+    EXPECT_EQ(story_select.world, 1);
+    EXPECT_EQ(story_select.entry, 2);
+    press(PAD_BTN_DOWN);
+    rel_frame_hook();
+    press(PAD_BTN_A);
+    sub_mode_request = SMD_REQUEST_NONE;
+    rel_frame_hook();
+    EXPECT_EQ(story_road_place, STORY_STEP_FLOOR);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_SCENARIO_INIT);
+    EXPECT_EQ(story_session.world, 1);
+    EXPECT_EQ(story_session.entry, 3);
+    // Its floor: the entry's stage and its own time limit.
+    sub_mode = SMD_GAME_SCENARIO_INIT;
+    rel_frame_hook();
+    EXPECT_EQ(maingame.stage, story_stage_id(1, 3));
+    EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+    EXPECT_EQ(info_services.module_time_limit(), story_stage_time_limit(1, 3));
+    m.epilog();
+
+    story_road_place = STORY_STEP_SELECT;
+    story_session_reset();
+    story_session.world = 1;
+    sub_mode = SMD_GAME_SCENARIO_INIT;
+    const rel_module& again = enter("maingame");
+    rel_frame_hook();
+    sub_mode = SMD_GAME_SCENARIO_MAIN;
+    press(0);
+    for (int i = 0; i < 12; ++i)
+        rel_frame_hook();
+    press(PAD_BTN_B);
+    rel_frame_hook();
+    EXPECT_EQ(main_mode_request, MD_SEL);
+    EXPECT_EQ(story_road_place, STORY_STEP_START);
+    again.epilog();
+    story_progress_clear();
+    story_road_place = place;
+    story_session_reset();
+}
 
 // View stage: the pausing player's stick turns the view around the floor's
 // middle and tilts it, the other stick and the shoulders bring it nearer and
