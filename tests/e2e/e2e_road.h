@@ -58,6 +58,26 @@ constexpr unsigned SECOND_READY_TICK = FIRST_REPLAY_TICK + GOAL_REPLAY_TICKS;
 constexpr unsigned EXIT_SAVE_A_DELAY = 132;
 constexpr unsigned NAME_ENTRY_SAVE_A_DELAY = 72;
 
+// The story. STORY MODE (down and Start on the menu) first plays the opening
+// scene while nothing of the story is won; the world select then comes up
+// at STORY_SELECT_TICK and takes presses STORY_SELECT_SETTLE_TICKS later,
+// on the first entry not cleared of the current world (on a fresh story:
+// world 1's first, the Beginner course's first floor). A chosen entry's
+// floor plays STORY_FLOOR_PLAY_DELAY ticks after its A. A floor won comes
+// back to the select (the world's scene first when it was the fifth).
+constexpr unsigned STORY_SELECT_TICK = MOVIE_START_TICK + 593;
+constexpr unsigned STORY_SELECT_SETTLE_TICKS = 10;
+constexpr unsigned STORY_SELECT_A_TICK = STORY_SELECT_TICK + 12;
+constexpr unsigned STORY_FLOOR_PLAY_DELAY = 153;
+constexpr unsigned STORY_PLAY_TICK = STORY_SELECT_A_TICK + STORY_FLOOR_PLAY_DELAY;
+// A card holding the game's save is loaded at the start, without a press:
+// the menu comes up later than without a card. A story on it that has won
+// something skips the opening: its world select is up two ticks after Start.
+constexpr unsigned LOADED_SELECT_DOWN_TICK = MOVIE_START_TICK + 280;
+constexpr unsigned LOADED_SELECT_START_TICK = MOVIE_START_TICK + 284;
+constexpr unsigned LOADED_STORY_A_TICK = LOADED_SELECT_START_TICK + 16;
+constexpr unsigned LOADED_STORY_PLAY_TICK = LOADED_STORY_A_TICK + STORY_FLOOR_PLAY_DELAY;
+
 // Frame n of --shots holds the picture drawn after tick 2n - 23: the frame
 // of a road tick moves with the road.
 constexpr unsigned frame_of(unsigned tick) {
@@ -107,6 +127,22 @@ inline std::string to_the_selection_menu_saving() {
 // ... and Start on the selection menu: a one-player normal game.
 inline std::string to_the_first_floor(const char* accept = "cross") {
     return to_the_selection_menu(accept) + std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n";
+}
+
+// STORY MODE on the menu and A on the world select: the floor of the first
+// entry not cleared plays from STORY_PLAY_TICK (no card).
+inline std::string to_the_story_floor(const char* accept = "cross") {
+    return to_the_selection_menu(accept) + std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" +
+           std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(STORY_SELECT_A_TICK) + " 0 cross\n+2 0\n";
+}
+
+// The same on a card holding a story under way (e2e_story_card.h): the
+// floor plays from LOADED_STORY_PLAY_TICK.
+inline std::string to_the_loaded_story_floor() {
+    return "0 0\n" + past_the_title() + std::to_string(LOADED_SELECT_DOWN_TICK) +
+           " 0 down\n+2 0\n" + std::to_string(LOADED_SELECT_START_TICK) + " 0 start\n+2 0\n" +
+           std::to_string(LOADED_STORY_A_TICK) + " 0 cross\n+2 0\n";
 }
 
 // The A that answers the game-end save's no-card screen after Exit game was
