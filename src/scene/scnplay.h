@@ -98,7 +98,8 @@ extern u16 scnplay_counter_c1;
 extern s16 scnplay_counter_c2;
 extern u32 scnplay_counter_c3;
 extern s32 author_next_stage;
-// The main-game module's place on the story road.
+// The main-game module's step in the story (outlives the module while a
+// scene plays).
 extern s32 story_road_place;
 // The category the author mode plays.
 extern s32 author_category;
