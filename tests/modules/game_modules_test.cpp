@@ -1108,6 +1108,84 @@ TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
     story_session_reset();
 }
 
+// What a story game carries over its floors: a floor left by the pause
+// menu's Stage select leaves the game as the floor found it (the first
+// floor: a new game's lives again), a floor won passes on what the ball
+// holds, over a world's scene (the module linked afresh) too.
+TEST_F(GameModules, TheStoryCarriesItsNumbersOverTheSelectAndTheScenes) {
+    OSInit();
+    AramEmuInit();
+    aram_file_area_init();
+    system_heap_init();
+    DVDEmuInit();
+    const test_support::temp_dir root;
+    test_support::write_file(root.path() / "stage" / "readme.txt", {'-'});
+    const test_support::mounted_disc disc(root.path());
+    ASSERT_TRUE(disc.mounted());
+    main_mode = MD_GAME;
+    mode.game_kind = GAME_KIND_STORY;
+    const s32 place = story_road_place;
+    story_progress_clear();
+    story_worlds_restore();
+    story_session_reset();
+    auto step = [](s32 at, s32 sub) {
+        story_road_place = at;
+        sub_mode = sub;
+        sub_mode_request = SMD_REQUEST_NONE;
+        const rel_module& m = enter("maingame");
+        rel_frame_hook();
+        return &m;
+    };
+    // The first floor, then the Stage select after a life lost and points won.
+    const rel_module* m = step(STORY_STEP_FLOOR, SMD_GAME_SCENARIO_INIT);
+    EXPECT_EQ(maingame.lives, -1);
+    ball& b = ball_pool[0];
+    b.status = 1;
+    b.lives = 2;
+    b.score = 700;
+    b.bananas = 9;
+    m->epilog();
+    m = step(STORY_STEP_FLOOR, SMD_GAME_SCENARIO_RETURN);
+    EXPECT_EQ(story_road_place, STORY_STEP_SELECT);
+    m->epilog();
+    m = step(STORY_STEP_SELECT, SMD_GAME_SCENARIO_INIT);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_SCENARIO_MAIN);
+    EXPECT_EQ(b.status, 0); // the ball left on the floor is nobody's now
+    story_road_place = STORY_STEP_FLOOR;
+    sub_mode = SMD_GAME_SCENARIO_INIT;
+    rel_frame_hook();
+    EXPECT_EQ(maingame.lives, -1);
+    EXPECT_EQ(maingame.score, 0);
+    EXPECT_EQ(maingame.bananas, 0);
+    // The floor won with what the ball holds; world 1's scene follows after
+    // its fifth entry, and the next floor starts from the same numbers.
+    for (s32 e = 0; e < 5; ++e) {
+        b.status = 1;
+        b.lives = 4;
+        b.score = 1200 + e;
+        b.bananas = 30;
+        story_road_place = STORY_STEP_FLOOR;
+        story_session.world = 0;
+        story_session.entry = s16(e);
+        ASSERT_TRUE(maingame_story_floor_cleared());
+    }
+    EXPECT_EQ(story_road_place, STORY_STEP_WORLD_SCENE);
+    m->epilog();
+    m = step(STORY_STEP_SELECT, SMD_GAME_SCENARIO_INIT);
+    story_road_place = STORY_STEP_FLOOR;
+    sub_mode = SMD_GAME_SCENARIO_INIT;
+    rel_frame_hook();
+    EXPECT_EQ(maingame.lives, 4);
+    EXPECT_EQ(maingame.score, 1204);
+    EXPECT_EQ(maingame.bananas, 30);
+    EXPECT_EQ(maingame.stage, story_stage_id(1, 0));
+    m->epilog();
+    b = {};
+    story_progress_clear();
+    story_road_place = place;
+    story_session_reset();
+}
+
 // View stage: the pausing player's stick turns the view around the floor's
 // middle and tilts it, the other stick and the shoulders bring it nearer and
 // take it farther; every one of them stops at the floor's bounds, and with

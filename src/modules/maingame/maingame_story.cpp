@@ -72,8 +72,10 @@ void story_carry_keep() {
 }
 
 // The chosen entry's floor. The first floor of a story game starts the
-// game; after a scene (the module linked afresh) the game goes on with the
-// numbers the session kept.
+// game; after a scene or the pause menu's Stage select (the module linked
+// afresh) the game goes on with the numbers the session kept. The numbers
+// the floor starts with are kept too: a floor left by the Stage select
+// leaves the game as it found it.
 void story_floor_start() {
     if (!maingame.started) {
         maingame_game_start();
@@ -84,6 +86,9 @@ void story_floor_start() {
         }
     }
     story_session.playing = 1;
+    story_session.lives = maingame.lives;
+    story_session.bananas = maingame.bananas;
+    story_session.score = maingame.score;
     maingame.stage = story_stage_id(story_session.world, story_session.entry);
     maingame.next_stage = -1;
     // The entry's own time limit (maingame_time_limit).

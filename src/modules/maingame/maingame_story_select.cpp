@@ -18,6 +18,7 @@
 #include "scene/scnplay.h"
 #include "sound/sound_request.h"
 #include "stage/stage_fog.h"
+#include "world/ball_record.h"
 
 #include <cstring>
 
@@ -160,6 +161,9 @@ void maingame_story_select_init() {
     // What the floor left running stops; the screen has its sprite and
     // sound events alone.
     maingame_floor_stop();
+    // What the ball carried is the game's (or the session's) now: the next
+    // floor must not take it again from the ball of a floor left unfinished.
+    maingame_ball()->status = 0;
     if (event_get_state(EVENT_SPRITE) == STAT_NULL) event_init(EVENT_SPRITE);
     if (event_get_state(EVENT_SOUND) == STAT_NULL) event_init(EVENT_SOUND);
     select_preview_shut();
