@@ -36,9 +36,10 @@ constexpr f32 select_ROW_GAP = 28.0f;
 constexpr f32 select_PANEL_WIDTH = 580.0f;
 constexpr f32 select_NUMBER_X = 66.0f;
 constexpr f32 select_NAME_X = 104.0f;
-constexpr f32 select_NAME_WIDTH_MAX = 190.0f;
-constexpr f32 select_PIPS_X = 300.0f;
-constexpr f32 select_CLEAR_X = 396.0f;
+constexpr f32 select_NAME_WIDTH_MAX = 170.0f;
+constexpr f32 select_PIPS_X = 282.0f;
+constexpr f32 select_CLEAR_X = 380.0f;
+constexpr f32 select_CLEAR_WIDTH_MAX = 94.0f; // up to the picture's frame
 constexpr f32 select_FOOT_Y = 394.0f;
 constexpr f32 select_PICTURE_W = STAGE_PREVIEW_WIDTH * 2, select_PICTURE_H = STAGE_PREVIEW_HEIGHT * 2;
 constexpr f32 select_PICTURE_X = 488.0f;
@@ -73,14 +74,13 @@ void select_name_line(f32 y, u32 colour, const char* str) {
     select_line_at(select_NAME_X, y, colour, str, scale);
 }
 
-// The entry's difficulty: one star a step of its value (1-10).
+// The entry's difficulty: one star a step of its value (1-10), set close
+// so that ten fit before the cleared mark.
+constexpr f32 select_STAR_STEP = 8.5f;
 void select_pips(f32 y, s32 value, bool lit) {
-    char stars[11];
-    s32 n = 0;
-    for (; n < value && n < 10; ++n)
-        stars[n] = '*';
-    stars[n] = '\0';
-    select_line_at(select_PIPS_X, y + 4.0f, lit ? select_STARS_LIT : select_STARS, stars, 0.7f);
+    for (s32 i = 0; i < value && i < 10; ++i)
+        select_line_at(select_PIPS_X + select_STAR_STEP * f32(i), y + 4.0f,
+                       lit ? select_STARS_LIT : select_STARS, "*", 0.65f);
 }
 
 void select_picture_draw(const sprite* s) {
@@ -127,7 +127,14 @@ void story_select_draw(sprite* s) {
         select_line_at(select_NUMBER_X, y, colour, number, 0.75f);
         select_name_line(y, colour, story_select.names[i]);
         select_pips(y, story_stage_value(w, e), current);
-        if (story_stage_cleared(w, e)) select_line_at(select_CLEAR_X, y, select_CLEARED, select_words(STORY_SELECT_TEXT_CLEAR), 0.5f);
+        if (story_stage_cleared(w, e)) {
+            const char* clear = select_words(STORY_SELECT_TEXT_CLEAR);
+            f32 scale = 0.5f;
+            text_set_scale(scale, scale);
+            const f32 width = text_width_scaled(clear);
+            if (width > select_CLEAR_WIDTH_MAX) scale *= select_CLEAR_WIDTH_MAX / width;
+            select_line_at(select_CLEAR_X, y, select_CLEARED, clear, scale);
+        }
     }
     select_picture_draw(s);
     screen_menu_text_begin(s);
