@@ -590,26 +590,36 @@ TEST(MenuRoadsEndToEnd, ThreePlayersInFourViewsLeaveTheFourthQuarterBlack) {
 }
 
 // One player who joined on pad 1, pad 0 plugged in beside it and never
-// joined (a keyboard and a gamepad): pad 1 chooses STORY MODE and skips the
-// opening scenes, and the story is pad 1's. Its stick rolls the ball to the
-// goal and its Start holds the game under the pause menu; pad 0's stick
-// moves nothing and pad 0's Start holds nothing.
-std::string story_on_pad_1() {
+// joined (a keyboard and a gamepad): pad 1 chooses STORY MODE, sits through
+// the opening scene and takes the first entry on the world select with its
+// A, and the story is pad 1's. Its stick rolls the ball to the goal and its
+// Start holds the game under the pause menu; pad 0's stick moves nothing
+// and pad 0's Start holds nothing. STORY MODE is chosen at after_demo(580):
+// the world select comes up STORY_SELECT_TICK - SELECT_START_TICK later and
+// takes the A 12 ticks after that, and the floor plays STORY_FLOOR_PLAY_DELAY
+// after the A.
+constexpr int STORY_CHOSEN = 580;
+constexpr int STORY_SELECT_A =
+    STORY_CHOSEN + int(e2e::road::STORY_SELECT_A_TICK - e2e::road::SELECT_START_TICK);
+constexpr int STORY_PLAY = STORY_SELECT_A + int(e2e::road::STORY_FLOOR_PLAY_DELAY);
+
+// Up to the world select; `select_pad` answers it.
+std::string story_on_pad_1(int select_pad = 1) {
     return with_pads(2) + press(after_demo(280), 1, "start") + press(after_demo(340), 1, "cross") +
-           press(after_demo(510), 1, "down") + press(after_demo(580), 1, "cross") +
-           press(after_demo(710), 1, "cross") + press(after_demo(810), 1, "cross") +
-           press(after_demo(910), 1, "cross");
+           press(after_demo(510), 1, "down") + press(after_demo(STORY_CHOSEN), 1, "cross") +
+           press(after_demo(STORY_SELECT_A), select_pad, "cross");
 }
 
 TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
-    // The floor plays from 1105 ticks after Start on the demo; the stick
-    // from 1160, Start at 1190 (pad 1's lets the stick go: the menu's
-    // cursor stays on its first item).
-    const std::string stick_0 = std::to_string(after_demo(1160)) + " 0 ly=-128\n";
-    const std::string stick_1 = std::to_string(after_demo(1160)) + " 1 ly=-128\n";
-    const std::string start_0 = press(after_demo(1190), 0, "start");
-    const std::string start_1 = press(after_demo(1190), 1, "start");
-    const int frames = frame_after_demo(1400);
+    // The floor plays from STORY_PLAY (1120 ticks after Start on the demo);
+    // the stick from 55 ticks later, Start 30 after that (pad 1's lets the
+    // stick go: the menu's cursor stays on its first item).
+    constexpr int STICK = STORY_PLAY + 55, START = STICK + 30;
+    const std::string stick_0 = std::to_string(after_demo(STICK)) + " 0 ly=-128\n";
+    const std::string stick_1 = std::to_string(after_demo(STICK)) + " 1 ly=-128\n";
+    const std::string start_0 = press(after_demo(START), 0, "start");
+    const std::string start_1 = press(after_demo(START), 1, "start");
+    const int frames = frame_after_demo(START + 210);
     struct road {
         const char* name;
         std::string input;
@@ -619,10 +629,23 @@ TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
     test_support::temp_dir alone_shots;
     const traced_run alone = play(story_on_pad_1() + stick_1, frames, {frames - 2}, alone_shots);
     ASSERT_EQ(alone.result.exit_code, 0) << alone.result.output;
-    ASSERT_TRUE(trace_has(alone.trace, "MD_GAME SMD_GAME_SCENARIO_INIT")) << alone.result.output;
+    ASSERT_TRUE(trace_has(alone.trace, "MD_GAME SMD_GAME_SCENARIO_MAIN")) << alone.result.output;
+    const std::vector<unsigned> play_init = ticks_of(alone.trace, "SMD_GAME_PLAY_INIT");
+    ASSERT_EQ(play_init.size(), 1u) << "pad 1's A on the world select\n" << alone.result.output;
+    EXPECT_EQ(play_init[0], unsigned(after_demo(STORY_PLAY)));
     const std::vector<unsigned> goal = ticks_of(alone.trace, "SMD_GAME_GOAL_INIT");
     ASSERT_EQ(goal.size(), 1u) << "pad 1's stick reaches the goal\n" << alone.result.output;
-    ASSERT_GT(goal[0], unsigned(after_demo(1190)));
+    ASSERT_GT(goal[0], unsigned(after_demo(START)));
+
+    // The world select is the player's too: pad 0's A there plays nothing.
+    {
+        test_support::temp_dir none;
+        const int end = frame_after_demo(STORY_PLAY + 20);
+        const traced_run r = play(story_on_pad_1(0), end, {end - 1}, none);
+        ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+        ASSERT_TRUE(trace_has(r.trace, "MD_GAME SMD_GAME_SCENARIO_MAIN")) << r.result.output;
+        EXPECT_TRUE(ticks_of(r.trace, "SMD_GAME_PLAY_INIT").empty()) << r.result.output;
+    }
 
     const road roads[] = {
         {"pad 0's stick", stick_0, false, false},
@@ -632,7 +655,7 @@ TEST(PlayersEndToEnd, TheStoryIsPlayedByThePadOfThePlayerWhoChoseIt) {
     for (const road& rd : roads) {
         SCOPED_TRACE(rd.name);
         test_support::temp_dir shots;
-        const int pause_frame = frame_after_demo(1260);
+        const int pause_frame = frame_after_demo(START + 70);
         const traced_run r = play(story_on_pad_1() + rd.input, frames, {pause_frame}, shots);
         ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
         const std::vector<unsigned> goals = ticks_of(r.trace, "SMD_GAME_GOAL_INIT");

@@ -154,9 +154,9 @@ TEST(ViewStageEndToEnd, TheStickLooksAroundTheFloorWithNoDisplayInEveryKindThatO
              press(sel_down + 8, 0, "start") +
              press(sel_down + 8 + e2e::road::STAGE_SELECT_TICKS, 0, "start"),
          after_demo(374) + e2e::road::STAGE_SELECT_TICKS + 90, 2, CLOCK_ALONE},
-        // The story: down once; its first floor after the opening scene.
-        {"story", one_pad_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "start"),
-         after_demo(743) + 90, 2, CLOCK_ALONE},
+        // The story: its first floor after the opening scene and the world
+        // select.
+        {"story", e2e::road::to_the_story_floor(), e2e::road::STORY_PLAY_TICK + 90, 2, CLOCK_ALONE},
         // A two-player competition, paused by the first player.
         {"competition",
          two_pads_menu() + press(after_demo(214), 0, "start") + press(after_demo(218), 1, "start") +
@@ -368,11 +368,12 @@ TEST(GoalReplayEndToEnd, EveryFrameShowsTheFloorAndTheWholeBallInEveryGameKind) 
              std::to_string(after_demo(374) + STAGE_SELECT_TICKS) + " 0 ly=-128\n" +
              std::to_string(after_demo(580) + STAGE_SELECT_TICKS) + " 0\n",
          unsigned(after_demo(623) + STAGE_SELECT_TICKS)},
+        // (Qualified: a file built in one unit with this one keeps a
+        // file-local STORY_PLAY_TICK of its own.)
         {"story",
-         to_the_selection_menu() + press(sel_down, 0, "down") + press(sel_down + 4, 0, "start") +
-             std::to_string(after_demo(743)) + " 0 ly=-128\n" + std::to_string(after_demo(1000)) +
-             " 0\n",
-         unsigned(after_demo(992))},
+         to_the_story_floor() + std::to_string(e2e::road::STORY_PLAY_TICK) + " 0 ly=-128\n" +
+             std::to_string(e2e::road::STORY_PLAY_TICK + 257) + " 0\n",
+         e2e::road::STORY_PLAY_TICK + 249},
     };
     for (const road& r : roads) {
         SCOPED_TRACE(r.kind);
