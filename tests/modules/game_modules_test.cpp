@@ -1085,6 +1085,9 @@ TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
     rel_frame_hook();
     EXPECT_EQ(maingame.stage, story_stage_id(1, 3));
     EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);
+    // The floor's display reads "2:4".
+    EXPECT_EQ(info.world_no, 1);
+    EXPECT_EQ(info.world_arg, 3);
     EXPECT_EQ(info_services.module_time_limit(), story_stage_time_limit(1, 3));
     m.epilog();
 

@@ -91,6 +91,9 @@ void story_floor_start() {
     story_session.score = maingame.score;
     maingame.stage = story_stage_id(story_session.world, story_session.entry);
     maingame.next_stage = -1;
+    // The floor's display names it by its world and entry.
+    info.world_no = story_session.world;
+    info.world_arg = story_session.entry;
     // The entry's own time limit (maingame_time_limit).
     mode.flag |= M_MODE_MODULE_TIME;
     sub_mode_request = SMD_GAME_READY_INIT;
