@@ -63,6 +63,9 @@ constexpr int FRESH_SELECT_FRAME = int(frame_of(STORY_SELECT_TICK + 40));
 // goal (square and triangle held) wins it at DEBUG_GOAL_TICK, whatever the
 // floor. Its banner stands GOAL_STEP_TICKS from the goal two ticks later;
 // a debug goal has no replay; the ending begins three ticks after the banner.
+// Left is not held with it: that would count the goal as a ten-floor jump,
+// whose points stop at the 99999 the points can reach, and the ending's
+// talk would tell the cap rather than what the floor earned (11372 here).
 constexpr unsigned DEBUG_GOAL_TICK = e2e::road::LOADED_STORY_PLAY_TICK + 157;
 constexpr unsigned ENDING_TICK = DEBUG_GOAL_TICK + 2 + e2e::road::GOAL_STEP_TICKS + 3;
 constexpr unsigned after_ending(int t) {
@@ -307,13 +310,15 @@ TEST(StoryEndToEnd, AFreshStoryRunsTheOpeningTheWorldSelectAndAFloorBackToTheSel
     EXPECT_EQ(r.output.find("dlg/"), std::string::npos) << "a dialog table was refused";
     EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
     // The select again: the first entry marked "CLEAR" in green, none of
-    // the others; the cursor (yellow) on the second.
+    // the others; the cursor (yellow) on the second; "1 OF 5 CLEARED".
     const std::string& dir = f.shots;
     EXPECT_GT(row_cleared(dir, SELECT_AGAIN_FRAME, 0), 40);
     for (unsigned i = 1; i < 5; ++i)
         EXPECT_EQ(row_cleared(dir, SELECT_AGAIN_FRAME, i), 0) << "row " << i;
     EXPECT_EQ(row_lit(dir, SELECT_AGAIN_FRAME, 0), 0);
     EXPECT_GT(row_lit(dir, SELECT_AGAIN_FRAME, 1), 100);
+    e2e::check_frame_golden(dir, SELECT_AGAIN_FRAME, PANEL_X0, PANEL_Y0, PANEL_X1, PANEL_Y1,
+                            "story_select_world_1_one_cleared");
 }
 
 // The story's last win: the floor of the seeded card's last open entry
