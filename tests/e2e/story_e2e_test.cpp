@@ -38,10 +38,10 @@ using e2e::mode_change;
 // Start ending the attract movie, Start on the title, A on the card notice,
 // down to "STORY MODE" and Start on the selection menu; the opening scene,
 // then A on the world select plays world 1's first entry.
-constexpr unsigned SELECT_DOWN_TICK = e2e::road::SELECT_DOWN_TICK;
-constexpr unsigned SELECT_START_TICK = e2e::road::SELECT_START_TICK;
-constexpr unsigned STORY_SELECT_TICK = e2e::road::STORY_SELECT_TICK;
-constexpr unsigned STORY_PLAY_TICK = e2e::road::STORY_PLAY_TICK;
+using e2e::road::SELECT_DOWN_TICK;
+using e2e::road::SELECT_START_TICK;
+using e2e::road::STORY_PLAY_TICK;
+using e2e::road::STORY_SELECT_TICK;
 // The stick held forward rolls the first floor to its goal.
 constexpr unsigned STICK_RELEASE_TICK = STORY_PLAY_TICK + 257;
 // A frame of the first scene: its clock runs, both apes in view, the first
@@ -79,10 +79,10 @@ constexpr int TALK_FRAME = int(frame_of(after_ending(483)));
 constexpr int CREDITS_FRAME = int(frame_of(after_ending(1629)));
 // The credits' end: the last line rises off the top about 2000 ticks after
 // the ending began, and after half a second of black the story's end is
-// saved to the card; its "saved" waits for A (SAVED_A_TICK), and the title
+// saved to the card; its "saved" waits for A (CREDITS_SAVED_A_TICK), and the title
 // follows the A; the run ends soon after.
 constexpr int ROLL_END_FIRST = int(frame_of(after_ending(1906)));
-constexpr unsigned SAVED_A_TICK = after_ending(2114);
+constexpr unsigned CREDITS_SAVED_A_TICK = after_ending(2114);
 constexpr int ROLL_END_LAST = int(frame_of(after_ending(2150)));
 constexpr int ENDING_ROAD_FRAMES = ROLL_END_LAST + 1;
 constexpr u32 AUDIO_PER_TICK = 960;
@@ -104,7 +104,7 @@ std::string ending_pads(bool talk) {
     if (talk) {
         for (unsigned t : TALK_PAGE_TICKS)
             s += std::to_string(t) + " 0 cross\n+2 0\n";
-        s += std::to_string(SAVED_A_TICK) + " 0 cross\n+2 0\n";
+        s += std::to_string(CREDITS_SAVED_A_TICK) + " 0 cross\n+2 0\n";
     }
     return s;
 }
