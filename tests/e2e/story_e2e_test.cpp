@@ -1,16 +1,20 @@
-// The story road end to end, headless from boot: "STORY MODE" on the
-// selection menu, the first chapter's cut scene (two apes over its movie,
-// their lines in speech balloons), the story floor rolled to its goal, the
-// second scene, the ending (course A: the drop, the talk turned with A, the
-// fly-off), the ending movie and the credits, back to the title.
+// The story road end to end, headless from boot. A fresh story: "STORY
+// MODE" on the selection menu, the first chapter's cut scene (two apes over
+// its movie, their lines in speech balloons), the world select, its first
+// floor rolled to its goal and back to the select. A story whose last world
+// wants one more win (a card seeded with it): that floor won, the ending
+// (course A: the drop, the talk turned with A, the fly-off), the ending movie
+// and the credits, the save, back to the title.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "frontend/otakara.h"
 #include "frontend/story.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,49 +30,96 @@
 
 namespace {
 
-using e2e::road::after_demo;
 using e2e::road::frame_after_demo;
+using e2e::road::frame_of;
 
 using e2e::mode_change;
 
 // Start ending the attract movie, Start on the title, A on the card notice,
-// down to "STORY MODE" and Start on the selection menu.
-constexpr unsigned SELECT_DOWN_TICK = e2e::road::SELECT_DOWN_TICK;
-constexpr unsigned SELECT_START_TICK = e2e::road::SELECT_START_TICK;
-// The story floor's play begins here (the first scene runs before it).
-constexpr unsigned STORY_PLAY_TICK = after_demo(743);
-constexpr unsigned STICK_RELEASE_TICK = after_demo(1000);
+// down to "STORY MODE" and Start on the selection menu; the opening scene,
+// then A on the world select plays world 1's first entry.
+using e2e::road::SELECT_DOWN_TICK;
+using e2e::road::SELECT_START_TICK;
+using e2e::road::STORY_PLAY_TICK;
+using e2e::road::STORY_SELECT_TICK;
+// The stick held forward rolls the first floor to its goal.
+constexpr unsigned STICK_RELEASE_TICK = STORY_PLAY_TICK + 257;
 // A frame of the first scene: its clock runs, both apes in view, the first
 // ape's balloon swung and scrolled to its last lines, the caption below.
 constexpr int SCENE_FRAME = frame_after_demo(437);
-// The story floor's goal plays its replay before the second scene: every
-// tick after it comes that much later.
-using e2e::road::REPLAY;
+// The goal, its banner and its replay, then the world select again: up at
+// this tick, its fade-in over 40 ticks later.
+constexpr unsigned STORY_GOAL_TICK = STORY_PLAY_TICK + 98;
+constexpr unsigned SELECT_AGAIN_TICK =
+    STORY_GOAL_TICK + e2e::road::GOAL_STEP_TICKS + e2e::road::GOAL_REPLAY_TICKS + 1;
+constexpr int SELECT_AGAIN_FRAME = int(frame_of(SELECT_AGAIN_TICK + 40));
+constexpr int FRESH_ROAD_FRAMES = SELECT_AGAIN_FRAME + 1;
+// The world select of a fresh story, faded in, with nothing pressed.
+constexpr int FRESH_SELECT_FRAME = int(frame_of(STORY_SELECT_TICK + 40));
+
+// The story's end, on a card whose story has won all but one entry of its
+// last world (e2e_story_card.h), with the debug switch on: STORY MODE
+// takes the story up at once (no opening), A plays the entry, and the debug
+// goal (square and triangle held) wins it at DEBUG_GOAL_TICK, whatever the
+// floor. Its banner stands GOAL_STEP_TICKS from the goal two ticks later;
+// a debug goal has no replay; the ending begins three ticks after the banner.
+// Left is not held with it: that would count the goal as a ten-floor jump,
+// whose points stop at the 99999 the points can reach, and the ending's
+// talk would tell the cap rather than what the floor earned (11372 here).
+constexpr unsigned DEBUG_GOAL_TICK = e2e::road::LOADED_STORY_PLAY_TICK + 157;
+constexpr unsigned ENDING_TICK = DEBUG_GOAL_TICK + 2 + e2e::road::GOAL_STEP_TICKS + 3;
+constexpr unsigned after_ending(int t) {
+    return unsigned(int(ENDING_TICK) + t);
+}
 // The ending's talk: A turns its two pages (each press at least 30 ticks
 // after the page opened); a frame of the first page.
-constexpr unsigned TALK_PAGE_TICKS[] = {after_demo(1730 + REPLAY), after_demo(1780 + REPLAY)};
-constexpr int TALK_FRAME = frame_after_demo(1727 + REPLAY);
+constexpr unsigned TALK_PAGE_TICKS[] = {after_ending(486), after_ending(536)};
+constexpr int TALK_FRAME = int(frame_of(after_ending(483)));
 // The credits: "kovir developers" is half way up the screen.
-constexpr int CREDITS_FRAME = frame_after_demo(2873 + REPLAY);
-// The credits' end: the last line rises off the top about 3220 ticks after
-// the demo's end (and the goal's replay), and after half a second of black
-// the story's end is saved (3246 and the replay): with no card its notice
-// waits for A, and the title follows the A; the run ends soon after.
-constexpr int ROLL_END_FIRST = frame_after_demo(3150 + REPLAY);
-constexpr unsigned NO_CARD_A_TICK =
-    after_demo(3246 + REPLAY) + e2e::road::NAME_ENTRY_SAVE_A_DELAY;
-constexpr int ROLL_END_LAST = frame_after_demo(3350 + REPLAY);
-constexpr int ROAD_FRAMES = ROLL_END_LAST + 1;
+constexpr int CREDITS_FRAME = int(frame_of(after_ending(1629)));
+// The credits' end: the last line rises off the top about 2000 ticks after
+// the ending began, and after half a second of black the story's end is
+// saved to the card; its "saved" waits for A (CREDITS_SAVED_A_TICK), and the title
+// follows the A; the run ends soon after.
+constexpr int ROLL_END_FIRST = int(frame_of(after_ending(1906)));
+constexpr unsigned CREDITS_SAVED_A_TICK = after_ending(2114);
+constexpr int ROLL_END_LAST = int(frame_of(after_ending(2150)));
+constexpr int ENDING_ROAD_FRAMES = ROLL_END_LAST + 1;
 constexpr u32 AUDIO_PER_TICK = 960;
 
-// accept: the card notice's accept button (Japanese swaps A and B).
-std::string story_pads(const char* accept = "cross") {
-    return e2e::road::to_the_selection_menu(accept) + std::to_string(SELECT_DOWN_TICK) +
-           " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n" +
-           std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" + std::to_string(STICK_RELEASE_TICK) +
-           " 0\n" + std::to_string(TALK_PAGE_TICKS[0]) + " 0 cross\n+2 0\n" +
-           std::to_string(TALK_PAGE_TICKS[1]) + " 0 cross\n+2 0\n" +
-           std::to_string(NO_CARD_A_TICK) + " 0 " + accept + "\n+2 0\n";
+// Pad lines from tick 0 to the floor's play on a fresh story, no card
+// (accept: the card notice's and the select's A; Japanese swaps A and B),
+// with the stick forward until the goal.
+std::string fresh_story_pads(const char* accept = "cross") {
+    return e2e::road::to_the_story_floor(accept) + std::to_string(STORY_PLAY_TICK) +
+           " 0 ly=-128\n" + std::to_string(STICK_RELEASE_TICK) + " 0\n";
+}
+
+// Pad lines from tick 0 to the last floor won by the debug goal, on the
+// seeded card; `talk` adds the A presses turning the talk's pages and the A
+// on the "saved" after the credits.
+std::string ending_pads(bool talk) {
+    std::string s = e2e::road::to_the_loaded_story_floor() + std::to_string(DEBUG_GOAL_TICK) +
+                    " 0 square triangle\n+2 0\n";
+    if (talk) {
+        for (unsigned t : TALK_PAGE_TICKS)
+            s += std::to_string(t) + " 0 cross\n+2 0\n";
+        s += std::to_string(CREDITS_SAVED_A_TICK) + " 0 cross\n+2 0\n";
+    }
+    return s;
+}
+
+// The seeded card in dir/cards: a test failure when it cannot be written.
+std::filesystem::path seeded_cards(const std::filesystem::path& dir) {
+    const std::filesystem::path cards = dir / "cards";
+    std::string why;
+    EXPECT_TRUE(e2e::write_story_card(cards, 9, e2e::LAST_WORLD_FOUR_CLEARED, &why)) << why;
+    return cards;
+}
+
+// The options of a run on the seeded card with the debug goal at hand.
+std::string ending_args(const std::filesystem::path& cards) {
+    return "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --dip DEBUG --card " + cards.string();
 }
 
 // A pixel of fur colour (r, g, b) lit by one factor k of 0.6-1.6 on all
@@ -114,56 +165,175 @@ std::vector<unsigned> red_glyphs(const std::string& dir, int frame, unsigned x0,
     return widths;
 }
 
-e2e::run_result story_run(int frames, const std::string& extra, const char* accept = "cross") {
+// A fresh story with no card, run for `frames` frames; `extra` adds options.
+e2e::run_result fresh_run(const std::string& pads, int frames, const std::string& extra) {
     test_support::temp_dir dir;
-    const std::string path = e2e::write_script(dir.path().string(), story_pads(accept));
+    const std::string path = e2e::write_script(dir.path().string(), pads);
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes "
-                          "--trace-card --frames " +
+                          "--trace-background --frames " +
                           std::to_string(frames) + " --input " + path + extra);
 }
 
-// The whole road, run once for the tests that read it: its frames of the
-// talk, the credits and the credits' end, its music trace and its sound.
-struct whole_road {
+// The main and sub-modes the trace enters from the selection menu on.
+std::vector<std::string> road_from_the_menu(const std::string& output) {
+    std::vector<std::string> road;
+    bool selected = false;
+    for (const mode_change& c : e2e::trace_of(output)) {
+        selected = selected || c.main_mode == "MD_SEL";
+        if (selected) road.push_back(c.main_mode + " " + c.sub_mode);
+    }
+    return road;
+}
+
+// The stages the floors of a run were, in order: the backgrounds
+// (--trace-background) started as a floor's READY began.
+std::vector<int> floors_played(const std::string& output) {
+    const std::vector<unsigned> ready = e2e::ticks_of(e2e::trace_of(output), "SMD_GAME_READY_INIT");
+    std::vector<int> stages;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0, type = 0;
+        int stage = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u background type %u stage %d", &tick, &type,
+                        &stage) == 3 &&
+            std::find(ready.begin(), ready.end(), tick) != ready.end())
+            stages.push_back(stage);
+    }
+    return stages;
+}
+
+// The fresh story's road, run once for the tests that read it: the first
+// scene's frame and the world select's after the first floor.
+struct fresh_road {
     test_support::temp_dir dir;
+    e2e::run_result r;
+    std::string shots;
+};
+const fresh_road& the_fresh_road() {
+    static fresh_road f;
+    static const bool ran = [] {
+        f.shots = (f.dir / "shots").string();
+        std::filesystem::create_directories(f.shots);
+        f.r = fresh_run(fresh_story_pads(), FRESH_ROAD_FRAMES,
+                        " --shots " + f.shots + " --shot-frames " + std::to_string(SCENE_FRAME) +
+                            "," + std::to_string(SELECT_AGAIN_FRAME));
+        return true;
+    }();
+    (void)ran;
+    return f;
+}
+
+// The ending's road on the seeded card, run once for the tests that read
+// it: its frames of the talk, the credits and the credits' end, its music
+// trace, its sound and the card it saved to.
+struct ending_road {
+    test_support::temp_dir dir;
+    std::filesystem::path cards;
     e2e::run_result r;
     std::string shots, wav;
 };
-const whole_road& the_whole_road() {
-    static whole_road w;
+const ending_road& the_ending_road() {
+    static ending_road w;
     static const bool ran = [] {
+        w.cards = seeded_cards(w.dir.path());
         w.shots = (w.dir / "shots").string();
         w.wav = (w.dir / "road.wav").string();
         std::filesystem::create_directories(w.shots);
-        w.r = story_run(ROAD_FRAMES, " --trace-music --audio-out " + w.wav + " --shots " + w.shots +
-                                         " --shot-frames " + std::to_string(TALK_FRAME) + "," +
-                                         std::to_string(CREDITS_FRAME) + "," +
-                                         std::to_string(ROLL_END_FIRST) + "-" +
-                                         std::to_string(ROLL_END_LAST));
+        const std::string path = e2e::write_script(w.dir.path().string(), ending_pads(true));
+        w.r = e2e::run_kovir(
+            ending_args(w.cards) + " --trace-modes --trace-background --trace-card --trace-music" +
+            " --frames " + std::to_string(ENDING_ROAD_FRAMES) + " --input " + path +
+            " --audio-out " + w.wav + " --shots " + w.shots + " --shot-frames " +
+            std::to_string(TALK_FRAME) + "," + std::to_string(CREDITS_FRAME) + "," +
+            std::to_string(ROLL_END_FIRST) + "-" + std::to_string(ROLL_END_LAST));
         return true;
     }();
     (void)ran;
     return w;
 }
 
-TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
-    const whole_road& w = the_whole_road();
+// The world select's panel and what stands on it: the title, the world
+// between its arrows (none with one world open), the world's progress, seven
+// rows of entries from y 184, 28 apart, and the buttons' help at the foot.
+constexpr unsigned PANEL_X0 = 30, PANEL_Y0 = 64, PANEL_X1 = 611, PANEL_Y1 = 437;
+constexpr unsigned ROW_Y = 184, ROW_GAP = 28;
+// The rows' left part (the cursor's ">", the number, the name), inside the
+// panel's frame and clear of the difficulty's stars from x 300 on; the
+// "CLEAR" marks from x 396 on, left of the floor's picture. The thin glyphs
+// blend with the dark blue panel: ink is what stands out of it, yellow what
+// is lit, green what is cleared.
+constexpr unsigned ROW_TEXT_X0 = 40, ROW_TEXT_X1 = 298;
+constexpr unsigned CLEAR_X0 = 390, CLEAR_X1 = 480;
+auto select_ink = [](u8 r, u8 g, u8) { return r > 60 && g > 60; };
+auto select_lit = [](u8 r, u8 g, u8 b) { return r > 90 && g > 90 && b + 40 < r; };
+auto select_cleared = [](u8 r, u8 g, u8 b) { return g > 80 && g > r + 40 && g > b + 40; };
+// The lit (yellow) pixels of row i's text, and the green of its "CLEAR".
+int row_lit(const std::string& dir, int frame, unsigned i) {
+    const unsigned y = ROW_Y + ROW_GAP * i;
+    return e2e::count_pixels(dir, frame, ROW_TEXT_X0, y - 12, ROW_TEXT_X1, y + 12, select_lit);
+}
+int row_cleared(const std::string& dir, int frame, unsigned i) {
+    const unsigned y = ROW_Y + ROW_GAP * i;
+    return e2e::count_pixels(dir, frame, CLEAR_X0, y - 12, CLEAR_X1, y + 12, select_cleared);
+}
+
+// A fresh story: the opening scene, then the world select; A there plays
+// world 1's first entry (stage 201), whose goal (and replay) comes back to
+// the world select, not to a scene: the second scene waits for the world's
+// fifth entry. Back on the select the floor stands cleared and the cursor
+// on the next entry.
+TEST(StoryEndToEnd, AFreshStoryRunsTheOpeningTheWorldSelectAndAFloorBackToTheSelect) {
+    const fresh_road& f = the_fresh_road();
+    const e2e::run_result& r = f.r;
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<std::string> expected = {
+        "MD_SEL SMD_SEL_NGC_INIT",           "MD_SEL SMD_SEL_NGC_MAIN",
+        "MD_GAME SMD_GAME_SCENARIO_INIT",    "MD_AUTHOR SMD_AUTHOR_PLAY_STORY_INIT",
+        "MD_AUTHOR SMD_AUTHOR_PLAY_INIT",    "MD_AUTHOR SMD_AUTHOR_PLAY_MAIN",
+        "MD_GAME SMD_GAME_SCENARIO_RETURN",  "MD_GAME SMD_GAME_SCENARIO_INIT",
+        "MD_GAME SMD_GAME_SCENARIO_MAIN",    "MD_GAME SMD_GAME_SCENARIO_INIT",
+        "MD_GAME SMD_GAME_READY_INIT",       "MD_GAME SMD_GAME_READY_MAIN",
+        "MD_GAME SMD_GAME_PLAY_INIT",        "MD_GAME SMD_GAME_PLAY_MAIN",
+        "MD_GAME SMD_GAME_GOAL_INIT",        "MD_GAME SMD_GAME_GOAL_MAIN",
+        "MD_GAME SMD_GAME_GOAL_REPLAY_INIT", "MD_GAME SMD_GAME_GOAL_REPLAY_MAIN",
+        "MD_GAME SMD_GAME_SCENARIO_INIT",    "MD_GAME SMD_GAME_SCENARIO_MAIN",
+    };
+    EXPECT_EQ(road_from_the_menu(r.output), expected) << r.output;
+    const std::vector<unsigned> select =
+        e2e::ticks_of(e2e::trace_of(r.output), "SMD_GAME_SCENARIO_MAIN");
+    ASSERT_EQ(select.size(), 2u) << r.output;
+    EXPECT_EQ(select[0], STORY_SELECT_TICK);
+    EXPECT_EQ(select[1], SELECT_AGAIN_TICK);
+    EXPECT_EQ(floors_played(r.output), std::vector<int>{201}) << r.output;
+    EXPECT_EQ(r.output.find("scnplay/"), std::string::npos) << "a scene file was refused";
+    EXPECT_EQ(r.output.find("dlg/"), std::string::npos) << "a dialog table was refused";
+    EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
+    // The select again: the first entry marked "CLEAR" in green, none of
+    // the others; the cursor (yellow) on the second; "1 OF 5 CLEARED".
+    const std::string& dir = f.shots;
+    EXPECT_GT(row_cleared(dir, SELECT_AGAIN_FRAME, 0), 40);
+    for (unsigned i = 1; i < 5; ++i)
+        EXPECT_EQ(row_cleared(dir, SELECT_AGAIN_FRAME, i), 0) << "row " << i;
+    EXPECT_EQ(row_lit(dir, SELECT_AGAIN_FRAME, 0), 0);
+    EXPECT_GT(row_lit(dir, SELECT_AGAIN_FRAME, 1), 100);
+    e2e::check_frame_golden(dir, SELECT_AGAIN_FRAME, PANEL_X0, PANEL_Y0, PANEL_X1, PANEL_Y1,
+                            "story_select_world_1_one_cleared");
+}
+
+// The story's last win: the floor of the seeded card's last open entry
+// (world 10's first, stage 41), won, goes straight to the ending (neither
+// the tenth world's scene nor the last one is on the disc), then the ending
+// movie, the credits, the save and the title.
+TEST(StoryEndToEnd, TheLastWinRunsTheEndingTheCreditsAndBackToTheTitle) {
+    const ending_road& w = the_ending_road();
     const e2e::run_result& r = w.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    std::vector<std::string> road;
-    bool selected = false;
-    for (const mode_change& c : e2e::trace_of(r.output)) {
-        selected = selected || c.main_mode == "MD_SEL";
-        if (selected) road.push_back(c.main_mode + " " + c.sub_mode);
-    }
     const std::vector<std::string> expected = {
         "MD_SEL SMD_SEL_NGC_INIT",
         "MD_SEL SMD_SEL_NGC_MAIN",
         "MD_GAME SMD_GAME_SCENARIO_INIT",
-        "MD_AUTHOR SMD_AUTHOR_PLAY_STORY_INIT",
-        "MD_AUTHOR SMD_AUTHOR_PLAY_INIT",
-        "MD_AUTHOR SMD_AUTHOR_PLAY_MAIN",
-        "MD_GAME SMD_GAME_SCENARIO_RETURN",
+        "MD_GAME SMD_GAME_SCENARIO_MAIN",
         "MD_GAME SMD_GAME_SCENARIO_INIT",
         "MD_GAME SMD_GAME_READY_INIT",
         "MD_GAME SMD_GAME_READY_MAIN",
@@ -171,13 +341,6 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
         "MD_GAME SMD_GAME_PLAY_MAIN",
         "MD_GAME SMD_GAME_GOAL_INIT",
         "MD_GAME SMD_GAME_GOAL_MAIN",
-        "MD_GAME SMD_GAME_GOAL_REPLAY_INIT",
-        "MD_GAME SMD_GAME_GOAL_REPLAY_MAIN",
-        "MD_GAME SMD_GAME_SCENARIO_INIT",
-        "MD_AUTHOR SMD_AUTHOR_PLAY_STORY_INIT",
-        "MD_AUTHOR SMD_AUTHOR_PLAY_INIT",
-        "MD_AUTHOR SMD_AUTHOR_PLAY_MAIN",
-        "MD_GAME SMD_GAME_SCENARIO_RETURN",
         "MD_GAME SMD_GAME_SCENARIO_INIT",
         "MD_GAME SMD_GAME_ENDING_INIT",
         "MD_GAME SMD_GAME_ENDING_MAIN",
@@ -189,7 +352,12 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
         "MD_ADV SMD_ADV_TITLE_REINIT",
         "MD_ADV SMD_ADV_TITLE_MAIN",
     };
-    EXPECT_EQ(road, expected) << r.output;
+    EXPECT_EQ(road_from_the_menu(r.output), expected) << r.output;
+    EXPECT_EQ(floors_played(r.output), std::vector<int>{41}) << r.output;
+    const std::vector<unsigned> ending =
+        e2e::ticks_of(e2e::trace_of(r.output), "SMD_GAME_ENDING_INIT");
+    ASSERT_EQ(ending.size(), 1u) << r.output;
+    EXPECT_EQ(ending[0], ENDING_TICK);
     EXPECT_EQ(r.output.find("scnplay/"), std::string::npos) << "a scene file was refused";
     EXPECT_EQ(r.output.find("dlg/"), std::string::npos) << "a dialog table was refused";
     EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
@@ -203,9 +371,9 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
     auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
     EXPECT_EQ(red_glyphs(dir, TALK_FRAME, 150, 298, 490, 321, red).size(), 5u);
     // The run's language is English: the first line of the page stands typed
-    // in full, to its "!" at x 393, and the second, longer one is typing
-    // under it (a typed line stays whole while the next one types). The
-    // black strokes are thin: their grey edges on the pale window count.
+    // in full, to its "!" at x 394 (after this run's "11372"), and the
+    // second, longer one is typing under it (a typed line stays whole while the next one types).
+    // The black strokes are thin: their grey edges on the pale window count.
     auto ink = [](u8 r, u8 g, u8 b) {
         return r < 200 && std::abs(r - g) < 20 && std::abs(g - b) < 20;
     };
@@ -213,10 +381,10 @@ TEST(StoryEndToEnd, TheRoadRunsScenesFloorEndingAndBackToTheTitle) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     };
     const e2e::frame_region first = e2e::ink_box(dir, TALK_FRAME, 160, 298, 480, 320, ink);
-    EXPECT_TRUE(boxes_equal(first, {160, 302, 393, 319}))
+    EXPECT_TRUE(boxes_equal(first, {160, 302, 394, 319}))
         << first.x0 << "," << first.y0 << " " << first.x1 << "," << first.y1;
     // Nothing is typed right of the first line.
-    EXPECT_EQ(e2e::count_pixels(dir, TALK_FRAME, 394, 298, 480, 321, ink), 0);
+    EXPECT_EQ(e2e::count_pixels(dir, TALK_FRAME, 395, 298, 480, 321, ink), 0);
     e2e::check_frame_golden(dir, TALK_FRAME, 150, 280, 490, 366, "ending_course_a_window");
     // The credits rise white over black: "kovir developers" in the middle.
     auto white = [](u8 r, u8 g, u8 b) { return r > 120 && g > 120 && b > 120; };
@@ -263,12 +431,12 @@ unsigned card_step_tick(const std::string& output, unsigned from) {
 }
 
 // The credits end only once their last line has left the top: the frames
-// after it are black until the story's end is saved (here with no card: its
-// notice, then the title after A). The credits' tune fades out over the
+// after it are black until the story's end is saved (here to the card: its
+// "saved", then the title after A). The credits' tune fades out over the
 // last of the climb, falling silent as the line leaves, rather than being
 // cut by the title's.
 TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
-    const whole_road& w = the_whole_road();
+    const ending_road& w = the_ending_road();
     const e2e::run_result& r = w.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     unsigned roll = 0, title = 0;
@@ -317,8 +485,8 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
     EXPECT_GE(fade_ticks, 50u) << "the tune is cut, not faded";
 
     size_t fade = 0;
-    ASSERT_TRUE(e2e::audio_of(r.output, "tick " + std::to_string(fade_tick) + " music command 2 ",
-                              &fade));
+    ASSERT_TRUE(
+        e2e::audio_of(r.output, "tick " + std::to_string(fade_tick) + " music command 2 ", &fade));
     // Every tick mixes the same number of frames.
     const size_t save_audio = fade + size_t(saved - fade_tick) * AUDIO_PER_TICK;
     const e2e::wav_audio wav = e2e::read_wav(w.wav);
@@ -339,31 +507,27 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
 
 // The pause menu's Stage select on the story floor before its goal: Start
 // pauses, five downs to "Exit game" and up to "Stage select", A. The floor
-// counts as nothing: no scene and no ending follow, the selection menu comes
-// back with STORY MODE under its cursor, and STORY MODE (A) goes on at the
-// same floor, without the first chapter's scene again.
-constexpr unsigned STAGE_SELECT_PAUSE_TICK = after_demo(780);
-constexpr unsigned STAGE_SELECT_A_TICK = after_demo(980);
-constexpr unsigned STORY_AGAIN_TICK = after_demo(1160);
-constexpr int STAGE_SELECT_MENU_FRAME = frame_after_demo(1110);
+// counts as nothing: no scene and no ending follow, the world select comes
+// back as it was (world 1, nothing cleared, the cursor on the same first
+// entry), and A there plays the same floor again, without the opening scene.
+constexpr unsigned STAGE_SELECT_PAUSE_TICK = STORY_PLAY_TICK + 37;
+constexpr unsigned STAGE_SELECT_A_TICK = STORY_PLAY_TICK + 237;
+// The pause menu fades out and the select fades in: faded in by this frame.
+constexpr int STAGE_SELECT_WORLD_FRAME = int(frame_of(STAGE_SELECT_A_TICK + 100));
+constexpr unsigned STORY_AGAIN_TICK = STAGE_SELECT_A_TICK + 125;
 
 TEST(StoryEndToEnd, StageSelectClearsNothingAndTheStoryGoesOnAtTheSameFloor) {
-    std::string pads = e2e::road::to_the_selection_menu() + std::to_string(SELECT_DOWN_TICK) +
-                       " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n" +
-                       std::to_string(STAGE_SELECT_PAUSE_TICK) + " 0 start\n+2 0\n";
-    for (int i = 0; i < 5; ++i)
-        pads += std::to_string(after_demo(820 + 20 * i)) + " 0 down\n+2 0\n";
-    pads += std::to_string(after_demo(960)) + " 0 up\n+2 0\n" +
+    std::string pads = e2e::road::to_the_story_floor() + std::to_string(STAGE_SELECT_PAUSE_TICK) +
+                       " 0 start\n+2 0\n";
+    for (unsigned i = 0; i < 5; ++i)
+        pads += std::to_string(STAGE_SELECT_PAUSE_TICK + 40 + 20 * i) + " 0 down\n+2 0\n";
+    pads += std::to_string(STAGE_SELECT_A_TICK - 20) + " 0 up\n+2 0\n" +
             std::to_string(STAGE_SELECT_A_TICK) + " 0 cross\n+2 0\n" +
             std::to_string(STORY_AGAIN_TICK) + " 0 cross\n+2 0\n";
-    test_support::temp_dir dir;
     test_support::temp_dir shots;
-    const std::string path = e2e::write_script(dir.path().string(), pads);
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-background "
-        "--frames " +
-        std::to_string(frame_after_demo(1200)) + " --input " + path + " --shots " +
-        shots.path().string() + " --shot-frames " + std::to_string(STAGE_SELECT_MENU_FRAME));
+    const e2e::run_result r = fresh_run(pads, int(frame_of(STORY_AGAIN_TICK + 40)),
+                                        " --shots " + shots.path().string() + " --shot-frames " +
+                                            std::to_string(STAGE_SELECT_WORLD_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::vector<std::string> after_play;
     for (const mode_change& c : e2e::trace_of(r.output))
@@ -371,28 +535,94 @@ TEST(StoryEndToEnd, StageSelectClearsNothingAndTheStoryGoesOnAtTheSameFloor) {
             after_play.push_back(c.main_mode + " " + c.sub_mode);
     const std::vector<std::string> expect = {
         "MD_GAME SMD_GAME_PLAY_MAIN",     "MD_GAME SMD_GAME_SCENARIO_RETURN",
-        "MD_SEL SMD_SEL_NGC_REINIT",      "MD_SEL SMD_SEL_NGC_MAIN",
+        "MD_GAME SMD_GAME_SCENARIO_INIT", "MD_GAME SMD_GAME_SCENARIO_MAIN",
         "MD_GAME SMD_GAME_SCENARIO_INIT", "MD_GAME SMD_GAME_READY_INIT",
         "MD_GAME SMD_GAME_READY_MAIN"};
     EXPECT_EQ(after_play, expect) << r.output;
     // Both floors are the story's first, stage 201.
-    const size_t first = r.output.find(" stage 201 ");
-    ASSERT_NE(first, std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(" stage 201 ", first + 1), std::string::npos) << r.output;
+    EXPECT_EQ(floors_played(r.output), (std::vector<int>{201, 201})) << r.output;
 
-    // The menu: the yellow cursor and its row on STORY MODE (y 198-222),
-    // none on NORMAL GAME above it.
+    // The select: the cursor (yellow) on the first entry, not the second;
+    // no entry marked "CLEAR"; the panel as a fresh story shows it.
     const std::string sh = shots.path().string();
-    auto yellow = [](u8 red, u8 g, u8 b) { return red > 150 && g > 150 && b < 120; };
-    EXPECT_GT(e2e::count_pixels(sh, STAGE_SELECT_MENU_FRAME, 200, 198, 420, 222, yellow), 200);
-    EXPECT_EQ(e2e::count_pixels(sh, STAGE_SELECT_MENU_FRAME, 200, 166, 420, 190, yellow), 0);
+    EXPECT_GT(row_lit(sh, STAGE_SELECT_WORLD_FRAME, 0), 100);
+    EXPECT_EQ(row_lit(sh, STAGE_SELECT_WORLD_FRAME, 1), 0);
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_EQ(row_cleared(sh, STAGE_SELECT_WORLD_FRAME, i), 0) << "row " << i;
+    e2e::check_frame_golden(sh, STAGE_SELECT_WORLD_FRAME, PANEL_X0, PANEL_Y0, PANEL_X1, PANEL_Y1,
+                            "story_select_world_1");
+}
+
+// The world select of a fresh story, as it stands faded in: "STORY MODE",
+// "WORLD 1" (no arrows: no other world is open), "0 OF 5 CLEARED", world
+// 1's five entries with the cursor on the first, the help at the foot; in
+// German its own words.
+TEST(StoryEndToEnd, TheWorldSelectShowsTheFirstWorldsEntriesInTheLanguageOfTheGame) {
+    const std::string pads = e2e::road::to_the_selection_menu() + std::to_string(SELECT_DOWN_TICK) +
+                             " 0 down\n+2 0\n" + std::to_string(SELECT_START_TICK) +
+                             " 0 start\n+2 0\n";
+    auto select = [&pads](const char* language, const std::string& shots) {
+        return fresh_run(pads, FRESH_SELECT_FRAME + 1,
+                         " --language " + std::string(language) + " --shots " + shots +
+                             " --shot-frames " + std::to_string(FRESH_SELECT_FRAME));
+    };
+    test_support::temp_dir en, de;
+    auto german = std::async(std::launch::async, select, "de", de.path().string());
+    const e2e::run_result r = select("en", en.path().string());
+    const e2e::run_result rde = german.get();
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ASSERT_EQ(rde.exit_code, 0) << rde.output;
+    const int f = FRESH_SELECT_FRAME;
+    const std::string dir = en.path().string();
+    // The lines of the head, each centred on x 320: the title (white), the
+    // world (yellow), the progress (white), their ink in the rows given.
+    struct line {
+        const char* what;
+        unsigned y0, y1;
+    };
+    const line head[] = {{"title", 82, 108}, {"world", 112, 140}, {"progress", 142, 168}};
+    auto box_of = [](const std::string& d, const line& l) {
+        return e2e::ink_box(d, f, 60, l.y0, 580, l.y1, select_ink);
+    };
+    e2e::frame_region en_box[3], de_box[3];
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(head[i].what);
+        en_box[i] = box_of(dir, head[i]);
+        de_box[i] = box_of(de.path().string(), head[i]);
+        for (const e2e::frame_region& b : {en_box[i], de_box[i]}) {
+            ASSERT_GT(b.x1, b.x0);
+            EXPECT_LE(std::abs(int(b.x0 + b.x1) - 2 * 320), 3) << b.x0 << "-" << b.x1;
+        }
+    }
+    // German's words: "STORY-MODUS" longer than "STORY MODE", "WELT 1"
+    // shorter than "WORLD 1", "0 VON 5 GESCHAFFT" longer than "0 OF 5
+    // CLEARED".
+    EXPECT_GT(de_box[0].x1 - de_box[0].x0, en_box[0].x1 - en_box[0].x0 + 10);
+    EXPECT_LT(de_box[1].x1 - de_box[1].x0 + 10, en_box[1].x1 - en_box[1].x0);
+    EXPECT_GT(de_box[2].x1 - de_box[2].x0, en_box[2].x1 - en_box[2].x0 + 30);
+    // Five entries, the sixth and seventh rows empty; the cursor on the
+    // first, nothing cleared.
+    for (unsigned i = 0; i < 7; ++i) {
+        const unsigned y = ROW_Y + ROW_GAP * i;
+        const int ink =
+            e2e::count_pixels(dir, f, ROW_TEXT_X0, y - 12, ROW_TEXT_X1, y + 12, select_ink);
+        if (i < 5)
+            EXPECT_GT(ink, 150) << "row " << i;
+        else
+            EXPECT_EQ(ink, 0) << "row " << i;
+        EXPECT_EQ(row_cleared(dir, f, i), 0) << "row " << i;
+    }
+    EXPECT_GT(row_lit(dir, f, 0), 100);
+    EXPECT_EQ(row_lit(dir, f, 1), 0);
+    e2e::check_frame_golden(dir, f, PANEL_X0, PANEL_Y0, PANEL_X1, PANEL_Y1, "story_select_world_1");
+    e2e::check_frame_golden(de.path().string(), f, PANEL_X0, PANEL_Y0, PANEL_X1, PANEL_Y1,
+                            "story_select_world_1_de");
 }
 
 TEST(StoryEndToEnd, TheFirstSceneShowsTwoApesOverItsMovie) {
-    test_support::temp_dir shots;
-    const e2e::run_result r = story_run(SCENE_FRAME + 1, " --shots " + shots.path().string());
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string dir = shots.path().string();
+    const fresh_road& road = the_fresh_road();
+    ASSERT_EQ(road.r.exit_code, 0) << road.r.output;
+    const std::string& dir = road.shots;
     // The movie's sky between the letterbox bands, blue above the horizon.
     const e2e::pixel sky = e2e::pixel_of(dir, SCENE_FRAME, 40, 80);
     EXPECT_GT(sky.b, sky.r + 60) << "the movie is not shown";
@@ -414,41 +644,20 @@ TEST(StoryEndToEnd, TheFirstSceneShowsTwoApesOverItsMovie) {
 
 TEST(StoryEndToEnd, InJapaneseTheBalloonsShowTheJapaneseLines) {
     test_support::temp_dir shots;
-    const e2e::run_result r =
-        story_run(SCENE_FRAME + 1,
-                  " --language ja --shots " + shots.path().string() + " --shot-frames " +
-                      std::to_string(SCENE_FRAME),
-                  "circle");
+    const e2e::run_result r = fresh_run(fresh_story_pads("circle"), SCENE_FRAME + 1,
+                                        " --language ja --shots " + shots.path().string() +
+                                            " --shot-frames " + std::to_string(SCENE_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
-    e2e::check_frame_golden(shots.path().string(), SCENE_FRAME, 100, 60, 380, 160, "story_first_balloon_ja");
+    e2e::check_frame_golden(shots.path().string(), SCENE_FRAME, 100, 60, 380, 160,
+                            "story_first_balloon_ja");
 }
 
-// The story's end keeps what it earned. On a fresh card (the title's save:
-// YES, then A on "saved"), down to STORY MODE and Start; the road as above,
-// each tick later by the time the title's save took. After the credits the
-// system data is saved ("saved" waits for A); the run ends there. The
-// card's system file, read back as the game loads it, holds the floor won
-// (world 0's first entry marked), the story's points among the play points
-// and the two scenes' movies; the next start loads it.
-constexpr unsigned CARD_SELECT_DOWN_TICK = 520;
-constexpr unsigned CARD_SELECT_START_TICK = 530;
-constexpr unsigned CARD_LATER = CARD_SELECT_START_TICK - SELECT_START_TICK;
-// The save's "saved" shows about 3515 ticks after the demo's end (and the
-// goal's replay).
-constexpr int CARD_ROAD_FRAMES = frame_after_demo(3530 + REPLAY + int(CARD_LATER));
-
-std::string story_card_pads() {
-    std::string s = e2e::road::to_the_selection_menu_saving();
-    s += std::to_string(CARD_SELECT_DOWN_TICK) + " 0 down\n+2 0\n" +
-         std::to_string(CARD_SELECT_START_TICK) + " 0 start\n+2 0\n";
-    s += std::to_string(STORY_PLAY_TICK + CARD_LATER) + " 0 ly=-128\n" +
-         std::to_string(STICK_RELEASE_TICK + CARD_LATER) + " 0\n";
-    for (unsigned t : TALK_PAGE_TICKS)
-        s += std::to_string(t + CARD_LATER) + " 0 cross\n+2 0\n";
-    return s;
-}
-
+// The story's end keeps what it earned. On the ending's road the card's
+// story had all but one entry won and no play points; after the credits the
+// system data is saved ("saved" waits for A). The card's system file, read
+// back as the game loads it, holds the whole story won and its points
+// among the play points; the next start loads it.
 std::vector<u8> card_system_file(const std::filesystem::path& cards) {
     const std::filesystem::path file =
         cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
@@ -456,10 +665,10 @@ std::vector<u8> card_system_file(const std::filesystem::path& cards) {
     return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The card's system file, read as the game loads it, holds the floor won
-// (world 0's first entry marked, and nothing else), the story's points
-// among the play points (the story's score: the goal's points and more),
-// none left over as the last game's, and the two scenes' movies.
+// The card's system file, read as the game loads it, holds every world
+// complete (the last one's completion set its twenty bits, as the other
+// nine's were), the story's points among the play points (the last floor's
+// score: the goal's points and more), none left over as the last game's.
 void expect_the_story_kept(const std::vector<u8>& file) {
     ASSERT_EQ(file.size(), mc_card_size(SYSDATA_SIZE));
     ASSERT_EQ(mc_file_check(file.data(), u32(file.size()), mc_file_table[MC_KIND_SYSTEM].version),
@@ -468,40 +677,43 @@ void expect_the_story_kept(const std::vector<u8>& file) {
     story_progress_load();
     otakara_init();
     otakara_load_copy();
-    EXPECT_TRUE(story_stage_marked(0, 0));
     for (s32 w = 0; w < STORY_WORLDS; ++w)
         for (s32 e = 0; e < STORY_WORLD_ENTRIES; ++e)
-            if (w != 0 || e != 0) EXPECT_FALSE(story_stage_marked(w, e)) << w << " " << e;
+            EXPECT_TRUE(story_stage_marked(w, e)) << w << " " << e;
+    story_worlds_restore();
+    EXPECT_TRUE(story_all_worlds_cleared());
     EXPECT_GT(otakara_points(), 10000);
     EXPECT_EQ(otakara_last_points(), 0);
-    EXPECT_TRUE(otakara_has_movie(0));
-    EXPECT_TRUE(otakara_has_movie(1));
     story_progress_clear();
+    story_worlds_reset();
     otakara_init();
 }
 
 TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
-    test_support::temp_dir dir;
-    const std::filesystem::path cards = dir.path() / "cards";
-    const std::string path = e2e::write_script(dir.path().string(), story_card_pads());
-    const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
-                       " --trace-modes --trace-card --frames " + std::to_string(CARD_ROAD_FRAMES) +
-                       " --input " + path);
+    const ending_road& w = the_ending_road();
+    const e2e::run_result& r = w.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    // The save after the credits: its icon.sys written, then "saved".
+    // The save after the credits: its icon.sys written, then "saved", and
+    // the job's end with the CRC of the file it wrote.
     const size_t roll = r.output.find("sub-mode SMD_GAME_ROLL_MAIN");
     ASSERT_NE(roll, std::string::npos) << r.output;
     const size_t written = r.output.find(" card phase 0 step 28 ", roll);
     ASSERT_NE(written, std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" card phase 0 step 8 ", written), std::string::npos) << r.output;
 
-    const std::vector<u8> file = card_system_file(cards);
+    const std::vector<u8> file = card_system_file(w.cards);
     expect_the_story_kept(file);
-
-    // The next start loads that file: the CRC the story's save wrote.
     char crc[8];
     std::snprintf(crc, sizeof crc, "%04X", unsigned(file[0] | file[1] << 8));
+    EXPECT_NE(r.output.find(" card end result 0 has-result 1 crc " + std::string(crc), written),
+              std::string::npos)
+        << "the card holds another save than the story's end's\n"
+        << r.output;
+
+    // The next start loads that file.
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::filesystem::copy(w.cards, cards, std::filesystem::copy_options::recursive);
     const std::string again =
         e2e::write_script(dir.path().string(), "0 0\n" + e2e::road::past_the_title());
     const e2e::run_result next = e2e::run_kovir(
@@ -518,18 +730,15 @@ TEST(StoryEndToEnd, TheStorysEndKeepsItsFloorAndPointsOnTheCard) {
 // last of --frames, or SIGTERM as when the window is closed), keeps the same
 // on the card: the run's end saves what the system data holds that the
 // card does not.
-constexpr int CARD_CREDITS_FRAME = frame_after_demo(2873 + REPLAY + int(CARD_LATER));
-
 TEST(StoryEndToEnd, AStoryEndedInTheCreditsKeepsItsFloorAndPoints) {
     {
         SCOPED_TRACE("--frames");
         test_support::temp_dir dir;
-        const std::filesystem::path cards = dir.path() / "cards";
-        const std::string path = e2e::write_script(dir.path().string(), story_card_pads());
+        const std::filesystem::path cards = seeded_cards(dir.path());
+        const std::string path = e2e::write_script(dir.path().string(), ending_pads(true));
         const e2e::run_result r =
-            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " +
-                           cards.string() + " --trace-modes --trace-card --frames " +
-                           std::to_string(CARD_CREDITS_FRAME) + " --input " + path);
+            e2e::run_kovir(ending_args(cards) + " --trace-modes --trace-card --frames " +
+                           std::to_string(CREDITS_FRAME) + " --input " + path);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         ASSERT_NE(r.output.find("sub-mode SMD_GAME_ROLL_MAIN"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("sub-mode SMD_ADV_TITLE_REINIT"), std::string::npos) << r.output;
@@ -539,19 +748,18 @@ TEST(StoryEndToEnd, AStoryEndedInTheCreditsKeepsItsFloorAndPoints) {
         SCOPED_TRACE("SIGTERM");
         // The signal goes once the credits' frame is written.
         test_support::temp_dir dir;
-        const std::filesystem::path cards = dir.path() / "cards", shots = dir.path() / "shots";
+        const std::filesystem::path cards = seeded_cards(dir.path()), shots = dir.path() / "shots";
         std::filesystem::create_directories(shots);
-        const std::string path = e2e::write_script(dir.path().string(), story_card_pads());
+        const std::string path = e2e::write_script(dir.path().string(), ending_pads(true));
         char shot[32];
-        std::snprintf(shot, sizeof shot, "/frame_%06d.png", CARD_CREDITS_FRAME);
+        std::snprintf(shot, sizeof shot, "/frame_%06d.png", CREDITS_FRAME);
         const std::string out = (dir.path() / "out.txt").string();
         const e2e::run_result r = e2e::run_shell(
-            "KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
-            " --disc " KOVIR_DEMO_DISC
-            " --headless --seed 7 --trace-modes --frames 1000000 --card " +
-            cards.string() + " --input " + path + " --shots " + shots.string() + " --shot-frames " +
-            std::to_string(CARD_CREDITS_FRAME) + " >" + out + " 2>&1 & pid=$!; i=0; " +
-            "while [ ! -f '" + shots.string() + shot + "' ] && [ $i -lt 6000 ]; do sleep 0.05; " +
+            "KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) + " " + ending_args(cards) +
+            " --trace-modes --frames 1000000 --input " + path + " --shots " + shots.string() +
+            " --shot-frames " + std::to_string(CREDITS_FRAME) + " >" + out +
+            " 2>&1 & pid=$!; i=0; " + "while [ ! -f '" + shots.string() + shot +
+            "' ] && [ $i -lt 6000 ]; do sleep 0.05; " +
             "i=$((i+1)); done; kill -TERM $pid; wait $pid; echo \"exit $?\"");
         std::ifstream in(out);
         const std::string output(std::istreambuf_iterator<char>(in), {});
@@ -566,9 +774,9 @@ TEST(StoryEndToEnd, AStoryEndedInTheCreditsKeepsItsFloorAndPoints) {
 // The ending's talk tells what the story earned, in every language: on its
 // first page, typed in full (no A pressed), the points this story earned
 // on the first line and the play points in all on the second, each in red.
-// With no card the play points start at none, so the two numbers are one:
-// the same five digits (the floor's score is over 10000) on both lines.
-constexpr int TALK_TYPED_FRAME = frame_after_demo(1727 + REPLAY + 240);
+// The seeded card's play points start at none, so the two numbers are one:
+// the same five digits (the last floor's score is over 10000) on both lines.
+constexpr int TALK_TYPED_FRAME = int(frame_of(after_ending(483 + 240)));
 
 TEST(StoryEndToEnd, TheEndingTellsThePointsEarnedInEveryLanguage) {
     struct language {
@@ -578,22 +786,23 @@ TEST(StoryEndToEnd, TheEndingTellsThePointsEarnedInEveryLanguage) {
     const language languages[] = {{"en", "cross"}, {"de", "cross"}, {"fr", "cross"},
                                   {"es", "cross"}, {"it", "cross"}, {"ja", "circle"}};
     auto red = [](u8 r, u8 g, u8 b) { return r > 200 && r - g > 30 && r - b > 30; };
-    // Three runs at a time.
-    auto talk = [red](const language& l) {
-        test_support::temp_dir dir;
-        const std::string pads = e2e::road::to_the_selection_menu(l.accept) +
-                                 std::to_string(SELECT_DOWN_TICK) + " 0 down\n+2 0\n" +
-                                 std::to_string(SELECT_START_TICK) + " 0 start\n+2 0\n" +
-                                 std::to_string(STORY_PLAY_TICK) + " 0 ly=-128\n" +
-                                 std::to_string(STICK_RELEASE_TICK) + " 0\n";
-        const std::string path = e2e::write_script(dir.path().string(), pads);
-        const std::string shots = (dir.path() / "shots").string();
+    // Each run on a seeded card of its own, written here (the writer uses
+    // the game's records); three runs at a time.
+    test_support::temp_dir dirs[std::size(languages)];
+    for (const test_support::temp_dir& d : dirs)
+        seeded_cards(d.path());
+    auto talk = [red](const language& l, const std::filesystem::path& dir) {
+        std::string pads = ending_pads(false);
+        // The world select's A (the only A on the road).
+        if (const size_t a = pads.find(" cross"); a != std::string::npos)
+            pads.replace(a + 1, 5, l.accept);
+        const std::string path = e2e::write_script(dir.string(), pads);
+        const std::string shots = (dir / "shots").string();
         std::filesystem::create_directories(shots);
-        e2e::run_result r =
-            e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --language " +
-                           std::string(l.name) + " --frames " +
-                           std::to_string(TALK_TYPED_FRAME + 1) + " --input " + path + " --shots " +
-                           shots + " --shot-frames " + std::to_string(TALK_TYPED_FRAME));
+        e2e::run_result r = e2e::run_kovir(
+            ending_args(dir / "cards") + " --language " + std::string(l.name) + " --frames " +
+            std::to_string(TALK_TYPED_FRAME + 1) + " --input " + path + " --shots " + shots +
+            " --shot-frames " + std::to_string(TALK_TYPED_FRAME));
         std::vector<std::vector<unsigned>> lines;
         if (r.exit_code == 0)
             for (unsigned y : {298u, 322u})
@@ -605,7 +814,7 @@ TEST(StoryEndToEnd, TheEndingTellsThePointsEarnedInEveryLanguage) {
         if (i == 3)
             for (auto& run : runs)
                 run.wait();
-        runs.push_back(std::async(std::launch::async, talk, languages[i]));
+        runs.push_back(std::async(std::launch::async, talk, languages[i], dirs[i].path()));
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(languages[i].name);
