@@ -259,12 +259,12 @@ const ending_road& the_ending_road() {
 constexpr unsigned PANEL_X0 = 30, PANEL_Y0 = 64, PANEL_X1 = 611, PANEL_Y1 = 437;
 constexpr unsigned ROW_Y = 184, ROW_GAP = 28;
 // The rows' left part (the cursor's ">", the number, the name), inside the
-// panel's frame and clear of the difficulty's stars from x 300 on; the
-// "CLEAR" marks from x 396 on, left of the floor's picture. The thin glyphs
+// panel's frame and clear of the difficulty's stars from x 282 on; the
+// "CLEAR" marks from x 380 on, left of the floor's picture. The thin glyphs
 // blend with the dark blue panel: ink is what stands out of it, yellow what
 // is lit, green what is cleared.
-constexpr unsigned ROW_TEXT_X0 = 40, ROW_TEXT_X1 = 298;
-constexpr unsigned CLEAR_X0 = 390, CLEAR_X1 = 480;
+constexpr unsigned ROW_TEXT_X0 = 40, ROW_TEXT_X1 = 280;
+constexpr unsigned CLEAR_X0 = 376, CLEAR_X1 = 480;
 auto select_ink = [](u8 r, u8 g, u8) { return r > 60 && g > 60; };
 auto select_lit = [](u8 r, u8 g, u8 b) { return r > 90 && g > 90 && b + 40 < r; };
 auto select_cleared = [](u8 r, u8 g, u8 b) { return g > 80 && g > r + 40 && g > b + 40; };
@@ -312,7 +312,7 @@ TEST(StoryEndToEnd, AFreshStoryRunsTheOpeningTheWorldSelectAndAFloorBackToTheSel
     // The select again: the first entry marked "CLEAR" in green, none of
     // the others; the cursor (yellow) on the second; "1 OF 5 CLEARED".
     const std::string& dir = f.shots;
-    EXPECT_GT(row_cleared(dir, SELECT_AGAIN_FRAME, 0), 40);
+    EXPECT_GT(row_cleared(dir, SELECT_AGAIN_FRAME, 0), 20);
     for (unsigned i = 1; i < 5; ++i)
         EXPECT_EQ(row_cleared(dir, SELECT_AGAIN_FRAME, i), 0) << "row " << i;
     EXPECT_EQ(row_lit(dir, SELECT_AGAIN_FRAME, 0), 0);

@@ -256,13 +256,13 @@ struct feature_words {
     std::array<const char*, 6> word; // usa, ger, fra, spa, ita, jpn
 };
 const feature_words feature_names[F_COUNT] = {
-    {{"Slopes", "Hange", "Pentes", "Cuestas", "Pendii", game_text<"さか">}},
-    {{"Bridges", "Brucken", "Ponts", "Puentes", "Ponti", game_text<"はし">}},
-    {{"Ferries", "Fahren", "Bacs", "Barcas", "Traghetti", game_text<"うごくゆか">}},
-    {{"Sliders", "Schieber", "Glissieres", "Correderas", "Carrelli", game_text<"スライダー">}},
+    {{"Slopes", game_text<"Hänge">, "Pentes", "Cuestas", "Pendii", game_text<"さか">}},
+    {{"Bridges", game_text<"Brücken">, "Ponts", "Puentes", "Ponti", game_text<"はし">}},
+    {{"Ferries", game_text<"Fähren">, "Bacs", "Barcas", "Traghetti", game_text<"うごくゆか">}},
+    {{"Sliders", "Schieber", game_text<"Glissières">, "Correderas", "Carrelli", game_text<"スライダー">}},
     {{"Bends", "Kurven", "Virages", "Curvas", "Curve", game_text<"カーブ">}},
-    {{"Bananas", "Bananen", "Bananes", "Platanos", "Banane", game_text<"バナナ">}},
-    {{"Detours", "Umwege", "Detours", "Desvios", "Deviazioni", game_text<"まわりみち">}},
+    {{"Bananas", "Bananen", "Bananes", game_text<"Plátanos">, "Banane", game_text<"バナナ">}},
+    {{"Detours", "Umwege", game_text<"Détours">, game_text<"Desvíos">, "Deviazioni", game_text<"まわりみち">}},
 };
 const std::array<const char*, 6> and_words = {" and ", " und ", " et ",
                                               " y ",   " e ",   game_text<"と">};
