@@ -253,8 +253,7 @@ void step_space(mc_state* s) {
         // stands as this question's answer.
         j->result = MC_RESULT_UNFORMATTED;
         mc_goto(s, 9);
-    }
-    else
+    } else
         mc_goto(s, 3);
 }
 
@@ -665,6 +664,11 @@ bool memcard_save_step_goes_on(u64 step) {
     for (u64 g : going_on)
         if (g == step) return true;
     return false;
+}
+
+bool memcard_save_waits_for_player() {
+    const mc_state& s = mc_card_state;
+    return s.phase == MEMCARD_SAVE && s.step != MC_STEP_NONE && !memcard_save_step_goes_on(s.step);
 }
 
 void memcard_phase_save(mc_state* s) {

@@ -14,6 +14,7 @@
 #include "render/gs_texture.h"
 #include "render/screen_fade.h"
 #include "render/world_draw.h"
+#include "save/memcard.h"
 #include "save/sysdata.h"
 #include "scene/scnplay.h"
 #include "sound/sound_request.h"
@@ -80,7 +81,8 @@ void select_open_world(s32 world, s32 entry) {
 }
 
 void select_name_rows() {
-    if (story_select.named_top == story_select.top && story_select.named_world == story_select.world)
+    if (story_select.named_top == story_select.top &&
+        story_select.named_world == story_select.world)
         return;
     story_select.named_top = story_select.top;
     story_select.named_world = story_select.world;
@@ -172,7 +174,8 @@ void maingame_story_select_init() {
     s32 world = story_session.world;
     if (!story_select_world_listed(world)) world = story_current_world;
     // Back from a floor the cursor stands on the next entry to win.
-    const s32 from = story_session.playing && world == story_session.world ? story_session.entry : 0;
+    const s32 from =
+        story_session.playing && world == story_session.world ? story_session.entry : 0;
     select_open_world(world, select_next_open_entry(world, from));
     story_select_sprite_create();
     fade_screen(FADE_IN, select_FADE_COLOUR, select_FADE_TICKS);
@@ -191,14 +194,18 @@ void maingame_story_select_main() {
     const bool save_runs = select_saving();
     if (story_select.timer < select_SETTLE_TICKS) return;
     if (!save_runs && story_select.waiting) {
-        if (story_select.waiting == select_WAITING_PLAY) select_play();
-        else select_back();
+        if (story_select.waiting == select_WAITING_PLAY)
+            select_play();
+        else
+            select_back();
         return;
     }
     if (story_select.waiting) return;
     if (select_pressed(PAD_BTN_B)) {
-        if (save_runs) story_select.waiting = select_WAITING_BACK;
-        else select_back();
+        if (save_runs)
+            story_select.waiting = select_WAITING_BACK;
+        else
+            select_back();
         return;
     }
     if (const s32 d = select_direction(PAD_BTN_LEFT, PAD_BTN_RIGHT, PAD_DIR_LEFT, PAD_DIR_RIGHT)) {
@@ -220,8 +227,13 @@ void maingame_story_select_main() {
     select_name_rows();
     select_preview_follow();
     if (!select_pressed(PAD_BTN_START | PAD_BTN_A)) return;
-    if (save_runs) story_select.waiting = select_WAITING_PLAY;
-    else select_play();
+    // The A that answers the card's own screen ("saved", a failure) is the
+    // card's: it ends the save and leaves the choice to the next press.
+    if (save_runs) {
+        if (!memcard_save_waits_for_player()) story_select.waiting = select_WAITING_PLAY;
+    } else {
+        select_play();
+    }
 }
 
 void maingame_story_scenario_draw() {
