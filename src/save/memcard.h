@@ -35,8 +35,8 @@ enum : s32 {
     MC_RESULT_DAMAGED = -6,
     MC_RESULT_NO_FILE_ROOM = -8, // only the title flow names it: no job ends with it
     MC_RESULT_FULL = -9,
-    MC_RESULT_NO_SAVE = -118,  // start-up: go on without saving
-    MC_RESULT_DECLINED = -119, // ultimate data: NO on a question
+    MC_RESULT_NO_SAVE = -118,          // start-up: go on without saving
+    MC_RESULT_DECLINED = -119,         // ultimate data: NO on a question
     MC_RESULT_QUIT = -120,
     MC_RESULT_FORMATTED = -121,
     MC_RESULT_SAVE_FAILED = -123,
@@ -94,13 +94,13 @@ constexpr s32 MC_REPLAY_NUMBERS = 300;
 // One replay folder as the replay list job writes it into the caller's
 // buffer (80 bytes a folder, in the card's listing order).
 struct mc_replay_list_record {
-    char key[28];   // the REP key text; 28 "F" for a damaged folder
-    u8 unused28[4]; // not written
-    u32 size;       // the data file's bytes; damaged: the KB its files take
-    u8 created[8];  // the data file's creation time as the card has it
-    char dir[32];   // the folder's name
-    u8 damaged;     // 0 valid, 1 damaged
-    u8 unused77[3]; // not written
+    char key[28];    // the REP key text; 28 "F" for a damaged folder
+    u8 unused28[4];  // not written
+    u32 size;        // the data file's bytes; damaged: the KB its files take
+    u8 created[8];   // the data file's creation time as the card has it
+    char dir[32];    // the folder's name
+    u8 damaged;      // 0 valid, 1 damaged
+    u8 unused77[3];  // not written
 };
 static_assert(sizeof(mc_replay_list_record) == 80);
 constexpr u32 MC_REPLAY_RECORD_SIZE = sizeof(mc_replay_list_record);

@@ -253,7 +253,8 @@ void step_space(mc_state* s) {
         // stands as this question's answer.
         j->result = MC_RESULT_UNFORMATTED;
         mc_goto(s, 9);
-    } else
+    }
+    else
         mc_goto(s, 3);
 }
 
