@@ -305,4 +305,182 @@ TEST(StoryWorldsEndToEnd, AWorldClearedOpensTheNextKeptAfterARestart) {
                             "story_worlds_world_1_complete");
 }
 
+// A floor won in the middle of a world is on the card at once. World 1 with
+// its first entry cleared: the cursor's entry (the second, stage 505) won,
+// the select saves the progress as it comes up. However the run ends while
+// the select shows, the card holds entries 0 and 1 of world 1 and nothing
+// else: ended by --frames while the save still checks the card (the run's
+// end finishes the save under way), or once "saved" shows; killed outright
+// once "saved" shows, so that no save at the run's end can have written it:
+// the select's own save did.
+constexpr unsigned MID_SELECT_TICK = DEBUG_GOAL_TICK + SELECT_AFTER_GOAL_TICKS;
+constexpr unsigned MID_SAVE_CHECKING_TICK = MID_SELECT_TICK + 40;
+constexpr unsigned MID_SAVED_TICK = MID_SELECT_TICK + 110;
+
+TEST(StoryWorldsEndToEnd, AFloorWonInTheMiddleOfAWorldIsOnTheCardAtOnce) {
+    struct ending {
+        const char* name;
+        unsigned last_tick;
+        bool kill; // SIGKILL once the frame of last_tick is written
+    };
+    const ending endings[] = {
+        {"--frames while the save checks the card", MID_SAVE_CHECKING_TICK, false},
+        {"--frames while \"saved\" shows", MID_SAVED_TICK, false},
+        {"killed while \"saved\" shows", MID_SAVED_TICK, true},
+    };
+    const std::string pads = e2e::road::to_the_loaded_story_floor() + debug_goal(DEBUG_GOAL_TICK);
+    struct outcome {
+        e2e::run_result r;
+        std::string card_why;
+        std::vector<u8> file;
+        bool shot_written = false;
+    };
+    auto run = [&pads](const ending& e) {
+        outcome o;
+        test_support::temp_dir dir;
+        const std::filesystem::path cards = dir.path() / "cards";
+        if (!e2e::write_story_card(cards, 0, {0}, &o.card_why)) return o;
+        const int frame = int(frame_of(e.last_tick));
+        if (!e.kill) {
+            o.r = run_on_card(cards, pads, unsigned(frame) + 1, " --dip DEBUG");
+        } else {
+            const std::filesystem::path shots = dir.path() / "shots";
+            std::filesystem::create_directories(shots);
+            const std::string script = e2e::write_script(dir.path().string(), pads);
+            char shot[32];
+            std::snprintf(shot, sizeof shot, "/frame_%06d.png", frame);
+            const std::string out = (dir.path() / "out.txt").string();
+            const e2e::run_result k = e2e::run_shell(
+                "KOVIR_GS_THREADS=1 " + std::string(KOVIR_BINARY) +
+                " --disc " KOVIR_DEMO_DISC
+                " --headless --seed 7 --dip DEBUG --trace-modes --trace-card --frames 1000000 "
+                "--card " +
+                cards.string() + " --input " + script + " --shots " + shots.string() +
+                " --shot-frames " + std::to_string(frame) + " >" + out +
+                " 2>&1 & pid=$!; i=0; while [ ! -f '" + shots.string() + shot +
+                "' ] && [ $i -lt 6000 ]; do sleep 0.05; i=$((i+1)); done; kill -KILL $pid; "
+                "wait $pid 2>/dev/null; echo \"exit $?\"");
+            o.shot_written = std::filesystem::exists(shots.string() + shot);
+            std::ifstream in(out);
+            o.r.output = std::string(std::istreambuf_iterator<char>(in), {});
+            o.r.exit_code =
+                k.output.find("exit " + std::to_string(128 + SIGKILL)) != std::string::npos ? 0
+                                                                                            : -1;
+            o.r.output += k.output;
+        }
+        o.file = system_file(cards);
+        return o;
+    };
+    std::vector<std::future<outcome>> runs;
+    for (const ending& e : endings)
+        runs.push_back(std::async(std::launch::async, run, e));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(endings[i].name);
+        const outcome o = runs[i].get();
+        ASSERT_TRUE(o.card_why.empty()) << o.card_why;
+        ASSERT_EQ(o.r.exit_code, 0) << o.r.output;
+        if (endings[i].kill) {
+            // Killed, it wrote none of its trace; its frame came after the
+            // save's "saved" (the --frames runs show when that is).
+            EXPECT_TRUE(o.shot_written) << o.r.output;
+            EXPECT_EQ(story_bits(o.file), std::vector<int>({0, 1}));
+            continue;
+        }
+        const std::vector<mode_change> trace = e2e::trace_of(o.r.output);
+        // The floor was won and the select is up again, on no scene.
+        const std::vector<unsigned> select = e2e::ticks_of(trace, "SMD_GAME_SCENARIO_MAIN");
+        ASSERT_EQ(select.size(), 2u) << o.r.output;
+        EXPECT_EQ(select[1], MID_SELECT_TICK) << o.r.output;
+        EXPECT_TRUE(e2e::ticks_of(trace, "SMD_AUTHOR_PLAY_STORY_INIT").empty()) << o.r.output;
+        EXPECT_EQ(trace.back().sub_mode, "SMD_GAME_SCENARIO_MAIN") << o.r.output;
+        const card_steps c = card_steps_in(o.r.output, select[1], endings[i].last_tick + 1);
+        EXPECT_FALSE(asks(c)) << o.r.output;
+        // Ended by --frames while the save checks the card, it had written
+        // nothing yet; once "saved" shows, its files had landed.
+        EXPECT_EQ(has_step(c, LANDED_STEP), endings[i].last_tick == MID_SAVED_TICK) << o.r.output;
+        EXPECT_EQ(has_step(c, 8), endings[i].last_tick == MID_SAVED_TICK) << o.r.output;
+        EXPECT_EQ(story_bits(o.file), std::vector<int>({0, 1}));
+    }
+}
+
+// A game over keeps what the story won. World 1 with its first entry
+// cleared: the second won (debug goal), A on the select's "saved", A plays
+// the third (stage 461), the stick straight off its edge until the lives are
+// gone; B on the continue offer ends the game: the game over, the name entry
+// ("ABC" on the letter wheel), the game's save. The card keeps entries 0
+// and 1, not the floor lost; the next start takes the story up at the floor
+// lost, without the opening.
+constexpr unsigned LOST_PLAY_A_TICK = MID_SELECT_TICK + SAVED_A_DELAY + 30;
+constexpr unsigned LOST_PLAY_TICK = LOST_PLAY_A_TICK + e2e::road::STORY_FLOOR_PLAY_DELAY;
+constexpr unsigned LOST_STICK_TICK = LOST_PLAY_TICK + 17;
+// Two lives: off at about 120 ticks into each try, the continue offer after
+// the second.
+constexpr unsigned LOST_STICK_RELEASE_TICK = LOST_PLAY_TICK + 507;
+constexpr unsigned CONTINUE_B_TICK = LOST_PLAY_TICK + 637;
+// The name entry comes 201 ticks after B: its intro skipped by A twice, then
+// A, next letter, A, next letter, A takes "ABC", four turns back to the end
+// letter and A.
+constexpr unsigned NAME_ENTRY_TICK = CONTINUE_B_TICK + 202;
+constexpr struct {
+    unsigned after;
+    const char* what;
+} NAME_KEYS[] = {{180, "cross"}, {187, "cross"}, {257, "cross"}, {277, "l1"},
+                 {297, "cross"}, {317, "l1"},    {337, "cross"}, {357, "r1"},
+                 {377, "r1"},    {397, "r1"},    {417, "r1"},    {437, "cross"}};
+// The scene ends and the game is saved: "saved" about 936 ticks after the
+// name entry began.
+constexpr unsigned LOST_RUN_END_TICK = NAME_ENTRY_TICK + 960;
+
+TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 0, {0}, &why)) << why;
+    std::string pads = e2e::road::to_the_loaded_story_floor() + debug_goal(DEBUG_GOAL_TICK) +
+                       e2e::press(MID_SELECT_TICK + SAVED_A_DELAY, 0, "cross") +
+                       e2e::press(LOST_PLAY_A_TICK, 0, "cross") + std::to_string(LOST_STICK_TICK) +
+                       " 0 lx=-128\n" + std::to_string(LOST_STICK_RELEASE_TICK) + " 0\n" +
+                       e2e::press(CONTINUE_B_TICK, 0, "circle");
+    for (const auto& k : NAME_KEYS)
+        pads += e2e::press(NAME_ENTRY_TICK + k.after, 0, k.what);
+    const e2e::run_result r =
+        run_on_card(cards, pads, frame_of(LOST_RUN_END_TICK), " --dip DEBUG --trace-records");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<mode_change> trace = e2e::trace_of(r.output);
+
+    // The floors: entry 1 won, entry 2 lost twice, the name entry's stage.
+    const std::vector<unsigned> story = e2e::ticks_of(trace, "SMD_GAME_SCENARIO_INIT");
+    ASSERT_FALSE(story.empty()) << r.output;
+    EXPECT_EQ(stages_from(r.output, story[0]), std::vector<int>({505, 461, 461, 200})) << r.output;
+    EXPECT_EQ(e2e::ticks_of(trace, "SMD_GAME_GOAL_INIT").size(), 1u) << r.output;
+    EXPECT_EQ(e2e::ticks_of(trace, "SMD_GAME_RINGOUT_INIT").size(), 2u) << r.output;
+    const std::vector<unsigned> over = e2e::ticks_of(trace, "SMD_GAME_OVER_INIT");
+    const std::vector<unsigned> names = e2e::ticks_of(trace, "SMD_GAME_NAMEENTRY_INIT");
+    ASSERT_EQ(over.size(), 1u) << r.output;
+    ASSERT_EQ(names.size(), 1u) << r.output;
+    EXPECT_EQ(names[0], NAME_ENTRY_TICK) << r.output;
+    EXPECT_NE(r.output.find(" ABC "), std::string::npos) << "the name was not taken\n" << r.output;
+    // The game's own save after the name entry landed, asking nothing.
+    const card_steps save = card_steps_in(r.output, names[0], ~0u);
+    EXPECT_TRUE(has_step(save, LANDED_STEP)) << r.output;
+    EXPECT_TRUE(has_step(save, 8)) << r.output;
+    EXPECT_FALSE(asks(save)) << r.output;
+
+    EXPECT_EQ(story_bits(system_file(cards)), std::vector<int>({0, 1}));
+
+    // The next start: STORY MODE, no opening, A on the select plays the
+    // entry the game was lost on.
+    const e2e::run_result again = run_on_card(cards, e2e::road::to_the_loaded_story_floor(),
+                                              frame_of(LOADED_STORY_PLAY_TICK + 4), "");
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    const std::vector<mode_change> again_trace = e2e::trace_of(again.output);
+    EXPECT_TRUE(e2e::ticks_of(again_trace, "SMD_AUTHOR_PLAY_STORY_INIT").empty()) << again.output;
+    const std::vector<unsigned> again_story = e2e::ticks_of(again_trace, "SMD_GAME_SCENARIO_INIT");
+    ASSERT_FALSE(again_story.empty()) << again.output;
+    EXPECT_EQ(stages_from(again.output, again_story[0]), std::vector<int>({461})) << again.output;
+    EXPECT_EQ(e2e::ticks_of(again_trace, "SMD_GAME_PLAY_INIT"),
+              std::vector<unsigned>({LOADED_STORY_PLAY_TICK}))
+        << again.output;
+}
+
 } // namespace
