@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+// A namespace of its own: the suite's names stay clear of its unity
+// batch's neighbours.
+namespace story_worlds_e2e {
 namespace {
 
 using e2e::mode_change;
@@ -431,6 +434,14 @@ constexpr struct {
 // name entry began.
 constexpr unsigned LOST_RUN_END_TICK = NAME_ENTRY_TICK + 960;
 
+// The pause during the next start's floor, the Stage select's A; the world
+// select is up about 60 ticks after it (ticks of the input script: the
+// game's own stop while the pause menu shows).
+constexpr unsigned PAUSE_TICK = LOADED_STORY_PLAY_TICK + 37;
+constexpr unsigned STAGE_SELECT_A_TICK = PAUSE_TICK + 200;
+constexpr unsigned REPLAY_A_TICK = STAGE_SELECT_A_TICK + 100;
+constexpr unsigned REPLAY_PLAY_TICK = REPLAY_A_TICK + e2e::road::STORY_FLOOR_PLAY_DELAY;
+
 TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     test_support::temp_dir dir;
     const std::filesystem::path cards = dir.path() / "cards";
@@ -469,18 +480,39 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     EXPECT_EQ(story_bits(system_file(cards)), std::vector<int>({0, 1}));
 
     // The next start: STORY MODE, no opening, A on the select plays the
-    // entry the game was lost on.
-    const e2e::run_result again = run_on_card(cards, e2e::road::to_the_loaded_story_floor(),
-                                              frame_of(LOADED_STORY_PLAY_TICK + 4), "");
+    // entry the game was lost on. There the pause menu's Stage select (Start,
+    // five downs to "Exit game", up, A) leaves the floor for the world
+    // select, clearing nothing: the cursor stays on the entry, and A plays
+    // the same floor again.
+    std::string again_pads =
+        e2e::road::to_the_loaded_story_floor() + e2e::press(PAUSE_TICK, 0, "start");
+    for (unsigned i = 0; i < 5; ++i)
+        again_pads += e2e::press(PAUSE_TICK + 40 + 20 * i, 0, "down");
+    again_pads += e2e::press(PAUSE_TICK + 180, 0, "up") +
+                  e2e::press(STAGE_SELECT_A_TICK, 0, "cross") +
+                  e2e::press(REPLAY_A_TICK, 0, "cross");
+    const e2e::run_result again =
+        run_on_card(cards, again_pads, frame_of(REPLAY_PLAY_TICK + 4), "");
     ASSERT_EQ(again.exit_code, 0) << again.output;
     const std::vector<mode_change> again_trace = e2e::trace_of(again.output);
     EXPECT_TRUE(e2e::ticks_of(again_trace, "SMD_AUTHOR_PLAY_STORY_INIT").empty()) << again.output;
     const std::vector<unsigned> again_story = e2e::ticks_of(again_trace, "SMD_GAME_SCENARIO_INIT");
     ASSERT_FALSE(again_story.empty()) << again.output;
-    EXPECT_EQ(stages_from(again.output, again_story[0]), std::vector<int>({461})) << again.output;
-    EXPECT_EQ(e2e::ticks_of(again_trace, "SMD_GAME_PLAY_INIT"),
-              std::vector<unsigned>({LOADED_STORY_PLAY_TICK}))
+    EXPECT_EQ(stages_from(again.output, again_story[0]), std::vector<int>({461, 461}))
         << again.output;
+    std::vector<std::string> after_play;
+    for (const mode_change& c : again_trace)
+        if (c.sub_mode == "SMD_GAME_PLAY_MAIN" || !after_play.empty())
+            after_play.push_back(c.main_mode + " " + c.sub_mode);
+    const std::vector<std::string> back_to_the_select = {
+        "MD_GAME SMD_GAME_PLAY_MAIN",     "MD_GAME SMD_GAME_SCENARIO_RETURN",
+        "MD_GAME SMD_GAME_SCENARIO_INIT", "MD_GAME SMD_GAME_SCENARIO_MAIN",
+        "MD_GAME SMD_GAME_SCENARIO_INIT", "MD_GAME SMD_GAME_READY_INIT",
+        "MD_GAME SMD_GAME_READY_MAIN",    "MD_GAME SMD_GAME_PLAY_INIT",
+        "MD_GAME SMD_GAME_PLAY_MAIN"};
+    EXPECT_EQ(after_play, back_to_the_select) << again.output;
+    EXPECT_EQ(story_bits(system_file(cards)), std::vector<int>({0, 1}));
 }
 
 } // namespace
+} // namespace story_worlds_e2e
