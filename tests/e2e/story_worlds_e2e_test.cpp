@@ -8,6 +8,7 @@
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_story_card.h"
 #include "frontend/otakara.h"
+#include "frontend/ranking.h"
 #include "frontend/story.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -410,9 +411,10 @@ TEST(StoryWorldsEndToEnd, AFloorWonInTheMiddleOfAWorldIsOnTheCardAtOnce) {
 // cleared: the second won (debug goal), A on the select's "saved", A plays
 // the third (stage 461), the stick straight off its edge until the lives are
 // gone; B on the continue offer ends the game: the game over, the name entry
-// ("ABC" on the letter wheel), the game's save. The card keeps entries 0
-// and 1, not the floor lost; the next start takes the story up at the floor
-// lost, without the opening.
+// ("ABC" on the letter wheel, on the story board), the game's save. The
+// card keeps entries 0 and 1, not the floor lost, and the name on the story
+// board; the next start takes the story up at the floor lost, without the
+// opening.
 constexpr unsigned LOST_PLAY_A_TICK = MID_SELECT_TICK + SAVED_A_DELAY + 30;
 constexpr unsigned LOST_PLAY_TICK = LOST_PLAY_A_TICK + e2e::road::STORY_FLOOR_PLAY_DELAY;
 constexpr unsigned LOST_STICK_TICK = LOST_PLAY_TICK + 17;
@@ -458,6 +460,7 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
         run_on_card(cards, pads, frame_of(LOST_RUN_END_TICK), " --dip DEBUG --trace-records");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> trace = e2e::trace_of(r.output);
+    std::string line;
 
     // The floors: entry 1 won, entry 2 lost twice, the name entry's stage.
     const std::vector<unsigned> story = e2e::ticks_of(trace, "SMD_GAME_SCENARIO_INIT");
@@ -470,7 +473,16 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     ASSERT_EQ(over.size(), 1u) << r.output;
     ASSERT_EQ(names.size(), 1u) << r.output;
     EXPECT_EQ(names[0], NAME_ENTRY_TICK) << r.output;
-    EXPECT_NE(r.output.find(" ABC "), std::string::npos) << "the name was not taken\n" << r.output;
+    // The name goes on the story board, not on a course's.
+    unsigned record_tick = 0, points = 0;
+    char name[8] = {};
+    for (std::istringstream in(r.output); std::getline(in, line);)
+        if (std::sscanf(line.c_str(), "kovir: tick %u record story 0 %7s %u", &record_tick, name,
+                        &points) == 3)
+            break;
+    EXPECT_STREQ(name, "ABC") << r.output;
+    EXPECT_GT(points, 10000u) << "the floor won scores more than the goal's 10000";
+    EXPECT_EQ(r.output.find(" record board "), std::string::npos) << r.output;
     // The game's own save after the name entry landed, asking nothing.
     const card_steps save = card_steps_in(r.output, names[0], ~0u);
     EXPECT_TRUE(has_step(save, LANDED_STEP)) << r.output;
@@ -478,6 +490,17 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     EXPECT_FALSE(asks(save)) << r.output;
 
     EXPECT_EQ(story_bits(system_file(cards)), std::vector<int>({0, 1}));
+    // The card's story board, read as the game loads it: the name first, with
+    // the points told and the one floor this game won; no course board
+    // holds the name.
+    ranking_load();
+    EXPECT_STREQ(ranking_story_board[0].name, "ABC   ") << "six places, blank-padded";
+    EXPECT_EQ(ranking_story_board[0].points, points);
+    EXPECT_EQ(ranking_story_board[0].stages, 1u);
+    for (s32 b = 0; b < RANKING_BOARDS; ++b)
+        for (s32 row = 0; row < RANKING_ROWS; ++row)
+            EXPECT_STRNE(ranking_boards[b][row].name, "ABC   ") << b << " " << row;
+    ranking_init();
 
     // The next start: STORY MODE, no opening, A on the select plays the
     // entry the game was lost on. There the pause menu's Stage select (Start,
