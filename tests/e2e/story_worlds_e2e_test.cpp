@@ -1,9 +1,12 @@
 // The story world by world, end to end on a memory card: a world cleared
 // opens the next and the card keeps it for the next start, a floor won in
 // the middle of a world is on the card at once, and a game over keeps what
-// the story won. Each road starts from a card holding a story under way
-// (e2e_story_card.h) and wins its floor with the debug goal (--dip DEBUG):
-// the floors' designs are not the point here, the story's bookkeeping is.
+// the story won (and names the player on the story board). Each road
+// starts from a card holding a story under way (e2e_story_card.h) and wins
+// its floor with the debug goal (--dip DEBUG): the floors' designs are not
+// the point here, the story's bookkeeping is. On the way: the A that ends
+// the card's "saved" over the world select ends only that, and the pause
+// menu's Stage select comes back to the world select.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_story_card.h"
@@ -14,6 +17,7 @@
 #include "save/sysdata.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +67,8 @@ std::vector<u8> system_file(const std::filesystem::path& cards) {
 
 // The story's cleared-stage bits (world x 20 + entry) of a system file, read
 // as the game loads it; the raw bytes at the image's bitfield must say the
-// same. The game's records are left cleared.
+// same. The system image (sysdata) holds the file's afterwards, for the
+// other records' loaders; the story's progress is cleared again.
 std::vector<int> story_bits(const std::vector<u8>& file) {
     std::vector<int> bits;
     EXPECT_EQ(file.size(), mc_card_size(SYSDATA_SIZE));
