@@ -413,20 +413,22 @@ TEST(StoryWorldsEndToEnd, AFloorWonInTheMiddleOfAWorldIsOnTheCardAtOnce) {
 }
 
 // A game over keeps what the story won. World 1 with its first entry
-// cleared: the second won (debug goal), A on the select's "saved", A plays
-// the third (stage 461), the stick straight off its edge until the lives are
+// cleared: the second won (debug goal); back at the select A while its save
+// checks the card is held, and once A has answered the card's "saved" it
+// plays the third entry (stage 461) at once; the stick straight off its edge until the lives are
 // gone; B on the continue offer ends the game: the game over, the name entry
 // ("ABC" on the letter wheel, on the story board), the game's save. The
 // card keeps entries 0 and 1, not the floor lost, and the name on the story
 // board; the next start takes the story up at the floor lost, without the
 // opening.
-constexpr unsigned LOST_PLAY_A_TICK = MID_SELECT_TICK + SAVED_A_DELAY + 30;
-constexpr unsigned LOST_PLAY_TICK = LOST_PLAY_A_TICK + e2e::road::STORY_FLOOR_PLAY_DELAY;
-constexpr unsigned LOST_STICK_TICK = LOST_PLAY_TICK + 17;
+constexpr unsigned LOST_PLAY_A_TICK = MID_SELECT_TICK + 40;
+constexpr unsigned LOST_SAVED_A_TICK = MID_SELECT_TICK + SAVED_A_DELAY;
+constexpr unsigned LOST_PLAY_TICK = LOST_SAVED_A_TICK + 2 + e2e::road::STORY_FLOOR_PLAY_DELAY;
+constexpr unsigned LOST_STICK_TICK = LOST_PLAY_TICK + 45;
 // Two lives: off at about 120 ticks into each try, the continue offer after
 // the second.
-constexpr unsigned LOST_STICK_RELEASE_TICK = LOST_PLAY_TICK + 507;
-constexpr unsigned CONTINUE_B_TICK = LOST_PLAY_TICK + 637;
+constexpr unsigned LOST_STICK_RELEASE_TICK = LOST_PLAY_TICK + 535;
+constexpr unsigned CONTINUE_B_TICK = LOST_PLAY_TICK + 665;
 // The name entry comes 201 ticks after B: its intro skipped by A twice, then
 // A, next letter, A, next letter, A takes "ABC", four turns back to the end
 // letter and A.
@@ -455,8 +457,8 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     std::string why;
     ASSERT_TRUE(e2e::write_story_card(cards, 0, {0}, &why)) << why;
     std::string pads = e2e::road::to_the_loaded_story_floor() + debug_goal(DEBUG_GOAL_TICK) +
-                       e2e::press(MID_SELECT_TICK + SAVED_A_DELAY, 0, "cross") +
-                       e2e::press(LOST_PLAY_A_TICK, 0, "cross") + std::to_string(LOST_STICK_TICK) +
+                       e2e::press(LOST_PLAY_A_TICK, 0, "cross") +
+                       e2e::press(LOST_SAVED_A_TICK, 0, "cross") + std::to_string(LOST_STICK_TICK) +
                        " 0 lx=-128\n" + std::to_string(LOST_STICK_RELEASE_TICK) + " 0\n" +
                        e2e::press(CONTINUE_B_TICK, 0, "circle");
     for (const auto& k : NAME_KEYS)
@@ -472,6 +474,10 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     ASSERT_FALSE(story.empty()) << r.output;
     EXPECT_EQ(stages_from(r.output, story[0]), std::vector<int>({505, 461, 461, 200})) << r.output;
     EXPECT_EQ(e2e::ticks_of(trace, "SMD_GAME_GOAL_INIT").size(), 1u) << r.output;
+    // The held A played the entry as soon as the save ended.
+    const std::vector<unsigned> plays = e2e::ticks_of(trace, "SMD_GAME_PLAY_INIT");
+    ASSERT_GE(plays.size(), 2u) << r.output;
+    EXPECT_EQ(plays[1], LOST_PLAY_TICK) << r.output;
     EXPECT_EQ(e2e::ticks_of(trace, "SMD_GAME_RINGOUT_INIT").size(), 2u) << r.output;
     const std::vector<unsigned> over = e2e::ticks_of(trace, "SMD_GAME_OVER_INIT");
     const std::vector<unsigned> names = e2e::ticks_of(trace, "SMD_GAME_NAMEENTRY_INIT");
