@@ -139,9 +139,10 @@ card_steps card_steps_in(const std::string& output, unsigned from, unsigned to) 
     return c;
 }
 
-// The save's steps that write the card and land the save (icon.sys last),
-// and its questions, which a quiet save never asks.
+// The save's step that lands its files (icon.sys last), the "saved" notice
+// that follows, and its questions, which a quiet save never asks.
 constexpr int LANDED_STEP = 28;
+constexpr int SAVED_STEP = 8;
 bool has_step(const card_steps& c, int step) {
     return std::find(c.steps.begin(), c.steps.end(), step) != c.steps.end();
 }
@@ -407,7 +408,7 @@ TEST(StoryWorldsEndToEnd, AFloorWonInTheMiddleOfAWorldIsOnTheCardAtOnce) {
         // Ended by --frames while the save checks the card, it had written
         // nothing yet; once "saved" shows, its files had landed.
         EXPECT_EQ(has_step(c, LANDED_STEP), endings[i].last_tick == MID_SAVED_TICK) << o.r.output;
-        EXPECT_EQ(has_step(c, 8), endings[i].last_tick == MID_SAVED_TICK) << o.r.output;
+        EXPECT_EQ(has_step(c, SAVED_STEP), endings[i].last_tick == MID_SAVED_TICK) << o.r.output;
         EXPECT_EQ(story_bits(o.file), std::vector<int>({0, 1}));
     }
 }
@@ -497,7 +498,7 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     // The game's own save after the name entry landed, asking nothing.
     const card_steps save = card_steps_in(r.output, names[0], ~0u);
     EXPECT_TRUE(has_step(save, LANDED_STEP)) << r.output;
-    EXPECT_TRUE(has_step(save, 8)) << r.output;
+    EXPECT_TRUE(has_step(save, SAVED_STEP)) << r.output;
     EXPECT_FALSE(asks(save)) << r.output;
 
     EXPECT_EQ(story_bits(system_file(cards)), std::vector<int>({0, 1}));
