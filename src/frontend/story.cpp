@@ -65,7 +65,7 @@ u8 story_progress[STORY_PROGRESS_BYTES];
 s16 story_current_world;
 u32 story_flags;
 void (*story_stage_seen_hook)(s32 stage);
-story_session_record story_session = {0, 0, -1, 0, 0, 0, 0, 0, 0};
+story_session_record story_session = {0, 0, -1, 0, 0, 0, 0, 0};
 
 void story_session_reset() {
     story_session = {};

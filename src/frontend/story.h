@@ -44,15 +44,13 @@ constexpr u32 STORY_FLAG_ENTRY_CLEARED = 0x40;
 
 // The story game under way, kept over its scenes (the main-game module that
 // plays it is unlinked while one plays): the world and entry chosen, the
-// floors won in this game, the world the last floor completed (and that its
-// completion is still to be saved), and what the
+// floors won in this game, the world the last floor completed, and what the
 // ball carries from floor to floor once a floor of this game was played.
 struct story_session_record {
     s16 world;
     s16 entry;
     s16 completed; // -1 none
     u8 playing;
-    u8 save_due; // a world was completed: the world select saves
     s32 floors_won;
     s32 lives, bananas, score;
 };

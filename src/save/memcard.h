@@ -226,6 +226,9 @@ void memcard_phase_delete(mc_state* s);
 // writing, ending); false on the screens and questions that wait for the
 // player.
 bool memcard_save_step_goes_on(u64 step);
+// True while a save shows a screen that waits for the player (its "saved"
+// notice, a failure, a question): the press that answers it is the card's.
+bool memcard_save_waits_for_player();
 // Before the run ends: a save of the system data the game owes the card
 // (sysdata_card_behind), or a save already under way, is run to the end of its
 // writing at once, with no screens and no input. A save that would need the

@@ -667,6 +667,11 @@ bool memcard_save_step_goes_on(u64 step) {
     return false;
 }
 
+bool memcard_save_waits_for_player() {
+    const mc_state& s = mc_card_state;
+    return s.phase == MEMCARD_SAVE && s.step != MC_STEP_NONE && !memcard_save_step_goes_on(s.step);
+}
+
 void memcard_phase_save(mc_state* s) {
     mc_phase_run(s, save_phase);
 }

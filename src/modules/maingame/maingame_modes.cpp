@@ -93,6 +93,15 @@ void back_to_title() {
 // the board, and the name-entry scene takes the player's name (with the
 // name-entry switch on, the ring floor does).
 void run_end() {
+    // A story game is named on the story board (its points, floors won and
+    // play time), never on a course's: the course lists and boards are left
+    // alone.
+    if (mode.game_kind == GAME_KIND_STORY) {
+        maingame_earned_settle();
+        record_flags |= RECORD_FLAG_STORY_ENTRY;
+        request(SMD_GAME_NAMEENTRY_INIT);
+        return;
+    }
     score_rank_insert();
     ranking_recent_add();
     // In turns the others play on; the name entry follows the last one.

@@ -203,7 +203,6 @@ bool maingame_story_floor_cleared() {
     }
     // A world completed: its scene, and the next world is the one played.
     story_session.completed = s16(w);
-    story_session.save_due = 1;
     if (w + 1 < STORY_WORLDS) {
         story_current_world = s16(w + 1);
         story_session.world = s16(w + 1);

@@ -14,6 +14,7 @@
 #include "render/gs_texture.h"
 #include "render/screen_fade.h"
 #include "render/world_draw.h"
+#include "save/memcard.h"
 #include "save/sysdata.h"
 #include "scene/scnplay.h"
 #include "sound/sound_request.h"
@@ -37,6 +38,9 @@ constexpr u32 select_SOUND_CANCEL = 112;
 constexpr s32 select_MUSIC_MENU = 0;
 constexpr s32 select_MUSIC_FADE_TICKS = 60;
 constexpr s32 select_MUSIC_VOLUME = 100;
+
+constexpr u8 select_WAITING_PLAY = 1;
+constexpr u8 select_WAITING_BACK = 2;
 
 bool select_pressed(u16 buttons) {
     return (pad_merged.pressed & buttons) != 0;
@@ -178,13 +182,9 @@ void maingame_story_select_init() {
     story_select_sprite_create();
     fade_screen(FADE_IN, select_FADE_COLOUR, select_FADE_TICKS);
     bgm_crossfade_default(select_MUSIC_MENU, select_MUSIC_FADE_TICKS, select_MUSIC_VOLUME);
-    // A world completed goes to the card before the next floor is chosen
-    // (with autosave on; a card the game has not read is left alone). The
-    // entries won in between go with the save that ends the story game, or
-    // the one the run owes the card as it ends: a save's screens after every
-    // floor would stop the play each time.
-    story_select.saving = story_session.save_due && sysdata_autosave && sysdata_card_behind();
-    story_session.save_due = 0;
+    // What the floors won goes to the card before the next is chosen (with
+    // autosave on; a card the game has not read is left alone).
+    story_select.saving = sysdata_autosave && sysdata_card_behind();
     sub_mode_request = SMD_GAME_SCENARIO_MAIN;
 }
 
@@ -193,15 +193,17 @@ void maingame_story_select_main() {
     ++story_select.timer;
     select_name_rows();
     select_preview_follow();
-    // The save's screens take the presses (the last A closes its notice):
-    // the select counts its settling time again once the save is over.
-    if (select_saving()) {
-        story_select.timer = 0;
+    const bool save_runs = select_saving();
+    if (story_select.timer < select_SETTLE_TICKS) return;
+    if (!save_runs && story_select.waiting) {
+        if (story_select.waiting == select_WAITING_PLAY) select_play();
+        else select_back();
         return;
     }
-    if (story_select.timer < select_SETTLE_TICKS) return;
+    if (story_select.waiting) return;
     if (select_pressed(PAD_BTN_B)) {
-        select_back();
+        if (save_runs) story_select.waiting = select_WAITING_BACK;
+        else select_back();
         return;
     }
     if (const s32 d = select_direction(PAD_BTN_LEFT, PAD_BTN_RIGHT, PAD_DIR_LEFT, PAD_DIR_RIGHT)) {
@@ -222,7 +224,14 @@ void maingame_story_select_main() {
     select_scroll();
     select_name_rows();
     select_preview_follow();
-    if (select_pressed(PAD_BTN_START | PAD_BTN_A)) select_play();
+    if (!select_pressed(PAD_BTN_START | PAD_BTN_A)) return;
+    // The A that answers the card's own screen ("saved", a failure) is the
+    // card's: it ends the save and leaves the choice to the next press.
+    if (save_runs) {
+        if (!memcard_save_waits_for_player()) story_select.waiting = select_WAITING_PLAY;
+    } else {
+        select_play();
+    }
 }
 
 void maingame_story_scenario_draw() {

@@ -3,8 +3,8 @@
 // difficulty, those cleared marked, the world's progress, and beside the
 // list the cursor entry's floor picture. A or Start plays the entry, B
 // leaves the story for the selection menu (saving first once a floor was
-// played). Coming back after a world's completion, the progress is saved to
-// the card before the choice is taken.
+// played). Coming back after a floor, the progress is saved to the card
+// before the choice is taken.
 #pragma once
 #include "frontend/preview.h"
 #include "platform/types.h"
@@ -20,6 +20,7 @@ struct story_select_work {
     u8 chosen;   // a floor or the way back is chosen: the mode change follows
     u8 saving;   // the quiet save of the story's progress runs
     u8 save_job; // module_end_save's word
+    u8 waiting;  // what was chosen during the save: 1 play, 2 back
     // The shown rows' names, read as the list moves.
     s32 named_world;
     s32 named_top;
