@@ -197,14 +197,15 @@ TEST(MusicEndToEnd, TheStorysWorldSelectAndFloorPlayTheirTunes) {
 // its banner, no replay), the ending follows at once; its talk is turned by
 // A (a page takes A some 450 ticks into the ending), its scene, then the
 // credits.
-constexpr unsigned STORY_GOAL_TICK = e2e::road::LOADED_STORY_PLAY_TICK + 157;
-constexpr unsigned STORY_ENDING_TICK = STORY_GOAL_TICK + 156;
-constexpr unsigned TALK_PAGE_TICKS[] = {STORY_ENDING_TICK + 474, STORY_ENDING_TICK + 524};
+constexpr unsigned ENDING_ROAD_GOAL_TICK = e2e::road::LOADED_STORY_PLAY_TICK + 157;
+constexpr unsigned ENDING_ROAD_ENDING_TICK = ENDING_ROAD_GOAL_TICK + 156;
+constexpr unsigned ENDING_TALK_A_TICKS[] = {ENDING_ROAD_ENDING_TICK + 474,
+                                            ENDING_ROAD_ENDING_TICK + 524};
 
 std::string story_end_road() {
-    return e2e::road::to_the_loaded_story_floor() + std::to_string(STORY_GOAL_TICK) +
-           " 0 square triangle left\n+2 0\n" + std::to_string(TALK_PAGE_TICKS[0]) +
-           " 0 cross\n+2 0\n" + std::to_string(TALK_PAGE_TICKS[1]) + " 0 cross\n+2 0\n";
+    return e2e::road::to_the_loaded_story_floor() + std::to_string(ENDING_ROAD_GOAL_TICK) +
+           " 0 square triangle left\n+2 0\n" + std::to_string(ENDING_TALK_A_TICKS[0]) +
+           " 0 cross\n+2 0\n" + std::to_string(ENDING_TALK_A_TICKS[1]) + " 0 cross\n+2 0\n";
 }
 
 TEST(MusicEndToEnd, TheStorysEndingAndCreditsPlayTheirTunes) {
@@ -213,7 +214,7 @@ TEST(MusicEndToEnd, TheStorysEndingAndCreditsPlayTheirTunes) {
     ASSERT_TRUE(e2e::write_story_card(dir / "cards", 9, e2e::LAST_WORLD_FOUR_CLEARED, &why)) << why;
     // The credits' seventeen seconds after the talk and the ending's scene.
     const music_run m =
-        play_road(story_end_road(), int(e2e::road::frame_of(TALK_PAGE_TICKS[1] + 1300)),
+        play_road(story_end_road(), int(e2e::road::frame_of(ENDING_TALK_A_TICKS[1] + 1300)),
                   "--dip DEBUG --card " + (dir / "cards").string());
     const e2e::run_result& r = m.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
