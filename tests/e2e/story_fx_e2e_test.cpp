@@ -24,24 +24,33 @@ namespace {
 
 using e2e::road::frame_after_demo;
 
-// The road to the story's first scene (as the story road's own test).
+// The road to the story's first scene: STORY MODE on a story with nothing
+// won plays the opening scene before the world select (as the story road's
+// own test).
 std::string fx_story_pads() {
     return e2e::road::to_the_selection_menu() + std::to_string(e2e::road::SELECT_DOWN_TICK) +
            " 0 down\n+2 0\n" + std::to_string(e2e::road::SELECT_START_TICK) + " 0 start\n+2 0\n";
 }
 
-constexpr int FX_SCENE_FRAME = frame_after_demo(437);
-// Ten ticks into the second scene (frame n holds the picture after tick
-// 2n - 23; the scene starts 447 ticks after Start on the demo).
-constexpr int FX_SECOND_SCENE_FRAME = frame_after_demo(457);
+// Frame n holds the picture after tick 2n - 23, an odd tick: the frames
+// below show the scene at the odd ticks nearest the moments they name. The
+// opening's first scene updates from 223 ticks after Start on the demo (the
+// story takes up the card's progress for a tick first), its second scene
+// from 448.
+constexpr int FX_SCENE_FRAME = frame_after_demo(439);
+// Eleven ticks into the second scene.
+constexpr int FX_SECOND_SCENE_FRAME = frame_after_demo(459);
 
-// Sixty ticks into the second scene (its orbit trail starts with it, seed
-// 7): the trail of red sparks the first character's orbit has laid.
-constexpr int FX_ORBIT_FRAME = frame_after_demo(507);
+// Sixty-one ticks into the second scene (its orbit trail starts with it,
+// seed 7): the trail of red sparks the first character's orbit has laid.
+constexpr int FX_ORBIT_FRAME = frame_after_demo(509);
 
-// A hundred ticks into the second scene: the gun in the first character's
-// hand, the orbit trail's sparks about it, the storm's smoke at the feet.
-constexpr int FX_HELD_FRAME = frame_after_demo(547);
+// A hundred and one ticks into the second scene: the gun in the first
+// character's hand, the orbit trail's sparks about it, the storm's smoke at
+// the feet.
+constexpr int FX_HELD_FRAME = frame_after_demo(549);
+// The storm's smoke is read over the ten frames up to that one.
+constexpr int FX_SMOKE_FRAMES = 10;
 
 struct screen_point {
     double x, y;
@@ -132,9 +141,11 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const std::string shots = dir.path().string() + "/shots";
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --trace-modes --trace-scene-fx "
-        "--trace-scene-points --frames " + std::to_string(frame_after_demo(1077)) + " --input " + script + " --shots " + shots + " --shot-frames " +
-        std::to_string(FX_SCENE_FRAME) + "," + std::to_string(FX_SECOND_SCENE_FRAME) + "," +
-        std::to_string(FX_ORBIT_FRAME) + "," + std::to_string(FX_HELD_FRAME));
+        "--trace-scene-points --frames " +
+        std::to_string(frame_after_demo(1077)) + " --input " + script + " --shots " + shots +
+        " --shot-frames " + std::to_string(FX_SCENE_FRAME) + "," +
+        std::to_string(FX_SECOND_SCENE_FRAME) + "," + std::to_string(FX_ORBIT_FRAME) + "," +
+        std::to_string(FX_HELD_FRAME - FX_SMOKE_FRAMES + 1) + "-" + std::to_string(FX_HELD_FRAME));
     ASSERT_EQ(r.exit_code, 0) << r.output;
 
     // Steam: pale puffs over the prop between the two characters; smoke: a
@@ -159,7 +170,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     EXPECT_EQ(e2e::count_pixels(shots, FX_SCENE_FRAME, 160, 190, 225, 330, sparkle), 0)
         << "the sparkles keep to their character";
 
-    // The second scene's camera ten ticks in: the eye drifting left from
+    // The second scene's camera eleven ticks in: the eye drifting left from
     // x 0 at 1.2 up and 4.5 back, looking at (0, 0.4, 0) through a lens of
     // 0.75 (7822 in 16-bit angles); the first character walks from x -1.2,
     // the second from x 1.2 at z 0.2, both standing on the floor.
@@ -201,7 +212,7 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     // of the first character, the smoke at its feet above them.
     e2e::check_frame_golden(shots, FX_ORBIT_FRAME, 100, 250, 300, 440, "story_orbit_trail");
 
-    // A hundred ticks in: each thing where the camera puts the world point
+    // A hundred and one ticks in: each thing where the camera puts the world point
     // its record keeps (the frame holds the picture after tick 2n - 23).
     const fx_points at = points_at(r.output, 2 * FX_HELD_FRAME - 23);
     ASSERT_TRUE(at.seen) << r.output;
@@ -246,14 +257,33 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     const int orbit_sparks = around(place(orbit), 80, red_spark);
     EXPECT_GT(orbit_sparks, 60);
     EXPECT_GT(orbit_sparks, around(place(other, 0.5), 80, red_spark));
-    // The storm's ground smoke, grey, risen about both characters' feet
-    // (its puffs are laid at random: each foot square is a fifth grey or
-    // more), none yet over the upper third of the picture.
+    // The storm's ground smoke, grey, risen about both characters' feet.
+    // Its puffs are laid at random, and once the blown puffs start (1.8 s
+    // into the storm) each ground puff keeps the last blown puff's turn, so
+    // a frame may show the discs about one character edge on: over the last
+    // ten frames each foot square is on average a sixth grey or more, read
+    // where the camera of each frame's tick puts the feet. None is yet over
+    // the upper third of the picture.
     auto storm = [](u8 cr, u8 cg, u8 cb) {
         return cr >= 140 && cr <= 235 && std::abs(cr - cg) <= 12 && std::abs(cg - cb) <= 14;
     };
-    EXPECT_GT(around(place(holder), 40, storm), 1000);
-    EXPECT_GT(around(place(other), 40, storm), 1000);
+    int smoke_holder = 0, smoke_other = 0;
+    for (int f = FX_HELD_FRAME - FX_SMOKE_FRAMES + 1; f <= FX_HELD_FRAME; ++f) {
+        const fx_points then = points_at(r.output, 2 * unsigned(f) - 23);
+        ASSERT_EQ(then.characters.size(), 2u) << f;
+        auto feet_smoke = [&](const std::array<double, 3>& p) {
+            const double q[3] = {p[0], p[1], p[2]};
+            const screen_point c = on_screen(q, then.eye, then.look, then.fov);
+            return e2e::count_pixels(shots, f, unsigned(std::max(0, int(c.x) - 40)),
+                                     unsigned(std::max(0, int(c.y) - 40)),
+                                     unsigned(std::min(640, int(c.x) + 40)),
+                                     unsigned(std::min(480, int(c.y) + 40)), storm);
+        };
+        smoke_holder += feet_smoke(then.characters[first_is_0 ? 0 : 1]);
+        smoke_other += feet_smoke(then.characters[first_is_0 ? 1 : 0]);
+    }
+    EXPECT_GT(smoke_holder, 1000 * FX_SMOKE_FRAMES);
+    EXPECT_GT(smoke_other, 1000 * FX_SMOKE_FRAMES);
     EXPECT_LT(e2e::count_pixels(shots, FX_HELD_FRAME, 0, 0, 640, 170, storm), 20);
     // The foot trails' emitters ride the holder's ankles, just above the floor.
     for (const std::array<double, 3>& f : at.feet) {
