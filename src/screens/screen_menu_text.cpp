@@ -20,3 +20,26 @@ void screen_say(f32 x, f32 y, u32 colour, const char* str) {
 void screen_say_centred(f32 y, u32 colour, const char* str) {
     screen_say(320.0f - text_width_scaled(str) * 0.5f, y, colour, str);
 }
+
+namespace {
+
+// The scale that keeps the words within width_max, set for drawing.
+f32 fitted_scale(const char* str, f32 scale, f32 width_max) {
+    text_set_scale(scale, scale);
+    const f32 width = text_width_scaled(str);
+    if (width > width_max) {
+        scale *= width_max / width;
+        text_set_scale(scale, scale);
+    }
+    return scale;
+}
+
+} // namespace
+
+void screen_say_middle(f32 x, f32 y, u32 colour, const char* str, f32 scale, f32 width_max) {
+    screen_say(x, y - 12.0f * fitted_scale(str, scale, width_max), colour, str);
+}
+
+void screen_say_centred_middle(f32 y, u32 colour, const char* str, f32 scale, f32 width_max) {
+    screen_say_centred(y - 12.0f * fitted_scale(str, scale, width_max), colour, str);
+}

@@ -920,6 +920,23 @@ TEST_F(GameModules, ExitFromTheGameReturnsToTheSelectionMenu) {
     m.epilog();
 }
 
+// A disc without the floors' names and pictures, as the boot leaves the
+// disc emulation: the world select lists its entries without them.
+struct bare_disc {
+    bare_disc() : disc(prepared(root)) {}
+    static const std::filesystem::path& prepared(const test_support::temp_dir& root) {
+        OSInit();
+        AramEmuInit();
+        aram_file_area_init();
+        system_heap_init();
+        DVDEmuInit();
+        test_support::write_file(root.path() / "stage" / "readme.txt", {'-'});
+        return root.path();
+    }
+    const test_support::temp_dir root;
+    const test_support::mounted_disc disc;
+};
+
 // Sub-mode 88 follows a story scene's end, or the pause menu's Stage select
 // on a floor: the story goes on past the scene; from the floor nothing is
 // cleared and the world select comes back. A story that is over (Exit game
@@ -1032,16 +1049,8 @@ TEST_F(GameModules, TheFifthEntryWonCompletesItsWorldAndTheTenthEndsTheStory) {
 // story's current world, turns only to open worlds, plays the entry under
 // the cursor, and B before any floor leaves for the selection menu.
 TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
-    // A disc without the floors' names and pictures: the list shows none.
-    OSInit();
-    AramEmuInit();
-    aram_file_area_init();
-    system_heap_init();
-    DVDEmuInit();
-    const test_support::temp_dir root;
-    test_support::write_file(root.path() / "stage" / "readme.txt", {'-'});
-    const test_support::mounted_disc disc(root.path());
-    ASSERT_TRUE(disc.mounted());
+    const bare_disc disc;
+    ASSERT_TRUE(disc.disc.mounted());
     main_mode = MD_GAME;
     mode.game_kind = GAME_KIND_STORY;
     const s32 place = story_road_place;
@@ -1116,15 +1125,8 @@ TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
 // floor: a new game's lives again), a floor won passes on what the ball
 // holds, over a world's scene (the module linked afresh) too.
 TEST_F(GameModules, TheStoryCarriesItsNumbersOverTheSelectAndTheScenes) {
-    OSInit();
-    AramEmuInit();
-    aram_file_area_init();
-    system_heap_init();
-    DVDEmuInit();
-    const test_support::temp_dir root;
-    test_support::write_file(root.path() / "stage" / "readme.txt", {'-'});
-    const test_support::mounted_disc disc(root.path());
-    ASSERT_TRUE(disc.mounted());
+    const bare_disc disc;
+    ASSERT_TRUE(disc.disc.mounted());
     main_mode = MD_GAME;
     mode.game_kind = GAME_KIND_STORY;
     const s32 place = story_road_place;

@@ -141,7 +141,8 @@ void maingame_scenario_init() {
         story_floor_start();
         break;
     case STORY_STEP_WORLD_SCENE:
-        if (!story_scene_play(SCENE_FIRST_WORLD + story_session.completed)) maingame_scenario_return();
+        if (!story_scene_play(SCENE_FIRST_WORLD + story_session.completed))
+            maingame_scenario_return();
         break;
     case STORY_STEP_LAST_SCENE:
         if (!story_scene_play(SCENE_LAST)) maingame_scenario_return();
@@ -167,7 +168,7 @@ void maingame_scenario_return() {
     switch (story_road_place) {
     case STORY_STEP_WORLD_SCENE:
         story_go(story_session.completed >= STORY_WORLDS - 1 ? STORY_STEP_LAST_SCENE
-                                                            : STORY_STEP_SELECT);
+                                                             : STORY_STEP_SELECT);
         break;
     case STORY_STEP_LAST_SCENE:
         story_go(STORY_STEP_ENDING);

@@ -82,7 +82,8 @@ void select_open_world(s32 world, s32 entry) {
 }
 
 void select_name_rows() {
-    if (story_select.named_top == story_select.top && story_select.named_world == story_select.world)
+    if (story_select.named_top == story_select.top &&
+        story_select.named_world == story_select.world)
         return;
     story_select.named_top = story_select.top;
     story_select.named_world = story_select.world;
@@ -177,7 +178,8 @@ void maingame_story_select_init() {
     s32 world = story_session.world;
     if (!story_select_world_listed(world)) world = story_current_world;
     // Back from a floor the cursor stands on the next entry to win.
-    const s32 from = story_session.playing && world == story_session.world ? story_session.entry : 0;
+    const s32 from =
+        story_session.playing && world == story_session.world ? story_session.entry : 0;
     select_open_world(world, select_next_open_entry(world, from));
     story_select_sprite_create();
     fade_screen(FADE_IN, select_FADE_COLOUR, select_FADE_TICKS);
@@ -196,14 +198,18 @@ void maingame_story_select_main() {
     const bool save_runs = select_saving();
     if (story_select.timer < select_SETTLE_TICKS) return;
     if (!save_runs && story_select.waiting) {
-        if (story_select.waiting == select_WAITING_PLAY) select_play();
-        else select_back();
+        if (story_select.waiting == select_WAITING_PLAY)
+            select_play();
+        else
+            select_back();
         return;
     }
     if (story_select.waiting) return;
     if (select_pressed(PAD_BTN_B)) {
-        if (save_runs) story_select.waiting = select_WAITING_BACK;
-        else select_back();
+        if (save_runs)
+            story_select.waiting = select_WAITING_BACK;
+        else
+            select_back();
         return;
     }
     if (const s32 d = select_direction(PAD_BTN_LEFT, PAD_BTN_RIGHT, PAD_DIR_LEFT, PAD_DIR_RIGHT)) {

@@ -41,7 +41,8 @@ constexpr f32 select_PIPS_X = 282.0f;
 constexpr f32 select_CLEAR_X = 380.0f;
 constexpr f32 select_CLEAR_WIDTH_MAX = 94.0f; // up to the picture's frame
 constexpr f32 select_FOOT_Y = 394.0f;
-constexpr f32 select_PICTURE_W = STAGE_PREVIEW_WIDTH * 2, select_PICTURE_H = STAGE_PREVIEW_HEIGHT * 2;
+constexpr f32 select_PICTURE_W = STAGE_PREVIEW_WIDTH * 2,
+              select_PICTURE_H = STAGE_PREVIEW_HEIGHT * 2;
 constexpr f32 select_PICTURE_X = 488.0f;
 constexpr f32 select_PICTURE_Y = select_FIRST_ROW_Y - 14.0f;
 constexpr f32 select_PICTURE_DEPTH = select_SPRITE_DEPTH + 0.001f;
@@ -52,67 +53,54 @@ const char* select_words(s32 t) {
     return story_select_text_of(t, banner_language());
 }
 
-void select_line_at(f32 x, f32 y, u32 colour, const char* str, f32 scale) {
-    text_set_scale(scale, scale);
-    screen_say(x, y - 12.0f * scale, colour, str);
-}
-
-// Centred, made smaller when a language's select_words would run past `width`.
-void select_centred_at(f32 y, u32 colour, const char* str, f32 scale, f32 width = 520.0f) {
-    text_set_scale(scale, scale);
-    const f32 w = text_width_scaled(str);
-    if (w > width) scale *= width / w;
-    text_set_scale(scale, scale);
-    screen_say_centred(y - 12.0f * scale, colour, str);
-}
-
-void select_name_line(f32 y, u32 colour, const char* str) {
-    f32 scale = 0.6f;
-    text_set_scale(scale, scale);
-    const f32 width = text_width_scaled(str);
-    if (width > select_NAME_WIDTH_MAX) scale *= select_NAME_WIDTH_MAX / width;
-    select_line_at(select_NAME_X, y, colour, str, scale);
-}
+// The panel's lines keep within it: 520 units across.
+constexpr f32 select_LINE_WIDTH_MAX = 520.0f;
 
 // The entry's difficulty: one star a step of its value (1-10), set close
 // so that ten fit before the cleared mark.
 constexpr f32 select_STAR_STEP = 8.5f;
 void select_pips(f32 y, s32 value, bool lit) {
     for (s32 i = 0; i < value && i < 10; ++i)
-        select_line_at(select_PIPS_X + select_STAR_STEP * f32(i), y + 4.0f,
-                       lit ? select_STARS_LIT : select_STARS, "*", 0.65f);
+        screen_say_middle(select_PIPS_X + select_STAR_STEP * f32(i), y + 4.0f,
+                          lit ? select_STARS_LIT : select_STARS, "*", 0.65f);
 }
 
 void select_picture_draw(const sprite* s) {
-    screen_quad_box(select_PANEL_PICTURE, select_PICTURE_X + select_PICTURE_W / 2, select_PICTURE_Y + select_PICTURE_H / 2,
-                    select_PICTURE_W + 8, select_PICTURE_H + 8, 40, 40, 40, 1.0f, s->depth + 0.002f, s);
+    screen_quad_box(select_PANEL_PICTURE, select_PICTURE_X + select_PICTURE_W / 2,
+                    select_PICTURE_Y + select_PICTURE_H / 2, select_PICTURE_W + 8,
+                    select_PICTURE_H + 8, 40, 40, 40, 1.0f, s->depth + 0.002f, s);
     if (story_select.preview_opened)
-        preview_draw(&story_select.preview, select_PICTURE_NEUTRAL, select_PICTURE_NEUTRAL, select_PICTURE_X, select_PICTURE_Y,
-                     select_PICTURE_DEPTH, select_PICTURE_W, select_PICTURE_H);
+        preview_draw(&story_select.preview, select_PICTURE_NEUTRAL, select_PICTURE_NEUTRAL,
+                     select_PICTURE_X, select_PICTURE_Y, select_PICTURE_DEPTH, select_PICTURE_W,
+                     select_PICTURE_H);
 }
 
 void story_select_draw(sprite* s) {
     screen_menu_text_begin(s);
-    screen_quad_box(select_PANEL_PICTURE, 320.0f, 250.0f, select_PANEL_WIDTH, 370.0f, 128, 128, 128, 1.0f,
-                    s->depth + 0.005f, s);
-    select_centred_at(select_TITLE_Y, select_WHITE, select_words(STORY_SELECT_TEXT_TITLE), 1.0f);
+    screen_quad_box(select_PANEL_PICTURE, 320.0f, 250.0f, select_PANEL_WIDTH, 370.0f, 128, 128, 128,
+                    1.0f, s->depth + 0.005f, s);
+    screen_say_centred_middle(select_TITLE_Y, select_WHITE, select_words(STORY_SELECT_TEXT_TITLE),
+                              1.0f, select_LINE_WIDTH_MAX);
     const s32 w = story_select.world;
     s32 listed = 0;
     for (s32 i = 0; i < STORY_WORLDS; ++i)
         if (story_select_world_listed(i)) ++listed;
-    char world[64], line[64];
+    char world[32], line[64];
     std::snprintf(world, sizeof world, select_words(STORY_SELECT_TEXT_WORLD), w + 1);
     if (listed > 1)
         std::snprintf(line, sizeof line, "<  %s  >", world);
     else
         std::snprintf(line, sizeof line, "%s", world);
-    select_centred_at(select_WORLD_Y, select_LIT, line, 0.75f);
+    screen_say_centred_middle(select_WORLD_Y, select_LIT, line, 0.75f, select_LINE_WIDTH_MAX);
     if (story_world_cleared(w)) {
-        select_centred_at(select_PROGRESS_Y, select_CLEARED, select_words(STORY_SELECT_TEXT_COMPLETE), 0.6f);
+        screen_say_centred_middle(select_PROGRESS_Y, select_CLEARED,
+                                  select_words(STORY_SELECT_TEXT_COMPLETE), 0.6f,
+                                  select_LINE_WIDTH_MAX);
     } else {
-        std::snprintf(line, sizeof line, select_words(STORY_SELECT_TEXT_PROGRESS), story_world_progress(w),
-                      STORY_CLEARS_TO_COMPLETE);
-        select_centred_at(select_PROGRESS_Y, select_WHITE, line, 0.6f);
+        std::snprintf(line, sizeof line, select_words(STORY_SELECT_TEXT_PROGRESS),
+                      story_world_progress(w), STORY_CLEARS_TO_COMPLETE);
+        screen_say_centred_middle(select_PROGRESS_Y, select_WHITE, line, 0.6f,
+                                  select_LINE_WIDTH_MAX);
     }
     const s32 count = story_world_stage_count(w);
     for (s32 i = 0; i < STORY_SELECT_ROWS_SHOWN; ++i) {
@@ -123,31 +111,30 @@ void story_select_draw(sprite* s) {
         const u32 colour = current ? select_LIT : select_UNLIT;
         char number[16];
         std::snprintf(number, sizeof number, "%d", e + 1);
-        if (current) select_line_at(select_NUMBER_X - 26.0f, y, select_LIT, ">", 0.75f);
-        select_line_at(select_NUMBER_X, y, colour, number, 0.75f);
-        select_name_line(y, colour, story_select.names[i]);
+        if (current) screen_say_middle(select_NUMBER_X - 26.0f, y, select_LIT, ">", 0.75f);
+        screen_say_middle(select_NUMBER_X, y, colour, number, 0.75f);
+        screen_say_middle(select_NAME_X, y, colour, story_select.names[i], 0.6f,
+                          select_NAME_WIDTH_MAX);
         select_pips(y, story_stage_value(w, e), current);
         if (story_stage_cleared(w, e)) {
-            const char* clear = select_words(STORY_SELECT_TEXT_CLEAR);
-            f32 scale = 0.5f;
-            text_set_scale(scale, scale);
-            const f32 width = text_width_scaled(clear);
-            if (width > select_CLEAR_WIDTH_MAX) scale *= select_CLEAR_WIDTH_MAX / width;
-            select_line_at(select_CLEAR_X, y, select_CLEARED, clear, scale);
+            screen_say_middle(select_CLEAR_X, y, select_CLEARED,
+                              select_words(STORY_SELECT_TEXT_CLEAR), 0.5f, select_CLEAR_WIDTH_MAX);
         }
     }
     select_picture_draw(s);
     screen_menu_text_begin(s);
     const bool saving = story_select.saving != 0;
-    select_centred_at(select_FOOT_Y, select_WHITE, select_words(saving ? STORY_SELECT_TEXT_SAVING : STORY_SELECT_TEXT_HELP),
-               0.6f, 520.0f);
+    screen_say_centred_middle(
+        select_FOOT_Y, select_WHITE,
+        select_words(saving ? STORY_SELECT_TEXT_SAVING : STORY_SELECT_TEXT_HELP), 0.6f,
+        select_LINE_WIDTH_MAX);
 }
 
 } // namespace
 
 void story_select_sprite_create() {
-    screen_menu_sprite(STORY_SELECT_SPRITE_ID, story_select_draw, select_SPRITE_FONT, select_SPRITE_DEPTH,
-                       "story select");
+    screen_menu_sprite(STORY_SELECT_SPRITE_ID, story_select_draw, select_SPRITE_FONT,
+                       select_SPRITE_DEPTH, "story select");
 }
 
 void story_select_sprite_kill() {

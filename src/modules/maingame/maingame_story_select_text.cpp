@@ -6,13 +6,13 @@
 namespace {
 
 const char* const texts[STORY_SELECT_TEXT_COUNT][6] = {
-    {"STORY MODE", "STORY-MODUS", "MODE HISTOIRE", game_text<"MODO HISTORIA">, game_text<"MODALITÀ STORIA">,
-     game_text<"ストーリーモード">},
+    {"STORY MODE", "STORY-MODUS", "MODE HISTOIRE", game_text<"MODO HISTORIA">,
+     game_text<"MODALITÀ STORIA">, game_text<"ストーリーモード">},
     {"WORLD %d", "WELT %d", "MONDE %d", "MUNDO %d", "MONDO %d", game_text<"ワールド %d">},
-    {"%d OF %d CLEARED", "%d VON %d GESCHAFFT", game_text<"%d SUR %d RÉUSSIS">, "%d DE %d SUPERADAS",
-     "%d DI %d SUPERATE", game_text<"クリア %d / %d">},
-    {"WORLD COMPLETE", "WELT GESCHAFFT", game_text<"MONDE TERMINÉ">, "MUNDO COMPLETADO", "MONDO COMPLETATO",
-     game_text<"ワールドクリア">},
+    {"%d OF %d CLEARED", "%d VON %d GESCHAFFT", game_text<"%d SUR %d RÉUSSIS">,
+     "%d DE %d SUPERADAS", "%d DI %d SUPERATE", game_text<"クリア %d / %d">},
+    {"WORLD COMPLETE", "WELT GESCHAFFT", game_text<"MONDE TERMINÉ">, "MUNDO COMPLETADO",
+     "MONDO COMPLETATO", game_text<"ワールドクリア">},
     {"CLEAR", "GESCHAFFT", game_text<"RÉUSSI">, "SUPERADA", "SUPERATA", game_text<"クリア">},
     {"LEFT RIGHT WORLD   A PLAY   B BACK", game_text<"LINKS RECHTS WELT   A SPIELEN   B ZURÜCK">,
      "GAUCHE DROITE MONDE   A JOUER   B RETOUR", "IZQUIERDA DERECHA MUNDO   A JUGAR   B VOLVER",

@@ -47,26 +47,6 @@ const char* words(s32 t) {
     return sel_stg_text_of(t, banner_language());
 }
 
-// Text with its middle at height y.
-void line_at(f32 x, f32 y, u32 colour, const char* str, f32 scale) {
-    text_set_scale(scale, scale);
-    screen_say(x, y - 12.0f * scale, colour, str);
-}
-
-void centred_at(f32 y, u32 colour, const char* str, f32 scale) {
-    text_set_scale(scale, scale);
-    screen_say_centred(y - 12.0f * scale, colour, str);
-}
-
-// A name made smaller when it would run into the picture.
-void name_line(f32 y, u32 colour, const char* str) {
-    f32 scale = 0.6f;
-    text_set_scale(scale, scale);
-    const f32 width = text_width_scaled(str);
-    if (width > NAME_WIDTH_MAX) scale *= NAME_WIDTH_MAX / width;
-    line_at(NAME_X, y, colour, str, scale);
-}
-
 // The cursor floor's picture in a dark frame; a floor not reached shows a
 // question mark in its place, as its name is hidden.
 void picture_draw(const sprite* s) {
@@ -85,21 +65,15 @@ void picture_draw(const sprite* s) {
                      PICTURE_DEPTH, PICTURE_W, PICTURE_H);
 }
 
-// The help at the panel's foot, made smaller when a language's words would
-// run past the panel's edges.
+// The help at the panel's foot is made smaller when a language's words
+// would run past the panel's edges.
 constexpr f32 FOOT_WIDTH_MAX = 440.0f;
-void foot_line(u32 colour, const char* str, f32 scale) {
-    text_set_scale(scale, scale);
-    const f32 width = text_width_scaled(str);
-    if (width > FOOT_WIDTH_MAX) scale *= FOOT_WIDTH_MAX / width;
-    centred_at(FOOT_Y, colour, str, scale);
-}
 
 void stage_select_draw(sprite* s) {
     screen_menu_text_begin(s);
     screen_quad_box(PANEL_PICTURE, 320.0f, 250.0f, PANEL_WIDTH, 360.0f, 128, 128, 128, 1.0f,
                     s->depth + 0.005f, s);
-    centred_at(TITLE_Y, WHITE, words(SEL_STG_TEXT_TITLE), 1.0f);
+    screen_say_centred_middle(TITLE_Y, WHITE, words(SEL_STG_TEXT_TITLE), 1.0f);
     s32 listed = 0;
     for (s32 r = 0; r < COURSE_RUNS; ++r)
         if (sel_stg_run_listed(r)) ++listed;
@@ -109,7 +83,7 @@ void stage_select_draw(sprite* s) {
         std::snprintf(run, sizeof run, "<  %s  >", name);
     else
         std::snprintf(run, sizeof run, "%s", name);
-    centred_at(RUN_Y, LIT, run, 0.75f);
+    screen_say_centred_middle(RUN_Y, LIT, run, 0.75f);
     for (s32 i = 0; i < SEL_STG_ROWS_SHOWN; ++i) {
         const s32 floor = sel_stg.top + i;
         if (floor > sel_stg.floors) break;
@@ -119,16 +93,18 @@ void stage_select_draw(sprite* s) {
         const u32 colour = current ? LIT : open ? UNLIT : GREYED;
         char number[32];
         std::snprintf(number, sizeof number, words(SEL_STG_TEXT_FLOOR), floor);
-        if (current) line_at(NUMBER_X - 26.0f, y, LIT, ">", 0.75f);
-        line_at(NUMBER_X, y, colour, number, 0.75f);
-        name_line(y, colour, open ? sel_stg.names[i] : words(SEL_STG_TEXT_LOCKED));
+        if (current) screen_say_middle(NUMBER_X - 26.0f, y, LIT, ">", 0.75f);
+        screen_say_middle(NUMBER_X, y, colour, number, 0.75f);
+        screen_say_middle(NAME_X, y, colour, open ? sel_stg.names[i] : words(SEL_STG_TEXT_LOCKED),
+                          0.6f, NAME_WIDTH_MAX);
     }
     picture_draw(s);
     screen_menu_text_begin(s);
     if (sel_stg.refused > 0)
-        foot_line(NOTE, words(SEL_STG_TEXT_NOT_REACHED), 0.75f);
+        screen_say_centred_middle(FOOT_Y, NOTE, words(SEL_STG_TEXT_NOT_REACHED), 0.75f,
+                                  FOOT_WIDTH_MAX);
     else
-        foot_line(WHITE, words(SEL_STG_TEXT_HELP), 0.6f);
+        screen_say_centred_middle(FOOT_Y, WHITE, words(SEL_STG_TEXT_HELP), 0.6f, FOOT_WIDTH_MAX);
 }
 
 } // namespace
