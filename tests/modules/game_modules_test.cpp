@@ -920,6 +920,29 @@ TEST_F(GameModules, ExitFromTheGameReturnsToTheSelectionMenu) {
     m.epilog();
 }
 
+// A story test's scope: the main game's story in play, the story's resident
+// words (its step, session and progress) put back as they were found.
+struct story_scope {
+    story_scope() {
+        main_mode = MD_GAME;
+        mode.game_kind = GAME_KIND_STORY;
+        story_progress_clear();
+        story_session_reset();
+    }
+    ~story_scope() {
+        story_progress_clear();
+        story_road_place = place;
+        story_session_reset();
+    }
+    const s32 place = story_road_place;
+};
+
+// Bits first .. first + count - 1 of the story's cleared-stage bitfield.
+void story_bits_set(s32 first, s32 count) {
+    for (s32 bit = first; bit < first + count; ++bit)
+        story_progress[bit / 8] |= u8(1u << (bit % 8));
+}
+
 // A disc without the floors' names and pictures, as the boot leaves the
 // disc emulation: the world select lists its entries without them.
 struct bare_disc {
@@ -942,9 +965,7 @@ struct bare_disc {
 // cleared and the world select comes back. A story that is over (Exit game
 // here) starts again by taking up the card's progress.
 TEST_F(GameModules, TheStoryGoesOnPastEachSceneAndBackToTheWorldSelect) {
-    main_mode = MD_GAME;
-    mode.game_kind = GAME_KIND_STORY;
-    const s32 place = story_road_place;
+    const story_scope story;
     struct return_case {
         const char* name;
         s32 at, completed, place_after;
@@ -978,8 +999,6 @@ TEST_F(GameModules, TheStoryGoesOnPastEachSceneAndBackToTheWorldSelect) {
     EXPECT_EQ(sub_mode_request, SMD_SEL_NGC_REINIT);
     EXPECT_EQ(story_road_place, STORY_STEP_START);
     m.epilog();
-    story_road_place = place;
-    story_session_reset();
 }
 
 // Floors won world by world: an entry counts once; the fifth cleared
@@ -988,12 +1007,8 @@ TEST_F(GameModules, TheStoryGoesOnPastEachSceneAndBackToTheWorldSelect) {
 // before the current one changes nothing. The tenth world's fifth leads to
 // the last scene and the ending.
 TEST_F(GameModules, TheFifthEntryWonCompletesItsWorldAndTheTenthEndsTheStory) {
-    main_mode = MD_GAME;
-    mode.game_kind = GAME_KIND_STORY;
-    const s32 place = story_road_place;
-    story_progress_clear();
+    const story_scope story;
     story_worlds_restore();
-    story_session_reset();
     const rel_module& m = enter("maingame");
     ball_pool[0].status = 1;
     auto win = [](s32 w, s32 e) {
@@ -1026,12 +1041,8 @@ TEST_F(GameModules, TheFifthEntryWonCompletesItsWorldAndTheTenthEndsTheStory) {
 
     // The card says the first nine worlds are complete and world 9 has four.
     story_progress_clear();
-    for (s32 bit = 0; bit < 9 * STORY_WORLD_ENTRIES; ++bit)
-        story_progress[bit / 8] |= u8(1u << (bit % 8));
-    for (s32 e : {1, 2, 3, 4}) {
-        const s32 bit = 9 * STORY_WORLD_ENTRIES + e;
-        story_progress[bit / 8] |= u8(1u << (bit % 8));
-    }
+    story_bits_set(0, 9 * STORY_WORLD_ENTRIES);
+    story_bits_set(9 * STORY_WORLD_ENTRIES + 1, 4);
     story_worlds_restore();
     ASSERT_EQ(story_current_world, 9);
     win(9, 0);
@@ -1040,9 +1051,6 @@ TEST_F(GameModules, TheFifthEntryWonCompletesItsWorldAndTheTenthEndsTheStory) {
     EXPECT_TRUE(story_all_worlds_cleared());
     m.epilog();
     ball_pool[0].status = 0;
-    story_progress_clear();
-    story_road_place = place;
-    story_session_reset();
 }
 
 // The world select: it opens on the first entry not yet cleared of the
@@ -1051,16 +1059,9 @@ TEST_F(GameModules, TheFifthEntryWonCompletesItsWorldAndTheTenthEndsTheStory) {
 TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
     const bare_disc disc;
     ASSERT_TRUE(disc.disc.mounted());
-    main_mode = MD_GAME;
-    mode.game_kind = GAME_KIND_STORY;
-    const s32 place = story_road_place;
-    story_progress_clear();
-    for (s32 bit = 0; bit < STORY_WORLD_ENTRIES; ++bit)
-        story_progress[bit / 8] |= u8(1u << (bit % 8));
-    for (s32 e : {0, 1}) {
-        const s32 bit = STORY_WORLD_ENTRIES + e;
-        story_progress[bit / 8] |= u8(1u << (bit % 8));
-    }
+    const story_scope story;
+    story_bits_set(0, STORY_WORLD_ENTRIES);
+    story_bits_set(STORY_WORLD_ENTRIES, 2);
     story_road_place = STORY_STEP_START;
     sub_mode = SMD_GAME_SCENARIO_INIT;
     const rel_module& m = enter("maingame");
@@ -1115,9 +1116,6 @@ TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
     EXPECT_EQ(main_mode_request, MD_SEL);
     EXPECT_EQ(story_road_place, STORY_STEP_START);
     again.epilog();
-    story_progress_clear();
-    story_road_place = place;
-    story_session_reset();
 }
 
 // What a story game carries over its floors: a floor left by the pause
@@ -1127,12 +1125,8 @@ TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
 TEST_F(GameModules, TheStoryCarriesItsNumbersOverTheSelectAndTheScenes) {
     const bare_disc disc;
     ASSERT_TRUE(disc.disc.mounted());
-    main_mode = MD_GAME;
-    mode.game_kind = GAME_KIND_STORY;
-    const s32 place = story_road_place;
-    story_progress_clear();
+    const story_scope story;
     story_worlds_restore();
-    story_session_reset();
     auto step = [](s32 at, s32 sub) {
         story_road_place = at;
         sub_mode = sub;
@@ -1186,9 +1180,6 @@ TEST_F(GameModules, TheStoryCarriesItsNumbersOverTheSelectAndTheScenes) {
     EXPECT_EQ(maingame.stage, story_stage_id(1, 0));
     m->epilog();
     b = {};
-    story_progress_clear();
-    story_road_place = place;
-    story_session_reset();
 }
 
 // View stage: the pausing player's stick turns the view around the floor's
