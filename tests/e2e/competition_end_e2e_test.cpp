@@ -203,14 +203,16 @@ int plate_height(const std::string& shots, int frame, int player) {
 
 // The course's later floors are no straight roll from the start: a floor
 // the rolling balls have not finished when the debug goal comes (X and Y
-// held on the first pad, its stick kept as it is) ends at once, with no
-// place and no points for anybody. A floor they have finished is decided
-// and the buttons do nothing there. The last comes before the line-up.
-constexpr unsigned DEBUG_GOAL_EVERY = 400, DEBUG_GOALS_UNTIL = 8724;
+// held on the first pad with Left, its stick kept as it is) ends at once,
+// with no place and no points for anybody, and the course moves ten floors
+// on (the competition plays every floor of its course: the road would
+// otherwise take all 39). A floor they have finished is decided and the
+// buttons do nothing there. The last comes before the line-up.
+constexpr unsigned DEBUG_GOAL_EVERY = 400, DEBUG_GOALS_UNTIL = 3524;
 std::string debug_goals(const char* stick) {
     std::string pads;
     for (unsigned t = PLAY_TICK + DEBUG_GOAL_EVERY; t < DEBUG_GOALS_UNTIL; t += DEBUG_GOAL_EVERY)
-        pads += std::to_string(t) + " 0 square triangle" + stick + "\n+2 0" + stick + "\n";
+        pads += std::to_string(t) + " 0 square triangle left" + stick + "\n+2 0" + stick + "\n";
     return pads;
 }
 
@@ -245,8 +247,17 @@ TEST_P(CompetitionEnding, TheLineUpNamesTheWinnerAndTheMenuHasTheWholeScreen) {
                     std::to_string(p) + " ly=-128\n";
     pads += debug_goals(e.push[0] >= 0 ? " ly=-128" : "");
     test_support::temp_dir shots;
-    const run r = play(pads, e.menu + 2, {e.lineup, e.menu}, shots, " --dip DEBUG --trace-sounds");
+    const run r = play(pads, e.menu + 2, {e.lineup, e.menu}, shots,
+                       " --dip DEBUG --trace-sounds --trace-background");
     ASSERT_EQ(r.result.exit_code, 0) << r.result.output;
+
+    // Every floor of the course in its order: the first two are rolled to
+    // their goals and each moves the course one floor on (once a floor,
+    // however many balls reach the goal: Beginner's 201, 202, then 932).
+    const std::vector<int> floors = e2e::floors_played(r.result.output);
+    ASSERT_GE(floors.size(), 3u) << r.result.output;
+    EXPECT_EQ(std::vector<int>(floors.begin(), floors.begin() + 3),
+              (std::vector<int>{201, 202, 932}));
 
     // Floors and their results, then the line-up as the competition's game
     // over, then the menu.
@@ -305,16 +316,16 @@ INSTANTIATE_TEST_SUITE_P(, CompetitionEnding,
                                     {-1, 0},
                                     {1, 0},
                                     {489, 491, 495},
-                                    frame_of(8724 + 544 + 60),
-                                    frame_of(9517 + 30)},
+                                    frame_of(3524 + 544 + 60),
+                                    frame_of(4317 + 30)},
                              // Three players level on every floor: the draw, no cues.
                              ending{"three players draw",
                                     3,
                                     {0, 0, 0},
                                     {0, 0, 0},
                                     {},
-                                    frame_of(8724 + 100),
-                                    frame_of(8974 + 30)},
+                                    frame_of(3524 + 100),
+                                    frame_of(3774 + 30)},
                              // Four players, the first three rolling one after another, the
                              // fourth staying: "1P WINS" over 2P, 3P and 4P in that order.
                              ending{"four players, the first wins",
@@ -322,8 +333,8 @@ INSTANTIATE_TEST_SUITE_P(, CompetitionEnding,
                                     {0, 10, 20, -1},
                                     {0, 1, 2, 3},
                                     {489, 490, 495},
-                                    frame_of(8724 + 1088 + 60),
-                                    frame_of(10061 + 30)}),
+                                    frame_of(3524 + 1088 + 60),
+                                    frame_of(4861 + 30)}),
                          [](const testing::TestParamInfo<ending>& info) {
                              std::string n = info.param.name;
                              std::replace_if(

@@ -210,4 +210,20 @@ int changed_pixels(const std::string& dir, int a, int b, frame_region r) {
     return n;
 }
 
+std::vector<int> floors_played(const std::string& output) {
+    const std::vector<unsigned> ready = e2e::ticks_of(e2e::trace_of(output), "SMD_GAME_READY_INIT");
+    std::vector<int> stages;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0, type = 0;
+        int stage = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u background type %u stage %d", &tick, &type,
+                        &stage) == 3 &&
+            std::find(ready.begin(), ready.end(), tick) != ready.end())
+            stages.push_back(stage);
+    }
+    return stages;
+}
+
 } // namespace e2e

@@ -35,6 +35,9 @@ struct mode_change {
 std::vector<mode_change> trace_of(const std::string& output);
 // The ticks at which the trace enters sub-mode `sub`.
 std::vector<unsigned> ticks_of(const std::vector<mode_change>& trace, const std::string& sub);
+// The stages the floors of a run were, in order: the backgrounds
+// (--trace-background) started as a floor's READY began (--trace-modes).
+std::vector<int> floors_played(const std::string& output);
 
 // An input script's press: `what` on `pad` at `tick`, let go two ticks later.
 std::string press(unsigned tick, int pad, const char* what);

@@ -185,24 +185,6 @@ std::vector<std::string> road_from_the_menu(const std::string& output) {
     return road;
 }
 
-// The stages the floors of a run were, in order: the backgrounds
-// (--trace-background) started as a floor's READY began.
-std::vector<int> floors_played(const std::string& output) {
-    const std::vector<unsigned> ready = e2e::ticks_of(e2e::trace_of(output), "SMD_GAME_READY_INIT");
-    std::vector<int> stages;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        unsigned tick = 0, type = 0;
-        int stage = 0;
-        if (std::sscanf(line.c_str(), "kovir: tick %u background type %u stage %d", &tick, &type,
-                        &stage) == 3 &&
-            std::find(ready.begin(), ready.end(), tick) != ready.end())
-            stages.push_back(stage);
-    }
-    return stages;
-}
-
 // The fresh story's road, run once for the tests that read it: the first
 // scene's frame and the world select's after the first floor.
 struct fresh_road {
@@ -305,7 +287,7 @@ TEST(StoryEndToEnd, AFreshStoryRunsTheOpeningTheWorldSelectAndAFloorBackToTheSel
     ASSERT_EQ(select.size(), 2u) << r.output;
     EXPECT_EQ(select[0], STORY_SELECT_TICK);
     EXPECT_EQ(select[1], SELECT_AGAIN_TICK);
-    EXPECT_EQ(floors_played(r.output), std::vector<int>{201}) << r.output;
+    EXPECT_EQ(e2e::floors_played(r.output), std::vector<int>{201}) << r.output;
     EXPECT_EQ(r.output.find("scnplay/"), std::string::npos) << "a scene file was refused";
     EXPECT_EQ(r.output.find("dlg/"), std::string::npos) << "a dialog table was refused";
     EXPECT_EQ(r.output.find("No Dialog Data"), std::string::npos) << r.output;
@@ -353,7 +335,7 @@ TEST(StoryEndToEnd, TheLastWinRunsTheEndingTheCreditsAndBackToTheTitle) {
         "MD_ADV SMD_ADV_TITLE_MAIN",
     };
     EXPECT_EQ(road_from_the_menu(r.output), expected) << r.output;
-    EXPECT_EQ(floors_played(r.output), std::vector<int>{41}) << r.output;
+    EXPECT_EQ(e2e::floors_played(r.output), std::vector<int>{41}) << r.output;
     const std::vector<unsigned> ending =
         e2e::ticks_of(e2e::trace_of(r.output), "SMD_GAME_ENDING_INIT");
     ASSERT_EQ(ending.size(), 1u) << r.output;
@@ -540,7 +522,7 @@ TEST(StoryEndToEnd, StageSelectClearsNothingAndTheStoryGoesOnAtTheSameFloor) {
         "MD_GAME SMD_GAME_READY_MAIN"};
     EXPECT_EQ(after_play, expect) << r.output;
     // Both floors are the story's first, stage 201.
-    EXPECT_EQ(floors_played(r.output), (std::vector<int>{201, 201})) << r.output;
+    EXPECT_EQ(e2e::floors_played(r.output), (std::vector<int>{201, 201})) << r.output;
 
     // The select: the cursor (yellow) on the first entry, not the second;
     // no entry marked "CLEAR"; the panel as a fresh story shows it.

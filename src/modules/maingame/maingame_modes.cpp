@@ -180,7 +180,13 @@ void play_main() {
     // The competition's floor ends once the places are decided or the time
     // is up; a fallen ball starts again by itself.
     if (maingame_in_competition()) {
-        if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_TIME_OVER)) request(SMD_GAME_RESULT_INIT);
+        if (info.flags & (INFO_FLAG_GOAL | INFO_FLAG_TIME_OVER)) {
+            // The course script has chosen the next floor on this floor's
+            // end: run again before the results, it would take the same end
+            // for the next floor's and skip a floor.
+            event_freeze(EVENT_COURSE);
+            request(SMD_GAME_RESULT_INIT);
+        }
         return;
     }
     // The course script has judged the floor by now; it must not judge the
