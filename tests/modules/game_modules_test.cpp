@@ -1118,6 +1118,50 @@ TEST_F(GameModules, TheWorldSelectOffersTheOpenWorldsEntries) {
     again.epilog();
 }
 
+// While the world select saves, the card's own screens take the presses
+// that answer them: B or A on its "saved" notice neither leaves the story
+// nor plays. A choice made while the card works is held and taken once the
+// save is over.
+TEST_F(GameModules, TheWorldSelectLeavesTheCardsPressesToTheCard) {
+    const bare_disc disc;
+    ASSERT_TRUE(disc.disc.mounted());
+    const story_scope story;
+    story_road_place = STORY_STEP_SELECT;
+    story_session.playing = 1;
+    sub_mode = SMD_GAME_SCENARIO_INIT;
+    const rel_module& m = enter("maingame");
+    rel_frame_hook();
+    sub_mode = SMD_GAME_SCENARIO_MAIN;
+    press(0);
+    for (int i = 0; i < 12; ++i)
+        rel_frame_hook();
+    // The save runs: its job is the select's, the card shows "saved".
+    story_select.saving = 1;
+    story_select.save_job = 1;
+    mc_card_state.phase = MEMCARD_SAVE;
+    mc_card_state.step = 8;
+    for (u16 b : {u16(PAD_BTN_B), u16(PAD_BTN_A)}) {
+        press(b);
+        sub_mode_request = SMD_REQUEST_NONE;
+        rel_frame_hook();
+        EXPECT_EQ(story_select.waiting, 0) << b;
+        EXPECT_EQ(main_mode_request, MD_REQUEST_NONE) << b;
+        EXPECT_EQ(sub_mode_request, SMD_REQUEST_NONE) << b;
+    }
+    // The card still working: A is held, and played when the job is over.
+    mc_card_state.step = MC_STEP_NONE;
+    press(PAD_BTN_A);
+    rel_frame_hook();
+    EXPECT_NE(story_select.waiting, 0);
+    EXPECT_EQ(story_road_place, STORY_STEP_SELECT);
+    press(0);
+    mc_card_state.phase = MC_PHASE_IDLE;
+    rel_frame_hook();
+    EXPECT_EQ(story_road_place, STORY_STEP_FLOOR);
+    EXPECT_EQ(sub_mode_request, SMD_GAME_SCENARIO_INIT);
+    m.epilog();
+}
+
 // What a story game carries over its floors: a floor left by the pause
 // menu's Stage select leaves the game as the floor found it (the first
 // floor: a new game's lives again), a floor won passes on what the ball

@@ -1,5 +1,5 @@
 // The story's world select (SMD_GAME_SCENARIO_MAIN): the open worlds, each
-// a list of select_entries to choose from; five select_entries cleared complete a world.
+// a list of entries to choose from; five entries cleared complete a world.
 #include "modules/maingame/maingame_story_select.h"
 
 #include "core/disc/GCDVDEmu.h"
@@ -31,7 +31,7 @@ namespace {
 constexpr s32 select_SETTLE_TICKS = 10;
 constexpr u32 select_FADE_COLOUR = 0x000000;
 constexpr s32 select_FADE_TICKS = 20;
-// The menus' sounds, and the tune the story's menus select_play.
+// The menus' sounds, and the tune the story's menus play.
 constexpr u32 select_SOUND_CHOOSE = 110;
 constexpr u32 select_SOUND_MOVE = 111;
 constexpr u32 select_SOUND_CANCEL = 112;
@@ -205,11 +205,19 @@ void maingame_story_select_main() {
         return;
     }
     if (story_select.waiting) return;
-    if (select_pressed(PAD_BTN_B)) {
-        if (save_runs)
+    if (save_runs) {
+        // The card's own screens ("saved", a failure, a question) take the
+        // presses that answer them; a choice made while the card works is
+        // held until the save ends, and the list stays as it is meanwhile.
+        if (memcard_save_waits_for_player()) return;
+        if (select_pressed(PAD_BTN_B))
             story_select.waiting = select_WAITING_BACK;
-        else
-            select_back();
+        else if (select_pressed(PAD_BTN_START | PAD_BTN_A))
+            story_select.waiting = select_WAITING_PLAY;
+        return;
+    }
+    if (select_pressed(PAD_BTN_B)) {
+        select_back();
         return;
     }
     if (const s32 d = select_direction(PAD_BTN_LEFT, PAD_BTN_RIGHT, PAD_DIR_LEFT, PAD_DIR_RIGHT)) {
@@ -230,14 +238,7 @@ void maingame_story_select_main() {
     select_scroll();
     select_name_rows();
     select_preview_follow();
-    if (!select_pressed(PAD_BTN_START | PAD_BTN_A)) return;
-    // The A that answers the card's own screen ("saved", a failure) is the
-    // card's: it ends the save and leaves the choice to the next press.
-    if (save_runs) {
-        if (!memcard_save_waits_for_player()) story_select.waiting = select_WAITING_PLAY;
-    } else {
-        select_play();
-    }
+    if (select_pressed(PAD_BTN_START | PAD_BTN_A)) select_play();
 }
 
 void maingame_story_scenario_draw() {
