@@ -124,7 +124,7 @@ bool author_scene_on_disc(s32 scene) {
     const u32 category = author_scene_table[scene].category;
     if (category >= u32(SCNDAT_CATEGORIES)) return false;
     char path[64];
-    std::snprintf(path, sizeof path, "scnplay/%s", scndat_file_table[category]);
+    std::snprintf(path, sizeof path, "/scnplay/%s", scndat_file_table[category]);
     return DVDEmuConvertPathToEntry(path) >= 0;
 }
 
