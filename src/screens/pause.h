@@ -70,9 +70,9 @@ const char* pause_item_text(s32 kind, bool replay, s32 item, s32 language);
 // The module entries the menu calls: the story exit and the how-to screen,
 // which the menu creates and steps while it is open (null while there is
 // none). Our main game leaves the story exit empty on purpose: the sub-mode
-// that follows the exit saves the game, ends the story's road (its next start
-// is at the beginning) and leaves for the selection, so nothing is left for
-// it to do.
+// that follows the exit saves the game, ends the story game (its next start
+// takes up the progress the card keeps) and leaves for the selection, so
+// nothing is left for it to do.
 extern void (*pause_story_exit_hook)(s32 how);
 struct pause_howto_client {
     void (*create)() = nullptr;

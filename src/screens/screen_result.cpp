@@ -11,6 +11,7 @@
 #include "render/text.h"
 #include "screens/banner.h"
 #include "screens/screen_quad.h"
+#include "stage/course.h"
 #include "world/ball_record.h"
 
 #include <algorithm>
@@ -179,22 +180,6 @@ void save_main(u8* status, sprite* s) {
     if (state == 3 && p <= 0.0f) *status = 0;
 }
 
-bool ultimate_level_shown(s32 level) {
-    switch (level) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 32:
-    case 64:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Where a point of the window goes as the window swings and unfolds.
 struct swing {
     f32 cx, cy, sx, sy, s, c;
@@ -226,7 +211,7 @@ void save_draw(sprite* s, bool ultimate) {
     ang_sin_cos(w.angle, &w.s, &w.c);
     const char* question = ultimate ? screen_ultimate_question[lang] : screen_save_question[lang];
     bool show_question = true;
-    if (ultimate && !ultimate_level_shown(screen_play_stats.ultimate_level)) {
+    if (ultimate && !ultimate_state_known(u32(screen_play_stats.ultimate_level))) {
         OSReport("Unknown ultimate level: %d", screen_play_stats.ultimate_level);
         show_question = false;
     }

@@ -98,6 +98,11 @@ struct ultimate_run_record {
     u8 lives_copy;
 };
 extern ultimate_run_record ultimate_record;
+// A state the Ultimate run can be in (its section's level): 0 or one of
+// 1, 2, 4 ... 64.
+constexpr bool ultimate_state_known(u32 state) {
+    return state == 0 || (state <= 64 && (state & (state - 1)) == 0);
+}
 // The extra apes bought with play points (null: none).
 extern s32 (*course_extra_apes_hook)();
 

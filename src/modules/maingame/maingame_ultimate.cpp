@@ -30,22 +30,6 @@ bool ultimate() {
     return mode.game_kind == GAME_KIND_CHALLENGE && (mode.flag & COURSE_FLAG_ULTIMATE) != 0;
 }
 
-bool section_state(u32 state) {
-    switch (state) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 32:
-    case 64:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void put_word(u8* at, u32 v) {
     for (s32 i = 0; i < 4; ++i)
         at[i] = u8(v >> (8 * i));
@@ -131,7 +115,7 @@ bool maingame_ultimate_unpack(const u8* in, u32 size) {
     for (s32 i = 0; i < W_COUNT; ++i)
         w[i] = get_word(in + 4 * i);
     // A run goes on from a section it reached, with the lives it had.
-    if (!section_state(w[W_STATE]) || w[W_LIVES] == 0 || w[W_LIVES] > LIVES_MAX ||
+    if (!ultimate_state_known(w[W_STATE]) || w[W_LIVES] == 0 || w[W_LIVES] > LIVES_MAX ||
         w[W_CONTINUES] > 0xffff || w[W_SPECIAL] > 0x7fff || w[W_CARRIED] > 0x7fffffff)
         return false;
     ultimate_run_record& u = ultimate_record;
