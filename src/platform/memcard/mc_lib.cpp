@@ -350,6 +350,13 @@ s32 McMkdir(s32 port, s32, const char* path) {
     if (!resolve(port, path, &at) || at.depth != 1 || !mc_store_name_ok(at.folder) ||
         mc_store_find(s, at.folder))
         return done(MC_FUNC_MKDIR, MC_ERR_NOT_FOUND);
+    // The card folder holds something of that name the card does not show
+    // (a save folder whose record is a FIFO, say): it is the player's, and
+    // no save takes its place. Every save there is refused, naming it.
+    const std::string hidden = mc_store_why_hidden(s, at.folder);
+    if (!hidden.empty())
+        return done(MC_FUNC_MKDIR,
+                    host_refused(port, EACCES, hidden + ", so no save is written in its place"));
     if (mc_store_free(s) < mc_store_folder_clusters(0)) return done(MC_FUNC_MKDIR, MC_ERR_FULL);
     mc_store_begin_change(s, at.folder);
     mc_store_folder f{};

@@ -343,7 +343,8 @@ u64 folder_clusters_on_host(const mc_store& s, const std::string& dir, u64* reco
 // hides the saves that are fine. skip: a folder left out of the count.
 struct card_plan {
     std::vector<std::string> shown;
-    std::vector<std::string> hidden; // why each folder not shown is not
+    std::vector<std::string> hidden;       // why each folder not shown is not
+    std::vector<std::string> hidden_names; // and its name
     u64 used = 0, records = 0;
 };
 
@@ -375,6 +376,7 @@ card_plan plan_card(const mc_store& s, const std::string& skip = std::string()) 
         if (!why.empty()) {
             plan.hidden.push_back(why + "; the card does not show " + path +
                                   ", and nothing in it is changed");
+            plan.hidden_names.push_back(c.name);
             continue;
         }
         plan.used += c.clusters;
@@ -771,9 +773,10 @@ int recover(mc_store& s, std::string* journal_trouble) {
                 // back, and the journal is not followed.
                 u64 d = 0, i = 0;
                 if (!moved && (host_card_dir_id(old, &d, &i) != 0 || d != dev || i != ino)) {
-                    const std::string what = host_card_what(old);
                     if (int e = host_card_rename(old, live, true)) return e;
-                    why = live + " became " + what +
+                    // (Told where it stands: a relative link means what it
+                    // points to from there.)
+                    why = live + " became " + host_card_what(live) +
                           " as the journal was followed, so the journal's folder is not put in "
                           "its place";
                 }
@@ -986,23 +989,20 @@ void mc_store_drop_staged(mc_store& s) {
     const host_card_entry* on_host = nullptr;
     for (const host_card_entry& e : entries)
         if (e.name == name && e.is_dir) on_host = &e;
-    if (!on_host) {
+    // A folder the change was making goes from the card. What stands in its
+    // place on the host now is not the card's: a folder the card does not
+    // show (its record a FIFO, say) is never shown by a failed save, which
+    // would then offer to write over it.
+    if (!on_host || it == s.folders.end() || !it->on_host) {
         if (it != s.folders.end()) s.folders.erase(it);
         return;
     }
     // What came into the folder since the store last read it stays another
     // program's, not the card's.
-    const bool known = it != s.folders.end() && it->on_host;
-    const std::vector<std::string> names = known ? it->host_names : std::vector<std::string>();
-    mc_store_folder again =
-        load_folder(s, name, on_host->mtime, nullptr, nullptr, known ? &names : nullptr);
-    if (it != s.folders.end()) {
-        again.order = it->order;
-        *it = std::move(again);
-    } else {
-        again.order = s.next_order++;
-        s.folders.push_back(std::move(again));
-    }
+    const std::vector<std::string> names = it->host_names;
+    mc_store_folder again = load_folder(s, name, on_host->mtime, nullptr, nullptr, &names);
+    again.order = it->order;
+    *it = std::move(again);
 }
 
 bool mc_store_commit_begin(mc_store& s, const std::string& name, mc_store_commit_job* job) {
@@ -1042,6 +1042,18 @@ int clear_staged(const std::string& staged, const mc_store_folder& f, const std:
 bool same_folder(const std::string& path, u64 dev, u64 ino) {
     u64 d = 0, i = 0;
     return host_card_dir_id(path, &d, &i) == 0 && d == dev && i == ino;
+}
+
+// Why a save folder moved aside for its swap (at former) may not give way
+// ("" when it may): a folder came into it, which the card cannot hold. (The
+// store changes no save folder that held one when it was read.)
+std::string folder_came_in(const std::string& former, const std::string& live) {
+    for (const host_card_entry& e : listed_by_name(former))
+        if (e.is_dir)
+            return live + "/" + e.name + " is a folder, which a card cannot hold; it came " +
+                   "into the save folder after the card was read, so the save folder " + live +
+                   " is not changed";
+    return std::string();
 }
 
 } // namespace
@@ -1122,19 +1134,30 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
                 // Another program put something in the save folder's place
                 // between the look and the swap: it goes back, and the save
                 // is not made over it.
-                const std::string what = host_card_what(staged);
                 if (host_card_exchange(staged, live) == 0) {
                     untouched = true;
                     err = EEXIST;
-                    in_place = live + " is there already as " + what +
+                    // (Named where it stands again: a relative link means
+                    // what it points to from there.)
+                    in_place = live + " is there already as " + host_card_what(live) +
                                ", put in place of the save folder while it was saved";
                 } else {
-                    job.notes.push_back(live + " became " + what +
+                    job.notes.push_back(live + " became " + host_card_what(staged) +
                                         " while it was saved; the save took its place, and it "
                                         "is left as " +
                                         staged);
                     host_card_sync_dir(job.card_dir);
                     return 0;
+                }
+            } else if (!err && !(added = folder_came_in(staged, live)).empty()) {
+                // A folder put into the save folder in the moment before the
+                // swap: the save folder goes back as it was, and the save
+                // fails as it does for a folder found there before.
+                if (host_card_exchange(staged, live) == 0) {
+                    untouched = true;
+                    err = EACCES;
+                } else {
+                    added.clear();
                 }
             }
             if (err == EINVAL || err == ENOSYS) {
@@ -1148,16 +1171,20 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
                 if (!err) {
                     at = live;
                     err = host_card_rename(live, old, false);
-                    if (!err && !same_folder(old, dev, ino)) {
-                        const std::string what = host_card_what(old);
-                        // What came in place of the save folder goes back.
+                    const bool replaced = !err && !same_folder(old, dev, ino);
+                    if (!err && !replaced) added = folder_came_in(old, live);
+                    if (replaced || !added.empty()) {
+                        // What came in place of the save folder, or the save
+                        // folder a folder came into, goes back.
                         if (host_card_rename(old, live, true) == 0) {
-                            err = EEXIST;
-                            in_place = live + " is there already as " + what +
-                                       ", put in place of the save folder while it was saved";
+                            err = replaced ? EEXIST : EACCES;
+                            if (replaced)
+                                in_place = live + " is there already as " + host_card_what(live) +
+                                           ", put in place of the save folder while it was saved";
                         } else {
                             err = EIO;
                             untouched = false;
+                            added.clear();
                         }
                     }
                 }
@@ -1393,6 +1420,26 @@ std::string mc_store_hidden_why(const mc_store& s, const std::string& folder,
         return path + " could not be read when the card was put in";
     }
     return std::string();
+}
+
+std::string mc_store_why_hidden(const mc_store& s, const std::string& name) {
+    const std::string path = path_of(s, name);
+    if (!host_card_exists(path)) return std::string();
+    if (host_card_check_dir(path) != 0)
+        return path + " is " + host_card_what(path) + ", not a save folder; the card does not " +
+               "show it";
+    const card_plan plan = plan_card(s);
+    for (size_t i = 0; i < plan.hidden_names.size(); ++i)
+        if (plan.hidden_names[i] == name) return plan.hidden[i];
+    const std::string record = path + "/" + FOLDER_META;
+    std::vector<u8> meta;
+    u64 size = 0;
+    const int read = host_card_read(record, meta, record_max(s.capacity), &size);
+    if (read != 0 && read != ENOENT)
+        return read_trouble(record, read, size, record_max(s.capacity)) +
+               "; the card does not show " + path + ", and nothing in it is changed";
+    return path + " came into the card folder after the card was read, and the card does not " +
+           "show it";
 }
 
 std::string mc_store_why_fixed(const mc_store& s, const std::string& folder) {

@@ -146,6 +146,13 @@ std::string mc_store_in_the_way(const std::string& path, int e);
 std::string mc_store_hidden_why(const mc_store& store, const std::string& folder,
                                 const std::string& name);
 
+// Why the card folder holds something named NAME at its top that the card
+// does not show ("" when the host holds nothing of that name): a folder whose
+// record is not a plain file or is too large, one past what the card holds,
+// one that came in since the card was read, a file or a symbolic link. No
+// save is ever written in its place.
+std::string mc_store_why_hidden(const mc_store& store, const std::string& name);
+
 // Why the card will not change a save folder, for the user: "P is a folder,
 // which a card cannot hold" for the first folder inside it; "" when it may.
 std::string mc_store_why_fixed(const mc_store& store, const std::string& folder);

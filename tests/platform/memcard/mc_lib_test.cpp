@@ -383,8 +383,8 @@ TEST_F(CardLibrary, ASecondGameOnTheSameFolderFindsACardThatRefusesAccess) {
 // why naming what is in the way, and leaves nothing staged beside the card:
 // a full disk (a file size limit, which binds root too, stands in for it;
 // with the swap and with the journal), a symbolic link where the new save
-// folder goes, and a save folder the card shows that a symbolic link took
-// the place of while the game ran.
+// folder goes (refused as the folder is made), and a save folder the card
+// shows that a symbolic link took the place of while the game ran.
 TEST_F(CardLibrary, ARefusedSaveKeepsTheOldSavesSaysWhyAndLeavesNothingStaged) {
     const std::string old_dir = "KOVIR-000000QKSYSTEM", new_dir = "KOVIR-000000NEW";
     struct refusal {
@@ -423,9 +423,11 @@ TEST_F(CardLibrary, ARefusedSaveKeepsTheOldSavesSaysWhyAndLeavesNothingStaged) {
         {"a link where the new folder goes", false, new_dir, [&] { link_in_place_of(new_dir); },
          [] {},
          [&] {
-             return card() + "/" + new_dir + " is there already as a symbolic link to a folder;";
+             return card() + "/" + new_dir +
+                    " is a symbolic link to a folder, not a save folder; the card does not show "
+                    "it, so no save is written in its place;";
          },
-         MC_ERR_OTHER},
+         MC_ERR_DENIED},
         {"a link in place of a folder the card shows", false, old_dir,
          [&] { link_in_place_of(old_dir); }, [] {},
          [&] {
@@ -453,12 +455,14 @@ TEST_F(CardLibrary, ARefusedSaveKeepsTheOldSavesSaysWhyAndLeavesNothingStaged) {
         } else {
             c.before();
         }
-        if (c.folder == new_dir) {
-            ASSERT_EQ(make_dir(new_dir), 0);
-        }
         testing::internal::CaptureStderr();
-        ASSERT_EQ(write_file(c.folder + "/" + c.folder, bytes(20000, 3)), 0);
-        const s32 answer = write_file(c.folder + "/icon.sys", bytes(964, 4));
+        s32 answer = 0;
+        if (c.folder == new_dir) {
+            answer = make_dir(new_dir);
+        } else {
+            EXPECT_EQ(write_file(c.folder + "/" + c.folder, bytes(20000, 3)), 0);
+            answer = write_file(c.folder + "/icon.sys", bytes(964, 4));
+        }
         const std::string said = testing::internal::GetCapturedStderr();
         c.after();
         EXPECT_EQ(answer, c.answer);

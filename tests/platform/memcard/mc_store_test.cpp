@@ -745,7 +745,15 @@ int arrive_hook(const std::string& path) {
 TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
     namespace fs = std::filesystem;
     enum change { DELETE, FORMAT, OVERWRITE, ROLL_FORWARD };
-    enum act { FILE_IN_SAVE, FILE_IN_TRASH, LINK_IN_PLACE, FOLDER_IN_PLACE, OLD_DATA_STUCK };
+    enum act {
+        FILE_IN_SAVE,
+        FOLDER_IN_SAVE,
+        FILE_IN_TRASH,
+        LINK_IN_PLACE,
+        RELATIVE_LINK_IN_PLACE,
+        FOLDER_IN_PLACE,
+        OLD_DATA_STUCK
+    };
     struct row {
         const char* what;
         change c;
@@ -773,6 +781,20 @@ TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
          "save took its place, and is kept in it\n"},
         {"a file just before the journalled move", OVERWRITE, true, "KOVIR-A", FILE_IN_SAVE, 0,
          "{card}/KOVIR-A/notes.txt is not the game's"},
+        // A folder that came in keeps the save folder as it is: the save
+        // fails, naming it, as it does for a folder found there before.
+        {"a folder just before the swap", OVERWRITE, false, "KOVIR-A", FOLDER_IN_SAVE, EACCES,
+         "{card}/KOVIR-A/photos is a folder, which a card cannot hold; it came into the save "
+         "folder after the card was read, so the save folder {card}/KOVIR-A is not changed"},
+        {"a folder just before the journalled move", OVERWRITE, true, "KOVIR-A", FOLDER_IN_SAVE,
+         EACCES, "{card}/KOVIR-A/photos is a folder, which a card cannot hold"},
+        // Named where it stands: a relative link leads from the card folder.
+        {"a relative symbolic link put in place before the swap", OVERWRITE, false, "KOVIR-A",
+         RELATIVE_LINK_IN_PLACE, EEXIST,
+         "{card}/KOVIR-A is there already as a symbolic link to a folder, put in place"},
+        {"a relative symbolic link put in place before the journalled move", OVERWRITE, true,
+         "KOVIR-A", RELATIVE_LINK_IN_PLACE, EEXIST,
+         "{card}/KOVIR-A is there already as a symbolic link to a folder, put in place"},
         {"a symbolic link put in place before the swap", OVERWRITE, false, "KOVIR-A", LINK_IN_PLACE,
          EEXIST,
          "{card}/KOVIR-A is there already as a symbolic link to a folder, put in place of the "
@@ -839,6 +861,18 @@ TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
         switch (r.a) {
         case FILE_IN_SAVE:
             arrive = [&] { std::ofstream(live / "notes.txt") << "mine"; };
+            break;
+        case FOLDER_IN_SAVE:
+            arrive = [&] {
+                fs::create_directory(live / "photos");
+                std::ofstream(live / "photos" / "mine.jpg") << "mine";
+            };
+            break;
+        case RELATIVE_LINK_IN_PLACE:
+            arrive = [&] {
+                fs::rename(live, elsewhere);
+                fs::create_directory_symlink("../elsewhere", live);
+            };
             break;
         case FILE_IN_TRASH:
             arrive = [&] {
@@ -910,11 +944,19 @@ TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
                 EXPECT_EQ(mc_store_find(s, "KOVIR-A"), nullptr);
             }
             break;
+        case FOLDER_IN_SAVE:
+            // The save folder is as it was, what came in with it.
+            EXPECT_EQ(now_data, old_data);
+            EXPECT_EQ(test_support::file_tree(live / "photos"),
+                      (std::map<std::string, std::string>{{"mine.jpg", "file 4 mine"}}));
+            EXPECT_EQ(bytes_at(card / "KOVIR-A" / "data"), old_data);
+            break;
         case LINK_IN_PLACE:
+        case RELATIVE_LINK_IN_PLACE:
         case FOLDER_IN_PLACE:
             // What was put in place is there as it was put; the save it
             // moved away is whole where it went.
-            if (r.a == LINK_IN_PLACE) {
+            if (r.a != FOLDER_IN_PLACE) {
                 EXPECT_TRUE(fs::is_symlink(live));
             } else {
                 EXPECT_EQ(test_support::file_tree(live),
