@@ -337,11 +337,13 @@ void step_ultimate_after_damage(mc_state* s) {
         mc_goto(s, 0);
         return;
     }
+    // The data was there and damaged, as the screen said: the result says
+    // so too (the run starts from the beginning either way).
     j->free_kb = mc_free_kb();
     if (j->free_kb + mc_dir_kb < ULTIMATE_ROOM_KB) {
         mc_goto(s, 38);
     } else {
-        j->result = MC_RESULT_NOT_FOUND;
+        j->result = MC_RESULT_DAMAGED;
         mc_goto(s, 35);
     }
 }
@@ -492,7 +494,7 @@ void step_screen(mc_state* s) {
     case 38:
         mc_messages(s, 126, 77);
         if (a) {
-            j->result = MC_RESULT_NOT_FOUND;
+            j->result = mc_has(j, MC_JOB_DAMAGED) ? MC_RESULT_DAMAGED : MC_RESULT_NOT_FOUND;
             mc_goto(s, 35);
         }
         break;

@@ -7,7 +7,10 @@
 
 namespace {
 
-TEST_F(CardJobs, TheGamesEndSavesTheSystemDataOverAnIntactSaveOnceTheCardIsFree) {
+// (A suite of its own: the card rig is file-local to each test file.)
+class GameEndSave : public CardJobs {};
+
+TEST_F(GameEndSave, TheGamesEndSavesTheSystemDataOverAnIntactSaveOnceTheCardIsFree) {
     make_card(8192);
     memcard_save old;
     old.data = image_bytes(1);
@@ -42,7 +45,7 @@ TEST_F(CardJobs, TheGamesEndSavesTheSystemDataOverAnIntactSaveOnceTheCardIsFree)
 }
 
 // Without a card the no-card screen waits for A; the game goes on after it.
-TEST_F(CardJobs, TheGamesEndSaveWithoutACardGoesOnAfterTheNoCardScreen) {
+TEST_F(GameEndSave, TheGamesEndSaveWithoutACardGoesOnAfterTheNoCardScreen) {
     make_card(8192);
     mount();
     mc_lib_pull(0);
