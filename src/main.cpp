@@ -301,10 +301,14 @@ void card_in_or_out(bool in) {
         mc_lib_pull(0);
 }
 
-// The exit code of a run that ends: 1 when what it owed could not be
-// written, 128 + the signal when one stopped it, else 0.
+// The save the run owed the card was refused by the card folder.
+bool card_save_failed;
+
+// The exit code of a run that ends: 1 when what it owed (the pacing log,
+// the save owed to the card) could not be written, 128 + the signal when
+// one stopped it, else 0.
 int end_code(bool logged) {
-    if (!logged) return 1;
+    if (!logged || card_save_failed) return 1;
     const int signal = host_stop_signal();
     if (signal == 0) return 0;
     std::fprintf(stderr, "kovir: stopped by signal %d (%s)\n", signal, strsignal(signal));
@@ -315,7 +319,11 @@ int end_code(bool logged) {
 // of --frames): a record a board has shown goes to the card, as the game's
 // own save after the board would have put it there.
 void keep_what_the_card_is_owed() {
-    memcard_save_owed_now();
+    if (card_save_failed || memcard_save_owed_now()) return;
+    card_save_failed = true;
+    std::fputs("kovir: the save the run owed the memory card failed; the card keeps what it "
+               "held, and the run ends with exit code 1\n",
+               stderr);
 }
 
 // The end of a run that is not held, once the card has what it is owed: the

@@ -233,8 +233,15 @@ bool memcard_save_waits_for_player();
 // (sysdata_card_behind), or a save already under way, is run to the end of its
 // writing at once, with no screens and no input. A save that would need the
 // player (no card, no room, a question) stops there and writes nothing: the
-// card keeps what it held. Nothing happens without a card.
-void memcard_save_owed_now();
+// card keeps what it held. Nothing happens without a card. false when the
+// save was made and the card refused it (it stands on the card error or
+// "Save failed!", the card folder's refusal named on standard error).
+bool memcard_save_owed_now();
+// The save's steps after a card that refused it: the error step that leads
+// to the two screens.
+constexpr u64 MC_SAVE_STEP_ERROR = 0;
+constexpr u64 MC_SAVE_STEP_CARD_ERROR = 33;
+constexpr u64 MC_SAVE_STEP_FAILED = 34;
 
 // Going to step n: step_id and next_step n, sub_step 0, a redraw.
 void mc_goto(mc_state* s, s32 n);

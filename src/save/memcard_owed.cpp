@@ -27,14 +27,14 @@ bool save_goes_on(const mc_state& s) {
 
 } // namespace
 
-void memcard_save_owed_now() {
+bool memcard_save_owed_now() {
     // Autosave off: the player saves by hand, and a quiet write now would
     // save what they chose not to.
-    if (!sysdata_autosave) return;
+    if (!sysdata_autosave) return true;
     mc_state& s = mc_card_state;
-    if (!mc_lib_card_in(0)) return;
+    if (!mc_lib_card_in(0)) return true;
     if (!memcard_is_busy()) {
-        if (!sysdata_card_behind()) return;
+        if (!sysdata_card_behind()) return true;
         sysdata_save_start(MC_OPT_QUIET);
     }
     s32 waits = 0;
@@ -43,4 +43,9 @@ void memcard_save_owed_now() {
         if (mc_status() == 1 && s.phase == MEMCARD_SAVE && ++waits < MAX_COMMIT_WAITS)
             std::this_thread::sleep_for(COMMIT_WAIT);
     }
+    // It stands on its error step, the card error or "Save failed!": the
+    // card refused it.
+    return !(s.phase == MEMCARD_SAVE &&
+             (s.step == MC_SAVE_STEP_ERROR || s.step == MC_SAVE_STEP_CARD_ERROR ||
+              s.step == MC_SAVE_STEP_FAILED));
 }

@@ -75,7 +75,7 @@ TEST_F(OwedSave, ARecordCommittedIsWrittenAtOnceWithNoKeyAndPaysTheDebt) {
     ASSERT_TRUE(sysdata_save_owed());
     // A key held on the pads at the run's end answers nothing.
     press(PAD_BTN_B);
-    memcard_save_owed_now();
+    EXPECT_TRUE(memcard_save_owed_now());
     EXPECT_TRUE(holds_the_image(system_file(dir))) << steps_text();
     EXPECT_FALSE(sysdata_save_owed());
     // It stands on "saved" (step 8), its files written whole: no question
@@ -188,6 +188,32 @@ TEST_F(OwedSave, ASaveUnderWayIsFinishedAndARecordItDidNotGatherStaysOwed) {
     memcard_save_owed_now();
     EXPECT_TRUE(holds_the_image(system_file(dir))) << steps_text();
     EXPECT_FALSE(sysdata_save_owed());
+}
+
+// A save the card refuses as it writes (a full disk, a read-only folder)
+// answers so, for the run's exit code; the card keeps its save, and the
+// record stays owed. One the player would be asked about is no failure.
+TEST_F(OwedSave, ASaveTheCardRefusesAnswersSoAndTheCardKeepsItsSave) {
+    const std::string dir = card_with_a_save();
+    const std::vector<u8> before = system_file(dir);
+    sysdata_owe_save();
+    mc_lib_inject_error(0, MC_ERR_DENIED);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(memcard_save_owed_now());
+    testing::internal::GetCapturedStderr();
+    mc_lib_inject_error(0, 0);
+    EXPECT_EQ(system_file(dir), before);
+    EXPECT_TRUE(sysdata_save_owed());
+    mc_lib_unmount_all();
+    memcard_init();
+
+    root = std::make_unique<test_support::temp_dir>();
+    card = root->path() / "card0";
+    card_with_a_save();
+    mc_req()->card_changed = 1;
+    sysdata_owe_save();
+    EXPECT_TRUE(memcard_save_owed_now()) << "a question is no failure";
+    EXPECT_TRUE(memcard_is_busy());
 }
 
 } // namespace
