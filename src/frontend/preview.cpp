@@ -35,12 +35,17 @@ void free_texture(preview_pic* pic) {
     pic->texture.cache_id = TEX_CACHE_NONE;
 }
 
+// The picture file's bytes (an empty one is not opened).
+s32 file_length(const preview_pic* pic) {
+    return (pic->flags & PREVIEW_EMPTY) ? 0 : DVDEmuGetLength(&pic->file);
+}
+
 // Picture index of the file at its byte offset; false when the picture is
 // not wholly inside the file (a short file fails the read, it never shows
 // what the buffer held before).
 bool picture_offset(const preview_pic* pic, s32* offset) {
     const s64 at = s64(pic->index) * s64(pic->size);
-    const s64 length = DVDEmuGetLength(&pic->file);
+    const s64 length = file_length(pic);
     if (pic->index < 0 || at % 4 != 0 || at + s64(pic->size) > length) return false;
     *offset = s32(at);
     return true;
@@ -54,7 +59,7 @@ void start_read(preview_pic* pic) {
         std::fprintf(stderr,
                      "kovir: %s: picture %d (%u bytes) does not lie within the file's %d bytes; "
                      "it is not shown\n",
-                     pic->path, pic->index, pic->size, DVDEmuGetLength(&pic->file));
+                     pic->path, pic->index, pic->size, file_length(pic));
         pic->state = PREVIEW_IDLE;
         return;
     }
@@ -119,7 +124,13 @@ void preview_open_body(preview_pic* pic, const char* path, s32 index, u16 width,
     }
     pic->busy = 0;
     DVDEmuFileInfoReset(&pic->file);
-    if (!DVDEmuOpen(path, &pic->file)) OSPanicReason(FILE_NAME, 114, "%s: cannot Open", path);
+    // An empty file holds no picture, as a short one holds too few: the
+    // screen goes on without it, the file named as each picture is asked
+    // for (the disc layer stops the game on an empty file it opens).
+    if (DVDEmuEntryLength(DVDEmuConvertPathToEntry(path)) == 0)
+        pic->flags |= PREVIEW_EMPTY;
+    else if (!DVDEmuOpen(path, &pic->file))
+        OSPanicReason(FILE_NAME, 114, "%s: cannot Open", path);
     if (index >= 0) {
         pic->state = PREVIEW_REQUESTED;
         pic->index = index;
@@ -199,7 +210,9 @@ void preview_close(preview_pic* pic) {
         dvd_cancel_sync(&pic->file);
         pic->busy = 0;
     }
-    if (!DVDEmuClose(&pic->file)) OSPanicReason(FILE_NAME, 314, "%s: cannot Close", pic->path);
+    if (!(pic->flags & PREVIEW_EMPTY) && !DVDEmuClose(&pic->file))
+        OSPanicReason(FILE_NAME, 314, "%s: cannot Close", pic->path);
+    pic->flags &= ~PREVIEW_EMPTY;
     // The texture's share of its cache entry goes in either case: the
     // entry would otherwise keep a user that is about to disappear.
     free_texture(pic);

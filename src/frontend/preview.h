@@ -31,6 +31,7 @@ enum : u8 {
 enum : u16 {
     PREVIEW_SHARED = 0x1, // reads into picture_work, owns no buffer
     PREVIEW_3D = 0x2,     // corners placed in 3-D
+    PREVIEW_EMPTY = 0x4,  // the file is empty: not opened, every picture of it not shown
 };
 
 struct preview_pic {

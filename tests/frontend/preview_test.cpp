@@ -31,7 +31,12 @@ class PreviewTest : public TwoDTest {
         TwoDTest::SetUp();
         file_ = gct_make_demo(W, H, 5);
         std::vector<u8> two(file_.begin(), file_.begin() + 2 * PICTURE);
-        boot({{"pic.gct", file_}, {"short.gct", two}});
+        boot({{"pic.gct", file_},
+              {"short.gct", two},
+              {"empty.gct", {}},
+              {"one.gct", {7}},
+              {"hundred.gct", std::vector<u8>(file_.begin(), file_.begin() + 100)},
+              {"most.gct", std::vector<u8>(file_.begin(), file_.begin() + PICTURE - 16)}});
         event_set_state(EVENT_SPRITE, STAT_NORMAL);
         picture_work = static_cast<u8*>(OSAllocFromHeap(SystemHeap, PICTURE_WORK_SIZE));
     }
@@ -120,6 +125,33 @@ TEST_F(PreviewTest, AShortFileOrABadIndexLeavesThePictureUndrawn) {
     preview_read(&pic_);
     EXPECT_EQ(pic_.state, PREVIEW_IDLE);
     preview_close(&pic_);
+}
+
+// Every file too small for the picture asked of it, an empty one among them,
+// is passed over alike: the screen goes on without the picture and the
+// file is named, as the disc holds it.
+TEST_F(PreviewTest, AFileTooSmallForItsPictureIsNamedAndPassedOver) {
+    const struct {
+        const char* path;
+        u32 bytes;
+    } cases[] = {{"bmp/empty.gct", 0},
+                 {"bmp/one.gct", 1},
+                 {"bmp/hundred.gct", 100},
+                 {"bmp/most.gct", PICTURE - 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        preview_open_alloc(&pic_, c.path, 0, W, H, W * 2, H * 2, TEX_FORMAT_C4);
+        preview_wait(&pic_);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "kovir: " + std::string(c.path) + ": picture 0 (6224 bytes) does not lie "
+                        "within the file's " + std::to_string(c.bytes) +
+                        " bytes; it is not shown\n");
+        EXPECT_EQ(pic_.state, PREVIEW_IDLE);
+        EXPECT_EQ(at(frame_with_pic(), 132, 124), 0u);
+        preview_close(&pic_);
+        EXPECT_EQ(DVDEmuOpenFiles, 0);
+    }
 }
 
 TEST_F(PreviewTest, ClosingDuringAReadCancelsItFirst) {

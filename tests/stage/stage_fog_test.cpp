@@ -131,13 +131,13 @@ TEST_F(StageNameTest, LinesBySizeAndLanguage) {
     EXPECT_EQ(last.size(), 2048u - 13);
     EXPECT_EQ(last.back(), 'Z');
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "kovir: stgname\\usa.str: the last line has no line feed: the file is cut "
+    EXPECT_EQ(said, "kovir: stgname/usa.str: the last line has no line feed: the file is cut "
                     "short\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(read(3), "");
     EXPECT_EQ(read(999), "");
     said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "kovir: stgname\\usa.str: no line for stage 3: the file ends before it (2048 "
+    EXPECT_EQ(said, "kovir: stgname/usa.str: no line for stage 3: the file ends before it (2048 "
                     "bytes); its name is left empty\n");
     // A language with fewer lines than the disc has stages: said as it is
     // opened (a file cut after a whole line reads well), and the rest read
@@ -146,7 +146,7 @@ TEST_F(StageNameTest, LinesBySizeAndLanguage) {
     stage_name_init(1);
     EXPECT_EQ(read(0), "Null");
     said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "kovir: warning: stgname\\ger.str: no line for stage 1, which the disc holds: "
+    EXPECT_EQ(said, "kovir: warning: stgname/ger.str: no line for stage 1, which the disc holds: "
                     "the file ends before it (5 bytes); the names past its end are left empty\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(read(1), "");
@@ -164,7 +164,7 @@ TEST_F(StageNameTest, AZeroInsideTheTextIsToldAsTheFileOpens) {
     testing::internal::CaptureStderr();
     stage_name_init(3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kovir: warning: stgname\\spa.str: a zero byte at 2 inside its text ends a line "
+              "kovir: warning: stgname/spa.str: a zero byte at 2 inside its text ends a line "
               "there: the names after it are read a line late\n");
     EXPECT_EQ(read(0), "Ce");
     EXPECT_EQ(read(1), "ro");

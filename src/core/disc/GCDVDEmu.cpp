@@ -314,6 +314,9 @@ const char* DVDEmuEntryName(s32 entry) {
     } else {
         std::snprintf(name, sizeof name, "%s%s", DVDEmuPackTable[pack]->name,
                       DVDEmuPackTable[pack]->names[index]);
+        // (The packs' names keep the console's separator.)
+        for (char* c = name; *c; ++c)
+            if (*c == '\\') *c = '/';
     }
     return name;
 }

@@ -114,8 +114,13 @@ s32 DVDEmuConvertPathToEntry(const char* path);
 // Why DVDEmuOpen(path) failed, for messages: the pack's list is missing (or
 // no file), the list does not name it, or what the disc said.
 const char* DVDEmuWhyNotOpened(const char* path);
-// "stage\st001.tpl" for an entry number, for messages.
+// "stage/st001.tpl" for an entry number, for messages: the file's place
+// under "KOVIR/data/" with the disc's own separators.
 const char* DVDEmuEntryName(s32 entry);
+// The bytes of the file of an entry as its archive records them, without
+// opening it for reading (an empty file is 0, which DVDEmuFastOpen refuses);
+// -1 when the entry names no file that can be opened.
+s32 DVDEmuEntryLength(s32 entry);
 
 // 1 on success; 0 (after the error callback) when the entry cannot be opened.
 s32 DVDEmuFastOpen(s32 entry, DVDEmuFileInfo* info);

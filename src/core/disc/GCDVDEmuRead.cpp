@@ -164,6 +164,18 @@ s32 DVDEmuFastOpen(s32 entry, DVDEmuFileInfo* info) {
     return 1;
 }
 
+s32 DVDEmuEntryLength(s32 entry) {
+    const s32 pack = entry >> 16, index = entry & 0xffff;
+    if (entry < 0 || pack >= DVD_PACK_MAX || !DVDEmuPackTable[pack] ||
+        index >= DVDEmuPackTable[pack]->count)
+        return -1;
+    ADXF f = open_entry(entry);
+    if (!f) return -1;
+    const s64 length = static_cast<u32>(ADXF_GetFsizeByte(f));
+    ADXF_Close(f);
+    return length > INT32_MAX ? -1 : s32(length);
+}
+
 s32 DVDEmuOpen(const char* path, DVDEmuFileInfo* info) {
     s32 entry = DVDEmuConvertPathToEntry(path);
     return entry >= 0 && DVDEmuFastOpen(entry, info);

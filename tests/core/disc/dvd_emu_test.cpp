@@ -57,12 +57,12 @@ TEST_F(DvdEmu, PathsBecomeAPackAndAFileName) {
         const char* path;
         const char* found; // pack and name, or null
     } rows[] = {
-        {"/", "stage/st001.tpl", "stage\\st001.tpl"},
-        {"/", "/stage/st001.tpl", "stage\\st001.tpl"},
-        {"/", "STAGE\\STAGE001.lz", "stage\\STAGE001.lz"}, // pack folders ignore case
-        {"stage/", "st001.gma", "stage\\st001.gma"},
-        {"init/", "../stage/./st001.tpl", "stage\\st001.tpl"},
-        {"/", "init/common.gma", "init\\common.gma"},
+        {"/", "stage/st001.tpl", "stage/st001.tpl"},
+        {"/", "/stage/st001.tpl", "stage/st001.tpl"},
+        {"/", "STAGE\\STAGE001.lz", "stage/STAGE001.lz"}, // pack folders ignore case
+        {"stage/", "st001.gma", "stage/st001.gma"},
+        {"init/", "../stage/./st001.tpl", "stage/st001.tpl"},
+        {"/", "init/common.gma", "init/common.gma"},
         {"/", "stage/ST001.TPL", nullptr}, // file names do not
         {"/", "nopack/st001.tpl", nullptr},
         {"/", "stage/sub/st001.tpl", nullptr},
@@ -86,9 +86,9 @@ TEST_F(DvdEmu, PathsBecomeAPackAndAFileName) {
     // From the disc's top, without the current directory.
     DVDEmuChangeDir("init/");
     s32 entry = DVDConvPToE("KOVIR\\data\\stage\\st001.tpl", 0, nullptr, nullptr);
-    EXPECT_STREQ(DVDEmuEntryName(entry), "stage\\st001.tpl");
+    EXPECT_STREQ(DVDEmuEntryName(entry), "stage/st001.tpl");
     entry = DVDConvPToE("KOVIR/DATA/stage/st001.tpl", 0, nullptr, nullptr);
-    EXPECT_STREQ(DVDEmuEntryName(entry), "stage\\st001.tpl");
+    EXPECT_STREQ(DVDEmuEntryName(entry), "stage/st001.tpl");
     EXPECT_EQ(DVDEmuConvertPathToEntry("common.gma"), DVDConvPToE("/init/common.gma", 1, 0, 0));
 }
 
