@@ -7,7 +7,11 @@
 
 namespace {
 
-TEST_F(CardJobs, TheGamesEndSavesTheSystemDataOverAnIntactSaveOnceTheCardIsFree) {
+// Its own suite name: the card rig's fixture is file-local, and a unity
+// batch apart from the card jobs' tests must not meet their suite.
+class GameEndSave : public CardJobs {};
+
+TEST_F(GameEndSave, TheGamesEndSavesTheSystemDataOverAnIntactSaveOnceTheCardIsFree) {
     make_card(8192);
     memcard_save old;
     old.data = image_bytes(1);
@@ -42,7 +46,7 @@ TEST_F(CardJobs, TheGamesEndSavesTheSystemDataOverAnIntactSaveOnceTheCardIsFree)
 }
 
 // Without a card the no-card screen waits for A; the game goes on after it.
-TEST_F(CardJobs, TheGamesEndSaveWithoutACardGoesOnAfterTheNoCardScreen) {
+TEST_F(GameEndSave, TheGamesEndSaveWithoutACardGoesOnAfterTheNoCardScreen) {
     make_card(8192);
     mount();
     mc_lib_pull(0);

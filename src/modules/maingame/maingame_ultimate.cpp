@@ -164,6 +164,7 @@ void maingame_course_cleared() {
 void maingame_ultimate_load_init() {
     ultimate_record_reset();
     maingame.ultimate_loaded = 0;
+    maingame.ultimate_own = 0;
     mc_request r{};
     r.kind = MC_KIND_ULTIMATE;
     r.data = maingame.ultimate_data;
@@ -181,6 +182,7 @@ void maingame_ultimate_load_main() {
         const ultimate_run_record keep = ultimate_record;
         if (maingame_ultimate_unpack(maingame.ultimate_data, MAINGAME_ULTIMATE_BYTES)) {
             maingame.ultimate_loaded = 1;
+            maingame.ultimate_own = 1;
         } else {
             ultimate_record = keep;
             std::fprintf(stderr, "kovir: the Ultimate data on the card is not a run this game "
@@ -216,7 +218,12 @@ bool maingame_ultimate_section_end() {
     if (state >= 64) {
         ultimate_record.state = PLAY_STATS_COURSE_DONE;
         staff_roll_won(RECORD_FLAG_ULTIMATE, OTAKARA_NEWS_STAFF_ROLL_1);
-        return false;
+        // The run's own record on the card is marked done, so that the next
+        // Ultimate course is not offered a run that is over; a record that
+        // is not this run's is left alone.
+        if (!maingame.ultimate_own) return false;
+        sub_mode_request = SMD_GAME_SAVE_UNTIMATE_INIT;
+        return true;
     }
     ultimate_record.state = state == 0 ? 1 : state << 1;
     mode.flag &= ~(SECTION_FLAG_BITS | u32(RANKING_MODE_STATS_TAKEN));
@@ -234,11 +241,18 @@ void maingame_ultimate_save_init() {
     r.kind = MC_KIND_ULTIMATE;
     r.data = maingame.ultimate_data;
     r.size = MAINGAME_ULTIMATE_BYTES;
+    // Over the run's own record the save asks nothing (it still asks when
+    // another card came in); over anything else it asks first.
+    r.flags = maingame.ultimate_own ? u32(MC_OPT_QUIET) : 0;
     memcard_start(MEMCARD_SAVE, 0, &r);
     sub_mode_request = SMD_GAME_SAVE_ULTIMATE_MAIN;
 }
 
 void maingame_ultimate_save_main() {
     if (memcard_is_busy()) return;
-    sub_mode_request = SMD_GAME_READY_INIT;
+    // Saved: the card holds this run's record from now on. Not saved (NO
+    // on a question, no card): what the card holds is not this run's.
+    maingame.ultimate_own = memcard_has_result() ? 1 : 0;
+    sub_mode_request = ultimate_record.state == PLAY_STATS_COURSE_DONE ? SMD_GAME_OVER_POINT_INIT
+                                                                       : SMD_GAME_READY_INIT;
 }
