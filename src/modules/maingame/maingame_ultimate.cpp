@@ -13,10 +13,12 @@
 #include "save/memcard.h"
 #include "screens/screen_quad.h"
 #include "stage/course.h"
+#include "stage/goal_score.h"
 #include "stage/info.h"
 #include "stage/play_stats.h"
 #include "world/ball_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -88,6 +90,21 @@ void section_numbers() {
     screen_play_stats.ultimate_level = s32(ultimate_record.state);
 }
 
+// The floors a run can have cleared before the section `state`: every
+// floor of the sections before it, each counted to the number past its last.
+u32 floors_before(u32 state) {
+    u32 floors = 0;
+    for (const section& s : sections) {
+        if (s.state == state) break;
+        floors += u32(course_floor_count(s.difficulty, s.flags)) + 1;
+    }
+    return floors;
+}
+
+// The counters a run keeps without a bound of their own (time, lost balls,
+// bananas, advances) stay within what the game counts and shows as signed.
+constexpr u32 COUNTER_MAX = 0x7fffffff;
+
 } // namespace
 
 void maingame_ultimate_pack(u8* out) {
@@ -118,21 +135,24 @@ bool maingame_ultimate_unpack(const u8* in, u32 size) {
     if (!ultimate_state_known(w[W_STATE]) || w[W_LIVES] == 0 || w[W_LIVES] > LIVES_MAX ||
         w[W_CONTINUES] > 0xffff || w[W_SPECIAL] > 0x7fff || w[W_CARRIED] > 0x7fffffff)
         return false;
+    // The numbers are held to what a run at its section can have reached.
+    const u32 floors = std::min(w[W_STAGES], floors_before(w[W_STATE]));
+    const u32 longest = std::min(w[W_LONGEST_RUN], floors);
     ultimate_run_record& u = ultimate_record;
     u = {};
     u.state = w[W_STATE];
-    u.score = w[W_POINTS];
-    u.elapsed = w[W_TIME];
-    u.floors_total = w[W_STAGES];
-    u.bananas = w[W_BANANAS];
-    u.advance_count = w[W_ADVANCES];
+    u.score = std::min(w[W_POINTS], u32(SCORE_MAX));
+    u.elapsed = std::min(w[W_TIME], COUNTER_MAX);
+    u.floors_total = floors;
+    u.bananas = std::min(w[W_BANANAS], COUNTER_MAX);
+    u.advance_count = std::min(w[W_ADVANCES], COUNTER_MAX);
     u.special_floors = s16(w[W_SPECIAL]);
     u.carried_total = s32(w[W_CARRIED]);
     u.lives = u.lives_copy = u8(w[W_LIVES]);
     play_stats.continues = u16(w[W_CONTINUES]);
-    play_stats.lost_balls = w[W_LOST];
-    play_stats.longest_run = w[W_LONGEST_RUN];
-    play_stats.current_run = w[W_CURRENT_RUN];
+    play_stats.lost_balls = std::min(w[W_LOST], COUNTER_MAX);
+    play_stats.longest_run = longest;
+    play_stats.current_run = std::min(w[W_CURRENT_RUN], longest);
     return true;
 }
 
