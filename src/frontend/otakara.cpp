@@ -94,6 +94,10 @@ void otakara_init() {
 
 void otakara_load_copy() {
     std::memcpy(otakara, sysdata + OTAKARA_SAVE_OFFSET, sizeof *otakara);
+    // Points a card holds beyond what a game can bring are held to it: no
+    // purchase or sum may start from a negative or runaway count.
+    otakara->points = std::clamp(otakara->points, 0, OTAKARA_POINTS_MAX);
+    otakara->last_points = std::clamp(otakara->last_points, 0, OTAKARA_POINTS_MAX);
 }
 
 void otakara_save_copy() {
@@ -208,11 +212,11 @@ s32 otakara_all_complete() {
 }
 
 s32 otakara_points() {
-    return otakara->points;
+    return std::clamp(otakara->points, 0, OTAKARA_POINTS_MAX);
 }
 
 s32 otakara_last_points() {
-    return otakara->last_points;
+    return std::clamp(otakara->last_points, 0, OTAKARA_POINTS_MAX);
 }
 
 void otakara_points_add_n(s32 n) {

@@ -4,6 +4,7 @@
 // retry, go on without loading, or format. The title flow's start-up load
 // ends at once where the title flow has screens of its own.
 #include "save/memcard.h"
+#include "stage/course.h"
 
 #include <cstring>
 
@@ -19,6 +20,15 @@ bool confirm_first(const mc_job* j) {
 
 bool card_gone(s32 result) {
     return result == MC_RESULT_NO_CARD || result == MC_RESULT_OTHER_CARD;
+}
+
+// An Ultimate record a run can go on from: its first word (little-endian)
+// is a section of the course. A finished run's record is marked past the
+// last section and is never offered.
+bool ultimate_run_open(const u8* record) {
+    const u32 level = u32(record[0]) | u32(record[1]) << 8 | u32(record[2]) << 16 |
+                      u32(record[3]) << 24;
+    return ultimate_state_known(level);
 }
 
 constexpr s8 CARD_WAIT = 60;
@@ -222,6 +232,9 @@ void step_read(mc_state* s) {
     if (mc_has(j, MC_JOB_REDRAW) || !waited) return;
     if (j->kind == MC_KIND_REPLAY)
         mc_goto(s, 17);
+    else if (j->kind == MC_KIND_ULTIMATE && !(s->file_flags & MC_FILE_FIXED_MASK) &&
+             !ultimate_run_open(j->data + MC_HEADER_SIZE))
+        mc_goto(s, 12); // a finished run: as if there were none
     else if (!confirm_first(j))
         mc_goto(s, 1);
     else

@@ -17,7 +17,7 @@ void disp_nml_score_main(u8*, sprite* s) {
     const s32 score = nowball ? nowball->score : 0;
     f32& shown = s->owner.floats[3];
     shown = disp_nml_score_step(shown, score);
-    sprite_printf(s, "%07d", s32(shown));
+    sprite_printf(s, "%07d", std::max(0, s32(shown)));
 }
 
 void disp_nml_score_draw(sprite* s) {
@@ -51,7 +51,8 @@ void disp_nml_score_req(f32 x, f32 y) {
             s->y = 1;
             s->flags |= SPRQ_SQUEEZE;
             s->squeeze_x = 96;
-            s->owner.floats[3] = nowball ? f32(nowball->score) : 0.0f;
+            // A score below zero (no game makes one) shows as none.
+            s->owner.floats[3] = nowball ? f32(std::max(0, nowball->score)) : 0.0f;
             s->main = disp_nml_score_main;
             s->draw = disp_nml_score_draw;
             sprite_printf(s, "%07d", s32(s->owner.floats[3]));

@@ -249,7 +249,8 @@ namespace fs = std::filesystem;
 // floors (held from the first floor's play) clears the Beginner section in
 // four goals; the run's record is saved (A on "saved") and the Beginner
 // extra section follows. A second start on the same card loads the record
-// (YES on the card's question) and goes on at that section.
+// (YES on the card's question) and goes on at that section, whose save then
+// writes over the run's own record without a question.
 constexpr unsigned ULTIMATE_LEFT_TICK = after_demo(410);
 constexpr unsigned ULTIMATE_START_TICK = after_demo(420);
 constexpr unsigned GOALS_HELD_FROM = after_demo(650);
@@ -257,6 +258,9 @@ constexpr unsigned GOALS_HELD_TO = after_demo(1660);
 constexpr unsigned ULTIMATE_SAVED_A_TICK = after_demo(1860);
 constexpr unsigned ULTIMATE_LOAD_YES_TICK = after_demo(560);
 constexpr unsigned ULTIMATE_LOAD_A_TICK = after_demo(572);
+constexpr unsigned RESUMED_GOALS_FROM = after_demo(700);
+constexpr unsigned RESUMED_GOALS_TO = after_demo(1100);
+constexpr unsigned RESUMED_SAVED_A_TICK = after_demo(1320);
 
 e2e::run_result ultimate_run(const fs::path& cards, const std::string& pads, unsigned last_tick) {
     test_support::temp_dir dir;
@@ -328,7 +332,10 @@ TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCar
                         e2e::press(ULTIMATE_START_TICK - 40, 0, "start") +
                         e2e::press(ULTIMATE_LOAD_YES_TICK, 0, "left") +
                         e2e::press(ULTIMATE_LOAD_A_TICK, 0, "cross");
-    const e2e::run_result second = ultimate_run(cards, again, ULTIMATE_LOAD_A_TICK + 60);
+    // The loaded section cleared (the debug goals), then A on "saved".
+    again += std::to_string(RESUMED_GOALS_FROM) + " 0 square triangle left\n" +
+             std::to_string(RESUMED_GOALS_TO) + " 0\n" + e2e::press(RESUMED_SAVED_A_TICK, 0, "cross");
+    const e2e::run_result second = ultimate_run(cards, again, RESUMED_SAVED_A_TICK + 40);
     ASSERT_EQ(second.exit_code, 0) << second.output;
     const size_t load2 = second.output.find("sub-mode SMD_GAME_LOAD_ULTIMATE_MAIN");
     ASSERT_NE(load2, std::string::npos) << second.output;
@@ -337,6 +344,15 @@ TEST(CourseRunsEndToEnd, TheUltimateRunIsSavedBetweenSectionsAndGoesOnFromTheCar
     ASSERT_NE(ready, std::string::npos) << second.output;
     EXPECT_NE(second.output.rfind(" stage 901 ", ready), std::string::npos);
     EXPECT_EQ(second.output.find(" stage 201 ", load2), std::string::npos);
+    // The resumed run's save over its own record asks nothing (no overwrite
+    // question, step 2 or 6) and lands: the Advanced section next.
+    const size_t save2 = second.output.find("sub-mode SMD_GAME_SAVE_ULTIMATE_MAIN", ready);
+    ASSERT_NE(save2, std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find(" card phase 0 step 2 ", save2), std::string::npos);
+    EXPECT_EQ(second.output.find(" card phase 0 step 6 ", save2), std::string::npos);
+    EXPECT_FALSE(card_crc_after(second.output, save2).empty()) << second.output;
+    EXPECT_NE(second.output.find(" stage 815 ", save2), std::string::npos) << second.output;
+    EXPECT_EQ(card_words(data).at(0), 2u);
 }
 
 } // namespace

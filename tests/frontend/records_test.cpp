@@ -8,6 +8,7 @@
 #include "save/sysdata.h"
 #include "stage/info.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -313,6 +314,35 @@ TEST_F(Records, TheUnlockRecordRoundTripsThroughTheSaveImage) {
     otakara_load_copy();
     EXPECT_EQ(otakara_points(), 12345);
     EXPECT_EQ(otakara->movies_owned, 0x0a5);
+}
+
+// Points a card holds out of their range are held to 0-99999 as they load,
+// and what is read of them is never below zero.
+TEST_F(Records, PointsLoadedFromTheCardAreHeldToTheirRange) {
+    struct points_case {
+        u32 stored;
+        s32 held;
+    };
+    const points_case cases[] = {
+        {0xffffffffu, 0}, {0x80000000u, 0}, {0x7fffffffu, OTAKARA_POINTS_MAX},
+        {100000, 99999},  {99999, 99999},   {0, 0},
+        {12345, 12345},
+    };
+    for (const points_case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::memcpy(sysdata + OTAKARA_SAVE_OFFSET + 16, &c.stored, 4);
+        std::memcpy(sysdata + OTAKARA_SAVE_OFFSET + 20, &c.stored, 4);
+        otakara_init();
+        otakara_load_copy();
+        EXPECT_EQ(otakara->points, c.held);
+        EXPECT_EQ(otakara_points(), c.held);
+        EXPECT_EQ(otakara_last_points(), c.held);
+        // The last game's points, held as well, join the points.
+        otakara_add_points();
+        EXPECT_EQ(otakara->points, std::min(2 * c.held, OTAKARA_POINTS_MAX));
+    }
+    otakara->points = -5;
+    EXPECT_EQ(otakara_points(), 0);
 }
 
 // --- Story progress ----------------------------------------------------------------

@@ -386,6 +386,63 @@ TEST_F(CourseRuns, TheUltimateRecordIsReadBackAsWrittenAndABadOneIsRefused) {
     EXPECT_FALSE(maingame_ultimate_unpack(bytes, MAINGAME_ULTIMATE_BYTES - 1));
 }
 
+// A record's numbers beyond what a run at its section can have reached are
+// held to it as they load: the points to the score's limit, the floors to
+// those of the sections before, the runs of floors to the floors, the
+// counters to what is shown without a sign.
+TEST_F(CourseRuns, TheUltimateRecordsNumbersAreHeldToWhatARunCanReach) {
+    // The Advanced extra section comes after Beginner, its extra run and
+    // Advanced, each counted to the number past its last floor.
+    const u32 floors_before =
+        u32(course_floor_count(0, 0) + course_floor_count(0, COURSE_FLAG_EXTRA) +
+            course_floor_count(1, 0) + 3);
+    struct word_case {
+        const char* name;
+        s32 word;
+        u32 stored;
+        u32 held;
+    };
+    const word_case cases[] = {
+        {"points past the score's limit", 1, 0xffffffffu, 999999999},
+        {"points at the limit", 1, 999999999, 999999999},
+        {"time", 2, 0xffffffffu, 0x7fffffff},
+        {"floors past the sections before", 3, 0xffffffffu, floors_before},
+        {"floors the sections before hold", 3, floors_before, floors_before},
+        {"lost balls", 5, 0x80000000u, 0x7fffffff},
+        {"bananas", 6, 0xffffffffu, 0x7fffffff},
+        {"the longest run past the floors", 7, 0xffffffffu, 30},
+        {"the current run past the longest", 8, 0xffffffffu, 30},
+        {"advances", 9, 0xfffffffeu, 0x7fffffff},
+    };
+    for (const word_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ultimate_record = {};
+        ultimate_record.state = 4;
+        ultimate_record.floors_total = 30;
+        ultimate_record.lives = 3;
+        play_stats = {};
+        play_stats.longest_run = 30;
+        u8 bytes[MAINGAME_ULTIMATE_BYTES];
+        maingame_ultimate_pack(bytes);
+        for (s32 i = 0; i < 4; ++i)
+            bytes[4 * c.word + i] = u8(c.stored >> (8 * i));
+        ultimate_record = {};
+        play_stats = {};
+        ASSERT_TRUE(maingame_ultimate_unpack(bytes, sizeof bytes));
+        const u32 got[] = {0,
+                           ultimate_record.score,
+                           ultimate_record.elapsed,
+                           ultimate_record.floors_total,
+                           0,
+                           play_stats.lost_balls,
+                           ultimate_record.bananas,
+                           play_stats.longest_run,
+                           play_stats.current_run,
+                           ultimate_record.advance_count};
+        EXPECT_EQ(got[c.word], c.held);
+    }
+}
+
 // The sections in order: each one's last goal moves the run on to the next
 // run's first floor and asks for the save; the ten-floor section's ends it.
 TEST_F(CourseRuns, EachUltimateSectionLeadsToTheNextAndTheLastEndsTheRun) {

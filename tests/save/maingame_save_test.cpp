@@ -7,7 +7,8 @@
 
 namespace {
 
-// (A suite of its own: the card rig is file-local to each test file.)
+// Its own suite name: the card rig's fixture is file-local, and a unity
+// batch apart from the card jobs' tests must not meet their suite.
 class GameEndSave : public CardJobs {};
 
 TEST_F(GameEndSave, TheGamesEndSavesTheSystemDataOverAnIntactSaveOnceTheCardIsFree) {

@@ -116,6 +116,21 @@ TEST_F(DispNmlTest, ScoreCountsUpAndEndsExactlyOnItsTarget) {
     EXPECT_STREQ(digits->text, "0001000");
 }
 
+// A score below zero (no game makes one; a damaged record might) is drawn
+// as none, never with a minus.
+TEST_F(DispNmlTest, AScoreBelowZeroIsDrawnAsNone) {
+    ball_pool[0].score = -1;
+    disp_nml_score_req(24, 40);
+    sprite* digits = nullptr;
+    for (sprite* s : live())
+        if (s->main == disp_nml_score_main) digits = s;
+    ASSERT_NE(digits, nullptr);
+    EXPECT_STREQ(digits->text, "0000000");
+    for (s32 i = 0; i < 5; ++i)
+        step(digits);
+    EXPECT_STREQ(digits->text, "0000000");
+}
+
 TEST_F(DispNmlTest, AnchorsFollowThePositionFlags) {
     struct {
         disp_nml_element element;

@@ -34,6 +34,7 @@ struct maingame_work {
     maingame_player players[4]; // the players of a game in turns
     s32 naming;                 // the next player the name entry may serve
     u8 ultimate_loaded;         // the Ultimate run goes on from the card's record
+    u8 ultimate_own;            // the card's Ultimate record is this run's own
     u8 ultimate_data[MAINGAME_ULTIMATE_BYTES]; // the card's record, read or to write
     u8 earned;                  // what the game earned is settled (once a game)
     u8 course_cleared;          // the course's last floor was cleared
@@ -206,7 +207,10 @@ void maingame_course_cleared();
 // is chosen (LOAD_ULTIMATE), the run going on from it when the player loads
 // it; each section cleared moves the run on to the next and saves the record
 // (SAVE_ULTIMATE); the last one ends the run under its results and wins the
-// first staff-roll game.
+// first staff-roll game. The run's saves over its own record (loaded, or
+// saved by an earlier section) ask nothing; a record that is not this run's
+// is overwritten only when the player says so. A finished run's record is
+// marked done, and the next Ultimate course starts fresh.
 void maingame_ultimate_load_init();
 void maingame_ultimate_load_main();
 void maingame_ultimate_save_init();

@@ -13,10 +13,12 @@
 #include "save/memcard.h"
 #include "screens/screen_quad.h"
 #include "stage/course.h"
+#include "stage/goal_score.h"
 #include "stage/info.h"
 #include "stage/play_stats.h"
 #include "world/ball_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -88,6 +90,21 @@ void section_numbers() {
     screen_play_stats.ultimate_level = s32(ultimate_record.state);
 }
 
+// The floors a run can have cleared before the section `state`: every
+// floor of the sections before it, each counted to the number past its last.
+u32 floors_before(u32 state) {
+    u32 floors = 0;
+    for (const section& s : sections) {
+        if (s.state == state) break;
+        floors += u32(course_floor_count(s.difficulty, s.flags)) + 1;
+    }
+    return floors;
+}
+
+// The counters a run keeps without a bound of their own (time, lost balls,
+// bananas, advances) stay within what the game counts and shows as signed.
+constexpr u32 COUNTER_MAX = 0x7fffffff;
+
 } // namespace
 
 void maingame_ultimate_pack(u8* out) {
@@ -118,21 +135,24 @@ bool maingame_ultimate_unpack(const u8* in, u32 size) {
     if (!ultimate_state_known(w[W_STATE]) || w[W_LIVES] == 0 || w[W_LIVES] > LIVES_MAX ||
         w[W_CONTINUES] > 0xffff || w[W_SPECIAL] > 0x7fff || w[W_CARRIED] > 0x7fffffff)
         return false;
+    // The numbers are held to what a run at its section can have reached.
+    const u32 floors = std::min(w[W_STAGES], floors_before(w[W_STATE]));
+    const u32 longest = std::min(w[W_LONGEST_RUN], floors);
     ultimate_run_record& u = ultimate_record;
     u = {};
     u.state = w[W_STATE];
-    u.score = w[W_POINTS];
-    u.elapsed = w[W_TIME];
-    u.floors_total = w[W_STAGES];
-    u.bananas = w[W_BANANAS];
-    u.advance_count = w[W_ADVANCES];
+    u.score = std::min(w[W_POINTS], u32(SCORE_MAX));
+    u.elapsed = std::min(w[W_TIME], COUNTER_MAX);
+    u.floors_total = floors;
+    u.bananas = std::min(w[W_BANANAS], COUNTER_MAX);
+    u.advance_count = std::min(w[W_ADVANCES], COUNTER_MAX);
     u.special_floors = s16(w[W_SPECIAL]);
     u.carried_total = s32(w[W_CARRIED]);
     u.lives = u.lives_copy = u8(w[W_LIVES]);
     play_stats.continues = u16(w[W_CONTINUES]);
-    play_stats.lost_balls = w[W_LOST];
-    play_stats.longest_run = w[W_LONGEST_RUN];
-    play_stats.current_run = w[W_CURRENT_RUN];
+    play_stats.lost_balls = std::min(w[W_LOST], COUNTER_MAX);
+    play_stats.longest_run = longest;
+    play_stats.current_run = std::min(w[W_CURRENT_RUN], longest);
     return true;
 }
 
@@ -164,6 +184,7 @@ void maingame_course_cleared() {
 void maingame_ultimate_load_init() {
     ultimate_record_reset();
     maingame.ultimate_loaded = 0;
+    maingame.ultimate_own = 0;
     mc_request r{};
     r.kind = MC_KIND_ULTIMATE;
     r.data = maingame.ultimate_data;
@@ -181,6 +202,7 @@ void maingame_ultimate_load_main() {
         const ultimate_run_record keep = ultimate_record;
         if (maingame_ultimate_unpack(maingame.ultimate_data, MAINGAME_ULTIMATE_BYTES)) {
             maingame.ultimate_loaded = 1;
+            maingame.ultimate_own = 1;
         } else {
             ultimate_record = keep;
             std::fprintf(stderr, "kovir: the Ultimate data on the card is not a run this game "
@@ -216,7 +238,12 @@ bool maingame_ultimate_section_end() {
     if (state >= 64) {
         ultimate_record.state = PLAY_STATS_COURSE_DONE;
         staff_roll_won(RECORD_FLAG_ULTIMATE, OTAKARA_NEWS_STAFF_ROLL_1);
-        return false;
+        // The run's own record on the card is marked done, so that the next
+        // Ultimate course is not offered a run that is over; a record that
+        // is not this run's is left alone.
+        if (!maingame.ultimate_own) return false;
+        sub_mode_request = SMD_GAME_SAVE_UNTIMATE_INIT;
+        return true;
     }
     ultimate_record.state = state == 0 ? 1 : state << 1;
     mode.flag &= ~(SECTION_FLAG_BITS | u32(RANKING_MODE_STATS_TAKEN));
@@ -234,11 +261,18 @@ void maingame_ultimate_save_init() {
     r.kind = MC_KIND_ULTIMATE;
     r.data = maingame.ultimate_data;
     r.size = MAINGAME_ULTIMATE_BYTES;
+    // Over the run's own record the save asks nothing (it still asks when
+    // another card came in); over anything else it asks first.
+    r.flags = maingame.ultimate_own ? u32(MC_OPT_QUIET) : 0;
     memcard_start(MEMCARD_SAVE, 0, &r);
     sub_mode_request = SMD_GAME_SAVE_ULTIMATE_MAIN;
 }
 
 void maingame_ultimate_save_main() {
     if (memcard_is_busy()) return;
-    sub_mode_request = SMD_GAME_READY_INIT;
+    // Saved: the card holds this run's record from now on. Not saved (NO
+    // on a question, no card): what the card holds is not this run's.
+    maingame.ultimate_own = memcard_has_result() ? 1 : 0;
+    sub_mode_request = ultimate_record.state == PLAY_STATS_COURSE_DONE ? SMD_GAME_OVER_POINT_INIT
+                                                                       : SMD_GAME_READY_INIT;
 }
