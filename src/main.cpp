@@ -9,6 +9,7 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "frontend/name_entry_work.h"
+#include "frontend/otakara.h"
 #include "frontend/sel_mode.h"
 #include "game/boot.h"
 #include "game/debug_menu.h"
@@ -317,9 +318,13 @@ int end_code(bool logged) {
 
 // Before a run ends, however it ends (the window closed, a signal, the last
 // of --frames): a record a board has shown goes to the card, as the game's
-// own save after the board would have put it there.
+// own save after the board would have put it there. A story game under way
+// is left as Exit game leaves it: the points its floors won join the play
+// points in that save.
 void keep_what_the_card_is_owed() {
-    if (card_save_failed || memcard_save_owed_now()) return;
+    if (card_save_failed) return;
+    otakara_keep_last_points();
+    if (memcard_save_owed_now()) return;
     card_save_failed = true;
     std::fputs("kovir: the save the run owed the memory card failed; the card keeps what it "
                "held, and the run ends with exit code 1\n",

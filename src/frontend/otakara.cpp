@@ -243,6 +243,12 @@ void otakara_clear_last_game() {
     otakara_clear_last_byte();
 }
 
+void otakara_keep_last_points() {
+    if (otakara->last_points == 0) return;
+    otakara_add_points();
+    otakara_clear_last_points();
+}
+
 void otakara_level_a_raise(s32 v) {
     if (v > otakara->level_a) otakara->level_a = u8(std::min(v, 2));
 }

@@ -112,6 +112,10 @@ void otakara_add_points();
 void otakara_clear_last_points();
 void otakara_clear_last_byte();
 void otakara_clear_last_game();
+// The last game's points, if any are left, join the play points and are
+// cleared: a game that was never settled (a story left by the end of the
+// run, or a card that kept them from such a run) loses nothing.
+void otakara_keep_last_points();
 void otakara_level_a_raise(s32 v);
 void otakara_level_b_raise(s32 v);
 s32 otakara_level_b();

@@ -20,9 +20,42 @@ namespace {
 constexpr s32 MAX_TICKS = 20000;
 constexpr auto COMMIT_WAIT = std::chrono::milliseconds(1);
 constexpr s32 MAX_COMMIT_WAITS = 5000;
+// The save's "saved" screen, which waits for A.
+constexpr u8 STEP_SAVED = 8;
 
 bool save_goes_on(const mc_state& s) {
     return s.phase == MEMCARD_SAVE && (s.step == MC_STEP_NONE || memcard_save_step_goes_on(s.step));
+}
+
+// Runs the save under way through every step that needs nobody, as far as
+// the first that would wait for the player.
+void run_save(mc_state& s) {
+    s32 waits = 0;
+    for (s32 tick = 0; tick < MAX_TICKS && save_goes_on(s); ++tick) {
+        memcard_update_with(0);
+        if (mc_status() == 1 && s.phase == MEMCARD_SAVE && ++waits < MAX_COMMIT_WAITS)
+            std::this_thread::sleep_for(COMMIT_WAIT);
+    }
+}
+
+// A save standing on "saved" has written the card: the run is ending, so
+// the screen is passed as A passes it and the job ends. False when the job
+// stands anywhere else (a question, a failure) or goes on past it.
+bool pass_saved(mc_state& s) {
+    if (s.phase != MEMCARD_SAVE || s.step != STEP_SAVED) return false;
+    memcard_update_with(MC_IN_A);
+    // The title's save goes on past it; a module's ends.
+    run_save(s);
+    if (s.phase == MC_PHASE_DONE) memcard_update_with(0);
+    return !memcard_is_busy();
+}
+
+// It stands on its error step, the card error or "Save failed!": the card
+// refused it.
+bool save_refused(const mc_state& s) {
+    return s.phase == MEMCARD_SAVE &&
+           (s.step == MC_SAVE_STEP_ERROR || s.step == MC_SAVE_STEP_CARD_ERROR ||
+            s.step == MC_SAVE_STEP_FAILED);
 }
 
 } // namespace
@@ -33,19 +66,15 @@ bool memcard_save_owed_now() {
     if (!sysdata_autosave) return true;
     mc_state& s = mc_card_state;
     if (!mc_lib_card_in(0)) return true;
-    if (!memcard_is_busy()) {
-        if (!sysdata_card_behind()) return true;
-        sysdata_save_start(MC_OPT_QUIET);
+    if (memcard_is_busy()) {
+        // A save under way is finished first; what changed after it gathered
+        // its image (a story's points joined as the run ends) is written by
+        // another once it has.
+        run_save(s);
+        if (!pass_saved(s)) return !save_refused(s);
     }
-    s32 waits = 0;
-    for (s32 tick = 0; tick < MAX_TICKS && save_goes_on(s); ++tick) {
-        memcard_update_with(0);
-        if (mc_status() == 1 && s.phase == MEMCARD_SAVE && ++waits < MAX_COMMIT_WAITS)
-            std::this_thread::sleep_for(COMMIT_WAIT);
-    }
-    // It stands on its error step, the card error or "Save failed!": the
-    // card refused it.
-    return !(s.phase == MEMCARD_SAVE &&
-             (s.step == MC_SAVE_STEP_ERROR || s.step == MC_SAVE_STEP_CARD_ERROR ||
-              s.step == MC_SAVE_STEP_FAILED));
+    if (!sysdata_card_behind()) return true;
+    sysdata_save_start(MC_OPT_QUIET);
+    run_save(s);
+    return !save_refused(s);
 }

@@ -559,18 +559,18 @@ void pause_action(sprite* menu) {
     switch (p.action) {
     case PAUSE_ACTION_SAVE_AFTER_NEWS:
         // The last game's points and their news first; the save once the
-        // news window has closed.
+        // news window has closed. The points are cleared as they are added:
+        // a run that ends while the news is up must not count them again.
         if (p.news_step == NEWS_STEP_OPEN) {
             if (pause_front_calls.otakara_add_points) pause_front_calls.otakara_add_points();
+            if (pause_front_calls.otakara_clear_last_points)
+                pause_front_calls.otakara_clear_last_points();
             if (pause_front_calls.otakara_msg_open)
                 pause_front_calls.otakara_msg_open(NEWS_WINDOW_MODE, 320, 400);
             p.news_step = NEWS_STEP_WAIT;
         } else if (p.news_step == NEWS_STEP_WAIT) {
-            if (!pause_front_calls.otakara_msg_active || !pause_front_calls.otakara_msg_active()) {
-                if (pause_front_calls.otakara_clear_last_points)
-                    pause_front_calls.otakara_clear_last_points();
+            if (!pause_front_calls.otakara_msg_active || !pause_front_calls.otakara_msg_active())
                 p.news_step = NEWS_STEP_SAVE;
-            }
         } else if (!memcard_is_busy()) {
             start_card_save();
         }

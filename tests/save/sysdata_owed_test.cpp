@@ -162,32 +162,23 @@ TEST_F(OwedSave, ASaveThatWouldAskThePlayerStopsThereAndWritesNothing) {
     }
 }
 
-// A save under way when the run ends is finished; one gathered before the
-// last record was committed leaves that record owed, and the next pays it.
-TEST_F(OwedSave, ASaveUnderWayIsFinishedAndARecordItDidNotGatherStaysOwed) {
+// A save under way when the run ends is finished; what changed after it
+// gathered its image (a record committed, a story's points joined as the
+// run ends) is written by another right after it, the first one's "saved"
+// passed as A passes it.
+TEST_F(OwedSave, ASaveUnderWayIsFinishedAndWhatItDidNotGatherIsWrittenAfterIt) {
     const std::string dir = card_with_a_save();
     sysdata_owe_save();
     sysdata_save_start(MC_OPT_QUIET);
     for (int i = 0; i < 3; ++i)
         memcard_update_with(0);
     ASSERT_TRUE(memcard_is_busy());
-    sysdata[100] ^= 0xff; // the image after the gather: not what is written
+    sysdata[100] ^= 0xff; // the image after the gather: not what the first writes
     sysdata_owe_save();
-    const std::vector<u8> gathered_then = [] {
-        std::vector<u8> b(sysdata, sysdata + SYSDATA_SIZE);
-        b[100] ^= 0xff;
-        return b;
-    }();
-    memcard_save_owed_now();
-    const std::vector<u8> file = system_file(dir);
-    ASSERT_EQ(file.size(), mc_card_size(SYSDATA_SIZE));
-    EXPECT_EQ(std::memcmp(file.data() + MC_HEADER_SIZE, gathered_then.data(), SYSDATA_SIZE), 0);
-    EXPECT_TRUE(sysdata_save_owed());
-    // The job waits on "saved"; once A ends it, the debt is paid by another.
-    ASSERT_GT(run("8:A"), 0) << steps_text();
     memcard_save_owed_now();
     EXPECT_TRUE(holds_the_image(system_file(dir))) << steps_text();
     EXPECT_FALSE(sysdata_save_owed());
+    EXPECT_EQ(mc_card_state.step, 8) << steps_text();
 }
 
 // A save the card refuses as it writes (a full disk, a read-only folder)

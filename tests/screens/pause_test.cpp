@@ -378,8 +378,9 @@ TEST_F(PauseMenu, SaveGameDataSavesAndBringsTheMenuBack) {
 }
 
 // Save Game Data shows the last game's news before the save: its points go
-// into the play points, the news window runs (no card job meanwhile), and
-// once it has closed the last game's points are cleared and the save starts.
+// into the play points and are cleared at once (a run ending under the news
+// counts them no more), the news window runs (no card job meanwhile), and
+// once it has closed the save starts.
 TEST_F(PauseMenu, SaveGameDataShowsTheNewsBeforeItSaves) {
     OSInit();
     OSSetCurrentHeap(system_heap_init());
@@ -407,6 +408,7 @@ TEST_F(PauseMenu, SaveGameDataShowsTheNewsBeforeItSaves) {
     ASSERT_EQ(pause_state.action, PAUSE_ACTION_SAVE_AFTER_NEWS);
     frame();
     EXPECT_EQ(otakara->points, 350);
+    EXPECT_EQ(otakara->last_points, 0);
     EXPECT_TRUE(otakara_msg_active());
     s32 news_ticks = 0;
     while (otakara_msg_active() && news_ticks < 1000) {

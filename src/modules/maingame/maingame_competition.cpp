@@ -123,9 +123,10 @@ void maingame_competition_apes() {
 }
 
 void maingame_result_init() {
-    // A floor somebody finished goes on to the floor the course script
-    // chose; a floor nobody finished is played again.
-    maingame.next_stage = (info.flags & INFO_FLAG_GOAL) ? info.next_stage_id : maingame.stage;
+    // The floor is over for everybody, finished or not: a goal and the time
+    // running out alike moved the course script on as the floor ended, so a
+    // competition nobody finishes still walks its course to the end.
+    maingame.next_stage = info.next_stage_id;
     event_freeze(EVENT_COURSE);
     for (s32 p = 0; p < players(); ++p) {
         screen_ranking(&ball_pool[p]);

@@ -299,11 +299,20 @@ void continue_init() {
     request(SMD_GAME_CONTINUE_MAIN);
 }
 
+// The pad of the player whose game it is is out: play would stand in the
+// pause menu until it is back.
+bool owner_pad_out() {
+    const s32 pad = player_pad_map[mode.current_player & 3];
+    return pad >= 0 && pad < PAD_COUNT && pad_records[pad].current.err == PAD_ERR_NO_PAD;
+}
+
 // The choice is the player's whose game it is: in turns the pads that count
 // are that player's alone, so a waiting player can neither take nor refuse
 // it. Left and right move between YES and NO, A or Start take the one lit,
-// B or the time running out end the game.
+// B or the time running out end the game. While its owner's pad is out the
+// offer waits, its seconds held, and goes on when the pad is back.
 void continue_main() {
+    if (owner_pad_out()) return;
     if ((pad_merged.repeat & (PAD_BTN_LEFT | PAD_BTN_RIGHT)) ||
         (pad_merged_dirs.repeat & (PAD_DIR_LEFT | PAD_DIR_RIGHT))) {
         mode.cursor = mode.cursor ? 0 : 1;

@@ -40,12 +40,13 @@ void story_go(s32 step) {
 }
 
 // A story game taken up where the card's progress stands; no points are
-// carried in.
+// carried in. Last-game points a card kept from a game never settled are
+// the play points', not lost.
 void story_begin() {
     story_session_reset();
     story_worlds_restore();
     story_session.world = story_current_world;
-    otakara_clear_last_points();
+    otakara_keep_last_points();
 }
 
 // The scene plays and comes back to SMD_GAME_SCENARIO_RETURN; false when the
