@@ -1,5 +1,6 @@
-// Roads through the options from a card written for them: the effects'
-// volume heard (or not) in the menus and on a floor.
+// Roads through the options from a card written for them: the Play points
+// screen back from the theatre as it was, and the effects' volume heard (or
+// not) in the menus and on a floor.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "frontend/otakara.h"
@@ -57,6 +58,64 @@ e2e::run_result roads_run(const fs::path& cards, const std::string& pads, int fr
     return e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --card " +
                           cards.string() + " --frames " + std::to_string(frames) + " --input " +
                           path + " " + extra);
+}
+
+// --- The theatre -------------------------------------------------------------------
+
+// From the selection menu: five downs to OPTIONS, A; three downs to Play
+// points, A.
+std::string roads_to_points() {
+    const unsigned menu = e2e::road::LOADED_SELECT_DOWN_TICK;
+    std::string s = "0 0\n" + e2e::road::past_the_title();
+    for (unsigned i = 0; i < 5; ++i)
+        s += roads_press(menu + 6 * i, "down");
+    s += roads_press(menu + 40, "cross");
+    for (unsigned i = 0; i < 3; ++i)
+        s += roads_press(menu + 80 + 6 * i, "down");
+    return s + roads_press(menu + 110, "cross");
+}
+
+// A card owning the Prologue: Play points, A shows it; B ends the showing,
+// or it plays to its end. Either way the screen comes back as it was before
+// the showing, drawn and lit.
+TEST(OptionsRoadsEndToEnd, ThePlayPointsScreenComesBackDrawnAfterTheTheatre) {
+    const unsigned menu = e2e::road::LOADED_SELECT_DOWN_TICK;
+    const unsigned watch = menu + 160;
+    // The showing starts about 50 ticks after the A; B ends it with a fade
+    // of about 260 ticks, the Prologue of the demo disc ends by itself
+    // after about 370.
+    const int before = int(e2e::road::frame_of(watch - 20));
+    const int after = int(e2e::road::frame_of(watch + 520));
+    const struct {
+        const char* how;
+        std::string pads;
+    } ways[] = {
+        {"B", roads_press(watch + 150, "circle")},
+        {"its end", ""},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        test_support::temp_dir root;
+        const fs::path cards = root / "cards";
+        roads_write_card(cards, [] { otakara_give_movie(0); });
+        const std::string shots = (root / "shots").string();
+        const e2e::run_result r = roads_run(
+            cards, roads_to_points() + roads_press(watch, "cross") + way.pads, after + 1,
+            "--shots " + shots + " --shot-frames " + std::to_string(before) + "," +
+                std::to_string(after));
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
+        const std::vector<unsigned> points = e2e::ticks_of(trace, "SMD_OPTION_POINT_INIT");
+        const std::vector<unsigned> shows = e2e::ticks_of(trace, "SMD_AUTHOR_PLAY_INIT");
+        ASSERT_EQ(points.size(), 2u) << r.output;
+        ASSERT_EQ(shows.size(), 1u) << r.output;
+        ASSERT_LT(points[0], watch - 20);
+        ASSERT_GT(shows[0], watch - 20);
+        ASSERT_LT(points[1] + 60, 2 * unsigned(after) - 23) << "the showing came back late";
+        auto lit = [](u8 red, u8 g, u8 b) { return red + g + b > 60; };
+        EXPECT_GT(e2e::count_pixels(shots, after, 0, 0, 640, 480, lit), 100000);
+        EXPECT_EQ(e2e::changed_pixels(shots, before, after, {0, 0, 640, 480}), 0);
+    }
 }
 
 // --- The effects' volume ---------------------------------------------------------
