@@ -106,7 +106,7 @@ struct MusyXEmuState {
     CSndScpMgr scp_mgr;
     MusyXEmuStream streams[MXE_STREAMS];
     f32 master_scale;
-    u8 se_volume;
+    u8 se_volume; // the effects' volume of the options, 127 full
 };
 
 // Null until mxeInit.
@@ -135,6 +135,8 @@ s32 mxeUpdateVoices();
 
 void mxeSetOutputMode(s32 mode);
 void mxeSetMasterVolume(s32 volume, ...);
+// The effects' volume, 0-127: every effect started or re-levelled from now
+// on plays at its level x volume / 127.
 void mxeSetSeVolume(s32 volume);
 s32 mxeReturnZero();
 

@@ -35,6 +35,15 @@ u8* loaded_bytes(void* buffer) {
     return align64(buffer) + MXE_FILE_HEAD;
 }
 
+// The player's effects volume (the options' setting) scales the level of
+// every effect, on both roads: 127 leaves it as asked, 0 silences it.
+u8 effect_level(s32 volume) {
+    const u32 asked = u8(volume);
+    const MusyXEmuState* s = mxe_state;
+    if (!s || s->se_volume >= 127) return u8(asked);
+    return u8((asked > 127 ? 127 : asked) * s->se_volume / 127);
+}
+
 MusyXEmuBank* bank_of(UtilPoolNode* node) {
     return static_cast<MusyXEmuBank*>(node->data);
 }
@@ -149,7 +158,7 @@ s32 mxeStartSe(s32 sound_id, s32 volume, s32, s32, void*) {
     const bool server = e.b < 0;
     if ((server ? e.a - 1 : e.b - 1) < 0) return MXE_SE_NONE;
     MXE_REQUIRE(e.flag == 0 || e.flag == 1);
-    const u8 level = u8(volume);
+    const u8 level = effect_level(volume);
     if (server) {
         if (bank.group < 0) return MXE_SE_NONE;
         return emxPlaySe(bank.group, e.a - 1, level, e.flag);
@@ -201,7 +210,7 @@ s32 mxeSetSeParam(s32 handle, s32 controller, s32 value) {
     if ((controller & 0xFF) != 7) return 1;
     if (handle == MXE_SE_NONE) return 0;
     if (emxIsOwnId(handle) == 1) {
-        emxQueueVolume(handle, value);
+        emxQueueVolume(handle, effect_level(value));
         return 1;
     }
     if (mode.game_kind == GAME_KIND_TARGET && sound_target_setting == 0 &&
@@ -209,7 +218,7 @@ s32 mxeSetSeParam(s32 handle, s32 controller, s32 value) {
         return 1;
     MusyXEmuPlayer* p = player_of(handle);
     if (!p) return 0;
-    ADXT_SetOutVol(p->handle, mxeVolumeToAtt(u8(value)));
+    ADXT_SetOutVol(p->handle, mxeVolumeToAtt(effect_level(value)));
     return 1;
 }
 

@@ -161,6 +161,8 @@ void sound_event_main() {
     if (se_volume_setting != se_volume_applied) {
         mxeSetSeVolume(std::clamp(127 * se_volume_setting / 100, 0, 127));
         se_volume_applied = se_volume_setting;
+        // The voices already playing take the new volume too.
+        sound_se_volume_refresh();
     }
     stage_ambience_frame();
     sound_surround_update();

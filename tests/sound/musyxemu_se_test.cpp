@@ -1,8 +1,9 @@
 // The effect side of the MusyX emulation: which bank answers for an id, the
 // id substitutions, the collection road's test, stop, volume and stop-all,
-// the checks a push makes of its script against its collection, pops that
-// stop what plays from the memory they give back, and a seeded run of pushes,
-// pops and starts checked against the bank list's rules after every step.
+// the options' effects volume over every level, the checks a push makes of
+// its script against its collection, pops that stop what plays from the
+// memory they give back, and a seeded run of pushes, pops and starts checked
+// against the bank list's rules after every step.
 #include "support/sound_rig.h"
 
 #include "core/disc/MusyXEmuFile.h"
@@ -152,6 +153,28 @@ TEST_F(MxeSe, ACollectionEffectIsTestedStoppedAndReLevelled) {
     sound_target_setting = 1;
     EXPECT_EQ(mxeSetSeParam(kept, 7, 1), 1);
     EXPECT_EQ(att_of(kept), -210);
+}
+
+// The options' effects volume scales the level each effect is started or
+// re-levelled at: full leaves it, 0 silences it.
+TEST_F(MxeSe, TheEffectsVolumeScalesEveryEffectsLevel) {
+    push(3, "unit 10 500\nmxm 0 0 2 0\nmxm 1 0 1 1", 2);
+    const struct {
+        s32 effects;
+        s32 started_att; // started at 100
+        s32 relevelled_att; // re-levelled to 255
+    } cases[] = {{127, -10, 0}, {64, -40, -29}, {0, -960, -960}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effects);
+        mxeSetSeVolume(c.effects);
+        const s32 h = mxeStartSe(500, 100, 0, 0, nullptr);
+        ASSERT_NE(h, -1);
+        EXPECT_EQ(att_of(h), c.started_att);
+        EXPECT_EQ(mxeSetSeParam(h, 7, 255), 1);
+        EXPECT_EQ(att_of(h), c.relevelled_att);
+        mxeStopSe(h);
+        mxeUpdate();
+    }
 }
 
 TEST_F(MxeSe, StopAllStopsEveryCollectionEffect) {

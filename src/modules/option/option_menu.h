@@ -139,3 +139,7 @@ void option_separate_init();
 void option_separate_main();
 // Back to the menu from a screen (the cursor stays on its entry).
 void option_back_to_menu();
+// A screen opened again by a fresh load of the options (the theatre's
+// showing comes back to Play points so): the menu counts as visited with its
+// cursor on that screen's entry, and the picture fades in from black.
+void option_menu_resume(s32 init_sub_mode);

@@ -3,6 +3,7 @@
 // an owned movie through the author mode, and the sound test.
 #include "modules/option/option_point.h"
 #include "modules/option/option_input.h"
+#include "modules/option/option_menu.h"
 
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
@@ -46,6 +47,16 @@ bool movie_on_disc(s32 movie) {
     author_movie_path(movie, tick_rate != 60, path, sizeof path);
     disc_entry entry{};
     return disc_find_file(path, &entry);
+}
+
+// The story's next movie: the one after the last owned, passing over those
+// this disc does not carry (they cannot be bought).
+bool next_to_buy(s32 row) {
+    for (s32 before = row - 1; before >= 0; --before) {
+        if (otakara_has_movie(before)) return true;
+        if (movie_on_disc(before)) return false;
+    }
+    return true;
 }
 
 void note(s32 which) {
@@ -206,13 +217,14 @@ s32 option_point_price(s32 row) {
 
 s32 option_point_offer_of(s32 row) {
     if (opl::is_movie(row)) {
-        if (otakara_has_movie(row))
-            return opl::movie_on_disc(row) ? OPTION_POINT_WATCH : OPTION_POINT_ABSENT;
+        // A movie this disc does not carry can be neither watched nor sold.
+        if (!opl::movie_on_disc(row)) return OPTION_POINT_ABSENT;
+        if (otakara_has_movie(row)) return OPTION_POINT_WATCH;
         // On sale: a movie opened for buying, and the story's next movie
         // after the last one owned (the story gives the movies it shows), so
         // that a player may see ahead of the story for points.
-        const bool next = row == 0 || otakara_has_movie(row - 1);
-        return otakara_movie_open(row) || next ? OPTION_POINT_ON_SALE : OPTION_POINT_LOCKED;
+        return otakara_movie_open(row) || opl::next_to_buy(row) ? OPTION_POINT_ON_SALE
+                                                                : OPTION_POINT_LOCKED;
     }
     const s32 extra = opl::extra_of(row);
     if (!otakara_extra_open(extra)) return OPTION_POINT_ON_SALE;
@@ -228,6 +240,9 @@ void option_point_init() {
     opl::w().cursor = cursor >= 0 && cursor < OPTION_POINT_ROWS ? cursor : 0;
     opl::w().tune = tune;
     opl::w().playing = -1;
+    // Back from a showing the options were loaded afresh and the screen is
+    // still black from the showing's fade.
+    option_menu_resume(SMD_OPTION_POINT_INIT);
     option_point_sprite_create();
     sub_mode_request = SMD_OPTION_POINT_MAIN;
 }

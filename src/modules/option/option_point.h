@@ -50,7 +50,7 @@ enum option_point_offer : s32 {
     OPTION_POINT_LOCKED,  // a movie not yet open for buying
     OPTION_POINT_ON_SALE, // open, not owned: its price
     OPTION_POINT_WATCH,   // an owned movie on this disc
-    OPTION_POINT_ABSENT,  // an owned movie this disc does not hold
+    OPTION_POINT_ABSENT,  // a movie this disc does not hold: not shown, not sold
     OPTION_POINT_PLAY,    // the owned sound test
     OPTION_POINT_ON,      // the owned golden ball, switched on
     OPTION_POINT_OFF,     // ... switched off

@@ -77,6 +77,16 @@ void option_select_main() {
     if (option_screen_tick()) leave_options();
 }
 
+void option_menu_resume(s32 init_sub_mode) {
+    if (event_get_state(EVENT_SPRITE) == STAT_NULL) event_init(EVENT_SPRITE);
+    if (event_get_state(EVENT_SOUND) == STAT_NULL) event_init(EVENT_SOUND);
+    if (option_menu.visiting) return;
+    option_menu.visiting = 1;
+    for (s32 i = 0; i < ENTRY_COUNT; ++i)
+        if (entries[i].sub_mode == init_sub_mode) option_menu.menu_row = i;
+    fade_screen(FADE_IN, 0x000000, MENU_FADE_TICKS);
+}
+
 void option_back_to_menu() {
     option_screen_close();
     sub_mode_request = SMD_OPTION_SELECT_INIT;
