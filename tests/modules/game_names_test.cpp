@@ -191,4 +191,24 @@ TEST(GameNames, MoviesAndRaceCoursesAreNamedByTheTable) {
     }
 }
 
+// The Sound Test names each tune by what it belongs to, in the player's
+// language: every tune its own name, none its file's.
+TEST(GameNames, EveryTuneHasANameOfItsOwnInEachLanguage) {
+    for (s32 l = 0; l < 6; ++l) {
+        std::set<std::string> seen;
+        for (s32 row = 0; row < BGM_ROWS; ++row) {
+            const std::string name = option_tune_name(row, l);
+            EXPECT_FALSE(name.empty()) << row << " language " << l;
+            EXPECT_TRUE(seen.insert(name).second) << row << " language " << l << " " << name;
+            EXPECT_NE(name, bgm_table[row].file) << row;
+            EXPECT_NE(name, bgm_table[row].label) << row;
+        }
+    }
+    // A story song carries its movie's name, a course's tune its run's.
+    for (s32 l = 0; l < 6; ++l) {
+        EXPECT_TRUE(holds(option_tune_name(105, l), game_movie_name(2, l))) << l; // S2_SNG1
+        EXPECT_TRUE(holds(option_tune_name(73, l), game_run_name(GAME_RUN_EXPERT, l))) << l;
+    }
+}
+
 } // namespace

@@ -30,6 +30,7 @@ constexpr f32 ROW_TOP = 136.0f;
 constexpr f32 ROW_STEP = 28.0f;
 constexpr f32 ROW_LEFT = 84.0f;
 constexpr f32 OFFER_RIGHT = 556.0f;
+constexpr f32 TUNE_WIDTH = 400.0f; // inside the Sound Test's 440-wide box
 
 const char* const texts[OPTION_POINT_TEXT_COUNT][6] = {
     {"Play Points", "Spielpunkte", "Points de jeu", "Puntos de juego", "Punti di gioco",
@@ -153,7 +154,9 @@ void jukebox_draw(const option_point_work& w, const sprite* s, s32 lang) {
                       option_tune_name(w.tune, lang));
     else
         std::snprintf(line, sizeof line, "---");
-    screen_say_centred(244.0f, rgb(255, 255, 0), line);
+    // A long name is drawn narrower to stay inside the box.
+    screen_say_centred_middle(256.0f, rgb(255, 255, 0), line, 1.0f, TUNE_WIDTH);
+    text_set_scale(1.0f, 1.0f);
 }
 
 void point_draw(sprite* s) {
