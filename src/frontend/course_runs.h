@@ -1,7 +1,8 @@
 // The runs a normal game can play: the three courses, their extra runs, the
-// master run and the Ultimate course, each with its difficulty, its course
-// bits (the mode record's flag word) and its name in the six languages. The
-// selection menus offer them and the stage select lists their floors.
+// master run and the Ultimate course, each with its difficulty and its course
+// bits (the mode record's flag word), named by the game's table of names
+// (core/util/game_names.h). The selection menus offer them and the stage
+// select lists their floors.
 #pragma once
 #include "platform/types.h"
 
@@ -20,7 +21,6 @@ enum course_run : s32 {
 struct course_run_row {
     s32 difficulty;
     u32 flags;
-    const char* names[6];
 };
 extern const course_run_row course_runs[COURSE_RUNS];
 

@@ -3,6 +3,7 @@
 #include "core/debug/debug_mode.h"
 #include "core/mode/mode.h"
 #include "core/os/os.h"
+#include "core/util/game_names.h"
 #include "frontend/fe_sound.h"
 #include "frontend/records.h"
 #include "frontend/settings.h"
@@ -82,10 +83,11 @@ u32 otakara_news;
 s32 otakara_msg_timer;
 u8 otakara_sel_index;
 
-const char* const otakara_movie_names[OTAKARA_MOVIES] = {
-    "Prologue", "Scene 1", "Scene 2", "Scene 3", "Scene 4",  "Scene 5",
-    "Scene 6",  "Scene 7", "Scene 8", "Scene 9", "Scene 10", "Scene End",
-};
+static_assert(OTAKARA_MOVIES == GAME_MOVIES);
+
+const char* otakara_movie_name(s32 n, s32 language) {
+    return game_movie_name(n, language);
+}
 
 void otakara_init() {
     std::memset(otakara, 0, sizeof *otakara);

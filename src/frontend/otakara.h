@@ -76,8 +76,8 @@ extern s32 otakara_msg_timer;
 // the Expert master run's ape bonus.
 extern u8 otakara_sel_index;
 
-// The movies' names (the same in every language).
-extern const char* const otakara_movie_names[OTAKARA_MOVIES];
+// A movie's name in a language ("" outside the twelve).
+const char* otakara_movie_name(s32 n, s32 language);
 
 void otakara_init();
 void otakara_load_copy();

@@ -4,6 +4,8 @@
 
 #include "core/debug/debug_mode.h"
 #include "core/os/language.h"
+#include "core/util/game_names.h"
+#include "core/util/game_text.h"
 #include "core/pad/pad.h"
 #include "render/msgwin.h"
 
@@ -28,6 +30,16 @@ const char* text(const char* const (&row)[6]) {
 
 void line(const char* const (&row)[6]) {
     msgwin_add_line(NEWS_WINDOW, text(row));
+}
+
+// A line naming the runs the Ultimate course asks to be cleared, and itself.
+void run_names_line(const char* const (&row)[6]) {
+    const s32 l = language_index;
+    char buffer[MSGWIN_LINE_CHARS + 1];
+    std::snprintf(buffer, sizeof buffer, text(row), game_run_name(GAME_RUN_BEGINNER, l),
+                  game_run_name(GAME_RUN_ADVANCED, l), game_run_name(GAME_RUN_EXPERT, l),
+                  game_run_name(GAME_RUN_ULTIMATE, l));
+    msgwin_add_line(NEWS_WINDOW, buffer);
 }
 
 bool any_pad_pressed_a() {
@@ -79,7 +91,8 @@ void otakara_msg_lines() {
         while (!(movie_bits >> n & 1))
             ++n;
         char buffer[MSGWIN_LINE_CHARS + 1];
-        std::snprintf(buffer, sizeof buffer, text(news_movie), otakara_movie_names[n]);
+        std::snprintf(buffer, sizeof buffer, text(news_movie),
+                      otakara_movie_name(n, language_index));
         msgwin_add_line(NEWS_WINDOW, buffer);
         const bool only_one = (movie_bits & (movie_bits - 1)) == 0;
         line(otakara_all_movies() && only_one ? news_all_movies : news_other_movies);
@@ -99,8 +112,8 @@ void otakara_msg_lines() {
         return;
     }
     if (otakara_news & OTAKARA_NEWS_ULTIMATE) {
-        line(news_ultimate_1);
-        line(news_ultimate_2);
+        run_names_line(news_ultimate_1);
+        run_names_line(news_ultimate_2);
         otakara_news &= ~OTAKARA_NEWS_ULTIMATE;
     }
 }

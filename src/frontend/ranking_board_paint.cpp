@@ -4,6 +4,7 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
+#include "core/util/game_names.h"
 #include "core/util/game_text.h"
 #include "frontend/ranking.h"
 #include "frontend/ranking_paint.h"
@@ -42,19 +43,12 @@ constexpr s8 FACE_UPPER_ID = 52;
 constexpr u32 BLACK = 0x000000;
 constexpr u32 YELLOW = 0xffff00;
 
-const char* const challenge_titles[6][5] = {
-    {"BEGINNER MODE", "ADVANCED MODE", "EXPERT MODE", "MASTER MODE", "ULTIMATE MODE"},
-    {"ANF\xc4NGERMODUS", "FORTGE. MODUS", "EXPERTENMODUS", "MEISTERMODUS", "ULTIMATIVER LEVEL"},
-    {game_text<"MODE DÉBUTANT">, game_text<"MODE CONFIRMÉ">, "MODE EXPERT",
-     game_text<"MODE MAÎTRE">, "NIVEAU ULTIME"},
-    {"MODO PRINCIPIANTE", "MODO AVANZADO", "MODO EXPERTO", "MODO MAESTRO", "MODO DEFINITIVO"},
-    {"MOD. PRINCIPIANTE", "MOD. AVANZATO", "MOD. ESPERTO", "MOD. MAESTRO", "MOD. DEFINITIVO"},
-    {"\x82\xe2\x82\xb3\x82\xb5\x82\xa2\x83\x8c\x83\x78\x83\x8b",
-     "\x82\xd3\x82\xc2\x82\xa4\x83\x8c\x83\x78\x83\x8b",
-     "\x82\xde\x82\xb8\x82\xa9\x82\xb5\x82\xa2\x83\x8c\x83\x78\x83\x8b",
-     "\x82\xbd\x82\xc2\x82\xb6\x82\xf1\x83\x8c\x83\x78\x83\x8b",
-     "\x82\xc4\x82\xc2\x82\xb6\x82\xf1\x83\x8c\x83\x78\x83\x8b"},
-};
+// The main game's boards: one for each course, the master run and the
+// Ultimate course, titled with the run's name.
+const char* const challenge_formats[6] = {"%s MODE", "%s-MODUS", "MODE %s",
+                                          "MODO %s", "MOD. %s",  game_text<"%sレベル">};
+constexpr s32 challenge_runs[5] = {GAME_RUN_BEGINNER, GAME_RUN_ADVANCED, GAME_RUN_EXPERT,
+                                   GAME_RUN_MASTER, GAME_RUN_ULTIMATE};
 const char* const story_titles[6] = {
     "STORY MODE",       "Storymodus",
     "Mode Histoire",    "Modo Historia",
@@ -335,9 +329,20 @@ void ranking_face_sprites_kill() {
     }
 }
 
+const char* ranking_challenge_title(s32 board, s32 language) {
+    static char titles[6][5][64];
+    board = std::clamp(board, 0, 4);
+    language = std::clamp(language, 0, 5);
+    char* t = titles[language][board];
+    if (!*t)
+        std::snprintf(t, sizeof titles[0][0], challenge_formats[language],
+                      game_run_caps(challenge_runs[board], language));
+    return t;
+}
+
 void ranking_challenge_title_draw() {
     const s32 board = name_entry_board_choose();
-    band_and_title(slide().band, challenge_titles[lang()][board], 0.5f, 0.51f, 3.0f);
+    band_and_title(slide().band, ranking_challenge_title(board, lang()), 0.5f, 0.51f, 3.0f);
 }
 
 void ranking_challenge_rows_draw() {

@@ -4,6 +4,9 @@
 #pragma once
 #include "platform/types.h"
 
+// A challenge board's title (board 0-4: the three courses, the master run,
+// the Ultimate course), named as the menus name the run.
+const char* ranking_challenge_title(s32 board, s32 language);
 void ranking_challenge_title_draw();
 // ranking_challenge_rows_draw and ranking_story_board_draw: frontend/ranking.h.
 void ranking_challenge_entry_draw();

@@ -1,9 +1,11 @@
 // The party boards' titles: one table per family, six languages by the
 // category's place in its family, and the scale each title is drawn at.
+#include "core/util/game_names.h"
 #include "core/util/game_text.h"
 #include "frontend/ranking_party_board.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -13,80 +15,9 @@ constexpr s32 LANGUAGE_SPANISH = 3;
 constexpr s32 LANGUAGE_ITALIAN = 4;
 constexpr s32 LANGUAGE_JAPANESE = 5;
 
-const char* const race_titles[6][12] = {
-    {game_text<"Race -Jungle Circuit-">,
-     game_text<"Race -Aqua Off-Road-">,
-     game_text<"Race -Charming Banana Road-">,
-     game_text<"Race -Lovely Heart Ring-">,
-     game_text<"Race -Frozen Highway-">,
-     game_text<"Race -Sky Downtown-">,
-     game_text<"Race -Clock Tower Hill-">,
-     game_text<"Race -Cannon Ball Circuit-">,
-     game_text<"Race -Pipe Warp Tunnel-">,
-     game_text<"Race -Speed Desert-">,
-     game_text<"Race -Submarine Street-">,
-     game_text<"Race -Starlight Highway-">},
-    {game_text<"Rennen -Banana Road-">,
-     game_text<"Rennen -Amusement Park-">,
-     game_text<"Rennen -Reizende Bananenstr.-">,
-     game_text<"Rennen -Hubscher Herzring-">,
-     game_text<"Rennen -Clock Tower Hill-">,
-     game_text<"Rennen -Magma Circuit-">,
-     game_text<"Rennen -Turmuhr-Hügel-">,
-     game_text<"Rennen -Kanonenkugelstr.-">,
-     game_text<"Rennen -Submarine Street-">,
-     game_text<"Rennen -Starlight Highway-">,
-     game_text<"Rennen -U-Boot-Straße-">,
-     game_text<"Rennen -Sternen-Highway-">},
-    {game_text<"Race -Banana Road-">,
-     game_text<"Race -Amusement Park-">,
-     game_text<"Race -Chemin de la banane-">,
-     game_text<"Race -Anneau du coeur-">,
-     game_text<"Race -Clock Tower Hill-">,
-     game_text<"Race -Magma Circuit-">,
-     game_text<"Race -Colline du beffroi-">,
-     game_text<"Race -Circuit du boulet-">,
-     game_text<"Race -Submarine Street-">,
-     game_text<"Race -Starlight Highway-">,
-     game_text<"Race -Rue sous-marine-">,
-     game_text<"Race -Route des étoiles-">},
-    {game_text<"Carrera -Banana Road-">,
-     game_text<"Carrera -Amusement Park-">,
-     game_text<"Carrera -Preciosa C/ Banana-">,
-     game_text<"Carrera -Anillo de Corazón-">,
-     game_text<"Carrera -Clock Tower Hill-">,
-     game_text<"Carrera -Magma Circuit-">,
-     game_text<"Carrera -Colina de TorreReloj-">,
-     game_text<"Carrera -Circuito Cannonball-">,
-     game_text<"Carrera -Submarine Street-">,
-     game_text<"Carrera -Starlight Highway-">,
-     game_text<"Carrera -Calle Submarino-">,
-     game_text<"Carrera -Autopista Estrellada-">},
-    {game_text<"Corsa -Banana Road-">,
-     game_text<"Corsa -Amusement Park-">,
-     game_text<"Corsa -Via delle banane-">,
-     game_text<"Corsa -Anelli a cuore-">,
-     game_text<"Corsa -Clock Tower Hill-">,
-     game_text<"Corsa -Magma Circuit-">,
-     game_text<"Corsa -Collina orologio-">,
-     game_text<"Corsa -Circuito cannonata-">,
-     game_text<"Corsa -Submarine Street-">,
-     game_text<"Corsa -Starlight Highway-">,
-     game_text<"Corsa -Strada sommersa-">,
-     game_text<"Corsa -Autostrada stellare-">},
-    {game_text<"レース -ジャングルサーキット-">,
-     game_text<"レース -アクアオフロード-">,
-     game_text<"レース -みわくのバナナロード-">,
-     game_text<"レース -ラブリーゆうえんち-">,
-     game_text<"レース -フローズンハイウェイ-">,
-     game_text<"レース -スカイダウンタウン-">,
-     game_text<"レース -チクタクはぐるまざか-">,
-     game_text<"レース -アッチッチーサーキット-">,
-     game_text<"レース -パイプワープトンネル-">,
-     game_text<"レース -スピードデザート-">,
-     game_text<"レース -ちんぼつストリート-">,
-     game_text<"レース -スペースコロコロニー-">},
-};
+// A race board is titled with its course's name.
+const char* const race_words[6] = {"Race",    "Rennen", "Course",
+                                   "Carrera", "Corsa",  game_text<"レース">};
 const char* const target_titles[6][7] = {
     {game_text<"Target 1 - 5 Rounds-">,
      game_text<"Target 1 -10 Rounds-">,
@@ -260,10 +191,10 @@ const char* const dogfight_titles[6][3] = {
 struct title_table {
     s32 first;
     s32 count;
-    const char* const* rows; // six rows of `count`
+    const char* const* rows; // six rows of `count`; none: the race courses' names
 };
 const title_table title_tables[RANKING_FAMILIES] = {
-    {0, 12, race_titles[0]},     {24, 7, target_titles[0]}, {31, 8, bowling_titles[0]},
+    {0, GAME_RACE_COURSES, nullptr},     {24, 7, target_titles[0]}, {31, 8, bowling_titles[0]},
     {39, 2, golf_titles[0]},     {41, 3, boat_titles[0]},   {44, 3, shot_titles[0]},
     {47, 3, dogfight_titles[0]},
 };
@@ -278,7 +209,16 @@ s32 ranking_party_place(s32 category) {
 const char* ranking_party_title(s32 category, s32 language) {
     const title_table& t = title_tables[ranking_family_of(std::clamp(category, 0, 49))];
     const s32 place = std::clamp(ranking_party_place(category), 0, t.count - 1);
-    return t.rows[std::clamp(language, 0, 5) * t.count + place];
+    language = std::clamp(language, 0, 5);
+    if (!t.rows) {
+        static char race[6][GAME_RACE_COURSES][64];
+        char* title = race[language][place];
+        if (!*title)
+            std::snprintf(title, sizeof race[0][0], "%s -%s-", race_words[language],
+                          game_race_course_name(place, language));
+        return title;
+    }
+    return t.rows[language * t.count + place];
 }
 
 ranking_title_scale ranking_party_title_scale(s32 category, s32 language) {

@@ -3,6 +3,7 @@
 #include "core/disc/file_request.h"
 #include "core/os/os.h"
 #include "core/util/crc16.h"
+#include "core/util/game_names.h"
 #include "core/util/game_text.h"
 
 #include <cmath>
@@ -65,7 +66,7 @@ const char* const kind_names[MC_KIND_COUNT][6] = {
      game_text<"デバッグ">},
     {"Replay", "Wiederholung", "Rediffusion", game_text<"Repetición">, "Replay",
      game_text<"リプレイ">},
-    {"Ultimate", "Ultimate", "Ultime", "Definitivo", "Definitivo", game_text<"てつじん">},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, // the run's own name
 };
 
 const char* const data_words[6] = {"Data",  "Daten", game_text<"données">,
@@ -186,6 +187,7 @@ void mc_replay_dir_name(u8 stamp[14], char out[32]) {
 const char* memcard_kind_name(s32 kind, s32 language) {
     if (kind < 0 || kind >= MC_KIND_COUNT) kind = 0;
     if (language < 0 || language >= 6) language = 0;
+    if (kind == MC_KIND_ULTIMATE) return game_run_name(GAME_RUN_ULTIMATE, language);
     return kind_names[kind][language];
 }
 

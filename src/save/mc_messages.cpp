@@ -3,6 +3,8 @@
 // editable while the screens get the bytes the font draws.
 #include "save/mc_messages.h"
 
+#include "core/util/game_names.h"
+
 #include <cstring>
 
 const char* mc_message_table[MC_MESSAGE_COUNT * MC_LANGUAGE_COUNT];
@@ -121,6 +123,10 @@ void build() {
             mc_message_table[m.id * MC_LANGUAGE_COUNT + m.language] = out;
         ++index;
     }
+    // The Ultimate course's name is the game's one name of it.
+    for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l)
+        mc_message_table[MC_MSG_ULTIMATE_NAME * MC_LANGUAGE_COUNT + l] =
+            game_run_name(GAME_RUN_ULTIMATE, l);
     // A row a language has not translated shows the English text.
     for (s32 id = 0; id < MC_MESSAGE_COUNT; ++id)
         for (s32 l = 1; l < MC_LANGUAGE_COUNT; ++l)
@@ -128,25 +134,17 @@ void build() {
                 mc_message_table[id * MC_LANGUAGE_COUNT + l] = mc_message_table[id * MC_LANGUAGE_COUNT];
 }
 
+// The Ultimate course's levels by their bit in the record's state word,
+// named as the menus name the runs.
 struct level_row {
     u32 word;
-    const char* names[MC_LANGUAGE_COUNT];
+    s32 run;
 };
 constexpr level_row levels[] = {
-    {0, {"Beginner", "Anfänger", "Débutant", "Principiante", "Principiante", "やさしい"}},
-    {1,
-     {"Beginner EX", "Anfänger EX", "Débutant EX", "Principiante EX", "Principiante EX",
-      "やさしい EX"}},
-    {2, {"Advanced", "Fortgeschritten", "Avancé", "Avanzado", "Avanzato", "ふつう"}},
-    {4,
-     {"Advanced EX", "Fortgeschritten EX", "Avancé EX", "Avanzado EX", "Avanzato EX", "ふつう EX"}},
-    {8, {"Expert", "Experte", "Expert", "Experto", "Esperto", "むずかしい"}},
-    {16, {"Expert EX", "Experte EX", "Expert EX", "Experto EX", "Esperto EX", "むずかしい EX"}},
-    {32, {"Master", "Meister", "Maître", "Maestro", "Maestro", "たつじん"}},
-    {64, {"Master Ex", "Meister EX", "Maître EX", "Maestro EX", "Maestro EX", "たつじん EX"}},
+    {0, GAME_RUN_BEGINNER},       {1, GAME_RUN_BEGINNER_EXTRA}, {2, GAME_RUN_ADVANCED},
+    {4, GAME_RUN_ADVANCED_EXTRA}, {8, GAME_RUN_EXPERT},         {16, GAME_RUN_EXPERT_EXTRA},
+    {32, GAME_RUN_MASTER},        {64, GAME_RUN_MASTER_EXTRA},
 };
-char level_text[8][MC_LANGUAGE_COUNT][32];
-bool levels_built;
 
 } // namespace
 
@@ -208,16 +206,8 @@ const char* mc_message(s32 id, s32 language) {
 }
 
 const char* mc_level_name(u32 word, s32 language) {
-    if (!levels_built) {
-        levels_built = true;
-        for (s32 i = 0; i < 8; ++i)
-            for (s32 l = 0; l < MC_LANGUAGE_COUNT; ++l)
-                mc_text_encode(levels[i].names[l], level_text[i][l], sizeof level_text[i][l],
-                               nullptr);
-    }
-    if (language < 0 || language >= MC_LANGUAGE_COUNT) language = 0;
-    for (s32 i = 0; i < 8; ++i)
-        if (levels[i].word == word) return level_text[i][language];
+    for (const level_row& level : levels)
+        if (level.word == word) return game_run_name(level.run, language);
     return nullptr;
 }
 

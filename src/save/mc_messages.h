@@ -6,14 +6,16 @@
 constexpr s32 MC_MESSAGE_COUNT = 135;
 constexpr s32 MC_LANGUAGE_COUNT = 6;
 constexpr s32 MC_LANGUAGE_JAPANESE = 5;
+// The Ultimate course's name: the game's name of the run, whatever the files say.
+constexpr s32 MC_MSG_ULTIMATE_NAME = 70;
 
 // Entry id * 6 + language; built on first use.
 extern const char* mc_message_table[MC_MESSAGE_COUNT * MC_LANGUAGE_COUNT];
 void mc_messages_build();
 // The text of a message in a language; "" for an id outside the table.
 const char* mc_message(s32 id, s32 language);
-// The name of a level word of the play statistics; null for a word that
-// names no level.
+// The name of a level word of the play statistics (the run's name as the
+// menus give it); null for a word that names no level.
 const char* mc_level_name(u32 word, s32 language);
 
 // The data files' texts as written (UTF-8 with {XXXX} codes) and the check of

@@ -1,6 +1,7 @@
 #include "screens/replay_banner.h"
 
 #include "core/os/language.h"
+#include "core/util/game_names.h"
 #include "core/util/game_text.h"
 #include "save/recplay.h"
 #include "screens/ranking_board.h"
@@ -23,14 +24,6 @@ constexpr u16 HEAD_MASTER_EXTRA = 0x800;
 const char* const world_word[6] = {"WORLD", "WELT",  "MONDE",
                                    "MUNDO", "MONDO", game_text<"ワールド">};
 const char* const extra_word[6] = {"EX.", "EX.", "EX.", "EX.", "EX.", game_text<"エクストラ">};
-const char* const master_word[6] = {"MASTER",  "MASTER", game_text<"MAÎTRE">,
-                                    "MAESTRO", "MASTER", game_text<"たつじんレベル">};
-const char* const course_name[3][6] = {
-    {"BEGINNER", game_text<"ANFÄNGER">, game_text<"DÉBUTANT">, "PRINCIPIANTE", "NOVIZIO",
-     game_text<"やさしいレベル">},
-    {"ADVANCED", "FORTGESCHRITTEN", game_text<"CONFIRMÉ">, "AVANZADO", "AVANZATO", game_text<"ふつうレベル">},
-    {"EXPERT", "EXPERTEN", "EXPERT", "EXPERTO", "EXPERTO", game_text<"むずかしいレベル">},
-};
 const char* const banner_word[6] = {
     "REPLAY", "WIEDERHOLUNG", "REPLAY", game_text<"REPETICIÓN">, "REPLAY", game_text<"リプレイ">};
 
@@ -75,7 +68,8 @@ void replay_banner_label(replay_banner_record* b, s32 lang) {
     const bool extra = (h.flags & HEAD_EXTRA) != 0;
     b->label_colour = extra ? 0xFFFF00 : 0xFFFFFF;
     b->label_add_colour = extra ? 0x404040 : 0;
-    const s32 course = h.course <= 2 ? h.course : 0;
+    // The courses are the first three runs.
+    const s32 course = h.course <= 2 ? h.course : GAME_RUN_BEGINNER;
     // The head's floor byte is what the floor's numbers were when it was
     // recorded: a story stage counts from 0 in its world, a course floor
     // from 1 (the recorder keeps the course's own floor number), as the
@@ -89,13 +83,14 @@ void replay_banner_label(replay_banner_record* b, s32 lang) {
     if (h.flags & REPLAY_INFO_STORY)
         std::snprintf(b->label, sizeof b->label, "%s %d-%d", world_word[lang], h.course + 1, floor);
     else if (h.flags & HEAD_MASTER_EXTRA)
-        two_words(master_word[lang], extra_word[lang]);
+        two_words(game_run_caps(GAME_RUN_MASTER, lang), extra_word[lang]);
     else if (h.flags & HEAD_MASTER)
-        std::snprintf(b->label, sizeof b->label, "%s %d", master_word[lang], floor);
+        std::snprintf(b->label, sizeof b->label, "%s %d", game_run_caps(GAME_RUN_MASTER, lang),
+                      floor);
     else if (extra)
-        two_words(course_name[course][lang], extra_word[lang]);
+        two_words(game_run_caps(course, lang), extra_word[lang]);
     else
-        std::snprintf(b->label, sizeof b->label, "%s %d", course_name[course][lang], floor);
+        std::snprintf(b->label, sizeof b->label, "%s %d", game_run_caps(course, lang), floor);
     b->width = 40.0f + 20.0f * f32(std::strlen(b->label));
 }
 

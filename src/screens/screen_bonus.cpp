@@ -29,10 +29,10 @@ const char* const extra_first_word[6] = {
 const char* const extra_level_words[3][6] = {
     {"EXTRA", "EXTRA-LEVEL", "NIVEAU EXTRA", "FASE EXTRA!", "LIVELLO EXTRA",
      game_text<"ＥＸレベルに">},
-    {"MASTER", "MEISTER-LEVEL", game_text<"NIVEAU MAÎTRE">, "FASE MAESTRO!", "LIVELLO MASTER",
+    {"MASTER", "MEISTER-LEVEL", game_text<"NIVEAU MAÎTRE">, "FASE MAESTRO!", "LIVELLO MAESTRO",
      game_text<"たつじんレベルに">},
     {"MASTER EXTRA", "MEISTER EX-LEVEL", game_text<"NIVEAU MAÎTRE EX">, "FASE MAESTRO EX!",
-     "LIVELLO MASTER EX", game_text<"たつじんＥＸレベルに">},
+     "LIVELLO MAESTRO EX", game_text<"たつじんＥＸレベルに">},
 };
 const char* const extra_level_suffix[6] = {"STAGE", "", "", "", "", "STAGE"};
 const char* const replay_text[6] = {

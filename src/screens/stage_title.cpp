@@ -17,10 +17,10 @@
 
 const char* const stage_title_formats[6][6] = {
     {"STAGE %d", "EXTRA %d", "MASTER %d", "MASTER EX%d", "ULTIMATE %d", "WORLD %d]%d"},
-    {"LEVEL %d", "EXTRA %d", "MASTER %d", "MASTER EX%d", "ULTIMATIV %d", "WELT %d]%d"},
+    {"LEVEL %d", "EXTRA %d", "MEISTER %d", "MEISTER EX%d", "ULTIMATIV %d", "WELT %d]%d"},
     {"NIV. %d", "EXTRA %d", game_text<"MAÎTRE %d">, game_text<"MAÎTRE EX%d">, "ULTIME %d", "MONDE %d]%d"},
     {"FASE %d", "EXTRA %d", "MAESTRO %d", "MAESTRO EX%d", "SUPREMO %d", "MUNDO %d]%d"},
-    {"LIVELLO %d", "EXTRA %d", "MASTER %d", "MASTER EX%d", "SUPREMO %d", "MONDO %d]%d"},
+    {"LIVELLO %d", "EXTRA %d", "MAESTRO %d", "MAESTRO EX%d", "SUPREMO %d", "MONDO %d]%d"},
     {game_text<"ステージ %d">, game_text<"エクストラ %d">, game_text<"たつじん %d">,
      game_text<"たつじん EX%d">, game_text<"てつじん %d">, game_text<"ワールド %d-%d">},
 };

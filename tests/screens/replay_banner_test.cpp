@@ -33,7 +33,7 @@ TEST(ReplayBanner, LabelsByKindAndLanguage) {
         {64, 0, 1, 0, "MASTER 1", 0xFFFFFF},
         {32, 2, 3, 0, "EXPERT EX. 3", 0xFFFF00},
         {32, 2, 3, 3, "EX. EXPERTO 3", 0xFFFF00},
-        {32, 2, 3, 1, "EXPERTEN EX. 3", 0xFFFF00},
+        {32, 2, 3, 1, "EXPERTE EX. 3", 0xFFFF00},
         {0, 0, 1, 0, "BEGINNER 1", 0xFFFFFF},
         {0, 1, 12, 4, "AVANZATO 12", 0xFFFFFF},
         {0, 7, 1, 0, "BEGINNER 1", 0xFFFFFF}, // a course outside the table

@@ -14,6 +14,7 @@
 #include "stage/stage_fog.h"
 #include "stage/stage_probe.h"
 #include "stage/stcoli.h"
+#include "support/text_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,8 @@ TEST_F(StageFamily, EveryNamedStageIsOnTheDiscWithANameInEachLanguage) {
             char name[128];
             stage_name_read(id, name, sizeof name);
             EXPECT_GT(std::strlen(name), 2u) << "stage " << id << " language " << language;
+            EXPECT_EQ(test_support::text_font_fault(name), "")
+                << "stage " << id << " language " << language;
             if (language == 5)
                 EXPECT_GE(u8(name[0]), 0x80) << "stage " << id << " is not named in Japanese";
         }

@@ -113,6 +113,9 @@ void maingame_earned_settle();
 // of what it opened, before the name entry.
 void maingame_cleared_init();
 bool maingame_cleared_main();
+// The screen's heading in a language: the name of the run cleared (course
+// 0-2, or 3 for the Ultimate course).
+const char* maingame_cleared_heading(s32 course, s32 language);
 
 // The story (maingame_story.cpp), played world by world. Its step is the
 // resident story_road_place, which outlives the module over the scenes; a

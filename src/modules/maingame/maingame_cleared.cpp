@@ -8,6 +8,7 @@
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
 #include "core/util/game_text.h"
+#include "frontend/course_runs.h"
 #include "frontend/otakara.h"
 #include "modules/maingame/maingame.h"
 #include "render/sprite.h"
@@ -49,14 +50,6 @@ cleared_record cleared;
 
 using cleared_text_row = const char* const[6];
 
-const cleared_text_row cleared_course_names[4] = {
-    {"BEGINNER", game_text<"ANFÄNGER">, game_text<"DÉBUTANT">, "PRINCIPIANTE", "PRINCIPIANTE",
-     game_text<"ビギナー">},
-    {"ADVANCED", "FORTGESCHRITTEN", game_text<"AVANCÉ">, "AVANZADO", "AVANZATO",
-     game_text<"アドバンス">},
-    {"EXPERT", "EXPERTE", "EXPERT", "EXPERTO", "ESPERTO", game_text<"エキスパート">},
-    {"ULTIMATE", "ULTIMATE", "ULTIMATE", "ULTIMATE", "ULTIMATE", game_text<"アルティメット">},
-};
 const cleared_text_row cleared_text_cleared = {"Course cleared!",
                                                "Kurs geschafft!",
                                                game_text<"Parcours terminé !">,
@@ -95,9 +88,8 @@ void cleared_number_row(f32 y, const char* name, const char* value, u32 colour) 
 void cleared_draw(sprite* s) {
     const s32 lang = banner_language();
     screen_menu_text_begin(s);
-    const s32 course = cleared.course >= 0 && cleared.course < 4 ? cleared.course : 0;
     screen_say_centred(100.0f, cleared_rgb(255, 255, 0),
-                       cleared_say(cleared_course_names[course], lang));
+                       maingame_cleared_heading(cleared.course, lang));
     screen_say_centred(140.0f, cleared_rgb(255, 255, 0), cleared_say(cleared_text_cleared, lang));
     char value[32];
     std::snprintf(value, sizeof value, "%d", cleared.floors);
@@ -117,6 +109,12 @@ void cleared_draw(sprite* s) {
 }
 
 } // namespace
+
+const char* maingame_cleared_heading(s32 course, s32 language) {
+    if (course < 0 || course > 3) course = 0;
+    // The heading names the run as the menus do.
+    return course_run_name(course == 3 ? COURSE_RUN_ULTIMATE : course, language);
+}
 
 void maingame_cleared_init() {
     maingame.course_cleared = 1;

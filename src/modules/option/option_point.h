@@ -86,3 +86,6 @@ enum option_point_text : s32 {
     OPTION_POINT_TEXT_COUNT,
 };
 const char* option_point_text_of(s32 text, s32 language);
+// The Sound Test's name of a music row in a language: the floor, game or
+// screen the tune belongs to ("" outside the music table).
+const char* option_tune_name(s32 row, s32 language);

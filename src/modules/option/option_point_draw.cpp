@@ -30,6 +30,7 @@ constexpr f32 ROW_TOP = 136.0f;
 constexpr f32 ROW_STEP = 28.0f;
 constexpr f32 ROW_LEFT = 84.0f;
 constexpr f32 OFFER_RIGHT = 556.0f;
+constexpr f32 TUNE_WIDTH = 400.0f; // inside the Sound Test's 440-wide box
 
 const char* const texts[OPTION_POINT_TEXT_COUNT][6] = {
     {"Play Points", "Spielpunkte", "Points de jeu", "Puntos de juego", "Punti di gioco",
@@ -147,13 +148,15 @@ void jukebox_draw(const option_point_work& w, const sprite* s, s32 lang) {
     text_set_depth(s->depth - 0.002f);
     screen_say_centred(204.0f, rgb(255, 255, 255),
                        option_point_text_of(OPTION_POINT_TEXT_SOUND_TEST, lang));
-    char line[64];
+    char line[96];
     if (w.tune >= 0 && w.tune < BGM_ROWS)
         std::snprintf(line, sizeof line, "%s %3d  %s", w.playing == w.tune ? ">" : " ", w.tune,
-                      bgm_table[w.tune].file);
+                      option_tune_name(w.tune, lang));
     else
         std::snprintf(line, sizeof line, "---");
-    screen_say_centred(244.0f, rgb(255, 255, 0), line);
+    // A long name is drawn narrower to stay inside the box.
+    screen_say_centred_middle(256.0f, rgb(255, 255, 0), line, 1.0f, TUNE_WIDTH);
+    text_set_scale(1.0f, 1.0f);
 }
 
 void point_draw(sprite* s) {
@@ -193,9 +196,8 @@ const char* option_point_text_of(s32 text, s32 language) {
     return option_point_picture::texts[text][language];
 }
 
-// The movies' names are the same in every language.
 const char* option_point_row_name(s32 row, s32 language) {
-    if (row >= 0 && row < OTAKARA_MOVIES) return otakara_movie_names[row];
+    if (row >= 0 && row < OTAKARA_MOVIES) return otakara_movie_name(row, language);
     switch (row - OTAKARA_MOVIES) {
     case OTAKARA_EXTRA_SOUND_TEST:
         return option_point_text_of(OPTION_POINT_TEXT_SOUND_TEST, language);
