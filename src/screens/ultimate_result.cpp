@@ -29,6 +29,7 @@ namespace {
 constexpr s8 PANEL_SPRITE_ID = 101;
 constexpr u32 PANEL_PICTURE = 94;
 constexpr u32 WHITE = 0xffffff;
+constexpr f32 PANEL_ALPHA = 1.0f;
 
 enum line { TITLE, POINTS, TIME, STAGES, CONTINUES, LOST, BANANAS, RATING, RUN_1, RUN_2, LINES };
 const char* const texts[6][LINES] = {
@@ -149,7 +150,9 @@ void ultimate_result_draw(sprite* s) {
     bitmap_param_reset();
     bitmap_set_offset(x + 5.0f, y);
     bitmap_set_scale(1.2f * s->scale_x, 1.6f * s->scale_y);
-    bitmap_set_alpha(s->depth - 1.95f);
+    // Opaque: the name-entry scene behind is bright (sky, balls,
+    // ring), and the white words must read over any of it.
+    bitmap_set_alpha(PANEL_ALPHA);
     bitmap_set_depth(s->alpha);
     bitmap_set_blend(10);
     bitmap_draw(PANEL_PICTURE);

@@ -6,6 +6,7 @@
 #include "core/os/game_rand.h"
 #include "core/os/language.h"
 #include "render/sprite.h"
+#include "render/sprite_text.h"
 #include "render/text.h"
 #include "stage/info.h"
 #include "world/ball_record.h"
@@ -17,8 +18,8 @@ namespace {
 
 constexpr u32 MODE_FLAG_STREAK_BONUS = 0x800;
 
-// Owner words of the place sprite.
-enum { W_PLACE, W_PLAYER };
+// Owner words of the place sprite (the fit a float).
+enum { W_PLACE, W_PLAYER, W_FIT };
 
 const char* const place_text[5] = {"", "1ST", "2ND", "3RD", "4TH"};
 
@@ -44,6 +45,21 @@ void view_middle(s32 player, f32* x, f32* y) {
     const f32 vw = c ? c->viewport_w : 1.0f, vh = c ? c->viewport_h : 1.0f;
     *x = 640.0f * (vx + vw * 0.5f);
     *y = 480.0f * (vy + vh * 0.5f);
+}
+
+// The largest scale at which the sprite's text stays inside its player's
+// view, centred on the view's middle: the place letters zoom in from four
+// times their size, which in a quarter of the screen would reach into the
+// neighbours' views.
+f32 view_fit_scale(const sprite* s, s32 player) {
+    const camera* c = (player >= 0 && player < CAMERA_COUNT) ? &camera_pool[player] : nullptr;
+    const f32 vw = 640.0f * (c ? c->viewport_w : 1.0f), vh = 480.0f * (c ? c->viewport_h : 1.0f);
+    s32 w = 0, h = 0;
+    sprite_text_size(s, &w, &h);
+    f32 fit = 1e9f;
+    if (w > 0) fit = std::min(fit, vw / f32(w));
+    if (h > 0) fit = std::min(fit, vh / f32(h));
+    return fit;
 }
 
 // The bonus line stands this far below the middle of its view: clear under
@@ -136,12 +152,14 @@ void info_rank_popup(ball* b) {
     s->alpha = 0.0f;
     s->main = info_rank_popup_tick;
     sprite_set_text(s, place_text[std::min(place, 4)]);
+    s->owner.floats[W_FIT] = view_fit_scale(s, player);
 }
 
 void info_rank_popup_tick(u8*, sprite* s) {
     s32 counter = ++s->owner_counter;
     if (counter < 16) {
-        s->scale_x = s->scale_y = 1.0f + 0.2f * f32(15 - counter);
+        const f32 zoom = 1.0f + 0.2f * f32(15 - counter);
+        s->scale_x = s->scale_y = std::max(1.0f, std::min(zoom, s->owner.floats[W_FIT]));
         s->alpha = 0.066666f * f32(counter);
     } else {
         s->scale_x = s->scale_y = 1.0f;

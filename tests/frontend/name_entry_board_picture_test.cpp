@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -181,19 +183,66 @@ TEST_F(NameEntryBoardPicture, TheUltimatePanel) {
 
     // The title centred on x 320 at y 95 over the panel; each label from
     // x 110 and its value ending at x 540 on its line; the rating's name
-    // from x 330 at y 365.
+    // from x 330 at y 365; nothing past the panel's light edge at x 556.
     EXPECT_GT(count(img, 100, 95, 320, 125, white), 150) << "title, left half";
     EXPECT_GT(count(img, 320, 95, 545, 125, white), 150) << "title, right half";
-    EXPECT_EQ(count(img, 550, 95, 640, 125, white), 0) << "title, right margin";
+    EXPECT_EQ(count(img, 560, 95, 640, 125, white), 0) << "title, past the panel's edge";
     EXPECT_EQ(count(img, 0, 95, 95, 125, white), 0) << "title, left margin";
     for (f32 y : {140.0f, 165.0f, 190.0f, 215.0f, 240.0f, 265.0f}) {
         EXPECT_GT(count(img, 110, y, 300, y + 20, white), 50) << "label at " << y;
         EXPECT_GT(count(img, 480, y, 541, y + 20, white), 15) << "value at " << y;
-        EXPECT_EQ(count(img, 545, y, 640, y + 20, white), 0) << "past the value at " << y;
+        EXPECT_EQ(count(img, 560, y, 640, y + 20, white), 0) << "past the panel at " << y;
     }
     EXPECT_GT(count(img, 330, 360, 600, 390, white), 80) << "rating";
     EXPECT_GT(count(img, 200, 380, 480, 470, lit), 0) << "the panel reaches below the rating";
     check(img, "name_entry_ultimate_panel", "tests/frontend");
+}
+
+// The panel stands over the name-entry scene's bright sky, balls and ring:
+// opaque enough that the scene behind changes its fill by little, and its
+// white words read on it as well over white as over black (a contrast of
+// 4.5 or more, as the other result screens have).
+TEST_F(NameEntryBoardPicture, TheUltimatePanelReadsOverAnyScene) {
+    ultimate_record = {};
+    ultimate_record.score = 1234567;
+    ASSERT_NE(ultimate_result_sprite(), nullptr);
+    // Each sky twice: the first frame's clear may be the one before.
+    picture(0xff000000);
+    const gs_image over_black = picture(0xff000000);
+    picture(0xffffffff);
+    const gs_image over_white = picture(0xffffffff);
+    const auto px = [](const gs_image& img, u32 x, f32 y) {
+        const u32 c = rgb(img, x, line_of(y));
+        return std::array<u8, 3>{u8(c), u8(c >> 8), u8(c >> 16)};
+    };
+    const auto linear = [](u8 c) {
+        const f64 v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const std::array<u8, 3>& p) {
+        return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+    };
+    // The fill between the labels and their figures, over either sky.
+    for (f32 y : {150.0f, 225.0f, 275.0f}) {
+        SCOPED_TRACE(y);
+        const auto a = px(over_black, 470, y), b = px(over_white, 470, y);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(std::abs(int(a[i]) - int(b[i])), 26) << "the sky shows through the panel";
+    }
+    for (const gs_image* img : {&over_black, &over_white}) {
+        SCOPED_TRACE(img == &over_white ? "over white" : "over black");
+        for (f32 y : {190.0f, 215.0f, 240.0f, 265.0f}) {
+            SCOPED_TRACE(y);
+            const f64 fill = luminance(px(*img, 470, y + 10.0f));
+            f64 best = 0.0;
+            for (f32 yy = y; yy < y + 20.0f; yy += 1.0f)
+                for (u32 x = 110; x < 300; ++x) {
+                    const f64 l = luminance(px(*img, x, yy));
+                    best = std::max(best, (std::max(l, fill) + 0.05) / (std::min(l, fill) + 0.05));
+                }
+            EXPECT_GE(best, 4.5) << "the label against the panel";
+        }
+    }
 }
 
 } // namespace

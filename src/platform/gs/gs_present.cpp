@@ -31,6 +31,7 @@ struct shot_writer {
     std::condition_variable changed;
     std::thread thread;
     bool busy = false, quit = false, failed = false;
+    bool wide = false; // the picture's shape when it was shown
     gs_image picture, tv_picture;
     std::string path, error;
 
@@ -40,7 +41,7 @@ struct shot_writer {
             changed.wait(hold, [this] { return busy || quit; });
             if (!busy) return;
             hold.unlock();
-            gs_scale_bilinear(picture, GS_TV_WIDTH, GS_TV_HEIGHT, &tv_picture);
+            gs_tv_picture(picture, wide, &tv_picture);
             std::string why;
             const bool ok = host_png_write(path, tv_picture.width, tv_picture.height,
                                            tv_picture.rgba.data(), &why);
@@ -103,6 +104,7 @@ void write_shot() {
     std::lock_guard<std::mutex> hold(writer->lock);
     std::swap(writer->picture, picture);
     writer->path = config.shot_dir + name;
+    writer->wide = host_video_wide();
     writer->busy = true;
     writer->changed.notify_all();
 }
@@ -182,7 +184,7 @@ bool gs_write_display_png(const std::string& path, std::string* error) {
         if (error) *error = path + ": nothing is displayed";
         return false;
     }
-    gs_scale_bilinear(img, GS_TV_WIDTH, GS_TV_HEIGHT, &tv);
+    gs_tv_picture(img, host_video_wide(), &tv);
     return host_png_write(path, tv.width, tv.height, tv.rgba.data(), error);
 }
 

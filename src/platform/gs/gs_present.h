@@ -39,8 +39,8 @@ bool gs_present_init(const gs_present_config& config, std::string* why = nullptr
 // gamepads current: call it once per displayed frame.
 void gs_present_frame();
 // The game draws a widescreen picture (16:9 squeezed into the same pixels):
-// the window shows it that much wider, with its bars to match. Shots stay
-// the pixels as drawn.
+// the window shows it that much wider, with its bars to match, and so do the
+// shots (640 x 360 between black bars on the 640 x 480).
 void gs_present_set_wide(bool wide);
 // Waits until every frame due so far is written (or stops as above).
 void gs_present_flush();

@@ -10,3 +10,8 @@ constexpr u32 GS_TV_HEIGHT = 480;
 // Scales in to width x height with the window's filter: bilinear, pixel
 // centres on pixel centres, edges held. An empty picture gives black.
 void gs_scale_bilinear(const gs_image& in, u32 width, u32 height, gs_image* out);
+
+// The picture as the window shows it at scale 1: GS_TV_WIDTH x GS_TV_HEIGHT,
+// a widescreen one (16:9) on the whole width and 360 rows between black bars
+// above and below, as the window letterboxes it.
+void gs_tv_picture(const gs_image& in, bool wide, gs_image* out);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -52,6 +53,57 @@ TEST(GsPresent, HeadlessWritesFramesAsPng) {
     EXPECT_EQ(rgba, expected.rgba);
     EXPECT_EQ(rgba[(100 * 640 + 50) * 4 + 1], 200);
     EXPECT_EQ(rgba[(100 * 640 + 400) * 4 + 1], 0);
+}
+
+// A widescreen game's shot is its picture as the window shows it: the
+// whole width, 360 rows between black bars of 60 above and below, so the
+// green sprite on the top left quarter of the display spans 320 x 180 and
+// keeps its shape as the window shows it.
+TEST(GsPresent, AWidescreenShotHasItsBars) {
+    test_support::temp_dir dir;
+    setup_frame();
+    sprite(0, 0, 512, 512, gs_rgbaq(200, 200, 200, 0x80)); // the whole picture light
+    sprite(0, 0, 64, 32, gs_rgbaq(10, 200, 30, 0x80));
+    gs_priv.pmode = gs_pmode(1, 0, 1, 0, 0, 255);
+    gs_priv.dispfb1 = gs_dispfb(0, frame_width / 64, GS_PSMCT32, 0, 0);
+    gs_priv.display1 = gs_display(0, 0, 0, 0, 127, 63);
+    gs_present_config config;
+    config.headless = true;
+    config.shot_dir = dir.path().string();
+    gs_present_init(config);
+    gs_present_set_wide(true);
+    gs_present_frame();
+    gs_present_set_wide(false);
+    gs_present_frame();
+    gs_present_shutdown();
+    const struct {
+        const char* file;
+        u32 shown_from, shown_to, green_from, green_to; // rows, the last one past
+    } cases[] = {
+        {"frame_000000.png", 60, 420, 60, 240},
+        {"frame_000001.png", 0, 480, 0, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        u32 w = 0, h = 0;
+        std::vector<u8> rgba;
+        std::string error;
+        ASSERT_TRUE(host_png_read((dir / c.file).string(), &w, &h, &rgba, &error)) << error;
+        ASSERT_EQ(w, 640u);
+        ASSERT_EQ(h, 480u);
+        for (u32 y = 0; y < h; ++y) {
+            SCOPED_TRACE(y);
+            // the middle of the sprite's columns, and of the picture's right half
+            const u8* in = &rgba[(size_t(y) * w + 160) * 4];
+            const u8* out = &rgba[(size_t(y) * w + 480) * 4];
+            const bool shown = y >= c.shown_from && y < c.shown_to;
+            const bool green = y >= c.green_from + 1 && y + 1 < c.green_to;
+            EXPECT_EQ(out[0] > 100, shown);
+            if (!shown) EXPECT_EQ(out[0] | out[1] | out[2], 0);
+            if (green) EXPECT_LT(in[0], 100);
+            if (shown && (y + 1 < c.green_from || y > c.green_to)) EXPECT_GT(in[0], 100);
+        }
+    }
 }
 
 TEST(GsPresent, EveryFrameIsCountedAndNothingShownIsBlack) {
