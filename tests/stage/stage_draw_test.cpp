@@ -183,18 +183,18 @@ TEST_F(StageDrawTest, DemoStageFromAFixedCameraMatchesTheGolden) {
     stage_display();
     end_frame();
     gs_image img = drawn_frame();
-    // Group 0's plate at the origin projects to (320, 294) under this camera
-    // and the goal (the common plate standing in) at (0, 2, -17) to
-    // (320, 166); nothing else of the stage has a model.
+    // The floor's model fills the view: the plate under the origin at
+    // (320, 294), the slope up to the goal at (0, 2, -17) at (320, 166)
+    // and the floor between them.
     EXPECT_NE(rgb(img, 320, 294), 0u);
     EXPECT_NE(rgb(img, 320, 166), 0u);
-    EXPECT_EQ(rgb(img, 320, 230), 0u);
-    EXPECT_EQ(rgb(img, 200, 294), 0u);
+    EXPECT_NE(rgb(img, 320, 230), 0u);
     check_half_frame_golden(img, "stage_demo_1");
-    // The minimap's centre and size: the plate's sphere about the origin.
+    // The minimap's centre and size: the floor model's sphere, about the
+    // middle of the floor with the step beside the start (x -10 to 6).
     f32 centre[3], radius;
     stage_group_pos(centre, &radius);
-    EXPECT_FLOAT_EQ(centre[0], 0.0f);
+    EXPECT_FLOAT_EQ(centre[0], -2.0f);
     EXPECT_FLOAT_EQ(radius, 0.75f * stage_gma->entries[0].model->radius);
 }
 

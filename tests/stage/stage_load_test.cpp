@@ -141,16 +141,17 @@ TEST_F(StageLoadTest, TheDemoDiscStagesLoadWithTheirNames) {
     EXPECT_STREQ(stage_name_text, "First Steps");
     ASSERT_NE(stage_gma, nullptr);
     EXPECT_EQ(stage_def->model_defs.items[0].lods[0].model.get(),
-              model_find_by_name(stage_gma, "demo_plate"));
+              model_find_by_name(stage_gma, "st001_g0"));
     ASSERT_NE(stage_def->groups[0].tris.get(), nullptr);
     EXPECT_NE(stage_coli_cell_lookup(&stage_def->groups[0], 0, 0, 0), nullptr);
     load_stage(0, 0);
     EXPECT_STREQ(stage_name_text, "Training Floor");
     EXPECT_EQ(stage_gma, nullptr);
-    // Read-ahead of the names file, the stage file and its two model files.
+    // Read-ahead of the names file, the stage file and its model file (its
+    // floor is untextured: it has no texture file).
     s32 head = file_request_head;
     preload_stage(1);
-    EXPECT_EQ((file_request_head - head + FILE_REQUEST_RING_SIZE) % FILE_REQUEST_RING_SIZE, 4);
+    EXPECT_EQ((file_request_head - head + FILE_REQUEST_RING_SIZE) % FILE_REQUEST_RING_SIZE, 3);
     // Party-game sets outside the table load nothing.
     minigame_model_load(16);
     minigame_model_load(-1);

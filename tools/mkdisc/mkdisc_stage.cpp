@@ -143,16 +143,10 @@ std::vector<u8> mkdisc_stage_names_file(int language) {
 
 void mkdisc_add_stage_content(mkdisc_desc* desc) {
     mkdisc_pack stage{"stage", {}};
-    for (s32 id : {0, 1}) {
-        StageBuilder s = stage_make_demo(id);
-        if (id == 1) mkdisc_add_stage_background(&s, id);
-        stage.files.push_back({stage_file_name(id), s.file()});
-    }
-    // Stage 1's floor model is the common plate.
-    stage.files.push_back({"st001.gma", gma_make_demo_common()});
-    stage.files.push_back({"st001.tpl", tpl_make_demo_common()});
+    stage.files.push_back({stage_file_name(0), stage_make_demo(0).file()});
     // The course floors' models are untextured: they have no texture file.
-    std::vector<s32> floors(stage_course_ids.begin(), stage_course_ids.end());
+    std::vector<s32> floors = {STAGE_FIRST_STEPS_ID};
+    floors.insert(floors.end(), stage_course_ids.begin(), stage_course_ids.end());
     floors.insert(floors.end(), stage_demo_ids.begin(), stage_demo_ids.end());
     for (s32 id : stage_beginner_ids)
         if (const s32 design = stage_beginner_design(id); design != 0 && design != id)

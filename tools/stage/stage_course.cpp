@@ -200,6 +200,24 @@ stage_course_floor floor_controls() {
     return m.done();
 }
 
+// Start (0, 0, 8), goal (0, 2, -17): the first floor a player meets. A
+// walled plate with a bumper and a gentle slope up to the goal, and a low
+// step beside the start.
+stage_course_floor floor_first_steps() {
+    floor_maker m(STAGE_FIRST_STEPS_ID, "First Steps", 8, 0);
+    m.piece(-6, -10, 6, 10, 0, 0);
+    m.piece(-6, -18, 6, -10, 2, 0);
+    m.piece(-10, 10, -6, 14, 0.5f, 0.5f);
+    m.wall(6, 10, 6, -18, 0, 2);
+    m.wall(-6, -18, -6, 10, 0, 2);
+    m.goal(-17, 2);
+    m.banana(0, 2, 0);
+    m.banana(2, 0, 0);
+    m.banana(-2, -4, 0, 1);
+    m.f.stage.groups[0].bumpers.push_back({{3, 0, -6}, {0, 0, 0}, 0, {1, 1, 1}});
+    return m.done();
+}
+
 // The name-entry stage: the plate the six slot balls roll onto (they rest
 // at y -2.15, a ball's radius above it) and the ground behind the wheel.
 stage_course_floor floor_name_entry() {
@@ -290,6 +308,8 @@ stage_course_floor stage_course_make(s32 id) {
         return floor_sliding();
     case 978:
         return floor_final();
+    case STAGE_FIRST_STEPS_ID:
+        return floor_first_steps();
     case STAGE_CONTROLS_ID:
         return floor_controls();
     case STAGE_NAME_ENTRY_ID:
