@@ -4,6 +4,7 @@
 # those loops cost more than the compile saves. Each compiles on its own.
 set(KOVIR_TEST_OPTIMISED
     tests/core/os/os_heap_test.cpp
+    tests/e2e/e2e_run.cpp
     tests/platform/gs/gs_fast_path_test.cpp
     tests/render/gs_vram_test.cpp
 )

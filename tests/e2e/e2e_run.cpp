@@ -78,9 +78,15 @@ f64 wav_audio::tone(size_t from, size_t to, f64 hz) const {
 }
 
 wav_audio read_wav(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    // Read whole in one go: a long road's mix is tens of megabytes, and a
+    // byte at a time through the stream costs more than the run made it.
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     wav_audio w;
-    w.bytes.assign(std::istreambuf_iterator<char>(f), {});
+    const std::streamoff size = f ? std::streamoff(f.tellg()) : 0;
+    if (size <= 0) return w;
+    w.bytes.resize(size_t(size));
+    f.seekg(0);
+    if (!f.read(reinterpret_cast<char*>(w.bytes.data()), size)) w.bytes.resize(size_t(f.gcount()));
     if (w.bytes.size() < 44) return w;
     w.pcm.resize((w.bytes.size() - 44) / 2);
     if (!w.pcm.empty()) std::memcpy(w.pcm.data(), w.bytes.data() + 44, w.pcm.size() * 2);
