@@ -5,7 +5,8 @@
 // (the window closed, a signal, the last of --frames) before the game's own
 // save after it. It is the game's ordinary quiet save of the system data,
 // run through its checks and writes at once: one staged save that lands
-// whole with its icon.sys, or not at all.
+// whole with its icon.sys, or not at all. A save the game had under way is
+// finished first; once it has written, what it did not gather follows.
 #include "save/memcard.h"
 #include "save/sysdata.h"
 

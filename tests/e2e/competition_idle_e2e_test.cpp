@@ -33,7 +33,8 @@ std::string debug_goals_to_floor_38() {
 
 TEST(CompetitionIdleEndToEnd, FloorsTimedOutMoveTheCourseOnToItsEnd) {
     const std::string pads = with_pads(2) + press(after_demo(212), 0, "start") +
-                             press(after_demo(214), 1, "start") + press(after_demo(222), 0, "down") +
+                             press(after_demo(214), 1, "start") +
+                             press(after_demo(222), 0, "down") +
                              press(after_demo(226), 0, "start") + debug_goals_to_floor_38();
     // The two idle floors' time (3000 ticks each) with their READY and RESULT,
     // then the line-up, which hands back the menu 250 ticks on.
@@ -42,7 +43,8 @@ TEST(CompetitionIdleEndToEnd, FloorsTimedOutMoveTheCourseOnToItsEnd) {
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --dip DEBUG --trace-modes"
         " --trace-background --frames " +
-        std::to_string(frame_of(MENU_BY)) + " --input " + e2e::write_script(dir.path().string(), pads));
+        std::to_string(frame_of(MENU_BY)) + " --input " +
+        e2e::write_script(dir.path().string(), pads));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<e2e::mode_change> trace = e2e::trace_of(r.output);
 

@@ -82,9 +82,8 @@ bool card_works_after(const std::string& output, const std::string& sub) {
 // The stick held forward rolls world 1's first entry to its goal; after the
 // goal's banner and replay the world select is back, and saves.
 constexpr unsigned STICK_RELEASE_TICK = LOADED_STORY_PLAY_TICK + 257;
-constexpr unsigned SELECT_AGAIN_TICK = LOADED_STORY_PLAY_TICK + 98 +
-                                       e2e::road::GOAL_STEP_TICKS +
-                                       e2e::road::GOAL_REPLAY_TICKS + 1;
+constexpr unsigned SELECT_AGAIN_TICK =
+    LOADED_STORY_PLAY_TICK + 98 + e2e::road::GOAL_STEP_TICKS + e2e::road::GOAL_REPLAY_TICKS + 1;
 
 // World 1 under way, its second and third entries won: the select opens on
 // the first, which the stick wins; the run ends on the select, its save
