@@ -44,8 +44,11 @@ TEST_F(SaveImage, ApplyThenGatherKeepsEveryByte) {
     // reads pass through unchanged.
     fill_random(sysdata, SYSDATA_SIZE, 11);
     sysdata[SYSDATA_WIDESCREEN_OFFSET] = 1;
-    // The rankings mend names and characters as they load (their own tests
-    // cover that), so their regions hold boards as the game saves them.
+    // The rankings mend names and characters as they load, and the unlock
+    // record holds its points to their range (their own tests cover that),
+    // so their regions hold what the game saves.
+    const s32 points[2] = {12345, 678};
+    std::memcpy(sysdata + OTAKARA_SAVE_OFFSET + 16, points, sizeof points);
     ranking_init();
     ranking_party_defaults();
     ranking_save();
