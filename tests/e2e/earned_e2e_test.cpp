@@ -388,8 +388,9 @@ TEST(EarnedEndToEnd, AGameStartsWithTheExtraApesOfTheCardAsItsLives) {
         std::memcpy(image.data() + OTAKARA_SAVE_OFFSET, &given, sizeof given);
         earned_put_image(cards, image);
 
-        const std::string pads = "0 0\n" + earned_press(140, "start") + earned_press(240, "start") +
-                                 earned_press(560, "start") + "700 0 ly=127\n";
+        const std::string pads = "0 0\n" + earned_press(140, "start") +
+                                 earned_press(240, "start") + earned_press(560, "start") +
+                                 "700 0 ly=127\n";
         const e2e::run_result r =
             earned_run(cards, pads, e2e::road::frame_of(700 + (apes + 1u) * 368u));
         ASSERT_EQ(r.exit_code, 0) << r.output;

@@ -365,9 +365,9 @@ TEST_F(GameModules, TheContinueOfferCountsTheContinuesLeftOfFive) {
         mode.flag = r.flag;
         info.continues = r.info_continues;
         play_stats.continues = r.stats_continues;
-        EXPECT_EQ(screen_continues_left_hook(), r.left)
-            << std::hex << r.flag << std::dec << " " << r.info_continues << " "
-            << r.stats_continues;
+        EXPECT_EQ(screen_continues_left_hook(), r.left) << std::hex << r.flag << std::dec << " "
+                                                        << r.info_continues << " "
+                                                        << r.stats_continues;
     }
     mode.flag = 0;
     info.continues = 0;
@@ -487,8 +487,8 @@ TEST_F(GameModules, OnlyThePlayerWhoseTurnItIsAnswersTheContinue) {
         bool answered;
     };
     const row rows[] = {
-        {0, PAD_BTN_A, 1, false},     {0, PAD_BTN_B, 1, false},    {0, PAD_BTN_RIGHT, 1, false},
-        {1, PAD_BTN_RIGHT, 0, false}, {1, PAD_BTN_LEFT, 1, false}, {0, PAD_BTN_START, 1, false},
+        {0, PAD_BTN_A, 1, false},     {0, PAD_BTN_B, 1, false},     {0, PAD_BTN_RIGHT, 1, false},
+        {1, PAD_BTN_RIGHT, 0, false}, {1, PAD_BTN_LEFT, 1, false},  {0, PAD_BTN_START, 1, false},
         {1, PAD_BTN_RIGHT, 0, false}, {1, PAD_BTN_A, 0, true},
     };
     sub_mode = SMD_GAME_CONTINUE_INIT;
@@ -675,9 +675,8 @@ TEST_F(GameModules, TheReplayMenuRefusesDamagedFoldersAndImpossibleSizes) {
         u32 flag;
         s32 main, sub;
     };
-    for (const leave& l :
-         {leave{M_MODE_OPTION_MODE | M_MODE_START_CHOSEN, MD_ADV, SMD_ADV_TITLE_REINIT},
-          leave{M_MODE_START_GAME | M_MODE_START_CHOSEN, MD_SEL, SMD_SEL_NGC_REINIT}}) {
+    for (const leave& l : {leave{M_MODE_OPTION_MODE | M_MODE_START_CHOSEN, MD_ADV, SMD_ADV_TITLE_REINIT},
+                           leave{M_MODE_START_GAME | M_MODE_START_CHOSEN, MD_SEL, SMD_SEL_NGC_REINIT}}) {
         mode.flag = l.flag;
         main_mode_request = MD_REQUEST_NONE;
         sub_mode = SMD_OPTION_REPLAY_MAIN;
@@ -719,14 +718,10 @@ TEST_F(GameModules, TheOptionsMenuReachesEveryScreenAndComesBackToItsEntry) {
         press(0);
     };
     const s32 screens[][2] = {
-        {SMD_OPTION_SOUND_INIT, SMD_OPTION_SOUND_MAIN},
-        {SMD_OPTION_PAD_INIT, SMD_OPTION_PAD_MAIN},
-        {SMD_OPTION_MEMCARD_INIT, SMD_OPTION_MEMCARD_MAIN},
-        {SMD_OPTION_POINT_INIT, SMD_OPTION_POINT_MAIN},
-        {SMD_OPTION_RANKING_INIT, SMD_OPTION_RANKING_MAIN},
-        {SMD_OPTION_AUTOSAVE_INIT, SMD_OPTION_AUTOSAVE_MAIN},
-        {SMD_OPTION_SEPARATE_INIT, SMD_OPTION_SEPARATE_MAIN},
-        {SMD_OPTION_REPLAY_INIT, SMD_OPTION_REPLAY_MAIN},
+        {SMD_OPTION_SOUND_INIT, SMD_OPTION_SOUND_MAIN},       {SMD_OPTION_PAD_INIT, SMD_OPTION_PAD_MAIN},
+        {SMD_OPTION_MEMCARD_INIT, SMD_OPTION_MEMCARD_MAIN},   {SMD_OPTION_POINT_INIT, SMD_OPTION_POINT_MAIN},
+        {SMD_OPTION_RANKING_INIT, SMD_OPTION_RANKING_MAIN},   {SMD_OPTION_AUTOSAVE_INIT, SMD_OPTION_AUTOSAVE_MAIN},
+        {SMD_OPTION_SEPARATE_INIT, SMD_OPTION_SEPARATE_MAIN}, {SMD_OPTION_REPLAY_INIT, SMD_OPTION_REPLAY_MAIN},
     };
     run(SMD_OPTION_SELECT_INIT);
     EXPECT_EQ(sub_mode_request, SMD_OPTION_SELECT_MAIN);

@@ -29,16 +29,17 @@ struct maingame_work {
     s32 lives;      // lives left, kept over the floors
     s32 bananas;    // bananas carried over the floors
     s32 score;
-    u8 started;                                // the first floor of the game is set up
-    u8 end_saving;                             // the game-end save's card job runs
-    maingame_player players[4];                // the players of a game in turns
-    s32 naming;                                // the next player the name entry may serve
-    u8 ultimate_loaded;                        // the Ultimate run goes on from the card's record
-    u8 ultimate_own;                           // the card's Ultimate record is this run's own
+    u8 started;                 // the first floor of the game is set up
+    u8 end_saving;              // the game-end save's card job runs
+    maingame_player players[4]; // the players of a game in turns
+    s32 naming;                 // the next player the name entry may serve
+    u8 ultimate_loaded;         // the Ultimate run goes on from the card's record
     u8 ultimate_data[MAINGAME_ULTIMATE_BYTES]; // the card's record, read or to write
-    u8 earned;                                 // what the game earned is settled (once a game)
-    u8 course_cleared;                         // the course's last floor was cleared
-    s32 earned_points;                         // the play points the game brought
+    u8 earned;                  // what the game earned is settled (once a game)
+    u8 course_cleared;          // the course's last floor was cleared
+    s32 earned_points;          // the play points the game brought
+    // The card's Ultimate record is this run's own (loaded, or saved by it).
+    u8 ultimate_own;
 };
 extern maingame_work maingame;
 

@@ -1,9 +1,10 @@
 // The runs of the normal game beyond a course's floors: a course cleared
 // without a continue opens its extra run, the Expert extra run cleared so
-// opens the master run (with news the first time), and the Ultimate course climbs through every run
-// in sections (Beginner, its extra run, Advanced, ... the master run and the ten-floor course), the
-// run's record saved on the card between sections and loaded when the course is chosen again. The
-// two staff-roll games are the prizes of the last runs: the first for the Ultimate course finished,
+// opens the master run, and the Ultimate course climbs through every run in
+// sections (Beginner, its extra run, Advanced, ... the master run and the
+// ten-floor course), the run's record saved on the card between sections
+// and loaded when the course is chosen again. The two staff-roll games are
+// the prizes of the last runs: the first for the Ultimate course finished,
 // the second for the master run cleared.
 #include "core/mode/mode.h"
 #include "frontend/course_runs.h"
