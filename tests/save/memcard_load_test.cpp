@@ -19,7 +19,8 @@ enum load_card {
     L_UNFORMATTED,
     L_NO_CARD,
     L_ULTIMATE,
-    L_DAMAGED, // a card folder whose marker does not read as one
+    L_DAMAGED,       // a card folder whose marker does not read as one
+    L_ULTIMATE_DONE, // the record of a run that is over
 };
 
 class CardLoad : public CardJobs {
@@ -47,10 +48,11 @@ class CardLoad : public CardJobs {
                           : c == L_VERSION_3 ? MEMCARD_VERSION_3
                                              : MEMCARD_INTACT;
             put(save);
-        } else if (c == L_ULTIMATE) {
+        } else if (c == L_ULTIMATE || c == L_ULTIMATE_DONE) {
             memcard_save save;
             save.kind = MC_KIND_ULTIMATE;
             save.data = ultimate_bytes();
+            if (c == L_ULTIMATE_DONE) save.data[0] = 128; // past the last section
             put(save);
         }
         mount();
@@ -155,6 +157,11 @@ TEST_F(CardLoad, LoadRoadsEndWithTheirResultAndLeaveTheBufferAlone) {
         {"ultimate, declined then start again", L_ULTIMATE, 0, 3, CONFIRM, "1:A 36:LA", "",
          {14, 15, 1, 36, 35}, -127, false, -1, -1},
         {"ultimate, absent", L_EMPTY, 0, 3, 0, "", "", {14, 15, 12, 35}, -4, false, -1, -1},
+        // A finished run's record is not offered: as if there were none.
+        {"ultimate, a finished run", L_ULTIMATE_DONE, 0, 3, 0, "", "", {14, 15, 16, 12, 35}, -4,
+         false, -1, -1},
+        {"ultimate, a finished run, asked first", L_ULTIMATE_DONE, 0, 3, CONFIRM, "1:LA", "",
+         {14, 15, 1, 16, 12, 35}, -4, false, -1, -1},
         {"ultimate, no card", L_NO_CARD, 0, 3, 0, "41:A", "", {14, 41, 35}, -127, false, -1, -1},
     };
     s32 base_free = -1;
