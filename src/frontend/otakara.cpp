@@ -96,10 +96,13 @@ void otakara_init() {
 
 void otakara_load_copy() {
     std::memcpy(otakara, sysdata + OTAKARA_SAVE_OFFSET, sizeof *otakara);
-    // Points a card holds beyond what a game can bring are held to it: no
+    // Numbers a card holds beyond what the game can bring are held to it: no
     // purchase or sum may start from a negative or runaway count.
     otakara->points = std::clamp(otakara->points, 0, OTAKARA_POINTS_MAX);
     otakara->last_points = std::clamp(otakara->last_points, 0, OTAKARA_POINTS_MAX);
+    otakara->extra_apes = clamp_apes(otakara->extra_apes);
+    otakara->level_a = std::min<u8>(otakara->level_a, 2);
+    otakara->level_b = std::min<u8>(otakara->level_b, 2);
 }
 
 void otakara_save_copy() {

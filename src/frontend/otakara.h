@@ -58,6 +58,9 @@ enum : u32 {
     OTAKARA_NEWS_STAFF_ROLL_2 = 0x4,
     OTAKARA_NEWS_ULTIMATE = 0x8,
     OTAKARA_NEWS_MOVIE_0 = 0x10, // movie n: bit n + 4
+    OTAKARA_NEWS_EXTRA_RUN_0 = 0x10000, // course n's extra run opened: bit n + 16
+    OTAKARA_NEWS_MASTER_RUN = 0x80000,  // the master run opened
+    OTAKARA_NEWS_RUNS = 0xf0000,
 };
 
 constexpr u32 OTAKARA_SAVE_OFFSET = 704;

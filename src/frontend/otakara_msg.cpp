@@ -7,6 +7,8 @@
 #include "core/util/game_names.h"
 #include "core/util/game_text.h"
 #include "core/pad/pad.h"
+#include "core/util/game_text.h"
+#include "frontend/course_runs.h"
 #include "render/msgwin.h"
 
 #include <cstdio>
@@ -115,6 +117,21 @@ void otakara_msg_lines() {
         run_names_line(news_ultimate_1);
         run_names_line(news_ultimate_2);
         otakara_news &= ~OTAKARA_NEWS_ULTIMATE;
+        return;
+    }
+    const u32 run_bits = otakara_news & OTAKARA_NEWS_RUNS;
+    if (run_bits) {
+        // The run a clear opened, named as the menu names it.
+        s32 n = 0;
+        while (!(run_bits >> (16 + n) & 1))
+            ++n;
+        const s32 run = n < 3 ? COURSE_RUN_BEGINNER_EXTRA + n : COURSE_RUN_MASTER;
+        line(news_run_open_1);
+        char buffer[MSGWIN_LINE_CHARS + 1];
+        std::snprintf(buffer, sizeof buffer, text(news_run_open_2),
+                      course_run_name(run, language_index));
+        msgwin_add_line(NEWS_WINDOW, buffer);
+        otakara_news &= ~(OTAKARA_NEWS_EXTRA_RUN_0 << n);
     }
 }
 

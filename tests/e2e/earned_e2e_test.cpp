@@ -145,9 +145,10 @@ TEST(EarnedEndToEnd, AClearedCourseSaysSoAndKeepsItsBitPointsAndGamesAndTheThird
     EXPECT_EQ(first.output.compare(first.output.find(" start ", sound_at), 17, " start label 171 "),
               0);
     expect_earned_cleared_screen(dir, SCREEN_FRAME);
-    // No news on a first clear: nothing under the numbers.
+    // The first clear without a continue opens the course's extra run, and
+    // the news under the numbers says so.
     auto white = [](u8 r, u8 g, u8 b) { return r > 200 && g > 200 && b > 200; };
-    EXPECT_LT(e2e::count_pixels(dir, SCREEN_FRAME, 100, 370, 540, 460, white), 20);
+    EXPECT_GT(e2e::count_pixels(dir, SCREEN_FRAME, 100, 370, 540, 460, white), 200);
 
     const std::vector<u8> image = earned_card_image(cards);
     ASSERT_FALSE(image.empty());
@@ -177,8 +178,8 @@ TEST(EarnedEndToEnd, AClearedCourseSaysSoAndKeepsItsBitPointsAndGamesAndTheThird
     const std::vector<e2e::mode_change> trace2 = e2e::trace_of(second.output);
     ASSERT_EQ(earned_tick_of(trace2, "SMD_GAME_OVER_POINT_INIT"), CLEARED_TICK) << second.output;
     // The news window (a box with white words about y 400) stands under the
-    // cleared screen's numbers a second after it opened; the first run's
-    // screen had none there.
+    // cleared screen's numbers a second after it opened: the Ultimate course
+    // opened (the extra run was open already).
     const int news_frame = NEWS_FRAME;
     EXPECT_GT(e2e::count_pixels(dir2, news_frame, 100, 370, 540, 460, white), 200) << news_frame;
     expect_earned_cleared_screen(dir2, news_frame);

@@ -317,7 +317,8 @@ TEST_F(Records, TheUnlockRecordRoundTripsThroughTheSaveImage) {
 }
 
 // Points a card holds out of their range are held to 0-99999 as they load,
-// and what is read of them is never below zero.
+// and what is read of them is never below zero; the apes and levels are held
+// to theirs.
 TEST_F(Records, PointsLoadedFromTheCardAreHeldToTheirRange) {
     struct points_case {
         u32 stored;
@@ -343,6 +344,14 @@ TEST_F(Records, PointsLoadedFromTheCardAreHeldToTheirRange) {
     }
     otakara->points = -5;
     EXPECT_EQ(otakara_points(), 0);
+    // The apes and the levels beside them, likewise.
+    sysdata[OTAKARA_SAVE_OFFSET + 1] = 200;
+    sysdata[OTAKARA_SAVE_OFFSET + 2] = 7;
+    sysdata[OTAKARA_SAVE_OFFSET + 25] = 255;
+    otakara_load_copy();
+    EXPECT_EQ(otakara->extra_apes, OTAKARA_APES_MAX);
+    EXPECT_EQ(otakara->level_a, 2);
+    EXPECT_EQ(otakara_level_b(), 2);
 }
 
 // --- Story progress ----------------------------------------------------------------

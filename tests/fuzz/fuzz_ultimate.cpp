@@ -3,7 +3,8 @@
 // when accepted (and again with the check made to pass), its level word
 // goes to the run record and every language's screens print its level, and
 // the main game takes the record as a run to go on with or refuses it; a
-// record it takes is written back to the same bytes.
+// record it takes is written back as its numbers were held, and taken again
+// unchanged.
 #include "core/os/language.h"
 #include "core/util/crc16.h"
 #include "fuzz/fuzz_support.h"
@@ -41,9 +42,13 @@ void ultimate_load(const std::vector<u8>& file) {
     }
     language_index = saved;
     if (maingame_ultimate_unpack(record, sizeof record)) {
-        u8 again[MAINGAME_ULTIMATE_BYTES];
+        // Its numbers held to their ranges, the record is written back as
+        // taken, and that is taken again unchanged.
+        u8 again[MAINGAME_ULTIMATE_BYTES], third[MAINGAME_ULTIMATE_BYTES];
         maingame_ultimate_pack(again);
-        if (std::memcmp(again, record, sizeof again) != 0) std::abort();
+        if (!maingame_ultimate_unpack(again, sizeof again)) std::abort();
+        maingame_ultimate_pack(third);
+        if (std::memcmp(again, third, sizeof again) != 0) std::abort();
     }
 }
 

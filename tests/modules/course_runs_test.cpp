@@ -13,6 +13,7 @@
 #include "frontend/ranking.h"
 #include "frontend/sel_mode.h"
 #include "modules/maingame/maingame.h"
+#include "render/msgwin.h"
 #include "modules/sel_ngc/sel_ngc.h"
 #include "modules/sel_stg/sel_stg.h"
 #include "sound/sound_request.h"
@@ -23,6 +24,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -316,9 +318,69 @@ TEST_F(CourseRuns, ACourseClearedWithoutAContinueOpensTheNextRun) {
         const bool master = c.kind == GAME_KIND_CHALLENGE && (c.flags & COURSE_FLAG_MASTER);
         EXPECT_EQ((record_flags & RECORD_FLAG_ALL_CLEAR) != 0, master);
         EXPECT_EQ((otakara_news & OTAKARA_NEWS_STAFF_ROLL_2) != 0, master);
+        // The news names the run opened, as the menu does; the same clear
+        // again opens nothing new and says nothing.
+        otakara_news &= ~u32(OTAKARA_NEWS_STAFF_ROLL_2);
+        msgwin_reset();
+        otakara_msg_lines();
+        std::string said;
+        for (const msgwin_line& l : msgwin_lines[1])
+            if (l.state) said += std::string(l.text) + "|";
+        if (c.opened < 0)
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_EQ(said, "Cleared with no continues!|" +
+                                std::string(course_run_name(c.opened, 0)) + " is now playable.|");
+        maingame_course_cleared();
+        EXPECT_EQ(otakara_news & OTAKARA_NEWS_RUNS, 0u);
     }
     record_flags = 0;
     otakara_news = 0;
+    msgwin_reset();
+}
+
+// The course-cleared screen names the run played as the menu does, and
+// counts the run's floors: the Ultimate course's are those of all its
+// sections, as its results count them.
+TEST_F(CourseRuns, TheClearedScreenNamesTheRunAndCountsItsFloors) {
+    struct heading_case {
+        s32 course;
+        u32 flags;
+        const char* heading;
+        s32 floors; // 0: the run's own course script's count
+        s32 run;    // the menu's name of it, in every language
+    };
+    const heading_case cases[] = {
+        {0, 0, "BEGINNER", 0, COURSE_RUN_BEGINNER},
+        {1, 0, "ADVANCED", 0, COURSE_RUN_ADVANCED},
+        {2, 0, "EXPERT", 0, COURSE_RUN_EXPERT},
+        {0, COURSE_FLAG_EXTRA, "BEGINNER EXTRA", 0, COURSE_RUN_BEGINNER_EXTRA},
+        {1, COURSE_FLAG_EXTRA, "ADVANCED EXTRA", 0, COURSE_RUN_ADVANCED_EXTRA},
+        {2, COURSE_FLAG_EXTRA, "EXPERT EXTRA", 0, COURSE_RUN_EXPERT_EXTRA},
+        {2, COURSE_FLAG_MASTER, "MASTER", 0, COURSE_RUN_MASTER},
+        {2, COURSE_FLAG_MASTER | COURSE_FLAG_EXTRA | COURSE_FLAG_ULTIMATE, "ULTIMATE", 308,
+         COURSE_RUN_ULTIMATE},
+    };
+    main_mode = MD_GAME;
+    mode.game_kind = GAME_KIND_CHALLENGE;
+    mode.player_count = 1;
+    ultimate_record = {};
+    ultimate_record.floors_total = 308;
+    for (const heading_case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        mode.course = c.course;
+        mode.flag = M_MODE_START_GAME | c.flags;
+        maingame_cleared_init();
+        EXPECT_STREQ(maingame_cleared_heading(0), c.heading);
+        for (s32 language = 1; language < 6; ++language)
+            EXPECT_STREQ(maingame_cleared_heading(language), course_run_name(c.run, language))
+                << "language " << language;
+        EXPECT_EQ(maingame_cleared_floors(),
+                  c.floors ? c.floors : course_floor_count(c.course, c.flags));
+        otakara_news = 0;
+    }
+    ultimate_record = {};
+    msgwin_reset();
 }
 
 // The record as the card keeps it: written and read back whole; a record
@@ -392,10 +454,11 @@ TEST_F(CourseRuns, TheUltimateRecordIsReadBackAsWrittenAndABadOneIsRefused) {
 // counters to what is shown without a sign.
 TEST_F(CourseRuns, TheUltimateRecordsNumbersAreHeldToWhatARunCanReach) {
     // The Advanced extra section comes after Beginner, its extra run and
-    // Advanced, each counted to the number past its last floor.
+    // Advanced, each counted to the number its last goal reached (at most
+    // ten past its last floor).
     const u32 floors_before =
         u32(course_floor_count(0, 0) + course_floor_count(0, COURSE_FLAG_EXTRA) +
-            course_floor_count(1, 0) + 3);
+            course_floor_count(1, 0) + 30);
     struct word_case {
         const char* name;
         s32 word;

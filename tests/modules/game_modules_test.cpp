@@ -850,6 +850,9 @@ TEST_F(GameModules, AfterTheGoalTheNextFloorOrAtTheCourseEndTheNameEntryThenTheT
     mode.timer = 1;
     ball_pool[0].score = 23456;
     maingame.score = 23456; // as the floor left it
+    // The course's extra run open already: no news of it holds the screen
+    // (the news window counts down only in the running game).
+    course_mark_floor_played(0, 1, COURSE_FLAG_EXTRA);
     for (auto& list : ranking_recent_lists)
         for (ranking_recent_entry& e : list)
             e.score = -1;

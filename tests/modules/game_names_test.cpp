@@ -90,7 +90,6 @@ TEST(GameTextCheck, EveryTextTableHoldsOnlyWhatTheFontsDraw) {
         {"race courses", GAME_RACE_COURSES, game_race_course_name},
         {"party boards", RANKING_CATEGORIES, ranking_party_title},
         {"challenge boards", 5, ranking_challenge_title},
-        {"course cleared", 4, maingame_cleared_heading},
         {"card kinds", MC_KIND_COUNT, memcard_kind_name},
         {"tunes", BGM_ROWS, option_tune_name},
     };
@@ -124,9 +123,8 @@ TEST(GameNames, EveryScreenNamesARunAsTheTableDoes) {
         const char* master = game_run_name(GAME_RUN_MASTER, l);
         for (s32 r = 0; r < COURSE_RUNS; ++r)
             EXPECT_EQ(course_run_name(r, l), caps(game_run_name(r, l))) << r;
-        for (s32 c = 0; c < 3; ++c)
-            EXPECT_EQ(maingame_cleared_heading(c, l), caps(game_run_name(c, l)));
-        EXPECT_EQ(maingame_cleared_heading(3, l), caps(ultimate));
+        // The course-cleared heading is the menu's run name
+        // (CourseRuns.TheClearedScreenNamesTheRunAndCountsItsFloors).
 
         const std::string news = news_of(OTAKARA_NEWS_ULTIMATE, l);
         for (s32 r : {GAME_RUN_BEGINNER, GAME_RUN_ADVANCED, GAME_RUN_EXPERT, GAME_RUN_ULTIMATE})

@@ -37,13 +37,15 @@ class UltimateSaves : public CardJobs {
         mode.game_kind = GAME_KIND_CHALLENGE;
         mode.flag = COURSE_FLAG_ULTIMATE;
     }
-    // A card holding another session's run at `state`.
+    // A card holding another session's run at `state` (none with score 0).
     void card_with_run(u32 state, u32 score) {
         make_card(8192);
-        memcard_save save;
-        save.kind = MC_KIND_ULTIMATE;
-        save.data = record_at(state, score);
-        put(save);
+        if (score != 0) {
+            memcard_save save;
+            save.kind = MC_KIND_ULTIMATE;
+            save.data = record_at(state, score);
+            put(save);
+        }
         memcard_save system;
         system.data = image_bytes(3);
         put(system);
@@ -88,10 +90,10 @@ class UltimateSaves : public CardJobs {
 };
 
 // Two sections saved one after the other, the run chosen with the card's
-// question answered each way: the run's own record (loaded, or written by
-// its first save) takes the save without a question; another run's record
-// is kept on NO and asked about again at the next section, as is a card put
-// in while the run went on.
+// question answered each way (or on a card without a run): the run's own
+// record (loaded, or written by its first save) takes the save without a
+// question; another run's record is kept on NO and asked about again at the
+// next section, as is a card put in while the run went on.
 TEST_F(UltimateSaves, ARunSavesOverItsOwnRecordAndAsksOverAnothers) {
     struct save_case {
         const char* name;
@@ -105,18 +107,18 @@ TEST_F(UltimateSaves, ARunSavesOverItsOwnRecordAndAsksOverAnothers) {
     };
     const save_case cases[] = {
         {"the run loaded from the card", "1:LA", "8:A", false, false, "8:A", false, 2000},
-        {"a fresh run, another run's record kept", "1:A 36:LA", "2:A 30:A", true, false,
-         "2:A 30:A", true, 1},
+        {"a fresh run, another run's record kept", "1:A 36:LA", "2:A 30:A", true, false, "2:A 30:A",
+         true, 1},
         {"a fresh run, another run's record overwritten", "1:A 36:LA", "2:LA 8:A", true, false,
          "8:A", false, 2000},
-        {"the run loaded, then a card put in", "1:LA", "8:A", false, true, "6:A 30:A", true,
-         1000},
+        {"the run loaded, then a card put in", "1:LA", "8:A", false, true, "6:A 30:A", true, 1000},
+        {"a fresh run on a card without one", "", "8:A", false, false, "8:A", false, 2000},
     };
     for (const save_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::error_code ec;
         fs::remove_all(card, ec);
-        card_with_run(1, 1);
+        card_with_run(1, *c.load ? 1 : 0);
         choose_ultimate(c.load);
         EXPECT_EQ(section_save(2, 1000, c.first), c.first_asked) << steps_text();
         EXPECT_EQ(sub_mode_request, SMD_GAME_READY_INIT);

@@ -20,7 +20,8 @@ enum load_card {
     L_NO_CARD,
     L_ULTIMATE,
     L_ULTIMATE_BAD_CRC,
-    L_DAMAGED, // a card folder whose marker does not read as one
+    L_DAMAGED,       // a card folder whose marker does not read as one
+    L_ULTIMATE_DONE, // the record of a run that is over
 };
 
 class CardLoad : public CardJobs {
@@ -48,11 +49,12 @@ class CardLoad : public CardJobs {
                           : c == L_VERSION_3 ? MEMCARD_VERSION_3
                                              : MEMCARD_INTACT;
             put(save);
-        } else if (c == L_ULTIMATE || c == L_ULTIMATE_BAD_CRC) {
+        } else if (c == L_ULTIMATE || c == L_ULTIMATE_BAD_CRC || c == L_ULTIMATE_DONE) {
             memcard_save save;
             save.kind = MC_KIND_ULTIMATE;
             save.data = ultimate_bytes();
             if (c == L_ULTIMATE_BAD_CRC) save.damage = MEMCARD_BAD_CRC;
+            if (c == L_ULTIMATE_DONE) save.data[0] = 128; // past the last section
             put(save);
         }
         mount();
@@ -160,6 +162,11 @@ TEST_F(CardLoad, LoadRoadsEndWithTheirResultAndLeaveTheBufferAlone) {
         // The screen says the data is damaged, and so does the result.
         {"ultimate, damaged", L_ULTIMATE_BAD_CRC, 0, 3, CONFIRM, "1:LA 11:A", "",
          {14, 15, 1, 16, 11, 39, 35}, -6, false, -1, -1},
+        // A finished run's record is not offered: as if there were none.
+        {"ultimate, a finished run", L_ULTIMATE_DONE, 0, 3, 0, "", "", {14, 15, 16, 12, 35}, -4,
+         false, -1, -1},
+        {"ultimate, a finished run, asked first", L_ULTIMATE_DONE, 0, 3, CONFIRM, "1:LA", "",
+         {14, 15, 1, 16, 12, 35}, -4, false, -1, -1},
         {"ultimate, no card", L_NO_CARD, 0, 3, 0, "41:A", "", {14, 41, 35}, -127, false, -1, -1},
     };
     s32 base_free = -1;

@@ -44,8 +44,14 @@ TEST_F(SaveImage, ApplyThenGatherKeepsEveryByte) {
     // reads pass through unchanged.
     fill_random(sysdata, SYSDATA_SIZE, 11);
     sysdata[SYSDATA_WIDESCREEN_OFFSET] = 1;
-    // The rankings mend names and characters as they load (their own tests
-    // cover that), so their regions hold boards as the game saves them.
+    // The rankings mend names and characters as they load, and the unlock
+    // record holds its points, apes and levels to their ranges (their own
+    // tests cover that), so their regions hold what the game saves.
+    const s32 points[2] = {12345, 678};
+    std::memcpy(sysdata + OTAKARA_SAVE_OFFSET + 16, points, sizeof points);
+    sysdata[OTAKARA_SAVE_OFFSET + 1] = 40; // apes
+    sysdata[OTAKARA_SAVE_OFFSET + 2] = 1;  // levels
+    sysdata[OTAKARA_SAVE_OFFSET + 25] = 2;
     ranking_init();
     ranking_party_defaults();
     ranking_save();

@@ -34,11 +34,12 @@ struct maingame_work {
     maingame_player players[4]; // the players of a game in turns
     s32 naming;                 // the next player the name entry may serve
     u8 ultimate_loaded;         // the Ultimate run goes on from the card's record
-    u8 ultimate_own;            // the card's Ultimate record is this run's own
     u8 ultimate_data[MAINGAME_ULTIMATE_BYTES]; // the card's record, read or to write
     u8 earned;                  // what the game earned is settled (once a game)
     u8 course_cleared;          // the course's last floor was cleared
     s32 earned_points;          // the play points the game brought
+    // The card's Ultimate record is this run's own (loaded, or saved by it).
+    u8 ultimate_own;
 };
 extern maingame_work maingame;
 
@@ -113,9 +114,10 @@ void maingame_earned_settle();
 // of what it opened, before the name entry.
 void maingame_cleared_init();
 bool maingame_cleared_main();
-// The screen's heading in a language: the name of the run cleared (course
-// 0-2, or 3 for the Ultimate course).
-const char* maingame_cleared_heading(s32 course, s32 language);
+// The screen's heading, the run's name in a language, and its floors (the
+// Ultimate course's: those of all its sections).
+const char* maingame_cleared_heading(s32 language);
+s32 maingame_cleared_floors();
 
 // The story (maingame_story.cpp), played world by world. Its step is the
 // resident story_road_place, which outlives the module over the scenes; a
@@ -203,8 +205,8 @@ void maingame_view_draw();
 
 // The runs beyond a course's floors (maingame_ultimate.cpp). A course
 // cleared without a continue opens its extra run, the Expert extra run
-// cleared so the master run (their first floors marked played); the master
-// run cleared wins the second staff-roll game.
+// cleared so the master run (their first floors marked played, with news the
+// first time); the master run cleared wins the second staff-roll game.
 void maingame_course_cleared();
 // The Ultimate course: the card's record of the run asked for as the course
 // is chosen (LOAD_ULTIMATE), the run going on from it when the player loads

@@ -1,9 +1,9 @@
-// The course cleared: after the last floor of a course the player sees the
-// course's name and that it is cleared, its floors, the score and the play
-// points it brought (and the points held), hears the narrator say so, and
-// reads the news of what the clear opened (more apes, the Ultimate course)
-// in the news window under it. A ends the screen once it has stood a
-// moment; the name entry follows.
+// The course cleared: after the last floor of a run the player sees the
+// run's name (as the menu names it) and that it is cleared, its floors, the
+// score and the play points it brought (and the points held), hears the
+// narrator say so, and reads the news of what the clear opened (a run, more
+// apes, the Ultimate course) in the news window under it. A ends the screen
+// once it has stood a moment; the name entry follows.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/pad/pad.h"
@@ -20,6 +20,7 @@
 #include "stage/course.h"
 #include "world/ball_record.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -40,7 +41,7 @@ constexpr s32 CLEARED_NEWS_Y = 400;
 struct cleared_record {
     s32 timer;
     s32 held; // ticks the screen has stood
-    s32 course;
+    s32 run;  // a course_run, named as the menu names it
     s32 floors;
     s32 score;
     s32 points; // the play points the game brought, -1 while not settled
@@ -88,8 +89,7 @@ void cleared_number_row(f32 y, const char* name, const char* value, u32 colour) 
 void cleared_draw(sprite* s) {
     const s32 lang = banner_language();
     screen_menu_text_begin(s);
-    screen_say_centred(100.0f, cleared_rgb(255, 255, 0),
-                       maingame_cleared_heading(cleared.course, lang));
+    screen_say_centred(100.0f, cleared_rgb(255, 255, 0), maingame_cleared_heading(lang));
     screen_say_centred(140.0f, cleared_rgb(255, 255, 0), cleared_say(cleared_text_cleared, lang));
     char value[32];
     std::snprintf(value, sizeof value, "%d", cleared.floors);
@@ -108,13 +108,17 @@ void cleared_draw(sprite* s) {
     }
 }
 
-} // namespace
-
-const char* maingame_cleared_heading(s32 course, s32 language) {
-    if (course < 0 || course > 3) course = 0;
-    // The heading names the run as the menus do.
-    return course_run_name(course == 3 ? COURSE_RUN_ULTIMATE : course, language);
+// The run the game played: the Ultimate course, the master run, a course's
+// extra run or the course.
+s32 cleared_run() {
+    if (maingame_ultimate_run()) return COURSE_RUN_ULTIMATE;
+    if (mode.flag & COURSE_FLAG_MASTER) return COURSE_RUN_MASTER;
+    const s32 course = mode.course >= 0 && mode.course <= 2 ? mode.course : 0;
+    return (mode.flag & COURSE_FLAG_EXTRA) ? COURSE_RUN_BEGINNER_EXTRA + course
+                                           : COURSE_RUN_BEGINNER + course;
 }
+
+} // namespace
 
 void maingame_cleared_init() {
     maingame.course_cleared = 1;
@@ -123,10 +127,14 @@ void maingame_cleared_init() {
     if (!maingame_ultimate_run()) OtakaraGetIronCourse(mode.course);
     if (!maingame_in_turns()) maingame_earned_settle();
     cleared = {};
-    cleared.course = maingame_ultimate_run() ? 3 : mode.course;
-    cleared.floors = course_floor_count(mode.course, mode.flag);
-    cleared.score = maingame_ball()->score;
-    cleared.points = maingame.earned ? maingame.earned_points : -1;
+    cleared.run = cleared_run();
+    // The Ultimate run's floors are those of all its sections, as its
+    // results count them.
+    cleared.floors = maingame_ultimate_run()
+                         ? s32(std::min<u32>(ultimate_record.floors_total, 0x7fffffff))
+                         : course_floor_count(mode.course, mode.flag);
+    cleared.score = std::max(0, maingame_ball()->score);
+    cleared.points = maingame.earned ? std::max(0, maingame.earned_points) : -1;
     cleared.total = otakara_points();
     cleared.timer = cleared_ticks(CLEARED_TIME);
     sprite_kill_all();
@@ -134,6 +142,14 @@ void maingame_cleared_init() {
                        "course cleared");
     sound_req_id_direct(CLEARED_SOUND);
     otakara_msg_open(CLEARED_NEWS_MODE, CLEARED_NEWS_X, CLEARED_NEWS_Y);
+}
+
+const char* maingame_cleared_heading(s32 language) {
+    return course_run_name(cleared.run, language);
+}
+
+s32 maingame_cleared_floors() {
+    return cleared.floors;
 }
 
 bool maingame_cleared_main() {

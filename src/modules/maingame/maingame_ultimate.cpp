@@ -7,6 +7,7 @@
 // the prizes of the last runs: the first for the Ultimate course finished,
 // the second for the master run cleared.
 #include "core/mode/mode.h"
+#include "frontend/course_runs.h"
 #include "frontend/otakara.h"
 #include "frontend/ranking.h"
 #include "modules/maingame/maingame.h"
@@ -90,13 +91,18 @@ void section_numbers() {
     screen_play_stats.ultimate_level = s32(ultimate_record.state);
 }
 
-// The floors a run can have cleared before the section `state`: every
-// floor of the sections before it, each counted to the number past its last.
+// The farthest a section's last goal can carry its floor number past the
+// section's floors (a goal advances up to ten floors).
+constexpr u32 FLOORS_PAST_THE_LAST = 10;
+
+// The floors a run can have counted before the section `state`: every
+// floor of the sections before it, each counted to the number its last goal
+// reached.
 u32 floors_before(u32 state) {
     u32 floors = 0;
     for (const section& s : sections) {
         if (s.state == state) break;
-        floors += u32(course_floor_count(s.difficulty, s.flags)) + 1;
+        floors += u32(course_floor_count(s.difficulty, s.flags)) + FLOORS_PAST_THE_LAST;
     }
     return floors;
 }
@@ -166,6 +172,15 @@ void staff_roll_won(u32 record_flag, u32 news) {
     otakara_add_news(news);
 }
 
+// A run opened by a clear: its first floor marked played, so that the menu
+// offers it from now on and the card keeps it with the played floors; the
+// news tells of it the first time.
+void run_opened(s32 run, u32 news) {
+    const bool reached = course_run_reached(run);
+    course_mark_floor_played(course_runs[run].difficulty, 1, course_runs[run].flags);
+    if (!reached) otakara_add_news(news);
+}
+
 } // namespace
 
 void maingame_course_cleared() {
@@ -173,12 +188,12 @@ void maingame_course_cleared() {
     if (mode.flag & COURSE_FLAG_MASTER)
         staff_roll_won(RECORD_FLAG_ALL_CLEAR, OTAKARA_NEWS_STAFF_ROLL_2);
     if (info.continues != 0 || (mode.flag & (COURSE_FLAG_MASTER | COURSE_FLAG_TEN))) return;
-    // The run's first floor marked played: the menu offers the run from now
-    // on, and the card keeps it with the played floors.
+    if (mode.course < 0 || mode.course > 2) return;
     if (!(mode.flag & COURSE_FLAG_EXTRA))
-        course_mark_floor_played(mode.course, 1, COURSE_FLAG_EXTRA);
+        run_opened(COURSE_RUN_BEGINNER_EXTRA + mode.course,
+                   OTAKARA_NEWS_EXTRA_RUN_0 << u32(mode.course));
     else if (mode.course == 2)
-        course_mark_floor_played(2, 1, COURSE_FLAG_MASTER);
+        run_opened(COURSE_RUN_MASTER, OTAKARA_NEWS_MASTER_RUN);
 }
 
 void maingame_ultimate_load_init() {
