@@ -206,8 +206,8 @@ std::string earned_to_points() {
     return s + earned_press(800, "cross");
 }
 
-// On the screen: three downs to Scene 3 (not open, and Scene 2 not owned:
-// locked), whose A is refused; two ups to Scene 1 (open, 1000), A, left to
+// On the screen: three downs to Scene 3 (not on the demo disc, so never
+// sold), whose A is refused; two ups to Scene 1 (open, 1000), A, left to
 // YES, A buys it, and A answers the card's
 // "saved"; eleven downs to the Sound Test (2500), bought the same way; down
 // to the Golden Ball, refused for want of points; up to the Sound Test, A
@@ -283,7 +283,8 @@ TEST(EarnedEndToEnd,
     ASSERT_EQ(earned_tick_of(trace, "SMD_OPTION_POINT_MAIN"), 802u) << shop.output;
     // Two purchases, each with the buying sound, each saved at once.
     EXPECT_EQ(earned_ticks_of(shop.output, " sound 365 ").size(), 2u) << shop.output;
-    // The refusals: the locked movie, then the extra the points do not pay.
+    // The refusals: the movie not on the disc, then the extra the points do
+    // not pay.
     EXPECT_EQ(earned_red_note(dir, before_frame), 0);
     EXPECT_GT(earned_red_note(dir, locked_frame), 15);
     EXPECT_GT(earned_red_note(dir, short_frame), 15);

@@ -13,7 +13,6 @@
 #include "stage/course.h"
 #include "support/test_support.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>

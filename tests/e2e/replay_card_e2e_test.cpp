@@ -2,8 +2,9 @@
 // headless runs on one card folder. Practice's pause menu saves the floor
 // after its goal; the options' replay menu (reached through the debug menu)
 // lists it, loads it and shows it ball position for ball position as it was
-// recorded, and the same showing twice is the same picture; then it is
-// deleted and the list is empty.
+// recorded, through the goal to its last recorded tick with the floor in
+// view, and the same showing twice is the same picture; then it is deleted
+// and the list is empty.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "core/util/game_text.h"
@@ -66,6 +67,9 @@ constexpr int SHOW_FRAMES = frame_after_demo(889);
 // Frame n holds the picture after tick 2n - 23: two frames of the showing
 // and one of the list before the load.
 constexpr int SHOWN_FRAMES[] = {frame_after_demo(749), frame_after_demo(849)};
+// The recording goes on 88 ticks past the goal (773); its last positions
+// are shown from 850 to 861, the goal's camera watching.
+constexpr int PAST_GOAL_FRAME = frame_after_demo(858);
 // A frame of run 1's play, the ball rolling below the picture's middle as
 // in the first shown frame.
 constexpr int PLAY_FRAME = frame_after_demo(617 + STAGE_SELECT_TICKS);
@@ -229,7 +233,8 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     test_support::temp_dir shots2;
     const std::string frames = " --shots " + shots2.path().string() + " --shot-frames " +
                                std::to_string(LIST_FRAME) + "," + std::to_string(SHOWN_FRAMES[0]) +
-                               "," + std::to_string(SHOWN_FRAMES[1]);
+                               "," + std::to_string(SHOWN_FRAMES[1]) + "," +
+                               std::to_string(PAST_GOAL_FRAME);
     const e2e::run_result second =
         replay_run(cards, replay_show_pads(), SHOW_FRAMES, "--dip DEBUG" + frames);
     ASSERT_EQ(second.exit_code, 0) << second.output;
@@ -240,11 +245,12 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
         << second.output;
     EXPECT_TRUE(output_has(second.output, " replay menu load " + dir + " read 1 loaded 1"));
     const std::vector<shown_tick> lines = slot17_shown(second.output);
-    // From the first recorded tick to the goal (98 ticks in), where the
-    // floor takes the ball back.
-    ASSERT_GT(lines.size(), 90u) << second.output;
+    // From the first recorded tick through the goal (98 ticks in) to the
+    // last.
     const long count = long(recorded.size());
+    ASSERT_EQ(long(lines.size()), count + 1) << second.output;
     EXPECT_EQ(long(lines.front().t), count);
+    EXPECT_EQ(lines.back().t, 0.0f);
     for (const shown_tick& s : lines) {
         ASSERT_EQ(s.t, float(long(s.t))) << "a shown tick between two recorded ones";
         long k = count - 1 - long(s.t);
@@ -260,6 +266,10 @@ TEST(ReplayCardEndToEnd, APracticeFloorSavedIsListedShownAsRecordedAndDeleted) {
     for (int n : SHOWN_FRAMES)
         EXPECT_GT(e2e::count_pixels(shots2.path().string(), n, 0, 0, 640, 480, lit), 640 * 480 / 2)
             << n;
+    // Past the goal the floor is still in view: its pale blue top.
+    const auto floor_top = [](u8 r, u8 g, u8 b) { return r < 130 && g > 140 && b > 200; };
+    EXPECT_GT(e2e::count_pixels(shots2.path().string(), PAST_GOAL_FRAME, 0, 0, 640, 480, floor_top),
+              640 * 480 / 20);
     // The ball is shown in the colour it was rolled in: play's teal shell,
     // no maroon one.
     const int played_teal = teal_shell(shots1.path().string(), PLAY_FRAME);

@@ -1,6 +1,7 @@
 // The effect server with bank pairs made by the writer: a sound's first
 // samples in the mix at the level the volume law and its base volume give, a
-// looping sound going on from its loop start, sound memory rewound by a pop
+// looping sound going on from its loop start, the options' effects volume
+// over a sound started through the MusyX road, sound memory rewound by a pop
 // and reused cleanly, and every damaged header field refused at the bind,
 // naming the file, with the group pushed empty.
 #include "support/sound_rig.h"
@@ -79,6 +80,34 @@ TEST_F(EffectBank, ASoundsFirstSamplesAreInTheMixAtItsLevel) {
     // A one-shot ends and frees its voice.
     mix(2000);
     EXPECT_EQ(effect_server_voices_playing(), 0);
+}
+
+// The options' effects volume reaches the server's effects too: sound 1
+// (base volume 100) started through the MusyX road at 100 plays at the law's
+// level of 100 x volume / 127, and at volume 0 the mix is silent.
+TEST_F(EffectBank, TheEffectsVolumeScalesAServerEffect) {
+    boot_banks({{"a.hd", hd_}, {"a.bd", bd_}});
+    ASSERT_EQ(load("a"), 0);
+    std::vector<u8> script = test_support::loaded_buffer(text_bytes("unit 1 600\nmxm 0 2 -1 0\n"));
+    mxePushBank(script.data(), 7, nullptr, nullptr, nullptr, 0, "server.scp", nullptr);
+    const struct {
+        s32 effects;
+        s32 att; // the level's and the base volume's
+    } cases[] = {{127, -20}, {64, -50}, {0, MIXER_ATT_SILENT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effects);
+        mxeSetSeVolume(c.effects);
+        const s32 id = mxeStartSe(600, 100, 0, 0, nullptr);
+        ASSERT_NE(id, -1);
+        emxFlushRequests();
+        const s32 voice = effect_server_voice_of(u32(id) & ~EMX_OWN_BIT);
+        ASSERT_GE(voice, 0);
+        EXPECT_EQ(effect_server_voice_att(voice), c.att);
+        const std::vector<s16> out = mix(960);
+        const bool silent = std::all_of(out.begin(), out.end(), [](s16 v) { return v == 0; });
+        EXPECT_EQ(silent, c.effects == 0);
+        mix(2000);
+    }
 }
 
 TEST_F(EffectBank, ALoopingSoundGoesOnFromItsLoopStart) {

@@ -1,8 +1,9 @@
 // A card replay shown: the compact replay's floor set up as the attract loop
 // sets up a disc replay, the ball and the camera in their replay modes, the
-// floor played back from its first recorded tick. As in the attract loop the
-// goal hands the ball back to the floor and the goal camera watches it for a
-// while. B or Start ends it early; the list shows again.
+// floor played back from its first recorded tick to its last. The ball
+// follows its recording through the goal (the attract loop hands it back to
+// the floor there), the goal camera watching from the goal on. B or Start
+// ends it early; the list shows again.
 #include "modules/option/option_replay.h"
 
 #include "ball/ape.h"
@@ -28,15 +29,15 @@
 namespace {
 
 constexpr u8 BALL_MODE_PLAYBACK = 9;
+constexpr u8 BALL_MODE_REPLAYING = 10;
+constexpr u8 BALL_MODE_GOAL = 5;
 constexpr u8 CAMERA_MODE_GOAL = 14;
 constexpr u8 CAMERA_MODE_PLAYBACK = 75;
 constexpr u8 WORLD_STATE_PLAYBACK = 9;
-constexpr u8 WORLD_STATE_GOAL = 6;
 // The replay clock and the frozen timer: the floor's timer shows the
 // recorded one.
 constexpr u32 SHOWING_INFO_FLAGS = INFO_FLAG_REPLAY_CLOCK | INFO_FLAG_FROZEN;
 constexpr s32 TAIL_TICKS = 30;
-constexpr s32 GOAL_TICKS = 90;
 constexpr s32 FADE_TICKS = 30;
 
 const s32 showing_events[] = {EVENT_STAGE, EVENT_WORLD,  EVENT_BALL,   EVENT_APE,
@@ -98,17 +99,23 @@ void option_replay_play_init() {
     camera_set_mode_all(CAMERA_MODE_PLAYBACK);
     stage_anim_update();
     mode.timer = s32(replay_frame_count(REPLAY_COMPACT_SLOT)) + TAIL_TICKS;
+    option_replay.at_goal = 0;
     fade_screen(FADE_IN, 0x000000, FADE_TICKS);
     set_sub_mode_dest(showing_dest);
     sub_mode_request = SMD_OPTION_REPLAY_PLAY_MAIN;
 }
 
 void option_replay_play_main() {
-    if (info.flags & INFO_FLAG_GOAL) {
-        info.flags &= ~u32(INFO_FLAG_GOAL);
-        world_records[0].state = WORLD_STATE_GOAL;
-        camera_set_mode_all(CAMERA_MODE_GOAL);
-        if (mode.timer > GOAL_TICKS) mode.timer = GOAL_TICKS;
+    // Crossing the goal takes the replay clock away, which would hand the
+    // ball back to the floor half way: a replay kept on the card is shown to
+    // its last recorded tick, the goal's camera watching from the goal on.
+    if (replay_playback.position > 0.0f && !(info.flags & INFO_FLAG_REPLAY_CLOCK)) {
+        info.flags |= SHOWING_INFO_FLAGS;
+        if (ball_pool[0].mode == BALL_MODE_GOAL) ball_pool[0].mode = BALL_MODE_REPLAYING;
+        if (!option_replay.at_goal) {
+            option_replay.at_goal = 1;
+            camera_set_mode_all(CAMERA_MODE_GOAL);
+        }
     }
     if ((pad_merged.pressed & (PAD_BTN_B | PAD_BTN_START)) || --mode.timer < 0) end_showing();
 }
