@@ -123,6 +123,7 @@ TEST(GameTextCheck, EveryTextTableHoldsOnlyWhatTheFontsDraw) {
         {"course cleared", 4, maingame_cleared_heading},
         {"card kinds", MC_KIND_COUNT, memcard_kind_name},
         {"tunes", BGM_ROWS, option_tune_name},
+        {"floor titles", 6, [](s32 id, s32 l) { return stage_title_formats[l][id]; }},
     };
     for (const table& t : tables)
         for (s32 language = 0; language < 6; ++language)
