@@ -145,6 +145,18 @@ std::string news_of(u32 news, s32 language) {
     return all;
 }
 
+// Every item of news, in every language, drawn whole.
+TEST(GameTextCheck, TheNewsHoldsOnlyWhatTheFontsDraw) {
+    for (s32 l = 0; l < 6; ++l)
+        for (u32 news : {u32(OTAKARA_NEWS_APES), u32(OTAKARA_NEWS_MOVIE_0) << 11,
+                         u32(OTAKARA_NEWS_STAFF_ROLL_1), u32(OTAKARA_NEWS_STAFF_ROLL_2),
+                         u32(OTAKARA_NEWS_ULTIMATE)}) {
+            const std::string lines = news_of(news, l);
+            EXPECT_FALSE(lines.empty()) << news;
+            EXPECT_EQ(text_font_fault(lines.c_str()), "") << news << " language " << l;
+        }
+}
+
 // Each screen that names a run names it as the table does: the menus, the
 // course-cleared heading, the news that opens the Ultimate course, the card's
 // words and messages, the boards, the floor titles and the replays' label.
