@@ -4,6 +4,7 @@
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
 #include "core/pad/pad.h"
+#include "core/util/game_names.h"
 #include "frontend/fe_sound.h"
 #include "frontend/name_entry_work.h"
 #include "frontend/preview.h"
@@ -502,22 +503,19 @@ const char* const page_titles_alphabet[PAGE_FAMILIES][ALPHABET_LANGUAGES] = {
     {"a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF", "a/GOLF"},
     {"a/BOAT", "a/BOOT", "a/BATEAU", "a/BARCO", "a/BARCA"},
 };
-// The race courses' names in the alphabet languages, in the title font's
-// letters (no marks).
-const char* const race_courses_alphabet[6][ALPHABET_LANGUAGES] = {
-    {"a/~JUNGLE CIRCUIT~", "a/~DSCHUNGELKURS~", "a/~CIRCUIT JUNGLE~", "a/~CIRCUITO SELVA~",
-     "a/~CIRCUITO GIUNGLA~"},
-    {"a/~AQUA OFFROAD~", "a/~WASSER-GELAENDE~", "a/~AQUA TOUT-TERRAIN~", "a/~AQUA TODOTERRENO~",
-     "a/~AQUA FUORISTRADA~"},
-    {"a/~FROZEN HIGHWAY~", "a/~EIS-AUTOBAHN~", "a/~AUTOROUTE GELEE~", "a/~AUTOPISTA HELADA~",
-     "a/~AUTOSTRADA GELATA~"},
-    {"a/~SKY DOWNTOWN~", "a/~HIMMELSSTADT~", "a/~VILLE DU CIEL~", "a/~CIUDAD DEL CIELO~",
-     "a/~CITTA NEL CIELO~"},
-    {"a/~PIPE WARP TUNNEL~", "a/~ROHR-WARPTUNNEL~", "a/~TUNNEL DES TUYAUX~", "a/~TUNEL DE TUBOS~",
-     "a/~TUNNEL DEI TUBI~"},
-    {"a/~SPEED DESERT~", "a/~TEMPO-WUESTE~", "a/~DESERT RAPIDE~", "a/~DESIERTO VELOZ~",
-     "a/~DESERTO VELOCE~"},
-};
+// A race page's course named as everywhere else, in the title font's
+// letters (capitals, no marks). The pages show the six one-course races.
+const char* race_course_alphabet(s32 kind, s32 lang) {
+    static constexpr s32 courses[6] = {0, 1, 4, 5, 8, 9};
+    static char names[6][ALPHABET_LANGUAGES][48];
+    char* name = names[kind][lang];
+    if (!*name) {
+        char plain[40];
+        game_name_plain_caps(game_race_course_name(courses[kind], lang), plain, sizeof plain);
+        std::snprintf(name, sizeof names[0][0], "a/~%s~", plain);
+    }
+    return name;
+}
 const char* const target_rounds_alphabet[ALPHABET_LANGUAGES] = {"ROUNDS", "RUNDEN", "MANCHES",
                                                                 "RONDAS", "ROUND"};
 const char* const bowling_modes_alphabet[2][ALPHABET_LANGUAGES] = {
@@ -770,7 +768,7 @@ void ranking_page_race(s32 kind, s32 entry_on) {
     static const s32 widths[6] = {10, 8, 10, 9, 10, 8};
     const bool labelled = kind >= 0 && kind < 6;
     if (const s32 lang = alphabet_language(); lang >= 0) {
-        page_alphabet(kind, entry_on, PAGE_RACE, labelled ? race_courses_alphabet[kind][lang] : nullptr,
+        page_alphabet(kind, entry_on, PAGE_RACE, labelled ? race_course_alphabet(kind, lang) : nullptr,
                       ranking_table_draw);
         return;
     }

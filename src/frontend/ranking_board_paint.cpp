@@ -45,7 +45,7 @@ constexpr u32 YELLOW = 0xffff00;
 
 // The main game's boards: one for each course, the master run and the
 // Ultimate course, titled with the run's name.
-const char* const challenge_formats[6] = {"%s MODE", "%s-MODUS", "MODE %s",
+const char* const challenge_formats[6] = {"%s MODE", "MODUS %s", "MODE %s",
                                           "MODO %s", "MOD. %s",  game_text<"%sレベル">};
 constexpr s32 challenge_runs[5] = {GAME_RUN_BEGINNER, GAME_RUN_ADVANCED, GAME_RUN_EXPERT,
                                    GAME_RUN_MASTER, GAME_RUN_ULTIMATE};

@@ -5,6 +5,7 @@
 #include "core/os/language.h"
 #include "core/os/os.h"
 #include "core/pad/pad.h"
+#include "core/util/game_names.h"
 #include "frontend/preview.h"
 #include "frontend/rank_record.h"
 #include "frontend/rank_screen.h"
@@ -204,6 +205,12 @@ TEST_F(RankPage, TitlesAreWrittenInTheRunsLanguage) {
             }
             if (lang != 5) {
                 EXPECT_EQ(subtitle.find("k/"), std::string::npos) << subtitle;
+            }
+            // The race course by the game's name of it, as the boards name it.
+            if (p.open == ranking_page_race && lang != 5) {
+                char plain[64];
+                game_name_plain_caps(game_race_course_name(0, lang), plain, sizeof plain);
+                EXPECT_EQ(subtitle, std::string("a/~") + plain + "~");
             }
         }
     }

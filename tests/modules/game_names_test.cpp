@@ -70,6 +70,36 @@ TEST(GameTextCheck, NamesUtf8LeftUnconvertedAndWhatNoFontDraws) {
         EXPECT_EQ(text_font_fault(r.text).empty(), r.whole) << r.text;
 }
 
+// Names raised to capitals for headings, and without marks for the fonts
+// that have none; two-byte codes pass whole (their second byte may look
+// like a small letter).
+TEST(GameTextCheck, NamesInCapitals) {
+    struct row {
+        const char* text;
+        const char* caps;
+        const char* plain;
+    } rows[] = {
+        {game_text<"Débutant">, game_text<"DÉBUTANT">, "DEBUTANT"},
+        {game_text<"Maître Extra">, game_text<"MAÎTRE EXTRA">, "MAITRE EXTRA"},
+        {game_text<"Tempo-Wüste">, game_text<"TEMPO-WÜSTE">, "TEMPO-WUESTE"},
+        {game_text<"U-Boot-Straße">, game_text<"U-BOOT-STRAßE">, "U-BOOT-STRASSE"},
+        {game_text<"Città nel cielo">, game_text<"CITTÀ NEL CIELO">, "CITTA NEL CIELO"},
+        {game_text<"Túnel de tubos">, game_text<"TÚNEL DE TUBOS">, "TUNEL DE TUBOS"},
+        {game_text<"テスト">, game_text<"テスト">, nullptr},
+    };
+    for (const row& r : rows) {
+        char out[64];
+        game_name_caps(r.text, out, sizeof out);
+        EXPECT_STREQ(out, r.caps);
+        if (!r.plain) continue;
+        game_name_plain_caps(r.text, out, sizeof out);
+        EXPECT_STREQ(out, r.plain);
+    }
+    char cut[6];
+    game_name_caps(game_text<"Anfänger">, cut, sizeof cut);
+    EXPECT_STREQ(cut, game_text<"ANFÄN">);
+}
+
 // Every table reached through its accessor, every row in every language.
 TEST(GameTextCheck, EveryTextTableHoldsOnlyWhatTheFontsDraw) {
     struct table {
@@ -92,6 +122,7 @@ TEST(GameTextCheck, EveryTextTableHoldsOnlyWhatTheFontsDraw) {
         {"challenge boards", 5, ranking_challenge_title},
         {"card kinds", MC_KIND_COUNT, memcard_kind_name},
         {"tunes", BGM_ROWS, option_tune_name},
+        {"floor titles", 6, [](s32 id, s32 l) { return stage_title_formats[l][id]; }},
     };
     for (const table& t : tables)
         for (s32 language = 0; language < 6; ++language)
@@ -111,6 +142,18 @@ std::string news_of(u32 news, s32 language) {
     msgwin_reset();
     language_index = 0;
     return all;
+}
+
+// Every item of news, in every language, drawn whole.
+TEST(GameTextCheck, TheNewsHoldsOnlyWhatTheFontsDraw) {
+    for (s32 l = 0; l < 6; ++l)
+        for (u32 news : {u32(OTAKARA_NEWS_APES), u32(OTAKARA_NEWS_MOVIE_0) << 11,
+                         u32(OTAKARA_NEWS_STAFF_ROLL_1), u32(OTAKARA_NEWS_STAFF_ROLL_2),
+                         u32(OTAKARA_NEWS_ULTIMATE)}) {
+            const std::string lines = news_of(news, l);
+            EXPECT_FALSE(lines.empty()) << news;
+            EXPECT_EQ(text_font_fault(lines.c_str()), "") << news << " language " << l;
+        }
 }
 
 // Each screen that names a run names it as the table does: the menus, the

@@ -41,24 +41,24 @@ const name_row movie_names[GAME_MOVIES] = {
 };
 
 const name_row race_course_names[GAME_RACE_COURSES] = {
-    {"Jungle Circuit", "Dschungel-Rundkurs", "Circuit de la jungle", "Circuito de la selva",
-     "Circuito della giungla", game_text<"ジャングルサーキット">},
-    {"Aqua Off-Road", game_text<"Aqua-Gelände">, "Hors-piste aquatique",
-     game_text<"Todoterreno acuático">, "Fuoristrada acquatico", game_text<"アクアオフロード">},
+    {"Jungle Circuit", "Dschungelkurs", "Circuit jungle", "Circuito selva", "Circuito giungla",
+     game_text<"ジャングルサーキット">},
+    {"Aqua Off-Road", game_text<"Wasser-Gelände">, "Aqua tout-terrain", "Aqua todoterreno",
+     "Aqua fuoristrada", game_text<"アクアオフロード">},
     {"Charming Banana Road", "Reizende Bananenstr.", "Chemin de la banane", "Preciosa C/ Banana",
      "Via delle banane", game_text<"みわくのバナナロード">},
     {"Lovely Heart Ring", game_text<"Hübscher Herzring">, "Anneau du coeur",
      game_text<"Anillo de Corazón">, "Anelli a cuore", game_text<"ラブリーゆうえんち">},
-    {"Frozen Highway", "Eis-Highway", game_text<"Autoroute gelée">, "Autopista helada",
-     "Autostrada ghiacciata", game_text<"フローズンハイウェイ">},
-    {"Sky Downtown", "Himmelsstadt", game_text<"Ville céleste">, "Ciudad celeste",
+    {"Frozen Highway", "Eis-Autobahn", game_text<"Autoroute gelée">, "Autopista helada",
+     "Autostrada gelata", game_text<"フローズンハイウェイ">},
+    {"Sky Downtown", "Himmelsstadt", "Ville du ciel", "Ciudad del cielo",
      game_text<"Città nel cielo">, game_text<"スカイダウンタウン">},
     {"Clock Tower Hill", game_text<"Turmuhr-Hügel">, "Colline du beffroi", "Colina del Reloj",
      "Collina dell'orologio", game_text<"チクタクはぐるまざか">},
     {"Cannon Ball Circuit", "Kanonenkugelstr.", "Circuit du boulet",
      game_text<"Circuito del cañón">, "Circuito cannonata", game_text<"アッチッチーサーキット">},
-    {"Pipe Warp Tunnel", game_text<"Röhrentunnel">, "Tunnel des tuyaux",
-     game_text<"Túnel de tuberías">, "Tunnel dei tubi", game_text<"パイプワープトンネル">},
+    {"Pipe Warp Tunnel", "Rohr-Warptunnel", "Tunnel des tuyaux", game_text<"Túnel de tubos">,
+     "Tunnel dei tubi", game_text<"パイプワープトンネル">},
     {"Speed Desert", game_text<"Tempo-Wüste">, game_text<"Désert rapide">, "Desierto veloz",
      "Deserto veloce", game_text<"スピードデザート">},
     {"Submarine Street", game_text<"U-Boot-Straße">, "Rue sous-marine", "Calle submarina",
@@ -85,6 +85,37 @@ const char* game_movie_name(s32 movie, s32 language) {
 
 const char* game_race_course_name(s32 course, s32 language) {
     return pick(race_course_names, GAME_RACE_COURSES, course, language);
+}
+
+void game_name_plain_caps(const char* text, char* out, u32 out_size) {
+    if (out_size == 0) return;
+    // The base letter of each Latin-1 letter from 0xC0, in capitals.
+    static const char bases[] = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPSAAAAAAACEEEEIIIIDNOOOOO/OUUUUYPY";
+    u32 n = 0;
+    const auto put = [&](const char* s) {
+        for (; *s; ++s) {
+            if (n + 1 >= out_size) return false;
+            out[n++] = *s;
+        }
+        return true;
+    };
+    for (const char* p = text; *p; ++p) {
+        const u8 c = u8(*p);
+        char one[2] = {char(c >= 'a' && c <= 'z' ? c - 0x20 : c), 0};
+        const char* s = one;
+        if (c == 0xC4 || c == 0xE4)
+            s = "AE";
+        else if (c == 0xD6 || c == 0xF6)
+            s = "OE";
+        else if (c == 0xDC || c == 0xFC)
+            s = "UE";
+        else if (c == 0xDF)
+            s = "SS";
+        else if (c >= 0xC0)
+            one[0] = bases[c - 0xC0];
+        if (!put(s)) break;
+    }
+    out[n] = 0;
 }
 
 void game_name_caps(const char* text, char* out, u32 out_size) {

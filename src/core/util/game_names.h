@@ -38,3 +38,6 @@ const char* game_run_caps(s32 run, s32 language);
 // Copies a text in capitals: ASCII and Latin-1 letters raised, two-byte
 // codes kept as they are. Always ends the copy (cut at out_size - 1).
 void game_name_caps(const char* text, char* out, u32 out_size);
+// Copies a Latin text in capitals without marks, for the fonts that have
+// none: "Tempo-Wüste" as "TEMPO-WUESTE", "Autoroute gelée" as "AUTOROUTE GELEE".
+void game_name_plain_caps(const char* text, char* out, u32 out_size);
