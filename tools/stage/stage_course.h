@@ -92,8 +92,9 @@ struct stage_course_floor {
 };
 
 // The floor of that id (one of stage_course_ids, stage_beginner_ids,
-// stage_demo_ids, STAGE_FIRST_STEPS_ID, STAGE_CONTROLS_ID, STAGE_NAME_ENTRY_ID, STAGE_RING_ID or a
-// family floor); throws std::invalid_argument for any other id.
+// stage_demo_ids, STAGE_FIRST_STEPS_ID, STAGE_CONTROLS_ID,
+// STAGE_NAME_ENTRY_ID, STAGE_RING_ID or a family floor); throws
+// std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 
 // The floor's models: one per collision group that has pieces, named

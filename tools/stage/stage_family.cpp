@@ -85,15 +85,17 @@ struct level_shape {
     f32 bridge;               // width of the bridges
     f32 bridge_max;           // their longest run
     f32 slope_up, slope_down; // the steepest ramps
-    f32 rest, run;            // a ferry's rest at each end and its run, in seconds
+    f32 rest, run;            // a ferry's rest at each end and its run, in seconds; the
+                              // rest at least a second: time for a ball waiting just
+                              // short of the dock to board
     s32 moving, bend;         // chances (percent) of a moving segment and of a bend
 };
 constexpr level_shape shapes[STAGE_FAMILY_LEVELS] = {
     {4, 5, 6.0f, 8.0f, 2.0f, 6.0f, 0.20f, 0.30f, 2.0f, 3.0f, 15, 15},
     {5, 6, 5.0f, 7.0f, 1.5f, 8.0f, 0.25f, 0.35f, 1.5f, 2.5f, 25, 25},
-    {6, 7, 4.0f, 6.0f, 1.25f, 10.0f, 0.28f, 0.38f, 1.0f, 2.0f, 35, 35},
-    {6, 8, 3.5f, 5.0f, 1.0f, 10.0f, 0.30f, 0.40f, 0.8f, 1.75f, 40, 40},
-    {7, 9, 3.0f, 5.0f, 1.0f, 12.0f, 0.30f, 0.40f, 0.6f, 1.5f, 45, 45},
+    {6, 7, 4.0f, 6.0f, 1.25f, 10.0f, 0.28f, 0.38f, 1.25f, 2.0f, 35, 35},
+    {6, 8, 3.5f, 5.0f, 1.0f, 10.0f, 0.30f, 0.40f, 1.1f, 1.75f, 40, 40},
+    {7, 9, 3.0f, 5.0f, 1.0f, 12.0f, 0.30f, 0.40f, 1.0f, 1.5f, 45, 45},
 };
 
 // The segment kinds; they also name the floor.
@@ -115,6 +117,7 @@ struct floor_builder {
     f32 cx = 0, y = 0, z = 4; // the path's centre line, height and front edge
     f32 w;                    // the width of the plates now
     u32 groups = 1;
+    s32 last = -1; // the kind of the segment just built; -1 after a plain plate
     std::array<s32, F_COUNT> used = {};
 
     floor_builder(const stage_family_ref& ref, f32 start_y)
@@ -132,6 +135,7 @@ struct floor_builder {
             for (f32 at = 2; at < len - 1; at += 3 + f32(r.below(3)))
                 m.banana(cx + (r.chance(50) ? 0 : w / 4), z - at, y);
         z -= len;
+        last = -1;
     }
     void landing() {
         w = plate_width();
@@ -148,6 +152,7 @@ struct floor_builder {
         m.banana(cx, z - len / 2, y + dh / 2);
         y += dh;
         z -= len;
+        last = F_SLOPES;
         ++used[F_SLOPES];
     }
     void bridge() {
@@ -159,7 +164,11 @@ struct floor_builder {
         landing();
     }
     // A ferry shuttling across a gap between two plates, resting at each.
+    // It docks at a straight flat plate: a ball waits for it standing
+    // still on the way it goes, not held on a slope above the gap nor
+    // turning the corner of a bend.
     void ferry() {
+        if (last == F_SLOPES || last == F_BENDS) plate(3, false);
         const f32 fw = std::min(w, 4.0f), len = w >= 5 ? 4.0f : 3.0f;
         const f32 travel = r.quarters(4, 5 + f32(r.below(3)));
         const u32 g = groups++;
@@ -213,6 +222,7 @@ struct floor_builder {
             w = w2;
             z -= len;
         }
+        last = F_BENDS;
         ++used[F_BENDS];
     }
     void field() {
@@ -224,6 +234,7 @@ struct floor_builder {
                 if (r.chance(60)) m.banana(cx + bx, z - bz, y);
         m.banana(cx, z - len / 2, y, 1);
         z -= len;
+        last = -1;
         ++used[F_BANANAS];
         w = old;
     }
@@ -241,6 +252,7 @@ struct floor_builder {
         m.banana((near + far) / 2, mid, y, 1);
         m.goal_of(far + side * 2.5f, y, mid, 0x4000, kind);
         z -= len;
+        last = -1;
         ++used[F_DETOURS];
     }
     void goal_plate() {
