@@ -15,7 +15,7 @@
 inline constexpr std::array<s32, 10> stage_course_ids = {331, 332, 333, 334, 335,
                                                          336, 337, 338, 339, 978};
 
-// The first stage: the floor a player meets first (the story's last world
+// The first stage: a first floor for a player (the story's eighth world
 // opens with it).
 inline constexpr s32 STAGE_FIRST_STEPS_ID = 1;
 // The attract loop's controls screen plays this floor (not a course floor).
