@@ -337,8 +337,12 @@ class StagePlay : public DemoStageTest {
             if (dock < way.size() && !boarding) {
                 if (open < window && open < dock + 8)
                     seen_away = true;
-                else if (seen_away && open >= dock + 8)
-                    boarding = true;
+                else if (seen_away && open >= dock + 8) {
+                    // Board only from near the dock: from further off, the
+                    // ferry would leave first. Wait for its next call.
+                    boarding = at + 6 >= dock;
+                    seen_away = boarding;
+                }
                 if (!boarding) open = std::min(open, dock > 0 ? dock - 1 : 0);
             }
             const f32 top = boarding ? 0.07f : room < 4 ? 0.035f : room < 5 ? 0.05f : 0.08f;
