@@ -85,17 +85,15 @@ struct level_shape {
     f32 bridge;               // width of the bridges
     f32 bridge_max;           // their longest run
     f32 slope_up, slope_down; // the steepest ramps
-    f32 rest, run;            // a ferry's rest at each end and its run, in seconds; the
-                              // rest at least a second: time for a ball waiting just
-                              // short of the dock to board
+    f32 rest, run;            // a ferry's rest at each end and its run, in seconds
     s32 moving, bend;         // chances (percent) of a moving segment and of a bend
 };
 constexpr level_shape shapes[STAGE_FAMILY_LEVELS] = {
     {4, 5, 6.0f, 8.0f, 2.0f, 6.0f, 0.20f, 0.30f, 2.0f, 3.0f, 15, 15},
     {5, 6, 5.0f, 7.0f, 1.5f, 8.0f, 0.25f, 0.35f, 1.5f, 2.5f, 25, 25},
-    {6, 7, 4.0f, 6.0f, 1.25f, 10.0f, 0.28f, 0.38f, 1.25f, 2.0f, 35, 35},
-    {6, 8, 3.5f, 5.0f, 1.0f, 10.0f, 0.30f, 0.40f, 1.1f, 1.75f, 40, 40},
-    {7, 9, 3.0f, 5.0f, 1.0f, 12.0f, 0.30f, 0.40f, 1.0f, 1.5f, 45, 45},
+    {6, 7, 4.0f, 6.0f, 1.25f, 10.0f, 0.28f, 0.38f, 1.0f, 2.0f, 35, 35},
+    {6, 8, 3.5f, 5.0f, 1.0f, 10.0f, 0.30f, 0.40f, 0.8f, 1.75f, 40, 40},
+    {7, 9, 3.0f, 5.0f, 1.0f, 12.0f, 0.30f, 0.40f, 0.6f, 1.5f, 45, 45},
 };
 
 // The segment kinds; they also name the floor.
