@@ -213,10 +213,17 @@ class StagePlay : public DemoStageTest {
     }
     void SetUp() override {
         DemoStageTest::SetUp();
+        // The game's rate: the floors' clocks and the ball's physics count it.
+        kept_rate_ = tick_rate;
+        kept_rate_f_ = tick_rate_f;
+        kept_pad_ = player_pad_map[0];
         tick_rate = 50;
         tick_rate_f = 50.0f;
     }
     void TearDown() override {
+        tick_rate = kept_rate_;
+        tick_rate_f = kept_rate_f_;
+        player_pad_map[0] = kept_pad_;
         main_mode = 0;
         mode = {};
         for (world& w : world_records)
@@ -394,6 +401,9 @@ class StagePlay : public DemoStageTest {
         }
         return out;
     }
+
+    s32 kept_rate_ = 0, kept_pad_ = 0;
+    f32 kept_rate_f_ = 0;
 };
 
 // Every named floor is drawn: seen from behind its start, the picture with
