@@ -200,7 +200,7 @@ stage_course_floor floor_controls() {
     return m.done();
 }
 
-// Start (0, 0, 8), goal (0, 2, -17): the first floor a player meets. A
+// Start (0, 0, 8), goal (0, 2, -17): a first floor for a player. A
 // walled plate with a bumper and a gentle slope up to the goal, and a low
 // step beside the start.
 stage_course_floor floor_first_steps() {

@@ -15,7 +15,7 @@
 inline constexpr std::array<s32, 10> stage_course_ids = {331, 332, 333, 334, 335,
                                                          336, 337, 338, 339, 978};
 
-// The first stage: the floor a player meets first (the story's last world
+// The first stage: a first floor for a player (the story's eighth world
 // opens with it).
 inline constexpr s32 STAGE_FIRST_STEPS_ID = 1;
 // The attract loop's controls screen plays this floor (not a course floor).
@@ -92,8 +92,9 @@ struct stage_course_floor {
 };
 
 // The floor of that id (one of stage_course_ids, stage_beginner_ids,
-// stage_demo_ids, STAGE_FIRST_STEPS_ID, STAGE_CONTROLS_ID, STAGE_NAME_ENTRY_ID, STAGE_RING_ID or a
-// family floor); throws std::invalid_argument for any other id.
+// stage_demo_ids, STAGE_FIRST_STEPS_ID, STAGE_CONTROLS_ID,
+// STAGE_NAME_ENTRY_ID, STAGE_RING_ID or a family floor); throws
+// std::invalid_argument for any other id.
 stage_course_floor stage_course_make(s32 id);
 
 // The floor's models: one per collision group that has pieces, named

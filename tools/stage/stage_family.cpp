@@ -115,6 +115,7 @@ struct floor_builder {
     f32 cx = 0, y = 0, z = 4; // the path's centre line, height and front edge
     f32 w;                    // the width of the plates now
     u32 groups = 1;
+    s32 last = -1; // the kind of the segment just built; -1 after a plain plate
     std::array<s32, F_COUNT> used = {};
 
     floor_builder(const stage_family_ref& ref, f32 start_y)
@@ -132,6 +133,7 @@ struct floor_builder {
             for (f32 at = 2; at < len - 1; at += 3 + f32(r.below(3)))
                 m.banana(cx + (r.chance(50) ? 0 : w / 4), z - at, y);
         z -= len;
+        last = -1;
     }
     void landing() {
         w = plate_width();
@@ -148,6 +150,7 @@ struct floor_builder {
         m.banana(cx, z - len / 2, y + dh / 2);
         y += dh;
         z -= len;
+        last = F_SLOPES;
         ++used[F_SLOPES];
     }
     void bridge() {
@@ -159,7 +162,11 @@ struct floor_builder {
         landing();
     }
     // A ferry shuttling across a gap between two plates, resting at each.
+    // It docks at a straight flat plate: a ball waits for it standing
+    // still on the way it goes, not held on a slope above the gap nor
+    // turning the corner of a bend.
     void ferry() {
+        if (last == F_SLOPES || last == F_BENDS) plate(3, false);
         const f32 fw = std::min(w, 4.0f), len = w >= 5 ? 4.0f : 3.0f;
         const f32 travel = r.quarters(4, 5 + f32(r.below(3)));
         const u32 g = groups++;
@@ -213,6 +220,7 @@ struct floor_builder {
             w = w2;
             z -= len;
         }
+        last = F_BENDS;
         ++used[F_BENDS];
     }
     void field() {
@@ -224,6 +232,7 @@ struct floor_builder {
                 if (r.chance(60)) m.banana(cx + bx, z - bz, y);
         m.banana(cx, z - len / 2, y, 1);
         z -= len;
+        last = -1;
         ++used[F_BANANAS];
         w = old;
     }
@@ -241,6 +250,7 @@ struct floor_builder {
         m.banana((near + far) / 2, mid, y, 1);
         m.goal_of(far + side * 2.5f, y, mid, 0x4000, kind);
         z -= len;
+        last = -1;
         ++used[F_DETOURS];
     }
     void goal_plate() {
