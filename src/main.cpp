@@ -810,8 +810,9 @@ int main(int argc, char** argv) {
                "directional buttons, I J K L the second stick, Q and E the triggers L and R, R "
                "the Z button. Gamepads and the whole table: docs/input.md.\n\n"
                "Exit codes: 0 when the frames are done or the window is closed; 1 when it cannot "
-               "run, a frame, the audio or the pacing log cannot be written, or the display goes "
-               "away (no display, not a game disc, a fault of the game), with the reason on "
+               "run, a frame, the audio, the pacing log or the save the run owes the memory "
+               "card at its end cannot be written, or the display goes away (no display, not a "
+               "game disc, a fault of the game), with the reason on "
                "standard error; 100 and up for a wrong command line; 128 + the signal when "
                "SIGTERM, SIGINT or SIGHUP stopped it (the run ends as when the window is "
                "closed, writing the shots due, the pacing log and the audio).");
