@@ -453,13 +453,15 @@ void scnplay_object_update(scnplay_object* o) {
     }
 }
 
-// Whether every balloon still open has shown its whole text and left it up
-// to be read.
-bool scnplay_balloons_read() {
+// Whether every caption still open (a line at a fixed place, no speaker's
+// balloon) has shown its whole text and left it up to be read. A speaker's
+// balloon shrinks away with its scene; a caption tells the story.
+bool scnplay_captions_read() {
     for (s32 i = 0; i < scnplay_state.object_count; ++i) {
         const scnplay_object& o = scnplay_state.objects[i];
-        if (o.kind == SCN_KIND_DIALOG && o.balloon &&
-            !dialog_balloon_read(static_cast<const dialog_balloon*>(o.balloon)))
+        const auto* b = static_cast<const dialog_balloon*>(o.balloon);
+        if (o.kind == SCN_KIND_DIALOG && b && b->record && b->record->position_mode == 0 &&
+            !dialog_balloon_read(b))
             return false;
     }
     return true;
@@ -467,11 +469,11 @@ bool scnplay_balloons_read() {
 
 void scnplay_main() {
     if (!scnplay_state.scene) return;
-    // A scene waits on its last tick for the words still being typed: it
-    // ends with every line whole and read.
+    // A scene waits on its last tick for a caption still being typed: it
+    // ends with its captions whole and read.
     const bool last = scnplay_state.tick + 1 >= scnplay_state.length;
     const bool wait = last && scnplay_state.held < SCNPLAY_WORDS_WAIT_LIMIT * u32(tick_rate) &&
-                      !scnplay_balloons_read();
+                      !scnplay_captions_read();
     if (scnplay_state.started) {
         if (wait) ++scnplay_state.held;
         else ++scnplay_state.tick;

@@ -1,7 +1,7 @@
-// A scene ends with its words whole: the opening's scenes, as the demo disc
-// writes them, show every line whole before their end in the six languages,
-// and a scene whose last line comes late waits on its last tick until the
-// line is whole and has stood long enough to be read.
+// A scene ends with its captions whole: the opening's scenes, as the demo
+// disc writes them, show their captions whole and read before their end in
+// the six languages, and a scene whose caption comes late waits on its last
+// tick until the caption is whole and has stood long enough to be read.
 #include "core/memory/pool.h"
 #include "dialog/dialog_demo.h"
 #include "dialog/dialog_writer.h"
@@ -33,14 +33,14 @@ class SceneWordsEndTest : public SceneTest {
         const std::vector<u8> bytes = dialog_table_write(records);
         scnplay_dialog_table = dialog_tbl_load_image("scn_test.bin", bytes.data(), u32(bytes.size()));
     }
-    // The open balloons whose text is not all shown.
+    // The open captions whose text is not all shown.
     static std::string unfinished() {
         std::string out;
         for (s32 i = 0; i < scnplay_state.object_count; ++i) {
             const scnplay_object& o = scnplay_state.objects[i];
             const auto* b = static_cast<const dialog_balloon*>(o.balloon);
-            if (o.kind == SCN_KIND_DIALOG && b && b->record && (b->flags & DIALOG_OPEN) &&
-                b->cursor && *b->cursor)
+            if (o.kind == SCN_KIND_DIALOG && b && b->record && b->record->position_mode == 0 &&
+                (b->flags & DIALOG_OPEN) && b->cursor && *b->cursor)
                 out += std::string(o.name) + " at \"" + b->cursor + "\" ";
         }
         return out;
@@ -78,7 +78,7 @@ TEST_F(SceneWordsEndTest, TheOpeningsLinesAreWholeOnItsLastFrame) {
     }
 }
 
-TEST_F(SceneWordsEndTest, ASceneWaitsForItsLastLineToBeWholeAndRead) {
+TEST_F(SceneWordsEndTest, ASceneWaitsForItsCaptionToBeWholeAndRead) {
     use_table({[] {
         dialog_record_desc d;
         d.key = "125";
@@ -108,9 +108,9 @@ TEST_F(SceneWordsEndTest, ASceneWaitsForItsLastLineToBeWholeAndRead) {
     EXPECT_TRUE(dialog_balloon_read(b));
 }
 
-// A line that is never drawn (nothing typed) holds the scene a while, not
-// for good.
-TEST_F(SceneWordsEndTest, AnUndrawnLineDoesNotHoldTheSceneForGood) {
+// A caption that is never drawn (nothing typed) holds the scene a while,
+// not for good.
+TEST_F(SceneWordsEndTest, AnUndrawnCaptionDoesNotHoldTheSceneForGood) {
     use_table({[] {
         dialog_record_desc d;
         d.key = "125";
