@@ -4,8 +4,8 @@
 #include "core/debug/debug_mode.h"
 #include "core/os/os.h"
 #include "render/font_sys.h"
-#include "render/text.h"
 #include "render/sprite_quad.h"
+#include "render/text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,6 @@
 // Japanese mark-up sheet. ARAM fonts are handed to the font engine.
 #include "core/os/frame_clock.h"
 #include "render/font_sys.h"
-#include "render/text.h"
 #include "render/msgwin.h"
 #include "render/sprite_quad.h"
 #include "render/text.h"
