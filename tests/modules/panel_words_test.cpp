@@ -74,6 +74,10 @@ TEST_F(PanelWords, EveryLineStaysInsideItsPanelInEveryLanguage) {
         const char* screen;
         void (*open)();
     } screens[] = {
+        {"sound", [] { option_sound_init(); }},
+        {"controllers", [] { option_pad_init(); }},
+        {"vibration", [] { option_pad_vib_init(); }},
+        {"autosave", [] { option_autosave_init(); }},
         {"screen layout", [] { option_separate_init(); }},
         {"keyboard chart", [] { option_pad_menu_init(); }},
         {"gamepad chart",
