@@ -164,10 +164,19 @@ void challenge_row(s32 i, f32 X) {
                          X + 543.0f, Y - 4.0f);
 }
 
+// The story row's columns: the points' seven digits, the stages (three
+// places) and the time's three pairs, the stages clear of the time and the
+// time 24 inside the band's right end.
+constexpr f32 STORY_POINTS_X = 280.0f;
+constexpr f32 STORY_STAGES_X = 410.0f;
+constexpr f32 STORY_TIME_X = 488.0f;
+constexpr f32 STORY_PAIR_STEP = 47.0f;
+
 void story_time(s32 t, f32 X, f32 y, u32 add) {
     const ranking_story_time st = ranking_story_time_of(t);
     const s32 values[3] = {st.minutes, st.seconds, st.frames};
-    const f32 at[3] = {493.0f, 540.0f, 587.0f};
+    const f32 at[3] = {STORY_TIME_X, STORY_TIME_X + STORY_PAIR_STEP,
+                       STORY_TIME_X + 2.0f * STORY_PAIR_STEP};
     text_reset();
     for (s32 g = 0; g < 3; ++g) {
         char s[2] = {char('0' + values[g] / 10 % 10), 0};
@@ -176,16 +185,16 @@ void story_time(s32 t, f32 X, f32 y, u32 add) {
         ranking_text_shadowed(FONT_RNK_NUM, X + at[g] + 17.0f, y, 3.0f, 0.5f, 0.51f, add, s);
     }
     text_set_scale(0.66f, 1.1f);
-    ranking_text_shadowed(FONT_ASC_24x24, X + 525.0f, y, 3.0f, 0.5f, 0.51f, add, ":");
-    ranking_text_shadowed(FONT_ASC_24x24, X + 572.0f, y, 3.0f, 0.5f, 0.51f, add, ":");
+    ranking_text_shadowed(FONT_ASC_24x24, X + at[1] - 15.0f, y, 3.0f, 0.5f, 0.51f, add, ":");
+    ranking_text_shadowed(FONT_ASC_24x24, X + at[2] - 15.0f, y, 3.0f, 0.5f, 0.51f, add, ":");
 }
 
 void story_headings(f32 X, f32 y) {
     ranking_heading_cell(false, 0, X + 36.0f, y);
     ranking_heading_cell(false, 1, X + 160.0f, y);
-    ranking_heading_cell(false, 3, X + 322.0f, y);
-    ranking_heading_cell(true, 3, X + 415.0f, y);
-    ranking_heading_cell(true, 0, X + 530.0f, y);
+    ranking_heading_cell(false, 3, X + STORY_POINTS_X + 30.0f, y);
+    ranking_heading_cell(true, 3, X + STORY_STAGES_X - 13.0f, y);
+    ranking_heading_cell(true, 0, X + STORY_TIME_X + 37.0f, y);
 }
 
 // One story row's columns from a name, points, stages and time.
@@ -197,11 +206,11 @@ void story_columns(const char* name, s32 points, s32 stages, s32 time, f32 X, f3
         ranking_text_shadowed(FONT_ASC_24x24, X + 100.0f + 28.0f * f32(k), Y + 2.0f, 3.0f, 0.5f,
                               0.51f, add, s);
     }
-    digits_draw(points, 7, X + 292.0f, Y + 1.0f, 3.0f, 0.5f, 0.51f, add);
+    digits_draw(points, 7, X + STORY_POINTS_X, Y + 1.0f, 3.0f, 0.5f, 0.51f, add);
     char s[8];
     std::snprintf(s, sizeof s, "%3d", std::clamp(stages, 0, 999));
     text_reset();
-    ranking_text_shadowed(FONT_RNK_NUM, X + 428.0f, Y + 1.0f, 3.0f, 0.5f, 0.51f, add, s);
+    ranking_text_shadowed(FONT_RNK_NUM, X + STORY_STAGES_X, Y + 1.0f, 3.0f, 0.5f, 0.51f, add, s);
     story_time(time, X, Y + 1.0f, add);
 }
 

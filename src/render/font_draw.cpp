@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "render/font_sys.h"
 #include "render/sprite_quad.h"
+#include "render/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,13 @@ void aram_text_draw(const char* s) {
                 text.char_spacing = 0;
             }
             line_start = false;
+            if (text_line_hook) {
+                const f32 gaps = f32(n > 1 ? n - 1 : 0);
+                text_line_hook(
+                    (text.flags & TEXT_PLACED) ? text.x : text_line_x(&text, s16(n), w, extra),
+                    (text.flags & TEXT_PLACED) ? text.y : text_block_y(&text, &fd, lines, false),
+                    w + (text.char_spacing + extra) * gaps, p);
+            }
         }
         text_char ch;
         p += text_next_char(p, 0x87, &ch);

@@ -134,6 +134,11 @@ void text_set_param_a(u32 owner_value);
 void text_set_param_b(u8 glyph_style);
 void text_set_attr(u8 outline_width);
 void text_set_max_chars(u16 limit);
+// Told of every line drawn (null: nobody): its left, top and width in
+// screen units as the text engine measures it (the extra spacing counted
+// in) and its first byte. For the tests that keep a screen's words inside
+// their panel.
+extern void (*text_line_hook)(f32 left, f32 top, f32 width, const char* line);
 void text_extent_begin();
 void text_extent_end();
 f32 text_get_extent(s32 index);

@@ -380,6 +380,12 @@ void text_draw_string(const char* s) {
                     extra = (f32(text.justify_width) - line_width) / f32(line_chars - 1);
             }
             line_start = false;
+            if (text_line_hook) {
+                const f32 gaps = f32(line_chars > 1 ? line_chars - 1 : 0);
+                text_line_hook(text_line_x(&text, static_cast<s16>(line_chars), line_width, extra),
+                               text_block_y(&text, fd, lines, false),
+                               line_width + (text.char_spacing + extra) * gaps, p);
+            }
         }
         const u8 c = static_cast<u8>(*p);
         const u8 next = static_cast<u8>(p[1]);

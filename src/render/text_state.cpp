@@ -138,6 +138,8 @@ void text_set_max_chars(u16 limit) {
     text.char_limit = limit;
 }
 
+void (*text_line_hook)(f32, f32, f32, const char*);
+
 void text_extent_begin() {
     text.extent_on = 1;
     text.extent[0] = 640;

@@ -287,6 +287,7 @@ void dialog_balloon_set(dialog_balloon* b, const dialog_record* r) {
     t->colour = 0;
     t->size_mode = 0;
     b->clock = 0;
+    b->whole_clock = 0;
     b->swing_velocity = 0;
     b->flags = 0;
     b->speaker = nullptr;
@@ -362,6 +363,12 @@ void dialog_balloon_close(dialog_balloon* b, s32 at_once) {
         dialog_text_state* t = &b->text;
         t->scale_x = t->scale_y = t->outer_x = t->outer_y = 0.0f;
     }
+}
+
+bool dialog_balloon_read(const dialog_balloon* b) {
+    if (!dialog_balloon_live(b) || !b->record || !(b->flags & DIALOG_OPEN)) return true;
+    if (!b->whole_clock) return false;
+    return f32(b->clock - b->whole_clock) >= DIALOG_READ_SECONDS * tick_rate_f;
 }
 
 bool dialog_speaker_screen_pos(const ape* a, f32* x, f32* y, f32* z) {
@@ -502,6 +509,7 @@ void dialog_balloon_update(dialog_balloon* b) {
         b->clock += 2;
         const f32 e = f32(b->clock) / tick_rate_f;
         if (t->threshold < e) dialog_glyph_emit(b);
+        if (b->cursor && !*b->cursor && !b->whole_clock) b->whole_clock = b->clock;
     }
 
     // 3. The speaker's point; only a point in front of the camera counts.

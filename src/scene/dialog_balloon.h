@@ -88,6 +88,7 @@ enum : u32 {
 
 struct dialog_balloon {
     u32 clock;
+    u32 whole_clock; // the clock when the text's last character was shown (0: not yet)
     s16 swing_velocity;
     u32 flags;
     ape* speaker;
@@ -116,6 +117,12 @@ void dialog_balloon_update(dialog_balloon* b);
 // Kills the balloon's sprite and gives back its glyph ring.
 void dialog_balloon_free(dialog_balloon* b);
 bool dialog_balloon_visible(const dialog_text_state* t);
+// How long a whole text stays up before its scene may end: time to read
+// its last words.
+constexpr f32 DIALOG_READ_SECONDS = 0.5f;
+// True when the balloon asks nothing more of its scene: closed (or never
+// given a text), or its text shown whole for DIALOG_READ_SECONDS.
+bool dialog_balloon_read(const dialog_balloon* b);
 
 // Reveals the character at the cursor.
 void dialog_glyph_emit(dialog_balloon* b);

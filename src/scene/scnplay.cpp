@@ -111,6 +111,7 @@ void scnplay_state_reset() {
     scnplay_state.look = {0.0f, 0.0f, 0.0f};
     scnplay_state.effect_objects = 0;
     scnplay_state.started = 0;
+    scnplay_state.held = 0;
 }
 
 // The scene camera that camera modes 84 and 85 read.
@@ -452,9 +453,31 @@ void scnplay_object_update(scnplay_object* o) {
     }
 }
 
+// Whether every caption still open (a line at a fixed place, no speaker's
+// balloon) has shown its whole text and left it up to be read. A speaker's
+// balloon shrinks away with its scene; a caption tells the story.
+bool scnplay_captions_read() {
+    for (s32 i = 0; i < scnplay_state.object_count; ++i) {
+        const scnplay_object& o = scnplay_state.objects[i];
+        const auto* b = static_cast<const dialog_balloon*>(o.balloon);
+        if (o.kind == SCN_KIND_DIALOG && b && b->record && b->record->position_mode == 0 &&
+            !dialog_balloon_read(b))
+            return false;
+    }
+    return true;
+}
+
 void scnplay_main() {
     if (!scnplay_state.scene) return;
-    if (scnplay_state.started) ++scnplay_state.tick;
+    // A scene waits on its last tick for a caption still being typed: it
+    // ends with its captions whole and read.
+    const bool last = scnplay_state.tick + 1 >= scnplay_state.length;
+    const bool wait = last && scnplay_state.held < SCNPLAY_WORDS_WAIT_LIMIT * u32(tick_rate) &&
+                      !scnplay_captions_read();
+    if (scnplay_state.started) {
+        if (wait) ++scnplay_state.held;
+        else ++scnplay_state.tick;
+    }
     if (scnplay_state.tick > scnplay_state.length) {
         scnplay_objects_free();
         return;

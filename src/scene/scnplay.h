@@ -65,7 +65,11 @@ struct scnplay_state_record {
     vec3 look;
     u8 effect_objects; // kinds 6, 7 and 8
     u8 started;
+    u16 held; // ticks the last tick has waited for its captions
 };
+// The longest a scene's last tick waits for its captions (seconds): a
+// caption that cannot finish (never drawn) does not stop the scene for good.
+constexpr u32 SCNPLAY_WORDS_WAIT_LIMIT = 20;
 extern scnplay_state_record scnplay_state;
 
 constexpr s32 SCNPLAY_CAST_KINDS = 17;
@@ -110,6 +114,9 @@ void scnplay_reset();
 void scnplay_category_load(s32 category);
 void scnplay_start(s32 scene, s32 start_tick);
 void scnplay_main();
+// Whether every caption still open (a dialog line at a fixed place) has
+// its whole text shown and read: a scene holds its last tick until it has.
+bool scnplay_captions_read();
 // The runtime objects of a scene, in the six building passes by kind.
 void scnplay_objects_build(const struct scn_entry* e);
 void scnplay_draw(s32 kind_mask);

@@ -190,8 +190,9 @@ TEST(OptionsEndToEnd, SettingsSavedByHandAreInForceAfterARestartAndLoadedByHand)
     const e2e::wav_audio b = e2e::read_wav(wav2);
     ASSERT_GT(loudness(b, menu, 430), 50.0);
     EXPECT_EQ(channel_gap(b, menu, 430), 0);
-    // The value beside Output.
-    const e2e::frame_region value{370, 110, 600, 145};
+    // The value beside Output. The card's widescreen is in force: the
+    // shots hold the 16:9 picture between bars, its rows at 60 + 3/4 y.
+    const e2e::frame_region value{370, 60 + 110 * 3 / 4, 600, 60 + 145 * 3 / 4};
     const std::string dir = shots.path().string();
     EXPECT_GT(e2e::changed_pixels(dir, MONO_SHOWN, STEREO_SHOWN, value), 100);
     EXPECT_EQ(e2e::changed_pixels(dir, MONO_SHOWN, LOADED_SHOWN, value), 0);

@@ -209,7 +209,8 @@ TEST(StoryEffectsEndToEnd, TheFirstScenesShowTheirEffectsAndLeaveNoneBehind) {
     e2e::check_frame_golden(shots, FX_SECOND_SCENE_FRAME, 420, 180, 550, 330, "story_floor_glows");
 
     // The orbit trail sixty ticks in: the sparks laid below and in front
-    // of the first character, the smoke at its feet above them.
+    // of the first character, the smoke at its feet above them, the
+    // scene's caption being typed at the foot.
     e2e::check_frame_golden(shots, FX_ORBIT_FRAME, 100, 250, 300, 440, "story_orbit_trail");
 
     // A hundred and one ticks in: each thing where the camera puts the world point

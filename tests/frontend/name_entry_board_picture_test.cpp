@@ -4,7 +4,8 @@
 // painters' own: the title yellow in the header band at y 47, rows 68 apart
 // from y 122, the rank at x 36, the name from 119 in six places 34 apart,
 // the floor column at 341, the score's seven digits from 407, the faces at
-// 543; the story time's three pairs at 493, 540 and 587.
+// 543; the story's points from 280, its stages from 410 and its time's
+// three pairs at 488, 535 and 582.
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
@@ -137,9 +138,14 @@ TEST_F(NameEntryBoardPicture, TheStoryBoardWithANewFirstRow) {
         const f32 y = row_y(i);
         SCOPED_TRACE(i);
         EXPECT_GT(count(img, 24, y, 48, y + 25, white), 15) << "rank";
-        EXPECT_GT(count(img, 292, y, 411, y + 25, white), 100) << "points";
-        for (f32 x : {493.0f, 540.0f, 587.0f})
+        EXPECT_GT(count(img, 280, y, 399, y + 25, white), 100) << "points";
+        for (f32 x : {488.0f, 535.0f, 582.0f})
             EXPECT_GT(count(img, x, y, x + 34, y + 25, white), 30) << "time pair at " << x;
+        // The stages and the time stand apart, and the time ends clear of
+        // the band's end.
+        EXPECT_GT(count(img, 444, y + 3, 470, y + 25, white), 30) << "stages";
+        EXPECT_EQ(count(img, 472, y + 3, 487, y + 25, white), 0) << "between stages and time";
+        EXPECT_EQ(count(img, 622, y + 3, 640, y + 25, white), 0) << "past the time";
     }
     // The name in places 28 apart from 100: three letters, then blanks.
     EXPECT_GT(count(img, 156, row_y(0) + 5, 180, row_y(0) + 25, white), 20) << "C";

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr u16 SCENE_DEMO_LENGTH = 150; // 60-Hz ticks: 125 ticks at 50 Hz
 constexpr u16 SCENE_DEMO_CORE_LENGTH = 360; // 300 ticks at 50 Hz
 constexpr u32 MOVIE_WIDTH = 640;
 constexpr u32 MOVIE_HEIGHT = 448;
@@ -102,13 +101,13 @@ u32 mkdisc_author_playback_ticks(s32 scene, const std::vector<u16>& lengths) {
 }
 
 void mkdisc_add_scene_content(mkdisc_desc* desc) {
-    const std::vector<scene_desc> s1a = scene_demo_scenes(0, 2, SCENE_DEMO_LENGTH);
-    const std::vector<scene_desc> s1b = scene_demo_scenes(1, 1, SCENE_DEMO_LENGTH);
+    const std::vector<scene_desc> s1a = scene_demo_scenes(0, 2, MKDISC_SCENE_DEMO_LENGTH);
+    const std::vector<scene_desc> s1b = scene_demo_scenes(1, 1, MKDISC_SCENE_DEMO_LENGTH);
     // The third author's only scene, the close of the story's second world
     // (the scene viewer plays it too): the core's breakup. Its pieces go 99 ticks (at
     // 50 a second) in, the last of them two seconds later, and fall.
     const std::vector<scene_desc> s2 = {scene_demo_core_scene(2, SCENE_DEMO_CORE_LENGTH)};
-    const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, SCENE_DEMO_LENGTH);
+    const std::vector<scene_desc> end1 = scene_demo_scenes(12, 1, MKDISC_SCENE_DEMO_LENGTH);
     mkdisc_pack pack{"scnplay", {}};
     pack.files.push_back({"scndat_SCENE1A.bin", scene_file_write(s1a)});
     pack.files.push_back({"scndat_SCENE1B.bin", scene_file_write(s1b)});

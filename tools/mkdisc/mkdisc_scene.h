@@ -6,6 +6,10 @@
 
 void mkdisc_add_scene_content(mkdisc_desc* desc);
 
+// The length of the demo's story and ending scenes, in 60-Hz ticks: 125
+// ticks at 50 Hz.
+constexpr u16 MKDISC_SCENE_DEMO_LENGTH = 150;
+
 // 50-Hz ticks an author playback of the row runs over the given scene file
 // (its step waits and scene clocks), as the author mode counts them.
 u32 mkdisc_author_playback_ticks(s32 author_scene, const std::vector<u16>& scene_lengths_60hz);

@@ -71,7 +71,10 @@ std::vector<scene_desc> scene_demo_scenes(u32 kind, u32 count, u16 length) {
         d.objects.push_back(demo_object(0, "PROP", prop, 0, 0));
         d.objects.push_back(
             demo_object(4, s % 2 ? "SARU124" : "SARU123", demo_shown(5, length, 0, 0, 0), 0, 1));
-        d.objects.push_back(demo_object(4, "SERIFU125", demo_shown(length / 2, length, 0, 0, 0), 0, 0));
+        // The caption comes with the scene: typed a character a frame, its
+        // longest language needs most of the scene to show it whole and
+        // leave it to be read.
+        d.objects.push_back(demo_object(4, "SERIFU125", demo_shown(0, length, 0, 0, 0), 0, 0));
         d.objects.push_back(demo_object(12, "EFFECT", demo_shown(length / 3, length, 0.0f, 1.0f, 0.0f), 0, 1));
         // Cut-scene effects by type (the parameter), bound by link id: a ring
         // burst at the ape with the ball as it lands, puffs and steam from

@@ -80,10 +80,16 @@ const char* cleared_say(const cleared_text_row& row, s32 lang) {
     return row[lang >= 0 && lang < 6 ? lang : 0];
 }
 
-// One row of the numbers: its name at the left, the number at the right.
+// One row of the numbers: its name at the left, the number at the right,
+// the name kept clear of the number by a gap.
+constexpr f32 CLEARED_NAME_LEFT = 120.0f;
+constexpr f32 CLEARED_VALUE_RIGHT = 520.0f;
+constexpr f32 CLEARED_GAP = 20.0f;
 void cleared_number_row(f32 y, const char* name, const char* value, u32 colour) {
-    screen_say(120.0f, y, cleared_rgb(255, 255, 255), name);
-    screen_say(520.0f - text_width_scaled(value), y, colour, value);
+    const f32 value_left = CLEARED_VALUE_RIGHT - text_width_scaled(value);
+    screen_say_within(CLEARED_NAME_LEFT, y, cleared_rgb(255, 255, 255), name,
+                      value_left - CLEARED_GAP - CLEARED_NAME_LEFT);
+    screen_say(value_left, y, colour, value);
 }
 
 void cleared_draw(sprite* s) {

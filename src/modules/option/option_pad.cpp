@@ -80,20 +80,30 @@ const char* control_of(const chart_row& r, bool keyboard) {
     return keyboard ? r.keyboard : r.gamepad;
 }
 constexpr s32 CHART_ROWS = s32(sizeof chart / sizeof chart[0]);
+// The chart's columns on the options' panel (560 wide, centred), the words
+// kept 24 inside its edge.
+constexpr f32 CHART_LEFT = 96.0f;
+constexpr f32 CHART_CONTROL_LEFT = 380.0f;
+constexpr f32 CHART_INNER_RIGHT = 320.0f + 280.0f - 24.0f;
 
 void chart_draw(const sprite*, f32 top) {
     const bool keyboard = chart_pad == 0;
     const bool swapped = banner_language() == 5;
-    screen_say_centred(top - 20.0f, 0xffffff, option_text(OPT_TEXT_PAD_1 + chart_pad));
-    screen_say_centred(top + 8.0f, 0x80c0ff,
-                       option_text(keyboard ? OPT_TEXT_CHART_KEYBOARD : OPT_TEXT_CHART_GAMEPAD));
+    screen_say_centred_within(top - 20.0f, 0xffffff, option_text(OPT_TEXT_PAD_1 + chart_pad),
+                              CHART_INNER_RIGHT - CHART_LEFT);
+    screen_say_centred_within(
+        top + 8.0f, 0x80c0ff,
+        option_text(keyboard ? OPT_TEXT_CHART_KEYBOARD : OPT_TEXT_CHART_GAMEPAD),
+        CHART_INNER_RIGHT - CHART_LEFT);
     for (s32 i = 0; i < CHART_ROWS; ++i) {
         const chart_row* r = &chart[i];
         if (swapped && (r->action == OPT_TEXT_CHART_CHOOSE || r->action == OPT_TEXT_CHART_BACK))
             r = &chart[r->action == OPT_TEXT_CHART_CHOOSE ? 2 : 1];
         const f32 y = top + 44.0f + 30.0f * f32(i);
-        screen_say(96.0f, y, 0xffff00, option_text(chart[i].action));
-        screen_say(380.0f, y, 0xffffff, control_of(*r, keyboard));
+        screen_say_within(CHART_LEFT, y, 0xffff00, option_text(chart[i].action),
+                          CHART_CONTROL_LEFT - 12.0f - CHART_LEFT);
+        screen_say_within(CHART_CONTROL_LEFT, y, 0xffffff, control_of(*r, keyboard),
+                          CHART_INNER_RIGHT - CHART_CONTROL_LEFT);
     }
 }
 constexpr option_screen chart_screen = {OPT_TEXT_CONTROLS_CHART, nullptr, 0, OPT_TEXT_CHART_HELP,

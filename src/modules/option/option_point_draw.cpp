@@ -31,6 +31,8 @@ constexpr f32 ROW_STEP = 28.0f;
 constexpr f32 ROW_LEFT = 84.0f;
 constexpr f32 OFFER_RIGHT = 556.0f;
 constexpr f32 TUNE_WIDTH = 400.0f; // inside the Sound Test's 440-wide box
+// The words stay this far inside the panel's edges, clear of its frame.
+constexpr f32 PANEL_MARGIN = 24.0f;
 
 const char* const texts[OPTION_POINT_TEXT_COUNT][6] = {
     {"Play Points", "Spielpunkte", "Points de jeu", "Puntos de juego", "Punti di gioco",
@@ -179,11 +181,12 @@ void point_draw(sprite* s) {
         screen_say_centred(364.0f,
                            w.note == OPTION_POINT_NOTE_BOUGHT ? rgb(0, 255, 128) : rgb(255, 96, 64),
                            option_point_text_of(note_texts[w.note], lang));
-    screen_say_centred(400.0f, rgb(255, 255, 255),
-                       option_point_text_of(w.step == OPTION_POINT_JUKEBOX
-                                                ? OPTION_POINT_TEXT_JUKEBOX_HELP
-                                                : OPTION_POINT_TEXT_HELP,
-                                            lang));
+    screen_say_centred_within(400.0f, rgb(255, 255, 255),
+                              option_point_text_of(w.step == OPTION_POINT_JUKEBOX
+                                                       ? OPTION_POINT_TEXT_JUKEBOX_HELP
+                                                       : OPTION_POINT_TEXT_HELP,
+                                                   lang),
+                              PANEL_W - 2.0f * PANEL_MARGIN);
     if (w.step == OPTION_POINT_ASKING) question_draw(w, s, lang);
     if (w.step == OPTION_POINT_JUKEBOX) jukebox_draw(w, s, lang);
 }

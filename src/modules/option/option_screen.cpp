@@ -29,6 +29,11 @@ constexpr f32 SCREEN_ROW_STEP = 30.0f;
 constexpr f32 SCREEN_ROW_LEFT = 96.0f;
 constexpr f32 VALUE_LEFT = 380.0f;
 constexpr f32 HELP_Y = 388.0f;
+// The words stay this far inside the panel's edges, clear of its frame.
+constexpr f32 PANEL_MARGIN = 24.0f;
+constexpr f32 INNER_RIGHT = 320.0f + 0.5f * SCREEN_PANEL_W - PANEL_MARGIN;
+constexpr f32 INNER_WIDTH = SCREEN_PANEL_W - 2.0f * PANEL_MARGIN;
+constexpr f32 LABEL_ROOM = VALUE_LEFT - 12.0f - SCREEN_ROW_LEFT;
 constexpr s32 NOTE_TICKS = 150;
 
 constexpr u32 WHITE = 0xffffff;
@@ -51,24 +56,26 @@ void screen_draw(sprite* s) {
     screen_quad_box(SCREEN_PANEL_BITMAP, 320.0f, 240.0f, SCREEN_PANEL_W, SCREEN_PANEL_H, 255, 255,
                     255, 1.0f, s->depth + 0.002f, s);
     screen_menu_text_begin(s);
-    screen_say_centred(TITLE_Y, WHITE, option_text(sc.title));
+    screen_say_centred_within(TITLE_Y, WHITE, option_text(sc.title), INNER_WIDTH);
     for (s32 i = 0; i < sc.count; ++i) {
         const option_row& r = sc.rows[i];
         const bool current = i == w.row;
         const f32 y = SCREEN_ROW_TOP + SCREEN_ROW_STEP * f32(i);
-        screen_say(SCREEN_ROW_LEFT, y, current ? LIT : DIM, option_text(r.label));
+        const f32 label_room = r.values == 0 ? INNER_RIGHT - SCREEN_ROW_LEFT : LABEL_ROOM;
+        screen_say_within(SCREEN_ROW_LEFT, y, current ? LIT : DIM, option_text(r.label),
+                          label_room);
         if (r.values == 0) continue;
         char value[64];
         value_text(r, value, sizeof value);
         char shown[80];
         std::snprintf(shown, sizeof shown, current ? "< %s >" : "  %s", value);
-        screen_say(VALUE_LEFT, y, current ? LIT : WHITE, shown);
+        screen_say_within(VALUE_LEFT, y, current ? LIT : WHITE, shown, INNER_RIGHT - VALUE_LEFT);
     }
     const f32 below = SCREEN_ROW_TOP + SCREEN_ROW_STEP * f32(sc.count) + 10.0f;
     if (sc.extra_draw) sc.extra_draw(s, below);
     if (w.note >= 0 && w.note_ticks > 0)
-        screen_say_centred(HELP_Y - 34.0f, NOTE, option_text(w.note));
-    screen_say_centred(HELP_Y, WHITE, option_text(sc.help));
+        screen_say_centred_within(HELP_Y - 34.0f, NOTE, option_text(w.note), INNER_WIDTH);
+    screen_say_centred_within(HELP_Y, WHITE, option_text(sc.help), INNER_WIDTH);
 }
 
 } // namespace

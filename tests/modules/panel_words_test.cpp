@@ -1,0 +1,120 @@
+// The words of the options' screens and the course-cleared screen in the
+// six languages stay inside their panel: every line the text engine draws,
+// at the width it measures, within the panel's inner edges, and the lines
+// that share a row clear of each other.
+#include "core/pad/pad.h"
+#include "frontend/otakara.h"
+#include "modules/maingame/maingame.h"
+#include "modules/option/option_menu.h"
+#include "modules/option/option_point.h"
+#include "render/text.h"
+#include "screens/screen_picture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct drawn_line {
+    f32 left, top, width;
+    std::string text;
+};
+std::vector<drawn_line> drawn;
+
+void note_line(f32 left, f32 top, f32 width, const char* line) {
+    const char* end = line;
+    while (*end && *end != '\n')
+        ++end;
+    drawn.push_back({left, top, width, std::string(line, end)});
+}
+
+// The options' panel: 560 wide about x 320; its frame takes the outer 24.
+constexpr f32 PANEL_INNER_LEFT = 320.0f - 280.0f + 24.0f;
+constexpr f32 PANEL_INNER_RIGHT = 320.0f + 280.0f - 24.0f;
+// Lines on one row stand at least this far apart.
+constexpr f32 ROW_GAP = 8.0f;
+
+class PanelWords : public ScreenPictureTest {
+  protected:
+    void SetUp() override {
+        ScreenPictureTest::SetUp();
+        text_line_hook = note_line;
+    }
+    void TearDown() override {
+        text_line_hook = nullptr;
+        language_index = 0;
+        ScreenPictureTest::TearDown();
+    }
+    // The lines of one frame of the sprites.
+    std::vector<drawn_line> lines() {
+        drawn.clear();
+        picture();
+        return drawn;
+    }
+    static void inside(const std::vector<drawn_line>& ls, f32 left, f32 right) {
+        ASSERT_FALSE(ls.empty());
+        for (const drawn_line& l : ls) {
+            SCOPED_TRACE(l.text);
+            EXPECT_GE(l.left, left - 0.5f);
+            EXPECT_LE(l.left + l.width, right + 0.5f);
+        }
+        for (const drawn_line& a : ls)
+            for (const drawn_line& b : ls)
+                if (&a != &b && a.top == b.top && a.left < b.left && !a.text.empty() &&
+                    !b.text.empty())
+                    EXPECT_LE(a.left + a.width + ROW_GAP, b.left)
+                        << "\"" << a.text << "\" runs into \"" << b.text << "\"";
+    }
+};
+
+TEST_F(PanelWords, EveryLineStaysInsideItsPanelInEveryLanguage) {
+    const char* const names[] = {"English", "German", "French", "Spanish", "Italian", "Japanese"};
+    const struct {
+        const char* screen;
+        void (*open)();
+    } screens[] = {
+        {"sound", [] { option_sound_init(); }},
+        {"controllers", [] { option_pad_init(); }},
+        {"vibration", [] { option_pad_vib_init(); }},
+        {"autosave", [] { option_autosave_init(); }},
+        {"screen layout", [] { option_separate_init(); }},
+        {"keyboard chart", [] { option_pad_menu_init(); }},
+        {"gamepad chart",
+         [] {
+             option_pad_menu_init();
+             pad_merged_dirs.pressed = PAD_DIR_RIGHT;
+             option_pad_menu_main();
+             pad_merged_dirs.pressed = 0;
+         }},
+        {"sound test",
+         [] {
+             option_point = {};
+             option_point.step = OPTION_POINT_JUKEBOX;
+             option_point.playing = -1;
+             option_point_sprite_create();
+         }},
+    };
+    // The course-cleared screen: its rows on the whole screen, the points at
+    // their most.
+    otakara_points_add_n(99999 - otakara_points());
+    for (s32 l = 0; l < 6; ++l) {
+        SCOPED_TRACE(names[l]);
+        language_index = l;
+        for (const auto& sc : screens) {
+            SCOPED_TRACE(sc.screen);
+            sprite_kill_all();
+            option_menu = {};
+            sc.open();
+            inside(lines(), PANEL_INNER_LEFT, PANEL_INNER_RIGHT);
+        }
+        SCOPED_TRACE("course cleared");
+        maingame.earned = 1;
+        maingame.earned_points = 99999;
+        maingame_cleared_init();
+        inside(lines(), 16.0f, 624.0f);
+        sprite_kill_all();
+    }
+}
+
+} // namespace
