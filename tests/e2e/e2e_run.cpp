@@ -106,6 +106,29 @@ bool audio_of(const std::string& output, const std::string& what, size_t* at) {
     return false;
 }
 
+std::vector<size_t> effect_starts(const std::string& output) {
+    std::vector<size_t> starts;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0;
+        unsigned long long audio = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u audio %llu start", &tick, &audio) == 2)
+            starts.push_back(size_t(audio));
+    }
+    return starts;
+}
+
+f64 tune_level(const wav_audio& w, const std::vector<size_t>& starts, size_t at, u32 from, u32 to) {
+    constexpr u32 FRAMES_PER_TICK = 960;
+    constexpr u32 VOICE_TICKS = 50;
+    const size_t quiet_from = at + size_t(from - VOICE_TICKS) * FRAMES_PER_TICK;
+    const size_t end = at + size_t(to) * FRAMES_PER_TICK;
+    for (size_t s : starts)
+        if (s > quiet_from && s < end) return -1.0;
+    return w.level(at + size_t(from) * FRAMES_PER_TICK, end);
+}
+
 std::string music_without_file(const std::string& output) {
     std::istringstream in(output);
     std::string line, found;
