@@ -41,7 +41,12 @@ run: release-configure
 	cmake --build --preset release -j $(JOBS) --target kovir_run
 	bash scripts/run-game $(ARGS)
 
-road: release-configure
+# On CI the release road's build leaves out the debug information, which
+# nobody reads there: GCC makes the same code, in about a fifth less time.
+ROAD_DEBUG_INFO := $(if $(filter true,$(CI)),-DKOVIR_RELEASE_DEBUG_INFO=,)
+
+road: setup
+	cmake --preset release -DKOVIR_WERROR=$(WERROR) $(ROAD_DEBUG_INFO)
 	cmake --build --preset release -j $(JOBS) --target kovir_run
 	bash scripts/release-road
 

@@ -33,6 +33,11 @@ set(ALONE 4)
 # Suites that boot the whole game in process and leave its state behind (its
 # sound and disc): they run alone whatever they cost.
 set(BOOTS_THE_GAME EndingCourseBPicture)
+# Long suites whose cases each play a road of their own (no run shared
+# among them): each case runs as a test of its own, named
+# <folder>:<suite>.<case>, so that CTest spreads them over the cores. A suite
+# whose cases read one shared run stays whole: split, each case would play it.
+set(BY_CASE PartyBtHowtoEndToEnd CompetitionEnding)
 set(BATCH_SUITES 12)
 set(BATCH_SECONDS 8)
 
@@ -63,19 +68,39 @@ macro(flush_batch)
     set(batch_cost 0)
 endmacro()
 
+function(known_cost test default)
+    set(cost ${default})
+    foreach(entry IN LISTS known_costs)
+        if(entry MATCHES "^([^ ]+) +([0-9.]+)$" AND CMAKE_MATCH_1 STREQUAL test)
+            set(cost ${CMAKE_MATCH_2})
+            break()
+        endif()
+    endforeach()
+    set(cost ${cost} PARENT_SCOPE)
+endfunction()
+
+set(split_suite "")
 foreach(line IN LISTS lines)
+    # A case of a suite run case by case: indented, its name up to any
+    # "# GetParam()" comment. Unknown, it costs what the suite did.
+    if(split_suite AND line MATCHES "^  ([^ ]+)")
+        set(case ${CMAKE_MATCH_1})
+        known_cost("${NAME}:${split_suite}.${case}" ${split_cost})
+        emit_test("${NAME}:${split_suite}.${case}" "${split_suite}.${case}" ${cost})
+        continue()
+    endif()
     # A suite line starts in the first column and ends in "." (before any
     # "# TypeParam" comment); its tests follow, indented.
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
         set(suite ${CMAKE_MATCH_1})
         set(test "${NAME}:${suite}")
-        set(cost 0)
-        foreach(entry IN LISTS known_costs)
-            if(entry MATCHES "^([^ ]+) +([0-9.]+)$" AND CMAKE_MATCH_1 STREQUAL test)
-                set(cost ${CMAKE_MATCH_2})
-                break()
-            endif()
-        endforeach()
+        set(split_suite "")
+        known_cost("${test}" 0)
+        if(suite IN_LIST BY_CASE)
+            set(split_suite ${suite})
+            set(split_cost ${cost})
+            continue()
+        endif()
         if(cost GREATER_EQUAL ALONE OR suite IN_LIST BOOTS_THE_GAME)
             emit_test("${test}" "${suite}.*" ${cost})
             continue()

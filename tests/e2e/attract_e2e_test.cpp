@@ -247,19 +247,61 @@ namespace {
 // and a second run shows the same. The "RANKING" board opens over the
 // showing, slides away under the "REPLAY" banner, and the loop starts again
 // with the logos.
-TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
-    // Frames of the showing before the board, of the open board, and of the
-    // banner once the rows are gone (the ticks are checked from the trace).
-    constexpr int PLAY_FRAME = 4086, BOARD_FRAME = 4251, BANNER_FRAME = 4366;
+//
+// Frames of the showing before the board, of the open board, and of the
+// banner once the rows are gone (the ticks are checked from the trace).
+constexpr int SHOWING_PLAY_FRAME = 4086, SHOWING_BOARD_FRAME = 4251, SHOWING_BANNER_FRAME = 4366;
+
+// The demo's close (TheDemoClosesInABananasOutline, below): a frame before
+// the mask, the banana held, closed, the last of the demo's frames and the
+// next page loaded by; every frame from the held banana to three seconds
+// (two ticks a frame at 50 ticks a second) after the close, and every tenth
+// before it.
+constexpr int BANANA_BEFORE = 1010, BANANA_HELD = 1040, BANANA_CLOSED = 1070, BANANA_LAST = 1096,
+              BANANA_LOADS_BY = 1100;
+constexpr int BANANA_BLACK_AT_MOST = 75;
+constexpr int BANANA_WATCHED_TO = BANANA_CLOSED + BANANA_BLACK_AT_MOST;
+std::vector<int> banana_sparse() {
+    std::vector<int> sparse;
+    for (int f = 1020; f < BANANA_LAST; f += 10)
+        sparse.push_back(f);
+    sparse.push_back(BANANA_LAST);
+    return sparse;
+}
+
+// The loop left alone from boot (no card, seed 7) until the logos come again
+// after the showing's boards, played once for the tests that read it: its
+// mode, replay and music traces, the frames above, and a second run of the
+// same without pictures, played beside it.
+struct left_alone_run {
     test_support::temp_dir shots;
-    const std::string args =
-        "--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames 5406 --trace-modes --trace-replay"
-        " --trace-music";
-    auto second = std::async(std::launch::async, [&] { return e2e::run_kovir(args); });
-    const e2e::run_result r =
-        e2e::run_kovir(args + " --shots " + shots.path().string() + " --shot-frames " +
-                       std::to_string(PLAY_FRAME) + "," + std::to_string(BOARD_FRAME) + "," +
-                       std::to_string(BANNER_FRAME));
+    e2e::run_result r, again;
+};
+const left_alone_run& the_left_alone_run() {
+    static left_alone_run l;
+    static const bool ran = [] {
+        const std::string args = "--disc " KOVIR_DEMO_DISC
+                                 " --headless --no-card --seed 7 --frames 5406 --trace-modes"
+                                 " --trace-replay --trace-music";
+        auto second = std::async(std::launch::async, [args] { return e2e::run_kovir(args); });
+        std::string frames = std::to_string(BANANA_BEFORE);
+        for (int f : banana_sparse())
+            frames += "," + std::to_string(f);
+        frames += "," + std::to_string(BANANA_HELD) + "-" + std::to_string(BANANA_WATCHED_TO);
+        l.r = e2e::run_kovir(args + " --shots " + l.shots.path().string() + " --shot-frames " +
+                             frames + "," + std::to_string(SHOWING_PLAY_FRAME) + "," +
+                             std::to_string(SHOWING_BOARD_FRAME) + "," + std::to_string(SHOWING_BANNER_FRAME));
+        l.again = second.get();
+        return true;
+    }();
+    (void)ran;
+    return l;
+}
+
+TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
+    const left_alone_run& l = the_left_alone_run();
+    const e2e::run_result& r = l.r;
+    const test_support::temp_dir& shots = l.shots;
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<mode_change> t = trace_of(r.output);
     std::vector<std::string> order;
@@ -293,10 +335,10 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     // before the board, the board open (its rows in after the 90-tick first
     // wait, not yet sliding out at timer 2160), the banner once glided in.
     const auto tick_of = [](int frame) { return long(2 * frame - 23); };
-    EXPECT_LT(tick_of(PLAY_FRAME), ranking);
-    EXPECT_GE(tick_of(BOARD_FRAME), ranking + 200);
-    EXPECT_LT(tick_of(BOARD_FRAME), ranking + 360);
-    EXPECT_GE(tick_of(BANNER_FRAME), ranking + 360 + 60);
+    EXPECT_LT(tick_of(SHOWING_PLAY_FRAME), ranking);
+    EXPECT_GE(tick_of(SHOWING_BOARD_FRAME), ranking + 200);
+    EXPECT_LT(tick_of(SHOWING_BOARD_FRAME), ranking + 360);
+    EXPECT_GE(tick_of(SHOWING_BANNER_FRAME), ranking + 360 + 60);
 
     // White digits in the score column of each of the board's five rows
     // (rows 62 apart from y 100), none before the board; the banner's light
@@ -309,11 +351,11 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     };
     for (int row = 0; row < 5; ++row) {
         const unsigned y0 = 100 + 62 * unsigned(row);
-        EXPECT_GT(count_pixels(dir, BOARD_FRAME, 400, y0, 530, y0 + 30, white), 60) << "row " << row;
-        EXPECT_EQ(count_pixels(dir, PLAY_FRAME, 400, y0, 530, y0 + 30, white), 0) << "row " << row;
+        EXPECT_GT(count_pixels(dir, SHOWING_BOARD_FRAME, 400, y0, 530, y0 + 30, white), 60) << "row " << row;
+        EXPECT_EQ(count_pixels(dir, SHOWING_PLAY_FRAME, 400, y0, 530, y0 + 30, white), 0) << "row " << row;
     }
-    EXPECT_GT(count_pixels(dir, BANNER_FRAME, 5, 5, 80, 22, light_grey), 20);
-    EXPECT_EQ(count_pixels(dir, BOARD_FRAME, 5, 5, 80, 22, light_grey), 0);
+    EXPECT_GT(count_pixels(dir, SHOWING_BANNER_FRAME, 5, 5, 80, 22, light_grey), 20);
+    EXPECT_EQ(count_pixels(dir, SHOWING_BOARD_FRAME, 5, 5, 80, 22, light_grey), 0);
 
     // The first showing's positions, whole ticks back from the newest frame, against
     // the demo files' frames (each file whole: the newest frame is its last).
@@ -354,7 +396,7 @@ TEST(AttractEndToEnd, LeftAloneTheLoopShowsADemoReplayAsRecorded) {
     }
     EXPECT_EQ(matching_files, 1);
 
-    const e2e::run_result again = second.get();
+    const e2e::run_result& again = l.again;
     ASSERT_EQ(again.exit_code, 0);
     EXPECT_EQ(again.output, r.output);
 }
@@ -413,26 +455,18 @@ TEST(AttractEndToEnd, TheDemoShowsItsSpokenLineAtTheTopLeft) {
 // Never a white screen. Over the covered screen the LOADING picture shows
 // only once the next page loads (in the frames after 1096), not while the
 // cover merely waits.
+// The loop left alone from boot is played once (the_left_alone_run): its
+// first frames are the demo's.
 TEST(AttractEndToEnd, TheDemoClosesInABananasOutline) {
-    constexpr int BEFORE = 1010, HELD = 1040, CLOSED = 1070, LAST = 1096, LOADS_BY = 1100;
-    // Three seconds of frames (two ticks each at 50 ticks a second).
-    constexpr int BLACK_AT_MOST = 75;
-    constexpr int WATCHED_TO = CLOSED + BLACK_AT_MOST;
-    std::vector<int> sparse;
-    for (int f = 1020; f < LAST; f += 10)
-        sparse.push_back(f);
-    sparse.push_back(LAST);
-    std::string frames = std::to_string(BEFORE);
-    for (int f : sparse)
-        frames += "," + std::to_string(f);
-    frames += "," + std::to_string(HELD) + "-" + std::to_string(WATCHED_TO);
-    test_support::temp_dir shots;
-    const e2e::run_result r =
-        e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --no-card --seed 7 --frames " +
-                       std::to_string(WATCHED_TO + 1) + " --shots " + shots.path().string() +
-                       " --shot-frames " + frames);
+    constexpr int BEFORE = BANANA_BEFORE, HELD = BANANA_HELD, CLOSED = BANANA_CLOSED,
+                  LAST = BANANA_LAST, LOADS_BY = BANANA_LOADS_BY;
+    constexpr int BLACK_AT_MOST = BANANA_BLACK_AT_MOST;
+    constexpr int WATCHED_TO = BANANA_WATCHED_TO;
+    const std::vector<int> sparse = banana_sparse();
+    const left_alone_run& l = the_left_alone_run();
+    const e2e::run_result& r = l.r;
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string dir = shots.path().string();
+    const std::string dir = l.shots.path().string();
     const auto near_white = [](u8 r8, u8 g8, u8 b8) { return r8 >= 200 && g8 >= 200 && b8 >= 200; };
     const auto lit = [](u8 r8, u8 g8, u8 b8) { return std::max({r8, g8, b8}) > 24; };
     constexpr int SCREEN = 640 * 480;

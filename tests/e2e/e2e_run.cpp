@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -106,6 +108,29 @@ bool audio_of(const std::string& output, const std::string& what, size_t* at) {
     return false;
 }
 
+std::vector<size_t> effect_starts(const std::string& output) {
+    std::vector<size_t> starts;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned tick = 0;
+        unsigned long long audio = 0;
+        if (std::sscanf(line.c_str(), "kovir: tick %u audio %llu start", &tick, &audio) == 2)
+            starts.push_back(size_t(audio));
+    }
+    return starts;
+}
+
+f64 tune_level(const wav_audio& w, const std::vector<size_t>& starts, size_t at, u32 from, u32 to) {
+    constexpr u32 FRAMES_PER_TICK = 960;
+    constexpr u32 VOICE_TICKS = 50;
+    const size_t quiet_from = at + size_t(from - VOICE_TICKS) * FRAMES_PER_TICK;
+    const size_t end = at + size_t(to) * FRAMES_PER_TICK;
+    for (size_t s : starts)
+        if (s > quiet_from && s < end) return -1.0;
+    return w.level(at + size_t(from) * FRAMES_PER_TICK, end);
+}
+
 std::string music_without_file(const std::string& output) {
     std::istringstream in(output);
     std::string line, found;
@@ -160,15 +185,54 @@ traced_run play(const std::string& pads, int frames, const std::vector<int>& sho
     return r;
 }
 
+namespace {
+
+// The pictures read last: a check measures one frame row by row or box by
+// box, and decoding the file again for each would cost more than the run.
+// A file is known by its path, size and time, so one written anew is read
+// anew. Tests read frames from threads of their own too.
+struct decoded_frame {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    unsigned w = 0, h = 0;
+    std::vector<u8> rgba;
+};
+std::mutex decoded_lock;
+std::array<decoded_frame, 4> decoded;
+size_t decoded_next = 0;
+
+} // namespace
+
 std::vector<u8> frame_rgba(const std::string& dir, int frame, unsigned* w, unsigned* h) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+    const std::string path = dir + name;
+    *w = *h = 0;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::filesystem::file_time_type time =
+        ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
+    if (!ec) {
+        std::lock_guard<std::mutex> hold(decoded_lock);
+        for (const decoded_frame& d : decoded)
+            if (d.path == path && d.size == size && d.time == time) {
+                *w = d.w;
+                *h = d.h;
+                return d.rgba;
+            }
+    }
     std::vector<u8> rgba;
     std::string why;
-    *w = *h = 0;
-    if (!host_png_read(dir + name, w, h, &rgba, &why)) {
+    if (!host_png_read(path, w, h, &rgba, &why)) {
         ADD_FAILURE() << why;
-        rgba.clear();
+        *w = *h = 0;
+        return {};
+    }
+    if (!ec) {
+        std::lock_guard<std::mutex> hold(decoded_lock);
+        decoded[decoded_next] = {path, size, time, *w, *h, rgba};
+        decoded_next = (decoded_next + 1) % decoded.size();
     }
     return rgba;
 }

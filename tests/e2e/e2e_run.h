@@ -69,6 +69,15 @@ struct wav_audio {
 wav_audio read_wav(const std::string& path);
 // The audio position (" audio N") of the first trace line holding `what`.
 bool audio_of(const std::string& output, const std::string& what, size_t* at);
+// The audio positions at which effects and voices started (--trace-sounds).
+std::vector<size_t> effect_starts(const std::string& output);
+// What plays over the ticks [from, to) after the audio position `at` when no
+// effect or voice started in them nor in the second before them (the
+// narrator's words and the apes' cries are shorter): the tune alone.
+// Returns its level, or -1 when something else may sound then.
+f64 tune_level(const wav_audio& w, const std::vector<size_t>& starts, size_t at, u32 from, u32 to);
+// Loud as a tune plays: the synthesiser's tunes mix at 4000-6000.
+constexpr f64 TUNE_LEVEL = 1500.0;
 // The --trace-music lines that ask to play a row whose file the disc lacks
 // (they end in "no file"), joined by newlines; empty when there are none.
 std::string music_without_file(const std::string& output);

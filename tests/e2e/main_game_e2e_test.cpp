@@ -83,9 +83,16 @@ std::string frames_near(unsigned tick) {
     return std::to_string(frame_after(tick - 40)) + "-" + std::to_string(frame_after(tick + 40));
 }
 
+// Read whole in one go: a byte at a time through the stream, the frames
+// compared cost more than their run.
 std::string file_bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    std::string bytes(size_t(std::max<std::streamoff>(size, 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
 }
 
 // The ticks at which a stage tune was started, with its music row.

@@ -76,8 +76,10 @@ TEST(PartyBoardEndToEnd, TwoPlayersNameTheirRaceRecordsAndTheModuleGoesBack) {
     const e2e::run_result r = e2e::run_kovir(
         "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
         std::to_string(PARTY_FRAMES) +
-        " --dip DEBUG,DISP --trace-modes --trace-records --trace-card --input " +
-        path + " --shots " + shots.path().string());
+        " --dip DEBUG,DISP --trace-modes --trace-records --trace-card --input " + path +
+        " --shots " + shots.path().string() + " --shot-frames " +
+        std::to_string(party_frame_after(PARTY_TICK_ENTRY_ROW)) + "," +
+        std::to_string(party_frame_after(PARTY_TICK_FULL_BOARD)));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string& out = r.output;
     const size_t first = out.find(" record party 0 0 AB     11500");

@@ -53,7 +53,9 @@ constexpr unsigned STORY_GOAL_TICK = STORY_PLAY_TICK + 98;
 constexpr unsigned SELECT_AGAIN_TICK =
     STORY_GOAL_TICK + e2e::road::GOAL_STEP_TICKS + e2e::road::GOAL_REPLAY_TICKS + 1;
 constexpr int SELECT_AGAIN_FRAME = int(frame_of(SELECT_AGAIN_TICK + 40));
-constexpr int FRESH_ROAD_FRAMES = SELECT_AGAIN_FRAME + 1;
+// The road goes on seven seconds with the select left alone: its tune is
+// heard while the player chooses.
+constexpr int FRESH_ROAD_FRAMES = int(frame_of(SELECT_AGAIN_TICK + 350)) + 1;
 // The world select of a fresh story, faded in, with nothing pressed.
 constexpr int FRESH_SELECT_FRAME = int(frame_of(STORY_SELECT_TICK + 40));
 
@@ -186,20 +188,23 @@ std::vector<std::string> road_from_the_menu(const std::string& output) {
 }
 
 // The fresh story's road, run once for the tests that read it: the first
-// scene's frame and the world select's after the first floor.
+// scene's frame and the world select's after the first floor, the music and
+// sound traces and the mix.
 struct fresh_road {
     test_support::temp_dir dir;
     e2e::run_result r;
-    std::string shots;
+    std::string shots, wav;
 };
 const fresh_road& the_fresh_road() {
     static fresh_road f;
     static const bool ran = [] {
         f.shots = (f.dir / "shots").string();
+        f.wav = (f.dir / "road.wav").string();
         std::filesystem::create_directories(f.shots);
         f.r = fresh_run(fresh_story_pads(), FRESH_ROAD_FRAMES,
-                        " --shots " + f.shots + " --shot-frames " + std::to_string(SCENE_FRAME) +
-                            "," + std::to_string(SELECT_AGAIN_FRAME));
+                        " --trace-music --trace-sounds --audio-out " + f.wav + " --shots " +
+                            f.shots + " --shot-frames " + std::to_string(SCENE_FRAME) + "," +
+                            std::to_string(SELECT_AGAIN_FRAME));
         return true;
     }();
     (void)ran;
@@ -208,7 +213,7 @@ const fresh_road& the_fresh_road() {
 
 // The ending's road on the seeded card, run once for the tests that read
 // it: its frames of the talk, the credits and the credits' end, its music
-// trace, its sound and the card it saved to.
+// and sound traces, its sound and the card it saved to.
 struct ending_road {
     test_support::temp_dir dir;
     std::filesystem::path cards;
@@ -224,7 +229,7 @@ const ending_road& the_ending_road() {
         std::filesystem::create_directories(w.shots);
         const std::string path = e2e::write_script(w.dir.path().string(), ending_pads(true));
         w.r = e2e::run_kovir(
-            ending_args(w.cards) + " --trace-modes --trace-background --trace-card --trace-music" +
+            ending_args(w.cards) + " --trace-modes --trace-background --trace-card --trace-music --trace-sounds" +
             " --frames " + std::to_string(ENDING_ROAD_FRAMES) + " --input " + path +
             " --audio-out " + w.wav + " --shots " + w.shots + " --shot-frames " +
             std::to_string(TALK_FRAME) + "," + std::to_string(CREDITS_FRAME) + "," +
@@ -301,6 +306,44 @@ TEST(StoryEndToEnd, AFreshStoryRunsTheOpeningTheWorldSelectAndAFloorBackToTheSel
     EXPECT_GT(row_lit(dir, SELECT_AGAIN_FRAME, 1), 100);
     e2e::check_frame_golden(dir, SELECT_AGAIN_FRAME, PANEL_X0, PANEL_Y0, PANEL_X1, PANEL_Y1,
                             "story_select_world_1_one_cleared");
+}
+
+// The first line holding `what` whose audio position comes after `after`.
+bool audio_of_after(const std::string& output, const std::string& what, size_t after, size_t* at) {
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t a = line.find(" audio ");
+        if (line.find(what) == std::string::npos || a == std::string::npos) continue;
+        const size_t here = size_t(std::stoull(line.substr(a + 7)));
+        if (here <= after) continue;
+        *at = here;
+        return true;
+    }
+    return false;
+}
+
+// The select's tune (row 0) cross-fades in as the select opens after the
+// opening, the floor's (stage 201: row 7) follows the A, and the select's
+// comes back after the floor is won: faded in over its first 60 ticks, then
+// heard while the player chooses. Each is heard while no effect or voice
+// plays.
+TEST(StoryEndToEnd, TheWorldSelectAndTheFloorPlayTheirTunes) {
+    const fresh_road& f = the_fresh_road();
+    const e2e::run_result& r = f.r;
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const e2e::wav_audio wav = e2e::read_wav(f.wav);
+    const std::vector<size_t> starts = e2e::effect_starts(r.output);
+
+    size_t select = 0, floor = 0, select_again = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music cross-fade row 0 ", &select)) << r.output;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music stage row 7 ", &floor)) << r.output;
+    ASSERT_LT(select, floor);
+    ASSERT_TRUE(audio_of_after(r.output, "music cross-fade row 0 ", floor, &select_again))
+        << r.output;
+    EXPECT_GT(e2e::tune_level(wav, starts, floor, 60, 120), e2e::TUNE_LEVEL) << r.output;
+    EXPECT_GT(e2e::tune_level(wav, starts, select_again, 60, 300), e2e::TUNE_LEVEL) << r.output;
+    EXPECT_EQ(e2e::music_without_file(r.output), "");
 }
 
 // The story's last win: the floor of the seeded card's last open entry
@@ -485,6 +528,25 @@ TEST(StoryEndToEnd, TheCreditsEndOnceTheLastLineHasLeftAndTheirTuneFadesOut) {
     EXPECT_LT(level(0.9, 1.0), 0.3 * before);
     EXPECT_GT(level(0.75, 1.0), 0.02 * before) << "the tune stopped at once";
     EXPECT_LT(wav.level(fade + size_t(fade_ticks + 1) * AUDIO_PER_TICK, save_audio), 20.0);
+}
+
+// The ending and the credits each play their tune: the ending's from its
+// first lines, before the first cry; the credits' while they rise, for
+// seventeen seconds. Each is heard while no effect or voice plays.
+TEST(StoryEndToEnd, TheEndingAndTheCreditsPlayTheirTunes) {
+    const ending_road& w = the_ending_road();
+    const e2e::run_result& r = w.r;
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const e2e::wav_audio wav = e2e::read_wav(w.wav);
+    const std::vector<size_t> starts = e2e::effect_starts(r.output);
+
+    size_t ending = 0, credits = 0;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music command 0 value 68 ", &ending)) << r.output;
+    ASSERT_TRUE(e2e::audio_of(r.output, "music command 0 value 50 ", &credits)) << r.output;
+    ASSERT_LT(ending, credits);
+    EXPECT_GT(e2e::tune_level(wav, starts, ending, 60, 110), e2e::TUNE_LEVEL) << r.output;
+    EXPECT_GT(e2e::tune_level(wav, starts, credits, 60, 800), e2e::TUNE_LEVEL) << r.output;
+    EXPECT_EQ(e2e::music_without_file(r.output), "");
 }
 
 // The pause menu's Stage select on the story floor before its goal: Start
