@@ -21,8 +21,9 @@ namespace {
 using e2e::road::after_demo;
 
 // The road: PARTY GAMES, `downs` rows down to the game, its match from
-// tick 412; Start at 520, down to "How to play", A at 600 (page 1), right
-// at 700 (page 2) and 860 (page 3, or back to page 1 for tennis's two).
+// tick 412; Start at 430, as soon as the match is under way, down to "How
+// to play", A at 510 (page 1), right at 610 (page 2) and 770 (page 3, or
+// back to page 1 for tennis's two).
 std::string howto_road(int downs, const char* accept) {
     std::string pads = e2e::road::to_the_selection_menu(accept);
     for (int i = 0; i < 3; ++i)
@@ -31,13 +32,13 @@ std::string howto_road(int downs, const char* accept) {
     for (int i = 0; i < downs; ++i)
         pads += std::to_string(after_demo(250 + 6 * i)) + " 0 down\n+2 0\n";
     pads += std::to_string(after_demo(270)) + " 0 " + accept + "\n+2 0\n";
-    pads += "520 0 start\n+2 0\n560 0 down\n+2 0\n600 0 " + std::string(accept) + "\n+2 0\n";
-    pads += "700 0 right\n+2 0\n860 0 right\n+2 0\n";
+    pads += "430 0 start\n+2 0\n470 0 down\n+2 0\n510 0 " + std::string(accept) + "\n+2 0\n";
+    pads += "610 0 right\n+2 0\n770 0 right\n+2 0\n";
     return pads;
 }
 
-// The pages settled: page 1 at tick 689, page 2 at 849, page 3 at 1009.
-constexpr int PAGE_FRAMES[3] = {356, 436, 516};
+// The pages settled: page 1 at tick 599, page 2 at 759, page 3 at 919.
+constexpr int PAGE_FRAMES[3] = {311, 391, 471};
 
 struct picture {
     std::vector<u8> rgba;
