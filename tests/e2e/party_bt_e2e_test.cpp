@@ -475,6 +475,9 @@ constexpr f64 BT_HEARD_LEVEL = 300.0;
 
 } // namespace
 
+// The whole matches heard (PartyBtHeardEndToEnd, a suite of its own so that
+// CTest can run its long runs beside the others).
+//
 // Tennis from the menu's party games to the champion: every half second of
 // the match is heard (play's two tracks, then from the next games' boards
 // through PLAY!, the tournament's titles and the champion the closing tune,
@@ -509,7 +512,7 @@ std::vector<std::pair<int, int>> bt_plate_runs(const std::string& shots, int fra
 std::vector<std::pair<int, int>> bt_lit_runs(const std::string& shots, int frame, int x0, int y0,
                                              int x1, int y1, bool (*lit_pixel)(u8, u8, u8));
 
-TEST(PartyBtEndToEnd, TennisIsHeardInEveryPhase) {
+TEST(PartyBtHeardEndToEnd, TennisIsHeardInEveryPhase) {
     constexpr int TENNIS_TICKS = 1755;
     // The semifinal's words stand from 30.9 s, the champion's from 33.7 s.
     const int semifinal = bt_match_frame(1545), champion = bt_match_frame(1685);
@@ -585,7 +588,7 @@ bool bbl_tag_red(u8 r, u8 g, u8 b) {
 // the count board's letters B and S left of them (2.7 s, "BALL" over the
 // line score); the home run's and the triple's call-outs in the middle end
 // left of the status board's red "1P" tag (29.9 s, 38.7 s).
-TEST(PartyBtEndToEnd, BaseballIsHeardInEveryPhase) {
+TEST(PartyBtHeardEndToEnd, BaseballIsHeardInEveryPhase) {
     constexpr int BASEBALL_TICKS = 2525;
     const int line_score = bt_match_frame(135), home_run = bt_match_frame(1495),
               triple = bt_match_frame(1935);
