@@ -7,4 +7,5 @@ set(KOVIR_TEST_OPTIMISED
     tests/e2e/e2e_run.cpp
     tests/platform/gs/gs_fast_path_test.cpp
     tests/render/gs_vram_test.cpp
+    tests/stage/stage_family_test.cpp
 )

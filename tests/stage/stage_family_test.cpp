@@ -122,13 +122,19 @@ class StageFamily : public DemoStageTest {
         const auto key = std::make_pair(i, j);
         if (auto it = heights_.find(key); it != heights_.end()) return it->second;
         vec3 p = {REACH_CELL * (f32(i) + 0.25f), 60.0f, REACH_CELL * (f32(j) + 0.25f)};
+        // The floor stands at its first pose (time 0) between probes: only
+        // the later poses need posing, and the first pose restoring after.
         f32 h = NAN;
+        bool moved = false;
         for (size_t n = 0; n < poses_.size() && std::isnan(h); ++n) {
-            if (poses_.size() > 1) pose_at(poses_[n]);
+            if (n > 0) {
+                pose_at(poses_[n]);
+                moved = true;
+            }
             stage_probe_result r;
             if (stage_coli_probe_tris(&p, &r, nullptr)) h = r.point.y;
         }
-        if (poses_.size() > 1) pose_at(0);
+        if (moved) pose_at(poses_[0]);
         return heights_[key] = h;
     }
 
