@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,16 +148,40 @@ std::string menu_race_road_script() {
     return s;
 }
 
+// The race's board on that road, from before it to the no-card screen that
+// follows it (ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack).
+const int MENU_BOARD_FIRST_FRAME = party_frame_after(after_demo(1100));
+const int MENU_BOARD_LAST_FRAME = party_frame_after(MENU_NO_CARD_A) - 4;
+
+// The menu's race on no card (seed 3) to its records page is played once for
+// the cases that read it: the page, and every frame of the board before.
+struct menu_race_run {
+    e2e::run_result r;
+    std::unique_ptr<test_support::temp_dir> dir, shots;
+};
+const menu_race_run& the_menu_race() {
+    static const menu_race_run run = [] {
+        menu_race_run m;
+        m.dir = std::make_unique<test_support::temp_dir>();
+        m.shots = std::make_unique<test_support::temp_dir>();
+        const std::string path = e2e::write_script(m.dir->path().string(), menu_race_road_script());
+        const int page = party_frame_after(MENU_RECORDS_PAGE);
+        m.r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
+                             std::to_string(MENU_RECORDS_FRAMES) +
+                             " --trace-modes --trace-records --trace-card --input " + path +
+                             " --shots " + m.shots->path().string() + " --shot-frames " +
+                             std::to_string(MENU_BOARD_FIRST_FRAME) + "-" +
+                             std::to_string(MENU_BOARD_LAST_FRAME) + "," + std::to_string(page));
+        return m;
+    }();
+    return run;
+}
+
 TEST(PartyBoardEndToEnd, TheMenusRecordsShowTheRaceRecordJustMade) {
-    test_support::temp_dir dir;
-    test_support::temp_dir shots;
-    const std::string path = e2e::write_script(dir.path().string(), menu_race_road_script());
+    const menu_race_run& run = the_menu_race();
+    const e2e::run_result& r = run.r;
+    const test_support::temp_dir& shots = *run.shots;
     const int page = party_frame_after(MENU_RECORDS_PAGE);
-    const e2e::run_result r = e2e::run_kovir(
-        "--disc " KOVIR_DEMO_DISC " --headless --seed 3 --no-card --frames " +
-        std::to_string(MENU_RECORDS_FRAMES) + " --trace-modes --trace-records --trace-card --input " +
-        path +
-        " --shots " + shots.path().string() + " --shot-frames " + std::to_string(page));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     ASSERT_NE(r.output.find(" record party 0 0 AAAAAA 11500"), std::string::npos) << r.output;
     const size_t menu = r.output.find("sub-mode SMD_SEL_NGC_REINIT");
@@ -412,8 +437,7 @@ struct board_road {
 
 TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
     const board_road roads[] = {
-        {"a record named", true, party_frame_after(after_demo(1100)),
-         party_frame_after(MENU_NO_CARD_A) - 4},
+        {"a record named", true, MENU_BOARD_FIRST_FRAME, MENU_BOARD_LAST_FRAME},
         {"no place taken", false, int(frame_of(474)), int(frame_of(699)) + 8},
     };
     int shown[2] = {};
@@ -421,17 +445,17 @@ TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
         const board_road& rd = roads[i];
         SCOPED_TRACE(rd.name);
         test_support::temp_dir dir;
-        test_support::temp_dir shots;
+        test_support::temp_dir own_shots;
+        std::string s = own_shots.path().string();
         const std::string range = " --shot-frames " + std::to_string(rd.first_frame) + "-" +
                                   std::to_string(rd.last_frame);
         e2e::run_result r;
         if (rd.placed) {
-            const std::string path =
-                e2e::write_script(dir.path().string(), menu_race_road_script());
-            r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC
-                               " --headless --seed 3 --no-card --frames " +
-                               std::to_string(rd.last_frame + 1) + " --trace-records --input " +
-                               path + " --shots " + shots.path().string() + range);
+            // The menu's race, played once with the records page's case
+            // (the_menu_race): its board's frames are among its pictures.
+            const menu_race_run& run = the_menu_race();
+            r = run.r;
+            s = run.shots->path().string();
             ASSERT_NE(r.output.find(" record party 0 0 AAAAAA 11500"), std::string::npos)
                 << r.output;
         } else {
@@ -452,12 +476,11 @@ TEST(PartyBoardEndToEnd, ABoardThatPlacesNobodyStandsAsLongAndBothEndInBlack) {
             r = e2e::run_kovir("--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " +
                                cards.string() + " --frames " + std::to_string(rd.last_frame + 1) +
                                " --trace-records --trace-modes --input " + path + " --shots " +
-                               shots.path().string() + range);
+                               s + range);
             EXPECT_EQ(r.output.find(" record party "), std::string::npos) << r.output;
             EXPECT_NE(r.output.find("sub-mode SMD_SEL_NGC_REINIT"), std::string::npos) << r.output;
         }
         ASSERT_EQ(r.exit_code, 0) << r.output;
-        const std::string s = shots.path().string();
         int first = -1, last = -1;
         for (int f = rd.first_frame; f <= rd.last_frame; ++f)
             if (board_up(s, f)) {
