@@ -76,8 +76,13 @@ void card_checked(mc_state* s) {
         if (j->kind == MC_KIND_REPLAY) {
             s->file_flags |= MC_FILE_REPLAY_ALL;
             mc_goto(s, 20);
+        } else if (mc_has(j, MC_OPT_QUIET) && j->kind != MC_KIND_ULTIMATE) {
+            mc_goto(s, 9);
         } else {
-            mc_goto(s, mc_has(j, MC_OPT_QUIET) ? 9 : 32);
+            // An Ultimate run's quiet save looks for its folder first: the
+            // card may hold no record yet (the first section of a run that
+            // found none, or one that was over), and one is made then.
+            mc_goto(s, 32);
         }
     }
 }

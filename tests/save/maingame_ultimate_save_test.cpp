@@ -148,6 +148,10 @@ TEST_F(UltimateSaves, AFinishedRunIsNotOfferedAgain) {
     EXPECT_EQ(maingame.ultimate_loaded, 0);
     EXPECT_EQ(ultimate_record.state, 0u);
     EXPECT_EQ(ultimate_record.score, 0u);
+    // The new run's first section writes over the record of the run that is
+    // over without asking, as over no record at all.
+    EXPECT_FALSE(section_save(1, 100, "8:A")) << steps_text();
+    EXPECT_EQ(card_score(), 100u);
 }
 
 } // namespace

@@ -16,6 +16,7 @@ struct hidden_case {
     std::function<void(const fs::path& record)> make; // in place of the folder's record
     const char* what;                                 // after the record's path
     const char* presses;
+    u32 flags = 0; // of the save: a run's save over its own record is quiet
 };
 
 class HiddenSave : public CardJobs {};
@@ -41,6 +42,8 @@ TEST_F(HiddenSave, ASaveFolderTheCardDoesNotShowIsNeverWrittenOver) {
          " is 2000000 bytes, larger than the 1179728 bytes the card allows it", system},
         {"an Ultimate record a FIFO", MC_KIND_ULTIMATE, fifo, " is a FIFO, not a plain file",
          "34:A 34:B"},
+        {"an Ultimate record a FIFO, the run's quiet save", MC_KIND_ULTIMATE, fifo,
+         " is a FIFO, not a plain file", "34:A 34:B 30:A", MC_OPT_QUIET},
     };
     for (const hidden_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +68,7 @@ TEST_F(HiddenSave, ASaveFolderTheCardDoesNotShowIsNeverWrittenOver) {
         c.make(record);
         const auto before = test_support::file_tree(root->path());
         mount();
-        start_save(c.kind, 0);
+        start_save(c.kind, c.flags);
         testing::internal::CaptureStderr();
         ASSERT_GT(run(c.presses), 0) << steps_text();
         const std::string said = testing::internal::GetCapturedStderr();
@@ -83,9 +86,10 @@ TEST_F(HiddenSave, ASaveFolderTheCardDoesNotShowIsNeverWrittenOver) {
         for (s32 step : {2, 15, 21})
             EXPECT_EQ(std::count(trace_steps.begin(), trace_steps.end(), step), 0)
                 << "step " << step << "; " << steps_text();
-        // Both tries end on "Save failed!", and B gives the save up.
+        // Both tries end on "Save failed!", and B gives the save up (the
+        // quiet save says so on a screen of its own, and ends as failed).
         EXPECT_EQ(std::count(trace_steps.begin(), trace_steps.end(), 34), 2) << steps_text();
-        EXPECT_EQ(ended.result, MC_RESULT_QUIT);
+        EXPECT_EQ(ended.result, c.flags ? MC_RESULT_SAVE_FAILED : MC_RESULT_QUIT);
         EXPECT_EQ(test_support::file_tree(root->path()), before);
     }
 }

@@ -223,6 +223,10 @@ void maingame_ultimate_load_main() {
             std::fprintf(stderr, "kovir: the Ultimate data on the card is not a run this game "
                                  "can go on with; the run starts from the beginning\n");
         }
+    } else if (memcard_result_code() == MC_RESULT_NOT_FOUND) {
+        // No run on the card to keep (none, or one that is over): the card's
+        // record is this run's to write from its first section on.
+        maingame.ultimate_own = 1;
     }
     sub_mode_request = SMD_GAME_READY_INIT;
 }
