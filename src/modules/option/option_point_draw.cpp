@@ -48,7 +48,7 @@ const char* const texts[OPTION_POINT_TEXT_COUNT][6] = {
     {"No", "Nein", "Non", "No", "No", game_text<"いいえ">},
     {"Locked", "Gesperrt", game_text<"Verrouillé">, "Bloqueado", "Bloccato", game_text<"ロック">},
     {"Watch", "Ansehen", "Voir", "Ver", "Guarda", game_text<"みる">},
-    {"Not on disc", "Nicht auf CD", "Absent du disque", "No en el disco", "Non sul disco",
+    {"Not on disc", "Nicht auf der Disc", "Absent du disque", "No en el disco", "Non sul disco",
      game_text<"ディスクにない">},
     {"Play", "Spielen", "Jouer", "Jugar", "Gioca", game_text<"あそぶ">},
     {"On", "An", "Oui", game_text<"Sí">, game_text<"Sì">, game_text<"オン">},
