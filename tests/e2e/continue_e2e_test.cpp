@@ -369,14 +369,7 @@ TEST(ContinueEndToEnd, TheOfferStandsBeforeTheFloorAndCountsTheContinuesLeft) {
 // second's. Each offer carries its player's tag, "1P" in red and then "2P"
 // in blue, between the word and the choice.
 TEST(ContinueEndToEnd, AnOfferInTurnsSaysWhoseItIs) {
-    const unsigned join = e2e::road::SELECT_DOWN_TICK, floor = e2e::road::PLAY_TICK + 4;
-    std::string pads = e2e::road::to_the_selection_menu();
-    pads.insert(4, "0 1\n");
-    for (const auto& [tick, pad] :
-         {std::pair{join, 0}, std::pair{join + 4, 1}, std::pair{join + 8, 0}})
-        pads += std::to_string(tick) + " " + std::to_string(pad) + " start\n+2 " +
-                std::to_string(pad) + "\n";
-    pads += std::to_string(floor) + " 0 ly=127\n+0 1 ly=127\n";
+    std::string pads = e2e::road::two_players_falling_in_turns();
     test_support::temp_dir dir;
     const std::string script = e2e::write_script(dir.path().string(), pads);
     const std::string shots = (dir / "shots").string();

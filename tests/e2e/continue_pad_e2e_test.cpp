@@ -21,16 +21,9 @@ using e2e::road::frame_of;
 // Nobody answers either. The first counts out with its pad in; the
 // second's pad is pulled 40 ticks into it and put back 600 ticks later.
 TEST(ContinuePadEndToEnd, AnOfferWaitsWhileItsOwnersPadIsOut) {
-    const unsigned join = e2e::road::SELECT_DOWN_TICK, floor = e2e::road::PLAY_TICK + 4;
     constexpr unsigned OFFERS[2] = {3666, 4735};
     constexpr unsigned PULL = OFFERS[1] + 40, OUT_TICKS = 600;
-    std::string pads = e2e::road::to_the_selection_menu();
-    pads.insert(4, "0 1\n");
-    for (const auto& [tick, pad] :
-         {std::pair{join, 0}, std::pair{join + 4, 1}, std::pair{join + 8, 0}})
-        pads += std::to_string(tick) + " " + std::to_string(pad) + " start\n+2 " +
-                std::to_string(pad) + "\n";
-    pads += std::to_string(floor) + " 0 ly=127\n+0 1 ly=127\n";
+    std::string pads = e2e::road::two_players_falling_in_turns();
     pads += std::to_string(PULL) + " 1 unplug\n" + std::to_string(PULL + OUT_TICKS) + " 1 ly=127\n";
 
     // The offer's ten seconds at 50 ticks a second; a pad put back is set up

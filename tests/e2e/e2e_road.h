@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace e2e::road {
 
@@ -116,6 +117,18 @@ inline std::string with_pads(int count) {
     for (int p = 1; p < count; ++p)
         plugs += "0 " + std::to_string(p) + "\n";
     return s.insert(4, plugs); // after the first line, "0 0"
+}
+
+// Two players in turns on a normal game, both holding the stick back from
+// the floor's first play: every attempt falls off and the turn passes.
+inline std::string two_players_falling_in_turns() {
+    const unsigned join = SELECT_DOWN_TICK, floor = PLAY_TICK + 4;
+    std::string pads = with_pads(2);
+    for (const auto& [tick, pad] :
+         {std::pair{join, 0}, std::pair{join + 4, 1}, std::pair{join + 8, 0}})
+        pads += std::to_string(tick) + " " + std::to_string(pad) + " start\n+2 " +
+                std::to_string(pad) + "\n";
+    return pads + std::to_string(floor) + " 0 ly=127\n+0 1 ly=127\n";
 }
 
 // The same on a fresh card: YES on the title's save question, A on "saved".
