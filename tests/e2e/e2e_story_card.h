@@ -5,10 +5,18 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 namespace e2e {
+
+// cards/card0 (the folder --card reads) formatted, holding the system save a
+// booted game's first save writes, changed by `change` (settings, unlocks,
+// progress) before it is gathered. The records of this process are left as
+// a booted game's. False, with why, when a file cannot be written.
+bool write_system_card(const std::filesystem::path& cards, const std::function<void()>& change,
+                       std::string* why);
 
 // cards/card0 (the folder --card reads) formatted, with the system save:
 // worlds 0 to worlds_done - 1 complete, and the listed entries of world

@@ -3,6 +3,7 @@
 // not) in the menus and on a floor.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "frontend/otakara.h"
 #include "frontend/ranking.h"
 #include "frontend/records.h"
@@ -23,27 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// cards/card0 formatted, holding the system save a booted game's first save
-// writes, changed by `change` (settings and unlocks) before it is gathered.
 void roads_write_card(const fs::path& cards, const std::function<void()>& change) {
-    ranking_reset_scores();
-    ranking_init();
-    course_played_clear();
-    story_progress_clear();
-    otakara_init();
-    settings_init();
-    change();
-    sysdata_gather();
-    memcard_save save;
-    save.kind = 0;
-    save.data.assign(sysdata, sysdata + SYSDATA_SIZE);
-    settings_init();
-    otakara_init();
     std::string why;
-    const std::string card = (cards / "card0").string();
-    ASSERT_TRUE(memcard_write_card(card, 8192, true, &why) &&
-                memcard_write_save(card, save, nullptr, &why))
-        << why;
+    ASSERT_TRUE(e2e::write_system_card(cards, change, &why)) << why;
 }
 
 std::string roads_press(unsigned tick, const char* what) {
