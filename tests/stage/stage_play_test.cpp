@@ -461,9 +461,7 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
     const sample samples[] = {
         {1, false},   {334, true}, {339, false}, {204, false}, {69, false}, {212, true},
         {215, true},  {220, true}, {534, false}, {944, false}, {756, true}, {554, false},
-        {572, false}, {623, true}, {319, false}, {739, true},
-        // Floors whose own passes draw at their moving floors' places.
-        {320, true},  {901, true},
+        {572, false}, {623, true}, {319, false}, {739, true},  {320, true}, {901, true},
     };
     std::set<s32> levels;
     for (const sample& c : samples) {

@@ -18,7 +18,7 @@ struct extent {
     f32 x0 = 1e9f, z0 = 1e9f, x1 = -1e9f, z1 = -1e9f, low = 1e9f, high = -1e9f;
 };
 
-// The pieces of each moving group, by group.
+// How far each group's pieces reach, by group.
 std::vector<extent> moving_extents(const stage_course_floor& f) {
     std::vector<extent> out(f.stage.groups.size());
     for (const stage_course_piece& p : f.pieces) {
@@ -32,7 +32,8 @@ std::vector<extent> moving_extents(const stage_course_floor& f) {
 }
 
 bool moves(const stage_group_desc& g) {
-    return std::any_of(g.anim.begin(), g.anim.end(), [](const stage_curve& c) { return !c.empty(); });
+    return std::any_of(g.anim.begin(), g.anim.end(),
+                       [](const stage_curve& c) { return !c.empty(); });
 }
 
 // The group's origin at its pieces' middle in x and z: the translation
@@ -63,7 +64,8 @@ gma_model plate(const std::string& name, f32 hx, f32 hz, f32 y, std::array<u8, 4
     };
     // The middle opaque to the rim's inner edge, the rim's ring round it.
     const f32 ix = hx * 0.7f, iz = hz * 0.7f;
-    strips.push_back({v(-ix, -iz, colour), v(ix, -iz, colour), v(-ix, iz, colour), v(ix, iz, colour)});
+    strips.push_back(
+        {v(-ix, -iz, colour), v(ix, -iz, colour), v(-ix, iz, colour), v(ix, iz, colour)});
     const f32 inner[4][2] = {{-ix, -iz}, {ix, -iz}, {ix, iz}, {-ix, iz}};
     const f32 outer[4][2] = {{-hx, -hz}, {hx, -hz}, {hx, hz}, {-hx, hz}};
     std::vector<gma_vertex> ring;
@@ -112,8 +114,11 @@ void stage_special_add(stage_course_floor* f, std::vector<gma_model>* models) {
     if (f->id == SHADOW_STAGE) {
         // The pass turns the shape a quarter about y and makes it 1.2 times
         // as large, under the moving floor's middle: a plate as large as a
-        // moving floor, under the lowest of them, x and z swapped.
-        const f32 hx = (widest.z1 - widest.z0) * 0.5f / 1.2f, hz = (widest.x1 - widest.x0) * 0.5f / 1.2f;
+        // moving floor, under the lowest of them, x and z swapped. The
+        // pass's tint blackens it but leaves its see-through to the plate's
+        // own colours: 0.45 opaque at the middle, as the pass means.
+        const f32 hx = (widest.z1 - widest.z0) * 0.5f / 1.2f,
+                  hz = (widest.x1 - widest.x0) * 0.5f / 1.2f;
         if (models->size() > SHADOW_MODEL)
             throw std::invalid_argument("stage 320's own models reach its shadow's slot");
         models->resize(SHADOW_MODEL, gma_model{.name = "st320_unused", .empty = true});
