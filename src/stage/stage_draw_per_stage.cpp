@@ -5,6 +5,7 @@
 #include "core/math/math_mtx.h"
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
+#include "platform/stop/ee_fatal.h"
 #include "render/light.h"
 #include "render/model_disp.h"
 #include "render/ordering_table.h"
@@ -29,6 +30,8 @@ constexpr u32 COMMON_START_MARKER = 101;
 constexpr u32 COMMON_SPHERE_SHADOW = 87;
 
 gcmf_model* blur_model;
+constexpr const char* BLUR_MODEL = "MOT_STAGE101_BLUR";
+const gma_model_set* blur_warned; // the model file last said to lack it
 
 gcmf_model* stage_model(u32 n) {
     return qeModelAt(stage_gma, n);
@@ -322,7 +325,15 @@ void stage_start_marker_draw() {
 }
 
 void stage_blur_find() {
-    blur_model = stage_id == 901 ? model_find_any_set("MOT_STAGE101_BLUR") : nullptr;
+    blur_model = stage_id == 901 ? model_find_any_set(BLUR_MODEL) : nullptr;
+    // A stage file without the streak plays on without it, said once (not
+    // at every retry).
+    if (stage_id == 901 && !blur_model && stage_gma && stage_gma != blur_warned) {
+        const char* file = qeModelSetName(stage_gma);
+        ee_warning("%s: no model <%s> for the sliding floors' streaks; drawn without them",
+                   file ? file : "the stage's model file", BLUR_MODEL);
+        blur_warned = stage_gma;
+    }
 }
 
 void stage_blur_draw() {

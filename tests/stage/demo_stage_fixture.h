@@ -25,8 +25,9 @@
 
 class DemoStageTest : public ModelTest {
   protected:
-    // The common model set the disc carries.
+    // The common model set the disc carries, and the pictures it draws from.
     virtual std::vector<u8> common_models() { return gma_make_demo_common(); }
+    virtual std::vector<u8> common_textures() { return tpl_make_demo_common(); }
     // The stage packs, made once for every test of the run: the disc's
     // floors take seconds to generate.
     virtual void add_content(mkdisc_desc* d) {
@@ -45,7 +46,7 @@ class DemoStageTest : public ModelTest {
         DVDEmuInit();
         mkdisc_desc d;
         d.packs.push_back(
-            {"init", {{"common.tpl", tpl_make_demo_common()}, {"common.gma", common_models()}}});
+            {"init", {{"common.tpl", common_textures()}, {"common.gma", common_models()}}});
         add_content(&d);
         std::string why;
         ASSERT_TRUE(mkdisc_write_tree(d, dir_.path().string(), &why)) << why;

@@ -9,6 +9,7 @@
 
 #include "ball/ball.h"
 #include "core/pad/pad.h"
+#include "gma/gma_stage_object_models.h"
 #include "stage/course.h"
 #include "stage/info.h"
 #include "stage/stage_coli.h"
@@ -200,6 +201,10 @@ struct play_result {
 
 class StagePlay : public DemoStageTest {
   protected:
+    // The disc's own common sets: a floor's drawing asks them for models
+    // (the spheres' shadows) as well as its own files.
+    std::vector<u8> common_models() override { return gma_make_demo_disc_common(); }
+    std::vector<u8> common_textures() override { return tpl_make_demo_disc_common(); }
     // The stages with the gallery's and the ring's floors, as the disc has them.
     void add_content(mkdisc_desc* d) override {
         static const std::vector<mkdisc_pack> packs = [] {
@@ -412,13 +417,22 @@ class StagePlay : public DemoStageTest {
 TEST_F(StagePlay, EveryNamedFloorIsDrawn) {
     for (s32 id : named_floors()) {
         SCOPED_TRACE(id);
+        // Whatever the stage's drawing asks of its files (the floor's own
+        // passes, its shadows and planes) is there: loading and drawing it
+        // says nothing is missing.
+        testing::internal::CaptureStderr();
         load_stage(id, 0);
+        gs_image with;
+        if (stage_def) {
+            stage_init();
+            // The picture without the stage last: the next frame opens by
+            // sending this one's packet again, which then names none of
+            // this stage's models.
+            with = draw_from_start();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_NE(stage_def, nullptr);
-        stage_init();
-        // The picture without the stage last: the next frame opens by
-        // sending this one's packet again, which then names none of this
-        // stage's models.
-        const gs_image with = draw_from_start();
+        EXPECT_EQ(said, "") << "stage " << id;
         dip_switch = u32(DIP_NO_STAGE);
         const gs_image without = draw_from_start();
         dip_switch = 0;
@@ -436,7 +450,8 @@ TEST_F(StagePlay, EveryNamedFloorIsDrawn) {
 // generated family at every level with every kind of segment (ramps,
 // bridges, banana fields, ferries, sliding floors, both kinds of bend, side
 // goals), among them the Beginner floors whose ferries follow a ramp and
-// the Advanced floor whose goal plate follows a bend. On a floor with a
+// the Advanced floor whose goal plate follows a bend, and the floors whose
+// own passes shade or streak their moving floors. On a floor with a
 // ferry the ball rides one across its gap, resting on it as it moves.
 TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
     struct sample {
@@ -446,7 +461,7 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
     const sample samples[] = {
         {1, false},   {334, true}, {339, false}, {204, false}, {69, false}, {212, true},
         {215, true},  {220, true}, {534, false}, {944, false}, {756, true}, {554, false},
-        {572, false}, {623, true}, {319, false}, {739, true},
+        {572, false}, {623, true}, {319, false}, {739, true},  {320, true}, {901, true},
     };
     std::set<s32> levels;
     for (const sample& c : samples) {

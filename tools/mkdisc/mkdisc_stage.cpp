@@ -12,6 +12,7 @@
 #include "stage/stage_course.h"
 #include "stage/stage_family.h"
 #include "stage/stage_preview.h"
+#include "stage/stage_special.h"
 #include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
 
@@ -173,6 +174,8 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
             std::snprintf(tpl, sizeof tpl, "st%03d.tpl", id);
             stage.files.push_back({tpl, pictures});
         }
+        // What the floor's own passes draw beyond the floor.
+        stage_special_add(&f, &models);
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});
