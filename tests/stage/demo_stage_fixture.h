@@ -92,3 +92,19 @@ class DemoStageTest : public ModelTest {
     std::unique_ptr<test_support::mounted_disc> disc_;
     std::vector<u8> work_ = std::vector<u8>(DVD_PACK_BUFFER_SIZE);
 };
+
+// The same with every floor the disc carries: the stages with the gallery's
+// and the ring's floors, as the disc has them.
+class DiscStagesTest : public DemoStageTest {
+  protected:
+    void add_content(mkdisc_desc* d) override {
+        static const std::vector<mkdisc_pack> packs = [] {
+            mkdisc_desc stages;
+            mkdisc_add_stage_content(&stages);
+            mkdisc_add_ring_content(&stages);
+            mkdisc_add_background_content(&stages);
+            return stages.packs;
+        }();
+        d->packs.insert(d->packs.end(), packs.begin(), packs.end());
+    }
+};

@@ -62,19 +62,8 @@ f32 time_limit_of(s32 id) {
     return 60.0f;
 }
 
-class StageFamily : public DemoStageTest {
+class StageFamily : public DiscStagesTest {
   protected:
-    // The stages with the gallery's and the ring's floors, as the disc has them.
-    void add_content(mkdisc_desc* d) override {
-        static const std::vector<mkdisc_pack> packs = [] {
-            mkdisc_desc stages;
-            mkdisc_add_stage_content(&stages);
-            mkdisc_add_ring_content(&stages);
-            mkdisc_add_background_content(&stages);
-            return stages.packs;
-        }();
-        d->packs.insert(d->packs.end(), packs.begin(), packs.end());
-    }
 
     // Every group posed at time t of its loop, as the STAGE event poses it.
     void pose_at(f32 t) {

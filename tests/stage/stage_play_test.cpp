@@ -199,25 +199,14 @@ struct play_result {
     f32 carried = 0; // how far a floor moving along the way carried the ball
 };
 
-class StagePlay : public DemoStageTest {
+class StagePlay : public DiscStagesTest {
   protected:
     // The disc's own common sets: a floor's drawing asks them for models
     // (the spheres' shadows) as well as its own files.
     std::vector<u8> common_models() override { return gma_make_demo_disc_common(); }
     std::vector<u8> common_textures() override { return tpl_make_demo_disc_common(); }
-    // The stages with the gallery's and the ring's floors, as the disc has them.
-    void add_content(mkdisc_desc* d) override {
-        static const std::vector<mkdisc_pack> packs = [] {
-            mkdisc_desc stages;
-            mkdisc_add_stage_content(&stages);
-            mkdisc_add_ring_content(&stages);
-            mkdisc_add_background_content(&stages);
-            return stages.packs;
-        }();
-        d->packs.insert(d->packs.end(), packs.begin(), packs.end());
-    }
     void SetUp() override {
-        DemoStageTest::SetUp();
+        DiscStagesTest::SetUp();
         // The game's rate: the floors' clocks and the ball's physics count it.
         kept_rate_ = tick_rate;
         kept_rate_f_ = tick_rate_f;
@@ -234,7 +223,7 @@ class StagePlay : public DemoStageTest {
         for (world& w : world_records)
             w = {};
         pad_records[0] = {};
-        DemoStageTest::TearDown();
+        DiscStagesTest::TearDown();
     }
 
     // The stage drawn from behind its start, looking the way the start
