@@ -2,6 +2,7 @@
 
 #include "core/disc/GCDVDEmu.h"
 #include "core/util/Utility.h"
+#include "sound/MusyXEmuStream.h"
 #include "sound/MusyXEmuVSync.h"
 #include "sound/emx_client.h"
 
@@ -316,6 +317,7 @@ void mxeSetMasterVolume(s32 volume, ...) {
 void mxeSetSeVolume(s32 volume) {
     MXE_REQUIRE(volume >= 0 && volume < 128);
     mxe_state->se_volume = u8(volume);
+    mxe_streams_effects_volume_apply();
 }
 
 s32 mxeReturnZero() {

@@ -136,7 +136,8 @@ s32 mxeUpdateVoices();
 void mxeSetOutputMode(s32 mode);
 void mxeSetMasterVolume(s32 volume, ...);
 // The effects' volume, 0-127: every effect started or re-levelled from now
-// on plays at its level x volume / 127.
+// on plays at its level x volume / 127; the streams of the effects' pack
+// (the ambience) are lowered by it at once, the music's never.
 void mxeSetSeVolume(s32 volume);
 s32 mxeReturnZero();
 

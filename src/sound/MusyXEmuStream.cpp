@@ -23,6 +23,18 @@ bool player_stopped(s32 stat) {
     return stat == ADXT_STAT_STOP || stat == ADXT_STAT_PLAYEND;
 }
 
+// The level a stream's player is set to: its own, lowered for a stream of the
+// effects' pack by the options' effects volume as an effect's level is. Only
+// its own level decides the stop for quiet, so an effects volume of 0 leaves
+// the stream playing unheard, and turned up it is heard where it has got to.
+s32 heard_att(const MusyXEmuStream& st) {
+    const MusyXEmuState* s = mxe_state;
+    if (!s || s->se_volume >= 127 || mxe_stream_pack_kind(st.name) != MXE_STREAM_PACK_SE)
+        return st.att;
+    const s32 att = st.att + mxeVolumeToAtt(s->se_volume);
+    return att < ADXT_VOL_SILENT ? ADXT_VOL_SILENT : att;
+}
+
 void raise_disc_error() {
     DVDEmuSetError(-1);
     DVDEmuRaiseError();
@@ -156,7 +168,7 @@ bool StartStream(MusyXEmuState* s, s32 n) {
     st.busy_handle = handle;
     p->owner = &st;
     MXE_REQUIRE(st.att >= -960 && st.att <= 0);
-    ADXT_SetOutVol(p->handle, st.att);
+    ADXT_SetOutVol(p->handle, heard_att(st));
     const s32 kind = mxe_stream_pack_kind(st.name);
     MXE_REQUIRE(kind >= 0);
     MXE_REQUIRE(st.partition >= 0 && st.file_index >= 0);
@@ -197,11 +209,18 @@ void mxeSetStreamVolume(s32 n, u8 volume, u8, u8, u8, u8) {
             pause_slot(st, 0);
         return;
     }
-    ADXT_SetOutVol(st.player->handle, att);
+    ADXT_SetOutVol(st.player->handle, heard_att(st));
     if (att < QUIET_STOP_ATT) {
         stop_player(mxe_state, st);
         st.stopped_for_quiet = 1;
     }
+}
+
+void mxe_streams_effects_volume_apply() {
+    MusyXEmuState* s = mxe_state;
+    if (!s) return;
+    for (const MusyXEmuStream& st : s->streams)
+        if (!st.free && st.player) ADXT_SetOutVol(st.player->handle, heard_att(st));
 }
 
 s32 mxePauseStream(s32 n, u8 mark) {

@@ -21,8 +21,12 @@ void mxeSetStreamFile(s32 n, s32 partition, s32 file_index);
 // 1 when the stream has started; 0 when its file has no place in a pack or
 // no stream player could be taken (the slot then holds nothing).
 s32 sndStreamActivate(s32 n);
-// Pan, depth and the rest are accepted and ignored.
+// Pan, depth and the rest are accepted and ignored. A stream of the effects'
+// pack is heard lowered by the effects volume (mxeSetSeVolume) as well.
 void mxeSetStreamVolume(s32 n, u8 volume, u8 pan, u8 depth, u8 aux_a, u8 aux_b);
+// Every playing stream of the effects' pack takes the effects volume now
+// (mxeSetSeVolume calls it); none is stopped or restarted by it.
+void mxe_streams_effects_volume_apply();
 // 1 when the player's pause state changed.
 s32 mxePauseStream(s32 n, u8 mark);
 s32 mxeResumeStream(s32 n);

@@ -3,7 +3,9 @@
 // ports, cross-fades, jingles, loops, ends and missing tunes.
 #include "music_rig.h"
 #include "frontend/fe_sound.h"
+#include "sound/MusyXEmuStream.h"
 #include "sound/bgm_ctrl.h"
+#include "sound/sound.h"
 #include "sound/sound_report.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,61 @@ TEST_F(Music, TheRiverPlaysOnAMusicPortAndFollowsItsVolume) {
     soft_stream_se_volume(0, 0);
     ticks(2);
     EXPECT_TRUE(free_of(157));
+}
+
+// The options' effects volume (through the sound's tick) lowers the river
+// with the effects and leaves the music as it is. At 0 the river is silent
+// but keeps playing, so turned up again it goes on from where it has got to.
+TEST_F(Music, TheEffectsVolumeLowersTheRiverAndNotTheMusic) {
+    soft_stream_se_start(0, 100, 0, 0); // the river, on both sides
+    soft_stream_start_bgm(0);           // music on the right only
+    ticks(4);
+    const s16 river = get_smgr_port(SOFT_STREAM_MUSIC, 157, 1, 0);
+    const s16 music = get_smgr_port(SOFT_STREAM_MUSIC, 0, 1, 0);
+    ASSERT_GE(river, 0);
+    ASSERT_GE(music, 0);
+    const MusyXEmuStream& river_stream = mxe_state->streams[stream_slots[river].stream];
+    const MusyXEmuStream& music_stream = mxe_state->streams[stream_slots[music].stream];
+    ASSERT_TRUE(river_stream.player && music_stream.player);
+    const s32 river_att = river_stream.att, music_att = music_stream.att;
+    const f64 river_full = left_peak;
+    EXPECT_GT(river_full, 7000);
+    auto heard_att = [](const MusyXEmuStream& st) { return ADXT_GetOutVol(st.player->handle); };
+    auto position = [&] {
+        s32 count = 0, scale = 0;
+        ADXT_GetTime(river_stream.player->handle, &count, &scale);
+        return count;
+    };
+    const struct {
+        s8 setting;    // the options' 0-100
+        s32 river_att; // the river heard at
+    } cases[] = {
+        {55, river_att + mxeVolumeToAtt(u8(127 * 55 / 100))},
+        {0, ADXT_VOL_SILENT},
+        {100, river_att}, // full: exactly its own level
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(s32(c.setting));
+        const MusyXEmuPlayer* player = river_stream.player;
+        const s32 from = position();
+        se_volume_setting = c.setting;
+        for (s32 t = 0; t < 3; ++t) {
+            sound_event_main();
+            tick();
+        }
+        // Never stopped or started again: the same player, three ticks on.
+        EXPECT_EQ(river_stream.player, player);
+        EXPECT_EQ(position(), from + 3 * s32(FRAMES_PER_TICK));
+        EXPECT_EQ(heard_att(river_stream), c.river_att);
+        EXPECT_EQ(heard_att(music_stream), music_att);
+        if (c.setting == 0)
+            EXPECT_EQ(left_peak, 0);
+        else
+            EXPECT_TRUE(
+                near_peak(left_peak, river_full * mixer_gain(c.river_att) / mixer_gain(river_att)))
+                << left_peak;
+        EXPECT_GT(right_peak, 15000); // the music still heard whole
+    }
 }
 
 // Ticks with the ports busy take nothing from the heaps.
