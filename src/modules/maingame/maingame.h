@@ -140,6 +140,9 @@ void maingame_story_over();
 void maingame_story_play(s32 world, s32 entry);
 // True when the floor was the story's: the story goes on.
 bool maingame_story_floor_cleared();
+// The run ends on a story floor whose goal was crossed: the floor is won
+// as the world select would have won it (its clear, its points).
+void maingame_story_run_end();
 // The chosen entry's time limit in 60-Hz frames.
 s32 maingame_story_time_limit();
 // The world select (maingame_story_select.cpp): the open worlds and their
