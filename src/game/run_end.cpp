@@ -5,6 +5,6 @@
 
 void game_run_end_settle() {
     // The won floor's points join the last game's first, then go on with them.
-    maingame_story_run_end();
+    maingame_goal_run_end();
     otakara_keep_last_points();
 }

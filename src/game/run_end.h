@@ -3,6 +3,7 @@
 // the run-end save writes it.
 #pragma once
 
-// A story floor whose goal was crossed counts as won; a story game under
+// A floor whose goal was crossed counts as its goal's road would count it
+// (a story floor won, a course's last floor cleared); a story game under
 // way is left as Exit game leaves it, its points joining the play points.
 void game_run_end_settle();

@@ -18,7 +18,6 @@
 #include "modules/maingame/maingame.h"
 #include "scene/author.h"
 #include "scene/scnplay.h"
-#include "stage/goal_score.h"
 
 #include <algorithm>
 
@@ -213,21 +212,6 @@ bool maingame_story_floor_cleared() {
     }
     story_go(STORY_STEP_WORLD_SCENE);
     return true;
-}
-
-// The run ends between a floor's goal and the world select (the goal's
-// banner, its replay): the floor was won, and counts as the select would
-// have counted it. Once the goal has moved the story on, the step is no
-// longer the floor's and nothing is counted twice.
-void maingame_story_run_end() {
-    if (main_mode != MD_GAME || mode.game_kind != GAME_KIND_STORY) return;
-    if (story_road_place != STORY_STEP_FLOOR) return;
-    // Crossed on the tick before: the goal's own score is not on the ball yet.
-    const bool goal_due = sub_mode_request == SMD_GAME_GOAL_INIT;
-    if (!goal_due && (sub_mode < SMD_GAME_GOAL_INIT || sub_mode > SMD_GAME_GOAL_REPLAY_MAIN))
-        return;
-    if (goal_due) goal_score_add(SCORE_KIND_GOAL, 0);
-    maingame_story_floor_cleared();
 }
 
 void maingame_story_points_keep() {
