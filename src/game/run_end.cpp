@@ -4,7 +4,8 @@
 #include "modules/maingame/maingame.h"
 
 void game_run_end_settle() {
-    // The won floor's points join the last game's first, then go on with them.
+    // A story floor's points join the last game's first, and go on with them
+    // to the play points.
     maingame_goal_run_end();
     otakara_keep_last_points();
 }
