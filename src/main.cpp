@@ -9,13 +9,13 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "frontend/name_entry_work.h"
-#include "frontend/otakara.h"
 #include "frontend/sel_mode.h"
 #include "game/boot.h"
 #include "game/debug_menu.h"
 #include "game/call_trace.h"
 #include "game/iop_boot.h"
 #include "game/main_loop.h"
+#include "game/run_end.h"
 #include "platform/disc/disc.h"
 #include "platform/ee/ee_clock.h"
 #include "platform/ee/ee_config.h"
@@ -319,11 +319,11 @@ int end_code(bool logged) {
 // Before a run ends, however it ends (the window closed, a signal, the last
 // of --frames): a record a board has shown goes to the card, as the game's
 // own save after the board would have put it there. A story game under way
-// is left as Exit game leaves it: the points its floors won join the play
-// points in that save.
+// is left as Exit game leaves it: the points its floors won (a floor whose
+// goal was crossed among them) join the play points in that save.
 void keep_what_the_card_is_owed() {
     if (card_save_failed) return;
-    otakara_keep_last_points();
+    game_run_end_settle();
     if (memcard_save_owed_now()) return;
     card_save_failed = true;
     std::fputs("kovir: the save the run owed the memory card failed; the card keeps what it "

@@ -1,11 +1,13 @@
 // A run that ends inside a story game (the last of --frames, as when the
 // window is closed) leaves the story as Exit game would: the points its
 // floors won join the play points on the card, and the next STORY MODE
-// takes the story up without a save of its own.
+// takes the story up without a save of its own. A floor whose goal was
+// crossed counts though the run ends before the world select.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "e2e/e2e_story_card.h"
 #include "frontend/otakara.h"
+#include "frontend/story.h"
 #include "memcard/memcard_writer.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -30,9 +32,11 @@ std::filesystem::path system_file_of(const std::filesystem::path& cards) {
     return cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
 }
 
-// The card's play points and the last game's points, as the game loads them.
+// The card's play points and the last game's points, as the game loads
+// them, and whether world 1's first entry is cleared there.
 struct card_points {
     s32 points = -1, last = -1;
+    bool first_entry_cleared = false;
 };
 card_points points_on(const std::filesystem::path& cards) {
     std::ifstream in(system_file_of(cards), std::ios::binary);
@@ -45,6 +49,12 @@ card_points points_on(const std::filesystem::path& cards) {
     const u8* record = bytes.data() + MC_HEADER_SIZE + OTAKARA_SAVE_OFFSET;
     std::memcpy(&p.points, record + offsetof(otakara_record, points), sizeof p.points);
     std::memcpy(&p.last, record + offsetof(otakara_record, last_points), sizeof p.last);
+    std::memcpy(sysdata, bytes.data() + MC_HEADER_SIZE, SYSDATA_SIZE);
+    story_progress_load();
+    story_worlds_restore();
+    p.first_entry_cleared = story_stage_cleared(0, 0) != 0;
+    story_progress_clear();
+    story_worlds_reset();
     return p;
 }
 
@@ -82,30 +92,61 @@ bool card_works_after(const std::string& output, const std::string& sub) {
 // The stick held forward rolls world 1's first entry to its goal; after the
 // goal's banner and replay the world select is back, and saves.
 constexpr unsigned STICK_RELEASE_TICK = LOADED_STORY_PLAY_TICK + 257;
+constexpr unsigned GOAL_TICK = LOADED_STORY_PLAY_TICK + 98;
 constexpr unsigned SELECT_AGAIN_TICK =
-    LOADED_STORY_PLAY_TICK + 98 + e2e::road::GOAL_STEP_TICKS + e2e::road::GOAL_REPLAY_TICKS + 1;
+    GOAL_TICK + e2e::road::GOAL_STEP_TICKS + e2e::road::GOAL_REPLAY_TICKS + 1;
+
+// The sub-mode the run's closing line names.
+bool ended_in(const std::string& output, const std::string& sub) {
+    const size_t status = output.rfind("kovir: frames ");
+    const size_t named = status == std::string::npos ? status : output.find(" sub-mode ", status);
+    return named != std::string::npos && output.compare(named + 10, sub.size(), sub) == 0;
+}
 
 // World 1 under way, its second and third entries won: the select opens on
-// the first, which the stick wins; the run ends on the select, its save
-// standing on "saved". The card then holds the floor's points among the
-// play points, none as the last game's. The next run's STORY MODE takes the
-// story up with nothing to save; a card that kept last-game points from a
-// run that never settled them (an earlier build's) has them join the play
-// points there.
-TEST(StoryRunEndEndToEnd, TheStorysPointsJoinThePlayPointsWhenTheRunEndsOnTheSelect) {
-    test_support::temp_dir dir;
-    const std::filesystem::path cards = dir.path() / "cards";
-    std::string why;
-    ASSERT_TRUE(e2e::write_story_card(cards, 0, {1, 2}, &why)) << why;
+// the first, which the stick wins. The run ends on the select, its save
+// standing on "saved", or in the goal's replay before the select: either
+// way the card then holds the floor cleared and its points among the play
+// points, counted once, none as the last game's. The next run's STORY MODE
+// takes the story up with nothing to save; a card that kept last-game
+// points from a run that never settled them (an earlier build's) has them
+// join the play points there.
+TEST(StoryRunEndEndToEnd, TheStorysPointsJoinThePlayPointsWhenTheRunEndsPastTheGoal) {
+    struct run_end {
+        const char* name;
+        unsigned tick;
+        const char* sub_mode;
+    };
     const std::string win = e2e::road::to_the_loaded_story_floor() +
                             std::to_string(LOADED_STORY_PLAY_TICK) + " 0 ly=-128\n" +
                             std::to_string(STICK_RELEASE_TICK) + " 0\n";
-    const e2e::run_result first = run_on(cards, win, frame_of(SELECT_AGAIN_TICK + 200));
-    ASSERT_EQ(first.exit_code, 0) << first.output;
-    ASSERT_TRUE(card_works_after(first.output, "SMD_GAME_GOAL_INIT")) << first.output;
-    const card_points won = points_on(cards);
-    EXPECT_GT(won.points, 10000);
-    EXPECT_EQ(won.last, 0);
+    test_support::temp_dir dir;
+    std::filesystem::path cards;
+    card_points won;
+    for (const run_end& r :
+         {run_end{"on the select", SELECT_AGAIN_TICK + 200, "SMD_GAME_SCENARIO_MAIN"},
+          run_end{"in the goal's replay",
+                  GOAL_TICK + e2e::road::GOAL_STEP_TICKS + e2e::road::GOAL_REPLAY_TICKS / 2,
+                  "SMD_GAME_GOAL_REPLAY_MAIN"}}) {
+        SCOPED_TRACE(r.name);
+        const std::filesystem::path here = dir.path() / r.sub_mode;
+        std::string why;
+        ASSERT_TRUE(e2e::write_story_card(here, 0, {1, 2}, &why)) << why;
+        const e2e::run_result first = run_on(here, win, frame_of(r.tick));
+        ASSERT_EQ(first.exit_code, 0) << first.output;
+        ASSERT_TRUE(ended_in(first.output, r.sub_mode)) << first.output;
+        const card_points p = points_on(here);
+        EXPECT_TRUE(p.first_entry_cleared);
+        EXPECT_EQ(p.last, 0);
+        if (cards.empty()) {
+            ASSERT_TRUE(card_works_after(first.output, "SMD_GAME_GOAL_INIT")) << first.output;
+            EXPECT_GT(p.points, 10000);
+            cards = here;
+            won = p;
+        } else {
+            EXPECT_EQ(p.points, won.points);
+        }
+    }
 
     struct next_start {
         const char* name;

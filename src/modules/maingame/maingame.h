@@ -113,6 +113,8 @@ void maingame_earned_settle();
 // the floors, the score and the points it brought are shown with the news
 // of what it opened, before the name entry.
 void maingame_cleared_init();
+// The clear recorded and, for a player alone, what the game earned settled.
+void maingame_cleared_record();
 bool maingame_cleared_main();
 // The screen's heading, the run's name in a language, and its floors (the
 // Ultimate course's: those of all its sections).
@@ -176,6 +178,11 @@ void maingame_roll_main();
 // The credits rising over black (the roll sub-modes' draw).
 void maingame_roll_draw();
 void maingame_back_to_title();
+// The run ends with a floor's goal crossed and its road (the banner, the
+// replay) not yet run out: what that road would settle is settled now. A
+// story floor is won (its clear, its points), a course's last floor cleared
+// (the clear recorded, a player alone's points settled).
+void maingame_goal_run_end();
 
 // The ring floor of the name-entry switch (maingame_ring.cpp): our own
 // floor with the 48 lettered buttons.

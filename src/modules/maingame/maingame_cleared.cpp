@@ -126,12 +126,16 @@ s32 cleared_run() {
 
 } // namespace
 
-void maingame_cleared_init() {
+void maingame_cleared_record() {
     maingame.course_cleared = 1;
     // The clear is recorded at once, so that its news (the Ultimate course
     // opened) shows here even while other players play on.
     if (!maingame_ultimate_run()) OtakaraGetIronCourse(mode.course);
     if (!maingame_in_turns()) maingame_earned_settle();
+}
+
+void maingame_cleared_init() {
+    maingame_cleared_record();
     cleared = {};
     cleared.run = cleared_run();
     // The Ultimate run's floors are those of all its sections, as its

@@ -448,5 +448,36 @@ void maingame_back_to_title() {
     request(SMD_ADV_TITLE_REINIT);
 }
 
+namespace {
+
+bool on_the_goals_road(s32 sub) {
+    return sub >= SMD_GAME_GOAL_INIT && sub <= SMD_GAME_GOAL_REPLAY_MAIN;
+}
+
+} // namespace
+
+void maingame_goal_run_end() {
+    if (main_mode != MD_GAME) return;
+    if (sub_mode_request == SMD_GAME_GOAL_INIT) {
+        // Crossed on the tick before: the goal's own score and next floor first.
+        goal_init();
+    } else if (sub_mode_request == SMD_GAME_OVER_POINT_INIT && on_the_goals_road(sub_mode)) {
+        // The course's end was just reached; its screen would record it.
+        if (!maingame.course_cleared) maingame_cleared_record();
+        return;
+    } else if (!on_the_goals_road(sub_mode) ||
+               (sub_mode_request != SMD_REQUEST_NONE && !on_the_goals_road(sub_mode_request))) {
+        // No goal, or its road has gone on already and settled what it had to.
+        return;
+    }
+    // The story's step moves off the floor as it counts it: counted once.
+    if (maingame_story_floor_cleared()) return;
+    if (mode.game_kind != GAME_KIND_CHALLENGE || maingame.next_stage >= 0 ||
+        maingame_ultimate_run() || maingame.course_cleared)
+        return;
+    maingame_course_cleared();
+    maingame_cleared_record();
+}
+
 const maingame_mode_fn* const maingame_modes = mode_table.data();
 const s32 maingame_mode_count = MODE_ROWS;
