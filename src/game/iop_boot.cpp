@@ -68,7 +68,7 @@ void IopLoadGameModule() {
     // whatever the arena held before.
     if (file.size < end) {
         ee_fatal_after("ERROR:Can't Read KOVIR.IRX from DVD disk!\n",
-                       "KOVIR\\MODULES\\KOVIR.IRX: " + std::to_string(file.size) +
+                       "KOVIR/MODULES/KOVIR.IRX: " + std::to_string(file.size) +
                            " bytes, too short for the game's modules (" + std::to_string(end) +
                            " bytes)");
     }

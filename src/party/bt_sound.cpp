@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 #include "sound/MusyXEmuSe.h"
 #include "sound/emx_client.h"
 
@@ -52,9 +53,13 @@ void load_set(const char* name, s32 language, int script_line, int samples_line)
     bt_snd_collection_path(name, language, samples_path, sizeof samples_path);
 
     s.script = mxeLoadFile(script_path, nullptr, 1);
-    if (!s.script) UtilFatalReason(FILE_NAME, script_line, "%s cannot be loaded", script_path);
+    if (!s.script)
+        UtilFatalReason(FILE_NAME, script_line, "%s cannot be loaded",
+                        disc_path_shown(script_path).c_str());
     s.samples = mxeLoadFile(samples_path, nullptr, 1);
-    if (!s.samples) UtilFatalReason(FILE_NAME, samples_line, "%s cannot be loaded", samples_path);
+    if (!s.samples)
+        UtilFatalReason(FILE_NAME, samples_line, "%s cannot be loaded",
+                        disc_path_shown(samples_path).c_str());
 
     mxePushBank(s.script, BT_SND_BANK_ID, s.samples, nullptr, nullptr, group, script_path,
                 samples_path);

@@ -5,6 +5,7 @@
 #include "core/util/crc16.h"
 #include "core/util/game_names.h"
 #include "core/util/game_text.h"
+#include "platform/disc/disc_path.h"
 
 #include <cmath>
 #include <cstdio>
@@ -205,6 +206,6 @@ void memcard_icon_preload(s32 kind) {
     if (kind < 0 || kind >= MC_KIND_COUNT || mc_file_table[kind].data_size == 0) return;
     char path[64];
     memcard_icon_path(kind, path);
-    OSReport("memcard icon read ahead: %s\n", path);
+    OSReport("memcard icon read ahead: %s\n", disc_path_shown(path).c_str());
     file_request_by_path(path);
 }

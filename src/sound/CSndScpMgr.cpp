@@ -2,8 +2,10 @@
 
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,13 +47,14 @@ void CSndScpMgr::Setup() {
 
 mxm_unit* CSndScpMgr::Load(const char* text, u32 length, const char* origin) {
     UTIL_REQUIRE(text != nullptr && parser_ != nullptr, FILE_NAME, 70);
+    const std::string shown = origin ? disc_path_shown(origin) : "sound bank script";
     if (length < 2) {
         UtilFatalReason(FILE_NAME, 70,
                         length == 0 ? "%s is empty" : "%s: one byte is no sound bank script",
-                        origin ? origin : "sound bank script");
+                        shown.c_str());
     }
     if (table_) return nullptr;
-    origin_ = origin ? origin : "sound bank script";
+    std::snprintf(origin_, sizeof origin_, "%s", shown.c_str());
     parser_->ScpSetText(text, length, origin_);
     // A script is lines of text, padded with zeros to its sector. Zeros
     // written over a stretch of it, or a cut inside a line, can leave a

@@ -71,5 +71,5 @@ class CSndScpMgr {
     SndScpHandler on_mxm_;
     CScpParser* parser_ = nullptr;
     mxm_unit* table_ = nullptr;
-    const char* origin_ = "sound bank script";
+    char origin_[96] = "sound bank script"; // as messages show it
 };

@@ -144,28 +144,31 @@ void stream_scripts_load(void* buffer, s32 size) {
     stream_script_reader->Init(parser);
     for (s32 p = 0; p < 2; ++p) {
         const char* path = stream_script_paths[p];
+        const std::string shown = disc_path_shown(path);
         const FilePack* pack = DVDEmuStreamPack[p];
         if (!pack) {
-            UtilFatalReason(FILE_NAME, __LINE__, "%s: the disc has no pack '%s' for it", path,
-                            stream_pack_names[p]);
+            UtilFatalReason(FILE_NAME, __LINE__, "%s: the disc has no pack '%s' for it",
+                            shown.c_str(), stream_pack_names[p]);
         }
         s32 need = 0;
         if (mxeGetFileSize(path, &need) < 0) {
-            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s cannot be opened", path);
+            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s cannot be opened",
+                            shown.c_str());
         }
         if (need + 64 > size) {
-            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s: %d bytes do not fit %d", path,
-                            need - 64, size);
+            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s: %d bytes do not fit %d",
+                            shown.c_str(), need - 64, size);
         }
         std::memset(buffer, 0, size_t(size));
         if (!mxeLoadFile(path, buffer, 0)) {
-            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s cannot be read: %s", path,
-                            disc_last_error().c_str());
+            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s cannot be read: %s",
+                            shown.c_str(), disc_last_error().c_str());
         }
         u8* head =
             reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(buffer) + 63) & ~uintptr_t{63});
         const u32 length = *reinterpret_cast<u32*>(head);
-        if (length < 2) UtilFatalReason(FILE_NAME, __LINE__, "stream script %s is empty", path);
+        if (length < 2)
+            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s is empty", shown.c_str());
         stream_script_reader->ClearTable();
         stream_script_reader->BindPack(pack, path, stream_list_paths[p]);
         u8* table = stream_script_reader->Load(reinterpret_cast<const char*>(head + MXE_FILE_HEAD),

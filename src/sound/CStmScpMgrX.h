@@ -10,6 +10,9 @@
 #include "core/disc/GCDVDEmu.h"
 #include "core/util/ScpParser.h"
 #include "core/util/UtilList.h"
+#include "platform/disc/disc_path.h"
+
+#include <cstdio>
 
 class CStmScpMgrX;
 
@@ -36,8 +39,8 @@ class CStmScpMgrX {
     // the pack's list's (the other file a mismatch may lie in) for messages.
     void BindPack(const FilePack* pack, const char* origin, const char* list = "its list") {
         pack_ = pack;
-        origin_ = origin;
-        list_ = list;
+        std::snprintf(origin_, sizeof origin_, "%s", disc_path_shown(origin).c_str());
+        std::snprintf(list_, sizeof list_, "%s", disc_path_shown(list).c_str());
     }
     // Forgets the table of the last script, which its caller keeps.
     void ClearTable() { flags_ = nullptr; }
@@ -57,8 +60,9 @@ class CStmScpMgrX {
     s32 next_index_ = 0;
     s32 number_ = 0;
     const FilePack* pack_ = nullptr;
-    const char* origin_ = "stream script";
-    const char* list_ = "its list";
+    // As messages show them.
+    char origin_[96] = "stream script";
+    char list_[96] = "its list";
 };
 
 // The boot's reading of both stream scripts ("KOVIR\data\sndstm\stmx.scp"

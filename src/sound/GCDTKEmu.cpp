@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 #include "platform/sound/adxt/adxt.h"
 #include "sound/MusyXEmu.h"
 
@@ -59,7 +60,8 @@ void play(dtk_track* t) {
     s32 handle = -1;
     MusyXEmuPlayer* p = ApplyADXTHandle(mxe_state, &handle, 1);
     if (!p) {
-        OSReport("DTKSetState report: ApplyADXTHandle Fail[MissFile=%s].\n", t->name);
+        OSReport("DTKSetState report: ApplyADXTHandle Fail[MissFile=%s].\n",
+                 disc_path_shown(t->name).c_str());
         return;
     }
     DTK_REQUIRE(t->pack >= 0 && t->entry >= 0);

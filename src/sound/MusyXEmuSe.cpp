@@ -4,6 +4,7 @@
 #include "core/mode/mode.h"
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 #include "platform/sound/adx/adx.h"
 #include "sound/MusyXEmu.h"
 #include "sound/emx_client.h"
@@ -234,14 +235,17 @@ s32 mxePushBank(void* script, u16 bank_id, void* samples, void*, void*, s32 grou
     MXE_REQUIRE(top >= 0 && top < MXE_BANKS);
     MusyXEmuBank& bank = s->banks[top];
     MXE_REQUIRE(bank.table == nullptr);
-    const char* name = origin ? origin : "sound bank script";
+    const std::string shown = origin ? disc_path_shown(origin) : "sound bank script";
+    const std::string samples_shown =
+        samples_origin ? disc_path_shown(samples_origin) : "sound collection";
+    const char* name = shown.c_str();
     s->scp_mgr.SetTable(nullptr);
     s->scp_mgr.Init(&s->parser);
     const u32 length = loaded_length(script);
     mxm_unit* table = s->scp_mgr.Load(reinterpret_cast<const char*>(loaded_bytes(script)),
                                       length, name);
     MXE_REQUIRE(table != nullptr);
-    check_collection(table, samples, name, samples_origin ? samples_origin : "sound collection");
+    check_collection(table, samples, name, samples_shown.c_str());
     for (UtilPoolNode* node = s->bank_list.Head(); node; node = node->next) {
         if (bank_of(node)->bank_id == bank_id) {
             UtilFatalReason(FILE_NAME, 900, "%s: bank id %u is pushed already", name, bank_id);

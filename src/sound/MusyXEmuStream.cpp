@@ -2,6 +2,7 @@
 
 #include "core/disc/GCDVDEmu.h"
 #include "core/os/os.h"
+#include "platform/disc/disc_path.h"
 #include "sound/sound.h"
 
 #include <cstring>
@@ -161,7 +162,8 @@ bool StartStream(MusyXEmuState* s, s32 n) {
     s32 handle = -1;
     MusyXEmuPlayer* p = ApplyADXTHandle(s, &handle, 1);
     if (!p) {
-        OSReport("StartStream report: ApplyADXTHandle Fail[MissFile=%s].\n", st.name);
+        OSReport("StartStream report: ApplyADXTHandle Fail[MissFile=%s].\n",
+                 disc_path_shown(st.name).c_str());
         return false;
     }
     st.player = p;
@@ -192,7 +194,8 @@ s32 sndStreamActivate(s32 n) {
         return StartStream(mxe_state, n) ? 1 : 0;
     }
     st.missing = 1;
-    OSReport("sndStreamActivate report: can't find stream file[%s].\n", st.name);
+    OSReport("sndStreamActivate report: can't find stream file[%s].\n",
+             disc_path_shown(st.name).c_str());
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "core/util/UtilNodePool.h"
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 #include "platform/iop/iop_modules.h"
 #include "platform/iop/iop_rpc.h"
 #include "platform/sound/adxf/adxf.h"
@@ -105,8 +106,8 @@ void disc_error() {
 
 void warn(int line, const char* what, const char* path, const char* why = nullptr) {
     char message[400];
-    std::snprintf(message, sizeof message, "%s %.160s%s%.200s", what, path, why ? ": " : "",
-                  why ? why : "");
+    std::snprintf(message, sizeof message, "%s %.160s%s%.200s", what, disc_path_shown(path).c_str(),
+                  why ? ": " : "", why ? why : "");
     UtilWarning(FILE_NAME, line, message);
 }
 
@@ -230,7 +231,8 @@ bool PushBdGroup(const char* path, s32 from_pack) {
     const s32 sectors = ADXF_GetFsizeSct(f);
     if (sectors < 1) {
         ADXF_Close(f);
-        UtilFatalReason(FILE_NAME, 300, "%s: a bank's wave data is empty", path);
+        UtilFatalReason(FILE_NAME, 300, "%s: a bank's wave data is empty",
+                        disc_path_shown(path).c_str());
     }
     const u64 bytes = u64(sectors) * SECTOR;
     // The wave data must fit the sound memory left, or it would overwrite
@@ -279,7 +281,8 @@ bool PushHdGroup(const char* path, s32 from_pack) {
     const s32 sectors = ADXF_GetFsizeSct(f);
     if (sectors < 1) {
         ADXF_Close(f);
-        UtilFatalReason(FILE_NAME, 360, "%s: a bank's header is empty", path);
+        UtilFatalReason(FILE_NAME, 360, "%s: a bank's header is empty",
+                        disc_path_shown(path).c_str());
     }
     u8* memory = static_cast<u8*>(iop_alloc(u32(sectors) * SECTOR));
     if (!memory) {

@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 #include "sound/MusyXEmuSe.h"
 #include "sound/emx_client.h"
 #include "sound/sound.h"
@@ -119,7 +120,9 @@ void sound_group_load(s32 group) {
                                   : emxLoadGroup(bd_path, hd_path, 1, 0);
 
     void* script = mxeLoadFile(script_path, nullptr, 1);
-    if (!script) UtilFatalReason(FILE_NAME, 1068, "%s cannot be loaded", script_path);
+    if (!script)
+        UtilFatalReason(FILE_NAME, 1068, "%s cannot be loaded",
+                        disc_path_shown(script_path).c_str());
 
     void* samples = nullptr;
     if (mxeFileExists(samples_path, 1)) {
@@ -127,10 +130,14 @@ void sound_group_load(s32 group) {
             mxeSetMemHooks(UtilAlloc, UtilFree);
             samples = mxeLoadFile(samples_path, nullptr, 1);
             mxeSetMemHooks(UtilAllocCurHeap, UtilFree);
-            if (!samples) UtilFatalReason(FILE_NAME, 1114, "%s cannot be loaded", samples_path);
+            if (!samples)
+                UtilFatalReason(FILE_NAME, 1114, "%s cannot be loaded",
+                                disc_path_shown(samples_path).c_str());
         } else {
             samples = mxeLoadFile(samples_path, nullptr, 1);
-            if (!samples) UtilFatalReason(FILE_NAME, 1123, "%s cannot be loaded", samples_path);
+            if (!samples)
+                UtilFatalReason(FILE_NAME, 1123, "%s cannot be loaded",
+                                disc_path_shown(samples_path).c_str());
         }
     }
     mxePushBank(script, row.bank_id, samples, nullptr, nullptr, server_group, script_path,

@@ -347,10 +347,10 @@ TEST(CommandLineEndToEnd, OptionEdgesAreRefusedWithTheirReason) {
         {nullptr, "", DISC + " --input /dev/urandom", 1, "input script /dev/urandom line "},
         {nullptr, "", "--disc " + loop, 1, loop + ": Too many levels of symbolic links"},
         {nullptr, "", "--disc " + archive_folder, 1,
-         "the archive KOVIR\\data\\ape\\ape.afs cannot be opened: "
-         "'KOVIR\\data\\ape\\ape.afs' is a folder, not a file"},
+         "the archive KOVIR/data/ape/ape.afs cannot be opened: "
+         "'KOVIR/data/ape/ape.afs' is a folder, not a file"},
         {nullptr, "", "--disc " + no_list, 1,
-         "/ape/kolo_sl.tpl: cannot be opened: no pack holds it: 'KOVIR\\data\\ape\\ape.scp' is "
+         "/ape/kolo_sl.tpl: cannot be opened: no pack holds it: 'KOVIR/data/ape/ape.scp' is "
          "not on the disc"},
     };
     for (const auto& row : rows) {

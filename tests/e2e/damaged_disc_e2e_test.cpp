@@ -176,14 +176,14 @@ const damage_case cases[] = {
      [](const fs::path& d) {
          damage_pack_entry(d, "sndvrk", "comn.acx", [](std::vector<u8>& f) { f.resize(100); });
      },
-     "--frames 20", 1, "kovir: fatal: sndvrk.comn\\.acx: [^\n]*\\(sample 0, sound id [0-9]+ of "},
+     "--frames 20", 1, "kovir: fatal: sndvrk/comn\\.acx: [^\n]*\\(sample 0, sound id [0-9]+ of "},
     {"StreamScriptNamingAnotherFile",
      [](const fs::path& d) {
          replace_in_file(d / "KOVIR/data/sndstm/stmx.scp", "entry.adx", "en\x01ry.adx");
      },
      "--frames 20", 1,
      // The spoiled byte is shown, not written raw to the terminal.
-     "kovir: fatal: KOVIR.data.sndstm.stmx\\.scp: line [0-9]+: 'en\\\\x01ry\\.adx' where the "
+     "kovir: fatal: KOVIR/data/sndstm/stmx\\.scp: line [0-9]+: 'en\\\\x01ry\\.adx' where the "
      "pack's file [0-9]+ is 'entry\\.adx'"},
     // The pack's list, not the stream script, spoiled: the mismatch names
     // both files.
@@ -192,8 +192,8 @@ const damage_case cases[] = {
          replace_in_file(d / "KOVIR/data/sndstm/sndstm.scp", "entry.adx", "entrx.adx");
      },
      "--frames 20", 1,
-     "kovir: fatal: KOVIR.data.sndstm.stmx\\.scp: line [0-9]+: 'entry\\.adx' where the pack's "
-     "file [0-9]+ is 'entrx\\.adx' as KOVIR.data.sndstm.sndstm\\.scp names it"},
+     "kovir: fatal: KOVIR/data/sndstm/stmx\\.scp: line [0-9]+: 'entry\\.adx' where the pack's "
+     "file [0-9]+ is 'entrx\\.adx' as KOVIR/data/sndstm/sndstm\\.scp names it"},
     // A stream script that lost its last lines still parses: the streams it
     // no longer names play once, and the script is named.
     {"StreamScriptShortOfItsFiles",
@@ -205,7 +205,7 @@ const damage_case cases[] = {
          write_bytes(script, std::vector<u8>(text.begin(), text.end()));
      },
      "--frames 20", 0,
-     "kovir: warning: KOVIR.data.sndstm.stmx\\.scp: 30 #Stm lines for the 34 files of sndstm; "
+     "kovir: warning: KOVIR/data/sndstm/stmx\\.scp: 30 #Stm lines for the 34 files of sndstm; "
      "sf\\.adx and the files after it play once\n"},
     // A sound bank script cut inside a line still parses ("unit 500 1000"
     // as "unit 500 10"); the bank's sounds would be other ones.
@@ -216,7 +216,7 @@ const damage_case cases[] = {
              f.resize(text.find("unit ") + 11);
          });
      },
-     "--frames 20", 1, "kovir: fatal: sndvrk.comn\\.scp: its last line has no line feed"},
+     "--frames 20", 1, "kovir: fatal: sndvrk/comn\\.scp: its last line has no line feed"},
     // A pack list naming a file the disc's code asks for by another name.
     {"FontListNamingAnotherFile",
      [](const fs::path& d) {
@@ -225,7 +225,7 @@ const damage_case cases[] = {
      },
      "--frames 60", 1,
      "kovir: fatal: Can not find font/fnt_asc_24x24\\.bin: the pack list "
-     "KOVIR.data.font.font\\.scp "
+     "KOVIR/data/font/font\\.scp "
      "does not name it"},
     // Zeroed counts: the files load as empty, and the entries the game asks
     // of them are missing. The stage's floor model is needed to play...
@@ -250,7 +250,7 @@ const damage_case cases[] = {
     // member, the boot has named the archive first.
     {"PackTableLengthZeroed",
      [](const fs::path& d) { zero_pack_table_length(d, "init", "common.tpl"); }, "--frames 60", 1,
-     "kovir: warning: KOVIR.data.init.init\\.afs: its table gives file [0-9]+ \\(common\\.tpl\\) "
+     "kovir: warning: KOVIR/data/init/init\\.afs: its table gives file [0-9]+ \\(common\\.tpl\\) "
      "no bytes\n(.*\n)*kovir: fatal: [^\n]*common\\.tpl"},
     // The game's module file too short for the modules it holds: the old
     // report stays, and the file and its length are named after it.
@@ -262,7 +262,7 @@ const damage_case cases[] = {
          write_bytes(modules, bytes);
      },
      "--frames 5", 1,
-     "ERROR:Can't Read KOVIR\\.IRX from DVD disk!\nkovir: fatal: KOVIR.MODULES.KOVIR\\.IRX: 100 "
+     "ERROR:Can't Read KOVIR\\.IRX from DVD disk!\nkovir: fatal: KOVIR/MODULES/KOVIR\\.IRX: 100 "
      "bytes, too short for the game's modules \\([0-9]+ bytes\\)"},
     // The movie's pictures spoiled past its headers: it plays on as the
     // decoder can, with a warning naming the file.
@@ -274,7 +274,7 @@ const damage_case cases[] = {
              bytes[i] ^= 0x5a;
          write_bytes(movie, bytes);
      },
-     "--frames 60", 0, "kovir: movie: KOVIR.Data.movies.25fps.movie_de\\.sfd: the file is damaged"},
+     "--frames 60", 0, "kovir: movie: KOVIR/Data/movies/25fps/movie_de\\.sfd: the file is damaged"},
     // A stage model whose meshes no drawing program takes (vertex attributes
     // zeroed) stops as the model loads, naming it, not at its first draw.
     {"StageModelAttributesZeroed",

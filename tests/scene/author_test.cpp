@@ -222,9 +222,7 @@ class AuthorReadAhead : public test_support::dvd_rig {
 };
 
 TEST_F(AuthorReadAhead, TheSaveIconIsReadAheadOnlyWhenTheSettingsByteAsks) {
-    char path[64];
-    memcard_icon_path(0, path);
-    const std::string icon = std::string("memcard icon read ahead: ") + path + "\n";
+    const std::string icon = "memcard icon read ahead: KOVIR/data/memcard/gamedata.ico\n";
     for (u8 asks : {0, 1}) {
         SCOPED_TRACE(int(asks));
         settings.b[1] = asks;

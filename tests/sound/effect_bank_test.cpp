@@ -317,8 +317,8 @@ TEST_F(EffectBank, EachDamagedHeaderFieldIsRefusedNamingTheFile) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(load(name), -1) << name;
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("sndhdbd\\" + name + ".hd"), std::string::npos) << said;
-        EXPECT_NE(said.find("wave data sndhdbd\\" + name + ".bd"), std::string::npos) << said;
+        EXPECT_NE(said.find("sndhdbd/" + name + ".hd"), std::string::npos) << said;
+        EXPECT_NE(said.find("wave data sndhdbd/" + name + ".bd"), std::string::npos) << said;
         EXPECT_NE(said.find(says), std::string::npos) << name << ": " << said;
         EXPECT_EQ(emx_group_count(), 1);
         EXPECT_EQ(emx_sound_memory_next(), memory);

@@ -108,7 +108,7 @@ bool fail(std::string* why, const std::string& text) {
 } // namespace
 
 std::vector<u8> adx_header_bytes(u32 channels, u32 rate, u32 samples, u32 cutoff, bool looped,
-                                 u32 loop_start, u32 loop_end, u32 data_offset) {
+                                 u32 loop_start, u32 loop_end, u32 data_offset, u32 version) {
     std::vector<u8> h(data_offset, 0);
     put_u16(h, 0, 0x8000);
     put_u16(h, 2, data_offset - 4);
@@ -119,16 +119,17 @@ std::vector<u8> adx_header_bytes(u32 channels, u32 rate, u32 samples, u32 cutoff
     put_u32(h, 8, rate);
     put_u32(h, 12, samples);
     put_u16(h, 16, cutoff);
-    h[18] = 3;
-    if (looped && data_offset >= 0x32) {
+    h[18] = u8(version);
+    const u32 at = version == 4 ? 0x24 : 0x18;
+    if (looped && data_offset >= at + 26) {
         const u32 frame_bytes = ADX_BLOCK_BYTES * channels;
-        put_u16(h, 0x16, 1);
-        put_u32(h, 0x18, 1);
-        put_u32(h, 0x1c, loop_start);
-        put_u32(h, 0x20, data_offset + loop_start / ADX_BLOCK_SAMPLES * frame_bytes);
-        put_u32(h, 0x24, loop_end);
-        put_u32(h, 0x28, data_offset + (loop_end + ADX_BLOCK_SAMPLES - 1) / ADX_BLOCK_SAMPLES *
-                                           frame_bytes);
+        if (version == 3) put_u16(h, 0x16, 1);
+        put_u32(h, at, 1);
+        put_u32(h, at + 4, loop_start);
+        put_u32(h, at + 8, data_offset + loop_start / ADX_BLOCK_SAMPLES * frame_bytes);
+        put_u32(h, at + 12, loop_end);
+        put_u32(h, at + 16,
+                data_offset + (loop_end + ADX_BLOCK_SAMPLES - 1) / ADX_BLOCK_SAMPLES * frame_bytes);
     }
     std::memcpy(&h[data_offset - 6], "(c)CRI", 6);
     return h;

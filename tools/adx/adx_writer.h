@@ -40,10 +40,12 @@ struct adx_layout {
 bool adx_encode(const adx_source& src, std::vector<u8>* out, adx_layout* layout, std::string* why);
 
 // Pieces for hand-made files (tests of the decoder and the checks).
-// A version-3 header whose data starts at data_offset (0x34 at least when
-// looped, else 0x1a), "(c)CRI" just before it.
+// A header of version 3 or 4 whose data starts at data_offset (when looped,
+// 0x34 at least for version 3, 0x40 for version 4, which keeps its loop
+// words twelve bytes on; else 0x1a), "(c)CRI" just before it.
 std::vector<u8> adx_header_bytes(u32 channels, u32 rate, u32 samples, u32 cutoff, bool looped,
-                                 u32 loop_start, u32 loop_end, u32 data_offset = 0x34);
+                                 u32 loop_start, u32 loop_end, u32 data_offset = 0x34,
+                                 u32 version = 3);
 // One block: the scale and 32 nibbles (each -8 to 7), high nibble first.
 std::vector<u8> adx_block_bytes(u16 scale, const s8 nibbles[32]);
 // The end block.

@@ -1,6 +1,7 @@
 #include "fuzzseed/fuzz_seeds.h"
 
 #include "adx/adx_writer.h"
+#include "platform/sound/adx/adx.h"
 #include "afs/afs_writer.h"
 #include "sfd/sfd_writer.h"
 #include "font/font_writer.h"
@@ -226,7 +227,8 @@ void add_sound_seeds(std::map<std::string, std::vector<std::vector<u8>>>* seeds,
     (*seeds)["sndgrp"] = {group};
 }
 
-// Small ADX files: mono, stereo at 44.1 kHz, and a looping one.
+// Small ADX files: mono, stereo at 44.1 kHz, and a looping one, also behind a
+// version-4 header (its loop words twelve bytes on).
 std::vector<std::vector<u8>> adx_seeds() {
     adx_source mono;
     mono.rate = 22050;
@@ -251,6 +253,17 @@ std::vector<std::vector<u8>> adx_seeds() {
         }
         out.push_back(file);
     }
+    adx_header h;
+    std::string why;
+    const std::vector<u8> v3 = out.back();
+    if (!adx_header_parse("seed", v3.data(), u32(v3.size()), v3.size(), &h, &why)) {
+        std::fprintf(stderr, "kovir-fuzzseed: %s\n", why.c_str());
+        std::exit(1);
+    }
+    std::vector<u8> v4 = adx_header_bytes(h.channels, h.rate, h.samples, h.cutoff, h.looped,
+                                          h.loop_start, h.loop_end, 0x40, 4);
+    v4.insert(v4.end(), v3.begin() + h.data_offset, v3.end());
+    out.push_back(v4);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -52,7 +53,8 @@ void CFilePackScpMgr::Setup() {
 FilePack* CFilePackScpMgr::Load(const char* text, u32 length, const char* origin) {
     UTIL_REQUIRE(parser_ != nullptr && text != nullptr && length >= 2, FILE_NAME, 80);
     if (pack_) return nullptr;
-    origin_ = origin ? origin : "pack list";
+    std::snprintf(origin_, sizeof origin_, "%s",
+                  origin ? disc_path_shown(origin).c_str() : "pack list");
     parser_->ScpSetText(text, length, origin_);
     Parse();
     return pack_;

@@ -39,5 +39,5 @@ class CFilePackScpMgr {
     UtilMemberCallback<CFilePackScpMgr> on_define_;
     CScpParser* parser_ = nullptr;
     FilePack* pack_ = nullptr;
-    const char* origin_ = nullptr;
+    char origin_[96] = {}; // as messages show it
 };

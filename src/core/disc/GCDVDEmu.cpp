@@ -10,6 +10,7 @@
 #include "core/util/Utility.h"
 #include "core/util/util_report.h"
 #include "platform/disc/disc.h"
+#include "platform/disc/disc_path.h"
 #include "platform/sound/adxf/adxf.h"
 #include "platform/stop/ee_fatal.h"
 
@@ -72,22 +73,23 @@ void pack_file_path(char* out, const char* folder, const char* ext) {
 
 // Reads the list of the pack into buffer and parses it.
 FilePack* read_pack_list(const char* pack_name, const char* list, void* buffer, s32 size) {
+    const std::string shown = disc_path_shown(list);
     s32 need = 0;
     mxeGetFileSize(list, &need);
     // need is the list's sectors + the 64-byte head; 64 more cover the
     // buffer's alignment.
     if (need + 64 > size) {
         UtilFatalReason(FILE_NAME, __LINE__,
-                        "pack list %s: %d bytes of sectors do not fit the %d-byte buffer", list,
-                        need - 64, size);
+                        "pack list %s: %d bytes of sectors do not fit the %d-byte buffer",
+                        shown.c_str(), need - 64, size);
     }
     if (!mxeLoadFile(list, buffer, 0)) {
-        UtilFatalReason(FILE_NAME, __LINE__, "pack list %s cannot be read: %s", list,
+        UtilFatalReason(FILE_NAME, __LINE__, "pack list %s cannot be read: %s", shown.c_str(),
                         disc_last_error().c_str());
     }
     u8* head = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(buffer) + 63) & ~uintptr_t{63});
     u32 length = *reinterpret_cast<u32*>(head);
-    if (length < 2) UtilFatalReason(FILE_NAME, __LINE__, "pack list %s is empty", list);
+    if (length < 2) UtilFatalReason(FILE_NAME, __LINE__, "pack list %s is empty", shown.c_str());
     pack_list_reader->ClearRecord();
     FilePack* pack =
         pack_list_reader->Load(reinterpret_cast<const char*>(head + MXE_FILE_HEAD), length, list);
@@ -106,7 +108,8 @@ void warn_of_empty_members(s32 partition, const char* archive, const FilePack* p
         const s32 bytes = ADXF_GetFsizeByte(f);
         ADXF_Close(f);
         if (bytes == 0) {
-            ee_warning("%s: its table gives file %d (%s) no bytes", archive, i, pack->names[i]);
+            ee_warning("%s: its table gives file %d (%s) no bytes",
+                       disc_path_shown(archive).c_str(), i, pack->names[i]);
         }
     }
 }
@@ -144,8 +147,8 @@ void DVDEmuLoadPacks(void* buffer, s32 size) {
         pack_file_path(list, folder, ".scp");
         if (!mxeFileExists(list, 0)) continue;
         if (index >= DVD_PACK_MAX) {
-            UtilFatalReason(FILE_NAME, __LINE__, "pack %s: the disc holds more than %d packs", list,
-                            DVD_PACK_MAX);
+            UtilFatalReason(FILE_NAME, __LINE__, "pack %s: the disc holds more than %d packs",
+                            disc_path_shown(list).c_str(), DVD_PACK_MAX);
         }
         // The list's path has already bounded the folder's name well below
         // the 32 bytes of a pack name.
@@ -153,7 +156,8 @@ void DVDEmuLoadPacks(void* buffer, s32 size) {
         std::snprintf(name, sizeof name, "%s\\", folder);
         if (s32 twin = DVDEmuFindPack(name); twin >= 0) {
             UtilFatalReason(FILE_NAME, __LINE__, "pack folders '%s' and '%s' differ only in case",
-                            DVDEmuPackTable[twin]->name, name);
+                            disc_path_shown(DVDEmuPackTable[twin]->name).c_str(),
+                            disc_path_shown(name).c_str());
         }
         FilePack* pack = read_pack_list(name, list, buffer, size);
         if (same_ignoring_case(folder, "sndstm")) DVDEmuStreamPack[0] = pack;
@@ -165,12 +169,13 @@ void DVDEmuLoadPacks(void* buffer, s32 size) {
         mxeLoadAfsPartition(index, archive, pack->count, 0);
         s32 held = ADXF_GetNumFiles(index);
         if (held < 0) {
-            UtilFatalReason(FILE_NAME, __LINE__, "pack archive %s cannot be read: %s", archive,
-                            disc_last_error().c_str());
+            UtilFatalReason(FILE_NAME, __LINE__, "pack archive %s cannot be read: %s",
+                            disc_path_shown(archive).c_str(), disc_last_error().c_str());
         }
         if (held != pack->count) {
             UtilFatalReason(FILE_NAME, __LINE__, "pack list %s names %d files, but %s holds %d",
-                            list, pack->count, archive, held);
+                            disc_path_shown(list).c_str(), pack->count,
+                            disc_path_shown(archive).c_str(), held);
         }
         warn_of_empty_members(index, archive, pack);
         ++index;
@@ -209,8 +214,8 @@ void DVDEmuPathInData(const char* path, s32 relative, char* rest) {
     } else {
         size_t n = std::strlen(path);
         if (n >= UTIL_PATH_SIZE) {
-            UtilFatalReason(FILE_NAME, __LINE__, "path '%.200s' does not fit %u bytes", path,
-                            UTIL_PATH_SIZE);
+            UtilFatalReason(FILE_NAME, __LINE__, "path '%.200s' does not fit %u bytes",
+                            disc_path_shown(path).c_str(), UTIL_PATH_SIZE);
         }
         for (size_t i = 0; i <= n; ++i)
             full[i] = path[i] == '/' ? '\\' : path[i];
@@ -222,8 +227,9 @@ void DVDEmuPathInData(const char* path, s32 relative, char* rest) {
     const char* next = full;
     while (!same_ignoring_case(taken, CPathState->root)) {
         if (!next) {
-            UtilFatalReason(FILE_NAME, __LINE__, "'%s' is not a path inside %s", path,
-                            CPathState->root);
+            UtilFatalReason(FILE_NAME, __LINE__, "'%s' is not a path inside %s",
+                            disc_path_shown(path).c_str(),
+                            disc_path_shown(CPathState->root).c_str());
         }
         next = PathSplitFirst(element, next);
         std::strcat(taken, element);
@@ -245,15 +251,15 @@ s32 DVDConvPToE(const char* path, s32 relative, s32* out_pack, s32* out_index) {
     DVDEmuPathInData(path, relative, rest);
     const char* slash = std::strrchr(rest, '\\');
     if (!slash) {
-        UtilFatalReason(FILE_NAME, __LINE__, "'%s' names no pack folder inside %s", path,
-                        CPathState->root);
+        UtilFatalReason(FILE_NAME, __LINE__, "'%s' names no pack folder inside %s",
+                        disc_path_shown(path).c_str(), disc_path_shown(CPathState->root).c_str());
     }
     size_t folder_length = static_cast<size_t>(slash - rest) + 1;
     const char* file = slash + 1;
     if (folder_length >= DVD_NAME_SIZE || std::strlen(file) >= DVD_NAME_SIZE) {
         UtilFatalReason(FILE_NAME, __LINE__,
-                        "'%s': a pack folder or file name longer than %u characters", path,
-                        DVD_NAME_SIZE - 1);
+                        "'%s': a pack folder or file name longer than %u characters",
+                        disc_path_shown(path).c_str(), DVD_NAME_SIZE - 1);
     }
     char folder[DVD_NAME_SIZE];
     std::memcpy(folder, rest, folder_length);
@@ -262,7 +268,8 @@ s32 DVDConvPToE(const char* path, s32 relative, s32* out_pack, s32* out_index) {
     if (pack < 0) return -1;
     s32 index = find_file(DVDEmuPackTable[pack], file);
     if (index < 0) {
-        OSReport("DVDConvPToE warning: can't find file[%s] in afs pack.\n", path);
+        OSReport("DVDConvPToE warning: can't find file[%s] in afs pack.\n",
+                 disc_path_shown(path).c_str());
         return -1;
     }
     if (out_pack) *out_pack = pack;
@@ -287,13 +294,15 @@ const char* DVDEmuWhyNotOpened(const char* path) {
         // Named, but its archive did not give it: the disc said why.
         std::snprintf(reason, sizeof reason, "%s", disc_last_error().c_str());
     } else if (pack >= 0) {
-        std::snprintf(reason, sizeof reason, "the pack list %s does not name it", list);
+        std::snprintf(reason, sizeof reason, "the pack list %s does not name it",
+                      disc_path_shown(list).c_str());
     } else {
         // The boot takes a folder without its list for no pack at all: say
         // what became of the list.
         disc_entry file;
         if (disc_find_file(list, &file)) {
-            std::snprintf(reason, sizeof reason, "no pack holds it (%s was not read)", list);
+            std::snprintf(reason, sizeof reason, "no pack holds it (%s was not read)",
+                          disc_path_shown(list).c_str());
         } else {
             std::snprintf(reason, sizeof reason, "no pack holds it: %s", disc_last_error().c_str());
         }
@@ -312,11 +321,11 @@ const char* DVDEmuEntryName(s32 entry) {
         index >= DVDEmuPackTable[pack]->count) {
         std::snprintf(name, sizeof name, "entry 0x%08x", static_cast<u32>(entry));
     } else {
-        std::snprintf(name, sizeof name, "%s%s", DVDEmuPackTable[pack]->name,
-                      DVDEmuPackTable[pack]->names[index]);
-        // (The packs' names keep the console's separator.)
-        for (char* c = name; *c; ++c)
-            if (*c == '\\') *c = '/';
+        // (The packs' names keep the separator the game writes.)
+        std::snprintf(name, sizeof name, "%s",
+                      disc_path_shown(std::string(DVDEmuPackTable[pack]->name) +
+                                      DVDEmuPackTable[pack]->names[index])
+                          .c_str());
     }
     return name;
 }

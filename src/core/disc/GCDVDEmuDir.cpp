@@ -3,6 +3,7 @@
 
 #include "core/util/UtilPath.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 #include "platform/iop/iop_file.h"
 
 #include <cstdio>
@@ -51,12 +52,14 @@ void open_pack(const char* path, DVDEmuDir* dir) {
     DVDEmuPathInData(path, 1, folder);
     size_t n = std::strlen(folder);
     if (n == 0 || folder[n - 1] != '\\') {
-        if (n + 1 >= sizeof folder) UtilFatalReason(FILE_NAME, __LINE__, "'%s': too long", path);
+        if (n + 1 >= sizeof folder)
+            UtilFatalReason(FILE_NAME, __LINE__, "'%s': too long", disc_path_shown(path).c_str());
         std::memcpy(folder + n, "\\", 2);
     }
     dir->pack = DVDEmuFindPack(folder);
     if (dir->pack < 0 || DVDEmuPackTable[dir->pack]->count < 1) {
-        UtilFatalReason(FILE_NAME, __LINE__, "'%s' names no pack (looked for '%s')", path, folder);
+        UtilFatalReason(FILE_NAME, __LINE__, "'%s' names no pack (looked for '%s')",
+                        disc_path_shown(path).c_str(), disc_path_shown(folder).c_str());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/util/util_report.h"
 #include "platform/disc/disc.h"
+#include "platform/disc/disc_path.h"
 #include "platform/sound/adxf/adxf.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ u8* align64(void* p) {
 // and what the disc said.
 void warn(int line, const char* what, const char* name) {
     char message[400];
-    std::snprintf(message, sizeof message, "%s %.120s: %.200s", what, name,
+    std::snprintf(message, sizeof message, "%s %.120s: %.200s", what, disc_path_shown(name).c_str(),
                   disc_last_error().c_str());
     UtilWarning(FILE_NAME, line, message);
 }
@@ -167,13 +168,13 @@ s32 mxeLoadAfsPartition(s32 partition, const char* name, s32 file_count, s32 wid
     UTIL_REQUIRE(name != nullptr, FILE_NAME, __LINE__);
     ADXF f = ADXF_Open(name, nullptr);
     if (!f) {
-        UtilFatalReason(FILE_NAME, __LINE__, "the archive %s cannot be opened: %s", name,
-                        disc_last_error().c_str());
+        UtilFatalReason(FILE_NAME, __LINE__, "the archive %s cannot be opened: %s",
+                        disc_path_shown(name).c_str(), disc_last_error().c_str());
     }
     ADXF_Close(f);
     if (file_count < 1 || file_count > 65535) {
-        UtilFatalReason(FILE_NAME, __LINE__, "the archive %s: %d files is not 1 to 65535", name,
-                        file_count);
+        UtilFatalReason(FILE_NAME, __LINE__, "the archive %s: %d files is not 1 to 65535",
+                        disc_path_shown(name).c_str(), file_count);
     }
     // The console's middleware kept the partition's table in this block; it
     // stays for the partition's life.
@@ -181,7 +182,8 @@ s32 mxeLoadAfsPartition(s32 partition, const char* name, s32 file_count, s32 wid
     u32 table = wide ? count * 4 + 284 : count * 2 + 282;
     void* work = OSAllocFromHeap(0, table & ~3u);
     if (!work) {
-        UtilFatalReason(FILE_NAME, __LINE__, "no memory for the table of the archive %s", name);
+        UtilFatalReason(FILE_NAME, __LINE__, "no memory for the table of the archive %s",
+                        disc_path_shown(name).c_str());
     }
     ADXF_LoadPartitionNw(partition, name, nullptr, work);
     for (;;) {

@@ -3,6 +3,7 @@
 #include "core/module/overlay_image.h"
 #include "core/os/os.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 #include "platform/iop/iop_file.h"
 
 #include <algorithm>
@@ -65,9 +66,12 @@ s32 LoadOverlayBin(const char* name) {
     char path[OVERLAY_PATH_SIZE];
     overlay_module_path(path, name);
     const module_desc* module = module_find(name);
-    if (!module) OSPanicReason(source_name, __LINE__, "%s: there is no module \"%s\"", path, name);
+    if (!module)
+        OSPanicReason(source_name, __LINE__, "%s: there is no module \"%s\"",
+                      disc_path_shown(path).c_str(), name);
     if (!OverlayLoadImage(path, module))
-        OSPanicReason(source_name, __LINE__, "%s: the module file is missing or empty", path);
+        OSPanicReason(source_name, __LINE__, "%s: the module file is missing or empty",
+                      disc_path_shown(path).c_str());
     return 1;
 }
 
@@ -77,8 +81,8 @@ s32 OverlayLoadImage(const char* path, const module_desc* module) {
     std::string why = "it is larger than any module file";
     if (image.size() > OVERLAY_IMAGE_MAX ||
         !overlay_image_check(image.data(), image.size(), module, &why))
-        OSPanicReason(source_name, __LINE__, "%s: not this program's module: %s", path,
-                      why.c_str());
+        OSPanicReason(source_name, __LINE__, "%s: not this program's module: %s",
+                      disc_path_shown(path).c_str(), why.c_str());
     if (module->data_size) std::memset(module->data, 0, module->data_size);
     OverlayRunCtors(module->ctors, module->ctors + module->ctor_count);
     return 1;

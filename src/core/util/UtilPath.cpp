@@ -1,6 +1,7 @@
 #include "core/util/UtilPath.h"
 
 #include "core/util/util_report.h"
+#include "platform/disc/disc_path.h"
 
 #include <cstring>
 
@@ -19,8 +20,8 @@ void copy_with_backslashes(char* out, const char* in) {
 // Names and directories come from game code and scripts; say which one
 // overflowed the 64-byte path buffers.
 [[noreturn]] void too_long(int line, const char* name) {
-    UtilFatalReason(FILE_NAME, line, "path '%.200s' does not fit the %u-byte path buffer", name,
-                    UTIL_PATH_SIZE);
+    UtilFatalReason(FILE_NAME, line, "path '%.200s' does not fit the %u-byte path buffer",
+                    disc_path_shown(name).c_str(), UTIL_PATH_SIZE);
 }
 
 } // namespace

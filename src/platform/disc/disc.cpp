@@ -94,7 +94,7 @@ static const host_disc_node* resolve(std::string_view path, std::string* stored_
             }
         }
         if (!next) {
-            note("'" + std::string(path) + "' is not on the disc");
+            note("'" + disc_path_shown(path) + "' is not on the disc");
             return nullptr;
         }
         if (!stored_path->empty()) *stored_path += '/';
@@ -115,7 +115,7 @@ bool disc_find(std::string_view path, disc_entry* out) {
 bool disc_find_file(std::string_view path, disc_entry* out) {
     if (!disc_find(path, out)) return false;
     if (!out->is_dir) return true;
-    note("'" + std::string(path) + "' is a folder, not a file");
+    note("'" + disc_path_shown(path) + "' is a folder, not a file");
     return false;
 }
 
@@ -124,7 +124,7 @@ bool disc_list(std::string_view path, std::vector<disc_entry>* out) {
     const host_disc_node* node = resolve(path, &stored);
     if (!node) return false;
     if (!node->is_dir) {
-        note("'" + std::string(path) + "' is a file, not a directory");
+        note("'" + disc_path_shown(path) + "' is a file, not a directory");
         return false;
     }
     out->clear();

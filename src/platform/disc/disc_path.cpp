@@ -23,7 +23,7 @@ static void drop_version(std::string& element) {
 
 bool disc_path_split(std::string_view path, std::vector<std::string>* elements, std::string* why) {
     elements->clear();
-    const std::string original(path);
+    const std::string original = disc_path_shown(path);
     size_t colon = path.find(':');
     if (colon != std::string_view::npos) {
         if (!disc_name_equal(path.substr(0, colon), "cdrom0")) {
@@ -51,4 +51,11 @@ bool disc_path_split(std::string_view path, std::vector<std::string>* elements, 
         elements->push_back(std::move(element));
     }
     return true;
+}
+
+std::string disc_path_shown(std::string_view path) {
+    std::string shown(path);
+    for (char& c : shown)
+        if (c == '\\') c = '/';
+    return shown;
 }

@@ -15,3 +15,8 @@ bool disc_path_split(std::string_view path, std::vector<std::string>* elements, 
 
 // ASCII letters compare without case; every other byte as it is.
 bool disc_name_equal(std::string_view a, std::string_view b);
+
+// A game path as messages show it: with "/" between its elements, as the disc
+// stores them, wherever the game wrote "\". Only for what is shown; the game
+// opens files by the path it wrote.
+std::string disc_path_shown(std::string_view path);

@@ -1,6 +1,7 @@
 #include "platform/movie/mwply.h"
 
 #include "platform/disc/disc.h"
+#include "platform/disc/disc_path.h"
 #include "platform/gs/gs_host_image.h"
 #include "platform/movie/av_lib.h"
 #include "platform/movie/movie_audio.h"
@@ -551,7 +552,7 @@ void mwPlyStartFname(MWPLY p, const char* fname) {
     close_stream(p);
     p->status = MWSFD_STAT_PREP;
     p->why.clear();
-    p->name = fname ? fname : "(null)";
+    p->name = fname ? disc_path_shown(fname) : "(null)"; // named so in messages only
     if (!fname || !disc_find_file(fname, &p->file)) {
         fail(p, fname && disc_find(fname, &p->file) ? "a folder, not a file"
                                                      : "no such file on the disc");

@@ -103,10 +103,10 @@ TEST_F(DvdEmu, EveryNameOfAPackIsFoundAtItsIndex) {
     }
 }
 
-TEST_F(DvdEmu, AMissingFileIsReportedWithThePathAsGiven) {
+TEST_F(DvdEmu, AMissingFileIsReportedWithTheDiscsSeparators) {
     reported.clear();
     os_report_hook previous = OSSetReportHook(keep_report);
-    EXPECT_EQ(entry_of("stage/st002.tpl"), -1);
+    EXPECT_EQ(entry_of("stage\\st002.tpl"), -1);
     EXPECT_EQ(entry_of("nopack/st002.tpl"), -1); // no pack: no report
     OSSetReportHook(previous);
     EXPECT_EQ(reported, "DVDConvPToE warning: can't find file[stage/st002.tpl] in afs pack.\n");
@@ -121,8 +121,8 @@ TEST_F(DvdEmuDeathTest, PathsOutsideThePacksStop) {
         s32 relative;
         const char* reason;
     } rows[] = {
-        {"x.bin", 1, "'x.bin' names no pack folder inside KOVIR.data."},
-        {"KOVIR\\other\\x.bin", 0, "is not a path inside KOVIR.data."},
+        {"x.bin", 1, "'x.bin' names no pack folder inside KOVIR/data/"},
+        {"KOVIR\\other\\x.bin", 0, "is not a path inside KOVIR/data/"},
         {"KOVIR\\database\\x.bin", 0, "is not a path inside"},
         {"stage/" + long_name, 1, "a pack folder or file name longer than 31 characters"},
         {"stage/" + std::string(60, 'x'), 1, "does not fit the 64-byte path buffer"},
@@ -203,7 +203,7 @@ TEST_F(DvdEmuDeathTest, BadReadsStop) {
     ASSERT_EQ(DVDEmuOpen("stage/st001.gma", &info), 1);
     std::vector<u8> buffer(60000);
     EXPECT_EXIT(DVDEmuRead(&info, buffer.data(), 2000, 50000), testing::ExitedWithCode(1),
-                "reading 2000 bytes at 50000 of stage.st001.gma, which has 50000 bytes");
+                "reading 2000 bytes at 50000 of stage/st001.gma, which has 50000 bytes");
     EXPECT_EXIT(DVDEmuRead(&info, buffer.data(), 10, 2), testing::ExitedWithCode(1),
                 "Fatal Error \\[ File:GCDVDEmu.cpp");
     EXPECT_EXIT(DVDEmuRead(&info, buffer.data(), 0, 0), testing::ExitedWithCode(1),
@@ -274,7 +274,7 @@ TEST_F(DvdEmuDeathTest, AFailedDiscReadStopsNamingTheFile) {
     DVDEmuSetErrorCallback(say_error);
     std::vector<u8> buffer(4096);
     EXPECT_EXIT(DVDEmuRead(&info, buffer.data(), 4096, 0), testing::ExitedWithCode(1),
-                "disc error -1\n(.|\n)*cannot read stage.st001.gma from the disc: ");
+                "disc error -1\n(.|\n)*cannot read stage/st001.gma from the disc: ");
 }
 
 s32 errors_raised;

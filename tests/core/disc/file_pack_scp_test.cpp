@@ -108,7 +108,7 @@ TEST_F(FilePackListDeathTest, GrammarErrorsStopNamingTheList) {
     for (const row& r : rows) {
         EXPECT_EXIT(load(r.text), testing::ExitedWithCode(1),
                     std::string("Fatal Error \\[ File:") + r.file_line +
-                        " \\]\nkovir: fatal: KOVIR.data.pk.pk.scp: [^\n]*" + r.reason)
+                        " \\]\nkovir: fatal: KOVIR/data/pk/pk.scp: [^\n]*" + r.reason)
             << r.text;
     }
 }
@@ -141,15 +141,15 @@ TEST_F(BadPacksDeathTest, BadPacksStopNamingTheFile) {
         {"unsorted", "#FileNum 2\n#define B 0 b\n#define A 1 a\n", two,
          "pk.pk.scp: names out of order: 'a' \\(index 1\\) does not come after 'b'"},
         {"count", "#FileNum 3\n#define A 0 a\n#define B 1 b\n#define C 2 c\n", two,
-         "pack list KOVIR.data.pk.pk.scp names 3 files, but KOVIR.data.pk.pk.afs holds 2"},
+         "pack list KOVIR/data/pk/pk.scp names 3 files, but KOVIR/data/pk/pk.afs holds 2"},
         {"past the end", "#FileNum 2\n#define A 0 a\n#define B 1 b\n", past_end,
-         "pack archive KOVIR.data.pk.pk.afs cannot be read: .*entry 0 .* runs past"},
+         "pack archive KOVIR/data/pk/pk.afs cannot be read: .*entry 0 .* runs past"},
         {"no archive",
          "#FileNum 2\n#define A 0 a\n#define B 1 b\n",
          {},
-         "the archive KOVIR.data.pk.pk.afs cannot be opened"},
+         "the archive KOVIR/data/pk/pk.afs cannot be opened"},
         {"too long", "#FileNum 1\n#define A 0 a\n" + std::string(112000, ' '), two,
-         "pack list KOVIR.data.pk.pk.scp: 112640 bytes of sectors do not fit the "
+         "pack list KOVIR/data/pk/pk.scp: 112640 bytes of sectors do not fit the "
          "112640-byte buffer"},
     };
     for (const row& r : rows) {
@@ -169,7 +169,7 @@ TEST_F(BadPacksDeathTest, TooManyPacksTwinsOrALongFolderNameStop) {
     write_pack("pk", "#FileNum 1\n#define A 0 a\n", one);
     write_pack("PK", "#FileNum 1\n#define A 0 a\n", one);
     EXPECT_EXIT(mount_and_scan(dir_.path()), testing::ExitedWithCode(1),
-                "pack folders '(pk|PK)\\\\' and '(pk|PK)\\\\' differ only in case");
+                "pack folders '(pk|PK)/' and '(pk|PK)/' differ only in case");
     std::filesystem::remove_all(dir_.path() / "KOVIR");
     for (int i = 0; i <= DVD_PACK_MAX; ++i)
         write_pack("p" + std::to_string(100 + i), "#FileNum 1\n#define A 0 a\n", one);

@@ -123,7 +123,7 @@ TEST_F(MxeFileDeathTest, BadPartitionsStop) {
     EXPECT_EXIT(mxeLoadAfsPartition(256, "KOVIR\\data\\snd\\snd.afs", 1, 0),
                 testing::ExitedWithCode(1), "partition 256 is not one of 0 to 255");
     EXPECT_EXIT(mxeLoadAfsPartition(7, "KOVIR\\data\\snd\\none.afs", 1, 0),
-                testing::ExitedWithCode(1), "the archive KOVIR.data.snd.none.afs cannot be opened");
+                testing::ExitedWithCode(1), "the archive KOVIR/data/snd/none.afs cannot be opened");
     EXPECT_EXIT(mxeLoadFile(nullptr, nullptr, 0), testing::ExitedWithCode(1),
                 "Fatal Error \\[ File:MusyXEmu.cpp");
 }

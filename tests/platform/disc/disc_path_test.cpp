@@ -35,12 +35,33 @@ TEST(DiscPath, SplitsTheWaysTheGameSpellsPaths) {
 }
 
 TEST(DiscPath, RefusesOtherDevicesAndClimbingAboveTheTop) {
-    for (const char* path : {"host0:KOVIR", "mc0:\\x", "..", "cdrom0:\\KOVIR\\..\\..\\x"}) {
+    // The reason names the path as the disc separates it.
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {{"host0:KOVIR", "'host0:KOVIR' names a device"},
+                 {"mc0:\\x", "'mc0:/x' names a device"},
+                 {"..", "'..' climbs above"},
+                 {"cdrom0:\\KOVIR\\..\\..\\x", "'cdrom0:/KOVIR/../../x' climbs above"}};
+    for (const auto& c : cases) {
         std::vector<std::string> elements;
         std::string why;
-        EXPECT_FALSE(disc_path_split(path, &elements, &why)) << path;
-        EXPECT_NE(why.find(path), std::string::npos) << why;
+        EXPECT_FALSE(disc_path_split(c.path, &elements, &why)) << c.path;
+        EXPECT_EQ(why.rfind(c.shown, 0), 0u) << why;
     }
+}
+
+TEST(DiscPath, ShownWithTheDiscsSeparators) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {{"KOVIR\\data\\stage\\stage.afs", "KOVIR/data/stage/stage.afs"},
+                 {"cdrom0:\\KOVIR\\MODULES\\KOVIR.IRX;1", "cdrom0:/KOVIR/MODULES/KOVIR.IRX;1"},
+                 {"stage\\", "stage/"},
+                 {"KOVIR/data/a.adx", "KOVIR/data/a.adx"},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(disc_path_shown(c.path), c.shown) << c.path;
 }
 
 TEST(DiscPath, NamesCompareIgnoringAsciiCaseOnly) {

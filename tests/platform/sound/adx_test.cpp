@@ -175,6 +175,19 @@ TEST(AdxHeader, ReadsLoopPointsOfVersions3And4) {
     EXPECT_TRUE(h.looped);
     EXPECT_EQ(h.loop_start, 64u);
     EXPECT_EQ(h.loop_end, 960u);
+
+    // The writer's version 4 (a fuzz seed's): the loop's bytes are those of
+    // blocks 2 and 30 of two channels behind the 0x40-byte header.
+    std::vector<u8> written = adx_header_bytes(2, 44100, 1000, 500, true, 64, 960, 0x40, 4);
+    EXPECT_EQ(adx_get_u32(&written[0x2c]), 0x40u + 2 * 36);
+    EXPECT_EQ(adx_get_u32(&written[0x34]), 0x40u + 30 * 36);
+    written.resize(v4.size(), 0);
+    ASSERT_TRUE(adx_header_parse("w4.adx", written.data(), u32(written.size()), written.size(), &h,
+                                 &why))
+        << why;
+    EXPECT_EQ(h.version, 4u);
+    EXPECT_EQ(h.loop_start, 64u);
+    EXPECT_EQ(h.loop_end, 960u);
 }
 
 TEST(AdxHeader, RefusesDamagedHeadersNamingTheFile) {
@@ -201,6 +214,16 @@ TEST(AdxHeader, RefusesDamagedHeadersNamingTheFile) {
         {"version", 0x12, 5, "version 5"},
         {"loop end past the samples", 0x27, 200, "does not fit"},
         {"loop start after its end", 0x1f, 200, "does not fit"},
+        {"loop start far past the samples", 0x1c, 0x7f, "does not fit"},
+        // The sample data runs from byte 52 to 124; the loop's blocks from
+        // byte 70 to 106.
+        {"loop flag 2", 0x1b, 2, "loop flag 2 is neither 0 nor 1"},
+        {"loop flag far from 1", 0x18, 0x7f, "loop flag 2130706433"},
+        {"loop start byte in the header", 0x23, 51, "loop bytes 51 to 106"},
+        {"loop start byte past the file", 0x20, 0x7f, "do not lie in the sample data (52 to 124)"},
+        {"loop end byte before its start", 0x2b, 70, "loop bytes 70 to 70"},
+        {"loop end byte past the data", 0x2b, 125, "loop bytes 70 to 125"},
+        {"loop end byte past the file", 0x28, 0x7f, "do not lie in the sample data"},
         {"cut short", 0x30, -1, "runs past"},
         {"data cut short", 0x34 + 3 * 18, -1, "do not fit"},
     };

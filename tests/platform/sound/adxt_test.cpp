@@ -325,10 +325,9 @@ TEST_F(AdxtTest, DamagedFilesFallSilentInTheErrorStatus) {
         ADXT_StartMemIdx(adxt_, acx.at, c.index);
         const std::vector<s16> out = left(3000);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(
-            said.rfind("kovir: audio: sndvrk\\bank.acx: sample " + std::to_string(c.index) + ": ",
-                       0),
-            0u)
+        EXPECT_EQ(said.rfind(
+                      "kovir: audio: sndvrk/bank.acx: sample " + std::to_string(c.index) + ": ", 0),
+                  0u)
             << c.what << ": " << said;
         adxt_collection_forget(acx.at);
         EXPECT_EQ(ADXT_GetStat(adxt_), ADXT_STAT_ERROR) << c.what;

@@ -62,14 +62,29 @@ bool adx_header_parse(const std::string& name, const u8* head, u32 head_size, u6
         return fail(why, at + std::to_string(h.samples) + " samples do not fit the file");
     // Loop words are read only where the header holds them.
     const u32 loop_at = h.version == 3 ? 0x18 : 0x24;
-    if (u64(loop_at) + 20 <= h.data_offset - sizeof SIGNATURE && adx_get_u32(head + loop_at) != 0) {
-        h.looped = true;
+    if (u64(loop_at) + 20 <= h.data_offset - sizeof SIGNATURE) {
+        const u32 flag = adx_get_u32(head + loop_at);
+        if (flag > 1)
+            return fail(why, at + "loop flag " + std::to_string(flag) + " is neither 0 nor 1");
+        h.looped = flag == 1;
+    }
+    if (h.looped) {
         h.loop_start = adx_get_u32(head + loop_at + 4);
         h.loop_end = adx_get_u32(head + loop_at + 12);
         if (h.loop_start >= h.loop_end || h.loop_end > h.samples)
             return fail(why, at + "loop " + std::to_string(h.loop_start) + " to " +
                                  std::to_string(h.loop_end) + " does not fit " +
                                  std::to_string(h.samples) + " samples");
+        // The players seek by sample; the loop's byte offsets only have to
+        // agree that the loop lies inside the sample data, in order.
+        const u32 start_byte = adx_get_u32(head + loop_at + 8);
+        const u32 end_byte = adx_get_u32(head + loop_at + 16);
+        const u64 data_end = h.data_offset + adx_data_bytes(h);
+        if (start_byte < h.data_offset || end_byte <= start_byte || end_byte > data_end)
+            return fail(why, at + "loop bytes " + std::to_string(start_byte) + " to " +
+                                 std::to_string(end_byte) + " do not lie in the sample data (" +
+                                 std::to_string(h.data_offset) + " to " + std::to_string(data_end) +
+                                 ")");
     }
     adx_coefficients(h.cutoff, h.rate, &h.coef1, &h.coef2);
     *out = h;

@@ -7,9 +7,11 @@
 //   0x04 u8 encoding 3         0x05 u8 block size 18    0x06 u8 bits 4
 //   0x07 u8 channels 1 or 2    0x08 u32 sample rate     0x0c u32 samples
 //   0x10 u16 high-pass cutoff  0x12 u8 version 3 or 4   0x13 u8 flags
-//   version 3: 0x18 u32 loop on, 0x1c loop start sample, 0x20 its byte,
-//              0x24 loop end sample, 0x28 its byte
+//   version 3: 0x18 u32 loop on (0 or 1), 0x1c loop start sample, 0x20 the
+//              byte of its block, 0x24 loop end sample, 0x28 the byte past
+//              its last block
 //   version 4: the same five words from 0x24
+// The other words before the signature are not read.
 // A block whose scale has bit 15 set (0x8001) ends the data.
 //
 // Each sample is nibble x scale + (c1 x s[-1] + c2 x s[-2]) >> 12, clamped to
@@ -53,8 +55,9 @@ void adx_coefficients(u32 cutoff, u32 rate, s32* coef1, s32* coef2);
 // file_size is the whole file's (a stream's header is checked before the rest
 // is read). False, with the reason naming name, for a wrong mark, signature,
 // encoding, block size, bit count, channel count, rate or version, a header
-// running past head_size, sample data or loop points that do not fit the
-// file.
+// running past head_size, sample data that does not fit the file, a loop flag
+// other than 0 or 1, loop samples out of order or past the last sample, or
+// loop bytes out of order or outside the sample data.
 bool adx_header_parse(const std::string& name, const u8* head, u32 head_size, u64 file_size,
                       adx_header* out, std::string* why);
 

@@ -1,6 +1,7 @@
 #include "platform/sound/adxf/adxf.h"
 
 #include "platform/disc/disc.h"
+#include "platform/disc/disc_path.h"
 #include "platform/sound/adxf/afs_table.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ bool live(ADXF adxf) {
 // Faults are logged here: the disc layer has already logged a failed read.
 bool load_table(partition& p, const char* fname) {
     if (!disc_find_file(fname, &p.archive)) {
-        disc_report_fault(std::string("the archive ") + fname + ": " + disc_last_error());
+        disc_report_fault("the archive " + disc_path_shown(fname) + ": " + disc_last_error());
         return false;
     }
     // The count in the head says how much table to read; a head too short

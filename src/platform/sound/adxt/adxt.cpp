@@ -1,5 +1,6 @@
 #include "platform/sound/adxt/adxt.h"
 
+#include "platform/disc/disc_path.h"
 #include "platform/ee/ee_memory.h"
 #include "platform/ee/ee_retrace.h"
 #include "platform/sound/adx/adx.h"
@@ -347,7 +348,7 @@ void adxt_start_afs_named(ADXT adxt, s32 patid, s32 fid, const char* file) {
     if (!live(adxt)) return;
     stop(adxt);
     adxt->name = "partition " + std::to_string(patid) + " entry " + std::to_string(fid);
-    if (file && file[0]) adxt->name = std::string(file) + " (" + adxt->name + ")";
+    if (file && file[0]) adxt->name = disc_path_shown(file) + " (" + adxt->name + ")";
     adxt->file = ADXF_OpenAfs(patid, fid);
     if (!adxt->file) return fail(adxt, adxt->name + ": cannot open it");
     adxt->size = u64(ADXF_GetFsizeByte(adxt->file));
@@ -394,7 +395,8 @@ void adxt_collection_told(const void* acx, u64 size, const char* file) {
         place = &told[MAX_TOLD - 1];
     }
     *place = {acx, size, {}};
-    std::snprintf(place->file, sizeof place->file, "%s", file ? file : "");
+    // Kept only to name the collection in messages.
+    std::snprintf(place->file, sizeof place->file, "%s", file ? disc_path_shown(file).c_str() : "");
 }
 
 void adxt_collection_forget(const void* acx) {
