@@ -250,7 +250,7 @@ struct light_rows {
     __m128 dir[3][3];    // [light][component]
     __m128 colour[3][3]; // [light][channel]
     __m128 ambient[4];
-    void load(const vu1_rows& dir, const vu1_rows& colour) {
+    [[gnu::always_inline]] void load(const vu1_rows& dir, const vu1_rows& colour) {
         light_rows& l = *this;
         for (u32 k = 0; k < 3; ++k) {
             const f32* c = reinterpret_cast<const f32*>(&colour.r[k]);
@@ -309,12 +309,10 @@ void shade_batch_as(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     // What the program reads of the state area, read once.
     u32 slot = params(0);
     vu1_rows pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
-    vu1_rows nrm_mtx{}, light_dir{}, light_colour{}; // light_colour row 3: ambient
-    if constexpr (NORMAL) {
-        nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
-        light_dir = vu1_rows::load(VU1_LIGHT_DIR, 3);
-        light_colour = vu1_rows::load(VU1_LIGHT_COLOUR);
-    }
+    vu1_rows nrm_mtx = NORMAL ? vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3) : vu1_rows{};
+    const vu1_rows light_dir = NORMAL ? vu1_rows::load(VU1_LIGHT_DIR, 3) : vu1_rows{};
+    // Row 3: the ambient.
+    const vu1_rows light_colour = NORMAL ? vu1_rows::load(VU1_LIGHT_COLOUR) : vu1_rows{};
     const vu1_rows clip_mtx = vu1_rows::load(VU1_CLIP_MTX);
     const __m128 const_colour =
         NORMAL || COLOUR ? _mm_setzero_ps() : colour_words(VU1_CONST_COLOUR);
