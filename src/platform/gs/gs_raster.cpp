@@ -15,6 +15,15 @@ namespace {
 inline s32 ceil16(s32 v) {
     return (v + 15) >> 4;
 }
+// A triangle's least and greatest coordinate: std::min of a list would put
+// the list on the stack and call out of line in the sanitizer build, for
+// every triangle.
+inline s32 min3(s32 a, s32 b, s32 c) {
+    return std::min(a, std::min(b, c));
+}
+inline s32 max3(s32 a, s32 b, s32 c) {
+    return std::max(a, std::max(b, c));
+}
 // Where a*px + k >= 0 begins (a > 0) or ends (a < 0, passed as -a): a
 // floating-point guess made exact by looking at its neighbours.
 inline s64 first_inside(s64 a, s64 k) {
@@ -462,8 +471,8 @@ __attribute__((always_inline)) inline dirty_box draw_triangle_body(const gs_vert
         bool top_left = dy < 0 || (dy == 0 && dx > 0);
         bias[i] = top_left ? 0 : 1;
     }
-    s32 ymin = std::min({v[0]->y, v[1]->y, v[2]->y}), ymax = std::max({v[0]->y, v[1]->y, v[2]->y});
-    s32 xmin = std::min({v[0]->x, v[1]->x, v[2]->x}), xmax = std::max({v[0]->x, v[1]->x, v[2]->x});
+    s32 ymin = min3(v[0]->y, v[1]->y, v[2]->y), ymax = max3(v[0]->y, v[1]->y, v[2]->y);
+    s32 xmin = min3(v[0]->x, v[1]->x, v[2]->x), xmax = max3(v[0]->x, v[1]->x, v[2]->x);
     s32 py0 = std::max(ceil16(ymin), e.sy0), py1 = std::min((ymax >> 4) + 1, e.sy1 + 1);
     s32 bx0 = std::max(ceil16(xmin), e.sx0), bx1 = std::min((xmax >> 4), e.sx1);
     if (py0 >= py1 || bx0 > bx1) return {};
@@ -1019,8 +1028,8 @@ void gs_draw_primitive(u32 type, const gs_vertex* v) {
         bool queue = false;
         if (gs_reference_path) {
         } else if (triangle) {
-            const s32 ymin = std::min({v[0].y, v[1].y, v[2].y});
-            const s32 ymax = std::max({v[0].y, v[1].y, v[2].y});
+            const s32 ymin = min3(v[0].y, v[1].y, v[2].y);
+            const s32 ymax = max3(v[0].y, v[1].y, v[2].y);
             y0 = std::max(ceil16(ymin), gs_env.sy0);
             y1 = std::min((ymax >> 4) + 1, gs_env.sy1 + 1);
             queue = true;

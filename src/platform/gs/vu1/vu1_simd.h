@@ -16,10 +16,12 @@ inline __m128 vu1_splat(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(LANE, LANE, LANE, LANE));
 }
 
-// Up to four consecutive quadwords, read once for a whole batch.
+// Up to four consecutive quadwords, read once for a whole batch. Inline, so
+// a batch's rows stay in registers: in memory each would be cleared and
+// copied through the sanitizer's memset and memcpy for every batch.
 struct vu1_rows {
     __m128 r[4];
-    static vu1_rows load(u32 addr, u32 rows = 4) {
+    [[gnu::always_inline]] static vu1_rows load(u32 addr, u32 rows = 4) {
         vu1_rows m;
         for (u32 i = 0; i < 4; ++i)
             m.r[i] = i < rows ? vu1_q(addr + i) : _mm_setzero_ps();

@@ -250,7 +250,7 @@ struct light_rows {
     __m128 dir[3][3];    // [light][component]
     __m128 colour[3][3]; // [light][channel]
     __m128 ambient[4];
-    void load(const vu1_rows& dir, const vu1_rows& colour) {
+    [[gnu::always_inline]] void load(const vu1_rows& dir, const vu1_rows& colour) {
         light_rows& l = *this;
         for (u32 k = 0; k < 3; ++k) {
             const f32* c = reinterpret_cast<const f32*>(&colour.r[k]);
@@ -268,8 +268,9 @@ struct light_rows {
 // vertex to a lane, each lane taking the single-vertex steps in their order:
 // the square root and the division wait on long chains, which four vertices
 // side by side share. The results are the vertices' colours (alpha the
-// ambient's).
-void light_four(const light_rows& l, const __m128 normal[4], __m128 rgba[4]) {
+// ambient's). Inline: it runs for every four vertices of a lit batch.
+[[gnu::always_inline]] inline void light_four(const light_rows& l, const __m128 normal[4],
+                                              __m128 rgba[4]) {
     __m128 x = normal[0], y = normal[1], z = normal[2], w = normal[3];
     _MM_TRANSPOSE4_PS(x, y, z, w);
     const __m128 zero = _mm_setzero_ps();
@@ -308,12 +309,10 @@ void shade_batch_as(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     // What the program reads of the state area, read once.
     u32 slot = params(0);
     vu1_rows pos_mtx = vu1_rows::load(VU1_POS_MTX + 4 * slot);
-    vu1_rows nrm_mtx{}, light_dir{}, light_colour{}; // light_colour row 3: ambient
-    if constexpr (NORMAL) {
-        nrm_mtx = vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3);
-        light_dir = vu1_rows::load(VU1_LIGHT_DIR, 3);
-        light_colour = vu1_rows::load(VU1_LIGHT_COLOUR);
-    }
+    vu1_rows nrm_mtx = NORMAL ? vu1_rows::load(VU1_NRM_MTX + 3 * slot, 3) : vu1_rows{};
+    const vu1_rows light_dir = NORMAL ? vu1_rows::load(VU1_LIGHT_DIR, 3) : vu1_rows{};
+    // Row 3: the ambient.
+    const vu1_rows light_colour = NORMAL ? vu1_rows::load(VU1_LIGHT_COLOUR) : vu1_rows{};
     const vu1_rows clip_mtx = vu1_rows::load(VU1_CLIP_MTX);
     const __m128 const_colour =
         NORMAL || COLOUR ? _mm_setzero_ps() : colour_words(VU1_CONST_COLOUR);
@@ -342,8 +341,13 @@ void shade_batch_as(const vu1_program& p, u32 top, u32 n, vu1_vertex* out) {
     const bool texcoords = p.texcoords > 0;
     for (u32 first = 0; first < n; first += 4) {
         const u32 m = std::min(4u, n - first);
-        __m128 normals[4] = {zero, zero, zero, zero}; // in view space, not yet unit
-        __m128 colours[4] = {zero, zero, zero, zero};
+        // Filled for the batch's vertices, the lanes past its last cleared:
+        // cleared whole they would go through the sanitizer's memset every
+        // four vertices.
+        __m128 normals[4]; // in view space, not yet unit
+        __m128 colours[4];
+        for (u32 j = m; j < 4; ++j)
+            normals[j] = colours[j] = zero;
         for (u32 j = 0; j < m; ++j) {
             const u32 i = first + j;
             u32 qw = top + 1 + i * attrs;
@@ -418,8 +422,7 @@ typedef void (*shade_batch_fn)(const vu1_program&, u32, u32, vu1_vertex*);
 
 // The table's entry k: normal << 5 | colour << 4 | matrix index << 3 |
 // texture-generation kind (the ids name kinds 0 to 5).
-template <u32 K>
-constexpr shade_batch_fn shade_batch_entry() {
+template <u32 K> constexpr shade_batch_fn shade_batch_entry() {
     if constexpr (K % 8 < 6)
         return shade_batch_as<(K >> 5) & 1, (K >> 4) & 1, (K >> 3) & 1, K % 8>;
     else
