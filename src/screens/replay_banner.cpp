@@ -69,7 +69,7 @@ void replay_banner_label(replay_banner_record* b, s32 lang) {
     b->label_colour = extra ? 0xFFFF00 : 0xFFFFFF;
     b->label_add_colour = extra ? 0x404040 : 0;
     // The courses are the first three runs.
-    const s32 course = h.course <= 2 ? h.course : GAME_RUN_BEGINNER;
+    const s32 course = h.course <= 2 ? s32(h.course) : s32(GAME_RUN_BEGINNER);
     // The head's floor byte is what the floor's numbers were when it was
     // recorded: a story stage counts from 0 in its world, a course floor
     // from 1 (the recorder keeps the course's own floor number), as the
