@@ -34,6 +34,13 @@ class DispNmlTest : public TwoDTest {
         sprite_kill_all();
         TwoDTest::TearDown();
     }
+    // The score counter a request made: its sprite, or none.
+    sprite* score_digits() {
+        disp_nml_score_req(24, 40);
+        for (sprite* s : live())
+            if (s->main == disp_nml_score_main) return s;
+        return nullptr;
+    }
     // Where the drawn speed caption disagrees with a unit's letters: the word
     // set as the disc's caption sets it (bold, 14 pixels, centred in 48 x 20),
     // each pixel of the caption's box on the 448-line picture taken back to
@@ -104,10 +111,7 @@ TEST_F(DispNmlTest, ScoreCountsUpAndEndsExactlyOnItsTarget) {
     }
     EXPECT_EQ(disp_nml_score_step(500, 100), 500); // never counts down
     // Through the sprite: the digits end on "0001000".
-    disp_nml_score_req(24, 40);
-    sprite* digits = nullptr;
-    for (sprite* s : live())
-        if (s->main == disp_nml_score_main) digits = s;
+    sprite* digits = score_digits();
     ASSERT_NE(digits, nullptr);
     EXPECT_STREQ(digits->text, "0000000");
     ball_pool[0].score = 1000;
@@ -120,10 +124,7 @@ TEST_F(DispNmlTest, ScoreCountsUpAndEndsExactlyOnItsTarget) {
 // as none, never with a minus.
 TEST_F(DispNmlTest, AScoreBelowZeroIsDrawnAsNone) {
     ball_pool[0].score = -1;
-    disp_nml_score_req(24, 40);
-    sprite* digits = nullptr;
-    for (sprite* s : live())
-        if (s->main == disp_nml_score_main) digits = s;
+    sprite* digits = score_digits();
     ASSERT_NE(digits, nullptr);
     EXPECT_STREQ(digits->text, "0000000");
     for (s32 i = 0; i < 5; ++i)
