@@ -12,7 +12,7 @@
 #include "stage/stage_course.h"
 #include "stage/stage_family.h"
 #include "stage/stage_preview.h"
-#include "stage/stage_special.h"
+#include "stage/stage_pass_models.h"
 #include "stage/stage_writer.h"
 #include "tpl/tpl_writer.h"
 
@@ -175,7 +175,7 @@ void mkdisc_add_stage_content(mkdisc_desc* desc) {
             stage.files.push_back({tpl, pictures});
         }
         // What the floor's own passes draw beyond the floor.
-        stage_special_add(&f, &models);
+        stage_pass_models_add(&f, &models);
         char gma[32];
         std::snprintf(gma, sizeof gma, "st%03d.gma", id);
         stage.files.push_back({stage_file_name(id), f.stage.file()});

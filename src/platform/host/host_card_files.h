@@ -27,9 +27,10 @@ void host_card_fault_reset();
 u32 host_card_fault_points();
 bool host_card_fault_stopped();
 // A path the host refuses to change, as a read-only folder or an immutable
-// file does (tests only, as the fault hook): every call that would change
-// the path (make, write, link, rename, swap, remove) asks the hook first and
-// fails with the errno it answers (0: go on). It runs after the store's last
+// file does. Set by tests only and left empty in the running game, as the
+// fault hook is: there the host's own answers are the refusals. Every call
+// that would change the path (make, write, link, rename, swap, remove) asks
+// the hook first and fails with the errno it answers (0: go on). It runs after the store's last
 // look at what it changes, so tests also use it to play another program
 // acting in that moment (a file put into a folder about to be moved).
 extern int (*host_card_refuse_hook)(const std::string& path);

@@ -1,6 +1,6 @@
 // The shapes the per-floor passes draw: a soft dark plate under each moving
 // floor (stage 320) and a pale streak trailing a sliding floor (stage 901).
-#include "stage/stage_special.h"
+#include "stage/stage_pass_models.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +89,7 @@ gma_model plate(const std::string& name, f32 hx, f32 hz, f32 y, std::array<u8, 4
 
 } // namespace
 
-void stage_special_add(stage_course_floor* f, std::vector<gma_model>* models) {
+void stage_pass_models_add(stage_course_floor* f, std::vector<gma_model>* models) {
     if (f->id != SHADOW_STAGE && f->id != BLUR_STAGE) return;
     const std::vector<extent> extents = moving_extents(*f);
     // Every moving floor's size about its middle, and that of those sliding

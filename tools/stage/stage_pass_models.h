@@ -11,4 +11,4 @@
 // Re-anchors the floor's moving groups where the floor's passes need them
 // and adds the models the passes draw to models (the floor's own, in file
 // order). Floors without such a pass are left as they are.
-void stage_special_add(stage_course_floor* f, std::vector<gma_model>* models);
+void stage_pass_models_add(stage_course_floor* f, std::vector<gma_model>* models);
