@@ -32,7 +32,8 @@ bool host_card_fault_stopped();
 // that would change the path (make, write, link, rename, swap, remove) asks
 // the hook first and fails with the errno it answers (0: go on). It runs
 // after the store's last look at what it changes, so tests also use it to
-// play another program acting in that moment (a file put into a folder about to be moved).
+// play another program acting in that moment (a file put into a folder
+// about to be moved).
 extern int (*host_card_refuse_hook)(const std::string& path);
 
 // What host_card_read and host_card_write_new answer for a path that is there
