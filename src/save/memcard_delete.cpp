@@ -109,6 +109,10 @@ void delete_remove_dir(mc_state* s) {
         if (st == 1) return;
         if (st == -1) {
             delete_failed(s);
+            // A folder still holding a file after the save's own went is
+            // kept by that file, which is not the game's to delete: the
+            // card refused the delete (it is not full).
+            if (mc_cmd_last_error(r->command) == MC_ERR_NOT_EMPTY) s->job->result = MC_RESULT_DENIED;
             return;
         }
         s->file_flags |= MC_FILE_NO_DIR;
@@ -182,7 +186,14 @@ void delete_screens(mc_state* s) {
         if (a) mc_goto(s, 13);
         break;
     case 13:
-        mc_quit(s);
+        // A delete the card refused ends with that refusal: the player only
+        // saw it, he did not quit the job.
+        if (j->result == MC_RESULT_DENIED) {
+            s->ui_flags |= MC_UI_END_SCREEN;
+            mc_finish(s);
+        } else {
+            mc_quit(s);
+        }
         break;
     default:
         break;

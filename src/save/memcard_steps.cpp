@@ -374,8 +374,16 @@ s32 mc_clear_icon_sys(mc_state* s) {
 
 namespace {
 
-// Deletes a folder's files from the last listed to the first, then (when
-// folder_too) the folder itself.
+// The names the job writes into its folder: only these are the game's to
+// delete. Anything else a player keeps in a save folder (notes, say) stays.
+bool job_writes(const mc_job* j, const char* name) {
+    for (const char* own : {j->dir, j->row->icon, "icon.sys"})
+        if (std::strncmp(name, own, sizeof(mc_dir_entry::name)) == 0) return true;
+    return j->kind == MC_KIND_REPLAY && std::strncmp(name, "REP", sizeof(mc_dir_entry::name)) == 0;
+}
+
+// Deletes a folder's files the job writes, from the last listed to the
+// first, then (when folder_too) the folder itself.
 s32 remove_entries(mc_state* s, bool folder_too) {
     mc_job* j = s->job;
     switch (s->sub_step) {
@@ -390,6 +398,12 @@ s32 remove_entries(mc_state* s, bool folder_too) {
     case 2: {
         if (const s32 w = wait_free()) return w;
         char path[64];
+        const auto dot = [](const char* n) {
+            return std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0;
+        };
+        while (mc_remove_index >= 0 && !dot(s->entries[mc_remove_index].name) &&
+               !job_writes(j, s->entries[mc_remove_index].name))
+            --mc_remove_index;
         const char* name = mc_remove_index >= 0 ? s->entries[mc_remove_index].name : ".";
         if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
             file_path(path, j->dir, name);

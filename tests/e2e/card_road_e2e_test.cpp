@@ -232,8 +232,10 @@ TEST(CardRoadEndToEnd, ACardFolderThatCannotBeWrittenIsGivenUpWithBAndPlayGoesOn
     ASSERT_NE(given_up, std::string::npos);
     EXPECT_GT(r.output.find("mode MD_SEL sub-mode SMD_SEL_NGC_MAIN"), given_up) << r.output;
     EXPECT_GT(r.output.find("mode MD_GAME sub-mode SMD_GAME_READY_MAIN"), given_up) << r.output;
-    EXPECT_EQ(count_of(r.output, "kovir: cannot write the card folder " +
-                                     (cards / "card0").string() + ": File too large"),
+    // (Naming the file the limit refused.)
+    const std::string card = (cards / "card0").string();
+    EXPECT_EQ(count_of(r.output, "kovir: cannot write the card folder " + card + ": cannot write " +
+                                     card + "/.kovir-stage/KOVIR-000000QKSYSTEM/"),
               1u)
         << r.output;
     std::vector<std::string> left;

@@ -325,7 +325,8 @@ TEST(ReplayCardEndToEnd, ADeleteTheCardFolderRefusesShowsTheErrorAndTheReplaySta
     const size_t refused = run.output.find(" card phase 3 step 12 title 93 body 77");
     ASSERT_NE(refused, std::string::npos) << run.output;
     EXPECT_FALSE(output_has(run.output, " card phase 3 step 1 title 118 ")) << run.output;
-    const size_t told = run.output.find(" replay menu delete " + dir + " result -120", refused);
+    // (Refused by the card: the player did not quit.)
+    const size_t told = run.output.find(" replay menu delete " + dir + " result -5", refused);
     ASSERT_NE(told, std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" replay menu lists 1\n", told), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" replay menu record 0 key " + rep.substr(0, 28) + " size 8192 dir " +

@@ -207,33 +207,57 @@ TEST_F(CardReplays, DeleteRoads) {
 }
 
 // A delete the card folder refuses (a file the card cannot hold in the
-// replay's folder; the host failing the move, as a read-only mount does)
-// ends on the card-error screen, and the list read again shows the replay
-// whole, as the host still holds it.
+// replay's folder; a player's file the card shows, which the delete does not
+// take; the host failing the move, as a read-only mount does) ends on the
+// card-error screen, with standard error naming what kept the folder, and
+// the list read again shows the replay whole, as the host still holds it.
+// A refusal ends the job as refused (-5), not as if the player quit.
 TEST_F(CardReplays, ARefusedDeleteShowsTheErrorAndTheReplayStays) {
-    for (const bool foreign : {true, false}) {
-        SCOPED_TRACE(foreign ? "a file the card cannot hold" : "the host refuses the move");
+    enum why { CANNOT_HOLD, PLAYERS_FILE, HOST_FAILS };
+    struct row {
+        const char* what;
+        why kept_by;
+        s32 result;
+        const char* said; // after the folder's path
+    } const rows[] = {
+        {"a file the card cannot hold", CANNOT_HOLD, -5,
+         "/.DS_Store is a file the card cannot hold (its name starts with '.'), so the save "
+         "folder "},
+        {"a player's file the card shows", PLAYERS_FILE, -5,
+         "/notes.txt is still in the save folder when its files were deleted, so "},
+        {"the host refuses the move", HOST_FAILS, -120, " into "},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
         TearDown();
         SetUp();
         make_card(8192);
         const std::string dir = replay("00000001", REPLAY_KEY_A);
-        if (foreign) {
-            std::ofstream(card / dir / ".DS_Store") << "not the game's";
-        }
+        if (r.kept_by == CANNOT_HOLD) std::ofstream(card / dir / ".DS_Store") << "not the game's";
+        if (r.kept_by == PLAYERS_FILE) std::ofstream(card / dir / "notes.txt") << "mine";
         const std::string before = files_in(dir);
         mount();
         host_card_fault_reset();
-        if (!foreign) host_card_fault_hook = [](u32) { return true; };
+        if (r.kept_by == HOST_FAILS) host_card_fault_hook = [](u32) { return true; };
         start_delete(dir);
-        ASSERT_GT(run("12:A"), 0);
+        testing::internal::CaptureStderr();
+        const s32 ticks = run("12:A");
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_GT(ticks, 0);
         host_card_fault_hook = nullptr;
         host_card_fault_reset();
         EXPECT_EQ(trace_steps, (std::vector<s32>{4, 5, 3, 8, 7, 6, 9, 10, 0, 12, 13}))
             << steps_text();
-        EXPECT_EQ(ended.result, -120);
+        EXPECT_EQ(ended.result, r.result);
         EXPECT_FALSE(ended.has_result);
         EXPECT_FALSE(title_shown(118));
         EXPECT_EQ(files_in(dir), before);
+        // One line naming the card folder, the save folder and what kept it.
+        const std::string folder = card.string() + "/" + dir;
+        EXPECT_EQ(said.rfind("kovir: cannot write the card folder " + card.string() + ": ", 0), 0u)
+            << said;
+        EXPECT_NE(said.find(folder + r.said), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
         // The same game lists the card again: the replay is there, whole.
         trace_steps.clear();

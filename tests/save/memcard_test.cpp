@@ -584,6 +584,142 @@ TEST_F(CardJobs, ADamagedSaveIsNamedWithWhyAndWritingOverItLands) {
     }
 }
 
+// YES over a save folder holding what is not the game's under a name the
+// save writes (a symbolic link, a FIFO, a file the host will not remove):
+// the save lands, what was there is kept aside where the game never looks,
+// named once on standard error, and every later save of that folder lands,
+// in the same run and in the next. Nothing is followed or opened.
+size_t count_in(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::string text_of(const fs::path& p) {
+    const std::vector<u8> b = read_host(p);
+    return std::string(b.begin(), b.end());
+}
+
+ino_t immutable_ino;
+int refuse_immutable(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && st.st_ino == immutable_ino ? EPERM : 0;
+}
+
+TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
+    enum shape { LINK, FIFO, IMMUTABLE };
+    struct row {
+        const char* name;
+        std::string file;
+        shape what;
+    };
+    const std::vector<row> rows = {
+        {"a symbolic link as icon.sys", "icon.sys", LINK},
+        {"a symbolic link as the data file", SYSTEM_DIR, LINK},
+        {"a symbolic link as the icon", "gamedata.ico", LINK},
+        {"a FIFO as icon.sys", "icon.sys", FIFO},
+        {"a FIFO as the data file", SYSTEM_DIR, FIFO},
+        {"an immutable data file", SYSTEM_DIR, IMMUTABLE},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        make_card(8192);
+        memcard_save old;
+        old.data = image_bytes(4);
+        put(old);
+        const fs::path item = card / SYSTEM_DIR / r.file;
+        const fs::path outside = root->path() / "outside.txt";
+        std::ofstream(outside) << "the user's";
+        if (r.what != IMMUTABLE) fs::remove(item);
+        if (r.what == LINK) fs::create_symlink(outside, item);
+        if (r.what == FIFO) ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
+        if (r.what == IMMUTABLE) {
+            struct stat st;
+            ASSERT_EQ(::lstat(item.c_str(), &st), 0);
+            immutable_ino = st.st_ino;
+            host_card_refuse_hook = refuse_immutable;
+        }
+        // 1. YES over it (the immutable file is no damage: the save is
+        // written over it as over any save).
+        mount();
+        start_save(MC_KIND_SYSTEM, 0);
+        testing::internal::CaptureStderr();
+        const s32 ticks = run(r.what == IMMUTABLE ? "2:LA 8:A" : "15:LA 8:A");
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_GT(ticks, 0) << steps_text();
+        EXPECT_EQ(ended.result, 1) << said;
+        EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES) << said;
+        // Kept aside, whole, and named where it went.
+        const fs::path kept = card / ".kovir-kept" / SYSTEM_DIR / r.file;
+        const fs::file_status st = fs::symlink_status(kept);
+        EXPECT_EQ(st.type(), r.what == LINK   ? fs::file_type::symlink
+                             : r.what == FIFO ? fs::file_type::fifo
+                                              : fs::file_type::regular)
+            << said;
+        EXPECT_EQ(count_in(said, kept.string()), 1u) << said;
+        EXPECT_FALSE(fs::exists(card / ".kovir-stage")) << said;
+        // 2. Again in the same run, then in the next: each lands, silently.
+        for (const bool next_run : {false, true}) {
+            SCOPED_TRACE(next_run ? "the next run" : "the same run");
+            if (next_run) {
+                mc_lib_unmount_all();
+                mount();
+            }
+            image = {};
+            start_save(MC_KIND_SYSTEM, 0);
+            testing::internal::CaptureStderr();
+            ASSERT_GT(run("2:LA 8:A"), 0) << steps_text();
+            const std::string again = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(ended.result, 1) << again;
+            EXPECT_EQ(again, "");
+            EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
+            EXPECT_FALSE(fs::exists(card / ".kovir-stage")) << again;
+        }
+        host_card_refuse_hook = nullptr;
+        EXPECT_EQ(text_of(outside), "the user's");
+    }
+}
+
+// YES over a damaged save replaces the game's own files only: a player's
+// file in the folder stays as it was (a file of the data file's name is the
+// game's, and is replaced).
+TEST_F(CardJobs, YesOverADamagedSaveKeepsThePlayersFiles) {
+    struct row {
+        const char* name;
+        std::string file;
+        const char* text;
+        std::string after; // the folder's files after the save
+    };
+    const std::vector<row> rows = {
+        {"only the player's notes", "notes.txt", "mine", SYSTEM_FILES + ", notes.txt 4"},
+        {"a 2-byte file of the data file's name", SYSTEM_DIR, "ab", SYSTEM_FILES},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        make_card(8192);
+        fs::create_directories(card / SYSTEM_DIR);
+        std::ofstream(card / SYSTEM_DIR / r.file) << r.text;
+        mount();
+        start_save(MC_KIND_SYSTEM, 0);
+        testing::internal::CaptureStderr();
+        const s32 ticks = run("15:LA 8:A");
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_GT(ticks, 0) << steps_text();
+        EXPECT_NE(said.find("may be damaged"), std::string::npos) << said;
+        EXPECT_EQ(ended.result, 1);
+        std::string files = files_in(SYSTEM_DIR);
+        EXPECT_EQ(files, r.after);
+        if (r.file == "notes.txt") {
+            EXPECT_EQ(text_of(card / SYSTEM_DIR / "notes.txt"), "mine");
+        }
+    }
+}
+
 // A damaged save whose folder holds a folder of its own is not the card's to
 // change: the save fails, standard error names the folder in the way (once
 // for the retry too), and the host keeps the save as it was.

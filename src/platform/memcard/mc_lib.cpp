@@ -496,7 +496,19 @@ s32 McDelete(s32 port, s32, const char* path) {
     mc_store_folder* f = mc_store_find(s, at.folder);
     if (!f) return done(MC_FUNC_DELETE, MC_ERR_NOT_FOUND);
     if (at.depth == 1) {
-        if (!f->files.empty()) return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
+        if (!f->files.empty()) {
+            // What is left after the caller deleted its files is not its to
+            // delete (a player's notes, say), and keeps the folder: the card
+            // shows the folder as the host still holds it, and the user
+            // hears which file keeps it.
+            const std::string folder = s.dir + "/" + at.folder;
+            const std::string left = folder + "/" + f->files.front().name;
+            if (s.staged == at.folder) mc_store_drop_staged(s);
+            host_refused(port, ENOTEMPTY,
+                         left + " is still in the save folder when its files were deleted, so " +
+                             folder + " is not deleted");
+            return done(MC_FUNC_DELETE, MC_ERR_NOT_EMPTY);
+        }
         if (!s.staged.empty() && s.staged != at.folder) mc_store_drop_staged(s);
         std::string why;
         const int e = mc_store_delete_folder(s, at.folder, &why);

@@ -16,6 +16,11 @@ constexpr const char* STAGE = ".kovir-stage";
 constexpr const char* TRASH = ".kovir-trash";
 constexpr const char* JOURNAL = ".kovir-journal";
 constexpr const char* FOLDER_META = ".kovir-dir";
+// Where what the game will not remove from its own leftovers (another
+// program's files, a file the host will not remove) is moved, each under a
+// name of its own: the game never reads or writes there, so nothing kept
+// stands in the way of a later save.
+constexpr const char* KEPT = ".kovir-kept";
 // The largest the store's own files can be: the marker and the journal are
 // a few short lines; a folder record has a head line and a line for each file
 // (times and a name of at most 31 bytes), and the records of a card cannot
@@ -504,6 +509,34 @@ void leftover_kept(mc_store& s, const std::string& path, const std::string& wher
                       " is left where it is, and the card is used without it");
 }
 
+// Moves what stands at path (what the game will not remove from a leftover
+// of its own) into the card folder's KEPT folder, under base or, when that
+// is taken, base.1, base.2, ...: nothing is ever moved over something kept
+// before. 0 with *to where it went, or the host's errno (with *to the path
+// it could not move to).
+int move_aside(const std::string& card_dir, const std::string& path, const std::string& base,
+               std::string* to) {
+    const std::string kept = card_dir + "/" + KEPT;
+    *to = kept;
+    if (int e = host_card_mkdir(kept)) return e;
+    for (int n = 0; n < 1000; ++n) {
+        *to = kept + "/" + base + (n ? "." + std::to_string(n) : std::string());
+        const int e = host_card_rename(path, *to, true);
+        if (e == EEXIST || e == ENOTEMPTY) continue;
+        if (e) return e;
+        host_card_sync_dir(kept);
+        host_card_sync_dir(card_dir);
+        return 0;
+    }
+    return EEXIST;
+}
+
+// The name a leftover path ends in.
+std::string base_of(const std::string& path) {
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 // The file names the folder record in dir gives, when there is one that
 // reads (false: none, or none that reads).
 bool recorded_names(const std::string& dir, u64 max, std::vector<std::string>* names) {
@@ -598,56 +631,101 @@ const char* is_are(const std::vector<std::string>& names) {
     return names.size() == 1 ? " is" : " are";
 }
 
+// What the game will not remove from a leftover of its own in the staging
+// folder (where the next save of that name is made) is moved out of its way
+// whole, into KEPT, and the user hears where; the first line (what stayed
+// and why) is said with it. Failing that, it stays where it is, named: a
+// later save moves the staging folder aside then.
+void aside_or_left(mc_store& s, const std::string& path, const std::string& first) {
+    std::string to;
+    const int e = move_aside(s.dir, path, base_of(path), &to);
+    if (!e) {
+        s.notes.push_back(first + "; " + path + " is kept as " + to +
+                          ", where the game does not look");
+        return;
+    }
+    s.notes.push_back(first + "; cannot move " + path + " into " + s.dir + "/" + KEPT + ": " +
+                      std::strerror(e) + "; it is left where it is, and the card is used without it");
+}
+
 // A leftover of the store's own (a folder in ".kovir-stage" or ".kovir-trash")
-// goes by name; what the game did not make stays where it is, named, and so
-// does what the host will not remove. twin: the save folder a staged copy
-// was made for. copy: a copy a save was writing (its record, written last,
-// may be cut short), whose files are any the card could hold. false when
-// something of it stays.
-bool tidy_folder(mc_store& s, const std::string& dir, const std::string& twin, bool copy) {
+// goes by name; what the game did not make stays, named, and so does what
+// the host will not remove: where it is in the trash, moved aside (KEPT) from
+// the staging folder. twin: the save folder a staged copy was made for.
+// copy: a copy a save was writing (its record, written last, may be cut
+// short), whose files are any the card could hold. false when something of
+// it stays where it is.
+bool tidy_folder(mc_store& s, const std::string& dir, const std::string& twin, bool copy,
+                 bool staging) {
     own_names own;
     own.any_card_name = !recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names) || copy;
     own.twin = twin;
     const removal r = remove_own(dir, own, std::string());
+    if (!r.err && r.kept.empty()) return true;
+    if (staging) {
+        std::string first;
+        if (r.err) {
+            const std::string at =
+                r.where.size() > 240 || r.where.empty() ? dir + " (a path inside it)" : r.where;
+            first = "cannot remove " + at + ": " + std::strerror(r.err);
+        } else {
+            first = named_entries(dir, r.kept) + is_are(r.kept) + " not the game's";
+        }
+        aside_or_left(s, dir, first);
+        return !host_card_exists(dir);
+    }
     if (r.err) leftover_kept(s, dir, r.where, r.err);
     if (!r.kept.empty())
         s.notes.push_back(named_entries(dir, r.kept) + is_are(r.kept) + " not the game's; " + dir +
                           " is left where it is, and the card is used without it");
-    return !r.err && r.kept.empty();
+    return false;
 }
 
 // The store's leftovers at start: the folders in ".kovir-stage" and
 // ".kovir-trash" go by name, the marker being written goes; anything else
-// there is not the game's and stays, named.
+// there is not the game's and is kept, named: where it is in the trash,
+// moved aside from the staging folder, where it would stand in a later
+// save's way.
 void tidy_leftovers(mc_store& s) {
     for (const char* leftover : {STAGE, TRASH}) {
         const std::string root = path_of(s, leftover);
+        const bool staging = leftover == std::string(STAGE);
         if (!host_card_exists(root)) continue;
         if (host_card_check_dir(root) != 0) {
-            s.notes.push_back(root + " is " + host_card_what(root) +
-                              ", which the game did not make; it is left where it is");
+            const std::string first =
+                root + " is " + host_card_what(root) + ", which the game did not make";
+            if (staging)
+                aside_or_left(s, root, first);
+            else
+                s.notes.push_back(first + "; it is left where it is");
             continue;
         }
         bool whole = true;
         for (const host_card_entry& e : listed_by_name(root)) {
             const std::string path = root + "/" + e.name;
             if (!e.is_dir) {
-                s.notes.push_back(path + " is " + host_card_what(path) +
-                                  ", which the game did not make; it is left where it is, and "
-                                  "the card is used without it");
+                const std::string first =
+                    path + " is " + host_card_what(path) + ", which the game did not make";
+                if (staging) {
+                    aside_or_left(s, path, first);
+                    whole &= !host_card_exists(path);
+                    continue;
+                }
+                s.notes.push_back(first + "; it is left where it is, and the card is used "
+                                          "without it");
                 whole = false;
                 continue;
             }
             std::string twin;
             bool copy = false;
-            if (leftover == std::string(STAGE)) {
+            if (staging) {
                 const size_t n = e.name.size();
                 const bool old = n > 4 && e.name.compare(n - 4, 4, ".old") == 0;
                 const std::string name = old ? e.name.substr(0, n - 4) : e.name;
                 if (mc_store_name_ok(name)) twin = path_of(s, name);
                 copy = !old;
             }
-            whole &= tidy_folder(s, path, twin, copy);
+            whole &= tidy_folder(s, path, twin, copy, staging);
         }
         if (!whole) continue; // (named above)
         const int e = host_card_remove_dir(root);
@@ -667,10 +745,13 @@ void tidy_leftovers(mc_store& s) {
 // its record names, those the store knew there, those linked along into the
 // new folder); what another program put in it, even in the moment before the
 // swap, goes into the new save folder live beside the save, where the user
-// finds it, and is named. What cannot go there stays in the former folder,
-// named, and what the host will not remove stays, named, as it happens.
-void keep_theirs(std::vector<std::string>& notes, const std::string& former,
-                 const std::string& live, const std::vector<std::string>* known) {
+// finds it, and is named. What cannot go there (a file of a name the save
+// wrote, a symbolic link or a FIFO among them) and what the host will not
+// remove is moved aside with the former folder, out of the way of the next
+// save, named once, here.
+void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
+                 const std::string& former, const std::string& live,
+                 const std::vector<std::string>* known) {
     own_names own;
     recorded_names(former, record_max(MC_STORE_CLUSTERS), &own.names);
     if (known) own.names.insert(own.names.end(), known->begin(), known->end());
@@ -681,22 +762,39 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& former,
                         " not the game's: " + (r.moved.size() == 1 ? "it" : "they") +
                         " came into the save folder before the save took its place, and" +
                         is_are(r.moved) + " kept in it");
-    if (!r.kept.empty())
-        notes.push_back(named_entries(former, r.kept) + is_are(r.kept) +
-                        " not the game's: " + (r.kept.size() == 1 ? "it" : "they") +
-                        " came into the save folder " + live + " before the save took its place; " +
-                        former + " is left where it is");
+    if (r.kept.empty() && !r.err) return;
+    std::string to;
+    const int e = move_aside(card_dir, former, base_of(live), &to);
+    const std::string where = e ? former : to;
+    if (!r.kept.empty()) {
+        const bool one = r.kept.size() == 1;
+        notes.push_back(named_entries(live, r.kept) + (one ? " was" : " were") +
+                        " not the game's, and the save took the place of " +
+                        (one ? "it; it is kept as " + where + "/" + r.kept[0]
+                             : "them; they are kept in " + where) +
+                        (e ? std::string() : ", where the game does not look"));
+    }
     if (r.err) {
         const std::string at =
             r.where.size() > 240 || r.where.empty() ? former + " (a path inside it)" : r.where;
-        notes.push_back("cannot remove " + at + ": " + std::strerror(r.err) +
-                        "; the save's former folder " + former + " is left where it is");
+        // (Named where it is now.)
+        const std::string now =
+            !e && at.compare(0, former.size() + 1, former + "/") == 0
+                ? to + at.substr(former.size())
+                : at;
+        notes.push_back("cannot remove " + now + ": " + std::strerror(r.err) +
+                        "; the save's former folder " +
+                        (e ? former + " is left where it is" : "is kept as " + to));
     }
+    if (e)
+        notes.push_back("cannot move " + former + " into " + card_dir + "/" + KEPT + ": " +
+                        std::strerror(e) + "; it is left where it is, and the next save moves " +
+                        "its way past it");
 }
 
 void keep_theirs(mc_store& s, const std::string& former, const std::string& live,
                  const std::vector<std::string>* known) {
-    keep_theirs(s.notes, former, live, known);
+    keep_theirs(s.notes, s.dir, former, live, known);
 }
 
 // A save the journalled swap moved aside (".kovir-stage/NAME.old") with
@@ -1067,9 +1165,48 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     const std::string live = job.card_dir + "/" + name;
     const std::string journal = job.card_dir + "/" + JOURNAL;
     std::string at = stage_root; // where the step that failed worked
-    std::string in_place;        // what another program put in the save folder's place
+    const char* doing = "cannot make";
+    std::string in_place; // what another program put in the save folder's place
+    // What stands where the save is staged and is not the game's to remove
+    // (another program's, or a file the host will not remove) is moved out
+    // of the way, named, so that no leftover ever stops a save: the staged
+    // copy of this folder, a folder moved aside that never went back, or the
+    // staging folder itself when that will not do.
+    const auto aside = [&](const std::string& path, const std::string& first) {
+        std::string to;
+        const int e = move_aside(job.card_dir, path, base_of(path), &to);
+        if (e) return e;
+        job.notes.push_back(first + "; " + path + " is kept as " + to +
+                            ", where the game does not look");
+        return 0;
+    };
     int err = host_card_mkdir(stage_root);
-    if (!err) err = clear_staged(staged, f, live, &at);
+    if (err == ENOTDIR) {
+        err = aside(stage_root, stage_root + " is " + host_card_what(stage_root) +
+                                    ", which the game did not make");
+        if (!err) err = host_card_mkdir(stage_root);
+    }
+    if (!err) {
+        std::string stuck;
+        if (const int e = clear_staged(staged, f, live, &stuck)) {
+            const std::string first =
+                stuck == staged ? staged + " is " + host_card_what(staged) +
+                                      ", which the game did not make"
+                : e == EEXIST ? stuck + " is not the game's"
+                              : "cannot remove " + stuck + ": " + std::strerror(e);
+            if (aside(staged, first) != 0 && aside(stage_root, first) == 0)
+                err = host_card_mkdir(stage_root);
+            if (!err && host_card_exists(staged)) {
+                err = e;
+                in_place = first + ", and neither it nor " + stage_root +
+                           " can be moved out of the save's way";
+            }
+        }
+        if (!err && host_card_exists(old) && aside(old, old + " is not the game's") != 0) {
+            err = EEXIST;
+            in_place = old + " is not the game's, and it cannot be moved out of the save's way";
+        }
+    }
     if (!err) {
         at = staged;
         err = host_card_mkdir(staged);
@@ -1077,6 +1214,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     for (size_t i = 0; !err && i < f.files.size(); ++i) {
         const mc_store_file& file = f.files[i];
         at = staged + "/" + file.name;
+        doing = "cannot write";
         // Bytes the host already holds are linked, not written again.
         if (file.on_host && f.on_host && host_card_link(live + "/" + file.name, at) == 0) continue;
         err = host_card_write_new(at, file.data.data(), file.data.size());
@@ -1084,10 +1222,12 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     if (!err) {
         const std::vector<u8> meta = bytes_of(meta_text(f));
         at = staged + "/" + FOLDER_META;
+        doing = "cannot write";
         err = host_card_write_new(at, meta.data(), meta.size());
     }
     for (size_t i = 0; !err && i < f.foreign.size(); ++i) {
         at = staged + "/" + f.foreign[i];
+        doing = "cannot link";
         err = host_card_link(live + "/" + f.foreign[i], at);
     }
     // What came into the live folder since the store read it is kept along
@@ -1109,11 +1249,13 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
             if (listed_in(f.foreign, e.name)) continue;
             if (holds_file(f, e.name)) continue; // the save's own file of that name takes its place
             at = staged + "/" + e.name;
+            doing = "cannot link";
             err = host_card_link(live + "/" + e.name, at);
         }
     }
     if (!err) {
         at = staged;
+        doing = "cannot flush";
         err = host_card_sync_dir(staged);
     }
     // Until the card's own folder changes, a failure leaves it as it was.
@@ -1122,6 +1264,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     u64 dev = 0, ino = 0;
     if (!err) {
         at = live;
+        doing = "cannot put the save in place as";
         if (!f.on_host) {
             err = host_card_rename(staged, live, true);
             untouched = err != 0;
@@ -1166,10 +1309,12 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
                 const std::vector<u8> j = bytes_of(name + "\n");
                 journalled = true;
                 at = journal;
+                doing = "cannot write";
                 err = host_card_write_new(journal, j.data(), j.size());
                 if (!err) err = host_card_sync_dir(job.card_dir);
                 if (!err) {
                     at = live;
+                    doing = "cannot move aside";
                     err = host_card_rename(live, old, false);
                     const bool replaced = !err && !same_folder(old, dev, ino);
                     if (!err && !replaced) added = folder_came_in(old, live);
@@ -1202,12 +1347,15 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     }
     if (!err) {
         at = job.card_dir;
+        doing = "cannot flush";
         err = host_card_sync_dir(job.card_dir);
     }
     if (!err) {
         // What is left beside the card is the old folder: it goes by name,
         // and what another program put in it goes into the new one.
-        if (f.on_host) keep_theirs(job.notes, journalled ? old : staged, live, &f.host_names);
+        if (f.on_host)
+            keep_theirs(job.notes, job.card_dir, journalled ? old : staged, live,
+                        &f.host_names);
         const int e = host_card_remove_dir(stage_root);
         if (e && e != ENOTEMPTY && e != EEXIST)
             job.notes.push_back("cannot remove " + stage_root + ": " + std::strerror(e) +
@@ -1228,7 +1376,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         *why = !added.empty()        ? added
                : !in_place.empty()   ? in_place
                : !in_the_way.empty() ? in_the_way
-                                     : std::strerror(err);
+                                     : doing + (" " + at) + ": " + std::strerror(err);
     }
     return err;
 }

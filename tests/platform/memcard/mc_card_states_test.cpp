@@ -85,6 +85,9 @@ struct card_state {
     // immutable file; root ignores permissions, so they are played here).
     int (*refuse)(const std::string& path) = nullptr;
     std::vector<std::string> stays = {}; // under the root: kept as it was whatever moved
+    // Under the root: what the start moves out of the staging folder into the
+    // kept folder.
+    std::pair<std::string, std::string> kept = {};
 };
 
 u32 stop_point;
@@ -265,9 +268,16 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"kovir: {card}/.kovir-stage/KOVIR-A is a plain file, not a save folder; "
           "{card}/.kovir-journal is not followed: the save {card}/KOVIR-A is kept as it was, and "
           "the game's leftover is removed\n",
-          "kovir: {card}/.kovir-stage/KOVIR-A is a plain file, which the game did not make; it is "
-          "left where it is, and the card is used without it\n"},
-         {"card0/.kovir-journal"}},
+          "kovir: {card}/.kovir-stage/KOVIR-A is a plain file, which the game did not make; "
+          "{card}/.kovir-stage/KOVIR-A is kept as {card}/.kovir-kept/KOVIR-A, where the game does "
+          "not look\n"},
+         {"card0/.kovir-journal", "card0/.kovir-stage"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/KOVIR-A", "card0/.kovir-kept/KOVIR-A"}},
         {"a symbolic link staged for a journal",
          [](const fs::path& card) {
              marker(card);
@@ -283,8 +293,14 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-stage/KOVIR-A is a symbolic link to a folder, not a save folder; ",
           "kovir: {card}/.kovir-stage/KOVIR-A is a symbolic link to a folder, which the game did "
-          "not make; it is left where it is"},
-         {"card0/.kovir-journal"}},
+          "not make; {card}/.kovir-stage/KOVIR-A is kept as {card}/.kovir-kept/KOVIR-A"},
+         {"card0/.kovir-journal", "card0/.kovir-stage"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/KOVIR-A", "card0/.kovir-kept/KOVIR-A"}},
         {"an empty folder staged for a journal",
          [](const fs::path& card) {
              marker(card);
@@ -323,8 +339,15 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-stage is a symbolic link to a folder, not a plain folder; ",
           "kovir: {card}/.kovir-stage is a symbolic link to a folder, which the game did not make; "
-          "it is left where it is\n"},
-         {"card0/.kovir-journal"}},
+          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
+          "look\n"},
+         {"card0/.kovir-journal"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage", "card0/.kovir-kept/.kovir-stage"}},
         // The swap had moved the live save aside when the kill came, but
         // what it was to put in its place is not a save: the old one goes back.
         {"the save moved aside and a plain file staged",
@@ -338,9 +361,16 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          true,
          {"KOVIR-A"},
          {"the save {card}/KOVIR-A is kept as it was, and the game's leftover is removed\n",
-          "kovir: {card}/.kovir-stage/KOVIR-A is a plain file, which the game did not make"},
-         {"card0/.kovir-journal"},
-         {"card0/.kovir-stage/KOVIR-A.old", "card0/KOVIR-A"}},
+          "kovir: {card}/.kovir-stage/KOVIR-A is a plain file, which the game did not make; "
+          "{card}/.kovir-stage/KOVIR-A is kept as {card}/.kovir-kept/KOVIR-A, where the game does "
+          "not look\n"},
+         {"card0/.kovir-journal", "card0/.kovir-stage"},
+         {"card0/.kovir-stage/KOVIR-A.old", "card0/KOVIR-A"},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/KOVIR-A", "card0/.kovir-kept/KOVIR-A"}},
         // What a killed save leaves is still rolled forward, without a word.
         {"a whole save staged for a journal",
          [](const fs::path& card) {
@@ -481,9 +511,16 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
           "other saves; {card}/.kovir-stage/BIG.old is no save the game moved aside, so it is not "
           "put back as {card}/BIG, and the game's leftover is removed\n",
           "kovir: {card}/.kovir-stage/BIG.old/F1000 and 99 more are not the game's; "
-          "{card}/.kovir-stage/BIG.old is left where it is, and the card is used without it\n"},
+          "{card}/.kovir-stage/BIG.old is kept as {card}/.kovir-kept/BIG.old, where the game "
+          "does not look\n"},
          {"card0/.kovir-stage/BIG.old/.kovir-dir", "card0/.kovir-stage/BIG.old/KOVIR-A",
-          "card0/.kovir-stage/BIG.old/icon.sys"}},
+          "card0/.kovir-stage/BIG.old/icon.sys", "card0/.kovir-stage"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/BIG.old", "card0/.kovir-kept/BIG.old"}},
         {"a folder moved aside holding 1000 sparse 8-MB files and no record",
          [](const fs::path& card) {
              marker(card);
@@ -518,9 +555,15 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"kovir: {card}/.kovir-stage/NEWSAVE.old/photos is a folder, which no save folder of the "
           "card holds; ",
           "kovir: {card}/.kovir-stage/NEWSAVE.old/photos is not the game's; "
-          "{card}/.kovir-stage/NEWSAVE.old is left where it is"},
+          "{card}/.kovir-stage/NEWSAVE.old is kept as {card}/.kovir-kept/NEWSAVE.old"},
          {"card0/.kovir-stage/NEWSAVE.old/.kovir-dir", "card0/.kovir-stage/NEWSAVE.old/KOVIR-A",
-          "card0/.kovir-stage/NEWSAVE.old/icon.sys"}},
+          "card0/.kovir-stage/NEWSAVE.old/icon.sys", "card0/.kovir-stage"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/NEWSAVE.old", "card0/.kovir-kept/NEWSAVE.old"}},
         // A journal's folder holding files its record does not name: all
         // of them count, and none is read when they cannot fit.
         {"a journal's folder with 100 sparse 8-MB files it does not name",
@@ -567,8 +610,8 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          SAVE_A,
          true,
          {"KOVIR-A"},
-         {"kovir: cannot write the card folder {card}: Read-only file system; nothing on the card "
-          "was changed\n"},
+         {"kovir: cannot write the card folder {card}: cannot make {card}/.kovir-stage: Read-only "
+          "file system; nothing on the card was changed\n"},
          {},
          {},
          MC_ERR_DENIED,
@@ -809,10 +852,19 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
         // The tree is as it was, but for what the row says went or moved.
         std::map<std::string, std::string> want;
         for (const auto& [path, what] : before) {
+            // What moves goes where it is moved, but for what the row says
+            // went of it.
+            std::string from, to;
+            for (const auto& m : {c.moved, c.kept})
+                if (!m.first.empty() && under(path, m.first)) {
+                    from = m.first;
+                    to = m.second + path.substr(m.first.size());
+                }
             bool went = false;
             for (const std::string& g : c.gone)
-                went |= under(path, g);
-            if (!c.moved.first.empty() && under(path, c.moved.second)) went = true;
+                went |= under(path, g) && (from.empty() || (c.kept.first == from && under(g, from)));
+            for (const auto& m : {c.moved, c.kept})
+                if (!m.first.empty() && under(path, m.second)) went = true;
             bool stays = false;
             for (const std::string& k : c.stays)
                 stays |= under(path, k);
@@ -820,11 +872,12 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
                 want[path] = what;
                 continue;
             }
-            if (!c.moved.first.empty() && under(path, c.moved.first))
-                want[c.moved.second + path.substr(c.moved.first.size())] = what;
+            if (!to.empty() && !went)
+                want[to] = what;
             else if (!went)
                 want[path] = what;
         }
+        if (!c.kept.first.empty()) want[c.kept.second.substr(0, c.kept.second.rfind('/'))] = "kind 2";
         auto after = test_support::file_tree(root);
         // A format the host stopped may leave the trash it was using.
         if (c.stop_at != ~0u)

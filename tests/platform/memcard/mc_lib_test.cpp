@@ -266,11 +266,15 @@ TEST_F(CardLibrary, AnOldFolderTheHostKeepsIsNamedAsTheSaveLands) {
         const std::string said = testing::internal::GetCapturedStderr();
         host_card_refuse_hook = nullptr;
         mc_lib_set_background_commits(false);
-        EXPECT_EQ(said, "kovir: cannot remove " + stuck_path +
-                            ": Operation not permitted; the save's former folder " + card() +
-                            "/.kovir-stage/KOVIR-A is left where it is\n");
+        // Moved out of the next save's way, and named where it went.
+        const std::string kept = card() + "/.kovir-kept/KOVIR-A";
+        EXPECT_EQ(said, "kovir: cannot remove " + kept +
+                            "/data: Operation not permitted; the save's former folder is kept "
+                            "as " +
+                            kept + "\n");
         EXPECT_EQ(read_file("KOVIR-A/data"), bytes(4000, 3));
-        std::ifstream in(stuck_path, std::ios::binary);
+        EXPECT_FALSE(fs::exists(card() + "/.kovir-stage"));
+        std::ifstream in(kept + "/data", std::ios::binary);
         EXPECT_EQ(std::vector<u8>(std::istreambuf_iterator<char>(in), {}), bytes(5000, 1));
         mc_lib_unmount_all();
     }
@@ -414,7 +418,9 @@ TEST_F(CardLibrary, ARefusedSaveKeepsTheOldSavesSaysWhyAndLeavesNothingStaged) {
         setrlimit(RLIMIT_FSIZE, &was);
         signal(SIGXFSZ, SIG_DFL);
     };
-    const std::string too_large = card() + ": " + std::strerror(EFBIG) + ";";
+    // (The line names the file the limit refused.)
+    const std::string too_large = card() + ": cannot write " + card() + "/.kovir-stage/" +
+                                  old_dir + "/" + old_dir + ": " + std::strerror(EFBIG) + ";";
     const refusal table[] = {
         {"a full disk", false, old_dir, limit_files, unlimit_files, [&] { return too_large; },
          MC_ERR_FULL},

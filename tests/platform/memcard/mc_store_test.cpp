@@ -249,6 +249,8 @@ TEST_F(CardStore, RandomCallsPullsFormatsAndCrashesKeepTheCardAsTheModelSays) {
                 EXPECT_EQ(got, MC_ERR_NOT_FOUND);
             } else if (!f->files.empty()) {
                 EXPECT_EQ(got, MC_ERR_NOT_EMPTY);
+                // The folder the delete left is shown as the host holds it.
+                if (m.staged == folder) m.drop();
             } else {
                 EXPECT_EQ(got, 0);
                 if (m.staged != folder) m.drop();
@@ -810,9 +812,10 @@ TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
          "{card}/KOVIR-A/notes.txt is not the game's: it came into the save folder before the "
          "save took its place, and is kept in it"},
         // The old folder the host will not remove is named when it happens.
+        // (Named where it was moved out of the next save's way.)
         {"the old folder's file the host keeps", OVERWRITE, false, "KOVIR-A", OLD_DATA_STUCK, 0,
-         "cannot remove {card}/.kovir-stage/KOVIR-A/data: Operation not permitted; the save's "
-         "former folder {card}/.kovir-stage/KOVIR-A is left where it is"},
+         "cannot remove {card}/.kovir-kept/KOVIR-A/data: Operation not permitted; the save's "
+         "former folder is kept as {card}/.kovir-kept/KOVIR-A\n"},
     };
     const std::vector<u8> old_data(3000, 7), new_data(2000, 9);
     const auto bytes_at = [](const fs::path& p) {
@@ -966,13 +969,112 @@ TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
             break;
         case OLD_DATA_STUCK:
             EXPECT_EQ(now_data, new_data);
-            EXPECT_EQ(bytes_at(card / ".kovir-stage" / "KOVIR-A" / "data"), old_data);
+            EXPECT_EQ(bytes_at(card / ".kovir-kept" / "KOVIR-A" / "data"), old_data);
             break;
         }
-        if (r.a != OLD_DATA_STUCK)
-            for (const char* left : {".kovir-stage", ".kovir-trash", ".kovir-journal"})
-                EXPECT_FALSE(fs::exists(card / left)) << left;
+        for (const char* left : {".kovir-stage", ".kovir-trash", ".kovir-journal"})
+            EXPECT_FALSE(fs::exists(card / left)) << left;
         mc_store_unmount(s);
+    }
+}
+
+// What stands where a save is staged and is not the game's to remove (a
+// symbolic link or a FIFO another program, or an older build, left in the
+// staging folder; a file the host will not remove; the staging folder
+// itself a file) is moved out of the way into the kept folder, named once,
+// and the save lands; at the start the same leftovers are moved there too.
+TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
+    namespace fs = std::filesystem;
+    enum when { AT_SAVE, AT_START };
+    struct row {
+        const char* what;
+        when at;
+        std::function<void(const fs::path&)> leave; // the card folder
+        const char* kept;                           // under .kovir-kept
+        const char* said;                           // {card}: the card folder
+    };
+    const std::vector<row> rows = {
+        {"a symbolic link in the save's staged copy", AT_SAVE,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             fs::create_symlink("/etc/passwd", c / ".kovir-stage" / "KOVIR-A" / "icon.sys");
+         },
+         "KOVIR-A/icon.sys",
+         "{card}/.kovir-stage/KOVIR-A/icon.sys is not the game's; {card}/.kovir-stage/KOVIR-A is "
+         "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
+        {"a FIFO in the save's staged copy", AT_SAVE,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             ASSERT_EQ(mkfifo((c / ".kovir-stage" / "KOVIR-A" / "data").c_str(), 0644), 0);
+         },
+         "KOVIR-A/data", "{card}/.kovir-stage/KOVIR-A/data is not the game's"},
+        {"a plain file as the staged copy", AT_SAVE,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage");
+             std::ofstream(c / ".kovir-stage" / "KOVIR-A") << "x";
+         },
+         "KOVIR-A",
+         "{card}/.kovir-stage/KOVIR-A is a plain file, which the game did not make; "
+         "{card}/.kovir-stage/KOVIR-A is kept as {card}/.kovir-kept/KOVIR-A"},
+        {"a symbolic link as the staging folder", AT_SAVE,
+         [](const fs::path& c) { fs::create_directory_symlink("/tmp", c / ".kovir-stage"); },
+         ".kovir-stage",
+         "{card}/.kovir-stage is a symbolic link to a folder, which the game did not make; "
+         "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage"},
+        {"a symbolic link left staged, at the start", AT_START,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             fs::create_symlink("/etc/passwd", c / ".kovir-stage" / "KOVIR-A" / "icon.sys");
+         },
+         "KOVIR-A/icon.sys",
+         "{card}/.kovir-stage/KOVIR-A/icon.sys is not the game's; {card}/.kovir-stage/KOVIR-A is "
+         "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
+        {"a plain file beside the staged folders, at the start", AT_START,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage");
+             std::ofstream(c / ".kovir-stage" / "notes.txt") << "x";
+         },
+         "notes.txt",
+         "{card}/.kovir-stage/notes.txt is a plain file, which the game did not make; "
+         "{card}/.kovir-stage/notes.txt is kept as {card}/.kovir-kept/notes.txt"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        test_support::temp_dir dir;
+        make_card(dir.path().string(), 8192);
+        const fs::path card = dir.path() / "card0";
+        const auto with_card = [&](std::string text) {
+            for (size_t at; (at = text.find("{card}")) != std::string::npos;)
+                text.replace(at, 6, card.string());
+            return text;
+        };
+        mc_lib_mount_root(dir.path().string());
+        free_clusters();
+        ASSERT_EQ(make_dir("KOVIR-A"), 0);
+        ASSERT_EQ(write_file("KOVIR-A/data", bytes(3000, 1)), 0);
+        ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 2)), 0);
+        r.leave(card);
+        testing::internal::CaptureStderr();
+        if (r.at == AT_START) {
+            mc_lib_mount_root(dir.path().string());
+            free_clusters();
+        }
+        EXPECT_EQ(write_file("KOVIR-A/data", bytes(2000, 3)), 0);
+        EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 4)), 0);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(with_card(r.said)), std::string::npos) << said;
+        EXPECT_EQ(read_file("KOVIR-A/data"), bytes(2000, 3));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(card / ".kovir-kept" / r.kept))) << said;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(card / ".kovir-stage"))) << said;
+        // Once moved, it is heard of no more: the next start and save say nothing.
+        testing::internal::CaptureStderr();
+        mc_lib_mount_root(dir.path().string());
+        free_clusters();
+        EXPECT_EQ(write_file("KOVIR-A/data", bytes(2500, 5)), 0);
+        EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 6)), 0);
+        said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "");
+        mc_lib_unmount_all();
     }
 }
 
