@@ -202,6 +202,62 @@ TEST(CardRoadEndToEnd, PlayIsSavedAtTheGamesEndLoadedAtTheNextStartAndADamagedSa
               0);
 }
 
+// YES over a save folder holding a symbolic link where the save's icon goes
+// (its data damaged too, so that the title asks): the save lands, the link
+// is kept aside where the game never looks, named once, and the next run's
+// save over the same folder lands as well: nothing of the first stands in
+// its way. What the link leads to is never touched.
+TEST(CardRoadEndToEnd, YesOverASaveHoldingALinkLandsAndSoDoesTheNextRunsSave) {
+    test_support::temp_dir root;
+    const fs::path cards = root / "cards";
+    const fs::path card = cards / "card0";
+    const std::string dir = mc_file_table[MC_KIND_SYSTEM].dir;
+    const fs::path data = card / dir / dir;
+    const fs::path outside = root / "outside.txt";
+    std::ofstream(outside) << "the user's";
+    std::string why;
+    ASSERT_TRUE(memcard_write_card(card.string(), 8192, true, &why)) << why;
+    memcard_save save;
+    save.data.assign(SYSDATA_SIZE, 1);
+    save.damage = MEMCARD_BAD_CRC;
+    ASSERT_TRUE(memcard_write_save(card.string(), save, nullptr, &why)) << why;
+    const std::string icon = mc_file_table[MC_KIND_SYSTEM].icon;
+    fs::remove(card / dir / icon);
+    fs::create_symlink(outside, card / dir / icon);
+    const fs::path kept = card / ".kovir-kept" / dir / icon;
+    const std::string pads = start_pads() + std::to_string(DAMAGED_LEFT_TICK) + " 0 left\n+2 0\n" +
+                             std::to_string(DAMAGED_YES_TICK) + " 0 cross\n+2 0\n" +
+                             std::to_string(DAMAGED_SAVED_A_TICK) + " 0 cross\n+2 0\n";
+    for (const bool next_run : {false, true}) {
+        SCOPED_TRACE(next_run ? "the next run" : "YES over the link");
+        if (next_run) {
+            // Damaged again, so that the next start asks again.
+            std::vector<u8> bytes = bytes_of(data);
+            bytes[MC_HEADER_SIZE + 900] ^= 0x40;
+            write_bytes(data, bytes);
+        }
+        const e2e::run_result r = run(cards, pads, frame_after_demo(477));
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        const std::vector<card_end> ends = card_ends(r.output);
+        ASSERT_EQ(ends.size(), 2u) << r.output;
+        EXPECT_EQ(ends[0].result, -6);
+        EXPECT_TRUE(has_line(r.output, " card phase 0 step 15 ")) << r.output;
+        EXPECT_EQ(ends[1].has_result, 1) << r.output;
+        const std::vector<u8> saved = bytes_of(data);
+        ASSERT_EQ(saved.size(), mc_card_size(SYSDATA_SIZE));
+        EXPECT_EQ(mc_file_check(saved.data(), u32(saved.size()),
+                                mc_file_table[MC_KIND_SYSTEM].version),
+                  0);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(card / dir / icon)));
+        EXPECT_TRUE(fs::is_symlink(kept));
+        EXPECT_EQ(count_of(r.output, kept.string()), next_run ? 0u : 1u) << r.output;
+        EXPECT_FALSE(has_line(r.output, "cannot write the card folder")) << r.output;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(card / ".kovir-stage")));
+    }
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's");
+}
+
 // A card folder the host will not write (the tests run as root, for whom a
 // read-only folder is still writable: a file size limit, which binds root
 // too, stands in for a full disk): YES on the title's save question fails

@@ -9,6 +9,11 @@
 // flushed, and swapped with the old one); mc_store_drop_staged forgets it.
 // Deleting a whole folder is durable at once (moved to ".kovir-trash" in one
 // rename, then removed). Mounting finishes or drops what a killed game left.
+// What the store will not delete and that would stand in a save's way (a
+// symbolic link or a FIFO where a save's file goes, a file the host will not
+// remove, another program's file in the staging folder) is moved whole into
+// ".kovir-kept", a folder of its own per move that the store never reads or
+// writes through, and named in the notes.
 #pragma once
 #include "platform/types.h"
 
@@ -130,8 +135,11 @@ bool mc_store_commit_begin(mc_store& store, const std::string& folder, mc_store_
 // why (when given) says what went wrong for the user, naming the path where
 // that is clearer than the errno. A run that fails before the card folder
 // changed leaves nothing of itself behind. The old folder goes by name: what
-// another program put in the save folder is kept in the new one, and a
-// folder or link put in the save folder's place is never swapped away.
+// another program put in the save folder is kept in the new one (what cannot
+// be, with what the host will not remove, is moved into ".kovir-kept"), and a
+// folder or link put in the save folder's place is never swapped away. What
+// stands where the save is staged is moved there too, so that no leftover
+// stops a save.
 int mc_store_commit_run(mc_store_commit_job& job, std::string* why = nullptr);
 void mc_store_commit_end(mc_store& store, const mc_store_commit_job& job, int err);
 // The host's errno e met at path, told as what is in the way there when
