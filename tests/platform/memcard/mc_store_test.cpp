@@ -983,6 +983,15 @@ TEST_F(CardStore, WhatComesInBetweenTheLastLookAndTheMoveIsKeptAndNamed) {
 // staging folder; a file the host will not remove; the staging folder
 // itself a file) is moved out of the way into the kept folder, named once,
 // and the save lands; at the start the same leftovers are moved there too.
+std::vector<ino_t> immovable; // what the host will not move or remove
+int refuse_immovable(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 &&
+                   std::find(immovable.begin(), immovable.end(), st.st_ino) != immovable.end()
+               ? EPERM
+               : 0;
+}
+
 TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
     namespace fs = std::filesystem;
     enum when { AT_SAVE, AT_START };
@@ -992,6 +1001,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         std::function<void(const fs::path&)> leave; // the card folder
         const char* kept;                           // under .kovir-kept
         const char* said;                           // {card}: the card folder
+        bool stuck = false; // the host will not move or remove what is left
     };
     const std::vector<row> rows = {
         {"a symbolic link in the save's staged copy", AT_SAVE,
@@ -1021,6 +1031,17 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
          ".kovir-stage",
          "{card}/.kovir-stage is a symbolic link to a folder, which the game did not make; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage"},
+        // What the host will not even move goes with the staging folder.
+        {"a staged copy the host will not move", AT_SAVE,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
+         },
+         ".kovir-stage/KOVIR-A/notes.txt",
+         "cannot remove {card}/.kovir-stage/KOVIR-A/notes.txt: Operation not permitted; "
+         "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does "
+         "not look",
+         true},
         {"a symbolic link left staged, at the start", AT_START,
          [](const fs::path& c) {
              fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
@@ -1054,6 +1075,15 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         ASSERT_EQ(write_file("KOVIR-A/data", bytes(3000, 1)), 0);
         ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 2)), 0);
         r.leave(card);
+        immovable.clear();
+        if (r.stuck) {
+            for (const char* p : {"KOVIR-A", "KOVIR-A/notes.txt"}) {
+                struct stat st;
+                ASSERT_EQ(::lstat((card / ".kovir-stage" / p).c_str(), &st), 0);
+                immovable.push_back(st.st_ino);
+            }
+            host_card_refuse_hook = refuse_immovable;
+        }
         testing::internal::CaptureStderr();
         if (r.at == AT_START) {
             mc_lib_mount_root(dir.path().string());
@@ -1074,6 +1104,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 6)), 0);
         said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "");
+        host_card_refuse_hook = nullptr;
         mc_lib_unmount_all();
     }
 }
