@@ -1105,6 +1105,23 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "");
         host_card_refuse_hook = nullptr;
+        // Left again: kept again, under a name of its own beside the first.
+        if (!r.stuck) {
+            r.leave(card);
+            if (r.at == AT_START) {
+                mc_lib_mount_root(dir.path().string());
+                free_clusters();
+            }
+            EXPECT_EQ(write_file("KOVIR-A/data", bytes(2000, 7)), 0);
+            EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 8)), 0);
+            const std::string first = r.kept;
+            const size_t cut = first.find('/');
+            const std::string again = cut == std::string::npos
+                                          ? first + ".1"
+                                          : first.substr(0, cut) + ".1" + first.substr(cut);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(card / ".kovir-kept" / r.kept)));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(card / ".kovir-kept" / again))) << again;
+        }
         mc_lib_unmount_all();
     }
 }
