@@ -112,7 +112,8 @@ void delete_remove_dir(mc_state* s) {
             // A folder still holding a file after the save's own went is
             // kept by that file, which is not the game's to delete: the
             // card refused the delete (it is not full).
-            if (mc_cmd_last_error(r->command) == MC_ERR_NOT_EMPTY) s->job->result = MC_RESULT_DENIED;
+            if (mc_cmd_last_error(r->command) == MC_ERR_NOT_EMPTY)
+                s->job->result = MC_RESULT_DENIED;
             return;
         }
         s->file_flags |= MC_FILE_NO_DIR;

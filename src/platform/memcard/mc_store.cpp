@@ -645,7 +645,8 @@ void aside_or_left(mc_store& s, const std::string& path, const std::string& firs
         return;
     }
     s.notes.push_back(first + "; cannot move " + path + " into " + s.dir + "/" + KEPT + ": " +
-                      std::strerror(e) + "; it is left where it is, and the card is used without it");
+                      std::strerror(e) +
+                      "; it is left where it is, and the card is used without it");
 }
 
 // A leftover of the store's own (a folder in ".kovir-stage" or ".kovir-trash")
@@ -778,10 +779,9 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
         const std::string at =
             r.where.size() > 240 || r.where.empty() ? former + " (a path inside it)" : r.where;
         // (Named where it is now.)
-        const std::string now =
-            !e && at.compare(0, former.size() + 1, former + "/") == 0
-                ? to + at.substr(former.size())
-                : at;
+        const std::string now = !e && at.compare(0, former.size() + 1, former + "/") == 0
+                                    ? to + at.substr(former.size())
+                                    : at;
         notes.push_back("cannot remove " + now + ": " + std::strerror(r.err) +
                         "; the save's former folder " +
                         (e ? former + " is left where it is" : "is kept as " + to));
@@ -1190,8 +1190,8 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         std::string stuck;
         if (const int e = clear_staged(staged, f, live, &stuck)) {
             const std::string first =
-                stuck == staged ? staged + " is " + host_card_what(staged) +
-                                      ", which the game did not make"
+                stuck == staged
+                    ? staged + " is " + host_card_what(staged) + ", which the game did not make"
                 : e == EEXIST ? stuck + " is not the game's"
                               : "cannot remove " + stuck + ": " + std::strerror(e);
             if (aside(staged, first) != 0 && aside(stage_root, first) == 0)
@@ -1354,8 +1354,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         // What is left beside the card is the old folder: it goes by name,
         // and what another program put in it goes into the new one.
         if (f.on_host)
-            keep_theirs(job.notes, job.card_dir, journalled ? old : staged, live,
-                        &f.host_names);
+            keep_theirs(job.notes, job.card_dir, journalled ? old : staged, live, &f.host_names);
         const int e = host_card_remove_dir(stage_root);
         if (e && e != ENOTEMPTY && e != EEXIST)
             job.notes.push_back("cannot remove " + stage_root + ": " + std::strerror(e) +
@@ -1538,7 +1537,9 @@ int mc_store_format(mc_store& s, std::string* why, std::vector<std::string>* rem
         if (removed) removed->push_back(path_of(s, name));
     }
     s.formatted = true;
-    return write_marker(s);
+    const int e = write_marker(s);
+    if (e && why) *why = "cannot write " + path_of(s, MARKER) + ": " + std::strerror(e);
+    return e;
 }
 
 int mc_store_unformat(mc_store& s) {
