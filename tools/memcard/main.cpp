@@ -1,6 +1,7 @@
 // kovir-memcard: writes a memory card for a road that starts late: the
 // folder given to the game's --card, its slot-1 card holding the game's
 // system save with a story under way.
+#include "game/game_hooks.h"
 #include "memcard/memcard_story.h"
 
 #include <CLI/CLI.hpp>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 19));
     CLI11_PARSE(app, argc, argv);
 
+    // The save image is gathered from the records as the game gathers it.
+    game_hooks_install();
     std::string why;
     const std::string card = (std::filesystem::path(cards) / "card0").string();
     if (!memcard_write_story_card(card, worlds, entries, &why)) {
