@@ -121,10 +121,11 @@ s32 to_failure_screen(mc_state* s) {
     return 1;
 }
 
-// The icon a save of this kind must hold for the card's scan to call it
-// whole; 0 for the kinds whose scan takes any icon.
+// The icon a save of this kind is written with: as long as the disc's icon
+// is when whole (what the scans of the fixed kinds want of a whole save); 0
+// for the debug save, whose icon is copied as it stands.
 u32 icon_bytes_checked(s32 kind) {
-    return kind == MC_KIND_SYSTEM || kind == MC_KIND_ULTIMATE ? mc_expected(kind).icon : 0;
+    return mc_expected(kind).icon;
 }
 
 // A blank icon of the size the scan wants, in place of a disc icon that is
@@ -163,9 +164,8 @@ bool read_icon_from_disc(mc_state* s, s32* size_out) {
         return blank_icon(j, icon_bytes, size_out);
     }
     if (size < 0 || buffer_size <= 0) return false;
-    // A replay's icon is copied as it stands: its scan takes any icon. An
-    // empty one leaves the save without a picture on a card screen, and says
-    // so.
+    // The debug save's icon is copied as it stands. An empty one leaves the
+    // save without a picture on a card screen, and says so.
     if (size == 0)
         std::fprintf(stderr, "kovir: %s is empty; the save's icon is left empty\n", shown.c_str());
     j->icon_alloc = mc_alloc(u32(buffer_size) + 64);
@@ -674,8 +674,8 @@ s32 mc_space_check(mc_state* s) {
     mc_job* j = s->job;
     char path[64];
     memcard_icon_path(j->kind, path);
-    // The icon as it will be written: a kind whose scan checks its icon's
-    // size gets one of that size whatever the disc holds.
+    // The icon as it will be written: of its kind's size whatever the disc
+    // holds.
     const u32 checked = icon_bytes_checked(j->kind);
     const s32 icon_bytes = checked ? s32(checked) : mxeGetFileSize(path, nullptr);
     const s32 icon_kb = icon_bytes > 0 ? kb_of(u32(icon_bytes)) : 0;

@@ -220,10 +220,10 @@ TEST_F(CardJobs, AReplaySaveWritesItsFourFilesWithTheNextNumber) {
     EXPECT_EQ(sounds, (std::vector<s32>{244}));
 }
 
-// A replay's empty icon on the disc is copied as it stands (its scan takes
-// any icon); a cut or missing icon of a kind whose scan wants its size is
-// written blank at that size, so that the save loads again. Each is named on
-// stderr, with "/" in the disc path.
+// An empty, cut or missing icon on the disc is written blank at the size the
+// disc's icon has when whole, so that the save is whole and loads again
+// (the fixed kinds' scans want that size). Each is named on stderr, with "/"
+// in the disc path.
 class CardJobsDamagedIcon : public CardJobs {
   protected:
     void edit_disc(mkdisc_desc& d) override {
@@ -249,8 +249,12 @@ TEST_F(CardJobsDamagedIcon, ASaveNamesItsDamagedIconAndLandsWhole) {
         const char* says;
         const char* files; // after the data file
     } cases[] = {
-        {"replay.ico", 0, MC_KIND_REPLAY, "KOVIR/data/memcard/replay.ico is empty",
-         " 8192, REP 30, icon.sys 964, replay.ico 0"},
+        {"replay.ico", 0, MC_KIND_REPLAY,
+         "KOVIR/data/memcard/replay.ico holds 0 bytes where the save's icon has 50176",
+         " 8192, REP 30, icon.sys 964, replay.ico 50176"},
+        {"replay.ico", 8, MC_KIND_REPLAY,
+         "KOVIR/data/memcard/replay.ico holds 8 bytes where the save's icon has 50176",
+         " 8192, REP 30, icon.sys 964, replay.ico 50176"},
         {"gamedata.ico", 20024, MC_KIND_SYSTEM,
          "KOVIR/data/memcard/gamedata.ico holds 20024 bytes where the save's icon has 67672; "
          "the save is written with a blank icon of that size",
