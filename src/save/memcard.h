@@ -327,9 +327,10 @@ struct mc_expected_sizes {
     u32 data, icon;
 };
 mc_expected_sizes mc_expected(s32 kind);
-// Tells on standard error which file makes the save being written damaged
-// and why, as the player is asked whether to overwrite it.
-void mc_tell_damage(const mc_state* s);
+// Tells on standard error which file makes the job's save damaged and why:
+// as the player is asked whether to overwrite it, and as a load refuses it.
+// `read` holds the data file as the job read it (nullptr: not read).
+void mc_tell_damage(const mc_state* s, const u8* read);
 
 // Step functions: 1 running, 0 finished, -1 failed.
 s32 mc_dir_scan(mc_state* s);

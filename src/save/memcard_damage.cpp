@@ -2,7 +2,7 @@
 // player is asked whether to write over it: each wrong file by its path and
 // why (missing, cut short, failing its check, or a file the card folder holds
 // but the card could not take), so that "may be damaged" is never the only
-// word about a save the player is about to lose.
+// word about a save the player is about to lose or a load refuses.
 #include "core/util/crc16.h"
 #include "save/memcard.h"
 
@@ -20,7 +20,8 @@ const mc_dir_entry* listed(const mc_state* s, const char* name) {
 }
 
 // One file of the save: "" when nothing is wrong with it.
-std::string file_why(const mc_state* s, const char* name, u32 absent, u32 wrong, u32 want) {
+std::string file_why(const mc_state* s, const char* name, u32 absent, u32 wrong, u32 want,
+                     const u8* v) {
     const std::string in_dir = std::string(s->job->dir) + "/" + name;
     const std::string path = mc_lib_card_dir(0) + "/" + in_dir;
     if (s->file_flags & absent) {
@@ -34,7 +35,6 @@ std::string file_why(const mc_state* s, const char* name, u32 absent, u32 wrong,
     if (wrong != MC_FILE_BAD_DATA) return path + " is not as the game writes it";
     // The data file has its size: the read-back check found it wrong.
     const mc_job* j = s->job;
-    const u8* v = j->verify;
     if (!v) return path + " cannot be read back";
     const u16 stored = u16(v[0] | v[1] << 8);
     const u16 computed = crc16(s32(j->card_size) - 2, v + 2);
@@ -52,15 +52,15 @@ std::string file_why(const mc_state* s, const char* name, u32 absent, u32 wrong,
 
 } // namespace
 
-void mc_tell_damage(const mc_state* s) {
+void mc_tell_damage(const mc_state* s, const u8* read) {
     const mc_job* j = s->job;
     if (!j || j->kind == MC_KIND_REPLAY) return;
     const mc_expected_sizes want = mc_expected(j->kind);
     std::string why;
     for (const std::string& one :
-         {file_why(s, j->dir, MC_FILE_NO_DATA, MC_FILE_BAD_DATA, want.data),
-          file_why(s, j->row->icon, MC_FILE_NO_ICON, MC_FILE_BAD_ICON, want.icon),
-          file_why(s, "icon.sys", MC_FILE_NO_ICON_SYS, MC_FILE_BAD_ICON_SYS, ICON_SYS_SIZE)})
+         {file_why(s, j->dir, MC_FILE_NO_DATA, MC_FILE_BAD_DATA, want.data, read),
+          file_why(s, j->row->icon, MC_FILE_NO_ICON, MC_FILE_BAD_ICON, want.icon, read),
+          file_why(s, "icon.sys", MC_FILE_NO_ICON_SYS, MC_FILE_BAD_ICON_SYS, ICON_SYS_SIZE, read)})
         if (!one.empty()) why += (why.empty() ? "" : "; ") + one;
     if (why.empty()) why = "its files are not as the game writes them";
     std::fprintf(stderr, "kovir: the save in %s/%s may be damaged: %s\n",

@@ -1,7 +1,8 @@
 // The load job: checks the card, checks the save's folder, reads the data file
 // and checks its CRC and version, and only then copies the data to the
 // caller. Every failure shows its screen and offers what that screen names:
-// retry, go on without loading, or format. The title flow's start-up load
+// retry, go on without loading, or format; a save refused as damaged is told
+// on standard error, file by file. The title flow's start-up load
 // ends at once where the title flow has screens of its own.
 #include "save/memcard.h"
 #include "stage/course.h"
@@ -155,6 +156,7 @@ void step_scan(mc_state* s) {
         } else {
             j->result = MC_RESULT_DAMAGED;
             j->flags |= MC_JOB_DAMAGED;
+            mc_tell_damage(s, nullptr);
             mc_goto(s, 11);
         }
         return;
@@ -200,6 +202,7 @@ void read_failed(mc_state* s) {
         j->result = MC_RESULT_DAMAGED;
         j->flags |= MC_JOB_DAMAGED;
         s->file_flags |= MC_FILE_BAD_DATA;
+        if (damaged) mc_tell_damage(s, j->data);
         mc_goto(s, 11);
     }
 }
@@ -230,15 +233,19 @@ void step_read(mc_state* s) {
     }
     const bool waited = mc_wait(s, CARD_WAIT, MC_JOB_ENTERED);
     if (mc_has(j, MC_JOB_REDRAW) || !waited) return;
-    if (j->kind == MC_KIND_REPLAY)
+    if (j->kind == MC_KIND_REPLAY) {
         mc_goto(s, 17);
-    else if (j->kind == MC_KIND_ULTIMATE && !(s->file_flags & MC_FILE_FIXED_MASK) &&
-             !ultimate_run_open(j->data + MC_HEADER_SIZE))
+    } else if (j->kind == MC_KIND_ULTIMATE && !(s->file_flags & MC_FILE_FIXED_MASK) &&
+               !ultimate_run_open(j->data + MC_HEADER_SIZE)) {
         mc_goto(s, 12); // a finished run: as if there were none
-    else if (!confirm_first(j))
+    } else if (!confirm_first(j)) {
         mc_goto(s, 1);
-    else
-        mc_goto(s, (s->file_flags & MC_FILE_FIXED_MASK) ? 11 : 17);
+    } else if (s->file_flags & MC_FILE_FIXED_MASK) {
+        mc_tell_damage(s, j->data);
+        mc_goto(s, 11);
+    } else {
+        mc_goto(s, 17);
+    }
 }
 
 // The data has passed its checks: into the caller's buffer.

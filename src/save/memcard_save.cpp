@@ -21,7 +21,7 @@ void fail(mc_state* s) {
 // The save found on the card is damaged: the player is asked whether to
 // write over it, and told on standard error what is wrong with it.
 void damaged_question(mc_state* s) {
-    mc_tell_damage(s);
+    mc_tell_damage(s, s->job->verify);
     mc_goto(s, 15);
 }
 

@@ -4,10 +4,12 @@
 #include "core/disc/MusyXEmuFile.h"
 #include "core/os/os.h"
 #include "core/util/crc16.h"
+#include "platform/disc/disc_path.h"
 #include "save/memcard.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -119,30 +121,62 @@ s32 to_failure_screen(mc_state* s) {
     return 1;
 }
 
+// The icon a save of this kind is written with: as long as the disc's icon
+// is when whole (what the scans of the fixed kinds want of a whole save); 0
+// for the debug save, whose icon is copied as it stands.
+u32 icon_bytes_checked(s32 kind) {
+    return mc_expected(kind).icon;
+}
+
+// A blank icon of the size the scan wants, in place of a disc icon that is
+// missing, unreadable or of another length: the save is then written whole
+// and loads again, where a copy of the damaged icon would be taken for a
+// damaged save by the next scan and offered to be written over. The picture
+// is never looked at by the game, only its size.
+bool blank_icon(mc_job* j, u32 bytes, s32* size_out) {
+    j->icon_alloc = mc_alloc(bytes + 64);
+    if (!j->icon_alloc) return false;
+    std::memset(j->icon_alloc, 0, bytes + 64);
+    j->icon_data = static_cast<u8*>(j->icon_alloc);
+    *size_out = s32(bytes);
+    return true;
+}
+
 bool read_icon_from_disc(mc_state* s, s32* size_out) {
     mc_job* j = s->job;
     char path[64];
     memcard_icon_path(j->kind, path);
+    const std::string shown = disc_path_shown(path);
     s32 buffer_size = 0;
     const s32 size = mxeGetFileSize(path, &buffer_size);
     *size_out = size;
     j->icon_data = nullptr;
-    if (size < 0 || buffer_size <= 0) return false;
-    // The icon is copied as it stands; an empty one leaves the save without a
-    // picture on the console's card screen, and says so. One of another
-    // length than its kind's is damaged: it is copied too, and said, because
-    // the next scan of the card finds it of the wrong size.
-    const u32 icon_bytes = mc_expected(j->kind).icon;
-    if (size == 0) {
-        std::fprintf(stderr, "kovir: %s is empty; the save's icon is left empty\n", path);
-    } else if (icon_bytes != 0 && u32(size) != icon_bytes) {
-        std::fprintf(stderr,
-                     "kovir: %s holds %d bytes where the save's icon has %u; it is copied as it "
-                     "stands\n",
-                     path, size, icon_bytes);
+    const u32 icon_bytes = icon_bytes_checked(j->kind);
+    if (icon_bytes != 0 && (size < 0 || buffer_size <= 0 || u32(size) != icon_bytes)) {
+        if (size < 0 || buffer_size <= 0)
+            std::fprintf(stderr, "kovir: %s cannot be read; the save is written with a blank icon\n",
+                         shown.c_str());
+        else
+            std::fprintf(stderr,
+                         "kovir: %s holds %d bytes where the save's icon has %u; the save is "
+                         "written with a blank icon of that size\n",
+                         shown.c_str(), size, icon_bytes);
+        return blank_icon(j, icon_bytes, size_out);
     }
+    if (size < 0 || buffer_size <= 0) return false;
+    // The debug save's icon is copied as it stands. An empty one leaves the
+    // save without a picture on a card screen, and says so.
+    if (size == 0)
+        std::fprintf(stderr, "kovir: %s is empty; the save's icon is left empty\n", shown.c_str());
     j->icon_alloc = mc_alloc(u32(buffer_size) + 64);
     j->icon_data = static_cast<u8*>(mxeReadFile(path, j->icon_alloc));
+    if (!j->icon_data && icon_bytes != 0) {
+        mc_release(j->icon_alloc);
+        j->icon_alloc = nullptr;
+        std::fprintf(stderr, "kovir: %s cannot be read; the save is written with a blank icon\n",
+                     shown.c_str());
+        return blank_icon(j, icon_bytes, size_out);
+    }
     return j->icon_data != nullptr;
 }
 
@@ -654,7 +688,10 @@ s32 mc_space_check(mc_state* s) {
     mc_job* j = s->job;
     char path[64];
     memcard_icon_path(j->kind, path);
-    const s32 icon_bytes = mxeGetFileSize(path, nullptr);
+    // The icon as it will be written: of its kind's size whatever the disc
+    // holds.
+    const u32 checked = icon_bytes_checked(j->kind);
+    const s32 icon_bytes = checked ? s32(checked) : mxeGetFileSize(path, nullptr);
     const s32 icon_kb = icon_bytes > 0 ? kb_of(u32(icon_bytes)) : 0;
     const bool replay = j->kind == MC_KIND_REPLAY;
     s32 required = kb_of(j->card_size) + (replay ? 2 : 1) + icon_kb;

@@ -220,19 +220,28 @@ TEST_F(CardJobs, AReplaySaveWritesItsFourFilesWithTheNextNumber) {
     EXPECT_EQ(sounds, (std::vector<s32>{244}));
 }
 
-// An empty or cut icon on the disc is copied as it stands (the save still
-// lands) and named on stderr.
+// An empty, cut or missing icon on the disc is written blank at the size the
+// disc's icon has when whole, so that the save is whole and loads again
+// (the fixed kinds' scans want that size). Each is named on stderr, with "/"
+// in the disc path.
 class CardJobsDamagedIcon : public CardJobs {
   protected:
     void edit_disc(mkdisc_desc& d) override {
-        for (mkdisc_file& f : d.loose)
-            if (icon && f.name.find(icon) != std::string::npos) f.bytes.resize(keep);
+        for (size_t i = 0; i < d.loose.size(); ++i)
+            if (icon && d.loose[i].name.find(icon) != std::string::npos) {
+                if (keep == GONE)
+                    d.loose.erase(d.loose.begin() + std::ptrdiff_t(i));
+                else
+                    d.loose[i].bytes.resize(keep);
+                break;
+            }
     }
+    static constexpr size_t GONE = ~size_t(0);
     const char* icon = nullptr;
     size_t keep = 0;
 };
 
-TEST_F(CardJobsDamagedIcon, ASaveNamesItsDamagedIconAndLandsWithIt) {
+TEST_F(CardJobsDamagedIcon, ASaveNamesItsDamagedIconAndLandsWhole) {
     const struct {
         const char* icon;
         size_t keep;
@@ -240,11 +249,19 @@ TEST_F(CardJobsDamagedIcon, ASaveNamesItsDamagedIconAndLandsWithIt) {
         const char* says;
         const char* files; // after the data file
     } cases[] = {
-        {"replay.ico", 0, MC_KIND_REPLAY, "memcard\\replay.ico is empty",
-         " 8192, REP 30, icon.sys 964, replay.ico 0"},
+        {"replay.ico", 0, MC_KIND_REPLAY,
+         "KOVIR/data/memcard/replay.ico holds 0 bytes where the save's icon has 50176",
+         " 8192, REP 30, icon.sys 964, replay.ico 50176"},
+        {"replay.ico", 8, MC_KIND_REPLAY,
+         "KOVIR/data/memcard/replay.ico holds 8 bytes where the save's icon has 50176",
+         " 8192, REP 30, icon.sys 964, replay.ico 50176"},
         {"gamedata.ico", 20024, MC_KIND_SYSTEM,
-         "memcard\\gamedata.ico holds 20024 bytes where the save's icon has 67672",
-         " 16384, gamedata.ico 20024, icon.sys 964"},
+         "KOVIR/data/memcard/gamedata.ico holds 20024 bytes where the save's icon has 67672; "
+         "the save is written with a blank icon of that size",
+         " 16384, gamedata.ico 67672, icon.sys 964"},
+        {"gamedata.ico", CardJobsDamagedIcon::GONE, MC_KIND_SYSTEM,
+         "KOVIR/data/memcard/gamedata.ico cannot be read; the save is written with a blank icon",
+         " 16384, gamedata.ico 67672, icon.sys 964"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.icon);

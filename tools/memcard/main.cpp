@@ -1,0 +1,35 @@
+// kovir-memcard: writes a memory card for a road that starts late: the
+// folder given to the game's --card, its slot-1 card holding the game's
+// system save with a story under way.
+#include "game/game_hooks.h"
+#include "memcard/memcard_story.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+int main(int argc, char** argv) {
+    CLI::App app{"Writes a kovir memory card holding the game's save with a story under way."};
+    std::string cards;
+    int worlds = 0;
+    std::vector<int> entries;
+    app.add_option("cards", cards, "the folder the game's --card takes (its card0 is written)")
+        ->required();
+    app.add_option("--story", worlds, "the story's worlds complete (0-10)")
+        ->check(CLI::Range(0, 10));
+    app.add_option("--entries", entries, "the entries cleared of the next world (its first is 0)")
+        ->delimiter(',')
+        ->check(CLI::Range(0, 19));
+    CLI11_PARSE(app, argc, argv);
+
+    // The save image is gathered from the records as the game gathers it.
+    game_hooks_install();
+    std::string why;
+    const std::string card = (std::filesystem::path(cards) / "card0").string();
+    if (!memcard_write_story_card(card, worlds, entries, &why)) {
+        std::fprintf(stderr, "kovir-memcard: %s\n", why.c_str());
+        return 1;
+    }
+    return 0;
+}

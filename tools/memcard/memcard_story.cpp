@@ -1,0 +1,53 @@
+#include "memcard/memcard_story.h"
+
+#include "frontend/otakara.h"
+#include "frontend/ranking.h"
+#include "frontend/records.h"
+#include "frontend/settings.h"
+#include "frontend/story.h"
+#include "memcard/memcard_writer.h"
+#include "save/sysdata.h"
+#include "stage/course.h"
+
+bool memcard_write_system_card(const std::string& card_dir, const std::function<void()>& change,
+                               std::string* why) {
+    // The records a booted game starts from, gathered as the title's first
+    // save gathers them.
+    ranking_reset_scores();
+    ranking_init();
+    course_played_clear();
+    story_progress_clear();
+    otakara_init();
+    settings_init();
+    change();
+    sysdata_gather();
+    const std::vector<u8> image(sysdata, sysdata + SYSDATA_SIZE);
+    // The records this process holds go back to a booted game's.
+    story_progress_clear();
+    settings_init();
+    otakara_init();
+    memcard_save save;
+    save.kind = 0;
+    save.data = image;
+    return memcard_write_card(card_dir, 8192, true, why) &&
+           memcard_write_save(card_dir, save, nullptr, why);
+}
+
+bool memcard_write_story_card(const std::string& card_dir, int worlds_done,
+                              const std::vector<int>& entries, std::string* why) {
+    return memcard_write_system_card(
+        card_dir,
+        [&] {
+            for (int w = 0; w < worlds_done && w < STORY_WORLDS; ++w)
+                for (int e = 0; e < STORY_WORLD_ENTRIES; ++e) {
+                    const int bit = w * STORY_WORLD_ENTRIES + e;
+                    story_progress[bit / 8] |= u8(1u << (bit % 8));
+                }
+            for (int e : entries) {
+                if (worlds_done >= STORY_WORLDS || e < 0 || e >= STORY_WORLD_ENTRIES) continue;
+                const int bit = worlds_done * STORY_WORLD_ENTRIES + e;
+                story_progress[bit / 8] |= u8(1u << (bit % 8));
+            }
+        },
+        why);
+}
