@@ -136,9 +136,11 @@ void debug_replay_save_menu(s32 slot, char* message) {
         std::fprintf(stderr, "kovir: the replay is saved in %s (%u bytes)\n", path.c_str(), size);
     } else {
         str_format(message, "ERROR: Can't open %s!", path.c_str());
+        // Not a folder: the replays' own folder, or --replay-dir itself.
+        const std::string& at = host_card_exists(folder) ? folder : replay_folder;
         if (error == ENOTDIR)
             std::fprintf(stderr, "kovir: cannot save the replay: %s is %s, not a folder\n",
-                         folder.c_str(), host_card_what(folder).c_str());
+                         at.c_str(), host_card_what(at).c_str());
         else if (error == EEXIST)
             std::fprintf(stderr, "kovir: cannot save the replay: %u names in %s are taken\n",
                          REPLAY_NAME_TRIES, folder.c_str());
