@@ -26,6 +26,7 @@
 #include "platform/gs/gs_present.h"
 #include "platform/host/host_audio.h"
 #include "platform/host/host_memory.h"
+#include "platform/host/host_number.h"
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_place.h"
 #include "platform/host/host_stop_signal.h"
@@ -46,6 +47,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -390,25 +392,18 @@ void on_display_lost() {
     print_status();
 }
 
-// A whole number from min to max, checked as text: read straight into an
-// unsigned option, "-5" would wrap and a number too long would be clipped.
-// A text that is no number at all is told so, not that it is out of range.
+// A whole number from min to max, read as text by the one rule of every
+// number of the command line (host_number.h): read straight into an
+// unsigned option, "-5" would wrap, a number too long would be clipped and
+// "010" would be octal. The text is given back as the plain decimal it
+// reads as, which is all CLI11 then converts.
 CLI::Validator whole_number(u64 min, u64 max) {
-    const std::string range = std::to_string(min) + " to " + std::to_string(max);
     return CLI::Validator(
-        [min, max, range](std::string& text) -> std::string {
-            const size_t digits_from = !text.empty() && (text[0] == '-' || text[0] == '+');
-            bool number = text.size() > digits_from;
-            bool fits = text.empty() || text[0] != '-';
+        [min, max](std::string& text) -> std::string {
             u64 value = 0;
-            for (size_t i = digits_from; i < text.size() && number; ++i) {
-                const char ch = text[i];
-                if (ch < '0' || ch > '9') number = false;
-                else if (fits && (value = value * 10 + u64(ch - '0')) > max) fits = false;
-            }
-            if (!number) return text + " is not a whole number: give one from " + range;
-            if (!fits || value < min) return "Value " + text + " not in range " + range;
-            return std::string();
+            std::string wrong = host_number_read(text, min, max, &value);
+            if (wrong.empty()) text = std::to_string(value);
+            return wrong;
         },
         "");
 }
@@ -473,12 +468,8 @@ bool shot_range_parse(const std::string& word, shot_range* range) {
     const std::string parts[2] = {word.substr(0, dash),
                                   dash == std::string::npos ? word : word.substr(dash + 1)};
     for (int i = 0; i < 2; ++i) {
-        if (parts[i].empty() || parts[i].size() > 10) return false;
-        for (char ch : parts[i]) {
-            if (ch < '0' || ch > '9') return false;
-            ends[i] = ends[i] * 10 + u64(ch - '0');
-        }
-        if (ends[i] > 0xffffffffu) return false;
+        if (parts[i].empty() || !host_number_read(parts[i], 0, 0xffffffffu, &ends[i]).empty())
+            return false;
     }
     if (ends[0] > ends[1]) return false;
     *range = {u32(ends[0]), u32(ends[1])};
@@ -584,6 +575,9 @@ void refuse_outputs_that_are_no_file(const std::vector<run_path>& outputs) {
 
 int main(int argc, char** argv) {
     host_memory_setup();
+    // A write past the file size limit (ulimit -f) fails as one to a full
+    // disk does, and is said as that, rather than killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"kovir: plays the game from a disc (by default the demo disc the build wrote).\n"
                  "With a display it opens a window; without one it needs --headless."};
     app.set_version_flag("--version", KOVIR_VERSION_TEXT, "print the version (and the commit it was built from) and exit");
@@ -609,7 +603,7 @@ int main(int argc, char** argv) {
                    "stop after N displayed frames, counted from the first one the boot shows "
                    "(with --shots: frame_000000.png to N - 1); 0, the default, runs until the "
                    "window is closed and is refused with --headless")
-        ->check(whole_number(0, 0xffffffffu))
+        ->transform(whole_number(0, 0xffffffffu))
         ->type_name("N");
     app.add_flag("--hold", hold_last,
                  "after the --frames N, keep the window showing the last frame until it is "
@@ -656,8 +650,9 @@ int main(int argc, char** argv) {
                                             "4294967295): " + word;
                            }));
     app.add_option("--replay-dir", replay_dir,
-                   "where the debug menu's replay save writes its files (without it, it saves "
-                   "nothing)")
+                   "where the debug menu's replay save writes its files, each a new one in "
+                   "DIR/replay or DIR/mc_replay (a name there already is kept and passed over; "
+                   "standard error says what was written); without it, it saves nothing")
         ->type_name("DIR")
         ->check(named("folder: give the folder for the replays, or leave --replay-dir out"));
     const std::map<std::string, int> languages = {{"en", 0}, {"de", 1}, {"fr", 2},
@@ -667,12 +662,12 @@ int main(int argc, char** argv) {
     CLI::Option* seed_option =
         app.add_option("--seed", seed,
                        "seed of the game's random numbers, 0 to 4294967295 (default: the clock)")
-            ->check(whole_number(0, 0xffffffffu))
+            ->transform(whole_number(0, 0xffffffffu))
             ->type_name("N");
     app.add_option("--scale", scale,
                    "window size in multiples of 640 x 480; lowered, saying so, to the largest "
                    "that fits the screen")
-        ->check(whole_number(1, 8))
+        ->transform(whole_number(1, 8))
         ->type_name("N");
     app.add_flag("--fullscreen", fullscreen,
                  "fill the screen at the desktop's resolution, the 4:3 picture centred between "
@@ -692,7 +687,7 @@ int main(int argc, char** argv) {
                    "undrawn or a window shows them at the display's pace, else the processor "
                    "count, at most 4); 1 draws on the "
                    "game's own thread. The pictures are the same whatever the count")
-        ->check(whole_number(1, 16))
+        ->transform(whole_number(1, 16))
         ->type_name("N");
     std::string gs_lazy = gs_default_lazy_drawing() ? "on" : "off";
     app.add_option("--gs-lazy", gs_lazy,
@@ -779,7 +774,7 @@ int main(int argc, char** argv) {
                    "developer start: skip the attract loop and the title and play stage N "
                    "(0-999) as a one-player game, again after every goal, fall-out or time over, "
                    "never costing a life")
-        ->check(CLI::Range(0, 999))
+        ->transform(whole_number(0, 999))
         ->type_name("N");
     app.add_flag("--trace-replay", replay_trace,
                  "print a line \"kovir: tick T replay slot S position P ball X Y Z\" for every "
@@ -813,7 +808,9 @@ int main(int argc, char** argv) {
                "run, a frame, the audio, the pacing log or the save the run owes the memory "
                "card at its end cannot be written, or the display goes away (no display, not a "
                "game disc, a fault of the game), with the reason on "
-               "standard error; 100 and up for a wrong command line; 128 + the signal when "
+               "standard error (a write refused by a file size limit fails as one to a full "
+               "disk does); 100 and up for a wrong command line, a number that is not decimal "
+               "among them (leading zeros are read as decimal); 128 + the signal when "
                "SIGTERM, SIGINT or SIGHUP stopped it (the run ends as when the window is "
                "closed, writing the shots due, the pacing log and the audio).");
     // A value quoted in a refusal is the user's bytes: shown as a message

@@ -9,6 +9,7 @@
 #include "core/os/os.h"
 #include "core/pad/pad.h"
 #include "core/util/Utility.h"
+#include "core/util/util_report.h"
 #include "game/call_trace.h"
 #include "game/iop_boot.h"
 #include "game/main_loop.h"
@@ -123,7 +124,7 @@ void load_ape_select_tpl() {
         DVDEmuFileInfo info;
         if (!DVDEmuOpen(path, &info)) {
             const char* why = DVDEmuWhyNotOpened(path);
-            OSPanicReason("boot.cpp", __LINE__, "%s: cannot be opened: %s", path, why);
+            UtilDiscFileFatal("%s: cannot be opened: %s", path, why);
         }
         const u32 length = static_cast<u32>(DVDEmuGetLength(&info));
         const u32 size = (length + 31) & ~31u;

@@ -6,11 +6,13 @@
 #include "core/debug/debug_text.h"
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
+#include "platform/host/host_card_files.h"
+#include "platform/host/host_place.h"
 #include "save/replay_info.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -118,27 +120,33 @@ void debug_replay_save_menu(s32 slot, char* message) {
     void* buffer = heap_alloc_or_panic(HEAP_CURRENT, size, "window_s", __LINE__);
     replay_export(slot, buffer);
 
-    const std::string folder =
-        replay_folder + (slot == REPLAY_SLOT_COMPACT ? "/mc_replay" : "/replay");
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    // Each save is a new file: a name that is taken, by whatever is there
+    // (a file of another's, a FIFO, a link), is passed over for the next.
+    const char* sub = slot == REPLAY_SLOT_COMPACT ? "mc_replay" : "replay";
+    const std::string folder = replay_folder + "/" + sub;
     char name[STR_FORMAT_LIMIT] = {};
-    bool free_name = false;
-    for (u32 n = 0; n < REPLAY_NAME_TRIES && !free_name; ++n) {
-        str_format(name, "%s/%03X%1X.%04X", folder.c_str(), info.stage_id & 0xfffu, n,
-                   u32(info.flags));
-        FILE* probe = fopen(name, "rb");
-        free_name = !probe;
-        if (probe) fclose(probe);
+    int error = EEXIST;
+    for (u32 n = 0; n < REPLAY_NAME_TRIES && error == EEXIST; ++n) {
+        str_format(name, "%03X%1X.%04X", info.stage_id & 0xfffu, n, u32(info.flags));
+        error = host_place_write_new(replay_folder, sub, name, buffer, size);
     }
-    FILE* out = free_name ? fopen(name, "wb") : nullptr;
-    if (!out) {
-        str_format(message, "ERROR: Can't open %s!", name);
+    const std::string path = folder + "/" + name;
+    if (error == 0) {
+        str_format(message, "Saved in %s", path.c_str());
+        std::fprintf(stderr, "kovir: the replay is saved in %s (%u bytes)\n", path.c_str(), size);
     } else {
-        const bool written = fwrite(buffer, 1, size, out) == size;
-        const bool closed = fclose(out) == 0;
-        if (written && closed) str_format(message, "Saved in %s", name);
-        else str_format(message, "ERROR: Can't write %s!", name);
+        str_format(message, "ERROR: Can't open %s!", path.c_str());
+        // Not a folder: the replays' own folder, or --replay-dir itself.
+        const std::string& at = host_card_exists(folder) ? folder : replay_folder;
+        if (error == ENOTDIR)
+            std::fprintf(stderr, "kovir: cannot save the replay: %s is %s, not a folder\n",
+                         at.c_str(), host_card_what(at).c_str());
+        else if (error == EEXIST)
+            std::fprintf(stderr, "kovir: cannot save the replay: %u names in %s are taken\n",
+                         REPLAY_NAME_TRIES, folder.c_str());
+        else
+            std::fprintf(stderr, "kovir: cannot save the replay as %s: %s\n", path.c_str(),
+                         std::strerror(error));
     }
     OSFreeToCurrentHeap(buffer);
 }

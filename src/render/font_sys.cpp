@@ -4,6 +4,7 @@
 #include "core/disc/file.h"
 #include "core/memory/ar.h"
 #include "core/os/os.h"
+#include "core/util/util_report.h"
 #include "render/gs_tex_cache.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ void ARAMFont_DVDRead() {
     char path[64];
     std::snprintf(path, sizeof path, "font/fnt_%s.bin", fd.file_name);
     if (!file_open(path, &font_file))
-        OSPanicReason("font_sys.cpp", 172, "Can not find %s: %s", path, DVDEmuWhyNotOpened(path));
+        UtilDiscFileFatal("Can not find %s: %s", path, DVDEmuWhyNotOpened(path));
     // Glyph slots point at record i of the file for code i: a file shorter
     // than its records would hand out slots past what was read.
     const s32 file_bytes = file_length(&font_file);

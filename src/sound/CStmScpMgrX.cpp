@@ -152,8 +152,8 @@ void stream_scripts_load(void* buffer, s32 size) {
         }
         s32 need = 0;
         if (mxeGetFileSize(path, &need) < 0) {
-            UtilFatalReason(FILE_NAME, __LINE__, "stream script %s cannot be opened",
-                            shown.c_str());
+            UtilDiscFileFatal("stream script %s cannot be opened: %s", shown.c_str(),
+                              disc_last_error().c_str());
         }
         if (need + 64 > size) {
             UtilFatalReason(FILE_NAME, __LINE__, "stream script %s: %d bytes do not fit %d",

@@ -1,5 +1,6 @@
 // What a user meets at the command line: no display, frames that cannot be
 // written, frame counts, seeds and a folder that is not a game disc.
+#include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
 #include "platform/host/host_png.h"
 #include "platform/types.h"
@@ -197,7 +198,8 @@ TEST(CommandLineEndToEnd, VersionSaysWhichBuildThisIs) {
 }
 
 // A number out of range is told its range; a text that is no whole number
-// is told that, not that it is out of range.
+// is told that, not that it is out of range. Every number is decimal, a
+// leading zero too (never octal), and hexadecimal is refused.
 TEST(CommandLineEndToEnd, NumbersAreWholeAndInRange) {
     const struct {
         const char* args;
@@ -213,6 +215,9 @@ TEST(CommandLineEndToEnd, NumbersAreWholeAndInRange) {
         {"--scale 9", "--scale: Value 9 not in range 1 to 8"},
         {"--scale 0", "--scale: Value 0 not in range 1 to 8"},
         {"--scale two", "--scale: two is not a whole number: give one from 1 to 8"},
+        {"--stage 0x10", "--stage: 0x10 is hexadecimal: give a decimal number from 0 to 999"},
+        {"--stage 1000", "--stage: Value 1000 not in range 0 to 999"},
+        {"--gs-threads 0x4", "--gs-threads: 0x4 is hexadecimal"},
     };
     for (const auto& w : wrong) {
         const auto r = run_kovir(DISC + " --headless " + w.args);
@@ -223,6 +228,12 @@ TEST(CommandLineEndToEnd, NumbersAreWholeAndInRange) {
         const auto r = run_kovir(DISC + " --headless --frames 1 --seed " + seed);
         EXPECT_EQ(r.exit_code, 0) << seed << ": " << r.output;
     }
+    test_support::temp_dir shots;
+    const auto r = run_kovir(DISC + " --headless --no-card --frames 012 --shots " +
+                             shots.path().string() + " --shot-frames 010-011 --scale 08");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "kovir: frames 12 ticks")) << r.output;
+    EXPECT_EQ(files_in(shots.path()), (std::set<std::string>{frame_name(10), frame_name(11)}));
 }
 
 // Where a new player looks first: the keys that answer the on-screen
@@ -683,6 +694,43 @@ TEST(CommandLineEndToEnd, AFrameThatCannotBeWrittenStopsTheRun) {
         << r.output;
     EXPECT_FALSE(contains(r.output, "kovir: frames")) << r.output;
     EXPECT_EQ(files_in(shots.path()), std::set<std::string>{}); // no part of a picture is left
+}
+
+// A file size limit (ulimit -f, without the test ignoring the signal it
+// raises) makes a write fail as a full disk does; it never kills the run.
+// The WAV is named and the run ends with exit code 1, the file holding a
+// header that claims just the whole frames it holds. The card's save that
+// the limit refuses fails as any refused save does; the run goes on.
+TEST(CommandLineEndToEnd, AFileSizeLimitFailsAWriteAndKillsNothing) {
+    test_support::temp_dir dir;
+    const std::string wav = (dir / "out.wav").string();
+    // 100 KB in 512-byte blocks (the shell's own), about a second of sound.
+    const auto r =
+        run_kovir(DISC + " --headless --no-card --frames 200 --audio-out " + wav, "ulimit -f 200;");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, "kovir: fatal: cannot write the audio to " + wav +
+                                       ": File too large\n"))
+        << r.output;
+    const e2e::wav_audio audio = e2e::read_wav(wav);
+    ASSERT_GE(audio.bytes.size(), 44u);
+    const auto le32 = [&](size_t at) {
+        return u32(audio.bytes[at]) | u32(audio.bytes[at + 1]) << 8 |
+               u32(audio.bytes[at + 2]) << 16 | u32(audio.bytes[at + 3]) << 24;
+    };
+    EXPECT_EQ(le32(40), audio.bytes.size() - 44) << "the header's data size";
+    EXPECT_EQ(le32(4), audio.bytes.size() - 8) << "the header's RIFF size";
+    EXPECT_EQ(le32(40) % 4, 0u);
+    EXPECT_GT(le32(40), 90000u);
+
+    // 10 KB: the save's icon alone is larger.
+    const std::string script = e2e::write_script(
+        dir.path().string(), e2e::road::to_the_selection_menu_saving());
+    const auto card = run_kovir(DISC + " --headless --seed 7 --card " + (dir / "cards").string() +
+                                    " --input " + script + " --frames " +
+                                    std::to_string(e2e::road::frame_after_demo(340)),
+                                "ulimit -f 20;");
+    EXPECT_NE(card.exit_code, -1) << "killed by a signal\n" << card.output;
+    EXPECT_TRUE(contains(card.output, "kovir: frames ")) << card.output;
 }
 
 } // namespace

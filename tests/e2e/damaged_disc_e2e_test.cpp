@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // A namespace of its own: the end-to-end files compile together.
@@ -326,5 +327,53 @@ TEST_P(DamagedDisc, IsRefusedOrWarnedOfNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDisc, testing::ValuesIn(cases),
                          [](const auto& info) { return info.param.name; });
+
+// A file of the disc that is missing, or there as something that is no file
+// (a FIFO, a folder, a link leading nowhere), is the user's disc, not a
+// fault of the program: one line names the file and what is wrong with it,
+// without the program's own source file and line before it. A FIFO is
+// never opened (nothing would ever write it).
+TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
+    const std::string stage = "KOVIR/data/stage/stage.afs";
+    const struct {
+        const char* shape;
+        const char* file;
+        std::function<void(const fs::path&)> put; // at the file's place, its link removed
+        const char* args;
+        std::string said;
+    } rows[] = {
+        {"a FIFO", "KOVIR/data/stage/stage.afs",
+         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "--frames 5",
+         "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
+             "' is a FIFO, not a regular file\n"},
+        {"a folder", "KOVIR/data/stage/stage.afs",
+         [](const fs::path& p) { fs::create_directory(p); }, "--frames 5",
+         "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
+             "' is a folder, not a file\n"},
+        {"a link to nothing", "KOVIR/data/stage/stage.afs",
+         [](const fs::path& p) { fs::create_symlink("/nonexistent/stage.afs", p); },
+         "--frames 5",
+         "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
+             "' is a symbolic link to a missing file\n"},
+        {"a link to a folder", "KOVIR/data/stage/stage.afs",
+         [](const fs::path& p) { fs::create_directory_symlink("/", p); }, "--frames 5",
+         "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
+             "' is a symbolic link to a folder, which a disc does not follow\n"},
+        {"missing", "KOVIR/MAINGAME.BIN", [](const fs::path&) {}, "--stage 1 --frames 20",
+         "kovir: fatal: the module maingame cannot be loaded: 'cdrom0:/KOVIR/MAINGAME.BIN;1' "
+         "is not on the disc\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " as " + row.shape);
+        test_support::temp_dir dir;
+        link_demo_disc(dir.path());
+        fs::remove(dir / row.file);
+        row.put(dir / row.file);
+        const e2e::run_result r = e2e::run_kovir("--disc " + dir.path().string() +
+                                                 " --headless --no-card " + row.args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.output, row.said);
+    }
+}
 
 } // namespace damaged_disc

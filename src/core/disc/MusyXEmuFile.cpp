@@ -168,8 +168,8 @@ s32 mxeLoadAfsPartition(s32 partition, const char* name, s32 file_count, s32 wid
     UTIL_REQUIRE(name != nullptr, FILE_NAME, __LINE__);
     ADXF f = ADXF_Open(name, nullptr);
     if (!f) {
-        UtilFatalReason(FILE_NAME, __LINE__, "the archive %s cannot be opened: %s",
-                        disc_path_shown(name).c_str(), disc_last_error().c_str());
+        UtilDiscFileFatal("the archive %s cannot be opened: %s", disc_path_shown(name).c_str(),
+                          disc_last_error().c_str());
     }
     ADXF_Close(f);
     if (file_count < 1 || file_count > 65535) {

@@ -3,6 +3,7 @@
 #include "core/module/overlay_image.h"
 #include "core/os/os.h"
 #include "core/util/util_report.h"
+#include "platform/disc/disc.h"
 #include "platform/disc/disc_path.h"
 #include "platform/iop/iop_file.h"
 
@@ -69,8 +70,17 @@ s32 LoadOverlayBin(const char* name) {
     if (!module)
         OSPanicReason(source_name, __LINE__, "%s: there is no module \"%s\"",
                       disc_path_shown(path).c_str(), name);
+    // A module file the disc lacks (or holds as no file) is the disc's
+    // fault: said in one line.
+    const std::string shown = disc_path_shown(path);
+    const s32 fd = iop_file_open(path, IOP_O_RDONLY);
+    if (fd < 0)
+        UtilDiscFileFatal("the module %s cannot be loaded: %s", name,
+                          fd == IOP_EISDIR ? ("'" + shown + "' is a folder, not a file").c_str()
+                                           : disc_last_error().c_str());
+    iop_file_close(fd);
     if (!OverlayLoadImage(path, module))
-        OSPanicReason(source_name, __LINE__, "%s: the module file is missing or empty",
+        OSPanicReason(source_name, __LINE__, "%s: the module file is empty",
                       disc_path_shown(path).c_str());
     return 1;
 }

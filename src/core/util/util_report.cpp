@@ -33,6 +33,12 @@ void UtilFatalReason(const char* file, int line, const char* format, ...) {
     ee_fatal_after_v(head, format, args);
 }
 
+void UtilDiscFileFatal(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ee_fatal_after_v(nullptr, format, args);
+}
+
 void UtilWarning(const char* file, int line, const char* message) {
     std::fputs(UtilPrintf("Warning [ File:%s, Line:%d ] %s\n", file, line, message), stderr);
 }

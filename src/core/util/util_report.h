@@ -17,6 +17,13 @@ const char* UtilPrintf(const char* format, ...) __attribute__((format(printf, 1,
 [[noreturn]] void UtilFatalReason(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// A file the disc lacks, or holds as something that is no file (a FIFO, a
+// folder, a link leading nowhere): a fault of the user's disc, not of the
+// program, so only the "kovir: fatal: " line naming the file and what is
+// wrong with it, without a report's source file and line; then the program
+// stops.
+[[noreturn]] void UtilDiscFileFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // "Warning [ File:%s, Line:%d ] %s\n", written to the log; the program goes on.
 void UtilWarning(const char* file, int line, const char* message);
 

@@ -70,6 +70,17 @@ static disc_entry entry_of(const host_disc_node& node, std::string path) {
     return e;
 }
 
+// What a disc folder's entry that is no file or folder of the disc is, as
+// a reason says it.
+static std::string unusable_said(const std::string& what) {
+    if (what == "a symbolic link to a folder") return what + ", which a disc does not follow";
+    if (what.rfind("a symbolic link to a missing", 0) == 0 ||
+        what.rfind("a symbolic link in a loop", 0) == 0 ||
+        what.rfind("a symbolic link that cannot", 0) == 0)
+        return what;
+    return what + ", not a regular file";
+}
+
 static const host_disc_node* resolve(std::string_view path, std::string* stored_path) {
     if (!g_disc) {
         note("no disc is mounted");
@@ -99,6 +110,10 @@ static const host_disc_node* resolve(std::string_view path, std::string* stored_
         }
         if (!stored_path->empty()) *stored_path += '/';
         *stored_path += next->name;
+        if (!next->unusable.empty()) {
+            note("'" + *stored_path + "' is " + unusable_said(next->unusable));
+            return nullptr;
+        }
         node = next;
     }
     return node;
@@ -129,6 +144,7 @@ bool disc_list(std::string_view path, std::vector<disc_entry>* out) {
     }
     out->clear();
     for (const host_disc_node& child : node->children) {
+        if (!child.unusable.empty()) continue;
         out->push_back(entry_of(child, stored.empty() ? child.name : stored + "/" + child.name));
     }
     return true;

@@ -27,6 +27,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_draw.h"
 #include "platform/gs/gs_host_image.h"
+#include "platform/host/host_number.h"
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -1017,13 +1018,12 @@ u64 push_env(const gs_draw_env& e, u64 tag) {
 } // namespace
 
 u32 gs_default_draw_threads(bool keeps_pace) {
-    // Only a count of 1 to 16 (the command line refuses any other); strtoul
-    // alone would take "-3" as a huge count.
-    if (const char* env = std::getenv("KOVIR_GS_THREADS"); env && *env >= '0' && *env <= '9') {
-        char* end = nullptr;
-        const unsigned long n = std::strtoul(env, &end, 10);
-        if (*end == 0 && n >= 1 && n <= max_threads) return u32(n);
-    }
+    // Only a count of 1 to 16, read as the command line reads its numbers
+    // (which refuses any other).
+    u64 n = 0;
+    if (const char* env = std::getenv("KOVIR_GS_THREADS");
+        env && host_number_read(env, 1, max_threads, &n).empty())
+        return u32(n);
     if (keeps_pace) return 1;
     // The processors this process may run on, not all the machine has: a
     // game confined to two cores (taskset, a container) with four drawing

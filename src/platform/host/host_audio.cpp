@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,9 +24,12 @@ SDL_AudioDeviceID device;
 host_audio_ring feed; // SDL's own queue would run its thread on a 64 KB stack,
                       // too small beside the game's thread-local storage
 
+// Written through its descriptor alone, never through stdio's buffer: what
+// the file holds is then always known to the byte, a write the system
+// refused part way included, and a header never claims more.
 std::FILE* wav;
 std::string wav_path;
-u64 wav_frames;       // written after the header
+u64 wav_frames;       // whole frames written after the header
 u64 wav_frames_noted; // what the header says
 bool at_exit_set;
 
@@ -66,8 +70,42 @@ void wav_head(u8* h) {
 
 bool closing; // the program is ending: a failure is said, not stopped on again
 
+// Every byte of it written at the file's end, or false with errno set; *done
+// counts what was written even then (a file size limit or a full disk stops
+// a write part way).
+bool wav_put(const void* data, size_t size, size_t* done) {
+    const u8* bytes = static_cast<const u8*>(data);
+    *done = 0;
+    while (*done < size) {
+        const ssize_t n = ::write(fileno(wav), bytes + *done, size - *done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        *done += size_t(n);
+    }
+    return true;
+}
+
+// The header, with the sizes of the frames written so far, over the file's
+// first bytes.
+bool wav_put_head() {
+    u8 h[WAV_HEAD_BYTES];
+    wav_head(h);
+    const ssize_t n = ::pwrite(fileno(wav), h, sizeof h, 0);
+    if (n >= 0 && n != ssize_t(sizeof h)) errno = EIO;
+    return n == ssize_t(sizeof h);
+}
+
+// A write refused part way: the part of a frame it left is cut off and the
+// header made to say the frames the file holds (both only shrink or rewrite
+// the file, which a size limit or a full disk allows), so that the file
+// reads back whole; then the run stops naming the file.
 void wav_failed() {
     const std::string reason = std::strerror(errno);
+    if (::ftruncate(fileno(wav), off_t(WAV_HEAD_BYTES + wav_frames * FRAME_BYTES)) == 0)
+        wav_put_head();
     std::fclose(wav);
     wav = nullptr;
     if (!closing) ee_fatal("cannot write the audio to %s: %s", wav_path.c_str(), reason.c_str());
@@ -78,14 +116,7 @@ void wav_failed() {
 // The samples reach the file before the header counts them, so a run
 // stopped at any point leaves a header that claims only bytes it has.
 bool wav_note_size() {
-    if (std::fflush(wav) != 0) {
-        wav_failed();
-        return false;
-    }
-    u8 h[WAV_HEAD_BYTES];
-    wav_head(h);
-    if (std::fseek(wav, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, wav) != sizeof h ||
-        std::fflush(wav) != 0 || std::fseek(wav, 0, SEEK_END) != 0) {
+    if (!wav_put_head()) {
         wav_failed();
         return false;
     }
@@ -157,7 +188,8 @@ bool host_audio_open_wav(const std::string& path, std::string* why) {
     wav_frames = wav_frames_noted = 0;
     u8 h[WAV_HEAD_BYTES];
     wav_head(h);
-    if (std::fwrite(h, 1, sizeof h, wav) != sizeof h || std::fflush(wav) != 0) {
+    size_t done = 0;
+    if (!wav_put(h, sizeof h, &done)) {
         if (why) *why = path + ": " + std::strerror(errno);
         std::fclose(wav);
         wav = nullptr;
@@ -175,11 +207,13 @@ void host_audio_write(const s16* frames, u32 count) {
     if (device && host_audio_ring_push(&feed, frames, count)) SDL_PauseAudioDevice(device, 0);
     if (!wav) return;
     // The file is little-endian, as the host is.
-    if (std::fwrite(frames, FRAME_BYTES, count, wav) != count) {
+    size_t done = 0;
+    const bool whole = wav_put(frames, size_t(count) * FRAME_BYTES, &done);
+    wav_frames += done / FRAME_BYTES;
+    if (!whole) {
         wav_failed();
         return;
     }
-    wav_frames += count;
     if (wav_frames - wav_frames_noted >= RATE) wav_note_size();
 }
 

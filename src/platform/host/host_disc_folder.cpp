@@ -4,6 +4,8 @@
 // file's end up to its last sector read as zeros.
 #include "platform/host/host_disc_image.h"
 
+#include "platform/host/host_card_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -92,7 +94,11 @@ class folder_disc : public host_disc_image {
             std::error_code sec;
             if (e.is_directory(sec)) {
                 // A linked folder could lead back up the tree; a disc has none.
-                if (e.is_symlink(sec)) continue;
+                if (e.is_symlink(sec)) {
+                    child.unusable = host_card_what(e.path().string());
+                    node.children.push_back(std::move(child));
+                    continue;
+                }
                 child.is_dir = true;
                 if (!scan(e.path(), child, depth + 1, nodes, why)) return false;
             } else if (e.is_regular_file(sec)) {
@@ -103,7 +109,7 @@ class folder_disc : public host_disc_image {
                 }
                 child.size = static_cast<u32>(size);
             } else {
-                continue;
+                child.unusable = host_card_what(e.path().string());
             }
             node.children.push_back(std::move(child));
         }
@@ -116,6 +122,7 @@ class folder_disc : public host_disc_image {
 
     void lay_out(const fs::path& dir, host_disc_node& node) {
         for (host_disc_node& child : node.children) {
+            if (!child.unusable.empty()) continue;
             fs::path p = dir / child.name;
             if (child.is_dir) {
                 lay_out(p, child);

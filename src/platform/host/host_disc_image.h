@@ -17,6 +17,11 @@ struct host_disc_node {
     u32 size = 0;                         // bytes; files only
     u32 lsn = 0;                          // first sector; files only
     std::vector<host_disc_node> children; // directories only; see host_disc_sort
+    // Set for an entry of a disc folder that is neither a file nor a folder
+    // the disc may use: what it is ("a FIFO", "a symbolic link to a missing
+    // file", "a symbolic link to a folder", ...). Such an entry is never
+    // listed, laid out or read; it is kept so that asking for it says why.
+    std::string unusable;
 };
 
 class host_disc_image {

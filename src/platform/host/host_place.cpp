@@ -101,3 +101,48 @@ FILE* host_place_open_output(const std::string& path) {
     }
     return file;
 }
+
+int host_place_write_new(const std::string& folder, const std::string& sub,
+                         const std::string& name, const void* data, size_t size) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) return errno;
+    if (::mkdirat(top, sub.c_str(), 0777) != 0 && errno != EEXIST) {
+        const int e = errno;
+        ::close(top);
+        return e;
+    }
+    // O_NOFOLLOW: a link put in the folder's place is refused (ELOOP), not
+    // followed out of the folder.
+    const int dir = ::openat(top, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int dir_error = errno;
+    ::close(top);
+    if (dir < 0) return dir_error == ELOOP ? ENOTDIR : dir_error;
+    const int fd = ::openat(dir, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        ::close(dir);
+        return e;
+    }
+    const u8* bytes = static_cast<const u8*>(data);
+    size_t done = 0;
+    int e = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            e = n < 0 ? errno : EIO;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0 && e == 0) e = errno;
+    // Only the file made here goes: the name is in a folder no link leads
+    // out of, and nothing else could have been made under it meanwhile but
+    // by removing ours first.
+    if (e != 0) ::unlinkat(dir, name.c_str(), 0);
+    ::close(dir);
+    return e;
+}

@@ -29,3 +29,14 @@ bool host_place_within(const host_place& inner, const host_place& folder);
 // for anything: a pipe no program reads fails at once (ENXIO) rather than
 // holding the run until one does. nullptr with errno set when it cannot be.
 FILE* host_place_open_output(const std::string& path);
+
+// Writes size bytes into a new file `name` in the folder `sub` of `folder`
+// (both made when absent). sub must be a folder of its own in folder: a
+// link there is not followed (ENOTDIR). The file is made new or not at all:
+// a name that is there already as anything (a file, even one nobody may
+// read, a FIFO, a link, one pointing nowhere included) is EEXIST and left as
+// it is, so that nothing is written through a link, over a file the run did
+// not make or into a pipe that would hold it. A file not written whole is
+// removed. 0, or the errno.
+int host_place_write_new(const std::string& folder, const std::string& sub,
+                         const std::string& name, const void* data, size_t size);

@@ -151,13 +151,15 @@ TEST_F(ModuleLoading, FailuresStopWithTheirMessage) {
     InitOverlayBase();
     EXPECT_EXIT(LoadOverlayBin("rel_sam"), testing::ExitedWithCode(1),
                 "REL_SAM.BIN;1: there is no module \"rel_sam\"");
-    // Registered, but its file is not on this disc.
+    // Registered, but its file is not on this disc: the disc's fault, said
+    // in its one line.
     EXPECT_EXIT(LoadOverlayBin("maingame"), testing::ExitedWithCode(1),
-                "MAINGAME.BIN;1: the module file is missing or empty");
+                "^kovir: fatal: the module maingame cannot be loaded: "
+                "'cdrom0:/KOVIR/MAINGAME.BIN;1' is not on the disc\n$");
     const module_desc empty_module = {"empty", nullptr, 0, nullptr, 0, row<7>};
     module_register(&empty_module);
     EXPECT_EXIT(LoadOverlayBin("empty"), testing::ExitedWithCode(1),
-                "EMPTY.BIN;1: the module file is missing or empty");
+                "EMPTY.BIN;1: the module file is empty");
     const module_desc other_maingame = {"maingame", nullptr, 0, nullptr, 0, row<7>};
     EXPECT_EXIT(module_register(&other_maingame), testing::ExitedWithCode(1),
                 "two modules are named \"maingame\"");
