@@ -320,9 +320,10 @@ int end_code(bool logged) {
 
 // Before a run ends, however it ends (the window closed, a signal, the last
 // of --frames): a record a board has shown goes to the card, as the game's
-// own save after the board would have put it there. A story game under way
-// is left as Exit game leaves it: the points its floors won (a floor whose
-// goal was crossed among them) join the play points in that save.
+// own save after the board would have put it there. A game under way is
+// left as Exit game leaves it, a floor whose goal was crossed counted first:
+// a story's points join the play points in that save, and a player alone's
+// normal game pays its score and counts the game.
 void keep_what_the_card_is_owed() {
     if (card_save_failed) return;
     game_run_end_settle();

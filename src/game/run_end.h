@@ -4,6 +4,9 @@
 #pragma once
 
 // A floor whose goal was crossed counts as its goal's road would count it
-// (a story floor won, a course's last floor cleared); a story game under
-// way is left as Exit game leaves it, its points joining the play points.
+// (a story floor won, a course's last floor cleared); a game under way is
+// then left as Exit game leaves it: a story's points join the play points,
+// a normal game of one player pays its score and counts the game, one of
+// two to four players settles nothing. Practice and the competition earn
+// nothing.
 void game_run_end_settle();

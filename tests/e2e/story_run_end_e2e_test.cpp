@@ -105,9 +105,10 @@ bool ended_in(const std::string& output, const std::string& sub) {
 
 // World 1 under way, its second and third entries won: the select opens on
 // the first, which the stick wins. The run ends on the select, its save
-// standing on "saved", or in the goal's replay before the select: either
-// way the card then holds the floor cleared and its points among the play
-// points, counted once, none as the last game's. The next run's STORY MODE
+// standing on "saved", or in the goal's replay before the select, or the
+// pause menu's Exit game leaves the story in that replay: every way the
+// card then holds the floor cleared and its points among the play points,
+// counted once, none as the last game's. The next run's STORY MODE
 // takes the story up with nothing to save; a card that kept last-game
 // points from a run that never settled them (an earlier build's) has them
 // join the play points there.
@@ -116,7 +117,14 @@ TEST(StoryRunEndEndToEnd, TheStorysPointsJoinThePlayPointsWhenTheRunEndsPastTheG
         const char* name;
         unsigned tick;
         const char* sub_mode;
+        std::string pads = ""; // after the floor's
     };
+    // The pause menu in the goal's replay: five downs to Exit game, A.
+    const unsigned pause_tick = GOAL_TICK + e2e::road::GOAL_STEP_TICKS + 50;
+    std::string exit_game = std::to_string(pause_tick) + " 0 start\n+2 0\n";
+    for (unsigned i = 1; i <= 5; ++i)
+        exit_game += std::to_string(pause_tick + 20 + 20 * i) + " 0 down\n+2 0\n";
+    exit_game += std::to_string(pause_tick + 140) + " 0 cross\n+2 0\n";
     const std::string win = e2e::road::to_the_loaded_story_floor() +
                             std::to_string(LOADED_STORY_PLAY_TICK) + " 0 ly=-128\n" +
                             std::to_string(STICK_RELEASE_TICK) + " 0\n";
@@ -127,12 +135,15 @@ TEST(StoryRunEndEndToEnd, TheStorysPointsJoinThePlayPointsWhenTheRunEndsPastTheG
          {run_end{"on the select", SELECT_AGAIN_TICK + 200, "SMD_GAME_SCENARIO_MAIN"},
           run_end{"in the goal's replay",
                   GOAL_TICK + e2e::road::GOAL_STEP_TICKS + e2e::road::GOAL_REPLAY_TICKS / 2,
-                  "SMD_GAME_GOAL_REPLAY_MAIN"}}) {
+                  "SMD_GAME_GOAL_REPLAY_MAIN"},
+          // The pause menu stops the ticks the run's end counts.
+          run_end{"Exit game in the goal's replay", pause_tick + 500, "SMD_GAME_INTR_SEL_INIT",
+                  exit_game}}) {
         SCOPED_TRACE(r.name);
         const std::filesystem::path here = dir.path() / r.sub_mode;
         std::string why;
         ASSERT_TRUE(e2e::write_story_card(here, 0, {1, 2}, &why)) << why;
-        const e2e::run_result first = run_on(here, win, frame_of(r.tick));
+        const e2e::run_result first = run_on(here, win + r.pads, frame_of(r.tick));
         ASSERT_EQ(first.exit_code, 0) << first.output;
         ASSERT_TRUE(ended_in(first.output, r.sub_mode)) << first.output;
         const card_points p = points_on(here);

@@ -38,6 +38,9 @@ struct maingame_work {
     u8 earned;                  // what the game earned is settled (once a game)
     u8 course_cleared;          // the course's last floor was cleared
     s32 earned_points;          // the play points the game brought
+    // The floor's goal is crossed and its road (the banner, the replay) has
+    // not gone on yet: what the road settles is still owed.
+    u8 goal_road;
     // The card's Ultimate record is this run's own (loaded, or saved by it).
     u8 ultimate_own;
 };
@@ -109,6 +112,11 @@ s32 maingame_game_points();
 constexpr u32 MAINGAME_ULTIMATE_RUN = 0x20000000;
 bool maingame_ultimate_run();
 void maingame_earned_settle();
+// The run ends with a game under way: what it earned is settled as the pause
+// menu's Exit game settles it (the run-end save follows). A normal game of
+// one player pays its points and counts the game; Exit game leaves a game
+// of two to four players without settling anything, and so does this.
+void maingame_run_end_earned();
 // The course cleared (maingame_cleared.cpp): after the course's last floor
 // the floors, the score and the points it brought are shown with the news
 // of what it opened, before the name entry.
@@ -181,7 +189,8 @@ void maingame_back_to_title();
 // The run ends with a floor's goal crossed and its road (the banner, the
 // replay) not yet run out: what that road would settle is settled now. A
 // story floor is won (its clear, its points), a course's last floor cleared
-// (the clear recorded, a player alone's points settled).
+// (the clear recorded, a player alone's points settled). Exit game on the
+// goal's road settles it the same way before the game's save.
 void maingame_goal_run_end();
 
 // The ring floor of the name-entry switch (maingame_ring.cpp): our own

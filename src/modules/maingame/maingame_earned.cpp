@@ -1,8 +1,9 @@
 // What a game earns, settled once when it is over (a game over, a course
-// cleared, Exit game, the story's end): a normal game's score joins the play
-// points, a cleared course is recorded (the third opens the Ultimate
-// course), and the games played and the extra apes grow. The story's points
-// are counted by its own road; here it only counts as a game played.
+// cleared, Exit game, the story's end, the run's end in a normal game of a
+// player alone): a normal game's score joins the play points, a cleared
+// course is recorded (the third opens the Ultimate course), and the games
+// played and the extra apes grow. The story's points are counted by its own
+// road; here it only counts as a game played.
 // Practice and the competition earn nothing: a floor practised again and
 // again, or a match between friends, is not a game of the course.
 #include "core/mode/mode.h"
@@ -58,4 +59,12 @@ void maingame_earned_settle() {
         if (maingame.course_cleared && !maingame_ultimate_run()) OtakaraGetIronCourse(mode.course);
     }
     otakara_update_after_game();
+}
+
+void maingame_run_end_earned() {
+    if (main_mode != MD_GAME || !maingame.started) return;
+    // Exit game goes through the game's save only for a player alone; two
+    // to four players leave without it.
+    if (mode.game_kind != GAME_KIND_CHALLENGE || maingame_in_turns()) return;
+    maingame_earned_settle();
 }

@@ -118,6 +118,9 @@ s32 maingame_ball_colour(s32 slot) {
 
 void maingame_floor_start() {
     maingame_floor_stop();
+    // A floor played again after its goal (the pause menu's Retry) owes
+    // nothing for it.
+    maingame.goal_road = 0;
     if (u8* status = pool_table[POOL_PLAYER].status) status[mode.current_player & 3] = 2;
     // The effect models stay loaded from the first floor on.
     efcmdl_load();

@@ -218,12 +218,27 @@ void goal_init() {
     camera_pool[mode.current_player & 3].mode = CAMERA_MODE_GOAL;
     mode.timer = ticks(GOAL_TIME);
     screen_goal(mode.timer);
+    maingame.goal_road = 1;
     request(SMD_GAME_GOAL_MAIN);
+}
+
+// The goal's road left before it ran out (the run's end, Exit game): what
+// goal_next would have counted is counted, once. A story floor is won; a
+// course's last floor is cleared and recorded.
+void goal_road_settle() {
+    maingame.goal_road = 0;
+    if (maingame_story_floor_cleared()) return;
+    if (mode.game_kind != GAME_KIND_CHALLENGE || maingame.next_stage >= 0 ||
+        maingame_ultimate_run() || maingame.course_cleared)
+        return;
+    maingame_course_cleared();
+    maingame_cleared_record();
 }
 
 // After the goal (and its replay): the story's road goes on, the course
 // ends, or the next floor is made ready.
 void goal_next() {
+    maingame.goal_road = 0;
     if (maingame_story_floor_cleared()) return;
     if (maingame.next_stage < 0) {
         // The end of the course (of an Ultimate section: the next follows);
@@ -390,7 +405,14 @@ void nameentry_main() {
 }
 
 // The pause menu's Exit: the game is saved, then back to the selection menu.
+// Left on a goal's road (its banner or replay), the floor counts first as
+// the road would have counted it; the exit stays the next step.
 void intr_sel_init() {
+    if (!maingame.end_saving && maingame.goal_road) {
+        const s32 next = sub_mode_request;
+        goal_road_settle();
+        sub_mode_request = next;
+    }
     if (!maingame_end_save()) return;
     maingame.started = 0;
     maingame_story_over();
@@ -470,13 +492,7 @@ void maingame_goal_run_end() {
         // No goal, or its road has gone on already and settled what it had to.
         return;
     }
-    // The story's step moves off the floor as it counts it: counted once.
-    if (maingame_story_floor_cleared()) return;
-    if (mode.game_kind != GAME_KIND_CHALLENGE || maingame.next_stage >= 0 ||
-        maingame_ultimate_run() || maingame.course_cleared)
-        return;
-    maingame_course_cleared();
-    maingame_cleared_record();
+    if (maingame.goal_road) goal_road_settle();
 }
 
 const maingame_mode_fn* const maingame_modes = mode_table.data();

@@ -166,6 +166,7 @@ void maingame_scenario_init() {
 // counts as cleared, and the world select comes back with what the ball
 // carried into the floor.
 void maingame_scenario_return() {
+    maingame.goal_road = 0;
     switch (story_road_place) {
     case STORY_STEP_WORLD_SCENE:
         story_go(story_session.completed >= STORY_WORLDS - 1 ? STORY_STEP_LAST_SCENE
