@@ -399,8 +399,12 @@ void scnplay_object_update(scnplay_object* o) {
         if (o->character && o->character->kind != 13) ape_update(o->character);
         break;
     case SCN_KIND_MOTION:
-        if ((o->flags & SCN_OBJ_APPEARED) && o->parent && o->parent->character)
-            ape_find_motion_index(o->parent->character, scnplay_state.kind + 27, o->name);
+        if ((o->flags & SCN_OBJ_APPEARED) && o->parent && o->parent->character) {
+            // The kind is the file's word: a damaged one takes the last
+            // motion set, as any set past the table does, without overflowing.
+            const s64 set = s64(scnplay_state.kind) + 27;
+            ape_find_motion_index(o->parent->character, set >= 0 && set < 44 ? s32(set) : 42, o->name);
+        }
         break;
     case SCN_KIND_BALL: {
         if (!o->parent) break;

@@ -146,6 +146,23 @@ TEST_F(ScenePlayerCastTest, BallsFollowOrRollAndAccessoriesSetPartBits) {
     EXPECT_EQ(scnplay_state.objects, nullptr);
 }
 
+// The scene kind is a word of the file: a damaged one picks a motion set
+// like any set past the table, with no arithmetic on it overflowing.
+TEST_F(ScenePlayerCastTest, AMotionCueUnderADamagedSceneKindPlaysOn) {
+    for (const u32 kind : {0x7ffffff0u, 0xffffffffu, 0x80000000u}) {
+        scene_desc s;
+        s.kind = kind;
+        s.objects = {scene_object_of(1, "ROB", scene_node_at(0, 0, 0, 0), 0, 7),
+                     scene_object_of(2, "WAVE", scene_node_at(0, 0, 0, 0), 0, 7)};
+        ASSERT_NE(load({s}), 0u);
+        scnplay_start(1, 0);
+        ASSERT_EQ(scnplay_state.object_count, 2) << std::hex << kind;
+        for (int i = 0; i < 3; ++i) scnplay_main();
+        scnplay_objects_free();
+        scnplay_file_free();
+    }
+}
+
 TEST_F(ScenePlayerTest, KindsOutsideTheTableBuildNothing) {
     scene_desc s;
     s.objects = {scene_object_of(18, "ODD", scene_node_at(0, 0, 0, 0)),
