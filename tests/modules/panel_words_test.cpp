@@ -197,7 +197,8 @@ TEST_F(PanelWords, TheControlsChartNamesTheKeysThatAct) {
                         keys.push_back(SDL_GetScancodeFromName(name.c_str()));
                 }
                 for (SDL_Scancode k : keys) {
-                    ASSERT_NE(k, SDL_SCANCODE_UNKNOWN);
+                    EXPECT_NE(k, SDL_SCANCODE_UNKNOWN) << "no such key";
+                    if (k == SDL_SCANCODE_UNKNOWN) continue;
                     u8 held[SDL_NUM_SCANCODES] = {};
                     held[k] = 1;
                     pad_source_state pad = pad_source_idle();
