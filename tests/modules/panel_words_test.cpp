@@ -152,7 +152,7 @@ TEST_F(PanelWords, TheControlsChartNamesTheKeysThatAct) {
     } acts[] = {
         {OPT_TEXT_CHART_TILT, 0, PAD_STICK_LX},     {OPT_TEXT_CHART_CHOOSE, PAD_BTN_A, -1},
         {OPT_TEXT_CHART_BACK, PAD_BTN_B, -1},       {OPT_TEXT_CHART_PAUSE, PAD_BTN_START, -1},
-        {OPT_TEXT_CHART_VIEW, 0, PAD_STICK_RY},     {OPT_TEXT_CHART_MAP, PAD_BTN_A, -1},
+        {OPT_TEXT_CHART_ZOOM, 0, PAD_STICK_RY},     {OPT_TEXT_CHART_MAP, PAD_BTN_A, -1},
     };
     for (s32 l = 0; l < 6; ++l)
         for (bool gamepad : {false, true}) {

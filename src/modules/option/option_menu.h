@@ -59,7 +59,7 @@ enum option_text_id : s32 {
     OPT_TEXT_CHART_CHOOSE,
     OPT_TEXT_CHART_BACK,
     OPT_TEXT_CHART_PAUSE,
-    OPT_TEXT_CHART_VIEW,
+    OPT_TEXT_CHART_ZOOM,
     OPT_TEXT_CHART_MAP,
     OPT_TEXT_ARROW_KEYS,
     OPT_TEXT_LEFT_STICK,
@@ -123,11 +123,6 @@ void option_select_init();
 void option_select_main();
 void option_sound_init();
 void option_sound_main();
-// The controls chart's rows: the action's text id, and the control that does
-// it on the keyboard or a gamepad in a language.
-s32 option_pad_chart_rows();
-s32 option_pad_chart_action(s32 row);
-const char* option_pad_chart_control(s32 row, bool keyboard, s32 language);
 void option_pad_init();
 void option_pad_main();
 void option_pad_menu_init();

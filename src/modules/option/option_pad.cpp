@@ -73,7 +73,7 @@ constexpr chart_row chart[] = {
     {OPT_TEXT_CHART_BACK, CHART_BUTTON, PAD_BTN_B},
     {OPT_TEXT_CHART_PAUSE, CHART_BUTTON, PAD_BTN_START},
     // The pause menu's View stage: the second stick up and down.
-    {OPT_TEXT_CHART_VIEW, CHART_RIGHT_STICK_Y, 0},
+    {OPT_TEXT_CHART_ZOOM, CHART_RIGHT_STICK_Y, 0},
     // In play, the game's A.
     {OPT_TEXT_CHART_MAP, CHART_BUTTON, PAD_BTN_A},
 };
@@ -84,6 +84,24 @@ u16 console_button_of(u16 game_button, s32 language) {
     for (u32 b = 0; b < 16; ++b)
         if (pad_game_buttons(u16(1u << b), language) & game_button) return u16(1u << b);
     return 0;
+}
+
+// The control that does a row's action on the keyboard or a gamepad in a
+// language.
+const char* chart_control(s32 row, bool keyboard, s32 language) {
+    if (row < 0 || row >= CHART_ROWS) return "";
+    const chart_row& r = chart[row];
+    switch (r.stick) {
+    case CHART_LEFT_STICK:
+        return option_text_in(keyboard ? OPT_TEXT_ARROW_KEYS : OPT_TEXT_LEFT_STICK, language);
+    case CHART_RIGHT_STICK_Y:
+        return keyboard ? host_keyboard_axis_keys(PAD_STICK_RY)
+                        : option_text_in(OPT_TEXT_RIGHT_STICK, language);
+    case CHART_BUTTON:
+        break;
+    }
+    const u16 console = console_button_of(r.game_button, language);
+    return keyboard ? host_keyboard_button_keys(console) : host_gamepad_button_name(console);
 }
 
 // The chart's columns on the options' panel (560 wide, centred), the words
@@ -106,7 +124,7 @@ void chart_draw(const sprite*, f32 top) {
         screen_say_within(CHART_LEFT, y, 0xffff00, option_text(chart[i].action),
                           CHART_CONTROL_LEFT - 12.0f - CHART_LEFT);
         screen_say_within(CHART_CONTROL_LEFT, y, 0xffffff,
-                          option_pad_chart_control(i, keyboard, language),
+                          chart_control(i, keyboard, language),
                           CHART_INNER_RIGHT - CHART_CONTROL_LEFT);
     }
 }
@@ -127,30 +145,6 @@ void back_to_pad_menu() {
 }
 
 } // namespace
-
-s32 option_pad_chart_rows() {
-    return CHART_ROWS;
-}
-
-s32 option_pad_chart_action(s32 row) {
-    return row >= 0 && row < CHART_ROWS ? chart[row].action : -1;
-}
-
-const char* option_pad_chart_control(s32 row, bool keyboard, s32 language) {
-    if (row < 0 || row >= CHART_ROWS) return "";
-    const chart_row& r = chart[row];
-    switch (r.stick) {
-    case CHART_LEFT_STICK:
-        return option_text_in(keyboard ? OPT_TEXT_ARROW_KEYS : OPT_TEXT_LEFT_STICK, language);
-    case CHART_RIGHT_STICK_Y:
-        return keyboard ? host_keyboard_axis_keys(PAD_STICK_RY)
-                        : option_text_in(OPT_TEXT_RIGHT_STICK, language);
-    case CHART_BUTTON:
-        break;
-    }
-    const u16 console = console_button_of(r.game_button, language);
-    return keyboard ? host_keyboard_button_keys(console) : host_gamepad_button_name(console);
-}
 
 void option_pad_init() {
     // The rumble is carried out by its event, which the options start.
