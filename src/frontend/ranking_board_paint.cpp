@@ -91,18 +91,20 @@ u32 pulse_if(bool on) {
     return on ? ranking_white_pulse(game_tick_counter) : 0;
 }
 
-// A value as `digits` digits, leading zeros drawn, 17 units apart.
+// A value as at least `digits` digits, leading zeros drawn, 17 units apart.
+// A value with more digits (a nine-digit Ultimate score on a seven-digit
+// column) keeps every one of them, narrowed to the column's width.
 void digits_draw(s32 value, s32 digits, f32 x, f32 y, f32 d, f32 depth_white, f32 depth_black,
                  u32 add) {
-    value = std::max(value, 0);
-    s32 divisor = 1;
-    for (s32 i = 1; i < digits; ++i)
-        divisor *= 10;
+    char all[16];
+    const s32 n = std::snprintf(all, sizeof all, "%0*d", digits, std::max(value, 0));
+    const f32 narrow = n > digits ? f32(digits) / f32(n) : 1.0f;
     text_reset();
-    for (s32 i = 0; i < digits; ++i, divisor /= 10) {
-        char s[2] = {char('0' + value / divisor % 10), 0};
-        ranking_text_shadowed(FONT_RNK_NUM, x + 17.0f * f32(i), y, d, depth_white, depth_black,
-                              add, s);
+    text_set_scale(narrow, 1.0f);
+    for (s32 i = 0; i < n; ++i) {
+        const char s[2] = {all[i], 0};
+        ranking_text_shadowed(FONT_RNK_NUM, x + 17.0f * narrow * f32(i), y, d, depth_white,
+                              depth_black, add, s);
     }
 }
 

@@ -28,7 +28,8 @@ const char SOURCE[] = "bitmap.cpp";
         "bmp/" name ".tpl", "bmp/" name "_g.tpl", "bmp/" name "_f.tpl", "bmp/" name "_s.tpl",      \
             "bmp/" name "_i.tpl", nullptr                                                          \
     }
-// The party games' call-outs and boards are words: Japanese has its own file.
+// The party games' call-outs and the boards' headings are words: Japanese has
+// its own file.
 #define VARIANTS_JA(name)                                                                          \
     {                                                                                              \
         "bmp/" name ".tpl", "bmp/" name "_g.tpl", "bmp/" name "_f.tpl", "bmp/" name "_s.tpl",      \
@@ -41,7 +42,7 @@ const char SOURCE[] = "bitmap.cpp";
 // that have a Japanese file.
 const char* const bitmap_group_files[BITMAP_GROUP_COUNT][BITMAP_LANGUAGE_COLUMNS + 1] = {
     SAME("bmp_com"),      SAME("bmp_tvset"),    SAME("bmp_adv"),        SAME("bmp_end"),
-    VARIANTS("bmp_rnk"),  SAME("bmp_sel"),      VARIANTS("bmp_nml"),    VARIANTS("bmp_bwl"),
+    VARIANTS_JA("bmp_rnk"), SAME("bmp_sel"),      VARIANTS("bmp_nml"),    VARIANTS("bmp_bwl"),
     VARIANTS("bmp_rac"),  VARIANTS("bmp_bil"),  SAME("bmp_fgt"),        SAME("bmp_glf"),
     VARIANTS("bmp_tgt"),  VARIANTS("bmp_how"),  SAME("bmp_cmd"),        VARIANTS("bmp_boa"),
     VARIANTS("bmp_stm2"), VARIANTS("bmp_glf2"), VARIANTS("bmp_fut2"),   VARIANTS("bmp_dog2"),

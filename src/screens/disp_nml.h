@@ -83,7 +83,7 @@ ball* disp_nml_ball_of(s32 player);
 sprite* disp_nml_sprite(s8 kind, f32 x, f32 y, s16 squeeze_x);
 
 // One tick of the score counter: the shown value climbing towards score.
-f32 disp_nml_score_step(f32 shown, s32 score);
+s32 disp_nml_score_step(s32 shown, s32 score);
 // The speed meter's value for a speed in units per tick.
 s32 disp_nml_speed_value(f32 units_per_tick, s32 language, s32 rate);
 // The bitmap of the speed caption that names the unit of disp_nml_speed_value

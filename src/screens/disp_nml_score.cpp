@@ -7,18 +7,26 @@
 
 #include <algorithm>
 
-f32 disp_nml_score_step(f32 shown, s32 score) {
-    const f32 target = f32(score);
-    if (shown < target) shown = std::min(shown + 0.1f * ((target + 1.0f) - shown), target);
+s32 disp_nml_score_step(s32 shown, s32 score) {
+    // A tenth of the way each tick, at least one point: the count ends on
+    // the score itself, whatever its size (a float would miss the units of
+    // a nine-digit score).
+    if (shown < score) shown += s32(std::max<s64>(1, (s64(score) - shown + 1) / 10));
     return shown;
 }
 
 void disp_nml_score_main(u8*, sprite* s) {
     const s32 score = nowball ? nowball->score : 0;
-    f32& shown = s->owner.floats[3];
+    s32& shown = s->owner.words[3];
     shown = disp_nml_score_step(shown, score);
-    sprite_printf(s, "%07d", std::max(0, s32(shown)));
+    sprite_printf(s, "%07d", shown);
 }
+
+// The digits' space: from the frame's right edge to 8 units short of the
+// TIME panel's frame (200 wide about x 320, the frame at x 24, 76 wide).
+// Seven digits stand in it as they are; a longer score, up to the nine of
+// the Ultimate's cap, is narrowed to it.
+constexpr f32 SCORE_DIGITS_ROOM = 320.0f - 100.0f - 8.0f - (24.0f + 76.0f);
 
 void disp_nml_score_draw(sprite* s) {
     const sprite* frame = s->parent;
@@ -27,6 +35,8 @@ void disp_nml_score_draw(sprite* s) {
     text_reset();
     text_set_font(s->font);
     text_set_spacing2(1.0f, 0.0f);
+    if (const f32 width = text_width(s->text); width > SCORE_DIGITS_ROOM)
+        text_set_scale(SCORE_DIGITS_ROOM / width, 1.0f);
     text_set_color(0x000000);
     text_set_alpha(0.5f);
     text_set_depth(s->depth + 0.01f);
@@ -52,10 +62,10 @@ void disp_nml_score_req(f32 x, f32 y) {
             s->flags |= SPRQ_SQUEEZE;
             s->squeeze_x = 96;
             // A score below zero (no game makes one) shows as none.
-            s->owner.floats[3] = nowball ? f32(std::max(0, nowball->score)) : 0.0f;
+            s->owner.words[3] = nowball ? std::max(0, nowball->score) : 0;
             s->main = disp_nml_score_main;
             s->draw = disp_nml_score_draw;
-            sprite_printf(s, "%07d", s32(s->owner.floats[3]));
+            sprite_printf(s, "%07d", s->owner.words[3]);
         }
     }
     if (sprite* s = disp_nml_sprite(SPRITE_KIND_BITMAP, x, y, 96)) {

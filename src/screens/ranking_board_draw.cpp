@@ -74,21 +74,24 @@ void board_headings(f32 alpha) {
     }
 }
 
-// Seven digit pictures, leading zeros drawn, white over a black shadow.
+// At least seven digit pictures, leading zeros drawn, white over a black
+// shadow; a longer value keeps every digit, narrowed to seven's width.
 void board_digits(s32 value, f32 x, f32 y) {
-    value = std::clamp(value, 0, 9999999);
-    s32 divisor = 1000000;
-    for (s32 k = 0; k < 7; ++k, divisor /= 10) {
-        const s32 d = value / divisor % 10;
+    char all[16];
+    const s32 n = std::snprintf(all, sizeof all, "%07d", std::max(value, 0));
+    const f32 narrow = n > 7 ? 7.0f / f32(n) : 1.0f;
+    for (s32 k = 0; k < n; ++k) {
+        const s32 d = all[k] - '0';
         for (s32 copy = 0; copy < 2; ++copy) {
             const bool shadow = copy == 0;
-            sprite_quad q = screen_quad(rnk_picture(0x12), x + 18.0f * f32(k) + (shadow ? 3.0f : 0.0f),
-                                        y + (shadow ? 5.0f : 2.0f));
+            sprite_quad q =
+                screen_quad(rnk_picture(0x12), x + 18.0f * narrow * f32(k) + (shadow ? 3.0f : 0.0f),
+                            y + (shadow ? 5.0f : 2.0f));
             q.u_left = f32(d % 6) / 6.0f;
             q.u_right = f32(d % 6 + 1) / 6.0f;
             q.v_top = f32(d / 6) / 2.0f;
             q.v_bottom = f32(d / 6 + 1) / 2.0f;
-            q.scale_x = 1.0f / 6.0f;
+            q.scale_x = narrow / 6.0f;
             q.scale_y = 0.5f;
             q.colour = shadow ? BOARD_BLACK : BOARD_WHITE;
             q.alpha = shadow ? 0.8f : 1.0f;

@@ -114,6 +114,29 @@ TEST_F(NameEntryBoardPicture, TheChallengeBoardWithANewSecondRow) {
     check(img, "name_entry_challenge_board", "tests/frontend");
 }
 
+// The Ultimate board's score past seven digits (its cap, 999999999) keeps
+// all nine, narrowed into the seven-digit column short of the face, and is
+// not drawn as the seven nines of a smaller score.
+TEST_F(NameEntryBoardPicture, ANineDigitScoreStaysWholeInItsColumn) {
+    name_entry_work_record& w = name_entry_work;
+    for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
+        w.ranking_board_rows[r] = ranking_board_copies[4][r];
+    board_up(NAME_ENTRY_MODE_CHALLENGE, 0);
+    const f32 y = row_y(0);
+    w.ranking_board_rows[0].score = 9999999;
+    picture();
+    const gs_image seven = picture();
+    w.ranking_board_rows[0].score = 999999999;
+    const gs_image nine = picture();
+    EXPECT_GT(count(nine, 407, y, 526, y + 25, white), 100);
+    EXPECT_EQ(count(nine, 530, y + 5, 541, y + 25, white), 0) << "a digit past the column";
+    bool differs = false;
+    for (u32 py = 0; py < 448 && !differs; ++py)
+        for (u32 px = 400; px < 530 && !differs; ++px)
+            differs = rgb(seven, px, py) != rgb(nine, px, py);
+    EXPECT_TRUE(differs) << "nine digits drawn as seven";
+}
+
 TEST_F(NameEntryBoardPicture, TheStoryBoardWithANewFirstRow) {
     name_entry_work_record& w = name_entry_work;
     for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r) {

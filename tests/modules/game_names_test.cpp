@@ -2,6 +2,7 @@
 // the news, the headings, the card and the boards holds only what the fonts
 // draw (no UTF-8 left unconverted), and each run, movie and race course is
 // called by one name, the game's own, on every screen that names it.
+#include "bitmaps/bitmap_rnk.h"
 #include "core/os/language.h"
 #include "core/util/game_names.h"
 #include "core/util/game_text.h"
@@ -183,9 +184,13 @@ TEST(GameNames, EveryScreenNamesARunAsTheTableDoes) {
 
         const s32 board_runs[5] = {GAME_RUN_BEGINNER, GAME_RUN_ADVANCED, GAME_RUN_EXPERT,
                                    GAME_RUN_MASTER, GAME_RUN_ULTIMATE};
-        for (s32 b = 0; b < 5; ++b)
+        for (s32 b = 0; b < 5; ++b) {
             EXPECT_TRUE(holds(ranking_challenge_title(b, l), game_run_name(board_runs[b], l)))
                 << ranking_challenge_title(b, l);
+            // The board's name on the disc's labels sheet, which the
+            // courses' boards show on their band.
+            EXPECT_EQ(bitmap_rnk_board_label(b, l), caps(game_run_name(board_runs[b], l)));
+        }
 
         // The floor titles: "MASTER %d", "MASTER EX%d", "ULTIMATE %d".
         for (s32 format : {2, 3})

@@ -23,13 +23,13 @@ class BitmapGroupTest : public TwoDTest {};
 TEST_F(BitmapGroupTest, EachLanguageReadsItsColumnAndFromFiveOnEnglish) {
     struct language_case {
         s32 language;
-        const char* ranking; // group 4 has variants
+        const char* ranking; // group 4 has variants, a Japanese one among them
         const char* common;  // group 0 has none
     };
     const language_case cases[] = {
         {0, "bmp/bmp_rnk.tpl", "bmp/bmp_com.tpl"},   {1, "bmp/bmp_rnk_g.tpl", "bmp/bmp_com.tpl"},
         {2, "bmp/bmp_rnk_f.tpl", "bmp/bmp_com.tpl"}, {3, "bmp/bmp_rnk_s.tpl", "bmp/bmp_com.tpl"},
-        {4, "bmp/bmp_rnk_i.tpl", "bmp/bmp_com.tpl"}, {5, "bmp/bmp_rnk.tpl", "bmp/bmp_com.tpl"},
+        {4, "bmp/bmp_rnk_i.tpl", "bmp/bmp_com.tpl"}, {5, "bmp/bmp_rnk_j.tpl", "bmp/bmp_com.tpl"},
         {9, "bmp/bmp_rnk.tpl", "bmp/bmp_com.tpl"},
     };
     for (const language_case& c : cases) {
@@ -39,7 +39,8 @@ TEST_F(BitmapGroupTest, EachLanguageReadsItsColumnAndFromFiveOnEnglish) {
         EXPECT_STREQ(bitmap_groups[BMP_COM].file, c.common) << c.language;
     }
     EXPECT_STREQ(bitmap_groups[BMP_SAVE].file, "bmp/bmp_save.tpl");
-    // Japanese reads the English files but the party games' word pictures.
+    // Japanese reads the English files but the party games' and the boards'
+    // word pictures.
     language_index = 5;
     bitmap_groups_select_language();
     EXPECT_STREQ(bitmap_groups[BMP_TENNIS].file, "bmp/bmp_tennis_j.tpl");
@@ -60,16 +61,19 @@ TEST_F(BitmapGroupTest, AGermanGameLoadsTheGermanVariant) {
     EXPECT_EQ(bitmap_width(BMP_RNK << 8), 32);
 }
 
-// Japanese loads its own file of the party games' word pictures, and the
-// English file of a group that has none.
+// Japanese loads its own file of the party games' and the boards' word
+// pictures, and the English file of a group that has none.
 TEST_F(BitmapGroupTest, AJapaneseGameLoadsItsOwnFileWhereTheGroupHasOne) {
     language_index = 5;
     boot({{"bmp_tennis.tpl", group_of_width(16)}, {"bmp_tennis_j.tpl", group_of_width(32)},
-          {"bmp_rnk.tpl", group_of_width(16)}, {"bmp_rnk_g.tpl", group_of_width(64)}});
+          {"bmp_rnk.tpl", group_of_width(16)}, {"bmp_rnk_j.tpl", group_of_width(32)},
+          {"bmp_tgt.tpl", group_of_width(16)}, {"bmp_tgt_g.tpl", group_of_width(64)}});
     bitmap_request_group(BMP_TENNIS);
     bitmap_request_group(BMP_RNK);
+    bitmap_request_group(BMP_TGT);
     EXPECT_EQ(bitmap_width(BMP_TENNIS << 8), 32);
-    EXPECT_EQ(bitmap_width(BMP_RNK << 8), 16);
+    EXPECT_EQ(bitmap_width(BMP_RNK << 8), 32);
+    EXPECT_EQ(bitmap_width(BMP_TGT << 8), 16);
 }
 
 TEST_F(BitmapGroupTest, ReleasingAllLeavesGroupZeroAndReleasingZeroReleasesIt) {

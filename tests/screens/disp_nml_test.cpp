@@ -96,15 +96,15 @@ TEST_F(DispNmlTest, TimerDigitsShowWholeSecondsAndHundredths) {
 }
 
 TEST_F(DispNmlTest, ScoreCountsUpAndEndsExactlyOnItsTarget) {
-    for (s32 target : {1000, 1, 99999, 7}) {
-        f32 shown = 0;
+    for (s32 target : {1000, 1, 99999, 7, 123456789, 999999999}) {
+        s32 shown = 0;
         s32 ticks = 0;
-        while (shown < f32(target) && ticks < 1000) {
+        while (shown < target && ticks < 1000) {
             shown = disp_nml_score_step(shown, target);
-            ASSERT_LE(shown, f32(target));
+            ASSERT_LE(shown, target);
             ++ticks;
         }
-        EXPECT_EQ(shown, f32(target));
+        EXPECT_EQ(shown, target);
         if (target == 1000) {
             EXPECT_NEAR(ticks, 60, 10);
         }
@@ -118,6 +118,13 @@ TEST_F(DispNmlTest, ScoreCountsUpAndEndsExactlyOnItsTarget) {
     for (s32 i = 0; i < 200; ++i)
         step(digits);
     EXPECT_STREQ(digits->text, "0001000");
+    // Nine digits, every one the score's own.
+    for (s32 score : {123456789, 999999999}) {
+        ball_pool[0].score = score;
+        for (s32 i = 0; i < 400; ++i)
+            step(digits);
+        EXPECT_STREQ(digits->text, std::to_string(score).c_str());
+    }
 }
 
 // A score below zero (no game makes one; a damaged record might) is drawn

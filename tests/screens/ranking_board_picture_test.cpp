@@ -57,6 +57,28 @@ TEST_F(RankingBoardPicture, TheOpenBoardShowsFiveRowsAtTheirPlaces) {
     check(img, "ranking_board_open");
 }
 
+// A score past seven digits (the Ultimate's cap, 999999999) keeps all nine,
+// narrowed into the seven-digit column: white digits from x 405, none past
+// 533 where the face stands, and not the seven nines of a smaller score.
+TEST_F(RankingBoardPicture, ANineDigitScoreStaysWholeInItsColumn) {
+    ranking_board_show(0);
+    run(400);
+    auto* row = const_cast<score_rank_entry*>(ranking_board.rows[0].score_row);
+    ASSERT_NE(row, nullptr);
+    const f32 y = 112.0f;
+    row->score = 9999999;
+    const gs_image seven = picture();
+    row->score = 999999999;
+    const gs_image nine = picture();
+    EXPECT_GT(count(nine, 405, y - 8, 533, y + 12, white), 400);
+    EXPECT_EQ(count(nine, 533, y - 20, 550, y + 20, white), 0) << "a digit over the face";
+    bool differs = false;
+    for (u32 py = 0; py < 448 && !differs; ++py)
+        for (u32 px = 380; px < 533 && !differs; ++px)
+            differs = rgb(seven, px, py) != rgb(nine, px, py);
+    EXPECT_TRUE(differs) << "nine digits drawn as seven nines";
+}
+
 // The banner opens while the board still stands (the showing's slide-out
 // tick): pushed left of the board's edge, the 240-wide banner stands at
 // -240, wholly off screen, and draws nothing (nothing wraps to the right).
@@ -127,22 +149,23 @@ namespace {
 // gold from 332 to 564) and the name's sheet over it. Each of the five
 // names (the three courses, master, ultimate) has its white letters wholly
 // on the gold with a few units to spare, the long German, Spanish and
-// Italian ones too.
+// Italian ones too, and the Japanese kana.
 class RankingBoardNames : public TwoDTest {
   protected:
     void SetUp() override {
         TwoDTest::SetUp();
         static const std::vector<u8> com = bitmap_group_tpl(BMP_COM, 0);
-        static const std::vector<u8> rnk[5] = {
+        static const std::vector<u8> rnk[6] = {
             bitmap_group_tpl(BMP_RNK, 0), bitmap_group_tpl(BMP_RNK, 1),
             bitmap_group_tpl(BMP_RNK, 2), bitmap_group_tpl(BMP_RNK, 3),
-            bitmap_group_tpl(BMP_RNK, 4)};
+            bitmap_group_tpl(BMP_RNK, 4), bitmap_group_tpl(BMP_RNK, 5)};
         boot({{"bmp_com.tpl", com},
               {"bmp_rnk.tpl", rnk[0]},
               {"bmp_rnk_g.tpl", rnk[1]},
               {"bmp_rnk_f.tpl", rnk[2]},
               {"bmp_rnk_s.tpl", rnk[3]},
-              {"bmp_rnk_i.tpl", rnk[4]}});
+              {"bmp_rnk_i.tpl", rnk[4]},
+              {"bmp_rnk_j.tpl", rnk[5]}});
     }
     void TearDown() override {
         language_index = 0;
@@ -171,7 +194,9 @@ TEST_F(RankingBoardNames, EachNameStandsOnTheGoldOfItsStrip) {
                         right = std::max(right, s32(x));
                         ++n;
                     }
-            EXPECT_GT(n, 100) << "no name";
+            // (Kana have thinner strokes than the Latin capitals: fewer
+            // pixels of full white.)
+            EXPECT_GT(n, 30) << "no name";
             EXPECT_GE(left, 336) << "the name starts left of the gold";
             EXPECT_LE(right, 560) << "the name runs past the gold";
         }

@@ -11,6 +11,7 @@
 #include "screens/title_sprites.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -38,10 +39,14 @@ std::ostream& operator<<(std::ostream& out, const lit_box& b) {
 // The heads-up display of a one-player normal game, each of its parts drawn
 // alone: the parts that stand side by side share no pixel, and the parts
 // that sit on a frame stay inside it. (Made for our pictures and digit
-// sheets at the places the display gives them: a 7-digit score, a banana
-// count of three digits, lives of two digits.)
-TEST_F(ScreenPictureTest, HeadsUpDisplayPartsStandApart) {
-    ball_pool[0].score = 8888888;
+// sheets at the places the display gives them: a score of seven digits and
+// of nine, the Ultimate's cap; a banana count of three digits, lives of two
+// digits.) The score's digits are the integer held.
+class HeadsUpDisplayScore : public ScreenPictureTest, public ::testing::WithParamInterface<s32> {};
+
+TEST_P(HeadsUpDisplayScore, PartsStandApart) {
+    const s32 score = GetParam();
+    ball_pool[0].score = score;
     ball_pool[0].bananas = 88;
     ball_pool[0].lives = 12;
     ball_pool[0].velocity = {2.0f, 0, 0};
@@ -108,6 +113,12 @@ TEST_F(ScreenPictureTest, HeadsUpDisplayPartsStandApart) {
     }
     for (sprite& s : sprites)
         s.hidden &= ~SPRITE_HIDDEN;
+    for (const sprite& s : sprites)
+        if (sprite_live(&s) && s.draw == disp_nml_score_draw) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%07d", score);
+            EXPECT_STREQ(s.text, digits);
+        }
 
     const char* const apart[][2] = {
         {"score frame", "score digits"}, {"score digits", "time frame"},
@@ -132,6 +143,8 @@ TEST_F(ScreenPictureTest, HeadsUpDisplayPartsStandApart) {
             << pair[0] << " " << box[pair[0]] << " is not inside " << pair[1] << " "
             << box[pair[1]];
 }
+
+INSTANTIATE_TEST_SUITE_P(Scores, HeadsUpDisplayScore, ::testing::Values(8888888, 123456789, 999999999));
 
 // What a screen must show at a moment the rules fix: in a box (screen
 // units), at least `least` pixels of a colour (within 12 a channel), or of

@@ -1,6 +1,7 @@
-// The ranking group's words in the language files: the column headings and
-// the race boards' best-lap label are the language's own, and the player
-// column's heading keeps clear of the screen's right edge.
+// The ranking group's words in the language files, Japanese's among them:
+// the column headings, the race boards' best-lap label and the course header
+// are the language's own, and the player column's heading keeps clear of the
+// screen's right edge.
 #include "bitmaps/bitmap_art.h"
 #include "bitmaps/bitmap_rnk.h"
 
@@ -33,15 +34,15 @@ s32 last_inked(const std::vector<bool>& columns) {
 // Each translated language's cells differ from English where its word does.
 TEST(BitmapRnk, HeadingsAreTranslatedAndThePlayerWordFits) {
     const art_canvas english = bitmap_rnk_picture(BMP_RNK_HEADINGS, 0);
-    for (s32 column = 0; column < 5; ++column) {
+    for (s32 column = 0; column < BMP_RNK_COLUMNS; ++column) {
         SCOPED_TRACE(column);
         const art_canvas c = bitmap_rnk_picture(BMP_RNK_HEADINGS, column);
         ASSERT_EQ(c.width, 256u);
         const s32 player_end = last_inked(ink_columns(c, 0, 106, 128, 128));
         EXPECT_GT(player_end, 30);
         EXPECT_LE(player_end, 72);
-        // The player cell ("SPIELER", "JOUEUR", "JUGADOR", "GIOCATORE") and
-        // the name cell (but in German) are the language's own.
+        // The player cell ("SPIELER", "JOUEUR", "JUGADOR", "GIOCATORE",
+        // "プレイヤー") and the name cell (but in German) are the language's own.
         if (column > 0) {
             EXPECT_NE(ink_columns(c, 0, 106, 128, 128), ink_columns(english, 0, 106, 128, 128));
             if (column != 1) {
@@ -55,7 +56,7 @@ TEST(BitmapRnk, HeadingsAreTranslatedAndThePlayerWordFits) {
 // language, the translated ones differing from English.
 TEST(BitmapRnk, TheBestLapLabelIsTranslatedAndStaysInItsFrame) {
     const art_canvas english = bitmap_rnk_picture(BMP_RNK_EXTRA_LABEL, 0);
-    for (s32 column = 0; column < 5; ++column) {
+    for (s32 column = 0; column < BMP_RNK_COLUMNS; ++column) {
         SCOPED_TRACE(column);
         const art_canvas c = bitmap_rnk_picture(BMP_RNK_EXTRA_LABEL, column);
         ASSERT_EQ(c.width, 80u);
@@ -74,6 +75,27 @@ TEST(BitmapRnk, TheBestLapLabelIsTranslatedAndStaysInItsFrame) {
         EXPECT_LE(right, 76);
         if (column > 0) {
             EXPECT_NE(c.pixels, english.pixels);
+        }
+    }
+}
+
+// The course header ("COURSE" on the attract board's tab) is the language's
+// own, and each board's name on the labels sheet is ink inside the sheet's
+// fifth, apart from its neighbours.
+TEST(BitmapRnk, TheCourseHeaderAndTheBoardNamesAreTheLanguagesOwn) {
+    const art_canvas english = bitmap_rnk_picture(BMP_RNK_COURSE_HEADER, 0);
+    for (s32 column = 0; column < BMP_RNK_COLUMNS; ++column) {
+        SCOPED_TRACE(column);
+        if (column > 0) {
+            EXPECT_NE(bitmap_rnk_picture(BMP_RNK_COURSE_HEADER, column).pixels, english.pixels);
+        }
+        const art_canvas labels = bitmap_rnk_picture(BMP_RNK_BOARD_LABELS, column);
+        ASSERT_EQ(labels.height, 160u);
+        for (u32 b = 0; b < 5; ++b) {
+            SCOPED_TRACE(b);
+            const s32 end = last_inked(ink_columns(labels, 0, 32 * b, labels.width, 32 * b + 32));
+            EXPECT_GT(end, 80);
+            EXPECT_LT(end, s32(labels.width) - 2);
         }
     }
 }

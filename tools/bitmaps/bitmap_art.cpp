@@ -1,5 +1,7 @@
 #include "bitmaps/bitmap_art.h"
 
+#include "core/util/game_text.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -193,6 +195,31 @@ s32 art_text_width(art_face face, u32 pixel_height, const std::u32string& text) 
 
 s32 art_text_width(art_face face, u32 pixel_height, const std::string& text) {
     return art_text_width(face, pixel_height, codes_of(text));
+}
+
+std::u32string art_game_text(const char* text) {
+    // The code point of each two-byte code, found once from the conversion.
+    static const std::map<u32, char32_t> points = [] {
+        std::map<u32, char32_t> m;
+        for (u32 cp = 0x80; cp < 0x10000; ++cp)
+            if (const u32 code = game_text_code(cp); code > 0xff) m.emplace(code, char32_t(cp));
+        return m;
+    }();
+    std::u32string out;
+    for (const char* p = text; *p; ++p) {
+        const u8 c = u8(*p);
+        if (c >= 0x81 && c <= 0x84 && p[1]) {
+            const auto it = points.find(u32(c) << 8 | u8(p[1]));
+            if (it == points.end())
+                throw std::runtime_error(std::string("a picture's text has a code no font draws: ") +
+                                         text);
+            out.push_back(it->second);
+            ++p;
+            continue;
+        }
+        out.push_back(char32_t(c));
+    }
+    return out;
 }
 
 std::u32string art_utf8(const std::string& text) {

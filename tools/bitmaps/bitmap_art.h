@@ -45,6 +45,10 @@ s32 art_text_width(art_face face, u32 pixel_height, const std::string& text);
 // The characters of UTF-8 text; throws std::runtime_error quoting the text
 // when it is not UTF-8.
 std::u32string art_utf8(const std::string& text);
+// The characters of a text as the game's text engine reads it (Latin-1
+// bytes and the two-byte codes of core/util/game_text.h); throws
+// std::runtime_error quoting the text on a two-byte code no font draws.
+std::u32string art_game_text(const char* text);
 // One character (a Latin-1 or Unicode code point) centred in a cell.
 void art_glyph_in_cell(art_canvas& c, art_face face, u32 pixel_height, s32 cell_x, s32 cell_y,
                        s32 cell_w, s32 cell_h, u32 code, u32 argb);

@@ -1,6 +1,7 @@
 #include "bitmaps/bitmap_rnk.h"
 
 #include "bitmaps/bitmap_art.h"
+#include "core/util/game_names.h"
 #include "core/util/game_text.h"
 
 #include <cmath>
@@ -13,40 +14,44 @@ constexpr u32 WHITE = 0xffffffff;
 const u32 player_colours[4] = {0xffff0000, 0xff2c65ff, 0xfffbff2c, 0xff2cff57};
 // The characters' own colours for their faces.
 const u32 face_colours[4] = {0xffd08040, 0xffe0a0c0, 0xff80c060, 0xff9070d0};
-const char* const board_labels[5][5] = {
-    {"BEGINNER", "ADVANCED", "EXPERT", "MASTER", "ULTIMATE"},
-    {game_text<"ANFÄNGER">, "FORTGESCHR.", "EXPERTE", "MEISTER", "ULTIMATIV"},
-    {game_text<"DÉBUTANT">, game_text<"AVANCÉ">, "EXPERT", game_text<"MAÎTRE">, "ULTIME"},
-    {"PRINCIPIANTE", "AVANZADO", "EXPERTO", "MAESTRO", "DEFINITIVO"},
-    {"PRINCIPIANTE", "AVANZATO", "ESPERTO", "MAESTRO", "DEFINITIVO"},
-};
+// The boards' names, the challenge boards' runs as the names table calls
+// them: the three courses, the master run and the Ultimate course.
+constexpr s32 board_runs[5] = {GAME_RUN_BEGINNER, GAME_RUN_ADVANCED, GAME_RUN_EXPERT,
+                               GAME_RUN_MASTER, GAME_RUN_ULTIMATE};
 
 // The column headings of the boards and the name entry, in the language
-// files' order (Latin-1, as the pictures' letters are drawn): the left
-// column's six cells and the right column's four. Golf's IN and OUT (the
-// back and front nine) are the game's own words everywhere.
-const char* const heading_words[5][6] = {
+// files' order (as the game's text engine writes them): the left column's
+// six cells and the right column's four. Golf's IN and OUT (the back and
+// front nine) are the game's own words in the European languages.
+const char* const heading_words[BMP_RNK_COLUMNS][6] = {
     {"RANK", "NAME", "TOTAL", "SCORE", "FLOOR", "PLAYER"},
     {"RANG", "NAME", "GESAMT", "PUNKTE", "ETAGE", "SPIELER"},
     {"RANG", "NOM", "TOTAL", "SCORE", game_text<"ÉTAGE">, "JOUEUR"},
     {"PUESTO", "NOMBRE", "TOTAL", "PUNTOS", "PISO", "JUGADOR"},
     {"POSTO", "NOME", "TOTALE", "PUNTI", "PIANO", "GIOCATORE"},
+    {game_text<"じゅんい">, game_text<"なまえ">, game_text<"ごうけい">, game_text<"スコア">,
+     game_text<"フロア">, game_text<"プレイヤー">},
 };
-const char* const heading_words_right[5][4] = {
-    {"TIME", "IN", "OUT", "STAGES"},   {"ZEIT", "IN", "OUT", "LEVEL"},
-    {"TEMPS", "IN", "OUT", "NIVEAUX"}, {"TIEMPO", "IN", "OUT", "NIVELES"},
+const char* const heading_words_right[BMP_RNK_COLUMNS][4] = {
+    {"TIME", "IN", "OUT", "STAGES"},
+    {"ZEIT", "IN", "OUT", "LEVEL"},
+    {"TEMPS", "IN", "OUT", "NIVEAUX"},
+    {"TIEMPO", "IN", "OUT", "NIVELES"},
     {"TEMPO", "IN", "OUT", "LIVELLI"},
+    {game_text<"タイム">, game_text<"イン">, game_text<"アウト">, game_text<"ステージ">},
 };
 // The extra row's label of the race boards, in two lines.
-const char* const best_lap_words[5][2] = {
-    {"BEST", "LAP"}, {"BESTE", "RUNDE"}, {"MEILLEUR", "TOUR"}, {"MEJOR", "VUELTA"}, {"MIGLIOR", "GIRO"},
+const char* const best_lap_words[BMP_RNK_COLUMNS][2] = {
+    {"BEST", "LAP"},      {"BESTE", "RUNDE"},  {"MEILLEUR", "TOUR"},
+    {"MEJOR", "VUELTA"}, {"MIGLIOR", "GIRO"}, {game_text<"ベスト">, game_text<"ラップ">},
 };
 
 // The attract board's header before the course's name.
-const char* const course_words[5] = {"COURSE", "STUFE", "NIVEAU", "NIVEL", "LIVELLO"};
+const char* const course_words[BMP_RNK_COLUMNS] = {"COURSE", "STUFE", "NIVEAU",
+                                                   "NIVEL",  "LIVELLO", game_text<"コース">};
 
 // The largest pixel height up to px at which a word is at most max_w wide.
-u32 fitted_px(art_face face, u32 px, s32 max_w, const std::string& text) {
+u32 fitted_px(art_face face, u32 px, s32 max_w, const std::u32string& text) {
     while (px > 8 && art_text_width(face, px, text) > max_w)
         --px;
     return px;
@@ -110,7 +115,7 @@ art_canvas best_lap_label(s32 column) {
     c.frame(0, 0, 80, 40, 2, 0xfff0f0f0, 0xc0603010);
     const s32 baselines[2] = {18, 35};
     for (s32 line = 0; line < 2; ++line) {
-        const char* text = best_lap_words[column][line];
+        const std::u32string text = art_game_text(best_lap_words[column][line]);
         const u32 px = fitted_px(ART_SANS_BOLD, 15, 72, text);
         const s32 tw = art_text_width(ART_SANS_BOLD, px, text);
         art_text(c, ART_SANS_BOLD, px, (80 - tw) / 2, baselines[line], text, WHITE);
@@ -128,14 +133,14 @@ art_canvas board_labels_sheet(s32 column) {
     const s32 left = column == 1 ? 70 : 80;
     art_canvas c(width, 160);
     for (s32 b = 0; b < 5; ++b) {
-        const std::string text = board_labels[column][b];
+        const std::u32string text = art_game_text(bitmap_rnk_board_label(b, column));
         const u32 px = fitted_px(ART_SANS_BOLD, 20, width - right_margin - left, text);
         art_text(c, ART_SANS_BOLD, px, left, 32 * b + 24, text, WHITE);
     }
     return c;
 }
 
-void centred(art_canvas& c, u32 px, s32 cx, s32 baseline, const std::string& text, u32 colour) {
+void centred(art_canvas& c, u32 px, s32 cx, s32 baseline, const std::u32string& text, u32 colour) {
     art_text(c, ART_SANS_BOLD, px, cx - art_text_width(ART_SANS_BOLD, px, text) / 2, baseline, text,
              colour);
 }
@@ -182,7 +187,7 @@ art_canvas marker_sheet() {
         const f32 cx = f32(m.column * 32 + 10), cy = f32(m.row * 32 + 16);
         c.disc(cx, cy, 10, 0xff101010);
         c.disc(cx, cy, 8.5f, m.colour);
-        const std::string text = m.text;
+        const std::u32string text = art_game_text(m.text);
         centred(c, fitted_px(ART_SANS_BOLD, 11, 15, text), s32(cx), s32(cy) + 4, text,
                 m.colour == player_colours[2] ? 0xff202020 : WHITE);
     }
@@ -191,7 +196,7 @@ art_canvas marker_sheet() {
 
 art_canvas unit(const char* text) {
     art_canvas c(64, 24);
-    centred(c, 18, 32, 19, text, WHITE);
+    centred(c, 18, 32, 19, art_game_text(text), WHITE);
     return c;
 }
 
@@ -203,7 +208,7 @@ art_canvas cursor_sheet() {
         c.fill(6 + 8 - reach, y, reach + 14, 1, WHITE);
     }
     c.fill(36, 13, 24, 6, WHITE);
-    centred(c, 16, 80, 22, "END", WHITE);
+    centred(c, 16, 80, 22, art_game_text("END"), WHITE);
     return c;
 }
 
@@ -212,7 +217,7 @@ art_canvas course_icon(u32 colour, const char* letter) {
     art_canvas c(32, 32);
     c.disc(16, 16, 15, 0xff101010);
     c.disc(16, 16, 13, colour);
-    centred(c, 18, 16, 23, letter, WHITE);
+    centred(c, 18, 16, 23, art_game_text(letter), WHITE);
     return c;
 }
 
@@ -221,8 +226,8 @@ art_canvas closing_signs() {
     art_canvas c(128, 32);
     c.frame(0, 0, 64, 32, 2, WHITE, 0xc0303060);
     c.frame(64, 0, 64, 32, 2, WHITE, 0xc0603030);
-    centred(c, 16, 32, 22, "BACK", WHITE);
-    centred(c, 16, 96, 22, "END", WHITE);
+    centred(c, 16, 32, 22, art_game_text("BACK"), WHITE);
+    centred(c, 16, 96, 22, art_game_text("END"), WHITE);
     return c;
 }
 
@@ -230,7 +235,7 @@ art_canvas course_header(s32 column) {
     art_canvas c(128, 32);
     c.gradient(0, 0, 128, 32, 0xff304878, 0xff101830);
     c.frame(0, 0, 128, 2, 0, WHITE, WHITE);
-    const char* word = course_words[column];
+    const std::u32string word = art_game_text(course_words[column]);
     centred(c, fitted_px(ART_SANS_BOLD, 20, 116, word), 64, 24, word, WHITE);
     return c;
 }
@@ -257,7 +262,7 @@ art_canvas page_frame() {
 
 // White letters inside a dark edge two pixels wide: a heading stands over
 // whatever the scene behind shows, the name entry's white sky included.
-void edged(art_canvas& c, u32 px, s32 x, s32 baseline, const std::string& text) {
+void edged(art_canvas& c, u32 px, s32 x, s32 baseline, const std::u32string& text) {
     for (s32 dy = -2; dy <= 2; ++dy)
         for (s32 dx = -2; dx <= 2; ++dx)
             if ((dx || dy) && dx * dx + dy * dy <= 5)
@@ -274,12 +279,12 @@ art_canvas headings_sheet(s32 column) {
     constexpr s32 INSET = 3, ROOM = 120, PLAYER_ROOM = 66;
     art_canvas c(256, 128);
     for (s32 i = 0; i < 6; ++i) {
-        const char* word = heading_words[column][i];
+        const std::u32string word = art_game_text(heading_words[column][i]);
         const u32 px = fitted_px(ART_SANS_BOLD, 16, i == 5 ? PLAYER_ROOM : ROOM, word);
         edged(c, px, INSET, 1 + 21 * i + 16, word);
     }
     for (s32 i = 0; i < 4; ++i) {
-        const char* word = heading_words_right[column][i];
+        const std::u32string word = art_game_text(heading_words_right[column][i]);
         edged(c, fitted_px(ART_SANS_BOLD, 16, ROOM, word), 128 + INSET, 21 * i + 16, word);
     }
     return c;
@@ -386,6 +391,14 @@ art_canvas picture(u32 i, s32 column) {
 }
 
 } // namespace
+
+const char* bitmap_rnk_board_label(s32 board, s32 column) {
+    static char labels[5][BMP_RNK_COLUMNS][48];
+    if (board < 0 || board >= 5 || column < 0 || column >= BMP_RNK_COLUMNS) return "";
+    char* label = labels[board][column];
+    if (!*label) game_name_caps(game_run_name(board_runs[board], column), label, sizeof labels[0][0]);
+    return label;
+}
 
 art_canvas bitmap_rnk_picture(u32 index, s32 column) {
     return picture(index, column);

@@ -45,7 +45,15 @@ enum : u32 {
     BMP_RNK_PICTURES = 61,
 };
 
+// The group's language columns: English, German, French, Spanish, Italian
+// and Japanese, as the game's group table names the files.
+constexpr s32 BMP_RNK_COLUMNS = 6;
+
 std::vector<u8> bitmap_rnk_group(s32 column);
+// A challenge board's name on the labels sheet (board 0-4: the three
+// courses, the master run, the Ultimate course) in a column: the run's name
+// from the names table, in capitals.
+const char* bitmap_rnk_board_label(s32 board, s32 column);
 // One picture of the group as drawn, before it becomes a TPL image (the
 // sheets of letters and digits excepted).
 struct art_canvas;

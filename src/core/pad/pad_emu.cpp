@@ -230,9 +230,9 @@ bool pad_valid(s32 n) {
     return true;
 }
 
-// The console button word in the pad interface's bits. Japanese pads confirm
-// with circle, so circle and cross trade places there.
-u16 map_buttons(u16 con) {
+} // namespace
+
+u16 pad_game_buttons(u16 con, s32 language) {
     struct bit_pair {
         u16 from;
         u16 to;
@@ -247,10 +247,16 @@ u16 map_buttons(u16 con) {
     u16 out = 0;
     for (const bit_pair& p : MAP)
         if (con & p.from) out |= p.to;
-    bool swap = OSGetLanguage() == 5;
+    const bool swap = language == PAD_SWAP_LANGUAGE;
     if (con & PAD_LIB_CROSS) out |= swap ? PAD_BTN_B : PAD_BTN_A;
     if (con & PAD_LIB_CIRCLE) out |= swap ? PAD_BTN_A : PAD_BTN_B;
     return out;
+}
+
+namespace {
+
+u16 map_buttons(u16 con) {
+    return pad_game_buttons(con, OSGetLanguage());
 }
 
 void motor(s32 pad, bool on) {

@@ -7,6 +7,12 @@
 #include "core/pad/pad_status.h"
 #include "platform/types.h"
 
+// The pad interface's buttons a console button word presses in a language.
+// Japanese pads confirm with circle, so there circle is the game's A and
+// cross its B; everywhere else cross is A and circle B.
+constexpr s32 PAD_SWAP_LANGUAGE = 5;
+u16 pad_game_buttons(u16 console_buttons, s32 language);
+
 void PADInit();
 // Fills one status per pad; err tells which are valid.
 void PADRead(pad_status out[PAD_COUNT]);

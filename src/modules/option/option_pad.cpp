@@ -5,9 +5,12 @@
 #include "core/mode/event.h"
 #include "core/mode/mode.h"
 #include "core/pad/pad.h"
+#include "core/pad/pad_emu.h"
 #include "core/pad/vibration.h"
 #include "frontend/fe_sound.h"
 #include "modules/option/option_menu.h"
+#include "platform/host/host_input.h"
+#include "platform/host/host_keyboard.h"
 #include "screens/banner.h"
 #include "screens/screen_menu_text.h"
 
@@ -54,32 +57,53 @@ constexpr option_screen vib_screen = {OPT_TEXT_VIBRATION, vib_rows, 4, OPT_TEXT_
                                       nullptr};
 
 // The chart: an action and the control that does it, on the keyboard or on
-// a gamepad. Japanese swaps the choosing and the going back.
+// a gamepad. A button's row names the keys and the gamepad button that press
+// the game's button in the language shown (Japanese swaps A and B), taken
+// from the input's own tables, so that the chart says what the keys do.
 s32 chart_pad;
-// A control is a key's or button's name, or (named_* >= 0) a text of
-// the language's own.
+enum chart_stick : u8 { CHART_BUTTON, CHART_LEFT_STICK, CHART_RIGHT_STICK_Y };
 struct chart_row {
     s32 action;
-    const char* keyboard;
-    s32 named_keyboard;
-    const char* gamepad;
-    s32 named_gamepad;
+    chart_stick stick;
+    u16 game_button; // a PAD_BTN_* bit when stick is CHART_BUTTON
 };
 constexpr chart_row chart[] = {
-    {OPT_TEXT_CHART_TILT, "", OPT_TEXT_ARROW_KEYS, "", OPT_TEXT_LEFT_STICK},
-    {OPT_TEXT_CHART_CHOOSE, "Z / Space", -1, "A", -1},
-    {OPT_TEXT_CHART_BACK, "X", -1, "B", -1},
-    {OPT_TEXT_CHART_PAUSE, "Return / Esc", -1, "Start", -1},
-    {OPT_TEXT_CHART_VIEW, "I J K L", -1, "", OPT_TEXT_RIGHT_STICK},
-    {OPT_TEXT_CHART_MAP, "Z / Space", -1, "A", -1},
+    {OPT_TEXT_CHART_TILT, CHART_LEFT_STICK, 0},
+    {OPT_TEXT_CHART_CHOOSE, CHART_BUTTON, PAD_BTN_A},
+    {OPT_TEXT_CHART_BACK, CHART_BUTTON, PAD_BTN_B},
+    {OPT_TEXT_CHART_PAUSE, CHART_BUTTON, PAD_BTN_START},
+    // The pause menu's View stage: the second stick up and down.
+    {OPT_TEXT_CHART_ZOOM, CHART_RIGHT_STICK_Y, 0},
+    // In play, the game's A.
+    {OPT_TEXT_CHART_MAP, CHART_BUTTON, PAD_BTN_A},
 };
-
-const char* control_of(const chart_row& r, bool keyboard) {
-    const s32 named = keyboard ? r.named_keyboard : r.named_gamepad;
-    if (named >= 0) return option_text(named);
-    return keyboard ? r.keyboard : r.gamepad;
-}
 constexpr s32 CHART_ROWS = s32(sizeof chart / sizeof chart[0]);
+
+// The console button that presses a game button in a language; 0 for none.
+u16 console_button_of(u16 game_button, s32 language) {
+    for (u32 b = 0; b < 16; ++b)
+        if (pad_game_buttons(u16(1u << b), language) & game_button) return u16(1u << b);
+    return 0;
+}
+
+// The control that does a row's action on the keyboard or a gamepad in a
+// language.
+const char* chart_control(s32 row, bool keyboard, s32 language) {
+    if (row < 0 || row >= CHART_ROWS) return "";
+    const chart_row& r = chart[row];
+    switch (r.stick) {
+    case CHART_LEFT_STICK:
+        return option_text_in(keyboard ? OPT_TEXT_ARROW_KEYS : OPT_TEXT_LEFT_STICK, language);
+    case CHART_RIGHT_STICK_Y:
+        return keyboard ? host_keyboard_axis_keys(PAD_STICK_RY)
+                        : option_text_in(OPT_TEXT_RIGHT_STICK, language);
+    case CHART_BUTTON:
+        break;
+    }
+    const u16 console = console_button_of(r.game_button, language);
+    return keyboard ? host_keyboard_button_keys(console) : host_gamepad_button_name(console);
+}
+
 // The chart's columns on the options' panel (560 wide, centred), the words
 // kept 24 inside its edge.
 constexpr f32 CHART_LEFT = 96.0f;
@@ -88,7 +112,7 @@ constexpr f32 CHART_INNER_RIGHT = 320.0f + 280.0f - 24.0f;
 
 void chart_draw(const sprite*, f32 top) {
     const bool keyboard = chart_pad == 0;
-    const bool swapped = banner_language() == 5;
+    const s32 language = banner_language();
     screen_say_centred_within(top - 20.0f, 0xffffff, option_text(OPT_TEXT_PAD_1 + chart_pad),
                               CHART_INNER_RIGHT - CHART_LEFT);
     screen_say_centred_within(
@@ -96,13 +120,11 @@ void chart_draw(const sprite*, f32 top) {
         option_text(keyboard ? OPT_TEXT_CHART_KEYBOARD : OPT_TEXT_CHART_GAMEPAD),
         CHART_INNER_RIGHT - CHART_LEFT);
     for (s32 i = 0; i < CHART_ROWS; ++i) {
-        const chart_row* r = &chart[i];
-        if (swapped && (r->action == OPT_TEXT_CHART_CHOOSE || r->action == OPT_TEXT_CHART_BACK))
-            r = &chart[r->action == OPT_TEXT_CHART_CHOOSE ? 2 : 1];
         const f32 y = top + 44.0f + 30.0f * f32(i);
         screen_say_within(CHART_LEFT, y, 0xffff00, option_text(chart[i].action),
                           CHART_CONTROL_LEFT - 12.0f - CHART_LEFT);
-        screen_say_within(CHART_CONTROL_LEFT, y, 0xffffff, control_of(*r, keyboard),
+        screen_say_within(CHART_CONTROL_LEFT, y, 0xffffff,
+                          chart_control(i, keyboard, language),
                           CHART_INNER_RIGHT - CHART_CONTROL_LEFT);
     }
 }

@@ -25,3 +25,9 @@ int host_input_pad_for_new_gamepad(const bool held[PAD_SOURCE_PADS]);
 // Drives the rumble of the gamepad playing pad (small motor: high-frequency
 // rumble at full strength; large motor: low-frequency rumble at its speed).
 void host_input_rumble(int pad, bool small_on, u8 large_speed);
+
+// The gamepad button that presses one console button, as the controls chart
+// names it ("A", "Start"); "" when none does.
+const char* host_gamepad_button_name(u16 console_bit);
+// The console buttons the gamepad button of that name presses; 0 for none.
+u16 host_gamepad_named_buttons(const char* name);

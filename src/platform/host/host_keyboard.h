@@ -16,3 +16,11 @@
 // Adds the keys held (keys[scancode] != 0, as SDL reports them) to pad: their
 // buttons and full pressures, and their stick directions over the pad's own.
 void host_keyboard_apply(const u8* keys, int key_count, pad_source_state& pad);
+// The keys that press one console button, as the controls chart names
+// them ("Z / Space", "Return / Esc"); "" when no key does.
+const char* host_keyboard_button_keys(u16 console_bit);
+// The console buttons the key of that name presses; 0 for no such key.
+u16 host_keyboard_named_buttons(const char* name);
+// The two keys of one stick axis (PAD_STICK_*), towards 0 and towards 255,
+// as the controls chart names them ("I / K"); "" for none.
+const char* host_keyboard_axis_keys(int axis);
