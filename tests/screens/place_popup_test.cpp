@@ -1,6 +1,6 @@
 // The competition's place letters after a goal ("1ST" ...) in a split
-// screen: from their zoom-in to their rise, each player's letters stay
-// inside that player's view.
+// screen: from their zoom-in to their rise, each player's letters, and all
+// that is drawn with them, stay inside that player's view.
 #include "screen_picture.h"
 #include "stage/info.h"
 
@@ -27,6 +27,7 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
           {0.5f, 0.5f, 0.5f, 0.5f}}},
     };
     const auto lit = [](u32 r, u32 g, u32 b) { return r + g + b > 24; };
+    const auto drawn = [](u32 r, u32 g, u32 b) { return r + g + b > 0; };
     for (const auto& l : layouts) {
         SCOPED_TRACE(l.layout);
         const s32 players = s32(l.views.size());
@@ -61,13 +62,14 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
                 EXPECT_LE(f32(s->right), x1);
                 EXPECT_LE(f32(s->bottom), y1);
                 if (HasFailure()) break;
-                // At a third of its fade-in the letters are at three times
-                // their size: the drawn picture too, lit only in the view.
-                if (tick == 5) {
+                // Through its zoom-in the drawn picture too: the letters
+                // lit in the view and nothing at all, not the faintest
+                // pixel of what is drawn behind them, outside it.
+                if (tick <= 16) {
                     const gs_image img = picture();
-                    EXPECT_GT(count(img, x0, y0, x1, y1, lit), 500) << "the letters";
-                    EXPECT_EQ(count(img, 0, 0, 640, y0, lit) + count(img, 0, y1, 640, 480, lit) +
-                                  count(img, 0, y0, x0, y1, lit) + count(img, x1, y0, 640, y1, lit),
+                    if (tick == 5) EXPECT_GT(count(img, x0, y0, x1, y1, lit), 500) << "the letters";
+                    EXPECT_EQ(count(img, 0, 0, 640, y0, drawn) + count(img, 0, y1, 640, 480, drawn) +
+                                  count(img, 0, y0, x0, y1, drawn) + count(img, x1, y0, 640, y1, drawn),
                               0)
                         << "outside the view";
                 }
