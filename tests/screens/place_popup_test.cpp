@@ -26,8 +26,9 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
           {0.0f, 0.5f, 0.5f, 0.5f},
           {0.5f, 0.5f, 0.5f, 0.5f}}},
     };
-    const auto lit = [](u32 r, u32 g, u32 b) { return r + g + b > 24; };
-    const auto drawn = [](u32 r, u32 g, u32 b) { return r + g + b > 0; };
+    constexpr u32 GREY = 0xff808080;
+    const auto lit = [](u32 r, u32 g, u32 b) { return r + g + b > 3 * 0x80 + 24; };
+    const auto drawn = [](u32 r, u32 g, u32 b) { return r != 0x80 || g != 0x80 || b != 0x80; };
     for (const auto& l : layouts) {
         SCOPED_TRACE(l.layout);
         const s32 players = s32(l.views.size());
@@ -62,11 +63,12 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
                 EXPECT_LE(f32(s->right), x1);
                 EXPECT_LE(f32(s->bottom), y1);
                 if (HasFailure()) break;
-                // Through its zoom-in the drawn picture too: the letters
-                // lit in the view and nothing at all, not the faintest
-                // pixel of what is drawn behind them, outside it.
+                // Through its zoom-in the drawn picture too, over a grey
+                // floor: the letters lit in the view and nothing at all, not
+                // the faintest shade of what is drawn with them, outside it.
                 if (tick <= 16) {
-                    const gs_image img = picture();
+                    picture(GREY); // the clear of the next frame
+                    const gs_image img = picture(GREY);
                     if (tick == 5) EXPECT_GT(count(img, x0, y0, x1, y1, lit), 500) << "the letters";
                     EXPECT_EQ(count(img, 0, 0, 640, y0, drawn) + count(img, 0, y1, 640, 480, drawn) +
                                   count(img, 0, y0, x0, y1, drawn) + count(img, x1, y0, 640, y1, drawn),
