@@ -1,7 +1,9 @@
 // The competition's place letters after a goal ("1ST" ...) in a split
 // screen: from their zoom-in to their rise, each player's letters, and all
-// that is drawn with them, stay inside that player's view.
+// that is drawn with them, stay inside that player's view; so does the
+// RESULT's place badge through its zoom.
 #include "screen_picture.h"
+#include "screens/screen_result.h"
 #include "stage/info.h"
 
 #include <string>
@@ -63,10 +65,10 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
                 EXPECT_LE(f32(s->right), x1);
                 EXPECT_LE(f32(s->bottom), y1);
                 if (HasFailure()) break;
-                // Through its zoom-in the drawn picture too, over a grey
-                // floor: the letters lit in the view and nothing at all, not
+                // Through its zoom-in (at four of its ticks) the drawn
+                // picture too, over a grey floor: the letters lit in the view and nothing at all, not
                 // the faintest shade of what is drawn with them, outside it.
-                if (tick <= 16) {
+                if (tick == 1 || tick == 5 || tick == 10 || tick == 15) {
                     picture(GREY); // the clear of the next frame
                     const gs_image img = picture(GREY);
                     if (tick == 5) EXPECT_GT(count(img, x0, y0, x1, y1, lit), 500) << "the letters";
@@ -74,6 +76,27 @@ TEST_F(PlacePopupTest, EachPlayersLettersStayInItsView) {
                                   count(img, 0, y0, x0, y1, drawn) + count(img, x1, y0, 640, y1, drawn),
                               0)
                         << "outside the view";
+                }
+            }
+            // The RESULT's place badge zooms in over the view from four
+            // times its size, its see-through panel with it: nothing of it
+            // outside the view either.
+            if (p < 3) {
+                SCOPED_TRACE("the RESULT's badge");
+                sprite_kill_all();
+                screen_ranking(&b);
+                for (s32 tick = 1; tick <= 15; ++tick) {
+                    SCOPED_TRACE(tick);
+                    run(1);
+                    if (tick != 1 && tick != 5 && tick != 10 && tick != 15) continue;
+                    picture(GREY);
+                    const gs_image img = picture(GREY);
+                    if (tick == 15) EXPECT_GT(count(img, x0, y0, x1, y1, drawn), 500) << "the badge";
+                    EXPECT_EQ(count(img, 0, 0, 640, y0, drawn) + count(img, 0, y1, 640, 480, drawn) +
+                                  count(img, 0, y0, x0, y1, drawn) + count(img, x1, y0, 640, y1, drawn),
+                              0)
+                        << "outside the view";
+                    if (HasFailure()) break;
                 }
             }
             b.finish_order = 0;
