@@ -60,14 +60,13 @@ constexpr unsigned EXIT_SAVE_A_DELAY = 132;
 constexpr unsigned NAME_ENTRY_SAVE_A_DELAY = 72;
 
 // The story. STORY MODE (down and Start on the menu) first plays the opening
-// scene (its lines whole and read) while nothing of the story is won; the
-// world select then comes up
+// scene while nothing of the story is won; the world select then comes up
 // at STORY_SELECT_TICK and takes presses STORY_SELECT_SETTLE_TICKS later,
 // on the first entry not cleared of the current world (on a fresh story:
 // world 1's first, the Beginner course's first floor). A chosen entry's
 // floor plays STORY_FLOOR_PLAY_DELAY ticks after its A. A floor won comes
 // back to the select (the world's scene first when it was the fifth).
-constexpr unsigned STORY_SELECT_TICK = MOVIE_START_TICK + 612;
+constexpr unsigned STORY_SELECT_TICK = MOVIE_START_TICK + 593;
 constexpr unsigned STORY_SELECT_SETTLE_TICKS = 10;
 constexpr unsigned STORY_SELECT_A_TICK = STORY_SELECT_TICK + 12;
 constexpr unsigned STORY_FLOOR_PLAY_DELAY = 153;
