@@ -346,8 +346,10 @@ void adv_movie_frame_hook(u32) {
     case 0: {
         const s32 frame = adv_author.get_scene_frame(), length = adv_author.get_scene_length();
         const bool last_step = adv_author.get_step_count() - adv_author.get_step() == 1;
-        if (last_step && frame >= length - 60) {
-            fade_screen(FADE_OUT, BLACK, 60);
+        // The last step fades over its last 30 ticks, as the story's scenes
+        // do: its words stand whole and read until then.
+        if (last_step && frame >= length - 30) {
+            fade_screen(FADE_OUT, BLACK, 30);
             mode.sub_state = 2;
         } else if (!(mode.flag & ADV_FLAG_TITLE_TRANSITION) && mode.timer >= 1 &&
                    adv_title_countdown == 0 && any_pad_pressed(PAD_BTN_START | PAD_BTN_A)) {

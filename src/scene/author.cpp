@@ -133,6 +133,11 @@ s32 author_step_scene(s32 scene, s32 step) {
     return step >= 0 && step < row.step_count ? row.first_scene + step : 0;
 }
 
+void author_step_start(s32 scene, s32 step) {
+    scnplay_start(author_step_scene(scene, step), 0);
+    if (step + 1 >= author_row(scene).step_count) scnplay_state.exit_ticks = AUTHOR_FADE_OUT_TICKS;
+}
+
 // The movie of each author scene, under the movies folder: the story's
 // chapters, the attract movies, then the endings by group and character
 // (endings 1U-3U show movies 1-3, 4U-6U the fourth).
@@ -257,7 +262,7 @@ void author_play_init() {
     camera_enable(0);
     camera_set_mode_all(84);
     file_request_flush();
-    scnplay_start(author_step_scene(author_state.scene, 0), 0);
+    author_step_start(author_state.scene, 0);
     set_sub_mode_dest(author_dest);
     sub_mode_request = SMD_AUTHOR_PLAY_MAIN;
     if (author_state.start_hook) author_state.start_hook();
@@ -278,7 +283,7 @@ void author_play_main() {
         OSReport(">>>>>> STEP NUMBER: %d", author_state.step);
         if (author_state.step < author_get_step_count()) {
             scnplay_objects_free();
-            scnplay_start(author_step_scene(scene, author_state.step), 0);
+            author_step_start(scene, author_state.step);
         } else if (author_state.flags & AUTHOR_CONTINUOUS) {
             author_state.flags |= AUTHOR_ADVANCE;
         } else if (author_state.flags & AUTHOR_REPEAT) {

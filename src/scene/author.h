@@ -94,6 +94,13 @@ void author_asset_events_run(s32 scene, s32 key, s32 frame);
 
 // The scene number of a row's step.
 s32 author_step_scene(s32 scene, s32 step);
+// The ticks at the end of a row's last step that its players fade over
+// (the story's, the ending's, the viewer's and the attract page's fade):
+// the step's words are whole and read before them.
+constexpr u16 AUTHOR_FADE_OUT_TICKS = 30;
+// Starts a row's step; its last step keeps AUTHOR_FADE_OUT_TICKS as its
+// way out.
+void author_step_start(s32 scene, s32 step);
 // Each author scene's movie file under "KOVIR\Data\movies\".
 extern const char* const author_movie_table[AUTHOR_SCENES];
 // The movie path of an author scene, with "25fps\" after "movies\" when

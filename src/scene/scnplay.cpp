@@ -25,6 +25,7 @@
 #include "scene/scnplay_fx.h"
 #include "screens/face_icon.h"
 
+#include <algorithm>
 #include <cstring>
 
 scnplay_state_record scnplay_state;
@@ -112,6 +113,7 @@ void scnplay_state_reset() {
     scnplay_state.effect_objects = 0;
     scnplay_state.started = 0;
     scnplay_state.held = 0;
+    scnplay_state.exit_ticks = 0;
 }
 
 // The scene camera that camera modes 84 and 85 read.
@@ -457,15 +459,13 @@ void scnplay_object_update(scnplay_object* o) {
     }
 }
 
-// Whether every caption still open (a line at a fixed place, no speaker's
-// balloon) has shown its whole text and left it up to be read. A speaker's
-// balloon shrinks away with its scene; a caption tells the story.
-bool scnplay_captions_read() {
+// Whether every dialog line still open, a caption or a speaker's balloon,
+// has shown its whole text and left it up to be read.
+bool scnplay_words_read() {
     for (s32 i = 0; i < scnplay_state.object_count; ++i) {
         const scnplay_object& o = scnplay_state.objects[i];
-        const auto* b = static_cast<const dialog_balloon*>(o.balloon);
-        if (o.kind == SCN_KIND_DIALOG && b && b->record && b->record->position_mode == 0 &&
-            !dialog_balloon_read(b))
+        if (o.kind == SCN_KIND_DIALOG && o.balloon &&
+            !dialog_balloon_read(static_cast<const dialog_balloon*>(o.balloon)))
             return false;
     }
     return true;
@@ -473,11 +473,14 @@ bool scnplay_captions_read() {
 
 void scnplay_main() {
     if (!scnplay_state.scene) return;
-    // A scene waits on its last tick for a caption still being typed: it
-    // ends with its captions whole and read.
-    const bool last = scnplay_state.tick + 1 >= scnplay_state.length;
-    const bool wait = last && scnplay_state.held < SCNPLAY_WORDS_WAIT_LIMIT * u32(tick_rate) &&
-                      !scnplay_captions_read();
+    // A scene waits for the words still being typed on the tick before its
+    // way out (the fade its player starts that many ticks before its end;
+    // without one, its last tick): it fades and ends with every line whole
+    // and read.
+    const s32 hold_at = std::max(s32(scnplay_state.length) - 1 - s32(scnplay_state.exit_ticks), 0);
+    const bool wait = scnplay_state.tick == hold_at &&
+                      scnplay_state.held < SCNPLAY_WORDS_WAIT_LIMIT * u32(tick_rate) &&
+                      !scnplay_words_read();
     if (scnplay_state.started) {
         if (wait) ++scnplay_state.held;
         else ++scnplay_state.tick;

@@ -65,10 +65,11 @@ struct scnplay_state_record {
     vec3 look;
     u8 effect_objects; // kinds 6, 7 and 8
     u8 started;
-    u16 held; // ticks the last tick has waited for its captions
+    u16 held;       // ticks the scene has waited for its words
+    u16 exit_ticks; // its last ticks that are its way out (a fade): 0 unless set after the start
 };
-// The longest a scene's last tick waits for its captions (seconds): a
-// caption that cannot finish (never drawn) does not stop the scene for good.
+// The longest a scene waits for its words (seconds): a line that cannot
+// finish (never drawn) does not stop the scene for good.
 constexpr u32 SCNPLAY_WORDS_WAIT_LIMIT = 20;
 extern scnplay_state_record scnplay_state;
 
@@ -114,9 +115,10 @@ void scnplay_reset();
 void scnplay_category_load(s32 category);
 void scnplay_start(s32 scene, s32 start_tick);
 void scnplay_main();
-// Whether every caption still open (a dialog line at a fixed place) has
-// its whole text shown and read: a scene holds its last tick until it has.
-bool scnplay_captions_read();
+// Whether every dialog line still open, caption or speaker's balloon, has
+// its whole text shown and read: a scene holds its tick before its way out
+// (its last tick when it has none) until it has.
+bool scnplay_words_read();
 // The runtime objects of a scene, in the six building passes by kind.
 void scnplay_objects_build(const struct scn_entry* e);
 void scnplay_draw(s32 kind_mask);

@@ -66,6 +66,37 @@ void view_centre(s32 i, f32* x, f32* y) {
     *y = 480.0f * (c.viewport_y + c.viewport_h / 2.0f);
 }
 
+// A player's view on the screen (the whole screen without a camera).
+void view_box(s32 i, f32* x0, f32* y0, f32* x1, f32* y1) {
+    const camera& c = camera_pool[std::clamp(i, 0, CAMERA_COUNT - 1)];
+    *x0 = 640.0f * c.viewport_x;
+    *y0 = 480.0f * c.viewport_y;
+    *x1 = *x0 + 640.0f * c.viewport_w;
+    *y1 = *y0 + 480.0f * c.viewport_h;
+}
+
+// Cuts an upright quad anchored at its centre, drawn w x h, to the box
+// (x0, y0)-(x1, y1): its picture is cut with it, the part inside keeping
+// its place. False when nothing of it is inside.
+bool clip_quad(sprite_quad* q, f32 w, f32 h, f32 x0, f32 y0, f32 x1, f32 y1) {
+    if (w <= 0.0f || h <= 0.0f) return false;
+    const f32 l = q->x - 0.5f * w, t = q->y - 0.5f * h;
+    const f32 cl = std::max(l, x0), cr = std::min(l + w, x1);
+    const f32 ct = std::max(t, y0), cb = std::min(t + h, y1);
+    if (cr <= cl || cb <= ct) return false;
+    const f32 du = q->u_right - q->u_left, dv = q->v_bottom - q->v_top;
+    const f32 u = q->u_left, v = q->v_top;
+    q->u_left = u + du * (cl - l) / w;
+    q->u_right = u + du * (cr - l) / w;
+    q->v_top = v + dv * (ct - t) / h;
+    q->v_bottom = v + dv * (cb - t) / h;
+    q->scale_x *= (cr - cl) / w;
+    q->scale_y *= (cb - ct) / h;
+    q->x = 0.5f * (cl + cr);
+    q->y = 0.5f * (ct + cb);
+    return true;
+}
+
 void separate_draw(sprite* s) {
     sprite_quad q = screen_quad(DIVIDER_BITMAP, 320, 240, s);
     q.scale_x = s->scale_x;
@@ -139,6 +170,13 @@ void ranking_draw(sprite* s) {
     q.scale_x = s->scale_x * f32(r[2]) / tw;
     q.scale_y = s->scale_y * f32(r[3]) / th;
     q.angle = s->angle;
+    // The badge zooms in from four times its size, its see-through panel
+    // wider than a quarter of the screen: it is cut to its player's view.
+    if (q.angle == 0) {
+        f32 x0, y0, x1, y1;
+        view_box(s->owner.words[2], &x0, &y0, &x1, &y1);
+        if (!clip_quad(&q, tw * q.scale_x, th * q.scale_y, x0, y0, x1, y1)) return;
+    }
     screen_quad_colour(&q, s->r, s->g, s->b, s->alpha);
     screen_quad_add(&q, s->add_r, s->add_g, s->add_b);
     sprite_put_quad(&q);
@@ -352,6 +390,7 @@ void screen_ranking(ball* b) {
     s->y = y - 25.0f;
     s->align = 4;
     s->owner.words[0] = place;
+    s->owner.words[2] = s32(b - ball_pool); // whose view
     s->owner_counter = 15;
     s->scale_x = s->scale_y = 4.0f;
     s->alpha = 0.0f;

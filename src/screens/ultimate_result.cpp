@@ -49,7 +49,7 @@ const char* const texts[6][LINES] = {
      "Niveau de singe:", "Nombre maximum de niveaux", "compl\xe9t\xe9s successivement"},
     {"Resultados del nivel Supremo", "Puntos", "Tiempo", "N\xfamero de fases superadas",
      "N\xfamero de continuaciones usadas", "N\xfamero de simios perdidos",
-     "N\xfamero de bananas conseguidas", "Tu Posicion Simio:", "N\xfamero m\xe1ximo de",
+     "N\xfamero de bananas conseguidas", "Tu Posici\xf3n Simio:", "N\xfamero m\xe1ximo de",
      "fases seguidas completadas"},
     {"Risultati livello Supremo", "Punti", "Tempo", "Numero di fasi completate",
      "Numero di continua utilizzati", "Numero di scimmie perse", "Numero di banane raccolte",
@@ -79,17 +79,50 @@ u32 ladder(u32 value, const u32 (&limits)[10], bool below) {
 // figure ran off the screen).
 constexpr u8 ANCHOR_LEFT = 0, ANCHOR_CENTRE = 3, ANCHOR_RIGHT = 6;
 
-void text_line(const char* s, f32 x, f32 y, f32 spacing, u8 anchor = ANCHOR_LEFT) {
-    text_set_align(anchor);
-    text_set_char_spacing(spacing);
-    text_set_pos(x, y);
-    text_draw_string(s);
+// The panel's picture spans 228 either side of its middle (x + 5); the
+// words keep 12 inside its light edge.
+constexpr f32 PANEL_HALF_WIDTH = 228.0f, PANEL_MARGIN = 12.0f;
+// A label stands at least this far clear of its figure.
+constexpr f32 LABEL_GAP = 12.0f;
+
+f32 inner_left(f32 x) {
+    return x + 5.0f - PANEL_HALF_WIDTH + PANEL_MARGIN;
+}
+f32 inner_right(f32 x) {
+    return x + 5.0f + PANEL_HALF_WIDTH - PANEL_MARGIN;
 }
 
-void value_line(u32 v, f32 x, f32 y) {
-    char s[16];
+// The width a line takes drawn with the given spacing at the current scale.
+f32 line_width(const char* s, f32 spacing) {
+    const s32 chars = text_max_line_chars(s);
+    return text_width_scaled(s) + spacing * f32(chars > 1 ? chars - 1 : 0);
+}
+
+// Draws s at x from its anchor; a line wider than room is drawn narrower
+// (its letters, not their spacing) so that it takes room.
+void text_line(const char* s, f32 x, f32 y, f32 spacing, f32 room, u8 anchor = ANCHOR_LEFT) {
+    text_set_align(anchor);
+    text_set_char_spacing(spacing);
+    const f32 keep = text.scale_x;
+    const f32 width = line_width(s, spacing);
+    const f32 letters = text_width_scaled(s);
+    if (width > room && letters > 0.0f)
+        text_set_scale(keep * std::max(room - (width - letters), 0.0f) / letters, text.scale_y);
+    text_set_pos(x, y);
+    text_draw_string(s);
+    text_set_scale(keep, text.scale_y);
+}
+
+void value_text(u32 v, char (&s)[16]) {
     std::snprintf(s, sizeof s, "%u", v);
-    text_line(s, x, y, 6.0f, ANCHOR_RIGHT);
+}
+
+// A label and its figure on one line: the figure ends at value_x, the
+// label from label_x takes what is left of the line before the figure.
+void label_and_value(const char* label, const char* value, f32 label_x, f32 value_x, f32 y) {
+    const f32 value_width = line_width(value, 6.0f);
+    text_line(value, value_x, y, 6.0f, value_x - label_x, ANCHOR_RIGHT);
+    text_line(label, label_x, y, 0.0f, value_x - value_width - LABEL_GAP - label_x);
 }
 
 void panel_main(u8*, sprite*) {}
@@ -167,32 +200,46 @@ void ultimate_result_draw(sprite* s) {
     text_set_scale(title_scale, title_scale);
     text_set_color(WHITE);
     text_set_add_color(0);
-    text_line(t[TITLE], 320.0f, y - 145.0f, 4.0f, ANCHOR_CENTRE);
+    const f32 left = inner_left(x), right = inner_right(x);
+    // The title is centred on the screen, the panel 5 to its right.
+    const f32 title_room = 2.0f * std::min(320.0f - left, right - 320.0f);
+    text_line(t[TITLE], 320.0f, y - 145.0f, 4.0f, title_room, ANCHOR_CENTRE);
 
     const ultimate_run_record& u = ultimate_record;
     play_stats_record& p = play_stats;
     text_set_scale(0.85f, 0.9f);
     const f32 label_x = x - 210.0f, value_x = x + 220.0f;
-    text_line(t[POINTS], label_x, y - 100.0f, 0.0f);
-    value_line(u.score, value_x, y - 100.0f);
+    char v[16];
+    value_text(u.score, v);
+    label_and_value(t[POINTS], v, label_x, value_x, y - 100.0f);
     char time[24];
     ultimate_time_text(u.elapsed, time, sizeof time);
-    text_line(t[TIME], label_x, y - 75.0f, 0.0f);
-    text_line(time, value_x, y - 75.0f, 6.0f, ANCHOR_RIGHT);
-    text_line(t[STAGES], label_x, y - 50.0f, 0.0f);
-    value_line(u.floors_total, value_x, y - 50.0f);
-    text_line(t[CONTINUES], label_x, y - 25.0f, 0.0f);
-    value_line(p.continues, value_x, y - 25.0f);
-    text_line(t[LOST], label_x, y, 0.0f);
-    value_line(p.lost_balls, value_x, y);
-    text_line(t[BANANAS], label_x, y + 25.0f, 0.0f);
-    value_line(u.bananas, value_x, y + 25.0f);
-    // The rating is taken before this draw raises the longest run.
-    text_line(t[RATING], label_x, y + 100.0f, 0.0f);
-    text_line(ultimate_rating_names[ultimate_rating()], x + 10.0f, y + 125.0f, 3.0f);
-    text_line(t[RUN_1], label_x, y + 50.0f, 0.0f);
-    text_line(t[RUN_2], label_x, y + 75.0f, 0.0f);
-    text_set_scale(1.0f, 1.0f);
+    label_and_value(t[TIME], time, label_x, value_x, y - 75.0f);
+    value_text(u.floors_total, v);
+    label_and_value(t[STAGES], v, label_x, value_x, y - 50.0f);
+    value_text(p.continues, v);
+    label_and_value(t[CONTINUES], v, label_x, value_x, y - 25.0f);
+    value_text(p.lost_balls, v);
+    label_and_value(t[LOST], v, label_x, value_x, y);
+    value_text(u.bananas, v);
+    label_and_value(t[BANANAS], v, label_x, value_x, y + 25.0f);
+    // The rating is taken before this draw raises the longest run. Its name
+    // stands from x + 10, or further left when a long name would pass the
+    // panel's edge.
+    text_line(t[RATING], label_x, y + 100.0f, 0.0f, right - label_x);
+    const char* name = ultimate_rating_names[ultimate_rating()];
+    text_set_char_spacing(3.0f);
+    const f32 name_x = std::max(left, std::min(x + 10.0f, right - line_width(name, 3.0f)));
+    text_line(name, name_x, y + 125.0f, 3.0f, right - name_x);
+    // The longest run's figure stands between its two label lines, larger:
+    // both lines end clear of it.
     if (p.current_run > p.longest_run) p.longest_run = p.current_run;
-    value_line(p.longest_run, value_x, y + 63.0f);
+    value_text(p.longest_run, v);
+    text_set_scale(1.0f, 1.0f);
+    const f32 run_width = line_width(v, 6.0f);
+    text_line(v, value_x, y + 63.0f, 6.0f, value_x - label_x, ANCHOR_RIGHT);
+    text_set_scale(0.85f, 0.9f);
+    const f32 run_room = value_x - run_width - LABEL_GAP - label_x;
+    text_line(t[RUN_1], label_x, y + 50.0f, 0.0f, run_room);
+    text_line(t[RUN_2], label_x, y + 75.0f, 0.0f, run_room);
 }

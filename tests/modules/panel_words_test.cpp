@@ -1,7 +1,7 @@
-// The words of the options' screens and the course-cleared screen in the
-// six languages stay inside their panel: every line the text engine draws,
-// at the width it measures, within the panel's inner edges, and the lines
-// that share a row clear of each other.
+// The words of the options' screens, the course-cleared screen and the
+// Ultimate results panel in the six languages stay inside their panel:
+// every line the text engine draws, at the width it measures, within the
+// panel's inner edges, and the lines that share a row clear of each other.
 #include "core/pad/pad.h"
 #include "core/pad/pad_emu.h"
 #include "frontend/otakara.h"
@@ -12,10 +12,14 @@
 #include "platform/host/host_keyboard.h"
 #include "render/text.h"
 #include "screens/screen_picture.h"
+#include "screens/ultimate_result.h"
+#include "stage/course.h"
+#include "stage/play_stats.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -58,8 +62,15 @@ std::vector<std::string> names_in(const std::string& control) {
 // The options' panel: 560 wide about x 320; its frame takes the outer 24.
 constexpr f32 PANEL_INNER_LEFT = 320.0f - 280.0f + 24.0f;
 constexpr f32 PANEL_INNER_RIGHT = 320.0f + 280.0f - 24.0f;
+// The Ultimate results panel: its picture from x 97 to 553 (228 either
+// side of x 325), its words 12 inside that edge.
+constexpr f32 ULTIMATE_INNER_LEFT = 325.0f - 228.0f + 12.0f;
+constexpr f32 ULTIMATE_INNER_RIGHT = 325.0f + 228.0f - 12.0f;
 // Lines on one row stand at least this far apart.
 constexpr f32 ROW_GAP = 8.0f;
+// The Ultimate panel's longest run stands between its two label lines:
+// there lines whose tops are closer than a line's height (20) share a row.
+constexpr f32 ULTIMATE_LINE_HEIGHT = 20.0f;
 
 class PanelWords : public ScreenPictureTest {
   protected:
@@ -78,7 +89,9 @@ class PanelWords : public ScreenPictureTest {
         picture();
         return drawn;
     }
-    static void inside(const std::vector<drawn_line>& ls, f32 left, f32 right) {
+    // Lines share a row when their tops are less than `row` apart (on
+    // the same line when 0).
+    static void inside(const std::vector<drawn_line>& ls, f32 left, f32 right, f32 row = 0.0f) {
         ASSERT_FALSE(ls.empty());
         for (const drawn_line& l : ls) {
             SCOPED_TRACE(l.text);
@@ -87,7 +100,7 @@ class PanelWords : public ScreenPictureTest {
         }
         for (const drawn_line& a : ls)
             for (const drawn_line& b : ls)
-                if (&a != &b && a.top == b.top && a.left < b.left && !a.text.empty() &&
+                if (&a != &b && (a.top == b.top || std::abs(a.top - b.top) < row) && a.left < b.left && !a.text.empty() &&
                     !b.text.empty())
                     EXPECT_LE(a.left + a.width + ROW_GAP, b.left)
                         << "\"" << a.text << "\" runs into \"" << b.text << "\"";
@@ -134,6 +147,30 @@ TEST_F(PanelWords, EveryLineStaysInsideItsPanelInEveryLanguage) {
         maingame_cleared_init();
         inside(lines(), 16.0f, 624.0f);
         sprite_kill_all();
+        // The Ultimate results: every figure at its widest; then the
+        // longest rating name ("Abyssinian Black and White Colobus", the
+        // longest run alone scoring 60).
+        SCOPED_TRACE("ultimate results");
+        for (const bool widest : {true, false}) {
+            SCOPED_TRACE(widest ? "the widest figures" : "the longest rating name");
+            ultimate_record = {};
+            play_stats = {};
+            if (widest) {
+                ultimate_record.score = 999999999;
+                ultimate_record.elapsed = 99 * 216000 + 59 * 3600 + 59 * 60;
+                ultimate_record.floors_total = 9999;
+                ultimate_record.bananas = 99999;
+                play_stats.continues = 999;
+                play_stats.lost_balls = 9999;
+                play_stats.longest_run = 999;
+            } else {
+                play_stats.longest_run = 70;
+                ASSERT_EQ(ultimate_rating(), 32u);
+            }
+            ASSERT_NE(ultimate_result_sprite(), nullptr);
+            inside(lines(), ULTIMATE_INNER_LEFT, ULTIMATE_INNER_RIGHT, ULTIMATE_LINE_HEIGHT);
+            sprite_kill_all();
+        }
     }
 }
 

@@ -15,7 +15,7 @@ struct line6 {
 // tail reaching past the edge; width from the text, two lines visible so
 // the third scrolls.
 const line6 scn1a_123 = {{
-    "Look, a ball!\\t0.6\nShall we roll it\nright to the goal?\\t1.8",
+    "Look, a ball!\\t0.6\nLet's roll it\nto the goal!\\t1.6",
     "Schau, ein Ball!\\t0.6\nRollen wir ihn\nbis ins Ziel?\\t1.8",
     "Regarde, une balle !\\t0.6\nOn la fait rouler\njusqu'au but ?\\t1.8",
     game_text<"¡Mira, una bola!\\t0.6\n¿La hacemos rodar\nhasta la meta?\\t1.8">,
@@ -24,12 +24,12 @@ const line6 scn1a_123 = {{
 }};
 // The second scene's speaker: four lines, the first word popping in small.
 const line6 scn1a_124 = {{
-    "\\p1Wow\\p0, a hill!\nUp we go,\nthen down,\nand round!\\t2.0",
-    "\\p1Oh\\p0, ein Berg!\nHinauf,\ndann hinab,\nund herum!\\t2.0",
-    "\\p1Oh\\p0, une colline !\nOn monte,\npuis on descend,\net on tourne !\\t2.0",
-    game_text<"\\p1Oh\\p0, ¡una colina!\nSubimos,\nluego bajamos,\n¡y damos vueltas!\\t2.0">,
-    game_text<"\\p1Oh\\p0, una collina!\nSu,\npoi giù,\ne in giro!\\t2.0">,
-    game_text<"\\p1わあ\\p0、さかだ!\nのぼって\nくだって\nまわろう!\\t2.0">,
+    "\\p1Wow\\p0, a hill!\nUp we go,\nthen down,\nand round!\\t1.6",
+    "\\p1Oh\\p0, ein Berg!\nHinauf,\ndann hinab,\nund herum!\\t1.6",
+    "\\p1Oh\\p0, une colline !\nOn monte,\npuis on descend,\net on tourne !\\t1.6",
+    game_text<"\\p1Oh\\p0, ¡una colina!\nSubimos,\nluego bajamos,\n¡y damos vueltas!\\t1.6">,
+    game_text<"\\p1Oh\\p0, una collina!\nSu,\npoi giù,\ne in giro!\\t1.6">,
+    game_text<"\\p1わあ\\p0、さかだ!\nのぼって\nくだって\nまわろう!\\t1.6">,
 }};
 // A caption without a speaker at a fixed place and width, coloured words,
 // a skipped number and a new page.
@@ -59,12 +59,12 @@ const line6 scn1b_125 = {{
     game_text<"つぎの コースへ">,
 }};
 const line6 end1_123 = {{
-    "We made it!\\t1.0\nWhat a ride!\\t2.0",
-    game_text<"Geschafft!\\t1.0\nWas für eine Fahrt!\\t2.0">,
-    game_text<"On a réussi !\\t1.0\nQuelle course !\\t2.0">,
-    game_text<"¡Lo logramos!\\t1.0\n¡Qué viaje!\\t2.0">,
-    "Ce l'abbiamo fatta!\\t1.0\nChe corsa!\\t2.0",
-    game_text<"やったね!\\t1.0\nたのしかった!\\t2.0">,
+    "We made it!\\t0.6\nWhat a ride!\\t1.2",
+    game_text<"Geschafft!\\t0.6\nWas für eine Fahrt!\\t1.2">,
+    game_text<"On a réussi !\\t0.6\nQuelle course !\\t1.2">,
+    game_text<"¡Lo logramos!\\t0.6\n¡Qué viaje!\\t1.2">,
+    "Ce l'abbiamo fatta!\\t0.6\nChe corsa!\\t1.2",
+    game_text<"やったね!\\t0.6\nたのしかった!\\t1.2">,
 }};
 const line6 end1_125 = {{
     "\\c1The end\\c0 of the first story.",
