@@ -65,6 +65,29 @@ bool ended_in(const std::string& output, const std::string& sub) {
            std::string::npos;
 }
 
+// How a road's game is left: the pads after the road, the run's last tick
+// (the pause menu stops the count: later) and the sub-mode it ends in.
+struct ending {
+    const char* name;
+    std::string pads;
+    unsigned tick;
+    const char* sub_mode;
+};
+
+// Plays `road` then `e` on cards of their own in `dir`/`folder`; the
+// card's numbers.
+card_numbers numbers_after(const std::filesystem::path& dir, const std::string& folder,
+                           const std::string& options, const std::string& road, const ending& e) {
+    const std::filesystem::path cards = dir / folder;
+    const e2e::run_result run = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 " + options + " --trace-modes --card " +
+        cards.string() + " --frames " + std::to_string(e2e::road::frame_of(e.tick)) + " --input " +
+        e2e::write_script(dir.string(), road + e.pads));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(ended_in(run.output, e.sub_mode)) << run.output;
+    return numbers_on(cards);
+}
+
 // A fresh card: YES on its save question, A on "saved", NORMAL GAME; the
 // debug goal (X, Y and left held) ends each of the Beginner course's ten
 // floors at once. The last floor's goal stands from tick 1626 and the
@@ -79,12 +102,6 @@ TEST(GoalRunEndEndToEnd, ACoursesLastGoalCountsWhenTheGameIsLeftBeforeItsCleared
     const std::string road = "0 0\n" + press(140, "start") + press(240, "start") +
                              press(320, "cross") + press(380, "cross") + press(460, "cross") +
                              press(560, "start") + "700 0 square triangle left\n";
-    struct ending {
-        const char* name;
-        std::string pads; // after the road
-        unsigned tick;    // the run's last (the pause menu stops the count: later)
-        const char* sub_mode;
-    };
     const ending endings[] = {
         {"the run ends", "1800 0\n", (LAST_GOAL_TICK + CLEARED_TICK) / 2, "SMD_GAME_GOAL_MAIN"},
         {"Exit game", exit_game_at(LAST_GOAL_TICK + 14), LAST_GOAL_TICK + 450,
@@ -93,14 +110,8 @@ TEST(GoalRunEndEndToEnd, ACoursesLastGoalCountsWhenTheGameIsLeftBeforeItsCleared
     test_support::temp_dir dir;
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
-        const std::filesystem::path cards = dir.path() / std::to_string(&e - endings);
-        const e2e::run_result run = e2e::run_kovir(
-            "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --dip DEBUG --trace-modes --card " +
-            cards.string() + " --frames " + std::to_string(e2e::road::frame_of(e.tick)) +
-            " --input " + e2e::write_script(dir.path().string(), road + e.pads));
-        ASSERT_EQ(run.exit_code, 0) << run.output;
-        ASSERT_TRUE(ended_in(run.output, e.sub_mode)) << run.output;
-        const card_numbers n = numbers_on(cards);
+        const card_numbers n =
+            numbers_after(dir.path(), std::to_string(&e - endings), "--dip DEBUG", road, e);
         EXPECT_EQ(n.courses, int(OTAKARA_COURSE_BEGINNER));
         EXPECT_GT(n.points, 10000);
         EXPECT_EQ(n.last, 0);
@@ -122,12 +133,6 @@ TEST(GoalRunEndEndToEnd, ANormalGameLeftByTheRunsEndKeepsWhatExitGameKeeps) {
     const std::string road = e2e::road::to_the_selection_menu_saving() +
                              press(GAME_START_TICK, "start") + std::to_string(STICK_TICK) +
                              " 0 ly=-128\n";
-    struct ending {
-        const char* name;
-        std::string pads; // after the road
-        unsigned tick;    // the run's last (the pause menu stops the count: later)
-        const char* sub_mode;
-    };
     // The first row is Exit game's, on the second floor's READY: the others
     // keep what it kept.
     const ending endings[] = {
@@ -142,14 +147,7 @@ TEST(GoalRunEndEndToEnd, ANormalGameLeftByTheRunsEndKeepsWhatExitGameKeeps) {
     card_numbers exited;
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
-        const std::filesystem::path cards = dir.path() / std::to_string(&e - endings);
-        const e2e::run_result run = e2e::run_kovir(
-            "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --trace-modes --card " +
-            cards.string() + " --frames " + std::to_string(e2e::road::frame_of(e.tick)) +
-            " --input " + e2e::write_script(dir.path().string(), road + e.pads));
-        ASSERT_EQ(run.exit_code, 0) << run.output;
-        ASSERT_TRUE(ended_in(run.output, e.sub_mode)) << run.output;
-        const card_numbers n = numbers_on(cards);
+        const card_numbers n = numbers_after(dir.path(), std::to_string(&e - endings), "", road, e);
         EXPECT_EQ(n.last, 0);
         EXPECT_EQ(n.games, 1u);
         if (exited.points < 0) {

@@ -127,6 +127,15 @@ class CardJobs : public test_support::dvd_rig {
         }
         memcard_start(MEMCARD_SAVE, 0, &r);
     }
+    // The title's start-up load of the system data into `into`.
+    void start_startup_load(std::vector<u8>& into) {
+        into.assign(SYSDATA_SIZE, 0);
+        mc_request r{};
+        r.kind = MC_KIND_SYSTEM;
+        r.flags = MC_OPT_STARTUP;
+        r.data = into.data();
+        memcard_start(MEMCARD_LOAD, 0, &r);
+    }
     // Runs the job: presses is "step:keys ..." (keys L, R, A, B, X, Y, each
     // on its own tick, once the job stands on that step), faults "step:what"
     // (out: the card pulled; eN: every file call answers -N). Returns the

@@ -51,12 +51,8 @@ class UltimateSaves : public CardJobs {
         put(system);
         mount();
         // The title's start-up load reads this card's system data.
-        std::vector<u8> image(SYSDATA_SIZE);
-        mc_request r{};
-        r.kind = MC_KIND_SYSTEM;
-        r.flags = MC_OPT_STARTUP;
-        r.data = image.data();
-        memcard_start(MEMCARD_LOAD, 0, &r);
+        std::vector<u8> image;
+        start_startup_load(image);
         ASSERT_GT(run(""), 0) << steps_text();
         ASSERT_TRUE(memcard_has_result());
     }

@@ -30,10 +30,12 @@ class ShortDiscIcon : public CardJobs {
         for (s32 tick = 0; tick < 3000 && mode.sub_state != 3 && mode.sub_state != 15; ++tick) {
             press(0);
             const mc_state& s = mc_card_state;
-            const bool question = mc_notice_slot.title == 88 && !(s.job && s.title_msg != MC_MSG_NONE);
+            const bool question =
+                mc_notice_slot.title == 88 && !(s.job && s.title_msg != MC_MSG_NONE);
             if (question && mode.sub_state == 5 && !(mode.flag & M_MODE_READY) && tick % 2)
                 press(PAD_BTN_A);
-            if (s.phase == MEMCARD_SAVE && s.title_msg != MC_MSG_NONE && s.body_msg == 77 && tick % 2)
+            if (s.phase == MEMCARD_SAVE && s.title_msg != MC_MSG_NONE && s.body_msg == 77 &&
+                tick % 2)
                 press(PAD_BTN_A);
             adv_start_main();
             memcard_update();
@@ -42,12 +44,8 @@ class ShortDiscIcon : public CardJobs {
     }
     // The next start's load of the system data.
     void startup_load() {
-        std::vector<u8> image(SYSDATA_SIZE);
-        mc_request r{};
-        r.kind = MC_KIND_SYSTEM;
-        r.flags = MC_OPT_STARTUP;
-        r.data = image.data();
-        memcard_start(MEMCARD_LOAD, 0, &r);
+        std::vector<u8> image;
+        start_startup_load(image);
         ASSERT_GT(run(""), 0) << steps_text();
         EXPECT_TRUE(memcard_has_result());
         EXPECT_EQ(memcard_result_code(), MC_RESULT_OK);
