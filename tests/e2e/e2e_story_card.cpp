@@ -1,8 +1,35 @@
 #include "e2e/e2e_story_card.h"
 
+#include "frontend/otakara.h"
 #include "memcard/memcard_story.h"
+#include "save/mc_files.h"
+#include "save/sysdata.h"
+
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 namespace e2e {
+
+card_numbers card_numbers_on(const std::filesystem::path& cards) {
+    const char* sys = mc_file_table[MC_KIND_SYSTEM].dir;
+    std::ifstream in(cards / "card0" / sys / sys, std::ios::binary);
+    const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
+    card_numbers n;
+    if (file.size() != mc_card_size(SYSDATA_SIZE)) {
+        ADD_FAILURE() << "no system file on the card";
+        return n;
+    }
+    otakara_record r{};
+    std::memcpy(&r, file.data() + MC_HEADER_SIZE + OTAKARA_SAVE_OFFSET, sizeof r);
+    n.points = r.points;
+    n.last = r.last_points;
+    n.courses = r.courses;
+    std::memcpy(&n.games, file.data() + MC_HEADER_SIZE + OTAKARA_GAMES_OFFSET, sizeof n.games);
+    return n;
+}
 
 bool write_system_card(const std::filesystem::path& cards, const std::function<void()>& change,
                        std::string* why) {

@@ -9,7 +9,19 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/types.h"
+
 namespace e2e {
+
+// The system save's play points, last-game points, games played and cleared
+// courses, as cards/card0 holds them; all -1 (games 0), with a failure
+// added, when the card holds no system save.
+struct card_numbers {
+    s32 points = -1, last = -1;
+    u32 games = 0;
+    int courses = -1;
+};
+card_numbers card_numbers_on(const std::filesystem::path& cards);
 
 // cards/card0 (the folder --card reads) formatted, holding the system save a
 // booted game's first save writes, changed by `change` (settings, unlocks,

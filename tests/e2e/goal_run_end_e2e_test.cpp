@@ -7,6 +7,7 @@
 // game as the pause menu's Exit game does.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "frontend/otakara.h"
 #include "memcard/memcard_writer.h"
 #include "save/mc_files.h"
@@ -28,30 +29,7 @@ std::string press(unsigned tick, const char* what) {
     return std::to_string(tick) + " 0 " + what + "\n+2 0\n";
 }
 
-// The card's play points, last-game points, games played and cleared
-// courses.
-struct card_numbers {
-    s32 points = -1, last = -1;
-    u32 games = 0;
-    int courses = -1;
-};
-card_numbers numbers_on(const std::filesystem::path& cards) {
-    const char* sys = mc_file_table[MC_KIND_SYSTEM].dir;
-    std::ifstream in(cards / "card0" / sys / sys, std::ios::binary);
-    const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
-    card_numbers n;
-    if (file.size() != mc_card_size(SYSDATA_SIZE)) {
-        ADD_FAILURE() << "no system file on the card";
-        return n;
-    }
-    otakara_record r{};
-    std::memcpy(&r, file.data() + MC_HEADER_SIZE + OTAKARA_SAVE_OFFSET, sizeof r);
-    n.points = r.points;
-    n.last = r.last_points;
-    n.courses = r.courses;
-    std::memcpy(&n.games, file.data() + MC_HEADER_SIZE + OTAKARA_GAMES_OFFSET, sizeof n.games);
-    return n;
-}
+using e2e::card_numbers;
 
 // Start at `tick` opens the pause menu; three downs to Exit game, A.
 std::string exit_game_at(unsigned tick) {
@@ -85,7 +63,7 @@ card_numbers numbers_after(const std::filesystem::path& dir, const std::string& 
         e2e::write_script(dir.string(), road + e.pads));
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(ended_in(run.output, e.sub_mode)) << run.output;
-    return numbers_on(cards);
+    return e2e::card_numbers_on(cards);
 }
 
 // A fresh card: YES on its save question, A on "saved", NORMAL GAME; the
