@@ -4,11 +4,13 @@
 // a record that is not its own, and marks its record done at its end, so
 // that the next Ultimate course is not offered a run that is over.
 #include "core/mode/mode.h"
+#include "frontend/otakara.h"
 #include "modules/maingame/maingame.h"
 #include "save/card_rig.h"
 #include "save/mc_files.h"
 #include "stage/course.h"
 #include "stage/play_stats.h"
+#include "world/ball_record.h"
 
 #include <algorithm>
 
@@ -148,6 +150,24 @@ TEST_F(UltimateSaves, AFinishedRunIsNotOfferedAgain) {
     // over without asking, as over no record at all.
     EXPECT_FALSE(section_save(1, 100, "8:A")) << steps_text();
     EXPECT_EQ(card_score(), 100u);
+}
+
+// A run goes on from the card with the score its earlier sitting saved, and
+// that sitting paid it into the play points when it ended (Exit game, a game
+// over, the run's end): the resumed run pays only what it adds.
+TEST_F(UltimateSaves, AResumedRunPaysOnlyWhatItAddsToTheCardsScore) {
+    card_with_run(1, 50000);
+    choose_ultimate("1:LA");
+    ASSERT_EQ(maingame.ultimate_loaded, 1);
+    maingame_ultimate_game_start();
+    ASSERT_EQ(maingame.score, 50000);
+    // Between floors: the ball is gone and the game's record holds the score.
+    maingame_ball()->status = 0;
+    maingame.score += 1234;
+    otakara->points = 10;
+    maingame_earned_settle();
+    EXPECT_EQ(otakara_points(), 10 + 1234);
+    EXPECT_EQ(maingame.earned_points, 1234);
 }
 
 } // namespace

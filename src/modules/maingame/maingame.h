@@ -38,6 +38,9 @@ struct maingame_work {
     u8 earned;                  // what the game earned is settled (once a game)
     u8 course_cleared;          // the course's last floor was cleared
     s32 earned_points;          // the play points the game brought
+    // A resumed Ultimate run's score from the card: the sitting that saved
+    // it paid it when it ended.
+    s32 score_paid;
     // The floor's goal is crossed and its road (the banner, the replay) has
     // not gone on yet: what the road settles is still owed.
     u8 goal_road;
@@ -105,7 +108,8 @@ void maingame_lineup_draw();
 // What a game earns (maingame_earned.cpp): settled once when the game is
 // over, by whichever end comes first (the game over, the course cleared,
 // Exit game, the game-end save). The game's points are its score, every
-// player's in turns.
+// player's in turns; a resumed Ultimate run's, what it added to the score
+// the card carried.
 s32 maingame_game_points();
 // The Ultimate course is played (mode flag): its clear is no course of the
 // three whose clears open it.

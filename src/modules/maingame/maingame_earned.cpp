@@ -30,7 +30,7 @@ bool maingame_ultimate_run() {
 s32 maingame_game_points() {
     s64 sum = 0;
     if (!maingame_in_turns()) {
-        sum = score_of_ball(maingame_ball(), maingame.score);
+        sum = s64(score_of_ball(maingame_ball(), maingame.score)) - maingame.score_paid;
     } else {
         // Every player's score: the one in play on the ball, the others as
         // their turn records keep them.

@@ -93,6 +93,7 @@ void maingame_game_start() {
     maingame.bananas = 0;
     maingame.score = 0;
     maingame.started = 1;
+    maingame.score_paid = 0;
     maingame_ultimate_game_start();
     maingame.earned = 0;
     maingame.course_cleared = 0;

@@ -243,6 +243,9 @@ void maingame_ultimate_game_start() {
     info.continues = s16(play_stats.continues);
     maingame.lives = ultimate_record.lives;
     maingame.score = s32(ultimate_record.score);
+    // However the sitting that saved the run ended (Exit game, a game over,
+    // the run's end), it paid this score: this game brings what it adds.
+    maingame.score_paid = maingame.score;
     maingame.bananas = s32(ultimate_record.bananas % 100);
     maingame.ultimate_loaded = 0;
 }
