@@ -473,6 +473,13 @@ s32 McClose(s32 fd) {
     file->modified = f->modified = now();
     // The save's last file: the folder becomes durable as a whole.
     if (closing.name == "icon.sys" && closing.wrote) {
+        // A folder inside it that no file of the save takes the place of
+        // keeps the save folder as it is.
+        if (!mc_store_why_fixed(s, closing.folder).empty()) {
+            const s32 refused = folder_refused(closing.port, closing.folder);
+            mc_store_drop_staged(s);
+            return done(MC_FUNC_CLOSE, refused);
+        }
         mc_store_commit_job job;
         if (background_commits && mc_store_commit_begin(s, closing.folder, &job)) {
             start_commit(closing.port, std::move(job));

@@ -1,6 +1,7 @@
 #include "platform/memcard/mc_store.h"
 
 #include "platform/host/host_card_files.h"
+#include "platform/memcard/mc_hidden.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,15 +13,15 @@ namespace {
 
 constexpr const char* MARKER = ".kovir-card";
 constexpr const char* MARKER_TMP = ".kovir-card.tmp";
-constexpr const char* STAGE = ".kovir-stage";
-constexpr const char* TRASH = ".kovir-trash";
+constexpr const char* STAGE = MC_HIDDEN_STAGE;
+constexpr const char* TRASH = MC_HIDDEN_TRASH;
 constexpr const char* JOURNAL = ".kovir-journal";
 constexpr const char* FOLDER_META = ".kovir-dir";
 // Where what the game will not remove from its own leftovers (another
 // program's files, a file the host will not remove) is moved, each under a
 // name of its own: the game never reads or writes there, so nothing kept
 // stands in the way of a later save.
-constexpr const char* KEPT = ".kovir-kept";
+constexpr const char* KEPT = MC_HIDDEN_KEPT;
 // The largest the store's own files can be: the marker and the journal are
 // a few short lines; a folder record has a head line and a line for each file
 // (times and a name of at most 31 bytes), and the records of a card cannot
@@ -512,23 +513,41 @@ void leftover_kept(mc_store& s, const std::string& path, const std::string& wher
 // Moves what stands at path (what the game will not remove from a leftover
 // of its own) into the card folder's KEPT folder, under base or, when that
 // is taken, base.1, base.2, ...: nothing is ever moved over something kept
-// before. 0 with *to where it went, or the host's errno (with *to the path
-// it could not move to).
+// before. What stands at KEPT that is no folder the game can move into (a
+// link, a file, a folder it may not write) is never followed or written
+// into: the next kept folder (KEPT.1, ...) takes it. 0 with *to where it
+// went, or the first kept folder's errno (with *to the path it could not
+// move to).
 int move_aside(const std::string& card_dir, const std::string& path, const std::string& base,
                std::string* to) {
-    const std::string kept = card_dir + "/" + KEPT;
-    *to = kept;
-    if (int e = host_card_mkdir(kept)) return e;
-    for (int n = 0; n < 1000; ++n) {
-        *to = kept + "/" + base + (n ? "." + std::to_string(n) : std::string());
-        const int e = host_card_rename(path, *to, true);
-        if (e == EEXIST || e == ENOTEMPTY) continue;
-        if (e) return e;
-        host_card_sync_dir(kept);
-        host_card_sync_dir(card_dir);
-        return 0;
+    int first = 0;
+    std::string first_to;
+    for (int k = 0; k < MC_HIDDEN_KEPT_PLACES; ++k) {
+        const std::string kept = card_dir + "/" + mc_hidden_kept_name(k);
+        const bool made = !host_card_exists(kept);
+        *to = kept;
+        int e = host_card_mkdir(kept);
+        for (int n = 0; !e && n < 1000; ++n) {
+            *to = kept + "/" + base + (n ? "." + std::to_string(n) : std::string());
+            e = host_card_rename(path, *to, true);
+            if (e == EEXIST || e == ENOTEMPTY) {
+                e = n == 999 ? EEXIST : 0;
+                continue;
+            }
+            if (e) break;
+            host_card_sync_dir(kept);
+            host_card_sync_dir(card_dir);
+            return 0;
+        }
+        if (made) host_card_remove_dir(kept);
+        if (!first) {
+            first = e;
+            first_to = *to;
+        }
+        if (!host_card_exists(path)) break; // (gone meanwhile: nothing to keep)
     }
-    return EEXIST;
+    *to = first_to;
+    return first;
 }
 
 // The name a leftover path ends in.
@@ -580,9 +599,16 @@ removal remove_own(const std::string& dir, const own_names& own, const std::stri
         const std::vector<host_card_entry> entries = listed_by_name(dir);
         std::vector<host_card_entry> twins;
         if (!own.twin.empty()) twins = listed_by_name(own.twin);
+        // The record goes last: a removal cut short leaves it naming what
+        // is left of the folder, so that the next start still knows it.
+        bool record = false;
         for (const host_card_entry& e : entries) {
             const std::string path = dir + "/" + e.name;
-            bool mine = e.is_file && (e.name == FOLDER_META || listed_in(own.names, e.name) ||
+            if (e.is_file && e.name == FOLDER_META) {
+                record = true;
+                continue;
+            }
+            bool mine = e.is_file && (listed_in(own.names, e.name) ||
                                       (own.any_card_name && mc_store_name_ok(e.name)));
             // (A symbolic link the card does not show is linked along as the
             // link itself, the same file in both folders.)
@@ -603,6 +629,13 @@ removal remove_own(const std::string& dir, const own_names& own, const std::stri
                 continue;
             }
             r.kept.push_back(e.name);
+        }
+        if (record && !r.err) {
+            std::string where;
+            if (const int err = host_card_remove_tree(dir + "/" + FOLDER_META, &where)) {
+                r.err = err;
+                r.where = where;
+            }
         }
         if (r.err || !r.kept.empty()) return r;
         const int err = host_card_remove_dir(dir);
@@ -649,84 +682,81 @@ void aside_or_left(mc_store& s, const std::string& path, const std::string& firs
                       "; it is left where it is, and the card is used without it");
 }
 
-// A leftover of the store's own (a folder in ".kovir-stage" or ".kovir-trash")
-// goes by name; what the game did not make stays, named, and so does what
-// the host will not remove: where it is in the trash, moved aside (KEPT) from
-// the staging folder. twin: the save folder a staged copy was made for.
-// copy: a copy a save was writing (its record, written last, may be cut
-// short), whose files are any the card could hold. false when something of
-// it stays where it is.
-bool tidy_folder(mc_store& s, const std::string& dir, const std::string& twin, bool copy,
-                 bool staging) {
+// What of a leftover folder of the store's own (place: which it is, by the
+// hidden places' table) the store removes, and the save folder it was made
+// for.
+own_names owned_by(const mc_store& s, const std::string& dir, const mc_hidden_place& place,
+                   const std::string& save) {
     own_names own;
-    own.any_card_name = !recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names) || copy;
-    own.twin = twin;
-    const removal r = remove_own(dir, own, std::string());
+    recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names);
+    own.any_card_name = place.owns == MC_HIDDEN_OWNS_CARD_NAMES;
+    if (place.twins && !save.empty()) own.twin = path_of(s, save);
+    return own;
+}
+
+// A leftover of the store's own (a folder in ".kovir-stage" or ".kovir-trash")
+// goes by name: what the game cannot show it wrote there, and what the host
+// will not remove, stays, moved aside whole (KEPT) and named, so that no
+// later start or save finds it again. false when something of it stays
+// where it is.
+bool tidy_folder(mc_store& s, const std::string& dir, const mc_hidden_place& place,
+                 const std::string& save) {
+    const removal r = remove_own(dir, owned_by(s, dir, place, save), std::string());
     if (!r.err && r.kept.empty()) return true;
-    if (staging) {
-        std::string first;
-        if (r.err) {
-            const std::string at =
-                r.where.size() > 240 || r.where.empty() ? dir + " (a path inside it)" : r.where;
-            first = "cannot remove " + at + ": " + std::strerror(r.err);
-        } else {
-            first = named_entries(dir, r.kept) + is_are(r.kept) + " not the game's";
-        }
-        aside_or_left(s, dir, first);
-        return !host_card_exists(dir);
+    std::string first;
+    if (r.err) {
+        const std::string at =
+            r.where.size() > 240 || r.where.empty() ? dir + " (a path inside it)" : r.where;
+        first = "cannot remove " + at + ": " + std::strerror(r.err);
+    } else {
+        first = named_entries(dir, r.kept) + is_are(r.kept) + " not the game's";
     }
-    if (r.err) leftover_kept(s, dir, r.where, r.err);
-    if (!r.kept.empty())
-        s.notes.push_back(named_entries(dir, r.kept) + is_are(r.kept) + " not the game's; " + dir +
-                          " is left where it is, and the card is used without it");
-    return false;
+    aside_or_left(s, dir, first);
+    return !host_card_exists(dir);
+}
+
+// Whether a hidden folder of the store's holds only what the store removes
+// by the table (nothing is changed).
+bool only_own(const mc_store& s, const std::string& root) {
+    for (const host_card_entry& e : listed_by_name(path_of(s, root))) {
+        std::string save;
+        const mc_hidden_place& place = mc_hidden_place_of(root, e.name, e.is_dir, &save);
+        if (place.owns == MC_HIDDEN_OWNS_NOTHING) return false;
+        const std::string dir = path_of(s, root) + "/" + e.name;
+        const own_names own = owned_by(s, dir, place, save);
+        for (const host_card_entry& i : listed_by_name(dir))
+            if (!i.is_file || (i.name != FOLDER_META && !listed_in(own.names, i.name) &&
+                               !(own.any_card_name && mc_store_name_ok(i.name))))
+                return false;
+    }
+    return true;
 }
 
 // The store's leftovers at start: the folders in ".kovir-stage" and
 // ".kovir-trash" go by name, the marker being written goes; anything else
-// there is not the game's and is kept, named: where it is in the trash,
-// moved aside from the staging folder, where it would stand in a later
-// save's way.
+// there is not the game's and is moved aside (KEPT), named once, out of
+// the way of a later save or delete.
 void tidy_leftovers(mc_store& s) {
     for (const char* leftover : {STAGE, TRASH}) {
         const std::string root = path_of(s, leftover);
-        const bool staging = leftover == std::string(STAGE);
         if (!host_card_exists(root)) continue;
         if (host_card_check_dir(root) != 0) {
-            const std::string first =
-                root + " is " + host_card_what(root) + ", which the game did not make";
-            if (staging)
-                aside_or_left(s, root, first);
-            else
-                s.notes.push_back(first + "; it is left where it is");
+            aside_or_left(s, root, root + " is " + host_card_what(root) +
+                                       ", which the game did not make");
             continue;
         }
         bool whole = true;
         for (const host_card_entry& e : listed_by_name(root)) {
             const std::string path = root + "/" + e.name;
-            if (!e.is_dir) {
-                const std::string first =
-                    path + " is " + host_card_what(path) + ", which the game did not make";
-                if (staging) {
-                    aside_or_left(s, path, first);
-                    whole &= !host_card_exists(path);
-                    continue;
-                }
-                s.notes.push_back(first + "; it is left where it is, and the card is used "
-                                          "without it");
-                whole = false;
+            std::string save;
+            const mc_hidden_place& place = mc_hidden_place_of(leftover, e.name, e.is_dir, &save);
+            if (place.owns == MC_HIDDEN_OWNS_NOTHING) {
+                aside_or_left(s, path,
+                              path + " is " + host_card_what(path) + ", which the game did not make");
+                whole &= !host_card_exists(path);
                 continue;
             }
-            std::string twin;
-            bool copy = false;
-            if (staging) {
-                const size_t n = e.name.size();
-                const bool old = n > 4 && e.name.compare(n - 4, 4, ".old") == 0;
-                const std::string name = old ? e.name.substr(0, n - 4) : e.name;
-                if (mc_store_name_ok(name)) twin = path_of(s, name);
-                copy = !old;
-            }
-            whole &= tidy_folder(s, path, twin, copy, staging);
+            whole &= tidy_folder(s, path, place, save);
         }
         if (!whole) continue; // (named above)
         const int e = host_card_remove_dir(root);
@@ -734,8 +764,7 @@ void tidy_leftovers(mc_store& s) {
     }
     const std::string tmp = path_of(s, MARKER_TMP);
     if (host_card_exists(tmp) && host_card_what(tmp) != "a plain file") {
-        s.notes.push_back(tmp + " is " + host_card_what(tmp) +
-                          ", which the game did not make; it is left where it is");
+        aside_or_left(s, tmp, tmp + " is " + host_card_what(tmp) + ", which the game did not make");
     } else {
         std::string where;
         if (int e = host_card_remove_tree(tmp, &where)) leftover_kept(s, tmp, where, e);
@@ -769,7 +798,9 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
     const std::string where = e ? former : to;
     if (!r.kept.empty()) {
         const bool one = r.kept.size() == 1;
-        notes.push_back(named_entries(live, r.kept) + (one ? " was" : " were") +
+        // (Said what it is: a folder, a link, a FIFO where a save's file goes.)
+        const std::string what = one ? " (" + host_card_what(where + "/" + r.kept[0]) + ")" : "";
+        notes.push_back(named_entries(live, r.kept) + what + (one ? " was" : " were") +
                         " not the game's, and the save took the place of " +
                         (one ? "it; it is kept as " + where + "/" + r.kept[0]
                              : "them; they are kept in " + where) +
@@ -818,7 +849,7 @@ void put_back_moved_saves(mc_store& s) {
         if (!trouble.empty()) {
             s.notes.push_back(trouble + "; " + old + " is no save the game moved aside, so it is " +
                               "not put back as " + path_of(s, name) +
-                              ", and the game's leftover is removed");
+                              ", and what the game wrote of it is removed");
             continue;
         }
         int err = host_card_rename(old, path_of(s, name), true);
@@ -922,10 +953,12 @@ int recover(mc_store& s, std::string* journal_trouble) {
 // staging folder, the trash and a journal that has nothing to roll forward
 // (its folder would be in the staging folder). Such a folder is a card whose
 // first start was cut short.
-bool only_leftovers(const std::vector<host_card_entry>& entries, const std::string& dir) {
+bool only_leftovers(const mc_store& s, const std::vector<host_card_entry>& entries) {
+    const std::string& dir = s.dir;
     for (const host_card_entry& e : entries) {
         if ((e.name == MARKER_TMP || e.name == JOURNAL) && e.is_file) continue;
-        if (e.name == TRASH && e.is_dir) continue;
+        // (A trash holding anything the store would not remove is the user's.)
+        if (e.name == TRASH && e.is_dir && only_own(s, TRASH)) continue;
         if (e.name == STAGE && e.is_dir) {
             std::vector<host_card_entry> inside;
             if (host_card_list(dir + "/" + STAGE, inside) == 0 && inside.empty()) continue;
@@ -996,7 +1029,7 @@ mc_store_mount_result mc_store_mount(mc_store& s, const std::string& dir, bool c
         return damaged(read_trouble(path_of(s, MARKER), marker, marker_size, SMALL_FILE_MAX));
     std::string journal;
     if (marker != 0) {
-        if (!create || !only_leftovers(entries, dir))
+        if (!create || !only_leftovers(s, entries))
             return fail(MC_STORE_NOT_A_CARD,
                         dir + " holds other files and is not a memory card; nothing in it is "
                               "changed");
@@ -1071,7 +1104,12 @@ u32 mc_store_free(const mc_store& s) {
 bool mc_store_begin_change(mc_store& s, const std::string& folder) {
     if (!s.staged.empty() && s.staged != folder) mc_store_drop_staged(s);
     mc_store_folder* f = mc_store_find(s, folder);
-    if (f && f->holds_folders) return false;
+    // A sub-folder gives way only to a file the change writes at its name
+    // (told at the commit, mc_store_why_fixed); one of a name no file can
+    // have never does.
+    if (f && f->holds_folders)
+        for (const host_card_entry& e : listed_by_name(path_of(s, folder)))
+            if (e.is_dir && !mc_store_name_ok(e.name)) return false;
     s.staged = folder;
     return true;
 }
@@ -1144,10 +1182,13 @@ bool same_folder(const std::string& path, u64 dev, u64 ino) {
 
 // Why a save folder moved aside for its swap (at former) may not give way
 // ("" when it may): a folder came into it, which the card cannot hold. (The
-// store changes no save folder that held one when it was read.)
-std::string folder_came_in(const std::string& former, const std::string& live) {
+// store changes no save folder that held one when it was read, but for one
+// standing at a name the save writes, which goes aside with the former
+// folder.)
+std::string folder_came_in(const std::string& former, const std::string& live,
+                           const mc_store_folder& f) {
     for (const host_card_entry& e : listed_by_name(former))
-        if (e.is_dir)
+        if (e.is_dir && !(listed_in(f.host_names, e.name) && holds_file(f, e.name)))
             return live + "/" + e.name + " is a folder, which a card cannot hold; it came " +
                    "into the save folder after the card was read, so the save folder " + live +
                    " is not changed";
@@ -1238,7 +1279,9 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         const std::vector<host_card_entry> now = listed_by_name(live);
         for (const host_card_entry& e : now) {
             if (err) break;
-            if (e.name == FOLDER_META || (!e.is_dir && listed_in(f.host_names, e.name))) continue;
+            if (e.name == FOLDER_META ||
+                (listed_in(f.host_names, e.name) && (!e.is_dir || holds_file(f, e.name))))
+                continue;
             if (e.is_dir) {
                 err = EACCES;
                 added = live + "/" + e.name + " is a folder, which a card cannot hold; it came " +
@@ -1292,7 +1335,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
                     host_card_sync_dir(job.card_dir);
                     return 0;
                 }
-            } else if (!err && !(added = folder_came_in(staged, live)).empty()) {
+            } else if (!err && !(added = folder_came_in(staged, live, f)).empty()) {
                 // A folder put into the save folder in the moment before the
                 // swap: the save folder goes back as it was, and the save
                 // fails as it does for a folder found there before.
@@ -1317,7 +1360,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
                     doing = "cannot move aside";
                     err = host_card_rename(live, old, false);
                     const bool replaced = !err && !same_folder(old, dev, ino);
-                    if (!err && !replaced) added = folder_came_in(old, live);
+                    if (!err && !replaced) added = folder_came_in(old, live, f);
                     if (replaced || !added.empty()) {
                         // What came in place of the save folder, or the save
                         // folder a folder came into, goes back.
@@ -1467,6 +1510,20 @@ int mc_store_delete_folder(mc_store& s, const std::string& name, std::string* wh
         std::string gone = trash + "/" + name;
         for (int n = 1; !err && host_card_exists(gone) && n < 100; ++n)
             gone = trash + "/" + name + "." + std::to_string(n);
+        // What stands at the trash and is not the game's refuses the delete,
+        // named (the next start moves it out of the way); nothing is
+        // followed or written into.
+        std::string strange;
+        if (err == ENOTDIR)
+            strange = trash + " is " + host_card_what(trash) + ", which the game did not make";
+        else if (!err && host_card_exists(gone))
+            strange = trash + " holds " + name + " to " + base_of(gone) +
+                      " already, which are not the game's";
+        if (!strange.empty()) {
+            if (why) *why = strange + ", so the save folder " + live + " is not deleted";
+            mc_store_drop_staged(s);
+            return EACCES;
+        }
         if (!err) {
             at = live;
             doing = "cannot move " + live + " into " + trash;
@@ -1553,13 +1610,17 @@ std::string mc_store_hidden_why(const mc_store& s, const std::string& folder,
     const mc_store_folder* f = nullptr;
     for (const mc_store_folder& each : s.folders)
         if (each.name == folder) f = &each;
-    if (!f || std::find(f->foreign.begin(), f->foreign.end(), name) == f->foreign.end())
+    if (!f || (!f->holds_folders &&
+               std::find(f->foreign.begin(), f->foreign.end(), name) == f->foreign.end()))
         return std::string();
     const std::string path = path_of(s, folder) + "/" + name;
     std::vector<host_card_entry> entries;
     host_card_list(path_of(s, folder), entries);
     for (const host_card_entry& e : entries) {
         if (e.name != name) continue;
+        // (A sub-folder is never among the foreign files: the card shows no
+        // file where it stands.)
+        if (!e.is_dir && !listed_in(f->foreign, name)) return std::string();
         if (!e.is_file) return path + " is " + host_card_what(path) + ", not a plain file";
         if (e.size > u64(s.capacity) * 1024)
             return path + " is " + std::to_string(e.size) + " bytes, more than the card holds";
@@ -1593,8 +1654,11 @@ std::string mc_store_why_hidden(const mc_store& s, const std::string& name) {
 
 std::string mc_store_why_fixed(const mc_store& s, const std::string& folder) {
     const std::vector<host_card_entry> entries = listed_by_name(path_of(s, folder));
+    const mc_store_folder* f = nullptr;
+    for (const mc_store_folder& each : s.folders)
+        if (each.name == folder) f = &each;
     for (const host_card_entry& e : entries)
-        if (e.is_dir)
+        if (e.is_dir && !(f && listed_in(f->host_names, e.name) && holds_file(*f, e.name)))
             return path_of(s, folder) + "/" + e.name + " is a folder, which a card cannot hold";
     return std::string();
 }

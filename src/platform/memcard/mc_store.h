@@ -13,7 +13,8 @@
 // symbolic link or a FIFO where a save's file goes, a file the host will not
 // remove, another program's file in the staging folder) is moved whole into
 // ".kovir-kept", a folder of its own per move that the store never reads or
-// writes through, and named in the notes.
+// writes through, and named in the notes. What the store may remove from each
+// of its hidden folders is the table in mc_hidden.h.
 #pragma once
 #include "platform/types.h"
 
@@ -112,7 +113,11 @@ u32 mc_store_folder_clusters(size_t files);
 u32 mc_store_file_clusters(size_t bytes);
 
 // A change to the named folder begins: another folder's staged change is
-// dropped first. false when the folder cannot be changed (foreign sub-folders).
+// dropped first. false when the folder cannot be changed (a sub-folder of a
+// name no file can have). A sub-folder of another name gives way to a file
+// the change writes there (it goes aside with the former folder); the
+// commit is refused while one stands where no file of the change does
+// (mc_store_why_fixed).
 bool mc_store_begin_change(mc_store& store, const std::string& folder);
 // Puts the staged folder back as the host has it.
 void mc_store_drop_staged(mc_store& store);
@@ -150,7 +155,8 @@ std::string mc_store_in_the_way(const std::string& path, int e);
 
 // Why the host's file NAME in a save folder is not on the card, for the user:
 // "P is N bytes, more than the card holds", "P is a FIFO, not a plain file",
-// "cannot read P: ..."; "" when the card shows it or the host has none.
+// "P is a folder, not a plain file", "cannot read P: ..."; "" when the card
+// shows it or the host has none.
 std::string mc_store_hidden_why(const mc_store& store, const std::string& folder,
                                 const std::string& name);
 
@@ -162,12 +168,15 @@ std::string mc_store_hidden_why(const mc_store& store, const std::string& folder
 std::string mc_store_why_hidden(const mc_store& store, const std::string& name);
 
 // Why the card will not change a save folder, for the user: "P is a folder,
-// which a card cannot hold" for the first folder inside it; "" when it may.
+// which a card cannot hold" for the first folder inside it that no file the
+// card shows there (a staged change's) takes the place of; "" when it may.
 std::string mc_store_why_fixed(const mc_store& store, const std::string& folder);
 
 // Removes a folder from the card and the host in one durable step; 0 or errno.
 // A folder holding what the card does not show is not removed (EACCES), and
-// nothing is changed; why (when given) names what is in the way, or says
+// nothing is changed; so is one whose way into ".kovir-trash" another
+// program's item stands in (the trash no plain folder, or holding NAME to
+// NAME.99); why (when given) names what is in the way, or says
 // what went wrong where the errno's text does not. The folder's files go by
 // name: what another program put in it after the last look puts it back
 // (EACCES), or, once the save's files are gone, stays in it, named in the
