@@ -6,8 +6,9 @@
 //
 // | place                      | what it is                      | what the game removes     |
 // |----------------------------|---------------------------------|---------------------------|
-// | .kovir-card.tmp            | the marker being written        | it, as a plain file       |
-// | .kovir-journal             | the swap a save was making      | it, once followed         |
+// | .kovir-card.tmp            | the marker being written        | it, when it begins as one |
+// | .kovir-journal             | the swap a save was making      | it, when it names a save  |
+// |                            |                                 | or its copy (once followed)|
 // | .kovir-stage/NAME          | the copy a save was writing     | plain files of card names |
 // | .kovir-stage/NAME.old      | a save moved aside for its swap | its record and its files  |
 // | .kovir-trash/NAME[.n]      | a save being deleted            | its record and its files  |

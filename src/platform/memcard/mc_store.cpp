@@ -741,8 +741,8 @@ void tidy_leftovers(mc_store& s) {
         const std::string root = path_of(s, leftover);
         if (!host_card_exists(root)) continue;
         if (host_card_check_dir(root) != 0) {
-            aside_or_left(s, root, root + " is " + host_card_what(root) +
-                                       ", which the game did not make");
+            aside_or_left(s, root,
+                          root + " is " + host_card_what(root) + ", which the game did not make");
             continue;
         }
         bool whole = true;
@@ -752,7 +752,8 @@ void tidy_leftovers(mc_store& s) {
             const mc_hidden_place& place = mc_hidden_place_of(leftover, e.name, e.is_dir, &save);
             if (place.owns == MC_HIDDEN_OWNS_NOTHING) {
                 aside_or_left(s, path,
-                              path + " is " + host_card_what(path) + ", which the game did not make");
+                              path + " is " + host_card_what(path) +
+                                  ", which the game did not make");
                 whole &= !host_card_exists(path);
                 continue;
             }
@@ -762,9 +763,19 @@ void tidy_leftovers(mc_store& s) {
         const int e = host_card_remove_dir(root);
         if (e && e != ENOTEMPTY && e != EEXIST) leftover_kept(s, root, root, e);
     }
+    // The marker being written goes as what a write of it leaves, cut
+    // short or whole; anything else of its name is kept.
     const std::string tmp = path_of(s, MARKER_TMP);
+    std::vector<u8> bytes;
+    const std::string head = "kovir-card\n";
+    const int read = host_card_read(tmp, bytes, SMALL_FILE_MAX);
+    const bool marker =
+        read == 0 && std::equal(bytes.begin(), bytes.begin() + std::min(bytes.size(), head.size()),
+                                head.begin());
     if (host_card_exists(tmp) && host_card_what(tmp) != "a plain file") {
         aside_or_left(s, tmp, tmp + " is " + host_card_what(tmp) + ", which the game did not make");
+    } else if (read != ENOENT && !marker) {
+        aside_or_left(s, tmp, tmp + " does not read as the game's marker");
     } else {
         std::string where;
         if (int e = host_card_remove_tree(tmp, &where)) leftover_kept(s, tmp, where, e);
@@ -937,8 +948,16 @@ int recover(mc_store& s, std::string* journal_trouble) {
                                   ", and the game's leftover is removed");
             }
         }
+        // Only a journal the game wrote goes (the name of a save folder, or of
+        // its staged copy, that is there; or cut short before its name):
+        // any other file of its name is another program's, and is kept.
+        const bool ours = lines.size() <= 1 &&
+                          (name.empty() || (mc_store_name_ok(name) &&
+                                            (host_card_exists(staged) || host_card_exists(live))));
         std::string where;
-        if (int e = host_card_remove_tree(journal_path, &where))
+        if (!ours)
+            aside_or_left(s, journal_path, journal_path + " does not read as the game's journal");
+        else if (int e = host_card_remove_tree(journal_path, &where))
             leftover_kept(s, journal_path, where, e);
     }
     put_back_moved_saves(s);

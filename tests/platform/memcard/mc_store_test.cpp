@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1123,6 +1124,138 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
             EXPECT_TRUE(fs::exists(fs::symlink_status(card / ".kovir-kept" / again))) << again;
         }
         mc_lib_unmount_all();
+    }
+}
+
+// A hostile pass over the card's own hidden folders: each shape another
+// program may leave at each of them (a file, a folder of the user's with a
+// save's record copied beside it, a link, a dangling link, a FIFO, what the
+// host will not move or remove, or at the kept folder one the game may not
+// write into). Two starts, two saves over a save whose icon.sys another
+// program made a link (moved aside into the kept folder each time) and a
+// delete follow: every save and the delete land, each item of the user's is
+// still under the card root as it was, the first start names what it kept
+// and the second says nothing of it.
+std::string refused_under; // the host refuses to change paths below it
+int refuse_below_or_immovable(const std::string& path) {
+    if (!refused_under.empty() && path.rfind(refused_under + "/", 0) == 0) return EACCES;
+    return refuse_immovable(path);
+}
+
+TEST_F(CardStore, NoShapeInTheHiddenFoldersLosesTheUsersItemsOrStopsASave) {
+    namespace fs = std::filesystem;
+    enum shape { FILE, FOLDER, LINK, DANGLING, FIFO, STUCK };
+    const char* shapes[] = {"a plain file",    "a folder of the user's",
+                            "a symbolic link", "a dangling link",
+                            "a FIFO",          "what the host will not change"};
+    const char* places[] = {".kovir-stage",    ".kovir-stage/KOVIR-A", ".kovir-stage/KOVIR-A.old",
+                            ".kovir-trash",    ".kovir-trash/KOVIR-B", ".kovir-kept",
+                            ".kovir-card.tmp", ".kovir-journal"};
+    for (const char* place : places) {
+        for (int sh = FILE; sh <= STUCK; ++sh) {
+            SCOPED_TRACE(std::string(shapes[sh]) + " at " + place);
+            test_support::temp_dir dir;
+            const fs::path card = dir.path() / "card0", outside = dir.path() / "outside";
+            fs::create_directories(outside);
+            std::ofstream(outside / "user.txt") << "the user's outside";
+            make_card(dir.path().string(), 8192);
+            mc_lib_mount_root(dir.path().string());
+            free_clusters();
+            for (const char* save : {"KOVIR-A", "KOVIR-B"}) {
+                ASSERT_EQ(make_dir(save), 0);
+                ASSERT_EQ(write_file(std::string(save) + "/" + save, bytes(3000, 1)), 0);
+                ASSERT_EQ(write_file(std::string(save) + "/icon.sys", bytes(964, 2)), 0);
+            }
+            mc_lib_unmount_all();
+            const fs::path at = card / place;
+            fs::create_directories(at.parent_path());
+            immovable.clear();
+            refused_under.clear();
+            // A save's own file in the trash or a copy is the game's; the
+            // user's are named so that no card name makes them look like one.
+            const bool copy = std::string(place) == ".kovir-stage/KOVIR-A";
+            const std::string notes = copy ? ".notes" : "notes.txt";
+            switch (shape(sh)) {
+            case FILE:
+                std::ofstream(at) << "the user's file";
+                break;
+            case FOLDER:
+            case STUCK:
+                fs::create_directories(at);
+                std::ofstream(at / notes) << "the user's notes";
+                if (sh == FOLDER) fs::copy_file(card / "KOVIR-A" / ".kovir-dir", at / ".kovir-dir");
+                if (sh == STUCK && std::string(place) == ".kovir-kept") refused_under = at.string();
+                if (sh == STUCK && std::string(place) != ".kovir-kept") {
+                    struct stat st;
+                    ASSERT_EQ(::lstat((at / notes).c_str(), &st), 0);
+                    immovable.push_back(st.st_ino);
+                }
+                break;
+            case LINK:
+                fs::create_directory_symlink(outside, at);
+                break;
+            case DANGLING:
+                fs::create_symlink(dir.path() / "nowhere", at);
+                break;
+            case FIFO:
+                ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+                break;
+            }
+            // Another program made the save's icon.sys a link: each save
+            // moves it aside, into the kept folder.
+            fs::remove(card / "KOVIR-A" / "icon.sys");
+            fs::create_symlink(outside / "user.txt", card / "KOVIR-A" / "icon.sys");
+            // The user's items: everything but the game's own saves and marker.
+            std::multiset<std::string> users;
+            for (const auto& [path, what] : test_support::file_tree(card))
+                if (path.rfind("KOVIR-", 0) != 0 && path != ".kovir-card" &&
+                    fs::path(path).filename() != ".kovir-dir" &&
+                    !fs::is_directory(fs::symlink_status(card / path)))
+                    users.insert(fs::path(path).filename().string() + ": " + what);
+            users.insert("icon.sys: link " + (outside / "user.txt").string());
+            const auto outside_before = test_support::file_tree(outside);
+            host_card_refuse_hook = refuse_below_or_immovable;
+
+            testing::internal::CaptureStderr();
+            mc_lib_mount_root(dir.path().string());
+            free_clusters();
+            const std::string first = testing::internal::GetCapturedStderr();
+            if (std::string(place) != ".kovir-kept") {
+                EXPECT_NE(first.find(at.string()), std::string::npos) << first;
+            }
+            EXPECT_EQ(first.find("removed"), std::string::npos) << first;
+            testing::internal::CaptureStderr();
+            mc_lib_mount_root(dir.path().string());
+            free_clusters();
+            const std::string second = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(second.find(".kovir-"), std::string::npos) << second;
+
+            testing::internal::CaptureStderr();
+            for (u8 n : {3, 5}) {
+                EXPECT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(2000, n)), 0);
+                EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, n)), 0);
+                EXPECT_EQ(read_file("KOVIR-A/KOVIR-A"), bytes(2000, n));
+                fs::remove(card / "KOVIR-A" / "icon.sys");
+                fs::create_symlink(outside / "user.txt", card / "KOVIR-A" / "icon.sys");
+                users.insert("icon.sys: link " + (outside / "user.txt").string());
+                mc_lib_mount_root(dir.path().string());
+                free_clusters();
+            }
+            EXPECT_EQ(erase("KOVIR-B/KOVIR-B"), 0);
+            EXPECT_EQ(erase("KOVIR-B/icon.sys"), 0);
+            EXPECT_EQ(erase("KOVIR-B"), 0);
+            const std::string saves = testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(fs::exists(card / "KOVIR-B")) << saves;
+            host_card_refuse_hook = nullptr;
+            mc_lib_unmount_all();
+
+            std::multiset<std::string> after;
+            for (const auto& [path, what] : test_support::file_tree(card))
+                after.insert(fs::path(path).filename().string() + ": " + what);
+            for (const std::string& u : users)
+                EXPECT_GE(after.count(u), users.count(u)) << u << "\n" << first << saves;
+            EXPECT_EQ(test_support::file_tree(outside), outside_before);
+        }
     }
 }
 
