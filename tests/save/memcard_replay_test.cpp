@@ -3,6 +3,7 @@
 // while they hold, and a delete cut short leaving the replay whole.
 #include "platform/host/host_card_files.h"
 #include "save/card_rig.h"
+#include "support/file_tree.h"
 
 namespace {
 
@@ -213,12 +214,13 @@ TEST_F(CardReplays, DeleteRoads) {
 // the list read again shows the replay whole, as the host still holds it.
 // A refusal ends the job as refused (-5), not as if the player quit.
 TEST_F(CardReplays, ARefusedDeleteShowsTheErrorAndTheReplayStays) {
-    enum why { CANNOT_HOLD, PLAYERS_FILE, HOST_FAILS };
+    enum why { CANNOT_HOLD, PLAYERS_FILE, HOST_FAILS, TRASH_LINK, TRASH_FULL };
     struct row {
         const char* what;
         why kept_by;
         s32 result;
-        const char* said; // after the folder's path
+        const char* said;              // after the folder's path
+        const char* trash = nullptr; // after the trash's path, first
     } const rows[] = {
         {"a file the card cannot hold", CANNOT_HOLD, -5,
          "/.DS_Store is a file the card cannot hold (its name starts with '.'), so the save "
@@ -226,6 +228,11 @@ TEST_F(CardReplays, ARefusedDeleteShowsTheErrorAndTheReplayStays) {
         {"a player's file the card shows", PLAYERS_FILE, -5,
          "/notes.txt is still in the save folder when its files were deleted, so "},
         {"the host refuses the move", HOST_FAILS, -120, " into "},
+        // Another program's item in the trash's way is named, not the save.
+        {"the trash a symbolic link", TRASH_LINK, -5, " is not deleted",
+         " is a symbolic link to a folder, which the game did not make, so the save folder "},
+        {"the trash holding the replay's name to .99", TRASH_FULL, -5, " is not deleted",
+         " holds KOVIR-00000000000001 to KOVIR-00000000000001.99 already"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -237,6 +244,14 @@ TEST_F(CardReplays, ARefusedDeleteShowsTheErrorAndTheReplayStays) {
         if (r.kept_by == PLAYERS_FILE) std::ofstream(card / dir / "notes.txt") << "mine";
         const std::string before = files_in(dir);
         mount();
+        const fs::path trash = card / ".kovir-trash";
+        if (r.kept_by == TRASH_LINK) {
+            fs::create_directories(root->path() / "elsewhere");
+            fs::create_directory_symlink(root->path() / "elsewhere", trash);
+        }
+        for (int n = 0; r.kept_by == TRASH_FULL && n < 100; ++n)
+            fs::create_directories(trash / (dir + (n ? "." + std::to_string(n) : "")) / "mine");
+        const auto trash_before = test_support::file_tree(root->path());
         host_card_fault_reset();
         if (r.kept_by == HOST_FAILS) host_card_fault_hook = [](u32) { return true; };
         start_delete(dir);
@@ -257,6 +272,10 @@ TEST_F(CardReplays, ARefusedDeleteShowsTheErrorAndTheReplayStays) {
         EXPECT_EQ(said.rfind("kovir: cannot write the card folder " + card.string() + ": ", 0), 0u)
             << said;
         EXPECT_NE(said.find(folder + r.said), std::string::npos) << said;
+        if (r.trash) {
+            EXPECT_NE(said.find(": " + trash.string() + r.trash), std::string::npos) << said;
+            EXPECT_EQ(test_support::file_tree(root->path()), trash_before);
+        }
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
         // The same game lists the card again: the replay is there, whole.

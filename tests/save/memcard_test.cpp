@@ -625,7 +625,7 @@ int refuse_immutable(const std::string& path) {
 }
 
 TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
-    enum shape { LINK, FIFO, IMMUTABLE };
+    enum shape { LINK, FIFO, IMMUTABLE, FOLDER };
     struct row {
         const char* name;
         std::string file;
@@ -638,6 +638,7 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         {"a FIFO as icon.sys", "icon.sys", FIFO},
         {"a FIFO as the data file", SYSTEM_DIR, FIFO},
         {"an immutable data file", SYSTEM_DIR, IMMUTABLE},
+        {"a folder holding a photo as icon.sys", "icon.sys", FOLDER},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -653,6 +654,10 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         if (r.what != IMMUTABLE) fs::remove(item);
         if (r.what == LINK) fs::create_symlink(outside, item);
         if (r.what == FIFO) ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
+        if (r.what == FOLDER) {
+            fs::create_directory(item);
+            std::ofstream(item / "photo.jpg") << "the user's photo";
+        }
         if (r.what == IMMUTABLE) {
             struct stat st;
             ASSERT_EQ(::lstat(item.c_str(), &st), 0);
@@ -672,11 +677,22 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         // Kept aside, whole, and named where it went.
         const fs::path kept = card / ".kovir-kept" / SYSTEM_DIR / r.file;
         const fs::file_status st = fs::symlink_status(kept);
-        EXPECT_EQ(st.type(), r.what == LINK   ? fs::file_type::symlink
-                             : r.what == FIFO ? fs::file_type::fifo
-                                              : fs::file_type::regular)
+        EXPECT_EQ(st.type(), r.what == LINK     ? fs::file_type::symlink
+                             : r.what == FIFO   ? fs::file_type::fifo
+                             : r.what == FOLDER ? fs::file_type::directory
+                                                : fs::file_type::regular)
             << said;
         EXPECT_EQ(count_in(said, kept.string()), 1u) << said;
+        // The question names what stands there, and the note what was kept.
+        if (r.what != IMMUTABLE) {
+            EXPECT_EQ(said.find(item.string() + " is missing"), std::string::npos) << said;
+            EXPECT_NE(said.find(item.string() + " is a"), std::string::npos) << said;
+        }
+        if (r.what == FOLDER) {
+            EXPECT_NE(said.find(item.string() + " (a folder) was not the game's"), std::string::npos)
+                << said;
+            EXPECT_EQ(text_of(kept / "photo.jpg"), "the user's photo");
+        }
         EXPECT_FALSE(fs::exists(card / ".kovir-stage")) << said;
         // 2. Again in the same run, then in the next: each lands, silently.
         for (const bool next_run : {false, true}) {

@@ -509,7 +509,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-stage/BIG.old takes 819254 KB, more than the card has beside its "
           "other saves; {card}/.kovir-stage/BIG.old is no save the game moved aside, so it is not "
-          "put back as {card}/BIG, and the game's leftover is removed\n",
+          "put back as {card}/BIG, and what the game wrote of it is removed\n",
           "kovir: {card}/.kovir-stage/BIG.old/F1000 and 99 more are not the game's; "
           "{card}/.kovir-stage/BIG.old is kept as {card}/.kovir-kept/BIG.old, where the game "
           "does not look\n"},
@@ -530,8 +530,17 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          MOUNT,
          true,
          {"KOVIR-A"},
-         {"kovir: {card}/.kovir-stage/BIG.old takes 8192501 KB, more than the card has"},
-         {"card0/.kovir-stage"}},
+         {"kovir: {card}/.kovir-stage/BIG.old takes 8192501 KB, more than the card has",
+          "kovir: {card}/.kovir-stage/BIG.old/F1000 and 999 more are not the game's; "
+          "{card}/.kovir-stage/BIG.old is kept as {card}/.kovir-kept/BIG.old, where the game "
+          "does not look\n"},
+         {"card0/.kovir-stage"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/BIG.old", "card0/.kovir-kept/BIG.old"}},
         {"an empty folder moved aside",
          [](const fs::path& card) {
              marker(card);
@@ -593,8 +602,9 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          DELETE_A,
          true,
          {"KOVIR-A"},
-         {"kovir: cannot remove {card}/.kovir-trash/old/data: Read-only file system; "
-          "{card}/.kovir-trash/old is left where it is, and the card is used without it\n",
+         {"kovir: {card}/.kovir-trash/old/data is not the game's; cannot move "
+          "{card}/.kovir-trash/old into {card}/.kovir-kept: Read-only file system; it is left "
+          "where it is, and the card is used without it\n",
           "kovir: cannot write the card folder {card}: cannot move {card}/KOVIR-A into "
           "{card}/.kovir-trash: Read-only file system; nothing on the card was changed\n"},
          {},
@@ -627,12 +637,78 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          true,
          {"KOVIR-A"},
          {"kovir: cannot remove {card}/.kovir-trash/KOVIR-B/REP: Operation not permitted; "
-          "{card}/.kovir-trash/KOVIR-B is left where it is, and the card is used without it\n"},
-         {"card0/.kovir-trash/KOVIR-B/.kovir-dir"},
+          "{card}/.kovir-trash/KOVIR-B is kept as {card}/.kovir-kept/KOVIR-B, where the game "
+          "does not look\n"},
+         {"card0/.kovir-trash"},
          {},
          0,
          ~0u,
-         immutable_rep},
+         immutable_rep,
+         {},
+         {"card0/.kovir-trash/KOVIR-B", "card0/.kovir-kept/KOVIR-B"}},
+        // In the game's hidden folders only what it can show it wrote goes:
+        // the user's notes beside a save's record (copied there), or in a
+        // folder with no record, are kept aside whole, named once.
+        {"the user's notes beside a save's record in the trash",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             save(card / ".kovir-trash" / "KOVIR-Q", OLD);
+             put(card / ".kovir-trash" / "KOVIR-Q" / "notes.txt", "mine");
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-trash/KOVIR-Q/notes.txt is not the game's; "
+          "{card}/.kovir-trash/KOVIR-Q is kept as {card}/.kovir-kept/KOVIR-Q, where the game "
+          "does not look\n"},
+         {"card0/.kovir-trash", "card0/.kovir-trash/KOVIR-Q/.kovir-dir",
+          "card0/.kovir-trash/KOVIR-Q/KOVIR-A", "card0/.kovir-trash/KOVIR-Q/icon.sys"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-trash/KOVIR-Q", "card0/.kovir-kept/KOVIR-Q"}},
+        {"the user's notes in a folder of the trash with no record",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             put(card / ".kovir-trash" / "FOO" / "notes.txt", "mine");
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-trash/FOO/notes.txt is not the game's; {card}/.kovir-trash/FOO is "
+          "kept as {card}/.kovir-kept/FOO, where the game does not look\n"},
+         {"card0/.kovir-trash"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-trash/FOO", "card0/.kovir-kept/FOO"}},
+        {"the user's notes in a folder moved aside with no record",
+         [](const fs::path& card) {
+             marker(card);
+             put(card / ".kovir-stage" / "FOO.old" / "notes.txt", "mine");
+         },
+         MOUNT,
+         true,
+         {},
+         {"kovir: {card}/.kovir-stage/FOO.old holds no folder record, so it is no whole save; "
+          "{card}/.kovir-stage/FOO.old is no save the game moved aside, so it is not put back as "
+          "{card}/FOO, and what the game wrote of it is removed\n",
+          "kovir: {card}/.kovir-stage/FOO.old/notes.txt is not the game's; "
+          "{card}/.kovir-stage/FOO.old is kept as {card}/.kovir-kept/FOO.old, where the game does "
+          "not look\n"},
+         {"card0/.kovir-stage"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/FOO.old", "card0/.kovir-kept/FOO.old"}},
         // A delete the host refuses leaves nothing of itself and names the folder.
         {"an immutable save folder that is deleted",
          [](const fs::path& card) {

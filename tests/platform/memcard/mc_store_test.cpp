@@ -464,9 +464,17 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
     } layouts[] = {
         {"the marker being written", {".kovir-card.tmp"}, {}, true},
         {"stage, trash and a journal",
-         {".kovir-journal", ".kovir-trash/KOVIR-000000A/data"},
+         {".kovir-journal", ".kovir-trash/KOVIR-000000A/data",
+          ".kovir-trash/KOVIR-000000A/.kovir-dir"},
          {".kovir-stage"},
          true},
+        // (Nothing the game cannot show it wrote makes a folder a card.)
+        {"a folder of photos in the trash", {".kovir-trash/photos/pic.jpg"}, {}, false},
+        {"the user's notes beside a save in the trash",
+         {".kovir-trash/KOVIR-000000A/data", ".kovir-trash/KOVIR-000000A/.kovir-dir",
+          ".kovir-trash/KOVIR-000000A/notes.txt"},
+         {},
+         false},
         {"a staged folder", {".kovir-card.tmp", ".kovir-stage/KOVIR-000000A/data"}, {}, false},
         {"a letter beside the marker", {".kovir-card.tmp", "letter.txt"}, {}, false},
         {"a save folder", {"KOVIR-000000A/data"}, {}, false},
@@ -480,7 +488,11 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
             fs::create_directories(dir / f);
         for (const std::string& f : l.files) {
             fs::create_directories((dir / f).parent_path());
-            std::ofstream(dir / f) << "KOVIR-000000A\n";
+            // (A record naming the save's file "data".)
+            std::ofstream(dir / f) << (fs::path(f).filename() == ".kovir-dir"
+                                           ? "kovir-dir 1\nfile 000000000101D107 "
+                                             "000000000101D107 data\n"
+                                           : "KOVIR-000000A\n");
         }
         mc_store s;
         std::string why;
