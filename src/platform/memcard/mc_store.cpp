@@ -669,7 +669,10 @@ const char* is_are(const std::vector<std::string>& names) {
 // whole, into KEPT, and the user hears where; the first line (what stayed
 // and why) is said with it. Failing that, it stays where it is, named: a
 // later save moves the staging folder aside then.
-void aside_or_left(mc_store& s, const std::string& path, const std::string& first) {
+// stuck (when given): where a move that failed is told instead, for the
+// caller to move what holds it.
+void aside_or_left(mc_store& s, const std::string& path, const std::string& first,
+                   std::vector<std::string>* stuck = nullptr) {
     std::string to;
     const int e = move_aside(s.dir, path, base_of(path), &to);
     if (!e) {
@@ -677,9 +680,12 @@ void aside_or_left(mc_store& s, const std::string& path, const std::string& firs
                           ", where the game does not look");
         return;
     }
-    s.notes.push_back(first + "; cannot move " + path + " into " + s.dir + "/" + KEPT + ": " +
-                      std::strerror(e) +
-                      "; it is left where it is, and the card is used without it");
+    const std::string failed = first + "; cannot move " + path + " into " + s.dir + "/" + KEPT +
+                               ": " + std::strerror(e);
+    if (stuck)
+        stuck->push_back(failed);
+    else
+        s.notes.push_back(failed + "; it is left where it is, and the card is used without it");
 }
 
 // What of a leftover folder of the store's own (place: which it is, by the
@@ -700,7 +706,7 @@ own_names owned_by(const mc_store& s, const std::string& dir, const mc_hidden_pl
 // later start or save finds it again. false when something of it stays
 // where it is.
 bool tidy_folder(mc_store& s, const std::string& dir, const mc_hidden_place& place,
-                 const std::string& save) {
+                 const std::string& save, std::vector<std::string>* stuck) {
     const removal r = remove_own(dir, owned_by(s, dir, place, save), std::string());
     if (!r.err && r.kept.empty()) return true;
     std::string first;
@@ -711,7 +717,7 @@ bool tidy_folder(mc_store& s, const std::string& dir, const mc_hidden_place& pla
     } else {
         first = named_entries(dir, r.kept) + is_are(r.kept) + " not the game's";
     }
-    aside_or_left(s, dir, first);
+    aside_or_left(s, dir, first, stuck);
     return !host_card_exists(dir);
 }
 
@@ -746,6 +752,7 @@ void tidy_leftovers(mc_store& s) {
             continue;
         }
         bool whole = true;
+        std::vector<std::string> stuck; // what would not move out of it
         for (const host_card_entry& e : listed_by_name(root)) {
             const std::string path = root + "/" + e.name;
             std::string save;
@@ -753,11 +760,25 @@ void tidy_leftovers(mc_store& s) {
             if (place.owns == MC_HIDDEN_OWNS_NOTHING) {
                 aside_or_left(s, path,
                               path + " is " + host_card_what(path) +
-                                  ", which the game did not make");
+                                  ", which the game did not make",
+                              &stuck);
                 whole &= !host_card_exists(path);
                 continue;
             }
-            whole &= tidy_folder(s, path, place, save);
+            whole &= tidy_folder(s, path, place, save, &stuck);
+        }
+        if (!stuck.empty()) {
+            // What will not move out of the hidden folder goes with it,
+            // whole, so that no later start finds it again.
+            std::string to;
+            if (move_aside(s.dir, root, base_of(root), &to) == 0) {
+                s.notes.push_back(stuck[0] + "; " + root + " is kept as " + to +
+                                  ", where the game does not look");
+                continue;
+            }
+            for (const std::string& failed : stuck)
+                s.notes.push_back(failed +
+                                  "; it is left where it is, and the card is used without it");
         }
         if (!whole) continue; // (named above)
         const int e = host_card_remove_dir(root);
