@@ -488,11 +488,14 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
             fs::create_directories(dir / f);
         for (const std::string& f : l.files) {
             fs::create_directories((dir / f).parent_path());
-            // (A record naming the save's file "data".)
-            std::ofstream(dir / f) << (fs::path(f).filename() == ".kovir-dir"
-                                           ? "kovir-dir 1\nfile 000000000101D107 "
-                                             "000000000101D107 data\n"
-                                           : "KOVIR-000000A\n");
+            // (A record naming the save's file "data"; a marker and a journal
+            // cut short as they were written.)
+            const std::string name = fs::path(f).filename().string();
+            std::ofstream(dir / f) << (name == ".kovir-dir"       ? "kovir-dir 1\nfile 000000000101D107 "
+                                                                    "000000000101D107 data\n"
+                                       : name == ".kovir-card.tmp" ? "kovir-card\nform"
+                                       : name == ".kovir-journal"  ? ""
+                                                                   : "KOVIR-000000A\n");
         }
         mc_store s;
         std::string why;
@@ -675,8 +678,8 @@ TEST_F(CardStore, WhatComesIntoASaveFolderWhileTheGameRunsIsNeverTakenWithIt) {
     }
 }
 
-// A leftover nested deeper than any path the host can name stays where it
-// is; the card mounts with its saves and says which leftover and why.
+// A leftover nested deeper than any path the host can name is kept aside
+// whole; the card mounts with its saves and says which leftover and why.
 TEST_F(CardStore, ALeftoverTooDeepToRemoveLeavesTheSavesInUseAndIsNamed) {
     namespace fs = std::filesystem;
     const fs::path card = root.path() / "card0";
@@ -717,14 +720,14 @@ TEST_F(CardStore, ALeftoverTooDeepToRemoveLeavesTheSavesInUseAndIsNamed) {
         said += note + "\n";
     // (The game puts no folder in a save folder: the chain is not its own.)
     EXPECT_NE(said.find(card.string() + "/.kovir-trash/d/d is not the game's; " + card.string() +
-                        "/.kovir-trash/d is left where it is"),
+                        "/.kovir-trash/d is kept as " + card.string() + "/.kovir-kept/d"),
               std::string::npos)
         << said;
     mc_store_unmount(s);
 
     // The chain goes one level at a time: the second level moves up, the
     // first (now empty) goes, and the moved one takes its name.
-    const int top = open((card / ".kovir-trash").c_str(), O_RDONLY | O_DIRECTORY);
+    const int top = open((card / ".kovir-kept").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(top, 0);
     for (;;) {
         const int first = openat(top, "d", O_RDONLY | O_DIRECTORY);
