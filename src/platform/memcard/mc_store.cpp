@@ -906,16 +906,7 @@ int recover(mc_store& s, std::string* journal_trouble) {
     std::vector<u8> journal;
     u64 size = 0;
     const std::string journal_path = path_of(s, JOURNAL);
-    int read = host_card_read(journal_path, journal, SMALL_FILE_MAX, &size);
-    if (read == HOST_CARD_NOT_PLAIN) {
-        // The game writes its journal as a plain file: what else stands
-        // there is another program's, and is kept aside, the card used as
-        // without a journal (a save moved aside goes back below).
-        aside_or_left(s, journal_path,
-                      journal_path + " is " + host_card_what(journal_path) +
-                          ", which the game did not make");
-        read = ENOENT;
-    }
+    const int read = host_card_read(journal_path, journal, SMALL_FILE_MAX, &size);
     if (read != 0 && read != ENOENT) {
         *journal_trouble = read_trouble(journal_path, read, size, SMALL_FILE_MAX);
         return EIO;

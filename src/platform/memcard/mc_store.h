@@ -88,10 +88,10 @@ bool mc_store_name_ok(const std::string& name);
 
 // Mounts a card folder. create: an absent or empty folder becomes a formatted
 // empty card (else an absent one fails); so does one holding only what a first
-// start killed while it made the card left behind, once tidied. A marker
-// that is there but cannot be read (a FIFO in its place), or a marker or
-// journal larger than any the store writes, makes the card damaged: nothing
-// in it is changed (a journal that is no plain file is kept aside). A save folder whose record is so, or folders past what the card
+// start killed while it made the card left behind, once tidied. A marker or
+// journal that is there but cannot be read (a FIFO in its place) or is
+// larger than any the store writes makes the card damaged: nothing in it is
+// changed. A save folder whose record is so, or folders past what the card
 // holds, are not shown (named in the notes) and the card mounts with the
 // rest; nothing larger than the card is read. A journal rolls its folder
 // forward only when that folder is a whole save. Leftovers go by name: what

@@ -1167,7 +1167,10 @@ TEST_F(CardStore, NoShapeInTheHiddenFoldersLosesTheUsersItemsOrStopsASave) {
                             ".kovir-trash",    ".kovir-trash/KOVIR-B", ".kovir-kept",
                             ".kovir-card.tmp", ".kovir-journal"};
     for (const char* place : places) {
-        for (int sh = FILE; sh <= STUCK; ++sh) {
+        // (A journal or marker that is no plain file makes the card
+        // damaged, nothing in it changed, as the card's start says.)
+        const bool journal = std::string(place) == ".kovir-journal";
+        for (int sh = FILE; sh <= (journal ? FILE : STUCK); ++sh) {
             SCOPED_TRACE(std::string(shapes[sh]) + " at " + place);
             test_support::temp_dir dir;
             const fs::path card = dir.path() / "card0", outside = dir.path() / "outside";
