@@ -713,6 +713,14 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         }
         host_card_refuse_hook = nullptr;
         EXPECT_EQ(text_of(outside), "the user's");
+        // The next start loads the save.
+        mc_lib_unmount_all();
+        mount();
+        std::vector<u8> loaded;
+        start_startup_load(loaded);
+        ASSERT_GT(run(""), 0) << steps_text();
+        EXPECT_TRUE(memcard_has_result());
+        EXPECT_EQ(memcard_result_code(), MC_RESULT_OK);
     }
 }
 
