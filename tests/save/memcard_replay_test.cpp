@@ -219,7 +219,7 @@ TEST_F(CardReplays, ARefusedDeleteShowsTheErrorAndTheReplayStays) {
         const char* what;
         why kept_by;
         s32 result;
-        const char* said;              // after the folder's path
+        const char* said;            // after the folder's path
         const char* trash = nullptr; // after the trash's path, first
     } const rows[] = {
         {"a file the card cannot hold", CANNOT_HOLD, -5,

@@ -689,7 +689,8 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
             EXPECT_NE(said.find(item.string() + " is a"), std::string::npos) << said;
         }
         if (r.what == FOLDER) {
-            EXPECT_NE(said.find(item.string() + " (a folder) was not the game's"), std::string::npos)
+            EXPECT_NE(said.find(item.string() + " (a folder) was not the game's"),
+                      std::string::npos)
                 << said;
             EXPECT_EQ(text_of(kept / "photo.jpg"), "the user's photo");
         }

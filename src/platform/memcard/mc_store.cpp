@@ -680,8 +680,8 @@ void aside_or_left(mc_store& s, const std::string& path, const std::string& firs
                           ", where the game does not look");
         return;
     }
-    const std::string failed = first + "; cannot move " + path + " into " + s.dir + "/" + KEPT +
-                               ": " + std::strerror(e);
+    const std::string failed =
+        first + "; cannot move " + path + " into " + s.dir + "/" + KEPT + ": " + std::strerror(e);
     if (stuck)
         stuck->push_back(failed);
     else
@@ -758,10 +758,9 @@ void tidy_leftovers(mc_store& s) {
             std::string save;
             const mc_hidden_place& place = mc_hidden_place_of(leftover, e.name, e.is_dir, &save);
             if (place.owns == MC_HIDDEN_OWNS_NOTHING) {
-                aside_or_left(s, path,
-                              path + " is " + host_card_what(path) +
-                                  ", which the game did not make",
-                              &stuck);
+                aside_or_left(
+                    s, path, path + " is " + host_card_what(path) + ", which the game did not make",
+                    &stuck);
                 whole &= !host_card_exists(path);
                 continue;
             }

@@ -491,8 +491,8 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
             // (A record naming the save's file "data"; a marker and a journal
             // cut short as they were written.)
             const std::string name = fs::path(f).filename().string();
-            std::ofstream(dir / f) << (name == ".kovir-dir"       ? "kovir-dir 1\nfile 000000000101D107 "
-                                                                    "000000000101D107 data\n"
+            std::ofstream(dir / f) << (name == ".kovir-dir" ? "kovir-dir 1\nfile 000000000101D107 "
+                                                              "000000000101D107 data\n"
                                        : name == ".kovir-card.tmp" ? "kovir-card\nform"
                                        : name == ".kovir-journal"  ? ""
                                                                    : "KOVIR-000000A\n");
