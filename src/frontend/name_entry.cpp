@@ -18,6 +18,7 @@
 #include "frontend/name_entry_scene.h"
 #include "frontend/name_entry_wheel.h"
 #include "frontend/ranking.h"
+#include "frontend/ranking_board_paint.h"
 #include "render/bitmap.h"
 #include "render/camera_select.h"
 #include "render/model_disp.h"
@@ -48,7 +49,8 @@ constexpr s32 MESSAGE_WINDOW = 1;
 constexpr u32 WHITE = 0xffffff;
 constexpr u32 SOUND_BUTTON = 0x10;
 constexpr s8 SPRITE_MESSAGE = 0;
-constexpr s8 SPRITE_BOARD = 101;
+// The Ultimate results panel.
+constexpr s8 SPRITE_RESULTS_PANEL = 101;
 // The language whose scene runs the states 23 on.
 constexpr s32 LANGUAGE_OWN_STATES = 5;
 constexpr s8 OWN_STATE_BASE = 23;
@@ -200,15 +202,22 @@ bool ultimate_panel_hold(s32& t, s32 at, s32 low, s32 after) {
     name_entry_scene_record& s = name_entry_scene;
     if (!ultimate_course()) return false;
     if (!s.panel_made && t == at) {
-        // The run's last floor goes into the statistics first.
-        if (!(mode.flag & RANKING_MODE_STATS_TAKEN)) play_stats_floor_start();
-        ultimate_result_sprite();
+        // The run's last floor goes into the statistics first, once: a run
+        // that made a row shows the panel again over its board, with the
+        // same figures.
+        if (!(mode.flag & RANKING_MODE_STATS_TAKEN)) {
+            play_stats_floor_start();
+            mode.flag |= RANKING_MODE_STATS_TAKEN;
+        }
+        // The board's faces go with the board while the panel stands (the
+        // board's draw makes them again once A has taken the panel away).
+        if (ultimate_result_sprite()) ranking_face_sprites_kill();
         s.panel_made = 1;
     }
     if (!s.panel_made || s.panel_released || t < low || t > at) return false;
     if (a_pressed()) {
         t = after;
-        sprite_kill(SPRITE_BOARD);
+        sprite_kill(SPRITE_RESULTS_PANEL);
         s.panel_released = 1;
     }
     return true;
@@ -535,7 +544,7 @@ void name_entry_dest() {
     pause_state.flags &= ~PAUSE_FLAG_FORBIDDEN;
     // The scene's own sprite, the board and its faces: none outlives it.
     sprite_kill(SPRITE_MESSAGE);
-    sprite_kill(SPRITE_BOARD);
+    sprite_kill(SPRITE_RESULTS_PANEL);
     for (s8 id = 22; id <= 27; ++id)
         sprite_kill(id);
     for (s8 id = 52; id <= 57; ++id)

@@ -19,6 +19,7 @@
 #include "render/qeload_format.h"
 #include "render/sprite.h"
 #include "screens/screen_quad.h"
+#include "screens/ultimate_result.h"
 #include "render/world_draw.h"
 #include "stage/stage_draw_util.h"
 #include "stage/stage_load.h"
@@ -132,6 +133,13 @@ void draw_decorations() {
 } // namespace
 
 void name_entry_board_draw(sprite*) {
+    // The Ultimate results panel stands over the middle of the screen, where
+    // the board's rows would run across its lines: the board waits unseen
+    // behind it, faces and all, until A takes it away.
+    if (ultimate_result_shown()) {
+        ranking_face_sprites_kill();
+        return;
+    }
     const s8 phase = name_entry_scene_phase();
     const u8 m = name_entry_work.name_entry_mode;
     sprite_wide_begin(320);

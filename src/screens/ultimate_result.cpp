@@ -176,6 +176,13 @@ sprite* ultimate_result_sprite() {
     return s;
 }
 
+bool ultimate_result_shown() {
+    // Id 101 is also the course boards' "RANK" sprite: the panel is the one
+    // that draws as the panel.
+    const sprite* s = sprite_find(PANEL_SPRITE_ID);
+    return s && s->draw == ultimate_result_draw;
+}
+
 void ultimate_result_draw(sprite* s) {
     const f32 x = s->x, y = s->y;
     const s32 lang = std::clamp(language_index, 0, 5);

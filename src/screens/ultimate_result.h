@@ -10,6 +10,8 @@ struct sprite;
 // makes the panel (sprite 101); null when the sprite pool is full.
 sprite* ultimate_result_sprite();
 void ultimate_result_draw(sprite* s);
+// True while the panel stands on screen (its sprite is live).
+bool ultimate_result_shown();
 // The rating 0 ("Human") to 35 from the statistics as they stand.
 u32 ultimate_rating();
 extern const char* const ultimate_rating_names[36];

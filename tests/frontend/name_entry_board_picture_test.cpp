@@ -9,7 +9,11 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/language.h"
+#include "core/pad/pad.h"
+#include "frontend/name_entry.h"
+#include "frontend/name_entry_apes.h"
 #include "frontend/name_entry_scene.h"
+#include "frontend/name_entry_wheel.h"
 #include "frontend/ranking.h"
 #include "render/bitmap.h"
 #include "render/sprite.h"
@@ -225,6 +229,81 @@ TEST_F(NameEntryBoardPicture, TheUltimatePanel) {
     EXPECT_GT(count(img, 330, 360, 600, 390, white), 80) << "rating";
     EXPECT_GT(count(img, 200, 380, 480, 470, lit), 0) << "the panel reaches below the rating";
     check(img, "name_entry_ultimate_panel", "tests/frontend");
+}
+
+// A lost Ultimate run made no row: the scene opens on the Ultimate board
+// (KOLO 0050000, NUUNUU 0040000, ...) and its first tick raises the results
+// panel, which holds until A. While it stands the board's rows, which run
+// from y 122 every 68 across the panel's lines (names from x 119, scores
+// from 407, faces at 543), leave the panel's box (x 97 to 553) as the panel
+// alone paints it; A takes the panel away and the rows stand there again.
+TEST_F(NameEntryBoardPicture, TheUltimateResultsStandClearOfTheBoardsRows) {
+    std::memset(pad_records, 0, sizeof pad_records);
+    for (s32& p : player_pad_map)
+        p = -1;
+    const auto tick = [](u16 pressed) {
+        pad_records[0].current.button = pad_records[0].pressed.button = pressed;
+        name_entry_main();
+    };
+    for (s32 language = 0; language < 6; ++language) {
+        SCOPED_TRACE(language);
+        language_index = language;
+        sprite_kill_all();
+        mode.flag = RANKING_MODE_ULTIMATE | RANKING_MODE_STATS_TAKEN;
+        ultimate_record = {};
+        ultimate_record.floors_total = 4;
+        ultimate_record.bananas = 37;
+        play_stats = {};
+        play_stats.continues = 1;
+        play_stats.lost_balls = 5;
+        name_entry_work_record& w = name_entry_work;
+        w = {};
+        for (s32 r = 0; r < RANKING_BOARD_ROWS; ++r)
+            w.ranking_board_rows[r] = ranking_board_copies[4][r];
+        name_entry_letters();
+        name_entry_wheel_balls_park();
+        name_entry_wheel_reset();
+        name_entry_apes = {};
+        board_up(NAME_ENTRY_MODE_CHALLENGE, 0);
+        name_entry_state_reset();
+        ASSERT_EQ(name_entry_scene_phase(), 6);
+        picture(); // the board before the first tick, its faces placed
+
+        tick(0);
+        ASSERT_TRUE(ultimate_result_shown());
+        ASSERT_EQ(w.name_entry_timer, 250) << "held";
+        picture(); // a frame in which the board could place its faces again
+        const gs_image standing = picture();
+        EXPECT_EQ(sprite_find(22), nullptr) << "a face of the board";
+        sprite* board = sprite_find(0);
+        ASSERT_NE(board, nullptr);
+        board->hidden |= SPRITE_HIDDEN;
+        const gs_image alone = picture();
+        board->hidden &= ~SPRITE_HIDDEN;
+        for (s32 i = 0; i < RANKING_BOARD_ROWS; ++i) {
+            SCOPED_TRACE(i);
+            const f32 y = row_y(i);
+            s32 crossed = 0;
+            for (u32 py = line_of(y - 4.0f); py < line_of(std::min(y + 40.0f, 479.0f)); ++py)
+                for (u32 px = 97; px < 553; ++px)
+                    crossed += rgb(standing, px, py) != rgb(alone, px, py);
+            EXPECT_EQ(crossed, 0) << "pixels of the board's row over the panel";
+        }
+
+        tick(PAD_BTN_A);
+        ASSERT_FALSE(ultimate_result_shown());
+        EXPECT_EQ(w.name_entry_timer, 240);
+        picture();
+        const gs_image board_shown = picture();
+        for (s32 i = 0; i < RANKING_BOARD_ROWS; ++i) {
+            SCOPED_TRACE(i);
+            const f32 y = row_y(i);
+            EXPECT_GT(count(board_shown, 119, y, 150, y + 30, white), 30) << "first letter";
+            EXPECT_GT(count(board_shown, 407, y, 526, y + 25, white), 100) << "seven digits";
+            EXPECT_GT(count(board_shown, 543, y - 4, 640, y + 40, lit), 200) << "face";
+        }
+    }
+    mode.flag = 0;
 }
 
 // The panel stands over the name-entry scene's bright sky, balls and ring:

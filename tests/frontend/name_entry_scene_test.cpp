@@ -159,6 +159,16 @@ TEST_F(NameEntryScene, TheLastFloorGoesIntoTheStatisticsBeforeThePanelUnlessTake
         EXPECT_EQ(ultimate_record.score, taken ? 0u : 1234u);
         tick(PAD_BTN_A);
         EXPECT_EQ(ultimate_record.advance_count, taken ? 0u : 1u) << "taken once";
+        // A run that made a row shows the panel again on its board (after
+        // the name's write and the board's slide): the same figures.
+        name_entry_work.name_entry_state = 5;
+        name_entry_work.name_entry_timer = 1;
+        tick();
+        ASSERT_EQ(state(), 6);
+        tick();
+        ASSERT_NE(sprite_find(101), nullptr) << "the panel over the board";
+        EXPECT_EQ(ultimate_record.floors_total, taken ? 0u : 7u) << "the last floor counted twice";
+        EXPECT_EQ(ultimate_record.advance_count, taken ? 0u : 1u);
     }
 }
 
