@@ -397,6 +397,10 @@ constexpr int CARD_ENTRY_FRAMES = 330;
 TEST(PartyBoardEndToEnd, ARunEndedInTheNameEntryKeepsTheRaceRecordUnderTheDefaultName) {
     test_support::temp_dir dir;
     const std::filesystem::path cards = dir.path() / "cards";
+    // The card takes this process's records: the defaults, as the card
+    // tool writes them (the cases above read records of their cards here).
+    ranking_init();
+    ranking_party_defaults();
     std::string why;
     ASSERT_TRUE(e2e::write_story_card(cards, 0, {}, &why)) << why;
     const std::string race = e2e::write_script(dir.path().string(), card_race_again_script());
@@ -436,6 +440,7 @@ TEST(PartyBoardEndToEnd, ARunEndedInTheNameEntryKeepsTheRaceRecordUnderTheDefaul
         EXPECT_EQ(ranking_record_key(RANKING_FAMILY_RACE, rec), expect[row].second);
     }
     ranking_init();
+    ranking_party_defaults();
 }
 
 // A board that places nobody stands as long as one that names a record,

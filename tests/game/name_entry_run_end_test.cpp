@@ -269,6 +269,15 @@ const run_end_case run_end_cases[] = {
          ASSERT_EQ(name_entry_work.name_entry_name[0], 'A');
      },
      RACE_VEVI},
+    {"party_letter_on_the_wheel_japanese", board_kind::party,
+     [](NameEntryRunEnd& t) {
+         language_index = 5;
+         at(t).race({{11500, 2}});
+         ASSERT_TRUE(at(t).party_run_to(15));
+         ASSERT_EQ(name_entry_work.name_entry_state, 35);
+         at(t).take(name_entry_wheel.window[NAME_ENTRY_WINDOW_MIDDLE].code);
+     },
+     RACE_VEVI},
     {"party_first_name_confirmed", board_kind::party,
      [](NameEntryRunEnd& t) {
          race_first_named(t);
@@ -293,6 +302,14 @@ const run_end_case run_end_cases[] = {
          at(t).scene(board_kind::course);
          at(t).scene_type("AB");
          ASSERT_EQ(std::string(name_entry_work.name_entry_name, 2), "AB");
+     },
+     COURSE_RAKRAK},
+    {"course_intro_japanese", board_kind::course,
+     [](NameEntryRunEnd& t) {
+         language_index = 5;
+         at(t).scene(board_kind::course);
+         at(t).tick();
+         ASSERT_EQ(name_entry_work.name_entry_state, 24);
      },
      COURSE_RAKRAK},
     {"course_name_confirmed", board_kind::course,
