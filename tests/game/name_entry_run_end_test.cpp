@@ -189,8 +189,8 @@ class NameEntryRunEnd : public TwoDTest {
                 rows.push_back({std::string(reinterpret_cast<const char*>(rec), 6),
                                 ranking_record_key(RANKING_FAMILY_RACE, rec)});
             } else if (kind == board_kind::course) {
-                rows.push_back({std::string(ranking_boards[0][r].name, 6),
-                                s32(ranking_boards[0][r].score)});
+                rows.push_back(
+                    {std::string(ranking_boards[0][r].name, 6), s32(ranking_boards[0][r].score)});
             } else {
                 rows.push_back({std::string(ranking_story_board[r].name, 6),
                                 s32(ranking_story_board[r].points)});
@@ -214,15 +214,14 @@ struct run_end_case {
     const char* name;
     board_kind kind;
     void (*play)(NameEntryRunEnd&); // the entry up to the moment the run ends
-    std::vector<card_row> rows;      // the board's first three rows on the card
+    std::vector<card_row> rows;     // the board's first three rows on the card
 };
 
 void PrintTo(const run_end_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class NameEntryRunEndAt : public NameEntryRunEnd,
-                          public testing::WithParamInterface<run_end_case> {
+class NameEntryRunEndAt : public NameEntryRunEnd, public testing::WithParamInterface<run_end_case> {
   public:
     using NameEntryRunEnd::party_run_to;
     using NameEntryRunEnd::race;
@@ -254,7 +253,10 @@ void race_first_named(NameEntryRunEnd& t) {
 
 const run_end_case run_end_cases[] = {
     {"party_board_just_shown", board_kind::party,
-     [](NameEntryRunEnd& t) { at(t).race({{11500, 2}}); }, RACE_VEVI},
+     [](NameEntryRunEnd& t) {
+         at(t).race({{11500, 2}});
+     },
+     RACE_VEVI},
     {"party_intro", board_kind::party,
      [](NameEntryRunEnd& t) {
          at(t).race({{11500, 2}});
@@ -312,7 +314,8 @@ const run_end_case run_end_cases[] = {
          ASSERT_EQ(name_entry_work.name_entry_state, 24);
      },
      COURSE_RAKRAK},
-    {"course_name_confirmed", board_kind::course,
+    {"course_name_confirmed",
+     board_kind::course,
      [](NameEntryRunEnd& t) {
          at(t).scene(board_kind::course);
          at(t).scene_type("AB");
@@ -322,7 +325,8 @@ const run_end_case run_end_cases[] = {
      {{" KOLO ", 50000}, {"AB    ", 45000}, {"NUUNUU", 40000}}},
     // Two players in turns, both on the board: the run ends in the first
     // one's intro; the second one's scene never came.
-    {"course_two_players_first_in_intro", board_kind::course,
+    {"course_two_players_first_in_intro",
+     board_kind::course,
      [](NameEntryRunEnd& t) {
          mode.game_kind = GAME_KIND_CHALLENGE;
          mode.player_count = 2;
