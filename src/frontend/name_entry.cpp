@@ -555,6 +555,39 @@ void name_entry_dest() {
     event_dest_all();
 }
 
+void name_entry_run_end() {
+    name_entry_work_record& w = name_entry_work;
+    if (!in_name_entry_sub_mode(sub_mode)) return;
+    if (w.name_entry_mode != NAME_ENTRY_MODE_CHALLENGE && w.name_entry_mode != NAME_ENTRY_MODE_STORY)
+        return;
+    switch (phase()) {
+    case ST_START:
+    case ST_INTRO:
+    case ST_TO_ENTRY:
+    case ST_ENTRY:
+        // Letters on the wheel are not a name until the end letter takes them.
+        std::memcpy(w.name_entry_name, "      ", 7);
+        [[fallthrough]];
+    case ST_WRITE:
+        if (w.name_entry_new_rank != 0) state_write();
+        break;
+    default:
+        break;
+    }
+}
+
+void name_entry_run_end_unserved() {
+    name_entry_work_record& w = name_entry_work;
+    std::memcpy(w.name_entry_name, "      ", 7);
+    w.board_prepared = 0;
+    name_entry_board_prepare();
+    w.board_prepared = 1;
+    if (w.name_entry_new_rank == 0) return;
+    w.character = name_entry_apes_kind();
+    name_entry_name_write();
+    name_entry_commit();
+}
+
 // The scene's pieces the party board's name entry runs with.
 s32 name_entry_scene_camera_id() {
     return player();

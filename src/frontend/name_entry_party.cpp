@@ -515,6 +515,42 @@ void name_entry_party_next_player() {
     w.name_entry_timer = R();
 }
 
+void name_entry_party_run_end() {
+    const s8 phase = name_entry_party_phase();
+    // From the insert (8) to the commit (20); the selection mode's board
+    // only shows the table.
+    if (name_entry_work.name_entry_mode != NAME_ENTRY_MODE_PARTY || main_mode == MD_SEL ||
+        phase < PH_START_REQUEST || phase > PH_COMMIT)
+        return;
+    s32 unnamed = -1; // the first placed player whose name is not yet stored
+    switch (phase) {
+    case PH_START_REQUEST:
+    case PH_RESTART:
+    case PH_START:
+        unnamed = placed_player(-1);
+        break;
+    case PH_AFTER: // the served player's name was confirmed with the end letter
+        name_entry_party_store_name();
+        unnamed = placed_player(name_entry_player);
+        break;
+    case PH_BOARD_IN:
+    case PH_COMMIT:
+        break;
+    default: // served from the intro to the next player's turn, not yet named
+        unnamed = name_entry_player;
+        break;
+    }
+    // A name being typed is not the player's until the end letter takes it.
+    for (s32 p = unnamed; p >= 0; p = placed_player(p)) {
+        name_entry_player = s8(p);
+        name_entry_party_next_player();
+        name_entry_party_store_name();
+    }
+    name_entry_party_commit();
+    work().name_entry_timer = 0;
+    name_entry_party_go(PH_BOARD);
+}
+
 void name_entry_party_commit() {
     const name_entry_work_record& w = name_entry_work;
     if (!category_valid(ranking_board_category)) return;

@@ -22,6 +22,12 @@ void ranking_face_draw(s32 character, s32 step_a, s32 step_b, f32 x, f32 y);
 void name_entry_party_store_name();
 void name_entry_party_next_player();
 void name_entry_party_commit();
+// The run ends while the entry is under way (its placed rows stand in the
+// category's table without names until the commit): the entry is closed as
+// one with nothing typed closes it. A name already confirmed stays; the
+// player being served and those still to come take their character's
+// default name; the rows are committed. Nothing when no entry is under way.
+void name_entry_party_run_end();
 
 // The entry's phase: the Japanese states 33-41 read as 13-21.
 s8 name_entry_party_phase();

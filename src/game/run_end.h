@@ -8,5 +8,7 @@
 // then left as Exit game leaves it: a story's points join the play points,
 // a normal game of one player pays its score and counts the game, one of
 // two to four players settles nothing. Practice and the competition earn
-// nothing.
+// nothing. A name entry under way (after a game, or on a party game's
+// board) is closed as one with nothing typed: every new row it shows keeps
+// its record under the default name of its player's character.
 void game_run_end_settle();

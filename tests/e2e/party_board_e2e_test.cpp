@@ -6,6 +6,7 @@
 // the menu and Start leaves for the logos.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "frontend/ranking.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -381,6 +382,65 @@ TEST(PartyBoardEndToEnd, ARaceRecordIsKeptOnTheCardAndShownAtTheNextStart) {
     EXPECT_EQ(third.output.find(" card phase 0 "), std::string::npos) << third.output;
     std::ifstream after(file, std::ios::binary);
     EXPECT_EQ(std::vector<u8>(std::istreambuf_iterator<char>(after), {}), fast);
+}
+
+// The issue's road: a card holding a story's start (as "kovir-memcard CARD
+// --story 0" writes it), the race from the menu (card_race_again_script);
+// its results open the name entry at rank 1 with 1:55.00, nothing is typed
+// and the run ends there, the wheel waiting for a name. The run's end
+// closes the entry as one with nothing typed: the record is traced as
+// entered and the card holds it under the default name of the player's
+// character (" KOLO ", character 0), above the rows it pushed down; no row
+// of the table is nameless.
+constexpr int CARD_ENTRY_FRAMES = 330;
+
+TEST(PartyBoardEndToEnd, ARunEndedInTheNameEntryKeepsTheRaceRecordUnderTheDefaultName) {
+    test_support::temp_dir dir;
+    const std::filesystem::path cards = dir.path() / "cards";
+    // The card takes this process's records: the defaults, as the card
+    // tool writes them (the cases above read records of their cards here).
+    ranking_init();
+    ranking_party_defaults();
+    std::string why;
+    ASSERT_TRUE(e2e::write_story_card(cards, 0, {}, &why)) << why;
+    const std::string race = e2e::write_script(dir.path().string(), card_race_again_script());
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + cards.string() +
+        " --frames " + std::to_string(CARD_ENTRY_FRAMES) +
+        " --trace-records --trace-modes --trace-card --input " + race);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const size_t raced = r.output.find("sub-mode SMD_MINI_RACE2_MAIN");
+    ASSERT_NE(raced, std::string::npos) << r.output;
+    // The run ended in the race, its board's entry under way.
+    EXPECT_EQ(r.output.find("sub-mode SMD_MINI_SELECT_INIT", raced), std::string::npos)
+        << r.output;
+    const size_t closing = r.output.find("kovir: frames ");
+    const size_t record = r.output.find(" record party 0 0  KOLO  11500", raced);
+    ASSERT_NE(record, std::string::npos) << r.output;
+    EXPECT_LT(record, closing);
+    EXPECT_NE(r.output.find(" card phase 0 step 28 ", record), std::string::npos) << r.output;
+
+    const std::filesystem::path file =
+        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
+    ASSERT_EQ(mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version),
+              0);
+    ranking_init();
+    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
+    const u8* table = rank_category[0].table;
+    const std::pair<std::string, s32> expect[] = {
+        {" KOLO ", 11500}, {" KOLO ", 12000}, {"NUUNUU", 12500}, {" VEVI ", 13000},
+        {"RAKRAK", 13500}};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const u8* rec = table + row * 12;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec), 6), expect[row].first);
+        EXPECT_EQ(ranking_record_key(RANKING_FAMILY_RACE, rec), expect[row].second);
+    }
+    ranking_init();
+    ranking_party_defaults();
 }
 
 // A board that places nobody stands as long as one that names a record,

@@ -196,6 +196,11 @@ void maingame_back_to_title();
 // (the clear recorded, a player alone's points settled). Exit game on the
 // goal's road settles it the same way before the game's save.
 void maingame_goal_run_end();
+// The run ends in the name entry of a game of several players in turns: the
+// players whose scene had not come yet have their new rows kept as the
+// scene's run end keeps the served player's (the default name of their
+// character).
+void maingame_name_entry_run_end();
 
 // The ring floor of the name-entry switch (maingame_ring.cpp): our own
 // floor with the 48 lettered buttons.

@@ -4,6 +4,7 @@
 // in the course script, and swaps them in when the player's turn comes.
 #include "core/memory/pool.h"
 #include "core/mode/mode.h"
+#include "frontend/name_entry.h"
 #include "frontend/name_entry_work.h"
 #include "modules/maingame/maingame.h"
 #include "stage/course.h"
@@ -91,4 +92,11 @@ bool maingame_turn_name_next() {
     }
     maingame.naming = 4;
     return false;
+}
+
+void maingame_name_entry_run_end() {
+    if (main_mode != MD_GAME || maingame.end_saving) return;
+    if (sub_mode != SMD_GAME_NAMEENTRY_INIT && sub_mode != SMD_GAME_NAMEENTRY_MAIN) return;
+    while (maingame_turn_name_next())
+        name_entry_run_end_unserved();
 }
