@@ -235,7 +235,10 @@ bool memcard_save_waits_for_player();
 // player (no card, no room, a question) stops there and writes nothing: the
 // card keeps what it held. Nothing happens without a card. false when the
 // save was made and the card refused it (it stands on the card error or
-// "Save failed!", the card folder's refusal named on standard error).
+// "Save failed!", the card folder's refusal named on standard error). A
+// save the card's pull stopped (pulled, or another put in, and back in the
+// slot by now) was refused by nothing: standard error says whether it had
+// landed before the pull or was dropped by it.
 bool memcard_save_owed_now();
 // The save's steps after a card that refused it: the error step that leads
 // to the two screens.

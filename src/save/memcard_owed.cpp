@@ -7,10 +7,12 @@
 // run through its checks and writes at once: one staged save that lands
 // whole with its icon.sys, or not at all. A save the game had under way is
 // finished first; once it has written, what it did not gather follows.
+#include "platform/memcard/mc_lib.h"
 #include "save/memcard.h"
 #include "save/sysdata.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -52,11 +54,26 @@ bool pass_saved(mc_state& s) {
 }
 
 // It stands on its error step, the card error or "Save failed!": the card
-// refused it.
-bool save_refused(const mc_state& s) {
+// refused it, or the player pulled the card.
+bool save_stopped(const mc_state& s) {
     return s.phase == MEMCARD_SAVE &&
            (s.step == MC_SAVE_STEP_ERROR || s.step == MC_SAVE_STEP_CARD_ERROR ||
             s.step == MC_SAVE_STEP_FAILED);
+}
+
+// A save stopped by the card pulled out (or another put in) was refused by
+// nothing, as with a card that stays out: what became of it is said. One
+// that had shown "saved" (its has-result set there) had landed; any other
+// was dropped whole by the pull. false: the card refused it.
+bool stopped_by_a_pull() {
+    if (!mc_lib_failed_on_a_pull()) return false;
+    std::fputs(memcard_has_result()
+                   ? "kovir: the memory card was pulled out after the run's save had landed on "
+                     "it; the card keeps that save\n"
+                   : "kovir: the memory card was pulled out while the run's save was under way; "
+                     "the save was dropped, and the card keeps what it held before it\n",
+               stderr);
+    return true;
 }
 
 } // namespace
@@ -72,10 +89,10 @@ bool memcard_save_owed_now() {
         // its image (a story's points joined as the run ends) is written by
         // another once it has.
         run_save(s);
-        if (!pass_saved(s)) return !save_refused(s);
+        if (!pass_saved(s)) return !save_stopped(s) || stopped_by_a_pull();
     }
     if (!sysdata_card_behind()) return true;
     sysdata_save_start(MC_OPT_QUIET);
     run_save(s);
-    return !save_refused(s);
+    return !save_stopped(s);
 }

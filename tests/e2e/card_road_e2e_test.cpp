@@ -300,6 +300,54 @@ TEST(CardRoadEndToEnd, ACardFolderThatCannotBeWrittenIsGivenUpWithBAndPlayGoesOn
     EXPECT_EQ(left, std::vector<std::string>{".kovir-card"});
 }
 
+// A card the player pulls and puts back refuses nothing: the title's save
+// pulled once it has landed stays on the card, one pulled while it is
+// written is dropped whole; either way the run ends with exit code 0, as
+// with a card that stays out, and one line says which (a card folder that
+// refuses the save ends the run with 1).
+TEST(CardRoadEndToEnd, ACardPulledAndPutBackEndsTheRunWithZeroSayingWhatBecameOfTheSave) {
+    // YES on the fresh card's question: the save writes from 85 ticks later
+    // and shows "saved" from 127 ticks later, where it waits for an A that
+    // never comes.
+    const unsigned yes = e2e::road::FRESH_CARD_YES_TICK;
+    struct row {
+        const char* what;
+        unsigned out, in;
+        bool landed;
+        const char* said;
+    } const rows[] = {
+        {"pulled while the save is written", yes + 100, yes + 110, false,
+         "kovir: the memory card was pulled out while the run's save was under way; the save was "
+         "dropped, and the card keeps what it held before it\n"},
+        {"pulled once the save has landed", yes + 190, yes + 200, true,
+         "kovir: the memory card was pulled out after the run's save had landed on it; the card "
+         "keeps that save\n"},
+    };
+    const std::string dir = mc_file_table[MC_KIND_SYSTEM].dir;
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.what);
+        test_support::temp_dir root;
+        const fs::path cards = root / "cards";
+        const std::string pads = "0 0\n" + e2e::road::past_the_title() + std::to_string(yes) +
+                                 " 0 cross\n+2 0\n" + std::to_string(w.out) + " card out\n" +
+                                 std::to_string(w.in) + " card in\n";
+        const e2e::run_result r = run(cards, pads, int(e2e::road::frame_of(yes + 300)));
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(count_of(r.output, w.said), 1u) << r.output;
+        EXPECT_FALSE(has_line(r.output, "owed the memory card failed")) << r.output;
+        const fs::path data = cards / "card0" / dir / dir;
+        if (w.landed) {
+            const std::vector<u8> saved = bytes_of(data);
+            ASSERT_EQ(saved.size(), mc_card_size(SYSDATA_SIZE));
+            EXPECT_EQ(mc_file_check(saved.data(), u32(saved.size()),
+                                    mc_file_table[MC_KIND_SYSTEM].version),
+                      0);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(cards / "card0" / dir)));
+        }
+    }
+}
+
 // A marker that says unformatted beside two replays is what is wrong, not
 // the replays: the start says so, uses the card as formatted (the start-up
 // load finds no system data, as on a fresh card, rather than offering a

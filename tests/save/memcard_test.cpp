@@ -605,7 +605,11 @@ TEST_F(CardJobs, ADamagedSaveIsNamedWithWhyAndWritingOverItLands) {
 // save writes (a symbolic link, a FIFO, a file the host will not remove):
 // the save lands, what was there is kept aside where the game never looks,
 // named once on standard error, and every later save of that folder lands,
-// in the same run and in the next. Nothing is followed or opened.
+// in the same run and in the next. Nothing is followed or opened. So it
+// does over a player's own file that the host will not link into the new
+// save (immutable; another user's, which protected hard links keep): it is
+// moved over after the swap, or kept aside with the old folder when the
+// host will not move it either, and named.
 size_t count_in(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -623,13 +627,20 @@ int refuse_immutable(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && st.st_ino == immutable_ino ? EPERM : 0;
 }
+// Another user's file under protected hard links: no link of it is made
+// (the new name is refused), yet it may be moved.
+std::string unlinkable_to;
+int refuse_link_to(const std::string& path) {
+    return path == unlinkable_to && !fs::exists(fs::symlink_status(path)) ? EPERM : 0;
+}
 
 TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
-    enum shape { LINK, FIFO, IMMUTABLE, FOLDER };
+    enum shape { LINK, FIFO, IMMUTABLE, UNLINKABLE, FOLDER };
     struct row {
         const char* name;
         std::string file;
         shape what;
+        bool journal = false; // the host cannot swap folders
     };
     const std::vector<row> rows = {
         {"a symbolic link as icon.sys", "icon.sys", LINK},
@@ -639,6 +650,10 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         {"a FIFO as the data file", SYSTEM_DIR, FIFO},
         {"an immutable data file", SYSTEM_DIR, IMMUTABLE},
         {"a folder holding a photo as icon.sys", "icon.sys", FOLDER},
+        {"an immutable file of the player's", ".notes", IMMUTABLE},
+        {"an immutable file of the player's, no swap", ".notes", IMMUTABLE, true},
+        {"a player's file the host will not link", ".notes", UNLINKABLE},
+        {"a player's file the host will not link, no swap", ".notes", UNLINKABLE, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -651,40 +666,65 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         const fs::path item = card / SYSTEM_DIR / r.file;
         const fs::path outside = root->path() / "outside.txt";
         std::ofstream(outside) << "the user's";
-        if (r.what != IMMUTABLE) fs::remove(item);
+        if (r.what == LINK || r.what == FIFO) fs::remove(item);
         if (r.what == LINK) fs::create_symlink(outside, item);
         if (r.what == FIFO) ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
         if (r.what == FOLDER) {
+            fs::remove(item);
             fs::create_directory(item);
             std::ofstream(item / "photo.jpg") << "the user's photo";
         }
+        const bool players = !fs::exists(item);
+        if (players) std::ofstream(item) << "the player's";
         if (r.what == IMMUTABLE) {
             struct stat st;
             ASSERT_EQ(::lstat(item.c_str(), &st), 0);
             immutable_ino = st.st_ino;
             host_card_refuse_hook = refuse_immutable;
         }
+        if (r.what == UNLINKABLE) {
+            unlinkable_to = (card / ".kovir-stage" / SYSTEM_DIR / r.file).string();
+            host_card_refuse_hook = refuse_link_to;
+        }
+        host_card_no_exchange = r.journal;
+        // Said at every save that moves it over.
+        const std::string moved_over = "kovir: " + item.string() +
+                                       " is not the game's, and the host would not link it into "
+                                       "the new save (Operation not permitted); it was moved "
+                                       "into the new save folder, and is still " +
+                                       item.string() + "\n";
         // 1. YES over it (the immutable file is no damage: the save is
         // written over it as over any save).
         mount();
         start_save(MC_KIND_SYSTEM, 0);
         testing::internal::CaptureStderr();
-        const s32 ticks = run(r.what == IMMUTABLE ? "2:LA 8:A" : "15:LA 8:A");
+        const s32 ticks =
+            run(r.what == IMMUTABLE || r.what == UNLINKABLE ? "2:LA 8:A" : "15:LA 8:A");
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_GT(ticks, 0) << steps_text();
         EXPECT_EQ(ended.result, 1) << said;
         EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES) << said;
-        // Kept aside, whole, and named where it went.
-        const fs::path kept = card / ".kovir-kept" / SYSTEM_DIR / r.file;
+        // Kept aside, whole, and named where it went; or, moved over, where
+        // it was.
+        const fs::path kept =
+            r.what == UNLINKABLE ? item : card / ".kovir-kept" / SYSTEM_DIR / r.file;
         const fs::file_status st = fs::symlink_status(kept);
         EXPECT_EQ(st.type(), r.what == LINK     ? fs::file_type::symlink
                              : r.what == FIFO   ? fs::file_type::fifo
                              : r.what == FOLDER ? fs::file_type::directory
                                                 : fs::file_type::regular)
             << said;
-        EXPECT_EQ(count_in(said, kept.string()), 1u) << said;
+        if (players) {
+            EXPECT_EQ(text_of(kept), "the player's");
+        }
+        if (r.what == UNLINKABLE) {
+            EXPECT_EQ(said, moved_over);
+            EXPECT_FALSE(fs::exists(card / ".kovir-kept"));
+        } else {
+            EXPECT_EQ(count_in(said, kept.string()), 1u) << said;
+        }
         // The question names what stands there, and the note what was kept.
-        if (r.what != IMMUTABLE) {
+        if (r.what == LINK || r.what == FIFO || r.what == FOLDER) {
             EXPECT_EQ(said.find(item.string() + " is missing"), std::string::npos) << said;
             EXPECT_NE(said.find(item.string() + " is a"), std::string::npos) << said;
         }
@@ -708,11 +748,15 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
             ASSERT_GT(run("2:LA 8:A"), 0) << steps_text();
             const std::string again = testing::internal::GetCapturedStderr();
             EXPECT_EQ(ended.result, 1) << again;
-            EXPECT_EQ(again, "");
+            EXPECT_EQ(again, r.what == UNLINKABLE ? moved_over : "");
             EXPECT_EQ(files_in(SYSTEM_DIR), SYSTEM_FILES);
             EXPECT_FALSE(fs::exists(card / ".kovir-stage")) << again;
+            if (players) {
+                EXPECT_EQ(text_of(kept), "the player's");
+            }
         }
         host_card_refuse_hook = nullptr;
+        host_card_no_exchange = false;
         EXPECT_EQ(text_of(outside), "the user's");
         // The next start loads the save.
         mc_lib_unmount_all();

@@ -207,4 +207,62 @@ TEST_F(OwedSave, ASaveTheCardRefusesAnswersSoAndTheCardKeepsItsSave) {
     EXPECT_TRUE(memcard_is_busy());
 }
 
+// A card the player pulls refuses nothing: a save the pull stopped (the
+// card back in the slot by the run's end) answers as one with no card does,
+// and standard error says what became of it; a save the card folder refused
+// stays refused, pulled or not after it.
+TEST_F(OwedSave, ACardPulledAndPutBackRefusesNothingAndTheSaveIsToldLandedOrDropped) {
+    struct row {
+        const char* name;
+        u32 flags;
+        const char* presses;
+        const char* faults; // "step:out", "step:in", "step:eN" (the card's own refusal)
+        s32 stop;           // where the run stands when the pull comes
+        bool landed;
+        bool pulled_after; // the card pulled and put back once the job stands
+        bool refused;
+        const char* said;
+    } const rows[] = {
+        {"pulled while it writes, put back", MC_OPT_QUIET, "", "25:out 0:in", 34, false, false,
+         false,
+         "kovir: the memory card was pulled out while the run's save was under way; the save was "
+         "dropped, and the card keeps what it held before it\n"},
+        {"pulled on \"saved\", put back", MC_OPT_TITLE_SAVE, "2:LA", "", 8, true, true, false,
+         "kovir: the memory card was pulled out after the run's save had landed on it; the card "
+         "keeps that save\n"},
+        {"refused while it writes, then pulled and put back", MC_OPT_QUIET, "", "25:e5", 34, false,
+         true, true, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        root = std::make_unique<test_support::temp_dir>();
+        card = root->path() / "card0";
+        const std::string dir = card_with_a_save();
+        const std::vector<u8> before = system_file(dir);
+        sysdata_owe_save();
+        sysdata_save_start(r.flags);
+        stop_step = r.stop;
+        testing::internal::CaptureStderr();
+        ASSERT_GT(run(r.presses, r.faults), 0) << steps_text();
+        mc_lib_inject_error(0, 0);
+        if (r.pulled_after) {
+            mc_lib_pull(0);
+            mc_lib_insert(0);
+        }
+        const std::string earlier = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(memcard_save_owed_now(), !r.refused) << steps_text();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, r.said) << earlier;
+        if (r.landed) {
+            EXPECT_TRUE(holds_the_image(system_file(dir)));
+        } else {
+            EXPECT_EQ(system_file(dir), before);
+        }
+        stop_step = -1;
+        mc_lib_unmount_all();
+        memcard_init();
+    }
+}
+
 } // namespace

@@ -179,6 +179,8 @@ int host_card_sync_dir(const std::string& path) {
 
 int host_card_link(const std::string& from, const std::string& to) {
     if (stopped) return EIO;
+    // (A link changes its file too: an immutable one refuses it.)
+    if (int e = refused(from)) return e;
     if (int e = refused(to)) return e;
     return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0 ? 0 : errno;
 }

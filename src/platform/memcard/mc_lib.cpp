@@ -50,6 +50,10 @@ open_file files[FILES];
 
 bool registered;
 s32 reg_function, reg_result;
+// The last call that failed on the card (handed over by McSync) failed for
+// want of the card (pulled, or another put in), not because the card or its
+// folder refused it.
+bool failed_on_a_pull;
 
 s32 host_error(int e) {
     if (e == ENOSPC || e == EDQUOT || e == EFBIG) return MC_ERR_FULL;
@@ -268,6 +272,7 @@ s32 done(s32 function, s32 result) {
 s32 McInit() {
     finish_commit(true);
     registered = false;
+    failed_on_a_pull = false;
     for (open_file& f : files)
         f = open_file{};
     for (port_state& p : ports)
@@ -623,6 +628,10 @@ s32 McSync(s32 mode, s32* function, s32* result) {
     if (!registered) return -1;
     if (!finish_commit(mode == MC_SYNC_WAIT)) return 0;
     registered = false;
+    if (reg_result == MC_ERR_NO_CARD || reg_result == MC_ERR_CHANGED)
+        failed_on_a_pull = true;
+    else if (reg_result == MC_ERR_FULL || reg_result == MC_ERR_DENIED || reg_result == MC_ERR_OTHER)
+        failed_on_a_pull = false;
     if (function) *function = reg_function;
     if (result) *result = reg_result;
     return 1;
@@ -733,6 +742,10 @@ void mc_lib_insert(s32 port) {
 
 bool mc_lib_card_in(s32 port) {
     return port >= 0 && port < PORTS && ports[port].in;
+}
+
+bool mc_lib_failed_on_a_pull() {
+    return failed_on_a_pull;
 }
 
 void mc_lib_inject_swap(s32 port) {

@@ -130,6 +130,11 @@ std::string mc_lib_hidden_why(s32 port, const std::string& path);
 void mc_lib_pull(s32 port);
 void mc_lib_insert(s32 port);
 bool mc_lib_card_in(s32 port);
+// Whether the last call McSync handed over as failed on the card (no card,
+// another card, a full or refused card, the host's refusal) failed for want
+// of the card: it was pulled, or another put in. A job that stopped on the
+// card's error then stopped by a player's hand, not the card's refusal.
+bool mc_lib_failed_on_a_pull();
 
 // Faults for tests: another card in the slot (the folder read again, calls
 // answering MC_ERR_CHANGED until the next McGetInfo); a card type other than

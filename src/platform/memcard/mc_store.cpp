@@ -1305,11 +1305,17 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         doing = "cannot write";
         err = host_card_write_new(at, meta.data(), meta.size());
     }
-    for (size_t i = 0; !err && i < f.foreign.size(); ++i) {
-        at = staged + "/" + f.foreign[i];
-        doing = "cannot link";
-        err = host_card_link(live + "/" + f.foreign[i], at);
-    }
+    // Another program's files go along into the new folder as links. One
+    // the host will not link (an immutable file; another user's file, which
+    // protected hard links keep) stays in the old folder, to be moved into
+    // the new one once it is in place: no file of theirs stops the save.
+    std::vector<std::pair<std::string, int>> left; // (name, why not linked)
+    const auto carry = [&](const std::string& file) {
+        const int e = host_card_link(live + "/" + file, staged + "/" + file);
+        if (e && e != ENOENT) left.emplace_back(file, e); // (one gone meanwhile needs nothing)
+    };
+    for (size_t i = 0; !err && i < f.foreign.size(); ++i)
+        carry(f.foreign[i]);
     // What came into the live folder since the store read it is kept along
     // as the files the card does not show are; a folder there keeps the
     // save folder from changing, as it does when the card is read.
@@ -1330,9 +1336,7 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
             }
             if (listed_in(f.foreign, e.name)) continue;
             if (holds_file(f, e.name)) continue; // the save's own file of that name takes its place
-            at = staged + "/" + e.name;
-            doing = "cannot link";
-            err = host_card_link(live + "/" + e.name, at);
+            carry(e.name);
         }
     }
     if (!err) {
@@ -1435,8 +1439,27 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     if (!err) {
         // What is left beside the card is the old folder: it goes by name,
         // and what another program put in it goes into the new one.
-        if (f.on_host)
-            keep_theirs(job.notes, job.card_dir, journalled ? old : staged, live, &f.host_names);
+        if (f.on_host) {
+            const std::string former = journalled ? old : staged;
+            // What the host would not link is theirs, never the old folder's
+            // own: it is moved over now, or kept with the old folder.
+            std::vector<std::string> known = f.host_names;
+            for (const auto& [file, e] : left) {
+                std::erase(known, file);
+                const std::string path = live + "/" + file;
+                const std::string first = path +
+                                          " is not the game's, and the host would not link " +
+                                          "it into the new save (" + std::strerror(e) + ")";
+                const int moved = host_card_rename(former + "/" + file, path, true);
+                job.notes.push_back(
+                    moved == 0
+                        ? first + "; it was moved into the new save folder, and is still " + path
+                        : first + " nor move it there (" + std::strerror(moved) +
+                              "); it stays with the save's former folder");
+            }
+            if (!left.empty()) host_card_sync_dir(live);
+            keep_theirs(job.notes, job.card_dir, former, live, &known);
+        }
         const int e = host_card_remove_dir(stage_root);
         if (e && e != ENOTEMPTY && e != EEXIST)
             job.notes.push_back("cannot remove " + stage_root + ": " + std::strerror(e) +
@@ -1477,6 +1500,13 @@ void mc_store_commit_end(mc_store& s, const mc_store_commit_job& job, int err) {
         // since it was read went along, and stays the card does not show.
         std::vector<host_card_entry> now;
         host_card_list(path_of(s, f->name), now);
+        // (Theirs that went with the old folder, the host having kept them
+        // out of the new one, are no longer in it.)
+        std::erase_if(f->foreign, [&](const std::string& name) {
+            return std::none_of(now.begin(), now.end(),
+                                [&](const host_card_entry& e) { return e.name == name; });
+        });
+        if (f->foreign.empty() && !f->holds_folders) f->foreign_why.clear();
         f->host_names.clear();
         for (const host_card_entry& e : now) {
             if (e.name == FOLDER_META) continue;
