@@ -150,7 +150,8 @@ TEST_F(BalloonTest, EveryPageOfTheDemoDiscsTalkStandsWholeHalfASecond) {
                 // it shows.
                 std::map<const char*, u32> came;
                 u32 whole_at = 0;
-                for (s32 frame = 0; frame < 2000 && (!whole_at || b.clock < whole_at + 2 * read_ticks); ++frame) {
+                for (s32 frame = 0;
+                     frame < 2000 && (!whole_at || b.clock < whole_at + 2 * read_ticks); ++frame) {
                     dialog_glyphs_animate(&b.text);
                     dialog_glyphs_animate(&b.text);
                     dialog_balloon_update(&b);
@@ -173,7 +174,8 @@ TEST_F(BalloonTest, EveryPageOfTheDemoDiscsTalkStandsWholeHalfASecond) {
                     }
                     if (gone) {
                         EXPECT_GE(now - last_gone, read_ticks)
-                            << "words gone at tick " << now << ", " << (now - last_gone) << " ticks after the last of them came, before \""
+                            << "words gone at tick " << now << ", " << (now - last_gone)
+                            << " ticks after the last of them came, before \""
                             << (b.cursor ? b.cursor : "") << "\"";
                     }
                     came = std::move(placed);

@@ -35,7 +35,7 @@ const line6 scn1a_124 = {{
 // a skipped number and a new page. The balloon types at most a character
 // (or an escape) a frame, 0.04 s: each page's first time is when that pace
 // has it whole; the time after it, with no characters between, holds the
-// page a little over half a second to be read before "\\l" turns it.
+// page a little over half a second to be read before "\l" turns it.
 const line6 scn1a_125 = {{
     "\\c4Bananas\\c0 wait ahead!\\s3\\t0.9\\t1.4\\l\\c12Roll on!\\t1.8",
     "\\c4Bananen\\c0 warten!\\s3\\t0.7\\t1.2\\l\\c12Los geht's!\\t1.7",
