@@ -7,6 +7,7 @@
 #include "core/mode/mode.h"
 #include "core/os/frame_clock.h"
 #include "core/os/os.h"
+#include "dialog/dialog_demo.h"
 #include "dialog/dialog_writer.h"
 #include "render/camera_select.h"
 #include "render/sprite.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 namespace {
@@ -121,6 +123,71 @@ TEST_F(BalloonTest, RevealTable) {
         for (s32 u = 0; u < r.updates; ++u) dialog_balloon_update(&b);
         EXPECT_EQ(shown(), r.shown) << r.what;
     }
+}
+
+// Every text the demo disc speaks, in the six languages, played as the
+// game plays it (two ticks of glyph animation, then the balloon's update, a
+// displayed frame): words leave their place (a page turned by "\l", a line
+// scrolled up) only once the last of them has stood half a second, and the
+// last page comes whole.
+TEST_F(BalloonTest, EveryPageOfTheDemoDiscsTalkStandsWholeHalfASecond) {
+    const u32 read_ticks = u32(DIALOG_READ_SECONDS * 50.0f);
+    s32 texts = 0;
+    for (s32 c = 0; c < DIALOG_CATEGORIES; ++c) {
+        for (s32 l = 0; l < DIALOG_LANGUAGES; ++l) {
+            const std::vector<dialog_record_desc> descs = dialog_demo_records(c, l);
+            if (descs.empty()) continue;
+            const std::string file = dialog_file_name(dialog_base_table[c], l);
+            const std::vector<u8> bytes = dialog_table_write(descs);
+            tables.push_back(dialog_tbl_load_image(file.c_str(), bytes.data(), u32(bytes.size())));
+            for (s32 i = 0; i < s32(descs.size()); ++i) {
+                const dialog_record* r = dialog_tbl_get(tables.back(), i);
+                ASSERT_NE(r, nullptr);
+                SCOPED_TRACE(file + " \"" + descs[size_t(i)].key + "\"");
+                ++texts;
+                start(r);
+                // The tick each glyph in its place came, by the character
+                // it shows.
+                std::map<const char*, u32> came;
+                u32 whole_at = 0;
+                for (s32 frame = 0;
+                     frame < 2000 && (!whole_at || b.clock < whole_at + 2 * read_ticks); ++frame) {
+                    dialog_glyphs_animate(&b.text);
+                    dialog_glyphs_animate(&b.text);
+                    dialog_balloon_update(&b);
+                    const u32 now = u32(frame + 1) * 2;
+                    ASSERT_EQ(b.clock, now); // the reveal clock counts ticks
+                    std::map<const char*, u32> placed;
+                    const dialog_text_state& t = b.text;
+                    for (u16 k = t.ring_read; k != t.ring_write; k = u16((k + 1) % t.ring_size)) {
+                        const dialog_glyph& g = t.ring[k];
+                        if (f32(g.line) < t.scroll) continue; // moving up and out
+                        const auto was = came.find(g.character);
+                        placed[g.character] = was == came.end() ? now : was->second;
+                    }
+                    u32 last_gone = 0;
+                    bool gone = false;
+                    for (const auto& [ch, at] : came) {
+                        if (placed.count(ch)) continue;
+                        gone = true;
+                        last_gone = std::max(last_gone, at);
+                    }
+                    if (gone) {
+                        EXPECT_GE(now - last_gone, read_ticks)
+                            << "words gone at tick " << now << ", " << (now - last_gone)
+                            << " ticks after the last of them came, before \""
+                            << (b.cursor ? b.cursor : "") << "\"";
+                    }
+                    came = std::move(placed);
+                    if (!whole_at && b.cursor && !*b.cursor) whole_at = now;
+                }
+                EXPECT_NE(whole_at, 0u) << "never whole";
+            }
+        }
+    }
+    // The opening's three lines, its second file's two, the ending's two and
+    // the credits, in every language.
+    EXPECT_EQ(texts, 6 * (3 + 2 + 2 + 7));
 }
 
 TEST_F(BalloonTest, HoldStopsTheRevealAndResumeGoesOn) {

@@ -32,14 +32,17 @@ const line6 scn1a_124 = {{
     game_text<"\\p1わあ\\p0、さかだ!\nのぼって\nくだって\nまわろう!\\t1.6">,
 }};
 // A caption without a speaker at a fixed place and width, coloured words,
-// a skipped number and a new page.
+// a skipped number and a new page. The balloon types at most a character
+// (or an escape) a frame, 0.04 s: each page's first time is when that pace
+// has it whole; the time after it, with no characters between, holds the
+// page a little over half a second to be read before "\l" turns it.
 const line6 scn1a_125 = {{
-    "\\c4Bananas\\c0 wait ahead!\\s3\\t0.6\\l\\c12Roll on!\\t1.0",
-    "\\c4Bananen\\c0 warten!\\s3\\t0.6\\l\\c12Los geht's!\\t1.0",
-    "\\c4Des bananes\\c0 attendent !\\s3\\t0.6\\l\\c12En avant !\\t1.0",
-    game_text<"¡\\c4Bananas\\c0 esperan!\\s3\\t0.6\\l\\c12¡Adelante!\\t1.0">,
-    "\\c4Banane\\c0 in vista!\\s3\\t0.6\\l\\c12Avanti!\\t1.0",
-    game_text<"\\c4バナナ\\c0が まってる!\\s3\\t0.6\\l\\c12いこう!\\t1.0">,
+    "\\c4Bananas\\c0 wait ahead!\\s3\\t0.9\\t1.4\\l\\c12Roll on!\\t1.8",
+    "\\c4Bananen\\c0 warten!\\s3\\t0.7\\t1.2\\l\\c12Los geht's!\\t1.7",
+    "\\c4Des bananes\\c0 attendent !\\s3\\t1.0\\t1.5\\l\\c12En avant !\\t2.0",
+    game_text<"¡\\c4Bananas\\c0 esperan!\\s3\\t0.8\\t1.3\\l\\c12¡Adelante!\\t1.8">,
+    "\\c4Banane\\c0 in vista!\\s3\\t0.8\\t1.3\\l\\c12Avanti!\\t1.7",
+    game_text<"\\c4バナナ\\c0が まってる!\\s3\\t0.6\\t1.1\\l\\c12いこう!\\t1.4">,
 }};
 // The second file: a hop that pops in large, then a frameless caption.
 const line6 scn1b_123 = {{
