@@ -780,7 +780,7 @@ TEST(CommandLineEndToEnd, AnInputPipeWithoutAWriterNeverHoldsTheStart) {
     const auto r = run_kovir_until(DISC + " --headless --no-card --frames 5 --input " +
                                        fifo.string() + " --pacing-log " + log.string() +
                                        " --audio-out " + wav.string(),
-                                   "", log, SIGTERM, dir / "out.txt", false, waiting);
+                                   "", dir / "out.txt", SIGTERM, dir / "out.txt", false, waiting);
     EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.output;
     EXPECT_TRUE(contains(r.output, waiting)) << r.output;
     EXPECT_TRUE(contains(r.output, "kovir: frames 0 ticks 0 ")) << r.output;
