@@ -700,8 +700,9 @@ int main(int argc, char** argv) {
     std::string audio_out;
     app.add_option("--audio-out", audio_out,
                    "write the game's sound, as mixed (48 000 Hz, 16-bit stereo, 960 frames a "
-                   "retrace), into a WAV file, with or without a window; a file that cannot be "
-                   "written stops the run with exit code 1. A window plays the sound on the "
+                   "retrace), into a WAV file, with or without a window (a new file put at the "
+                   "name as the run starts: a file there is replaced, never written into); a "
+                   "file that cannot be written stops the run with exit code 1. A window plays the sound on the "
                    "sound device; without one (or when it fails: one warning) play is silent")
         ->type_name("FILE.wav")
         ->check(named("file: give the WAV file to write, or leave --audio-out out"));
@@ -728,8 +729,10 @@ int main(int argc, char** argv) {
                    "write, when the run ends, a line \"handed FRAME NS RETRACE\" for every "
                    "displayed frame (when it was handed to the display, on the steady clock, and "
                    "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
-                   "picture the window presented; scripts/measure-pacing sums them up. A file "
-                   "that cannot be written stops the run with exit code 1")
+                   "picture the window presented; scripts/measure-pacing sums them up. The log is "
+                   "a new file put at the name once written whole: a file there is replaced, "
+                   "never written into. A file that cannot be written stops the run with exit "
+                   "code 1")
         ->type_name("FILE")
         ->check(named("file: give the file to write, or leave --pacing-log out"));
     std::string card_root;

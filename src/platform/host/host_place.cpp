@@ -127,7 +127,9 @@ bool host_output_open(const std::string& path, bool follow_link, host_output* ou
         errno = EISDIR;
         return false;
     }
-    if (there && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    // A name in an output folder is the run's own: whatever stands there is
+    // replaced. A device the user named is written.
+    if (follow_link && there && !S_ISREG(st.st_mode)) {
         out->fd = output_open_device(path);
         return out->fd >= 0;
     }

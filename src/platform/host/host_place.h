@@ -31,7 +31,7 @@ bool host_place_within(const host_place& inner, const host_place& folder);
 // their bytes. The new file is made exclusively under a temporary name of
 // its own in the same folder (".NAME.kovir-XXXXXX"), so that nothing there
 // (a link, a file the run did not make) is written through either. A device
-// at the name (/dev/null, a terminal) is written as it stands: it holds
+// the user named (/dev/null, a terminal) is written as it stands: it holds
 // nothing to replace.
 struct host_output {
     int fd = -1;      // written with write(2) or pwrite(2)
@@ -43,8 +43,9 @@ struct host_output {
 // Starts the file for path. follow_link: a link at path is followed to where
 // it leads and the file made there (a name the user gave, whose place the
 // command line has checked); else the link itself is replaced (a name in an
-// output folder). Never waits for anything: a pipe no program reads fails at
-// once (ENXIO). A folder at the name is EISDIR. false with errno set.
+// output folder, as anything else standing at such a name is). Never waits
+// for anything: a pipe no program reads fails at once (ENXIO). A folder at
+// the name is EISDIR. false with errno set.
 bool host_output_open(const std::string& path, bool follow_link, host_output* out);
 // Every byte of data at the file's end (a write cut short by a full disk or
 // a file size limit goes on, or fails). 0 or the errno.

@@ -103,7 +103,7 @@ TEST(HostPlace, OddPlacesAreNamed) {
 // An output is made new and renamed over its name: every other name of the
 // file that was there (a hard link, the target of a link in an output
 // folder) keeps its bytes; a link the user named is followed and its target
-// replaced, not written into. Until it is placed the name holds what it held,
+// replaced, not written into; a pipe in an output folder is replaced too. Until it is placed the name holds what it held,
 // and a file never placed leaves nothing behind.
 TEST(HostPlace, AnOutputReplacesItsNameAndNeverWritesThrough) {
     test_support::temp_dir dir;
@@ -116,6 +116,7 @@ TEST(HostPlace, AnOutputReplacesItsNameAndNeverWritesThrough) {
     fs::create_hard_link(elsewhere, dir / "out/target_too");
     fs::create_symlink(dir / "out/target.log", dir / "out/named_link.log");
     std::ofstream(dir / "out/target.log") << "old log";
+    ASSERT_EQ(mkfifo((dir / "out/fifo.png").c_str(), 0600), 0);
     fs::create_hard_link(dir / "out/target.log", dir / "out/log_too");
     const struct {
         const char* name;
@@ -126,11 +127,12 @@ TEST(HostPlace, AnOutputReplacesItsNameAndNeverWritesThrough) {
         {"link.png", false, "link.png"},
         {"named_link.log", true, "target.log"},
         {"fresh.txt", true, "fresh.txt"},
+        {"fifo.png", false, "fifo.png"}, // never opened: it would wait for a reader
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const fs::path path = dir / "out" / r.name;
-        const std::string before = fs::exists(dir / "out" / r.replaced)
+        const std::string before = fs::is_regular_file(dir / "out" / r.replaced)
                                        ? text_of(dir / "out" / r.replaced)
                                        : std::string("(none)");
         host_output out;
