@@ -484,7 +484,7 @@ u32 le32_at(const std::vector<u8>& b, size_t at) {
     return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
 }
 
-std::string bytes_of(const fs::path& p) {
+std::string whole_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -507,7 +507,7 @@ TEST(CommandLineEndToEnd, AnOutputHardLinkedToASaveOrTheDiscReplacesOnlyItsName)
     fs::remove(disc_file);
     fs::copy_file(fs::path(KOVIR_DEMO_DISC) / "KOVIR/MAINGAME.BIN", disc_file);
     const std::map<fs::path, std::string> kept = {
-        {data, bytes_of(data)}, {icon, bytes_of(icon)}, {disc_file, bytes_of(disc_file)}};
+        {data, whole_file(data)}, {icon, whole_file(icon)}, {disc_file, whole_file(disc_file)}};
     fs::create_hard_link(data, dir / "x.wav");
     fs::create_hard_link(disc_file, dir / "pacing.log");
     fs::create_directory(dir / "shots");
@@ -519,13 +519,13 @@ TEST(CommandLineEndToEnd, AnOutputHardLinkedToASaveOrTheDiscReplacesOnlyItsName)
                              (dir / "shots").string() + " --shot-frames 0 --trace-card");
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const auto& [file, bytes] : kept)
-        EXPECT_TRUE(bytes_of(file) == bytes) << file << " was written through";
+        EXPECT_TRUE(whole_file(file) == bytes) << file << " was written through";
     EXPECT_EQ(fs::hard_link_count(dir / "x.wav"), 1u);
     const e2e::wav_audio audio = e2e::read_wav((dir / "x.wav").string());
     ASSERT_GE(audio.bytes.size(), 44u);
     EXPECT_EQ(le32_at(audio.bytes, 40), audio.bytes.size() - 44);
     EXPECT_GE(audio.frames(), 30u * 960);
-    EXPECT_EQ(bytes_of(dir / "pacing.log").rfind("# handed frame", 0), 0u);
+    EXPECT_EQ(whole_file(dir / "pacing.log").rfind("# handed frame", 0), 0u);
     u32 w = 0, h = 0;
     std::vector<u8> rgba;
     EXPECT_TRUE(host_png_read((dir / "shots" / frame_name(0)).string(), &w, &h, &rgba, &why))
@@ -681,7 +681,7 @@ TEST(CommandLineEndToEnd, ASignalEndsTheRunAsAClosedWindowDoes) {
 TEST(CommandLineEndToEnd, TheReadmesExitCodesAreThoseRunsEndWith) {
     std::string readme;
     {
-        const std::string raw = bytes_of(KOVIR_README);
+        const std::string raw = whole_file(KOVIR_README);
         for (char c : raw)
             if (!(std::isspace(static_cast<unsigned char>(c)) && !readme.empty() &&
                   readme.back() == ' '))

@@ -110,7 +110,7 @@ void write_executable(const fs::path& p, const std::string& text) {
     fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
 }
 
-std::string text_of(const fs::path& p) {
+std::string trace_file_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -151,16 +151,16 @@ TEST(TraceOutputEndToEnd, EachTraceLineReachesItsFileAsItHappens) {
         while (!seen && !ended && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ended = waitpid(pid, &status, WNOHANG) == pid;
-            seen = std::regex_search(text_of(out), first);
+            seen = std::regex_search(trace_file_text(out), first);
         }
         if (!ended) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
-        EXPECT_FALSE(ended) << "the run ended by itself: " << text_of(out);
+        EXPECT_FALSE(ended) << "the run ended by itself: " << trace_file_text(out);
         EXPECT_TRUE(seen) << "nothing of the trace reached the file while the game ran: "
-                          << text_of(out);
-        const std::string kept = text_of(out);
+                          << trace_file_text(out);
+        const std::string kept = trace_file_text(out);
         EXPECT_TRUE(!kept.empty() && kept.back() == '\n') << kept;
         for (const std::string& line : lines_of(kept))
             EXPECT_EQ(line.rfind("kovir: tick ", 0), 0u) << line;
@@ -188,7 +188,7 @@ TEST(TraceOutputEndToEnd, OutputAndErrorInOneFileNeverCutALine) {
         out.string());
     close(lock);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    const std::string both = text_of(out);
+    const std::string both = trace_file_text(out);
     const std::vector<std::string> lines = lines_of(both);
     int errors = 0, traces = 0;
     for (const std::string& line : lines) {

@@ -60,12 +60,12 @@ TEST(HostPlace, SpellingsOfOnePlaceAndWhatLiesInAFolder) {
     EXPECT_FALSE(host_place_of(d + "/file").stream);
 }
 
-std::string text_of(const std::filesystem::path& p) {
+std::string place_text(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> names_in(const std::filesystem::path& dir) {
+std::set<std::string> place_names(const std::filesystem::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
         names.insert(entry.path().filename().string());
@@ -133,31 +133,31 @@ TEST(HostPlace, AnOutputReplacesItsNameAndNeverWritesThrough) {
         SCOPED_TRACE(r.name);
         const fs::path path = dir / "out" / r.name;
         const std::string before = fs::is_regular_file(dir / "out" / r.replaced)
-                                       ? text_of(dir / "out" / r.replaced)
+                                       ? place_text(dir / "out" / r.replaced)
                                        : std::string("(none)");
         host_output out;
         ASSERT_TRUE(host_output_open(path.string(), r.follow, &out)) << std::strerror(errno);
         EXPECT_EQ(host_output_write(out, "new bytes", 9), 0);
-        if (before != "(none)") EXPECT_EQ(text_of(dir / "out" / r.replaced), before);
+        if (before != "(none)") EXPECT_EQ(place_text(dir / "out" / r.replaced), before);
         EXPECT_EQ(host_output_place(&out), 0);
         EXPECT_EQ(host_output_write(out, "!", 1), 0); // written on at the name
         EXPECT_EQ(host_output_close(&out), 0);
-        EXPECT_EQ(text_of(dir / "out" / r.replaced), "new bytes!");
+        EXPECT_EQ(place_text(dir / "out" / r.replaced), "new bytes!");
         EXPECT_EQ(fs::symlink_status(dir / "out" / r.replaced).type(), fs::file_type::regular);
     }
-    EXPECT_EQ(text_of(save), "the save");
-    EXPECT_EQ(text_of(elsewhere), "kept");
-    EXPECT_EQ(text_of(dir / "out/log_too"), "old log");
+    EXPECT_EQ(place_text(save), "the save");
+    EXPECT_EQ(place_text(elsewhere), "kept");
+    EXPECT_EQ(place_text(dir / "out/log_too"), "old log");
     EXPECT_TRUE(fs::is_symlink(dir / "out/named_link.log"));
 
     // Stopped before it is placed: the name as it was, nothing left beside it.
-    const std::set<std::string> names = names_in(dir / "out");
+    const std::set<std::string> names = place_names(dir / "out");
     host_output out;
     ASSERT_TRUE(host_output_open((dir / "out/hard.wav").string(), true, &out));
     EXPECT_EQ(host_output_write(out, "part", 4), 0);
     EXPECT_EQ(host_output_close(&out), 0);
-    EXPECT_EQ(text_of(dir / "out/hard.wav"), "new bytes!");
-    EXPECT_EQ(names_in(dir / "out"), names);
+    EXPECT_EQ(place_text(dir / "out/hard.wav"), "new bytes!");
+    EXPECT_EQ(place_names(dir / "out"), names);
 
     errno = 0;
     EXPECT_FALSE(host_output_open(dir.path().string(), true, &out));
