@@ -73,8 +73,10 @@ struct pacing_entry {
 std::vector<pacing_entry> pacing;
 std::vector<u64> pacing_presents;
 std::string pacing_path;
-// Opened at the start, so that a log that cannot be made stops the run then.
-FILE* pacing_file;
+// Made at the start, so that a log that cannot be made stops the run then,
+// and put at its name when it is written whole at the end: till then a file
+// at the name keeps its bytes (host_place.h).
+host_output pacing_file;
 bool pacing_failed; // the log could not be written whole
 
 u64 steady_ns() {
@@ -86,27 +88,42 @@ u64 steady_ns() {
 // Before the window closes: its notes go with it. false (and the reason on
 // standard error) when the log could not be written whole.
 bool write_pacing_log() {
-    if (!pacing_file) return true;
+    if (pacing_file.fd < 0) return true;
     pacing_presents = host_video_take_present_times();
-    FILE* f = pacing_file;
-    pacing_file = nullptr;
-    std::fprintf(f, "# handed frame ns retrace / shown picture ns (steady clock) / underruns of the "
-                    "sound device\n");
-    for (size_t i = 0; i < pacing.size(); ++i)
-        std::fprintf(f, "handed %zu %llu %llu\n", i, static_cast<unsigned long long>(pacing[i].ns),
-                     static_cast<unsigned long long>(pacing[i].retrace));
-    for (size_t i = 0; i < pacing_presents.size(); ++i)
-        std::fprintf(f, "shown %zu %llu\n", i, static_cast<unsigned long long>(pacing_presents[i]));
-    std::fprintf(f, "underruns %llu\n", static_cast<unsigned long long>(host_audio_underruns()));
-    const bool failed = std::ferror(f) != 0;
-    const int error = errno;
-    if (std::fclose(f) != 0 || failed) {
+    std::string text = "# handed frame ns retrace / shown picture ns (steady clock) / underruns "
+                       "of the sound device\n";
+    char line[96];
+    for (size_t i = 0; i < pacing.size(); ++i) {
+        std::snprintf(line, sizeof line, "handed %zu %llu %llu\n", i,
+                      static_cast<unsigned long long>(pacing[i].ns),
+                      static_cast<unsigned long long>(pacing[i].retrace));
+        text += line;
+    }
+    for (size_t i = 0; i < pacing_presents.size(); ++i) {
+        std::snprintf(line, sizeof line, "shown %zu %llu\n", i,
+                      static_cast<unsigned long long>(pacing_presents[i]));
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "underruns %llu\n",
+                  static_cast<unsigned long long>(host_audio_underruns()));
+    text += line;
+    int error = host_output_write(pacing_file, text.data(), text.size());
+    if (error == 0) error = host_output_place(&pacing_file);
+    const int closed = host_output_close(&pacing_file);
+    if (error == 0) error = closed;
+    if (error != 0) {
         std::fprintf(stderr, "kovir: cannot write the pacing log %s: %s\n", pacing_path.c_str(),
-                     std::strerror(failed ? error : errno));
+                     std::strerror(error));
         pacing_failed = true;
         return false;
     }
     return true;
+}
+
+// A run that stops before its end writes no log: the name keeps what it
+// held, and the unfinished file goes.
+void drop_unwritten_pacing_log() {
+    host_output_close(&pacing_file);
 }
 
 // --trace-modes: a line at every change of main mode or sub-mode, taken
@@ -575,6 +592,13 @@ void refuse_outputs_that_are_no_file(const std::vector<run_path>& outputs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every line, a trace's or a warning's, reaches its file whole as it is
+    // said, in one write: `tail -f` follows a run, a run killed keeps what
+    // it said, and with both streams sent to one file neither cuts into a
+    // line of the other (a file would otherwise get standard output in
+    // blocks, split anywhere, at the buffer's fill and the run's end).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stderr, nullptr, _IOLBF, 0);
     host_memory_setup();
     // A write past the file size limit (ulimit -f) fails as one to a full
     // disk does, and is said as that, rather than killing the run.
@@ -676,8 +700,9 @@ int main(int argc, char** argv) {
     std::string audio_out;
     app.add_option("--audio-out", audio_out,
                    "write the game's sound, as mixed (48 000 Hz, 16-bit stereo, 960 frames a "
-                   "retrace), into a WAV file, with or without a window; a file that cannot be "
-                   "written stops the run with exit code 1. A window plays the sound on the "
+                   "retrace), into a WAV file, with or without a window (a new file put at the "
+                   "name as the run starts: a file there is replaced, never written into); a "
+                   "file that cannot be written stops the run with exit code 1. A window plays the sound on the "
                    "sound device; without one (or when it fails: one warning) play is silent")
         ->type_name("FILE.wav")
         ->check(named("file: give the WAV file to write, or leave --audio-out out"));
@@ -704,8 +729,10 @@ int main(int argc, char** argv) {
                    "write, when the run ends, a line \"handed FRAME NS RETRACE\" for every "
                    "displayed frame (when it was handed to the display, on the steady clock, and "
                    "at which retrace) and, with a window, a line \"shown PICTURE NS\" for every "
-                   "picture the window presented; scripts/measure-pacing sums them up. A file "
-                   "that cannot be written stops the run with exit code 1")
+                   "picture the window presented; scripts/measure-pacing sums them up. The log is "
+                   "a new file put at the name once written whole: a file there is replaced, "
+                   "never written into. A file that cannot be written stops the run with exit "
+                   "code 1")
         ->type_name("FILE")
         ->check(named("file: give the file to write, or leave --pacing-log out"));
     std::string card_root;
@@ -879,8 +906,9 @@ int main(int argc, char** argv) {
     ee_config_set_language(languages.at(language));
 
     if (!pacing_path.empty()) {
-        pacing_file = host_place_open_output(pacing_path);
-        if (!pacing_file)
+        if (host_output_open(pacing_path, true, &pacing_file))
+            std::atexit(drop_unwritten_pacing_log);
+        else
             ee_fatal("cannot write the pacing log %s: %s", pacing_path.c_str(),
                      std::strerror(errno));
     }

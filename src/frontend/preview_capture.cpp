@@ -9,6 +9,7 @@
 #include "core/pad/pad.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_present_scale.h"
+#include "platform/host/host_place.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,9 +76,13 @@ bool preview_capture_write(const std::filesystem::path& folder, s32 number, u32 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::filesystem::path path = dir / name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(picture.data(), 1, picture.size(), f) == picture.size();
-    if (f && std::fclose(f) != 0) ok = false;
+    // Made new and renamed over the name: a file there already (another
+    // name of a file elsewhere, a link) is replaced, not written into.
+    host_output out;
+    bool ok = host_output_open(path.string(), false, &out) &&
+              host_output_write(out, picture.data(), picture.size()) == 0 &&
+              host_output_place(&out) == 0;
+    if (host_output_close(&out) != 0) ok = false;
     if (!ok) std::fprintf(stderr, "kovir: cannot write the preview capture %s\n", path.c_str());
     return ok;
 }

@@ -2,6 +2,7 @@
 // written, frame counts, seeds and a folder that is not a game disc.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "platform/host/host_png.h"
 #include "platform/types.h"
 #include "support/test_support.h"
@@ -12,11 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <regex>
+#include <map>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -476,6 +480,67 @@ TEST(CommandLineEndToEnd, OutputsOverInputsOrEachOtherAreRefused) {
     EXPECT_EQ(files_in(both), (std::set<std::string>{frame_name(0), frame_name(1)}));
 }
 
+u32 le32_at(const std::vector<u8>& b, size_t at) {
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+
+std::string whole_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An output whose name is another name of a file the run must not change (a
+// hard link to a save's data file, to its icon, to a disc file, a frame's
+// name in the shots folder) is made new and put at that name: the save and
+// the disc keep every byte, the save still loads, and the outputs are whole.
+TEST(CommandLineEndToEnd, AnOutputHardLinkedToASaveOrTheDiscReplacesOnlyItsName) {
+    test_support::temp_dir dir;
+    std::string why;
+    ASSERT_TRUE(e2e::write_system_card(dir / "cards", [] {}, &why)) << why;
+    fs::path save;
+    for (const auto& entry : fs::directory_iterator(dir / "cards/card0"))
+        if (entry.is_directory() && entry.path().filename().string()[0] != '.') save = entry.path();
+    ASSERT_FALSE(save.empty());
+    const fs::path data = save / save.filename(), icon = save / "icon.sys";
+    const std::string disc = linked_demo_disc(dir / "disc");
+    const fs::path disc_file = dir / "disc/KOVIR/MAINGAME.BIN";
+    fs::remove(disc_file);
+    fs::copy_file(fs::path(KOVIR_DEMO_DISC) / "KOVIR/MAINGAME.BIN", disc_file);
+    const std::map<fs::path, std::string> kept = {
+        {data, whole_file(data)}, {icon, whole_file(icon)}, {disc_file, whole_file(disc_file)}};
+    fs::create_hard_link(data, dir / "x.wav");
+    fs::create_hard_link(disc_file, dir / "pacing.log");
+    fs::create_directory(dir / "shots");
+    fs::create_hard_link(icon, dir / "shots" / frame_name(0));
+
+    const auto r = run_kovir("--disc " + disc + " --card " + (dir / "cards").string() +
+                             " --headless --frames 30 --audio-out " + (dir / "x.wav").string() +
+                             " --pacing-log " + (dir / "pacing.log").string() + " --shots " +
+                             (dir / "shots").string() + " --shot-frames 0 --trace-card");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (const auto& [file, bytes] : kept)
+        EXPECT_TRUE(whole_file(file) == bytes) << file << " was written through";
+    EXPECT_EQ(fs::hard_link_count(dir / "x.wav"), 1u);
+    const e2e::wav_audio audio = e2e::read_wav((dir / "x.wav").string());
+    ASSERT_GE(audio.bytes.size(), 44u);
+    EXPECT_EQ(le32_at(audio.bytes, 40), audio.bytes.size() - 44);
+    EXPECT_GE(audio.frames(), 30u * 960);
+    EXPECT_EQ(whole_file(dir / "pacing.log").rfind("# handed frame", 0), 0u);
+    u32 w = 0, h = 0;
+    std::vector<u8> rgba;
+    EXPECT_TRUE(host_png_read((dir / "shots" / frame_name(0)).string(), &w, &h, &rgba, &why))
+        << why;
+    EXPECT_EQ(files_in(dir / "shots"), std::set<std::string>{frame_name(0)});
+    EXPECT_EQ(files_in(dir.path()),
+              (std::set<std::string>{"cards", "disc", "x.wav", "pacing.log", "shots"}));
+
+    // The next start loads the save whole.
+    const auto next = run_kovir("--card " + (dir / "cards").string() +
+                                " --headless --frames 30 --trace-card");
+    ASSERT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_FALSE(contains(next.output, "damaged")) << next.output;
+}
+
 // Runs kovir (after the shell text env) with its output into out; once the
 // file ready exists, sends it signal and waits for its end. Two minutes in
 // all at most, then it is killed: a run that does not stop fails the test
@@ -534,10 +599,6 @@ e2e::run_result run_kovir_until(const std::string& args, const std::string& env,
     std::ifstream f(out);
     result.output.assign(std::istreambuf_iterator<char>(f), {});
     return result;
-}
-
-u32 le32_at(const std::vector<u8>& b, size_t at) {
-    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
 }
 
 // SIGTERM, SIGINT or SIGHUP to a run ends it as a closed window does, once
@@ -613,6 +674,98 @@ TEST(CommandLineEndToEnd, ASignalEndsTheRunAsAClosedWindowDoes) {
     }
 }
 
+// Every exit code the README states is one a run ends with: each statement
+// has its row, found in the README's words, and the row is run where that is
+// cheap; else it names the test that shows it. A statement added to the README
+// without a row fails here, as does a row whose words the README lost.
+TEST(CommandLineEndToEnd, TheReadmesExitCodesAreThoseRunsEndWith) {
+    std::string readme;
+    {
+        const std::string raw = whole_file(KOVIR_README);
+        for (char c : raw)
+            if (!(std::isspace(static_cast<unsigned char>(c)) && !readme.empty() &&
+                  readme.back() == ' '))
+                readme += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    }
+    test_support::temp_dir dir;
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string offscreen = "unset WAYLAND_DISPLAY; export DISPLAY=" +
+                                  display_without_server() + " SDL_VIDEODRIVER=offscreen;";
+    const struct {
+        const char* readme; // the statement, as the README words it
+        int code;           // 100: 100 and up
+        std::string args;   // the run that shows it ("" when another test does)
+        std::string env = "";
+        int signal = 0;             // sent once the closing line is said
+        const char* shown_by = "";  // the test that shows it, when it is not run here
+    } rows[] = {
+        {"it stops at once with exit code 1 and says what to run", 1, DISC + " --frames 5",
+         "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER;"},
+        {"ends the run with exit code 1 and one line, \"kovir: the display went away\"", 1, "",
+         "", 0, "WindowEndToEnd.TheDisplayGoingAwayEndsTheRunWithExitOne"},
+        {"asks the game to quit, as closing the window does (exit code 0)", 0, "", "", 0,
+         "WindowEndToEnd.TheWindowDestroyedByAnotherProgramEndsTheRunWhole (a close)"},
+        {"and the run ends whole (exit code 0)", 0, "", "", 0,
+         "WindowEndToEnd.TheWindowDestroyedByAnotherProgramEndsTheRunWhole"},
+        {"until the window is closed (the run then ends with exit code 0)", 0, "", "", 0,
+         "WindowEndToEnd.TheWindowDestroyedByAnotherProgramEndsTheRunWhole (a close)"},
+        {"it ends with 128 + the signal, 143 for SIGTERM", 143,
+         DISC + " --no-card --frames 3 --hold", offscreen, SIGTERM},
+        {"stops the run with exit code 1, naming the file and the reason", 1,
+         DISC + " --headless --frames 2 --shots /proc"},
+        {"A WAV that cannot be written stops the run with exit code 1", 1,
+         DISC + " --headless --no-card --frames 2 --audio-out /proc/kovir.wav"},
+        {"naming the option (exit code 105)", 105, DISC + " --headless --frames 0x10"},
+        {"refused as the command line's error it is (exit code 105)", 105,
+         DISC + " --headless --frames 2 --card " + KOVIR_DEMO_DISC},
+        {"stops the run with exit code 1 and one line naming the file", 1, "", "", 0,
+         "DiscFileShapes.AreSaidInOneLineNamingTheFile"},
+        {"Exit codes: 0 when the frames are done", 0, DISC + " --headless --no-card --frames 1"},
+        {"says the run ends with exit code 1;", 1, "", "", 0,
+         "none: a save owed at the end that the card folder refuses (end_code in "
+         "src/main.cpp gives 1)"},
+        {"and leaves the exit code as it is), 100 and up for a wrong command line", 100,
+         DISC + " --headless --frames 2 --no-such-option"},
+        {"128 + the signal when SIGTERM, SIGINT or SIGHUP stopped it (143, 130, 129)", 143, "",
+         "", 0, "CommandLineEndToEnd.ASignalEndsTheRunAsAClosedWindowDoes"},
+        {"device is refused before the run starts (exit code 105)", 105,
+         DISC + " --headless --frames 2 --audio-out " + fifo},
+    };
+    std::vector<std::pair<size_t, size_t>> covered;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.readme);
+        const size_t at = readme.find(row.readme);
+        ASSERT_NE(at, std::string::npos) << "the README no longer says it";
+        covered.push_back({at, at + std::strlen(row.readme)});
+        if (row.args.empty()) {
+            EXPECT_STRNE(row.shown_by, "");
+            continue;
+        }
+        e2e::run_result r;
+        if (row.signal != 0)
+            r = run_kovir_until(row.args, row.env, dir / "out.txt", row.signal, dir / "out.txt",
+                                false, "kovir: frames ");
+        else
+            r = run_kovir(row.args, row.env);
+        if (row.code == 100)
+            EXPECT_GE(r.exit_code, 100) << r.output;
+        else
+            EXPECT_EQ(r.exit_code, row.code) << r.output;
+    }
+    // Every "exit code N" the README says lies in a row's words.
+    const std::regex stated(R"(exit code \d+)");
+    for (auto m = std::sregex_iterator(readme.begin(), readme.end(), stated);
+         m != std::sregex_iterator(); ++m) {
+        const size_t from = size_t(m->position()), to = from + size_t(m->length());
+        const bool has_row = std::any_of(covered.begin(), covered.end(), [&](const auto& c) {
+            return c.first <= from && to <= c.second;
+        });
+        EXPECT_TRUE(has_row) << "no row for: ..."
+                             << readme.substr(from > 120 ? from - 120 : 0, 160) << "...";
+    }
+}
+
 // --input naming a pipe never holds the start in the open: a named pipe no
 // program writes keeps the run waiting, saying so, until the first stop
 // signal ends it as it ends any run (the closing line, the pacing log and the
@@ -627,7 +780,7 @@ TEST(CommandLineEndToEnd, AnInputPipeWithoutAWriterNeverHoldsTheStart) {
     const auto r = run_kovir_until(DISC + " --headless --no-card --frames 5 --input " +
                                        fifo.string() + " --pacing-log " + log.string() +
                                        " --audio-out " + wav.string(),
-                                   "", log, SIGTERM, dir / "out.txt", false, waiting);
+                                   "", dir / "out.txt", SIGTERM, dir / "out.txt", false, waiting);
     EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.output;
     EXPECT_TRUE(contains(r.output, waiting)) << r.output;
     EXPECT_TRUE(contains(r.output, "kovir: frames 0 ticks 0 ")) << r.output;

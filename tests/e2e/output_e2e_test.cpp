@@ -6,7 +6,15 @@
 #include "e2e/e2e_run.h"
 #include "support/test_support.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -98,6 +108,99 @@ TEST(TraceOutputEndToEnd, MemoryTraceSaysWhatTheProcessHoldsAtModeChanges) {
 void write_executable(const fs::path& p, const std::string& text) {
     std::ofstream(p) << text;
     fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+}
+
+std::string trace_file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A trace sent to a file is there as it happens, not at the run's end: while
+// the game still runs, the file holds the trace's first line whole, and a run
+// killed outright keeps every line it said, each whole.
+TEST(TraceOutputEndToEnd, EachTraceLineReachesItsFileAsItHappens) {
+    const struct {
+        const char* option;
+        const char* line; // how the trace's lines begin after "kovir: tick T "
+        std::string pads; // "" for none
+    } rows[] = {
+        {"--trace-modes", "mode ", ""},
+        // Start on the title: the start-up card check's job.
+        {"--trace-card", "card ", e2e::road::to_the_selection_menu_saving()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        test_support::temp_dir dir;
+        const fs::path out = dir / "trace.log";
+        const std::string input =
+            row.pads.empty() ? "" : " --input " + e2e::write_script(dir.path().string(), row.pads);
+        // Runs for ever unless it is stopped.
+        const std::string command = std::string("exec ") + KOVIR_BINARY +
+                                    " --disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " +
+                                    (dir / "cards").string() + " --frames 4294967295 " +
+                                    row.option + input + " >" + out.string() + " 2>/dev/null";
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),
+                              environ),
+                  0);
+        const std::regex first(std::string(R"(kovir: tick \d+ )") + row.line + ".*\n");
+        bool seen = false, ended = false;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!seen && !ended && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            seen = std::regex_search(trace_file_text(out), first);
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        EXPECT_FALSE(ended) << "the run ended by itself: " << trace_file_text(out);
+        EXPECT_TRUE(seen) << "nothing of the trace reached the file while the game ran: "
+                          << trace_file_text(out);
+        const std::string kept = trace_file_text(out);
+        EXPECT_TRUE(!kept.empty() && kept.back() == '\n') << kept;
+        for (const std::string& line : lines_of(kept))
+            EXPECT_EQ(line.rfind("kovir: tick ", 0), 0u) << line;
+    }
+}
+
+// Standard output and standard error sent to one file: each line of either
+// lands whole, never cut into by a line of the other. The card in use by
+// another program (this test holds its lock) says so on standard error at
+// every "card in", among the scene trace's lines on standard output.
+TEST(TraceOutputEndToEnd, OutputAndErrorInOneFileNeverCutALine) {
+    test_support::temp_dir dir;
+    fs::create_directories(dir / "cards/card0");
+    const int lock = open((dir / "cards/card0").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    std::string pads = "0 0\n";
+    for (int tick = 200; tick < 3000; tick += 200)
+        pads += std::to_string(tick) + " card in\n";
+    const std::string script = e2e::write_script(dir.path().string(), pads);
+    const fs::path out = dir / "both.log";
+    const e2e::run_result r = e2e::run_kovir(
+        "--disc " KOVIR_DEMO_DISC " --headless --seed 7 --card " + (dir / "cards").string() +
+        " --input " + script + " --frames 1500 --trace-modes --trace-scene-fx >" +
+        out.string());
+    close(lock);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string both = trace_file_text(out);
+    const std::vector<std::string> lines = lines_of(both);
+    int errors = 0, traces = 0;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("kovir: ", 1), std::string::npos) << "a line cut into: " << line;
+        if (line.rfind("kovir: tick ", 0) == 0) ++traces;
+        if (line.find("is in use by another kovir (the card still refuses every access)") !=
+            std::string::npos)
+            ++errors;
+    }
+    EXPECT_EQ(errors, 14) << both;
+    EXPECT_GT(traces, 100) << both;
+    EXPECT_GT(both.size(), 8192u) << "too little to fill standard output's buffer";
 }
 
 // The benchmark script runs the benchmarks and two timed runs of the game.

@@ -36,9 +36,9 @@ void OSPanic(const char* file, int line, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     std::fflush(stdout);
-    std::fprintf(stderr, "Panic in file %s , LINE %d:\n%s", file, line, message);
-    size_t n = std::strlen(message);
-    if (n == 0 || message[n - 1] != '\n') std::fputc('\n', stderr);
+    const size_t n = std::strlen(message);
+    std::fprintf(stderr, "Panic in file %s , LINE %d:\n%s%s", file, line, message,
+                 n == 0 || message[n - 1] != '\n' ? "\n" : "");
     std::fflush(stderr);
     ee_stop_program();
 }

@@ -26,8 +26,10 @@ host_audio_ring feed; // SDL's own queue would run its thread on a 64 KB stack,
 
 // Written through its descriptor alone, never through stdio's buffer: what
 // the file holds is then always known to the byte, a write the system
-// refused part way included, and a header never claims more.
-std::FILE* wav;
+// refused part way included, and a header never claims more. A new file,
+// put at its name as soon as its header is written (host_place.h): a file
+// that was at the name is replaced, not written into.
+host_output wav;
 std::string wav_path;
 u64 wav_frames;       // whole frames written after the header
 u64 wav_frames_noted; // what the header says
@@ -77,7 +79,7 @@ bool wav_put(const void* data, size_t size, size_t* done) {
     const u8* bytes = static_cast<const u8*>(data);
     *done = 0;
     while (*done < size) {
-        const ssize_t n = ::write(fileno(wav), bytes + *done, size - *done);
+        const ssize_t n = ::write(wav.fd, bytes + *done, size - *done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -93,7 +95,7 @@ bool wav_put(const void* data, size_t size, size_t* done) {
 bool wav_put_head() {
     u8 h[WAV_HEAD_BYTES];
     wav_head(h);
-    const ssize_t n = ::pwrite(fileno(wav), h, sizeof h, 0);
+    const ssize_t n = ::pwrite(wav.fd, h, sizeof h, 0);
     if (n >= 0 && n != ssize_t(sizeof h)) errno = EIO;
     return n == ssize_t(sizeof h);
 }
@@ -104,10 +106,9 @@ bool wav_put_head() {
 // reads back whole; then the run stops naming the file.
 void wav_failed() {
     const std::string reason = std::strerror(errno);
-    if (::ftruncate(fileno(wav), off_t(WAV_HEAD_BYTES + wav_frames * FRAME_BYTES)) == 0)
+    if (::ftruncate(wav.fd, off_t(WAV_HEAD_BYTES + wav_frames * FRAME_BYTES)) == 0)
         wav_put_head();
-    std::fclose(wav);
-    wav = nullptr;
+    host_output_close(&wav);
     if (!closing) ee_fatal("cannot write the audio to %s: %s", wav_path.c_str(), reason.c_str());
     std::fprintf(stderr, "kovir: cannot write the audio to %s: %s\n", wav_path.c_str(),
                  reason.c_str());
@@ -178,9 +179,8 @@ bool host_audio_open_device(std::string* why) {
 }
 
 bool host_audio_open_wav(const std::string& path, std::string* why) {
-    if (wav) host_audio_close();
-    wav = host_place_open_output(path);
-    if (!wav) {
+    if (wav.fd >= 0) host_audio_close();
+    if (!host_output_open(path, true, &wav)) {
         if (why) *why = path + ": " + std::strerror(errno);
         return false;
     }
@@ -189,10 +189,12 @@ bool host_audio_open_wav(const std::string& path, std::string* why) {
     u8 h[WAV_HEAD_BYTES];
     wav_head(h);
     size_t done = 0;
-    if (!wav_put(h, sizeof h, &done)) {
-        if (why) *why = path + ": " + std::strerror(errno);
-        std::fclose(wav);
-        wav = nullptr;
+    // At its name once it is a WAV of no frames: from then on the file there
+    // reads back whole whenever the run stops.
+    const int placed = wav_put(h, sizeof h, &done) ? host_output_place(&wav) : errno;
+    if (placed != 0) {
+        if (why) *why = path + ": " + std::strerror(placed);
+        host_output_close(&wav);
         return false;
     }
     if (!at_exit_set) at_exit_set = std::atexit(close_at_exit) == 0;
@@ -200,12 +202,12 @@ bool host_audio_open_wav(const std::string& path, std::string* why) {
 }
 
 bool host_audio_wanted() {
-    return wav || device;
+    return wav.fd >= 0 || device;
 }
 
 void host_audio_write(const s16* frames, u32 count) {
     if (device && host_audio_ring_push(&feed, frames, count)) SDL_PauseAudioDevice(device, 0);
-    if (!wav) return;
+    if (wav.fd < 0) return;
     // The file is little-endian, as the host is.
     size_t done = 0;
     const bool whole = wav_put(frames, size_t(count) * FRAME_BYTES, &done);
@@ -218,10 +220,7 @@ void host_audio_write(const s16* frames, u32 count) {
 }
 
 void host_audio_close() {
-    if (wav && wav_note_size()) {
-        std::fclose(wav);
-        wav = nullptr;
-    }
+    if (wav.fd >= 0 && wav_note_size()) host_output_close(&wav);
     if (device) {
         SDL_CloseAudioDevice(device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

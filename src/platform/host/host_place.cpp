@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 #include <filesystem>
 #include <system_error>
@@ -86,20 +88,111 @@ bool host_place_within(const host_place& inner, const host_place& folder) {
     }
 }
 
-FILE* host_place_open_output(const std::string& path) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+namespace {
+
+// A device opened to be written, never waiting: a pipe no program reads
+// fails at once (ENXIO) rather than holding the run until one does.
+int output_open_device(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
     // Written as any file is from here on: a full pipe is waited on.
     const int flags = fcntl(fd, F_GETFL);
-    FILE* file =
-        flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "w");
-    if (!file) {
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
+        return -1;
     }
-    return file;
+    return fd;
+}
+
+// A temporary name no other start picks: the process, a count and the clock.
+std::string output_temporary_name(const std::string& name) {
+    static u32 count;
+    const u64 mix = (u64(::getpid()) << 32) ^ u64(++count) * 0x9e3779b97f4a7c15ull ^
+                    u64(std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%06x", unsigned((mix ^ mix >> 24 ^ mix >> 48) & 0xffffff));
+    // A name at the system's longest still leaves room for the marks.
+    return "." + name.substr(0, 200) + ".kovir-" + suffix;
+}
+
+} // namespace
+
+bool host_output_open(const std::string& path, bool follow_link, host_output* out) {
+    *out = host_output{};
+    struct stat st;
+    const bool there = (follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
+    if (there && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    // A name in an output folder is the run's own: whatever stands there is
+    // replaced. A device the user named is written.
+    if (follow_link && there && !S_ISREG(st.st_mode)) {
+        out->fd = output_open_device(path);
+        return out->fd >= 0;
+    }
+    fs::path p = path;
+    std::error_code error;
+    for (int n = 0; follow_link && n < LINKS_FOLLOWED && fs::is_symlink(fs::symlink_status(p, error));
+         ++n) {
+        const fs::path target = fs::read_symlink(p, error);
+        if (error) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    out->name = p.filename().string();
+    if (out->name.empty() || out->name == "." || out->name == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    out->dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (out->dir < 0) return false;
+    // Made new or not at all (O_EXCL, O_NOFOLLOW): whatever stands at the
+    // temporary name, a link included, is never opened.
+    for (int tries = 0; tries < 100; ++tries) {
+        out->temp = output_temporary_name(out->name);
+        out->fd = ::openat(out->dir, out->temp.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (out->fd >= 0 || errno != EEXIST) break;
+    }
+    if (out->fd >= 0) return true;
+    const int e = errno;
+    ::close(out->dir);
+    *out = host_output{};
+    errno = e;
+    return false;
+}
+
+int host_output_write(const host_output& out, const void* data, size_t size) {
+    const u8* bytes = static_cast<const u8*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(out.fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += size_t(n);
+    }
+    return 0;
+}
+
+int host_output_place(host_output* out) {
+    if (out->temp.empty()) return 0;
+    if (::renameat(out->dir, out->temp.c_str(), out->dir, out->name.c_str()) != 0) return errno;
+    out->temp.clear();
+    return 0;
+}
+
+int host_output_close(host_output* out) {
+    int e = 0;
+    if (out->fd >= 0 && ::close(out->fd) != 0) e = errno;
+    if (out->dir >= 0) {
+        if (!out->temp.empty()) ::unlinkat(out->dir, out->temp.c_str(), 0);
+        ::close(out->dir);
+    }
+    *out = host_output{};
+    return e;
 }
 
 int host_place_write_new(const std::string& folder, const std::string& sub,

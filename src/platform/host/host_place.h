@@ -25,10 +25,37 @@ bool host_place_same(const host_place& a, const host_place& b);
 // inner is folder itself or lies somewhere below it.
 bool host_place_within(const host_place& inner, const host_place& folder);
 
-// The file at path opened to be written from its start ("w"), never waiting
-// for anything: a pipe no program reads fails at once (ENXIO) rather than
-// holding the run until one does. nullptr with errno set when it cannot be.
-FILE* host_place_open_output(const std::string& path);
+// A file the run writes at a name it was given, made new beside the name and
+// renamed over it: a file already at the name is replaced, never written
+// into, so that its other names (a hard link in a save or on the disc) keep
+// their bytes. The new file is made exclusively under a temporary name of
+// its own in the same folder (".NAME.kovir-XXXXXX"), so that nothing there
+// (a link, a file the run did not make) is written through either. A device
+// the user named (/dev/null, a terminal) is written as it stands: it holds
+// nothing to replace.
+struct host_output {
+    int fd = -1;      // written with write(2) or pwrite(2)
+    int dir = -1;     // the folder it is made in; -1 for a device
+    std::string name; // its name there
+    std::string temp; // the temporary name until it is placed, else ""
+};
+
+// Starts the file for path. follow_link: a link at path is followed to where
+// it leads and the file made there (a name the user gave, whose place the
+// command line has checked); else the link itself is replaced (a name in an
+// output folder, as anything else standing at such a name is). Never waits
+// for anything: a pipe no program reads fails at once (ENXIO). A folder at
+// the name is EISDIR. false with errno set.
+bool host_output_open(const std::string& path, bool follow_link, host_output* out);
+// Every byte of data at the file's end (a write cut short by a full disk or
+// a file size limit goes on, or fails). 0 or the errno.
+int host_output_write(const host_output& out, const void* data, size_t size);
+// The file renamed over its name (a device: nothing to do). Written on after
+// that, it is the file at the name. 0 or the errno.
+int host_output_place(host_output* out);
+// Closes the file; one never placed is removed, leaving the name as it was.
+// 0 or the errno of the close.
+int host_output_close(host_output* out);
 
 // Writes size bytes into a new file `name` in the folder `sub` of `folder`
 // (both made when absent). sub must be a folder of its own in folder: a

@@ -1,6 +1,7 @@
 #include "platform/host/host_png.h"
 
 #include "platform/host/host_deflate.h"
+#include "platform/host/host_place.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -135,27 +136,18 @@ bool host_png_write(const std::string& path, u32 width, u32 height, const u8* rg
     std::vector<u8>& bytes = encoder.file;
     host_png_encode(width, height, rgba, &bytes);
 
-    // Beside the target, so that the rename stays on one file system.
-    const size_t slash = path.rfind('/');
-    const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-    const std::string temp = path.substr(0, name_at) + "." + path.substr(name_at) + ".part";
-    auto fail = [&](int err, bool remove_temp) {
-        if (remove_temp) std::remove(temp.c_str());
-        if (error) *error = path + ": " + std::strerror(err);
-        return false;
-    };
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return fail(errno, false);
-    // A full disk may only show when the buffered end is flushed at close.
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int err = ok ? 0 : errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) return fail(err ? err : EIO, true);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) return fail(errno, true);
-    return true;
+    // Made new beside the name and renamed over it when whole: a file
+    // already there, a link or another name of a file, is replaced, never
+    // written into (host_place.h).
+    host_output out;
+    int err = host_output_open(path, false, &out) ? 0 : errno;
+    if (err == 0) err = host_output_write(out, bytes.data(), bytes.size());
+    if (err == 0) err = host_output_place(&out);
+    const int closed = host_output_close(&out);
+    if (err == 0) err = closed;
+    if (err == 0) return true;
+    if (error) *error = path + ": " + std::strerror(err);
+    return false;
 }
 
 bool host_png_read(const std::string& path, u32* width, u32* height, std::vector<u8>* rgba,

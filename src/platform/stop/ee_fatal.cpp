@@ -34,10 +34,13 @@ void write_line(const char* head, const char* kind, std::string message) {
     // The report ends its own line.
     if (!message.empty() && message.back() == '\n') message.pop_back();
     std::fflush(stdout);
-    if (head) std::fputs(head, stderr);
-    std::fputs(kind, stderr);
-    std::fputs(ee_fatal_printable(message).c_str(), stderr);
-    std::fputc('\n', stderr);
+    // Made whole first and written in one call: with standard output sent
+    // to the same file, no line of it lands in the middle of this one.
+    std::string line = head ? head : "";
+    line += kind;
+    line += ee_fatal_printable(message);
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
 
