@@ -9,6 +9,7 @@
 #include "core/pad/pad.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_present_scale.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +79,9 @@ bool preview_capture_write(const std::filesystem::path& folder, s32 number, u32 
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(picture.data(), 1, picture.size(), f) == picture.size();
     if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "kovir: cannot write the preview capture %s\n", path.c_str());
+    if (!ok)
+        std::fprintf(stderr, "kovir: cannot write the preview capture %s\n",
+                     ee_printable(path.string()).c_str());
     return ok;
 }
 
