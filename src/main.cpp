@@ -103,8 +103,7 @@ bool write_pacing_log() {
     const int error = errno;
     if (std::fclose(f) != 0 || failed) {
         std::fprintf(stderr, "kovir: cannot write the pacing log %s: %s\n",
-                     ee_printable(pacing_path).c_str(),
-                     std::strerror(failed ? error : errno));
+                     ee_printable(pacing_path).c_str(), std::strerror(failed ? error : errno));
         pacing_failed = true;
         return false;
     }

@@ -148,8 +148,7 @@ void debug_replay_save_menu(s32 slot, char* message) {
                          REPLAY_NAME_TRIES, ee_printable(folder).c_str());
         else
             std::fprintf(stderr, "kovir: cannot save the replay as %s: %s\n",
-                         ee_printable(path).c_str(),
-                         std::strerror(error));
+                         ee_printable(path).c_str(), std::strerror(error));
     }
     OSFreeToCurrentHeap(buffer);
 }

@@ -64,8 +64,8 @@ void mc_tell_damage(const mc_state* s, const u8* read) {
           file_why(s, "icon.sys", MC_FILE_NO_ICON_SYS, MC_FILE_BAD_ICON_SYS, ICON_SYS_SIZE, read)})
         if (!one.empty()) why += (why.empty() ? "" : "; ") + one;
     if (why.empty()) why = "its files are not as the game writes them";
-    std::fprintf(stderr, "kovir: %s\n",
-                 ee_printable("the save in " + mc_lib_card_dir(0) + "/" + j->dir +
-                              " may be damaged: " + why)
-                     .c_str());
+    std::fprintf(
+        stderr, "kovir: %s\n",
+        ee_printable("the save in " + mc_lib_card_dir(0) + "/" + j->dir + " may be damaged: " + why)
+            .c_str());
 }

@@ -159,13 +159,13 @@ bool read_icon_from_disc(mc_state* s, s32* size_out) {
     j->icon_data = nullptr;
     const u32 icon_bytes = icon_bytes_checked(j->kind);
     if (!opens)
-        std::fprintf(stderr, "kovir: the icon %s cannot be read: %s; %s\n", shown.c_str(),
-                     why.c_str(),
-                     icon_bytes != 0 ? "the save is written with a blank icon"
-                                     : "the save is not made");
+        std::fprintf(
+            stderr, "kovir: the icon %s cannot be read: %s; %s\n", shown.c_str(), why.c_str(),
+            icon_bytes != 0 ? "the save is written with a blank icon" : "the save is not made");
     if (icon_bytes != 0 && (size < 0 || buffer_size <= 0 || u32(size) != icon_bytes)) {
         if (opens && (size < 0 || buffer_size <= 0))
-            std::fprintf(stderr, "kovir: %s cannot be read; the save is written with a blank icon\n",
+            std::fprintf(stderr,
+                         "kovir: %s cannot be read; the save is written with a blank icon\n",
                          shown.c_str());
         else if (opens)
             std::fprintf(stderr,

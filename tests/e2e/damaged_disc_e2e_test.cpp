@@ -375,8 +375,8 @@ TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
          "kovir: fatal: " + module + "a FIFO, not a regular file\n"},
         {"a FIFO", "KOVIR/data/movies/25fps/movie_de.sfd", fifo, "--seed 1 --frames 60", 0,
          movie + "a FIFO, not a regular file\n"},
-        {"a link in a loop", "KOVIR/data/movies/25fps/movie_de.sfd", loop,
-         "--seed 1 --frames 60", 0, movie + "a symbolic link in a loop\n"},
+        {"a link in a loop", "KOVIR/data/movies/25fps/movie_de.sfd", loop, "--seed 1 --frames 60",
+         0, movie + "a symbolic link in a loop\n"},
         {"a folder", "KOVIR/data/movies/25fps/movie_de.sfd", folder, "--seed 1 --frames 60", 0,
          movie + "a folder, not a file\n"},
     };

@@ -154,8 +154,8 @@ TEST_F(NamesShown, AFatalLineShowsTheNameOnItsOneLine) {
         shown += std::string(c == '\\' || c == '[' ? "\\" : "") + c;
     EXPECT_EXIT(mxeLoadAfsPartition(1, ("cdrom0:KOVIR/" + NAME).c_str(), 1, 0),
                 testing::ExitedWithCode(1),
-                "^kovir: fatal: the archive cdrom0:KOVIR/" + shown +
-                    " cannot be opened: 'KOVIR/" + shown + "' is not on the disc\n$");
+                "^kovir: fatal: the archive cdrom0:KOVIR/" + shown + " cannot be opened: 'KOVIR/" +
+                    shown + "' is not on the disc\n$");
 }
 
 } // namespace

@@ -43,7 +43,7 @@ void UtilDiscFileFatal(const char* format, ...) {
 // The message names disc files (and quotes what the disc said of them): it
 // is shown printable, on the warning's one line.
 void UtilWarning(const char* file, int line, const char* message) {
-    std::fputs(UtilPrintf("Warning [ File:%s, Line:%d ] %s\n", file, line,
-                          ee_printable(message).c_str()),
-               stderr);
+    std::fputs(
+        UtilPrintf("Warning [ File:%s, Line:%d ] %s\n", file, line, ee_printable(message).c_str()),
+        stderr);
 }
