@@ -42,6 +42,7 @@
 #include "sound/bgm_ctrl.h"
 #include "sound/sound_request.h"
 #include "sound/sound_tables_music.h"
+#include "platform/stop/ee_printable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -112,8 +113,8 @@ bool write_pacing_log() {
     const int closed = host_output_close(&pacing_file);
     if (error == 0) error = closed;
     if (error != 0) {
-        std::fprintf(stderr, "kovir: cannot write the pacing log %s: %s\n", pacing_path.c_str(),
-                     std::strerror(error));
+        std::fprintf(stderr, "kovir: cannot write the pacing log %s: %s\n",
+                     ee_printable(pacing_path).c_str(), std::strerror(error));
         pacing_failed = true;
         return false;
     }
@@ -267,18 +268,10 @@ void trace_step(const char* step) {
 void trace_record(const char* where, s32 index, s32 row, const char* name, s32 value) {
     if (index >= 0)
         std::printf("kovir: tick %u record %s %d %d %s %d\n", game_tick_counter, where, index, row,
-                    name, value);
+                    ee_printable(name).c_str(), value);
     else
-        std::printf("kovir: tick %u record %s %d %s %d\n", game_tick_counter, where, row, name,
-                    value);
-}
-
-// Text shown as a message shows it, its line feeds as "\x0a" too.
-std::string one_line_shown(std::string_view text) {
-    std::string out;
-    for (char c : ee_fatal_printable(text))
-        out += c == '\n' ? std::string("\\x0a") : std::string(1, c);
-    return out;
+        std::printf("kovir: tick %u record %s %d %s %d\n", game_tick_counter, where, row,
+                    ee_printable(name).c_str(), value);
 }
 
 // The switch names of --dip: the table's names without "DIP_", any case.
@@ -849,7 +842,7 @@ int main(int argc, char** argv) {
         const std::string whole = CLI::FailureMessage::simple(refusing, e);
         const std::string_view reason = e.what();
         const size_t cut = whole.compare(0, reason.size(), reason) == 0 ? reason.size() : 0;
-        return ee_fatal_quoted(whole.substr(0, cut), 400, one_line_shown) + whole.substr(cut);
+        return ee_fatal_quoted(whole.substr(0, cut), 400) + whole.substr(cut);
     });
     try {
         app.parse(argc, argv);

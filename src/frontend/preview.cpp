@@ -8,6 +8,7 @@
 #include "render/gs_tex_cache.h"
 #include "render/gx_state.h"
 #include "render/prim.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -59,7 +60,7 @@ void start_read(preview_pic* pic) {
         std::fprintf(stderr,
                      "kovir: %s: picture %d (%u bytes) does not lie within the file's %d bytes; "
                      "it is not shown\n",
-                     pic->path, pic->index, pic->size, file_length(pic));
+                     ee_printable(pic->path).c_str(), pic->index, pic->size, file_length(pic));
         pic->state = PREVIEW_IDLE;
         return;
     }

@@ -10,6 +10,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_present_scale.h"
 #include "platform/host/host_place.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,9 @@ bool preview_capture_write(const std::filesystem::path& folder, s32 number, u32 
               host_output_write(out, picture.data(), picture.size()) == 0 &&
               host_output_place(&out) == 0;
     if (host_output_close(&out) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "kovir: cannot write the preview capture %s\n", path.c_str());
+    if (!ok)
+        std::fprintf(stderr, "kovir: cannot write the preview capture %s\n",
+                     ee_printable(path.string()).c_str());
     return ok;
 }
 

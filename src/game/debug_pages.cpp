@@ -9,6 +9,7 @@
 #include "platform/host/host_card_files.h"
 #include "platform/host/host_place.h"
 #include "save/replay_info.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -133,20 +134,21 @@ void debug_replay_save_menu(s32 slot, char* message) {
     const std::string path = folder + "/" + name;
     if (error == 0) {
         str_format(message, "Saved in %s", path.c_str());
-        std::fprintf(stderr, "kovir: the replay is saved in %s (%u bytes)\n", path.c_str(), size);
+        std::fprintf(stderr, "kovir: the replay is saved in %s (%u bytes)\n",
+                     ee_printable(path).c_str(), size);
     } else {
         str_format(message, "ERROR: Can't open %s!", path.c_str());
         // Not a folder: the replays' own folder, or --replay-dir itself.
         const std::string& at = host_card_exists(folder) ? folder : replay_folder;
         if (error == ENOTDIR)
             std::fprintf(stderr, "kovir: cannot save the replay: %s is %s, not a folder\n",
-                         at.c_str(), host_card_what(at).c_str());
+                         ee_printable(at).c_str(), host_card_what(at).c_str());
         else if (error == EEXIST)
             std::fprintf(stderr, "kovir: cannot save the replay: %u names in %s are taken\n",
-                         REPLAY_NAME_TRIES, folder.c_str());
+                         REPLAY_NAME_TRIES, ee_printable(folder).c_str());
         else
-            std::fprintf(stderr, "kovir: cannot save the replay as %s: %s\n", path.c_str(),
-                         std::strerror(error));
+            std::fprintf(stderr, "kovir: cannot save the replay as %s: %s\n",
+                         ee_printable(path).c_str(), std::strerror(error));
     }
     OSFreeToCurrentHeap(buffer);
 }

@@ -5,6 +5,7 @@
 // word about a save the player is about to lose or a load refuses.
 #include "core/util/crc16.h"
 #include "save/memcard.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,8 @@ void mc_tell_damage(const mc_state* s, const u8* read) {
           file_why(s, "icon.sys", MC_FILE_NO_ICON_SYS, MC_FILE_BAD_ICON_SYS, ICON_SYS_SIZE, read)})
         if (!one.empty()) why += (why.empty() ? "" : "; ") + one;
     if (why.empty()) why = "its files are not as the game writes them";
-    std::fprintf(stderr, "kovir: the save in %s/%s may be damaged: %s\n",
-                 mc_lib_card_dir(0).c_str(), j->dir, why.c_str());
+    std::fprintf(
+        stderr, "kovir: %s\n",
+        ee_printable("the save in " + mc_lib_card_dir(0) + "/" + j->dir + " may be damaged: " + why)
+            .c_str());
 }

@@ -4,7 +4,9 @@
 #include "core/disc/MusyXEmuFile.h"
 #include "core/os/os.h"
 #include "core/util/crc16.h"
+#include "platform/disc/disc.h"
 #include "platform/disc/disc_path.h"
+#include "platform/stop/ee_printable.h"
 #include "save/memcard.h"
 
 #include <cstdio>
@@ -146,17 +148,26 @@ bool read_icon_from_disc(mc_state* s, s32* size_out) {
     mc_job* j = s->job;
     char path[64];
     memcard_icon_path(j->kind, path);
-    const std::string shown = disc_path_shown(path);
+    const std::string shown = ee_printable(disc_path_shown(path));
     s32 buffer_size = 0;
-    const s32 size = mxeGetFileSize(path, &buffer_size);
+    // An icon the disc lacks, or holds as no file, is named here in the
+    // disc's own words, not in the stream reader's warning.
+    const bool opens = mxeFileExists(path, 0);
+    const std::string why = opens ? std::string() : ee_printable(disc_last_error());
+    const s32 size = opens ? mxeGetFileSize(path, &buffer_size) : -1;
     *size_out = size;
     j->icon_data = nullptr;
     const u32 icon_bytes = icon_bytes_checked(j->kind);
+    if (!opens)
+        std::fprintf(
+            stderr, "kovir: the icon %s cannot be read: %s; %s\n", shown.c_str(), why.c_str(),
+            icon_bytes != 0 ? "the save is written with a blank icon" : "the save is not made");
     if (icon_bytes != 0 && (size < 0 || buffer_size <= 0 || u32(size) != icon_bytes)) {
-        if (size < 0 || buffer_size <= 0)
-            std::fprintf(stderr, "kovir: %s cannot be read; the save is written with a blank icon\n",
+        if (opens && (size < 0 || buffer_size <= 0))
+            std::fprintf(stderr,
+                         "kovir: %s cannot be read; the save is written with a blank icon\n",
                          shown.c_str());
-        else
+        else if (opens)
             std::fprintf(stderr,
                          "kovir: %s holds %d bytes where the save's icon has %u; the save is "
                          "written with a blank icon of that size\n",

@@ -8,6 +8,7 @@
 #include "save/recplay.h"
 #include "save/recplay_internal.h"
 #include "save/replay_block.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -159,7 +160,8 @@ bool replay_demo_load(s32 file, s32 slot) {
         if (replay_block* b = replay_slot_get(slot)) b->character = u8(replay_demo_character);
         replay_demo_character = (replay_demo_character + 1) & 3;
     } else {
-        std::fprintf(stderr, "%s: %s; the replay is left out\n", DVDEmuEntryName(entry), why);
+        std::fprintf(stderr, "%s: %s; the replay is left out\n",
+                     ee_printable(DVDEmuEntryName(entry)).c_str(), why);
     }
     if (allocated) OSFreeToHeap(OSGetCurrentHeap(), buffer);
     return true;

@@ -5,6 +5,7 @@
 #include "core/memory/alloc.h"
 #include "core/os/os.h"
 #include "platform/stop/ee_fatal.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -135,7 +136,8 @@ dialog_table* dialog_tbl_load_image(const char* name, const void* bytes, u32 siz
     if (size) std::memcpy(t, bytes, size);
     char why[200];
     if (!dialog_tbl_relocate(t, size, why, sizeof why)) {
-        std::fprintf(stderr, "dlg/%s: %s; the scene runs without its lines\n", name, why);
+        std::fprintf(stderr, "dlg/%s: %s; the scene runs without its lines\n",
+                     ee_printable(name).c_str(), ee_printable(why).c_str());
         dialog_tbl_free(t);
         return dialog_tbl_empty();
     }
@@ -176,10 +178,11 @@ dialog_table* dialog_tbl_load(s32 category) {
     if (!ok) {
         DVDEmuChangeDir("/");
         if (std::strcmp(name, english) == 0)
-            std::fprintf(stderr, "dlg/%s: the file does not open; the scene runs without its lines\n", name);
+            std::fprintf(stderr, "dlg/%s: the file does not open; the scene runs without its lines\n",
+                         ee_printable(name).c_str());
         else
             std::fprintf(stderr, "dlg/%s and dlg/%s: neither file opens; the scene runs without its lines\n",
-                         name, english);
+                         ee_printable(name).c_str(), ee_printable(english).c_str());
         return dialog_tbl_empty();
     }
     const s32 length = file_length(&fh);

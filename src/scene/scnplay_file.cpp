@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "core/util/image_reloc.h"
 #include "platform/stop/ee_fatal.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -183,7 +184,8 @@ bool scnplay_relocate(const char* name, void* image, u32 size, s32* scene_count)
     scn_check check{name, static_cast<const u8*>(image), size, {}, {}, {}};
     s32 scenes = 0;
     if (!check.file(&scenes)) {
-        std::fprintf(stderr, "scnplay/%s: %s; the file is not used\n", name, check.why);
+        std::fprintf(stderr, "scnplay/%s: %s; the file is not used\n", ee_printable(name).c_str(),
+                     ee_printable(check.why).c_str());
         return false;
     }
     // Checked above; the helper still guards every word it turns into a pointer.

@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "core/util/util_report.h"
 #include "sound/MusyXEmu.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ alignas(64) u8 movie_work_area[MOVIE_WORK_AREA_SIZE];
 
 void raise_disc_error() {
     const std::string& why = mwply_last_error(movie_state.player);
-    if (!why.empty()) std::fprintf(stderr, "kovir: movie: %s\n", why.c_str());
+    if (!why.empty()) std::fprintf(stderr, "kovir: movie: %s\n", ee_printable(why).c_str());
     DVDEmuSetError(-1);
     DVDEmuRaiseError();
 }

@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "platform/stop/ee_fatal.h"
 #include "stage/stage_fog.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,7 @@ s32 stage_name_open(s32 entry) {
     // short inside its last line. The names it holds are still used.
     if (length > 0 && !line_end(text[length - 1])) {
         std::fprintf(stderr, "kovir: %s: the last line has no line feed: the file is cut short\n",
-                     DVDEmuEntryName(entry));
+                     ee_printable(DVDEmuEntryName(entry)).c_str());
     }
     // A zero ends a line too (as a padded file's end does); one with text
     // after it was written over a line, and every name after it is read a
@@ -128,7 +129,7 @@ void tell_missing_line(s32 stage) {
     std::fprintf(stderr,
                  "kovir: %s: no line for stage %d: the file ends before it (%u bytes); its name "
                  "is left empty\n",
-                 DVDEmuEntryName(stage_name_entry), stage, text_bytes);
+                 ee_printable(DVDEmuEntryName(stage_name_entry)).c_str(), stage, text_bytes);
 }
 
 } // namespace

@@ -330,38 +330,55 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedDisc, testing::ValuesIn(cases),
 
 // A file of the disc that is missing, or there as something that is no file
 // (a FIFO, a folder, a link leading nowhere), is the user's disc, not a
-// fault of the program: one line names the file and what is wrong with it,
-// without the program's own source file and line before it. A FIFO is
-// never opened (nothing would ever write it).
+// fault of the program: one line names the file as the disc holds it and
+// says what is wrong with it, without the program's own source file and
+// line before it; whatever reads the file (the archive access, the module
+// loader, the movie player) says it alike. A FIFO is never opened (nothing
+// would ever write it). A movie the disc cannot give is left out and the run
+// goes on.
 TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
     const std::string stage = "KOVIR/data/stage/stage.afs";
+    const std::string module = "the module maingame cannot be loaded: 'KOVIR/MAINGAME.BIN' is ";
+    const std::string movie =
+        "kovir: movie: the movie KOVIR/Data/movies/25fps/movie_de.sfd cannot be opened: "
+        "'KOVIR/data/movies/25fps/movie_de.sfd' is ";
+    const auto fifo = [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); };
+    const auto folder = [](const fs::path& p) { fs::create_directory(p); };
+    const auto dangling = [](const fs::path& p) { fs::create_symlink("/nonexistent/x", p); };
+    const auto loop = [](const fs::path& p) { fs::create_symlink(p.filename(), p); };
     const struct {
         const char* shape;
         const char* file;
         std::function<void(const fs::path&)> put; // at the file's place, its link removed
         const char* args;
-        std::string said;
+        int exit_code;
+        std::string said; // the whole output of a run that stops, else one line of it
     } rows[] = {
-        {"a FIFO", "KOVIR/data/stage/stage.afs",
-         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "--frames 5",
+        {"a FIFO", "KOVIR/data/stage/stage.afs", fifo, "--frames 5", 1,
          "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
              "' is a FIFO, not a regular file\n"},
-        {"a folder", "KOVIR/data/stage/stage.afs",
-         [](const fs::path& p) { fs::create_directory(p); }, "--frames 5",
+        {"a folder", "KOVIR/data/stage/stage.afs", folder, "--frames 5", 1,
          "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
              "' is a folder, not a file\n"},
-        {"a link to nothing", "KOVIR/data/stage/stage.afs",
-         [](const fs::path& p) { fs::create_symlink("/nonexistent/stage.afs", p); },
-         "--frames 5",
+        {"a link to nothing", "KOVIR/data/stage/stage.afs", dangling, "--frames 5", 1,
          "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
              "' is a symbolic link to a missing file\n"},
         {"a link to a folder", "KOVIR/data/stage/stage.afs",
-         [](const fs::path& p) { fs::create_directory_symlink("/", p); }, "--frames 5",
+         [](const fs::path& p) { fs::create_directory_symlink("/", p); }, "--frames 5", 1,
          "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
              "' is a symbolic link to a folder, which a disc does not follow\n"},
-        {"missing", "KOVIR/MAINGAME.BIN", [](const fs::path&) {}, "--stage 1 --frames 20",
-         "kovir: fatal: the module maingame cannot be loaded: 'cdrom0:/KOVIR/MAINGAME.BIN;1' "
-         "is not on the disc\n"},
+        {"missing", "KOVIR/MAINGAME.BIN", [](const fs::path&) {}, "--stage 1 --frames 20", 1,
+         "kovir: fatal: " + module + "not on the disc\n"},
+        {"a folder", "KOVIR/MAINGAME.BIN", folder, "--stage 1 --frames 20", 1,
+         "kovir: fatal: " + module + "a folder, not a file\n"},
+        {"a FIFO", "KOVIR/MAINGAME.BIN", fifo, "--stage 1 --frames 20", 1,
+         "kovir: fatal: " + module + "a FIFO, not a regular file\n"},
+        {"a FIFO", "KOVIR/data/movies/25fps/movie_de.sfd", fifo, "--seed 1 --frames 60", 0,
+         movie + "a FIFO, not a regular file\n"},
+        {"a link in a loop", "KOVIR/data/movies/25fps/movie_de.sfd", loop, "--seed 1 --frames 60",
+         0, movie + "a symbolic link in a loop\n"},
+        {"a folder", "KOVIR/data/movies/25fps/movie_de.sfd", folder, "--seed 1 --frames 60", 0,
+         movie + "a folder, not a file\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.file) + " as " + row.shape);
@@ -371,8 +388,11 @@ TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
         row.put(dir / row.file);
         const e2e::run_result r = e2e::run_kovir("--disc " + dir.path().string() +
                                                  " --headless --no-card " + row.args);
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.output, row.said);
+        EXPECT_EQ(r.exit_code, row.exit_code) << r.output;
+        if (row.exit_code != 0)
+            EXPECT_EQ(r.output, row.said);
+        else
+            EXPECT_NE(r.output.find(row.said), std::string::npos) << r.output;
     }
 }
 

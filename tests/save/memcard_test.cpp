@@ -220,10 +220,12 @@ TEST_F(CardJobs, AReplaySaveWritesItsFourFilesWithTheNextNumber) {
     EXPECT_EQ(sounds, (std::vector<s32>{244}));
 }
 
-// An empty, cut or missing icon on the disc is written blank at the size the
-// disc's icon has when whole, so that the save is whole and loads again
-// (the fixed kinds' scans want that size). Each is named on stderr, with "/"
-// in the disc path.
+// An empty, cut or missing icon on the disc, or one the disc holds as no
+// file (a FIFO, a folder), is written blank at the size the disc's icon has
+// when whole, so that the save is whole and loads again (the fixed kinds'
+// scans want that size). Each is named once on stderr, with "/" in the disc
+// path and, when it cannot be opened, the disc's own words for what is
+// there: never in the stream reader's warning.
 class CardJobsDamagedIcon : public CardJobs {
   protected:
     void edit_disc(mkdisc_desc& d) override {
@@ -242,33 +244,53 @@ class CardJobsDamagedIcon : public CardJobs {
 };
 
 TEST_F(CardJobsDamagedIcon, ASaveNamesItsDamagedIconAndLandsWhole) {
+    using put_fn = void (*)(const fs::path&);
+    const put_fn fifo = [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); };
+    const put_fn folder = [](const fs::path& p) { fs::create_directory(p); };
     const struct {
         const char* icon;
         size_t keep;
+        put_fn put; // at the icon's place on the disc, after it is written
         s32 kind;
         const char* says;
         const char* files; // after the data file
     } cases[] = {
-        {"replay.ico", 0, MC_KIND_REPLAY,
+        {"replay.ico", 0, nullptr, MC_KIND_REPLAY,
          "KOVIR/data/memcard/replay.ico holds 0 bytes where the save's icon has 50176",
          " 8192, REP 30, icon.sys 964, replay.ico 50176"},
-        {"replay.ico", 8, MC_KIND_REPLAY,
+        {"replay.ico", 8, nullptr, MC_KIND_REPLAY,
          "KOVIR/data/memcard/replay.ico holds 8 bytes where the save's icon has 50176",
          " 8192, REP 30, icon.sys 964, replay.ico 50176"},
-        {"gamedata.ico", 20024, MC_KIND_SYSTEM,
+        {"gamedata.ico", 20024, nullptr, MC_KIND_SYSTEM,
          "KOVIR/data/memcard/gamedata.ico holds 20024 bytes where the save's icon has 67672; "
          "the save is written with a blank icon of that size",
          " 16384, gamedata.ico 67672, icon.sys 964"},
-        {"gamedata.ico", CardJobsDamagedIcon::GONE, MC_KIND_SYSTEM,
-         "KOVIR/data/memcard/gamedata.ico cannot be read; the save is written with a blank icon",
+        {"gamedata.ico", CardJobsDamagedIcon::GONE, nullptr, MC_KIND_SYSTEM,
+         "the icon KOVIR/data/memcard/gamedata.ico cannot be read: "
+         "'KOVIR/data/memcard/gamedata.ico' is not on the disc; the save is written with a "
+         "blank icon",
          " 16384, gamedata.ico 67672, icon.sys 964"},
+        {"gamedata.ico", CardJobsDamagedIcon::GONE, fifo, MC_KIND_SYSTEM,
+         "the icon KOVIR/data/memcard/gamedata.ico cannot be read: "
+         "'KOVIR/data/memcard/gamedata.ico' is a FIFO, not a regular file; the save is written "
+         "with a blank icon",
+         " 16384, gamedata.ico 67672, icon.sys 964"},
+        {"replay.ico", CardJobsDamagedIcon::GONE, folder, MC_KIND_REPLAY,
+         "the icon KOVIR/data/memcard/replay.ico cannot be read: "
+         "'KOVIR/data/memcard/replay.ico' is a folder, not a file; the save is written with a "
+         "blank icon",
+         " 8192, REP 30, icon.sys 964, replay.ico 50176"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.icon);
+        SCOPED_TRACE(std::string(c.icon) + " " + c.says);
         TearDown();
         icon = c.icon;
         keep = c.keep;
         SetUp();
+        if (c.put) {
+            c.put(dir_.path() / "KOVIR/data/memcard" / c.icon);
+            mount_and_scan(dir_.path());
+        }
         make_card(8192);
         mount();
         start_save(c.kind, 0);
@@ -276,7 +298,13 @@ TEST_F(CardJobsDamagedIcon, ASaveNamesItsDamagedIconAndLandsWhole) {
         const s32 ticks = run("3:A 8:A");
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_GT(ticks, 0);
-        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("kovir: " + std::string(c.says)), std::string::npos) << said;
+        // One line says it, and no other line names the icon.
+        size_t lines = 0;
+        for (size_t at = said.find(c.icon); at != std::string::npos;
+             at = said.find('\n', at), at = said.find(c.icon, at))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << said;
         const std::vector<std::string> dirs = save_dirs();
         ASSERT_EQ(dirs.size(), 1u);
         EXPECT_EQ(files_in(dirs[0]), dirs[0] + c.files);

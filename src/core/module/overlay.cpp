@@ -71,13 +71,14 @@ s32 LoadOverlayBin(const char* name) {
         OSPanicReason(source_name, __LINE__, "%s: there is no module \"%s\"",
                       disc_path_shown(path).c_str(), name);
     // A module file the disc lacks (or holds as no file) is the disc's
-    // fault: said in one line.
-    const std::string shown = disc_path_shown(path);
+    // fault: said in one line, naming the file as the disc holds it, as the
+    // other files of the disc are named.
     const s32 fd = iop_file_open(path, IOP_O_RDONLY);
-    if (fd < 0)
-        UtilDiscFileFatal("the module %s cannot be loaded: %s", name,
-                          fd == IOP_EISDIR ? ("'" + shown + "' is a folder, not a file").c_str()
-                                           : disc_last_error().c_str());
+    if (fd < 0) {
+        disc_entry folder;
+        if (fd == IOP_EISDIR) disc_find_file(path, &folder); // the disc says what it is
+        UtilDiscFileFatal("the module %s cannot be loaded: %s", name, disc_last_error().c_str());
+    }
     iop_file_close(fd);
     if (!OverlayLoadImage(path, module))
         OSPanicReason(source_name, __LINE__, "%s: the module file is empty",

@@ -1,5 +1,6 @@
 #include "core/util/util_report.h"
 #include "platform/stop/ee_fatal.h"
+#include "platform/stop/ee_printable.h"
 #include "platform/stop/ee_stop.h"
 
 #include <cstdarg>
@@ -39,6 +40,10 @@ void UtilDiscFileFatal(const char* format, ...) {
     ee_fatal_after_v(nullptr, format, args);
 }
 
+// The message names disc files (and quotes what the disc said of them): it
+// is shown printable, on the warning's one line.
 void UtilWarning(const char* file, int line, const char* message) {
-    std::fputs(UtilPrintf("Warning [ File:%s, Line:%d ] %s\n", file, line, message), stderr);
+    std::fputs(
+        UtilPrintf("Warning [ File:%s, Line:%d ] %s\n", file, line, ee_printable(message).c_str()),
+        stderr);
 }

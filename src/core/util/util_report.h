@@ -24,7 +24,8 @@ const char* UtilPrintf(const char* format, ...) __attribute__((format(printf, 1,
 // stops.
 [[noreturn]] void UtilDiscFileFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// "Warning [ File:%s, Line:%d ] %s\n", written to the log; the program goes on.
+// "Warning [ File:%s, Line:%d ] %s\n", written to the log, the message shown
+// by ee_printable (one line); the program goes on.
 void UtilWarning(const char* file, int line, const char* message);
 
 #define UTIL_REQUIRE(cond, file, line)                                                             \

@@ -15,6 +15,7 @@
 #include "save/replay_title.h"
 #include "save/rle_pack.h"
 #include "stage/stage_load.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,8 +78,10 @@ void free_load_buffer() {
 }
 
 void refuse(const char* why) {
-    std::fprintf(stderr, "kovir: the replay %.32s cannot be shown: %s\n",
-                 w().records[w().cursor].dir, why);
+    const std::string dir(w().records[w().cursor].dir,
+                          strnlen(w().records[w().cursor].dir, sizeof w().records[0].dir));
+    std::fprintf(stderr, "kovir: the replay %s cannot be shown: %s\n", ee_printable(dir).c_str(),
+                 why);
     w().refused = REFUSED_TICKS;
     w().step = OPTION_REPLAY_PICKING;
 }

@@ -3,6 +3,7 @@
 #include "platform/disc/disc_path.h"
 #include "platform/host/host_disc_image.h"
 #include "platform/host/host_paths.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -21,7 +22,7 @@ static void note(std::string why) {
 // Faults of the disc itself (a damaged image, a file that vanished) are
 // worth a line in the log even when the caller only sees an error code.
 void disc_report_fault(std::string why) {
-    std::fprintf(stderr, "kovir: disc: %s\n", why.c_str());
+    std::fprintf(stderr, "kovir: disc: %s\n", ee_printable(why).c_str());
     note(std::move(why));
 }
 
@@ -105,7 +106,12 @@ static const host_disc_node* resolve(std::string_view path, std::string* stored_
             }
         }
         if (!next) {
-            note("'" + disc_path_shown(path) + "' is not on the disc");
+            // Named as the disc would hold it: the names found so far as
+            // stored, then the rest as asked, without device or version.
+            std::string missing = *stored_path;
+            for (size_t i = size_t(&element - elements.data()); i < elements.size(); ++i)
+                missing += (missing.empty() ? "" : "/") + elements[i];
+            note("'" + missing + "' is not on the disc");
             return nullptr;
         }
         if (!stored_path->empty()) *stored_path += '/';
@@ -130,7 +136,7 @@ bool disc_find(std::string_view path, disc_entry* out) {
 bool disc_find_file(std::string_view path, disc_entry* out) {
     if (!disc_find(path, out)) return false;
     if (!out->is_dir) return true;
-    note("'" + disc_path_shown(path) + "' is a folder, not a file");
+    note("'" + out->path + "' is a folder, not a file");
     return false;
 }
 
@@ -139,7 +145,7 @@ bool disc_list(std::string_view path, std::vector<disc_entry>* out) {
     const host_disc_node* node = resolve(path, &stored);
     if (!node) return false;
     if (!node->is_dir) {
-        note("'" + disc_path_shown(path) + "' is a file, not a directory");
+        note("'" + stored + "' is a file, not a directory");
         return false;
     }
     out->clear();

@@ -4,6 +4,7 @@
 #include "platform/host/host_place.h"
 
 #include "platform/stop/ee_fatal.h"
+#include "platform/stop/ee_printable.h"
 
 #include <SDL.h>
 
@@ -110,8 +111,8 @@ void wav_failed() {
         wav_put_head();
     host_output_close(&wav);
     if (!closing) ee_fatal("cannot write the audio to %s: %s", wav_path.c_str(), reason.c_str());
-    std::fprintf(stderr, "kovir: cannot write the audio to %s: %s\n", wav_path.c_str(),
-                 reason.c_str());
+    std::fprintf(stderr, "kovir: cannot write the audio to %s: %s\n",
+                 ee_printable(wav_path).c_str(), reason.c_str());
 }
 
 // The samples reach the file before the header counts them, so a run

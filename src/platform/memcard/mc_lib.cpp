@@ -3,6 +3,7 @@
 #include "platform/ee/ee_rtc.h"
 #include "platform/host/host_card_files.h"
 #include "platform/memcard/mc_store.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -71,9 +72,12 @@ std::string told_line[PORTS];
 // changed: what had changed when the host stopped the call ("": nothing).
 s32 host_refused(s32 port, int e, const std::string& why = std::string(),
                  const std::string& changed = std::string()) {
-    const std::string line = "kovir: cannot write the card folder " + ports[port].dir + ": " +
-                             (why.empty() ? std::strerror(e) : why) + "; " +
-                             (changed.empty() ? "nothing on the card was changed" : changed) + "\n";
+    const std::string line =
+        "kovir: " +
+        ee_printable("cannot write the card folder " + ports[port].dir + ": " +
+                     (why.empty() ? std::strerror(e) : why) + "; " +
+                     (changed.empty() ? "nothing on the card was changed" : changed)) +
+        "\n";
     if (told_line[port] != line) {
         told_line[port] = line;
         std::fputs(line.c_str(), stderr);
@@ -89,9 +93,10 @@ s32 folder_refused(s32 port, const std::string& folder) {
     const std::string why = mc_store_why_fixed(ports[port].store, folder);
     if (!why.empty() && told_fixed[port] != why) {
         told_fixed[port] = why;
-        std::fprintf(stderr,
-                     "kovir: cannot change the save folder %s/%s: %s; it is left as it is\n",
-                     ports[port].dir.c_str(), folder.c_str(), why.c_str());
+        std::fprintf(stderr, "kovir: %s\n",
+                     ee_printable("cannot change the save folder " + ports[port].dir + "/" +
+                                  folder + ": " + why + "; it is left as it is")
+                         .c_str());
     }
     return MC_ERR_DENIED;
 }
@@ -101,10 +106,11 @@ void host_took(s32 port) {
     told_line[port].clear();
 }
 
-// Says what the mount found that the user should hear of.
+// Says what the mount found that the user should hear of. A note names what
+// the card folder holds, whatever its name: each is one line.
 void tell_notes(mc_store& store) {
     for (const std::string& note : store.notes)
-        std::fprintf(stderr, "kovir: %s\n", note.c_str());
+        std::fprintf(stderr, "kovir: %s\n", ee_printable(note).c_str());
     store.notes.clear();
 }
 
@@ -649,7 +655,7 @@ void mc_lib_mount_root(const std::string& root) {
     std::filesystem::create_directories(root, ec);
     if (ec) {
         std::fprintf(stderr, "kovir: cannot make the card folder %s: %s; slot 1 is empty\n",
-                     root.c_str(), ec.message().c_str());
+                     ee_printable(root).c_str(), ec.message().c_str());
         return;
     }
     for (s32 port = 0; port < PORTS; ++port) {
@@ -666,18 +672,19 @@ void mc_lib_mount_root(const std::string& root) {
             std::fprintf(stderr,
                          "kovir: %s (the card in slot %d refuses every access; a save is not "
                          "made)\n",
-                         why.c_str(), port + 1);
+                         ee_printable(why).c_str(), port + 1);
             continue;
         }
         if (got == MC_STORE_DAMAGED) {
             p.dir = dir;
             p.damaged = true;
-            std::fprintf(stderr, "kovir: %s (the card in slot %d cannot be used)\n", why.c_str(),
-                         port + 1);
+            std::fprintf(stderr, "kovir: %s (the card in slot %d cannot be used)\n",
+                         ee_printable(why).c_str(), port + 1);
             continue;
         }
         if (got != MC_STORE_MOUNTED) {
-            std::fprintf(stderr, "kovir: %s (slot %d is empty)\n", why.c_str(), port + 1);
+            std::fprintf(stderr, "kovir: %s (slot %d is empty)\n", ee_printable(why).c_str(),
+                         port + 1);
             continue;
         }
         p.dir = dir;
@@ -728,7 +735,7 @@ void mc_lib_insert(s32 port) {
     p.locked = got == MC_STORE_LOCKED;
     p.damaged = got == MC_STORE_DAMAGED;
     if (got != MC_STORE_MOUNTED) {
-        std::fprintf(stderr, "kovir: %s (%s)\n", why.c_str(),
+        std::fprintf(stderr, "kovir: %s (%s)\n", ee_printable(why).c_str(),
                      p.locked    ? "the card still refuses every access"
                      : p.damaged ? "the card still cannot be used"
                                  : ("slot " + std::to_string(port + 1) + " stays empty").c_str());

@@ -1,6 +1,7 @@
 #include "platform/movie/av_lib.h"
 
 #include "platform/host/host_sanitizer.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -105,7 +106,7 @@ bool av_lib_load() {
         } else {
             av_lib.status = AV_LIB_MISSING;
             std::fprintf(stderr, "kovir: movies cannot be played or written: %s\n",
-                         av_lib.why.c_str());
+                         ee_printable(av_lib.why).c_str());
         }
     }
     return av_lib.status == AV_LIB_LOADED;

@@ -6,6 +6,7 @@
 #include "platform/movie/av_lib.h"
 #include "platform/movie/movie_audio.h"
 #include "platform/movie/movie_yuv.h"
+#include "platform/stop/ee_printable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,7 +120,7 @@ void tell_damage(mwply_player* p) {
     if (p->damage_told || av_lib_error_count() == p->errors_at_start) return;
     p->damage_told = true;
     std::fprintf(stderr, "kovir: movie: %s: the file is damaged (%s); it plays on as it can\n",
-                 p->name.c_str(), av_lib_latest_error_text().c_str());
+                 ee_printable(p->name).c_str(), ee_printable(av_lib_latest_error_text()).c_str());
 }
 
 // A movie is an MPEG-1 program stream, which ends in the program end code;
@@ -138,7 +139,7 @@ void tell_cut(mwply_player* p) {
     std::fprintf(stderr,
                  "kovir: movie: %s: the file is cut short (its last sector holds no program end "
                  "code); it plays on as far as it goes\n",
-                 p->name.c_str());
+                 ee_printable(p->name).c_str());
 }
 
 void fail(mwply_player* p, std::string why) {
@@ -553,9 +554,15 @@ void mwPlyStartFname(MWPLY p, const char* fname) {
     p->status = MWSFD_STAT_PREP;
     p->why.clear();
     p->name = fname ? disc_path_shown(fname) : "(null)"; // named so in messages only
-    if (!fname || !disc_find_file(fname, &p->file)) {
-        fail(p, fname && disc_find(fname, &p->file) ? "a folder, not a file"
-                                                     : "no such file on the disc");
+    if (!fname) {
+        fail(p, "no file was named");
+        return;
+    }
+    if (!disc_find_file(fname, &p->file)) {
+        // What the disc holds there (nothing, a folder, a FIFO, a link), in
+        // the disc's own words, as for every file of the disc.
+        fail(p, "");
+        p->why = "the movie " + p->name + " cannot be opened: " + disc_last_error();
         return;
     }
     p->from_disc = true;

@@ -1,5 +1,6 @@
 #include "platform/pad/pad_script.h"
 #include "platform/stop/ee_fatal.h"
+#include "platform/stop/ee_printable.h"
 
 #include <cerrno>
 #include <charconv>
@@ -296,7 +297,7 @@ bool pad_script_load(const char* path, pad_script& out, std::string& error, bool
                 std::fprintf(stderr,
                              "kovir: waiting for the input script %s: nothing has come through "
                              "it yet (%s)\n",
-                             path,
+                             ee_printable(path).c_str(),
                              writer_seen ? "its writer has sent nothing"
                                          : "a named pipe that no program has opened to write");
             continue;

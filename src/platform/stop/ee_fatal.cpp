@@ -9,27 +9,8 @@
 
 namespace {
 
-// The length of the whole UTF-8 character at s (1 to 4), or 0 when the
-// bytes there are not one.
-int utf8_length(const unsigned char* s, const unsigned char* end) {
-    int n = 0;
-    unsigned char c = s[0];
-    if (c >= 0xc2 && c <= 0xdf)
-        n = 2;
-    else if (c >= 0xe0 && c <= 0xef)
-        n = 3;
-    else if (c >= 0xf0 && c <= 0xf4)
-        n = 4;
-    else
-        return 0;
-    if (end - s < n) return 0;
-    for (int i = 1; i < n; ++i)
-        if ((s[i] & 0xc0) != 0x80) return 0;
-    return n;
-}
-
 // One line on standard error: the reporter's own head, the kind, then the
-// message with bytes that are not text shown as \xNN.
+// message on the same line, shown by ee_printable.
 void write_line(const char* head, const char* kind, std::string message) {
     // The report ends its own line.
     if (!message.empty() && message.back() == '\n') message.pop_back();
@@ -38,7 +19,7 @@ void write_line(const char* head, const char* kind, std::string message) {
     // to the same file, no line of it lands in the middle of this one.
     std::string line = head ? head : "";
     line += kind;
-    line += ee_fatal_printable(message);
+    line += ee_printable(message);
     line += '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
@@ -63,32 +44,6 @@ void report(const char* format, va_list args) {
 }
 
 } // namespace
-
-std::string ee_fatal_printable(std::string_view text) {
-    std::string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = s + text.size();
-    while (s < end) {
-        unsigned char c = *s;
-        // Line feeds inside a reason stay: some reports span lines.
-        if ((c >= 0x20 && c < 0x7f) || c == '\n') {
-            out += char(c);
-            ++s;
-            continue;
-        }
-        int n = c >= 0x80 ? utf8_length(s, end) : 0;
-        if (n > 0) {
-            out.append(reinterpret_cast<const char*>(s), size_t(n));
-            s += n;
-            continue;
-        }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02x", c);
-        out += hex;
-        ++s;
-    }
-    return out;
-}
 
 std::string ee_fatal_quoted(std::string_view text, size_t keep,
                             std::string (*show)(std::string_view)) {

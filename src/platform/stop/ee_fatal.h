@@ -3,6 +3,8 @@
 // the platform). Game code has its own reporters (OSPanic, UtilFatal).
 #pragma once
 #include <cstdarg>
+#include "platform/stop/ee_printable.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,13 +26,10 @@
 // A damaged file the program plays on without (a picture it leaves out):
 // "kovir: warning: " and the reason, which names the file and what is left
 // out, on a line of its own, its bytes shown as a fatal reason's are.
+//
+// A reason is one line: its text goes through ee_printable (a line feed in
+// it is shown as "\x0a"), so a name quoted in it cannot forge a line.
 void ee_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// text as a reason may show it: a byte that is no printable text (a control
-// character, a byte outside a whole UTF-8 character) becomes "\xNN", so that
-// a damaged file's bytes quoted in a message can neither garble the terminal
-// nor hide the rest of the line.
-std::string ee_fatal_printable(std::string_view text);
 
 // A value quoted in a message (a word of a file, an option's value): a text
 // of more than keep bytes keeps its first and last keep / 2 bytes (whole
@@ -38,4 +37,4 @@ std::string ee_fatal_printable(std::string_view text);
 // neither a huge line nor hides the reason after it; each kept piece is
 // shown by show.
 std::string ee_fatal_quoted(std::string_view text, size_t keep = 200,
-                            std::string (*show)(std::string_view) = ee_fatal_printable);
+                            std::string (*show)(std::string_view) = ee_printable);

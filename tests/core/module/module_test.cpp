@@ -155,7 +155,7 @@ TEST_F(ModuleLoading, FailuresStopWithTheirMessage) {
     // in its one line.
     EXPECT_EXIT(LoadOverlayBin("maingame"), testing::ExitedWithCode(1),
                 "^kovir: fatal: the module maingame cannot be loaded: "
-                "'cdrom0:/KOVIR/MAINGAME.BIN;1' is not on the disc\n$");
+                "'KOVIR/MAINGAME.BIN' is not on the disc\n$");
     const module_desc empty_module = {"empty", nullptr, 0, nullptr, 0, row<7>};
     module_register(&empty_module);
     EXPECT_EXIT(LoadOverlayBin("empty"), testing::ExitedWithCode(1),

@@ -6,6 +6,7 @@
 #include "platform/sound/adx/adx.h"
 #include "platform/sound/adxf/adxf.h"
 #include "platform/sound/mixer/mixer.h"
+#include "platform/stop/ee_printable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,7 +75,7 @@ void close_file(ADXT p) {
 }
 
 void fail(ADXT p, const std::string& why) {
-    std::fprintf(stderr, "kovir: audio: %s\n", why.c_str());
+    std::fprintf(stderr, "kovir: audio: %s\n", ee_printable(why).c_str());
     mixer_voice_stop(&p->voice);
     close_file(p);
     p->stat = ADXT_STAT_ERROR;
