@@ -1,6 +1,7 @@
 #include "e2e/e2e_story_card.h"
 
 #include "frontend/otakara.h"
+#include "frontend/ranking.h"
 #include "memcard/memcard_story.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -13,10 +14,31 @@
 
 namespace e2e {
 
-card_numbers card_numbers_on(const std::filesystem::path& cards) {
+std::vector<u8> card_system_file(const std::filesystem::path& cards) {
     const char* sys = mc_file_table[MC_KIND_SYSTEM].dir;
     std::ifstream in(cards / "card0" / sys / sys, std::ios::binary);
-    const std::vector<u8> file{std::istreambuf_iterator<char>(in), {}};
+    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool load_card_rankings(const std::filesystem::path& cards) {
+    const std::vector<u8> bytes = card_system_file(cards);
+    if (bytes.size() != mc_card_size(SYSDATA_SIZE)) {
+        ADD_FAILURE() << "the card's system file holds " << bytes.size() << " bytes";
+        return false;
+    }
+    const s32 check =
+        mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version);
+    if (check != 0) {
+        ADD_FAILURE() << "the card's system file does not load: " << check;
+        return false;
+    }
+    ranking_init();
+    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
+    return true;
+}
+
+card_numbers card_numbers_on(const std::filesystem::path& cards) {
+    const std::vector<u8> file = card_system_file(cards);
     card_numbers n;
     if (file.size() != mc_card_size(SYSDATA_SIZE)) {
         ADD_FAILURE() << "no system file on the card";

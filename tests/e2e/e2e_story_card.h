@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -22,6 +23,15 @@ struct card_numbers {
     int courses = -1;
 };
 card_numbers card_numbers_on(const std::filesystem::path& cards);
+
+// The system save's file as cards/card0 holds it, byte for byte (empty when
+// there is none).
+std::vector<u8> card_system_file(const std::filesystem::path& cards);
+
+// The system save of cards/card0 checked as a load checks it (its size and
+// its header) and its rankings loaded into this process's records (ranking_init
+// first); false, with a failure added, when it would not load.
+bool load_card_rankings(const std::filesystem::path& cards);
 
 // cards/card0 (the folder --card reads) formatted, holding the system save a
 // booted game's first save writes, changed by `change` (settings, unlocks,

@@ -5,6 +5,7 @@
 // the frames show the wheel with its characters and the board.
 #include "e2e/e2e_road.h"
 #include "e2e/e2e_run.h"
+#include "e2e/e2e_story_card.h"
 #include "frontend/ranking.h"
 #include "save/mc_files.h"
 #include "save/sysdata.h"
@@ -386,15 +387,7 @@ TEST(NameEntryEndToEnd, ARecordShownIsOnTheCardWhenTheRunEndsUnderItsBoard) {
     ASSERT_NE(written, std::string::npos) << r.output;
     EXPECT_LT(written, closing);
 
-    const std::filesystem::path file =
-        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
-    ASSERT_EQ(mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version),
-              0);
-    ranking_init();
-    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
+    ASSERT_TRUE(e2e::load_card_rankings(cards));
     EXPECT_STREQ(ranking_boards[0][4].name, "ABC   ");
     EXPECT_GT(ranking_boards[0][4].score, 0u);
     ranking_init();

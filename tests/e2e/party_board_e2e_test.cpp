@@ -420,15 +420,7 @@ TEST(PartyBoardEndToEnd, ARunEndedInTheNameEntryKeepsTheRaceRecordUnderTheDefaul
     EXPECT_LT(record, closing);
     EXPECT_NE(r.output.find(" card phase 0 step 28 ", record), std::string::npos) << r.output;
 
-    const std::filesystem::path file =
-        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<u8> bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_EQ(bytes.size(), mc_card_size(SYSDATA_SIZE));
-    ASSERT_EQ(mc_file_check(bytes.data(), u32(bytes.size()), mc_file_table[MC_KIND_SYSTEM].version),
-              0);
-    ranking_init();
-    ranking_load_from(bytes.data() + MC_HEADER_SIZE);
+    ASSERT_TRUE(e2e::load_card_rankings(cards));
     const u8* table = rank_category[0].table;
     const std::pair<std::string, s32> expect[] = {
         {" KOLO ", 11500}, {" KOLO ", 12000}, {"NUUNUU", 12500}, {" VEVI ", 13000},

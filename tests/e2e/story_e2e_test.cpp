@@ -702,12 +702,7 @@ TEST(StoryEndToEnd, InJapaneseTheBalloonsShowTheJapaneseLines) {
 // system data is saved ("saved" waits for A). The card's system file, read
 // back as the game loads it, holds the whole story won and its points
 // among the play points; the next start loads it.
-std::vector<u8> card_system_file(const std::filesystem::path& cards) {
-    const std::filesystem::path file =
-        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::card_system_file;
 
 // The card's system file, read as the game loads it, holds every world
 // complete (the last one's completion set its twenty bits, as the other

@@ -57,13 +57,7 @@ std::string debug_goal(unsigned tick) {
     return e2e::press(tick, 0, "square triangle left");
 }
 
-// The card's system file as the game wrote it.
-std::vector<u8> system_file(const std::filesystem::path& cards) {
-    const std::filesystem::path file =
-        cards / "card0" / mc_file_table[MC_KIND_SYSTEM].dir / mc_file_table[MC_KIND_SYSTEM].dir;
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::card_system_file;
 
 // The story's cleared-stage bits (world x 20 + entry) of a system file, read
 // as the game loads it; the raw bytes at the image's bitfield must say the
@@ -259,7 +253,7 @@ TEST(StoryWorldsEndToEnd, AWorldClearedOpensTheNextKeptAfterARestart) {
     // The card: world 1's twenty bits (the completed world sets them all),
     // nothing of world 2; the world's scene seen is AUTHOR_1B's movie, and
     // the opening's was not (the story had won something: no opening).
-    const std::vector<u8> file = system_file(cards);
+    const std::vector<u8> file = card_system_file(cards);
     EXPECT_EQ(story_bits(file), bits_up_to(STORY_WORLD_ENTRIES));
     otakara_init();
     otakara_load_copy();
@@ -378,7 +372,7 @@ TEST(StoryWorldsEndToEnd, AFloorWonInTheMiddleOfAWorldIsOnTheCardAtOnce) {
                                                                                             : -1;
             o.r.output += k.output;
         }
-        o.file = system_file(cards);
+        o.file = card_system_file(cards);
         return o;
     };
     std::vector<std::future<outcome>> runs;
@@ -501,7 +495,7 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
     EXPECT_TRUE(has_step(save, SAVED_STEP)) << r.output;
     EXPECT_FALSE(asks(save)) << r.output;
 
-    EXPECT_EQ(story_bits(system_file(cards)), std::vector<int>({0, 1}));
+    EXPECT_EQ(story_bits(card_system_file(cards)), std::vector<int>({0, 1}));
     // The card's story board, read as the game loads it: the name first, with
     // the points told and the one floor this game won; no course board
     // holds the name.
@@ -546,7 +540,7 @@ TEST(StoryWorldsEndToEnd, AGameOverKeepsWhatTheStoryWon) {
         "MD_GAME SMD_GAME_READY_MAIN",    "MD_GAME SMD_GAME_PLAY_INIT",
         "MD_GAME SMD_GAME_PLAY_MAIN"};
     EXPECT_EQ(after_play, back_to_the_select) << again.output;
-    EXPECT_EQ(story_bits(system_file(cards)), std::vector<int>({0, 1}));
+    EXPECT_EQ(story_bits(card_system_file(cards)), std::vector<int>({0, 1}));
 }
 
 } // namespace
