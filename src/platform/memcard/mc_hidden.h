@@ -10,6 +10,8 @@
 // | .kovir-journal             | the swap a save was making      | it, when it names a save  |
 // |                            |                                 | or its copy (once followed)|
 // | .kovir-stage/NAME          | the copy a save was writing     | plain files of card names |
+// |                            | (or the former folder it        | until its record is there;|
+// |                            | swapped out)                    | then its record and files |
 // | .kovir-stage/NAME.old      | a save moved aside for its swap | its record and its files  |
 // | .kovir-trash/NAME[.n]      | a save being deleted            | its record and its files  |
 // | .kovir-kept, .kovir-kept.n | what the game keeps             | nothing                   |
@@ -19,8 +21,11 @@
 // "Its files": the plain files its folder record names (the record goes
 // last, so that a removal cut short still names what is left), and those
 // that are the very files of the save folder NAME (linked along into it).
-// A copy a save was writing is written before its record, so its files are
-// known by their names alone.
+// A copy a save was writing is written before its record, so until the
+// record is there its files are known by their names alone. Once it is, the
+// copy is finished or is the save's former folder the swap put there, which
+// may still hold a user's file the host would not link into the new save:
+// only what the record names (and the live save's very files) goes.
 #pragma once
 #include "platform/types.h"
 

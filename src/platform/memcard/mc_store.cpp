@@ -694,8 +694,12 @@ void aside_or_left(mc_store& s, const std::string& path, const std::string& firs
 own_names owned_by(const mc_store& s, const std::string& dir, const mc_hidden_place& place,
                    const std::string& save) {
     own_names own;
-    recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names);
-    own.any_card_name = place.owns == MC_HIDDEN_OWNS_CARD_NAMES;
+    const bool record = recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names);
+    // A copy is written before its record: one with a record is finished
+    // (or is the save's former folder, swapped out), and only what it names
+    // is the game's. A user's file the host would not link into the new
+    // save stays in the former folder until it is moved after the swap.
+    own.any_card_name = place.owns == MC_HIDDEN_OWNS_CARD_NAMES && !record;
     if (place.twins && !save.empty()) own.twin = path_of(s, save);
     return own;
 }

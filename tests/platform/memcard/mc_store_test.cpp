@@ -341,6 +341,13 @@ bool kill_at_point(u32 point) {
     if (point == fault_at) raise(SIGKILL);
     return false;
 }
+// A user's file the host will not link into the new save (an immutable
+// file, another user's file under protected hard links): refused at the
+// save folder's name, so that it moves once the folder is elsewhere.
+std::string unlinkable;
+int refuse_unlinkable(const std::string& path) {
+    return path == unlinkable ? EPERM : 0;
+}
 
 class CardStoreKill : public CardStore, public ::testing::WithParamInterface<bool> {};
 
@@ -350,11 +357,25 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
     const std::vector<u8> old_data = bytes(16384, 1), new_data = bytes(16384, 2);
     const std::vector<u8> old_sys = bytes(964, 3), new_sys = bytes(964, 4);
     const std::vector<u8> icon = bytes(5000, 5);
+    // Beside the save, a user's file larger than the card (so the card does
+    // not show it) that the host will not link into the new save.
+    const std::vector<u8> video = bytes(70000, 6);
+    namespace fs = std::filesystem;
+    const fs::path card = root.path() / "card0";
+    make_card(root.path().string(), 64);
     mount();
     ASSERT_EQ(make_dir(dir), 0);
     ASSERT_EQ(write_file(dir + "/" + dir, old_data), 0);
     ASSERT_EQ(write_file(dir + "/gamedata.ico", icon), 0);
     ASSERT_EQ(write_file(dir + "/icon.sys", old_sys), 0);
+    const auto put_video = [&] {
+        if (!fs::exists(card / dir / "video.bin"))
+            std::ofstream(card / dir / "video.bin", std::ios::binary)
+                .write(reinterpret_cast<const char*>(video.data()), std::streamsize(video.size()));
+    };
+    put_video();
+    unlinkable = (card / dir / "video.bin").string();
+    host_card_refuse_hook = refuse_unlinkable;
 
     // How many fault points the road passes, counted on a copy of the card.
     test_support::temp_dir spare;
@@ -373,6 +394,7 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
         SCOPED_TRACE(n < u32(calls) ? "killed after call " + std::to_string(n)
                                     : "killed at fault point " + std::to_string(n - calls));
         mc_lib_unmount_all();
+        put_video();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -395,6 +417,16 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
         const bool is_new = data == new_data && sys == new_sys;
         EXPECT_TRUE(is_old || is_new);
         EXPECT_EQ(read_file(dir + "/gamedata.ico"), icon);
+        // The user's file is in the save folder, or kept whole beside the card.
+        int videos = 0;
+        for (const auto& e : fs::recursive_directory_iterator(card)) {
+            std::vector<u8> found;
+            if (e.path().filename() == "video.bin" &&
+                host_card_read(e.path().string(), found, 1 << 20) == 0 && found == video)
+                ++videos;
+        }
+        EXPECT_EQ(videos, 1);
+        fs::remove_all(card / ".kovir-kept");
         saw_old |= is_old;
         saw_new |= is_new;
         if (is_new) {
@@ -407,6 +439,7 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
     EXPECT_TRUE(saw_old);
     EXPECT_TRUE(saw_new);
     host_card_no_exchange = false;
+    host_card_refuse_hook = nullptr;
 }
 
 // With the swap of the file system, and with the journal of one without it.
