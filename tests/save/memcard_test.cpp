@@ -349,14 +349,13 @@ TEST_F(CardJobs, EndScreensFollowTheCallersOption) {
         // screen's A does when the card answers nothing.
         {"write failed, title flow: B starts", EMPTY, 8192, MC_OPT_TITLE_SAVE, "3:A 34:B", "25:e9",
          34, 94, 77, -123, true},
-        {"write failed, pause menu: B goes on", EMPTY, 8192, MC_OPT_PAUSE_SAVE, "3:A 34:B",
-         "25:e9", 34, 94, 77, -120, false},
+        {"write failed, pause menu: B goes on", EMPTY, 8192, MC_OPT_PAUSE_SAVE, "3:A 34:B", "25:e9",
+         34, 94, 77, -120, false},
         {"write failed, modules: B, not saved", EMPTY, 8192, MC_OPT_QUIET, "5:LA 34:B 30:A",
          "25:e9", 34, 94, 77, -123, false},
         {"write failed, plain: B goes on", EMPTY, 8192, 0, "3:A 34:B", "25:e9", 34, 94, 77, -120,
          false},
-        {"card error, plain: B goes on", INTACT, 8192, 0, "33:B", "2:out", 33, 93, 77, -120,
-         false},
+        {"card error, plain: B goes on", INTACT, 8192, 0, "33:B", "2:out", 33, 93, 77, -120, false},
         {"card error, title flow: B starts", INTACT, 8192, MC_OPT_TITLE_SAVE, "33:B", "2:out", 33,
          93, 77, -123, true},
     };
@@ -723,8 +722,17 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         } else {
             EXPECT_EQ(count_in(said, kept.string()), 1u) << said;
         }
+        // The save takes the place only of what stands at a name it writes:
+        // a player's own file kept aside is said to be kept, no more.
+        if (r.file == ".notes") {
+            EXPECT_EQ(said.find("took the place"), std::string::npos) << said;
+        }
         // The question names what stands there, and the note what was kept.
         if (r.what == LINK || r.what == FIFO || r.what == FOLDER) {
+            EXPECT_NE(said.find(item.string() + " (" + host_card_what(kept.string()) +
+                                ") was not the game's, and the save took the place of it"),
+                      std::string::npos)
+                << said;
             EXPECT_EQ(said.find(item.string() + " is missing"), std::string::npos) << said;
             EXPECT_NE(said.find(item.string() + " is a"), std::string::npos) << said;
         }

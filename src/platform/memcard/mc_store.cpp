@@ -835,11 +835,21 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
         const bool one = r.kept.size() == 1;
         // (Said what it is: a folder, a link, a FIFO where a save's file goes.)
         const std::string what = one ? " (" + host_card_what(where + "/" + r.kept[0]) + ")" : "";
-        notes.push_back(named_entries(live, r.kept) + what + (one ? " was" : " were") +
-                        " not the game's, and the save took the place of " +
-                        (one ? "it; it is kept as " + where + "/" + r.kept[0]
-                             : "them; they are kept in " + where) +
-                        (e ? std::string() : ", where the game does not look"));
+        // (The save takes the place of what stands at a name it writes; a
+        // file of another name is kept only because it could not be moved
+        // into the new folder, an immutable one say.)
+        const bool taken = std::all_of(r.kept.begin(), r.kept.end(), [&](const std::string& n) {
+            return host_card_exists(live + "/" + n);
+        });
+        const std::string why =
+            taken ? std::string(" not the game's, and the save took the place of ") +
+                        (one ? "it" : "them")
+                  : std::string(" not the game's, and could not go into the "
+                                "new save folder");
+        notes.push_back(
+            named_entries(live, r.kept) + what + (one ? " was" : " were") + why +
+            (one ? "; it is kept as " + where + "/" + r.kept[0] : "; they are kept in " + where) +
+            (e ? std::string() : ", where the game does not look"));
     }
     if (r.err) {
         const std::string at =
