@@ -556,6 +556,26 @@ std::string base_of(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// Whether what stands at the marker being written is the game's: a plain
+// file that begins as the marker does, or is cut short before it says more.
+bool marker_tmp_ours(const std::string& tmp) {
+    std::vector<u8> bytes;
+    const std::string head = "kovir-card\n";
+    if (host_card_read(tmp, bytes, SMALL_FILE_MAX) != 0) return false;
+    return std::equal(bytes.begin(), bytes.begin() + std::min(bytes.size(), head.size()),
+                      head.begin());
+}
+
+// Whether a journal's lines are the game's: the name of a save folder, or of
+// its staged copy, that is there; or nothing, cut short before its name.
+bool journal_ours(const std::string& card_dir, const std::vector<std::string>& lines) {
+    if (lines.size() > 1) return false;
+    if (lines.empty()) return true;
+    const std::string& name = lines[0];
+    return mc_store_name_ok(name) && (host_card_exists(card_dir + "/" + STAGE + "/" + name) ||
+                                      host_card_exists(card_dir + "/" + name));
+}
+
 // The file names the folder record in dir gives, when there is one that
 // reads (false: none, or none that reads).
 bool recorded_names(const std::string& dir, u64 max, std::vector<std::string>* names) {
@@ -790,15 +810,10 @@ void tidy_leftovers(mc_store& s) {
     // The marker being written goes as what a write of it leaves, cut
     // short or whole; anything else of its name is kept.
     const std::string tmp = path_of(s, MARKER_TMP);
-    std::vector<u8> bytes;
-    const std::string head = "kovir-card\n";
-    const int read = host_card_read(tmp, bytes, SMALL_FILE_MAX);
-    const bool marker =
-        read == 0 && std::equal(bytes.begin(), bytes.begin() + std::min(bytes.size(), head.size()),
-                                head.begin());
-    if (host_card_exists(tmp) && host_card_what(tmp) != "a plain file") {
+    if (!host_card_exists(tmp)) return;
+    if (host_card_what(tmp) != "a plain file") {
         aside_or_left(s, tmp, tmp + " is " + host_card_what(tmp) + ", which the game did not make");
-    } else if (read != ENOENT && !marker) {
+    } else if (!marker_tmp_ours(tmp)) {
         aside_or_left(s, tmp, tmp + " does not read as the game's marker");
     } else {
         std::string where;
@@ -985,9 +1000,7 @@ int recover(mc_store& s, std::string* journal_trouble) {
         // Only a journal the game wrote goes (the name of a save folder, or of
         // its staged copy, that is there; or cut short before its name):
         // any other file of its name is another program's, and is kept.
-        const bool ours = lines.size() <= 1 &&
-                          (name.empty() || (mc_store_name_ok(name) &&
-                                            (host_card_exists(staged) || host_card_exists(live))));
+        const bool ours = journal_ours(s.dir, lines);
         std::string where;
         if (!ours)
             aside_or_left(s, journal_path, journal_path + " does not read as the game's journal");
@@ -1009,7 +1022,14 @@ int recover(mc_store& s, std::string* journal_trouble) {
 bool only_leftovers(const mc_store& s, const std::vector<host_card_entry>& entries) {
     const std::string& dir = s.dir;
     for (const host_card_entry& e : entries) {
-        if ((e.name == MARKER_TMP || e.name == JOURNAL) && e.is_file) continue;
+        // (A file of the user's at either name is not the game's.)
+        if (e.name == MARKER_TMP && e.is_file && marker_tmp_ours(path_of(s, MARKER_TMP))) continue;
+        if (e.name == JOURNAL && e.is_file) {
+            std::vector<u8> journal;
+            if (host_card_read(path_of(s, JOURNAL), journal, SMALL_FILE_MAX) == 0 &&
+                journal_ours(dir, split_lines(journal)))
+                continue;
+        }
         // (A trash holding anything the store would not remove is the user's.)
         if (e.name == TRASH && e.is_dir && only_own(s, TRASH)) continue;
         if (e.name == STAGE && e.is_dir) {

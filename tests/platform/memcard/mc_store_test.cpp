@@ -494,6 +494,7 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
         const char* what;
         std::vector<std::string> files, folders;
         bool card;
+        const char* text = nullptr; // what every file holds, when not the game's own bytes
     } layouts[] = {
         {"the marker being written", {".kovir-card.tmp"}, {}, true},
         {"stage, trash and a journal",
@@ -512,6 +513,13 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
         {"a letter beside the marker", {".kovir-card.tmp", "letter.txt"}, {}, false},
         {"a save folder", {"KOVIR-000000A/data"}, {}, false},
         {"an unreadable marker", {".kovir-card"}, {}, false},
+        // (A file of the user's at the name of one of the game's is not the game's.)
+        {"a diary at the journal's name", {".kovir-journal"}, {}, false, "my diary\nday 2\n"},
+        {"a diary at the name of the marker being written",
+         {".kovir-card.tmp"},
+         {},
+         false,
+         "my diary\nday 2\n"},
     };
     for (const layout& l : layouts) {
         SCOPED_TRACE(l.what);
@@ -524,11 +532,13 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
             // (A record naming the save's file "data"; a marker and a journal
             // cut short as they were written.)
             const std::string name = fs::path(f).filename().string();
-            std::ofstream(dir / f) << (name == ".kovir-dir" ? "kovir-dir 1\nfile 000000000101D107 "
-                                                              "000000000101D107 data\n"
-                                       : name == ".kovir-card.tmp" ? "kovir-card\nform"
-                                       : name == ".kovir-journal"  ? ""
-                                                                   : "KOVIR-000000A\n");
+            std::ofstream(dir / f)
+                << (l.text                      ? l.text
+                    : name == ".kovir-dir"      ? "kovir-dir 1\nfile 000000000101D107 "
+                                                  "000000000101D107 data\n"
+                    : name == ".kovir-card.tmp" ? "kovir-card\nform"
+                    : name == ".kovir-journal"  ? ""
+                                                : "KOVIR-000000A\n");
         }
         mc_store s;
         std::string why;
