@@ -1233,9 +1233,11 @@ TEST_F(CardStore, NoShapeInTheHiddenFoldersLosesTheUsersItemsOrStopsASave) {
             immovable.clear();
             refused_under.clear();
             // A save's own file in the trash or a copy is the game's; the
-            // user's are named so that no card name makes them look like one.
+            // user's are named so that no card name makes them look like one
+            // in a copy cut short before its record (beside a record, only
+            // what it names is the game's).
             const bool copy = std::string(place) == ".kovir-stage/KOVIR-A";
-            const std::string notes = copy ? ".notes" : "notes.txt";
+            const std::string notes = copy && sh != FOLDER ? ".notes" : "notes.txt";
             switch (shape(sh)) {
             case FILE:
                 std::ofstream(at) << "the user's file";
