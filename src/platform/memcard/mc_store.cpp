@@ -1225,15 +1225,17 @@ bool mc_store_commit_begin(mc_store& s, const std::string& name, mc_store_commit
 namespace {
 
 // The store's own copy in the staging folder (a copy a failed save left, or
-// the one a save is making) goes by name; what another program put there
-// stays. 0, or what keeps it there.
+// the one a save is making) goes by name: the files the save writes and
+// carries along, those its record names, those linked from the save folder;
+// what another program put there stays, even of a name the card could hold.
+// 0, or what keeps it there.
 int clear_staged(const std::string& staged, const mc_store_folder& f, const std::string& live,
                  std::string* at) {
     own_names own;
     for (const mc_store_file& file : f.files)
         own.names.push_back(file.name);
     own.names.insert(own.names.end(), f.foreign.begin(), f.foreign.end());
-    own.any_card_name = true; // a copy a failed save left of other files
+    recorded_names(staged, record_max(MC_STORE_CLUSTERS), &own.names);
     own.twin = live;
     const removal r = remove_own(staged, own, std::string());
     if (r.err) {

@@ -1077,6 +1077,16 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
              ASSERT_EQ(mkfifo((c / ".kovir-stage" / "KOVIR-A" / "data").c_str(), 0644), 0);
          },
          "KOVIR-A/data", "{card}/.kovir-stage/KOVIR-A/data is not the game's"},
+        // (What is in the staged copy before the save writes it is none of
+        // this save's: a file of a card name is the user's as much as any.)
+        {"a user's file of a card name in the save's staged copy", AT_SAVE,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
+         },
+         "KOVIR-A/notes.txt",
+         "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; {card}/.kovir-stage/KOVIR-A is "
+         "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
         {"a plain file as the staged copy", AT_SAVE,
          [](const fs::path& c) {
              fs::create_directories(c / ".kovir-stage");
@@ -1097,7 +1107,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
              std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
          },
          ".kovir-stage/KOVIR-A/notes.txt",
-         "cannot remove {card}/.kovir-stage/KOVIR-A/notes.txt: Operation not permitted; "
+         "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does "
          "not look",
          true},
