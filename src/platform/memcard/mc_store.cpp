@@ -590,13 +590,11 @@ bool recorded_names(const std::string& dir, u64 max, std::vector<std::string>* n
 }
 
 // What of a folder the store is about to remove is its own: the folder
-// record, the plain files named here, or (for a folder whose files the store
-// does not know by name) any plain file with a name the card holds; and a
-// plain file that is the very file the twin folder holds under that name
-// (linked along into the save that took this folder's place).
+// record, the plain files named here, and a plain file that is the very file
+// the twin folder holds under that name (linked along into the save that
+// took this folder's place).
 struct own_names {
     std::vector<std::string> names;
-    bool any_card_name = false;
     std::string twin;
 };
 
@@ -628,8 +626,7 @@ removal remove_own(const std::string& dir, const own_names& own, const std::stri
                 record = true;
                 continue;
             }
-            bool mine = e.is_file && (listed_in(own.names, e.name) ||
-                                      (own.any_card_name && mc_store_name_ok(e.name)));
+            bool mine = e.is_file && listed_in(own.names, e.name);
             // (A symbolic link the card does not show is linked along as the
             // link itself, the same file in both folders.)
             for (const host_card_entry& t : twins)
@@ -714,12 +711,10 @@ void aside_or_left(mc_store& s, const std::string& path, const std::string& firs
 own_names owned_by(const mc_store& s, const std::string& dir, const mc_hidden_place& place,
                    const std::string& save) {
     own_names own;
-    const bool record = recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names);
-    // A copy is written before its record: one with a record is finished
-    // (or is the save's former folder, swapped out), and only what it names
-    // is the game's. A user's file the host would not link into the new
-    // save stays in the former folder until it is moved after the swap.
-    own.any_card_name = place.owns == MC_HIDDEN_OWNS_CARD_NAMES && !record;
+    // (A copy a save writes has its record first; the save's former folder
+    // the swap puts there has its own, and may still hold a user's file the
+    // host would not link into the new save: only what is named goes.)
+    recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names);
     if (place.twins && !save.empty()) own.twin = path_of(s, save);
     return own;
 }
@@ -755,8 +750,7 @@ bool only_own(const mc_store& s, const std::string& root) {
         const std::string dir = path_of(s, root) + "/" + e.name;
         const own_names own = owned_by(s, dir, place, save);
         for (const host_card_entry& i : listed_by_name(dir))
-            if (!i.is_file || (i.name != FOLDER_META && !listed_in(own.names, i.name) &&
-                               !(own.any_card_name && mc_store_name_ok(i.name))))
+            if (!i.is_file || (i.name != FOLDER_META && !listed_in(own.names, i.name)))
                 return false;
     }
     return true;
@@ -1327,6 +1321,14 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         at = staged;
         err = host_card_mkdir(staged);
     }
+    // The record goes first, so that a copy cut short by a kill names what
+    // the game wrote in it: the next start removes that and nothing else.
+    if (!err) {
+        const std::vector<u8> meta = bytes_of(meta_text(f));
+        at = staged + "/" + FOLDER_META;
+        doing = "cannot write";
+        err = host_card_write_new(at, meta.data(), meta.size());
+    }
     for (size_t i = 0; !err && i < f.files.size(); ++i) {
         const mc_store_file& file = f.files[i];
         at = staged + "/" + file.name;
@@ -1334,12 +1336,6 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         // Bytes the host already holds are linked, not written again.
         if (file.on_host && f.on_host && host_card_link(live + "/" + file.name, at) == 0) continue;
         err = host_card_write_new(at, file.data.data(), file.data.size());
-    }
-    if (!err) {
-        const std::vector<u8> meta = bytes_of(meta_text(f));
-        at = staged + "/" + FOLDER_META;
-        doing = "cannot write";
-        err = host_card_write_new(at, meta.data(), meta.size());
     }
     // Another program's files go along into the new folder as links. One
     // the host will not link (an immutable file; another user's file, which

@@ -1119,6 +1119,14 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
          "KOVIR-A/icon.sys",
          "{card}/.kovir-stage/KOVIR-A/icon.sys is not the game's; {card}/.kovir-stage/KOVIR-A is "
          "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
+        {"a user's file of a card name in a copy with no record, at the start", AT_START,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
+         },
+         "KOVIR-A/notes.txt",
+         "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; {card}/.kovir-stage/KOVIR-A is "
+         "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
         {"a plain file beside the staged folders, at the start", AT_START,
          [](const fs::path& c) {
              fs::create_directories(c / ".kovir-stage");
@@ -1242,12 +1250,8 @@ TEST_F(CardStore, NoShapeInTheHiddenFoldersLosesTheUsersItemsOrStopsASave) {
             fs::create_directories(at.parent_path());
             immovable.clear();
             refused_under.clear();
-            // A save's own file in the trash or a copy is the game's; the
-            // user's are named so that no card name makes them look like one
-            // in a copy cut short before its record (beside a record, only
-            // what it names is the game's).
-            const bool copy = std::string(place) == ".kovir-stage/KOVIR-A";
-            const std::string notes = copy && sh != FOLDER ? ".notes" : "notes.txt";
+            // (A name the card could hold: only what a record names is the game's.)
+            const std::string notes = "notes.txt";
             switch (shape(sh)) {
             case FILE:
                 std::ofstream(at) << "the user's file";
