@@ -872,9 +872,11 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
                         (e ? former + " is left where it is" : "is kept as " + to));
     }
     if (e)
+        // (No kept folder would take it: the next save moves it if one
+        // will then, and else is refused, naming it.)
         notes.push_back("cannot move " + former + " into " + card_dir + "/" + KEPT + ": " +
-                        std::strerror(e) + "; it is left where it is, and the next save moves " +
-                        "its way past it");
+                        std::strerror(e) + "; it is left where it is, and stands in the way " +
+                        "of the next save of the folder until a kept folder can take it");
 }
 
 void keep_theirs(mc_store& s, const std::string& former, const std::string& live,

@@ -1336,4 +1336,42 @@ TEST_F(CardStore, NoShapeInTheHiddenFoldersLosesTheUsersItemsOrStopsASave) {
     }
 }
 
+// Every kept folder the game tries taken by another program's files: the
+// save over a link at icon.sys lands, the link waits in the staging folder,
+// and what the game says of it is what the next save then does (it is
+// refused, naming it), not that the next save gets past it.
+TEST_F(CardStore, ALinkNoKeptFolderTakesIsSaidToStandInTheNextSavesWay) {
+    namespace fs = std::filesystem;
+    make_card(root.path().string(), 8192);
+    mount();
+    ASSERT_EQ(make_dir("KOVIR-A"), 0);
+    ASSERT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(3000, 1)), 0);
+    ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 2)), 0);
+    const fs::path card = root.path() / "card0";
+    for (int n = 0; n < 10; ++n)
+        std::ofstream(card / (".kovir-kept" + (n ? "." + std::to_string(n) : std::string())))
+            << "the user's";
+    fs::remove(card / "KOVIR-A" / "icon.sys");
+    fs::create_symlink(root.path() / "elsewhere", card / "KOVIR-A" / "icon.sys");
+    mount();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(2000, 3)), 0);
+    EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 4)), 0);
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file("KOVIR-A/KOVIR-A"), bytes(2000, 3));
+    EXPECT_TRUE(fs::is_symlink(card / ".kovir-stage" / "KOVIR-A" / "icon.sys")) << first;
+    EXPECT_EQ(first.find("past it"), std::string::npos) << first;
+    EXPECT_NE(first.find("it is left where it is, and stands in the way of the next save of "
+                         "the folder until a kept folder can take it"),
+              std::string::npos)
+        << first;
+    testing::internal::CaptureStderr();
+    EXPECT_LT(write_file("KOVIR-A/icon.sys", bytes(964, 5)), 0);
+    const std::string next = testing::internal::GetCapturedStderr();
+    EXPECT_NE(next.find("can be moved out of the save's way"), std::string::npos) << next;
+    for (int n = 0; n < 10; ++n)
+        EXPECT_TRUE(fs::is_regular_file(
+            card / (".kovir-kept" + (n ? "." + std::to_string(n) : std::string()))));
+}
+
 } // namespace
