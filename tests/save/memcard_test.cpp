@@ -349,13 +349,14 @@ TEST_F(CardJobs, EndScreensFollowTheCallersOption) {
         // screen's A does when the card answers nothing.
         {"write failed, title flow: B starts", EMPTY, 8192, MC_OPT_TITLE_SAVE, "3:A 34:B", "25:e9",
          34, 94, 77, -123, true},
-        {"write failed, pause menu: B goes on", EMPTY, 8192, MC_OPT_PAUSE_SAVE, "3:A 34:B", "25:e9",
-         34, 94, 77, -120, false},
+        {"write failed, pause menu: B goes on", EMPTY, 8192, MC_OPT_PAUSE_SAVE, "3:A 34:B",
+         "25:e9", 34, 94, 77, -120, false},
         {"write failed, modules: B, not saved", EMPTY, 8192, MC_OPT_QUIET, "5:LA 34:B 30:A",
          "25:e9", 34, 94, 77, -123, false},
         {"write failed, plain: B goes on", EMPTY, 8192, 0, "3:A 34:B", "25:e9", 34, 94, 77, -120,
          false},
-        {"card error, plain: B goes on", INTACT, 8192, 0, "33:B", "2:out", 33, 93, 77, -120, false},
+        {"card error, plain: B goes on", INTACT, 8192, 0, "33:B", "2:out", 33, 93, 77, -120,
+         false},
         {"card error, title flow: B starts", INTACT, 8192, MC_OPT_TITLE_SAVE, "33:B", "2:out", 33,
          93, 77, -123, true},
     };

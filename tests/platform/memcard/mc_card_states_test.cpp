@@ -949,8 +949,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
                 }
             bool went = false;
             for (const std::string& g : c.gone)
-                went |=
-                    under(path, g) && (from.empty() || (c.kept.first == from && under(g, from)));
+                went |= under(path, g) && (from.empty() || (c.kept.first == from && under(g, from)));
             for (const auto& m : {c.moved, c.kept})
                 if (!m.first.empty() && under(path, m.second)) went = true;
             bool stays = false;
@@ -965,8 +964,7 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
             else if (!went)
                 want[path] = what;
         }
-        if (!c.kept.first.empty())
-            want[c.kept.second.substr(0, c.kept.second.rfind('/'))] = "kind 2";
+        if (!c.kept.first.empty()) want[c.kept.second.substr(0, c.kept.second.rfind('/'))] = "kind 2";
         auto after = test_support::file_tree(root);
         // A format the host stopped may leave the trash it was using.
         if (c.stop_at != ~0u)

@@ -1060,7 +1060,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         std::function<void(const fs::path&)> leave; // the card folder
         const char* kept;                           // under .kovir-kept
         const char* said;                           // {card}: the card folder
-        bool stuck = false;                         // the host will not move or remove what is left
+        bool stuck = false; // the host will not move or remove what is left
     };
     const std::vector<row> rows = {
         {"a symbolic link in the save's staged copy", AT_SAVE,
