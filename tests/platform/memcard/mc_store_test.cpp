@@ -1060,7 +1060,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         std::function<void(const fs::path&)> leave; // the card folder
         const char* kept;                           // under .kovir-kept
         const char* said;                           // {card}: the card folder
-        bool stuck = false; // the host will not move or remove what is left
+        bool stuck = false;                         // the host will not move or remove what is left
     };
     const std::vector<row> rows = {
         {"a symbolic link in the save's staged copy", AT_SAVE,
@@ -1372,6 +1372,61 @@ TEST_F(CardStore, ALinkNoKeptFolderTakesIsSaidToStandInTheNextSavesWay) {
     for (int n = 0; n < 10; ++n)
         EXPECT_TRUE(fs::is_regular_file(
             card / (".kovir-kept" + (n ? "." + std::to_string(n) : std::string()))));
+}
+
+// Another program puts a hard link to a save's file at a name the store is
+// about to write (the journal, a staged copy's record or file) in the moment
+// before it writes: the save's file keeps its bytes, and a later save lands.
+std::string plant_at, plant_from;
+int plant_link(const std::string& path) {
+    if (!plant_at.empty() && path.size() >= plant_at.size() &&
+        path.compare(path.size() - plant_at.size(), plant_at.size(), plant_at) == 0) {
+        ::link(plant_from.c_str(), path.c_str());
+        plant_at.clear();
+    }
+    return 0;
+}
+
+TEST_F(CardStore, NoCardFileIsWrittenThroughAHardLinkPutAtItsName) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* at;
+        bool journal;
+    } rows[] = {
+        {"/.kovir-journal", true},
+        {"/.kovir-stage/KOVIR-A/.kovir-dir", false},
+        {"/.kovir-stage/KOVIR-A/KOVIR-A", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.at);
+        test_support::temp_dir dir;
+        make_card(dir.path().string(), 8192);
+        mc_lib_mount_root(dir.path().string());
+        free_clusters();
+        ASSERT_EQ(make_dir("KOVIR-A"), 0);
+        ASSERT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(3000, 1)), 0);
+        ASSERT_EQ(write_file("KOVIR-A/gamedata.ico", bytes(5000, 5)), 0);
+        ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 2)), 0);
+        host_card_no_exchange = r.journal;
+        plant_from = (dir.path() / "card0" / "KOVIR-A" / "gamedata.ico").string();
+        plant_at = r.at;
+        host_card_refuse_hook = plant_link;
+        testing::internal::CaptureStderr();
+        write_file("KOVIR-A/KOVIR-A", bytes(2000, 3));
+        write_file("KOVIR-A/icon.sys", bytes(964, 3));
+        const std::string said = testing::internal::GetCapturedStderr();
+        host_card_refuse_hook = nullptr;
+        EXPECT_TRUE(plant_at.empty());
+        mc_lib_mount_root(dir.path().string());
+        free_clusters();
+        EXPECT_EQ(read_file("KOVIR-A/gamedata.ico"), bytes(5000, 5)) << said;
+        EXPECT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(2500, 4)), 0);
+        EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 4)), 0);
+        EXPECT_EQ(read_file("KOVIR-A/KOVIR-A"), bytes(2500, 4));
+        EXPECT_EQ(read_file("KOVIR-A/gamedata.ico"), bytes(5000, 5)) << said;
+        host_card_no_exchange = false;
+        mc_lib_unmount_all();
+    }
 }
 
 } // namespace
