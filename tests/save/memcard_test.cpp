@@ -751,8 +751,17 @@ TEST_F(CardJobs, YesOverAStrangersItemKeepsItAsideAndEveryLaterSaveLands) {
         } else {
             EXPECT_EQ(count_in(said, kept.string()), 1u) << said;
         }
+        // The save takes the place only of what stands at a name it writes:
+        // a player's own file kept aside is said to be kept, no more.
+        if (r.file == ".notes") {
+            EXPECT_EQ(said.find("took the place"), std::string::npos) << said;
+        }
         // The question names what stands there, and the note what was kept.
         if (r.what == LINK || r.what == FIFO || r.what == FOLDER) {
+            EXPECT_NE(said.find(item.string() + " (" + host_card_what(kept.string()) +
+                                ") was not the game's, and the save took the place of it"),
+                      std::string::npos)
+                << said;
             EXPECT_EQ(said.find(item.string() + " is missing"), std::string::npos) << said;
             EXPECT_NE(said.find(item.string() + " is a"), std::string::npos) << said;
         }

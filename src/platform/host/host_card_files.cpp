@@ -112,7 +112,19 @@ int host_card_write_new(const std::string& path, const u8* data, size_t size) {
     if (int e = refused(path)) return e;
     int fd = -1;
     struct stat st;
-    if (int e = open_plain(path, O_WRONLY | O_CREAT | O_TRUNC, &fd, &st)) return e;
+    if (int e = open_plain(path, O_WRONLY | O_CREAT, &fd, &st)) return e;
+    // A file that has another name too (a hard link another program put at
+    // this one, to a save's file say) is never written into: emptying it
+    // would empty that other name's bytes.
+    if (st.st_nlink > 1) {
+        ::close(fd);
+        return EEXIST;
+    }
+    if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return e;
+    }
     int err = 0;
     size_t done = 0;
     if (fault_point()) {

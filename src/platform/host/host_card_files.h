@@ -52,7 +52,9 @@ int host_card_mkdir(const std::string& path);
 // 0 when the path is a plain folder (no symbolic link followed), ENOTDIR
 // when it is something else, else the host's errno (ENOENT: absent).
 int host_card_check_dir(const std::string& path);
-// Writes a whole file and flushes it to the disk (made or emptied first).
+// Writes a whole file and flushes it to the disk (made or emptied first). A
+// file there that has another name too (a hard link) is left as it is:
+// EEXIST.
 int host_card_write_new(const std::string& path, const u8* data, size_t size);
 // Reads a whole plain file (no symbolic link followed) of at most max bytes;
 // a larger one is HOST_CARD_TOO_LARGE, its size then in *found (when given).

@@ -8,7 +8,7 @@ namespace {
 // last row is everything else.
 const mc_hidden_place PLACES[] = {
     {MC_HIDDEN_STAGE, ".old", "a save moved aside for its swap", MC_HIDDEN_OWNS_RECORDED, true},
-    {MC_HIDDEN_STAGE, "", "the copy a save was writing", MC_HIDDEN_OWNS_CARD_NAMES, true},
+    {MC_HIDDEN_STAGE, "", "the copy a save was writing", MC_HIDDEN_OWNS_RECORDED, true},
     {MC_HIDDEN_TRASH, "", "a save being deleted", MC_HIDDEN_OWNS_RECORDED, false},
     {"", "", "not the game's", MC_HIDDEN_OWNS_NOTHING, false},
 };

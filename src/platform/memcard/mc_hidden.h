@@ -9,27 +9,29 @@
 // | .kovir-card.tmp            | the marker being written        | it, when it begins as one |
 // | .kovir-journal             | the swap a save was making      | it, when it names a save  |
 // |                            |                                 | or its copy (once followed)|
-// | .kovir-stage/NAME          | the copy a save was writing     | plain files of card names |
+// | .kovir-stage/NAME          | the copy a save was writing, or | its record and its files  |
+// |                            | the former folder it swapped out|                           |
 // | .kovir-stage/NAME.old      | a save moved aside for its swap | its record and its files  |
 // | .kovir-trash/NAME[.n]      | a save being deleted            | its record and its files  |
 // | .kovir-kept, .kovir-kept.n | what the game keeps             | nothing                   |
 // | anything else in the stage or the trash (a file, a link, a FIFO, a folder of
 // |   a name no save has)      |                                 | nothing                   |
 //
-// "Its files": the plain files its folder record names (the record goes
-// last, so that a removal cut short still names what is left), and those
-// that are the very files of the save folder NAME (linked along into it).
-// A copy a save was writing is written before its record, so its files are
-// known by their names alone.
+// "Its files": the plain files its folder record names (a copy is written
+// after its record, and a removal takes the record last, so that one cut
+// short by a kill still names what the game wrote there), and those that
+// are the very files of the save folder NAME (linked along into it). So a
+// user's file in any of them, even of a name the card could hold, stays:
+// one the host would not link into the new save waits in the former folder
+// until it is moved after the swap.
 #pragma once
 #include "platform/types.h"
 
 #include <string>
 
 enum mc_hidden_owns : u8 {
-    MC_HIDDEN_OWNS_NOTHING,    // moved aside whole
-    MC_HIDDEN_OWNS_RECORDED,   // its record and the plain files it names
-    MC_HIDDEN_OWNS_CARD_NAMES, // any plain file of a name the card holds
+    MC_HIDDEN_OWNS_NOTHING,  // moved aside whole
+    MC_HIDDEN_OWNS_RECORDED, // its record and the plain files it names
 };
 
 struct mc_hidden_place {

@@ -556,6 +556,26 @@ std::string base_of(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// Whether what stands at the marker being written is the game's: a plain
+// file that begins as the marker does, or is cut short before it says more.
+bool marker_tmp_ours(const std::string& tmp) {
+    std::vector<u8> bytes;
+    const std::string head = "kovir-card\n";
+    if (host_card_read(tmp, bytes, SMALL_FILE_MAX) != 0) return false;
+    return std::equal(bytes.begin(), bytes.begin() + std::min(bytes.size(), head.size()),
+                      head.begin());
+}
+
+// Whether a journal's lines are the game's: the name of a save folder, or of
+// its staged copy, that is there; or nothing, cut short before its name.
+bool journal_ours(const std::string& card_dir, const std::vector<std::string>& lines) {
+    if (lines.size() > 1) return false;
+    if (lines.empty()) return true;
+    const std::string& name = lines[0];
+    return mc_store_name_ok(name) && (host_card_exists(card_dir + "/" + STAGE + "/" + name) ||
+                                      host_card_exists(card_dir + "/" + name));
+}
+
 // The file names the folder record in dir gives, when there is one that
 // reads (false: none, or none that reads).
 bool recorded_names(const std::string& dir, u64 max, std::vector<std::string>* names) {
@@ -570,13 +590,11 @@ bool recorded_names(const std::string& dir, u64 max, std::vector<std::string>* n
 }
 
 // What of a folder the store is about to remove is its own: the folder
-// record, the plain files named here, or (for a folder whose files the store
-// does not know by name) any plain file with a name the card holds; and a
-// plain file that is the very file the twin folder holds under that name
-// (linked along into the save that took this folder's place).
+// record, the plain files named here, and a plain file that is the very file
+// the twin folder holds under that name (linked along into the save that
+// took this folder's place).
 struct own_names {
     std::vector<std::string> names;
-    bool any_card_name = false;
     std::string twin;
 };
 
@@ -608,8 +626,7 @@ removal remove_own(const std::string& dir, const own_names& own, const std::stri
                 record = true;
                 continue;
             }
-            bool mine = e.is_file && (listed_in(own.names, e.name) ||
-                                      (own.any_card_name && mc_store_name_ok(e.name)));
+            bool mine = e.is_file && listed_in(own.names, e.name);
             // (A symbolic link the card does not show is linked along as the
             // link itself, the same file in both folders.)
             for (const host_card_entry& t : twins)
@@ -694,8 +711,10 @@ void aside_or_left(mc_store& s, const std::string& path, const std::string& firs
 own_names owned_by(const mc_store& s, const std::string& dir, const mc_hidden_place& place,
                    const std::string& save) {
     own_names own;
+    // (A copy a save writes has its record first; the save's former folder
+    // the swap puts there has its own, and may still hold a user's file the
+    // host would not link into the new save: only what is named goes.)
     recorded_names(dir, record_max(MC_STORE_CLUSTERS), &own.names);
-    own.any_card_name = place.owns == MC_HIDDEN_OWNS_CARD_NAMES;
     if (place.twins && !save.empty()) own.twin = path_of(s, save);
     return own;
 }
@@ -731,8 +750,7 @@ bool only_own(const mc_store& s, const std::string& root) {
         const std::string dir = path_of(s, root) + "/" + e.name;
         const own_names own = owned_by(s, dir, place, save);
         for (const host_card_entry& i : listed_by_name(dir))
-            if (!i.is_file || (i.name != FOLDER_META && !listed_in(own.names, i.name) &&
-                               !(own.any_card_name && mc_store_name_ok(i.name))))
+            if (!i.is_file || (i.name != FOLDER_META && !listed_in(own.names, i.name)))
                 return false;
     }
     return true;
@@ -786,15 +804,10 @@ void tidy_leftovers(mc_store& s) {
     // The marker being written goes as what a write of it leaves, cut
     // short or whole; anything else of its name is kept.
     const std::string tmp = path_of(s, MARKER_TMP);
-    std::vector<u8> bytes;
-    const std::string head = "kovir-card\n";
-    const int read = host_card_read(tmp, bytes, SMALL_FILE_MAX);
-    const bool marker =
-        read == 0 && std::equal(bytes.begin(), bytes.begin() + std::min(bytes.size(), head.size()),
-                                head.begin());
-    if (host_card_exists(tmp) && host_card_what(tmp) != "a plain file") {
+    if (!host_card_exists(tmp)) return;
+    if (host_card_what(tmp) != "a plain file") {
         aside_or_left(s, tmp, tmp + " is " + host_card_what(tmp) + ", which the game did not make");
-    } else if (read != ENOENT && !marker) {
+    } else if (!marker_tmp_ours(tmp)) {
         aside_or_left(s, tmp, tmp + " does not read as the game's marker");
     } else {
         std::string where;
@@ -831,11 +844,21 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
         const bool one = r.kept.size() == 1;
         // (Said what it is: a folder, a link, a FIFO where a save's file goes.)
         const std::string what = one ? " (" + host_card_what(where + "/" + r.kept[0]) + ")" : "";
-        notes.push_back(named_entries(live, r.kept) + what + (one ? " was" : " were") +
-                        " not the game's, and the save took the place of " +
-                        (one ? "it; it is kept as " + where + "/" + r.kept[0]
-                             : "them; they are kept in " + where) +
-                        (e ? std::string() : ", where the game does not look"));
+        // (The save takes the place of what stands at a name it writes; a
+        // file of another name is kept only because it could not be moved
+        // into the new folder, an immutable one say.)
+        const bool taken = std::all_of(r.kept.begin(), r.kept.end(), [&](const std::string& n) {
+            return host_card_exists(live + "/" + n);
+        });
+        const std::string why =
+            taken ? std::string(" not the game's, and the save took the place of ") +
+                        (one ? "it" : "them")
+                  : std::string(" not the game's, and could not go into the "
+                                "new save folder");
+        notes.push_back(
+            named_entries(live, r.kept) + what + (one ? " was" : " were") + why +
+            (one ? "; it is kept as " + where + "/" + r.kept[0] : "; they are kept in " + where) +
+            (e ? std::string() : ", where the game does not look"));
     }
     if (r.err) {
         const std::string at =
@@ -849,9 +872,11 @@ void keep_theirs(std::vector<std::string>& notes, const std::string& card_dir,
                         (e ? former + " is left where it is" : "is kept as " + to));
     }
     if (e)
+        // (No kept folder would take it: the next save moves it if one
+        // will then, and else is refused, naming it.)
         notes.push_back("cannot move " + former + " into " + card_dir + "/" + KEPT + ": " +
-                        std::strerror(e) + "; it is left where it is, and the next save moves " +
-                        "its way past it");
+                        std::strerror(e) + "; it is left where it is, and stands in the way " +
+                        "of the next save of the folder until a kept folder can take it");
 }
 
 void keep_theirs(mc_store& s, const std::string& former, const std::string& live,
@@ -971,9 +996,7 @@ int recover(mc_store& s, std::string* journal_trouble) {
         // Only a journal the game wrote goes (the name of a save folder, or of
         // its staged copy, that is there; or cut short before its name):
         // any other file of its name is another program's, and is kept.
-        const bool ours = lines.size() <= 1 &&
-                          (name.empty() || (mc_store_name_ok(name) &&
-                                            (host_card_exists(staged) || host_card_exists(live))));
+        const bool ours = journal_ours(s.dir, lines);
         std::string where;
         if (!ours)
             aside_or_left(s, journal_path, journal_path + " does not read as the game's journal");
@@ -995,7 +1018,14 @@ int recover(mc_store& s, std::string* journal_trouble) {
 bool only_leftovers(const mc_store& s, const std::vector<host_card_entry>& entries) {
     const std::string& dir = s.dir;
     for (const host_card_entry& e : entries) {
-        if ((e.name == MARKER_TMP || e.name == JOURNAL) && e.is_file) continue;
+        // (A file of the user's at either name is not the game's.)
+        if (e.name == MARKER_TMP && e.is_file && marker_tmp_ours(path_of(s, MARKER_TMP))) continue;
+        if (e.name == JOURNAL && e.is_file) {
+            std::vector<u8> journal;
+            if (host_card_read(path_of(s, JOURNAL), journal, SMALL_FILE_MAX) == 0 &&
+                journal_ours(dir, split_lines(journal)))
+                continue;
+        }
         // (A trash holding anything the store would not remove is the user's.)
         if (e.name == TRASH && e.is_dir && only_own(s, TRASH)) continue;
         if (e.name == STAGE && e.is_dir) {
@@ -1191,15 +1221,17 @@ bool mc_store_commit_begin(mc_store& s, const std::string& name, mc_store_commit
 namespace {
 
 // The store's own copy in the staging folder (a copy a failed save left, or
-// the one a save is making) goes by name; what another program put there
-// stays. 0, or what keeps it there.
+// the one a save is making) goes by name: the files the save writes and
+// carries along, those its record names, those linked from the save folder;
+// what another program put there stays, even of a name the card could hold.
+// 0, or what keeps it there.
 int clear_staged(const std::string& staged, const mc_store_folder& f, const std::string& live,
                  std::string* at) {
     own_names own;
     for (const mc_store_file& file : f.files)
         own.names.push_back(file.name);
     own.names.insert(own.names.end(), f.foreign.begin(), f.foreign.end());
-    own.any_card_name = true; // a copy a failed save left of other files
+    recorded_names(staged, record_max(MC_STORE_CLUSTERS), &own.names);
     own.twin = live;
     const removal r = remove_own(staged, own, std::string());
     if (r.err) {
@@ -1291,6 +1323,14 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         at = staged;
         err = host_card_mkdir(staged);
     }
+    // The record goes first, so that a copy cut short by a kill names what
+    // the game wrote in it: the next start removes that and nothing else.
+    if (!err) {
+        const std::vector<u8> meta = bytes_of(meta_text(f));
+        at = staged + "/" + FOLDER_META;
+        doing = "cannot write";
+        err = host_card_write_new(at, meta.data(), meta.size());
+    }
     for (size_t i = 0; !err && i < f.files.size(); ++i) {
         const mc_store_file& file = f.files[i];
         at = staged + "/" + file.name;
@@ -1298,12 +1338,6 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
         // Bytes the host already holds are linked, not written again.
         if (file.on_host && f.on_host && host_card_link(live + "/" + file.name, at) == 0) continue;
         err = host_card_write_new(at, file.data.data(), file.data.size());
-    }
-    if (!err) {
-        const std::vector<u8> meta = bytes_of(meta_text(f));
-        at = staged + "/" + FOLDER_META;
-        doing = "cannot write";
-        err = host_card_write_new(at, meta.data(), meta.size());
     }
     // Another program's files go along into the new folder as links. One
     // the host will not link (an immutable file; another user's file, which

@@ -588,8 +588,19 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          {"KOVIR-A"},
          {"kovir: {card}/.kovir-stage/KOVIR-A takes 819254 KB, more than the card has beside its "
           "other saves; {card}/.kovir-journal is not followed: the save {card}/KOVIR-A is kept as "
-          "it was, and the game's leftover is removed\n"},
-         {"card0/.kovir-stage", "card0/.kovir-journal"}},
+          "it was, and the game's leftover is removed\n",
+          // (A finished copy's record names what is the game's: the rest stays.)
+          "kovir: {card}/.kovir-stage/KOVIR-A/F1000 and 99 more are not the game's; "
+          "{card}/.kovir-stage/KOVIR-A is kept as {card}/.kovir-kept/KOVIR-A, where the game "
+          "does not look\n"},
+         {"card0/.kovir-stage/KOVIR-A/.kovir-dir", "card0/.kovir-stage/KOVIR-A/KOVIR-A",
+          "card0/.kovir-stage/KOVIR-A/icon.sys", "card0/.kovir-stage", "card0/.kovir-journal"},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-stage/KOVIR-A", "card0/.kovir-kept/KOVIR-A"}},
 
         // Leftovers the host will not remove stay outside the card's view,
         // named; the saves are used all the same.

@@ -341,6 +341,13 @@ bool kill_at_point(u32 point) {
     if (point == fault_at) raise(SIGKILL);
     return false;
 }
+// A user's file the host will not link into the new save (an immutable
+// file, another user's file under protected hard links): refused at the
+// save folder's name, so that it moves once the folder is elsewhere.
+std::string unlinkable;
+int refuse_unlinkable(const std::string& path) {
+    return path == unlinkable ? EPERM : 0;
+}
 
 class CardStoreKill : public CardStore, public ::testing::WithParamInterface<bool> {};
 
@@ -350,11 +357,25 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
     const std::vector<u8> old_data = bytes(16384, 1), new_data = bytes(16384, 2);
     const std::vector<u8> old_sys = bytes(964, 3), new_sys = bytes(964, 4);
     const std::vector<u8> icon = bytes(5000, 5);
+    // Beside the save, a user's file larger than the card (so the card does
+    // not show it) that the host will not link into the new save.
+    const std::vector<u8> video = bytes(70000, 6);
+    namespace fs = std::filesystem;
+    const fs::path card = root.path() / "card0";
+    make_card(root.path().string(), 64);
     mount();
     ASSERT_EQ(make_dir(dir), 0);
     ASSERT_EQ(write_file(dir + "/" + dir, old_data), 0);
     ASSERT_EQ(write_file(dir + "/gamedata.ico", icon), 0);
     ASSERT_EQ(write_file(dir + "/icon.sys", old_sys), 0);
+    const auto put_video = [&] {
+        if (!fs::exists(card / dir / "video.bin"))
+            std::ofstream(card / dir / "video.bin", std::ios::binary)
+                .write(reinterpret_cast<const char*>(video.data()), std::streamsize(video.size()));
+    };
+    put_video();
+    unlinkable = (card / dir / "video.bin").string();
+    host_card_refuse_hook = refuse_unlinkable;
 
     // How many fault points the road passes, counted on a copy of the card.
     test_support::temp_dir spare;
@@ -373,6 +394,7 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
         SCOPED_TRACE(n < u32(calls) ? "killed after call " + std::to_string(n)
                                     : "killed at fault point " + std::to_string(n - calls));
         mc_lib_unmount_all();
+        put_video();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -395,6 +417,16 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
         const bool is_new = data == new_data && sys == new_sys;
         EXPECT_TRUE(is_old || is_new);
         EXPECT_EQ(read_file(dir + "/gamedata.ico"), icon);
+        // The user's file is in the save folder, or kept whole beside the card.
+        int videos = 0;
+        for (const auto& e : fs::recursive_directory_iterator(card)) {
+            std::vector<u8> found;
+            if (e.path().filename() == "video.bin" &&
+                host_card_read(e.path().string(), found, 1 << 20) == 0 && found == video)
+                ++videos;
+        }
+        EXPECT_EQ(videos, 1);
+        fs::remove_all(card / ".kovir-kept");
         saw_old |= is_old;
         saw_new |= is_new;
         if (is_new) {
@@ -407,6 +439,7 @@ TEST_P(CardStoreKill, AKilledOverwriteLeavesTheOldSaveOrTheNewOneWhole) {
     EXPECT_TRUE(saw_old);
     EXPECT_TRUE(saw_new);
     host_card_no_exchange = false;
+    host_card_refuse_hook = nullptr;
 }
 
 // With the swap of the file system, and with the journal of one without it.
@@ -461,6 +494,7 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
         const char* what;
         std::vector<std::string> files, folders;
         bool card;
+        const char* text = nullptr; // what every file holds, when not the game's own bytes
     } layouts[] = {
         {"the marker being written", {".kovir-card.tmp"}, {}, true},
         {"stage, trash and a journal",
@@ -479,6 +513,13 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
         {"a letter beside the marker", {".kovir-card.tmp", "letter.txt"}, {}, false},
         {"a save folder", {"KOVIR-000000A/data"}, {}, false},
         {"an unreadable marker", {".kovir-card"}, {}, false},
+        // (A file of the user's at the name of one of the game's is not the game's.)
+        {"a diary at the journal's name", {".kovir-journal"}, {}, false, "my diary\nday 2\n"},
+        {"a diary at the name of the marker being written",
+         {".kovir-card.tmp"},
+         {},
+         false,
+         "my diary\nday 2\n"},
     };
     for (const layout& l : layouts) {
         SCOPED_TRACE(l.what);
@@ -491,11 +532,13 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
             // (A record naming the save's file "data"; a marker and a journal
             // cut short as they were written.)
             const std::string name = fs::path(f).filename().string();
-            std::ofstream(dir / f) << (name == ".kovir-dir" ? "kovir-dir 1\nfile 000000000101D107 "
-                                                              "000000000101D107 data\n"
-                                       : name == ".kovir-card.tmp" ? "kovir-card\nform"
-                                       : name == ".kovir-journal"  ? ""
-                                                                   : "KOVIR-000000A\n");
+            std::ofstream(dir / f)
+                << (l.text                      ? l.text
+                    : name == ".kovir-dir"      ? "kovir-dir 1\nfile 000000000101D107 "
+                                                  "000000000101D107 data\n"
+                    : name == ".kovir-card.tmp" ? "kovir-card\nform"
+                    : name == ".kovir-journal"  ? ""
+                                                : "KOVIR-000000A\n");
         }
         mc_store s;
         std::string why;
@@ -1017,7 +1060,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         std::function<void(const fs::path&)> leave; // the card folder
         const char* kept;                           // under .kovir-kept
         const char* said;                           // {card}: the card folder
-        bool stuck = false; // the host will not move or remove what is left
+        bool stuck = false;                         // the host will not move or remove what is left
     };
     const std::vector<row> rows = {
         {"a symbolic link in the save's staged copy", AT_SAVE,
@@ -1034,6 +1077,16 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
              ASSERT_EQ(mkfifo((c / ".kovir-stage" / "KOVIR-A" / "data").c_str(), 0644), 0);
          },
          "KOVIR-A/data", "{card}/.kovir-stage/KOVIR-A/data is not the game's"},
+        // (What is in the staged copy before the save writes it is none of
+        // this save's: a file of a card name is the user's as much as any.)
+        {"a user's file of a card name in the save's staged copy", AT_SAVE,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
+         },
+         "KOVIR-A/notes.txt",
+         "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; {card}/.kovir-stage/KOVIR-A is "
+         "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
         {"a plain file as the staged copy", AT_SAVE,
          [](const fs::path& c) {
              fs::create_directories(c / ".kovir-stage");
@@ -1054,7 +1107,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
              std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
          },
          ".kovir-stage/KOVIR-A/notes.txt",
-         "cannot remove {card}/.kovir-stage/KOVIR-A/notes.txt: Operation not permitted; "
+         "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does "
          "not look",
          true},
@@ -1065,6 +1118,14 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
          },
          "KOVIR-A/icon.sys",
          "{card}/.kovir-stage/KOVIR-A/icon.sys is not the game's; {card}/.kovir-stage/KOVIR-A is "
+         "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
+        {"a user's file of a card name in a copy with no record, at the start", AT_START,
+         [](const fs::path& c) {
+             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
+             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
+         },
+         "KOVIR-A/notes.txt",
+         "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; {card}/.kovir-stage/KOVIR-A is "
          "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
         {"a plain file beside the staged folders, at the start", AT_START,
          [](const fs::path& c) {
@@ -1189,10 +1250,8 @@ TEST_F(CardStore, NoShapeInTheHiddenFoldersLosesTheUsersItemsOrStopsASave) {
             fs::create_directories(at.parent_path());
             immovable.clear();
             refused_under.clear();
-            // A save's own file in the trash or a copy is the game's; the
-            // user's are named so that no card name makes them look like one.
-            const bool copy = std::string(place) == ".kovir-stage/KOVIR-A";
-            const std::string notes = copy ? ".notes" : "notes.txt";
+            // (A name the card could hold: only what a record names is the game's.)
+            const std::string notes = "notes.txt";
             switch (shape(sh)) {
             case FILE:
                 std::ofstream(at) << "the user's file";
@@ -1274,6 +1333,99 @@ TEST_F(CardStore, NoShapeInTheHiddenFoldersLosesTheUsersItemsOrStopsASave) {
                 EXPECT_GE(after.count(u), users.count(u)) << u << "\n" << first << saves;
             EXPECT_EQ(test_support::file_tree(outside), outside_before);
         }
+    }
+}
+
+// Every kept folder the game tries taken by another program's files: the
+// save over a link at icon.sys lands, the link waits in the staging folder,
+// and what the game says of it is what the next save then does (it is
+// refused, naming it), not that the next save gets past it.
+TEST_F(CardStore, ALinkNoKeptFolderTakesIsSaidToStandInTheNextSavesWay) {
+    namespace fs = std::filesystem;
+    make_card(root.path().string(), 8192);
+    mount();
+    ASSERT_EQ(make_dir("KOVIR-A"), 0);
+    ASSERT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(3000, 1)), 0);
+    ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 2)), 0);
+    const fs::path card = root.path() / "card0";
+    for (int n = 0; n < 10; ++n)
+        std::ofstream(card / (".kovir-kept" + (n ? "." + std::to_string(n) : std::string())))
+            << "the user's";
+    fs::remove(card / "KOVIR-A" / "icon.sys");
+    fs::create_symlink(root.path() / "elsewhere", card / "KOVIR-A" / "icon.sys");
+    mount();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(2000, 3)), 0);
+    EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 4)), 0);
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file("KOVIR-A/KOVIR-A"), bytes(2000, 3));
+    EXPECT_TRUE(fs::is_symlink(card / ".kovir-stage" / "KOVIR-A" / "icon.sys")) << first;
+    EXPECT_EQ(first.find("past it"), std::string::npos) << first;
+    EXPECT_NE(first.find("it is left where it is, and stands in the way of the next save of "
+                         "the folder until a kept folder can take it"),
+              std::string::npos)
+        << first;
+    testing::internal::CaptureStderr();
+    EXPECT_LT(write_file("KOVIR-A/icon.sys", bytes(964, 5)), 0);
+    const std::string next = testing::internal::GetCapturedStderr();
+    EXPECT_NE(next.find("can be moved out of the save's way"), std::string::npos) << next;
+    for (int n = 0; n < 10; ++n)
+        EXPECT_TRUE(fs::is_regular_file(
+            card / (".kovir-kept" + (n ? "." + std::to_string(n) : std::string()))));
+}
+
+// Another program puts a hard link to a save's file at a name the store is
+// about to write (the journal, a staged copy's record or file) in the moment
+// before it writes: the save's file keeps its bytes, and a later save lands.
+std::string plant_at, plant_from;
+int plant_link(const std::string& path) {
+    if (!plant_at.empty() && path.size() >= plant_at.size() &&
+        path.compare(path.size() - plant_at.size(), plant_at.size(), plant_at) == 0) {
+        ::link(plant_from.c_str(), path.c_str());
+        plant_at.clear();
+    }
+    return 0;
+}
+
+TEST_F(CardStore, NoCardFileIsWrittenThroughAHardLinkPutAtItsName) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* at;
+        bool journal;
+    } rows[] = {
+        {"/.kovir-journal", true},
+        {"/.kovir-stage/KOVIR-A/.kovir-dir", false},
+        {"/.kovir-stage/KOVIR-A/KOVIR-A", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.at);
+        test_support::temp_dir dir;
+        make_card(dir.path().string(), 8192);
+        mc_lib_mount_root(dir.path().string());
+        free_clusters();
+        ASSERT_EQ(make_dir("KOVIR-A"), 0);
+        ASSERT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(3000, 1)), 0);
+        ASSERT_EQ(write_file("KOVIR-A/gamedata.ico", bytes(5000, 5)), 0);
+        ASSERT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 2)), 0);
+        host_card_no_exchange = r.journal;
+        plant_from = (dir.path() / "card0" / "KOVIR-A" / "gamedata.ico").string();
+        plant_at = r.at;
+        host_card_refuse_hook = plant_link;
+        testing::internal::CaptureStderr();
+        write_file("KOVIR-A/KOVIR-A", bytes(2000, 3));
+        write_file("KOVIR-A/icon.sys", bytes(964, 3));
+        const std::string said = testing::internal::GetCapturedStderr();
+        host_card_refuse_hook = nullptr;
+        EXPECT_TRUE(plant_at.empty());
+        mc_lib_mount_root(dir.path().string());
+        free_clusters();
+        EXPECT_EQ(read_file("KOVIR-A/gamedata.ico"), bytes(5000, 5)) << said;
+        EXPECT_EQ(write_file("KOVIR-A/KOVIR-A", bytes(2500, 4)), 0);
+        EXPECT_EQ(write_file("KOVIR-A/icon.sys", bytes(964, 4)), 0);
+        EXPECT_EQ(read_file("KOVIR-A/KOVIR-A"), bytes(2500, 4));
+        EXPECT_EQ(read_file("KOVIR-A/gamedata.ico"), bytes(5000, 5)) << said;
+        host_card_no_exchange = false;
+        mc_lib_unmount_all();
     }
 }
 
