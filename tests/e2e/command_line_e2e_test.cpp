@@ -725,7 +725,7 @@ TEST(CommandLineEndToEnd, TheReadmesExitCodesAreThoseRunsEndWith) {
         {"says the run ends with exit code 1;", 1, "", "", 0,
          "none: a save owed at the end that the card folder refuses (end_code in "
          "src/main.cpp gives 1)"},
-        {"and leaves the exit code as it is), 100 and up for a wrong command line", 100,
+        {"or was dropped by it), 100 and up for a wrong command line", 100,
          DISC + " --headless --frames 2 --no-such-option"},
         {"128 + the signal when SIGTERM, SIGINT or SIGHUP stopped it (143, 130, 129)", 143, "",
          "", 0, "CommandLineEndToEnd.ASignalEndsTheRunAsAClosedWindowDoes"},
