@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 static std::unique_ptr<host_disc_image> g_disc;
 static std::string g_last_error;
@@ -41,6 +42,26 @@ bool disc_mount(const std::string& host_path, std::string* why) {
     }
     if (!disc) return false;
     g_disc = std::move(disc);
+    return true;
+}
+
+bool disc_folder_holds(const std::string& folder, std::string_view path) {
+    std::vector<std::string> elements;
+    std::string why;
+    if (!disc_path_split(path, &elements, &why) || elements.empty()) return false;
+    std::filesystem::path at = folder;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        std::error_code ec;
+        bool found = false;
+        for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (!disc_name_equal(it->path().filename().string(), elements[i])) continue;
+            at = it->path();
+            found = true;
+            break;
+        }
+        if (!found) return false;
+    }
     return true;
 }
 
