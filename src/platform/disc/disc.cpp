@@ -45,24 +45,24 @@ bool disc_mount(const std::string& host_path, std::string* why) {
     return true;
 }
 
+// Whether `at` holds elements[i..] (every name matching the element tried:
+// a folder may hold names that differ only in case).
+static bool folder_holds_from(const std::filesystem::path& at,
+                              const std::vector<std::string>& elements, size_t i) {
+    if (i == elements.size()) return true;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec))
+        if (disc_name_equal(it->path().filename().string(), elements[i]) &&
+            folder_holds_from(it->path(), elements, i + 1))
+            return true;
+    return false;
+}
+
 bool disc_folder_holds(const std::string& folder, std::string_view path) {
     std::vector<std::string> elements;
     std::string why;
     if (!disc_path_split(path, &elements, &why) || elements.empty()) return false;
-    std::filesystem::path at = folder;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        std::error_code ec;
-        bool found = false;
-        for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end;
-             it.increment(ec)) {
-            if (!disc_name_equal(it->path().filename().string(), elements[i])) continue;
-            at = it->path();
-            found = true;
-            break;
-        }
-        if (!found) return false;
-    }
-    return true;
+    return folder_holds_from(folder, elements, 0);
 }
 
 void disc_unmount() {
