@@ -891,8 +891,14 @@ int main(int argc, char** argv) {
     if (disc_path.empty()) disc_path = disc_demo_path();
     if (disc_path.empty()) ee_fatal("no disc: give one with --disc, or build the demo disc");
     std::string why;
-    if (!disc_mount(disc_path, &why)) ee_fatal("cannot use the disc: %s", why.c_str());
-    if (const char* missing = iop_boot_missing_file())
+    // A folder without the modules is said to be no game disc before it is
+    // read through (a home folder, a downloads folder).
+    const char* missing = iop_boot_folder_missing_file(disc_path);
+    if (!missing) {
+        if (!disc_mount(disc_path, &why)) ee_fatal("cannot use the disc: %s", why.c_str());
+        missing = iop_boot_missing_file();
+    }
+    if (missing)
         ee_fatal("%s is not a game disc (no %s); the build writes the demo disc to "
                  "build/<preset>/disc, or make one with kovir-mkdisc",
                  disc_path.c_str(), missing);

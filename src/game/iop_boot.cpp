@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 const u32 iop_module_offsets[IOP_GAME_MODULES + 1] = {
     0x0,     0x1a00,  0xc530,  0xefa0,  0x26630, 0x28330,
@@ -43,6 +45,12 @@ const char* iop_boot_missing_file() {
         if (!disc_find_file(*file.path, &entry)) return file.name;
     }
     return nullptr;
+}
+
+const char* iop_boot_folder_missing_file(const std::string& host_path) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(host_path, ec)) return nullptr;
+    return disc_folder_holds(host_path, iop_replacement_image_path) ? nullptr : "IOPRP300.IMG";
 }
 
 void IopBootModules() {

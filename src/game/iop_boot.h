@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/types.h"
 
+#include <string>
+
 constexpr s32 IOP_GAME_MODULES = 11;
 // Module i is bytes [offset i, offset i + 1) of the module file.
 extern const u32 iop_module_offsets[IOP_GAME_MODULES + 1];
@@ -15,6 +17,10 @@ extern const char* const iop_game_module_path;
 // wrong folder gets a plain answer: the name of the first module file the
 // boot needs that the disc lacks ("IOPRP300.IMG", "KOVIR.IRX"), or nullptr.
 const char* iop_boot_missing_file();
+// The same asked of a folder before it is mounted as the disc: a folder
+// without the replacement image is no game disc whatever else it holds, and
+// is not read through. nullptr for a folder that has it, or for no folder.
+const char* iop_boot_folder_missing_file(const std::string& host_path);
 
 // Reboots the I/O processor with the replacement image, then loads the game
 // modules. A missing image stops the program.

@@ -812,16 +812,47 @@ TEST(CommandLineEndToEnd, AnInputPipeWithoutAWriterNeverHoldsTheStart) {
     EXPECT_TRUE(contains(late.output, "kovir: frames 5 ")) << late.output;
 }
 
-TEST(CommandLineEndToEnd, AnEmptyFolderIsNotAGameDisc) {
-    test_support::temp_dir empty;
-    const auto r = run_kovir("--disc " + empty.path().string() + " --headless --frames 1");
-    EXPECT_EQ(r.exit_code, 1) << r.output;
-    EXPECT_TRUE(contains(r.output, empty.path().string() +
-                                       " is not a game disc (no IOPRP300.IMG); the build writes "
-                                       "the demo disc to build/<preset>/disc, or make one with "
-                                       "kovir-mkdisc"))
-        << r.output;
-    EXPECT_FALSE(contains(r.output, "ERROR:")) << r.output;
+// A folder without the game's modules is no game disc, whatever else it
+// holds: it is said so before anything of it is read, rather than failing
+// on something in it no disc could hold (a file past a disc's 4 GB, folders
+// deeper than a disc's) or any of the entries a big folder holds.
+TEST(CommandLineEndToEnd, AFolderWithoutTheModulesIsNotAGameDisc) {
+    const struct {
+        const char* name;
+        void (*fill)(const std::filesystem::path& folder);
+    } cases[] = {
+        {"empty", [](const std::filesystem::path&) {}},
+        {"a file past 4 GB",
+         [](const std::filesystem::path& folder) {
+             std::ofstream(folder / "holiday.mkv").put('x');
+             std::filesystem::resize_file(folder / "holiday.mkv", 5ull << 30); // sparse
+         }},
+        {"folders deeper than a disc's",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::path deep = folder;
+             for (int i = 0; i < 40; ++i)
+                 deep /= "d";
+             std::filesystem::create_directories(deep);
+         }},
+        {"the modules' folder without the image",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::create_directories(folder / "kovir" / "modules");
+             std::ofstream(folder / "kovir" / "modules" / "KOVIR.IRX").put('x');
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::temp_dir folder;
+        c.fill(folder.path());
+        const auto r = run_kovir("--disc " + folder.path().string() + " --headless --frames 1");
+        EXPECT_EQ(r.exit_code, 1) << r.output;
+        EXPECT_TRUE(contains(r.output, folder.path().string() +
+                                           " is not a game disc (no IOPRP300.IMG); the build "
+                                           "writes the demo disc to build/<preset>/disc, or make "
+                                           "one with kovir-mkdisc"))
+            << r.output;
+        EXPECT_FALSE(contains(r.output, "ERROR:")) << r.output;
+    }
 }
 
 // The tests run as root in CI, for whom a folder without write permission is

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 static std::unique_ptr<host_disc_image> g_disc;
 static std::string g_last_error;
@@ -43,6 +44,26 @@ bool disc_mount(const std::string& host_path, std::string* why) {
     if (!disc) return false;
     g_disc = std::move(disc);
     return true;
+}
+
+// Whether `at` holds elements[i..] (every name matching the element tried:
+// a folder may hold names that differ only in case).
+static bool folder_holds_from(const std::filesystem::path& at,
+                              const std::vector<std::string>& elements, size_t i) {
+    if (i == elements.size()) return true;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec))
+        if (disc_name_equal(it->path().filename().string(), elements[i]) &&
+            folder_holds_from(it->path(), elements, i + 1))
+            return true;
+    return false;
+}
+
+bool disc_folder_holds(const std::string& folder, std::string_view path) {
+    std::vector<std::string> elements;
+    std::string why;
+    if (!disc_path_split(path, &elements, &why) || elements.empty()) return false;
+    return folder_holds_from(folder, elements, 0);
 }
 
 void disc_unmount() {

@@ -25,6 +25,13 @@ bool disc_mount(const std::string& host_path, std::string* why);
 void disc_unmount();
 bool disc_mounted();
 
+// Whether a host folder holds an entry at a game path (each element matched
+// ignoring case, as the disc matches it), asked before the folder is
+// mounted: only the folders on the way are listed. What the entry is (a
+// file, or something a disc cannot hold) the mounted disc tells. False for a
+// malformed path.
+bool disc_folder_holds(const std::string& folder, std::string_view path);
+
 // The demo disc the build writes beside the executable ("disc"), or "" when
 // there is none.
 std::string disc_demo_path();

@@ -42,6 +42,19 @@ TEST_F(DiscTest, FindsFilesHoweverTheGameSpellsThem) {
     EXPECT_FALSE(disc_find("KOVIR\\MODULES\\KOVIR.IRX\\x", &e)); // a file has no children
 }
 
+// A folder is asked for the modules before it is mounted, each name matched
+// as the disc matches it.
+TEST_F(DiscTest, AFolderIsAskedForAFileBeforeItIsMounted) {
+    const std::string top = dir_.path().string();
+    for (const char* path : {"cdrom0:\\KOVIR\\MODULES\\IOPRP300.IMG;1",
+                             "kovir/modules/ioprp300.img", "KOVIR/data/stage"})
+        EXPECT_TRUE(disc_folder_holds(top, path)) << path;
+    for (const char* path :
+         {"KOVIR/MODULES/MISSING.IMG", "KOVIR/MODULES/KOVIR.IRX/x", "", "..\\KOVIR"})
+        EXPECT_FALSE(disc_folder_holds(top, path)) << path;
+    EXPECT_FALSE(disc_folder_holds(top + "/nowhere", "KOVIR"));
+}
+
 TEST_F(DiscTest, ReadsAcrossSectorsAndStopsAtTheEnd) {
     test_support::mounted_disc disc(dir_.path());
     disc_entry e;
