@@ -1051,6 +1051,12 @@ int refuse_immovable(const std::string& path) {
                : 0;
 }
 
+// A user's notes.txt in the staged copy of the save KOVIR-A.
+void users_notes_in_the_staged_copy(const fs::path& card) {
+    fs::create_directories(card / ".kovir-stage" / "KOVIR-A");
+    std::ofstream(card / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
+}
+
 TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
     namespace fs = std::filesystem;
     enum when { AT_SAVE, AT_START };
@@ -1080,10 +1086,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         // (What is in the staged copy before the save writes it is none of
         // this save's: a file of a card name is the user's as much as any.)
         {"a user's file of a card name in the save's staged copy", AT_SAVE,
-         [](const fs::path& c) {
-             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
-             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
-         },
+         users_notes_in_the_staged_copy,
          "KOVIR-A/notes.txt",
          "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; {card}/.kovir-stage/KOVIR-A is "
          "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
@@ -1102,10 +1105,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage"},
         // What the host will not even move goes with the staging folder.
         {"a staged copy the host will not move", AT_SAVE,
-         [](const fs::path& c) {
-             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
-             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
-         },
+         users_notes_in_the_staged_copy,
          ".kovir-stage/KOVIR-A/notes.txt",
          "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; "
          "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does "
@@ -1120,10 +1120,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
          "{card}/.kovir-stage/KOVIR-A/icon.sys is not the game's; {card}/.kovir-stage/KOVIR-A is "
          "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
         {"a user's file of a card name in a copy with no record, at the start", AT_START,
-         [](const fs::path& c) {
-             fs::create_directories(c / ".kovir-stage" / "KOVIR-A");
-             std::ofstream(c / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
-         },
+         users_notes_in_the_staged_copy,
          "KOVIR-A/notes.txt",
          "{card}/.kovir-stage/KOVIR-A/notes.txt is not the game's; {card}/.kovir-stage/KOVIR-A is "
          "kept as {card}/.kovir-kept/KOVIR-A, where the game does not look"},
