@@ -7,6 +7,9 @@
 #   make road   what `make run` builds (release, GCC), played headless along a
 #               short road whose stops are checked (scripts/release-road); CI
 #               runs it after `make test`
+#   make unreached  list the functions of src/ the game never references and
+#               check them against scripts/unreached-kept.txt (scripts/unreached:
+#               a build of its own, unoptimised, in build/unreached)
 #   make fuzz   build the libFuzzer targets (clang) and run each FUZZ_SECONDS
 #               (default 180), FUZZ_JOBS (default 3) at a time; FUZZ_TARGETS
 #               picks some (e.g. make fuzz FUZZ_SECONDS=10 FUZZ_TARGETS="lz tpl")
@@ -17,7 +20,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_JOBS    ?= 3
 FUZZ_TARGETS ?=
 
-.PHONY: all setup run test road release release-configure debug bench fuzz fuzz-build ci-time format clean
+.PHONY: all setup run test road release release-configure debug bench fuzz fuzz-build ci-time format clean unreached
 
 all: release
 
@@ -53,6 +56,9 @@ road: setup
 bench: release-configure
 	cmake --build --preset release -j $(JOBS) --target kovir_run kovir-bench
 	bash scripts/run-benchmarks
+
+unreached: setup
+	JOBS=$(JOBS) python3 scripts/unreached
 
 # What CI costs on two cores: a clean clone's `make test` and `make road`, timed.
 ci-time:

@@ -2,6 +2,7 @@
 
 #include "ball/ball_effect.h"
 #include "ball/camera.h"
+#include "render/rend_efc_wormhole.h"
 #include "render/world_draw.h"
 #include "screens/disp_nml.h"
 #include "stage/goal_flare.h"
@@ -13,7 +14,14 @@
 void hooks_info_install() {
     info_practice_options = disp_nml_practice_options;
     item_score_hook = goal_score_add;
-    info_services.wormhole_warp_ball = wormhole_warp_ball;
+    // A ball carried through a wormhole restarts the wormhole surface's flash;
+    // a warp refused (no such wormhole) leaves the warp bit clear and flashes
+    // nothing.
+    info_services.wormhole_warp_ball = [](s32 player, s32 w) {
+        wormhole_warp_flags &= ~1u;
+        wormhole_warp_ball(player, w);
+        if (wormhole_warp_flags & 1) wormhole_efc_trigger();
+    };
     info_services.ball_update_heading = ball_update_heading;
     // The flare of the view being drawn; the background decides whether it
     // shows (lens_flare_on).

@@ -4,6 +4,7 @@
 #include "core/os/language.h"
 #include "core/util/game_text.h"
 #include "core/pad/pad.h"
+#include "frontend/otakara.h"
 #include "render/msgwin.h"
 #include "scene/ending_actor.h"
 #include "scene/ending_state.h"
@@ -202,7 +203,8 @@ bool any_pad_pressed_a() {
 
 void ending_text_facts_get(ending_text_facts* out) {
     const s32 course = mode.course >= 0 && mode.course < 3 ? mode.course : 0;
-    *out = {0, 0, 2500, 5, 0, ending_text_course_words[course]};
+    // The count "%c" prints is the treasure table's, so the two never disagree.
+    *out = {0, 0, 2500, otakara_five(), 0, ending_text_course_words[course]};
     if (ending_text_points_hook) ending_text_points_hook(&out->p, &out->t, &out->n);
 }
 
