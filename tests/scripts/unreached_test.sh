@@ -35,25 +35,27 @@ fail() { echo "FAIL: $*"; echo "--- output:"; cat out; exit 1; }
 run() { set +e; python3 "$script" --link-log link.log --objects src/ "$@" > out 2>&1; status=$?; set -e; }
 
 run --list
-diff <(printf '%s\n' added_without_caller board::page::turn kept_on_purpose twin) out \
+diff <(printf '%s\n' 'added_without_caller(int)' 'board::page::turn(int) const' \
+    'kept_on_purpose(int)' 'twin(char const*)') out \
     || fail "the list of functions never referenced"
 
-printf '%s\n' '# kept' 'kept_on_purpose | a service no caller of this program uses' \
-    'twin | replaced by the one of the int' 'board::page::turn | offered to the modules' \
-    'now_called | wired by another branch' > kept.txt
+printf '%s\n' '# kept' 'kept_on_purpose(int) | a service no caller of this program uses' \
+    'twin(char const*) | replaced by the one of the int' 'board::page::turn(int) const | offered to the modules' \
+    'now_called(int) | wired by another branch' 'twin(int) | an overload the program calls' > kept.txt
 run --kept kept.txt
 [[ $status -eq 1 ]] || fail "exit $status, 1 expected"
-grep -qx '  added_without_caller' out || fail "the function without a caller is not named"
-grep -qx '  now_called' out || fail "the kept entry now called is not named"
-grep -qx '  \(kept_on_purpose\|twin\|board::page::turn\|reached\|helper\|not_ours\)' out && fail "a reviewed or reached function is named"
+grep -qx '  added_without_caller(int)' out || fail "the function without a caller is not named"
+grep -qx '  now_called(int)' out || fail "the kept entry now called is not named"
+grep -qx '  twin(int)' out || fail "the kept overload the program calls is not named"
+grep -q '^  \(kept_on_purpose\|twin(char\|board::page::turn\|reached\|helper\|not_ours\)' out && fail "a reviewed or reached function is named"
 
-printf '%s\n' 'kept_on_purpose | a service no caller of this program uses' \
-    'twin | replaced by the one of the int' 'board::page::turn | offered to the modules' \
-    'added_without_caller | a service no caller of this program uses' > kept.txt
+printf '%s\n' 'kept_on_purpose(int) | a service no caller of this program uses' \
+    'twin(char const*) | replaced by the one of the int' 'board::page::turn(int) const | offered to the modules' \
+    'added_without_caller(int) | a service no caller of this program uses' > kept.txt
 run --kept kept.txt
 [[ $status -eq 0 ]] || fail "exit $status with every function reviewed"
 
-printf '%s\n' 'kept_on_purpose' > kept.txt
+printf '%s\n' 'kept_on_purpose(int)' > kept.txt
 run --kept kept.txt
 [[ $status -ne 0 ]] && grep -q 'name | reason' out || fail "an entry without its reason is accepted"
 echo "unreached: the check names what it must"
