@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <queue>
 #include <set>
 
@@ -467,6 +469,36 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
         if (c.ferry) EXPECT_GT(r.carried, 3.0f) << "not carried across by a ferry";
     }
     EXPECT_EQ(levels.size(), size_t(STAGE_FAMILY_LEVELS));
+}
+
+// Every named floor, not a sample, played to its goal within its time by
+// the same stick. It takes minutes, so CI's run leaves it out:
+// scripts/play-floors runs it (KOVIR_FLOORS="212 215" plays only those).
+TEST_F(StagePlay, DISABLED_EveryNamedFloorIsPlayedToItsGoal) {
+    std::vector<s32> ids = named_floors();
+    if (const char* only = std::getenv("KOVIR_FLOORS")) {
+        std::set<s32> wanted;
+        for (char* end = nullptr;; only = end) {
+            const long id = std::strtol(only, &end, 10);
+            if (end == only) break;
+            wanted.insert(s32(id));
+        }
+        std::erase_if(ids, [&](s32 id) { return !wanted.count(id); });
+    }
+    s32 finished = 0;
+    for (s32 id : ids) {
+        SCOPED_TRACE(id);
+        const stage_course_floor f =
+            stage_course_make(stage_gallery_floor(id) ? stage_course_ids[0] : id);
+        load_stage(id, 0);
+        ASSERT_NE(stage_def, nullptr);
+        const play_result r = play(f, time_limit_ticks(id));
+        EXPECT_TRUE(r.goal) << "stage " << id << ": " << (r.fell ? "fell out" : "time over")
+                            << " at tick " << r.ticks << " at (" << r.last.x << ", " << r.last.y
+                            << ", " << r.last.z << ")";
+        finished += r.goal;
+    }
+    std::printf("floors played to their goals: %d of %zu\n", finished, ids.size());
 }
 
 } // namespace
