@@ -79,7 +79,7 @@ TEST(StageFloorsEndToEnd, AStraightFamilyFloorIsClearedWithTheStickForward) {
 TEST(StageFloorsEndToEnd, AFloorsEndIsTracedAsTheGameDecidesIt) {
     struct row {
         s32 stage;
-        unsigned flags; // all of them set on the first line that ends the floor
+        unsigned flags;     // all of them set on the first line that ends the floor
         const char* leaves; // the sub-mode play then goes to, or none
     } rows[] = {
         {204, 0x1 | 0x20, "SMD_GAME_GOAL_INIT"},

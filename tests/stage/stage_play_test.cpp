@@ -510,10 +510,10 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
         bool ferry;
     };
     const sample samples[] = {
-        {1, false},   {334, true}, {339, false}, {204, false}, {69, false}, {212, true},
-        {215, true},  {220, true}, {534, false}, {944, false}, {756, true}, {554, false},
-        {572, false}, {623, true}, {319, false}, {739, true},  {320, true}, {901, true},
-        {205, false}, {225, false},
+        {1, false},  {334, true},  {339, false}, {204, false}, {69, false},
+        {212, true}, {215, true},  {220, true},  {534, false}, {944, false},
+        {756, true}, {554, false}, {572, false}, {623, true},  {319, false},
+        {739, true}, {320, true},  {901, true},  {205, false}, {225, false},
     };
     std::set<s32> levels;
     for (const sample& c : samples) {
@@ -535,8 +535,9 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
 }
 
 // Every named floor, not a sample, played to its end within its time by
-// the same stick: to its goal, a bonus floor past its every banana. It takes minutes, so CI's run leaves it out:
-// scripts/play-floors runs it (KOVIR_FLOORS="212 215" plays only those).
+// the same stick: to its goal, a bonus floor past its every banana. It
+// takes minutes, so CI's run leaves it out: scripts/play-floors runs it
+// (KOVIR_FLOORS="212 215" plays only those).
 TEST_F(StagePlay, DISABLED_EveryNamedFloorIsPlayedToItsEnd) {
     std::vector<s32> ids = named_floors();
     if (const char* only = std::getenv("KOVIR_FLOORS")) {
