@@ -42,6 +42,8 @@
 #include "sound/bgm_ctrl.h"
 #include "sound/sound_request.h"
 #include "sound/sound_tables_music.h"
+#include "stage/info.h"
+#include "stage/stage_load.h"
 #include "platform/stop/ee_printable.h"
 
 #include <CLI/CLI.hpp>
@@ -256,12 +258,29 @@ void trace_memory(const char* step) {
                 static_cast<long long>(m.mapped_kb));
 }
 
+// --trace-info: a line whenever the floor's result word changes (a goal, a
+// fall-out, time over, a bonus floor's every banana taken) or a new floor
+// sets its time limit, so that a script can tell when a floor's end came
+// whatever the mode then does with it.
+bool trace_info_on = false;
+void trace_info() {
+    static u32 flags = 0;
+    static s16 limit = -1, stage = -1;
+    if (info.flags == flags && info.time_limit == limit && stage_id == stage) return;
+    flags = info.flags;
+    limit = info.time_limit;
+    stage = stage_id;
+    std::printf("kovir: tick %u info stage %d flags 0x%x timer %d limit %d bananas %d\n",
+                game_tick_counter, stage, flags, info.timer, limit, info.bananas_left);
+}
+
 void trace_step(const char* step) {
     if (trace_modes_on) trace_modes(step);
     if (trace_memory_on) trace_memory(step);
     if (trace_music_on && std::strcmp(step, "event_main") == 0) trace_music();
     if (trace_scene_fx_on && std::strcmp(step, "event_main") == 0) trace_scene_fx();
     if (trace_scene_points_on && std::strcmp(step, "event_main") == 0) trace_scene_points();
+    if (trace_info_on && std::strcmp(step, "event_main") == 0) trace_info();
 }
 
 // --trace-records: a line for every name committed into a ranking.
@@ -804,6 +823,11 @@ int main(int argc, char** argv) {
                  "priority P\" whenever a recording is kept, and \"kovir: tick T compact tick "
                  "K running X Y Z\" for every tick the card's compact recorder takes (the ball's "
                  "running position as the hexadecimal bits of its floats)");
+    app.add_flag("--trace-info", trace_info_on,
+                 "print a line \"kovir: tick T info stage S flags F timer N limit L bananas B\" "
+                 "whenever the floor's result flags (F, hexadecimal: 0x1 goal, 0x2 time over, "
+                 "0x4 fall-out, 0x200 every banana of a bonus floor taken), its time limit or "
+                 "the stage change");
     bool trace_background_on = false;
     app.add_flag("--trace-background", trace_background_on,
                  "print a line \"kovir: tick T background type B stage S sky K\" at every start "
@@ -986,7 +1010,7 @@ int main(int argc, char** argv) {
     if (trace_card_on) memcard_trace_print();
     debug_replay_set_folder(replay_dir.c_str());
     if (trace_modes_on || trace_memory_on || trace_music_on || trace_scene_fx_on ||
-        trace_scene_points_on)
+        trace_scene_points_on || trace_info_on)
         call_trace_hook = trace_step;
 
     game_main(argc, argv);

@@ -2,9 +2,10 @@
 // from a generated disc as the game loads it, each is drawn (the picture
 // with the stage differs from the picture without it over a good share of
 // the screen), and a sample of every kind of floor is played to its goal
-// by a scripted stick through the game's own events (the stage's clock
-// moving its floors, the world's tilt from the stick, the ball's physics
-// and the goal's crossing test), ferries and sliding floors included.
+// (a bonus floor cleared by taking every banana) by a scripted stick
+// through the game's own events (the stage's clock moving its floors, the
+// world's tilt from the stick, the ball's physics, the items' touch and
+// the goal's crossing test), ferries and sliding floors included.
 #include "demo_stage_fixture.h"
 
 #include "ball/ball.h"
@@ -12,6 +13,10 @@
 #include "gma/gma_stage_object_models.h"
 #include "stage/course.h"
 #include "stage/info.h"
+#include "stage/item.h"
+#include "stage/obj_collision.h"
+#include "core/memory/pool.h"
+#include "core/mode/event.h"
 #include "stage/stage_coli.h"
 #include "stage/stage_course.h"
 #include "stage/stage_event.h"
@@ -22,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <queue>
 #include <set>
 
@@ -191,6 +198,33 @@ struct floor_map {
     }
 };
 
+// A bonus floor's way past every banana from (x, z): each next the nearest
+// one left, a step back along the floor costing as much again, so that
+// the way sweeps the floor forwards. A banana on a ferry is met where the
+// ferry rests at its start.
+std::vector<vec3> banana_tour(const floor_map& map, const stage_course_floor& f, f32 x, f32 z) {
+    std::vector<vec3> left;
+    for (const stage_group_desc& g : f.stage.groups)
+        for (const stage_banana& b : g.bananas)
+            left.push_back({b.pos[0], b.pos[1], b.pos[2]});
+    std::vector<vec3> out;
+    while (!left.empty()) {
+        auto next = std::min_element(left.begin(), left.end(), [&](const vec3& a, const vec3& b) {
+            auto cost = [&](const vec3& p) {
+                return std::hypot(p.x - x, p.z - z) + std::max(0.0f, p.z - z);
+            };
+            return cost(a) < cost(b);
+        });
+        std::vector<vec3> leg = map.way(x, z, next->x, next->z);
+        if (!leg.empty()) {
+            out.insert(out.end(), leg.begin() + (out.empty() ? 0 : 1), leg.end());
+            x = next->x, z = next->z;
+        }
+        left.erase(next);
+    }
+    return out;
+}
+
 // How a scripted run ended: through a goal, out, or neither in the time.
 struct play_result {
     bool goal = false, fell = false;
@@ -256,8 +290,10 @@ class StagePlay : public DiscStagesTest {
     }
 
     // Plays the loaded floor from its start with a steering stick along
-    // the way the map gives, the floor's clock running from 0.
-    play_result play(const stage_course_floor& f, s32 limit) {
+    // the way the map gives, the floor's clock running from 0: to the
+    // goal, or on a bonus floor (every_banana) past each of its bananas,
+    // taken by the game's own item events, until none is left.
+    play_result play(const stage_course_floor& f, s32 limit, bool every_banana = false) {
         const floor_map map(f);
         const stage_goal* goal = nullptr;
         for (const stage_goal& g : f.stage.groups[0].goals)
@@ -265,9 +301,13 @@ class StagePlay : public DiscStagesTest {
         play_result out;
         if (!goal) return out;
         const stage_start& s = *stage_def->start;
-        // Through the goal: aim for a point beyond its square.
-        const f32 gx = goal->pos[0], gz = goal->pos[2] - 1.0f;
-        const std::vector<vec3> way = map.way(s.pos[0], s.pos[2], gx, gz);
+        std::vector<vec3> way;
+        if (every_banana) {
+            way = banana_tour(map, f, s.pos[0], s.pos[2]);
+        } else {
+            // Through the goal: aim for a point beyond its square.
+            way = map.way(s.pos[0], s.pos[2], goal->pos[0], goal->pos[2] - 1.0f);
+        }
         if (way.empty()) return out;
 
         main_mode = MD_GAME;
@@ -288,13 +328,29 @@ class StagePlay : public DiscStagesTest {
         b.position = b.previous_position = {s.pos[0], s.pos[1], s.pos[2]};
         size_t at = 0, gate = way.size();
         bool seen_away = false, boarding = false;
+        if (every_banana) {
+            pool_init_all();
+            item_kind_table_reset();
+            event_set_state(EVENT_ITEM, STAT_NORMAL);
+            item_init();
+        }
         struct ball_gone {
-            ~ball_gone() { ball_dest(0); }
-        } gone;
+            bool items;
+            ~ball_gone() {
+                ball_dest(0);
+                if (!items) return;
+                item_exit(0);
+                event_set_state(EVENT_ITEM, STAT_NULL);
+            }
+        } gone{every_banana};
+        // A bonus floor without a banana could never be cleared.
+        if (every_banana && item_bananas_left() == 0) return out;
         for (s32 t = 0; t < limit; ++t) {
             out.ticks = t;
             // Where along the way the ball is.
-            const size_t ahead_end = std::min(way.size(), at + 60);
+            // A tour past bananas turns back on itself: looking far ahead
+            // would find its later, returning part beside the ball.
+            const size_t ahead_end = std::min(way.size(), at + (every_banana ? 8 : 60));
             f32 best = 1e9f;
             for (size_t n = at; n < ahead_end; ++n) {
                 const f32 dx = way[n].x - b.position.x, dz = way[n].z - b.position.z;
@@ -373,6 +429,10 @@ class StagePlay : public DiscStagesTest {
             stage_main();
             world_tilt_update(&world_records[0]);
             ball_main();
+            if (every_banana) {
+                item_main();
+                obj_collision_main();
+            }
             // Standing on a ferry on its way: the floor's motion under the
             // ball this tick, when the ball kept with it.
             vec3 moved = {0, 0, 0};
@@ -384,7 +444,8 @@ class StagePlay : public DiscStagesTest {
             out.last = b.position;
             s32 index = 0, group = 0;
             u8 kind = 0;
-            if (info_goal_test(&b, &index, &group, &kind)) {
+            if (every_banana ? item_bananas_left() == 0
+                             : info_goal_test(&b, &index, &group, &kind)) {
                 out.goal = true;
                 return out;
             }
@@ -440,17 +501,19 @@ TEST_F(StagePlay, EveryNamedFloorIsDrawn) {
 // bridges, banana fields, ferries, sliding floors, both kinds of bend, side
 // goals), among them the Beginner floors whose ferries follow a ramp and
 // the Advanced floor whose goal plate follows a bend, and the floors whose
-// own passes shade or streak their moving floors. On a floor with a
-// ferry the ball rides one across its gap, resting on it as it moves.
+// own passes shade or streak their moving floors; and two bonus floors,
+// cleared by taking every banana. On a floor with a ferry the ball rides
+// one across its gap, resting on it as it moves.
 TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
     struct sample {
         s32 id;
         bool ferry;
     };
     const sample samples[] = {
-        {1, false},   {334, true}, {339, false}, {204, false}, {69, false}, {212, true},
-        {215, true},  {220, true}, {534, false}, {944, false}, {756, true}, {554, false},
-        {572, false}, {623, true}, {319, false}, {739, true},  {320, true}, {901, true},
+        {1, false},  {334, true},  {339, false}, {204, false}, {69, false},
+        {212, true}, {215, true},  {220, true},  {534, false}, {944, false},
+        {756, true}, {554, false}, {572, false}, {623, true},  {319, false},
+        {739, true}, {320, true},  {901, true},  {205, false}, {225, false},
     };
     std::set<s32> levels;
     for (const sample& c : samples) {
@@ -461,12 +524,49 @@ TEST_F(StagePlay, ASampleOfEveryKindOfFloorIsPlayedToItsGoal) {
         if (stage_family_ref ref; stage_family_find(c.id, &ref)) levels.insert(ref.level);
         load_stage(c.id, 0);
         ASSERT_NE(stage_def, nullptr);
-        const play_result r = play(f, time_limit_ticks(c.id));
+        // The Beginner course's bonus floors (its hand-made banana field
+        // and one of the family) are cleared by taking every banana.
+        const play_result r = play(f, time_limit_ticks(c.id), stage_in_special_list(c.id));
         EXPECT_TRUE(r.goal) << (r.fell ? "fell out" : "time over") << " at tick " << r.ticks
                             << " at (" << r.last.x << ", " << r.last.y << ", " << r.last.z << ")";
         if (c.ferry) EXPECT_GT(r.carried, 3.0f) << "not carried across by a ferry";
     }
     EXPECT_EQ(levels.size(), size_t(STAGE_FAMILY_LEVELS));
+}
+
+// Every named floor, not a sample, played to its end within its time by
+// the same stick: to its goal, a bonus floor past its every banana. It
+// takes minutes, so CI's run leaves it out: scripts/play-floors runs it
+// (KOVIR_FLOORS="212 215" plays only those).
+TEST_F(StagePlay, DISABLED_EveryNamedFloorIsPlayedToItsEnd) {
+    std::vector<s32> ids = named_floors();
+    if (const char* only = std::getenv("KOVIR_FLOORS")) {
+        std::set<s32> wanted;
+        for (char* end = nullptr;; only = end) {
+            const long id = std::strtol(only, &end, 10);
+            if (end == only) break;
+            wanted.insert(s32(id));
+        }
+        std::erase_if(ids, [&](s32 id) { return !wanted.count(id); });
+    }
+    s32 finished = 0, bonus_floors = 0;
+    for (s32 id : ids) {
+        SCOPED_TRACE(id);
+        const stage_course_floor f =
+            stage_course_make(stage_gallery_floor(id) ? stage_course_ids[0] : id);
+        load_stage(id, 0);
+        ASSERT_NE(stage_def, nullptr);
+        // A bonus floor is finished by taking its every banana.
+        const bool bonus = stage_in_special_list(id);
+        bonus_floors += bonus;
+        const play_result r = play(f, time_limit_ticks(id), bonus);
+        EXPECT_TRUE(r.goal) << "stage " << id << (bonus ? " (every banana)" : "") << ": "
+                            << (r.fell ? "fell out" : "time over") << " at tick " << r.ticks
+                            << " at (" << r.last.x << ", " << r.last.y << ", " << r.last.z << ")";
+        finished += r.goal;
+    }
+    std::printf("floors played to their ends: %d of %zu (%d bonus floors by every banana)\n",
+                finished, ids.size(), bonus_floors);
 }
 
 } // namespace
