@@ -945,6 +945,11 @@ void put_back_moved_saves(mc_store& s) {
         const std::string name = e.name.substr(0, n - 4);
         if (!mc_store_name_ok(name) || host_card_exists(path_of(s, name))) continue;
         const std::string old = stage + "/" + e.name;
+        // (One the host will not list, another user's, is no save of the
+        // card's owner: the tidying below names it, once.)
+        int listed = 0;
+        listed_by_name(old, &listed);
+        if (listed == EACCES || listed == EPERM) continue;
         const std::string trouble = whole_save_trouble(s, old, name);
         if (!trouble.empty()) {
             s.notes.push_back(trouble + "; " + old + " is no save the game moved aside, so it is " +
