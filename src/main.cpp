@@ -920,8 +920,11 @@ int main(int argc, char** argv) {
     const char* missing = iop_boot_folder_missing_file(disc_path);
     if (!missing) {
         if (!disc_mount(disc_path, &why)) ee_fatal("cannot use the disc: %s", why.c_str());
-        missing = iop_boot_missing_file();
+        missing = iop_boot_missing_file(&why);
     }
+    // (A module file there as something else is named for what it is.)
+    if (missing && !why.empty())
+        ee_fatal("cannot use the disc %s: %s", disc_path.c_str(), why.c_str());
     if (missing)
         ee_fatal("%s is not a game disc (no %s); the build writes the demo disc to "
                  "build/<preset>/disc, or make one with kovir-mkdisc",

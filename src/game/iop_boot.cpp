@@ -34,15 +34,21 @@ namespace {
 
 } // namespace
 
-const char* iop_boot_missing_file() {
+const char* iop_boot_missing_file(std::string* why) {
     static const struct {
         const char* const* path;
         const char* name;
     } needed[] = {{&iop_replacement_image_path, "IOPRP300.IMG"},
                   {&iop_game_module_path, "KOVIR.IRX"}};
+    if (why) why->clear();
     for (const auto& file : needed) {
         disc_entry entry;
-        if (!disc_find_file(*file.path, &entry)) return file.name;
+        if (disc_find_file(*file.path, &entry)) continue;
+        // Something of the name that is no file (a FIFO, a folder, a link
+        // the disc does not follow) is a disc that is wrong, not one that is
+        // no game's: the disc names it and says what it is.
+        if (why && disc_holds(*file.path)) *why = disc_last_error();
+        return file.name;
     }
     return nullptr;
 }

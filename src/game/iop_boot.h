@@ -16,7 +16,9 @@ extern const char* const iop_game_module_path;
 // Whether the disc in the drive can boot at all, asked before the boot so a
 // wrong folder gets a plain answer: the name of the first module file the
 // boot needs that the disc lacks ("IOPRP300.IMG", "KOVIR.IRX"), or nullptr.
-const char* iop_boot_missing_file();
+// why (when given) gets what the disc says of what it holds at that name
+// when that is no file (a FIFO, a folder, a link), else "".
+const char* iop_boot_missing_file(std::string* why = nullptr);
 // The same asked of a folder before it is mounted as the disc: a folder
 // without the replacement image is no game disc whatever else it holds, and
 // is not read through. nullptr for a folder that has it, or for no folder.

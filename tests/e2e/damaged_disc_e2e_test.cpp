@@ -275,7 +275,7 @@ const damage_case cases[] = {
              bytes[i] ^= 0x5a;
          write_bytes(movie, bytes);
      },
-     "--frames 60", 0, "kovir: movie: KOVIR/Data/movies/25fps/movie_de\\.sfd: the file is damaged"},
+     "--frames 60", 0, "kovir: movie: KOVIR/data/movies/25fps/movie_de\\.sfd: the file is damaged"},
     // A stage model whose meshes no drawing program takes (vertex attributes
     // zeroed) stops as the model loads, naming it, not at its first draw.
     {"StageModelAttributesZeroed",
@@ -340,8 +340,11 @@ TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
     const std::string stage = "KOVIR/data/stage/stage.afs";
     const std::string module = "the module maingame cannot be loaded: 'KOVIR/MAINGAME.BIN' is ";
     const std::string movie =
-        "kovir: movie: the movie KOVIR/Data/movies/25fps/movie_de.sfd cannot be opened: "
-        "'KOVIR/data/movies/25fps/movie_de.sfd' is ";
+        "kovir: movie: a movie cannot be opened: 'KOVIR/data/movies/25fps/movie_de.sfd' is ";
+    // (A module file there as no file is a disc that is wrong, not one that
+    // is no game's.)
+    const std::string image = "kovir: fatal: cannot use the disc {disc}: "
+                              "'KOVIR/MODULES/IOPRP300.IMG' is ";
     const auto fifo = [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); };
     const auto folder = [](const fs::path& p) { fs::create_directory(p); };
     const auto dangling = [](const fs::path& p) { fs::create_symlink("/nonexistent/x", p); };
@@ -352,7 +355,8 @@ TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
         std::function<void(const fs::path&)> put; // at the file's place, its link removed
         const char* args;
         int exit_code;
-        std::string said; // the whole output of a run that stops, else one line of it
+        std::string said; // the whole output of a run that stops, else one line of it ({disc}:
+                          // the disc's folder)
     } rows[] = {
         {"a FIFO", "KOVIR/data/stage/stage.afs", fifo, "--frames 5", 1,
          "kovir: fatal: the archive " + stage + " cannot be opened: '" + stage +
@@ -379,6 +383,18 @@ TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
          0, movie + "a symbolic link in a loop\n"},
         {"a folder", "KOVIR/data/movies/25fps/movie_de.sfd", folder, "--seed 1 --frames 60", 0,
          movie + "a folder, not a file\n"},
+        {"a FIFO", "KOVIR/MODULES/IOPRP300.IMG", fifo, "--frames 5", 1,
+         image + "a FIFO, not a regular file\n"},
+        {"a folder", "KOVIR/MODULES/IOPRP300.IMG", folder, "--frames 5", 1,
+         image + "a folder, not a file\n"},
+        {"a link to nothing", "KOVIR/MODULES/IOPRP300.IMG", dangling, "--frames 5", 1,
+         image + "a symbolic link to a missing file\n"},
+        {"a link to a device", "KOVIR/MODULES/IOPRP300.IMG",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "--frames 5", 1,
+         image + "a symbolic link to a device, not a regular file\n"},
+        {"a FIFO", "KOVIR/MODULES/KOVIR.IRX", fifo, "--frames 5", 1,
+         "kovir: fatal: cannot use the disc {disc}: 'KOVIR/MODULES/KOVIR.IRX' is a FIFO, not a "
+         "regular file\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.file) + " as " + row.shape);
@@ -389,10 +405,13 @@ TEST(DiscFileShapes, AreSaidInOneLineNamingTheFile) {
         const e2e::run_result r = e2e::run_kovir("--disc " + dir.path().string() +
                                                  " --headless --no-card " + row.args);
         EXPECT_EQ(r.exit_code, row.exit_code) << r.output;
+        std::string said = row.said;
+        if (const size_t at = said.find("{disc}"); at != std::string::npos)
+            said.replace(at, 6, dir.path().string());
         if (row.exit_code != 0)
-            EXPECT_EQ(r.output, row.said);
+            EXPECT_EQ(r.output, said);
         else
-            EXPECT_NE(r.output.find(row.said), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
     }
 }
 

@@ -15,11 +15,20 @@
 namespace {
 
 // A line feed, then a line as the card trace writes it, an escape that
-// clears the screen, a byte that is no UTF-8 and a C1 control character.
+// clears the screen, a byte that is no UTF-8, a C1 control character, and
+// the characters that turn the text around them ("txt.exe" shown
+// "exe.txt"): each override, embedding, isolate and mark, at both ends of
+// their ranges.
 const std::string NAME =
-    "p\nkovir: tick 999 card end result 0 has-result 1 crc FORGED\x1b[2J\xff\xc2\x9b";
+    "p\nkovir: tick 999 card end result 0 has-result 1 crc FORGED\x1b[2J\xff\xc2\x9b"
+    "\xe2\x80\xae"
+    "exe.txt"
+    "\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\x8e\xe2\x80\x8f"
+    "\xd8\x9c";
 const std::string SHOWN =
-    "p\\x0akovir: tick 999 card end result 0 has-result 1 crc FORGED\\x1b[2J\\xff\\xc2\\x9b";
+    "p\\x0akovir: tick 999 card end result 0 has-result 1 crc FORGED\\x1b[2J\\xff\\xc2\\x9b"
+    "\\xe2\\x80\\xaeexe.txt\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9\\xe2\\x80\\x8e"
+    "\\xe2\\x80\\x8f\\xd8\\x9c";
 
 // What a road wrote holds the name as shown, and nothing but printable
 // ASCII on lines of the program's own.

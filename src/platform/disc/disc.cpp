@@ -154,6 +154,26 @@ bool disc_find(std::string_view path, disc_entry* out) {
     return true;
 }
 
+bool disc_holds(std::string_view path) {
+    std::vector<std::string> elements;
+    std::string why;
+    if (!g_disc || !disc_path_split(path, &elements, &why)) return false;
+    const host_disc_node* node = &g_disc->root();
+    for (const std::string& element : elements) {
+        const host_disc_node* next = nullptr;
+        if (node->is_dir)
+            for (const host_disc_node& child : node->children)
+                if (disc_name_equal(child.name, element)) {
+                    next = &child;
+                    break;
+                }
+        if (!next) return false;
+        if (!next->unusable.empty()) return true;
+        node = next;
+    }
+    return true;
+}
+
 bool disc_find_file(std::string_view path, disc_entry* out) {
     if (!disc_find(path, out)) return false;
     if (!out->is_dir) return true;

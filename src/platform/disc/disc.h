@@ -39,6 +39,11 @@ std::string disc_demo_path();
 // Looks a game path up (disc_path_split, names matched ignoring case). False
 // when there is no disc, the path is malformed or nothing has that name.
 bool disc_find(std::string_view path, disc_entry* out);
+// Whether the disc holds anything at a game path, a file or not: an entry
+// that is no file or folder of a disc (a FIFO, a link) on the way or at
+// its end counts, so that a file there that cannot be used is told apart
+// from one that is missing. disc_last_error is left as it was.
+bool disc_holds(std::string_view path);
 // The same for a file: false too (saying so in disc_last_error) when the
 // path names a directory.
 bool disc_find_file(std::string_view path, disc_entry* out);

@@ -6,7 +6,8 @@
 //
 // | place                      | what it is                      | what the game removes     |
 // |----------------------------|---------------------------------|---------------------------|
-// | .kovir-card.tmp            | the marker being written        | it, when it begins as one |
+// | .kovir-card.tmp            | the marker being written        | it, when it is the marker |
+// |                            |                                 | written, whole or cut short|
 // | .kovir-journal             | the swap a save was making      | it, when it names a save  |
 // |                            |                                 | or its copy (once followed)|
 // | .kovir-stage/NAME          | the copy a save was writing, or | its record and its files  |
@@ -15,7 +16,7 @@
 // | .kovir-trash/NAME[.n]      | a save being deleted            | its record and its files  |
 // | .kovir-kept, .kovir-kept.n | what the game keeps             | nothing                   |
 // | anything else in the stage or the trash (a file, a link, a FIFO, a folder of
-// |   a name no save has)      |                                 | nothing                   |
+// |   a name no save has, a folder the host will not list) |  | nothing                   |
 //
 // "Its files": the plain files its folder record names (a copy is written
 // after its record, and a removal takes the record last, so that one cut

@@ -50,10 +50,12 @@ std::string path_of(const mc_store& s, const std::string& name) {
     return s.dir + "/" + name;
 }
 
-// A folder's entries as the host has them, by name.
-std::vector<host_card_entry> listed_by_name(const std::string& dir) {
+// A folder's entries as the host has them, by name; err (when given) gets
+// why the host would not list them.
+std::vector<host_card_entry> listed_by_name(const std::string& dir, int* err = nullptr) {
     std::vector<host_card_entry> entries;
-    host_card_list(dir, entries);
+    const int e = host_card_list(dir, entries);
+    if (err) *err = e;
     std::sort(entries.begin(), entries.end(),
               [](const host_card_entry& a, const host_card_entry& b) { return a.name < b.name; });
     return entries;
@@ -557,13 +559,32 @@ std::string base_of(const std::string& path) {
 }
 
 // Whether what stands at the marker being written is the game's: a plain
-// file that begins as the marker does, or is cut short before it says more.
+// file holding the marker the game writes ("kovir-card", "formatted 0" or
+// "1", "clusters N" for a size the card may have, each line ending in LF),
+// whole or cut short. Anything more, even after the marker's lines, is
+// another program's or the user's.
 bool marker_tmp_ours(const std::string& tmp) {
     std::vector<u8> bytes;
-    const std::string head = "kovir-card\n";
     if (host_card_read(tmp, bytes, SMALL_FILE_MAX) != 0) return false;
-    return std::equal(bytes.begin(), bytes.begin() + std::min(bytes.size(), head.size()),
-                      head.begin());
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* state : {"0", "1"}) {
+        const std::string head = std::string("kovir-card\nformatted ") + state + "\nclusters ";
+        if (text.size() <= head.size()) {
+            if (head.compare(0, text.size(), text) == 0) return true;
+            continue;
+        }
+        if (text.compare(0, head.size(), head) != 0) continue;
+        // The size, as far as the file says it.
+        const std::string rest = text.substr(head.size());
+        const size_t end = rest.find('\n');
+        const std::string n = rest.substr(0, end);
+        if (n.empty() || n.size() > 4 || n[0] == '0' ||
+            !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoul(n) > MC_STORE_CLUSTERS)
+            return false;
+        return end == std::string::npos || end + 1 == rest.size();
+    }
+    return false;
 }
 
 // Whether a journal's lines are the game's: the name of a save folder, or of
@@ -602,6 +623,7 @@ struct own_names {
 struct removal {
     int err = 0; // the host would not remove where
     std::string where;
+    bool unread = false;            // the host would not even list the folder (err, where)
     std::vector<std::string> kept;  // another program's, left there (the folder with them)
     std::vector<std::string> moved; // another program's, moved into the folder given
 };
@@ -614,7 +636,17 @@ struct removal {
 removal remove_own(const std::string& dir, const own_names& own, const std::string& into) {
     removal r;
     for (int look = 0; look < 2; ++look) {
-        const std::vector<host_card_entry> entries = listed_by_name(dir);
+        int listed = 0;
+        const std::vector<host_card_entry> entries = listed_by_name(dir, &listed);
+        // A folder the host will not list (another user's, say) holds what
+        // the game cannot see, let alone show it wrote: nothing of it goes,
+        // and it is told as what it is, not taken for an empty folder.
+        if (listed == EACCES || listed == EPERM) {
+            r.err = listed;
+            r.where = dir;
+            r.unread = true;
+            return r;
+        }
         std::vector<host_card_entry> twins;
         if (!own.twin.empty()) twins = listed_by_name(own.twin);
         // The record goes last: a removal cut short leaves it naming what
@@ -729,7 +761,9 @@ bool tidy_folder(mc_store& s, const std::string& dir, const mc_hidden_place& pla
     const removal r = remove_own(dir, owned_by(s, dir, place, save), std::string());
     if (!r.err && r.kept.empty()) return true;
     std::string first;
-    if (r.err) {
+    if (r.unread) {
+        first = "cannot read " + dir + ": " + std::strerror(r.err);
+    } else if (r.err) {
         const std::string at =
             r.where.size() > 240 || r.where.empty() ? dir + " (a path inside it)" : r.where;
         first = "cannot remove " + at + ": " + std::strerror(r.err);
@@ -749,7 +783,10 @@ bool only_own(const mc_store& s, const std::string& root) {
         if (place.owns == MC_HIDDEN_OWNS_NOTHING) return false;
         const std::string dir = path_of(s, root) + "/" + e.name;
         const own_names own = owned_by(s, dir, place, save);
-        for (const host_card_entry& i : listed_by_name(dir))
+        int listed = 0;
+        const std::vector<host_card_entry> inside = listed_by_name(dir, &listed);
+        if (listed) return false; // (what the host will not list is not known to be ours)
+        for (const host_card_entry& i : inside)
             if (!i.is_file || (i.name != FOLDER_META && !listed_in(own.names, i.name)))
                 return false;
     }
@@ -769,9 +806,16 @@ void tidy_leftovers(mc_store& s) {
                           root + " is " + host_card_what(root) + ", which the game did not make");
             continue;
         }
+        int listed = 0;
+        const std::vector<host_card_entry> entries = listed_by_name(root, &listed);
+        if (listed) {
+            // (Another user's, say: what it holds is never taken for nothing.)
+            aside_or_left(s, root, "cannot read " + root + ": " + std::strerror(listed));
+            continue;
+        }
         bool whole = true;
         std::vector<std::string> stuck; // what would not move out of it
-        for (const host_card_entry& e : listed_by_name(root)) {
+        for (const host_card_entry& e : entries) {
             const std::string path = root + "/" + e.name;
             std::string save;
             const mc_hidden_place& place = mc_hidden_place_of(leftover, e.name, e.is_dir, &save);
@@ -901,6 +945,11 @@ void put_back_moved_saves(mc_store& s) {
         const std::string name = e.name.substr(0, n - 4);
         if (!mc_store_name_ok(name) || host_card_exists(path_of(s, name))) continue;
         const std::string old = stage + "/" + e.name;
+        // (One the host will not list, another user's, is no save of the
+        // card's owner: the tidying below names it, once.)
+        int listed = 0;
+        listed_by_name(old, &listed);
+        if (listed == EACCES || listed == EPERM) continue;
         const std::string trouble = whole_save_trouble(s, old, name);
         if (!trouble.empty()) {
             s.notes.push_back(trouble + "; " + old + " is no save the game moved aside, so it is " +
@@ -1224,9 +1273,10 @@ namespace {
 // the one a save is making) goes by name: the files the save writes and
 // carries along, those its record names, those linked from the save folder;
 // what another program put there stays, even of a name the card could hold.
-// 0, or what keeps it there.
+// 0, or what keeps it there (*unread, when given: the host would not list
+// the folder at *at).
 int clear_staged(const std::string& staged, const mc_store_folder& f, const std::string& live,
-                 std::string* at) {
+                 std::string* at, bool* unread = nullptr) {
     own_names own;
     for (const mc_store_file& file : f.files)
         own.names.push_back(file.name);
@@ -1234,6 +1284,7 @@ int clear_staged(const std::string& staged, const mc_store_folder& f, const std:
     recorded_names(staged, record_max(MC_STORE_CLUSTERS), &own.names);
     own.twin = live;
     const removal r = remove_own(staged, own, std::string());
+    if (unread) *unread = r.unread;
     if (r.err) {
         *at = r.where;
         return r.err;
@@ -1300,9 +1351,11 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
     }
     if (!err) {
         std::string stuck;
-        if (const int e = clear_staged(staged, f, live, &stuck)) {
+        bool unread = false;
+        if (const int e = clear_staged(staged, f, live, &stuck, &unread)) {
             const std::string first =
-                stuck == staged
+                unread ? "cannot read " + stuck + ": " + std::strerror(e)
+                : stuck == staged
                     ? staged + " is " + host_card_what(staged) + ", which the game did not make"
                 : e == EEXIST ? stuck + " is not the game's"
                               : "cannot remove " + stuck + ": " + std::strerror(e);
@@ -1314,9 +1367,18 @@ int mc_store_commit_run(mc_store_commit_job& job, std::string* why) {
                            " can be moved out of the save's way";
             }
         }
-        if (!err && host_card_exists(old) && aside(old, old + " is not the game's") != 0) {
-            err = EEXIST;
-            in_place = old + " is not the game's, and it cannot be moved out of the save's way";
+        // (A folder of another user's there cannot leave the staging
+        // folder, which needs its own write; the staging folder goes whole.)
+        if (!err && host_card_exists(old)) {
+            const std::string first =
+                old + " is " + host_card_what(old) + ", which the game did not make";
+            if (aside(old, first) != 0 && aside(stage_root, first) == 0)
+                err = host_card_mkdir(stage_root);
+            if (!err && host_card_exists(old)) {
+                err = EEXIST;
+                in_place = first + ", and neither it nor " + stage_root +
+                           " can be moved out of the save's way";
+            }
         }
     }
     if (!err) {

@@ -560,11 +560,16 @@ void mwPlyStartFname(MWPLY p, const char* fname) {
     }
     if (!disc_find_file(fname, &p->file)) {
         // What the disc holds there (nothing, a folder, a FIFO, a link), in
-        // the disc's own words, as for every file of the disc.
+        // the disc's own words, as for every file of the disc: they name it
+        // as the disc holds it, so the name the game asked for (its case
+        // may differ) is not said beside it.
         fail(p, "");
-        p->why = "the movie " + p->name + " cannot be opened: " + disc_last_error();
+        const std::string& why = disc_last_error();
+        p->why = why.rfind('\'', 0) == 0 ? "a movie cannot be opened: " + why
+                                         : "the movie " + p->name + " cannot be opened: " + why;
         return;
     }
+    p->name = p->file.path; // (as the disc holds it, in every later message)
     p->from_disc = true;
     p->size = p->file.size;
     start(p);

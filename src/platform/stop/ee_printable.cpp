@@ -1,5 +1,7 @@
 #include "platform/stop/ee_printable.h"
 
+#include "platform/types.h"
+
 #include <cstdio>
 
 namespace {
@@ -31,6 +33,22 @@ int utf8_length(const unsigned char* s, const unsigned char* end) {
     return n;
 }
 
+// The character the whole UTF-8 character of n bytes at s stands for.
+u32 code_point(const unsigned char* s, int n) {
+    u32 c = s[0] & (0xff >> (n + 1));
+    for (int i = 1; i < n; ++i)
+        c = (c << 6) | (s[i] & 0x3f);
+    return c;
+}
+
+// The characters that only steer which way the text around them runs: a
+// terminal that honours them shows a name in another order than its bytes
+// ("txt.exe" as "exe.txt"), so a name would not read as the one on disk.
+bool steers_direction(u32 c) {
+    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
 
 std::string ee_printable(std::string_view text) {
@@ -48,7 +66,7 @@ std::string ee_printable(std::string_view text) {
         const int n = c >= 0x80 ? utf8_length(s, end) : 0;
         // U+0080 to U+009F are controls too: a terminal may take U+009B for
         // the start of a command, as it takes escape and "[".
-        if (n > 0 && !(c == 0xc2 && s[1] < 0xa0)) {
+        if (n > 0 && !(c == 0xc2 && s[1] < 0xa0) && !steers_direction(code_point(s, n))) {
             out.append(reinterpret_cast<const char*>(s), size_t(n));
             s += n;
             continue;

@@ -9,6 +9,7 @@
 
 // text as a message may show it: printable ASCII and whole UTF-8 characters
 // as they are; a control byte (a line feed and a tab among them, escape,
-// delete), a C1 control character and a byte that is no part of a whole
-// UTF-8 character as "\xNN", byte by byte.
+// delete), a C1 control character, a character that steers the direction
+// of the text around it (U+202E and its kin) and a byte that is no part of
+// a whole UTF-8 character as "\xNN", byte by byte.
 std::string ee_printable(std::string_view text);

@@ -681,6 +681,39 @@ TEST(CardStates, EachStateMountsAsItMayTellsWhyAndChangesOnlyWhatItSays) {
          nullptr,
          {},
          {"card0/.kovir-trash/KOVIR-Q", "card0/.kovir-kept/KOVIR-Q"}},
+        // The marker being written is the game's only as the game writes
+        // it: the marker's lines with the user's own after them are kept.
+        {"the marker's lines and the user's notes at the marker being written",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             put(card / ".kovir-card.tmp",
+                 "kovir-card\nformatted 1\nclusters 8192\nmy own notes\n");
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {"kovir: {card}/.kovir-card.tmp does not read as the game's marker; "
+          "{card}/.kovir-card.tmp is kept as {card}/.kovir-kept/.kovir-card.tmp, where the game "
+          "does not look\n"},
+         {},
+         {},
+         0,
+         ~0u,
+         nullptr,
+         {},
+         {"card0/.kovir-card.tmp", "card0/.kovir-kept/.kovir-card.tmp"}},
+        {"exactly the marker at the marker being written",
+         [](const fs::path& card) {
+             marker(card);
+             save(card / "KOVIR-A", OLD);
+             put(card / ".kovir-card.tmp", "kovir-card\nformatted 1\nclusters 8192\n");
+         },
+         MOUNT,
+         true,
+         {"KOVIR-A"},
+         {},
+         {"card0/.kovir-card.tmp"}},
         {"the user's notes in a folder of the trash with no record",
          [](const fs::path& card) {
              marker(card);

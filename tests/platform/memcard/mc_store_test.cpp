@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <signal.h>
@@ -520,6 +521,11 @@ TEST_F(CardStore, AFolderOfOnlyTheStoresLeftoversBecomesACardAndAnyOtherFileKeep
          {},
          false,
          "my diary\nday 2\n"},
+        {"the marker's lines and a note at the name of the marker being written",
+         {".kovir-card.tmp"},
+         {},
+         false,
+         "kovir-card\nformatted 1\nclusters 8192\nmy own notes\n"},
     };
     for (const layout& l : layouts) {
         SCOPED_TRACE(l.what);
@@ -1057,6 +1063,37 @@ void users_notes_in_the_staged_copy(const fs::path& card) {
     std::ofstream(card / ".kovir-stage" / "KOVIR-A" / "notes.txt") << "x";
 }
 
+// The game run as a user of its own over a card folder of that user's, as
+// one run under sudo leaves another user's folders in it: that user here is
+// nobody, and the other is root. Only root can play both.
+constexpr uid_t CARD_OWNER = 65534;
+bool can_change_user() {
+    return ::geteuid() == 0;
+}
+// While it lives the process acts as that user.
+struct acting_as {
+    uid_t was = ::geteuid();
+    explicit acting_as(uid_t user) { EXPECT_EQ(::seteuid(user), 0); }
+    ~acting_as() { EXPECT_EQ(::seteuid(was), 0); }
+    acting_as(const acting_as&) = delete;
+    acting_as& operator=(const acting_as&) = delete;
+};
+void give_to_card_owner(const fs::path& dir) {
+    ASSERT_EQ(::lchown(dir.c_str(), CARD_OWNER, CARD_OWNER), 0);
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        ASSERT_EQ(::lchown(e.path().c_str(), CARD_OWNER, CARD_OWNER), 0);
+}
+// Root's mode-700 folder, holding a file, at name in the staging folder
+// (made, as root, with what leads to it the card owner's).
+void roots_folder_at(const fs::path& card, const char* name) {
+    const acting_as root(0);
+    fs::create_directories(card / ".kovir-stage");
+    ASSERT_EQ(::lchown((card / ".kovir-stage").c_str(), CARD_OWNER, CARD_OWNER), 0);
+    fs::create_directories(card / ".kovir-stage" / name);
+    std::ofstream(card / ".kovir-stage" / name / "root.txt") << "root's";
+    fs::permissions(card / ".kovir-stage" / name, fs::perms::owner_all);
+}
+
 TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
     namespace fs = std::filesystem;
     enum when { AT_SAVE, AT_START };
@@ -1067,6 +1104,7 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
         const char* kept;                           // under .kovir-kept
         const char* said;                           // {card}: the card folder
         bool stuck = false;                         // the host will not move or remove what is left
+        bool others = false; // the game runs as the card's owner (what is left is root's)
     };
     const std::vector<row> rows = {
         {"a symbolic link in the save's staged copy", AT_SAVE,
@@ -1132,11 +1170,45 @@ TEST_F(CardStore, ALeftoverInTheStagingFolderNeverStopsASave) {
          "notes.txt",
          "{card}/.kovir-stage/notes.txt is a plain file, which the game did not make; "
          "{card}/.kovir-stage/notes.txt is kept as {card}/.kovir-kept/notes.txt"},
+        // Another user's folder the card's owner can neither read nor move
+        // out of the staging folder, which is the owner's to move whole.
+        {"root's folder as the staged copy", AT_SAVE,
+         [](const fs::path& c) { roots_folder_at(c, "KOVIR-A"); }, ".kovir-stage/KOVIR-A",
+         "cannot read {card}/.kovir-stage/KOVIR-A: Permission denied; {card}/.kovir-stage is kept "
+         "as {card}/.kovir-kept/.kovir-stage, where the game does not look",
+         false, true},
+        {"root's folder as a save moved aside", AT_SAVE,
+         [](const fs::path& c) { roots_folder_at(c, "KOVIR-A.old"); }, ".kovir-stage/KOVIR-A.old",
+         "{card}/.kovir-stage/KOVIR-A.old is a folder, which the game did not make; "
+         "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
+         "look",
+         false, true},
+        {"root's folder as the staged copy, at the start", AT_START,
+         [](const fs::path& c) { roots_folder_at(c, "KOVIR-A"); }, ".kovir-stage/KOVIR-A",
+         "cannot read {card}/.kovir-stage/KOVIR-A: Permission denied; cannot move "
+         "{card}/.kovir-stage/KOVIR-A into {card}/.kovir-kept: Permission denied; "
+         "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
+         "look",
+         false, true},
+        {"root's folder as a save moved aside, at the start", AT_START,
+         [](const fs::path& c) { roots_folder_at(c, "KOVIR-A.old"); }, ".kovir-stage/KOVIR-A.old",
+         "cannot read {card}/.kovir-stage/KOVIR-A.old: Permission denied; cannot move "
+         "{card}/.kovir-stage/KOVIR-A.old into {card}/.kovir-kept: Permission denied; "
+         "{card}/.kovir-stage is kept as {card}/.kovir-kept/.kovir-stage, where the game does not "
+         "look",
+         false, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
+        if (r.others && !can_change_user()) {
+            std::printf("(skipped \"%s\": only root can play two users)\n", r.what);
+            continue;
+        }
         test_support::temp_dir dir;
         make_card(dir.path().string(), 8192);
+        if (r.others) give_to_card_owner(dir.path());
+        std::optional<acting_as> owner;
+        if (r.others) owner.emplace(CARD_OWNER);
         const fs::path card = dir.path() / "card0";
         const auto with_card = [&](std::string text) {
             for (size_t at; (at = text.find("{card}")) != std::string::npos;)
